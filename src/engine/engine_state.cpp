@@ -1,0 +1,13 @@
+#include "engine/engine_state.h"
+
+#include <algorithm>
+
+namespace duvra::engine {
+
+void EngineState::ResetLineTables(int32_t lineCount) {
+  const size_t size = static_cast<size_t>(std::max<int32_t>(lineCount, 0)) + 1;
+  results.assign(size, LineResult{});
+  links.assign(size, LineLink{});
+}
+
+}  // namespace duvra::engine

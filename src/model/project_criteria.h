@@ -1,0 +1,107 @@
+#pragma once
+
+// The project's design criteria: one struct that the flow computation, the sizing, the reports and
+// the project form share. Storage follows the criteria record: "number" items are unset until the
+// first load or edit (std::optional<double>), "integer" items are 16-bit, "single" items 32-bit,
+// texts are strings. Readers that need a number from an unset item take 0 (see Num()).
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace duvra::model {
+
+using CriteriaNumber = std::optional<double>;
+
+// Value of a number item as the computations see it: an unset item reads as 0.
+inline double Num(const CriteriaNumber& value) { return value.value_or(0.0); }
+
+struct ProjectCriteria {
+  // "Criteria" record (12 items).
+  CriteriaNumber lpcd1;             // l/person/day, horizon 1 ("LPCD1")
+  CriteriaNumber lpcd2;             // l/person/day, horizon 2 ("LPCD2")
+  CriteriaNumber connect1;          // percent connected, horizon 1
+  CriteriaNumber connect2;          // percent connected, horizon 2
+  CriteriaNumber groundWaterLevel;  // elevation, m
+  CriteriaNumber loadFactor;        // multiplier of the design flow; <= 0 is taken as 1
+  CriteriaNumber minCover;          // project-wide minimum cover, m
+  CriteriaNumber minVelocity;       // m/s
+  CriteriaNumber minHD;             // minimum filling ratio of the minimum-velocity rule
+  CriteriaNumber mhHeadloss;        // least invert drop from the main upstream line, m
+  std::string nVariable;            // "Y" (any case) switches the variable-n correction on
+  CriteriaNumber maxPeakFactor;     // cap of the computed peak factor; < 1 is taken as 5
+
+  // "Runoff" record (12 items): I = A / (T + C)^B.
+  CriteriaNumber returnPeriod;
+  CriteriaNumber minConcTime;  // min
+  CriteriaNumber stormA1;
+  CriteriaNumber stormB1;
+  CriteriaNumber stormC1;
+  CriteriaNumber midConcTime;  // min; the second relation applies at or above it
+  CriteriaNumber stormA2;
+  CriteriaNumber stormB2;
+  CriteriaNumber stormC2;
+  CriteriaNumber runoffC;    // runoff coefficient
+  CriteriaNumber inletTime;  // min
+  CriteriaNumber areaCoef;
+
+  // "Infiltration" record (11 items).
+  int16_t infiltrationType = 0;  // 1 m3/d/km, 2 m3/d/cm of dia/km, 3 curve table, 4 l/person/day
+  CriteriaNumber infiltrationEnd;    // horizon 2 ("END")
+  CriteriaNumber infiltrationFirst;  // horizon 1 ("First")
+  CriteriaNumber infiltCurveArea1;
+  CriteriaNumber infiltCurveValue1;
+  CriteriaNumber infiltCurveArea2;
+  CriteriaNumber infiltCurveValue2;
+  CriteriaNumber inflowFirst;
+  CriteriaNumber inflowEnd;
+  CriteriaNumber inflowType;  // 1 m3/ha/d, 2 % of average flow, 3 l/person/day, 4 % of peak flow
+  int16_t qmax1Option = 0;    // 0..4, see the "Qmax1 option" captions
+
+  // "Population" record (10 items; horizon 2 first).
+  int16_t population2Type = 0;  // 1 density, 2 population, 3 density curve, 4 total, 5 added flow only
+  CriteriaNumber pop2CurveArea1;
+  CriteriaNumber pop2CurveDensity1;
+  CriteriaNumber pop2CurveArea2;
+  CriteriaNumber pop2CurveDensity2;
+  int16_t population1Type = 0;
+  CriteriaNumber pop1CurveArea1;
+  CriteriaNumber pop1CurveDensity1;
+  CriteriaNumber pop1CurveArea2;
+  CriteriaNumber pop1CurveDensity2;
+
+  // "Title" record. Items 10 and 11 (diaSelect, systemType) belong to the panel state.
+  std::string projectName;
+  std::string designerName;
+  std::string projectDate;
+  std::string titleLine4;
+  std::string titleLine5;
+  std::string firstSheetNumber;
+  std::string titleRow5;  // item 7 as stored (text); minQd holds its leading number
+  CriteriaNumber minQd;   // minimum design flow, l/s; <= 0 means none
+  CriteriaNumber peakFactor1;  // a value above 1 replaces the computed factor
+  CriteriaNumber peakFactor2;
+
+  // "Sheetindex" record (7 singles).
+  float sheetOriginX = 0.0f;
+  float sheetOriginY = 0.0f;
+  float sheetLength = 0.0f;
+  float sheetHeight = 0.0f;
+  float gridSpace = 0.0f;
+  float sheetRows = 0.0f;
+  float sheetCols = 0.0f;
+
+  // Not in the drawing record.
+  // Infiltration table: Infilt = B * Area + C (l/s) for the twenty area classes 0..19.
+  std::array<float, 20> infiltrationB{};
+  std::array<float, 20> infiltrationC{};
+  CriteriaNumber excelInflow;  // shown in the Load Factor row, exchanged as "Inflow:"
+  // Multipliers 1..6 (element 0 unused): factorRow1[1..3] are the depth-class factors of the
+  // manhole cost, factorRow1[6] and factorRow2[6] the ground-water factors of pipe and manholes.
+  std::array<CriteriaNumber, 7> factorRow1{};
+  std::array<CriteriaNumber, 7> factorRow2{};
+  int16_t qAddIsTotal = 0;  // 1: each line's added flow is already the total of its catchment
+};
+
+}  // namespace duvra::model
