@@ -1,0 +1,1 @@
+#include "support/fixed_text.h"

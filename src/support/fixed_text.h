@@ -1,0 +1,109 @@
+#pragma once
+// Fixed-width text fields as the network records hold them, and the small text helpers their
+// readers share. Texts are UTF-8 in memory; widths count characters, not bytes.
+
+#include <array>
+#include <string>
+#include <string_view>
+
+namespace duvra::support {
+
+// --- UTF-8 --------------------------------------------------------------------------------
+// Invalid bytes decode to U+FFFD each, so that a damaged text never stops a load.
+std::u32string DecodeUtf8(std::string_view utf8);
+std::string EncodeUtf8(std::u32string_view text);
+void AppendUtf8(std::string& out, char32_t c);
+int CharCount(std::string_view utf8);
+
+// --- Trimming and case ----------------------------------------------------------------------
+// A field never assigned holds NULs; readers treat NUL like a blank when they trim.
+constexpr bool IsBlankChar(char32_t c) { return c == U' ' || c == U'\0'; }
+std::string TrimText(std::string_view utf8);       // both ends
+std::string TrimLeftText(std::string_view utf8);   // leading blanks/NULs
+std::string TrimRightText(std::string_view utf8);  // trailing blanks/NULs
+// Upper case of ASCII and Latin-1 letters, the letters the flag fields and names use.
+char32_t UpperChar(char32_t c);
+std::string UpperText(std::string_view utf8);
+// The text left-aligned in a field of `width` characters: padded with blanks or cut.
+std::string FitText(std::string_view utf8, int width);
+// 1-based character position of the first `needle` in `haystack` at or after `start`, 0 when none.
+int FindText(std::string_view haystack, std::string_view needle, int start = 1);
+// Characters start.. (1-based) of a text, at most `length` of them.
+std::string MidText(std::string_view utf8, int start, int length = -1);
+
+// --- FixedText<N> ---------------------------------------------------------------------------
+// A field of N characters. Assigning left-aligns, pads with blanks and cuts; a field never
+// assigned (or Clear()ed) holds NULs. Flag letters are searched in the upper-cased field.
+template <int N>
+class FixedText {
+  static_assert(N > 0);
+
+ public:
+  static constexpr int kWidth = N;
+
+  FixedText() = default;
+  explicit FixedText(std::string_view utf8) { Assign(utf8); }
+  FixedText& operator=(std::string_view utf8) {
+    Assign(utf8);
+    return *this;
+  }
+
+  void Assign(std::string_view utf8) { Assign(std::u32string_view(DecodeUtf8(utf8))); }
+  void Assign(std::u32string_view text) {
+    for (int i = 0; i < N; ++i) {
+      chars_[i] = i < static_cast<int>(text.size()) ? text[i] : U' ';
+    }
+  }
+  // Field to field: the source's characters as stored (NULs included), padded or cut.
+  template <int M>
+  void Assign(const FixedText<M>& other) {
+    Assign(other.Chars());
+  }
+  void Clear() { chars_.fill(U'\0'); }
+
+  // All N characters as stored, blanks and NULs included.
+  std::string Text() const { return EncodeUtf8(Chars()); }
+  std::string Trimmed() const { return TrimText(Text()); }
+  std::string TrimmedLeft() const { return TrimLeftText(Text()); }
+  std::string TrimmedRight() const { return TrimRightText(Text()); }
+  std::string Upper() const { return UpperText(Text()); }
+  // True when the field holds only blanks and NULs.
+  bool IsBlank() const {
+    for (char32_t c : chars_) {
+      if (!IsBlankChar(c)) return false;
+    }
+    return true;
+  }
+
+  // 1-based position of the first occurrence of `letter` in the upper-cased field, 0 when none.
+  int FindFlag(char32_t letter) const {
+    const char32_t wanted = UpperChar(letter);
+    for (int i = 0; i < N; ++i) {
+      if (UpperChar(chars_[i]) == wanted) return i + 1;
+    }
+    return 0;
+  }
+  bool HasFlag(char32_t letter) const { return FindFlag(letter) != 0; }
+  // The characters after the first occurrence of `letter` (the number a flag carries), or "".
+  std::string TextAfterFlag(char32_t letter) const {
+    const int at = FindFlag(letter);
+    return at == 0 ? std::string() : Mid(at + 1);
+  }
+
+  // 1-based character access; positions outside 1..N read as NUL and are ignored on write.
+  char32_t At(int position) const { return InRange(position) ? chars_[position - 1] : U'\0'; }
+  void SetAt(int position, char32_t c) {
+    if (InRange(position)) chars_[position - 1] = c;
+  }
+  std::string Mid(int start, int length = -1) const { return MidText(Text(), start, length); }
+
+  std::u32string_view Chars() const { return std::u32string_view(chars_.data(), N); }
+
+  bool operator==(const FixedText&) const = default;
+
+ private:
+  static constexpr bool InRange(int position) { return position >= 1 && position <= N; }
+  std::array<char32_t, N> chars_{};
+};
+
+}  // namespace duvra::support
