@@ -1,0 +1,218 @@
+#pragma once
+// A drawing: tables, blocks (with model space and paper space), dictionaries, selection sets,
+// the active layer, style and space, view state, and the handle map.
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "cad/block.h"
+#include "cad/dictionary.h"
+#include "cad/entity.h"
+#include "cad/object.h"
+#include "cad/selection.h"
+#include "cad/tables.h"
+#include "cad/view.h"
+
+namespace duvra::cad {
+
+class Application;
+class SpatialIndex;
+class TypeLayerIndex;
+class Transaction;
+
+struct DocumentOptions {
+  // A missing layer assigned to an entity is created (colour 7); off: KeyNotFound.
+  bool autoCreateLayers = true;
+  // Tolerance of the geometric tests, drawing units.
+  double epsilon = kDefaultEpsilon;
+};
+
+// Header values that no member models, kept in file order (name -> its groups).
+struct HeaderVariable {
+  std::string name;  // "$INSBASE"...
+  GroupCodes codes;
+};
+
+class Document {
+ public:
+  // A new, empty, untitled document ("DrawingN.dxf" is set by the application). Documents may
+  // be built apart (e.g. by the file reader) and adopted by Application::Documents().
+  explicit Document(std::string name = "Drawing1.dxf", DocumentOptions options = {});
+  Document(const Document&) = delete;
+  Document& operator=(const Document&) = delete;
+  ~Document();
+
+  // --- Identity
+  const std::string& Name() const;  // file name with extension
+  // Folder without a trailing separator; empty until first saved.
+  const std::string& Path() const;
+  std::string FullName() const;  // Path/Name, or Name when never saved
+  // After a save or load: sets Path and Name from a full file path; marks it saved.
+  void SetFullName(std::string_view fullPath);
+  bool IsClosed() const { return closed_; }
+  // Modified since the last SetFullName/MarkSaved.
+  bool Modified() const;
+  void MarkSaved();
+  // Counts every change of content; the window repaints when it moves.
+  std::uint64_t Revision() const { return revision_; }
+  Application* OwnerApplication() const { return application_; }
+  // Makes this the application's active document (no-op when it already is or when the
+  // document is not in an application).
+  void Activate();
+
+  DocumentOptions& Options() { return options_; }
+  const DocumentOptions& Options() const { return options_; }
+
+  // --- Tables and collections (NoDocument once closed)
+  cad::Layers& Layers();
+  cad::TextStyles& TextStyles();
+  cad::Linetypes& Linetypes();
+  cad::RegisteredApplications& RegisteredApplications();
+  cad::Blocks& Blocks();
+  // The named-object dictionary: Item(name), Add(name).
+  Dictionary& Dictionaries();
+  cad::SelectionSets& SelectionSets();
+  Block& ModelSpace();
+  Block& PaperSpace();
+
+  // --- Active settings
+  Layer& ActiveLayer();
+  void SetActiveLayer(Layer& layer);
+  void SetActiveLayer(std::string_view name);  // KeyNotFound when missing
+  TextStyle& ActiveTextStyle();
+  void SetActiveTextStyle(TextStyle& style);
+  // 0 paper space, 1 model space.
+  int ActiveSpace() const;
+  void SetActiveSpace(int space);
+  // Model space shown through a viewport of paper space. Setting it true activates the
+  // viewport added last that is on (none: stays false).
+  bool MSpace() const;
+  void SetMSpace(bool on);
+  Viewport* ActivePViewport() const;
+  void SetActivePViewport(Viewport* viewport);
+
+  // --- View state of the active space (or of the active viewport when MSpace is true)
+  ViewState ActiveView() const;
+  void SetActiveView(const ViewState& view);
+  ViewState ModelView() const { return modelView_; }
+  ViewState PaperView() const { return paperView_; }
+  void SetModelView(const ViewState& view);
+  void SetPaperView(const ViewState& view);
+  // Zooms on the active view; each notifies the application's observers.
+  void ZoomExtents();
+  void ZoomWindow(const Point3& corner1, const Point3& corner2);
+  void ZoomScaled(double scale, int scaleType);
+  // Extents of a space (frozen layers excluded; viewports by their paper rectangle); the
+  // limits when empty.
+  Box2 Extents(const Block& space) const;
+  Box2 Limits() const { return limits_; }
+  void SetLimits(const Box2& limits) { limits_ = limits; }
+
+  // --- Spatial queries (model space unless given), exact refinement, database order.
+  // Live entities of the space whose plan extents meet the box (candidates, not refined).
+  std::vector<Entity*> QueryBox(const Block& space, const Box2& box) const;
+
+  // --- Handles
+  Entity* EntityFromHandle(HandleId handle) const;
+  DbObject* ObjectFromHandle(HandleId handle) const;
+  // KeyNotFound when no object has the handle ("HandleToObject").
+  DbObject& HandleToObject(std::string_view handleText) const;
+  // The next handle (never reused).
+  HandleId NewHandle();
+  HandleId HandleSeed() const { return nextHandle_; }
+  // Raises the seed so later handles exceed it (reader: $HANDSEED).
+  void SetHandleSeed(HandleId seed);
+  // Gives an object the handle the file holds: InvalidInput when another object has it.
+  void AssignHandle(DbObject& object, HandleId handle);
+  // Marks a handle as used by a record that is not an object here (e.g. a VERTEX, SEQEND,
+  // BLOCK record, a table) so that new handles never collide with it.
+  void ReserveHandle(HandleId handle);
+
+  // --- For the file reader: while a bulk load is open, spatial indexes are not maintained;
+  // EndBulkLoad builds them in one pass (packing).
+  void BeginBulkLoad();
+  void EndBulkLoad();
+  // Header variables no member models, in file order.
+  std::vector<HeaderVariable>& ExtraHeader() { return extraHeader_; }
+  // Objects of the OBJECTS section that no dictionary owns, in file order.
+  std::vector<std::unique_ptr<OpaqueObject>>& LooseObjects() { return looseObjects_; }
+  // Handles of the table records that have no object here (VPORT, VIEW, UCS, DIMSTYLE),
+  // for the writer's use; 0 until assigned.
+  HandleId& FileHandle(std::string_view tableName);
+
+  // --- Entity indexes (used by selection sets)
+  // Live entities of model and paper space whose type and layer pass the given filters
+  // (empty = any), in database order, without scanning other types or layers.
+  std::vector<Entity*> EntitiesOfTypeAndLayer(const std::vector<EntityType>& types,
+                                              const Layer* layer) const;
+
+  // --- Transactions (see transaction.h)
+  Transaction* ActiveTransaction() const { return transaction_; }
+
+  // Closing: every later member raises NoDocument (used by Application::Documents()).
+  void Close();
+  void CheckOpen() const;
+
+ private:
+  friend class Application;
+  friend class Documents;
+  friend class Entity;
+  friend class Block;
+  friend class Blocks;
+  friend class Insert;
+  friend class Layer;
+  friend class Transaction;
+  friend class SelectionSet;
+
+  void Register(DbObject& object);  // assigns a new handle
+  void Unregister(DbObject& object);
+  void OnEntityAdded(Entity& entity);
+  void OnEntityErased(Entity& entity);
+  void OnEntityRestored(Entity& entity);
+  void OnEntityChanging(Entity& entity);
+  void OnEntityChanged(Entity& entity, const Box2& oldBox, bool geometryChanged);
+  void OnEntityLayerChanged(Entity& entity, Layer* oldLayer);
+  void Touch();
+  std::uint64_t NextSequence() { return ++sequence_; }
+  void NotifyViewChanged();
+
+  std::string name_, path_;
+  DocumentOptions options_;
+  Application* application_ = nullptr;
+  bool closed_ = false;
+  std::uint64_t revision_ = 0, savedRevision_ = 0, sequence_ = 0;
+  HandleId nextHandle_ = 1;
+  std::unordered_map<HandleId, DbObject*> handles_;
+
+  std::unique_ptr<cad::Layers> layers_;
+  std::unique_ptr<cad::TextStyles> styles_;
+  std::unique_ptr<cad::Linetypes> linetypes_;
+  std::unique_ptr<cad::RegisteredApplications> apps_;
+  std::unique_ptr<cad::Blocks> blocks_;
+  std::unique_ptr<Dictionary> dictionaries_;
+  std::unique_ptr<cad::SelectionSets> selectionSets_;
+  std::vector<std::unique_ptr<OpaqueObject>> looseObjects_;
+  std::vector<HeaderVariable> extraHeader_;
+  std::unordered_map<std::string, HandleId> fileHandles_;
+
+  Layer* activeLayer_ = nullptr;
+  TextStyle* activeStyle_ = nullptr;
+  int activeSpace_ = 1;
+  bool mspace_ = false;
+  Viewport* activeViewport_ = nullptr;
+  ViewState modelView_, paperView_;
+  Box2 limits_;
+
+  std::unique_ptr<SpatialIndex> modelIndex_, paperIndex_;
+  std::unique_ptr<TypeLayerIndex> typeLayerIndex_;
+  bool bulkLoading_ = false;
+  Transaction* transaction_ = nullptr;
+};
+
+}  // namespace duvra::cad

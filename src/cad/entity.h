@@ -1,0 +1,532 @@
+#pragma once
+// Entities: the drawable objects of a space or a block definition.
+//
+// Every member of an erased entity raises ObjectErased (IsErased() and Handle() excepted).
+// Setters mark the document changed and keep the spatial index up to date.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cad/geometry.h"
+#include "cad/object.h"
+#include "cad/value.h"
+
+namespace duvra::cad {
+
+class Block;
+class Layer;
+
+enum class EntityType {
+  Line,
+  Circle,
+  Text,
+  Point,
+  LwPolyline,           // lightweight polyline
+  Polyline,             // heavy 2-D polyline (POLYLINE/VERTEX/SEQEND)
+  Region,
+  Solid,
+  Insert,               // block reference
+  Attribute,            // ATTRIB, owned by an insert
+  AttributeDefinition,  // ATTDEF, in a block definition
+  Viewport,
+  Opaque,               // any other entity read from a file, kept verbatim
+};
+
+// Colour numbers (ACI).
+inline constexpr int kColorByBlock = 0;
+inline constexpr int kColorByLayer = 256;
+
+// Properties that only the file format needs; kept and written back, never interpreted.
+struct EntityFileProps {
+  std::string linetype;           // empty = ByLayer (not written)
+  double linetypeScale = 1.0;     // 48
+  int lineweight = -1;            // 370, -1 = ByLayer
+  std::int32_t trueColor = -1;    // 420, -1 = none
+  double thickness = 0.0;         // 39
+  Point3 extrusion{0.0, 0.0, 1.0};  // 210/220/230
+  bool invisible = false;         // 60
+};
+
+class Entity : public DbObject {
+ public:
+  EntityType Type() const { return type_; }
+  // DXF type name: "LINE", "CIRCLE", "TEXT", "POINT", "LWPOLYLINE", "POLYLINE", "REGION",
+  // "SOLID", "INSERT", "ATTRIB", "ATTDEF", "VIEWPORT", or the opaque record's own type.
+  virtual std::string DxfName() const;
+  // "AcDbLine", "AcDbCircle", "AcDbText", "AcDbPoint", "AcDbPolyline", "AcDb2dPolyline",
+  // "AcDbRegion", "AcDbFace"... compared case-sensitively by callers.
+  std::string ObjectName() const;
+  std::string EntityName() const { return ObjectName(); }
+
+  bool IsErased() const { return erased_; }
+  // Removes the entity from its space and the indexes; it stays in selection sets and later
+  // members raise ObjectErased. Erasing twice raises ObjectErased.
+  void Erase();
+  void Update() const {}  // drawing is refreshed by the window; nothing to do
+
+  // The stored spelling of the layer name.
+  const std::string& Layer() const;
+  cad::Layer& LayerObject() const;
+  // Trims the name; a missing layer is created with colour 7 (or KeyNotFound when the
+  // document's autoCreateLayers option is off).
+  void SetLayer(std::string_view name);
+  int Color() const;
+  void SetColor(int aci);  // 0..256, else InvalidInput
+
+  // Extended data of one application (matched case-insensitively; item 0 carries the
+  // registered spelling). Absent: both lists empty. "" gives every record, in order.
+  XData GetXData(std::string_view application) const;
+  // Replaces the whole record of item 0's application (registering it when new). Lists of
+  // unequal length, an empty list, or item 0 not 1001 raise GenericFailure; values are
+  // converted per code (see xdata::Normalize). A record of item 0 only removes the record.
+  void SetXData(const std::vector<std::int16_t>& codes, const std::vector<Value>& values);
+  void SetXData(const XData& data) { SetXData(data.codes, data.values); }
+  // Every record, in the order the applications were first written on this entity.
+  const std::vector<XData>& XDataRecords() const;
+
+  // The block (space or definition) that holds the entity; for an attribute, the block of its
+  // insert.
+  Block& OwnerBlock() const;
+  // Creation sequence in the document: database order.
+  std::uint64_t Sequence() const { return sequence_; }
+
+  EntityFileProps& FileProps();
+  const EntityFileProps& FileProps() const;
+
+  // Plan bounding box (text and insert extents included); empty for opaque records.
+  virtual Box2 PlanExtents() const = 0;
+
+  // A copy of this entity's state, used by transactions to roll back changes.
+  virtual std::unique_ptr<Entity> CloneState() const = 0;
+  virtual void RestoreState(const Entity& saved);
+
+ protected:
+  Entity(cad::Document& document, EntityType type);
+  // Checks the entity is alive; raises ObjectErased otherwise. Also checks the document.
+  void CheckAlive() const;
+  // Called by setters before a change (transaction snapshot) and after it (index, revision).
+  void BeforeChange();
+  void AfterChange(bool geometryChanged);
+  void CopyCommonFrom(const Entity& other);
+
+ private:
+  friend class Block;
+  friend class Document;
+  friend class Insert;
+  friend class Transaction;
+  EntityType type_;
+  bool erased_ = false;
+  std::uint64_t sequence_ = 0;
+  Block* block_ = nullptr;
+  cad::Layer* layer_ = nullptr;
+  int color_ = kColorByLayer;
+  std::vector<XData> xdata_;
+  EntityFileProps fileProps_;
+};
+
+class Line final : public Entity {
+ public:
+  explicit Line(cad::Document& document);
+  Point3 StartPoint() const;
+  Point3 EndPoint() const;
+  void SetStartPoint(const Point3& p);
+  void SetEndPoint(const Point3& p);
+  double Length() const;  // 3-D
+  double Angle() const;   // plan, [0, 2*pi)
+  Point3 Delta() const;
+  // Plan intersection with another line (z interpolated on this line). extend: 0 none,
+  // 1 this extended, 2 other extended, 3 both. 0 or 1 point.
+  std::vector<Point3> IntersectWith(const Line& other, int extend) const;
+  Box2 PlanExtents() const override;
+  std::unique_ptr<Entity> CloneState() const override;
+  void RestoreState(const Entity& saved) override;
+
+ private:
+  Point3 start_, end_;
+};
+
+class Circle final : public Entity {
+ public:
+  explicit Circle(cad::Document& document);
+  Point3 Center() const;
+  void SetCenter(const Point3& p);
+  double Radius() const;
+  void SetRadius(double r);  // > 0, else InvalidInput
+  double Diameter() const;
+  void SetDiameter(double d);
+  Box2 PlanExtents() const override;
+  std::unique_ptr<Entity> CloneState() const override;
+  void RestoreState(const Entity& saved) override;
+
+ private:
+  Point3 center_;
+  double radius_ = 1.0;
+};
+
+// Text alignment numbers (automation numbering): 0 left, 1 center, 2 right, 3 aligned,
+// 4 middle, 5 fit, 6 top left ... 14 bottom right. Only 0 and 4 are used by commands; the
+// others are stored and drawn approximately.
+struct TextAlignment {
+  static constexpr int kLeft = 0;
+  static constexpr int kCenter = 1;
+  static constexpr int kRight = 2;
+  static constexpr int kAligned = 3;
+  static constexpr int kMiddle = 4;
+  static constexpr int kFit = 5;
+  static constexpr int kBottomRight = 14;
+};
+
+// Shared members of TEXT, ATTRIB and ATTDEF. Points are stored as set: the insertion point is
+// never recomputed from the alignment point.
+class TextEntity : public Entity {
+ public:
+  const std::string& TextString() const;  // verbatim: trailing blanks and "%%c" kept
+  void SetTextString(std::string_view text);
+  Point3 InsertionPoint() const;
+  void SetInsertionPoint(const Point3& p);
+  Point3 TextAlignmentPoint() const;
+  void SetTextAlignmentPoint(const Point3& p);
+  int Alignment() const;
+  void SetAlignment(int alignment);  // 0..14, else InvalidInput
+  double Height() const;
+  void SetHeight(double height);  // > 0, else InvalidInput
+  double Rotation() const;        // radians
+  void SetRotation(double radians);
+  // The stored spelling of the style name; setting trims and creates a missing style
+  // (font file = name).
+  const std::string& StyleName() const;
+  void SetStyleName(std::string_view name);
+  double ScaleFactor() const;  // width factor (41)
+  void SetScaleFactor(double factor);
+  double ObliqueAngle() const;  // radians (51)
+  void SetObliqueAngle(double radians);
+  int TextGenerationFlag() const;  // 71 (2 backward, 4 upside down), stored only
+  void SetTextGenerationFlag(int flags);
+
+  TextPlacement Placement() const;
+  // Corners of the approximate text box (see TextBoxCorners).
+  std::vector<Point3> BoxCorners() const;
+  Box2 PlanExtents() const override;
+
+ protected:
+  TextEntity(cad::Document& document, EntityType type);
+  void CopyTextFrom(const TextEntity& other);
+
+ private:
+  std::string text_;
+  Point3 insertion_, alignmentPoint_;
+  int alignment_ = TextAlignment::kLeft;
+  double height_ = 1.0;
+  double rotation_ = 0.0;
+  std::string style_;
+  double widthFactor_ = 1.0;
+  double oblique_ = 0.0;
+  int generation_ = 0;
+};
+
+class Text final : public TextEntity {
+ public:
+  explicit Text(cad::Document& document);
+  std::unique_ptr<Entity> CloneState() const override;
+  void RestoreState(const Entity& saved) override;
+};
+
+// Attribute flags (DXF 70 of ATTDEF/ATTRIB; also the automation mode).
+struct AttributeMode {
+  static constexpr int kNormal = 0;
+  static constexpr int kInvisible = 1;
+  static constexpr int kConstant = 2;
+  static constexpr int kVerify = 4;
+  static constexpr int kPreset = 8;
+};
+
+class AttributeDefinition final : public TextEntity {
+ public:
+  explicit AttributeDefinition(cad::Document& document);
+  const std::string& TagString() const;  // case kept
+  void SetTagString(std::string_view tag);  // trimmed; empty or inner blank: InvalidInput
+  const std::string& PromptString() const;
+  void SetPromptString(std::string_view prompt);
+  int Mode() const;
+  void SetMode(int mode);
+  bool Invisible() const { return (Mode() & AttributeMode::kInvisible) != 0; }
+  bool Constant() const { return (Mode() & AttributeMode::kConstant) != 0; }
+  int FieldLength() const;  // 73, stored only
+  void SetFieldLength(int length);
+  std::unique_ptr<Entity> CloneState() const override;
+  void RestoreState(const Entity& saved) override;
+
+ private:
+  std::string tag_, prompt_;
+  int mode_ = AttributeMode::kNormal;
+  int fieldLength_ = 0;
+};
+
+class Attribute final : public TextEntity {
+ public:
+  explicit Attribute(cad::Document& document);
+  const std::string& TagString() const;  // case kept
+  void SetTagString(std::string_view tag);  // for the reader; trimmed, InvalidInput if bad
+  int Mode() const;  // flags as copied from the definition
+  void SetMode(int mode);
+  bool Invisible() const { return (Mode() & AttributeMode::kInvisible) != 0; }
+  void SetInvisible(bool invisible);
+  int FieldLength() const;
+  void SetFieldLength(int length);
+  class Insert& OwnerInsert() const;
+  std::unique_ptr<Entity> CloneState() const override;
+  void RestoreState(const Entity& saved) override;
+
+ private:
+  friend class Insert;
+  std::string tag_;
+  int mode_ = AttributeMode::kNormal;
+  int fieldLength_ = 0;
+  class Insert* insert_ = nullptr;
+};
+
+class PointEntity final : public Entity {
+ public:
+  explicit PointEntity(cad::Document& document);
+  Point3 Coordinates() const;
+  void SetCoordinates(const Point3& p);
+  Box2 PlanExtents() const override;
+  std::unique_ptr<Entity> CloneState() const override;
+  void RestoreState(const Entity& saved) override;
+
+ private:
+  Point3 point_;
+};
+
+struct LwVertex {
+  double x = 0.0;
+  double y = 0.0;
+  double startWidth = 0.0;  // 40
+  double endWidth = 0.0;    // 41
+  double bulge = 0.0;       // 42
+  friend bool operator==(const LwVertex&, const LwVertex&) = default;
+};
+
+class LwPolyline final : public Entity {
+ public:
+  explicit LwPolyline(cad::Document& document);
+  const std::vector<LwVertex>& Vertices() const;
+  void SetVertices(std::vector<LwVertex> vertices);  // at least 1, else InvalidInput
+  std::size_t NumberOfVertices() const { return Vertices().size(); }
+  // x, y pairs.
+  std::vector<double> Coordinates() const;
+  void SetCoordinates(const std::vector<double>& xy);  // even count >= 2, else GenericFailure
+  Point3 Coordinate(std::size_t i) const;  // z = elevation; SubscriptOutOfRange past the end
+  double Bulge(std::size_t i) const;
+  void SetBulge(std::size_t i, double bulge);
+  void SetWidth(std::size_t i, double startWidth, double endWidth);
+  bool Closed() const;
+  void SetClosed(bool closed);
+  double Elevation() const;
+  void SetElevation(double z);
+  double ConstantWidth() const;  // 43, -1 when absent
+  void SetConstantWidth(double width);
+  int Flags() const;  // 70 other than closed (e.g. 128 plinegen), stored only
+  void SetFlags(int flags);
+  double Area() const;  // implicitly closed, bulges included
+  Box2 PlanExtents() const override;
+  std::unique_ptr<Entity> CloneState() const override;
+  void RestoreState(const Entity& saved) override;
+
+ private:
+  std::vector<LwVertex> vertices_;
+  bool closed_ = false;
+  double elevation_ = 0.0;
+  double constantWidth_ = -1.0;
+  int flags_ = 0;
+};
+
+struct PolylineVertex {
+  Point3 point;
+  double startWidth = 0.0;
+  double endWidth = 0.0;
+  double bulge = 0.0;
+  int flags = 0;        // VERTEX 70, stored only
+  HandleId handle = 0;  // the VERTEX record's handle (assigned on creation)
+  friend bool operator==(const PolylineVertex&, const PolylineVertex&) = default;
+};
+
+// Heavy 2-D polyline (what AddPolyline makes).
+class Polyline final : public Entity {
+ public:
+  explicit Polyline(cad::Document& document);
+  const std::vector<PolylineVertex>& Vertices() const;
+  // Vertices without handles get new ones.
+  void SetVertices(std::vector<PolylineVertex> vertices);
+  std::size_t NumberOfVertices() const { return Vertices().size(); }
+  // x, y, z triples.
+  std::vector<double> Coordinates() const;
+  void SetCoordinates(const std::vector<double>& xyz);  // multiple of 3, >= 3 values
+  Point3 Coordinate(std::size_t i) const;  // SubscriptOutOfRange past the end
+  double Bulge(std::size_t i) const;
+  void SetBulge(std::size_t i, double bulge);
+  // i from 0 to NumberOfVertices()-1 (a repeated closing vertex included).
+  void SetWidth(std::size_t i, double startWidth, double endWidth);
+  void GetWidth(std::size_t i, double& startWidth, double& endWidth) const;
+  bool Closed() const;
+  void SetClosed(bool closed);
+  double Elevation() const;  // z of the polyline (30 of the POLYLINE record)
+  void SetElevation(double z);
+  int Flags() const;  // 70 other than closed, stored only
+  void SetFlags(int flags);
+  double DefaultStartWidth() const;  // 40/41 of the POLYLINE record
+  double DefaultEndWidth() const;
+  void SetDefaultWidths(double startWidth, double endWidth);
+  HandleId SeqEndHandle() const;
+  double Area() const;
+  Box2 PlanExtents() const override;
+  std::unique_ptr<Entity> CloneState() const override;
+  void RestoreState(const Entity& saved) override;
+
+ private:
+  friend class Document;
+  std::vector<PolylineVertex> vertices_;
+  bool closed_ = false;
+  double elevation_ = 0.0;
+  int flags_ = 0;
+  double defaultStartWidth_ = 0.0, defaultEndWidth_ = 0.0;
+  HandleId seqEnd_ = 0;
+};
+
+// A region: plan loops of straight edges. Created by the region command and by the reader
+// from a saved region; ACIS regions of other programs are opaque records instead.
+class Region final : public Entity {
+ public:
+  explicit Region(cad::Document& document);
+  const std::vector<std::vector<Point3>>& Loops() const;
+  void SetLoops(std::vector<std::vector<Point3>> loops);
+  // Marks the combined outer region of a multi-face result.
+  bool IsOuter() const;
+  void SetOuter(bool outer);
+  double Area() const;  // sum of the loops' absolute areas
+  Box2 PlanExtents() const override;
+  std::unique_ptr<Entity> CloneState() const override;
+  void RestoreState(const Entity& saved) override;
+
+ private:
+  std::vector<std::vector<Point3>> loops_;
+  bool outer_ = false;
+};
+
+// Four corners as given (p3 = p4 gives a triangle); drawn p1, p2, p4, p3.
+class Solid final : public Entity {
+ public:
+  explicit Solid(cad::Document& document);
+  Point3 Coordinate(std::size_t i) const;  // 0..3, SubscriptOutOfRange otherwise
+  void SetCoordinate(std::size_t i, const Point3& p);
+  Box2 PlanExtents() const override;
+  std::unique_ptr<Entity> CloneState() const override;
+  void RestoreState(const Entity& saved) override;
+
+ private:
+  Point3 corners_[4];
+};
+
+class Insert final : public Entity {
+ public:
+  explicit Insert(cad::Document& document);
+  // The definition's stored spelling.
+  const std::string& Name() const;
+  Block& BlockDefinition() const;
+  Point3 InsertionPoint() const;
+  void SetInsertionPoint(const Point3& p);
+  double XScaleFactor() const;
+  double YScaleFactor() const;
+  double ZScaleFactor() const;
+  void SetXScaleFactor(double s);
+  void SetYScaleFactor(double s);
+  void SetZScaleFactor(double s);
+  double Rotation() const;  // radians
+  void SetRotation(double radians);
+  bool HasAttributes() const;
+  // The attribute references in definition order (file order after a load); empty if none.
+  std::vector<Attribute*> GetAttributes() const;
+  // For the reader: appends an empty attribute reference (tag must be set by the caller).
+  Attribute& AppendAttribute();
+  HandleId SeqEndHandle() const;
+  // Block coordinates -> space coordinates.
+  Point3 Transform(const Point3& blockPoint) const;
+  Box2 PlanExtents() const override;  // transformed block extents and visible attributes
+  std::unique_ptr<Entity> CloneState() const override;
+  void RestoreState(const Entity& saved) override;
+
+ private:
+  friend class Block;
+  friend class Document;
+  Block* definition_ = nullptr;
+  Point3 insertion_;
+  double sx_ = 1.0, sy_ = 1.0, sz_ = 1.0;
+  double rotation_ = 0.0;
+  std::vector<std::unique_ptr<Attribute>> attributes_;
+  HandleId seqEnd_ = 0;
+};
+
+// A paper-space viewport. Centre, width and height are in paper units; the view centre is in
+// model coordinates (before the twist), the view height in model units.
+class Viewport final : public Entity {
+ public:
+  explicit Viewport(cad::Document& document);
+  Point3 Center() const;
+  void SetCenter(const Point3& p);
+  double Width() const;
+  void SetWidth(double w);
+  double Height() const;
+  void SetHeight(double h);
+  bool Display() const;  // on
+  void SetDisplay(bool on);
+  Point3 ViewCenter() const;  // model plan coordinates (DXF 12/22 are display coordinates)
+  void SetViewCenter(const Point3& p);
+  double ViewHeight() const;
+  void SetViewHeight(double h);
+  double TwistAngle() const;  // radians
+  void SetTwistAngle(double radians);
+  int Id() const;  // DXF 69; 1 is the overall paper viewport
+  void SetId(int id);
+  int Status() const;  // DXF 68
+  void SetStatus(int status);
+  Box2 PlanExtents() const override;  // the paper rectangle
+  std::unique_ptr<Entity> CloneState() const override;
+  void RestoreState(const Entity& saved) override;
+
+ private:
+  Point3 center_;
+  double width_ = 0.0, height_ = 0.0;
+  bool display_ = true;
+  Point3 viewCenter_;
+  double viewHeight_ = 1.0;
+  double twist_ = 0.0;
+  int id_ = 0;
+  int status_ = 0;
+};
+
+// An entity of a type the database does not model, kept verbatim (all groups after the
+// handle and owner, except layer 8, colour 62 and xdata, which are members of Entity).
+class OpaqueEntity final : public Entity {
+ public:
+  explicit OpaqueEntity(cad::Document& document);
+  std::string DxfName() const override;
+  void SetDxfName(std::string name);
+  const GroupCodes& Codes() const;
+  void SetCodes(GroupCodes codes);
+  Box2 PlanExtents() const override { return {}; }
+  std::unique_ptr<Entity> CloneState() const override;
+  void RestoreState(const Entity& saved) override;
+
+ private:
+  std::string dxfName_;
+  GroupCodes codes_;
+};
+
+// Case-insensitive DXF type name -> type ("LINE", "POLYLINE" heavy only...). Opaque when
+// the name is not one the database models.
+EntityType EntityTypeFromDxfName(std::string_view name);
+
+}  // namespace duvra::cad
