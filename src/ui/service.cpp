@@ -60,6 +60,7 @@ std::string_view toString(Buttons buttons)
     case Buttons::ok: return "OK";
     case Buttons::okCancel: return "OK/Cancel";
     case Buttons::yesNo: return "Yes/No";
+    case Buttons::yesNoCancel: return "Yes/No/Cancel";
     case Buttons::retryCancel: return "Retry/Cancel";
     }
     return "?";
@@ -81,6 +82,8 @@ Answer defaultAnswer(Buttons buttons, DefaultButton defaultButton)
 {
     const bool second = defaultButton == DefaultButton::second;
     switch (buttons) {
+    case Buttons::yesNoCancel:
+        return second ? Answer::no : defaultButton == DefaultButton::third ? Answer::cancel : Answer::yes;
     case Buttons::ok: return Answer::ok;
     case Buttons::okCancel: return second ? Answer::cancel : Answer::ok;
     case Buttons::yesNo: return second ? Answer::no : Answer::yes;
@@ -95,6 +98,7 @@ bool answerFits(Buttons buttons, Answer answer)
     case Buttons::ok: return answer == Answer::ok;
     case Buttons::okCancel: return answer == Answer::ok || answer == Answer::cancel;
     case Buttons::yesNo: return answer == Answer::yes || answer == Answer::no;
+    case Buttons::yesNoCancel: return answer == Answer::yes || answer == Answer::no || answer == Answer::cancel;
     case Buttons::retryCancel: return answer == Answer::retry || answer == Answer::cancel;
     }
     return false;

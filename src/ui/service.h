@@ -12,10 +12,11 @@ namespace duvra::ui {
 // Every message box of the program carries the main window's caption as its title.
 inline constexpr std::string_view messageTitle = "DUVRA";
 
-enum class Buttons { ok, okCancel, yesNo, retryCancel };
+enum class Buttons { ok, okCancel, yesNo, yesNoCancel, retryCancel };
 enum class Answer { ok, cancel, yes, no, retry };
-// Which of the box's buttons Enter presses: the first (OK, Yes, Retry) or the second (Cancel, No).
-enum class DefaultButton { first, second };
+// Which of the box's buttons Enter presses, in the order the buttons are named above; a default
+// beyond the box's last button means its first.
+enum class DefaultButton { first, second, third };
 
 std::string_view toString(Buttons buttons);
 std::string_view toString(Answer answer);

@@ -62,6 +62,9 @@ private slots:
                                             << int(QMessageBox::No) << int(Answer::no);
         QTest::newRow("ok/cancel") << int(Buttons::okCancel) << int(DefaultButton::first)
                                    << int(QMessageBox::Ok) << int(Answer::ok);
+        QTest::newRow("yes/no/cancel, Cancel default")
+            << int(Buttons::yesNoCancel) << int(DefaultButton::third) << int(QMessageBox::Cancel)
+            << int(Answer::cancel);
         QTest::newRow("retry/cancel") << int(Buttons::retryCancel) << int(DefaultButton::first)
                                       << int(QMessageBox::Retry) << int(Answer::retry);
     }

@@ -19,6 +19,9 @@ TEST(DefaultAnswer, FollowsButtonsAndDefault)
         {Buttons::yesNo, DefaultButton::first, Answer::yes},
         {Buttons::yesNo, DefaultButton::second, Answer::no},
         {Buttons::retryCancel, DefaultButton::first, Answer::retry},
+        {Buttons::yesNoCancel, DefaultButton::second, Answer::no},
+        {Buttons::yesNoCancel, DefaultButton::third, Answer::cancel},
+        {Buttons::yesNo, DefaultButton::third, Answer::yes},  // beyond the last button: the first
     };
     for (const Case& c : cases) {
         EXPECT_EQ(defaultAnswer(c.buttons, c.defaultButton), c.expected) << toString(c.buttons);

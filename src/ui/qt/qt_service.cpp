@@ -6,6 +6,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 
+#include <vector>
+
 namespace duvra::ui::qt {
 
 namespace {
@@ -15,20 +17,27 @@ constexpr qint64 pollEventIntervalMs = 30;
 
 QString fromUtf8(std::string_view text) { return QString::fromUtf8(text.data(), qsizetype(text.size())); }
 
-struct ButtonPair {
-    QMessageBox::StandardButton first;
-    QMessageBox::StandardButton second;  // NoButton for a single OK
-};
-
-ButtonPair standardButtons(Buttons buttons)
+// The box's buttons in their named order.
+std::vector<QMessageBox::StandardButton> standardButtons(Buttons buttons)
 {
     switch (buttons) {
-    case Buttons::ok: return {QMessageBox::Ok, QMessageBox::NoButton};
+    case Buttons::ok: return {QMessageBox::Ok};
     case Buttons::okCancel: return {QMessageBox::Ok, QMessageBox::Cancel};
     case Buttons::yesNo: return {QMessageBox::Yes, QMessageBox::No};
+    case Buttons::yesNoCancel: return {QMessageBox::Yes, QMessageBox::No, QMessageBox::Cancel};
     case Buttons::retryCancel: return {QMessageBox::Retry, QMessageBox::Cancel};
     }
-    return {QMessageBox::Ok, QMessageBox::NoButton};
+    return {QMessageBox::Ok};
+}
+
+// Esc and the close box: Cancel where the box has it, else No, else OK.
+QMessageBox::StandardButton escapeButton(const std::vector<QMessageBox::StandardButton>& buttons)
+{
+    for (QMessageBox::StandardButton wanted : {QMessageBox::Cancel, QMessageBox::No})
+        for (QMessageBox::StandardButton button : buttons)
+            if (button == wanted)
+                return button;
+    return buttons.front();
 }
 
 Answer toAnswer(QMessageBox::StandardButton button)
@@ -58,21 +67,17 @@ QWidget* QtService::dialogParent() const
 Answer QtService::message(std::string_view text, Buttons buttons, DefaultButton defaultButton)
 {
     InteractionScope interaction(latch_);
-    const ButtonPair pair = standardButtons(buttons);
+    const std::vector<QMessageBox::StandardButton> standard = standardButtons(buttons);
     QMessageBox box(QMessageBox::NoIcon, fromUtf8(messageTitle), fromUtf8(text),
                     QMessageBox::NoButton, dialogParent());
-    box.addButton(pair.first);
-    if (pair.second != QMessageBox::NoButton)
-        box.addButton(pair.second);
-    const bool second = defaultButton == DefaultButton::second && pair.second != QMessageBox::NoButton;
-    box.setDefaultButton(second ? pair.second : pair.first);
-    // The close box and Esc answer Cancel or No where the box has one.
-    box.setEscapeButton(pair.second != QMessageBox::NoButton ? pair.second : pair.first);
+    for (QMessageBox::StandardButton button : standard)
+        box.addButton(button);
+    const size_t defaultIndex = static_cast<size_t>(defaultButton);
+    box.setDefaultButton(standard[defaultIndex < standard.size() ? defaultIndex : 0]);
+    box.setEscapeButton(escapeButton(standard));
     box.exec();
     QAbstractButton* clicked = box.clickedButton();
-    if (!clicked)
-        return pair.second != QMessageBox::NoButton ? toAnswer(pair.second) : Answer::ok;
-    return toAnswer(box.standardButton(clicked));
+    return toAnswer(clicked ? box.standardButton(clicked) : escapeButton(standard));
 }
 
 std::optional<std::string> QtService::inputText(std::string_view prompt, std::string_view initialText)
