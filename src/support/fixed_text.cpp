@@ -1,1 +1,171 @@
 #include "support/fixed_text.h"
+
+namespace duvra::support {
+
+namespace {
+
+constexpr char32_t kReplacement = U'\uFFFD';
+
+// Length of the sequence a lead byte announces, 0 for a byte that cannot start one.
+int SequenceLength(unsigned char lead) {
+  if (lead < 0x80) return 1;
+  if (lead >= 0xC2 && lead <= 0xDF) return 2;
+  if (lead >= 0xE0 && lead <= 0xEF) return 3;
+  if (lead >= 0xF0 && lead <= 0xF4) return 4;
+  return 0;
+}
+
+// Decodes one character at `pos`, advancing it; malformed input yields U+FFFD for one byte.
+char32_t DecodeOne(std::string_view s, std::size_t& pos) {
+  const auto lead = static_cast<unsigned char>(s[pos]);
+  const int length = SequenceLength(lead);
+  if (length == 1) {
+    ++pos;
+    return lead;
+  }
+  if (length == 0 || pos + static_cast<std::size_t>(length) > s.size()) {
+    ++pos;
+    return kReplacement;
+  }
+  char32_t c = lead & (0xFF >> (length + 1));
+  for (int k = 1; k < length; ++k) {
+    const auto next = static_cast<unsigned char>(s[pos + k]);
+    if ((next & 0xC0) != 0x80) {
+      ++pos;
+      return kReplacement;
+    }
+    c = (c << 6) | (next & 0x3F);
+  }
+  const bool overlong = (length == 3 && c < 0x800) || (length == 4 && c < 0x10000);
+  if (overlong || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
+    ++pos;
+    return kReplacement;
+  }
+  pos += static_cast<std::size_t>(length);
+  return c;
+}
+
+std::size_t LeadingBlankBytes(std::string_view s) {
+  std::size_t i = 0;
+  while (i < s.size() && (s[i] == ' ' || s[i] == '\0')) ++i;
+  return i;
+}
+
+std::size_t TrailingBlankBytes(std::string_view s) {
+  std::size_t i = s.size();
+  while (i > 0 && (s[i - 1] == ' ' || s[i - 1] == '\0')) --i;
+  return s.size() - i;
+}
+
+}  // namespace
+
+std::u32string DecodeUtf8(std::string_view utf8) {
+  std::u32string out;
+  out.reserve(utf8.size());
+  std::size_t pos = 0;
+  while (pos < utf8.size()) out.push_back(DecodeOne(utf8, pos));
+  return out;
+}
+
+void AppendUtf8(std::string& out, char32_t c) {
+  if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = kReplacement;
+  if (c < 0x80) {
+    out.push_back(static_cast<char>(c));
+  } else if (c < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else if (c < 0x10000) {
+    out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  }
+}
+
+std::string EncodeUtf8(std::u32string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char32_t c : text) AppendUtf8(out, c);
+  return out;
+}
+
+int CharCount(std::string_view utf8) {
+  int count = 0;
+  std::size_t pos = 0;
+  while (pos < utf8.size()) {
+    DecodeOne(utf8, pos);
+    ++count;
+  }
+  return count;
+}
+
+// Blanks and NULs are single bytes in UTF-8 and never part of a longer sequence, so trimming
+// can work on bytes.
+std::string TrimText(std::string_view utf8) {
+  const std::size_t head = LeadingBlankBytes(utf8);
+  if (head == utf8.size()) return {};
+  const std::size_t tail = TrailingBlankBytes(utf8);
+  return std::string(utf8.substr(head, utf8.size() - head - tail));
+}
+
+std::string TrimLeftText(std::string_view utf8) {
+  return std::string(utf8.substr(LeadingBlankBytes(utf8)));
+}
+
+std::string TrimRightText(std::string_view utf8) {
+  return std::string(utf8.substr(0, utf8.size() - TrailingBlankBytes(utf8)));
+}
+
+char32_t UpperChar(char32_t c) {
+  if (c >= U'a' && c <= U'z') return c - 32;
+  // Latin-1 lower-case letters (except the division sign); y-diaeresis has its own upper case.
+  if (c >= 0xE0 && c <= 0xFE && c != 0xF7) return c - 32;
+  if (c == 0xFF) return 0x178;
+  return c;
+}
+
+std::string UpperText(std::string_view utf8) {
+  std::string out;
+  out.reserve(utf8.size());
+  std::size_t pos = 0;
+  while (pos < utf8.size()) AppendUtf8(out, UpperChar(DecodeOne(utf8, pos)));
+  return out;
+}
+
+std::string FitText(std::string_view utf8, int width) {
+  if (width <= 0) return {};
+  std::string out;
+  out.reserve(static_cast<std::size_t>(width));
+  std::size_t pos = 0;
+  int count = 0;
+  while (pos < utf8.size() && count < width) {
+    AppendUtf8(out, DecodeOne(utf8, pos));
+    ++count;
+  }
+  out.append(static_cast<std::size_t>(width - count), ' ');
+  return out;
+}
+
+int FindText(std::string_view haystack, std::string_view needle, int start) {
+  const std::u32string text = DecodeUtf8(haystack);
+  const std::u32string wanted = DecodeUtf8(needle);
+  if (start < 1) start = 1;
+  if (static_cast<std::size_t>(start - 1) > text.size()) return 0;
+  const std::size_t at = text.find(wanted, static_cast<std::size_t>(start - 1));
+  return at == std::u32string::npos ? 0 : static_cast<int>(at) + 1;
+}
+
+std::string MidText(std::string_view utf8, int start, int length) {
+  if (start < 1 || length == 0) return {};
+  const std::u32string text = DecodeUtf8(utf8);
+  const auto first = static_cast<std::size_t>(start - 1);
+  if (first >= text.size()) return {};
+  const std::size_t count = length < 0 ? std::u32string::npos : static_cast<std::size_t>(length);
+  return EncodeUtf8(std::u32string_view(text).substr(first, count));
+}
+
+}  // namespace duvra::support

@@ -1,1 +1,340 @@
 #include "support/numbers.h"
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <system_error>
+
+#include "support/fixed_text.h"
+
+namespace duvra::support {
+
+// --- Rounding -------------------------------------------------------------------------------
+
+template <std::floating_point T>
+T RoundHalfEven(T x) {
+  if (!std::isfinite(x)) return x;
+  // Work on the magnitude: for a non-negative x, x - floor(x) is exact, so the half-way test is.
+  const T magnitude = std::fabs(x);
+  const T lower = std::floor(magnitude);
+  const T fraction = magnitude - lower;
+  T rounded = lower;
+  if (fraction > T(0.5) || (fraction == T(0.5) && std::fmod(lower, T(2)) != T(0))) {
+    rounded = lower + T(1);
+  }
+  return std::copysign(rounded, x);
+}
+
+template <std::floating_point T>
+T RoundToHundredths(T x) {
+  return RoundHalfEven(x * T(100)) / T(100);
+}
+
+template <std::floating_point T>
+T RoundToTenThousandths(T x) {
+  return RoundHalfEven(x * T(10000)) / T(10000);
+}
+
+template float RoundHalfEven<float>(float);
+template double RoundHalfEven<double>(double);
+template float RoundToHundredths<float>(float);
+template double RoundToHundredths<double>(double);
+template float RoundToTenThousandths<float>(float);
+template double RoundToTenThousandths<double>(double);
+
+namespace {
+
+template <typename I>
+std::optional<I> RoundToInteger(double x) {
+  const double r = RoundHalfEven(x);
+  if (std::isnan(r) || r < static_cast<double>(std::numeric_limits<I>::min()) ||
+      r > static_cast<double>(std::numeric_limits<I>::max())) {
+    return std::nullopt;
+  }
+  return static_cast<I>(r);
+}
+
+template <typename I>
+I ClampToInteger(double x) {
+  if (std::isnan(x)) return 0;
+  const double r = RoundHalfEven(x);
+  if (r <= static_cast<double>(std::numeric_limits<I>::min())) return std::numeric_limits<I>::min();
+  if (r >= static_cast<double>(std::numeric_limits<I>::max())) return std::numeric_limits<I>::max();
+  return static_cast<I>(r);
+}
+
+}  // namespace
+
+// 10^exponent; exact for the exponents the system uses (0..22), 1 / 10^-exponent below zero.
+double PowerOfTen(int exponent) {
+  double result = 1.0;
+  for (int k = 0; k < std::abs(exponent); ++k) result *= 10.0;
+  return exponent < 0 ? 1.0 / result : result;
+}
+
+double RoundToDecimals(double x, int decimals) {
+  const double scale = PowerOfTen(decimals);
+  return RoundHalfEven(x * scale) / scale;
+}
+
+double Int(double x) { return std::floor(x); }
+double Fix(double x) { return std::trunc(x); }
+
+std::optional<std::int16_t> RoundToInt16(double x) { return RoundToInteger<std::int16_t>(x); }
+std::optional<std::int32_t> RoundToInt32(double x) { return RoundToInteger<std::int32_t>(x); }
+std::int16_t ClampToInt16(double x) { return ClampToInteger<std::int16_t>(x); }
+std::int32_t ClampToInt32(double x) { return ClampToInteger<std::int32_t>(x); }
+
+// --- Reading numbers ----------------------------------------------------------------------------
+
+namespace {
+
+bool IsSkippedInNumber(char c) { return c == ' ' || c == '\t' || c == '\n'; }
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+int DigitValue(char c, int radix) {
+  int value = -1;
+  if (c >= '0' && c <= '9') value = c - '0';
+  else if (c >= 'a' && c <= 'f') value = c - 'a' + 10;
+  else if (c >= 'A' && c <= 'F') value = c - 'A' + 10;
+  return value >= 0 && value < radix ? value : -1;
+}
+
+// Walks a text the way the leading-number reading does: blanks, tabs and line feeds are skipped
+// wherever they stand.
+class NumberCursor {
+ public:
+  explicit NumberCursor(std::string_view text) : text_(text) {}
+  char Peek() {
+    while (pos_ < text_.size() && IsSkippedInNumber(text_[pos_])) ++pos_;
+    return pos_ < text_.size() ? text_[pos_] : '\0';
+  }
+  void Advance() { ++pos_; }
+  std::size_t Position() const { return pos_; }
+  void Rewind(std::size_t pos) { pos_ = pos; }
+
+ private:
+  std::string_view text_;
+  std::size_t pos_ = 0;
+};
+
+// "&H1F", "&O17": the whole number of the digits that follow, in the given radix.
+LeadingNumber ReadRadixNumber(NumberCursor& cursor, int radix) {
+  LeadingNumber result;
+  double value = 0.0;
+  for (int digit = DigitValue(cursor.Peek(), radix); digit >= 0;
+       digit = DigitValue(cursor.Peek(), radix)) {
+    value = value * radix + digit;
+    result.hasDigits = true;
+    cursor.Advance();
+    result.consumed = cursor.Position();
+  }
+  if (!std::isfinite(value)) {
+    result.overflow = true;
+    value = 0.0;
+  }
+  result.value = value;
+  return result;
+}
+
+// Decimal magnitude of a digit string (integer digits, fraction digits, exponent), used only to
+// tell an overflow from an underflow when the value is out of range.
+long long DecimalMagnitude(const std::string& integerDigits, const std::string& fractionDigits,
+                           long long exponent) {
+  const std::size_t firstNonZero = integerDigits.find_first_not_of('0');
+  if (firstNonZero != std::string::npos) {
+    return static_cast<long long>(integerDigits.size() - firstNonZero) + exponent;
+  }
+  const std::size_t leadingZeros = fractionDigits.find_first_not_of('0');
+  return exponent - static_cast<long long>(leadingZeros == std::string::npos ? 0 : leadingZeros);
+}
+
+}  // namespace
+
+LeadingNumber ReadLeadingNumber(std::string_view text) {
+  NumberCursor cursor(text);
+  if (cursor.Peek() == '&') {
+    const std::size_t ampersand = cursor.Position();
+    cursor.Advance();
+    const char kind = cursor.Peek();
+    if (kind == 'H' || kind == 'h' || kind == 'O' || kind == 'o') {
+      cursor.Advance();
+      return ReadRadixNumber(cursor, kind == 'H' || kind == 'h' ? 16 : 8);
+    }
+    cursor.Rewind(ampersand);
+    return {};
+  }
+
+  LeadingNumber result;
+  bool negative = false;
+  if (cursor.Peek() == '+' || cursor.Peek() == '-') {
+    negative = cursor.Peek() == '-';
+    cursor.Advance();
+  }
+  std::string integerDigits;
+  std::string fractionDigits;
+  bool seenPoint = false;
+  for (char c = cursor.Peek();; c = cursor.Peek()) {
+    if (IsDigit(c)) {
+      (seenPoint ? fractionDigits : integerDigits).push_back(c);
+    } else if (c == '.' && !seenPoint) {
+      seenPoint = true;
+    } else {
+      break;
+    }
+    cursor.Advance();
+    result.consumed = cursor.Position();
+  }
+  if (integerDigits.empty() && fractionDigits.empty()) return {};
+  result.hasDigits = true;
+
+  // Exponent: only when E or D is followed by digits (after an optional sign).
+  long long exponent = 0;
+  const char marker = cursor.Peek();
+  if (marker == 'E' || marker == 'e' || marker == 'D' || marker == 'd') {
+    cursor.Advance();
+    bool exponentNegative = false;
+    if (cursor.Peek() == '+' || cursor.Peek() == '-') {
+      exponentNegative = cursor.Peek() == '-';
+      cursor.Advance();
+    }
+    bool exponentDigits = false;
+    while (IsDigit(cursor.Peek())) {
+      if (exponent < 1'000'000'000) exponent = exponent * 10 + (cursor.Peek() - '0');
+      exponentDigits = true;
+      cursor.Advance();
+      result.consumed = cursor.Position();
+    }
+    if (exponentNegative) exponent = -exponent;
+    if (!exponentDigits) exponent = 0;
+  }
+
+  std::string plain = (integerDigits.empty() ? std::string("0") : integerDigits);
+  if (!fractionDigits.empty()) plain += "." + fractionDigits;
+  plain += "e" + std::to_string(exponent);
+  double value = 0.0;
+  const auto [end, error] = std::from_chars(plain.data(), plain.data() + plain.size(), value);
+  (void)end;
+  if (error == std::errc::result_out_of_range) {
+    value = 0.0;
+    result.overflow = DecimalMagnitude(integerDigits, fractionDigits, exponent) > 0;
+  } else if (error != std::errc()) {
+    value = 0.0;
+  }
+  result.value = negative ? -value : value;
+  return result;
+}
+
+double Val(std::string_view text) { return ReadLeadingNumber(text).value; }
+
+namespace {
+
+bool IsSurroundingBlank(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\0';
+}
+
+std::string_view TrimSurroundingBlanks(std::string_view text) {
+  while (!text.empty() && IsSurroundingBlank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && IsSurroundingBlank(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+bool IsStrictRadixNumber(std::string_view text) {
+  if (text.size() < 3 || text[0] != '&') return false;
+  const char kind = text[1];
+  const int radix = (kind == 'H' || kind == 'h') ? 16 : (kind == 'O' || kind == 'o') ? 8 : 0;
+  if (radix == 0) return false;
+  for (char c : text.substr(2)) {
+    if (DigitValue(c, radix) < 0) return false;
+  }
+  return true;
+}
+
+bool IsStrictDecimalNumber(std::string_view text) {
+  std::size_t i = 0;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+  bool digits = false;
+  bool point = false;
+  for (; i < text.size(); ++i) {
+    if (IsDigit(text[i])) {
+      digits = true;
+    } else if (text[i] == '.' && !point) {
+      point = true;
+    } else {
+      break;
+    }
+  }
+  if (!digits) return false;
+  if (i == text.size()) return true;
+  const char marker = text[i];
+  if (marker != 'E' && marker != 'e' && marker != 'D' && marker != 'd') return false;
+  ++i;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+  if (i == text.size()) return false;
+  for (; i < text.size(); ++i) {
+    if (!IsDigit(text[i])) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::optional<double> ParseNumber(std::string_view text) {
+  const std::string_view trimmed = TrimSurroundingBlanks(text);
+  if (!IsStrictRadixNumber(trimmed) && !IsStrictDecimalNumber(trimmed)) return std::nullopt;
+  const LeadingNumber number = ReadLeadingNumber(trimmed);
+  if (number.overflow) return std::nullopt;
+  return number.value;
+}
+
+bool IsNumeric(std::string_view text) { return ParseNumber(text).has_value(); }
+
+// --- Number texts -----------------------------------------------------------------------------
+
+namespace {
+
+std::string GeneralDigits(double value, int significantDigits) {
+  if (value == 0.0) return "0";  // also -0
+  if (std::isnan(value)) return "NaN";
+  if (std::isinf(value)) return value < 0 ? "-Inf" : "Inf";
+  char buffer[64];
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value,
+                                    std::chars_format::general, significantDigits);
+  std::string text(buffer, result.ptr);
+  for (char& c : text) {
+    if (c == 'e') c = 'E';
+  }
+  return text;
+}
+
+std::string StyleNumber(std::string text, NumberTextStyle style) {
+  const bool negative = !text.empty() && text[0] == '-';
+  std::string digits = negative ? text.substr(1) : text;
+  if (!style.leadingZero && digits.size() > 1 && digits[0] == '0' && digits[1] == '.') {
+    digits.erase(0, 1);
+  }
+  if (negative) return "-" + digits;
+  return style.leadingBlank ? " " + digits : digits;
+}
+
+}  // namespace
+
+std::string NumberText(float value, NumberTextStyle style) {
+  return StyleNumber(GeneralDigits(static_cast<double>(value), 7), style);
+}
+
+std::string NumberText(double value, NumberTextStyle style) {
+  return StyleNumber(GeneralDigits(value, 15), style);
+}
+
+std::string NumberText(long long value, NumberTextStyle style) {
+  return StyleNumber(std::to_string(value), style);
+}
+
+void PadToNextPrintZone(std::string& line) {
+  const int column = CharCount(line);
+  const int next = (column / kPrintZoneWidth + 1) * kPrintZoneWidth;
+  line.append(static_cast<std::size_t>(next - column), ' ');
+}
+
+}  // namespace duvra::support

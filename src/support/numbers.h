@@ -23,6 +23,8 @@ T RoundToHundredths(T x);
 template <std::floating_point T>
 T RoundToTenThousandths(T x);
 double RoundToDecimals(double x, int decimals);
+// 10^exponent as a double (exact for 0..22).
+double PowerOfTen(int exponent);
 
 // Int: the largest whole number not above x. Fix: the fraction dropped toward zero.
 double Int(double x);

@@ -1,0 +1,122 @@
+#include "support/fixed_text.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace duvra::support {
+namespace {
+
+TEST(FixedText, NeverAssignedHoldsNuls) {
+  FixedText<4> field;
+  EXPECT_EQ(field.Text(), std::string(4, '\0'));
+  EXPECT_TRUE(field.IsBlank());
+  EXPECT_EQ(field.Trimmed(), "");
+  EXPECT_FALSE(field.HasFlag('E'));
+}
+
+struct AssignCase {
+  const char* input;
+  const char* stored;  // the 8-character field as stored
+};
+
+class FixedTextAssign : public ::testing::TestWithParam<AssignCase> {};
+
+TEST_P(FixedTextAssign, PadsWithBlanksAndCuts) {
+  FixedText<8> field;
+  field = GetParam().input;
+  EXPECT_EQ(field.Text(), GetParam().stored);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FixedTextAssign,
+                         ::testing::Values(AssignCase{"", "        "},
+                                           AssignCase{"MH1", "MH1     "},
+                                           AssignCase{"  MH1", "  MH1   "},
+                                           AssignCase{"ABCDEFGH", "ABCDEFGH"},
+                                           AssignCase{"ABCDEFGHIJKL", "ABCDEFGH"},
+                                           // widths count characters, not bytes
+                                           AssignCase{"ÄÖÜäöüßé€x", "ÄÖÜäöüßé"},
+                                           AssignCase{"Çay", "Çay     "}));
+
+TEST(FixedText, TwelveCharacterNameKeptIn20AndCutIn8) {
+  FixedText<20> fromManhole;
+  FixedText<8> asbuiltFrom;
+  fromManhole = "MH-12345678A";
+  asbuiltFrom = "MH-12345678A";
+  EXPECT_EQ(fromManhole.Text(), "MH-12345678A        ");
+  EXPECT_EQ(fromManhole.Trimmed(), "MH-12345678A");
+  EXPECT_EQ(asbuiltFrom.Text(), "MH-12345");
+  FixedText<8> copied;
+  copied.Assign(fromManhole);
+  EXPECT_EQ(copied, asbuiltFrom);
+}
+
+TEST(FixedText, TrimsBlanksAndNuls) {
+  FixedText<10> field;
+  field = "  A B ";
+  EXPECT_EQ(field.Trimmed(), "A B");
+  EXPECT_EQ(field.TrimmedLeft(), "A B     ");
+  EXPECT_EQ(field.TrimmedRight(), "  A B");
+  EXPECT_EQ(TrimText(std::string("\0 x\0 ", 5)), "x");
+  EXPECT_EQ(TrimText("    "), "");
+}
+
+struct FlagCase {
+  const char* status;
+  char32_t letter;
+  int position;  // 1-based, 0 when absent
+};
+
+class FixedTextFlags : public ::testing::TestWithParam<FlagCase> {};
+
+TEST_P(FixedTextFlags, SearchedUpperCased) {
+  FixedText<7> status;
+  status = GetParam().status;
+  EXPECT_EQ(status.FindFlag(GetParam().letter), GetParam().position);
+  EXPECT_EQ(status.HasFlag(GetParam().letter), GetParam().position != 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FixedTextFlags,
+                         ::testing::Values(FlagCase{"e", U'E', 1}, FlagCase{"E", U'e', 1},
+                                           FlagCase{"sd", U'D', 2}, FlagCase{"SD", U'L', 0},
+                                           FlagCase{" l", U'L', 2}, FlagCase{"T15", U'T', 1},
+                                           FlagCase{"", U'E', 0}));
+
+TEST(FixedText, TextAfterFlagAndCharacterAccess) {
+  FixedText<7> status;
+  status = "En.013";
+  EXPECT_EQ(status.TextAfterFlag('N'), ".013 ");
+  EXPECT_EQ(status.TextAfterFlag('Z'), "");
+  status.SetAt(status.FindFlag('E'), U' ');  // a switch turning a flag off
+  EXPECT_EQ(status.Text(), " n.013 ");
+  EXPECT_EQ(status.At(2), U'n');
+  EXPECT_EQ(status.At(0), U'\0');
+  EXPECT_EQ(status.At(8), U'\0');
+  status.SetAt(99, U'X');  // ignored
+  EXPECT_EQ(status.Mid(2, 3), "n.0");
+}
+
+TEST(TextHelpers, FitFindMidUpper) {
+  EXPECT_EQ(FitText("abc", 5), "abc  ");
+  EXPECT_EQ(FitText("abcdef", 3), "abc");
+  EXPECT_EQ(FitText("€€€€", 2), "€€");
+  EXPECT_EQ(FitText("x", 0), "");
+  EXPECT_EQ(FindText("a€b€", "€"), 2);
+  EXPECT_EQ(FindText("a€b€", "€", 3), 4);
+  EXPECT_EQ(FindText("abc", "z"), 0);
+  EXPECT_EQ(MidText("a€bc", 2, 2), "€b");
+  EXPECT_EQ(MidText("abc", 5), "");
+  EXPECT_EQ(UpperText("sd-é"), "SD-É");
+  EXPECT_EQ(CharCount("a€b"), 3);
+}
+
+TEST(TextHelpers, InvalidUtf8BecomesReplacementCharacters) {
+  const std::u32string decoded = DecodeUtf8("a\xff\xc3");
+  ASSERT_EQ(decoded.size(), 3u);
+  EXPECT_EQ(decoded[1], U'\uFFFD');
+  EXPECT_EQ(decoded[2], U'\uFFFD');
+  EXPECT_EQ(EncodeUtf8(DecodeUtf8("Ω€𝄞")), "Ω€𝄞");
+}
+
+}  // namespace
+}  // namespace duvra::support
