@@ -89,6 +89,9 @@ struct EngineState {
   // "esc" when a line could not be sized, "err" once the sizing has met that leftover; cleared
   // at the start of every command that designs (so a stale value never cuts a later run short).
   std::string abortFlag;
+  // A line could not be sized in the current command ("Error" in the status panel); later line
+  // designs of the same command then change nothing.
+  bool sizingError = false;
 
   // 2 after a complete solve, 1 after a cost optimisation stopped by Esc, 0 before; the column
   // catalogue recomputes depth bands only while it is above 0.
@@ -101,7 +104,10 @@ struct EngineState {
   // Sizes the per-line tables for lineCount lines, all zero (profile positions share links).
   void ResetLineTables(int32_t lineCount);
   // Start of every design command: no leftover "esc" from an earlier run.
-  void BeginCommand() { abortFlag.clear(); }
+  void BeginCommand() {
+    abortFlag.clear();
+    sizingError = false;
+  }
 };
 
 }  // namespace duvra::engine

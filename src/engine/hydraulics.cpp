@@ -1,0 +1,156 @@
+#include "engine/hydraulics.h"
+
+#include <cmath>
+
+#include "support/numbers.h"
+
+namespace duvra::engine {
+
+namespace {
+
+const double kFourPow5over3 = std::pow(4.0, 5.0 / 3.0);
+
+bool WithinN(float n, float low, float high) { return n >= low && n <= high; }
+
+}  // namespace
+
+int32_t FindDiameterRow(const model::NetworkTables& network, float diameter) {
+  const int32_t count = std::min<int32_t>(network.diameterCount, model::NetworkTables::kMaxDiameterCount);
+  for (int32_t i = 1; i <= count; ++i) {
+    if (network.diameterTable[static_cast<size_t>(i)].diameter >= diameter) return i;
+  }
+  return 0;
+}
+
+float ComputeArcSine(double x) { return static_cast<float>(std::atan(x / std::sqrt(1.0 - x * x))); }
+
+float ComputeDepthRatio(double x) {
+  const double arc = ComputeArcSine(std::sqrt(x));
+  return static_cast<float>(2.0 * arc / kPi + 0.0035 * std::sin(kTwoPi * x) + 0.0033 * std::cos(kPi * x) -
+                            0.00005);
+}
+
+float ComputeVelocityRatio(double h) {
+  const double t = h / 0.713 - 1.0;
+  return static_cast<float>(1.08 * std::sqrt(1.0 - t * t) + 0.17 * h - 0.0265 * std::sin(25.13272 * h / 3.0) -
+                            0.1372);
+}
+
+double VariableNFactor(double y) {
+  static constexpr double kCoefficients[] = {0.82997542705, -0.184986211517, 0.488764745884,
+                                             -12.3042623535, 81.04860072,     -225.346147974,
+                                             316.595718096,  -221.478942978,  61.3512950339};
+  double sum = 0.0;
+  double power = 1.0;
+  for (double c : kCoefficients) {
+    sum += c * power;
+    power *= y;
+  }
+  return sum;
+}
+
+double StatusNumberAfter(const model::SewerLine& line, char32_t letter, bool fromStartWhenMissing) {
+  const int at = line.status.FindFlag(letter);
+  if (at == 0 && !fromStartWhenMissing) return 0.0;
+  return support::Val(line.status.Mid(at + 1));
+}
+
+float SetWorkingManningN(EngineContext& ctx, int32_t line) {
+  const model::SewerLine& record = ctx.Line(line);
+  float n = 0.0f;
+  bool fromFlag = false;
+  if (record.status.HasFlag(U'N')) {
+    n = static_cast<float>(StatusNumberAfter(record, U'N'));
+    fromFlag = WithinN(n, 0.01f, 0.04f);
+  }
+  if (!fromFlag) n = ctx.Row(FindDiameterRow(ctx.network, record.diameter)).manningN;
+  ctx.state.manningN = n;
+  return n;
+}
+
+double ManningFullFactor(double diameterMm, double manningN) {
+  return std::pow(diameterMm / 1000.0, 8.0 / 3.0) * kPi / (kFourPow5over3 * manningN);
+}
+
+std::optional<double> ComputeFlowRatio(EngineContext& ctx, double q, int32_t line) {
+  if (q == 0.0) return 0.0;
+  const model::SewerLine& record = ctx.Line(line);
+  if (record.slope <= 0.0f) return 0.001;
+  const float n = SetWorkingManningN(ctx, line);
+  if (FindDiameterRow(ctx.network, record.diameter) == 0) return std::nullopt;
+  const double capacity =
+      support::Int(100.0 * 1000.0 * std::sqrt(static_cast<double>(record.slope)) * ManningFullFactor(record.diameter, n)) /
+      100.0;
+  if (!(capacity > 0.0)) return std::nullopt;
+  return q / capacity;
+}
+
+void ComputeLineHydraulics(EngineContext& ctx, double q, float& velocity, int32_t line, float slope, float diameter,
+                           float& fillRatio) {
+  model::SewerLine& record = ctx.Line(line);
+  const bool existing = record.status.HasFlag(U'E');
+  const bool pressure = record.status.HasFlag(U'F');
+  double workingSlope = slope;
+  float n = static_cast<float>(StatusNumberAfter(record, U'N', true));
+  if (!existing && !pressure) {
+    if (!WithinN(n, 0.01f, 0.04f)) n = ctx.Row(FindDiameterRow(ctx.network, diameter)).manningN;
+  } else if (pressure && !existing) {
+    if (!WithinN(n, 0.01f, 0.03f)) n = 0.013f;
+    ctx.state.manningN = n;
+    const double designFlow = ctx.Result(line).qDesign;
+    const double d = record.diameter;
+    if (d <= 0.0) return;  // no pipe to run full
+    const double friction = std::pow(designFlow / (1000.0 * ManningFullFactor(d, n)), 2.0);
+    record.slope = static_cast<float>(support::RoundHalfEven(10000.0 * friction) / 10000.0 + 0.0001);
+    const double radius = d / 2000.0;
+    ctx.Result(line).vDesign = static_cast<float>(designFlow / 1000.0 / (kPi * radius * radius));
+    return;
+  } else {
+    diameter = record.diameter;
+    workingSlope = record.sewerItem12;
+    if (!WithinN(n, 0.01f, 0.03f)) n = 0.013f;
+  }
+  if (!(workingSlope > 0.0)) return;
+  if (n == 0.0f) n = 0.013f;
+  ctx.state.manningN = n;
+  const double capacity = 1000.0 * std::sqrt(workingSlope) * ManningFullFactor(diameter, n);
+  if (q > capacity || q == 0.0) return;
+  const double ratio = q / capacity;
+  if (!(ratio < 1.0)) return;  // exactly full: the part-full relations have no value there
+  const double d = diameter / 1000.0;
+  const double fullVelocity = capacity / (kPi * d * d / 4.0) / 1000.0;
+  const float hd = ComputeDepthRatio(ratio);
+  fillRatio = hd;
+  double velocityRatio = ComputeVelocityRatio(hd);
+  if (support::UpperText(ctx.criteria.nVariable) == "Y") velocityRatio *= VariableNFactor(hd);
+  velocity = static_cast<float>(fullVelocity * velocityRatio);
+}
+
+std::optional<double> SolveWettedAngle(double radius, double slope, double manningN, double qs) {
+  if (!(slope > 0.0)) return std::nullopt;
+  const double rootS = std::sqrt(slope);
+  double theta = kPi;
+  double next = theta;
+  for (int step = 1; step <= 40; ++step) {
+    const double s = std::sin(theta);
+    const double c = std::cos(theta);
+    const double area = radius * radius * (theta - s) / 2.0;
+    const double dArea = radius * radius * (1.0 - c) / 2.0;
+    const double hydRadius = radius * (theta - s) / (2.0 * theta);
+    const double dHydRadius = radius * (s - theta * c) / (2.0 * theta * theta);
+    if (!(hydRadius > 0.0)) return std::nullopt;
+    const double f = rootS * area * std::pow(hydRadius, 2.0 / 3.0) - manningN * qs;
+    const double fPrime =
+        rootS * (dArea * std::pow(hydRadius, 2.0 / 3.0) + (2.0 / 3.0) * area * std::pow(hydRadius, -1.0 / 3.0) * dHydRadius);
+    if (fPrime == 0.0 || !std::isfinite(fPrime)) return std::nullopt;
+    next = theta - f / fPrime;
+    if (!(next > 0.0) || next > 2.0 * kPi) return std::nullopt;
+    if (std::fabs(next - theta) < 0.001) return next;
+    theta = next;
+  }
+  return next;
+}
+
+double FillRatioOfAngle(double theta) { return (1.0 - std::cos(theta / 2.0)) / 2.0; }
+
+}  // namespace duvra::engine

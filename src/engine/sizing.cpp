@@ -1,0 +1,246 @@
+#include "engine/sizing.h"
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
+#include "engine/flows.h"
+#include "engine/hydraulics.h"
+#include "support/numbers.h"
+
+namespace duvra::engine {
+
+namespace {
+
+using model::Num;
+using model::SewerLine;
+
+const double kFourPow5over3 = std::pow(4.0, 5.0 / 3.0);
+
+// Largest diameter entering the line's start manhole: the main upstream line (also when it is an
+// existing line) and its side lines that are not existing lines. A head line has none.
+float LargestInflowDiameter(EngineContext& ctx, int32_t line) {
+  const int32_t up = ctx.Link(line).mainUpLine;
+  if (up <= 0) return 0.0f;
+  float largest = ctx.Line(up).diameter;
+  for (int32_t side : {ctx.Link(up).sideLine1, ctx.Link(up).sideLine2}) {
+    if (side > 0 && ctx.Line(side).diameter > largest && !ctx.Line(side).status.HasFlag(U'E')) {
+      largest = ctx.Line(side).diameter;
+    }
+  }
+  return largest;
+}
+
+// Drops the given-diameter flag only: the line's other flags (E, L, P, N...) stay.
+void RemoveGivenDiameterFlag(EngineContext& ctx, int32_t line) {
+  SewerLine& record = ctx.Line(line);
+  const int at = record.status.FindFlag(U'D');
+  if (at == 0) return;
+  record.status.SetAt(at, U' ');
+  ctx.services.LogText("Line " + std::to_string(line) + ": defined diameter " + MessageNumber(record.diameter) +
+                       " does not carry the flow, D removed");
+}
+
+double RowMinimumSlope(EngineContext& ctx, int32_t line, const model::DiameterRow& row, bool& stop) {
+  switch (ctx.panel.systemType) {
+    case 0: return row.minSlope;
+    case 1: {
+      const double qDesign = ctx.Result(line).qDesign;
+      if (qDesign == 0.0) {
+        ctx.Line(line).diameter = ctx.Row(1).diameter;
+        stop = true;
+        return 0.0;
+      }
+      return 0.00564 * std::pow(qDesign, -0.47);
+    }
+    default: return 0.0005;
+  }
+}
+
+bool FillingAccepted(int32_t systemType, double fill, float maxHD, bool inclusive) {
+  if (systemType == 2) return inclusive ? fill <= 1.0 : fill < 1.0;
+  if (systemType < 2) return fill < maxHD;
+  return false;  // Water system: no row ends the search
+}
+
+// Infiltration add-ons written into the status: a from characters 2 to 4, b = a x the two
+// characters after "/" (or the first two) / 100.
+void InfiltrationAddOns(const SewerLine& record, double& a, double& b) {
+  a = 0.0;
+  b = 0.0;
+  const bool sAfterFirst = record.status.FindFlag(U'S') >= 2;
+  const char32_t first = support::UpperChar(record.status.At(1));
+  if (!sAfterFirst && first != U'I' && first != U'D') return;
+  a = support::Val(record.status.Mid(2, 3));
+  const std::string text = record.status.Text();
+  const int slash = support::FindText(text, "/");
+  const std::string percent = slash > 0 ? support::MidText(text, slash + 1, 2) : support::MidText(text, 1, 2);
+  b = a * support::Val(percent) / 100.0;
+}
+
+void ComputeInfiltration(EngineContext& ctx, int32_t line) {
+  model::ProjectCriteria& cr = ctx.criteria;
+  const SewerLine& record = ctx.Line(line);
+  LineResult& result = ctx.Result(line);
+  const int32_t up = ctx.Link(line).mainUpLine;
+  const bool belowPressureLine = up > 0 && ctx.Line(up).status.HasFlag(U'F');
+  if (!belowPressureLine && cr.infiltrationType < 3) {
+    double a = 0.0;
+    double b = 0.0;
+    InfiltrationAddOns(record, a, b);
+    const double rate = record.invertDown < Num(cr.groundWaterLevel) ? Num(cr.infiltrationEnd)
+                                                                     : Num(cr.infiltrationFirst);
+    // The line's own share is computed afresh on every call, so repeated sizings of the same
+    // line do not add the upstream infiltration twice.
+    double own2 = 0.0;
+    double own1 = 0.0;
+    if (cr.infiltrationType == 1) {
+      own2 = rate * record.length / 86400.0 + a;
+      if (result.pop1Total > 0.0f) own1 = rate * record.length / 86400.0 + b;
+    } else if (cr.infiltrationType == 2) {
+      const float pipeMeasure = record.diameter * record.length / 10.0f;
+      own2 = rate * pipeMeasure / 86400.0 + a;
+      if (result.pop1Total > 0.0f) own1 = rate * pipeMeasure / 86400.0 + b;
+    }
+    float q2 = static_cast<float>(own2);
+    float q1 = static_cast<float>(own1);
+    if (up > 0) {
+      for (int32_t source : {up, ctx.Link(up).sideLine1, ctx.Link(up).sideLine2}) {
+        if (source <= 0) continue;
+        q2 += ctx.Result(source).qInfil2;
+        q1 += ctx.Result(source).qInfil1;
+      }
+    }
+    result.qInfil2 = q2;
+    result.qInfil1 = q1;
+  }
+  if (cr.infiltrationType == 4) {
+    result.qInfil1 = static_cast<float>(Num(cr.infiltrationFirst) * result.pop1Total / 86400.0);
+    ComputeDesignFlows(ctx, line);
+    result.qInfil2 = static_cast<float>(Num(cr.infiltrationEnd) * result.pop2Total / 86400.0);
+    ComputeDesignFlows(ctx, line);
+  }
+}
+
+void ComputeVelocities(EngineContext& ctx, int32_t line) {
+  SewerLine& record = ctx.Line(line);
+  LineResult& result = ctx.Result(line);
+  ComputeDesignFlows(ctx, line);
+  const double ratio = ComputeFlowRatio(ctx, result.qDesign, line).value_or(0.0);
+  if (!(ratio < 1.0)) return;
+  float unusedFill = 0.0f;
+  if (record.slope > 0.0f) {
+    ComputeLineHydraulics(ctx, result.qDesign, result.vDesign, line, record.slope, record.diameter, unusedFill);
+  }
+  if (ctx.state.abortFlag == "esc") {
+    ctx.state.abortFlag = "err";
+    return;
+  }
+  if (record.slope > 0.0f) {
+    ComputeLineHydraulics(ctx, result.qAvg2, result.vAvg2, line, record.slope, record.diameter, unusedFill);
+  }
+  if (result.qMax1 > 0.0f && record.slope > 0.0f) {
+    ComputeLineHydraulics(ctx, result.qMax1, result.vMax1, line, record.slope, record.diameter, unusedFill);
+  }
+}
+
+}  // namespace
+
+std::string MessageNumber(float value) { return support::NumberText(value, {.leadingZero = true}); }
+std::string MessageNumber(double value) { return support::NumberText(value, {.leadingZero = true}); }
+
+SizeOutcome SizeLine(EngineContext& ctx, int32_t line, bool inflowRule) {
+  if (line <= 0) return SizeOutcome::Sized;
+  SewerLine& record = ctx.Line(line);
+  const int32_t rowCount = std::min<int32_t>(ctx.network.diameterCount, model::NetworkTables::kMaxDiameterCount);
+
+  if (!record.status.HasFlag(U'E')) {
+    if (record.slope < 0.0007f) record.slope = 0.0007f;
+    const float entrySlope = record.slope;
+    const float lastDiameter = ctx.Row(rowCount).diameter;
+    if (rowCount > 0 && record.diameter > lastDiameter) {
+      ctx.state.abortFlag = "esc";
+      ctx.services.LogText("Dia= " + MessageNumber(record.diameter) + " > Defined Dia= " + MessageNumber(lastDiameter));
+      return SizeOutcome::Stopped;
+    }
+    std::optional<double> defaultRatio;
+    if (record.diameter > 0.0f) defaultRatio = ComputeFlowRatio(ctx, ctx.Result(line).qDesign, line);
+
+    const double qDesign = ctx.Result(line).qDesign;
+    float chosen = 0.0f;
+    std::optional<double> rowRatio;
+    double estimate = 0.0;
+    for (int32_t row = 1; row <= rowCount; ++row) {
+      if (inflowRule) {
+        // A larger inflow diameter than the table holds stops at the last row.
+        const float inflow = LargestInflowDiameter(ctx, line);
+        while (row < rowCount && ctx.Row(row).diameter < inflow) ++row;
+      }
+      const model::DiameterRow& current = ctx.Row(row);
+      chosen = current.diameter;
+
+      if (record.diameter > 0.0f && record.status.HasFlag(U'D') && defaultRatio.value_or(0.0) < 1.0) {
+        const double fill = ComputeDepthRatio(defaultRatio.value_or(0.0));
+        const float maxHD = ctx.Row(FindDiameterRow(ctx.network, record.diameter)).maxHD;
+        if (FillingAccepted(ctx.panel.systemType, fill, maxHD, false)) {
+          chosen = record.diameter;
+          break;
+        }
+      }
+      if (record.status.HasFlag(U'D')) RemoveGivenDiameterFlag(ctx, line);
+
+      float n = current.manningN;
+      if (record.status.HasFlag(U'N')) {
+        n = static_cast<float>(StatusNumberAfter(record, U'N'));
+        if (!(n >= 0.01f && n <= 0.04f)) n = ctx.Row(FindDiameterRow(ctx.network, static_cast<float>(estimate))).manningN;
+      }
+      ctx.state.manningN = n;
+
+      bool stop = false;
+      const double minSlope = RowMinimumSlope(ctx, line, current, stop);
+      if (stop) return SizeOutcome::Sized;
+      record.slope = record.slope < minSlope ? static_cast<float>(minSlope) : entrySlope;
+
+      estimate = support::Int(
+          1000.0 * std::pow(qDesign * n / (1000.0 * kPi * std::sqrt(static_cast<double>(record.slope)) * kFourPow5over3),
+                            0.375));
+      if (estimate > lastDiameter) {
+        ctx.state.abortFlag = "esc";
+        return SizeOutcome::Stopped;
+      }
+      if (!(current.diameter > estimate)) continue;
+
+      const double capacity = 1000.0 * std::sqrt(static_cast<double>(record.slope)) * ManningFullFactor(current.diameter, n);
+      rowRatio = qDesign / capacity;
+      if (record.status.HasFlag(U'F')) {
+        chosen = static_cast<float>(1000.0 * support::Val(record.status.Mid(2, 3)));
+        break;
+      }
+      if (*rowRatio < 1.0) {
+        chosen = current.diameter;
+        record.diameter = chosen;
+        const double fill = ComputeDepthRatio(*rowRatio);
+        if (FillingAccepted(ctx.panel.systemType, fill, current.maxHD, true)) break;
+      }
+      record.diameter = chosen;
+    }
+
+    if (chosen == 0.0f) {
+      ctx.services.ShowMessage("error  in line" + std::to_string(line) + "  H/D calculation error ");
+      ctx.services.SetStatusText("Error");
+      ctx.state.sizingError = true;
+      return SizeOutcome::NoDiameter;
+    }
+    if (rowRatio && *rowRatio > 1.0) {
+      const std::string text = "Q/Qf = " + MessageNumber(*rowRatio) + "        Line#" + std::to_string(line);
+      ctx.services.ShowMessage(text);
+      if (ctx.panel.excelMode == 0) ctx.services.MarkError({line, LineEnd::Start}, 49, text);
+    }
+  }
+
+  ComputeInfiltration(ctx, line);
+  ComputeVelocities(ctx, line);
+  return SizeOutcome::Sized;
+}
+
+}  // namespace duvra::engine

@@ -1,0 +1,26 @@
+#pragma once
+
+// Sizing of one line: slope floor, diameter from the table, infiltration, flows and velocities.
+
+#include <cstdint>
+#include <string>
+
+#include "engine/engine_context.h"
+
+namespace duvra::engine {
+
+enum class SizeOutcome {
+  Sized,         // the line has a diameter (possibly still over capacity; that is reported)
+  Stopped,       // the line could not be sized further (abortFlag "esc"); nothing reported
+  NoDiameter,    // no diameter could be chosen: "H/D calculation error", status "Error"
+};
+
+// Sizes the line. `inflowRule` keeps the diameter from falling below the lines entering the start
+// manhole (the line design always uses it). A NoDiameter outcome also sets state.sizingError.
+SizeOutcome SizeLine(EngineContext& ctx, int32_t line, bool inflowRule = true);
+
+// Text of a number in a message, as the system concatenates numbers into texts.
+std::string MessageNumber(float value);
+std::string MessageNumber(double value);
+
+}  // namespace duvra::engine
