@@ -1,0 +1,32 @@
+#pragma once
+
+// Branches: runs of lines that carry one lateral name, from a head line downstream. The branch
+// table, each line's branch number and distance to the end of its branch, and the two branch
+// orders of the profile sheets (by depth and by lateral name).
+
+#include "engine/engine_context.h"
+
+namespace duvra::engine {
+
+// Rebuilds the branch table (rows 0..branchCount + 2), `branchCount`, `branchNo` and
+// `distToBranchEnd`, and re-points `mainUpLine` along lateral names. Every walk is bounded by
+// the line count; a walk that overruns it (a loop) is reported and the outcome is Failed.
+StepOutcome BuildBranchTable(EngineContext& ctx);
+
+// For every branch: from its last line up the main upstream lines to its first line, sets
+// `branchNo` and `distToBranchEnd` (the line's length plus the distance of the line below).
+void MeasureBranches(EngineContext& ctx);
+
+// Main upstream line by lowest end invert at every junction, rebuilt branches ordered by the end
+// invert of their last line (deepest first), then the sheet layout.
+StepOutcome OrderBranchesByDepth(EngineContext& ctx);
+
+// Rebuilt branches ordered by the rising lateral name of their first line, then the sheet layout.
+StepOutcome OrderBranchesByLateral(EngineContext& ctx);
+
+// Helpers shared by the branch orders.
+bool IsLine(const EngineContext& ctx, int32_t k);
+// "Error: Check line" & line & " is in a loop": message box, log line and "Error" in the status.
+void ReportLoop(EngineContext& ctx, int32_t line);
+
+}  // namespace duvra::engine

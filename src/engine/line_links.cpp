@@ -1,0 +1,378 @@
+#include "engine/line_links.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <queue>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "support/numbers.h"
+
+namespace duvra::engine {
+
+bool PointsCoincide(float xa, float ya, float xb, float yb) {
+  const float dx = xa - xb;
+  const float dy = ya - yb;
+  return std::fabs(dx) < 0.1f && std::fabs(dy) < 0.1f;
+}
+
+namespace {
+
+// Plan points bucketed in cells larger than the coincidence window, so that a query looks at
+// the 3 x 3 cells around a point instead of at every line.
+class PointGrid {
+ public:
+  void Add(float x, float y, int32_t line) {
+    if (!std::isfinite(x) || !std::isfinite(y)) return;  // such a point coincides with nothing
+    cells_[Key(Cell(x), Cell(y))].push_back(line);
+  }
+  void Collect(float x, float y, std::vector<int32_t>& out) const {
+    if (!std::isfinite(x) || !std::isfinite(y)) return;
+    const int64_t cx = Cell(x);
+    const int64_t cy = Cell(y);
+    for (int64_t i = cx - 1; i <= cx + 1; ++i) {
+      for (int64_t j = cy - 1; j <= cy + 1; ++j) {
+        auto found = cells_.find(Key(i, j));
+        if (found != cells_.end()) out.insert(out.end(), found->second.begin(), found->second.end());
+      }
+    }
+  }
+
+ private:
+  static constexpr double kCellSize = 0.25;
+  static int64_t Cell(float v) { return static_cast<int64_t>(std::floor(static_cast<double>(v) / kCellSize)); }
+  static uint64_t Key(int64_t i, int64_t j) {
+    return (static_cast<uint64_t>(i) * 0x9E3779B97F4A7C15ull) ^ static_cast<uint64_t>(j);
+  }
+  // Distinct cells may share a key; the exact coincidence test sorts that out.
+  std::unordered_map<uint64_t, std::vector<int32_t>> cells_;
+};
+
+// Lines by the current text of a name field. Entries go stale when a name changes; every
+// candidate is tested against the current names, so stale entries only cost a look.
+using NameIndex = std::unordered_map<std::string, std::vector<int32_t>>;
+
+void AddToIndex(NameIndex& index, const std::string& key, int32_t line) { index[key].push_back(line); }
+
+void Collect(const NameIndex& index, const std::string& key, std::vector<int32_t>& out) {
+  auto found = index.find(key);
+  if (found != index.end()) out.insert(out.end(), found->second.begin(), found->second.end());
+}
+
+void ClearLinks(EngineContext& ctx) {
+  for (int32_t i = 1; i <= ctx.LineCount(); ++i) {
+    LineLink& link = ctx.Link(i);
+    link.downLine = 0;
+    link.sideLine1 = 0;
+    link.sideLine2 = 0;
+    link.mainUpLine = 0;
+    link.importedUpLine1 = 0;
+    link.importedUpLine2 = 0;
+    link.importedUpLine3 = 0;
+    link.importedDownLine = 0;
+  }
+}
+
+// Puts i into the first free side slot of j; false when both are taken.
+bool AddSideLine(LineLink& link, int32_t i) {
+  if (link.sideLine1 == 0) {
+    link.sideLine1 = i;
+  } else if (link.sideLine2 == 0) {
+    link.sideLine2 = i;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+std::string LineNo(int32_t i) { return std::to_string(i); }
+
+// Progress of the outer loop, sent only when the value changes.
+class LineProgress {
+ public:
+  LineProgress(EngineServices& services, int32_t count, bool withText)
+      : services_(services), count_(count), withText_(withText) {}
+  void Show(int32_t i) {
+    const int value = static_cast<int>(support::RoundHalfEven(100.0 * i / count_));
+    if (value == last_) return;
+    last_ = value;
+    if (withText_) {
+      ShowProgress(services_, value);
+    } else {
+      services_.SetProgress(value);
+    }
+  }
+
+ private:
+  EngineServices& services_;
+  int32_t count_;
+  bool withText_;
+  int last_ = -1;
+};
+
+// --- Linking by manhole names ----------------------------------------------------------------
+
+class NameLinker {
+ public:
+  explicit NameLinker(EngineContext& ctx) : ctx_(ctx) {}
+
+  StepOutcome Run() {
+    const int32_t n = ctx_.LineCount();
+    for (int32_t i = 1; i <= n; ++i) {
+      AddToIndex(byTo_, To(i), i);
+      AddToIndex(byFrom_, From(i), i);
+    }
+    LineProgress progress(ctx_.services, n, false);
+    for (int32_t i = 1; i <= n; ++i) {
+      progress.Show(i);
+      GiveOpenEndAName(i);
+      if (!LinkLine(i)) {
+        ctx_.services.SetStatusText("Error");
+        return StepOutcome::Failed;
+      }
+      if (From(i) == To(i)) {
+        Report("Error: Line" + LineNo(i) + "  From = To  !!");
+      }
+    }
+    return StepOutcome::Done;
+  }
+
+ private:
+  std::string From(int32_t i) { return ctx_.Line(i).fromManhole.Trimmed(); }
+  std::string To(int32_t i) { return ctx_.Line(i).toManhole.Trimmed(); }
+
+  void Report(const std::string& text) {
+    ctx_.services.ShowMessage(text);
+    ctx_.services.LogText(text);
+  }
+
+  // Every open end gets a name of its own, so that open ends do not meet each other.
+  void GiveOpenEndAName(int32_t i) {
+    const std::string to = To(i);
+    if (!to.empty() && to != "0") return;
+    ctx_.Line(i).toManhole = "0-" + LineNo(i);
+    AddToIndex(byTo_, To(i), i);
+  }
+
+  // The lines that may meet line i under its current names, below `below` when given.
+  void Candidates(int32_t i, std::vector<int32_t>& out) {
+    const std::string from = From(i);
+    const std::string to = To(i);
+    Collect(byTo_, from, out);
+    Collect(byFrom_, to, out);
+    Collect(byTo_, to, out);
+    Collect(byFrom_, from, out);
+  }
+
+  // Compares line i with every line j, from the last line down; false when a manhole receives
+  // a fourth line.
+  bool LinkLine(int32_t i) {
+    std::vector<int32_t> found;
+    Candidates(i, found);
+    std::priority_queue<int32_t> queue(std::less<int32_t>(), std::move(found));
+    int32_t previous = -1;
+    while (!queue.empty()) {
+      const int32_t j = queue.top();
+      queue.pop();
+      if (j == previous) continue;
+      previous = j;
+      const std::string fromBefore = From(i);
+      if (!CompareWith(i, j)) return false;
+      const std::string fromAfter = From(i);
+      if (fromAfter != fromBefore) {
+        // Line i's start has a new name: lines further down the order meet it under that name.
+        std::vector<int32_t> more;
+        Collect(byTo_, fromAfter, more);
+        Collect(byFrom_, fromAfter, more);
+        for (int32_t k : more) {
+          if (k < j) queue.push(k);
+        }
+      }
+    }
+    return true;
+  }
+
+  bool CompareWith(int32_t i, int32_t j) {
+    model::SewerLine& li = ctx_.Line(i);
+    model::SewerLine& lj = ctx_.Line(j);
+    LineLink& link = ctx_.Link(i);
+    if (j != i && To(j) == From(i)) {  // j flows into i
+      if (link.mainUpLine == 0) link.mainUpLine = j;
+      if (lj.lateralName.Chars() <= ctx_.Line(link.mainUpLine).lateralName.Chars()) link.mainUpLine = j;
+      lj.groundDown = li.groundUp;
+    }
+    if (j != i && From(j) == To(i)) {  // i flows into j
+      li.groundDown = lj.groundUp;
+      link.downLine = j;
+    }
+    if (j != i && To(j) == To(i)) {  // both end in one manhole
+      if (!AddSideLine(ctx_.Link(j), i)) {
+        Report("Many Bransh To " + li.toManhole.Text() + "(Maximum = 3)");
+        return false;
+      }
+    }
+    if (j != i && From(j) == From(i)) {  // two lines leave one manhole
+      Report("Error: Line" + LineNo(i) + "& Line" + LineNo(j) + "From" + li.fromManhole.Text() + "!!");
+      li.fromManhole = "*" + From(i);
+      AddToIndex(byFrom_, From(i), i);
+    }
+    return true;
+  }
+
+  EngineContext& ctx_;
+  NameIndex byTo_;
+  NameIndex byFrom_;
+};
+
+// --- Linking by end points ----------------------------------------------------------------------
+
+class PointLinker {
+ public:
+  explicit PointLinker(EngineContext& ctx) : ctx_(ctx) {}
+
+  StepOutcome Run() {
+    const int32_t n = ctx_.LineCount();
+    for (int32_t i = 1; i <= n; ++i) {
+      const model::SewerLine& line = ctx_.Line(i);
+      starts_.Add(line.x1, line.y1, i);
+      ends_.Add(line.x2, line.y2, i);
+      if (!line.fromManhole.IsBlank()) AddToIndex(byFrom_, line.fromManhole.Text(), i);
+    }
+    LineProgress progress(ctx_.services, n, true);
+    for (int32_t i = 1; i <= n; ++i) {
+      progress.Show(i);
+      if (ctx_.services.CancelKeyPressed()) {
+        ShowCancelled(ctx_.services);
+        return StepOutcome::Cancelled;
+      }
+      if (!(ctx_.Line(i).length > 4.0f)) {
+        ctx_.services.LogText("  Error :Lenght in line " + LineNo(i) + "<4   Press any key ...");
+      }
+      if (!LinkLine(i)) {
+        ctx_.services.SetStatusText("Error");
+        ctx_.services.SetProgress(0);
+        ctx_.services.SetProgressText("");
+        return StepOutcome::Failed;
+      }
+    }
+    LinkOutsideLines();
+    return StepOutcome::Done;
+  }
+
+ private:
+  bool StartsMeet(const model::SewerLine& a, const model::SewerLine& b) {
+    return PointsCoincide(a.x1, a.y1, b.x1, b.y1);
+  }
+  bool EndsMeet(const model::SewerLine& a, const model::SewerLine& b) {
+    return PointsCoincide(a.x2, a.y2, b.x2, b.y2);
+  }
+  bool EndMeetsStart(const model::SewerLine& upper, const model::SewerLine& lower) {
+    return PointsCoincide(upper.x2, upper.y2, lower.x1, lower.y1);
+  }
+
+  bool LinkLine(int32_t i) {
+    const model::SewerLine& line = ctx_.Line(i);
+    std::vector<int32_t> candidates;
+    ends_.Collect(line.x1, line.y1, candidates);
+    starts_.Collect(line.x2, line.y2, candidates);
+    ends_.Collect(line.x2, line.y2, candidates);
+    starts_.Collect(line.x1, line.y1, candidates);
+    Collect(byFrom_, line.fromManhole.Text(), candidates);
+    std::sort(candidates.begin(), candidates.end(), std::greater<int32_t>());
+    candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
+    for (int32_t j : candidates) {
+      if (j != i && !CompareWith(i, j)) return false;
+    }
+    return true;
+  }
+
+  bool CompareWith(int32_t i, int32_t j) {
+    model::SewerLine& li = ctx_.Line(i);
+    model::SewerLine& lj = ctx_.Line(j);
+    LineLink& link = ctx_.Link(i);
+    if (EndMeetsStart(lj, li)) {  // j flows into i
+      link.mainUpLine = j;
+      lj.toManhole.Assign(li.fromManhole);
+    }
+    if (EndMeetsStart(li, lj)) {  // i flows into j
+      link.downLine = j;
+      li.toManhole.Assign(lj.fromManhole);
+    }
+    if (EndsMeet(lj, li) && !AddSideLine(ctx_.Link(j), i)) {
+      ctx_.services.ShowMessage("Error#44,Many Bransh To " + li.toManhole.Text() + "(Maximum = 3)");
+      ctx_.services.MarkError({i, LineEnd::End}, 44, "Many Bransh (Error#44) ");
+      return false;
+    }
+    if (StartsMeet(lj, li)) {
+      ctx_.services.MarkError({j, LineEnd::Start}, 42, "Sewer in Loop  (Error #42)");
+    }
+    // Unnamed starts are not "the same name": every pair of them would be marked.
+    if (!li.fromManhole.IsBlank() && li.fromManhole == lj.fromManhole) {
+      ctx_.services.MarkError({i, LineEnd::Start}, 47,
+                              "Error: Line" + LineNo(i) + "& Line" + LineNo(j) + "From" + li.fromManhole.Text());
+      ctx_.services.MarkError({j, LineEnd::Start}, 47, "");
+    }
+    return true;
+  }
+
+  // Lines of the outside-package table that end at a line's start or start at its end.
+  void LinkOutsideLines() {
+    const int32_t n = ctx_.LineCount();
+    const int32_t others = ctx_.network.otherLineCount;
+    if (others <= 0) return;
+    PointGrid otherStarts;
+    PointGrid otherEnds;
+    for (int32_t k = 1; k <= others; ++k) {
+      const model::SewerLine& other = ctx_.network.otherSewerLines[static_cast<size_t>(k)];
+      otherStarts.Add(other.x1, other.y1, k);
+      otherEnds.Add(other.x2, other.y2, k);
+    }
+    std::vector<int32_t> candidates;
+    for (int32_t i = 1; i <= n; ++i) {
+      model::SewerLine& line = ctx_.Line(i);
+      LineLink& link = ctx_.Link(i);
+      candidates.clear();
+      otherEnds.Collect(line.x1, line.y1, candidates);
+      otherStarts.Collect(line.x2, line.y2, candidates);
+      std::sort(candidates.begin(), candidates.end());
+      candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
+      for (int32_t k : candidates) {
+        model::SewerLine& other = ctx_.network.otherSewerLines[static_cast<size_t>(k)];
+        if (EndMeetsStart(other, line)) {
+          if (link.importedUpLine1 == 0 && link.mainUpLine == 0) {
+            link.importedUpLine1 = k;
+          } else if (link.importedUpLine2 == 0) {
+            link.importedUpLine2 = k;
+          } else if (link.importedUpLine3 == 0) {
+            link.importedUpLine3 = k;
+          }
+          other.toManhole.Assign(line.fromManhole);
+        }
+        if (EndMeetsStart(line, other)) {
+          link.importedDownLine = k;
+          line.toManhole.Assign(other.fromManhole);
+        }
+      }
+    }
+  }
+
+  EngineContext& ctx_;
+  PointGrid starts_;
+  PointGrid ends_;
+  NameIndex byFrom_;
+};
+
+}  // namespace
+
+StepOutcome BuildLineLinks(EngineContext& ctx) {
+  // Links of an earlier run never survive: a line that lost its neighbour must not keep it.
+  ClearLinks(ctx);
+  if (ctx.LineCount() <= 0) return StepOutcome::Done;
+  if (ctx.panel.excelMode != 0) return NameLinker(ctx).Run();
+  return PointLinker(ctx).Run();
+}
+
+}  // namespace duvra::engine

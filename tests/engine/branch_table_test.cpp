@@ -1,0 +1,117 @@
+#include "engine/branch_table.h"
+
+#include <gtest/gtest.h>
+
+#include "network_fixture.h"
+
+namespace duvra::engine::testing {
+namespace {
+
+// A chain of lines, each flowing into the next, all carrying `lateral`.
+void AddChain(NetworkFixture& f, int count, const std::string& lateral, float length = 50.0f) {
+  const int first = f.network.lineCount + 1;
+  for (int k = 0; k < count; ++k) f.AddNamedLine("", "", lateral, length);
+  for (int i = first; i < first + count - 1; ++i) f.Connect(i, i + 1);
+}
+
+TEST(BuildBranchTableTest, OneRunIsOneBranchWithDistancesToItsEnd) {
+  NetworkFixture f;
+  f.AddNamedLine("", "", "01", 30.0f);
+  f.AddNamedLine("", "", "01", 20.0f);
+  f.AddNamedLine("", "", "01", 10.0f);
+  f.Connect(1, 2);
+  f.Connect(2, 3);
+  ASSERT_EQ(BuildBranchTable(f.ctx), StepOutcome::Done);
+  ASSERT_EQ(f.state.branchCount, 1);
+  EXPECT_EQ(f.state.branches.size(), 4u);  // row 0, the branch, two empty rows
+  EXPECT_EQ(f.Branch(1).firstLine, 1);
+  EXPECT_EQ(f.Branch(1).lastLine, 3);
+  EXPECT_FLOAT_EQ(f.Result(1).distToBranchEnd, 60.0f);
+  EXPECT_FLOAT_EQ(f.Result(2).distToBranchEnd, 30.0f);
+  EXPECT_FLOAT_EQ(f.Result(3).distToBranchEnd, 10.0f);
+}
+
+TEST(BuildBranchTableTest, LateralJoiningTheMainLineIsABranchOfItsOwn) {
+  NetworkFixture f;
+  AddChain(f, 3, "01");                     // 1 -> 2 -> 3
+  const int lateral = f.AddNamedLine("", "", "0102");
+  f.Connect(lateral, 3, false);
+  ASSERT_EQ(BuildBranchTable(f.ctx), StepOutcome::Done);
+  ASSERT_EQ(f.state.branchCount, 2);
+  EXPECT_EQ(f.Branch(1).lastLine, 3);
+  EXPECT_EQ(f.Branch(2).firstLine, lateral);
+  EXPECT_EQ(f.Branch(2).lastLine, lateral);
+  EXPECT_EQ(f.Link(lateral).branchNo, 2);
+}
+
+TEST(BuildBranchTableTest, LineBelowAPressureLineStartsABranch) {
+  NetworkFixture f;
+  AddChain(f, 3, "01");
+  f.Line(2).status = "F";
+  ASSERT_EQ(BuildBranchTable(f.ctx), StepOutcome::Done);
+  ASSERT_EQ(f.state.branchCount, 2);
+  EXPECT_EQ(f.Branch(1).lastLine, 2);  // the pressure line ends its branch: no line is shared
+  EXPECT_EQ(f.Branch(2).firstLine, 3);
+  EXPECT_EQ(f.Branch(2).lastLine, 3);
+}
+
+TEST(BuildBranchTableTest, ClosedChainIsReportedAsALoop) {
+  NetworkFixture f;
+  AddChain(f, 3, "01");
+  f.AddNamedLine("", "", "01");
+  f.Link(4).downLine = 2;  // line 4 is a head whose walk runs into 2 -> 3 -> ... -> 2
+  f.Link(3).downLine = 2;
+  EXPECT_EQ(BuildBranchTable(f.ctx), StepOutcome::Failed);
+  ASSERT_FALSE(f.services.messages.empty());
+  EXPECT_NE(f.services.messages[0].find(" is in a loop"), std::string::npos);
+  EXPECT_EQ(f.services.LastStatus(), "Error");
+}
+
+TEST(OrderBranchesTest, DepthOrderMakesTheLowestInflowTheMainLine) {
+  NetworkFixture f;
+  // Three lines into the start manhole of line 4; their end inverts 102.3, 101.9, 102.0.
+  for (const char* name : {"01", "0101", "0102"}) f.AddNamedLine("", "", name);
+  const int down = f.AddNamedLine("", "", "09");
+  for (int i = 1; i <= 3; ++i) f.Connect(i, down, i == 1);
+  f.Link(1).sideLine1 = 2; f.Link(1).sideLine2 = 3;
+  f.Link(2).sideLine1 = 1; f.Link(2).sideLine2 = 3;
+  f.Link(3).sideLine1 = 1; f.Link(3).sideLine2 = 2;
+  f.Line(1).invertDown = 102.3f;
+  f.Line(2).invertDown = 101.9f;
+  f.Line(3).invertDown = 102.0f;
+  ASSERT_EQ(OrderBranchesByDepth(f.ctx), StepOutcome::Done);
+  EXPECT_EQ(f.Link(down).mainUpLine, 2);
+  ASSERT_EQ(f.state.branchCount, 3);
+  EXPECT_EQ(f.Branch(1).lastLine, 2);
+  EXPECT_EQ(f.Branch(2).lastLine, 3);
+  EXPECT_EQ(f.Branch(3).lastLine, 1);
+  EXPECT_EQ(f.Link(2).branchNo, 1);
+  EXPECT_FALSE(f.state.sheetSpans.empty());  // the sheets were laid out again
+}
+
+TEST(OrderBranchesTest, DepthOrderPutsTheDeepestEndFirstAndKeepsTiesInRowOrder) {
+  NetworkFixture f;
+  for (float invert : {95.0f, 90.0f, 95.0f}) {
+    const int i = f.AddNamedLine("", "", "01");
+    f.Line(i).invertDown = invert;
+  }
+  ASSERT_EQ(OrderBranchesByDepth(f.ctx), StepOutcome::Done);
+  EXPECT_EQ(f.Branch(1).firstLine, 2);
+  EXPECT_EQ(f.Branch(2).firstLine, 1);
+  EXPECT_EQ(f.Branch(3).firstLine, 3);
+}
+
+TEST(OrderBranchesTest, LateralOrderSortsByRisingName) {
+  NetworkFixture f;
+  f.AddNamedLine("", "", "03");
+  f.AddNamedLine("", "", " 01");
+  f.AddNamedLine("", "", "02");
+  ASSERT_EQ(OrderBranchesByLateral(f.ctx), StepOutcome::Done);
+  EXPECT_EQ(f.Branch(1).firstLine, 2);
+  EXPECT_EQ(f.Branch(2).firstLine, 3);
+  EXPECT_EQ(f.Branch(3).firstLine, 1);
+  EXPECT_EQ(f.Link(2).branchNo, 1);
+}
+
+}  // namespace
+}  // namespace duvra::engine::testing
