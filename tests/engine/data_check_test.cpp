@@ -1,0 +1,265 @@
+#include "engine/data_check.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <tuple>
+#include <vector>
+
+#include "network_fixture.h"
+
+namespace duvra::engine::testing {
+namespace {
+
+// Lines linked by manhole names, with a usable diameter table and criteria.
+class DataCheckTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    f.panel.excelMode = -1;
+    f.SetDiameters({200, 250, 300, 400});
+    f.SetUsableCriteria();
+  }
+  // Heads A and B join at M, which flows into the outfall line N.
+  void AddJunction(float a, float b, float m, float n) {
+    for (auto [from, to, lateral, pop] : {std::tuple{"A", "J", "01", a}, std::tuple{"B", "J", "0101", b},
+                                          std::tuple{"J", "K", "01", m}, std::tuple{"K", "", "01", n}}) {
+      const int i = f.AddNamedLine(from, to, lateral);
+      f.Line(i).pop1 = pop;
+      f.Line(i).pop2 = pop;
+    }
+  }
+  StepOutcome Check() {
+    int dataChecked = 0;
+    return CheckNetworkData(f.ctx, dataChecked);
+  }
+  NetworkFixture f;
+};
+
+TEST_F(DataCheckTest, UnusableDiameterTablesAreRejected) {
+  struct Case {
+    std::vector<float> diameters;
+    float maxHDOfRow2;
+  } cases[] = {{{200, 250, 250}, 0.7f}, {{200, 250}, 0.39f}, {{0, 250}, 0.7f}, {{}, 0.7f}};
+  for (const Case& c : cases) {
+    NetworkFixture g;
+    g.SetUsableCriteria();
+    g.AddNamedLine("A", "");
+    int r = 0;
+    for (float d : c.diameters) {
+      auto& row = g.network.diameterTable[static_cast<size_t>(++r)];
+      row = model::DiameterRow{};
+      row.diameter = d;
+      row.minSlope = 0.004f;
+      row.manningN = 0.013f;
+      row.maxHD = r == 2 ? c.maxHDOfRow2 : 0.7f;
+    }
+    g.network.diameterCount = r;
+    int dataChecked = 0;
+    EXPECT_EQ(CheckNetworkData(g.ctx, dataChecked), StepOutcome::Failed) << c.diameters.size();
+    ASSERT_EQ(g.services.messages.size(), 1u);
+    EXPECT_EQ(g.services.messages[0], "Error in Diameter data , check data");
+    EXPECT_EQ(g.services.log.back(), "Error in Diameter data");
+    EXPECT_EQ(g.services.LastStatus(), "Error");
+    EXPECT_EQ(dataChecked, 0);
+  }
+}
+
+TEST_F(DataCheckTest, CriteriaErrorStillLinksTheLinesThenStops) {
+  f.criteria.minCover = 0.0;
+  f.AddNamedLine("A", "B");
+  f.AddNamedLine("B", "");
+  EXPECT_EQ(Check(), StepOutcome::Failed);
+  EXPECT_EQ(f.services.messages, std::vector<std::string>{"Error in criteria"});
+  EXPECT_EQ(f.Link(1).downLine, 2);
+  EXPECT_EQ(f.services.LastStatus(), "Error");
+}
+
+TEST_F(DataCheckTest, UnusableDensityCurveIsACriteriaError) {
+  f.criteria.population2Type = 3;
+  f.criteria.pop2CurveArea1 = 10.0;
+  f.criteria.pop2CurveArea2 = 10.0;
+  f.AddNamedLine("A", "");
+  EXPECT_EQ(Check(), StepOutcome::Failed);
+  EXPECT_EQ(f.services.messages, std::vector<std::string>{"Error in criteria"});
+}
+
+TEST_F(DataCheckTest, FaultyLinesAreRejectedWithTheirMessages) {
+  struct Case {
+    const char* name;
+    std::function<void(NetworkFixture&)> build;
+    std::string message;
+  } cases[] = {
+      {"defined diameter above the table",
+       [](NetworkFixture& g) {
+         const int i = g.AddNamedLine("A", "");
+         g.Line(i).status = "D";
+         g.Line(i).diameter = 1200;
+       },
+       " Error :Diameter data not include defined Diameter in line 1"},
+      {"two lines in a loop",
+       [](NetworkFixture& g) {
+         g.AddNamedLine("A", "B");
+         g.AddNamedLine("B", "A");
+       },
+       " Error : loop In Line1"},
+      {"three lines in a loop",
+       [](NetworkFixture& g) {
+         g.AddNamedLine("P", "Q");
+         g.AddNamedLine("Q", "R");
+         g.AddNamedLine("R", "P");
+       },
+       "Error: Check line1 is in a loop"},
+      {"zero length",
+       [](NetworkFixture& g) {
+         g.AddNamedLine("A", "B");
+         g.AddNamedLine("B", "", "", 0.0f);
+       },
+       " Error :Length 0 in line 2"},
+  };
+  for (const Case& c : cases) {
+    NetworkFixture g;
+    g.panel.excelMode = -1;
+    g.SetDiameters({250, 300, 1000});
+    g.SetUsableCriteria();
+    c.build(g);
+    int dataChecked = 0;
+    EXPECT_EQ(CheckNetworkData(g.ctx, dataChecked), StepOutcome::Failed) << c.name;
+    EXPECT_EQ(g.services.messages, std::vector<std::string>{c.message}) << c.name;
+    EXPECT_EQ(g.services.LastStatus(), "Error") << c.name;
+  }
+}
+
+TEST_F(DataCheckTest, DefinedDiameterBetweenTableRowsPasses) {
+  const int i = f.AddNamedLine("A", "");
+  f.Line(i).status = "D";
+  f.Line(i).diameter = 275;
+  int dataChecked = 0;
+  EXPECT_EQ(CheckNetworkData(f.ctx, dataChecked), StepOutcome::Done);
+  EXPECT_EQ(dataChecked, 1);
+  EXPECT_TRUE(f.services.messages.empty());
+  EXPECT_EQ(f.services.LastStatus(), "Check data");
+}
+
+TEST_F(DataCheckTest, PopulationsAccumulateWhateverTheOrderOfTheHeads) {
+  struct Case {
+    float a, m;
+    float totals[4];
+  } cases[] = {{100, 10, {100, 50, 160, 165}}, {0, 10, {0, 50, 60, 65}}, {0, 0, {0, 50, 50, 55}}};
+  for (const Case& c : cases) {
+    NetworkFixture g;
+    g.panel.excelMode = -1;
+    g.SetDiameters({200});
+    g.SetUsableCriteria();
+    NetworkFixture& net = g;
+    for (auto [from, to, pop] : {std::tuple{"A", "J", c.a}, std::tuple{"B", "J", 50.0f},
+                                 std::tuple{"J", "K", c.m}, std::tuple{"K", "", 5.0f}}) {
+      const int i = net.AddNamedLine(from, to, "01");
+      net.Line(i).pop1 = pop;
+      net.Line(i).pop2 = pop;
+    }
+    int dataChecked = 0;
+    ASSERT_EQ(CheckNetworkData(net.ctx, dataChecked), StepOutcome::Done);
+    for (int i = 1; i <= 4; ++i) {
+      EXPECT_EQ(net.Result(i).pop1Total, c.totals[i - 1]) << "line " << i;
+      EXPECT_EQ(net.Result(i).pop2Total, c.totals[i - 1]) << "line " << i;
+    }
+  }
+}
+
+TEST_F(DataCheckTest, DensityInputRoundsTheOwnPopulationOfLinesBelowTheHead) {
+  f.criteria.population1Type = 1;
+  for (auto [from, to] : {std::pair{"A", "B"}, std::pair{"B", ""}}) {
+    const int i = f.AddNamedLine(from, to, "01");
+    f.Line(i).area1 = 1.5f;
+    f.Line(i).area2 = 1.5f;
+    f.Line(i).pop1 = 3.0f;
+  }
+  ASSERT_EQ(Check(), StepOutcome::Done);
+  EXPECT_FLOAT_EQ(f.Result(1).pop1Total, 4.5f);
+  EXPECT_FLOAT_EQ(f.Result(2).pop1Total, 8.5f);  // 4.5 rounded half to even gives 4
+  EXPECT_FLOAT_EQ(f.Result(2).area1Total, 3.0f);
+  EXPECT_FLOAT_EQ(f.Result(2).area2Total, 3.0f);
+}
+
+TEST_F(DataCheckTest, DensityCurveIsLinearInTheLogarithmOfTheArea) {
+  f.criteria.population2Type = 3;
+  f.criteria.pop2CurveArea1 = 10.0;
+  f.criteria.pop2CurveArea2 = 1000.0;
+  f.criteria.pop2CurveDensity1 = 100.0;
+  f.criteria.pop2CurveDensity2 = 50.0;
+  const float areas[] = {100.0f, 5.0f, 2000.0f};
+  for (float area : areas) {
+    const int i = f.AddNamedLine("A" + std::to_string(f.network.lineCount), "");
+    f.Line(i).area2 = area;
+  }
+  ASSERT_EQ(Check(), StepOutcome::Done);
+  EXPECT_FLOAT_EQ(f.Result(1).pop2Total, 7500.0f);
+  EXPECT_FLOAT_EQ(f.Result(2).pop2Total, 500.0f);
+  EXPECT_FLOAT_EQ(f.Result(3).pop2Total, 100000.0f);
+}
+
+TEST_F(DataCheckTest, AddedFlowsAccumulateUnlessTheyAreTotals) {
+  AddJunction(0, 0, 0, 0);
+  const float added[] = {1.0f, 2.0f, 0.5f, 0.25f};
+  for (int i = 1; i <= 4; ++i) f.Line(i).qAdd = added[i - 1];
+  ASSERT_EQ(Check(), StepOutcome::Done);
+  EXPECT_FLOAT_EQ(f.Result(3).qAddTotal, 3.5f);
+  EXPECT_FLOAT_EQ(f.Result(4).qAddTotal, 3.75f);
+  f.criteria.qAddIsTotal = 1;
+  ASSERT_EQ(Check(), StepOutcome::Done);
+  for (int i = 1; i <= 4; ++i) EXPECT_FLOAT_EQ(f.Result(i).qAddTotal, added[i - 1]);
+}
+
+TEST_F(DataCheckTest, LinesArePreparedForDesign) {
+  AddJunction(0, 0, 0, 0);
+  f.Line(1).status = "FE";   // a pressure flag on a head line goes; the other flags stay
+  f.Line(3).status = "F";    // a pressure line below a head keeps it and ends its branch
+  f.Line(2).minCover = 1.5f;
+  f.Line(4).invertUp = 99.0f;
+  f.Line(4).concTime = 12.0f;
+  ASSERT_EQ(Check(), StepOutcome::Done);
+  EXPECT_EQ(f.Line(1).status.Trimmed(), "E");
+  EXPECT_EQ(f.Line(3).status.Trimmed(), "F");
+  EXPECT_FLOAT_EQ(f.Line(1).minCover, 1.2f);
+  EXPECT_FLOAT_EQ(f.Line(2).minCover, 1.5f);
+  EXPECT_EQ(f.Line(4).invertUp, 0.0f);
+  EXPECT_EQ(f.Line(4).concTime, 0.0f);
+  EXPECT_EQ(f.state.branchCount, 3);  // A..M, B, N below the pressure line
+  EXPECT_FLOAT_EQ(f.Result(1).distToBranchEnd, 100.0f);
+  EXPECT_FLOAT_EQ(f.Result(4).distToBranchEnd, 50.0f);
+}
+
+TEST_F(DataCheckTest, SimulationKeepsStartInvertsAndConcentrationTimes) {
+  f.panel.solveMode = "S";
+  const int i = f.AddNamedLine("A", "");
+  f.Line(i).invertUp = 99.0f;
+  f.Line(i).concTime = 12.0f;
+  ASSERT_EQ(Check(), StepOutcome::Done);
+  EXPECT_EQ(f.Line(i).invertUp, 99.0f);
+  EXPECT_EQ(f.Line(i).concTime, 12.0f);
+}
+
+TEST_F(DataCheckTest, CheckedDataOnlyAccumulatesAgain) {
+  AddJunction(1, 2, 3, 4);
+  int dataChecked = 0;
+  ASSERT_EQ(CheckNetworkData(f.ctx, dataChecked), StepOutcome::Done);
+  f.Result(4).qDesign = 7.0f;
+  f.Result(4).qInfil1 = 3.0f;
+  f.Result(4).qInfil2 = 2.0f;
+  f.Line(4).pop2 = 10.0f;
+  ASSERT_EQ(CheckNetworkData(f.ctx, dataChecked), StepOutcome::Done);
+  EXPECT_EQ(f.Result(4).qDesign, 7.0f);
+  EXPECT_EQ(f.Result(4).qInfil2, 2.0f);
+  EXPECT_EQ(f.Result(4).qInfil1, 0.0f);
+  EXPECT_EQ(f.Result(4).pop2Total, 16.0f);
+}
+
+TEST_F(DataCheckTest, EscDuringTheAccumulationLeavesError) {
+  AddJunction(1, 2, 3, 4);
+  f.services.cancelAfterPolls = 0;
+  EXPECT_EQ(Check(), StepOutcome::Cancelled);
+  EXPECT_EQ(f.services.LastStatus(), "Error");
+}
+
+}  // namespace
+}  // namespace duvra::engine::testing
