@@ -1,0 +1,394 @@
+#include "cadview/drawing_window.h"
+
+#include "cad/error.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFileInfo>
+#include <QInputDialog>
+#include <QLabel>
+#include <QMenuBar>
+#include <QStatusBar>
+#include <QTabBar>
+#include <QTimer>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+namespace duvra::cadview {
+
+namespace {
+
+const char* const drawingFilter = "Drawing (*.dxf)|*.dxf";
+constexpr int modelTab = 0;
+constexpr int paperTab = 1;
+// How often the title catches up with unsaved changes made by commands.
+constexpr int titleRefreshMs = 250;
+
+std::string withDxfSuffix(const std::string& path)
+{
+    return QFileInfo(QString::fromStdString(path)).suffix().isEmpty() ? path + ".dxf" : path;
+}
+
+}  // namespace
+
+DrawingWindow::DrawingWindow(cad::Application& application, ui::Service& ui, QWidget* parent)
+    : QMainWindow(parent), application_(application), ui_(ui)
+{
+    auto* central = new QWidget(this);
+    auto* layout = new QVBoxLayout(central);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    view_ = new DrawingView(application_, central);
+    spaceTabs_ = new QTabBar(central);
+    spaceTabs_->addTab("Model");
+    spaceTabs_->addTab("Layout1");
+    spaceTabs_->setShape(QTabBar::RoundedSouth);
+    layout->addWidget(view_, 1);
+    layout->addWidget(spaceTabs_);
+    setCentralWidget(central);
+
+    promptLabel_ = new QLabel(this);
+    cursorLabel_ = new QLabel(this);
+    statusBar()->addWidget(promptLabel_, 1);
+    statusBar()->addPermanentWidget(cursorLabel_);
+    buildMenus();
+
+    connect(spaceTabs_, &QTabBar::currentChanged, this, [this](int index) {
+        cad::Document* document = application_.ActiveDocumentOrNull();
+        if (refreshing_ || !document)
+            return;
+        document->SetActiveSpace(index == paperTab ? 0 : 1);
+        view_->update();
+    });
+    connect(documentList_, &QComboBox::currentIndexChanged, this, [this](int index) {
+        if (refreshing_ || index < 0 || size_t(index) >= application_.Documents().Count())
+            return;
+        application_.SetActiveDocument(application_.Documents().Item(size_t(index)));
+    });
+    connect(view_, &DrawingView::cursorMoved, this, [this](double x, double y) {
+        cursorLabel_->setText(QString("%1, %2").arg(x, 0, 'f', 3).arg(y, 0, 'f', 3));
+    });
+    auto* titleTimer = new QTimer(this);
+    connect(titleTimer, &QTimer::timeout, this, &DrawingWindow::refreshTitle);
+    titleTimer->start(titleRefreshMs);
+
+    resize(1000, 700);
+    application_.SetPointSource(this);
+    application_.AddObserver(this);
+    DocumentsChanged();
+}
+
+DrawingWindow::~DrawingWindow()
+{
+    view_->cancelPick();
+    application_.RemoveObserver(this);
+    if (application_.GetPointSource() == this)
+        application_.SetPointSource(nullptr);
+}
+
+void DrawingWindow::buildMenus()
+{
+    QMenu* file = menuBar()->addMenu("&File");
+    file->addAction("&New", QKeySequence::New, this, [this] { newDrawing(); });
+    file->addAction("&Open...", QKeySequence::Open, this, [this] { openDrawing(); });
+    file->addAction("&Save", QKeySequence::Save, this, [this] { saveDrawing(); });
+    file->addAction("Save &As...", QKeySequence::SaveAs, this, [this] { saveDrawingAs(); });
+    file->addAction("&Reload", this, [this] { reloadDrawing(); });
+    file->addAction("&Close", QKeySequence::Close, this, [this] { closeDrawing(); });
+    QMenu* viewMenu = menuBar()->addMenu("&View");
+    viewMenu->addAction("Zoom &Extents", this, [this] { view_->zoomExtents(); });
+
+    QToolBar* bar = addToolBar("Drawings");
+    bar->setMovable(false);
+    documentList_ = new QComboBox(bar);
+    documentList_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    bar->addWidget(documentList_);
+    typeCoordinatesAction_ = bar->addAction("Coordinates...", this, [this] { typeCoordinates(); });
+    typeCoordinatesAction_->setVisible(false);
+}
+
+QString DrawingWindow::statusLine() const { return promptLabel_->text(); }
+
+void DrawingWindow::refreshDocumentList()
+{
+    refreshing_ = true;
+    documentList_->clear();
+    int activeIndex = -1;
+    int index = 0;
+    for (cad::Document* document : application_.Documents()) {
+        documentList_->addItem(QString::fromStdString(document->FullName()));
+        if (document == application_.ActiveDocumentOrNull())
+            activeIndex = index;
+        ++index;
+    }
+    documentList_->setCurrentIndex(activeIndex);
+    refreshing_ = false;
+}
+
+void DrawingWindow::refreshTitle()
+{
+    const cad::Document* document = application_.ActiveDocumentOrNull();
+    setWindowTitle(QString::fromStdString(application_.Caption()) + (document ? "[*]" : ""));
+    setWindowModified(document && !document->IsClosed() && document->Modified());
+}
+
+void DrawingWindow::refreshSpaceTabs()
+{
+    const cad::Document* document = application_.ActiveDocumentOrNull();
+    refreshing_ = true;
+    spaceTabs_->setEnabled(document != nullptr);
+    if (document)
+        spaceTabs_->setCurrentIndex(document->ActiveSpace() == 0 ? paperTab : modelTab);
+    refreshing_ = false;
+}
+
+void DrawingWindow::DocumentsChanged()
+{
+    refreshDocumentList();
+    refreshTitle();
+    refreshSpaceTabs();
+    view_->update();
+}
+
+void DrawingWindow::ActiveDocumentChanged(cad::Document*)
+{
+    // A pick belongs to the document it was asked on.
+    view_->cancelPick();
+    DocumentsChanged();
+}
+
+void DrawingWindow::ViewChanged(cad::Document& document)
+{
+    if (&document != application_.ActiveDocumentOrNull())
+        return;
+    refreshSpaceTabs();
+    view_->update();
+}
+
+void DrawingWindow::VisibleChanged(bool visible)
+{
+    if (refreshing_)
+        return;
+    refreshing_ = true;
+    setVisible(visible);
+    refreshing_ = false;
+}
+
+void DrawingWindow::BringToFrontRequested() { showAndRaise(); }
+
+void DrawingWindow::showAndRaise()
+{
+    show();
+    raise();
+    activateWindow();
+    if (!application_.Visible() && !refreshing_) {
+        refreshing_ = true;
+        application_.SetVisible(true);
+        refreshing_ = false;
+    }
+}
+
+void DrawingWindow::closeEvent(QCloseEvent* event)
+{
+    // Like the application window it stands in for, closing it only hides it; the drawings
+    // stay open for the commands.
+    view_->cancelPick();
+    event->ignore();
+    hide();
+    if (application_.Visible() && !refreshing_) {
+        refreshing_ = true;
+        application_.SetVisible(false);
+        refreshing_ = false;
+    }
+}
+
+std::optional<cad::Point3> DrawingWindow::GetPoint(cad::Document& document, int space,
+                                                   const std::optional<cad::Point3>& base,
+                                                   const std::string& prompt)
+{
+    document.Activate();
+    if (document.ActiveSpace() != space)
+        document.SetActiveSpace(space);
+    showAndRaise();
+    promptLabel_->setText(QString::fromStdString(prompt));
+    typeCoordinatesAction_->setVisible(true);
+    const std::optional<cad::Point3> point = view_->pickPoint(base);
+    typeCoordinatesAction_->setVisible(false);
+    promptLabel_->clear();
+    suggestion_.reset();
+    return point;
+}
+
+std::optional<ui::Point> DrawingWindow::pickPoint(const ui::PointRequest& request)
+{
+    cad::Document* document = application_.ActiveDocumentOrNull();
+    if (!document)
+        return std::nullopt;
+    std::optional<cad::Point3> base;
+    if (request.base)
+        base = cad::Point3{request.base->x, request.base->y, request.base->z};
+    if (request.suggestion)
+        suggestion_ = cad::Point3{request.suggestion->x, request.suggestion->y, request.suggestion->z};
+    const std::optional<cad::Point3> point = GetPoint(*document, document->ActiveSpace(), base, request.prompt);
+    if (!point)
+        return std::nullopt;
+    return ui::Point{point->x, point->y, point->z};
+}
+
+void DrawingWindow::typeCoordinates()
+{
+    if (!view_->picking())
+        return;
+    const ui::Point start = suggestion_ ? ui::Point{suggestion_->x, suggestion_->y, suggestion_->z} : ui::Point{};
+    bool accepted = false;
+    const QString text = QInputDialog::getText(this, QString::fromUtf8(ui::messageTitle.data()),
+                                               promptLabel_->text() + "\n(x, y or x, y, z)", QLineEdit::Normal,
+                                               QString::fromStdString(ui::formatPoint(start)), &accepted);
+    if (!accepted)
+        return;
+    if (const std::optional<ui::Point> point = ui::parsePoint(text.toStdString()))
+        view_->answerPick({point->x, point->y, point->z});
+}
+
+bool DrawingWindow::filesAvailable()
+{
+    if (files_.available())
+        return true;
+    ui_.message("Drawings cannot be opened or saved in this build.", ui::Buttons::ok);
+    return false;
+}
+
+std::unique_ptr<cad::Document> DrawingWindow::load(const std::string& fullPath)
+{
+    try {
+        std::unique_ptr<cad::Document> document = files_.load(fullPath);
+        if (!document)
+            throw std::runtime_error("the file holds no drawing");
+        document->SetFullName(fullPath);
+        return document;
+    } catch (const std::exception& error) {
+        ui_.message("Cannot open " + fullPath + ": " + error.what(), ui::Buttons::ok);
+        return nullptr;
+    }
+}
+
+bool DrawingWindow::newDrawing()
+{
+    application_.Documents().Add();
+    return true;
+}
+
+bool DrawingWindow::openDrawing()
+{
+    if (!filesAvailable())
+        return false;
+    const cad::Document* active = application_.ActiveDocumentOrNull();
+    const std::optional<std::string> path =
+        ui_.openFileName({"Open", drawingFilter, active ? active->Path() : std::string()});
+    return path && openDrawing(QString::fromStdString(*path));
+}
+
+bool DrawingWindow::openDrawing(const QString& fullPath)
+{
+    if (!filesAvailable())
+        return false;
+    const std::string path = QFileInfo(fullPath).absoluteFilePath().toStdString();
+    std::unique_ptr<cad::Document> document = load(path);
+    if (!document)
+        return false;
+    application_.Documents().Adopt(std::move(document));
+    return true;
+}
+
+bool DrawingWindow::saveTo(cad::Document& document, const std::string& fullPath)
+{
+    try {
+        files_.save(document, fullPath);
+    } catch (const std::exception& error) {
+        ui_.message("Cannot save " + fullPath + ": " + error.what(), ui::Buttons::ok);
+        return false;
+    }
+    document.SetFullName(fullPath);
+    DocumentsChanged();
+    return true;
+}
+
+bool DrawingWindow::saveAs(cad::Document& document)
+{
+    if (!filesAvailable())
+        return false;
+    const std::optional<std::string> chosen = ui_.saveFileName({"Save As", drawingFilter, document.FullName()});
+    if (!chosen)
+        return false;
+    const std::string path = withDxfSuffix(*chosen);
+    if (path != document.FullName() && QFileInfo::exists(QString::fromStdString(path)) &&
+        ui_.message(path + " already exists. Replace it?", ui::Buttons::yesNo, ui::DefaultButton::second) !=
+            ui::Answer::yes)
+        return false;
+    return saveTo(document, path);
+}
+
+bool DrawingWindow::saveDrawing()
+{
+    cad::Document* document = application_.ActiveDocumentOrNull();
+    if (!document || !filesAvailable())
+        return false;
+    if (document->Path().empty())
+        return saveAs(*document);
+    return saveTo(*document, document->FullName());
+}
+
+bool DrawingWindow::saveDrawingAs()
+{
+    cad::Document* document = application_.ActiveDocumentOrNull();
+    return document && saveAs(*document);
+}
+
+bool DrawingWindow::reloadDrawing()
+{
+    cad::Document* document = application_.ActiveDocumentOrNull();
+    if (!document || !filesAvailable())
+        return false;
+    if (document->Path().empty()) {
+        ui_.message(document->Name() + " has not been saved yet.", ui::Buttons::ok);
+        return false;
+    }
+    if (document->Modified() &&
+        ui_.message("Discard the changes to " + document->Name() + " and reload it?", ui::Buttons::yesNo,
+                    ui::DefaultButton::second) != ui::Answer::yes)
+        return false;
+    std::unique_ptr<cad::Document> reloaded = load(document->FullName());
+    if (!reloaded)
+        return false;
+    application_.Documents().Close(*document);
+    application_.Documents().Adopt(std::move(reloaded));
+    return true;
+}
+
+bool DrawingWindow::settleChanges(cad::Document& document)
+{
+    if (!document.Modified())
+        return true;
+    switch (ui_.message("Save changes to " + document.Name() + "?", ui::Buttons::yesNoCancel)) {
+    case ui::Answer::no:
+        return true;
+    case ui::Answer::yes:
+        if (!files_.available())
+            return filesAvailable();
+        return document.Path().empty() ? saveAs(document) : saveTo(document, document.FullName());
+    default:
+        return false;
+    }
+}
+
+bool DrawingWindow::closeDrawing()
+{
+    cad::Document* document = application_.ActiveDocumentOrNull();
+    if (!document || !settleChanges(*document))
+        return false;
+    application_.Documents().Close(*document);
+    return true;
+}
+
+}  // namespace duvra::cadview

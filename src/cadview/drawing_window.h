@@ -1,0 +1,90 @@
+#pragma once
+// The drawing window: the program's stand-in for a CAD application's window. It shows the open
+// drawings (one active), their model and paper space on tabs, answers point prompts, and opens,
+// saves, reloads and closes drawings. It follows the drawing database: zooms, the active
+// document and space, visibility and "bring to front" requests made by commands.
+
+#include "cad/application.h"
+#include "cadview/drawing_files.h"
+#include "cadview/drawing_view.h"
+#include "ui/qt/qt_service.h"
+#include "ui/service.h"
+
+#include <QMainWindow>
+
+class QComboBox;
+class QLabel;
+class QTabBar;
+
+namespace duvra::cadview {
+
+class DrawingWindow final : public QMainWindow,
+                            public cad::PointSource,
+                            public cad::ApplicationObserver,
+                            public ui::qt::PointPicker {
+    Q_OBJECT
+public:
+    // Registers itself with the application as point source and observer; ui asks the user
+    // (save before closing, errors).
+    DrawingWindow(cad::Application& application, ui::Service& ui, QWidget* parent = nullptr);
+    ~DrawingWindow() override;
+
+    void setDrawingFiles(DrawingFiles files) { files_ = std::move(files); }
+    DrawingView& view() { return *view_; }
+    // The status line: the prompt of a point request while one is open.
+    QString statusLine() const;
+
+    // File commands. Each answers whether it did what it was asked (false when cancelled or
+    // failed; the user has been told why).
+    bool newDrawing();
+    bool openDrawing();                        // asks for the file
+    bool openDrawing(const QString& fullPath);  // e.g. from the program's command line
+    bool saveDrawing();
+    bool saveDrawingAs();
+    bool reloadDrawing();
+    bool closeDrawing();
+
+    // cad::PointSource
+    std::optional<cad::Point3> GetPoint(cad::Document& document, int space,
+                                        const std::optional<cad::Point3>& base,
+                                        const std::string& prompt) override;
+    // cad::ApplicationObserver
+    void DocumentsChanged() override;
+    void ActiveDocumentChanged(cad::Document* document) override;
+    void ViewChanged(cad::Document& document) override;
+    void VisibleChanged(bool visible) override;
+    void BringToFrontRequested() override;
+    // ui::qt::PointPicker
+    std::optional<ui::Point> pickPoint(const ui::PointRequest& request) override;
+    void showAndRaise() override;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void buildMenus();
+    void refreshDocumentList();
+    void refreshTitle();
+    void refreshSpaceTabs();
+    bool saveTo(cad::Document& document, const std::string& fullPath);
+    bool saveAs(cad::Document& document);
+    void typeCoordinates();
+    std::unique_ptr<cad::Document> load(const std::string& fullPath);
+    // Asks to save a modified document first; false when the user cancelled.
+    bool settleChanges(cad::Document& document);
+    bool filesAvailable();
+
+    cad::Application& application_;
+    ui::Service& ui_;
+    DrawingFiles files_;
+    DrawingView* view_ = nullptr;
+    QTabBar* spaceTabs_ = nullptr;
+    QComboBox* documentList_ = nullptr;
+    QLabel* promptLabel_ = nullptr;
+    QLabel* cursorLabel_ = nullptr;
+    QAction* typeCoordinatesAction_ = nullptr;
+    std::optional<cad::Point3> suggestion_;
+    bool refreshing_ = false;
+};
+
+}  // namespace duvra::cadview

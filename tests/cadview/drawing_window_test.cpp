@@ -1,0 +1,243 @@
+// The drawing window: point prompts answered by a click or cancelled by Esc, zoom and pan, the
+// space tabs, the document list and the file commands.
+#include "cad/application.h"
+#include "cad/block.h"
+#include "cad/error.h"
+#include "cadview/drawing_window.h"
+#include "ui/qt/qt_service.h"
+#include "ui/testing/scripted_service.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QTabBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace duvra::cadview {
+namespace {
+
+using ui::testing::ScriptedService;
+
+// Runs `action` once the window's event loop (the pick's nested loop) is running.
+void soon(std::function<void()> action) { QTimer::singleShot(0, std::move(action)); }
+
+class DrawingWindowTest : public ::testing::Test {
+protected:
+    DrawingWindowTest() : window(application, scripted)
+    {
+        window.show();
+        window.view().resize(400, 300);
+        // One unit per pixel, drawing origin in the middle of the view.
+        application.ActiveDocument().SetModelView({{0, 0, 0}, 400, 300, 0});
+    }
+
+    QPoint viewPixel(double x, double y) const
+    {
+        return const_cast<DrawingWindowTest*>(this)->window.view().mapping().deviceFromDrawing({x, y, 0}).toPoint();
+    }
+
+    cad::Application application;
+    ScriptedService scripted;
+    DrawingWindow window;
+};
+
+TEST_F(DrawingWindowTest, AClickAnswersThePromptWithDrawingCoordinates)
+{
+    QString shownPrompt;
+    soon([&] {
+        shownPrompt = window.statusLine();
+        QTest::mouseClick(&window.view(), Qt::LeftButton, {}, QPoint(200 + 30, 150 - 20));
+    });
+    const cad::Point3 point = application.Utility().GetPoint(std::nullopt, "Enter Insertion point: ");
+    EXPECT_EQ(shownPrompt, "Enter Insertion point: ");
+    EXPECT_NEAR(point.x, 30, 1.0);
+    EXPECT_NEAR(point.y, 20, 1.0);
+    EXPECT_EQ(window.statusLine(), "");
+    EXPECT_TRUE(application.Visible());
+}
+
+TEST_F(DrawingWindowTest, EscCancelsThePrompt)
+{
+    soon([&] { QTest::keyClick(&window.view(), Qt::Key_Escape); });
+    try {
+        application.Utility().GetPoint(std::nullopt, "Enter Insertion point: ");
+        FAIL() << "the pick was not cancelled";
+    } catch (const cad::Error& error) {
+        EXPECT_EQ(error.Kind(), cad::ErrorKind::UserCancelled);
+        EXPECT_EQ(error.Code(), cad::error_code::kUserCancelled);
+    }
+    EXPECT_FALSE(window.view().picking());
+}
+
+TEST_F(DrawingWindowTest, TheUiServicePicksThroughTheWindow)
+{
+    ui::qt::QtService service;
+    service.setPointPicker(&window);
+    ui::CommandScope command(service);  // input still reaches the window during the pick
+    soon([&] { QTest::mouseClick(&window.view(), Qt::LeftButton, {}, viewPixel(-50, 10)); });
+    const std::optional<ui::Point> point = service.getPoint({"Enter Insertion point: ", {}, {}});
+    ASSERT_TRUE(point.has_value());
+    EXPECT_NEAR(point->x, -50, 1.0);
+    EXPECT_NEAR(point->y, 10, 1.0);
+}
+
+TEST_F(DrawingWindowTest, PaperSpacePickUsesPaperCoordinates)
+{
+    cad::Document& document = application.ActiveDocument();
+    document.SetActiveSpace(0);
+    document.SetPaperView({{100, 100, 0}, 40, 30, 0});  // 10 pixels per unit
+    soon([&] { QTest::mouseClick(&window.view(), Qt::LeftButton, {}, QPoint(200 + 50, 150)); });
+    const cad::Point3 point = application.Utility().GetPoint(std::nullopt, "Enter Insertion point: ");
+    EXPECT_NEAR(point.x, 105, 0.2);
+    EXPECT_NEAR(point.y, 100, 0.2);
+}
+
+TEST_F(DrawingWindowTest, ZoomsFromTheDatabaseShowInTheView)
+{
+    cad::Document& document = application.ActiveDocument();
+    document.ModelSpace().AddLine({1000, 1000, 0}, {1100, 1050, 0});
+    application.ZoomExtents();
+    const ViewMapping mapping = window.view().mapping();
+    const cad::Box2 shown = mapping.visibleBox();
+    EXPECT_TRUE(shown.Contains(cad::Box2{1000, 1000, 1100, 1050}));
+    EXPECT_LT(shown.Width(), 300);
+
+    application.ZoomWindow({0, 0, 0}, {40, 30, 0});
+    EXPECT_NEAR(window.view().mapping().drawingFromDevice(QPointF(200, 150)).x, 20, 0.5);
+}
+
+TEST_F(DrawingWindowTest, WheelZoomKeepsThePointUnderTheCursor)
+{
+    const QPoint at(300, 100);
+    const cad::Point3 before = window.view().mapping().drawingFromDevice(at);
+    QWheelEvent wheel(at, window.view().mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(&window.view(), &wheel);
+    const ViewMapping after = window.view().mapping();
+    EXPECT_NEAR(after.drawingFromDevice(at).x, before.x, 1e-6);
+    EXPECT_NEAR(after.drawingFromDevice(at).y, before.y, 1e-6);
+    EXPECT_NEAR(after.pixelsPerUnit(), 1.25, 1e-9);
+    EXPECT_NEAR(application.ActiveDocument().ModelView().width, 400 / 1.25, 1e-6);
+}
+
+TEST_F(DrawingWindowTest, SpaceTabsFollowTheDatabaseAndSetIt)
+{
+    auto* tabs = window.findChild<QTabBar*>();
+    ASSERT_TRUE(tabs);
+    EXPECT_EQ(tabs->tabText(tabs->currentIndex()), "Model");
+    application.ActiveDocument().SetActiveSpace(0);
+    EXPECT_EQ(tabs->tabText(tabs->currentIndex()), "Layout1");
+    tabs->setCurrentIndex(0);
+    EXPECT_EQ(application.ActiveDocument().ActiveSpace(), 1);
+}
+
+TEST_F(DrawingWindowTest, DocumentListAndTitleFollowTheActiveDrawing)
+{
+    window.newDrawing();
+    auto* list = window.findChild<QComboBox*>();
+    ASSERT_TRUE(list);
+    ASSERT_EQ(list->count(), 2);
+    EXPECT_EQ(list->currentIndex(), 1);
+    EXPECT_TRUE(window.windowTitle().contains(QString::fromStdString(application.ActiveDocument().Name())));
+    list->setCurrentIndex(0);
+    EXPECT_EQ(&application.ActiveDocument(), &application.Documents().Item(size_t(0)));
+    EXPECT_TRUE(window.windowTitle().contains(QString::fromStdString(application.Documents().Item(size_t(0)).Name())));
+}
+
+TEST_F(DrawingWindowTest, ClosingAModifiedDrawingAsksFirst)
+{
+    cad::Document& document = application.ActiveDocument();
+    document.ModelSpace().AddLine({0, 0, 0}, {1, 1, 0});
+    const std::string question = "Save changes to " + document.Name() + "?";
+    scripted.expectMessage(question, ui::Answer::cancel);
+    EXPECT_FALSE(window.closeDrawing());
+    EXPECT_EQ(application.Documents().Count(), 1u);
+    scripted.expectMessage(question, ui::Answer::no);
+    EXPECT_TRUE(window.closeDrawing());
+    EXPECT_EQ(application.Documents().Count(), 0u);
+    EXPECT_EQ(scripted.interactions()[0].buttons, ui::Buttons::yesNoCancel);
+}
+
+TEST_F(DrawingWindowTest, FileCommandsWithoutAFileFormatSaySo)
+{
+    scripted.expectMessage("Drawings cannot be opened or saved in this build.", ui::Answer::ok);
+    EXPECT_FALSE(window.saveDrawing());
+}
+
+class FakeFiles {
+public:
+    DrawingFiles files()
+    {
+        return {[this](const std::string& path) -> std::unique_ptr<cad::Document> {
+                    loaded.push_back(path);
+                    if (!QFile::exists(QString::fromStdString(path)))
+                        throw std::runtime_error("no such file");
+                    return std::make_unique<cad::Document>();
+                },
+                [this](cad::Document&, const std::string& path) {
+                    QFile file(QString::fromStdString(path));
+                    if (!file.open(QIODevice::WriteOnly))
+                        throw std::runtime_error("cannot write");
+                    file.write("drawing");
+                    saved.push_back(path);
+                }};
+    }
+    std::vector<std::string> loaded, saved;
+};
+
+TEST_F(DrawingWindowTest, SaveAsOpenReloadAndClose)
+{
+    FakeFiles fake;
+    window.setDrawingFiles(fake.files());
+    QTemporaryDir folder;
+    const std::string path = QDir(folder.path()).filePath("plan").toStdString();
+
+    // Never saved: Save asks for a name; ".dxf" is added.
+    scripted.expectSaveFile(path);
+    application.ActiveDocument().ModelSpace().AddLine({0, 0, 0}, {1, 1, 0});
+    ASSERT_TRUE(window.saveDrawing());
+    cad::Document& saved = application.ActiveDocument();
+    EXPECT_EQ(fake.saved, std::vector<std::string>{path + ".dxf"});
+    EXPECT_EQ(saved.Name(), "plan.dxf");
+    EXPECT_EQ(saved.Path(), folder.path().toStdString());
+    EXPECT_FALSE(saved.Modified());
+
+    // Save As onto an existing file asks, No by default.
+    scripted.expectSaveFile(QDir(folder.path()).filePath("plan.dxf").toStdString());
+    ASSERT_TRUE(window.saveDrawingAs());  // the drawing's own file: no question
+    QFile::copy(QString::fromStdString(path + ".dxf"), QDir(folder.path()).filePath("other.dxf"));
+    scripted.expectSaveFile(QDir(folder.path()).filePath("other.dxf").toStdString())
+        .expectMessage(QDir(folder.path()).filePath("other.dxf").toStdString() + " already exists. Replace it?",
+                       ui::Answer::no);
+    EXPECT_FALSE(window.saveDrawingAs());
+    EXPECT_EQ(fake.saved.size(), 2u);
+
+    // Open: a file that fails to load is reported and nothing changes.
+    const std::string missing = QDir(folder.path()).filePath("missing.dxf").toStdString();
+    scripted.expectMessage("Cannot open " + missing + ": no such file", ui::Answer::ok);
+    EXPECT_FALSE(window.openDrawing(QString::fromStdString(missing)));
+    EXPECT_EQ(application.Documents().Count(), 1u);
+
+    ASSERT_TRUE(window.openDrawing(QDir(folder.path()).filePath("other.dxf")));
+    EXPECT_EQ(application.Documents().Count(), 2u);
+    EXPECT_EQ(application.ActiveDocument().Name(), "other.dxf");
+
+    // Reload replaces the drawing by its file.
+    cad::Document& before = application.ActiveDocument();
+    ASSERT_TRUE(window.reloadDrawing());
+    EXPECT_TRUE(before.IsClosed());
+    EXPECT_EQ(application.ActiveDocument().Name(), "other.dxf");
+    EXPECT_EQ(application.Documents().Count(), 2u);
+
+    EXPECT_TRUE(window.closeDrawing());
+    EXPECT_EQ(application.Documents().Count(), 1u);
+}
+
+}  // namespace
+}  // namespace duvra::cadview
