@@ -109,6 +109,8 @@ class Block final : public DbObject {
   T& Append(std::unique_ptr<T> entity);
   void CheckAlive() const;
   void Compact() const;
+  void InvalidateContent();
+  Attribute& AddAttributeFrom(Insert& insert, const AttributeDefinition& definition);
 
   std::string name_;
   Point3 origin_;
@@ -119,6 +121,9 @@ class Block final : public DbObject {
   mutable std::vector<Entity*> live_;
   mutable bool liveDirty_ = false;
   std::unordered_set<Insert*> references_;
+  mutable Box2 contentExtents_;
+  mutable bool contentDirty_ = true;
+  mutable bool computingExtents_ = false;  // guards against a block that contains itself
   HandleId beginHandle_ = 0, endHandle_ = 0, layoutHandle_ = 0;
   int flags_ = 0;
   std::string description_;

@@ -167,6 +167,12 @@ class Document {
   friend class Blocks;
   friend class Insert;
   friend class Layer;
+  friend class cad::Layers;
+  friend class cad::TextStyles;
+  friend class cad::Linetypes;
+  friend class cad::RegisteredApplications;
+  friend class Dictionary;
+  friend class XRecord;
   friend class Transaction;
   friend class SelectionSet;
 
@@ -176,7 +182,10 @@ class Document {
   void OnEntityErased(Entity& entity);
   void OnEntityRestored(Entity& entity);
   void OnEntityChanging(Entity& entity);
-  void OnEntityChanged(Entity& entity, const Box2& oldBox, bool geometryChanged);
+  void OnEntityChanged(Entity& entity, bool geometryChanged);
+  void RefreshInsertsOf(Block& definition);
+  SpatialIndex* IndexOf(const Block& block) const;
+  bool IsIndexed(const Entity& entity) const;
   void OnEntityLayerChanged(Entity& entity, Layer* oldLayer);
   void Touch();
   std::uint64_t NextSequence() { return ++sequence_; }

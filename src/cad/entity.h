@@ -128,6 +128,8 @@ class Entity : public DbObject {
 };
 
 class Line final : public Entity {
+  friend class Block;
+
  public:
   explicit Line(cad::Document& document);
   Point3 StartPoint() const;
@@ -149,6 +151,8 @@ class Line final : public Entity {
 };
 
 class Circle final : public Entity {
+  friend class Block;
+
  public:
   explicit Circle(cad::Document& document);
   Point3 Center() const;
@@ -216,6 +220,8 @@ class TextEntity : public Entity {
   void CopyTextFrom(const TextEntity& other);
 
  private:
+  friend class Block;
+  friend class Insert;
   std::string text_;
   Point3 insertion_, alignmentPoint_;
   int alignment_ = TextAlignment::kLeft;
@@ -244,6 +250,8 @@ struct AttributeMode {
 };
 
 class AttributeDefinition final : public TextEntity {
+  friend class Block;
+
  public:
   explicit AttributeDefinition(cad::Document& document);
   const std::string& TagString() const;  // case kept
@@ -282,6 +290,8 @@ class Attribute final : public TextEntity {
 
  private:
   friend class Insert;
+  friend class Block;
+  friend class Document;
   std::string tag_;
   int mode_ = AttributeMode::kNormal;
   int fieldLength_ = 0;
@@ -289,6 +299,8 @@ class Attribute final : public TextEntity {
 };
 
 class PointEntity final : public Entity {
+  friend class Block;
+
  public:
   explicit PointEntity(cad::Document& document);
   Point3 Coordinates() const;
@@ -311,6 +323,8 @@ struct LwVertex {
 };
 
 class LwPolyline final : public Entity {
+  friend class Block;
+
  public:
   explicit LwPolyline(cad::Document& document);
   const std::vector<LwVertex>& Vertices() const;
@@ -356,6 +370,8 @@ struct PolylineVertex {
 
 // Heavy 2-D polyline (what AddPolyline makes).
 class Polyline final : public Entity {
+  friend class Block;
+
  public:
   explicit Polyline(cad::Document& document);
   const std::vector<PolylineVertex>& Vertices() const;
@@ -399,6 +415,8 @@ class Polyline final : public Entity {
 // A region: plan loops of straight edges. Created by the region command and by the reader
 // from a saved region; ACIS regions of other programs are opaque records instead.
 class Region final : public Entity {
+  friend class Block;
+
  public:
   explicit Region(cad::Document& document);
   const std::vector<std::vector<Point3>>& Loops() const;
@@ -418,6 +436,8 @@ class Region final : public Entity {
 
 // Four corners as given (p3 = p4 gives a triangle); drawn p1, p2, p4, p3.
 class Solid final : public Entity {
+  friend class Block;
+
  public:
   explicit Solid(cad::Document& document);
   Point3 Coordinate(std::size_t i) const;  // 0..3, SubscriptOutOfRange otherwise
@@ -472,6 +492,8 @@ class Insert final : public Entity {
 // A paper-space viewport. Centre, width and height are in paper units; the view centre is in
 // model coordinates (before the twist), the view height in model units.
 class Viewport final : public Entity {
+  friend class Block;
+
  public:
   explicit Viewport(cad::Document& document);
   Point3 Center() const;
@@ -510,6 +532,8 @@ class Viewport final : public Entity {
 // An entity of a type the database does not model, kept verbatim (all groups after the
 // handle and owner, except layer 8, colour 62 and xdata, which are members of Entity).
 class OpaqueEntity final : public Entity {
+  friend class Block;
+
  public:
   explicit OpaqueEntity(cad::Document& document);
   std::string DxfName() const override;

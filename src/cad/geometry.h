@@ -81,6 +81,12 @@ bool OutlineStrictlyInPolygon(const std::vector<Point3>& outline,
 // corners (implicitly closed), or lies inside it.
 bool PathMeetsFilledPolygon(const std::vector<Point3>& path, const std::vector<Point3>& shape,
                             double eps);
+// Whether two filled shapes (corners, implicitly closed) overlap or touch within eps.
+bool FilledPolygonsMeet(const std::vector<Point3>& a, const std::vector<Point3>& b, double eps);
+// Even-odd test where a point within eps of the outline counts as inside.
+bool PointInOrOnPolygon(const Point3& p, const std::vector<Point3>& polygon, double eps);
+// The four corners of a box, counter-clockwise from (minX, minY).
+std::vector<Point3> BoxCorners(const Box2& box);
 
 // One vertex of a 2-D polyline for the area rule: bulge = tan(arc angle / 4), positive
 // counter-clockwise, on the segment to the next vertex.
@@ -110,7 +116,7 @@ struct TextPlacement {
   double widthFactor = 1.0;
   int alignment = 0;
 };
-int VisibleCharacterCount(const std::string_view text);
+int VisibleCharacterCount(std::string_view text);
 std::vector<Point3> TextBoxCorners(std::string_view text, const TextPlacement& placement);
 
 }  // namespace duvra::cad

@@ -62,6 +62,7 @@ class DbObject {
 
  private:
   friend class Document;  // assigns and re-assigns handles
+  friend class Dictionary;  // owns its entries
   cad::Document* document_;
   ObjectKind kind_;
   HandleId handle_ = 0;

@@ -31,6 +31,7 @@ class Transaction {
  private:
   friend class Document;
   friend class Entity;
+  friend class Insert;
   // Called by the document before an entity changes, after it is created or erased.
   void RecordChange(Entity& entity);
   void RecordCreated(Entity& entity);

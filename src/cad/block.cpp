@@ -1,0 +1,450 @@
+#include "cad/block.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "cad/document.h"
+#include "cad/error.h"
+#include "cad/names.h"
+#include "cad/transaction.h"
+
+namespace duvra::cad {
+
+namespace {
+
+constexpr const char* kModelSpaceName = "*Model_Space";
+constexpr const char* kPaperSpaceName = "*Paper_Space";
+
+void RequirePositive(double value, const char* what) {
+  if (!(value > 0.0) || !std::isfinite(value))
+    Raise(ErrorKind::InvalidInput, std::string("Invalid ") + what);
+}
+
+void RequireFinite(const Point3& p) {
+  if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z))
+    Raise(ErrorKind::InvalidInput, "Invalid point");
+}
+
+void RequireScale(double s) {
+  if (s == 0.0 || !std::isfinite(s)) Raise(ErrorKind::InvalidInput, "Invalid scale factor");
+}
+
+}  // namespace
+
+Block::Block(cad::Document& document, std::string name, const Point3& origin)
+    : DbObject(document, ObjectKind::Block), name_(std::move(name)), origin_(origin) {}
+
+Block::~Block() = default;
+
+void Block::CheckAlive() const {
+  Document().CheckOpen();
+  if (erased_) Raise(ErrorKind::ObjectErased, "Block was deleted");
+}
+
+const std::string& Block::Name() const { return name_; }
+
+Point3 Block::Origin() const {
+  CheckAlive();
+  return origin_;
+}
+
+void Block::SetOrigin(const Point3& p) {
+  CheckAlive();
+  RequireFinite(p);
+  origin_ = p;
+  InvalidateContent();
+}
+
+bool Block::IsModelSpace() const { return NamesEqual(name_, kModelSpaceName); }
+bool Block::IsPaperSpace() const { return NamesEqual(name_, kPaperSpaceName); }
+
+void Block::Delete() {
+  CheckAlive();
+  if (IsLayout()) Raise(ErrorKind::DeleteRefused, "A space cannot be deleted");
+  if (ReferenceCount() > 0)
+    Raise(ErrorKind::DeleteRefused, "Block \"" + name_ + "\" is referenced and cannot be deleted");
+  cad::Document& doc = Document();
+  for (const auto& e : entities_) {
+    if (!e->IsErased()) e->erased_ = true;
+    doc.Unregister(*e);
+  }
+  erased_ = true;
+  doc.Blocks().Remove(*this);
+  doc.Unregister(*this);
+  doc.Touch();
+}
+
+void Block::Compact() const {
+  if (!liveDirty_) return;
+  live_.clear();
+  for (const auto& e : entities_)
+    if (!e->IsErased()) live_.push_back(e.get());
+  liveDirty_ = false;
+}
+
+std::size_t Block::Count() const {
+  CheckAlive();
+  Compact();
+  return live_.size();
+}
+
+Entity& Block::Item(std::size_t index) const {
+  CheckAlive();
+  Compact();
+  if (index >= live_.size()) Raise(ErrorKind::SubscriptOutOfRange, "Subscript out of range");
+  return *live_[index];
+}
+
+std::vector<Entity*> Block::Entities() const {
+  CheckAlive();
+  Compact();
+  return live_;
+}
+
+std::size_t Block::ReferenceCount() const { return references_.size(); }
+
+void Block::InvalidateContent() {
+  contentDirty_ = true;
+  if (!IsLayout() && !references_.empty()) Document().RefreshInsertsOf(*this);
+}
+
+Box2 Block::ContentExtents() const {
+  if (!contentDirty_) return contentExtents_;
+  if (computingExtents_) return {};
+  computingExtents_ = true;
+  Box2 box;
+  for (const auto& e : entities_) {
+    if (e->IsErased() || e->Type() == EntityType::AttributeDefinition) continue;
+    box.Include(e->PlanExtents());
+  }
+  computingExtents_ = false;
+  contentExtents_ = box;
+  contentDirty_ = false;
+  return box;
+}
+
+template <class T>
+T& Block::Append(std::unique_ptr<T> entity) {
+  cad::Document& doc = Document();
+  T& ref = *entity;
+  Entity& base = ref;
+  base.block_ = this;
+  base.SetOwner(this);
+  if (base.layer_ == nullptr) base.layer_ = &doc.ActiveLayer();
+  base.sequence_ = doc.NextSequence();
+  doc.Register(base);
+  entities_.push_back(std::move(entity));
+  if (!liveDirty_) live_.push_back(&base);
+  doc.OnEntityAdded(base);
+  return ref;
+}
+
+Line& Block::AddLine(const Point3& start, const Point3& end) {
+  CheckAlive();
+  RequireFinite(start);
+  RequireFinite(end);
+  auto line = std::make_unique<Line>(Document());
+  line->start_ = start;
+  line->end_ = end;
+  return Append(std::move(line));
+}
+
+Circle& Block::AddCircle(const Point3& center, double radius) {
+  CheckAlive();
+  RequireFinite(center);
+  RequirePositive(radius, "radius");
+  auto circle = std::make_unique<Circle>(Document());
+  circle->center_ = center;
+  circle->radius_ = radius;
+  return Append(std::move(circle));
+}
+
+Text& Block::AddText(std::string_view text, const Point3& insertion, double height) {
+  CheckAlive();
+  RequireFinite(insertion);
+  RequirePositive(height, "text height");
+  auto entity = std::make_unique<Text>(Document());
+  entity->text_ = std::string(text);
+  entity->insertion_ = insertion;
+  entity->alignmentPoint_ = insertion;
+  entity->height_ = height;
+  entity->style_ = Document().ActiveTextStyle().Name();
+  return Append(std::move(entity));
+}
+
+PointEntity& Block::AddPoint(const Point3& p) {
+  CheckAlive();
+  RequireFinite(p);
+  auto point = std::make_unique<PointEntity>(Document());
+  point->point_ = p;
+  return Append(std::move(point));
+}
+
+Polyline& Block::AddPolyline(const std::vector<double>& xyz) {
+  CheckAlive();
+  if (xyz.size() < 3 || xyz.size() % 3 != 0)
+    Raise(ErrorKind::GenericFailure, "Invalid point array: x, y, z triples expected");
+  cad::Document& doc = Document();
+  auto polyline = std::make_unique<Polyline>(doc);
+  for (std::size_t i = 0; i < xyz.size(); i += 3) {
+    PolylineVertex v;
+    v.point = {xyz[i], xyz[i + 1], xyz[i + 2]};
+    RequireFinite(v.point);
+    v.handle = doc.NewHandle();
+    polyline->vertices_.push_back(v);
+  }
+  polyline->seqEnd_ = doc.NewHandle();
+  return Append(std::move(polyline));
+}
+
+LwPolyline& Block::AddLightWeightPolyline(const std::vector<double>& xy) {
+  CheckAlive();
+  if (xy.size() < 2 || xy.size() % 2 != 0)
+    Raise(ErrorKind::GenericFailure, "Invalid point array: x, y pairs expected");
+  auto polyline = std::make_unique<LwPolyline>(Document());
+  for (std::size_t i = 0; i < xy.size(); i += 2) {
+    RequireFinite({xy[i], xy[i + 1], 0.0});
+    polyline->vertices_.push_back({xy[i], xy[i + 1], 0.0, 0.0, 0.0});
+  }
+  return Append(std::move(polyline));
+}
+
+Solid& Block::AddSolid(const Point3& p1, const Point3& p2, const Point3& p3, const Point3& p4) {
+  CheckAlive();
+  for (const Point3* p : {&p1, &p2, &p3, &p4}) RequireFinite(*p);
+  auto solid = std::make_unique<Solid>(Document());
+  solid->corners_[0] = p1;
+  solid->corners_[1] = p2;
+  solid->corners_[2] = p3;
+  solid->corners_[3] = p4;
+  return Append(std::move(solid));
+}
+
+Insert& Block::InsertBlockWithoutAttributes(const Point3& insertion, std::string_view blockName,
+                                            double xScale, double yScale, double zScale,
+                                            double rotation) {
+  CheckAlive();
+  cad::Document& doc = Document();
+  Block* definition = doc.Blocks().Find(blockName);
+  if (definition == nullptr)
+    Raise(ErrorKind::BlockNotDefined, "Block \"" + std::string(blockName) + "\" is not defined");
+  if (definition == this || definition->IsLayout())
+    Raise(ErrorKind::InvalidInput, "A block cannot be inserted into itself or a space");
+  RequireFinite(insertion);
+  RequireScale(xScale);
+  RequireScale(yScale);
+  RequireScale(zScale);
+  if (!std::isfinite(rotation)) Raise(ErrorKind::InvalidInput, "Invalid rotation");
+  auto insert = std::make_unique<Insert>(doc);
+  insert->definition_ = definition;
+  insert->insertion_ = insertion;
+  insert->sx_ = xScale;
+  insert->sy_ = yScale;
+  insert->sz_ = zScale;
+  insert->rotation_ = rotation;
+  definition->references_.insert(insert.get());
+  return Append(std::move(insert));
+}
+
+Attribute& Block::AddAttributeFrom(Insert& insert, const AttributeDefinition& def) {
+  Attribute& a = insert.AppendAttribute();
+  a.tag_ = def.tag_;
+  a.mode_ = def.mode_;
+  a.fieldLength_ = def.fieldLength_;
+  a.text_ = def.text_;
+  a.insertion_ = insert.Transform(def.insertion_);
+  a.alignmentPoint_ = insert.Transform(def.alignmentPoint_);
+  a.alignment_ = def.alignment_;
+  a.height_ = def.height_ * std::abs(insert.sy_);
+  a.rotation_ = def.rotation_ + insert.rotation_;
+  a.style_ = def.style_;
+  a.widthFactor_ = def.widthFactor_;
+  a.oblique_ = def.oblique_;
+  a.generation_ = def.generation_;
+  a.layer_ = def.layer_->Name() == "0" ? insert.layer_ : def.layer_;
+  a.color_ = def.color_;
+  return a;
+}
+
+Insert& Block::InsertBlock(const Point3& insertion, std::string_view blockName, double xScale,
+                           double yScale, double zScale, double rotation) {
+  Insert& insert =
+      InsertBlockWithoutAttributes(insertion, blockName, xScale, yScale, zScale, rotation);
+  Block& definition = *insert.definition_;
+  for (const auto& e : definition.entities_) {
+    if (e->IsErased() || e->Type() != EntityType::AttributeDefinition) continue;
+    const auto& def = static_cast<const AttributeDefinition&>(*e);
+    if ((def.mode_ & AttributeMode::kConstant) != 0) continue;
+    AddAttributeFrom(insert, def);
+  }
+  if (insert.HasAttributes()) Document().OnEntityChanged(insert, true);
+  return insert;
+}
+
+AttributeDefinition& Block::AddAttribute(double height, int mode, std::string_view prompt,
+                                         const Point3& insertion, std::string_view tag,
+                                         std::string_view defaultValue) {
+  CheckAlive();
+  if (IsLayout()) Raise(ErrorKind::InvalidInput, "Attribute definitions belong in blocks");
+  RequirePositive(height, "attribute height");
+  RequireFinite(insertion);
+  if (mode < 0) Raise(ErrorKind::InvalidInput, "Invalid attribute mode");
+  std::string trimmed = TrimName(tag);
+  if (trimmed.empty() || trimmed.find_first_of(" \t") != std::string::npos)
+    Raise(ErrorKind::InvalidInput, "Invalid attribute tag \"" + std::string(tag) + "\"");
+  auto def = std::make_unique<AttributeDefinition>(Document());
+  def->tag_ = std::move(trimmed);
+  def->prompt_ = std::string(prompt);
+  def->text_ = std::string(defaultValue);
+  def->mode_ = mode;
+  def->height_ = height;
+  def->insertion_ = insertion;
+  def->alignmentPoint_ = insertion;
+  def->style_ = Document().ActiveTextStyle().Name();
+  return Append(std::move(def));
+}
+
+Viewport& Block::AddPViewport(const Point3& center, double width, double height) {
+  CheckAlive();
+  if (!IsPaperSpace()) Raise(ErrorKind::InvalidInput, "Viewports belong in paper space");
+  RequireFinite(center);
+  RequirePositive(width, "viewport width");
+  RequirePositive(height, "viewport height");
+  int nextId = 2;
+  for (const auto& e : entities_)
+    if (e->Type() == EntityType::Viewport)
+      nextId = std::max(nextId, static_cast<const Viewport&>(*e).id_ + 1);
+  auto viewport = std::make_unique<Viewport>(Document());
+  viewport->center_ = center;
+  viewport->width_ = width;
+  viewport->height_ = height;
+  viewport->viewCenter_ = center;
+  viewport->viewHeight_ = height;
+  viewport->id_ = nextId;
+  return Append(std::move(viewport));
+}
+
+Region& Block::AddRegionFromLoops(std::vector<std::vector<Point3>> loops) {
+  CheckAlive();
+  if (loops.empty()) Raise(ErrorKind::InvalidInput, "A region needs a loop");
+  for (const auto& loop : loops)
+    if (loop.size() < 3) Raise(ErrorKind::InvalidInput, "A region loop needs three vertices");
+  auto region = std::make_unique<Region>(Document());
+  region->loops_ = std::move(loops);
+  return Append(std::move(region));
+}
+
+OpaqueEntity& Block::AddOpaque(std::string dxfName, GroupCodes codes) {
+  CheckAlive();
+  if (dxfName.empty()) Raise(ErrorKind::InvalidInput, "An entity needs a type name");
+  auto entity = std::make_unique<OpaqueEntity>(Document());
+  entity->dxfName_ = std::move(dxfName);
+  entity->codes_ = std::move(codes);
+  return Append(std::move(entity));
+}
+
+Entity& Block::AddEmpty(EntityType type) {
+  CheckAlive();
+  cad::Document& doc = Document();
+  switch (type) {
+    case EntityType::Line: return Append(std::make_unique<Line>(doc));
+    case EntityType::Circle: return Append(std::make_unique<Circle>(doc));
+    case EntityType::Text: {
+      auto text = std::make_unique<Text>(doc);
+      text->style_ = doc.ActiveTextStyle().Name();
+      return Append(std::move(text));
+    }
+    case EntityType::Point: return Append(std::make_unique<PointEntity>(doc));
+    case EntityType::LwPolyline: return Append(std::make_unique<LwPolyline>(doc));
+    case EntityType::Polyline: {
+      auto polyline = std::make_unique<Polyline>(doc);
+      polyline->seqEnd_ = doc.NewHandle();
+      return Append(std::move(polyline));
+    }
+    case EntityType::Region: return Append(std::make_unique<Region>(doc));
+    case EntityType::Solid: return Append(std::make_unique<Solid>(doc));
+    case EntityType::AttributeDefinition: {
+      if (IsLayout()) Raise(ErrorKind::InvalidInput, "Attribute definitions belong in blocks");
+      auto def = std::make_unique<AttributeDefinition>(doc);
+      def->tag_ = "TAG";
+      def->style_ = doc.ActiveTextStyle().Name();
+      return Append(std::move(def));
+    }
+    case EntityType::Viewport: {
+      if (!IsPaperSpace()) Raise(ErrorKind::InvalidInput, "Viewports belong in paper space");
+      auto viewport = std::make_unique<Viewport>(doc);
+      viewport->width_ = 1.0;
+      viewport->height_ = 1.0;
+      return Append(std::move(viewport));
+    }
+    case EntityType::Insert:
+    case EntityType::Attribute:
+    case EntityType::Opaque: break;
+  }
+  Raise(ErrorKind::InvalidInput, "This entity type is created by its own method");
+}
+
+// ---------------------------------------------------------------------------------------
+// Blocks
+
+Blocks::Blocks(cad::Document& document) : document_(document) {
+  Add({}, kModelSpaceName);
+  Add({}, kPaperSpaceName);
+}
+
+Blocks::~Blocks() = default;
+
+std::size_t Blocks::Count() const {
+  document_.CheckOpen();
+  return byKey_.size();
+}
+
+std::vector<Block*> Blocks::All() const {
+  document_.CheckOpen();
+  std::vector<Block*> list;
+  list.reserve(byKey_.size());
+  for (const auto& b : blocks_)
+    if (!b->IsErased()) list.push_back(b.get());
+  return list;
+}
+
+Block& Blocks::Item(std::size_t index) const {
+  const std::vector<Block*> list = All();
+  if (index >= list.size()) Raise(ErrorKind::SubscriptOutOfRange, "Subscript out of range");
+  return *list[index];
+}
+
+Block* Blocks::Find(std::string_view name) const {
+  document_.CheckOpen();
+  auto it = byKey_.find(NameKey(name));
+  return it == byKey_.end() ? nullptr : it->second;
+}
+
+Block& Blocks::Item(std::string_view name) const {
+  if (Block* block = Find(name)) return *block;
+  Raise(ErrorKind::KeyNotFound, "Key not found: block \"" + std::string(name) + "\"");
+}
+
+Block& Blocks::Add(const Point3& origin, std::string_view name) {
+  document_.CheckOpen();
+  if (Block* existing = Find(name)) return *existing;
+  std::string trimmed = TrimName(name);
+  if (trimmed.empty()) Raise(ErrorKind::InvalidInput, "A block needs a name");
+  RequireFinite(origin);
+  auto block = std::make_unique<Block>(document_, trimmed, origin);
+  Block& ref = *block;
+  document_.Register(ref);
+  ref.beginHandle_ = document_.NewHandle();
+  ref.endHandle_ = document_.NewHandle();
+  byKey_.emplace(NameKey(trimmed), &ref);
+  blocks_.push_back(std::move(block));
+  document_.Touch();
+  return ref;
+}
+
+Block& Blocks::ModelSpace() const { return *blocks_[0]; }
+Block& Blocks::PaperSpace() const { return *blocks_[1]; }
+
+void Blocks::Remove(Block& block) { byKey_.erase(NameKey(block.Name())); }
+
+}  // namespace duvra::cad

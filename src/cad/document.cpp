@@ -1,0 +1,476 @@
+#include "cad/document.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "cad/application.h"
+#include "cad/error.h"
+#include "cad/names.h"
+#include "cad/spatial_index.h"
+#include "cad/transaction.h"
+
+namespace duvra::cad {
+
+Document::Document(std::string name, DocumentOptions options)
+    : name_(std::move(name)), options_(options) {
+  layers_ = std::make_unique<cad::Layers>(*this);
+  layers_->SetTableHandle(NewHandle());
+  styles_ = std::make_unique<cad::TextStyles>(*this);
+  styles_->SetTableHandle(NewHandle());
+  linetypes_ = std::make_unique<cad::Linetypes>(*this);
+  linetypes_->SetTableHandle(NewHandle());
+  apps_ = std::make_unique<cad::RegisteredApplications>(*this);
+  apps_->SetTableHandle(NewHandle());
+  blocks_ = std::make_unique<cad::Blocks>(*this);
+  blocks_->SetTableHandle(NewHandle());
+  dictionaries_ = std::make_unique<Dictionary>(*this);
+  Register(*dictionaries_);
+  selectionSets_ = std::make_unique<cad::SelectionSets>(*this);
+  activeLayer_ = &layers_->Item(0);
+  activeStyle_ = &styles_->Item(0);
+  limits_ = Box2::Of(kDefaultLimitsMin, kDefaultLimitsMax);
+  modelIndex_ = std::make_unique<SpatialIndex>();
+  paperIndex_ = std::make_unique<SpatialIndex>();
+  typeLayerIndex_ = std::make_unique<TypeLayerIndex>();
+  savedRevision_ = revision_;
+}
+
+Document::~Document() = default;
+
+// --- Identity -------------------------------------------------------------------------
+
+const std::string& Document::Name() const {
+  CheckOpen();
+  return name_;
+}
+
+const std::string& Document::Path() const {
+  CheckOpen();
+  return path_;
+}
+
+std::string Document::FullName() const {
+  CheckOpen();
+  return path_.empty() ? name_ : path_ + "/" + name_;
+}
+
+void Document::SetFullName(std::string_view fullPath) {
+  CheckOpen();
+  const std::size_t slash = fullPath.find_last_of('/');
+  if (slash == std::string_view::npos) {
+    path_.clear();
+    name_ = std::string(fullPath);
+  } else {
+    path_ = std::string(fullPath.substr(0, slash));
+    name_ = std::string(fullPath.substr(slash + 1));
+  }
+  MarkSaved();
+  if (application_) application_->NotifyDocumentsChanged();
+}
+
+bool Document::Modified() const { return revision_ != savedRevision_; }
+void Document::MarkSaved() { savedRevision_ = revision_; }
+
+void Document::Activate() {
+  CheckOpen();
+  if (application_) application_->SetActiveDocument(*this);
+}
+
+void Document::CheckOpen() const {
+  if (closed_) Raise(ErrorKind::NoDocument, "The document is closed");
+}
+
+void Document::Close() { closed_ = true; }
+
+void Document::Touch() { ++revision_; }
+
+// --- Tables ----------------------------------------------------------------------------
+
+cad::Layers& Document::Layers() {
+  CheckOpen();
+  return *layers_;
+}
+cad::TextStyles& Document::TextStyles() {
+  CheckOpen();
+  return *styles_;
+}
+cad::Linetypes& Document::Linetypes() {
+  CheckOpen();
+  return *linetypes_;
+}
+cad::RegisteredApplications& Document::RegisteredApplications() {
+  CheckOpen();
+  return *apps_;
+}
+cad::Blocks& Document::Blocks() {
+  CheckOpen();
+  return *blocks_;
+}
+Dictionary& Document::Dictionaries() {
+  CheckOpen();
+  return *dictionaries_;
+}
+cad::SelectionSets& Document::SelectionSets() {
+  CheckOpen();
+  return *selectionSets_;
+}
+Block& Document::ModelSpace() {
+  CheckOpen();
+  return blocks_->ModelSpace();
+}
+Block& Document::PaperSpace() {
+  CheckOpen();
+  return blocks_->PaperSpace();
+}
+
+// --- Active settings ------------------------------------------------------------------------
+
+Layer& Document::ActiveLayer() {
+  CheckOpen();
+  return *activeLayer_;
+}
+void Document::SetActiveLayer(Layer& layer) {
+  CheckOpen();
+  if (&layer.Document() != this) Raise(ErrorKind::InvalidInput, "Layer of another document");
+  activeLayer_ = &layer;
+  Touch();
+}
+void Document::SetActiveLayer(std::string_view name) { SetActiveLayer(Layers().Item(name)); }
+
+TextStyle& Document::ActiveTextStyle() {
+  CheckOpen();
+  return *activeStyle_;
+}
+void Document::SetActiveTextStyle(TextStyle& style) {
+  CheckOpen();
+  if (&style.Document() != this) Raise(ErrorKind::InvalidInput, "Style of another document");
+  activeStyle_ = &style;
+  Touch();
+}
+
+int Document::ActiveSpace() const {
+  CheckOpen();
+  return activeSpace_;
+}
+void Document::SetActiveSpace(int space) {
+  CheckOpen();
+  if (space != 0 && space != 1) Raise(ErrorKind::InvalidInput, "Invalid space");
+  if (space == activeSpace_) return;
+  activeSpace_ = space;
+  NotifyViewChanged();
+}
+
+bool Document::MSpace() const {
+  CheckOpen();
+  return mspace_;
+}
+void Document::SetMSpace(bool on) {
+  CheckOpen();
+  if (!on) {
+    mspace_ = false;
+    NotifyViewChanged();
+    return;
+  }
+  Viewport* chosen = nullptr;
+  blocks_->PaperSpace().ForEach([&](Entity& e) {
+    if (e.Type() != EntityType::Viewport) return;
+    auto& viewport = static_cast<Viewport&>(e);
+    if (viewport.Display() && viewport.Id() != 1) chosen = &viewport;
+  });
+  if (chosen == nullptr) return;
+  activeViewport_ = chosen;
+  mspace_ = true;
+  NotifyViewChanged();
+}
+
+Viewport* Document::ActivePViewport() const {
+  CheckOpen();
+  return activeViewport_;
+}
+void Document::SetActivePViewport(Viewport* viewport) {
+  CheckOpen();
+  if (viewport && (viewport->IsErased() || !viewport->OwnerBlock().IsPaperSpace()))
+    Raise(ErrorKind::InvalidInput, "Not a viewport of paper space");
+  activeViewport_ = viewport;
+  if (!viewport) mspace_ = false;
+  NotifyViewChanged();
+}
+
+// --- Views ------------------------------------------------------------------------------
+
+ViewState Document::ActiveView() const {
+  CheckOpen();
+  if (activeSpace_ == 1) return modelView_;
+  if (mspace_ && activeViewport_ && !activeViewport_->IsErased()) {
+    const Viewport& vp = *activeViewport_;
+    ViewState view;
+    view.center = vp.ViewCenter();
+    view.height = vp.ViewHeight();
+    view.width = vp.ViewHeight() * vp.Width() / vp.Height();
+    view.twist = vp.TwistAngle();
+    return view;
+  }
+  return paperView_;
+}
+
+void Document::SetActiveView(const ViewState& view) {
+  CheckOpen();
+  if (!(view.width > 0.0) || !(view.height > 0.0) || !std::isfinite(view.width) ||
+      !std::isfinite(view.height))
+    Raise(ErrorKind::InvalidInput, "Invalid view size");
+  if (activeSpace_ == 1) {
+    modelView_ = view;
+  } else if (mspace_ && activeViewport_ && !activeViewport_->IsErased()) {
+    activeViewport_->SetViewCenter(view.center);
+    activeViewport_->SetViewHeight(view.height);
+  } else {
+    paperView_ = view;
+  }
+  NotifyViewChanged();
+}
+
+void Document::SetModelView(const ViewState& view) {
+  CheckOpen();
+  modelView_ = view;
+  NotifyViewChanged();
+}
+
+void Document::SetPaperView(const ViewState& view) {
+  CheckOpen();
+  paperView_ = view;
+  NotifyViewChanged();
+}
+
+void Document::ZoomExtents() {
+  CheckOpen();
+  const Block& space =
+      (activeSpace_ == 1 || mspace_) ? blocks_->ModelSpace() : blocks_->PaperSpace();
+  const Box2 box = Extents(space);
+  SetActiveView(FitWindow(ActiveView(), {box.minX, box.minY, 0.0}, {box.maxX, box.maxY, 0.0}));
+}
+
+void Document::ZoomWindow(const Point3& corner1, const Point3& corner2) {
+  CheckOpen();
+  SetActiveView(FitWindow(ActiveView(), corner1, corner2));
+}
+
+void Document::ZoomScaled(double scale, int scaleType) {
+  CheckOpen();
+  SetActiveView(ScaleView(ActiveView(), scale, scaleType, limits_.Height()));
+}
+
+Box2 Document::Extents(const Block& space) const {
+  CheckOpen();
+  Box2 box;
+  space.ForEach([&](const Entity& e) {
+    if (e.layer_->Freeze()) return;
+    box.Include(e.PlanExtents());
+  });
+  return box.IsEmpty() ? limits_ : box;
+}
+
+void Document::NotifyViewChanged() {
+  if (application_) application_->NotifyViewChanged(*this);
+}
+
+// --- Spatial queries ---------------------------------------------------------------------
+
+SpatialIndex* Document::IndexOf(const Block& block) const {
+  if (&block == &blocks_->ModelSpace()) return modelIndex_.get();
+  if (&block == &blocks_->PaperSpace()) return paperIndex_.get();
+  return nullptr;
+}
+
+bool Document::IsIndexed(const Entity& entity) const {
+  return entity.Type() != EntityType::Attribute && entity.block_ != nullptr &&
+         entity.block_->IsLayout();
+}
+
+std::vector<Entity*> Document::QueryBox(const Block& space, const Box2& box) const {
+  CheckOpen();
+  SpatialIndex* index = IndexOf(space);
+  if (index == nullptr) Raise(ErrorKind::InvalidInput, "Only spaces are indexed");
+  std::vector<Entity*> found = index->Query(box);
+  std::erase_if(found, [](const Entity* e) { return e->IsErased(); });
+  std::sort(found.begin(), found.end(), BySequence{});
+  return found;
+}
+
+std::vector<Entity*> Document::EntitiesOfTypeAndLayer(const std::vector<EntityType>& types,
+                                                      const Layer* layer) const {
+  CheckOpen();
+  return typeLayerIndex_->Find(types, layer);
+}
+
+// --- Entity bookkeeping ---------------------------------------------------------------------
+
+void Document::OnEntityAdded(Entity& entity) {
+  Touch();
+  if (transaction_) transaction_->RecordCreated(entity);
+  if (IsIndexed(entity)) {
+    typeLayerIndex_->Add(&entity, entity.Type(), entity.layer_);
+    if (!bulkLoading_) IndexOf(*entity.block_)->Put(&entity, entity.PlanExtents());
+  } else if (entity.block_ && !entity.block_->IsLayout()) {
+    entity.block_->InvalidateContent();
+  }
+}
+
+void Document::OnEntityErased(Entity& entity) {
+  Touch();
+  Block* block = entity.block_;
+  if (entity.Type() == EntityType::Attribute) {
+    auto& attribute = static_cast<Attribute&>(entity);
+    OnEntityChanged(attribute.OwnerInsert(), true);
+    return;
+  }
+  block->liveDirty_ = true;
+  if (IsIndexed(entity)) {
+    typeLayerIndex_->Remove(&entity, entity.Type(), entity.layer_);
+    IndexOf(*block)->Remove(&entity);
+  } else {
+    block->InvalidateContent();
+  }
+  if (entity.Type() == EntityType::Insert)
+    static_cast<Insert&>(entity).definition_->references_.erase(&static_cast<Insert&>(entity));
+  if (&entity == activeViewport_) {
+    activeViewport_ = nullptr;
+    if (mspace_) {
+      mspace_ = false;
+      NotifyViewChanged();
+    }
+  }
+}
+
+void Document::OnEntityRestored(Entity& entity) {
+  Touch();
+  if (entity.Type() == EntityType::Attribute) {
+    OnEntityChanged(static_cast<Attribute&>(entity).OwnerInsert(), true);
+    return;
+  }
+  entity.block_->liveDirty_ = true;
+  if (entity.Type() == EntityType::Insert)
+    static_cast<Insert&>(entity).definition_->references_.insert(&static_cast<Insert&>(entity));
+  if (IsIndexed(entity)) {
+    typeLayerIndex_->Add(&entity, entity.Type(), entity.layer_);
+    if (!bulkLoading_) IndexOf(*entity.block_)->Put(&entity, entity.PlanExtents());
+  } else {
+    entity.block_->InvalidateContent();
+  }
+}
+
+void Document::OnEntityChanging(Entity& entity) {
+  if (transaction_) transaction_->RecordChange(entity);
+}
+
+void Document::OnEntityChanged(Entity& entity, bool geometryChanged) {
+  Touch();
+  if (entity.IsErased()) return;
+  if (entity.Type() == EntityType::Attribute) {
+    auto& attribute = static_cast<Attribute&>(entity);
+    if (attribute.insert_ && !attribute.insert_->IsErased())
+      OnEntityChanged(*attribute.insert_, true);
+    return;
+  }
+  if (!geometryChanged) return;
+  if (IsIndexed(entity)) {
+    if (!bulkLoading_) IndexOf(*entity.block_)->Put(&entity, entity.PlanExtents());
+  } else if (entity.block_) {
+    entity.block_->InvalidateContent();
+  }
+}
+
+void Document::OnEntityLayerChanged(Entity& entity, Layer* oldLayer) {
+  if (!IsIndexed(entity) || entity.IsErased()) return;
+  typeLayerIndex_->Remove(&entity, entity.Type(), oldLayer);
+  typeLayerIndex_->Add(&entity, entity.Type(), entity.layer_);
+}
+
+void Document::RefreshInsertsOf(Block& definition) {
+  for (Insert* insert : definition.references_) {
+    if (insert->IsErased()) continue;
+    Block* owner = insert->block_;
+    if (owner->IsLayout()) {
+      if (!bulkLoading_) IndexOf(*owner)->Put(insert, insert->PlanExtents());
+    } else if (!owner->contentDirty_) {
+      owner->InvalidateContent();
+    }
+  }
+}
+
+// --- Handles ------------------------------------------------------------------------------
+
+void Document::Register(DbObject& object) {
+  const HandleId handle = NewHandle();
+  object.handle_ = handle;
+  handles_[handle] = &object;
+}
+
+void Document::Unregister(DbObject& object) {
+  auto it = handles_.find(object.handle_);
+  if (it != handles_.end() && it->second == &object) handles_.erase(it);
+}
+
+HandleId Document::NewHandle() { return nextHandle_++; }
+
+void Document::SetHandleSeed(HandleId seed) { nextHandle_ = std::max(nextHandle_, seed); }
+
+void Document::ReserveHandle(HandleId handle) {
+  if (handles_.count(handle) != 0)
+    Raise(ErrorKind::InvalidInput, "Handle " + HandleToText(handle) + " is in use");
+  nextHandle_ = std::max(nextHandle_, handle + 1);
+}
+
+void Document::AssignHandle(DbObject& object, HandleId handle) {
+  if (handle == 0) Raise(ErrorKind::InvalidInput, "Handle 0 is not valid");
+  if (object.handle_ == handle) return;
+  auto it = handles_.find(handle);
+  if (it != handles_.end())
+    Raise(ErrorKind::InvalidInput, "Handle " + HandleToText(handle) + " is in use");
+  Unregister(object);
+  object.handle_ = handle;
+  handles_[handle] = &object;
+  nextHandle_ = std::max(nextHandle_, handle + 1);
+}
+
+DbObject* Document::ObjectFromHandle(HandleId handle) const {
+  auto it = handles_.find(handle);
+  return it == handles_.end() ? nullptr : it->second;
+}
+
+Entity* Document::EntityFromHandle(HandleId handle) const {
+  DbObject* object = ObjectFromHandle(handle);
+  return object && object->Kind() == ObjectKind::Entity ? static_cast<Entity*>(object) : nullptr;
+}
+
+DbObject& Document::HandleToObject(std::string_view handleText) const {
+  CheckOpen();
+  DbObject* object = ObjectFromHandle(HandleFromText(std::string(handleText)));
+  if (object == nullptr)
+    Raise(ErrorKind::KeyNotFound, "No object has handle " + std::string(handleText));
+  return *object;
+}
+
+HandleId& Document::FileHandle(std::string_view tableName) {
+  return fileHandles_[NameKey(tableName)];
+}
+
+// --- Bulk load ---------------------------------------------------------------------------
+
+void Document::BeginBulkLoad() {
+  CheckOpen();
+  bulkLoading_ = true;
+}
+
+void Document::EndBulkLoad() {
+  CheckOpen();
+  if (!bulkLoading_) return;
+  bulkLoading_ = false;
+  for (Block* space : {&blocks_->ModelSpace(), &blocks_->PaperSpace()}) {
+    std::vector<std::pair<Entity*, Box2>> entries;
+    space->ForEach([&](Entity& e) { entries.emplace_back(&e, e.PlanExtents()); });
+    IndexOf(*space)->Rebuild(entries);
+  }
+  Touch();
+}
+
+}  // namespace duvra::cad

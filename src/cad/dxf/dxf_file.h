@@ -1,0 +1,40 @@
+#pragma once
+// Reading and writing a drawing as an ASCII DXF file.
+//
+// Files are written as R2000 (AC1015) in Windows-1252 with CRLF line ends; files from R12 (AC1009)
+// to AC1032 are read. Saving is atomic (a temporary file beside the target, then a rename), and a
+// file that fails to read never replaces the drawing the caller holds: the reader builds a new
+// document and hands it over only when the whole file was read.
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cad/document.h"
+#include "cad/dxf/error.h"
+
+namespace duvra::dxf {
+
+// The whole file text. Gives handles to the file records that have none yet and registers the
+// application of saved regions, so the document changes only in such bookkeeping.
+std::string WriteDxf(cad::Document& document);
+
+// Writes the file atomically, then sets the document's full name and marks it saved. Error names
+// the file; on any failure the old file is untouched.
+void SaveDxf(cad::Document& document, const std::string& path);
+
+struct ReadResult {
+  std::unique_ptr<cad::Document> document;
+  // What the file held that the drawing does not keep (one line per kind of record).
+  std::vector<std::string> warnings;
+};
+
+// Reads DXF text into a new document named `documentName`. Error names the line and what was
+// expected there.
+ReadResult ReadDxf(std::string_view text, const std::string& documentName = "Drawing1.dxf");
+
+// Reads a file; the document's full name is set to `path`. Error names the file and the line.
+ReadResult LoadDxf(const std::string& path);
+
+}  // namespace duvra::dxf

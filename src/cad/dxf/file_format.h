@@ -1,0 +1,46 @@
+#pragma once
+// Facts about the file layout shared by the reader and the writer.
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+#include "cad/geometry.h"
+
+namespace duvra::dxf {
+
+inline constexpr std::string_view kWrittenVersion = "AC1015";
+inline constexpr std::string_view kWrittenCodePage = "ANSI_1252";
+// Extended-data application that marks the closed polylines standing for a saved region.
+inline constexpr std::string_view kRegionApplication = "CAD_REGION";
+
+// Keys of Document::FileHandle for records the database does not model.
+namespace file_handle {
+inline constexpr std::string_view kVportTable = "VPORT";
+inline constexpr std::string_view kViewTable = "VIEW";
+inline constexpr std::string_view kUcsTable = "UCS";
+inline constexpr std::string_view kDimStyleTable = "DIMSTYLE";
+inline constexpr std::string_view kActiveVport = "VPORT/*Active";
+inline constexpr std::string_view kStandardDimStyle = "DIMSTYLE/Standard";
+inline constexpr std::string_view kGroupDictionary = "ACAD_GROUP";
+inline constexpr std::string_view kLayoutDictionary = "ACAD_LAYOUT";
+inline constexpr std::string_view kPaperViewport = "VIEWPORT/1";
+}  // namespace file_handle
+
+// Text alignment: automation number <-> (72 horizontal, 73/74 vertical).
+struct AlignmentCodes {
+  int horizontal = 0;
+  int vertical = 0;
+};
+AlignmentCodes AlignmentToCodes(int alignment);
+int AlignmentFromCodes(int horizontal, int vertical);
+
+// Arbitrary-axis rule: the object coordinate system of an extrusion direction.
+struct OcsAxes {
+  cad::Point3 x, y, z;
+};
+OcsAxes ArbitraryAxes(const cad::Point3& extrusion);
+cad::Point3 OcsToWcs(const OcsAxes& axes, const cad::Point3& p);
+bool IsDefaultExtrusion(const cad::Point3& extrusion);
+
+}  // namespace duvra::dxf

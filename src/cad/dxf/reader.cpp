@@ -1,0 +1,1523 @@
+// Reads ASCII DXF (R12 to AC1032) into a new drawing. The file is checked pair by pair as it is
+// read; the first fault stops the read with an error naming its line, and the half-built document
+// is thrown away, so a bad file never replaces the caller's drawing.
+
+#include <cmath>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <set>
+#include <sstream>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "cad/dxf/angles.h"
+#include "cad/dxf/dxf_file.h"
+#include "cad/dxf/file_format.h"
+#include "cad/dxf/group_codes.h"
+#include "cad/dxf/text_codec.h"
+#include "cad/dxf/tokenizer.h"
+#include "cad/error.h"
+#include "cad/names.h"
+
+namespace duvra::dxf {
+
+namespace {
+
+using cad::HandleId;
+using cad::Point3;
+
+constexpr std::size_t kMaxDictionaryDepth = 100;
+
+// One record: the "0 TYPE" pair and the pairs up to the next code 0.
+struct Record {
+  std::string_view type;
+  std::size_t line = 0;
+  std::vector<GroupPair> pairs;
+};
+
+std::string Quoted(std::string_view text) { return QuoteForMessage(text); }
+
+bool TypeIs(std::string_view type, std::string_view name) { return cad::NamesEqual(type, name); }
+
+// Everything an entity record holds besides its own geometry.
+struct Common {
+  HandleId handle = 0;
+  HandleId owner = 0;
+  bool ownerSeen = false;
+  bool paper = false;
+  std::string layer = "0";
+  int color = cad::kColorByLayer;
+  cad::EntityFileProps props;
+  cad::GroupCodes leading;   // 102 groups
+  cad::GroupCodes trailing;  // entity-level groups no member models
+  std::vector<cad::XData> xdata;
+  std::size_t xdataLine = 0;
+};
+
+class Reader {
+ public:
+  Reader(std::string_view text, const std::string& name)
+      : tokens_(text), document_(std::make_unique<cad::Document>(name))
+  {
+  }
+
+  ReadResult Read()
+  {
+    PrepareDocument();
+    document_->BeginBulkLoad();
+    Record record;
+    while (true) {
+      ReadRecord(record, "\"SECTION\" or \"EOF\"");
+      if (TypeIs(record.type, "EOF")) break;
+      if (!TypeIs(record.type, "SECTION"))
+        throw Error(record.line, "\"SECTION\" or \"EOF\"", Quoted(record.type));
+      ReadSection(record);
+    }
+    document_->EndBulkLoad();
+    Finish();
+    ReadResult result;
+    result.document = std::move(document_);
+    for (const auto& [text, count] : warnings_)
+      result.warnings.push_back(count > 1 ? text + " (" + std::to_string(count) + " times)" : text);
+    return result;
+  }
+
+ private:
+  // ---- Records --------------------------------------------------------------------------------
+
+  void ReadRecord(Record& record, std::string_view expected)
+  {
+    const GroupPair head = tokens_.Take(expected);
+    if (head.code != 0)
+      throw Error(head.line, "group code 0 starting " + std::string(expected),
+                  "group code " + std::to_string(head.code));
+    record.type = TrimBlanks(head.value);
+    record.line = head.line;
+    record.pairs.clear();
+    while (const GroupPair* next = tokens_.Peek()) {
+      if (next->code == 0) break;
+      CheckValueForm(*next);
+      if (KindOfCode(next->code) == ValueKind::Real) {
+        double value = RealValue(*next);
+        if (!std::isfinite(value))
+          throw Error(next->ValueLine(), "a finite real number for group code " + std::to_string(next->code),
+                      Quoted(next->value));
+      }
+      record.pairs.push_back(tokens_.Take(""));
+    }
+  }
+
+  std::string_view PeekType()
+  {
+    const GroupPair* next = tokens_.Peek();
+    return next ? TrimBlanks(next->value) : std::string_view();
+  }
+
+  std::string TextOf(const GroupPair& pair) const { return decoder_.Decode(pair.value); }
+
+  // The value as kept in raw groups: text decoded, numbers trimmed.
+  cad::GroupCode Kept(const GroupPair& pair) const
+  {
+    if (KindOfCode(pair.code) == ValueKind::Text) return {pair.code, TextOf(pair)};
+    return {pair.code, std::string(TrimBlanks(pair.value))};
+  }
+
+  void Warn(const std::string& text) { ++warnings_[text]; }
+
+  // Runs a step that uses the database; its errors become errors naming the record's line.
+  template <class F>
+  void AtRecord(const Record& record, F&& step)
+  {
+    try {
+      step();
+    } catch (const Error&) {
+      throw;
+    } catch (const cad::Error& e) {
+      throw Error(record.line, "a valid " + std::string(record.type) + " record", e.Description());
+    }
+  }
+
+  // ---- Handles --------------------------------------------------------------------------------
+
+  // Gives `object` (or, when null, a record that is not an object here) the file's handle. An
+  // object of the new document that happens to hold that number moves to a new one.
+  void Claim(HandleId handle, cad::DbObject* object, std::size_t line)
+  {
+    if (handle == 0) return;
+    if (!claimed_.insert(handle).second)
+      throw Error(line, "a handle not used before in the file", FormatHandle(handle));
+    maxClaimed_ = std::max(maxClaimed_, handle);
+    cad::DbObject* holder = document_->ObjectFromHandle(handle);
+    if (holder && holder != object) {
+      document_->AssignHandle(*holder, document_->NewHandle());
+      allHandlesFromFile_ = false;
+    }
+    if (object) document_->AssignHandle(*object, handle);
+    else document_->ReserveHandle(handle);
+  }
+
+  void ClaimOrNote(HandleId handle, cad::DbObject& object, std::size_t line)
+  {
+    if (handle == 0) allHandlesFromFile_ = false;
+    else Claim(handle, &object, line);
+  }
+
+  // ---- Sections -------------------------------------------------------------------------------
+
+  void PrepareDocument()
+  {
+    // Records that the file itself will name get their handles from it; those it does not name
+    // get new ones when written.
+    for (cad::Block* block : {&document_->ModelSpace(), &document_->PaperSpace()}) {
+      block->SetBeginHandle(0);
+      block->SetEndHandle(0);
+      block->SetLayoutHandle(0);
+    }
+    document_->Layers().SetTableHandle(0);
+    document_->TextStyles().SetTableHandle(0);
+    document_->Linetypes().SetTableHandle(0);
+    document_->RegisteredApplications().SetTableHandle(0);
+    document_->Blocks().SetTableHandle(0);
+  }
+
+  void ReadSection(const Record& section)
+  {
+    if (section.pairs.empty() || section.pairs.front().code != 2)
+      throw Error(section.line + 2, "group code 2 with the section name",
+                  section.pairs.empty() ? "the next record" : "group code " + std::to_string(section.pairs.front().code));
+    const std::string_view name = TrimBlanks(section.pairs.front().value);
+    if (TypeIs(name, "HEADER")) ReadHeader(section);
+    else if (TypeIs(name, "TABLES")) ReadTables();
+    else if (TypeIs(name, "BLOCKS")) ReadBlocks();
+    else if (TypeIs(name, "ENTITIES")) ReadEntities();
+    else if (TypeIs(name, "OBJECTS")) ReadObjects();
+    else SkipSection();  // CLASSES, THUMBNAILIMAGE, ACDSDATA...
+  }
+
+  void SkipSection()
+  {
+    Record record;
+    do ReadRecord(record, "\"ENDSEC\"");
+    while (!TypeIs(record.type, "ENDSEC"));
+  }
+
+  // ---- Header ---------------------------------------------------------------------------------
+
+  void ReadHeader(const Record& section)
+  {
+    struct Variable {
+      std::string_view name;
+      std::vector<GroupPair> pairs;
+    };
+    std::vector<Variable> variables;
+    for (std::size_t i = 1; i < section.pairs.size(); ++i) {
+      const GroupPair& pair = section.pairs[i];
+      if (pair.code == 9) variables.push_back({TrimBlanks(pair.value), {}});
+      else if (variables.empty())
+        throw Error(pair.line, "group code 9 with a header variable name", "group code " + std::to_string(pair.code));
+      else variables.back().pairs.push_back(pair);
+    }
+    std::string_view codePage;
+    for (const Variable& variable : variables) {
+      if (variable.pairs.empty()) continue;
+      if (variable.name == "$ACADVER") version_ = std::string(TrimBlanks(variable.pairs[0].value));
+      if (variable.name == "$DWGCODEPAGE") codePage = TrimBlanks(variable.pairs[0].value);
+    }
+    decoder_ = TextDecoder(version_, codePage);
+    for (const Variable& variable : variables) HeaderVariable(variable.name, variable.pairs);
+  }
+
+  Point3 PointFrom(const std::vector<GroupPair>& pairs, int xCode)
+  {
+    Point3 p;
+    for (const GroupPair& pair : pairs) {
+      if (pair.code == xCode) p.x = RealValue(pair);
+      else if (pair.code == xCode + 10) p.y = RealValue(pair);
+      else if (pair.code == xCode + 20) p.z = RealValue(pair);
+    }
+    return p;
+  }
+
+  void HeaderVariable(std::string_view name, const std::vector<GroupPair>& pairs)
+  {
+    if (name == "$ACADVER" || name == "$DWGCODEPAGE" || name == "$EXTMIN" || name == "$EXTMAX") return;
+    const GroupPair* first = pairs.empty() ? nullptr : &pairs.front();
+    if (name == "$HANDSEED") {
+      if (first) handSeed_ = HandleValue(*first);
+    } else if (name == "$CLAYER") {
+      if (first) activeLayer_ = TextOf(*first);
+    } else if (name == "$TEXTSTYLE") {
+      if (first) activeStyle_ = TextOf(*first);
+    } else if (name == "$TILEMODE") {
+      if (first) tileMode_ = IntegerValue(*first);
+    } else if (name == "$LIMMIN") {
+      limitsMin_ = PointFrom(pairs, 10);
+    } else if (name == "$LIMMAX") {
+      limitsMax_ = PointFrom(pairs, 10);
+    } else {
+      cad::HeaderVariable variable{std::string(name), {}};
+      for (const GroupPair& pair : pairs) variable.codes.push_back(Kept(pair));
+      document_->ExtraHeader().push_back(std::move(variable));
+    }
+  }
+
+  bool IsModernSource() const { return version_.size() == 6 && version_ >= "AC1012"; }
+
+  // ---- Tables ---------------------------------------------------------------------------------
+
+  void ReadTables()
+  {
+    Record record;
+    while (true) {
+      ReadRecord(record, "\"TABLE\" or \"ENDSEC\"");
+      if (TypeIs(record.type, "ENDSEC")) return;
+      if (!TypeIs(record.type, "TABLE")) throw Error(record.line, "\"TABLE\" or \"ENDSEC\"", Quoted(record.type));
+      ReadTable(record);
+    }
+  }
+
+  static HandleId HandleIn(const Record& record, int code = 5)
+  {
+    for (const GroupPair& pair : record.pairs)
+      if (pair.code == code) return HandleValue(pair);
+    return 0;
+  }
+
+  static const GroupPair* Find(const Record& record, int code)
+  {
+    for (const GroupPair& pair : record.pairs)
+      if (pair.code == code) return &pair;
+    return nullptr;
+  }
+
+  void ReadTable(const Record& head)
+  {
+    const GroupPair* namePair = Find(head, 2);
+    const std::string name = namePair ? cad::NameKey(TrimBlanks(namePair->value)) : std::string();
+    const HandleId handle = HandleIn(head);
+    AtRecord(head, [&] { TableHandle(name, handle, head.line); });
+    Record record;
+    while (true) {
+      ReadRecord(record, "a table record or \"ENDTAB\"");
+      if (TypeIs(record.type, "ENDTAB")) return;
+      AtRecord(record, [&] { TableRecord(name, record); });
+    }
+  }
+
+  void TableHandle(const std::string& table, HandleId handle, std::size_t line)
+  {
+    Claim(handle, nullptr, line);
+    auto& doc = *document_;
+    if (table == cad::NameKey("LAYER")) doc.Layers().SetTableHandle(handle);
+    else if (table == cad::NameKey("STYLE")) doc.TextStyles().SetTableHandle(handle);
+    else if (table == cad::NameKey("LTYPE")) doc.Linetypes().SetTableHandle(handle);
+    else if (table == cad::NameKey("APPID")) doc.RegisteredApplications().SetTableHandle(handle);
+    else if (table == cad::NameKey("BLOCK_RECORD")) doc.Blocks().SetTableHandle(handle);
+    else if (table == cad::NameKey("VPORT")) doc.FileHandle(file_handle::kVportTable) = handle;
+    else if (table == cad::NameKey("VIEW")) doc.FileHandle(file_handle::kViewTable) = handle;
+    else if (table == cad::NameKey("UCS")) doc.FileHandle(file_handle::kUcsTable) = handle;
+    else if (table == cad::NameKey("DIMSTYLE")) doc.FileHandle(file_handle::kDimStyleTable) = handle;
+  }
+
+  // Leading 102 groups of a table record or object, and the position after them.
+  cad::GroupCodes LeadingGroups(const Record& record, std::size_t& i)
+  {
+    cad::GroupCodes groups;
+    while (i < record.pairs.size() && record.pairs[i].code != 102 && record.pairs[i].code == 5) ++i;
+    while (i < record.pairs.size() && record.pairs[i].code == 102) {
+      groups.push_back(Kept(record.pairs[i++]));
+      while (i < record.pairs.size()) {
+        groups.push_back(Kept(record.pairs[i]));
+        if (record.pairs[i++].code == 102) break;
+      }
+    }
+    return groups;
+  }
+
+  std::string NameIn(const Record& record)
+  {
+    const GroupPair* pair = Find(record, 2);
+    if (!pair) throw Error(record.line, "group code 2 with the name of the " + std::string(record.type) + " record", "none");
+    return TextOf(*pair);
+  }
+
+  void TableRecord(const std::string& table, const Record& record)
+  {
+    const std::string type = cad::NameKey(record.type);
+    if (type == cad::NameKey("LAYER")) LayerRecord(record);
+    else if (type == cad::NameKey("LTYPE")) LinetypeRecord(record);
+    else if (type == cad::NameKey("STYLE")) StyleRecord(record);
+    else if (type == cad::NameKey("APPID")) AppIdRecord(record);
+    else if (type == cad::NameKey("BLOCK_RECORD")) BlockRecord(record);
+    else if (type == cad::NameKey("VPORT")) VportRecord(record);
+    else if (type == cad::NameKey("DIMSTYLE")) DimStyleRecord(record);
+    else {
+      Claim(HandleIn(record), nullptr, record.line);
+      Warn(std::string(record.type) + " table records are not kept");
+    }
+    (void)table;
+  }
+
+  void LayerRecord(const Record& record)
+  {
+    std::size_t i = 0;
+    cad::GroupCodes leading = LeadingGroups(record, i);
+    cad::Layer& layer = document_->Layers().Add(NameIn(record));
+    Claim(HandleIn(record), &layer, record.line);
+    layer.ExtraCodes() = std::move(leading);
+    for (; i < record.pairs.size(); ++i) {
+      const GroupPair& pair = record.pairs[i];
+      switch (pair.code) {
+        case 2: case 5: case 100: case 330: break;
+        case 70: {
+          const auto flags = static_cast<int>(IntegerValue(pair, -32768, 65535));
+          layer.SetFreeze((flags & 1) != 0);
+          layer.SetLock((flags & 4) != 0);
+          layer.SetFlags(flags & ~5);
+          break;
+        }
+        case 62: {
+          const auto color = IntegerValue(pair, -32768, 32767);
+          layer.SetLayerOn(color >= 0);
+          const auto aci = static_cast<int>(std::abs(color));
+          if (aci >= 1 && aci <= 255) layer.SetColor(aci);
+          else Warn("layer colours outside 1 to 255 read as 7");
+          break;
+        }
+        case 6: layer.SetLinetype(TextOf(pair)); break;
+        case 290: layer.SetPlottable(IntegerValue(pair) != 0); break;
+        case 370: layer.SetLineweight(static_cast<int>(IntegerValue(pair, -3, 211))); break;
+        default: layer.ExtraCodes().push_back(Kept(pair)); break;
+      }
+    }
+  }
+
+  void LinetypeRecord(const Record& record)
+  {
+    std::size_t i = 0;
+    cad::GroupCodes leading = LeadingGroups(record, i);
+    cad::Linetype& linetype = document_->Linetypes().Add(NameIn(record));
+    Claim(HandleIn(record), &linetype, record.line);
+    linetype.ExtraCodes() = std::move(leading);
+    cad::GroupCodes pattern;
+    for (; i < record.pairs.size(); ++i) {
+      const GroupPair& pair = record.pairs[i];
+      switch (pair.code) {
+        case 2: case 5: case 100: case 330: break;
+        case 70: linetype.SetFlags(static_cast<int>(IntegerValue(pair, -32768, 65535))); break;
+        case 3: linetype.SetDescription(TextOf(pair)); break;
+        default: pattern.push_back(Kept(pair)); break;
+      }
+    }
+    // A continuous line's "72 65, 73 0, 40 0" is what the writer puts for an empty pattern.
+    const bool continuous = pattern.size() == 3 && pattern[0].code == 72 && pattern[1].code == 73 &&
+                            pattern[1].value == "0" && pattern[2].code == 40 && pattern[2].value == "0.0";
+    if (!continuous) linetype.SetPattern(std::move(pattern));
+  }
+
+  void StyleRecord(const Record& record)
+  {
+    std::size_t i = 0;
+    cad::GroupCodes leading = LeadingGroups(record, i);
+    const std::string name = NameIn(record);
+    if (cad::TrimName(name).empty()) {
+      // Shape files are styles without a name; the drawing has no use for them.
+      Claim(HandleIn(record), nullptr, record.line);
+      Warn("unnamed text styles (shape files) are not kept");
+      return;
+    }
+    cad::TextStyle& style = document_->TextStyles().Add(name);
+    Claim(HandleIn(record), &style, record.line);
+    style.ExtraCodes() = std::move(leading);
+    for (; i < record.pairs.size(); ++i) {
+      const GroupPair& pair = record.pairs[i];
+      switch (pair.code) {
+        case 70: style.SetFlags(static_cast<int>(IntegerValue(pair, -32768, 65535))); break;
+        case 40: style.SetHeight(RealValue(pair)); break;
+        case 41: style.SetWidth(RealValue(pair)); break;
+        case 50: style.SetObliqueAngle(RadiansFromDegrees(RealValue(pair))); break;
+        case 71: style.SetTextGenerationFlag(static_cast<int>(IntegerValue(pair, -32768, 65535))); break;
+        case 42: style.SetLastHeight(RealValue(pair)); break;
+        case 3: style.SetFontFile(TextOf(pair)); break;
+        case 4: style.SetBigFontFile(TextOf(pair)); break;
+        default: break;
+      }
+    }
+  }
+
+  void AppIdRecord(const Record& record)
+  {
+    std::size_t i = 0;
+    cad::GroupCodes leading = LeadingGroups(record, i);
+    cad::RegisteredApplication& application = document_->RegisteredApplications().Add(NameIn(record));
+    Claim(HandleIn(record), &application, record.line);
+    application.ExtraCodes() = std::move(leading);
+    if (const GroupPair* flags = Find(record, 70))
+      application.SetFlags(static_cast<int>(IntegerValue(*flags, -32768, 65535)));
+  }
+
+  cad::Block& BlockNamed(const std::string& name)
+  {
+    if (cad::NamesEqual(name, "*Model_Space") || cad::NamesEqual(name, "$MODEL_SPACE"))
+      return document_->ModelSpace();
+    if (cad::NamesEqual(name, "*Paper_Space") || cad::NamesEqual(name, "$PAPER_SPACE"))
+      return document_->PaperSpace();
+    if (cad::Block* found = document_->Blocks().Find(name)) return *found;
+    return document_->Blocks().Add(Point3{}, name);
+  }
+
+  void BlockRecord(const Record& record)
+  {
+    std::size_t i = 0;
+    cad::GroupCodes leading = LeadingGroups(record, i);
+    cad::Block& block = BlockNamed(NameIn(record));
+    Claim(HandleIn(record), &block, record.line);
+    block.ExtraCodes() = std::move(leading);
+    if (const GroupPair* layout = Find(record, 340); layout && block.IsLayout()) {
+      const HandleId handle = HandleValue(*layout);
+      if (handle != 0 && block.LayoutHandle() == 0) {
+        Claim(handle, nullptr, layout->line);
+        block.SetLayoutHandle(handle);
+      }
+    }
+  }
+
+  void VportRecord(const Record& record)
+  {
+    if (!cad::NamesEqual(NameIn(record), "*Active") || activeVportSeen_) {
+      Claim(HandleIn(record), nullptr, record.line);
+      return;  // other viewport configurations of the window are not kept
+    }
+    activeVportSeen_ = true;
+    const HandleId handle = HandleIn(record);
+    Claim(handle, nullptr, record.line);
+    document_->FileHandle(file_handle::kActiveVport) = handle;
+    cad::ViewState view = document_->ModelView();
+    double aspect = 0;
+    for (const GroupPair& pair : record.pairs) {
+      if (pair.code == 12) view.center.x = RealValue(pair);
+      else if (pair.code == 22) view.center.y = RealValue(pair);
+      else if (pair.code == 40) view.height = RealValue(pair);
+      else if (pair.code == 41) aspect = RealValue(pair);
+    }
+    if (view.height > 0 && aspect > 0) {
+      view.width = view.height * aspect;
+      document_->SetModelView(view);
+    }
+  }
+
+  void DimStyleRecord(const Record& record)
+  {
+    const HandleId handle = HandleIn(record, 105) != 0 ? HandleIn(record, 105) : HandleIn(record);
+    Claim(handle, nullptr, record.line);
+    if (cad::NamesEqual(NameIn(record), "Standard") &&
+        document_->FileHandle(file_handle::kStandardDimStyle) == 0)
+      document_->FileHandle(file_handle::kStandardDimStyle) = handle;
+    else
+      Warn("dimension styles other than Standard are not kept");
+  }
+
+  // ---- Blocks ---------------------------------------------------------------------------------
+
+  void ReadBlocks()
+  {
+    Record record;
+    while (true) {
+      ReadRecord(record, "\"BLOCK\" or \"ENDSEC\"");
+      if (TypeIs(record.type, "ENDSEC")) return;
+      if (!TypeIs(record.type, "BLOCK")) throw Error(record.line, "\"BLOCK\" or \"ENDSEC\"", Quoted(record.type));
+      cad::Block* block = nullptr;
+      AtRecord(record, [&] { block = &BlockBegin(record); });
+      while (true) {
+        if (tokens_.AtEnd()) throw Error(tokens_.EndLine(), "an entity or \"ENDBLK\"", "the end of the file");
+        if (TypeIs(PeekType(), "ENDBLK")) {
+          ReadRecord(record, "\"ENDBLK\"");
+          const HandleId end = HandleIn(record);
+          AtRecord(record, [&] {
+            Claim(end, nullptr, record.line);
+            block->SetEndHandle(end);
+          });
+          break;
+        }
+        ReadEntity(*block);
+      }
+    }
+  }
+
+  cad::Block& BlockBegin(const Record& record)
+  {
+    const GroupPair* namePair = Find(record, 2);
+    if (!namePair) namePair = Find(record, 3);
+    if (!namePair) throw Error(record.line, "group code 2 with the block name", "none");
+    cad::Block& block = BlockNamed(TextOf(*namePair));
+    const HandleId begin = HandleIn(record);
+    Claim(begin, nullptr, record.line);
+    block.SetBeginHandle(begin);
+    block.SetOrigin(PointFrom(record.pairs, 10));
+    if (const GroupPair* flags = Find(record, 70)) block.SetFlags(static_cast<int>(IntegerValue(*flags, -32768, 65535)));
+    if (const GroupPair* description = Find(record, 4)) block.SetDescription(TextOf(*description));
+    return block;
+  }
+
+  // ---- Entities -------------------------------------------------------------------------------
+
+  void ReadEntities()
+  {
+    while (true) {
+      if (tokens_.AtEnd()) throw Error(tokens_.EndLine(), "an entity or \"ENDSEC\"", "the end of the file");
+      if (TypeIs(PeekType(), "ENDSEC")) {
+        Record end;
+        ReadRecord(end, "\"ENDSEC\"");
+        return;
+      }
+      ReadEntity(document_->ModelSpace(), /*entitiesSection=*/true);
+    }
+  }
+
+  // Reads one entity record (with its following VERTEX/ATTRIB/SEQEND records) into `block`; in
+  // the ENTITIES section the owner or the paper-space flag may send it to paper space.
+  void ReadEntity(cad::Block& block, bool entitiesSection = false)
+  {
+    Record record;
+    ReadRecord(record, "an entity");
+    Common common;
+    const std::size_t xdataStart = CommonGroups(record, common);
+    cad::Block* target = &block;
+    if (entitiesSection && (common.paper || (common.owner != 0 && common.owner == document_->PaperSpace().Handle())))
+      target = &document_->PaperSpace();
+    AtRecord(record, [&] { BuildEntity(*target, record, common, xdataStart); });
+  }
+
+  // Reads the groups every entity may have; returns the index where extended data starts.
+  std::size_t CommonGroups(const Record& record, Common& common)
+  {
+    std::size_t xdataStart = record.pairs.size();
+    for (std::size_t i = 0; i < record.pairs.size(); ++i) {
+      const GroupPair& pair = record.pairs[i];
+      if (pair.code >= 1000) {
+        xdataStart = i;
+        break;
+      }
+      switch (pair.code) {
+        case 5: if (common.handle == 0) common.handle = HandleValue(pair); break;
+        case 102:
+          common.leading.push_back(Kept(pair));
+          while (++i < record.pairs.size()) {
+            common.leading.push_back(Kept(record.pairs[i]));
+            if (record.pairs[i].code == 102) break;
+          }
+          break;
+        case 330:
+          if (!common.ownerSeen) common.owner = HandleValue(pair);
+          common.ownerSeen = true;
+          break;
+        case 67: common.paper = IntegerValue(pair) != 0; break;
+        case 8: common.layer = TextOf(pair); break;
+        case 62: common.color = static_cast<int>(IntegerValue(pair, -32768, 32767)); break;
+        case 6: common.props.linetype = TextOf(pair); break;
+        case 370: common.props.lineweight = static_cast<int>(IntegerValue(pair, -32768, 32767)); break;
+        case 48: common.props.linetypeScale = RealValue(pair); break;
+        case 60: common.props.invisible = IntegerValue(pair) != 0; break;
+        case 420: common.props.trueColor = static_cast<std::int32_t>(IntegerValue(pair, -2147483648LL, 2147483647LL)); break;
+        case 39: common.props.thickness = RealValue(pair); break;
+        case 210: common.props.extrusion.x = RealValue(pair); break;
+        case 220: common.props.extrusion.y = RealValue(pair); break;
+        case 230: common.props.extrusion.z = RealValue(pair); break;
+        case 347: case 390: case 284: case 430: case 440: case 380:
+          common.trailing.push_back(Kept(pair));
+          break;
+        default: break;
+      }
+    }
+    ReadXData(record, xdataStart, common);
+    return xdataStart;
+  }
+
+  void ReadXData(const Record& record, std::size_t from, Common& common)
+  {
+    for (std::size_t i = from; i < record.pairs.size(); ++i) {
+      const GroupPair& pair = record.pairs[i];
+      if (pair.code == 1001) {
+        common.xdata.emplace_back();
+        common.xdata.back().Append(1001, TextOf(pair));
+        if (common.xdataLine == 0) common.xdataLine = pair.line;
+        continue;
+      }
+      if (common.xdata.empty())
+        throw Error(pair.line, "group code 1001 starting extended data", "group code " + std::to_string(pair.code));
+      if (pair.code < 1000)
+        throw Error(pair.line, "an extended-data group code (1000 to 1071)", "group code " + std::to_string(pair.code));
+      cad::XData& data = common.xdata.back();
+      const auto code = static_cast<std::int16_t>(pair.code);
+      if (pair.code >= 1010 && pair.code <= 1013) {
+        Point3 p{RealValue(pair), 0, 0};
+        if (i + 1 < record.pairs.size() && record.pairs[i + 1].code == pair.code + 10) p.y = RealValue(record.pairs[++i]);
+        if (i + 1 < record.pairs.size() && record.pairs[i + 1].code == pair.code + 20) p.z = RealValue(record.pairs[++i]);
+        data.Append(code, p);
+        continue;
+      }
+      switch (KindOfCode(pair.code)) {
+        case ValueKind::Real: data.Append(code, RealValue(pair)); break;
+        case ValueKind::Integer:
+          if (pair.code == 1071)
+            data.Append(code, static_cast<std::int32_t>(IntegerValue(pair, -2147483648LL, 2147483647LL)));
+          else
+            data.Append(code, static_cast<std::int16_t>(IntegerValue(pair, -32768, 32767)));
+          break;
+        case ValueKind::Text: data.Append(code, TextOf(pair)); break;
+        default: data.Append(code, std::string(TrimBlanks(pair.value))); break;
+      }
+    }
+  }
+
+  void ApplyCommon(cad::Entity& entity, Common& common, const Record& record)
+  {
+    ClaimOrNote(common.handle, entity, record.line);
+    entity.SetLayer(cad::TrimName(common.layer).empty() ? "0" : common.layer);
+    if (common.color >= 0 && common.color <= 256) entity.SetColor(common.color);
+    else Warn("entity colours outside 0 to 256 read as by layer");
+    entity.FileProps() = common.props;
+    cad::GroupCodes extra = std::move(common.leading);
+    for (auto& group : common.trailing) extra.push_back(std::move(group));
+    entity.ExtraCodes() = std::move(extra);
+    for (const cad::XData& data : common.xdata) {
+      if (data.Size() < 2) {
+        Warn("extended-data records without items are not kept");
+        continue;
+      }
+      entity.SetXData(data);
+    }
+  }
+
+  // Converts points and angles of entities in a tilted plane to world coordinates.
+  struct Plane {
+    bool tilted = false;
+    OcsAxes axes;
+    Point3 Map(const Point3& p) const { return tilted ? OcsToWcs(axes, p) : p; }
+    double MapAngle(double radians) const
+    {
+      if (!tilted) return radians;
+      const Point3 d = OcsToWcs(axes, {std::cos(radians), std::sin(radians), 0});
+      return std::atan2(d.y, d.x);
+    }
+  };
+
+  static Plane PlaneOf(Common& common)
+  {
+    Plane plane;
+    if (!IsDefaultExtrusion(common.props.extrusion)) {
+      plane.tilted = true;
+      plane.axes = ArbitraryAxes(common.props.extrusion);
+      common.props.extrusion = {0, 0, 1};
+    }
+    return plane;
+  }
+
+  void BuildEntity(cad::Block& block, const Record& record, Common& common, std::size_t xdataStart)
+  {
+    const std::string_view type = record.type;
+    if (TypeIs(type, "LINE")) BuildLine(block, record, common, xdataStart);
+    else if (TypeIs(type, "CIRCLE")) BuildCircle(block, record, common, xdataStart);
+    else if (TypeIs(type, "TEXT")) BuildText(block, record, common, xdataStart);
+    else if (TypeIs(type, "ATTDEF")) BuildAttributeDefinition(block, record, common, xdataStart);
+    else if (TypeIs(type, "POINT")) BuildPoint(block, record, common, xdataStart);
+    else if (TypeIs(type, "LWPOLYLINE")) BuildLwPolyline(block, record, common, xdataStart);
+    else if (TypeIs(type, "POLYLINE")) BuildPolyline(block, record, common, xdataStart);
+    else if (TypeIs(type, "SOLID")) BuildSolid(block, record, common, xdataStart);
+    else if (TypeIs(type, "INSERT")) BuildInsert(block, record, common, xdataStart);
+    else if (TypeIs(type, "VIEWPORT")) BuildViewport(block, record, common, xdataStart);
+    else if (TypeIs(type, "VERTEX") || TypeIs(type, "SEQEND") || TypeIs(type, "ATTRIB"))
+      throw Error(record.line, "an entity (a " + std::string(type) + " record must follow its POLYLINE or INSERT)", Quoted(type));
+    else BuildOpaque(block, record, common, xdataStart);
+  }
+
+  template <class F>
+  void ForOwnGroups(const Record& record, std::size_t xdataStart, F&& visit)
+  {
+    for (std::size_t i = 0; i < xdataStart; ++i) visit(record.pairs[i]);
+  }
+
+  static void SetCoordinate(Point3& p, const GroupPair& pair, int xCode)
+  {
+    if (pair.code == xCode) p.x = RealValue(pair);
+    else if (pair.code == xCode + 10) p.y = RealValue(pair);
+    else if (pair.code == xCode + 20) p.z = RealValue(pair);
+  }
+
+  void BuildLine(cad::Block& block, const Record& record, Common& common, std::size_t xdataStart)
+  {
+    Point3 start, end;
+    ForOwnGroups(record, xdataStart, [&](const GroupPair& pair) {
+      SetCoordinate(start, pair, 10);
+      SetCoordinate(end, pair, 11);
+    });
+    auto& line = static_cast<cad::Line&>(block.AddEmpty(cad::EntityType::Line));
+    line.SetStartPoint(start);
+    line.SetEndPoint(end);
+    ApplyCommon(line, common, record);
+  }
+
+  void BuildCircle(cad::Block& block, const Record& record, Common& common, std::size_t xdataStart)
+  {
+    Point3 center;
+    double radius = 0;
+    ForOwnGroups(record, xdataStart, [&](const GroupPair& pair) {
+      SetCoordinate(center, pair, 10);
+      if (pair.code == 40) radius = RealValue(pair);
+    });
+    if (!(radius > 0)) throw Error(record.line, "a CIRCLE with a radius above 0 (group code 40)", FormatReal(radius));
+    const Plane plane = PlaneOf(common);
+    auto& circle = static_cast<cad::Circle&>(block.AddEmpty(cad::EntityType::Circle));
+    circle.SetCenter(plane.Map(center));
+    circle.SetRadius(radius);
+    ApplyCommon(circle, common, record);
+  }
+
+  struct TextData {
+    Point3 insertion, alignmentPoint;
+    bool hasAlignmentPoint = false;
+    double height = 0, rotation = 0, widthFactor = 1, oblique = 0;
+    std::string text, style, tag, prompt;
+    int generation = 0, horizontal = 0, vertical = 0, flags = 0, fieldLength = 0;
+  };
+
+  // `verticalCode` is 73 for TEXT and 74 for attributes (whose 73 is the field length).
+  TextData ReadTextData(const Record& record, std::size_t xdataStart, int verticalCode)
+  {
+    TextData t;
+    ForOwnGroups(record, xdataStart, [&](const GroupPair& pair) {
+      SetCoordinate(t.insertion, pair, 10);
+      if (pair.code == 11 || pair.code == 21 || pair.code == 31) {
+        SetCoordinate(t.alignmentPoint, pair, 11);
+        t.hasAlignmentPoint = true;
+      }
+      switch (pair.code) {
+        case 40: t.height = RealValue(pair); break;
+        case 1: t.text = TextOf(pair); break;
+        case 50: t.rotation = RadiansFromDegrees(RealValue(pair)); break;
+        case 41: t.widthFactor = RealValue(pair); break;
+        case 51: t.oblique = RadiansFromDegrees(RealValue(pair)); break;
+        case 7: t.style = TextOf(pair); break;
+        case 71: t.generation = static_cast<int>(IntegerValue(pair, -32768, 32767)); break;
+        case 72: t.horizontal = static_cast<int>(IntegerValue(pair, -32768, 32767)); break;
+        case 2: t.tag = TextOf(pair); break;
+        case 3: t.prompt = TextOf(pair); break;
+        case 70: t.flags = static_cast<int>(IntegerValue(pair, -32768, 65535)); break;
+        default:
+          if (pair.code == verticalCode) t.vertical = static_cast<int>(IntegerValue(pair, -32768, 32767));
+          else if (pair.code == 73) t.fieldLength = static_cast<int>(IntegerValue(pair, -32768, 32767));
+          break;
+      }
+    });
+    if (!t.hasAlignmentPoint) t.alignmentPoint = t.insertion;
+    return t;
+  }
+
+  void ApplyText(cad::TextEntity& entity, const TextData& t, const Plane& plane)
+  {
+    entity.SetTextString(t.text);
+    entity.SetInsertionPoint(plane.Map(t.insertion));
+    entity.SetTextAlignmentPoint(plane.Map(t.alignmentPoint));
+    entity.SetAlignment(AlignmentFromCodes(t.horizontal, t.vertical));
+    if (t.height > 0) entity.SetHeight(t.height);
+    else Warn("texts without a height read with height 1");
+    entity.SetRotation(plane.MapAngle(t.rotation));
+    if (!t.style.empty()) entity.SetStyleName(t.style);
+    if (t.widthFactor > 0) entity.SetScaleFactor(t.widthFactor);
+    entity.SetObliqueAngle(t.oblique);
+    entity.SetTextGenerationFlag(t.generation);
+  }
+
+  void BuildText(cad::Block& block, const Record& record, Common& common, std::size_t xdataStart)
+  {
+    const TextData t = ReadTextData(record, xdataStart, 73);
+    const Plane plane = PlaneOf(common);
+    auto& text = static_cast<cad::Text&>(block.AddEmpty(cad::EntityType::Text));
+    ApplyText(text, t, plane);
+    ApplyCommon(text, common, record);
+  }
+
+  void BuildAttributeDefinition(cad::Block& block, const Record& record, Common& common, std::size_t xdataStart)
+  {
+    const TextData t = ReadTextData(record, xdataStart, 74);
+    const Plane plane = PlaneOf(common);
+    auto& definition = static_cast<cad::AttributeDefinition&>(block.AddEmpty(cad::EntityType::AttributeDefinition));
+    ApplyText(definition, t, plane);
+    definition.SetTagString(t.tag);
+    definition.SetPromptString(t.prompt);
+    definition.SetMode(t.flags);
+    definition.SetFieldLength(t.fieldLength);
+    ApplyCommon(definition, common, record);
+  }
+
+  void BuildPoint(cad::Block& block, const Record& record, Common& common, std::size_t xdataStart)
+  {
+    Point3 p;
+    ForOwnGroups(record, xdataStart, [&](const GroupPair& pair) { SetCoordinate(p, pair, 10); });
+    auto& point = static_cast<cad::PointEntity&>(block.AddEmpty(cad::EntityType::Point));
+    point.SetCoordinates(p);
+    ApplyCommon(point, common, record);
+  }
+
+  // Lightweight and heavy polylines lie in a plane; mirrored ones (extrusion 0,0,-1) are turned
+  // into world coordinates, other tilted ones keep their extrusion.
+  static bool FlatMirror(const Common& common)
+  {
+    const Point3& e = common.props.extrusion;
+    return e.x == 0.0 && e.y == 0.0 && e.z < 0.0;
+  }
+
+  void BuildLwPolyline(cad::Block& block, const Record& record, Common& common, std::size_t xdataStart)
+  {
+    std::vector<cad::LwVertex> vertices;
+    int flags = 0;
+    double elevation = 0, constantWidth = -1;
+    ForOwnGroups(record, xdataStart, [&](const GroupPair& pair) {
+      switch (pair.code) {
+        case 10: vertices.push_back({RealValue(pair), 0, 0, 0, 0}); break;
+        case 70: flags = static_cast<int>(IntegerValue(pair, -32768, 65535)); break;
+        case 38: elevation = RealValue(pair); break;
+        case 43: constantWidth = RealValue(pair); break;
+        default:
+          if (vertices.empty()) break;
+          if (pair.code == 20) vertices.back().y = RealValue(pair);
+          else if (pair.code == 40) vertices.back().startWidth = RealValue(pair);
+          else if (pair.code == 41) vertices.back().endWidth = RealValue(pair);
+          else if (pair.code == 42) vertices.back().bulge = RealValue(pair);
+          break;
+      }
+    });
+    if (vertices.empty()) throw Error(record.line, "an LWPOLYLINE with at least one vertex (group code 10)", "none");
+    if (FlatMirror(common)) {
+      for (auto& v : vertices) {
+        v.x = -v.x;
+        v.bulge = -v.bulge;
+      }
+      elevation = -elevation;
+      common.props.extrusion = {0, 0, 1};
+    }
+    if (LooksLikeSavedRegion(common)) {
+      AddRegionLoop(block, record, common, vertices, elevation);
+      return;
+    }
+    FinishRegion();
+    auto& polyline = static_cast<cad::LwPolyline&>(block.AddEmpty(cad::EntityType::LwPolyline));
+    polyline.SetVertices(std::move(vertices));
+    polyline.SetClosed((flags & 1) != 0);
+    polyline.SetFlags(flags & ~1);
+    polyline.SetElevation(elevation);
+    polyline.SetConstantWidth(constantWidth);
+    ApplyCommon(polyline, common, record);
+  }
+
+  // ---- Saved regions: closed polylines marked with the region application ----------------
+
+  struct RegionMarker {
+    int index = 0, count = 0, outer = 0;
+  };
+
+  static bool MarkerOf(const cad::XData& data, RegionMarker& marker)
+  {
+    if (data.Size() != 4 || !cad::NamesEqual(data.values[0].Text(), kRegionApplication)) return false;
+    for (std::size_t k = 1; k < 4; ++k)
+      if (data.codes[k] != 1070) return false;
+    marker = {static_cast<int>(data.values[1].ToNumberVB()), static_cast<int>(data.values[2].ToNumberVB()),
+              static_cast<int>(data.values[3].ToNumberVB())};
+    return marker.index >= 0 && marker.index < marker.count;
+  }
+
+  bool LooksLikeSavedRegion(const Common& common) const
+  {
+    RegionMarker marker;
+    return !common.xdata.empty() && MarkerOf(common.xdata.back(), marker);
+  }
+
+  void AddRegionLoop(cad::Block& block, const Record& record, Common& common,
+                     const std::vector<cad::LwVertex>& vertices, double elevation)
+  {
+    RegionMarker marker;
+    MarkerOf(common.xdata.back(), marker);
+    common.xdata.pop_back();
+    std::vector<Point3> loop;
+    for (const auto& v : vertices) loop.push_back({v.x, v.y, elevation});
+    const bool continues = pendingRegion_.active && marker.index == static_cast<int>(pendingRegion_.loops.size()) &&
+                           marker.count == pendingRegion_.marker.count && &block == pendingRegion_.block;
+    if (!continues) {
+      FinishRegion();
+      if (marker.index != 0) {
+        Warn("loops of saved regions without their first loop are not kept");
+        Claim(common.handle, nullptr, record.line);
+        return;
+      }
+      pendingRegion_ = PendingRegion{};
+      pendingRegion_.active = true;
+      pendingRegion_.block = &block;
+      pendingRegion_.marker = marker;
+      pendingRegion_.common = std::move(common);
+      pendingRegion_.line = record.line;
+    } else {
+      Claim(common.handle, nullptr, record.line);
+    }
+    pendingRegion_.loops.push_back(std::move(loop));
+    if (static_cast<int>(pendingRegion_.loops.size()) == marker.count) FinishRegion();
+  }
+
+  void FinishRegion()
+  {
+    if (!pendingRegion_.active) return;
+    PendingRegion pending = std::move(pendingRegion_);
+    pendingRegion_ = PendingRegion{};
+    Record record;
+    record.type = "LWPOLYLINE";
+    record.line = pending.line;
+    AtRecord(record, [&] {
+      cad::Region& region = pending.block->AddRegionFromLoops(std::move(pending.loops));
+      region.SetOuter(pending.marker.outer != 0);
+      ApplyCommon(region, pending.common, record);
+    });
+  }
+
+  struct PendingRegion {
+    bool active = false;
+    cad::Block* block = nullptr;
+    RegionMarker marker;
+    Common common;
+    std::size_t line = 0;
+    std::vector<std::vector<Point3>> loops;
+  };
+
+  // ---- Heavy polylines and inserts: records that own following records -----------------------
+
+  // Reads the records that follow a POLYLINE or INSERT up to and with SEQEND.
+  template <class F>
+  HandleId ReadSequence(std::string_view childType, F&& child)
+  {
+    Record record;
+    while (true) {
+      if (tokens_.AtEnd())
+        throw Error(tokens_.EndLine(), "a " + std::string(childType) + " or \"SEQEND\" record", "the end of the file");
+      const std::string_view next = PeekType();
+      if (TypeIs(next, "SEQEND")) {
+        ReadRecord(record, "\"SEQEND\"");
+        return HandleIn(record);
+      }
+      if (!TypeIs(next, childType)) return 0;  // a missing SEQEND: the sequence simply ends
+      ReadRecord(record, childType);
+      child(record);
+    }
+  }
+
+  void BuildPolyline(cad::Block& block, const Record& record, Common& common, std::size_t xdataStart)
+  {
+    int flags = 0;
+    double elevation = 0, startWidth = 0, endWidth = 0;
+    ForOwnGroups(record, xdataStart, [&](const GroupPair& pair) {
+      switch (pair.code) {
+        case 70: flags = static_cast<int>(IntegerValue(pair, -32768, 65535)); break;
+        case 30: elevation = RealValue(pair); break;
+        case 40: startWidth = RealValue(pair); break;
+        case 41: endWidth = RealValue(pair); break;
+        default: break;
+      }
+    });
+    if ((flags & (16 | 64)) != 0) {  // meshes and polyface meshes stay as they are
+      BuildOpaque(block, record, common, xdataStart);
+      return;
+    }
+    std::vector<cad::PolylineVertex> vertices;
+    std::vector<std::size_t> vertexLines;
+    const HandleId seqEnd = ReadSequence("VERTEX", [&](const Record& vertexRecord) {
+      cad::PolylineVertex v;
+      for (const GroupPair& pair : vertexRecord.pairs) {
+        SetCoordinate(v.point, pair, 10);
+        switch (pair.code) {
+          case 5: v.handle = HandleValue(pair); break;
+          case 40: v.startWidth = RealValue(pair); break;
+          case 41: v.endWidth = RealValue(pair); break;
+          case 42: v.bulge = RealValue(pair); break;
+          case 70: v.flags = static_cast<int>(IntegerValue(pair, -32768, 65535)); break;
+          default: break;
+        }
+      }
+      vertices.push_back(v);
+      vertexLines.push_back(vertexRecord.line);
+    });
+    if (vertices.empty()) throw Error(record.line, "a POLYLINE followed by at least one VERTEX", "none");
+    if (FlatMirror(common)) {
+      const OcsAxes axes = ArbitraryAxes(common.props.extrusion);
+      for (auto& v : vertices) {
+        v.point = OcsToWcs(axes, v.point);
+        v.bulge = -v.bulge;
+      }
+      elevation = -elevation;
+      common.props.extrusion = {0, 0, 1};
+    }
+    AtRecord(record, [&] {
+      for (std::size_t k = 0; k < vertices.size(); ++k) {
+        Claim(vertices[k].handle, nullptr, vertexLines[k]);
+        if (vertices[k].handle == 0) allHandlesFromFile_ = false;
+      }
+      Claim(seqEnd, nullptr, record.line);
+      if (seqEnd == 0) allHandlesFromFile_ = false;
+      auto& polyline = static_cast<cad::Polyline&>(block.AddEmpty(cad::EntityType::Polyline));
+      ClaimOrNote(common.handle, polyline, record.line);
+      common.handle = 0;
+      polyline.SetVertices(std::move(vertices));
+      polyline.SetClosed((flags & 1) != 0);
+      polyline.SetFlags(flags & ~1);
+      polyline.SetElevation(elevation);
+      polyline.SetDefaultWidths(startWidth, endWidth);
+      if (seqEnd != 0) polyline.SetSeqEndHandle(seqEnd);
+      ApplyCommon(polyline, common, record);
+    });
+  }
+
+  void BuildSolid(cad::Block& block, const Record& record, Common& common, std::size_t xdataStart)
+  {
+    Point3 corners[4];
+    ForOwnGroups(record, xdataStart, [&](const GroupPair& pair) {
+      for (int k = 0; k < 4; ++k) SetCoordinate(corners[k], pair, 10 + k);
+    });
+    const Plane plane = PlaneOf(common);
+    auto& solid = static_cast<cad::Solid&>(block.AddEmpty(cad::EntityType::Solid));
+    for (std::size_t k = 0; k < 4; ++k) solid.SetCoordinate(k, plane.Map(corners[k]));
+    ApplyCommon(solid, common, record);
+  }
+
+  void BuildInsert(cad::Block& block, const Record& record, Common& common, std::size_t xdataStart)
+  {
+    std::string name;
+    Point3 insertion;
+    double sx = 1, sy = 1, sz = 1, rotation = 0;
+    std::int64_t columns = 1, rows = 1;
+    ForOwnGroups(record, xdataStart, [&](const GroupPair& pair) {
+      SetCoordinate(insertion, pair, 10);
+      switch (pair.code) {
+        case 2: name = TextOf(pair); break;
+        case 41: sx = RealValue(pair); break;
+        case 42: sy = RealValue(pair); break;
+        case 43: sz = RealValue(pair); break;
+        case 50: rotation = RadiansFromDegrees(RealValue(pair)); break;
+        case 70: columns = IntegerValue(pair); break;
+        case 71: rows = IntegerValue(pair); break;
+        default: break;
+      }
+    });
+    if (columns > 1 || rows > 1) {  // arrays of inserts are kept as they are
+      BuildOpaque(block, record, common, xdataStart);
+      return;
+    }
+    if (cad::TrimName(name).empty()) throw Error(record.line, "an INSERT with a block name (group code 2)", "none");
+    const Plane plane = PlaneOf(common);
+    BlockNamed(name);  // defined later in the file, or never: an empty definition
+    cad::Insert& insert = block.InsertBlockWithoutAttributes(plane.Map(insertion), name, sx, sy, sz,
+                                                             plane.MapAngle(rotation));
+    ApplyCommon(insert, common, record);
+    const HandleId seqEnd = ReadSequence("ATTRIB", [&](const Record& attributeRecord) {
+      AtRecord(attributeRecord, [&] { BuildAttribute(insert, attributeRecord); });
+    });
+    if (!insert.GetAttributes().empty()) {
+      Claim(seqEnd, nullptr, record.line);
+      if (seqEnd != 0) insert.SetSeqEndHandle(seqEnd);
+      else allHandlesFromFile_ = false;
+    } else if (seqEnd != 0) {
+      Claim(seqEnd, nullptr, record.line);
+    }
+  }
+
+  void BuildAttribute(cad::Insert& insert, const Record& record)
+  {
+    Common common;
+    const std::size_t xdataStart = CommonGroups(record, common);
+    const TextData t = ReadTextData(record, xdataStart, 74);
+    const Plane plane = PlaneOf(common);
+    cad::Attribute& attribute = insert.AppendAttribute();
+    ApplyText(attribute, t, plane);
+    attribute.SetTagString(t.tag);
+    attribute.SetMode(t.flags);
+    attribute.SetFieldLength(t.fieldLength);
+    ApplyCommon(attribute, common, record);
+  }
+
+  void BuildViewport(cad::Block& block, const Record& record, Common& common, std::size_t xdataStart)
+  {
+    Point3 center, display;
+    double width = 0, height = 0, viewHeight = 0, twistDegrees = 0;
+    int status = 0, id = 0;
+    std::int64_t flags = -1;
+    ForOwnGroups(record, xdataStart, [&](const GroupPair& pair) {
+      SetCoordinate(center, pair, 10);
+      switch (pair.code) {
+        case 40: width = RealValue(pair); break;
+        case 41: height = RealValue(pair); break;
+        case 68: status = static_cast<int>(IntegerValue(pair, -32768, 32767)); break;
+        case 69: id = static_cast<int>(IntegerValue(pair, -32768, 32767)); break;
+        case 12: display.x = RealValue(pair); break;
+        case 22: display.y = RealValue(pair); break;
+        case 45: viewHeight = RealValue(pair); break;
+        case 51: twistDegrees = RealValue(pair); break;
+        case 90: flags = IntegerValue(pair); break;
+        default: break;
+      }
+    });
+    auto& viewport = static_cast<cad::Viewport&>(block.AddEmpty(cad::EntityType::Viewport));
+    viewport.SetCenter(center);
+    viewport.SetWidth(width);
+    viewport.SetHeight(height);
+    viewport.SetStatus(status);
+    viewport.SetId(id);
+    viewport.SetDisplay(flags >= 0 ? (flags & 0x20000) == 0 : status != 0);
+    if (viewHeight > 0) viewport.SetViewHeight(viewHeight);
+    viewport.SetTwistAngle(RadiansFromDegrees(twistDegrees));
+    viewport.SetViewCenter(ModelCenterFromDisplay(display, viewport.TwistAngle()));
+    ApplyCommon(viewport, common, record);
+  }
+
+  // The writer turns the model centre by the twist; pick the model point (within a few units in
+  // the last place) that turns back into exactly the display point read.
+  static Point3 ModelCenterFromDisplay(const Point3& display, double twist)
+  {
+    const double c = std::cos(twist), s = std::sin(twist);
+    const Point3 model{c * display.x + s * display.y, -s * display.x + c * display.y, 0};
+    if (twist == 0) return {display.x, display.y, 0};
+    auto turnsBack = [&](double x, double y) { return c * x - s * y == display.x && s * x + c * y == display.y; };
+    double x = model.x;
+    for (int i = 0; i < 9; ++i, x = i % 2 ? std::nextafter(model.x, INFINITY) : x) {
+      double xs[] = {model.x, std::nextafter(model.x, -INFINITY), std::nextafter(model.x, INFINITY)};
+      double ys[] = {model.y, std::nextafter(model.y, -INFINITY), std::nextafter(model.y, INFINITY)};
+      for (double cx : xs)
+        for (double cy : ys)
+          if (turnsBack(cx, cy)) return {cx, cy, 0};
+      break;
+    }
+    return model;
+  }
+
+  void BuildOpaque(cad::Block& block, const Record& record, Common& common, std::size_t xdataStart)
+  {
+    FinishRegion();
+    if (!IsModernSource()) {
+      Warn(std::string(record.type) + " entities of R12 files are not kept");
+      SkipFollowers(record);
+      return;
+    }
+    cad::GroupCodes codes;
+    bool ownerSkipped = false, handleSkipped = false;
+    for (std::size_t i = 0; i < xdataStart; ++i) {
+      const GroupPair& pair = record.pairs[i];
+      if (pair.code == 5 && !handleSkipped) { handleSkipped = true; continue; }
+      if (pair.code == 102) {  // kept with the entity's leading groups
+        while (++i < xdataStart && record.pairs[i].code != 102) {}
+        continue;
+      }
+      if (pair.code == 330 && !ownerSkipped) { ownerSkipped = true; continue; }
+      codes.push_back(Kept(pair));
+    }
+    AbsorbFollowers(record, codes);
+    common.trailing.clear();
+    auto& entity = block.AddOpaque(std::string(record.type), std::move(codes));
+    ApplyCommon(entity, common, record);
+  }
+
+  static bool HasFollowers(const Record& record)
+  {
+    for (const GroupPair& pair : record.pairs)
+      if (pair.code == 66) return IntegerValue(pair) != 0;
+    return TypeIs(record.type, "POLYLINE");
+  }
+
+  // Sub-records of a kept entity (vertices of a mesh, attributes of an array) are kept with it.
+  void AbsorbFollowers(const Record& record, cad::GroupCodes& codes)
+  {
+    if (!HasFollowers(record)) return;
+    Record follower;
+    while (!tokens_.AtEnd()) {
+      const std::string_view next = PeekType();
+      const bool end = TypeIs(next, "SEQEND");
+      if (!end && !TypeIs(next, "VERTEX") && !TypeIs(next, "ATTRIB")) return;
+      ReadRecord(follower, "a VERTEX, ATTRIB or SEQEND record");
+      codes.push_back({0, std::string(follower.type)});
+      bool handleSeen = false;
+      for (const GroupPair& pair : follower.pairs) {
+        if (pair.code == 5 && !handleSeen) {
+          handleSeen = true;
+          Claim(HandleValue(pair), nullptr, pair.line);
+        }
+        codes.push_back(Kept(pair));
+      }
+      if (end) return;
+    }
+  }
+
+  void SkipFollowers(const Record& record)
+  {
+    cad::GroupCodes ignored;
+    AbsorbFollowers(record, ignored);
+  }
+
+  // ---- Objects --------------------------------------------------------------------------------
+
+  struct ObjectRecord {
+    Record record;
+    HandleId handle = 0;
+    bool used = false;
+  };
+
+  void ReadObjects()
+  {
+    std::vector<ObjectRecord> objects;
+    std::unordered_map<HandleId, std::size_t> byHandle;
+    while (true) {
+      if (tokens_.AtEnd()) throw Error(tokens_.EndLine(), "an object or \"ENDSEC\"", "the end of the file");
+      ObjectRecord object;
+      ReadRecord(object.record, "an object or \"ENDSEC\"");
+      if (TypeIs(object.record.type, "ENDSEC")) break;
+      object.handle = HandleIn(object.record);
+      if (object.handle != 0) byHandle.emplace(object.handle, objects.size());
+      objects.push_back(std::move(object));
+    }
+    if (objects.empty()) return;
+    objects_ = &objects;
+    byHandle_ = &byHandle;
+    ObjectRecord& root = objects.front();
+    root.used = true;
+    AtRecord(root.record, [&] { BuildRootDictionary(root); });
+    for (ObjectRecord& object : objects) {
+      if (object.used) continue;
+      object.used = true;
+      AtRecord(object.record, [&] {
+        auto opaque = std::make_unique<cad::OpaqueObject>(*document_, std::string(object.record.type),
+                                                          OpaqueCodes(object.record));
+        Claim(object.handle, opaque.get(), object.record.line);
+        if (object.handle == 0) allHandlesFromFile_ = false;
+        document_->LooseObjects().push_back(std::move(opaque));
+      });
+    }
+    objects_ = nullptr;
+    byHandle_ = nullptr;
+  }
+
+  cad::GroupCodes OpaqueCodes(const Record& record)
+  {
+    cad::GroupCodes codes;
+    bool handleSkipped = false;
+    for (const GroupPair& pair : record.pairs) {
+      if (pair.code == 5 && !handleSkipped) {
+        handleSkipped = true;
+        continue;
+      }
+      codes.push_back(Kept(pair));
+    }
+    return codes;
+  }
+
+  struct Entry {
+    std::string key;
+    HandleId handle;
+  };
+
+  std::vector<Entry> EntriesOf(const Record& record)
+  {
+    std::vector<Entry> entries;
+    for (std::size_t i = 0; i + 1 < record.pairs.size(); ++i) {
+      if (record.pairs[i].code != 3) continue;
+      const GroupPair& pointer = record.pairs[i + 1];
+      if (pointer.code == 350 || pointer.code == 360) entries.push_back({TextOf(record.pairs[i]), HandleValue(pointer)});
+    }
+    return entries;
+  }
+
+  ObjectRecord* ObjectOf(HandleId handle)
+  {
+    auto it = byHandle_->find(handle);
+    if (it == byHandle_->end()) return nullptr;
+    ObjectRecord& object = (*objects_)[it->second];
+    return object.used ? nullptr : &object;
+  }
+
+  void DictionaryFlags(cad::Dictionary& dictionary, const Record& record)
+  {
+    std::size_t i = 0;
+    dictionary.ExtraCodes() = LeadingGroups(record, i);
+    if (const GroupPair* hard = Find(record, 280)) dictionary.SetHardOwner(IntegerValue(*hard) != 0);
+    if (const GroupPair* cloning = Find(record, 281))
+      dictionary.SetDuplicateRecordCloning(static_cast<int>(IntegerValue(*cloning, -32768, 32767)));
+  }
+
+  void BuildRootDictionary(ObjectRecord& root)
+  {
+    if (!TypeIs(root.record.type, "DICTIONARY"))
+      throw Error(root.record.line, "the root \"DICTIONARY\" as the first object", Quoted(root.record.type));
+    cad::Dictionary& dictionary = document_->Dictionaries();
+    Claim(root.handle, &dictionary, root.record.line);
+    DictionaryFlags(dictionary, root.record);
+    for (const Entry& entry : EntriesOf(root.record)) {
+      if (cad::NamesEqual(entry.key, file_handle::kGroupDictionary)) StandardDictionary(entry, false);
+      else if (cad::NamesEqual(entry.key, file_handle::kLayoutDictionary)) StandardDictionary(entry, true);
+      else BuildObject(dictionary, entry, 1);
+    }
+  }
+
+  // ACAD_GROUP and ACAD_LAYOUT are written anew; only their handles (and the layouts' handles)
+  // are kept.
+  void StandardDictionary(const Entry& entry, bool layouts)
+  {
+    ObjectRecord* object = ObjectOf(entry.handle);
+    if (!object) return;
+    object->used = true;
+    Claim(entry.handle, nullptr, object->record.line);
+    document_->FileHandle(layouts ? file_handle::kLayoutDictionary : file_handle::kGroupDictionary) = entry.handle;
+    for (const Entry& child : EntriesOf(object->record)) {
+      ObjectRecord* member = ObjectOf(child.handle);
+      if (!member) continue;
+      if (!layouts) {
+        Warn("groups are not kept");
+        continue;
+      }
+      cad::Block* space = SpaceOfLayout(member->record);
+      if (space && space->LayoutHandle() == 0) {
+        member->used = true;
+        Claim(child.handle, nullptr, member->record.line);
+        space->SetLayoutHandle(child.handle);
+      } else if (space && space->LayoutHandle() == child.handle) {
+        member->used = true;
+      } else {
+        member->used = true;
+        Claim(child.handle, nullptr, member->record.line);
+        Warn("layouts other than Model and the first paper layout are not kept");
+      }
+    }
+  }
+
+  cad::Block* SpaceOfLayout(const Record& layout)
+  {
+    HandleId block = 0;
+    for (const GroupPair& pair : layout.pairs)
+      if (pair.code == 330) block = HandleValue(pair);  // the last one: the layout's block record
+    if (block == 0) return nullptr;
+    if (block == document_->ModelSpace().Handle()) return &document_->ModelSpace();
+    if (block == document_->PaperSpace().Handle()) return &document_->PaperSpace();
+    return nullptr;
+  }
+
+  void BuildObject(cad::Dictionary& parent, const Entry& entry, std::size_t depth)
+  {
+    ObjectRecord* object = ObjectOf(entry.handle);
+    if (!object) {
+      Warn("dictionary entries without their object are not kept");
+      return;
+    }
+    object->used = true;
+    const Record& record = object->record;
+    if (depth > kMaxDictionaryDepth)
+      throw Error(record.line, "dictionaries nested at most " + std::to_string(kMaxDictionaryDepth) + " deep", "deeper");
+    AtRecord(record, [&] {
+      if (TypeIs(record.type, "DICTIONARY")) {
+        cad::Dictionary& dictionary = parent.Add(entry.key);
+        Claim(object->handle, &dictionary, record.line);
+        DictionaryFlags(dictionary, record);
+        for (const Entry& child : EntriesOf(record)) BuildObject(dictionary, child, depth + 1);
+      } else if (TypeIs(record.type, "XRECORD")) {
+        cad::XRecord& xrecord = parent.AddXRecord(entry.key);
+        Claim(object->handle, &xrecord, record.line);
+        ReadXRecord(xrecord, record);
+      } else {
+        auto opaque = std::make_unique<cad::OpaqueObject>(*document_, std::string(record.type), OpaqueCodes(record));
+        cad::DbObject& added = parent.AddObject(entry.key, std::move(opaque));
+        Claim(object->handle, &added, record.line);
+      }
+    });
+  }
+
+  void ReadXRecord(cad::XRecord& xrecord, const Record& record)
+  {
+    std::size_t i = 0;
+    xrecord.ExtraCodes() = LeadingGroups(record, i);
+    while (i < record.pairs.size() && !(record.pairs[i].code == 100)) ++i;  // 5, 330...
+    if (i < record.pairs.size()) ++i;
+    if (i < record.pairs.size() && record.pairs[i].code == 280)
+      xrecord.SetDuplicateRecordCloning(static_cast<int>(IntegerValue(record.pairs[i++], -32768, 32767)));
+    std::vector<std::int16_t> codes;
+    std::vector<cad::Value> values;
+    for (; i < record.pairs.size(); ++i) {
+      const GroupPair& pair = record.pairs[i];
+      codes.push_back(static_cast<std::int16_t>(pair.code));
+      switch (KindOfCode(pair.code)) {
+        case ValueKind::Real: values.emplace_back(RealValue(pair)); break;
+        case ValueKind::Integer:
+          values.emplace_back(static_cast<std::int32_t>(IntegerValue(pair, -2147483648LL, 2147483647LL)));
+          break;
+        case ValueKind::Text: values.emplace_back(TextOf(pair)); break;
+        default: values.emplace_back(std::string(TrimBlanks(pair.value))); break;
+      }
+    }
+    if (!codes.empty()) xrecord.SetXRecordData(codes, values);
+  }
+
+  // ---- End ------------------------------------------------------------------------------------
+
+  void Finish()
+  {
+    FinishRegion();
+    auto& doc = *document_;
+    if (!activeLayer_.empty() && !cad::TrimName(activeLayer_).empty())
+      doc.SetActiveLayer(doc.Layers().Add(activeLayer_));
+    if (!activeStyle_.empty() && !cad::TrimName(activeStyle_).empty())
+      doc.SetActiveTextStyle(doc.TextStyles().Add(activeStyle_));
+    if (tileMode_) doc.SetActiveSpace(*tileMode_ != 0 ? 1 : 0);
+    if (limitsMin_ && limitsMax_) doc.SetLimits(cad::Box2::Of(*limitsMin_, *limitsMax_));
+    if (handSeed_ != 0 && allHandlesFromFile_ && handSeed_ > maxClaimed_) doc.ResetHandleSeed(handSeed_);
+    else doc.SetHandleSeed(handSeed_);
+    doc.MarkSaved();
+  }
+
+  Tokenizer tokens_;
+  std::unique_ptr<cad::Document> document_;
+  TextDecoder decoder_;
+  std::string version_;
+  std::map<std::string, int> warnings_;
+  std::unordered_set<HandleId> claimed_;
+  HandleId maxClaimed_ = 0;
+  bool allHandlesFromFile_ = true;
+  HandleId handSeed_ = 0;
+  std::string activeLayer_, activeStyle_;
+  std::optional<std::int64_t> tileMode_;
+  std::optional<Point3> limitsMin_, limitsMax_;
+  bool activeVportSeen_ = false;
+  PendingRegion pendingRegion_;
+  std::vector<ObjectRecord>* objects_ = nullptr;
+  std::unordered_map<HandleId, std::size_t>* byHandle_ = nullptr;
+};
+
+std::string BaseName(const std::string& path)
+{
+  const std::size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+}  // namespace
+
+ReadResult ReadDxf(std::string_view text, const std::string& documentName)
+{
+  if (text.substr(0, 22) == "AutoCAD Binary DXF\r\n\x1a")
+    throw Error(1, "an ASCII DXF file", "a binary DXF file (not supported)");
+  return Reader(text, documentName).Read();
+}
+
+ReadResult LoadDxf(const std::string& path)
+{
+  std::ifstream file(path, std::ios::binary);
+  if (!file) throw Error(path + ": cannot be opened");
+  std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  if (file.bad()) throw Error(path + ": reading failed");
+  try {
+    ReadResult result = ReadDxf(text, BaseName(path));
+    result.document->SetFullName(path);
+    return result;
+  } catch (const Error& e) {
+    throw e.InFile(path);
+  }
+}
+
+}  // namespace duvra::dxf

@@ -1,0 +1,117 @@
+#include "cad/dxf/tokenizer.h"
+
+#include "cad/dxf/error.h"
+#include "cad/dxf/group_codes.h"
+
+namespace duvra::dxf {
+
+namespace {
+
+constexpr int maxGroupCode = 1071;
+
+std::string_view WithoutByteOrderMark(std::string_view text) {
+  if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+  return text;
+}
+
+std::string CodeText(int code) { return "group code " + std::to_string(code); }
+
+}  // namespace
+
+Tokenizer::Tokenizer(std::string_view text) : text_(WithoutByteOrderMark(text)) {}
+
+bool Tokenizer::ReadLine(std::string_view& line) {
+  if (position_ >= text_.size()) return false;
+  const std::size_t end = text_.find('\n', position_);
+  const std::size_t stop = end == std::string_view::npos ? text_.size() : end;
+  line = text_.substr(position_, stop - position_);
+  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  position_ = end == std::string_view::npos ? text_.size() : end + 1;
+  ++lineNumber_;
+  return true;
+}
+
+bool Tokenizer::ReadPair(GroupPair& pair) {
+  std::string_view codeLine;
+  if (!ReadLine(codeLine)) return false;
+  pair.line = lineNumber_;
+  std::int64_t code = 0;
+  if (!ParseInteger(codeLine, code) || code < 0 || code > maxGroupCode)
+    throw Error(lineNumber_, "a group code (a whole number from 0 to 1071)",
+                QuoteForMessage(codeLine));
+  pair.code = static_cast<int>(code);
+  if (!ReadLine(pair.value))
+    throw Error(lineNumber_ + 1, "the value of " + CodeText(pair.code), "the end of the file");
+  return true;
+}
+
+const GroupPair* Tokenizer::Peek() {
+  if (!hasLookahead_) hasLookahead_ = ReadPair(lookahead_);
+  return hasLookahead_ ? &lookahead_ : nullptr;
+}
+
+GroupPair Tokenizer::Take(std::string_view expected) {
+  if (!Peek()) throw Error(EndLine(), std::string(expected), "the end of the file");
+  hasLookahead_ = false;
+  return lookahead_;
+}
+
+double RealValue(const GroupPair& pair) {
+  double value = 0;
+  if (!ParseReal(pair.value, value))
+    throw Error(pair.ValueLine(), "a real number for " + CodeText(pair.code),
+                QuoteForMessage(pair.value));
+  return value;
+}
+
+std::int64_t IntegerValue(const GroupPair& pair) {
+  std::int64_t value = 0;
+  if (!ParseInteger(pair.value, value))
+    throw Error(pair.ValueLine(), "a whole number for " + CodeText(pair.code),
+                QuoteForMessage(pair.value));
+  return value;
+}
+
+std::int64_t IntegerValue(const GroupPair& pair, std::int64_t min, std::int64_t max) {
+  const std::int64_t value = IntegerValue(pair);
+  if (value < min || value > max)
+    throw Error(pair.ValueLine(),
+                "a whole number from " + std::to_string(min) + " to " + std::to_string(max) +
+                    " for " + CodeText(pair.code),
+                QuoteForMessage(pair.value));
+  return value;
+}
+
+std::uint64_t HandleValue(const GroupPair& pair) {
+  std::uint64_t handle = 0;
+  if (!ParseHandle(pair.value, handle))
+    throw Error(pair.ValueLine(), "a hexadecimal handle for " + CodeText(pair.code),
+                QuoteForMessage(pair.value));
+  return handle;
+}
+
+void CheckValueForm(const GroupPair& pair) {
+  switch (KindOfCode(pair.code)) {
+    case ValueKind::Real:
+      RealValue(pair);
+      break;
+    case ValueKind::Integer:
+      IntegerValue(pair);
+      break;
+    case ValueKind::Handle:
+      HandleValue(pair);
+      break;
+    case ValueKind::Binary:
+      for (char c : TrimBlanks(pair.value)) {
+        const bool hex = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
+        if (!hex)
+          throw Error(pair.ValueLine(), "hexadecimal binary data for " + CodeText(pair.code),
+                      QuoteForMessage(pair.value));
+      }
+      break;
+    case ValueKind::Text:
+      break;
+  }
+}
+
+}  // namespace duvra::dxf

@@ -1,0 +1,53 @@
+#pragma once
+// Splits ASCII DXF text into (group code, value) pairs, keeping the line number of each pair so
+// that every later fault can name its line. Value lines lose only their line end; code lines and
+// numbers are trimmed.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace duvra::dxf {
+
+struct GroupPair {
+  int code = 0;
+  std::string_view value;  // the raw value line (not decoded), without CR/LF
+  std::size_t line = 0;    // 1-based line of the code; the value is on line + 1
+
+  std::size_t ValueLine() const { return line + 1; }
+  bool Is(int c, std::string_view v) const { return code == c && value == v; }
+};
+
+class Tokenizer {
+ public:
+  explicit Tokenizer(std::string_view text);
+
+  // The next pair without taking it; nullptr at the end of the input.
+  const GroupPair* Peek();
+  // Takes the next pair; throws Error naming the line at the end of the input, saying `expected`.
+  GroupPair Take(std::string_view expected);
+  bool AtEnd() { return Peek() == nullptr; }
+  // Line number just past the last line read (for "found end of file" messages).
+  std::size_t EndLine() const { return lineNumber_ + 1; }
+
+ private:
+  bool ReadLine(std::string_view& line);
+  bool ReadPair(GroupPair& pair);
+
+  std::string_view text_;
+  std::size_t position_ = 0;
+  std::size_t lineNumber_ = 0;
+  GroupPair lookahead_;
+  bool hasLookahead_ = false;
+};
+
+// Typed access to a pair's value; a value of the wrong form throws Error naming its line and code.
+double RealValue(const GroupPair& pair);
+std::int64_t IntegerValue(const GroupPair& pair);
+std::int64_t IntegerValue(const GroupPair& pair, std::int64_t min, std::int64_t max);
+std::uint64_t HandleValue(const GroupPair& pair);
+// Checks that the value has the form its code asks for (used for records kept as they are).
+void CheckValueForm(const GroupPair& pair);
+
+}  // namespace duvra::dxf

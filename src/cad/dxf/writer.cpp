@@ -1,0 +1,1029 @@
+// Writes a drawing as ASCII DXF R2000. Output depends only on the document (no clock, locale or
+// hash order), so a save, a load and a save give the same bytes.
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "cad/dxf/angles.h"
+#include "cad/dxf/dxf_file.h"
+#include "cad/dxf/file_format.h"
+#include "cad/dxf/group_codes.h"
+#include "cad/dxf/group_writer.h"
+
+namespace duvra::dxf {
+
+namespace {
+
+using cad::HandleId;
+using cad::Point3;
+
+// Header variables written at fixed places; a value kept from a read file wins over the default.
+constexpr std::string_view kInsBase = "$INSBASE";
+constexpr std::string_view kInsUnits = "$INSUNITS";
+constexpr int kInsUnitsMetres = 6;
+
+bool IsHandledHeaderVariable(std::string_view name)
+{
+  static constexpr std::string_view kNames[] = {
+      "$ACADVER", "$DWGCODEPAGE", "$INSBASE", "$EXTMIN",    "$EXTMAX",  "$LIMMIN",
+      "$LIMMAX",  "$TILEMODE",    "$CLAYER",  "$TEXTSTYLE", "$INSUNITS", "$HANDSEED"};
+  for (std::string_view known : kNames)
+    if (known == name) return true;
+  return false;
+}
+
+// Leading 102 groups ("{ACAD_REACTORS ... }", "{ACAD_XDICTIONARY ... }") belong right after the
+// handle; anything else kept with the object goes after its common groups.
+std::size_t LeadingGroupCount(const cad::GroupCodes& codes)
+{
+  std::size_t i = 0;
+  while (i < codes.size() && codes[i].code == 102) {
+    ++i;
+    while (i < codes.size() && !(codes[i].code == 102 && codes[i].value == "}")) ++i;
+    if (i < codes.size()) ++i;
+  }
+  return i;
+}
+
+class Writer {
+ public:
+  explicit Writer(cad::Document& document) : doc_(document) {}
+
+  std::string Write()
+  {
+    PrepareHandles();
+    WriteHeader();
+    WriteClasses();
+    WriteTables();
+    WriteBlocks();
+    WriteEntitiesSection();
+    WriteObjects();
+    out_.Verbatim(0, "EOF");
+    return std::move(out_.Data());
+  }
+
+ private:
+  // ---- Handles -------------------------------------------------------------------------------
+
+  void EnsureHandle(HandleId& handle)
+  {
+    if (handle == 0) handle = doc_.NewHandle();
+  }
+
+  template <class Table>
+  void EnsureTableHandle(Table& table)
+  {
+    if (table.TableHandle() == 0) table.SetTableHandle(doc_.NewHandle());
+  }
+
+  void PrepareHandles()
+  {
+    EnsureTableHandle(doc_.Linetypes());
+    EnsureTableHandle(doc_.Layers());
+    EnsureTableHandle(doc_.TextStyles());
+    EnsureTableHandle(doc_.RegisteredApplications());
+    EnsureTableHandle(doc_.Blocks());
+    for (std::string_view key :
+         {file_handle::kVportTable, file_handle::kViewTable, file_handle::kUcsTable,
+          file_handle::kDimStyleTable, file_handle::kActiveVport, file_handle::kStandardDimStyle,
+          file_handle::kGroupDictionary, file_handle::kLayoutDictionary})
+      EnsureHandle(doc_.FileHandle(key));
+    for (cad::Block* block : doc_.Blocks().All()) {
+      if (block->BeginHandle() == 0) block->SetBeginHandle(doc_.NewHandle());
+      if (block->EndHandle() == 0) block->SetEndHandle(doc_.NewHandle());
+      if (block->IsLayout() && block->LayoutHandle() == 0) block->SetLayoutHandle(doc_.NewHandle());
+    }
+    if (NeedsPaperViewport()) EnsureHandle(doc_.FileHandle(file_handle::kPaperViewport));
+    PrepareRegions(doc_.ModelSpace());
+    PrepareRegions(doc_.PaperSpace());
+  }
+
+  // A region is saved as one closed polyline per loop; loops after the first need handles of
+  // their own, and the marker application must be registered.
+  void PrepareRegions(const cad::Block& space)
+  {
+    space.ForEach([&](cad::Entity& entity) {
+      if (entity.Type() != cad::EntityType::Region) return;
+      doc_.RegisteredApplications().Add(kRegionApplication);
+      const auto& region = static_cast<const cad::Region&>(entity);
+      std::vector<HandleId>& handles = regionLoopHandles_[&region];
+      for (std::size_t i = 1; i < region.Loops().size(); ++i) handles.push_back(doc_.NewHandle());
+    });
+  }
+
+  // ---- Generic groups ------------------------------------------------------------------------
+
+  void Group(const cad::GroupCode& group)
+  {
+    if (KindOfCode(group.code) == ValueKind::Text) out_.Text(group.code, group.value);
+    else out_.Verbatim(group.code, group.value);
+  }
+
+  void Groups(const cad::GroupCodes& codes, std::size_t from, std::size_t to)
+  {
+    for (std::size_t i = from; i < to; ++i) Group(codes[i]);
+  }
+
+  void Value(int code, const cad::Value& value)
+  {
+    if (value.IsPoint()) {
+      const Point3 p = value.ToPoint();
+      out_.Point(code, p.x, p.y, p.z);
+      return;
+    }
+    switch (KindOfCode(code)) {
+      case ValueKind::Real: out_.Real(code, value.ToNumberVB()); break;
+      case ValueKind::Integer: {
+        const double number = value.ToNumberVB();
+        out_.Integer(code, std::isfinite(number) ? static_cast<std::int64_t>(std::llround(number)) : 0);
+        break;
+      }
+      default: out_.Text(code, value.IsText() ? value.Text() : value.ToTextVB()); break;
+    }
+  }
+
+  void CodedValues(const cad::CodedValues& data)
+  {
+    for (std::size_t i = 0; i < data.codes.size(); ++i) Value(data.codes[i], data.values[i]);
+  }
+
+  void ObjectStart(std::string_view type, const cad::DbObject& object, HandleId owner)
+  {
+    out_.Verbatim(0, type);
+    out_.Handle(5, object.Handle());
+    Groups(object.ExtraCodes(), 0, LeadingGroupCount(object.ExtraCodes()));
+    out_.Handle(330, owner);
+  }
+
+  void Point(int code, const Point3& p) { out_.Point(code, p.x, p.y, p.z); }
+
+  void Extrusion(const Point3& extrusion)
+  {
+    if (!IsDefaultExtrusion(extrusion)) Point(210, extrusion);
+  }
+
+  void Thickness(const cad::Entity& entity)
+  {
+    if (entity.FileProps().thickness != 0.0) out_.Real(39, entity.FileProps().thickness);
+  }
+
+  void NonZeroReal(int code, double value)
+  {
+    if (value != 0.0) out_.Real(code, value);
+  }
+
+  // ---- Header, classes, tables ----------------------------------------------------------------
+
+  const cad::HeaderVariable* KeptHeader(std::string_view name)
+  {
+    for (const auto& variable : doc_.ExtraHeader())
+      if (variable.name == name) return &variable;
+    return nullptr;
+  }
+
+  void HeaderName(std::string_view name) { out_.Verbatim(9, name); }
+
+  void HeaderPoint(std::string_view name, double x, double y, double z)
+  {
+    HeaderName(name);
+    out_.Point(10, x, y, z);
+  }
+
+  void WriteHeader()
+  {
+    out_.Verbatim(0, "SECTION");
+    out_.Verbatim(2, "HEADER");
+    HeaderName("$ACADVER");
+    out_.Verbatim(1, kWrittenVersion);
+    HeaderName("$DWGCODEPAGE");
+    out_.Verbatim(3, kWrittenCodePage);
+    if (const auto* kept = KeptHeader(kInsBase)) {
+      HeaderName(kInsBase);
+      Groups(kept->codes, 0, kept->codes.size());
+    } else {
+      HeaderPoint(kInsBase, 0, 0, 0);
+    }
+    const cad::Box2 extents = doc_.Extents(doc_.ModelSpace());
+    HeaderPoint("$EXTMIN", extents.minX, extents.minY, 0);
+    HeaderPoint("$EXTMAX", extents.maxX, extents.maxY, 0);
+    cad::Box2 limits = doc_.Limits();
+    if (limits.IsEmpty())
+      limits = cad::Box2::Of(cad::kDefaultLimitsMin, cad::kDefaultLimitsMax);
+    HeaderName("$LIMMIN");
+    out_.Point2(10, limits.minX, limits.minY);
+    HeaderName("$LIMMAX");
+    out_.Point2(10, limits.maxX, limits.maxY);
+    HeaderName("$TILEMODE");
+    out_.Integer(70, doc_.ActiveSpace() == 1 ? 1 : 0);
+    HeaderName("$CLAYER");
+    out_.Text(8, doc_.ActiveLayer().Name());
+    HeaderName("$TEXTSTYLE");
+    out_.Text(7, doc_.ActiveTextStyle().Name());
+    if (const auto* kept = KeptHeader(kInsUnits)) {
+      HeaderName(kInsUnits);
+      Groups(kept->codes, 0, kept->codes.size());
+    } else {
+      HeaderName(kInsUnits);
+      out_.Integer(70, kInsUnitsMetres);
+    }
+    HeaderName("$HANDSEED");
+    out_.Handle(5, doc_.HandleSeed());
+    for (const auto& variable : doc_.ExtraHeader()) {
+      if (IsHandledHeaderVariable(variable.name)) continue;
+      HeaderName(variable.name);
+      Groups(variable.codes, 0, variable.codes.size());
+    }
+    out_.Verbatim(0, "ENDSEC");
+  }
+
+  void WriteClasses()
+  {
+    out_.Verbatim(0, "SECTION");
+    out_.Verbatim(2, "CLASSES");
+    out_.Verbatim(0, "CLASS");
+    out_.Verbatim(1, "LAYOUT");
+    out_.Verbatim(2, "AcDbLayout");
+    out_.Verbatim(3, "ObjectDBX Classes");
+    out_.Integer(90, 0);
+    out_.Integer(280, 0);
+    out_.Integer(281, 0);
+    out_.Verbatim(0, "ENDSEC");
+  }
+
+  void TableStart(std::string_view name, HandleId handle, std::size_t count)
+  {
+    out_.Verbatim(0, "TABLE");
+    out_.Verbatim(2, name);
+    out_.Handle(5, handle);
+    out_.Handle(330, 0);
+    out_.Verbatim(100, "AcDbSymbolTable");
+    out_.Integer(70, static_cast<std::int64_t>(count));
+  }
+
+  void TableEnd() { out_.Verbatim(0, "ENDTAB"); }
+
+  void RecordStart(std::string_view type, const cad::DbObject& record, HandleId table,
+                   std::string_view subclass)
+  {
+    ObjectStart(type, record, table);
+    out_.Verbatim(100, "AcDbSymbolTableRecord");
+    out_.Verbatim(100, subclass);
+  }
+
+  void WriteTables()
+  {
+    out_.Verbatim(0, "SECTION");
+    out_.Verbatim(2, "TABLES");
+    WriteVportTable();
+    WriteLinetypeTable();
+    WriteLayerTable();
+    WriteStyleTable();
+    TableStart("VIEW", doc_.FileHandle(file_handle::kViewTable), 0);
+    TableEnd();
+    TableStart("UCS", doc_.FileHandle(file_handle::kUcsTable), 0);
+    TableEnd();
+    WriteAppIdTable();
+    WriteDimStyleTable();
+    WriteBlockRecordTable();
+    out_.Verbatim(0, "ENDSEC");
+  }
+
+  void WriteVportTable()
+  {
+    const HandleId table = doc_.FileHandle(file_handle::kVportTable);
+    TableStart("VPORT", table, 1);
+    const cad::ViewState view = doc_.ModelView();
+    out_.Verbatim(0, "VPORT");
+    out_.Handle(5, doc_.FileHandle(file_handle::kActiveVport));
+    out_.Handle(330, table);
+    out_.Verbatim(100, "AcDbSymbolTableRecord");
+    out_.Verbatim(100, "AcDbViewportTableRecord");
+    out_.Verbatim(2, "*Active");
+    out_.Integer(70, 0);
+    out_.Point2(10, 0, 0);
+    out_.Point2(11, 1, 1);
+    out_.Point2(12, view.center.x, view.center.y);
+    out_.Point2(13, 0, 0);
+    out_.Point2(14, 1, 1);
+    out_.Point2(15, 1, 1);
+    out_.Point(16, 0, 0, 1);
+    out_.Point(17, 0, 0, 0);
+    out_.Real(40, view.height);
+    out_.Real(41, view.height > 0 ? view.width / view.height : 1.0);
+    out_.Real(42, 50);
+    out_.Real(43, 0);
+    out_.Real(44, 0);
+    out_.Real(50, 0);
+    out_.Real(51, 0);
+    out_.Integer(71, 0);
+    out_.Integer(72, 1000);
+    out_.Integer(73, 1);
+    out_.Integer(74, 3);
+    out_.Integer(75, 0);
+    out_.Integer(76, 0);
+    out_.Integer(77, 0);
+    out_.Integer(78, 0);
+    TableEnd();
+  }
+
+  void WriteLinetypeTable()
+  {
+    auto& table = doc_.Linetypes();
+    TableStart("LTYPE", table.TableHandle(), table.Count());
+    for (const cad::Linetype& linetype : table) {
+      RecordStart("LTYPE", linetype, table.TableHandle(), "AcDbLinetypeTableRecord");
+      out_.Text(2, linetype.Name());
+      out_.Integer(70, linetype.Flags());
+      out_.Text(3, linetype.Description());
+      if (linetype.Pattern().empty()) {
+        out_.Integer(72, 65);
+        out_.Integer(73, 0);
+        out_.Real(40, 0);
+      } else {
+        Groups(linetype.Pattern(), 0, linetype.Pattern().size());
+      }
+    }
+    TableEnd();
+  }
+
+  void WriteLayerTable()
+  {
+    auto& table = doc_.Layers();
+    TableStart("LAYER", table.TableHandle(), table.Count());
+    for (const cad::Layer& layer : table) {
+      RecordStart("LAYER", layer, table.TableHandle(), "AcDbLayerTableRecord");
+      out_.Text(2, layer.Name());
+      out_.Integer(70, layer.Flags() | (layer.Freeze() ? 1 : 0) | (layer.Lock() ? 4 : 0));
+      out_.Integer(62, layer.LayerOn() ? layer.Color() : -layer.Color());
+      out_.Text(6, layer.Linetype());
+      if (!layer.Plottable()) out_.Integer(290, 0);
+      out_.Integer(370, layer.Lineweight());
+      const auto& extra = layer.ExtraCodes();
+      Groups(extra, LeadingGroupCount(extra), extra.size());
+    }
+    TableEnd();
+  }
+
+  void WriteStyleTable()
+  {
+    auto& table = doc_.TextStyles();
+    TableStart("STYLE", table.TableHandle(), table.Count());
+    for (const cad::TextStyle& style : table) {
+      RecordStart("STYLE", style, table.TableHandle(), "AcDbTextStyleTableRecord");
+      out_.Text(2, style.Name());
+      out_.Integer(70, style.Flags());
+      out_.Real(40, style.Height());
+      out_.Real(41, style.Width());
+      out_.Real(50, DegreesFromRadians(style.ObliqueAngle()));
+      out_.Integer(71, style.TextGenerationFlag());
+      out_.Real(42, style.LastHeight());
+      out_.Text(3, style.FontFile());
+      out_.Text(4, style.BigFontFile());
+    }
+    TableEnd();
+  }
+
+  void WriteAppIdTable()
+  {
+    auto& table = doc_.RegisteredApplications();
+    TableStart("APPID", table.TableHandle(), table.Count());
+    for (const cad::RegisteredApplication& application : table) {
+      RecordStart("APPID", application, table.TableHandle(), "AcDbRegAppTableRecord");
+      out_.Text(2, application.Name());
+      out_.Integer(70, application.Flags());
+    }
+    TableEnd();
+  }
+
+  void WriteDimStyleTable()
+  {
+    const HandleId table = doc_.FileHandle(file_handle::kDimStyleTable);
+    TableStart("DIMSTYLE", table, 1);
+    out_.Verbatim(100, "AcDbDimStyleTable");
+    out_.Verbatim(0, "DIMSTYLE");
+    out_.Handle(105, doc_.FileHandle(file_handle::kStandardDimStyle));
+    out_.Handle(330, table);
+    out_.Verbatim(100, "AcDbSymbolTableRecord");
+    out_.Verbatim(100, "AcDbDimStyleTableRecord");
+    out_.Verbatim(2, "Standard");
+    out_.Integer(70, 0);
+    TableEnd();
+  }
+
+  void WriteBlockRecordTable()
+  {
+    auto& blocks = doc_.Blocks();
+    const std::vector<cad::Block*> all = blocks.All();
+    TableStart("BLOCK_RECORD", blocks.TableHandle(), all.size());
+    for (const cad::Block* block : all) {
+      RecordStart("BLOCK_RECORD", *block, blocks.TableHandle(), "AcDbBlockTableRecord");
+      out_.Text(2, block->Name());
+      if (block->IsLayout()) out_.Handle(340, block->LayoutHandle());
+    }
+    TableEnd();
+  }
+
+  // ---- Blocks and entities -------------------------------------------------------------------
+
+  void WriteBlocks()
+  {
+    out_.Verbatim(0, "SECTION");
+    out_.Verbatim(2, "BLOCKS");
+    for (const cad::Block* block : doc_.Blocks().All()) {
+      out_.Verbatim(0, "BLOCK");
+      out_.Handle(5, block->BeginHandle());
+      out_.Handle(330, block->Handle());
+      out_.Verbatim(100, "AcDbEntity");
+      if (block->IsPaperSpace()) out_.Integer(67, 1);
+      out_.Verbatim(8, "0");
+      out_.Verbatim(100, "AcDbBlockBegin");
+      out_.Text(2, block->Name());
+      out_.Integer(70, block->Flags());
+      Point(10, block->Origin());
+      out_.Text(3, block->Name());
+      out_.Verbatim(1, "");
+      if (!block->Description().empty()) out_.Text(4, block->Description());
+      if (!block->IsLayout())
+        block->ForEach([&](const cad::Entity& entity) { WriteEntity(entity, block->Handle(), false); });
+      out_.Verbatim(0, "ENDBLK");
+      out_.Handle(5, block->EndHandle());
+      out_.Handle(330, block->Handle());
+      out_.Verbatim(100, "AcDbEntity");
+      if (block->IsPaperSpace()) out_.Integer(67, 1);
+      out_.Verbatim(8, "0");
+      out_.Verbatim(100, "AcDbBlockEnd");
+    }
+    out_.Verbatim(0, "ENDSEC");
+  }
+
+  bool NeedsPaperViewport()
+  {
+    const cad::Block& paper = doc_.PaperSpace();
+    if (paper.Count() == 0) return false;
+    bool hasOverall = false;
+    paper.ForEach([&](const cad::Entity& entity) {
+      if (entity.Type() == cad::EntityType::Viewport &&
+          static_cast<const cad::Viewport&>(entity).Id() == 1)
+        hasOverall = true;
+    });
+    return !hasOverall;
+  }
+
+  void WriteEntitiesSection()
+  {
+    out_.Verbatim(0, "SECTION");
+    out_.Verbatim(2, "ENTITIES");
+    const cad::Block& model = doc_.ModelSpace();
+    model.ForEach([&](const cad::Entity& entity) { WriteEntity(entity, model.Handle(), false); });
+    const cad::Block& paper = doc_.PaperSpace();
+    if (NeedsPaperViewport()) WriteOverallPaperViewport(paper);
+    paper.ForEach([&](const cad::Entity& entity) { WriteEntity(entity, paper.Handle(), true); });
+    out_.Verbatim(0, "ENDSEC");
+  }
+
+  void EntityStart(const cad::Entity& entity, std::string_view type, HandleId owner, bool paper)
+  {
+    ObjectStart(type, entity, owner);
+    CommonGroups(entity, entity.Layer(), entity.Color(), paper);
+  }
+
+  void CommonGroups(const cad::Entity& entity, const std::string& layer, int color, bool paper)
+  {
+    out_.Verbatim(100, "AcDbEntity");
+    if (paper) out_.Integer(67, 1);
+    out_.Text(8, layer);
+    const cad::EntityFileProps& props = entity.FileProps();
+    if (!props.linetype.empty()) out_.Text(6, props.linetype);
+    if (color != cad::kColorByLayer) out_.Integer(62, color);
+    if (props.lineweight != -1) out_.Integer(370, props.lineweight);
+    if (props.linetypeScale != 1.0) out_.Real(48, props.linetypeScale);
+    if (props.invisible) out_.Integer(60, 1);
+    if (props.trueColor != -1) out_.Integer(420, props.trueColor);
+    const auto& extra = entity.ExtraCodes();
+    Groups(extra, LeadingGroupCount(extra), extra.size());
+  }
+
+  void XData(const cad::Entity& entity)
+  {
+    for (const cad::XData& record : entity.XDataRecords()) CodedValues(record);
+  }
+
+  void WriteEntity(const cad::Entity& entity, HandleId owner, bool paper)
+  {
+    using cad::EntityType;
+    switch (entity.Type()) {
+      case EntityType::Line: WriteLine(static_cast<const cad::Line&>(entity), owner, paper); break;
+      case EntityType::Circle: WriteCircle(static_cast<const cad::Circle&>(entity), owner, paper); break;
+      case EntityType::Text: WriteText(static_cast<const cad::Text&>(entity), owner, paper); break;
+      case EntityType::Point: WritePoint(static_cast<const cad::PointEntity&>(entity), owner, paper); break;
+      case EntityType::LwPolyline:
+        WriteLwPolyline(static_cast<const cad::LwPolyline&>(entity), owner, paper);
+        break;
+      case EntityType::Polyline: WritePolyline(static_cast<const cad::Polyline&>(entity), owner, paper); break;
+      case EntityType::Region: WriteRegion(static_cast<const cad::Region&>(entity), owner, paper); break;
+      case EntityType::Solid: WriteSolid(static_cast<const cad::Solid&>(entity), owner, paper); break;
+      case EntityType::Insert: WriteInsert(static_cast<const cad::Insert&>(entity), owner, paper); break;
+      case EntityType::AttributeDefinition:
+        WriteAttributeDefinition(static_cast<const cad::AttributeDefinition&>(entity), owner, paper);
+        break;
+      case EntityType::Viewport: WriteViewport(static_cast<const cad::Viewport&>(entity), owner, paper); break;
+      case EntityType::Opaque: WriteOpaque(static_cast<const cad::OpaqueEntity&>(entity), owner); break;
+      case EntityType::Attribute: break;  // written with its insert
+    }
+  }
+
+  void WriteLine(const cad::Line& line, HandleId owner, bool paper)
+  {
+    EntityStart(line, "LINE", owner, paper);
+    out_.Verbatim(100, "AcDbLine");
+    Thickness(line);
+    Point(10, line.StartPoint());
+    Point(11, line.EndPoint());
+    Extrusion(line.FileProps().extrusion);
+    XData(line);
+  }
+
+  void WriteCircle(const cad::Circle& circle, HandleId owner, bool paper)
+  {
+    EntityStart(circle, "CIRCLE", owner, paper);
+    out_.Verbatim(100, "AcDbCircle");
+    Thickness(circle);
+    Point(10, circle.Center());
+    out_.Real(40, circle.Radius());
+    Extrusion(circle.FileProps().extrusion);
+    XData(circle);
+  }
+
+  // The AcDbText part shared by TEXT, ATTRIB and ATTDEF.
+  void TextBody(const cad::TextEntity& text)
+  {
+    out_.Verbatim(100, "AcDbText");
+    Thickness(text);
+    Point(10, text.InsertionPoint());
+    out_.Real(40, text.Height());
+    out_.Text(1, text.TextString());
+    NonZeroReal(50, DegreesFromRadians(text.Rotation()));
+    if (text.ScaleFactor() != 1.0) out_.Real(41, text.ScaleFactor());
+    NonZeroReal(51, DegreesFromRadians(text.ObliqueAngle()));
+    out_.Text(7, text.StyleName());
+    if (text.TextGenerationFlag() != 0) out_.Integer(71, text.TextGenerationFlag());
+    const AlignmentCodes codes = AlignmentToCodes(text.Alignment());
+    if (codes.horizontal != 0) out_.Integer(72, codes.horizontal);
+    Point(11, text.TextAlignmentPoint());
+    Extrusion(text.FileProps().extrusion);
+  }
+
+  void WriteText(const cad::Text& text, HandleId owner, bool paper)
+  {
+    EntityStart(text, "TEXT", owner, paper);
+    TextBody(text);
+    out_.Verbatim(100, "AcDbText");
+    const AlignmentCodes codes = AlignmentToCodes(text.Alignment());
+    if (codes.vertical != 0) out_.Integer(73, codes.vertical);
+    XData(text);
+  }
+
+  void AttributeTail(const std::string& tag, int mode, int fieldLength, int alignment)
+  {
+    out_.Text(2, tag);
+    out_.Integer(70, mode);
+    if (fieldLength != 0) out_.Integer(73, fieldLength);
+    const AlignmentCodes codes = AlignmentToCodes(alignment);
+    if (codes.vertical != 0) out_.Integer(74, codes.vertical);
+  }
+
+  void WriteAttributeDefinition(const cad::AttributeDefinition& definition, HandleId owner, bool paper)
+  {
+    EntityStart(definition, "ATTDEF", owner, paper);
+    TextBody(definition);
+    out_.Verbatim(100, "AcDbAttributeDefinition");
+    out_.Text(3, definition.PromptString());
+    AttributeTail(definition.TagString(), definition.Mode(), definition.FieldLength(),
+                  definition.Alignment());
+    XData(definition);
+  }
+
+  void WriteAttribute(const cad::Attribute& attribute, HandleId owner, bool paper)
+  {
+    EntityStart(attribute, "ATTRIB", owner, paper);
+    TextBody(attribute);
+    out_.Verbatim(100, "AcDbAttribute");
+    AttributeTail(attribute.TagString(), attribute.Mode(), attribute.FieldLength(),
+                  attribute.Alignment());
+    XData(attribute);
+  }
+
+  void WritePoint(const cad::PointEntity& point, HandleId owner, bool paper)
+  {
+    EntityStart(point, "POINT", owner, paper);
+    out_.Verbatim(100, "AcDbPoint");
+    Point(10, point.Coordinates());
+    Thickness(point);
+    Extrusion(point.FileProps().extrusion);
+    XData(point);
+  }
+
+  void WriteLwPolyline(const cad::LwPolyline& polyline, HandleId owner, bool paper)
+  {
+    EntityStart(polyline, "LWPOLYLINE", owner, paper);
+    out_.Verbatim(100, "AcDbPolyline");
+    out_.Integer(90, static_cast<std::int64_t>(polyline.Vertices().size()));
+    out_.Integer(70, polyline.Flags() | (polyline.Closed() ? 1 : 0));
+    if (polyline.ConstantWidth() >= 0) out_.Real(43, polyline.ConstantWidth());
+    NonZeroReal(38, polyline.Elevation());
+    Thickness(polyline);
+    for (const cad::LwVertex& vertex : polyline.Vertices()) {
+      out_.Point2(10, vertex.x, vertex.y);
+      if (vertex.startWidth != 0.0 || vertex.endWidth != 0.0) {
+        out_.Real(40, vertex.startWidth);
+        out_.Real(41, vertex.endWidth);
+      }
+      NonZeroReal(42, vertex.bulge);
+    }
+    Extrusion(polyline.FileProps().extrusion);
+    XData(polyline);
+  }
+
+  void SequenceEnd(HandleId handle, HandleId owner, const cad::Entity& parent, bool paper)
+  {
+    out_.Verbatim(0, "SEQEND");
+    out_.Handle(5, handle);
+    out_.Handle(330, owner);
+    out_.Verbatim(100, "AcDbEntity");
+    if (paper) out_.Integer(67, 1);
+    out_.Text(8, parent.Layer());
+  }
+
+  void WritePolyline(const cad::Polyline& polyline, HandleId owner, bool paper)
+  {
+    EntityStart(polyline, "POLYLINE", owner, paper);
+    const bool is3d = (polyline.Flags() & 8) != 0;
+    out_.Verbatim(100, is3d ? "AcDb3dPolyline" : "AcDb2dPolyline");
+    out_.Integer(66, 1);
+    out_.Point(10, 0, 0, polyline.Elevation());
+    Thickness(polyline);
+    out_.Integer(70, polyline.Flags() | (polyline.Closed() ? 1 : 0));
+    NonZeroReal(40, polyline.DefaultStartWidth());
+    NonZeroReal(41, polyline.DefaultEndWidth());
+    Extrusion(polyline.FileProps().extrusion);
+    XData(polyline);
+    const bool anyDefaultWidth = polyline.DefaultStartWidth() != 0.0 || polyline.DefaultEndWidth() != 0.0;
+    for (const cad::PolylineVertex& vertex : polyline.Vertices()) {
+      out_.Verbatim(0, "VERTEX");
+      out_.Handle(5, vertex.handle);
+      out_.Handle(330, polyline.Handle());
+      out_.Verbatim(100, "AcDbEntity");
+      if (paper) out_.Integer(67, 1);
+      out_.Text(8, polyline.Layer());
+      out_.Verbatim(100, "AcDbVertex");
+      out_.Verbatim(100, is3d ? "AcDb3dPolylineVertex" : "AcDb2dVertex");
+      Point(10, vertex.point);
+      if (anyDefaultWidth || vertex.startWidth != 0.0 || vertex.endWidth != 0.0) {
+        out_.Real(40, vertex.startWidth);
+        out_.Real(41, vertex.endWidth);
+      }
+      NonZeroReal(42, vertex.bulge);
+      out_.Integer(70, vertex.flags);
+    }
+    SequenceEnd(polyline.SeqEndHandle(), polyline.Handle(), polyline, paper);
+  }
+
+  void WriteRegion(const cad::Region& region, HandleId owner, bool paper)
+  {
+    const auto& loops = region.Loops();
+    const std::vector<HandleId>& extraHandles = regionLoopHandles_[&region];
+    for (std::size_t i = 0; i < loops.size(); ++i) {
+      const auto& loop = loops[i];
+      out_.Verbatim(0, "LWPOLYLINE");
+      out_.Handle(5, i == 0 ? region.Handle() : extraHandles.at(i - 1));
+      if (i == 0) Groups(region.ExtraCodes(), 0, LeadingGroupCount(region.ExtraCodes()));
+      out_.Handle(330, owner);
+      CommonGroups(region, region.Layer(), region.Color(), paper);
+      out_.Verbatim(100, "AcDbPolyline");
+      out_.Integer(90, static_cast<std::int64_t>(loop.size()));
+      out_.Integer(70, 1);
+      NonZeroReal(38, loop.empty() ? 0.0 : loop.front().z);
+      for (const Point3& p : loop) out_.Point2(10, p.x, p.y);
+      if (i == 0) XData(region);
+      out_.Verbatim(1001, kRegionApplication);
+      out_.Integer(1070, static_cast<std::int64_t>(i));
+      out_.Integer(1070, static_cast<std::int64_t>(loops.size()));
+      out_.Integer(1070, region.IsOuter() ? 1 : 0);
+    }
+  }
+
+  void WriteSolid(const cad::Solid& solid, HandleId owner, bool paper)
+  {
+    EntityStart(solid, "SOLID", owner, paper);
+    out_.Verbatim(100, "AcDbTrace");
+    for (std::size_t i = 0; i < 4; ++i) Point(10 + static_cast<int>(i), solid.Coordinate(i));
+    Thickness(solid);
+    Extrusion(solid.FileProps().extrusion);
+    XData(solid);
+  }
+
+  void WriteInsert(const cad::Insert& insert, HandleId owner, bool paper)
+  {
+    EntityStart(insert, "INSERT", owner, paper);
+    out_.Verbatim(100, "AcDbBlockReference");
+    const std::vector<cad::Attribute*> attributes = insert.GetAttributes();
+    if (!attributes.empty()) out_.Integer(66, 1);
+    out_.Text(2, insert.Name());
+    Point(10, insert.InsertionPoint());
+    if (insert.XScaleFactor() != 1.0) out_.Real(41, insert.XScaleFactor());
+    if (insert.YScaleFactor() != 1.0) out_.Real(42, insert.YScaleFactor());
+    if (insert.ZScaleFactor() != 1.0) out_.Real(43, insert.ZScaleFactor());
+    NonZeroReal(50, DegreesFromRadians(insert.Rotation()));
+    Extrusion(insert.FileProps().extrusion);
+    XData(insert);
+    if (attributes.empty()) return;
+    for (const cad::Attribute* attribute : attributes) WriteAttribute(*attribute, insert.Handle(), paper);
+    SequenceEnd(insert.SeqEndHandle(), insert.Handle(), insert, paper);
+  }
+
+  struct ViewportData {
+    Point3 center;
+    double width = 0, height = 0;
+    int status = 0, id = 0;
+    bool display = true;
+    Point3 viewCenter;  // model coordinates
+    double viewHeight = 0, twist = 0;
+  };
+
+  void ViewportBody(const ViewportData& v)
+  {
+    out_.Verbatim(100, "AcDbViewport");
+    Point(10, v.center);
+    out_.Real(40, v.width);
+    out_.Real(41, v.height);
+    out_.Integer(68, v.status);
+    out_.Integer(69, v.id);
+    // The view centre is stored in display coordinates: model coordinates turned by the twist
+    // about the target (0,0,0).
+    const double c = std::cos(v.twist), s = std::sin(v.twist);
+    out_.Point2(12, c * v.viewCenter.x - s * v.viewCenter.y, s * v.viewCenter.x + c * v.viewCenter.y);
+    out_.Point2(13, 0, 0);
+    out_.Point2(14, 10, 10);
+    out_.Point2(15, 10, 10);
+    out_.Point(16, 0, 0, 1);
+    out_.Point(17, 0, 0, 0);
+    out_.Real(42, 50);
+    out_.Real(43, 0);
+    out_.Real(44, 0);
+    out_.Real(45, v.viewHeight);
+    out_.Real(50, 0);
+    out_.Real(51, DegreesFromRadians(v.twist));
+    out_.Integer(72, 1000);
+    out_.Integer(90, v.display ? 0 : 0x20000);
+    out_.Verbatim(1, "");
+    out_.Integer(281, 0);
+    out_.Integer(71, 1);
+    out_.Integer(74, 0);
+    out_.Point(110, 0, 0, 0);
+    out_.Point(111, 1, 0, 0);
+    out_.Point(112, 0, 1, 0);
+    out_.Integer(79, 0);
+    out_.Real(146, 0);
+  }
+
+  void WriteViewport(const cad::Viewport& viewport, HandleId owner, bool paper)
+  {
+    EntityStart(viewport, "VIEWPORT", owner, paper);
+    ViewportBody({viewport.Center(), viewport.Width(), viewport.Height(), viewport.Status(),
+                  viewport.Id(), viewport.Display(), viewport.ViewCenter(), viewport.ViewHeight(),
+                  viewport.TwistAngle()});
+    XData(viewport);
+  }
+
+  // The viewport that stands for the sheet itself; the reader reads it back as an ordinary one.
+  void WriteOverallPaperViewport(const cad::Block& paper)
+  {
+    const cad::ViewState view = doc_.PaperView();
+    out_.Verbatim(0, "VIEWPORT");
+    out_.Handle(5, doc_.FileHandle(file_handle::kPaperViewport));
+    out_.Handle(330, paper.Handle());
+    out_.Verbatim(100, "AcDbEntity");
+    out_.Integer(67, 1);
+    out_.Verbatim(8, "0");
+    ViewportBody({view.center, view.width, view.height, 1, 1, true, view.center, view.height, 0});
+  }
+
+  void WriteOpaque(const cad::OpaqueEntity& entity, HandleId owner)
+  {
+    out_.Verbatim(0, entity.DxfName());
+    out_.Handle(5, entity.Handle());
+    const auto& extra = entity.ExtraCodes();
+    Groups(extra, 0, LeadingGroupCount(extra));
+    out_.Handle(330, owner);
+    // The kept groups hold a place for the layer and colour, which may have changed since.
+    bool colorWritten = false;
+    for (const cad::GroupCode& group : entity.Codes()) {
+      if (group.code == 8) {
+        out_.Text(8, entity.Layer());
+        if (entity.Color() != cad::kColorByLayer && !HasCode(entity.Codes(), 62)) {
+          out_.Integer(62, entity.Color());
+          colorWritten = true;
+        }
+      } else if (group.code == 62) {
+        if (entity.Color() != cad::kColorByLayer && !colorWritten) out_.Integer(62, entity.Color());
+        colorWritten = true;
+      } else {
+        Group(group);
+      }
+    }
+    XData(entity);
+  }
+
+  static bool HasCode(const cad::GroupCodes& codes, int code)
+  {
+    for (const auto& group : codes)
+      if (group.code == code) return true;
+    return false;
+  }
+
+  // ---- Objects --------------------------------------------------------------------------------
+
+  void WriteObjects()
+  {
+    out_.Verbatim(0, "SECTION");
+    out_.Verbatim(2, "OBJECTS");
+    cad::Dictionary& root = doc_.Dictionaries();
+    const HandleId groups = doc_.FileHandle(file_handle::kGroupDictionary);
+    const HandleId layouts = doc_.FileHandle(file_handle::kLayoutDictionary);
+    cad::Block& model = doc_.ModelSpace();
+    cad::Block& paper = doc_.PaperSpace();
+
+    DictionaryStart(root, 0);
+    out_.Text(3, file_handle::kGroupDictionary);
+    out_.Handle(350, groups);
+    out_.Text(3, file_handle::kLayoutDictionary);
+    out_.Handle(350, layouts);
+    DictionaryEntries(root);
+
+    PlainDictionary(groups, root.Handle(), {});
+    PlainDictionary(layouts, root.Handle(),
+                    {{"Model", model.LayoutHandle()}, {"Layout1", paper.LayoutHandle()}});
+    Layout(model.LayoutHandle(), layouts, "Model", 0, model.Handle());
+    Layout(paper.LayoutHandle(), layouts, "Layout1", 1, paper.Handle());
+
+    DictionaryChildren(root);
+    for (const auto& object : doc_.LooseObjects()) OpaqueObject(*object);
+    out_.Verbatim(0, "ENDSEC");
+  }
+
+  void DictionaryStart(const cad::Dictionary& dictionary, HandleId owner)
+  {
+    ObjectStart("DICTIONARY", dictionary, owner);
+    out_.Verbatim(100, "AcDbDictionary");
+    if (dictionary.HardOwner()) out_.Integer(280, 1);
+    out_.Integer(281, dictionary.DuplicateRecordCloning());
+  }
+
+  void DictionaryEntries(const cad::Dictionary& dictionary)
+  {
+    const int pointerCode = dictionary.HardOwner() ? 360 : 350;
+    for (std::size_t i = 0; i < dictionary.Count(); ++i) {
+      out_.Text(3, dictionary.KeyAt(i));
+      out_.Handle(pointerCode, dictionary.ObjectAt(i).Handle());
+    }
+  }
+
+  void DictionaryChildren(const cad::Dictionary& dictionary)
+  {
+    for (std::size_t i = 0; i < dictionary.Count(); ++i) Object(dictionary.ObjectAt(i), dictionary.Handle());
+  }
+
+  void Object(const cad::DbObject& object, HandleId owner)
+  {
+    switch (object.Kind()) {
+      case cad::ObjectKind::Dictionary: {
+        const auto& dictionary = static_cast<const cad::Dictionary&>(object);
+        DictionaryStart(dictionary, owner);
+        DictionaryEntries(dictionary);
+        DictionaryChildren(dictionary);
+        break;
+      }
+      case cad::ObjectKind::XRecord: {
+        const auto& record = static_cast<const cad::XRecord&>(object);
+        ObjectStart("XRECORD", record, owner);
+        out_.Verbatim(100, "AcDbXrecord");
+        out_.Integer(280, record.DuplicateRecordCloning());
+        CodedValues(record.GetXRecordData());
+        break;
+      }
+      case cad::ObjectKind::OpaqueObject:
+        OpaqueObject(static_cast<const cad::OpaqueObject&>(object));
+        break;
+      default: break;  // tables and entities never sit in dictionaries
+    }
+  }
+
+  void OpaqueObject(const cad::OpaqueObject& object)
+  {
+    out_.Verbatim(0, object.DxfName());
+    out_.Handle(5, object.Handle());
+    Groups(object.Codes(), 0, object.Codes().size());
+  }
+
+  struct Entry {
+    std::string_view key;
+    HandleId handle;
+  };
+
+  void PlainDictionary(HandleId handle, HandleId owner, std::initializer_list<Entry> entries)
+  {
+    out_.Verbatim(0, "DICTIONARY");
+    out_.Handle(5, handle);
+    out_.Handle(330, owner);
+    out_.Verbatim(100, "AcDbDictionary");
+    out_.Integer(281, 1);
+    for (const Entry& entry : entries) {
+      out_.Text(3, entry.key);
+      out_.Handle(350, entry.handle);
+    }
+  }
+
+  void Layout(HandleId handle, HandleId owner, std::string_view name, int tabOrder, HandleId block)
+  {
+    out_.Verbatim(0, "LAYOUT");
+    out_.Handle(5, handle);
+    out_.Handle(330, owner);
+    out_.Verbatim(100, "AcDbPlotSettings");
+    out_.Verbatim(1, "");
+    out_.Verbatim(2, "none_device");
+    out_.Verbatim(4, "");
+    out_.Verbatim(6, "");
+    for (int code = 40; code <= 49; ++code) out_.Real(code, 0);
+    out_.Real(140, 0);
+    out_.Real(141, 0);
+    out_.Real(142, 1);
+    out_.Real(143, 1);
+    out_.Integer(70, 688);
+    out_.Integer(72, 1);
+    out_.Integer(73, 0);
+    out_.Integer(74, 5);
+    out_.Verbatim(7, "");
+    out_.Integer(75, 16);
+    out_.Real(147, 1);
+    out_.Real(148, 0);
+    out_.Real(149, 0);
+    out_.Verbatim(100, "AcDbLayout");
+    out_.Text(1, name);
+    out_.Integer(70, 1);
+    out_.Integer(71, tabOrder);
+    out_.Point2(10, 0, 0);
+    out_.Point2(11, 420, 297);
+    out_.Point(12, 0, 0, 0);
+    out_.Point(14, 0, 0, 0);
+    out_.Point(15, 0, 0, 0);
+    out_.Real(146, 0);
+    out_.Point(13, 0, 0, 0);
+    out_.Point(16, 1, 0, 0);
+    out_.Point(17, 0, 1, 0);
+    out_.Integer(76, 0);
+    out_.Handle(330, block);
+  }
+
+  cad::Document& doc_;
+  GroupWriter out_;
+  std::unordered_map<const cad::Region*, std::vector<HandleId>> regionLoopHandles_;
+};
+
+std::string SystemMessage(int error) { return std::strerror(error); }
+
+}  // namespace
+
+std::string WriteDxf(cad::Document& document) { return Writer(document).Write(); }
+
+void SaveDxf(cad::Document& document, const std::string& path)
+{
+  const std::string text = WriteDxf(document);
+  const std::string temporary = path + ".tmp~";
+  std::FILE* file = std::fopen(temporary.c_str(), "wb");
+  if (!file) throw Error(path + ": cannot be written (" + SystemMessage(errno) + ")");
+  const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+  const int writeError = errno;
+  const bool flushed = std::fflush(file) == 0 && ::fsync(::fileno(file)) == 0;
+  const bool closed = std::fclose(file) == 0;
+  if (!written || !flushed || !closed) {
+    std::remove(temporary.c_str());
+    throw Error(path + ": writing failed (" + SystemMessage(written ? errno : writeError) + ")");
+  }
+  if (std::rename(temporary.c_str(), path.c_str()) != 0) {
+    const int renameError = errno;
+    std::remove(temporary.c_str());
+    throw Error(path + ": cannot replace the file (" + SystemMessage(renameError) + ")");
+  }
+  document.SetFullName(path);
+}
+
+}  // namespace duvra::dxf

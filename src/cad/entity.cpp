@@ -1,0 +1,1226 @@
+#include "cad/entity.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+
+#include "cad/block.h"
+#include "cad/document.h"
+#include "cad/error.h"
+#include "cad/names.h"
+#include "cad/tables.h"
+#include "cad/transaction.h"
+
+namespace duvra::cad {
+
+namespace {
+
+void RequirePositive(double value, const char* what) {
+  if (!(value > 0.0) || !std::isfinite(value))
+    Raise(ErrorKind::InvalidInput, std::string("Invalid ") + what);
+}
+
+void RequireFinite(const Point3& p) {
+  if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z))
+    Raise(ErrorKind::InvalidInput, "Invalid point");
+}
+
+// Checks a tag: trimmed, non-empty, no inner blank. Returns the trimmed tag.
+std::string ValidTag(std::string_view tag) {
+  std::string trimmed = TrimName(tag);
+  if (trimmed.empty()) Raise(ErrorKind::InvalidInput, "Invalid attribute tag: empty");
+  if (trimmed.find_first_of(" \t") != std::string::npos)
+    Raise(ErrorKind::InvalidInput, "Invalid attribute tag: \"" + trimmed + "\"");
+  return trimmed;
+}
+
+std::size_t XDataBytes(const XData& record) {
+  std::size_t bytes = 0;
+  for (const Value& v : record.values) bytes += v.IsText() ? v.Text().size() + 2 : 8;
+  return bytes;
+}
+
+template <class T>
+const T& As(const Entity& e) {
+  return static_cast<const T&>(e);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------
+// Entity
+
+Entity::Entity(cad::Document& document, EntityType type)
+    : DbObject(document, ObjectKind::Entity), type_(type) {}
+
+std::string Entity::DxfName() const {
+  switch (type_) {
+    case EntityType::Line: return "LINE";
+    case EntityType::Circle: return "CIRCLE";
+    case EntityType::Text: return "TEXT";
+    case EntityType::Point: return "POINT";
+    case EntityType::LwPolyline: return "LWPOLYLINE";
+    case EntityType::Polyline: return "POLYLINE";
+    case EntityType::Region: return "REGION";
+    case EntityType::Solid: return "SOLID";
+    case EntityType::Insert: return "INSERT";
+    case EntityType::Attribute: return "ATTRIB";
+    case EntityType::AttributeDefinition: return "ATTDEF";
+    case EntityType::Viewport: return "VIEWPORT";
+    case EntityType::Opaque: break;
+  }
+  return "";
+}
+
+std::string Entity::ObjectName() const {
+  CheckAlive();
+  switch (type_) {
+    case EntityType::Line: return "AcDbLine";
+    case EntityType::Circle: return "AcDbCircle";
+    case EntityType::Text: return "AcDbText";
+    case EntityType::Point: return "AcDbPoint";
+    case EntityType::LwPolyline: return "AcDbPolyline";
+    case EntityType::Polyline: return "AcDb2dPolyline";
+    case EntityType::Region: return "AcDbRegion";
+    case EntityType::Solid: return "AcDbSolid";
+    case EntityType::Insert: return "AcDbBlockReference";
+    case EntityType::Attribute: return "AcDbAttribute";
+    case EntityType::AttributeDefinition: return "AcDbAttributeDefinition";
+    case EntityType::Viewport: return "AcDbViewport";
+    case EntityType::Opaque: break;
+  }
+  std::string name = DxfName();
+  for (std::size_t i = 1; i < name.size(); ++i)
+    name[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(name[i])));
+  return "AcDb" + name;
+}
+
+void Entity::CheckAlive() const {
+  Document().CheckOpen();
+  if (erased_) Raise(ErrorKind::ObjectErased, "Object was erased");
+}
+
+void Entity::Erase() {
+  CheckAlive();
+  if (Transaction* t = Document().ActiveTransaction()) t->RecordErased(*this);
+  erased_ = true;
+  Document().OnEntityErased(*this);
+}
+
+const std::string& Entity::Layer() const {
+  CheckAlive();
+  return layer_->Name();
+}
+
+cad::Layer& Entity::LayerObject() const {
+  CheckAlive();
+  return *layer_;
+}
+
+void Entity::SetLayer(std::string_view name) {
+  CheckAlive();
+  cad::Document& doc = Document();
+  cad::Layer* layer = doc.Layers().Find(name);
+  if (layer == nullptr) {
+    if (!doc.Options().autoCreateLayers)
+      Raise(ErrorKind::KeyNotFound, "Key not found: layer \"" + std::string(name) + "\"");
+    layer = &doc.Layers().Add(name);
+  }
+  if (layer == layer_) return;
+  BeforeChange();
+  cad::Layer* old = layer_;
+  layer_ = layer;
+  doc.OnEntityLayerChanged(*this, old);
+  AfterChange(false);
+}
+
+int Entity::Color() const {
+  CheckAlive();
+  return color_;
+}
+
+void Entity::SetColor(int aci) {
+  CheckAlive();
+  if (aci < 0 || aci > 256) Raise(ErrorKind::InvalidInput, "Invalid colour " + std::to_string(aci));
+  BeforeChange();
+  color_ = aci;
+  AfterChange(false);
+}
+
+XData Entity::GetXData(std::string_view application) const {
+  CheckAlive();
+  XData result;
+  const std::string wanted = TrimName(application);
+  for (const XData& record : xdata_) {
+    if (wanted.empty()) {
+      result.codes.insert(result.codes.end(), record.codes.begin(), record.codes.end());
+      result.values.insert(result.values.end(), record.values.begin(), record.values.end());
+    } else if (NamesEqual(record.values.front().Text(), wanted)) {
+      return record;
+    }
+  }
+  return result;
+}
+
+void Entity::SetXData(const std::vector<std::int16_t>& codes, const std::vector<Value>& values) {
+  CheckAlive();
+  if (codes.empty() || codes.size() != values.size())
+    Raise(ErrorKind::GenericFailure, "Invalid extended data: lists of unequal length or empty");
+  if (codes[0] != xdata::kAppName)
+    Raise(ErrorKind::GenericFailure, "Invalid extended data: item 0 must be the application");
+  const std::string appName = TrimName(values[0].ToTextVB());
+  if (appName.empty() || appName.size() > xdata::kMaxAppNameLength)
+    Raise(ErrorKind::InvalidInput, "Invalid application name \"" + appName + "\"");
+  XData record;
+  record.codes.reserve(codes.size());
+  record.values.reserve(codes.size());
+  record.Append(xdata::kAppName, Value());  // name filled in once everything converted
+  for (std::size_t k = 1; k < codes.size(); ++k) {
+    if (codes[k] == xdata::kAppName)
+      Raise(ErrorKind::GenericFailure, "Invalid extended data: a second application item");
+    record.Append(codes[k], xdata::Normalize(codes[k], values[k]));
+  }
+  std::size_t total = XDataBytes(record);
+  for (const XData& other : xdata_)
+    if (!NamesEqual(other.values.front().Text(), appName)) total += XDataBytes(other);
+  if (total > xdata::kMaxBytesPerEntity)
+    Raise(ErrorKind::InvalidInput, "Extended data exceeds 16 KB on one entity");
+
+  const RegisteredApplication& app = Document().RegisteredApplications().Add(appName);
+  record.values[0] = Value(app.Name());
+  BeforeChange();
+  auto existing = std::find_if(xdata_.begin(), xdata_.end(), [&](const XData& r) {
+    return NamesEqual(r.values.front().Text(), appName);
+  });
+  if (record.Size() == 1) {
+    if (existing != xdata_.end()) xdata_.erase(existing);
+  } else if (existing != xdata_.end()) {
+    *existing = std::move(record);
+  } else {
+    xdata_.push_back(std::move(record));
+  }
+  AfterChange(false);
+}
+
+const std::vector<XData>& Entity::XDataRecords() const {
+  CheckAlive();
+  return xdata_;
+}
+
+Block& Entity::OwnerBlock() const { return *block_; }
+
+EntityFileProps& Entity::FileProps() { return fileProps_; }
+const EntityFileProps& Entity::FileProps() const { return fileProps_; }
+
+void Entity::RestoreState(const Entity& saved) { CopyCommonFrom(saved); }
+
+void Entity::BeforeChange() {
+  if (Transaction* t = Document().ActiveTransaction()) t->RecordChange(*this);
+}
+
+void Entity::AfterChange(bool geometryChanged) {
+  Document().OnEntityChanged(*this, geometryChanged);
+}
+
+void Entity::CopyCommonFrom(const Entity& other) {
+  layer_ = other.layer_;
+  color_ = other.color_;
+  xdata_ = other.xdata_;
+  fileProps_ = other.fileProps_;
+  ExtraCodes() = other.ExtraCodes();
+}
+
+EntityType EntityTypeFromDxfName(std::string_view name) {
+  static const std::pair<const char*, EntityType> kNames[] = {
+      {"line", EntityType::Line},         {"circle", EntityType::Circle},
+      {"text", EntityType::Text},         {"point", EntityType::Point},
+      {"lwpolyline", EntityType::LwPolyline}, {"polyline", EntityType::Polyline},
+      {"region", EntityType::Region},     {"solid", EntityType::Solid},
+      {"insert", EntityType::Insert},     {"attrib", EntityType::Attribute},
+      {"attdef", EntityType::AttributeDefinition}, {"viewport", EntityType::Viewport}};
+  const std::string key = NameKey(name);
+  for (const auto& [text, type] : kNames)
+    if (key == text) return type;
+  return EntityType::Opaque;
+}
+
+// Snapshot helper: copies the state of an entity of the same type.
+#define DUVRA_CAD_CLONE(Type)                                    \
+  std::unique_ptr<Entity> Type::CloneState() const {             \
+    auto copy = std::make_unique<Type>(Document());              \
+    copy->RestoreState(*this);                                   \
+    return copy;                                                 \
+  }
+
+// ---------------------------------------------------------------------------------------
+// Line
+
+Line::Line(cad::Document& document) : Entity(document, EntityType::Line) {}
+
+Point3 Line::StartPoint() const {
+  CheckAlive();
+  return start_;
+}
+Point3 Line::EndPoint() const {
+  CheckAlive();
+  return end_;
+}
+void Line::SetStartPoint(const Point3& p) {
+  CheckAlive();
+  RequireFinite(p);
+  BeforeChange();
+  start_ = p;
+  AfterChange(true);
+}
+void Line::SetEndPoint(const Point3& p) {
+  CheckAlive();
+  RequireFinite(p);
+  BeforeChange();
+  end_ = p;
+  AfterChange(true);
+}
+double Line::Length() const {
+  CheckAlive();
+  return Distance3d(start_, end_);
+}
+double Line::Angle() const {
+  CheckAlive();
+  return AngleFromXAxis(start_, end_);
+}
+Point3 Line::Delta() const {
+  CheckAlive();
+  return {end_.x - start_.x, end_.y - start_.y, end_.z - start_.z};
+}
+std::vector<Point3> Line::IntersectWith(const Line& other, int extend) const {
+  CheckAlive();
+  other.CheckAlive();
+  if (extend < 0 || extend > 3) Raise(ErrorKind::InvalidInput, "Invalid extend option");
+  auto hit = IntersectLines(start_, end_, other.start_, other.end_, extend);
+  if (!hit) return {};
+  return {*hit};
+}
+Box2 Line::PlanExtents() const { return Box2::Of(start_, end_); }
+DUVRA_CAD_CLONE(Line)
+void Line::RestoreState(const Entity& saved) {
+  Entity::RestoreState(saved);
+  start_ = As<Line>(saved).start_;
+  end_ = As<Line>(saved).end_;
+}
+
+// ---------------------------------------------------------------------------------------
+// Circle
+
+Circle::Circle(cad::Document& document) : Entity(document, EntityType::Circle) {}
+Point3 Circle::Center() const {
+  CheckAlive();
+  return center_;
+}
+void Circle::SetCenter(const Point3& p) {
+  CheckAlive();
+  RequireFinite(p);
+  BeforeChange();
+  center_ = p;
+  AfterChange(true);
+}
+double Circle::Radius() const {
+  CheckAlive();
+  return radius_;
+}
+void Circle::SetRadius(double r) {
+  CheckAlive();
+  RequirePositive(r, "radius");
+  BeforeChange();
+  radius_ = r;
+  AfterChange(true);
+}
+double Circle::Diameter() const { return 2.0 * Radius(); }
+void Circle::SetDiameter(double d) { SetRadius(d / 2.0); }
+Box2 Circle::PlanExtents() const {
+  return {center_.x - radius_, center_.y - radius_, center_.x + radius_, center_.y + radius_};
+}
+DUVRA_CAD_CLONE(Circle)
+void Circle::RestoreState(const Entity& saved) {
+  Entity::RestoreState(saved);
+  center_ = As<Circle>(saved).center_;
+  radius_ = As<Circle>(saved).radius_;
+}
+
+// ---------------------------------------------------------------------------------------
+// TextEntity
+
+TextEntity::TextEntity(cad::Document& document, EntityType type) : Entity(document, type) {}
+
+const std::string& TextEntity::TextString() const {
+  CheckAlive();
+  return text_;
+}
+void TextEntity::SetTextString(std::string_view text) {
+  CheckAlive();
+  BeforeChange();
+  text_ = std::string(text);
+  AfterChange(true);
+}
+Point3 TextEntity::InsertionPoint() const {
+  CheckAlive();
+  return insertion_;
+}
+void TextEntity::SetInsertionPoint(const Point3& p) {
+  CheckAlive();
+  RequireFinite(p);
+  BeforeChange();
+  insertion_ = p;
+  AfterChange(true);
+}
+Point3 TextEntity::TextAlignmentPoint() const {
+  CheckAlive();
+  return alignmentPoint_;
+}
+void TextEntity::SetTextAlignmentPoint(const Point3& p) {
+  CheckAlive();
+  RequireFinite(p);
+  BeforeChange();
+  alignmentPoint_ = p;
+  AfterChange(true);
+}
+int TextEntity::Alignment() const {
+  CheckAlive();
+  return alignment_;
+}
+void TextEntity::SetAlignment(int alignment) {
+  CheckAlive();
+  if (alignment < 0 || alignment > TextAlignment::kBottomRight)
+    Raise(ErrorKind::InvalidInput, "Invalid text alignment " + std::to_string(alignment));
+  BeforeChange();
+  alignment_ = alignment;
+  AfterChange(true);
+}
+double TextEntity::Height() const {
+  CheckAlive();
+  return height_;
+}
+void TextEntity::SetHeight(double height) {
+  CheckAlive();
+  RequirePositive(height, "text height");
+  BeforeChange();
+  height_ = height;
+  AfterChange(true);
+}
+double TextEntity::Rotation() const {
+  CheckAlive();
+  return rotation_;
+}
+void TextEntity::SetRotation(double radians) {
+  CheckAlive();
+  if (!std::isfinite(radians)) Raise(ErrorKind::InvalidInput, "Invalid rotation");
+  BeforeChange();
+  rotation_ = radians;
+  AfterChange(true);
+}
+const std::string& TextEntity::StyleName() const {
+  CheckAlive();
+  return style_;
+}
+void TextEntity::SetStyleName(std::string_view name) {
+  CheckAlive();
+  const TextStyle& style = Document().TextStyles().Add(name);
+  BeforeChange();
+  style_ = style.Name();
+  AfterChange(false);
+}
+double TextEntity::ScaleFactor() const {
+  CheckAlive();
+  return widthFactor_;
+}
+void TextEntity::SetScaleFactor(double factor) {
+  CheckAlive();
+  RequirePositive(factor, "width factor");
+  BeforeChange();
+  widthFactor_ = factor;
+  AfterChange(true);
+}
+double TextEntity::ObliqueAngle() const {
+  CheckAlive();
+  return oblique_;
+}
+void TextEntity::SetObliqueAngle(double radians) {
+  CheckAlive();
+  BeforeChange();
+  oblique_ = radians;
+  AfterChange(false);
+}
+int TextEntity::TextGenerationFlag() const {
+  CheckAlive();
+  return generation_;
+}
+void TextEntity::SetTextGenerationFlag(int flags) {
+  CheckAlive();
+  BeforeChange();
+  generation_ = flags;
+  AfterChange(false);
+}
+TextPlacement TextEntity::Placement() const {
+  return {insertion_, alignmentPoint_, height_, rotation_, widthFactor_, alignment_};
+}
+std::vector<Point3> TextEntity::BoxCorners() const { return TextBoxCorners(text_, Placement()); }
+Box2 TextEntity::PlanExtents() const {
+  Box2 box;
+  for (const Point3& p : BoxCorners()) box.Include(p);
+  return box;
+}
+void TextEntity::CopyTextFrom(const TextEntity& o) {
+  text_ = o.text_;
+  insertion_ = o.insertion_;
+  alignmentPoint_ = o.alignmentPoint_;
+  alignment_ = o.alignment_;
+  height_ = o.height_;
+  rotation_ = o.rotation_;
+  style_ = o.style_;
+  widthFactor_ = o.widthFactor_;
+  oblique_ = o.oblique_;
+  generation_ = o.generation_;
+}
+
+Text::Text(cad::Document& document) : TextEntity(document, EntityType::Text) {}
+DUVRA_CAD_CLONE(Text)
+void Text::RestoreState(const Entity& saved) {
+  Entity::RestoreState(saved);
+  CopyTextFrom(As<Text>(saved));
+}
+
+// ---------------------------------------------------------------------------------------
+// Attribute definitions and references
+
+AttributeDefinition::AttributeDefinition(cad::Document& document)
+    : TextEntity(document, EntityType::AttributeDefinition) {}
+const std::string& AttributeDefinition::TagString() const {
+  CheckAlive();
+  return tag_;
+}
+void AttributeDefinition::SetTagString(std::string_view tag) {
+  CheckAlive();
+  std::string valid = ValidTag(tag);
+  BeforeChange();
+  tag_ = std::move(valid);
+  AfterChange(false);
+}
+const std::string& AttributeDefinition::PromptString() const {
+  CheckAlive();
+  return prompt_;
+}
+void AttributeDefinition::SetPromptString(std::string_view prompt) {
+  CheckAlive();
+  BeforeChange();
+  prompt_ = std::string(prompt);
+  AfterChange(false);
+}
+int AttributeDefinition::Mode() const {
+  CheckAlive();
+  return mode_;
+}
+void AttributeDefinition::SetMode(int mode) {
+  CheckAlive();
+  if (mode < 0) Raise(ErrorKind::InvalidInput, "Invalid attribute mode");
+  BeforeChange();
+  mode_ = mode;
+  AfterChange(false);
+}
+int AttributeDefinition::FieldLength() const {
+  CheckAlive();
+  return fieldLength_;
+}
+void AttributeDefinition::SetFieldLength(int length) {
+  CheckAlive();
+  fieldLength_ = length;
+}
+DUVRA_CAD_CLONE(AttributeDefinition)
+void AttributeDefinition::RestoreState(const Entity& saved) {
+  Entity::RestoreState(saved);
+  const auto& o = As<AttributeDefinition>(saved);
+  CopyTextFrom(o);
+  tag_ = o.tag_;
+  prompt_ = o.prompt_;
+  mode_ = o.mode_;
+  fieldLength_ = o.fieldLength_;
+}
+
+Attribute::Attribute(cad::Document& document) : TextEntity(document, EntityType::Attribute) {}
+const std::string& Attribute::TagString() const {
+  CheckAlive();
+  return tag_;
+}
+void Attribute::SetTagString(std::string_view tag) {
+  CheckAlive();
+  std::string valid = ValidTag(tag);
+  BeforeChange();
+  tag_ = std::move(valid);
+  AfterChange(false);
+}
+int Attribute::Mode() const {
+  CheckAlive();
+  return mode_;
+}
+void Attribute::SetMode(int mode) {
+  CheckAlive();
+  if (mode < 0) Raise(ErrorKind::InvalidInput, "Invalid attribute mode");
+  BeforeChange();
+  mode_ = mode;
+  AfterChange(true);
+}
+void Attribute::SetInvisible(bool invisible) {
+  SetMode(invisible ? (Mode() | AttributeMode::kInvisible) : (Mode() & ~AttributeMode::kInvisible));
+}
+int Attribute::FieldLength() const {
+  CheckAlive();
+  return fieldLength_;
+}
+void Attribute::SetFieldLength(int length) {
+  CheckAlive();
+  fieldLength_ = length;
+}
+Insert& Attribute::OwnerInsert() const { return *insert_; }
+DUVRA_CAD_CLONE(Attribute)
+void Attribute::RestoreState(const Entity& saved) {
+  Entity::RestoreState(saved);
+  const auto& o = As<Attribute>(saved);
+  CopyTextFrom(o);
+  tag_ = o.tag_;
+  mode_ = o.mode_;
+  fieldLength_ = o.fieldLength_;
+}
+
+// ---------------------------------------------------------------------------------------
+// Point
+
+PointEntity::PointEntity(cad::Document& document) : Entity(document, EntityType::Point) {}
+Point3 PointEntity::Coordinates() const {
+  CheckAlive();
+  return point_;
+}
+void PointEntity::SetCoordinates(const Point3& p) {
+  CheckAlive();
+  RequireFinite(p);
+  BeforeChange();
+  point_ = p;
+  AfterChange(true);
+}
+Box2 PointEntity::PlanExtents() const { return Box2::Around(point_); }
+DUVRA_CAD_CLONE(PointEntity)
+void PointEntity::RestoreState(const Entity& saved) {
+  Entity::RestoreState(saved);
+  point_ = As<PointEntity>(saved).point_;
+}
+
+// ---------------------------------------------------------------------------------------
+// Lightweight polyline
+
+LwPolyline::LwPolyline(cad::Document& document) : Entity(document, EntityType::LwPolyline) {}
+const std::vector<LwVertex>& LwPolyline::Vertices() const {
+  CheckAlive();
+  return vertices_;
+}
+void LwPolyline::SetVertices(std::vector<LwVertex> vertices) {
+  CheckAlive();
+  if (vertices.empty()) Raise(ErrorKind::InvalidInput, "A polyline needs a vertex");
+  BeforeChange();
+  vertices_ = std::move(vertices);
+  AfterChange(true);
+}
+std::vector<double> LwPolyline::Coordinates() const {
+  CheckAlive();
+  std::vector<double> xy;
+  xy.reserve(vertices_.size() * 2);
+  for (const LwVertex& v : vertices_) {
+    xy.push_back(v.x);
+    xy.push_back(v.y);
+  }
+  return xy;
+}
+void LwPolyline::SetCoordinates(const std::vector<double>& xy) {
+  CheckAlive();
+  if (xy.size() < 2 || xy.size() % 2 != 0)
+    Raise(ErrorKind::GenericFailure, "Invalid point array: x, y pairs expected");
+  std::vector<LwVertex> vertices(xy.size() / 2);
+  for (std::size_t i = 0; i < vertices.size(); ++i) {
+    if (i < vertices_.size()) vertices[i] = vertices_[i];
+    vertices[i].x = xy[2 * i];
+    vertices[i].y = xy[2 * i + 1];
+  }
+  SetVertices(std::move(vertices));
+}
+Point3 LwPolyline::Coordinate(std::size_t i) const {
+  CheckAlive();
+  if (i >= vertices_.size()) Raise(ErrorKind::SubscriptOutOfRange, "Subscript out of range");
+  return {vertices_[i].x, vertices_[i].y, elevation_};
+}
+double LwPolyline::Bulge(std::size_t i) const {
+  CheckAlive();
+  if (i >= vertices_.size()) Raise(ErrorKind::SubscriptOutOfRange, "Subscript out of range");
+  return vertices_[i].bulge;
+}
+void LwPolyline::SetBulge(std::size_t i, double bulge) {
+  CheckAlive();
+  if (i >= vertices_.size()) Raise(ErrorKind::SubscriptOutOfRange, "Subscript out of range");
+  BeforeChange();
+  vertices_[i].bulge = bulge;
+  AfterChange(true);
+}
+void LwPolyline::SetWidth(std::size_t i, double startWidth, double endWidth) {
+  CheckAlive();
+  if (i >= vertices_.size()) Raise(ErrorKind::SubscriptOutOfRange, "Subscript out of range");
+  BeforeChange();
+  vertices_[i].startWidth = startWidth;
+  vertices_[i].endWidth = endWidth;
+  AfterChange(false);
+}
+bool LwPolyline::Closed() const {
+  CheckAlive();
+  return closed_;
+}
+void LwPolyline::SetClosed(bool closed) {
+  CheckAlive();
+  BeforeChange();
+  closed_ = closed;
+  AfterChange(true);
+}
+double LwPolyline::Elevation() const {
+  CheckAlive();
+  return elevation_;
+}
+void LwPolyline::SetElevation(double z) {
+  CheckAlive();
+  BeforeChange();
+  elevation_ = z;
+  AfterChange(false);
+}
+double LwPolyline::ConstantWidth() const {
+  CheckAlive();
+  return constantWidth_;
+}
+void LwPolyline::SetConstantWidth(double width) {
+  CheckAlive();
+  BeforeChange();
+  constantWidth_ = width;
+  AfterChange(false);
+}
+int LwPolyline::Flags() const {
+  CheckAlive();
+  return flags_;
+}
+void LwPolyline::SetFlags(int flags) {
+  CheckAlive();
+  flags_ = flags & ~1;
+}
+double LwPolyline::Area() const {
+  CheckAlive();
+  std::vector<BulgeVertex> v;
+  for (const LwVertex& p : vertices_) v.push_back({p.x, p.y, p.bulge});
+  return PolylineArea(v);
+}
+Box2 LwPolyline::PlanExtents() const {
+  std::vector<BulgeVertex> v;
+  for (const LwVertex& p : vertices_) v.push_back({p.x, p.y, p.bulge});
+  if (closed_ && !v.empty()) v.push_back({v.front().x, v.front().y, 0.0});
+  return PolylineExtents(v);
+}
+DUVRA_CAD_CLONE(LwPolyline)
+void LwPolyline::RestoreState(const Entity& saved) {
+  Entity::RestoreState(saved);
+  const auto& o = As<LwPolyline>(saved);
+  vertices_ = o.vertices_;
+  closed_ = o.closed_;
+  elevation_ = o.elevation_;
+  constantWidth_ = o.constantWidth_;
+  flags_ = o.flags_;
+}
+
+// ---------------------------------------------------------------------------------------
+// Heavy polyline
+
+Polyline::Polyline(cad::Document& document) : Entity(document, EntityType::Polyline) {}
+const std::vector<PolylineVertex>& Polyline::Vertices() const {
+  CheckAlive();
+  return vertices_;
+}
+void Polyline::SetVertices(std::vector<PolylineVertex> vertices) {
+  CheckAlive();
+  if (vertices.empty()) Raise(ErrorKind::InvalidInput, "A polyline needs a vertex");
+  cad::Document& doc = Document();
+  for (PolylineVertex& v : vertices) {
+    if (v.handle == 0)
+      v.handle = doc.NewHandle();
+    else
+      doc.ReserveHandle(v.handle);
+  }
+  BeforeChange();
+  vertices_ = std::move(vertices);
+  if (seqEnd_ == 0) seqEnd_ = doc.NewHandle();
+  AfterChange(true);
+}
+std::vector<double> Polyline::Coordinates() const {
+  CheckAlive();
+  std::vector<double> xyz;
+  xyz.reserve(vertices_.size() * 3);
+  for (const PolylineVertex& v : vertices_) {
+    xyz.push_back(v.point.x);
+    xyz.push_back(v.point.y);
+    xyz.push_back(v.point.z);
+  }
+  return xyz;
+}
+void Polyline::SetCoordinates(const std::vector<double>& xyz) {
+  CheckAlive();
+  if (xyz.size() < 3 || xyz.size() % 3 != 0)
+    Raise(ErrorKind::GenericFailure, "Invalid point array: x, y, z triples expected");
+  std::vector<PolylineVertex> vertices(xyz.size() / 3);
+  for (std::size_t i = 0; i < vertices.size(); ++i) {
+    if (i < vertices_.size()) vertices[i] = vertices_[i];
+    vertices[i].point = {xyz[3 * i], xyz[3 * i + 1], xyz[3 * i + 2]};
+  }
+  SetVertices(std::move(vertices));
+}
+Point3 Polyline::Coordinate(std::size_t i) const {
+  CheckAlive();
+  if (i >= vertices_.size()) Raise(ErrorKind::SubscriptOutOfRange, "Subscript out of range");
+  return vertices_[i].point;
+}
+double Polyline::Bulge(std::size_t i) const {
+  CheckAlive();
+  if (i >= vertices_.size()) Raise(ErrorKind::SubscriptOutOfRange, "Subscript out of range");
+  return vertices_[i].bulge;
+}
+void Polyline::SetBulge(std::size_t i, double bulge) {
+  CheckAlive();
+  if (i >= vertices_.size()) Raise(ErrorKind::SubscriptOutOfRange, "Subscript out of range");
+  BeforeChange();
+  vertices_[i].bulge = bulge;
+  AfterChange(true);
+}
+void Polyline::SetWidth(std::size_t i, double startWidth, double endWidth) {
+  CheckAlive();
+  if (i >= vertices_.size()) Raise(ErrorKind::SubscriptOutOfRange, "Subscript out of range");
+  BeforeChange();
+  vertices_[i].startWidth = startWidth;
+  vertices_[i].endWidth = endWidth;
+  AfterChange(false);
+}
+void Polyline::GetWidth(std::size_t i, double& startWidth, double& endWidth) const {
+  CheckAlive();
+  if (i >= vertices_.size()) Raise(ErrorKind::SubscriptOutOfRange, "Subscript out of range");
+  startWidth = vertices_[i].startWidth;
+  endWidth = vertices_[i].endWidth;
+}
+bool Polyline::Closed() const {
+  CheckAlive();
+  return closed_;
+}
+void Polyline::SetClosed(bool closed) {
+  CheckAlive();
+  BeforeChange();
+  closed_ = closed;
+  AfterChange(true);
+}
+double Polyline::Elevation() const {
+  CheckAlive();
+  return elevation_;
+}
+void Polyline::SetElevation(double z) {
+  CheckAlive();
+  BeforeChange();
+  elevation_ = z;
+  AfterChange(false);
+}
+int Polyline::Flags() const {
+  CheckAlive();
+  return flags_;
+}
+void Polyline::SetFlags(int flags) {
+  CheckAlive();
+  flags_ = flags & ~1;
+}
+double Polyline::DefaultStartWidth() const {
+  CheckAlive();
+  return defaultStartWidth_;
+}
+double Polyline::DefaultEndWidth() const {
+  CheckAlive();
+  return defaultEndWidth_;
+}
+void Polyline::SetDefaultWidths(double startWidth, double endWidth) {
+  CheckAlive();
+  BeforeChange();
+  defaultStartWidth_ = startWidth;
+  defaultEndWidth_ = endWidth;
+  AfterChange(false);
+}
+HandleId Polyline::SeqEndHandle() const { return seqEnd_; }
+double Polyline::Area() const {
+  CheckAlive();
+  std::vector<BulgeVertex> v;
+  for (const PolylineVertex& p : vertices_) v.push_back({p.point.x, p.point.y, p.bulge});
+  return PolylineArea(v);
+}
+Box2 Polyline::PlanExtents() const {
+  std::vector<BulgeVertex> v;
+  for (const PolylineVertex& p : vertices_) v.push_back({p.point.x, p.point.y, p.bulge});
+  if (closed_ && !v.empty()) v.push_back({v.front().x, v.front().y, 0.0});
+  return PolylineExtents(v);
+}
+DUVRA_CAD_CLONE(Polyline)
+void Polyline::RestoreState(const Entity& saved) {
+  Entity::RestoreState(saved);
+  const auto& o = As<Polyline>(saved);
+  vertices_ = o.vertices_;
+  closed_ = o.closed_;
+  elevation_ = o.elevation_;
+  flags_ = o.flags_;
+  defaultStartWidth_ = o.defaultStartWidth_;
+  defaultEndWidth_ = o.defaultEndWidth_;
+  seqEnd_ = o.seqEnd_;
+}
+
+// ---------------------------------------------------------------------------------------
+// Region
+
+Region::Region(cad::Document& document) : Entity(document, EntityType::Region) {}
+const std::vector<std::vector<Point3>>& Region::Loops() const {
+  CheckAlive();
+  return loops_;
+}
+void Region::SetLoops(std::vector<std::vector<Point3>> loops) {
+  CheckAlive();
+  for (const auto& loop : loops)
+    if (loop.size() < 3) Raise(ErrorKind::InvalidInput, "A region loop needs three vertices");
+  BeforeChange();
+  loops_ = std::move(loops);
+  AfterChange(true);
+}
+bool Region::IsOuter() const {
+  CheckAlive();
+  return outer_;
+}
+void Region::SetOuter(bool outer) {
+  CheckAlive();
+  outer_ = outer;
+}
+double Region::Area() const {
+  CheckAlive();
+  double area = 0.0;
+  for (const auto& loop : loops_) area += LoopArea(loop);
+  return area;
+}
+Box2 Region::PlanExtents() const {
+  Box2 box;
+  for (const auto& loop : loops_)
+    for (const Point3& p : loop) box.Include(p);
+  return box;
+}
+DUVRA_CAD_CLONE(Region)
+void Region::RestoreState(const Entity& saved) {
+  Entity::RestoreState(saved);
+  loops_ = As<Region>(saved).loops_;
+  outer_ = As<Region>(saved).outer_;
+}
+
+// ---------------------------------------------------------------------------------------
+// Solid
+
+Solid::Solid(cad::Document& document) : Entity(document, EntityType::Solid) {}
+Point3 Solid::Coordinate(std::size_t i) const {
+  CheckAlive();
+  if (i >= 4) Raise(ErrorKind::SubscriptOutOfRange, "Subscript out of range");
+  return corners_[i];
+}
+void Solid::SetCoordinate(std::size_t i, const Point3& p) {
+  CheckAlive();
+  if (i >= 4) Raise(ErrorKind::SubscriptOutOfRange, "Subscript out of range");
+  RequireFinite(p);
+  BeforeChange();
+  corners_[i] = p;
+  AfterChange(true);
+}
+Box2 Solid::PlanExtents() const {
+  Box2 box;
+  for (const Point3& p : corners_) box.Include(p);
+  return box;
+}
+DUVRA_CAD_CLONE(Solid)
+void Solid::RestoreState(const Entity& saved) {
+  Entity::RestoreState(saved);
+  std::copy(std::begin(As<Solid>(saved).corners_), std::end(As<Solid>(saved).corners_),
+            std::begin(corners_));
+}
+
+// ---------------------------------------------------------------------------------------
+// Insert
+
+Insert::Insert(cad::Document& document) : Entity(document, EntityType::Insert) {}
+const std::string& Insert::Name() const {
+  CheckAlive();
+  return definition_->Name();
+}
+Block& Insert::BlockDefinition() const {
+  CheckAlive();
+  return *definition_;
+}
+Point3 Insert::InsertionPoint() const {
+  CheckAlive();
+  return insertion_;
+}
+void Insert::SetInsertionPoint(const Point3& p) {
+  CheckAlive();
+  RequireFinite(p);
+  BeforeChange();
+  insertion_ = p;
+  AfterChange(true);
+}
+double Insert::XScaleFactor() const {
+  CheckAlive();
+  return sx_;
+}
+double Insert::YScaleFactor() const {
+  CheckAlive();
+  return sy_;
+}
+double Insert::ZScaleFactor() const {
+  CheckAlive();
+  return sz_;
+}
+void Insert::SetXScaleFactor(double s) {
+  CheckAlive();
+  if (s == 0.0 || !std::isfinite(s)) Raise(ErrorKind::InvalidInput, "Invalid scale factor");
+  BeforeChange();
+  sx_ = s;
+  AfterChange(true);
+}
+void Insert::SetYScaleFactor(double s) {
+  CheckAlive();
+  if (s == 0.0 || !std::isfinite(s)) Raise(ErrorKind::InvalidInput, "Invalid scale factor");
+  BeforeChange();
+  sy_ = s;
+  AfterChange(true);
+}
+void Insert::SetZScaleFactor(double s) {
+  CheckAlive();
+  if (s == 0.0 || !std::isfinite(s)) Raise(ErrorKind::InvalidInput, "Invalid scale factor");
+  BeforeChange();
+  sz_ = s;
+  AfterChange(true);
+}
+double Insert::Rotation() const {
+  CheckAlive();
+  return rotation_;
+}
+void Insert::SetRotation(double radians) {
+  CheckAlive();
+  if (!std::isfinite(radians)) Raise(ErrorKind::InvalidInput, "Invalid rotation");
+  BeforeChange();
+  rotation_ = radians;
+  AfterChange(true);
+}
+bool Insert::HasAttributes() const { return !GetAttributes().empty(); }
+std::vector<Attribute*> Insert::GetAttributes() const {
+  CheckAlive();
+  std::vector<Attribute*> list;
+  for (const auto& a : attributes_)
+    if (!a->IsErased()) list.push_back(a.get());
+  return list;
+}
+Attribute& Insert::AppendAttribute() {
+  CheckAlive();
+  cad::Document& doc = Document();
+  auto attribute = std::make_unique<Attribute>(doc);
+  Attribute& ref = *attribute;
+  ref.insert_ = this;
+  ref.block_ = block_;
+  ref.layer_ = layer_;
+  ref.SetOwner(this);
+  ref.style_ = doc.ActiveTextStyle().Name();
+  ref.sequence_ = doc.NextSequence();
+  doc.Register(ref);
+  attributes_.push_back(std::move(attribute));
+  if (seqEnd_ == 0) seqEnd_ = doc.NewHandle();
+  if (Transaction* t = doc.ActiveTransaction()) t->RecordCreated(ref);
+  AfterChange(true);
+  return ref;
+}
+HandleId Insert::SeqEndHandle() const { return seqEnd_; }
+Point3 Insert::Transform(const Point3& p) const {
+  const Point3 origin = definition_->Origin();
+  const double x = (p.x - origin.x) * sx_, y = (p.y - origin.y) * sy_, z = (p.z - origin.z) * sz_;
+  const double c = std::cos(rotation_), s = std::sin(rotation_);
+  return {insertion_.x + x * c - y * s, insertion_.y + x * s + y * c, insertion_.z + z};
+}
+Box2 Insert::PlanExtents() const {
+  Box2 box;
+  const Box2 content = definition_->ContentExtents();
+  if (content.IsEmpty()) {
+    box.Include(insertion_);
+  } else {
+    for (const Point3& corner : cad::BoxCorners(content)) box.Include(Transform(corner));
+  }
+  for (const auto& a : attributes_) {
+    if (a->IsErased() || a->Invisible()) continue;
+    box.Include(a->PlanExtents());
+  }
+  return box;
+}
+std::unique_ptr<Entity> Insert::CloneState() const {
+  auto copy = std::make_unique<Insert>(Document());
+  copy->Entity::RestoreState(*this);
+  copy->definition_ = definition_;
+  copy->insertion_ = insertion_;
+  copy->sx_ = sx_;
+  copy->sy_ = sy_;
+  copy->sz_ = sz_;
+  copy->rotation_ = rotation_;
+  copy->seqEnd_ = seqEnd_;
+  return copy;  // attributes are entities of their own, snapshotted apart
+}
+void Insert::RestoreState(const Entity& saved) {
+  Entity::RestoreState(saved);
+  const auto& o = As<Insert>(saved);
+  insertion_ = o.insertion_;
+  sx_ = o.sx_;
+  sy_ = o.sy_;
+  sz_ = o.sz_;
+  rotation_ = o.rotation_;
+}
+
+// ---------------------------------------------------------------------------------------
+// Viewport
+
+Viewport::Viewport(cad::Document& document) : Entity(document, EntityType::Viewport) {}
+Point3 Viewport::Center() const {
+  CheckAlive();
+  return center_;
+}
+void Viewport::SetCenter(const Point3& p) {
+  CheckAlive();
+  BeforeChange();
+  center_ = p;
+  AfterChange(true);
+}
+double Viewport::Width() const {
+  CheckAlive();
+  return width_;
+}
+void Viewport::SetWidth(double w) {
+  CheckAlive();
+  RequirePositive(w, "viewport width");
+  BeforeChange();
+  width_ = w;
+  AfterChange(true);
+}
+double Viewport::Height() const {
+  CheckAlive();
+  return height_;
+}
+void Viewport::SetHeight(double h) {
+  CheckAlive();
+  RequirePositive(h, "viewport height");
+  BeforeChange();
+  height_ = h;
+  AfterChange(true);
+}
+bool Viewport::Display() const {
+  CheckAlive();
+  return display_;
+}
+void Viewport::SetDisplay(bool on) {
+  CheckAlive();
+  BeforeChange();
+  display_ = on;
+  AfterChange(false);
+}
+Point3 Viewport::ViewCenter() const {
+  CheckAlive();
+  return viewCenter_;
+}
+void Viewport::SetViewCenter(const Point3& p) {
+  CheckAlive();
+  BeforeChange();
+  viewCenter_ = p;
+  AfterChange(false);
+}
+double Viewport::ViewHeight() const {
+  CheckAlive();
+  return viewHeight_;
+}
+void Viewport::SetViewHeight(double h) {
+  CheckAlive();
+  RequirePositive(h, "view height");
+  BeforeChange();
+  viewHeight_ = h;
+  AfterChange(false);
+}
+double Viewport::TwistAngle() const {
+  CheckAlive();
+  return twist_;
+}
+void Viewport::SetTwistAngle(double radians) {
+  CheckAlive();
+  BeforeChange();
+  twist_ = radians;
+  AfterChange(false);
+}
+int Viewport::Id() const {
+  CheckAlive();
+  return id_;
+}
+void Viewport::SetId(int id) {
+  CheckAlive();
+  id_ = id;
+}
+int Viewport::Status() const {
+  CheckAlive();
+  return status_;
+}
+void Viewport::SetStatus(int status) {
+  CheckAlive();
+  status_ = status;
+}
+Box2 Viewport::PlanExtents() const {
+  return {center_.x - width_ / 2.0, center_.y - height_ / 2.0, center_.x + width_ / 2.0,
+          center_.y + height_ / 2.0};
+}
+DUVRA_CAD_CLONE(Viewport)
+void Viewport::RestoreState(const Entity& saved) {
+  Entity::RestoreState(saved);
+  const auto& o = As<Viewport>(saved);
+  center_ = o.center_;
+  width_ = o.width_;
+  height_ = o.height_;
+  display_ = o.display_;
+  viewCenter_ = o.viewCenter_;
+  viewHeight_ = o.viewHeight_;
+  twist_ = o.twist_;
+  id_ = o.id_;
+  status_ = o.status_;
+}
+
+// ---------------------------------------------------------------------------------------
+// Opaque
+
+OpaqueEntity::OpaqueEntity(cad::Document& document) : Entity(document, EntityType::Opaque) {}
+std::string OpaqueEntity::DxfName() const { return dxfName_; }
+void OpaqueEntity::SetDxfName(std::string name) { dxfName_ = std::move(name); }
+const GroupCodes& OpaqueEntity::Codes() const {
+  CheckAlive();
+  return codes_;
+}
+void OpaqueEntity::SetCodes(GroupCodes codes) {
+  CheckAlive();
+  BeforeChange();
+  codes_ = std::move(codes);
+  AfterChange(false);
+}
+DUVRA_CAD_CLONE(OpaqueEntity)
+void OpaqueEntity::RestoreState(const Entity& saved) {
+  Entity::RestoreState(saved);
+  dxfName_ = As<OpaqueEntity>(saved).dxfName_;
+  codes_ = As<OpaqueEntity>(saved).codes_;
+}
+
+#undef DUVRA_CAD_CLONE
+
+}  // namespace duvra::cad

@@ -1,0 +1,59 @@
+#pragma once
+// Internal: plan R-tree over the entities of one space, and the (type, layer) index used by
+// "select all" with filters. Not part of the public interface.
+
+#include <map>
+#include <set>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include <boost/geometry.hpp>
+#include <boost/geometry/geometries/box.hpp>
+#include <boost/geometry/geometries/point.hpp>
+#include <boost/geometry/index/rtree.hpp>
+
+#include "cad/entity.h"
+#include "cad/geometry.h"
+
+namespace duvra::cad {
+
+class SpatialIndex {
+ public:
+  // Replaces the entry of the entity (an empty box removes it).
+  void Put(Entity* entity, const Box2& box);
+  void Remove(Entity* entity);
+  // Entities whose stored box meets the query box (closed), in no particular order.
+  std::vector<Entity*> Query(const Box2& box) const;
+  // Rebuilds from scratch by packing (bulk load).
+  void Rebuild(const std::vector<std::pair<Entity*, Box2>>& entries);
+  std::size_t Size() const { return tree_.size(); }
+
+ private:
+  using BgPoint = boost::geometry::model::point<double, 2, boost::geometry::cs::cartesian>;
+  using BgBox = boost::geometry::model::box<BgPoint>;
+  using Entry = std::pair<BgBox, Entity*>;
+  static BgBox ToBg(const Box2& box);
+  boost::geometry::index::rtree<Entry, boost::geometry::index::quadratic<16>> tree_;
+  std::unordered_map<Entity*, BgBox> boxes_;
+};
+
+struct BySequence {
+  bool operator()(const Entity* a, const Entity* b) const {
+    return a->Sequence() < b->Sequence();
+  }
+};
+
+class TypeLayerIndex {
+ public:
+  void Add(Entity* entity, EntityType type, const Layer* layer);
+  void Remove(Entity* entity, EntityType type, const Layer* layer);
+  // Entities of any of the types (empty: all) on the layer (null: any), in database order.
+  std::vector<Entity*> Find(const std::vector<EntityType>& types, const Layer* layer) const;
+
+ private:
+  using Key = std::pair<int, const Layer*>;
+  std::map<Key, std::set<Entity*, BySequence>> buckets_;
+};
+
+}  // namespace duvra::cad
