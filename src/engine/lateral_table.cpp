@@ -1,0 +1,237 @@
+#include "engine/lateral_table.h"
+
+#include <algorithm>
+#include <numeric>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/branch_table.h"
+#include "engine/line_links.h"
+#include "engine/sheet_layout.h"
+#include "support/numbers.h"
+
+namespace duvra::engine {
+namespace {
+
+enum class Naming : uint8_t { None, Walked, SideInlet, Outfall };
+
+struct WorkLine {
+  int32_t down = 0;
+  int32_t mainInflow = 0;
+  int32_t inflow2 = 0;
+  int32_t inflow3 = 0;
+  int32_t branch = 0;
+  int32_t level = 0;
+  Naming naming = Naming::None;
+  std::string name = "00";
+};
+
+class LateralTable {
+ public:
+  explicit LateralTable(EngineContext& ctx) : ctx_(ctx), n_(ctx.LineCount()) {}
+
+  StepOutcome Run() {
+    if (BuildLineLinks(ctx_) != StepOutcome::Done) return StepOutcome::Failed;
+    ReadLinks();
+    ChooseMainInflowsByDiameter();
+    FindBranches();
+    NameBranches();
+    WriteNames();
+    SortRowsByName();
+    Reorder(Positions());
+    if (BuildLineLinks(ctx_) != StepOutcome::Done) return StepOutcome::Failed;
+    // The main lines follow the largest inflows, as the branches were cut.
+    for (int32_t i = 1; i <= n_; ++i) ctx_.Link(i).mainUpLine = work_[static_cast<size_t>(i)].mainInflow;
+    MeasureBranches(ctx_);
+    LayOutProfileSheets(ctx_, 0);
+    return StepOutcome::Done;
+  }
+
+ private:
+  WorkLine& W(int32_t i) { return work_[static_cast<size_t>(i)]; }
+  BranchRow& Row(int32_t b) { return ctx_.state.branches[static_cast<size_t>(b)]; }
+
+  void ReadLinks() {
+    work_.assign(static_cast<size_t>(n_) + 1, WorkLine{});
+    for (int32_t i = 1; i <= n_; ++i) {
+      const LineLink& link = ctx_.Link(i);
+      W(i).down = IsLine(ctx_, link.downLine) ? link.downLine : 0;
+      const int32_t main = link.mainUpLine;
+      if (!IsLine(ctx_, main)) continue;
+      W(i).mainInflow = main;
+      W(i).inflow2 = IsLine(ctx_, ctx_.Link(main).sideLine1) ? ctx_.Link(main).sideLine1 : 0;
+      W(i).inflow3 = IsLine(ctx_, ctx_.Link(main).sideLine2) ? ctx_.Link(main).sideLine2 : 0;
+    }
+  }
+
+  // Only a strictly larger diameter displaces the main inflow, so equal pipes keep the linking's
+  // choice. Lines no head reaches (only on a loop) count as diameter 0.
+  void ChooseMainInflowsByDiameter() {
+    std::vector<float> key(static_cast<size_t>(n_) + 1, 0.0f);
+    std::vector<bool> reached(static_cast<size_t>(n_) + 1, false);
+    for (int32_t h = 1; h <= n_; ++h) {
+      if (W(h).mainInflow != 0) continue;
+      for (int32_t x = h; x != 0 && !reached[static_cast<size_t>(x)]; x = W(x).down) {
+        reached[static_cast<size_t>(x)] = true;
+        key[static_cast<size_t>(x)] = ctx_.Line(x).diameter;
+      }
+    }
+    auto k = [&](int32_t line) { return key[static_cast<size_t>(line)]; };
+    for (int32_t i = 1; i <= n_; ++i) {
+      WorkLine& w = W(i);
+      if (w.inflow2 != 0 && k(w.inflow2) > k(w.mainInflow)) std::swap(w.mainInflow, w.inflow2);
+      if (w.inflow3 != 0 && k(w.inflow3) > k(w.mainInflow)) std::swap(w.mainInflow, w.inflow3);
+    }
+  }
+
+  bool IsMainInflowOfItsDownLine(int32_t x) { return W(x).down != 0 && W(W(x).down).mainInflow == x; }
+
+  void FindBranches() {
+    BranchTable& table = ctx_.state.branches;
+    table.assign(3, BranchRow{});
+    int32_t count = 0;
+    for (int32_t j = 1; j <= n_; ++j) {
+      if (W(j).mainInflow != 0) continue;
+      ++count;
+      table.resize(static_cast<size_t>(count) + 3);
+      Row(count).firstLine = j;
+      int32_t x = j;
+      for (int32_t steps = 0; steps <= n_; ++steps) {
+        ctx_.Link(x).branchNo = count;
+        W(x).branch = count;
+        if (!IsMainInflowOfItsDownLine(x)) break;
+        x = W(x).down;
+      }
+      Row(count).lastLine = x;
+    }
+    ctx_.state.branchCount = count;
+  }
+
+  static std::string Numbered(const std::string& prefix, int counter) {
+    return prefix + (counter < 10 ? "0" : "") + std::to_string(counter);
+  }
+
+  void SetLevel(int32_t line, int32_t level) {
+    W(line).level = level;
+    ctx_.Line(line).lateralNumber = support::ClampToInt16(level);
+  }
+
+  // Names level by level: outfall branches at level 1, then every branch whose last line got
+  // its name as a side inlet at the level before. Levels go on as deep as the network does.
+  void NameBranches() {
+    const int32_t count = ctx_.state.branchCount;
+    std::vector<bool> reachedByNaming(static_cast<size_t>(count) + 1, false);
+    int outfalls = 0;
+    int32_t deepestLevel = 1;
+    for (int32_t k = 1; k <= deepestLevel && k <= n_ + 2; ++k) {
+      for (int32_t b = 1; b <= count; ++b) {
+        const int32_t e = Row(b).lastLine;
+        if (k == 1 && W(e).down == 0) {
+          if (W(e).naming == Naming::None) W(e).name = Numbered("", ++outfalls);
+          W(e).naming = Naming::Outfall;
+          SetLevel(e, 1);
+          reachedByNaming[static_cast<size_t>(b)] = true;
+        }
+        if (W(e).level != k || !reachedByNaming[static_cast<size_t>(b)]) continue;
+        int sideInlets = 0;
+        const std::string name = W(e).name;
+        int32_t x = e;
+        for (int32_t steps = 0; steps <= n_ && x != 0; ++steps) {
+          W(x).name = name;
+          SetLevel(x, k);
+          W(x).naming = Naming::Walked;
+          const int32_t inflows[2] = {W(x).inflow2, W(x).inflow3};
+          for (int slot = 0; slot < 2; ++slot) {
+            const int32_t s = inflows[slot];
+            if (s == 0 || W(s).naming != Naming::None) continue;
+            SetLevel(s, k + 1 + slot);
+            deepestLevel = std::max(deepestLevel, k + 1 + slot);
+            W(s).naming = Naming::SideInlet;
+            W(s).name = Numbered(name, ++sideInlets);
+            if (W(s).branch != 0) reachedByNaming[static_cast<size_t>(W(s).branch)] = true;
+          }
+          x = W(x).mainInflow;
+        }
+      }
+    }
+  }
+
+  void WriteNames() {
+    for (int32_t i = 1; i <= n_; ++i) {
+      if (ctx_.Line(i).lateralName.IsBlank()) ctx_.Line(i).lateralName = W(i).name;
+    }
+  }
+
+  // Rows by the generated name of their first line, highest first; equal names keep row order.
+  void SortRowsByName() {
+    const int32_t count = ctx_.state.branchCount;
+    std::vector<BranchRow> rows(ctx_.state.branches.begin() + 1, ctx_.state.branches.begin() + 1 + count);
+    std::stable_sort(rows.begin(), rows.end(), [&](const BranchRow& a, const BranchRow& b) {
+      return W(a.firstLine).name > W(b.firstLine).name;
+    });
+    for (int32_t b = 1; b <= count; ++b) {
+      Row(b).firstLine = rows[static_cast<size_t>(b) - 1].firstLine;
+      Row(b).lastLine = rows[static_cast<size_t>(b) - 1].lastLine;
+    }
+  }
+
+  // New index of every line: branch by branch in rising name order, each from its head down.
+  // Lines on no branch (possible only on a loop) follow in their old order, so none is lost.
+  std::vector<int32_t> Positions() {
+    std::vector<int32_t> newIndex(static_cast<size_t>(n_) + 1, 0);
+    int32_t p = 0;
+    for (int32_t r = ctx_.state.branchCount; r >= 1; --r) {
+      int32_t x = Row(r).firstLine;
+      for (int32_t steps = 0; steps <= n_ && x != 0; ++steps) {
+        if (newIndex[static_cast<size_t>(x)] == 0) newIndex[static_cast<size_t>(x)] = ++p;
+        if (x == Row(r).lastLine) break;
+        x = W(x).down;
+      }
+    }
+    for (int32_t i = 1; i <= n_; ++i) {
+      if (newIndex[static_cast<size_t>(i)] == 0) newIndex[static_cast<size_t>(i)] = ++p;
+    }
+    return newIndex;
+  }
+
+  // Moves every line record with its results, manhole drop and work data to its new index and
+  // renumbers the branch rows.
+  void Reorder(const std::vector<int32_t>& newIndex) {
+    auto& lines = ctx_.network.sewerLines;
+    auto& results = ctx_.state.results;
+    std::vector<model::SewerLine> oldLines(lines.begin(), lines.begin() + n_ + 1);
+    std::vector<LineResult> oldResults(results.begin(), results.begin() + n_ + 1);
+    std::vector<LineLink> oldLinks(ctx_.state.links.begin(), ctx_.state.links.begin() + n_ + 1);
+    std::vector<WorkLine> oldWork = work_;
+    auto moved = [&](int32_t line) { return line == 0 ? 0 : newIndex[static_cast<size_t>(line)]; };
+    for (int32_t i = 1; i <= n_; ++i) {
+      const size_t to = static_cast<size_t>(newIndex[static_cast<size_t>(i)]);
+      lines[to] = oldLines[static_cast<size_t>(i)];
+      results[to] = oldResults[static_cast<size_t>(i)];
+      LineLink& link = ctx_.state.links[to];
+      link.dropIn = oldLinks[static_cast<size_t>(i)].dropIn;
+      link.branchNo = oldLinks[static_cast<size_t>(i)].branchNo;
+      WorkLine w = oldWork[static_cast<size_t>(i)];
+      w.down = moved(w.down);
+      w.mainInflow = moved(w.mainInflow);
+      w.inflow2 = moved(w.inflow2);
+      w.inflow3 = moved(w.inflow3);
+      work_[to] = w;
+    }
+    for (int32_t b = 1; b <= ctx_.state.branchCount; ++b) {
+      Row(b).firstLine = moved(Row(b).firstLine);
+      Row(b).lastLine = moved(Row(b).lastLine);
+    }
+  }
+
+  EngineContext& ctx_;
+  const int32_t n_;
+  std::vector<WorkLine> work_;
+};
+
+}  // namespace
+
+StepOutcome BuildLateralTable(EngineContext& ctx) { return LateralTable(ctx).Run(); }
+
+}  // namespace duvra::engine
