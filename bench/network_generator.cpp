@@ -28,7 +28,7 @@ void SetCriteria(model::ProjectCriteria& c) {
   c.minVelocity = 0.6;
   c.minHD = 0.3;
   c.mhHeadloss = 0.03;
-  c.nVariable = "N";
+  c.nVariable = std::string(1, 'N');  // move-assigned: GCC 12 warns falsely on literal assignment at -O2
   c.infiltrationType = 1;
   c.infiltrationFirst = 10.0;
   c.infiltrationEnd = 20.0;
@@ -122,7 +122,7 @@ void GenerateNetwork(int32_t lineCount, uint32_t seed, GeneratedNetwork& out) {
   SetDiameterTable(network);
   SetCriteria(out.criteria);
   out.panel = model::PanelState{};
-  out.panel.solveMode = "D";
+  out.panel.solveMode = std::string(1, 'D');
   out.panel.diaSelect = 3;
 
   // Geometry from the outfall upwards: a line starts where it ends plus 40..60 m in a direction
