@@ -1,0 +1,88 @@
+#include "engine/quick_solve.h"
+
+#include "engine/data_check.h"
+#include "engine/flows.h"
+#include "engine/hydraulics.h"
+#include "engine/line_design.h"
+#include "engine/manhole_types.h"
+#include "engine/sheet_layout.h"
+#include "support/numbers.h"
+
+namespace duvra::engine {
+namespace {
+
+// Flows, end invert and velocities of one line at its given start invert and slope; false when
+// its line design was stopped.
+bool RecomputeLine(EngineContext& ctx, int32_t i) {
+  model::SewerLine& line = ctx.Line(i);
+  LineResult& result = ctx.Result(i);
+  ComputeDesignFlows(ctx, i);
+  if (line.concTime > 0.0f) DesignLine(ctx, i);
+  line.invertDown = line.invertUp - line.slope * line.length;
+  ctx.services.SetProgress(static_cast<int>(support::Fix(100.0 * i / ctx.LineCount())));
+  const double ratio = ComputeFlowRatio(ctx, result.qDesign, i).value_or(0.0);
+  if (ratio >= 1.0) return true;  // full or over: the old velocities stay
+  float fillRatio = 0.0f;
+  if (line.slope > 0.0f) {
+    ComputeLineHydraulics(ctx, result.qDesign, result.vDesign, i, line.slope, line.diameter, fillRatio);
+  }
+  if (ctx.state.abortFlag == "esc") {
+    ctx.state.abortFlag = "err";
+    return false;
+  }
+  if (line.slope > 0.0f) {
+    ComputeLineHydraulics(ctx, result.qAvg2, result.vAvg2, i, line.slope, line.diameter, fillRatio);
+  }
+  if (result.qMax1 > 0.0f && line.slope > 0.0f) {
+    ComputeLineHydraulics(ctx, result.qMax1, result.vMax1, i, line.slope, line.diameter, fillRatio);
+  }
+  return true;
+}
+
+// The first line that fails the checks shows its message; false then.
+bool CheckDesign(EngineContext& ctx) {
+  for (int32_t i = 1; i <= ctx.LineCount(); ++i) {
+    const model::SewerLine& line = ctx.Line(i);
+    const int32_t up = ctx.Link(i).mainUpLine;
+    if (up >= 1 && up <= ctx.LineCount()) {
+      const float stepUp = line.invertUp - ctx.Line(up).invertDown;
+      if (stepUp > 0.03f) {
+        ctx.services.ShowMessage("Invert Error");
+        return false;
+      }
+    }
+    if (line.diameter == 0.0f || line.slope == 0.0f) {
+      ctx.services.ShowMessage("Calculation Error , Please Solve ");
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+StepOutcome QuickSolve(EngineContext& ctx) {
+  ctx.state.BeginCommand();
+  ctx.services.LogText("Qsolve");
+  ctx.panel.solveMode = "S";
+  auto finish = [&](StepOutcome outcome) {
+    ctx.panel.solveMode = "D";
+    return outcome;
+  };
+  int dataChecked = 0;
+  // A failed check has shown its message; designing on top of it would report a false result.
+  if (const StepOutcome checked = CheckNetworkData(ctx, dataChecked); checked != StepOutcome::Done) {
+    return finish(checked);
+  }
+  for (int32_t i = 1; i <= ctx.LineCount(); ++i) {
+    if (!RecomputeLine(ctx, i)) return finish(StepOutcome::Cancelled);
+  }
+  if (!CheckDesign(ctx)) return finish(StepOutcome::Failed);
+  ClassifyManholes(ctx);
+  LayOutProfileSheets(ctx, 0);
+  ctx.services.SetProgress(0);
+  ctx.services.LogText("Qsolve...");
+  return finish(StepOutcome::Done);
+}
+
+}  // namespace duvra::engine
