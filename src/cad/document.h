@@ -128,6 +128,9 @@ class Document {
   HandleId HandleSeed() const { return nextHandle_; }
   // Raises the seed so later handles exceed it (reader: $HANDSEED).
   void SetHandleSeed(HandleId seed);
+  // For the file reader: sets the next handle even below its current value. The caller
+  // guarantees that no handle at or above `seed` is in use or reserved.
+  void ResetHandleSeed(HandleId seed) { nextHandle_ = seed; }
   // Gives an object the handle the file holds: InvalidInput when another object has it.
   void AssignHandle(DbObject& object, HandleId handle);
   // Marks a handle as used by a record that is not an object here (e.g. a VERTEX, SEQEND,

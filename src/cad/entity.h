@@ -397,6 +397,7 @@ class Polyline final : public Entity {
   double DefaultEndWidth() const;
   void SetDefaultWidths(double startWidth, double endWidth);
   HandleId SeqEndHandle() const;
+  void SetSeqEndHandle(HandleId handle) { seqEnd_ = handle; }  // for the file reader
   double Area() const;
   Box2 PlanExtents() const override;
   std::unique_ptr<Entity> CloneState() const override;
@@ -472,6 +473,7 @@ class Insert final : public Entity {
   // For the reader: appends an empty attribute reference (tag must be set by the caller).
   Attribute& AppendAttribute();
   HandleId SeqEndHandle() const;
+  void SetSeqEndHandle(HandleId handle) { seqEnd_ = handle; }  // for the file reader
   // Block coordinates -> space coordinates.
   Point3 Transform(const Point3& blockPoint) const;
   Box2 PlanExtents() const override;  // transformed block extents and visible attributes

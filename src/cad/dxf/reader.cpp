@@ -6,6 +6,8 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <memory>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <unordered_map>
@@ -97,12 +99,11 @@ class Reader {
     record.pairs.clear();
     while (const GroupPair* next = tokens_.Peek()) {
       if (next->code == 0) break;
-      CheckValueForm(*next);
-      if (KindOfCode(next->code) == ValueKind::Real) {
-        double value = RealValue(*next);
-        if (!std::isfinite(value))
-          throw Error(next->ValueLine(), "a finite real number for group code " + std::to_string(next->code),
-                      Quoted(next->value));
+      if (KindOfCode(next->code) != ValueKind::Real) {
+        CheckValueForm(*next);
+      } else if (!std::isfinite(RealValue(*next))) {
+        throw Error(next->ValueLine(), "a finite real number for group code " + std::to_string(next->code),
+                    Quoted(next->value));
       }
       record.pairs.push_back(tokens_.Take(""));
     }
@@ -1178,19 +1179,14 @@ class Reader {
   // the last place) that turns back into exactly the display point read.
   static Point3 ModelCenterFromDisplay(const Point3& display, double twist)
   {
+    if (twist == 0) return {display.x, display.y, 0};
     const double c = std::cos(twist), s = std::sin(twist);
     const Point3 model{c * display.x + s * display.y, -s * display.x + c * display.y, 0};
-    if (twist == 0) return {display.x, display.y, 0};
-    auto turnsBack = [&](double x, double y) { return c * x - s * y == display.x && s * x + c * y == display.y; };
-    double x = model.x;
-    for (int i = 0; i < 9; ++i, x = i % 2 ? std::nextafter(model.x, INFINITY) : x) {
-      double xs[] = {model.x, std::nextafter(model.x, -INFINITY), std::nextafter(model.x, INFINITY)};
-      double ys[] = {model.y, std::nextafter(model.y, -INFINITY), std::nextafter(model.y, INFINITY)};
-      for (double cx : xs)
-        for (double cy : ys)
-          if (turnsBack(cx, cy)) return {cx, cy, 0};
-      break;
-    }
+    const double xs[] = {model.x, std::nextafter(model.x, -INFINITY), std::nextafter(model.x, INFINITY)};
+    const double ys[] = {model.y, std::nextafter(model.y, -INFINITY), std::nextafter(model.y, INFINITY)};
+    for (double x : xs)
+      for (double y : ys)
+        if (c * x - s * y == display.x && s * x + c * y == display.y) return {x, y, 0};
     return model;
   }
 
