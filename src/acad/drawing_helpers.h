@@ -1,0 +1,70 @@
+#pragma once
+// Small services of every drawing command: named selection sets, error marks, the sewer-line
+// selection, plan distance, zoom to a window, the drawing's dictionaries and the Esc poll.
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "acad/drawing_session.h"
+#include "cad/error.h"
+#include "cad/selection.h"
+#include "ui/service.h"
+
+namespace duvra::acad {
+
+// Creates the named selection set; a set of that name left by an earlier command is deleted and
+// the set made anew (once).
+cad::SelectionSet& AddSelectionSet(cad::Document& document, std::string_view name);
+
+// Filter of one entity type on one layer (codes 0 and 8).
+cad::Filter TypeOnLayer(std::string_view type, std::string_view layer);
+
+// An error mark: a line from `origin` to `point` on layer "ERROR" in the colour of the error
+// number, then the message logged when not empty. Without a point or without a model space
+// nothing happens at all; a failure while drawing ends the mark silently.
+void MarkError(const DrawingSession& session, ui::Service& ui, const cad::Point3& origin,
+               const std::optional<cad::Point3>& point, int errorNumber, std::string_view message);
+// The same from the session's project point.
+void MarkError(const DrawingSession& session, ui::Service& ui,
+               const std::optional<cad::Point3>& point, int errorNumber, std::string_view message);
+
+// Erases every LINE and CIRCLE on layer "ERROR" (nothing in Excel mode). A failure shows its
+// description and ends the erasing.
+void EraseErrorMarks(const DrawingSession& session, ui::Service& ui, bool excelMode);
+
+// Set "ss4": the lines of the sewer layer, then those of layer "EDIT". Null when there is no
+// drawing (the failure's description is shown).
+cad::SelectionSet* SelectSewerLines(const DrawingSession& session, ui::Service& ui,
+                                    std::string_view sewerLayer);
+
+// Plan distance of two points, z ignored.
+double PlanDistance(const cad::Point3& a, const cad::Point3& b);
+
+// Zooms to the window, then out by half, and brings the drawing window to the front. Failures
+// pass to the caller.
+void ZoomToWindow(const DrawingSession& session, const cad::Point3& corner1,
+                  const cad::Point3& corner2);
+
+// The stamp text: "dd/MM/yyyy HH:mm" in local time, whatever the locale.
+std::string DateStampText(std::chrono::system_clock::time_point when);
+
+// Makes sure the drawing has the dictionary with an extension record under the key; stamps
+// "Lastdate" when either had to be created. Failures pass to the caller.
+void OpenXRecord(DrawingSession& session, std::string_view dictionaryName, std::string_view key);
+// Writes the current date and time into "Lastdate"/"projecttag" and into lastSetDate.
+void StampLastDate(DrawingSession& session);
+
+// The Esc poll of long commands.
+void AcquireKeyboard(ui::Service& ui);
+bool CancelKeyPressed(ui::Service& ui);
+// What a command does when the poll says Esc: "Ready", progress 0, empty progress panel.
+void ShowCancelled(ui::Service& ui);
+// Progress bar and the progress panel showing its value.
+void ShowProgress(ui::Service& ui, int percent);
+
+// The description a message box shows for a failure.
+std::string FailureText(const std::exception& failure);
+
+}  // namespace duvra::acad

@@ -1,0 +1,12 @@
+#include "acad/drawing_session.h"
+
+namespace duvra::acad {
+
+cad::Line* DrawingSession::LineObject(std::int64_t k) const {
+  if (k < 1 || k >= static_cast<std::int64_t>(lineObjects.size())) return nullptr;
+  cad::Line* line = lineObjects[static_cast<std::size_t>(k)];
+  if (line == nullptr || line->IsErased()) return nullptr;
+  return line;
+}
+
+}  // namespace duvra::acad

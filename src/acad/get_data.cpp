@@ -1,0 +1,401 @@
+#include "acad/get_data.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "acad/criteria_record.h"
+#include "acad/diameter_table.h"
+#include "acad/drawing_helpers.h"
+#include "acad/engine_services.h"
+#include "acad/log_text.h"
+#include "acad/records.h"
+#include "cad/error.h"
+#include "engine/branch_table.h"
+#include "engine/engine_context.h"
+#include "engine/line_links.h"
+#include "support/fixed_text.h"
+#include "support/numbers.h"
+
+namespace duvra::acad {
+
+namespace {
+
+constexpr std::int32_t kSpareRecords = 10;
+constexpr double kInOutTolerance = 0.1;
+constexpr float kSteepestSlope = 0.6f;
+
+float AsFloat(const cad::XData& record, std::size_t k) { return ItemFloat(record, k); }
+
+// The SEWER-derived fields, ground levels, length and downstream invert of a line record.
+void FillFromSewerRecord(model::SewerLine& line, const cad::XData& record, const cad::Point3& start,
+                         const cad::Point3& end, bool withDiameterOption) {
+  RequireItems(record, 15, "SEWER");
+  line.fromManhole = record.Text(1);
+  line.toManhole = record.Text(2);
+  line.qAdd = AsFloat(record, 3);
+  line.groundUp = static_cast<float>(start.z);
+  line.groundDown = static_cast<float>(end.z);
+  line.length = static_cast<float>(support::RoundToHundredths(acad::PlanDistance(start, end)));
+  line.area1 = AsFloat(record, 4);
+  line.area2 = AsFloat(record, 5);
+  if (withDiameterOption) {
+    const std::int32_t option = support::ClampToInt32(record.Number(13));
+    line.diaOption = static_cast<std::int16_t>(option >= 1 && option <= 10 ? option : 3);
+  }
+  line.pop1 = AsFloat(record, 6);
+  line.pop2 = AsFloat(record, 7);
+  line.diameter = AsFloat(record, 9);
+  line.slope = AsFloat(record, 10);
+  line.minCover = AsFloat(record, 11);
+  line.status = record.Text(15);
+  line.sewerItem12 = AsFloat(record, 12);
+  line.invertUp = AsFloat(record, 14);
+  line.invertDown = static_cast<float>(static_cast<double>(line.invertUp) -
+                                       static_cast<double>(line.length) * line.slope);
+  line.lateralName = record.Text(8);
+}
+
+void FillFromAsbuiltRecord(model::SewerLine& line, const cad::XData& record) {
+  RequireItems(record, 15, "asbilt");
+  line.asbuiltFrom = record.Text(1);
+  line.asbuiltTo = record.Text(2);
+  line.asbuiltLength = AsFloat(record, 7);
+  line.asbuiltLateral = record.Text(8);
+  line.asbuiltDiameter = AsFloat(record, 9);
+  line.asbuiltSlope = AsFloat(record, 10);
+  line.asbuiltGround1 = AsFloat(record, 11);
+  line.asbuiltGround2 = AsFloat(record, 12);
+  line.asbuiltInvert1 = AsFloat(record, 14);
+  line.asbuiltMaterial = record.Text(15);
+  line.asbuiltInvert2 = static_cast<float>(support::RoundToHundredths(
+      static_cast<double>(line.asbuiltInvert1) -
+      static_cast<double>(line.asbuiltLength) * line.asbuiltSlope));
+}
+
+// Upper-case flags; a slope above 0.6 or below 0 is dropped unless the line is existing ("E").
+void ApplyStatusAndSlopeRules(model::SewerLine& line, const cad::Point3& start,
+                              const cad::Point3& end) {
+  line.status = line.status.Upper();
+  if (!line.status.HasFlag(U'E') && (line.slope > kSteepestSlope || line.slope < 0.0f)) {
+    line.slope = 0.0f;
+  }
+  line.x1 = static_cast<float>(start.x);
+  line.y1 = static_cast<float>(start.y);
+  line.x2 = static_cast<float>(end.x);
+  line.y2 = static_cast<float>(end.y);
+}
+
+enum class Stop { None, Cancelled, MatchError };
+
+class Loader {
+ public:
+  Loader(AcadContext& context, const GetDataRequest& request)
+      : ctx_(context), request_(request), ui_(context.ui), criteria_(context.criteria) {
+    work_.diameterTable = context.network.diameterTable;
+    work_.diameterAuxTable = context.network.diameterAuxTable;
+    work_.diameterCount = context.network.diameterCount;
+    projectPoint_ = context.session.projectPoint;
+  }
+
+  Stop Run(GetDataResult& result) {
+    OpenDocument();
+    if (ReadDiameterTable() == Stop::Cancelled) return Stop::Cancelled;
+    if (ReadCriteria() == Stop::Cancelled) return Stop::Cancelled;
+    ApplyInOutBlocks();
+    const Stop stop = LoadLines(result);
+    if (stop == Stop::None) result.diaSelect = diaSelect_;
+    return stop;
+  }
+
+  void Commit(const GetDataResult& result) {
+    model::NetworkTables& network = ctx_.network;
+    network.sewerLines.swap(work_.sewerLines);
+    network.otherSewerLines.swap(work_.otherSewerLines);
+    network.lineCount = work_.lineCount;
+    network.otherLineCount = work_.otherLineCount;
+    network.diameterTable = work_.diameterTable;
+    network.diameterCount = work_.diameterCount;
+    ctx_.criteria = criteria_;
+    if (diaSelect_) ctx_.panel.diaSelect = *diaSelect_;
+    // The network now comes from the drawing: links follow end points again.
+    ctx_.panel.excelMode = 0;
+    ctx_.session.projectPoint.x = projectPoint_.x;
+    ctx_.session.projectPoint.y = projectPoint_.y;
+    ctx_.session.lineObjects.swap(lineObjects_);
+    ctx_.engine.ResetLineTables(loadedCount_ + kSpareRecords);
+    (void)result;
+  }
+
+ private:
+  bool Poll() { return CancelKeyPressed(ui_); }
+
+  void OpenDocument() {
+    if (ctx_.session.acadApp == nullptr) {
+      cad::Raise(cad::ErrorKind::ObjectNotSet, "Object variable or With block variable not set");
+    }
+    document_ = &ctx_.session.acadApp->ActiveDocument();
+    document_->Activate();
+    LogText(ui_, "Active Document =" + document_->Name());
+    ctx_.session.acadApp->ZoomExtents();
+  }
+
+  Stop ReadDiameterTable() {
+    LogText(ui_, "Get diameter data");
+    const DiameterScan scan = ScanDiameterCircles(*document_, [this] { return Poll(); });
+    if (scan.cancelled) return Stop::Cancelled;
+    ApplyDiameterScan(scan, work_);
+    return Stop::None;
+  }
+
+  Stop ReadCriteria() {
+    ui_.status().setStatus("Get Criteria ");
+    LogText(ui_, "Get Criteria ");
+    cad::SelectionSet& set = AddSelectionSet(*document_, "temp");
+    set.SelectAll(TypeOnLayer("TEXT", names::kProjectLayer));
+    for (cad::Entity* entity : set) {
+      if (Poll()) return Stop::Cancelled;
+      auto* text = static_cast<cad::Text*>(entity);
+      if (support::UpperText(text->TextString()) != names::kMarkerText) continue;
+      projectPoint_.x = text->InsertionPoint().x;
+      projectPoint_.y = text->InsertionPoint().y;
+      const CriteriaReadResult read = ReadCriteriaRecords(*text, criteria_);
+      if (read.diaSelect) {
+        // Item 10 selects entry diaSelect - 1 of the five-entry "Dia Select :" list (-1: none).
+        if (*read.diaSelect < 0 || *read.diaSelect > 5) {
+          cad::Raise(cad::ErrorKind::InvalidInput, "Invalid property value");
+        }
+        diaSelect_ = *read.diaSelect;
+      }
+      break;
+    }
+    return Stop::None;
+  }
+
+  // The first sewer line that starts at the block's insertion point.
+  cad::Line* LineStartingAt(const cad::Point3& point) {
+    cad::SelectionSet& lines = AddSelectionSet(*document_, "TEST_SS1");
+    lines.Select(cad::SelectMode::kCrossing, point, point, TypeOnLayer("LINE", request_.sewerLayer));
+    for (cad::Entity* entity : lines) {
+      auto* line = static_cast<cad::Line*>(entity);
+      const cad::Point3 start = line->StartPoint();
+      if (std::abs(start.x - point.x) < kInOutTolerance &&
+          std::abs(start.y - point.y) < kInOutTolerance) {
+        return line;
+      }
+    }
+    return nullptr;
+  }
+
+  void ApplyInOutBlock(cad::Insert& block) {
+    block.SetLayer(request_.sewerLayer);
+    cad::Line* line = LineStartingAt(block.InsertionPoint());
+    if (line == nullptr) return;
+    cad::XData record = line->GetXData(names::kSewer);
+    RequireItems(record, 15, "SEWER");
+    auto set = [&record](std::size_t k, cad::Value value) { record.values[k] = std::move(value); };
+    for (const cad::Attribute* attribute : block.GetAttributes()) {
+      const std::string tag = support::UpperText(support::TrimRightText(attribute->TagString()));
+      const double value = support::Val(attribute->TextString());
+      if (tag == "DIA") {
+        set(9, value);
+        set(15, "SD");
+      } else if (tag == "SLOPE") {
+        set(10, value);
+      } else if (tag == "AREA1") {
+        set(4, value);
+      } else if (tag == "AREA2") {
+        set(5, value);
+      } else if (tag == "P1") {
+        set(6, value);
+      } else if (tag == "P2") {
+        set(7, value);
+      } else if (tag == "INV") {
+        set(11, line->StartPoint().z - value - record.Number(9) / 1000.0);
+      }
+    }
+    // Density input: the block gives a population, the record keeps persons per hectare.
+    if (criteria_.population1Type == 1 && record.Number(4) > 0.0) {
+      set(6, record.Number(6) / record.Number(4));
+    }
+    if (criteria_.population2Type == 1 && record.Number(5) > 0.0) {
+      set(7, record.Number(7) / record.Number(5));
+    }
+    line->SetXData(record);
+  }
+
+  // Every IN-OUT block, a single one included, pushes its values into the line starting at it.
+  void ApplyInOutBlocks() {
+    cad::SelectionSet& set = AddSelectionSet(*document_, "temp");
+    set.SelectAll(cad::Filter{{0, "INSERT"}, {2, std::string(names::kInOutBlock)}});
+    for (cad::Entity* entity : set) {
+      auto* block = static_cast<cad::Insert*>(entity);
+      if (block->Name() != names::kInOutBlock) continue;
+      ApplyInOutBlock(*block);
+    }
+    set.Clear();
+  }
+
+  std::int32_t CountPackageLines(const cad::SelectionSet& set) {
+    std::int32_t count = 0;
+    const std::size_t total = set.Count();
+    std::size_t visited = 0;
+    for (cad::Entity* entity : set) {
+      ++visited;
+      if (entity->GetXData(names::kPackage).Text(1) == request_.packageEntry) ++count;
+      ui_.progress().setProgressValue(static_cast<int>(100 * visited / total));
+    }
+    return count;
+  }
+
+  void ShowLineProgress(std::size_t position, std::size_t total) {
+    ShowProgress(ui_, static_cast<int>(100 * position / total));
+  }
+
+  Stop LoadLines(GetDataResult& result) {
+    cad::SelectionSet& set = AddSelectionSet(*document_, "temp");
+    set.SelectAll(TypeOnLayer("LINE", request_.sewerLayer));
+    const std::size_t total = set.Count();
+    const bool allLines = support::UpperText(request_.packageEntry) == "ALL";
+    const std::int32_t loadCount =
+        allLines ? static_cast<std::int32_t>(total) : CountPackageLines(set);
+    result.packageMode = !allLines;
+    result.lineCountOnLayer = static_cast<std::int32_t>(total);
+
+    ui_.status().setStatus("Get Sewer data");
+    LogText(ui_, "Get sewer data " + std::to_string(total) + " Line");
+    lineObjects_.assign(total + 1, nullptr);
+    ui_.progress().setProgressVisible(true);
+    ui_.progress().setProgressValue(0);
+    work_.ResizeSewerLines(loadCount + kSpareRecords + 1);
+    work_.ResizeOtherSewerLines(static_cast<std::int32_t>(total) - loadCount + 1);
+    loadedCount_ = loadCount;
+
+    std::size_t position = 0;
+    for (cad::Entity* entity : set) {
+      auto* line = static_cast<cad::Line*>(entity);
+      if (Poll()) return Stop::Cancelled;
+      ++position;
+      ShowLineProgress(position, total);
+      if (!NumberedAt(*line, position)) {
+        ui_.message("Match error", ui::Buttons::ok);
+        return Stop::MatchError;
+      }
+      if (Poll()) return Stop::Cancelled;
+      ShowLineProgress(position, total);
+      const cad::XData package = line->GetXData(names::kPackage);
+      if (allLines || (package.Present() && package.Text(1) == request_.packageEntry)) {
+        LoadLine(*line, package);
+      } else {
+        LoadOutsideLine(*line, loadCount);
+      }
+    }
+    return Stop::None;
+  }
+
+  // MAA item 1 must be the line's position in the layer's selection order.
+  bool NumberedAt(const cad::Line& line, std::size_t position) {
+    const cad::XData maa = line.GetXData(names::kMaa);
+    sheetText_.clear();
+    if (!maa.Present()) return false;
+    RequireItems(maa, 8, "MAA");
+    sheetText_ = maa.Text(8);
+    const auto number = support::RoundToInt32(maa.Number(1));
+    return number && static_cast<std::size_t>(*number) == position && *number > 0;
+  }
+
+  void LoadLine(cad::Line& line, const cad::XData& package) {
+    const std::int32_t k = ++work_.lineCount;
+    model::SewerLine& record = work_.sewerLines[static_cast<std::size_t>(k)];
+    if (package.Present()) {
+      record.packageNumber = support::ClampToInt16(
+          support::RoundHalfEven(support::Val(support::TrimText(package.Text(1)))));
+    }
+    lineObjects_[static_cast<std::size_t>(k)] = &line;
+    record.sheetName = sheetText_;
+    const cad::Point3 start = line.StartPoint();
+    const cad::Point3 end = line.EndPoint();
+    projectPoint_.x = std::max({projectPoint_.x, start.x, end.x});
+    projectPoint_.y = std::max({projectPoint_.y, start.y, end.y});
+    if (const cad::XData asbuilt = line.GetXData(names::kAsbuiltRead); asbuilt.Present()) {
+      FillFromAsbuiltRecord(record, asbuilt);
+    }
+    if (const cad::XData sewer = line.GetXData(names::kSewer); sewer.Present()) {
+      FillFromSewerRecord(record, sewer, start, end, true);
+    } else {
+      MarkError(ctx_.session, ui_, projectPoint_, start, 1, "New Sewer Line");
+    }
+    ApplyStatusAndSlopeRules(record, start, end);
+  }
+
+  void LoadOutsideLine(cad::Line& line, std::int32_t loadCount) {
+    const std::int32_t k = ++work_.otherLineCount;
+    model::SewerLine& record = work_.otherSewerLines[static_cast<std::size_t>(k)];
+    lineObjects_[static_cast<std::size_t>(loadCount + k)] = &line;
+    const cad::Point3 start = line.StartPoint();
+    const cad::Point3 end = line.EndPoint();
+    FillFromSewerRecord(record, line.GetXData(names::kSewer), start, end, false);
+    ApplyStatusAndSlopeRules(record, start, end);
+  }
+
+  AcadContext& ctx_;
+  const GetDataRequest& request_;
+  ui::Service& ui_;
+  cad::Document* document_ = nullptr;
+  model::NetworkTables work_;
+  model::ProjectCriteria criteria_;
+  cad::Point3 projectPoint_;
+  std::vector<cad::Line*> lineObjects_;
+  std::optional<std::int32_t> diaSelect_;
+  std::string sheetText_;
+  std::int32_t loadedCount_ = 0;
+};
+
+void BuildPackageTopology(AcadContext& context) {
+  DrawingEngineServices services(context.session, context.ui);
+  engine::EngineContext engineContext{context.network, context.engine, context.criteria,
+                                      context.panel, services};
+  if (engine::BuildLineLinks(engineContext) == engine::StepOutcome::Done) {
+    engine::BuildBranchTable(engineContext);
+  }
+}
+
+}  // namespace
+
+GetDataResult GetData(AcadContext& context, const GetDataRequest& request) {
+  ui::Service& ui = context.ui;
+  GetDataResult result;
+  AcquireKeyboard(ui);
+  Loader loader(context, request);
+  Stop stop = Stop::None;
+  try {
+    stop = loader.Run(result);
+  } catch (const std::exception& failure) {
+    const auto* error = dynamic_cast<const cad::Error*>(&failure);
+    if (error != nullptr && error->Kind() == cad::ErrorKind::NoDocument) {
+      LogText(ui, "Activedocument not found");
+    }
+    ui.message(FailureText(failure), ui::Buttons::ok);
+    LogText(ui, "Get Data stopped: the network loaded before is kept");
+    result.outcome = LoadOutcome::Failed;
+    return result;
+  }
+  if (stop == Stop::Cancelled) {
+    ShowCancelled(ui);
+    LogText(ui, "Cancel: the network loaded before is kept");
+    result.outcome = LoadOutcome::Cancelled;
+    return result;
+  }
+  if (stop == Stop::MatchError) {
+    LogText(ui, "Get Data stopped: the network loaded before is kept");
+    result.outcome = LoadOutcome::Failed;
+    return result;
+  }
+  loader.Commit(result);
+  ui.progress().setProgressValue(0);
+  if (result.packageMode) BuildPackageTopology(context);
+  LogText(ui, "Get data...");
+  result.outcome = LoadOutcome::Loaded;
+  return result;
+}
+
+}  // namespace duvra::acad
