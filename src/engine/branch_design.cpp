@@ -1,0 +1,146 @@
+#include "engine/branch_design.h"
+
+#include <cmath>
+#include <string>
+
+#include "engine/cost.h"
+#include "engine/line_design.h"
+#include "engine/partial_flow.h"
+#include "engine/slope_rules.h"
+#include "engine/start_inverts.h"
+#include "support/numbers.h"
+
+namespace duvra::engine {
+
+namespace {
+
+using model::Num;
+using model::SewerLine;
+
+StepOutcome CancelBranch(EngineContext& ctx) {
+  ShowCancelled(ctx.services);
+  return StepOutcome::Cancelled;
+}
+
+// A walk that runs longer than the network has lines is going round a loop of links.
+StepOutcome ReportLoop(EngineContext& ctx, int32_t line) {
+  ctx.services.MarkError({line, LineEnd::Start}, 42, "Line " + std::to_string(line) + " is in a loop");
+  ctx.services.SetStatusText("Error");
+  return StepOutcome::Failed;
+}
+
+// Water system: every line laid at cover (or along its given slope below the line above), down to
+// the outfall; nothing is sized.
+StepOutcome DesignWaterBranch(EngineContext& ctx, int32_t line) {
+  int32_t i = FirstLineOfBranch(ctx, line);
+  for (int32_t n = 1; i > 0; ++n) {
+    if (n > ctx.LineCount()) return ReportLoop(ctx, i);
+    SewerLine& l = ctx.Line(i);
+    const int32_t up = ctx.Link(i).mainUpLine;
+    const float coverInvert = l.groundUp - l.minCover - l.diameter / 1000.0f;
+    if (l.status.IsBlank()) {
+      l.invertUp = up == 0 ? coverInvert : ctx.Line(up).invertDown;
+      l.invertDown = l.groundDown - l.minCover - l.diameter / 1000.0f;
+      if (l.length != 0.0f) {
+        l.slope = static_cast<float>(
+            support::RoundHalfEven((static_cast<double>(l.groundUp) - l.groundDown) / l.length * 10000.0) / 10000.0);
+      }
+    } else {
+      l.invertUp = up > 0 ? ctx.Line(up).invertDown : coverInvert;
+      l.invertDown = l.invertUp - l.slope * l.length;
+    }
+    i = ctx.Link(i).downLine;
+  }
+  return StepOutcome::Done;
+}
+
+// Mode-1 stop: the line below is already designed with the same diameter and its start crown
+// meets this line's end crown.
+bool MeetsDesignedLine(EngineContext& ctx, int32_t i) {
+  const int32_t down = ctx.Link(i).downLine;
+  if (down <= 0) return false;
+  const SewerLine& l = ctx.Line(i);
+  const SewerLine& below = ctx.Line(down);
+  if (below.diameter != l.diameter || !(ctx.Link(down).dropIn > 0.0f)) return false;
+  const float belowCrown = below.diameter / 1000.0f + below.invertUp;
+  const float arrivingCrown = l.diameter / 1000.0f + l.invertDown;
+  return belowCrown == arrivingCrown;
+}
+
+class BranchCost {
+ public:
+  void Add(EngineContext& ctx, int32_t line) {
+    cost_ += static_cast<double>(ComputeLineCost(ctx, line, CostKind::Total));
+    length_ += ctx.Line(line).length;
+  }
+  double PerMetre() const { return length_ > 0.0 ? support::Int(cost_ / length_) : 0.0; }
+
+ private:
+  double cost_ = 0.0;
+  double length_ = 0.0;
+};
+
+}  // namespace
+
+int32_t FirstLineOfBranch(const EngineContext& ctx, int32_t line) {
+  const int32_t branch = ctx.state.links[static_cast<size_t>(line)].branchNo;
+  if (branch <= 0 || static_cast<size_t>(branch) >= ctx.state.branches.size()) return line;
+  const int32_t first = ctx.state.branches[static_cast<size_t>(branch)].firstLine;
+  return first > 0 ? first : line;
+}
+
+StepOutcome DesignBranch(EngineContext& ctx, int32_t line, int mode) {
+  if (line <= 0 || line > ctx.LineCount()) return StepOutcome::Done;
+  if (ctx.panel.systemType == 3) return DesignWaterBranch(ctx, line);
+
+  int32_t i = mode == kSolvePass ? FirstLineOfBranch(ctx, line) : line;
+  int diaFactor = mode == kSolvePass ? ctx.panel.diaSelect : ctx.Line(i).diaOption;
+  BranchCost cost;
+
+  for (int32_t walked = 1; i > 0; ++walked) {
+    if (walked > ctx.LineCount()) return ReportLoop(ctx, i);
+    SewerLine& l = ctx.Line(i);
+    LineResult& result = ctx.Result(i);
+    if (mode == kSolvePass) l.diaOption = static_cast<int16_t>(diaFactor);
+    if (ctx.services.CancelKeyPressed()) return CancelBranch(ctx);
+    if (mode == kOptionSlider) {
+      l.diaOption = static_cast<int16_t>(diaFactor);
+    } else {
+      diaFactor = l.diaOption;
+    }
+
+    if (!l.status.HasFlag(U'E')) {
+      if (std::optional<double> minimum = ComputeMinimumSlope(ctx, i); minimum && l.slope < *minimum) {
+        l.slope = static_cast<float>(*minimum);
+      }
+    }
+    if (result.qDesign + 1.0f < result.qMax1) {
+      ctx.services.ShowMessage("Qmax(end) < Qmax(beg)" + std::to_string(i));
+      return CancelBranch(ctx);
+    }
+    if (mode != kUpsize) DesignLine(ctx, i);
+    if (ctx.state.sizingError) ctx.services.ShowMessage(SizingFailedMessage(i));
+    ctx.Link(i).dropIn = 1.0f;
+    if (diaFactor <= 0) diaFactor = 2;
+    SetStartInvert(ctx, i, mode);
+
+    if (mode == kSolvePass || mode == kOptionSlider || mode == kUpsize || i != line) {
+      const SlopeAnswer answer = AdjustLineSlope(ctx, i, mode, diaFactor, line);
+      if (answer == SlopeAnswer::Cancelled) return CancelBranch(ctx);
+      if (answer == SlopeAnswer::Stopped) return StepOutcome::Failed;
+    }
+    FinishLineInverts(ctx, i);
+    cost.Add(ctx, i);
+
+    if (mode == kSolvePass && MeetsDesignedLine(ctx, i)) break;
+    i = ctx.Link(i).downLine;
+    if (mode == kSolvePass && i > 0) {
+      const int32_t up = ctx.Link(i).mainUpLine;
+      if (up > 0 && ctx.Link(up).dropIn == 0.0f) break;
+    }
+  }
+  ctx.state.branchCostPerMetre = cost.PerMetre();
+  return StepOutcome::Done;
+}
+
+}  // namespace duvra::engine

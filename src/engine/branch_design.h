@@ -1,0 +1,29 @@
+#pragma once
+
+// Design of one branch from a given line downstream: slopes, diameters, inverts, cover and drops,
+// line by line along the downstream links.
+
+#include <cstdint>
+
+#include "engine/engine_context.h"
+
+namespace duvra::engine {
+
+// Modes of the branch design: 1 the Solve passes; 0 and 3 the profile designer's edits (the start
+// line keeps its slope); 5 the diameter-option slider (its option goes to every line walked); 6
+// Dia+ (the start line gets the next larger diameter's slope, no line design before the rules).
+enum BranchDesignMode : int { kKeepStartSlope = 0, kSolvePass = 1, kEditRedesign = 3, kOptionSlider = 5, kUpsize = 6 };
+
+// Designs from `line` (mode 1: from the first line of its branch) downstream.
+//   Done: the walk ended (outfall, or one of the two stops of the Solve passes);
+//   Cancelled: Esc, or a design flow below the first-stage peak flow ("Qmax(end) < Qmax(beg)");
+//              status "Ready" and progress cleared; what was designed stays;
+//   Failed: a line could not be sized inside the slope rules (message shown), or the walk met a
+//           loop in the links (marked and logged, status "Error").
+// Sets state.branchCostPerMetre when the walk ends normally.
+StepOutcome DesignBranch(EngineContext& ctx, int32_t line, int mode);
+
+// The first line of the branch holding `line` (the line itself when its branch row is unknown).
+int32_t FirstLineOfBranch(const EngineContext& ctx, int32_t line);
+
+}  // namespace duvra::engine

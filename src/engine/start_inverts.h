@@ -1,0 +1,21 @@
+#pragma once
+
+// Levels of a line at its two manholes during the branch design.
+
+#include <cstdint>
+
+#include "engine/engine_context.h"
+
+namespace duvra::engine {
+
+// Start invert from the lines entering the start manhole (crowns level, at least the manhole head
+// loss below the main upstream line, below every entering line), or at cover for a branch head, an
+// existing line, a lift station or a pressure line. Outside the Solve passes (mode 1) it also
+// marks the side lines of the main upstream line as designed.
+void SetStartInvert(EngineContext& ctx, int32_t line, int mode);
+
+// End invert from the slope, pushed down to the minimum cover at the end, both inverts rounded to
+// centimetres, small drops closed, the existing-line level kept and the line marked designed.
+void FinishLineInverts(EngineContext& ctx, int32_t line);
+
+}  // namespace duvra::engine
