@@ -143,6 +143,7 @@ class Blocks final {
   Block& Item(std::size_t index) const;       // SubscriptOutOfRange
   Block& Item(std::string_view name) const;   // case-insensitive; KeyNotFound
   Block* Find(std::string_view name) const;
+  bool Contains(std::string_view name) const { return Find(name) != nullptr; }
   std::vector<Block*> All() const;
   // Creates the block, or returns the existing definition unchanged.
   Block& Add(const Point3& origin, std::string_view name);

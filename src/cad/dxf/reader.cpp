@@ -188,7 +188,12 @@ class Reader {
       throw Error(section.line + 2, "group code 2 with the section name",
                   section.pairs.empty() ? "the next record" : "group code " + std::to_string(section.pairs.front().code));
     const std::string_view name = TrimBlanks(section.pairs.front().value);
-    if (TypeIs(name, "HEADER")) ReadHeader(section);
+    if (TypeIs(name, "HEADER")) {
+      ReadHeader(section);
+      Record end;
+      ReadRecord(end, "\"ENDSEC\"");
+      if (!TypeIs(end.type, "ENDSEC")) throw Error(end.line, "\"ENDSEC\" after the header", Quoted(end.type));
+    }
     else if (TypeIs(name, "TABLES")) ReadTables();
     else if (TypeIs(name, "BLOCKS")) ReadBlocks();
     else if (TypeIs(name, "ENTITIES")) ReadEntities();

@@ -1,0 +1,158 @@
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "cad/application.h"
+#include "test_support.h"
+
+namespace duvra::cad {
+namespace {
+
+struct RecordingObserver : ApplicationObserver {
+  int documentsChanged = 0, viewsChanged = 0, raised = 0;
+  Document* active = nullptr;
+  void DocumentsChanged() override { ++documentsChanged; }
+  void ActiveDocumentChanged(Document* document) override { active = document; }
+  void ViewChanged(Document&) override { ++viewsChanged; }
+  void BringToFrontRequested() override { ++raised; }
+};
+
+struct ScriptedPoints : PointSource {
+  std::vector<std::optional<Point3>> answers;
+  std::string lastPrompt;
+  int lastSpace = -1;
+  std::optional<Point3> GetPoint(Document&, int space, const std::optional<Point3>&,
+                                 const std::string& prompt) override {
+    lastPrompt = prompt;
+    lastSpace = space;
+    auto answer = answers.front();
+    answers.erase(answers.begin());
+    return answer;
+  }
+};
+
+TEST(ApplicationTest, StartsWithOneUntitledActiveDocument) {
+  Application app;
+  ASSERT_EQ(app.Documents().Count(), 1u);
+  Document& first = app.ActiveDocument();
+  EXPECT_EQ(first.Name(), "Drawing1.dxf");
+  EXPECT_EQ(first.Path(), "");
+  EXPECT_EQ(app.Version(), "cad 1.0 (DXF AC1015)");
+  Document& second = app.Documents().Add();
+  EXPECT_EQ(second.Name(), "Drawing2.dxf");
+  EXPECT_EQ(&app.ActiveDocument(), &second);
+  first.Activate();
+  EXPECT_EQ(&app.ActiveDocument(), &first);
+  first.SetFullName("/home/u/plans/plan.dxf");
+  EXPECT_EQ(first.Name(), "plan.dxf");
+  EXPECT_EQ(first.Path(), "/home/u/plans");
+  EXPECT_EQ(&app.Documents().Item("PLAN.DXF"), &first);
+  EXPECT_NE(app.Caption().find("plan.dxf"), std::string::npos);
+}
+
+TEST(ApplicationTest, ClosingTheLastDocumentLeavesNoActiveDocument) {
+  Application app;
+  RecordingObserver observer;
+  app.AddObserver(&observer);
+  Document& doc = app.ActiveDocument();
+  app.Documents().Close(doc);
+  EXPECT_EQ(observer.active, nullptr);
+  EXPECT_GE(observer.documentsChanged, 1);
+  EXPECT_CAD_ERROR(app.ActiveDocument(), error_code::kNoDocument);
+  EXPECT_CAD_ERROR(app.ZoomExtents(), error_code::kNoDocument);
+  EXPECT_CAD_ERROR(doc.Layers(), error_code::kNoDocument);
+  auto loaded = std::make_unique<Document>("site.dxf");
+  Document& adopted = app.Documents().Adopt(std::move(loaded));
+  EXPECT_EQ(&app.ActiveDocument(), &adopted);
+  app.RemoveObserver(&observer);
+}
+
+TEST(ApplicationTest, ZoomsChangeTheActiveViewAndNotify) {
+  Application app;
+  RecordingObserver observer;
+  app.AddObserver(&observer);
+  Document& doc = app.ActiveDocument();
+  doc.SetModelView({{0, 0, 0}, 200, 100, 0});
+  app.ZoomWindow({30, 10, 0}, {10, 0, 0});  // corners in any order; wider than the view
+  ViewState view = doc.ActiveView();
+  EXPECT_EQ(view.center, (Point3{20, 5, 0}));
+  EXPECT_DOUBLE_EQ(view.width, 20);
+  EXPECT_DOUBLE_EQ(view.height, 10);
+  app.ZoomScaled(0.5, 1);  // twice the area
+  EXPECT_DOUBLE_EQ(doc.ActiveView().width, 40);
+  app.ZoomWindow({0, 0, 0}, {0, 8, 0});  // zero width fits by height
+  EXPECT_DOUBLE_EQ(doc.ActiveView().height, 8);
+  EXPECT_DOUBLE_EQ(doc.ActiveView().width, 16);
+  app.ZoomWindow({7, 7, 0}, {7, 7, 0});  // a point moves only the centre
+  EXPECT_EQ(doc.ActiveView().center, (Point3{7, 7, 0}));
+  EXPECT_DOUBLE_EQ(doc.ActiveView().height, 8);
+  app.ZoomExtents();  // empty drawing: the limits
+  EXPECT_EQ(doc.ActiveView().center, (Point3{210, 148.5, 0}));
+  EXPECT_EQ(observer.viewsChanged, 6);  // the view set first, then five zooms
+  EXPECT_CAD_ERROR(app.ZoomScaled(0, 1), error_code::kInvalidInput);
+  app.RemoveObserver(&observer);
+}
+
+TEST(ApplicationTest, MSpaceActivatesTheLastViewportThatIsOn) {
+  Application app;
+  Document& doc = app.ActiveDocument();
+  doc.SetActiveSpace(0);
+  doc.SetMSpace(true);
+  EXPECT_FALSE(doc.MSpace());  // no viewport yet
+  Viewport& first = doc.PaperSpace().AddPViewport({100, 100, 0}, 200, 100);
+  Viewport& second = doc.PaperSpace().AddPViewport({300, 100, 0}, 100, 100);
+  second.SetDisplay(false);
+  doc.SetMSpace(true);
+  EXPECT_TRUE(doc.MSpace());
+  EXPECT_EQ(doc.ActivePViewport(), &first);
+  app.ZoomWindow({0, 0, 0}, {20, 10, 0});
+  EXPECT_EQ(first.ViewCenter(), (Point3{10, 5, 0}));
+  EXPECT_DOUBLE_EQ(first.ViewHeight(), 10);
+  first.SetTwistAngle(-90.0456493067138 * 3.14 / 180.0);
+  EXPECT_DOUBLE_EQ(first.TwistAngle(), -90.0456493067138 * 3.14 / 180.0);
+}
+
+TEST(ApplicationTest, GetPointAsksThePointSourceAndCancelRaises) {
+  Application app;
+  EXPECT_CAD_ERROR(app.Utility().GetPoint(std::nullopt, "Pick"), error_code::kUserCancelled);
+  ScriptedPoints points;
+  points.answers = {Point3{1, 2, 0}, std::nullopt};
+  app.SetPointSource(&points);
+  RecordingObserver observer;
+  app.AddObserver(&observer);
+  EXPECT_EQ(app.Utility().GetPoint(std::nullopt, "Pick a manhole"), (Point3{1, 2, 0}));
+  EXPECT_EQ(points.lastPrompt, "Pick a manhole");
+  EXPECT_EQ(points.lastSpace, 1);
+  EXPECT_EQ(observer.raised, 1);
+  EXPECT_CAD_ERROR(app.Utility().GetPoint(std::nullopt, "Pick"), error_code::kUserCancelled);
+  app.RemoveObserver(&observer);
+}
+
+TEST(ErrorCodesTest, EveryKindCarriesItsCode) {
+  struct Case {
+    ErrorKind kind;
+    std::int32_t code;
+  } cases[] = {
+      {ErrorKind::SelectionSetExists, static_cast<std::int32_t>(0x8021006DU)},
+      {ErrorKind::KeyNotFound, static_cast<std::int32_t>(0x80200014U)},
+      {ErrorKind::BlockNotDefined, static_cast<std::int32_t>(0x80200033U)},
+      {ErrorKind::DeleteRefused, static_cast<std::int32_t>(0x80200101U)},
+      {ErrorKind::GenericFailure, static_cast<std::int32_t>(0x80210015U)},
+      {ErrorKind::NoDocument, static_cast<std::int32_t>(0x80010108U)},
+      {ErrorKind::UserCancelled, static_cast<std::int32_t>(0x80020009U)},
+      {ErrorKind::TypeMismatch, 13},
+      {ErrorKind::ObjectNotSet, 91},
+      {ErrorKind::SubscriptOutOfRange, 9},
+      {ErrorKind::Overflow, 6},
+  };
+  for (const Case& c : cases) {
+    Error error(c.kind, "x");
+    EXPECT_EQ(error.Code(), c.code);
+    EXPECT_EQ(error.Kind(), c.kind);
+  }
+}
+
+}  // namespace
+}  // namespace duvra::cad

@@ -1,0 +1,121 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+
+#include "cad/dxf/dxf_file.h"
+#include "sample_drawing.h"
+
+namespace duvra::dxf {
+namespace {
+
+using cad::Point3;
+
+cad::Entity& ModelItem(cad::Document& doc, std::size_t i) { return doc.ModelSpace().Item(i); }
+
+TEST(RoundTrip, SaveLoadSaveGivesIdenticalBytes)
+{
+  auto doc = testing::MakeSampleDrawing();
+  const std::string first = WriteDxf(*doc);
+  ReadResult loaded = ReadDxf(first);
+  EXPECT_TRUE(loaded.warnings.empty()) << loaded.warnings.front();
+  const std::string second = WriteDxf(*loaded.document);
+  ASSERT_EQ(first.size(), second.size());
+  EXPECT_TRUE(first == second);
+  EXPECT_EQ(WriteDxf(*ReadDxf(second).document), second);
+}
+
+TEST(RoundTrip, KeepsGeometryRecordsAndOrder)
+{
+  auto original = testing::MakeSampleDrawing();
+  auto doc = ReadDxf(WriteDxf(*original)).document;
+  ASSERT_EQ(doc->ModelSpace().Count(), original->ModelSpace().Count());
+  for (std::size_t i = 0; i < original->ModelSpace().Count(); ++i) {
+    EXPECT_EQ(ModelItem(*doc, i).Handle(), ModelItem(*original, i).Handle());
+    EXPECT_EQ(ModelItem(*doc, i).DxfName(), ModelItem(*original, i).DxfName());
+    EXPECT_EQ(ModelItem(*doc, i).XDataRecords(), ModelItem(*original, i).XDataRecords());
+    EXPECT_EQ(ModelItem(*doc, i).Layer(), ModelItem(*original, i).Layer());
+    EXPECT_EQ(ModelItem(*doc, i).Color(), ModelItem(*original, i).Color());
+  }
+  auto& line = static_cast<cad::Line&>(ModelItem(*doc, 1));
+  EXPECT_EQ(line.EndPoint(), (Point3{0.1, 0.2, 0.30000000000000004}));
+  EXPECT_EQ(line.GetXData("sewer").Text(1), "*2                  ");
+
+  auto& text = static_cast<cad::Text&>(ModelItem(*doc, 3));
+  EXPECT_EQ(text.TextString(), "  Project %%c200 \u00FC\u20AC \u0416 x^y  ");
+  EXPECT_EQ(text.Alignment(), cad::TextAlignment::kMiddle);
+  EXPECT_EQ(text.TextAlignmentPoint(), (Point3{5.5, 6.5, 7}));
+  EXPECT_EQ(text.StyleName(), "ROMANS");
+  EXPECT_DOUBLE_EQ(text.Rotation(), std::numbers::pi / 7);
+
+  auto& outline = static_cast<cad::LwPolyline&>(ModelItem(*doc, 5));
+  EXPECT_EQ(outline.Vertices(), static_cast<cad::LwPolyline&>(ModelItem(*original, 5)).Vertices());
+  EXPECT_TRUE(outline.Closed());
+  EXPECT_EQ(outline.Elevation(), 3.5);
+
+  auto& profile = static_cast<cad::Polyline&>(ModelItem(*doc, 6));
+  EXPECT_EQ(profile.Vertices(), static_cast<cad::Polyline&>(ModelItem(*original, 6)).Vertices());
+
+  auto& zone = static_cast<cad::Insert&>(ModelItem(*doc, 7));
+  EXPECT_EQ(zone.Name(), "Areablock");
+  ASSERT_EQ(zone.GetAttributes().size(), 2u);
+  EXPECT_EQ(zone.GetAttributes()[0]->TagString(), "MhName");
+  EXPECT_EQ(zone.GetAttributes()[0]->TextString(), "Z7 ");
+  EXPECT_TRUE(zone.GetAttributes()[1]->Invisible());
+  EXPECT_EQ(doc->Blocks().Item("AREABLOCK").Origin(), (Point3{0.1, 0, 0}));
+
+  EXPECT_FALSE(doc->Layers().Item("off-layer").LayerOn());
+  EXPECT_TRUE(doc->Layers().Item("FROZEN").Freeze());
+  EXPECT_TRUE(doc->Layers().Item("LOCKED").Lock());
+  EXPECT_EQ(doc->Layers().Item("sewer").Color(), 3);
+  EXPECT_EQ(doc->ActiveLayer().Name(), "sewer");
+  EXPECT_EQ(doc->TextStyles().Item("romans").Width(), 0.8);
+
+  const cad::XRecordData data =
+      static_cast<cad::XRecord&>(doc->Dictionaries().Item("MHNAME").GetObject("mhname")).GetXRecordData();
+  ASSERT_EQ(data.Size(), 2u);
+  EXPECT_EQ(data.Text(0), "GetMhname");
+  EXPECT_EQ(data.Text(1), "17");
+}
+
+TEST(RoundTrip, KeepsPaperSpaceAndViewportView)
+{
+  auto original = testing::MakeSampleDrawing();
+  auto doc = ReadDxf(WriteDxf(*original)).document;
+  const cad::Block& paper = doc->PaperSpace();
+  cad::Viewport* viewport = nullptr;
+  paper.ForEach([&](cad::Entity& e) {
+    if (e.Type() == cad::EntityType::Viewport && static_cast<cad::Viewport&>(e).Id() != 1)
+      viewport = &static_cast<cad::Viewport&>(e);
+  });
+  ASSERT_NE(viewport, nullptr);
+  EXPECT_NEAR(viewport->TwistAngle() * 180 / std::numbers::pi, -90.0456493067138, 1e-12);
+  EXPECT_NEAR(viewport->ViewCenter().x, 512345.5, 1e-6);
+  EXPECT_NEAR(viewport->ViewCenter().y, 4123456.75, 1e-6);
+  EXPECT_EQ(viewport->ViewHeight(), 125.5);
+  EXPECT_EQ(viewport->Width(), 400);
+}
+
+TEST(RoundTrip, RegionComesBackAsRegion)
+{
+  cad::Document doc("regions.dxf");
+  cad::Region& region = doc.ModelSpace().AddRegionFromLoops(
+      {{{0, 0, 0}, {4, 0, 0}, {4, 3, 0}}, {{10, 10, 0}, {12, 10, 0}, {12, 12, 0}, {10, 12, 0}}});
+  region.SetOuter(true);
+  region.SetLayer("zones");
+  region.SetColor(50);
+  const std::string first = WriteDxf(doc);
+  EXPECT_NE(first.find("LWPOLYLINE"), std::string::npos);
+  auto loaded = ReadDxf(first).document;
+  ASSERT_EQ(loaded->ModelSpace().Count(), 1u);
+  ASSERT_EQ(ModelItem(*loaded, 0).Type(), cad::EntityType::Region);
+  const auto& back = static_cast<cad::Region&>(ModelItem(*loaded, 0));
+  EXPECT_EQ(back.Loops(), region.Loops());
+  EXPECT_TRUE(back.IsOuter());
+  EXPECT_EQ(back.Layer(), "zones");
+  EXPECT_EQ(back.Color(), 50);
+  EXPECT_EQ(back.Area(), region.Area());
+}
+
+}  // namespace
+}  // namespace duvra::dxf

@@ -1,0 +1,109 @@
+#include <cmath>
+#include <numbers>
+
+#include <gtest/gtest.h>
+
+#include "cad/application.h"
+#include "cad/document.h"
+#include "test_support.h"
+
+namespace duvra::cad {
+namespace {
+
+TEST(GeometryTest, LineLengthIsThreeDimensionalAndAngleIsPlan) {
+  Document doc;
+  Line& line = doc.ModelSpace().AddLine({0, 0, 0}, {3, 4, 12});
+  EXPECT_DOUBLE_EQ(line.Length(), 13.0);
+  EXPECT_DOUBLE_EQ(line.Angle(), std::atan2(4.0, 3.0));
+  Line& back = doc.ModelSpace().AddLine({0, 0, 0}, {0, -1, 0});
+  EXPECT_DOUBLE_EQ(back.Angle(), 1.5 * std::numbers::pi);
+  Application app;
+  EXPECT_DOUBLE_EQ(app.Utility().AngleFromXAxis({1, 1, 0}, {0, 1, 0}), std::numbers::pi);
+}
+
+TEST(GeometryTest, IntersectWithInPlanWithZFromThisLine) {
+  Document doc;
+  Block& ms = doc.ModelSpace();
+  Line& a = ms.AddLine({0, 0, 10}, {10, 0, 20});
+  struct Case {
+    const char* name;
+    Point3 p1, p2;
+    int extend;
+    bool hit;
+    Point3 at;
+  } cases[] = {
+      {"crossing at other heights", {5, -5, 100}, {5, 5, 100}, 0, true, {5, 0, 15}},
+      {"touching at the end", {10, 0, 0}, {10, 5, 0}, 0, true, {10, 0, 20}},
+      {"short of the line", {5, 1, 0}, {5, 5, 0}, 0, false, {}},
+      {"extended other line", {5, 1, 0}, {5, 5, 0}, 2, true, {5, 0, 15}},
+      {"parallel", {0, 1, 0}, {10, 1, 0}, 3, false, {}},
+      {"collinear overlapping", {2, 0, 0}, {12, 0, 0}, 0, false, {}},
+  };
+  for (const Case& c : cases) {
+    Line& b = ms.AddLine(c.p1, c.p2);
+    auto points = a.IntersectWith(b, c.extend);
+    ASSERT_EQ(points.size(), c.hit ? 1u : 0u) << c.name;
+    if (c.hit) {
+      EXPECT_NEAR(points[0].x, c.at.x, 1e-12) << c.name;
+      EXPECT_NEAR(points[0].y, c.at.y, 1e-12) << c.name;
+      EXPECT_NEAR(points[0].z, c.at.z, 1e-12) << c.name;
+    }
+  }
+}
+
+TEST(GeometryTest, PolylineAreaCountsBulgesAndClosesImplicitly) {
+  struct Case {
+    const char* name;
+    std::vector<BulgeVertex> vertices;
+    double area;
+  } cases[] = {
+      {"open square", {{0, 0, 0}, {2, 0, 0}, {2, 2, 0}, {0, 2, 0}}, 4.0},
+      {"clockwise square", {{0, 0, 0}, {0, 2, 0}, {2, 2, 0}, {2, 0, 0}}, 4.0},
+      {"square with an outward half circle", {{0, 0, 1}, {2, 0, 0}, {2, 2, 0}, {0, 2, 0}},
+       4.0 + std::numbers::pi / 2},
+      {"square with an inward half circle", {{0, 0, -1}, {2, 0, 0}, {2, 2, 0}, {0, 2, 0}},
+       4.0 - std::numbers::pi / 2},
+      {"full circle from two bulges", {{-1, 0, 1}, {1, 0, 1}}, std::numbers::pi},
+      {"single vertex", {{3, 3, 0}}, 0.0},
+  };
+  for (const Case& c : cases) EXPECT_NEAR(PolylineArea(c.vertices), c.area, 1e-12) << c.name;
+}
+
+TEST(GeometryTest, TextBoxCountsSpecialCodesAsOneAndIgnoresTrailingBlanks) {
+  EXPECT_EQ(VisibleCharacterCount("%%c200  "), 4);
+  EXPECT_EQ(VisibleCharacterCount("PACK=1"), 6);
+  EXPECT_EQ(VisibleCharacterCount("%%D%%p"), 2);
+  TextPlacement right{{0, 0, 0}, {10, 0, 0}, 1.0, 0.0, 1.0, TextAlignment::kRight};
+  auto corners = TextBoxCorners("AB", right);  // width 1.6 ending at x = 10
+  EXPECT_NEAR(corners[0].x, 8.4, 1e-12);
+  EXPECT_NEAR(corners[2].x, 10.0, 1e-12);
+  TextPlacement rotated{{0, 0, 0}, {0, 0, 0}, 1.0, std::numbers::pi / 2, 1.0, 0};
+  corners = TextBoxCorners("A", rotated);
+  EXPECT_NEAR(corners[1].y, 0.8, 1e-12);
+  EXPECT_NEAR(corners[2].x, -1.0, 1e-12);
+}
+
+TEST(GeometryTest, ExtentsSkipFrozenLayersAndEmptyDrawingsGiveTheLimits) {
+  Document doc;
+  EXPECT_EQ(doc.Extents(doc.ModelSpace()), Box2::Of({0, 0, 0}, {420, 297, 0}));
+  doc.ModelSpace().AddLine({1, 2, 0}, {3, 4, 0});
+  doc.ModelSpace().AddCircle({100, 100, 0}, 1).SetLayer("hidden");
+  doc.Layers().Item("hidden").SetFreeze(true);
+  EXPECT_EQ(doc.Extents(doc.ModelSpace()), Box2::Of({1, 2, 0}, {3, 4, 0}));
+}
+
+TEST(GeometryTest, InsertExtentsUseTheTransformedDefinitionAndVisibleAttributes) {
+  Document doc;
+  Block& def = doc.Blocks().Add({1, 1, 0}, "B");
+  def.AddLine({0, 1, 0}, {2, 1, 0});  // spans x -1..1 around the base point
+  def.AddAttribute(1, AttributeMode::kInvisible, "", {1, 1, 0}, "HIDE", "LONG INVISIBLE TEXT");
+  Insert& insert = doc.ModelSpace().InsertBlock({10, 10, 0}, "B", 2, 1, 1, 0);
+  EXPECT_EQ(insert.PlanExtents(), Box2::Of({8, 10, 0}, {12, 10, 0}));
+  Block& empty = doc.Blocks().Add({0, 0, 0}, "E");
+  (void)empty;
+  EXPECT_EQ(doc.ModelSpace().InsertBlock({5, 6, 0}, "E", 1, 1, 1, 0).PlanExtents(),
+            Box2::Around({5, 6, 0}));
+}
+
+}  // namespace
+}  // namespace duvra::cad

@@ -1,0 +1,137 @@
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "cad/document.h"
+#include "test_support.h"
+
+namespace duvra::cad {
+namespace {
+
+class XDataTest : public ::testing::Test {
+ protected:
+  Document doc;
+  Line& line = doc.ModelSpace().AddLine({0, 0, 0}, {1, 0, 0});
+};
+
+TEST_F(XDataTest, ValuesAreStoredByCode) {
+  struct Case {
+    const char* name;
+    std::int16_t code;
+    Value given;
+    Value stored;
+  } cases[] = {
+      {"number 0 under 1000 reads back as \"0\"", 1000, Value(0.0), Value("0")},
+      {"integer under 1000", 1000, Value(std::int32_t{12}), Value("12")},
+      {"double under 1000 keeps 15 digits", 1000, Value(0.1 + 0.2), Value("0.3")},
+      {"float under 1000 keeps 7 digits", 1000, Value(1.1f), Value("1.1")},
+      {"negative fraction under 1000", 1000, Value(-0.5), Value("-0.5")},
+      {"text keeps trailing blanks", 1000, Value("PVC 200    "), Value("PVC 200    ")},
+      {"NUL becomes a blank", 1000, Value(std::string("AB\0\0", 4)), Value("AB  ")},
+      {"empty under 1000", 1000, Value(), Value("")},
+      {"float under 1040 becomes its exact double", 1040, Value(0.1f),
+       Value(static_cast<double>(0.1f))},
+      {"numeric text under 1040", 1040, Value(" 2.5 "), Value(2.5)},
+      {"empty under 1040", 1040, Value(), Value(0.0)},
+      {"1070 rounds half to even", 1070, Value(2.5), Value(std::int16_t{2})},
+      {"1071 rounds half to even", 1071, Value(3.5), Value(std::int32_t{4})},
+      {"point under 1010", 1010, Value(Point3{1, 2, 3}), Value(Point3{1, 2, 3})},
+  };
+  for (const Case& c : cases) {
+    line.SetXData({1001, c.code}, {"MAA", c.given});
+    XData data = line.GetXData("MAA");
+    ASSERT_EQ(data.Size(), 2u) << c.name;
+    EXPECT_EQ(data.Code(1), c.code) << c.name;
+    EXPECT_EQ(data.ValueAt(1), c.stored) << c.name;
+  }
+}
+
+TEST_F(XDataTest, ConversionErrors) {
+  EXPECT_CAD_ERROR(line.SetXData({1001, 1040}, {"MAA", "abc"}), error_code::kTypeMismatch);
+  EXPECT_CAD_ERROR(line.SetXData({1001, 1040}, {"MAA", ""}), error_code::kTypeMismatch);
+  EXPECT_CAD_ERROR(line.SetXData({1001, 1070}, {"MAA", 40000.0}), error_code::kOverflow);
+  EXPECT_CAD_ERROR(line.SetXData({1001, 1000}, {"MAA", std::string(256, 'x')}),
+                   error_code::kInvalidInput);
+  EXPECT_CAD_ERROR(line.SetXData({1001, 1000}, {"MAA"}), error_code::kGenericFailure);
+  EXPECT_CAD_ERROR(line.SetXData({1000, 1000}, {"MAA", "x"}), error_code::kGenericFailure);
+  EXPECT_CAD_ERROR(line.SetXData({}, {}), error_code::kGenericFailure);
+  EXPECT_CAD_ERROR(line.SetXData({1001, 999}, {"MAA", "x"}), error_code::kGenericFailure);
+  // A failed write leaves the old record untouched.
+  EXPECT_FALSE(line.GetXData("MAA").Present());
+}
+
+TEST_F(XDataTest, OneRecordPerApplicationMatchedCaseInsensitively) {
+  line.SetXData({1001, 1000, 1000}, {"SEWER", "a", "b"});
+  line.SetXData({1001, 1040}, {"maa", 1.5});
+  line.SetXData({1001, 1000}, {"sewer", "c"});  // replaces the whole record
+  XData sewer = line.GetXData("Sewer");
+  ASSERT_EQ(sewer.Size(), 2u);
+  EXPECT_EQ(sewer.Text(0), "SEWER");  // the registered spelling
+  EXPECT_EQ(sewer.Text(1), "c");
+  EXPECT_EQ(line.GetXData("MAA").Text(0), "maa");
+  EXPECT_EQ(line.GetXData("").Size(), 4u);  // every record, in order
+  EXPECT_EQ(line.GetXData("").Text(2), "maa");
+  EXPECT_TRUE(doc.RegisteredApplications().Contains("Sewer"));
+  EXPECT_EQ(doc.RegisteredApplications().Item("MAA").Name(), "maa");
+  line.SetXData({1001}, {"SEWER"});  // item 0 alone removes the record
+  EXPECT_FALSE(line.GetXData("SEWER").Present());
+}
+
+TEST_F(XDataTest, ItemAccessorsRaiseOnAbsentRecordsAndPastTheEnd) {
+  XData absent = line.GetXData("ASBILT");
+  EXPECT_FALSE(absent.Present());
+  EXPECT_TRUE(absent.codes.empty() && absent.values.empty());
+  EXPECT_CAD_ERROR(absent.ValueAt(1), error_code::kTypeMismatch);
+  EXPECT_CAD_ERROR(absent.Code(0), error_code::kTypeMismatch);
+  line.SetXData({1001, 1000}, {"ASBILT", "x"});
+  XData present = line.GetXData("asbilt");
+  EXPECT_CAD_ERROR(present.ValueAt(2), error_code::kSubscriptOutOfRange);
+  EXPECT_EQ(present.Text(1), "x");
+}
+
+TEST_F(XDataTest, ValueReading) {
+  EXPECT_EQ(Value(" 12.5").ToNumberVB(), 12.5);
+  EXPECT_CAD_ERROR(Value("").ToNumberVB(), error_code::kTypeMismatch);
+  EXPECT_CAD_ERROR(Value("12abc").ToNumberVB(), error_code::kTypeMismatch);
+  EXPECT_EQ(Value(1234567.0).ToTextVB(), "1234567");
+  EXPECT_EQ(Value().ToTextVB(), "");
+}
+
+TEST_F(XDataTest, SizeLimitPerEntity) {
+  std::vector<std::int16_t> codes{1001};
+  std::vector<Value> values{"BIG"};
+  for (int i = 0; i < 70; ++i) {
+    codes.push_back(1000);
+    values.push_back(std::string(250, 'x'));
+  }
+  EXPECT_CAD_ERROR(line.SetXData(codes, values), error_code::kInvalidInput);
+}
+
+TEST(XRecordTest, DictionariesAndRecords) {
+  Document doc;
+  Dictionary& dict = doc.Dictionaries().Add("Lastdate");
+  EXPECT_EQ(&doc.Dictionaries().Add("LASTDATE"), &dict);  // returned unchanged
+  EXPECT_EQ(&doc.Dictionaries().Item("lastdate"), &dict);
+  EXPECT_CAD_ERROR(doc.Dictionaries().Item("nothing"), error_code::kKeyNotFound);
+  XRecord& record = dict.AddXRecord("projecttag");
+  EXPECT_FALSE(record.GetXRecordData().Present());
+  record.SetXRecordData({2}, {"12/12/2026"});
+  EXPECT_EQ(&dict.AddXRecord("PROJECTTAG"), &record);
+  EXPECT_EQ(record.GetXRecordData().Text(0), "12/12/2026");
+  XRecord& names = doc.Dictionaries().Add("mhname").AddXRecord("Mhname");
+  names.SetXRecordData({2, 2, 40, 70}, {"MH", 17.0, "2.5", 3.0});
+  XRecordData data = names.GetXRecordData();
+  EXPECT_EQ(data.ValueAt(1), Value("17"));  // a count under a text code becomes text
+  EXPECT_EQ(data.ValueAt(2), Value(2.5));
+  EXPECT_EQ(data.ValueAt(3), Value(std::int16_t{3}));
+  EXPECT_EQ(&static_cast<XRecord&>(doc.Dictionaries().Item("MHNAME").GetObject("mhname")), &names);
+  EXPECT_CAD_ERROR(names.SetXRecordData({2, 2}, {"x"}), error_code::kGenericFailure);
+  EXPECT_CAD_ERROR(dict.GetObject("missing"), error_code::kKeyNotFound);
+  EXPECT_CAD_ERROR(doc.Dictionaries().Item("Lastdate").Item("projecttag"),
+                   error_code::kTypeMismatch);
+}
+
+}  // namespace
+}  // namespace duvra::cad
