@@ -155,6 +155,7 @@ RenderStats Renderer::paint(QPainter& painter, cad::Document& document, const ca
 {
     document_ = &document;
     modelSpace_ = &document.ModelSpace();
+    device_ = mapping.device();
     stats_ = {};
     painter.save();
     painter.setTransform(QTransform());
@@ -387,7 +388,7 @@ void Renderer::paintViewport(QPainter& painter, const cad::Viewport& viewport, c
     modelToPaper.translate(-viewCenter.x, -viewCenter.y);
     const QTransform modelToDevice = modelToPaper * toDevice;
 
-    const QRectF clip = toDevice.map(QPolygonF(frame)).boundingRect() & painter.clipBoundingRect();
+    const QRectF clip = toDevice.map(QPolygonF(frame)).boundingRect() & device_;
     if (clip.isEmpty())
         return;
     const QRectF modelRect = modelToDevice.inverted().map(QPolygonF(clip)).boundingRect();

@@ -57,6 +57,7 @@ private:
 
     cad::Document* document_ = nullptr;
     const cad::Block* modelSpace_ = nullptr;
+    QRectF device_;
     RenderStats stats_;
     // Lines are drawn in one call per colour; the buffers keep their capacity between frames.
     std::unordered_map<QRgb, std::vector<QLineF>> lineBatches_;

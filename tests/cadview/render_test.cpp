@@ -51,8 +51,9 @@ protected:
             }
         return false;
     }
-    static int pixelsNotBackground(const QImage& image, const QRect& area)
+    static int pixelsNotBackground(const QImage& image, const QRect& wanted)
     {
+        const QRect area = wanted.normalized() & image.rect();
         int count = 0;
         for (int x = area.left(); x <= area.right(); ++x)
             for (int y = area.top(); y <= area.bottom(); ++y)
