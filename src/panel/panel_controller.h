@@ -1,0 +1,95 @@
+#pragma once
+// The command panel's logic: what it does at creation, the step highlighter and the guide's
+// Next/Previous, the option lists and boxes, and the commands behind the buttons. It works on the
+// session and the ui service and drives the form through PanelView, so tests can run it headless
+// or behind the Qt panel.
+
+#include "panel/controls.h"
+#include "panel/panel_view.h"
+#include "panel/report_header.h"
+#include "panel/session.h"
+#include "ui/service.h"
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace duvra::panel {
+
+class PanelController {
+public:
+    PanelController(Session& session, ui::Service& ui, PanelView& view);
+
+    // Once, when the host creates the panel: lists, banner, settings path. Touches no drawing.
+    void initialize();
+
+    Session& session() { return session_; }
+    ui::Service& ui() { return ui_; }
+
+    // --- Step highlighter and guide browsing ------------------------------------------------
+    // Highlights the control of `step` (step > 0) and raises reshape; step 3 also enables Start.
+    void torstepmatch(int step);
+    // Shows highlight frame `shapeno` alone (none outside 0..20) and raises reshape.
+    void shapevisible(int shapeno);
+    // The guide's Next and Previous: within 0..lastStep, one step at a time.
+    void nextStep();
+    void previousStep();
+
+    // --- Commands -----------------------------------------------------------------------------
+    // True when the command behind `control` exists in this program. The others stay disabled
+    // whatever their Part's enable rules say, and run() refuses them.
+    bool isWired(Control control) const;
+    // A click on the control's button, or a guide button (which runs the command even when the
+    // panel's button is disabled).
+    void run(Control control);
+
+    // --- Option controls -----------------------------------------------------------------------
+    void textWindowClicked();
+    void upToDownClicked(bool ticked);
+    void simulateClicked();
+    // The user chose an entry in a list (the view has already changed its index).
+    void listChosen(Field list);
+    // Selecting an entry from code runs the list's choice handling, as a user's choice does.
+    void selectListEntry(Field list, int index);
+    // Typing into the System field puts back the entry of the current system type.
+    void systemTextTyped();
+    // The Active Document list got the keyboard focus.
+    void activeDocumentFocused();
+
+    // --- Report header ---------------------------------------------------------------------------
+    // Writes the project criteria into the table window's header captions.
+    void topofout(HeaderCaptions& captions) const;
+
+    // Enables the control when its command exists (else leaves it disabled).
+    void enable(Control control);
+    void disable(Control control) { view_.setControlEnabled(control, false); }
+
+private:
+    void logText(std::string_view message);
+    // Shows `missing` and answers false when the precondition does not hold.
+    bool require(bool holds, std::string_view missing);
+    bool requireDrawing();
+    bool requireNetwork();
+    void setStep(int step);
+    void disableEditingInvalidated();
+
+    void diaSelectChosen();
+    void systemChosen();
+    void packageChosen();
+    void activeDocumentChosen();
+
+    void start();
+    void getData();
+    void solve();
+    void quickSolve();
+
+    Session& session_;
+    ui::Service& ui_;
+    PanelView& view_;
+};
+
+// Messages of the precondition checks.
+inline constexpr std::string_view kNeedDrawing = "No drawing is attached. Open a drawing and press Start first.";
+inline constexpr std::string_view kNeedNetwork = "No network is loaded. Run Get Data first.";
+
+}  // namespace duvra::panel
