@@ -1,0 +1,95 @@
+#include "engine/slope_rules.h"
+
+#include <gtest/gtest.h>
+
+#include "engine/flows.h"
+#include "engine_fixture.h"
+
+namespace duvra::engine {
+namespace {
+
+using testing::EngineFixture;
+
+// Line 2 below line 1, both designed enough for the rules to start from.
+class SlopeRulesTest : public ::testing::Test {
+ protected:
+  EngineFixture f{2};
+  void SetUp() override {
+    f.SetTable({{200, 0.004f, 0.013f, 0.6f}, {250, 0.0035f, 0.013f, 0.7f}, {300, 0.003f, 0.013f, 0.7f}});
+    f.criteria.lpcd2 = 200.0;
+    f.criteria.qmax1Option = 4;
+    f.criteria.minVelocity = 0.6;
+    f.criteria.minHD = 0.3;
+    f.state.branches.assign(3, BranchRow{});
+    f.state.branches[1].firstLine = 1;
+    f.Connect(1, 2);
+    for (int i = 1; i <= 2; ++i) {
+      model::SewerLine& l = f.Line(i);
+      l.length = 100.0f;
+      l.groundUp = 110.0f - i;
+      l.groundDown = l.groundUp - 0.4f;
+      l.minCover = 1.2f;
+      l.diameter = 250;
+      l.slope = 0.007f;
+      f.Link(i).branchNo = 1;
+      f.Result(i).pop2Total = 1000.0f * i;
+      ComputeDesignFlows(f.ctx, i);
+    }
+    f.Line(1).invertDown = f.Line(1).groundDown - 1.5f;
+  }
+};
+
+TEST_F(SlopeRulesTest, GivenSlopeOnlyMovesTheInverts) {
+  f.Line(2).status = "S";
+  EXPECT_EQ(AdjustLineSlope(f.ctx, 2, 1, 3, 2), SlopeAnswer::Continue);
+  EXPECT_FLOAT_EQ(f.Line(2).slope, 0.007f);
+  EXPECT_FLOAT_EQ(f.Line(2).invertDown, f.Line(2).invertUp - 0.7f);
+}
+
+TEST_F(SlopeRulesTest, ExistingLineKeepsSlopeAndDiameter) {
+  f.Line(2).status = "E";
+  f.Line(2).sewerItem12 = 0.007f;
+  EXPECT_EQ(AdjustLineSlope(f.ctx, 2, 1, 3, 2), SlopeAnswer::Continue);
+  EXPECT_FLOAT_EQ(f.Line(2).slope, 0.007f);
+  EXPECT_FLOAT_EQ(f.Line(2).diameter, 250);
+}
+
+TEST_F(SlopeRulesTest, SimulateModeChangesNoSlope) {
+  f.panel.solveMode = "S";
+  EXPECT_EQ(AdjustLineSlope(f.ctx, 2, 1, 3, 2), SlopeAnswer::Continue);
+  EXPECT_FLOAT_EQ(f.Line(2).slope, 0.007f);
+  EXPECT_FLOAT_EQ(f.Line(2).diameter, 250);
+}
+
+TEST_F(SlopeRulesTest, GroundSlopeWhenTheCoverSlopeIsSteep) {
+  // diaFactor 3, ground slope 0.004; the start is deep enough that reaching cover at the end
+  // would take 0.02, more than 0.004 + 0.0033: the line follows the ground.
+  model::SewerLine& l = f.Line(2);
+  l.groundDown = l.groundUp - 0.4f;
+  l.invertUp = l.groundDown - 1.2f - 0.25f + 2.0f;  // c = 0.02
+  f.Line(1).invertDown = l.invertUp;
+  AdjustLineSlope(f.ctx, 2, 1, 3, 2);
+  EXPECT_GE(l.slope, 0.004f - 1e-6f);
+  EXPECT_LT(l.slope, 0.02f);
+}
+
+TEST_F(SlopeRulesTest, PressureLineEndsWithoutEsc) {
+  f.Line(2).status = "F0.25";
+  f.criteria.minVelocity = 50.0;  // unreachable: the velocity rule must not run for it
+  EXPECT_EQ(AdjustLineSlope(f.ctx, 2, 1, 3, 2), SlopeAnswer::Continue);
+}
+
+TEST_F(SlopeRulesTest, MinimumVelocityLoopIsBounded) {
+  f.criteria.minVelocity = 50.0;
+  f.criteria.minHD = 0.0;
+  EXPECT_EQ(AdjustLineSlope(f.ctx, 2, 1, 3, 2), SlopeAnswer::Continue);
+  EXPECT_GT(f.Line(2).slope, 0.007f);
+}
+
+TEST_F(SlopeRulesTest, EscInsideTheRules) {
+  f.services.cancelAfterPolls = 0;
+  EXPECT_EQ(AdjustLineSlope(f.ctx, 2, 1, 3, 2), SlopeAnswer::Cancelled);
+}
+
+}  // namespace
+}  // namespace duvra::engine
