@@ -1067,8 +1067,6 @@ class Reader {
       Claim(seqEnd, nullptr, record.line);
       if (seqEnd == 0) allHandlesFromFile_ = false;
       auto& polyline = static_cast<cad::Polyline&>(block.AddEmpty(cad::EntityType::Polyline));
-      ClaimOrNote(common.handle, polyline, record.line);
-      common.handle = 0;
       polyline.SetVertices(std::move(vertices));
       polyline.SetClosed((flags & 1) != 0);
       polyline.SetFlags(flags & ~1);
@@ -1186,12 +1184,27 @@ class Reader {
   {
     if (twist == 0) return {display.x, display.y, 0};
     const double c = std::cos(twist), s = std::sin(twist);
-    const Point3 model{c * display.x + s * display.y, -s * display.x + c * display.y, 0};
-    const double xs[] = {model.x, std::nextafter(model.x, -INFINITY), std::nextafter(model.x, INFINITY)};
-    const double ys[] = {model.y, std::nextafter(model.y, -INFINITY), std::nextafter(model.y, INFINITY)};
-    for (double x : xs)
-      for (double y : ys)
-        if (c * x - s * y == display.x && s * x + c * y == display.y) return {x, y, 0};
+    auto turn = [&](double x, double y) { return Point3{c * x - s * y, s * x + c * y, 0}; };
+    Point3 model{c * display.x + s * display.y, -s * display.x + c * display.y, 0};
+    // Correct by the turned-back error a few times, then look at the neighbouring doubles.
+    for (int step = 0; step < 4; ++step) {
+      const Point3 back = turn(model.x, model.y);
+      const double ex = display.x - back.x, ey = display.y - back.y;
+      if (ex == 0 && ey == 0) return model;
+      model.x += c * ex + s * ey;
+      model.y += -s * ex + c * ey;
+    }
+    constexpr int kReach = 3;
+    double x = model.x;
+    for (int i = 0; i < kReach; ++i) x = std::nextafter(x, -INFINITY);
+    for (int i = 0; i <= 2 * kReach; ++i, x = std::nextafter(x, INFINITY)) {
+      double y = model.y;
+      for (int j = 0; j < kReach; ++j) y = std::nextafter(y, -INFINITY);
+      for (int j = 0; j <= 2 * kReach; ++j, y = std::nextafter(y, INFINITY)) {
+        const Point3 back = turn(x, y);
+        if (back.x == display.x && back.y == display.y) return {x, y, 0};
+      }
+    }
     return model;
   }
 
