@@ -241,7 +241,9 @@ class Loader {
     std::size_t visited = 0;
     for (cad::Entity* entity : set) {
       ++visited;
-      if (entity->GetXData(names::kPackage).Text(1) == request_.packageEntry) ++count;
+      const cad::XData package = entity->GetXData(names::kPackage);
+      RequireItems(package, 1, "PACKAGE");
+      if (package.Text(1) == request_.packageEntry) ++count;
       ui_.progress().setProgressValue(static_cast<int>(100 * visited / total));
     }
     return count;

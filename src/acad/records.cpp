@@ -39,7 +39,9 @@ std::int16_t ItemInt16(const cad::XData& record, std::size_t k) {
 }
 
 void RequireItems(const cad::XData& record, std::size_t highestItem, std::string_view what) {
-  if (!record.Present()) cad::Raise(cad::ErrorKind::TypeMismatch, "Type mismatch");
+  if (!record.Present()) {
+    cad::Raise(cad::ErrorKind::TypeMismatch, "Type mismatch: no " + std::string(what) + " record");
+  }
   if (record.Size() <= highestItem) {
     cad::Raise(cad::ErrorKind::SubscriptOutOfRange,
                "Subscript out of range: the " + std::string(what) + " record holds too few items");

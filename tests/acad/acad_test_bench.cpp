@@ -40,7 +40,7 @@ cad::XData Maa(int number, const std::string& sheet) {
   cad::XData r;
   r.Append(1001, cad::Value("MAA"));
   r.Append(1040, cad::Value(static_cast<double>(number)));
-  for (int i = 0; i < 5; ++i) r.Append(1040, cad::Value(0.0));
+  for (int i = 2; i <= 7; ++i) r.Append(1040, cad::Value(0.0));
   r.Append(1000, cad::Value(sheet));
   r.Append(1040, cad::Value(0.0));
   r.Append(1000, cad::Value("0"));

@@ -37,11 +37,11 @@ struct Bench {
 cad::XData Maa(int number, const std::string& sheet = "0");
 // The 21-item "SEWER" record; items not given are 0 (texts "").
 struct SewerItems {
-  std::string from, to;
+  std::string from{}, to{};
   double qAdd = 0, area1 = 0, area2 = 0, pop1 = 0, pop2 = 0;
-  std::string lateral;
+  std::string lateral{};
   double diameter = 0, slope = 0, minCover = 0, item12 = 0, diaOption = 0, invertUp = 0;
-  std::string status;
+  std::string status{};
 };
 cad::XData Sewer(const SewerItems& items);
 
