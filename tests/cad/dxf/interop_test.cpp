@@ -1,0 +1,181 @@
+// Interoperability with an independent DXF library (python3-ezdxf): its files load with all their
+// data, and what we write passes its audit and reads back unchanged there.
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+#include "cad/dxf/dxf_file.h"
+#include "cad/dxf/group_codes.h"
+#include "sample_drawing.h"
+
+namespace duvra::dxf {
+namespace {
+
+using cad::Point3;
+
+const std::string kFixtures = std::string(DUVRA_FIXTURES) + "/dxf";
+
+bool EzdxfAvailable()
+{
+  return std::system("/usr/bin/python3 -c 'import ezdxf' >/dev/null 2>&1") == 0;
+}
+
+// What check_with_ezdxf.py prints for the file.
+std::string EzdxfView(const std::string& path)
+{
+  const std::string command = "/usr/bin/python3 " + kFixtures + "/check_with_ezdxf.py '" + path + "' 2>&1";
+  std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
+  std::string output;
+  std::array<char, 4096> buffer;
+  while (pipe && std::fgets(buffer.data(), buffer.size(), pipe.get())) output += buffer.data();
+  return output;
+}
+
+std::string TempPath(const std::string& name)
+{
+  return (std::filesystem::temp_directory_path() / ("duvra_dxf_" + name)).string();
+}
+
+// Our records in the form check_with_ezdxf.py prints them.
+std::string ExpectedXData(cad::Document& doc)
+{
+  std::ostringstream out;
+  doc.ModelSpace().ForEach([&](cad::Entity& entity) {
+    for (const cad::XData& record : entity.XDataRecords()) {
+      out << "xdata " << entity.HandleText() << " " << record.values[0].Text();
+      for (std::size_t k = 1; k < record.Size(); ++k) {
+        const int code = record.codes[k];
+        const cad::Value& v = record.values[k];
+        out << " " << code << "=";
+        if (v.IsPoint()) {
+          const Point3 p = v.ToPoint();
+          out << FormatReal(p.x) << "," << FormatReal(p.y) << "," << FormatReal(p.z);
+        } else if (code >= 1040 && code <= 1042) {
+          out << FormatReal(v.ToNumberVB());
+        } else {
+          out << "|" << v.ToTextVB() << "|";
+        }
+      }
+      out << "\n";
+    }
+  });
+  return out.str();
+}
+
+TEST(Interop, EzdxfFixtureLoadsWithAllItsData)
+{
+  ReadResult result = LoadDxf(kFixtures + "/ezdxf_sample.dxf");
+  cad::Document& doc = *result.document;
+  EXPECT_EQ(doc.Name(), "ezdxf_sample.dxf");
+  std::vector<cad::Entity*> model = doc.ModelSpace().Entities();
+  ASSERT_EQ(model.size(), 9u);
+
+  auto& line = static_cast<cad::Line&>(*model[0]);
+  EXPECT_EQ(line.StartPoint(), (Point3{512345.678, 4123456.25, 101.35}));
+  EXPECT_EQ(line.EndPoint(), (Point3{512400.5, 4123500.125, 99.875}));
+  EXPECT_EQ(line.Layer(), "sewer");
+  EXPECT_EQ(line.GetXData("maa").Text(4), "lateral A  ");
+  EXPECT_EQ(line.GetXData("SEWER").Text(1), "MH-1                ");
+  const cad::XData other = line.GetXData("OTHER");
+  ASSERT_EQ(other.Size(), 8u);
+  EXPECT_EQ(other.Code(2), 1070);
+  EXPECT_EQ(other.Number(2), -7);
+  EXPECT_EQ(other.Number(3), 100000);
+  EXPECT_EQ(other.ValueAt(4).ToPoint(), (Point3{1, 2, 3}));
+  EXPECT_EQ(static_cast<cad::Line&>(*model[1]).Color(), 21);
+  EXPECT_EQ(static_cast<cad::Line&>(*model[1]).EndPoint().z, 6);
+
+  auto& text = static_cast<cad::Text&>(*model[2]);
+  EXPECT_EQ(text.TextString(), "  MH-1 %%c200  ");
+  EXPECT_EQ(text.Alignment(), 10);  // middle centre
+  EXPECT_EQ(text.TextAlignmentPoint(), (Point3{5.5, 6.5, 7}));
+  EXPECT_NEAR(text.Rotation(), 30 * 3.14159265358979 / 180, 1e-12);
+  EXPECT_EQ(text.StyleName(), "ROMANS");
+  EXPECT_EQ(text.Layer(), "labels");
+
+  auto& insert = static_cast<cad::Insert&>(*model[4]);
+  EXPECT_EQ(insert.Name(), "Areablock");
+  EXPECT_EQ(insert.XScaleFactor(), 2);
+  ASSERT_EQ(insert.GetAttributes().size(), 2u);
+  EXPECT_EQ(insert.GetAttributes()[0]->TagString(), "MhName");
+  EXPECT_EQ(insert.GetAttributes()[0]->TextString(), "Z7 ");
+  EXPECT_EQ(insert.GetAttributes()[1]->TextString(), "12.5");
+  EXPECT_TRUE(insert.GetAttributes()[1]->Invisible());
+  cad::Block& block = doc.Blocks().Item("areablock");
+  EXPECT_EQ(block.Origin(), (Point3{0.1, 0, 0}));
+  ASSERT_EQ(block.Count(), 3u);
+  EXPECT_EQ(static_cast<cad::AttributeDefinition&>(block.Item(1)).PromptString(), "Zone");
+
+  auto& outline = static_cast<cad::LwPolyline&>(*model[5]);
+  ASSERT_EQ(outline.Vertices().size(), 4u);
+  EXPECT_TRUE(outline.Closed());
+  EXPECT_EQ(outline.Elevation(), 3.5);
+  EXPECT_EQ(outline.Vertices()[1].bulge, 0.5);
+  EXPECT_EQ(outline.Vertices()[2].startWidth, 0.25);
+  EXPECT_EQ(outline.Vertices()[2].endWidth, 0.75);
+
+  auto& heavy = static_cast<cad::Polyline&>(*model[6]);
+  ASSERT_EQ(heavy.Vertices().size(), 3u);
+  EXPECT_EQ(heavy.Vertices()[1].bulge, -0.25);
+  EXPECT_EQ(heavy.Vertices()[2].startWidth, 0.5);
+  EXPECT_EQ(heavy.Vertices()[2].endWidth, 1.0);
+
+  EXPECT_EQ(model[7]->DxfName(), "ARC");
+  EXPECT_EQ(model[7]->Layer(), "arcs");
+  EXPECT_EQ(model[8]->DxfName(), "MTEXT");
+
+  EXPECT_FALSE(doc.Layers().Item("hidden").LayerOn());
+  EXPECT_TRUE(doc.Layers().Item("ice").Freeze());
+  const cad::XRecordData names =
+      static_cast<cad::XRecord&>(doc.Dictionaries().Item("mhname").GetObject("Mhname")).GetXRecordData();
+  ASSERT_EQ(names.Size(), 4u);
+  EXPECT_EQ(names.Text(0), "GetMhname");
+  EXPECT_EQ(names.Number(2), 1.5);
+  EXPECT_EQ(names.Number(3), 3);
+}
+
+TEST(Interop, EzdxfSeesOurSaveOfItsFileUnchanged)
+{
+  if (!EzdxfAvailable()) GTEST_SKIP() << "python3-ezdxf is not installed";
+  const std::string original = kFixtures + "/ezdxf_sample.dxf";
+  ReadResult result = LoadDxf(original);
+  const std::string saved = TempPath("resaved.dxf");
+  SaveDxf(*result.document, saved);
+  const std::string view = EzdxfView(saved);
+  EXPECT_NE(view.find("audit errors 0\n"), std::string::npos) << view;
+  EXPECT_EQ(view, EzdxfView(original));
+  // Entities we keep without understanding them are written back as they were.
+  ReadResult again = LoadDxf(saved);
+  const auto before = result.document->ModelSpace().Entities();
+  const auto after = again.document->ModelSpace().Entities();
+  ASSERT_EQ(before.size(), after.size());
+  for (std::size_t i = 0; i < before.size(); ++i) {
+    if (before[i]->Type() != cad::EntityType::Opaque) continue;
+    EXPECT_EQ(static_cast<cad::OpaqueEntity*>(after[i])->Codes(),
+              static_cast<cad::OpaqueEntity*>(before[i])->Codes());
+  }
+  std::filesystem::remove(saved);
+}
+
+TEST(Interop, OurFilesPassEzdxfAuditAndKeepRecords)
+{
+  if (!EzdxfAvailable()) GTEST_SKIP() << "python3-ezdxf is not installed";
+  auto doc = testing::MakeSampleDrawing();
+  const std::string path = TempPath("sample.dxf");
+  SaveDxf(*doc, path);
+  const std::string view = EzdxfView(path);
+  EXPECT_EQ(view.rfind("audit errors 0\n", 0), 0u) << view;
+  EXPECT_NE(view.find(ExpectedXData(*doc)), std::string::npos) << view;
+  EXPECT_NE(view.find("xrecord Lastdate/projecttag 2=|12/12/2026|\n"), std::string::npos) << view;
+  EXPECT_NE(view.find("xrecord mhname/Mhname 2=|GetMhname| 2=|17|\n"), std::string::npos) << view;
+  std::filesystem::remove(path);
+}
+
+}  // namespace
+}  // namespace duvra::dxf
