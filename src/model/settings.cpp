@@ -293,6 +293,28 @@ ProgramFileLocation LocateSettingsFile(const std::string& settingsPath,
   return location;
 }
 
+SettingsFileRead ReadSettingsSlots(const std::string& settingsPath, const ProgramFolders& folders,
+                                   int slotsNeeded) {
+  const ProgramFileLocation location = LocateSettingsFile(settingsPath, folders);
+  if (location.readFrom.empty()) {
+    return {std::nullopt, "The settings file " + PathText(location.writeTo) + " does not exist."};
+  }
+  return ReadSettingsFile(location.readFrom, slotsNeeded);
+}
+
+std::string SaveSettingsSlots(const std::string& settingsPath, const ProgramFolders& folders,
+                              const std::function<void(SettingsImage&)>& change) {
+  const ProgramFileLocation location = LocateSettingsFile(settingsPath, folders);
+  SettingsImage image;
+  if (!location.readFrom.empty()) {
+    if (SettingsFileRead read = ReadSettingsFile(location.readFrom, 0); read.image) {
+      image = std::move(*read.image);
+    }
+  }
+  change(image);
+  return WriteSettingsFile(location.writeTo, image);
+}
+
 // --- Defaults ---------------------------------------------------------------------------------
 
 namespace {

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -141,6 +142,16 @@ ProgramFileLocation LocateProgramFile(std::string_view fileName, const ProgramFo
 // file chosen by the user), read and written in place.
 ProgramFileLocation LocateSettingsFile(const std::string& settingsPath,
                                        const ProgramFolders& folders);
+
+// Reads the settings file named by `settingsPath` (see LocateSettingsFile); the message says
+// when there is no file or it cannot be used.
+SettingsFileRead ReadSettingsSlots(const std::string& settingsPath, const ProgramFolders& folders,
+                                   int slotsNeeded);
+// Changes some slots of the settings file named by `settingsPath` and saves it where it is
+// written: the other slots keep what the file holds (nothing when it is missing or unusable).
+// Returns an empty text, or the message that says why it could not be saved.
+std::string SaveSettingsSlots(const std::string& settingsPath, const ProgramFolders& folders,
+                              const std::function<void(SettingsImage&)>& change);
 
 // --- Defaults and loading --------------------------------------------------------------------
 // The table format and column lists the program starts with. Fields that the defaults do not

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -259,6 +260,56 @@ TEST(SettingsDefaults, NormaliseVisibilityAndKeepUnnamedFields) {
   EXPECT_EQ(settings.styleRows[14].hSpace.Trimmed(), "M0");
   EXPECT_EQ(settings.styleRows[14].alignment, 1.0f);
   EXPECT_EQ(settings.styleRows[16].visible.Text(), std::string(1, '\0'));
+}
+
+// A settings file laid out slot by slot from the documented layout by another writer: rows named
+// "Row<r>" (row 3 "Höhe" in Windows-1252), colour r + 1, junk in the filler of slot 6; column
+// list row r holds r, 100 + r, 20 - r, 2r (float), r + 50, 122 - r.
+TEST_F(SettingsFileTest, FileWrittenElsewhereLoadsAndSavesByteForByte) {
+  const fs::path fixture = fs::path(DUVRA_FIXTURES) / "catalogue" / "written_elsewhere.cfg";
+  const std::vector<std::uint8_t> original = ReadBytes(fixture);
+  ASSERT_EQ(original.size(), 60u * 128u);
+  fs::create_directories(folders_.userFolder);
+  fs::copy_file(fixture, UserFile());
+
+  SettingsTables settings;
+  std::string settingsPath;
+  const SettingsLoadResult result = LoadSettings(settings, settingsPath, folders_, nullptr);
+  ASSERT_EQ(result.outcome, SettingsLoadOutcome::Read) << result.message;
+  EXPECT_EQ(settings.styleRows[3].name.Trimmed(), "Höhe");
+  EXPECT_EQ(settings.styleRows[3].visible.Text(), "N");
+  EXPECT_EQ(settings.styleRows[5].hSpace.Text(), "M1.5   ");
+  EXPECT_EQ(settings.styleRows[26].colour, 27.0f);
+  EXPECT_EQ(settings.styleRows[26].vSpace, 0.3f);
+  EXPECT_EQ(settings.styleRows[27], StyleRow{});  // the key plan row is read by its own user
+
+  const SettingsFileRead read = ReadSettingsSlots(settingsPath, folders_, kSettingsSlotCount);
+  ASSERT_TRUE(read.image.has_value()) << read.message;
+  EXPECT_EQ(read.image->ReadColumnList(0).t2, 60);
+  EXPECT_EQ(read.image->ReadColumnList(7), (ColumnList{7, 107, 13, 14.0f, 57, 115}));
+  EXPECT_EQ(read.image->ReadStyleRow(27).hSpace.Trimmed(), "80");
+
+  // Every record encodes back to the bytes it came from.
+  for (int r = 0; r < kStyleRowCount; ++r) {
+    const SlotBytes slot = EncodeStyleRow(read.image->ReadStyleRow(r));
+    EXPECT_TRUE(std::equal(slot.begin(), slot.begin() + 64, original.begin() + r * 128)) << r;
+  }
+  for (int r = 0; r < kColumnListCount; ++r) {
+    const SlotBytes slot = EncodeColumnList(read.image->ReadColumnList(r));
+    EXPECT_TRUE(std::equal(slot.begin(), slot.begin() + 14, original.begin() + (39 + r) * 128)) << r;
+  }
+
+  // Saving some slots keeps every other byte of the file.
+  ASSERT_EQ(SaveSettingsSlots(settingsPath, folders_,
+                              [](SettingsImage& image) {
+                                ColumnList row0 = image.ReadColumnList(0);
+                                row0.t2 = 66;
+                                image.WriteColumnList(0, row0);
+                              }),
+            "");
+  std::vector<std::uint8_t> expected = original;
+  expected[39 * 128 + 2] = 66;
+  EXPECT_EQ(ReadBytes(UserFile()), expected);
 }
 
 TEST(SettingsRecords, TextsAreWindows1252AndRoundTrip) {
