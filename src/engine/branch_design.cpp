@@ -3,6 +3,7 @@
 #include <cmath>
 #include <string>
 
+#include "engine/branch_table.h"
 #include "engine/cost.h"
 #include "engine/line_design.h"
 #include "engine/partial_flow.h"
@@ -23,9 +24,8 @@ StepOutcome CancelBranch(EngineContext& ctx) {
 }
 
 // A walk that runs longer than the network has lines is going round a loop of links.
-StepOutcome ReportLoop(EngineContext& ctx, int32_t line) {
-  ctx.services.MarkError({line, LineEnd::Start}, 42, "Line " + std::to_string(line) + " is in a loop");
-  ctx.services.SetStatusText("Error");
+StepOutcome LoopFound(EngineContext& ctx, int32_t line) {
+  ReportLoop(ctx, line);
   return StepOutcome::Failed;
 }
 
@@ -34,7 +34,7 @@ StepOutcome ReportLoop(EngineContext& ctx, int32_t line) {
 StepOutcome DesignWaterBranch(EngineContext& ctx, int32_t line) {
   int32_t i = FirstLineOfBranch(ctx, line);
   for (int32_t n = 1; i > 0; ++n) {
-    if (n > ctx.LineCount()) return ReportLoop(ctx, i);
+    if (n > ctx.LineCount()) return LoopFound(ctx, i);
     SewerLine& l = ctx.Line(i);
     const int32_t up = ctx.Link(i).mainUpLine;
     const float coverInvert = l.groundUp - l.minCover - l.diameter / 1000.0f;
@@ -98,7 +98,7 @@ StepOutcome DesignBranch(EngineContext& ctx, int32_t line, int mode) {
   BranchCost cost;
 
   for (int32_t walked = 1; i > 0; ++walked) {
-    if (walked > ctx.LineCount()) return ReportLoop(ctx, i);
+    if (walked > ctx.LineCount()) return LoopFound(ctx, i);
     SewerLine& l = ctx.Line(i);
     LineResult& result = ctx.Result(i);
     if (mode == kSolvePass) l.diaOption = static_cast<int16_t>(diaFactor);

@@ -240,8 +240,8 @@ TEST_F(BranchDesignTest, DesignFlowBelowPeakFlowCancels) {
 TEST_F(BranchDesignTest, LoopInTheLinksIsReportedNotWalkedForever) {
   f.Link(6).downLine = 4;  // 4 -> 5 -> 6 -> 4
   EXPECT_EQ(DesignBranch(f.ctx, 4, kEditRedesign), StepOutcome::Failed);
-  ASSERT_FALSE(f.services.marks.empty());
-  EXPECT_NE(f.services.marks.back().message.find("is in a loop"), std::string::npos);
+  ASSERT_FALSE(f.services.log.empty());
+  EXPECT_NE(f.services.log.back().find("is in a loop"), std::string::npos);
   EXPECT_EQ(f.services.LastStatus(), "Error");
 }
 
