@@ -140,6 +140,16 @@ TEST(ColumnValues, DepthRatioColumnsRefreshTheStoredVelocity) {
   EXPECT_NE(fixture.Value(29, 3), "0.00");
 }
 
+TEST(ColumnValues, DepthBandsAreMeasuredOnceTheNetworkIsSolved) {
+  CatalogueFixture fixture;
+  fixture.state.solveState = 2;
+  // Line 3 lies 2.9 to 3.0 m deep over a base depth of 1 m: wholly in the band 2 to 3 m.
+  EXPECT_EQ(fixture.Value(48, 3), "100.00");
+  EXPECT_EQ(fixture.Value(47, 3), "0.00");
+  EXPECT_EQ(fixture.Value(53, 3), "0.00");
+  EXPECT_TRUE(fixture.items[46].value.IsBlank());  // each band column writes only itself
+}
+
 TEST(ColumnValues, DrawingNumberFollowsTheSheetScale) {
   CatalogueFixture fixture;
   fixture.state.sheetScale = 1.0;
