@@ -1514,7 +1514,7 @@ std::string BaseName(const std::string& path)
 
 ReadResult ReadDxf(std::string_view text, const std::string& documentName)
 {
-  if (text.substr(0, 22) == "AutoCAD Binary DXF\r\n\x1a")
+  if (text.starts_with("AutoCAD Binary DXF\r\n\x1a"))
     throw Error(1, "an ASCII DXF file", "a binary DXF file (not supported)");
   return Reader(text, documentName).Read();
 }

@@ -46,7 +46,8 @@ bool Tokenizer::ReadPair(GroupPair& pair) {
 }
 
 const GroupPair* Tokenizer::Peek() {
-  if (!hasLookahead_) hasLookahead_ = ReadPair(lookahead_);
+  constexpr int kComment = 999;
+  while (!hasLookahead_ && ReadPair(lookahead_)) hasLookahead_ = lookahead_.code != kComment;
   return hasLookahead_ ? &lookahead_ : nullptr;
 }
 
