@@ -1,22 +1,69 @@
 #include "panel/panel_controller.h"
 
+#include "acad/connect.h"
+#include "acad/drawing_helpers.h"
+#include "acad/engine_services.h"
+#include "acad/get_data.h"
+#include "acad/log_text.h"
+#include "acad/records.h"
+#include "catalogue/project_defaults.h"
+#include "catalogue/settings_drawing.h"
+#include "engine/branch_table.h"
+#include "engine/data_check.h"
+#include "engine/lateral_table.h"
+#include "engine/line_links.h"
+#include "engine/quick_solve.h"
+#include "engine/solve.h"
 #include "model/settings.h"
+#include "support/numbers.h"
 
 #include <algorithm>
-#include <array>
+#include <cctype>
+#include <exception>
 
 namespace duvra::panel {
 
 namespace {
 
+using enum Control;
+
 // The buttons a drawing edit makes stale.
-constexpr std::array kEditingInvalidated = {Control::Solve, Control::View, Control::Sewer, Control::Output};
+constexpr std::array kEditingInvalidated = {Solve, View, Sewer, Output};
+
+// What a complete solve makes available, in the order it enables them.
+constexpr std::array kResultSet = {View, Output, SetData, OutToFile, DsBlock, Main, CInv, C, SetDataBlock, ColorZone};
+constexpr std::array kQuickSolveResults = {View, Output, SetData, OutToFile, Main, CInv, C};
+
+// Start enables these, then selects "All" in the package list, then the next five.
+constexpr std::array kStartFirst = {Edit,       Match,     SetLateral, Gelv,     Mhname,      ElvSet, Latname,
+                                    Region,     PackageScan, ErrDisplay, Direct, ColorReset, DataReset,
+                                    SetLength,  SetPackage, GetMh,     UpdateDwg, SetSheet,  SetArea};
+constexpr std::array kStartThen = {GetData, Project, Diameter, GetExcel, ByLen};
 
 // Commands this program has. Every other button stays disabled.
-constexpr std::array kWired = {
-    Control::Simulate,
-    Control::TextWindow,
-};
+constexpr std::array kWired = {Start, GetData, Solve, Qsolve, Simulate, TextWindow};
+
+constexpr std::string_view kTemp = "temp";
+constexpr std::string_view kTitle = "title";
+constexpr std::size_t kDiaSelectItem = 10;
+constexpr std::size_t kSystemTypeItem = 11;
+
+std::string Upper(std::string_view text)
+{
+    std::string upper(text);
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return upper;
+}
+
+bool LessIgnoringCase(const std::string& a, const std::string& b) { return Upper(a) < Upper(b); }
+
+// The project marker texts: every TEXT on layer "DUVRA", in drawing order (set "temp").
+cad::SelectionSet& SelectMarkerTexts(cad::Document& document)
+{
+    cad::SelectionSet& set = acad::AddSelectionSet(document, kTemp);
+    set.SelectAll(acad::TypeOnLayer("TEXT", "DUVRA"));
+    return set;
+}
 
 }  // namespace
 
@@ -28,7 +75,11 @@ PanelController::PanelController(Session& session, ui::Service& ui, PanelView& v
 void PanelController::initialize()
 {
     for (const auto& spec : ControlSpecs()) {
-        view_.setControlEnabled(spec.id, spec.enabledAtCreation && isWired(spec.id));
+        if (spec.enabledAtCreation) {
+            enable(spec.id);
+        } else {
+            disable(spec.id);
+        }
     }
     auto entries = [](auto const& fixed) { return std::vector<std::string>(fixed.begin(), fixed.end()); };
     view_.setListEntries(Field::SystemList, entries(kSystemEntries));
@@ -46,9 +97,9 @@ void PanelController::initialize()
     ui_.status().setStatus("DUVRA");
     logText("DUVRA");
     logText("Design of gravity sewer networks");
-    logText("Press Start to attach the active drawing");
+    logText("Open a drawing and press Start");
 
-    // No drawing yet, so the Dia Select choice is shown but not written anywhere.
+    // No drawing yet: the choice is shown, and written into the drawing by Start.
     view_.setListIndex(Field::DiaSelect, session_.panel.diaSelect - 1);
 
     view_.setListEntries(Field::PackageList, {"All"});
@@ -64,7 +115,7 @@ void PanelController::initialize()
 void PanelController::torstepmatch(int step)
 {
     if (step > 0) shapevisible(step - 1);
-    if (step == 3) enable(Control::Start);
+    if (step == 3) enable(Start);
 }
 
 void PanelController::shapevisible(int shapeno)
@@ -99,7 +150,7 @@ void PanelController::setStep(int step)
     torstepmatch(step);
 }
 
-// --- Commands ------------------------------------------------------------------------------------
+// --- Enabling ------------------------------------------------------------------------------------
 
 bool PanelController::isWired(Control control) const
 {
@@ -108,7 +159,14 @@ bool PanelController::isWired(Control control) const
 
 void PanelController::enable(Control control)
 {
-    if (isWired(control)) view_.setControlEnabled(control, true);
+    ruleEnabled_[static_cast<std::size_t>(control)] = true;
+    view_.setControlEnabled(control, isWired(control));
+}
+
+void PanelController::disable(Control control)
+{
+    ruleEnabled_[static_cast<std::size_t>(control)] = false;
+    view_.setControlEnabled(control, false);
 }
 
 void PanelController::disableEditingInvalidated()
@@ -116,12 +174,18 @@ void PanelController::disableEditingInvalidated()
     for (Control control : kEditingInvalidated) disable(control);
 }
 
+// --- Commands ------------------------------------------------------------------------------------
+
 void PanelController::run(Control control)
 {
     if (!isWired(control)) return;
     switch (control) {
-    case Control::TextWindow: textWindowClicked(); break;
-    case Control::Simulate: simulateClicked(); break;
+    case Start: start(); break;
+    case GetData: getData(); break;
+    case Solve: solve(); break;
+    case Qsolve: quickSolve(); break;
+    case TextWindow: textWindowClicked(); break;
+    case Simulate: simulateClicked(); break;
     default: break;
     }
 }
@@ -134,24 +198,197 @@ bool PanelController::require(bool holds, std::string_view missing)
 
 bool PanelController::requireDrawing()
 {
-    return require(session_.cad.ActiveDocumentOrNull() != nullptr, kNeedDrawing);
+    const auto& drawing = session_.drawing;
+    return require(drawing.connected && drawing.acadDoc != nullptr && !drawing.acadDoc->IsClosed(), kNeedDrawing);
 }
 
 bool PanelController::requireNetwork()
 {
-    return require(session_.network.lineCount > 0, kNeedNetwork);
+    return requireDrawingOrExcel() && require(session_.network.lineCount > 0, kNeedNetwork);
 }
 
-void PanelController::logText(std::string_view message)
+bool PanelController::requireDrawingOrExcel()
 {
-    auto& log = ui_.log();
-    log.setLogText(log.logText() + std::string(message) + "\r\n");
+    return session_.panel.excelMode != 0 || requireDrawing();
 }
 
-void PanelController::start() {}
-void PanelController::getData() {}
-void PanelController::solve() {}
-void PanelController::quickSolve() {}
+void PanelController::logText(std::string_view message) { acad::LogText(ui_, message); }
+
+// Start: attach the active drawing, prepare it, fill the lists and enable the drawing commands.
+void PanelController::start()
+{
+    ui::CommandScope scope(ui_);
+    session_.panel.currentStep = 1;
+    shapevisible(0);
+    try {
+        if (startSteps()) logText("Start...");
+    } catch (const std::exception& failure) {
+        ui_.message(acad::FailureText(failure));
+    }
+}
+
+bool PanelController::startSteps()
+{
+    if (!acad::ConnectAcad(session_.cad, session_.drawing, session_.panel, ui_)) return false;
+    cad::Document& document = *session_.drawing.acadDoc;
+    document.SetActiveSpace(1);
+
+    catalogue::CadSettingsDrawing settingsDrawing(document);
+    const auto settings = model::LoadSettings(session_.settings, session_.panel.settingsPath,
+                                              model::StandardProgramFolders(), &settingsDrawing);
+    if (!settings.message.empty()) logText(settings.message);
+
+    fillSewerLayers(document);
+    view_.setFieldEnabled(Field::SystemList, true);
+    fillDocumentList();
+    if (view_.listEntries(Field::SewerLayer).empty()) {
+        ui_.message(kNeedSewerLayer);
+        return false;
+    }
+    view_.setListIndex(Field::SewerLayer, 0);
+
+    for (Control control : kStartFirst) enable(control);
+    selectListEntry(Field::PackageList, 0);
+    view_.setFieldEnabled(Field::PackageList, false);
+    for (Control control : kStartThen) enable(control);
+
+    session_.network.diameterTable[0].diameter = 0;
+    readProjectChoices(document);
+    return true;
+}
+
+void PanelController::fillSewerLayers(cad::Document& document)
+{
+    std::vector<std::string> layers;
+    for (const cad::Layer& layer : document.Layers()) {
+        if (acad::IsSewerLayerName(layer.Name())) layers.push_back(layer.Name());
+    }
+    std::stable_sort(layers.begin(), layers.end(), LessIgnoringCase);
+    view_.setListEntries(Field::SewerLayer, layers);
+}
+
+void PanelController::fillDocumentList()
+{
+    std::vector<std::string> names;
+    for (const cad::Document* document : session_.cad.Documents()) names.push_back(document->Name());
+    view_.setListEntries(Field::ActiveDocument, names);
+    if (const cad::Document* active = session_.cad.ActiveDocumentOrNull()) {
+        view_.setFieldText(Field::ActiveDocument, active->Name());
+    }
+}
+
+// The project's Dia Select and System choices from the first marker text's Title data.
+void PanelController::readProjectChoices(cad::Document& document)
+{
+    cad::SelectionSet& markers = SelectMarkerTexts(document);
+    ui_.status().setStatus("Get Criteria ");
+    if (markers.Count() == 0) return;
+    const cad::XData title = markers.Item(0).GetXData(kTitle);
+    if (!title.Present() || title.Size() <= kSystemTypeItem) {
+        ui_.message("The project text on layer DUVRA carries no Title data; the Dia Select and System choices "
+                    "were not read.");
+        return;
+    }
+    const double diaSelect = title.Number(kDiaSelectItem);
+    double systemType = title.Number(kSystemTypeItem);
+    if (systemType > 3 || systemType < 0) systemType = 0;
+    const int dia = static_cast<int>(support::Fix(diaSelect));
+    session_.panel.diaSelect = dia;
+    session_.panel.systemType = static_cast<int>(support::Fix(systemType));
+    if (dia < 0 || dia > static_cast<int>(kDiaSelectEntries.size()) || dia != diaSelect) {
+        ui_.message("The Dia Select value stored in the drawing (" + support::NumberText(diaSelect) +
+                    ") is not one of the list's entries.");
+        return;
+    }
+    if (dia == 0) {
+        view_.setListIndex(Field::DiaSelect, -1);
+    } else {
+        selectListEntry(Field::DiaSelect, dia - 1);
+    }
+    selectListEntry(Field::SystemList, session_.panel.systemType);
+}
+
+void PanelController::getData()
+{
+    ui::CommandScope scope(ui_);
+    setStep(10);
+    if (!requireDrawing()) return;
+
+    // The load replaces the tables only when the whole drawing was read; the reset of the
+    // criteria before it is undone with them.
+    const model::ProjectCriteria criteriaBefore = session_.criteria;
+    const model::SettingsTables settingsBefore = session_.settings;
+    const int32_t lineCountBefore = session_.network.lineCount;
+    catalogue::ResetProjectDefaults(session_.criteria, session_.settings, session_.network);
+    logText("Get data");
+    if (session_.panel.diaSelect == 0) session_.panel.diaSelect = 3;
+
+    auto context = session_.Acad(ui_);
+    const acad::GetDataRequest request{view_.fieldText(Field::SewerLayer), view_.fieldText(Field::PackageList)};
+    const acad::GetDataResult result = acad::GetData(context, request);
+    if (result.outcome != acad::LoadOutcome::Loaded) {
+        session_.criteria = criteriaBefore;
+        session_.settings = settingsBefore;
+        session_.network.lineCount = lineCountBefore;
+        return;
+    }
+    session_.panel.excelMode = 0;  // the network now comes from the drawing
+    if (result.diaSelect && *result.diaSelect >= 1 && *result.diaSelect <= 5) {
+        view_.setListIndex(Field::DiaSelect, *result.diaSelect - 1);
+    }
+    if (result.packageMode) {
+        disable(Solve);
+        disable(TextWindow);
+    } else {
+        enable(Solve);
+        enable(TextWindow);
+    }
+    enable(Sewer);
+    enable(Latral);
+    enable(Qsolve);
+    enable(SetExcel);
+}
+
+void PanelController::solve()
+{
+    ui::CommandScope scope(ui_);
+    setStep(14);
+    if (!requireNetwork()) return;
+    auto& panel = session_.panel;
+    panel.solveMode = view_.checked(Simulate) ? "S" : "D";
+    logText("Solve");
+    acad::EraseErrorMarks(session_.drawing, ui_, panel.excelMode != 0);
+
+    acad::DrawingEngineServices services(session_.drawing, ui_);
+    engine::EngineContext context = session_.Engine(services);
+    context.state.BeginCommand();
+    if (engine::BuildLineLinks(context) != engine::StepOutcome::Done) return;
+    int dataChecked = 0;
+    if (engine::CheckNetworkData(context, dataChecked) != engine::StepOutcome::Done) return;
+    const engine::StepOutcome solved = engine::SolveNetwork(context);
+    if (solved == engine::StepOutcome::Cancelled) {
+        logText("Cancel");
+        return;
+    }
+    if (panel.excelMode != 0) {
+        if (engine::BuildBranchTable(context) != engine::StepOutcome::Done) return;
+        if (engine::BuildLateralTable(context) != engine::StepOutcome::Done) return;
+    }
+    if (solved != engine::StepOutcome::Done) return;  // "Error" stays: nothing reads as a result
+    for (Control control : kResultSet) enable(control);
+    const auto& first = session_.network.sewerLines[1];
+    view_.setFieldText(Field::InvertBase, support::NumberText(static_cast<long long>(support::Fix(first.invertUp))));
+}
+
+void PanelController::quickSolve()
+{
+    ui::CommandScope scope(ui_);
+    if (!requireNetwork()) return;
+    acad::DrawingEngineServices services(session_.drawing, ui_);
+    engine::EngineContext context = session_.Engine(services);
+    if (engine::QuickSolve(context) != engine::StepOutcome::Done) return;
+    for (Control control : kQuickSolveResults) enable(control);
+}
 
 // --- Option controls -------------------------------------------------------------------------------
 
@@ -193,31 +430,94 @@ void PanelController::diaSelectChosen()
 {
     session_.panel.diaSelect = view_.listIndex(Field::DiaSelect) + 1;
     session_.network.diameterTable[0].diameter = 0;
-    requireDrawing();
+    if (!requireDrawing()) return;
+    writeTitleItem(kDiaSelectItem, session_.panel.diaSelect);
 }
 
 void PanelController::systemChosen()
 {
     session_.panel.systemType = view_.listIndex(Field::SystemList);
     session_.network.diameterTable[0].diameter = 0;
+    if (session_.drawing.acadDoc == nullptr) return;  // before Start: kept for the drawing Start attaches
+    writeTitleItem(kSystemTypeItem, session_.panel.systemType);
+}
+
+// Writes the choice into the Title data of every project marker text, keeping the item's code.
+void PanelController::writeTitleItem(std::size_t item, double value)
+{
+    try {
+        cad::Document& document = *session_.drawing.acadDoc;
+        cad::SelectionSet& markers = SelectMarkerTexts(document);
+        ui_.status().setStatus("Get Criteria ");
+        for (cad::Entity* marker : markers) {
+            cad::XData title = marker->GetXData(kTitle);
+            if (!title.Present() || title.Size() <= item) {
+                ui_.message("A text on layer DUVRA carries no Title data; the choice was not stored in it.");
+                return;
+            }
+            title.values[item] = cad::Value(value);
+            marker->SetXData(title);
+        }
+    } catch (const std::exception& failure) {
+        ui_.message(acad::FailureText(failure));
+    }
 }
 
 void PanelController::packageChosen()
 {
-    cad::Document* document = session_.cad.ActiveDocumentOrNull();
-    if (document == nullptr) return;
+    cad::Document* document = session_.drawing.acadDoc;
+    if (document == nullptr || document->IsClosed()) return;
     const std::string name = view_.fieldText(Field::PackageList);
     if (cad::TextStyle* style = document->TextStyles().Find(name)) document->SetActiveTextStyle(*style);
 }
 
-void PanelController::activeDocumentChosen() {}
-void PanelController::activeDocumentFocused() {}
+void PanelController::activeDocumentChosen()
+{
+    const std::string name = view_.fieldText(Field::ActiveDocument);
+    if (cad::Document* document = session_.cad.Documents().Find(name)) session_.cad.SetActiveDocument(*document);
+    start();
+    if (!session_.drawing.connected) return;
+    try {
+        acad::OpenXRecord(session_.drawing, "Lastdate", "projecttag");
+        auto* dictionary = dynamic_cast<cad::Dictionary*>(session_.drawing.acadDoc->Dictionaries().Find("Lastdate"));
+        auto* record = dictionary ? dynamic_cast<cad::XRecord*>(dictionary->Find("projecttag")) : nullptr;
+        if (record == nullptr) return;
+        const cad::XRecordData data = record->GetXRecordData();
+        if (data.Present()) {
+            session_.drawing.lastSetDate = data.Text(0);
+            logText("Last Set date : " + data.Text(0));
+        }
+    } catch (const std::exception& failure) {
+        ui_.message(acad::FailureText(failure));
+    }
+}
+
+void PanelController::activeDocumentFocused()
+{
+    bool matched = false;
+    const std::string name = view_.fieldText(Field::ActiveDocument);
+    if (cad::Document* document = session_.cad.Documents().Find(name)) {
+        session_.cad.SetActiveDocument(*document);
+        matched = true;
+    }
+    const auto& documents = session_.cad.Documents();
+    if (view_.listEntries(Field::ActiveDocument).size() != documents.Count() || !matched) {
+        std::vector<std::string> names;
+        for (const cad::Document* document : documents) names.push_back(document->Name());
+        view_.setListEntries(Field::ActiveDocument, names);
+        if (!names.empty()) selectListEntry(Field::ActiveDocument, 0);
+    }
+    if (const cad::Document* active = session_.cad.ActiveDocumentOrNull()) {
+        view_.setFieldText(Field::ActiveDocument, active->Name());
+    }
+}
 
 void PanelController::topofout(HeaderCaptions& captions) const
 {
-    const cad::Document* document = session_.cad.ActiveDocumentOrNull();
+    const cad::Document* document = session_.drawing.acadDoc;
     HeaderSource source{session_.criteria, session_.panel.excelMode != 0,
-                        document != nullptr ? document->Name() : std::string(), std::string()};
+                        document != nullptr && !document->IsClosed() ? document->Name() : std::string(),
+                        session_.drawing.lastSetDate};
     WriteReportHeader(source, captions);
 }
 

@@ -10,7 +10,7 @@
 #include "panel/session.h"
 #include "ui/service.h"
 
-#include <functional>
+#include <array>
 #include <string>
 #include <string_view>
 
@@ -60,9 +60,11 @@ public:
     // Writes the project criteria into the table window's header captions.
     void topofout(HeaderCaptions& captions) const;
 
-    // Enables the control when its command exists (else leaves it disabled).
+    // The command's enable rules: enable() makes it available, and its button clickable when the
+    // command exists here; commandEnabled() answers the rules' state whether or not it exists.
     void enable(Control control);
-    void disable(Control control) { view_.setControlEnabled(control, false); }
+    void disable(Control control);
+    bool commandEnabled(Control control) const { return ruleEnabled_[static_cast<std::size_t>(control)]; }
 
 private:
     void logText(std::string_view message);
@@ -70,6 +72,7 @@ private:
     bool require(bool holds, std::string_view missing);
     bool requireDrawing();
     bool requireNetwork();
+    bool requireDrawingOrExcel();
     void setStep(int step);
     void disableEditingInvalidated();
 
@@ -79,6 +82,11 @@ private:
     void activeDocumentChosen();
 
     void start();
+    bool startSteps();
+    void fillSewerLayers(cad::Document& document);
+    void fillDocumentList();
+    void readProjectChoices(cad::Document& document);
+    void writeTitleItem(std::size_t item, double value);
     void getData();
     void solve();
     void quickSolve();
@@ -86,10 +94,13 @@ private:
     Session& session_;
     ui::Service& ui_;
     PanelView& view_;
+    std::array<bool, kControlCount> ruleEnabled_{};
 };
 
 // Messages of the precondition checks.
 inline constexpr std::string_view kNeedDrawing = "No drawing is attached. Open a drawing and press Start first.";
 inline constexpr std::string_view kNeedNetwork = "No network is loaded. Run Get Data first.";
+inline constexpr std::string_view kNeedSewerLayer =
+    "The drawing has no sewer layer (a layer whose name begins with SEWER).";
 
 }  // namespace duvra::panel
