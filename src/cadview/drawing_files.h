@@ -8,13 +8,23 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace duvra::cadview {
 
+struct LoadedDrawing {
+    std::unique_ptr<cad::Document> document;
+    // What the file held that the drawing does not keep; shown to the user once.
+    std::vector<std::string> warnings;
+};
+
 struct DrawingFiles {
-    std::function<std::unique_ptr<cad::Document>(const std::string& fullPath)> load;
+    std::function<LoadedDrawing(const std::string& fullPath)> load;
     std::function<void(cad::Document& document, const std::string& fullPath)> save;
     bool available() const { return load && save; }
 };
+
+// DXF files (available when the program is built with the DXF library).
+DrawingFiles dxfDrawingFiles();
 
 }  // namespace duvra::cadview

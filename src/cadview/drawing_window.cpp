@@ -261,16 +261,23 @@ bool DrawingWindow::filesAvailable()
 
 std::unique_ptr<cad::Document> DrawingWindow::load(const std::string& fullPath)
 {
+    LoadedDrawing loaded;
     try {
-        std::unique_ptr<cad::Document> document = files_.load(fullPath);
-        if (!document)
+        loaded = files_.load(fullPath);
+        if (!loaded.document)
             throw std::runtime_error("the file holds no drawing");
-        document->SetFullName(fullPath);
-        return document;
+        loaded.document->SetFullName(fullPath);
     } catch (const std::exception& error) {
         ui_.message("Cannot open " + fullPath + ": " + error.what(), ui::Buttons::ok);
         return nullptr;
     }
+    if (!loaded.warnings.empty()) {
+        std::string text = loaded.document->Name() + " was opened, but the drawing does not keep everything in it:";
+        for (const std::string& warning : loaded.warnings)
+            text += "\n" + warning;
+        ui_.message(text, ui::Buttons::ok);
+    }
+    return std::move(loaded.document);
 }
 
 bool DrawingWindow::newDrawing()

@@ -174,11 +174,11 @@ class FakeFiles {
 public:
     DrawingFiles files()
     {
-        return {[this](const std::string& path) -> std::unique_ptr<cad::Document> {
+        return {[this](const std::string& path) {
                     loaded.push_back(path);
                     if (!QFile::exists(QString::fromStdString(path)))
                         throw std::runtime_error("no such file");
-                    return std::make_unique<cad::Document>();
+                    return LoadedDrawing{std::make_unique<cad::Document>(), {}};
                 },
                 [this](cad::Document&, const std::string& path) {
                     QFile file(QString::fromStdString(path));
