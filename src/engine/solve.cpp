@@ -1,6 +1,9 @@
 #include "engine/solve.h"
 
+#include <array>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "engine/branch_design.h"
 #include "engine/flows.h"
@@ -42,19 +45,126 @@ bool SetStartingSlopes(EngineContext& ctx) {
   return true;
 }
 
-// One design pass over the branches; with `designLinesBelow` every line from the branch's head
-// down to the outfall is designed first. False when the branch design stopped the run;
-// `failed` is set when a branch design reported a line it could not design.
-bool DesignPass(EngineContext& ctx, bool designLinesBelow, bool& failed) {
+// Forwards to the real services and notes whether a call said anything to the user.
+class WatchedServices : public EngineServices {
+ public:
+  explicit WatchedServices(EngineServices& inner) : inner_(inner) {}
+  bool spoke = false;
+
+  MessageAnswer ShowMessage(std::string_view text, MessageButtons buttons) override {
+    spoke = true;
+    return inner_.ShowMessage(text, buttons);
+  }
+  void SetStatusText(std::string_view text) override {
+    spoke = true;
+    inner_.SetStatusText(text);
+  }
+  void SetProgress(int percent) override { inner_.SetProgress(percent); }
+  void SetProgressText(std::string_view text) override { inner_.SetProgressText(text); }
+  void LogText(std::string_view message) override {
+    spoke = true;
+    inner_.LogText(message);
+  }
+  void MarkError(ErrorMarkAt at, int number, std::string_view message) override {
+    spoke = true;
+    inner_.MarkError(at, number, message);
+  }
+  bool CancelKeyPressed() override {
+    spoke = true;
+    return inner_.CancelKeyPressed();
+  }
+
+ private:
+  EngineServices& inner_;
+};
+
+// Everything the design of one line reads: its own record, results and links, and those of the
+// lines ending in its start manhole (the main upstream line and its side lines), and the
+// command's failure state.
+struct LineDesignInputs {
+  std::array<int32_t, 4> lines{};
+  std::array<model::SewerLine, 4> records{};
+  std::array<LineResult, 4> results{};
+  LineLink link{};
+  bool sizingError = false;
+  std::string abortFlag;
+
+  static LineDesignInputs Of(EngineContext& ctx, int32_t line) {
+    LineDesignInputs in;
+    const int32_t up = ctx.Link(line).mainUpLine;
+    in.lines = {line, up, 0, 0};
+    if (up >= 1 && up <= ctx.LineCount()) {
+      in.lines[2] = ctx.Link(up).sideLine1;
+      in.lines[3] = ctx.Link(up).sideLine2;
+    }
+    for (size_t k = 0; k < in.lines.size(); ++k) {
+      const int32_t l = in.lines[k];
+      if (l < 1 || l > ctx.LineCount()) continue;
+      in.records[k] = ctx.Line(l);
+      in.results[k] = ctx.Result(l);
+    }
+    in.link = ctx.Link(line);
+    in.sizingError = ctx.state.sizingError;
+    in.abortFlag = ctx.state.abortFlag;
+    return in;
+  }
+
+  bool operator==(const LineDesignInputs& other) const {
+    // Results and links are plain 32-bit fields without padding: compared bit for bit.
+    return lines == other.lines && records == other.records &&
+           std::memcmp(results.data(), other.results.data(), sizeof(results)) == 0 &&
+           std::memcmp(&link, &other.link, sizeof(link)) == 0 && sizingError == other.sizingError &&
+           abortFlag == other.abortFlag;
+  }
+};
+
+// The line designs of the second pass. A line below many branches is designed once per branch
+// above it; when its last design changed nothing and said nothing, and nothing it reads has
+// changed since, designing it again gives the same line, so that design is not repeated.
+class SettledLineDesigns {
+ public:
+  explicit SettledLineDesigns(EngineContext& ctx) : ctx_(ctx), settled_(static_cast<size_t>(ctx.LineCount()) + 1) {}
+
+  void Design(int32_t line) {
+    Settled& memo = settled_[static_cast<size_t>(line)];
+    if (memo.valid && memo.inputs == LineDesignInputs::Of(ctx_, line)) {
+      ctx_.state.manningN = memo.manningN;  // the working value the design would leave
+      return;
+    }
+    LineDesignInputs before = LineDesignInputs::Of(ctx_, line);
+    WatchedServices watched(ctx_.services);
+    EngineContext watchedCtx{ctx_.network, ctx_.state, ctx_.criteria, ctx_.panel, watched, ctx_.settings};
+    DesignLine(watchedCtx, line);
+    memo.valid = !watched.spoke && before == LineDesignInputs::Of(ctx_, line);
+    if (memo.valid) {
+      memo.inputs = std::move(before);
+      memo.manningN = ctx_.state.manningN;
+    }
+  }
+
+ private:
+  struct Settled {
+    bool valid = false;
+    LineDesignInputs inputs;
+    float manningN = 0.0f;
+  };
+  EngineContext& ctx_;
+  std::vector<Settled> settled_;
+};
+
+// One design pass over the branches; with `lineDesigns` every line from the branch's head down
+// to the outfall is designed first. False when the branch design stopped the run; `failed` is
+// set when a branch design reported a line it could not design.
+bool DesignPass(EngineContext& ctx, SettledLineDesigns* lineDesigns, bool& failed) {
   const int32_t count = ctx.state.branchCount;
   for (int32_t b = 1; b <= count; ++b) {
     const int32_t first = FirstLineOf(ctx, b);
     ShowProgress(ctx.services, static_cast<int>(support::Int(100.0 * (b - 1) / count)));
     if (ctx.panel.diaSelect == 0) ctx.panel.diaSelect = 3;
-    if (designLinesBelow && ctx.panel.systemType != 3) {
+    if (lineDesigns != nullptr && ctx.panel.systemType != 3) {
       int32_t x = first;
       for (int32_t steps = 0; steps < ctx.LineCount() && x >= 1 && x <= ctx.LineCount(); ++steps) {
-        DesignLine(ctx, x);
+        lineDesigns->Design(x);
         x = ctx.Link(x).downLine;
       }
     }
@@ -111,7 +221,8 @@ StepOutcome SolveNetwork(EngineContext& ctx) {
   services.SetProgress(0);
 
   bool failed = false;
-  if (!DesignPass(ctx, false, failed) || !DesignPass(ctx, true, failed)) {
+  SettledLineDesigns lineDesigns(ctx);
+  if (!DesignPass(ctx, nullptr, failed) || !DesignPass(ctx, &lineDesigns, failed)) {
     services.LogText("Cancel");
     return StepOutcome::Cancelled;
   }

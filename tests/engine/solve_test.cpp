@@ -7,7 +7,12 @@
 #include <map>
 #include <string>
 
+#include "engine/branch_design.h"
 #include "engine/data_check.h"
+#include "engine/flows.h"
+#include "engine/line_design.h"
+#include "engine/manhole_types.h"
+#include "engine/sheet_layout.h"
 #include "engine/line_links.h"
 #include "network_fixture.h"
 
@@ -150,6 +155,59 @@ TEST_F(SolveEndToEndTest, ThirtyLineNetworkIsDesignedEndToEnd) {
   EXPECT_EQ(timesDrawn.size(), 30u);  // every line drawn exactly once on the profile sheets
   for (auto [line, times] : timesDrawn) EXPECT_EQ(times, 1) << line;
   EXPECT_GE(f.state.sheetCount, 1);
+}
+
+// The driver's steps one by one, every line below a branch designed again in the second pass.
+void SolveStepByStep(NetworkFixture& f) {
+  for (int i = 1; i <= f.network.lineCount; ++i) {
+    model::SewerLine& line = f.Line(i);
+    const double gs = GroundSlope(line);
+    if (!line.status.HasFlag(U'E')) line.slope = static_cast<float>(gs <= 0.0 ? 0.001 : gs);
+  }
+  for (int i = 1; i <= f.network.lineCount; ++i) ComputeDesignFlows(f.ctx, i);
+  for (int pass = 1; pass <= 2; ++pass) {
+    for (int b = 1; b <= f.state.branchCount; ++b) {
+      const int first = f.Branch(b).firstLine;
+      for (int x = first; pass == 2 && x != 0; x = f.Link(x).downLine) DesignLine(f.ctx, x);
+      ASSERT_EQ(DesignBranch(f.ctx, first, kSolvePass), StepOutcome::Done);
+    }
+  }
+  ClassifyManholes(f.ctx);
+  LayOutProfileSheets(f.ctx, 0);
+}
+
+TEST_F(SolveEndToEndTest, SameDesignAsTheStepsOneByOneWithAndWithoutStorms) {
+  for (bool storm : {false, true}) {
+    NetworkFixture a{40};
+    NetworkFixture b{40};
+    for (NetworkFixture* g : {&a, &b}) {
+      g->SetDiameters({200, 250, 300, 400, 500, 600});
+      SetPlainCriteria(*g);
+      if (storm) {
+        for (auto* value : {&g->criteria.stormA1, &g->criteria.stormA2}) *value = 1500.0;
+        for (auto* value : {&g->criteria.stormB1, &g->criteria.stormB2}) *value = 0.75;
+        for (auto* value : {&g->criteria.stormC1, &g->criteria.stormC2}) *value = 12.0;
+        g->criteria.runoffC = 0.4;
+        g->criteria.areaCoef = 1.0;
+        g->criteria.inletTime = 10.0;
+        g->criteria.minConcTime = 10.0;
+        g->criteria.midConcTime = 180.0;
+      }
+      g->panel.diaSelect = 3;
+      BuildThirtyLines(*g);
+      ASSERT_EQ(BuildLineLinks(g->ctx), StepOutcome::Done);
+      int dataChecked = 0;
+      ASSERT_EQ(CheckNetworkData(g->ctx, dataChecked), StepOutcome::Done);
+    }
+    ASSERT_EQ(SolveNetwork(a.ctx), StepOutcome::Done);
+    SolveStepByStep(b);
+    for (int i = 1; i <= 30; ++i) {
+      EXPECT_EQ(a.Line(i), b.Line(i)) << "line " << i << (storm ? " with storms" : "");
+      EXPECT_EQ(a.Result(i).qDesign, b.Result(i).qDesign) << i;
+      EXPECT_EQ(a.Result(i).qStorm, b.Result(i).qStorm) << i;
+      EXPECT_EQ(a.Result(i).vDesign, b.Result(i).vDesign) << i;
+    }
+  }
 }
 
 TEST_F(SolveEndToEndTest, StartingSlopesFollowTheGround) {
