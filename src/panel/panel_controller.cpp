@@ -289,17 +289,17 @@ void PanelController::readProjectChoices(cad::Document& document)
                     "were not read.");
         return;
     }
-    const double diaSelect = title.Number(kDiaSelectItem);
-    double systemType = title.Number(kSystemTypeItem);
-    if (systemType > 3 || systemType < 0) systemType = 0;
-    const int dia = static_cast<int>(support::Fix(diaSelect));
-    session_.panel.diaSelect = dia;
-    session_.panel.systemType = static_cast<int>(support::Fix(systemType));
-    if (dia < 0 || dia > static_cast<int>(kDiaSelectEntries.size()) || dia != diaSelect) {
-        ui_.message("The Dia Select value stored in the drawing (" + support::NumberText(diaSelect) +
+    // The items are reals; the lists take whole numbers (halves to even).
+    const double dia = support::RoundHalfEven(title.Number(kDiaSelectItem));
+    double system = support::RoundHalfEven(title.Number(kSystemTypeItem));
+    if (system > 3 || system < 0) system = 0;
+    session_.panel.systemType = static_cast<int>(system);
+    if (dia < 0 || dia > static_cast<double>(kDiaSelectEntries.size())) {
+        ui_.message("The Dia Select value stored in the drawing (" + support::NumberText(dia) +
                     ") is not one of the list's entries.");
         return;
     }
+    session_.panel.diaSelect = static_cast<int>(dia);
     if (dia == 0) {
         view_.setListIndex(Field::DiaSelect, -1);
     } else {

@@ -1,0 +1,211 @@
+// The panel's commands from its buttons, on drawings built in code: Start, Get Data, Solve,
+// Qsolve, their enable rules and precondition messages, and Esc during a long load.
+
+#include "panel/controls.h"
+#include "panel/qt/main_window.h"
+#include "panel_network.h"
+#include "ui/testing/scripted_service.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QProgressBar>
+
+#include <gtest/gtest.h>
+
+namespace duvra::panel {
+namespace {
+
+using testing::AddChainDrawing;
+using testing::SetDesignCriteria;
+
+class PanelCommands : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        session.drawing.clock = [] { return std::chrono::system_clock::from_time_t(1797090200); };
+    }
+
+    CommandPanel& Panel() { return window.panel(); }
+    PanelController& Controller() { return Panel().controller(); }
+    bool Clickable(Control c) { return Panel().button(c)->isEnabled(); }
+    void Click(Control c) { Panel().button(c)->click(); }
+
+    void ExpectConnectMessages()
+    {
+        ui.expectMessage("Connect to Acad version" + session.cad.Version() + " is ok", ui::Answer::ok);
+        ui.expectMessage("ActiveDocument=" + session.cad.ActiveDocument().Name(), ui::Answer::ok);
+    }
+    void Start()
+    {
+        ExpectConnectMessages();
+        Click(Control::Start);
+    }
+
+    Session session;
+    ui::testing::ScriptedService ui;
+    MainWindow window{session, ui};
+};
+
+TEST_F(PanelCommands, StartPreparesTheDrawingAndEnablesItsCommands)
+{
+    cad::Document& document = AddChainDrawing(session.cad, 3);
+    document.Layers().Add("Sewer-zone");
+    document.Layers().Add("SEWER-Main");
+    document.Layers().Add("Sew");
+    Start();
+
+    EXPECT_TRUE(session.drawing.connected);
+    EXPECT_EQ(session.panel.currentStep, 1);
+    EXPECT_EQ(session.panel.lastStep, 4);
+    EXPECT_TRUE(Panel().highlightVisible(0));
+    EXPECT_FALSE(Panel().isHidden());
+    EXPECT_EQ(Panel().listEntries(Field::SewerLayer),
+              (std::vector<std::string>{"sewer", "SEWER-Main", "Sewer-zone"}));
+    EXPECT_EQ(Panel().fieldText(Field::SewerLayer), "sewer");
+    EXPECT_EQ(Panel().listEntries(Field::ActiveDocument), std::vector<std::string>{document.Name()});
+    EXPECT_EQ(Panel().fieldText(Field::ActiveDocument), document.Name());
+    EXPECT_TRUE(Panel().fieldEnabled(Field::SystemList));
+    EXPECT_FALSE(Panel().fieldEnabled(Field::PackageList));
+    EXPECT_EQ(Panel().statusText().toStdString(), "Get Criteria ");
+    EXPECT_TRUE(Panel().logText().ends_with("Start...\r\n"));
+
+    // Every command Start lists is enabled by its rules; the buttons of commands this program
+    // has become clickable, the others wait for their own commands.
+    for (Control c : {Control::Edit, Control::Match, Control::SetLateral, Control::Gelv, Control::Mhname,
+                      Control::ElvSet, Control::Latname, Control::Region, Control::PackageScan,
+                      Control::ErrDisplay, Control::Direct, Control::ColorReset, Control::DataReset,
+                      Control::SetLength, Control::SetPackage, Control::GetMh, Control::UpdateDwg,
+                      Control::SetSheet, Control::SetArea, Control::GetData, Control::Project, Control::Diameter,
+                      Control::GetExcel, Control::ByLen}) {
+        EXPECT_TRUE(Controller().commandEnabled(c)) << Spec(c).caption;
+        EXPECT_EQ(Clickable(c), Controller().isWired(c)) << Spec(c).caption;
+    }
+    EXPECT_TRUE(Clickable(Control::GetData));
+    for (Control c : {Control::Solve, Control::View, Control::Sewer, Control::Output, Control::Qsolve}) {
+        EXPECT_FALSE(Controller().commandEnabled(c)) << Spec(c).caption;
+        EXPECT_FALSE(Clickable(c)) << Spec(c).caption;
+    }
+}
+
+TEST_F(PanelCommands, StartReadsAndWritesBackTheProjectChoices)
+{
+    AddChainDrawing(session.cad, 2);
+    Start();
+    // A prepared drawing holds the default Title data; choose "Large+" and "Water".
+    Controller().selectListEntry(Field::DiaSelect, 4);
+    Controller().selectListEntry(Field::SystemList, 7 - 4);
+    EXPECT_EQ(session.panel.diaSelect, 5);
+    EXPECT_EQ(session.panel.systemType, 3);
+
+    session.panel.diaSelect = 0;
+    session.panel.systemType = 0;
+    Start();
+    EXPECT_EQ(session.panel.diaSelect, 5);
+    EXPECT_EQ(session.panel.systemType, 3);
+    EXPECT_EQ(Panel().list(Field::DiaSelect)->currentText().toStdString(), "Large+");
+    EXPECT_EQ(Panel().list(Field::SystemList)->currentText().toStdString(), "Water");
+
+    // Typing into the System field puts the current type back.
+    Panel().list(Field::SystemList)->lineEdit()->setText("Simplified");
+    Controller().systemTextTyped();
+    EXPECT_EQ(Panel().list(Field::SystemList)->currentText().toStdString(), "Water");
+}
+
+TEST_F(PanelCommands, CommandsBeforeTheirPreconditionsSayWhatIsMissing)
+{
+    // The guide runs a command even while its panel button is disabled.
+    ui.expectMessage(std::string(kNeedDrawing), ui::Answer::ok);
+    Controller().run(Control::GetData);
+    ui.expectMessage(std::string(kNeedDrawing), ui::Answer::ok);
+    Controller().run(Control::Solve);
+    EXPECT_EQ(session.panel.currentStep, 14);
+
+    AddChainDrawing(session.cad, 2);
+    Start();
+    ui.expectMessage(std::string(kNeedNetwork), ui::Answer::ok);
+    Controller().run(Control::Solve);
+    ui.expectMessage(std::string(kNeedNetwork), ui::Answer::ok);
+    Controller().run(Control::Qsolve);
+    EXPECT_FALSE(Controller().commandEnabled(Control::View));
+}
+
+TEST_F(PanelCommands, GetDataAndSolveGiveResultsAndEnableViewAndOutput)
+{
+    AddChainDrawing(session.cad, 5);
+    Start();
+    SetDesignCriteria(session.cad.ActiveDocument());
+    Click(Control::GetData);
+    ASSERT_EQ(session.network.lineCount, 5);
+    EXPECT_EQ(session.panel.currentStep, 10);
+    EXPECT_EQ(session.panel.excelMode, 0);
+    EXPECT_TRUE(Clickable(Control::Solve));
+    EXPECT_TRUE(Clickable(Control::Qsolve));
+    EXPECT_TRUE(Controller().commandEnabled(Control::Sewer));
+    EXPECT_TRUE(Controller().commandEnabled(Control::SetExcel));
+    EXPECT_FALSE(Controller().commandEnabled(Control::View));
+    EXPECT_TRUE(Panel().logText().ends_with("Get data...\r\n"));
+
+    Click(Control::Solve);
+    EXPECT_EQ(session.panel.currentStep, 14);
+    EXPECT_EQ(session.panel.solveMode, "D");
+    EXPECT_EQ(session.engine.solveState, 2);
+    for (int i = 1; i <= 5; ++i) {
+        const auto& line = session.network.sewerLines[static_cast<std::size_t>(i)];
+        EXPECT_GT(line.diameter, 0.0f) << i;
+        EXPECT_GT(line.slope, 0.0f) << i;
+        EXPECT_GT(session.engine.results[static_cast<std::size_t>(i)].qDesign, 0.0f) << i;
+    }
+    for (Control c : {Control::View, Control::Output, Control::SetData, Control::OutToFile, Control::DsBlock,
+                      Control::Main, Control::CInv, Control::C, Control::SetDataBlock, Control::ColorZone}) {
+        EXPECT_TRUE(Controller().commandEnabled(c)) << Spec(c).caption;
+    }
+    const auto base = static_cast<long long>(session.network.sewerLines[1].invertUp);
+    EXPECT_EQ(Panel().box(Field::InvertBase)->text().toLongLong(), base);
+
+    // Qsolve on the designed network keeps its slopes and completes.
+    const float slope = session.network.sewerLines[3].slope;
+    Click(Control::Qsolve);
+    EXPECT_EQ(session.network.sewerLines[3].slope, slope);
+    EXPECT_EQ(session.panel.solveMode, "D");
+    EXPECT_TRUE(Panel().logText().ends_with("Qsolve...\r\n"));
+}
+
+TEST_F(PanelCommands, SimulateTickedSolvesInModeS)
+{
+    AddChainDrawing(session.cad, 3);
+    Start();
+    SetDesignCriteria(session.cad.ActiveDocument());
+    Click(Control::GetData);
+    Click(Control::Simulate);
+    ASSERT_TRUE(Panel().checked(Control::Simulate));
+    std::string modeDuringSolve;
+    Click(Control::Solve);
+    // Solve leaves the mode it ran in.
+    EXPECT_EQ(session.panel.solveMode, "S");
+}
+
+TEST_F(PanelCommands, EscDuringGetDataOnALargeDrawingEndsItReady)
+{
+    AddChainDrawing(session.cad, 20000);
+    Start();
+    ui.pressEscapeAtPoll(ui.pollCount() + 5000);
+    Click(Control::GetData);
+    EXPECT_EQ(Panel().statusText().toStdString(), "Ready");
+    EXPECT_EQ(Panel().progressBar()->value(), 0);
+    EXPECT_EQ(Panel().progressText().toStdString(), "");
+    EXPECT_EQ(session.network.lineCount, 0);  // nothing half-loaded
+    EXPECT_FALSE(Controller().commandEnabled(Control::Solve));
+    EXPECT_EQ(ui.commandDepth(), 0);
+}
+
+}  // namespace
+}  // namespace duvra::panel
+
+int main(int argc, char** argv)
+{
+    QApplication application(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
