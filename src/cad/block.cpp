@@ -65,7 +65,14 @@ void Block::Delete() {
     Raise(ErrorKind::DeleteRefused, "Block \"" + name_ + "\" is referenced and cannot be deleted");
   cad::Document& doc = Document();
   for (const auto& e : entities_) {
-    if (!e->IsErased()) e->erased_ = true;
+    if (!e->IsErased()) {
+      e->erased_ = true;
+      // A nested insert no longer holds its definition.
+      if (e->Type() == EntityType::Insert) {
+        auto& nested = static_cast<Insert&>(*e);
+        nested.definition_->references_.erase(&nested);
+      }
+    }
     doc.Unregister(*e);
   }
   erased_ = true;

@@ -145,6 +145,40 @@ TEST_F(SelectionTest, WindowPolygonIsStrictAndClosedImplicitly) {
   EXPECT_FALSE(zone.Contains(cut));
 }
 
+TEST_F(SelectionTest, CirclesAgainstFencesAndPolygons) {
+  Circle& circle = ms.AddCircle({0, 0, 0}, 2);
+  struct FenceCase {
+    const char* name;
+    std::vector<Point3> fence;
+    bool hit;
+  } fences[] = {
+      {"crosses the circumference", {{-5, 0, 0}, {0, 0, 0}}, true},
+      {"tangent", {{-5, 2, 0}, {5, 2, 0}}, true},
+      {"wholly inside the disc", {{-1, 0, 0}, {1, 0, 0}}, false},
+      {"outside", {{-5, 3, 0}, {5, 3, 0}}, false},
+  };
+  for (const FenceCase& c : fences) {
+    set.Clear();
+    set.SelectByPolygon(SelectMode::kFence, c.fence);
+    EXPECT_EQ(set.Count(), c.hit ? 1u : 0u) << c.name;
+  }
+  struct PolygonCase {
+    const char* name;
+    double half;  // half the side of a square around the centre
+    bool hit;
+  } polygons[] = {{"room around it", 3, true}, {"touching it", 2, false}, {"cutting it", 1.5, false}};
+  for (const PolygonCase& c : polygons) {
+    set.Clear();
+    set.SelectByPolygon(SelectMode::kWindowPolygon,
+                        {{-c.half, -c.half, 0}, {c.half, -c.half, 0}, {c.half, c.half, 0},
+                         {-c.half, c.half, 0}});
+    EXPECT_EQ(set.Count(), c.hit ? 1u : 0u) << c.name;
+    if (c.hit) {
+      EXPECT_EQ(&set.Item(0), &circle) << c.name;
+    }
+  }
+}
+
 TEST_F(SelectionTest, FiltersOnTypeBlockNameAndLayerAreCaseInsensitiveAndAnded) {
   doc.Layers().Add("sewer");
   doc.Layers().Add("EDIT");

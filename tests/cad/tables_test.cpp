@@ -85,6 +85,12 @@ TEST(BlocksTest, DeleteIsRefusedWhileReferencedOrForASpace) {
   EXPECT_FALSE(doc.Blocks().Contains("Profile"));
   EXPECT_CAD_ERROR(doc.ModelSpace().InsertBlock({0, 0, 0}, "Profile", 1, 1, 1, 0),
                    error_code::kBlockNotDefined);
+  // A definition deleted with a nested insert releases the nested block.
+  doc.Blocks().Add({0, 0, 0}, "Inner");
+  doc.Blocks().Add({0, 0, 0}, "Outer").InsertBlock({0, 0, 0}, "Inner", 1, 1, 1, 0);
+  EXPECT_CAD_ERROR(doc.Blocks().Item("Inner").Delete(), error_code::kDeleteRefused);
+  doc.Blocks().Item("Outer").Delete();
+  EXPECT_NO_THROW(doc.Blocks().Item("Inner").Delete());
 }
 
 TEST(BlocksTest, InsertBlockMakesAttributeReferencesFromDefinitions) {
