@@ -99,8 +99,9 @@ bool ParseInteger(std::string_view text, std::int64_t& value) {
 }
 
 bool ParseHandle(std::string_view text, std::uint64_t& handle) {
+  // Handles stay far below 2^64 so that "highest + 1" never wraps.
   text = TrimBlanks(text);
-  if (text.empty() || text.size() > 16) return false;
+  if (text.empty() || text.size() > 15) return false;
   const char* end = text.data() + text.size();
   const auto result = std::from_chars(text.data(), end, handle, 16);
   return result.ec == std::errc() && result.ptr == end;

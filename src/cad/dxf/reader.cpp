@@ -60,24 +60,36 @@ struct Common {
 class Reader {
  public:
   Reader(std::string_view text, const std::string& name)
-      : tokens_(text), document_(std::make_unique<cad::Document>(name))
+      : text_(text), tokens_(text), document_(std::make_unique<cad::Document>(name))
   {
   }
 
   ReadResult Read()
   {
     PrepareDocument();
+    // New handles made while loading (for records the file leaves without one) must not meet a
+    // handle that a later record of the file claims.
+    document_->SetHandleSeed(HighestHandleIn(text_) + 1);
     document_->BeginBulkLoad();
     Record record;
-    while (true) {
-      ReadRecord(record, "\"SECTION\" or \"EOF\"");
-      if (TypeIs(record.type, "EOF")) break;
-      if (!TypeIs(record.type, "SECTION"))
-        throw Error(record.line, "\"SECTION\" or \"EOF\"", Quoted(record.type));
-      ReadSection(record);
+    try {
+      while (true) {
+        ReadRecord(record, "\"SECTION\" or \"EOF\"");
+        if (TypeIs(record.type, "EOF")) break;
+        if (!TypeIs(record.type, "SECTION"))
+          throw Error(record.line, "\"SECTION\" or \"EOF\"", Quoted(record.type));
+        ReadSection(record);
+      }
+    } catch (const cad::Error& e) {
+      // A database check not tied to one record: name the line reached.
+      throw Error(tokens_.EndLine() - 1, "valid drawing data", e.Description());
     }
     document_->EndBulkLoad();
-    Finish();
+    try {
+      Finish();
+    } catch (const cad::Error& e) {
+      throw Error(tokens_.EndLine() - 1, "a header naming a valid layer and text style", e.Description());
+    }
     ReadResult result;
     result.document = std::move(document_);
     for (const auto& [text, count] : warnings_)
@@ -86,6 +98,23 @@ class Reader {
   }
 
  private:
+  // A quick pass over the whole file; faults are left to the real read to report.
+  static HandleId HighestHandleIn(std::string_view text)
+  {
+    Tokenizer tokens(text);
+    HandleId highest = 0;
+    try {
+      while (const GroupPair* pair = tokens.Peek()) {
+        HandleId handle = 0;
+        if ((pair->code == 5 || pair->code == 105) && ParseHandle(pair->value, handle))
+          highest = std::max(highest, handle);
+        tokens.Take("");
+      }
+    } catch (const Error&) {
+    }
+    return highest;
+  }
+
   // ---- Records --------------------------------------------------------------------------------
 
   void ReadRecord(Record& record, std::string_view expected)
@@ -1475,6 +1504,9 @@ class Reader {
   {
     FinishRegion();
     auto& doc = *document_;
+    for (const cad::Block* block : doc.Blocks().All())
+      if (!claimed_.count(block->BeginHandle()) || !claimed_.count(block->EndHandle()))
+        allHandlesFromFile_ = false;
     if (!activeLayer_.empty() && !cad::TrimName(activeLayer_).empty())
       doc.SetActiveLayer(doc.Layers().Add(activeLayer_));
     if (!activeStyle_.empty() && !cad::TrimName(activeStyle_).empty())
@@ -1486,6 +1518,7 @@ class Reader {
     doc.MarkSaved();
   }
 
+  std::string_view text_;
   Tokenizer tokens_;
   std::unique_ptr<cad::Document> document_;
   TextDecoder decoder_;
