@@ -210,6 +210,19 @@ TEST_F(SolveEndToEndTest, SameDesignAsTheStepsOneByOneWithAndWithoutStorms) {
   }
 }
 
+TEST_F(SolveEndToEndTest, CostOptimisationKeepsTheLastCheapestOptionAndResetsItself) {
+  // The diameter table carries no costs, so every option costs the same: the last one tried
+  // (option 1) is kept, and the option of the panel is the same as before.
+  f.state.optimizeCost = "Yes";
+  f.panel.diaSelect = 0;
+  ASSERT_EQ(RunSolve(f), StepOutcome::Done);
+  EXPECT_EQ(f.state.optimizeCost, "No");
+  EXPECT_EQ(f.panel.diaSelect, 3);  // 0 is taken as 3 by the passes
+  // The redesign of a branch starts at its first line; the walk stops at the designed lines below.
+  for (int b = 1; b <= f.state.branchCount; ++b) EXPECT_EQ(f.Line(f.Branch(b).firstLine).diaOption, 1) << b;
+  EXPECT_EQ(f.state.solveState, 2);
+}
+
 TEST_F(SolveEndToEndTest, StartingSlopesFollowTheGround) {
   struct Case {
     float up, down;
