@@ -97,6 +97,24 @@ TEST_F(DrawPlanFixture, DrawsOnTheChosenSewerLayer) {
   EXPECT_FALSE(old1->IsErased());  // another sewer layer is not touched
 }
 
+TEST_F(DrawPlanFixture, AFailureLeavesTheOldLines) {
+  // The model space of a drawing closed meanwhile: drawing the first new line fails.
+  cad::Document& gone = b.app.Documents().Add();
+  b.session.modelSpace = &gone.ModelSpace();
+  b.app.Documents().Close(gone);
+  b.session.acadDoc->Activate();
+  std::string description;
+  try {
+    gone.ModelSpace().AddLine({}, {1, 1, 0});
+  } catch (const cad::Error& e) {
+    description = e.Description();
+  }
+  ASSERT_FALSE(description.empty());
+  b.ui.expectMessage(description, ui::Answer::ok);
+  EXPECT_EQ(DrawPlan(b.context, {"sewer", true, true}), DrawPlanOutcome::Failed);
+  EXPECT_EQ(SewerLines(), (std::vector<cad::Line*>{old1, old2}));
+}
+
 TEST(PlanZoomWindow, StartPointsMoveTheCorners) {
   model::NetworkTables n;
   n.ResizeSewerLines(4);

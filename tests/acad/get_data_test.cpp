@@ -197,6 +197,19 @@ TEST_F(GetDataFixture, LoadsTheDrawingIntoTheTables) {
   EXPECT_TRUE(b.ui.progressVisible());
 }
 
+TEST_F(GetDataFixture, ABlockAtALinesEndOnlyChangesLayer) {
+  cad::Insert& atEnd = b.Model().InsertBlock({100, 40, 0}, "IN-OUT", 1, 1, 1, 0);
+  for (cad::Attribute* attribute : atEnd.GetAttributes()) {
+    if (attribute->TagString() == "DIA") attribute->SetTextString("999");
+  }
+  ASSERT_EQ(Load().outcome, LoadOutcome::Loaded);
+  EXPECT_EQ(atEnd.Layer(), "sewer");
+  EXPECT_FALSE(l3->GetXData("SEWER").Present());
+  for (int k = 1; k <= 3; ++k) {
+    EXPECT_NE(b.network.sewerLines[static_cast<std::size_t>(k)].diameter, 999.0f);
+  }
+}
+
 TEST_F(GetDataFixture, EscKeepsTheTablesOfTheLoadBefore) {
   ASSERT_EQ(Load().outcome, LoadOutcome::Loaded);
   const std::vector<model::SewerLine> before = b.network.sewerLines;
