@@ -138,12 +138,32 @@ class ColumnReader {
   }
 
   // --- Line columns -----------------------------------------------------------------------
-  // An index that names no line writes nothing.
+  // An index that names no line writes nothing; the quantities worked out from the design
+  // results also need the line's result and link rows.
   void ReadLineColumn(int code) {
     if (!HasLine(index_)) return;
     SewerLine& line = LineAt(index_);
-    if (ReadLineField(code, line) || !HasResult(index_) || ReadResultField(code)) return;
-    ReadComputed(code, line);
+    if (ReadLineField(code, line) || ReadLineGeometry(code, line)) return;
+    if (!HasResult(index_) || !HasLink(index_)) return;
+    if (!ReadResultField(code)) ReadComputed(code, line);
+  }
+
+  // Quantities worked out from the line's own record and its links.
+  bool ReadLineGeometry(int code, SewerLine& line) {
+    switch (code) {
+      case 33: Put(code, Fixed(ManningN(line), 3)); return true;
+      case 39: {
+        const float rise = line.groundUp - line.groundDown;
+        Put(code, Fixed(line.length == 0.0f ? Quantity{} : Quantity{rise / line.length}, 4));
+        return true;
+      }
+      case 43: Put(code, Fixed(line.groundUp - line.invertUp, 2)); return true;
+      case 44: Put(code, Fixed(line.groundDown - line.invertDown, 2)); return true;
+      case 45: Put(code, Fixed(DropToDownstreamLine(line), 2)); return true;
+      case 107: Put(code, EnteringLines()); return true;
+      case 108: Put(code, Fixed(LargestDropIn(line), 2)); return true;
+      default: return false;
+    }
   }
 
   bool ReadLineField(int code, SewerLine& line) {
@@ -253,9 +273,6 @@ class ColumnReader {
       case 30:
         Put(code, Fixed(engine::ComputeFlowRatio(ctx_, result.qDesign, index_), 2));
         return;
-      case 33:
-        Put(code, Fixed(ManningN(line), 3));
-        return;
       case 34:
       case 35: {
         if (!(result.qDesign > 0.0f)) return;
@@ -269,14 +286,6 @@ class ColumnReader {
       case 36:
         Put(code, Fixed(engine::ComputeSelfCleansingSlope(ctx_, index_), 4));
         return;
-      case 39: {
-        const float rise = line.groundUp - line.groundDown;
-        Put(code, Fixed(line.length == 0.0f ? Quantity{} : Quantity{rise / line.length}, 4));
-        return;
-      }
-      case 43: Put(code, Fixed(line.groundUp - line.invertUp, 2)); return;
-      case 44: Put(code, Fixed(line.groundDown - line.invertDown, 2)); return;
-      case 45: Put(code, Fixed(DropToDownstreamLine(line), 2)); return;
       case 55:
         Put(code, Fixed(Population1() > 0.0 ? MinimumFlow1() : Quantity{}, 2));
         return;
@@ -296,8 +305,6 @@ class ColumnReader {
         Put(code, Fixed(static_cast<double>(engine::ComputeLineCost(ctx_, index_, engine::CostKind::Manholes)), 0));
         return;
       case 105: Put(code, support::Str(DrawingNumber(result))); return;
-      case 107: Put(code, EnteringLines()); return;
-      case 108: Put(code, Fixed(LargestDropIn(line), 2)); return;
       default:
         if (code >= 46 && code <= 53) Put(code, Fixed(DepthBand(code - 46), 2));
         return;

@@ -150,6 +150,16 @@ TEST(ColumnValues, DepthBandsAreMeasuredOnceTheNetworkIsSolved) {
   EXPECT_TRUE(fixture.items[46].value.IsBlank());  // each band column writes only itself
 }
 
+TEST(ColumnValues, BeforeTheDesignTablesExistOnlyRecordQuantitiesShow) {
+  CatalogueFixture fixture;
+  fixture.state.results.clear();
+  fixture.state.links.clear();
+  EXPECT_EQ(fixture.Value(39, 3), "0.0050");
+  EXPECT_EQ(fixture.Value(33, 3), "0.013");
+  EXPECT_EQ(fixture.Value(31, 3), "300");
+  for (int code : {27, 30, 36, 46, 103, 105, 107}) EXPECT_EQ(fixture.Value(code, 3), "") << code;
+}
+
 TEST(ColumnValues, DrawingNumberFollowsTheSheetScale) {
   CatalogueFixture fixture;
   fixture.state.sheetScale = 1.0;
