@@ -40,6 +40,21 @@ TEST_F(QuickSolveTest, EndInvertsFollowTheGivenSlopesAndStartInverts) {
   EXPECT_TRUE(f.services.messages.empty());
 }
 
+TEST_F(QuickSolveTest, PressureLineKeepsItsAverageAndPeakFlows) {
+  // 1000 persons at 150 l a day on the head line: qAvg2 1.7361 l/s and, with the peak factor 5,
+  // qDesign 8.68 l/s on both lines.
+  f.criteria.lpcd2 = 150.0;
+  f.criteria.maxPeakFactor = 5.0;
+  f.criteria.loadFactor = 1.0;
+  f.Line(1).pop2 = 1000.0f;
+  f.Line(2).status = "F";
+  f.Line(2).invertUp = 99.8f;
+  ASSERT_EQ(QuickSolve(f.ctx), StepOutcome::Done);
+  EXPECT_NEAR(f.Result(2).qDesign, 8.68, 1e-3);
+  EXPECT_NEAR(f.Result(2).qAvg2, 1.7361, 1e-3);  // not overwritten by the design flow
+  EXPECT_NEAR(f.Result(2).vDesign, 8.68 / (3.14159 * 0.15 * 0.15) / 1000.0, 1e-4);  // full section
+}
+
 TEST_F(QuickSolveTest, FaultyDesignsAreReported) {
   struct Case {
     float invertUp2, slope2;
