@@ -157,7 +157,7 @@ class NameLinker {
     AddToIndex(byTo_, To(i), i);
   }
 
-  // The lines that may meet line i under its current names, below `below` when given.
+  // The lines that may meet line i under its current names.
   void Candidates(int32_t i, std::vector<int32_t>& out) {
     const std::string from = From(i);
     const std::string to = To(i);
