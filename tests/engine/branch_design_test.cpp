@@ -98,6 +98,21 @@ TEST_F(BranchDesignTest, SolvePassStopsBeforeAnUndesignedMainLine) {
   EXPECT_FLOAT_EQ(f.Line(4).invertUp, 0.0f);
 }
 
+TEST_F(BranchDesignTest, SolvePassStopsAtADesignedLineItMeets) {
+  for (int i = 1; i <= 6; ++i) {
+    f.Result(i).pop1Total = 100.0f;
+    f.Result(i).pop2Total = 100.0f;
+    ComputeDesignFlows(f.ctx, i);
+  }
+  DesignBranch(f.ctx, 1, kSolvePass);
+  ASSERT_FLOAT_EQ(f.Line(1).diameter, f.Line(2).diameter);
+  ASSERT_FLOAT_EQ(f.Line(2).invertUp + f.Line(2).diameter / 1000.0f, f.Line(1).invertDown + f.Line(1).diameter / 1000.0f);
+  // The second walk meets line 2 designed, of the same pipe, crowns level: it ends at line 1.
+  f.Line(2).invertDown = 0.0f;
+  EXPECT_EQ(DesignBranch(f.ctx, 1, kSolvePass), StepOutcome::Done);
+  EXPECT_FLOAT_EQ(f.Line(2).invertDown, 0.0f);
+}
+
 TEST_F(BranchDesignTest, ExistingLinesKeepTheirPipe) {
   f.Line(2).status = "E";
   f.Line(2).diameter = 400;
