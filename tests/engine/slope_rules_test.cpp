@@ -93,3 +93,43 @@ TEST_F(SlopeRulesTest, EscInsideTheRules) {
 
 }  // namespace
 }  // namespace duvra::engine
+
+namespace duvra::engine {
+namespace {
+
+// A deep line below a smaller main line: the downsizing trials try the next smaller diameter
+// only while the end depth stays below the option's depth limit 5 / diaFactor + 2.
+TEST(DownsizingTrials, DepthLimitByDiameterOption) {
+  struct Case {
+    int diaFactor;
+    float diameter;
+  };
+  for (Case c : {Case{1, 250}, Case{3, 300}}) {
+    testing::EngineFixture f{2};
+    f.SetTable({{200, 0.004f, 0.013f, 0.6f}, {250, 0.0035f, 0.013f, 0.7f}, {300, 0.003f, 0.013f, 0.7f}});
+    f.criteria.qmax1Option = 4;
+    f.criteria.mhHeadloss = 0.03;
+    f.state.branches.assign(3, BranchRow{});
+    f.state.branches[1].firstLine = 1;
+    f.Connect(1, 2);
+    f.Link(1).branchNo = 1;
+    f.Link(2).branchNo = 1;
+    f.Line(1).diameter = 200;
+    f.Line(1).invertDown = 95.3f;
+    model::SewerLine& l = f.Line(2);
+    l.length = 100.0f;
+    l.groundUp = 100.0f;
+    l.groundDown = 99.8f;
+    l.minCover = 1.2f;
+    l.diameter = 300;
+    l.slope = 0.003f;
+    f.Result(2).qDesign = 35.0f;
+    f.Result(2).qAddTotal = 35.0f;
+    ComputeDesignFlows(f.ctx, 2);
+    EXPECT_EQ(AdjustLineSlope(f.ctx, 2, 1, c.diaFactor, 2), SlopeAnswer::Continue);
+    EXPECT_FLOAT_EQ(l.diameter, c.diameter) << c.diaFactor;
+  }
+}
+
+}  // namespace
+}  // namespace duvra::engine
