@@ -3,6 +3,7 @@
 // is thrown away, so a bad file never replaces the caller's drawing.
 
 #include <cmath>
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -177,20 +178,10 @@ class Reader {
     if (handle == 0) return;
     if (!claimed_.insert(handle).second)
       throw Error(line, "a handle not used before in the file", FormatHandle(handle));
-    maxClaimed_ = std::max(maxClaimed_, handle);
     cad::DbObject* holder = document_->ObjectFromHandle(handle);
-    if (holder && holder != object) {
-      document_->AssignHandle(*holder, document_->NewHandle());
-      allHandlesFromFile_ = false;
-    }
+    if (holder && holder != object) document_->AssignHandle(*holder, document_->NewHandle());
     if (object) document_->AssignHandle(*object, handle);
     else document_->ReserveHandle(handle);
-  }
-
-  void ClaimOrNote(HandleId handle, cad::DbObject& object, std::size_t line)
-  {
-    if (handle == 0) allHandlesFromFile_ = false;
-    else Claim(handle, &object, line);
   }
 
   // ---- Sections -------------------------------------------------------------------------------
@@ -708,7 +699,7 @@ class Reader {
 
   void ApplyCommon(cad::Entity& entity, Common& common, const Record& record)
   {
-    ClaimOrNote(common.handle, entity, record.line);
+    Claim(common.handle, &entity, record.line);
     entity.SetLayer(cad::TrimName(common.layer).empty() ? "0" : common.layer);
     if (common.color >= 0 && common.color <= 256) entity.SetColor(common.color);
     else Warn("entity colours outside 0 to 256 read as by layer");
@@ -1091,10 +1082,8 @@ class Reader {
     AtRecord(record, [&] {
       for (std::size_t k = 0; k < vertices.size(); ++k) {
         Claim(vertices[k].handle, nullptr, vertexLines[k]);
-        if (vertices[k].handle == 0) allHandlesFromFile_ = false;
       }
       Claim(seqEnd, nullptr, record.line);
-      if (seqEnd == 0) allHandlesFromFile_ = false;
       auto& polyline = static_cast<cad::Polyline&>(block.AddEmpty(cad::EntityType::Polyline));
       polyline.SetVertices(std::move(vertices));
       polyline.SetClosed((flags & 1) != 0);
@@ -1153,7 +1142,6 @@ class Reader {
     if (!insert.GetAttributes().empty()) {
       Claim(seqEnd, nullptr, record.line);
       if (seqEnd != 0) insert.SetSeqEndHandle(seqEnd);
-      else allHandlesFromFile_ = false;
     } else if (seqEnd != 0) {
       Claim(seqEnd, nullptr, record.line);
     }
@@ -1333,7 +1321,6 @@ class Reader {
         auto opaque = std::make_unique<cad::OpaqueObject>(*document_, std::string(object.record.type),
                                                           OpaqueCodes(object.record));
         Claim(object.handle, opaque.get(), object.record.line);
-        if (object.handle == 0) allHandlesFromFile_ = false;
         document_->LooseObjects().push_back(std::move(opaque));
       });
     }
@@ -1500,21 +1487,72 @@ class Reader {
 
   // ---- End ------------------------------------------------------------------------------------
 
+  HandleId HighestHandleInUse()
+  {
+    auto& doc = *document_;
+    HandleId highest = claimed_.empty() ? 0 : *std::max_element(claimed_.begin(), claimed_.end());
+    auto note = [&](HandleId handle) { highest = std::max(highest, handle); };
+    auto noteTable = [&](auto& table) {
+      note(table.TableHandle());
+      for (const auto& record : table) note(record.Handle());
+    };
+    noteTable(doc.Layers());
+    noteTable(doc.TextStyles());
+    noteTable(doc.Linetypes());
+    noteTable(doc.RegisteredApplications());
+    note(doc.Blocks().TableHandle());
+    for (std::string_view key :
+         {file_handle::kVportTable, file_handle::kViewTable, file_handle::kUcsTable, file_handle::kDimStyleTable,
+          file_handle::kActiveVport, file_handle::kStandardDimStyle, file_handle::kGroupDictionary,
+          file_handle::kLayoutDictionary, file_handle::kPaperViewport})
+      note(doc.FileHandle(key));
+    for (const cad::Block* block : doc.Blocks().All()) {
+      note(block->Handle());
+      note(block->BeginHandle());
+      note(block->EndHandle());
+      note(block->LayoutHandle());
+      block->ForEach([&](const cad::Entity& entity) {
+        note(entity.Handle());
+        if (entity.Type() == cad::EntityType::Polyline) {
+          const auto& polyline = static_cast<const cad::Polyline&>(entity);
+          note(polyline.SeqEndHandle());
+          for (const auto& vertex : polyline.Vertices()) note(vertex.handle);
+        } else if (entity.Type() == cad::EntityType::Insert) {
+          const auto& insert = static_cast<const cad::Insert&>(entity);
+          note(insert.SeqEndHandle());
+          for (const cad::Attribute* attribute : insert.GetAttributes()) note(attribute->Handle());
+        }
+      });
+    }
+    NoteDictionary(doc.Dictionaries(), note);
+    for (const auto& object : doc.LooseObjects()) note(object->Handle());
+    return highest;
+  }
+
+  template <class Note>
+  static void NoteDictionary(const cad::Dictionary& dictionary, Note& note)
+  {
+    note(dictionary.Handle());
+    for (std::size_t i = 0; i < dictionary.Count(); ++i) {
+      const cad::DbObject& object = dictionary.ObjectAt(i);
+      if (object.Kind() == cad::ObjectKind::Dictionary) NoteDictionary(static_cast<const cad::Dictionary&>(object), note);
+      else note(object.Handle());
+    }
+  }
+
   void Finish()
   {
     FinishRegion();
     auto& doc = *document_;
-    for (const cad::Block* block : doc.Blocks().All())
-      if (!claimed_.count(block->BeginHandle()) || !claimed_.count(block->EndHandle()))
-        allHandlesFromFile_ = false;
     if (!activeLayer_.empty() && !cad::TrimName(activeLayer_).empty())
       doc.SetActiveLayer(doc.Layers().Add(activeLayer_));
     if (!activeStyle_.empty() && !cad::TrimName(activeStyle_).empty())
       doc.SetActiveTextStyle(doc.TextStyles().Add(activeStyle_));
     if (tileMode_) doc.SetActiveSpace(*tileMode_ != 0 ? 1 : 0);
     if (limitsMin_ && limitsMax_) doc.SetLimits(cad::Box2::Of(*limitsMin_, *limitsMax_));
-    if (handSeed_ != 0 && allHandlesFromFile_ && handSeed_ > maxClaimed_) doc.ResetHandleSeed(handSeed_);
-    else doc.SetHandleSeed(handSeed_);
+    // Loading made and dropped handles above those of the file; the seed goes back to the file's
+    // own (so that a save gives the same $HANDSEED), but never to a handle in use.
+    doc.ResetHandleSeed(std::max(handSeed_, HighestHandleInUse() + 1));
     doc.MarkSaved();
   }
 
@@ -1525,8 +1563,6 @@ class Reader {
   std::string version_;
   std::map<std::string, int> warnings_;
   std::unordered_set<HandleId> claimed_;
-  HandleId maxClaimed_ = 0;
-  bool allHandlesFromFile_ = true;
   HandleId handSeed_ = 0;
   std::string activeLayer_, activeStyle_;
   std::optional<std::int64_t> tileMode_;
