@@ -11,10 +11,17 @@ namespace duvra::engine {
 
 bool IsLine(const EngineContext& ctx, int32_t k) { return k >= 1 && k <= ctx.network.lineCount; }
 
+void EnsureLineTables(EngineContext& ctx) {
+  const size_t size = static_cast<size_t>(std::max(ctx.network.lineCount, 0)) + 1;
+  if (ctx.state.results.size() < size) ctx.state.results.resize(size);
+  if (ctx.state.links.size() < size) ctx.state.links.resize(size);
+}
+
 void ReportLoop(EngineContext& ctx, int32_t line) {
   const std::string text = "Error: Check line" + std::to_string(line) + " is in a loop";
   ctx.services.ShowMessage(text);
   ctx.services.LogText(text);
+  if (ctx.panel.excelMode == 0) ctx.services.MarkError({line, LineEnd::Start}, 42, "");
   ctx.services.SetStatusText("Error");
 }
 
@@ -74,6 +81,7 @@ std::vector<int32_t> RowNumbers(int32_t count) {
 }  // namespace
 
 StepOutcome BuildBranchTable(EngineContext& ctx) {
+  EnsureLineTables(ctx);
   const int32_t n = ctx.LineCount();
   std::vector<int32_t> heads;
   BranchTable& table = ctx.state.branches;

@@ -24,9 +24,13 @@ StepOutcome OrderBranchesByDepth(EngineContext& ctx);
 // Rebuilt branches ordered by the rising lateral name of their first line, then the sheet layout.
 StepOutcome OrderBranchesByLateral(EngineContext& ctx);
 
-// Helpers shared by the branch orders.
+// Helpers shared by the topology, branch and sheet steps.
 bool IsLine(const EngineContext& ctx, int32_t k);
-// "Error: Check line" & line & " is in a loop": message box, log line and "Error" in the status.
+// Grows the per-line result and link tables to lineCount + 1 elements when a caller sized them
+// short, keeping what they hold, so that no step reads past their end.
+void EnsureLineTables(EngineContext& ctx);
+// "Error: Check line" & line & " is in a loop": message box, log line, a mark at the line's start
+// (drawn networks) and "Error" in the status.
 void ReportLoop(EngineContext& ctx, int32_t line);
 
 }  // namespace duvra::engine

@@ -329,8 +329,7 @@ int32_t FindLoopLine(EngineContext& ctx) {
 
 StepOutcome CheckNetworkData(EngineContext& ctx, int& dataChecked) {
   const int32_t n = ctx.LineCount();
-  if (ctx.state.links.size() < static_cast<size_t>(n) + 1) ctx.state.links.resize(static_cast<size_t>(n) + 1);
-  if (ctx.state.results.size() < static_cast<size_t>(n) + 1) ctx.state.results.resize(static_cast<size_t>(n) + 1);
+  EnsureLineTables(ctx);
   if (dataChecked < 1) {
     ctx.state.results.assign(static_cast<size_t>(n) + 1, LineResult{});
     if (ctx.panel.solveMode != "S") {

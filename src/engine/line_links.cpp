@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/branch_table.h"
 #include "support/numbers.h"
 
 namespace duvra::engine {
@@ -368,6 +369,7 @@ class PointLinker {
 }  // namespace
 
 StepOutcome BuildLineLinks(EngineContext& ctx) {
+  EnsureLineTables(ctx);
   // Links of an earlier run never survive: a line that lost its neighbour must not keep it.
   ClearLinks(ctx);
   if (ctx.LineCount() <= 0) return StepOutcome::Done;

@@ -2,6 +2,8 @@
 
 #include <optional>
 
+#include "engine/branch_table.h"
+
 namespace duvra::engine {
 namespace {
 
@@ -55,6 +57,7 @@ std::string ManholeTypeCode(const ManholeFacts& f) {
 }
 
 void ClassifyManholes(EngineContext& ctx) {
+  EnsureLineTables(ctx);
   const int32_t n = ctx.LineCount();
   for (int32_t i = 1; i <= n; ++i) {
     model::SewerLine& line = ctx.Line(i);

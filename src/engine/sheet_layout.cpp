@@ -190,6 +190,7 @@ class SheetLayout {
 }  // namespace
 
 void LayOutProfileSheets(EngineContext& ctx, int16_t layoutMode) {
+  EnsureLineTables(ctx);
   if (ctx.state.branches.size() < static_cast<size_t>(ctx.state.branchCount) + 3) {
     ctx.state.branches.resize(static_cast<size_t>(ctx.state.branchCount) + 3);
   }

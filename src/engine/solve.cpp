@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/branch_design.h"
+#include "engine/branch_table.h"
 #include "engine/flows.h"
 #include "engine/line_design.h"
 #include "engine/manhole_types.h"
@@ -208,6 +209,7 @@ void OptimizeBranchCost(EngineContext& ctx, int32_t branch) {
 }
 
 StepOutcome SolveNetwork(EngineContext& ctx) {
+  EnsureLineTables(ctx);
   EngineServices& services = ctx.services;
   if (!SetStartingSlopes(ctx)) {
     ShowCancelled(services);
