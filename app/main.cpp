@@ -1,12 +1,15 @@
+#include "program.h"
+
 #include <QApplication>
-#include <QMainWindow>
+#include <QStringList>
 
 int main(int argc, char* argv[])
 {
-    QApplication app(argc, argv);
-    QMainWindow window;
-    window.setWindowTitle("DUVRA");
-    window.resize(800, 600);
-    window.show();
-    return app.exec();
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("DUVRA"));
+    duvra::app::Program program;
+    // The command line may name a drawing to open.
+    const QStringList arguments = QApplication::arguments();
+    program.show(arguments.size() > 1 ? arguments.at(1) : QString());
+    return application.exec();
 }

@@ -1,0 +1,34 @@
+#include "program.h"
+
+#include "cadview/drawing_files.h"
+
+namespace duvra::app {
+
+Program::Program()
+    : session_(std::make_unique<panel::Session>()), ui_(std::make_unique<ui::qt::QtService>())
+{
+    mainWindow_ = std::make_unique<panel::MainWindow>(*session_, *ui_);
+    ui_->setProgramWindow(mainWindow_.get());
+    drawingWindow_ = std::make_unique<cadview::DrawingWindow>(session_->cad, *ui_);
+    ui_->setPointPicker(drawingWindow_.get());
+    drawingWindow_->setDrawingFiles(cadview::dxfDrawingFiles());
+}
+
+Program::~Program()
+{
+    ui_->setPointPicker(nullptr);
+    drawingWindow_.reset();
+    mainWindow_.reset();
+}
+
+void Program::show(const QString& drawing)
+{
+    mainWindow_->show();
+    const QRect main = mainWindow_->frameGeometry();
+    drawingWindow_->move(main.right() + 1, main.top());
+    drawingWindow_->show();
+    if (!drawing.isEmpty()) drawingWindow_->openDrawing(drawing);
+    mainWindow_->raise();
+}
+
+}  // namespace duvra::app

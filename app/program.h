@@ -1,0 +1,36 @@
+#pragma once
+// One run of the program: the session, the ui service, the main window and the drawing window
+// beside it. main() builds one; tests build their own.
+
+#include "cadview/drawing_window.h"
+#include "panel/qt/main_window.h"
+#include "panel/session.h"
+#include "ui/qt/qt_service.h"
+
+#include <QString>
+
+#include <memory>
+
+namespace duvra::app {
+
+class Program {
+public:
+    Program();
+    ~Program();
+
+    // Shows the main window and, to its right, the drawing window; opens `drawing` when given.
+    void show(const QString& drawing = {});
+
+    panel::Session& session() { return *session_; }
+    ui::qt::QtService& ui() { return *ui_; }
+    panel::MainWindow& mainWindow() { return *mainWindow_; }
+    cadview::DrawingWindow& drawingWindow() { return *drawingWindow_; }
+
+private:
+    std::unique_ptr<panel::Session> session_;
+    std::unique_ptr<ui::qt::QtService> ui_;
+    std::unique_ptr<panel::MainWindow> mainWindow_;
+    std::unique_ptr<cadview::DrawingWindow> drawingWindow_;
+};
+
+}  // namespace duvra::app
