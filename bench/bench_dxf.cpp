@@ -1,0 +1,119 @@
+// DXF write and read of a drawing of 100,000 sewer lines, each with its "MAA" and "SEWER" records,
+// then ezdxf's readfile on the same file for comparison (target: ours at least 20 times faster).
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+#include <memory>
+#include <string>
+
+#include "cad/document.h"
+#include "cad/dxf/dxf_file.h"
+
+namespace {
+
+using duvra::cad::Value;
+
+constexpr int kLines = 100000;
+
+void AddRecords(duvra::cad::Line& line, int number)
+{
+  std::vector<std::int16_t> codes = {1001};
+  std::vector<Value> values = {Value("MAA")};
+  for (int item = 1; item <= 10; ++item) {
+    const bool text = item == 8 || item == 10;
+    codes.push_back(text ? 1000 : 1040);
+    values.push_back(item == 1 ? Value(static_cast<double>(number)) : text ? Value("0") : Value(0.0));
+  }
+  line.SetXData(codes, values);
+  codes = {1001, 1000, 1000};
+  values = {Value("SEWER"), Value("MH-" + std::to_string(number) + std::string(12, ' ')),
+            Value("MH-" + std::to_string(number + 1) + std::string(12, ' '))};
+  for (int item = 3; item <= 20; ++item) {
+    const bool text = item == 8 || item == 15 || item == 20;
+    codes.push_back(text ? 1000 : 1040);
+    values.push_back(text ? Value(item == 8 ? "lateral " + std::to_string(number / 50) : "0")
+                          : Value(item == 9 ? 200.0 : 0.001 * item + number * 1e-7));
+  }
+  line.SetXData(codes, values);
+}
+
+std::unique_ptr<duvra::cad::Document> MakeNetwork()
+{
+  auto doc = std::make_unique<duvra::cad::Document>("network.dxf");
+  doc->SetActiveLayer(doc->Layers().Add("sewer"));
+  auto& model = doc->ModelSpace();
+  for (int i = 0; i < kLines; ++i) {
+    const double x = 500000.0 + (i % 300) * 40.0, y = 4100000.0 + (i / 300) * 40.0;
+    auto& line = model.AddLine({x, y, 100.0 + (i % 17) * 0.25}, {x + 37.5, y + 12.25, 99.5});
+    AddRecords(line, i + 1);
+  }
+  return doc;
+}
+
+const std::string& NetworkText()
+{
+  static const std::string text = [] {
+    auto doc = MakeNetwork();
+    return duvra::dxf::WriteDxf(*doc);
+  }();
+  return text;
+}
+
+void BM_WriteNetwork(benchmark::State& state)
+{
+  auto doc = MakeNetwork();
+  for (auto _ : state) benchmark::DoNotOptimize(duvra::dxf::WriteDxf(*doc));
+  state.counters["MB"] = static_cast<double>(NetworkText().size()) / 1e6;
+}
+BENCHMARK(BM_WriteNetwork)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_ReadNetwork(benchmark::State& state)
+{
+  const std::string& text = NetworkText();
+  for (auto _ : state) benchmark::DoNotOptimize(duvra::dxf::ReadDxf(text));
+}
+BENCHMARK(BM_ReadNetwork)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+double Seconds(std::chrono::steady_clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+// Our read time against ezdxf's readfile on the same file.
+void CompareWithEzdxf()
+{
+  const auto path = std::filesystem::temp_directory_path() / "duvra_bench_network.dxf";
+  {
+    auto doc = MakeNetwork();
+    duvra::dxf::SaveDxf(*doc, path.string());
+  }
+  const auto start = std::chrono::steady_clock::now();
+  auto result = duvra::dxf::LoadDxf(path.string());
+  const double ours = Seconds(std::chrono::steady_clock::now() - start);
+  const std::string command =
+      "/usr/bin/python3 -c \"import sys,time,ezdxf; t=time.perf_counter(); ezdxf.readfile(sys.argv[1]); "
+      "print(time.perf_counter()-t)\" '" + path.string() + "' 2>/dev/null";
+  double theirs = 0;
+  if (FILE* pipe = popen(command.c_str(), "r")) {
+    if (std::fscanf(pipe, "%lf", &theirs) != 1) theirs = 0;
+    pclose(pipe);
+  }
+  std::cout << "read of " << kLines << " lines (" << std::filesystem::file_size(path) / 1000000 << " MB): ours "
+            << ours << " s";
+  if (theirs > 0) std::cout << ", ezdxf " << theirs << " s, ratio " << theirs / ours;
+  else std::cout << ", ezdxf not available";
+  std::cout << "\n";
+  std::filesystem::remove(path);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  CompareWithEzdxf();
+  return 0;
+}
