@@ -122,7 +122,13 @@ class NameLinker {
 
   StepOutcome Run() {
     const int32_t n = ctx_.LineCount();
+    from_.resize(static_cast<size_t>(n) + 1);
+    to_.resize(static_cast<size_t>(n) + 1);
+    byTo_.reserve(2 * static_cast<size_t>(n));  // open ends add names of their own
+    byFrom_.reserve(static_cast<size_t>(n));
     for (int32_t i = 1; i <= n; ++i) {
+      from_[static_cast<size_t>(i)] = ctx_.Line(i).fromManhole.Trimmed();
+      to_[static_cast<size_t>(i)] = ctx_.Line(i).toManhole.Trimmed();
       AddToIndex(byTo_, To(i), i);
       AddToIndex(byFrom_, From(i), i);
     }
@@ -142,8 +148,9 @@ class NameLinker {
   }
 
  private:
-  std::string From(int32_t i) { return ctx_.Line(i).fromManhole.Trimmed(); }
-  std::string To(int32_t i) { return ctx_.Line(i).toManhole.Trimmed(); }
+  // Trimmed names, kept beside the fields as they change.
+  const std::string& From(int32_t i) const { return from_[static_cast<size_t>(i)]; }
+  const std::string& To(int32_t i) const { return to_[static_cast<size_t>(i)]; }
 
   void Report(const std::string& text) {
     ctx_.services.ShowMessage(text);
@@ -152,16 +159,17 @@ class NameLinker {
 
   // Every open end gets a name of its own, so that open ends do not meet each other.
   void GiveOpenEndAName(int32_t i) {
-    const std::string to = To(i);
+    const std::string& to = To(i);
     if (!to.empty() && to != "0") return;
     ctx_.Line(i).toManhole = "0-" + LineNo(i);
+    to_[static_cast<size_t>(i)] = ctx_.Line(i).toManhole.Trimmed();
     AddToIndex(byTo_, To(i), i);
   }
 
   // The lines that may meet line i under its current names.
   void Candidates(int32_t i, std::vector<int32_t>& out) {
-    const std::string from = From(i);
-    const std::string to = To(i);
+    const std::string& from = From(i);
+    const std::string& to = To(i);
     Collect(byTo_, from, out);
     Collect(byFrom_, to, out);
     Collect(byTo_, to, out);
@@ -218,12 +226,15 @@ class NameLinker {
     if (j != i && From(j) == From(i)) {  // two lines leave one manhole
       Report("Error: Line" + LineNo(i) + "& Line" + LineNo(j) + "From" + li.fromManhole.Text() + "!!");
       li.fromManhole = "*" + From(i);
+      from_[static_cast<size_t>(i)] = li.fromManhole.Trimmed();
       AddToIndex(byFrom_, From(i), i);
     }
     return true;
   }
 
   EngineContext& ctx_;
+  std::vector<std::string> from_;
+  std::vector<std::string> to_;
   NameIndex byTo_;
   NameIndex byFrom_;
 };
