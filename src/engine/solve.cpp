@@ -213,7 +213,6 @@ StepOutcome SolveNetwork(EngineContext& ctx) {
   EngineServices& services = ctx.services;
   if (!SetStartingSlopes(ctx)) {
     ShowCancelled(services);
-    services.LogText("Cancel");
     return StepOutcome::Cancelled;
   }
 
@@ -225,7 +224,6 @@ StepOutcome SolveNetwork(EngineContext& ctx) {
   bool failed = false;
   SettledLineDesigns lineDesigns(ctx);
   if (!DesignPass(ctx, nullptr, failed) || !DesignPass(ctx, &lineDesigns, failed)) {
-    services.LogText("Cancel");
     return StepOutcome::Cancelled;
   }
   failed = failed || ctx.state.sizingError;
@@ -239,7 +237,6 @@ StepOutcome SolveNetwork(EngineContext& ctx) {
       OptimizeBranchCost(ctx, b);
       if (ctx.state.abortFlag == "esc") {
         ctx.state.solveState = 1;
-        services.LogText("Cancel");
         return StepOutcome::Cancelled;
       }
     }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <map>
@@ -244,7 +245,7 @@ TEST_F(SolveEndToEndTest, StartingSlopesFollowTheGround) {
     EXPECT_EQ(SolveNetwork(g.ctx), StepOutcome::Cancelled);
     EXPECT_NEAR(g.Line(1).slope, c.expected, 1e-6) << c.up << " " << c.down << " " << c.status;
     EXPECT_EQ(g.services.LastStatus(), "Ready");
-    EXPECT_EQ(g.services.log.back(), "Cancel");
+    EXPECT_EQ(std::count(g.services.log.begin(), g.services.log.end(), "Cancel"), 0);  // the command logs it
   }
 }
 
