@@ -6,7 +6,6 @@
 #include "acad/log_text.h"
 #include "acad/records.h"
 #include "cad/error.h"
-#include "cad/transaction.h"
 
 namespace duvra::acad {
 
@@ -38,22 +37,17 @@ std::vector<cad::Entity*> PreparePlanLayers(cad::Document& document, const std::
   return {set.begin(), set.end()};
 }
 
-std::vector<cad::Line*> DrawPlanLines(AcadContext& context, const std::string& sewerLayer) {
+void DrawRecords(AcadContext& context, const std::string& sewerLayer,
+                 std::vector<cad::Line*>& drawn) {
   const model::NetworkTables& network = context.network;
   const std::int32_t count = network.lineCount;
-  cad::Application& application = *context.session.acadApp;
-  const PlanWindow window = PlanZoomWindow(network);
-  application.ZoomWindow(window.lowerLeft, window.upperRight);
-  application.SetVisible(true);
-  application.BringToFront();
-
-  std::vector<cad::Line*> drawn(static_cast<std::size_t>(count) + 1, nullptr);
   const auto& links = context.engine.links;
   for (std::int32_t i = count; i >= 1; --i) {
     context.ui.progress().setProgressValue(static_cast<int>(100LL * i / count));
     const model::SewerLine& record = network.sewerLines[static_cast<std::size_t>(i)];
     cad::Line& line = context.session.modelSpace->AddLine({record.x1, record.y1, record.groundUp},
                                                           {record.x2, record.y2, record.groundDown});
+    drawn[static_cast<std::size_t>(i)] = &line;
     line.SetLayer(sewerLayer);
     line.SetColor(LineColour(record.lateralNumber));
     line.SetXData(SewerRecord(record));
@@ -65,8 +59,32 @@ std::vector<cad::Line*> DrawPlanLines(AcadContext& context, const std::string& s
                             DrawnPosition(link.mainUpLine, count),
                             DrawnPosition(link.sideLine1, count),
                             DrawnPosition(link.sideLine2, count)));
-    drawn[static_cast<std::size_t>(i)] = &line;
     context.ui.progress().setProgressValue(0);
+  }
+}
+
+// Takes the lines drawn so far away again when drawing fails half-way.
+void EraseDrawn(const std::vector<cad::Line*>& drawn) {
+  for (cad::Line* line : drawn) {
+    if (line != nullptr && !line->IsErased()) line->Erase();
+  }
+}
+
+std::vector<cad::Line*> DrawPlanLines(AcadContext& context, const std::string& sewerLayer) {
+  const model::NetworkTables& network = context.network;
+  const std::int32_t count = network.lineCount;
+  cad::Application& application = *context.session.acadApp;
+  const PlanWindow window = PlanZoomWindow(network);
+  application.ZoomWindow(window.lowerLeft, window.upperRight);
+  application.SetVisible(true);
+  application.BringToFront();
+
+  std::vector<cad::Line*> drawn(static_cast<std::size_t>(count) + 1, nullptr);
+  try {
+    DrawRecords(context, sewerLayer, drawn);
+  } catch (...) {
+    EraseDrawn(drawn);
+    throw;
   }
   application.ZoomWindow(window.lowerLeft, window.upperRight);
   return drawn;
@@ -117,10 +135,10 @@ DrawPlanOutcome DrawPlan(AcadContext& context, const DrawPlanRequest& request) {
     cad::Document& document = *session.acadDoc;
     const std::vector<cad::Entity*> oldLines =
         PreparePlanLayers(document, request.sewerLayer, context.ui);
-    cad::Transaction group(document);
+    // The new lines first, then the old ones go: a failure while drawing takes the new ones away
+    // and leaves the old plan as it was.
     std::vector<cad::Line*> drawn = DrawPlanLines(context, request.sewerLayer);
     EraseOldLines(oldLines, context.ui);
-    group.Commit();
     // The tables' records now belong to the lines just drawn.
     session.lineObjects.swap(drawn);
   } catch (const std::exception& failure) {

@@ -5,7 +5,8 @@
 //
 // It runs only after a successful connection and with a network loaded from Excel data;
 // otherwise it says so and leaves the drawing alone. The new lines are drawn first and the old
-// ones erased after them, in one undo group: a failure leaves the drawing as it was.
+// ones erased after them; a failure while drawing takes the new lines away again, so the old
+// plan is never lost.
 
 #include <string>
 

@@ -12,8 +12,11 @@ using cad::xdata::kAppName;
 using cad::xdata::kReal;
 using cad::xdata::kText;
 
-cad::XData Record(std::string_view application) {
+// Item 0 of a record of `items` items; the lists are sized once (records are written per line).
+cad::XData Record(std::string_view application, std::size_t items) {
   cad::XData record;
+  record.codes.reserve(items);
+  record.values.reserve(items);
   record.Append(kAppName, cad::Value(std::string(application)));
   return record;
 }
@@ -49,7 +52,7 @@ void RequireItems(const cad::XData& record, std::size_t highestItem, std::string
 }
 
 cad::XData DiameterRecord(const model::DiameterRow& row) {
-  cad::XData record = Record(names::kDiameter);
+  cad::XData record = Record(names::kDiameter, 11);
   for (float value : {row.diameter, row.minSlope, row.maxVelocity, row.maxHD, row.manningN,
                       row.pipePrice, row.pipeConsCost, row.mhConsCost, row.baseDepth,
                       row.costFactor}) {
@@ -76,7 +79,7 @@ model::DiameterRow DiameterRowFromRecord(const cad::XData& record) {
 }
 
 cad::XData SewerRecord(const model::SewerLine& line) {
-  cad::XData record = Record(names::kSewer);
+  cad::XData record = Record(names::kSewer, 21);
   record.Append(kText, cad::Value(line.fromManhole.Text()));
   record.Append(kText, cad::Value(line.toManhole.Text()));
   record.Append(kReal, cad::Value(line.qAdd));
@@ -98,7 +101,7 @@ cad::XData SewerRecord(const model::SewerLine& line) {
 }
 
 cad::XData AsbuiltRecord(const model::SewerLine& line) {
-  cad::XData record = Record(names::kAsbuilt);
+  cad::XData record = Record(names::kAsbuilt, 21);
   record.Append(kText, cad::Value(line.fromManhole.Text()));
   record.Append(kText, cad::Value(line.toManhole.Text()));
   AppendZeros(record, 4);
@@ -118,7 +121,7 @@ cad::XData AsbuiltRecord(const model::SewerLine& line) {
 
 cad::XData MaaRecord(std::int32_t own, std::int32_t down, std::int32_t mainUp,
                      std::int32_t side1, std::int32_t side2) {
-  cad::XData record = Record(names::kMaa);
+  cad::XData record = Record(names::kMaa, 11);
   for (std::int32_t number : {own, down, mainUp, side1, side2}) {
     record.Append(kReal, cad::Value(static_cast<double>(number)));
   }
