@@ -11,6 +11,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QPushButton>
 
 #include <gtest/gtest.h>
 
@@ -129,6 +130,48 @@ TEST_F(PanelCommands, CommandsBeforeTheirPreconditionsSayWhatIsMissing)
     ui.expectMessage(std::string(kNeedNetwork), ui::Answer::ok);
     Controller().run(Control::Qsolve);
     EXPECT_FALSE(Controller().commandEnabled(Control::View));
+}
+
+TEST_F(PanelCommands, GuideButtonsRunTheirCommandEvenWhileTheButtonIsDisabled)
+{
+    window.show();
+    ASSERT_FALSE(Clickable(Control::GetData));
+    ui.expectMessage(std::string(kNeedDrawing), ui::Answer::ok);
+    window.guideButtons(9).front()->click();  // "Get Data"
+    EXPECT_EQ(session.panel.currentStep, 10);
+    EXPECT_FALSE(window.guideFrame(9)->isHidden());
+}
+
+TEST_F(PanelCommands, DiaSelectBeforeStartKeepsTheChoiceAndSaysWhatIsMissing)
+{
+    ui.expectMessage(std::string(kNeedDrawing), ui::Answer::ok);
+    Controller().selectListEntry(Field::DiaSelect, 2);  // "Medume"
+    EXPECT_EQ(session.panel.diaSelect, 3);
+}
+
+TEST_F(PanelCommands, ActiveDocumentListSwitchesDrawingsAndRunsStart)
+{
+    AddChainDrawing(session.cad, 2);
+    const std::string first = session.cad.ActiveDocument().Name();
+    Start();
+    cad::Document& second = session.cad.Documents().Add();
+    second.Layers().Add("sewer");
+    session.cad.SetActiveDocument(second);
+
+    // The list still names one drawing: focusing it rebuilds it and makes the first one active.
+    ui.expectMessage("Connect to Acad version" + session.cad.Version() + " is ok", ui::Answer::ok);
+    ui.expectMessage("ActiveDocument=" + first, ui::Answer::ok);
+    Controller().activeDocumentFocused();
+    EXPECT_EQ(Panel().listEntries(Field::ActiveDocument), (std::vector<std::string>{first, second.Name()}));
+    EXPECT_EQ(&session.cad.ActiveDocument(), session.cad.Documents().Find(first));
+    EXPECT_EQ(Panel().fieldText(Field::ActiveDocument), first);
+    EXPECT_NE(Panel().logText().find("Start...\r\nLast Set date : "), std::string::npos);
+
+    ui.expectMessage("Connect to Acad version" + session.cad.Version() + " is ok", ui::Answer::ok);
+    ui.expectMessage("ActiveDocument=" + second.Name(), ui::Answer::ok);
+    Controller().selectListEntry(Field::ActiveDocument, 1);
+    EXPECT_EQ(session.drawing.acadDoc, &second);
+    EXPECT_EQ(Panel().fieldText(Field::ActiveDocument), second.Name());
 }
 
 TEST_F(PanelCommands, GetDataAndSolveGiveResultsAndEnableViewAndOutput)
