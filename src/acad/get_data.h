@@ -20,6 +20,8 @@ struct GetDataRequest {
   std::string packageEntry = "All";  // the package list's current entry
 };
 
+// Loaded: the panel enables SEWER, Latral and Qsolve, and Solve and Text Window for a load of all
+// lines (it disables those two after a package load). Cancelled and Failed change no button.
 enum class LoadOutcome { Loaded, Cancelled, Failed };
 
 struct GetDataResult {

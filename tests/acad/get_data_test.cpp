@@ -262,6 +262,20 @@ TEST_F(GetDataFixture, APackageLoadNeedsAPackageRecordOnEveryLine) {
   EXPECT_EQ(b.network.lineCount, 0);
 }
 
+TEST_F(GetDataFixture, WithTheDrawingClosedSaysTheDocumentIsGone) {
+  b.app.Documents().Close(b.Doc());
+  std::string description;
+  try {
+    b.app.ActiveDocument();
+  } catch (const cad::Error& e) {
+    description = e.Description();
+  }
+  b.ui.expectMessage(description, ui::Answer::ok);
+  EXPECT_EQ(Load().outcome, LoadOutcome::Failed);
+  EXPECT_EQ(b.ui.logLines().front(), "Activedocument not found");
+  EXPECT_EQ(b.network.lineCount, 0);
+}
+
 TEST(GetData, BeforeAnyConnectionSaysSo) {
   Bench b;
   b.ui.expectMessage("Object variable or With block variable not set", ui::Answer::ok);
