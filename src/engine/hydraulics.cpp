@@ -1,6 +1,8 @@
 #include "engine/hydraulics.h"
 
+#include <algorithm>
 #include <cmath>
+#include <string_view>
 
 #include "support/numbers.h"
 
@@ -11,6 +13,20 @@ namespace {
 const double kFourPow5over3 = std::pow(4.0, 5.0 / 3.0);
 
 bool WithinN(float n, float low, float high) { return n >= low && n <= high; }
+
+// Leading number of the status from 1-based position `start`. A number is plain ASCII, so the
+// characters are copied byte for byte (others as '?', which ends a number) instead of going
+// through UTF-8: the hydraulics read the status on every call.
+template <int N>
+double ReadNumberFrom(const support::FixedText<N>& text, int start) {
+  char buffer[N];
+  size_t length = 0;
+  for (int p = std::max(start, 1); p <= N; ++p) {
+    const char32_t c = text.At(p);
+    buffer[length++] = c < 0x80 ? static_cast<char>(c) : '?';
+  }
+  return support::Val(std::string_view(buffer, length));
+}
 
 }  // namespace
 
@@ -52,7 +68,7 @@ double VariableNFactor(double y) {
 double StatusNumberAfter(const model::SewerLine& line, char32_t letter, bool fromStartWhenMissing) {
   const int at = line.status.FindFlag(letter);
   if (at == 0 && !fromStartWhenMissing) return 0.0;
-  return support::Val(line.status.Mid(at + 1));
+  return ReadNumberFrom(line.status, at + 1);
 }
 
 float SetWorkingManningN(EngineContext& ctx, int32_t line) {
