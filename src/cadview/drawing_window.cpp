@@ -207,6 +207,8 @@ std::optional<cad::Point3> DrawingWindow::GetPoint(cad::Document& document, int 
                                                    const std::optional<cad::Point3>& base,
                                                    const std::string& prompt)
 {
+    // The pick may come in the middle of a command, while input to the windows is held back.
+    ui::InteractionScope interaction(ui_);
     document.Activate();
     if (document.ActiveSpace() != space)
         document.SetActiveSpace(space);
@@ -217,6 +219,7 @@ std::optional<cad::Point3> DrawingWindow::GetPoint(cad::Document& document, int 
     typeCoordinatesAction_->setVisible(false);
     promptLabel_->clear();
     suggestion_.reset();
+    ui_.showProgramWindow();
     return point;
 }
 

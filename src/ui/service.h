@@ -102,6 +102,10 @@ public:
     // (so a poll cannot start a second command). Use CommandScope rather than these two.
     virtual void beginCommand() = 0;
     virtual void endCommand() = 0;
+    // A dialog or point pick that the running command opens itself, outside this service (the
+    // drawing window answering a point request): input passes while one is open.
+    virtual void beginInteraction() {}
+    virtual void endInteraction() {}
 
     // Sinks; until the panel connects its own, status, progress and log go nowhere.
     void connectSinks(StatusSink* status, ProgressSink* progress, LogSink* log);
@@ -122,6 +126,17 @@ public:
     ~CommandScope() { service_.endCommand(); }
     CommandScope(const CommandScope&) = delete;
     CommandScope& operator=(const CommandScope&) = delete;
+
+private:
+    Service& service_;
+};
+
+class InteractionScope {
+public:
+    explicit InteractionScope(Service& service) : service_(service) { service_.beginInteraction(); }
+    ~InteractionScope() { service_.endInteraction(); }
+    InteractionScope(const InteractionScope&) = delete;
+    InteractionScope& operator=(const InteractionScope&) = delete;
 
 private:
     Service& service_;

@@ -8,7 +8,9 @@
 #include "ui/testing/scripted_service.h"
 
 #include <QComboBox>
+#include <QAction>
 #include <QDir>
+#include <QInputDialog>
 #include <QFile>
 #include <QTabBar>
 #include <QTemporaryDir>
@@ -85,6 +87,54 @@ TEST_F(DrawingWindowTest, TheUiServicePicksThroughTheWindow)
     ASSERT_TRUE(point.has_value());
     EXPECT_NEAR(point->x, -50, 1.0);
     EXPECT_NEAR(point->y, 10, 1.0);
+}
+
+TEST(DrawingWindowInCommand, APickAskedByTheDrawingTakesClicksWhileACommandRuns)
+{
+    cad::Application application;
+    QWidget program;
+    ui::qt::QtService service(&program);
+    DrawingWindow window(application, service);
+    window.show();
+    window.view().resize(400, 300);
+    application.ActiveDocument().SetModelView({{0, 0, 0}, 400, 300, 0});
+    ui::CommandScope command(service);
+    service.acquireKeyboard();
+    // Should the click be held back, the pick ends after a while instead of hanging the test.
+    QTimer::singleShot(3000, &window, [&] { window.view().cancelPick(); });
+    soon([&] { QTest::mouseClick(&window.view(), Qt::LeftButton, {}, QPoint(200 + 10, 150 - 10)); });
+    const cad::Point3 point = application.Utility().GetPoint(std::nullopt, "Enter Insertion point: ");
+    EXPECT_NEAR(point.x, 10, 1.0);
+    EXPECT_NEAR(point.y, 10, 1.0);
+    EXPECT_TRUE(program.isVisible());  // the program's window comes back after the pick
+    EXPECT_FALSE(service.cancelKeyPressed());
+}
+
+TEST_F(DrawingWindowTest, CoordinatesCanBeTypedInsteadOfClicked)
+{
+    QAction* typeCoordinates = nullptr;
+    for (QAction* action : window.findChildren<QAction*>())
+        if (action->text() == "Coordinates...")
+            typeCoordinates = action;
+    ASSERT_TRUE(typeCoordinates);
+    EXPECT_FALSE(typeCoordinates->isVisible());
+    QString prefilled;
+    soon([&] {
+        EXPECT_TRUE(typeCoordinates->isVisible());
+        soon([&] {
+            auto* dialog = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
+            ASSERT_TRUE(dialog);
+            prefilled = dialog->textValue();
+            dialog->setTextValue("1200.5, 80");
+            dialog->accept();
+        });
+        typeCoordinates->trigger();
+    });
+    // The suggestion is the last point moved by the sheet offset, as the caller computes it.
+    const std::optional<ui::Point> point = window.pickPoint({"Enter Insertion point: ", {}, ui::Point{1000, 80, 0}});
+    EXPECT_EQ(prefilled, "1000, 80, 0");
+    ASSERT_TRUE(point.has_value());
+    EXPECT_EQ(*point, (ui::Point{1200.5, 80, 0}));
 }
 
 TEST_F(DrawingWindowTest, PaperSpacePickUsesPaperCoordinates)

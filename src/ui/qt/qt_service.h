@@ -43,6 +43,8 @@ public:
     bool cancelKeyPressed() override;
     void beginCommand() override { latch_.beginCommand(); }
     void endCommand() override { latch_.endCommand(); }
+    void beginInteraction() override { latch_.beginInteraction(); }
+    void endInteraction() override { latch_.endInteraction(); }
 
     // Typed-coordinate input ("x, y" or "x, y, z"), prefilled with the request's suggestion.
     std::optional<Point> typedPoint(const PointRequest& request);
