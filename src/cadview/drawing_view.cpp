@@ -18,6 +18,8 @@ namespace {
 constexpr double wheelZoomFactor = 1.25;
 // Drawing changes made by a running command show at most this often.
 constexpr int refreshIntervalMs = 33;
+constexpr double minViewSize = 1e-6;
+constexpr double maxViewSize = 1e12;
 
 const cad::Block& shownSpace(cad::Document& document)
 {
@@ -119,6 +121,9 @@ void DrawingView::wheelEvent(QWheelEvent* event)
     const double factor = std::pow(wheelZoomFactor, notches);
     view.width /= factor;
     view.height /= factor;
+    // Beyond these the doubles of the drawing no longer resolve a pixel, or the view overflows.
+    if (!(view.height > minViewSize && view.width < maxViewSize))
+        return;
     // Keep the drawing point under the cursor where it is.
     const ViewMapping after = ViewMapping::fit(view, QRectF(rect()));
     const cad::Point3 moved = after.drawingFromDevice(at);

@@ -182,11 +182,21 @@ void DrawingWindow::showAndRaise()
     show();
     raise();
     activateWindow();
-    if (!application_.Visible() && !refreshing_) {
-        refreshing_ = true;
-        application_.SetVisible(true);
-        refreshing_ = false;
-    }
+}
+
+void DrawingWindow::reportVisible(bool visible)
+{
+    if (application_.Visible() == visible || refreshing_)
+        return;
+    refreshing_ = true;
+    application_.SetVisible(visible);
+    refreshing_ = false;
+}
+
+void DrawingWindow::showEvent(QShowEvent* event)
+{
+    reportVisible(true);
+    QMainWindow::showEvent(event);
 }
 
 void DrawingWindow::closeEvent(QCloseEvent* event)
@@ -196,11 +206,7 @@ void DrawingWindow::closeEvent(QCloseEvent* event)
     view_->cancelPick();
     event->ignore();
     hide();
-    if (application_.Visible() && !refreshing_) {
-        refreshing_ = true;
-        application_.SetVisible(false);
-        refreshing_ = false;
-    }
+    reportVisible(false);
 }
 
 std::optional<cad::Point3> DrawingWindow::GetPoint(cad::Document& document, int space,

@@ -60,6 +60,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void buildMenus();
@@ -73,6 +74,8 @@ private:
     // Asks to save a modified document first; false when the user cancelled.
     bool settleChanges(cad::Document& document);
     bool filesAvailable();
+    // Keeps the database's Visible in step with the window without echoing its notification.
+    void reportVisible(bool visible);
 
     cad::Application& application_;
     ui::Service& ui_;

@@ -20,6 +20,8 @@ namespace {
 constexpr int maxInsertDepth = 16;
 // Texts smaller than this many pixels are not legible; skipping them keeps overviews fast.
 constexpr double minTextPixels = 1.5;
+// A text far taller than any screen shows no readable glyph, only an edge of one.
+constexpr double maxTextPixels = 20000.0;
 
 struct PlanVertex {
     double x = 0.0;
@@ -314,7 +316,8 @@ void Renderer::paintText(QPainter& painter, const cad::TextEntity& text, const s
                          const QTransform& toDevice, const QColor& color)
 {
     const double height = text.Height();
-    if (height * scaleOf(toDevice) < minTextPixels)
+    const double pixels = height * scaleOf(toDevice);
+    if (pixels < minTextPixels || pixels > maxTextPixels)
         return;
     QString shown = displayText(content);
     while (!shown.isEmpty() && shown.back() == u' ')

@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 
 namespace duvra::cadview {
@@ -174,6 +175,34 @@ TEST_F(DrawingWindowTest, WheelZoomKeepsThePointUnderTheCursor)
     EXPECT_NEAR(after.drawingFromDevice(at).y, before.y, 1e-6);
     EXPECT_NEAR(after.pixelsPerUnit(), 1.25, 1e-9);
     EXPECT_NEAR(application.ActiveDocument().ModelView().width, 400 / 1.25, 1e-6);
+}
+
+TEST_F(DrawingWindowTest, WheelZoomStopsAtItsLimits)
+{
+    const QPoint at(200, 150);
+    for (int i = 0; i < 400; ++i) {
+        QWheelEvent wheel(at, window.view().mapToGlobal(at), QPoint(), QPoint(0, 1200), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(&window.view(), &wheel);
+    }
+    const cad::ViewState view = application.ActiveDocument().ModelView();
+    EXPECT_GT(view.height, 0.0);
+    EXPECT_TRUE(std::isfinite(window.view().mapping().pixelsPerUnit()));
+}
+
+TEST_F(DrawingWindowTest, VisibilityAndFrontFollowTheDatabase)
+{
+    application.SetVisible(false);
+    EXPECT_FALSE(window.isVisible());
+    application.BringToFront();
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_TRUE(application.Visible());
+    window.close();  // only hides: the drawings stay open
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_FALSE(application.Visible());
+    EXPECT_EQ(application.Documents().Count(), 1u);
+    EXPECT_EQ(window.windowTitle().left(QString::fromStdString(application.Caption()).size()),
+              QString::fromStdString(application.Caption()));
 }
 
 TEST_F(DrawingWindowTest, SpaceTabsFollowTheDatabaseAndSetIt)
