@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QWheelEvent>
 
+#include <algorithm>
 #include <cmath>
 
 namespace duvra::cadview {
@@ -38,6 +39,8 @@ DrawingView::DrawingView(cad::Application& application, QWidget* parent)
     refreshTimer_.setInterval(refreshIntervalMs);
     connect(&refreshTimer_, &QTimer::timeout, this, &DrawingView::refreshIfChanged);
     refreshTimer_.start();
+    delayedRepaint_.setSingleShot(true);
+    connect(&delayedRepaint_, &QTimer::timeout, this, qOverload<>(&QWidget::update));
 }
 
 DrawingView::~DrawingView()
@@ -74,7 +77,17 @@ void DrawingView::refreshIfChanged()
 {
     const cad::Document* shown = document();
     if (shown != paintedDocument_ || (shown && shown->Revision() != paintedRevision_))
+        requestRepaint();
+}
+
+void DrawingView::requestRepaint()
+{
+    const qint64 interval = std::max<qint64>(refreshIntervalMs, 3 * lastPaintMs_);
+    const qint64 since = sincePaint_.isValid() ? sincePaint_.elapsed() : interval;
+    if (since >= interval)
         update();
+    else if (!delayedRepaint_.isActive())
+        delayedRepaint_.start(int(interval - since));
 }
 
 void DrawingView::paintEvent(QPaintEvent*)
@@ -88,7 +101,11 @@ void DrawingView::paintEvent(QPaintEvent*)
     }
     paintedRevision_ = shown->Revision();
     const ViewMapping viewMapping = mapping();
+    QElapsedTimer paintTime;
+    paintTime.start();
     renderer_.paint(painter, *shown, shownSpace(*shown), viewMapping);
+    lastPaintMs_ = paintTime.elapsed();
+    sincePaint_.start();
     if (pickLoop_ && pickBase_ && cursor_) {
         painter.setPen(QPen(Qt::white, 0, Qt::DashLine));
         painter.drawLine(viewMapping.deviceFromDrawing(*pickBase_), *cursor_);

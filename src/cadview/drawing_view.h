@@ -38,6 +38,9 @@ public:
     void zoomExtents();
     // Repaints when the drawing changed since the last paint (called at most ~30 times a second).
     void refreshIfChanged();
+    // A repaint for a change made by a command (a zoom, new entities): soon, but so that painting
+    // a large drawing takes at most about a quarter of the command's time.
+    void requestRepaint();
 
 signals:
     void cursorMoved(double x, double y);
@@ -62,6 +65,9 @@ private:
     QTimer refreshTimer_;
     const cad::Document* paintedDocument_ = nullptr;
     std::uint64_t paintedRevision_ = 0;
+    QElapsedTimer sincePaint_;
+    qint64 lastPaintMs_ = 0;
+    QTimer delayedRepaint_;
 
     std::optional<QPointF> panFrom_;
     QEventLoop* pickLoop_ = nullptr;

@@ -163,7 +163,7 @@ void DrawingWindow::ViewChanged(cad::Document& document)
     if (&document != application_.ActiveDocumentOrNull())
         return;
     refreshSpaceTabs();
-    view_->update();
+    view_->requestRepaint();
 }
 
 void DrawingWindow::VisibleChanged(bool visible)
