@@ -765,7 +765,8 @@ class Writer {
     Point(10, v.center);
     out_.Real(40, v.width);
     out_.Real(41, v.height);
-    out_.Integer(68, v.status);
+    // Status 0 means "off" to other programs: a viewport that is on gets at least 1.
+    out_.Integer(68, !v.display ? 0 : v.status != 0 ? v.status : 1);
     out_.Integer(69, v.id);
     // The view centre is stored in display coordinates: model coordinates turned by the twist
     // about the target (0,0,0).

@@ -177,5 +177,23 @@ TEST(Interop, OurFilesPassEzdxfAuditAndKeepRecords)
   std::filesystem::remove(path);
 }
 
+TEST(Interop, OurSampleOpensInLibreCad)
+{
+  if (std::system("command -v librecad >/dev/null 2>&1") != 0) GTEST_SKIP() << "librecad is not installed";
+  const std::filesystem::path folder = TempPath("librecad");
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder);
+  auto doc = testing::MakeSampleDrawing();
+  SaveDxf(*doc, (folder / "sample.dxf").string());
+  const std::string command = "cd '" + folder.string() +
+                              "' && QT_QPA_PLATFORM=offscreen timeout 120 librecad dxf2pdf sample.dxf >/dev/null 2>&1";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  // An empty drawing prints to about 1 KB; ours draws lines, texts, blocks and polylines.
+  const auto pdf = folder / "sample.pdf";
+  ASSERT_TRUE(std::filesystem::exists(pdf));
+  EXPECT_GT(std::filesystem::file_size(pdf), 20000u);
+  std::filesystem::remove_all(folder);
+}
+
 }  // namespace
 }  // namespace duvra::dxf
