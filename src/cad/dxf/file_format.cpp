@@ -23,6 +23,11 @@ cad::Point3 Normalized(const cad::Point3& v)
 
 }  // namespace
 
+std::string file_handle::RegionLoop(std::uint64_t regionHandle, std::size_t loop)
+{
+  return "REGION/" + std::to_string(regionHandle) + "/" + std::to_string(loop);
+}
+
 AlignmentCodes AlignmentToCodes(int alignment)
 {
   if (alignment < 0 || alignment >= static_cast<int>(kHorizontal.size())) return {};

@@ -2,6 +2,8 @@
 // Facts about the file layout shared by the reader and the writer.
 
 #include <array>
+#include <cstddef>
+#include <string>
 #include <cstdint>
 #include <string_view>
 
@@ -25,6 +27,8 @@ inline constexpr std::string_view kStandardDimStyle = "DIMSTYLE/Standard";
 inline constexpr std::string_view kGroupDictionary = "ACAD_GROUP";
 inline constexpr std::string_view kLayoutDictionary = "ACAD_LAYOUT";
 inline constexpr std::string_view kPaperViewport = "VIEWPORT/1";
+// The polyline of loop `loop` (from 1; loop 0 carries the region's own handle) of a saved region.
+std::string RegionLoop(std::uint64_t regionHandle, std::size_t loop);
 }  // namespace file_handle
 
 // Text alignment: automation number <-> (72 horizontal, 73/74 vertical).

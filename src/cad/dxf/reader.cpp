@@ -984,6 +984,7 @@ class Reader {
       pendingRegion_.line = record.line;
     } else {
       Claim(common.handle, nullptr, record.line);
+      pendingRegion_.loopHandles.push_back(common.handle);
     }
     pendingRegion_.loops.push_back(std::move(loop));
     if (static_cast<int>(pendingRegion_.loops.size()) == marker.count) FinishRegion();
@@ -1001,6 +1002,9 @@ class Reader {
       cad::Region& region = pending.block->AddRegionFromLoops(std::move(pending.loops));
       region.SetOuter(pending.marker.outer != 0);
       ApplyCommon(region, pending.common, record);
+      for (std::size_t k = 0; k < pending.loopHandles.size(); ++k)
+        if (pending.loopHandles[k] != 0)
+          document_->FileHandle(file_handle::RegionLoop(region.Handle(), k + 1)) = pending.loopHandles[k];
     });
   }
 
@@ -1011,6 +1015,7 @@ class Reader {
     Common common;
     std::size_t line = 0;
     std::vector<std::vector<Point3>> loops;
+    std::vector<HandleId> loopHandles;  // of the loops after the first
   };
 
   // ---- Heavy polylines and inserts: records that own following records -----------------------

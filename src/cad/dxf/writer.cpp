@@ -116,7 +116,12 @@ class Writer {
       doc_.RegisteredApplications().Add(kRegionApplication);
       const auto& region = static_cast<const cad::Region&>(entity);
       std::vector<HandleId>& handles = regionLoopHandles_[&region];
-      for (std::size_t i = 1; i < region.Loops().size(); ++i) handles.push_back(doc_.NewHandle());
+      // Kept in the document so that every save gives the loops the same handles.
+      for (std::size_t i = 1; i < region.Loops().size(); ++i) {
+        HandleId& handle = doc_.FileHandle(file_handle::RegionLoop(region.Handle(), i));
+        EnsureHandle(handle);
+        handles.push_back(handle);
+      }
     });
   }
 

@@ -83,6 +83,11 @@ std::unique_ptr<cad::Document> MakeSampleDrawing()
   cad::Insert& zone = model.InsertBlock({100, 200, 0.5}, "Areablock", 2, 2, 1, std::numbers::pi / 2);
   zone.GetAttributes()[0]->SetTextString("Z7 ");
 
+  cad::Region& zones = model.AddRegionFromLoops(
+      {{{0, 0, 0}, {4, 0, 0}, {4, 3, 0}}, {{10, 10, 0}, {12, 10, 0}, {12, 12, 0}, {10, 12, 0}}});
+  zones.SetOuter(true);
+  zones.SetColor(50);
+
   cad::Block& paper = doc->PaperSpace();
   paper.AddSolid({0, 0, 0}, {10, 0, 0}, {0, 5, 0}, {0, 5, 0});
   paper.AddText("Sheet 1", {20, 20, 0}, 2.5);
