@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "acad/log_text.h"
+#include "acad/records.h"
 #include "cad/dictionary.h"
 
 namespace duvra::acad {
@@ -12,7 +13,6 @@ namespace {
 
 constexpr std::string_view kMarkLayer = "ERROR";
 constexpr std::string_view kSewerSetName = "ss4";
-constexpr std::string_view kEditLayer = "EDIT";
 
 cad::Document* SessionDocument(const DrawingSession& session) {
   return session.acadDoc;
@@ -79,7 +79,7 @@ cad::SelectionSet* SelectSewerLines(const DrawingSession& session, ui::Service& 
     if (document == nullptr) cad::Raise(cad::ErrorKind::ObjectNotSet, "Object variable not set");
     cad::SelectionSet& set = AddSelectionSet(*document, kSewerSetName);
     set.SelectAll(TypeOnLayer("LINE", sewerLayer));
-    set.SelectAll(TypeOnLayer("LINE", kEditLayer));
+    set.SelectAll(TypeOnLayer("LINE", names::kEditLayer));
     return &set;
   } catch (const cad::Error& failure) {
     ui.message(failure.Description(), ui::Buttons::ok);

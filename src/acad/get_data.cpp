@@ -1,6 +1,7 @@
 #include "acad/get_data.h"
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "acad/criteria_record.h"
@@ -107,7 +108,7 @@ class Loader {
     return stop;
   }
 
-  void Commit(const GetDataResult& result) {
+  void Commit() {
     model::NetworkTables& network = ctx_.network;
     network.sewerLines.swap(work_.sewerLines);
     network.otherSewerLines.swap(work_.otherSewerLines);
@@ -123,7 +124,6 @@ class Loader {
     ctx_.session.projectPoint.y = projectPoint_.y;
     ctx_.session.lineObjects.swap(lineObjects_);
     ctx_.engine.ResetLineTables(loadedCount_ + kSpareRecords);
-    (void)result;
   }
 
  private:
@@ -392,7 +392,7 @@ GetDataResult GetData(AcadContext& context, const GetDataRequest& request) {
     result.outcome = LoadOutcome::Failed;
     return result;
   }
-  loader.Commit(result);
+  loader.Commit();
   ui.progress().setProgressValue(0);
   if (result.packageMode) BuildPackageTopology(context);
   LogText(ui, "Get data...");

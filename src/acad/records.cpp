@@ -35,8 +35,6 @@ float ItemFloat(const cad::XData& record, std::size_t k) {
   return static_cast<float>(record.Number(k));
 }
 
-std::string ItemText(const cad::XData& record, std::size_t k) { return record.Text(k); }
-
 std::int16_t ItemInt16(const cad::XData& record, std::size_t k) {
   return support::ClampToInt16(record.Number(k));
 }

@@ -3,7 +3,6 @@
 // of the records that carry the network ("MAA", "SEWER", "ASBILT", "Diameter").
 
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -23,7 +22,6 @@ inline constexpr std::string_view kDiameter = "Diameter";
 
 inline constexpr std::string_view kProjectLayer = "DUVRA";
 inline constexpr std::string_view kMarkerText = "DUVRA";
-inline constexpr std::string_view kDefaultSewerLayer = "sewer";
 inline constexpr std::string_view kEditLayer = "EDIT";
 inline constexpr std::string_view kInOutBlock = "IN-OUT";
 }  // namespace names
@@ -31,10 +29,9 @@ inline constexpr std::string_view kInOutBlock = "IN-OUT";
 // A sewer layer is one whose name's first five characters, upper-cased, are "SEWER".
 bool IsSewerLayerName(std::string_view name);
 
-// Item k of a record as a 32-bit float / text / 16-bit integer (halves to even, saturated).
+// Item k of a record as a 32-bit float / a 16-bit integer (halves to even, saturated).
 // Absent records and missing items raise the drawing's errors (TypeMismatch, SubscriptOutOfRange).
 float ItemFloat(const cad::XData& record, std::size_t k);
-std::string ItemText(const cad::XData& record, std::size_t k);
 std::int16_t ItemInt16(const cad::XData& record, std::size_t k);
 // Raises SubscriptOutOfRange when the record holds fewer than items 0..highestItem.
 void RequireItems(const cad::XData& record, std::size_t highestItem, std::string_view what);

@@ -2,6 +2,7 @@
 
 #include "acad/drawing_helpers.h"
 #include "acad/engine_services.h"
+#include "acad/records.h"
 #include "acad_test_bench.h"
 
 namespace duvra::acad {
@@ -114,6 +115,20 @@ TEST(DateStamp, DayMonthYearHoursMinutes) {
   EXPECT_EQ(stamp[5], '/');
   EXPECT_EQ(stamp[10], ' ');
   EXPECT_EQ(stamp[13], ':');
+}
+
+}  // namespace
+}  // namespace duvra::acad
+
+namespace duvra::acad {
+namespace {
+
+TEST(SewerLayerName, FirstFiveCharactersUpperCased) {
+  EXPECT_TRUE(IsSewerLayerName("sewer"));
+  EXPECT_TRUE(IsSewerLayerName("Sewer-Main"));
+  EXPECT_TRUE(IsSewerLayerName("SEWER1"));
+  EXPECT_FALSE(IsSewerLayerName("sewe"));
+  EXPECT_FALSE(IsSewerLayerName("my-sewer"));
 }
 
 }  // namespace
