@@ -17,6 +17,15 @@ using CriteriaNumber = std::optional<double>;
 // Value of a number item as the computations see it: an unset item reads as 0.
 inline double Num(const CriteriaNumber& value) { return value.value_or(0.0); }
 
+// Built-in coefficients of the infiltration table (area classes " 0-2" .. ">5000" ha). The
+// criteria start from them, so the infiltration curve gives flows before the table is edited.
+inline constexpr std::array<float, 20> kBuiltInInfiltrationB = {
+    1.25f, 0.4f, 0.7f, 0.5f, 0.7f, 0.5f, 0.58f, 0.5f, 0.45f, 0.4f,
+    0.25f, 0.2f, 0.12f, 0.246f, 0.137f, 0.157f, 0.123f, 0.087f, 0.087f, 0.087f};
+inline constexpr std::array<float, 20> kBuiltInInfiltrationC = {
+    0.0f, 0.9f, 1.2f, 1.0f, 1.0f, 2.2f, 2.4f, 3.0f, 5.0f, 7.5f,
+    16.5f, 20.0f, 28.0f, 9.1f, 30.9f, 24.9f, 38.5f, 57.9f, 57.79f, 57.79f};
+
 struct ProjectCriteria {
   // "Criteria" record (12 items).
   CriteriaNumber lpcd1;             // l/person/day, horizon 1 ("LPCD1")
@@ -94,8 +103,8 @@ struct ProjectCriteria {
 
   // Not in the drawing record.
   // Infiltration table: Infilt = B * Area + C (l/s) for the twenty area classes 0..19.
-  std::array<float, 20> infiltrationB{};
-  std::array<float, 20> infiltrationC{};
+  std::array<float, 20> infiltrationB = kBuiltInInfiltrationB;
+  std::array<float, 20> infiltrationC = kBuiltInInfiltrationC;
   CriteriaNumber excelInflow;  // shown in the Load Factor row, exchanged as "Inflow:"
   // Multipliers 1..6 (element 0 unused): factorRow1[1..3] are the depth-class factors of the
   // manhole cost, factorRow1[6] and factorRow2[6] the ground-water factors of pipe and manholes.

@@ -176,3 +176,16 @@ TEST_F(DesignFlowsTest, AddedFlowOnlyAndMinimumDesignFlow) {
 
 }  // namespace
 }  // namespace duvra::engine
+
+namespace duvra::engine {
+namespace {
+
+TEST(InfiltrationCurve, BuiltInTableBeforeAnyEdit) {
+  // 600 ha: class "500-1000", B .087, C 57.9, less the square term.
+  model::ProjectCriteria criteria;
+  EXPECT_NEAR(InfiltrationCurveFlow(criteria, 600.0), 0.087f * 600.0 + 57.9f - 0.000005 * 600.0 * 600.0, 1e-4);
+  EXPECT_NEAR(InfiltrationCurveFlow(criteria, 1.0), 1.25f, 1e-6);
+}
+
+}  // namespace
+}  // namespace duvra::engine
