@@ -28,6 +28,13 @@ double ReadNumberFrom(const support::FixedText<N>& text, int start) {
   return support::Val(std::string_view(buffer, length));
 }
 
+// Manning n of the row for a diameter; 0 when no row holds it (row 0 is only the loaders'
+// exchange row and carries no valid n).
+float RowManningN(const EngineContext& ctx, float diameter) {
+  const int32_t row = FindDiameterRow(ctx.network, diameter);
+  return row > 0 ? ctx.network.diameterTable[static_cast<size_t>(row)].manningN : 0.0f;
+}
+
 }  // namespace
 
 int32_t FindDiameterRow(const model::NetworkTables& network, float diameter) {
@@ -79,7 +86,7 @@ float SetWorkingManningN(EngineContext& ctx, int32_t line) {
     n = static_cast<float>(StatusNumberAfter(record, U'N'));
     fromFlag = WithinN(n, 0.01f, 0.04f);
   }
-  if (!fromFlag) n = ctx.Row(FindDiameterRow(ctx.network, record.diameter)).manningN;
+  if (!fromFlag) n = RowManningN(ctx, record.diameter);
   ctx.state.manningN = n;
   return n;
 }
@@ -109,7 +116,7 @@ void ComputeLineHydraulics(EngineContext& ctx, double q, float& velocity, int32_
   double workingSlope = slope;
   float n = static_cast<float>(StatusNumberAfter(record, U'N', true));
   if (!existing && !pressure) {
-    if (!WithinN(n, 0.01f, 0.04f)) n = ctx.Row(FindDiameterRow(ctx.network, diameter)).manningN;
+    if (!WithinN(n, 0.01f, 0.04f)) n = RowManningN(ctx, diameter);
   } else if (pressure && !existing) {
     if (!WithinN(n, 0.01f, 0.03f)) n = 0.013f;
     ctx.state.manningN = n;

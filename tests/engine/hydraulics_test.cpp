@@ -105,6 +105,17 @@ TEST_F(FlowRatioTest, ManningNLimitsByLineKind) {
   EXPECT_FLOAT_EQ(f.state.manningN, 0.013f);
 }
 
+TEST_F(FlowRatioTest, DiameterAboveTheTableNeverReadsTheExchangeRow) {
+  f.network.diameterTable[0].manningN = 0.02f;  // left over from a sort
+  float velocity = 0.0f;
+  float fill = 0.0f;
+  ComputeLineHydraulics(f.ctx, 10.0, velocity, 1, 0.004f, 400, fill);
+  EXPECT_FLOAT_EQ(f.state.manningN, 0.013f);
+  f.Line(1).diameter = 400;
+  EXPECT_FALSE(ComputeFlowRatio(f.ctx, 10.0, 1).has_value());
+  EXPECT_FLOAT_EQ(f.state.manningN, 0.0f);
+}
+
 TEST_F(FlowRatioTest, VariableNCorrectsTheVelocity) {
   float plain = 0.0f;
   float corrected = 0.0f;
