@@ -19,14 +19,15 @@ using duvra::cad::Value;
 
 constexpr int kLines = 100000;
 
-void AddRecords(duvra::cad::Line& line, int number)
-{
+void AddRecords(duvra::cad::Line& line, int number) {
   std::vector<std::int16_t> codes = {1001};
   std::vector<Value> values = {Value("MAA")};
   for (int item = 1; item <= 10; ++item) {
     const bool text = item == 8 || item == 10;
     codes.push_back(text ? 1000 : 1040);
-    values.push_back(item == 1 ? Value(static_cast<double>(number)) : text ? Value("0") : Value(0.0));
+    values.push_back(item == 1 ? Value(static_cast<double>(number))
+                     : text    ? Value("0")
+                               : Value(0.0));
   }
   line.SetXData(codes, values);
   codes = {1001, 1000, 1000};
@@ -41,8 +42,7 @@ void AddRecords(duvra::cad::Line& line, int number)
   line.SetXData(codes, values);
 }
 
-std::unique_ptr<duvra::cad::Document> MakeNetwork()
-{
+std::unique_ptr<duvra::cad::Document> MakeNetwork() {
   auto doc = std::make_unique<duvra::cad::Document>("network.dxf");
   doc->SetActiveLayer(doc->Layers().Add("sewer"));
   auto& model = doc->ModelSpace();
@@ -54,8 +54,7 @@ std::unique_ptr<duvra::cad::Document> MakeNetwork()
   return doc;
 }
 
-const std::string& NetworkText()
-{
+const std::string& NetworkText() {
   static const std::string text = [] {
     auto doc = MakeNetwork();
     return duvra::dxf::WriteDxf(*doc);
@@ -63,26 +62,25 @@ const std::string& NetworkText()
   return text;
 }
 
-void BM_WriteNetwork(benchmark::State& state)
-{
+void BM_WriteNetwork(benchmark::State& state) {
   auto doc = MakeNetwork();
   for (auto _ : state) benchmark::DoNotOptimize(duvra::dxf::WriteDxf(*doc));
   state.counters["MB"] = static_cast<double>(NetworkText().size()) / 1e6;
 }
 BENCHMARK(BM_WriteNetwork)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-void BM_ReadNetwork(benchmark::State& state)
-{
+void BM_ReadNetwork(benchmark::State& state) {
   const std::string& text = NetworkText();
   for (auto _ : state) benchmark::DoNotOptimize(duvra::dxf::ReadDxf(text));
 }
 BENCHMARK(BM_ReadNetwork)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-double Seconds(std::chrono::steady_clock::duration d) { return std::chrono::duration<double>(d).count(); }
+double Seconds(std::chrono::steady_clock::duration d) {
+  return std::chrono::duration<double>(d).count();
+}
 
 // Our read time against ezdxf's readfile on the same file.
-void CompareWithEzdxf()
-{
+void CompareWithEzdxf() {
   const auto path = std::filesystem::temp_directory_path() / "duvra_bench_network.dxf";
   {
     auto doc = MakeNetwork();
@@ -92,25 +90,28 @@ void CompareWithEzdxf()
   auto result = duvra::dxf::LoadDxf(path.string());
   const double ours = Seconds(std::chrono::steady_clock::now() - start);
   const std::string command =
-      "/usr/bin/python3 -c \"import sys,time,ezdxf; t=time.perf_counter(); ezdxf.readfile(sys.argv[1]); "
-      "print(time.perf_counter()-t)\" '" + path.string() + "' 2>/dev/null";
+      "/usr/bin/python3 -c \"import sys,time,ezdxf; t=time.perf_counter(); "
+      "ezdxf.readfile(sys.argv[1]); "
+      "print(time.perf_counter()-t)\" '" +
+      path.string() + "' 2>/dev/null";
   double theirs = 0;
   if (FILE* pipe = popen(command.c_str(), "r")) {
     if (std::fscanf(pipe, "%lf", &theirs) != 1) theirs = 0;
     pclose(pipe);
   }
-  std::cout << "read of " << kLines << " lines (" << std::filesystem::file_size(path) / 1000000 << " MB): ours "
-            << ours << " s";
-  if (theirs > 0) std::cout << ", ezdxf " << theirs << " s, ratio " << theirs / ours;
-  else std::cout << ", ezdxf not available";
+  std::cout << "read of " << kLines << " lines (" << std::filesystem::file_size(path) / 1000000
+            << " MB): ours " << ours << " s";
+  if (theirs > 0)
+    std::cout << ", ezdxf " << theirs << " s, ratio " << theirs / ours;
+  else
+    std::cout << ", ezdxf not available";
   std::cout << "\n";
   std::filesystem::remove(path);
 }
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

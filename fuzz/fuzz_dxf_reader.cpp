@@ -8,8 +8,7 @@
 
 #include "cad/dxf/dxf_file.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace duvra::dxf;
   ReadResult result;
   try {

@@ -7,8 +7,7 @@ namespace duvra::dxf {
 
 double DegreesFromRadians(double radians) { return radians * (180.0 / std::numbers::pi); }
 
-double RadiansFromDegrees(double degrees)
-{
+double RadiansFromDegrees(double degrees) {
   const double radians = degrees * (std::numbers::pi / 180.0);
   if (!std::isfinite(radians) || DegreesFromRadians(radians) == degrees) return radians;
   double below = radians, above = radians;

@@ -3,8 +3,8 @@
 
 #include <array>
 #include <cstddef>
-#include <string>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "cad/geometry.h"

@@ -2,8 +2,8 @@
 // read; the first fault stops the read with an error naming its line, and the half-built document
 // is thrown away, so a bad file never replaces the caller's drawing.
 
-#include <cmath>
 #include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -61,12 +61,9 @@ struct Common {
 class Reader {
  public:
   Reader(std::string_view text, const std::string& name)
-      : text_(text), tokens_(text), document_(std::make_unique<cad::Document>(name))
-  {
-  }
+      : text_(text), tokens_(text), document_(std::make_unique<cad::Document>(name)) {}
 
-  ReadResult Read()
-  {
+  ReadResult Read() {
     PrepareDocument();
     // New handles made while loading (for records the file leaves without one) must not meet a
     // handle that a later record of the file claims.
@@ -89,7 +86,8 @@ class Reader {
     try {
       Finish();
     } catch (const cad::Error& e) {
-      throw Error(tokens_.EndLine() - 1, "a header naming a valid layer and text style", e.Description());
+      throw Error(tokens_.EndLine() - 1, "a header naming a valid layer and text style",
+                  e.Description());
     }
     ReadResult result;
     result.document = std::move(document_);
@@ -100,8 +98,7 @@ class Reader {
 
  private:
   // A quick pass over the whole file; faults are left to the real read to report.
-  static HandleId HighestHandleIn(std::string_view text)
-  {
+  static HandleId HighestHandleIn(std::string_view text) {
     Tokenizer tokens(text);
     HandleId highest = 0;
     try {
@@ -118,8 +115,7 @@ class Reader {
 
   // ---- Records --------------------------------------------------------------------------------
 
-  void ReadRecord(Record& record, std::string_view expected)
-  {
+  void ReadRecord(Record& record, std::string_view expected) {
     const GroupPair head = tokens_.Take(expected);
     if (head.code != 0)
       throw Error(head.line, "group code 0 starting " + std::string(expected),
@@ -132,15 +128,15 @@ class Reader {
       if (KindOfCode(next->code) != ValueKind::Real) {
         CheckValueForm(*next);
       } else if (!std::isfinite(RealValue(*next))) {
-        throw Error(next->ValueLine(), "a finite real number for group code " + std::to_string(next->code),
+        throw Error(next->ValueLine(),
+                    "a finite real number for group code " + std::to_string(next->code),
                     Quoted(next->value));
       }
       record.pairs.push_back(tokens_.Take(""));
     }
   }
 
-  std::string_view PeekType()
-  {
+  std::string_view PeekType() {
     const GroupPair* next = tokens_.Peek();
     return next ? TrimBlanks(next->value) : std::string_view();
   }
@@ -148,8 +144,7 @@ class Reader {
   std::string TextOf(const GroupPair& pair) const { return decoder_.Decode(pair.value); }
 
   // The value as kept in raw groups: text decoded, numbers trimmed.
-  cad::GroupCode Kept(const GroupPair& pair) const
-  {
+  cad::GroupCode Kept(const GroupPair& pair) const {
     if (KindOfCode(pair.code) == ValueKind::Text) return {pair.code, TextOf(pair)};
     return {pair.code, std::string(TrimBlanks(pair.value))};
   }
@@ -158,8 +153,7 @@ class Reader {
 
   // Runs a step that uses the database; its errors become errors naming the record's line.
   template <class F>
-  void AtRecord(const Record& record, F&& step)
-  {
+  void AtRecord(const Record& record, F&& step) {
     try {
       step();
     } catch (const Error&) {
@@ -173,21 +167,21 @@ class Reader {
 
   // Gives `object` (or, when null, a record that is not an object here) the file's handle. An
   // object of the new document that happens to hold that number moves to a new one.
-  void Claim(HandleId handle, cad::DbObject* object, std::size_t line)
-  {
+  void Claim(HandleId handle, cad::DbObject* object, std::size_t line) {
     if (handle == 0) return;
     if (!claimed_.insert(handle).second)
       throw Error(line, "a handle not used before in the file", FormatHandle(handle));
     cad::DbObject* holder = document_->ObjectFromHandle(handle);
     if (holder && holder != object) document_->AssignHandle(*holder, document_->NewHandle());
-    if (object) document_->AssignHandle(*object, handle);
-    else document_->ReserveHandle(handle);
+    if (object)
+      document_->AssignHandle(*object, handle);
+    else
+      document_->ReserveHandle(handle);
   }
 
   // ---- Sections -------------------------------------------------------------------------------
 
-  void PrepareDocument()
-  {
+  void PrepareDocument() {
     // Records that the file itself will name get their handles from it; those it does not name
     // get new ones when written.
     for (cad::Block* block : {&document_->ModelSpace(), &document_->PaperSpace()}) {
@@ -202,27 +196,32 @@ class Reader {
     document_->Blocks().SetTableHandle(0);
   }
 
-  void ReadSection(const Record& section)
-  {
+  void ReadSection(const Record& section) {
     if (section.pairs.empty() || section.pairs.front().code != 2)
       throw Error(section.line + 2, "group code 2 with the section name",
-                  section.pairs.empty() ? "the next record" : "group code " + std::to_string(section.pairs.front().code));
+                  section.pairs.empty()
+                      ? "the next record"
+                      : "group code " + std::to_string(section.pairs.front().code));
     const std::string_view name = TrimBlanks(section.pairs.front().value);
     if (TypeIs(name, "HEADER")) {
       ReadHeader(section);
       Record end;
       ReadRecord(end, "\"ENDSEC\"");
-      if (!TypeIs(end.type, "ENDSEC")) throw Error(end.line, "\"ENDSEC\" after the header", Quoted(end.type));
-    }
-    else if (TypeIs(name, "TABLES")) ReadTables();
-    else if (TypeIs(name, "BLOCKS")) ReadBlocks();
-    else if (TypeIs(name, "ENTITIES")) ReadEntities();
-    else if (TypeIs(name, "OBJECTS")) ReadObjects();
-    else SkipSection();  // CLASSES, THUMBNAILIMAGE, ACDSDATA...
+      if (!TypeIs(end.type, "ENDSEC"))
+        throw Error(end.line, "\"ENDSEC\" after the header", Quoted(end.type));
+    } else if (TypeIs(name, "TABLES"))
+      ReadTables();
+    else if (TypeIs(name, "BLOCKS"))
+      ReadBlocks();
+    else if (TypeIs(name, "ENTITIES"))
+      ReadEntities();
+    else if (TypeIs(name, "OBJECTS"))
+      ReadObjects();
+    else
+      SkipSection();  // CLASSES, THUMBNAILIMAGE, ACDSDATA...
   }
 
-  void SkipSection()
-  {
+  void SkipSection() {
     Record record;
     do ReadRecord(record, "\"ENDSEC\"");
     while (!TypeIs(record.type, "ENDSEC"));
@@ -230,8 +229,7 @@ class Reader {
 
   // ---- Header ---------------------------------------------------------------------------------
 
-  void ReadHeader(const Record& section)
-  {
+  void ReadHeader(const Record& section) {
     struct Variable {
       std::string_view name;
       std::vector<GroupPair> pairs;
@@ -239,10 +237,13 @@ class Reader {
     std::vector<Variable> variables;
     for (std::size_t i = 1; i < section.pairs.size(); ++i) {
       const GroupPair& pair = section.pairs[i];
-      if (pair.code == 9) variables.push_back({TrimBlanks(pair.value), {}});
+      if (pair.code == 9)
+        variables.push_back({TrimBlanks(pair.value), {}});
       else if (variables.empty())
-        throw Error(pair.line, "group code 9 with a header variable name", "group code " + std::to_string(pair.code));
-      else variables.back().pairs.push_back(pair);
+        throw Error(pair.line, "group code 9 with a header variable name",
+                    "group code " + std::to_string(pair.code));
+      else
+        variables.back().pairs.push_back(pair);
     }
     std::string_view codePage;
     for (const Variable& variable : variables) {
@@ -254,20 +255,22 @@ class Reader {
     for (const Variable& variable : variables) HeaderVariable(variable.name, variable.pairs);
   }
 
-  Point3 PointFrom(const std::vector<GroupPair>& pairs, int xCode)
-  {
+  Point3 PointFrom(const std::vector<GroupPair>& pairs, int xCode) {
     Point3 p;
     for (const GroupPair& pair : pairs) {
-      if (pair.code == xCode) p.x = RealValue(pair);
-      else if (pair.code == xCode + 10) p.y = RealValue(pair);
-      else if (pair.code == xCode + 20) p.z = RealValue(pair);
+      if (pair.code == xCode)
+        p.x = RealValue(pair);
+      else if (pair.code == xCode + 10)
+        p.y = RealValue(pair);
+      else if (pair.code == xCode + 20)
+        p.z = RealValue(pair);
     }
     return p;
   }
 
-  void HeaderVariable(std::string_view name, const std::vector<GroupPair>& pairs)
-  {
-    if (name == "$ACADVER" || name == "$DWGCODEPAGE" || name == "$EXTMIN" || name == "$EXTMAX") return;
+  void HeaderVariable(std::string_view name, const std::vector<GroupPair>& pairs) {
+    if (name == "$ACADVER" || name == "$DWGCODEPAGE" || name == "$EXTMIN" || name == "$EXTMAX")
+      return;
     const GroupPair* first = pairs.empty() ? nullptr : &pairs.front();
     if (name == "$HANDSEED") {
       if (first) handSeed_ = HandleValue(*first);
@@ -292,33 +295,30 @@ class Reader {
 
   // ---- Tables ---------------------------------------------------------------------------------
 
-  void ReadTables()
-  {
+  void ReadTables() {
     Record record;
     while (true) {
       ReadRecord(record, "\"TABLE\" or \"ENDSEC\"");
       if (TypeIs(record.type, "ENDSEC")) return;
-      if (!TypeIs(record.type, "TABLE")) throw Error(record.line, "\"TABLE\" or \"ENDSEC\"", Quoted(record.type));
+      if (!TypeIs(record.type, "TABLE"))
+        throw Error(record.line, "\"TABLE\" or \"ENDSEC\"", Quoted(record.type));
       ReadTable(record);
     }
   }
 
-  static HandleId HandleIn(const Record& record, int code = 5)
-  {
+  static HandleId HandleIn(const Record& record, int code = 5) {
     for (const GroupPair& pair : record.pairs)
       if (pair.code == code) return HandleValue(pair);
     return 0;
   }
 
-  static const GroupPair* Find(const Record& record, int code)
-  {
+  static const GroupPair* Find(const Record& record, int code) {
     for (const GroupPair& pair : record.pairs)
       if (pair.code == code) return &pair;
     return nullptr;
   }
 
-  void ReadTable(const Record& head)
-  {
+  void ReadTable(const Record& head) {
     const GroupPair* namePair = Find(head, 2);
     const std::string name = namePair ? cad::NameKey(TrimBlanks(namePair->value)) : std::string();
     const HandleId handle = HandleIn(head);
@@ -327,30 +327,38 @@ class Reader {
     while (true) {
       ReadRecord(record, "a table record or \"ENDTAB\"");
       if (TypeIs(record.type, "ENDTAB")) return;
-      AtRecord(record, [&] { TableRecord(name, record); });
+      AtRecord(record, [&] { TableRecord(record); });
     }
   }
 
-  void TableHandle(const std::string& table, HandleId handle, std::size_t line)
-  {
+  void TableHandle(const std::string& table, HandleId handle, std::size_t line) {
     Claim(handle, nullptr, line);
     auto& doc = *document_;
-    if (table == cad::NameKey("LAYER")) doc.Layers().SetTableHandle(handle);
-    else if (table == cad::NameKey("STYLE")) doc.TextStyles().SetTableHandle(handle);
-    else if (table == cad::NameKey("LTYPE")) doc.Linetypes().SetTableHandle(handle);
-    else if (table == cad::NameKey("APPID")) doc.RegisteredApplications().SetTableHandle(handle);
-    else if (table == cad::NameKey("BLOCK_RECORD")) doc.Blocks().SetTableHandle(handle);
-    else if (table == cad::NameKey("VPORT")) doc.FileHandle(file_handle::kVportTable) = handle;
-    else if (table == cad::NameKey("VIEW")) doc.FileHandle(file_handle::kViewTable) = handle;
-    else if (table == cad::NameKey("UCS")) doc.FileHandle(file_handle::kUcsTable) = handle;
-    else if (table == cad::NameKey("DIMSTYLE")) doc.FileHandle(file_handle::kDimStyleTable) = handle;
+    if (table == cad::NameKey("LAYER"))
+      doc.Layers().SetTableHandle(handle);
+    else if (table == cad::NameKey("STYLE"))
+      doc.TextStyles().SetTableHandle(handle);
+    else if (table == cad::NameKey("LTYPE"))
+      doc.Linetypes().SetTableHandle(handle);
+    else if (table == cad::NameKey("APPID"))
+      doc.RegisteredApplications().SetTableHandle(handle);
+    else if (table == cad::NameKey("BLOCK_RECORD"))
+      doc.Blocks().SetTableHandle(handle);
+    else if (table == cad::NameKey("VPORT"))
+      doc.FileHandle(file_handle::kVportTable) = handle;
+    else if (table == cad::NameKey("VIEW"))
+      doc.FileHandle(file_handle::kViewTable) = handle;
+    else if (table == cad::NameKey("UCS"))
+      doc.FileHandle(file_handle::kUcsTable) = handle;
+    else if (table == cad::NameKey("DIMSTYLE"))
+      doc.FileHandle(file_handle::kDimStyleTable) = handle;
   }
 
   // Leading 102 groups of a table record or object, and the position after them.
-  cad::GroupCodes LeadingGroups(const Record& record, std::size_t& i)
-  {
+  cad::GroupCodes LeadingGroups(const Record& record, std::size_t& i) {
     cad::GroupCodes groups;
-    while (i < record.pairs.size() && record.pairs[i].code != 102 && record.pairs[i].code == 5) ++i;
+    while (i < record.pairs.size() && (record.pairs[i].code == 5 || record.pairs[i].code == 105))
+      ++i;
     while (i < record.pairs.size() && record.pairs[i].code == 102) {
       groups.push_back(Kept(record.pairs[i++]));
       while (i < record.pairs.size()) {
@@ -361,32 +369,38 @@ class Reader {
     return groups;
   }
 
-  std::string NameIn(const Record& record)
-  {
+  std::string NameIn(const Record& record) {
     const GroupPair* pair = Find(record, 2);
-    if (!pair) throw Error(record.line, "group code 2 with the name of the " + std::string(record.type) + " record", "none");
+    if (!pair)
+      throw Error(record.line,
+                  "group code 2 with the name of the " + std::string(record.type) + " record",
+                  "none");
     return TextOf(*pair);
   }
 
-  void TableRecord(const std::string& table, const Record& record)
-  {
+  void TableRecord(const Record& record) {
     const std::string type = cad::NameKey(record.type);
-    if (type == cad::NameKey("LAYER")) LayerRecord(record);
-    else if (type == cad::NameKey("LTYPE")) LinetypeRecord(record);
-    else if (type == cad::NameKey("STYLE")) StyleRecord(record);
-    else if (type == cad::NameKey("APPID")) AppIdRecord(record);
-    else if (type == cad::NameKey("BLOCK_RECORD")) BlockRecord(record);
-    else if (type == cad::NameKey("VPORT")) VportRecord(record);
-    else if (type == cad::NameKey("DIMSTYLE")) DimStyleRecord(record);
+    if (type == cad::NameKey("LAYER"))
+      LayerRecord(record);
+    else if (type == cad::NameKey("LTYPE"))
+      LinetypeRecord(record);
+    else if (type == cad::NameKey("STYLE"))
+      StyleRecord(record);
+    else if (type == cad::NameKey("APPID"))
+      AppIdRecord(record);
+    else if (type == cad::NameKey("BLOCK_RECORD"))
+      BlockRecord(record);
+    else if (type == cad::NameKey("VPORT"))
+      VportRecord(record);
+    else if (type == cad::NameKey("DIMSTYLE"))
+      DimStyleRecord(record);
     else {
       Claim(HandleIn(record), nullptr, record.line);
       Warn(std::string(record.type) + " table records are not kept");
     }
-    (void)table;
   }
 
-  void LayerRecord(const Record& record)
-  {
+  void LayerRecord(const Record& record) {
     std::size_t i = 0;
     cad::GroupCodes leading = LeadingGroups(record, i);
     cad::Layer& layer = document_->Layers().Add(NameIn(record));
@@ -395,7 +409,11 @@ class Reader {
     for (; i < record.pairs.size(); ++i) {
       const GroupPair& pair = record.pairs[i];
       switch (pair.code) {
-        case 2: case 5: case 100: case 330: break;
+        case 2:
+        case 5:
+        case 100:
+        case 330:
+          break;
         case 70: {
           const auto flags = static_cast<int>(IntegerValue(pair, -32768, 65535));
           layer.SetFreeze((flags & 1) != 0);
@@ -407,20 +425,29 @@ class Reader {
           const auto color = IntegerValue(pair, -32768, 32767);
           layer.SetLayerOn(color >= 0);
           const auto aci = static_cast<int>(std::abs(color));
-          if (aci >= 1 && aci <= 255) layer.SetColor(aci);
-          else Warn("layer colours outside 1 to 255 read as 7");
+          if (aci >= 1 && aci <= 255)
+            layer.SetColor(aci);
+          else
+            Warn("layer colours outside 1 to 255 read as 7");
           break;
         }
-        case 6: layer.SetLinetype(TextOf(pair)); break;
-        case 290: layer.SetPlottable(IntegerValue(pair) != 0); break;
-        case 370: layer.SetLineweight(static_cast<int>(IntegerValue(pair, -3, 211))); break;
-        default: layer.ExtraCodes().push_back(Kept(pair)); break;
+        case 6:
+          layer.SetLinetype(TextOf(pair));
+          break;
+        case 290:
+          layer.SetPlottable(IntegerValue(pair) != 0);
+          break;
+        case 370:
+          layer.SetLineweight(static_cast<int>(IntegerValue(pair, -3, 211)));
+          break;
+        default:
+          layer.ExtraCodes().push_back(Kept(pair));
+          break;
       }
     }
   }
 
-  void LinetypeRecord(const Record& record)
-  {
+  void LinetypeRecord(const Record& record) {
     std::size_t i = 0;
     cad::GroupCodes leading = LeadingGroups(record, i);
     cad::Linetype& linetype = document_->Linetypes().Add(NameIn(record));
@@ -430,20 +457,30 @@ class Reader {
     for (; i < record.pairs.size(); ++i) {
       const GroupPair& pair = record.pairs[i];
       switch (pair.code) {
-        case 2: case 5: case 100: case 330: break;
-        case 70: linetype.SetFlags(static_cast<int>(IntegerValue(pair, -32768, 65535))); break;
-        case 3: linetype.SetDescription(TextOf(pair)); break;
-        default: pattern.push_back(Kept(pair)); break;
+        case 2:
+        case 5:
+        case 100:
+        case 330:
+          break;
+        case 70:
+          linetype.SetFlags(static_cast<int>(IntegerValue(pair, -32768, 65535)));
+          break;
+        case 3:
+          linetype.SetDescription(TextOf(pair));
+          break;
+        default:
+          pattern.push_back(Kept(pair));
+          break;
       }
     }
     // A continuous line's "72 65, 73 0, 40 0" is what the writer puts for an empty pattern.
     const bool continuous = pattern.size() == 3 && pattern[0].code == 72 && pattern[1].code == 73 &&
-                            pattern[1].value == "0" && pattern[2].code == 40 && pattern[2].value == "0.0";
+                            pattern[1].value == "0" && pattern[2].code == 40 &&
+                            pattern[2].value == "0.0";
     if (!continuous) linetype.SetPattern(std::move(pattern));
   }
 
-  void StyleRecord(const Record& record)
-  {
+  void StyleRecord(const Record& record) {
     std::size_t i = 0;
     cad::GroupCodes leading = LeadingGroups(record, i);
     const std::string name = NameIn(record);
@@ -459,32 +496,48 @@ class Reader {
     for (; i < record.pairs.size(); ++i) {
       const GroupPair& pair = record.pairs[i];
       switch (pair.code) {
-        case 70: style.SetFlags(static_cast<int>(IntegerValue(pair, -32768, 65535))); break;
-        case 40: style.SetHeight(RealValue(pair)); break;
-        case 41: style.SetWidth(RealValue(pair)); break;
-        case 50: style.SetObliqueAngle(RadiansFromDegrees(RealValue(pair))); break;
-        case 71: style.SetTextGenerationFlag(static_cast<int>(IntegerValue(pair, -32768, 65535))); break;
-        case 42: style.SetLastHeight(RealValue(pair)); break;
-        case 3: style.SetFontFile(TextOf(pair)); break;
-        case 4: style.SetBigFontFile(TextOf(pair)); break;
-        default: break;
+        case 70:
+          style.SetFlags(static_cast<int>(IntegerValue(pair, -32768, 65535)));
+          break;
+        case 40:
+          style.SetHeight(RealValue(pair));
+          break;
+        case 41:
+          style.SetWidth(RealValue(pair));
+          break;
+        case 50:
+          style.SetObliqueAngle(RadiansFromDegrees(RealValue(pair)));
+          break;
+        case 71:
+          style.SetTextGenerationFlag(static_cast<int>(IntegerValue(pair, -32768, 65535)));
+          break;
+        case 42:
+          style.SetLastHeight(RealValue(pair));
+          break;
+        case 3:
+          style.SetFontFile(TextOf(pair));
+          break;
+        case 4:
+          style.SetBigFontFile(TextOf(pair));
+          break;
+        default:
+          break;
       }
     }
   }
 
-  void AppIdRecord(const Record& record)
-  {
+  void AppIdRecord(const Record& record) {
     std::size_t i = 0;
     cad::GroupCodes leading = LeadingGroups(record, i);
-    cad::RegisteredApplication& application = document_->RegisteredApplications().Add(NameIn(record));
+    cad::RegisteredApplication& application =
+        document_->RegisteredApplications().Add(NameIn(record));
     Claim(HandleIn(record), &application, record.line);
     application.ExtraCodes() = std::move(leading);
     if (const GroupPair* flags = Find(record, 70))
       application.SetFlags(static_cast<int>(IntegerValue(*flags, -32768, 65535)));
   }
 
-  cad::Block& BlockNamed(const std::string& name)
-  {
+  cad::Block& BlockNamed(const std::string& name) {
     if (cad::NamesEqual(name, "*Model_Space") || cad::NamesEqual(name, "$MODEL_SPACE"))
       return document_->ModelSpace();
     if (cad::NamesEqual(name, "*Paper_Space") || cad::NamesEqual(name, "$PAPER_SPACE"))
@@ -493,8 +546,7 @@ class Reader {
     return document_->Blocks().Add(Point3{}, name);
   }
 
-  void BlockRecord(const Record& record)
-  {
+  void BlockRecord(const Record& record) {
     std::size_t i = 0;
     cad::GroupCodes leading = LeadingGroups(record, i);
     cad::Block& block = BlockNamed(NameIn(record));
@@ -509,8 +561,7 @@ class Reader {
     }
   }
 
-  void VportRecord(const Record& record)
-  {
+  void VportRecord(const Record& record) {
     if (!cad::NamesEqual(NameIn(record), "*Active") || activeVportSeen_) {
       Claim(HandleIn(record), nullptr, record.line);
       return;  // other viewport configurations of the window are not kept
@@ -522,10 +573,14 @@ class Reader {
     cad::ViewState view = document_->ModelView();
     double aspect = 0;
     for (const GroupPair& pair : record.pairs) {
-      if (pair.code == 12) view.center.x = RealValue(pair);
-      else if (pair.code == 22) view.center.y = RealValue(pair);
-      else if (pair.code == 40) view.height = RealValue(pair);
-      else if (pair.code == 41) aspect = RealValue(pair);
+      if (pair.code == 12)
+        view.center.x = RealValue(pair);
+      else if (pair.code == 22)
+        view.center.y = RealValue(pair);
+      else if (pair.code == 40)
+        view.height = RealValue(pair);
+      else if (pair.code == 41)
+        aspect = RealValue(pair);
     }
     if (view.height > 0 && aspect > 0) {
       view.width = view.height * aspect;
@@ -533,8 +588,7 @@ class Reader {
     }
   }
 
-  void DimStyleRecord(const Record& record)
-  {
+  void DimStyleRecord(const Record& record) {
     const HandleId handle = HandleIn(record, 105) != 0 ? HandleIn(record, 105) : HandleIn(record);
     Claim(handle, nullptr, record.line);
     if (cad::NamesEqual(NameIn(record), "Standard") &&
@@ -546,17 +600,18 @@ class Reader {
 
   // ---- Blocks ---------------------------------------------------------------------------------
 
-  void ReadBlocks()
-  {
+  void ReadBlocks() {
     Record record;
     while (true) {
       ReadRecord(record, "\"BLOCK\" or \"ENDSEC\"");
       if (TypeIs(record.type, "ENDSEC")) return;
-      if (!TypeIs(record.type, "BLOCK")) throw Error(record.line, "\"BLOCK\" or \"ENDSEC\"", Quoted(record.type));
+      if (!TypeIs(record.type, "BLOCK"))
+        throw Error(record.line, "\"BLOCK\" or \"ENDSEC\"", Quoted(record.type));
       cad::Block* block = nullptr;
       AtRecord(record, [&] { block = &BlockBegin(record); });
       while (true) {
-        if (tokens_.AtEnd()) throw Error(tokens_.EndLine(), "an entity or \"ENDBLK\"", "the end of the file");
+        if (tokens_.AtEnd())
+          throw Error(tokens_.EndLine(), "an entity or \"ENDBLK\"", "the end of the file");
         if (TypeIs(PeekType(), "ENDBLK")) {
           ReadRecord(record, "\"ENDBLK\"");
           const HandleId end = HandleIn(record);
@@ -571,8 +626,7 @@ class Reader {
     }
   }
 
-  cad::Block& BlockBegin(const Record& record)
-  {
+  cad::Block& BlockBegin(const Record& record) {
     const GroupPair* namePair = Find(record, 2);
     if (!namePair) namePair = Find(record, 3);
     if (!namePair) throw Error(record.line, "group code 2 with the block name", "none");
@@ -581,17 +635,18 @@ class Reader {
     Claim(begin, nullptr, record.line);
     block.SetBeginHandle(begin);
     block.SetOrigin(PointFrom(record.pairs, 10));
-    if (const GroupPair* flags = Find(record, 70)) block.SetFlags(static_cast<int>(IntegerValue(*flags, -32768, 65535)));
+    if (const GroupPair* flags = Find(record, 70))
+      block.SetFlags(static_cast<int>(IntegerValue(*flags, -32768, 65535)));
     if (const GroupPair* description = Find(record, 4)) block.SetDescription(TextOf(*description));
     return block;
   }
 
   // ---- Entities -------------------------------------------------------------------------------
 
-  void ReadEntities()
-  {
+  void ReadEntities() {
     while (true) {
-      if (tokens_.AtEnd()) throw Error(tokens_.EndLine(), "an entity or \"ENDSEC\"", "the end of the file");
+      if (tokens_.AtEnd())
+        throw Error(tokens_.EndLine(), "an entity or \"ENDSEC\"", "the end of the file");
       if (TypeIs(PeekType(), "ENDSEC")) {
         Record end;
         ReadRecord(end, "\"ENDSEC\"");
@@ -603,21 +658,20 @@ class Reader {
 
   // Reads one entity record (with its following VERTEX/ATTRIB/SEQEND records) into `block`; in
   // the ENTITIES section the owner or the paper-space flag may send it to paper space.
-  void ReadEntity(cad::Block& block, bool entitiesSection = false)
-  {
+  void ReadEntity(cad::Block& block, bool entitiesSection = false) {
     Record record;
     ReadRecord(record, "an entity");
     Common common;
     const std::size_t xdataStart = CommonGroups(record, common);
     cad::Block* target = &block;
-    if (entitiesSection && (common.paper || (common.owner != 0 && common.owner == document_->PaperSpace().Handle())))
+    if (entitiesSection &&
+        (common.paper || (common.owner != 0 && common.owner == document_->PaperSpace().Handle())))
       target = &document_->PaperSpace();
     AtRecord(record, [&] { BuildEntity(*target, record, common, xdataStart); });
   }
 
   // Reads the groups every entity may have; returns the index where extended data starts.
-  std::size_t CommonGroups(const Record& record, Common& common)
-  {
+  std::size_t CommonGroups(const Record& record, Common& common) {
     std::size_t xdataStart = record.pairs.size();
     for (std::size_t i = 0; i < record.pairs.size(); ++i) {
       const GroupPair& pair = record.pairs[i];
@@ -626,7 +680,9 @@ class Reader {
         break;
       }
       switch (pair.code) {
-        case 5: if (common.handle == 0) common.handle = HandleValue(pair); break;
+        case 5:
+          if (common.handle == 0) common.handle = HandleValue(pair);
+          break;
         case 102:
           common.leading.push_back(Kept(pair));
           while (++i < record.pairs.size()) {
@@ -638,30 +694,60 @@ class Reader {
           if (!common.ownerSeen) common.owner = HandleValue(pair);
           common.ownerSeen = true;
           break;
-        case 67: common.paper = IntegerValue(pair) != 0; break;
-        case 8: common.layer = TextOf(pair); break;
-        case 62: common.color = static_cast<int>(IntegerValue(pair, -32768, 32767)); break;
-        case 6: common.props.linetype = TextOf(pair); break;
-        case 370: common.props.lineweight = static_cast<int>(IntegerValue(pair, -32768, 32767)); break;
-        case 48: common.props.linetypeScale = RealValue(pair); break;
-        case 60: common.props.invisible = IntegerValue(pair) != 0; break;
-        case 420: common.props.trueColor = static_cast<std::int32_t>(IntegerValue(pair, -2147483648LL, 2147483647LL)); break;
-        case 39: common.props.thickness = RealValue(pair); break;
-        case 210: common.props.extrusion.x = RealValue(pair); break;
-        case 220: common.props.extrusion.y = RealValue(pair); break;
-        case 230: common.props.extrusion.z = RealValue(pair); break;
-        case 347: case 390: case 284: case 430: case 440: case 380:
+        case 67:
+          common.paper = IntegerValue(pair) != 0;
+          break;
+        case 8:
+          common.layer = TextOf(pair);
+          break;
+        case 62:
+          common.color = static_cast<int>(IntegerValue(pair, -32768, 32767));
+          break;
+        case 6:
+          common.props.linetype = TextOf(pair);
+          break;
+        case 370:
+          common.props.lineweight = static_cast<int>(IntegerValue(pair, -32768, 32767));
+          break;
+        case 48:
+          common.props.linetypeScale = RealValue(pair);
+          break;
+        case 60:
+          common.props.invisible = IntegerValue(pair) != 0;
+          break;
+        case 420:
+          common.props.trueColor =
+              static_cast<std::int32_t>(IntegerValue(pair, -2147483648LL, 2147483647LL));
+          break;
+        case 39:
+          common.props.thickness = RealValue(pair);
+          break;
+        case 210:
+          common.props.extrusion.x = RealValue(pair);
+          break;
+        case 220:
+          common.props.extrusion.y = RealValue(pair);
+          break;
+        case 230:
+          common.props.extrusion.z = RealValue(pair);
+          break;
+        case 347:
+        case 390:
+        case 284:
+        case 430:
+        case 440:
+        case 380:
           common.trailing.push_back(Kept(pair));
           break;
-        default: break;
+        default:
+          break;
       }
     }
     ReadXData(record, xdataStart, common);
     return xdataStart;
   }
 
-  void ReadXData(const Record& record, std::size_t from, Common& common)
-  {
+  void ReadXData(const Record& record, std::size_t from, Common& common) {
     for (std::size_t i = from; i < record.pairs.size(); ++i) {
       const GroupPair& pair = record.pairs[i];
       if (pair.code == 1001) {
@@ -671,38 +757,50 @@ class Reader {
         continue;
       }
       if (common.xdata.empty())
-        throw Error(pair.line, "group code 1001 starting extended data", "group code " + std::to_string(pair.code));
+        throw Error(pair.line, "group code 1001 starting extended data",
+                    "group code " + std::to_string(pair.code));
       if (pair.code < 1000)
-        throw Error(pair.line, "an extended-data group code (1000 to 1071)", "group code " + std::to_string(pair.code));
+        throw Error(pair.line, "an extended-data group code (1000 to 1071)",
+                    "group code " + std::to_string(pair.code));
       cad::XData& data = common.xdata.back();
       const auto code = static_cast<std::int16_t>(pair.code);
       if (pair.code >= 1010 && pair.code <= 1013) {
         Point3 p{RealValue(pair), 0, 0};
-        if (i + 1 < record.pairs.size() && record.pairs[i + 1].code == pair.code + 10) p.y = RealValue(record.pairs[++i]);
-        if (i + 1 < record.pairs.size() && record.pairs[i + 1].code == pair.code + 20) p.z = RealValue(record.pairs[++i]);
+        if (i + 1 < record.pairs.size() && record.pairs[i + 1].code == pair.code + 10)
+          p.y = RealValue(record.pairs[++i]);
+        if (i + 1 < record.pairs.size() && record.pairs[i + 1].code == pair.code + 20)
+          p.z = RealValue(record.pairs[++i]);
         data.Append(code, p);
         continue;
       }
       switch (KindOfCode(pair.code)) {
-        case ValueKind::Real: data.Append(code, RealValue(pair)); break;
+        case ValueKind::Real:
+          data.Append(code, RealValue(pair));
+          break;
         case ValueKind::Integer:
           if (pair.code == 1071)
-            data.Append(code, static_cast<std::int32_t>(IntegerValue(pair, -2147483648LL, 2147483647LL)));
+            data.Append(code,
+                        static_cast<std::int32_t>(IntegerValue(pair, -2147483648LL, 2147483647LL)));
           else
             data.Append(code, static_cast<std::int16_t>(IntegerValue(pair, -32768, 32767)));
           break;
-        case ValueKind::Text: data.Append(code, TextOf(pair)); break;
-        default: data.Append(code, std::string(TrimBlanks(pair.value))); break;
+        case ValueKind::Text:
+          data.Append(code, TextOf(pair));
+          break;
+        default:
+          data.Append(code, std::string(TrimBlanks(pair.value)));
+          break;
       }
     }
   }
 
-  void ApplyCommon(cad::Entity& entity, Common& common, const Record& record)
-  {
+  void ApplyCommon(cad::Entity& entity, Common& common, const Record& record) {
     Claim(common.handle, &entity, record.line);
     entity.SetLayer(cad::TrimName(common.layer).empty() ? "0" : common.layer);
-    if (common.color >= 0 && common.color <= 256) entity.SetColor(common.color);
-    else Warn("entity colours outside 0 to 256 read as by layer");
+    if (common.color >= 0 && common.color <= 256)
+      entity.SetColor(common.color);
+    else
+      Warn("entity colours outside 0 to 256 read as by layer");
     entity.FileProps() = common.props;
     cad::GroupCodes extra = std::move(common.leading);
     for (auto& group : common.trailing) extra.push_back(std::move(group));
@@ -721,16 +819,14 @@ class Reader {
     bool tilted = false;
     OcsAxes axes;
     Point3 Map(const Point3& p) const { return tilted ? OcsToWcs(axes, p) : p; }
-    double MapAngle(double radians) const
-    {
+    double MapAngle(double radians) const {
       if (!tilted) return radians;
       const Point3 d = OcsToWcs(axes, {std::cos(radians), std::sin(radians), 0});
       return std::atan2(d.y, d.x);
     }
   };
 
-  static Plane PlaneOf(Common& common)
-  {
+  static Plane PlaneOf(Common& common) {
     Plane plane;
     if (!IsDefaultExtrusion(common.props.extrusion)) {
       plane.tilted = true;
@@ -740,39 +836,53 @@ class Reader {
     return plane;
   }
 
-  void BuildEntity(cad::Block& block, const Record& record, Common& common, std::size_t xdataStart)
-  {
+  void BuildEntity(cad::Block& block, const Record& record, Common& common,
+                   std::size_t xdataStart) {
     const std::string_view type = record.type;
-    if (TypeIs(type, "LINE")) BuildLine(block, record, common, xdataStart);
-    else if (TypeIs(type, "CIRCLE")) BuildCircle(block, record, common, xdataStart);
-    else if (TypeIs(type, "TEXT")) BuildText(block, record, common, xdataStart);
-    else if (TypeIs(type, "ATTDEF")) BuildAttributeDefinition(block, record, common, xdataStart);
-    else if (TypeIs(type, "POINT")) BuildPoint(block, record, common, xdataStart);
-    else if (TypeIs(type, "LWPOLYLINE")) BuildLwPolyline(block, record, common, xdataStart);
-    else if (TypeIs(type, "POLYLINE")) BuildPolyline(block, record, common, xdataStart);
-    else if (TypeIs(type, "SOLID")) BuildSolid(block, record, common, xdataStart);
-    else if (TypeIs(type, "INSERT")) BuildInsert(block, record, common, xdataStart);
-    else if (TypeIs(type, "VIEWPORT")) BuildViewport(block, record, common, xdataStart);
+    if (TypeIs(type, "LINE"))
+      BuildLine(block, record, common, xdataStart);
+    else if (TypeIs(type, "CIRCLE"))
+      BuildCircle(block, record, common, xdataStart);
+    else if (TypeIs(type, "TEXT"))
+      BuildText(block, record, common, xdataStart);
+    else if (TypeIs(type, "ATTDEF"))
+      BuildAttributeDefinition(block, record, common, xdataStart);
+    else if (TypeIs(type, "POINT"))
+      BuildPoint(block, record, common, xdataStart);
+    else if (TypeIs(type, "LWPOLYLINE"))
+      BuildLwPolyline(block, record, common, xdataStart);
+    else if (TypeIs(type, "POLYLINE"))
+      BuildPolyline(block, record, common, xdataStart);
+    else if (TypeIs(type, "SOLID"))
+      BuildSolid(block, record, common, xdataStart);
+    else if (TypeIs(type, "INSERT"))
+      BuildInsert(block, record, common, xdataStart);
+    else if (TypeIs(type, "VIEWPORT"))
+      BuildViewport(block, record, common, xdataStart);
     else if (TypeIs(type, "VERTEX") || TypeIs(type, "SEQEND") || TypeIs(type, "ATTRIB"))
-      throw Error(record.line, "an entity (a " + std::string(type) + " record must follow its POLYLINE or INSERT)", Quoted(type));
-    else BuildOpaque(block, record, common, xdataStart);
+      throw Error(
+          record.line,
+          "an entity (a " + std::string(type) + " record must follow its POLYLINE or INSERT)",
+          Quoted(type));
+    else
+      BuildOpaque(block, record, common, xdataStart);
   }
 
   template <class F>
-  void ForOwnGroups(const Record& record, std::size_t xdataStart, F&& visit)
-  {
+  void ForOwnGroups(const Record& record, std::size_t xdataStart, F&& visit) {
     for (std::size_t i = 0; i < xdataStart; ++i) visit(record.pairs[i]);
   }
 
-  static void SetCoordinate(Point3& p, const GroupPair& pair, int xCode)
-  {
-    if (pair.code == xCode) p.x = RealValue(pair);
-    else if (pair.code == xCode + 10) p.y = RealValue(pair);
-    else if (pair.code == xCode + 20) p.z = RealValue(pair);
+  static void SetCoordinate(Point3& p, const GroupPair& pair, int xCode) {
+    if (pair.code == xCode)
+      p.x = RealValue(pair);
+    else if (pair.code == xCode + 10)
+      p.y = RealValue(pair);
+    else if (pair.code == xCode + 20)
+      p.z = RealValue(pair);
   }
 
-  void BuildLine(cad::Block& block, const Record& record, Common& common, std::size_t xdataStart)
-  {
+  void BuildLine(cad::Block& block, const Record& record, Common& common, std::size_t xdataStart) {
     Point3 start, end;
     ForOwnGroups(record, xdataStart, [&](const GroupPair& pair) {
       SetCoordinate(start, pair, 10);
@@ -784,15 +894,17 @@ class Reader {
     ApplyCommon(line, common, record);
   }
 
-  void BuildCircle(cad::Block& block, const Record& record, Common& common, std::size_t xdataStart)
-  {
+  void BuildCircle(cad::Block& block, const Record& record, Common& common,
+                   std::size_t xdataStart) {
     Point3 center;
     double radius = 0;
     ForOwnGroups(record, xdataStart, [&](const GroupPair& pair) {
       SetCoordinate(center, pair, 10);
       if (pair.code == 40) radius = RealValue(pair);
     });
-    if (!(radius > 0)) throw Error(record.line, "a CIRCLE with a radius above 0 (group code 40)", FormatReal(radius));
+    if (!(radius > 0))
+      throw Error(record.line, "a CIRCLE with a radius above 0 (group code 40)",
+                  FormatReal(radius));
     const Plane plane = PlaneOf(common);
     auto& circle = static_cast<cad::Circle&>(block.AddEmpty(cad::EntityType::Circle));
     circle.SetCenter(plane.Map(center));
@@ -809,8 +921,7 @@ class Reader {
   };
 
   // `verticalCode` is 73 for TEXT and 74 for attributes (whose 73 is the field length).
-  TextData ReadTextData(const Record& record, std::size_t xdataStart, int verticalCode)
-  {
+  TextData ReadTextData(const Record& record, std::size_t xdataStart, int verticalCode) {
     TextData t;
     ForOwnGroups(record, xdataStart, [&](const GroupPair& pair) {
       SetCoordinate(t.insertion, pair, 10);
@@ -819,20 +930,44 @@ class Reader {
         t.hasAlignmentPoint = true;
       }
       switch (pair.code) {
-        case 40: t.height = RealValue(pair); break;
-        case 1: t.text = TextOf(pair); break;
-        case 50: t.rotation = RadiansFromDegrees(RealValue(pair)); break;
-        case 41: t.widthFactor = RealValue(pair); break;
-        case 51: t.oblique = RadiansFromDegrees(RealValue(pair)); break;
-        case 7: t.style = TextOf(pair); break;
-        case 71: t.generation = static_cast<int>(IntegerValue(pair, -32768, 32767)); break;
-        case 72: t.horizontal = static_cast<int>(IntegerValue(pair, -32768, 32767)); break;
-        case 2: t.tag = TextOf(pair); break;
-        case 3: t.prompt = TextOf(pair); break;
-        case 70: t.flags = static_cast<int>(IntegerValue(pair, -32768, 65535)); break;
+        case 40:
+          t.height = RealValue(pair);
+          break;
+        case 1:
+          t.text = TextOf(pair);
+          break;
+        case 50:
+          t.rotation = RadiansFromDegrees(RealValue(pair));
+          break;
+        case 41:
+          t.widthFactor = RealValue(pair);
+          break;
+        case 51:
+          t.oblique = RadiansFromDegrees(RealValue(pair));
+          break;
+        case 7:
+          t.style = TextOf(pair);
+          break;
+        case 71:
+          t.generation = static_cast<int>(IntegerValue(pair, -32768, 32767));
+          break;
+        case 72:
+          t.horizontal = static_cast<int>(IntegerValue(pair, -32768, 32767));
+          break;
+        case 2:
+          t.tag = TextOf(pair);
+          break;
+        case 3:
+          t.prompt = TextOf(pair);
+          break;
+        case 70:
+          t.flags = static_cast<int>(IntegerValue(pair, -32768, 65535));
+          break;
         default:
-          if (pair.code == verticalCode) t.vertical = static_cast<int>(IntegerValue(pair, -32768, 32767));
-          else if (pair.code == 73) t.fieldLength = static_cast<int>(IntegerValue(pair, -32768, 32767));
+          if (pair.code == verticalCode)
+            t.vertical = static_cast<int>(IntegerValue(pair, -32768, 32767));
+          else if (pair.code == 73)
+            t.fieldLength = static_cast<int>(IntegerValue(pair, -32768, 32767));
           break;
       }
     });
@@ -840,14 +975,15 @@ class Reader {
     return t;
   }
 
-  void ApplyText(cad::TextEntity& entity, const TextData& t, const Plane& plane)
-  {
+  void ApplyText(cad::TextEntity& entity, const TextData& t, const Plane& plane) {
     entity.SetTextString(t.text);
     entity.SetInsertionPoint(plane.Map(t.insertion));
     entity.SetTextAlignmentPoint(plane.Map(t.alignmentPoint));
     entity.SetAlignment(AlignmentFromCodes(t.horizontal, t.vertical));
-    if (t.height > 0) entity.SetHeight(t.height);
-    else Warn("texts without a height read with height 1");
+    if (t.height > 0)
+      entity.SetHeight(t.height);
+    else
+      Warn("texts without a height read with height 1");
     entity.SetRotation(plane.MapAngle(t.rotation));
     if (!t.style.empty()) entity.SetStyleName(t.style);
     if (t.widthFactor > 0) entity.SetScaleFactor(t.widthFactor);
@@ -855,8 +991,7 @@ class Reader {
     entity.SetTextGenerationFlag(t.generation);
   }
 
-  void BuildText(cad::Block& block, const Record& record, Common& common, std::size_t xdataStart)
-  {
+  void BuildText(cad::Block& block, const Record& record, Common& common, std::size_t xdataStart) {
     const TextData t = ReadTextData(record, xdataStart, 73);
     const Plane plane = PlaneOf(common);
     auto& text = static_cast<cad::Text&>(block.AddEmpty(cad::EntityType::Text));
@@ -864,11 +999,12 @@ class Reader {
     ApplyCommon(text, common, record);
   }
 
-  void BuildAttributeDefinition(cad::Block& block, const Record& record, Common& common, std::size_t xdataStart)
-  {
+  void BuildAttributeDefinition(cad::Block& block, const Record& record, Common& common,
+                                std::size_t xdataStart) {
     const TextData t = ReadTextData(record, xdataStart, 74);
     const Plane plane = PlaneOf(common);
-    auto& definition = static_cast<cad::AttributeDefinition&>(block.AddEmpty(cad::EntityType::AttributeDefinition));
+    auto& definition = static_cast<cad::AttributeDefinition&>(
+        block.AddEmpty(cad::EntityType::AttributeDefinition));
     ApplyText(definition, t, plane);
     definition.SetTagString(t.tag);
     definition.SetPromptString(t.prompt);
@@ -877,8 +1013,7 @@ class Reader {
     ApplyCommon(definition, common, record);
   }
 
-  void BuildPoint(cad::Block& block, const Record& record, Common& common, std::size_t xdataStart)
-  {
+  void BuildPoint(cad::Block& block, const Record& record, Common& common, std::size_t xdataStart) {
     Point3 p;
     ForOwnGroups(record, xdataStart, [&](const GroupPair& pair) { SetCoordinate(p, pair, 10); });
     auto& point = static_cast<cad::PointEntity&>(block.AddEmpty(cad::EntityType::Point));
@@ -888,33 +1023,45 @@ class Reader {
 
   // Lightweight and heavy polylines lie in a plane; mirrored ones (extrusion 0,0,-1) are turned
   // into world coordinates, other tilted ones keep their extrusion.
-  static bool FlatMirror(const Common& common)
-  {
+  static bool FlatMirror(const Common& common) {
     const Point3& e = common.props.extrusion;
     return e.x == 0.0 && e.y == 0.0 && e.z < 0.0;
   }
 
-  void BuildLwPolyline(cad::Block& block, const Record& record, Common& common, std::size_t xdataStart)
-  {
+  void BuildLwPolyline(cad::Block& block, const Record& record, Common& common,
+                       std::size_t xdataStart) {
     std::vector<cad::LwVertex> vertices;
     int flags = 0;
     double elevation = 0, constantWidth = -1;
     ForOwnGroups(record, xdataStart, [&](const GroupPair& pair) {
       switch (pair.code) {
-        case 10: vertices.push_back({RealValue(pair), 0, 0, 0, 0}); break;
-        case 70: flags = static_cast<int>(IntegerValue(pair, -32768, 65535)); break;
-        case 38: elevation = RealValue(pair); break;
-        case 43: constantWidth = RealValue(pair); break;
+        case 10:
+          vertices.push_back({RealValue(pair), 0, 0, 0, 0});
+          break;
+        case 70:
+          flags = static_cast<int>(IntegerValue(pair, -32768, 65535));
+          break;
+        case 38:
+          elevation = RealValue(pair);
+          break;
+        case 43:
+          constantWidth = RealValue(pair);
+          break;
         default:
           if (vertices.empty()) break;
-          if (pair.code == 20) vertices.back().y = RealValue(pair);
-          else if (pair.code == 40) vertices.back().startWidth = RealValue(pair);
-          else if (pair.code == 41) vertices.back().endWidth = RealValue(pair);
-          else if (pair.code == 42) vertices.back().bulge = RealValue(pair);
+          if (pair.code == 20)
+            vertices.back().y = RealValue(pair);
+          else if (pair.code == 40)
+            vertices.back().startWidth = RealValue(pair);
+          else if (pair.code == 41)
+            vertices.back().endWidth = RealValue(pair);
+          else if (pair.code == 42)
+            vertices.back().bulge = RealValue(pair);
           break;
       }
     });
-    if (vertices.empty()) throw Error(record.line, "an LWPOLYLINE with at least one vertex (group code 10)", "none");
+    if (vertices.empty())
+      throw Error(record.line, "an LWPOLYLINE with at least one vertex (group code 10)", "none");
     if (FlatMirror(common)) {
       for (auto& v : vertices) {
         v.x = -v.x;
@@ -943,32 +1090,32 @@ class Reader {
     int index = 0, count = 0, outer = 0;
   };
 
-  static bool MarkerOf(const cad::XData& data, RegionMarker& marker)
-  {
-    if (data.Size() != 4 || !cad::NamesEqual(data.values[0].Text(), kRegionApplication)) return false;
+  static bool MarkerOf(const cad::XData& data, RegionMarker& marker) {
+    if (data.Size() != 4 || !cad::NamesEqual(data.values[0].Text(), kRegionApplication))
+      return false;
     for (std::size_t k = 1; k < 4; ++k)
       if (data.codes[k] != 1070) return false;
-    marker = {static_cast<int>(data.values[1].ToNumberVB()), static_cast<int>(data.values[2].ToNumberVB()),
+    marker = {static_cast<int>(data.values[1].ToNumberVB()),
+              static_cast<int>(data.values[2].ToNumberVB()),
               static_cast<int>(data.values[3].ToNumberVB())};
     return marker.index >= 0 && marker.index < marker.count;
   }
 
-  bool LooksLikeSavedRegion(const Common& common) const
-  {
+  bool LooksLikeSavedRegion(const Common& common) const {
     RegionMarker marker;
     return !common.xdata.empty() && MarkerOf(common.xdata.back(), marker);
   }
 
   void AddRegionLoop(cad::Block& block, const Record& record, Common& common,
-                     const std::vector<cad::LwVertex>& vertices, double elevation)
-  {
+                     const std::vector<cad::LwVertex>& vertices, double elevation) {
     RegionMarker marker;
     MarkerOf(common.xdata.back(), marker);
     common.xdata.pop_back();
     std::vector<Point3> loop;
     for (const auto& v : vertices) loop.push_back({v.x, v.y, elevation});
-    const bool continues = pendingRegion_.active && marker.index == static_cast<int>(pendingRegion_.loops.size()) &&
-                           marker.count == pendingRegion_.marker.count && &block == pendingRegion_.block;
+    const bool continues =
+        pendingRegion_.active && marker.index == static_cast<int>(pendingRegion_.loops.size()) &&
+        marker.count == pendingRegion_.marker.count && &block == pendingRegion_.block;
     if (!continues) {
       FinishRegion();
       if (marker.index != 0) {
@@ -990,8 +1137,7 @@ class Reader {
     if (static_cast<int>(pendingRegion_.loops.size()) == marker.count) FinishRegion();
   }
 
-  void FinishRegion()
-  {
+  void FinishRegion() {
     if (!pendingRegion_.active) return;
     PendingRegion pending = std::move(pendingRegion_);
     pendingRegion_ = PendingRegion{};
@@ -1004,7 +1150,8 @@ class Reader {
       ApplyCommon(region, pending.common, record);
       for (std::size_t k = 0; k < pending.loopHandles.size(); ++k)
         if (pending.loopHandles[k] != 0)
-          document_->FileHandle(file_handle::RegionLoop(region.Handle(), k + 1)) = pending.loopHandles[k];
+          document_->FileHandle(file_handle::RegionLoop(region.Handle(), k + 1)) =
+              pending.loopHandles[k];
     });
   }
 
@@ -1022,12 +1169,12 @@ class Reader {
 
   // Reads the records that follow a POLYLINE or INSERT up to and with SEQEND.
   template <class F>
-  HandleId ReadSequence(std::string_view childType, F&& child)
-  {
+  HandleId ReadSequence(std::string_view childType, F&& child) {
     Record record;
     while (true) {
       if (tokens_.AtEnd())
-        throw Error(tokens_.EndLine(), "a " + std::string(childType) + " or \"SEQEND\" record", "the end of the file");
+        throw Error(tokens_.EndLine(), "a " + std::string(childType) + " or \"SEQEND\" record",
+                    "the end of the file");
       const std::string_view next = PeekType();
       if (TypeIs(next, "SEQEND")) {
         ReadRecord(record, "\"SEQEND\"");
@@ -1039,17 +1186,26 @@ class Reader {
     }
   }
 
-  void BuildPolyline(cad::Block& block, const Record& record, Common& common, std::size_t xdataStart)
-  {
+  void BuildPolyline(cad::Block& block, const Record& record, Common& common,
+                     std::size_t xdataStart) {
     int flags = 0;
     double elevation = 0, startWidth = 0, endWidth = 0;
     ForOwnGroups(record, xdataStart, [&](const GroupPair& pair) {
       switch (pair.code) {
-        case 70: flags = static_cast<int>(IntegerValue(pair, -32768, 65535)); break;
-        case 30: elevation = RealValue(pair); break;
-        case 40: startWidth = RealValue(pair); break;
-        case 41: endWidth = RealValue(pair); break;
-        default: break;
+        case 70:
+          flags = static_cast<int>(IntegerValue(pair, -32768, 65535));
+          break;
+        case 30:
+          elevation = RealValue(pair);
+          break;
+        case 40:
+          startWidth = RealValue(pair);
+          break;
+        case 41:
+          endWidth = RealValue(pair);
+          break;
+        default:
+          break;
       }
     });
     if ((flags & (16 | 64)) != 0) {  // meshes and polyface meshes stay as they are
@@ -1063,18 +1219,30 @@ class Reader {
       for (const GroupPair& pair : vertexRecord.pairs) {
         SetCoordinate(v.point, pair, 10);
         switch (pair.code) {
-          case 5: v.handle = HandleValue(pair); break;
-          case 40: v.startWidth = RealValue(pair); break;
-          case 41: v.endWidth = RealValue(pair); break;
-          case 42: v.bulge = RealValue(pair); break;
-          case 70: v.flags = static_cast<int>(IntegerValue(pair, -32768, 65535)); break;
-          default: break;
+          case 5:
+            v.handle = HandleValue(pair);
+            break;
+          case 40:
+            v.startWidth = RealValue(pair);
+            break;
+          case 41:
+            v.endWidth = RealValue(pair);
+            break;
+          case 42:
+            v.bulge = RealValue(pair);
+            break;
+          case 70:
+            v.flags = static_cast<int>(IntegerValue(pair, -32768, 65535));
+            break;
+          default:
+            break;
         }
       }
       vertices.push_back(v);
       vertexLines.push_back(vertexRecord.line);
     });
-    if (vertices.empty()) throw Error(record.line, "a POLYLINE followed by at least one VERTEX", "none");
+    if (vertices.empty())
+      throw Error(record.line, "a POLYLINE followed by at least one VERTEX", "none");
     if (FlatMirror(common)) {
       const OcsAxes axes = ArbitraryAxes(common.props.extrusion);
       for (auto& v : vertices) {
@@ -1100,8 +1268,7 @@ class Reader {
     });
   }
 
-  void BuildSolid(cad::Block& block, const Record& record, Common& common, std::size_t xdataStart)
-  {
+  void BuildSolid(cad::Block& block, const Record& record, Common& common, std::size_t xdataStart) {
     Point3 corners[4];
     ForOwnGroups(record, xdataStart, [&](const GroupPair& pair) {
       for (int k = 0; k < 4; ++k) SetCoordinate(corners[k], pair, 10 + k);
@@ -1112,8 +1279,8 @@ class Reader {
     ApplyCommon(solid, common, record);
   }
 
-  void BuildInsert(cad::Block& block, const Record& record, Common& common, std::size_t xdataStart)
-  {
+  void BuildInsert(cad::Block& block, const Record& record, Common& common,
+                   std::size_t xdataStart) {
     std::string name;
     Point3 insertion;
     double sx = 1, sy = 1, sz = 1, rotation = 0;
@@ -1121,21 +1288,37 @@ class Reader {
     ForOwnGroups(record, xdataStart, [&](const GroupPair& pair) {
       SetCoordinate(insertion, pair, 10);
       switch (pair.code) {
-        case 2: name = TextOf(pair); break;
-        case 41: sx = RealValue(pair); break;
-        case 42: sy = RealValue(pair); break;
-        case 43: sz = RealValue(pair); break;
-        case 50: rotation = RadiansFromDegrees(RealValue(pair)); break;
-        case 70: columns = IntegerValue(pair); break;
-        case 71: rows = IntegerValue(pair); break;
-        default: break;
+        case 2:
+          name = TextOf(pair);
+          break;
+        case 41:
+          sx = RealValue(pair);
+          break;
+        case 42:
+          sy = RealValue(pair);
+          break;
+        case 43:
+          sz = RealValue(pair);
+          break;
+        case 50:
+          rotation = RadiansFromDegrees(RealValue(pair));
+          break;
+        case 70:
+          columns = IntegerValue(pair);
+          break;
+        case 71:
+          rows = IntegerValue(pair);
+          break;
+        default:
+          break;
       }
     });
     if (columns > 1 || rows > 1) {  // arrays of inserts are kept as they are
       BuildOpaque(block, record, common, xdataStart);
       return;
     }
-    if (cad::TrimName(name).empty()) throw Error(record.line, "an INSERT with a block name (group code 2)", "none");
+    if (cad::TrimName(name).empty())
+      throw Error(record.line, "an INSERT with a block name (group code 2)", "none");
     const Plane plane = PlaneOf(common);
     BlockNamed(name);  // defined later in the file, or never: an empty definition
     cad::Insert& insert = block.InsertBlockWithoutAttributes(plane.Map(insertion), name, sx, sy, sz,
@@ -1152,8 +1335,7 @@ class Reader {
     }
   }
 
-  void BuildAttribute(cad::Insert& insert, const Record& record)
-  {
+  void BuildAttribute(cad::Insert& insert, const Record& record) {
     Common common;
     const std::size_t xdataStart = CommonGroups(record, common);
     const TextData t = ReadTextData(record, xdataStart, 74);
@@ -1166,8 +1348,8 @@ class Reader {
     ApplyCommon(attribute, common, record);
   }
 
-  void BuildViewport(cad::Block& block, const Record& record, Common& common, std::size_t xdataStart)
-  {
+  void BuildViewport(cad::Block& block, const Record& record, Common& common,
+                     std::size_t xdataStart) {
     Point3 center, display;
     double width = 0, height = 0, viewHeight = 0, twistDegrees = 0;
     int status = 0, id = 0;
@@ -1175,16 +1357,35 @@ class Reader {
     ForOwnGroups(record, xdataStart, [&](const GroupPair& pair) {
       SetCoordinate(center, pair, 10);
       switch (pair.code) {
-        case 40: width = RealValue(pair); break;
-        case 41: height = RealValue(pair); break;
-        case 68: status = static_cast<int>(IntegerValue(pair, -32768, 32767)); break;
-        case 69: id = static_cast<int>(IntegerValue(pair, -32768, 32767)); break;
-        case 12: display.x = RealValue(pair); break;
-        case 22: display.y = RealValue(pair); break;
-        case 45: viewHeight = RealValue(pair); break;
-        case 51: twistDegrees = RealValue(pair); break;
-        case 90: flags = IntegerValue(pair); break;
-        default: break;
+        case 40:
+          width = RealValue(pair);
+          break;
+        case 41:
+          height = RealValue(pair);
+          break;
+        case 68:
+          status = static_cast<int>(IntegerValue(pair, -32768, 32767));
+          break;
+        case 69:
+          id = static_cast<int>(IntegerValue(pair, -32768, 32767));
+          break;
+        case 12:
+          display.x = RealValue(pair);
+          break;
+        case 22:
+          display.y = RealValue(pair);
+          break;
+        case 45:
+          viewHeight = RealValue(pair);
+          break;
+        case 51:
+          twistDegrees = RealValue(pair);
+          break;
+        case 90:
+          flags = IntegerValue(pair);
+          break;
+        default:
+          break;
       }
     });
     auto& viewport = static_cast<cad::Viewport&>(block.AddEmpty(cad::EntityType::Viewport));
@@ -1202,8 +1403,7 @@ class Reader {
 
   // The writer turns the model centre by the twist; pick the model point (within a few units in
   // the last place) that turns back into exactly the display point read.
-  static Point3 ModelCenterFromDisplay(const Point3& display, double twist)
-  {
+  static Point3 ModelCenterFromDisplay(const Point3& display, double twist) {
     if (twist == 0) return {display.x, display.y, 0};
     const double c = std::cos(twist), s = std::sin(twist);
     auto turn = [&](double x, double y) { return Point3{c * x - s * y, s * x + c * y, 0}; };
@@ -1230,8 +1430,8 @@ class Reader {
     return model;
   }
 
-  void BuildOpaque(cad::Block& block, const Record& record, Common& common, std::size_t xdataStart)
-  {
+  void BuildOpaque(cad::Block& block, const Record& record, Common& common,
+                   std::size_t xdataStart) {
     FinishRegion();
     if (!IsModernSource()) {
       Warn(std::string(record.type) + " entities of R12 files are not kept");
@@ -1242,12 +1442,19 @@ class Reader {
     bool ownerSkipped = false, handleSkipped = false;
     for (std::size_t i = 0; i < xdataStart; ++i) {
       const GroupPair& pair = record.pairs[i];
-      if (pair.code == 5 && !handleSkipped) { handleSkipped = true; continue; }
-      if (pair.code == 102) {  // kept with the entity's leading groups
-        while (++i < xdataStart && record.pairs[i].code != 102) {}
+      if (pair.code == 5 && !handleSkipped) {
+        handleSkipped = true;
         continue;
       }
-      if (pair.code == 330 && !ownerSkipped) { ownerSkipped = true; continue; }
+      if (pair.code == 102) {  // kept with the entity's leading groups
+        while (++i < xdataStart && record.pairs[i].code != 102) {
+        }
+        continue;
+      }
+      if (pair.code == 330 && !ownerSkipped) {
+        ownerSkipped = true;
+        continue;
+      }
       codes.push_back(Kept(pair));
     }
     AbsorbFollowers(record, codes);
@@ -1256,16 +1463,14 @@ class Reader {
     ApplyCommon(entity, common, record);
   }
 
-  static bool HasFollowers(const Record& record)
-  {
+  static bool HasFollowers(const Record& record) {
     for (const GroupPair& pair : record.pairs)
       if (pair.code == 66) return IntegerValue(pair) != 0;
     return TypeIs(record.type, "POLYLINE");
   }
 
   // Sub-records of a kept entity (vertices of a mesh, attributes of an array) are kept with it.
-  void AbsorbFollowers(const Record& record, cad::GroupCodes& codes)
-  {
+  void AbsorbFollowers(const Record& record, cad::GroupCodes& codes) {
     if (!HasFollowers(record)) return;
     Record follower;
     while (!tokens_.AtEnd()) {
@@ -1286,8 +1491,7 @@ class Reader {
     }
   }
 
-  void SkipFollowers(const Record& record)
-  {
+  void SkipFollowers(const Record& record) {
     cad::GroupCodes ignored;
     AbsorbFollowers(record, ignored);
   }
@@ -1300,12 +1504,12 @@ class Reader {
     bool used = false;
   };
 
-  void ReadObjects()
-  {
+  void ReadObjects() {
     std::vector<ObjectRecord> objects;
     std::unordered_map<HandleId, std::size_t> byHandle;
     while (true) {
-      if (tokens_.AtEnd()) throw Error(tokens_.EndLine(), "an object or \"ENDSEC\"", "the end of the file");
+      if (tokens_.AtEnd())
+        throw Error(tokens_.EndLine(), "an object or \"ENDSEC\"", "the end of the file");
       ObjectRecord object;
       ReadRecord(object.record, "an object or \"ENDSEC\"");
       if (TypeIs(object.record.type, "ENDSEC")) break;
@@ -1323,8 +1527,8 @@ class Reader {
       if (object.used) continue;
       object.used = true;
       AtRecord(object.record, [&] {
-        auto opaque = std::make_unique<cad::OpaqueObject>(*document_, std::string(object.record.type),
-                                                          OpaqueCodes(object.record));
+        auto opaque = std::make_unique<cad::OpaqueObject>(
+            *document_, std::string(object.record.type), OpaqueCodes(object.record));
         Claim(object.handle, opaque.get(), object.record.line);
         document_->LooseObjects().push_back(std::move(opaque));
       });
@@ -1333,8 +1537,7 @@ class Reader {
     byHandle_ = nullptr;
   }
 
-  cad::GroupCodes OpaqueCodes(const Record& record)
-  {
+  cad::GroupCodes OpaqueCodes(const Record& record) {
     cad::GroupCodes codes;
     bool handleSkipped = false;
     for (const GroupPair& pair : record.pairs) {
@@ -1352,57 +1555,59 @@ class Reader {
     HandleId handle;
   };
 
-  std::vector<Entry> EntriesOf(const Record& record)
-  {
+  std::vector<Entry> EntriesOf(const Record& record) {
     std::vector<Entry> entries;
     for (std::size_t i = 0; i + 1 < record.pairs.size(); ++i) {
       if (record.pairs[i].code != 3) continue;
       const GroupPair& pointer = record.pairs[i + 1];
-      if (pointer.code == 350 || pointer.code == 360) entries.push_back({TextOf(record.pairs[i]), HandleValue(pointer)});
+      if (pointer.code == 350 || pointer.code == 360)
+        entries.push_back({TextOf(record.pairs[i]), HandleValue(pointer)});
     }
     return entries;
   }
 
-  ObjectRecord* ObjectOf(HandleId handle)
-  {
+  ObjectRecord* ObjectOf(HandleId handle) {
     auto it = byHandle_->find(handle);
     if (it == byHandle_->end()) return nullptr;
     ObjectRecord& object = (*objects_)[it->second];
     return object.used ? nullptr : &object;
   }
 
-  void DictionaryFlags(cad::Dictionary& dictionary, const Record& record)
-  {
+  void DictionaryFlags(cad::Dictionary& dictionary, const Record& record) {
     std::size_t i = 0;
     dictionary.ExtraCodes() = LeadingGroups(record, i);
-    if (const GroupPair* hard = Find(record, 280)) dictionary.SetHardOwner(IntegerValue(*hard) != 0);
+    if (const GroupPair* hard = Find(record, 280))
+      dictionary.SetHardOwner(IntegerValue(*hard) != 0);
     if (const GroupPair* cloning = Find(record, 281))
       dictionary.SetDuplicateRecordCloning(static_cast<int>(IntegerValue(*cloning, -32768, 32767)));
   }
 
-  void BuildRootDictionary(ObjectRecord& root)
-  {
+  void BuildRootDictionary(ObjectRecord& root) {
     if (!TypeIs(root.record.type, "DICTIONARY"))
-      throw Error(root.record.line, "the root \"DICTIONARY\" as the first object", Quoted(root.record.type));
+      throw Error(root.record.line, "the root \"DICTIONARY\" as the first object",
+                  Quoted(root.record.type));
     cad::Dictionary& dictionary = document_->Dictionaries();
     Claim(root.handle, &dictionary, root.record.line);
     DictionaryFlags(dictionary, root.record);
     for (const Entry& entry : EntriesOf(root.record)) {
-      if (cad::NamesEqual(entry.key, file_handle::kGroupDictionary)) StandardDictionary(entry, false);
-      else if (cad::NamesEqual(entry.key, file_handle::kLayoutDictionary)) StandardDictionary(entry, true);
-      else BuildObject(dictionary, entry, 1);
+      if (cad::NamesEqual(entry.key, file_handle::kGroupDictionary))
+        StandardDictionary(entry, false);
+      else if (cad::NamesEqual(entry.key, file_handle::kLayoutDictionary))
+        StandardDictionary(entry, true);
+      else
+        BuildObject(dictionary, entry, 1);
     }
   }
 
   // ACAD_GROUP and ACAD_LAYOUT are written anew; only their handles (and the layouts' handles)
   // are kept.
-  void StandardDictionary(const Entry& entry, bool layouts)
-  {
+  void StandardDictionary(const Entry& entry, bool layouts) {
     ObjectRecord* object = ObjectOf(entry.handle);
     if (!object) return;
     object->used = true;
     Claim(entry.handle, nullptr, object->record.line);
-    document_->FileHandle(layouts ? file_handle::kLayoutDictionary : file_handle::kGroupDictionary) = entry.handle;
+    document_->FileHandle(layouts ? file_handle::kLayoutDictionary
+                                  : file_handle::kGroupDictionary) = entry.handle;
     for (const Entry& child : EntriesOf(object->record)) {
       ObjectRecord* member = ObjectOf(child.handle);
       if (!member) continue;
@@ -1425,8 +1630,7 @@ class Reader {
     }
   }
 
-  cad::Block* SpaceOfLayout(const Record& layout)
-  {
+  cad::Block* SpaceOfLayout(const Record& layout) {
     HandleId block = 0;
     for (const GroupPair& pair : layout.pairs)
       if (pair.code == 330) block = HandleValue(pair);  // the last one: the layout's block record
@@ -1436,8 +1640,7 @@ class Reader {
     return nullptr;
   }
 
-  void BuildObject(cad::Dictionary& parent, const Entry& entry, std::size_t depth)
-  {
+  void BuildObject(cad::Dictionary& parent, const Entry& entry, std::size_t depth) {
     ObjectRecord* object = ObjectOf(entry.handle);
     if (!object) {
       Warn("dictionary entries without their object are not kept");
@@ -1446,7 +1649,9 @@ class Reader {
     object->used = true;
     const Record& record = object->record;
     if (depth > kMaxDictionaryDepth)
-      throw Error(record.line, "dictionaries nested at most " + std::to_string(kMaxDictionaryDepth) + " deep", "deeper");
+      throw Error(record.line,
+                  "dictionaries nested at most " + std::to_string(kMaxDictionaryDepth) + " deep",
+                  "deeper");
     AtRecord(record, [&] {
       if (TypeIs(record.type, "DICTIONARY")) {
         cad::Dictionary& dictionary = parent.Add(entry.key);
@@ -1458,33 +1663,41 @@ class Reader {
         Claim(object->handle, &xrecord, record.line);
         ReadXRecord(xrecord, record);
       } else {
-        auto opaque = std::make_unique<cad::OpaqueObject>(*document_, std::string(record.type), OpaqueCodes(record));
+        auto opaque = std::make_unique<cad::OpaqueObject>(*document_, std::string(record.type),
+                                                          OpaqueCodes(record));
         cad::DbObject& added = parent.AddObject(entry.key, std::move(opaque));
         Claim(object->handle, &added, record.line);
       }
     });
   }
 
-  void ReadXRecord(cad::XRecord& xrecord, const Record& record)
-  {
+  void ReadXRecord(cad::XRecord& xrecord, const Record& record) {
     std::size_t i = 0;
     xrecord.ExtraCodes() = LeadingGroups(record, i);
     while (i < record.pairs.size() && !(record.pairs[i].code == 100)) ++i;  // 5, 330...
     if (i < record.pairs.size()) ++i;
     if (i < record.pairs.size() && record.pairs[i].code == 280)
-      xrecord.SetDuplicateRecordCloning(static_cast<int>(IntegerValue(record.pairs[i++], -32768, 32767)));
+      xrecord.SetDuplicateRecordCloning(
+          static_cast<int>(IntegerValue(record.pairs[i++], -32768, 32767)));
     std::vector<std::int16_t> codes;
     std::vector<cad::Value> values;
     for (; i < record.pairs.size(); ++i) {
       const GroupPair& pair = record.pairs[i];
       codes.push_back(static_cast<std::int16_t>(pair.code));
       switch (KindOfCode(pair.code)) {
-        case ValueKind::Real: values.emplace_back(RealValue(pair)); break;
-        case ValueKind::Integer:
-          values.emplace_back(static_cast<std::int32_t>(IntegerValue(pair, -2147483648LL, 2147483647LL)));
+        case ValueKind::Real:
+          values.emplace_back(RealValue(pair));
           break;
-        case ValueKind::Text: values.emplace_back(TextOf(pair)); break;
-        default: values.emplace_back(std::string(TrimBlanks(pair.value))); break;
+        case ValueKind::Integer:
+          values.emplace_back(
+              static_cast<std::int32_t>(IntegerValue(pair, -2147483648LL, 2147483647LL)));
+          break;
+        case ValueKind::Text:
+          values.emplace_back(TextOf(pair));
+          break;
+        default:
+          values.emplace_back(std::string(TrimBlanks(pair.value)));
+          break;
       }
     }
     if (!codes.empty()) xrecord.SetXRecordData(codes, values);
@@ -1492,8 +1705,7 @@ class Reader {
 
   // ---- End ------------------------------------------------------------------------------------
 
-  HandleId HighestHandleInUse()
-  {
+  HandleId HighestHandleInUse() {
     auto& doc = *document_;
     HandleId highest = claimed_.empty() ? 0 : *std::max_element(claimed_.begin(), claimed_.end());
     auto note = [&](HandleId handle) { highest = std::max(highest, handle); };
@@ -1507,9 +1719,10 @@ class Reader {
     noteTable(doc.RegisteredApplications());
     note(doc.Blocks().TableHandle());
     for (std::string_view key :
-         {file_handle::kVportTable, file_handle::kViewTable, file_handle::kUcsTable, file_handle::kDimStyleTable,
-          file_handle::kActiveVport, file_handle::kStandardDimStyle, file_handle::kGroupDictionary,
-          file_handle::kLayoutDictionary, file_handle::kPaperViewport})
+         {file_handle::kVportTable, file_handle::kViewTable, file_handle::kUcsTable,
+          file_handle::kDimStyleTable, file_handle::kActiveVport, file_handle::kStandardDimStyle,
+          file_handle::kGroupDictionary, file_handle::kLayoutDictionary,
+          file_handle::kPaperViewport})
       note(doc.FileHandle(key));
     for (const cad::Block* block : doc.Blocks().All()) {
       note(block->Handle());
@@ -1535,18 +1748,18 @@ class Reader {
   }
 
   template <class Note>
-  static void NoteDictionary(const cad::Dictionary& dictionary, Note& note)
-  {
+  static void NoteDictionary(const cad::Dictionary& dictionary, Note& note) {
     note(dictionary.Handle());
     for (std::size_t i = 0; i < dictionary.Count(); ++i) {
       const cad::DbObject& object = dictionary.ObjectAt(i);
-      if (object.Kind() == cad::ObjectKind::Dictionary) NoteDictionary(static_cast<const cad::Dictionary&>(object), note);
-      else note(object.Handle());
+      if (object.Kind() == cad::ObjectKind::Dictionary)
+        NoteDictionary(static_cast<const cad::Dictionary&>(object), note);
+      else
+        note(object.Handle());
     }
   }
 
-  void Finish()
-  {
+  void Finish() {
     FinishRegion();
     auto& doc = *document_;
     if (!activeLayer_.empty() && !cad::TrimName(activeLayer_).empty())
@@ -1578,23 +1791,20 @@ class Reader {
   std::unordered_map<HandleId, std::size_t>* byHandle_ = nullptr;
 };
 
-std::string BaseName(const std::string& path)
-{
+std::string BaseName(const std::string& path) {
   const std::size_t slash = path.find_last_of('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 }  // namespace
 
-ReadResult ReadDxf(std::string_view text, const std::string& documentName)
-{
+ReadResult ReadDxf(std::string_view text, const std::string& documentName) {
   if (text.starts_with("AutoCAD Binary DXF\r\n\x1a"))
     throw Error(1, "an ASCII DXF file", "a binary DXF file (not supported)");
   return Reader(text, documentName).Read();
 }
 
-ReadResult LoadDxf(const std::string& path)
-{
+ReadResult LoadDxf(const std::string& path) {
   std::ifstream file(path, std::ios::binary);
   if (!file) throw Error(path + ": cannot be opened");
   std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());

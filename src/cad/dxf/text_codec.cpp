@@ -239,8 +239,7 @@ TextDecoder::TextDecoder(std::string_view acadVersion, std::string_view codePage
   const std::string charset = IconvNameForCodePage(codePage);
   if (charset.empty() || charset == "CP1252") return;
   iconv_t handle = iconv_open("UTF-8", charset.c_str());
-  if (handle != reinterpret_cast<iconv_t>(-1))
-    converter_.reset(new Converter{handle});
+  if (handle != reinterpret_cast<iconv_t>(-1)) converter_.reset(new Converter{handle});
 }
 
 std::string TextDecoder::Decode(std::string_view raw) const {

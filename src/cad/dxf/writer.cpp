@@ -31,10 +31,9 @@ constexpr std::string_view kInsBase = "$INSBASE";
 constexpr std::string_view kInsUnits = "$INSUNITS";
 constexpr int kInsUnitsMetres = 6;
 
-bool IsHandledHeaderVariable(std::string_view name)
-{
+bool IsHandledHeaderVariable(std::string_view name) {
   static constexpr std::string_view kNames[] = {
-      "$ACADVER", "$DWGCODEPAGE", "$INSBASE", "$EXTMIN",    "$EXTMAX",  "$LIMMIN",
+      "$ACADVER", "$DWGCODEPAGE", "$INSBASE", "$EXTMIN",    "$EXTMAX",   "$LIMMIN",
       "$LIMMAX",  "$TILEMODE",    "$CLAYER",  "$TEXTSTYLE", "$INSUNITS", "$HANDSEED"};
   for (std::string_view known : kNames)
     if (known == name) return true;
@@ -43,8 +42,7 @@ bool IsHandledHeaderVariable(std::string_view name)
 
 // Leading 102 groups ("{ACAD_REACTORS ... }", "{ACAD_XDICTIONARY ... }") belong right after the
 // handle; anything else kept with the object goes after its common groups.
-std::size_t LeadingGroupCount(const cad::GroupCodes& codes)
-{
+std::size_t LeadingGroupCount(const cad::GroupCodes& codes) {
   std::size_t i = 0;
   while (i < codes.size() && codes[i].code == 102) {
     ++i;
@@ -58,8 +56,7 @@ class Writer {
  public:
   explicit Writer(cad::Document& document) : doc_(document) {}
 
-  std::string Write()
-  {
+  std::string Write() {
     PrepareHandles();
     WriteHeader();
     WriteClasses();
@@ -74,19 +71,16 @@ class Writer {
  private:
   // ---- Handles -------------------------------------------------------------------------------
 
-  void EnsureHandle(HandleId& handle)
-  {
+  void EnsureHandle(HandleId& handle) {
     if (handle == 0) handle = doc_.NewHandle();
   }
 
   template <class Table>
-  void EnsureTableHandle(Table& table)
-  {
+  void EnsureTableHandle(Table& table) {
     if (table.TableHandle() == 0) table.SetTableHandle(doc_.NewHandle());
   }
 
-  void PrepareHandles()
-  {
+  void PrepareHandles() {
     EnsureTableHandle(doc_.Linetypes());
     EnsureTableHandle(doc_.Layers());
     EnsureTableHandle(doc_.TextStyles());
@@ -109,8 +103,7 @@ class Writer {
 
   // A region is saved as one closed polyline per loop; loops after the first need handles of
   // their own, and the marker application must be registered.
-  void PrepareRegions(const cad::Block& space)
-  {
+  void PrepareRegions(const cad::Block& space) {
     space.ForEach([&](cad::Entity& entity) {
       if (entity.Type() != cad::EntityType::Region) return;
       doc_.RegisteredApplications().Add(kRegionApplication);
@@ -127,42 +120,44 @@ class Writer {
 
   // ---- Generic groups ------------------------------------------------------------------------
 
-  void Group(const cad::GroupCode& group)
-  {
-    if (KindOfCode(group.code) == ValueKind::Text) out_.Text(group.code, group.value);
-    else out_.Verbatim(group.code, group.value);
+  void Group(const cad::GroupCode& group) {
+    if (KindOfCode(group.code) == ValueKind::Text)
+      out_.Text(group.code, group.value);
+    else
+      out_.Verbatim(group.code, group.value);
   }
 
-  void Groups(const cad::GroupCodes& codes, std::size_t from, std::size_t to)
-  {
+  void Groups(const cad::GroupCodes& codes, std::size_t from, std::size_t to) {
     for (std::size_t i = from; i < to; ++i) Group(codes[i]);
   }
 
-  void Value(int code, const cad::Value& value)
-  {
+  void Value(int code, const cad::Value& value) {
     if (value.IsPoint()) {
       const Point3 p = value.ToPoint();
       out_.Point(code, p.x, p.y, p.z);
       return;
     }
     switch (KindOfCode(code)) {
-      case ValueKind::Real: out_.Real(code, value.ToNumberVB()); break;
+      case ValueKind::Real:
+        out_.Real(code, value.ToNumberVB());
+        break;
       case ValueKind::Integer: {
         const double number = value.ToNumberVB();
-        out_.Integer(code, std::isfinite(number) ? static_cast<std::int64_t>(std::llround(number)) : 0);
+        out_.Integer(code,
+                     std::isfinite(number) ? static_cast<std::int64_t>(std::llround(number)) : 0);
         break;
       }
-      default: out_.Text(code, value.IsText() ? value.Text() : value.ToTextVB()); break;
+      default:
+        out_.Text(code, value.IsText() ? value.Text() : value.ToTextVB());
+        break;
     }
   }
 
-  void CodedValues(const cad::CodedValues& data)
-  {
+  void CodedValues(const cad::CodedValues& data) {
     for (std::size_t i = 0; i < data.codes.size(); ++i) Value(data.codes[i], data.values[i]);
   }
 
-  void ObjectStart(std::string_view type, const cad::DbObject& object, HandleId owner)
-  {
+  void ObjectStart(std::string_view type, const cad::DbObject& object, HandleId owner) {
     out_.Verbatim(0, type);
     out_.Handle(5, object.Handle());
     Groups(object.ExtraCodes(), 0, LeadingGroupCount(object.ExtraCodes()));
@@ -171,25 +166,21 @@ class Writer {
 
   void Point(int code, const Point3& p) { out_.Point(code, p.x, p.y, p.z); }
 
-  void Extrusion(const Point3& extrusion)
-  {
+  void Extrusion(const Point3& extrusion) {
     if (!IsDefaultExtrusion(extrusion)) Point(210, extrusion);
   }
 
-  void Thickness(const cad::Entity& entity)
-  {
+  void Thickness(const cad::Entity& entity) {
     if (entity.FileProps().thickness != 0.0) out_.Real(39, entity.FileProps().thickness);
   }
 
-  void NonZeroReal(int code, double value)
-  {
+  void NonZeroReal(int code, double value) {
     if (value != 0.0) out_.Real(code, value);
   }
 
   // ---- Header, classes, tables ----------------------------------------------------------------
 
-  const cad::HeaderVariable* KeptHeader(std::string_view name)
-  {
+  const cad::HeaderVariable* KeptHeader(std::string_view name) {
     for (const auto& variable : doc_.ExtraHeader())
       if (variable.name == name) return &variable;
     return nullptr;
@@ -197,14 +188,12 @@ class Writer {
 
   void HeaderName(std::string_view name) { out_.Verbatim(9, name); }
 
-  void HeaderPoint(std::string_view name, double x, double y, double z)
-  {
+  void HeaderPoint(std::string_view name, double x, double y, double z) {
     HeaderName(name);
     out_.Point(10, x, y, z);
   }
 
-  void WriteHeader()
-  {
+  void WriteHeader() {
     out_.Verbatim(0, "SECTION");
     out_.Verbatim(2, "HEADER");
     HeaderName("$ACADVER");
@@ -221,8 +210,7 @@ class Writer {
     HeaderPoint("$EXTMIN", extents.minX, extents.minY, 0);
     HeaderPoint("$EXTMAX", extents.maxX, extents.maxY, 0);
     cad::Box2 limits = doc_.Limits();
-    if (limits.IsEmpty())
-      limits = cad::Box2::Of(cad::kDefaultLimitsMin, cad::kDefaultLimitsMax);
+    if (limits.IsEmpty()) limits = cad::Box2::Of(cad::kDefaultLimitsMin, cad::kDefaultLimitsMax);
     HeaderName("$LIMMIN");
     out_.Point2(10, limits.minX, limits.minY);
     HeaderName("$LIMMAX");
@@ -250,8 +238,7 @@ class Writer {
     out_.Verbatim(0, "ENDSEC");
   }
 
-  void WriteClasses()
-  {
+  void WriteClasses() {
     out_.Verbatim(0, "SECTION");
     out_.Verbatim(2, "CLASSES");
     out_.Verbatim(0, "CLASS");
@@ -264,8 +251,7 @@ class Writer {
     out_.Verbatim(0, "ENDSEC");
   }
 
-  void TableStart(std::string_view name, HandleId handle, std::size_t count)
-  {
+  void TableStart(std::string_view name, HandleId handle, std::size_t count) {
     out_.Verbatim(0, "TABLE");
     out_.Verbatim(2, name);
     out_.Handle(5, handle);
@@ -277,15 +263,13 @@ class Writer {
   void TableEnd() { out_.Verbatim(0, "ENDTAB"); }
 
   void RecordStart(std::string_view type, const cad::DbObject& record, HandleId table,
-                   std::string_view subclass)
-  {
+                   std::string_view subclass) {
     ObjectStart(type, record, table);
     out_.Verbatim(100, "AcDbSymbolTableRecord");
     out_.Verbatim(100, subclass);
   }
 
-  void WriteTables()
-  {
+  void WriteTables() {
     out_.Verbatim(0, "SECTION");
     out_.Verbatim(2, "TABLES");
     WriteVportTable();
@@ -302,8 +286,7 @@ class Writer {
     out_.Verbatim(0, "ENDSEC");
   }
 
-  void WriteVportTable()
-  {
+  void WriteVportTable() {
     const HandleId table = doc_.FileHandle(file_handle::kVportTable);
     TableStart("VPORT", table, 1);
     const cad::ViewState view = doc_.ModelView();
@@ -340,8 +323,7 @@ class Writer {
     TableEnd();
   }
 
-  void WriteLinetypeTable()
-  {
+  void WriteLinetypeTable() {
     auto& table = doc_.Linetypes();
     TableStart("LTYPE", table.TableHandle(), table.Count());
     for (const cad::Linetype& linetype : table) {
@@ -360,8 +342,7 @@ class Writer {
     TableEnd();
   }
 
-  void WriteLayerTable()
-  {
+  void WriteLayerTable() {
     auto& table = doc_.Layers();
     TableStart("LAYER", table.TableHandle(), table.Count());
     for (const cad::Layer& layer : table) {
@@ -378,8 +359,7 @@ class Writer {
     TableEnd();
   }
 
-  void WriteStyleTable()
-  {
+  void WriteStyleTable() {
     auto& table = doc_.TextStyles();
     TableStart("STYLE", table.TableHandle(), table.Count());
     for (const cad::TextStyle& style : table) {
@@ -397,8 +377,7 @@ class Writer {
     TableEnd();
   }
 
-  void WriteAppIdTable()
-  {
+  void WriteAppIdTable() {
     auto& table = doc_.RegisteredApplications();
     TableStart("APPID", table.TableHandle(), table.Count());
     for (const cad::RegisteredApplication& application : table) {
@@ -409,8 +388,7 @@ class Writer {
     TableEnd();
   }
 
-  void WriteDimStyleTable()
-  {
+  void WriteDimStyleTable() {
     const HandleId table = doc_.FileHandle(file_handle::kDimStyleTable);
     TableStart("DIMSTYLE", table, 1);
     out_.Verbatim(100, "AcDbDimStyleTable");
@@ -424,8 +402,7 @@ class Writer {
     TableEnd();
   }
 
-  void WriteBlockRecordTable()
-  {
+  void WriteBlockRecordTable() {
     auto& blocks = doc_.Blocks();
     const std::vector<cad::Block*> all = blocks.All();
     TableStart("BLOCK_RECORD", blocks.TableHandle(), all.size());
@@ -439,8 +416,7 @@ class Writer {
 
   // ---- Blocks and entities -------------------------------------------------------------------
 
-  void WriteBlocks()
-  {
+  void WriteBlocks() {
     out_.Verbatim(0, "SECTION");
     out_.Verbatim(2, "BLOCKS");
     for (const cad::Block* block : doc_.Blocks().All()) {
@@ -458,7 +434,8 @@ class Writer {
       out_.Verbatim(1, "");
       if (!block->Description().empty()) out_.Text(4, block->Description());
       if (!block->IsLayout())
-        block->ForEach([&](const cad::Entity& entity) { WriteEntity(entity, block->Handle(), false); });
+        block->ForEach(
+            [&](const cad::Entity& entity) { WriteEntity(entity, block->Handle(), false); });
       out_.Verbatim(0, "ENDBLK");
       out_.Handle(5, block->EndHandle());
       out_.Handle(330, block->Handle());
@@ -470,8 +447,7 @@ class Writer {
     out_.Verbatim(0, "ENDSEC");
   }
 
-  bool NeedsPaperViewport()
-  {
+  bool NeedsPaperViewport() {
     const cad::Block& paper = doc_.PaperSpace();
     if (paper.Count() == 0) return false;
     bool hasOverall = false;
@@ -483,8 +459,7 @@ class Writer {
     return !hasOverall;
   }
 
-  void WriteEntitiesSection()
-  {
+  void WriteEntitiesSection() {
     out_.Verbatim(0, "SECTION");
     out_.Verbatim(2, "ENTITIES");
     const cad::Block& model = doc_.ModelSpace();
@@ -495,14 +470,12 @@ class Writer {
     out_.Verbatim(0, "ENDSEC");
   }
 
-  void EntityStart(const cad::Entity& entity, std::string_view type, HandleId owner, bool paper)
-  {
+  void EntityStart(const cad::Entity& entity, std::string_view type, HandleId owner, bool paper) {
     ObjectStart(type, entity, owner);
     CommonGroups(entity, entity.Layer(), entity.Color(), paper);
   }
 
-  void CommonGroups(const cad::Entity& entity, const std::string& layer, int color, bool paper)
-  {
+  void CommonGroups(const cad::Entity& entity, const std::string& layer, int color, bool paper) {
     out_.Verbatim(100, "AcDbEntity");
     if (paper) out_.Integer(67, 1);
     out_.Text(8, layer);
@@ -517,37 +490,56 @@ class Writer {
     Groups(extra, LeadingGroupCount(extra), extra.size());
   }
 
-  void XData(const cad::Entity& entity)
-  {
+  void XData(const cad::Entity& entity) {
     for (const cad::XData& record : entity.XDataRecords()) CodedValues(record);
   }
 
-  void WriteEntity(const cad::Entity& entity, HandleId owner, bool paper)
-  {
+  void WriteEntity(const cad::Entity& entity, HandleId owner, bool paper) {
     using cad::EntityType;
     switch (entity.Type()) {
-      case EntityType::Line: WriteLine(static_cast<const cad::Line&>(entity), owner, paper); break;
-      case EntityType::Circle: WriteCircle(static_cast<const cad::Circle&>(entity), owner, paper); break;
-      case EntityType::Text: WriteText(static_cast<const cad::Text&>(entity), owner, paper); break;
-      case EntityType::Point: WritePoint(static_cast<const cad::PointEntity&>(entity), owner, paper); break;
+      case EntityType::Line:
+        WriteLine(static_cast<const cad::Line&>(entity), owner, paper);
+        break;
+      case EntityType::Circle:
+        WriteCircle(static_cast<const cad::Circle&>(entity), owner, paper);
+        break;
+      case EntityType::Text:
+        WriteText(static_cast<const cad::Text&>(entity), owner, paper);
+        break;
+      case EntityType::Point:
+        WritePoint(static_cast<const cad::PointEntity&>(entity), owner, paper);
+        break;
       case EntityType::LwPolyline:
         WriteLwPolyline(static_cast<const cad::LwPolyline&>(entity), owner, paper);
         break;
-      case EntityType::Polyline: WritePolyline(static_cast<const cad::Polyline&>(entity), owner, paper); break;
-      case EntityType::Region: WriteRegion(static_cast<const cad::Region&>(entity), owner, paper); break;
-      case EntityType::Solid: WriteSolid(static_cast<const cad::Solid&>(entity), owner, paper); break;
-      case EntityType::Insert: WriteInsert(static_cast<const cad::Insert&>(entity), owner, paper); break;
-      case EntityType::AttributeDefinition:
-        WriteAttributeDefinition(static_cast<const cad::AttributeDefinition&>(entity), owner, paper);
+      case EntityType::Polyline:
+        WritePolyline(static_cast<const cad::Polyline&>(entity), owner, paper);
         break;
-      case EntityType::Viewport: WriteViewport(static_cast<const cad::Viewport&>(entity), owner, paper); break;
-      case EntityType::Opaque: WriteOpaque(static_cast<const cad::OpaqueEntity&>(entity), owner); break;
-      case EntityType::Attribute: break;  // written with its insert
+      case EntityType::Region:
+        WriteRegion(static_cast<const cad::Region&>(entity), owner, paper);
+        break;
+      case EntityType::Solid:
+        WriteSolid(static_cast<const cad::Solid&>(entity), owner, paper);
+        break;
+      case EntityType::Insert:
+        WriteInsert(static_cast<const cad::Insert&>(entity), owner, paper);
+        break;
+      case EntityType::AttributeDefinition:
+        WriteAttributeDefinition(static_cast<const cad::AttributeDefinition&>(entity), owner,
+                                 paper);
+        break;
+      case EntityType::Viewport:
+        WriteViewport(static_cast<const cad::Viewport&>(entity), owner, paper);
+        break;
+      case EntityType::Opaque:
+        WriteOpaque(static_cast<const cad::OpaqueEntity&>(entity), owner);
+        break;
+      case EntityType::Attribute:
+        break;  // written with its insert
     }
   }
 
-  void WriteLine(const cad::Line& line, HandleId owner, bool paper)
-  {
+  void WriteLine(const cad::Line& line, HandleId owner, bool paper) {
     EntityStart(line, "LINE", owner, paper);
     out_.Verbatim(100, "AcDbLine");
     Thickness(line);
@@ -557,8 +549,7 @@ class Writer {
     XData(line);
   }
 
-  void WriteCircle(const cad::Circle& circle, HandleId owner, bool paper)
-  {
+  void WriteCircle(const cad::Circle& circle, HandleId owner, bool paper) {
     EntityStart(circle, "CIRCLE", owner, paper);
     out_.Verbatim(100, "AcDbCircle");
     Thickness(circle);
@@ -569,8 +560,7 @@ class Writer {
   }
 
   // The AcDbText part shared by TEXT, ATTRIB and ATTDEF.
-  void TextBody(const cad::TextEntity& text)
-  {
+  void TextBody(const cad::TextEntity& text) {
     out_.Verbatim(100, "AcDbText");
     Thickness(text);
     Point(10, text.InsertionPoint());
@@ -587,8 +577,7 @@ class Writer {
     Extrusion(text.FileProps().extrusion);
   }
 
-  void WriteText(const cad::Text& text, HandleId owner, bool paper)
-  {
+  void WriteText(const cad::Text& text, HandleId owner, bool paper) {
     EntityStart(text, "TEXT", owner, paper);
     TextBody(text);
     out_.Verbatim(100, "AcDbText");
@@ -597,8 +586,7 @@ class Writer {
     XData(text);
   }
 
-  void AttributeTail(const std::string& tag, int mode, int fieldLength, int alignment)
-  {
+  void AttributeTail(const std::string& tag, int mode, int fieldLength, int alignment) {
     out_.Text(2, tag);
     out_.Integer(70, mode);
     if (fieldLength != 0) out_.Integer(73, fieldLength);
@@ -606,8 +594,8 @@ class Writer {
     if (codes.vertical != 0) out_.Integer(74, codes.vertical);
   }
 
-  void WriteAttributeDefinition(const cad::AttributeDefinition& definition, HandleId owner, bool paper)
-  {
+  void WriteAttributeDefinition(const cad::AttributeDefinition& definition, HandleId owner,
+                                bool paper) {
     EntityStart(definition, "ATTDEF", owner, paper);
     TextBody(definition);
     out_.Verbatim(100, "AcDbAttributeDefinition");
@@ -617,8 +605,7 @@ class Writer {
     XData(definition);
   }
 
-  void WriteAttribute(const cad::Attribute& attribute, HandleId owner, bool paper)
-  {
+  void WriteAttribute(const cad::Attribute& attribute, HandleId owner, bool paper) {
     EntityStart(attribute, "ATTRIB", owner, paper);
     TextBody(attribute);
     out_.Verbatim(100, "AcDbAttribute");
@@ -627,8 +614,7 @@ class Writer {
     XData(attribute);
   }
 
-  void WritePoint(const cad::PointEntity& point, HandleId owner, bool paper)
-  {
+  void WritePoint(const cad::PointEntity& point, HandleId owner, bool paper) {
     EntityStart(point, "POINT", owner, paper);
     out_.Verbatim(100, "AcDbPoint");
     Point(10, point.Coordinates());
@@ -637,8 +623,7 @@ class Writer {
     XData(point);
   }
 
-  void WriteLwPolyline(const cad::LwPolyline& polyline, HandleId owner, bool paper)
-  {
+  void WriteLwPolyline(const cad::LwPolyline& polyline, HandleId owner, bool paper) {
     EntityStart(polyline, "LWPOLYLINE", owner, paper);
     out_.Verbatim(100, "AcDbPolyline");
     out_.Integer(90, static_cast<std::int64_t>(polyline.Vertices().size()));
@@ -658,8 +643,7 @@ class Writer {
     XData(polyline);
   }
 
-  void SequenceEnd(HandleId handle, HandleId owner, const cad::Entity& parent, bool paper)
-  {
+  void SequenceEnd(HandleId handle, HandleId owner, const cad::Entity& parent, bool paper) {
     out_.Verbatim(0, "SEQEND");
     out_.Handle(5, handle);
     out_.Handle(330, owner);
@@ -668,8 +652,7 @@ class Writer {
     out_.Text(8, parent.Layer());
   }
 
-  void WritePolyline(const cad::Polyline& polyline, HandleId owner, bool paper)
-  {
+  void WritePolyline(const cad::Polyline& polyline, HandleId owner, bool paper) {
     EntityStart(polyline, "POLYLINE", owner, paper);
     const bool is3d = (polyline.Flags() & 8) != 0;
     out_.Verbatim(100, is3d ? "AcDb3dPolyline" : "AcDb2dPolyline");
@@ -681,7 +664,8 @@ class Writer {
     NonZeroReal(41, polyline.DefaultEndWidth());
     Extrusion(polyline.FileProps().extrusion);
     XData(polyline);
-    const bool anyDefaultWidth = polyline.DefaultStartWidth() != 0.0 || polyline.DefaultEndWidth() != 0.0;
+    const bool anyDefaultWidth =
+        polyline.DefaultStartWidth() != 0.0 || polyline.DefaultEndWidth() != 0.0;
     for (const cad::PolylineVertex& vertex : polyline.Vertices()) {
       out_.Verbatim(0, "VERTEX");
       out_.Handle(5, vertex.handle);
@@ -702,8 +686,7 @@ class Writer {
     SequenceEnd(polyline.SeqEndHandle(), polyline.Handle(), polyline, paper);
   }
 
-  void WriteRegion(const cad::Region& region, HandleId owner, bool paper)
-  {
+  void WriteRegion(const cad::Region& region, HandleId owner, bool paper) {
     const auto& loops = region.Loops();
     const std::vector<HandleId>& extraHandles = regionLoopHandles_[&region];
     for (std::size_t i = 0; i < loops.size(); ++i) {
@@ -726,8 +709,7 @@ class Writer {
     }
   }
 
-  void WriteSolid(const cad::Solid& solid, HandleId owner, bool paper)
-  {
+  void WriteSolid(const cad::Solid& solid, HandleId owner, bool paper) {
     EntityStart(solid, "SOLID", owner, paper);
     out_.Verbatim(100, "AcDbTrace");
     for (std::size_t i = 0; i < 4; ++i) Point(10 + static_cast<int>(i), solid.Coordinate(i));
@@ -736,8 +718,7 @@ class Writer {
     XData(solid);
   }
 
-  void WriteInsert(const cad::Insert& insert, HandleId owner, bool paper)
-  {
+  void WriteInsert(const cad::Insert& insert, HandleId owner, bool paper) {
     EntityStart(insert, "INSERT", owner, paper);
     out_.Verbatim(100, "AcDbBlockReference");
     const std::vector<cad::Attribute*> attributes = insert.GetAttributes();
@@ -751,7 +732,8 @@ class Writer {
     Extrusion(insert.FileProps().extrusion);
     XData(insert);
     if (attributes.empty()) return;
-    for (const cad::Attribute* attribute : attributes) WriteAttribute(*attribute, insert.Handle(), paper);
+    for (const cad::Attribute* attribute : attributes)
+      WriteAttribute(*attribute, insert.Handle(), paper);
     SequenceEnd(insert.SeqEndHandle(), insert.Handle(), insert, paper);
   }
 
@@ -764,8 +746,7 @@ class Writer {
     double viewHeight = 0, twist = 0;
   };
 
-  void ViewportBody(const ViewportData& v)
-  {
+  void ViewportBody(const ViewportData& v) {
     out_.Verbatim(100, "AcDbViewport");
     Point(10, v.center);
     out_.Real(40, v.width);
@@ -776,7 +757,8 @@ class Writer {
     // The view centre is stored in display coordinates: model coordinates turned by the twist
     // about the target (0,0,0).
     const double c = std::cos(v.twist), s = std::sin(v.twist);
-    out_.Point2(12, c * v.viewCenter.x - s * v.viewCenter.y, s * v.viewCenter.x + c * v.viewCenter.y);
+    out_.Point2(12, c * v.viewCenter.x - s * v.viewCenter.y,
+                s * v.viewCenter.x + c * v.viewCenter.y);
     out_.Point2(13, 0, 0);
     out_.Point2(14, 10, 10);
     out_.Point2(15, 10, 10);
@@ -801,8 +783,7 @@ class Writer {
     out_.Real(146, 0);
   }
 
-  void WriteViewport(const cad::Viewport& viewport, HandleId owner, bool paper)
-  {
+  void WriteViewport(const cad::Viewport& viewport, HandleId owner, bool paper) {
     EntityStart(viewport, "VIEWPORT", owner, paper);
     ViewportBody({viewport.Center(), viewport.Width(), viewport.Height(), viewport.Status(),
                   viewport.Id(), viewport.Display(), viewport.ViewCenter(), viewport.ViewHeight(),
@@ -811,8 +792,7 @@ class Writer {
   }
 
   // The viewport that stands for the sheet itself; the reader reads it back as an ordinary one.
-  void WriteOverallPaperViewport(const cad::Block& paper)
-  {
+  void WriteOverallPaperViewport(const cad::Block& paper) {
     const cad::ViewState view = doc_.PaperView();
     out_.Verbatim(0, "VIEWPORT");
     out_.Handle(5, doc_.FileHandle(file_handle::kPaperViewport));
@@ -823,8 +803,7 @@ class Writer {
     ViewportBody({view.center, view.width, view.height, 1, 1, true, view.center, view.height, 0});
   }
 
-  void WriteOpaque(const cad::OpaqueEntity& entity, HandleId owner)
-  {
+  void WriteOpaque(const cad::OpaqueEntity& entity, HandleId owner) {
     out_.Verbatim(0, entity.DxfName());
     out_.Handle(5, entity.Handle());
     const auto& extra = entity.ExtraCodes();
@@ -849,8 +828,7 @@ class Writer {
     XData(entity);
   }
 
-  static bool HasCode(const cad::GroupCodes& codes, int code)
-  {
+  static bool HasCode(const cad::GroupCodes& codes, int code) {
     for (const auto& group : codes)
       if (group.code == code) return true;
     return false;
@@ -858,8 +836,7 @@ class Writer {
 
   // ---- Objects --------------------------------------------------------------------------------
 
-  void WriteObjects()
-  {
+  void WriteObjects() {
     out_.Verbatim(0, "SECTION");
     out_.Verbatim(2, "OBJECTS");
     cad::Dictionary& root = doc_.Dictionaries();
@@ -886,16 +863,14 @@ class Writer {
     out_.Verbatim(0, "ENDSEC");
   }
 
-  void DictionaryStart(const cad::Dictionary& dictionary, HandleId owner)
-  {
+  void DictionaryStart(const cad::Dictionary& dictionary, HandleId owner) {
     ObjectStart("DICTIONARY", dictionary, owner);
     out_.Verbatim(100, "AcDbDictionary");
     if (dictionary.HardOwner()) out_.Integer(280, 1);
     out_.Integer(281, dictionary.DuplicateRecordCloning());
   }
 
-  void DictionaryEntries(const cad::Dictionary& dictionary)
-  {
+  void DictionaryEntries(const cad::Dictionary& dictionary) {
     const int pointerCode = dictionary.HardOwner() ? 360 : 350;
     for (std::size_t i = 0; i < dictionary.Count(); ++i) {
       out_.Text(3, dictionary.KeyAt(i));
@@ -903,13 +878,12 @@ class Writer {
     }
   }
 
-  void DictionaryChildren(const cad::Dictionary& dictionary)
-  {
-    for (std::size_t i = 0; i < dictionary.Count(); ++i) Object(dictionary.ObjectAt(i), dictionary.Handle());
+  void DictionaryChildren(const cad::Dictionary& dictionary) {
+    for (std::size_t i = 0; i < dictionary.Count(); ++i)
+      Object(dictionary.ObjectAt(i), dictionary.Handle());
   }
 
-  void Object(const cad::DbObject& object, HandleId owner)
-  {
+  void Object(const cad::DbObject& object, HandleId owner) {
     switch (object.Kind()) {
       case cad::ObjectKind::Dictionary: {
         const auto& dictionary = static_cast<const cad::Dictionary&>(object);
@@ -929,12 +903,12 @@ class Writer {
       case cad::ObjectKind::OpaqueObject:
         OpaqueObject(static_cast<const cad::OpaqueObject&>(object));
         break;
-      default: break;  // tables and entities never sit in dictionaries
+      default:
+        break;  // tables and entities never sit in dictionaries
     }
   }
 
-  void OpaqueObject(const cad::OpaqueObject& object)
-  {
+  void OpaqueObject(const cad::OpaqueObject& object) {
     out_.Verbatim(0, object.DxfName());
     out_.Handle(5, object.Handle());
     Groups(object.Codes(), 0, object.Codes().size());
@@ -945,8 +919,7 @@ class Writer {
     HandleId handle;
   };
 
-  void PlainDictionary(HandleId handle, HandleId owner, std::initializer_list<Entry> entries)
-  {
+  void PlainDictionary(HandleId handle, HandleId owner, std::initializer_list<Entry> entries) {
     out_.Verbatim(0, "DICTIONARY");
     out_.Handle(5, handle);
     out_.Handle(330, owner);
@@ -958,8 +931,8 @@ class Writer {
     }
   }
 
-  void Layout(HandleId handle, HandleId owner, std::string_view name, int tabOrder, HandleId block)
-  {
+  void Layout(HandleId handle, HandleId owner, std::string_view name, int tabOrder,
+              HandleId block) {
     out_.Verbatim(0, "LAYOUT");
     out_.Handle(5, handle);
     out_.Handle(330, owner);
@@ -1010,8 +983,7 @@ std::string SystemMessage(int error) { return std::strerror(error); }
 
 std::string WriteDxf(cad::Document& document) { return Writer(document).Write(); }
 
-void SaveDxf(cad::Document& document, const std::string& path)
-{
+void SaveDxf(cad::Document& document, const std::string& path) {
   const std::string text = WriteDxf(document);
   const std::string temporary = path + ".tmp~";
   std::FILE* file = std::fopen(temporary.c_str(), "wb");

@@ -12,8 +12,7 @@
 namespace duvra::dxf {
 namespace {
 
-std::string Entities(const std::string& records)
-{
+std::string Entities(const std::string& records) {
   return "  0\nSECTION\n  2\nENTITIES\n" + records + "  0\nENDSEC\n  0\nEOF\n";
 }
 
@@ -26,8 +25,7 @@ struct BadFile {
 
 class BadFileTest : public ::testing::TestWithParam<BadFile> {};
 
-TEST_P(BadFileTest, NamesLineAndExpectation)
-{
+TEST_P(BadFileTest, NamesLineAndExpectation) {
   const BadFile& c = GetParam();
   try {
     ReadDxf(c.text);
@@ -41,29 +39,37 @@ TEST_P(BadFileTest, NamesLineAndExpectation)
 INSTANTIATE_TEST_SUITE_P(
     Files, BadFileTest,
     ::testing::Values(
-        BadFile{"NotANumber", Entities("  0\nLINE\n  8\n0\n 10\n1,5\n"), 10, "a real number for group code 10"},
+        BadFile{"NotANumber", Entities("  0\nLINE\n  8\n0\n 10\n1,5\n"), 10,
+                "a real number for group code 10"},
         BadFile{"NotFinite", Entities("  0\nLINE\n 10\nnan\n"), 8, "a finite real number"},
         BadFile{"BadCode", Entities("  0\nLINE\nten\n1\n"), 7, "a group code"},
-        BadFile{"MissingValue", "  0\nSECTION\n  2\nENTITIES\n  0\nLINE\n 10\n", 8, "the value of group code 10"},
-        BadFile{"TruncatedRecord", "  0\nSECTION\n  2\nENTITIES\n  0\nLINE\n  8\n0\n", 9, "an entity or \"ENDSEC\""},
-        BadFile{"NoEndOfFile", "  0\nSECTION\n  2\nENTITIES\n  0\nENDSEC\n", 7, "\"SECTION\" or \"EOF\""},
+        BadFile{"MissingValue", "  0\nSECTION\n  2\nENTITIES\n  0\nLINE\n 10\n", 8,
+                "the value of group code 10"},
+        BadFile{"TruncatedRecord", "  0\nSECTION\n  2\nENTITIES\n  0\nLINE\n  8\n0\n", 9,
+                "an entity or \"ENDSEC\""},
+        BadFile{"NoEndOfFile", "  0\nSECTION\n  2\nENTITIES\n  0\nENDSEC\n", 7,
+                "\"SECTION\" or \"EOF\""},
         BadFile{"NoSectionName", "  0\nSECTION\n  8\nX\n", 3, "group code 2 with the section name"},
         BadFile{"NotASection", "  0\nLINE\n  0\nEOF\n", 1, "\"SECTION\" or \"EOF\""},
-        BadFile{"CircleWithoutRadius", Entities("  0\nCIRCLE\n 10\n1\n"), 5, "a CIRCLE with a radius above 0"},
-        BadFile{"DuplicateHandle", Entities("  0\nLINE\n  5\n1A\n  0\nLINE\n  5\n1A\n"), 9, "a handle not used before"},
+        BadFile{"CircleWithoutRadius", Entities("  0\nCIRCLE\n 10\n1\n"), 5,
+                "a CIRCLE with a radius above 0"},
+        BadFile{"DuplicateHandle", Entities("  0\nLINE\n  5\n1A\n  0\nLINE\n  5\n1A\n"), 9,
+                "a handle not used before"},
         BadFile{"BadHandle", Entities("  0\nLINE\n  5\nXYZ\n"), 8, "a hexadecimal handle"},
         BadFile{"StrayVertex", Entities("  0\nVERTEX\n 10\n0\n"), 5, "an entity"},
         BadFile{"PolylineWithoutVertices", Entities("  0\nPOLYLINE\n 66\n1\n  0\nSEQEND\n"), 5,
                 "a POLYLINE followed by at least one VERTEX"},
-        BadFile{"BadAttributeTag", Entities("  0\nINSERT\n  2\nB\n 66\n1\n  0\nATTRIB\n  2\nA B\n  1\nx\n  0\nSEQEND\n"),
-                11, "a valid ATTRIB record"},
+        BadFile{
+            "BadAttributeTag",
+            Entities("  0\nINSERT\n  2\nB\n 66\n1\n  0\nATTRIB\n  2\nA B\n  1\nx\n  0\nSEQEND\n"),
+            11, "a valid ATTRIB record"},
         BadFile{"XDataWithoutApplication", Entities("  0\nLINE\n1000\nx\n"), 7, "group code 1001"},
-        BadFile{"TruncatedBlock", "  0\nSECTION\n  2\nBLOCKS\n  0\nBLOCK\n  2\nB\n", 9, "an entity or \"ENDBLK\""},
+        BadFile{"TruncatedBlock", "  0\nSECTION\n  2\nBLOCKS\n  0\nBLOCK\n  2\nB\n", 9,
+                "an entity or \"ENDBLK\""},
         BadFile{"Binary", std::string("AutoCAD Binary DXF\r\n\x1a\0", 23), 1, "an ASCII DXF file"}),
     [](const auto& info) { return info.param.name; });
 
-TEST(BadInput, EveryTruncationOfAGoodFileIsReportedNotRead)
-{
+TEST(BadInput, EveryTruncationOfAGoodFileIsReportedNotRead) {
   auto doc = testing::MakeSampleDrawing();
   const std::string text = WriteDxf(*doc);
   std::size_t cuts = 0;
@@ -79,11 +85,11 @@ TEST(BadInput, EveryTruncationOfAGoodFileIsReportedNotRead)
   EXPECT_GT(cuts, 50u);
 }
 
-TEST(BadInput, CommentsAndLooseFormattingAreAccepted)
-{
+TEST(BadInput, CommentsAndLooseFormattingAreAccepted) {
   // Comments, blanks around codes and numbers, LF line ends, ".4" numbers, no handles, no header.
-  const std::string text = "999\nmade by hand\n 0 \nSECTION\n 2 \nENTITIES\n 0 \nLINE\n 8 \nPROFILE\n"
-                           " 10 \n .4 \n 20 \n-0\n 11 \n10\n 21 \n 0 \n 0 \nENDSEC\n 0 \nEOF\n";
+  const std::string text =
+      "999\nmade by hand\n 0 \nSECTION\n 2 \nENTITIES\n 0 \nLINE\n 8 \nPROFILE\n"
+      " 10 \n .4 \n 20 \n-0\n 11 \n10\n 21 \n 0 \n 0 \nENDSEC\n 0 \nEOF\n";
   ReadResult result = ReadDxf(text);
   ASSERT_EQ(result.document->ModelSpace().Count(), 1u);
   auto& line = static_cast<cad::Line&>(result.document->ModelSpace().Item(0));
@@ -92,8 +98,7 @@ TEST(BadInput, CommentsAndLooseFormattingAreAccepted)
   EXPECT_TRUE(result.document->Layers().Contains("profile"));
 }
 
-TEST(BadInput, LoadErrorNamesTheFile)
-{
+TEST(BadInput, LoadErrorNamesTheFile) {
   const auto path = std::filesystem::temp_directory_path() / "duvra_dxf_truncated.dxf";
   std::ofstream(path) << "  0\nSECTION\n  2\nENTITIES\n  0\nLINE\n";
   try {
@@ -109,8 +114,7 @@ TEST(BadInput, LoadErrorNamesTheFile)
 
 class AtomicSave : public ::testing::Test {
  protected:
-  void SetUp() override
-  {
+  void SetUp() override {
     folder_ = std::filesystem::temp_directory_path() / "duvra_dxf_atomic";
     std::filesystem::remove_all(folder_);
     std::filesystem::create_directories(folder_);
@@ -119,8 +123,7 @@ class AtomicSave : public ::testing::Test {
   std::filesystem::path folder_;
 };
 
-TEST_F(AtomicSave, ReplacesTheFileAndLeavesNoTemporary)
-{
+TEST_F(AtomicSave, ReplacesTheFileAndLeavesNoTemporary) {
   const auto path = (folder_ / "plan.dxf").string();
   std::ofstream(path) << "old";
   auto doc = testing::MakeSampleDrawing();
@@ -132,8 +135,7 @@ TEST_F(AtomicSave, ReplacesTheFileAndLeavesNoTemporary)
   EXPECT_EQ(LoadDxf(path).document->ModelSpace().Count(), doc->ModelSpace().Count());
 }
 
-TEST_F(AtomicSave, FailureKeepsTheOldFileAndNamesIt)
-{
+TEST_F(AtomicSave, FailureKeepsTheOldFileAndNamesIt) {
   const auto path = (folder_ / "plan.dxf").string();
   std::ofstream(path) << "old contents";
   std::filesystem::create_directory(path + ".tmp~");  // the temporary file cannot be made

@@ -12,29 +12,28 @@ namespace {
 using cad::Point3;
 
 // Pairs given as "code value" words; values here hold no blanks.
-std::string Dxf(const std::string& words)
-{
+std::string Dxf(const std::string& words) {
   std::istringstream in(words);
   std::string code, value, out;
   while (in >> code >> value) out += code + "\r\n" + value + "\r\n";
   return out;
 }
 
-const std::string kR12 = Dxf(
-    "0 SECTION 2 HEADER 9 $ACADVER 1 AC1009 9 $CLAYER 8 PIPES 0 ENDSEC "
-    "0 SECTION 2 TABLES 0 TABLE 2 LAYER 70 1 0 LAYER 2 PIPES 70 0 62 -5 6 CONTINUOUS 0 ENDTAB 0 ENDSEC "
-    "0 SECTION 2 BLOCKS 0 BLOCK 8 0 2 MH 70 2 10 0 20 0 30 0 "
-    "0 ATTDEF 8 0 10 0 20 0 30 0 40 0.3 1 X 3 Name 2 NAME 70 0 0 ENDBLK 8 0 0 ENDSEC "
-    "0 SECTION 2 ENTITIES "
-    "0 LINE 8 PIPES 10 0 20 0 30 5 11 10 21 0 31 4 "
-    "0 INSERT 8 PIPES 66 1 2 MH 10 10 20 0 30 0 "
-    "0 ATTRIB 8 PIPES 10 10 20 0 30 0 40 0.3 1 MH1 2 NAME 70 0 0 SEQEND 8 PIPES "
-    "0 ARC 8 0 10 0 20 0 40 1 50 0 51 90 "
-    "0 CIRCLE 8 0 10 1 20 2 30 3 40 0.5 210 0 220 0 230 -1 "
-    "0 ENDSEC 0 EOF");
+const std::string kR12 =
+    Dxf("0 SECTION 2 HEADER 9 $ACADVER 1 AC1009 9 $CLAYER 8 PIPES 0 ENDSEC "
+        "0 SECTION 2 TABLES 0 TABLE 2 LAYER 70 1 0 LAYER 2 PIPES 70 0 62 -5 6 CONTINUOUS 0 ENDTAB "
+        "0 ENDSEC "
+        "0 SECTION 2 BLOCKS 0 BLOCK 8 0 2 MH 70 2 10 0 20 0 30 0 "
+        "0 ATTDEF 8 0 10 0 20 0 30 0 40 0.3 1 X 3 Name 2 NAME 70 0 0 ENDBLK 8 0 0 ENDSEC "
+        "0 SECTION 2 ENTITIES "
+        "0 LINE 8 PIPES 10 0 20 0 30 5 11 10 21 0 31 4 "
+        "0 INSERT 8 PIPES 66 1 2 MH 10 10 20 0 30 0 "
+        "0 ATTRIB 8 PIPES 10 10 20 0 30 0 40 0.3 1 MH1 2 NAME 70 0 0 SEQEND 8 PIPES "
+        "0 ARC 8 0 10 0 20 0 40 1 50 0 51 90 "
+        "0 CIRCLE 8 0 10 1 20 2 30 3 40 0.5 210 0 220 0 230 -1 "
+        "0 ENDSEC 0 EOF");
 
-TEST(ForeignFile, R12LoadsWithNewHandlesAndDropsWhatItCannotKeep)
-{
+TEST(ForeignFile, R12LoadsWithNewHandlesAndDropsWhatItCannotKeep) {
   ReadResult result = ReadDxf(kR12);
   cad::Document& doc = *result.document;
   std::vector<cad::Entity*> model = doc.ModelSpace().Entities();
@@ -61,10 +60,10 @@ TEST(ForeignFile, R12LoadsWithNewHandlesAndDropsWhatItCannotKeep)
   EXPECT_EQ(WriteDxf(*again.document), saved);
 }
 
-TEST(ForeignFile, EntitiesOnlyFileCreatesItsLayers)
-{
-  ReadResult result = ReadDxf(Dxf("0 SECTION 2 ENTITIES 0 TEXT 8 S 10 1 20 2 40 .4 1 DOT 62 4 "
-                                  "0 LINE 8 GRID 10 0 20 0 11 800 21 0 0 ENDSEC 0 EOF"));
+TEST(ForeignFile, EntitiesOnlyFileCreatesItsLayers) {
+  ReadResult result =
+      ReadDxf(Dxf("0 SECTION 2 ENTITIES 0 TEXT 8 S 10 1 20 2 40 .4 1 DOT 62 4 "
+                  "0 LINE 8 GRID 10 0 20 0 11 800 21 0 0 ENDSEC 0 EOF"));
   cad::Document& doc = *result.document;
   ASSERT_EQ(doc.ModelSpace().Count(), 2u);
   EXPECT_EQ(static_cast<cad::Text&>(doc.ModelSpace().Item(0)).TextString(), "DOT");
@@ -73,13 +72,15 @@ TEST(ForeignFile, EntitiesOnlyFileCreatesItsLayers)
   EXPECT_TRUE(doc.Layers().Contains("GRID"));
 }
 
-TEST(ForeignFile, LaterVersionsAreReadAsUtf8)
-{
-  ReadResult result = ReadDxf("  0\nSECTION\n  2\nHEADER\n  9\n$ACADVER\n  1\nAC1027\n  0\nENDSEC\n"
-                              "  0\nSECTION\n  2\nENTITIES\n  0\nTEXT\n  8\n0\n 40\n1\n  1\nStra\xC3\x9F" "e \\U+0416\n"
-                              "  0\nENDSEC\n  0\nEOF\n");
+TEST(ForeignFile, LaterVersionsAreReadAsUtf8) {
+  ReadResult result = ReadDxf(
+      "  0\nSECTION\n  2\nHEADER\n  9\n$ACADVER\n  1\nAC1027\n  0\nENDSEC\n"
+      "  0\nSECTION\n  2\nENTITIES\n  0\nTEXT\n  8\n0\n 40\n1\n  1\nStra\xC3\x9F"
+      "e \\U+0416\n"
+      "  0\nENDSEC\n  0\nEOF\n");
   EXPECT_EQ(static_cast<cad::Text&>(result.document->ModelSpace().Item(0)).TextString(),
-            "Stra\u00DF" "e \u0416");
+            "Stra\u00DF"
+            "e \u0416");
 }
 
 }  // namespace

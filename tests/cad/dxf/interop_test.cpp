@@ -21,15 +21,14 @@ using cad::Point3;
 
 const std::string kFixtures = std::string(DUVRA_FIXTURES) + "/dxf";
 
-bool EzdxfAvailable()
-{
+bool EzdxfAvailable() {
   return std::system("/usr/bin/python3 -c 'import ezdxf' >/dev/null 2>&1") == 0;
 }
 
 // What check_with_ezdxf.py prints for the file.
-std::string EzdxfView(const std::string& path)
-{
-  const std::string command = "/usr/bin/python3 " + kFixtures + "/check_with_ezdxf.py '" + path + "' 2>&1";
+std::string EzdxfView(const std::string& path) {
+  const std::string command =
+      "/usr/bin/python3 " + kFixtures + "/check_with_ezdxf.py '" + path + "' 2>&1";
   std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
   std::string output;
   std::array<char, 4096> buffer;
@@ -37,14 +36,12 @@ std::string EzdxfView(const std::string& path)
   return output;
 }
 
-std::string TempPath(const std::string& name)
-{
+std::string TempPath(const std::string& name) {
   return (std::filesystem::temp_directory_path() / ("duvra_dxf_" + name)).string();
 }
 
 // Our records in the form check_with_ezdxf.py prints them.
-std::string ExpectedXData(cad::Document& doc)
-{
+std::string ExpectedXData(cad::Document& doc) {
   std::ostringstream out;
   doc.ModelSpace().ForEach([&](cad::Entity& entity) {
     for (const cad::XData& record : entity.XDataRecords()) {
@@ -68,8 +65,7 @@ std::string ExpectedXData(cad::Document& doc)
   return out.str();
 }
 
-TEST(Interop, EzdxfFixtureLoadsWithAllItsData)
-{
+TEST(Interop, EzdxfFixtureLoadsWithAllItsData) {
   ReadResult result = LoadDxf(kFixtures + "/ezdxf_sample.dxf");
   cad::Document& doc = *result.document;
   EXPECT_EQ(doc.Name(), "ezdxf_sample.dxf");
@@ -133,15 +129,15 @@ TEST(Interop, EzdxfFixtureLoadsWithAllItsData)
   EXPECT_FALSE(doc.Layers().Item("hidden").LayerOn());
   EXPECT_TRUE(doc.Layers().Item("ice").Freeze());
   const cad::XRecordData names =
-      static_cast<cad::XRecord&>(doc.Dictionaries().Item("mhname").GetObject("Mhname")).GetXRecordData();
+      static_cast<cad::XRecord&>(doc.Dictionaries().Item("mhname").GetObject("Mhname"))
+          .GetXRecordData();
   ASSERT_EQ(names.Size(), 4u);
   EXPECT_EQ(names.Text(0), "GetMhname");
   EXPECT_EQ(names.Number(2), 1.5);
   EXPECT_EQ(names.Number(3), 3);
 }
 
-TEST(Interop, EzdxfSeesOurSaveOfItsFileUnchanged)
-{
+TEST(Interop, EzdxfSeesOurSaveOfItsFileUnchanged) {
   if (!EzdxfAvailable()) GTEST_SKIP() << "python3-ezdxf is not installed";
   const std::string original = kFixtures + "/ezdxf_sample.dxf";
   ReadResult result = LoadDxf(original);
@@ -163,8 +159,7 @@ TEST(Interop, EzdxfSeesOurSaveOfItsFileUnchanged)
   std::filesystem::remove(saved);
 }
 
-TEST(Interop, OurFilesPassEzdxfAuditAndKeepRecords)
-{
+TEST(Interop, OurFilesPassEzdxfAuditAndKeepRecords) {
   if (!EzdxfAvailable()) GTEST_SKIP() << "python3-ezdxf is not installed";
   auto doc = testing::MakeSampleDrawing();
   const std::string path = TempPath("sample.dxf");
@@ -177,16 +172,17 @@ TEST(Interop, OurFilesPassEzdxfAuditAndKeepRecords)
   std::filesystem::remove(path);
 }
 
-TEST(Interop, OurSampleOpensInLibreCad)
-{
-  if (std::system("command -v librecad >/dev/null 2>&1") != 0) GTEST_SKIP() << "librecad is not installed";
+TEST(Interop, OurSampleOpensInLibreCad) {
+  if (std::system("command -v librecad >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "librecad is not installed";
   const std::filesystem::path folder = TempPath("librecad");
   std::filesystem::remove_all(folder);
   std::filesystem::create_directories(folder);
   auto doc = testing::MakeSampleDrawing();
   SaveDxf(*doc, (folder / "sample.dxf").string());
-  const std::string command = "cd '" + folder.string() +
-                              "' && QT_QPA_PLATFORM=offscreen timeout 120 librecad dxf2pdf sample.dxf >/dev/null 2>&1";
+  const std::string command =
+      "cd '" + folder.string() +
+      "' && QT_QPA_PLATFORM=offscreen timeout 120 librecad dxf2pdf sample.dxf >/dev/null 2>&1";
   ASSERT_EQ(std::system(command.c_str()), 0);
   // An empty drawing prints to about 1 KB; ours draws lines, texts, blocks and polylines.
   const auto pdf = folder / "sample.pdf";

@@ -13,8 +13,7 @@ using cad::Point3;
 
 cad::Entity& ModelItem(cad::Document& doc, std::size_t i) { return doc.ModelSpace().Item(i); }
 
-TEST(RoundTrip, SaveLoadSaveGivesIdenticalBytes)
-{
+TEST(RoundTrip, SaveLoadSaveGivesIdenticalBytes) {
   auto doc = testing::MakeSampleDrawing();
   const std::string first = WriteDxf(*doc);
   ReadResult loaded = ReadDxf(first);
@@ -25,8 +24,7 @@ TEST(RoundTrip, SaveLoadSaveGivesIdenticalBytes)
   EXPECT_EQ(WriteDxf(*ReadDxf(second).document), second);
 }
 
-TEST(RoundTrip, KeepsGeometryRecordsAndOrder)
-{
+TEST(RoundTrip, KeepsGeometryRecordsAndOrder) {
   auto original = testing::MakeSampleDrawing();
   auto doc = ReadDxf(WriteDxf(*original)).document;
   ASSERT_EQ(doc->ModelSpace().Count(), original->ModelSpace().Count());
@@ -72,14 +70,14 @@ TEST(RoundTrip, KeepsGeometryRecordsAndOrder)
   EXPECT_EQ(doc->TextStyles().Item("romans").Width(), 0.8);
 
   const cad::XRecordData data =
-      static_cast<cad::XRecord&>(doc->Dictionaries().Item("MHNAME").GetObject("mhname")).GetXRecordData();
+      static_cast<cad::XRecord&>(doc->Dictionaries().Item("MHNAME").GetObject("mhname"))
+          .GetXRecordData();
   ASSERT_EQ(data.Size(), 2u);
   EXPECT_EQ(data.Text(0), "GetMhname");
   EXPECT_EQ(data.Text(1), "17");
 }
 
-TEST(RoundTrip, KeepsPaperSpaceAndViewportView)
-{
+TEST(RoundTrip, KeepsPaperSpaceAndViewportView) {
   auto original = testing::MakeSampleDrawing();
   auto doc = ReadDxf(WriteDxf(*original)).document;
   const cad::Block& paper = doc->PaperSpace();
@@ -96,8 +94,7 @@ TEST(RoundTrip, KeepsPaperSpaceAndViewportView)
   EXPECT_EQ(viewport->Width(), 400);
 }
 
-TEST(RoundTrip, RegionComesBackAsRegion)
-{
+TEST(RoundTrip, RegionComesBackAsRegion) {
   cad::Document doc("regions.dxf");
   cad::Region& region = doc.ModelSpace().AddRegionFromLoops(
       {{{0, 0, 0}, {4, 0, 0}, {4, 3, 0}}, {{10, 10, 0}, {12, 10, 0}, {12, 12, 0}, {10, 12, 0}}});

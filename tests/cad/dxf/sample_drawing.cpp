@@ -9,14 +9,15 @@ namespace duvra::dxf::testing {
 using cad::Point3;
 using cad::Value;
 
-void AddSewerRecords(cad::Line& line, int number)
-{
+void AddSewerRecords(cad::Line& line, int number) {
   std::vector<std::int16_t> codes = {1001};
   std::vector<Value> values = {Value("MAA")};
   for (int item = 1; item <= 10; ++item) {
     const bool text = item == 8 || item == 10;
     codes.push_back(text ? 1000 : 1040);
-    values.push_back(item == 1 ? Value(static_cast<double>(number)) : text ? Value("0") : Value(0.0));
+    values.push_back(item == 1 ? Value(static_cast<double>(number))
+                     : text    ? Value("0")
+                               : Value(0.0));
   }
   line.SetXData(codes, values);
   codes = {1001, 1000, 1000};
@@ -30,8 +31,7 @@ void AddSewerRecords(cad::Line& line, int number)
   line.SetXData(codes, values);
 }
 
-std::unique_ptr<cad::Document> MakeSampleDrawing()
-{
+std::unique_ptr<cad::Document> MakeSampleDrawing() {
   auto doc = std::make_unique<cad::Document>("sample.dxf");
   cad::Layer& sewer = doc->Layers().Add("sewer");
   sewer.SetColor(3);
@@ -42,9 +42,11 @@ std::unique_ptr<cad::Document> MakeSampleDrawing()
   doc->SetActiveLayer(sewer);
 
   cad::Block& model = doc->ModelSpace();
-  cad::Line& first = model.AddLine({512345.678, 4123456.25, 101.35}, {512400.5, 4123500.125, 99.875});
+  cad::Line& first =
+      model.AddLine({512345.678, 4123456.25, 101.35}, {512400.5, 4123500.125, 99.875});
   AddSewerRecords(first, 1);
-  cad::Line& second = model.AddLine({512400.5, 4123500.125, 99.875}, {0.1, 0.2, 0.30000000000000004});
+  cad::Line& second =
+      model.AddLine({512400.5, 4123500.125, 99.875}, {0.1, 0.2, 0.30000000000000004});
   AddSewerRecords(second, 2);
   second.SetColor(21);
   second.SetXData({1001, 1002, 1003, 1004, 1005, 1010, 1011, 1040, 1041, 1042, 1070, 1071, 1002},
@@ -77,10 +79,12 @@ std::unique_ptr<cad::Document> MakeSampleDrawing()
   cad::Block& areaBlock = doc->Blocks().Add({0.1, 0, 0}, "Areablock");
   areaBlock.AddCircle({0, 0, 0}, 0.5);
   areaBlock.AddAttribute(0.3, 0, "Zone", {0, 0, 0}, "MhName", "Z1");
-  cad::AttributeDefinition& hidden = areaBlock.AddAttribute(0.2, 1, "Area", {0, -0.5, 0}, "AREA", " 0 ");
+  cad::AttributeDefinition& hidden =
+      areaBlock.AddAttribute(0.2, 1, "Area", {0, -0.5, 0}, "AREA", " 0 ");
   hidden.SetAlignment(cad::TextAlignment::kMiddle);
   hidden.SetTextAlignmentPoint({0.25, -0.5, 0});
-  cad::Insert& zone = model.InsertBlock({100, 200, 0.5}, "Areablock", 2, 2, 1, std::numbers::pi / 2);
+  cad::Insert& zone =
+      model.InsertBlock({100, 200, 0.5}, "Areablock", 2, 2, 1, std::numbers::pi / 2);
   zone.GetAttributes()[0]->SetTextString("Z7 ");
 
   cad::Region& zones = model.AddRegionFromLoops(

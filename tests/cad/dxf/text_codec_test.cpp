@@ -22,16 +22,22 @@ INSTANTIATE_TEST_SUITE_P(
     Texts, EncodeTest,
     testing::Values(EncodeCase{"  padded  ", "  padded  "},  // blanks kept both sides
                     EncodeCase{"%%c200", "%%c200"},
-                    EncodeCase{"Gr\u00FC\u00DFe \u20AC", "Gr\xFC\xDF" "e \x80"},  // in the code page
-                    EncodeCase{"\u0416\u4E2D", "\\U+0416\\U+4E2D"},               // outside it
-                    EncodeCase{"\U0001F600", "\\U+D83D\\U+DE00"},                 // beyond the BMP
-                    EncodeCase{"a\nb\tc", "a^Jb^Ic"},                            // control characters
-                    EncodeCase{"x^y", "x^ y"},                                    // a caret itself
-                    EncodeCase{"\\U+0041 and \\P", "\\U+005CU+0041 and \\P"},     // a literal escape
-                    EncodeCase{"\u0081", "\x81"}));                               // unassigned byte
+                    EncodeCase{"Gr\u00FC\u00DFe \u20AC",
+                               "Gr\xFC\xDF"
+                               "e \x80"},                                      // in the code page
+                    EncodeCase{"\u0416\u4E2D", "\\U+0416\\U+4E2D"},            // outside it
+                    EncodeCase{"\U0001F600", "\\U+D83D\\U+DE00"},              // beyond the BMP
+                    EncodeCase{"a\nb\tc", "a^Jb^Ic"},                          // control characters
+                    EncodeCase{"x^y", "x^ y"},                                 // a caret itself
+                    EncodeCase{"\\U+0041 and \\P", "\\U+005CU+0041 and \\P"},  // a literal escape
+                    EncodeCase{"\u0081", "\x81"}));                            // unassigned byte
 
 TEST(TextDecoder, ReadsUtf8FromLaterVersions) {
-  EXPECT_EQ(TextDecoder("AC1027", "ANSI_1252").Decode("Stra\xC3\x9F" "e"), "Stra\u00DF" "e");
+  EXPECT_EQ(TextDecoder("AC1027", "ANSI_1252")
+                .Decode("Stra\xC3\x9F"
+                        "e"),
+            "Stra\u00DF"
+            "e");
   // Invalid UTF-8 is read byte by byte as Windows-1252 rather than lost.
   EXPECT_EQ(TextDecoder("AC1027", "").Decode("a\xFC"), "a\u00FC");
 }
