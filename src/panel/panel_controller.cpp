@@ -361,23 +361,31 @@ void PanelController::solve()
 
     acad::DrawingEngineServices services(session_.drawing, ui_);
     engine::EngineContext context = session_.Engine(services);
-    context.state.BeginCommand();
-    if (engine::BuildLineLinks(context) != engine::StepOutcome::Done) return;
-    int dataChecked = 0;
-    if (engine::CheckNetworkData(context, dataChecked) != engine::StepOutcome::Done) return;
-    const engine::StepOutcome solved = engine::SolveNetwork(context);
-    if (solved == engine::StepOutcome::Cancelled) {
-        logText("Cancel");
-        return;
-    }
-    if (panel.excelMode != 0) {
-        if (engine::BuildBranchTable(context) != engine::StepOutcome::Done) return;
-        if (engine::BuildLateralTable(context) != engine::StepOutcome::Done) return;
-    }
-    if (solved != engine::StepOutcome::Done) return;  // "Error" stays: nothing reads as a result
+    const engine::StepOutcome outcome = solveSteps(context);
+    if (outcome == engine::StepOutcome::Cancelled) logText("Cancel");
+    // Results only after a complete run: a stop or a failure leaves the buttons as they were.
+    if (outcome != engine::StepOutcome::Done) return;
     for (Control control : kResultSet) enable(control);
     const auto& first = session_.network.sewerLines[1];
     view_.setFieldText(Field::InvertBase, support::NumberText(static_cast<long long>(support::Fix(first.invertUp))));
+}
+
+engine::StepOutcome PanelController::solveSteps(engine::EngineContext& context)
+{
+    using engine::StepOutcome;
+    context.state.BeginCommand();
+    if (const auto linked = engine::BuildLineLinks(context); linked != StepOutcome::Done) return linked;
+    int dataChecked = 0;
+    if (const auto checked = engine::CheckNetworkData(context, dataChecked); checked != StepOutcome::Done) {
+        return checked;
+    }
+    const StepOutcome solved = engine::SolveNetwork(context);
+    if (solved == StepOutcome::Cancelled) return solved;
+    if (session_.panel.excelMode != 0) {
+        if (const auto branches = engine::BuildBranchTable(context); branches != StepOutcome::Done) return branches;
+        if (const auto laterals = engine::BuildLateralTable(context); laterals != StepOutcome::Done) return laterals;
+    }
+    return solved;
 }
 
 void PanelController::quickSolve()

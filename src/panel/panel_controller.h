@@ -89,6 +89,7 @@ private:
     void writeTitleItem(std::size_t item, double value);
     void getData();
     void solve();
+    engine::StepOutcome solveSteps(engine::EngineContext& context);
     void quickSolve();
 
     Session& session_;

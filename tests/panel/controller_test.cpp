@@ -1,0 +1,98 @@
+// The panel's command logic without windows (also run under the sanitizers).
+
+#include "fake_panel_view.h"
+#include "panel/panel_controller.h"
+#include "panel_network.h"
+#include "ui/testing/scripted_service.h"
+
+#include <gtest/gtest.h>
+
+namespace duvra::panel {
+namespace {
+
+class Controller : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        session.drawing.clock = [] { return std::chrono::system_clock::from_time_t(1797090200); };
+        controller.initialize();
+    }
+    void Start()
+    {
+        ui.expectMessage("Connect to Acad version" + session.cad.Version() + " is ok", ui::Answer::ok);
+        ui.expectMessage("ActiveDocument=" + session.cad.ActiveDocument().Name(), ui::Answer::ok);
+        controller.run(Control::Start);
+    }
+
+    Session session;
+    ui::testing::ScriptedService ui;
+    testing::FakePanelView view;
+    PanelController controller{session, ui, view};
+};
+
+TEST_F(Controller, CreationLeavesOnlyTheWiredCommandsClickable)
+{
+    EXPECT_TRUE(view.controlEnabled(Control::Start));
+    EXPECT_TRUE(view.controlEnabled(Control::TextWindow));
+    EXPECT_TRUE(controller.commandEnabled(Control::ImportSyncron));  // by its rule...
+    EXPECT_FALSE(view.controlEnabled(Control::ImportSyncron));      // ...but built by a later command
+    EXPECT_FALSE(view.controlEnabled(Control::Solve));
+    EXPECT_EQ(view.fieldText(Field::PackageList), "All");
+    EXPECT_FALSE(view.fieldEnabled(Field::SystemList));
+    EXPECT_EQ(ui.logLines().front(), "DUVRA");
+}
+
+TEST_F(Controller, StepHighlighter)
+{
+    controller.torstepmatch(3);
+    EXPECT_TRUE(view.highlightVisible(2));
+    EXPECT_TRUE(controller.commandEnabled(Control::Start));
+    controller.shapevisible(0);
+    EXPECT_TRUE(view.highlightVisible(0));
+    EXPECT_TRUE(view.highlightVisible(17));
+    controller.shapevisible(-1);
+    for (int frame = 0; frame < kFrameCount; ++frame) EXPECT_FALSE(view.highlightVisible(frame));
+    EXPECT_EQ(view.reshapes, 3);
+}
+
+TEST_F(Controller, StartGetDataSolveAndEsc)
+{
+    testing::AddChainDrawing(session.cad, 4);
+    Start();
+    ASSERT_TRUE(controller.commandEnabled(Control::GetData));
+    testing::SetDesignCriteria(session.cad.ActiveDocument());
+
+    // Esc at the first poll: the earlier (empty) tables stay, nothing is enabled.
+    ui.pressEscapeAtPoll(ui.pollCount() + 1);
+    controller.run(Control::GetData);
+    EXPECT_EQ(ui.status(), "Ready");
+    EXPECT_EQ(ui.progressValue(), 0);
+    EXPECT_EQ(session.network.lineCount, 0);
+    EXPECT_FALSE(controller.commandEnabled(Control::Solve));
+
+    controller.run(Control::GetData);
+    ASSERT_EQ(session.network.lineCount, 4);
+    EXPECT_TRUE(view.controlEnabled(Control::Solve));
+    controller.run(Control::Solve);
+    EXPECT_EQ(session.engine.solveState, 2);
+    EXPECT_TRUE(controller.commandEnabled(Control::View));
+    EXPECT_TRUE(controller.commandEnabled(Control::Output));
+    EXPECT_EQ(ui.commandDepth(), 0);
+}
+
+TEST_F(Controller, SolveStoppedByEscEnablesNoResults)
+{
+    testing::AddChainDrawing(session.cad, 4);
+    Start();
+    testing::SetDesignCriteria(session.cad.ActiveDocument());
+    controller.run(Control::GetData);
+    ASSERT_EQ(session.network.lineCount, 4);
+    ui.pressEscapeAtPoll(ui.pollCount() + 1);
+    controller.run(Control::Solve);
+    EXPECT_FALSE(controller.commandEnabled(Control::View));
+    EXPECT_FALSE(controller.commandEnabled(Control::Output));
+    EXPECT_EQ(ui.logLines().back(), "Cancel");
+}
+
+}  // namespace
+}  // namespace duvra::panel
