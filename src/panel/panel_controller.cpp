@@ -468,6 +468,7 @@ void PanelController::writeTitleItem(std::size_t item, double value)
         }
     } catch (const std::exception& failure) {
         ui_.message(acad::FailureText(failure));
+        if (session_.drawing.acadDoc->IsClosed()) ui_.message("Not found document");
     }
 }
 

@@ -114,6 +114,19 @@ TEST_F(PanelCommands, StartReadsAndWritesBackTheProjectChoices)
     EXPECT_EQ(Panel().list(Field::SystemList)->currentText().toStdString(), "Water");
 }
 
+TEST_F(PanelCommands, SystemChoiceAfterTheDrawingWasClosedSaysSo)
+{
+    AddChainDrawing(session.cad, 2);
+    Start();
+    session.cad.Documents().Close(session.cad.ActiveDocument());
+    ui.expectMessage("The document is closed", ui::Answer::ok);
+    ui.expectMessage("Not found document", ui::Answer::ok);
+    Controller().selectListEntry(Field::SystemList, 1);
+    EXPECT_EQ(session.panel.systemType, 1);
+    ui.expectMessage(std::string(kNeedDrawing), ui::Answer::ok);
+    Click(Control::GetData);
+}
+
 TEST_F(PanelCommands, CommandsBeforeTheirPreconditionsSayWhatIsMissing)
 {
     // The guide runs a command even while its panel button is disabled.
