@@ -1,0 +1,416 @@
+#include "netedit/edit_network.h"
+
+#include <algorithm>
+#include <optional>
+#include <vector>
+
+#include "acad/drawing_helpers.h"
+#include "acad/log_text.h"
+#include "acad/records.h"
+#include "netedit/net_definition.h"
+#include "support/fixed_text.h"
+#include "support/geometry.h"
+#include "support/numbers.h"
+
+namespace duvra::netedit {
+
+namespace {
+
+constexpr double kEraseLength = 2.0;
+constexpr double kMarkLength = 4.0;
+constexpr std::string_view kEndBlock = "Endblock";
+
+std::vector<cad::Line*> LinesOf(const cad::SelectionSet& set) {
+  std::vector<cad::Line*> lines;
+  lines.reserve(set.Count());
+  for (cad::Entity* entity : set) {
+    if (!entity->IsErased() && entity->Type() == cad::EntityType::Line) {
+      lines.push_back(static_cast<cad::Line*>(entity));
+    }
+  }
+  return lines;
+}
+
+bool IsManholeNameTag(const std::string& tag) {
+  const std::string trimmed = support::TrimText(tag);
+  return trimmed == "Mh Name" || trimmed == "MhName";
+}
+
+bool HasRecord(const cad::Entity& entity, std::string_view application) {
+  return entity.GetXData(application).Present();
+}
+
+class EditRun {
+ public:
+  EditRun(acad::AcadContext& context, const std::string& sewerLayer)
+      : context_(context), ui_(context.ui), sewerLayer_(sewerLayer),
+        document_(*context.session.acadDoc), failures_(context), progress_(context.ui) {}
+
+  Outcome Run();
+
+ private:
+  bool Begin();
+  bool EraseSewerTexts();
+  bool CheckXdata();
+  bool FillLineSet();
+  Outcome CheckIntersections();
+  bool CheckCandidates(cad::Line& line, const std::vector<cad::Line*>& candidates, bool& cancelled);
+  Outcome SetXdata();
+  void GiveRecords(cad::Line& line, std::int32_t k);
+  bool ReadEndBlocks();
+  bool ReadEndBlock(cad::Insert& block);
+  void Finish();
+
+  void Mark(const std::optional<cad::Point3>& point, int number, std::string_view message) {
+    acad::MarkError(context_.session, ui_, point, number, message);
+  }
+  void Log(std::string_view message) { acad::LogText(ui_, message); }
+  void Status(std::string_view text) { ui_.status().setStatus(text); }
+
+  acad::AcadContext& context_;
+  ui::Service& ui_;
+  std::string sewerLayer_;
+  cad::Document& document_;
+  FailurePath failures_;
+  ProgressShown progress_;
+  std::vector<cad::Line*> lineSet_;  // "ss4" in set order: line k is lineSet_[k - 1]
+  NetRun run_;
+};
+
+Outcome EditRun::Run() {
+  if (!Begin() || !EraseSewerTexts() || !CheckXdata() || !FillLineSet()) return Outcome::Stopped;
+  if (const Outcome crossings = CheckIntersections(); crossings != Outcome::Done) return crossings;
+  if (const Outcome records = SetXdata(); records != Outcome::Done) return records;
+  if (!ReadEndBlocks()) return Outcome::Stopped;
+  if (const Outcome net = DefineNet(context_, sewerLayer_, run_, failures_); net != Outcome::Done) {
+    return net;
+  }
+  CheckNetConnection(context_, run_);
+  Finish();
+  return Outcome::Done;
+}
+
+bool EditRun::Begin() {
+  if (context_.session.acadApp != nullptr) context_.session.acadApp->SetVisible(true);
+  acad::AcquireKeyboard(ui_);
+  return failures_.Run([&] {
+    document_.Activate();
+    Log("Active Document =" + document_.Name());
+    document_.ZoomExtents();
+    acad::EraseErrorMarks(context_.session, ui_, context_.panel.excelMode != 0);
+    document_.Layers().Add(layers::kTemp);
+    acad::AddSelectionSet(document_, "TEMP");
+    Status("Edit");
+  });
+}
+
+// The texts of the sewer layer go (among them the pipe markers of the zone commands).
+bool EditRun::EraseSewerTexts() {
+  std::vector<cad::Entity*> texts;
+  if (!failures_.Run([&] {
+        cad::SelectionSet& set = acad::AddSelectionSet(document_, "TEMP");
+        set.SelectAll(acad::TypeOnLayer("TEXT", sewerLayer_));
+        texts = set.Items();
+      })) {
+    return false;
+  }
+  for (cad::Entity* text : texts) {
+    if (!failures_.Run([&] {
+          if (!text->IsErased()) text->Erase();
+          Status("Erase Text");
+        })) {
+      return false;
+    }
+  }
+  acad::EraseErrorMarks(context_.session, ui_, context_.panel.excelMode != 0);
+  return true;
+}
+
+bool EditRun::CheckXdata() {
+  cad::SelectionSet* set = acad::SelectSewerLines(context_.session, ui_, sewerLayer_);
+  if (set == nullptr) return false;
+  Status("Check Xdata");
+  Log("Check Xdata");
+  for (cad::Line* line : LinesOf(*set)) {
+    if (!failures_.Run([&] {
+          const double length = line->Length();
+          if (length <= kEraseLength) {
+            line->Erase();
+          } else if (length < kMarkLength) {
+            Mark(line->StartPoint(), 40, kShortLineMessage);
+          }
+        })) {
+      return false;
+    }
+  }
+
+  set = acad::SelectSewerLines(context_.session, ui_, sewerLayer_);
+  if (set == nullptr) return false;
+  const std::vector<cad::Line*> lines = LinesOf(*set);
+  if (lines.empty()) return true;
+  // The view window grows from the first line's start; an x of exactly 0 counts as unset.
+  cad::Point3 lowerLeft = lines.front()->StartPoint();
+  cad::Point3 upperRight{};
+  for (cad::Line* line : lines) {
+    if (!failures_.Run([&] {
+          if (!HasRecord(*line, acad::names::kSewer)) line->SetLayer(layers::kEdit);
+          const cad::Point3 start = line->StartPoint();
+          if (lowerLeft.x == 0.0) lowerLeft = start;
+          for (const cad::Point3& p : {start, line->EndPoint()}) {
+            lowerLeft.x = std::min(lowerLeft.x, p.x);
+            lowerLeft.y = std::min(lowerLeft.y, p.y);
+            upperRight.x = std::max(upperRight.x, p.x);
+            upperRight.y = std::max(upperRight.y, p.y);
+          }
+        })) {
+      return false;
+    }
+  }
+  return failures_.Run([&] {
+    document_.ZoomWindow(lowerLeft, upperRight);
+    document_.ZoomScaled(0.9, 1);
+  });
+}
+
+bool EditRun::FillLineSet() {
+  return failures_.Run([&] {
+    cad::SelectionSet& set = acad::AddSelectionSet(document_, "ss4");
+    set.SelectAll(acad::TypeOnLayer("LINE", sewerLayer_));
+    set.SelectAll(acad::TypeOnLayer("LINE", layers::kEdit));
+    lineSet_ = LinesOf(set);
+    const auto n = static_cast<std::int32_t>(lineSet_.size());
+    Log(support::NumberText(n) + " Line");
+    if (n < 1) ui_.message(kNothingSelected);
+    run_.Resize(n);
+    context_.session.lineObjects.assign(static_cast<std::size_t>(n) + 1, nullptr);
+  });
+}
+
+Outcome EditRun::CheckIntersections() {
+  progress_.Reset();
+  Log("Check Sewer Intersection ");
+  Status("Check Sewer Intersection ");
+  const cad::Filter candidates = acad::TypeOnLayer("LINE", support::UpperText(sewerLayer_));
+  const auto n = static_cast<std::int64_t>(lineSet_.size());
+  for (std::int64_t i = 1; i <= n; ++i) {
+    if (acad::CancelKeyPressed(ui_)) {
+      acad::ShowCancelled(ui_);
+      return Outcome::Cancelled;
+    }
+    progress_.Show(i, n);
+    cad::Line& line = *lineSet_[static_cast<std::size_t>(i - 1)];
+    std::vector<cad::Line*> found;
+    if (!failures_.Run([&] {
+          cad::SelectionSet& set = acad::AddSelectionSet(document_, "TEST_SS3");
+          set.SelectByPolygon(cad::SelectMode::kFence, {line.StartPoint(), line.EndPoint()},
+                              candidates);
+          found = LinesOf(set);
+          set.Delete();
+        })) {
+      return Outcome::Stopped;
+    }
+    bool cancelled = false;
+    if (!CheckCandidates(line, found, cancelled)) return Outcome::Stopped;
+    if (cancelled) {
+      acad::ShowCancelled(ui_);
+      return Outcome::Cancelled;
+    }
+  }
+  return Outcome::Done;
+}
+
+// The lines a fence along `line` met: duplicates move aside (all but the first), lines that
+// meet it end to end form a node, any other contact is a crossing.
+bool EditRun::CheckCandidates(cad::Line& line, const std::vector<cad::Line*>& candidates,
+                              bool& cancelled) {
+  bool duplicateSeen = false;
+  for (cad::Line* other : candidates) {
+    if (acad::CancelKeyPressed(ui_)) {
+      cancelled = true;
+      return true;
+    }
+    if (!failures_.Run([&] {
+          const cad::Point3 s = line.StartPoint();
+          const cad::Point3 e = line.EndPoint();
+          const cad::Point3 a = other->StartPoint();
+          const cad::Point3 b = other->EndPoint();
+          if ((Coincide(a, s) && Coincide(b, e)) || (Coincide(a, e) && Coincide(b, s))) {
+            if (duplicateSeen) other->SetLayer(layers::kDuplicates);
+            duplicateSeen = true;
+            return;
+          }
+          if (Coincide(a, s) || Coincide(b, s) || Coincide(a, e) || Coincide(b, e)) return;
+          const std::vector<cad::Point3> crossing = line.IntersectWith(*other, 0);
+          if (crossing.size() == 1) Mark(crossing.front(), 3, kIntersectionMessage);
+        })) {
+      return false;
+    }
+  }
+  return true;
+}
+
+Outcome EditRun::SetXdata() {
+  acad::ShowProgress(ui_, 0);
+  Status("Set Xdata [Esc=Cancel]");
+  Log("Set Xdata ");
+  const auto n = static_cast<std::int32_t>(lineSet_.size());
+  for (std::int32_t k = 1; k <= n; ++k) {
+    if (acad::CancelKeyPressed(ui_)) {
+      acad::ShowCancelled(ui_);
+      Log("Cancel");
+      return Outcome::Cancelled;
+    }
+    progress_.Show(k - 1, n);
+    cad::Line& line = *lineSet_[static_cast<std::size_t>(k - 1)];
+    context_.session.lineObjects[static_cast<std::size_t>(k)] = &line;
+    run_.lines[static_cast<std::size_t>(k)] = &line;
+    run_.numberOf.emplace(&line, k);
+    if (!failures_.Run([&] { GiveRecords(line, k); })) return Outcome::Stopped;
+  }
+  return Outcome::Done;
+}
+
+void EditRun::GiveRecords(cad::Line& line, std::int32_t k) {
+  if (SameLayer(line.Layer(), layers::kEdit)) {
+    line.SetXData(NewSewerRecord(k));
+    line.SetXData(NewMaaRecord(k));
+    line.SetLayer(sewerLayer_);
+  } else if (SameLayer(line.Layer(), sewerLayer_)) {
+    // A line of the sewer layer keeps its record, but its number must be this run's, which
+    // the outfall search, the net definition and Match rely on.
+    cad::XData maa = line.GetXData(acad::names::kMaa);
+    if (maa.Size() >= 2) {
+      maa.values[1] = cad::Value(static_cast<double>(k));
+    } else {
+      maa = NewMaaRecord(k);
+    }
+    line.SetXData(maa);
+  }
+  // A duplicate moved aside keeps its number and gets nothing.
+}
+
+bool EditRun::ReadEndBlocks() {
+  std::vector<cad::Insert*> blocks;
+  if (!failures_.Run([&] {
+        cad::SelectionSet& set = acad::AddSelectionSet(document_, "TEST_SS1");
+        set.SelectAll(cad::Filter{{0, "INSERT"}, {2, std::string(kEndBlock)}});
+        blocks.clear();
+        for (cad::Entity* entity : set) blocks.push_back(static_cast<cad::Insert*>(entity));
+        Log("Endblock count = " + support::NumberText(static_cast<long long>(blocks.size())));
+      })) {
+    return false;
+  }
+  for (cad::Insert* block : blocks) {
+    if (!ReadEndBlock(*block)) return false;
+  }
+  return failures_.Run([&] {
+    if (cad::SelectionSet* set = document_.SelectionSets().Find("TEST_SS1")) set->Delete();
+  });
+}
+
+// The lines that end at an end block drain into it: one drawn leaving it is reversed, each takes
+// the block's manhole name as its downstream manhole and becomes an outfall line. A line that
+// only passes by the block is not one of them.
+bool EditRun::ReadEndBlock(cad::Insert& block) {
+  cad::Point3 p{};
+  std::vector<cad::Line*> ending;
+  if (!failures_.Run([&] {
+        p = block.InsertionPoint();
+        Log("Endblock X= " + support::FormatFixed(p.x, 0) + " Y=" + support::FormatFixed(p.y, 0));
+        cad::SelectionSet& set = acad::AddSelectionSet(document_, "Edit1");
+        set.Select(cad::SelectMode::kCrossing, {p.x - kCoincidence, p.y - kCoincidence, p.z},
+                   {p.x + kCoincidence, p.y + kCoincidence, p.z},
+                   acad::TypeOnLayer("LINE", sewerLayer_));
+        ending.clear();
+        for (cad::Line* line : LinesOf(set)) {
+          if (Coincide(line->StartPoint(), p) || Coincide(line->EndPoint(), p)) {
+            ending.push_back(line);
+          }
+        }
+      })) {
+    return false;
+  }
+  if (ending.empty()) {
+    Mark(p, 4, kEndpointMessage);
+    return true;
+  }
+  for (cad::Line* line : ending) {
+    if (!failures_.Run([&] {
+          if (Coincide(line->StartPoint(), p)) {
+            line->SetStartPoint(line->EndPoint());
+            line->SetEndPoint(p);
+          }
+        })) {
+      return false;
+    }
+    for (cad::Attribute* attribute : block.GetAttributes()) {
+      if (!IsManholeNameTag(attribute->TagString())) continue;
+      if (!failures_.Run([&] {
+            cad::XData sewer = line->GetXData(acad::names::kSewer);
+            if (!sewer.Present()) return;
+            acad::RequireItems(sewer, 2, "SEWER");
+            sewer.values[2] = cad::Value(attribute->TextString());
+            line->SetXData(sewer);
+          })) {
+        return false;
+      }
+    }
+    const std::int32_t m = run_.NumberOf(*line);
+    if (m == 0 || !HasRecord(*line, acad::names::kMaa)) continue;
+    if (run_.lineReached[static_cast<std::size_t>(m)] != 0) {
+      Mark(p, 4, kEndpointMessage);
+    } else {
+      run_.Reach(m);
+    }
+  }
+  return failures_.Run([&] {
+    if (cad::SelectionSet* set = document_.SelectionSets().Find("Edit1")) set->Delete();
+  });
+}
+
+void EditRun::Finish() {
+  Log("EDIT...");
+  context_.panel.lastStep = 5;
+  ui_.progress().setProgressText("");
+  Status("");
+  acad::ShowProgress(ui_, 0);
+  ui_.progress().setProgressText("");
+}
+
+}  // namespace
+
+cad::XData NewSewerRecord(std::int32_t k) {
+  cad::XData record;
+  record.Append(cad::xdata::kAppName, cad::Value(std::string(acad::names::kSewer)));
+  record.Append(cad::xdata::kText, cad::Value("*" + support::Str(k)));
+  record.Append(cad::xdata::kText, cad::Value("0"));
+  for (int item = 3; item <= 7; ++item) record.Append(cad::xdata::kReal, cad::Value(0.0));
+  record.Append(cad::xdata::kText, cad::Value("0"));
+  for (int item = 9; item <= 14; ++item) record.Append(cad::xdata::kReal, cad::Value(0.0));
+  record.Append(cad::xdata::kText, cad::Value("0"));
+  return record;
+}
+
+cad::XData NewMaaRecord(std::int32_t k) {
+  cad::XData record;
+  record.Append(cad::xdata::kAppName, cad::Value(std::string(acad::names::kMaa)));
+  record.Append(cad::xdata::kReal, cad::Value(static_cast<double>(k)));
+  for (int item = 2; item <= 7; ++item) record.Append(cad::xdata::kReal, cad::Value(0.0));
+  record.Append(cad::xdata::kText, cad::Value("0"));
+  record.Append(cad::xdata::kReal, cad::Value(0.0));
+  record.Append(cad::xdata::kText, cad::Value("0"));
+  return record;
+}
+
+Outcome EditNetwork(acad::AcadContext& context, const std::string& sewerLayer) {
+  if (!RequireDrawing(context)) return Outcome::Stopped;
+  try {
+    EditRun run(context, sewerLayer);
+    return run.Run();
+  } catch (const std::exception& failure) {
+    context.ui.message(acad::FailureText(failure));
+    return Outcome::Stopped;
+  }
+}
+
+}  // namespace duvra::netedit

@@ -1,0 +1,179 @@
+#include "netedit/match_network.h"
+
+#include <algorithm>
+#include <array>
+#include <unordered_map>
+#include <vector>
+
+#include "acad/drawing_helpers.h"
+#include "acad/log_text.h"
+#include "acad/records.h"
+#include "support/numbers.h"
+
+namespace duvra::netedit {
+
+namespace {
+
+// Items 1 to 6 of "MAA": own number, downstream line, main upstream line, three more upstream.
+enum Item : std::size_t { kOwn = 1, kDown = 2, kMainUp = 3, kUp1 = 4, kUp2 = 5, kUp3 = 6 };
+
+struct MatchLine {
+  cad::Line* entity = nullptr;
+  cad::Point3 start, end;
+  std::string identity;  // "MAA" item 8, compared exactly
+  std::array<std::int32_t, 7> row{};
+};
+
+class MatchRun {
+ public:
+  MatchRun(acad::AcadContext& context, cad::SelectionSet& set)
+      : context_(context), ui_(context.ui), document_(*context.session.acadDoc), progress_(ui_) {
+    for (cad::Entity* entity : set) {
+      if (!entity->IsErased() && entity->Type() == cad::EntityType::Line) {
+        lines_.push_back({static_cast<cad::Line*>(entity), {}, {}, {}, {}});
+      }
+    }
+    n_ = static_cast<std::int32_t>(lines_.size());
+  }
+
+  Outcome Read();
+  Outcome LinkAndWrite();
+
+ private:
+  MatchLine& At(std::int32_t k) { return lines_[static_cast<std::size_t>(k - 1)]; }
+  // Numbers of the lines with an end point in the coincidence window around p, ascending.
+  std::vector<std::int32_t> LinesNear(const cad::Point3& p) const;
+  void Link(std::int32_t i);
+  void AddArriving(std::int32_t i, std::int32_t j);
+
+  acad::AcadContext& context_;
+  ui::Service& ui_;
+  cad::Document& document_;
+  ProgressShown progress_;
+  std::vector<MatchLine> lines_;
+  std::unordered_map<const cad::Entity*, std::int32_t> numberOf_;
+  std::int32_t n_ = 0;
+};
+
+Outcome MatchRun::Read() {
+  ui_.progress().setProgressText("");
+  progress_.Reset();
+  ui_.status().setStatus("Get data");
+  acad::LogText(ui_, "Get Data");
+  auto& lineObjects = context_.session.lineObjects;
+  lineObjects.assign(static_cast<std::size_t>(n_) + 1, nullptr);
+  numberOf_.reserve(lines_.size());
+  for (std::int32_t k = 1; k <= n_; ++k) {
+    if (acad::CancelKeyPressed(ui_)) {
+      acad::ShowCancelled(ui_);
+      acad::LogText(ui_, "Cancel");
+      return Outcome::Cancelled;
+    }
+    progress_.Show(k, n_);
+    MatchLine& line = At(k);
+    line.start = line.entity->StartPoint();
+    line.end = line.entity->EndPoint();
+    line.row[kOwn] = k;
+    const cad::XData maa = line.entity->GetXData(acad::names::kMaa);
+    if (!maa.Present()) {
+      ui_.message(kEditError);
+      return Outcome::Stopped;
+    }
+    lineObjects[static_cast<std::size_t>(k)] = line.entity;
+    line.identity = maa.Text(8);
+    numberOf_.emplace(line.entity, k);
+  }
+  return Outcome::Done;
+}
+
+std::vector<std::int32_t> MatchRun::LinesNear(const cad::Point3& p) const {
+  const cad::Box2 window = cad::Box2::Around(p).Grown(kCoincidence);
+  std::vector<std::int32_t> numbers;
+  for (const cad::Block* space : {&document_.ModelSpace(), &document_.PaperSpace()}) {
+    for (const cad::Entity* entity : document_.QueryBox(*space, window)) {
+      const auto found = numberOf_.find(entity);
+      if (found != numberOf_.end()) numbers.push_back(found->second);
+    }
+  }
+  std::sort(numbers.begin(), numbers.end());
+  numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
+  return numbers;
+}
+
+// The same links a test of every pair in number order gives: the highest-numbered line leaving
+// the end, and the arriving lines in increasing number. A line is never linked to itself.
+void MatchRun::Link(std::int32_t i) {
+  MatchLine& line = At(i);
+  for (std::int32_t j : LinesNear(line.end)) {
+    if (j != i && Coincide(line.end, At(j).start)) line.row[kDown] = j;
+  }
+  for (std::int32_t j : LinesNear(line.start)) {
+    if (j != i && Coincide(line.start, At(j).end)) AddArriving(i, j);
+  }
+}
+
+void MatchRun::AddArriving(std::int32_t i, std::int32_t j) {
+  MatchLine& line = At(i);
+  auto& row = line.row;
+  if (row[kMainUp] == 0 && At(j).identity == line.identity) {
+    row[kMainUp] = j;
+  } else if (row[kUp1] == 0) {
+    row[kUp1] = j;
+  } else if (row[kUp2] == 0) {
+    row[kUp2] = j;
+  } else if (row[kUp3] == 0) {
+    row[kUp3] = j;
+  } else {
+    acad::MarkError(context_.session, ui_, line.entity->StartPoint(), 44, kMoreBranches);
+    row[kUp3] = j;
+  }
+}
+
+Outcome MatchRun::LinkAndWrite() {
+  progress_.Reset();
+  ui_.status().setStatus("Match SewerNet Address");
+  acad::LogText(ui_, "Match SewerNet Address");
+  for (std::int32_t i = 1; i <= n_; ++i) {
+    Link(i);
+    MatchLine& line = At(i);
+    cad::XData maa = line.entity->GetXData(acad::names::kMaa);
+    if (!maa.Present()) {
+      acad::LogText(ui_, "Edit Error ");
+      return Outcome::Stopped;
+    }
+    acad::RequireItems(maa, kUp3, "MAA");
+    for (std::size_t item = kOwn; item <= kUp3; ++item) {
+      maa.values[item] = cad::Value(static_cast<double>(line.row[item]));
+    }
+    line.entity->SetXData(maa);
+    progress_.Show(i, n_);
+  }
+  acad::ShowProgress(ui_, 0);
+  ui_.progress().setProgressText("");
+  acad::LogText(ui_, "Match...");
+  return Outcome::Done;
+}
+
+}  // namespace
+
+Outcome MatchNetwork(acad::AcadContext& context, const std::string& sewerLayer) {
+  if (!RequireDrawing(context)) return Outcome::Stopped;
+  ui::Service& ui = context.ui;
+  acad::AcquireKeyboard(ui);
+  acad::LogText(ui, "Match ");
+  try {
+    cad::Document& document = *context.session.acadDoc;
+    document.Activate();
+    cad::SelectionSet* set = acad::SelectSewerLines(context.session, ui, sewerLayer);
+    if (set == nullptr) return Outcome::Stopped;
+    acad::LogText(ui, "Active Document =" + document.Name());
+    MatchRun run(context, *set);
+    if (const Outcome read = run.Read(); read != Outcome::Done) return read;
+    return run.LinkAndWrite();
+  } catch (const std::exception& failure) {
+    ui.message(acad::FailureText(failure));
+    return Outcome::Stopped;
+  }
+}
+
+}  // namespace duvra::netedit

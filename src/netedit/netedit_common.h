@@ -1,0 +1,81 @@
+#pragma once
+// What Edit and Match share: how a command ended, the end-point coincidence test, layer names
+// and the failure path of the drawing steps.
+
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "acad/acad_context.h"
+#include "cad/geometry.h"
+
+namespace duvra::netedit {
+
+enum class Outcome {
+  Done,       // ran to its end
+  Cancelled,  // Esc
+  Stopped,    // ended by a message (nothing to work on, a failure)
+};
+
+// Two end points meet when they lie within 0.1 of each other in x and in y (strictly, each
+// tested apart, z ignored): a square window, not a circle.
+inline constexpr double kCoincidence = 0.1;
+inline bool Coincide(const cad::Point3& a, const cad::Point3& b) {
+  return std::abs(a.x - b.x) < kCoincidence && std::abs(a.y - b.y) < kCoincidence;
+}
+
+namespace layers {
+inline constexpr std::string_view kEdit = "EDIT";
+inline constexpr std::string_view kTemp = "TEMP";
+inline constexpr std::string_view kDuplicates = "temp";
+}  // namespace layers
+
+// Layer names compare without regard to case.
+bool SameLayer(std::string_view a, std::string_view b);
+
+// Messages of the failure path.
+inline constexpr std::string_view kMatchError = "Match Error";
+inline constexpr std::string_view kOverflowMessage = "Overflow :Please change coordinadtes of PLAN";
+inline constexpr std::string_view kDocumentNotActive = "Document not active";
+inline constexpr std::string_view kNeedDrawing =
+    "No drawing is attached. Open a drawing and press Start first.";
+
+// The failure path of Edit's drawing steps. A step that the drawing refuses with a type mismatch
+// or a bad argument is skipped; an overflow ends the command; any other failure shows its
+// description and offers Retry or Cancel, at most three attempts in all, then ends the command.
+class FailurePath {
+ public:
+  static constexpr int kMaxAttempts = 3;
+
+  explicit FailurePath(acad::AcadContext& context) : context_(context) {}
+
+  // Runs the step; false when the command has to end.
+  bool Run(const std::function<void()>& step);
+
+ private:
+  // What to do after one failed attempt: retry, skip the step, or end the command.
+  enum class Next { Retry, Skip, End };
+  Next Handle(const std::exception& failure, int attempt);
+
+  acad::AcadContext& context_;
+};
+
+// True when the session has an open drawing to work on; otherwise says so.
+bool RequireDrawing(acad::AcadContext& context);
+
+// Progress bar to the percentage and the progress panel to the bar's value, only when it moves
+// (the shown state is the same; a large drawing is not slowed by a repaint per item).
+class ProgressShown {
+ public:
+  explicit ProgressShown(ui::Service& ui) : ui_(ui) {}
+  void Show(std::int64_t done, std::int64_t total);
+  void Reset();  // bar 0, panel shows 0
+
+ private:
+  ui::Service& ui_;
+  int shown_ = -1;
+};
+
+}  // namespace duvra::netedit
