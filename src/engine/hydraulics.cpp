@@ -145,7 +145,7 @@ void ComputeLineHydraulics(EngineContext& ctx, double q, float& velocity, int32_
   const float hd = ComputeDepthRatio(ratio);
   fillRatio = hd;
   double velocityRatio = ComputeVelocityRatio(hd);
-  if (support::UpperText(ctx.criteria.nVariable) == "Y") velocityRatio *= VariableNFactor(hd);
+  if (VariableNOn(ctx.criteria)) velocityRatio *= VariableNFactor(hd);
   velocity = static_cast<float>(fullVelocity * velocityRatio);
 }
 

@@ -46,7 +46,7 @@ std::optional<double> SolvePartialFlowDepth(EngineContext& ctx, double q, double
   if (setup.qs == 0.0 || ctx.Line(line).slope == 0.0f) return std::nullopt;
   std::optional<double> theta = SolveForLine(ctx, line, setup.qs);
   if (!theta) return std::nullopt;
-  if (support::UpperText(ctx.criteria.nVariable) != "Y") {
+  if (!VariableNOn(ctx.criteria)) {
     nRatio = 1.0;
     return theta;
   }

@@ -79,7 +79,7 @@ std::optional<double> ComputeSelfCleansingSlope(EngineContext& ctx, int32_t line
   if (!(slope > 0.0)) return std::nullopt;
   std::optional<double> theta = SolveWettedAngle(radius, slope, n, q);
   if (!theta) return std::nullopt;
-  if (support::UpperText(ctx.criteria.nVariable) == "Y") {
+  if (VariableNOn(ctx.criteria)) {
     q *= VariableNFactor(FillRatioOfAngle(*theta));
     theta = SolveWettedAngle(radius, slope, n, q);
     if (!theta) return std::nullopt;
