@@ -39,6 +39,8 @@ TEST_F(DepthBandTest, WorkedSplits) {
       {30, 1.0f, 1.8f, {30, 0, 0, 0, 0, 0, 0, 0}},
       {30, 8.5f, 9.0f, {0, 0, 0, 0, 0, 0, 0, 30}},
       {30, 5.2f, 5.8f, {0, 0, 0, 0, 30, 0, 0, 0}},
+      {30, 5.0f, 5.0f, {0, 0, 0, 30, 0, 0, 0, 0}},  // level at B + 3: the band above it
+      {30, 2.0f, 2.0f, {30, 0, 0, 0, 0, 0, 0, 0}},  // level at B: below base
   };
   for (const Case& c : cases) {
     const DepthBands bands = Split(c.length, c.up, c.down);
