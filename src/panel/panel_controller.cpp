@@ -15,6 +15,8 @@
 #include "engine/quick_solve.h"
 #include "engine/solve.h"
 #include "model/settings.h"
+#include "netedit/edit_network.h"
+#include "netedit/match_network.h"
 #include "support/numbers.h"
 
 #include <algorithm>
@@ -41,7 +43,7 @@ constexpr std::array kStartFirst = {Edit,       Match,     SetLateral, Gelv,    
 constexpr std::array kStartThen = {GetData, Project, Diameter, GetExcel, ByLen};
 
 // Commands this program has. Every other button stays disabled.
-constexpr std::array kWired = {Start, GetData, Solve, Qsolve, Simulate, TextWindow};
+constexpr std::array kWired = {Start, Edit, Match, GetData, Solve, Qsolve, Simulate, TextWindow};
 
 constexpr std::string_view kTemp = "temp";
 constexpr std::string_view kTitle = "title";
@@ -181,6 +183,8 @@ void PanelController::run(Control control)
     if (!isWired(control)) return;
     switch (control) {
     case Start: start(); break;
+    case Edit: editNetwork(); break;
+    case Match: matchNetwork(); break;
     case GetData: getData(); break;
     case Solve: solve(); break;
     case Qsolve: quickSolve(); break;
@@ -347,6 +351,33 @@ void PanelController::getData()
     enable(Latral);
     enable(Qsolve);
     enable(SetExcel);
+}
+
+// Edit: checks, numbers and orients the drawn lines; the links it resets need Match again.
+void PanelController::editNetwork()
+{
+    ui::CommandScope scope(ui_);
+    setStep(2);
+    disableEditingInvalidated();
+    logText("EDIT");
+    if (requireDrawing()) {
+        auto context = session_.Acad(ui_);
+        netedit::EditNetwork(context, view_.fieldText(Field::SewerLayer));
+    }
+    view_.focusControl(Start);
+}
+
+// Match: links the lines by their end points.
+void PanelController::matchNetwork()
+{
+    ui::CommandScope scope(ui_);
+    setStep(3);
+    disableEditingInvalidated();
+    if (requireDrawing()) {
+        auto context = session_.Acad(ui_);
+        netedit::MatchNetwork(context, view_.fieldText(Field::SewerLayer));
+    }
+    view_.focusControl(Start);
 }
 
 void PanelController::solve()

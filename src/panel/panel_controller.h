@@ -88,6 +88,8 @@ private:
     void readProjectChoices(cad::Document& document);
     void writeTitleItem(std::size_t item, double value);
     void getData();
+    void editNetwork();
+    void matchNetwork();
     void solve();
     engine::StepOutcome solveSteps(engine::EngineContext& context);
     void quickSolve();
