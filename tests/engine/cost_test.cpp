@@ -134,6 +134,10 @@ TEST_F(LineCostTest, EscalationByDepthBand) {
   // Constant depth 3.5 m: every metre costs 6 times the unit cost.
   l.invertUp = 96.5f;
   EXPECT_EQ(ComputeLineCost(f.ctx, 1, CostKind::Pipe), 40 * 50 + 40 * 600);
+  // Wholly deeper than the base depth + 6 (9 m): e = 9 - 8 = 1, F = 2, factor 2^6.
+  l.invertUp = 91.0f;
+  l.invertDown = 91.0f;
+  EXPECT_EQ(ComputeLineCost(f.ctx, 1, CostKind::Pipe), 40 * 50 + 40 * 100 * 2 * 64);
 }
 
 TEST(ManholeCost, DepthClasses) {
