@@ -148,6 +148,14 @@ class Document {
   // Handles of the table records that have no object here (VPORT, VIEW, UCS, DIMSTYLE),
   // for the writer's use; 0 until assigned.
   HandleId& FileHandle(std::string_view tableName);
+  // Records of the VPORT, VIEW, UCS and DIMSTYLE tables that no member models, as read from a
+  // file (their groups after the handle), so that a save writes them back.
+  struct FileTableRecord {
+    std::string table;  // "VPORT", "VIEW", "UCS", "DIMSTYLE"
+    HandleId handle = 0;
+    GroupCodes codes;
+  };
+  std::vector<FileTableRecord>& FileTableRecords() { return fileTableRecords_; }
 
   // --- Entity indexes (used by selection sets)
   // Live entities of model and paper space whose type and layer pass the given filters
@@ -212,6 +220,7 @@ class Document {
   std::vector<std::unique_ptr<OpaqueObject>> looseObjects_;
   std::vector<HeaderVariable> extraHeader_;
   std::unordered_map<std::string, HandleId> fileHandles_;
+  std::vector<FileTableRecord> fileTableRecords_;
 
   Layer* activeLayer_ = nullptr;
   TextStyle* activeStyle_ = nullptr;

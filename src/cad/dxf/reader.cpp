@@ -394,6 +394,8 @@ class Reader {
       VportRecord(record);
     else if (type == cad::NameKey("DIMSTYLE"))
       DimStyleRecord(record);
+    else if (type == cad::NameKey("VIEW") || type == cad::NameKey("UCS"))
+      KeepTableRecord(std::string(record.type), record, 5);
     else {
       Claim(HandleIn(record), nullptr, record.line);
       Warn(std::string(record.type) + " table records are not kept");
@@ -563,8 +565,8 @@ class Reader {
 
   void VportRecord(const Record& record) {
     if (!cad::NamesEqual(NameIn(record), "*Active") || activeVportSeen_) {
-      Claim(HandleIn(record), nullptr, record.line);
-      return;  // other viewport configurations of the window are not kept
+      KeepTableRecord("VPORT", record, 5);  // other viewport configurations of the window
+      return;
     }
     activeVportSeen_ = true;
     const HandleId handle = HandleIn(record);
@@ -590,12 +592,34 @@ class Reader {
 
   void DimStyleRecord(const Record& record) {
     const HandleId handle = HandleIn(record, 105) != 0 ? HandleIn(record, 105) : HandleIn(record);
-    Claim(handle, nullptr, record.line);
     if (cad::NamesEqual(NameIn(record), "Standard") &&
-        document_->FileHandle(file_handle::kStandardDimStyle) == 0)
+        document_->FileHandle(file_handle::kStandardDimStyle) == 0) {
+      Claim(handle, nullptr, record.line);
       document_->FileHandle(file_handle::kStandardDimStyle) = handle;
-    else
-      Warn("dimension styles other than Standard are not kept");
+    } else {
+      KeepTableRecord("DIMSTYLE", record, HandleIn(record, 105) != 0 ? 105 : 5);
+    }
+  }
+
+  // A record of a table the drawing does not model, kept as read for the writer.
+  void KeepTableRecord(std::string table, const Record& record, int handleCode) {
+    if (!IsModernSource()) {  // R12 records lack the structure an R2000 file needs
+      Claim(HandleIn(record, handleCode), nullptr, record.line);
+      Warn(table + " table records of R12 files are not kept");
+      return;
+    }
+    cad::Document::FileTableRecord kept{std::move(table), 0, {}};
+    bool handleSeen = false;
+    for (const GroupPair& pair : record.pairs) {
+      if (pair.code == handleCode && !handleSeen) {
+        handleSeen = true;
+        kept.handle = HandleValue(pair);
+        continue;
+      }
+      kept.codes.push_back(Kept(pair));
+    }
+    Claim(kept.handle, nullptr, record.line);
+    document_->FileTableRecords().push_back(std::move(kept));
   }
 
   // ---- Blocks ---------------------------------------------------------------------------------

@@ -269,6 +269,22 @@ class Writer {
     out_.Verbatim(100, subclass);
   }
 
+  std::size_t KeptCount(std::string_view table) {
+    std::size_t count = 0;
+    for (const auto& record : doc_.FileTableRecords()) count += record.table == table ? 1 : 0;
+    return count;
+  }
+
+  // Records of other programs in tables the drawing does not model, written back as read.
+  void KeptRecords(std::string_view table) {
+    for (const auto& record : doc_.FileTableRecords()) {
+      if (record.table != table) continue;
+      out_.Verbatim(0, record.table);
+      out_.Handle(table == "DIMSTYLE" ? 105 : 5, record.handle);
+      Groups(record.codes, 0, record.codes.size());
+    }
+  }
+
   void WriteTables() {
     out_.Verbatim(0, "SECTION");
     out_.Verbatim(2, "TABLES");
@@ -276,9 +292,11 @@ class Writer {
     WriteLinetypeTable();
     WriteLayerTable();
     WriteStyleTable();
-    TableStart("VIEW", doc_.FileHandle(file_handle::kViewTable), 0);
+    TableStart("VIEW", doc_.FileHandle(file_handle::kViewTable), KeptCount("VIEW"));
+    KeptRecords("VIEW");
     TableEnd();
-    TableStart("UCS", doc_.FileHandle(file_handle::kUcsTable), 0);
+    TableStart("UCS", doc_.FileHandle(file_handle::kUcsTable), KeptCount("UCS"));
+    KeptRecords("UCS");
     TableEnd();
     WriteAppIdTable();
     WriteDimStyleTable();
@@ -288,7 +306,7 @@ class Writer {
 
   void WriteVportTable() {
     const HandleId table = doc_.FileHandle(file_handle::kVportTable);
-    TableStart("VPORT", table, 1);
+    TableStart("VPORT", table, 1 + KeptCount("VPORT"));
     const cad::ViewState view = doc_.ModelView();
     out_.Verbatim(0, "VPORT");
     out_.Handle(5, doc_.FileHandle(file_handle::kActiveVport));
@@ -320,6 +338,7 @@ class Writer {
     out_.Integer(76, 0);
     out_.Integer(77, 0);
     out_.Integer(78, 0);
+    KeptRecords("VPORT");
     TableEnd();
   }
 
@@ -390,7 +409,7 @@ class Writer {
 
   void WriteDimStyleTable() {
     const HandleId table = doc_.FileHandle(file_handle::kDimStyleTable);
-    TableStart("DIMSTYLE", table, 1);
+    TableStart("DIMSTYLE", table, 1 + KeptCount("DIMSTYLE"));
     out_.Verbatim(100, "AcDbDimStyleTable");
     out_.Verbatim(0, "DIMSTYLE");
     out_.Handle(105, doc_.FileHandle(file_handle::kStandardDimStyle));
@@ -399,6 +418,7 @@ class Writer {
     out_.Verbatim(100, "AcDbDimStyleTableRecord");
     out_.Verbatim(2, "Standard");
     out_.Integer(70, 0);
+    KeptRecords("DIMSTYLE");
     TableEnd();
   }
 
