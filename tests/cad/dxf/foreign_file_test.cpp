@@ -72,6 +72,21 @@ TEST(ForeignFile, EntitiesOnlyFileCreatesItsLayers) {
   EXPECT_TRUE(doc.Layers().Contains("GRID"));
 }
 
+TEST(ForeignFile, TableRecordsNotModelledAreWrittenBack) {
+  const std::string text = Dxf(
+      "0 SECTION 2 HEADER 9 $ACADVER 1 AC1015 0 ENDSEC "
+      "0 SECTION 2 TABLES 0 TABLE 2 DIMSTYLE 5 A 330 0 100 AcDbSymbolTable 70 2 "
+      "0 DIMSTYLE 105 27 330 A 100 AcDbSymbolTableRecord 100 AcDbDimStyleTableRecord 2 Standard 70 0 "
+      "0 DIMSTYLE 105 2A 330 A 100 AcDbSymbolTableRecord 100 AcDbDimStyleTableRecord 2 ISO-25 70 0 "
+      "41 2.5 0 ENDTAB 0 ENDSEC 0 SECTION 2 ENTITIES 0 ENDSEC 0 EOF");
+  ReadResult result = ReadDxf(text);
+  EXPECT_TRUE(result.warnings.empty());
+  const std::string saved = WriteDxf(*result.document);
+  EXPECT_NE(saved.find("DIMSTYLE\r\n105\r\n2A\r\n330\r\nA\r\n"), std::string::npos);
+  EXPECT_NE(saved.find("ISO-25\r\n 70\r\n0\r\n 41\r\n2.5\r\n"), std::string::npos);
+  EXPECT_EQ(WriteDxf(*ReadDxf(saved).document), saved);
+}
+
 TEST(ForeignFile, LaterVersionsAreReadAsUtf8) {
   ReadResult result = ReadDxf(
       "  0\nSECTION\n  2\nHEADER\n  9\n$ACADVER\n  1\nAC1027\n  0\nENDSEC\n"
