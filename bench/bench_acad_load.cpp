@@ -77,7 +77,7 @@ void BM_DrawPlan(benchmark::State& state) {
   Drawing drawing(state.range(0));
   acad::GetData(drawing.context, {"sewer", "All"});
   for (auto _ : state) {
-    const auto outcome = acad::DrawPlan(drawing.context, {"sewer", true, true});
+    const auto outcome = acad::DrawPlan(drawing.context, {"sewer", true});
     benchmark::DoNotOptimize(outcome);
   }
   state.SetItemsProcessed(state.iterations() * state.range(0));

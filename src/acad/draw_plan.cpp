@@ -124,7 +124,7 @@ PlanWindow PlanZoomWindow(const model::NetworkTables& network) {
 
 DrawPlanOutcome DrawPlan(AcadContext& context, const DrawPlanRequest& request) {
   DrawingSession& session = context.session;
-  const bool ready = request.connected && request.networkFromExcel &&
+  const bool ready = session.connected && request.networkFromExcel &&
                      context.network.lineCount > 0 && session.acadApp != nullptr &&
                      session.acadDoc != nullptr && session.modelSpace != nullptr;
   if (!ready) {

@@ -3,7 +3,8 @@
 // layer, each with its "SEWER", "ASBILT" and "MAA" records, replacing the layer's earlier lines.
 // It is how a network from Excel data gets into a drawing.
 //
-// It runs only after a successful connection and with a network loaded from Excel data;
+// It runs only after a successful connection (the session's last ConnectAcad ran to its end) and
+// with a network loaded from Excel data;
 // otherwise it says so and leaves the drawing alone. The new lines are drawn first and the old
 // ones erased after them; a failure while drawing takes the new lines away again, so the old
 // plan is never lost.
@@ -17,7 +18,6 @@ namespace duvra::acad {
 
 struct DrawPlanRequest {
   std::string sewerLayer = "sewer";  // the "Sewer Layer:" list's text
-  bool connected = false;            // the connection made just before succeeded
   bool networkFromExcel = false;     // the tables were filled by Get Excel or an Excel import
 };
 

@@ -36,7 +36,7 @@ class DrawPlanFixture : public ::testing::Test {
 };
 
 TEST_F(DrawPlanFixture, ReplacesTheSewerLinesByTheTables) {
-  ASSERT_EQ(DrawPlan(b.context, {"sewer", true, true}), DrawPlanOutcome::Drawn);
+  ASSERT_EQ(DrawPlan(b.context, {"sewer", true}), DrawPlanOutcome::Drawn);
   EXPECT_TRUE(old1->IsErased());
   EXPECT_TRUE(old2->IsErased());
   EXPECT_FALSE(other->IsErased());
@@ -81,7 +81,8 @@ class DrawPlanRefusal : public DrawPlanFixture,
 
 TEST_P(DrawPlanRefusal, LeavesTheDrawingAlone) {
   b.ui.expectMessage(kRefusal, ui::Answer::ok);
-  EXPECT_EQ(DrawPlan(b.context, {"sewer", GetParam().connected, GetParam().fromExcel}),
+  b.session.connected = GetParam().connected;
+  EXPECT_EQ(DrawPlan(b.context, {"sewer", GetParam().fromExcel}),
             DrawPlanOutcome::Refused);
   EXPECT_EQ(SewerLines(), (std::vector<cad::Line*>{old1, old2}));
 }
@@ -92,7 +93,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, DrawPlanRefusal,
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(DrawPlanFixture, DrawsOnTheChosenSewerLayer) {
-  ASSERT_EQ(DrawPlan(b.context, {"sewer-B", true, true}), DrawPlanOutcome::Drawn);
+  ASSERT_EQ(DrawPlan(b.context, {"sewer-B", true}), DrawPlanOutcome::Drawn);
   EXPECT_EQ(b.On("LINE", "sewer-B").size(), 3u);
   EXPECT_FALSE(old1->IsErased());  // another sewer layer is not touched
 }
@@ -111,7 +112,7 @@ TEST_F(DrawPlanFixture, AFailureLeavesTheOldLines) {
   }
   ASSERT_FALSE(description.empty());
   b.ui.expectMessage(description, ui::Answer::ok);
-  EXPECT_EQ(DrawPlan(b.context, {"sewer", true, true}), DrawPlanOutcome::Failed);
+  EXPECT_EQ(DrawPlan(b.context, {"sewer", true}), DrawPlanOutcome::Failed);
   EXPECT_EQ(SewerLines(), (std::vector<cad::Line*>{old1, old2}));
 }
 

@@ -20,7 +20,7 @@ TEST(PlanRoundTrip, GetDataReadsBackWhatDrawPlanWrote) {
   ASSERT_TRUE(b.Connect());
   testing::FillChainNetwork(b);
   const std::vector<model::SewerLine> drawn = b.network.sewerLines;
-  ASSERT_EQ(DrawPlan(b.context, {"sewer", true, true}), DrawPlanOutcome::Drawn);
+  ASSERT_EQ(DrawPlan(b.context, {"sewer", true}), DrawPlanOutcome::Drawn);
 
   const std::filesystem::path path =
       std::filesystem::path(::testing::TempDir()) / "acad_round_trip.dxf";
