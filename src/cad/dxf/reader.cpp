@@ -554,11 +554,13 @@ class Reader {
     cad::Block& block = BlockNamed(NameIn(record));
     Claim(HandleIn(record), &block, record.line);
     block.ExtraCodes() = std::move(leading);
-    if (const GroupPair* layout = Find(record, 340); layout && block.IsLayout()) {
+    if (const GroupPair* layout = Find(record, 340)) {
       const HandleId handle = HandleValue(*layout);
-      if (handle != 0 && block.LayoutHandle() == 0) {
+      if (block.IsLayout() && handle != 0 && block.LayoutHandle() == 0) {
         Claim(handle, nullptr, layout->line);
         block.SetLayoutHandle(handle);
+      } else if (!block.IsLayout()) {
+        block.ExtraCodes().push_back(Kept(*layout));  // the block of another paper layout
       }
     }
   }
@@ -1646,11 +1648,8 @@ class Reader {
         space->SetLayoutHandle(child.handle);
       } else if (space && space->LayoutHandle() == child.handle) {
         member->used = true;
-      } else {
-        member->used = true;
-        Claim(child.handle, nullptr, member->record.line);
-        Warn("layouts other than Model and the first paper layout are not kept");
       }
+      // Other layouts stay as they are read (loose objects); the writer lists them again.
     }
   }
 

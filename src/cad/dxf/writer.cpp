@@ -430,6 +430,8 @@ class Writer {
       RecordStart("BLOCK_RECORD", *block, blocks.TableHandle(), "AcDbBlockTableRecord");
       out_.Text(2, block->Name());
       if (block->IsLayout()) out_.Handle(340, block->LayoutHandle());
+      const auto& extra = block->ExtraCodes();
+      Groups(extra, LeadingGroupCount(extra), extra.size());
     }
     TableEnd();
   }
@@ -873,8 +875,11 @@ class Writer {
     DictionaryEntries(root);
 
     PlainDictionary(groups, root.Handle(), {});
-    PlainDictionary(layouts, root.Handle(),
-                    {{"Model", model.LayoutHandle()}, {"Layout1", paper.LayoutHandle()}});
+    std::vector<Entry> layoutEntries = {{"Model", model.LayoutHandle()},
+                                        {"Layout1", paper.LayoutHandle()}};
+    for (const auto& object : doc_.LooseObjects())  // other programs' further layouts
+      if (object->DxfName() == "LAYOUT") layoutEntries.push_back({LayoutName(*object), object->Handle()});
+    PlainDictionary(layouts, root.Handle(), layoutEntries);
     Layout(model.LayoutHandle(), layouts, "Model", 0, model.Handle());
     Layout(paper.LayoutHandle(), layouts, "Layout1", 1, paper.Handle());
 
@@ -939,7 +944,16 @@ class Writer {
     HandleId handle;
   };
 
-  void PlainDictionary(HandleId handle, HandleId owner, std::initializer_list<Entry> entries) {
+  static std::string_view LayoutName(const cad::OpaqueObject& layout) {
+    bool inLayout = false;
+    for (const auto& group : layout.Codes()) {
+      if (group.code == 100) inLayout = group.value == "AcDbLayout";
+      else if (inLayout && group.code == 1) return group.value;
+    }
+    return "Layout";
+  }
+
+  void PlainDictionary(HandleId handle, HandleId owner, const std::vector<Entry>& entries) {
     out_.Verbatim(0, "DICTIONARY");
     out_.Handle(5, handle);
     out_.Handle(330, owner);

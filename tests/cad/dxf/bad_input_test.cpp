@@ -99,7 +99,7 @@ TEST(BadInput, CommentsAndLooseFormattingAreAccepted) {
 }
 
 TEST(BadInput, LoadErrorNamesTheFile) {
-  const auto path = std::filesystem::temp_directory_path() / "duvra_dxf_truncated.dxf";
+  const auto path = testing::UniqueTempPath("truncated.dxf");
   std::ofstream(path) << "  0\nSECTION\n  2\nENTITIES\n  0\nLINE\n";
   try {
     LoadDxf(path.string());
@@ -115,7 +115,7 @@ TEST(BadInput, LoadErrorNamesTheFile) {
 class AtomicSave : public ::testing::Test {
  protected:
   void SetUp() override {
-    folder_ = std::filesystem::temp_directory_path() / "duvra_dxf_atomic";
+    folder_ = testing::UniqueTempPath("atomic");
     std::filesystem::remove_all(folder_);
     std::filesystem::create_directories(folder_);
   }

@@ -37,7 +37,7 @@ std::string EzdxfView(const std::string& path) {
 }
 
 std::string TempPath(const std::string& name) {
-  return (std::filesystem::temp_directory_path() / ("duvra_dxf_" + name)).string();
+  return testing::UniqueTempPath(name).string();
 }
 
 // Our records in the form check_with_ezdxf.py prints them.

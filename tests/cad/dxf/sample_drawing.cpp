@@ -1,5 +1,9 @@
 #include "sample_drawing.h"
 
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
 #include <numbers>
 #include <string>
 #include <vector>
@@ -29,6 +33,15 @@ void AddSewerRecords(cad::Line& line, int number) {
     values.push_back(text ? Value(item == 15 ? "E      " : "0") : Value(0.004 * item));
   }
   line.SetXData(codes, values);
+}
+
+std::filesystem::path UniqueTempPath(const std::string& name) {
+  const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+  const std::string owner = test ? std::string(test->test_suite_name()) + "_" + test->name() : "dxf";
+  std::string unique = "duvra_dxf_" + std::to_string(::getpid()) + "_" + owner + "_" + name;
+  for (char& c : unique)
+    if (c == '/') c = '_';
+  return std::filesystem::temp_directory_path() / unique;
 }
 
 std::unique_ptr<cad::Document> MakeSampleDrawing() {
