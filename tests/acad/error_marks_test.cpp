@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <ctime>
+
 #include "acad/drawing_helpers.h"
 #include "acad/engine_services.h"
 #include "acad/records.h"
@@ -109,12 +112,11 @@ TEST(OpenXRecord, AnExistingRecordKeepsItsStamp) {
 }
 
 TEST(DateStamp, DayMonthYearHoursMinutes) {
-  const std::string stamp = DateStampText(std::chrono::system_clock::from_time_t(0));
-  ASSERT_EQ(stamp.size(), 16u);
-  EXPECT_EQ(stamp[2], '/');
-  EXPECT_EQ(stamp[5], '/');
-  EXPECT_EQ(stamp[10], ' ');
-  EXPECT_EQ(stamp[13], ':');
+  // Local time; the test pins the zone so that the text is known.
+  setenv("TZ", "UTC", 1);
+  tzset();
+  EXPECT_EQ(DateStampText(std::chrono::system_clock::from_time_t(1797090200)), "12/12/2026 15:43");
+  EXPECT_EQ(DateStampText(std::chrono::system_clock::from_time_t(0)), "01/01/1970 00:00");
 }
 
 }  // namespace
