@@ -136,6 +136,22 @@ class Reader {
     }
   }
 
+  // Records that open or close sections, tables and blocks never stand for entities or table
+  // records: finding one there means an end marker is missing.
+  void RefuseStructure(std::string_view type, const std::string& expected) {
+    for (std::string_view marker : {"SECTION", "ENDSEC", "TABLE", "ENDTAB", "BLOCK", "ENDBLK", "EOF"}) {
+      if (TypeIs(type, marker)) {
+        const GroupPair* next = tokens_.Peek();
+        throw Error(next ? next->line : tokens_.EndLine(), expected, Quoted(type));
+      }
+    }
+  }
+
+  void RefuseStructure(const Record& record, const std::string& expected) {
+    for (std::string_view marker : {"SECTION", "ENDSEC", "TABLE", "BLOCK", "ENDBLK", "EOF"})
+      if (TypeIs(record.type, marker)) throw Error(record.line, expected, Quoted(record.type));
+  }
+
   std::string_view PeekType() {
     const GroupPair* next = tokens_.Peek();
     return next ? TrimBlanks(next->value) : std::string_view();
@@ -327,6 +343,7 @@ class Reader {
     while (true) {
       ReadRecord(record, "a table record or \"ENDTAB\"");
       if (TypeIs(record.type, "ENDTAB")) return;
+      RefuseStructure(record, "a table record or \"ENDTAB\"");
       AtRecord(record, [&] { TableRecord(record); });
     }
   }
@@ -647,6 +664,7 @@ class Reader {
           });
           break;
         }
+        RefuseStructure(PeekType(), "an entity or \"ENDBLK\"");
         ReadEntity(*block);
       }
     }
@@ -678,6 +696,7 @@ class Reader {
         ReadRecord(end, "\"ENDSEC\"");
         return;
       }
+      RefuseStructure(PeekType(), "an entity or \"ENDSEC\"");
       ReadEntity(document_->ModelSpace(), /*entitiesSection=*/true);
     }
   }

@@ -66,6 +66,15 @@ INSTANTIATE_TEST_SUITE_P(
         BadFile{"XDataWithoutApplication", Entities("  0\nLINE\n1000\nx\n"), 7, "group code 1001"},
         BadFile{"TruncatedBlock", "  0\nSECTION\n  2\nBLOCKS\n  0\nBLOCK\n  2\nB\n", 9,
                 "an entity or \"ENDBLK\""},
+        BadFile{"MissingEndOfBlock",
+                "  0\nSECTION\n  2\nBLOCKS\n  0\nBLOCK\n  2\nB\n  0\nBLOCK\n  2\nC\n", 9,
+                "an entity or \"ENDBLK\""},
+        BadFile{"MissingEndOfEntities",
+                "  0\nSECTION\n  2\nENTITIES\n  0\nSECTION\n  2\nOBJECTS\n", 5,
+                "an entity or \"ENDSEC\""},
+        BadFile{"MissingEndOfTable",
+                "  0\nSECTION\n  2\nTABLES\n  0\nTABLE\n  2\nLAYER\n  0\nTABLE\n  2\nLTYPE\n", 9,
+                "a table record or \"ENDTAB\""},
         BadFile{"Binary", std::string("AutoCAD Binary DXF\r\n\x1a\0", 23), 1, "an ASCII DXF file"}),
     [](const auto& info) { return info.param.name; });
 
