@@ -1,12 +1,14 @@
 // Solve of generated networks: the data check (links, loops, accumulation, branches) and the
-// design passes, manhole types and profile sheets, as the Solve command runs them. Prints
-// T(100k) / T(10k) at the end; a linear engine keeps it near 10.
+// design passes, manhole types and profile sheets, as the Solve command runs them; and the data
+// check alone. Prints T(100k) / T(10k) of each at the end; a linear engine keeps it near 10.
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "engine/data_check.h"
 #include "engine/solve.h"
@@ -49,27 +51,45 @@ void BM_Solve(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * lines);
 }
 
-BENCHMARK(BM_Solve)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(2);
+// The data check alone: links by names, loops, accumulation, branches and their lengths.
+void BM_CheckNetworkData(benchmark::State& state) {
+  const auto lines = static_cast<int32_t>(state.range(0));
+  auto net = std::make_unique<GeneratedNetwork>();
+  GenerateNetwork(lines, 11, *net);
+  net->panel.excelMode = -1;
+  for (auto _ : state) {
+    int dataChecked = 0;
+    duvra::engine::CheckNetworkData(net->ctx, dataChecked);
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * lines);
+}
 
-// Console output as usual, and the real time per iteration of every run, by line count.
+BENCHMARK(BM_Solve)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_CheckNetworkData)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// Console output as usual, and the real time per iteration of every run, by benchmark and line
+// count.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& run : runs) {
-      if (run.iterations > 0) seconds_[run.run_name.args] = run.GetAdjustedRealTime();
+      if (run.iterations > 0) seconds_[run.run_name.function_name][run.run_name.args] = run.GetAdjustedRealTime();
     }
   }
-  void PrintRatio() const {
-    auto t10k = seconds_.find("10000");
-    auto t100k = seconds_.find("100000");
-    if (t10k != seconds_.end() && t100k != seconds_.end() && t10k->second > 0.0) {
-      std::printf("T(100k)/T(10k) = %.2f\n", t100k->second / t10k->second);
+  void PrintRatios() const {
+    for (const auto& [name, byLines] : seconds_) {
+      auto t10k = byLines.find("10000");
+      auto t100k = byLines.find("100000");
+      if (t10k != byLines.end() && t100k != byLines.end() && t10k->second > 0.0) {
+        std::printf("%s: T(100k)/T(10k) = %.2f\n", name.c_str(), t100k->second / t10k->second);
+      }
     }
   }
 
  private:
-  std::map<std::string, double> seconds_;
+  std::map<std::string, std::map<std::string, double>> seconds_;
 };
 
 }  // namespace
@@ -78,7 +98,7 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.PrintRatio();
+  reporter.PrintRatios();
   benchmark::Shutdown();
   return 0;
 }
