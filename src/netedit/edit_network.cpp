@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <optional>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "acad/drawing_helpers.h"
@@ -382,7 +384,9 @@ void EditRun::Finish() {
 cad::XData NewSewerRecord(std::int32_t k) {
   cad::XData record;
   record.Append(cad::xdata::kAppName, cad::Value(std::string(acad::names::kSewer)));
-  record.Append(cad::xdata::kText, cad::Value("*" + support::Str(k)));
+  std::string number = "*";
+  number += support::Str(k);
+  record.Append(cad::xdata::kText, cad::Value(std::move(number)));
   record.Append(cad::xdata::kText, cad::Value("0"));
   for (int item = 3; item <= 7; ++item) record.Append(cad::xdata::kReal, cad::Value(0.0));
   record.Append(cad::xdata::kText, cad::Value("0"));
