@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -1853,7 +1854,7 @@ ReadResult LoadDxf(const std::string& path) {
   if (file.bad()) throw Error(path + ": reading failed");
   try {
     ReadResult result = ReadDxf(text, BaseName(path));
-    result.document->SetFullName(path);
+    result.document->SetFullName(std::filesystem::absolute(path).lexically_normal().string());
     return result;
   } catch (const Error& e) {
     throw e.InFile(path);

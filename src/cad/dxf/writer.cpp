@@ -1035,7 +1035,8 @@ void SaveDxf(cad::Document& document, const std::string& path) {
     std::remove(temporary.c_str());
     throw Error(path + ": cannot replace the file (" + SystemMessage(renameError) + ")");
   }
-  document.SetFullName(path);
+  // A relative path still gives the document a folder (reports are written beside it).
+  document.SetFullName(std::filesystem::absolute(path).lexically_normal().string());
 }
 
 }  // namespace duvra::dxf
