@@ -327,3 +327,39 @@ TEST_F(SelectionTest, IndexFollowsEditsOfGeometryAndBlockDefinitions) {
 
 }  // namespace
 }  // namespace duvra::cad
+
+namespace duvra::cad {
+namespace {
+
+TEST(BulkLoadTest, EntitiesReadInBulkAreIndexedAtTheEnd) {
+  Document doc;
+  doc.BeginBulkLoad();
+  Line& line = doc.ModelSpace().AddLine({0, 0, 0}, {10, 0, 0});
+  auto& arc = doc.ModelSpace().AddOpaque("ARC", {{10, "5"}, {20, "5"}, {40, "1"}});
+  Entity& empty = doc.ModelSpace().AddEmpty(EntityType::Circle);
+  static_cast<Circle&>(empty).SetCenter({50, 50, 0});
+  doc.EndBulkLoad();
+  SelectionSet& set = doc.SelectionSets().Add("s");
+  set.Select(SelectMode::kCrossing, {-1, -1, 0}, {60, 60, 0});
+  EXPECT_EQ(set.Items(), (std::vector<Entity*>{&line, &empty}));  // opaque: never geometric
+  set.Clear();
+  set.SelectAll(Filter{{0, "arc"}});
+  EXPECT_EQ(set.Items(), std::vector<Entity*>{&arc});
+  EXPECT_EQ(arc.ObjectName(), "AcDbArc");
+}
+
+TEST(RevisionTest, ChangesMarkTheDocumentModifiedUntilSaved) {
+  Document doc;
+  EXPECT_FALSE(doc.Modified());
+  Line& line = doc.ModelSpace().AddLine({0, 0, 0}, {1, 0, 0});
+  EXPECT_TRUE(doc.Modified());
+  doc.SetFullName("/tmp/plan.dxf");
+  EXPECT_FALSE(doc.Modified());
+  const auto revision = doc.Revision();
+  line.SetColor(1);
+  EXPECT_GT(doc.Revision(), revision);
+  EXPECT_TRUE(doc.Modified());
+}
+
+}  // namespace
+}  // namespace duvra::cad
