@@ -56,7 +56,6 @@ class MatchRun {
 };
 
 Outcome MatchRun::Read() {
-  ui_.progress().setProgressText("");
   progress_.Reset();
   ui_.status().setStatus("Get data");
   acad::LogText(ui_, "Get Data");
