@@ -140,7 +140,8 @@ class Reader {
   // Records that open or close sections, tables and blocks never stand for entities or table
   // records: finding one there means an end marker is missing.
   void RefuseStructure(std::string_view type, const std::string& expected) {
-    for (std::string_view marker : {"SECTION", "ENDSEC", "TABLE", "ENDTAB", "BLOCK", "ENDBLK", "EOF"}) {
+    for (std::string_view marker :
+         {"SECTION", "ENDSEC", "TABLE", "ENDTAB", "BLOCK", "ENDBLK", "EOF"}) {
       if (TypeIs(type, marker)) {
         const GroupPair* next = tokens_.Peek();
         throw Error(next ? next->line : tokens_.EndLine(), expected, Quoted(type));
@@ -1289,13 +1290,16 @@ class Reader {
     });
     if (vertices.empty())
       throw Error(record.line, "a POLYLINE followed by at least one VERTEX", "none");
-    if (FlatMirror(common)) {
+    const bool is3d = (flags & 8) != 0;
+    if (!is3d && !IsDefaultExtrusion(common.props.extrusion)) {
+      // The vertices of a 2-D polyline lie in its plane at its elevation; each gets its place in
+      // the world. Seen from below, arcs turn the other way.
       const OcsAxes axes = ArbitraryAxes(common.props.extrusion);
       for (auto& v : vertices) {
-        v.point = OcsToWcs(axes, v.point);
-        v.bulge = -v.bulge;
+        v.point = OcsToWcs(axes, {v.point.x, v.point.y, elevation});
+        if (axes.z.z < 0) v.bulge = -v.bulge;
       }
-      elevation = -elevation;
+      elevation = vertices.front().point.z;
       common.props.extrusion = {0, 0, 1};
     }
     AtRecord(record, [&] {

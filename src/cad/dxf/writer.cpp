@@ -878,7 +878,8 @@ class Writer {
     std::vector<Entry> layoutEntries = {{"Model", model.LayoutHandle()},
                                         {"Layout1", paper.LayoutHandle()}};
     for (const auto& object : doc_.LooseObjects())  // other programs' further layouts
-      if (object->DxfName() == "LAYOUT") layoutEntries.push_back({LayoutName(*object), object->Handle()});
+      if (object->DxfName() == "LAYOUT")
+        layoutEntries.push_back({LayoutName(*object), object->Handle()});
     PlainDictionary(layouts, root.Handle(), layoutEntries);
     Layout(model.LayoutHandle(), layouts, "Model", 0, model.Handle());
     Layout(paper.LayoutHandle(), layouts, "Layout1", 1, paper.Handle());
@@ -947,8 +948,10 @@ class Writer {
   static std::string_view LayoutName(const cad::OpaqueObject& layout) {
     bool inLayout = false;
     for (const auto& group : layout.Codes()) {
-      if (group.code == 100) inLayout = group.value == "AcDbLayout";
-      else if (inLayout && group.code == 1) return group.value;
+      if (group.code == 100)
+        inLayout = group.value == "AcDbLayout";
+      else if (inLayout && group.code == 1)
+        return group.value;
     }
     return "Layout";
   }

@@ -76,7 +76,8 @@ TEST(ForeignFile, TableRecordsNotModelledAreWrittenBack) {
   const std::string text = Dxf(
       "0 SECTION 2 HEADER 9 $ACADVER 1 AC1015 0 ENDSEC "
       "0 SECTION 2 TABLES 0 TABLE 2 DIMSTYLE 5 A 330 0 100 AcDbSymbolTable 70 2 "
-      "0 DIMSTYLE 105 27 330 A 100 AcDbSymbolTableRecord 100 AcDbDimStyleTableRecord 2 Standard 70 0 "
+      "0 DIMSTYLE 105 27 330 A 100 AcDbSymbolTableRecord 100 AcDbDimStyleTableRecord 2 Standard 70 "
+      "0 "
       "0 DIMSTYLE 105 2A 330 A 100 AcDbSymbolTableRecord 100 AcDbDimStyleTableRecord 2 ISO-25 70 0 "
       "41 2.5 0 ENDTAB 0 ENDSEC 0 SECTION 2 ENTITIES 0 ENDSEC 0 EOF");
   ReadResult result = ReadDxf(text);
@@ -85,6 +86,21 @@ TEST(ForeignFile, TableRecordsNotModelledAreWrittenBack) {
   EXPECT_NE(saved.find("DIMSTYLE\r\n105\r\n2A\r\n330\r\nA\r\n"), std::string::npos);
   EXPECT_NE(saved.find("ISO-25\r\n 70\r\n0\r\n 41\r\n2.5\r\n"), std::string::npos);
   EXPECT_EQ(WriteDxf(*ReadDxf(saved).document), saved);
+}
+
+TEST(ForeignFile, PolylinesSeenFromBelowArePlacedInWorldCoordinates) {
+  ReadResult result =
+      ReadDxf(Dxf("0 SECTION 2 ENTITIES 0 POLYLINE 8 0 66 1 10 0 20 0 30 5 70 0 210 0 220 0 230 -1 "
+                  "0 VERTEX 8 0 10 1 20 2 30 0 42 0.5 0 VERTEX 8 0 10 3 20 4 30 0 0 SEQEND 8 0 "
+                  "0 LWPOLYLINE 8 0 90 2 70 0 38 2 10 1 20 2 42 0.5 10 3 20 4 210 0 220 0 230 -1 "
+                  "0 ENDSEC 0 EOF"));
+  auto& heavy = static_cast<cad::Polyline&>(result.document->ModelSpace().Item(0));
+  EXPECT_EQ(heavy.Vertices()[0].point, (Point3{-1, 2, -5}));
+  EXPECT_EQ(heavy.Vertices()[1].point, (Point3{-3, 4, -5}));
+  EXPECT_EQ(heavy.Vertices()[0].bulge, -0.5);
+  auto& light = static_cast<cad::LwPolyline&>(result.document->ModelSpace().Item(1));
+  EXPECT_EQ(light.Coordinate(1), (Point3{-3, 4, -2}));
+  EXPECT_EQ(light.Vertices()[0].bulge, -0.5);
 }
 
 TEST(ForeignFile, LaterVersionsAreReadAsUtf8) {

@@ -36,9 +36,7 @@ std::string EzdxfView(const std::string& path) {
   return output;
 }
 
-std::string TempPath(const std::string& name) {
-  return testing::UniqueTempPath(name).string();
-}
+std::string TempPath(const std::string& name) { return testing::UniqueTempPath(name).string(); }
 
 // Our records in the form check_with_ezdxf.py prints them.
 std::string ExpectedXData(cad::Document& doc) {

@@ -114,5 +114,57 @@ TEST(RoundTrip, RegionComesBackAsRegion) {
   EXPECT_EQ(back.Area(), region.Area());
 }
 
+TEST(RoundTrip, TextsKeepEveryCharacter) {
+  cad::Document doc("texts.dxf");
+  const std::vector<std::string> texts = {"tab\there",
+                                          "two\r\nlines",
+                                          "caret ^ and ^J",
+                                          "\\U+0041 is not A",
+                                          "\\M+182A0 neither",
+                                          "NUL\x01",
+                                          "  both ends  ",
+                                          "",
+                                          "\u00B0 \u00F8 \u20AC \u0416 \U0001F600"};
+  std::vector<std::int16_t> codes = {1001};
+  std::vector<cad::Value> values = {cad::Value("TEXTS")};
+  for (const std::string& text : texts) {
+    codes.push_back(1000);
+    values.emplace_back(text);
+  }
+  cad::Line& line = doc.ModelSpace().AddLine({0, 0, 0}, {1, 1, 1});
+  line.SetXData(codes, values);
+  doc.ModelSpace().AddText(texts[3], {0, 0, 0}, 1);
+  const std::string text = WriteDxf(doc);
+  auto back = ReadDxf(text).document;
+  EXPECT_EQ(back->ModelSpace().Item(0).GetXData("TEXTS"), line.GetXData("TEXTS"));
+  EXPECT_EQ(static_cast<cad::Text&>(back->ModelSpace().Item(1)).TextString(), texts[3]);
+  EXPECT_EQ(WriteDxf(*back), text);
+}
+
+TEST(RoundTrip, NewHandlesAfterALoadContinueFromTheFile) {
+  auto doc = testing::MakeSampleDrawing();
+  const std::string text = WriteDxf(*doc);
+  const cad::HandleId seed = doc->HandleSeed();
+  auto back = ReadDxf(text).document;
+  EXPECT_EQ(back->HandleSeed(), seed);
+  cad::Line& added = back->ModelSpace().AddLine({0, 0, 0}, {1, 0, 0});
+  EXPECT_EQ(added.Handle(), seed);
+  EXPECT_EQ(back->ObjectFromHandle(ModelItem(*doc, 0).Handle())->Kind(), cad::ObjectKind::Entity);
+}
+
+TEST(RoundTrip, KeepsViewLimitsAndActiveSettings) {
+  auto doc = testing::MakeSampleDrawing();
+  doc->SetModelView({{512000, 4123000, 0}, 800, 400, 0});
+  doc->SetLimits(cad::Box2::Of({-10, -20, 0}, {1000, 500, 0}));
+  doc->SetActiveTextStyle(doc->TextStyles().Item("ROMANS"));
+  auto back = ReadDxf(WriteDxf(*doc)).document;
+  EXPECT_EQ(back->ModelView().center, (Point3{512000, 4123000, 0}));
+  EXPECT_EQ(back->ModelView().height, 400);
+  EXPECT_EQ(back->ModelView().width, 800);
+  EXPECT_EQ(back->Limits(), doc->Limits());
+  EXPECT_EQ(back->ActiveTextStyle().Name(), "ROMANS");
+  EXPECT_EQ(back->ActiveLayer().Name(), "sewer");
+}
+
 }  // namespace
 }  // namespace duvra::dxf

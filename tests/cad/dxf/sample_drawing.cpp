@@ -1,7 +1,6 @@
 #include "sample_drawing.h"
 
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <numbers>
@@ -37,7 +36,8 @@ void AddSewerRecords(cad::Line& line, int number) {
 
 std::filesystem::path UniqueTempPath(const std::string& name) {
   const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-  const std::string owner = test ? std::string(test->test_suite_name()) + "_" + test->name() : "dxf";
+  const std::string owner =
+      test ? std::string(test->test_suite_name()) + "_" + test->name() : "dxf";
   std::string unique = "duvra_dxf_" + std::to_string(::getpid()) + "_" + owner + "_" + name;
   for (char& c : unique)
     if (c == '/') c = '_';
