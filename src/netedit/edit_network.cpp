@@ -194,6 +194,7 @@ Outcome EditRun::CheckIntersections() {
   Status("Check Sewer Intersection ");
   const cad::Filter candidates = acad::TypeOnLayer("LINE", support::UpperText(sewerLayer_));
   const auto n = static_cast<std::int64_t>(lineSet_.size());
+  ScratchSet scratch(document_, "TEST_SS3");
   for (std::int64_t i = 1; i <= n; ++i) {
     if (acad::CancelKeyPressed(ui_)) {
       acad::ShowCancelled(ui_);
@@ -203,11 +204,10 @@ Outcome EditRun::CheckIntersections() {
     cad::Line& line = *lineSet_[static_cast<std::size_t>(i - 1)];
     std::vector<cad::Line*> found;
     if (!failures_.Run([&] {
-          cad::SelectionSet& set = acad::AddSelectionSet(document_, "TEST_SS3");
+          cad::SelectionSet& set = scratch.Fresh();
           set.SelectByPolygon(cad::SelectMode::kFence, {line.StartPoint(), line.EndPoint()},
                               candidates);
           found = LinesOf(set);
-          set.Delete();
         })) {
       return Outcome::Stopped;
     }

@@ -159,18 +159,18 @@ Outcome DefineNet(acad::AcadContext& context, const std::string& sewerLayer, Net
 
   cad::Document& document = *context.session.acadDoc;
   const cad::Filter filter = acad::TypeOnLayer("LINE", sewerLayer);
+  ScratchSet scratch(document, kNodeSetName);
   // The queue grows while it is walked; every line enters it once, so the walk ends.
   for (std::size_t k = 1; k < run.netQueue.size(); ++k) {
     std::vector<cad::Line*> candidates;
     const bool selected = failures.Run([&] {
       candidates.clear();
       const cad::Point3 node = run.lines[static_cast<std::size_t>(run.netQueue[k])]->StartPoint();
-      cad::SelectionSet& set = acad::AddSelectionSet(document, kNodeSetName);
+      cad::SelectionSet& set = scratch.Fresh();
       set.Select(cad::SelectMode::kCrossing,
                  {node.x - kNodeHalfWindow, node.y - kNodeHalfWindow, node.z},
                  {node.x + kNodeHalfWindow, node.y + kNodeHalfWindow, node.z}, filter);
       for (cad::Entity* entity : set) candidates.push_back(static_cast<cad::Line*>(entity));
-      set.Delete();
     });
     if (!selected) return Outcome::Stopped;
     NodeVisit visit(context, run, static_cast<std::int32_t>(k));

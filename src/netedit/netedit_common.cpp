@@ -54,6 +54,24 @@ FailurePath::Next FailurePath::Handle(const std::exception& failure, int attempt
   return Next::End;
 }
 
+ScratchSet::~ScratchSet() {
+  if (set_ == nullptr || set_->IsDeleted() || document_.IsClosed()) return;
+  try {
+    set_->Delete();
+  } catch (const cad::Error&) {
+    // the drawing went away with it
+  }
+}
+
+cad::SelectionSet& ScratchSet::Fresh() {
+  if (set_ == nullptr || set_->IsDeleted()) {
+    set_ = &acad::AddSelectionSet(document_, name_);
+  } else {
+    set_->Clear();
+  }
+  return *set_;
+}
+
 bool RequireDrawing(acad::AcadContext& context) {
   const cad::Document* document = context.session.acadDoc;
   if (document != nullptr && !document->IsClosed() && context.session.modelSpace != nullptr) {

@@ -62,6 +62,25 @@ class FailurePath {
   acad::AcadContext& context_;
 };
 
+// A named selection set filled once per item: made once, emptied before each use and removed at
+// the end, which leaves the drawing as making and deleting it per item would, without leaving a
+// deleted set behind per item.
+class ScratchSet {
+ public:
+  ScratchSet(cad::Document& document, std::string_view name) : document_(document), name_(name) {}
+  ~ScratchSet();
+  ScratchSet(const ScratchSet&) = delete;
+  ScratchSet& operator=(const ScratchSet&) = delete;
+
+  // The set, empty (made again when something removed it).
+  cad::SelectionSet& Fresh();
+
+ private:
+  cad::Document& document_;
+  std::string name_;
+  cad::SelectionSet* set_ = nullptr;
+};
+
 // True when the session has an open drawing to work on; otherwise says so.
 bool RequireDrawing(acad::AcadContext& context);
 
