@@ -1,0 +1,770 @@
+#include "site/catchment_zones.h"
+
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "acad/drawing_helpers.h"
+#include "acad/log_text.h"
+#include "acad/records.h"
+#include "cad/document.h"
+#include "cad/error.h"
+#include "cad/region_builder.h"
+#include "site/zone_outline.h"
+#include "support/fixed_text.h"
+#include "support/numbers.h"
+
+namespace duvra::site {
+
+namespace {
+
+using namespace region;
+
+// Work layers of the command.
+constexpr std::string_view kRegionLayer = "REGION";
+constexpr std::string_view kTempLayer = "TEMP";
+constexpr std::string_view kDuplicateLayer = "temp";
+constexpr std::string_view kSubAreaRegions = "T-REGION";
+constexpr std::string_view kAreaRegions = "A-REGION";
+constexpr std::string_view kAreaOutlines = "AREA-PLine";
+constexpr std::string_view kDensityOutlines = "Den-Pline";
+constexpr std::string_view kLeaders = "DEN-TXT";
+constexpr std::string_view kErrorLayer = "ERROR";
+constexpr std::string_view kAreaBlocks = "AREA-BLOCK";
+
+// Selection sets, by the names other commands know them under.
+constexpr std::string_view kWorkSet = "TEST_SSET2";
+constexpr std::string_view kZoneTexts = "reg_sset4";
+constexpr std::string_view kZoneBlocks = "blk_sset4";
+constexpr std::string_view kRegionSet = "TEST_SSET5";
+constexpr std::string_view kFenceSet = "TEST_SS3";
+
+// Boundary join check: same line within 0.1, joined end within 0.5 (x and y apart, strict).
+constexpr double kSameLine = 0.1;
+constexpr double kJoined = 0.5;
+// Half side of the window that finds a marker's line.
+constexpr double kMarkerWindow = 0.5;
+
+// Colours the command uses as flags and marks.
+constexpr int kZoneHasPipe = 50;
+constexpr int kCountedMarker = 130;
+
+struct Cancelled {};
+
+bool Near(const cad::Point3& a, const cad::Point3& b, double within) {
+  return std::abs(a.x - b.x) < within && std::abs(a.y - b.y) < within;
+}
+
+std::string Upper(std::string_view text) { return support::UpperText(text); }
+
+std::string Tag(const cad::Attribute& attribute) {
+  return Upper(support::TrimText(attribute.TagString()));
+}
+
+// Numbers written into attributes: plain decimal text.
+std::string PlainNumber(double value) {
+  return support::NumberText(value, support::NumberTextStyle{.leadingZero = true});
+}
+
+std::string Text(std::int64_t value) { return std::to_string(value); }
+
+double RoundToTwoDecimals(double value) { return support::RoundToHundredths(value); }
+
+// The values one zone of pass 2 reads from its texts, per stage.
+struct StageDensity {
+  double value = 0.0;
+  int kind = 0;  // 0 none, 1 density, 2 population
+  bool sawDensity = false, sawPopulation = false;
+};
+
+// What one area zone shares among its lines.
+struct ZoneTotals {
+  double area1 = 0.0, densityArea1 = 0.0, area2 = 0.0, densityArea2 = 0.0;
+  double density1 = 0.0, density2 = 0.0;  // area-weighted means
+  std::int32_t pipeLength = 0;             // sum of the markers' rounded lengths
+};
+
+class RegionCommand {
+ public:
+  RegionCommand(acad::AcadContext& context, const std::string& sewerLayer)
+      : context_(context),
+        ui_(context.ui),
+        session_(context.session),
+        doc_(*context.session.acadDoc),
+        model_(doc_.ModelSpace()),
+        sewerLayer_(sewerLayer) {}
+
+  Outcome Run();
+
+ private:
+  // --- Start and passes
+  void Start();
+  void ClearEarlierResults();
+  void AddLayers();
+  void SwitchLayersOn();
+  void DefineAreaBlock();
+  bool RunPass(int pass);
+  bool MakePipeMarkers();
+  void ResetLineValues();
+  cad::SelectionSet& SelectBoundaryLines(int pass);
+  void EraseRegions();
+  void CheckMarkerCrossings(const std::vector<cad::Line*>& boundary);
+  void CheckBoundaryJoins(const std::vector<cad::Line*>& boundary);
+  void EndPass();
+
+  // --- Regions and zones
+  void BuildZones(int pass, const std::vector<cad::Line*>& boundary);
+  ZoneOutline OutlineOf(cad::Region& region);
+  void ZoneStep(int pass, int zoneIndex, cad::Region& region, const ZoneOutline& outline);
+  void DrawOutline(int pass, const ZoneOutline& outline);
+  bool DensityZoneWork(int zoneIndex, std::int32_t zoneArea, const cad::SelectionSet& texts,
+                       const cad::SelectionSet& blocks);
+  bool AreaZoneWork(int zoneIndex, cad::Region& region, const cad::SelectionSet& texts,
+                    const cad::SelectionSet& blocks);
+  void AssignMarkerLine(int zoneIndex, const cad::Text& marker, const cad::XData& markerRecord,
+                        const ZoneTotals& totals);
+  void WarnAboutKinds(int zoneIndex, int stage, const StageDensity& density,
+                      std::int16_t populationType);
+
+  // --- Small services
+  void Poll() {
+    if (acad::CancelKeyPressed(ui_)) throw Cancelled{};
+  }
+  void Progress(std::int64_t done, std::int64_t total) {
+    const int percent = total > 0 ? static_cast<int>(100 * done / total) : 0;
+    if (percent == shownPercent_) return;
+    shownPercent_ = percent;
+    acad::ShowProgress(ui_, percent);
+  }
+  void ProgressZero() {
+    shownPercent_ = 0;
+    acad::ShowProgress(ui_, 0);
+  }
+  void Status(std::string_view text) { ui_.status().setStatus(text); }
+  void Log(std::string_view text) { acad::LogText(ui_, text); }
+  void Mark(const std::optional<cad::Point3>& at, int number, std::string_view message) {
+    acad::MarkError(session_, ui_, at, number, message);
+  }
+  bool IsPipeMarker(const cad::Entity& entity) const {
+    return entity.ObjectName() == "AcDbText" && Upper(entity.Layer()) == Upper(sewerLayer_);
+  }
+
+  acad::AcadContext& context_;
+  ui::Service& ui_;
+  acad::DrawingSession& session_;
+  cad::Document& doc_;
+  cad::Block& model_;
+  std::string sewerLayer_;
+  std::vector<cad::Line*> sewerLines_;
+  int shownPercent_ = -1;
+};
+
+Outcome RegionCommand::Run() {
+  try {
+    Start();
+    for (int pass = 1; pass <= 3; ++pass)
+      if (!RunPass(pass)) return Outcome::Stopped;
+    Log("Region...");
+    return Outcome::Done;
+  } catch (const Cancelled&) {
+    acad::ShowCancelled(ui_);
+    return Outcome::Cancelled;
+  } catch (const std::exception& failure) {
+    ui_.message(acad::FailureText(failure), ui::Buttons::ok);
+    return Outcome::Stopped;
+  }
+}
+
+void RegionCommand::Start() {
+  acad::AcquireKeyboard(ui_);
+  doc_.Activate();
+  Log("Active Document =" + doc_.Name());
+  doc_.ZoomExtents();
+  acad::EraseErrorMarks(session_, ui_, context_.panel.excelMode != 0);
+  ClearEarlierResults();
+  AddLayers();
+  SwitchLayersOn();
+  // Defined before any work, so that a drawing without it does not stop the first run midway.
+  DefineAreaBlock();
+}
+
+void RegionCommand::ClearEarlierResults() {
+  cad::SelectionSet& set = acad::AddSelectionSet(doc_, kWorkSet);
+  for (std::string_view layer : {kAreaOutlines, kSubAreaRegions, kTempLayer, kAreaRegions,
+                                 kErrorLayer, kTempLayer, kLeaders, kDensityOutlines, kAreaBlocks})
+    set.SelectAll(cad::Filter{{8, std::string(layer)}});
+  set.SelectAll(cad::Filter{{0, "INSERT"}, {2, std::string(kAreaBlock)}});
+  ProgressZero();
+  Log("Region\r\nSet Area And Population to sewer");
+  ui_.progress().setProgressText("");
+  Status("Clear Region Layers");
+  const std::int64_t count = static_cast<std::int64_t>(set.Count());
+  std::int64_t erased = 0;
+  for (std::int64_t k = 0; k < count; ++k) {
+    Poll();
+    Progress(k, count);
+    cad::Entity& entity = set.Item(static_cast<std::size_t>(k));
+    if (entity.IsErased()) continue;
+    entity.Erase();
+    ++erased;
+  }
+  set.Delete();
+  Log(Text(erased) + " entities of an earlier Region erased");
+}
+
+void RegionCommand::AddLayers() {
+  struct LayerColour {
+    std::string_view name;
+    int colour;  // 0: left as it is
+  };
+  constexpr std::array kLayers = {
+      LayerColour{kRegionLayer, 0},     LayerColour{kTempLayer, 0},
+      LayerColour{kSubAreaRegions, 0},  LayerColour{kAreaOutlines, 60},
+      LayerColour{kAreaRegions, 0},     LayerColour{kLeaders, 0},
+      LayerColour{kErrorLayer, 0},      LayerColour{kDensityOutlines, 5},
+      LayerColour{"density", 0},        LayerColour{kAreaDensityLayer, 0},
+      LayerColour{kAreaBlocks, 4}};
+  for (const LayerColour& entry : kLayers) {
+    cad::Layer& layer = doc_.Layers().Add(entry.name);
+    if (entry.colour != 0) layer.SetColor(entry.colour);
+  }
+}
+
+void RegionCommand::SwitchLayersOn() {
+  constexpr std::array kShown = {kAreaOutlines, kLeaders, kDensityOutlines, kAreaLayer,
+                                 std::string_view("SEWER"), kDensityLayer, kAreaDensityLayer};
+  for (cad::Layer& layer : doc_.Layers()) {
+    const std::string name = Upper(layer.Name());
+    for (std::string_view shown : kShown)
+      if (name == Upper(shown)) layer.SetLayerOn(true);
+  }
+}
+
+void RegionCommand::DefineAreaBlock() {
+  if (doc_.Blocks().Contains(kAreaBlock)) return;
+  doc_.Layers().Add(kAreaBlocks);
+  cad::Block& block = doc_.Blocks().Add({0.1, 0.0, 0.0}, kAreaBlock);
+  cad::Circle& circle = block.AddCircle({0.1, 0.0, 0.0}, 0.3);
+  circle.SetLayer(kAreaBlocks);
+  circle.SetColor(cad::kColorByBlock);
+  struct Definition {
+    std::string_view tag, prompt;
+    double y;
+  };
+  constexpr std::array kDefinitions = {
+      Definition{"Zone", "Zone#", 0.3},       Definition{"Area1", "Area1", 0.2},
+      Definition{"Area2", "Area2", 0.1},      Definition{"Den1S", "Den1-sub", 0.0},
+      Definition{"Den2S", "Den2-sub", -0.1},  Definition{"Den1", "Den1", -0.2},
+      Definition{"Den2", "Den2", -0.3}};
+  for (const Definition& d : kDefinitions) {
+    cad::AttributeDefinition& attribute =
+        block.AddAttribute(0.1, cad::AttributeMode::kNormal, d.prompt, {0.0, d.y, 0.0}, d.tag, "");
+    attribute.SetLayer(kAreaBlocks);
+    attribute.SetColor(cad::kColorByBlock);
+  }
+}
+
+// --- One pass ------------------------------------------------------------------------------------
+
+bool RegionCommand::RunPass(int pass) {
+  if (pass == 1 && !MakePipeMarkers()) return false;
+  // Lines that no area zone reaches must not keep the values of an earlier run.
+  if (pass == 3) ResetLineValues();
+  ui_.progress().setProgressText("");
+  cad::SelectionSet& boundarySet = SelectBoundaryLines(pass);
+  std::vector<cad::Line*> boundary;
+  for (cad::Entity* entity : boundarySet)
+    if (entity->Type() == cad::EntityType::Line) boundary.push_back(static_cast<cad::Line*>(entity));
+  Poll();
+  EraseRegions();
+  if (pass == 3) CheckMarkerCrossings(boundary);
+  doc_.ZoomExtents();
+  if (pass == 1) CheckBoundaryJoins(boundary);
+  if (boundary.size() >= 2) BuildZones(pass, boundary);
+  EndPass();
+  return true;
+}
+
+bool RegionCommand::MakePipeMarkers() {
+  Status("Set Pipe No.");
+  Log("Set Pipe Number ");
+  cad::SelectionSet& old = acad::AddSelectionSet(doc_, kZoneTexts);
+  old.SelectAll(acad::TypeOnLayer("TEXT", sewerLayer_));
+  ProgressZero();
+  std::int64_t erased = 0;
+  for (cad::Entity* text : old) {
+    if (!text->IsErased()) {
+      text->Erase();
+      ++erased;
+    }
+    Poll();
+  }
+  old.Delete();
+  if (erased > 0) Log(Text(erased) + " texts of the sewer layer erased");
+
+  cad::SelectionSet* lines = acad::SelectSewerLines(session_, ui_, sewerLayer_);
+  if (lines == nullptr) return false;
+  sewerLines_.clear();
+  const auto count = static_cast<std::int64_t>(lines->Count());
+  std::int64_t c = 0;
+  for (cad::Entity* entity : *lines) {
+    ++c;
+    Progress(c, count);
+    auto& line = static_cast<cad::Line&>(*entity);
+    sewerLines_.push_back(&line);
+    const cad::Point3 s = line.StartPoint(), e = line.EndPoint();
+    const cad::Point3 mid{(s.x + e.x) / 2, (s.y + e.y) / 2, (s.z + e.z) / 2};
+    const cad::XData maa = line.GetXData(acad::names::kMaa);
+    Poll();
+    if (!maa.Present()) {
+      ui_.message(kEditError, ui::Buttons::ok);
+      return false;
+    }
+    cad::Text& marker = model_.AddText(maa.Text(1), mid, kMarkerHeight);
+    marker.SetLayer(sewerLayer_);
+    cad::XData record;
+    record.Append(cad::xdata::kAppName, std::string(kMarkerRecord));
+    record.Append(cad::xdata::kReal, maa.Number(1));
+    record.Append(cad::xdata::kReal, support::RoundHalfEven(line.Length()));
+    for (int k = 0; k < 3; ++k) record.Append(cad::xdata::kReal, 0.0);
+    marker.SetXData(record);
+  }
+  return true;
+}
+
+void RegionCommand::ResetLineValues() {
+  for (cad::Line* line : sewerLines_) {
+    if (line->IsErased()) continue;
+    cad::XData sewer = line->GetXData(acad::names::kSewer);
+    if (sewer.Size() < 8) continue;
+    for (std::size_t k = 4; k <= 7; ++k) sewer.values[k] = 0.0;
+    line->SetXData(sewer);
+  }
+}
+
+cad::SelectionSet& RegionCommand::SelectBoundaryLines(int pass) {
+  cad::SelectionSet& set = acad::AddSelectionSet(doc_, kWorkSet);
+  if (pass == 1 || pass == 3) set.SelectAll(acad::TypeOnLayer("LINE", kAreaLayer));
+  if (pass == 1 || pass == 2) set.SelectAll(acad::TypeOnLayer("LINE", kDensityLayer));
+  set.SelectAll(acad::TypeOnLayer("LINE", kAreaDensityLayer));
+  return set;
+}
+
+void RegionCommand::EraseRegions() {
+  cad::SelectionSet& regions = acad::AddSelectionSet(doc_, kRegionSet);
+  regions.SelectAll(cad::Filter{{0, "REGION"}});
+  for (cad::Entity* region : regions) {
+    Poll();
+    if (!region->IsErased()) region->Erase();
+  }
+}
+
+void RegionCommand::CheckMarkerCrossings(const std::vector<cad::Line*>& boundary) {
+  ProgressZero();
+  Log("Check Area & Pop Line");
+  Status("Check Area&Pop Line");
+  const cad::Filter markers = acad::TypeOnLayer("TEXT", sewerLayer_);
+  const auto count = static_cast<std::int64_t>(boundary.size());
+  for (std::int64_t k = 1; k <= count; ++k) {
+    const cad::Line& line = *boundary[static_cast<std::size_t>(k - 1)];
+    Poll();
+    Progress(k, count);
+    cad::SelectionSet& crossed = acad::AddSelectionSet(doc_, kFenceSet);
+    crossed.SelectByPolygon(cad::SelectMode::kFence, {line.StartPoint(), line.EndPoint()}, markers);
+    for (cad::Entity* text : crossed) {
+      Poll();
+      Mark(static_cast<cad::Text&>(*text).InsertionPoint(), 10, kMarkerCrossing);
+      break;
+    }
+    crossed.Delete();
+  }
+}
+
+// Snaps the ends of boundary lines that nearly meet, moves duplicates aside, and marks
+// crossings (13) and line ends that no other boundary line reaches (12).
+void RegionCommand::CheckBoundaryJoins(const std::vector<cad::Line*>& boundary) {
+  ProgressZero();
+  Log("Check Area & Density Line");
+  Status("Check Area & Density Line");
+  const auto count = static_cast<std::int64_t>(boundary.size());
+  for (std::int64_t k = 1; k <= count; ++k) {
+    cad::Line& line = *boundary[static_cast<std::size_t>(k - 1)];
+    Poll();
+    Progress(k, count);
+    const cad::Point3 s = line.StartPoint(), e = line.EndPoint();
+    doc_.ZoomWindow(s, e);
+    doc_.ZoomScaled(0.5, 1);
+    cad::SelectionSet& candidates = acad::AddSelectionSet(doc_, kFenceSet);
+    for (std::string_view layer : {std::string_view("AREA-DENSITY"), std::string_view("area"),
+                                   std::string_view("Density")})
+      candidates.SelectByPolygon(cad::SelectMode::kFence, {s, e},
+                                 acad::TypeOnLayer("line", layer));
+    bool startJoined = false, endJoined = false, coincidentSeen = false;
+    for (cad::Entity* entity : candidates) {
+      Poll();
+      auto& other = static_cast<cad::Line&>(*entity);
+      const cad::Point3 p = other.StartPoint(), q = other.EndPoint();
+      if ((Near(p, s, kSameLine) && Near(q, e, kSameLine)) ||
+          (Near(p, e, kSameLine) && Near(q, s, kSameLine))) {
+        // The line itself and its copies join nothing; later copies go aside.
+        if (coincidentSeen) other.SetLayer(kDuplicateLayer);
+        coincidentSeen = true;
+      } else if (Near(p, s, kJoined)) {
+        other.SetStartPoint(s);
+        startJoined = true;
+      } else if (Near(q, s, kJoined)) {
+        other.SetEndPoint(s);
+        startJoined = true;
+      } else if (Near(p, e, kJoined)) {
+        other.SetStartPoint(e);
+        endJoined = true;
+      } else if (Near(q, e, kJoined)) {
+        other.SetEndPoint(e);
+        endJoined = true;
+      } else {
+        const std::vector<cad::Point3> crossing = line.IntersectWith(other, 0);
+        Mark(crossing.size() == 1 ? std::optional(crossing[0]) : std::nullopt, 13,
+             kBoundaryCrossing);
+      }
+    }
+    // A copy moved aside is the open line's twin, not a line of its own.
+    const bool movedAside = Upper(line.Layer()) == Upper(kDuplicateLayer);
+    if (!movedAside && line.Length() > kSameLine && (!startJoined || !endJoined))
+      Mark(s, 12, kOpenBoundary);
+    candidates.Delete();
+  }
+}
+
+void RegionCommand::EndPass() {
+  cad::SelectionSet& work = acad::AddSelectionSet(doc_, kWorkSet);
+  for (std::string_view layer : {kTempLayer, kAreaRegions, kSubAreaRegions})
+    work.SelectAll(cad::Filter{{8, std::string(layer)}});
+  const auto count = static_cast<std::int64_t>(work.Count());
+  std::int64_t k = 0;
+  for (cad::Entity* entity : work) {
+    ++k;
+    if (!entity->IsErased()) entity->Erase();
+    Poll();
+    Progress(k, count);
+  }
+  ProgressZero();
+  ui_.progress().setProgressText("");
+  Status("");
+  Poll();
+}
+
+// --- Regions and zones ---------------------------------------------------------------------------
+
+void RegionCommand::BuildZones(int pass, const std::vector<cad::Line*>& boundary) {
+  doc_.ZoomExtents();
+  std::vector<cad::Entity*> curves;
+  const auto count = static_cast<std::int64_t>(boundary.size());
+  for (std::int64_t k = 0; k < count; ++k) {
+    cad::Line& line = *boundary[static_cast<std::size_t>(k)];
+    Progress(k, count);
+    Poll();
+    cad::Point3 s = line.StartPoint(), e = line.EndPoint();
+    if (s.z != 0.0) line.SetStartPoint({s.x, s.y, 0.0});
+    if (e.z != 0.0) line.SetEndPoint({e.x, e.y, 0.0});
+    curves.push_back(&line);
+  }
+  doc_.ZoomExtents();
+  const std::vector<cad::Region*> regions = cad::AddRegion(model_, curves);
+  const std::string passText = "Analiz Regions dataPass " + Text(pass);
+  Log(passText + "\r\n" + Text(static_cast<std::int64_t>(regions.size())) + " Regions");
+  int outer = -1;
+  double largest = 0.0;
+  for (std::size_t i = 0; i < regions.size(); ++i) {
+    regions[i]->SetLayer(pass == 3 ? kAreaRegions : kSubAreaRegions);
+    if (regions[i]->Area() > largest) {
+      largest = regions[i]->Area();
+      outer = static_cast<int>(i);
+    }
+  }
+  if (regions.size() == 1) outer = -1;
+
+  ProgressZero();
+  Status(passText);
+  const auto total = static_cast<std::int64_t>(regions.size());
+  for (int zone = 0; zone < static_cast<int>(total); ++zone) {
+    Poll();
+    Progress(zone, total);
+    Status(Text(zone + 1) + " from " + Text(total));
+    if (zone != outer) {
+      cad::Region& region = *regions[static_cast<std::size_t>(zone)];
+      const ZoneOutline outline = OutlineOf(region);
+      ZoneStep(pass, zone, region, outline);
+    }
+    Poll();
+  }
+}
+
+ZoneOutline RegionCommand::OutlineOf(cad::Region& region) {
+  std::vector<OutlineSegment> segments;
+  for (cad::Line* segment : cad::ExplodeRegion(region)) {
+    Poll();
+    // Every segment is visited by the walk's last turn; they go with the pass's work.
+    segment->SetLayer(kTempLayer);
+    segments.push_back({segment->StartPoint(), segment->EndPoint()});
+  }
+  ZoneOutline outline = WalkOutline(segments);
+  if (!outline.bounds.IsEmpty()) {
+    doc_.ZoomWindow({outline.bounds.maxX, outline.bounds.maxY, 0.0},
+                    {outline.bounds.minX, outline.bounds.minY, 0.0});
+    doc_.ZoomScaled(0.9, 1);
+  }
+  return outline;
+}
+
+void RegionCommand::ZoneStep(int pass, int zoneIndex, cad::Region& region,
+                             const ZoneOutline& outline) {
+  const std::vector<cad::Point3> polygon = outline.Points();
+  cad::SelectionSet& texts = acad::AddSelectionSet(doc_, kZoneTexts);
+  texts.SelectByPolygon(cad::SelectMode::kWindowPolygon, polygon,
+                        acad::TypeOnLayer("TEXT", sewerLayer_));
+  texts.SelectByPolygon(cad::SelectMode::kWindowPolygon, polygon,
+                        acad::TypeOnLayer("TEXT", "Density"));
+  cad::SelectionSet* blocks = nullptr;
+  if (pass >= 2) {
+    blocks = &acad::AddSelectionSet(doc_, kZoneBlocks);
+    blocks->SelectByPolygon(cad::SelectMode::kWindowPolygon, polygon,
+                            cad::Filter{{0, "INSERT"}, {2, std::string(kAreaBlock)}});
+    DrawOutline(pass, outline);
+  }
+  const std::int32_t zoneArea = support::ClampToInt32(region.Area());
+  bool markNoDensity = false, markNoPipe = false;
+  if (pass == 3) markNoPipe = !AreaZoneWork(zoneIndex, region, texts, *blocks);
+  if (pass == 2) markNoDensity = !DensityZoneWork(zoneIndex, zoneArea, texts, *blocks);
+  texts.Delete();
+
+  // The label stands a quarter of the way from the leftmost corner towards the middle of it
+  // and its two neighbours.
+  const PlanVertex left = outline.leftmost;
+  const PlanVertex next = outline.leftmostNext.value_or(left);
+  const PlanVertex prev = outline.leftmostPrev.value_or(left);
+  cad::Point3 label{(left.x + next.x + prev.x) / 3 + 0.1, (left.y + next.y + prev.y) / 3 + 0.1,
+                    0.0};
+  for (int i = 0; i < 2; ++i) label = {(label.x + left.x) / 2, (label.y + left.y) / 2, 0.0};
+  cad::Line& leader = model_.AddLine({left.x, left.y, 0.0}, label);
+  leader.SetLayer(kLeaders);
+
+  if (pass == 1) {
+    cad::Insert& block = model_.InsertBlock(label, "AREABLOCK", 1.0, 1.0, 1.0, 0.0);
+    Poll();
+    for (cad::Attribute* attribute : block.GetAttributes()) {
+      const std::string tag = Tag(*attribute);
+      if (tag == kTagArea1 || tag == kTagArea2) attribute->SetTextString(Text(zoneArea));
+    }
+  }
+  if (markNoPipe) Mark(label, 11, kNoPipeInZone);
+  if (markNoDensity) Mark(label, 23, kNoDensity);
+}
+
+void RegionCommand::DrawOutline(int pass, const ZoneOutline& outline) {
+  cad::Polyline& polyline = model_.AddPolyline(outline.vertices);
+  const double width = pass == 2 ? 1.2 : 0.3;
+  for (std::size_t k = 0; k < polyline.NumberOfVertices(); ++k) polyline.SetWidth(k, width, width);
+  polyline.SetLayer(pass == 2 ? "DEN-Pline" : "AREA-Pline");
+  polyline.SetColor(cad::kColorByLayer);
+}
+
+// Reads the zone's density and population texts into the densities of its Areablocks; false
+// when a stage has no text.
+bool RegionCommand::DensityZoneWork(int zoneIndex, std::int32_t zoneArea,
+                                    const cad::SelectionSet& texts,
+                                    const cad::SelectionSet& blocks) {
+  std::array<StageDensity, 2> stages;
+  const auto count = static_cast<std::int64_t>(texts.Count());
+  std::int64_t k = 0;
+  for (cad::Entity* entity : texts) {
+    Progress(++k, count);
+    Poll();
+    if (entity->ObjectName() != "AcDbText" || Upper(entity->Layer()) != kDensityLayer) continue;
+    const std::string& text = static_cast<cad::Text&>(*entity).TextString();
+    const std::string head = Upper(text.substr(0, 2));
+    const double value = text.size() >= 4 ? support::Val(std::string_view(text).substr(3)) : 0.0;
+    const bool density = head == "D1" || head == "D2";
+    const bool population = head == "P1" || head == "P2";
+    if (!density && !population) continue;
+    StageDensity& stage = stages[head[1] == '1' ? 0 : 1];
+    if (density) {
+      stage.value = value;
+      stage.kind = 1;
+      stage.sawDensity = true;
+    } else if (zoneArea == 0) {
+      Log("Zone DEN-" + Text(zoneIndex) + ": area 0, population text " + text + " not used");
+      stage.sawPopulation = true;
+    } else {
+      stage.value = value / zoneArea * 10000;
+      stage.kind = 2;
+      stage.sawPopulation = true;
+    }
+  }
+  WarnAboutKinds(zoneIndex, 1, stages[0], context_.criteria.population1Type);
+  WarnAboutKinds(zoneIndex, 2, stages[1], context_.criteria.population2Type);
+
+  for (cad::Entity* entity : blocks) {
+    auto& block = static_cast<cad::Insert&>(*entity);
+    for (cad::Attribute* attribute : block.GetAttributes()) {
+      const std::string tag = Tag(*attribute);
+      if (tag == kTagZone) attribute->SetTextString("DEN-" + Text(zoneIndex));
+      else if (tag == kTagDen1Sub) attribute->SetTextString(PlainNumber(RoundToTwoDecimals(stages[0].value)));
+      else if (tag == kTagDen2Sub) attribute->SetTextString(PlainNumber(RoundToTwoDecimals(stages[1].value)));
+    }
+    block.SetLayer(kLeaders);
+  }
+  for ([[maybe_unused]] cad::Entity* entity : texts) Poll();
+  return stages[0].kind != 0 && stages[1].kind != 0;
+}
+
+void RegionCommand::WarnAboutKinds(int zoneIndex, int stage, const StageDensity& density,
+                                   std::int16_t populationType) {
+  const std::string zone = "Zone DEN-" + Text(zoneIndex) + " stage " + Text(stage) + ": ";
+  if (density.sawDensity && density.sawPopulation) {
+    Log(zone + "density and population texts mixed");
+    return;
+  }
+  if (density.kind == 1 && populationType != 1)
+    Log(zone + "density text, but the project takes populations");
+  if (density.kind == 2 && populationType == 1)
+    Log(zone + "population text, but the project takes densities");
+}
+
+// Mean densities from the zone's Areablocks, pipe lengths from its markers, then each marker's
+// line gets its share; false when no pipe marker lies in the zone.
+bool RegionCommand::AreaZoneWork(int zoneIndex, cad::Region& region,
+                                 const cad::SelectionSet& texts, const cad::SelectionSet& blocks) {
+  ZoneTotals totals;
+  auto stampZone = [&](cad::Insert& block, cad::Attribute& attribute) {
+    attribute.SetTextString(Text(zoneIndex));
+    block.SetLayer(kAreaBlocks);
+    block.SetColor(cad::kColorByLayer);
+  };
+  for (cad::Entity* entity : blocks) {
+    auto& block = static_cast<cad::Insert&>(*entity);
+    double a1 = 0.0, a2 = 0.0, d1 = 0.0, d2 = 0.0;
+    for (cad::Attribute* attribute : block.GetAttributes()) {
+      const std::string tag = Tag(*attribute);
+      const double value = support::Val(attribute->TextString());
+      if (tag == kTagZone) stampZone(block, *attribute);
+      else if (tag == kTagArea1) a1 = value;
+      else if (tag == kTagArea2) a2 = value;
+      else if (tag == kTagDen1Sub) d1 = value;
+      else if (tag == kTagDen2Sub) d2 = value;
+    }
+    totals.area1 += a1;
+    totals.densityArea1 += d1 * a1;
+    totals.area2 += a2;
+    totals.densityArea2 += d2 * a2;
+  }
+  if (totals.area1 > 0) totals.density1 = totals.densityArea1 / totals.area1;
+  if (totals.area2 > 0) totals.density2 = totals.densityArea2 / totals.area2;
+  for (cad::Entity* entity : blocks) {
+    auto& block = static_cast<cad::Insert&>(*entity);
+    for (cad::Attribute* attribute : block.GetAttributes()) {
+      const std::string tag = Tag(*attribute);
+      if (tag == kTagZone) stampZone(block, *attribute);
+      else if (tag == kTagDen1) attribute->SetTextString(PlainNumber(RoundToTwoDecimals(totals.density1)));
+      else if (tag == kTagDen2) attribute->SetTextString(PlainNumber(RoundToTwoDecimals(totals.density2)));
+    }
+  }
+
+  bool pipeFound = false;
+  const auto count = static_cast<std::int64_t>(texts.Count());
+  std::int64_t k = 0;
+  for (cad::Entity* entity : texts) {
+    Progress(++k, count);
+    if (IsPipeMarker(*entity)) {
+      pipeFound = true;
+      region.SetColor(kZoneHasPipe);
+      const cad::XData record = entity->GetXData(kMarkerRecord);
+      if (record.Present()) {
+        totals.pipeLength += support::ClampToInt32(record.Number(2));
+        entity->SetColor(kCountedMarker);
+      }
+    }
+    Poll();
+  }
+  if (totals.pipeLength == 0 && pipeFound) {
+    Log("Zone " + Text(zoneIndex) + ": pipe length 0, areas not shared");
+    return pipeFound;
+  }
+  k = 0;
+  for (cad::Entity* entity : texts) {
+    ++k;
+    if (!IsPipeMarker(*entity)) continue;
+    const auto& marker = static_cast<const cad::Text&>(*entity);
+    const cad::XData record = marker.GetXData(kMarkerRecord);
+    Progress(k, count);
+    if (record.Present()) AssignMarkerLine(zoneIndex, marker, record, totals);
+  }
+  return pipeFound;
+}
+
+// The marker's own line (the one whose number the marker carries) in a small window around
+// it gets its share of the zone's areas and its densities or populations.
+void RegionCommand::AssignMarkerLine(int zoneIndex, const cad::Text& marker,
+                                     const cad::XData& markerRecord, const ZoneTotals& totals) {
+  const cad::Point3 p = marker.InsertionPoint();
+  cad::SelectionSet& window = acad::AddSelectionSet(doc_, kWorkSet);
+  window.Select(cad::SelectMode::kCrossing,
+                {p.x + kMarkerWindow, p.y + kMarkerWindow, p.z},
+                {p.x - kMarkerWindow, p.y - kMarkerWindow, p.z},
+                acad::TypeOnLayer("Line", sewerLayer_));
+  const double number = markerRecord.Number(1);
+  cad::Line* own = nullptr;
+  for (cad::Entity* entity : window) {
+    const cad::XData maa = entity->GetXData(acad::names::kMaa);
+    if (maa.Size() > 1 && maa.Number(1) == number) {
+      own = static_cast<cad::Line*>(entity);
+      break;
+    }
+  }
+  if (own == nullptr) {
+    model_.AddText("A=" + support::Str(markerRecord.Number(3) / 10000), p, 0.5);
+    window.Delete();
+    return;
+  }
+  cad::XData sewer = own->GetXData(acad::names::kSewer);
+  if (sewer.Present()) {
+    acad::RequireItems(sewer, 7, "SEWER");
+    for (std::size_t k = 4; k <= 7; ++k) sewer.values[k] = 0.0;
+    own->SetXData(sewer);
+  }
+  cad::XData maa = own->GetXData(acad::names::kMaa);
+  acad::RequireItems(maa, 10, "MAA");
+  maa.values[10] = std::to_string(zoneIndex);
+  own->SetXData(maa);
+  Poll();
+  if (!sewer.Present()) {
+    Mark(p, 50, kEditError);
+  } else {
+    const double length = own->Length();
+    const double area1 = length * (totals.area1 / totals.pipeLength) / 10000;
+    const double area2 = length * (totals.area2 / totals.pipeLength) / 10000;
+    // Items 6 and 7 hold what the project's population type says the design reads there.
+    const bool densities1 = context_.criteria.population1Type == 1;
+    const bool densities2 = context_.criteria.population2Type == 1;
+    sewer.values[4] = area1;
+    sewer.values[5] = area2;
+    sewer.values[6] = densities1 ? totals.density1 : area1 * totals.density1;
+    sewer.values[7] = densities2 ? totals.density2 : area2 * totals.density2;
+    own->SetXData(sewer);
+  }
+  window.Delete();
+}
+
+}  // namespace
+
+Outcome BuildCatchmentZones(acad::AcadContext& context, const std::string& sewerLayer) {
+  if (context.session.acadDoc == nullptr || context.session.acadDoc->IsClosed()) {
+    context.ui.message(kNeedDrawing, ui::Buttons::ok);
+    return Outcome::Stopped;
+  }
+  return RegionCommand(context, sewerLayer).Run();
+}
+
+}  // namespace duvra::site

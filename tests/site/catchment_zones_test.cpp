@@ -1,0 +1,244 @@
+#include "site/catchment_zones.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "cad/document.h"
+#include "site_test_bench.h"
+
+namespace duvra::site {
+namespace {
+
+using testing::Bench;
+using testing::Item;
+using testing::P;
+
+// Two area zones (split by the slanted divider), two density zones (the upper left sub-area
+// and the L-shaped rest), three sub-areas and four pipes.
+//
+//   (0,100)------------(90,100)----------------(180,100)
+//     |   C: D1=200,D2=300  |  (AREA-DENSITY)       |
+//   (0,50)--DENSITY------(95,50)     R              |
+//     |   A                 | (AREA)                |
+//   (0,0)---------------(100,0)------------------(180,0)
+//
+// Sub-areas: A 4875 m2, C 4625 m2, R 8500 m2; A and R lie in the density zone D1=100, D2=150.
+struct ZonesDrawing : Bench {
+  cad::Line* pipes[4] = {};
+
+  ZonesDrawing() {
+    Line(P(100, 0), P(95, 50), "AREA");
+    Line(P(0, 50), P(95, 50), "DENSITY");
+    const std::string both = "AREA-DENSITY";
+    Line(P(95, 50), P(90, 100), both);
+    Line(P(0, 0), P(100, 0), both);
+    Line(P(100, 0), P(180, 0), both);
+    Line(P(180, 0), P(180, 100), both);
+    Line(P(180, 100), P(90, 100), both);
+    Line(P(90, 100), P(0, 100), both);
+    Line(P(0, 100), P(0, 50), both);
+    Line(P(0, 50), P(0, 0), both);
+    Text("D1=200", P(30, 70), "DENSITY");
+    Text("d2 300", P(30, 80), "DENSITY");
+    Text("D1=100", P(130, 80), "DENSITY");
+    Text("D2=150", P(130, 85), "DENSITY");
+    pipes[0] = &SewerLine(P(20, 20), P(50, 20), 1);
+    pipes[1] = &SewerLine(P(50, 20), P(50, 30), 2);
+    pipes[2] = &SewerLine(P(150, 20), P(150, 60), 3);
+    // Starts inside the window around line 3's marker, so that window catches it as well.
+    pipes[3] = &SewerLine(P(150.2, 40), P(170.2, 40), 4);
+  }
+};
+
+TEST(CatchmentZones, FixtureGivesAreasDensitiesAndZones) {
+  ZonesDrawing d;
+  EXPECT_EQ(BuildCatchmentZones(d.context, "sewer"), Outcome::Done);
+
+  const double leftDensity1 = (100.0 * 4875 + 200.0 * 4625) / 9500;
+  const double leftDensity2 = (150.0 * 4875 + 300.0 * 4625) / 9500;
+  struct Expected {
+    double area, density1, density2;
+    const char* zone;
+  };
+  // The right zone is the smaller of the two faces on the first boundary line: index 0.
+  const Expected expected[4] = {
+      {30 * 9500.0 / 40 / 10000, leftDensity1, leftDensity2, "1"},
+      {10 * 9500.0 / 40 / 10000, leftDensity1, leftDensity2, "1"},
+      {40 * 8500.0 / 60 / 10000, 100, 150, "0"},
+      {20 * 8500.0 / 60 / 10000, 100, 150, "0"},
+  };
+  for (int i = 0; i < 4; ++i) {
+    SCOPED_TRACE("pipe " + std::to_string(i + 1));
+    const cad::Line& pipe = *d.pipes[i];
+    EXPECT_NEAR(Item(pipe, "SEWER", 4), expected[i].area, 1e-9);
+    EXPECT_NEAR(Item(pipe, "SEWER", 5), expected[i].area, 1e-9);
+    EXPECT_NEAR(Item(pipe, "SEWER", 6), expected[i].density1, 1e-9);
+    EXPECT_NEAR(Item(pipe, "SEWER", 7), expected[i].density2, 1e-9);
+    EXPECT_EQ(pipe.GetXData("MAA").Text(10), expected[i].zone);
+  }
+  EXPECT_TRUE(d.Marks(11).empty());
+  EXPECT_TRUE(d.Marks(12).empty());
+  EXPECT_TRUE(d.Marks(13).empty());
+  EXPECT_TRUE(d.Marks(23).empty());
+  EXPECT_EQ(d.ui.logLines().back(), "Region...");
+  EXPECT_EQ(d.ui.progressValue(), 0);
+  EXPECT_EQ(d.ui.status(), "");
+}
+
+TEST(CatchmentZones, AreablocksCarryTheSubAreaAndZoneValues) {
+  ZonesDrawing d;
+  ASSERT_EQ(BuildCatchmentZones(d.context, "sewer"), Outcome::Done);
+  std::vector<std::vector<std::string>> blocks;
+  for (cad::Entity* e : d.Doc().ModelSpace().Entities()) {
+    if (e->Type() != cad::EntityType::Insert) continue;
+    std::vector<std::string> values{e->Layer()};
+    for (cad::Attribute* a : static_cast<cad::Insert*>(e)->GetAttributes())
+      values.push_back(a->TextString());
+    blocks.push_back(values);
+  }
+  std::sort(blocks.begin(), blocks.end());
+  // Layer, Zone, Area1, Area2, Den1S, Den2S, Den1, Den2.
+  const std::vector<std::vector<std::string>> expected = {
+      {"AREA-BLOCK", "0", "8500", "8500", "100", "150", "100", "150"},
+      {"AREA-BLOCK", "1", "4625", "4625", "200", "300", "148.68", "223.03"},
+      {"AREA-BLOCK", "1", "4875", "4875", "100", "150", "148.68", "223.03"},
+  };
+  EXPECT_EQ(blocks, expected);
+  // Outlines: two density zones (width 1.2) and two area zones (0.3); one leader per zone.
+  EXPECT_EQ(d.On("POLYLINE", "Den-Pline").size(), 2u);
+  EXPECT_EQ(d.On("POLYLINE", "AREA-PLine").size(), 2u);
+  EXPECT_EQ(d.On("LINE", "DEN-TXT").size(), 3u + 2u + 2u);
+  EXPECT_TRUE(d.On("REGION", "T-REGION").empty());
+  EXPECT_TRUE(d.On("LINE", "TEMP").empty());
+}
+
+TEST(CatchmentZones, PopulationTypeDecidesWhatItemsSixAndSevenHold) {
+  ZonesDrawing d;
+  d.criteria.population1Type = 2;
+  d.criteria.population2Type = 1;
+  ASSERT_EQ(BuildCatchmentZones(d.context, "sewer"), Outcome::Done);
+  const double area = 40 * 8500.0 / 60 / 10000;
+  EXPECT_NEAR(Item(*d.pipes[2], "SEWER", 6), area * 100, 1e-9);
+  EXPECT_NEAR(Item(*d.pipes[2], "SEWER", 7), 150, 1e-9);
+  // Density texts where the project takes populations are named in the log.
+  EXPECT_TRUE(d.Logged("Zone DEN-0 stage 1: density text, but the project takes populations"));
+}
+
+TEST(CatchmentZones, PipeMarkersStandAtTheMidpointsWithTheirRecords) {
+  Bench d;
+  d.SewerLine(P(0, 0), P(12.5, 0), 1);
+  d.SewerLine(P(0, 10, 2), P(13.5, 10, 4), 2);
+  d.Text("old", P(5, 5), "sewer");
+  ASSERT_EQ(BuildCatchmentZones(d.context, "sewer"), Outcome::Done);
+  const auto markers = d.On("TEXT", "sewer");
+  ASSERT_EQ(markers.size(), 2u);
+  const auto& second = static_cast<const cad::Text&>(*markers[1]);
+  EXPECT_EQ(second.TextString(), "2");
+  EXPECT_EQ(second.Height(), 0.01);
+  const double length = std::sqrt(13.5 * 13.5 + 2.0 * 2.0);
+  EXPECT_EQ(second.InsertionPoint(), P(6.75, 10, 3));
+  const cad::XData record = second.GetXData("TSEWER");
+  EXPECT_EQ(record.values, (std::vector<cad::Value>{"TSEWER", 2.0, std::round(length), 0.0, 0.0,
+                                                    0.0}));
+  EXPECT_EQ(Item(*markers[0], "TSEWER", 2), 12.0);  // 12.5 rounds to the even 12
+  EXPECT_TRUE(d.Logged("1 texts of the sewer layer erased"));
+}
+
+TEST(CatchmentZones, LineWithoutRecordStopsWithEditError) {
+  Bench d;
+  d.SewerLine(P(0, 0), P(10, 0), 1);
+  d.Line(P(0, 10), P(10, 10), "EDIT");
+  d.ui.expectMessage("Edit Error", ui::Answer::ok);
+  EXPECT_EQ(BuildCatchmentZones(d.context, "sewer"), Outcome::Stopped);
+  EXPECT_EQ(d.On("TEXT", "sewer").size(), 1u);
+  EXPECT_FALSE(d.Logged("Region..."));
+}
+
+TEST(CatchmentZones, BoundaryJoinCheckSnapsMovesDuplicatesAndMarks) {
+  Bench d;
+  // A square whose last side overshoots the first one near its start, one side drawn twice.
+  d.Line(P(0, 0), P(100, 0), "AREA");
+  d.Line(P(100, 0), P(100, 100), "AREA");
+  d.Line(P(100, 0.05), P(100, 100), "AREA");  // copy within 0.1
+  d.Line(P(100, 100), P(0, 100), "AREA");
+  cad::Line& shortSide = d.Line(P(0, 100), P(0.2, -0.3), "AREA");
+  // A line crossing the square's middle, its ends meeting nothing.
+  d.Line(P(50, -20), P(50, 20), "DENSITY");
+  ASSERT_EQ(BuildCatchmentZones(d.context, "sewer"), Outcome::Done);
+  EXPECT_EQ(shortSide.EndPoint(), P(0, 0));
+  EXPECT_EQ(d.On("LINE", "AREA").size(), 4u) << "one copy moved to temp, then erased with TEMP";
+  const auto crossings = d.Marks(13);
+  ASSERT_EQ(crossings.size(), 2u);
+  EXPECT_EQ(crossings[0], P(50, 0));
+  EXPECT_EQ(d.Marks(12).size(), 1u);
+  EXPECT_EQ(d.Marks(12)[0], P(50, -20));
+  EXPECT_TRUE(d.Logged("intersection error (error #13)"));
+}
+
+TEST(CatchmentZones, AreaLineThroughAMarkerAndZoneWithoutPipes) {
+  Bench d;
+  d.Outline({P(0, 0), P(50, 0), P(50, 50), P(0, 50)}, "AREA");
+  d.Outline({P(100, 0), P(150, 0), P(150, 50), P(100, 50)}, "AREA");
+  d.SewerLine(P(10, 10), P(30, 10), 1);
+  d.SewerLine(P(120, -10), P(120, 10), 2);  // its midpoint lies on the bottom side
+  ASSERT_EQ(BuildCatchmentZones(d.context, "sewer"), Outcome::Done);
+  EXPECT_EQ(d.Marks(10), (std::vector<cad::Point3>{P(120, 0)}));
+  EXPECT_EQ(d.Marks(11).size(), 1u);
+  EXPECT_GT(d.Marks(11)[0].x, 100.0);
+}
+
+TEST(CatchmentZones, LinesOutsideEveryZoneLoseStaleValues) {
+  Bench d;
+  d.Outline({P(0, 0), P(50, 0), P(50, 50), P(0, 50)}, "AREA");
+  cad::Line& outside = d.SewerLine(P(100, 10), P(130, 10), 1);
+  ASSERT_EQ(BuildCatchmentZones(d.context, "sewer"), Outcome::Done);
+  for (std::size_t k = 4; k <= 7; ++k) EXPECT_EQ(Item(outside, "SEWER", k), 0.0);
+}
+
+TEST(CatchmentZones, DensityValuesDoNotCarryIntoTheNextZone) {
+  Bench d;
+  // Two density zones; only the first has texts, the second also gets a population text
+  // for stage 2 only.
+  d.Outline({P(0, 0), P(100, 0), P(100, 100), P(0, 100)}, "DENSITY");
+  d.Outline({P(200, 0), P(300, 0), P(300, 100), P(200, 100)}, "DENSITY");
+  d.Text("D1=120", P(50, 50), "DENSITY");
+  d.Text("D2=130", P(50, 60), "DENSITY");
+  d.Text("P2=500", P(250, 60), "DENSITY");
+  d.Text("D2=7", P(250, 70), "DENSITY");
+  ASSERT_EQ(BuildCatchmentZones(d.context, "sewer"), Outcome::Done);
+  std::vector<std::vector<std::string>> blocks;
+  for (cad::Entity* e : d.On("INSERT", "DEN-TXT")) {
+    std::vector<std::string> values;
+    for (cad::Attribute* a : static_cast<cad::Insert*>(e)->GetAttributes())
+      values.push_back(a->TextString());
+    blocks.push_back(values);
+  }
+  ASSERT_EQ(blocks.size(), 2u);
+  EXPECT_EQ(blocks[0], (std::vector<std::string>{"DEN-0", "10000", "10000", "120", "130", "", ""}));
+  // Stage 1 has no text here: 0 and mark 23, not 120 from the zone before.
+  EXPECT_EQ(blocks[1][3], "0");
+  EXPECT_EQ(d.Marks(23).size(), 1u);
+  EXPECT_TRUE(d.Logged("Zone DEN-1 stage 2: density and population texts mixed"));
+}
+
+TEST(CatchmentZones, EscEndsTheCommandWithReady) {
+  ZonesDrawing d;
+  d.ui.pressEscapeAtPoll(3);
+  EXPECT_EQ(BuildCatchmentZones(d.context, "sewer"), Outcome::Cancelled);
+  EXPECT_EQ(d.ui.status(), "Ready");
+  EXPECT_EQ(d.ui.progressValue(), 0);
+  EXPECT_FALSE(d.Logged("Region..."));
+}
+
+TEST(CatchmentZones, BoundaryThatEnclosesNothingEndsWithAMessage) {
+  Bench d;
+  d.Line(P(0, 0), P(10, 0), "AREA");
+  d.Line(P(10, 0), P(10, 10), "AREA");
+  d.ui.expectMessage("The curves enclose no area", ui::Answer::ok);
+  EXPECT_EQ(BuildCatchmentZones(d.context, "sewer"), Outcome::Stopped);
+}
+
+}  // namespace
+}  // namespace duvra::site

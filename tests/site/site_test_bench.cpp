@@ -1,0 +1,84 @@
+#include "site_test_bench.h"
+
+#include <algorithm>
+
+#include "acad/connect.h"
+#include "cad/document.h"
+
+namespace duvra::site::testing {
+
+cad::Point3 P(double x, double y, double z) { return {x, y, z}; }
+
+double Item(const cad::Entity& entity, const std::string& application, std::size_t k) {
+  return entity.GetXData(application).Number(k);
+}
+
+Bench::Bench() {
+  session.acadApp = &app;
+  session.acadDoc = &Doc();
+  session.modelSpace = &Doc().ModelSpace();
+  session.paperSpace = &Doc().PaperSpace();
+  session.projectPoint = {-1000.0, -1000.0, 0.0};
+  session.connected = true;
+  acad::DefineStandardBlocks(Doc());
+  criteria.population1Type = 1;
+  criteria.population2Type = 1;
+}
+
+cad::Line& Bench::Line(const cad::Point3& a, const cad::Point3& b, const std::string& layer) {
+  cad::Line& line = Model().AddLine(a, b);
+  line.SetLayer(layer);
+  return line;
+}
+
+cad::Line& Bench::SewerLine(const cad::Point3& a, const cad::Point3& b, int number) {
+  cad::Line& line = Line(a, b, "sewer");
+  cad::XData sewer;
+  sewer.Append(1001, "SEWER");
+  for (std::int16_t k = 1; k <= 15; ++k) {
+    const bool text = k == 1 || k == 2 || k == 8 || k == 15;
+    if (text) sewer.Append(1000, "");
+    else sewer.Append(1040, 9.0);  // stale values of an earlier run
+  }
+  line.SetXData(sewer);
+  cad::XData maa;
+  maa.Append(1001, "MAA");
+  maa.Append(1040, static_cast<double>(number));
+  for (std::int16_t k = 2; k <= 7; ++k) maa.Append(1040, 0.0);
+  maa.Append(1000, "");
+  maa.Append(1040, 0.0);
+  maa.Append(1000, "");
+  line.SetXData(maa);
+  return line;
+}
+
+void Bench::Outline(const std::vector<cad::Point3>& corners, const std::string& layer) {
+  for (std::size_t i = 0; i < corners.size(); ++i)
+    Line(corners[i], corners[(i + 1) % corners.size()], layer);
+}
+
+cad::Text& Bench::Text(const std::string& text, const cad::Point3& at, const std::string& layer) {
+  cad::Text& entity = Model().AddText(text, at, 2.0);
+  entity.SetLayer(layer);
+  return entity;
+}
+
+std::vector<cad::Entity*> Bench::On(const std::string& type, const std::string& layer) {
+  const cad::Layer* found = Doc().Layers().Find(layer);
+  if (found == nullptr) return {};
+  return Doc().EntitiesOfTypeAndLayer({cad::EntityTypeFromDxfName(type)}, found);
+}
+
+std::vector<cad::Point3> Bench::Marks(int number) {
+  std::vector<cad::Point3> points;
+  for (cad::Entity* entity : On("LINE", "ERROR"))
+    if (entity->Color() == number) points.push_back(static_cast<cad::Line*>(entity)->EndPoint());
+  return points;
+}
+
+bool Bench::Logged(const std::string& line) const {
+  const auto lines = ui.logLines();
+  return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+}  // namespace duvra::site::testing

@@ -1,0 +1,46 @@
+#pragma once
+// A drawing attached to a session with a scripted user-interface service, for the site
+// commands; with helpers to draw sewer lines with their records, boundary lines and texts.
+
+#include <string>
+#include <vector>
+
+#include "acad/acad_context.h"
+#include "cad/application.h"
+#include "ui/testing/scripted_service.h"
+
+namespace duvra::site::testing {
+
+struct Bench {
+  cad::Application app;
+  acad::DrawingSession session;
+  model::NetworkTables network;
+  model::ProjectCriteria criteria;
+  model::PanelState panel;
+  engine::EngineState engine;
+  ui::testing::ScriptedService ui;
+  acad::AcadContext context{session, network, criteria, panel, engine, ui};
+
+  Bench();
+  cad::Document& Doc() { return app.ActiveDocument(); }
+  cad::Block& Model() { return Doc().ModelSpace(); }
+
+  cad::Line& Line(const cad::Point3& a, const cad::Point3& b, const std::string& layer);
+  // A sewer line with the "SEWER" and "MAA" records an Edit gives line `number`.
+  cad::Line& SewerLine(const cad::Point3& a, const cad::Point3& b, int number);
+  // A closed outline of boundary lines through the corners.
+  void Outline(const std::vector<cad::Point3>& corners, const std::string& layer);
+  cad::Text& Text(const std::string& text, const cad::Point3& at, const std::string& layer);
+
+  // The far ends of the error marks of one number, in drawing order.
+  std::vector<cad::Point3> Marks(int number);
+  // Entities of a type on a layer.
+  std::vector<cad::Entity*> On(const std::string& type, const std::string& layer);
+  bool Logged(const std::string& line) const;
+};
+
+cad::Point3 P(double x, double y, double z = 0.0);
+// The value of a record item as a number.
+double Item(const cad::Entity& entity, const std::string& application, std::size_t k);
+
+}  // namespace duvra::site::testing
