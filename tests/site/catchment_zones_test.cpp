@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "cad/document.h"
+#include "cad/dxf/dxf_file.h"
 #include "site_test_bench.h"
 
 namespace duvra::site {
@@ -15,45 +16,37 @@ using testing::Bench;
 using testing::Item;
 using testing::P;
 
-// Two area zones (split by the slanted divider), two density zones (the upper left sub-area
-// and the L-shaped rest), three sub-areas and four pipes.
+// The fixture drawing: two area zones (split by the slanted divider), two density zones (the
+// upper left sub-area and the L-shaped rest), three sub-areas and four sewer lines numbered 1
+// to 4 whose records hold 9 in items 4 to 7 from an earlier run.
 //
 //   (0,100)------------(90,100)----------------(180,100)
-//     |   C: D1=200,D2=300  |  (AREA-DENSITY)       |
-//   (0,50)--DENSITY------(95,50)     R              |
-//     |   A                 | (AREA)                |
+//     |   C: D1=200, d2 300 |  (AREA-DENSITY)       |
+//   (0,50)--DENSITY------(95,50)     R: D1=100,     |
+//     |   A   1  2          | (AREA)    D2=150  3 4 |
 //   (0,0)---------------(100,0)------------------(180,0)
 //
 // Sub-areas: A 4875 m2, C 4625 m2, R 8500 m2; A and R lie in the density zone D1=100, D2=150.
+// Line 4 starts 0.2 beside line 3's midpoint, inside the window around line 3's marker.
 struct ZonesDrawing : Bench {
   cad::Line* pipes[4] = {};
 
   ZonesDrawing() {
-    Line(P(100, 0), P(95, 50), "AREA");
-    Line(P(0, 50), P(95, 50), "DENSITY");
-    const std::string both = "AREA-DENSITY";
-    Line(P(95, 50), P(90, 100), both);
-    Line(P(0, 0), P(100, 0), both);
-    Line(P(100, 0), P(180, 0), both);
-    Line(P(180, 0), P(180, 100), both);
-    Line(P(180, 100), P(90, 100), both);
-    Line(P(90, 100), P(0, 100), both);
-    Line(P(0, 100), P(0, 50), both);
-    Line(P(0, 50), P(0, 0), both);
-    Text("D1=200", P(30, 70), "DENSITY");
-    Text("d2 300", P(30, 80), "DENSITY");
-    Text("D1=100", P(130, 80), "DENSITY");
-    Text("D2=150", P(130, 85), "DENSITY");
-    pipes[0] = &SewerLine(P(20, 20), P(50, 20), 1);
-    pipes[1] = &SewerLine(P(50, 20), P(50, 30), 2);
-    pipes[2] = &SewerLine(P(150, 20), P(150, 60), 3);
-    // Starts inside the window around line 3's marker, so that window catches it as well.
-    pipes[3] = &SewerLine(P(150.2, 40), P(170.2, 40), 4);
+    dxf::ReadResult read = dxf::LoadDxf(DUVRA_FIXTURES "/site/catchment_zones.dxf");
+    cad::Document& document = app.Documents().Adopt(std::move(read.document));
+    app.SetActiveDocument(document);
+    session.acadDoc = &document;
+    session.modelSpace = &document.ModelSpace();
+    session.paperSpace = &document.PaperSpace();
+    const auto lines = On("LINE", "sewer");
+    for (std::size_t i = 0; i < 4 && i < lines.size(); ++i)
+      pipes[i] = static_cast<cad::Line*>(lines[i]);
   }
 };
 
 TEST(CatchmentZones, FixtureGivesAreasDensitiesAndZones) {
   ZonesDrawing d;
+  ASSERT_NE(d.pipes[3], nullptr);
   EXPECT_EQ(BuildCatchmentZones(d.context, "sewer"), Outcome::Done);
 
   const double leftDensity1 = (100.0 * 4875 + 200.0 * 4625) / 9500;
