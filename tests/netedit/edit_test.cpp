@@ -153,6 +153,10 @@ TEST(Edit, EndBlocksReverseLinesAndNameOutfalls) {
   bench.EndBlock(P(50, 50), "LONELY");
   bench.EndBlock(P(90, 0), "PASSED");
   cad::Line& passing = bench.Line(P(90, -10), P(90, 10));
+  // The name tag is matched exactly: "MHNAME" names nothing, though the line is an outfall.
+  cad::Insert& upperCaseTag = bench.EndBlock(P(0, 100), "NOT-USED");
+  upperCaseTag.GetAttributes().front()->SetTagString("MHNAME");
+  cad::Line& unnamed = bench.Line(P(10, 100), P(0, 100));
 
   EXPECT_EQ(EditNetwork(bench.context, "sewer"), Outcome::Done);
 
@@ -167,7 +171,9 @@ TEST(Edit, EndBlocksReverseLinesAndNameOutfalls) {
   EXPECT_EQ(CountAt(blockMarks, P(50, 50)), 1);
   EXPECT_EQ(CountAt(blockMarks, P(90, 0)), 1);
   EXPECT_EQ(CountAt(bench.Marks(1), P(90, 10)), 1);
-  EXPECT_TRUE(bench.Logged("Endblock count = 3"));
+  EXPECT_EQ(unnamed.GetXData("SEWER").Text(2), "0");
+  EXPECT_EQ(CountAt(bench.Marks(1), P(0, 100)), 0);
+  EXPECT_TRUE(bench.Logged("Endblock count = 4"));
   EXPECT_TRUE(bench.Logged("Endblock X= 0 Y=0"));
   EXPECT_TRUE(bench.Logged("Endpoint Error #4"));
 }
