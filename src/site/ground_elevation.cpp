@@ -1,0 +1,512 @@
+#include "site/ground_elevation.h"
+
+#include <cmath>
+#include <exception>
+#include <vector>
+
+#include "acad/drawing_helpers.h"
+#include "acad/log_text.h"
+#include "cad/document.h"
+#include "cad/entity.h"
+#include "cad/selection.h"
+#include "support/geometry.h"
+#include "support/numbers.h"
+
+namespace duvra::site {
+
+namespace elevation {
+
+int QuadrantOf(double dx, double dy) {
+  if (dx >= 0.0 && dy >= 0.0) return 1;
+  if (dx < 0.0 && dy > 0.0) return 2;
+  if (dx < 0.0 && dy < 0.0) return 3;
+  if (dx > 0.0 && dy < 0.0) return 4;
+  return 0;
+}
+
+void CandidateTable::Offer(double x, double y, double elevation, double distance) {
+  const int quadrant = QuadrantOf(x - point_.x, y - point_.y);
+  if (quadrant == 0) return;
+  auto& slots = slots_[static_cast<std::size_t>(quadrant - 1)];
+  const Slot candidate{x, y, elevation, true};
+  for (Slot& slot : slots) {
+    if (!slot.occupied) {
+      slot = candidate;
+      return;
+    }
+  }
+  // A full quadrant: the first farther slot gives way, not the farthest; the last slot keeps
+  // what it holds.
+  for (std::size_t k = 0; k + 1 < slots.size(); ++k) {
+    if (cad::PlanDistance(point_, {slots[k].x, slots[k].y, 0.0}) > distance) {
+      slots[k] = candidate;
+      return;
+    }
+  }
+}
+
+CandidateTable::Estimate CandidateTable::Evaluate() const {
+  double weightSum = 0.0;
+  double weightedSum = 0.0;
+  int contributing = 0;
+  double singleElevation = 0.0;
+  double singleDistance = 0.0;
+  // Quadrants 1, 3, 4, 2: the order of the sums decides the last bits of the mean.
+  for (const int quadrant : {1, 3, 4, 2}) {
+    for (const Slot& slot : slots_[static_cast<std::size_t>(quadrant - 1)]) {
+      if (!slot.occupied || !(slot.elevation > 0.0)) continue;
+      const double distance = cad::PlanDistance(point_, {slot.x, slot.y, 0.0});
+      if (!(distance > 0.0)) continue;
+      const double weight = 1.0 / (distance * distance);
+      weightSum += weight;
+      weightedSum += slot.elevation * weight;
+      ++contributing;
+      singleElevation = slot.elevation;
+      singleDistance = distance;
+    }
+  }
+  if (contributing >= 2) {
+    return {Estimate::Kind::Interpolated, support::RoundToHundredths(weightedSum / weightSum)};
+  }
+  if (contributing == 1 && singleDistance < kSingleTextDistance) {
+    return {Estimate::Kind::SingleText, singleElevation};
+  }
+  return {};
+}
+
+const CandidateTable::Slot& CandidateTable::At(int quadrant, int slot) const {
+  return slots_.at(static_cast<std::size_t>(quadrant - 1)).at(static_cast<std::size_t>(slot - 1));
+}
+
+std::optional<double> GroundSlope(const cad::Point3& start, const cad::Point3& end) {
+  const double length = acad::PlanDistance(start, end);
+  if (!(length > 0.0)) return std::nullopt;
+  return (start.z - end.z) / length;
+}
+
+}  // namespace elevation
+
+namespace {
+
+using namespace elevation;
+
+constexpr std::string_view kLabelSet = "temp";
+constexpr std::string_view kWindowSet = "TEST2";
+
+bool RequireDrawing(acad::AcadContext& context) {
+  const cad::Document* document = context.session.acadDoc;
+  if (document != nullptr && !document->IsClosed() && context.session.modelSpace != nullptr &&
+      context.session.acadApp != nullptr) {
+    return true;
+  }
+  context.ui.message(kNeedDrawing);
+  return false;
+}
+
+// The progress bar of one phase: 100 x items done / items in all, shown when it moves.
+class PhaseProgress {
+ public:
+  explicit PhaseProgress(ui::Service& ui) : ui_(ui) {}
+  void Reset() {
+    done_ = 0;
+    shown_ = 0;
+    acad::ShowProgress(ui_, 0);
+  }
+  void Show(std::size_t done, std::size_t total) {
+    const int percent = total > 0 ? static_cast<int>((100 * done) / total) : 0;
+    if (percent == shown_) return;
+    shown_ = percent;
+    acad::ShowProgress(ui_, percent);
+  }
+  // Counts one more item and shows it.
+  void Step(std::size_t total) { Show(++done_, total); }
+  std::size_t Done() const { return done_; }
+
+ private:
+  ui::Service& ui_;
+  std::size_t done_ = 0;
+  int shown_ = -1;
+};
+
+ElevationOutcome Cancel(ui::Service& ui) {
+  acad::ShowCancelled(ui);
+  acad::LogText(ui, "Cancel");
+  return ElevationOutcome::Cancelled;
+}
+
+bool IsLine(const cad::Entity& entity) { return entity.Type() == cad::EntityType::Line; }
+bool IsInsert(const cad::Entity& entity) { return entity.Type() == cad::EntityType::Insert; }
+
+// A manhole's point: the start of the line leaving it, or the insertion point of an end block.
+cad::Point3 ManholePoint(const cad::Entity& entity) {
+  if (IsLine(entity)) return static_cast<const cad::Line&>(entity).StartPoint();
+  return static_cast<const cad::Insert&>(entity).InsertionPoint();
+}
+
+void WriteManholePoint(cad::Entity& entity, const cad::Point3& point) {
+  if (IsLine(entity)) {
+    static_cast<cad::Line&>(entity).SetStartPoint(point);
+  } else {
+    static_cast<cad::Insert&>(entity).SetInsertionPoint(point);
+  }
+}
+
+bool IsManhole(const cad::Entity& entity) {
+  return !entity.IsErased() && (IsLine(entity) || IsInsert(entity));
+}
+
+std::string CountText(std::size_t count) { return std::to_string(count); }
+
+// ------------------------------------------------------------------------------------------
+// Elv-set
+
+class ElevationRun {
+ public:
+  ElevationRun(acad::AcadContext& context, double halfWidth)
+      : context_(context),
+        ui_(context.ui),
+        document_(*context.session.acadDoc),
+        modelSpace_(*context.session.modelSpace),
+        halfWidth_(halfWidth),
+        progress_(ui_) {}
+
+  ElevationOutcome Run(const std::string& sewerLayer);
+
+ private:
+  ElevationOutcome ClearLabels();
+  ElevationOutcome SetElevations(cad::SelectionSet& manholes);
+  // Searches an elevation for the manhole; false on Esc.
+  bool SearchElevation(cad::Entity& manhole, cad::Point3 point);
+  void WriteLabels(cad::SelectionSet& manholes);
+  cad::Text& AddLabel(const std::string& text, const cad::Point3& at);
+
+  acad::AcadContext& context_;
+  ui::Service& ui_;
+  cad::Document& document_;
+  cad::Block& modelSpace_;
+  double halfWidth_;
+  PhaseProgress progress_;
+  std::size_t zeroPoints_ = 0;
+  std::size_t foundPoints_ = 0;
+};
+
+ElevationOutcome ElevationRun::Run(const std::string& sewerLayer) {
+  acad::DrawingSession& session = context_.session;
+  document_.Activate();
+  acad::LogText(ui_, "Active Document =" + document_.Name());
+  session.acadApp->SetVisible(true);
+  acad::AcquireKeyboard(ui_);
+  acad::EraseErrorMarks(session, ui_, context_.panel.excelMode != 0);
+  acad::LogText(ui_,
+                "Ground Elevation Set to `Gelv` layer from  code in `elevation` layer with "
+                "interpolation");
+  session.acadApp->ZoomExtents();
+
+  if (const ElevationOutcome cleared = ClearLabels(); cleared != ElevationOutcome::Done) {
+    return cleared;
+  }
+  cad::SelectionSet* manholes = acad::SelectSewerLines(session, ui_, sewerLayer);
+  if (manholes == nullptr) return ElevationOutcome::Stopped;
+  manholes->SelectAll({{0, "INSERT"}, {2, std::string(kEndBlock)}});
+
+  if (const ElevationOutcome set = SetElevations(*manholes); set != ElevationOutcome::Done) {
+    return set;
+  }
+  WriteLabels(*manholes);
+
+  acad::ShowProgress(ui_, 0);
+  ui_.status().setStatus("");
+  ui_.message("Total =" + CountText(manholes->Count()) + "\nGelv0 =" + CountText(zeroPoints_) +
+              "\nFind Gelv =" + CountText(foundPoints_));
+  manholes->Delete();
+  acad::LogText(ui_, "Elv set...");
+  return ElevationOutcome::Done;
+}
+
+ElevationOutcome ElevationRun::ClearLabels() {
+  cad::SelectionSet& labels = acad::AddSelectionSet(document_, kLabelSet);
+  labels.SelectAll(acad::TypeOnLayer("TEXT", kLabelLayer));
+  progress_.Reset();
+  ui_.status().setStatus("Clear GELV Layer [Esc=Cancel]");
+  const std::size_t total = labels.Count();
+  for (cad::Entity* label : labels) {
+    if (acad::CancelKeyPressed(ui_)) return Cancel(ui_);
+    if (!label->IsErased()) label->Erase();
+    progress_.Step(total);
+  }
+  return ElevationOutcome::Done;
+}
+
+ElevationOutcome ElevationRun::SetElevations(cad::SelectionSet& manholes) {
+  progress_.Reset();
+  ui_.status().setStatus("Set GELV [Esc=Cancel]");
+  const std::size_t total = manholes.Count();
+  for (cad::Entity* manhole : manholes) {
+    if (acad::CancelKeyPressed(ui_)) return Cancel(ui_);
+    progress_.Step(total);
+    if (!IsManhole(*manhole)) continue;
+    const cad::Point3 point = ManholePoint(*manhole);
+    if (point.z != 0.0) continue;
+    ++zeroPoints_;
+    if (!SearchElevation(*manhole, point)) return Cancel(ui_);
+  }
+  return ElevationOutcome::Done;
+}
+
+bool ElevationRun::SearchElevation(cad::Entity& manhole, cad::Point3 point) {
+  const cad::Point3 corner1{point.x - halfWidth_, point.y - halfWidth_, 0.0};
+  const cad::Point3 corner2{point.x + halfWidth_, point.y + halfWidth_, 0.0};
+  // A window of one point would only zoom out further at every point.
+  if (halfWidth_ != 0.0) acad::ZoomToWindow(context_.session, corner1, corner2);
+
+  cad::SelectionSet& codes = acad::AddSelectionSet(document_, kWindowSet);
+  codes.Select(cad::SelectMode::kCrossing, corner1, corner2,
+               acad::TypeOnLayer("TEXT", kCodeLayer));
+  CandidateTable candidates(point);
+  bool direct = false;
+  for (cad::Entity* entity : codes) {
+    if (acad::CancelKeyPressed(ui_)) return false;
+    if (entity->IsErased() || entity->Type() != cad::EntityType::Text) continue;
+    const auto& code = static_cast<const cad::Text&>(*entity);
+    const cad::Point3 at = code.InsertionPoint();
+    const double value = support::Val(code.TextString());
+    const double distance = acad::PlanDistance(point, at);
+    if (distance < kDirectDistance) {
+      point.z = value;
+      direct = true;
+      break;
+    }
+    candidates.Offer(at.x, at.y, value, distance);
+  }
+
+  if (direct) {
+    ++foundPoints_;
+    WriteManholePoint(manhole, point);
+  } else if (codes.Count() > 0) {
+    const CandidateTable::Estimate estimate = candidates.Evaluate();
+    if (estimate.kind != CandidateTable::Estimate::Kind::None) {
+      point.z = estimate.z;
+      ++foundPoints_;
+      if (estimate.kind == CandidateTable::Estimate::Kind::SingleText) {
+        AddLabel(support::NumberText(point.z, {.leadingZero = true}), point);
+      }
+      WriteManholePoint(manhole, point);
+    }
+  }
+  codes.Delete();
+  return true;
+}
+
+void ElevationRun::WriteLabels(cad::SelectionSet& manholes) {
+  context_.session.acadApp->ZoomExtents();
+  progress_.Reset();
+  ui_.status().setStatus("SEt Glv Text");
+  const std::size_t total = manholes.Count();
+  for (std::size_t k = 0; k < total; ++k) {
+    progress_.Show(k, total);
+    cad::Entity& manhole = manholes.Item(k);
+    if (!IsManhole(manhole)) continue;
+    const cad::Point3 point = ManholePoint(manhole);
+    AddLabel(support::FormatFixed(point.z, 2), point).SetColor(cad::kColorByLayer);
+  }
+}
+
+cad::Text& ElevationRun::AddLabel(const std::string& text, const cad::Point3& at) {
+  cad::Text& label = modelSpace_.AddText(text, at, kLabelHeight);
+  label.SetLayer(kLabelLayer);
+  return label;
+}
+
+// ------------------------------------------------------------------------------------------
+// Gelv
+
+class GelvRun {
+ public:
+  explicit GelvRun(acad::AcadContext& context)
+      : context_(context), ui_(context.ui), document_(*context.session.acadDoc), progress_(ui_) {}
+
+  ElevationOutcome Run(const std::string& sewerLayer);
+
+ private:
+  enum class End { Start, Finish };
+  ElevationOutcome StartPass(cad::SelectionSet& lines);
+  ElevationOutcome EndPass(cad::SelectionSet& lines);
+  ElevationOutcome CheckGround(cad::SelectionSet& lines);
+  void ZoomToLine(const cad::Line& line);
+  // Applies the labels matching the line's end; false on Esc (start end only polls).
+  bool ApplyLabels(cad::Line& line, End end);
+  void Mark(const cad::Point3& at, int number, std::string_view message);
+
+  acad::AcadContext& context_;
+  ui::Service& ui_;
+  cad::Document& document_;
+  PhaseProgress progress_;
+};
+
+ElevationOutcome GelvRun::Run(const std::string& sewerLayer) {
+  acad::DrawingSession& session = context_.session;
+  document_.Activate();
+  acad::LogText(ui_, "Active Document =" + document_.Name());
+  acad::AcquireKeyboard(ui_);
+  session.acadApp->ZoomExtents();
+  acad::EraseErrorMarks(session, ui_, context_.panel.excelMode != 0);
+  cad::SelectionSet* lines = acad::SelectSewerLines(session, ui_, sewerLayer);
+  if (lines == nullptr) return ElevationOutcome::Stopped;
+  progress_.Reset();
+  ui_.status().setStatus("Set GELV [Esc=Cancel]");
+  acad::LogText(ui_,
+                "Set Ground elevation From Gelv Text \r\nGelv Text is a text in `Gelv` Layer that "
+                "inserted end of each sewer Line ");
+
+  if (const ElevationOutcome started = StartPass(*lines); started != ElevationOutcome::Done) {
+    return started;
+  }
+  lines->Delete();
+  lines = acad::SelectSewerLines(session, ui_, sewerLayer);
+  if (lines == nullptr) return ElevationOutcome::Stopped;
+  progress_.Reset();
+  ui_.status().setStatus("Set GELV [Esc=Cancel]");
+  if (const ElevationOutcome ended = EndPass(*lines); ended != ElevationOutcome::Done) {
+    return ended;
+  }
+  if (const ElevationOutcome checked = CheckGround(*lines); checked != ElevationOutcome::Done) {
+    return checked;
+  }
+  acad::ShowProgress(ui_, 0);
+  ui_.progress().setProgressText("");
+  ui_.status().setStatus("");
+  acad::LogText(ui_, "Gelv...");
+  return ElevationOutcome::Done;
+}
+
+ElevationOutcome GelvRun::StartPass(cad::SelectionSet& lines) {
+  const std::size_t total = lines.Count();
+  for (cad::Entity* entity : lines) {
+    progress_.Step(total);
+    if (acad::CancelKeyPressed(ui_)) return Cancel(ui_);
+    if (entity->IsErased() || !IsLine(*entity)) continue;
+    auto& line = static_cast<cad::Line&>(*entity);
+    // The start loses its old elevation: a start without a label is caught by the check.
+    cad::Point3 start = line.StartPoint();
+    start.z = 0.0;
+    line.SetStartPoint(start);
+    ZoomToLine(line);
+    if (!ApplyLabels(line, End::Start)) return Cancel(ui_);
+  }
+  return ElevationOutcome::Done;
+}
+
+ElevationOutcome GelvRun::EndPass(cad::SelectionSet& lines) {
+  const std::size_t total = lines.Count();
+  for (cad::Entity* entity : lines) {
+    progress_.Step(total);
+    if (entity->IsErased() || !IsLine(*entity)) {
+      if (acad::CancelKeyPressed(ui_)) return Cancel(ui_);
+      continue;
+    }
+    auto& line = static_cast<cad::Line&>(*entity);
+    ZoomToLine(line);
+    if (acad::CancelKeyPressed(ui_)) return Cancel(ui_);
+    ApplyLabels(line, End::Finish);
+  }
+  return ElevationOutcome::Done;
+}
+
+void GelvRun::ZoomToLine(const cad::Line& line) {
+  const cad::Point3 start = line.StartPoint();
+  const cad::Point3 end = line.EndPoint();
+  // A line without plan extent would only zoom out further.
+  if (start.x == end.x && start.y == end.y) return;
+  context_.session.acadApp->ZoomWindow(start, end);
+  context_.session.acadApp->ZoomScaled(0.4, 1);
+}
+
+bool GelvRun::ApplyLabels(cad::Line& line, End end) {
+  const bool atStart = end == End::Start;
+  cad::Point3 point = atStart ? line.StartPoint() : line.EndPoint();
+  const double window = atStart ? kStartWindow : kEndWindow;
+  const double tolerance = atStart ? kStartTolerance : kEndTolerance;
+
+  cad::SelectionSet& labels = acad::AddSelectionSet(document_, kWindowSet);
+  labels.Select(cad::SelectMode::kCrossing, {point.x - window, point.y - window, 0.0},
+                {point.x + window, point.y + window, 0.0}, acad::TypeOnLayer("TEXT", kLabelLayer));
+  for (cad::Entity* entity : labels) {
+    if (atStart && acad::CancelKeyPressed(ui_)) return false;
+    if (entity->IsErased() || entity->Type() != cad::EntityType::Text) continue;
+    auto& label = static_cast<cad::Text&>(*entity);
+    const cad::Point3 at = label.InsertionPoint();
+    if (std::abs(at.x - point.x) >= tolerance || std::abs(at.y - point.y) >= tolerance) continue;
+    // Every matching label is applied in turn: the last one decides.
+    point.z = support::Val(label.TextString());
+    if (atStart) {
+      line.SetStartPoint(point);
+    } else {
+      line.SetEndPoint(point);
+    }
+    label.SetColor(kUsedLabelColour);
+  }
+  labels.Delete();
+  return true;
+}
+
+ElevationOutcome GelvRun::CheckGround(cad::SelectionSet& lines) {
+  progress_.Reset();
+  ui_.status().setStatus("Check GELV");
+  const std::size_t total = lines.Count();
+  for (cad::Entity* entity : lines) {
+    progress_.Step(total);
+    if (acad::CancelKeyPressed(ui_)) return Cancel(ui_);
+    if (entity->IsErased() || !IsLine(*entity)) continue;
+    const auto& line = static_cast<const cad::Line&>(*entity);
+    const cad::Point3 start = line.StartPoint();
+    const cad::Point3 end = line.EndPoint();
+    if (end.z == 0.0) Mark(end, kNoElevationMark, kNoElevation);
+    if (start.z == 0.0) Mark(start, kNoElevationMark, kNoElevation);
+    const std::optional<double> slope = GroundSlope(start, end);
+    if (!slope) {
+      // No plan length, no slope: say so and go on with the next line.
+      Mark(start, kZeroLengthMark, kZeroLength);
+      continue;
+    }
+    if (*slope > -0.5 && *slope < -0.1) Mark(start, kRisingGroundMark, kRisingGround);
+    if (std::abs(*slope) >= 0.5) Mark(start, kSteepGroundMark, kSteepGround);
+  }
+  return ElevationOutcome::Done;
+}
+
+void GelvRun::Mark(const cad::Point3& at, int number, std::string_view message) {
+  acad::MarkError(context_.session, ui_, at, number, message);
+}
+
+// Runs a command body; a drawing failure shows its description and ends the command where it
+// stands.
+template <typename Body>
+ElevationOutcome Guarded(acad::AcadContext& context, Body body) {
+  if (!RequireDrawing(context)) return ElevationOutcome::Stopped;
+  try {
+    return body();
+  } catch (const std::exception& failure) {
+    context.ui.message(acad::FailureText(failure));
+    return ElevationOutcome::Stopped;
+  }
+}
+
+}  // namespace
+
+ElevationOutcome InterpolateGroundElevations(acad::AcadContext& context,
+                                             const std::string& sewerLayer,
+                                             std::string_view valueText) {
+  return Guarded(context, [&] {
+    ElevationRun run(context, support::Val(valueText));
+    return run.Run(sewerLayer);
+  });
+}
+
+ElevationOutcome ApplyGelvTexts(acad::AcadContext& context, const std::string& sewerLayer) {
+  return Guarded(context, [&] {
+    GelvRun run(context);
+    return run.Run(sewerLayer);
+  });
+}
+
+}  // namespace duvra::site
