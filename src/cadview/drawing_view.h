@@ -6,7 +6,6 @@
 #include "cadview/renderer.h"
 
 #include <QElapsedTimer>
-#include <QPointer>
 #include <QTimer>
 #include <QWidget>
 

@@ -176,7 +176,7 @@ void Renderer::paintEntities(QPainter& painter, const std::vector<cad::Entity*>&
 {
     for (const cad::Entity* entity : entities)
         paintEntity(painter, *entity, toDevice, inherited);
-    flushLines(painter, toDevice);
+    flushLines(painter);
 }
 
 bool Renderer::layerShown(const cad::Entity& entity, const Inherited* inherited) const
@@ -397,7 +397,7 @@ void Renderer::paintViewport(QPainter& painter, const cad::Viewport& viewport, c
     const QRectF modelRect = modelToDevice.inverted().map(QPolygonF(clip)).boundingRect();
     const cad::Box2 modelBox{modelRect.left(), modelRect.top(), modelRect.right(), modelRect.bottom()};
 
-    flushLines(painter, toDevice);
+    flushLines(painter);
     painter.save();
     painter.setTransform(QTransform());
     painter.setClipRect(clip, Qt::IntersectClip);
@@ -405,7 +405,7 @@ void Renderer::paintViewport(QPainter& painter, const cad::Viewport& viewport, c
     painter.restore();
 }
 
-void Renderer::flushLines(QPainter& painter, const QTransform&)
+void Renderer::flushLines(QPainter& painter)
 {
     painter.setTransform(QTransform());
     for (auto& [rgba, lines] : lineBatches_) {

@@ -50,7 +50,7 @@ private:
                    const QTransform& toDevice, const QColor& color);
     void paintInsert(QPainter& painter, const cad::Insert& insert, const QTransform& toDevice,
                      const QColor& color, const cad::Layer& layer, const Inherited* inherited);
-    void flushLines(QPainter& painter, const QTransform& toDevice);
+    void flushLines(QPainter& painter);
 
     bool layerShown(const cad::Entity& entity, const Inherited* inherited) const;
     QColor colorOf(const cad::Entity& entity, const Inherited* inherited) const;
