@@ -118,8 +118,10 @@ void ReadSheetIndex(const cad::XData& r, model::ProjectCriteria& c) {
   c.sheetCols = ItemFloat(r, 7);
 }
 
-std::int32_t ReadTitle(const cad::XData& r, model::ProjectCriteria& c) {
-  RequireItems(r, 10, "Title");
+CriteriaReadResult ReadTitle(const cad::XData& r, model::ProjectCriteria& c,
+                             CriteriaReading reading) {
+  const bool project = reading == CriteriaReading::ProjectCommand;
+  RequireItems(r, project ? 11 : 10, "Title");
   c.projectName = r.Text(1);
   c.designerName = r.Text(2);
   c.projectDate = r.Text(3);
@@ -130,7 +132,29 @@ std::int32_t ReadTitle(const cad::XData& r, model::ProjectCriteria& c) {
   c.minQd = support::Val(c.titleRow5);
   c.peakFactor1 = Number(r, 8);
   c.peakFactor2 = Number(r, 9);
-  return support::ClampToInt32(r.Number(10));
+  CriteriaReadResult result;
+  result.diaSelect = support::ClampToInt32(r.Number(10));
+  if (project) {
+    if (model::Num(c.peakFactor1) <= 0.0) c.peakFactor1 = 1.0;
+    if (model::Num(c.peakFactor2) <= 0.0) c.peakFactor2 = 1.0;
+    if (model::Num(c.maxPeakFactor) < 1.0) c.maxPeakFactor = 5.0;
+    result.systemType = support::ClampToInt32(r.Number(11));
+  }
+  return result;
+}
+
+cad::XData Record(std::string_view application) {
+  cad::XData record;
+  record.Append(kAppName, cad::Value(std::string(application)));
+  return record;
+}
+
+void AddReal(cad::XData& record, const model::CriteriaNumber& value) {
+  record.Append(kReal, cad::Value(model::Num(value)));
+}
+void AddReal(cad::XData& record, double value) { record.Append(kReal, cad::Value(value)); }
+void AddText(cad::XData& record, const std::string& value) {
+  record.Append(kText, cad::Value(value));
 }
 
 }  // namespace
@@ -154,15 +178,74 @@ void WriteDefaultCriteriaRecords(cad::Entity& marker) {
                   kKeep, kKeep});
 }
 
+std::array<cad::XData, 6> BuildCriteriaRecords(const model::ProjectCriteria& c,
+                                               std::int32_t diaSelect, std::int32_t systemType) {
+  std::array<cad::XData, 6> records;
+  cad::XData& criteria = records[0] = Record(kCriteriaApplications[0]);
+  for (const auto* item : {&c.lpcd1, &c.lpcd2, &c.connect1, &c.connect2, &c.groundWaterLevel,
+                           &c.loadFactor, &c.minCover, &c.minVelocity, &c.minHD, &c.mhHeadloss}) {
+    AddReal(criteria, *item);
+  }
+  AddText(criteria, c.nVariable);
+  AddReal(criteria, c.maxPeakFactor);
+
+  cad::XData& runoff = records[1] = Record(kCriteriaApplications[1]);
+  for (const auto* item : {&c.returnPeriod, &c.minConcTime, &c.stormA1, &c.stormB1, &c.stormC1,
+                           &c.midConcTime, &c.stormA2, &c.stormB2, &c.stormC2, &c.runoffC,
+                           &c.inletTime, &c.areaCoef}) {
+    AddReal(runoff, *item);
+  }
+
+  cad::XData& infiltration = records[2] = Record(kCriteriaApplications[2]);
+  AddReal(infiltration, c.infiltrationType);
+  for (const auto* item : {&c.infiltrationEnd, &c.infiltrationFirst, &c.infiltCurveArea1,
+                           &c.infiltCurveValue1, &c.infiltCurveArea2, &c.infiltCurveValue2,
+                           &c.inflowFirst, &c.inflowEnd, &c.inflowType}) {
+    AddReal(infiltration, *item);
+  }
+  AddReal(infiltration, c.qmax1Option);
+
+  cad::XData& population = records[3] = Record(kCriteriaApplications[3]);
+  AddReal(population, c.population2Type);
+  for (const auto* item :
+       {&c.pop2CurveArea1, &c.pop2CurveDensity1, &c.pop2CurveArea2, &c.pop2CurveDensity2}) {
+    AddReal(population, *item);
+  }
+  AddReal(population, c.population1Type);
+  for (const auto* item :
+       {&c.pop1CurveArea1, &c.pop1CurveDensity1, &c.pop1CurveArea2, &c.pop1CurveDensity2}) {
+    AddReal(population, *item);
+  }
+
+  cad::XData& title = records[4] = Record(kCriteriaApplications[4]);
+  for (const auto* item : {&c.projectName, &c.designerName, &c.projectDate, &c.titleLine4,
+                           &c.titleLine5, &c.firstSheetNumber}) {
+    AddText(title, *item);
+  }
+  AddText(title, support::Str(model::Num(c.minQd)));
+  AddReal(title, c.peakFactor1);
+  AddReal(title, c.peakFactor2);
+  AddReal(title, diaSelect);
+  AddReal(title, systemType);
+
+  cad::XData& sheet = records[5] = Record(kCriteriaApplications[5]);
+  for (float item : {c.sheetOriginX, c.sheetOriginY, c.sheetLength, c.sheetHeight, c.gridSpace,
+                     c.sheetRows, c.sheetCols}) {
+    sheet.Append(kReal, cad::Value(item));
+  }
+  return records;
+}
+
 CriteriaReadResult ReadCriteriaRecords(const cad::Entity& marker,
-                                       model::ProjectCriteria& criteria) {
+                                       model::ProjectCriteria& criteria,
+                                       CriteriaReading reading) {
   CriteriaReadResult result;
   if (auto r = marker.GetXData("Criteria"); r.Present()) ReadCriteria(r, criteria);
   if (auto r = marker.GetXData("Runoff"); r.Present()) ReadRunoff(r, criteria);
   if (auto r = marker.GetXData("Infiltration"); r.Present()) ReadInfiltration(r, criteria);
   if (auto r = marker.GetXData("Population"); r.Present()) ReadPopulation(r, criteria);
   if (auto r = marker.GetXData("Sheetindex"); r.Present()) ReadSheetIndex(r, criteria);
-  if (auto r = marker.GetXData("Title"); r.Present()) result.diaSelect = ReadTitle(r, criteria);
+  if (auto r = marker.GetXData("Title"); r.Present()) result = ReadTitle(r, criteria, reading);
   return result;
 }
 

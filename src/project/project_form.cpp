@@ -1,0 +1,434 @@
+#include "project/project_form.h"
+
+#include <algorithm>
+#include <cmath>
+#include <exception>
+
+#include "acad/drawing_helpers.h"
+#include "project/project_record.h"
+#include "support/numbers.h"
+
+namespace duvra::project {
+
+namespace {
+
+constexpr support::NumberTextStyle kBoxStyle{.leadingBlank = false, .leadingZero = true};
+
+// Option button k of the population and infiltration pages stands for mode 1, 2, 4 or 3.
+constexpr std::array<std::int16_t, kModeOptions> kModeOfOption = {1, 2, 4, 3};
+constexpr int kCurveOption = 3;
+
+int OptionOfMode(double mode) {
+  for (int k = 0; k < kModeOptions; ++k) {
+    if (kModeOfOption[k] == mode) return k;
+  }
+  return -1;
+}
+
+double Number(const std::string& text) { return support::Val(text); }
+
+constexpr std::array<const char*, kModeOptions> kPopulationOptions = {
+    "Density input", "Population input", "Total Population input", "Density Curve"};
+constexpr std::array<const char*, kModeOptions> kInfiltrationOptions = {
+    "M3/(d)(km)", "M3/(d)(cm of dia)(km)", "LPCD Infiltration", "Infiltration Curve"};
+constexpr std::array<const char*, kModeOptions> kInflowOptions = {
+    "M3/ha (d)", "Percent of Average Flow", "LPCD Inflow", "Percent of Peak Flow"};
+
+// The third line's left caption keeps the form's own text.
+constexpr const char* kThirdLineCaption = "Area3 :";
+constexpr int kMaxPickTries = 3;
+constexpr int kTableRows = kInfiltrationRows;
+
+}  // namespace
+
+std::string BoxText(const model::CriteriaNumber& value) {
+  return value ? support::NumberText(*value, kBoxStyle) : std::string();
+}
+std::string BoxText(float value) { return support::NumberText(value, kBoxStyle); }
+
+ProjectForm::ProjectForm(acad::AcadContext& context, InfiltrationTable& table)
+    : context_(context), table_(table) {
+  options_.boxes[4].caption = kThirdLineCaption;
+}
+
+// --- Tabs and frames --------------------------------------------------------------------------
+
+void ProjectForm::ChooseTab(Tab tab) {
+  if (page_.visible) Update1();
+  if (options_.visible) ProjectUpdate();
+  tab_ = tab;
+  switch (tab) {
+    case Tab::Title: BuildTitle(); break;
+    case Tab::Criteria: BuildCriteria(); break;
+    case Tab::Population1: BuildPopulation(true); break;
+    case Tab::Population2: BuildPopulation(false); break;
+    case Tab::Infiltration: BuildInfiltration(); break;
+    case Tab::Inflow: BuildInflow(); break;
+    case Tab::Storm: BuildStorm(); break;
+    case Tab::SheetIndex: BuildSheetIndex(); break;
+  }
+  page_.pickVisible = tab == Tab::SheetIndex;
+}
+
+void ProjectForm::ShowPageFrame(const char* caption) {
+  page_.visible = true;
+  options_.visible = false;
+  page_.caption = caption;
+  for (BoxRow& row : page_.rows) {
+    row.visible = false;
+    row.caption.clear();
+  }
+}
+
+void ProjectForm::SetRow(int row, const char* caption, std::string text) {
+  page_.rows[row] = {caption, std::move(text), true};
+}
+
+void ProjectForm::ShowOptionFrame(const char* caption,
+                                  const std::array<const char*, kModeOptions>& options) {
+  options_.visible = true;
+  page_.visible = false;
+  options_.caption = caption;
+  for (int k = 0; k < kModeOptions; ++k) options_.optionCaptions[k] = options[k];
+  options_.checkedOption = -1;
+  options_.qmaxVisible = false;
+}
+
+void ProjectForm::SetBox(int box, const char* caption, std::string text) {
+  options_.boxes[box].caption = caption;
+  options_.boxes[box].text = std::move(text);
+}
+
+// --- Simple pages -------------------------------------------------------------------------------
+
+void ProjectForm::BuildTitle() {
+  const model::ProjectCriteria& c = context_.criteria;
+  ShowPageFrame("Title");
+  SetRow(0, "Project :", c.projectName);
+  SetRow(1, "Designer :", c.designerName);
+  SetRow(2, "Date ", c.projectDate);
+  SetRow(3, "", c.titleLine5);
+  page_.rows[3].visible = false;
+  SetRow(4, "First Sheet Number ", c.firstSheetNumber);
+  SetRow(5, "", c.titleRow5);
+  page_.rows[5].visible = false;
+}
+
+void ProjectForm::BuildCriteria() {
+  const model::ProjectCriteria& c = context_.criteria;
+  ShowPageFrame("Basic Criteria");
+  SetRow(0, "LPCD1", BoxText(c.lpcd1));
+  SetRow(1, "LPCD2", BoxText(c.lpcd2));
+  SetRow(2, "Connect1", BoxText(c.connect1));
+  SetRow(3, "Connect2", BoxText(c.connect2));
+  SetRow(4, "Ground Water Level", BoxText(c.groundWaterLevel));
+  SetRow(5, "Load Factor", BoxText(c.loadFactor));
+  SetRow(6, "minCover(m)", BoxText(c.minCover));
+  SetRow(7, "minVelocity", BoxText(c.minVelocity));
+  SetRow(8, "min H/D", BoxText(c.minHD));
+  SetRow(9, "Mh. headloss", BoxText(c.mhHeadloss));
+  SetRow(10, "'n' variable", c.nVariable);
+  SetRow(11, "Peak factor (1)", peakFactorTexts_[0].value_or(BoxText(c.peakFactor1)));
+  SetRow(12, "Peak factor (2)", peakFactorTexts_[1].value_or(BoxText(c.peakFactor2)));
+  SetRow(13, "Limit Max Of Pf", BoxText(c.maxPeakFactor));
+  SetRow(14, "Min QD", BoxText(c.minQd));
+}
+
+void ProjectForm::BuildStorm() {
+  const model::ProjectCriteria& c = context_.criteria;
+  ShowPageFrame("Storm data ");
+  SetRow(0, "Return period :", BoxText(c.returnPeriod));
+  SetRow(1, "min  Con.Time:", BoxText(c.minConcTime));
+  SetRow(2, "A1 coef. :", BoxText(c.stormA1));
+  SetRow(3, "B1 coef. :", BoxText(c.stormB1));
+  SetRow(4, "C1 coef. :", BoxText(c.stormC1));
+  SetRow(5, "Intermediate  Con.Time:", BoxText(c.midConcTime));
+  SetRow(6, "A2 coef. :", BoxText(c.stormA2));
+  SetRow(7, "B2 coef. :", BoxText(c.stormB2));
+  SetRow(8, "C2 coef. :", BoxText(c.stormC2));
+  SetRow(9, "C Valu :", BoxText(c.runoffC));
+  SetRow(10, "Inlet Time:", BoxText(c.inletTime));
+  SetRow(11, "Area coef. :", BoxText(c.areaCoef));
+  // Row 12 carries the note in its caption; its box is not shown.
+  page_.rows[12].caption = "Note:  I =A /(T + C)^ B";
+}
+
+void ProjectForm::BuildSheetIndex() {
+  const model::ProjectCriteria& c = context_.criteria;
+  ShowPageFrame("Sheet Index");
+  SetRow(0, "Base Point(Left) X:", BoxText(c.sheetOriginX));
+  SetRow(1, "Base Point(Top) Y:", BoxText(c.sheetOriginY));
+  SetRow(2, "Sheet Length :", BoxText(c.sheetLength));
+  SetRow(3, "Sheet Height :", BoxText(c.sheetHeight));
+  SetRow(4, "Grid Space:", BoxText(c.gridSpace));
+  SetRow(5, "Rows:", BoxText(c.sheetRows));
+  SetRow(6, "Cols:", BoxText(c.sheetCols));
+}
+
+void ProjectForm::Update1() {
+  if (page_.caption == "Title") {
+    SaveTitle();
+  } else if (page_.caption == "Basic Criteria") {
+    SaveCriteria();
+  } else if (page_.caption == "Storm data ") {
+    SaveStorm();
+  } else if (page_.caption == "Sheet Index") {
+    SaveSheetIndex();
+  }
+}
+
+void ProjectForm::SaveTitle() {
+  model::ProjectCriteria& c = context_.criteria;
+  c.projectName = page_.rows[0].text;
+  c.designerName = page_.rows[1].text;
+  c.projectDate = page_.rows[2].text;
+  c.titleLine5 = page_.rows[3].text;
+  c.firstSheetNumber = page_.rows[4].text;
+  c.titleRow5 = page_.rows[5].text;
+}
+
+void ProjectForm::SaveCriteria() {
+  model::ProjectCriteria& c = context_.criteria;
+  const auto number = [this](int row) { return Number(page_.rows[row].text); };
+  c.lpcd1 = number(0);
+  c.lpcd2 = number(1);
+  c.connect1 = number(2);
+  c.connect2 = number(3);
+  c.groundWaterLevel = number(4);
+  c.loadFactor = number(5);
+  if (*c.loadFactor <= 0.0) c.loadFactor = 1.0;
+  if (number(5) == 0.0) page_.rows[5].text = "1";
+  c.minCover = number(6);
+  c.minVelocity = number(7);
+  c.minHD = number(8);
+  c.mhHeadloss = number(9);
+  c.nVariable = page_.rows[10].text;
+  // The record holds numbers: a peak factor is its typed text's leading number.
+  peakFactorTexts_[0] = page_.rows[11].text;
+  peakFactorTexts_[1] = page_.rows[12].text;
+  c.peakFactor1 = number(11);
+  c.peakFactor2 = number(12);
+  c.maxPeakFactor = number(13);
+  c.minQd = number(14);
+}
+
+void ProjectForm::SaveStorm() {
+  model::ProjectCriteria& c = context_.criteria;
+  std::array<model::CriteriaNumber*, 12> items = {
+      &c.returnPeriod, &c.minConcTime, &c.stormA1,  &c.stormB1,   &c.stormC1,    &c.midConcTime,
+      &c.stormA2,      &c.stormB2,     &c.stormC2,  &c.runoffC,   &c.inletTime,  &c.areaCoef};
+  for (std::size_t row = 0; row < items.size(); ++row) *items[row] = Number(page_.rows[row].text);
+  if (*c.areaCoef > 1.0) c.areaCoef = 1.0;
+}
+
+void ProjectForm::SaveSheetIndex() {
+  model::ProjectCriteria& c = context_.criteria;
+  std::array<float*, 7> items = {&c.sheetOriginX, &c.sheetOriginY, &c.sheetLength, &c.sheetHeight,
+                                 &c.gridSpace,    &c.sheetRows,    &c.sheetCols};
+  for (std::size_t row = 0; row < items.size(); ++row) {
+    *items[row] = static_cast<float>(Number(page_.rows[row].text));
+  }
+}
+
+// --- Option pages -------------------------------------------------------------------------------
+
+void ProjectForm::BuildPopulation(bool first) {
+  const model::ProjectCriteria& c = context_.criteria;
+  ShowOptionFrame(first ? "Population1" : "Population2", kPopulationOptions);
+  const std::int16_t mode = first ? c.population1Type : c.population2Type;
+  if (mode == 3) {
+    SetBox(0, "Area1 ", BoxText(first ? c.pop1CurveArea1 : c.pop2CurveArea1));
+    SetBox(2, "Density1 ", BoxText(first ? c.pop1CurveDensity1 : c.pop2CurveDensity1));
+    SetBox(1, "Area2 ", BoxText(first ? c.pop1CurveArea2 : c.pop2CurveArea2));
+    SetBox(3, "Dencity2 ", BoxText(first ? c.pop1CurveDensity2 : c.pop2CurveDensity2));
+  } else if (mode == 4) {
+    options_.boxes[0].caption = "First ";
+    options_.boxes[1].caption = "End ";
+  }
+  const int option = OptionOfMode(mode);
+  if (option >= 0) CheckOption(option);
+}
+
+void ProjectForm::BuildInfiltration() {
+  model::ProjectCriteria& c = context_.criteria;
+  ShowOptionFrame("Infiltration", kInfiltrationOptions);
+  if (c.infiltrationType == 0) c.infiltrationType = 1;
+  if (c.infiltrationType == 3) {
+    SetBox(0, "Area1", BoxText(c.infiltCurveArea1));
+    SetBox(2, "Infilt1", BoxText(c.infiltCurveValue1));
+    SetBox(1, "Area2", BoxText(c.infiltCurveArea2));
+    SetBox(3, "Infilt2", BoxText(c.infiltCurveValue2));
+  } else {
+    SetBox(0, "First", BoxText(c.infiltrationFirst));
+    SetBox(1, "END", BoxText(c.infiltrationEnd));
+  }
+  const int option = OptionOfMode(c.infiltrationType);
+  if (option >= 0) CheckOption(option);
+  options_.qmaxVisible = true;
+  options_.checkedQmax = c.qmax1Option >= 0 && c.qmax1Option < kQmaxOptions ? c.qmax1Option : -1;
+}
+
+void ProjectForm::BuildInflow() {
+  const model::ProjectCriteria& c = context_.criteria;
+  ShowOptionFrame("Inflow", kInflowOptions);
+  options_.qmaxVisible = true;
+  const double mode = model::Num(c.inflowType);
+  if (mode != 1.0 && mode != 2.0 && mode != 3.0 && mode != 4.0) return;
+  SetBox(0, "First", BoxText(c.inflowFirst));
+  SetBox(1, "END", BoxText(c.inflowEnd));
+  CheckOption(static_cast<int>(mode) - 1);
+}
+
+void ProjectForm::CheckOption(int option) {
+  if (option < 0 || option >= kModeOptions) return;
+  options_.checkedOption = option;
+  auto& boxes = options_.boxes;
+  const bool infiltration = options_.caption == "Infiltration";
+  const bool inflow = options_.caption == "Inflow";
+  if (option != kCurveOption) {
+    for (int k = 0; k < 2; ++k) {
+      boxes[k].visible = false;
+      boxes[k].caption.clear();
+    }
+    if (infiltration || inflow) {
+      boxes[0] = {"First", boxes[0].text, true};
+      boxes[1] = {"End", boxes[1].text, true};
+    }
+    for (int k = 2; k < kValueBoxes; ++k) boxes[k].visible = false;
+    options_.viewVisible = false;
+    return;
+  }
+  if (infiltration) {
+    const std::array<const char*, 4> captions = {"Area1", "Area2", "infilt1", "infilt2"};
+    for (int k = 0; k < 4; ++k) boxes[k] = {captions[k], boxes[k].text, true};
+  } else if (inflow) {
+    boxes[0] = {"First", boxes[0].text, true};
+    boxes[1] = {"End", boxes[1].text, true};
+    boxes[2].visible = false;
+    boxes[3].visible = false;
+  } else {
+    const std::array<const char*, kValueBoxes> captions = {"Area1",    "Area2",
+                                                           "Density1", "Density2",
+                                                           kThirdLineCaption, "Density3"};
+    for (int k = 0; k < kValueBoxes; ++k) boxes[k] = {captions[k], boxes[k].text, true};
+  }
+  options_.viewVisible = true;
+}
+
+void ProjectForm::ProjectUpdate() {
+  if (options_.caption == "Infiltration") SaveInfiltration();
+  if (options_.caption == "Inflow") SaveInflow();
+  if (options_.caption == "Population2") SavePopulation(false);
+  if (options_.caption == "Population1") SavePopulation(true);
+}
+
+void ProjectForm::SaveInfiltration() {
+  model::ProjectCriteria& c = context_.criteria;
+  const auto& boxes = options_.boxes;
+  if (options_.checkedQmax >= 0) c.qmax1Option = static_cast<std::int16_t>(options_.checkedQmax);
+  if (options_.checkedOption < 0) return;
+  c.infiltrationType = kModeOfOption[options_.checkedOption];
+  if (options_.checkedOption == kCurveOption) {
+    c.infiltCurveArea1 = Number(boxes[0].text);
+    c.infiltCurveValue1 = Number(boxes[2].text);
+    c.infiltCurveArea2 = Number(boxes[1].text);
+    c.infiltCurveValue2 = Number(boxes[3].text);
+  } else {
+    c.infiltrationEnd = Number(boxes[1].text);
+    c.infiltrationFirst = Number(boxes[0].text);
+  }
+}
+
+void ProjectForm::SaveInflow() {
+  // Without a mode the boxes were never filled from the inflow values: nothing to store.
+  if (options_.checkedOption < 0) return;
+  model::ProjectCriteria& c = context_.criteria;
+  c.inflowType = options_.checkedOption + 1;
+  c.inflowEnd = Number(options_.boxes[1].text);
+  c.inflowFirst = Number(options_.boxes[0].text);
+}
+
+void ProjectForm::SavePopulation(bool first) {
+  if (options_.checkedOption < 0) return;
+  model::ProjectCriteria& c = context_.criteria;
+  const auto& boxes = options_.boxes;
+  (first ? c.population1Type : c.population2Type) = kModeOfOption[options_.checkedOption];
+  if (options_.checkedOption != kCurveOption) return;
+  (first ? c.pop1CurveArea1 : c.pop2CurveArea1) = Number(boxes[0].text);
+  (first ? c.pop1CurveDensity1 : c.pop2CurveDensity1) = Number(boxes[2].text);
+  (first ? c.pop1CurveArea2 : c.pop2CurveArea2) = Number(boxes[1].text);
+  (first ? c.pop1CurveDensity2 : c.pop2CurveDensity2) = Number(boxes[3].text);
+}
+
+// --- Pick, View, Close ------------------------------------------------------------------------
+
+void ProjectForm::Pick() {
+  ui::Service& ui = context_.ui;
+  ui::InteractionScope interaction(ui);
+  ui.showDrawingWindow();
+  try {
+    if (context_.session.acadDoc != nullptr) context_.session.acadDoc->ZoomExtents();
+  } catch (const std::exception& failure) {
+    ui.message(acad::FailureText(failure));
+  }
+  std::optional<ui::Point> point;
+  for (int tries = 0; tries < kMaxPickTries && !point; ++tries) {
+    point = ui.getPoint({"Enter Insertion point: ", std::nullopt, std::nullopt});
+    if (!point && ui.message("Please Enter Insertion Point", ui::Buttons::okCancel) !=
+                      ui::Answer::ok) {
+      break;
+    }
+  }
+  if (point) {
+    const double x = support::RoundHalfEven((point->x - 8.7) / 100.0) * 100.0;
+    const double y = support::RoundHalfEven(point->y / 100.0) * 100.0;
+    page_.rows[0].text = support::NumberText(x, kBoxStyle);
+    page_.rows[1].text = support::NumberText(y, kBoxStyle);
+  }
+  ui.showProgramWindow();
+}
+
+int ProjectForm::TabulateCurve(double area1, double area2, double density1, double density2) {
+  // A step that rounds to 0 or less would never reach the second area.
+  const double step = std::max(1.0, support::RoundHalfEven((area2 - area1) / 15.0));
+  auto& rows = table_.Rows();
+  std::string density;
+  int row = 0;
+  for (double a = area1; a <= area2 && row < kTableRows; a += step, ++row) {
+    if (a > 0.0 && area1 > 0.0 && area2 > 0.0 && area2 != area1) {
+      const double value =
+          density1 + (density2 - density1) * std::log(a / area1) / std::log(area2 / area1);
+      if (std::isfinite(value)) density = support::NumberText(support::RoundHalfEven(value), kBoxStyle);
+    }
+    rows[row].bVisible = true;
+    rows[row].b = density;
+    rows[row].areaCaption = support::Str(a);
+  }
+  return row;
+}
+
+bool ProjectForm::View() {
+  if (options_.checkedOption != kCurveOption) return false;
+  const auto& boxes = options_.boxes;
+  if (options_.caption == "Population1" || options_.caption == "Population2") {
+    const double area1 = Number(boxes[0].text);
+    const double area2 = Number(boxes[1].text);
+    if (area1 == 0.0 && area2 == 0.0) return false;
+    TabulateCurve(area1, area2, Number(boxes[2].text), Number(boxes[3].text));
+  }
+  return true;
+}
+
+bool ProjectForm::Close() {
+  if (page_.visible) Update1();
+  if (options_.visible) ProjectUpdate();
+  page_.visible = false;
+  options_.visible = false;
+  return SetAcad(context_);
+}
+
+void ProjectForm::LostFocus() {
+  for (int k = 0; k < 4; ++k) options_.boxes[k].visible = false;
+}
+
+}  // namespace duvra::project

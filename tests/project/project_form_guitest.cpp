@@ -1,0 +1,87 @@
+// The project window and the table window with widgets (offscreen).
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabBar>
+#include <QTest>
+
+#include "acad_test_bench.h"
+#include "project/qt/infiltration_window.h"
+#include "project/qt/project_form_window.h"
+
+namespace duvra::project {
+namespace {
+
+using acad::testing::Bench;
+
+void ClickTab(QTabBar* tabs, int index) {
+  QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(index).center());
+}
+
+TEST(ProjectWindow, CloseBoxStoresTheOptionPageInViewAndWritesTheRecord) {
+  Bench b;
+  ASSERT_TRUE(b.Connect());
+  b.criteria.inflowType = 1;
+  bool closed = false;
+  auto* window = new ProjectFormWindow(b.context, model::ProgramFolders{});
+  window->SetClosedHandler([&closed] { closed = true; });
+  window->show();
+  ClickTab(window->Tabs(), 5);  // Inflow
+  EXPECT_TRUE(window->ModeButton(0)->isChecked());
+  window->ValueBox(0)->setText("7");
+  ClickTab(window->Tabs(), 1);  // Criteria: the Inflow page is stored on the way
+  EXPECT_EQ(b.criteria.inflowFirst, 7.0);
+  EXPECT_EQ(window->PageLabel(5)->text(), "Load Factor");
+  ClickTab(window->Tabs(), 5);
+  EXPECT_EQ(window->ValueBox(0)->text(), "7");
+  window->ModeButton(3)->click();
+  window->ValueBox(0)->setText("8");
+  window->close();  // the close box
+  EXPECT_TRUE(closed);
+  EXPECT_EQ(b.criteria.inflowType, 4.0);
+  const auto markers = b.On("TEXT", "DUVRA");
+  ASSERT_EQ(markers.size(), 1u);
+  EXPECT_EQ(markers.front()->GetXData("Infiltration").Number(8), 8.0);
+}
+
+TEST(ProjectWindow, ViewOpensTheTableWithTheDensityCurve) {
+  Bench b;
+  ASSERT_TRUE(b.Connect());
+  auto* window = new ProjectFormWindow(b.context, model::ProgramFolders{});
+  window->show();
+  ClickTab(window->Tabs(), 2);  // Population(1)
+  window->ModeButton(3)->click();
+  ASSERT_TRUE(window->ViewButton()->isVisibleTo(window));
+  window->ValueBox(0)->setText("10");
+  window->ValueBox(1)->setText("40");
+  window->ValueBox(2)->setText("100");
+  window->ValueBox(3)->setText("200");
+  window->ViewButton()->click();
+  InfiltrationWindow& table = window->TableWindow();
+  EXPECT_TRUE(table.isVisible());
+  EXPECT_EQ(table.windowTitle(), "View");
+  EXPECT_EQ(table.AreaLabel(15)->text(), " 40");
+  EXPECT_EQ(table.BBox(15)->text(), "200");
+  table.SetDefaultsClicked();
+  EXPECT_EQ(table.AreaLabel(15)->text(), "300-400");
+  table.BBox(0)->setText("2");
+  table.CloseClicked();
+  EXPECT_FALSE(table.isVisible());
+  EXPECT_EQ(b.criteria.infiltrationB[0], 2.0f);
+  window->close();
+}
+
+}  // namespace
+}  // namespace duvra::project
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication application(argc, argv);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}

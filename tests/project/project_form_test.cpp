@@ -1,0 +1,226 @@
+// The project form without widgets: what each page shows, the rules that store it, Pick and View.
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+#include "acad_test_bench.h"
+#include "project/infiltration_table.h"
+#include "project/project_form.h"
+
+namespace duvra::project {
+namespace {
+
+using acad::testing::Bench;
+
+struct Form : ::testing::Test {
+  Bench b;
+  InfiltrationTable table;
+  ProjectForm form{b.context, table};
+  void SetUp() override {
+    ASSERT_TRUE(b.Connect());
+    b.criteria.loadFactor = 1.5;
+    b.criteria.inflowType = 1;
+    b.criteria.population1Type = 1;
+  }
+  std::string& Row(int row) { return form.Page().rows[row].text; }
+  std::string& Box(int box) { return form.Options().boxes[box].text; }
+};
+
+TEST_F(Form, CriteriaPageSaveRules) {
+  struct Case {
+    const char* typed;
+    double stored;
+    const char* boxAfter;
+  };
+  const Case loadFactors[] = {{"", 1.0, "1"}, {"-2", 1.0, "-2"}, {"abc", 1.0, "1"},
+                              {"1.3x", 1.3, "1.3x"}};
+  for (const Case& test : loadFactors) {
+    SCOPED_TRACE(test.typed);
+    form.ChooseTab(Tab::Criteria);
+    EXPECT_EQ(form.Page().caption, "Basic Criteria");
+    EXPECT_EQ(form.Page().rows[5].caption, "Load Factor");
+    Row(5) = test.typed;
+    form.Update1();
+    EXPECT_EQ(b.criteria.loadFactor, test.stored);
+    EXPECT_EQ(Row(5), test.boxAfter);
+  }
+}
+
+TEST_F(Form, PeakFactorsKeepTheirTextAndStoreTheirLeadingNumber) {
+  form.ChooseTab(Tab::Criteria);
+  Row(11) = " 2.5 as agreed";
+  Row(12) = "none";
+  Row(10) = "Y";
+  Row(14) = "1.5";
+  form.ChooseTab(Tab::Title);
+  EXPECT_EQ(b.criteria.peakFactor1, 2.5);
+  EXPECT_EQ(b.criteria.peakFactor2, 0.0);
+  EXPECT_EQ(b.criteria.nVariable, "Y");
+  EXPECT_EQ(b.criteria.minQd, 1.5);
+  form.ChooseTab(Tab::Criteria);
+  EXPECT_EQ(Row(11), " 2.5 as agreed");
+  EXPECT_EQ(Row(12), "none");
+}
+
+TEST_F(Form, StormAreaCoefficientAboveOneBecomesOne) {
+  for (const auto& [typed, stored] : {std::pair{"1.5", 1.0}, std::pair{"0.8", 0.8}}) {
+    form.ChooseTab(Tab::Storm);
+    EXPECT_EQ(form.Page().rows[11].caption, "Area coef. :");
+    EXPECT_EQ(form.Page().rows[12].caption, "Note:  I =A /(T + C)^ B");
+    Row(11) = typed;
+    form.ChooseTab(Tab::Title);
+    EXPECT_EQ(b.criteria.areaCoef, stored) << typed;
+  }
+}
+
+TEST_F(Form, TabChangeSavesThePageLeft) {
+  form.ChooseTab(Tab::Infiltration);
+  EXPECT_EQ(form.Options().caption, "Infiltration");
+  EXPECT_TRUE(form.Options().qmaxVisible);
+  form.CheckOption(0);
+  Box(0) = "3";
+  Box(1) = "4";
+  form.CheckQmax(2);
+  form.ChooseTab(Tab::Inflow);
+  EXPECT_EQ(b.criteria.infiltrationType, 1);
+  EXPECT_EQ(b.criteria.infiltrationFirst, 3.0);
+  EXPECT_EQ(b.criteria.infiltrationEnd, 4.0);
+  EXPECT_EQ(b.criteria.qmax1Option, 2);
+  EXPECT_EQ(form.Options().checkedOption, 0);
+  form.CheckOption(1);
+  Box(0) = "5";
+  Box(1) = "6";
+  form.ChooseTab(Tab::Infiltration);
+  EXPECT_EQ(Box(0), "3");
+  EXPECT_EQ(Box(1), "4");
+  form.ChooseTab(Tab::Inflow);
+  EXPECT_EQ(Box(0), "5");
+  EXPECT_EQ(Box(1), "6");
+  EXPECT_EQ(b.criteria.inflowType, 2.0);
+}
+
+TEST_F(Form, CurveModeShowsItsBoxesAndStoresThem) {
+  form.ChooseTab(Tab::Population1);
+  form.CheckOption(3);
+  EXPECT_TRUE(form.Options().viewVisible);
+  for (int k = 0; k < 6; ++k) EXPECT_TRUE(form.Options().boxes[k].visible) << k;
+  EXPECT_EQ(form.Options().boxes[2].caption, "Density1");
+  EXPECT_EQ(form.Options().boxes[4].caption, "Area3 :");
+  Box(0) = "10";
+  Box(1) = "40";
+  Box(2) = "100";
+  Box(3) = "200";
+  form.ChooseTab(Tab::Title);
+  EXPECT_EQ(b.criteria.population1Type, 3);
+  EXPECT_EQ(b.criteria.pop1CurveArea1, 10.0);
+  EXPECT_EQ(b.criteria.pop1CurveArea2, 40.0);
+  EXPECT_EQ(b.criteria.pop1CurveDensity1, 100.0);
+  EXPECT_EQ(b.criteria.pop1CurveDensity2, 200.0);
+  form.ChooseTab(Tab::Population1);
+  EXPECT_EQ(form.Options().checkedOption, 3);
+  EXPECT_EQ(Box(1), "40");
+  form.CheckOption(0);
+  EXPECT_FALSE(form.Options().viewVisible);
+  EXPECT_FALSE(form.Options().boxes[0].visible);
+}
+
+TEST_F(Form, ViewOfPopulationOneTabulatesTheDensityCurve) {
+  form.ChooseTab(Tab::Population1);
+  form.CheckOption(3);
+  Box(0) = "10";
+  Box(1) = "40";
+  Box(2) = "100";
+  Box(3) = "200";
+  ASSERT_TRUE(form.View());
+  const auto& rows = table.Rows();
+  for (int r = 0; r < 16; ++r) EXPECT_EQ(rows[r].areaCaption, " " + std::to_string(10 + 2 * r));
+  EXPECT_EQ(rows[0].b, "100");
+  EXPECT_EQ(rows[15].b, "200");
+  EXPECT_EQ(rows[8].b, "169");  // 26 ha: 100 + 100 * log(2.6) / log(4) = 168.9
+  EXPECT_EQ(rows[16].areaCaption, "400-500");
+}
+
+TEST_F(Form, ViewEndsForEveryStepAndShowsAtMostTwentyRows) {
+  struct Case {
+    const char* area1;
+    const char* area2;
+    int rowsWritten;
+  };
+  const Case cases[] = {{"10", "12", 3}, {"10", "10", 1}, {"40", "10", 0}, {"1", "1000", 15}};
+  for (const Case& test : cases) {
+    SCOPED_TRACE(std::string(test.area1) + " .. " + test.area2);
+    table.SetDefaults();
+    form.ChooseTab(Tab::Population1);
+    form.CheckOption(3);
+    Box(0) = test.area1;
+    Box(1) = test.area2;
+    Box(2) = "100";
+    Box(3) = "200";
+    ASSERT_TRUE(form.View());
+    int written = 0;
+    for (const InfiltrationRow& row : table.Rows()) written += row.areaCaption.starts_with(' ') && row.areaCaption != " 0-2";
+    EXPECT_EQ(written, test.rowsWritten);
+  }
+}
+
+TEST_F(Form, PickRoundsToTheHundredHalvesToEven) {
+  struct Case {
+    double x, y;
+    const char* row0;
+    const char* row1;
+  };
+  const Case cases[] = {{1308.7, 949.9, "1300", "900"},
+                        {8.7, 1250, "0", "1200"},
+                        {8.7, 1350, "0", "1400"},
+                        {1258.7, 0, "1200", "0"}};
+  form.ChooseTab(Tab::SheetIndex);
+  EXPECT_TRUE(form.Page().pickVisible);
+  for (const Case& test : cases) {
+    b.ui.expectPoint("Enter Insertion point: ", ui::Point{test.x, test.y, 0});
+    form.Pick();
+    EXPECT_EQ(Row(0), test.row0);
+    EXPECT_EQ(Row(1), test.row1);
+  }
+  EXPECT_EQ(b.criteria.sheetOriginX, 0.0f);  // stored only when the page is saved
+  form.ChooseTab(Tab::Title);
+  EXPECT_EQ(b.criteria.sheetOriginX, 1200.0f);
+}
+
+TEST_F(Form, PickCancelledKeepsTheRowsOrAsksAgain) {
+  form.ChooseTab(Tab::SheetIndex);
+  Row(0) = "5";
+  Row(1) = "6";
+  b.ui.expectPoint("Enter Insertion point: ", std::nullopt);
+  b.ui.expectMessage("Please Enter Insertion Point", ui::Answer::cancel);
+  form.Pick();
+  EXPECT_EQ(Row(0), "5");
+  EXPECT_EQ(Row(1), "6");
+  b.ui.expectPoint("Enter Insertion point: ", std::nullopt);
+  b.ui.expectMessage("Please Enter Insertion Point", ui::Answer::ok);
+  b.ui.expectPoint("Enter Insertion point: ", ui::Point{208.7, 300, 0});
+  form.Pick();
+  EXPECT_EQ(Row(0), "200");
+  EXPECT_EQ(b.ui.programWindowShown(), 2);
+}
+
+TEST_F(Form, ClosingSavesTheVisiblePageThenWritesTheRecord) {
+  // The close box used to drop an option page's edits; both ways out now store them.
+  form.ChooseTab(Tab::Inflow);
+  form.CheckOption(3);
+  Box(0) = "9";
+  Box(1) = "11";
+  ASSERT_TRUE(form.Close());
+  EXPECT_EQ(b.criteria.inflowType, 4.0);
+  EXPECT_EQ(b.criteria.inflowFirst, 9.0);
+  const auto markers = b.On("TEXT", "DUVRA");
+  ASSERT_EQ(markers.size(), 1u);
+  const cad::XData infiltration = markers.front()->GetXData("Infiltration");
+  EXPECT_EQ(infiltration.Number(8), 9.0);
+  EXPECT_EQ(infiltration.Number(9), 11.0);
+  EXPECT_EQ(infiltration.Number(10), 4.0);
+}
+
+}  // namespace
+}  // namespace duvra::project
