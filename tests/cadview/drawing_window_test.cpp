@@ -161,6 +161,10 @@ TEST_F(DrawingWindowTest, ZoomsFromTheDatabaseShowInTheView)
 
     application.ZoomWindow({0, 0, 0}, {40, 30, 0});
     EXPECT_NEAR(window.view().mapping().drawingFromDevice(QPointF(200, 150)).x, 20, 0.5);
+    const double unitsPerPixel = 1.0 / window.view().mapping().pixelsPerUnit();
+    application.ZoomScaled(0.5, 1);  // twice the area around the same centre
+    EXPECT_NEAR(1.0 / window.view().mapping().pixelsPerUnit(), 2 * unitsPerPixel, 1e-9);
+    EXPECT_NEAR(window.view().mapping().drawingFromDevice(QPointF(200, 150)).x, 20, 0.5);
 }
 
 TEST_F(DrawingWindowTest, WheelZoomKeepsThePointUnderTheCursor)

@@ -135,6 +135,30 @@ TEST_F(RenderTest, TextsDrawInTheirBox)
     EXPECT_EQ(displayText("100%%"), QString("100%%"));
 }
 
+TEST_F(RenderTest, MiddleAlignedTextsCentreOnTheirAlignmentPoint)
+{
+    cad::Text& text = model().AddText("AB", {0, 0, 0}, 10);  // the insertion point is not used
+    text.SetAlignment(cad::TextAlignment::kMiddle);
+    text.SetTextAlignmentPoint({50, 50, 0});
+    const QImage image = render(model());
+    // Two characters of 8 units: the box is x 42..58, y 45..55.
+    EXPECT_GT(pixelsNotBackground(image, QRect(pixelOf(42, 55), pixelOf(50, 45))), 10);
+    EXPECT_GT(pixelsNotBackground(image, QRect(pixelOf(50, 55), pixelOf(58, 45))), 10);
+    EXPECT_EQ(pixelsNotBackground(image, QRect(pixelOf(0, 30), pixelOf(30, 0))), 0);
+}
+
+TEST_F(RenderTest, BulgesDrawArcsCounterClockwise)
+{
+    // From (20,50) to (80,50) with bulge 1: a half circle about (50,50), counter-clockwise, so
+    // through (50,20).
+    cad::LwPolyline& arc = model().AddLightWeightPolyline({20, 50, 80, 50});
+    arc.SetBulge(0, 1.0);
+    arc.SetColor(1);
+    const QImage image = render(model());
+    EXPECT_TRUE(colorNear(image, pixelOf(50, 20), aciColor(1)));
+    EXPECT_EQ(pixelsNotBackground(image, QRect(pixelOf(20, 100), pixelOf(80, 52))), 0);
+}
+
 TEST_F(RenderTest, InsertsTransformTheirBlockAndShowAttributes)
 {
     cad::Block& block = document().Blocks().Add({0, 0, 0}, "arrow");
