@@ -1654,6 +1654,13 @@ class Reader {
   void StandardDictionary(const Entry& entry, bool layouts) {
     ObjectRecord* object = ObjectOf(entry.handle);
     if (!object) return;
+    if (!layouts && !EntriesOf(object->record).empty()) {
+      // Groups of another program: the dictionary is kept like a user dictionary, its groups as
+      // they are; the writer then writes it in place of an empty one.
+      document_->FileHandle(file_handle::kGroupDictionary) = entry.handle;
+      BuildObject(document_->Dictionaries(), entry, 1);
+      return;
+    }
     object->used = true;
     Claim(entry.handle, nullptr, object->record.line);
     document_->FileHandle(layouts ? file_handle::kLayoutDictionary
@@ -1661,10 +1668,6 @@ class Reader {
     for (const Entry& child : EntriesOf(object->record)) {
       ObjectRecord* member = ObjectOf(child.handle);
       if (!member) continue;
-      if (!layouts) {
-        Warn("groups are not kept");
-        continue;
-      }
       cad::Block* space = SpaceOfLayout(member->record);
       if (space && space->LayoutHandle() == 0) {
         member->used = true;

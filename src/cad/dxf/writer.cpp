@@ -867,14 +867,18 @@ class Writer {
     cad::Block& model = doc_.ModelSpace();
     cad::Block& paper = doc_.PaperSpace();
 
+    // Groups read from another program's file sit in the root dictionary itself.
+    const bool groupsKept = root.Find(file_handle::kGroupDictionary) != nullptr;
     DictionaryStart(root, 0);
-    out_.Text(3, file_handle::kGroupDictionary);
-    out_.Handle(350, groups);
+    if (!groupsKept) {
+      out_.Text(3, file_handle::kGroupDictionary);
+      out_.Handle(350, groups);
+    }
     out_.Text(3, file_handle::kLayoutDictionary);
     out_.Handle(350, layouts);
     DictionaryEntries(root);
 
-    PlainDictionary(groups, root.Handle(), {});
+    if (!groupsKept) PlainDictionary(groups, root.Handle(), {});
     std::vector<Entry> layoutEntries = {{"Model", model.LayoutHandle()},
                                         {"Layout1", paper.LayoutHandle()}};
     for (const auto& object : doc_.LooseObjects())  // other programs' further layouts

@@ -144,8 +144,12 @@ TEST(Interop, EzdxfSeesOurSaveOfItsFileUnchanged) {
   const std::string view = EzdxfView(saved);
   EXPECT_NE(view.find("audit errors 0\n"), std::string::npos) << view;
   EXPECT_EQ(view, EzdxfView(original));
-  // Entities we keep without understanding them are written back as they were.
+  // Entities we keep without understanding them are written back as they were, and from our
+  // first save on, saves give the same bytes.
   ReadResult again = LoadDxf(saved);
+  std::ifstream savedFile(saved, std::ios::binary);
+  const std::string savedText((std::istreambuf_iterator<char>(savedFile)), {});
+  EXPECT_EQ(WriteDxf(*again.document), savedText);
   const auto before = result.document->ModelSpace().Entities();
   const auto after = again.document->ModelSpace().Entities();
   ASSERT_EQ(before.size(), after.size());
