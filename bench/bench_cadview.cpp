@@ -20,8 +20,8 @@ using namespace duvra;
 
 constexpr double drawingSize = 20000.0;
 
-// A network-like drawing: short lines on a few coloured layers, one label per 20 lines.
-void buildNetworkDrawing(cad::Document& document, int lineCount)
+// A network-like drawing: short lines on a few coloured layers, one label per `textEvery` lines.
+void buildNetworkDrawing(cad::Document& document, int lineCount, int textEvery)
 {
     const char* layers[] = {"sewer", "EDIT", "Latral"};
     int color = 1;
@@ -37,17 +37,17 @@ void buildNetworkDrawing(cad::Document& document, int lineCount)
         const double a = direction(random), l = length(random);
         cad::Line& line = document.ModelSpace().AddLine({x, y, 0}, {x + l * std::cos(a), y + l * std::sin(a), 0});
         line.SetLayer(layers[i % 3]);
-        if (i % 20 == 0)
+        if (i % textEvery == 0)
             document.ModelSpace().AddText("MH" + std::to_string(i), {x, y, 0}, 2.5);
     }
     document.EndBulkLoad();
 }
 
-void paintView(benchmark::State& state, double shownWidth)
+void paintView(benchmark::State& state, double shownWidth, int textEvery = 20)
 {
     cad::Application application;
     cad::Document& document = application.ActiveDocument();
-    buildNetworkDrawing(document, static_cast<int>(state.range(0)));
+    buildNetworkDrawing(document, static_cast<int>(state.range(0)), textEvery);
     QImage image(1600, 1000, QImage::Format_ARGB32_Premultiplied);
     cadview::Renderer renderer;
     const cad::ViewState view{{drawingSize / 2, drawingSize / 2, 0}, shownWidth, shownWidth * 1000 / 1600, 0};
@@ -63,9 +63,12 @@ void paintView(benchmark::State& state, double shownWidth)
 
 void BM_PaintWholeDrawing(benchmark::State& state) { paintView(state, drawingSize * 1.6); }
 void BM_PaintCloseUp(benchmark::State& state) { paintView(state, drawingSize / 20); }
+// Labels on every line, at a zoom where they are just legible (about 2 pixels high).
+void BM_PaintLegibleLabels(benchmark::State& state) { paintView(state, drawingSize / 10, 1); }
 
 BENCHMARK(BM_PaintWholeDrawing)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PaintCloseUp)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PaintLegibleLabels)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
