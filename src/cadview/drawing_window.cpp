@@ -408,3 +408,20 @@ bool DrawingWindow::closeDrawing()
 }
 
 }  // namespace duvra::cadview
+
+namespace duvra::cadview {
+
+bool DrawingWindow::settleAllChanges()
+{
+    const std::vector<cad::Document*> open(application_.Documents().begin(), application_.Documents().end());
+    for (cad::Document* document : open) {
+        if (!document->Modified())
+            continue;
+        application_.SetActiveDocument(*document);
+        if (!settleChanges(*document))
+            return false;
+    }
+    return true;
+}
+
+}  // namespace duvra::cadview

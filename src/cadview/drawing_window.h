@@ -43,6 +43,9 @@ public:
     bool saveDrawingAs();
     bool reloadDrawing();
     bool closeDrawing();
+    // Before the program quits: asks about every modified drawing in turn (save, discard or
+    // cancel); false when the user cancelled or a save failed, and the program should stay.
+    bool settleAllChanges();
 
     // cad::PointSource
     std::optional<cad::Point3> GetPoint(cad::Document& document, int space,

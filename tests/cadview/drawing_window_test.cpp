@@ -247,6 +247,24 @@ TEST_F(DrawingWindowTest, ClosingAModifiedDrawingAsksFirst)
     EXPECT_EQ(scripted.interactions()[0].buttons, ui::Buttons::yesNoCancel);
 }
 
+TEST_F(DrawingWindowTest, QuittingAsksAboutEveryModifiedDrawing)
+{
+    cad::Document& first = application.ActiveDocument();
+    window.newDrawing();
+    cad::Document& unchanged = application.ActiveDocument();
+    window.newDrawing();
+    cad::Document& third = application.ActiveDocument();
+    first.ModelSpace().AddLine({0, 0, 0}, {1, 1, 0});
+    third.ModelSpace().AddLine({0, 0, 0}, {1, 1, 0});
+    scripted.expectMessage("Save changes to " + first.Name() + "?", ui::Answer::no)
+        .expectMessage("Save changes to " + third.Name() + "?", ui::Answer::cancel);
+    EXPECT_FALSE(window.settleAllChanges());
+    scripted.expectMessage("Save changes to " + first.Name() + "?", ui::Answer::no)
+        .expectMessage("Save changes to " + third.Name() + "?", ui::Answer::no);
+    EXPECT_TRUE(window.settleAllChanges());
+    EXPECT_FALSE(unchanged.Modified());
+}
+
 TEST_F(DrawingWindowTest, FileCommandsWithoutAFileFormatSaySo)
 {
     scripted.expectMessage("Drawings cannot be opened or saved in this build.", ui::Answer::ok);
