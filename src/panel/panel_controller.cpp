@@ -17,6 +17,7 @@
 #include "model/settings.h"
 #include "netedit/edit_network.h"
 #include "netedit/match_network.h"
+#include "project/project_record.h"
 #include "support/numbers.h"
 
 #include <algorithm>
@@ -43,7 +44,7 @@ constexpr std::array kStartFirst = {Edit,       Match,     SetLateral, Gelv,    
 constexpr std::array kStartThen = {GetData, Project, Diameter, GetExcel, ByLen};
 
 // Commands this program has. Every other button stays disabled.
-constexpr std::array kWired = {Start, Edit, Match, GetData, Solve, Qsolve, Simulate, TextWindow};
+constexpr std::array kWired = {Start, Edit, Match, GetData, Project, Solve, Qsolve, Simulate, TextWindow};
 
 constexpr std::string_view kTemp = "temp";
 constexpr std::string_view kTitle = "title";
@@ -186,6 +187,7 @@ void PanelController::run(Control control)
     case Edit: editNetwork(); break;
     case Match: matchNetwork(); break;
     case GetData: getData(); break;
+    case Project: projectCommand(); break;
     case Solve: solve(); break;
     case Qsolve: quickSolve(); break;
     case TextWindow: textWindowClicked(); break;
@@ -351,6 +353,20 @@ void PanelController::getData()
     enable(Latral);
     enable(Qsolve);
     enable(SetExcel);
+}
+
+// Project: the criteria from the project record, then the project form.
+void PanelController::projectCommand()
+{
+    setStep(11);
+    if (!requireDrawing()) return;
+    auto context = session_.Acad(ui_);
+    const project::ProjectReadResult read = project::ReadProjectCriteria(context);
+    if (!read.showForm) return;
+    if (read.diaSelect && *read.diaSelect >= 1 && *read.diaSelect <= static_cast<int>(kDiaSelectEntries.size())) {
+        selectListEntry(Field::DiaSelect, *read.diaSelect - 1);
+    }
+    view_.showProjectForm();
 }
 
 // Edit: checks, numbers and orients the drawn lines; the links it resets need Match again.

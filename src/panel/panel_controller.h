@@ -88,6 +88,7 @@ private:
     void readProjectChoices(cad::Document& document);
     void writeTitleItem(std::size_t item, double value);
     void getData();
+    void projectCommand();
     void editNetwork();
     void matchNetwork();
     void solve();

@@ -39,6 +39,8 @@ public:
     // Events to the host window, raised synchronously.
     virtual void raiseReshape() = 0;
     virtual void raiseHeightChange(float heightTwips) = 0;
+    // The project form, modeless; a host without one does nothing.
+    virtual void showProjectForm() {}
 };
 
 }  // namespace duvra::panel

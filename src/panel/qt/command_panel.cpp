@@ -1,5 +1,7 @@
 #include "panel/qt/command_panel.h"
 
+#include "project/qt/project_form_window.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
@@ -311,6 +313,18 @@ void CommandPanel::setStatus(std::string_view text) { statusPanels_[0]->setText(
 void CommandPanel::setProgressValue(int percent) { progress_->setValue(std::clamp(percent, 0, 100)); }
 void CommandPanel::setProgressText(std::string_view text) { statusPanels_[2]->setText(Q(text)); }
 void CommandPanel::setProgressVisible(bool visible) { progress_->setVisible(visible); }
+
+void CommandPanel::showProjectForm()
+{
+    // One project form at a time; a second Project command brings it to the front.
+    if (projectForm_ == nullptr) {
+        projectForm_ = new project::ProjectFormWindow(controller_->session().Acad(ui_),
+                                                      model::StandardProgramFolders(), this);
+    }
+    projectForm_->show();
+    projectForm_->raise();
+    projectForm_->activateWindow();
+}
 
 void CommandPanel::setLogText(std::string_view text)
 {

@@ -9,6 +9,7 @@
 #include "panel/session.h"
 #include "ui/service.h"
 
+#include <QPointer>
 #include <QWidget>
 
 #include <array>
@@ -67,6 +68,7 @@ public:
     std::string fieldText(Field field) const override;
     void raiseReshape() override { emit reshape(); }
     void raiseHeightChange(float heightTwips) override { emit heightChange(heightTwips); }
+    void showProjectForm() override;
 
     // ui::StatusSink, ProgressSink, LogSink
     void setStatus(std::string_view text) override;
@@ -102,6 +104,7 @@ private:
     std::array<QLabel*, 3> statusPanels_{};
     std::string logText_;
     std::unique_ptr<PanelController> controller_;
+    QPointer<QWidget> projectForm_;
 };
 
 }  // namespace duvra::panel
