@@ -58,6 +58,31 @@ std::optional<std::array<std::array<float, 2>, kInfiltrationRows>> ParseFile(
   return values;
 }
 
+// Writes a temporary file beside `path` and renames it over `path`, so a failed save never leaves
+// half a table. Returns an empty text, or why the file could not be written.
+std::string WriteWhole(const std::filesystem::path& path, const std::string& bytes) {
+  std::error_code error;
+  std::filesystem::create_directories(path.parent_path(), error);
+  std::filesystem::path temporary = path;
+  temporary += ".tmp";
+  {
+    std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
+    if (file) file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (file) file.close();
+    if (!file) {
+      std::filesystem::remove(temporary, error);
+      return "The file " + path.string() + " cannot be written.";
+    }
+  }
+  std::filesystem::rename(temporary, path, error);
+  if (error) {
+    std::error_code ignored;
+    std::filesystem::remove(temporary, ignored);
+    return "The file " + path.string() + " cannot be written: " + error.message() + ".";
+  }
+  return {};
+}
+
 }  // namespace
 
 std::string InfiltrationFileText(const std::array<InfiltrationRow, kInfiltrationRows>& rows) {
@@ -92,10 +117,7 @@ void InfiltrationTable::ShowCoefficients(const model::ProjectCriteria& criteria)
 bool InfiltrationTable::SaveData(ui::Service& ui, const model::ProgramFolders& folders) const {
   const model::ProgramFileLocation location =
       model::LocateProgramFile(kInfiltrationFileName, folders);
-  const std::string text = InfiltrationFileText(rows_);
-  const std::string failure =
-      model::WriteSettingsFile(location.writeTo, model::SettingsImage(std::vector<std::uint8_t>(
-                                                     text.begin(), text.end())));
+  const std::string failure = WriteWhole(location.writeTo, InfiltrationFileText(rows_));
   if (!failure.empty()) {
     ui.message(failure);
     return false;

@@ -83,9 +83,7 @@ TEST_F(Folders, SaveDataFailureShowsWhyAndNoSuccess) {
   std::ofstream(root / "blocker") << "a file where the folder should be";
   folders.userFolder = root / "blocker";
   const InfiltrationTable table;
-  const std::string why = model::WriteSettingsFile(UserFile(), model::SettingsImage{});
-  ASSERT_FALSE(why.empty());
-  ui.expectMessage(why, ui::Answer::ok);
+  ui.expectMessage("The file " + UserFile().string() + " cannot be written.", ui::Answer::ok);
   EXPECT_FALSE(table.SaveData(ui, folders));
 }
 
