@@ -18,6 +18,7 @@
 #include "netedit/edit_network.h"
 #include "netedit/match_network.h"
 #include "project/project_record.h"
+#include "site/ground_elevation.h"
 #include "support/numbers.h"
 
 #include <algorithm>
@@ -44,7 +45,7 @@ constexpr std::array kStartFirst = {Edit,       Match,     SetLateral, Gelv,    
 constexpr std::array kStartThen = {GetData, Project, Diameter, GetExcel, ByLen};
 
 // Commands this program has. Every other button stays disabled.
-constexpr std::array kWired = {Start, Edit, Match, GetData, Project, Solve, Qsolve, Simulate, TextWindow};
+constexpr std::array kWired = {Start, Edit, Match, ElvSet, Gelv, GetData, Project, Solve, Qsolve, Simulate, TextWindow};
 
 constexpr std::string_view kTemp = "temp";
 constexpr std::string_view kTitle = "title";
@@ -186,6 +187,8 @@ void PanelController::run(Control control)
     case Start: start(); break;
     case Edit: editNetwork(); break;
     case Match: matchNetwork(); break;
+    case ElvSet: interpolateGroundElevations(); break;
+    case Gelv: applyGelvTexts(); break;
     case GetData: getData(); break;
     case Project: projectCommand(); break;
     case Solve: solve(); break;
@@ -392,6 +395,33 @@ void PanelController::matchNetwork()
     if (requireDrawing()) {
         auto context = session_.Acad(ui_);
         netedit::MatchNetwork(context, view_.fieldText(Field::SewerLayer));
+    }
+    view_.focusControl(Start);
+}
+
+// Elv-set: ground elevations of the manholes from the elevation codes, labelled on "GELV".
+void PanelController::interpolateGroundElevations()
+{
+    ui::CommandScope scope(ui_);
+    setStep(7);
+    disableEditingInvalidated();
+    if (requireDrawing()) {
+        auto context = session_.Acad(ui_);
+        site::InterpolateGroundElevations(context, view_.fieldText(Field::SewerLayer),
+                                          view_.fieldText(Field::ValueBox));
+    }
+    view_.focusControl(Start);
+}
+
+// Gelv: the labels onto both ends of every line, then the ground check.
+void PanelController::applyGelvTexts()
+{
+    ui::CommandScope scope(ui_);
+    setStep(8);
+    disableEditingInvalidated();
+    if (requireDrawing()) {
+        auto context = session_.Acad(ui_);
+        site::ApplyGelvTexts(context, view_.fieldText(Field::SewerLayer));
     }
     view_.focusControl(Start);
 }

@@ -91,6 +91,8 @@ private:
     void projectCommand();
     void editNetwork();
     void matchNetwork();
+    void interpolateGroundElevations();
+    void applyGelvTexts();
     void solve();
     engine::StepOutcome solveSteps(engine::EngineContext& context);
     void quickSolve();
