@@ -1,0 +1,223 @@
+// The lateral build's first half: names from the lateral blocks, new main laterals with their
+// blocks, hierarchical names and levels by walking the laterals, and the records.
+
+#include <set>
+
+#include "acad/drawing_helpers.h"
+#include "acad/log_text.h"
+#include "acad/records.h"
+#include "cad/document.h"
+#include "netedit/lateral_names.h"
+#include "netedit/lateral_ranking.h"
+#include "support/fixed_text.h"
+#include "support/numbers.h"
+
+namespace duvra::netedit {
+
+namespace {
+
+constexpr std::string_view kLateralTag = "LATRALNAME";
+constexpr int kMinimumLevels = 6;
+
+// Name origins.
+constexpr std::int32_t kNamedByWalk = 1;
+constexpr std::int32_t kNamedFromJoined = 2;
+constexpr std::int32_t kNamedFromBlock = 3;
+
+class LateralNaming {
+ public:
+  explicit LateralNaming(LateralRun& run)
+      : run_(run), progress_(run.ui), pads_(PadsForOption(run.option)) {}
+
+  void ReadLateralBlocks();
+  void NameByLevels();
+  void WriteRecords();
+
+ private:
+  bool Recolouring() const {
+    return run_.mode == kRankByLength ||
+           (run_.mode == kRankByColour && run_.option != kLatnameKeepColour);
+  }
+  void NameMainLateral(std::int32_t b);
+  void WalkLateral(std::int32_t b, int level);
+  void NameSideInlet(std::int32_t line, int level, int& tributaries, const std::string& parent);
+  void InsertLateralBlock(const cad::Line& outfallLine, const std::string& name);
+
+  LateralRun& run_;
+  ProgressShown progress_;
+  LateralNamePads pads_;
+  std::int32_t mainCounter_ = 0;
+  std::set<std::string> blockNames_;  // names the lateral blocks of the drawing carry
+};
+
+// The text of the block's attributes of that tag (trailing blanks and case aside), the last
+// one winning; `previous` when none has the tag.
+std::string TaggedText(const cad::Insert& block, std::string_view tag, std::string previous) {
+  for (const cad::Attribute* attribute : block.GetAttributes()) {
+    if (support::UpperText(support::TrimRightText(attribute->TagString())) == tag) {
+      previous = attribute->TextString();
+    }
+  }
+  return previous;
+}
+
+void LateralNaming::ReadLateralBlocks() {
+  run_.ui.status().setStatus("Set Lateral");
+  cad::SelectionSet& blocks = acad::AddSelectionSet(run_.document, "TEST_SS1");
+  blocks.SelectAll(cad::Filter{{0, "INSERT"}, {2, std::string(kLateralBlock)}});
+  std::string text;
+  for (cad::Entity* entity : blocks) {
+    const auto& block = static_cast<const cad::Insert&>(*entity);
+    text = TaggedText(block, kLateralTag, text);
+    const cad::Point3 p = block.InsertionPoint();
+    cad::SelectionSet& found = acad::AddSelectionSet(run_.document, "TEST_SS2");
+    found.Select(cad::SelectMode::kCrossing, p, p, acad::TypeOnLayer("Line", run_.sewerLayer));
+    for (cad::Entity* hit : found) {
+      const std::int32_t k = run_.NumberOfFound(*hit);
+      // A line of another numbering, or one that no head reaches, has no lateral to name.
+      if (k == 0 || run_.LateralOf(k) == 0) {
+        acad::LogText(run_.ui, "Lateral block " + text + ": line not in a lateral, skipped");
+        continue;
+      }
+      const std::int32_t h = run_.LateralRow(run_.LateralOf(k)).head;
+      run_.At(k, LateralRun::kOrigin) = kNamedFromBlock;
+      run_.At(h, LateralRun::kOrigin) = kNamedFromBlock;
+      run_.SetColour(k, 1);
+      run_.At(k, LateralRun::kLevel) = 1;
+      run_.SetColour(h, 1);
+      run_.At(h, LateralRun::kLevel) = 1;
+      run_.Name(k) = text;
+      run_.LateralRow(run_.LateralOf(k)).flag = 1;
+      blockNames_.insert(text);
+    }
+  }
+}
+
+void LateralNaming::NameByLevels() {
+  const int levelCount = std::max(run_.maxColour, kMinimumLevels);
+  for (int level = 1; level <= levelCount; ++level) {
+    for (std::int32_t b = 1; b <= run_.branchCount; ++b) {
+      progress_.Show(b, run_.branchCount);
+      const std::int32_t last = run_.LateralRow(b).last;
+      if (level == 1 && run_.Down(last) == 0) NameMainLateral(b);
+      if (run_.At(last, LateralRun::kLevel) == level &&
+          run_.LateralRow(run_.LateralOf(last)).flag == 1) {
+        WalkLateral(b, level);
+      }
+    }
+  }
+}
+
+void LateralNaming::NameMainLateral(std::int32_t b) {
+  const std::int32_t last = run_.LateralRow(b).last;
+  const std::int32_t head = run_.LateralRow(b).head;
+  if (run_.At(last, LateralRun::kOrigin) == 0) {
+    ++mainCounter_;
+    const std::string name = pads_.Numbered(mainCounter_);
+    run_.Name(last) = name;
+    run_.Name(head) = name;
+    if (blockNames_.count(name) != 0) {
+      acad::LogText(run_.ui, "Lateral name " + name + " is used twice: edit a lateral block");
+    }
+    InsertLateralBlock(run_.LineAt(last), name);
+  }
+  run_.At(last, LateralRun::kOrigin) = kNamedFromBlock;
+  run_.At(last, LateralRun::kLevel) = 1;
+  run_.At(head, LateralRun::kLevel) = 1;
+  run_.LateralRow(run_.LateralOf(last)).flag = 1;
+}
+
+void LateralNaming::InsertLateralBlock(const cad::Line& outfallLine, const std::string& name) {
+  if (run_.document.Blocks().Find(kLateralBlock) == nullptr) DefineLateralBlock(run_.document);
+  const cad::Point3 s = outfallLine.StartPoint();
+  const cad::Point3 e = outfallLine.EndPoint();
+  const cad::Point3 middle{(s.x + e.x) / 2, (s.y + e.y) / 2, 0.0};
+  cad::Block& space = run_.document.ModelSpace();
+  cad::Insert& block = space.InsertBlock(middle, kLateralBlock, 1, 1, 1, outfallLine.Angle());
+  block.SetLayer(kLateralLayer);
+  for (cad::Attribute* attribute : block.GetAttributes()) {
+    if (support::UpperText(support::TrimText(attribute->TagString())) == kLateralTag) {
+      attribute->SetTextString(name);
+    }
+  }
+}
+
+void LateralNaming::WalkLateral(std::int32_t b, int level) {
+  const std::int32_t last = run_.LateralRow(b).last;
+  const bool upToDown = run_.context.panel.upToDown == -1;
+  const std::string parent = run_.Name(last);
+  int tributaries = 0;
+  LateralRun::Walk walk(run_);
+  for (std::int32_t m = upToDown ? run_.LateralRow(b).head : last; m != 0;) {
+    walk.Step(m);
+    run_.Name(m) = parent;
+    if (Recolouring()) run_.SetColour(m, level);
+    run_.At(m, LateralRun::kLevel) = level;
+    run_.At(m, LateralRun::kOrigin) = kNamedByWalk;
+    NameSideInlet(run_.At(m, LateralRun::kUp1), level + 1, tributaries, parent);
+    NameSideInlet(run_.At(m, LateralRun::kUp2), level + 2, tributaries, parent);
+    if (upToDown) {
+      const std::int32_t down = run_.Down(m);
+      m = (down == 0 || run_.MainUp(down) != m) ? 0 : down;
+    } else {
+      m = run_.MainUp(m);
+    }
+  }
+}
+
+void LateralNaming::NameSideInlet(std::int32_t line, int level, int& tributaries,
+                                  const std::string& parent) {
+  if (line <= 0 || run_.At(line, LateralRun::kOrigin) != 0) return;
+  run_.At(line, LateralRun::kLevel) = level;
+  if (Recolouring()) run_.SetColour(line, level);
+  run_.At(line, LateralRun::kOrigin) = kNamedFromJoined;
+  ++tributaries;
+  run_.Name(line) = parent + pads_.Numbered(tributaries);
+  run_.LateralRow(run_.LateralOf(line)).flag = 1;
+}
+
+void LateralNaming::WriteRecords() {
+  for (std::int32_t k = 1; k <= run_.n; ++k) {
+    cad::Line& line = run_.LineAt(k);
+    cad::XData maa = line.GetXData(acad::names::kMaa);
+    acad::RequireItems(maa, 9, "MAA");
+    for (std::size_t item = LateralRun::kOwn; item <= LateralRun::kLevel; ++item) {
+      maa.values[item] = cad::Value(static_cast<double>(run_.At(k, static_cast<LateralRun::Column>(item))));
+    }
+    maa.values[8] = cad::Value(run_.Name(k));
+    maa.values[9] = cad::Value(static_cast<double>(run_.At(k, LateralRun::kOrigin)));
+    line.SetXData(maa);
+    cad::XData sewer = line.GetXData(acad::names::kSewer);
+    acad::RequireItems(sewer, 8, "SEWER");
+    sewer.values[8] = cad::Value(run_.Name(k));
+    line.SetXData(sewer);
+  }
+}
+
+}  // namespace
+
+LateralNamePads PadsForOption(int option) {
+  if (option == kLatnameSeparated) return {"-0", "-"};
+  return {"0", ""};
+}
+
+std::string LateralNamePads::Numbered(std::int32_t number) const {
+  return (number < 10 ? shortPad : longPad) + support::NumberText(number);
+}
+
+void DefineLateralBlock(cad::Document& document) {
+  cad::Block& block = document.Blocks().Add({0, 0, 0}, kLateralBlock);
+  block.AddAttribute(1, cad::AttributeMode::kNormal, "Latname", {0, 0, 0}, "LatralName", "0");
+  block.AddCircle({0, 0, 0}, 2.5);
+  block.AddCircle({0, 0, 0}, 2.25);
+}
+
+Outcome BuildLateralNames(LateralRun& run) {
+  LateralNaming naming(run);
+  naming.ReadLateralBlocks();
+  naming.NameByLevels();
+  naming.WriteRecords();
+  return Outcome::Done;
+}
+
+}  // namespace duvra::netedit

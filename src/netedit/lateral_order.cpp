@@ -1,0 +1,215 @@
+#include "netedit/lateral_order.h"
+
+#include <cmath>
+
+#include "acad/drawing_helpers.h"
+#include "acad/log_text.h"
+#include "acad/records.h"
+#include "cad/document.h"
+#include "cad/transaction.h"
+#include "netedit/lateral_ranking.h"
+#include "netedit/match_network.h"
+#include "support/geometry.h"
+#include "support/numbers.h"
+
+namespace duvra::netedit {
+
+namespace {
+
+class LateralOrder {
+ public:
+  explicit LateralOrder(LateralRun& run) : run_(run), ui_(run.ui) {}
+
+  void SortByHeadNames();
+  void RenameByOutfall();
+  void RenameFlat();
+  Outcome Recreate();
+  void WriteTexts();
+
+ private:
+  // Calls `visit` for the last line of lateral b and every main upstream line above it.
+  template <typename Visit>
+  void UpFromLast(std::int32_t b, Visit visit) {
+    LateralRun::Walk walk(run_);
+    for (std::int32_t m = run_.LateralRow(b).last; m != 0; m = run_.MainUp(m)) {
+      walk.Step(m);
+      visit(m);
+    }
+  }
+  std::vector<std::int32_t> LinesInBuildOrder(std::int32_t b);
+  cad::Line& Recreated(cad::Line& old, std::int32_t m);
+
+  LateralRun& run_;
+  ui::Service& ui_;
+};
+
+void LateralOrder::SortByHeadNames() {
+  ui_.status().setStatus("Set lateral ");
+  auto headName = [&](std::int32_t row) -> const std::string& {
+    return run_.Name(run_.LateralRow(row).head);
+  };
+  for (std::int32_t i = 1; i <= run_.branchCount; ++i) {
+    std::string best = headName(i);
+    std::int32_t pick = 0;
+    for (std::int32_t j = run_.branchCount; j >= i; --j) {
+      if (headName(j) > best) {
+        best = headName(j);
+        pick = j;
+      }
+    }
+    if (pick > 0) {
+      std::swap(run_.LateralRow(i).head, run_.LateralRow(pick).head);
+      std::swap(run_.LateralRow(i).last, run_.LateralRow(pick).last);
+    }
+    acad::LogText(ui_, headName(i));
+  }
+}
+
+void LateralOrder::RenameByOutfall() {
+  for (std::int32_t k = 1; k <= run_.n; ++k) {
+    if (run_.Down(k) != 0) continue;
+    const std::string outfallName = run_.Name(k);
+    std::int32_t counter = 0;
+    for (std::int32_t b = 1; b <= run_.branchCount; ++b) {
+      if (!run_.Name(run_.LateralRow(b).last).starts_with(outfallName)) continue;
+      ++counter;
+      const std::string name = outfallName + "-" + support::NumberText(counter);
+      UpFromLast(b, [&](std::int32_t m) { run_.Name(m) = name; });
+    }
+  }
+}
+
+void LateralOrder::RenameFlat() {
+  if (run_.branchCount == 0) return;
+  std::string previous = run_.Name(run_.LateralRow(run_.branchCount).head);
+  std::int32_t counter = 1;
+  for (std::int32_t b = run_.branchCount; b >= 1; --b) {
+    const std::int32_t last = run_.LateralRow(b).last;
+    if (run_.Name(last) != previous) {
+      ++counter;
+      previous = run_.Name(last);
+    }
+    const std::string name = "L" + support::NumberText(counter);
+    UpFromLast(b, [&](std::int32_t m) {
+      run_.Name(m) = name;
+      cad::Line& line = run_.LineAt(m);
+      cad::XData sewer = line.GetXData(acad::names::kSewer);
+      acad::RequireItems(sewer, 8, "SEWER");
+      sewer.values[8] = cad::Value(name);
+      line.SetXData(sewer);
+    });
+  }
+}
+
+std::vector<std::int32_t> LateralOrder::LinesInBuildOrder(std::int32_t b) {
+  std::vector<std::int32_t> order;
+  LateralRun::Walk walk(run_);
+  if (run_.context.panel.upToDown == 0) {
+    for (std::int32_t m = run_.LateralRow(b).head; m != 0;) {
+      walk.Step(m);
+      order.push_back(m);
+      const std::int32_t down = run_.Down(m);
+      m = (down != 0 && run_.MainUp(down) == m) ? down : 0;
+    }
+  } else {
+    for (std::int32_t m = run_.LateralRow(b).last; m != 0; m = run_.MainUp(m)) {
+      walk.Step(m);
+      order.push_back(m);
+    }
+  }
+  return order;
+}
+
+// A new line in place of the old one with everything the old one carried: every record (the
+// lateral name in "SEWER"), colour, linetype and the other file properties; on the sewer layer.
+cad::Line& LateralOrder::Recreated(cad::Line& old, std::int32_t m) {
+  cad::Line& line = run_.document.ModelSpace().AddLine(old.StartPoint(), old.EndPoint());
+  for (const cad::XData& record : old.XDataRecords()) {
+    cad::XData copy = record;
+    if (support::UpperText(copy.Text(0)) == acad::names::kSewer) {
+      acad::RequireItems(copy, 8, "SEWER");
+      copy.values[8] = cad::Value(run_.Name(m));
+    }
+    line.SetXData(copy);
+  }
+  line.SetLayer(run_.sewerLayer);
+  line.SetColor(old.Color());
+  line.FileProps() = old.FileProps();
+  return line;
+}
+
+Outcome LateralOrder::Recreate() {
+  cad::Transaction transaction(run_.document);
+  std::vector<cad::Line*> moved;
+  std::vector<bool> done(static_cast<std::size_t>(run_.n) + 1, false);
+  for (std::int32_t b = 1; b <= run_.branchCount; ++b) {
+    for (std::int32_t m : LinesInBuildOrder(b)) {
+      if (done[static_cast<std::size_t>(m)]) continue;
+      done[static_cast<std::size_t>(m)] = true;
+      cad::Line& old = run_.LineAt(m);
+      Recreated(old, m);
+      moved.push_back(&old);
+    }
+  }
+  // Only the lines this run replaced go; whatever else lies on any layer stays.
+  for (cad::Line* old : moved) old->Erase();
+  if (MatchNetwork(run_.context, run_.sewerLayer) != Outcome::Done) {
+    transaction.Rollback();
+    acad::LogText(ui_, "The laterals were not rebuilt: the lines are as before");
+    ui_.status().setStatus("Error");
+    return Outcome::Stopped;
+  }
+  transaction.Commit();
+  cad::SelectionSet& texts = acad::AddSelectionSet(run_.document, "TEST_SS1");
+  texts.SelectAll(acad::TypeOnLayer("TEXT", kLateralLayer));
+  texts.Erase();
+  texts.Delete();
+  return Outcome::Done;
+}
+
+void LateralOrder::WriteTexts() {
+  ui_.status().setStatus("Set Latname Text");
+  const std::vector<cad::Line*>& lines = run_.context.session.lineObjects;
+  const auto n = static_cast<std::int64_t>(lines.size()) - 1;
+  cad::Block& space = run_.document.ModelSpace();
+  for (std::int64_t k = 1; k <= n; ++k) {
+    ui_.progress().setProgressValue(static_cast<int>((100 * k) / n));
+    const cad::Line* line = lines[static_cast<std::size_t>(k)];
+    if (line == nullptr) continue;
+    const cad::XData sewer = line->GetXData(acad::names::kSewer);
+    const std::string name = sewer.Size() > 8 ? sewer.Text(8) : std::string();
+    const LateralTextPlace place = LateralTextPlacement(line->StartPoint(), line->EndPoint());
+    cad::Text& text = space.AddText(name, place.point, 1.0);
+    text.SetLayer("latral");
+    text.SetRotation(place.rotation);
+  }
+}
+
+}  // namespace
+
+LateralTextPlace LateralTextPlacement(const cad::Point3& s, const cad::Point3& e) {
+  const support::SegmentAngleResult angle = support::SegmentAngle(s.x, s.y, e.x, e.y);
+  const double r = angle.radians;
+  double d = angle.degrees;
+  if (d > 90 && d < 360) d -= 180;
+  if (d > -90 && d < -85) d -= 180;
+  // The constants are those the placement has always used (not pi or pi/2).
+  const double a = (r > -1.48 && r <= 1.571) ? r + 3.14 : r;
+  const double mx = (s.x + e.x) / 2;
+  const double my = (s.y + e.y) / 2;
+  return {{mx - 5 * std::sin(a), my + 4 * std::cos(a), 0.0}, 3.14159 * d / 180};
+}
+
+Outcome OrderAndRecreateLaterals(LateralRun& run) {
+  LateralOrder order(run);
+  order.SortByHeadNames();
+  if (run.option == kLatnameByOutfall) order.RenameByOutfall();
+  if (run.option == kLatnameFlat) order.RenameFlat();
+  if (const Outcome rebuilt = order.Recreate(); rebuilt != Outcome::Done) return rebuilt;
+  order.WriteTexts();
+  acad::ShowProgress(run.ui, 0);
+  acad::LogText(run.ui, "Set Lateral ...");
+  return Outcome::Done;
+}
+
+}  // namespace duvra::netedit

@@ -1,0 +1,326 @@
+#include "netedit/lateral_ranking.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "acad/drawing_helpers.h"
+#include "acad/log_text.h"
+#include "acad/records.h"
+#include "cad/entity.h"
+#include "netedit/match_network.h"
+#include "support/numbers.h"
+
+namespace duvra::netedit {
+
+namespace {
+
+constexpr int kUnranked = 21;
+constexpr int kSideInlet1 = 6;
+constexpr int kSideInlet2 = 7;
+
+// A stop that has already been reported to the user.
+struct Reported {
+  Outcome outcome;
+};
+
+class Ranking {
+ public:
+  explicit Ranking(LateralRun& run) : run_(run), ui_(run.ui), progress_(run.ui) {}
+
+  Outcome Read(cad::SelectionSet& set);
+  void RankByColour();
+  void RankByLength();
+  void NumberLaterals();
+  void HandOver();
+
+ private:
+  bool IsHead(std::int32_t line) const { return run_.MainUp(line) == 0; }
+  void TestEscape();
+  void Exchange(std::int32_t line, LateralRun::Column with) {
+    std::swap(run_.At(line, LateralRun::kMainUp), run_.At(line, with));
+  }
+
+  LateralRun& run_;
+  ui::Service& ui_;
+  ProgressShown progress_;
+};
+
+Outcome Ranking::Read(cad::SelectionSet& set) {
+  std::vector<cad::Line*> found;
+  for (cad::Entity* entity : set) {
+    if (!entity->IsErased() && entity->Type() == cad::EntityType::Line) {
+      found.push_back(static_cast<cad::Line*>(entity));
+    }
+  }
+  const auto n = static_cast<std::int32_t>(found.size());
+  run_.n = n;
+  run_.lines.assign(static_cast<std::size_t>(n) + 1, nullptr);
+  run_.links.assign(static_cast<std::size_t>(n) + 1, {});
+  run_.names.assign(static_cast<std::size_t>(n) + 1, std::string());
+  run_.colours.assign(static_cast<std::size_t>(n) + 1, 0);
+  run_.maxColour = 0;
+  for (std::int32_t k = 1; k <= n; ++k) {
+    if (acad::CancelKeyPressed(ui_)) {
+      acad::ShowCancelled(ui_);
+      acad::LogText(ui_, "Cancel");
+      return Outcome::Cancelled;
+    }
+    cad::Line& line = *found[static_cast<std::size_t>(k - 1)];
+    run_.colours[static_cast<std::size_t>(k)] = line.Color();
+    run_.maxColour = std::max(run_.maxColour, line.Color());
+    progress_.Show(k, n);
+    const cad::XData maa = line.GetXData(acad::names::kMaa);
+    if (!maa.Present()) {
+      ui_.message(kEditError);
+      return Outcome::Stopped;
+    }
+    if (maa.Number(1) != static_cast<double>(k)) {
+      ui_.message(kMatchErrorText);
+      acad::LogText(ui_, kMatchErrorText);
+      return Outcome::Stopped;
+    }
+    acad::RequireItems(maa, 9, "MAA");
+    run_.lines[static_cast<std::size_t>(k)] = &line;
+    for (std::size_t item = LateralRun::kOwn; item <= LateralRun::kUp3; ++item) {
+      run_.At(k, static_cast<LateralRun::Column>(item)) = support::ClampToInt32(maa.Number(item));
+    }
+    if (run_.mode < kNameManholes && run_.MainUp(k) > 0) run_.SetColour(k, kUnranked);
+    run_.At(k, LateralRun::kOrigin) = support::ClampToInt32(maa.Number(9));
+    const cad::XData sewer = line.GetXData(acad::names::kSewer);
+    if (!sewer.Present()) {
+      ui_.message(kEditError);
+      return Outcome::Stopped;
+    }
+    run_.Name(k) = sewer.Size() > 8 ? sewer.Text(8) : std::string();
+  }
+  // Links to lines outside the run (a stale record) would be read as rows past the table.
+  for (std::int32_t k = 1; k <= n; ++k) {
+    for (std::size_t item = LateralRun::kDown; item <= LateralRun::kUp3; ++item) {
+      std::int32_t& link = run_.At(k, static_cast<LateralRun::Column>(item));
+      if (!run_.IsLine(link)) link = 0;
+    }
+  }
+  progress_.Reset();
+  ui_.status().setStatus("Set Latral");
+  return Outcome::Done;
+}
+
+void Ranking::TestEscape() {
+  if (!acad::CancelKeyPressed(ui_)) return;
+  acad::ShowCancelled(ui_);
+  acad::LogText(ui_, kMatchErrorText);
+  throw Reported{Outcome::Cancelled};
+}
+
+void Ranking::RankByColour() {
+  const std::int32_t n = run_.n;
+  for (std::int32_t i = 1; i <= n; ++i) {
+    progress_.Show(i, n);
+    if (!IsHead(i)) continue;
+    TestEscape();
+    LateralRun::Walk walk(run_);
+    for (std::int32_t j = run_.Down(i); j != 0; j = run_.Down(j)) {
+      walk.Step(j);
+      TestEscape();
+      if (run_.ColourOf(j) > run_.ColourOf(i)) run_.SetColour(j, run_.ColourOf(i));
+    }
+  }
+  progress_.Reset();
+  ui_.status().setStatus("Set Data");
+  for (std::int32_t i = 1; i <= n; ++i) {
+    TestEscape();
+    progress_.Show(i, n);
+    if (!IsHead(i)) continue;
+    LateralRun::Walk walk(run_);
+    std::int32_t previous = i;
+    for (;;) {
+      TestEscape();
+      const std::int32_t j = run_.Down(previous);
+      if (j == 0) break;
+      walk.Step(j);
+      if (run_.ColourOf(previous) > run_.ColourOf(j)) break;  // joined a line of higher rank
+      if (previous == run_.At(j, LateralRun::kUp1)) {
+        Exchange(j, LateralRun::kUp1);
+      } else if (previous == run_.At(j, LateralRun::kUp2)) {
+        Exchange(j, LateralRun::kUp2);
+      } else if (previous == run_.At(j, LateralRun::kUp3)) {
+        Exchange(j, LateralRun::kUp3);
+      }
+      previous = j;
+    }
+  }
+}
+
+void Ranking::RankByLength() {
+  const std::int32_t n = run_.n;
+  for (std::int32_t k = 1; k <= n; ++k) run_.At(k, LateralRun::kLateralNo) = 0;
+  acad::LogText(ui_, "Set Latral By Length");
+  ui_.status().setStatus("Set max len");
+  auto showNearest = [&](std::int32_t i) {
+    acad::ShowProgress(ui_, static_cast<int>(support::RoundHalfEven(100.0 * i / n)));
+  };
+  for (std::int32_t i = 1; i <= n; ++i) {
+    showNearest(i);
+    if (!IsHead(i)) continue;
+    double sum = 0.0;
+    LateralRun::Walk walk(run_);
+    for (std::int32_t c = i; c != 0; c = run_.Down(c)) {
+      walk.Step(c);
+      sum += run_.LineAt(c).Length();
+      std::int32_t& longest = run_.At(c, LateralRun::kLateralNo);
+      if (longest < sum) longest = support::ClampToInt32(sum);
+    }
+  }
+  for (std::int32_t i = 1; i <= n; ++i) {
+    showNearest(i);
+    auto pathOf = [&](std::int32_t line) { return run_.At(line, LateralRun::kLateralNo); };
+    for (LateralRun::Column side : {LateralRun::kUp1, LateralRun::kUp2}) {
+      const std::int32_t candidate = run_.At(i, side);
+      if (candidate > 0 && pathOf(candidate) > pathOf(run_.MainUp(i))) Exchange(i, side);
+    }
+  }
+}
+
+void Ranking::NumberLaterals() {
+  const std::int32_t n = run_.n;
+  std::int32_t heads = 0;
+  for (std::int32_t k = 1; k <= n; ++k) {
+    run_.At(k, LateralRun::kLateralNo) = 0;
+    if (IsHead(k)) ++heads;
+  }
+  run_.branchCount = heads;
+  run_.laterals.assign(static_cast<std::size_t>(heads) + 1, {});
+  std::int32_t k = 0;
+  for (std::int32_t i = 1; i <= n; ++i) {
+    progress_.Show(i, n);
+    if (!IsHead(i)) continue;
+    ++k;
+    run_.LateralRow(k).head = i;
+    LateralRun::Walk walk(run_);
+    for (std::int32_t j = i;;) {
+      walk.Step(j);
+      const std::int32_t side1 = run_.At(j, LateralRun::kUp1);
+      if (side1 > 0 && IsHead(side1)) run_.SetColour(side1, kSideInlet1);
+      const std::int32_t side2 = run_.At(j, LateralRun::kUp2);
+      if (side2 > 0 && IsHead(side2)) run_.SetColour(side2, kSideInlet2);
+      run_.At(j, LateralRun::kLateralNo) = k;
+      const std::int32_t down = run_.Down(j);
+      if (down == 0 || run_.MainUp(down) != j) {
+        run_.LateralRow(k).last = j;
+        break;
+      }
+      j = down;
+    }
+  }
+}
+
+void Ranking::HandOver() {
+  for (std::int32_t i = 1; i <= run_.n; ++i) {
+    run_.LateralRow(run_.LateralOf(i)).flag = 0;
+    run_.At(i, LateralRun::kOrigin) = 0;
+    run_.Name(i) = "00";
+  }
+}
+
+Outcome RunStages(LateralRun& run) {
+  cad::Document& document = run.document;
+  ui::Service& ui = run.ui;
+  document.Activate();
+  acad::LogText(ui, "Active Document =" + document.Name());
+  acad::EraseErrorMarks(run.context.session, ui, run.context.panel.excelMode != 0);
+  document.ZoomExtents();
+  cad::SelectionSet* set = acad::SelectSewerLines(run.context.session, ui, run.sewerLayer);
+  if (set == nullptr) return Outcome::Stopped;
+  acad::ShowProgress(ui, 0);
+  ui.status().setStatus("Get data");
+  acad::LogText(ui, "Set Latral");
+
+  Ranking ranking(run);
+  if (const Outcome read = ranking.Read(*set); read != Outcome::Done) return read;
+  if (run.mode == kRankByColour) ranking.RankByColour();
+  if (run.mode == kRankByLength) ranking.RankByLength();
+  ranking.NumberLaterals();
+  if (run.mode >= kNameManholes) return NameManholes(run);
+  ranking.HandOver();
+  if (const Outcome names = BuildLateralNames(run); names != Outcome::Done) return names;
+  return OrderAndRecreateLaterals(run);
+}
+
+// The branch table in the engine's shape, rows 0..branchCount + 2.
+void KeepBranchTable(LateralRun& run) {
+  engine::EngineState& engine = run.context.engine;
+  engine.branchCount = run.branchCount;
+  engine.branches.assign(static_cast<std::size_t>(run.branchCount) + 3, {});
+  for (std::int32_t k = 1; k <= run.branchCount; ++k) {
+    engine.branches[static_cast<std::size_t>(k)].firstLine = run.LateralRow(k).head;
+    engine.branches[static_cast<std::size_t>(k)].lastLine = run.LateralRow(k).last;
+  }
+}
+
+}  // namespace
+
+LateralRun::LateralRun(acad::AcadContext& context_, std::string sewerLayer_, int mode_,
+                       int option_)
+    : context(context_),
+      ui(context_.ui),
+      document(*context_.session.acadDoc),
+      sewerLayer(std::move(sewerLayer_)),
+      mode(mode_),
+      option(option_) {}
+
+void LateralRun::SetColour(std::int32_t line, int colour) {
+  if (colour < 0 || colour > cad::kColorByLayer) return;
+  colours[static_cast<std::size_t>(line)] = colour;
+  lines[static_cast<std::size_t>(line)]->SetColor(colour);
+}
+
+std::int32_t LateralRun::NumberOfFound(const cad::Entity& entity) const {
+  const cad::XData maa = entity.GetXData(acad::names::kMaa);
+  if (maa.Size() < 2) return 0;
+  const double number = maa.Number(1);
+  if (number < 1 || number > n || number != std::floor(number)) return 0;
+  const auto k = static_cast<std::int32_t>(number);
+  return lines[static_cast<std::size_t>(k)] == &entity ? k : 0;
+}
+
+void LateralRun::Walk::Step(std::int32_t line) {
+  if (++steps_ > limit_ + 1) throw LoopFound{line};
+}
+
+Outcome SetLateralsAndNames(acad::AcadContext& context, const std::string& sewerLayer, int mode,
+                            int option) {
+  if (!RequireDrawing(context)) return Outcome::Stopped;
+  ui::Service& ui = context.ui;
+  acad::AcquireKeyboard(ui);
+  const std::vector<cad::Line*> lineObjectsBefore = context.session.lineObjects;
+  LateralRun run(context, sewerLayer, mode, option);
+  try {
+    const Outcome outcome = RunStages(run);
+    if (outcome == Outcome::Done) {
+      KeepBranchTable(run);
+      if (mode >= kNameManholes) context.session.lineObjects = run.lines;
+    } else {
+      context.session.lineObjects = lineObjectsBefore;
+    }
+    return outcome;
+  } catch (const Reported& reported) {
+    context.session.lineObjects = lineObjectsBefore;
+    return reported.outcome;
+  } catch (const LoopFound& loop) {
+    context.session.lineObjects = lineObjectsBefore;
+    const std::string text =
+        "Error: Check line" + support::Str(loop.line) + " is in a loop";
+    acad::MarkError(context.session, ui, run.LineAt(loop.line).StartPoint(), 42, text);
+    ui.status().setStatus("Error");
+    return Outcome::Stopped;
+  } catch (const std::exception& failure) {
+    context.session.lineObjects = lineObjectsBefore;
+    const std::string text = acad::FailureText(failure);
+    ui.message(text);
+    acad::LogText(ui, text);
+    ui.status().setStatus("Error");
+    return Outcome::Stopped;
+  }
+}
+
+}  // namespace duvra::netedit

@@ -1,0 +1,130 @@
+#pragma once
+// Set-lateral, By Len and Mhname: one command that reads the linked network into work tables,
+// ranks the arriving lines at every junction (by the head lines' colours or by the longest path),
+// cuts the network into laterals and then either names and rebuilds the laterals or names the
+// manholes along them.
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "acad/acad_context.h"
+#include "netedit/netedit_common.h"
+
+namespace duvra::netedit {
+
+// What the command does: rank by colour, rank by length, or name the manholes.
+inline constexpr int kRankByColour = 1;
+inline constexpr int kRankByLength = 2;
+inline constexpr int kNameManholes = 10;
+
+// The "Latname Option" entries (Set-lateral and By Len take the index).
+inline constexpr int kLatnameSeparated = 1;   // "Att01-01"
+inline constexpr int kLatnameByOutfall = 2;   // "prefix-01"
+inline constexpr int kLatnameFlat = 3;        // "L01"
+inline constexpr int kLatnameKeepColour = 7;  // "Unchange color"
+// The "Mhname Option" entries come as 10 + the list index.
+inline constexpr int kMhnameEndNumber = 10;
+inline constexpr int kMhnameLatNumber = 11;
+inline constexpr int kMhnameEndPrefix = 12;
+inline constexpr int kMhnameLatPrefix = 13;
+inline constexpr int kMhnameGroup3 = 14;
+inline constexpr int kMhnameGroup5 = 16;
+
+// Runs the command on the session's drawing; `sewerLayer` is the panel's sewer layer. On a
+// complete run `lineObjects` and the branch table hold the result; otherwise they stay as they
+// were.
+Outcome SetLateralsAndNames(acad::AcadContext& context, const std::string& sewerLayer, int mode,
+                            int option);
+
+inline constexpr std::string_view kMatchErrorText = "Match error";
+inline constexpr std::string_view kLateralBlock = "Latblock";
+inline constexpr std::string_view kLateralLayer = "Latral";
+
+// The work tables of one run, shared by its stages. Rows are line numbers 1..n; row 0 stays 0.
+struct LateralRun {
+  // Columns of a row of links.
+  enum Column : std::size_t {
+    kOwn = 1,
+    kDown = 2,
+    kMainUp = 3,
+    kUp1 = 4,
+    kUp2 = 5,
+    kUp3 = 6,
+    kLevel = 7,
+    kLateralNo = 8,
+    kOrigin = 9,
+  };
+  struct Lateral {
+    std::int32_t head = 0;  // first (upstream) line
+    std::int32_t last = 0;  // last (downstream) line
+    std::int32_t flag = 0;  // named (lateral build) or due to be walked (manhole naming)
+  };
+
+  LateralRun(acad::AcadContext& context, std::string sewerLayer, int mode, int option);
+
+  acad::AcadContext& context;
+  ui::Service& ui;
+  cad::Document& document;
+  std::string sewerLayer;
+  int mode;
+  int option;
+
+  std::int32_t n = 0;
+  std::vector<cad::Line*> lines;  // 0..n
+  std::vector<std::array<std::int32_t, 10>> links;
+  std::vector<std::string> names;  // lateral names
+  std::vector<int> colours;        // the lines' colours as the run has set them
+  int maxColour = 0;
+  std::vector<Lateral> laterals;  // 0..branchCount
+  std::int32_t branchCount = 0;
+
+  std::int32_t& At(std::int32_t line, Column column) {
+    return links[static_cast<std::size_t>(line)][column];
+  }
+  std::int32_t Down(std::int32_t line) const { return Get(line, kDown); }
+  std::int32_t MainUp(std::int32_t line) const { return Get(line, kMainUp); }
+  std::int32_t LateralOf(std::int32_t line) const { return Get(line, kLateralNo); }
+  std::string& Name(std::int32_t line) { return names[static_cast<std::size_t>(line)]; }
+  Lateral& LateralRow(std::int32_t k) { return laterals[static_cast<std::size_t>(k)]; }
+  cad::Line& LineAt(std::int32_t line) const { return *lines[static_cast<std::size_t>(line)]; }
+  bool IsLine(std::int32_t line) const { return line >= 1 && line <= n; }
+
+  int ColourOf(std::int32_t line) const { return colours[static_cast<std::size_t>(line)]; }
+  // Writes the colour to the line (a level past the colour range leaves it as it is).
+  void SetColour(std::int32_t line, int colour);
+
+  // The number of line `entity` found in the drawing by a search: its "MAA" item 1 when that
+  // names this very line of the run, else 0.
+  std::int32_t NumberOfFound(const cad::Entity& entity) const;
+
+  // Counts the steps of a walk; past n steps the network holds a closed chain.
+  class Walk {
+   public:
+    explicit Walk(const LateralRun& run) : limit_(run.n) {}
+    void Step(std::int32_t line);
+
+   private:
+    std::int32_t limit_;
+    std::int32_t steps_ = 0;
+  };
+
+ private:
+  std::int32_t Get(std::int32_t line, Column column) const {
+    return links[static_cast<std::size_t>(line)][column];
+  }
+};
+
+// A closed chain met by a walk (the line where the walk gave up).
+struct LoopFound {
+  std::int32_t line;
+};
+
+// The stages after the ranking.
+Outcome BuildLateralNames(LateralRun& run);         // names, levels, lateral blocks, records
+Outcome OrderAndRecreateLaterals(LateralRun& run);  // order, renaming, re-creation, texts
+Outcome NameManholes(LateralRun& run);              // manhole names along the laterals
+
+}  // namespace duvra::netedit

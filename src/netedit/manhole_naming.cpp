@@ -1,0 +1,282 @@
+// Manhole names along the laterals: start numbers (and prefixes) from the end or lateral blocks,
+// or one numbering per group of laterals whose names begin alike; then the manhole-name texts
+// and the naming state.
+
+#include <set>
+
+#include "acad/drawing_helpers.h"
+#include "acad/log_text.h"
+#include "acad/records.h"
+#include "cad/dictionary.h"
+#include "cad/error.h"
+#include "cad/document.h"
+#include "netedit/lateral_ranking.h"
+#include "support/fixed_text.h"
+#include "support/numbers.h"
+
+namespace duvra::netedit {
+
+namespace {
+
+constexpr std::string_view kStateDictionary = "mhname";
+constexpr std::string_view kStateKey = "duvratag";
+constexpr std::string_view kStateNamed = "Mhname";
+constexpr std::string_view kStateReadBack = "GetMhname";
+constexpr std::string_view kNameTextLayer = "MH-Text";
+constexpr std::size_t kUpstreamItem = 1;
+constexpr std::size_t kDownstreamItem = 2;
+
+cad::XRecord& StateRecord(acad::DrawingSession& session) {
+  acad::OpenXRecord(session, kStateDictionary, kStateKey);
+  cad::DbObject& object =
+      session.acadDoc->Dictionaries().Item(kStateDictionary).GetObject(kStateKey);
+  auto* record = dynamic_cast<cad::XRecord*>(&object);
+  if (record == nullptr) cad::Raise(cad::ErrorKind::TypeMismatch, "Type mismatch");
+  return *record;
+}
+
+class ManholeNaming {
+ public:
+  explicit ManholeNaming(LateralRun& run)
+      : run_(run), upToDown_(run.context.panel.upToDown == -1), lastCount_(run.n) {}
+
+  bool ConfirmAfterReadBack();
+  void NameFromBlocks();
+  void NameGroups();
+  void WriteTexts();
+  void RecordState();
+
+ private:
+  // Walks every marked lateral, pass after pass, until none is left marked.
+  void NameMarkedLaterals();
+  void WalkLateral(std::int32_t k);
+  // A manhole of this run's own: the next number (prefixed) that no other manhole holds.
+  std::string FreshName();
+  std::string Item(std::int32_t line, std::size_t item) const;
+  void SetItems(std::int32_t line, std::initializer_list<std::pair<std::size_t, std::string>>);
+  void Mark(std::int32_t line) {
+    if (line > 0 && run_.LateralOf(line) > 0) run_.LateralRow(run_.LateralOf(line)).flag = 1;
+  }
+  std::int32_t StartOf(std::int32_t k) {
+    return upToDown_ ? run_.LateralRow(k).head : run_.LateralRow(k).last;
+  }
+  // The line after `c` in a walk of its lateral, 0 at the lateral's end.
+  std::int32_t NextInWalk(std::int32_t c) const {
+    if (!upToDown_) return run_.MainUp(c);
+    const std::int32_t down = run_.Down(c);
+    return (down == 0 || run_.MainUp(down) != c) ? 0 : down;
+  }
+
+  LateralRun& run_;
+  bool upToDown_;
+  double counter_ = 0.0;
+  bool counterUnused_ = true;  // the counter's own value has not named a manhole yet
+  std::string prefix_;
+  std::set<std::string> used_;
+  std::vector<bool> walked_;
+  std::size_t lastCount_;
+};
+
+bool ManholeNaming::ConfirmAfterReadBack() {
+  const cad::XRecordData state = StateRecord(run_.context.session).GetXRecordData();
+  if (!state.Present() || state.Text(0) != kStateReadBack) return true;
+  return run_.ui.message("Later GetMmname \r\n Are You Sure ?", ui::Buttons::yesNo,
+                         ui::DefaultButton::second) == ui::Answer::yes;
+}
+
+std::string TaggedText(const cad::Insert& block, std::string_view tag, std::string previous) {
+  for (const cad::Attribute* attribute : block.GetAttributes()) {
+    if (support::UpperText(support::TrimRightText(attribute->TagString())) == tag) {
+      previous = attribute->TextString();
+    }
+  }
+  return previous;
+}
+
+void ManholeNaming::NameFromBlocks() {
+  const bool endBlocks = run_.option == kMhnameEndNumber || run_.option == kMhnameEndPrefix;
+  const bool numbered = run_.option == kMhnameEndNumber || run_.option == kMhnameLatNumber;
+  const std::string blockName = endBlocks ? "Endblock" : std::string(kLateralBlock);
+  const std::string_view tag = endBlocks ? "MHNAME" : "LATRALNAME";
+  walked_.assign(static_cast<std::size_t>(run_.n) + 1, false);
+
+  cad::SelectionSet& blocks = acad::AddSelectionSet(run_.document, "TEST_SS1");
+  blocks.SelectAll(cad::Filter{{0, "INSERT"}, {2, blockName}});
+  std::string text;
+  for (cad::Entity* entity : blocks) {
+    const auto& block = static_cast<const cad::Insert&>(*entity);
+    text = TaggedText(block, tag, text);
+    if (numbered) {
+      const double start = support::Val(text);
+      counter_ = start != 0 ? start : counter_ + 100;
+      text.clear();
+    } else {
+      if (support::UpperText(text) == "END") text = "Mh";
+      prefix_ = support::TrimText(text);
+      counter_ += 100;
+    }
+    counterUnused_ = true;
+    const cad::Point3 p = block.InsertionPoint();
+    cad::SelectionSet& found = acad::AddSelectionSet(run_.document, "TEST_SS3");
+    found.Select(cad::SelectMode::kCrossing, p, p, acad::TypeOnLayer("Line", run_.sewerLayer));
+    lastCount_ = found.Count();
+    for (cad::Entity* hit : found) {
+      const std::int32_t line = run_.NumberOfFound(*hit);
+      if (line == 0) continue;  // not a line of this run's numbering
+      Mark(line);
+      NameMarkedLaterals();
+    }
+  }
+}
+
+void ManholeNaming::NameMarkedLaterals() {
+  // Every walk clears at least the mark it starts from, so the passes end.
+  for (std::int32_t pass = 0; pass <= run_.branchCount; ++pass) {
+    bool any = false;
+    for (std::int32_t k = 1; k <= run_.branchCount; ++k) {
+      if (run_.LateralRow(k).flag != 1) continue;
+      any = true;
+      WalkLateral(k);
+    }
+    if (!any) return;
+  }
+}
+
+// Consecutive lines share the manhole between them; the end where a side lateral joins takes
+// the receiving line's upstream manhole; every other manhole gets a number of its own.
+void ManholeNaming::WalkLateral(std::int32_t k) {
+  const std::size_t nearItem = upToDown_ ? kUpstreamItem : kDownstreamItem;
+  const std::size_t farItem = upToDown_ ? kDownstreamItem : kUpstreamItem;
+  std::string shared;
+  LateralRun::Walk walk(run_);
+  for (std::int32_t c = StartOf(k); c != 0;) {
+    walk.Step(c);
+    run_.LateralRow(run_.LateralOf(c)).flag = 0;
+    walked_[static_cast<std::size_t>(c)] = true;
+    const std::int32_t next = NextInWalk(c);
+    const std::int32_t down = run_.Down(c);
+    std::string nearName = shared;
+    if (nearName.empty()) {
+      nearName = (!upToDown_ && down != 0) ? Item(down, kUpstreamItem) : std::string();
+      if (nearName.empty()) nearName = FreshName();
+    }
+    std::string farName;
+    if (upToDown_ && next == 0 && down != 0) farName = Item(down, kUpstreamItem);
+    if (farName.empty()) farName = FreshName();
+    SetItems(c, {{nearItem, nearName}, {farItem, farName}});
+    shared = farName;
+    Mark(run_.At(c, LateralRun::kUp1));
+    Mark(run_.At(c, LateralRun::kUp2));
+    c = next;
+  }
+}
+
+std::string ManholeNaming::FreshName() {
+  for (;;) {
+    if (!counterUnused_) counter_ += 1;
+    counterUnused_ = false;
+    std::string name =
+        prefix_ + support::NumberText(counter_, support::NumberTextStyle{.leadingZero = true});
+    if (used_.insert(name).second) return name;
+  }
+}
+
+std::string ManholeNaming::Item(std::int32_t line, std::size_t item) const {
+  const cad::XData sewer = run_.LineAt(line).GetXData(acad::names::kSewer);
+  return sewer.Size() > item ? sewer.Text(item) : std::string();
+}
+
+void ManholeNaming::SetItems(std::int32_t line,
+                             std::initializer_list<std::pair<std::size_t, std::string>> items) {
+  cad::Line& entity = run_.LineAt(line);
+  cad::XData sewer = entity.GetXData(acad::names::kSewer);
+  acad::RequireItems(sewer, kDownstreamItem, "SEWER");
+  for (const auto& [item, name] : items) sewer.values[item] = cad::Value(name);
+  entity.SetXData(sewer);
+}
+
+void ManholeNaming::NameGroups() {
+  const auto prefixLength = static_cast<std::size_t>(run_.option - 11);
+  walked_.assign(static_cast<std::size_t>(run_.n) + 1, false);
+  auto groupOf = [&](std::int32_t line) {
+    const std::string name = Item(line, 8);
+    return name.substr(0, std::min(prefixLength, name.size()));
+  };
+  std::string group;
+  std::int32_t number = 0;
+  auto groupName = [&] { return group + "-" + support::NumberText(++number); };
+  for (std::int32_t k = 1; k <= run_.branchCount; ++k) {
+    const std::string first = groupOf(run_.LateralRow(k).last);
+    if (run_.LateralRow(k).flag != 1 && first != group) {
+      run_.ui.message(group);
+      group = first;
+      number = 0;
+    }
+    for (std::int32_t j = 1; j <= run_.branchCount; ++j) {
+      if (run_.LateralRow(j).flag == 1 || groupOf(StartOf(j)) != group) continue;
+      run_.LateralRow(j).flag = 1;
+      LateralRun::Walk walk(run_);
+      for (std::int32_t c = StartOf(j); c != 0; c = NextInWalk(c)) {
+        walk.Step(c);
+        walked_[static_cast<std::size_t>(c)] = true;
+        // An outfall's own manhole is numbered in the group right after the line's start.
+        if (run_.Down(c) == 0) {
+          const std::string upstream = groupName();
+          SetItems(c, {{kUpstreamItem, upstream}, {kDownstreamItem, groupName()}});
+        } else {
+          SetItems(c, {{kUpstreamItem, groupName()}});
+        }
+      }
+    }
+  }
+  // The downstream manhole of every other line is the next line's upstream one.
+  for (std::int32_t c = 1; c <= run_.n; ++c) {
+    const std::int32_t down = run_.Down(c);
+    if (walked_[static_cast<std::size_t>(c)] && down != 0) {
+      SetItems(c, {{kDownstreamItem, Item(down, kUpstreamItem)}});
+    }
+  }
+}
+
+void ManholeNaming::WriteTexts() {
+  cad::SelectionSet& old = acad::AddSelectionSet(run_.document, "TEST_SS1");
+  old.SelectAll(acad::TypeOnLayer("TEXT", "MH-TEXT"));
+  old.Erase();
+  old.Delete();
+  cad::Block& space = run_.document.ModelSpace();
+  for (std::int32_t i = 1; i <= run_.n; ++i) {
+    const cad::Line& line = run_.LineAt(i);
+    space.AddText(Item(i, kUpstreamItem), line.StartPoint(), 2.0).SetLayer(kNameTextLayer);
+    if (run_.Down(i) == 0) {
+      space.AddText(Item(i, kDownstreamItem), line.EndPoint(), 2.0).SetLayer(kNameTextLayer);
+    }
+  }
+}
+
+void ManholeNaming::RecordState() {
+  cad::XRecord& record = StateRecord(run_.context.session);
+  record.SetXRecordData(
+      {2, 2}, {cad::Value(std::string(kStateNamed)),
+               cad::Value(support::NumberText(static_cast<long long>(lastCount_)))});
+  acad::ShowProgress(run_.ui, 0);
+  acad::LogText(run_.ui, "Mhname...");
+}
+
+}  // namespace
+
+Outcome NameManholes(LateralRun& run) {
+  acad::LogText(run.ui, "Set Manhole Name  ");
+  for (std::int32_t k = 0; k <= run.branchCount; ++k) run.LateralRow(k).flag = 0;
+  ManholeNaming naming(run);
+  if (!naming.ConfirmAfterReadBack()) return Outcome::Stopped;
+  if (run.option >= kMhnameGroup3 && run.option <= kMhnameGroup5) {
+    naming.NameGroups();
+  } else {
+    naming.NameFromBlocks();
+  }
+  naming.WriteTexts();
+  naming.RecordState();
+  return Outcome::Done;
+}
+
+}  // namespace duvra::netedit
