@@ -19,6 +19,7 @@
 #include "netedit/match_network.h"
 #include "project/project_record.h"
 #include "site/ground_elevation.h"
+#include "site/catchment_zones.h"
 #include "support/numbers.h"
 
 #include <algorithm>
@@ -45,7 +46,7 @@ constexpr std::array kStartFirst = {Edit,       Match,     SetLateral, Gelv,    
 constexpr std::array kStartThen = {GetData, Project, Diameter, GetExcel, ByLen};
 
 // Commands this program has. Every other button stays disabled.
-constexpr std::array kWired = {Start, Edit, Match, ElvSet, Gelv, GetData, Project, Solve, Qsolve, Simulate, TextWindow};
+constexpr std::array kWired = {Start, Edit, Match, ElvSet, Gelv, Region, GetData, Project, Solve, Qsolve, Simulate, TextWindow};
 
 constexpr std::string_view kTemp = "temp";
 constexpr std::string_view kTitle = "title";
@@ -189,6 +190,7 @@ void PanelController::run(Control control)
     case Match: matchNetwork(); break;
     case ElvSet: interpolateGroundElevations(); break;
     case Gelv: applyGelvTexts(); break;
+    case Region: buildCatchmentZones(); break;
     case GetData: getData(); break;
     case Project: projectCommand(); break;
     case Solve: solve(); break;
@@ -422,6 +424,19 @@ void PanelController::applyGelvTexts()
     if (requireDrawing()) {
         auto context = session_.Acad(ui_);
         site::ApplyGelvTexts(context, view_.fieldText(Field::SewerLayer));
+    }
+    view_.focusControl(Start);
+}
+
+// Region: catchment areas and densities or populations of the zones onto the lines.
+void PanelController::buildCatchmentZones()
+{
+    ui::CommandScope scope(ui_);
+    setStep(9);
+    disableEditingInvalidated();
+    if (requireDrawing()) {
+        auto context = session_.Acad(ui_);
+        site::BuildCatchmentZones(context, view_.fieldText(Field::SewerLayer));
     }
     view_.focusControl(Start);
 }

@@ -93,6 +93,7 @@ private:
     void matchNetwork();
     void interpolateGroundElevations();
     void applyGelvTexts();
+    void buildCatchmentZones();
     void solve();
     engine::StepOutcome solveSteps(engine::EngineContext& context);
     void quickSolve();
