@@ -401,6 +401,7 @@ TEST(Gelv, ALineWithoutPlanLengthIsMarkedAndTheCheckGoesOn) {
   ASSERT_EQ(d.Marks(elevation::kZeroLengthMark).size(), 1u);
   EXPECT_TRUE(d.Logged(std::string(elevation::kZeroLength)));
   EXPECT_EQ(d.Marks(151).size(), 1u);  // the next line is still checked
+  EXPECT_TRUE(d.Logged(std::string(elevation::kSteepGround)));
   EXPECT_TRUE(d.Logged("Gelv..."));
 }
 

@@ -1,0 +1,80 @@
+// The Elv-set and Gelv buttons of the command panel: enabled by Start, their steps, the results
+// they make stale, and the commands they run on the drawing with the panel's "Value :" box.
+
+#include <QAbstractButton>
+#include <QApplication>
+
+#include <gtest/gtest.h>
+
+#include "panel/controls.h"
+#include "panel/qt/main_window.h"
+#include "site/ground_elevation.h"
+#include "ui/testing/scripted_service.h"
+
+namespace duvra::site {
+namespace {
+
+using panel::Control;
+
+class ElevationButtons : public ::testing::Test {
+ protected:
+  panel::CommandPanel& Panel() { return window.panel(); }
+  bool Clickable(Control c) { return Panel().button(c)->isEnabled(); }
+  void Click(Control c) { Panel().button(c)->click(); }
+
+  void Start() {
+    ui.expectMessage("Connect to Acad version" + session.cad.Version() + " is ok", ui::Answer::ok);
+    ui.expectMessage("ActiveDocument=" + session.cad.ActiveDocument().Name(), ui::Answer::ok);
+    Click(Control::Start);
+    ASSERT_TRUE(session.drawing.connected);
+  }
+
+  panel::Session session;
+  ui::testing::ScriptedService ui;
+  panel::MainWindow window{session, ui};
+};
+
+TEST_F(ElevationButtons, WaitForStart) {
+  EXPECT_FALSE(Clickable(Control::ElvSet));
+  EXPECT_FALSE(Clickable(Control::Gelv));
+  Start();
+  EXPECT_TRUE(Clickable(Control::ElvSet));
+  EXPECT_TRUE(Clickable(Control::Gelv));
+}
+
+TEST_F(ElevationButtons, ElvSetThenGelvPutTheElevationsOntoTheLine) {
+  Start();
+  cad::Block& space = session.cad.ActiveDocument().ModelSpace();
+  cad::Line& line = space.AddLine({0, 0, 0}, {20, 0, 0});
+  line.SetLayer("sewer");
+  space.InsertBlock({20, 0, 0}, "Endblock", 1, 1, 1, 0);
+  space.AddText("101", {3, 4, 0}, 0.5).SetLayer("ELEVATION");     // 5 from the start
+  space.AddText("99.5", {21, 0.5, 0}, 0.5).SetLayer("ELEVATION");  // direct at the outfall
+  space.AddText("50", {-20, 9, 0}, 0.5).SetLayer("ELEVATION");     // outside a window of 8
+  Panel().setFieldText(panel::Field::ValueBox, "8");
+  Panel().controller().enable(Control::Solve);
+
+  ui.expectMessage("Total =2\nGelv0 =2\nFind Gelv =2", ui::Answer::ok);
+  Click(Control::ElvSet);
+
+  EXPECT_EQ(session.panel.currentStep, 7);
+  EXPECT_FALSE(Panel().controller().commandEnabled(Control::Solve));
+  EXPECT_DOUBLE_EQ(line.StartPoint().z, 101.0);
+  EXPECT_NE(Panel().logText().find("Elv set...\r\n"), std::string::npos);
+
+  Click(Control::Gelv);
+
+  EXPECT_EQ(session.panel.currentStep, 8);
+  EXPECT_DOUBLE_EQ(line.StartPoint().z, 101.0);
+  EXPECT_DOUBLE_EQ(line.EndPoint().z, 99.5);
+  EXPECT_NE(Panel().logText().find("Gelv...\r\n"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace duvra::site
+
+int main(int argc, char** argv) {
+  QApplication application(argc, argv);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
