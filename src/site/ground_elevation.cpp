@@ -256,8 +256,12 @@ ElevationOutcome ElevationRun::SetElevations(cad::SelectionSet& manholes) {
 bool ElevationRun::SearchElevation(cad::Entity& manhole, cad::Point3 point) {
   const cad::Point3 corner1{point.x - halfWidth_, point.y - halfWidth_, 0.0};
   const cad::Point3 corner2{point.x + halfWidth_, point.y + halfWidth_, 0.0};
-  // A window of one point would only zoom out further at every point.
-  if (halfWidth_ != 0.0) acad::ZoomToWindow(context_.session, corner1, corner2);
+  // The view follows the search; a window of one point would only zoom out further at every
+  // point. The drawing window was brought up once at the start, not at every point.
+  if (halfWidth_ != 0.0) {
+    context_.session.acadApp->ZoomWindow(corner1, corner2);
+    context_.session.acadApp->ZoomScaled(0.5, 1);
+  }
 
   cad::SelectionSet& codes = acad::AddSelectionSet(document_, kWindowSet);
   codes.Select(cad::SelectMode::kCrossing, corner1, corner2,
