@@ -1,0 +1,298 @@
+#include "drawgen/town_drawing.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+#include <stdexcept>
+#include <string>
+#include <utility>
+
+#include "cad/block.h"
+#include "cad/entity.h"
+#include "cad/tables.h"
+#include "support/geometry.h"
+
+namespace duvra::drawgen {
+namespace {
+
+// splitmix64: fully specified, so a seed gives the same town with every compiler and library
+// (the standard distributions are not portable).
+class Random {
+ public:
+  explicit Random(std::uint64_t seed) : state_(seed) {}
+  std::uint64_t Next() {
+    std::uint64_t z = (state_ += 0x9E3779B97F4A7C15ull);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return z ^ (z >> 31);
+  }
+  double Uniform(double low, double high) {
+    return low + (high - low) * static_cast<double>(Next() >> 11) * 0x1.0p-53;
+  }
+  std::size_t Below(std::size_t bound) { return static_cast<std::size_t>(Next() % bound); }
+  bool Coin() { return (Next() >> 63) != 0; }
+  template <class T>
+  void Shuffle(std::vector<T>& items) {
+    for (std::size_t i = items.size(); i > 1; --i) std::swap(items[i - 1], items[Below(i)]);
+  }
+
+ private:
+  std::uint64_t state_;
+};
+
+// Plan coordinates of the town's south-west street corner: a local survey grid.
+constexpr double kOriginX = 5000.0;
+constexpr double kOriginY = 5000.0;
+constexpr double kOutfallReach = 40.0;   // outfall sewers run this far south of the last street
+constexpr double kZoneMargin = 15.0;     // zone outline beyond the outermost manholes
+constexpr double kSpotOffset = 5.0;      // spot levels on two corners of each crossing
+constexpr double kBaseGround = 100.0;    // ground level at the outfalls
+constexpr double kGroundFall = 0.006;    // terrain falls 6 m per km toward the nearest outfall
+
+struct Edge {
+  int a = 0, b = 0;  // node indices
+};
+
+struct StreetGrid {
+  int columns = 0, rows = 0;
+  std::vector<double> columnX, rowY;  // street axes
+  std::vector<cad::Point3> nodes;     // manhole positions, z = 0 (no ground level yet)
+  std::vector<Edge> edges;            // every street segment between two crossings
+
+  int Node(int column, int row) const { return row * columns + column; }
+};
+
+std::int64_t EdgeCount(int columns, int rows) {
+  return std::int64_t(columns - 1) * rows + std::int64_t(columns) * (rows - 1);
+}
+
+// Nearly square grid with room for `streetLines` street segments when a spanning tree of it
+// takes about three fifths of them.
+std::pair<int, int> GridSize(std::int64_t streetLines) {
+  const double nodes = static_cast<double>(streetLines) / 1.6;
+  int columns = std::max(3, static_cast<int>(std::ceil(std::sqrt(nodes * 1.25))));
+  int rows = std::max(3, static_cast<int>(std::ceil(nodes / columns)));
+  while (EdgeCount(columns, rows) < streetLines) (columns <= rows ? columns : rows) += 1;
+  return {columns, rows};
+}
+
+StreetGrid LayOutStreets(std::int64_t streetLines, Random& random) {
+  StreetGrid grid;
+  std::tie(grid.columns, grid.rows) = GridSize(streetLines);
+  // Blocks of 35 to 55 m, as an old town grows.
+  double x = kOriginX;
+  for (int c = 0; c < grid.columns; ++c, x += random.Uniform(35.0, 55.0)) grid.columnX.push_back(x);
+  double y = kOriginY;
+  for (int r = 0; r < grid.rows; ++r, y += random.Uniform(35.0, 50.0)) grid.rowY.push_back(y);
+  for (int r = 0; r < grid.rows; ++r) {
+    for (int c = 0; c < grid.columns; ++c) {
+      grid.nodes.push_back({grid.columnX[c] + random.Uniform(-2.0, 2.0),
+                            grid.rowY[r] + random.Uniform(-2.0, 2.0), 0.0});
+    }
+  }
+  for (int r = 0; r < grid.rows; ++r) {
+    for (int c = 0; c < grid.columns; ++c) {
+      if (c + 1 < grid.columns) grid.edges.push_back({grid.Node(c, r), grid.Node(c + 1, r)});
+      if (r + 1 < grid.rows) grid.edges.push_back({grid.Node(c, r), grid.Node(c, r + 1)});
+    }
+  }
+  return grid;
+}
+
+int FindRoot(std::vector<int>& parent, int i) {
+  while (parent[i] != i) i = parent[i] = parent[parent[i]];
+  return i;
+}
+
+// A random spanning tree keeps every manhole connected; further streets up to the wanted count
+// make the loops of a real street grid.
+std::vector<Edge> ChooseSewers(const StreetGrid& grid, std::int64_t streetLines, Random& random) {
+  std::vector<Edge> candidates = grid.edges;
+  random.Shuffle(candidates);
+  std::vector<int> parent(grid.nodes.size());
+  std::iota(parent.begin(), parent.end(), 0);
+  std::vector<Edge> chosen, spare;
+  for (const Edge& e : candidates) {
+    const int ra = FindRoot(parent, e.a), rb = FindRoot(parent, e.b);
+    if (ra != rb) {
+      parent[ra] = rb;
+      chosen.push_back(e);
+    } else {
+      spare.push_back(e);
+    }
+  }
+  // The grid is sized so that its spanning tree never needs more lines than asked.
+  if (static_cast<std::int64_t>(chosen.size()) > streetLines) {
+    throw std::logic_error("street grid too large for the number of lines");
+  }
+  for (const Edge& e : spare) {
+    if (static_cast<std::int64_t>(chosen.size()) >= streetLines) break;
+    chosen.push_back(e);
+  }
+  random.Shuffle(chosen);  // the order in which the lines were drawn
+  return chosen;
+}
+
+double Distance2d(const cad::Point3& p, const cad::Point3& q) {
+  return std::hypot(p.x - q.x, p.y - q.y);
+}
+
+// The surveyed terrain: rising away from the nearest outfall, with a gentle swell.
+double GroundAt(double x, double y, const std::vector<cad::Point3>& outfalls) {
+  double nearest = INFINITY;
+  for (const cad::Point3& o : outfalls) nearest = std::min(nearest, Distance2d({x, y, 0}, o));
+  return kBaseGround + kGroundFall * nearest + 0.4 * std::sin(x / 90.0) * std::cos(y / 70.0);
+}
+
+std::string PowerOfTenAbove(std::int64_t n) {
+  std::int64_t p = 10;
+  while (p <= n) p *= 10;
+  return std::to_string(p);
+}
+
+void DefineOutfallBlock(cad::Document& document) {
+  if (document.Blocks().Find(kOutfallBlock)) return;
+  cad::Block& block = document.Blocks().Add({0, 0, 0}, kOutfallBlock);
+  block.AddAttribute(1, 0, "EndPoint", {0, 0, 0}, "MhName", "End");
+  block.AddCircle({0, 0, 0}, 0.5);
+  block.AddCircle({0, 0, 0}, 1.0);
+}
+
+void AddSpotLevel(cad::Block& space, double x, double y, const std::vector<cad::Point3>& outfalls) {
+  const double level = GroundAt(x, y, outfalls);
+  cad::Text& text = space.AddText(support::FormatFixed(level, 2), {x, y, 0.0}, 1.0);
+  text.SetLayer(kElevationLayer);
+}
+
+void AddLine(cad::Block& space, const cad::Point3& from, const cad::Point3& to, const char* layer) {
+  space.AddLine(from, to).SetLayer(layer);
+}
+
+void Validate(const TownOptions& options) {
+  if (options.lineCount < kMinLines || options.lineCount > kMaxLines) {
+    throw std::invalid_argument("the number of lines must be between 100 and 100000");
+  }
+  if (options.outfallCount < 1 || options.outfallCount > 16 ||
+      options.outfallCount * 4 > options.lineCount) {
+    throw std::invalid_argument("the number of outfalls must be between 1 and 16");
+  }
+  if (options.zoneCount < 1 || options.zoneCount > 16) {
+    throw std::invalid_argument("the number of zones must be between 1 and 16");
+  }
+}
+
+}  // namespace
+
+double ZoneDensity1(int zone) { return 80.0 + 40.0 * (zone % 5); }
+double ZoneDensity2(int zone) { return 1.5 * ZoneDensity1(zone); }
+
+TownSummary DrawTown(cad::Document& document, const TownOptions& options) {
+  Validate(options);
+  Random random(options.seed);
+  const std::int64_t streetLines = options.lineCount - options.outfallCount;
+  StreetGrid grid = LayOutStreets(streetLines, random);
+  const std::vector<Edge> sewers = ChooseSewers(grid, streetLines, random);
+  // Each zone spans two street columns at least, so that its density texts fit in a block.
+  if (grid.columns < options.outfallCount || grid.columns < 2 * options.zoneCount) {
+    throw std::invalid_argument("too many outfalls or zones for the size of the town");
+  }
+
+  for (const char* layer : {kSewerLayer, kElevationLayer, kZoneLayer, kDensityLayer}) {
+    document.Layers().Add(layer);
+  }
+  DefineOutfallBlock(document);
+  cad::Block& space = document.ModelSpace();
+  document.BeginBulkLoad();
+
+  TownSummary summary;
+  summary.columns = grid.columns;
+  summary.rows = grid.rows;
+
+  // Outfalls: trunk sewers leaving the south street toward the river, spread along it.
+  std::vector<int> outfallNodes;
+  std::vector<cad::Point3> outfallPoints;
+  for (int k = 0; k < options.outfallCount; ++k) {
+    const int column = static_cast<int>((k + 0.5) * grid.columns / options.outfallCount);
+    const int node = grid.Node(column, 0);
+    outfallNodes.push_back(node);
+    outfallPoints.push_back({grid.nodes[node].x, grid.nodes[node].y - kOutfallReach, 0.0});
+  }
+
+  // Street sewers, each drawn from whichever end the hand started at.
+  for (const Edge& e : sewers) {
+    const bool reversed = random.Coin();
+    AddLine(space, grid.nodes[reversed ? e.b : e.a], grid.nodes[reversed ? e.a : e.b], kSewerLayer);
+  }
+  const std::string nameStride = PowerOfTenAbove(options.lineCount + options.outfallCount);
+  for (int k = 0; k < options.outfallCount; ++k) {
+    const cad::Point3& street = grid.nodes[outfallNodes[k]];
+    const cad::Point3& outfall = outfallPoints[k];
+    if (random.Coin()) {
+      AddLine(space, street, outfall, kSewerLayer);
+    } else {
+      AddLine(space, outfall, street, kSewerLayer);
+    }
+    cad::Insert& block = space.InsertBlock(outfall, kOutfallBlock, 1, 1, 1, 0);
+    // Outfall k names its manholes from k times a power of ten above the manhole count.
+    for (cad::Attribute* attribute : block.GetAttributes()) {
+      attribute->SetTextString(std::to_string(k + 1) + nameStride.substr(1));
+    }
+  }
+  summary.lines = static_cast<std::int64_t>(sewers.size()) + options.outfallCount;
+  summary.outfalls = options.outfallCount;
+
+  // Spot levels at two opposite corners of every crossing and beside every outfall, so that
+  // every manhole has surveyed levels close by on both sides.
+  summary.lowestGround = INFINITY;
+  summary.highestGround = -INFINITY;
+  auto spots = [&](const cad::Point3& p) {
+    for (double sign : {1.0, -1.0}) {
+      const double x = p.x + sign * kSpotOffset, y = p.y + sign * kSpotOffset;
+      AddSpotLevel(space, x, y, outfallPoints);
+      const double level = GroundAt(x, y, outfallPoints);
+      summary.lowestGround = std::min(summary.lowestGround, level);
+      summary.highestGround = std::max(summary.highestGround, level);
+      ++summary.elevationTexts;
+    }
+  };
+  for (const cad::Point3& node : grid.nodes) spots(node);
+  for (const cad::Point3& outfall : outfallPoints) spots(outfall);
+
+  // Catchment zones: strips of whole street columns. The dividers run through the blocks, well
+  // away from the middle of any sewer, and meet the outline at its corners' own segment ends.
+  const double west = grid.columnX.front() - kZoneMargin;
+  const double east = grid.columnX.back() + kZoneMargin;
+  const double south = grid.rowY.front() - kOutfallReach - kZoneMargin;
+  const double north = grid.rowY.back() + kZoneMargin;
+  std::vector<double> cuts{west};
+  std::vector<int> firstColumn{0};
+  for (int z = 1; z < options.zoneCount; ++z) {
+    const int column = z * grid.columns / options.zoneCount;
+    cuts.push_back(grid.columnX[column - 1] + 0.3 * (grid.columnX[column] - grid.columnX[column - 1]));
+    firstColumn.push_back(column);
+  }
+  cuts.push_back(east);
+  firstColumn.push_back(grid.columns);
+  for (std::size_t i = 0; i + 1 < cuts.size(); ++i) {
+    AddLine(space, {cuts[i], south, 0}, {cuts[i + 1], south, 0}, kZoneLayer);
+    AddLine(space, {cuts[i + 1], north, 0}, {cuts[i], north, 0}, kZoneLayer);
+  }
+  for (double x : cuts) AddLine(space, {x, south, 0}, {x, north, 0}, kZoneLayer);
+
+  // Density texts in a block near the middle of each zone, clear of the streets.
+  for (int z = 0; z < options.zoneCount; ++z) {
+    const int column = (firstColumn[z] + firstColumn[z + 1] - 1) / 2;
+    const int row = std::max(0, grid.rows / 2 - 1);
+    const double x = grid.columnX[column] + 6.0;
+    const double y = (grid.rowY[row] + grid.rowY[std::min(row + 1, grid.rows - 1)]) / 2.0;
+    const auto density = [](double value) { return support::FormatFixed(value, 0); };
+    space.AddText("D1=" + density(ZoneDensity1(z)), {x, y + 3.0, 0}, 2.0).SetLayer(kDensityLayer);
+    space.AddText("D2=" + density(ZoneDensity2(z)), {x, y - 3.0, 0}, 2.0).SetLayer(kDensityLayer);
+  }
+  summary.zones = options.zoneCount;
+
+  document.EndBulkLoad();
+  return summary;
+}
+
+}  // namespace duvra::drawgen
