@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
 
 namespace duvra::cadview {
 
@@ -103,7 +104,12 @@ void DrawingView::paintEvent(QPaintEvent*)
     const ViewMapping viewMapping = mapping();
     QElapsedTimer paintTime;
     paintTime.start();
-    renderer_.paint(painter, *shown, shownSpace(*shown), viewMapping);
+    try {
+        renderer_.paint(painter, *shown, shownSpace(*shown), viewMapping);
+    } catch (const std::exception&) {
+        // A drawing changed under the paint (by a command mid-way): the next paint shows it.
+        // An exception must not leave a Qt event handler.
+    }
     lastPaintMs_ = paintTime.elapsed();
     sincePaint_.start();
     if (pickLoop_ && pickBase_ && cursor_) {
