@@ -89,15 +89,25 @@ DrawingWindow::~DrawingWindow()
 
 void DrawingWindow::buildMenus()
 {
+    // An exception must not leave a Qt slot: whatever a command here could not do is reported.
+    const auto guarded = [this](auto command) {
+        return [this, command] {
+            try {
+                command();
+            } catch (const std::exception& error) {
+                ui_.message(error.what(), ui::Buttons::ok);
+            }
+        };
+    };
     QMenu* file = menuBar()->addMenu("&File");
-    file->addAction("&New", QKeySequence::New, this, [this] { newDrawing(); });
-    file->addAction("&Open...", QKeySequence::Open, this, [this] { openDrawing(); });
-    file->addAction("&Save", QKeySequence::Save, this, [this] { saveDrawing(); });
-    file->addAction("Save &As...", QKeySequence::SaveAs, this, [this] { saveDrawingAs(); });
-    file->addAction("&Reload", this, [this] { reloadDrawing(); });
-    file->addAction("&Close", QKeySequence::Close, this, [this] { closeDrawing(); });
+    file->addAction("&New", QKeySequence::New, this, guarded([this] { newDrawing(); }));
+    file->addAction("&Open...", QKeySequence::Open, this, guarded([this] { openDrawing(); }));
+    file->addAction("&Save", QKeySequence::Save, this, guarded([this] { saveDrawing(); }));
+    file->addAction("Save &As...", QKeySequence::SaveAs, this, guarded([this] { saveDrawingAs(); }));
+    file->addAction("&Reload", this, guarded([this] { reloadDrawing(); }));
+    file->addAction("&Close", QKeySequence::Close, this, guarded([this] { closeDrawing(); }));
     QMenu* viewMenu = menuBar()->addMenu("&View");
-    viewMenu->addAction("Zoom &Extents", this, [this] { view_->zoomExtents(); });
+    viewMenu->addAction("Zoom &Extents", this, guarded([this] { view_->zoomExtents(); }));
 
     QToolBar* bar = addToolBar("Drawings");
     bar->setMovable(false);
