@@ -1,0 +1,28 @@
+#pragma once
+// Pipe markers: 0.01 high texts at the midpoints of the sewer lines, through which the zone
+// and package commands find the lines inside an outline.
+
+#include <string_view>
+
+#include "cad/block.h"
+#include "cad/entity.h"
+#include "cad/value.h"
+
+namespace duvra::site {
+
+inline constexpr double kPipeMarkerHeight = 0.01;
+// Half side of the square around a marker in which its line is searched.
+inline constexpr double kPipeMarkerReach = 0.5;
+
+// The mean of the line's ends in x, y and z.
+cad::Point3 Midpoint(const cad::Line& line);
+
+// A marker with the given text at the line's midpoint, on the sewer layer.
+cad::Text& AddPipeMarker(cad::Block& space, const cad::Line& line, std::string_view text,
+                         std::string_view sewerLayer);
+
+// The "TSEWER" record of a marker: item 1 the line's number, item 2 its length rounded to a
+// whole number (halves to even), items 3 to 5 zero.
+cad::XData PipeMarkerRecord(double lineNumber, double lineLength);
+
+}  // namespace duvra::site

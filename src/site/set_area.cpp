@@ -1,0 +1,374 @@
+#include "site/set_area.h"
+
+#include <cmath>
+#include <optional>
+#include <vector>
+
+#include "acad/drawing_helpers.h"
+#include "acad/log_text.h"
+#include "acad/records.h"
+#include "cad/document.h"
+#include "site/area_block.h"
+#include "site/pipe_marker.h"
+#include "site/polyline_zone.h"
+#include "support/fixed_text.h"
+#include "support/numbers.h"
+
+namespace duvra::site {
+
+namespace {
+
+using namespace set_area;
+
+constexpr std::string_view kTempLayer = "temp";
+constexpr std::string_view kVertexPointLayer = "area-pline";
+
+constexpr std::string_view kZoneSet = "TEST_SS1";
+constexpr std::string_view kPointSet = "TEST_SS3";
+constexpr std::string_view kBlockSet = "blk_sset4";
+constexpr std::string_view kDensitySet = "TEST_den1";
+constexpr std::string_view kMarkerSet = "reg_sset4";
+constexpr std::string_view kLineSet = "TEST_SSET2";
+
+constexpr int kCountedMarker = 130;
+constexpr int kFailureMark = 30;
+
+// What one zone shares among its lines.
+struct ZoneTotals {
+  double area1 = 0.0, area2 = 0.0, densityArea1 = 0.0, densityArea2 = 0.0;
+  double mean1 = 0.0, mean2 = 0.0;
+  // A mean whose area sum was 0 is taken as 0.
+  bool meanUndefined = false;
+  double markerLength = 0.0;
+};
+
+double PolylineArea(const cad::Entity& outline) {
+  if (outline.Type() == cad::EntityType::LwPolyline)
+    return static_cast<const cad::LwPolyline&>(outline).Area();
+  return static_cast<const cad::Polyline&>(outline).Area();
+}
+
+class SetAreaCommand {
+ public:
+  SetAreaCommand(acad::AcadContext& context, const std::string& sewerLayer)
+      : context_(context),
+        ui_(context.ui),
+        session_(context.session),
+        doc_(*context.session.acadDoc),
+        model_(doc_.ModelSpace()),
+        sewerLayer_(sewerLayer) {}
+
+  Outcome Run();
+
+ private:
+  bool SetUp();
+  void EraseOnLayer(std::string_view type, std::string_view layer);
+  std::vector<cad::Entity*> SelectZones();
+  void AddVertexPoints(const std::vector<cad::Entity*>& zones);
+  bool MarkAndResetLines();
+
+  void DoZone(int number, const cad::Entity& outline);
+  void CheckOverlaps(const PolylineZone& zone);
+  cad::Insert* SumBlocks(const PolylineZone& zone, ZoneTotals& totals);
+  void ReadDensityTexts(const PolylineZone& zone, double& density1, double& density2);
+  cad::Insert& AddMissingBlock(int number, const PolylineZone& zone, double zoneArea,
+                               ZoneTotals& totals);
+  void ShareAmongLines(int number, const PolylineZone& zone, const ZoneTotals& totals);
+  void ShareToMarkerLine(const cad::Text& marker, const cad::XData& record,
+                         const ZoneTotals& totals);
+
+  std::vector<cad::Point3> Polygon(const PolylineZone& zone) const { return zone.vertices; }
+  void Progress(std::int64_t done, std::int64_t total) {
+    const int percent = total > 0 ? static_cast<int>(100 * done / total) : 0;
+    if (percent == shownPercent_) return;
+    shownPercent_ = percent;
+    acad::ShowProgress(ui_, percent);
+  }
+  void ProgressZero() {
+    shownPercent_ = 0;
+    ui_.progress().setProgressValue(0);
+  }
+  void Log(std::string_view text) { acad::LogText(ui_, text); }
+  void Mark(const std::optional<cad::Point3>& at, int number, std::string_view message) {
+    acad::MarkError(session_, ui_, at, number, message);
+  }
+
+  acad::AcadContext& context_;
+  ui::Service& ui_;
+  acad::DrawingSession& session_;
+  cad::Document& doc_;
+  cad::Block& model_;
+  std::string sewerLayer_;
+  int shownPercent_ = -1;
+  // Where a failure's mark goes: the label point of the zone in hand.
+  std::optional<cad::Point3> failurePoint_;
+};
+
+Outcome SetAreaCommand::Run() {
+  try {
+    if (!SetUp()) return Outcome::Stopped;
+    const std::vector<cad::Entity*> zones = SelectZones();
+    int number = 0;
+    for (cad::Entity* outline : zones) DoZone(++number, *outline);
+    Log("Set Area...");
+    ProgressZero();
+    return Outcome::Done;
+  } catch (const std::exception& failure) {
+    ui_.message(acad::FailureText(failure), ui::Buttons::ok);
+    if (failurePoint_) Mark(failurePoint_, kFailureMark, kFailed);
+    else Log(kFailed);
+    ProgressZero();
+    return Outcome::Stopped;
+  }
+}
+
+// --- Set-up --------------------------------------------------------------------------------------
+
+bool SetAreaCommand::SetUp() {
+  Log("Set Area");
+  acad::EraseErrorMarks(session_, ui_, context_.panel.excelMode != 0);
+  // Vertex points and leader lines of the previous run.
+  EraseOnLayer("POINT", kZoneLayer);
+  EraseOnLayer("LINE", kZoneLayer);
+  AddVertexPoints(SelectZones());
+  ProgressZero();
+  EraseOnLayer("TEXT", sewerLayer_);
+  if (!MarkAndResetLines()) return false;
+  doc_.Layers().Add(kTempLayer);
+  doc_.Layers().Add(kAreaBlockLayer).SetColor(kAreaBlockLayerColour);
+  return true;
+}
+
+void SetAreaCommand::EraseOnLayer(std::string_view type, std::string_view layer) {
+  cad::SelectionSet& set = acad::AddSelectionSet(doc_, kPointSet);
+  set.SelectAll(acad::TypeOnLayer(type, layer));
+  set.Erase();
+  set.Delete();
+}
+
+// Zones in a fixed order: light then heavy polylines on "SubArea", heavy then light ones on
+// "Area-pline".
+std::vector<cad::Entity*> SetAreaCommand::SelectZones() {
+  cad::SelectionSet& set = acad::AddSelectionSet(doc_, kZoneSet);
+  set.SelectAll(acad::TypeOnLayer("LWPOLYLINE", kSubAreaLayer));
+  set.SelectAll(acad::TypeOnLayer("POLYLINE", kSubAreaLayer));
+  set.SelectAll(acad::TypeOnLayer("POLYLINE", kZoneLayer));
+  set.SelectAll(acad::TypeOnLayer("LWPOLYLINE", kZoneLayer));
+  return set.Items();
+}
+
+void SetAreaCommand::AddVertexPoints(const std::vector<cad::Entity*>& zones) {
+  for (const cad::Entity* outline : zones) {
+    const std::optional<PolylineZone> zone = ReadPolylineZone(*outline);
+    if (!zone) continue;
+    for (const cad::Point3& vertex : zone->vertices)
+      model_.AddPoint(vertex).SetLayer(kVertexPointLayer);
+  }
+}
+
+// A marker on every line, and its areas and densities back to 0, so that a line outside every
+// zone is left without values of an earlier run. A line without its number is marked and left
+// without a marker; the run goes on.
+bool SetAreaCommand::MarkAndResetLines() {
+  cad::SelectionSet* lines = acad::SelectSewerLines(session_, ui_, sewerLayer_);
+  if (lines == nullptr) return false;
+  const auto count = static_cast<std::int64_t>(lines->Count());
+  std::int64_t done = 0;
+  for (cad::Entity* entity : *lines) {
+    Progress(done++, count);
+    auto& line = static_cast<cad::Line&>(*entity);
+    const cad::XData maa = line.GetXData(acad::names::kMaa);
+    if (maa.Size() < 2) {
+      Mark(Midpoint(line), 50, region::kEditError);
+    } else {
+      cad::Text& marker = AddPipeMarker(model_, line, maa.Text(1), sewerLayer_);
+      marker.SetXData(PipeMarkerRecord(maa.Number(1), line.Length()));
+    }
+    cad::XData sewer = line.GetXData(acad::names::kSewer);
+    if (sewer.Size() < 8) continue;
+    for (std::size_t k = 4; k <= 7; ++k) sewer.values[k] = 0.0;
+    line.SetXData(sewer);
+  }
+  return true;
+}
+
+// --- One zone ------------------------------------------------------------------------------------
+
+void SetAreaCommand::DoZone(int number, const cad::Entity& outline) {
+  const std::optional<PolylineZone> zone = ReadPolylineZone(outline);
+  if (!zone || !zone->CanSelectInside()) {
+    Log("Zone " + std::to_string(number) + ": fewer than three vertices, skipped");
+    return;
+  }
+  failurePoint_ = zone->labelPoint;
+  ZoomToZone(doc_, *zone);
+  CheckOverlaps(*zone);
+
+  const double zoneArea = support::RoundHalfEven(PolylineArea(outline));
+  ZoneTotals totals;
+  cad::Insert* lastBlock = SumBlocks(*zone, totals);
+  if (lastBlock == nullptr) lastBlock = &AddMissingBlock(number, *zone, zoneArea, totals);
+
+  const cad::Point3 blockPoint = lastBlock->InsertionPoint();
+  if (std::abs(totals.area1 - zoneArea) > kAreaTolerance) Mark(blockPoint, 25, kArea1Differs);
+  if (std::abs(totals.area2 - zoneArea) > kAreaTolerance) Mark(blockPoint, 24, kArea2Differs);
+  if (totals.mean2 == 0.0 || totals.meanUndefined)
+    Mark(zone->labelPoint, 23, region::kNoDensity);
+
+  ShareAmongLines(number, *zone, totals);
+  failurePoint_.reset();
+}
+
+// A vertex of another outline inside this one marks an overlap, once: the point goes aside.
+void SetAreaCommand::CheckOverlaps(const PolylineZone& zone) {
+  cad::SelectionSet& points = acad::AddSelectionSet(doc_, kPointSet);
+  points.SelectByPolygon(cad::SelectMode::kWindowPolygon, Polygon(zone),
+                         acad::TypeOnLayer("POINT", kVertexPointLayer));
+  for (cad::Entity* entity : points) {
+    auto& point = static_cast<cad::PointEntity&>(*entity);
+    Mark(point.Coordinates(), 21, kOverlap);
+    point.SetLayer(kTempLayer);
+  }
+}
+
+// Sums the zone's blocks into the totals and gives every block the zone's mean densities; the
+// last block in selection order, or none.
+cad::Insert* SetAreaCommand::SumBlocks(const PolylineZone& zone, ZoneTotals& totals) {
+  cad::SelectionSet& set = acad::AddSelectionSet(doc_, kBlockSet);
+  set.SelectByPolygon(cad::SelectMode::kWindowPolygon, Polygon(zone),
+                      cad::Filter{{0, "INSERT"}, {2, std::string(region::kAreaBlock)}});
+  std::vector<cad::Insert*> blocks;
+  for (cad::Entity* entity : set) blocks.push_back(static_cast<cad::Insert*>(entity));
+  if (blocks.empty()) return nullptr;
+
+  for (cad::Insert* block : blocks) {
+    const AreaBlockValues values = ReadAreaBlock(*block);
+    double density1 = values.density1Sub, density2 = values.density2Sub;
+    // The zone's density texts speak for its only block.
+    if (blocks.size() == 1) ReadDensityTexts(zone, density1, density2);
+    totals.area1 += values.area1;
+    totals.densityArea1 += density1 * values.area1;
+    totals.area2 += values.area2;
+    totals.densityArea2 += density2 * values.area2;
+    SetAreaBlockValue(*block, region::kTagDen1Sub, AreaBlockNumber(density1));
+    SetAreaBlockValue(*block, region::kTagDen2Sub, AreaBlockNumber(density2));
+  }
+  // Blocks whose areas sum to 0 give no mean; it is taken as 0 and the zone marked.
+  if (totals.area1 != 0.0) totals.mean1 = totals.densityArea1 / totals.area1;
+  else totals.meanUndefined = true;
+  if (totals.area2 != 0.0) totals.mean2 = totals.densityArea2 / totals.area2;
+  else totals.meanUndefined = true;
+
+  const std::string mean1 = AreaBlockNumber(support::RoundToHundredths(totals.mean1));
+  const std::string mean2 = AreaBlockNumber(support::RoundToHundredths(totals.mean2));
+  for (cad::Insert* block : blocks) {
+    SetAreaBlockValue(*block, region::kTagDen1, mean1);
+    SetAreaBlockValue(*block, region::kTagDen2, mean2);
+  }
+  return blocks.back();
+}
+
+// "D1=..." and "D2=..." texts inside the zone; the last of each wins.
+void SetAreaCommand::ReadDensityTexts(const PolylineZone& zone, double& density1,
+                                      double& density2) {
+  cad::SelectionSet& texts = acad::AddSelectionSet(doc_, kDensitySet);
+  texts.SelectByPolygon(cad::SelectMode::kWindowPolygon, Polygon(zone),
+                        acad::TypeOnLayer("TEXT", kDensityLayer));
+  for (const cad::Entity* entity : texts) {
+    const std::string& text = static_cast<const cad::Text&>(*entity).TextString();
+    const std::string head = support::UpperText(text.substr(0, 2));
+    const double value = text.size() >= 4 ? support::Val(std::string_view(text).substr(3)) : 0.0;
+    if (head == "D1") density1 = value;
+    else if (head == "D2") density2 = value;
+  }
+}
+
+// A zone without a block gets one holding its own area and no densities: its means are 0.
+cad::Insert& SetAreaCommand::AddMissingBlock(int number, const PolylineZone& zone,
+                                             double zoneArea, ZoneTotals& totals) {
+  model_.AddLine(zone.LastVertex(), zone.labelPoint).SetLayer(kZoneLayer);
+  cad::Insert& block = InsertAreaBlock(doc_, zone.labelPoint);
+  block.SetLayer(kAreaBlockLayer);
+  block.SetColor(cad::kColorByLayer);
+  const std::string area = AreaBlockNumber(zoneArea);
+  SetAreaBlockValue(block, region::kTagZone, "*" + std::to_string(number));
+  SetAreaBlockValue(block, region::kTagArea1, area);
+  SetAreaBlockValue(block, region::kTagArea2, area);
+  SetAreaBlockValue(block, region::kTagDen1Sub, "0");
+  SetAreaBlockValue(block, region::kTagDen2Sub, "0");
+  totals.area1 = zoneArea;
+  totals.area2 = zoneArea;
+  Mark(zone.labelPoint, 22, kNewBlock);
+  return block;
+}
+
+// --- The zone's lines ----------------------------------------------------------------------------
+
+void SetAreaCommand::ShareAmongLines(int number, const PolylineZone& zone,
+                                     const ZoneTotals& totals) {
+  cad::SelectionSet& set = acad::AddSelectionSet(doc_, kMarkerSet);
+  set.SelectByPolygon(cad::SelectMode::kWindowPolygon, Polygon(zone),
+                      acad::TypeOnLayer("TEXT", sewerLayer_));
+  std::vector<std::pair<const cad::Text*, cad::XData>> markers;
+  ZoneTotals shared = totals;
+  for (cad::Entity* entity : set) {
+    cad::XData record = entity->GetXData(region::kMarkerRecord);
+    if (record.Size() < 3) continue;
+    shared.markerLength += record.Number(2);
+    entity->SetColor(kCountedMarker);
+    markers.emplace_back(static_cast<const cad::Text*>(entity), std::move(record));
+  }
+  if (markers.empty()) return;
+  if (shared.markerLength <= 0.0) {
+    Log("Zone " + std::to_string(number) + ": pipe length 0, areas not shared");
+    return;
+  }
+  ProgressZero();
+  const auto count = static_cast<std::int64_t>(markers.size());
+  std::int64_t done = 0;
+  for (const auto& [marker, record] : markers) {
+    Progress(++done, count);
+    ShareToMarkerLine(*marker, record, shared);
+  }
+}
+
+// Only the marker's own line takes the values: a neighbour within reach of the marker keeps
+// its own.
+void SetAreaCommand::ShareToMarkerLine(const cad::Text& marker, const cad::XData& record,
+                                       const ZoneTotals& totals) {
+  const cad::Point3 p = marker.InsertionPoint();
+  cad::SelectionSet& window = acad::AddSelectionSet(doc_, kLineSet);
+  window.Select(cad::SelectMode::kCrossing, {p.x - kPipeMarkerReach, p.y - kPipeMarkerReach, p.z},
+                {p.x + kPipeMarkerReach, p.y + kPipeMarkerReach, p.z},
+                acad::TypeOnLayer("LINE", sewerLayer_));
+  const double number = record.Number(1);
+  for (cad::Entity* entity : window) {
+    const cad::XData maa = entity->GetXData(acad::names::kMaa);
+    if (maa.Size() < 2 || maa.Number(1) != number) continue;
+    auto& line = static_cast<cad::Line&>(*entity);
+    cad::XData sewer = line.GetXData(acad::names::kSewer);
+    if (sewer.Size() < 8) {
+      Mark(p, 50, region::kEditError);
+      return;
+    }
+    const double length = line.Length();
+    sewer.values[4] = length * totals.area1 / totals.markerLength / 10000;
+    sewer.values[5] = length * totals.area2 / totals.markerLength / 10000;
+    sewer.values[6] = totals.mean1;
+    sewer.values[7] = totals.mean2;
+    line.SetXData(sewer);
+    return;
+  }
+}
+
+}  // namespace
+
+Outcome AssignAreasFromPolylines(acad::AcadContext& context, const std::string& sewerLayer) {
+  if (context.session.acadDoc == nullptr || context.session.acadDoc->IsClosed()) {
+    context.ui.message(region::kNeedDrawing, ui::Buttons::ok);
+    return Outcome::Stopped;
+  }
+  return SetAreaCommand(context, sewerLayer).Run();
+}
+
+}  // namespace duvra::site

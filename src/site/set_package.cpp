@@ -1,0 +1,236 @@
+#include "site/set_package.h"
+
+#include <algorithm>
+#include <optional>
+#include <unordered_map>
+#include <vector>
+
+#include "acad/drawing_helpers.h"
+#include "acad/log_text.h"
+#include "cad/document.h"
+#include "site/package_record.h"
+#include "site/pipe_marker.h"
+#include "site/polyline_zone.h"
+#include "support/fixed_text.h"
+
+namespace duvra::site {
+
+namespace {
+
+using namespace set_package;
+
+constexpr std::string_view kTempLayer = "TEMP";
+constexpr std::string_view kWorkLinesLayer = "temp";
+constexpr std::string_view kPromptLayer = "package";
+
+constexpr std::string_view kOutlineSet = "TEST_SS1";
+constexpr std::string_view kTextSet = "reg_sset4";
+constexpr std::string_view kLineSet = "TEST_SSET2";
+
+constexpr double kPromptHeight = 1.0;
+
+struct Cancelled {};
+
+std::string Upper(std::string_view text) { return support::UpperText(text); }
+
+class SetPackageCommand {
+ public:
+  SetPackageCommand(acad::AcadContext& context, const std::string& sewerLayer)
+      : ui_(context.ui),
+        doc_(*context.session.acadDoc),
+        model_(doc_.ModelSpace()),
+        sewerLayer_(sewerLayer) {}
+
+  Outcome Run();
+
+ private:
+  void EraseSewerTexts(bool showProgress);
+  void ResetAndMarkLines();
+  std::vector<cad::Entity*> SelectOutlines();
+  void DoOutline(const cad::Entity& outline);
+  std::string PackageName(const PolylineZone& zone);
+  void NameLines(const PolylineZone& zone, const std::string& name);
+  void NameMarkerLine(cad::Text& marker, const std::string& name);
+  void EraseWorkEntities();
+
+  bool IsOnSewerLayer(const cad::Entity& entity) const {
+    return entity.ObjectName() == "AcDbText" && Upper(entity.Layer()) == Upper(sewerLayer_);
+  }
+  void Poll() {
+    if (acad::CancelKeyPressed(ui_)) throw Cancelled{};
+  }
+  void Progress(std::int64_t done, std::int64_t total) {
+    const int percent = total > 0 ? static_cast<int>(100 * done / total) : 0;
+    if (percent == shownPercent_) return;
+    shownPercent_ = percent;
+    ui_.progress().setProgressValue(percent);
+  }
+  void ProgressZero() {
+    shownPercent_ = 0;
+    ui_.progress().setProgressValue(0);
+  }
+
+  ui::Service& ui_;
+  cad::Document& doc_;
+  cad::Block& model_;
+  std::string sewerLayer_;
+  int shownPercent_ = -1;
+  // Each marker's own line: only that line takes the package the marker finds.
+  std::unordered_map<const cad::Entity*, cad::Line*> markerLines_;
+};
+
+Outcome SetPackageCommand::Run() {
+  try {
+    acad::AcquireKeyboard(ui_);
+    EraseSewerTexts(true);
+    ResetAndMarkLines();
+    doc_.Layers().Add(kTempLayer);
+    for (const cad::Entity* outline : SelectOutlines()) DoOutline(*outline);
+    EraseWorkEntities();
+    acad::LogText(ui_, "Set Package...");
+    ProgressZero();
+    return Outcome::Done;
+  } catch (const Cancelled&) {
+    acad::ShowCancelled(ui_);
+    return Outcome::Cancelled;
+  } catch (const std::exception& failure) {
+    ui_.message(acad::FailureText(failure), ui::Buttons::ok);
+    acad::LogText(ui_, "Error");
+    ProgressZero();
+    return Outcome::Stopped;
+  }
+}
+
+void SetPackageCommand::EraseSewerTexts(bool showProgress) {
+  cad::SelectionSet& set = acad::AddSelectionSet(doc_, kLineSet);
+  set.SelectAll(acad::TypeOnLayer("TEXT", sewerLayer_));
+  const auto count = static_cast<std::int64_t>(set.Count());
+  std::int64_t done = 0;
+  for (cad::Entity* text : set) {
+    if (!text->IsErased()) text->Erase();
+    if (showProgress) Progress(++done, count);
+  }
+  set.Delete();
+}
+
+// Lines of layer "EDIT" are left out: they take no package.
+void SetPackageCommand::ResetAndMarkLines() {
+  cad::SelectionSet& set = acad::AddSelectionSet(doc_, kLineSet);
+  set.SelectAll(acad::TypeOnLayer("LINE", sewerLayer_));
+  const auto count = static_cast<std::int64_t>(set.Count());
+  std::int64_t done = 0;
+  for (cad::Entity* entity : set) {
+    auto& line = static_cast<cad::Line&>(*entity);
+    line.SetXData(FreshPackageRecord());
+    cad::Text& marker = AddPipeMarker(model_, line, kMarkerText, sewerLayer_);
+    markerLines_[&marker] = &line;
+    Progress(++done, count);
+  }
+  set.Delete();
+}
+
+// Light and heavy polylines on the package layer, in drawing order.
+std::vector<cad::Entity*> SetPackageCommand::SelectOutlines() {
+  cad::SelectionSet& set = acad::AddSelectionSet(doc_, kOutlineSet);
+  set.SelectAll(acad::TypeOnLayer("LWPOLYLINE", kPackageLayer));
+  set.SelectAll(acad::TypeOnLayer("POLYLINE", kPackageLayer));
+  std::vector<cad::Entity*> outlines = set.Items();
+  std::stable_sort(outlines.begin(), outlines.end(), [](const cad::Entity* a, const cad::Entity* b) {
+    return a->Sequence() < b->Sequence();
+  });
+  return outlines;
+}
+
+void SetPackageCommand::DoOutline(const cad::Entity& outline) {
+  const std::optional<PolylineZone> zone = ReadPolylineZone(outline);
+  if (!zone || !zone->CanSelectInside()) {
+    acad::LogText(ui_, "Package outline with fewer than three vertices skipped");
+    return;
+  }
+  ZoomToZone(doc_, *zone);
+  Poll();
+  ui_.progress().setProgressText(std::to_string(std::max(shownPercent_, 0)));
+  const std::string name = PackageName(*zone);
+  ProgressZero();
+  ui_.status().setStatus(std::string(kStatusHead) + name);
+  NameLines(*zone, name);
+}
+
+// The name of the first label inside the outline. An outline without a label names no package
+// ("0"); one without any text on the package layer also gets a prompt text.
+std::string SetPackageCommand::PackageName(const PolylineZone& zone) {
+  cad::SelectionSet& texts = acad::AddSelectionSet(doc_, kTextSet);
+  texts.SelectByPolygon(cad::SelectMode::kWindowPolygon, zone.vertices,
+                        acad::TypeOnLayer("TEXT", kPackageLayer));
+  if (texts.Count() == 0) {
+    model_.AddText(kPromptText, zone.labelPoint, kPromptHeight).SetLayer(kPromptLayer);
+    return std::string(package::kNoPackage);
+  }
+  for (cad::Entity* entity : texts) {
+    if (entity->ObjectName() != "AcDbText" || Upper(entity->Layer()) != Upper(kPackageLayer))
+      continue;
+    const std::string& text = static_cast<const cad::Text&>(*entity).TextString();
+    if (Upper(text.substr(0, kLabelHead.size())) != kLabelHead) continue;
+    entity->SetColor(kLabelColour);
+    return text.substr(text.find('=') + 1);
+  }
+  return std::string(package::kNoPackage);
+}
+
+void SetPackageCommand::NameLines(const PolylineZone& zone, const std::string& name) {
+  cad::SelectionSet& texts = acad::AddSelectionSet(doc_, kTextSet);
+  texts.SelectByPolygon(cad::SelectMode::kWindowPolygon, zone.vertices,
+                        acad::TypeOnLayer("TEXT", sewerLayer_));
+  const auto count = static_cast<std::int64_t>(texts.Count());
+  std::int64_t done = 0;
+  for (cad::Entity* entity : texts) {
+    ++done;
+    if (!IsOnSewerLayer(*entity)) continue;
+    Progress(done, count);
+    NameMarkerLine(static_cast<cad::Text&>(*entity), name);
+  }
+}
+
+// The marker's own line, found in the square around the marker, takes the name; a neighbour
+// within reach of the marker keeps its own package.
+void SetPackageCommand::NameMarkerLine(cad::Text& marker, const std::string& name) {
+  marker.SetTextString(name);
+  const auto own = markerLines_.find(&marker);
+  const cad::Point3 p = marker.InsertionPoint();
+  cad::SelectionSet& window = acad::AddSelectionSet(doc_, kLineSet);
+  window.Select(cad::SelectMode::kCrossing, {p.x - kPipeMarkerReach, p.y - kPipeMarkerReach, p.z},
+                {p.x + kPipeMarkerReach, p.y + kPipeMarkerReach, p.z},
+                acad::TypeOnLayer("LINE", sewerLayer_));
+  for (cad::Entity* entity : window) {
+    if (own != markerLines_.end() && entity == own->second) {
+      cad::XData record = entity->GetXData(package::kRecord);
+      if (record.Present()) {
+        SetPackageName(record, name);
+        entity->SetXData(record);
+      }
+    }
+    Poll();
+  }
+  window.Delete();
+}
+
+// The markers and the work lines go; the package names stay in the records.
+void SetPackageCommand::EraseWorkEntities() {
+  cad::SelectionSet& set = acad::AddSelectionSet(doc_, kLineSet);
+  set.SelectAll(acad::TypeOnLayer("LINE", kWorkLinesLayer));
+  set.Erase();
+  set.Delete();
+  EraseSewerTexts(false);
+}
+
+}  // namespace
+
+Outcome AssignPackages(acad::AcadContext& context, const std::string& sewerLayer) {
+  if (context.session.acadDoc == nullptr || context.session.acadDoc->IsClosed()) {
+    context.ui.message(region::kNeedDrawing, ui::Buttons::ok);
+    return Outcome::Stopped;
+  }
+  return SetPackageCommand(context, sewerLayer).Run();
+}
+
+}  // namespace duvra::site
