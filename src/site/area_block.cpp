@@ -18,6 +18,8 @@ std::string TagOf(const cad::Attribute& attribute) {
 }  // namespace
 
 void DefineAreaBlock(cad::Document& document) {
+  // A definition of any spelling is used as it stands.
+  if (document.Blocks().Contains(region::kAreaBlock)) return;
   cad::Layer& layer = document.Layers().Add(kAreaBlockLayer);
   layer.SetColor(kAreaBlockLayerColour);
   document.SetActiveLayer(layer);
