@@ -120,7 +120,6 @@ class PhaseProgress {
   }
   // Counts one more item and shows it.
   void Step(std::size_t total) { Show(++done_, total); }
-  std::size_t Done() const { return done_; }
 
  private:
   ui::Service& ui_;
