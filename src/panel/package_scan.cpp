@@ -9,9 +9,9 @@
 
 namespace duvra::panel {
 
-PackageScan ScanPackages(acad::AcadContext& context, const std::string& sewerLayer)
+PackageScanResult ScanPackages(acad::AcadContext& context, const std::string& sewerLayer)
 {
-    PackageScan scan;
+    PackageScanResult scan;
     ui::Service& ui = context.ui;
     acad::AcquireKeyboard(ui);
     if (context.session.acadApp != nullptr) context.session.acadApp->ZoomExtents();

@@ -11,7 +11,7 @@ namespace duvra::panel {
 
 enum class ScanOutcome { Done, Cancelled, Failed };
 
-struct PackageScan {
+struct PackageScanResult {
     ScanOutcome outcome = ScanOutcome::Failed;
     // "All", then every package name in the order of its first line (also after Esc or a failure:
     // the names found so far).
@@ -20,7 +20,7 @@ struct PackageScan {
 
 // Reads the "PACKAGE" record of every line of the sewer layer and of "EDIT", polling Esc once per
 // line. A line without the record ends the scan with a message naming it.
-PackageScan ScanPackages(acad::AcadContext& context, const std::string& sewerLayer);
+PackageScanResult ScanPackages(acad::AcadContext& context, const std::string& sewerLayer);
 
 inline constexpr const char* kScanStatus = " Scan Package";
 

@@ -1,6 +1,7 @@
 #include "panel/panel_controller.h"
 
 #include "acad/connect.h"
+#include "acad/draw_plan.h"
 #include "acad/drawing_helpers.h"
 #include "acad/engine_services.h"
 #include "acad/get_data.h"
@@ -20,6 +21,7 @@
 #include "project/project_record.h"
 #include "site/ground_elevation.h"
 #include "site/catchment_zones.h"
+#include "panel/package_scan.h"
 #include "support/numbers.h"
 
 #include <algorithm>
@@ -46,7 +48,7 @@ constexpr std::array kStartFirst = {Edit,       Match,     SetLateral, Gelv,    
 constexpr std::array kStartThen = {GetData, Project, Diameter, GetExcel, ByLen};
 
 // Commands this program has. Every other button stays disabled.
-constexpr std::array kWired = {Start, Edit, Match, ElvSet, Gelv, Region, GetData, Project, Solve, Qsolve, Simulate, TextWindow};
+constexpr std::array kWired = {Start, Edit, Match, ElvSet, Gelv, Region, GetData, Project, PackageScan, DrawPlan, Solve, Qsolve, Simulate, TextWindow};
 
 constexpr std::string_view kTemp = "temp";
 constexpr std::string_view kTitle = "title";
@@ -193,6 +195,8 @@ void PanelController::run(Control control)
     case Region: buildCatchmentZones(); break;
     case GetData: getData(); break;
     case Project: projectCommand(); break;
+    case PackageScan: scanPackages(); break;
+    case DrawPlan: drawPlan(); break;
     case Solve: solve(); break;
     case Qsolve: quickSolve(); break;
     case TextWindow: textWindowClicked(); break;
@@ -439,6 +443,30 @@ void PanelController::buildCatchmentZones()
         site::BuildCatchmentZones(context, view_.fieldText(Field::SewerLayer));
     }
     view_.focusControl(Start);
+}
+
+// ">>": the package list gets "All" and the drawing's package names; Get Data loads by it.
+void PanelController::scanPackages()
+{
+    ui::CommandScope scope(ui_);
+    if (!requireDrawing()) return;
+    auto context = session_.Acad(ui_);
+    const PackageScanResult scan = ScanPackages(context, view_.fieldText(Field::SewerLayer));
+    view_.setListEntries(Field::PackageList, scan.names);
+    selectListEntry(Field::PackageList, 0);
+    if (scan.outcome == ScanOutcome::Done) view_.setFieldEnabled(Field::PackageList, true);
+}
+
+// Draw Plan: the loaded network into the drawing as plan lines, after the project record.
+void PanelController::drawPlan()
+{
+    ui::CommandScope scope(ui_);
+    setStep(19);
+    if (!require(session_.network.lineCount > 0, kNeedNetwork)) return;
+    if (!acad::ConnectAcad(session_.cad, session_.drawing, session_.panel, ui_)) return;
+    auto context = session_.Acad(ui_);
+    if (!project::SetAcad(context)) return;
+    acad::DrawPlan(context, acad::DrawPlanRequest{view_.fieldText(Field::SewerLayer), session_.panel.excelMode != 0});
 }
 
 void PanelController::solve()

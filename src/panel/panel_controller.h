@@ -94,6 +94,8 @@ private:
     void interpolateGroundElevations();
     void applyGelvTexts();
     void buildCatchmentZones();
+    void scanPackages();
+    void drawPlan();
     void solve();
     engine::StepOutcome solveSteps(engine::EngineContext& context);
     void quickSolve();

@@ -228,6 +228,33 @@ TEST_F(PanelCommands, GetDataAndSolveGiveResultsAndEnableViewAndOutput)
     EXPECT_TRUE(Panel().logText().ends_with("Qsolve...\r\n"));
 }
 
+TEST_F(PanelCommands, PackageScanFillsTheListThatGetDataLoadsBy)
+{
+    cad::Document& document = AddChainDrawing(session.cad, 4);
+    int k = 0;
+    for (cad::Entity* line : document.EntitiesOfTypeAndLayer({cad::EntityTypeFromDxfName("LINE")},
+                                                              &document.Layers().Item("sewer"))) {
+        cad::XData record;
+        record.Append(1001, cad::Value("PACKAGE"));
+        record.Append(1000, cad::Value(k++ < 2 ? "A" : "B"));
+        line->SetXData(record);
+    }
+    Start();
+    SetDesignCriteria(document);
+    ASSERT_TRUE(Clickable(Control::PackageScan));
+    Click(Control::PackageScan);
+    EXPECT_EQ(Panel().listEntries(Field::PackageList), (std::vector<std::string>{"All", "A", "B"}));
+    EXPECT_EQ(Panel().fieldText(Field::PackageList), "All");
+    EXPECT_TRUE(Panel().fieldEnabled(Field::PackageList));
+
+    Panel().list(Field::PackageList)->setCurrentIndex(2);
+    Click(Control::GetData);
+    EXPECT_EQ(session.network.lineCount, 2);
+    EXPECT_EQ(session.network.otherLineCount, 2);
+    EXPECT_FALSE(Clickable(Control::Solve));  // a package load: Solve waits for a load of all lines
+    EXPECT_TRUE(Clickable(Control::Qsolve));
+}
+
 TEST_F(PanelCommands, SimulateTickedSolvesInModeS)
 {
     AddChainDrawing(session.cad, 3);

@@ -31,7 +31,7 @@ protected:
         session.drawing.modelSpace = &document.ModelSpace();
         session.drawing.connected = true;
     }
-    PackageScan Scan()
+    PackageScanResult Scan()
     {
         auto context = session.Acad(ui);
         return ScanPackages(context, "sewer");
@@ -44,7 +44,7 @@ protected:
 TEST_F(PackageScanTest, ListsEveryPackageOnceInTheOrderOfItsFirstLine)
 {
     Draw({"A", "B", "A", "0", "All", "a"});
-    const PackageScan scan = Scan();
+    const PackageScanResult scan = Scan();
     EXPECT_EQ(scan.outcome, ScanOutcome::Done);
     EXPECT_EQ(scan.names, (std::vector<std::string>{"All", "A", "B", "0", "a"}));
     EXPECT_EQ(ui.status(), kScanStatus);
@@ -55,7 +55,7 @@ TEST_F(PackageScanTest, EscKeepsTheNamesFoundSoFar)
 {
     Draw({"A", "B", "C"});
     ui.pressEscapeAtPoll(3);
-    const PackageScan scan = Scan();
+    const PackageScanResult scan = Scan();
     EXPECT_EQ(scan.outcome, ScanOutcome::Cancelled);
     EXPECT_EQ(scan.names, (std::vector<std::string>{"All", "A", "B"}));
     EXPECT_EQ(ui.status(), "Ready");
@@ -67,7 +67,7 @@ TEST_F(PackageScanTest, ALineWithoutAPackageEndsTheScanWithAMessage)
 {
     Draw({"A", "", "B"});
     ui.expectMessage("Sewer line 2 has no package record. Run Set Package first.", ui::Answer::ok);
-    const PackageScan scan = Scan();
+    const PackageScanResult scan = Scan();
     EXPECT_EQ(scan.outcome, ScanOutcome::Failed);
     EXPECT_EQ(scan.names, (std::vector<std::string>{"All", "A"}));
 }
