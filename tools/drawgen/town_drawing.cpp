@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numeric>
+#include <queue>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -47,11 +48,13 @@ constexpr double kOutfallReach = 40.0;   // outfall sewers run this far south of
 constexpr double kZoneMargin = 15.0;     // zone outline beyond the outermost manholes
 constexpr double kSpotOffset = 5.0;      // spot levels on two corners of each crossing
 constexpr double kBaseGround = 100.0;    // ground level at the outfalls
-constexpr double kGroundFall = 0.006;    // terrain falls 6 m per km toward the nearest outfall
+constexpr double kGroundFall = 0.01;     // terrain falls 10 m per km toward the nearest outfall
 
 struct Edge {
   int a = 0, b = 0;  // node indices
 };
+
+constexpr double kHeadGap = 1.5;  // a head manhole this far short of the crossing it faces
 
 struct StreetGrid {
   int columns = 0, rows = 0;
@@ -99,43 +102,72 @@ StreetGrid LayOutStreets(std::int64_t streetLines, Random& random) {
   return grid;
 }
 
-int FindRoot(std::vector<int>& parent, int i) {
-  while (parent[i] != i) i = parent[i] = parent[parent[i]];
-  return i;
+double Distance2d(const cad::Point3& p, const cad::Point3& q) {
+  return std::hypot(p.x - q.x, p.y - q.y);
 }
 
-// A random spanning tree keeps every manhole connected; further streets up to the wanted count
-// make the loops of a real street grid.
-std::vector<Edge> ChooseSewers(const StreetGrid& grid, std::int64_t streetLines, Random& random) {
-  std::vector<Edge> candidates = grid.edges;
-  random.Shuffle(candidates);
-  std::vector<int> parent(grid.nodes.size());
-  std::iota(parent.begin(), parent.end(), 0);
-  std::vector<Edge> chosen, spare;
-  for (const Edge& e : candidates) {
-    const int ra = FindRoot(parent, e.a), rb = FindRoot(parent, e.b);
-    if (ra != rb) {
-      parent[ra] = rb;
-      chosen.push_back(e);
-    } else {
-      spare.push_back(e);
+// A sewer between two crossings; `headGap` leaves the head end short of its crossing.
+struct Sewer {
+  int from = 0, to = 0;  // `to` is the crossing it is connected at when gapped
+  bool headGap = false;
+};
+
+// Every manhole has one line leaving it, so the sewers of the street grid form a tree rooted at
+// the outfalls: the shortest routes along the streets (lengths jittered, so that the routes
+// wander as real ones do). Streets off the tree get a sewer too, connected at the crossing
+// nearer the outfall along the tree and ending at a head manhole just short of the other one.
+std::vector<Sewer> ChooseSewers(const StreetGrid& grid, const std::vector<int>& outfallNodes,
+                                std::int64_t streetLines, Random& random) {
+  const std::size_t nodeCount = grid.nodes.size();
+  std::vector<std::vector<std::pair<int, double>>> streets(nodeCount);
+  for (const Edge& e : grid.edges) {
+    const double length = Distance2d(grid.nodes[e.a], grid.nodes[e.b]) * random.Uniform(1.0, 1.6);
+    streets[e.a].push_back({e.b, length});
+    streets[e.b].push_back({e.a, length});
+  }
+  std::vector<double> route(nodeCount, INFINITY);
+  std::vector<int> next(nodeCount, -1);
+  using Item = std::pair<double, int>;
+  std::priority_queue<Item, std::vector<Item>, std::greater<>> queue;
+  for (int node : outfallNodes) {
+    route[node] = 0;
+    queue.push({0.0, node});
+  }
+  while (!queue.empty()) {
+    const auto [distance, node] = queue.top();
+    queue.pop();
+    if (distance > route[node]) continue;
+    for (const auto& [other, length] : streets[node]) {
+      if (distance + length < route[other]) {
+        route[other] = distance + length;
+        next[other] = node;
+        queue.push({route[other], other});
+      }
     }
   }
-  // The grid is sized so that its spanning tree never needs more lines than asked.
+  std::vector<Sewer> chosen, spare;
+  for (const Edge& e : grid.edges) {
+    if (next[e.a] == e.b) {
+      chosen.push_back({e.a, e.b, false});
+    } else if (next[e.b] == e.a) {
+      chosen.push_back({e.b, e.a, false});
+    } else {
+      spare.push_back(route[e.a] > route[e.b] ? Sewer{e.a, e.b, true} : Sewer{e.b, e.a, true});
+    }
+  }
+  // The grid is sized so that its tree never needs more lines than asked.
   if (static_cast<std::int64_t>(chosen.size()) > streetLines) {
     throw std::logic_error("street grid too large for the number of lines");
   }
-  for (const Edge& e : spare) {
+  random.Shuffle(spare);
+  for (const Sewer& sewer : spare) {
     if (static_cast<std::int64_t>(chosen.size()) >= streetLines) break;
-    chosen.push_back(e);
+    chosen.push_back(sewer);
   }
   random.Shuffle(chosen);  // the order in which the lines were drawn
   return chosen;
 }
 
-double Distance2d(const cad::Point3& p, const cad::Point3& q) {
-  return std::hypot(p.x - q.x, p.y - q.y);
-}
 
 // The surveyed terrain: rising away from the nearest outfall, with a gentle swell.
 double GroundAt(double x, double y, const std::vector<cad::Point3>& outfalls) {
@@ -191,22 +223,15 @@ TownSummary DrawTown(cad::Document& document, const TownOptions& options) {
   Random random(options.seed);
   const std::int64_t streetLines = options.lineCount - options.outfallCount;
   StreetGrid grid = LayOutStreets(streetLines, random);
-  const std::vector<Edge> sewers = ChooseSewers(grid, streetLines, random);
-  // Each zone spans two street columns at least, so that its density texts fit in a block.
   if (grid.columns < options.outfallCount || grid.columns < 2 * options.zoneCount) {
     throw std::invalid_argument("too many outfalls or zones for the size of the town");
   }
-
   for (const char* layer : {kSewerLayer, kElevationLayer, kZoneLayer, kDensityLayer}) {
     document.Layers().Add(layer);
   }
   DefineOutfallBlock(document);
   cad::Block& space = document.ModelSpace();
   document.BeginBulkLoad();
-
-  TownSummary summary;
-  summary.columns = grid.columns;
-  summary.rows = grid.rows;
 
   // Outfalls: trunk sewers leaving the south street toward the river, spread along it.
   std::vector<int> outfallNodes;
@@ -218,10 +243,25 @@ TownSummary DrawTown(cad::Document& document, const TownOptions& options) {
     outfallPoints.push_back({grid.nodes[node].x, grid.nodes[node].y - kOutfallReach, 0.0});
   }
 
+  const std::vector<Sewer> sewers = ChooseSewers(grid, outfallNodes, streetLines, random);
+
+  TownSummary summary;
+  summary.columns = grid.columns;
+  summary.rows = grid.rows;
+
   // Street sewers, each drawn from whichever end the hand started at.
-  for (const Edge& e : sewers) {
-    const bool reversed = random.Coin();
-    AddLine(space, grid.nodes[reversed ? e.b : e.a], grid.nodes[reversed ? e.a : e.b], kSewerLayer);
+  for (const Sewer& sewer : sewers) {
+    cad::Point3 from = grid.nodes[sewer.from];
+    const cad::Point3 to = grid.nodes[sewer.to];
+    if (sewer.headGap) {
+      const double t = kHeadGap / Distance2d(from, to);
+      from = {from.x + t * (to.x - from.x), from.y + t * (to.y - from.y), 0.0};
+    }
+    if (random.Coin()) {
+      AddLine(space, from, to, kSewerLayer);
+    } else {
+      AddLine(space, to, from, kSewerLayer);
+    }
   }
   const std::string nameStride = PowerOfTenAbove(options.lineCount + options.outfallCount);
   for (int k = 0; k < options.outfallCount; ++k) {

@@ -1,4 +1,4 @@
-// The generated town: counts, connectivity toward the outfalls, grid degrees, spot levels and
+// The generated town: counts, a tree connected to its outfalls, grid degrees, spot levels and
 // zone outline, and that a seed always gives the same drawing.
 
 #include <gtest/gtest.h>
@@ -84,6 +84,9 @@ TEST(TownDrawing, DrawsTheAskedNetworkConnectedToItsOutfalls) {
       }
     }
     EXPECT_EQ(reached.size(), graph.size());
+    // One tree per outfall: one line leaves every manhole but the outfall points, so no two
+    // lines start at one manhole.
+    EXPECT_EQ(census.sewers.size() + census.outfalls.size(), graph.size());
     for (const auto& [at, neighbours] : graph) EXPECT_LE(neighbours.size(), 4u);
 
     // Both directions occur, and the ground rises away from the outfalls.

@@ -1,0 +1,283 @@
+// The whole road on the sample town, as a user clicks it: Start, Edit, Match, By Len, Mhname,
+// Elv-set, Gelv, Region, Get Data, Project (minimum cover typed into the form), Diameter, Solve;
+// then the drawing is saved, loaded again, and the loaded drawing must hold a complete, designable
+// network whose design keeps every rule the engineer relies on.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "acad/diameter_table.h"
+#include "cad/block.h"
+#include "cad/dxf/dxf_file.h"
+#include "cad/entity.h"
+#include "model/network.h"
+#include "panel/panel_controller.h"
+#include "panel/panel_view.h"
+#include "panel/session.h"
+#include "project/infiltration_table.h"
+#include "project/project_form.h"
+#include "support/fixed_text.h"
+#include "ui/service.h"
+
+namespace duvra {
+namespace {
+
+namespace fs = std::filesystem;
+using panel::Control;
+using panel::Field;
+
+constexpr float kMinCover = 1.2f;  // typed on the Criteria page
+
+// Answers every box with its default, as a user pressing Enter would, and keeps what was said.
+class RecordingUi final : public ui::Service, ui::StatusSink, ui::ProgressSink, ui::LogSink {
+ public:
+  RecordingUi() { connectSinks(this, this, this); }
+  ui::Answer message(std::string_view text, ui::Buttons buttons, ui::DefaultButton button) override {
+    messages.emplace_back(text);
+    return ui::defaultAnswer(buttons, button);
+  }
+  std::optional<std::string> inputText(std::string_view, std::string_view) override { return {}; }
+  std::optional<std::string> openFileName(const ui::FileRequest&) override { return {}; }
+  std::optional<std::string> saveFileName(const ui::FileRequest&) override { return {}; }
+  std::optional<ui::Point> getPoint(const ui::PointRequest&) override { return {}; }
+  void showDrawingWindow() override {}
+  void showProgramWindow() override {}
+  void acquireKeyboard() override {}
+  bool cancelKeyPressed() override { return false; }
+  void beginCommand() override {}
+  void endCommand() override {}
+
+  void setStatus(std::string_view text) override { status = text; }
+  void setProgressValue(int) override {}
+  void setProgressText(std::string_view) override {}
+  void setProgressVisible(bool) override {}
+  std::string logText() const override { return log; }
+  void setLogText(std::string_view text) override { log = text; }
+
+  // Everything said since the last call, for a failure message.
+  std::string Said() {
+    std::string said = "messages:";
+    for (const auto& m : messages) said += "\n  " + m;
+    said += "\nlog tail:\n" + log.substr(log.size() > 600 ? log.size() - 600 : 0);
+    messages.clear();
+    return said;
+  }
+
+  std::vector<std::string> messages;
+  std::string status, log;
+};
+
+// The panel form without windows: keeps what the controller sets.
+class HeadlessPanel final : public panel::PanelView {
+ public:
+  // The boxes' texts as the panel's form starts them.
+  HeadlessPanel() {
+    fields_[Field::ValueBox].text = "20";
+    fields_[Field::InvertBase].text = "0";
+  }
+  void setControlEnabled(Control c, bool on) override { enabled_[c] = on; }
+  bool controlEnabled(Control c) const override { return enabled_.count(c) && enabled_.at(c); }
+  void focusControl(Control) override {}
+  bool checked(Control) const override { return false; }
+  void setHighlightVisible(int, bool) override {}
+  bool highlightVisible(int) const override { return false; }
+  void setLogVisible(bool) override {}
+  bool logVisible() const override { return true; }
+  void setFieldEnabled(Field, bool) override {}
+  bool fieldEnabled(Field) const override { return true; }
+  void setListEntries(Field list, const std::vector<std::string>& entries) override {
+    fields_[list].entries = entries;
+    setListIndex(list, -1);
+  }
+  std::vector<std::string> listEntries(Field list) const override { return Of(list).entries; }
+  void setListIndex(Field list, int index) override {
+    auto& f = fields_[list];
+    f.index = index >= 0 && index < static_cast<int>(f.entries.size()) ? index : -1;
+    if (f.index >= 0) f.text = f.entries[static_cast<std::size_t>(f.index)];
+  }
+  int listIndex(Field list) const override { return Of(list).index; }
+  void setFieldText(Field field, std::string_view text) override { fields_[field].text = text; }
+  std::string fieldText(Field field) const override { return Of(field).text; }
+  void raiseReshape() override {}
+  void raiseHeightChange(float) override {}
+  void showProjectForm() override { ++projectFormsShown; }
+
+  int projectFormsShown = 0;
+
+ private:
+  struct FieldState {
+    std::vector<std::string> entries;
+    int index = -1;
+    std::string text;
+  };
+  FieldState Of(Field field) const {
+    const auto found = fields_.find(field);
+    return found == fields_.end() ? FieldState{} : found->second;
+  }
+  std::map<Control, bool> enabled_;
+  std::map<Field, FieldState> fields_;
+};
+
+// One program run: a session, the panel's logic and a user who answers with the defaults.
+struct Program {
+  panel::Session session;
+  RecordingUi ui;
+  HeadlessPanel view;
+  panel::PanelController controller{session, ui, view};
+
+  Program(const fs::path& drawing, const fs::path& settings) {
+    controller.initialize();
+    session.panel.settingsPath = settings.string();  // not the program folder's
+    session.cad.Documents().Adopt(dxf::LoadDxf(drawing.string()).document);
+  }
+
+  void Click(Control control) {
+    ASSERT_TRUE(controller.isWired(control)) << static_cast<int>(control);
+    controller.run(control);
+  }
+  cad::Document& Drawing() { return session.cad.ActiveDocument(); }
+
+  // The Criteria page as a user fills it: the minimum cover box, then Close.
+  void SetMinimumCover(float metres) {
+    auto context = session.Acad(ui);
+    project::InfiltrationTable table;
+    project::ProjectForm form(context, table);
+    form.ChooseTab(project::Tab::Criteria);
+    bool typed = false;
+    for (auto& row : form.Page().rows) {
+      if (row.caption == "minCover(m)") {
+        row.text = std::to_string(metres);
+        typed = true;
+      }
+    }
+    ASSERT_TRUE(typed) << "no minimum cover box on the Criteria page";
+    ASSERT_TRUE(form.Close()) << ui.Said();
+  }
+};
+
+std::vector<const cad::Line*> SewerLines(cad::Document& document) {
+  std::vector<const cad::Line*> lines;
+  document.ModelSpace().ForEach([&](const cad::Entity& e) {
+    if (e.Type() == cad::EntityType::Line && support::UpperText(e.Layer()) == "SEWER") {
+      lines.push_back(static_cast<const cad::Line*>(&e));
+    }
+  });
+  return lines;
+}
+
+class Road : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ = fs::temp_directory_path() /
+              ("duvra-e2e-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+               "-" + std::to_string(reinterpret_cast<std::uintptr_t>(this)));
+    fs::create_directories(folder_);
+    drawing_ = folder_ / "town.dxf";
+    fs::copy_file(fs::path(DUVRA_SAMPLES) / "town.dxf", drawing_);
+  }
+  void TearDown() override { fs::remove_all(folder_); }
+
+  fs::path folder_, drawing_;
+};
+
+// The design of the loaded network, line by line and at every junction.
+void CheckDesign(const panel::Session& session, float minCover) {
+  const model::NetworkTables& network = session.network;
+  std::set<float> diameters;
+  for (int d = 1; d <= network.diameterCount; ++d) diameters.insert(network.diameterTable[d].diameter);
+  ASSERT_FALSE(diameters.empty());
+  ASSERT_GT(network.lineCount, 0);
+  const auto& links = session.engine.links;
+  constexpr float kTolerance = 0.0051f;  // levels are kept to the centimetre
+  for (int k = 1; k <= network.lineCount; ++k) {
+    const model::SewerLine& line = network.sewerLines[k];
+    SCOPED_TRACE("line " + std::to_string(k) + " " + line.fromManhole.Trimmed() + " -> " +
+                 line.toManhole.Trimmed());
+    EXPECT_EQ(diameters.count(line.diameter), 1u) << line.diameter;
+    EXPECT_GT(line.slope, 0.0f);
+    EXPECT_GT(line.invertUp, line.invertDown);
+    EXPECT_NE(line.groundUp, 0.0f);
+    EXPECT_NE(line.groundDown, 0.0f);
+    const float pipe = line.diameter / 1000.0f;
+    EXPECT_GE(line.groundUp - line.invertUp - pipe, minCover - kTolerance);
+    EXPECT_GE(line.groundDown - line.invertDown - pipe, minCover - kTolerance);
+    const int down = links[static_cast<std::size_t>(k)].downLine;
+    if (down != 0) {
+      EXPECT_LE(network.sewerLines[down].invertUp, line.invertDown + kTolerance) << "into " << down;
+    }
+  }
+}
+
+TEST_F(Road, TheSampleTownIsDesignedAndSurvivesSaveAndLoad) {
+  std::size_t lineCount = 0;
+  std::string transcript;  // what each command said, shown when a check fails
+  {
+    Program program(drawing_, folder_ / "duvra.cfg");
+    for (Control step : {Control::Start, Control::Edit, Control::Match, Control::ByLen,
+                         Control::Mhname, Control::ElvSet, Control::Gelv, Control::Region,
+                         Control::GetData, Control::Project}) {
+      SCOPED_TRACE(std::string(panel::Spec(step).caption));
+      program.Click(step);
+      transcript += "\n== " + std::string(panel::Spec(step).caption) + "\n" + program.ui.Said();
+    }
+    ASSERT_EQ(program.view.projectFormsShown, 1) << transcript;
+    program.SetMinimumCover(kMinCover);
+    // The Diameter button's command (the button itself is not on this panel yet).
+    acad::ReloadDiameterTable(program.session.drawing, program.session.network, program.ui);
+    program.Click(Control::Solve);
+    ASSERT_TRUE(program.controller.commandEnabled(Control::View)) << transcript << program.ui.Said();
+    CheckDesign(program.session, kMinCover);
+    ASSERT_FALSE(HasFailure()) << transcript << "\n== Solve\n" << program.ui.Said();
+    lineCount = SewerLines(program.Drawing()).size();
+    dxf::SaveDxf(program.Drawing(), drawing_.string());
+  }
+
+  Program again(drawing_, folder_ / "duvra.cfg");
+  const std::vector<const cad::Line*> lines = SewerLines(again.Drawing());
+  ASSERT_EQ(lines.size(), lineCount);
+  std::set<std::string> upstreamNames;
+  std::multiset<std::string> names;
+  for (const cad::Line* line : lines) {
+    const cad::XData sewer = line->GetXData("SEWER");
+    const cad::XData maa = line->GetXData("MAA");
+    ASSERT_TRUE(sewer.Present()) << "a line without SEWER record";
+    ASSERT_TRUE(maa.Present()) << "a line without MAA record";
+    EXPECT_NE(line->StartPoint().z, 0.0);
+    EXPECT_NE(line->EndPoint().z, 0.0);
+    const std::string from = sewer.Text(1);
+    EXPECT_FALSE(from.empty());
+    EXPECT_NE(from.front(), '*') << "a manhole left with the number Edit gave it: " << from;
+    // Every manhole is the start of at least one line: its name may repeat only there.
+    if (upstreamNames.insert(from).second) names.insert(from);
+  }
+  EXPECT_EQ(names.size(), upstreamNames.size());
+
+  // The loaded drawing designs again to the same rules, with the criteria it stored.
+  for (Control step : {Control::Start, Control::GetData}) again.Click(step);
+  ASSERT_EQ(again.session.network.lineCount, static_cast<std::int32_t>(lineCount)) << again.ui.Said();
+  EXPECT_NEAR(again.session.criteria.minCover.value_or(0), kMinCover, 1e-6);
+  again.Click(Control::Solve);
+  ASSERT_TRUE(again.controller.commandEnabled(Control::View)) << again.ui.Said();
+  CheckDesign(again.session, kMinCover);
+
+  // No two manholes share a name: one name per start point, one point per name.
+  std::map<std::string, std::pair<long, long>> placeOfName;
+  for (int k = 1; k <= again.session.network.lineCount; ++k) {
+    const model::SewerLine& line = again.session.network.sewerLines[k];
+    const std::pair<long, long> place{std::lround(line.x1 * 10), std::lround(line.y1 * 10)};
+    const auto [it, fresh] = placeOfName.emplace(line.fromManhole.Trimmed(), place);
+    EXPECT_TRUE(fresh || it->second == place) << "manhole " << it->first << " named twice";
+  }
+}
+
+}  // namespace
+}  // namespace duvra
