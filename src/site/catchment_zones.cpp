@@ -13,6 +13,8 @@
 #include "cad/document.h"
 #include "cad/error.h"
 #include "cad/region_builder.h"
+#include "site/area_block.h"
+#include "site/pipe_marker.h"
 #include "site/zone_outline.h"
 #include "support/fixed_text.h"
 #include "support/numbers.h"
@@ -45,9 +47,6 @@ constexpr std::string_view kFenceSet = "TEST_SS3";
 // Boundary join check: same line within 0.1, joined end within 0.5 (x and y apart, strict).
 constexpr double kSameLine = 0.1;
 constexpr double kJoined = 0.5;
-// Half side of the window that finds a marker's line.
-constexpr double kMarkerWindow = 0.5;
-
 // Colours the command uses as flags and marks.
 constexpr int kZoneHasPipe = 50;
 constexpr int kCountedMarker = 130;
@@ -59,15 +58,6 @@ bool Near(const cad::Point3& a, const cad::Point3& b, double within) {
 }
 
 std::string Upper(std::string_view text) { return support::UpperText(text); }
-
-std::string Tag(const cad::Attribute& attribute) {
-  return Upper(support::TrimText(attribute.TagString()));
-}
-
-// Numbers written into attributes: plain decimal text.
-std::string PlainNumber(double value) {
-  return support::NumberText(value, support::NumberTextStyle{.leadingZero = true});
-}
 
 std::string Text(std::int64_t value) { return std::to_string(value); }
 
@@ -105,7 +95,6 @@ class RegionCommand {
   void ClearEarlierResults();
   void AddLayers();
   void SwitchLayersOn();
-  void DefineAreaBlock();
   bool RunPass(int pass);
   bool MakePipeMarkers();
   void ResetLineValues();
@@ -188,7 +177,7 @@ void RegionCommand::Start() {
   AddLayers();
   SwitchLayersOn();
   // Defined before any work, so that a drawing without it does not stop the first run midway.
-  DefineAreaBlock();
+  DefineAreaBlock(doc_);
 }
 
 void RegionCommand::ClearEarlierResults() {
@@ -243,30 +232,6 @@ void RegionCommand::SwitchLayersOn() {
   }
 }
 
-void RegionCommand::DefineAreaBlock() {
-  if (doc_.Blocks().Contains(kAreaBlock)) return;
-  doc_.Layers().Add(kAreaBlocks);
-  cad::Block& block = doc_.Blocks().Add({0.1, 0.0, 0.0}, kAreaBlock);
-  cad::Circle& circle = block.AddCircle({0.1, 0.0, 0.0}, 0.3);
-  circle.SetLayer(kAreaBlocks);
-  circle.SetColor(cad::kColorByBlock);
-  struct Definition {
-    std::string_view tag, prompt;
-    double y;
-  };
-  constexpr std::array kDefinitions = {
-      Definition{"Zone", "Zone#", 0.3},       Definition{"Area1", "Area1", 0.2},
-      Definition{"Area2", "Area2", 0.1},      Definition{"Den1S", "Den1-sub", 0.0},
-      Definition{"Den2S", "Den2-sub", -0.1},  Definition{"Den1", "Den1", -0.2},
-      Definition{"Den2", "Den2", -0.3}};
-  for (const Definition& d : kDefinitions) {
-    cad::AttributeDefinition& attribute =
-        block.AddAttribute(0.1, cad::AttributeMode::kNormal, d.prompt, {0.0, d.y, 0.0}, d.tag, "");
-    attribute.SetLayer(kAreaBlocks);
-    attribute.SetColor(cad::kColorByBlock);
-  }
-}
-
 // --- One pass ------------------------------------------------------------------------------------
 
 bool RegionCommand::RunPass(int pass) {
@@ -315,22 +280,14 @@ bool RegionCommand::MakePipeMarkers() {
     Progress(c, count);
     auto& line = static_cast<cad::Line&>(*entity);
     sewerLines_.push_back(&line);
-    const cad::Point3 s = line.StartPoint(), e = line.EndPoint();
-    const cad::Point3 mid{(s.x + e.x) / 2, (s.y + e.y) / 2, (s.z + e.z) / 2};
     const cad::XData maa = line.GetXData(acad::names::kMaa);
     Poll();
     if (!maa.Present()) {
       ui_.message(kEditError, ui::Buttons::ok);
       return false;
     }
-    cad::Text& marker = model_.AddText(maa.Text(1), mid, kMarkerHeight);
-    marker.SetLayer(sewerLayer_);
-    cad::XData record;
-    record.Append(cad::xdata::kAppName, std::string(kMarkerRecord));
-    record.Append(cad::xdata::kReal, maa.Number(1));
-    record.Append(cad::xdata::kReal, support::RoundHalfEven(line.Length()));
-    for (int k = 0; k < 3; ++k) record.Append(cad::xdata::kReal, 0.0);
-    marker.SetXData(record);
+    AddPipeMarker(model_, line, maa.Text(1), sewerLayer_)
+        .SetXData(PipeMarkerRecord(maa.Number(1), line.Length()));
   }
   return true;
 }
@@ -552,12 +509,10 @@ void RegionCommand::ZoneStep(int pass, int zoneIndex, cad::Region& region,
   leader.SetLayer(kLeaders);
 
   if (pass == 1) {
-    cad::Insert& block = model_.InsertBlock(label, "AREABLOCK", 1.0, 1.0, 1.0, 0.0);
+    cad::Insert& block = InsertAreaBlock(doc_, label);
     Poll();
-    for (cad::Attribute* attribute : block.GetAttributes()) {
-      const std::string tag = Tag(*attribute);
-      if (tag == kTagArea1 || tag == kTagArea2) attribute->SetTextString(Text(zoneArea));
-    }
+    SetAreaBlockValue(block, kTagArea1, Text(zoneArea));
+    SetAreaBlockValue(block, kTagArea2, Text(zoneArea));
   }
   if (markNoPipe) Mark(label, 11, kNoPipeInZone);
   if (markNoDensity) Mark(label, 23, kNoDensity);
@@ -608,12 +563,9 @@ bool RegionCommand::DensityZoneWork(int zoneIndex, std::int32_t zoneArea,
 
   for (cad::Entity* entity : blocks) {
     auto& block = static_cast<cad::Insert&>(*entity);
-    for (cad::Attribute* attribute : block.GetAttributes()) {
-      const std::string tag = Tag(*attribute);
-      if (tag == kTagZone) attribute->SetTextString("DEN-" + Text(zoneIndex));
-      else if (tag == kTagDen1Sub) attribute->SetTextString(PlainNumber(RoundToTwoDecimals(stages[0].value)));
-      else if (tag == kTagDen2Sub) attribute->SetTextString(PlainNumber(RoundToTwoDecimals(stages[1].value)));
-    }
+    SetAreaBlockValue(block, kTagZone, "DEN-" + Text(zoneIndex));
+    SetAreaBlockValue(block, kTagDen1Sub, AreaBlockNumber(RoundToTwoDecimals(stages[0].value)));
+    SetAreaBlockValue(block, kTagDen2Sub, AreaBlockNumber(RoundToTwoDecimals(stages[1].value)));
     block.SetLayer(kLeaders);
   }
   for ([[maybe_unused]] cad::Entity* entity : texts) Poll();
@@ -638,38 +590,27 @@ void RegionCommand::WarnAboutKinds(int zoneIndex, int stage, const StageDensity&
 bool RegionCommand::AreaZoneWork(int zoneIndex, cad::Region& region,
                                  const cad::SelectionSet& texts, const cad::SelectionSet& blocks) {
   ZoneTotals totals;
-  auto stampZone = [&](cad::Insert& block, cad::Attribute& attribute) {
-    attribute.SetTextString(Text(zoneIndex));
+  auto stampZone = [&](cad::Insert& block) {
+    if (!SetAreaBlockValue(block, kTagZone, Text(zoneIndex))) return;
     block.SetLayer(kAreaBlocks);
     block.SetColor(cad::kColorByLayer);
   };
   for (cad::Entity* entity : blocks) {
     auto& block = static_cast<cad::Insert&>(*entity);
-    double a1 = 0.0, a2 = 0.0, d1 = 0.0, d2 = 0.0;
-    for (cad::Attribute* attribute : block.GetAttributes()) {
-      const std::string tag = Tag(*attribute);
-      const double value = support::Val(attribute->TextString());
-      if (tag == kTagZone) stampZone(block, *attribute);
-      else if (tag == kTagArea1) a1 = value;
-      else if (tag == kTagArea2) a2 = value;
-      else if (tag == kTagDen1Sub) d1 = value;
-      else if (tag == kTagDen2Sub) d2 = value;
-    }
-    totals.area1 += a1;
-    totals.densityArea1 += d1 * a1;
-    totals.area2 += a2;
-    totals.densityArea2 += d2 * a2;
+    stampZone(block);
+    const AreaBlockValues values = ReadAreaBlock(block);
+    totals.area1 += values.area1;
+    totals.densityArea1 += values.density1Sub * values.area1;
+    totals.area2 += values.area2;
+    totals.densityArea2 += values.density2Sub * values.area2;
   }
   if (totals.area1 > 0) totals.density1 = totals.densityArea1 / totals.area1;
   if (totals.area2 > 0) totals.density2 = totals.densityArea2 / totals.area2;
   for (cad::Entity* entity : blocks) {
     auto& block = static_cast<cad::Insert&>(*entity);
-    for (cad::Attribute* attribute : block.GetAttributes()) {
-      const std::string tag = Tag(*attribute);
-      if (tag == kTagZone) stampZone(block, *attribute);
-      else if (tag == kTagDen1) attribute->SetTextString(PlainNumber(RoundToTwoDecimals(totals.density1)));
-      else if (tag == kTagDen2) attribute->SetTextString(PlainNumber(RoundToTwoDecimals(totals.density2)));
-    }
+    stampZone(block);
+    SetAreaBlockValue(block, kTagDen1, AreaBlockNumber(RoundToTwoDecimals(totals.density1)));
+    SetAreaBlockValue(block, kTagDen2, AreaBlockNumber(RoundToTwoDecimals(totals.density2)));
   }
 
   bool pipeFound = false;
@@ -711,8 +652,8 @@ void RegionCommand::AssignMarkerLine(int zoneIndex, const cad::Text& marker,
   const cad::Point3 p = marker.InsertionPoint();
   cad::SelectionSet& window = acad::AddSelectionSet(doc_, kWorkSet);
   window.Select(cad::SelectMode::kCrossing,
-                {p.x + kMarkerWindow, p.y + kMarkerWindow, p.z},
-                {p.x - kMarkerWindow, p.y - kMarkerWindow, p.z},
+                {p.x + kPipeMarkerReach, p.y + kPipeMarkerReach, p.z},
+                {p.x - kPipeMarkerReach, p.y - kPipeMarkerReach, p.z},
                 acad::TypeOnLayer("Line", sewerLayer_));
   const double number = markerRecord.Number(1);
   cad::Line* own = nullptr;

@@ -43,7 +43,6 @@ inline constexpr std::string_view kTagDen1 = "DEN1";
 inline constexpr std::string_view kTagDen2 = "DEN2";
 // The record of a pipe marker.
 inline constexpr std::string_view kMarkerRecord = "TSEWER";
-inline constexpr double kMarkerHeight = 0.01;
 
 inline constexpr std::string_view kEditError = "Edit Error";
 inline constexpr std::string_view kMarkerCrossing = "Line intersection (error #10)";
