@@ -18,6 +18,7 @@
 #include "model/settings.h"
 #include "netedit/edit_network.h"
 #include "netedit/match_network.h"
+#include "netedit/lateral_ranking.h"
 #include "project/project_record.h"
 #include "site/ground_elevation.h"
 #include "site/catchment_zones.h"
@@ -48,7 +49,7 @@ constexpr std::array kStartFirst = {Edit,       Match,     SetLateral, Gelv,    
 constexpr std::array kStartThen = {GetData, Project, Diameter, GetExcel, ByLen};
 
 // Commands this program has. Every other button stays disabled.
-constexpr std::array kWired = {Start, Edit, Match, ElvSet, Gelv, Region, GetData, Project, PackageScan, DrawPlan, Solve, Qsolve, Simulate, TextWindow};
+constexpr std::array kWired = {Start, Edit, Match, ByLen, SetLateral, Mhname, ElvSet, Gelv, Region, GetData, Project, PackageScan, DrawPlan, Solve, Qsolve, Simulate, TextWindow};
 
 constexpr std::string_view kTemp = "temp";
 constexpr std::string_view kTitle = "title";
@@ -190,6 +191,9 @@ void PanelController::run(Control control)
     case Start: start(); break;
     case Edit: editNetwork(); break;
     case Match: matchNetwork(); break;
+    case ByLen: lateralsByLength(); break;
+    case SetLateral: lateralsByColour(); break;
+    case Mhname: nameManholes(); break;
     case ElvSet: interpolateGroundElevations(); break;
     case Gelv: applyGelvTexts(); break;
     case Region: buildCatchmentZones(); break;
@@ -403,6 +407,42 @@ void PanelController::matchNetwork()
         netedit::MatchNetwork(context, view_.fieldText(Field::SewerLayer));
     }
     view_.focusControl(Start);
+}
+
+// By Len: the longest path from a head line continues each lateral; names the laterals.
+void PanelController::lateralsByLength()
+{
+    ui::CommandScope scope(ui_);
+    setStep(4);
+    if (!requireDrawing()) return;
+    auto context = session_.Acad(ui_);
+    netedit::SetLateralsAndNames(context, view_.fieldText(Field::SewerLayer), netedit::kRankByLength,
+                                 view_.listIndex(Field::LatnameOption));
+}
+
+// Set-lateral: the head lines' colours rank the laterals; names the laterals.
+void PanelController::lateralsByColour()
+{
+    ui::CommandScope scope(ui_);
+    setStep(5);
+    disableEditingInvalidated();
+    if (requireDrawing()) {
+        auto context = session_.Acad(ui_);
+        netedit::SetLateralsAndNames(context, view_.fieldText(Field::SewerLayer), netedit::kRankByColour,
+                                     view_.listIndex(Field::LatnameOption));
+    }
+    view_.focusControl(Start);
+}
+
+// Mhname: names the manholes along the laterals.
+void PanelController::nameManholes()
+{
+    ui::CommandScope scope(ui_);
+    setStep(6);
+    if (!requireDrawing()) return;
+    auto context = session_.Acad(ui_);
+    netedit::SetLateralsAndNames(context, view_.fieldText(Field::SewerLayer), netedit::kNameManholes,
+                                 10 + view_.listIndex(Field::MhnameOption));
 }
 
 // Elv-set: ground elevations of the manholes from the elevation codes, labelled on "GELV".

@@ -91,6 +91,9 @@ private:
     void projectCommand();
     void editNetwork();
     void matchNetwork();
+    void lateralsByLength();
+    void lateralsByColour();
+    void nameManholes();
     void interpolateGroundElevations();
     void applyGelvTexts();
     void buildCatchmentZones();
