@@ -211,6 +211,39 @@ TEST(LateralBuild, EscWhileReadingEndsTheCommand) {
   EXPECT_EQ(bench.ui.status(), "Ready");
 }
 
+struct RankCase {
+  int mode;
+  int colour1, colour2;  // colours of the first and second head line
+  cad::Point3 head2;     // start of the second head line
+  bool secondIsMain;
+};
+
+class Ranking : public ::testing::TestWithParam<RankCase> {};
+
+// Two head lines meet and go on in one outfall line; Match made the first the main upstream line.
+TEST_P(Ranking, ChoosesTheLineThatContinuesTheLateral) {
+  const RankCase& c = GetParam();
+  Bench bench;
+  bench.RecordedLine(P(0, 10), P(10, 0), 0).SetColor(c.colour1);
+  bench.RecordedLine(c.head2, P(10, 0), 0).SetColor(c.colour2);
+  bench.RecordedLine(P(10, 0), P(20, 0), 0);
+  ASSERT_EQ(MatchNetwork(bench.context, "sewer"), Outcome::Done);
+
+  ASSERT_EQ(SetLateralsAndNames(bench.context, "sewer", c.mode, 0), Outcome::Done);
+
+  EXPECT_EQ(SewerItem(bench, P(0, 10), 8), c.secondIsMain ? "0101" : "01");
+  EXPECT_EQ(SewerItem(bench, c.head2, 8), c.secondIsMain ? "01" : "0101");
+  EXPECT_EQ(SewerItem(bench, P(10, 0), 8), "01");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rules, Ranking,
+    ::testing::Values(RankCase{1, 1, 1, {0, -10, 0}, true},       // equal colours: the later head
+                      RankCase{1, 1, 3, {0, -10, 0}, false},      // a lower rank stays a side line
+                      RankCase{1, 3, 1, {0, -10, 0}, true},
+                      RankCase{2, 1, 1, {-10, -10, 0}, true},     // the longer path
+                      RankCase{2, 1, 1, {0, -10, 0}, false}));    // equal lengths: Match's choice
+
 struct PlacementCase {
   cad::Point3 s, e;
   double x, y, degrees;
@@ -346,6 +379,32 @@ INSTANTIATE_TEST_SUITE_P(
                       ManholeCase{14, "End", {"", "010"}, "01-2", "01-1"},
                       ManholeCase{15, "End", {"", "0101"}, "01-2", "01-1"},
                       ManholeCase{16, "End", {"", "0101"}, "01-2", "01-1"}));
+
+// Side laterals seven deep, each numbered before the one it joins: every pass of the walks
+// reaches one level only, and still every manhole gets a name of this run.
+TEST(ManholeNaming, DeepSideLateralsAreAllNamed) {
+  Bench bench;
+  acad::OpenXRecord(bench.session, "Lastdate", "projecttag");
+  std::vector<cad::Point3> starts;
+  for (int depth = 7; depth >= 1; --depth) starts.push_back(P(-10.0 * depth, 10.0 * depth));
+  for (std::size_t i = 0; i < starts.size(); ++i) {
+    const cad::Point3 end = i + 1 < starts.size() ? starts[i + 1] : P(0, 0);
+    cad::Line& line = bench.RecordedLine(starts[i], end, 0);
+    cad::XData maa = line.GetXData("MAA");
+    maa.values[8] = cad::Value("S" + std::to_string(i));  // a lateral of its own
+    line.SetXData(maa);
+  }
+  bench.RecordedLine(P(0, 0), P(10, 0), 0);
+  ASSERT_EQ(MatchNetwork(bench.context, "sewer"), Outcome::Done);
+  bench.EndBlock(P(10, 0), "1");
+
+  ASSERT_EQ(SetLateralsAndNames(bench.context, "sewer", kNameManholes, 10), Outcome::Done);
+
+  const auto names = ManholeNames(bench);
+  EXPECT_EQ(names.size(), 9u);
+  EXPECT_EQ(SewerItem(bench, P(0, 0), 2), "1");
+  EXPECT_EQ(SewerItem(bench, starts[0], 1), "9");  // the deepest head
+}
 
 TEST(ManholeNaming, AfterGetMhTheUserIsAskedAndNoLeavesEverything) {
   Bench bench;

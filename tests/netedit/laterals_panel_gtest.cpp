@@ -1,0 +1,90 @@
+// The By Len, Set-lateral and Mhname buttons of the command panel: their steps, the results
+// they make stale, and the option lists' choices they pass to the command.
+
+#include <QAbstractButton>
+#include <QComboBox>
+
+#include <gtest/gtest.h>
+
+#include "panel/controls.h"
+#include "panel/qt/main_window.h"
+#include "ui/testing/scripted_service.h"
+
+namespace duvra::netedit {
+namespace {
+
+using panel::Control;
+using panel::Field;
+
+class LateralButtons : public ::testing::Test {
+ protected:
+  panel::CommandPanel& Panel() { return window.panel(); }
+  bool Clickable(Control c) { return Panel().button(c)->isEnabled(); }
+  void Click(Control c) { Panel().button(c)->click(); }
+  cad::Document& Document() { return session.cad.ActiveDocument(); }
+
+  // Start, then a main line of two lines and a side line drawn, edited and matched.
+  void DrawnAndMatched() {
+    Document().Layers().Add("sewer");
+    ui.expectMessage("Connect to Acad version" + session.cad.Version() + " is ok", ui::Answer::ok);
+    ui.expectMessage("ActiveDocument=" + Document().Name(), ui::Answer::ok);
+    Click(Control::Start);
+    ASSERT_TRUE(session.drawing.connected);
+    Document().ModelSpace().InsertBlock({20, 0, 0}, "Endblock", 1, 1, 1, 0);
+    AddLine({0, 0, 0}, {10, 0, 0});
+    AddLine({10, 0, 0}, {20, 0, 0});
+    AddLine({10, 10, 0}, {10, 0, 0});
+    Click(Control::Edit);
+    Click(Control::Match);
+  }
+  void AddLine(const cad::Point3& a, const cad::Point3& b) {
+    Document().ModelSpace().AddLine(a, b).SetLayer("EDIT");
+  }
+  std::string SewerItem(const cad::Point3& start, std::size_t item) {
+    for (cad::Line* line : session.drawing.lineObjects) {
+      if (line != nullptr && line->StartPoint() == start) return line->GetXData("SEWER").Text(item);
+    }
+    return "(no line)";
+  }
+
+  panel::Session session;
+  ui::testing::ScriptedService ui;
+  panel::MainWindow window{session, ui};
+};
+
+TEST_F(LateralButtons, WaitForStart) {
+  EXPECT_FALSE(Clickable(Control::ByLen));
+  EXPECT_FALSE(Clickable(Control::SetLateral));
+  EXPECT_FALSE(Clickable(Control::Mhname));
+}
+
+TEST_F(LateralButtons, SetLateralNamesWithTheChosenOptionThenMhnameNamesTheManholes) {
+  DrawnAndMatched();
+  EXPECT_TRUE(Clickable(Control::SetLateral));
+  Panel().controller().enable(Control::Solve);
+  Panel().list(Field::LatnameOption)->setCurrentIndex(1);  // "Att01-01"
+
+  Click(Control::SetLateral);
+
+  EXPECT_EQ(session.panel.currentStep, 5);
+  EXPECT_FALSE(Panel().controller().commandEnabled(Control::Solve));
+  EXPECT_EQ(SewerItem({0, 0, 0}, 8), "-01");
+  EXPECT_EQ(SewerItem({10, 10, 0}, 8), "-01-01");
+
+  Click(Control::Mhname);  // "End Att100": the end block reads End
+
+  EXPECT_EQ(session.panel.currentStep, 6);
+  EXPECT_EQ(SewerItem({10, 0, 0}, 2), "100");
+  EXPECT_EQ(SewerItem({10, 0, 0}, 1), "101");
+  EXPECT_EQ(SewerItem({10, 10, 0}, 2), "101");
+}
+
+TEST_F(LateralButtons, ByLenIsStepFour) {
+  DrawnAndMatched();
+  Click(Control::ByLen);
+  EXPECT_EQ(session.panel.currentStep, 4);
+  EXPECT_EQ(SewerItem({0, 0, 0}, 8), "01");
+}
+
+}  // namespace
+}  // namespace duvra::netedit
