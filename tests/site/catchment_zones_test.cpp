@@ -190,6 +190,16 @@ TEST(CatchmentZones, LinesOutsideEveryZoneLoseStaleValues) {
   for (std::size_t k = 4; k <= 7; ++k) EXPECT_EQ(Item(outside, "SEWER", k), 0.0);
 }
 
+TEST(CatchmentZones, ZoneWhosePipesRoundToNoLengthIsSkippedWithALogLine) {
+  Bench d;
+  d.Outline({P(0, 0), P(50, 0), P(50, 50), P(0, 50)}, "AREA");
+  cad::Line& tiny = d.SewerLine(P(10, 10), P(10.4, 10), 1);  // its marker length rounds to 0
+  ASSERT_EQ(BuildCatchmentZones(d.context, "sewer"), Outcome::Done);
+  EXPECT_TRUE(d.Logged("Zone 0: pipe length 0, areas not shared"));
+  EXPECT_EQ(Item(tiny, "SEWER", 4), 0.0);
+  EXPECT_TRUE(d.Marks(11).empty());
+}
+
 TEST(CatchmentZones, DensityValuesDoNotCarryIntoTheNextZone) {
   Bench d;
   // Two density zones; only the first has texts, the second also gets a population text
