@@ -1,0 +1,186 @@
+// The guided road on generated towns of 1,000, 10,000 and 100,000 lines, through the panel's own
+// entry points: the time of each command, and the DXF write and read of the raw drawing with
+// ezdxf's read of the same file beside it. One iteration per size; the counters hold seconds.
+//
+// Run by hand in a Release build: bench/bench_town --benchmark_counters_tabular=true
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "acad/diameter_table.h"
+#include "cad/document.h"
+#include "cad/dxf/dxf_file.h"
+#include "drawgen/town_drawing.h"
+#include "panel/panel_controller.h"
+#include "panel/panel_view.h"
+#include "panel/session.h"
+#include "project/infiltration_table.h"
+#include "project/project_form.h"
+
+namespace {
+
+using namespace duvra;
+using panel::Control;
+using panel::Field;
+
+// Answers every box with its default; keeps the last box's text for an error report.
+class SilentUi final : public ui::Service {
+ public:
+  ui::Answer message(std::string_view text, ui::Buttons buttons, ui::DefaultButton button) override {
+    lastMessage = text;
+    return ui::defaultAnswer(buttons, button);
+  }
+  std::string lastMessage;
+  std::optional<std::string> inputText(std::string_view, std::string_view) override { return {}; }
+  std::optional<std::string> openFileName(const ui::FileRequest&) override { return {}; }
+  std::optional<std::string> saveFileName(const ui::FileRequest&) override { return {}; }
+  std::optional<ui::Point> getPoint(const ui::PointRequest&) override { return {}; }
+  void showDrawingWindow() override {}
+  void showProgramWindow() override {}
+  void acquireKeyboard() override {}
+  bool cancelKeyPressed() override { return false; }
+  void beginCommand() override {}
+  void endCommand() override {}
+};
+
+// The panel form without windows: lists and texts only.
+class HeadlessPanel final : public panel::PanelView {
+ public:
+  // The boxes' texts as the panel's form starts them.
+  HeadlessPanel() : texts_{{Field::ValueBox, "20"}, {Field::InvertBase, "0"}} {}
+  void setControlEnabled(Control, bool) override {}
+  bool controlEnabled(Control) const override { return true; }
+  void focusControl(Control) override {}
+  bool checked(Control) const override { return false; }
+  void setHighlightVisible(int, bool) override {}
+  bool highlightVisible(int) const override { return false; }
+  void setLogVisible(bool) override {}
+  bool logVisible() const override { return false; }
+  void setFieldEnabled(Field, bool) override {}
+  bool fieldEnabled(Field) const override { return true; }
+  void setListEntries(Field list, const std::vector<std::string>& entries) override {
+    entries_[list] = entries;
+    setListIndex(list, -1);
+  }
+  std::vector<std::string> listEntries(Field list) const override {
+    const auto it = entries_.find(list);
+    return it == entries_.end() ? std::vector<std::string>{} : it->second;
+  }
+  void setListIndex(Field list, int index) override {
+    const auto entries = listEntries(list);
+    index_[list] = index >= 0 && index < static_cast<int>(entries.size()) ? index : -1;
+    if (index_[list] >= 0) texts_[list] = entries[static_cast<std::size_t>(index)];
+  }
+  int listIndex(Field list) const override {
+    const auto it = index_.find(list);
+    return it == index_.end() ? -1 : it->second;
+  }
+  void setFieldText(Field field, std::string_view text) override { texts_[field] = text; }
+  std::string fieldText(Field field) const override {
+    const auto it = texts_.find(field);
+    return it == texts_.end() ? std::string{} : it->second;
+  }
+  void raiseReshape() override {}
+  void raiseHeightChange(float) override {}
+
+ private:
+  std::map<Field, std::vector<std::string>> entries_;
+  std::map<Field, int> index_;
+  std::map<Field, std::string> texts_;
+};
+
+double Seconds(std::chrono::steady_clock::time_point since) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+}
+
+// ezdxf's readfile of the file, in seconds; nullopt when ezdxf is not installed.
+std::optional<double> EzdxfReadSeconds(const std::filesystem::path& path) {
+  const std::string command =
+      "/usr/bin/python3 -c \"import sys,time,ezdxf; t=time.perf_counter(); "
+      "ezdxf.readfile(sys.argv[1]); print(time.perf_counter()-t)\" '" + path.string() +
+      "' 2>/dev/null";
+  double seconds = 0;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return std::nullopt;
+  const bool read = std::fscanf(pipe, "%lf", &seconds) == 1;
+  pclose(pipe);
+  return read ? std::optional<double>(seconds) : std::nullopt;
+}
+
+void BM_TownRoad(benchmark::State& state) {
+  const auto lines = state.range(0);
+  const auto file = std::filesystem::temp_directory_path() /
+                    ("duvra_bench_town_" + std::to_string(lines) + ".dxf");
+  for (auto _ : state) {
+    auto raw = std::make_unique<cad::Document>("town.dxf");
+    drawgen::DrawTown(*raw, {lines, 2026, 2, 3});
+
+    auto t = std::chrono::steady_clock::now();
+    const std::string text = dxf::WriteDxf(*raw);
+    state.counters["write"] = Seconds(t);
+    t = std::chrono::steady_clock::now();
+    auto read = dxf::ReadDxf(text, "town.dxf");
+    state.counters["read"] = Seconds(t);
+    state.counters["MB"] = static_cast<double>(text.size()) / 1e6;
+    dxf::SaveDxf(*raw, file.string());
+    t = std::chrono::steady_clock::now();
+    auto loaded = dxf::LoadDxf(file.string());
+    const double load = Seconds(t);
+    state.counters["load"] = load;
+    if (const auto ezdxf = EzdxfReadSeconds(file)) {
+      state.counters["ezdxf"] = *ezdxf;
+      state.counters["ezdxf/load"] = *ezdxf / load;
+    }
+    read.document.reset();
+
+    panel::Session session;
+    SilentUi ui;
+    HeadlessPanel view;
+    panel::PanelController controller(session, ui, view);
+    controller.initialize();
+    session.panel.settingsPath = (std::filesystem::temp_directory_path() / "duvra_bench_town.cfg").string();
+    session.cad.Documents().Adopt(std::move(loaded.document));
+    const std::vector<std::pair<Control, const char*>> road = {
+        {Control::Start, "Start"},   {Control::Edit, "Edit"},      {Control::Match, "Match"},
+        {Control::ByLen, "ByLen"},   {Control::Mhname, "Mhname"},  {Control::ElvSet, "Elv-set"},
+        {Control::Gelv, "Gelv"},     {Control::Region, "Region"},  {Control::GetData, "GetData"},
+        {Control::Project, "Project"}, {Control::Solve, "Solve"}};
+    for (const auto& [control, name] : road) {
+      if (control == Control::Solve) {
+        // The criteria as the project form stores them on Close, then the diameter table.
+        auto context = session.Acad(ui);
+        project::InfiltrationTable table;
+        project::ProjectForm form(context, table);
+        form.ChooseTab(project::Tab::Criteria);
+        for (auto& row : form.Page().rows) {
+          if (row.caption == "minCover(m)") row.text = "1.2";
+        }
+        form.Close();
+        acad::ReloadDiameterTable(session.drawing, session.network, ui);
+      }
+      t = std::chrono::steady_clock::now();
+      controller.run(control);
+      state.counters[name] = Seconds(t);
+    }
+    if (session.network.lineCount != lines || !controller.commandEnabled(Control::View)) {
+      const std::string error = "the road did not reach a designed network: " +
+                                std::to_string(session.network.lineCount) + " lines loaded; " +
+                                ui.lastMessage;
+      state.SkipWithError(error.c_str());
+    }
+  }
+  std::filesystem::remove(file);
+}
+BENCHMARK(BM_TownRoad)->Arg(1'000)->Arg(10'000)->Arg(100'000)->Iterations(1)
+    ->Unit(benchmark::kSecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
