@@ -200,6 +200,21 @@ TEST(CatchmentZones, ZoneWhosePipesRoundToNoLengthIsSkippedWithALogLine) {
   EXPECT_TRUE(d.Marks(11).empty());
 }
 
+TEST(CatchmentZones, BoundaryLinesEndFlat) {
+  Bench d;
+  // Checked first, the raised line snaps its neighbours' ends up to its own height.
+  cad::Line& raised = d.Line(P(50, 50, 100), P(0, 0, 100), "AREA");
+  d.Line(P(0, 0), P(50, 0), "AREA");
+  d.Line(P(50, 0), P(50, 50), "AREA");
+  ASSERT_EQ(BuildCatchmentZones(d.context, "sewer"), Outcome::Done);
+  for (cad::Entity* entity : d.On("LINE", "AREA")) {
+    const auto& line = static_cast<const cad::Line&>(*entity);
+    EXPECT_EQ(line.StartPoint().z, 0.0);
+    EXPECT_EQ(line.EndPoint().z, 0.0);
+  }
+  EXPECT_EQ(raised.StartPoint(), P(50, 50));
+}
+
 TEST(CatchmentZones, DensityValuesDoNotCarryIntoTheNextZone) {
   Bench d;
   // Two density zones; only the first has texts, the second also gets a population text
