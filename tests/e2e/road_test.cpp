@@ -8,11 +8,13 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "acad/diameter_table.h"
@@ -244,8 +246,7 @@ TEST_F(Road, TheSampleTownIsDesignedAndSurvivesSaveAndLoad) {
   Program again(drawing_, folder_ / "duvra.cfg");
   const std::vector<const cad::Line*> lines = SewerLines(again.Drawing());
   ASSERT_EQ(lines.size(), lineCount);
-  std::set<std::string> upstreamNames;
-  std::multiset<std::string> names;
+  std::map<std::string, std::pair<long, long>> drawnPlaceOfName;
   for (const cad::Line* line : lines) {
     const cad::XData sewer = line->GetXData("SEWER");
     const cad::XData maa = line->GetXData("MAA");
@@ -256,10 +257,12 @@ TEST_F(Road, TheSampleTownIsDesignedAndSurvivesSaveAndLoad) {
     const std::string from = sewer.Text(1);
     EXPECT_FALSE(from.empty());
     EXPECT_NE(from.front(), '*') << "a manhole left with the number Edit gave it: " << from;
-    // Every manhole is the start of at least one line: its name may repeat only there.
-    if (upstreamNames.insert(from).second) names.insert(from);
+    // One line leaves each manhole, so a name met twice would be two manholes sharing it.
+    const std::pair<long, long> place{std::lround(line->StartPoint().x * 10),
+                                      std::lround(line->StartPoint().y * 10)};
+    const auto [it, fresh] = drawnPlaceOfName.emplace(from, place);
+    EXPECT_TRUE(fresh || it->second == place) << "manhole " << from << " named twice";
   }
-  EXPECT_EQ(names.size(), upstreamNames.size());
 
   // The loaded drawing designs again to the same rules, with the criteria it stored.
   for (Control step : {Control::Start, Control::GetData}) again.Click(step);
