@@ -102,6 +102,7 @@ class SetAreaCommand {
   int shownPercent_ = -1;
   // Where a failure's mark goes: the label point of the zone in hand.
   std::optional<cad::Point3> failurePoint_;
+  cad::SelectionSet* lineWindow_ = nullptr;
 };
 
 Outcome SetAreaCommand::Run() {
@@ -337,7 +338,11 @@ void SetAreaCommand::ShareAmongLines(int number, const PolylineZone& zone,
 void SetAreaCommand::ShareToMarkerLine(const cad::Text& marker, const cad::XData& record,
                                        const ZoneTotals& totals) {
   const cad::Point3 p = marker.InsertionPoint();
-  cad::SelectionSet& window = acad::AddSelectionSet(doc_, kLineSet);
+  // One set for every marker, emptied per use, so a large drawing leaves no set per line behind.
+  if (lineWindow_ == nullptr || lineWindow_->IsDeleted())
+    lineWindow_ = &acad::AddSelectionSet(doc_, kLineSet);
+  cad::SelectionSet& window = *lineWindow_;
+  window.Clear();
   window.Select(cad::SelectMode::kCrossing, {p.x - kPipeMarkerReach, p.y - kPipeMarkerReach, p.z},
                 {p.x + kPipeMarkerReach, p.y + kPipeMarkerReach, p.z},
                 acad::TypeOnLayer("LINE", sewerLayer_));

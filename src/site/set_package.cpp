@@ -77,6 +77,7 @@ class SetPackageCommand {
   int shownPercent_ = -1;
   // Each marker's own line: only that line takes the package the marker finds.
   std::unordered_map<const cad::Entity*, cad::Line*> markerLines_;
+  cad::SelectionSet* lineWindow_ = nullptr;
 };
 
 Outcome SetPackageCommand::Run() {
@@ -197,7 +198,11 @@ void SetPackageCommand::NameMarkerLine(cad::Text& marker, const std::string& nam
   marker.SetTextString(name);
   const auto own = markerLines_.find(&marker);
   const cad::Point3 p = marker.InsertionPoint();
-  cad::SelectionSet& window = acad::AddSelectionSet(doc_, kLineSet);
+  // One set for every marker, emptied per use, so a large drawing leaves no set per line behind.
+  if (lineWindow_ == nullptr || lineWindow_->IsDeleted())
+    lineWindow_ = &acad::AddSelectionSet(doc_, kLineSet);
+  cad::SelectionSet& window = *lineWindow_;
+  window.Clear();
   window.Select(cad::SelectMode::kCrossing, {p.x - kPipeMarkerReach, p.y - kPipeMarkerReach, p.z},
                 {p.x + kPipeMarkerReach, p.y + kPipeMarkerReach, p.z},
                 acad::TypeOnLayer("LINE", sewerLayer_));
@@ -211,7 +216,6 @@ void SetPackageCommand::NameMarkerLine(cad::Text& marker, const std::string& nam
     }
     Poll();
   }
-  window.Delete();
 }
 
 // The markers and the work lines go; the package names stay in the records.
