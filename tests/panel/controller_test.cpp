@@ -94,5 +94,35 @@ TEST_F(Controller, SolveStoppedByEscEnablesNoResults)
     EXPECT_EQ(ui.logLines().back(), "Cancel");
 }
 
+TEST_F(Controller, DrawPlanDrawsANetworkFromExcelData)
+{
+    ui.expectMessage(std::string(kNeedNetwork), ui::Answer::ok);
+    controller.run(Control::DrawPlan);
+
+    session.network.ResizeSewerLines(3);
+    session.network.lineCount = 2;
+    for (int i = 1; i <= 2; ++i) {
+        auto& line = session.network.sewerLines[static_cast<std::size_t>(i)];
+        line.x1 = 40.0f * static_cast<float>(i - 1);
+        line.x2 = line.x1 + 40.0f;
+        line.length = 40.0f;
+        line.groundUp = 100.0f;
+        line.groundDown = 99.0f;
+    }
+    session.engine.ResetLineTables(2);
+    session.engine.links[1].downLine = 2;
+    session.engine.links[2].mainUpLine = 1;
+    session.panel.excelMode = -1;
+    ui.expectMessage("Connect to Acad version" + session.cad.Version() + " is ok", ui::Answer::ok);
+    ui.expectMessage("ActiveDocument=" + session.cad.ActiveDocument().Name(), ui::Answer::ok);
+    view.setFieldText(Field::SewerLayer, "sewer");
+    controller.run(Control::DrawPlan);
+    EXPECT_EQ(session.panel.currentStep, 19);
+    cad::Document& document = session.cad.ActiveDocument();
+    const auto lines = document.EntitiesOfTypeAndLayer({cad::EntityTypeFromDxfName("LINE")},
+                                                       &document.Layers().Item("sewer"));
+    EXPECT_EQ(lines.size(), 2u);
+}
+
 }  // namespace
 }  // namespace duvra::panel
