@@ -22,6 +22,8 @@
 #include "project/project_record.h"
 #include "site/ground_elevation.h"
 #include "site/catchment_zones.h"
+#include "site/set_area.h"
+#include "site/set_package.h"
 #include "panel/package_scan.h"
 #include "support/numbers.h"
 
@@ -49,7 +51,7 @@ constexpr std::array kStartFirst = {Edit,       Match,     SetLateral, Gelv,    
 constexpr std::array kStartThen = {GetData, Project, Diameter, GetExcel, ByLen};
 
 // Commands this program has. Every other button stays disabled.
-constexpr std::array kWired = {Start, Edit, Match, ByLen, SetLateral, Mhname, ElvSet, Gelv, Region, GetData, Project, PackageScan, DrawPlan, Solve, Qsolve, Simulate, TextWindow};
+constexpr std::array kWired = {Start, Edit, Match, ByLen, SetLateral, Mhname, ElvSet, Gelv, Region, GetData, Project, PackageScan, DrawPlan, SetArea, SetPackage, Solve, Qsolve, Simulate, TextWindow};
 
 constexpr std::string_view kTemp = "temp";
 constexpr std::string_view kTitle = "title";
@@ -197,6 +199,8 @@ void PanelController::run(Control control)
     case ElvSet: interpolateGroundElevations(); break;
     case Gelv: applyGelvTexts(); break;
     case Region: buildCatchmentZones(); break;
+    case SetArea: assignAreasFromPolylines(); break;
+    case SetPackage: assignPackages(); break;
     case GetData: getData(); break;
     case Project: projectCommand(); break;
     case PackageScan: scanPackages(); break;
@@ -507,6 +511,26 @@ void PanelController::drawPlan()
     auto context = session_.Acad(ui_);
     if (!project::SetAcad(context)) return;
     acad::DrawPlan(context, acad::DrawPlanRequest{view_.fieldText(Field::SewerLayer), session_.panel.excelMode != 0});
+}
+
+// Set Area: the zone polylines' areas and densities into the lines; no step of its own.
+void PanelController::assignAreasFromPolylines()
+{
+    ui::CommandScope scope(ui_);
+    if (requireDrawing()) {
+        auto context = session_.Acad(ui_);
+        site::AssignAreasFromPolylines(context, view_.fieldText(Field::SewerLayer));
+    }
+}
+
+// Set Package: the package outlines' names into the lines' package records; no step of its own.
+void PanelController::assignPackages()
+{
+    ui::CommandScope scope(ui_);
+    if (requireDrawing()) {
+        auto context = session_.Acad(ui_);
+        site::AssignPackages(context, view_.fieldText(Field::SewerLayer));
+    }
 }
 
 void PanelController::solve()

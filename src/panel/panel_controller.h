@@ -97,6 +97,8 @@ private:
     void interpolateGroundElevations();
     void applyGelvTexts();
     void buildCatchmentZones();
+    void assignAreasFromPolylines();
+    void assignPackages();
     void scanPackages();
     void drawPlan();
     void solve();
