@@ -244,6 +244,12 @@ TEST_F(Road, TheSampleTownIsDesignedAndSurvivesSaveAndLoad) {
   }
 
   Program again(drawing_, folder_ / "duvra.cfg");
+  // The town is drawn cleanly: no command left an error mark.
+  std::size_t errorMarks = 0;
+  again.Drawing().ModelSpace().ForEach([&](const cad::Entity& e) {
+    if (support::UpperText(e.Layer()) == "ERROR") ++errorMarks;
+  });
+  EXPECT_EQ(errorMarks, 0u);
   const std::vector<const cad::Line*> lines = SewerLines(again.Drawing());
   ASSERT_EQ(lines.size(), lineCount);
   std::map<std::string, std::pair<long, long>> drawnPlaceOfName;
