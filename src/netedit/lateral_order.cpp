@@ -6,7 +6,6 @@
 #include "acad/log_text.h"
 #include "acad/records.h"
 #include "cad/document.h"
-#include "cad/transaction.h"
 #include "netedit/lateral_ranking.h"
 #include "netedit/match_network.h"
 #include "support/geometry.h"
@@ -138,28 +137,37 @@ cad::Line& LateralOrder::Recreated(cad::Line& old, std::int32_t m) {
   return line;
 }
 
+// The old lines wait on layer "temp" while Match numbers the new ones, so that a Match that does
+// not finish leaves the drawing as it was: the new lines go and the old ones come back.
 Outcome LateralOrder::Recreate() {
-  cad::Transaction transaction(run_.document);
-  std::vector<cad::Line*> moved;
+  struct Moved {
+    cad::Line* old;
+    cad::Line* copy;
+    std::string layer;
+  };
+  std::vector<Moved> moved;
   std::vector<bool> done(static_cast<std::size_t>(run_.n) + 1, false);
   for (std::int32_t b = 1; b <= run_.branchCount; ++b) {
     for (std::int32_t m : LinesInBuildOrder(b)) {
       if (done[static_cast<std::size_t>(m)]) continue;
       done[static_cast<std::size_t>(m)] = true;
       cad::Line& old = run_.LineAt(m);
-      Recreated(old, m);
-      moved.push_back(&old);
+      cad::Line& copy = Recreated(old, m);
+      moved.push_back({&old, &copy, old.Layer()});
+      old.SetLayer(layers::kDuplicates);
     }
   }
-  // Only the lines this run replaced go; whatever else lies on any layer stays.
-  for (cad::Line* old : moved) old->Erase();
   if (MatchNetwork(run_.context, run_.sewerLayer) != Outcome::Done) {
-    transaction.Rollback();
+    for (const Moved& line : moved) {
+      line.copy->Erase();
+      line.old->SetLayer(line.layer);
+    }
     acad::LogText(ui_, "The laterals were not rebuilt: the lines are as before");
     ui_.status().setStatus("Error");
     return Outcome::Stopped;
   }
-  transaction.Commit();
+  // Only the lines this run replaced go; whatever else lies on "temp" stays.
+  for (const Moved& line : moved) line.old->Erase();
   cad::SelectionSet& texts = acad::AddSelectionSet(run_.document, "TEST_SS1");
   texts.SelectAll(acad::TypeOnLayer("TEXT", kLateralLayer));
   texts.Erase();

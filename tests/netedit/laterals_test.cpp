@@ -176,6 +176,20 @@ TEST(LateralBuild, ReCreatedLinesKeepEveryRecordAndOnlyTheirOldSelvesGo) {
   EXPECT_EQ(SewerLines(bench).size(), 7u);
 }
 
+TEST(LateralBuild, AMatchThatDoesNotFinishLeavesTheOldLines) {
+  Bench bench;
+  DrawTree(bench);
+  std::vector<cad::Line*> before = SewerLines(bench);
+  bench.ui.pressEscapeAtPoll(bench.ui.pollCount() + 8);  // Match's first line, after the read
+
+  EXPECT_EQ(SetLateralsAndNames(bench.context, "sewer", kRankByLength, 0), Outcome::Stopped);
+
+  EXPECT_EQ(SewerLines(bench), before);
+  EXPECT_TRUE(bench.Logged("Cancel"));
+  EXPECT_EQ(bench.session.lineObjects.size(), 8u);
+  EXPECT_EQ(bench.session.lineObjects[1], before[0]);
+}
+
 TEST(LateralBuild, MatchErrorWhenLineNumbersAreStale) {
   Bench bench;
   DrawTree(bench);

@@ -1,0 +1,116 @@
+// By Len and Mhname on generated comb networks of 10,000 and 100,000 linked lines: a main line
+// toward the outfall at the origin and a branch up every column, each branch its own lateral.
+// The walks work on the loaded links and every search at a block uses the spatial index, so the
+// time per line stays nearly flat as the drawing grows.
+
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include <benchmark/benchmark.h>
+
+#include "acad/acad_context.h"
+#include "acad/connect.h"
+#include "acad/drawing_helpers.h"
+#include "cad/application.h"
+#include "netedit/edit_network.h"
+#include "netedit/lateral_ranking.h"
+#include "netedit/match_network.h"
+
+namespace {
+
+using namespace duvra;
+
+// A user-interface service that answers every box with its default and shows nothing.
+class SilentUi final : public ui::Service {
+ public:
+  ui::Answer message(std::string_view, ui::Buttons buttons, ui::DefaultButton button) override {
+    return ui::defaultAnswer(buttons, button);
+  }
+  std::optional<std::string> inputText(std::string_view, std::string_view) override { return {}; }
+  std::optional<std::string> openFileName(const ui::FileRequest&) override { return {}; }
+  std::optional<std::string> saveFileName(const ui::FileRequest&) override { return {}; }
+  std::optional<ui::Point> getPoint(const ui::PointRequest&) override { return {}; }
+  void showDrawingWindow() override {}
+  void showProgramWindow() override {}
+  void acquireKeyboard() override {}
+  bool cancelKeyPressed() override { return false; }
+  void beginCommand() override {}
+  void endCommand() override {}
+};
+
+struct LinkedDrawing {
+  cad::Application app;
+  acad::DrawingSession session;
+  model::NetworkTables network;
+  model::ProjectCriteria criteria;
+  model::PanelState panel;
+  engine::EngineState engine;
+  SilentUi ui;
+  acad::AcadContext context{session, network, criteria, panel, engine, ui};
+
+  explicit LinkedDrawing(std::int64_t lineCount) {
+    cad::Document& document = app.ActiveDocument();
+    session.acadApp = &app;
+    session.acadDoc = &document;
+    session.modelSpace = &document.ModelSpace();
+    session.paperSpace = &document.PaperSpace();
+    session.projectPoint = {-100.0, -100.0, 0.0};
+    session.connected = true;
+    acad::DefineStandardBlocks(document);
+    acad::OpenXRecord(session, "Lastdate", "projecttag");
+
+    const int side = static_cast<int>(std::ceil(std::sqrt(static_cast<double>(lineCount))));
+    cad::Block& space = document.ModelSpace();
+    document.BeginBulkLoad();
+    std::int32_t made = 0;
+    auto add = [&](const cad::Point3& from, const cad::Point3& to, const std::string& lateral) {
+      cad::Line& line = space.AddLine(from, to);
+      line.SetLayer("sewer");
+      line.SetXData(netedit::NewSewerRecord(++made));
+      cad::XData maa = netedit::NewMaaRecord(made);
+      maa.values[8] = cad::Value(lateral);
+      line.SetXData(maa);
+    };
+    auto at = [](int col, int row) { return cad::Point3{col * 30.0, row * 30.0, 0.0}; };
+    for (int col = 1; col <= side && made < lineCount; ++col) {
+      add(at(col, 0), at(col - 1, 0), "main");
+      for (int row = side - 1; row >= 1 && made < lineCount; --row) {
+        add(at(col, row), at(col, row - 1), "c" + std::to_string(col));
+      }
+    }
+    space.InsertBlock(at(0, 0), "Endblock", 1, 1, 1, 0);
+    document.EndBulkLoad();
+    netedit::MatchNetwork(context, "sewer");
+  }
+};
+
+void BM_ByLength(benchmark::State& state) {
+  for (auto _ : state) {
+    LinkedDrawing drawing(state.range(0));
+    const auto begin = std::chrono::steady_clock::now();
+    netedit::SetLateralsAndNames(drawing.context, "sewer", netedit::kRankByLength, 0);
+    state.SetIterationTime(
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count());
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_ByLength)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+
+void BM_Mhname(benchmark::State& state) {
+  for (auto _ : state) {
+    LinkedDrawing drawing(state.range(0));
+    const auto begin = std::chrono::steady_clock::now();
+    netedit::SetLateralsAndNames(drawing.context, "sewer", netedit::kNameManholes, 10);
+    state.SetIterationTime(
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count());
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_Mhname)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+
+}  // namespace
+
+BENCHMARK_MAIN();
