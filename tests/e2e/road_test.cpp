@@ -191,7 +191,7 @@ class Road : public ::testing::Test {
   fs::path folder_, drawing_;
 };
 
-// The design of the loaded network, line by line and at every junction.
+// The loaded network and its design, line by line and at every junction.
 void CheckDesign(const panel::Session& session, float minCover) {
   const model::NetworkTables& network = session.network;
   std::set<float> diameters;
@@ -205,6 +205,8 @@ void CheckDesign(const panel::Session& session, float minCover) {
     SCOPED_TRACE("line " + std::to_string(k) + " " + line.fromManhole.Trimmed() + " -> " +
                  line.toManhole.Trimmed());
     EXPECT_EQ(diameters.count(line.diameter), 1u) << line.diameter;
+    EXPECT_GT(line.area1, 0.0f) << "no share of its zone's area";
+    EXPECT_GT(line.pop1, 0.0f);
     EXPECT_GT(line.slope, 0.0f);
     EXPECT_GT(line.invertUp, line.invertDown);
     EXPECT_NE(line.groundUp, 0.0f);
