@@ -190,6 +190,20 @@ TEST(LateralBuild, AMatchThatDoesNotFinishLeavesTheOldLines) {
   EXPECT_EQ(bench.session.lineObjects[1], before[0]);
 }
 
+TEST(LateralBuild, ANewMainLateralThatRepeatsABlocksNameIsReported) {
+  Bench bench;
+  DrawTree(bench);
+  ASSERT_EQ(SetLateralsAndNames(bench.context, "sewer", kRankByColour, 0), Outcome::Done);
+  bench.RecordedLine(P(100, 0), P(110, 0), 0);  // a network of its own, drawn later
+  ASSERT_EQ(MatchNetwork(bench.context, "sewer"), Outcome::Done);
+
+  ASSERT_EQ(SetLateralsAndNames(bench.context, "sewer", kRankByColour, 0), Outcome::Done);
+
+  EXPECT_EQ(SewerItem(bench, P(100, 0), 8), "01");
+  EXPECT_EQ(SewerItem(bench, Tree::kM1, 8), "01");
+  EXPECT_TRUE(bench.Logged("Lateral name 01 is used twice: edit a lateral block"));
+}
+
 TEST(LateralBuild, MatchErrorWhenLineNumbersAreStale) {
   Bench bench;
   DrawTree(bench);
