@@ -2,6 +2,7 @@
 // or one numbering per group of laterals whose names begin alike; then the manhole-name texts
 // and the naming state.
 
+#include <map>
 #include <set>
 
 #include "acad/drawing_helpers.h"
@@ -202,6 +203,10 @@ void ManholeNaming::NameGroups() {
     const std::string name = Item(line, 8);
     return name.substr(0, std::min(prefixLength, name.size()));
   };
+  // The laterals of every group in increasing number, by their starting lines' names (read
+  // once: the lateral names do not change here).
+  std::map<std::string, std::vector<std::int32_t>> members;
+  for (std::int32_t j = 1; j <= run_.branchCount; ++j) members[groupOf(StartOf(j))].push_back(j);
   std::string group;
   std::int32_t number = 0;
   auto groupName = [&] { return group + "-" + support::NumberText(++number); };
@@ -212,8 +217,10 @@ void ManholeNaming::NameGroups() {
       group = first;
       number = 0;
     }
-    for (std::int32_t j = 1; j <= run_.branchCount; ++j) {
-      if (run_.LateralRow(j).flag == 1 || groupOf(StartOf(j)) != group) continue;
+    const auto found = members.find(group);
+    if (found == members.end()) continue;
+    for (std::int32_t j : found->second) {
+      if (run_.LateralRow(j).flag == 1) continue;
       run_.LateralRow(j).flag = 1;
       LateralRun::Walk walk(run_);
       for (std::int32_t c = StartOf(j); c != 0; c = NextInWalk(c)) {
