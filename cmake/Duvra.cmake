@@ -5,8 +5,9 @@
 #     "folder/file.h" from src/. QT marks a library that links Qt (skipped when DUVRA_WITH_QT is off).
 #   duvra_unit_test(name SOURCES ... [DEPS ...])
 #     A GoogleTest executable, label "unit" (also run under the sanitizers).
-#   duvra_gui_test(name SOURCES ... [DEPS ...])
+#   duvra_gui_test(name [GTEST] SOURCES ... [DEPS ...])
 #     A Qt Test or GoogleTest executable that opens windows, label "gui", offscreen platform.
+#     GTEST tests get their main() from tests/gui_test_main.cpp.
 
 set(DUVRA_SOURCE_ROOT ${CMAKE_SOURCE_DIR}/src)
 set(DUVRA_FIXTURES ${CMAKE_SOURCE_DIR}/tests/fixtures)
@@ -17,6 +18,9 @@ function(duvra_library name)
     return()
   endif()
   add_library(duvra_${name} STATIC ${ARG_SOURCES})
+  if(ARG_QT)
+    set_target_properties(duvra_${name} PROPERTIES AUTOMOC ON)
+  endif()
   target_include_directories(duvra_${name} PUBLIC ${DUVRA_SOURCE_ROOT})
   target_link_libraries(duvra_${name} PUBLIC ${ARG_DEPS})
 endfunction()
@@ -35,8 +39,12 @@ function(duvra_gui_test name)
     return()
   endif()
   add_executable(test_${name} ${ARG_SOURCES})
+  set_target_properties(test_${name} PROPERTIES AUTOMOC ON)
   target_compile_definitions(test_${name} PRIVATE DUVRA_FIXTURES="${DUVRA_FIXTURES}")
   if(ARG_GTEST)
+    # One main for every GoogleTest window test: a QApplication, offscreen unless told otherwise,
+    # also when ctest lists the tests.
+    target_sources(test_${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/gui_test_main.cpp)
     target_link_libraries(test_${name} PRIVATE ${ARG_DEPS} Qt6::Widgets Qt6::Test GTest::gtest GTest::gmock)
     gtest_discover_tests(test_${name} DISCOVERY_MODE PRE_TEST
       PROPERTIES LABELS gui ENVIRONMENT QT_QPA_PLATFORM=offscreen)
