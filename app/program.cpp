@@ -1,6 +1,8 @@
 #include "program.h"
 
 #include "cadview/drawing_files.h"
+#include "model/settings.h"
+#include "project/infiltration_table.h"
 
 namespace duvra::app {
 
@@ -29,6 +31,10 @@ void Program::show(const QString& drawing)
     drawingWindow_->show();
     if (!drawing.isEmpty()) drawingWindow_->openDrawing(drawing);
     mainWindow_->raise();
+    // The infiltration coefficients start from the last saved table, not only the built-in one.
+    const std::string problem =
+        project::LoadInfiltrationFile(session_->criteria, model::StandardProgramFolders());
+    if (!problem.empty()) static_cast<ui::Service&>(*ui_).message(problem);
 }
 
 }  // namespace duvra::app

@@ -1,4 +1,4 @@
-// GoogleTest with a QApplication: the window tests need one, offscreen unless told otherwise.
+// The main() of every GoogleTest window test: a QApplication, offscreen unless told otherwise.
 #include <QApplication>
 
 #include <gtest/gtest.h>

@@ -77,9 +77,3 @@ TEST_F(PanelButtons, EditThenMatchNumberOrientAndLinkTheDrawnLines) {
 
 }  // namespace
 }  // namespace duvra::netedit
-
-int main(int argc, char** argv) {
-  QApplication application(argc, argv);
-  ::testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
-}

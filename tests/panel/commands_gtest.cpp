@@ -285,12 +285,3 @@ TEST_F(PanelCommands, EscDuringGetDataOnALargeDrawingEndsItReady)
 
 }  // namespace
 }  // namespace duvra::panel
-
-int main(int argc, char** argv)
-{
-    // The test list is also read without a display.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

@@ -78,10 +78,3 @@ TEST(ProjectWindow, ViewOpensTheTableWithTheDensityCurve) {
 
 }  // namespace
 }  // namespace duvra::project
-
-int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication application(argc, argv);
-  ::testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
-}

@@ -72,9 +72,3 @@ TEST_F(ElevationButtons, ElvSetThenGelvPutTheElevationsOntoTheLine) {
 
 }  // namespace
 }  // namespace duvra::site
-
-int main(int argc, char** argv) {
-  QApplication application(argc, argv);
-  ::testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
-}
