@@ -235,8 +235,12 @@ TEST_F(Road, TheSampleTownIsDesignedAndSurvivesSaveAndLoad) {
     }
     ASSERT_EQ(program.view.projectFormsShown, 1) << transcript;
     program.SetMinimumCover(kMinCover);
-    // The Diameter button's command (the button itself is not on this panel yet).
-    acad::ReloadDiameterTable(program.session.drawing, program.session.network, program.ui);
+    // The Diameter button, or the command behind it while the panel does not offer the button.
+    if (program.controller.isWired(Control::Diameter)) {
+      program.Click(Control::Diameter);
+    } else {
+      acad::ReloadDiameterTable(program.session.drawing, program.session.network, program.ui);
+    }
     program.Click(Control::Solve);
     ASSERT_TRUE(program.controller.commandEnabled(Control::View)) << transcript << program.ui.Said();
     CheckDesign(program.session, kMinCover);
