@@ -30,6 +30,7 @@ function(duvra_unit_test name)
   add_executable(test_${name} ${ARG_SOURCES})
   target_link_libraries(test_${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(test_${name} PRIVATE DUVRA_FIXTURES="${DUVRA_FIXTURES}")
+  target_include_directories(test_${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
   gtest_discover_tests(test_${name} DISCOVERY_MODE PRE_TEST PROPERTIES LABELS unit)
 endfunction()
 
@@ -41,6 +42,7 @@ function(duvra_gui_test name)
   add_executable(test_${name} ${ARG_SOURCES})
   set_target_properties(test_${name} PROPERTIES AUTOMOC ON)
   target_compile_definitions(test_${name} PRIVATE DUVRA_FIXTURES="${DUVRA_FIXTURES}")
+  target_include_directories(test_${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
   if(ARG_GTEST)
     # One main for every GoogleTest window test: a QApplication, offscreen unless told otherwise,
     # also when ctest lists the tests.
