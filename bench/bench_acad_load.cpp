@@ -6,44 +6,17 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench_drawing_support.h"
 #include "acad/connect.h"
 #include "acad/draw_plan.h"
 #include "acad/get_data.h"
 #include "acad/records.h"
-#include "cad/application.h"
 
 namespace {
 
 using namespace duvra;
 
-// Answers every box with its default and never sees Esc.
-class SilentService final : public ui::Service {
- public:
-  ui::Answer message(std::string_view, ui::Buttons b, ui::DefaultButton d) override {
-    return ui::defaultAnswer(b, d);
-  }
-  std::optional<std::string> inputText(std::string_view, std::string_view) override { return {}; }
-  std::optional<std::string> openFileName(const ui::FileRequest&) override { return {}; }
-  std::optional<std::string> saveFileName(const ui::FileRequest&) override { return {}; }
-  std::optional<ui::Point> getPoint(const ui::PointRequest&) override { return {}; }
-  void showDrawingWindow() override {}
-  void showProgramWindow() override {}
-  void acquireKeyboard() override {}
-  bool cancelKeyPressed() override { return false; }
-  void beginCommand() override {}
-  void endCommand() override {}
-};
-
-struct Drawing {
-  cad::Application app;
-  acad::DrawingSession session;
-  model::NetworkTables network;
-  model::ProjectCriteria criteria;
-  model::PanelState panel;
-  engine::EngineState engine;
-  SilentService ui;
-  acad::AcadContext context{session, network, criteria, panel, engine, ui};
-
+struct Drawing : bench::CommandDrawing {
   explicit Drawing(std::int64_t lines) {
     cad::Block& space = app.ActiveDocument().ModelSpace();
     for (std::int64_t i = 0; i < lines; ++i) {

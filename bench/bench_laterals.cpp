@@ -11,10 +11,9 @@
 
 #include <benchmark/benchmark.h>
 
-#include "acad/acad_context.h"
+#include "bench_drawing_support.h"
 #include "acad/connect.h"
 #include "acad/drawing_helpers.h"
-#include "cad/application.h"
 #include "netedit/edit_network.h"
 #include "netedit/lateral_ranking.h"
 #include "netedit/match_network.h"
@@ -23,42 +22,9 @@ namespace {
 
 using namespace duvra;
 
-// A user-interface service that answers every box with its default and shows nothing.
-class SilentUi final : public ui::Service {
- public:
-  ui::Answer message(std::string_view, ui::Buttons buttons, ui::DefaultButton button) override {
-    return ui::defaultAnswer(buttons, button);
-  }
-  std::optional<std::string> inputText(std::string_view, std::string_view) override { return {}; }
-  std::optional<std::string> openFileName(const ui::FileRequest&) override { return {}; }
-  std::optional<std::string> saveFileName(const ui::FileRequest&) override { return {}; }
-  std::optional<ui::Point> getPoint(const ui::PointRequest&) override { return {}; }
-  void showDrawingWindow() override {}
-  void showProgramWindow() override {}
-  void acquireKeyboard() override {}
-  bool cancelKeyPressed() override { return false; }
-  void beginCommand() override {}
-  void endCommand() override {}
-};
-
-struct LinkedDrawing {
-  cad::Application app;
-  acad::DrawingSession session;
-  model::NetworkTables network;
-  model::ProjectCriteria criteria;
-  model::PanelState panel;
-  engine::EngineState engine;
-  SilentUi ui;
-  acad::AcadContext context{session, network, criteria, panel, engine, ui};
-
+struct LinkedDrawing : bench::CommandDrawing {
   explicit LinkedDrawing(std::int64_t lineCount) {
-    cad::Document& document = app.ActiveDocument();
-    session.acadApp = &app;
-    session.acadDoc = &document;
-    session.modelSpace = &document.ModelSpace();
-    session.paperSpace = &document.PaperSpace();
-    session.projectPoint = {-100.0, -100.0, 0.0};
-    session.connected = true;
+    cad::Document& document = AttachSession();
     acad::DefineStandardBlocks(document);
     acad::OpenXRecord(session, "Lastdate", "projecttag");
 

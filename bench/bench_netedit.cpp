@@ -11,9 +11,8 @@
 
 #include <benchmark/benchmark.h>
 
-#include "acad/acad_context.h"
+#include "bench_drawing_support.h"
 #include "acad/connect.h"
-#include "cad/application.h"
 #include "netedit/edit_network.h"
 #include "netedit/match_network.h"
 
@@ -21,45 +20,12 @@ namespace {
 
 using namespace duvra;
 
-// A user-interface service that answers every box with its default and shows nothing.
-class SilentUi final : public ui::Service {
- public:
-  ui::Answer message(std::string_view, ui::Buttons buttons, ui::DefaultButton button) override {
-    return ui::defaultAnswer(buttons, button);
-  }
-  std::optional<std::string> inputText(std::string_view, std::string_view) override { return {}; }
-  std::optional<std::string> openFileName(const ui::FileRequest&) override { return {}; }
-  std::optional<std::string> saveFileName(const ui::FileRequest&) override { return {}; }
-  std::optional<ui::Point> getPoint(const ui::PointRequest&) override { return {}; }
-  void showDrawingWindow() override {}
-  void showProgramWindow() override {}
-  void acquireKeyboard() override {}
-  bool cancelKeyPressed() override { return false; }
-  void beginCommand() override {}
-  void endCommand() override {}
-};
-
 // A comb network on a 30-unit grid: a main line along y = 0 toward the outfall at the origin
 // and a branch up every column. Every seventh line is drawn against the flow; line ends are
 // jittered by up to 0.04 so that they meet only within the coincidence window.
-struct RawDrawing {
-  cad::Application app;
-  acad::DrawingSession session;
-  model::NetworkTables network;
-  model::ProjectCriteria criteria;
-  model::PanelState panel;
-  engine::EngineState engine;
-  SilentUi ui;
-  acad::AcadContext context{session, network, criteria, panel, engine, ui};
-
+struct RawDrawing : bench::CommandDrawing {
   explicit RawDrawing(std::int64_t lineCount) {
-    cad::Document& document = app.ActiveDocument();
-    session.acadApp = &app;
-    session.acadDoc = &document;
-    session.modelSpace = &document.ModelSpace();
-    session.paperSpace = &document.PaperSpace();
-    session.projectPoint = {-100.0, -100.0, 0.0};
-    session.connected = true;
+    cad::Document& document = AttachSession();
     acad::DefineStandardBlocks(document);
 
     const int side = static_cast<int>(std::ceil(std::sqrt(static_cast<double>(lineCount)))) + 1;

@@ -11,50 +11,16 @@
 
 #include <benchmark/benchmark.h>
 
-#include "acad/acad_context.h"
-#include "cad/application.h"
+#include "bench_drawing_support.h"
 #include "site/catchment_zones.h"
 
 namespace {
 
 using namespace duvra;
 
-// A user-interface service that answers every box with its default and shows nothing.
-class SilentUi final : public ui::Service {
- public:
-  ui::Answer message(std::string_view, ui::Buttons buttons, ui::DefaultButton button) override {
-    return ui::defaultAnswer(buttons, button);
-  }
-  std::optional<std::string> inputText(std::string_view, std::string_view) override { return {}; }
-  std::optional<std::string> openFileName(const ui::FileRequest&) override { return {}; }
-  std::optional<std::string> saveFileName(const ui::FileRequest&) override { return {}; }
-  std::optional<ui::Point> getPoint(const ui::PointRequest&) override { return {}; }
-  void showDrawingWindow() override {}
-  void showProgramWindow() override {}
-  void acquireKeyboard() override {}
-  bool cancelKeyPressed() override { return false; }
-  void beginCommand() override {}
-  void endCommand() override {}
-};
-
-struct ZonedDrawing {
-  cad::Application app;
-  acad::DrawingSession session;
-  model::NetworkTables network;
-  model::ProjectCriteria criteria;
-  model::PanelState panel;
-  engine::EngineState engine;
-  SilentUi ui;
-  acad::AcadContext context{session, network, criteria, panel, engine, ui};
-
+struct ZonedDrawing : bench::CommandDrawing {
   explicit ZonedDrawing(std::int64_t lineCount) {
-    cad::Document& document = app.ActiveDocument();
-    session.acadApp = &app;
-    session.acadDoc = &document;
-    session.modelSpace = &document.ModelSpace();
-    session.paperSpace = &document.PaperSpace();
-    session.projectPoint = {-100.0, -100.0, 0.0};
-    session.connected = true;
+    cad::Document& document = AttachSession();
     criteria.population1Type = criteria.population2Type = 1;
     cad::Block& model = document.ModelSpace();
 

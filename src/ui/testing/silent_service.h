@@ -1,0 +1,29 @@
+#pragma once
+// A ui::Service that answers every box with its default, as a user pressing Enter would, declines
+// every input, file and point request, never sees Esc and shows nothing. For benchmarks and
+// tests that drive a command end to end and do not check its dialogue.
+
+#include "ui/service.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace duvra::ui::testing {
+
+class SilentService final : public Service {
+public:
+    Answer message(std::string_view text, Buttons buttons, DefaultButton defaultButton) override;
+    std::optional<std::string> inputText(std::string_view, std::string_view) override { return {}; }
+    std::optional<std::string> openFileName(const FileRequest&) override { return {}; }
+    std::optional<std::string> saveFileName(const FileRequest&) override { return {}; }
+    std::optional<Point> getPoint(const PointRequest&) override { return {}; }
+    void showDrawingWindow() override {}
+    void showProgramWindow() override {}
+    void acquireKeyboard() override {}
+    bool cancelKeyPressed() override { return false; }
+    void beginCommand() override {}
+    void endCommand() override {}
+};
+
+}  // namespace duvra::ui::testing
