@@ -1,14 +1,11 @@
 // The By Len, Set-lateral and Mhname buttons of the command panel: their steps, the results
 // they make stale, and the option lists' choices they pass to the command.
 
-#include <QAbstractButton>
 #include <QComboBox>
 
 #include <gtest/gtest.h>
 
-#include "panel/controls.h"
-#include "panel/qt/main_window.h"
-#include "ui/testing/scripted_service.h"
+#include "panel_test_support/panel_button_fixture.h"
 
 namespace duvra::netedit {
 namespace {
@@ -16,20 +13,14 @@ namespace {
 using panel::Control;
 using panel::Field;
 
-class LateralButtons : public ::testing::Test {
+class LateralButtons : public panel::testing::PanelButtonFixture {
  protected:
-  panel::CommandPanel& Panel() { return window.panel(); }
-  bool Clickable(Control c) { return Panel().button(c)->isEnabled(); }
-  void Click(Control c) { Panel().button(c)->click(); }
   cad::Document& Document() { return session.cad.ActiveDocument(); }
 
   // Start, then a main line of two lines and a side line drawn, edited and matched.
   void DrawnAndMatched() {
     Document().Layers().Add("sewer");
-    ui.expectMessage("Connect to Acad version" + session.cad.Version() + " is ok", ui::Answer::ok);
-    ui.expectMessage("ActiveDocument=" + Document().Name(), ui::Answer::ok);
-    Click(Control::Start);
-    ASSERT_TRUE(session.drawing.connected);
+    ASSERT_NO_FATAL_FAILURE(Start());
     Document().ModelSpace().InsertBlock({20, 0, 0}, "Endblock", 1, 1, 1, 0);
     AddLine({0, 0, 0}, {10, 0, 0});
     AddLine({10, 0, 0}, {20, 0, 0});
@@ -46,10 +37,6 @@ class LateralButtons : public ::testing::Test {
     }
     return "(no line)";
   }
-
-  panel::Session session;
-  ui::testing::ScriptedService ui;
-  panel::MainWindow window{session, ui};
 };
 
 TEST_F(LateralButtons, WaitForStart) {

@@ -1,42 +1,25 @@
 // The Edit and Match buttons of the command panel: enabled by Start, their steps, the results
 // they make stale, and the commands they run on the drawing.
 
-#include <QAbstractButton>
 #include <QApplication>
 
 #include <gtest/gtest.h>
 
 #include "netedit/edit_network.h"
-#include "panel/controls.h"
-#include "panel/qt/main_window.h"
-#include "ui/testing/scripted_service.h"
+#include "panel_test_support/panel_button_fixture.h"
 
 namespace duvra::netedit {
 namespace {
 
 using panel::Control;
 
-class PanelButtons : public ::testing::Test {
+class PanelButtons : public panel::testing::PanelButtonFixture {
  protected:
-  panel::CommandPanel& Panel() { return window.panel(); }
-  bool Clickable(Control c) { return Panel().button(c)->isEnabled(); }
-  void Click(Control c) { Panel().button(c)->click(); }
-
-  void Start() {
-    ui.expectMessage("Connect to Acad version" + session.cad.Version() + " is ok", ui::Answer::ok);
-    ui.expectMessage("ActiveDocument=" + session.cad.ActiveDocument().Name(), ui::Answer::ok);
-    Click(Control::Start);
-    ASSERT_TRUE(session.drawing.connected);
-  }
   cad::Line& AddLine(const cad::Point3& a, const cad::Point3& b) {
     cad::Line& line = session.cad.ActiveDocument().ModelSpace().AddLine(a, b);
     line.SetLayer("sewer");
     return line;
   }
-
-  panel::Session session;
-  ui::testing::ScriptedService ui;
-  panel::MainWindow window{session, ui};
 };
 
 TEST_F(PanelButtons, WaitForStart) {

@@ -1,10 +1,8 @@
 // The panel's commands from its buttons, on drawings built in code: Start, Get Data, Solve,
 // Qsolve, their enable rules and precondition messages, and Esc during a long load.
 
-#include "panel/controls.h"
-#include "panel/qt/main_window.h"
 #include "panel_network.h"
-#include "ui/testing/scripted_service.h"
+#include "panel_test_support/panel_button_fixture.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -21,32 +19,12 @@ namespace {
 using testing::AddChainDrawing;
 using testing::SetDesignCriteria;
 
-class PanelCommands : public ::testing::Test {
+class PanelCommands : public testing::PanelButtonFixture {
 protected:
     void SetUp() override
     {
         session.drawing.clock = [] { return std::chrono::system_clock::from_time_t(1797090200); };
     }
-
-    CommandPanel& Panel() { return window.panel(); }
-    PanelController& Controller() { return Panel().controller(); }
-    bool Clickable(Control c) { return Panel().button(c)->isEnabled(); }
-    void Click(Control c) { Panel().button(c)->click(); }
-
-    void ExpectConnectMessages()
-    {
-        ui.expectMessage("Connect to Acad version" + session.cad.Version() + " is ok", ui::Answer::ok);
-        ui.expectMessage("ActiveDocument=" + session.cad.ActiveDocument().Name(), ui::Answer::ok);
-    }
-    void Start()
-    {
-        ExpectConnectMessages();
-        Click(Control::Start);
-    }
-
-    Session session;
-    ui::testing::ScriptedService ui;
-    MainWindow window{session, ui};
 };
 
 TEST_F(PanelCommands, StartPreparesTheDrawingAndEnablesItsCommands)

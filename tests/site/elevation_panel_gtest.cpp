@@ -1,38 +1,19 @@
 // The Elv-set and Gelv buttons of the command panel: enabled by Start, their steps, the results
 // they make stale, and the commands they run on the drawing with the panel's "Value :" box.
 
-#include <QAbstractButton>
 #include <QApplication>
 
 #include <gtest/gtest.h>
 
-#include "panel/controls.h"
-#include "panel/qt/main_window.h"
+#include "panel_test_support/panel_button_fixture.h"
 #include "site/ground_elevation.h"
-#include "ui/testing/scripted_service.h"
 
 namespace duvra::site {
 namespace {
 
 using panel::Control;
 
-class ElevationButtons : public ::testing::Test {
- protected:
-  panel::CommandPanel& Panel() { return window.panel(); }
-  bool Clickable(Control c) { return Panel().button(c)->isEnabled(); }
-  void Click(Control c) { Panel().button(c)->click(); }
-
-  void Start() {
-    ui.expectMessage("Connect to Acad version" + session.cad.Version() + " is ok", ui::Answer::ok);
-    ui.expectMessage("ActiveDocument=" + session.cad.ActiveDocument().Name(), ui::Answer::ok);
-    Click(Control::Start);
-    ASSERT_TRUE(session.drawing.connected);
-  }
-
-  panel::Session session;
-  ui::testing::ScriptedService ui;
-  panel::MainWindow window{session, ui};
-};
+class ElevationButtons : public panel::testing::PanelButtonFixture {};
 
 TEST_F(ElevationButtons, WaitForStart) {
   EXPECT_FALSE(Clickable(Control::ElvSet));

@@ -1,38 +1,19 @@
 // The Region button of the command panel: enabled by Start, its step, the results it makes
 // stale, and the command it runs on the drawing.
 
-#include <QAbstractButton>
 #include <QApplication>
 
 #include <gtest/gtest.h>
 
-#include "panel/controls.h"
-#include "panel/qt/main_window.h"
+#include "panel_test_support/panel_button_fixture.h"
 #include "site/catchment_zones.h"
-#include "ui/testing/scripted_service.h"
 
 namespace duvra::site {
 namespace {
 
 using panel::Control;
 
-class RegionButton : public ::testing::Test {
- protected:
-  panel::CommandPanel& Panel() { return window.panel(); }
-  bool Clickable(Control c) { return Panel().button(c)->isEnabled(); }
-  void Click(Control c) { Panel().button(c)->click(); }
-
-  void Start() {
-    ui.expectMessage("Connect to Acad version" + session.cad.Version() + " is ok", ui::Answer::ok);
-    ui.expectMessage("ActiveDocument=" + session.cad.ActiveDocument().Name(), ui::Answer::ok);
-    Click(Control::Start);
-    ASSERT_TRUE(session.drawing.connected);
-  }
-
-  panel::Session session;
-  ui::testing::ScriptedService ui;
-  panel::MainWindow window{session, ui};
-};
+class RegionButton : public panel::testing::PanelButtonFixture {};
 
 TEST_F(RegionButton, WaitsForStart) {
   EXPECT_FALSE(Clickable(Control::Region));

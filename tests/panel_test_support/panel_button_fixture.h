@@ -1,0 +1,40 @@
+#pragma once
+// The command panel's main window on a fresh session with a scripted user-interface service, and
+// the few steps every button test takes: find a button, see whether it is enabled, click it,
+// press Start.
+
+#include <QAbstractButton>
+
+#include <gtest/gtest.h>
+
+#include "panel/controls.h"
+#include "panel/qt/main_window.h"
+#include "ui/testing/scripted_service.h"
+
+namespace duvra::panel::testing {
+
+class PanelButtonFixture : public ::testing::Test {
+ protected:
+  CommandPanel& Panel() { return window.panel(); }
+  PanelController& Controller() { return Panel().controller(); }
+  bool Clickable(Control c) { return Panel().button(c)->isEnabled(); }
+  void Click(Control c) { Panel().button(c)->click(); }
+
+  // The two messages a successful Start shows.
+  void ExpectConnectMessages() {
+    ui.expectMessage("Connect to Acad version" + session.cad.Version() + " is ok", ui::Answer::ok);
+    ui.expectMessage("ActiveDocument=" + session.cad.ActiveDocument().Name(), ui::Answer::ok);
+  }
+  // Start, which must connect the drawing.
+  void Start() {
+    ExpectConnectMessages();
+    Click(Control::Start);
+    ASSERT_TRUE(session.drawing.connected);
+  }
+
+  Session session;
+  ui::testing::ScriptedService ui;
+  MainWindow window{session, ui};
+};
+
+}  // namespace duvra::panel::testing
