@@ -286,19 +286,14 @@ bool RegionCommand::MakePipeMarkers() {
       ui_.message(kEditError, ui::Buttons::ok);
       return false;
     }
-    AddPipeMarker(model_, line, maa.Text(1), sewerLayer_)
-        .SetXData(PipeMarkerRecord(maa.Number(1), line.Length()));
+    AddNumberedPipeMarker(model_, line, maa, sewerLayer_);
   }
   return true;
 }
 
 void RegionCommand::ResetLineValues() {
   for (cad::Line* line : sewerLines_) {
-    if (line->IsErased()) continue;
-    cad::XData sewer = line->GetXData(acad::names::kSewer);
-    if (sewer.Size() < 8) continue;
-    for (std::size_t k = 4; k <= 7; ++k) sewer.values[k] = 0.0;
-    line->SetXData(sewer);
+    if (!line->IsErased()) ClearSharedAreaValues(*line);
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "acad/records.h"
 #include "site/catchment_zones.h"
 #include "support/numbers.h"
 
@@ -26,6 +27,20 @@ cad::XData PipeMarkerRecord(double lineNumber, double lineLength) {
   record.Append(cad::xdata::kReal, support::RoundHalfEven(lineLength));
   for (int k = 0; k < 3; ++k) record.Append(cad::xdata::kReal, 0.0);
   return record;
+}
+
+cad::Text& AddNumberedPipeMarker(cad::Block& space, const cad::Line& line, const cad::XData& maa,
+                                 std::string_view sewerLayer) {
+  cad::Text& marker = AddPipeMarker(space, line, maa.Text(1), sewerLayer);
+  marker.SetXData(PipeMarkerRecord(maa.Number(1), line.Length()));
+  return marker;
+}
+
+void ClearSharedAreaValues(cad::Line& line) {
+  cad::XData sewer = line.GetXData(acad::names::kSewer);
+  if (sewer.Size() < 8) return;
+  for (std::size_t k = 4; k <= 7; ++k) sewer.values[k] = 0.0;
+  line.SetXData(sewer);
 }
 
 }  // namespace duvra::site

@@ -25,4 +25,13 @@ cad::Text& AddPipeMarker(cad::Block& space, const cad::Line& line, std::string_v
 // whole number (halves to even), items 3 to 5 zero.
 cad::XData PipeMarkerRecord(double lineNumber, double lineLength);
 
+// The marker of a numbered line: the line's number (item 1 of its "MAA" record) as its text and
+// its "TSEWER" record.
+cad::Text& AddNumberedPipeMarker(cad::Block& space, const cad::Line& line, const cad::XData& maa,
+                                 std::string_view sewerLayer);
+
+// Sets the areas and densities that the zone commands share onto a line (items 4 to 7 of its
+// "SEWER" record) back to 0; a line without a full record is left alone.
+void ClearSharedAreaValues(cad::Line& line);
+
 }  // namespace duvra::site

@@ -182,13 +182,9 @@ bool SetAreaCommand::MarkAndResetLines() {
     if (maa.Size() < 2) {
       Mark(Midpoint(line), 50, region::kEditError);
     } else {
-      cad::Text& marker = AddPipeMarker(model_, line, maa.Text(1), sewerLayer_);
-      marker.SetXData(PipeMarkerRecord(maa.Number(1), line.Length()));
+      AddNumberedPipeMarker(model_, line, maa, sewerLayer_);
     }
-    cad::XData sewer = line.GetXData(acad::names::kSewer);
-    if (sewer.Size() < 8) continue;
-    for (std::size_t k = 4; k <= 7; ++k) sewer.values[k] = 0.0;
-    line.SetXData(sewer);
+    ClearSharedAreaValues(line);
   }
   return true;
 }
