@@ -10,12 +10,7 @@ namespace duvra::netedit::testing {
 cad::Point3 P(double x, double y, double z) { return {x, y, z}; }
 
 Bench::Bench() {
-  session.acadApp = &app;
-  session.acadDoc = &Doc();
-  session.modelSpace = &Doc().ModelSpace();
-  session.paperSpace = &Doc().PaperSpace();
-  session.projectPoint = {-1000.0, -1000.0, 0.0};
-  session.connected = true;
+  AttachSession({-1000.0, -1000.0, 0.0});
   acad::DefineStandardBlocks(Doc());
 }
 

@@ -5,25 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "acad/acad_context.h"
-#include "cad/application.h"
-#include "ui/testing/scripted_service.h"
+#include "command_test_support/command_drawing.h"
 
 namespace duvra::netedit::testing {
 
-struct Bench {
-  cad::Application app;
-  acad::DrawingSession session;
-  model::NetworkTables network;
-  model::ProjectCriteria criteria;
-  model::PanelState panel;
-  engine::EngineState engine;
-  ui::testing::ScriptedService ui;
-  acad::AcadContext context{session, network, criteria, panel, engine, ui};
-
+struct Bench : acad::testing::CommandDrawing {
   Bench();
-  cad::Document& Doc() { return app.ActiveDocument(); }
-  cad::Block& Model() { return Doc().ModelSpace(); }
 
   // A LINE on a layer ("sewer" unless given).
   cad::Line& Line(const cad::Point3& a, const cad::Point3& b, const std::string& layer = "sewer");

@@ -8,11 +8,10 @@
 #include <vector>
 
 #include "acad/connect.h"
-#include "cad/application.h"
 #include "cad/document.h"
 #include "cad/dxf/dxf_file.h"
+#include "command_test_support/command_drawing.h"
 #include "site/ground_elevation.h"
-#include "ui/testing/scripted_service.h"
 
 namespace duvra::site {
 namespace {
@@ -23,27 +22,12 @@ namespace {
 //     |
 //   C (0,0)   outfall block; code 100.40 at (0.5,-0.5): taken directly
 // A code far away (999) and an old label at (50,50) complete the drawing.
-struct SurveyedDrawing {
-  cad::Application app;
-  acad::DrawingSession session;
-  model::NetworkTables network;
-  model::ProjectCriteria criteria;
-  model::PanelState panel;
-  engine::EngineState engine;
-  ui::testing::ScriptedService ui;
-  acad::AcadContext context{session, network, criteria, panel, engine, ui};
-
+struct SurveyedDrawing : acad::testing::CommandDrawing {
   explicit SurveyedDrawing(std::unique_ptr<cad::Document> read) {
     cad::Document& document = app.Documents().Adopt(std::move(read));
     app.SetActiveDocument(document);
-    session.acadApp = &app;
-    session.acadDoc = &document;
-    session.modelSpace = &document.ModelSpace();
-    session.paperSpace = &document.PaperSpace();
-    session.projectPoint = {-100.0, -100.0, 0.0};
-    session.connected = true;
+    AttachSession({-100.0, -100.0, 0.0});
   }
-  cad::Document& Doc() { return *session.acadDoc; }
   std::vector<cad::Line*> Lines() {
     std::vector<cad::Line*> lines;
     for (cad::Entity* e : Doc().EntitiesOfTypeAndLayer({cad::EntityType::Line},

@@ -10,10 +10,9 @@
 #include <vector>
 
 #include "acad/connect.h"
-#include "cad/application.h"
 #include "cad/document.h"
 #include "cad/entity.h"
-#include "ui/testing/scripted_service.h"
+#include "command_test_support/command_drawing.h"
 
 namespace duvra::site {
 namespace {
@@ -124,27 +123,11 @@ TEST(ElevationSlope, SignAndZeroLength) {
 // ------------------------------------------------------------------------------------------
 // The commands on small drawings
 
-struct Drawing {
-  cad::Application app;
-  acad::DrawingSession session;
-  model::NetworkTables network;
-  model::ProjectCriteria criteria;
-  model::PanelState panel;
-  engine::EngineState engine;
-  ui::testing::ScriptedService ui;
-  acad::AcadContext context{session, network, criteria, panel, engine, ui};
-
+struct Drawing : acad::testing::CommandDrawing {
   Drawing() {
-    session.acadApp = &app;
-    session.acadDoc = &Doc();
-    session.modelSpace = &Doc().ModelSpace();
-    session.paperSpace = &Doc().PaperSpace();
-    session.projectPoint = {-1000.0, -1000.0, 0.0};
-    session.connected = true;
+    AttachSession({-1000.0, -1000.0, 0.0});
     acad::DefineStandardBlocks(Doc());
   }
-  cad::Document& Doc() { return app.ActiveDocument(); }
-  cad::Block& Model() { return Doc().ModelSpace(); }
 
   cad::Line& Line(const cad::Point3& a, const cad::Point3& b, const std::string& layer = "sewer") {
     cad::Line& line = Model().AddLine(a, b);

@@ -14,12 +14,7 @@ double Item(const cad::Entity& entity, const std::string& application, std::size
 }
 
 Bench::Bench() {
-  session.acadApp = &app;
-  session.acadDoc = &Doc();
-  session.modelSpace = &Doc().ModelSpace();
-  session.paperSpace = &Doc().PaperSpace();
-  session.projectPoint = {-1000.0, -1000.0, 0.0};
-  session.connected = true;
+  AttachSession({-1000.0, -1000.0, 0.0});
   acad::DefineStandardBlocks(Doc());
   criteria.population1Type = 1;
   criteria.population2Type = 1;
