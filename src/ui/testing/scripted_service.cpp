@@ -145,12 +145,11 @@ Answer ScriptedService::message(std::string_view text, Buttons buttons, DefaultB
     return answer;
 }
 
-std::optional<std::string> ScriptedService::inputText(std::string_view prompt, std::string_view)
+std::optional<std::string> ScriptedService::textAnswer(InteractionKind kind, std::string_view text)
 {
-    Interaction record{InteractionKind::input, std::string(prompt), Buttons::okCancel,
-                       DefaultButton::first, cancelled, false};
+    Interaction record{kind, std::string(text), Buttons::okCancel, DefaultButton::first, cancelled, false};
     std::optional<std::string> answer;
-    if (const std::optional<Step> step = take(InteractionKind::input, prompt)) {
+    if (const std::optional<Step> step = take(kind, text)) {
         record.expected = true;
         answer = step->textAnswer;
     }
@@ -158,36 +157,21 @@ std::optional<std::string> ScriptedService::inputText(std::string_view prompt, s
         record.answer = *answer;
     interactions_.push_back(std::move(record));
     return answer;
+}
+
+std::optional<std::string> ScriptedService::inputText(std::string_view prompt, std::string_view)
+{
+    return textAnswer(InteractionKind::input, prompt);
 }
 
 std::optional<std::string> ScriptedService::openFileName(const FileRequest& request)
 {
-    Interaction record{InteractionKind::openFile, request.title, Buttons::okCancel,
-                       DefaultButton::first, cancelled, false};
-    std::optional<std::string> answer;
-    if (const std::optional<Step> step = take(InteractionKind::openFile, request.title)) {
-        record.expected = true;
-        answer = step->textAnswer;
-    }
-    if (answer)
-        record.answer = *answer;
-    interactions_.push_back(std::move(record));
-    return answer;
+    return textAnswer(InteractionKind::openFile, request.title);
 }
 
 std::optional<std::string> ScriptedService::saveFileName(const FileRequest& request)
 {
-    Interaction record{InteractionKind::saveFile, request.title, Buttons::okCancel,
-                       DefaultButton::first, cancelled, false};
-    std::optional<std::string> answer;
-    if (const std::optional<Step> step = take(InteractionKind::saveFile, request.title)) {
-        record.expected = true;
-        answer = step->textAnswer;
-    }
-    if (answer)
-        record.answer = *answer;
-    interactions_.push_back(std::move(record));
-    return answer;
+    return textAnswer(InteractionKind::saveFile, request.title);
 }
 
 std::optional<Point> ScriptedService::getPoint(const PointRequest& request)

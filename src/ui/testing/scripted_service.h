@@ -81,6 +81,8 @@ private:
 
     // The next step when it is of this kind; records an unexpected interaction otherwise.
     std::optional<Step> take(InteractionKind kind, std::string_view text);
+    // An input or file-name request: the scripted text, or nothing (cancelled), recorded.
+    std::optional<std::string> textAnswer(InteractionKind kind, std::string_view text);
 
     class RecordingSinks final : public StatusSink, public ProgressSink, public LogSink {
     public:
