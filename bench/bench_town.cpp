@@ -23,78 +23,14 @@
 #include "panel/session.h"
 #include "project/infiltration_table.h"
 #include "project/project_form.h"
+#include "panel_test_support/fake_panel_view.h"
+#include "ui/testing/silent_service.h"
 
 namespace {
 
 using namespace duvra;
 using panel::Control;
 using panel::Field;
-
-// Answers every box with its default; keeps the last box's text for an error report.
-class SilentUi final : public ui::Service {
- public:
-  ui::Answer message(std::string_view text, ui::Buttons buttons, ui::DefaultButton button) override {
-    lastMessage = text;
-    return ui::defaultAnswer(buttons, button);
-  }
-  std::string lastMessage;
-  std::optional<std::string> inputText(std::string_view, std::string_view) override { return {}; }
-  std::optional<std::string> openFileName(const ui::FileRequest&) override { return {}; }
-  std::optional<std::string> saveFileName(const ui::FileRequest&) override { return {}; }
-  std::optional<ui::Point> getPoint(const ui::PointRequest&) override { return {}; }
-  void showDrawingWindow() override {}
-  void showProgramWindow() override {}
-  void acquireKeyboard() override {}
-  bool cancelKeyPressed() override { return false; }
-  void beginCommand() override {}
-  void endCommand() override {}
-};
-
-// The panel form without windows: lists and texts only.
-class HeadlessPanel final : public panel::PanelView {
- public:
-  // The boxes' texts as the panel's form starts them.
-  HeadlessPanel() : texts_{{Field::ValueBox, "20"}, {Field::InvertBase, "0"}} {}
-  void setControlEnabled(Control, bool) override {}
-  bool controlEnabled(Control) const override { return true; }
-  void focusControl(Control) override {}
-  bool checked(Control) const override { return false; }
-  void setHighlightVisible(int, bool) override {}
-  bool highlightVisible(int) const override { return false; }
-  void setLogVisible(bool) override {}
-  bool logVisible() const override { return false; }
-  void setFieldEnabled(Field, bool) override {}
-  bool fieldEnabled(Field) const override { return true; }
-  void setListEntries(Field list, const std::vector<std::string>& entries) override {
-    entries_[list] = entries;
-    setListIndex(list, -1);
-  }
-  std::vector<std::string> listEntries(Field list) const override {
-    const auto it = entries_.find(list);
-    return it == entries_.end() ? std::vector<std::string>{} : it->second;
-  }
-  void setListIndex(Field list, int index) override {
-    const auto entries = listEntries(list);
-    index_[list] = index >= 0 && index < static_cast<int>(entries.size()) ? index : -1;
-    if (index_[list] >= 0) texts_[list] = entries[static_cast<std::size_t>(index)];
-  }
-  int listIndex(Field list) const override {
-    const auto it = index_.find(list);
-    return it == index_.end() ? -1 : it->second;
-  }
-  void setFieldText(Field field, std::string_view text) override { texts_[field] = text; }
-  std::string fieldText(Field field) const override {
-    const auto it = texts_.find(field);
-    return it == texts_.end() ? std::string{} : it->second;
-  }
-  void raiseReshape() override {}
-  void raiseHeightChange(float) override {}
-
- private:
-  std::map<Field, std::vector<std::string>> entries_;
-  std::map<Field, int> index_;
-  std::map<Field, std::string> texts_;
-};
 
 double Seconds(std::chrono::steady_clock::time_point since) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
@@ -141,9 +77,10 @@ void BM_TownRoad(benchmark::State& state) {
     read.document.reset();
 
     panel::Session session;
-    SilentUi ui;
-    HeadlessPanel view;
+    ui::testing::SilentService ui;
+    panel::testing::FakePanelView view;
     panel::PanelController controller(session, ui, view);
+    view.setFormStartTexts();
     controller.initialize();
     session.panel.settingsPath = (std::filesystem::temp_directory_path() / "duvra_bench_town.cfg").string();
     session.cad.Documents().Adopt(std::move(loaded.document));

@@ -25,6 +25,7 @@
 #include "panel/panel_controller.h"
 #include "panel/panel_view.h"
 #include "panel/session.h"
+#include "panel_test_support/fake_panel_view.h"
 #include "project/infiltration_table.h"
 #include "project/project_form.h"
 #include "support/fixed_text.h"
@@ -78,65 +79,15 @@ class RecordingUi final : public ui::Service, ui::StatusSink, ui::ProgressSink, 
   std::string status, log;
 };
 
-// The panel form without windows: keeps what the controller sets.
-class HeadlessPanel final : public panel::PanelView {
- public:
-  // The boxes' texts as the panel's form starts them.
-  HeadlessPanel() {
-    fields_[Field::ValueBox].text = "20";
-    fields_[Field::InvertBase].text = "0";
-  }
-  void setControlEnabled(Control c, bool on) override { enabled_[c] = on; }
-  bool controlEnabled(Control c) const override { return enabled_.count(c) && enabled_.at(c); }
-  void focusControl(Control) override {}
-  bool checked(Control) const override { return false; }
-  void setHighlightVisible(int, bool) override {}
-  bool highlightVisible(int) const override { return false; }
-  void setLogVisible(bool) override {}
-  bool logVisible() const override { return true; }
-  void setFieldEnabled(Field, bool) override {}
-  bool fieldEnabled(Field) const override { return true; }
-  void setListEntries(Field list, const std::vector<std::string>& entries) override {
-    fields_[list].entries = entries;
-    setListIndex(list, -1);
-  }
-  std::vector<std::string> listEntries(Field list) const override { return Of(list).entries; }
-  void setListIndex(Field list, int index) override {
-    auto& f = fields_[list];
-    f.index = index >= 0 && index < static_cast<int>(f.entries.size()) ? index : -1;
-    if (f.index >= 0) f.text = f.entries[static_cast<std::size_t>(f.index)];
-  }
-  int listIndex(Field list) const override { return Of(list).index; }
-  void setFieldText(Field field, std::string_view text) override { fields_[field].text = text; }
-  std::string fieldText(Field field) const override { return Of(field).text; }
-  void raiseReshape() override {}
-  void raiseHeightChange(float) override {}
-  void showProjectForm() override { ++projectFormsShown; }
-
-  int projectFormsShown = 0;
-
- private:
-  struct FieldState {
-    std::vector<std::string> entries;
-    int index = -1;
-    std::string text;
-  };
-  FieldState Of(Field field) const {
-    const auto found = fields_.find(field);
-    return found == fields_.end() ? FieldState{} : found->second;
-  }
-  std::map<Control, bool> enabled_;
-  std::map<Field, FieldState> fields_;
-};
-
 // One program run: a session, the panel's logic and a user who answers with the defaults.
 struct Program {
   panel::Session session;
   RecordingUi ui;
-  HeadlessPanel view;
+  panel::testing::FakePanelView view;
   panel::PanelController controller{session, ui, view};
 
   Program(const fs::path& drawing, const fs::path& settings) {
+    view.setFormStartTexts();
     controller.initialize();
     session.panel.settingsPath = settings.string();  // not the program folder's
     session.cad.Documents().Adopt(dxf::LoadDxf(drawing.string()).document);

@@ -1,6 +1,6 @@
 // The panel's command logic without windows (also run under the sanitizers).
 
-#include "fake_panel_view.h"
+#include "panel_test_support/fake_panel_view.h"
 #include "panel/panel_controller.h"
 #include "panel_network.h"
 #include "ui/testing/scripted_service.h"

@@ -2,7 +2,8 @@
 
 namespace duvra::ui::testing {
 
-Answer SilentService::message(std::string_view, Buttons buttons, DefaultButton defaultButton) {
+Answer SilentService::message(std::string_view text, Buttons buttons, DefaultButton defaultButton) {
+    lastMessage = text;
     return defaultAnswer(buttons, defaultButton);
 }
 

@@ -24,6 +24,8 @@ public:
     bool cancelKeyPressed() override { return false; }
     void beginCommand() override {}
     void endCommand() override {}
+
+    std::string lastMessage;  // the text of the last box, for an error report
 };
 
 }  // namespace duvra::ui::testing

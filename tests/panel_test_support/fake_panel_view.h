@@ -44,6 +44,14 @@ public:
     std::string fieldText(Field field) const override { return Of(field).text; }
     void raiseReshape() override { ++reshapes; }
     void raiseHeightChange(float height) override { heights.push_back(height); }
+    void showProjectForm() override { ++projectFormsShown; }
+
+    // The boxes' texts as the panel's form starts them, for runs that go through whole commands.
+    void setFormStartTexts()
+    {
+        fields[Field::ValueBox].text = "20";
+        fields[Field::InvertBase].text = "0";
+    }
 
     struct FieldState {
         bool enabled = true;
@@ -55,6 +63,7 @@ public:
     std::array<bool, kFrameCount> highlights{};
     bool logShown = true;
     int reshapes = 0;
+    int projectFormsShown = 0;
     std::vector<float> heights;
     Control focused = Control::Start;
 
