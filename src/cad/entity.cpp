@@ -268,16 +268,12 @@ Point3 Line::EndPoint() const {
 void Line::SetStartPoint(const Point3& p) {
   CheckAlive();
   RequireFinite(p);
-  BeforeChange();
-  start_ = p;
-  AfterChange(true);
+  Change(start_, p, true);
 }
 void Line::SetEndPoint(const Point3& p) {
   CheckAlive();
   RequireFinite(p);
-  BeforeChange();
-  end_ = p;
-  AfterChange(true);
+  Change(end_, p, true);
 }
 double Line::Length() const {
   CheckAlive();
@@ -318,9 +314,7 @@ Point3 Circle::Center() const {
 void Circle::SetCenter(const Point3& p) {
   CheckAlive();
   RequireFinite(p);
-  BeforeChange();
-  center_ = p;
-  AfterChange(true);
+  Change(center_, p, true);
 }
 double Circle::Radius() const {
   CheckAlive();
@@ -329,9 +323,7 @@ double Circle::Radius() const {
 void Circle::SetRadius(double r) {
   CheckAlive();
   RequirePositive(r, "radius");
-  BeforeChange();
-  radius_ = r;
-  AfterChange(true);
+  Change(radius_, r, true);
 }
 double Circle::Diameter() const { return 2.0 * Radius(); }
 void Circle::SetDiameter(double d) { SetRadius(d / 2.0); }
@@ -367,9 +359,7 @@ Point3 TextEntity::InsertionPoint() const {
 void TextEntity::SetInsertionPoint(const Point3& p) {
   CheckAlive();
   RequireFinite(p);
-  BeforeChange();
-  insertion_ = p;
-  AfterChange(true);
+  Change(insertion_, p, true);
 }
 Point3 TextEntity::TextAlignmentPoint() const {
   CheckAlive();
@@ -378,9 +368,7 @@ Point3 TextEntity::TextAlignmentPoint() const {
 void TextEntity::SetTextAlignmentPoint(const Point3& p) {
   CheckAlive();
   RequireFinite(p);
-  BeforeChange();
-  alignmentPoint_ = p;
-  AfterChange(true);
+  Change(alignmentPoint_, p, true);
 }
 int TextEntity::Alignment() const {
   CheckAlive();
@@ -401,9 +389,7 @@ double TextEntity::Height() const {
 void TextEntity::SetHeight(double height) {
   CheckAlive();
   RequirePositive(height, "text height");
-  BeforeChange();
-  height_ = height;
-  AfterChange(true);
+  Change(height_, height, true);
 }
 double TextEntity::Rotation() const {
   CheckAlive();
@@ -434,29 +420,21 @@ double TextEntity::ScaleFactor() const {
 void TextEntity::SetScaleFactor(double factor) {
   CheckAlive();
   RequirePositive(factor, "width factor");
-  BeforeChange();
-  widthFactor_ = factor;
-  AfterChange(true);
+  Change(widthFactor_, factor, true);
 }
 double TextEntity::ObliqueAngle() const {
   CheckAlive();
   return oblique_;
 }
 void TextEntity::SetObliqueAngle(double radians) {
-  CheckAlive();
-  BeforeChange();
-  oblique_ = radians;
-  AfterChange(false);
+  Change(oblique_, radians, false);
 }
 int TextEntity::TextGenerationFlag() const {
   CheckAlive();
   return generation_;
 }
 void TextEntity::SetTextGenerationFlag(int flags) {
-  CheckAlive();
-  BeforeChange();
-  generation_ = flags;
-  AfterChange(false);
+  Change(generation_, flags, false);
 }
 TextPlacement TextEntity::Placement() const {
   return {insertion_, alignmentPoint_, height_, rotation_, widthFactor_, alignment_};
@@ -599,9 +577,7 @@ Point3 PointEntity::Coordinates() const {
 void PointEntity::SetCoordinates(const Point3& p) {
   CheckAlive();
   RequireFinite(p);
-  BeforeChange();
-  point_ = p;
-  AfterChange(true);
+  Change(point_, p, true);
 }
 Box2 PointEntity::PlanExtents() const { return Box2::Around(point_); }
 DUVRA_CAD_CLONE(PointEntity)
@@ -677,30 +653,21 @@ bool LwPolyline::Closed() const {
   return closed_;
 }
 void LwPolyline::SetClosed(bool closed) {
-  CheckAlive();
-  BeforeChange();
-  closed_ = closed;
-  AfterChange(true);
+  Change(closed_, closed, true);
 }
 double LwPolyline::Elevation() const {
   CheckAlive();
   return elevation_;
 }
 void LwPolyline::SetElevation(double z) {
-  CheckAlive();
-  BeforeChange();
-  elevation_ = z;
-  AfterChange(false);
+  Change(elevation_, z, false);
 }
 double LwPolyline::ConstantWidth() const {
   CheckAlive();
   return constantWidth_;
 }
 void LwPolyline::SetConstantWidth(double width) {
-  CheckAlive();
-  BeforeChange();
-  constantWidth_ = width;
-  AfterChange(false);
+  Change(constantWidth_, width, false);
 }
 int LwPolyline::Flags() const {
   CheckAlive();
@@ -814,20 +781,14 @@ bool Polyline::Closed() const {
   return closed_;
 }
 void Polyline::SetClosed(bool closed) {
-  CheckAlive();
-  BeforeChange();
-  closed_ = closed;
-  AfterChange(true);
+  Change(closed_, closed, true);
 }
 double Polyline::Elevation() const {
   CheckAlive();
   return elevation_;
 }
 void Polyline::SetElevation(double z) {
-  CheckAlive();
-  BeforeChange();
-  elevation_ = z;
-  AfterChange(false);
+  Change(elevation_, z, false);
 }
 int Polyline::Flags() const {
   CheckAlive();
@@ -969,9 +930,7 @@ Point3 Insert::InsertionPoint() const {
 void Insert::SetInsertionPoint(const Point3& p) {
   CheckAlive();
   RequireFinite(p);
-  BeforeChange();
-  insertion_ = p;
-  AfterChange(true);
+  Change(insertion_, p, true);
 }
 double Insert::XScaleFactor() const {
   CheckAlive();
@@ -1095,10 +1054,7 @@ Point3 Viewport::Center() const {
   return center_;
 }
 void Viewport::SetCenter(const Point3& p) {
-  CheckAlive();
-  BeforeChange();
-  center_ = p;
-  AfterChange(true);
+  Change(center_, p, true);
 }
 double Viewport::Width() const {
   CheckAlive();
@@ -1107,9 +1063,7 @@ double Viewport::Width() const {
 void Viewport::SetWidth(double w) {
   CheckAlive();
   RequirePositive(w, "viewport width");
-  BeforeChange();
-  width_ = w;
-  AfterChange(true);
+  Change(width_, w, true);
 }
 double Viewport::Height() const {
   CheckAlive();
@@ -1118,29 +1072,21 @@ double Viewport::Height() const {
 void Viewport::SetHeight(double h) {
   CheckAlive();
   RequirePositive(h, "viewport height");
-  BeforeChange();
-  height_ = h;
-  AfterChange(true);
+  Change(height_, h, true);
 }
 bool Viewport::Display() const {
   CheckAlive();
   return display_;
 }
 void Viewport::SetDisplay(bool on) {
-  CheckAlive();
-  BeforeChange();
-  display_ = on;
-  AfterChange(false);
+  Change(display_, on, false);
 }
 Point3 Viewport::ViewCenter() const {
   CheckAlive();
   return viewCenter_;
 }
 void Viewport::SetViewCenter(const Point3& p) {
-  CheckAlive();
-  BeforeChange();
-  viewCenter_ = p;
-  AfterChange(false);
+  Change(viewCenter_, p, false);
 }
 double Viewport::ViewHeight() const {
   CheckAlive();
@@ -1149,19 +1095,14 @@ double Viewport::ViewHeight() const {
 void Viewport::SetViewHeight(double h) {
   CheckAlive();
   RequirePositive(h, "view height");
-  BeforeChange();
-  viewHeight_ = h;
-  AfterChange(false);
+  Change(viewHeight_, h, false);
 }
 double Viewport::TwistAngle() const {
   CheckAlive();
   return twist_;
 }
 void Viewport::SetTwistAngle(double radians) {
-  CheckAlive();
-  BeforeChange();
-  twist_ = radians;
-  AfterChange(false);
+  Change(twist_, radians, false);
 }
 int Viewport::Id() const {
   CheckAlive();

@@ -110,6 +110,14 @@ class Entity : public DbObject {
   // Called by setters before a change (transaction snapshot) and after it (index, revision).
   void BeforeChange();
   void AfterChange(bool geometryChanged);
+  // The common setter: checks, snapshots, assigns, then updates the index when the geometry moved.
+  template <class Field, class Value>
+  void Change(Field& field, const Value& value, bool geometryChanged) {
+    CheckAlive();
+    BeforeChange();
+    field = value;
+    AfterChange(geometryChanged);
+  }
   void CopyCommonFrom(const Entity& other);
 
  private:
