@@ -257,7 +257,7 @@ ProgramFolders StandardProgramFolders() {
       error ? std::filesystem::current_path(error) : executable.parent_path();
 
   std::filesystem::path configRoot;
-  // The base directory specification ignores a relative XDG_CONFIG_HOME.
+  // XDG directory rules ignore a relative XDG_CONFIG_HOME.
   if (const char* xdg = std::getenv("XDG_CONFIG_HOME");
       xdg != nullptr && std::filesystem::path(xdg).is_absolute()) {
     configRoot = xdg;
