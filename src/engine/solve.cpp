@@ -188,24 +188,33 @@ double GroundSlope(const model::SewerLine& line) {
   return static_cast<double>(support::RoundHalfEven(scaled)) / 1000.0;
 }
 
-void OptimizeBranchCost(EngineContext& ctx, int32_t branch) {
+StepOutcome OptimizeBranchCost(EngineContext& ctx, int32_t branch) {
   const int32_t remembered = ctx.panel.diaSelect;
   const int32_t first = FirstLineOf(ctx, branch);
-  ctx.panel.diaSelect = 10;
-  DesignBranch(ctx, first, kSolveMode);
+  // Esc inside any of the trial designs ends the optimisation with the user's choice restored.
+  const auto design = [&](int32_t option) {
+    ctx.panel.diaSelect = option;
+    return DesignBranch(ctx, first, kSolveMode) != StepOutcome::Cancelled;
+  };
+  if (!design(10)) {
+    ctx.panel.diaSelect = remembered;
+    return StepOutcome::Cancelled;
+  }
   double bestCost = ctx.state.branchCostPerMetre;
   int32_t bestOption = 10;
   for (int32_t option : {5, 4, 3, 2, 1}) {
-    ctx.panel.diaSelect = option;
-    DesignBranch(ctx, first, kSolveMode);
+    if (!design(option)) {
+      ctx.panel.diaSelect = remembered;
+      return StepOutcome::Cancelled;
+    }
     if (ctx.state.branchCostPerMetre <= bestCost) {
       bestCost = ctx.state.branchCostPerMetre;
       bestOption = option;
     }
   }
-  ctx.panel.diaSelect = bestOption;
-  DesignBranch(ctx, first, kSolveMode);
+  const bool finished = design(bestOption);
   ctx.panel.diaSelect = remembered;
+  return finished ? StepOutcome::Done : StepOutcome::Cancelled;
 }
 
 StepOutcome SolveNetwork(EngineContext& ctx) {
@@ -234,8 +243,7 @@ StepOutcome SolveNetwork(EngineContext& ctx) {
 
   if (ctx.state.optimizeCost == "Yes") {
     for (int32_t b = 1; b <= ctx.state.branchCount; ++b) {
-      OptimizeBranchCost(ctx, b);
-      if (ctx.state.abortFlag == "esc") {
+      if (OptimizeBranchCost(ctx, b) == StepOutcome::Cancelled || ctx.state.abortFlag == "esc") {
         ctx.state.solveState = 1;
         return StepOutcome::Cancelled;
       }

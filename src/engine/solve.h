@@ -17,7 +17,8 @@ StepOutcome SolveNetwork(EngineContext& ctx);
 
 // Redesigns a branch with the diameter options 10, 5, 4, 3, 2, 1 and leaves it designed with the
 // cheapest (on equal costs the later option tried). `diaSelect` is unchanged on return.
-void OptimizeBranchCost(EngineContext& ctx, int32_t branch);
+// Cancelled when Esc ended one of the designs.
+StepOutcome OptimizeBranchCost(EngineContext& ctx, int32_t branch);
 
 // The starting slope of a line's design from its ground slope (rounded to 0.001).
 double GroundSlope(const model::SewerLine& line);

@@ -224,6 +224,22 @@ TEST_F(SolveEndToEndTest, CostOptimisationKeepsTheLastCheapestOptionAndResetsIts
   EXPECT_EQ(f.state.solveState, 2);
 }
 
+TEST_F(SolveEndToEndTest, EscDuringTheCostOptimisationCancelsTheSolve) {
+  // Polls of a run without the optimisation: Esc from that poll on falls inside the optimisation.
+  NetworkFixture plain{40};
+  plain.SetDiameters({200, 250, 300, 400, 500, 600});
+  SetPlainCriteria(plain);
+  plain.panel.diaSelect = 3;
+  BuildThirtyLines(plain);
+  ASSERT_EQ(RunSolve(plain), StepOutcome::Done);
+
+  f.state.optimizeCost = "Yes";
+  f.services.cancelAfterPolls = plain.services.pollCount;
+  EXPECT_EQ(RunSolve(f), StepOutcome::Cancelled);
+  EXPECT_NE(f.state.solveState, 2);
+  EXPECT_EQ(f.panel.diaSelect, 3);
+}
+
 TEST_F(SolveEndToEndTest, StartingSlopesFollowTheGround) {
   struct Case {
     float up, down;
