@@ -5,6 +5,7 @@
 
 #include "cad/document.h"
 #include "cad/error.h"
+#include "cad/input_checks.h"
 #include "cad/names.h"
 #include "cad/transaction.h"
 
@@ -14,16 +15,6 @@ namespace {
 
 constexpr const char* kModelSpaceName = "*Model_Space";
 constexpr const char* kPaperSpaceName = "*Paper_Space";
-
-void RequirePositive(double value, const char* what) {
-  if (!(value > 0.0) || !std::isfinite(value))
-    Raise(ErrorKind::InvalidInput, std::string("Invalid ") + what);
-}
-
-void RequireFinite(const Point3& p) {
-  if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z))
-    Raise(ErrorKind::InvalidInput, "Invalid point");
-}
 
 void RequireScale(double s) {
   if (s == 0.0 || !std::isfinite(s)) Raise(ErrorKind::InvalidInput, "Invalid scale factor");

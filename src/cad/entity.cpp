@@ -7,6 +7,7 @@
 #include "cad/block.h"
 #include "cad/document.h"
 #include "cad/error.h"
+#include "cad/input_checks.h"
 #include "cad/names.h"
 #include "cad/tables.h"
 #include "cad/transaction.h"
@@ -14,16 +15,6 @@
 namespace duvra::cad {
 
 namespace {
-
-void RequirePositive(double value, const char* what) {
-  if (!(value > 0.0) || !std::isfinite(value))
-    Raise(ErrorKind::InvalidInput, std::string("Invalid ") + what);
-}
-
-void RequireFinite(const Point3& p) {
-  if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z))
-    Raise(ErrorKind::InvalidInput, "Invalid point");
-}
 
 // Checks a tag: trimmed, non-empty, no inner blank. Returns the trimmed tag.
 std::string ValidTag(std::string_view tag) {
