@@ -3,6 +3,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -75,7 +76,12 @@ struct ZoneTotals {
   double area1 = 0.0, densityArea1 = 0.0, area2 = 0.0, densityArea2 = 0.0;
   double density1 = 0.0, density2 = 0.0;  // area-weighted means
   std::int32_t pipeLength = 0;             // sum of the markers' rounded lengths
+  // Per stage, what items 6 and 7 receive: true a density, false a population.
+  std::array<bool, 2> writesDensity = {false, false};
 };
+
+// Kinds of the density texts that set a sub-area's densities, per stage.
+using StageKinds = std::array<int, 2>;
 
 class RegionCommand {
  public:
@@ -117,6 +123,7 @@ class RegionCommand {
                         const ZoneTotals& totals);
   void WarnAboutKinds(int zoneIndex, int stage, const StageDensity& density,
                       std::int16_t populationType);
+  std::array<bool, 2> AreaZoneKinds(int zoneIndex, const cad::SelectionSet& blocks);
 
   // --- Small services
   void Poll() {
@@ -148,6 +155,8 @@ class RegionCommand {
   cad::Block& model_;
   std::string sewerLayer_;
   std::vector<cad::Line*> sewerLines_;
+  // What kind of text gave each Areablock its densities in pass 2, by the block's handle.
+  std::map<cad::HandleId, StageKinds> blockKinds_;
   int shownPercent_ = -1;
 };
 
@@ -562,6 +571,7 @@ bool RegionCommand::DensityZoneWork(int zoneIndex, std::int32_t zoneArea,
     SetAreaBlockValue(block, kTagDen1Sub, AreaBlockNumber(RoundToTwoDecimals(stages[0].value)));
     SetAreaBlockValue(block, kTagDen2Sub, AreaBlockNumber(RoundToTwoDecimals(stages[1].value)));
     block.SetLayer(kLeaders);
+    blockKinds_[block.Handle()] = {stages[0].kind, stages[1].kind};
   }
   for ([[maybe_unused]] cad::Entity* entity : texts) Poll();
   return stages[0].kind != 0 && stages[1].kind != 0;
@@ -574,7 +584,8 @@ void RegionCommand::WarnAboutKinds(int zoneIndex, int stage, const StageDensity&
     Log(zone + "density and population texts mixed");
     return;
   }
-  if (density.kind == 1 && populationType != 1)
+  // A project without a population type yet (0) or with a density curve reads either kind.
+  if (density.kind == 1 && (populationType == 2 || populationType == 4))
     Log(zone + "density text, but the project takes populations");
   if (density.kind == 2 && populationType == 1)
     Log(zone + "population text, but the project takes densities");
@@ -601,6 +612,7 @@ bool RegionCommand::AreaZoneWork(int zoneIndex, cad::Region& region,
   }
   if (totals.area1 > 0) totals.density1 = totals.densityArea1 / totals.area1;
   if (totals.area2 > 0) totals.density2 = totals.densityArea2 / totals.area2;
+  totals.writesDensity = AreaZoneKinds(zoneIndex, blocks);
   for (cad::Entity* entity : blocks) {
     auto& block = static_cast<cad::Insert&>(*entity);
     stampZone(block);
@@ -638,6 +650,31 @@ bool RegionCommand::AreaZoneWork(int zoneIndex, cad::Region& region,
     if (record.Present()) AssignMarkerLine(zoneIndex, marker, record, totals);
   }
   return pipeFound;
+}
+
+// Per stage, whether the zone's lines receive a density: when the texts that gave its sub-areas
+// their densities were density texts. Sub-areas whose texts differ in kind are named in the log;
+// the kind of the larger share of the zone's area then decides.
+std::array<bool, 2> RegionCommand::AreaZoneKinds(int zoneIndex, const cad::SelectionSet& blocks) {
+  std::array<double, 2> densityArea = {0.0, 0.0}, populationArea = {0.0, 0.0};
+  for (cad::Entity* entity : blocks) {
+    const auto found = blockKinds_.find(entity->Handle());
+    if (found == blockKinds_.end()) continue;
+    const AreaBlockValues values = ReadAreaBlock(static_cast<cad::Insert&>(*entity));
+    const std::array<double, 2> areas = {values.area1, values.area2};
+    for (int stage = 0; stage < 2; ++stage) {
+      if (found->second[stage] == 1) densityArea[stage] += areas[stage];
+      if (found->second[stage] == 2) populationArea[stage] += areas[stage];
+    }
+  }
+  std::array<bool, 2> writesDensity{};
+  for (int stage = 0; stage < 2; ++stage) {
+    if (densityArea[stage] > 0 && populationArea[stage] > 0)
+      Log("Zone " + Text(zoneIndex) + " stage " + Text(stage + 1) +
+          ": sub-areas with density and with population texts");
+    writesDensity[stage] = densityArea[stage] > populationArea[stage];
+  }
+  return writesDensity;
 }
 
 // The marker's own line (the one whose number the marker carries) in a small window around
@@ -681,13 +718,12 @@ void RegionCommand::AssignMarkerLine(int zoneIndex, const cad::Text& marker,
     const double length = own->Length();
     const double area1 = length * (totals.area1 / totals.pipeLength) / 10000;
     const double area2 = length * (totals.area2 / totals.pipeLength) / 10000;
-    // Items 6 and 7 hold what the project's population type says the design reads there.
-    const bool densities1 = context_.criteria.population1Type == 1;
-    const bool densities2 = context_.criteria.population2Type == 1;
+    // Items 6 and 7 hold what the zone's texts gave: a density stays a density, a population
+    // text gives each line its share of the population.
     sewer.values[4] = area1;
     sewer.values[5] = area2;
-    sewer.values[6] = densities1 ? totals.density1 : area1 * totals.density1;
-    sewer.values[7] = densities2 ? totals.density2 : area2 * totals.density2;
+    sewer.values[6] = totals.writesDensity[0] ? totals.density1 : area1 * totals.density1;
+    sewer.values[7] = totals.writesDensity[1] ? totals.density2 : area2 * totals.density2;
     own->SetXData(sewer);
   }
   window.Delete();

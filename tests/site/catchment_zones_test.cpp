@@ -107,16 +107,56 @@ TEST(CatchmentZones, AreablocksCarryTheSubAreaAndZoneValues) {
   EXPECT_TRUE(d.On("LINE", "TEMP").empty());
 }
 
-TEST(CatchmentZones, PopulationTypeDecidesWhatItemsSixAndSevenHold) {
+TEST(CatchmentZones, DensityTextsGiveDensitiesWhateverThePopulationType) {
   ZonesDrawing d;
   d.criteria.population1Type = 2;
   d.criteria.population2Type = 1;
   ASSERT_EQ(BuildCatchmentZones(d.context, "sewer"), Outcome::Done);
-  const double area = 40 * 8500.0 / 60 / 10000;
-  EXPECT_NEAR(Item(*d.pipes[2], "SEWER", 6), area * 100, 1e-9);
+  EXPECT_NEAR(Item(*d.pipes[2], "SEWER", 6), 100, 1e-9);
   EXPECT_NEAR(Item(*d.pipes[2], "SEWER", 7), 150, 1e-9);
   // Density texts where the project takes populations are named in the log.
   EXPECT_TRUE(d.Logged("Zone DEN-0 stage 1: density text, but the project takes populations"));
+}
+
+// Region runs before the criteria are read (population types still 0): a zone of density texts
+// gives its lines densities, a zone of population texts gives them their share of the
+// population, so that area x density, or the population, is what the zone's texts say.
+TEST(CatchmentZones, TwoZonesGiveDensitiesAndPopulationsByTheirTexts) {
+  Bench d;
+  d.criteria.population1Type = 0;
+  d.criteria.population2Type = 0;
+  d.Outline({P(0, 0), P(100, 0), P(100, 100), P(0, 100)}, "AREA-DENSITY");        // 1 ha
+  d.Outline({P(200, 0), P(300, 0), P(300, 50), P(200, 50)}, "AREA-DENSITY");      // 0.5 ha
+  d.Text("D1=120", P(50, 80), "DENSITY");
+  d.Text("D2=150", P(50, 90), "DENSITY");
+  d.Text("P1=400", P(250, 40), "DENSITY");
+  d.Text("P2=600", P(250, 45), "DENSITY");
+  cad::Line* densityZone[2] = {&d.SewerLine(P(10, 10), P(40, 10), 1),
+                               &d.SewerLine(P(10, 30), P(20, 30), 2)};
+  cad::Line* populationZone[2] = {&d.SewerLine(P(210, 10), P(240, 10), 3),
+                                  &d.SewerLine(P(210, 30), P(220, 30), 4)};
+  ASSERT_EQ(BuildCatchmentZones(d.context, "sewer"), Outcome::Done);
+  const double lengths[2] = {30, 10};
+  for (int k = 0; k < 2; ++k) {
+    SCOPED_TRACE("line " + std::to_string(k + 1));
+    const double area = 1.0 * lengths[k] / 40;
+    EXPECT_NEAR(Item(*densityZone[k], "SEWER", 4), area, 1e-9);
+    EXPECT_NEAR(Item(*densityZone[k], "SEWER", 6), 120, 1e-9);
+    EXPECT_NEAR(Item(*densityZone[k], "SEWER", 7), 150, 1e-9);
+  }
+  double population1 = 0, population2 = 0;
+  for (int k = 0; k < 2; ++k) {
+    SCOPED_TRACE("line " + std::to_string(k + 3));
+    const double area = 0.5 * lengths[k] / 40;
+    EXPECT_NEAR(Item(*populationZone[k], "SEWER", 4), area, 1e-9);
+    EXPECT_NEAR(Item(*populationZone[k], "SEWER", 6), area * 400 / 0.5, 1e-9);
+    EXPECT_NEAR(Item(*populationZone[k], "SEWER", 7), area * 600 / 0.5, 1e-9);
+    population1 += Item(*populationZone[k], "SEWER", 6);
+    population2 += Item(*populationZone[k], "SEWER", 7);
+  }
+  EXPECT_NEAR(population1, 400, 1e-9);
+  EXPECT_NEAR(population2, 600, 1e-9);
+  EXPECT_FALSE(d.Logged("Zone DEN-0 stage 1: density text, but the project takes populations"));
 }
 
 TEST(CatchmentZones, PipeMarkersStandAtTheMidpointsWithTheirRecords) {
