@@ -24,14 +24,14 @@ constexpr int kMaxMinimumVelocityRounds = 200;
 class SlopeRules {
  public:
   SlopeRules(EngineContext& ctx, int32_t line, int mode, int diaFactor)
-      : ctx_(ctx), i_(line), mode_(mode), diaFactor_(diaFactor), l_(ctx.Line(line)) {}
+      : ctx_(ctx), i_(line), mode_(mode), diaFactor_(diaFactor), l_(ctx.Line(line)), startFor_(l_.diameter) {}
 
   SlopeAnswer Run() {
     if (mode_ == kUpsizeMode) upsized_ = ComputeUpsizedSlope(ctx_, i_).slope.value_or(0.0);
     if (DesignMode() && !HasAny("ESD")) {
       if (!GroundAndCover()) return SlopeAnswer::Stopped;
     }
-    SetStartInvert(ctx_, i_, mode_);
+    StartInvert();
     EndInvert();
     if (DesignMode() && !HasAny("SED") && mode_ != kUpsizeMode) {
       if (SlopeAnswer a = DownsizingTrials(); a != SlopeAnswer::Continue) return a;
@@ -67,9 +67,19 @@ class SlopeRules {
     const double minimum = MinimumSlope();
     return g < minimum ? minimum : g;
   }
+  void StartInvert() {
+    SetStartInvert(ctx_, i_, mode_);
+    startFor_ = l_.diameter;
+  }
+  // The start invert belongs to the diameter: a re-size that changed it sets the start again,
+  // or a larger pipe would start with its crown above the crowns entering its manhole.
+  void Resize() {
+    DesignLine(ctx_, i_);
+    if (l_.diameter != startFor_) StartInvert();
+  }
   // Sizes the line; false when the sizing failed (message shown).
   bool Size() {
-    DesignLine(ctx_, i_);
+    Resize();
     if (!ctx_.state.sizingError) return true;
     ctx_.services.ShowMessage(SizingFailedMessage(i_));
     return false;
@@ -119,7 +129,7 @@ class SlopeRules {
           break;
         }
       }
-      SetStartInvert(ctx_, i_, mode_);
+      StartInvert();
       EndInvert();
       if (!(l_.length > 0.0f)) continue;
       const double g = GroundSlope();
@@ -127,7 +137,7 @@ class SlopeRules {
       if (l_.slope > g + (0.006 / diaFactor_ / l_.diameter) * 1000.0 ||
           depthGrowth > 3.0 * l_.diameter / diaFactor_ / 1000.0) {
         l_.slope = static_cast<float>(g);
-        DesignLine(ctx_, i_);
+        Resize();
         if (l_.slope < savedSlope) l_.slope = savedSlope;
         if (ctx_.state.sizingError) {
           ctx_.services.ShowMessage(SizingFailedMessage(i_));
@@ -201,7 +211,7 @@ class SlopeRules {
         if (peakFill < 0.01f) break;
         l_.slope += 0.001f;
         if (!Size()) return SlopeAnswer::Stopped;
-        SetStartInvert(ctx_, i_, mode_);
+        StartInvert();
         continue;
       }
       if (l_.status.HasFlag(U'S') || !DesignMode()) break;
@@ -210,7 +220,7 @@ class SlopeRules {
       if (designFill <= 0.01f || l_.groundDown - l_.invertDown > 6.0f) break;
       l_.slope += 0.001f;
       if (!Size()) return SlopeAnswer::Stopped;
-      SetStartInvert(ctx_, i_, mode_);
+      StartInvert();
     }
     return SlopeAnswer::Continue;
   }
@@ -220,6 +230,7 @@ class SlopeRules {
   int mode_;
   int diaFactor_;
   SewerLine& l_;
+  float startFor_;  // the diameter the start invert was last set for
   double upsized_ = 0.0;
 };
 

@@ -1,5 +1,8 @@
 #include "engine/start_inverts.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "support/numbers.h"
 
 namespace duvra::engine {
@@ -11,13 +14,46 @@ using model::SewerLine;
 
 float CoverInvert(const SewerLine& l) { return l.groundUp - l.minCover - l.diameter / 1000.0f; }
 
-// A drop of less than 5 cm below the main upstream line is closed.
+// The highest start invert that keeps the line's crown at or below the crown of every line
+// entering its start manhole.
+double CrownLimit(EngineContext& ctx, int32_t line) {
+  const SewerLine& l = ctx.Line(line);
+  double limit = HUGE_VAL;
+  auto lowerTo = [&](const SewerLine& entering) {
+    limit = std::min(limit, entering.invertDown - (l.diameter - entering.diameter) / 1000.0);
+  };
+  const int32_t up = ctx.Link(line).mainUpLine;
+  if (up > 0) {
+    lowerTo(ctx.Line(up));
+    for (int32_t side : {ctx.Link(up).sideLine1, ctx.Link(up).sideLine2}) {
+      if (side > 0) lowerTo(ctx.Line(side));
+    }
+  }
+  if (ctx.panel.excelMode == 0) {
+    const LineLink& link = ctx.Link(line);
+    for (int32_t other : {link.importedUpLine1, link.importedUpLine2, link.importedUpLine3}) {
+      if (other > 0 && other <= ctx.network.otherLineCount) {
+        lowerTo(ctx.network.otherSewerLines[static_cast<size_t>(other)]);
+      }
+    }
+  }
+  return limit;
+}
+
+// A drop of less than 5 cm below the main upstream line is closed, but a larger pipe is lifted
+// only as far as the crowns entering the manhole allow.
 void CloseSmallDrop(EngineContext& ctx, int32_t line) {
   const int32_t up = ctx.Link(line).mainUpLine;
   if (up <= 0) return;
   SewerLine& l = ctx.Line(line);
   const float drop = ctx.Line(up).invertDown - l.invertUp;
-  if (drop > 0.0f && drop < 0.05f) l.invertUp = ctx.Line(up).invertDown;
+  if (!(drop > 0.0f && drop < 0.05f)) return;
+  const float closed = std::min(ctx.Line(up).invertDown, static_cast<float>(CrownLimit(ctx, line)));
+  if (closed > l.invertUp) l.invertUp = closed;
+}
+
+bool KeepsCrownRule(const SewerLine& l) {
+  return !l.status.HasFlag(U'E') && !l.status.HasFlag(U'L') && !l.status.HasFlag(U'F');
 }
 
 // Existing lines carry the lowest level arriving at their start along their existing slope;
@@ -99,9 +135,31 @@ void FinishLineInverts(EngineContext& ctx, int32_t line) {
     l.invertUp = l.length * l.slope + l.invertDown;
     CloseSmallDrop(ctx, line);
   }
+  const float unrounded = l.invertUp;
+  const float designedFall = l.slope * l.length;
   l.invertDown = support::RoundToHundredths(l.invertDown);
   l.invertUp = support::RoundToHundredths(l.invertUp);
+  // Rounding must not lift the crown above an entering crown (diameters that are no whole
+  // number of centimetres): such a start goes down to the centimetre below.
+  if (l.invertUp > unrounded && KeepsCrownRule(l) && ctx.Link(line).mainUpLine > 0) {
+    const double limit = CrownLimit(ctx, line);
+    if (l.invertUp > limit + 1e-4 && unrounded <= limit + 1e-4) {
+      l.invertUp = static_cast<float>(std::floor(limit * 100.0 + 1e-4) / 100.0);
+    }
+  }
   CloseSmallDrop(ctx, line);
+  // Nor may rounding leave the line flatter than designed: its capacity and velocities were
+  // found at the designed slope. The end goes down a centimetre at a time, deepening the cover.
+  if (!l.status.HasFlag(U'E')) {
+    for (int k = 0; k < 3 && l.invertUp - l.invertDown < designedFall - 1e-4f; ++k) {
+      l.invertDown = support::RoundToHundredths(l.invertDown - 0.01f);
+    }
+  }
+  // The stored slope joins the two final inverts, so that a pipe built from one invert and the
+  // slope ends where the design put it.
+  if (l.length > 0.0f && std::abs(l.invertUp - l.invertDown - l.slope * l.length) > 1e-4f) {
+    l.slope = (l.invertUp - l.invertDown) / l.length;
+  }
   KeepExtraLevel(ctx, line);
   ctx.Link(line).dropIn = 1.0f;
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/flows.h"
+#include "engine/start_inverts.h"
 #include "engine_fixture.h"
 
 namespace duvra::engine {
@@ -129,6 +130,61 @@ TEST(DownsizingTrials, DepthLimitByDiameterOption) {
     EXPECT_EQ(AdjustLineSlope(f.ctx, 2, 1, c.diaFactor, 2), SlopeAnswer::Continue);
     EXPECT_FLOAT_EQ(l.diameter, c.diameter) << c.diaFactor;
   }
+}
+
+}  // namespace
+}  // namespace duvra::engine
+
+namespace duvra::engine {
+namespace {
+
+// Whatever the rules do to a line's diameter (downsizing trials, the re-size at the ground slope,
+// the velocity and depth rules), its start crown ends at or below the crown arriving at its start
+// manhole, and its stored slope joins its final inverts.
+TEST(SlopeRulesCrowns, NoCrownAboveTheArrivingCrownAfterAnyResize) {
+  int cases = 0, grown = 0;
+  for (float upDiameter : {200.0f, 250.0f, 300.0f}) {
+    for (float groundFall : {-0.3f, 0.0f, 0.25f, 0.6f, 1.5f, 3.0f}) {
+      for (float flow : {3.0f, 12.0f, 25.0f, 45.0f, 70.0f}) {
+        for (int diaFactor : {1, 2, 3}) {
+          testing::EngineFixture f{2};
+          f.SetSizingTable();
+          f.criteria.qmax1Option = 4;
+          f.criteria.mhHeadloss = 0.02;
+          f.criteria.minVelocity = 0.6;
+          f.criteria.minHD = 0.3;
+          f.state.branches.assign(3, BranchRow{});
+          f.state.branches[1].firstLine = 1;
+          f.Connect(1, 2);
+          f.Link(1).branchNo = 1;
+          f.Link(2).branchNo = 1;
+          f.Line(1).diameter = upDiameter;
+          f.Line(1).invertDown = 98.37f;
+          model::SewerLine& l = f.Line(2);
+          l.length = 73.0f;
+          l.groundUp = 100.0f;
+          l.groundDown = 100.0f - groundFall;
+          l.minCover = 1.2f;
+          l.diameter = upDiameter;
+          l.slope = 0.002f;
+          f.Result(2).qAddTotal = flow;
+          ComputeDesignFlows(f.ctx, 2);
+          f.Result(2).qMax1 = flow;
+          SetStartInvert(f.ctx, 2, 1);
+          if (AdjustLineSlope(f.ctx, 2, 1, diaFactor, 2) != SlopeAnswer::Continue) continue;
+          FinishLineInverts(f.ctx, 2);
+          ++cases;
+          if (l.diameter > upDiameter) ++grown;
+          SCOPED_TRACE(::testing::Message() << "up " << upDiameter << " fall " << groundFall << " q " << flow
+                                            << " option " << diaFactor << " -> " << l.diameter);
+          EXPECT_LE(l.invertUp + l.diameter / 1000.0f, 98.37f + upDiameter / 1000.0f + 1e-4f);
+          EXPECT_NEAR(l.invertUp - l.slope * l.length, l.invertDown, 1e-4);
+        }
+      }
+    }
+  }
+  EXPECT_GT(cases, 200);
+  EXPECT_GT(grown, 20);  // the sweep reaches lines that leave the rules larger than they came
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "engine_fixture.h"
 
 namespace duvra::engine {
@@ -108,6 +110,56 @@ TEST_F(StartInvertTest, FinishPushesDownToCoverAndRounds) {
     f.Line(2).invertUp = c.invert;
     FinishLineInverts(f.ctx, 2);
     EXPECT_FLOAT_EQ(f.Line(2).invertDown, c.rounded) << c.invert;
+  }
+}
+
+// A 250 mm line followed by a 300 mm one: crowns level puts the start 5 cm below the arriving
+// invert, which as 32-bit floats can come out a hair under 5 cm. Closing that "small drop" would
+// lift the larger pipe's crown 5 cm above the incoming crown, at whatever level the manhole lies.
+TEST_F(StartInvertTest, ClosingASmallDropKeepsTheCrownBelowTheIncomingCrown) {
+  f.Line(1).diameter = 250;
+  f.Line(2).diameter = 300;
+  f.criteria.mhHeadloss = 0.0;
+  for (int cm = 9500; cm <= 10500; ++cm) {
+    const float arriving = static_cast<float>(cm / 100.0);
+    f.Line(1).invertDown = arriving;
+    const float crownIn = arriving + 0.25f;
+    SetStartInvert(f.ctx, 2, 1);
+    ASSERT_LE(f.Line(2).invertUp + 0.3f, crownIn + 1e-4f) << "set start below " << arriving;
+    f.Line(2).slope = 0.004f;
+    f.Line(2).groundDown = f.Line(2).invertUp + 5.0f;  // deep enough: no cover rule
+    FinishLineInverts(f.ctx, 2);
+    ASSERT_LE(f.Line(2).invertUp + 0.3f, crownIn + 1e-4f) << "finished below " << arriving;
+  }
+  // Equal diameters still close the drop to the arriving invert.
+  f.Line(1).invertDown = 98.0f;
+  f.criteria.mhHeadloss = 0.03;
+  EXPECT_FLOAT_EQ(StartOf(250), 98.0f);
+}
+
+// The stored slope joins the final inverts: after the rounding and after a closed drop, a pipe
+// rebuilt from its start invert and slope ends at its stored end invert; and no line comes out
+// flatter than the slope its pipe was sized for.
+TEST_F(StartInvertTest, FinishedSlopeJoinsTheTwoInverts) {
+  f.Line(1).invertDown = 98.0f;
+  f.Line(2).diameter = 200;
+  struct Case {
+    float start, slope, length;
+  };
+  for (Case c : {Case{97.97f, 0.0043f, 47.3f},    // drop of 3 cm closed: 3 cm more fall
+                 Case{97.96f, 0.0051f, 33.1f},    // 4 cm closed
+                 Case{97.50f, 0.00337f, 81.7f},   // rounding only
+                 Case{97.123f, 0.0061f, 12.9f},
+                 Case{97.504f, 0.004f, 41.5f}}) {  // rounding alone would flatten it
+    model::SewerLine& l = f.Line(2);
+    l.invertUp = c.start;
+    l.slope = c.slope;
+    l.length = c.length;
+    l.groundDown = 110.0f;
+    FinishLineInverts(f.ctx, 2);
+    EXPECT_NEAR(l.invertUp - l.slope * l.length, l.invertDown, 1e-4) << c.start;
+    EXPECT_NEAR(l.invertDown * 100.0f, std::round(l.invertDown * 100.0f), 1e-3) << c.start;
+    EXPECT_GE(l.slope, c.slope * (1.0f - 1e-5f)) << "flatter than designed: " << c.start;
   }
 }
 
