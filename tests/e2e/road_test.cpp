@@ -1,7 +1,8 @@
 // The whole road on the sample town, as a user clicks it: Start, Edit, Match, By Len, Mhname,
-// Elv-set, Gelv, Region, Get Data, Project (minimum cover typed into the form), Diameter, Solve;
-// then the drawing is saved, loaded again, and the loaded drawing must hold a complete, designable
-// network whose design keeps every rule the engineer relies on.
+// Elv-set, Gelv, Region, Get Data, Project (water use, velocity and cover typed into the form, as
+// the sample's README says), Diameter, Solve; then the drawing is saved, loaded again, and the
+// loaded drawing must hold a complete, designable network whose design keeps every rule the
+// engineer relies on, as the independent design check finds it.
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,8 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <iterator>
+#include <optional>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -18,6 +21,7 @@
 #include <vector>
 
 #include "acad/diameter_table.h"
+#include "design_checker.h"
 #include "cad/block.h"
 #include "cad/dxf/dxf_file.h"
 #include "cad/entity.h"
@@ -38,7 +42,10 @@ namespace fs = std::filesystem;
 using panel::Control;
 using panel::Field;
 
-constexpr float kMinCover = 1.2f;  // typed on the Criteria page
+// Typed on the Criteria page, as the sample's README tells the user.
+constexpr float kMinCover = 1.2f;
+const std::vector<std::pair<std::string, std::string>> kCriteriaTyped = {
+    {"LPCD1", "150"}, {"LPCD2", "200"}, {"minVelocity", "0.6"}, {"min H/D", "0.3"}, {"minCover(m)", "1.2"}};
 
 // Answers every box with its default, as a user pressing Enter would, and keeps what was said.
 class RecordingUi final : public ui::Service, ui::StatusSink, ui::ProgressSink, ui::LogSink {
@@ -99,20 +106,22 @@ struct Program {
   }
   cad::Document& Drawing() { return session.cad.ActiveDocument(); }
 
-  // The Criteria page as a user fills it: the minimum cover box, then Close.
-  void SetMinimumCover(float metres) {
+  // The Criteria page as a user fills it: the boxes the README names, then Close.
+  void TypeCriteria() {
     auto context = session.Acad(ui);
     project::InfiltrationTable table;
     project::ProjectForm form(context, table);
     form.ChooseTab(project::Tab::Criteria);
-    bool typed = false;
-    for (auto& row : form.Page().rows) {
-      if (row.caption == "minCover(m)") {
-        row.text = std::to_string(metres);
-        typed = true;
+    for (const auto& [caption, text] : kCriteriaTyped) {
+      bool typed = false;
+      for (auto& row : form.Page().rows) {
+        if (row.caption == caption) {
+          row.text = text;
+          typed = true;
+        }
       }
+      ASSERT_TRUE(typed) << "no box " << caption << " on the Criteria page";
     }
-    ASSERT_TRUE(typed) << "no minimum cover box on the Criteria page";
     ASSERT_TRUE(form.Close()) << ui.Said();
   }
 };
@@ -172,6 +181,69 @@ void CheckDesign(const panel::Session& session, float minCover) {
   }
 }
 
+// The zones of the drawing as its author drew them: strips between the upright zone lines, each
+// with its "D1=" and "D2=" texts. Read here from the drawing, not from what Region made of it.
+class DrawnZones {
+ public:
+  explicit DrawnZones(cad::Document& document) {
+    std::vector<std::pair<double, std::pair<std::string, double>>> texts;
+    document.ModelSpace().ForEach([&](const cad::Entity& e) {
+      const std::string layer = support::UpperText(e.Layer());
+      if (e.Type() == cad::EntityType::Line && layer == "AREA-DENSITY") {
+        const auto& line = static_cast<const cad::Line&>(e);
+        if (std::abs(line.StartPoint().x - line.EndPoint().x) < 1e-6) cuts_.insert(line.StartPoint().x);
+      } else if (e.Type() == cad::EntityType::Text && layer == "DENSITY") {
+        const auto& text = static_cast<const cad::Text&>(e);
+        const std::string value = text.TextString();
+        if (value.size() > 3) texts.push_back({text.InsertionPoint().x, {value.substr(0, 2), std::stod(value.substr(3))}});
+      }
+    });
+    for (const auto& [x, text] : texts) {
+      testing::ZoneDensities& zone = zones_[Strip(x)];
+      (text.first == "D1" ? zone.first : zone.second) = text.second;
+    }
+  }
+  std::optional<testing::ZoneDensities> At(double x) const {
+    const auto found = zones_.find(Strip(x));
+    if (found == zones_.end()) return std::nullopt;
+    return found->second;
+  }
+  std::size_t Count() const { return zones_.size(); }
+
+ private:
+  int Strip(double x) const {
+    return static_cast<int>(std::distance(cuts_.begin(), cuts_.upper_bound(x)));
+  }
+  std::set<double> cuts_;
+  std::map<int, testing::ZoneDensities> zones_;
+};
+
+// Every pipe of the solved network checked with the independent design check.
+void CheckEveryPipe(const panel::Session& session, const DrawnZones& zones, const std::vector<std::string>& said) {
+  testing::DesignCheckInputs inputs;
+  inputs.network = &session.network;
+  inputs.results = &session.engine.results;
+  inputs.populationType1 = session.criteria.population1Type;
+  inputs.populationType2 = session.criteria.population2Type;
+  inputs.minVelocity = model::Num(session.criteria.minVelocity);
+  inputs.minHD = model::Num(session.criteria.minHD);
+  inputs.messages = said;
+  inputs.zoneOf = [&](int i) {
+    const model::SewerLine& line = session.network.sewerLines[static_cast<std::size_t>(i)];
+    return zones.At((line.x1 + line.x2) / 2.0);
+  };
+  const std::vector<std::string> faults = testing::CheckDesign(inputs);
+  std::string listed;
+  for (std::size_t k = 0; k < faults.size() && k < 20; ++k) listed += "\n  " + faults[k];
+  EXPECT_TRUE(faults.empty()) << faults.size() << " faults:" << listed;
+  // The design carries real flows.
+  float largest = 0.0f;
+  for (int k = 1; k <= session.network.lineCount; ++k) {
+    largest = std::max(largest, session.engine.results[static_cast<std::size_t>(k)].qDesign);
+  }
+  EXPECT_GT(largest, 10.0f) << "the town's outfalls carry next to nothing";
+}
+
 TEST_F(Road, TheSampleTownIsDesignedAndSurvivesSaveAndLoad) {
   std::size_t lineCount = 0;
   std::string transcript;  // what each command said, shown when a check fails
@@ -185,7 +257,9 @@ TEST_F(Road, TheSampleTownIsDesignedAndSurvivesSaveAndLoad) {
       transcript += "\n== " + std::string(panel::Spec(step).caption) + "\n" + program.ui.Said();
     }
     ASSERT_EQ(program.view.projectFormsShown, 1) << transcript;
-    program.SetMinimumCover(kMinCover);
+    program.TypeCriteria();
+    // What Solve says is kept for the design check.
+    program.ui.messages.clear();
     // The Diameter button, or the command behind it while the panel does not offer the button.
     if (program.controller.isWired(Control::Diameter)) {
       program.Click(Control::Diameter);
@@ -195,6 +269,9 @@ TEST_F(Road, TheSampleTownIsDesignedAndSurvivesSaveAndLoad) {
     program.Click(Control::Solve);
     ASSERT_TRUE(program.controller.commandEnabled(Control::View)) << transcript << program.ui.Said();
     CheckDesign(program.session, kMinCover);
+    const DrawnZones zones(program.Drawing());
+    ASSERT_EQ(zones.Count(), 3u);
+    CheckEveryPipe(program.session, zones, program.ui.messages);
     ASSERT_FALSE(HasFailure()) << transcript << "\n== Solve\n" << program.ui.Said();
     lineCount = SewerLines(program.Drawing()).size();
     dxf::SaveDxf(program.Drawing(), drawing_.string());
@@ -231,9 +308,11 @@ TEST_F(Road, TheSampleTownIsDesignedAndSurvivesSaveAndLoad) {
   for (Control step : {Control::Start, Control::GetData}) again.Click(step);
   ASSERT_EQ(again.session.network.lineCount, static_cast<std::int32_t>(lineCount)) << again.ui.Said();
   EXPECT_NEAR(again.session.criteria.minCover.value_or(0), kMinCover, 1e-6);
+  again.ui.messages.clear();
   again.Click(Control::Solve);
   ASSERT_TRUE(again.controller.commandEnabled(Control::View)) << again.ui.Said();
   CheckDesign(again.session, kMinCover);
+  CheckEveryPipe(again.session, DrawnZones(again.Drawing()), again.ui.messages);
 
   // No two manholes share a name: one name per start point, one point per name.
   std::map<std::string, std::pair<long, long>> placeOfName;
