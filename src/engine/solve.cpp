@@ -153,11 +153,46 @@ class SettledLineDesigns {
   std::vector<Settled> settled_;
 };
 
+// The lines from a branch's head to the outfall as they were before their line designs of the
+// second pass. The branch walk may stop at a line designed before (its diameter and crown meet);
+// the lines below that point were re-sized without being laid again, so they go back to the
+// design whose levels they still carry. The walk's designed mark tells the two apart: the lines
+// it is yet to reach carry a mark that counts as designed, which its end-of-line step replaces.
+class PathBeforeLineDesigns {
+ public:
+  void Remember(EngineContext& ctx, int32_t line) { lines_.push_back({line, ctx.Line(line), ctx.Result(line)}); }
+  void AwaitWalk(EngineContext& ctx) {
+    for (const Remembered& r : lines_) {
+      if (ctx.Link(r.line).dropIn == kDesigned) ctx.Link(r.line).dropIn = kAwaitingWalk;
+    }
+  }
+  void RestoreUnwalked(EngineContext& ctx) {
+    for (const Remembered& r : lines_) {
+      if (ctx.Link(r.line).dropIn != kAwaitingWalk) continue;
+      ctx.Line(r.line) = r.record;
+      ctx.Result(r.line) = r.result;
+      ctx.Link(r.line).dropIn = kDesigned;
+    }
+    lines_.clear();
+  }
+
+ private:
+  static constexpr float kDesigned = 1.0f;
+  static constexpr float kAwaitingWalk = 0.5f;
+  struct Remembered {
+    int32_t line;
+    model::SewerLine record;
+    LineResult result;
+  };
+  std::vector<Remembered> lines_;
+};
+
 // One design pass over the branches; with `lineDesigns` every line from the branch's head down
 // to the outfall is designed first. False when the branch design stopped the run; `failed` is
 // set when a branch design reported a line it could not design.
 bool DesignPass(EngineContext& ctx, SettledLineDesigns* lineDesigns, bool& failed) {
   const int32_t count = ctx.state.branchCount;
+  PathBeforeLineDesigns path;
   for (int32_t b = 1; b <= count; ++b) {
     const int32_t first = FirstLineOf(ctx, b);
     ShowProgress(ctx.services, static_cast<int>(support::Int(100.0 * (b - 1) / count)));
@@ -165,11 +200,14 @@ bool DesignPass(EngineContext& ctx, SettledLineDesigns* lineDesigns, bool& faile
     if (lineDesigns != nullptr && ctx.panel.systemType != 3) {
       int32_t x = first;
       for (int32_t steps = 0; steps < ctx.LineCount() && x >= 1 && x <= ctx.LineCount(); ++steps) {
+        path.Remember(ctx, x);
         lineDesigns->Design(x);
         x = ctx.Link(x).downLine;
       }
+      path.AwaitWalk(ctx);
     }
     const StepOutcome designed = DesignBranch(ctx, first, kSolveMode);
+    path.RestoreUnwalked(ctx);
     if (designed == StepOutcome::Failed) failed = true;
     if (BranchDesignStopped(designed)) {
       ctx.services.SetProgress(0);

@@ -158,7 +158,8 @@ TEST_F(SolveEndToEndTest, ThirtyLineNetworkIsDesignedEndToEnd) {
   EXPECT_GE(f.state.sheetCount, 1);
 }
 
-// The driver's steps one by one, every line below a branch designed again in the second pass.
+// The driver's steps one by one, every line below a branch designed again in the second pass;
+// the lines that pass sized again but the branch walk did not reach keep the design they had.
 void SolveStepByStep(NetworkFixture& f) {
   for (int i = 1; i <= f.network.lineCount; ++i) {
     model::SewerLine& line = f.Line(i);
@@ -169,8 +170,26 @@ void SolveStepByStep(NetworkFixture& f) {
   for (int pass = 1; pass <= 2; ++pass) {
     for (int b = 1; b <= f.state.branchCount; ++b) {
       const int first = f.Branch(b).firstLine;
-      for (int x = first; pass == 2 && x != 0; x = f.Link(x).downLine) DesignLine(f.ctx, x);
+      struct Before {
+        int line;
+        model::SewerLine record;
+        LineResult result;
+      };
+      std::vector<Before> path;
+      for (int x = first; pass == 2 && x != 0; x = f.Link(x).downLine) {
+        path.push_back({x, f.Line(x), f.Result(x)});
+        DesignLine(f.ctx, x);
+      }
+      for (const Before& p : path) {
+        if (f.Link(p.line).dropIn == 1.0f) f.Link(p.line).dropIn = 0.5f;  // designed, not yet walked
+      }
       ASSERT_EQ(DesignBranch(f.ctx, first, kSolvePass), StepOutcome::Done);
+      for (const Before& p : path) {
+        if (f.Link(p.line).dropIn != 0.5f) continue;
+        f.Line(p.line) = p.record;
+        f.Result(p.line) = p.result;
+        f.Link(p.line).dropIn = 1.0f;
+      }
     }
   }
   ClassifyManholes(f.ctx);
