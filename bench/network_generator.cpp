@@ -70,9 +70,40 @@ std::string Name(const char* prefix, int32_t number) {
   return name;
 }
 
+// Hills and hollows: a few bumps of 2 to 6 m, some hundreds of metres across, placed by the seed.
+class Relief {
+ public:
+  Relief(std::mt19937& random, bool on) {
+    if (!on) return;
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    for (int k = 0; k < 8; ++k) {
+      const double sign = k % 2 == 0 ? 1.0 : -1.0;
+      bumps_.push_back({(unit(random) - 0.5) * 1200.0, (unit(random) - 0.5) * 1200.0, sign * (2.0 + 4.0 * unit(random)),
+                        120.0 + 200.0 * unit(random)});
+    }
+  }
+  double At(double x, double y) const {
+    double z = 0.0;
+    for (const Bump& b : bumps_) {
+      const double dx = x - b.x, dy = y - b.y;
+      z += b.height * std::exp(-(dx * dx + dy * dy) / (b.width * b.width));
+    }
+    return z;
+  }
+
+ private:
+  struct Bump {
+    double x, y, height, width;
+  };
+  std::vector<Bump> bumps_;
+};
+
 }  // namespace
 
-void GenerateNetwork(int32_t lineCount, uint32_t seed, GeneratedNetwork& out) {
+double GeneratedDensity1(double x, double y) { return 60.0 + 40.0 * (static_cast<int>(std::floor((x + y) / 300.0)) & 3); }
+double GeneratedDensity2(double x, double y) { return 1.5 * GeneratedDensity1(x, y); }
+
+void GenerateNetwork(int32_t lineCount, uint32_t seed, GeneratedNetwork& out, const NetworkShape& shape) {
   std::mt19937 random(seed);
   std::uniform_real_distribution<double> unit(0.0, 1.0);
 
@@ -82,8 +113,10 @@ void GenerateNetwork(int32_t lineCount, uint32_t seed, GeneratedNetwork& out) {
   std::vector<int32_t> open = {0};
   int32_t lateralCount = 1;
   for (int32_t g = 1; g < lineCount; ++g) {
-    // Mostly continue the newest open line (long laterals), sometimes branch off anywhere.
-    const size_t pick = unit(random) < 0.8 ? open.size() - 1 : static_cast<size_t>(unit(random) * open.size());
+    // Mostly continue the newest open line (long laterals), sometimes branch off anywhere; an
+    // irregular tree branches anywhere as often as it goes on.
+    const double goOn = shape.irregular ? 0.35 : 0.8;
+    const size_t pick = unit(random) < goOn ? open.size() - 1 : static_cast<size_t>(unit(random) * open.size());
     const int32_t down = open[pick];
     Node& receiver = nodes[static_cast<size_t>(down)];
     nodes[static_cast<size_t>(g)].down = down;
@@ -125,36 +158,48 @@ void GenerateNetwork(int32_t lineCount, uint32_t seed, GeneratedNetwork& out) {
   out.panel.solveMode = std::string(1, 'D');
   out.panel.diaSelect = 3;
 
-  // Geometry from the outfall upwards: a line starts where it ends plus 40..60 m in a direction
-  // that turns a little along a lateral and by a right angle at a junction.
-  std::vector<double> angle(static_cast<size_t>(lineCount), 0.0);
+  // Geometry from the outfall upwards: a line starts where it ends plus 40..60 m (15..90 m in an
+  // irregular tree) in a direction that turns a little along a lateral and by a right angle (or
+  // any angle, irregularly) at a junction. The ground rises away from the outfall, over the
+  // relief when asked.
+  const Relief relief(random, shape.relief);
+  std::vector<double> angle(static_cast<size_t>(lineCount), shape.heading);
+  std::vector<double> rise(static_cast<size_t>(lineCount), 100.0);  // ground without the relief
   std::vector<int32_t> byGeneration(static_cast<size_t>(lineCount));
   for (int32_t g = 0; g < lineCount; ++g) byGeneration[static_cast<size_t>(number[static_cast<size_t>(g)] - 1)] = g;
   for (int32_t g = 0; g < lineCount; ++g) {
     model::SewerLine& line = network.sewerLines[static_cast<size_t>(number[static_cast<size_t>(g)])];
     const Node& node = nodes[static_cast<size_t>(g)];
-    double endX = 0.0, endY = 0.0, groundEnd = 100.0;
+    double endX = 0.0, endY = 0.0, riseEnd = 100.0;
     if (node.down >= 0) {
       const model::SewerLine& below = network.sewerLines[static_cast<size_t>(number[static_cast<size_t>(node.down)])];
       endX = below.x1;
       endY = below.y1;
-      groundEnd = below.groundUp;
+      riseEnd = rise[static_cast<size_t>(node.down)];
       const Node& receiver = nodes[static_cast<size_t>(node.down)];
-      const double turn = receiver.ups.front() == g ? (unit(random) - 0.5) * 0.3 : (receiver.ups[1] == g ? 1.5708 : -1.5708);
+      double turn = receiver.ups.front() == g ? (unit(random) - 0.5) * 0.3 : (receiver.ups[1] == g ? 1.5708 : -1.5708);
+      if (shape.irregular && receiver.ups.front() != g) turn *= 0.4 + 0.7 * unit(random);
       angle[static_cast<size_t>(g)] = angle[static_cast<size_t>(node.down)] + turn;
     }
-    const double length = std::round((40.0 + 20.0 * unit(random)) * 100.0) / 100.0;
+    const double drawn = shape.irregular ? 15.0 + 75.0 * unit(random) : 40.0 + 20.0 * unit(random);
+    const double length = std::round(drawn * 100.0) / 100.0;
     line.length = static_cast<float>(length);
     line.x2 = static_cast<float>(endX);
     line.y2 = static_cast<float>(endY);
     line.x1 = static_cast<float>(endX + length * std::cos(angle[static_cast<size_t>(g)]));
     line.y1 = static_cast<float>(endY + length * std::sin(angle[static_cast<size_t>(g)]));
-    line.groundDown = static_cast<float>(groundEnd);
-    line.groundUp = static_cast<float>(groundEnd + length * (0.002 + 0.008 * unit(random)));
+    rise[static_cast<size_t>(g)] = riseEnd + length * (0.002 + 0.008 * unit(random));
+    const auto ground = [&](float x, float y, double base) {
+      return static_cast<float>(std::round((base + relief.At(x, y)) * 100.0) / 100.0);
+    };
+    line.groundDown = node.down >= 0 ? network.sewerLines[static_cast<size_t>(number[static_cast<size_t>(node.down)])].groundUp
+                                     : ground(line.x2, line.y2, riseEnd);
+    line.groundUp = ground(line.x1, line.y1, rise[static_cast<size_t>(g)]);
     line.area1 = static_cast<float>(0.2 + 0.6 * unit(random));
     line.area2 = line.area1 * 1.2f;
-    line.pop1 = 80.0f;
-    line.pop2 = 120.0f;
+    const double midX = (line.x1 + line.x2) / 2.0, midY = (line.y1 + line.y2) / 2.0;
+    line.pop1 = static_cast<float>(GeneratedDensity1(midX, midY));
+    line.pop2 = static_cast<float>(GeneratedDensity2(midX, midY));
     line.qAdd = unit(random) < 0.02 ? 2.0f : 0.0f;
     line.minCover = 1.2f;
     line.diaOption = 3;

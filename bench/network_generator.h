@@ -5,6 +5,9 @@
 // totals, numbered so that every line comes after the lines above it (the outfall line is last).
 
 #include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "engine/engine_context.h"
 #include "engine/engine_services.h"
@@ -15,10 +18,12 @@
 
 namespace duvra::bench {
 
-// Services that answer every message with its default button and record nothing.
+// Services that answer every message with its default button; the messages are kept for callers
+// that check what a run said.
 class SilentServices : public engine::EngineServices {
  public:
-  engine::MessageAnswer ShowMessage(std::string_view, engine::MessageButtons) override {
+  engine::MessageAnswer ShowMessage(std::string_view text, engine::MessageButtons) override {
+    messages.emplace_back(text);
     return engine::MessageAnswer::Ok;
   }
   void SetStatusText(std::string_view) override {}
@@ -27,6 +32,8 @@ class SilentServices : public engine::EngineServices {
   void LogText(std::string_view) override {}
   void MarkError(engine::ErrorMarkAt, int, std::string_view) override {}
   bool CancelKeyPressed() override { return false; }
+
+  std::vector<std::string> messages;
 };
 
 struct GeneratedNetwork {
@@ -42,8 +49,23 @@ struct GeneratedNetwork {
   GeneratedNetwork& operator=(const GeneratedNetwork&) = delete;
 };
 
+// What kind of town the network drains.
+struct NetworkShape {
+  // Ground with hills and hollows (a few metres over some hundreds of metres) on top of a rise
+  // away from the outfall; otherwise the ground only rises, gently.
+  bool relief = false;
+  // Branches leave anywhere along the tree, with lines of 15 to 90 m; otherwise mostly long
+  // laterals of 40 to 60 m lines.
+  bool irregular = false;
+  double heading = 0.0;  // direction the network spreads in from its outfall, radians from east
+};
+
+// Zone densities per hectare of the generated lines, stage 1 and stage 2, by plan position.
+double GeneratedDensity1(double x, double y);
+double GeneratedDensity2(double x, double y);
+
 // Fills `out` with a tree of `lineCount` lines (at most three lines into one manhole). The same
-// seed gives the same network.
-void GenerateNetwork(int32_t lineCount, uint32_t seed, GeneratedNetwork& out);
+// seed and shape give the same network.
+void GenerateNetwork(int32_t lineCount, uint32_t seed, GeneratedNetwork& out, const NetworkShape& shape = {});
 
 }  // namespace duvra::bench

@@ -1,0 +1,68 @@
+// Solve on generated networks of every shape (street-like laterals and irregular trees, gentle
+// ground and hills with hollows, spreading in every direction, 50 to 500 lines), each checked
+// line by line by the independent design check.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "design_checker.h"
+#include "engine/data_check.h"
+#include "engine/solve.h"
+#include "network_generator.h"
+
+namespace duvra::bench {
+namespace {
+
+struct Case {
+  std::uint32_t seed;
+  std::int32_t lines;
+  NetworkShape shape;
+};
+
+std::string Describe(const Case& c) {
+  return "seed " + std::to_string(c.seed) + ", " + std::to_string(c.lines) + " lines" +
+         (c.shape.relief ? ", hills" : "") + (c.shape.irregular ? ", irregular" : "") + ", heading " +
+         std::to_string(c.shape.heading);
+}
+
+TEST(GeneratedDesigns, EveryPipeOfThirtyNetworksKeepsTheRules) {
+  std::size_t lineTotal = 0;
+  for (std::uint32_t seed = 1; seed <= 30; ++seed) {
+    const Case c{seed, static_cast<std::int32_t>(50 + (seed * 151) % 451),
+                 NetworkShape{seed % 3 != 0, seed % 2 == 0, 0.9 * seed}};
+    SCOPED_TRACE(Describe(c));
+    auto net = std::make_unique<GeneratedNetwork>();
+    GenerateNetwork(c.lines, c.seed, *net, c.shape);
+    net->state.BeginCommand();
+    net->panel.excelMode = -1;  // linked by the generated manhole names
+    int dataChecked = 0;
+    ASSERT_EQ(engine::CheckNetworkData(net->ctx, dataChecked), engine::StepOutcome::Done);
+    ASSERT_EQ(engine::SolveNetwork(net->ctx), engine::StepOutcome::Done);
+
+    testing::DesignCheckInputs inputs;
+    inputs.network = &net->network;
+    inputs.results = &net->state.results;
+    inputs.populationType1 = net->criteria.population1Type;
+    inputs.populationType2 = net->criteria.population2Type;
+    inputs.minVelocity = model::Num(net->criteria.minVelocity);
+    inputs.minHD = model::Num(net->criteria.minHD);
+    inputs.messages = net->services.messages;
+    const model::NetworkTables& network = net->network;
+    inputs.zoneOf = [&network](int i) -> std::optional<testing::ZoneDensities> {
+      const model::SewerLine& l = network.sewerLines[static_cast<std::size_t>(i)];
+      const double x = (l.x1 + l.x2) / 2.0, y = (l.y1 + l.y2) / 2.0;
+      return testing::ZoneDensities{GeneratedDensity1(x, y), GeneratedDensity2(x, y)};
+    };
+    const std::vector<std::string> faults = testing::CheckDesign(inputs);
+    std::string listed;
+    for (std::size_t k = 0; k < faults.size() && k < 15; ++k) listed += "\n  " + faults[k];
+    EXPECT_TRUE(faults.empty()) << faults.size() << " faults:" << listed;
+    lineTotal += static_cast<std::size_t>(network.lineCount);
+  }
+  EXPECT_GT(lineTotal, 30u * 50u);
+}
+
+}  // namespace
+}  // namespace duvra::bench
