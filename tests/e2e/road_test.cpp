@@ -22,6 +22,7 @@
 
 #include "acad/diameter_table.h"
 #include "design_checker.h"
+#include "drawgen/town_drawing.h"
 #include "cad/block.h"
 #include "cad/dxf/dxf_file.h"
 #include "cad/entity.h"
@@ -321,6 +322,48 @@ TEST_F(Road, TheSampleTownIsDesignedAndSurvivesSaveAndLoad) {
     const std::pair<long, long> place{std::lround(line.x1 * 10), std::lround(line.y1 * 10)};
     const auto [it, fresh] = placeOfName.emplace(line.fromManhole.Trimmed(), place);
     EXPECT_TRUE(fresh || it->second == place) << "manhole " << it->first << " named twice";
+  }
+}
+
+// Towns drawn differently from the sample: hills and hollows on the ground, other seeds, sizes
+// and zones. The same road, and every pipe checked.
+TEST_F(Road, HillyTownsAreDesignedToEveryRule) {
+  struct Town {
+    std::uint64_t seed;
+    std::int64_t lines;
+    int outfalls, zones;
+  };
+  for (const Town& town : {Town{7, 250, 2, 3}, Town{19, 420, 3, 4}, Town{31, 160, 1, 2}}) {
+    SCOPED_TRACE("seed " + std::to_string(town.seed));
+    const fs::path path = folder_ / ("hilly-" + std::to_string(town.seed) + ".dxf");
+    {
+      cad::Document document;
+      drawgen::DrawTown(document, {town.lines, town.seed, town.outfalls, town.zones, true});
+      dxf::SaveDxf(document, path.string());
+    }
+    Program program(path, folder_ / "duvra.cfg");
+    std::string transcript;
+    for (Control step : {Control::Start, Control::Edit, Control::Match, Control::ByLen,
+                         Control::Mhname, Control::ElvSet, Control::Gelv, Control::Region,
+                         Control::GetData, Control::Project}) {
+      program.Click(step);
+      transcript += "\n== " + std::string(panel::Spec(step).caption) + "\n" + program.ui.Said();
+    }
+    program.TypeCriteria();
+    if (program.controller.isWired(Control::Diameter)) {
+      program.Click(Control::Diameter);
+    } else {
+      acad::ReloadDiameterTable(program.session.drawing, program.session.network, program.ui);
+    }
+    program.ui.messages.clear();
+    program.Click(Control::Solve);
+    ASSERT_TRUE(program.controller.commandEnabled(Control::View)) << transcript << program.ui.Said();
+    ASSERT_EQ(program.session.network.lineCount, town.lines) << transcript;
+    const DrawnZones zones(program.Drawing());
+    ASSERT_EQ(zones.Count(), static_cast<std::size_t>(town.zones));
+    CheckDesign(program.session, kMinCover);
+    CheckEveryPipe(program.session, zones, program.ui.messages);
+    if (HasFailure()) return;
   }
 }
 

@@ -1,5 +1,5 @@
 // duvra-drawgen: writes a generated town drawing to a DXF file.
-//   duvra-drawgen --lines N --seed S --out file.dxf [--outfalls K] [--zones Z]
+//   duvra-drawgen --lines N --seed S --out file.dxf [--outfalls K] [--zones Z] [--relief]
 
 #include <charconv>
 #include <cstdint>
@@ -15,9 +15,10 @@
 namespace {
 
 constexpr std::string_view kUsage =
-    "usage: duvra-drawgen --lines N --seed S --out file.dxf [--outfalls K] [--zones Z]\n"
+    "usage: duvra-drawgen --lines N --seed S --out file.dxf [--outfalls K] [--zones Z] [--relief]\n"
     "  N: 100 to 100000 sewer lines (default 300); S: any whole number (default 1);\n"
-    "  K: outfalls, 1 to 16 (default 2); Z: catchment zones, 1 to 16 (default 3)\n";
+    "  K: outfalls, 1 to 16 (default 2); Z: catchment zones, 1 to 16 (default 3);\n"
+    "  --relief: hills and hollows on the ground\n";
 
 template <class T>
 bool ReadWhole(std::string_view text, T& value) {
@@ -28,6 +29,10 @@ bool ReadWhole(std::string_view text, T& value) {
 bool ParseArguments(int argc, char** argv, duvra::drawgen::TownOptions& options, std::string& out) {
   for (int i = 1; i < argc; ++i) {
     const std::string_view flag = argv[i];
+    if (flag == "--relief") {
+      options.relief = true;
+      continue;
+    }
     if (i + 1 >= argc) return false;
     const std::string_view value = argv[++i];
     bool ok = true;

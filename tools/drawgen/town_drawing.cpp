@@ -169,11 +169,34 @@ std::vector<Sewer> ChooseSewers(const StreetGrid& grid, const std::vector<int>& 
 }
 
 
-// The surveyed terrain: rising away from the nearest outfall, with a gentle swell.
-double GroundAt(double x, double y, const std::vector<cad::Point3>& outfalls) {
+// A hill (positive height) or hollow of the relief, metres.
+struct Bump {
+  double x = 0, y = 0, height = 0, width = 0;
+};
+
+// Hills and hollows of 2 to 6 m, 80 to 200 m across, spread over the town's extent.
+std::vector<Bump> ChooseRelief(const StreetGrid& grid, Random& random) {
+  std::vector<Bump> bumps;
+  const int count = 2 + (grid.columns * grid.rows) / 40;
+  for (int k = 0; k < count; ++k) {
+    const double sign = k % 2 == 0 ? 1.0 : -1.0;
+    bumps.push_back({random.Uniform(grid.columnX.front(), grid.columnX.back()),
+                     random.Uniform(grid.rowY.front(), grid.rowY.back()), sign * random.Uniform(2.0, 6.0),
+                     random.Uniform(80.0, 200.0)});
+  }
+  return bumps;
+}
+
+// The surveyed terrain: rising away from the nearest outfall, with a gentle swell and the relief.
+double GroundAt(double x, double y, const std::vector<cad::Point3>& outfalls, const std::vector<Bump>& relief) {
   double nearest = INFINITY;
   for (const cad::Point3& o : outfalls) nearest = std::min(nearest, Distance2d({x, y, 0}, o));
-  return kBaseGround + kGroundFall * nearest + 0.4 * std::sin(x / 90.0) * std::cos(y / 70.0);
+  double z = kBaseGround + kGroundFall * nearest + 0.4 * std::sin(x / 90.0) * std::cos(y / 70.0);
+  for (const Bump& b : relief) {
+    const double dx = x - b.x, dy = y - b.y;
+    z += b.height * std::exp(-(dx * dx + dy * dy) / (b.width * b.width));
+  }
+  return z;
 }
 
 std::string PowerOfTenAbove(std::int64_t n) {
@@ -190,8 +213,7 @@ void DefineOutfallBlock(cad::Document& document) {
   block.AddCircle({0, 0, 0}, 1.0);
 }
 
-void AddSpotLevel(cad::Block& space, double x, double y, const std::vector<cad::Point3>& outfalls) {
-  const double level = GroundAt(x, y, outfalls);
+void AddSpotLevel(cad::Block& space, double x, double y, double level) {
   cad::Text& text = space.AddText(support::FormatFixed(level, 2), {x, y, 0.0}, 1.0);
   text.SetLayer(kElevationLayer);
 }
@@ -279,6 +301,8 @@ TownSummary DrawTown(cad::Document& document, const TownOptions& options) {
     }
   }
   summary.lines = static_cast<std::int64_t>(sewers.size()) + options.outfallCount;
+  // Drawn last from the seed, so that a town without relief stays the town it always was.
+  const std::vector<Bump> relief = options.relief ? ChooseRelief(grid, random) : std::vector<Bump>{};
   summary.outfalls = options.outfallCount;
 
   // Spot levels at two opposite corners of every crossing and beside every outfall, so that
@@ -288,8 +312,8 @@ TownSummary DrawTown(cad::Document& document, const TownOptions& options) {
   auto spots = [&](const cad::Point3& p) {
     for (double sign : {1.0, -1.0}) {
       const double x = p.x + sign * kSpotOffset, y = p.y + sign * kSpotOffset;
-      AddSpotLevel(space, x, y, outfallPoints);
-      const double level = GroundAt(x, y, outfallPoints);
+      const double level = GroundAt(x, y, outfallPoints, relief);
+      AddSpotLevel(space, x, y, level);
       summary.lowestGround = std::min(summary.lowestGround, level);
       summary.highestGround = std::max(summary.highestGround, level);
       ++summary.elevationTexts;

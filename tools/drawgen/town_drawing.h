@@ -18,6 +18,7 @@ struct TownOptions {
   std::uint64_t seed = 1;
   int outfallCount = 2;          // 1..16, never more than a quarter of the lines
   int zoneCount = 3;             // 1..16, each at least one street wide
+  bool relief = false;           // hills and hollows of a few metres over the rising terrain
 };
 
 inline constexpr std::int64_t kMinLines = 100;
