@@ -201,6 +201,15 @@ class Checker {
         Fault(i, why.str());
         why.str("");
       }
+      // The drawing's record keeps the start invert and the slope: the pipe built from them.
+      const double builtDown = static_cast<double>(l.invertUp) - static_cast<double>(l.slope) * l.length;
+      const double builtCover = static_cast<double>(l.groundDown) - builtDown - d;
+      if (builtCover < l.minCover - kLevelTolerance) {
+        why << "built from the record's start invert and slope, cover " << builtCover << " m at the end, minimum "
+            << l.minCover;
+        Fault(i, why.str());
+        why.str("");
+      }
     }
     const bool keepsInflowRules = !Flagged(l, U'E') && !Flagged(l, U'L') && !Flagged(l, U'F');
     for (int u : ups) {
