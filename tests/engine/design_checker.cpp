@@ -259,6 +259,16 @@ class Checker {
         }
       }
     }
+    // At the design flow the rule gives way only to a line already more than 6 m deep at its end.
+    if (const auto design = Carry(r.qDesign / 1000.0, d, slope, n)) {
+      const auto [h, v] = *design;
+      const double endDepth = static_cast<double>(l.groundDown) - l.invertDown;
+      if (h > in_.minHD + 0.005 && v < in_.minVelocity - kVelocityTolerance && endDepth <= 6.0) {
+        why << "velocity " << v << " m/s at the design flow (H/D " << h << "), minimum " << in_.minVelocity;
+        Fault(i, why.str());
+        why.str("");
+      }
+    }
   }
 
   const DesignCheckInputs& in_;
