@@ -87,10 +87,6 @@ cad::SelectionSet* SelectSewerLines(const DrawingSession& session, ui::Service& 
   }
 }
 
-double PlanDistance(const cad::Point3& a, const cad::Point3& b) {
-  return cad::PlanDistance(a, b);
-}
-
 void ZoomToWindow(const DrawingSession& session, const cad::Point3& corner1,
                   const cad::Point3& corner2) {
   if (session.acadApp == nullptr) {

@@ -1,6 +1,6 @@
 #pragma once
 // Small services of every drawing command: named selection sets, error marks, the sewer-line
-// selection, plan distance, zoom to a window, the drawing's dictionaries and the Esc poll.
+// selection, zoom to a window, the drawing's dictionaries and the Esc poll.
 
 #include <chrono>
 #include <optional>
@@ -38,9 +38,6 @@ void EraseErrorMarks(const DrawingSession& session, ui::Service& ui, bool excelM
 // drawing (the failure's description is shown).
 cad::SelectionSet* SelectSewerLines(const DrawingSession& session, ui::Service& ui,
                                     std::string_view sewerLayer);
-
-// Plan distance of two points, z ignored.
-double PlanDistance(const cad::Point3& a, const cad::Point3& b);
 
 // Zooms to the window, then out by half, and brings the drawing window to the front. Failures
 // pass to the caller.

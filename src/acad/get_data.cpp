@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "acad/block_attributes.h"
 #include "acad/criteria_record.h"
 #include "acad/diameter_table.h"
 #include "acad/drawing_helpers.h"
@@ -36,7 +37,7 @@ void FillFromSewerRecord(model::SewerLine& line, const cad::XData& record, const
   line.qAdd = AsFloat(record, 3);
   line.groundUp = static_cast<float>(start.z);
   line.groundDown = static_cast<float>(end.z);
-  line.length = static_cast<float>(support::RoundToHundredths(acad::PlanDistance(start, end)));
+  line.length = static_cast<float>(support::RoundToHundredths(cad::PlanDistance(start, end)));
   line.area1 = AsFloat(record, 4);
   line.area2 = AsFloat(record, 5);
   if (withDiameterOption) {
@@ -194,7 +195,7 @@ class Loader {
     RequireItems(record, 15, "SEWER");
     auto set = [&record](std::size_t k, cad::Value value) { record.values[k] = std::move(value); };
     for (const cad::Attribute* attribute : block.GetAttributes()) {
-      const std::string tag = support::UpperText(support::TrimRightText(attribute->TagString()));
+      const std::string tag = TagKey(attribute->TagString());
       const double value = support::Val(attribute->TextString());
       if (tag == "DIA") {
         set(9, value);

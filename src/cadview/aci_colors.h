@@ -1,5 +1,6 @@
 #pragma once
-// Colour index (ACI) to screen colour, for a dark drawing background.
+// Colour index (ACI) to screen colour, for a dark drawing background: the program's one palette
+// (support::AciToRgb), with colour 7 for what has no colour of its own.
 
 #include <QColor>
 

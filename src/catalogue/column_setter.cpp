@@ -6,8 +6,8 @@
 
 #include "cad/entity.h"
 #include "cad/error.h"
+#include "cad/geometry.h"
 #include "catalogue/column_values.h"
-#include "support/geometry.h"
 #include "support/numbers.h"
 
 namespace duvra::catalogue {
@@ -133,7 +133,7 @@ class ColumnWriter {
     return {LineAt(line).x2, LineAt(line).y2};
   }
   static bool SameManhole(PlanPoint a, PlanPoint b) {
-    return support::PlanDistance(a.x, a.y, b.x, b.y) <= kSameManholeDistance;
+    return cad::PlanDistance({a.x, a.y, 0.0}, {b.x, b.y, 0.0}) <= kSameManholeDistance;
   }
 
   // Sets the z of the line's start (or end) point to the ground level; returns the new point.

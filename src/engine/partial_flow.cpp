@@ -65,13 +65,14 @@ std::optional<double> ComputeMinimumSlope(EngineContext& ctx, int32_t line) {
       if (row == 0) return std::nullopt;
       return ctx.Row(row).minSlope;
     }
-    case 1: {
-      const double qDesign = ctx.Result(line).qDesign;
-      if (!(qDesign > 0.0)) return std::nullopt;
-      return 0.00564 * std::pow(qDesign, -0.47);
-    }
+    case 1: return SimplifiedMinimumSlope(ctx.Result(line).qDesign);
     default: return 0.0005;
   }
+}
+
+std::optional<double> SimplifiedMinimumSlope(double qDesign) {
+  if (!(qDesign > 0.0)) return std::nullopt;
+  return 0.00564 * std::pow(qDesign, -0.47);
 }
 
 }  // namespace duvra::engine

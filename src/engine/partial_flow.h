@@ -20,4 +20,8 @@ std::optional<double> SolvePartialFlowDepth(EngineContext& ctx, double q, double
 // (no diameter row, or no design flow under the simplified system).
 std::optional<double> ComputeMinimumSlope(EngineContext& ctx, int32_t line);
 
+// Minimum slope of the simplified system, falling with the design flow (l/s). No value without a
+// design flow above 0 (0 to a negative power): the caller has no minimum to apply.
+std::optional<double> SimplifiedMinimumSlope(double qDesign);
+
 }  // namespace duvra::engine

@@ -6,6 +6,7 @@
 
 #include "engine/flows.h"
 #include "engine/hydraulics.h"
+#include "engine/partial_flow.h"
 #include "support/numbers.h"
 
 namespace duvra::engine {
@@ -45,13 +46,14 @@ double RowMinimumSlope(EngineContext& ctx, int32_t line, const model::DiameterRo
   switch (ctx.panel.systemType) {
     case 0: return row.minSlope;
     case 1: {
-      const double qDesign = ctx.Result(line).qDesign;
-      if (qDesign == 0.0) {
+      // Without a design flow there is no minimum: the line takes the smallest diameter.
+      const std::optional<double> minimum = SimplifiedMinimumSlope(ctx.Result(line).qDesign);
+      if (!minimum) {
         ctx.Line(line).diameter = ctx.Row(1).diameter;
         stop = true;
         return 0.0;
       }
-      return 0.00564 * std::pow(qDesign, -0.47);
+      return *minimum;
     }
     default: return 0.0005;
   }

@@ -33,6 +33,7 @@ std::vector<cad::Line*> LinesOf(const cad::SelectionSet& set) {
   return lines;
 }
 
+// Unlike other tags, the end block's name tag is matched with its case.
 bool IsManholeNameTag(const std::string& tag) {
   const std::string trimmed = support::TrimText(tag);
   return trimmed == "Mh Name" || trimmed == "MhName";

@@ -3,6 +3,7 @@
 
 #include <set>
 
+#include "acad/block_attributes.h"
 #include "acad/drawing_helpers.h"
 #include "acad/log_text.h"
 #include "acad/records.h"
@@ -50,17 +51,6 @@ class LateralNaming {
   std::set<std::string> blockNames_;  // names the lateral blocks of the drawing carry
 };
 
-// The text of the block's attributes of that tag (trailing blanks and case aside), the last
-// one winning; `previous` when none has the tag.
-std::string TaggedText(const cad::Insert& block, std::string_view tag, std::string previous) {
-  for (const cad::Attribute* attribute : block.GetAttributes()) {
-    if (support::UpperText(support::TrimRightText(attribute->TagString())) == tag) {
-      previous = attribute->TextString();
-    }
-  }
-  return previous;
-}
-
 void LateralNaming::ReadLateralBlocks() {
   run_.ui.status().setStatus("Set Lateral");
   cad::SelectionSet& blocks = acad::AddSelectionSet(run_.document, "TEST_SS1");
@@ -68,7 +58,7 @@ void LateralNaming::ReadLateralBlocks() {
   std::string text;
   for (cad::Entity* entity : blocks) {
     const auto& block = static_cast<const cad::Insert&>(*entity);
-    text = TaggedText(block, kLateralTag, text);
+    text = acad::TaggedText(block, kLateralTag, text);
     const cad::Point3 p = block.InsertionPoint();
     cad::SelectionSet& found = acad::AddSelectionSet(run_.document, "TEST_SS2");
     found.Select(cad::SelectMode::kCrossing, p, p, acad::TypeOnLayer("Line", run_.sewerLayer));
@@ -135,11 +125,7 @@ void LateralNaming::InsertLateralBlock(const cad::Line& outfallLine, const std::
   cad::Block& space = run_.document.ModelSpace();
   cad::Insert& block = space.InsertBlock(middle, kLateralBlock, 1, 1, 1, outfallLine.Angle());
   block.SetLayer(kLateralLayer);
-  for (cad::Attribute* attribute : block.GetAttributes()) {
-    if (support::UpperText(support::TrimText(attribute->TagString())) == kLateralTag) {
-      attribute->SetTextString(name);
-    }
-  }
+  for (cad::Attribute* attribute : acad::AttributesTagged(block, kLateralTag)) attribute->SetTextString(name);
 }
 
 void LateralNaming::WalkLateral(std::int32_t b, int level) {

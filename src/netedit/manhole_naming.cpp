@@ -5,6 +5,7 @@
 #include <map>
 #include <set>
 
+#include "acad/block_attributes.h"
 #include "acad/drawing_helpers.h"
 #include "acad/log_text.h"
 #include "acad/records.h"
@@ -85,15 +86,6 @@ bool ManholeNaming::ConfirmAfterReadBack() {
                          ui::DefaultButton::second) == ui::Answer::yes;
 }
 
-std::string TaggedText(const cad::Insert& block, std::string_view tag, std::string previous) {
-  for (const cad::Attribute* attribute : block.GetAttributes()) {
-    if (support::UpperText(support::TrimRightText(attribute->TagString())) == tag) {
-      previous = attribute->TextString();
-    }
-  }
-  return previous;
-}
-
 void ManholeNaming::NameFromBlocks() {
   const bool endBlocks = run_.option == kMhnameEndNumber || run_.option == kMhnameEndPrefix;
   const bool numbered = run_.option == kMhnameEndNumber || run_.option == kMhnameLatNumber;
@@ -106,7 +98,7 @@ void ManholeNaming::NameFromBlocks() {
   std::string text;
   for (cad::Entity* entity : blocks) {
     const auto& block = static_cast<const cad::Insert&>(*entity);
-    text = TaggedText(block, tag, text);
+    text = acad::TaggedText(block, tag, text);
     if (numbered) {
       const double start = support::Val(text);
       counter_ = start != 0 ? start : counter_ + 100;

@@ -25,10 +25,10 @@
 #include "site/set_area.h"
 #include "site/set_package.h"
 #include "panel/package_scan.h"
+#include "support/fixed_text.h"
 #include "support/numbers.h"
 
 #include <algorithm>
-#include <cctype>
 #include <exception>
 
 namespace duvra::panel {
@@ -58,14 +58,10 @@ constexpr std::string_view kTitle = "title";
 constexpr std::size_t kDiaSelectItem = 10;
 constexpr std::size_t kSystemTypeItem = 11;
 
-std::string Upper(std::string_view text)
+bool LessIgnoringCase(const std::string& a, const std::string& b)
 {
-    std::string upper(text);
-    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return upper;
+    return support::UpperText(a) < support::UpperText(b);
 }
-
-bool LessIgnoringCase(const std::string& a, const std::string& b) { return Upper(a) < Upper(b); }
 
 // The project marker texts: every TEXT on layer "DUVRA", in drawing order (set "temp").
 cad::SelectionSet& SelectMarkerTexts(cad::Document& document)

@@ -2,20 +2,13 @@
 
 #include <array>
 
+#include "acad/block_attributes.h"
 #include "cad/error.h"
 #include "site/catchment_zones.h"
 #include "support/fixed_text.h"
 #include "support/numbers.h"
 
 namespace duvra::site {
-
-namespace {
-
-std::string TagOf(const cad::Attribute& attribute) {
-  return support::UpperText(support::TrimText(attribute.TagString()));
-}
-
-}  // namespace
 
 void DefineAreaBlock(cad::Document& document) {
   // A definition of any spelling is used as it stands.
@@ -53,7 +46,7 @@ cad::Insert& InsertAreaBlock(cad::Document& document, const cad::Point3& at) {
 AreaBlockValues ReadAreaBlock(const cad::Insert& block) {
   AreaBlockValues values;
   for (const cad::Attribute* attribute : block.GetAttributes()) {
-    const std::string tag = TagOf(*attribute);
+    const std::string tag = acad::TagKey(attribute->TagString());
     const double value = support::Val(attribute->TextString());
     if (tag == region::kTagArea1) values.area1 = value;
     else if (tag == region::kTagArea2) values.area2 = value;
@@ -64,13 +57,9 @@ AreaBlockValues ReadAreaBlock(const cad::Insert& block) {
 }
 
 bool SetAreaBlockValue(cad::Insert& block, std::string_view tag, std::string_view text) {
-  bool found = false;
-  for (cad::Attribute* attribute : block.GetAttributes()) {
-    if (TagOf(*attribute) != tag) continue;
-    attribute->SetTextString(text);
-    found = true;
-  }
-  return found;
+  const std::vector<cad::Attribute*> tagged = acad::AttributesTagged(block, tag);
+  for (cad::Attribute* attribute : tagged) attribute->SetTextString(text);
+  return !tagged.empty();
 }
 
 std::string AreaBlockNumber(double value) {

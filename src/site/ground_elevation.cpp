@@ -79,7 +79,7 @@ const CandidateTable::Slot& CandidateTable::At(int quadrant, int slot) const {
 }
 
 std::optional<double> GroundSlope(const cad::Point3& start, const cad::Point3& end) {
-  const double length = acad::PlanDistance(start, end);
+  const double length = cad::PlanDistance(start, end);
   if (!(length > 0.0)) return std::nullopt;
   return (start.z - end.z) / length;
 }
@@ -273,7 +273,7 @@ bool ElevationRun::SearchElevation(cad::Entity& manhole, cad::Point3 point) {
     const auto& code = static_cast<const cad::Text&>(*entity);
     const cad::Point3 at = code.InsertionPoint();
     const double value = support::Val(code.TextString());
-    const double distance = acad::PlanDistance(point, at);
+    const double distance = cad::PlanDistance(point, at);
     if (distance < kDirectDistance) {
       point.z = value;
       direct = true;

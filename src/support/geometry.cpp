@@ -140,17 +140,4 @@ std::uint32_t AciToRgb(int index) {
   return 0;
 }
 
-double PlanDistance(double ax, double ay, double bx, double by) {
-  const double dx = ax - bx;
-  const double dy = ay - by;
-  return std::sqrt(dx * dx + dy * dy);
-}
-
-double PlanDistance(std::span<const double> a, std::span<const double> b) {
-  const auto coordinate = [](std::span<const double> p, std::size_t i) {
-    return p.size() >= 2 ? p[i] : 0.0;
-  };
-  return PlanDistance(coordinate(a, 0), coordinate(a, 1), coordinate(b, 0), coordinate(b, 1));
-}
-
 }  // namespace duvra::support

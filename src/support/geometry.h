@@ -1,10 +1,9 @@
 #pragma once
 // Small number and geometry utilities shared by many commands: fixed-decimal texts, chainages,
-// segment angles, colour indices and plan distances.
+// segment angles and colour indices (plan distances are the drawing database's: cad::PlanDistance).
 
 #include <cstdint>
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
 
@@ -34,10 +33,5 @@ constexpr std::uint32_t RgbValue(int red, int green, int blue) {
   return static_cast<std::uint32_t>(red) | (static_cast<std::uint32_t>(green) << 8) |
          (static_cast<std::uint32_t>(blue) << 16);
 }
-
-// Plan distance of two points, z ignored.
-double PlanDistance(double ax, double ay, double bx, double by);
-// Points as arrays of at least two numbers (x, y[, z]); a shorter array counts as (0, 0).
-double PlanDistance(std::span<const double> a, std::span<const double> b);
 
 }  // namespace duvra::support

@@ -95,10 +95,6 @@ TEST(SelectSewerLines, TakesTheSewerLayerThenEdit) {
   EXPECT_NE(SelectSewerLines(b.session, b.ui, "sewer"), nullptr);
 }
 
-TEST(PlanDistance, IgnoresZ) {
-  EXPECT_EQ(PlanDistance({0, 0, 5}, {3, 4, -7}), 5.0);
-}
-
 TEST(OpenXRecord, AnExistingRecordKeepsItsStamp) {
   Bench b;
   ASSERT_TRUE(b.Connect());

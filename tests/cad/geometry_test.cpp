@@ -21,6 +21,12 @@ TEST(GeometryTest, LineLengthIsThreeDimensionalAndAngleIsPlan) {
   EXPECT_DOUBLE_EQ(app.Utility().AngleFromXAxis({1, 1, 0}, {0, 1, 0}), std::numbers::pi);
 }
 
+TEST(GeometryTest, PlanDistanceIgnoresZ) {
+  EXPECT_DOUBLE_EQ(PlanDistance({0, 0, 5}, {3, 4, -7}), 5.0);
+  EXPECT_DOUBLE_EQ(PlanDistance({1, 1, 0}, {1, 1, 0}), 0.0);
+  EXPECT_DOUBLE_EQ(PlanDistance({-1, 2, 0}, {2, -2, 0}), 5.0);
+}
+
 TEST(GeometryTest, IntersectWithInPlanWithZFromThisLine) {
   Document doc;
   Block& ms = doc.ModelSpace();

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <array>
 #include <optional>
 #include <string>
 
@@ -122,14 +121,6 @@ INSTANTIATE_TEST_SUITE_P(
                       ColourCase{258, 0, 0, 0}));
 
 TEST(AciToRgb, RedInTheLowestByte) { EXPECT_EQ(AciToRgb(1), 0x0000FFu); }
-
-TEST(PlanDistance, IgnoresZ) {
-  const std::array<double, 3> a{0, 0, 5};
-  const std::array<double, 3> b{3, 4, -7};
-  EXPECT_DOUBLE_EQ(PlanDistance(a, b), 5.0);
-  EXPECT_DOUBLE_EQ(PlanDistance(1, 1, 1, 1), 0.0);
-  EXPECT_DOUBLE_EQ(PlanDistance(-1, 2, 2, -2), 5.0);
-}
 
 }  // namespace
 }  // namespace duvra::support
