@@ -5,6 +5,8 @@
 #     "folder/file.h" from src/. QT marks a library that links Qt (skipped when DUVRA_WITH_QT is off).
 #   duvra_unit_test(name SOURCES ... [DEPS ...])
 #     A GoogleTest executable, label "unit" (also run under the sanitizers).
+#   duvra_check_links()
+#     Fails the configuration when a library or unit test links a duvra_ library that is not built.
 #   duvra_gui_test(name [GTEST] SOURCES ... [DEPS ...])
 #     A Qt Test or GoogleTest executable that opens windows, label "gui", offscreen platform.
 #     GTEST tests get their main() from tests/gui_test_main.cpp.
@@ -23,6 +25,20 @@ function(duvra_library name)
   endif()
   target_include_directories(duvra_${name} PUBLIC ${DUVRA_SOURCE_ROOT})
   target_link_libraries(duvra_${name} PUBLIC ${ARG_DEPS})
+  set_property(GLOBAL APPEND PROPERTY DUVRA_LINKED_TARGETS duvra_${name})
+endfunction()
+
+# Fails the configuration when a library or test links a duvra_ library that is not built.
+function(duvra_check_links)
+  get_property(targets GLOBAL PROPERTY DUVRA_LINKED_TARGETS)
+  foreach(target IN LISTS targets)
+    get_target_property(links ${target} LINK_LIBRARIES)
+    foreach(link IN LISTS links)
+      if(link MATCHES "^duvra_" AND NOT TARGET ${link})
+        message(FATAL_ERROR "${target} links ${link}, which is not built: add its folder to DUVRA_ONLY")
+      endif()
+    endforeach()
+  endforeach()
 endfunction()
 
 function(duvra_unit_test name)
@@ -31,6 +47,7 @@ function(duvra_unit_test name)
   target_link_libraries(test_${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(test_${name} PRIVATE DUVRA_FIXTURES="${DUVRA_FIXTURES}")
   target_include_directories(test_${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
+  set_property(GLOBAL APPEND PROPERTY DUVRA_LINKED_TARGETS test_${name})
   gtest_discover_tests(test_${name} DISCOVERY_MODE PRE_TEST PROPERTIES LABELS unit)
 endfunction()
 
