@@ -37,6 +37,7 @@ class SetPackageCommand {
  public:
   SetPackageCommand(acad::AcadContext& context, const std::string& sewerLayer)
       : ui_(context.ui),
+        session_(context.session),
         doc_(*context.session.acadDoc),
         model_(doc_.ModelSpace()),
         sewerLayer_(sewerLayer) {}
@@ -52,6 +53,7 @@ class SetPackageCommand {
   void NameLines(const PolylineZone& zone, const std::string& name);
   void NameMarkerLine(cad::Text& marker, const std::string& name);
   void EraseWorkEntities();
+  void MarkUnfinishedPackages();
 
   bool IsOnSewerLayer(const cad::Entity& entity) const {
     return entity.ObjectName() == "AcDbText" && Upper(entity.Layer()) == Upper(sewerLayer_);
@@ -71,12 +73,15 @@ class SetPackageCommand {
   }
 
   ui::Service& ui_;
+  const acad::DrawingSession& session_;
   cad::Document& doc_;
   cad::Block& model_;
   std::string sewerLayer_;
   int shownPercent_ = -1;
   // Each marker's own line: only that line takes the package the marker finds.
   std::unordered_map<const cad::Entity*, cad::Line*> markerLines_;
+  // The lines of the sewer layer, in selection order, for the closing check.
+  std::vector<cad::Line*> sewerLines_;
   cad::SelectionSet* lineWindow_ = nullptr;
 };
 
@@ -88,6 +93,7 @@ Outcome SetPackageCommand::Run() {
     doc_.Layers().Add(kTempLayer);
     for (const cad::Entity* outline : SelectOutlines()) DoOutline(*outline);
     EraseWorkEntities();
+    MarkUnfinishedPackages();
     acad::LogText(ui_, "Set Package...");
     ProgressZero();
     return Outcome::Done;
@@ -125,6 +131,7 @@ void SetPackageCommand::ResetAndMarkLines() {
     line.SetXData(FreshPackageRecord());
     cad::Text& marker = AddPipeMarker(model_, line, kMarkerText, sewerLayer_);
     markerLines_[&marker] = &line;
+    sewerLines_.push_back(&line);
     Progress(++done, count);
   }
   set.Delete();
@@ -225,6 +232,15 @@ void SetPackageCommand::EraseWorkEntities() {
   set.Erase();
   set.Delete();
   EraseSewerTexts(false);
+}
+
+// An outline whose prompt text was left as it stood names its lines "*": they get a mark each,
+// so that the engineer finds the outlines that still need a label.
+void SetPackageCommand::MarkUnfinishedPackages() {
+  for (const cad::Line* line : sewerLines_) {
+    if (PackageNameOf(*line) != kUnfinishedName) continue;
+    acad::MarkError(session_, ui_, line->StartPoint(), kUnfinishedMark, kUnfinishedMessage);
+  }
 }
 
 }  // namespace

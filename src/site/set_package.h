@@ -4,7 +4,8 @@
 // A package is a polyline on layer "Package" with a label text "PACK=<name>" inside it. Every
 // run first gives every line of the sewer layer a fresh PACKAGE record (no package), then
 // writes each outline's name into the lines whose midpoints lie inside it. An outline without
-// any text gets a prompt text "Pack=*" for the engineer to complete.
+// any text gets a prompt text "Pack=*" for the engineer to complete; a line whose package is
+// still named "*" (a prompt that was never completed) gets error mark 210 at its start point.
 
 #include <string>
 #include <string_view>
@@ -25,6 +26,10 @@ inline constexpr std::string_view kPromptText = "Pack=*";
 inline constexpr std::string_view kMarkerText = "Pack";
 inline constexpr std::string_view kStatusHead = "Set Package data  ";
 inline constexpr int kLabelColour = 110;
+// The package name of an uncompleted prompt, and the mark its lines get.
+inline constexpr std::string_view kUnfinishedName = "*";
+inline constexpr int kUnfinishedMark = 210;
+inline constexpr std::string_view kUnfinishedMessage = "Set PACKAGE Error (Error #210)";
 }  // namespace set_package
 
 }  // namespace duvra::site

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -112,6 +113,40 @@ TEST(SetPackage, OutlineWithoutAnyTextGetsAPromptAndNamesNoPackage) {
   EXPECT_EQ(Name(first), "A");
   EXPECT_EQ(Name(second), "*");
   EXPECT_EQ(bench.On("TEXT", "package").size(), 2u);
+}
+
+// A prompt left as it stood names its package "*"; the run marks each of its lines at the start
+// point, and only those.
+TEST(SetPackage, LinesOfAnUncompletedPromptGetErrorMark210) {
+  Bench bench;
+  Outline(bench, 0, 0, 100, 50);
+  bench.Text("PACK=A", P(10, 40), "Package");
+  Outline(bench, 200, 0, 300, 50);
+  bench.Text("Pack=*", P(210, 40), "package");
+  cad::Line& named = bench.SewerLine(P(10, 10), P(30, 10), 1);
+  bench.SewerLine(P(210, 10), P(230, 12), 2);
+  bench.SewerLine(P(250, 20), P(240, 30), 3);
+  ASSERT_EQ(RunSetPackage(bench), Outcome::Done);
+  EXPECT_EQ(Name(named), "A");
+  const std::vector<cad::Point3> marks = bench.Marks(210);
+  ASSERT_EQ(marks.size(), 2u);
+  EXPECT_EQ(marks[0], P(210, 10));
+  EXPECT_EQ(marks[1], P(250, 20));
+  EXPECT_EQ(bench.On("LINE", "ERROR").size(), 2u);
+  const auto log = bench.ui.logLines();
+  EXPECT_EQ(std::count(log.begin(), log.end(), "Set PACKAGE Error (Error #210)"), 2);
+  EXPECT_EQ(log.back(), "Set Package...");
+}
+
+// The run that adds the prompt names no package "*" yet, so it marks nothing.
+TEST(SetPackage, FreshPromptIsNotMarked) {
+  Bench bench;
+  Outline(bench, 0, 0, 100, 50);
+  bench.SewerLine(P(10, 10), P(30, 10), 1);
+  ASSERT_EQ(RunSetPackage(bench), Outcome::Done);
+  EXPECT_TRUE(bench.On("LINE", "ERROR").empty());
+  ASSERT_EQ(RunSetPackage(bench), Outcome::Done);  // the prompt is now a label "*"
+  EXPECT_EQ(bench.Marks(210).size(), 1u);
 }
 
 TEST(SetPackage, LaterOutlineWinsWhereOutlinesOverlap) {
