@@ -15,6 +15,8 @@ struct PanelState {
   std::int32_t systemType = 0;   // 0 Conventional, 1 Simplified, 2 SDGS, 3 Water
   std::int16_t upToDown = 0;     // -1 while "Up to Down" is ticked, else 0
   std::string settingsPath;      // settings file ("duvra.cfg" in the program folder)
+  std::string projectStem;       // file-name stem of the project text files
+  std::string projectDirectory;  // their folder with its separator; empty: the working folder
 };
 
 }  // namespace duvra::model
