@@ -34,9 +34,7 @@ class LineWriter {
   LineWriter& Number(T value) {
     return Text(support::PrintNumber(value));
   }
-  LineWriter& Number(const model::CriteriaNumber& value) {
-    return value ? Number(*value) : *this;
-  }
+  LineWriter& Number(const model::CriteriaNumber& value) { return value ? Number(*value) : *this; }
   LineWriter& Numbers(std::initializer_list<float> values) {
     for (float value : values) Number(value);
     return *this;
@@ -65,8 +63,8 @@ void WriteDiameterTable(LineWriter& out, const model::NetworkTables& network) {
   for (int i = 1; i <= count; ++i) {
     const model::DiameterRow& row = network.diameterTable[i];
     out.Text(i == count ? "end" : "dia").Comma();
-    out.Numbers({row.diameter, row.minSlope, row.maxVelocity, row.maxHD, row.manningN, row.pipePrice,
-                 row.pipeConsCost, row.mhConsCost})
+    out.Numbers({row.diameter, row.minSlope, row.maxVelocity, row.maxHD, row.manningN,
+                 row.pipePrice, row.pipeConsCost, row.mhConsCost})
         .End();
     const model::DiameterAuxRow& aux = network.diameterAuxTable[i];
     for (int k : kAuxiliaryOrder) out.Number(aux.values[k]);
@@ -74,10 +72,12 @@ void WriteDiameterTable(LineWriter& out, const model::NetworkTables& network) {
   }
 }
 
-void WriteCriteria(LineWriter& out, const model::ProjectCriteria& c, const model::PanelState& panel) {
+void WriteCriteria(LineWriter& out, const model::ProjectCriteria& c,
+                   const model::PanelState& panel) {
   out.Number(c.excelInflow).Number(c.infiltrationType);
   if (c.infiltrationType == 3) {
-    out.Criteria({&c.infiltCurveArea1, &c.infiltCurveValue1, &c.infiltCurveArea2, &c.infiltCurveValue2})
+    out.Criteria(
+           {&c.infiltCurveArea1, &c.infiltCurveValue1, &c.infiltCurveArea2, &c.infiltCurveValue2})
         .End();
   } else if (c.infiltrationType < 3 || c.infiltrationType == 4) {
     out.Criteria({&c.infiltrationEnd, &c.infiltrationFirst}).End();
@@ -86,13 +86,15 @@ void WriteCriteria(LineWriter& out, const model::ProjectCriteria& c, const model
 
   out.Number(c.lpcd1).Number(c.connect1).Number(c.population1Type);
   if (c.population1Type == 3 || c.population1Type == 13) {
-    out.Criteria({&c.pop1CurveArea1, &c.pop1CurveDensity1, &c.pop1CurveArea2, &c.pop1CurveDensity2});
+    out.Criteria(
+        {&c.pop1CurveArea1, &c.pop1CurveDensity1, &c.pop1CurveArea2, &c.pop1CurveDensity2});
   }
   out.End();
 
   out.Number(c.lpcd2).Number(c.connect2).Number(c.population2Type);
   if (c.population2Type == 3) {
-    out.Criteria({&c.pop2CurveArea1, &c.pop2CurveDensity1, &c.pop2CurveArea2, &c.pop2CurveDensity2});
+    out.Criteria(
+        {&c.pop2CurveArea1, &c.pop2CurveDensity1, &c.pop2CurveArea2, &c.pop2CurveDensity2});
   }
   out.End();
 
@@ -119,7 +121,8 @@ void WriteCriteria(LineWriter& out, const model::ProjectCriteria& c, const model
 // Lines 1..lineCount, as far as the table holds them.
 int WrittenLineCount(const model::NetworkTables& network) {
   const auto held = static_cast<std::int64_t>(network.sewerLines.size()) - 1;
-  return static_cast<int>(std::clamp<std::int64_t>(network.lineCount, 0, std::max<std::int64_t>(held, 0)));
+  return static_cast<int>(
+      std::clamp<std::int64_t>(network.lineCount, 0, std::max<std::int64_t>(held, 0)));
 }
 
 void WriteLines(LineWriter& out, const model::NetworkTables& network) {
@@ -146,14 +149,16 @@ int ReplaceFile(const std::string& path, const std::string& bytes) {
     failure = errno != 0 ? errno : EIO;
   }
   if (std::fclose(file) != 0 && failure == 0) failure = errno != 0 ? errno : EIO;
-  if (failure == 0 && std::rename(temporary.c_str(), path.c_str()) != 0) failure = errno != 0 ? errno : EIO;
+  if (failure == 0 && std::rename(temporary.c_str(), path.c_str()) != 0)
+    failure = errno != 0 ? errno : EIO;
   if (failure != 0) std::remove(temporary.c_str());
   return failure;
 }
 
 }  // namespace
 
-std::string ProjectFileText(const model::NetworkTables& network, const model::ProjectCriteria& criteria,
+std::string ProjectFileText(const model::NetworkTables& network,
+                            const model::ProjectCriteria& criteria,
                             const model::PanelState& panel) {
   LineWriter out;
   WriteTitle(out, criteria);
@@ -195,10 +200,10 @@ std::string FileErrorMessage(int errorNumber) {
 int FileErrorNumber(int systemError) {
   switch (systemError) {
     case ENOSPC:
-    case EDQUOT: return 61;   // disk full
+    case EDQUOT: return 61;  // disk full
     case ENAMETOOLONG:
     case EINVAL:
-    case EILSEQ: return 52;   // bad file name
+    case EILSEQ: return 52;  // bad file name
     case ENOENT:
     case ENOTDIR: return 76;  // path not found
     case EACCES:
@@ -206,10 +211,10 @@ int FileErrorNumber(int systemError) {
     case EROFS:
     case EISDIR:
     case ETXTBSY:
-    case EBUSY: return 75;    // path or file access error
+    case EBUSY: return 75;  // path or file access error
     case EMFILE:
-    case ENFILE: return 67;   // too many files
-    default: return 57;       // device I/O error
+    case ENFILE: return 67;  // too many files
+    default: return 57;      // device I/O error
   }
 }
 

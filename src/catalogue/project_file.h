@@ -15,8 +15,8 @@ namespace duvra::catalogue {
 
 // The project file's bytes: seven title lines, two lines per diameter row, seven criteria lines
 // and one line per sewer line.
-std::string ProjectFileText(const model::NetworkTables& network, const model::ProjectCriteria& criteria,
-                            const model::PanelState& panel);
+std::string ProjectFileText(const model::NetworkTables& network,
+                            const model::ProjectCriteria& criteria, const model::PanelState& panel);
 // The coordinate file's bytes: one line per sewer line with its start and end point.
 std::string CoordinateFileText(const model::NetworkTables& network);
 

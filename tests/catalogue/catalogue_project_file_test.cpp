@@ -88,15 +88,15 @@ struct Project {
 
     network.ResizeSewerLines(4);
     network.lineCount = 3;
-    network.sewerLines[1] = Line("MH1", "MH2", "D",
-                                 {1.5f, 120, 0, 0.0052f, 200, 2.25f, 150, 101.35f, 100.9f, 48.6f, 1.2f},
-                                 0, {523456.78f, 4187654.25f, 523500.5f, 4187630});
-    network.sewerLines[2] = Line("MH2", "MH3", "",
-                                 {0.8f, 64, 1.25f, 0.0041f, 200, 1.1f, 88, 100.9f, 100.45f, 52.25f, 1.2f},
-                                 12.5f, {523500.5f, 4187630, 523552.5f, 4187628});
-    network.sewerLines[3] = Line("MH3", "OUT-1", "S",
-                                 {0, 0, 0, 0.0033f, 300, 0, 0, 100.45f, 99.8f, 1234.5f, 1.5f},
-                                 15.25f, {523552.5f, 4187628, -12.5f, 0});
+    network.sewerLines[1] = Line(
+        "MH1", "MH2", "D", {1.5f, 120, 0, 0.0052f, 200, 2.25f, 150, 101.35f, 100.9f, 48.6f, 1.2f},
+        0, {523456.78f, 4187654.25f, 523500.5f, 4187630});
+    network.sewerLines[2] = Line(
+        "MH2", "MH3", "", {0.8f, 64, 1.25f, 0.0041f, 200, 1.1f, 88, 100.9f, 100.45f, 52.25f, 1.2f},
+        12.5f, {523500.5f, 4187630, 523552.5f, 4187628});
+    network.sewerLines[3] =
+        Line("MH3", "OUT-1", "S", {0, 0, 0, 0.0033f, 300, 0, 0, 100.45f, 99.8f, 1234.5f, 1.5f},
+             15.25f, {523552.5f, 4187628, -12.5f, 0});
   }
 
   static model::DiameterRow Row(float diameter, float minSlope, float price, float consCost) {
@@ -162,10 +162,10 @@ TEST(ProjectFile, InfiltrationTypeChoosesTheFirstCriteriaLine) {
     const char* start;
   };
   const Case cases[] = {
-      {3, " 0  3  2  4  40  9 \r\n 150 "},   // the curve, neither horizon's value
+      {3, " 0  3  2  4  40  9 \r\n 150 "},  // the curve, neither horizon's value
       {4, " 0  4  20  15 \r\n 150 "},
       {0, " 0  0  20  15 \r\n 150 "},
-      {5, " 0  5  150 "},                     // no line end: the next items follow on the line
+      {5, " 0  5  150 "},  // no line end: the next items follow on the line
   };
   for (const Case& c : cases) {
     Project project;
@@ -176,7 +176,8 @@ TEST(ProjectFile, InfiltrationTypeChoosesTheFirstCriteriaLine) {
     project.criteria.infiltCurveArea2 = 40.0;
     project.criteria.infiltCurveValue2 = 9.0;
     const std::string text = ProjectFileText(project.network, project.criteria, project.panel);
-    const std::string title = "Riverside Estate\r\nJ. M\xfcller\r\n12/12/2026\r\n\r\nStage 1\r\n1\r\n2.5\r\n";
+    const std::string title =
+        "Riverside Estate\r\nJ. M\xfcller\r\n12/12/2026\r\n\r\nStage 1\r\n1\r\n2.5\r\n";
     ASSERT_EQ(text.substr(0, title.size()), title);
     EXPECT_EQ(text.substr(title.size(), std::string(c.start).size()), c.start) << c.type;
   }
@@ -188,8 +189,9 @@ TEST(ProjectFile, OneDiameterRowIsAnEndLineAndTwentyTwoZeros) {
   const std::string text = ProjectFileText(project.network, project.criteria, project.panel);
   std::string zeros;
   for (int k = 0; k < 22; ++k) zeros += " 0 ";
-  EXPECT_NE(text.find("2.5\r\nend, 200  .005  3  .8  .013  45.5  20  350 \r\n" + zeros + "\r\n 0  1 "),
-            std::string::npos);
+  EXPECT_NE(
+      text.find("2.5\r\nend, 200  .005  3  .8  .013  45.5  20  350 \r\n" + zeros + "\r\n 0  1 "),
+      std::string::npos);
   EXPECT_EQ(text.find("dia,"), std::string::npos);
 }
 
