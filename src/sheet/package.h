@@ -1,0 +1,50 @@
+#pragma once
+// The zip package of a workbook, read with limits: a part is unpacked only when its size, its
+// packing ratio and the total unpacked so far stay within bounds, so a crafted file (a zip bomb)
+// fails with a clear error instead of exhausting memory.
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct zip;
+
+namespace duvra::sheet {
+
+// Limits on what one read of a package may unpack.
+inline constexpr std::size_t kMaxPartBytes = std::size_t{512} << 20;      // one part
+inline constexpr std::size_t kMaxPackageBytes = std::size_t{1024} << 20;  // all parts read
+// A part larger than kRatioCheckBytes may not unpack to more than kMaxPackingRatio times its
+// packed size; ordinary sheets pack 5 to 50 times.
+inline constexpr std::size_t kRatioCheckBytes = std::size_t{16} << 20;
+inline constexpr std::size_t kMaxPackingRatio = 400;
+
+class Package {
+ public:
+  // Opens the bytes of a file; `fileName` names it in messages. Error NotAWorkbook for bytes that
+  // are no zip package, Encrypted for a password-protected workbook.
+  Package(std::string bytes, std::string fileName);
+  ~Package();
+  Package(const Package&) = delete;
+  Package& operator=(const Package&) = delete;
+
+  const std::string& FileName() const { return fileName_; }
+  // Part names have no leading "/" and compare without regard to case.
+  bool Has(std::string_view partName) const;
+  // The unpacked part. Error Malformed when missing, TooLarge beyond the limits.
+  std::string Read(std::string_view partName);
+  std::vector<std::string> PartNames() const;
+
+ private:
+  std::string bytes_;
+  std::string fileName_;
+  zip* archive_ = nullptr;
+  std::size_t unpacked_ = 0;
+};
+
+// The whole file. Error FileAccess naming the file when it cannot be read.
+std::string ReadFileBytes(const std::string& path);
+
+}  // namespace duvra::sheet

@@ -1,0 +1,329 @@
+#include "sheet/xlsx_reader.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+
+#include "sheet/error.h"
+#include "sheet/ooxml.h"
+#include "sheet/package.h"
+
+namespace duvra::sheet {
+
+namespace {
+
+using ooxml::Attribute;
+using ooxml::Child;
+using ooxml::HasLocalName;
+
+std::string_view Trim(std::string_view text) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t' || text.front() == '\n' ||
+                           text.front() == '\r')) {
+    text.remove_prefix(1);
+  }
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\n' ||
+                           text.back() == '\r')) {
+    text.remove_suffix(1);
+  }
+  return text;
+}
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+void AppendUtf8(std::string& out, unsigned code) {
+  if (code < 0x80) {
+    out += static_cast<char>(code);
+  } else if (code < 0x800) {
+    out += static_cast<char>(0xC0 | (code >> 6));
+    out += static_cast<char>(0x80 | (code & 0x3F));
+  } else {
+    out += static_cast<char>(0xE0 | (code >> 12));
+    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (code & 0x3F));
+  }
+}
+
+// Texts escape characters that XML cannot carry (a carriage return, a tab in some writers) as
+// "_xHHHH_"; a literal "_x" before four hex digits is written "_x005F_x".
+std::string DecodeEscapes(std::string_view text) {
+  if (text.find("_x") == std::string_view::npos) return std::string(text);
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '_' && i + 6 < text.size() && text[i + 1] == 'x' && text[i + 6] == '_') {
+      unsigned code = 0;
+      bool hex = true;
+      for (std::size_t k = i + 2; k < i + 6; ++k) {
+        const int digit = HexDigit(text[k]);
+        hex = hex && digit >= 0;
+        code = code * 16 + static_cast<unsigned>(digit < 0 ? 0 : digit);
+      }
+      if (hex) {
+        AppendUtf8(out, code);
+        i += 6;
+        continue;
+      }
+    }
+    out += text[i];
+  }
+  return out;
+}
+
+// The text of a shared string item or of an inline string: one <t>, or the <t> of each run.
+// Phonetic runs (<rPh>) are readings, not part of the text.
+std::string RichText(const pugi::xml_node& item) {
+  std::string text;
+  for (pugi::xml_node node = item.first_child(); node; node = node.next_sibling()) {
+    if (HasLocalName(node, "t")) {
+      text += node.text().get();
+    } else if (HasLocalName(node, "r")) {
+      text += Child(node, "t").text().get();
+    }
+  }
+  return DecodeEscapes(text);
+}
+
+std::vector<std::string> ReadSharedStrings(Package& package, const std::string& part) {
+  std::vector<std::string> strings;
+  if (part.empty() || !package.Has(part)) return strings;
+  std::string text = package.Read(part);
+  pugi::xml_document document;
+  ooxml::ParsePart(document, text, package.FileName() + ": part " + part);
+  for (pugi::xml_node item = document.document_element().first_child(); item;
+       item = item.next_sibling()) {
+    if (HasLocalName(item, "si")) strings.push_back(RichText(item));
+  }
+  return strings;
+}
+
+// Days from 1970-01-01 of a date in the proleptic Gregorian calendar.
+long long DaysFromCivil(long long y, unsigned m, unsigned d) {
+  y -= m <= 2;
+  const long long era = (y >= 0 ? y : y - 399) / 400;
+  const unsigned yoe = static_cast<unsigned>(y - era * 400);
+  const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + static_cast<long long>(doe) - 719468;
+}
+
+bool ReadDigits(std::string_view& text, std::size_t count, int& value) {
+  if (text.size() < count) return false;
+  value = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    if (text[i] < '0' || text[i] > '9') return false;
+    value = value * 10 + (text[i] - '0');
+  }
+  text.remove_prefix(count);
+  return true;
+}
+
+bool Skip(std::string_view& text, char c) {
+  if (text.empty() || text.front() != c) return false;
+  text.remove_prefix(1);
+  return true;
+}
+
+// A date cell (t="d") holds an ISO 8601 date, time or both; the model keeps its serial number.
+std::optional<double> IsoDateToSerial(std::string_view text, bool date1904) {
+  text = Trim(text);
+  double days = 0;
+  const bool hasDate = text.size() >= 10 && text[4] == '-';
+  if (hasDate) {
+    int y = 0, m = 0, d = 0;
+    if (!ReadDigits(text, 4, y) || !Skip(text, '-') || !ReadDigits(text, 2, m) ||
+        !Skip(text, '-') || !ReadDigits(text, 2, d) || m < 1 || m > 12 || d < 1 || d > 31) {
+      return std::nullopt;
+    }
+    const long long day = DaysFromCivil(y, static_cast<unsigned>(m), static_cast<unsigned>(d));
+    if (date1904) {
+      days = static_cast<double>(day - DaysFromCivil(1904, 1, 1));
+    } else {
+      days = static_cast<double>(day - DaysFromCivil(1899, 12, 30));
+      // The 1900 system counts a 29 February 1900 that never was: earlier dates are one less.
+      if (day < DaysFromCivil(1900, 3, 1)) days -= 1;
+    }
+    if (text.empty()) return days;
+    if (!Skip(text, 'T')) return std::nullopt;
+  }
+  int h = 0, min = 0;
+  if (!ReadDigits(text, 2, h) || !Skip(text, ':') || !ReadDigits(text, 2, min)) return std::nullopt;
+  double seconds = 0;
+  if (Skip(text, ':')) {
+    const std::string_view rest = text;
+    std::size_t end = 0;
+    while (end < rest.size() && ((rest[end] >= '0' && rest[end] <= '9') || rest[end] == '.')) ++end;
+    const auto [ptr, ec] = std::from_chars(rest.data(), rest.data() + end, seconds);
+    if (ec != std::errc() || ptr != rest.data() + end) return std::nullopt;
+    text.remove_prefix(end);
+  }
+  if (!text.empty() && text != "Z") return std::nullopt;
+  if (h > 24 || min > 59 || seconds >= 61) return std::nullopt;
+  return days + (h * 3600.0 + min * 60.0 + seconds) / 86400.0;
+}
+
+std::optional<double> ParseXmlNumber(std::string_view text) {
+  text = Trim(text);
+  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+  double value = 0;
+  const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (ec != std::errc() || ptr != text.data() + text.size() || text.empty() ||
+      !std::isfinite(value)) {
+    return std::nullopt;
+  }
+  return value;
+}
+
+std::optional<int> ParseRowNumber(std::string_view text) {
+  text = Trim(text);
+  int value = 0;
+  const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (ec != std::errc() || ptr != text.data() + text.size() || text.empty()) return std::nullopt;
+  return value;
+}
+
+class SheetReader {
+ public:
+  SheetReader(const std::vector<std::string>& sharedStrings, bool date1904, std::string where)
+      : sharedStrings_(sharedStrings), date1904_(date1904), where_(std::move(where)) {}
+
+  void Read(const pugi::xml_node& root, Worksheet& sheet) {
+    if (!HasLocalName(root, "worksheet")) {
+      Raise(ErrorKind::Malformed, where_ + " is not a worksheet");
+    }
+    int row = 0;
+    for (pugi::xml_node rowNode = Child(Child(root, "sheetData"), "row"); rowNode;
+         rowNode = rowNode.next_sibling()) {
+      if (!HasLocalName(rowNode, "row")) continue;
+      row = RowNumber(rowNode, row);
+      int column = 0;
+      for (pugi::xml_node cell = rowNode.first_child(); cell; cell = cell.next_sibling()) {
+        if (!HasLocalName(cell, "c")) continue;
+        const pugi::xml_attribute reference = Attribute(cell, "r");
+        if (reference) {
+          const CellAddress address = Address(reference.value());
+          column = address.column;
+          if (address.row != row) row = address.row;
+        } else {
+          ++column;
+          if (column > kMaxColumns) {
+            Raise(ErrorKind::CellOutOfRange,
+                  where_ + ": row " + std::to_string(row) + " has more than 16384 cells");
+          }
+        }
+        CellValue value = Value(cell, row, column);
+        if (!sheet.Append(row, column, value)) sheet.SetValue(row, column, std::move(value));
+      }
+    }
+  }
+
+ private:
+  int RowNumber(const pugi::xml_node& rowNode, int previous) const {
+    const pugi::xml_attribute r = Attribute(rowNode, "r");
+    const std::optional<int> number = r ? ParseRowNumber(r.value()) : previous + 1;
+    if (!number || *number < 1 || *number > kMaxRows) {
+      Raise(ErrorKind::CellOutOfRange,
+            where_ + ": row number \"" + std::string(r ? r.value() : "") +
+                "\" lies outside the sheet (rows 1 to 1048576)");
+    }
+    return *number;
+  }
+
+  CellAddress Address(const char* reference) const {
+    try {
+      return ParseCellReference(reference);
+    } catch (const Error& error) {
+      Raise(ErrorKind::CellOutOfRange, where_ + ": " + error.what());
+    }
+  }
+
+  [[noreturn]] void Bad(int row, int column, const std::string& what) const {
+    Raise(ErrorKind::Malformed, where_ + ", cell " + CellReference(row, column) + ": " + what);
+  }
+
+  CellValue Value(const pugi::xml_node& cell, int row, int column) const {
+    const std::string_view type = Attribute(cell, "t").value();
+    const pugi::xml_node v = Child(cell, "v");
+    const char* text = v.text().get();
+    if (type == "inlineStr") return CellValue::Text(RichText(Child(cell, "is")));
+    if (!v) return {};  // a formatted blank, or a formula never computed
+    if (type.empty() || type == "n") {
+      if (Trim(text).empty()) return {};
+      const std::optional<double> number = ParseXmlNumber(text);
+      if (!number) Bad(row, column, "\"" + std::string(text).substr(0, 40) + "\" is not a number");
+      return CellValue::Number(*number);
+    }
+    if (type == "s") {
+      const std::optional<int> index = ParseRowNumber(text);
+      if (!index || *index < 0 || static_cast<std::size_t>(*index) >= sharedStrings_.size()) {
+        Bad(row, column, "shared string \"" + std::string(text).substr(0, 40) + "\" does not exist");
+      }
+      return CellValue::Text(sharedStrings_[static_cast<std::size_t>(*index)]);
+    }
+    if (type == "str") return CellValue::Text(DecodeEscapes(text));
+    if (type == "e") return CellValue::Text(text);
+    if (type == "b") {
+      const std::string_view flag = Trim(text);
+      if (flag == "1" || flag == "true") return CellValue::Boolean(true);
+      if (flag == "0" || flag == "false") return CellValue::Boolean(false);
+      Bad(row, column, "\"" + std::string(flag).substr(0, 40) + "\" is not a boolean");
+    }
+    if (type == "d") {
+      const std::optional<double> serial = IsoDateToSerial(text, date1904_);
+      if (!serial) Bad(row, column, "\"" + std::string(text).substr(0, 40) + "\" is not a date");
+      return CellValue::Number(*serial);
+    }
+    Bad(row, column, "unknown cell type \"" + std::string(type).substr(0, 40) + "\"");
+  }
+
+  const std::vector<std::string>& sharedStrings_;
+  bool date1904_;
+  std::string where_;
+};
+
+bool IsTrue(std::string_view flag) { return flag == "1" || flag == "true"; }
+
+}  // namespace
+
+Workbook ReadWorkbook(std::string bytes, const std::string& fileName) {
+  Package package(std::move(bytes), fileName);
+  pugi::xml_document workbookDocument;
+  std::string workbookText;
+  const ooxml::Layout layout = ooxml::ReadLayout(package, workbookDocument, workbookText);
+  const pugi::xml_node root = workbookDocument.document_element();
+
+  Workbook workbook;
+  workbook.SetUses1904Dates(IsTrue(Attribute(Child(root, "workbookPr"), "date1904").value()));
+  const std::vector<std::string> sharedStrings =
+      ReadSharedStrings(package, layout.sharedStringsPart);
+
+  for (const ooxml::SheetEntry& entry : layout.sheets) {
+    const std::string where = fileName + ": sheet \"" + entry.name + "\"";
+    Worksheet& sheet = workbook.AddSheetAsRead(entry.name);
+    if (!entry.isWorksheet) continue;
+    if (entry.part.empty() || !package.Has(entry.part)) {
+      Raise(ErrorKind::Malformed, where + ": its part is missing from the package");
+    }
+    std::string text = package.Read(entry.part);
+    pugi::xml_document document;
+    ooxml::ParsePart(document, text, where + " (part " + entry.part + ")");
+    SheetReader(sharedStrings, workbook.Uses1904Dates(), where).Read(document.document_element(), sheet);
+  }
+  if (workbook.SheetCount() == 0) {
+    Raise(ErrorKind::NotAWorkbook, fileName + ": the workbook has no sheets");
+  }
+  const std::optional<int> activeTab = ParseRowNumber(
+      Attribute(Child(Child(root, "bookViews"), "workbookView"), "activeTab").value());
+  if (activeTab && *activeTab >= 0 && static_cast<std::size_t>(*activeTab) < workbook.SheetCount()) {
+    workbook.SetActiveSheet(static_cast<std::size_t>(*activeTab));
+  }
+  return workbook;
+}
+
+Workbook LoadWorkbook(const std::string& path) { return ReadWorkbook(ReadFileBytes(path), path); }
+
+}  // namespace duvra::sheet

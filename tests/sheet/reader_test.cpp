@@ -1,0 +1,175 @@
+// Reading workbooks written by another program (python3-openpyxl, with parts written by hand for
+// what it never writes), and the errors for files that are no readable workbook.
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "sheet/error.h"
+#include "sheet/xlsx_reader.h"
+#include "test_support.h"
+
+namespace duvra::sheet {
+namespace {
+
+using testing::FileBytes;
+using testing::kFixtures;
+using testing::OneSheetPackage;
+using testing::SheetXml;
+
+CellValue Text(const char* text) { return CellValue::Text(text); }
+CellValue Number(double value) { return CellValue::Number(value); }
+
+TEST(Reader, OpenpyxlWorkbookSheetsActiveTabSharedStringsAndValues) {
+  const Workbook book = LoadWorkbook(kFixtures + "/openpyxl_values.xlsx");
+  ASSERT_EQ(book.SheetCount(), 3u);
+  EXPECT_EQ(book.Sheet(0).Name(), "first");
+  EXPECT_EQ(book.Sheet(2).Name(), "below");
+  EXPECT_EQ(book.ActiveSheet().Name(), "sewer");
+
+  const Worksheet& sewer = book.SheetNamed("sewer");
+  const std::vector<std::pair<const char*, CellValue>> expected = {
+      {"A1", Text("MH1                 ")},
+      {"B1", Text("  MH2")},
+      {"C1", Text("       ")},
+      {"E1", Number(-0.004)},
+      {"F1", Number(1e-7)},
+      {"G1", Number(12345678901234.5)},
+      {"H1", Number(42)},
+      {"A2", CellValue::Boolean(true)},
+      {"B2", CellValue::Boolean(false)},
+      {"C2", Number(45352)},  // 1 March 2024 as a serial number
+      {"D2", CellValue()},    // a formula the writer never computed
+      {"E2", Text("MH1                 ")},
+      {"A3", Text("\xC3\x9Cn\xC3\xAF" "code \xC3\xA4")},
+      {"V3", Text("last column")},
+  };
+  for (const auto& [reference, value] : expected) {
+    const CellAddress address = ParseCellReference(reference);
+    EXPECT_EQ(sewer.Value(address.row, address.column), value) << reference;
+  }
+  // Written from the 32-bit value 101.35 with 16 digits: narrowed, it is that value again.
+  EXPECT_EQ(static_cast<float>(sewer.Value(1, 4).AsNumber()), 101.35f);
+  EXPECT_EQ(sewer.UsedRange(), (CellRange{1, 1, 3, 22}));
+  EXPECT_EQ(book.SheetNamed("below").UsedRange(), (CellRange{4, 3, 9, 5}));
+}
+
+TEST(Reader, InlineStringsFormulaValuesAndCellsWithoutReferences) {
+  const Workbook book = LoadWorkbook(kFixtures + "/handmade_cells.xlsx");
+  const Worksheet& cells = book.SheetNamed("cells");
+  EXPECT_EQ(cells.Value(2, 1), Text("  inline  "));
+  EXPECT_EQ(cells.Value(2, 2), Text("rich text "));  // runs joined, the phonetic reading left out
+  EXPECT_EQ(cells.Value(2, 3), Number(3));           // formula: its computed value
+  EXPECT_EQ(cells.Value(2, 4), Text("a b "));
+  EXPECT_EQ(cells.Value(2, 5), CellValue::Boolean(true));
+  EXPECT_TRUE(cells.Value(2, 6).IsEmpty());  // formula without a computed value
+  EXPECT_EQ(cells.Value(2, 7), Text("#DIV/0!"));
+  EXPECT_TRUE(cells.Value(2, 8).IsEmpty());  // a formatted blank cell
+  // The row after row 2, cells from column A on.
+  EXPECT_EQ(cells.Value(3, 1), Text("row 3, no references"));
+  EXPECT_EQ(cells.Value(3, 2), Number(2.5));
+  EXPECT_EQ(cells.Value(3, 3), Number(45352.5));  // an ISO date and time
+  EXPECT_EQ(cells.Value(5, 2), Text("line\r\nbreak _x0041_"));
+  EXPECT_EQ(cells.Value(5, 3), Number(1e20));
+  EXPECT_EQ(cells.UsedRange(), (CellRange{2, 1, 5, 7}));
+  EXPECT_EQ(book.SheetNamed("other").Value(1, 1), Text("kept"));
+  EXPECT_EQ(book.ActiveIndex(), 0u);
+}
+
+struct BadFile {
+  const char* what;
+  std::function<std::string()> bytes;
+  ErrorKind kind;
+  const char* message;  // the message after "bad.xlsx: "
+};
+
+std::string WithSheetData(const std::string& data) { return OneSheetPackage(SheetXml(data)); }
+
+// A package whose one part claims to unpack to `size` bytes (both zip headers patched).
+std::string WithStatedSize(std::uint32_t size) {
+  std::string bytes = WithSheetData("");
+  const std::string name = "xl/worksheets/sheet1.xml";
+  auto patch = [&](const char* signature, std::size_t offset, std::size_t nameOffset) {
+    for (std::size_t at = bytes.find(signature); at != std::string::npos;
+         at = bytes.find(signature, at + 4)) {
+      if (bytes.compare(at + nameOffset, name.size(), name) != 0) continue;
+      for (int i = 0; i < 4; ++i) bytes[at + offset + i] = static_cast<char>((size >> (8 * i)) & 0xFF);
+    }
+  };
+  patch("PK\x03\x04", 22, 30);  // local header
+  patch("PK\x01\x02", 24, 46);  // central directory
+  return bytes;
+}
+
+TEST(Reader, EachKindOfBadFileGivesItsMessage) {
+  const std::string encrypted = std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) +
+                                std::string(100, '\0') +
+                                std::string("E\0n\0c\0r\0y\0p\0t\0e\0d\0P\0a\0c\0k\0a\0g\0e\0", 32);
+  const BadFile cases[] = {
+      {"text", [] { return std::string("plain text, not a zip"); }, ErrorKind::NotAWorkbook,
+       "not an .xlsx workbook (the file is no zip package)"},
+      {"empty file", [] { return std::string(); }, ErrorKind::NotAWorkbook,
+       "not an .xlsx workbook (the file is empty)"},
+      {"zip of something else", [] { return testing::ZipBytes({{"readme.txt", "hello"}}); },
+       ErrorKind::NotAWorkbook, "not an .xlsx workbook (a zip package without a workbook part)"},
+      {"encrypted", [&] { return encrypted; }, ErrorKind::Encrypted,
+       "the workbook is password-protected; save it without a password and try again"},
+      {"old binary workbook",
+       [] { return std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + std::string(600, '\0'); },
+       ErrorKind::NotAWorkbook, "this is an older binary workbook (.xls), not an .xlsx workbook"},
+      {"malformed xml", [] { return WithSheetData("<row><c><v>1</v></row>"); },
+       ErrorKind::Malformed,
+       "sheet \"data\" (part xl/worksheets/sheet1.xml) is not well-formed XML (Start-end tags "
+       "mismatch at byte 106)"},
+      {"cell beyond the last column", [] { return WithSheetData(R"(<row r="1"><c r="XFE1"><v>1</v></c></row>)"); },
+       ErrorKind::CellOutOfRange, "sheet \"data\": \"XFE1\" is no cell reference inside the sheet"},
+      {"row beyond the last", [] { return WithSheetData(R"(<row r="1048577"><c><v>1</v></c></row>)"); },
+       ErrorKind::CellOutOfRange,
+       "sheet \"data\": row number \"1048577\" lies outside the sheet (rows 1 to 1048576)"},
+      {"number that is none", [] { return WithSheetData(R"(<row r="2"><c r="B2"><v>1,5</v></c></row>)"); },
+       ErrorKind::Malformed, "sheet \"data\", cell B2: \"1,5\" is not a number"},
+      {"missing shared string", [] { return WithSheetData(R"(<row><c t="s"><v>3</v></c></row>)"); },
+       ErrorKind::Malformed, "sheet \"data\", cell A1: shared string \"3\" does not exist"},
+      {"zip bomb by size", [] { return WithStatedSize(0xFFFFFF00u); }, ErrorKind::TooLarge,
+       "part xl/worksheets/sheet1.xml would unpack to 4095 MB, beyond the limit of 512 MB a part "
+       "and 1024 MB a workbook"},
+      {"zip bomb by ratio",
+       [] { return OneSheetPackage(SheetXml("") + std::string(40 << 20, ' ')); },
+       ErrorKind::TooLarge, nullptr},
+      {"part larger than stated", [] { return WithStatedSize(20); }, ErrorKind::Malformed,
+       "part xl/worksheets/sheet1.xml is damaged (it does not unpack to its stated size)"},
+  };
+  for (const BadFile& bad : cases) {
+    try {
+      ReadWorkbook(bad.bytes(), "bad.xlsx");
+      ADD_FAILURE() << bad.what << ": read without error";
+    } catch (const Error& error) {
+      EXPECT_EQ(error.Kind(), bad.kind) << bad.what << ": " << error.what();
+      if (bad.message) {
+        EXPECT_EQ(error.what(), "bad.xlsx: " + std::string(bad.message)) << bad.what;
+      }
+    }
+  }
+}
+
+TEST(Reader, MissingFileAndMissingSheetNameThem) {
+  try {
+    LoadWorkbook(testing::TempPath("no such file.xlsx"));
+    FAIL();
+  } catch (const Error& error) {
+    EXPECT_EQ(error.Kind(), ErrorKind::FileAccess);
+    EXPECT_NE(std::string(error.what()).find("no such file.xlsx: cannot open the file"),
+              std::string::npos);
+  }
+  const Workbook book = ReadWorkbook(WithSheetData(""));
+  EXPECT_FALSE(book.SheetNamed("DATA").UsedRange().has_value());
+  try {
+    book.SheetNamed("sewer");
+    FAIL();
+  } catch (const Error& error) {
+    EXPECT_EQ(error.Kind(), ErrorKind::MissingSheet);
+  }
+}
+
+}  // namespace
+}  // namespace duvra::sheet

@@ -1,0 +1,115 @@
+// The workbook model: cells, used range, sheet names and references.
+
+#include "sheet/workbook.h"
+
+#include <gtest/gtest.h>
+
+#include "sheet/error.h"
+
+namespace duvra::sheet {
+namespace {
+
+ErrorKind KindOf(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const Error& error) {
+    return error.Kind();
+  }
+  ADD_FAILURE() << "no error";
+  return ErrorKind::FileAccess;
+}
+
+TEST(Worksheet, CellsSetInAnyOrderReadBackAndClear) {
+  Worksheet sheet("s");
+  sheet.SetText(5, 3, "  x  ");
+  sheet.SetNumber(2, 7, 1.5);
+  sheet.SetBoolean(5, 1, true);
+  sheet.SetNumber(2, 7, 2.5);  // overwrite
+  EXPECT_EQ(sheet.Value(5, 3), CellValue::Text("  x  "));
+  EXPECT_EQ(sheet.Value(2, 7), CellValue::Number(2.5));
+  EXPECT_EQ(sheet.Value(5, 1), CellValue::Boolean(true));
+  EXPECT_TRUE(sheet.Value(5, 2).IsEmpty());
+  EXPECT_TRUE(sheet.Value(1, 1).IsEmpty());
+  EXPECT_EQ(sheet.CellCount(), 3u);
+  EXPECT_EQ(sheet.UsedRange(), (CellRange{2, 1, 5, 7}));
+
+  sheet.SetValue(2, 7, CellValue());  // emptying the only cell of a row drops the row
+  EXPECT_EQ(sheet.UsedRange(), (CellRange{5, 1, 5, 3}));
+  ASSERT_EQ(sheet.Rows().size(), 1u);
+  EXPECT_EQ(sheet.Rows()[0].cells[0].column, 1);  // rows keep their cells by column
+  sheet.Clear();
+  EXPECT_FALSE(sheet.UsedRange().has_value());
+}
+
+TEST(Worksheet, BlankMeansEmptyOrEmptyText) {
+  EXPECT_TRUE(CellValue().IsBlank());
+  EXPECT_TRUE(CellValue::Text("").IsBlank());
+  EXPECT_FALSE(CellValue::Text(" ").IsBlank());
+  EXPECT_FALSE(CellValue::Number(0).IsBlank());
+}
+
+TEST(Worksheet, CellsOutsideTheGridAreRefused) {
+  Worksheet sheet("s");
+  for (auto [row, column] : {std::pair{0, 1}, {1, 0}, {kMaxRows + 1, 1}, {1, kMaxColumns + 1}}) {
+    EXPECT_EQ(KindOf([&] { sheet.SetNumber(row, column, 1); }), ErrorKind::CellOutOfRange);
+    EXPECT_EQ(KindOf([&] { sheet.Value(row, column); }), ErrorKind::CellOutOfRange);
+  }
+  sheet.SetNumber(kMaxRows, kMaxColumns, 1);
+  EXPECT_EQ(sheet.UsedRange(), (CellRange{kMaxRows, kMaxColumns, kMaxRows, kMaxColumns}));
+}
+
+TEST(CellReferences, ColumnNamesAndParsing) {
+  const std::pair<int, const char*> names[] = {{1, "A"},    {26, "Z"},     {27, "AA"},
+                                               {52, "AZ"},  {702, "ZZ"},   {703, "AAA"},
+                                               {16384, "XFD"}};
+  for (auto [column, name] : names) {
+    EXPECT_EQ(ColumnName(column), name);
+    const CellAddress address = ParseCellReference(std::string(name) + "12");
+    EXPECT_EQ(address.column, column);
+    EXPECT_EQ(address.row, 12);
+  }
+  EXPECT_EQ(CellReference(1048576, 22), "V1048576");
+  EXPECT_EQ(ParseCellReference("b7").column, 2);
+  for (const char* bad : {"", "A", "7", "A0", "XFE1", "A1048577", "A1B", "$A$1", "A-1"}) {
+    EXPECT_EQ(KindOf([&] { ParseCellReference(bad); }), ErrorKind::CellOutOfRange) << bad;
+  }
+}
+
+TEST(Workbook, SheetsByNameIgnoringCaseAndTheActiveSheet) {
+  Workbook book;
+  EXPECT_EQ(KindOf([&] { book.ActiveSheet(); }), ErrorKind::MissingSheet);
+  Worksheet& sewer = book.AddSheet("sewer");
+  book.AddSheet("diameter");
+  sewer.SetNumber(1, 1, 3);  // references stay valid as sheets are added
+  book.AddSheet("project");
+  EXPECT_EQ(&book.SheetNamed("SEWER"), &sewer);
+  EXPECT_EQ(book.ActiveSheet().Name(), "sewer");
+  book.SetActiveSheet("Project");
+  EXPECT_EQ(book.ActiveIndex(), 2u);
+  EXPECT_EQ(&book.SheetOrAdd("Diameter"), &book.Sheet(1));
+  EXPECT_EQ(book.SheetOrAdd("extra").Name(), "extra");
+  EXPECT_EQ(book.SheetCount(), 4u);
+
+  try {
+    book.SheetNamed("missing");
+    FAIL();
+  } catch (const Error& error) {
+    EXPECT_EQ(error.Kind(), ErrorKind::MissingSheet);
+    EXPECT_STREQ(error.what(), "the workbook has no sheet \"missing\"");
+  }
+  EXPECT_EQ(KindOf([&] { book.SetActiveSheet("missing"); }), ErrorKind::MissingSheet);
+}
+
+TEST(Workbook, SheetNamesTheFormatRefuses) {
+  Workbook book;
+  book.AddSheet("sewer");
+  for (const char* bad : {"", "a:b", "a/b", "a\\b", "a?", "a*", "[a", "a]", "'a", "a'", "SEWER",
+                          "0123456789012345678901234567890x"}) {
+    EXPECT_EQ(KindOf([&] { book.AddSheet(bad); }), ErrorKind::InvalidArgument) << bad;
+  }
+  book.AddSheet("0123456789012345678901234567890");  // 31 characters
+  book.AddSheet("it's a name");
+}
+
+}  // namespace
+}  // namespace duvra::sheet
