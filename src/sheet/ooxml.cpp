@@ -37,8 +37,8 @@ bool IsRelationshipType(std::string_view type, std::string_view kind) {
 void ParsePart(pugi::xml_document& document, std::string& text, const std::string& where) {
   // Blank-only texts are values here (a cell of seven blanks), so they are kept when they are
   // the only content of their element.
-  constexpr unsigned kOptions = pugi::parse_default | pugi::parse_ws_pcdata_single |
-                                pugi::parse_embed_pcdata;
+  constexpr unsigned kOptions =
+      pugi::parse_default | pugi::parse_ws_pcdata_single | pugi::parse_embed_pcdata;
   const pugi::xml_parse_result result =
       document.load_buffer_inplace(text.data(), text.size(), kOptions, pugi::encoding_auto);
   if (!result) {

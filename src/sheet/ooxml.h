@@ -4,7 +4,6 @@
 // ignore namespace prefixes (writers differ in the prefixes they use).
 
 #include <pugixml.hpp>
-
 #include <string>
 #include <string_view>
 #include <vector>

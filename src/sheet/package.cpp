@@ -50,8 +50,9 @@ Package::Package(std::string bytes, std::string fileName)
   if (StartsWith(bytes_, kCompoundFileSignature)) {
     if (HoldsEncryptedPackage(bytes_)) {
       Raise(ErrorKind::Encrypted,
-            fileName_ + ": the workbook is password-protected; save it without a password and "
-                        "try again");
+            fileName_ +
+                ": the workbook is password-protected; save it without a password and "
+                "try again");
     }
     Raise(ErrorKind::NotAWorkbook,
           fileName_ + ": this is an older binary workbook (.xls), not an .xlsx workbook");
@@ -60,12 +61,13 @@ Package::Package(std::string bytes, std::string fileName)
   zip_error_init(&error);
   zip_source_t* source = zip_source_buffer_create(bytes_.data(), bytes_.size(), 0, &error);
   if (source) {
-    archive_ = zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &error);
+    archive_ = zip_open_from_source(source, ZIP_RDONLY, &error);
     if (!archive_) zip_source_free(source);
   }
   zip_error_fini(&error);
   if (!archive_) {
-    Raise(ErrorKind::NotAWorkbook, fileName_ + ": not an .xlsx workbook (the file is no zip package)");
+    Raise(ErrorKind::NotAWorkbook,
+          fileName_ + ": not an .xlsx workbook (the file is no zip package)");
   }
 }
 

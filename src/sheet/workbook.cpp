@@ -78,9 +78,9 @@ std::optional<std::string> SheetNameProblem(std::string_view name) {
 }
 
 bool SameSheetName(std::string_view a, std::string_view b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(),
-                    [](char x, char y) { return AsciiLower(x) == AsciiLower(y); });
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return AsciiLower(x) == AsciiLower(y);
+         });
 }
 
 // --- Worksheet ---------------------------------------------------------------------------------
@@ -126,7 +126,7 @@ bool Worksheet::FollowsLastCell(int row, int column) const {
          (rows_.back().number == row && rows_.back().cells.back().column < column);
 }
 
-bool Worksheet::Append(int row, int column, CellValue value) {
+bool Worksheet::Append(int row, int column, CellValue&& value) {
   CheckInGrid(row, column);
   if (!FollowsLastCell(row, column)) return false;
   if (value.IsEmpty()) return true;
@@ -205,7 +205,9 @@ Worksheet& Workbook::ActiveSheet() {
   return sheets_[std::min(active_, sheets_.size() - 1)];
 }
 
-const Worksheet& Workbook::ActiveSheet() const { return const_cast<Workbook*>(this)->ActiveSheet(); }
+const Worksheet& Workbook::ActiveSheet() const {
+  return const_cast<Workbook*>(this)->ActiveSheet();
+}
 
 void Workbook::SetActiveSheet(std::size_t index) {
   if (index >= sheets_.size()) {
@@ -216,7 +218,8 @@ void Workbook::SetActiveSheet(std::size_t index) {
 
 void Workbook::SetActiveSheet(std::string_view name) {
   const auto index = IndexOf(name);
-  if (!index) Raise(ErrorKind::MissingSheet, "the workbook has no sheet \"" + std::string(name) + "\"");
+  if (!index)
+    Raise(ErrorKind::MissingSheet, "the workbook has no sheet \"" + std::string(name) + "\"");
   active_ = *index;
 }
 

@@ -97,11 +97,15 @@ class Worksheet {
   CellValue Value(int row, int column) const;
   // Sets a cell; an empty value clears it. Error CellOutOfRange outside the grid.
   void SetValue(int row, int column, CellValue value);
-  void SetNumber(int row, int column, double value) { SetValue(row, column, CellValue::Number(value)); }
+  void SetNumber(int row, int column, double value) {
+    SetValue(row, column, CellValue::Number(value));
+  }
   void SetText(int row, int column, std::string value) {
     SetValue(row, column, CellValue::Text(std::move(value)));
   }
-  void SetBoolean(int row, int column, bool value) { SetValue(row, column, CellValue::Boolean(value)); }
+  void SetBoolean(int row, int column, bool value) {
+    SetValue(row, column, CellValue::Boolean(value));
+  }
   // Empties every cell.
   void Clear() { rows_.clear(); }
 
@@ -112,9 +116,9 @@ class Worksheet {
   // The rows that hold cells, ascending, for writers and bulk readers.
   const std::vector<Row>& Rows() const { return rows_; }
   // Appends a cell after every cell held so far (a later row, or a later column of the last row):
-  // the fast path of a reader. Returns false, changing nothing, when the cell is not after them.
-  // Error CellOutOfRange outside the grid.
-  bool Append(int row, int column, CellValue value);
+  // the fast path of a reader. Returns false, changing nothing (`value` is left as it was), when
+  // the cell is not after them. Error CellOutOfRange outside the grid.
+  bool Append(int row, int column, CellValue&& value);
 
  private:
   bool FollowsLastCell(int row, int column) const;

@@ -1,5 +1,6 @@
 #include "sheet/xlsx_reader.h"
 
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -191,13 +192,11 @@ class SheetReader {
   SheetReader(const std::vector<std::string>& sharedStrings, bool date1904, std::string where)
       : sharedStrings_(sharedStrings), date1904_(date1904), where_(std::move(where)) {}
 
-  void Read(const pugi::xml_node& root, Worksheet& sheet) {
-    if (!HasLocalName(root, "worksheet")) {
-      Raise(ErrorKind::Malformed, where_ + " is not a worksheet");
-    }
-    int row = 0;
-    for (pugi::xml_node rowNode = Child(Child(root, "sheetData"), "row"); rowNode;
-         rowNode = rowNode.next_sibling()) {
+  // Reads the <row> elements among `first` and its following siblings. Rows without a number
+  // follow the row read before, also from an earlier call.
+  void ReadRows(pugi::xml_node first, Worksheet& sheet) {
+    int& row = row_;
+    for (pugi::xml_node rowNode = first; rowNode; rowNode = rowNode.next_sibling()) {
       if (!HasLocalName(rowNode, "row")) continue;
       row = RowNumber(rowNode, row);
       int column = 0;
@@ -216,7 +215,8 @@ class SheetReader {
           }
         }
         CellValue value = Value(cell, row, column);
-        if (!sheet.Append(row, column, value)) sheet.SetValue(row, column, std::move(value));
+        if (!sheet.Append(row, column, std::move(value)))
+          sheet.SetValue(row, column, std::move(value));
       }
     }
   }
@@ -226,9 +226,9 @@ class SheetReader {
     const pugi::xml_attribute r = Attribute(rowNode, "r");
     const std::optional<int> number = r ? ParseRowNumber(r.value()) : previous + 1;
     if (!number || *number < 1 || *number > kMaxRows) {
-      Raise(ErrorKind::CellOutOfRange,
-            where_ + ": row number \"" + std::string(r ? r.value() : "") +
-                "\" lies outside the sheet (rows 1 to 1048576)");
+      Raise(ErrorKind::CellOutOfRange, where_ + ": row number \"" +
+                                           std::string(r ? r.value() : "") +
+                                           "\" lies outside the sheet (rows 1 to 1048576)");
     }
     return *number;
   }
@@ -260,7 +260,8 @@ class SheetReader {
     if (type == "s") {
       const std::optional<int> index = ParseRowNumber(text);
       if (!index || *index < 0 || static_cast<std::size_t>(*index) >= sharedStrings_.size()) {
-        Bad(row, column, "shared string \"" + std::string(text).substr(0, 40) + "\" does not exist");
+        Bad(row, column,
+            "shared string \"" + std::string(text).substr(0, 40) + "\" does not exist");
       }
       return CellValue::Text(sharedStrings_[static_cast<std::size_t>(*index)]);
     }
@@ -283,7 +284,87 @@ class SheetReader {
   const std::vector<std::string>& sharedStrings_;
   bool date1904_;
   std::string where_;
+  int row_ = 0;
 };
+
+constexpr unsigned kParseOptions =
+    pugi::parse_default | pugi::parse_ws_pcdata_single | pugi::parse_embed_pcdata;
+// A large sheet is parsed a few megabytes of rows at a time: the tree of a whole sheet of
+// 100,000 rows would take ten times its text in memory.
+constexpr std::size_t kRowChunkBytes = std::size_t{4} << 20;
+
+// Where the rows of a sheet lie in its text: between the start tag of sheetData and its end tag.
+struct SheetDataSpan {
+  std::size_t contentBegin = 0;
+  std::size_t contentEnd = 0;
+  std::string prefix;  // the namespace prefix of the elements, with its colon ("x:"), or ""
+};
+
+std::optional<SheetDataSpan> FindSheetData(std::string_view text) {
+  for (std::size_t at = text.find("sheetData"); at != std::string_view::npos;
+       at = text.find("sheetData", at + 1)) {
+    std::size_t open = at;
+    while (open > 0 && text[open - 1] != '<' && text[open - 1] != '/' &&
+           (std::isalnum(static_cast<unsigned char>(text[open - 1])) || text[open - 1] == ':' ||
+            text[open - 1] == '_' || text[open - 1] == '-' || text[open - 1] == '.')) {
+      --open;
+    }
+    if (open == 0 || text[open - 1] != '<') continue;
+    const std::string_view prefix = text.substr(open, at - open);
+    if (!prefix.empty() && prefix.back() != ':') continue;
+    const std::size_t tagEnd = text.find('>', at);
+    if (tagEnd == std::string_view::npos) return std::nullopt;
+    if (text[tagEnd - 1] == '/') return std::nullopt;  // <sheetData/>: no rows to split
+    const std::string close = "</" + std::string(prefix) + "sheetData>";
+    const std::size_t end = text.find(close, tagEnd);
+    if (end == std::string_view::npos) return std::nullopt;
+    return SheetDataSpan{tagEnd + 1, end, std::string(prefix)};
+  }
+  return std::nullopt;
+}
+
+void ReadWorksheet(std::string& text, const std::string& where, SheetReader& reader,
+                   Worksheet& sheet) {
+  const std::optional<SheetDataSpan> span =
+      text.size() > kRowChunkBytes ? FindSheetData(text) : std::nullopt;
+  if (!span) {
+    pugi::xml_document document;
+    ooxml::ParsePart(document, text, where);
+    const pugi::xml_node root = document.document_element();
+    if (!HasLocalName(root, "worksheet"))
+      Raise(ErrorKind::Malformed, where + " is not a worksheet");
+    reader.ReadRows(Child(Child(root, "sheetData"), "row"), sheet);
+    return;
+  }
+  // The sheet without its rows must be well-formed and a worksheet.
+  {
+    std::string outline = text.substr(0, span->contentBegin) + text.substr(span->contentEnd);
+    pugi::xml_document document;
+    ooxml::ParsePart(document, outline, where);
+    if (!HasLocalName(document.document_element(), "worksheet")) {
+      Raise(ErrorKind::Malformed, where + " is not a worksheet");
+    }
+  }
+  const std::string rowEnd = "</" + span->prefix + "row>";
+  std::size_t begin = span->contentBegin;
+  while (begin < span->contentEnd) {
+    std::size_t end = span->contentEnd;
+    if (end - begin > kRowChunkBytes) {
+      const std::size_t cut = text.find(rowEnd, begin + kRowChunkBytes);
+      if (cut != std::string::npos && cut < span->contentEnd) end = cut + rowEnd.size();
+    }
+    pugi::xml_document document;
+    const pugi::xml_parse_result result =
+        document.load_buffer_inplace(text.data() + begin, end - begin,
+                                     kParseOptions | pugi::parse_fragment, pugi::encoding_utf8);
+    if (!result) {
+      Raise(ErrorKind::Malformed, where + " is not well-formed XML (" + result.description() +
+                                      " at byte " + std::to_string(begin + result.offset) + ")");
+    }
+    reader.ReadRows(Child(document, "row"), sheet);
+    begin = end;
+  }
+}
 
 bool IsTrue(std::string_view flag) { return flag == "1" || flag == "true"; }
 
@@ -309,16 +390,16 @@ Workbook ReadWorkbook(std::string bytes, const std::string& fileName) {
       Raise(ErrorKind::Malformed, where + ": its part is missing from the package");
     }
     std::string text = package.Read(entry.part);
-    pugi::xml_document document;
-    ooxml::ParsePart(document, text, where + " (part " + entry.part + ")");
-    SheetReader(sharedStrings, workbook.Uses1904Dates(), where).Read(document.document_element(), sheet);
+    SheetReader reader(sharedStrings, workbook.Uses1904Dates(), where);
+    ReadWorksheet(text, where + " (part " + entry.part + ")", reader, sheet);
   }
   if (workbook.SheetCount() == 0) {
     Raise(ErrorKind::NotAWorkbook, fileName + ": the workbook has no sheets");
   }
   const std::optional<int> activeTab = ParseRowNumber(
       Attribute(Child(Child(root, "bookViews"), "workbookView"), "activeTab").value());
-  if (activeTab && *activeTab >= 0 && static_cast<std::size_t>(*activeTab) < workbook.SheetCount()) {
+  if (activeTab && *activeTab >= 0 &&
+      static_cast<std::size_t>(*activeTab) < workbook.SheetCount()) {
     workbook.SetActiveSheet(static_cast<std::size_t>(*activeTab));
   }
   return workbook;

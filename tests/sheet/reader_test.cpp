@@ -41,7 +41,8 @@ TEST(Reader, OpenpyxlWorkbookSheetsActiveTabSharedStringsAndValues) {
       {"C2", Number(45352)},  // 1 March 2024 as a serial number
       {"D2", CellValue()},    // a formula the writer never computed
       {"E2", Text("MH1                 ")},
-      {"A3", Text("\xC3\x9Cn\xC3\xAF" "code \xC3\xA4")},
+      {"A3", Text("\xC3\x9Cn\xC3\xAF"
+                  "code \xC3\xA4")},
       {"V3", Text("last column")},
   };
   for (const auto& [reference, value] : expected) {
@@ -93,7 +94,8 @@ std::string WithStatedSize(std::uint32_t size) {
     for (std::size_t at = bytes.find(signature); at != std::string::npos;
          at = bytes.find(signature, at + 4)) {
       if (bytes.compare(at + nameOffset, name.size(), name) != 0) continue;
-      for (int i = 0; i < 4; ++i) bytes[at + offset + i] = static_cast<char>((size >> (8 * i)) & 0xFF);
+      for (int i = 0; i < 4; ++i)
+        bytes[at + offset + i] = static_cast<char>((size >> (8 * i)) & 0xFF);
     }
   };
   patch("PK\x03\x04", 22, 30);  // local header
@@ -110,7 +112,10 @@ TEST(Reader, EachKindOfBadFileGivesItsMessage) {
        "not an .xlsx workbook (the file is no zip package)"},
       {"empty file", [] { return std::string(); }, ErrorKind::NotAWorkbook,
        "not an .xlsx workbook (the file is empty)"},
-      {"zip of something else", [] { return testing::ZipBytes({{"readme.txt", "hello"}}); },
+      {"zip of something else",
+       [] {
+         return testing::ZipBytes({{"readme.txt", "hello"}});
+       },
        ErrorKind::NotAWorkbook, "not an .xlsx workbook (a zip package without a workbook part)"},
       {"encrypted", [&] { return encrypted; }, ErrorKind::Encrypted,
        "the workbook is password-protected; save it without a password and try again"},
@@ -121,12 +126,15 @@ TEST(Reader, EachKindOfBadFileGivesItsMessage) {
        ErrorKind::Malformed,
        "sheet \"data\" (part xl/worksheets/sheet1.xml) is not well-formed XML (Start-end tags "
        "mismatch at byte 106)"},
-      {"cell beyond the last column", [] { return WithSheetData(R"(<row r="1"><c r="XFE1"><v>1</v></c></row>)"); },
+      {"cell beyond the last column",
+       [] { return WithSheetData(R"(<row r="1"><c r="XFE1"><v>1</v></c></row>)"); },
        ErrorKind::CellOutOfRange, "sheet \"data\": \"XFE1\" is no cell reference inside the sheet"},
-      {"row beyond the last", [] { return WithSheetData(R"(<row r="1048577"><c><v>1</v></c></row>)"); },
+      {"row beyond the last",
+       [] { return WithSheetData(R"(<row r="1048577"><c><v>1</v></c></row>)"); },
        ErrorKind::CellOutOfRange,
        "sheet \"data\": row number \"1048577\" lies outside the sheet (rows 1 to 1048576)"},
-      {"number that is none", [] { return WithSheetData(R"(<row r="2"><c r="B2"><v>1,5</v></c></row>)"); },
+      {"number that is none",
+       [] { return WithSheetData(R"(<row r="2"><c r="B2"><v>1,5</v></c></row>)"); },
        ErrorKind::Malformed, "sheet \"data\", cell B2: \"1,5\" is not a number"},
       {"missing shared string", [] { return WithSheetData(R"(<row><c t="s"><v>3</v></c></row>)"); },
        ErrorKind::Malformed, "sheet \"data\", cell A1: shared string \"3\" does not exist"},
@@ -134,7 +142,7 @@ TEST(Reader, EachKindOfBadFileGivesItsMessage) {
        "part xl/worksheets/sheet1.xml would unpack to 4095 MB, beyond the limit of 512 MB a part "
        "and 1024 MB a workbook"},
       {"zip bomb by ratio",
-       [] { return OneSheetPackage(SheetXml("") + std::string(40 << 20, ' ')); },
+       [] { return OneSheetPackage(SheetXml("") + std::string(17 << 20, ' ')); },
        ErrorKind::TooLarge, nullptr},
       {"part larger than stated", [] { return WithStatedSize(20); }, ErrorKind::Malformed,
        "part xl/worksheets/sheet1.xml is damaged (it does not unpack to its stated size)"},
@@ -149,6 +157,45 @@ TEST(Reader, EachKindOfBadFileGivesItsMessage) {
         EXPECT_EQ(error.what(), "bad.xlsx: " + std::string(bad.message)) << bad.what;
       }
     }
+  }
+}
+
+// Sheets of many megabytes are parsed a piece at a time; rows without numbers continue across the
+// pieces, and a fault deep in the sheet is still found.
+TEST(Reader, LargeSheetsReadTheSameInPieces) {
+  std::string rows;
+  int count = 0;
+  while (rows.size() < (9u << 20)) {
+    ++count;
+    rows += count % 2 ? "<x:row>" : "<x:row r=\"" + std::to_string(count) + "\">";
+    rows += "<x:c t=\"inlineStr\"><x:is><x:t>  MH" + std::to_string(count) +
+            "  </x:t></x:is></x:c><x:c><x:v>" + std::to_string(count) + ".5</x:v></x:c></x:row>";
+  }
+  const std::string sheet =
+      R"(<x:worksheet xmlns:x="http://schemas.openxmlformats.org/spreadsheetml/2006/main">)"
+      "<x:sheetData>" +
+      rows + "</x:sheetData></x:worksheet>";
+  const Workbook book = ReadWorkbook(OneSheetPackage(sheet));
+  const Worksheet& data = book.SheetNamed("data");
+  EXPECT_EQ(data.UsedRange(), (CellRange{1, 1, count, 2}));
+  EXPECT_EQ(data.CellCount(), 2u * count);
+  for (int row : {1, count / 2, count / 2 + 1, count}) {
+    EXPECT_EQ(data.Value(row, 1), Text(("  MH" + std::to_string(row) + "  ").c_str()));
+    EXPECT_EQ(data.Value(row, 2), Number(row + 0.5));
+  }
+  std::string broken = sheet;
+  broken.insert(broken.size() - 60, "<x:row>");
+  try {
+    ReadWorkbook(OneSheetPackage(broken), "big.xlsx");
+    FAIL();
+  } catch (const Error& error) {
+    EXPECT_EQ(error.Kind(), ErrorKind::Malformed);
+    EXPECT_NE(
+        std::string(error.what())
+            .find(
+                "big.xlsx: sheet \"data\" (part xl/worksheets/sheet1.xml) is not well-formed XML"),
+        std::string::npos)
+        << error.what();
   }
 }
 

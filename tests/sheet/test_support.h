@@ -1,6 +1,7 @@
 #pragma once
 // Helpers of the workbook tests: zip packages built part by part, temporary files, fixtures.
 
+#include <gtest/gtest.h>
 #include <zip.h>
 
 #include <filesystem>
@@ -8,8 +9,6 @@
 #include <map>
 #include <sstream>
 #include <string>
-
-#include <gtest/gtest.h>
 
 namespace duvra::sheet::testing {
 

@@ -59,9 +59,8 @@ TEST(Worksheet, CellsOutsideTheGridAreRefused) {
 }
 
 TEST(CellReferences, ColumnNamesAndParsing) {
-  const std::pair<int, const char*> names[] = {{1, "A"},    {26, "Z"},     {27, "AA"},
-                                               {52, "AZ"},  {702, "ZZ"},   {703, "AAA"},
-                                               {16384, "XFD"}};
+  const std::pair<int, const char*> names[] = {{1, "A"},    {26, "Z"},    {27, "AA"},    {52, "AZ"},
+                                               {702, "ZZ"}, {703, "AAA"}, {16384, "XFD"}};
   for (auto [column, name] : names) {
     EXPECT_EQ(ColumnName(column), name);
     const CellAddress address = ParseCellReference(std::string(name) + "12");

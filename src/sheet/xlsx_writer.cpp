@@ -1,0 +1,528 @@
+#include "sheet/xlsx_writer.h"
+
+#include <fcntl.h>
+#include <locale.h>
+#include <unistd.h>
+#include <xlsxwriter.h>
+#include <zip.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <list>
+#include <pugixml.hpp>
+#include <sstream>
+
+#include "sheet/cell_text.h"
+#include "sheet/error.h"
+#include "sheet/ooxml.h"
+#include "sheet/package.h"
+
+namespace duvra::sheet {
+
+namespace {
+
+std::string SystemMessage(int error) { return std::strerror(error); }
+
+// The temporary file beside the target; removed unless it was renamed over the target.
+class TemporaryFile {
+ public:
+  // Creates the file, so that a folder that cannot be written is reported before any work.
+  explicit TemporaryFile(const std::string& target) : target_(target), path_(target + ".tmp~") {
+    const int fd = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0) Fail("cannot be written", errno);
+    ::close(fd);
+  }
+  ~TemporaryFile() {
+    if (!committed_) std::remove(path_.c_str());
+  }
+  const std::string& Path() const { return path_; }
+
+  // Flushes the written file to the disk and renames it over the target.
+  void Commit() {
+    const int fd = ::open(path_.c_str(), O_RDONLY);
+    const bool synced = fd >= 0 && ::fsync(fd) == 0;
+    const int syncError = errno;
+    if (fd >= 0) ::close(fd);
+    if (!synced) Fail("writing failed", syncError);
+    if (std::rename(path_.c_str(), target_.c_str()) != 0) Fail("cannot replace the file", errno);
+    committed_ = true;
+  }
+
+  [[noreturn]] void Fail(const std::string& what, int error) const {
+    Raise(ErrorKind::FileAccess, target_ + ": " + what + " (" + SystemMessage(error) + ")");
+  }
+
+ private:
+  std::string target_;
+  std::string path_;
+  bool committed_ = false;
+};
+
+std::string CellName(const Worksheet& sheet, int row, int column) {
+  return "sheet \"" + sheet.Name() + "\", cell " + CellReference(row, column);
+}
+
+double CheckedNumber(const Worksheet& sheet, int row, int column, double value) {
+  if (!std::isfinite(value)) {
+    Raise(ErrorKind::InvalidArgument,
+          CellName(sheet, row, column) + ": " +
+              (std::isnan(value) ? "not a number" : "an infinite number") + " cannot be written");
+  }
+  return value;
+}
+
+std::string CheckedText(const Worksheet& sheet, int row, int column, const std::string& value) {
+  std::string text = EncodeCellText(value);
+  if (text.size() > kMaxCellTextLength) {
+    Raise(ErrorKind::InvalidArgument,
+          CellName(sheet, row, column) + ": a text longer than 32767 characters cannot be written");
+  }
+  return text;
+}
+
+// --- A sheet part of our own, for updating a workbook --------------------------------------------
+
+void AppendEscaped(std::string& out, std::string_view text) {
+  for (char c : text) {
+    switch (c) {
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      default:
+        out += c;
+    }
+  }
+}
+
+void AppendInt(std::string& out, int value) {
+  char buffer[16];
+  const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
+  out.append(buffer, end);
+}
+
+// The whole sheet part: every cell, texts inline (so the workbook's shared strings, which other
+// sheets index, stay as they are). `selected`: the sheet's tab is the active one.
+std::string WorksheetXml(const Worksheet& sheet, bool selected) {
+  std::string xml =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+      "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">";
+  if (const auto range = sheet.UsedRange()) {
+    xml += "<dimension ref=\"" + CellReference(range->firstRow, range->firstColumn) + ":" +
+           CellReference(range->lastRow, range->lastColumn) + "\"/>";
+  }
+  xml += selected ? "<sheetViews><sheetView tabSelected=\"1\" workbookViewId=\"0\"/></sheetViews>"
+                  : "<sheetViews><sheetView workbookViewId=\"0\"/></sheetViews>";
+  xml += "<sheetData>";
+  std::vector<std::string> columnNames;
+  for (const Worksheet::Row& row : sheet.Rows()) {
+    xml += "<row r=\"";
+    AppendInt(xml, row.number);
+    xml += "\">";
+    for (const Worksheet::Cell& cell : row.cells) {
+      if (cell.value.Kind() == CellKind::Text && cell.value.AsText().empty()) continue;
+      if (columnNames.size() < static_cast<std::size_t>(cell.column))
+        columnNames.resize(cell.column);
+      std::string& name = columnNames[cell.column - 1];
+      if (name.empty()) name = ColumnName(cell.column);
+      xml += "<c r=\"" + name;
+      AppendInt(xml, row.number);
+      xml += '"';
+      switch (cell.value.Kind()) {
+        case CellKind::Number:
+          xml +=
+              "><v>" +
+              NumberForXml(CheckedNumber(sheet, row.number, cell.column, cell.value.AsNumber())) +
+              "</v></c>";
+          break;
+        case CellKind::Text:
+          xml += " t=\"inlineStr\"><is><t xml:space=\"preserve\">";
+          AppendEscaped(xml, CheckedText(sheet, row.number, cell.column, cell.value.AsText()));
+          xml += "</t></is></c>";
+          break;
+        case CellKind::Boolean:
+          xml += cell.value.AsBoolean() ? " t=\"b\"><v>1</v></c>" : " t=\"b\"><v>0</v></c>";
+          break;
+        case CellKind::Empty:
+          xml += "/>";
+          break;
+      }
+    }
+    xml += "</row>";
+  }
+  xml += "</sheetData></worksheet>";
+  return xml;
+}
+
+// --- Updating the workbook's structure -----------------------------------------------------------
+
+constexpr unsigned kKeepEverything = pugi::parse_full & ~pugi::parse_eol;
+constexpr unsigned kSaveAsRead = pugi::format_raw | pugi::format_no_declaration;
+
+class XmlPart {
+ public:
+  XmlPart(Package& package, std::string name) : name_(std::move(name)) {
+    std::string text = package.Read(name_);
+    const pugi::xml_parse_result result =
+        document_.load_buffer(text.data(), text.size(), kKeepEverything, pugi::encoding_auto);
+    if (!result) {
+      Raise(ErrorKind::Malformed, package.FileName() + ": part " + name_ +
+                                      " is not well-formed XML (" + result.description() + ")");
+    }
+  }
+  pugi::xml_node Root() { return document_.document_element(); }
+  const std::string& Name() const { return name_; }
+  std::string Text() const {
+    std::ostringstream out;
+    document_.save(out, "", kSaveAsRead, pugi::encoding_utf8);
+    return std::move(out).str();
+  }
+
+ private:
+  std::string name_;
+  pugi::xml_document document_;
+};
+
+// The element name `local` with the prefix that `sibling` uses.
+std::string WithPrefixOf(const pugi::xml_node& sibling, const char* local) {
+  const std::string name = sibling.name();
+  const std::size_t colon = name.find(':');
+  return colon == std::string::npos ? local : name.substr(0, colon + 1) + local;
+}
+
+std::string FolderOf(const std::string& part) {
+  const std::size_t slash = part.rfind('/');
+  return slash == std::string::npos ? "" : part.substr(0, slash + 1);
+}
+
+struct Change {
+  std::string part;
+  std::string content;  // empty with `remove`
+  bool remove = false;
+};
+
+class WorkbookUpdate {
+ public:
+  WorkbookUpdate(Package& package, const ooxml::Layout& layout)
+      : package_(package),
+        layout_(layout),
+        workbook_(package, layout.workbookPart),
+        relationships_(package, ooxml::RelationshipsPartOf(layout.workbookPart)),
+        contentTypes_(package, "[Content_Types].xml") {}
+
+  void Replace(const ooxml::SheetEntry& entry, const Worksheet& sheet, bool selected) {
+    if (!entry.isWorksheet || entry.part.empty()) {
+      Raise(ErrorKind::InvalidArgument, package_.FileName() + ": sheet \"" + entry.name +
+                                            "\" is no worksheet and cannot be replaced");
+    }
+    changes_.push_back({entry.part, SheetPart(sheet, selected)});
+    // The old sheet's links (drawings, comments, tables) belong to cells that are gone.
+    const std::string links = ooxml::RelationshipsPartOf(entry.part);
+    if (package_.Has(links)) changes_.push_back({links, "", true});
+    replacedAny_ = true;
+  }
+
+  void Add(const Worksheet& sheet) {
+    const std::string folder = FolderOf(layout_.workbookPart);
+    std::string part;
+    for (int n = 1;; ++n) {
+      part = folder + "worksheets/sheet" + std::to_string(n) + ".xml";
+      if (!package_.Has(part) && !Claimed(part)) break;
+    }
+    std::string id;
+    for (int n = 1;; ++n) {
+      id = "rId" + std::to_string(n);
+      if (!RelationshipIdUsed(id)) break;
+    }
+    changes_.push_back({part, SheetPart(sheet, false)});
+    AddSheetElement(sheet.Name(), id);
+    pugi::xml_node root = relationships_.Root();
+    pugi::xml_node relationship = root.append_child(WithPrefixOf(root, "Relationship").c_str());
+    relationship.append_attribute("Id") = id.c_str();
+    relationship.append_attribute("Type") = ooxml::kWorksheetType;
+    relationship.append_attribute("Target") = part.substr(folder.size()).c_str();
+    pugi::xml_node types = contentTypes_.Root();
+    pugi::xml_node override = types.append_child(WithPrefixOf(types, "Override").c_str());
+    override.append_attribute("PartName") = ("/" + part).c_str();
+    override.append_attribute("ContentType") = ooxml::kWorksheetContentType;
+    addedIds_.push_back(id);
+  }
+
+  // The list of changes to the package, structure parts included.
+  std::vector<Change> Finish() {
+    // The calculation chain lists formula cells by sheet; those of a replaced sheet are gone,
+    // and the spreadsheet applications rebuild the chain when it is missing.
+    if (replacedAny_) RemoveCalculationChain();
+    changes_.push_back({workbook_.Name(), workbook_.Text()});
+    changes_.push_back({relationships_.Name(), relationships_.Text()});
+    changes_.push_back({contentTypes_.Name(), contentTypes_.Text()});
+    return std::move(changes_);
+  }
+
+ private:
+  std::string SheetPart(const Worksheet& sheet, bool selected) const {
+    try {
+      return WorksheetXml(sheet, selected);
+    } catch (const Error& error) {
+      Raise(error.Kind(), package_.FileName() + ": " + error.what());
+    }
+  }
+
+  bool Claimed(const std::string& part) const {
+    for (const Change& change : changes_) {
+      if (SameSheetName(change.part, part)) return true;
+    }
+    return false;
+  }
+
+  bool RelationshipIdUsed(const std::string& id) const {
+    for (const ooxml::Relationship& r : layout_.workbookRelationships) {
+      if (r.id == id) return true;
+    }
+    return std::find(addedIds_.begin(), addedIds_.end(), id) != addedIds_.end();
+  }
+
+  void AddSheetElement(const std::string& name, const std::string& id) {
+    pugi::xml_node sheets = ooxml::Child(workbook_.Root(), "sheets");
+    pugi::xml_node model = ooxml::Child(sheets, "sheet");
+    if (!sheets || !model) {
+      Raise(ErrorKind::Malformed, package_.FileName() + ": the workbook part lists no sheets");
+    }
+    long long maxSheetId = 0;
+    for (pugi::xml_node s = model; s; s = s.next_sibling()) {
+      if (ooxml::HasLocalName(s, "sheet")) {
+        maxSheetId = std::max(maxSheetId, ooxml::Attribute(s, "sheetId").as_llong());
+      }
+    }
+    pugi::xml_node sheet = sheets.append_child(model.name());
+    // Namespace declarations that the other sheet elements carry themselves (some writers
+    // declare the relationships prefix on each of them).
+    for (pugi::xml_attribute a = model.first_attribute(); a; a = a.next_attribute()) {
+      if (std::strncmp(a.name(), "xmlns", 5) == 0) sheet.append_attribute(a.name()) = a.value();
+    }
+    sheet.append_attribute("name") = name.c_str();
+    sheet.append_attribute("sheetId") = maxSheetId + 1;
+    const pugi::xml_attribute modelId = ooxml::Attribute(model, "id");
+    sheet.append_attribute(modelId ? modelId.name() : "r:id") = id.c_str();
+    if (!modelId) {
+      sheet.append_attribute("xmlns:r") =
+          "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+    }
+  }
+
+  void RemoveCalculationChain() {
+    for (const ooxml::Relationship& r : layout_.workbookRelationships) {
+      if (!ooxml::IsRelationshipType(r.type, "calcChain")) continue;
+      if (package_.Has(r.target)) changes_.push_back({r.target, "", true});
+      pugi::xml_node root = relationships_.Root();
+      for (pugi::xml_node node = root.first_child(); node;) {
+        const pugi::xml_node next = node.next_sibling();
+        if (ooxml::HasLocalName(node, "Relationship") &&
+            r.id == ooxml::Attribute(node, "Id").value()) {
+          root.remove_child(node);
+        }
+        node = next;
+      }
+      pugi::xml_node types = contentTypes_.Root();
+      for (pugi::xml_node node = types.first_child(); node;) {
+        const pugi::xml_node next = node.next_sibling();
+        if (ooxml::HasLocalName(node, "Override") &&
+            SameSheetName(ooxml::Attribute(node, "PartName").value(), "/" + r.target)) {
+          types.remove_child(node);
+        }
+        node = next;
+      }
+    }
+  }
+
+  Package& package_;
+  const ooxml::Layout& layout_;
+  XmlPart workbook_;
+  XmlPart relationships_;
+  XmlPart contentTypes_;
+  std::vector<Change> changes_;
+  std::vector<std::string> addedIds_;
+  bool replacedAny_ = false;
+};
+
+constexpr zip_uint32_t kCompressionLevel = 1;
+
+// --- A new workbook
+// -------------------------------------------------------------------------------
+
+// libxlsxwriter writes the package of a new workbook with its sheets, empty; the sheets' parts are
+// then replaced by ours, as in an update, so both ways write cells alike.
+void WriteEmptyWorkbook(const Workbook& workbook, const std::string& file,
+                        const std::string& path) {
+  if (workbook.SheetCount() == 0) {
+    Raise(ErrorKind::InvalidArgument, path + ": a workbook needs at least one sheet");
+  }
+  for (std::size_t i = 0; i < workbook.SheetCount(); ++i) {
+    if (const auto problem = SheetNameProblem(workbook.Sheet(i).Name())) {
+      Raise(ErrorKind::InvalidArgument, path + ": " + *problem);
+    }
+  }
+  lxw_workbook* target = workbook_new(file.c_str());
+  if (!target) Raise(ErrorKind::FileAccess, path + ": cannot be written");
+  for (std::size_t i = 0; i < workbook.SheetCount(); ++i) {
+    lxw_worksheet* worksheet = workbook_add_worksheet(target, workbook.Sheet(i).Name().c_str());
+    if (!worksheet) {
+      workbook_close(target);
+      Raise(ErrorKind::InvalidArgument,
+            path + ": sheet \"" + workbook.Sheet(i).Name() + "\" cannot be added");
+    }
+    if (i == workbook.ActiveIndex()) worksheet_activate(worksheet);
+  }
+  const lxw_error closed = workbook_close(target);
+  if (closed != LXW_NO_ERROR) {
+    Raise(ErrorKind::FileAccess, path + ": writing failed (" + lxw_strerror(closed) + ")");
+  }
+}
+
+// The index of the file's active tab.
+std::optional<int> ActiveTab(const pugi::xml_document& workbook) {
+  const pugi::xml_node view =
+      ooxml::Child(ooxml::Child(workbook.document_element(), "bookViews"), "workbookView");
+  return view ? ooxml::Attribute(view, "activeTab").as_int(0) : 0;
+}
+
+// Applies the changes to a copy of the package in `file`; parts not changed are copied as they
+// are packed.
+void ApplyChanges(const std::string& file, const std::string& path,
+                  const std::vector<Change>& changes) {
+  int code = 0;
+  zip_t* archive = zip_open(file.c_str(), 0, &code);
+  if (!archive)
+    Raise(ErrorKind::FileAccess, path + ": cannot be written (the copy cannot be opened)");
+  for (const Change& change : changes) {
+    const zip_int64_t index = zip_name_locate(archive, change.part.c_str(), ZIP_FL_NOCASE);
+    bool ok = true;
+    if (change.remove) {
+      ok = index < 0 || zip_delete(archive, static_cast<zip_uint64_t>(index)) == 0;
+    } else {
+      zip_source_t* source =
+          zip_source_buffer(archive, change.content.data(), change.content.size(), 0);
+      ok = source != nullptr;
+      // A changed part is written as a new entry: libzip keeps the packing level of an entry
+      // that is replaced in place.
+      if (ok && index >= 0) ok = zip_delete(archive, static_cast<zip_uint64_t>(index)) == 0;
+      zip_int64_t written = -1;
+      if (ok) {
+        const char* name =
+            index >= 0 ? zip_get_name(archive, static_cast<zip_uint64_t>(index), ZIP_FL_UNCHANGED)
+                       : change.part.c_str();
+        written = name ? zip_file_add(archive, name, source, 0) : -1;
+        ok = written >= 0;
+      }
+      if (!ok && source) zip_source_free(source);
+      // A fast level: large sheets pack in a fraction of the time, a little less tightly.
+      if (ok) {
+        ok = zip_set_file_compression(archive, static_cast<zip_uint64_t>(written), ZIP_CM_DEFLATE,
+                                      kCompressionLevel) == 0;
+      }
+    }
+    if (!ok) {
+      const std::string message = zip_strerror(archive);
+      zip_discard(archive);
+      Raise(ErrorKind::FileAccess, path + ": writing failed (" + message + ")");
+    }
+  }
+  if (zip_close(archive) != 0) {
+    const std::string message = zip_strerror(archive);
+    zip_discard(archive);
+    Raise(ErrorKind::FileAccess, path + ": writing failed (" + message + ")");
+  }
+}
+
+void WriteBytes(const std::string& file, const std::string& path, const std::string& bytes) {
+  std::ofstream out(file, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  out.close();
+  if (!out) {
+    Raise(ErrorKind::FileAccess, path + ": cannot be written (" + SystemMessage(errno) + ")");
+  }
+}
+
+}  // namespace
+
+void SaveWorkbook(const Workbook& workbook, const std::string& path) {
+  TemporaryFile temporary(path);
+  WriteEmptyWorkbook(workbook, temporary.Path(), path);
+  Package package(ReadFileBytes(temporary.Path()), path);
+  pugi::xml_document workbookDocument;
+  std::string workbookText;
+  const ooxml::Layout layout = ooxml::ReadLayout(package, workbookDocument, workbookText);
+  WorkbookUpdate update(package, layout);
+  for (const ooxml::SheetEntry& entry : layout.sheets) {
+    const auto index = workbook.IndexOf(entry.name);
+    if (!index) Raise(ErrorKind::FileAccess, path + ": writing failed (sheets out of step)");
+    update.Replace(entry, workbook.Sheet(*index), *index == workbook.ActiveIndex());
+  }
+  ApplyChanges(temporary.Path(), path, update.Finish());
+  temporary.Commit();
+}
+
+void UpdateWorkbook(const std::string& path, const Workbook& workbook,
+                    const std::vector<std::string>& sheetNames) {
+  std::vector<const Worksheet*> sheets;
+  for (const std::string& name : sheetNames) {
+    const Worksheet* sheet = &workbook.SheetNamed(name);
+    if (std::find(sheets.begin(), sheets.end(), sheet) == sheets.end()) sheets.push_back(sheet);
+  }
+  std::error_code error;
+  if (!std::filesystem::exists(path, error)) {
+    Workbook fresh;
+    for (const Worksheet* sheet : sheets) {
+      Worksheet& copy = fresh.AddSheet(sheet->Name());
+      copy = *sheet;
+    }
+    if (const auto active = fresh.IndexOf(workbook.ActiveSheet().Name()))
+      fresh.SetActiveSheet(*active);
+    SaveWorkbook(fresh, path);
+    return;
+  }
+
+  std::string bytes = ReadFileBytes(path);
+  Package package(bytes, path);
+  pugi::xml_document workbookDocument;
+  std::string workbookText;
+  const ooxml::Layout layout = ooxml::ReadLayout(package, workbookDocument, workbookText);
+  WorkbookUpdate update(package, layout);
+  const std::optional<int> activeTab = ActiveTab(workbookDocument);
+  for (const Worksheet* sheet : sheets) {
+    const ooxml::SheetEntry* existing = nullptr;
+    for (const ooxml::SheetEntry& entry : layout.sheets) {
+      if (SameSheetName(entry.name, sheet->Name())) existing = &entry;
+    }
+    if (existing) {
+      const bool selected = activeTab && *activeTab >= 0 &&
+                            static_cast<std::size_t>(*activeTab) < layout.sheets.size() &&
+                            &layout.sheets[static_cast<std::size_t>(*activeTab)] == existing;
+      update.Replace(*existing, *sheet, selected);
+    } else {
+      if (const auto problem = SheetNameProblem(sheet->Name())) {
+        Raise(ErrorKind::InvalidArgument, path + ": " + *problem);
+      }
+      update.Add(*sheet);
+    }
+  }
+  const std::vector<Change> changes = update.Finish();
+
+  TemporaryFile temporary(path);
+  WriteBytes(temporary.Path(), path, bytes);
+  ApplyChanges(temporary.Path(), path, changes);
+  temporary.Commit();
+}
+
+}  // namespace duvra::sheet

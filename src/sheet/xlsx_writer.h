@@ -1,0 +1,31 @@
+#pragma once
+// Writing workbooks as .xlsx files. Both ways of saving write a temporary file beside the target
+// and rename it over the target only when the whole file was written, so a failure leaves the old
+// file as it was; the error names the file.
+//
+// Texts keep every blank. Numbers are written with enough digits that a value that came from a
+// 32-bit float reads back as that float. An empty text is written as an empty cell. A text longer
+// than 32767 characters or a number that is not finite is refused (InvalidArgument), as the
+// spreadsheet applications cannot hold them.
+
+#include <string>
+#include <vector>
+
+#include "sheet/workbook.h"
+
+namespace duvra::sheet {
+
+// Writes the whole workbook as a new file (an existing file there is replaced): every sheet in
+// order, the active sheet shown on opening.
+void SaveWorkbook(const Workbook& workbook, const std::string& path);
+
+// Writes the sheets named in `sheetNames` (taken from `workbook`) into the workbook file at `path`:
+// a sheet of the same name (case ignored) is replaced whole, cells and formatting; a sheet the file
+// lacks is added after its other sheets. Every other sheet and part of the file stays as it is,
+// byte for byte. When no file exists at `path`, a new workbook of just these sheets is written.
+// Error MissingSheet when `workbook` lacks one of the names; the reader's errors for a file that
+// is no readable workbook.
+void UpdateWorkbook(const std::string& path, const Workbook& workbook,
+                    const std::vector<std::string>& sheetNames);
+
+}  // namespace duvra::sheet
