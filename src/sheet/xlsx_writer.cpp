@@ -114,10 +114,41 @@ void AppendInt(std::string& out, int value) {
 
 // The whole sheet part: every cell, texts inline (so the workbook's shared strings, which other
 // sheets index, stay as they are). `selected`: the sheet's tab is the active one.
+void AppendNumber(std::string& out, double value) {
+  char buffer[32];
+  const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
+  out.append(buffer, ec == std::errc() ? end : buffer);
+}
+
+// Plain texts (printable ASCII without markup or escapes) need no encoding: the common case.
+bool IsPlain(std::string_view text) {
+  for (char c : text) {
+    if (c < 0x20 || c > 0x7E || c == '&' || c == '<' || c == '>' || c == '_') return false;
+  }
+  return true;
+}
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+void AppendTextCell(std::string& xml, const Worksheet& sheet, int row, int column,
+                    const std::string& text) {
+  // Without xml:space="preserve" a reader may drop blanks at either end of the text.
+  xml += IsBlank(text.front()) || IsBlank(text.back())
+             ? " t=\"inlineStr\"><is><t xml:space=\"preserve\">"
+             : " t=\"inlineStr\"><is><t>";
+  if (IsPlain(text) && text.size() <= kMaxCellTextLength) {
+    xml += text;
+  } else {
+    AppendEscaped(xml, CheckedText(sheet, row, column, text));
+  }
+  xml += "</t></is></c>";
+}
+
 std::string WorksheetXml(const Worksheet& sheet, bool selected) {
   std::string xml =
       "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
       "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">";
+  xml.reserve(sheet.CellCount() * 40 + 1024);
   if (const auto range = sheet.UsedRange()) {
     xml += "<dimension ref=\"" + CellReference(range->firstRow, range->firstColumn) + ":" +
            CellReference(range->lastRow, range->lastColumn) + "\"/>";
@@ -132,24 +163,23 @@ std::string WorksheetXml(const Worksheet& sheet, bool selected) {
     xml += "\">";
     for (const Worksheet::Cell& cell : row.cells) {
       if (cell.value.Kind() == CellKind::Text && cell.value.AsText().empty()) continue;
-      if (columnNames.size() < static_cast<std::size_t>(cell.column))
+      if (columnNames.size() < static_cast<std::size_t>(cell.column)) {
         columnNames.resize(cell.column);
+      }
       std::string& name = columnNames[cell.column - 1];
       if (name.empty()) name = ColumnName(cell.column);
-      xml += "<c r=\"" + name;
+      xml += "<c r=\"";
+      xml += name;
       AppendInt(xml, row.number);
       xml += '"';
       switch (cell.value.Kind()) {
         case CellKind::Number:
-          xml +=
-              "><v>" +
-              NumberForXml(CheckedNumber(sheet, row.number, cell.column, cell.value.AsNumber())) +
-              "</v></c>";
+          xml += "><v>";
+          AppendNumber(xml, CheckedNumber(sheet, row.number, cell.column, cell.value.AsNumber()));
+          xml += "</v></c>";
           break;
         case CellKind::Text:
-          xml += " t=\"inlineStr\"><is><t xml:space=\"preserve\">";
-          AppendEscaped(xml, CheckedText(sheet, row.number, cell.column, cell.value.AsText()));
-          xml += "</t></is></c>";
+          AppendTextCell(xml, sheet, row.number, cell.column, cell.value.AsText());
           break;
         case CellKind::Boolean:
           xml += cell.value.AsBoolean() ? " t=\"b\"><v>1</v></c>" : " t=\"b\"><v>0</v></c>";
