@@ -347,6 +347,7 @@ Entity& Block::AddEmpty(EntityType type) {
   switch (type) {
     case EntityType::Line: return Append(std::make_unique<Line>(doc));
     case EntityType::Circle: return Append(std::make_unique<Circle>(doc));
+    case EntityType::Arc: return Append(std::make_unique<Arc>(doc));
     case EntityType::Text: {
       auto text = std::make_unique<Text>(doc);
       text->style_ = doc.ActiveTextStyle().Name();

@@ -264,7 +264,8 @@ Box2 Document::Extents(const Block& space) const {
   Box2 box;
   space.ForEach([&](const Entity& e) {
     if (e.layer_->Freeze()) return;
-    box.Include(e.PlanExtents());
+    const Box2 extents = e.PlanExtents();
+    if (extents.IsFinite()) box.Include(extents);  // an overflowing extent would spoil the union
   });
   return box.IsEmpty() ? limits_ : box;
 }

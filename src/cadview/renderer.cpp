@@ -64,6 +64,21 @@ void appendArc(QPolygonF& points, const QPointF& a, const QPointF& b, double bul
     points << b;
 }
 
+// Points of a circular arc, counter-clockwise from the start to the end angle.
+QPolygonF arcPoints(const cad::Point3& center, double radius, double start, double end)
+{
+    double sweep = std::fmod(end - start, 2.0 * std::numbers::pi);
+    if (sweep <= 0.0)
+        sweep += 2.0 * std::numbers::pi;
+    const int steps = std::clamp(static_cast<int>(std::ceil(sweep / (std::numbers::pi / 36))), 2, 144);
+    QPolygonF points;
+    for (int i = 0; i <= steps; ++i) {
+        const double angle = start + sweep * i / steps;
+        points << QPointF(center.x + radius * std::cos(angle), center.y + radius * std::sin(angle));
+    }
+    return points;
+}
+
 // A straight piece of a wide polyline: the quadrilateral of its two end widths.
 QPolygonF widePiece(const QPointF& a, const QPointF& b, double startWidth, double endWidth)
 {
@@ -222,6 +237,14 @@ void Renderer::paintEntity(QPainter& painter, const cad::Entity& entity, const Q
         painter.setPen(cosmeticPen(color));
         painter.setBrush(Qt::NoBrush);
         painter.drawEllipse(QPointF(c.x, c.y), circle.Radius(), circle.Radius());
+        break;
+    }
+    case cad::EntityType::Arc: {
+        const auto& arc = static_cast<const cad::Arc&>(entity);
+        painter.setTransform(toDevice);
+        painter.setPen(cosmeticPen(color));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawPolyline(arcPoints(arc.Center(), arc.Radius(), arc.StartAngle(), arc.EndAngle()));
         break;
     }
     case cad::EntityType::Text: {
