@@ -7,6 +7,7 @@
 #include "cad/error.h"
 #include "cad/input_checks.h"
 #include "cad/names.h"
+#include "cad/opaque_shapes.h"
 #include "cad/transaction.h"
 
 namespace duvra::cad {
@@ -113,7 +114,7 @@ Box2 Block::ContentExtents() const {
   Box2 box;
   for (const auto& e : entities_) {
     if (e->IsErased() || e->Type() == EntityType::AttributeDefinition) continue;
-    box.Include(e->PlanExtents());
+    box.Include(ShownExtents(*e));
   }
   computingExtents_ = false;
   contentExtents_ = box;
