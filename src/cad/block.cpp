@@ -7,6 +7,7 @@
 #include "cad/error.h"
 #include "cad/input_checks.h"
 #include "cad/names.h"
+#include "cad/opaque_shapes.h"
 #include "cad/transaction.h"
 
 namespace duvra::cad {
@@ -113,7 +114,7 @@ Box2 Block::ContentExtents() const {
   Box2 box;
   for (const auto& e : entities_) {
     if (e->IsErased() || e->Type() == EntityType::AttributeDefinition) continue;
-    box.Include(e->PlanExtents());
+    box.Include(ShownExtents(*e));
   }
   computingExtents_ = false;
   contentExtents_ = box;
@@ -347,6 +348,7 @@ Entity& Block::AddEmpty(EntityType type) {
   switch (type) {
     case EntityType::Line: return Append(std::make_unique<Line>(doc));
     case EntityType::Circle: return Append(std::make_unique<Circle>(doc));
+    case EntityType::Arc: return Append(std::make_unique<Arc>(doc));
     case EntityType::Text: {
       auto text = std::make_unique<Text>(doc);
       text->style_ = doc.ActiveTextStyle().Name();

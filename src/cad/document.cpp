@@ -6,6 +6,7 @@
 #include "cad/application.h"
 #include "cad/error.h"
 #include "cad/names.h"
+#include "cad/opaque_shapes.h"
 #include "cad/spatial_index.h"
 #include "cad/transaction.h"
 
@@ -264,7 +265,8 @@ Box2 Document::Extents(const Block& space) const {
   Box2 box;
   space.ForEach([&](const Entity& e) {
     if (e.layer_->Freeze()) return;
-    box.Include(e.PlanExtents());
+    const Box2 extents = ShownExtents(e);
+    if (extents.IsFinite()) box.Include(extents);  // an overflowing extent would spoil the union
   });
   return box.IsEmpty() ? limits_ : box;
 }
@@ -309,7 +311,7 @@ void Document::OnEntityAdded(Entity& entity) {
   if (transaction_) transaction_->RecordCreated(entity);
   if (IsIndexed(entity)) {
     typeLayerIndex_->Add(&entity, entity.Type(), entity.layer_);
-    if (!bulkLoading_) IndexOf(*entity.block_)->Put(&entity, entity.PlanExtents());
+    if (!bulkLoading_) IndexOf(*entity.block_)->Put(&entity, ShownExtents(entity));
   } else if (entity.block_ && !entity.block_->IsLayout()) {
     entity.block_->InvalidateContent();
   }
@@ -352,7 +354,7 @@ void Document::OnEntityRestored(Entity& entity) {
     static_cast<Insert&>(entity).definition_->references_.insert(&static_cast<Insert&>(entity));
   if (IsIndexed(entity)) {
     typeLayerIndex_->Add(&entity, entity.Type(), entity.layer_);
-    if (!bulkLoading_) IndexOf(*entity.block_)->Put(&entity, entity.PlanExtents());
+    if (!bulkLoading_) IndexOf(*entity.block_)->Put(&entity, ShownExtents(entity));
   } else {
     entity.block_->InvalidateContent();
   }
@@ -373,7 +375,7 @@ void Document::OnEntityChanged(Entity& entity, bool geometryChanged) {
   }
   if (!geometryChanged) return;
   if (IsIndexed(entity)) {
-    if (!bulkLoading_) IndexOf(*entity.block_)->Put(&entity, entity.PlanExtents());
+    if (!bulkLoading_) IndexOf(*entity.block_)->Put(&entity, ShownExtents(entity));
   } else if (entity.block_) {
     entity.block_->InvalidateContent();
   }
@@ -467,7 +469,7 @@ void Document::EndBulkLoad() {
   bulkLoading_ = false;
   for (Block* space : {&blocks_->ModelSpace(), &blocks_->PaperSpace()}) {
     std::vector<std::pair<Entity*, Box2>> entries;
-    space->ForEach([&](Entity& e) { entries.emplace_back(&e, e.PlanExtents()); });
+    space->ForEach([&](Entity& e) { entries.emplace_back(&e, ShownExtents(e)); });
     IndexOf(*space)->Rebuild(entries);
   }
   Touch();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <numbers>
 
 #include "cad/block.h"
 #include "cad/document.h"
@@ -58,6 +59,7 @@ std::string Entity::DxfName() const {
     case EntityType::Attribute: return "ATTRIB";
     case EntityType::AttributeDefinition: return "ATTDEF";
     case EntityType::Viewport: return "VIEWPORT";
+    case EntityType::Arc: return "ARC";
     case EntityType::Opaque: break;
   }
   return "";
@@ -78,6 +80,7 @@ std::string Entity::ObjectName() const {
     case EntityType::Attribute: return "AcDbAttribute";
     case EntityType::AttributeDefinition: return "AcDbAttributeDefinition";
     case EntityType::Viewport: return "AcDbViewport";
+    case EntityType::Arc: return "AcDbArc";
     case EntityType::Opaque: break;
   }
   std::string name = DxfName();
@@ -228,7 +231,8 @@ EntityType EntityTypeFromDxfName(std::string_view name) {
       {"lwpolyline", EntityType::LwPolyline}, {"polyline", EntityType::Polyline},
       {"region", EntityType::Region},     {"solid", EntityType::Solid},
       {"insert", EntityType::Insert},     {"attrib", EntityType::Attribute},
-      {"attdef", EntityType::AttributeDefinition}, {"viewport", EntityType::Viewport}};
+      {"attdef", EntityType::AttributeDefinition}, {"viewport", EntityType::Viewport},
+      {"arc", EntityType::Arc}};
   const std::string key = NameKey(name);
   for (const auto& [text, type] : kNames)
     if (key == text) return type;
@@ -326,6 +330,68 @@ void Circle::RestoreState(const Entity& saved) {
   Entity::RestoreState(saved);
   center_ = As<Circle>(saved).center_;
   radius_ = As<Circle>(saved).radius_;
+}
+
+// ---------------------------------------------------------------------------------------
+// Arc
+
+Arc::Arc(cad::Document& document) : Entity(document, EntityType::Arc) {}
+Point3 Arc::Center() const {
+  CheckAlive();
+  return center_;
+}
+void Arc::SetCenter(const Point3& p) {
+  CheckAlive();
+  RequireFinite(p);
+  Change(center_, p, true);
+}
+double Arc::Radius() const {
+  CheckAlive();
+  return radius_;
+}
+void Arc::SetRadius(double r) {
+  CheckAlive();
+  RequirePositive(r, "radius");
+  Change(radius_, r, true);
+}
+double Arc::StartAngle() const {
+  CheckAlive();
+  return start_;
+}
+double Arc::EndAngle() const {
+  CheckAlive();
+  return end_;
+}
+void Arc::SetAngles(double startRadians, double endRadians) {
+  CheckAlive();
+  if (!std::isfinite(startRadians) || !std::isfinite(endRadians))
+    Raise(ErrorKind::InvalidInput, "Invalid angle");
+  Change(start_, startRadians, true);
+  Change(end_, endRadians, true);
+}
+Box2 Arc::PlanExtents() const {
+  // The end points, and the points due east, north, west and south that the sweep passes.
+  const double start = NormalizeAngle(start_);
+  double end = NormalizeAngle(end_);
+  if (end <= start) end += 2.0 * std::numbers::pi;
+  auto at = [&](double a) {
+    return Point3{center_.x + radius_ * std::cos(a), center_.y + radius_ * std::sin(a), center_.z};
+  };
+  Box2 box = Box2::Of(at(start), at(end));
+  for (int quarter = 0; quarter < 8; ++quarter) {
+    const double a = quarter * std::numbers::pi / 2.0;
+    if (a > start && a < end) box.Include(at(a));
+  }
+  return box;
+}
+DUVRA_CAD_CLONE(Arc)
+void Arc::RestoreState(const Entity& saved) {
+  Entity::RestoreState(saved);
+  const auto& o = As<Arc>(saved);
+  center_ = o.center_;
+  radius_ = o.radius_;
+  start_ = o.start_;
+  end_ = o.end_;
 }
 
 // ---------------------------------------------------------------------------------------

@@ -33,6 +33,7 @@ enum class EntityType {
   AttributeDefinition,  // ATTDEF, in a block definition
   Viewport,
   Opaque,               // any other entity read from a file, kept verbatim
+  Arc,                  // read from drawings; drawn, never hit by geometric selection
 };
 
 // Colour numbers (ACI).
@@ -176,6 +177,30 @@ class Circle final : public Entity {
  private:
   Point3 center_;
   double radius_ = 1.0;
+};
+
+// An arc of a circle, counter-clockwise from the start to the end angle (radians, as read).
+class Arc final : public Entity {
+  friend class Block;
+
+ public:
+  explicit Arc(cad::Document& document);
+  Point3 Center() const;
+  void SetCenter(const Point3& p);
+  double Radius() const;
+  void SetRadius(double r);  // > 0, else InvalidInput
+  double StartAngle() const;
+  double EndAngle() const;
+  void SetAngles(double startRadians, double endRadians);
+  Box2 PlanExtents() const override;
+  std::unique_ptr<Entity> CloneState() const override;
+  void RestoreState(const Entity& saved) override;
+
+ private:
+  Point3 center_;
+  double radius_ = 1.0;
+  double start_ = 0.0;
+  double end_ = 0.0;
 };
 
 // Text alignment numbers (automation numbering): 0 left, 1 center, 2 right, 3 aligned,

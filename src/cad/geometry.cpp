@@ -85,6 +85,10 @@ Box2 Box2::Of(const Point3& a, const Point3& b) {
   return {std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
 }
 
+bool Box2::IsFinite() const {
+  return std::isfinite(minX) && std::isfinite(minY) && std::isfinite(maxX) && std::isfinite(maxY);
+}
+
 void Box2::Include(const Point3& p) {
   if (IsEmpty()) {
     *this = Around(p);

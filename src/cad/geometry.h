@@ -25,6 +25,8 @@ struct Box2 {
   static Box2 Of(const Point3& a, const Point3& b);  // corners in any order
   static Box2 Around(const Point3& p) { return Of(p, p); }
   bool IsEmpty() const { return minX > maxX || minY > maxY; }
+  // False when a corner overflowed or is undefined (an extent too large to compute).
+  bool IsFinite() const;
   void Include(const Point3& p);
   void Include(const Box2& other);
   Box2 Grown(double by) const;

@@ -8,12 +8,13 @@
 namespace duvra::cad {
 
 void RequirePositive(double value, const char* what) {
-  if (!(value > 0.0) || !std::isfinite(value))
+  if (!(value > 0.0) || !(value <= kMaxMagnitude))
     Raise(ErrorKind::InvalidInput, std::string("Invalid ") + what);
 }
 
 void RequireFinite(const Point3& p) {
-  if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z))
+  const auto inRange = [](double v) { return std::fabs(v) <= kMaxMagnitude; };  // false for NaN
+  if (!inRange(p.x) || !inRange(p.y) || !inRange(p.z))
     Raise(ErrorKind::InvalidInput, "Invalid point");
 }
 

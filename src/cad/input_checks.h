@@ -5,9 +5,13 @@
 
 namespace duvra::cad {
 
-// A length, height or scale that must be a finite number above 0.
+// Coordinates and sizes stay within ±1e20 so that everything computed from them (extents, text
+// boxes, transforms) stays finite; a drawing file holding more is refused on reading.
+inline constexpr double kMaxMagnitude = 1e20;
+
+// A length, height or size that must be a number above 0 and at most kMaxMagnitude.
 void RequirePositive(double value, const char* what);
-// A point whose coordinates must all be finite.
+// A point whose coordinates must all be finite and within ±kMaxMagnitude.
 void RequireFinite(const Point3& p);
 
 }  // namespace duvra::cad

@@ -122,6 +122,7 @@ Shape ShapeOf(const Entity& e) {
     }
     case EntityType::Insert:
     case EntityType::Viewport: return FilledOf(BoxCorners(e.PlanExtents()));
+    case EntityType::Arc:
     case EntityType::Opaque: break;
   }
   return {};

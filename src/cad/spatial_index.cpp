@@ -11,9 +11,15 @@ SpatialIndex::BgBox SpatialIndex::ToBg(const Box2& box) {
   return BgBox(BgPoint(box.minX, box.minY), BgPoint(box.maxX, box.maxY));
 }
 
+namespace {
+// An entity whose extents overflow (a block inserted at huge scales) cannot be found by place;
+// the R-tree must never hold such a box.
+bool Indexable(const Box2& box) { return !box.IsEmpty() && box.IsFinite(); }
+}  // namespace
+
 void SpatialIndex::Put(Entity* entity, const Box2& box) {
   Remove(entity);
-  if (box.IsEmpty()) return;
+  if (!Indexable(box)) return;
   const BgBox bg = ToBg(box);
   tree_.insert(Entry(bg, entity));
   boxes_.emplace(entity, bg);
@@ -28,7 +34,7 @@ void SpatialIndex::Remove(Entity* entity) {
 
 std::vector<Entity*> SpatialIndex::Query(const Box2& box) const {
   std::vector<Entity*> found;
-  if (box.IsEmpty()) return found;
+  if (!Indexable(box)) return found;
   for (auto it = tree_.qbegin(bgi::intersects(ToBg(box))); it != tree_.qend(); ++it)
     found.push_back(it->second);
   return found;
@@ -39,7 +45,7 @@ void SpatialIndex::Rebuild(const std::vector<std::pair<Entity*, Box2>>& entries)
   values.reserve(entries.size());
   boxes_.clear();
   for (const auto& [entity, box] : entries) {
-    if (box.IsEmpty()) continue;
+    if (!Indexable(box)) continue;
     values.emplace_back(ToBg(box), entity);
     boxes_.emplace(entity, values.back().first);
   }

@@ -52,6 +52,18 @@ Layer& Layers::Add(std::string_view name) {
   if (Layer* existing = Find(name)) return *existing;
   std::string trimmed = TrimName(name);
   CheckLayerName(trimmed);
+  return AddTrimmed(std::move(trimmed));
+}
+
+Layer& Layers::AddAsRead(std::string_view name) {
+  document_.CheckOpen();
+  if (Layer* existing = Find(name)) return *existing;
+  std::string trimmed = TrimName(name);
+  if (trimmed.empty()) Raise(ErrorKind::InvalidInput, "A layer needs a name");
+  return AddTrimmed(std::move(trimmed));
+}
+
+Layer& Layers::AddTrimmed(std::string trimmed) {
   Layer& layer = Append(std::make_unique<Layer>(document_, std::move(trimmed)));
   document_.Register(layer);
   document_.Touch();

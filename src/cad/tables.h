@@ -128,6 +128,12 @@ class Layers final : public Table<Layer> {
   // Returns the existing layer (case-insensitive) or a new one with colour 7. An empty name
   // or one with characters not allowed in layer names raises InvalidInput.
   Layer& Add(std::string_view name);
+  // The same for a name read from a file: other programs allow characters that our own names
+  // avoid, so only an empty name is refused.
+  Layer& AddAsRead(std::string_view name);
+
+ private:
+  Layer& AddTrimmed(std::string trimmed);
 };
 
 class TextStyle final : public TableRecord {

@@ -16,6 +16,8 @@ struct LoadedDrawing {
     std::unique_ptr<cad::Document> document;
     // What the file held that the drawing does not keep; shown to the user once.
     std::vector<std::string> warnings;
+    // One line naming what was mended while reading; written to the program's log.
+    std::string repairs;
 };
 
 struct DrawingFiles {

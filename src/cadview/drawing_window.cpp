@@ -1,5 +1,6 @@
 #include "cadview/drawing_window.h"
 
+#include "acad/log_text.h"
 #include "cad/error.h"
 
 #include <QAction>
@@ -290,6 +291,8 @@ std::unique_ptr<cad::Document> DrawingWindow::load(const std::string& fullPath)
         ui_.message("Cannot open " + fullPath + ": " + error.what(), ui::Buttons::ok);
         return nullptr;
     }
+    if (!loaded.repairs.empty())
+        acad::LogText(ui_, loaded.repairs);
     if (!loaded.warnings.empty()) {
         std::string text = loaded.document->Name() + " was opened, but the drawing does not keep everything in it:";
         for (const std::string& warning : loaded.warnings)

@@ -64,6 +64,21 @@ void appendArc(QPolygonF& points, const QPointF& a, const QPointF& b, double bul
     points << b;
 }
 
+// Points of a circular arc, counter-clockwise from the start to the end angle.
+QPolygonF arcPoints(const cad::Point3& center, double radius, double start, double end)
+{
+    double sweep = std::fmod(end - start, 2.0 * std::numbers::pi);
+    if (sweep <= 0.0)
+        sweep += 2.0 * std::numbers::pi;
+    const int steps = std::clamp(static_cast<int>(std::ceil(sweep / (std::numbers::pi / 36))), 2, 144);
+    QPolygonF points;
+    for (int i = 0; i <= steps; ++i) {
+        const double angle = start + sweep * i / steps;
+        points << QPointF(center.x + radius * std::cos(angle), center.y + radius * std::sin(angle));
+    }
+    return points;
+}
+
 // A straight piece of a wide polyline: the quadrilateral of its two end widths.
 QPolygonF widePiece(const QPointF& a, const QPointF& b, double startWidth, double endWidth)
 {
@@ -224,6 +239,14 @@ void Renderer::paintEntity(QPainter& painter, const cad::Entity& entity, const Q
         painter.drawEllipse(QPointF(c.x, c.y), circle.Radius(), circle.Radius());
         break;
     }
+    case cad::EntityType::Arc: {
+        const auto& arc = static_cast<const cad::Arc&>(entity);
+        painter.setTransform(toDevice);
+        painter.setPen(cosmeticPen(color));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawPolyline(arcPoints(arc.Center(), arc.Radius(), arc.StartAngle(), arc.EndAngle()));
+        break;
+    }
     case cad::EntityType::Text: {
         const auto& text = static_cast<const cad::TextEntity&>(entity);
         paintText(painter, text, text.TextString(), toDevice, color);
@@ -307,7 +330,8 @@ void Renderer::paintEntity(QPainter& painter, const cad::Entity& entity, const Q
             paintViewport(painter, static_cast<const cad::Viewport&>(entity), toDevice, color);
         break;
     case cad::EntityType::Opaque:
-        --stats_.entitiesDrawn;
+        if (!paintOpaque(painter, static_cast<const cad::OpaqueEntity&>(entity), toDevice, color))
+            --stats_.entitiesDrawn;
         break;
     }
 }
@@ -342,6 +366,77 @@ void Renderer::paintText(QPainter& painter, const cad::TextEntity& text, const s
     painter.setPen(color);
     painter.setFont(font_);
     painter.drawText(QPointF(0, 0), shown);
+}
+
+bool Renderer::paintOpaque(QPainter& painter, const cad::OpaqueEntity& entity, const QTransform& toDevice,
+                           const QColor& color)
+{
+    if (const std::optional<cad::MTextShape> text = cad::MTextOf(entity)) {
+        paintMText(painter, *text, toDevice, color);
+        return true;
+    }
+    const std::vector<cad::PlanPath> outlines = cad::OpaqueOutlines(entity);
+    if (outlines.empty())
+        return false;
+    painter.setTransform(toDevice);
+    painter.setPen(cosmeticPen(color));
+    painter.setBrush(Qt::NoBrush);
+    for (const cad::PlanPath& path : outlines) {
+        QPolygonF points;
+        points.reserve(qsizetype(path.size()));
+        for (const cad::Point3& p : path)
+            points << QPointF(p.x, p.y);
+        painter.drawPolyline(points);
+    }
+    return true;
+}
+
+void Renderer::paintMText(QPainter& painter, const cad::MTextShape& text, const QTransform& toDevice,
+                          const QColor& color)
+{
+    const double pixels = text.height * scaleOf(toDevice);
+    if (pixels < minTextPixels || pixels > maxTextPixels)
+        return;
+    const double unitsPerFontPixel = text.height / capHeight_;
+    const QFontMetricsF metrics(font_);
+    auto widthOf = [&](const QString& line) { return metrics.horizontalAdvance(line) * unitsPerFontPixel; };
+    // Paragraphs, each wrapped at blanks to the reference width (a word longer than it stands alone).
+    QStringList lines;
+    for (const QString& paragraph : displayText(text.text).split(u'\n')) {
+        if (text.width <= 0.0) {
+            lines << paragraph;
+            continue;
+        }
+        QString line;
+        for (const QString& word : paragraph.split(u' ')) {
+            const QString candidate = line.isEmpty() ? word : line + u' ' + word;
+            if (!line.isEmpty() && widthOf(candidate) > text.width) {
+                lines << line;
+                line = word;
+            } else {
+                line = candidate;
+            }
+        }
+        lines << line;
+    }
+    const double spacing = cad::MTextLineSpacing(text.height);
+    const double blockHeight = text.height + spacing * double(lines.size() - 1);
+    const int column = (text.attachment - 1) % 3;  // left, centre, right
+    const int row = (text.attachment - 1) / 3;     // top, middle, bottom
+    const double top = row == 0 ? 0.0 : row == 1 ? blockHeight / 2 : blockHeight;
+    painter.setPen(color);
+    painter.setFont(font_);
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const double lineWidth = widthOf(lines[i]);
+        const double x = column == 0 ? 0.0 : column == 1 ? -lineWidth / 2 : -lineWidth;
+        QTransform local;
+        local.translate(text.insertion.x, text.insertion.y);
+        local.rotateRadians(text.rotation);
+        local.translate(x, top - text.height - spacing * double(i));
+        local.scale(unitsPerFontPixel, -unitsPerFontPixel);
+        painter.setTransform(local * toDevice);
+        painter.drawText(QPointF(0, 0), lines[i]);
+    }
 }
 
 void Renderer::paintInsert(QPainter& painter, const cad::Insert& insert, const QTransform& toDevice,

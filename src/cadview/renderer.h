@@ -4,6 +4,7 @@
 // space through their own view and twist.
 
 #include "cad/document.h"
+#include "cad/opaque_shapes.h"
 #include "cadview/view_mapping.h"
 
 #include <QColor>
@@ -48,6 +49,12 @@ private:
                        const QColor& color);
     void paintText(QPainter& painter, const cad::TextEntity& text, const std::string& content,
                    const QTransform& toDevice, const QColor& color);
+    // Entities kept as read: ELLIPSE, SPLINE and HATCH outlines, MTEXT. False when nothing of the
+    // kind is shown.
+    bool paintOpaque(QPainter& painter, const cad::OpaqueEntity& entity, const QTransform& toDevice,
+                     const QColor& color);
+    void paintMText(QPainter& painter, const cad::MTextShape& text, const QTransform& toDevice,
+                    const QColor& color);
     void paintInsert(QPainter& painter, const cad::Insert& insert, const QTransform& toDevice,
                      const QColor& color, const cad::Layer& layer, const Inherited* inherited);
     void flushLines(QPainter& painter);

@@ -483,9 +483,20 @@ SettingsLoadResult LoadSettings(SettingsTables& settings, std::string& settingsP
     SettingsFileRead read = ReadSettingsFile(location.readFrom, kFirstStyleSlot + kRowsRead - 1);
     result.path = location.readFrom;
     if (read.image) {
-      for (int r = 0; r < kRowsRead; ++r) settings.styleRows[r] = read.image->ReadStyleRow(r);
-      result.outcome = SettingsLoadOutcome::Read;
-      return result;
+      SettingsTables fromFile = settings;
+      bool named = false;
+      for (int r = 0; r < kRowsRead; ++r) {
+        fromFile.styleRows[r] = read.image->ReadStyleRow(r);
+        named = named || !fromFile.styleRows[r].name.IsBlank();
+      }
+      if (named) {
+        settings = fromFile;
+        result.outcome = SettingsLoadOutcome::Read;
+        return result;
+      }
+      // A file of zero bytes or blanks has the right size but no table format in it.
+      read.message = "The file " + PathText(location.readFrom) +
+                     " is not a DUVRA settings file or is damaged.";
     }
     // A file we cannot use stays as it is; the defaults serve until the user saves.
     ApplyDefaultSettings(settings);

@@ -1,5 +1,6 @@
 #include "project/infiltration_table.h"
 
+#include <cmath>
 #include <fstream>
 #include <optional>
 #include <sstream>
@@ -49,7 +50,10 @@ std::optional<std::array<std::array<float, 2>, kInfiltrationRows>> ParseFile(
     while (fields >> field) {
       const std::optional<double> number = support::ParseNumber(field);
       if (!number || count == 2) return std::nullopt;
-      values[row][count++] = static_cast<float>(*number);
+      // The table holds 32-bit floats; B (per hectare) cannot be negative. C may be.
+      const float value = static_cast<float>(*number);
+      if (!std::isfinite(value) || (count == 0 && value < 0)) return std::nullopt;
+      values[row][count++] = value;
     }
     if (count != 2) return std::nullopt;
     ++row;
@@ -159,7 +163,7 @@ std::string LoadInfiltrationFile(model::ProjectCriteria& criteria,
   const auto values = file ? ParseFile(content.str()) : std::nullopt;
   if (!values) {
     return "The infiltration table " + location.readFrom.string() +
-           " is not twenty lines of two numbers; the built-in table is used.";
+           " is not twenty lines of two numbers (B not below 0); the built-in table is used.";
   }
   for (int i = 0; i < kInfiltrationRows; ++i) {
     criteria.infiltrationB[i] = (*values)[i][0];

@@ -279,7 +279,7 @@ public:
                     loaded.push_back(path);
                     if (!QFile::exists(QString::fromStdString(path)))
                         throw std::runtime_error("no such file");
-                    return LoadedDrawing{std::make_unique<cad::Document>(), {}};
+                    return LoadedDrawing{std::make_unique<cad::Document>(), {}, {}};
                 },
                 [this](cad::Document&, const std::string& path) {
                     QFile file(QString::fromStdString(path));

@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 namespace duvra::cadview {
 namespace {
 
@@ -58,6 +60,29 @@ TEST(DxfOpen, FixtureRendersWhereItsLinesAre)
     ASSERT_TRUE(window.openDrawing(QString::fromStdString(copy)));
     EXPECT_EQ(application.ActiveDocument().ModelSpace().Count(), 3u);
     EXPECT_EQ(colorAt(renderActive(application), 10, 50), aciColor(1));
+}
+
+TEST(DxfOpen, RepairsGoToTheLogAndFaultsNameTheFileOnce)
+{
+    cad::Application application;
+    ui::testing::ScriptedService scripted;
+    DrawingWindow window(application, scripted);
+    window.setDrawingFiles(dxfDrawingFiles());
+    QTemporaryDir folder;
+    const std::string mended = QDir(folder.path()).filePath("mended.dxf").toStdString();
+    std::ofstream(mended) << "  0\nSECTION\n  2\nENTITIES\n  0\nLINE\n  8\n0\n340\nStandard\n"
+                             " 10\n0\n 20\n0\n 11\n5\n 21\n5\n  0\nENDSEC\n  0\nEOF\n";
+    ASSERT_TRUE(window.openDrawing(QString::fromStdString(mended)));
+    const std::vector<std::string> log = scripted.logLines();
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.front(), "mended.dxf was read with repairs: pointers holding no handle dropped");
+
+    const std::string broken = QDir(folder.path()).filePath("broken.dxf").toStdString();
+    std::ofstream(broken) << "  0\nSECTION\n  2\nENTITIES\n+8\n0\n";
+    scripted.expectMessage("Cannot open " + broken + ": line 5: expected a group code (a whole number from 0 to "
+                           "1071), found \"+8\"",
+                           ui::Answer::ok);
+    EXPECT_FALSE(window.openDrawing(QString::fromStdString(broken)));
 }
 
 }  // namespace

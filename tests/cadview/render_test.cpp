@@ -196,5 +196,55 @@ TEST_F(RenderTest, ViewportsShowModelSpaceThroughTheirViewAndTwist)
     EXPECT_EQ(image.pixelColor(pixelOf(35, 50)), backgroundColor());
 }
 
+TEST_F(RenderTest, ArcsEllipsesSplinesHatchBoundariesAndMTextShow)
+{
+    // An arc about (50,50) of radius 30 from 0 to 90 degrees.
+    auto& arc = static_cast<cad::Arc&>(model().AddEmpty(cad::EntityType::Arc));
+    arc.SetCenter({50, 50, 0});
+    arc.SetRadius(30);
+    arc.SetAngles(0, std::numbers::pi / 2);
+    arc.SetColor(1);
+    // An ellipse about (50,50): major axis 40 along x, ratio 0.25.
+    model()
+        .AddOpaque("ELLIPSE", {{100, "AcDbEntity"}, {8, "0"}, {100, "AcDbEllipse"}, {10, "50"}, {20, "50"},
+                               {30, "0"}, {11, "40"}, {21, "0"}, {31, "0"}, {40, "0.25"}, {41, "0"},
+                               {42, "6.283185307179586"}})
+        .SetColor(2);
+    // A quadratic spline from (10,10) to (30,10) pulled towards (20,30): through (20,20).
+    model()
+        .AddOpaque("SPLINE", {{100, "AcDbEntity"}, {8, "0"}, {100, "AcDbSpline"}, {70, "8"}, {71, "2"}, {72, "6"},
+                              {73, "3"}, {74, "0"}, {40, "0"}, {40, "0"}, {40, "0"}, {40, "1"}, {40, "1"},
+                              {40, "1"}, {10, "10"}, {20, "10"}, {30, "0"}, {10, "20"}, {20, "30"}, {30, "0"},
+                              {10, "30"}, {20, "10"}, {30, "0"}})
+        .SetColor(3);
+    // A hatch bounded by the rectangle (60,5)-(90,25): its boundary shows, not its pattern.
+    model()
+        .AddOpaque("HATCH", {{100, "AcDbEntity"}, {8, "0"}, {100, "AcDbHatch"}, {10, "0"}, {20, "0"}, {30, "0"},
+                             {2, "SOLID"}, {70, "1"}, {71, "0"}, {91, "1"}, {92, "3"}, {72, "0"}, {73, "1"},
+                             {93, "4"}, {10, "60"}, {20, "5"}, {10, "90"}, {20, "5"}, {10, "90"}, {20, "25"},
+                             {10, "60"}, {20, "25"}, {97, "0"}, {75, "0"}, {76, "1"}, {98, "1"}, {10, "75"},
+                             {20, "15"}})
+        .SetColor(4);
+    // A paragraph text wrapped to a width of 25 units: "BBBB" goes to the second line.
+    model()
+        .AddOpaque("MTEXT", {{100, "AcDbEntity"}, {8, "0"}, {100, "AcDbMText"}, {10, "5"}, {20, "95"}, {30, "0"},
+                             {40, "5"}, {41, "25"}, {71, "1"}, {1, "{\\fArial|b0;AAAA} BBBB"}})
+        .SetColor(6);
+
+    const QImage image = render(model());
+    EXPECT_TRUE(colorNear(image, pixelOf(50 + 30 * std::cos(0.8), 50 + 30 * std::sin(0.8)), aciColor(1)));
+    EXPECT_FALSE(colorNear(image, pixelOf(20, 50), aciColor(1), 2));
+    EXPECT_TRUE(colorNear(image, pixelOf(90, 50), aciColor(2)));
+    EXPECT_TRUE(colorNear(image, pixelOf(50, 60), aciColor(2)));
+    EXPECT_TRUE(colorNear(image, pixelOf(20, 20), aciColor(3)));
+    EXPECT_FALSE(colorNear(image, pixelOf(20, 30), aciColor(3), 2));
+    EXPECT_TRUE(colorNear(image, pixelOf(75, 5), aciColor(4)));
+    EXPECT_TRUE(colorNear(image, pixelOf(90, 15), aciColor(4)));
+    EXPECT_EQ(image.pixelColor(pixelOf(75, 15)), backgroundColor());
+    EXPECT_GT(pixelsNotBackground(image, QRect(pixelOf(5, 90), pixelOf(25, 82))), 10);
+    EXPECT_EQ(pixelsNotBackground(image, QRect(pixelOf(30, 95), pixelOf(55, 88))), 0);
+    EXPECT_EQ(stats.entitiesDrawn, 5u);
+}
+
 }  // namespace
 }  // namespace duvra::cadview

@@ -230,7 +230,10 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, BadSettingsFileTest,
     ::testing::Values(BadFileCase{"Empty", {}}, BadFileCase{"Short", std::vector<std::uint8_t>(26 * 128, 0)},
                       BadFileCase{"PartSlot", std::vector<std::uint8_t>(60 * 128 + 5, 0)},
-                      BadFileCase{"TextFile", TextFile()}, BadFileCase{"NaNColour", NotANumberColour()}),
+                      BadFileCase{"TextFile", TextFile()}, BadFileCase{"NaNColour", NotANumberColour()},
+                      // The right size, but no table format: no row has a name.
+                      BadFileCase{"Zeros", std::vector<std::uint8_t>(60 * 128, 0)},
+                      BadFileCase{"Blanks", std::vector<std::uint8_t>(60 * 128, ' ')}),
     [](const auto& info) { return std::string(info.param.label); });
 
 TEST_F(SettingsFileTest, UnwritableLocationKeepsTheDefaultsInMemoryWithAMessage) {

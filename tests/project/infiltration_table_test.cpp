@@ -143,5 +143,20 @@ TEST_F(Folders, DesignStartsFromTheBuiltInTableOrTheSavedFile) {
   EXPECT_EQ(fresh.infiltrationB[5], 0.5f);
 }
 
+TEST_F(Folders, ValuesOutOfRangeLeaveTheBuiltInTableWithAMessage) {
+  // Twenty good lines with one bad value: too large for the table's floats, or a negative B.
+  fs::create_directories(UserFile().parent_path());
+  for (const std::string bad : {"1e39  2 ", " 1  1e39 ", "-1  2 ", " 1  nan "}) {
+    std::string text;
+    for (int row = 0; row < 20; ++row) text += (row == 5 ? bad : std::string(" 1  2 ")) + "\r\n";
+    std::ofstream(UserFile(), std::ios::binary) << text;
+    model::ProjectCriteria criteria;
+    const std::string message = LoadInfiltrationFile(criteria, folders);
+    EXPECT_NE(message.find(UserFile().string()), std::string::npos) << bad << ": " << message;
+    EXPECT_EQ(criteria.infiltrationB[5], 0.5f) << bad;
+    EXPECT_EQ(criteria.infiltrationB[0], 1.25f) << bad;
+  }
+}
+
 }  // namespace
 }  // namespace duvra::project

@@ -28,6 +28,9 @@ struct ReadResult {
   std::unique_ptr<cad::Document> document;
   // What the file held that the drawing does not keep (one line per kind of record).
   std::vector<std::string> warnings;
+  // One line naming what was mended while reading (a pointer holding a name, a scale of 0, text
+  // after the end of the file); empty when nothing was.
+  std::string repairs;
 };
 
 // Reads DXF text into a new document named `documentName`. Error names the line and what was

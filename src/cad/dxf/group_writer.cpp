@@ -1,6 +1,9 @@
 #include "cad/dxf/group_writer.h"
 
 #include <charconv>
+#include <cmath>
+
+#include "cad/dxf/error.h"
 
 #include "cad/dxf/group_codes.h"
 #include "cad/dxf/text_codec.h"
@@ -29,6 +32,10 @@ void GroupWriter::Verbatim(int groupCode, std::string_view value) {
 }
 
 void GroupWriter::Real(int groupCode, double value) {
+  // No reader takes "inf" or "nan"; a drawing that holds one is not written at all.
+  if (!std::isfinite(value))
+    throw Error("cannot be written: group code " + std::to_string(groupCode) +
+                " would hold " + FormatReal(value));
   WriteCode(groupCode);
   out_ += FormatReal(value);
   EndLine();

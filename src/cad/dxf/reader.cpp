@@ -5,10 +5,10 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <map>
 #include <memory>
+#include <numbers>
 #include <optional>
 #include <set>
 #include <sstream>
@@ -16,12 +16,14 @@
 #include <unordered_set>
 
 #include "cad/dxf/angles.h"
+#include "cad/dxf/disk_file.h"
 #include "cad/dxf/dxf_file.h"
 #include "cad/dxf/file_format.h"
 #include "cad/dxf/group_codes.h"
 #include "cad/dxf/text_codec.h"
 #include "cad/dxf/tokenizer.h"
 #include "cad/error.h"
+#include "cad/input_checks.h"
 #include "cad/names.h"
 
 namespace duvra::dxf {
@@ -62,7 +64,7 @@ struct Common {
 class Reader {
  public:
   Reader(std::string_view text, const std::string& name)
-      : text_(text), tokens_(text), document_(std::make_unique<cad::Document>(name)) {}
+      : text_(text), name_(name), tokens_(text), document_(std::make_unique<cad::Document>(name)) {}
 
   ReadResult Read() {
     PrepareDocument();
@@ -94,16 +96,29 @@ class Reader {
     result.document = std::move(document_);
     for (const auto& [text, count] : warnings_)
       result.warnings.push_back(count > 1 ? text + " (" + std::to_string(count) + " times)" : text);
+    result.repairs = RepairSummary();
     return result;
   }
 
  private:
+  std::string RepairSummary() const {
+    if (repairs_.empty()) return {};
+    std::string summary = name_ + " was read with repairs:";
+    const char* separator = " ";
+    for (const auto& [text, count] : repairs_) {
+      summary += separator + text + (count > 1 ? " (" + std::to_string(count) + ")" : "");
+      separator = "; ";
+    }
+    return summary;
+  }
+
   // A quick pass over the whole file; faults are left to the real read to report.
   static HandleId HighestHandleIn(std::string_view text) {
     Tokenizer tokens(text);
     HandleId highest = 0;
     try {
       while (const GroupPair* pair = tokens.Peek()) {
+        if (pair->code == 0 && TypeIs(TrimBlanks(pair->value), "EOF")) break;
         HandleId handle = 0;
         if ((pair->code == 5 || pair->code == 105) && ParseHandle(pair->value, handle))
           highest = std::max(highest, handle);
@@ -124,8 +139,22 @@ class Reader {
     record.type = TrimBlanks(head.value);
     record.line = head.line;
     record.pairs.clear();
+    // Whatever follows the end of the file (a DOS end-of-file mark, padding) is not read.
+    if (TypeIs(record.type, "EOF")) {
+      if (!tokens_.OnlyBlankLinesLeft()) Repaired("text after EOF ignored");
+      return;
+    }
     while (const GroupPair* next = tokens_.Peek()) {
       if (next->code == 0) break;
+      if (IsPointerCode(next->code) || (next->code == 5 && TrimBlanks(next->value).empty())) {
+        // Some writers put a name, or nothing, where a handle belongs: the record points nowhere.
+        HandleId handle = 0;
+        if (!ParseHandle(next->value, handle)) {
+          Repaired("pointers holding no handle dropped");
+          tokens_.Take("");
+          continue;
+        }
+      }
       if (KindOfCode(next->code) != ValueKind::Real) {
         CheckValueForm(*next);
       } else if (!std::isfinite(RealValue(*next))) {
@@ -168,6 +197,8 @@ class Reader {
   }
 
   void Warn(const std::string& text) { ++warnings_[text]; }
+  // A fault whose meaning is clear, mended as the file is read; reported in one summary line.
+  void Repaired(const std::string& what) { ++repairs_[what]; }
 
   // Runs a step that uses the database; its errors become errors naming the record's line.
   template <class F>
@@ -222,11 +253,19 @@ class Reader {
                       : "group code " + std::to_string(section.pairs.front().code));
     const std::string_view name = TrimBlanks(section.pairs.front().value);
     if (TypeIs(name, "HEADER")) {
-      ReadHeader(section);
+      ReadHeader(section.pairs, 1);
       Record end;
       ReadRecord(end, "\"ENDSEC\"");
       if (!TypeIs(end.type, "ENDSEC"))
         throw Error(end.line, "\"ENDSEC\" after the header", Quoted(end.type));
+      if (!end.pairs.empty() && end.pairs.front().code == 9) {
+        // Some writers end the header early and go on with more variables, then end it again.
+        Repaired("header variables after the end of the header read");
+        ReadHeader(end.pairs, 0);
+        ReadRecord(end, "\"ENDSEC\"");
+        if (!TypeIs(end.type, "ENDSEC"))
+          throw Error(end.line, "\"ENDSEC\" after the header", Quoted(end.type));
+      }
     } else if (TypeIs(name, "TABLES"))
       ReadTables();
     else if (TypeIs(name, "BLOCKS"))
@@ -247,14 +286,15 @@ class Reader {
 
   // ---- Header ---------------------------------------------------------------------------------
 
-  void ReadHeader(const Record& section) {
+  // Header variables from pairs[from] on.
+  void ReadHeader(const std::vector<GroupPair>& pairs, std::size_t from) {
     struct Variable {
       std::string_view name;
       std::vector<GroupPair> pairs;
     };
     std::vector<Variable> variables;
-    for (std::size_t i = 1; i < section.pairs.size(); ++i) {
-      const GroupPair& pair = section.pairs[i];
+    for (std::size_t i = from; i < pairs.size(); ++i) {
+      const GroupPair& pair = pairs[i];
       if (pair.code == 9)
         variables.push_back({TrimBlanks(pair.value), {}});
       else if (variables.empty())
@@ -263,13 +303,12 @@ class Reader {
       else
         variables.back().pairs.push_back(pair);
     }
-    std::string_view codePage;
     for (const Variable& variable : variables) {
       if (variable.pairs.empty()) continue;
       if (variable.name == "$ACADVER") version_ = std::string(TrimBlanks(variable.pairs[0].value));
-      if (variable.name == "$DWGCODEPAGE") codePage = TrimBlanks(variable.pairs[0].value);
+      if (variable.name == "$DWGCODEPAGE") codePage_ = std::string(TrimBlanks(variable.pairs[0].value));
     }
-    decoder_ = TextDecoder(version_, codePage);
+    decoder_ = TextDecoder(version_, codePage_);
     for (const Variable& variable : variables) HeaderVariable(variable.name, variable.pairs);
   }
 
@@ -424,7 +463,7 @@ class Reader {
   void LayerRecord(const Record& record) {
     std::size_t i = 0;
     cad::GroupCodes leading = LeadingGroups(record, i);
-    cad::Layer& layer = document_->Layers().Add(NameIn(record));
+    cad::Layer& layer = document_->Layers().AddAsRead(NameIn(record));
     Claim(HandleIn(record), &layer, record.line);
     layer.ExtraCodes() = std::move(leading);
     for (; i < record.pairs.size(); ++i) {
@@ -714,7 +753,21 @@ class Reader {
     if (entitiesSection &&
         (common.paper || (common.owner != 0 && common.owner == document_->PaperSpace().Handle())))
       target = &document_->PaperSpace();
+    CheckMagnitudes(record, xdataStart);
     AtRecord(record, [&] { BuildEntity(*target, record, common, xdataStart); });
+  }
+
+  // Coordinates and sizes beyond the database's range would overflow whatever is computed from
+  // them (extents, text boxes), so a file holding one is refused.
+  static void CheckMagnitudes(const Record& record, std::size_t end) {
+    for (std::size_t i = 0; i < end; ++i) {
+      const GroupPair& pair = record.pairs[i];
+      if (KindOfCode(pair.code) != ValueKind::Real) continue;
+      if (std::fabs(RealValue(pair)) > cad::kMaxMagnitude)
+        throw Error(pair.ValueLine(),
+                    "a number from -1e20 to 1e20 for group code " + std::to_string(pair.code),
+                    Quoted(pair.value));
+    }
   }
 
   // Reads the groups every entity may have; returns the index where extended data starts.
@@ -843,7 +896,9 @@ class Reader {
 
   void ApplyCommon(cad::Entity& entity, Common& common, const Record& record) {
     Claim(common.handle, &entity, record.line);
-    entity.SetLayer(cad::TrimName(common.layer).empty() ? "0" : common.layer);
+    const std::string layer = cad::TrimName(common.layer).empty() ? "0" : common.layer;
+    document_->Layers().AddAsRead(layer);  // a layer the table lacks is made as it is named
+    entity.SetLayer(layer);
     if (common.color >= 0 && common.color <= 256)
       entity.SetColor(common.color);
     else
@@ -890,6 +945,8 @@ class Reader {
       BuildLine(block, record, common, xdataStart);
     else if (TypeIs(type, "CIRCLE"))
       BuildCircle(block, record, common, xdataStart);
+    else if (TypeIs(type, "ARC"))
+      BuildArc(block, record, common, xdataStart);
     else if (TypeIs(type, "TEXT"))
       BuildText(block, record, common, xdataStart);
     else if (TypeIs(type, "ATTDEF"))
@@ -957,6 +1014,43 @@ class Reader {
     circle.SetCenter(plane.Map(center));
     circle.SetRadius(radius);
     ApplyCommon(circle, common, record);
+  }
+
+  void BuildArc(cad::Block& block, const Record& record, Common& common, std::size_t xdataStart) {
+    Point3 center;
+    double radius = 0, start = 0, end = 0;
+    ForOwnGroups(record, xdataStart, [&](const GroupPair& pair) {
+      SetCoordinate(center, pair, 10);
+      if (pair.code == 40) radius = RealValue(pair);
+      if (pair.code == 50) start = RadiansFromDegrees(RealValue(pair));
+      if (pair.code == 51) end = RadiansFromDegrees(RealValue(pair));
+    });
+    if (!(radius > 0)) {
+      Warn("arcs with a radius of 0 are not kept");
+      Claim(common.handle, nullptr, record.line);
+      return;
+    }
+    const Point3& extrusion = common.props.extrusion;
+    const bool mirrored = extrusion.x == 0.0 && extrusion.y == 0.0 && extrusion.z < 0.0;
+    if (!IsDefaultExtrusion(extrusion) && !mirrored) {
+      // An arc in a tilted plane is an ellipse in plan: kept as it is.
+      BuildOpaque(block, record, common, xdataStart);
+      return;
+    }
+    if (mirrored) {
+      // Seen from below, the plane's x axis points west: the arc runs the other way round.
+      center.x = -center.x;
+      center.z = -center.z;
+      const double mirroredStart = std::numbers::pi - end;
+      end = std::numbers::pi - start;
+      start = mirroredStart;
+      common.props.extrusion = {0, 0, 1};
+    }
+    auto& arc = static_cast<cad::Arc&>(block.AddEmpty(cad::EntityType::Arc));
+    arc.SetCenter(center);
+    arc.SetRadius(radius);
+    arc.SetAngles(start, end);
+    ApplyCommon(arc, common, record);
   }
 
   struct TextData {
@@ -1262,6 +1356,7 @@ class Reader {
     std::vector<cad::PolylineVertex> vertices;
     std::vector<std::size_t> vertexLines;
     const HandleId seqEnd = ReadSequence("VERTEX", [&](const Record& vertexRecord) {
+      CheckMagnitudes(vertexRecord, vertexRecord.pairs.size());
       cad::PolylineVertex v;
       for (const GroupPair& pair : vertexRecord.pairs) {
         SetCoordinate(v.point, pair, 10);
@@ -1363,6 +1458,12 @@ class Reader {
           break;
       }
     });
+    for (double* scale : {&sx, &sy, &sz}) {
+      if (*scale == 0.0) {
+        *scale = 1.0;
+        Repaired("scales of 0 read as 1");
+      }
+    }
     if (columns > 1 || rows > 1) {  // arrays of inserts are kept as they are
       BuildOpaque(block, record, common, xdataStart);
       return;
@@ -1388,6 +1489,7 @@ class Reader {
   void BuildAttribute(cad::Insert& insert, const Record& record) {
     Common common;
     const std::size_t xdataStart = CommonGroups(record, common);
+    CheckMagnitudes(record, xdataStart);
     const TextData t = ReadTextData(record, xdataStart, 74);
     const Plane plane = PlaneOf(common);
     cad::Attribute& attribute = insert.AppendAttribute();
@@ -1507,10 +1609,55 @@ class Reader {
       }
       codes.push_back(Kept(pair));
     }
+    if (!HasCode(codes, 100)) {
+      // Written back as read, an entity without subclass markers is refused by other readers
+      // of an R2000 file: the markers are added where the kind is known, else it is dropped.
+      const std::string_view subclass = SingleSubclassOf(record.type);
+      if (subclass.empty() || HasFollowers(record)) {
+        Warn(std::string(record.type) + " entities without subclass markers are not kept");
+        Claim(common.handle, nullptr, record.line);
+        SkipFollowers(record);
+        return;
+      }
+      codes = WithSubclassMarkers(std::move(codes), subclass);
+    }
     AbsorbFollowers(record, codes);
     common.trailing.clear();
     auto& entity = block.AddOpaque(std::string(record.type), std::move(codes));
     ApplyCommon(entity, common, record);
+  }
+
+  static bool HasCode(const cad::GroupCodes& codes, int code) {
+    return std::any_of(codes.begin(), codes.end(),
+                       [code](const cad::GroupCode& group) { return group.code == code; });
+  }
+
+  // The subclass of the kinds of entity whose own groups all belong to one subclass.
+  static std::string_view SingleSubclassOf(std::string_view type) {
+    static constexpr std::pair<std::string_view, std::string_view> kSubclasses[] = {
+        {"MTEXT", "AcDbMText"},   {"ELLIPSE", "AcDbEllipse"}, {"SPLINE", "AcDbSpline"},
+        {"HATCH", "AcDbHatch"},   {"3DFACE", "AcDbFace"},     {"TRACE", "AcDbTrace"},
+        {"RAY", "AcDbRay"},       {"XLINE", "AcDbXline"},     {"LEADER", "AcDbLeader"},
+        {"TOLERANCE", "AcDbFcf"}, {"SHAPE", "AcDbShape"}};
+    for (const auto& [name, subclass] : kSubclasses)
+      if (TypeIs(type, name)) return subclass;
+    return {};
+  }
+
+  // "100 AcDbEntity" first, the groups every entity has, then the subclass and the rest.
+  static cad::GroupCodes WithSubclassMarkers(cad::GroupCodes codes, std::string_view subclass) {
+    static constexpr int kEntityCodes[] = {6,   8,   48,  60,  62,  67,  92,  160, 284,
+                                           310, 347, 370, 380, 390, 410, 420, 430, 440};
+    auto isEntityCode = [](int code) {
+      return std::find(std::begin(kEntityCodes), std::end(kEntityCodes), code) !=
+             std::end(kEntityCodes);
+    };
+    cad::GroupCodes marked{{100, "AcDbEntity"}};
+    std::size_t i = 0;
+    while (i < codes.size() && isEntityCode(codes[i].code)) marked.push_back(std::move(codes[i++]));
+    marked.push_back({100, std::string(subclass)});
+    for (; i < codes.size(); ++i) marked.push_back(std::move(codes[i]));
+    return marked;
   }
 
   static bool HasFollowers(const Record& record) {
@@ -1813,7 +1960,7 @@ class Reader {
     FinishRegion();
     auto& doc = *document_;
     if (!activeLayer_.empty() && !cad::TrimName(activeLayer_).empty())
-      doc.SetActiveLayer(doc.Layers().Add(activeLayer_));
+      doc.SetActiveLayer(doc.Layers().AddAsRead(activeLayer_));
     if (!activeStyle_.empty() && !cad::TrimName(activeStyle_).empty())
       doc.SetActiveTextStyle(doc.TextStyles().Add(activeStyle_));
     if (tileMode_) doc.SetActiveSpace(*tileMode_ != 0 ? 1 : 0);
@@ -1825,11 +1972,13 @@ class Reader {
   }
 
   std::string_view text_;
+  std::string name_;
   Tokenizer tokens_;
   std::unique_ptr<cad::Document> document_;
   TextDecoder decoder_;
-  std::string version_;
+  std::string version_, codePage_;
   std::map<std::string, int> warnings_;
+  std::map<std::string, int> repairs_;
   std::unordered_set<HandleId> claimed_;
   HandleId handSeed_ = 0;
   std::string activeLayer_, activeStyle_;
@@ -1855,10 +2004,7 @@ ReadResult ReadDxf(std::string_view text, const std::string& documentName) {
 }
 
 ReadResult LoadDxf(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) throw Error(path + ": cannot be opened");
-  std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  if (file.bad()) throw Error(path + ": reading failed");
+  const std::string text = ReadRegularFile(path);
   try {
     ReadResult result = ReadDxf(text, BaseName(path));
     result.document->SetFullName(std::filesystem::absolute(path).lexically_normal().string());

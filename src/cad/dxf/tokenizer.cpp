@@ -16,9 +16,30 @@ std::string_view WithoutByteOrderMark(std::string_view text) {
 
 std::string CodeText(int code) { return "group code " + std::to_string(code); }
 
+// A group code is a plain whole number: "+5", "1e3" or "5.0" are not codes, whatever a number
+// parser would make of them.
+bool ParseGroupCode(std::string_view line, int& code) {
+  line = TrimBlanks(line);
+  if (line.empty() || line.size() > 4) return false;
+  code = 0;
+  for (char c : line) {
+    if (c < '0' || c > '9') return false;
+    code = code * 10 + (c - '0');
+  }
+  return code <= maxGroupCode;
+}
+
 }  // namespace
 
 Tokenizer::Tokenizer(std::string_view text) : text_(WithoutByteOrderMark(text)) {}
+
+bool Tokenizer::OnlyBlankLinesLeft() const {
+  for (std::size_t i = position_; i < text_.size(); ++i) {
+    const char c = text_[i];
+    if (c != ' ' && c != '\t' && c != '\r' && c != '\n') return false;
+  }
+  return !hasLookahead_;
+}
 
 bool Tokenizer::ReadLine(std::string_view& line) {
   if (position_ >= text_.size()) return false;
@@ -35,11 +56,11 @@ bool Tokenizer::ReadPair(GroupPair& pair) {
   std::string_view codeLine;
   if (!ReadLine(codeLine)) return false;
   pair.line = lineNumber_;
-  std::int64_t code = 0;
-  if (!ParseInteger(codeLine, code) || code < 0 || code > maxGroupCode)
+  int code = 0;
+  if (!ParseGroupCode(codeLine, code))
     throw Error(lineNumber_, "a group code (a whole number from 0 to 1071)",
                 QuoteForMessage(codeLine));
-  pair.code = static_cast<int>(code);
+  pair.code = code;
   if (!ReadLine(pair.value))
     throw Error(lineNumber_ + 1, "the value of " + CodeText(pair.code), "the end of the file");
   return true;
@@ -82,6 +103,8 @@ std::int64_t IntegerValue(const GroupPair& pair, std::int64_t min, std::int64_t 
                 QuoteForMessage(pair.value));
   return value;
 }
+
+bool IsPointerCode(int code) { return KindOfCode(code) == ValueKind::Handle && code != 5 && code != 105; }
 
 std::uint64_t HandleValue(const GroupPair& pair) {
   std::uint64_t handle = 0;

@@ -30,6 +30,8 @@ class Tokenizer {
   bool AtEnd() { return Peek() == nullptr; }
   // Line number just past the last line read (for "found end of file" messages).
   std::size_t EndLine() const { return lineNumber_ + 1; }
+  // True when nothing but blanks and line ends follows what was taken.
+  bool OnlyBlankLinesLeft() const;
 
  private:
   bool ReadLine(std::string_view& line);
@@ -47,6 +49,8 @@ double RealValue(const GroupPair& pair);
 std::int64_t IntegerValue(const GroupPair& pair);
 std::int64_t IntegerValue(const GroupPair& pair, std::int64_t min, std::int64_t max);
 std::uint64_t HandleValue(const GroupPair& pair);
+// A group that points at another record (not the record's own handle, 5 or 105).
+bool IsPointerCode(int code);
 // Checks that the value has the form its code asks for (used for records kept as they are).
 void CheckValueForm(const GroupPair& pair);
 

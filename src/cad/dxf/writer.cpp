@@ -1,19 +1,14 @@
 // Writes a drawing as ASCII DXF R2000. Output depends only on the document (no clock, locale or
 // hash order), so a save, a load and a save give the same bytes.
 
-#include <unistd.h>
-
-#include <cerrno>
 #include <cmath>
-#include <cstdio>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 #include "cad/dxf/angles.h"
+#include "cad/dxf/disk_file.h"
 #include "cad/dxf/dxf_file.h"
 #include "cad/dxf/file_format.h"
 #include "cad/dxf/group_codes.h"
@@ -553,6 +548,9 @@ class Writer {
       case EntityType::Viewport:
         WriteViewport(static_cast<const cad::Viewport&>(entity), owner, paper);
         break;
+      case EntityType::Arc:
+        WriteArc(static_cast<const cad::Arc&>(entity), owner, paper);
+        break;
       case EntityType::Opaque:
         WriteOpaque(static_cast<const cad::OpaqueEntity&>(entity), owner);
         break;
@@ -579,6 +577,19 @@ class Writer {
     out_.Real(40, circle.Radius());
     Extrusion(circle.FileProps().extrusion);
     XData(circle);
+  }
+
+  void WriteArc(const cad::Arc& arc, HandleId owner, bool paper) {
+    EntityStart(arc, "ARC", owner, paper);
+    out_.Verbatim(100, "AcDbCircle");
+    Thickness(arc);
+    Point(10, arc.Center());
+    out_.Real(40, arc.Radius());
+    Extrusion(arc.FileProps().extrusion);
+    out_.Verbatim(100, "AcDbArc");
+    out_.Real(50, DegreesFromRadians(arc.StartAngle()));
+    out_.Real(51, DegreesFromRadians(arc.EndAngle()));
+    XData(arc);
   }
 
   // The AcDbText part shared by TEXT, ATTRIB and ATTDEF.
@@ -1018,30 +1029,18 @@ class Writer {
   std::unordered_map<const cad::Region*, std::vector<HandleId>> regionLoopHandles_;
 };
 
-std::string SystemMessage(int error) { return std::strerror(error); }
-
 }  // namespace
 
 std::string WriteDxf(cad::Document& document) { return Writer(document).Write(); }
 
 void SaveDxf(cad::Document& document, const std::string& path) {
-  const std::string text = WriteDxf(document);
-  const std::string temporary = path + ".tmp~";
-  std::FILE* file = std::fopen(temporary.c_str(), "wb");
-  if (!file) throw Error(path + ": cannot be written (" + SystemMessage(errno) + ")");
-  const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-  const int writeError = errno;
-  const bool flushed = std::fflush(file) == 0 && ::fsync(::fileno(file)) == 0;
-  const bool closed = std::fclose(file) == 0;
-  if (!written || !flushed || !closed) {
-    std::remove(temporary.c_str());
-    throw Error(path + ": writing failed (" + SystemMessage(written ? errno : writeError) + ")");
+  std::string text;
+  try {
+    text = WriteDxf(document);
+  } catch (const Error& e) {
+    throw Error(path + ": " + e.what());
   }
-  if (std::rename(temporary.c_str(), path.c_str()) != 0) {
-    const int renameError = errno;
-    std::remove(temporary.c_str());
-    throw Error(path + ": cannot replace the file (" + SystemMessage(renameError) + ")");
-  }
+  ReplaceFile(path, text);
   // A relative path still gives the document a folder (reports are written beside it).
   document.SetFullName(std::filesystem::absolute(path).lexically_normal().string());
 }

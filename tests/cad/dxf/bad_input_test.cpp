@@ -42,6 +42,13 @@ INSTANTIATE_TEST_SUITE_P(
         BadFile{"NotANumber", Entities("  0\nLINE\n  8\n0\n 10\n1,5\n"), 10,
                 "a real number for group code 10"},
         BadFile{"NotFinite", Entities("  0\nLINE\n 10\nnan\n"), 8, "a finite real number"},
+        BadFile{"HugeTextHeight", Entities("  0\nTEXT\n  1\nx\n 40\n1e308\n"), 10,
+                "a number from -1e20 to 1e20 for group code 40"},
+        BadFile{"HugeCircle", Entities("  0\nCIRCLE\n 10\n8e307\n 40\n1e308\n"), 8,
+                "a number from -1e20 to 1e20 for group code 10"},
+        BadFile{"HugeVertex",
+                Entities("  0\nPOLYLINE\n 66\n1\n  0\nVERTEX\n 10\n-1e21\n  0\nSEQEND\n"), 12,
+                "a number from -1e20 to 1e20 for group code 10"},
         BadFile{"BadCode", Entities("  0\nLINE\nten\n1\n"), 7, "a group code"},
         BadFile{"MissingValue", "  0\nSECTION\n  2\nENTITIES\n  0\nLINE\n 10\n", 8,
                 "the value of group code 10"},
@@ -146,13 +153,15 @@ TEST_F(AtomicSave, ReplacesTheFileAndLeavesNoTemporary) {
 TEST_F(AtomicSave, FailureKeepsTheOldFileAndNamesIt) {
   const auto path = (folder_ / "plan.dxf").string();
   std::ofstream(path) << "old contents";
-  std::filesystem::create_directory(path + ".tmp~");  // the temporary file cannot be made
   auto doc = testing::MakeSampleDrawing();
-  try {
-    SaveDxf(*doc, path);
-    FAIL() << "saved without error";
-  } catch (const Error& e) {
-    EXPECT_NE(std::string(e.what()).find(path), std::string::npos) << e.what();
+  {
+    const testing::FileSizeLimit limit(100);  // the temporary file cannot be written whole
+    try {
+      SaveDxf(*doc, path);
+      ADD_FAILURE() << "saved without error";
+    } catch (const Error& e) {
+      EXPECT_NE(std::string(e.what()).find(path), std::string::npos) << e.what();
+    }
   }
   std::ifstream old(path);
   std::string contents((std::istreambuf_iterator<char>(old)), {});

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <numbers>
 #include <sstream>
 
 #include "cad/dxf/dxf_file.h"
@@ -30,6 +31,7 @@ const std::string kR12 =
         "0 INSERT 8 PIPES 66 1 2 MH 10 10 20 0 30 0 "
         "0 ATTRIB 8 PIPES 10 10 20 0 30 0 40 0.3 1 MH1 2 NAME 70 0 0 SEQEND 8 PIPES "
         "0 ARC 8 0 10 0 20 0 40 1 50 0 51 90 "
+        "0 3DFACE 8 0 10 0 20 0 30 0 11 1 21 0 31 0 12 1 22 1 32 0 13 0 23 1 33 0 "
         "0 CIRCLE 8 0 10 1 20 2 30 3 40 0.5 210 0 220 0 230 -1 "
         "0 ENDSEC 0 EOF");
 
@@ -37,25 +39,29 @@ TEST(ForeignFile, R12LoadsWithNewHandlesAndDropsWhatItCannotKeep) {
   ReadResult result = ReadDxf(kR12);
   cad::Document& doc = *result.document;
   std::vector<cad::Entity*> model = doc.ModelSpace().Entities();
-  ASSERT_EQ(model.size(), 3u);
+  ASSERT_EQ(model.size(), 4u);
   EXPECT_EQ(static_cast<cad::Line*>(model[0])->EndPoint(), (Point3{10, 0, 4}));
   EXPECT_NE(model[0]->Handle(), 0u);
   auto* insert = static_cast<cad::Insert*>(model[1]);
   ASSERT_EQ(insert->GetAttributes().size(), 1u);
   EXPECT_EQ(insert->GetAttributes()[0]->TextString(), "MH1");
+  // Arcs are kept in every version.
+  ASSERT_EQ(model[2]->Type(), cad::EntityType::Arc);
+  EXPECT_EQ(static_cast<cad::Arc*>(model[2])->Radius(), 1.0);
+  EXPECT_DOUBLE_EQ(static_cast<cad::Arc*>(model[2])->EndAngle(), std::numbers::pi / 2);
   // A circle seen from below (extrusion 0,0,-1) is placed in world coordinates.
-  EXPECT_EQ(static_cast<cad::Circle*>(model[2])->Center(), (Point3{-1, 2, -3}));
+  EXPECT_EQ(static_cast<cad::Circle*>(model[3])->Center(), (Point3{-1, 2, -3}));
   EXPECT_FALSE(doc.Layers().Item("pipes").LayerOn());
   EXPECT_EQ(doc.Layers().Item("pipes").Color(), 5);
   EXPECT_EQ(doc.ActiveLayer().Name(), "PIPES");
   ASSERT_EQ(result.warnings.size(), 1u);
-  EXPECT_NE(result.warnings[0].find("ARC"), std::string::npos) << result.warnings[0];
+  EXPECT_NE(result.warnings[0].find("3DFACE"), std::string::npos) << result.warnings[0];
 
   // Once saved as R2000 it reads back the same, and from then on saves are byte-identical.
   const std::string saved = WriteDxf(doc);
   ReadResult again = ReadDxf(saved);
   EXPECT_TRUE(again.warnings.empty());
-  EXPECT_EQ(again.document->ModelSpace().Count(), 3u);
+  EXPECT_EQ(again.document->ModelSpace().Count(), 4u);
   EXPECT_EQ(again.document->ModelSpace().Item(0).Handle(), model[0]->Handle());
   EXPECT_EQ(WriteDxf(*again.document), saved);
 }

@@ -1,7 +1,10 @@
 #include "sample_drawing.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <numbers>
 #include <string>
@@ -32,6 +35,23 @@ void AddSewerRecords(cad::Line& line, int number) {
     values.push_back(text ? Value(item == 15 ? "E      " : "0") : Value(0.004 * item));
   }
   line.SetXData(codes, values);
+}
+
+FileSizeLimit::FileSizeLimit(unsigned long bytes) {
+  oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit limit{};
+  ::getrlimit(RLIMIT_FSIZE, &limit);
+  oldSoft_ = limit.rlim_cur;
+  limit.rlim_cur = bytes;
+  ::setrlimit(RLIMIT_FSIZE, &limit);
+}
+
+FileSizeLimit::~FileSizeLimit() {
+  rlimit limit{};
+  ::getrlimit(RLIMIT_FSIZE, &limit);
+  limit.rlim_cur = oldSoft_;
+  ::setrlimit(RLIMIT_FSIZE, &limit);
+  std::signal(SIGXFSZ, oldHandler_);
 }
 
 std::filesystem::path UniqueTempPath(const std::string& name) {

@@ -17,4 +17,18 @@ void AddSewerRecords(cad::Line& line, int number);
 // A path in the temporary folder that no other test process uses.
 std::filesystem::path UniqueTempPath(const std::string& name);
 
+// While it lives, files this process writes cannot grow beyond `bytes` (writes fail with EFBIG
+// instead of raising SIGXFSZ): a way to make a save fail even for root.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(unsigned long bytes);
+  ~FileSizeLimit();
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+ private:
+  unsigned long oldSoft_ = 0;
+  void (*oldHandler_)(int) = nullptr;
+};
+
 }  // namespace duvra::dxf::testing

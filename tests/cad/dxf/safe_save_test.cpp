@@ -1,0 +1,149 @@
+// Saves never lose a drawing: links stay links, permissions stay, no temporary file outlives a
+// failed or killed save; only regular files are opened, and failures say why.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+#include "cad/dxf/dxf_file.h"
+#include "sample_drawing.h"
+
+namespace duvra::dxf {
+namespace {
+
+namespace fs = std::filesystem;
+
+class SafeSave : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ = testing::UniqueTempPath("save");
+    fs::remove_all(folder_);
+    fs::create_directories(folder_);
+  }
+  void TearDown() override { fs::remove_all(folder_); }
+
+  std::string In(const std::string& name) const { return (folder_ / name).string(); }
+  std::size_t FilesInFolder() const {
+    return static_cast<std::size_t>(std::distance(fs::directory_iterator(folder_), {}));
+  }
+  std::string Contents(const std::string& path) const {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), {});
+  }
+
+  fs::path folder_;
+};
+
+TEST_F(SafeSave, ThroughSymbolicLinksTheTargetIsReplacedAndTheLinksStay) {
+  fs::create_directory(folder_ / "real");
+  std::ofstream(In("real/plan.dxf")) << "old";
+  fs::create_symlink("real/plan.dxf", folder_ / "middle.dxf");  // relative
+  fs::create_symlink(folder_ / "middle.dxf", folder_ / "link.dxf");  // absolute, a chain
+  auto doc = testing::MakeSampleDrawing();
+  SaveDxf(*doc, In("link.dxf"));
+  EXPECT_TRUE(fs::is_symlink(folder_ / "link.dxf"));
+  EXPECT_TRUE(fs::is_symlink(folder_ / "middle.dxf"));
+  EXPECT_EQ(Contents(In("real/plan.dxf")), WriteDxf(*doc));
+  EXPECT_EQ(FilesInFolder(), 3u);
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder_ / "real"), {}), 1);
+}
+
+TEST_F(SafeSave, PermissionsOfTheOldFileAreKept) {
+  for (const fs::perms mode : {fs::perms(0640), fs::perms(0600), fs::perms(0664)}) {
+    std::ofstream(In("plan.dxf")) << "old";
+    fs::permissions(In("plan.dxf"), mode);
+    auto doc = testing::MakeSampleDrawing();
+    SaveDxf(*doc, In("plan.dxf"));
+    EXPECT_EQ(fs::status(In("plan.dxf")).permissions() & fs::perms::all, mode);
+  }
+}
+
+TEST_F(SafeSave, FailedSaveLeavesTheOldFileAndNoTemporary) {
+  std::ofstream(In("plan.dxf")) << "old contents";
+  auto doc = testing::MakeSampleDrawing();
+  {
+    const testing::FileSizeLimit limit(1000);
+    EXPECT_THROW(SaveDxf(*doc, In("plan.dxf")), Error);
+  }
+  EXPECT_EQ(Contents(In("plan.dxf")), "old contents");
+  EXPECT_EQ(FilesInFolder(), 1u);
+}
+
+TEST_F(SafeSave, KilledSaveLeavesNoTemporaryAfterTheNextSave) {
+  auto doc = testing::MakeSampleDrawing();
+  const std::string path = In("plan.dxf");
+  std::ofstream(path) << "old contents";
+  for (int kill = 0; kill < 2; ++kill) {
+    // The child is killed by the system in the middle of writing its temporary file: a file
+    // size limit whose signal is left to end the process.
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      rlimit noCore{0, 0};
+      ::setrlimit(RLIMIT_CORE, &noCore);
+      rlimit small{4096, 4096};
+      ::setrlimit(RLIMIT_FSIZE, &small);
+      try {
+        SaveDxf(*doc, path);
+      } catch (...) {
+      }
+      ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << status;
+    // The killed save left its temporary file; the one an earlier kill left is gone.
+    EXPECT_EQ(FilesInFolder(), 2u);
+    EXPECT_EQ(Contents(path), "old contents");
+  }
+  SaveDxf(*doc, path);
+  EXPECT_EQ(FilesInFolder(), 1u);
+  EXPECT_EQ(Contents(path), WriteDxf(*doc));
+}
+
+TEST_F(SafeSave, OnlyRegularFilesAreOpenedOrReplaced) {
+  ASSERT_EQ(::mkfifo(In("pipe.dxf").c_str(), 0600), 0);
+  fs::create_directory(folder_ / "folder.dxf");
+  struct Case {
+    std::string path, kind;
+  };
+  for (const Case& c : {Case{In("pipe.dxf"), "a pipe (FIFO)"}, Case{In("folder.dxf"), "a folder"},
+                        Case{"/dev/null", "a device"}}) {
+    try {
+      LoadDxf(c.path);
+      ADD_FAILURE() << c.path << " was read";
+    } catch (const Error& e) {
+      EXPECT_EQ(std::string(e.what()),
+                c.path + ": cannot be opened: it is " + c.kind + ", not a drawing file");
+    }
+    if (c.path == "/dev/null") continue;
+    auto doc = testing::MakeSampleDrawing();
+    try {
+      SaveDxf(*doc, c.path);
+      ADD_FAILURE() << c.path << " was written";
+    } catch (const Error& e) {
+      EXPECT_NE(std::string(e.what()).find("it is " + c.kind), std::string::npos) << e.what();
+    }
+  }
+  EXPECT_EQ(FilesInFolder(), 2u);
+}
+
+TEST_F(SafeSave, AFileThatCannotBeReadSaysWhy) {
+  try {
+    LoadDxf(In("missing.dxf"));
+    FAIL() << "read without error";
+  } catch (const Error& e) {
+    EXPECT_EQ(std::string(e.what()),
+              In("missing.dxf") + ": cannot be opened (" + std::strerror(ENOENT) + ")");
+  }
+}
+
+}  // namespace
+}  // namespace duvra::dxf
