@@ -12,6 +12,7 @@
 
 #include "engine/data_check.h"
 #include "engine/solve.h"
+#include "instruction_count.h"
 #include "network_generator.h"
 
 namespace {
@@ -40,11 +41,14 @@ void BM_Solve(benchmark::State& state) {
     net->state.BeginCommand();
     net->panel.excelMode = -1;  // link by the generated manhole names (its plan layout may cross itself)
     int dataChecked = 0;
+    duvra::bench::StartCountingInstructions();
     if (duvra::engine::CheckNetworkData(net->ctx, dataChecked) != duvra::engine::StepOutcome::Done) {
+      duvra::bench::StopCountingInstructions();
       state.SkipWithError("the data check failed on the generated network");
       break;
     }
     duvra::engine::SolveNetwork(net->ctx);
+    duvra::bench::StopCountingInstructions();
     benchmark::ClobberMemory();
   }
   state.counters["branches"] = net->state.branchCount;

@@ -1,5 +1,6 @@
 // By Len and Mhname on generated comb networks of 10,000 and 100,000 linked lines: a main line
-// toward the outfall at the origin and a branch up every column, each branch its own lateral.
+// toward the outfall at the origin and a branch up every column, each branch its own lateral;
+// and By Len on generated towns of the same sizes.
 // The walks work on the loaded links and every search at a block uses the spatial index, so the
 // time per line stays nearly flat as the drawing grows.
 
@@ -12,8 +13,10 @@
 #include <benchmark/benchmark.h>
 
 #include "bench_drawing_support.h"
+#include "instruction_count.h"
 #include "acad/connect.h"
 #include "acad/drawing_helpers.h"
+#include "drawgen/town_drawing.h"
 #include "netedit/edit_network.h"
 #include "netedit/lateral_ranking.h"
 #include "netedit/match_network.h"
@@ -64,6 +67,35 @@ void BM_ByLength(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_ByLength)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+
+// By Len on a generated town after Edit and Match: a street grid with many short laterals, where
+// the ordering of the laterals by name has tens of thousands of rows to place.
+struct TownDrawing : bench::CommandDrawing {
+  explicit TownDrawing(std::int64_t lineCount) {
+    cad::Document& document = AttachSession();
+    acad::DefineStandardBlocks(document);
+    drawgen::DrawTown(document, {lineCount, 2026, 2, 3});
+    netedit::EditNetwork(context, "sewer");
+    netedit::MatchNetwork(context, "sewer");
+  }
+};
+
+void BM_ByLengthTown(benchmark::State& state) {
+  for (auto _ : state) {
+    TownDrawing drawing(state.range(0));
+    const auto begin = std::chrono::steady_clock::now();
+    bench::StartCountingInstructions();
+    const auto outcome =
+        netedit::SetLateralsAndNames(drawing.context, "sewer", netedit::kRankByLength, 0);
+    bench::StopCountingInstructions();
+    if (outcome != netedit::Outcome::Done) state.SkipWithError("By Len did not run to its end");
+    state.SetIterationTime(
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count());
+    state.counters["laterals"] = drawing.context.engine.branchCount;
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_ByLengthTown)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 
 void BM_Mhname(benchmark::State& state) {
   for (auto _ : state) {

@@ -89,7 +89,7 @@ int32_t FirstLineOfBranch(const EngineContext& ctx, int32_t line) {
   return first > 0 ? first : line;
 }
 
-StepOutcome DesignBranch(EngineContext& ctx, int32_t line, int mode) {
+StepOutcome DesignBranch(EngineContext& ctx, int32_t line, int mode, std::vector<int32_t>* walkedLines) {
   if (line <= 0 || line > ctx.LineCount()) return StepOutcome::Done;
   if (ctx.panel.systemType == 3) return DesignWaterBranch(ctx, line);
 
@@ -99,6 +99,7 @@ StepOutcome DesignBranch(EngineContext& ctx, int32_t line, int mode) {
 
   for (int32_t walked = 1; i > 0; ++walked) {
     if (walked > ctx.LineCount()) return LoopFound(ctx, i);
+    if (walkedLines != nullptr) walkedLines->push_back(i);
     SewerLine& l = ctx.Line(i);
     LineResult& result = ctx.Result(i);
     if (mode == kSolvePass) l.diaOption = static_cast<int16_t>(diaFactor);

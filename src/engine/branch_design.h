@@ -4,6 +4,7 @@
 // line by line along the downstream links.
 
 #include <cstdint>
+#include <vector>
 
 #include "engine/engine_context.h"
 
@@ -20,8 +21,10 @@ enum BranchDesignMode : int { kKeepStartSlope = 0, kSolvePass = 1, kEditRedesign
 //              status "Ready" and progress cleared; what was designed stays;
 //   Failed: a line could not be sized inside the slope rules (message shown), or the walk met a
 //           loop in the links (marked and logged, status "Error").
-// Sets state.branchCostPerMetre when the walk ends normally.
-StepOutcome DesignBranch(EngineContext& ctx, int32_t line, int mode);
+// Sets state.branchCostPerMetre when the walk ends normally. `walkedLines`, when given, receives
+// every line the walk came to, in order.
+StepOutcome DesignBranch(EngineContext& ctx, int32_t line, int mode,
+                         std::vector<int32_t>* walkedLines = nullptr);
 
 // The first line of the branch holding `line` (the line itself when its branch row is unknown).
 int32_t FirstLineOfBranch(const EngineContext& ctx, int32_t line);

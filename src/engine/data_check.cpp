@@ -327,7 +327,7 @@ int32_t FindLoopLine(EngineContext& ctx) {
   return 0;
 }
 
-StepOutcome CheckNetworkData(EngineContext& ctx, int& dataChecked) {
+StepOutcome CheckNetworkData(EngineContext& ctx, int& dataChecked, bool linksBuilt) {
   const int32_t n = ctx.LineCount();
   EnsureLineTables(ctx);
   if (dataChecked < 1) {
@@ -350,7 +350,7 @@ StepOutcome CheckNetworkData(EngineContext& ctx, int& dataChecked) {
       ctx.services.LogText("Error in criteria");
       ctx.services.SetStatusText("Error");
     }
-    const StepOutcome linked = BuildLineLinks(ctx);
+    const StepOutcome linked = linksBuilt ? StepOutcome::Done : BuildLineLinks(ctx);
     if (linked == StepOutcome::Cancelled) return CancelCheck(ctx);
     if (linked == StepOutcome::Failed || criteriaFailed) {
       ctx.services.SetStatusText("Error");

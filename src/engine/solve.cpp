@@ -1,6 +1,10 @@
 #include "engine/solve.h"
 
+#include <algorithm>
 #include <array>
+#include <limits>
+#include <queue>
+#include <utility>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -90,19 +94,26 @@ struct LineDesignInputs {
   bool sizingError = false;
   std::string abortFlag;
 
+  static std::array<int32_t, 4> LinesRead(EngineContext& ctx, int32_t line) {
+    const int32_t up = ctx.Link(line).mainUpLine;
+    std::array<int32_t, 4> lines{line, up, 0, 0};
+    if (up >= 1 && up <= ctx.LineCount()) {
+      lines[2] = ctx.Link(up).sideLine1;
+      lines[3] = ctx.Link(up).sideLine2;
+    }
+    for (int32_t& l : lines) {
+      if (l < 1 || l > ctx.LineCount()) l = 0;
+    }
+    return lines;
+  }
+
   static LineDesignInputs Of(EngineContext& ctx, int32_t line) {
     LineDesignInputs in;
-    const int32_t up = ctx.Link(line).mainUpLine;
-    in.lines = {line, up, 0, 0};
-    if (up >= 1 && up <= ctx.LineCount()) {
-      in.lines[2] = ctx.Link(up).sideLine1;
-      in.lines[3] = ctx.Link(up).sideLine2;
-    }
+    in.lines = LinesRead(ctx, line);
     for (size_t k = 0; k < in.lines.size(); ++k) {
-      const int32_t l = in.lines[k];
-      if (l < 1 || l > ctx.LineCount()) continue;
-      in.records[k] = ctx.Line(l);
-      in.results[k] = ctx.Result(l);
+      if (in.lines[k] == 0) continue;
+      in.records[k] = ctx.Line(in.lines[k]);
+      in.results[k] = ctx.Result(in.lines[k]);
     }
     in.link = ctx.Link(line);
     in.sizingError = ctx.state.sizingError;
@@ -110,54 +121,22 @@ struct LineDesignInputs {
     return in;
   }
 
-  bool operator==(const LineDesignInputs& other) const {
-    // Results and links are plain 32-bit fields without padding: compared bit for bit.
-    return lines == other.lines && records == other.records &&
-           std::memcmp(results.data(), other.results.data(), sizeof(results)) == 0 &&
-           std::memcmp(&link, &other.link, sizeof(link)) == 0 && sizingError == other.sizingError &&
-           abortFlag == other.abortFlag;
+  // Results and links are plain 32-bit fields without padding: compared bit for bit.
+  bool SameLine(const LineDesignInputs& other, size_t k) const {
+    return records[k] == other.records[k] &&
+           std::memcmp(&results[k], &other.results[k], sizeof(LineResult)) == 0;
+  }
+  bool SameLink(const LineDesignInputs& other) const {
+    return std::memcmp(&link, &other.link, sizeof(link)) == 0;
   }
 };
 
-// The line designs of the second pass. A line below many branches is designed once per branch
-// above it; when its last design changed nothing and said nothing, and nothing it reads has
-// changed since, designing it again gives the same line, so that design is not repeated.
-class SettledLineDesigns {
- public:
-  explicit SettledLineDesigns(EngineContext& ctx) : ctx_(ctx), settled_(static_cast<size_t>(ctx.LineCount()) + 1) {}
-
-  void Design(int32_t line) {
-    Settled& memo = settled_[static_cast<size_t>(line)];
-    if (memo.valid && memo.inputs == LineDesignInputs::Of(ctx_, line)) {
-      ctx_.state.manningN = memo.manningN;  // the working value the design would leave
-      return;
-    }
-    LineDesignInputs before = LineDesignInputs::Of(ctx_, line);
-    WatchedServices watched(ctx_.services);
-    EngineContext watchedCtx{ctx_.network, ctx_.state, ctx_.criteria, ctx_.panel, watched, ctx_.settings};
-    DesignLine(watchedCtx, line);
-    memo.valid = !watched.spoke && before == LineDesignInputs::Of(ctx_, line);
-    if (memo.valid) {
-      memo.inputs = std::move(before);
-      memo.manningN = ctx_.state.manningN;
-    }
-  }
-
- private:
-  struct Settled {
-    bool valid = false;
-    LineDesignInputs inputs;
-    float manningN = 0.0f;
-  };
-  EngineContext& ctx_;
-  std::vector<Settled> settled_;
-};
-
-// The lines from a branch's head to the outfall as they were before their line designs of the
-// second pass. The branch walk may stop at a line designed before (its diameter and crown meet);
-// the lines below that point were re-sized without being laid again, so they go back to the
-// design whose levels they still carry. The walk's designed mark tells the two apart: the lines
-// it is yet to reach carry a mark that counts as designed, which its end-of-line step replaces.
+// The lines of a branch's way down as they were before their line designs of the second pass.
+// The branch walk may stop at a line designed before (its diameter and crown meet); the lines
+// below that point were re-sized without being laid again, so they go back to the design whose
+// levels they still carry. The walk's designed mark tells the two apart: the lines it is yet to
+// reach carry a mark that counts as designed, which its end-of-line step replaces. A line whose
+// design changed nothing needs no remembering: going back would change nothing.
 class PathBeforeLineDesigns {
  public:
   void Remember(EngineContext& ctx, int32_t line) { lines_.push_back({line, ctx.Line(line), ctx.Result(line)}); }
@@ -166,12 +145,15 @@ class PathBeforeLineDesigns {
       if (ctx.Link(r.line).dropIn == kDesigned) ctx.Link(r.line).dropIn = kAwaitingWalk;
     }
   }
-  void RestoreUnwalked(EngineContext& ctx) {
+  // Calls `restored` for every line put back.
+  template <typename Restored>
+  void RestoreUnwalked(EngineContext& ctx, Restored restored) {
     for (const Remembered& r : lines_) {
       if (ctx.Link(r.line).dropIn != kAwaitingWalk) continue;
       ctx.Line(r.line) = r.record;
       ctx.Result(r.line) = r.result;
       ctx.Link(r.line).dropIn = kDesigned;
+      restored(r.line);
     }
     lines_.clear();
   }
@@ -187,27 +169,293 @@ class PathBeforeLineDesigns {
   std::vector<Remembered> lines_;
 };
 
-// One design pass over the branches; with `lineDesigns` every line from the branch's head down
-// to the outfall is designed first. False when the branch design stopped the run; `failed` is
-// set when a branch design reported a line it could not design.
-bool DesignPass(EngineContext& ctx, SettledLineDesigns* lineDesigns, bool& failed) {
+// The forest of lines along `downLine` (an outfall line is a root): each line's place in a
+// depth-first order, so that "lies on the way down from line x" is a comparison of two numbers.
+class FlowForest {
+ public:
+  // False when the links close on themselves somewhere.
+  bool Build(EngineContext& ctx) {
+    const int32_t n = ctx.LineCount();
+    const auto rows = static_cast<size_t>(n) + 1;
+    down_.assign(rows, 0);
+    std::vector<int32_t> childCount(rows + 1, 0);
+    for (int32_t x = 1; x <= n; ++x) {
+      const int32_t d = ctx.Link(x).downLine;
+      down_[static_cast<size_t>(x)] = d >= 1 && d <= n ? d : 0;
+      ++childCount[static_cast<size_t>(down_[static_cast<size_t>(x)])];
+    }
+    firstChild_.assign(rows + 1, 0);
+    for (size_t x = 1; x <= rows; ++x) firstChild_[x] = firstChild_[x - 1] + childCount[x - 1];
+    children_.assign(static_cast<size_t>(firstChild_[rows]), 0);
+    std::vector<int32_t> fill(firstChild_.begin(), firstChild_.end() - 1);
+    for (int32_t x = 1; x <= n; ++x) {
+      children_[static_cast<size_t>(fill[static_cast<size_t>(down_[static_cast<size_t>(x)])]++)] = x;
+    }
+    enter_.assign(rows, -1);
+    leave_.assign(rows, 0);
+    depth_.assign(rows, 0);
+    root_.assign(rows, 0);
+    // Depth-first from line 0, the common root of every outfall line.
+    int32_t clock = 0;
+    std::vector<std::pair<int32_t, int32_t>> stack{{0, firstChild_[0]}};
+    while (!stack.empty()) {
+      auto& [x, next] = stack.back();
+      if (next == firstChild_[static_cast<size_t>(x) + 1]) {
+        leave_[static_cast<size_t>(x)] = clock;
+        stack.pop_back();
+        continue;
+      }
+      const int32_t child = children_[static_cast<size_t>(next++)];
+      const auto c = static_cast<size_t>(child);
+      enter_[c] = clock++;
+      depth_[c] = depth_[static_cast<size_t>(x)] + 1;
+      root_[c] = x == 0 ? child : root_[static_cast<size_t>(x)];
+      stack.emplace_back(child, firstChild_[c]);
+    }
+    return clock == n;
+  }
+
+  int32_t Enter(int32_t x) const { return enter_[static_cast<size_t>(x)]; }
+  int32_t Leave(int32_t x) const { return leave_[static_cast<size_t>(x)]; }
+  int32_t Depth(int32_t x) const { return depth_[static_cast<size_t>(x)]; }
+  int32_t Root(int32_t x) const { return root_[static_cast<size_t>(x)]; }
+  // True when `below` is `x` or lies on the way down from x.
+  bool OnTheWayDown(int32_t x, int32_t below) const {
+    return Enter(below) <= Enter(x) && Enter(x) < Leave(below);
+  }
+  template <typename Visit>
+  void ForEachEntering(int32_t x, Visit visit) const {
+    for (int32_t k = firstChild_[static_cast<size_t>(x)]; k < firstChild_[static_cast<size_t>(x) + 1]; ++k) {
+      visit(children_[static_cast<size_t>(k)]);
+    }
+  }
+
+ private:
+  std::vector<int32_t> down_, firstChild_, children_, enter_, leave_, depth_, root_;
+};
+
+// The smallest branch number still to come whose first line lies in a range of depth-first
+// places (the lines upstream of a line).
+class ComingBranches {
+ public:
+  static constexpr int32_t kNone = std::numeric_limits<int32_t>::max();
+
+  void Build(const FlowForest& forest, EngineContext& ctx, int32_t lineCount) {
+    size_ = 1;
+    while (size_ < std::max(lineCount, 1)) size_ *= 2;
+    tree_.assign(2 * static_cast<size_t>(size_), kNone);
+    waiting_.assign(static_cast<size_t>(size_), {});
+    for (int32_t b = ctx.state.branchCount; b >= 1; --b) {
+      const int32_t first = FirstLineOf(ctx, b);
+      if (first < 1 || first > lineCount) continue;
+      waiting_[static_cast<size_t>(forest.Enter(first))].push_back(b);
+    }
+    for (int32_t place = 0; place < size_; ++place) Refresh(place);
+  }
+
+  // Branch b's walk begins: it no longer lies ahead.
+  void Begin(const FlowForest& forest, int32_t first, int32_t b) {
+    const auto place = static_cast<size_t>(forest.Enter(first));
+    std::vector<int32_t>& here = waiting_[place];
+    if (!here.empty() && here.back() == b) here.pop_back();
+    Refresh(forest.Enter(first));
+  }
+
+  int32_t FirstIn(int32_t from, int32_t to) const {
+    int32_t best = kNone;
+    for (int32_t lo = from + size_, hi = to + size_; lo < hi; lo /= 2, hi /= 2) {
+      if (lo & 1) best = std::min(best, tree_[static_cast<size_t>(lo++)]);
+      if (hi & 1) best = std::min(best, tree_[static_cast<size_t>(--hi)]);
+    }
+    return best;
+  }
+
+ private:
+  void Refresh(int32_t place) {
+    const std::vector<int32_t>& here = waiting_[static_cast<size_t>(place)];
+    auto node = static_cast<size_t>(place + size_);
+    tree_[node] = here.empty() ? kNone : here.back();
+    for (node /= 2; node >= 1; node /= 2) tree_[node] = std::min(tree_[2 * node], tree_[2 * node + 1]);
+  }
+
+  int32_t size_ = 1;
+  std::vector<int32_t> tree_;
+  std::vector<std::vector<int32_t>> waiting_;  // per place, branch numbers in descending order
+};
+
+// The line designs of the second pass. The pass designs every line from a branch's first line
+// down to its outfall before the branch design; most of those designs find their line as the last
+// one left it. A line's design reads only its own line and the lines ending in its start manhole,
+// so it gives the same line again unless its last design changed something or said something, or
+// one of those lines has been written since. Such lines are kept waiting for the next branch
+// whose way down passes them, and a walk designs only those, in the order of the way down.
+class SecondPassDesigns {
+ public:
+  explicit SecondPassDesigns(EngineContext& ctx) : ctx_(ctx) {}
+
+  // False when the links hold a loop; every line on the way down is then designed.
+  bool Prepare() {
+    const int32_t n = ctx_.LineCount();
+    if (!forest_.Build(ctx_)) return false;
+    const auto rows = static_cast<size_t>(n) + 1;
+    std::vector<int32_t> count(rows + 1, 0);
+    for (int32_t x = 1; x <= n; ++x) {
+      for (int32_t read : DistinctLinesRead(x)) ++count[static_cast<size_t>(read)];
+    }
+    firstReader_.assign(rows + 1, 0);
+    for (size_t x = 1; x <= rows; ++x) firstReader_[x] = firstReader_[x - 1] + count[x - 1];
+    readers_.assign(static_cast<size_t>(firstReader_[rows]), 0);
+    std::vector<int32_t> fill(firstReader_.begin(), firstReader_.end() - 1);
+    for (int32_t x = 1; x <= n; ++x) {
+      for (int32_t read : DistinctLinesRead(x)) readers_[static_cast<size_t>(fill[static_cast<size_t>(read)]++)] = x;
+    }
+    coming_.Build(forest_, ctx_, n);
+    waitingFor_.assign(static_cast<size_t>(ctx_.state.branchCount) + 1, {});
+    queued_.assign(rows, 0);
+    manningAfter_.assign(rows, 0.0f);
+    Remember();
+    for (int32_t x = 1; x <= n; ++x) Due(x);
+    return true;
+  }
+
+  // The line designs of branch b's walk down from its first line.
+  void Walk(int32_t b, int32_t first) {
+    if (first < 1 || first > ctx_.LineCount()) return;
+    coming_.Begin(forest_, first, b);
+    first_ = first;
+    std::vector<int32_t>& waiting = waitingFor_[static_cast<size_t>(b)];
+    for (int32_t x : waiting) path_.push({forest_.Depth(x), x});
+    std::vector<int32_t>().swap(waiting);
+    int32_t last = 0;
+    while (!path_.empty()) {
+      const int32_t x = path_.top().second;
+      path_.pop();
+      queued_[static_cast<size_t>(x)] = 0;
+      current_ = x;
+      before_.Remember(ctx_, x);
+      Design(x);
+      last = x;
+    }
+    before_.AwaitWalk(ctx_);
+    current_ = 0;
+    first_ = 0;
+    const int32_t outfall = forest_.Root(first);
+    if (last != outfall) ctx_.state.manningN = manningAfter_[static_cast<size_t>(outfall)];
+  }
+
+  // After the branch design: the lines it walked, and their neighbours above and below, may have
+  // been written.
+  void Written(const std::vector<int32_t>& walked) {
+    before_.RestoreUnwalked(ctx_, [&](int32_t line) { ReadersDue(line); });
+    for (int32_t i : walked) {
+      if (i < 1 || i > ctx_.LineCount()) continue;
+      for (int32_t read : LineDesignInputs::LinesRead(ctx_, i)) {
+        if (read != 0) ReadersDue(read);
+      }
+      forest_.ForEachEntering(i, [&](int32_t entering) { ReadersDue(entering); });
+      if (const int32_t down = ctx_.Link(i).downLine; down >= 1 && down <= ctx_.LineCount()) ReadersDue(down);
+    }
+    CheckFailureState();
+  }
+
+ private:
+  std::vector<int32_t> DistinctLinesRead(int32_t x) {
+    std::array<int32_t, 4> lines = LineDesignInputs::LinesRead(ctx_, x);
+    std::vector<int32_t> distinct;
+    for (int32_t l : lines) {
+      if (l != 0 && std::find(distinct.begin(), distinct.end(), l) == distinct.end()) distinct.push_back(l);
+    }
+    return distinct;
+  }
+
+  void Design(int32_t x) {
+    const LineDesignInputs before = LineDesignInputs::Of(ctx_, x);
+    WatchedServices watched(ctx_.services);
+    EngineContext watchedCtx{ctx_.network, ctx_.state, ctx_.criteria, ctx_.panel, watched, ctx_.settings};
+    DesignLine(watchedCtx, x);
+    manningAfter_[static_cast<size_t>(x)] = ctx_.state.manningN;
+    const LineDesignInputs after = LineDesignInputs::Of(ctx_, x);
+    if (watched.spoke || !before.SameLink(after)) Due(x);
+    for (size_t k = 0; k < before.lines.size(); ++k) {
+      if (before.lines[k] != 0 && !before.SameLine(after, k)) ReadersDue(before.lines[k]);
+    }
+    CheckFailureState();
+  }
+
+  void ReadersDue(int32_t line) {
+    const auto l = static_cast<size_t>(line);
+    for (int32_t k = firstReader_[l]; k < firstReader_[l + 1]; ++k) Due(readers_[static_cast<size_t>(k)]);
+  }
+
+  // Line x must be designed again when a walk next passes it.
+  void Due(int32_t x) {
+    if (queued_[static_cast<size_t>(x)]) return;
+    if (current_ != 0 && forest_.OnTheWayDown(first_, x) && forest_.Depth(x) < forest_.Depth(current_)) {
+      queued_[static_cast<size_t>(x)] = 1;
+      path_.push({forest_.Depth(x), x});
+      return;
+    }
+    const int32_t next = coming_.FirstIn(forest_.Enter(x), forest_.Leave(x));
+    if (next == ComingBranches::kNone) return;
+    queued_[static_cast<size_t>(x)] = 1;
+    waitingFor_[static_cast<size_t>(next)].push_back(x);
+  }
+
+  // Every design reads the command's failure state: when it changes, every line is due.
+  void CheckFailureState() {
+    if (ctx_.state.sizingError == sizingError_ && ctx_.state.abortFlag == abortFlag_) return;
+    Remember();
+    for (int32_t x = 1; x <= ctx_.LineCount(); ++x) Due(x);
+  }
+  void Remember() {
+    sizingError_ = ctx_.state.sizingError;
+    abortFlag_ = ctx_.state.abortFlag;
+  }
+
+  EngineContext& ctx_;
+  PathBeforeLineDesigns before_;
+  FlowForest forest_;
+  ComingBranches coming_;
+  std::vector<int32_t> firstReader_, readers_;        // lines whose design reads a line
+  std::vector<std::vector<int32_t>> waitingFor_;      // per branch, the lines due on its walk
+  std::vector<char> queued_;                          // due and waiting (or on the current walk)
+  std::vector<float> manningAfter_;                   // the working value a line's design leaves
+  std::priority_queue<std::pair<int32_t, int32_t>> path_;  // due lines of the current walk, upstream first
+  int32_t first_ = 0, current_ = 0;
+  bool sizingError_ = false;
+  std::string abortFlag_;
+};
+
+// The second pass's line designs on a network whose links hold a loop: every line from the
+// branch's first line down, as far as there are lines.
+void DesignEveryLineDown(EngineContext& ctx, int32_t first, PathBeforeLineDesigns& path) {
+  int32_t x = first;
+  for (int32_t steps = 0; steps < ctx.LineCount() && x >= 1 && x <= ctx.LineCount(); ++steps) {
+    path.Remember(ctx, x);
+    DesignLine(ctx, x);
+    x = ctx.Link(x).downLine;
+  }
+  path.AwaitWalk(ctx);
+}
+
+// One design pass over the branches; in the second pass (`lineDesigns` given) the lines from
+// the branch's first line down to the outfall are designed first. False when the branch design
+// stopped the run; `failed` is set when a branch design reported a line it could not design.
+bool DesignPass(EngineContext& ctx, SecondPassDesigns* lineDesigns, bool ready, bool& failed) {
   const int32_t count = ctx.state.branchCount;
+  std::vector<int32_t> walked;
   PathBeforeLineDesigns path;
   for (int32_t b = 1; b <= count; ++b) {
     const int32_t first = FirstLineOf(ctx, b);
     ShowProgress(ctx.services, static_cast<int>(support::Int(100.0 * (b - 1) / count)));
     if (ctx.panel.diaSelect == 0) ctx.panel.diaSelect = 3;
-    if (lineDesigns != nullptr && ctx.panel.systemType != 3) {
-      int32_t x = first;
-      for (int32_t steps = 0; steps < ctx.LineCount() && x >= 1 && x <= ctx.LineCount(); ++steps) {
-        path.Remember(ctx, x);
-        lineDesigns->Design(x);
-        x = ctx.Link(x).downLine;
-      }
-      path.AwaitWalk(ctx);
-    }
-    const StepOutcome designed = DesignBranch(ctx, first, kSolveMode);
-    path.RestoreUnwalked(ctx);
+    const bool secondPass = lineDesigns != nullptr && ctx.panel.systemType != 3;
+    if (secondPass && ready) lineDesigns->Walk(b, first);
+    if (secondPass && !ready) DesignEveryLineDown(ctx, first, path);
+    walked.clear();
+    const StepOutcome designed = DesignBranch(ctx, first, kSolveMode, secondPass && ready ? &walked : nullptr);
+    if (secondPass && ready) lineDesigns->Written(walked);
+    if (secondPass && !ready) path.RestoreUnwalked(ctx, [](int32_t) {});
     if (designed == StepOutcome::Failed) failed = true;
     if (BranchDesignStopped(designed)) {
       ctx.services.SetProgress(0);
@@ -269,10 +517,10 @@ StepOutcome SolveNetwork(EngineContext& ctx) {
   services.SetProgress(0);
 
   bool failed = false;
-  SettledLineDesigns lineDesigns(ctx);
-  if (!DesignPass(ctx, nullptr, failed) || !DesignPass(ctx, &lineDesigns, failed)) {
-    return StepOutcome::Cancelled;
-  }
+  if (!DesignPass(ctx, nullptr, false, failed)) return StepOutcome::Cancelled;
+  SecondPassDesigns lineDesigns(ctx);
+  const bool ready = lineDesigns.Prepare();
+  if (!DesignPass(ctx, &lineDesigns, ready, failed)) return StepOutcome::Cancelled;
   failed = failed || ctx.state.sizingError;
   // A line that could not be designed keeps "Error" in the status panel.
   services.SetStatusText(failed ? "Error" : "");

@@ -44,23 +44,9 @@ class LateralOrder {
 
 void LateralOrder::SortByHeadNames() {
   ui_.status().setStatus("Set lateral ");
-  auto headName = [&](std::int32_t row) -> const std::string& {
-    return run_.Name(run_.LateralRow(row).head);
-  };
+  run_.orderings->headNameOrder(run_.laterals, run_.names);
   for (std::int32_t i = 1; i <= run_.branchCount; ++i) {
-    std::string best = headName(i);
-    std::int32_t pick = 0;
-    for (std::int32_t j = run_.branchCount; j >= i; --j) {
-      if (headName(j) > best) {
-        best = headName(j);
-        pick = j;
-      }
-    }
-    if (pick > 0) {
-      std::swap(run_.LateralRow(i).head, run_.LateralRow(pick).head);
-      std::swap(run_.LateralRow(i).last, run_.LateralRow(pick).last);
-    }
-    acad::LogText(ui_, headName(i));
+    acad::LogText(ui_, run_.Name(run_.LateralRow(i).head));
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
 
 #include "acad/drawing_helpers.h"
 #include "acad/log_text.h"
@@ -159,17 +160,20 @@ void Ranking::RankByLength() {
   auto showNearest = [&](std::int32_t i) {
     acad::ShowProgress(ui_, static_cast<int>(support::RoundHalfEven(100.0 * i / n)));
   };
+  LengthNetwork network;
+  network.down.assign(static_cast<std::size_t>(n) + 1, 0);
+  network.head.assign(static_cast<std::size_t>(n) + 1, 0);
+  network.length.assign(static_cast<std::size_t>(n) + 1, 0.0);
+  for (std::int32_t i = 1; i <= n; ++i) {
+    const auto row = static_cast<std::size_t>(i);
+    network.down[row] = run_.Down(i);
+    network.head[row] = IsHead(i) ? 1 : 0;
+    network.length[row] = run_.LineAt(i).Length();
+  }
+  const std::vector<std::int32_t> longest = run_.orderings->longestPaths(network);
   for (std::int32_t i = 1; i <= n; ++i) {
     showNearest(i);
-    if (!IsHead(i)) continue;
-    double sum = 0.0;
-    LateralRun::Walk walk(run_);
-    for (std::int32_t c = i; c != 0; c = run_.Down(c)) {
-      walk.Step(c);
-      sum += run_.LineAt(c).Length();
-      std::int32_t& longest = run_.At(c, LateralRun::kLateralNo);
-      if (longest < sum) longest = support::ClampToInt32(sum);
-    }
+    run_.At(i, LateralRun::kLateralNo) = longest[static_cast<std::size_t>(i)];
   }
   for (std::int32_t i = 1; i <= n; ++i) {
     showNearest(i);
@@ -259,6 +263,111 @@ void KeepBranchTable(LateralRun& run) {
 
 }  // namespace
 
+namespace {
+
+// Where the chain below each head line ends: at an outfall, or closed on itself.
+enum class ChainEnd : char { kUnknown, kOnPath, kOutfall, kLoop };
+
+// The lowest-numbered head whose chain closes on itself, or 0. Every line is followed once.
+std::int32_t FirstHeadInALoop(const LengthNetwork& network) {
+  const auto n = static_cast<std::int32_t>(network.down.size()) - 1;
+  std::vector<ChainEnd> end(network.down.size(), ChainEnd::kUnknown);
+  std::vector<std::int32_t> path;
+  std::int32_t first = 0;
+  for (std::int32_t h = 1; h <= n; ++h) {
+    if (!network.head[static_cast<std::size_t>(h)]) continue;
+    path.clear();
+    ChainEnd found = ChainEnd::kOutfall;
+    for (std::int32_t c = h; c != 0; c = network.down[static_cast<std::size_t>(c)]) {
+      const ChainEnd known = end[static_cast<std::size_t>(c)];
+      if (known == ChainEnd::kOnPath) {
+        found = ChainEnd::kLoop;
+        break;
+      }
+      if (known != ChainEnd::kUnknown) {
+        found = known;
+        break;
+      }
+      end[static_cast<std::size_t>(c)] = ChainEnd::kOnPath;
+      path.push_back(c);
+    }
+    for (std::int32_t c : path) end[static_cast<std::size_t>(c)] = found;
+    if (found == ChainEnd::kLoop && first == 0) first = h;
+  }
+  return first;
+}
+
+}  // namespace
+
+std::vector<std::int32_t> LongestPathLengths(const LengthNetwork& network) {
+  const std::size_t rows = network.down.size();
+  const auto n = static_cast<std::int32_t>(rows) - 1;
+  if (const std::int32_t head = FirstHeadInALoop(network); head != 0) {
+    // The walk from that head, as far as a walk goes before it gives up.
+    std::int32_t c = head;
+    for (std::int32_t step = 1; step < n + 2; ++step) c = network.down[static_cast<std::size_t>(c)];
+    throw LoopFound{c};
+  }
+  // Lines that a head reaches, with the number of such lines that flow into each.
+  std::vector<char> reached(rows, 0);
+  std::vector<std::int32_t> arriving(rows, 0);
+  for (std::int32_t h = 1; h <= n; ++h) {
+    if (!network.head[static_cast<std::size_t>(h)]) continue;
+    for (std::int32_t c = h; c != 0 && !reached[static_cast<std::size_t>(c)];
+         c = network.down[static_cast<std::size_t>(c)]) {
+      reached[static_cast<std::size_t>(c)] = 1;
+    }
+  }
+  for (std::size_t c = 1; c < rows; ++c) {
+    if (reached[c] && network.down[c] != 0) ++arriving[static_cast<std::size_t>(network.down[c])];
+  }
+  // In flow order: a line is done once every reached line above it is. The longest sum down to a
+  // line is the longest sum arriving plus its own length; adding the same length keeps the order
+  // of sums, so this is the very sum the longest walk adds up.
+  std::vector<double> above(rows, 0.0);
+  std::vector<std::int32_t> ready;
+  std::vector<std::int32_t> result(rows, 0);
+  for (std::size_t c = 1; c < rows; ++c) {
+    if (reached[c] && arriving[c] == 0) ready.push_back(static_cast<std::int32_t>(c));
+  }
+  while (!ready.empty()) {
+    const auto c = static_cast<std::size_t>(ready.back());
+    ready.pop_back();
+    const double sum = above[c] + network.length[c];
+    result[c] = support::ClampToInt32(sum);
+    const auto down = static_cast<std::size_t>(network.down[c]);
+    if (down == 0) continue;
+    if (sum > above[down]) above[down] = sum;
+    if (--arriving[down] == 0) ready.push_back(static_cast<std::int32_t>(down));
+  }
+  return result;
+}
+
+void OrderLateralsByHeadName(std::vector<LateralRun::Lateral>& rows,
+                             const std::vector<std::string>& names) {
+  const auto count = static_cast<std::int32_t>(rows.size()) - 1;
+  auto nameOf = [&](std::int32_t row) -> const std::string& {
+    return names[static_cast<std::size_t>(rows[static_cast<std::size_t>(row)].head)];
+  };
+  // Rows still to place, by name and then by row number: the last one holds the greatest name
+  // at the highest row.
+  auto before = [&](std::int32_t a, std::int32_t b) {
+    const int order = nameOf(a).compare(nameOf(b));
+    return order != 0 ? order < 0 : a < b;
+  };
+  std::set<std::int32_t, decltype(before)> waiting(before);
+  for (std::int32_t row = 1; row <= count; ++row) waiting.insert(row);
+  for (std::int32_t i = 1; i <= count; ++i) {
+    const std::int32_t greatest = *waiting.rbegin();
+    waiting.erase(i);
+    if (nameOf(greatest) == nameOf(i)) continue;
+    waiting.erase(greatest);
+    std::swap(rows[static_cast<std::size_t>(i)].head, rows[static_cast<std::size_t>(greatest)].head);
+    std::swap(rows[static_cast<std::size_t>(i)].last, rows[static_cast<std::size_t>(greatest)].last);
+    waiting.insert(greatest);
+  }
+}
+
 LateralRun::LateralRun(acad::AcadContext& context_, std::string sewerLayer_, int mode_,
                        int option_)
     : context(context_),
@@ -289,11 +398,17 @@ void LateralRun::Walk::Step(std::int32_t line) {
 
 Outcome SetLateralsAndNames(acad::AcadContext& context, const std::string& sewerLayer, int mode,
                             int option) {
+  return SetLateralsAndNames(context, sewerLayer, mode, option, LateralOrderings{});
+}
+
+Outcome SetLateralsAndNames(acad::AcadContext& context, const std::string& sewerLayer, int mode,
+                            int option, const LateralOrderings& orderings) {
   if (!RequireDrawing(context)) return Outcome::Stopped;
   ui::Service& ui = context.ui;
   acad::AcquireKeyboard(ui);
   const std::vector<cad::Line*> lineObjectsBefore = context.session.lineObjects;
   LateralRun run(context, sewerLayer, mode, option);
+  run.orderings = &orderings;
   try {
     const Outcome outcome = RunStages(run);
     if (outcome == Outcome::Done) {

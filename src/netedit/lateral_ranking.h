@@ -43,6 +43,8 @@ inline constexpr std::string_view kMatchErrorText = "Match error";
 inline constexpr std::string_view kLateralBlock = "Latblock";
 inline constexpr std::string_view kLateralLayer = "Latral";
 
+struct LateralOrderings;
+
 // The work tables of one run, shared by its stages. Rows are line numbers 1..n; row 0 stays 0.
 struct LateralRun {
   // Columns of a row of links.
@@ -80,6 +82,7 @@ struct LateralRun {
   int maxColour = 0;
   std::vector<Lateral> laterals;  // 0..branchCount
   std::int32_t branchCount = 0;
+  const LateralOrderings* orderings = nullptr;  // set for the run by the command
 
   std::int32_t& At(std::int32_t line, Column column) {
     return links[static_cast<std::size_t>(line)][column];
@@ -121,6 +124,37 @@ struct LateralRun {
 struct LoopFound {
   std::int32_t line;
 };
+
+// What By Len ranks by, rows 0..n (row 0 unused).
+struct LengthNetwork {
+  std::vector<std::int32_t> down;  // the next line downstream, 0 at an outfall
+  std::vector<char> head;          // 1 for a head line (no main upstream line)
+  std::vector<double> length;      // the line's length as the drawing reports it
+};
+
+// For every line the length of the longest chain that starts at a head line and runs down to and
+// including it, to the nearest whole number (a half to the even neighbour); 0 for a line that no
+// head line reaches. Throws LoopFound when the chain below a head line closes on itself, naming
+// the line where a walk from the lowest-numbered such head would have given up.
+std::vector<std::int32_t> LongestPathLengths(const LengthNetwork& network);
+
+// Puts the lateral rows 1..B (their first and last lines; `flag` stays with the row) in
+// descending order of the names of their head lines, as a selection that at each row i takes the
+// greatest name among rows i..B: row i stays when it holds that name already, else the row of
+// that name with the highest number is exchanged with row i.
+void OrderLateralsByHeadName(std::vector<LateralRun::Lateral>& rows,
+                             const std::vector<std::string>& names);
+
+// The two orderings behind By Len and Set-lateral. The command takes the ones above; a test may
+// hand it others to compare the drawings they lead to.
+struct LateralOrderings {
+  std::vector<std::int32_t> (*longestPaths)(const LengthNetwork&) = LongestPathLengths;
+  void (*headNameOrder)(std::vector<LateralRun::Lateral>&, const std::vector<std::string>&) =
+      OrderLateralsByHeadName;
+};
+
+Outcome SetLateralsAndNames(acad::AcadContext& context, const std::string& sewerLayer, int mode,
+                            int option, const LateralOrderings& orderings);
 
 // The stages after the ranking.
 Outcome BuildLateralNames(LateralRun& run);         // names, levels, lateral blocks, records

@@ -556,7 +556,8 @@ engine::StepOutcome PanelController::solveSteps(engine::EngineContext& context)
     context.state.BeginCommand();
     if (const auto linked = engine::BuildLineLinks(context); linked != StepOutcome::Done) return linked;
     int dataChecked = 0;
-    if (const auto checked = engine::CheckNetworkData(context, dataChecked); checked != StepOutcome::Done) {
+    const bool linksBuilt = true;
+    if (const auto checked = engine::CheckNetworkData(context, dataChecked, linksBuilt); checked != StepOutcome::Done) {
         return checked;
     }
     const StepOutcome solved = engine::SolveNetwork(context);
