@@ -20,6 +20,9 @@ public:
 
     // Shows the main window and, to its right, the drawing window; opens `drawing` when given.
     void show(const QString& drawing = {});
+    // File > Quit: asks about every modified drawing, then ends the program; false when the user
+    // chose to stay.
+    bool quit();
 
     panel::Session& session() { return *session_; }
     ui::qt::QtService& ui() { return *ui_; }
@@ -27,6 +30,9 @@ public:
     cadview::DrawingWindow& drawingWindow() { return *drawingWindow_; }
 
 private:
+    bool settleAndEnd();
+    void placeSideBySide();
+
     std::unique_ptr<panel::Session> session_;
     std::unique_ptr<ui::qt::QtService> ui_;
     std::unique_ptr<panel::MainWindow> mainWindow_;

@@ -184,10 +184,14 @@ void DefineStandardBlocks(cad::Document& document) {
   }
 }
 
+std::string ConnectedMessage(const std::string& version) {
+  return "Connect to drawing window version " + version + " is ok";
+}
+
 bool ConnectAcad(cad::Application& application, DrawingSession& session, model::PanelState& panel,
                  ui::Service& ui) {
   session.connected = false;
-  LogText(ui, "Connect To AutoCAD");
+  LogText(ui, "Connect To drawing window");
   try {
     session.acadApp = &application;
     cad::Document& document = application.ActiveDocument();
@@ -196,9 +200,9 @@ bool ConnectAcad(cad::Application& application, DrawingSession& session, model::
     session.paperSpace = &document.PaperSpace();
 
     const std::string version = application.Version();
-    ui.message("Connect to Acad version" + version + " is ok", ui::Buttons::ok);
+    ui.message(ConnectedMessage(version), ui::Buttons::ok);
     LogText(ui, "Ok");
-    LogText(ui, "ACAD version" + version);
+    LogText(ui, "drawing window version " + version);
     const std::string active = "ActiveDocument=" + document.Name();
     ui.message(active, ui::Buttons::ok);
     LogText(ui, active);

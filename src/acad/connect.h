@@ -14,6 +14,9 @@ namespace duvra::acad {
 // Takes the application's active document into the session and prepares it. Returns true when
 // every step ran (lastStep is then 4); on a failure its description is shown with
 // " Please open exist or new file" and false is returned (session.connected false).
+// What Start shows once the drawing window holds the drawing.
+std::string ConnectedMessage(const std::string& version);
+
 bool ConnectAcad(cad::Application& application, DrawingSession& session, model::PanelState& panel,
                  ui::Service& ui);
 

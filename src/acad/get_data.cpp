@@ -1,5 +1,7 @@
 #include "acad/get_data.h"
 
+#include "acad/check_messages.h"
+
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -280,7 +282,7 @@ class Loader {
       ++position;
       ShowLineProgress(position, total);
       if (!NumberedAt(*line, position)) {
-        ui_.message("Match error", ui::Buttons::ok);
+        ui_.message(kMatchErrorMessage, ui::Buttons::ok);
         return Stop::MatchError;
       }
       if (Poll()) return Stop::Cancelled;

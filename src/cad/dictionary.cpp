@@ -3,6 +3,9 @@
 #include "cad/document.h"
 #include "cad/error.h"
 #include "cad/names.h"
+#include "cad/undo_journal.h"
+
+#include <algorithm>
 
 namespace duvra::cad {
 
@@ -51,8 +54,9 @@ DbObject& Dictionary::AddObject(std::string_view key, std::unique_ptr<DbObject> 
   ref.owner_ = this;
   if (ref.Handle() == 0) Document().Register(ref);
   byKey_.emplace(NameKey(trimmed), entries_.size());
-  entries_.push_back({std::move(trimmed), std::move(object)});
+  entries_.push_back({trimmed, std::move(object)});
   Document().Touch();
+  Document().Journal().EntryAdded(*this, trimmed, ref);
   return ref;
 }
 
@@ -74,24 +78,56 @@ XRecord& Dictionary::AddXRecord(std::string_view key) {
   return static_cast<XRecord&>(AddObject(key, std::make_unique<XRecord>(Document())));
 }
 
+namespace {
+
+// Every object of an entry: the entry itself and, for a dictionary, everything below it.
+template <typename Visit>
+void ForEachInTree(DbObject& object, const Visit& visit) {
+  visit(object);
+  if (object.Kind() != ObjectKind::Dictionary) return;
+  auto& dictionary = static_cast<Dictionary&>(object);
+  for (std::size_t i = 0; i < dictionary.Count(); ++i) ForEachInTree(dictionary.ObjectAt(i), visit);
+}
+
+}  // namespace
+
 void Dictionary::Remove(std::string_view key) {
   Document().CheckOpen();
   auto it = byKey_.find(NameKey(key));
   if (it == byKey_.end()) Raise(ErrorKind::KeyNotFound, "Key not found: \"" + std::string(key) + "\"");
   const std::size_t index = it->second;
-  // Unregister the object and everything below it, so no handle points to freed memory.
-  auto unregisterTree = [this](auto& self, DbObject& object) -> void {
-    if (object.Kind() == ObjectKind::Dictionary) {
-      auto& dictionary = static_cast<Dictionary&>(object);
-      for (auto& entry : dictionary.entries_) self(self, *entry.object);
-    }
-    Document().Unregister(object);
-  };
-  unregisterTree(unregisterTree, *entries_[index].object);
-  entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(index));
+  const std::string storedKey = entries_[index].key;
+  std::size_t at = 0;
+  std::unique_ptr<DbObject> removed = Detach(*entries_[index].object, &at);
+  // The undo history keeps the object for an undo; otherwise it goes here.
+  Document().Journal().EntryRemoved(*this, storedKey, at, std::move(removed));
+}
+
+std::unique_ptr<DbObject> Dictionary::Detach(DbObject& object, std::size_t* index) {
+  std::size_t at = 0;
+  while (at < entries_.size() && entries_[at].object.get() != &object) ++at;
+  if (at == entries_.size()) Raise(ErrorKind::KeyNotFound, "The object is not in the dictionary");
+  // No handle may point to an object outside the drawing.
+  ForEachInTree(object, [this](DbObject& inTree) { Document().Unregister(inTree); });
+  std::unique_ptr<DbObject> detached = std::move(entries_[at].object);
+  entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(at));
+  RebuildKeys();
+  Document().Touch();
+  *index = at;
+  return detached;
+}
+
+void Dictionary::Attach(const std::string& key, std::size_t index, std::unique_ptr<DbObject> object) {
+  ForEachInTree(*object, [this](DbObject& inTree) { Document().Reregister(inTree); });
+  index = std::min(index, entries_.size());
+  entries_.insert(entries_.begin() + static_cast<std::ptrdiff_t>(index), Entry{key, std::move(object)});
+  RebuildKeys();
+  Document().Touch();
+}
+
+void Dictionary::RebuildKeys() {
   byKey_.clear();
   for (std::size_t i = 0; i < entries_.size(); ++i) byKey_.emplace(NameKey(entries_[i].key), i);
-  Document().Touch();
 }
 
 XRecord::XRecord(cad::Document& document) : DbObject(document, ObjectKind::XRecord) {}
@@ -109,6 +145,7 @@ void XRecord::SetXRecordData(const std::vector<std::int16_t>& codes,
   XRecordData data;
   for (std::size_t k = 0; k < codes.size(); ++k)
     data.Append(codes[k], xrecord::Normalize(codes[k], values[k]));
+  Document().Journal().RecordChanging(*this);
   data_ = std::move(data);
   Document().Touch();
 }

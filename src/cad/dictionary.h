@@ -49,6 +49,13 @@ class Dictionary final : public DbObject {
   void SetHardOwner(bool hard) { hardOwner_ = hard; }
 
  private:
+  friend class UndoJournal;
+  // Takes the entry of `object` out (its handles leave the document), telling where it stood.
+  std::unique_ptr<DbObject> Detach(DbObject& object, std::size_t* index);
+  // Puts a detached entry back at `index` with its handles.
+  void Attach(const std::string& key, std::size_t index, std::unique_ptr<DbObject> object);
+  void RebuildKeys();
+
   struct Entry {
     std::string key;
     std::unique_ptr<DbObject> object;
@@ -72,6 +79,7 @@ class XRecord final : public DbObject {
   void SetDuplicateRecordCloning(int flag) { cloning_ = flag; }
 
  private:
+  friend class UndoJournal;
   XRecordData data_;
   int cloning_ = 1;
 };

@@ -1,4 +1,5 @@
 #include "cad/document.h"
+#include "cad/undo_journal.h"
 
 #include <algorithm>
 #include <cmath>
@@ -14,6 +15,7 @@ namespace duvra::cad {
 
 Document::Document(std::string name, DocumentOptions options)
     : name_(std::move(name)), options_(options) {
+  undo_ = std::make_unique<UndoJournal>(*this);
   layers_ = std::make_unique<cad::Layers>(*this);
   layers_->SetTableHandle(NewHandle());
   styles_ = std::make_unique<cad::TextStyles>(*this);
@@ -308,7 +310,7 @@ std::vector<Entity*> Document::EntitiesOfTypeAndLayer(const std::vector<EntityTy
 
 void Document::OnEntityAdded(Entity& entity) {
   Touch();
-  if (transaction_) transaction_->RecordCreated(entity);
+  NoteCreated(entity);
   if (IsIndexed(entity)) {
     typeLayerIndex_->Add(&entity, entity.Type(), entity.layer_);
     if (!bulkLoading_) IndexOf(*entity.block_)->Put(&entity, ShownExtents(entity));
@@ -360,8 +362,21 @@ void Document::OnEntityRestored(Entity& entity) {
   }
 }
 
-void Document::OnEntityChanging(Entity& entity) {
+void Document::OnEntityChanging(Entity& entity) { NoteChanging(entity); }
+
+void Document::NoteCreated(Entity& entity) {
+  if (transaction_) transaction_->RecordCreated(entity);
+  undo_->EntityCreated(entity);
+}
+
+void Document::NoteErasing(Entity& entity) {
+  if (transaction_) transaction_->RecordErased(entity);
+  undo_->EntityErasing(entity);
+}
+
+void Document::NoteChanging(Entity& entity) {
   if (transaction_) transaction_->RecordChange(entity);
+  undo_->EntityChanging(entity);
 }
 
 void Document::OnEntityChanged(Entity& entity, bool geometryChanged) {
@@ -410,6 +425,10 @@ void Document::Register(DbObject& object) {
 void Document::Unregister(DbObject& object) {
   auto it = handles_.find(object.handle_);
   if (it != handles_.end() && it->second == &object) handles_.erase(it);
+}
+
+void Document::Reregister(DbObject& object) {
+  if (object.handle_ != 0) handles_[object.handle_] = &object;
 }
 
 HandleId Document::NewHandle() { return nextHandle_++; }

@@ -25,6 +25,7 @@ class Application;
 class SpatialIndex;
 class TypeLayerIndex;
 class Transaction;
+class UndoJournal;
 
 struct DocumentOptions {
   // A missing layer assigned to an entity is created (colour 7); off: KeyNotFound.
@@ -166,6 +167,10 @@ class Document {
   // --- Transactions (see transaction.h)
   Transaction* ActiveTransaction() const { return transaction_; }
 
+  // --- Undo (see undo_journal.h): one step per command.
+  UndoJournal& Journal() { return *undo_; }
+  const UndoJournal& Journal() const { return *undo_; }
+
   // Closing: every later member raises NoDocument (used by Application::Documents()).
   void Close();
   void CheckOpen() const;
@@ -185,10 +190,17 @@ class Document {
   friend class Dictionary;
   friend class XRecord;
   friend class Transaction;
+  friend class UndoJournal;
   friend class SelectionSet;
 
   void Register(DbObject& object);  // assigns a new handle
   void Unregister(DbObject& object);
+  // Puts an object back under the handle it had before Unregister.
+  void Reregister(DbObject& object);
+  // Every change of an entity passes here first: the open transaction and the undo history.
+  void NoteCreated(Entity& entity);
+  void NoteErasing(Entity& entity);
+  void NoteChanging(Entity& entity);
   void OnEntityAdded(Entity& entity);
   void OnEntityErased(Entity& entity);
   void OnEntityRestored(Entity& entity);
@@ -234,6 +246,8 @@ class Document {
   std::unique_ptr<TypeLayerIndex> typeLayerIndex_;
   bool bulkLoading_ = false;
   Transaction* transaction_ = nullptr;
+  // Last, so that it goes first: its steps hold objects taken out of the drawing.
+  std::unique_ptr<UndoJournal> undo_;
 };
 
 }  // namespace duvra::cad

@@ -96,7 +96,7 @@ void Entity::CheckAlive() const {
 
 void Entity::Erase() {
   CheckAlive();
-  if (Transaction* t = Document().ActiveTransaction()) t->RecordErased(*this);
+  Document().NoteErasing(*this);
   erased_ = true;
   Document().OnEntityErased(*this);
 }
@@ -208,9 +208,7 @@ const EntityFileProps& Entity::FileProps() const { return fileProps_; }
 
 void Entity::RestoreState(const Entity& saved) { CopyCommonFrom(saved); }
 
-void Entity::BeforeChange() {
-  if (Transaction* t = Document().ActiveTransaction()) t->RecordChange(*this);
-}
+void Entity::BeforeChange() { Document().NoteChanging(*this); }
 
 void Entity::AfterChange(bool geometryChanged) {
   Document().OnEntityChanged(*this, geometryChanged);
@@ -1055,7 +1053,7 @@ Attribute& Insert::AppendAttribute() {
   doc.Register(ref);
   attributes_.push_back(std::move(attribute));
   if (seqEnd_ == 0) seqEnd_ = doc.NewHandle();
-  if (Transaction* t = doc.ActiveTransaction()) t->RecordCreated(ref);
+  doc.NoteCreated(ref);
   AfterChange(true);
   return ref;
 }

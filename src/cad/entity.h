@@ -126,6 +126,7 @@ class Entity : public DbObject {
   friend class Document;
   friend class Insert;
   friend class Transaction;
+  friend class UndoJournal;
   EntityType type_;
   bool erased_ = false;
   std::uint64_t sequence_ = 0;

@@ -18,6 +18,7 @@ namespace {
 
 // One wheel notch zooms by this factor.
 constexpr double wheelZoomFactor = 1.25;
+constexpr double extentsMargin = 1.05;
 // Drawing changes made by a running command show at most this often.
 constexpr int refreshIntervalMs = 33;
 constexpr double minViewSize = 1e-6;
@@ -126,8 +127,9 @@ void DrawingView::zoomExtents()
     const cad::Box2 extents = shown->Extents(shownSpace(*shown));
     cad::ViewState view = shownView(*shown);
     view.center = {(extents.minX + extents.maxX) / 2, (extents.minY + extents.maxY) / 2, 0.0};
-    view.width = extents.Width() > 0 ? extents.Width() : 1.0;
-    view.height = extents.Height() > 0 ? extents.Height() : 1.0;
+    // A small margin keeps the outermost lines off the window's edge.
+    view.width = (extents.Width() > 0 ? extents.Width() : 1.0) * extentsMargin;
+    view.height = (extents.Height() > 0 ? extents.Height() : 1.0) * extentsMargin;
     view.twist = 0.0;
     setShownView(ViewMapping::fit(view, QRectF(rect())).shownView());
 }

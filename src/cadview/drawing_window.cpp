@@ -2,6 +2,7 @@
 
 #include "acad/log_text.h"
 #include "cad/error.h"
+#include "cad/undo_journal.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -107,6 +108,17 @@ void DrawingWindow::buildMenus()
     file->addAction("Save &As...", QKeySequence::SaveAs, this, guarded([this] { saveDrawingAs(); }));
     file->addAction("&Reload", this, guarded([this] { reloadDrawing(); }));
     file->addAction("&Close", QKeySequence::Close, this, guarded([this] { closeDrawing(); }));
+    file->addSeparator();
+    file->addAction("&Quit", QKeySequence(Qt::CTRL | Qt::Key_Q), this, [this] {
+        if (quit_)
+            quit_();
+        else
+            close();
+    });
+    QMenu* edit = menuBar()->addMenu("&Edit");
+    undoAction_ = edit->addAction("&Undo", QKeySequence::Undo, this, guarded([this] { undo(); }));
+    redoAction_ = edit->addAction("&Redo", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), this,
+                                  guarded([this] { redo(); }));
     QMenu* viewMenu = menuBar()->addMenu("&View");
     viewMenu->addAction("Zoom &Extents", this, guarded([this] { view_->zoomExtents(); }));
 
@@ -142,6 +154,38 @@ void DrawingWindow::refreshTitle()
     const cad::Document* document = application_.ActiveDocumentOrNull();
     setWindowTitle(QString::fromStdString(application_.Caption()) + (document ? "[*]" : ""));
     setWindowModified(document && !document->IsClosed() && document->Modified());
+    refreshUndoActions();
+}
+
+void DrawingWindow::refreshUndoActions()
+{
+    const cad::Document* document = application_.ActiveDocumentOrNull();
+    const bool open = document != nullptr && !document->IsClosed();
+    const cad::UndoJournal* journal = open ? &document->Journal() : nullptr;
+    const bool canUndo = journal && journal->CanUndo() && !journal->Recording();
+    const bool canRedo = journal && journal->CanRedo() && !journal->Recording();
+    undoAction_->setEnabled(canUndo);
+    redoAction_->setEnabled(canRedo);
+    undoAction_->setText(canUndo ? "&Undo " + QString::fromStdString(journal->UndoName()) : "&Undo");
+    redoAction_->setText(canRedo ? "&Redo " + QString::fromStdString(journal->RedoName()) : "&Redo");
+}
+
+bool DrawingWindow::undo()
+{
+    cad::Document* document = application_.ActiveDocumentOrNull();
+    const bool undone = document && !document->IsClosed() && document->Journal().Undo();
+    refreshUndoActions();
+    view_->update();
+    return undone;
+}
+
+bool DrawingWindow::redo()
+{
+    cad::Document* document = application_.ActiveDocumentOrNull();
+    const bool redone = document && !document->IsClosed() && document->Journal().Redo();
+    refreshUndoActions();
+    view_->update();
+    return redone;
 }
 
 void DrawingWindow::refreshSpaceTabs()
@@ -212,10 +256,12 @@ void DrawingWindow::showEvent(QShowEvent* event)
 
 void DrawingWindow::closeEvent(QCloseEvent* event)
 {
-    // Like the application window it stands in for, closing it only hides it; the drawings
-    // stay open for the commands.
+    // Closing only hides the window: the drawings stay open for the commands, except those
+    // whose changes the user chose to discard.
     view_->cancelPick();
     event->ignore();
+    if (!settleBeforeClosing())
+        return;
     hide();
     reportVisible(false);
 }
@@ -327,6 +373,8 @@ bool DrawingWindow::openDrawing(const QString& fullPath)
     if (!document)
         return false;
     application_.Documents().Adopt(std::move(document));
+    // A drawing opens showing all of it.
+    view_->zoomExtents();
     return true;
 }
 
@@ -395,19 +443,20 @@ bool DrawingWindow::reloadDrawing()
     return true;
 }
 
-bool DrawingWindow::settleChanges(cad::Document& document)
+DrawingWindow::Settled DrawingWindow::askToSave(cad::Document& document)
 {
     if (!document.Modified())
-        return true;
+        return Settled::kept;
     switch (ui_.message("Save changes to " + document.Name() + "?", ui::Buttons::yesNoCancel)) {
     case ui::Answer::no:
-        return true;
-    case ui::Answer::yes:
-        if (!files_.available())
-            return filesAvailable();
-        return document.Path().empty() ? saveAs(document) : saveTo(document, document.FullName());
+        return Settled::discarded;
+    case ui::Answer::yes: {
+        const bool saved = filesAvailable() &&
+                           (document.Path().empty() ? saveAs(document) : saveTo(document, document.FullName()));
+        return saved ? Settled::kept : Settled::cancelled;
+    }
     default:
-        return false;
+        return Settled::cancelled;
     }
 }
 
@@ -417,6 +466,22 @@ bool DrawingWindow::closeDrawing()
     if (!document || !settleChanges(*document))
         return false;
     application_.Documents().Close(*document);
+    return true;
+}
+
+bool DrawingWindow::settleBeforeClosing()
+{
+    const std::vector<cad::Document*> open(application_.Documents().begin(), application_.Documents().end());
+    for (cad::Document* document : open) {
+        if (!document->Modified())
+            continue;
+        application_.SetActiveDocument(*document);
+        const Settled settled = askToSave(*document);
+        if (settled == Settled::cancelled)
+            return false;
+        if (settled == Settled::discarded)
+            application_.Documents().Close(*document);
+    }
     return true;
 }
 
@@ -436,5 +501,6 @@ bool DrawingWindow::settleAllChanges()
     }
     return true;
 }
+
 
 }  // namespace duvra::cadview

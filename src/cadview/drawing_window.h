@@ -12,6 +12,8 @@
 
 #include <QMainWindow>
 
+#include <functional>
+
 class QComboBox;
 class QLabel;
 class QTabBar;
@@ -43,9 +45,14 @@ public:
     bool saveDrawingAs();
     bool reloadDrawing();
     bool closeDrawing();
+    // Edit > Undo and Redo: the active drawing's last command, taken back or done again.
+    bool undo();
+    bool redo();
     // Before the program quits: asks about every modified drawing in turn (save, discard or
     // cancel); false when the user cancelled or a save failed, and the program should stay.
     bool settleAllChanges();
+    // File > Quit (Ctrl+Q) asks the program to end; without a handler it closes the window.
+    void setQuitHandler(std::function<void()> quit) { quit_ = std::move(quit); }
 
     // cad::PointSource
     std::optional<cad::Point3> GetPoint(cad::Document& document, int space,
@@ -69,13 +76,20 @@ private:
     void buildMenus();
     void refreshDocumentList();
     void refreshTitle();
+    void refreshUndoActions();
     void refreshSpaceTabs();
     bool saveTo(cad::Document& document, const std::string& fullPath);
     bool saveAs(cad::Document& document);
     void typeCoordinates();
     std::unique_ptr<cad::Document> load(const std::string& fullPath);
-    // Asks to save a modified document first; false when the user cancelled.
-    bool settleChanges(cad::Document& document);
+    enum class Settled { kept, discarded, cancelled };
+    // Asks to save a modified document first: saved (or unmodified) it is kept, discarded, or
+    // the user cancelled (also when the save failed).
+    Settled askToSave(cad::Document& document);
+    bool settleChanges(cad::Document& document) { return askToSave(document) != Settled::cancelled; }
+    // Before the window closes: modified drawings are saved or, when the user discards their
+    // changes, closed; false when the user cancelled.
+    bool settleBeforeClosing();
     bool filesAvailable();
     // Keeps the database's Visible in step with the window without echoing its notification.
     void reportVisible(bool visible);
@@ -89,6 +103,9 @@ private:
     QLabel* promptLabel_ = nullptr;
     QLabel* cursorLabel_ = nullptr;
     QAction* typeCoordinatesAction_ = nullptr;
+    QAction* undoAction_ = nullptr;
+    QAction* redoAction_ = nullptr;
+    std::function<void()> quit_;
     std::optional<cad::Point3> suggestion_;
     bool refreshing_ = false;
 };

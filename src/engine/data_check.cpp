@@ -73,6 +73,21 @@ bool CriteriaUsable(const model::ProjectCriteria& c) {
   return Num(c.connect2) > 0.0 && Num(c.minCover) > 0.0;
 }
 
+// The second line of "Error in criteria": the first criterion that stops the check.
+std::string MissingCriterion(const model::ProjectCriteria& c) {
+  for (int k = 1; k <= 3; ++k) {
+    if (Num(c.factorRow1[static_cast<size_t>(k)]) == 0.0) {
+      return "The manhole cost factor " + std::to_string(k) + " of the depth classes is 0: set it with Project.";
+    }
+  }
+  if (!(Num(c.connect2) > 0.0)) return "Connect2 is not above 0: set it with Project.";
+  if (!(Num(c.minCover) > 0.0)) return "minCover(m) is not above 0: set it with Project.";
+  if (CurveInUse(c.population1Type, c.pop1CurveArea1) && !CurveUsable(c.pop1CurveArea1, c.pop1CurveArea2)) {
+    return "The density curve of population 1 needs two different areas above 0: set them with Project.";
+  }
+  return "The density curve of population 2 needs two different areas above 0: set them with Project.";
+}
+
 bool PopulationCurvesUsable(const model::ProjectCriteria& c) {
   if (CurveInUse(c.population1Type, c.pop1CurveArea1) && !CurveUsable(c.pop1CurveArea1, c.pop1CurveArea2)) {
     return false;
@@ -346,7 +361,7 @@ StepOutcome CheckNetworkData(EngineContext& ctx, int& dataChecked, bool linksBui
     }
     const bool criteriaFailed = !CriteriaUsable(ctx.criteria) || !PopulationCurvesUsable(ctx.criteria);
     if (criteriaFailed) {
-      ctx.services.ShowMessage("Error in criteria");
+      ctx.services.ShowMessage("Error in criteria\n" + MissingCriterion(ctx.criteria));
       ctx.services.LogText("Error in criteria");
       ctx.services.SetStatusText("Error");
     }

@@ -1,5 +1,7 @@
 #include "netedit/lateral_ranking.h"
 
+#include "acad/check_messages.h"
+
 #include <algorithm>
 #include <cmath>
 #include <set>
@@ -72,11 +74,11 @@ Outcome Ranking::Read(cad::SelectionSet& set) {
     progress_.Show(k, n);
     const cad::XData maa = line.GetXData(acad::names::kMaa);
     if (!maa.Present()) {
-      ui_.message(kEditError);
+      ui_.message(acad::kEditErrorMessage);
       return Outcome::Stopped;
     }
     if (maa.Number(1) != static_cast<double>(k)) {
-      ui_.message(kMatchErrorText);
+      ui_.message(acad::kMatchErrorMessage);
       acad::LogText(ui_, kMatchErrorText);
       return Outcome::Stopped;
     }
@@ -89,7 +91,7 @@ Outcome Ranking::Read(cad::SelectionSet& set) {
     run_.At(k, LateralRun::kOrigin) = support::ClampToInt32(maa.Number(9));
     const cad::XData sewer = line.GetXData(acad::names::kSewer);
     if (!sewer.Present()) {
-      ui_.message(kEditError);
+      ui_.message(acad::kEditErrorMessage);
       return Outcome::Stopped;
     }
     run_.Name(k) = sewer.Size() > 8 ? sewer.Text(8) : std::string();

@@ -1,5 +1,7 @@
 #include "netedit/match_network.h"
 
+#include "acad/check_messages.h"
+
 #include <algorithm>
 #include <array>
 #include <unordered_map>
@@ -75,7 +77,7 @@ Outcome MatchRun::Read() {
     line.row[kOwn] = k;
     const cad::XData maa = line.entity->GetXData(acad::names::kMaa);
     if (!maa.Present()) {
-      ui_.message(kEditError);
+      ui_.message(acad::kEditErrorMessage);
       return Outcome::Stopped;
     }
     lineObjects[static_cast<std::size_t>(k)] = line.entity;

@@ -27,19 +27,20 @@ GuidePage GuidePageOf(int step)
     }
     case 1: {
         auto page = Frame(0,
-                          LF + "Please Run Autocad and Open exist or new file then click Start" + LF +
-                              "Or open Excel and Import Profile data",
-                          "Duvra work with Autocad Object or with Excel data " + CRLF +
-                              "1)You can connect AutoCAD with relative Version " + CRLF + CRLF +
-                              "2) You can Import data from Excel please open Excel file and Import data " +
+                          LF + "Please Open exist or new DXF drawing in the drawing window then click Start" + LF +
+                              "Or open .xlsx workbook and Import Profile data",
+                          "Duvra work with DXF drawing Object or with .xlsx workbook data " + CRLF +
+                              "1)You can connect the drawing window with its DXF drawing " + CRLF + CRLF +
+                              "2) You can Import data from .xlsx workbook please open Excel file and Import data " +
                               "If connection is ok you will seen ");
         page.showPanel = true;
         return page;
     }
     case 2: {
-        auto page = Frame(1, LF + "Please Draw line in Acad and insert endBlock in endpoint of sewer system",
-                          "After connection to AutoCAD ,DUVRA makes Layers and block , and other need objects in ACAD "
-                          "Please first in ACAD set sewer layer to curent and draw your sewer model lines "
+        auto page = Frame(1, LF + "Please Draw line in the DXF drawing and insert endBlock in endpoint of sewer system",
+                          "After connection to the drawing window ,DUVRA makes Layers and block , and other need objects "
+                          "in the DXF drawing "
+                          "Please first in the DXF drawing set sewer layer to curent and draw your sewer model lines "
                           "Then insert End block at endpoint(s) of your sewer model");
         page.showPanel = true;
         return page;
@@ -78,7 +79,7 @@ GuidePage GuidePageOf(int step)
                      "Region is area of sewer zone with planimetery of each sewer concern to tophography and house "
                      "connection. You must draw each zone with lines in Area-desity Layer");
     case 10:
-        return Frame(9, "Click to GetData for Getdata from ACAD sewer model", "");
+        return Frame(9, "Click to GetData for Getdata from DXF drawing sewer model", "");
     case 11:
         return Frame(10, "Click to Progect for set project data and criteria", "");
     case 12:

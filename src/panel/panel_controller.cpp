@@ -24,6 +24,7 @@
 #include "site/catchment_zones.h"
 #include "site/set_area.h"
 #include "site/set_package.h"
+#include "panel/command_undo.h"
 #include "panel/package_scan.h"
 #include "support/fixed_text.h"
 #include "support/numbers.h"
@@ -185,6 +186,7 @@ void PanelController::disableEditingInvalidated()
 void PanelController::run(Control control)
 {
     if (!isWired(control)) return;
+    const CommandUndoStep undoStep(session_.cad, std::string(Spec(control).caption));
     switch (control) {
     case Start: start(); break;
     case Edit: editNetwork(); break;
@@ -218,6 +220,7 @@ bool PanelController::require(bool holds, std::string_view missing)
 bool PanelController::requireDrawing()
 {
     const auto& drawing = session_.drawing;
+    if (drawingWindowOpen_ && !require(drawingWindowOpen_(), kNeedDrawingWindow)) return false;
     return require(drawing.connected && drawing.acadDoc != nullptr && !drawing.acadDoc->IsClosed(), kNeedDrawing);
 }
 
@@ -598,6 +601,8 @@ void PanelController::simulateClicked() { setStep(21); }
 
 void PanelController::listChosen(Field list)
 {
+    // A choice may write into the drawing (Dia Select, System) or run Start (Active Document).
+    const CommandUndoStep undoStep(session_.cad, std::string(Spec(list).label));
     switch (list) {
     case Field::DiaSelect: diaSelectChosen(); break;
     case Field::SystemList: systemChosen(); break;

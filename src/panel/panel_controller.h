@@ -11,6 +11,7 @@
 #include "ui/service.h"
 
 #include <array>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -24,6 +25,9 @@ public:
     void initialize();
 
     Session& session() { return session_; }
+    // Answers whether the drawing window is open; without it the drawing commands refuse to run
+    // on drawings the user cannot see. Unset: the window counts as open.
+    void setDrawingWindowOpen(std::function<bool()> open) { drawingWindowOpen_ = std::move(open); }
     ui::Service& ui() { return ui_; }
 
     // --- Step highlighter and guide browsing ------------------------------------------------
@@ -109,10 +113,13 @@ private:
     ui::Service& ui_;
     PanelView& view_;
     std::array<bool, kControlCount> ruleEnabled_{};
+    std::function<bool()> drawingWindowOpen_;
 };
 
 // Messages of the precondition checks.
 inline constexpr std::string_view kNeedDrawing = "No drawing is attached. Open a drawing and press Start first.";
+inline constexpr std::string_view kNeedDrawingWindow =
+    "The drawing window is closed. Show it again with Window > Drawing Window (Ctrl+D).";
 inline constexpr std::string_view kNeedNetwork = "No network is loaded. Run Get Data first.";
 inline constexpr std::string_view kNeedSewerLayer =
     "The drawing has no sewer layer (a layer whose name begins with SEWER).";

@@ -1,5 +1,7 @@
 #include "site/catchment_zones.h"
 
+#include "acad/check_messages.h"
+
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -292,7 +294,7 @@ bool RegionCommand::MakePipeMarkers() {
     const cad::XData maa = line.GetXData(acad::names::kMaa);
     Poll();
     if (!maa.Present()) {
-      ui_.message(kEditError, ui::Buttons::ok);
+      ui_.message(acad::kEditErrorMessage, ui::Buttons::ok);
       return false;
     }
     AddNumberedPipeMarker(model_, line, maa, sewerLayer_);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "acad/connect.h"
 #include "acad/drawing_helpers.h"
 
 namespace duvra::acad::testing {
@@ -12,7 +13,7 @@ Bench::Bench() {
 }
 
 void Bench::ExpectConnectMessages() {
-  ui.expectMessage("Connect to Acad version" + app.Version() + " is ok", ui::Answer::ok);
+  ui.expectMessage(acad::ConnectedMessage(app.Version()), ui::Answer::ok);
   ui.expectMessage("ActiveDocument=" + Doc().Name(), ui::Answer::ok);
 }
 

@@ -27,7 +27,7 @@ TEST(ConnectAcad, PreparesAnEmptyDrawing) {
 
   const std::string stamp = DateStampText(b.session.Now());
   EXPECT_EQ(b.ui.logLines(),
-            (std::vector<std::string>{"Connect To AutoCAD", "Ok", "ACAD version" + b.app.Version(),
+            (std::vector<std::string>{"Connect To drawing window", "Ok", "drawing window version " + b.app.Version(),
                                       "ActiveDocument=" + doc.Name(), "Curent layer set to sewer",
                                       "Last Set date : " + stamp}));
   EXPECT_EQ(b.session.lastSetDate, stamp);

@@ -1,3 +1,4 @@
+#include "acad/check_messages.h"
 #include "acad/get_data.h"
 
 #include <gtest/gtest.h>
@@ -229,7 +230,7 @@ TEST_F(GetDataFixture, EscKeepsTheTablesOfTheLoadBefore) {
 
 TEST_F(GetDataFixture, ALineOutOfOrderIsAMatchError) {
   l2->SetXData(Maa(3));
-  b.ui.expectMessage("Match error", ui::Answer::ok);
+  b.ui.expectMessage(std::string(acad::kMatchErrorMessage), ui::Answer::ok);
   EXPECT_EQ(Load().outcome, LoadOutcome::Failed);
   EXPECT_EQ(b.network.lineCount, 0);
   EXPECT_EQ(b.network.diameterCount, 0);  // nothing of the load is kept

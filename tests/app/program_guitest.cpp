@@ -5,12 +5,33 @@
 
 #include "cad/dxf/dxf_file.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QLabel>
+#include <QMessageBox>
+#include <QTimer>
 #include <QTemporaryDir>
 #include <QTest>
 
 using namespace duvra;
+
+namespace {
+
+// Answers the next message box with `button` once it is up, and keeps its text.
+void answerNextBox(QMessageBox::StandardButton button, QStringList& texts)
+{
+    QTimer::singleShot(0, [button, &texts] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box == nullptr) {
+            answerNextBox(button, texts);
+            return;
+        }
+        texts << box->text();
+        box->button(button)->click();
+    });
+}
+
+}  // namespace
 
 class ProgramTest : public QObject {
     Q_OBJECT
@@ -44,6 +65,55 @@ private slots:
         cad::Document* active = program.session().cad.ActiveDocumentOrNull();
         QVERIFY(active != nullptr);
         QCOMPARE(QString::fromStdString(active->Name()), QString("net.dxf"));
+    }
+
+    void quitAsksAboutAModifiedDrawingAndStaysOnCancel()
+    {
+        app::Program program;
+        program.show();
+        cad::Document& document = program.session().cad.ActiveDocument();
+        document.ModelSpace().AddLine({0, 0, 0}, {10, 0, 0});
+        QStringList asked;
+        answerNextBox(QMessageBox::Cancel, asked);
+        QVERIFY(!program.quit());
+        QCOMPARE(asked, QStringList{QString::fromStdString("Save changes to " + document.Name() + "?")});
+        QVERIFY(program.mainWindow().isVisible());
+        QVERIFY(program.drawingWindow().isVisible());
+
+        // Closing the main window is the same question; discarding ends the program.
+        answerNextBox(QMessageBox::No, asked);
+        QVERIFY(program.mainWindow().close());
+        QCOMPARE(asked.size(), 2);
+        QVERIFY(!program.mainWindow().isVisible());
+        QVERIFY(!program.drawingWindow().isVisible());
+    }
+
+    void drawingCommandsSayWhenTheDrawingWindowIsClosed()
+    {
+        app::Program program;
+        program.show();
+        program.drawingWindow().close();  // unmodified: no question
+        QVERIFY(!program.drawingWindow().isVisible());
+        QStringList said;
+        answerNextBox(QMessageBox::Ok, said);
+        program.mainWindow().panel().controller().run(panel::Control::Edit);
+        QCOMPARE(said, QStringList{QString::fromUtf8(panel::kNeedDrawingWindow.data())});
+
+        // The main window's Window menu brings it back.
+        QAction* show = nullptr;
+        for (QAction* action : program.mainWindow().findChildren<QAction*>())
+            if (action->text() == "&Drawing Window") show = action;
+        QVERIFY(show != nullptr);
+        show->trigger();
+        QVERIFY(program.drawingWindow().isVisible());
+    }
+
+    void windowsStartSideBySide()
+    {
+        app::Program program;
+        program.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&program.drawingWindow()));
+        QVERIFY(!program.mainWindow().frameGeometry().intersects(program.drawingWindow().frameGeometry()));
     }
 };
 

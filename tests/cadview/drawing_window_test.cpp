@@ -265,12 +265,6 @@ TEST_F(DrawingWindowTest, QuittingAsksAboutEveryModifiedDrawing)
     EXPECT_FALSE(unchanged.Modified());
 }
 
-TEST_F(DrawingWindowTest, FileCommandsWithoutAFileFormatSaySo)
-{
-    scripted.expectMessage("Drawings cannot be opened or saved in this build.", ui::Answer::ok);
-    EXPECT_FALSE(window.saveDrawing());
-}
-
 class FakeFiles {
 public:
     DrawingFiles files()
@@ -291,6 +285,48 @@ public:
     }
     std::vector<std::string> loaded, saved;
 };
+
+TEST_F(DrawingWindowTest, ClosingTheWindowSettlesEveryModifiedDrawing)
+{
+    cad::Document& kept = application.ActiveDocument();
+    window.newDrawing();
+    cad::Document& discarded = application.ActiveDocument();
+    kept.ModelSpace().AddLine({0, 0, 0}, {1, 1, 0});
+    discarded.ModelSpace().AddLine({0, 0, 0}, {2, 2, 0});
+    const std::string keptQuestion = "Save changes to " + kept.Name() + "?";
+    const std::string discardedQuestion = "Save changes to " + discarded.Name() + "?";
+
+    // Cancel: the window stays and nothing is closed.
+    scripted.expectMessage(keptQuestion, ui::Answer::cancel);
+    window.close();
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_EQ(application.Documents().Count(), 2u);
+
+    // Saved where it was asked, discarded where the user said so; then the window goes.
+    FakeFiles fake;
+    window.setDrawingFiles(fake.files());
+    QTemporaryDir folder;
+    const std::string path = QDir(folder.path()).filePath("kept.dxf").toStdString();
+    kept.SetFullName(path);
+    kept.ModelSpace().AddLine({0, 0, 0}, {3, 3, 0});
+    scripted.expectMessage("Save changes to kept.dxf?", ui::Answer::yes).expectMessage(discardedQuestion, ui::Answer::no);
+    window.close();
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_FALSE(application.Visible());
+    ASSERT_EQ(fake.saved.size(), 1u);
+    EXPECT_EQ(fake.saved[0], path);
+    EXPECT_FALSE(kept.IsClosed());
+    EXPECT_FALSE(kept.Modified());
+    EXPECT_TRUE(discarded.IsClosed());
+    EXPECT_EQ(application.Documents().Count(), 1u);
+}
+
+TEST_F(DrawingWindowTest, FileCommandsWithoutAFileFormatSaySo)
+{
+    scripted.expectMessage("Drawings cannot be opened or saved in this build.", ui::Answer::ok);
+    EXPECT_FALSE(window.saveDrawing());
+}
+
 
 TEST_F(DrawingWindowTest, SaveAsOpenReloadAndClose)
 {

@@ -69,7 +69,8 @@ TEST_F(DataCheckTest, CriteriaErrorStillLinksTheLinesThenStops) {
   f.AddNamedLine("A", "B");
   f.AddNamedLine("B", "");
   EXPECT_EQ(Check(), StepOutcome::Failed);
-  EXPECT_EQ(f.services.messages, std::vector<std::string>{"Error in criteria"});
+  EXPECT_EQ(f.services.messages,
+            std::vector<std::string>{"Error in criteria\nminCover(m) is not above 0: set it with Project."});
   EXPECT_EQ(f.Link(1).downLine, 2);
   EXPECT_EQ(f.services.LastStatus(), "Error");
 }
@@ -80,7 +81,19 @@ TEST_F(DataCheckTest, UnusableDensityCurveIsACriteriaError) {
   f.criteria.pop2CurveArea2 = 10.0;
   f.AddNamedLine("A", "");
   EXPECT_EQ(Check(), StepOutcome::Failed);
-  EXPECT_EQ(f.services.messages, std::vector<std::string>{"Error in criteria"});
+  EXPECT_EQ(f.services.messages,
+            std::vector<std::string>{"Error in criteria\nThe density curve of population 2 needs two different "
+                                     "areas above 0: set them with Project."});
+}
+
+// The criteria that start a new project (all 0) name the first one the check needs.
+TEST_F(DataCheckTest, CriteriaErrorNamesTheFirstMissingCriterion) {
+  f.criteria.factorRow1[2] = 0.0;
+  f.criteria.connect2 = 0.0;
+  f.AddNamedLine("A", "");
+  EXPECT_EQ(Check(), StepOutcome::Failed);
+  EXPECT_EQ(f.services.messages, std::vector<std::string>{"Error in criteria\nThe manhole cost factor 2 of the "
+                                                          "depth classes is 0: set it with Project."});
 }
 
 TEST_F(DataCheckTest, FaultyLinesAreRejectedWithTheirMessages) {

@@ -1,3 +1,4 @@
+#include "acad/check_messages.h"
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -208,7 +209,7 @@ TEST(LateralBuild, MatchErrorWhenLineNumbersAreStale) {
   Bench bench;
   DrawTree(bench);
   bench.RecordedLine(P(30, 0), P(40, 0), 9);
-  bench.ui.expectMessage("Match error", ui::Answer::ok);
+  bench.ui.expectMessage(std::string(acad::kMatchErrorMessage), ui::Answer::ok);
   EXPECT_EQ(SetLateralsAndNames(bench.context, "sewer", kRankByColour, 0), Outcome::Stopped);
   EXPECT_TRUE(bench.Logged("Match error"));
   EXPECT_EQ(SewerItem(bench, Tree::kM1, 8), "0");

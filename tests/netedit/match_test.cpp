@@ -1,3 +1,4 @@
+#include "acad/check_messages.h"
 #include <gtest/gtest.h>
 
 #include <array>
@@ -140,7 +141,7 @@ TEST(Match, ALineWithoutRecordStopsBeforeAnythingIsWritten) {
   Bench bench;
   cad::Line& up = bench.RecordedLine(P(0, 0), P(10, 0), 9);
   bench.Line(P(10, 0), P(20, 0));
-  bench.ui.expectMessage("Edit Error", ui::Answer::ok);
+  bench.ui.expectMessage(std::string(acad::kEditErrorMessage), ui::Answer::ok);
 
   EXPECT_EQ(MatchNetwork(bench.context, "sewer"), Outcome::Stopped);
   EXPECT_EQ(Links(up)[0], 9.0);

@@ -150,7 +150,7 @@ TEST_F(PanelCommands, ActiveDocumentListSwitchesDrawingsAndRunsStart)
     session.cad.SetActiveDocument(second);
 
     // The list still names one drawing: focusing it rebuilds it and makes the first one active.
-    ui.expectMessage("Connect to Acad version" + session.cad.Version() + " is ok", ui::Answer::ok);
+    ui.expectMessage(acad::ConnectedMessage(session.cad.Version()), ui::Answer::ok);
     ui.expectMessage("ActiveDocument=" + first, ui::Answer::ok);
     Controller().activeDocumentFocused();
     EXPECT_EQ(Panel().listEntries(Field::ActiveDocument), (std::vector<std::string>{first, second.Name()}));
@@ -158,7 +158,7 @@ TEST_F(PanelCommands, ActiveDocumentListSwitchesDrawingsAndRunsStart)
     EXPECT_EQ(Panel().fieldText(Field::ActiveDocument), first);
     EXPECT_NE(Panel().logText().find("Start...\r\nLast Set date : "), std::string::npos);
 
-    ui.expectMessage("Connect to Acad version" + session.cad.Version() + " is ok", ui::Answer::ok);
+    ui.expectMessage(acad::ConnectedMessage(session.cad.Version()), ui::Answer::ok);
     ui.expectMessage("ActiveDocument=" + second.Name(), ui::Answer::ok);
     Controller().selectListEntry(Field::ActiveDocument, 1);
     EXPECT_EQ(session.drawing.acadDoc, &second);

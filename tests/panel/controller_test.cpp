@@ -1,6 +1,7 @@
 // The panel's command logic without windows (also run under the sanitizers).
 
 #include "panel_test_support/fake_panel_view.h"
+#include "acad/connect.h"
 #include "panel/panel_controller.h"
 #include "panel_network.h"
 #include "ui/testing/scripted_service.h"
@@ -19,7 +20,7 @@ protected:
     }
     void Start()
     {
-        ui.expectMessage("Connect to Acad version" + session.cad.Version() + " is ok", ui::Answer::ok);
+        ui.expectMessage(acad::ConnectedMessage(session.cad.Version()), ui::Answer::ok);
         ui.expectMessage("ActiveDocument=" + session.cad.ActiveDocument().Name(), ui::Answer::ok);
         controller.run(Control::Start);
     }
@@ -113,7 +114,7 @@ TEST_F(Controller, DrawPlanDrawsANetworkFromExcelData)
     session.engine.links[1].downLine = 2;
     session.engine.links[2].mainUpLine = 1;
     session.panel.excelMode = -1;
-    ui.expectMessage("Connect to Acad version" + session.cad.Version() + " is ok", ui::Answer::ok);
+    ui.expectMessage(acad::ConnectedMessage(session.cad.Version()), ui::Answer::ok);
     ui.expectMessage("ActiveDocument=" + session.cad.ActiveDocument().Name(), ui::Answer::ok);
     view.setFieldText(Field::SewerLayer, "sewer");
     controller.run(Control::DrawPlan);

@@ -125,7 +125,7 @@ private slots:
             const char* textStart;
         };
         const Case cases[] = {
-            {1, 0, "Duvra work with Autocad Object or with Excel data \n1)You can"},
+            {1, 0, "Duvra work with DXF drawing Object or with .xlsx workbook data \n1)You can"},
             {6, 3, "For manhole name Duvra"},
             {14, 12, "After defined data click to Solve."},
         };

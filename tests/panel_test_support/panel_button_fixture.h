@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "acad/connect.h"
 #include "panel/controls.h"
 #include "panel/qt/main_window.h"
 #include "ui/testing/scripted_service.h"
@@ -22,7 +23,7 @@ class PanelButtonFixture : public ::testing::Test {
 
   // The two messages a successful Start shows.
   void ExpectConnectMessages() {
-    ui.expectMessage("Connect to Acad version" + session.cad.Version() + " is ok", ui::Answer::ok);
+    ui.expectMessage(acad::ConnectedMessage(session.cad.Version()), ui::Answer::ok);
     ui.expectMessage("ActiveDocument=" + session.cad.ActiveDocument().Name(), ui::Answer::ok);
   }
   // Start, which must connect the drawing.

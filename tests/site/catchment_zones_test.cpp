@@ -1,3 +1,4 @@
+#include "acad/check_messages.h"
 #include "site/catchment_zones.h"
 
 #include <gtest/gtest.h>
@@ -183,7 +184,7 @@ TEST(CatchmentZones, LineWithoutRecordStopsWithEditError) {
   Bench d;
   d.SewerLine(P(0, 0), P(10, 0), 1);
   d.Line(P(0, 10), P(10, 10), "EDIT");
-  d.ui.expectMessage("Edit Error", ui::Answer::ok);
+  d.ui.expectMessage(std::string(acad::kEditErrorMessage), ui::Answer::ok);
   EXPECT_EQ(BuildCatchmentZones(d.context, "sewer"), Outcome::Stopped);
   EXPECT_EQ(d.On("TEXT", "sewer").size(), 1u);
   EXPECT_FALSE(d.Logged("Region..."));

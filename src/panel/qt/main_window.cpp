@@ -1,6 +1,9 @@
 #include "panel/qt/main_window.h"
 
+#include <QCloseEvent>
 #include <QFrame>
+#include <QMenuBar>
+#include <QVBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -27,10 +30,18 @@ MainWindow::MainWindow(Session& session, ui::Service& ui, QWidget* parent) : QWi
 {
     setObjectName(QStringLiteral("duvrafrm"));
     setWindowTitle(QStringLiteral("DUVRA"));
-    resize(TwipsToPixels(13845), TwipsToPixels(8055));
+    // The menu bar above; the panel and the guide are placed on the content below it.
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    menuBar_ = new QMenuBar(this);
+    layout->setMenuBar(menuBar_);
+    content_ = new QWidget(this);
+    layout->addWidget(content_, 1);
+    buildMenus();
 
     // Splash of step 0: the program's name, drawn here.
-    auto* splash = new QLabel(QStringLiteral("DUVRA"), this);
+    auto* splash = new QLabel(QStringLiteral("DUVRA"), content_);
     QFont title(QStringLiteral("Arial"));
     title.setPointSize(48);
     title.setBold(true);
@@ -40,34 +51,34 @@ MainWindow::MainWindow(Session& session, ui::Service& ui, QWidget* parent) : QWi
     splash->setGeometry(Pixels(0, 0, 12735, 4335));
     splash_ = splash;
 
-    auto* border = new QFrame(this);
+    auto* border = new QFrame(content_);
     border->setFrameStyle(QFrame::Box | QFrame::Plain);
     border->setForegroundRole(QPalette::Highlight);
     border->setGeometry(Pixels(120, 120, 12735, 4455));
     border->lower();
 
-    panel_ = new CommandPanel(session, ui, this);
+    panel_ = new CommandPanel(session, ui, content_);
     panel_->setGeometry(Pixels(240, 240, 12495, 4215));
     panel_->hide();
     connect(panel_, &CommandPanel::reshape, this, &MainWindow::showGuide);
     connect(panel_, &CommandPanel::heightChange, this, &MainWindow::setHeightTwips);
 
-    previous_ = new QPushButton(QStringLiteral("<<  Previous"), this);
+    previous_ = new QPushButton(QStringLiteral("<<  Previous"), content_);
     previous_->setObjectName(QStringLiteral("Command2"));
     previous_->setFont(GuideFont());
     previous_->setGeometry(Pixels(120, 4680, 1335, 855));
     connect(previous_, &QPushButton::clicked, this, [this] { panel_->controller().previousStep(); });
 
-    auto* stepCaption = new QLabel(QStringLiteral(" Step:"), this);
+    auto* stepCaption = new QLabel(QStringLiteral(" Step:"), content_);
     stepCaption->setGeometry(Pixels(1560, 4680, 735, 375));
 
-    next_ = new QPushButton(QStringLiteral(">>       Next"), this);
+    next_ = new QPushButton(QStringLiteral(">>       Next"), content_);
     next_->setObjectName(QStringLiteral("Command3"));
     next_->setFont(GuideFont());
     next_->setGeometry(Pixels(2520, 4680, 1095, 855));
     connect(next_, &QPushButton::clicked, this, [this] { panel_->controller().nextStep(); });
 
-    guideLabel_ = new QLabel(this);
+    guideLabel_ = new QLabel(content_);
     guideLabel_->setObjectName(QStringLiteral("Label1"));
     guideLabel_->setFont(GuideFont());
     guideLabel_->setWordWrap(true);
@@ -77,6 +88,7 @@ MainWindow::MainWindow(Session& session, ui::Service& ui, QWidget* parent) : QWi
     guideLabel_->setGeometry(Pixels(3720, 4560, 9255, 1095));
 
     buildGuide();
+    resize(TwipsToPixels(13845), TwipsToPixels(8055));
 
     // Start-up: step 0 of the guide.
     session_.panel.lastStep = 15;
@@ -88,7 +100,7 @@ void MainWindow::buildGuide()
 {
     for (int index = 0; index < kGuideFrameCount; ++index) {
         auto& guide = frames_[static_cast<std::size_t>(index)];
-        auto* frame = new QFrame(this);
+        auto* frame = new QFrame(content_);
         frame->setObjectName(QStringLiteral("Frame1_%1").arg(index));
         frame->setFrameStyle(QFrame::Box | QFrame::Sunken);
         frame->setGeometry(Pixels(120, 5700, 12735, 2535));
@@ -120,6 +132,34 @@ void MainWindow::buildGuide()
     };
     caption(4, kFrame4Caption, 80);
     caption(5, kFrame5Caption, 1040);
+}
+
+void MainWindow::buildMenus()
+{
+    const auto call = [this](std::function<void()> DrawingCommands::*command) {
+        return [this, command] {
+            if (drawingCommands_.*command) (drawingCommands_.*command)();
+        };
+    };
+    QMenu* file = menuBar_->addMenu(QStringLiteral("&File"));
+    file->addAction(QStringLiteral("&Open Drawing..."), QKeySequence::Open, this, call(&DrawingCommands::open));
+    file->addAction(QStringLiteral("&Save Drawing"), QKeySequence::Save, this, call(&DrawingCommands::save));
+    file->addAction(QStringLiteral("Save Drawing &As..."), QKeySequence::SaveAs, this, call(&DrawingCommands::saveAs));
+    file->addSeparator();
+    file->addAction(QStringLiteral("&Quit"), QKeySequence(Qt::CTRL | Qt::Key_Q), this, [this] { close(); });
+    QMenu* window = menuBar_->addMenu(QStringLiteral("&Window"));
+    window->addAction(QStringLiteral("&Drawing Window"), QKeySequence(Qt::CTRL | Qt::Key_D), this,
+                      call(&DrawingCommands::showDrawingWindow));
+}
+
+void MainWindow::closeEvent(QCloseEvent* event)
+{
+    // Closing the main window ends the program, once the drawings' changes are settled.
+    if (drawingCommands_.quit && !drawingCommands_.quit()) {
+        event->ignore();
+        return;
+    }
+    event->accept();
 }
 
 std::vector<QPushButton*> MainWindow::guideButtons(int frame) const

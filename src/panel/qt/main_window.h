@@ -10,9 +10,11 @@
 #include <QWidget>
 
 #include <array>
+#include <functional>
 #include <vector>
 
 class QLabel;
+class QMenuBar;
 class QPlainTextEdit;
 class QPushButton;
 
@@ -22,6 +24,15 @@ class MainWindow final : public QWidget {
     Q_OBJECT
 public:
     MainWindow(Session& session, ui::Service& ui, QWidget* parent = nullptr);
+
+    // What the window's menus do with the drawing window; the program provides them. quit
+    // settles the drawings' changes and ends the program, or answers false to stay.
+    struct DrawingCommands {
+        std::function<void()> open, save, saveAs, showDrawingWindow;
+        std::function<bool()> quit;
+    };
+    void setDrawingCommands(DrawingCommands commands) { drawingCommands_ = std::move(commands); }
+    QMenuBar* menuBar() const { return menuBar_; }
 
     CommandPanel& panel() { return *panel_; }
     QPushButton* previousButton() const { return previous_; }
@@ -36,16 +47,23 @@ public:
     // Shows the guide page of the current step.
     void showGuide();
 
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
 private:
     struct GuideFrame {
         QWidget* frame = nullptr;
         QPlainTextEdit* text = nullptr;
         std::vector<QPushButton*> buttons;
     };
+    void buildMenus();
     void buildGuide();
     void setHeightTwips(float heightTwips);
 
     Session& session_;
+    DrawingCommands drawingCommands_;
+    QMenuBar* menuBar_ = nullptr;
+    QWidget* content_ = nullptr;
     CommandPanel* panel_ = nullptr;
     QWidget* splash_ = nullptr;
     QPushButton* previous_ = nullptr;

@@ -1,0 +1,106 @@
+#pragma once
+// The undo history of a document: each step gathers every change made between BeginUndoStep and
+// EndUndoStep (one command), so the step can be taken back and done again as a whole.
+//
+// A step covers entities (created, erased, changed with their extended data) and the
+// dictionaries with their extension records (entries added or removed, record data replaced).
+// Table records and block definitions added by a step stay (an unused layer or block is
+// harmless, and entities of block definitions are left alone with them). Erased entities and
+// removed dictionary entries are kept alive by the document or the step, so undo and redo
+// bring back the very same objects with their handles.
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "cad/value.h"
+
+namespace duvra::cad {
+
+class DbObject;
+class Dictionary;
+class Document;
+class Entity;
+class XRecord;
+
+class UndoStep {
+ public:
+  explicit UndoStep(std::string name) : name_(std::move(name)) {}
+  const std::string& Name() const { return name_; }
+  bool Empty() const;
+
+ private:
+  friend class UndoJournal;
+  struct DictionaryEntry {
+    Dictionary* dictionary = nullptr;
+    std::string key;
+    std::size_t index = 0;
+    DbObject* object = nullptr;
+    // Held here while the entry is out of its dictionary (removed, or added and undone).
+    std::unique_ptr<DbObject> detached;
+    bool added = false;  // added by the step; else removed by it
+  };
+  struct RecordData {
+    XRecord* record = nullptr;
+    XRecordData data;  // the other state: before the step while it is done, after once undone
+  };
+  struct EntityState {
+    Entity* entity = nullptr;
+    std::unique_ptr<Entity> state;  // the other state, as for RecordData
+  };
+
+  std::string name_;
+  std::vector<Entity*> created_;
+  std::vector<Entity*> erased_;
+  std::vector<EntityState> changed_;
+  std::unordered_map<const Entity*, std::size_t> changedIndex_;
+  std::vector<DictionaryEntry> entries_;
+  std::vector<RecordData> records_;
+  std::unordered_map<const XRecord*, std::size_t> recordIndex_;
+};
+
+class UndoJournal {
+ public:
+  explicit UndoJournal(Document& document) : document_(document) {}
+
+  // Steps nest: the outermost one collects everything. An empty step is dropped; a step with
+  // changes clears the redo list.
+  void BeginStep(const std::string& name);
+  void EndStep();
+  bool Recording() const { return open_ != nullptr; }
+
+  bool CanUndo() const { return !done_.empty(); }
+  bool CanRedo() const { return !undone_.empty(); }
+  std::string UndoName() const;
+  std::string RedoName() const;
+  // False when there is nothing to undo or redo, or a step is being recorded.
+  bool Undo();
+  bool Redo();
+  void Clear();
+
+  // Called by the document while a step is open.
+  void EntityCreated(Entity& entity);
+  void EntityErasing(Entity& entity);
+  void EntityChanging(Entity& entity);
+  void EntryAdded(Dictionary& dictionary, const std::string& key, DbObject& object);
+  // Takes the removed object over; `index` is where the entry stood.
+  void EntryRemoved(Dictionary& dictionary, const std::string& key, std::size_t index,
+                    std::unique_ptr<DbObject> object);
+  void RecordChanging(XRecord& record);
+
+ private:
+  static bool Journaled(const Entity& entity);
+  void Apply(UndoStep& step, bool undo);
+  void SwapEntityStates(UndoStep& step);
+  void SwapRecordData(UndoStep& step);
+
+  Document& document_;
+  std::unique_ptr<UndoStep> open_;
+  int depth_ = 0;
+  std::vector<std::unique_ptr<UndoStep>> done_;
+  std::vector<std::unique_ptr<UndoStep>> undone_;
+};
+
+}  // namespace duvra::cad

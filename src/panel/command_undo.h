@@ -1,0 +1,24 @@
+#pragma once
+// One command, one undo step: while it lives, every change a command makes to the open drawings
+// is gathered into one step of each drawing's undo history, also when the command stops early
+// (Esc, an error), so that Undo takes the whole command back.
+
+#include "cad/application.h"
+
+#include <string>
+#include <vector>
+
+namespace duvra::panel {
+
+class CommandUndoStep {
+public:
+    CommandUndoStep(cad::Application& application, const std::string& name);
+    ~CommandUndoStep();
+    CommandUndoStep(const CommandUndoStep&) = delete;
+    CommandUndoStep& operator=(const CommandUndoStep&) = delete;
+
+private:
+    std::vector<cad::Document*> documents_;
+};
+
+}  // namespace duvra::panel
