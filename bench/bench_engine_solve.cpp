@@ -42,7 +42,7 @@ void BM_Solve(benchmark::State& state) {
     net->panel.excelMode = -1;  // link by the generated manhole names (its plan layout may cross itself)
     int dataChecked = 0;
     duvra::bench::StartCountingInstructions();
-    if (duvra::engine::CheckNetworkData(net->ctx, dataChecked) != duvra::engine::StepOutcome::Done) {
+    if (duvra::engine::CheckNetworkData(net->ctx, dataChecked) != duvra::engine::Outcome::Done) {
       duvra::bench::StopCountingInstructions();
       state.SkipWithError("the data check failed on the generated network");
       break;

@@ -38,8 +38,8 @@ TEST(GeneratedDesigns, EveryPipeOfThirtyNetworksKeepsTheRules) {
     net->state.BeginCommand();
     net->panel.excelMode = -1;  // linked by the generated manhole names
     int dataChecked = 0;
-    ASSERT_EQ(engine::CheckNetworkData(net->ctx, dataChecked), engine::StepOutcome::Done);
-    ASSERT_EQ(engine::SolveNetwork(net->ctx), engine::StepOutcome::Done);
+    ASSERT_EQ(engine::CheckNetworkData(net->ctx, dataChecked), engine::Outcome::Done);
+    ASSERT_EQ(engine::SolveNetwork(net->ctx), engine::Outcome::Done);
 
     testing::DesignCheckInputs inputs;
     inputs.network = &net->network;
@@ -48,7 +48,7 @@ TEST(GeneratedDesigns, EveryPipeOfThirtyNetworksKeepsTheRules) {
     inputs.populationType2 = net->criteria.population2Type;
     inputs.minVelocity = model::Num(net->criteria.minVelocity);
     inputs.minHD = model::Num(net->criteria.minHD);
-    inputs.messages = net->services.messages;
+    inputs.messages = net->feedback.messages;
     const model::NetworkTables& network = net->network;
     inputs.zoneOf = [&network](int i) -> std::optional<testing::ZoneDensities> {
       const model::SewerLine& l = network.sewerLines[static_cast<std::size_t>(i)];

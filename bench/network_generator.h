@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "engine/engine_context.h"
-#include "engine/engine_services.h"
 #include "engine/engine_state.h"
 #include "model/network.h"
 #include "model/panel_state.h"
@@ -18,9 +17,9 @@
 
 namespace duvra::bench {
 
-// Services that answer every message with its default button; the messages are kept for callers
+// Feedback that answers every message with its default button; the messages are kept for callers
 // that check what a run said.
-class SilentServices : public engine::EngineServices {
+class SilentFeedback : public engine::Feedback {
  public:
   engine::MessageAnswer ShowMessage(std::string_view text, engine::MessageButtons) override {
     messages.emplace_back(text);
@@ -41,8 +40,8 @@ struct GeneratedNetwork {
   engine::EngineState state;
   model::ProjectCriteria criteria;
   model::PanelState panel;
-  SilentServices services;
-  engine::EngineContext ctx{network, state, criteria, panel, services, {}};
+  SilentFeedback feedback;
+  engine::EngineContext ctx{network, state, criteria, panel, feedback, {}};
 
   GeneratedNetwork() = default;
   GeneratedNetwork(const GeneratedNetwork&) = delete;

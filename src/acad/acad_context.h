@@ -1,7 +1,9 @@
 #pragma once
 // What the drawing commands work on, handed over by reference: the drawing session, the network
-// tables, the criteria, the panel state, the engine's tables and the user-interface service.
+// tables, the criteria, the panel state, the engine's tables, the user-interface service and
+// the command feedback on both.
 
+#include "acad/drawing_feedback.h"
 #include "acad/drawing_session.h"
 #include "engine/engine_state.h"
 #include "model/network.h"
@@ -18,6 +20,7 @@ struct AcadContext {
   model::PanelState& panel;
   engine::EngineState& engine;
   ui::Service& ui;
+  DrawingFeedback feedback{session, ui};
 };
 
 }  // namespace duvra::acad

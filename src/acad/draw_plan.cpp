@@ -122,14 +122,14 @@ PlanWindow PlanZoomWindow(const model::NetworkTables& network) {
   return window;
 }
 
-DrawPlanOutcome DrawPlan(AcadContext& context, const DrawPlanRequest& request) {
+command::Outcome DrawPlan(AcadContext& context, const DrawPlanRequest& request) {
   DrawingSession& session = context.session;
   const bool ready = session.connected && request.networkFromExcel &&
                      context.network.lineCount > 0 && session.acadApp != nullptr &&
                      session.acadDoc != nullptr && session.modelSpace != nullptr;
   if (!ready) {
     context.ui.message(kRefusal, ui::Buttons::ok);
-    return DrawPlanOutcome::Refused;
+    return command::Outcome::StoppedBecause(std::string(kRefusal));
   }
   try {
     cad::Document& document = *session.acadDoc;
@@ -143,9 +143,9 @@ DrawPlanOutcome DrawPlan(AcadContext& context, const DrawPlanRequest& request) {
     session.lineObjects.swap(drawn);
   } catch (const std::exception& failure) {
     context.ui.message(FailureText(failure), ui::Buttons::ok);
-    return DrawPlanOutcome::Failed;
+    return command::Outcome::StoppedBecause(FailureText(failure));
   }
-  return DrawPlanOutcome::Drawn;
+  return command::Outcome::Done;
 }
 
 }  // namespace duvra::acad

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "acad/acad_context.h"
+#include "command/outcome.h"
 #include "cad/geometry.h"
 
 namespace duvra::acad {
@@ -21,9 +22,8 @@ struct DrawPlanRequest {
   bool networkFromExcel = false;     // the tables were filled by Get Excel or an Excel import
 };
 
-enum class DrawPlanOutcome { Drawn, Refused, Failed };
-
-DrawPlanOutcome DrawPlan(AcadContext& context, const DrawPlanRequest& request);
+// Done, or Stopped with the message shown (the refusal or the failure).
+command::Outcome DrawPlan(AcadContext& context, const DrawPlanRequest& request);
 
 // The window the plan is zoomed to: from the start points of records 1..lineCount, grown by 5000
 // where a start point moves a corner (end points do not count).

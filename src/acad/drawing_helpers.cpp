@@ -133,13 +133,6 @@ void AcquireKeyboard(ui::Service& ui) { ui.acquireKeyboard(); }
 
 bool CancelKeyPressed(ui::Service& ui) { return ui.cancelKeyPressed(); }
 
-void ShowCancelled(ui::Service& ui) { ui::leaveReadyAfterCancel(ui); }
-
-void ShowProgress(ui::Service& ui, int percent) {
-  ui.progress().setProgressValue(percent);
-  ui.progress().setProgressText(std::to_string(percent));
-}
-
 std::string FailureText(const std::exception& failure) {
   if (const auto* error = dynamic_cast<const cad::Error*>(&failure)) return error->Description();
   return failure.what();

@@ -56,10 +56,6 @@ void StampLastDate(DrawingSession& session);
 // The Esc poll of long commands.
 void AcquireKeyboard(ui::Service& ui);
 bool CancelKeyPressed(ui::Service& ui);
-// What a command does when the poll says Esc: "Ready", progress 0, empty progress panel.
-void ShowCancelled(ui::Service& ui);
-// Progress bar and the progress panel showing its value.
-void ShowProgress(ui::Service& ui, int percent);
 
 // The description a message box shows for a failure.
 std::string FailureText(const std::exception& failure);

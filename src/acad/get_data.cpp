@@ -10,7 +10,6 @@
 #include "acad/criteria_record.h"
 #include "acad/diameter_table.h"
 #include "acad/drawing_helpers.h"
-#include "acad/engine_services.h"
 #include "acad/log_text.h"
 #include "acad/records.h"
 #include "cad/error.h"
@@ -253,7 +252,7 @@ class Loader {
   }
 
   void ShowLineProgress(std::size_t position, std::size_t total) {
-    ShowProgress(ui_, static_cast<int>(100 * position / total));
+    command::ShowProgress(ctx_.feedback, static_cast<int>(100 * position / total));
   }
 
   Stop LoadLines(GetDataResult& result) {
@@ -327,7 +326,8 @@ class Loader {
     if (const cad::XData sewer = line.GetXData(names::kSewer); sewer.Present()) {
       FillFromSewerRecord(record, sewer, start, end, true);
     } else {
-      MarkError(ctx_.session, ui_, projectPoint_, start, 1, "New Sewer Line");
+      MarkError(ctx_.session, ui_, projectPoint_, start, command::marks::kNewSewerLine.number,
+                command::marks::kNewSewerLine.text);
     }
     ApplyStatusAndSlopeRules(record, start, end);
   }
@@ -356,10 +356,9 @@ class Loader {
 };
 
 void BuildPackageTopology(AcadContext& context) {
-  DrawingEngineServices services(context.session, context.ui);
   engine::EngineContext engineContext{context.network, context.engine, context.criteria,
-                                      context.panel, services};
-  if (engine::BuildLineLinks(engineContext) == engine::StepOutcome::Done) {
+                                      context.panel, context.feedback};
+  if (engine::BuildLineLinks(engineContext) == command::Outcome::Done) {
     engine::BuildBranchTable(engineContext);
   }
 }
@@ -381,25 +380,25 @@ GetDataResult GetData(AcadContext& context, const GetDataRequest& request) {
     }
     ui.message(FailureText(failure), ui::Buttons::ok);
     LogText(ui, "Get Data stopped: the network loaded before is kept");
-    result.outcome = LoadOutcome::Failed;
+    result.outcome = command::Outcome::Stopped;
     return result;
   }
   if (stop == Stop::Cancelled) {
-    ShowCancelled(ui);
+    command::LeaveReady(context.feedback);
     LogText(ui, "Cancel: the network loaded before is kept");
-    result.outcome = LoadOutcome::Cancelled;
+    result.outcome = command::Outcome::Cancelled;
     return result;
   }
   if (stop == Stop::MatchError) {
     LogText(ui, "Get Data stopped: the network loaded before is kept");
-    result.outcome = LoadOutcome::Failed;
+    result.outcome = command::Outcome::Stopped;
     return result;
   }
   loader.Commit();
   ui.progress().setProgressValue(0);
   if (result.packageMode) BuildPackageTopology(context);
   LogText(ui, "Get data...");
-  result.outcome = LoadOutcome::Loaded;
+  result.outcome = command::Outcome::Done;
   return result;
 }
 

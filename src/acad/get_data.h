@@ -12,6 +12,7 @@
 #include <string>
 
 #include "acad/acad_context.h"
+#include "command/outcome.h"
 
 namespace duvra::acad {
 
@@ -20,12 +21,11 @@ struct GetDataRequest {
   std::string packageEntry = "All";  // the package list's current entry
 };
 
-// Loaded: the panel enables SEWER, Latral and Qsolve, and Solve and Text Window for a load of all
-// lines (it disables those two after a package load). Cancelled and Failed change no button.
-enum class LoadOutcome { Loaded, Cancelled, Failed };
+// Done: the panel enables SEWER, Latral and Qsolve, and Solve and Text Window for a load of all
+// lines (it disables those two after a package load). Cancelled and Stopped change no button.
 
 struct GetDataResult {
-  LoadOutcome outcome = LoadOutcome::Failed;
+  command::Outcome outcome = command::Outcome::Stopped;
   bool packageMode = false;  // one package loaded: links and branches are built, Solve disabled
   std::int32_t lineCountOnLayer = 0;  // N, the lines of the sewer layer
   // The "Dia Select :" entry index + 1 read from the marker text (panel.diaSelect holds it too);

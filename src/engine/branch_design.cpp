@@ -18,20 +18,20 @@ namespace {
 using model::Num;
 using model::SewerLine;
 
-StepOutcome CancelBranch(EngineContext& ctx) {
-  ShowCancelled(ctx.services);
-  return StepOutcome::Cancelled;
+Outcome CancelBranch(EngineContext& ctx) {
+  command::LeaveReady(ctx.feedback);
+  return Outcome::Cancelled;
 }
 
 // A walk that runs longer than the network has lines is going round a loop of links.
-StepOutcome LoopFound(EngineContext& ctx, int32_t line) {
+Outcome LoopFound(EngineContext& ctx, int32_t line) {
   ReportLoop(ctx, line);
-  return StepOutcome::Failed;
+  return Outcome::Stopped;
 }
 
 // Water system: every line laid at cover (or along its given slope below the line above), down to
 // the outfall; nothing is sized.
-StepOutcome DesignWaterBranch(EngineContext& ctx, int32_t line) {
+Outcome DesignWaterBranch(EngineContext& ctx, int32_t line) {
   int32_t i = FirstLineOfBranch(ctx, line);
   for (int32_t n = 1; i > 0; ++n) {
     if (n > ctx.LineCount()) return LoopFound(ctx, i);
@@ -51,7 +51,7 @@ StepOutcome DesignWaterBranch(EngineContext& ctx, int32_t line) {
     }
     i = ctx.Link(i).downLine;
   }
-  return StepOutcome::Done;
+  return Outcome::Done;
 }
 
 // Mode-1 stop: the line below is already designed with the same diameter and its start crown
@@ -89,8 +89,8 @@ int32_t FirstLineOfBranch(const EngineContext& ctx, int32_t line) {
   return first > 0 ? first : line;
 }
 
-StepOutcome DesignBranch(EngineContext& ctx, int32_t line, int mode, std::vector<int32_t>* walkedLines) {
-  if (line <= 0 || line > ctx.LineCount()) return StepOutcome::Done;
+Outcome DesignBranch(EngineContext& ctx, int32_t line, int mode, std::vector<int32_t>* walkedLines) {
+  if (line <= 0 || line > ctx.LineCount()) return Outcome::Done;
   if (ctx.panel.systemType == 3) return DesignWaterBranch(ctx, line);
 
   int32_t i = mode == kSolvePass ? FirstLineOfBranch(ctx, line) : line;
@@ -103,7 +103,7 @@ StepOutcome DesignBranch(EngineContext& ctx, int32_t line, int mode, std::vector
     SewerLine& l = ctx.Line(i);
     LineResult& result = ctx.Result(i);
     if (mode == kSolvePass) l.diaOption = static_cast<int16_t>(diaFactor);
-    if (ctx.services.CancelKeyPressed()) return CancelBranch(ctx);
+    if (ctx.feedback.CancelKeyPressed()) return CancelBranch(ctx);
     if (mode == kOptionSlider) {
       l.diaOption = static_cast<int16_t>(diaFactor);
     } else {
@@ -116,11 +116,11 @@ StepOutcome DesignBranch(EngineContext& ctx, int32_t line, int mode, std::vector
       }
     }
     if (result.qDesign + 1.0f < result.qMax1) {
-      ctx.services.ShowMessage("Qmax(end) < Qmax(beg)" + std::to_string(i));
+      ctx.feedback.ShowMessage("Qmax(end) < Qmax(beg)" + std::to_string(i));
       return CancelBranch(ctx);
     }
     if (mode != kUpsize) DesignLine(ctx, i);
-    if (ctx.state.sizingError) ctx.services.ShowMessage(SizingFailedMessage(i));
+    if (ctx.state.sizingError) ctx.feedback.ShowMessage(SizingFailedMessage(i));
     ctx.Link(i).dropIn = 1.0f;
     if (diaFactor <= 0) diaFactor = 2;
     SetStartInvert(ctx, i, mode);
@@ -128,7 +128,7 @@ StepOutcome DesignBranch(EngineContext& ctx, int32_t line, int mode, std::vector
     if (mode == kSolvePass || mode == kOptionSlider || mode == kUpsize || i != line) {
       const SlopeAnswer answer = AdjustLineSlope(ctx, i, mode, diaFactor, line);
       if (answer == SlopeAnswer::Cancelled) return CancelBranch(ctx);
-      if (answer == SlopeAnswer::Stopped) return StepOutcome::Failed;
+      if (answer == SlopeAnswer::Stopped) return Outcome::Stopped;
     }
     FinishLineInverts(ctx, i);
     cost.Add(ctx, i);
@@ -141,7 +141,7 @@ StepOutcome DesignBranch(EngineContext& ctx, int32_t line, int mode, std::vector
     }
   }
   ctx.state.branchCostPerMetre = cost.PerMetre();
-  return StepOutcome::Done;
+  return Outcome::Done;
 }
 
 }  // namespace duvra::engine

@@ -23,7 +23,7 @@ enum BranchDesignMode : int { kKeepStartSlope = 0, kSolvePass = 1, kEditRedesign
 //           loop in the links (marked and logged, status "Error").
 // Sets state.branchCostPerMetre when the walk ends normally. `walkedLines`, when given, receives
 // every line the walk came to, in order.
-StepOutcome DesignBranch(EngineContext& ctx, int32_t line, int mode,
+Outcome DesignBranch(EngineContext& ctx, int32_t line, int mode,
                          std::vector<int32_t>* walkedLines = nullptr);
 
 // The first line of the branch holding `line` (the line itself when its branch row is unknown).

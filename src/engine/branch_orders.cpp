@@ -73,7 +73,7 @@ class LengthOrder {
   explicit LengthOrder(EngineContext& ctx)
       : ctx_(ctx), taken_(static_cast<size_t>(ctx.LineCount()) + 1, false) {}
 
-  StepOutcome Run() {
+  Outcome Run() {
     const int32_t count = ctx_.state.branchCount;
     std::vector<int32_t> savedMainLines(static_cast<size_t>(ctx_.LineCount()) + 1);
     for (int32_t i = 1; i <= ctx_.LineCount(); ++i) {
@@ -103,12 +103,12 @@ class LengthOrder {
       // First lines below other branches leave rows without a path of their own.
       for (int32_t i = 1; i <= ctx_.LineCount(); ++i) ctx_.Link(i).mainUpLine = savedMainLines[static_cast<size_t>(i)];
       MeasureBranches(ctx_);
-      ctx_.services.ShowMessage("Branch order by length not possible: the order is kept");
-      return StepOutcome::Failed;
+      ctx_.feedback.ShowMessage("Branch order by length not possible: the order is kept");
+      return Outcome::Stopped;
     }
     FinishOrder(ctx_, rows);
-    ctx_.services.SetStatusText(std::string(22, ' '));
-    return StepOutcome::Done;
+    ctx_.feedback.SetStatusText(std::string(22, ' '));
+    return Outcome::Done;
   }
 
  private:
@@ -148,12 +148,12 @@ class LengthOrder {
 
 }  // namespace
 
-StepOutcome OrderBranchesByLength(EngineContext& ctx) { return LengthOrder(ctx).Run(); }
+Outcome OrderBranchesByLength(EngineContext& ctx) { return LengthOrder(ctx).Run(); }
 
 void OrderBranchesByDiameter(EngineContext& ctx) {
   auto diameter = [&](int32_t line) { return ctx.Line(line).diameter; };
   ChooseMainLines(ctx, [&](int32_t a, int32_t b) { return diameter(a) > diameter(b); });
-  if (BuildBranchTable(ctx) == StepOutcome::Failed) return;
+  if (BuildBranchTable(ctx) == Outcome::Stopped) return;
   // Largest last line first; rows without a diameter after all others.
   auto key = [&](int32_t row) {
     const float d = diameter(ctx.state.branches[static_cast<size_t>(row)].lastLine);
@@ -171,7 +171,7 @@ void OrderBranchesByColour(EngineContext& ctx, const LateralRankOf& rankOf) {
   }
   auto rank = [&](int32_t line) { return ranks[static_cast<size_t>(line)]; };
   ChooseMainLines(ctx, [&](int32_t a, int32_t b) { return rank(a) < rank(b); });
-  if (BuildBranchTable(ctx) == StepOutcome::Failed) return;
+  if (BuildBranchTable(ctx) == Outcome::Stopped) return;
   // Highest rank first; on equal ranks the later row comes first.
   auto lastRank = [&](int32_t row) { return rank(ctx.state.branches[static_cast<size_t>(row)].lastLine); };
   FinishOrder(ctx, SortedRows(ctx, [&](int32_t a, int32_t b) {

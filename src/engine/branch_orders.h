@@ -15,7 +15,7 @@ namespace duvra::engine {
 // Longest upstream paths become the main lines, longest first. When the paths run out before
 // every row has one (first lines lying below other branches), the earlier order is kept and a
 // message says so (Failed).
-StepOutcome OrderBranchesByLength(EngineContext& ctx);
+Outcome OrderBranchesByLength(EngineContext& ctx);
 
 // The largest incoming pipe becomes the main line; rows by the diameter of their last line,
 // largest first (rows whose last line has no diameter last, in table order).

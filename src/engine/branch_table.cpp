@@ -18,11 +18,11 @@ void EnsureLineTables(EngineContext& ctx) {
 }
 
 void ReportLoop(EngineContext& ctx, int32_t line) {
-  const std::string text = "Error: Check line" + std::to_string(line) + " is in a loop";
-  ctx.services.ShowMessage(text);
-  ctx.services.LogText(text);
-  if (ctx.panel.excelMode == 0) ctx.services.MarkError({line, LineEnd::Start}, 42, "");
-  ctx.services.SetStatusText("Error");
+  const std::string text = std::string(command::marks::kLineInLoop.text) + std::to_string(line) + " is in a loop";
+  ctx.feedback.ShowMessage(text);
+  ctx.feedback.LogText(text);
+  if (ctx.panel.excelMode == 0) ctx.feedback.Mark({line, LineEnd::Start}, command::marks::kLoopInBranch);
+  ctx.feedback.SetStatusText("Error");
 }
 
 namespace {
@@ -80,7 +80,7 @@ std::vector<int32_t> RowNumbers(int32_t count) {
 
 }  // namespace
 
-StepOutcome BuildBranchTable(EngineContext& ctx) {
+Outcome BuildBranchTable(EngineContext& ctx) {
   EnsureLineTables(ctx);
   const int32_t n = ctx.LineCount();
   std::vector<int32_t> heads;
@@ -100,7 +100,7 @@ StepOutcome BuildBranchTable(EngineContext& ctx) {
   }
   for (int32_t i = 1; i <= n; ++i) ctx.Result(i).distToBranchEnd = 0.0f;
   MeasureBranches(ctx);
-  return loopFound ? StepOutcome::Failed : StepOutcome::Done;
+  return loopFound ? Outcome::Stopped : Outcome::Done;
 }
 
 void MeasureBranches(EngineContext& ctx) {
@@ -123,7 +123,7 @@ void MeasureBranches(EngineContext& ctx) {
   }
 }
 
-StepOutcome OrderBranchesByDepth(EngineContext& ctx) {
+Outcome OrderBranchesByDepth(EngineContext& ctx) {
   const int32_t n = ctx.LineCount();
   for (int32_t i = 1; i <= n; ++i) {
     const LineLink& link = ctx.Link(i);
@@ -140,7 +140,7 @@ StepOutcome OrderBranchesByDepth(EngineContext& ctx) {
     }
     ctx.Result(i).distToBranchEnd = 0.0f;
   }
-  if (BuildBranchTable(ctx) == StepOutcome::Failed) return StepOutcome::Failed;
+  if (BuildBranchTable(ctx) == Outcome::Stopped) return Outcome::Stopped;
 
   // Deepest end first; equal inverts keep their row order.
   std::vector<int32_t> order = RowNumbers(ctx.state.branchCount);
@@ -152,11 +152,11 @@ StepOutcome OrderBranchesByDepth(EngineContext& ctx) {
   ApplyRowOrder(ctx, order);
   MeasureBranches(ctx);
   LayOutProfileSheets(ctx, 0);
-  return StepOutcome::Done;
+  return Outcome::Done;
 }
 
-StepOutcome OrderBranchesByLateral(EngineContext& ctx) {
-  if (BuildBranchTable(ctx) == StepOutcome::Failed) return StepOutcome::Failed;
+Outcome OrderBranchesByLateral(EngineContext& ctx) {
+  if (BuildBranchTable(ctx) == Outcome::Stopped) return Outcome::Stopped;
   // Rising names; equal names keep their row order.
   std::vector<int32_t> order = RowNumbers(ctx.state.branchCount);
   std::vector<std::string> names(static_cast<size_t>(ctx.state.branchCount) + 1);
@@ -168,10 +168,10 @@ StepOutcome OrderBranchesByLateral(EngineContext& ctx) {
   });
   ApplyRowOrder(ctx, order);
   for (int32_t b = 1; b <= ctx.state.branchCount; ++b) {
-    if (!WalkBranchDown(ctx, b)) return StepOutcome::Failed;
+    if (!WalkBranchDown(ctx, b)) return Outcome::Stopped;
   }
   LayOutProfileSheets(ctx, 0);
-  return StepOutcome::Done;
+  return Outcome::Done;
 }
 
 }  // namespace duvra::engine

@@ -11,7 +11,7 @@ namespace duvra::engine {
 // Rebuilds the branch table (rows 0..branchCount + 2), `branchCount`, `branchNo` and
 // `distToBranchEnd`, and re-points `mainUpLine` along lateral names. Every walk is bounded by
 // the line count; a walk that overruns it (a loop) is reported and the outcome is Failed.
-StepOutcome BuildBranchTable(EngineContext& ctx);
+Outcome BuildBranchTable(EngineContext& ctx);
 
 // For every branch: from its last line up the main upstream lines to its first line, sets
 // `branchNo` and `distToBranchEnd` (the line's length plus the distance of the line below).
@@ -19,10 +19,10 @@ void MeasureBranches(EngineContext& ctx);
 
 // Main upstream line by lowest end invert at every junction, rebuilt branches ordered by the end
 // invert of their last line (deepest first), then the sheet layout.
-StepOutcome OrderBranchesByDepth(EngineContext& ctx);
+Outcome OrderBranchesByDepth(EngineContext& ctx);
 
 // Rebuilt branches ordered by the rising lateral name of their first line, then the sheet layout.
-StepOutcome OrderBranchesByLateral(EngineContext& ctx);
+Outcome OrderBranchesByLateral(EngineContext& ctx);
 
 // Helpers shared by the topology, branch and sheet steps.
 bool IsLine(const EngineContext& ctx, int32_t k);

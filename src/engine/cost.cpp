@@ -68,7 +68,7 @@ int64_t ComputeLineCost(EngineContext& ctx, int32_t line, CostKind kind) {
   const model::SewerLine& l = ctx.Line(line);
   const int32_t rowIndex = FindDiameterRow(ctx.network, l.diameter);
   if (rowIndex == 0) {
-    ctx.services.LogText("Line " + std::to_string(line) + ": no diameter row for its cost");
+    ctx.feedback.LogText("Line " + std::to_string(line) + ": no diameter row for its cost");
     return 0;
   }
   const model::DiameterRow& row = ctx.Row(rowIndex);
@@ -103,7 +103,7 @@ int64_t ComputeLineCost(EngineContext& ctx, int32_t line, CostKind kind) {
 
   const double construction = manholes + pipe;
   if (construction > kCostLimit) {
-    ctx.services.ShowMessage("Cost Error");
+    ctx.feedback.ShowMessage("Cost Error");
     return 0;
   }
   const double supply = static_cast<float>(row.pipePrice * l.length);

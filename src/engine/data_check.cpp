@@ -19,26 +19,26 @@ using model::Num;
 // a poll lets the window repaint, which would dominate a large network.
 class EscPoll {
  public:
-  explicit EscPoll(EngineServices& services) : services_(services) {}
+  explicit EscPoll(Feedback& feedback) : services_(feedback) {}
   bool Pressed() { return (calls_++ % kEvery) == 0 && services_.CancelKeyPressed(); }
 
  private:
   static constexpr int kEvery = 64;
-  EngineServices& services_;
+  Feedback& services_;
   long long calls_ = 0;
 };
 
 // The Esc end of the check: "Ready" and cleared progress, then "Error" so that callers stop.
-StepOutcome CancelCheck(EngineContext& ctx) {
-  ShowCancelled(ctx.services);
-  ctx.services.SetStatusText("Error");
-  return StepOutcome::Cancelled;
+Outcome CancelCheck(EngineContext& ctx) {
+  command::LeaveReady(ctx.feedback);
+  ctx.feedback.SetStatusText("Error");
+  return Outcome::Cancelled;
 }
 
-StepOutcome FailCheck(EngineContext& ctx, const std::string& message) {
-  ctx.services.ShowMessage(message);
-  ctx.services.SetStatusText("Error");
-  return StepOutcome::Failed;
+Outcome FailCheck(EngineContext& ctx, const std::string& message) {
+  ctx.feedback.ShowMessage(message);
+  ctx.feedback.SetStatusText("Error");
+  return Outcome::Stopped;
 }
 
 bool DiameterTableUsable(const model::NetworkTables& network) {
@@ -105,9 +105,9 @@ struct Horizon {
 
 class Accumulation {
  public:
-  explicit Accumulation(EngineContext& ctx) : ctx_(ctx), esc_(ctx.services) {}
+  explicit Accumulation(EngineContext& ctx) : ctx_(ctx), esc_(ctx.feedback) {}
 
-  StepOutcome Run() {
+  Outcome Run() {
     const model::ProjectCriteria& c = ctx_.criteria;
     if (!ResetLines()) return CancelCheck(ctx_);
     if (c.population1Type < 3 || c.population2Type < 3) {
@@ -120,7 +120,7 @@ class Accumulation {
       if (c.population1Type == 4) ctx_.Result(i).pop1Total = ctx_.Line(i).pop1;
       if (c.population2Type == 4) ctx_.Result(i).pop2Total = ctx_.Line(i).pop2;
     }
-    if (BuildBranchTable(ctx_) == StepOutcome::Failed) return StepOutcome::Failed;
+    if (BuildBranchTable(ctx_) == Outcome::Stopped) return Outcome::Stopped;
     if (!AccumulateAreas()) return CancelCheck(ctx_);
     if (CurveInUse(c.population2Type, c.pop2CurveArea1) && CurveUsable(c.pop2CurveArea1, c.pop2CurveArea2)) {
       if (!ApplyDensityCurve(c.pop2CurveArea1, c.pop2CurveArea2, c.pop2CurveDensity1, c.pop2CurveDensity2,
@@ -135,8 +135,8 @@ class Accumulation {
     if (!AccumulateAddedFlows()) return CancelCheck(ctx_);
     FinishLines();
     MeasureBranches(ctx_);
-    ctx_.services.SetProgress(0);
-    return StepOutcome::Done;
+    ctx_.feedback.SetProgress(0);
+    return Outcome::Done;
   }
 
  private:
@@ -152,7 +152,7 @@ class Accumulation {
       if (IsHead(i) && line.status.HasFlag(U'F')) {
         // A head line cannot be fed under pressure: only its "F" goes, the other flags stay.
         line.status.SetAt(line.status.FindFlag(U'F'), U' ');
-        ctx_.services.LogText("Line" + std::to_string(i) + ": pressure flag F removed from a head line");
+        ctx_.feedback.LogText("Line" + std::to_string(i) + ": pressure flag F removed from a head line");
       }
       ctx_.Link(i).dropIn = 0.0f;
       if (ctx_.panel.solveMode == "D") line.concTime = 0.0f;
@@ -297,7 +297,7 @@ class Accumulation {
 };
 
 // Step 7 of the full check: loops and defined diameters, line by line.
-StepOutcome CheckLines(EngineContext& ctx) {
+Outcome CheckLines(EngineContext& ctx) {
   const int32_t n = ctx.LineCount();
   for (int32_t i = 1; i <= n; ++i) {
     const LineLink& link = ctx.Link(i);
@@ -315,9 +315,9 @@ StepOutcome CheckLines(EngineContext& ctx) {
   }
   if (const int32_t loopLine = FindLoopLine(ctx); loopLine != 0) {
     ReportLoop(ctx, loopLine);
-    return StepOutcome::Failed;
+    return Outcome::Stopped;
   }
-  return StepOutcome::Done;
+  return Outcome::Done;
 }
 
 }  // namespace
@@ -342,7 +342,7 @@ int32_t FindLoopLine(EngineContext& ctx) {
   return 0;
 }
 
-StepOutcome CheckNetworkData(EngineContext& ctx, int& dataChecked, bool linksBuilt) {
+Outcome CheckNetworkData(EngineContext& ctx, int& dataChecked, bool linksBuilt) {
   const int32_t n = ctx.LineCount();
   EnsureLineTables(ctx);
   if (dataChecked < 1) {
@@ -350,33 +350,34 @@ StepOutcome CheckNetworkData(EngineContext& ctx, int& dataChecked, bool linksBui
     if (ctx.panel.solveMode != "S") {
       for (int32_t i = 1; i <= n; ++i) ctx.Line(i).invertUp = 0.0f;
     }
-    ctx.services.SetStatusText("Check data");
-    ctx.services.LogText("Check data");
+    ctx.feedback.SetStatusText("Check data");
+    ctx.feedback.LogText("Check data");
 
     if (!DiameterTableUsable(ctx.network)) {
-      ctx.services.ShowMessage("Error in Diameter data , check data");
-      ctx.services.LogText("Error in Diameter data");
-      ctx.services.SetStatusText("Error");
-      return StepOutcome::Failed;
+      ctx.feedback.ShowMessage("Error in Diameter data , check data");
+      ctx.feedback.LogText("Error in Diameter data");
+      ctx.feedback.SetStatusText("Error");
+      return Outcome::Stopped;
     }
     const bool criteriaFailed = !CriteriaUsable(ctx.criteria) || !PopulationCurvesUsable(ctx.criteria);
     if (criteriaFailed) {
-      ctx.services.ShowMessage("Error in criteria\n" + MissingCriterion(ctx.criteria));
-      ctx.services.LogText("Error in criteria");
-      ctx.services.SetStatusText("Error");
+      ctx.feedback.ShowMessage("Error in criteria
+" + MissingCriterion(ctx.criteria));
+      ctx.feedback.LogText("Error in criteria");
+      ctx.feedback.SetStatusText("Error");
     }
-    const StepOutcome linked = linksBuilt ? StepOutcome::Done : BuildLineLinks(ctx);
-    if (linked == StepOutcome::Cancelled) return CancelCheck(ctx);
-    if (linked == StepOutcome::Failed || criteriaFailed) {
-      ctx.services.SetStatusText("Error");
-      return StepOutcome::Failed;
+    const Outcome linked = linksBuilt ? Outcome::Done : BuildLineLinks(ctx);
+    if (linked == Outcome::Cancelled) return CancelCheck(ctx);
+    if (linked == Outcome::Stopped || criteriaFailed) {
+      ctx.feedback.SetStatusText("Error");
+      return Outcome::Stopped;
     }
     if (ctx.state.abortFlag == "esc") {
       // A line design of this command was stopped: the check must not report ready.
-      ctx.services.SetStatusText("Error");
-      return StepOutcome::Failed;
+      ctx.feedback.SetStatusText("Error");
+      return Outcome::Stopped;
     }
-    if (const StepOutcome lines = CheckLines(ctx); lines != StepOutcome::Done) return lines;
+    if (const Outcome lines = CheckLines(ctx); lines != Outcome::Done) return lines;
     dataChecked = 1;
   }
   return Accumulation(ctx).Run();

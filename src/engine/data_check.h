@@ -12,7 +12,7 @@ namespace duvra::engine {
 // more runs only the accumulation. Done: the tables are ready for design (status "Check data").
 // Failed: a check failed, its message was shown, status "Error". Cancelled: Esc, status "Error".
 // `linksBuilt`: the caller has just built the line links, so the check does not build them again.
-StepOutcome CheckNetworkData(EngineContext& ctx, int& dataChecked, bool linksBuilt = false);
+Outcome CheckNetworkData(EngineContext& ctx, int& dataChecked, bool linksBuilt = false);
 
 // A line on a closed chain of `downLine` links, or 0 when the links hold no loop.
 int32_t FindLoopLine(EngineContext& ctx);

@@ -1,18 +1,29 @@
 #pragma once
 
 // Everything an engine function works on, handed over by reference: the network tables, the
-// engine's own state, the project criteria, the panel state, the outside services and the few
+// engine's own state, the project criteria, the panel state, the command feedback and the few
 // settings the engine reads (as plain values, so the engine does not depend on the settings file).
 
 #include <cstdint>
 
-#include "engine/engine_services.h"
+#include "command/feedback.h"
+#include "command/outcome.h"
 #include "engine/engine_state.h"
 #include "model/network.h"
 #include "model/panel_state.h"
 #include "model/project_criteria.h"
 
 namespace duvra::engine {
+
+// The engine speaks to the user through the command feedback and ends its steps with the
+// command outcome.
+using command::ErrorMarkAt;
+using command::Feedback;
+using command::LineEnd;
+using command::MessageAnswer;
+using command::MessageButtons;
+using command::Outcome;
+using command::ShowProgress;
 
 struct EngineSettings {
   int16_t sheetLayoutType = 1;  // sheet length choice of the profile sheet layout
@@ -25,7 +36,7 @@ struct EngineContext {
   EngineState& state;
   model::ProjectCriteria& criteria;
   model::PanelState& panel;
-  EngineServices& services;
+  Feedback& feedback;
   EngineSettings settings{};
 
   model::SewerLine& Line(int32_t i) { return network.sewerLines[static_cast<size_t>(i)]; }

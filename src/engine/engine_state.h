@@ -68,13 +68,6 @@ struct SheetSpan {
   int32_t sheetNo = 0;
 };
 
-// Outcome of an engine step that can stop a command. The status panel only mirrors it.
-enum class StepOutcome {
-  Done,       // finished normally
-  Cancelled,  // Esc: status "Ready", progress cleared
-  Failed,     // a fault was reported; status "Error"
-};
-
 struct EngineState {
   std::vector<LineResult> results;  // 0..lineCount
   std::vector<LineLink> links;      // 0..max(lineCount, profile positions)

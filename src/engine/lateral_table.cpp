@@ -31,8 +31,8 @@ class LateralTable {
  public:
   explicit LateralTable(EngineContext& ctx) : ctx_(ctx), n_(ctx.LineCount()) {}
 
-  StepOutcome Run() {
-    if (BuildLineLinks(ctx_) != StepOutcome::Done) return StepOutcome::Failed;
+  Outcome Run() {
+    if (BuildLineLinks(ctx_) != Outcome::Done) return Outcome::Stopped;
     ReadLinks();
     ChooseMainInflowsByDiameter();
     FindBranches();
@@ -40,12 +40,12 @@ class LateralTable {
     WriteNames();
     SortRowsByName();
     Reorder(Positions());
-    if (BuildLineLinks(ctx_) != StepOutcome::Done) return StepOutcome::Failed;
+    if (BuildLineLinks(ctx_) != Outcome::Done) return Outcome::Stopped;
     // The main lines follow the largest inflows, as the branches were cut.
     for (int32_t i = 1; i <= n_; ++i) ctx_.Link(i).mainUpLine = work_[static_cast<size_t>(i)].mainInflow;
     MeasureBranches(ctx_);
     LayOutProfileSheets(ctx_, 0);
-    return StepOutcome::Done;
+    return Outcome::Done;
   }
 
  private:
@@ -232,6 +232,6 @@ class LateralTable {
 
 }  // namespace
 
-StepOutcome BuildLateralTable(EngineContext& ctx) { return LateralTable(ctx).Run(); }
+Outcome BuildLateralTable(EngineContext& ctx) { return LateralTable(ctx).Run(); }
 
 }  // namespace duvra::engine

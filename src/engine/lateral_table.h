@@ -12,6 +12,6 @@ namespace duvra::engine {
 // Rebuilds the lateral names and levels, the record order, the branch table and the sheet
 // layout. The design results and the manhole drops move with their lines. Failed when the
 // linking by names fails.
-StepOutcome BuildLateralTable(EngineContext& ctx);
+Outcome BuildLateralTable(EngineContext& ctx);
 
 }  // namespace duvra::engine

@@ -23,7 +23,7 @@ class RunoffFaultReporter {
   void Report(int errorNumber) {
     if (shown_) return;
     shown_ = true;
-    ctx_.services.ShowMessage("error no:" + std::to_string(errorNumber) + " in line # " + std::to_string(line_) +
+    ctx_.feedback.ShowMessage("error no:" + std::to_string(errorNumber) + " in line # " + std::to_string(line_) +
                               "  check runoff data  press any key ");
   }
 

@@ -94,8 +94,8 @@ std::string LineNo(int32_t i) { return std::to_string(i); }
 // Progress of the outer loop, sent only when the value changes.
 class LineProgress {
  public:
-  LineProgress(EngineServices& services, int32_t count, bool withText)
-      : services_(services), count_(count), withText_(withText) {}
+  LineProgress(Feedback& feedback, int32_t count, bool withText)
+      : services_(feedback), count_(count), withText_(withText) {}
   void Show(int32_t i) {
     const int value = static_cast<int>(support::RoundHalfEven(100.0 * i / count_));
     if (value == last_) return;
@@ -108,7 +108,7 @@ class LineProgress {
   }
 
  private:
-  EngineServices& services_;
+  Feedback& services_;
   int32_t count_;
   bool withText_;
   int last_ = -1;
@@ -120,7 +120,7 @@ class NameLinker {
  public:
   explicit NameLinker(EngineContext& ctx) : ctx_(ctx) {}
 
-  StepOutcome Run() {
+  Outcome Run() {
     const int32_t n = ctx_.LineCount();
     from_.resize(static_cast<size_t>(n) + 1);
     to_.resize(static_cast<size_t>(n) + 1);
@@ -132,19 +132,19 @@ class NameLinker {
       AddToIndex(byTo_, To(i), i);
       AddToIndex(byFrom_, From(i), i);
     }
-    LineProgress progress(ctx_.services, n, false);
+    LineProgress progress(ctx_.feedback, n, false);
     for (int32_t i = 1; i <= n; ++i) {
       progress.Show(i);
       GiveOpenEndAName(i);
       if (!LinkLine(i)) {
-        ctx_.services.SetStatusText("Error");
-        return StepOutcome::Failed;
+        ctx_.feedback.SetStatusText("Error");
+        return Outcome::Stopped;
       }
       if (From(i) == To(i)) {
         Report("Error: Line" + LineNo(i) + "  From = To  !!");
       }
     }
-    return StepOutcome::Done;
+    return Outcome::Done;
   }
 
  private:
@@ -153,8 +153,8 @@ class NameLinker {
   const std::string& To(int32_t i) const { return to_[static_cast<size_t>(i)]; }
 
   void Report(const std::string& text) {
-    ctx_.services.ShowMessage(text);
-    ctx_.services.LogText(text);
+    ctx_.feedback.ShowMessage(text);
+    ctx_.feedback.LogText(text);
   }
 
   // Every open end gets a name of its own, so that open ends do not meet each other.
@@ -245,7 +245,7 @@ class PointLinker {
  public:
   explicit PointLinker(EngineContext& ctx) : ctx_(ctx) {}
 
-  StepOutcome Run() {
+  Outcome Run() {
     const int32_t n = ctx_.LineCount();
     for (int32_t i = 1; i <= n; ++i) {
       const model::SewerLine& line = ctx_.Line(i);
@@ -253,25 +253,25 @@ class PointLinker {
       ends_.Add(line.x2, line.y2, i);
       if (!line.fromManhole.IsBlank()) AddToIndex(byFrom_, line.fromManhole.Text(), i);
     }
-    LineProgress progress(ctx_.services, n, true);
+    LineProgress progress(ctx_.feedback, n, true);
     for (int32_t i = 1; i <= n; ++i) {
       progress.Show(i);
-      if (ctx_.services.CancelKeyPressed()) {
-        ShowCancelled(ctx_.services);
-        return StepOutcome::Cancelled;
+      if (ctx_.feedback.CancelKeyPressed()) {
+        command::LeaveReady(ctx_.feedback);
+        return Outcome::Cancelled;
       }
       if (!(ctx_.Line(i).length > 4.0f)) {
-        ctx_.services.LogText("  Error :Lenght in line " + LineNo(i) + "<4   Press any key ...");
+        ctx_.feedback.LogText("  Error :Lenght in line " + LineNo(i) + "<4   Press any key ...");
       }
       if (!LinkLine(i)) {
-        ctx_.services.SetStatusText("Error");
-        ctx_.services.SetProgress(0);
-        ctx_.services.SetProgressText("");
-        return StepOutcome::Failed;
+        ctx_.feedback.SetStatusText("Error");
+        ctx_.feedback.SetProgress(0);
+        ctx_.feedback.SetProgressText("");
+        return Outcome::Stopped;
       }
     }
     LinkOutsideLines();
-    return StepOutcome::Done;
+    return Outcome::Done;
   }
 
  private:
@@ -314,18 +314,20 @@ class PointLinker {
       li.toManhole.Assign(lj.fromManhole);
     }
     if (EndsMeet(lj, li) && !AddSideLine(ctx_.Link(j), i)) {
-      ctx_.services.ShowMessage("Error#44,Many Bransh To " + li.toManhole.Text() + "(Maximum = 3)");
-      ctx_.services.MarkError({i, LineEnd::End}, 44, "Many Bransh (Error#44) ");
+      ctx_.feedback.ShowMessage("Error#44,Many Bransh To " + li.toManhole.Text() + "(Maximum = 3)");
+      ctx_.feedback.Mark({i, LineEnd::End}, command::marks::kManyBranches);
       return false;
     }
     if (StartsMeet(lj, li)) {
-      ctx_.services.MarkError({j, LineEnd::Start}, 42, "Sewer in Loop  (Error #42)");
+      ctx_.feedback.Mark({j, LineEnd::Start}, command::marks::kSewerLoop);
     }
     // Unnamed starts are not "the same name": every pair of them would be marked.
     if (!li.fromManhole.IsBlank() && li.fromManhole == lj.fromManhole) {
-      ctx_.services.MarkError({i, LineEnd::Start}, 47,
-                              "Error: Line" + LineNo(i) + "& Line" + LineNo(j) + "From" + li.fromManhole.Text());
-      ctx_.services.MarkError({j, LineEnd::Start}, 47, "");
+      const command::ErrorMark& sameName = command::marks::kSameStartName;
+      ctx_.feedback.MarkError({i, LineEnd::Start}, sameName.number,
+                              std::string(sameName.text) + LineNo(i) + "& Line" + LineNo(j) + "From" +
+                                  li.fromManhole.Text());
+      ctx_.feedback.MarkError({j, LineEnd::Start}, sameName.number, "");
     }
     return true;
   }
@@ -379,11 +381,11 @@ class PointLinker {
 
 }  // namespace
 
-StepOutcome BuildLineLinks(EngineContext& ctx) {
+Outcome BuildLineLinks(EngineContext& ctx) {
   EnsureLineTables(ctx);
   // Links of an earlier run never survive: a line that lost its neighbour must not keep it.
   ClearLinks(ctx);
-  if (ctx.LineCount() <= 0) return StepOutcome::Done;
+  if (ctx.LineCount() <= 0) return Outcome::Done;
   if (ctx.panel.excelMode != 0) return NameLinker(ctx).Run();
   return PointLinker(ctx).Run();
 }

@@ -15,6 +15,6 @@ bool PointsCoincide(float xa, float ya, float xb, float yb);
 
 // Rebuilds the links of lines 1..lineCount. Failed: four lines into one manhole (status "Error");
 // Cancelled: Esc during end-point linking (status "Ready"). A line never links to itself.
-StepOutcome BuildLineLinks(EngineContext& ctx);
+Outcome BuildLineLinks(EngineContext& ctx);
 
 }  // namespace duvra::engine

@@ -19,7 +19,7 @@ bool RecomputeLine(EngineContext& ctx, int32_t i) {
   ComputeDesignFlows(ctx, i);
   if (line.concTime > 0.0f) DesignLine(ctx, i);
   line.invertDown = line.invertUp - line.slope * line.length;
-  ctx.services.SetProgress(static_cast<int>(support::Fix(100.0 * i / ctx.LineCount())));
+  ctx.feedback.SetProgress(static_cast<int>(support::Fix(100.0 * i / ctx.LineCount())));
   const double ratio = ComputeFlowRatio(ctx, result.qDesign, i).value_or(0.0);
   if (ratio >= 1.0) return true;  // full or over: the old velocities stay
   float fillRatio = 0.0f;
@@ -47,12 +47,12 @@ bool CheckDesign(EngineContext& ctx) {
     if (up >= 1 && up <= ctx.LineCount()) {
       const float stepUp = line.invertUp - ctx.Line(up).invertDown;
       if (stepUp > 0.03f) {
-        ctx.services.ShowMessage("Invert Error");
+        ctx.feedback.ShowMessage("Invert Error");
         return false;
       }
     }
     if (line.diameter == 0.0f || line.slope == 0.0f) {
-      ctx.services.ShowMessage("Calculation Error , Please Solve ");
+      ctx.feedback.ShowMessage("Calculation Error , Please Solve ");
       return false;
     }
   }
@@ -61,28 +61,28 @@ bool CheckDesign(EngineContext& ctx) {
 
 }  // namespace
 
-StepOutcome QuickSolve(EngineContext& ctx) {
+Outcome QuickSolve(EngineContext& ctx) {
   ctx.state.BeginCommand();
-  ctx.services.LogText("Qsolve");
+  ctx.feedback.LogText("Qsolve");
   ctx.panel.solveMode = "S";
-  auto finish = [&](StepOutcome outcome) {
+  auto finish = [&](Outcome outcome) {
     ctx.panel.solveMode = "D";
     return outcome;
   };
   int dataChecked = 0;
   // A failed check has shown its message; designing on top of it would report a false result.
-  if (const StepOutcome checked = CheckNetworkData(ctx, dataChecked); checked != StepOutcome::Done) {
+  if (const Outcome checked = CheckNetworkData(ctx, dataChecked); checked != Outcome::Done) {
     return finish(checked);
   }
   for (int32_t i = 1; i <= ctx.LineCount(); ++i) {
-    if (!RecomputeLine(ctx, i)) return finish(StepOutcome::Cancelled);
+    if (!RecomputeLine(ctx, i)) return finish(Outcome::Cancelled);
   }
-  if (!CheckDesign(ctx)) return finish(StepOutcome::Failed);
+  if (!CheckDesign(ctx)) return finish(Outcome::Stopped);
   ClassifyManholes(ctx);
   LayOutProfileSheets(ctx, 0);
-  ctx.services.SetProgress(0);
-  ctx.services.LogText("Qsolve...");
-  return finish(StepOutcome::Done);
+  ctx.feedback.SetProgress(0);
+  ctx.feedback.LogText("Qsolve...");
+  return finish(Outcome::Done);
 }
 
 }  // namespace duvra::engine

@@ -11,6 +11,6 @@ namespace duvra::engine {
 // line starts above its main upstream line's end ("Invert Error") or has no diameter or slope
 // ("Calculation Error , Please Solve "). Cancelled: a line design was stopped.
 // `solveMode` reads "D" afterwards in every case.
-StepOutcome QuickSolve(EngineContext& ctx);
+Outcome QuickSolve(EngineContext& ctx);
 
 }  // namespace duvra::engine

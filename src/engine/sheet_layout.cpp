@@ -48,7 +48,7 @@ class SheetLayout {
     // A band still open at the end gets its last position, so no band reads as unclosed.
     if (lines_ > 0) BandLast() = position_;
     for (int32_t b = 1; b <= state.branchCount; ++b) {
-      if (Row(b).firstPosition == 0) ctx_.services.ShowMessage("Error in sheetting");
+      if (Row(b).firstPosition == 0) ctx_.feedback.ShowMessage("Error in sheetting");
     }
     state.sheetCount = CountSheets();
   }

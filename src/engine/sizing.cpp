@@ -38,7 +38,7 @@ void RemoveGivenDiameterFlag(EngineContext& ctx, int32_t line) {
   const int at = record.status.FindFlag(U'D');
   if (at == 0) return;
   record.status.SetAt(at, U' ');
-  ctx.services.LogText("Line " + std::to_string(line) + ": defined diameter " + MessageNumber(record.diameter) +
+  ctx.feedback.LogText("Line " + std::to_string(line) + ": defined diameter " + MessageNumber(record.diameter) +
                        " does not carry the flow, D removed");
 }
 
@@ -162,7 +162,7 @@ SizeOutcome SizeLine(EngineContext& ctx, int32_t line, bool inflowRule) {
     const float lastDiameter = ctx.Row(rowCount).diameter;
     if (rowCount > 0 && record.diameter > lastDiameter) {
       ctx.state.abortFlag = "esc";
-      ctx.services.LogText("Dia= " + MessageNumber(record.diameter) + " > Defined Dia= " + MessageNumber(lastDiameter));
+      ctx.feedback.LogText("Dia= " + MessageNumber(record.diameter) + " > Defined Dia= " + MessageNumber(lastDiameter));
       return SizeOutcome::Stopped;
     }
     std::optional<double> defaultRatio;
@@ -228,15 +228,15 @@ SizeOutcome SizeLine(EngineContext& ctx, int32_t line, bool inflowRule) {
     }
 
     if (chosen == 0.0f) {
-      ctx.services.ShowMessage("error  in line" + std::to_string(line) + "  H/D calculation error ");
-      ctx.services.SetStatusText("Error");
+      ctx.feedback.ShowMessage("error  in line" + std::to_string(line) + "  H/D calculation error ");
+      ctx.feedback.SetStatusText("Error");
       ctx.state.sizingError = true;
       return SizeOutcome::NoDiameter;
     }
     if (rowRatio && *rowRatio > 1.0) {
-      const std::string text = "Q/Qf = " + MessageNumber(*rowRatio) + "        Line#" + std::to_string(line);
-      ctx.services.ShowMessage(text);
-      if (ctx.panel.excelMode == 0) ctx.services.MarkError({line, LineEnd::Start}, 49, text);
+      const std::string text = std::string(command::marks::kFlowOverCapacity.text) + MessageNumber(*rowRatio) + "        Line#" + std::to_string(line);
+      ctx.feedback.ShowMessage(text);
+      if (ctx.panel.excelMode == 0) ctx.feedback.MarkError({line, LineEnd::Start}, command::marks::kFlowOverCapacity.number, text);
     }
   }
 

@@ -81,7 +81,7 @@ class SlopeRules {
   bool Size() {
     Resize();
     if (!ctx_.state.sizingError) return true;
-    ctx_.services.ShowMessage(SizingFailedMessage(i_));
+    ctx_.feedback.ShowMessage(SizingFailedMessage(i_));
     return false;
   }
 
@@ -95,7 +95,7 @@ class SlopeRules {
       if (slope < minimum) slope = minimum;
       if (mode_ == kUpsizeMode && slope < upsized_) slope = upsized_ + 0.001;
       l_.slope = static_cast<float>(slope);
-      if (g > 0.5 || g < -0.5) ctx_.services.ShowMessage("Gr-Slope= " + MessageNumber(static_cast<float>(g)));
+      if (g > 0.5 || g < -0.5) ctx_.feedback.ShowMessage("Gr-Slope= " + MessageNumber(static_cast<float>(g)));
     }
     return Size();
   }
@@ -120,7 +120,7 @@ class SlopeRules {
       if (!Size()) return SlopeAnswer::Stopped;
       // Steepen until the sizing keeps the smaller diameter (the depth is not recomputed here).
       for (int n = 1;; ++n) {
-        if (ctx_.services.CancelKeyPressed()) return SlopeAnswer::Cancelled;
+        if (ctx_.feedback.CancelKeyPressed()) return SlopeAnswer::Cancelled;
         if (n > 20) break;
         if (!Size()) return SlopeAnswer::Stopped;
         if (l_.groundDown - l_.invertDown < 5.0f && l_.diameter > smaller) {
@@ -140,7 +140,7 @@ class SlopeRules {
         Resize();
         if (l_.slope < savedSlope) l_.slope = savedSlope;
         if (ctx_.state.sizingError) {
-          ctx_.services.ShowMessage(SizingFailedMessage(i_));
+          ctx_.feedback.ShowMessage(SizingFailedMessage(i_));
           return SlopeAnswer::Stopped;
         }
         break;
@@ -188,7 +188,7 @@ class SlopeRules {
         break;
       }
       EndInvert();
-      if (ctx_.services.CancelKeyPressed()) return SlopeAnswer::Cancelled;
+      if (ctx_.feedback.CancelKeyPressed()) return SlopeAnswer::Cancelled;
       if (!(l_.slope > MinimumSlope())) break;
     }
     return SlopeAnswer::Continue;
@@ -202,7 +202,7 @@ class SlopeRules {
     float peakFill = 0.0f;
     float designFill = 0.0f;
     for (int round = 1; round <= kMaxMinimumVelocityRounds; ++round) {
-      if (ctx_.services.CancelKeyPressed()) return SlopeAnswer::Cancelled;
+      if (ctx_.feedback.CancelKeyPressed()) return SlopeAnswer::Cancelled;
       if (result.qMax1 > 0.0f) ComputeLineHydraulics(ctx_, result.qMax1, result.vMax1, i_, l_.slope, l_.diameter, peakFill);
       if (result.qMax1 > 0.0f && peakFill >= minHD && result.vMax1 < minVelocity) {
         if (l_.status.HasFlag(U'S') || !DesignMode()) break;

@@ -28,17 +28,18 @@ int32_t FirstLineOf(EngineContext& ctx, int32_t branch) {
 
 // The branch design stops the run on Esc and on its data stop; a line it could not size is
 // reported and the run goes on.
-bool BranchDesignStopped(StepOutcome outcome) { return outcome == StepOutcome::Cancelled; }
+bool BranchDesignStopped(Outcome outcome) { return outcome == Outcome::Cancelled; }
 
 // Starting slopes from the ground; false on Esc.
 bool SetStartingSlopes(EngineContext& ctx) {
   const bool designMode = ctx.panel.solveMode == "D";
   for (int32_t i = 1; i <= ctx.LineCount(); ++i) {
-    if (ctx.services.CancelKeyPressed()) return false;
+    if (ctx.feedback.CancelKeyPressed()) return false;
     model::SewerLine& line = ctx.Line(i);
     const double gs = GroundSlope(line);
     if ((gs > 0.4 || gs < -0.1) && ctx.panel.excelMode == 0) {
-      ctx.services.MarkError({i, LineEnd::Start}, 151, "Error #151 :Gr-Slope= " + support::NumberText(gs));
+      ctx.feedback.MarkError({i, LineEnd::Start}, command::marks::kGroundSlope.number,
+                            std::string(command::marks::kGroundSlope.text) + support::NumberText(gs));
     }
     const bool existing = line.status.HasFlag(U'E');
     const bool slopeGiven = line.status.HasFlag(U'S');
@@ -50,10 +51,10 @@ bool SetStartingSlopes(EngineContext& ctx) {
   return true;
 }
 
-// Forwards to the real services and notes whether a call said anything to the user.
-class WatchedServices : public EngineServices {
+// Forwards to the real feedback and notes whether a call said anything to the user.
+class WatchedFeedback : public Feedback {
  public:
-  explicit WatchedServices(EngineServices& inner) : inner_(inner) {}
+  explicit WatchedFeedback(Feedback& inner) : inner_(inner) {}
   bool spoke = false;
 
   MessageAnswer ShowMessage(std::string_view text, MessageButtons buttons) override {
@@ -80,7 +81,7 @@ class WatchedServices : public EngineServices {
   }
 
  private:
-  EngineServices& inner_;
+  Feedback& inner_;
 };
 
 // Everything the design of one line reads: its own record, results and links, and those of the
@@ -370,7 +371,7 @@ class SecondPassDesigns {
 
   void Design(int32_t x) {
     const LineDesignInputs before = LineDesignInputs::Of(ctx_, x);
-    WatchedServices watched(ctx_.services);
+    WatchedFeedback watched(ctx_.feedback);
     EngineContext watchedCtx{ctx_.network, ctx_.state, ctx_.criteria, ctx_.panel, watched, ctx_.settings};
     DesignLine(watchedCtx, x);
     manningAfter_[static_cast<size_t>(x)] = ctx_.state.manningN;
@@ -447,19 +448,19 @@ bool DesignPass(EngineContext& ctx, SecondPassDesigns* lineDesigns, bool ready, 
   PathBeforeLineDesigns path;
   for (int32_t b = 1; b <= count; ++b) {
     const int32_t first = FirstLineOf(ctx, b);
-    ShowProgress(ctx.services, static_cast<int>(support::Int(100.0 * (b - 1) / count)));
+    ShowProgress(ctx.feedback, static_cast<int>(support::Int(100.0 * (b - 1) / count)));
     if (ctx.panel.diaSelect == 0) ctx.panel.diaSelect = 3;
     const bool secondPass = lineDesigns != nullptr && ctx.panel.systemType != 3;
     if (secondPass && ready) lineDesigns->Walk(b, first);
     if (secondPass && !ready) DesignEveryLineDown(ctx, first, path);
     walked.clear();
-    const StepOutcome designed = DesignBranch(ctx, first, kSolveMode, secondPass && ready ? &walked : nullptr);
+    const Outcome designed = DesignBranch(ctx, first, kSolveMode, secondPass && ready ? &walked : nullptr);
     if (secondPass && ready) lineDesigns->Written(walked);
     if (secondPass && !ready) path.RestoreUnwalked(ctx, [](int32_t) {});
-    if (designed == StepOutcome::Failed) failed = true;
+    if (designed == Outcome::Stopped) failed = true;
     if (BranchDesignStopped(designed)) {
-      ctx.services.SetProgress(0);
-      ctx.services.SetProgressText("");
+      ctx.feedback.SetProgress(0);
+      ctx.feedback.SetProgressText("");
       return false;
     }
   }
@@ -474,24 +475,24 @@ double GroundSlope(const model::SewerLine& line) {
   return static_cast<double>(support::RoundHalfEven(scaled)) / 1000.0;
 }
 
-StepOutcome OptimizeBranchCost(EngineContext& ctx, int32_t branch) {
+Outcome OptimizeBranchCost(EngineContext& ctx, int32_t branch) {
   const int32_t remembered = ctx.panel.diaSelect;
   const int32_t first = FirstLineOf(ctx, branch);
   // Esc inside any of the trial designs ends the optimisation with the user's choice restored.
   const auto design = [&](int32_t option) {
     ctx.panel.diaSelect = option;
-    return DesignBranch(ctx, first, kSolveMode) != StepOutcome::Cancelled;
+    return DesignBranch(ctx, first, kSolveMode) != Outcome::Cancelled;
   };
   if (!design(10)) {
     ctx.panel.diaSelect = remembered;
-    return StepOutcome::Cancelled;
+    return Outcome::Cancelled;
   }
   double bestCost = ctx.state.branchCostPerMetre;
   int32_t bestOption = 10;
   for (int32_t option : {5, 4, 3, 2, 1}) {
     if (!design(option)) {
       ctx.panel.diaSelect = remembered;
-      return StepOutcome::Cancelled;
+      return Outcome::Cancelled;
     }
     if (ctx.state.branchCostPerMetre <= bestCost) {
       bestCost = ctx.state.branchCostPerMetre;
@@ -500,38 +501,38 @@ StepOutcome OptimizeBranchCost(EngineContext& ctx, int32_t branch) {
   }
   const bool finished = design(bestOption);
   ctx.panel.diaSelect = remembered;
-  return finished ? StepOutcome::Done : StepOutcome::Cancelled;
+  return finished ? Outcome::Done : Outcome::Cancelled;
 }
 
-StepOutcome SolveNetwork(EngineContext& ctx) {
+Outcome SolveNetwork(EngineContext& ctx) {
   EnsureLineTables(ctx);
-  EngineServices& services = ctx.services;
+  Feedback& feedback = ctx.feedback;
   if (!SetStartingSlopes(ctx)) {
-    ShowCancelled(services);
-    return StepOutcome::Cancelled;
+    command::LeaveReady(feedback);
+    return Outcome::Cancelled;
   }
 
-  services.SetStatusText("Invert Calculation");
-  services.LogText("Invert Calculation");
+  feedback.SetStatusText("Invert Calculation");
+  feedback.LogText("Invert Calculation");
   for (int32_t i = 1; i <= ctx.LineCount(); ++i) ComputeDesignFlows(ctx, i);
-  services.SetProgress(0);
+  feedback.SetProgress(0);
 
   bool failed = false;
-  if (!DesignPass(ctx, nullptr, false, failed)) return StepOutcome::Cancelled;
+  if (!DesignPass(ctx, nullptr, false, failed)) return Outcome::Cancelled;
   SecondPassDesigns lineDesigns(ctx);
   const bool ready = lineDesigns.Prepare();
-  if (!DesignPass(ctx, &lineDesigns, ready, failed)) return StepOutcome::Cancelled;
+  if (!DesignPass(ctx, &lineDesigns, ready, failed)) return Outcome::Cancelled;
   failed = failed || ctx.state.sizingError;
   // A line that could not be designed keeps "Error" in the status panel.
-  services.SetStatusText(failed ? "Error" : "");
-  services.SetProgressText("");
-  services.SetProgress(0);
+  feedback.SetStatusText(failed ? "Error" : "");
+  feedback.SetProgressText("");
+  feedback.SetProgress(0);
 
   if (ctx.state.optimizeCost == "Yes") {
     for (int32_t b = 1; b <= ctx.state.branchCount; ++b) {
-      if (OptimizeBranchCost(ctx, b) == StepOutcome::Cancelled || ctx.state.abortFlag == "esc") {
+      if (OptimizeBranchCost(ctx, b) == Outcome::Cancelled || ctx.state.abortFlag == "esc") {
         ctx.state.solveState = 1;
-        return StepOutcome::Cancelled;
+        return Outcome::Cancelled;
       }
     }
   }
@@ -540,8 +541,8 @@ StepOutcome SolveNetwork(EngineContext& ctx) {
   ClassifyManholes(ctx);
   LayOutProfileSheets(ctx, 0);
   ctx.state.solveState = 2;
-  services.LogText("Solve...");
-  return failed ? StepOutcome::Failed : StepOutcome::Done;
+  feedback.LogText("Solve...");
+  return failed ? Outcome::Stopped : Outcome::Done;
 }
 
 }  // namespace duvra::engine

@@ -13,12 +13,12 @@ namespace duvra::engine {
 // Done: complete (solveState 2). Cancelled: Esc, or the branch design stopped the run (status
 // "Ready"; the branches designed so far keep their design). Failed: complete, but a line could
 // not be sized (status "Error" stays, so the run does not read as a success).
-StepOutcome SolveNetwork(EngineContext& ctx);
+Outcome SolveNetwork(EngineContext& ctx);
 
 // Redesigns a branch with the diameter options 10, 5, 4, 3, 2, 1 and leaves it designed with the
 // cheapest (on equal costs the later option tried). `diaSelect` is unchanged on return.
 // Cancelled when Esc ended one of the designs.
-StepOutcome OptimizeBranchCost(EngineContext& ctx, int32_t branch);
+Outcome OptimizeBranchCost(EngineContext& ctx, int32_t branch);
 
 // The starting slope of a line's design from its ground slope (rounded to 0.001).
 double GroundSlope(const model::SewerLine& line);

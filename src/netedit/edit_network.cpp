@@ -47,7 +47,7 @@ class EditRun {
  public:
   EditRun(acad::AcadContext& context, const std::string& sewerLayer)
       : context_(context), ui_(context.ui), sewerLayer_(sewerLayer),
-        document_(*context.session.acadDoc), failures_(context), progress_(context.ui) {}
+        document_(*context.session.acadDoc), failures_(context), progress_(context.feedback) {}
 
   Outcome Run();
 
@@ -64,18 +64,19 @@ class EditRun {
   bool ReadEndBlock(cad::Insert& block);
   void Finish();
 
-  void Mark(const std::optional<cad::Point3>& point, int number, std::string_view message) {
-    acad::MarkError(context_.session, ui_, point, number, message);
+  void Mark(const std::optional<cad::Point3>& point, const command::ErrorMark& mark) {
+    context_.feedback.MarkErrorAt(point, mark);
   }
-  void Log(std::string_view message) { acad::LogText(ui_, message); }
-  void Status(std::string_view text) { ui_.status().setStatus(text); }
+  void Log(std::string_view message) { context_.feedback.LogText(message); }
+  void Status(std::string_view text) { context_.feedback.SetStatusText(text); }
+  bool EscPressed() { return context_.feedback.CancelKeyPressed(); }
 
   acad::AcadContext& context_;
   ui::Service& ui_;
   std::string sewerLayer_;
   cad::Document& document_;
   FailurePath failures_;
-  ProgressShown progress_;
+  ProgressMeter progress_;
   std::vector<cad::Line*> lineSet_;  // "ss4" in set order: line k is lineSet_[k - 1]
   NetRun run_;
 };
@@ -140,7 +141,7 @@ bool EditRun::CheckXdata() {
           if (length <= kEraseLength) {
             line->Erase();
           } else if (length < kMarkLength) {
-            Mark(line->StartPoint(), 40, kShortLineMessage);
+            Mark(line->StartPoint(), command::marks::kShortLine);
           }
         })) {
       return false;
@@ -197,8 +198,8 @@ Outcome EditRun::CheckIntersections() {
   const auto n = static_cast<std::int64_t>(lineSet_.size());
   ScratchSet scratch(document_, "TEST_SS3");
   for (std::int64_t i = 1; i <= n; ++i) {
-    if (acad::CancelKeyPressed(ui_)) {
-      acad::ShowCancelled(ui_);
+    if (EscPressed()) {
+      command::LeaveReady(context_.feedback);
       return Outcome::Cancelled;
     }
     progress_.Show(i, n);
@@ -215,7 +216,7 @@ Outcome EditRun::CheckIntersections() {
     bool cancelled = false;
     if (!CheckCandidates(line, found, cancelled)) return Outcome::Stopped;
     if (cancelled) {
-      acad::ShowCancelled(ui_);
+      command::LeaveReady(context_.feedback);
       return Outcome::Cancelled;
     }
   }
@@ -228,7 +229,7 @@ bool EditRun::CheckCandidates(cad::Line& line, const std::vector<cad::Line*>& ca
                               bool& cancelled) {
   bool duplicateSeen = false;
   for (cad::Line* other : candidates) {
-    if (acad::CancelKeyPressed(ui_)) {
+    if (EscPressed()) {
       cancelled = true;
       return true;
     }
@@ -244,7 +245,7 @@ bool EditRun::CheckCandidates(cad::Line& line, const std::vector<cad::Line*>& ca
           }
           if (Coincide(a, s) || Coincide(b, s) || Coincide(a, e) || Coincide(b, e)) return;
           const std::vector<cad::Point3> crossing = line.IntersectWith(*other, 0);
-          if (crossing.size() == 1) Mark(crossing.front(), 3, kIntersectionMessage);
+          if (crossing.size() == 1) Mark(crossing.front(), command::marks::kIntersection);
         })) {
       return false;
     }
@@ -253,13 +254,13 @@ bool EditRun::CheckCandidates(cad::Line& line, const std::vector<cad::Line*>& ca
 }
 
 Outcome EditRun::SetXdata() {
-  acad::ShowProgress(ui_, 0);
+  command::ShowProgress(context_.feedback, 0);
   Status("Set Xdata [Esc=Cancel]");
   Log("Set Xdata ");
   const auto n = static_cast<std::int32_t>(lineSet_.size());
   for (std::int32_t k = 1; k <= n; ++k) {
-    if (acad::CancelKeyPressed(ui_)) {
-      acad::ShowCancelled(ui_);
+    if (EscPressed()) {
+      command::LeaveReady(context_.feedback);
       Log("Cancel");
       return Outcome::Cancelled;
     }
@@ -334,7 +335,7 @@ bool EditRun::ReadEndBlock(cad::Insert& block) {
     return false;
   }
   if (ending.empty()) {
-    Mark(p, 4, kEndpointMessage);
+    Mark(p, command::marks::kEndpoint);
     return true;
   }
   for (cad::Line* line : ending) {
@@ -361,7 +362,7 @@ bool EditRun::ReadEndBlock(cad::Insert& block) {
     const std::int32_t m = run_.NumberOf(*line);
     if (m == 0 || !HasRecord(*line, acad::names::kMaa)) continue;
     if (run_.lineReached[static_cast<std::size_t>(m)] != 0) {
-      Mark(p, 4, kEndpointMessage);
+      Mark(p, command::marks::kEndpoint);
     } else {
       run_.Reach(m);
     }
@@ -376,7 +377,7 @@ void EditRun::Finish() {
   context_.panel.lastStep = 5;
   ui_.progress().setProgressText("");
   Status("");
-  acad::ShowProgress(ui_, 0);
+  command::ShowProgress(context_.feedback, 0);
   ui_.progress().setProgressText("");
 }
 

@@ -19,9 +19,9 @@ Outcome EditNetwork(acad::AcadContext& context, const std::string& sewerLayer);
 cad::XData NewSewerRecord(std::int32_t k);
 cad::XData NewMaaRecord(std::int32_t k);
 
-inline constexpr std::string_view kShortLineMessage = "Error : Length <4";
-inline constexpr std::string_view kIntersectionMessage = "intersection error (error #3)";
-inline constexpr std::string_view kEndpointMessage = "Endpoint Error #4";
+inline constexpr std::string_view kShortLineMessage = command::marks::kShortLine.text;
+inline constexpr std::string_view kIntersectionMessage = command::marks::kIntersection.text;
+inline constexpr std::string_view kEndpointMessage = command::marks::kEndpoint.text;
 inline constexpr std::string_view kNothingSelected = "Nothing Selected";
 
 }  // namespace duvra::netedit

@@ -28,7 +28,7 @@ constexpr std::int32_t kNamedFromBlock = 3;
 class LateralNaming {
  public:
   explicit LateralNaming(LateralRun& run)
-      : run_(run), progress_(run.ui), pads_(PadsForOption(run.option)) {}
+      : run_(run), progress_(run.context.feedback), pads_(PadsForOption(run.option)) {}
 
   void ReadLateralBlocks();
   void NameByLevels();
@@ -45,7 +45,7 @@ class LateralNaming {
   void InsertLateralBlock(const cad::Line& outfallLine, const std::string& name);
 
   LateralRun& run_;
-  ProgressShown progress_;
+  ProgressMeter progress_;
   LateralNamePads pads_;
   std::int32_t mainCounter_ = 0;
   std::set<std::string> blockNames_;  // names the lateral blocks of the drawing carry

@@ -203,7 +203,7 @@ Outcome OrderAndRecreateLaterals(LateralRun& run) {
   if (run.option == kLatnameFlat) order.RenameFlat();
   if (const Outcome rebuilt = order.Recreate(); rebuilt != Outcome::Done) return rebuilt;
   order.WriteTexts();
-  acad::ShowProgress(run.ui, 0);
+  command::ShowProgress(run.context.feedback, 0);
   acad::LogText(run.ui, "Set Lateral ...");
   return Outcome::Done;
 }

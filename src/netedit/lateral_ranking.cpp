@@ -10,6 +10,7 @@
 #include "acad/log_text.h"
 #include "acad/records.h"
 #include "cad/entity.h"
+#include "command/guard.h"
 #include "netedit/match_network.h"
 #include "support/numbers.h"
 
@@ -17,18 +18,24 @@ namespace duvra::netedit {
 
 namespace {
 
+// Marks the line where a walk met a closed chain and stops the command.
+[[noreturn]] void StopAtLoop(const LateralRun& run, std::int32_t line) {
+  const std::string text =
+      std::string(command::marks::kLineInLoop.text) + support::Str(line) + " is in a loop";
+  acad::DrawingFeedback& feedback = run.context.feedback;
+  feedback.MarkErrorAt(run.LineAt(line).StartPoint(), command::marks::kLineInLoop.number, text);
+  feedback.SetStatusText("Error");
+  throw command::Stopped{text};
+}
+
 constexpr int kUnranked = 21;
 constexpr int kSideInlet1 = 6;
 constexpr int kSideInlet2 = 7;
 
-// A stop that has already been reported to the user.
-struct Reported {
-  Outcome outcome;
-};
-
 class Ranking {
  public:
-  explicit Ranking(LateralRun& run) : run_(run), ui_(run.ui), progress_(run.ui) {}
+  explicit Ranking(LateralRun& run)
+      : run_(run), ui_(run.ui), feedback_(run.context.feedback), progress_(feedback_) {}
 
   Outcome Read(cad::SelectionSet& set);
   void RankByColour();
@@ -45,7 +52,8 @@ class Ranking {
 
   LateralRun& run_;
   ui::Service& ui_;
-  ProgressShown progress_;
+  command::Feedback& feedback_;
+  ProgressMeter progress_;
 };
 
 Outcome Ranking::Read(cad::SelectionSet& set) {
@@ -63,9 +71,9 @@ Outcome Ranking::Read(cad::SelectionSet& set) {
   run_.colours.assign(static_cast<std::size_t>(n) + 1, 0);
   run_.maxColour = 0;
   for (std::int32_t k = 1; k <= n; ++k) {
-    if (acad::CancelKeyPressed(ui_)) {
-      acad::ShowCancelled(ui_);
-      acad::LogText(ui_, "Cancel");
+    if (feedback_.CancelKeyPressed()) {
+      command::LeaveReady(feedback_);
+      feedback_.LogText("Cancel");
       return Outcome::Cancelled;
     }
     cad::Line& line = *found[static_cast<std::size_t>(k - 1)];
@@ -109,10 +117,9 @@ Outcome Ranking::Read(cad::SelectionSet& set) {
 }
 
 void Ranking::TestEscape() {
-  if (!acad::CancelKeyPressed(ui_)) return;
-  acad::ShowCancelled(ui_);
-  acad::LogText(ui_, kMatchErrorText);
-  throw Reported{Outcome::Cancelled};
+  if (!feedback_.CancelKeyPressed()) return;
+  feedback_.LogText(kMatchErrorText);
+  throw command::Cancelled{};
 }
 
 void Ranking::RankByColour() {
@@ -160,7 +167,7 @@ void Ranking::RankByLength() {
   acad::LogText(ui_, "Set Latral By Length");
   ui_.status().setStatus("Set max len");
   auto showNearest = [&](std::int32_t i) {
-    acad::ShowProgress(ui_, static_cast<int>(support::RoundHalfEven(100.0 * i / n)));
+    command::ShowProgress(feedback_, static_cast<int>(support::RoundHalfEven(100.0 * i / n)));
   };
   LengthNetwork network;
   network.down.assign(static_cast<std::size_t>(n) + 1, 0);
@@ -172,7 +179,12 @@ void Ranking::RankByLength() {
     network.head[row] = IsHead(i) ? 1 : 0;
     network.length[row] = run_.LineAt(i).Length();
   }
-  const std::vector<std::int32_t> longest = run_.orderings->longestPaths(network);
+  std::vector<std::int32_t> longest;
+  try {
+    longest = run_.orderings->longestPaths(network);
+  } catch (const LoopFound& loop) {
+    StopAtLoop(run_, loop.line);
+  }
   for (std::int32_t i = 1; i <= n; ++i) {
     showNearest(i);
     run_.At(i, LateralRun::kLateralNo) = longest[static_cast<std::size_t>(i)];
@@ -237,7 +249,7 @@ Outcome RunStages(LateralRun& run) {
   document.ZoomExtents();
   cad::SelectionSet* set = acad::SelectSewerLines(run.context.session, ui, run.sewerLayer);
   if (set == nullptr) return Outcome::Stopped;
-  acad::ShowProgress(ui, 0);
+  command::ShowProgress(run.context.feedback, 0);
   ui.status().setStatus("Get data");
   acad::LogText(ui, "Set Latral");
 
@@ -395,7 +407,8 @@ std::int32_t LateralRun::NumberOfFound(const cad::Entity& entity) const {
 }
 
 void LateralRun::Walk::Step(std::int32_t line) {
-  if (++steps_ > limit_ + 1) throw LoopFound{line};
+  if (++steps_ <= limit_ + 1) return;
+  StopAtLoop(run_, line);
 }
 
 Outcome SetLateralsAndNames(acad::AcadContext& context, const std::string& sewerLayer, int mode,
@@ -406,38 +419,27 @@ Outcome SetLateralsAndNames(acad::AcadContext& context, const std::string& sewer
 Outcome SetLateralsAndNames(acad::AcadContext& context, const std::string& sewerLayer, int mode,
                             int option, const LateralOrderings& orderings) {
   if (!RequireDrawing(context)) return Outcome::Stopped;
-  ui::Service& ui = context.ui;
-  acad::AcquireKeyboard(ui);
+  command::Feedback& feedback = context.feedback;
+  acad::AcquireKeyboard(context.ui);
   const std::vector<cad::Line*> lineObjectsBefore = context.session.lineObjects;
   LateralRun run(context, sewerLayer, mode, option);
   run.orderings = &orderings;
-  try {
-    const Outcome outcome = RunStages(run);
-    if (outcome == Outcome::Done) {
-      KeepBranchTable(run);
-      if (mode >= kNameManholes) context.session.lineObjects = run.lines;
-    } else {
-      context.session.lineObjects = lineObjectsBefore;
-    }
-    return outcome;
-  } catch (const Reported& reported) {
+  const Outcome outcome = command::Guard(
+      feedback, [&] { return RunStages(run); },
+      [&](const std::exception& failure) {
+        const std::string text = command::FailureText(failure);
+        feedback.ShowMessage(text);
+        feedback.LogText(text);
+        feedback.SetStatusText("Error");
+        return Outcome::StoppedBecause(text);
+      });
+  if (outcome == Outcome::Done) {
+    KeepBranchTable(run);
+    if (mode >= kNameManholes) context.session.lineObjects = run.lines;
+  } else {
     context.session.lineObjects = lineObjectsBefore;
-    return reported.outcome;
-  } catch (const LoopFound& loop) {
-    context.session.lineObjects = lineObjectsBefore;
-    const std::string text =
-        "Error: Check line" + support::Str(loop.line) + " is in a loop";
-    acad::MarkError(context.session, ui, run.LineAt(loop.line).StartPoint(), 42, text);
-    ui.status().setStatus("Error");
-    return Outcome::Stopped;
-  } catch (const std::exception& failure) {
-    context.session.lineObjects = lineObjectsBefore;
-    const std::string text = acad::FailureText(failure);
-    ui.message(text);
-    acad::LogText(ui, text);
-    ui.status().setStatus("Error");
-    return Outcome::Stopped;
   }
+  return outcome;
 }
 
 }  // namespace duvra::netedit

@@ -103,13 +103,15 @@ struct LateralRun {
   // names this very line of the run, else 0.
   std::int32_t NumberOfFound(const cad::Entity& entity) const;
 
-  // Counts the steps of a walk; past n steps the network holds a closed chain.
+  // Counts the steps of a walk; past n steps the network holds a closed chain, which is marked
+  // at the line where the walk gave up and stops the command.
   class Walk {
    public:
-    explicit Walk(const LateralRun& run) : limit_(run.n) {}
+    explicit Walk(const LateralRun& run) : run_(run), limit_(run.n) {}
     void Step(std::int32_t line);
 
    private:
+    const LateralRun& run_;
     std::int32_t limit_;
     std::int32_t steps_ = 0;
   };

@@ -257,7 +257,7 @@ void ManholeNaming::RecordState() {
   record.SetXRecordData(
       {2, 2}, {cad::Value(std::string(kStateNamed)),
                cad::Value(support::NumberText(static_cast<long long>(lastCount_)))});
-  acad::ShowProgress(run_.ui, 0);
+  command::ShowProgress(run_.context.feedback, 0);
   acad::LogText(run_.ui, "Mhname...");
 }
 

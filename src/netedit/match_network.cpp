@@ -29,7 +29,7 @@ struct MatchLine {
 class MatchRun {
  public:
   MatchRun(acad::AcadContext& context, cad::SelectionSet& set)
-      : context_(context), ui_(context.ui), document_(*context.session.acadDoc), progress_(ui_) {
+      : context_(context), ui_(context.ui), document_(*context.session.acadDoc), progress_(context.feedback) {
     for (cad::Entity* entity : set) {
       if (!entity->IsErased() && entity->Type() == cad::EntityType::Line) {
         lines_.push_back({static_cast<cad::Line*>(entity), {}, {}, {}, {}});
@@ -51,7 +51,7 @@ class MatchRun {
   acad::AcadContext& context_;
   ui::Service& ui_;
   cad::Document& document_;
-  ProgressShown progress_;
+  ProgressMeter progress_;
   std::vector<MatchLine> lines_;
   std::unordered_map<const cad::Entity*, std::int32_t> numberOf_;
   std::int32_t n_ = 0;
@@ -65,8 +65,8 @@ Outcome MatchRun::Read() {
   lineObjects.assign(static_cast<std::size_t>(n_) + 1, nullptr);
   numberOf_.reserve(lines_.size());
   for (std::int32_t k = 1; k <= n_; ++k) {
-    if (acad::CancelKeyPressed(ui_)) {
-      acad::ShowCancelled(ui_);
+    if (context_.feedback.CancelKeyPressed()) {
+      command::LeaveReady(context_.feedback);
       acad::LogText(ui_, "Cancel");
       return Outcome::Cancelled;
     }
@@ -125,7 +125,7 @@ void MatchRun::AddArriving(std::int32_t i, std::int32_t j) {
   } else if (row[kUp3] == 0) {
     row[kUp3] = j;
   } else {
-    acad::MarkError(context_.session, ui_, line.entity->StartPoint(), 44, kMoreBranches);
+    context_.feedback.MarkErrorAt(line.entity->StartPoint(), command::marks::kMoreBranches);
     row[kUp3] = j;
   }
 }
@@ -149,7 +149,7 @@ Outcome MatchRun::LinkAndWrite() {
     line.entity->SetXData(maa);
     progress_.Show(i, n_);
   }
-  acad::ShowProgress(ui_, 0);
+  command::ShowProgress(context_.feedback, 0);
   ui_.progress().setProgressText("");
   acad::LogText(ui_, "Match...");
   return Outcome::Done;

@@ -16,6 +16,6 @@ namespace duvra::netedit {
 Outcome MatchNetwork(acad::AcadContext& context, const std::string& sewerLayer);
 
 inline constexpr std::string_view kEditError = "Edit Error";
-inline constexpr std::string_view kMoreBranches = "More branches! (Error #44)";
+inline constexpr std::string_view kMoreBranches = command::marks::kMoreBranches.text;
 
 }  // namespace duvra::netedit

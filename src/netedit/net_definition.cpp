@@ -38,7 +38,7 @@ class NodeVisit {
         node_(run.lines[static_cast<std::size_t>(receiving_)]->StartPoint()) {}
 
   // False on Esc.
-  bool Meet(cad::Line& candidate, ProgressShown& progress);
+  bool Meet(cad::Line& candidate, ProgressMeter& progress);
 
  private:
   void FirstReach(cad::Line& line, std::int32_t m, const cad::Point3& a, const cad::Point3& b);
@@ -51,7 +51,7 @@ class NodeVisit {
   cad::Point3 node_;
 };
 
-bool NodeVisit::Meet(cad::Line& candidate, ProgressShown& progress) {
+bool NodeVisit::Meet(cad::Line& candidate, ProgressMeter& progress) {
   progress.Show(queueIndex_, run_.n);
   const std::int32_t m = run_.NumberOf(candidate);
   if (m == 0) return true;  // a line without a number in this run is passed over
@@ -69,8 +69,8 @@ bool NodeVisit::Meet(cad::Line& candidate, ProgressShown& progress) {
     FirstReach(candidate, m, a, b);
     return true;
   }
-  if (acad::CancelKeyPressed(context_.ui)) {
-    acad::ShowCancelled(context_.ui);
+  if (context_.feedback.CancelKeyPressed()) {
+    command::LeaveReady(context_.feedback);
     acad::LogText(context_.ui, "Cancel");
     return false;
   }
@@ -151,7 +151,7 @@ Outcome DefineNet(acad::AcadContext& context, const std::string& sewerLayer, Net
     acad::LogText(ui, kNoOutfall);
     return Outcome::Stopped;
   }
-  ProgressShown progress(ui);
+  ProgressMeter progress(context.feedback);
   progress.Reset();
   ui.status().setStatus("Net Define");
   acad::LogText(ui, "Net Define");
@@ -185,7 +185,7 @@ Outcome DefineNet(acad::AcadContext& context, const std::string& sewerLayer, Net
 
 void CheckNetConnection(acad::AcadContext& context, const NetRun& run) {
   ui::Service& ui = context.ui;
-  acad::ShowProgress(ui, 0);
+  command::ShowProgress(context.feedback, 0);
   ui.status().setStatus("Check Sewer");
   ui.progress().setProgressText("");
   for (std::int32_t k = 1; k <= run.n; ++k) {
@@ -193,7 +193,7 @@ void CheckNetConnection(acad::AcadContext& context, const NetRun& run) {
     if (run.lineReached[static_cast<std::size_t>(k)] != 0 || line == nullptr || line->IsErased()) {
       continue;
     }
-    acad::MarkError(context.session, ui, line->EndPoint(), 1, kNetConnectionError);
+    context.feedback.MarkErrorAt(line->EndPoint(), command::marks::kNetConnection);
   }
 }
 

@@ -46,6 +46,6 @@ void CheckNetConnection(acad::AcadContext& context, const NetRun& run);
 std::int32_t NextPathFallMargin(std::int32_t receiving, float lineMargin);
 
 inline constexpr std::string_view kNoOutfall = "Endpoint/sewer line Not found";
-inline constexpr std::string_view kNetConnectionError = "Net Connection Error #1";
+inline constexpr std::string_view kNetConnectionError = command::marks::kNetConnection.text;
 
 }  // namespace duvra::netedit

@@ -81,16 +81,4 @@ bool RequireDrawing(acad::AcadContext& context) {
   return false;
 }
 
-void ProgressShown::Show(std::int64_t done, std::int64_t total) {
-  const int percent = total > 0 ? static_cast<int>((100 * done) / total) : 0;
-  if (percent == shown_) return;
-  shown_ = percent;
-  acad::ShowProgress(ui_, percent);
-}
-
-void ProgressShown::Reset() {
-  shown_ = -1;
-  Show(0, 1);
-}
-
 }  // namespace duvra::netedit

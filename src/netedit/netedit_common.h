@@ -9,15 +9,14 @@
 #include <string_view>
 
 #include "acad/acad_context.h"
+#include "command/feedback.h"
+#include "command/outcome.h"
 #include "cad/geometry.h"
 
 namespace duvra::netedit {
 
-enum class Outcome {
-  Done,       // ran to its end
-  Cancelled,  // Esc
-  Stopped,    // ended by a message (nothing to work on, a failure)
-};
+using command::Outcome;
+using command::ProgressMeter;
 
 // Two end points meet when they lie within 0.1 of each other in x and in y (strictly, each
 // tested apart, z ignored): a square window, not a circle.
@@ -84,17 +83,5 @@ class ScratchSet {
 // True when the session has an open drawing to work on; otherwise says so.
 bool RequireDrawing(acad::AcadContext& context);
 
-// Progress bar to the percentage and the progress panel to the bar's value, only when it moves
-// (the shown state is the same; a large drawing is not slowed by a repaint per item).
-class ProgressShown {
- public:
-  explicit ProgressShown(ui::Service& ui) : ui_(ui) {}
-  void Show(std::int64_t done, std::int64_t total);
-  void Reset();  // bar 0, panel shows 0
-
- private:
-  ui::Service& ui_;
-  int shown_ = -1;
-};
 
 }  // namespace duvra::netedit

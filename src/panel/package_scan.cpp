@@ -25,8 +25,8 @@ PackageScanResult ScanPackages(acad::AcadContext& context, const std::string& se
     std::size_t counter = 0;
     for (cad::Entity* line : *lines) {
         if (acad::CancelKeyPressed(ui)) {
-            acad::ShowCancelled(ui);
-            scan.outcome = ScanOutcome::Cancelled;
+            command::LeaveReady(context.feedback);
+            scan.outcome = command::Outcome::Cancelled;
             return scan;
         }
         ++counter;
@@ -47,7 +47,7 @@ PackageScanResult ScanPackages(acad::AcadContext& context, const std::string& se
         if (std::find(scan.names.begin(), scan.names.end(), name) == scan.names.end()) scan.names.push_back(name);
     }
     ui.progress().setProgressValue(0);
-    scan.outcome = ScanOutcome::Done;
+    scan.outcome = command::Outcome::Done;
     return scan;
 }
 

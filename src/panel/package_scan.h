@@ -3,16 +3,15 @@
 // that Get Data loads by.
 
 #include "acad/acad_context.h"
+#include "command/outcome.h"
 
 #include <string>
 #include <vector>
 
 namespace duvra::panel {
 
-enum class ScanOutcome { Done, Cancelled, Failed };
-
 struct PackageScanResult {
-    ScanOutcome outcome = ScanOutcome::Failed;
+    command::Outcome outcome = command::Outcome::Stopped;
     // "All", then every package name in the order of its first line (also after Esc or a failure:
     // the names found so far).
     std::vector<std::string> names{"All"};

@@ -3,7 +3,6 @@
 #include "acad/connect.h"
 #include "acad/draw_plan.h"
 #include "acad/drawing_helpers.h"
-#include "acad/engine_services.h"
 #include "acad/get_data.h"
 #include "acad/log_text.h"
 #include "acad/records.h"
@@ -348,7 +347,7 @@ void PanelController::getData()
     auto context = session_.Acad(ui_);
     const acad::GetDataRequest request{view_.fieldText(Field::SewerLayer), view_.fieldText(Field::PackageList)};
     const acad::GetDataResult result = acad::GetData(context, request);
-    if (result.outcome != acad::LoadOutcome::Loaded) {
+    if (result.outcome != command::Outcome::Done) {
         session_.criteria = criteriaBefore;
         session_.settings = settingsBefore;
         session_.network.lineCount = lineCountBefore;
@@ -497,7 +496,7 @@ void PanelController::scanPackages()
     const PackageScanResult scan = ScanPackages(context, view_.fieldText(Field::SewerLayer));
     view_.setListEntries(Field::PackageList, scan.names);
     selectListEntry(Field::PackageList, 0);
-    if (scan.outcome == ScanOutcome::Done) view_.setFieldEnabled(Field::PackageList, true);
+    if (scan.outcome == command::Outcome::Done) view_.setFieldEnabled(Field::PackageList, true);
 }
 
 // Draw Plan: the loaded network into the drawing as plan lines, after the project record.
@@ -542,32 +541,32 @@ void PanelController::solve()
     logText("Solve");
     acad::EraseErrorMarks(session_.drawing, ui_, panel.excelMode != 0);
 
-    acad::DrawingEngineServices services(session_.drawing, ui_);
-    engine::EngineContext context = session_.Engine(services);
-    const engine::StepOutcome outcome = solveSteps(context);
-    if (outcome == engine::StepOutcome::Cancelled) logText("Cancel");
+    acad::DrawingFeedback feedback(session_.drawing, ui_);
+    engine::EngineContext context = session_.Engine(feedback);
+    const command::Outcome outcome = solveSteps(context);
+    if (outcome == command::Outcome::Cancelled) logText("Cancel");
     // Results only after a complete run: a stop or a failure leaves the buttons as they were.
-    if (outcome != engine::StepOutcome::Done) return;
+    if (outcome != command::Outcome::Done) return;
     for (Control control : kResultSet) enable(control);
     const auto& first = session_.network.sewerLines[1];
     view_.setFieldText(Field::InvertBase, support::NumberText(static_cast<long long>(support::Fix(first.invertUp))));
 }
 
-engine::StepOutcome PanelController::solveSteps(engine::EngineContext& context)
+command::Outcome PanelController::solveSteps(engine::EngineContext& context)
 {
-    using engine::StepOutcome;
+    using command::Outcome;
     context.state.BeginCommand();
-    if (const auto linked = engine::BuildLineLinks(context); linked != StepOutcome::Done) return linked;
+    if (const auto linked = engine::BuildLineLinks(context); linked != Outcome::Done) return linked;
     int dataChecked = 0;
     const bool linksBuilt = true;
-    if (const auto checked = engine::CheckNetworkData(context, dataChecked, linksBuilt); checked != StepOutcome::Done) {
+    if (const auto checked = engine::CheckNetworkData(context, dataChecked, linksBuilt); checked != Outcome::Done) {
         return checked;
     }
-    const StepOutcome solved = engine::SolveNetwork(context);
-    if (solved == StepOutcome::Cancelled) return solved;
+    const Outcome solved = engine::SolveNetwork(context);
+    if (solved == Outcome::Cancelled) return solved;
     if (session_.panel.excelMode != 0) {
-        if (const auto branches = engine::BuildBranchTable(context); branches != StepOutcome::Done) return branches;
-        if (const auto laterals = engine::BuildLateralTable(context); laterals != StepOutcome::Done) return laterals;
+        if (const auto branches = engine::BuildBranchTable(context); branches != Outcome::Done) return branches;
+        if (const auto laterals = engine::BuildLateralTable(context); laterals != Outcome::Done) return laterals;
     }
     return solved;
 }
@@ -576,9 +575,9 @@ void PanelController::quickSolve()
 {
     ui::CommandScope scope(ui_);
     if (!requireNetwork()) return;
-    acad::DrawingEngineServices services(session_.drawing, ui_);
-    engine::EngineContext context = session_.Engine(services);
-    if (engine::QuickSolve(context) != engine::StepOutcome::Done) return;
+    acad::DrawingFeedback feedback(session_.drawing, ui_);
+    engine::EngineContext context = session_.Engine(feedback);
+    if (engine::QuickSolve(context) != command::Outcome::Done) return;
     for (Control control : kQuickSolveResults) enable(control);
 }
 

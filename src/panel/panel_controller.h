@@ -106,7 +106,7 @@ private:
     void scanPackages();
     void drawPlan();
     void solve();
-    engine::StepOutcome solveSteps(engine::EngineContext& context);
+    command::Outcome solveSteps(engine::EngineContext& context);
     void quickSolve();
 
     Session& session_;

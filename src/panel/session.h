@@ -28,9 +28,9 @@ struct Session {
     {
         return acad::AcadContext{drawing, network, criteria, panel, engine, ui};
     }
-    engine::EngineContext Engine(engine::EngineServices& services)
+    engine::EngineContext Engine(command::Feedback& feedback)
     {
-        engine::EngineContext context{network, engine, criteria, panel, services};
+        engine::EngineContext context{network, engine, criteria, panel, feedback};
         const auto& sheetRow = settings.styleRows[26];
         context.settings.sheetLayoutType = settings.sheetLayoutType > 0 ? settings.sheetLayoutType : int16_t{1};
         context.settings.divideLength = sheetRow.divideLength;

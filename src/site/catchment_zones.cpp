@@ -16,6 +16,7 @@
 #include "cad/document.h"
 #include "cad/error.h"
 #include "cad/region_builder.h"
+#include "command/guard.h"
 #include "site/area_block.h"
 #include "site/pipe_marker.h"
 #include "site/zone_outline.h"
@@ -54,7 +55,6 @@ constexpr double kJoined = 0.5;
 constexpr int kZoneHasPipe = 50;
 constexpr int kCountedMarker = 130;
 
-struct Cancelled {};
 
 bool Near(const cad::Point3& a, const cad::Point3& b, double within) {
   return std::abs(a.x - b.x) < within && std::abs(a.y - b.y) < within;
@@ -90,6 +90,8 @@ class RegionCommand {
   RegionCommand(acad::AcadContext& context, const std::string& sewerLayer)
       : context_(context),
         ui_(context.ui),
+        feedback_(context.feedback),
+        progress_(feedback_),
         session_(context.session),
         doc_(*context.session.acadDoc),
         model_(doc_.ModelSpace()),
@@ -127,31 +129,14 @@ class RegionCommand {
                       std::int16_t populationType);
   std::array<bool, 2> AreaZoneKinds(int zoneIndex, const cad::SelectionSet& blocks);
 
-  // --- Small services
-  void Poll() {
-    if (acad::CancelKeyPressed(ui_)) throw Cancelled{};
-  }
-  void Progress(std::int64_t done, std::int64_t total) {
-    const int percent = total > 0 ? static_cast<int>(100 * done / total) : 0;
-    if (percent == shownPercent_) return;
-    shownPercent_ = percent;
-    acad::ShowProgress(ui_, percent);
-  }
-  void ProgressZero() {
-    shownPercent_ = 0;
-    acad::ShowProgress(ui_, 0);
-  }
-  void Status(std::string_view text) { ui_.status().setStatus(text); }
-  void Log(std::string_view text) { acad::LogText(ui_, text); }
-  void Mark(const std::optional<cad::Point3>& at, int number, std::string_view message) {
-    acad::MarkError(session_, ui_, at, number, message);
-  }
   bool IsPipeMarker(const cad::Entity& entity) const {
     return entity.ObjectName() == "AcDbText" && Upper(entity.Layer()) == Upper(sewerLayer_);
   }
 
   acad::AcadContext& context_;
   ui::Service& ui_;
+  acad::DrawingFeedback& feedback_;
+  command::ProgressMeter progress_;
   acad::DrawingSession& session_;
   cad::Document& doc_;
   cad::Block& model_;
@@ -159,29 +144,22 @@ class RegionCommand {
   std::vector<cad::Line*> sewerLines_;
   // What kind of text gave each Areablock its densities in pass 2, by the block's handle.
   std::map<cad::HandleId, StageKinds> blockKinds_;
-  int shownPercent_ = -1;
 };
 
 Outcome RegionCommand::Run() {
-  try {
+  return command::Guard(feedback_, [&]() -> Outcome {
     Start();
     for (int pass = 1; pass <= 3; ++pass)
       if (!RunPass(pass)) return Outcome::Stopped;
-    Log("Region...");
+    feedback_.LogText("Region...");
     return Outcome::Done;
-  } catch (const Cancelled&) {
-    acad::ShowCancelled(ui_);
-    return Outcome::Cancelled;
-  } catch (const std::exception& failure) {
-    ui_.message(acad::FailureText(failure), ui::Buttons::ok);
-    return Outcome::Stopped;
-  }
+  });
 }
 
 void RegionCommand::Start() {
   acad::AcquireKeyboard(ui_);
   doc_.Activate();
-  Log("Active Document =" + doc_.Name());
+  feedback_.LogText("Active Document =" + doc_.Name());
   doc_.ZoomExtents();
   acad::EraseErrorMarks(session_, ui_, context_.panel.excelMode != 0);
   ClearEarlierResults();
@@ -197,22 +175,22 @@ void RegionCommand::ClearEarlierResults() {
                                  kErrorLayer, kTempLayer, kLeaders, kDensityOutlines, kAreaBlocks})
     set.SelectAll(cad::Filter{{8, std::string(layer)}});
   set.SelectAll(cad::Filter{{0, "INSERT"}, {2, std::string(kAreaBlock)}});
-  ProgressZero();
-  Log("Region\r\nSet Area And Population to sewer");
+  progress_.Reset();
+  feedback_.LogText("Region\r\nSet Area And Population to sewer");
   ui_.progress().setProgressText("");
-  Status("Clear Region Layers");
+  feedback_.SetStatusText("Clear Region Layers");
   const std::int64_t count = static_cast<std::int64_t>(set.Count());
   std::int64_t erased = 0;
   for (std::int64_t k = 0; k < count; ++k) {
-    Poll();
-    Progress(k, count);
+    command::PollCancel(feedback_);
+    progress_.Show(k, count);
     cad::Entity& entity = set.Item(static_cast<std::size_t>(k));
     if (entity.IsErased()) continue;
     entity.Erase();
     ++erased;
   }
   set.Delete();
-  Log(Text(erased) + " entities of an earlier Region erased");
+  feedback_.LogText(Text(erased) + " entities of an earlier Region erased");
 }
 
 void RegionCommand::AddLayers() {
@@ -254,7 +232,7 @@ bool RegionCommand::RunPass(int pass) {
   std::vector<cad::Line*> boundary;
   for (cad::Entity* entity : boundarySet)
     if (entity->Type() == cad::EntityType::Line) boundary.push_back(static_cast<cad::Line*>(entity));
-  Poll();
+  command::PollCancel(feedback_);
   EraseRegions();
   if (pass == 3) CheckMarkerCrossings(boundary);
   doc_.ZoomExtents();
@@ -265,21 +243,21 @@ bool RegionCommand::RunPass(int pass) {
 }
 
 bool RegionCommand::MakePipeMarkers() {
-  Status("Set Pipe No.");
-  Log("Set Pipe Number ");
+  feedback_.SetStatusText("Set Pipe No.");
+  feedback_.LogText("Set Pipe Number ");
   cad::SelectionSet& old = acad::AddSelectionSet(doc_, kZoneTexts);
   old.SelectAll(acad::TypeOnLayer("TEXT", sewerLayer_));
-  ProgressZero();
+  progress_.Reset();
   std::int64_t erased = 0;
   for (cad::Entity* text : old) {
     if (!text->IsErased()) {
       text->Erase();
       ++erased;
     }
-    Poll();
+    command::PollCancel(feedback_);
   }
   old.Delete();
-  if (erased > 0) Log(Text(erased) + " texts of the sewer layer erased");
+  if (erased > 0) feedback_.LogText(Text(erased) + " texts of the sewer layer erased");
 
   cad::SelectionSet* lines = acad::SelectSewerLines(session_, ui_, sewerLayer_);
   if (lines == nullptr) return false;
@@ -288,11 +266,11 @@ bool RegionCommand::MakePipeMarkers() {
   std::int64_t c = 0;
   for (cad::Entity* entity : *lines) {
     ++c;
-    Progress(c, count);
+    progress_.Show(c, count);
     auto& line = static_cast<cad::Line&>(*entity);
     sewerLines_.push_back(&line);
     const cad::XData maa = line.GetXData(acad::names::kMaa);
-    Poll();
+    command::PollCancel(feedback_);
     if (!maa.Present()) {
       ui_.message(acad::kEditErrorMessage, ui::Buttons::ok);
       return false;
@@ -320,26 +298,26 @@ void RegionCommand::EraseRegions() {
   cad::SelectionSet& regions = acad::AddSelectionSet(doc_, kRegionSet);
   regions.SelectAll(cad::Filter{{0, "REGION"}});
   for (cad::Entity* region : regions) {
-    Poll();
+    command::PollCancel(feedback_);
     if (!region->IsErased()) region->Erase();
   }
 }
 
 void RegionCommand::CheckMarkerCrossings(const std::vector<cad::Line*>& boundary) {
-  ProgressZero();
-  Log("Check Area & Pop Line");
-  Status("Check Area&Pop Line");
+  progress_.Reset();
+  feedback_.LogText("Check Area & Pop Line");
+  feedback_.SetStatusText("Check Area&Pop Line");
   const cad::Filter markers = acad::TypeOnLayer("TEXT", sewerLayer_);
   const auto count = static_cast<std::int64_t>(boundary.size());
   for (std::int64_t k = 1; k <= count; ++k) {
     const cad::Line& line = *boundary[static_cast<std::size_t>(k - 1)];
-    Poll();
-    Progress(k, count);
+    command::PollCancel(feedback_);
+    progress_.Show(k, count);
     cad::SelectionSet& crossed = acad::AddSelectionSet(doc_, kFenceSet);
     crossed.SelectByPolygon(cad::SelectMode::kFence, {line.StartPoint(), line.EndPoint()}, markers);
     for (cad::Entity* text : crossed) {
-      Poll();
-      Mark(static_cast<cad::Text&>(*text).InsertionPoint(), 10, kMarkerCrossing);
+      command::PollCancel(feedback_);
+      feedback_.MarkErrorAt(static_cast<cad::Text&>(*text).InsertionPoint(), command::marks::kMarkerCrossing);
       break;
     }
     crossed.Delete();
@@ -349,14 +327,14 @@ void RegionCommand::CheckMarkerCrossings(const std::vector<cad::Line*>& boundary
 // Snaps the ends of boundary lines that nearly meet, moves duplicates aside, and marks
 // crossings (13) and line ends that no other boundary line reaches (12).
 void RegionCommand::CheckBoundaryJoins(const std::vector<cad::Line*>& boundary) {
-  ProgressZero();
-  Log("Check Area & Density Line");
-  Status("Check Area & Density Line");
+  progress_.Reset();
+  feedback_.LogText("Check Area & Density Line");
+  feedback_.SetStatusText("Check Area & Density Line");
   const auto count = static_cast<std::int64_t>(boundary.size());
   for (std::int64_t k = 1; k <= count; ++k) {
     cad::Line& line = *boundary[static_cast<std::size_t>(k - 1)];
-    Poll();
-    Progress(k, count);
+    command::PollCancel(feedback_);
+    progress_.Show(k, count);
     const cad::Point3 s = line.StartPoint(), e = line.EndPoint();
     doc_.ZoomWindow(s, e);
     doc_.ZoomScaled(0.5, 1);
@@ -367,7 +345,7 @@ void RegionCommand::CheckBoundaryJoins(const std::vector<cad::Line*>& boundary) 
                                  acad::TypeOnLayer("line", layer));
     bool startJoined = false, endJoined = false, coincidentSeen = false;
     for (cad::Entity* entity : candidates) {
-      Poll();
+      command::PollCancel(feedback_);
       auto& other = static_cast<cad::Line&>(*entity);
       const cad::Point3 p = other.StartPoint(), q = other.EndPoint();
       if ((Near(p, s, kSameLine) && Near(q, e, kSameLine)) ||
@@ -389,14 +367,14 @@ void RegionCommand::CheckBoundaryJoins(const std::vector<cad::Line*>& boundary) 
         endJoined = true;
       } else {
         const std::vector<cad::Point3> crossing = line.IntersectWith(other, 0);
-        Mark(crossing.size() == 1 ? std::optional(crossing[0]) : std::nullopt, 13,
-             kBoundaryCrossing);
+        feedback_.MarkErrorAt(crossing.size() == 1 ? std::optional(crossing[0]) : std::nullopt,
+                              command::marks::kBoundaryCrossing);
       }
     }
     // A copy moved aside is the open line's twin, not a line of its own.
     const bool movedAside = Upper(line.Layer()) == Upper(kDuplicateLayer);
     if (!movedAside && line.Length() > kSameLine && (!startJoined || !endJoined))
-      Mark(s, 12, kOpenBoundary);
+      feedback_.MarkErrorAt(s, command::marks::kOpenBoundary);
     candidates.Delete();
   }
 }
@@ -410,13 +388,13 @@ void RegionCommand::EndPass() {
   for (cad::Entity* entity : work) {
     ++k;
     if (!entity->IsErased()) entity->Erase();
-    Poll();
-    Progress(k, count);
+    command::PollCancel(feedback_);
+    progress_.Show(k, count);
   }
-  ProgressZero();
+  progress_.Reset();
   ui_.progress().setProgressText("");
-  Status("");
-  Poll();
+  feedback_.SetStatusText("");
+  command::PollCancel(feedback_);
 }
 
 // --- Regions and zones ---------------------------------------------------------------------------
@@ -427,8 +405,8 @@ void RegionCommand::BuildZones(int pass, const std::vector<cad::Line*>& boundary
   const auto count = static_cast<std::int64_t>(boundary.size());
   for (std::int64_t k = 0; k < count; ++k) {
     cad::Line& line = *boundary[static_cast<std::size_t>(k)];
-    Progress(k, count);
-    Poll();
+    progress_.Show(k, count);
+    command::PollCancel(feedback_);
     cad::Point3 s = line.StartPoint(), e = line.EndPoint();
     if (s.z != 0.0) line.SetStartPoint({s.x, s.y, 0.0});
     if (e.z != 0.0) line.SetEndPoint({e.x, e.y, 0.0});
@@ -437,7 +415,7 @@ void RegionCommand::BuildZones(int pass, const std::vector<cad::Line*>& boundary
   doc_.ZoomExtents();
   const std::vector<cad::Region*> regions = cad::AddRegion(model_, curves);
   const std::string passText = "Analiz Regions dataPass " + Text(pass);
-  Log(passText + "\r\n" + Text(static_cast<std::int64_t>(regions.size())) + " Regions");
+  feedback_.LogText(passText + "\r\n" + Text(static_cast<std::int64_t>(regions.size())) + " Regions");
   int outer = -1;
   double largest = 0.0;
   for (std::size_t i = 0; i < regions.size(); ++i) {
@@ -449,26 +427,26 @@ void RegionCommand::BuildZones(int pass, const std::vector<cad::Line*>& boundary
   }
   if (regions.size() == 1) outer = -1;
 
-  ProgressZero();
-  Status(passText);
+  progress_.Reset();
+  feedback_.SetStatusText(passText);
   const auto total = static_cast<std::int64_t>(regions.size());
   for (int zone = 0; zone < static_cast<int>(total); ++zone) {
-    Poll();
-    Progress(zone, total);
-    Status(Text(zone + 1) + " from " + Text(total));
+    command::PollCancel(feedback_);
+    progress_.Show(zone, total);
+    feedback_.SetStatusText(Text(zone + 1) + " from " + Text(total));
     if (zone != outer) {
       cad::Region& region = *regions[static_cast<std::size_t>(zone)];
       const ZoneOutline outline = OutlineOf(region);
       ZoneStep(pass, zone, region, outline);
     }
-    Poll();
+    command::PollCancel(feedback_);
   }
 }
 
 ZoneOutline RegionCommand::OutlineOf(cad::Region& region) {
   std::vector<OutlineSegment> segments;
   for (cad::Line* segment : cad::ExplodeRegion(region)) {
-    Poll();
+    command::PollCancel(feedback_);
     // Every segment is visited by the walk's last turn; they go with the pass's work.
     segment->SetLayer(kTempLayer);
     segments.push_back({segment->StartPoint(), segment->EndPoint()});
@@ -516,12 +494,12 @@ void RegionCommand::ZoneStep(int pass, int zoneIndex, cad::Region& region,
 
   if (pass == 1) {
     cad::Insert& block = InsertAreaBlock(doc_, label);
-    Poll();
+    command::PollCancel(feedback_);
     SetAreaBlockValue(block, kTagArea1, Text(zoneArea));
     SetAreaBlockValue(block, kTagArea2, Text(zoneArea));
   }
-  if (markNoPipe) Mark(label, 11, kNoPipeInZone);
-  if (markNoDensity) Mark(label, 23, kNoDensity);
+  if (markNoPipe) feedback_.MarkErrorAt(label, command::marks::kNoPipeInZone);
+  if (markNoDensity) feedback_.MarkErrorAt(label, command::marks::kNoDensity);
 }
 
 void RegionCommand::DrawOutline(int pass, const ZoneOutline& outline) {
@@ -541,8 +519,8 @@ bool RegionCommand::DensityZoneWork(int zoneIndex, std::int32_t zoneArea,
   const auto count = static_cast<std::int64_t>(texts.Count());
   std::int64_t k = 0;
   for (cad::Entity* entity : texts) {
-    Progress(++k, count);
-    Poll();
+    progress_.Show(++k, count);
+    command::PollCancel(feedback_);
     if (entity->ObjectName() != "AcDbText" || Upper(entity->Layer()) != kDensityLayer) continue;
     const std::string& text = static_cast<cad::Text&>(*entity).TextString();
     const std::string head = Upper(text.substr(0, 2));
@@ -556,7 +534,7 @@ bool RegionCommand::DensityZoneWork(int zoneIndex, std::int32_t zoneArea,
       stage.kind = 1;
       stage.sawDensity = true;
     } else if (zoneArea == 0) {
-      Log("Zone DEN-" + Text(zoneIndex) + ": area 0, population text " + text + " not used");
+      feedback_.LogText("Zone DEN-" + Text(zoneIndex) + ": area 0, population text " + text + " not used");
       stage.sawPopulation = true;
     } else {
       stage.value = value / zoneArea * 10000;
@@ -575,7 +553,7 @@ bool RegionCommand::DensityZoneWork(int zoneIndex, std::int32_t zoneArea,
     block.SetLayer(kLeaders);
     blockKinds_[block.Handle()] = {stages[0].kind, stages[1].kind};
   }
-  for ([[maybe_unused]] cad::Entity* entity : texts) Poll();
+  for ([[maybe_unused]] cad::Entity* entity : texts) command::PollCancel(feedback_);
   return stages[0].kind != 0 && stages[1].kind != 0;
 }
 
@@ -583,14 +561,14 @@ void RegionCommand::WarnAboutKinds(int zoneIndex, int stage, const StageDensity&
                                    std::int16_t populationType) {
   const std::string zone = "Zone DEN-" + Text(zoneIndex) + " stage " + Text(stage) + ": ";
   if (density.sawDensity && density.sawPopulation) {
-    Log(zone + "density and population texts mixed");
+    feedback_.LogText(zone + "density and population texts mixed");
     return;
   }
   // A project without a population type yet (0) or with a density curve reads either kind.
   if (density.kind == 1 && (populationType == 2 || populationType == 4))
-    Log(zone + "density text, but the project takes populations");
+    feedback_.LogText(zone + "density text, but the project takes populations");
   if (density.kind == 2 && populationType == 1)
-    Log(zone + "population text, but the project takes densities");
+    feedback_.LogText(zone + "population text, but the project takes densities");
 }
 
 // Mean densities from the zone's Areablocks, pipe lengths from its markers, then each marker's
@@ -626,7 +604,7 @@ bool RegionCommand::AreaZoneWork(int zoneIndex, cad::Region& region,
   const auto count = static_cast<std::int64_t>(texts.Count());
   std::int64_t k = 0;
   for (cad::Entity* entity : texts) {
-    Progress(++k, count);
+    progress_.Show(++k, count);
     if (IsPipeMarker(*entity)) {
       pipeFound = true;
       region.SetColor(kZoneHasPipe);
@@ -636,10 +614,10 @@ bool RegionCommand::AreaZoneWork(int zoneIndex, cad::Region& region,
         entity->SetColor(kCountedMarker);
       }
     }
-    Poll();
+    command::PollCancel(feedback_);
   }
   if (totals.pipeLength == 0 && pipeFound) {
-    Log("Zone " + Text(zoneIndex) + ": pipe length 0, areas not shared");
+    feedback_.LogText("Zone " + Text(zoneIndex) + ": pipe length 0, areas not shared");
     return pipeFound;
   }
   k = 0;
@@ -648,7 +626,7 @@ bool RegionCommand::AreaZoneWork(int zoneIndex, cad::Region& region,
     if (!IsPipeMarker(*entity)) continue;
     const auto& marker = static_cast<const cad::Text&>(*entity);
     const cad::XData record = marker.GetXData(kMarkerRecord);
-    Progress(k, count);
+    progress_.Show(k, count);
     if (record.Present()) AssignMarkerLine(zoneIndex, marker, record, totals);
   }
   return pipeFound;
@@ -672,7 +650,7 @@ std::array<bool, 2> RegionCommand::AreaZoneKinds(int zoneIndex, const cad::Selec
   std::array<bool, 2> writesDensity{};
   for (int stage = 0; stage < 2; ++stage) {
     if (densityArea[stage] > 0 && populationArea[stage] > 0)
-      Log("Zone " + Text(zoneIndex) + " stage " + Text(stage + 1) +
+      feedback_.LogText("Zone " + Text(zoneIndex) + " stage " + Text(stage + 1) +
           ": sub-areas with density and with population texts");
     writesDensity[stage] = densityArea[stage] > populationArea[stage];
   }
@@ -713,9 +691,9 @@ void RegionCommand::AssignMarkerLine(int zoneIndex, const cad::Text& marker,
   acad::RequireItems(maa, 10, "MAA");
   maa.values[10] = std::to_string(zoneIndex);
   own->SetXData(maa);
-  Poll();
+  command::PollCancel(feedback_);
   if (!sewer.Present()) {
-    Mark(p, 50, kEditError);
+    feedback_.MarkErrorAt(p, command::marks::kEditError);
   } else {
     const double length = own->Length();
     const double area1 = length * (totals.area1 / totals.pipeLength) / 10000;

@@ -15,14 +15,12 @@
 #include <string_view>
 
 #include "acad/acad_context.h"
+#include "command/error_marks.h"
+#include "command/outcome.h"
 
 namespace duvra::site {
 
-enum class Outcome {
-  Done,       // ran to its end
-  Cancelled,  // Esc
-  Stopped,    // ended by a message
-};
+using command::Outcome;
 
 // Runs the command on the session's drawing; `sewerLayer` is the panel's sewer layer.
 Outcome BuildCatchmentZones(acad::AcadContext& context, const std::string& sewerLayer);
@@ -44,12 +42,12 @@ inline constexpr std::string_view kTagDen2 = "DEN2";
 // The record of a pipe marker.
 inline constexpr std::string_view kMarkerRecord = "TSEWER";
 
-inline constexpr std::string_view kEditError = "Edit Error";
-inline constexpr std::string_view kMarkerCrossing = "Line intersection (error #10)";
-inline constexpr std::string_view kNoPipeInZone = "No Pipe in Zone (Error #11)";
-inline constexpr std::string_view kOpenBoundary = "Line intersection (error #12)";
-inline constexpr std::string_view kBoundaryCrossing = "intersection error (error #13)";
-inline constexpr std::string_view kNoDensity = "Density=0   (#23)";
+inline constexpr std::string_view kEditError = command::marks::kEditError.text;
+inline constexpr std::string_view kMarkerCrossing = command::marks::kMarkerCrossing.text;
+inline constexpr std::string_view kNoPipeInZone = command::marks::kNoPipeInZone.text;
+inline constexpr std::string_view kOpenBoundary = command::marks::kOpenBoundary.text;
+inline constexpr std::string_view kBoundaryCrossing = command::marks::kBoundaryCrossing.text;
+inline constexpr std::string_view kNoDensity = command::marks::kNoDensity.text;
 inline constexpr std::string_view kNeedDrawing =
     "No drawing is attached. Open a drawing and press Start first.";
 }  // namespace region

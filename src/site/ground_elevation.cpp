@@ -7,6 +7,7 @@
 #include "acad/drawing_helpers.h"
 #include "acad/log_text.h"
 #include "cad/document.h"
+#include "command/guard.h"
 #include "cad/entity.h"
 #include "cad/selection.h"
 #include "support/geometry.h"
@@ -106,31 +107,26 @@ bool RequireDrawing(acad::AcadContext& context) {
 // The progress bar of one phase: 100 x items done / items in all, shown when it moves.
 class PhaseProgress {
  public:
-  explicit PhaseProgress(ui::Service& ui) : ui_(ui) {}
+  explicit PhaseProgress(command::Feedback& feedback) : meter_(feedback) {}
   void Reset() {
     done_ = 0;
-    shown_ = 0;
-    acad::ShowProgress(ui_, 0);
+    meter_.Reset();
   }
   void Show(std::size_t done, std::size_t total) {
-    const int percent = total > 0 ? static_cast<int>((100 * done) / total) : 0;
-    if (percent == shown_) return;
-    shown_ = percent;
-    acad::ShowProgress(ui_, percent);
+    meter_.Show(static_cast<std::int64_t>(done), static_cast<std::int64_t>(total));
   }
   // Counts one more item and shows it.
   void Step(std::size_t total) { Show(++done_, total); }
 
  private:
-  ui::Service& ui_;
+  command::ProgressMeter meter_;
   std::size_t done_ = 0;
-  int shown_ = -1;
 };
 
-ElevationOutcome Cancel(ui::Service& ui) {
-  acad::ShowCancelled(ui);
-  acad::LogText(ui, "Cancel");
-  return ElevationOutcome::Cancelled;
+command::Outcome Cancel(command::Feedback& feedback) {
+  command::LeaveReady(feedback);
+  feedback.LogText("Cancel");
+  return command::Outcome::Cancelled;
 }
 
 bool IsLine(const cad::Entity& entity) { return entity.Type() == cad::EntityType::Line; }
@@ -167,13 +163,13 @@ class ElevationRun {
         document_(*context.session.acadDoc),
         modelSpace_(*context.session.modelSpace),
         halfWidth_(halfWidth),
-        progress_(ui_) {}
+        progress_(context.feedback) {}
 
-  ElevationOutcome Run(const std::string& sewerLayer);
+  command::Outcome Run(const std::string& sewerLayer);
 
  private:
-  ElevationOutcome ClearLabels();
-  ElevationOutcome SetElevations(cad::SelectionSet& manholes);
+  command::Outcome ClearLabels();
+  command::Outcome SetElevations(cad::SelectionSet& manholes);
   // Searches an elevation for the manhole; false on Esc.
   bool SearchElevation(cad::Entity& manhole, cad::Point3 point);
   void WriteLabels(cad::SelectionSet& manholes);
@@ -189,7 +185,7 @@ class ElevationRun {
   std::size_t foundPoints_ = 0;
 };
 
-ElevationOutcome ElevationRun::Run(const std::string& sewerLayer) {
+command::Outcome ElevationRun::Run(const std::string& sewerLayer) {
   acad::DrawingSession& session = context_.session;
   document_.Activate();
   acad::LogText(ui_, "Active Document =" + document_.Name());
@@ -201,55 +197,55 @@ ElevationOutcome ElevationRun::Run(const std::string& sewerLayer) {
                 "interpolation");
   session.acadApp->ZoomExtents();
 
-  if (const ElevationOutcome cleared = ClearLabels(); cleared != ElevationOutcome::Done) {
+  if (const command::Outcome cleared = ClearLabels(); cleared != command::Outcome::Done) {
     return cleared;
   }
   cad::SelectionSet* manholes = acad::SelectSewerLines(session, ui_, sewerLayer);
-  if (manholes == nullptr) return ElevationOutcome::Stopped;
+  if (manholes == nullptr) return command::Outcome::Stopped;
   manholes->SelectAll({{0, "INSERT"}, {2, std::string(kEndBlock)}});
 
-  if (const ElevationOutcome set = SetElevations(*manholes); set != ElevationOutcome::Done) {
+  if (const command::Outcome set = SetElevations(*manholes); set != command::Outcome::Done) {
     return set;
   }
   WriteLabels(*manholes);
 
-  acad::ShowProgress(ui_, 0);
+  command::ShowProgress(context_.feedback, 0);
   ui_.status().setStatus("");
   ui_.message("Total =" + CountText(manholes->Count()) + "\nGelv0 =" + CountText(zeroPoints_) +
               "\nFind Gelv =" + CountText(foundPoints_));
   manholes->Delete();
   acad::LogText(ui_, "Elv set...");
-  return ElevationOutcome::Done;
+  return command::Outcome::Done;
 }
 
-ElevationOutcome ElevationRun::ClearLabels() {
+command::Outcome ElevationRun::ClearLabels() {
   cad::SelectionSet& labels = acad::AddSelectionSet(document_, kLabelSet);
   labels.SelectAll(acad::TypeOnLayer("TEXT", kLabelLayer));
   progress_.Reset();
   ui_.status().setStatus("Clear GELV Layer [Esc=Cancel]");
   const std::size_t total = labels.Count();
   for (cad::Entity* label : labels) {
-    if (acad::CancelKeyPressed(ui_)) return Cancel(ui_);
+    if (context_.feedback.CancelKeyPressed()) return Cancel(context_.feedback);
     if (!label->IsErased()) label->Erase();
     progress_.Step(total);
   }
-  return ElevationOutcome::Done;
+  return command::Outcome::Done;
 }
 
-ElevationOutcome ElevationRun::SetElevations(cad::SelectionSet& manholes) {
+command::Outcome ElevationRun::SetElevations(cad::SelectionSet& manholes) {
   progress_.Reset();
   ui_.status().setStatus("Set GELV [Esc=Cancel]");
   const std::size_t total = manholes.Count();
   for (cad::Entity* manhole : manholes) {
-    if (acad::CancelKeyPressed(ui_)) return Cancel(ui_);
+    if (context_.feedback.CancelKeyPressed()) return Cancel(context_.feedback);
     progress_.Step(total);
     if (!IsManhole(*manhole)) continue;
     const cad::Point3 point = ManholePoint(*manhole);
     if (point.z != 0.0) continue;
     ++zeroPoints_;
-    if (!SearchElevation(*manhole, point)) return Cancel(ui_);
+    if (!SearchElevation(*manhole, point)) return Cancel(context_.feedback);
   }
-  return ElevationOutcome::Done;
+  return command::Outcome::Done;
 }
 
 bool ElevationRun::SearchElevation(cad::Entity& manhole, cad::Point3 point) {
@@ -268,7 +264,7 @@ bool ElevationRun::SearchElevation(cad::Entity& manhole, cad::Point3 point) {
   CandidateTable candidates(point);
   bool direct = false;
   for (cad::Entity* entity : codes) {
-    if (acad::CancelKeyPressed(ui_)) return false;
+    if (context_.feedback.CancelKeyPressed()) return false;
     if (entity->IsErased() || entity->Type() != cad::EntityType::Text) continue;
     const auto& code = static_cast<const cad::Text&>(*entity);
     const cad::Point3 at = code.InsertionPoint();
@@ -326,19 +322,22 @@ cad::Text& ElevationRun::AddLabel(const std::string& text, const cad::Point3& at
 class GelvRun {
  public:
   explicit GelvRun(acad::AcadContext& context)
-      : context_(context), ui_(context.ui), document_(*context.session.acadDoc), progress_(ui_) {}
+      : context_(context), ui_(context.ui), document_(*context.session.acadDoc),
+        progress_(context.feedback) {}
 
-  ElevationOutcome Run(const std::string& sewerLayer);
+  command::Outcome Run(const std::string& sewerLayer);
 
  private:
   enum class End { Start, Finish };
-  ElevationOutcome StartPass(cad::SelectionSet& lines);
-  ElevationOutcome EndPass(cad::SelectionSet& lines);
-  ElevationOutcome CheckGround(cad::SelectionSet& lines);
+  command::Outcome StartPass(cad::SelectionSet& lines);
+  command::Outcome EndPass(cad::SelectionSet& lines);
+  command::Outcome CheckGround(cad::SelectionSet& lines);
   void ZoomToLine(const cad::Line& line);
   // Applies the labels matching the line's end; false on Esc (start end only polls).
   bool ApplyLabels(cad::Line& line, End end);
-  void Mark(const cad::Point3& at, int number, std::string_view message);
+  void Mark(const cad::Point3& at, const command::ErrorMark& mark) {
+    context_.feedback.MarkErrorAt(at, mark);
+  }
 
   acad::AcadContext& context_;
   ui::Service& ui_;
@@ -346,7 +345,7 @@ class GelvRun {
   PhaseProgress progress_;
 };
 
-ElevationOutcome GelvRun::Run(const std::string& sewerLayer) {
+command::Outcome GelvRun::Run(const std::string& sewerLayer) {
   acad::DrawingSession& session = context_.session;
   document_.Activate();
   acad::LogText(ui_, "Active Document =" + document_.Name());
@@ -354,39 +353,39 @@ ElevationOutcome GelvRun::Run(const std::string& sewerLayer) {
   session.acadApp->ZoomExtents();
   acad::EraseErrorMarks(session, ui_, context_.panel.excelMode != 0);
   cad::SelectionSet* lines = acad::SelectSewerLines(session, ui_, sewerLayer);
-  if (lines == nullptr) return ElevationOutcome::Stopped;
+  if (lines == nullptr) return command::Outcome::Stopped;
   progress_.Reset();
   ui_.status().setStatus("Set GELV [Esc=Cancel]");
   acad::LogText(ui_,
                 "Set Ground elevation From Gelv Text \r\nGelv Text is a text in `Gelv` Layer that "
                 "inserted end of each sewer Line ");
 
-  if (const ElevationOutcome started = StartPass(*lines); started != ElevationOutcome::Done) {
+  if (const command::Outcome started = StartPass(*lines); started != command::Outcome::Done) {
     return started;
   }
   lines->Delete();
   lines = acad::SelectSewerLines(session, ui_, sewerLayer);
-  if (lines == nullptr) return ElevationOutcome::Stopped;
+  if (lines == nullptr) return command::Outcome::Stopped;
   progress_.Reset();
   ui_.status().setStatus("Set GELV [Esc=Cancel]");
-  if (const ElevationOutcome ended = EndPass(*lines); ended != ElevationOutcome::Done) {
+  if (const command::Outcome ended = EndPass(*lines); ended != command::Outcome::Done) {
     return ended;
   }
-  if (const ElevationOutcome checked = CheckGround(*lines); checked != ElevationOutcome::Done) {
+  if (const command::Outcome checked = CheckGround(*lines); checked != command::Outcome::Done) {
     return checked;
   }
-  acad::ShowProgress(ui_, 0);
+  command::ShowProgress(context_.feedback, 0);
   ui_.progress().setProgressText("");
   ui_.status().setStatus("");
   acad::LogText(ui_, "Gelv...");
-  return ElevationOutcome::Done;
+  return command::Outcome::Done;
 }
 
-ElevationOutcome GelvRun::StartPass(cad::SelectionSet& lines) {
+command::Outcome GelvRun::StartPass(cad::SelectionSet& lines) {
   const std::size_t total = lines.Count();
   for (cad::Entity* entity : lines) {
     progress_.Step(total);
-    if (acad::CancelKeyPressed(ui_)) return Cancel(ui_);
+    if (context_.feedback.CancelKeyPressed()) return Cancel(context_.feedback);
     if (entity->IsErased() || !IsLine(*entity)) continue;
     auto& line = static_cast<cad::Line&>(*entity);
     // The start loses its old elevation: a start without a label is caught by the check.
@@ -394,25 +393,25 @@ ElevationOutcome GelvRun::StartPass(cad::SelectionSet& lines) {
     start.z = 0.0;
     line.SetStartPoint(start);
     ZoomToLine(line);
-    if (!ApplyLabels(line, End::Start)) return Cancel(ui_);
+    if (!ApplyLabels(line, End::Start)) return Cancel(context_.feedback);
   }
-  return ElevationOutcome::Done;
+  return command::Outcome::Done;
 }
 
-ElevationOutcome GelvRun::EndPass(cad::SelectionSet& lines) {
+command::Outcome GelvRun::EndPass(cad::SelectionSet& lines) {
   const std::size_t total = lines.Count();
   for (cad::Entity* entity : lines) {
     progress_.Step(total);
     if (entity->IsErased() || !IsLine(*entity)) {
-      if (acad::CancelKeyPressed(ui_)) return Cancel(ui_);
+      if (context_.feedback.CancelKeyPressed()) return Cancel(context_.feedback);
       continue;
     }
     auto& line = static_cast<cad::Line&>(*entity);
     ZoomToLine(line);
-    if (acad::CancelKeyPressed(ui_)) return Cancel(ui_);
+    if (context_.feedback.CancelKeyPressed()) return Cancel(context_.feedback);
     ApplyLabels(line, End::Finish);
   }
-  return ElevationOutcome::Done;
+  return command::Outcome::Done;
 }
 
 void GelvRun::ZoomToLine(const cad::Line& line) {
@@ -434,7 +433,7 @@ bool GelvRun::ApplyLabels(cad::Line& line, End end) {
   labels.Select(cad::SelectMode::kCrossing, {point.x - window, point.y - window, 0.0},
                 {point.x + window, point.y + window, 0.0}, acad::TypeOnLayer("TEXT", kLabelLayer));
   for (cad::Entity* entity : labels) {
-    if (atStart && acad::CancelKeyPressed(ui_)) return false;
+    if (atStart && context_.feedback.CancelKeyPressed()) return false;
     if (entity->IsErased() || entity->Type() != cad::EntityType::Text) continue;
     auto& label = static_cast<cad::Text&>(*entity);
     const cad::Point3 at = label.InsertionPoint();
@@ -452,51 +451,42 @@ bool GelvRun::ApplyLabels(cad::Line& line, End end) {
   return true;
 }
 
-ElevationOutcome GelvRun::CheckGround(cad::SelectionSet& lines) {
+command::Outcome GelvRun::CheckGround(cad::SelectionSet& lines) {
   progress_.Reset();
   ui_.status().setStatus("Check GELV");
   const std::size_t total = lines.Count();
   for (cad::Entity* entity : lines) {
     progress_.Step(total);
-    if (acad::CancelKeyPressed(ui_)) return Cancel(ui_);
+    if (context_.feedback.CancelKeyPressed()) return Cancel(context_.feedback);
     if (entity->IsErased() || !IsLine(*entity)) continue;
     const auto& line = static_cast<const cad::Line&>(*entity);
     const cad::Point3 start = line.StartPoint();
     const cad::Point3 end = line.EndPoint();
-    if (end.z == 0.0) Mark(end, kNoElevationMark, kNoElevation);
-    if (start.z == 0.0) Mark(start, kNoElevationMark, kNoElevation);
+    if (end.z == 0.0) Mark(end, command::marks::kNoGroundElevation);
+    if (start.z == 0.0) Mark(start, command::marks::kNoGroundElevation);
     const std::optional<double> slope = GroundSlope(start, end);
     if (!slope) {
       // No plan length, no slope: say so and go on with the next line.
-      Mark(start, kZeroLengthMark, kZeroLength);
+      Mark(start, command::marks::kZeroLength);
       continue;
     }
-    if (*slope > -0.5 && *slope < -0.1) Mark(start, kRisingGroundMark, kRisingGround);
-    if (std::abs(*slope) >= 0.5) Mark(start, kSteepGroundMark, kSteepGround);
+    if (*slope > -0.5 && *slope < -0.1) Mark(start, command::marks::kRisingGround);
+    if (std::abs(*slope) >= 0.5) Mark(start, command::marks::kSteepGround);
   }
-  return ElevationOutcome::Done;
-}
-
-void GelvRun::Mark(const cad::Point3& at, int number, std::string_view message) {
-  acad::MarkError(context_.session, ui_, at, number, message);
+  return command::Outcome::Done;
 }
 
 // Runs a command body; a drawing failure shows its description and ends the command where it
 // stands.
 template <typename Body>
-ElevationOutcome Guarded(acad::AcadContext& context, Body body) {
-  if (!RequireDrawing(context)) return ElevationOutcome::Stopped;
-  try {
-    return body();
-  } catch (const std::exception& failure) {
-    context.ui.message(acad::FailureText(failure));
-    return ElevationOutcome::Stopped;
-  }
+command::Outcome Guarded(acad::AcadContext& context, Body body) {
+  if (!RequireDrawing(context)) return command::Outcome::Stopped;
+  return command::Guard(context.feedback, body);
 }
 
 }  // namespace
 
-ElevationOutcome InterpolateGroundElevations(acad::AcadContext& context,
+command::Outcome InterpolateGroundElevations(acad::AcadContext& context,
                                              const std::string& sewerLayer,
                                              std::string_view valueText) {
   return Guarded(context, [&] {
@@ -505,7 +495,7 @@ ElevationOutcome InterpolateGroundElevations(acad::AcadContext& context,
   });
 }
 
-ElevationOutcome ApplyGelvTexts(acad::AcadContext& context, const std::string& sewerLayer) {
+command::Outcome ApplyGelvTexts(acad::AcadContext& context, const std::string& sewerLayer) {
   return Guarded(context, [&] {
     GelvRun run(context);
     return run.Run(sewerLayer);

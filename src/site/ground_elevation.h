@@ -15,25 +15,21 @@
 #include <string_view>
 
 #include "acad/acad_context.h"
+#include "command/error_marks.h"
+#include "command/outcome.h"
 #include "cad/geometry.h"
 
 namespace duvra::site {
 
-enum class ElevationOutcome {
-  Done,       // ran to its end
-  Cancelled,  // Esc
-  Stopped,    // ended by a message (no drawing, a drawing failure)
-};
-
 // Elv-set on the session's drawing. `sewerLayer` is the panel's sewer layer; `valueText` the
 // panel's "Value :" box, whose leading number is the half-width of every point's search window
 // (the box cannot change while the command runs, so it is read once).
-ElevationOutcome InterpolateGroundElevations(acad::AcadContext& context,
+command::Outcome InterpolateGroundElevations(acad::AcadContext& context,
                                              const std::string& sewerLayer,
                                              std::string_view valueText);
 
 // Gelv on the session's drawing.
-ElevationOutcome ApplyGelvTexts(acad::AcadContext& context, const std::string& sewerLayer);
+command::Outcome ApplyGelvTexts(acad::AcadContext& context, const std::string& sewerLayer);
 
 namespace elevation {
 
@@ -53,15 +49,15 @@ inline constexpr double kStartTolerance = 0.2;
 inline constexpr double kEndWindow = 1.0;
 inline constexpr double kEndTolerance = 0.1;
 
-inline constexpr std::string_view kNoElevation = "Error Gr.El.=0 (Error #5)";
-inline constexpr std::string_view kRisingGround = "Error Gr.Slope <-.1 (error #51)";
-inline constexpr std::string_view kSteepGround = "Gr.Slope <-.1";
-inline constexpr std::string_view kZeroLength = "Error : Length =0, Gr.Slope not checked";
-inline constexpr int kNoElevationMark = 5;
-inline constexpr int kRisingGroundMark = 51;
-inline constexpr int kSteepGroundMark = 151;
+inline constexpr std::string_view kNoElevation = command::marks::kNoGroundElevation.text;
+inline constexpr std::string_view kRisingGround = command::marks::kRisingGround.text;
+inline constexpr std::string_view kSteepGround = command::marks::kSteepGround.text;
+inline constexpr std::string_view kZeroLength = command::marks::kZeroLength.text;
+inline constexpr int kNoElevationMark = command::marks::kNoGroundElevation.number;
+inline constexpr int kRisingGroundMark = command::marks::kRisingGround.number;
+inline constexpr int kSteepGroundMark = command::marks::kSteepGround.number;
 // A line without plan length has no slope; it gets the short-line mark of Edit instead.
-inline constexpr int kZeroLengthMark = 40;
+inline constexpr int kZeroLengthMark = command::marks::kZeroLength.number;
 
 inline constexpr std::string_view kNeedDrawing =
     "No drawing is attached. Open a drawing and press Start first.";

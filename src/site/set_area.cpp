@@ -31,7 +31,6 @@ constexpr std::string_view kMarkerSet = "reg_sset4";
 constexpr std::string_view kLineSet = "TEST_SSET2";
 
 constexpr int kCountedMarker = 130;
-constexpr int kFailureMark = 30;
 
 // What one zone shares among its lines.
 struct ZoneTotals {
@@ -53,6 +52,8 @@ class SetAreaCommand {
   SetAreaCommand(acad::AcadContext& context, const std::string& sewerLayer)
       : context_(context),
         ui_(context.ui),
+        feedback_(context.feedback),
+        progress_(feedback_),
         session_(context.session),
         doc_(*context.session.acadDoc),
         model_(doc_.ModelSpace()),
@@ -78,28 +79,15 @@ class SetAreaCommand {
                          const ZoneTotals& totals);
 
   std::vector<cad::Point3> Polygon(const PolylineZone& zone) const { return zone.vertices; }
-  void Progress(std::int64_t done, std::int64_t total) {
-    const int percent = total > 0 ? static_cast<int>(100 * done / total) : 0;
-    if (percent == shownPercent_) return;
-    shownPercent_ = percent;
-    acad::ShowProgress(ui_, percent);
-  }
-  void ProgressZero() {
-    shownPercent_ = 0;
-    ui_.progress().setProgressValue(0);
-  }
-  void Log(std::string_view text) { acad::LogText(ui_, text); }
-  void Mark(const std::optional<cad::Point3>& at, int number, std::string_view message) {
-    acad::MarkError(session_, ui_, at, number, message);
-  }
 
   acad::AcadContext& context_;
   ui::Service& ui_;
+  acad::DrawingFeedback& feedback_;
+  command::ProgressMeter progress_;
   acad::DrawingSession& session_;
   cad::Document& doc_;
   cad::Block& model_;
   std::string sewerLayer_;
-  int shownPercent_ = -1;
   // Where a failure's mark goes: the label point of the zone in hand.
   std::optional<cad::Point3> failurePoint_;
   cad::SelectionSet* lineWindow_ = nullptr;
@@ -111,14 +99,14 @@ Outcome SetAreaCommand::Run() {
     const std::vector<cad::Entity*> zones = SelectZones();
     int number = 0;
     for (cad::Entity* outline : zones) DoZone(++number, *outline);
-    Log("Set Area...");
-    ProgressZero();
+    feedback_.LogText("Set Area...");
+    progress_.ResetBar();
     return Outcome::Done;
   } catch (const std::exception& failure) {
     ui_.message(acad::FailureText(failure), ui::Buttons::ok);
-    if (failurePoint_) Mark(failurePoint_, kFailureMark, kFailed);
-    else Log(kFailed);
-    ProgressZero();
+    if (failurePoint_) feedback_.MarkErrorAt(failurePoint_, command::marks::kSetAreaFailed);
+    else feedback_.LogText(kFailed);
+    progress_.ResetBar();
     return Outcome::Stopped;
   }
 }
@@ -126,13 +114,13 @@ Outcome SetAreaCommand::Run() {
 // --- Set-up --------------------------------------------------------------------------------------
 
 bool SetAreaCommand::SetUp() {
-  Log("Set Area");
+  feedback_.LogText("Set Area");
   acad::EraseErrorMarks(session_, ui_, context_.panel.excelMode != 0);
   // Vertex points and leader lines of the previous run.
   EraseOnLayer("POINT", kZoneLayer);
   EraseOnLayer("LINE", kZoneLayer);
   AddVertexPoints(SelectZones());
-  ProgressZero();
+  progress_.ResetBar();
   EraseOnLayer("TEXT", sewerLayer_);
   if (!MarkAndResetLines()) return false;
   doc_.Layers().Add(kTempLayer);
@@ -176,11 +164,11 @@ bool SetAreaCommand::MarkAndResetLines() {
   const auto count = static_cast<std::int64_t>(lines->Count());
   std::int64_t done = 0;
   for (cad::Entity* entity : *lines) {
-    Progress(done++, count);
+    progress_.Show(done++, count);
     auto& line = static_cast<cad::Line&>(*entity);
     const cad::XData maa = line.GetXData(acad::names::kMaa);
     if (maa.Size() < 2) {
-      Mark(Midpoint(line), 50, region::kEditError);
+      feedback_.MarkErrorAt(Midpoint(line), command::marks::kEditError);
     } else {
       AddNumberedPipeMarker(model_, line, maa, sewerLayer_);
     }
@@ -194,7 +182,7 @@ bool SetAreaCommand::MarkAndResetLines() {
 void SetAreaCommand::DoZone(int number, const cad::Entity& outline) {
   const std::optional<PolylineZone> zone = ReadPolylineZone(outline);
   if (!zone || !zone->CanSelectInside()) {
-    Log("Zone " + std::to_string(number) + ": fewer than three vertices, skipped");
+    feedback_.LogText("Zone " + std::to_string(number) + ": fewer than three vertices, skipped");
     return;
   }
   failurePoint_ = zone->labelPoint;
@@ -207,10 +195,10 @@ void SetAreaCommand::DoZone(int number, const cad::Entity& outline) {
   if (lastBlock == nullptr) lastBlock = &AddMissingBlock(number, *zone, zoneArea, totals);
 
   const cad::Point3 blockPoint = lastBlock->InsertionPoint();
-  if (std::abs(totals.area1 - zoneArea) > kAreaTolerance) Mark(blockPoint, 25, kArea1Differs);
-  if (std::abs(totals.area2 - zoneArea) > kAreaTolerance) Mark(blockPoint, 24, kArea2Differs);
+  if (std::abs(totals.area1 - zoneArea) > kAreaTolerance) feedback_.MarkErrorAt(blockPoint, command::marks::kArea1Differs);
+  if (std::abs(totals.area2 - zoneArea) > kAreaTolerance) feedback_.MarkErrorAt(blockPoint, command::marks::kArea2Differs);
   if (totals.mean2 == 0.0 || totals.meanUndefined)
-    Mark(zone->labelPoint, 23, region::kNoDensity);
+    feedback_.MarkErrorAt(zone->labelPoint, command::marks::kNoDensity);
 
   ShareAmongLines(number, *zone, totals);
   failurePoint_.reset();
@@ -223,7 +211,7 @@ void SetAreaCommand::CheckOverlaps(const PolylineZone& zone) {
                          acad::TypeOnLayer("POINT", kVertexPointLayer));
   for (cad::Entity* entity : points) {
     auto& point = static_cast<cad::PointEntity&>(*entity);
-    Mark(point.Coordinates(), 21, kOverlap);
+    feedback_.MarkErrorAt(point.Coordinates(), command::marks::kPolylineOverlap);
     point.SetLayer(kTempLayer);
   }
 }
@@ -295,7 +283,7 @@ cad::Insert& SetAreaCommand::AddMissingBlock(int number, const PolylineZone& zon
   SetAreaBlockValue(block, region::kTagDen2Sub, "0");
   totals.area1 = zoneArea;
   totals.area2 = zoneArea;
-  Mark(zone.labelPoint, 22, kNewBlock);
+  feedback_.MarkErrorAt(zone.labelPoint, command::marks::kNewAreaBlock);
   return block;
 }
 
@@ -317,14 +305,14 @@ void SetAreaCommand::ShareAmongLines(int number, const PolylineZone& zone,
   }
   if (markers.empty()) return;
   if (shared.markerLength <= 0.0) {
-    Log("Zone " + std::to_string(number) + ": pipe length 0, areas not shared");
+    feedback_.LogText("Zone " + std::to_string(number) + ": pipe length 0, areas not shared");
     return;
   }
-  ProgressZero();
+  progress_.ResetBar();
   const auto count = static_cast<std::int64_t>(markers.size());
   std::int64_t done = 0;
   for (const auto& [marker, record] : markers) {
-    Progress(++done, count);
+    progress_.Show(++done, count);
     ShareToMarkerLine(*marker, record, shared);
   }
 }
@@ -349,7 +337,7 @@ void SetAreaCommand::ShareToMarkerLine(const cad::Text& marker, const cad::XData
     auto& line = static_cast<cad::Line&>(*entity);
     cad::XData sewer = line.GetXData(acad::names::kSewer);
     if (sewer.Size() < 8) {
-      Mark(p, 50, region::kEditError);
+      feedback_.MarkErrorAt(p, 50, region::kEditError);
       return;
     }
     const double length = line.Length();

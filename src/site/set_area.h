@@ -25,11 +25,11 @@ inline constexpr std::string_view kSubAreaLayer = "SubArea";
 inline constexpr std::string_view kZoneLayer = "Area-pline";
 inline constexpr std::string_view kDensityLayer = "DENSITY";
 
-inline constexpr std::string_view kOverlap = "Intersect Polyline(Error #21)";
-inline constexpr std::string_view kNewBlock = "New Area-block inserted #22";
-inline constexpr std::string_view kArea1Differs = "Total Area1>Polyline.area   (#24)";
-inline constexpr std::string_view kArea2Differs = "Total Area2>Polyline.area   (#24)";
-inline constexpr std::string_view kFailed = "Error #30";
+inline constexpr std::string_view kOverlap = command::marks::kPolylineOverlap.text;
+inline constexpr std::string_view kNewBlock = command::marks::kNewAreaBlock.text;
+inline constexpr std::string_view kArea1Differs = command::marks::kArea1Differs.text;
+inline constexpr std::string_view kArea2Differs = command::marks::kArea2Differs.text;
+inline constexpr std::string_view kFailed = command::marks::kSetAreaFailed.text;
 
 // Block areas may differ from the zone's area by this much without a mark.
 inline constexpr double kAreaTolerance = 100.0;

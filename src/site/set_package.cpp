@@ -8,6 +8,7 @@
 #include "acad/drawing_helpers.h"
 #include "acad/log_text.h"
 #include "cad/document.h"
+#include "command/guard.h"
 #include "site/package_record.h"
 #include "site/pipe_marker.h"
 #include "site/polyline_zone.h"
@@ -29,15 +30,14 @@ constexpr std::string_view kLineSet = "TEST_SSET2";
 
 constexpr double kPromptHeight = 1.0;
 
-struct Cancelled {};
-
 std::string Upper(std::string_view text) { return support::UpperText(text); }
 
 class SetPackageCommand {
  public:
   SetPackageCommand(acad::AcadContext& context, const std::string& sewerLayer)
       : ui_(context.ui),
-        session_(context.session),
+        feedback_(context.feedback),
+        progress_(feedback_, command::ProgressMeter::Panel::Hidden),
         doc_(*context.session.acadDoc),
         model_(doc_.ModelSpace()),
         sewerLayer_(sewerLayer) {}
@@ -58,26 +58,13 @@ class SetPackageCommand {
   bool IsOnSewerLayer(const cad::Entity& entity) const {
     return entity.ObjectName() == "AcDbText" && Upper(entity.Layer()) == Upper(sewerLayer_);
   }
-  void Poll() {
-    if (acad::CancelKeyPressed(ui_)) throw Cancelled{};
-  }
-  void Progress(std::int64_t done, std::int64_t total) {
-    const int percent = total > 0 ? static_cast<int>(100 * done / total) : 0;
-    if (percent == shownPercent_) return;
-    shownPercent_ = percent;
-    ui_.progress().setProgressValue(percent);
-  }
-  void ProgressZero() {
-    shownPercent_ = 0;
-    ui_.progress().setProgressValue(0);
-  }
 
   ui::Service& ui_;
-  const acad::DrawingSession& session_;
+  acad::DrawingFeedback& feedback_;
+  command::ProgressMeter progress_;
   cad::Document& doc_;
   cad::Block& model_;
   std::string sewerLayer_;
-  int shownPercent_ = -1;
   // Each marker's own line: only that line takes the package the marker finds.
   std::unordered_map<const cad::Entity*, cad::Line*> markerLines_;
   // The lines of the sewer layer, in selection order, for the closing check.
@@ -86,7 +73,7 @@ class SetPackageCommand {
 };
 
 Outcome SetPackageCommand::Run() {
-  try {
+  return command::Guard(feedback_, [&] {
     acad::AcquireKeyboard(ui_);
     EraseSewerTexts(true);
     ResetAndMarkLines();
@@ -95,17 +82,14 @@ Outcome SetPackageCommand::Run() {
     EraseWorkEntities();
     MarkUnfinishedPackages();
     acad::LogText(ui_, "Set Package...");
-    ProgressZero();
-    return Outcome::Done;
-  } catch (const Cancelled&) {
-    acad::ShowCancelled(ui_);
-    return Outcome::Cancelled;
-  } catch (const std::exception& failure) {
-    ui_.message(acad::FailureText(failure), ui::Buttons::ok);
-    acad::LogText(ui_, "Error");
-    ProgressZero();
-    return Outcome::Stopped;
-  }
+    progress_.ResetBar();
+    return Outcome(Outcome::Done);
+  }, [&](const std::exception& failure) {
+    feedback_.ShowMessage(command::FailureText(failure));
+    feedback_.LogText("Error");
+    progress_.ResetBar();
+    return Outcome::StoppedBecause(command::FailureText(failure));
+  });
 }
 
 void SetPackageCommand::EraseSewerTexts(bool showProgress) {
@@ -115,7 +99,7 @@ void SetPackageCommand::EraseSewerTexts(bool showProgress) {
   std::int64_t done = 0;
   for (cad::Entity* text : set) {
     if (!text->IsErased()) text->Erase();
-    if (showProgress) Progress(++done, count);
+    if (showProgress) progress_.Show(++done, count);
   }
   set.Delete();
 }
@@ -132,7 +116,7 @@ void SetPackageCommand::ResetAndMarkLines() {
     cad::Text& marker = AddPipeMarker(model_, line, kMarkerText, sewerLayer_);
     markerLines_[&marker] = &line;
     sewerLines_.push_back(&line);
-    Progress(++done, count);
+    progress_.Show(++done, count);
   }
   set.Delete();
 }
@@ -156,10 +140,10 @@ void SetPackageCommand::DoOutline(const cad::Entity& outline) {
     return;
   }
   ZoomToZone(doc_, *zone);
-  Poll();
-  ui_.progress().setProgressText(std::to_string(std::max(shownPercent_, 0)));
+  command::PollCancel(feedback_);
+  ui_.progress().setProgressText(std::to_string(std::max(progress_.shown(), 0)));
   const std::string name = PackageName(*zone);
-  ProgressZero();
+  progress_.ResetBar();
   ui_.status().setStatus(std::string(kStatusHead) + name);
   NameLines(*zone, name);
 }
@@ -194,7 +178,7 @@ void SetPackageCommand::NameLines(const PolylineZone& zone, const std::string& n
   for (cad::Entity* entity : texts) {
     ++done;
     if (!IsOnSewerLayer(*entity)) continue;
-    Progress(done, count);
+    progress_.Show(done, count);
     NameMarkerLine(static_cast<cad::Text&>(*entity), name);
   }
 }
@@ -221,7 +205,7 @@ void SetPackageCommand::NameMarkerLine(cad::Text& marker, const std::string& nam
         entity->SetXData(record);
       }
     }
-    Poll();
+    command::PollCancel(feedback_);
   }
 }
 
@@ -239,7 +223,7 @@ void SetPackageCommand::EraseWorkEntities() {
 void SetPackageCommand::MarkUnfinishedPackages() {
   for (const cad::Line* line : sewerLines_) {
     if (PackageNameOf(*line) != kUnfinishedName) continue;
-    acad::MarkError(session_, ui_, line->StartPoint(), kUnfinishedMark, kUnfinishedMessage);
+    feedback_.MarkErrorAt(line->StartPoint(), command::marks::kUnfinishedPackage);
   }
 }
 

@@ -26,10 +26,8 @@ inline constexpr std::string_view kPromptText = "Pack=*";
 inline constexpr std::string_view kMarkerText = "Pack";
 inline constexpr std::string_view kStatusHead = "Set Package data  ";
 inline constexpr int kLabelColour = 110;
-// The package name of an uncompleted prompt, and the mark its lines get.
+// The package name of an uncompleted prompt (its lines get the unfinished-package mark).
 inline constexpr std::string_view kUnfinishedName = "*";
-inline constexpr int kUnfinishedMark = 210;
-inline constexpr std::string_view kUnfinishedMessage = "Set PACKAGE Error (Error #210)";
 }  // namespace set_package
 
 }  // namespace duvra::site

@@ -115,13 +115,6 @@ void Service::connectSinks(StatusSink* status, ProgressSink* progress, LogSink* 
     log_ = log ? log : &nullSinks();
 }
 
-void leaveReadyAfterCancel(Service& service)
-{
-    service.status().setStatus("Ready");
-    service.progress().setProgressValue(0);
-    service.progress().setProgressText("");
-}
-
 std::optional<Point> parsePoint(std::string_view text)
 {
     std::vector<double> values;

@@ -142,10 +142,6 @@ private:
     Service& service_;
 };
 
-// What every long command does when Esc is pressed: "Ready" in the status panel, the progress bar
-// at 0 and an empty progress panel. Any last step of its own is the command's.
-void leaveReadyAfterCancel(Service& service);
-
 // Reads typed coordinates "x, y" or "x, y, z" (blanks allowed, '.' decimals); nullopt otherwise.
 std::optional<Point> parsePoint(std::string_view text);
 std::string formatPoint(const Point& point);

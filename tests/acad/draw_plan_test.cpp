@@ -36,7 +36,7 @@ class DrawPlanFixture : public ::testing::Test {
 };
 
 TEST_F(DrawPlanFixture, ReplacesTheSewerLinesByTheTables) {
-  ASSERT_EQ(DrawPlan(b.context, {"sewer", true}), DrawPlanOutcome::Drawn);
+  ASSERT_EQ(DrawPlan(b.context, {"sewer", true}), command::Outcome::Done);
   EXPECT_TRUE(old1->IsErased());
   EXPECT_TRUE(old2->IsErased());
   EXPECT_FALSE(other->IsErased());
@@ -82,8 +82,9 @@ class DrawPlanRefusal : public DrawPlanFixture,
 TEST_P(DrawPlanRefusal, LeavesTheDrawingAlone) {
   b.ui.expectMessage(kRefusal, ui::Answer::ok);
   b.session.connected = GetParam().connected;
-  EXPECT_EQ(DrawPlan(b.context, {"sewer", GetParam().fromExcel}),
-            DrawPlanOutcome::Refused);
+  const command::Outcome outcome = DrawPlan(b.context, {"sewer", GetParam().fromExcel});
+  EXPECT_EQ(outcome, command::Outcome::Stopped);
+  EXPECT_EQ(outcome.reason(), kRefusal);
   EXPECT_EQ(SewerLines(), (std::vector<cad::Line*>{old1, old2}));
 }
 
@@ -93,7 +94,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, DrawPlanRefusal,
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(DrawPlanFixture, DrawsOnTheChosenSewerLayer) {
-  ASSERT_EQ(DrawPlan(b.context, {"sewer-B", true}), DrawPlanOutcome::Drawn);
+  ASSERT_EQ(DrawPlan(b.context, {"sewer-B", true}), command::Outcome::Done);
   EXPECT_EQ(b.On("LINE", "sewer-B").size(), 3u);
   EXPECT_FALSE(old1->IsErased());  // another sewer layer is not touched
 }
@@ -112,7 +113,9 @@ TEST_F(DrawPlanFixture, AFailureLeavesTheOldLines) {
   }
   ASSERT_FALSE(description.empty());
   b.ui.expectMessage(description, ui::Answer::ok);
-  EXPECT_EQ(DrawPlan(b.context, {"sewer", true}), DrawPlanOutcome::Failed);
+  const command::Outcome outcome = DrawPlan(b.context, {"sewer", true});
+  EXPECT_EQ(outcome, command::Outcome::Stopped);
+  EXPECT_EQ(outcome.reason(), description);
   EXPECT_EQ(SewerLines(), (std::vector<cad::Line*>{old1, old2}));
 }
 

@@ -4,7 +4,7 @@
 #include <ctime>
 
 #include "acad/drawing_helpers.h"
-#include "acad/engine_services.h"
+#include "acad/drawing_feedback.h"
 #include "acad/records.h"
 #include "acad_test_bench.h"
 
@@ -70,10 +70,10 @@ TEST_F(ErrorMarks, EraseDoesNothingInExcelMode) {
 TEST_F(ErrorMarks, EngineMarksPointAtTheLoadedLinesEnds) {
   cad::Line& line = b.AddLine({10, 0, 1}, {20, 0, 2});
   b.session.lineObjects = {nullptr, &line};
-  DrawingEngineServices services(b.session, b.ui);
-  services.MarkError({1, engine::LineEnd::End}, 7, "Error #7");
+  DrawingFeedback feedback(b.session, b.ui);
+  feedback.MarkError({1, command::LineEnd::End}, 7, "Error #7");
   // A line without a drawing entity gets no mark; its message still reaches the log.
-  services.MarkError({2, engine::LineEnd::Start}, 8, "Error #8");
+  feedback.MarkError({2, command::LineEnd::Start}, 8, "Error #8");
   const auto marks = Marks();
   ASSERT_EQ(marks.size(), 1u);
   EXPECT_EQ(static_cast<cad::Line*>(marks[0])->EndPoint(), (cad::Point3{20, 0, 2}));

@@ -91,7 +91,7 @@ class GetDataFixture : public ::testing::Test {
 TEST_F(GetDataFixture, LoadsTheDrawingIntoTheTables) {
   b.criteria.lpcd1 = 150.0;  // no record item for it is missing: the marker's value replaces it
   const GetDataResult result = Load();
-  ASSERT_EQ(result.outcome, LoadOutcome::Loaded);
+  ASSERT_EQ(result.outcome, command::Outcome::Done);
   EXPECT_FALSE(result.packageMode);
   EXPECT_EQ(result.lineCountOnLayer, 3);
 
@@ -203,7 +203,7 @@ TEST_F(GetDataFixture, ABlockAtALinesEndOnlyChangesLayer) {
   for (cad::Attribute* attribute : atEnd.GetAttributes()) {
     if (attribute->TagString() == "DIA") attribute->SetTextString("999");
   }
-  ASSERT_EQ(Load().outcome, LoadOutcome::Loaded);
+  ASSERT_EQ(Load().outcome, command::Outcome::Done);
   EXPECT_EQ(atEnd.Layer(), "sewer");
   EXPECT_FALSE(l3->GetXData("SEWER").Present());
   for (int k = 1; k <= 3; ++k) {
@@ -212,13 +212,13 @@ TEST_F(GetDataFixture, ABlockAtALinesEndOnlyChangesLayer) {
 }
 
 TEST_F(GetDataFixture, EscKeepsTheTablesOfTheLoadBefore) {
-  ASSERT_EQ(Load().outcome, LoadOutcome::Loaded);
+  ASSERT_EQ(Load().outcome, command::Outcome::Done);
   const std::vector<model::SewerLine> before = b.network.sewerLines;
   const auto objects = b.session.lineObjects;
   l1->SetXData(Maa(1, "CHANGED"));
   // Polls: 11 circles, 1 marker text, then two per line; Esc at the second line's first poll.
   b.ui.pressEscapeAtPoll(b.ui.pollCount() + 11 + 1 + 3);
-  EXPECT_EQ(Load().outcome, LoadOutcome::Cancelled);
+  EXPECT_EQ(Load().outcome, command::Outcome::Cancelled);
   EXPECT_EQ(b.network.lineCount, 3);
   EXPECT_EQ(b.network.sewerLines, before);
   EXPECT_EQ(b.session.lineObjects, objects);
@@ -231,7 +231,7 @@ TEST_F(GetDataFixture, EscKeepsTheTablesOfTheLoadBefore) {
 TEST_F(GetDataFixture, ALineOutOfOrderIsAMatchError) {
   l2->SetXData(Maa(3));
   b.ui.expectMessage(std::string(acad::kMatchErrorMessage), ui::Answer::ok);
-  EXPECT_EQ(Load().outcome, LoadOutcome::Failed);
+  EXPECT_EQ(Load().outcome, command::Outcome::Stopped);
   EXPECT_EQ(b.network.lineCount, 0);
   EXPECT_EQ(b.network.diameterCount, 0);  // nothing of the load is kept
   EXPECT_TRUE(b.session.lineObjects.empty());
@@ -244,7 +244,7 @@ TEST_F(GetDataFixture, OnePackageLoadsItsLinesAndKeepsTheOthersApart) {
   l2->SetXData(cad::XData{{1001, 1000}, {cad::Value("PACKAGE"), cad::Value("1")}});
   l3->SetXData(cad::XData{{1001, 1000}, {cad::Value("PACKAGE"), cad::Value("2")}});
   const GetDataResult result = Load("2");
-  ASSERT_EQ(result.outcome, LoadOutcome::Loaded);
+  ASSERT_EQ(result.outcome, command::Outcome::Done);
   EXPECT_TRUE(result.packageMode);
   EXPECT_EQ(b.network.lineCount, 2);
   EXPECT_EQ(b.network.otherLineCount, 1);
@@ -259,7 +259,7 @@ TEST_F(GetDataFixture, OnePackageLoadsItsLinesAndKeepsTheOthersApart) {
 TEST_F(GetDataFixture, APackageLoadNeedsAPackageRecordOnEveryLine) {
   l1->SetXData(cad::XData{{1001, 1000}, {cad::Value("PACKAGE"), cad::Value("2")}});
   b.ui.expectMessage("Type mismatch: no PACKAGE record", ui::Answer::ok);
-  EXPECT_EQ(Load("2").outcome, LoadOutcome::Failed);
+  EXPECT_EQ(Load("2").outcome, command::Outcome::Stopped);
   EXPECT_EQ(b.network.lineCount, 0);
 }
 
@@ -272,7 +272,7 @@ TEST_F(GetDataFixture, WithTheDrawingClosedSaysTheDocumentIsGone) {
     description = e.Description();
   }
   b.ui.expectMessage(description, ui::Answer::ok);
-  EXPECT_EQ(Load().outcome, LoadOutcome::Failed);
+  EXPECT_EQ(Load().outcome, command::Outcome::Stopped);
   EXPECT_EQ(b.ui.logLines().front(), "Activedocument not found");
   EXPECT_EQ(b.network.lineCount, 0);
 }
@@ -280,7 +280,7 @@ TEST_F(GetDataFixture, WithTheDrawingClosedSaysTheDocumentIsGone) {
 TEST(GetData, BeforeAnyConnectionSaysSo) {
   Bench b;
   b.ui.expectMessage("Object variable or With block variable not set", ui::Answer::ok);
-  EXPECT_EQ(GetData(b.context, {}).outcome, LoadOutcome::Failed);
+  EXPECT_EQ(GetData(b.context, {}).outcome, command::Outcome::Stopped);
 }
 
 // The diameter table alone (the Diameter command's reload).

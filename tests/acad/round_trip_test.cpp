@@ -20,7 +20,7 @@ TEST(PlanRoundTrip, GetDataReadsBackWhatDrawPlanWrote) {
   ASSERT_TRUE(b.Connect());
   testing::FillChainNetwork(b);
   const std::vector<model::SewerLine> drawn = b.network.sewerLines;
-  ASSERT_EQ(DrawPlan(b.context, {"sewer", true}), DrawPlanOutcome::Drawn);
+  ASSERT_EQ(DrawPlan(b.context, {"sewer", true}), command::Outcome::Done);
 
   const std::filesystem::path path =
       std::filesystem::path(::testing::TempDir()) / "acad_round_trip.dxf";
@@ -32,7 +32,7 @@ TEST(PlanRoundTrip, GetDataReadsBackWhatDrawPlanWrote) {
 
   // No "Match error": the scripted service would fail on any box not scripted.
   const GetDataResult result = GetData(b.context, {"sewer", "All"});
-  ASSERT_EQ(result.outcome, LoadOutcome::Loaded);
+  ASSERT_EQ(result.outcome, command::Outcome::Done);
   ASSERT_EQ(b.network.lineCount, 3);
   EXPECT_EQ(b.panel.excelMode, 0);
   for (int k = 1; k <= 3; ++k) {

@@ -18,7 +18,7 @@
 
 namespace duvra::catalogue::testing {
 
-class QuietServices final : public engine::EngineServices {
+class QuietServices final : public engine::Feedback {
  public:
   engine::MessageAnswer ShowMessage(std::string_view text, engine::MessageButtons) override {
     messages.emplace_back(text);
@@ -52,8 +52,8 @@ struct CatalogueFixture {
   engine::EngineState state;
   model::ProjectCriteria criteria;
   model::PanelState panel;
-  QuietServices services;
-  engine::EngineContext ctx{network, state, criteria, panel, services};
+  QuietServices feedback;
+  engine::EngineContext ctx{network, state, criteria, panel, feedback};
   model::SettingsTables settings;
   std::vector<ColumnItem> items = MakeColumnItems();
 

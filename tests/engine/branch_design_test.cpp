@@ -76,11 +76,11 @@ class BranchDesignTest : public ::testing::Test {
 
 TEST_F(BranchDesignTest, SolvePassDesignsEveryLine) {
   for (int r = 1; r <= 5; ++r) f.network.diameterTable[static_cast<size_t>(r)].pipePrice = 100.0f;
-  EXPECT_EQ(DesignBranch(f.ctx, 3, kSolvePass), StepOutcome::Done);  // walks from the branch head
+  EXPECT_EQ(DesignBranch(f.ctx, 3, kSolvePass), Outcome::Done);  // walks from the branch head
   ExpectSoundDesign(1, 6);
   for (int i = 1; i <= 6; ++i) EXPECT_EQ(f.Line(i).diaOption, 3);
   EXPECT_GT(f.state.branchCostPerMetre, 0.0);
-  EXPECT_TRUE(f.services.messages.empty());
+  EXPECT_TRUE(f.feedback.messages.empty());
 }
 
 TEST_F(BranchDesignTest, SolvePassStopsBeforeAnUndesignedMainLine) {
@@ -109,7 +109,7 @@ TEST_F(BranchDesignTest, SolvePassStopsAtADesignedLineItMeets) {
   ASSERT_FLOAT_EQ(f.Line(2).invertUp + f.Line(2).diameter / 1000.0f, f.Line(1).invertDown + f.Line(1).diameter / 1000.0f);
   // The second walk meets line 2 designed, of the same pipe, crowns level: it ends at line 1.
   f.Line(2).invertDown = 0.0f;
-  EXPECT_EQ(DesignBranch(f.ctx, 1, kSolvePass), StepOutcome::Done);
+  EXPECT_EQ(DesignBranch(f.ctx, 1, kSolvePass), Outcome::Done);
   EXPECT_FLOAT_EQ(f.Line(2).invertDown, 0.0f);
 }
 
@@ -151,7 +151,7 @@ TEST_F(BranchDesignTest, LiftStationStartsAtCover) {
 TEST_F(BranchDesignTest, PressureLineRunsFullAndTheWalkEnds) {
   f.Line(3).status = "F0.3";
   f.Line(3).diameter = 300;
-  EXPECT_EQ(DesignBranch(f.ctx, 1, kSolvePass), StepOutcome::Done);
+  EXPECT_EQ(DesignBranch(f.ctx, 1, kSolvePass), Outcome::Done);
   // Its velocity is the full-section velocity of its design flow; the walk goes on below it.
   const double q = f.Result(3).qDesign;
   const double radius = f.Line(3).diameter / 2000.0;
@@ -169,7 +169,7 @@ TEST_F(BranchDesignTest, WaterSystemLaysLinesAtCover) {
   f.Line(2).status = "P";
   f.Line(2).diameter = 200;
   f.Line(2).slope = 0.004f;
-  EXPECT_EQ(DesignBranch(f.ctx, 4, kSolvePass), StepOutcome::Done);
+  EXPECT_EQ(DesignBranch(f.ctx, 4, kSolvePass), Outcome::Done);
   EXPECT_FLOAT_EQ(f.Line(1).slope, 0.0123f);
   EXPECT_FLOAT_EQ(f.Line(1).invertUp, 101.23f - 1.2f - 0.2f);
   EXPECT_FLOAT_EQ(f.Line(1).invertDown, 100.0f - 1.2f - 0.2f);
@@ -183,7 +183,7 @@ TEST_F(BranchDesignTest, EditModesKeepTheStartSlope) {
   for (int mode : {kKeepStartSlope, kEditRedesign}) {
     f.Line(3).slope = 0.03f;
     const float diameter5 = f.Line(5).diameter;
-    EXPECT_EQ(DesignBranch(f.ctx, 3, mode), StepOutcome::Done);
+    EXPECT_EQ(DesignBranch(f.ctx, 3, mode), Outcome::Done);
     EXPECT_FLOAT_EQ(f.Line(3).slope, 0.03f) << mode;
     EXPECT_NEAR(f.Line(3).invertDown, f.Line(3).invertUp - 0.03f * 60.0f, 0.011) << mode;
     EXPECT_GT(f.Line(5).diameter, 0.0f);
@@ -209,7 +209,7 @@ TEST_F(BranchDesignTest, UpsizeTakesTheLargerDiametersSlope) {
   DesignBranch(f.ctx, 1, kSolvePass);
   const SlopeProposal larger = ComputeUpsizedSlope(f.ctx, 3);
   ASSERT_TRUE(larger.slope.has_value());
-  EXPECT_EQ(DesignBranch(f.ctx, 3, kUpsize), StepOutcome::Done);
+  EXPECT_EQ(DesignBranch(f.ctx, 3, kUpsize), Outcome::Done);
   EXPECT_GE(f.Line(3).slope, *larger.slope);
   ExpectSoundDesign(3, 6);
 }
@@ -221,31 +221,31 @@ TEST_F(BranchDesignTest, EscMidBranchKeepsWhatWasDesigned) {
     f.Line(i).diameter = 300;
     f.Line(i).sewerItem12 = 0.005f;
   }
-  f.services.cancelAfterPolls = 2;
-  EXPECT_EQ(DesignBranch(f.ctx, 1, kSolvePass), StepOutcome::Cancelled);
+  f.feedback.cancelAfterPolls = 2;
+  EXPECT_EQ(DesignBranch(f.ctx, 1, kSolvePass), Outcome::Cancelled);
   EXPECT_FLOAT_EQ(f.Link(2).dropIn, 1.0f);
   for (int i = 3; i <= 6; ++i) {
     EXPECT_FLOAT_EQ(f.Link(i).dropIn, 0.0f);
     EXPECT_FLOAT_EQ(f.Line(i).invertUp, 0.0f);
   }
-  EXPECT_EQ(f.services.LastStatus(), "Ready");
-  EXPECT_EQ(f.services.progressValues.back(), 0);
-  EXPECT_EQ(f.services.progressTexts.back(), "");
+  EXPECT_EQ(f.feedback.LastStatus(), "Ready");
+  EXPECT_EQ(f.feedback.progressValues.back(), 0);
+  EXPECT_EQ(f.feedback.progressTexts.back(), "");
 }
 
 TEST_F(BranchDesignTest, DesignFlowBelowPeakFlowCancels) {
   struct Case {
     float qDesign;
-    StepOutcome outcome;
+    Outcome outcome;
   };
-  for (Case c : {Case{9.9f, StepOutcome::Cancelled}, Case{10.5f, StepOutcome::Done}}) {
+  for (Case c : {Case{9.9f, Outcome::Cancelled}, Case{10.5f, Outcome::Done}}) {
     f.Result(1).qDesign = c.qDesign;
     f.Result(1).qMax1 = 11.0f;
-    f.services.messages.clear();
+    f.feedback.messages.clear();
     EXPECT_EQ(DesignBranch(f.ctx, 1, kKeepStartSlope), c.outcome) << c.qDesign;
-    if (c.outcome == StepOutcome::Cancelled) {
-      EXPECT_EQ(f.services.messages.at(0), "Qmax(end) < Qmax(beg)1");
-      EXPECT_EQ(f.services.LastStatus(), "Ready");
+    if (c.outcome == Outcome::Cancelled) {
+      EXPECT_EQ(f.feedback.messages.at(0), "Qmax(end) < Qmax(beg)1");
+      EXPECT_EQ(f.feedback.LastStatus(), "Ready");
     }
     f.Result(1).qMax1 = 0.0f;
     ComputeDesignFlows(f.ctx, 1);
@@ -254,10 +254,10 @@ TEST_F(BranchDesignTest, DesignFlowBelowPeakFlowCancels) {
 
 TEST_F(BranchDesignTest, LoopInTheLinksIsReportedNotWalkedForever) {
   f.Link(6).downLine = 4;  // 4 -> 5 -> 6 -> 4
-  EXPECT_EQ(DesignBranch(f.ctx, 4, kEditRedesign), StepOutcome::Failed);
-  ASSERT_FALSE(f.services.log.empty());
-  EXPECT_NE(f.services.log.back().find("is in a loop"), std::string::npos);
-  EXPECT_EQ(f.services.LastStatus(), "Error");
+  EXPECT_EQ(DesignBranch(f.ctx, 4, kEditRedesign), Outcome::Stopped);
+  ASSERT_FALSE(f.feedback.log.empty());
+  EXPECT_NE(f.feedback.log.back().find("is in a loop"), std::string::npos);
+  EXPECT_EQ(f.feedback.LastStatus(), "Error");
 }
 
 TEST_F(BranchDesignTest, SimulateModeKeepsSlopes) {
@@ -276,9 +276,9 @@ TEST_F(BranchDesignTest, SimulateModeKeepsSlopes) {
 
 TEST_F(BranchDesignTest, SizingFailureStopsTheBranch) {
   f.network.diameterCount = 0;  // nothing to choose from
-  EXPECT_EQ(DesignBranch(f.ctx, 1, kSolvePass), StepOutcome::Failed);
+  EXPECT_EQ(DesignBranch(f.ctx, 1, kSolvePass), Outcome::Stopped);
   EXPECT_TRUE(f.state.sizingError);
-  EXPECT_NE(f.services.messages.back().find("Error:Defined or calculated  diameter"), std::string::npos);
+  EXPECT_NE(f.feedback.messages.back().find("Error:Defined or calculated  diameter"), std::string::npos);
 }
 
 }  // namespace

@@ -14,7 +14,7 @@ void AddSingleLines(NetworkFixture& f, std::initializer_list<float> diameters) {
     const int i = f.AddNamedLine("", "", "01");
     f.Line(i).diameter = d;
   }
-  ASSERT_EQ(BuildBranchTable(f.ctx), StepOutcome::Done);
+  ASSERT_EQ(BuildBranchTable(f.ctx), Outcome::Done);
 }
 
 TEST(BranchOrdersTest, OneBranchStaysInRowOneUnderEveryOrder) {
@@ -22,8 +22,8 @@ TEST(BranchOrdersTest, OneBranchStaysInRowOneUnderEveryOrder) {
   for (int k = 0; k < 3; ++k) f.AddNamedLine("", "", "01", 10.0f * (k + 1));
   f.Connect(1, 2);
   f.Connect(2, 3);
-  ASSERT_EQ(BuildBranchTable(f.ctx), StepOutcome::Done);
-  ASSERT_EQ(OrderBranchesByLength(f.ctx), StepOutcome::Done);
+  ASSERT_EQ(BuildBranchTable(f.ctx), Outcome::Done);
+  ASSERT_EQ(OrderBranchesByLength(f.ctx), Outcome::Done);
   EXPECT_EQ(f.Branch(1).firstLine, 1);
   EXPECT_EQ(f.Branch(1).lastLine, 3);
   EXPECT_FLOAT_EQ(f.Result(3).distToBranchEnd, 30.0f);
@@ -45,8 +45,8 @@ TEST(BranchOrdersTest, LengthOrderTakesTheLongestPathAndTheLaterRowOnTies) {
   f.Connect(2, 3, false);
   f.Link(1).sideLine1 = 2;
   f.Link(2).sideLine1 = 1;
-  ASSERT_EQ(BuildBranchTable(f.ctx), StepOutcome::Done);
-  ASSERT_EQ(OrderBranchesByLength(f.ctx), StepOutcome::Done);
+  ASSERT_EQ(BuildBranchTable(f.ctx), Outcome::Done);
+  ASSERT_EQ(OrderBranchesByLength(f.ctx), Outcome::Done);
   // Both paths through line 3 are 50 m: the later row (head 2) wins and becomes the main line.
   EXPECT_EQ(f.Branch(1).firstLine, 2);
   EXPECT_EQ(f.Branch(1).lastLine, 3);
@@ -55,7 +55,7 @@ TEST(BranchOrdersTest, LengthOrderTakesTheLongestPathAndTheLaterRowOnTies) {
   EXPECT_EQ(f.Branch(2).firstLine, 4);
   EXPECT_EQ(f.Branch(3).firstLine, 1);
   EXPECT_EQ(f.Branch(3).lastLine, 1);
-  EXPECT_EQ(f.services.LastStatus(), std::string(22, ' '));
+  EXPECT_EQ(f.feedback.LastStatus(), std::string(22, ' '));
 }
 
 TEST(BranchOrdersTest, LengthOrderKeepsTheTableWhenRowsRunOutOfPaths) {
@@ -64,10 +64,10 @@ TEST(BranchOrdersTest, LengthOrderKeepsTheTableWhenRowsRunOutOfPaths) {
   f.Connect(1, 2);
   f.Connect(2, 3);
   f.Line(1).status = "F";  // line 2 heads a branch below a pressure line
-  ASSERT_EQ(BuildBranchTable(f.ctx), StepOutcome::Done);
+  ASSERT_EQ(BuildBranchTable(f.ctx), Outcome::Done);
   ASSERT_EQ(f.state.branchCount, 2);
-  EXPECT_EQ(OrderBranchesByLength(f.ctx), StepOutcome::Failed);
-  EXPECT_EQ(f.services.messages.size(), 1u);
+  EXPECT_EQ(OrderBranchesByLength(f.ctx), Outcome::Stopped);
+  EXPECT_EQ(f.feedback.messages.size(), 1u);
   EXPECT_EQ(f.Branch(1).firstLine, 1);
   EXPECT_EQ(f.Branch(2).firstLine, 2);
   EXPECT_EQ(f.Link(3).mainUpLine, 2);

@@ -21,7 +21,7 @@ TEST(BuildBranchTableTest, OneRunIsOneBranchWithDistancesToItsEnd) {
   f.AddNamedLine("", "", "01", 10.0f);
   f.Connect(1, 2);
   f.Connect(2, 3);
-  ASSERT_EQ(BuildBranchTable(f.ctx), StepOutcome::Done);
+  ASSERT_EQ(BuildBranchTable(f.ctx), Outcome::Done);
   ASSERT_EQ(f.state.branchCount, 1);
   EXPECT_EQ(f.state.branches.size(), 4u);  // row 0, the branch, two empty rows
   EXPECT_EQ(f.Branch(1).firstLine, 1);
@@ -36,7 +36,7 @@ TEST(BuildBranchTableTest, LateralJoiningTheMainLineIsABranchOfItsOwn) {
   AddChain(f, 3, "01");                     // 1 -> 2 -> 3
   const int lateral = f.AddNamedLine("", "", "0102");
   f.Connect(lateral, 3, false);
-  ASSERT_EQ(BuildBranchTable(f.ctx), StepOutcome::Done);
+  ASSERT_EQ(BuildBranchTable(f.ctx), Outcome::Done);
   ASSERT_EQ(f.state.branchCount, 2);
   EXPECT_EQ(f.Branch(1).lastLine, 3);
   EXPECT_EQ(f.Branch(2).firstLine, lateral);
@@ -48,7 +48,7 @@ TEST(BuildBranchTableTest, LineBelowAPressureLineStartsABranch) {
   NetworkFixture f;
   AddChain(f, 3, "01");
   f.Line(2).status = "F";
-  ASSERT_EQ(BuildBranchTable(f.ctx), StepOutcome::Done);
+  ASSERT_EQ(BuildBranchTable(f.ctx), Outcome::Done);
   ASSERT_EQ(f.state.branchCount, 2);
   EXPECT_EQ(f.Branch(1).lastLine, 2);  // the pressure line ends its branch: no line is shared
   EXPECT_EQ(f.Branch(2).firstLine, 3);
@@ -61,10 +61,10 @@ TEST(BuildBranchTableTest, ClosedChainIsReportedAsALoop) {
   f.AddNamedLine("", "", "01");
   f.Link(4).downLine = 2;  // line 4 is a head whose walk runs into 2 -> 3 -> ... -> 2
   f.Link(3).downLine = 2;
-  EXPECT_EQ(BuildBranchTable(f.ctx), StepOutcome::Failed);
-  ASSERT_FALSE(f.services.messages.empty());
-  EXPECT_NE(f.services.messages[0].find(" is in a loop"), std::string::npos);
-  EXPECT_EQ(f.services.LastStatus(), "Error");
+  EXPECT_EQ(BuildBranchTable(f.ctx), Outcome::Stopped);
+  ASSERT_FALSE(f.feedback.messages.empty());
+  EXPECT_NE(f.feedback.messages[0].find(" is in a loop"), std::string::npos);
+  EXPECT_EQ(f.feedback.LastStatus(), "Error");
 }
 
 TEST(OrderBranchesTest, DepthOrderMakesTheLowestInflowTheMainLine) {
@@ -79,7 +79,7 @@ TEST(OrderBranchesTest, DepthOrderMakesTheLowestInflowTheMainLine) {
   f.Line(1).invertDown = 102.3f;
   f.Line(2).invertDown = 101.9f;
   f.Line(3).invertDown = 102.0f;
-  ASSERT_EQ(OrderBranchesByDepth(f.ctx), StepOutcome::Done);
+  ASSERT_EQ(OrderBranchesByDepth(f.ctx), Outcome::Done);
   EXPECT_EQ(f.Link(down).mainUpLine, 2);
   ASSERT_EQ(f.state.branchCount, 3);
   EXPECT_EQ(f.Branch(1).lastLine, 2);
@@ -95,7 +95,7 @@ TEST(OrderBranchesTest, DepthOrderPutsTheDeepestEndFirstAndKeepsTiesInRowOrder) 
     const int i = f.AddNamedLine("", "", "01");
     f.Line(i).invertDown = invert;
   }
-  ASSERT_EQ(OrderBranchesByDepth(f.ctx), StepOutcome::Done);
+  ASSERT_EQ(OrderBranchesByDepth(f.ctx), Outcome::Done);
   EXPECT_EQ(f.Branch(1).firstLine, 2);
   EXPECT_EQ(f.Branch(2).firstLine, 1);
   EXPECT_EQ(f.Branch(3).firstLine, 3);
@@ -106,7 +106,7 @@ TEST(OrderBranchesTest, LateralOrderSortsByRisingName) {
   f.AddNamedLine("", "", "03");
   f.AddNamedLine("", "", " 01");
   f.AddNamedLine("", "", "02");
-  ASSERT_EQ(OrderBranchesByLateral(f.ctx), StepOutcome::Done);
+  ASSERT_EQ(OrderBranchesByLateral(f.ctx), Outcome::Done);
   EXPECT_EQ(f.Branch(1).firstLine, 2);
   EXPECT_EQ(f.Branch(2).firstLine, 3);
   EXPECT_EQ(f.Branch(3).firstLine, 1);

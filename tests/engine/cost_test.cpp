@@ -153,7 +153,7 @@ TEST(ManholeCost, DepthClasses) {
 TEST_F(LineCostTest, LimitsAndMissingRow) {
   f.network.diameterTable[1].mhConsCost = 1e10f;
   EXPECT_EQ(ComputeLineCost(f.ctx, 1, CostKind::Manholes), 0);
-  EXPECT_EQ(f.services.messages.back(), "Cost Error");
+  EXPECT_EQ(f.feedback.messages.back(), "Cost Error");
 
   // Costs beyond 32 bits are kept whole.
   f.network.diameterTable[1].mhConsCost = 200;
@@ -162,7 +162,7 @@ TEST_F(LineCostTest, LimitsAndMissingRow) {
 
   f.Line(1).diameter = 500;
   EXPECT_EQ(ComputeLineCost(f.ctx, 1, CostKind::Total), 0);
-  EXPECT_NE(f.services.log.back().find("no diameter row"), std::string::npos);
+  EXPECT_NE(f.feedback.log.back().find("no diameter row"), std::string::npos);
 }
 
 }  // namespace

@@ -28,7 +28,7 @@ class DataCheckTest : public ::testing::Test {
       f.Line(i).pop2 = pop;
     }
   }
-  StepOutcome Check() {
+  Outcome Check() {
     int dataChecked = 0;
     return CheckNetworkData(f.ctx, dataChecked);
   }
@@ -55,11 +55,11 @@ TEST_F(DataCheckTest, UnusableDiameterTablesAreRejected) {
     }
     g.network.diameterCount = r;
     int dataChecked = 0;
-    EXPECT_EQ(CheckNetworkData(g.ctx, dataChecked), StepOutcome::Failed) << c.diameters.size();
-    ASSERT_EQ(g.services.messages.size(), 1u);
-    EXPECT_EQ(g.services.messages[0], "Error in Diameter data , check data");
-    EXPECT_EQ(g.services.log.back(), "Error in Diameter data");
-    EXPECT_EQ(g.services.LastStatus(), "Error");
+    EXPECT_EQ(CheckNetworkData(g.ctx, dataChecked), Outcome::Stopped) << c.diameters.size();
+    ASSERT_EQ(g.feedback.messages.size(), 1u);
+    EXPECT_EQ(g.feedback.messages[0], "Error in Diameter data , check data");
+    EXPECT_EQ(g.feedback.log.back(), "Error in Diameter data");
+    EXPECT_EQ(g.feedback.LastStatus(), "Error");
     EXPECT_EQ(dataChecked, 0);
   }
 }
@@ -68,11 +68,11 @@ TEST_F(DataCheckTest, CriteriaErrorStillLinksTheLinesThenStops) {
   f.criteria.minCover = 0.0;
   f.AddNamedLine("A", "B");
   f.AddNamedLine("B", "");
-  EXPECT_EQ(Check(), StepOutcome::Failed);
-  EXPECT_EQ(f.services.messages,
+  EXPECT_EQ(Check(), Outcome::Stopped);
+  EXPECT_EQ(f.feedback.messages,
             std::vector<std::string>{"Error in criteria\nminCover(m) is not above 0: set it with Project."});
   EXPECT_EQ(f.Link(1).downLine, 2);
-  EXPECT_EQ(f.services.LastStatus(), "Error");
+  EXPECT_EQ(f.feedback.LastStatus(), "Error");
 }
 
 TEST_F(DataCheckTest, UnusableDensityCurveIsACriteriaError) {
@@ -80,8 +80,8 @@ TEST_F(DataCheckTest, UnusableDensityCurveIsACriteriaError) {
   f.criteria.pop2CurveArea1 = 10.0;
   f.criteria.pop2CurveArea2 = 10.0;
   f.AddNamedLine("A", "");
-  EXPECT_EQ(Check(), StepOutcome::Failed);
-  EXPECT_EQ(f.services.messages,
+  EXPECT_EQ(Check(), Outcome::Stopped);
+  EXPECT_EQ(f.feedback.messages,
             std::vector<std::string>{"Error in criteria\nThe density curve of population 2 needs two different "
                                      "areas above 0: set them with Project."});
 }
@@ -91,8 +91,8 @@ TEST_F(DataCheckTest, CriteriaErrorNamesTheFirstMissingCriterion) {
   f.criteria.factorRow1[2] = 0.0;
   f.criteria.connect2 = 0.0;
   f.AddNamedLine("A", "");
-  EXPECT_EQ(Check(), StepOutcome::Failed);
-  EXPECT_EQ(f.services.messages, std::vector<std::string>{"Error in criteria\nThe manhole cost factor 2 of the "
+  EXPECT_EQ(Check(), Outcome::Stopped);
+  EXPECT_EQ(f.feedback.messages, std::vector<std::string>{"Error in criteria\nThe manhole cost factor 2 of the "
                                                           "depth classes is 0: set it with Project."});
 }
 
@@ -136,9 +136,9 @@ TEST_F(DataCheckTest, FaultyLinesAreRejectedWithTheirMessages) {
     g.SetUsableCriteria();
     c.build(g);
     int dataChecked = 0;
-    EXPECT_EQ(CheckNetworkData(g.ctx, dataChecked), StepOutcome::Failed) << c.name;
-    EXPECT_EQ(g.services.messages, std::vector<std::string>{c.message}) << c.name;
-    EXPECT_EQ(g.services.LastStatus(), "Error") << c.name;
+    EXPECT_EQ(CheckNetworkData(g.ctx, dataChecked), Outcome::Stopped) << c.name;
+    EXPECT_EQ(g.feedback.messages, std::vector<std::string>{c.message}) << c.name;
+    EXPECT_EQ(g.feedback.LastStatus(), "Error") << c.name;
   }
 }
 
@@ -147,10 +147,10 @@ TEST_F(DataCheckTest, DefinedDiameterBetweenTableRowsPasses) {
   f.Line(i).status = "D";
   f.Line(i).diameter = 275;
   int dataChecked = 0;
-  EXPECT_EQ(CheckNetworkData(f.ctx, dataChecked), StepOutcome::Done);
+  EXPECT_EQ(CheckNetworkData(f.ctx, dataChecked), Outcome::Done);
   EXPECT_EQ(dataChecked, 1);
-  EXPECT_TRUE(f.services.messages.empty());
-  EXPECT_EQ(f.services.LastStatus(), "Check data");
+  EXPECT_TRUE(f.feedback.messages.empty());
+  EXPECT_EQ(f.feedback.LastStatus(), "Check data");
 }
 
 TEST_F(DataCheckTest, PopulationsAccumulateWhateverTheOrderOfTheHeads) {
@@ -171,7 +171,7 @@ TEST_F(DataCheckTest, PopulationsAccumulateWhateverTheOrderOfTheHeads) {
       net.Line(i).pop2 = pop;
     }
     int dataChecked = 0;
-    ASSERT_EQ(CheckNetworkData(net.ctx, dataChecked), StepOutcome::Done);
+    ASSERT_EQ(CheckNetworkData(net.ctx, dataChecked), Outcome::Done);
     for (int i = 1; i <= 4; ++i) {
       EXPECT_EQ(net.Result(i).pop1Total, c.totals[i - 1]) << "line " << i;
       EXPECT_EQ(net.Result(i).pop2Total, c.totals[i - 1]) << "line " << i;
@@ -187,7 +187,7 @@ TEST_F(DataCheckTest, DensityInputRoundsTheOwnPopulationOfLinesBelowTheHead) {
     f.Line(i).area2 = 1.5f;
     f.Line(i).pop1 = 3.0f;
   }
-  ASSERT_EQ(Check(), StepOutcome::Done);
+  ASSERT_EQ(Check(), Outcome::Done);
   EXPECT_FLOAT_EQ(f.Result(1).pop1Total, 4.5f);
   EXPECT_FLOAT_EQ(f.Result(2).pop1Total, 8.5f);  // 4.5 rounded half to even gives 4
   EXPECT_FLOAT_EQ(f.Result(2).area1Total, 3.0f);
@@ -205,7 +205,7 @@ TEST_F(DataCheckTest, DensityCurveIsLinearInTheLogarithmOfTheArea) {
     const int i = f.AddNamedLine("A" + std::to_string(f.network.lineCount), "");
     f.Line(i).area2 = area;
   }
-  ASSERT_EQ(Check(), StepOutcome::Done);
+  ASSERT_EQ(Check(), Outcome::Done);
   EXPECT_FLOAT_EQ(f.Result(1).pop2Total, 7500.0f);
   EXPECT_FLOAT_EQ(f.Result(2).pop2Total, 500.0f);
   EXPECT_FLOAT_EQ(f.Result(3).pop2Total, 100000.0f);
@@ -215,11 +215,11 @@ TEST_F(DataCheckTest, AddedFlowsAccumulateUnlessTheyAreTotals) {
   AddJunction(0, 0, 0, 0);
   const float added[] = {1.0f, 2.0f, 0.5f, 0.25f};
   for (int i = 1; i <= 4; ++i) f.Line(i).qAdd = added[i - 1];
-  ASSERT_EQ(Check(), StepOutcome::Done);
+  ASSERT_EQ(Check(), Outcome::Done);
   EXPECT_FLOAT_EQ(f.Result(3).qAddTotal, 3.5f);
   EXPECT_FLOAT_EQ(f.Result(4).qAddTotal, 3.75f);
   f.criteria.qAddIsTotal = 1;
-  ASSERT_EQ(Check(), StepOutcome::Done);
+  ASSERT_EQ(Check(), Outcome::Done);
   for (int i = 1; i <= 4; ++i) EXPECT_FLOAT_EQ(f.Result(i).qAddTotal, added[i - 1]);
 }
 
@@ -230,7 +230,7 @@ TEST_F(DataCheckTest, LinesArePreparedForDesign) {
   f.Line(2).minCover = 1.5f;
   f.Line(4).invertUp = 99.0f;
   f.Line(4).concTime = 12.0f;
-  ASSERT_EQ(Check(), StepOutcome::Done);
+  ASSERT_EQ(Check(), Outcome::Done);
   EXPECT_EQ(f.Line(1).status.Trimmed(), "E");
   EXPECT_EQ(f.Line(3).status.Trimmed(), "F");
   EXPECT_FLOAT_EQ(f.Line(1).minCover, 1.2f);
@@ -247,7 +247,7 @@ TEST_F(DataCheckTest, SimulationKeepsStartInvertsAndConcentrationTimes) {
   const int i = f.AddNamedLine("A", "");
   f.Line(i).invertUp = 99.0f;
   f.Line(i).concTime = 12.0f;
-  ASSERT_EQ(Check(), StepOutcome::Done);
+  ASSERT_EQ(Check(), Outcome::Done);
   EXPECT_EQ(f.Line(i).invertUp, 99.0f);
   EXPECT_EQ(f.Line(i).concTime, 12.0f);
 }
@@ -255,12 +255,12 @@ TEST_F(DataCheckTest, SimulationKeepsStartInvertsAndConcentrationTimes) {
 TEST_F(DataCheckTest, CheckedDataOnlyAccumulatesAgain) {
   AddJunction(1, 2, 3, 4);
   int dataChecked = 0;
-  ASSERT_EQ(CheckNetworkData(f.ctx, dataChecked), StepOutcome::Done);
+  ASSERT_EQ(CheckNetworkData(f.ctx, dataChecked), Outcome::Done);
   f.Result(4).qDesign = 7.0f;
   f.Result(4).qInfil1 = 3.0f;
   f.Result(4).qInfil2 = 2.0f;
   f.Line(4).pop2 = 10.0f;
-  ASSERT_EQ(CheckNetworkData(f.ctx, dataChecked), StepOutcome::Done);
+  ASSERT_EQ(CheckNetworkData(f.ctx, dataChecked), Outcome::Done);
   EXPECT_EQ(f.Result(4).qDesign, 7.0f);
   EXPECT_EQ(f.Result(4).qInfil2, 2.0f);
   EXPECT_EQ(f.Result(4).qInfil1, 0.0f);
@@ -269,9 +269,9 @@ TEST_F(DataCheckTest, CheckedDataOnlyAccumulatesAgain) {
 
 TEST_F(DataCheckTest, EscDuringTheAccumulationLeavesError) {
   AddJunction(1, 2, 3, 4);
-  f.services.cancelAfterPolls = 0;
-  EXPECT_EQ(Check(), StepOutcome::Cancelled);
-  EXPECT_EQ(f.services.LastStatus(), "Error");
+  f.feedback.cancelAfterPolls = 0;
+  EXPECT_EQ(Check(), Outcome::Cancelled);
+  EXPECT_EQ(f.feedback.LastStatus(), "Error");
 }
 
 }  // namespace

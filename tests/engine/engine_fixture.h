@@ -1,7 +1,7 @@
 #pragma once
 
 // A small network in memory for engine tests: tables, criteria, panel state and recording
-// services wired into one context.
+// feedback wired into one context.
 
 #include <initializer_list>
 #include <string>
@@ -25,8 +25,8 @@ class EngineFixture {
   EngineState state;
   model::ProjectCriteria criteria;
   model::PanelState panel;
-  RecordingServices services;
-  EngineContext ctx{network, state, criteria, panel, services, {}};
+  RecordingServices feedback;
+  EngineContext ctx{network, state, criteria, panel, feedback, {}};
 
   explicit EngineFixture(int lines = 1) {
     network.ResizeSewerLines(lines + 1);

@@ -31,7 +31,7 @@ TEST_F(LateralTableTest, NamesLevelsRecordOrderAndRowsOfTheWorkedExample) {
   Add("e", "c", 250);  // E
   Add("f", "c", 150);  // F
   f.Result(4).qDesign = 4.0f;  // D's results travel with its record
-  ASSERT_EQ(BuildLateralTable(f.ctx), StepOutcome::Done);
+  ASSERT_EQ(BuildLateralTable(f.ctx), Outcome::Done);
   const char* order[] = {"a", "b", "c", "e", "f", "d"};
   const char* names[] = {"01", "01", "01", "0101", "0102", "0103"};
   const int levels[] = {1, 1, 1, 2, 3, 2};
@@ -55,7 +55,7 @@ TEST_F(LateralTableTest, LargerSideInflowBecomesTheMainLine) {
   Add("a", "j", 300);
   Add("b", "j", 400);
   Add("j", "", 400);
-  ASSERT_EQ(BuildLateralTable(f.ctx), StepOutcome::Done);
+  ASSERT_EQ(BuildLateralTable(f.ctx), Outcome::Done);
   // The 400 mm inflow continues "01"; the 300 mm line is the side inlet "0101".
   EXPECT_EQ(From(1), "b");
   EXPECT_EQ(Name(1), "01");
@@ -72,7 +72,7 @@ TEST_F(LateralTableTest, ExistingNamesStayAndCountersGoPastNine) {
   Add("top", "m11", 300, "MAIN");
   for (int k = 1; k <= 11; ++k) Add("s" + std::to_string(k), "m" + std::to_string(k), 200);
   for (int k = 1; k <= 10; ++k) Add("o" + std::to_string(k), "", 200);
-  ASSERT_EQ(BuildLateralTable(f.ctx), StepOutcome::Done);
+  ASSERT_EQ(BuildLateralTable(f.ctx), Outcome::Done);
   int tenth = 0, eleventh = 0, tenthOutfall = 0;
   for (int i = 1; i <= f.network.lineCount; ++i) {
     if (Name(i) == "0110") ++tenth;
@@ -95,7 +95,7 @@ TEST_F(LateralTableTest, NestedSideInletsAreNamedBelowTheSixthLevel) {
     Add("U" + std::to_string(b), j, 300);
     Add(j, b == 1 ? "" : "J" + std::to_string(b - 1), 300);
   }
-  ASSERT_EQ(BuildLateralTable(f.ctx), StepOutcome::Done);
+  ASSERT_EQ(BuildLateralTable(f.ctx), Outcome::Done);
   std::string expected = "01";
   for (int b = 2; b <= 8; ++b) expected += "01";
   bool found = false;

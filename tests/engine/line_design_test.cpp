@@ -131,8 +131,8 @@ TEST_F(DesignLineTest, RunoffFaultIsShownOnce) {
   f.criteria.stormC1 = -100.0;  // negative base under the power in every iteration
   f.Result(1).area2Total = 1.0f;
   DesignLine(f.ctx, 1);
-  ASSERT_EQ(f.services.messages.size(), 1u);
-  EXPECT_EQ(f.services.messages[0], "error no:5 in line # 1  check runoff data  press any key ");
+  ASSERT_EQ(f.feedback.messages.size(), 1u);
+  EXPECT_EQ(f.feedback.messages[0], "error no:5 in line # 1  check runoff data  press any key ");
   EXPECT_FLOAT_EQ(f.Result(1).qStorm, 0.0f);
 }
 

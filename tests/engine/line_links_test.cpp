@@ -31,7 +31,7 @@ TEST_F(NameLinkingTest, LinksByNamesAndNamesOpenEnds) {
   const int b = f.AddNamedLine("B", "J", "01");
   const int c = f.AddNamedLine("J", "", "01");
   f.Line(c).groundUp = 101.5f;
-  ASSERT_EQ(BuildLineLinks(f.ctx), StepOutcome::Done);
+  ASSERT_EQ(BuildLineLinks(f.ctx), Outcome::Done);
   EXPECT_EQ(f.Link(a).downLine, c);
   EXPECT_EQ(f.Link(b).downLine, c);
   EXPECT_EQ(f.Link(c).mainUpLine, b);  // "01" sorts before "0101"
@@ -40,33 +40,33 @@ TEST_F(NameLinkingTest, LinksByNamesAndNamesOpenEnds) {
   EXPECT_EQ(f.Line(a).groundDown, 101.5f);
   EXPECT_EQ(f.Link(a).sideLine1, b);
   EXPECT_EQ(f.Link(b).sideLine1, a);
-  EXPECT_TRUE(f.services.messages.empty());
+  EXPECT_TRUE(f.feedback.messages.empty());
 }
 
 TEST_F(NameLinkingTest, EqualLateralNamesGiveTheLowerLineNumber) {
   const int a = f.AddNamedLine("A", "J", "01");
   f.AddNamedLine("B", "J", "01");
   const int c = f.AddNamedLine("J", "0", "01");
-  ASSERT_EQ(BuildLineLinks(f.ctx), StepOutcome::Done);
+  ASSERT_EQ(BuildLineLinks(f.ctx), Outcome::Done);
   EXPECT_EQ(f.Link(c).mainUpLine, a);
 }
 
 TEST_F(NameLinkingTest, FourthLineIntoOneManholeFailsTheRun) {
   for (const char* from : {"A", "B", "C", "D"}) f.AddNamedLine(from, "J");
   f.AddNamedLine("J", "");
-  EXPECT_EQ(BuildLineLinks(f.ctx), StepOutcome::Failed);
+  EXPECT_EQ(BuildLineLinks(f.ctx), Outcome::Stopped);
   const std::string text = "Many Bransh To " + Padded("J", 20) + "(Maximum = 3)";
-  ASSERT_EQ(f.services.messages.size(), 1u);
-  EXPECT_EQ(f.services.messages[0], text);
-  EXPECT_EQ(f.services.log.back(), text);
-  EXPECT_EQ(f.services.LastStatus(), "Error");
+  ASSERT_EQ(f.feedback.messages.size(), 1u);
+  EXPECT_EQ(f.feedback.messages[0], text);
+  EXPECT_EQ(f.feedback.log.back(), text);
+  EXPECT_EQ(f.feedback.LastStatus(), "Error");
 }
 
 TEST_F(NameLinkingTest, ThreeLinesIntoOneManholeListEachOtherAscending) {
   const int a = f.AddNamedLine("A", "J");
   const int b = f.AddNamedLine("B", "J");
   const int c = f.AddNamedLine("C", "J");
-  ASSERT_EQ(BuildLineLinks(f.ctx), StepOutcome::Done);
+  ASSERT_EQ(BuildLineLinks(f.ctx), Outcome::Done);
   EXPECT_EQ(f.Link(a).sideLine1, b);
   EXPECT_EQ(f.Link(a).sideLine2, c);
   EXPECT_EQ(f.Link(b).sideLine1, a);
@@ -78,20 +78,20 @@ TEST_F(NameLinkingTest, ThreeLinesIntoOneManholeListEachOtherAscending) {
 TEST_F(NameLinkingTest, TwoLinesLeavingOneManholeAreReportedAndRenamed) {
   f.AddNamedLine("A", "B");
   f.AddNamedLine("A", "C");
-  ASSERT_EQ(BuildLineLinks(f.ctx), StepOutcome::Done);
-  ASSERT_FALSE(f.services.messages.empty());
-  EXPECT_EQ(f.services.messages[0], "Error: Line1& Line2From" + Padded("A", 20) + "!!");
+  ASSERT_EQ(BuildLineLinks(f.ctx), Outcome::Done);
+  ASSERT_FALSE(f.feedback.messages.empty());
+  EXPECT_EQ(f.feedback.messages[0], "Error: Line1& Line2From" + Padded("A", 20) + "!!");
   EXPECT_EQ(f.Line(1).fromManhole.Trimmed(), "*A");
   EXPECT_EQ(f.Line(2).fromManhole.Trimmed(), "A");
 }
 
 TEST_F(NameLinkingTest, LineFromAndToOneManholeIsReportedAndNotLinkedToItself) {
   const int a = f.AddNamedLine("X", "X");
-  ASSERT_EQ(BuildLineLinks(f.ctx), StepOutcome::Done);
+  ASSERT_EQ(BuildLineLinks(f.ctx), Outcome::Done);
   EXPECT_EQ(f.Link(a).downLine, 0);
   EXPECT_EQ(f.Link(a).mainUpLine, 0);
-  ASSERT_EQ(f.services.messages.size(), 1u);
-  EXPECT_EQ(f.services.messages[0], "Error: Line1  From = To  !!");
+  ASSERT_EQ(f.feedback.messages.size(), 1u);
+  EXPECT_EQ(f.feedback.messages[0], "Error: Line1  From = To  !!");
 }
 
 TEST(PointLinkingTest, LinksByEndPointsAndTakesNamesFromTheLineBelow) {
@@ -99,38 +99,38 @@ TEST(PointLinkingTest, LinksByEndPointsAndTakesNamesFromTheLineBelow) {
   const int c = f.AddLine(100, 0, 150, 0);  // receives both
   const int b = f.AddLine(100, 50, 100.05f, 0.05f);
   const int a = f.AddLine(50, 0, 100, 0);
-  ASSERT_EQ(BuildLineLinks(f.ctx), StepOutcome::Done);
+  ASSERT_EQ(BuildLineLinks(f.ctx), Outcome::Done);
   EXPECT_EQ(f.Link(c).mainUpLine, b);  // the lower line number, whatever the names
   EXPECT_EQ(f.Link(a).downLine, c);
   EXPECT_EQ(f.Link(b).downLine, c);
   EXPECT_EQ(f.Line(a).toManhole.Trimmed(), "M1");
   EXPECT_EQ(f.Link(a).sideLine1, b);
   EXPECT_EQ(f.Link(b).sideLine1, a);
-  EXPECT_TRUE(f.services.marks.empty());
+  EXPECT_TRUE(f.feedback.marks.empty());
 }
 
 TEST(PointLinkingTest, FaultsAreMarkedAndTheFourthLineStopsTheRun) {
   NetworkFixture f;
   f.AddLine(0, 0, 4, 0);  // 4 m long: reported as short
   f.AddLine(0, 0, 0, 10); // leaves the same point as line 1
-  ASSERT_EQ(BuildLineLinks(f.ctx), StepOutcome::Done);
-  EXPECT_EQ(f.services.log.front(), "  Error :Lenght in line 1<4   Press any key ...");
-  ASSERT_EQ(f.services.marks.size(), 2u);  // each pair is met from both sides
-  EXPECT_EQ(f.services.marks[0].number, 42);
-  EXPECT_EQ(f.services.marks[0].at.objectIndex, 2);
-  EXPECT_EQ(f.services.marks[0].message, "Sewer in Loop  (Error #42)");
+  ASSERT_EQ(BuildLineLinks(f.ctx), Outcome::Done);
+  EXPECT_EQ(f.feedback.log.front(), "  Error :Lenght in line 1<4   Press any key ...");
+  ASSERT_EQ(f.feedback.marks.size(), 2u);  // each pair is met from both sides
+  EXPECT_EQ(f.feedback.marks[0].number, 42);
+  EXPECT_EQ(f.feedback.marks[0].at.objectIndex, 2);
+  EXPECT_EQ(f.feedback.marks[0].message, "Sewer in Loop  (Error #42)");
 
   NetworkFixture g;
   for (int k = 0; k < 4; ++k) g.AddLine(10.0f * k, 100, 50, 0);
   g.AddLine(50, 0, 100, 0);
-  EXPECT_EQ(BuildLineLinks(g.ctx), StepOutcome::Failed);
-  ASSERT_EQ(g.services.messages.size(), 1u);
-  EXPECT_EQ(g.services.messages[0].rfind("Error#44,Many Bransh To ", 0), 0u);
-  ASSERT_EQ(g.services.marks.size(), 1u);
-  EXPECT_EQ(g.services.marks[0].number, 44);
-  EXPECT_EQ(g.services.marks[0].at.end, LineEnd::End);
-  EXPECT_EQ(g.services.marks[0].message, "Many Bransh (Error#44) ");
-  EXPECT_EQ(g.services.LastStatus(), "Error");
+  EXPECT_EQ(BuildLineLinks(g.ctx), Outcome::Stopped);
+  ASSERT_EQ(g.feedback.messages.size(), 1u);
+  EXPECT_EQ(g.feedback.messages[0].rfind("Error#44,Many Bransh To ", 0), 0u);
+  ASSERT_EQ(g.feedback.marks.size(), 1u);
+  EXPECT_EQ(g.feedback.marks[0].number, 44);
+  EXPECT_EQ(g.feedback.marks[0].at.end, LineEnd::End);
+  EXPECT_EQ(g.feedback.marks[0].message, "Many Bransh (Error#44) ");
+  EXPECT_EQ(g.feedback.LastStatus(), "Error");
 }
 
 TEST(PointLinkingTest, SameStartNameIsMarkedAtBothLines) {
@@ -138,21 +138,21 @@ TEST(PointLinkingTest, SameStartNameIsMarkedAtBothLines) {
   f.AddLine(0, 0, 10, 0);
   f.AddLine(20, 0, 30, 0);
   f.Line(2).fromManhole = "M1";
-  ASSERT_EQ(BuildLineLinks(f.ctx), StepOutcome::Done);
-  ASSERT_EQ(f.services.marks.size(), 4u);
-  EXPECT_EQ(f.services.marks[0].message, "Error: Line1& Line2From" + Padded("M1", 20));
-  EXPECT_EQ(f.services.marks[1].message, "");
-  EXPECT_EQ(f.services.marks[1].at.objectIndex, 2);
+  ASSERT_EQ(BuildLineLinks(f.ctx), Outcome::Done);
+  ASSERT_EQ(f.feedback.marks.size(), 4u);
+  EXPECT_EQ(f.feedback.marks[0].message, "Error: Line1& Line2From" + Padded("M1", 20));
+  EXPECT_EQ(f.feedback.marks[1].message, "");
+  EXPECT_EQ(f.feedback.marks[1].at.objectIndex, 2);
 }
 
 TEST(PointLinkingTest, RelinkingForgetsNeighboursThatMovedAway) {
   NetworkFixture f;
   const int a = f.AddLine(0, 0, 50, 0);
   const int b = f.AddLine(50, 0, 100, 0);
-  ASSERT_EQ(BuildLineLinks(f.ctx), StepOutcome::Done);
+  ASSERT_EQ(BuildLineLinks(f.ctx), Outcome::Done);
   EXPECT_EQ(f.Link(a).downLine, b);
   f.Line(b).x1 = 60;
-  ASSERT_EQ(BuildLineLinks(f.ctx), StepOutcome::Done);
+  ASSERT_EQ(BuildLineLinks(f.ctx), Outcome::Done);
   EXPECT_EQ(f.Link(a).downLine, 0);
   EXPECT_EQ(f.Link(b).mainUpLine, 0);
 }
@@ -168,7 +168,7 @@ TEST(PointLinkingTest, OutsidePackageLinesFillTheImportedSlotsOnce) {
   down.x1 = 100; down.y1 = 0; down.x2 = 150; down.y2 = 0;
   down.fromManhole = "OUT2";
   for (int run = 0; run < 2; ++run) {
-    ASSERT_EQ(BuildLineLinks(f.ctx), StepOutcome::Done);
+    ASSERT_EQ(BuildLineLinks(f.ctx), Outcome::Done);
     EXPECT_EQ(f.Link(a).importedUpLine1, 1);
     EXPECT_EQ(f.Link(a).importedUpLine2, 0);
     EXPECT_EQ(f.Link(a).importedDownLine, 2);
@@ -180,10 +180,10 @@ TEST(PointLinkingTest, OutsidePackageLinesFillTheImportedSlotsOnce) {
 TEST(PointLinkingTest, EscEndsTheRunWithReady) {
   NetworkFixture f;
   f.AddLine(0, 0, 50, 0);
-  f.services.cancelAfterPolls = 0;
-  EXPECT_EQ(BuildLineLinks(f.ctx), StepOutcome::Cancelled);
-  EXPECT_EQ(f.services.LastStatus(), "Ready");
-  EXPECT_EQ(f.services.progressValues.back(), 0);
+  f.feedback.cancelAfterPolls = 0;
+  EXPECT_EQ(BuildLineLinks(f.ctx), Outcome::Cancelled);
+  EXPECT_EQ(f.feedback.LastStatus(), "Ready");
+  EXPECT_EQ(f.feedback.progressValues.back(), 0);
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 #pragma once
 
 // A small network held in memory for the topology, branch, sheet and solve tests: the tables, the
-// engine state, the criteria, the panel state and a recording services double, wired into one
+// engine state, the criteria, the panel state and a recording feedback double, wired into one
 // context. Lines are added one at a time with their end points or manhole names.
 
 #include <cmath>
@@ -18,8 +18,8 @@ struct NetworkFixture {
   EngineState state;
   model::ProjectCriteria criteria;
   model::PanelState panel;
-  RecordingServices services;
-  EngineContext ctx{network, state, criteria, panel, services};
+  RecordingServices feedback;
+  EngineContext ctx{network, state, criteria, panel, feedback};
 
   explicit NetworkFixture(int capacity = 64) {
     network.ResizeSewerLines(capacity + 1);

@@ -29,15 +29,15 @@ class QuickSolveTest : public ::testing::Test {
 
 TEST_F(QuickSolveTest, EndInvertsFollowTheGivenSlopesAndStartInverts) {
   f.Line(2).invertUp = 99.82f;  // 2 cm above the end of line 1 passes
-  EXPECT_EQ(QuickSolve(f.ctx), StepOutcome::Done);
+  EXPECT_EQ(QuickSolve(f.ctx), Outcome::Done);
   EXPECT_NEAR(f.Line(1).invertDown, 99.80f, 1e-4);
   EXPECT_EQ(f.Line(1).invertUp, 100.0f);  // kept: the check runs in simulation mode
   EXPECT_EQ(f.panel.solveMode, "D");
-  EXPECT_EQ(f.services.log.front(), "Qsolve");
-  EXPECT_EQ(f.services.log.back(), "Qsolve...");
+  EXPECT_EQ(f.feedback.log.front(), "Qsolve");
+  EXPECT_EQ(f.feedback.log.back(), "Qsolve...");
   EXPECT_EQ(f.Line(2).manholeType.Trimmed(), "T2");
   EXPECT_EQ(f.state.sheetCount, 1);
-  EXPECT_TRUE(f.services.messages.empty());
+  EXPECT_TRUE(f.feedback.messages.empty());
 }
 
 TEST_F(QuickSolveTest, PressureLineKeepsItsAverageAndPeakFlows) {
@@ -49,7 +49,7 @@ TEST_F(QuickSolveTest, PressureLineKeepsItsAverageAndPeakFlows) {
   f.Line(1).pop2 = 1000.0f;
   f.Line(2).status = "F";
   f.Line(2).invertUp = 99.8f;
-  ASSERT_EQ(QuickSolve(f.ctx), StepOutcome::Done);
+  ASSERT_EQ(QuickSolve(f.ctx), Outcome::Done);
   EXPECT_NEAR(f.Result(2).qDesign, 8.68, 1e-3);
   EXPECT_NEAR(f.Result(2).qAvg2, 1.7361, 1e-3);  // not overwritten by the design flow
   EXPECT_NEAR(f.Result(2).vDesign, 8.68 / (3.14159 * 0.15 * 0.15) / 1000.0, 1e-4);  // full section
@@ -65,16 +65,16 @@ TEST_F(QuickSolveTest, FaultyDesignsAreReported) {
     BuildTwoLines(f);
     f.Line(2).invertUp = c.invertUp2;
     f.Line(2).slope = c.slope2;
-    EXPECT_EQ(QuickSolve(f.ctx), StepOutcome::Failed);
-    EXPECT_EQ(f.services.messages, std::vector<std::string>{c.message});
+    EXPECT_EQ(QuickSolve(f.ctx), Outcome::Stopped);
+    EXPECT_EQ(f.feedback.messages, std::vector<std::string>{c.message});
     EXPECT_EQ(f.panel.solveMode, "D");
   }
 }
 
 TEST_F(QuickSolveTest, FailedDataCheckStopsTheQuickSolve) {
   f.network.diameterCount = 0;
-  EXPECT_EQ(QuickSolve(f.ctx), StepOutcome::Failed);
-  EXPECT_EQ(f.services.messages, std::vector<std::string>{"Error in Diameter data , check data"});
+  EXPECT_EQ(QuickSolve(f.ctx), Outcome::Stopped);
+  EXPECT_EQ(f.feedback.messages, std::vector<std::string>{"Error in Diameter data , check data"});
   EXPECT_EQ(f.Line(1).invertDown, 0.0f);  // nothing computed
   EXPECT_EQ(f.panel.solveMode, "D");
 }

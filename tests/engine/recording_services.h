@@ -1,12 +1,12 @@
 #pragma once
 
-// Test double of the engine services: records every call and answers message boxes from a queue.
+// Test double of the engine feedback: records every call and answers message boxes from a queue.
 
 #include <deque>
 #include <string>
 #include <vector>
 
-#include "engine/engine_services.h"
+#include "command/feedback.h"
 
 namespace duvra::engine::testing {
 
@@ -16,7 +16,7 @@ struct RecordedMark {
   std::string message;
 };
 
-class RecordingServices : public EngineServices {
+class RecordingServices : public Feedback {
  public:
   std::vector<std::string> messages;
   std::vector<std::string> statusTexts;

@@ -19,7 +19,7 @@ class SheetLayoutTest : public ::testing::Test {
   void LayOut(int16_t sheetType, float scale = 0.0f) {
     f.ctx.settings.sheetLayoutType = sheetType;
     f.ctx.settings.divideLength = scale;
-    ASSERT_EQ(BuildBranchTable(f.ctx), StepOutcome::Done);
+    ASSERT_EQ(BuildBranchTable(f.ctx), Outcome::Done);
     LayOutProfileSheets(f.ctx, 0);
   }
   const SheetSpan& Span(int s) { return f.state.sheetSpans[static_cast<size_t>(s)]; }
@@ -74,14 +74,14 @@ TEST_F(SheetLayoutTest, LineLongerThanABandGetsABandOfItsOwnWithoutAnEmptyBand) 
   EXPECT_EQ(Span(0).bandAFirst, 1);
   EXPECT_EQ(Span(0).bandALast, 1);
   EXPECT_EQ(f.state.sheetCount, 1);
-  EXPECT_TRUE(f.services.messages.empty());
+  EXPECT_TRUE(f.feedback.messages.empty());
 }
 
 TEST_F(SheetLayoutTest, NoBranchesLeaveOneEmptySheetRow) {
   LayOut(0);
   ASSERT_EQ(f.state.sheetSpans.size(), 1u);
   EXPECT_EQ(Span(0).bandAFirst, 0);
-  EXPECT_TRUE(f.services.messages.empty());
+  EXPECT_TRUE(f.feedback.messages.empty());
   EXPECT_EQ(f.state.sheetCount, 1);
 }
 

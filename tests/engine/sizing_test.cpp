@@ -39,7 +39,7 @@ TEST_F(SizeLineTest, WorkedSizes) {
     EXPECT_FLOAT_EQ(f.Line(1).slope, c.slope) << c.q;
     EXPECT_GT(f.Result(1).vDesign, 0.0f);
   }
-  EXPECT_TRUE(f.services.messages.empty());
+  EXPECT_TRUE(f.feedback.messages.empty());
 }
 
 TEST_F(SizeLineTest, DiameterAboveTheTableStopsTheLine) {
@@ -50,8 +50,8 @@ TEST_F(SizeLineTest, DiameterAboveTheTableStopsTheLine) {
   EXPECT_FLOAT_EQ(f.Line(1).slope, 0.0007f);
   EXPECT_FLOAT_EQ(f.Line(1).diameter, 500);
   EXPECT_EQ(f.state.abortFlag, "esc");
-  ASSERT_EQ(f.services.log.size(), 1u);
-  EXPECT_EQ(f.services.log[0], "Dia= 500 > Defined Dia= 400");
+  ASSERT_EQ(f.feedback.log.size(), 1u);
+  EXPECT_EQ(f.feedback.log[0], "Dia= 500 > Defined Dia= 400");
 }
 
 TEST_F(SizeLineTest, InflowDiametersSetTheSmallestRow) {
@@ -103,8 +103,8 @@ TEST_F(SizeLineTest, FailedGivenDiameterLosesOnlyItsFlag) {
   SizeLine(f.ctx, 1);
   EXPECT_EQ(f.Line(1).status.Text(), " L     ");
   EXPECT_FLOAT_EQ(f.Line(1).diameter, 250);
-  ASSERT_EQ(f.services.log.size(), 1u);
-  EXPECT_NE(f.services.log[0].find("D removed"), std::string::npos);
+  ASSERT_EQ(f.feedback.log.size(), 1u);
+  EXPECT_NE(f.feedback.log[0].find("D removed"), std::string::npos);
 }
 
 TEST_F(SizeLineTest, SystemTypesDecideTheFilling) {
@@ -135,15 +135,15 @@ TEST_F(SizeLineTest, OverCapacityIsReportedAndMarked) {
   // The estimate stays below the last row, so every row is tried and all are too small.
   EXPECT_EQ(SizeLine(f.ctx, 1), SizeOutcome::Sized);
   EXPECT_FLOAT_EQ(f.Line(1).diameter, 400);
-  ASSERT_EQ(f.services.messages.size(), 1u);
-  EXPECT_EQ(f.services.messages[0].rfind("Q/Qf = ", 0), 0u);
-  EXPECT_NE(f.services.messages[0].find("        Line#1"), std::string::npos);
-  ASSERT_EQ(f.services.marks.size(), 1u);
-  EXPECT_EQ(f.services.marks[0].number, 49);
-  EXPECT_EQ(f.services.marks[0].at.objectIndex, 1);
+  ASSERT_EQ(f.feedback.messages.size(), 1u);
+  EXPECT_EQ(f.feedback.messages[0].rfind("Q/Qf = ", 0), 0u);
+  EXPECT_NE(f.feedback.messages[0].find("        Line#1"), std::string::npos);
+  ASSERT_EQ(f.feedback.marks.size(), 1u);
+  EXPECT_EQ(f.feedback.marks[0].number, 49);
+  EXPECT_EQ(f.feedback.marks[0].at.objectIndex, 1);
   f.panel.excelMode = -1;
   SizeLine(f.ctx, 1);
-  EXPECT_EQ(f.services.marks.size(), 1u);
+  EXPECT_EQ(f.feedback.marks.size(), 1u);
 }
 
 TEST_F(SizeLineTest, EmptyTableIsAnHDError) {
@@ -151,8 +151,8 @@ TEST_F(SizeLineTest, EmptyTableIsAnHDError) {
   f.Line(1).slope = 0.01f;
   SetFlow(1, 5);
   EXPECT_EQ(SizeLine(f.ctx, 1), SizeOutcome::NoDiameter);
-  EXPECT_EQ(f.services.messages.at(0), "error  in line1  H/D calculation error ");
-  EXPECT_EQ(f.services.LastStatus(), "Error");
+  EXPECT_EQ(f.feedback.messages.at(0), "error  in line1  H/D calculation error ");
+  EXPECT_EQ(f.feedback.LastStatus(), "Error");
   EXPECT_TRUE(f.state.sizingError);
 }
 

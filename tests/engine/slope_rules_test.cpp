@@ -88,7 +88,7 @@ TEST_F(SlopeRulesTest, MinimumVelocityLoopIsBounded) {
 }
 
 TEST_F(SlopeRulesTest, EscInsideTheRules) {
-  f.services.cancelAfterPolls = 0;
+  f.feedback.cancelAfterPolls = 0;
   EXPECT_EQ(AdjustLineSlope(f.ctx, 2, 1, 3, 2), SlopeAnswer::Cancelled);
 }
 

@@ -28,13 +28,13 @@ namespace {
 
 using bench::GeneratedNetwork;
 
-bool Stopped(StepOutcome outcome) { return outcome == StepOutcome::Cancelled; }
+bool Stopped(Outcome outcome) { return outcome == Outcome::Cancelled; }
 
 bool PlainPass(EngineContext& ctx, bool designEveryLineDown, bool& failed) {
   const int32_t count = ctx.state.branchCount;
   for (int32_t b = 1; b <= count; ++b) {
     const int32_t first = ctx.state.branches[static_cast<size_t>(b)].firstLine;
-    ShowProgress(ctx.services, static_cast<int>(support::Int(100.0 * (b - 1) / count)));
+    ShowProgress(ctx.feedback, static_cast<int>(support::Int(100.0 * (b - 1) / count)));
     if (ctx.panel.diaSelect == 0) ctx.panel.diaSelect = 3;
     // Each line of the way down as it was before its line design; the lines the branch design
     // does not reach (their mark stays at one half) go back to it.
@@ -55,27 +55,27 @@ bool PlainPass(EngineContext& ctx, bool designEveryLineDown, bool& failed) {
         if (ctx.Link(line.line).dropIn == 1.0f) ctx.Link(line.line).dropIn = 0.5f;
       }
     }
-    const StepOutcome designed = DesignBranch(ctx, first, kSolvePass);
+    const Outcome designed = DesignBranch(ctx, first, kSolvePass);
     for (const Before& line : before) {
       if (ctx.Link(line.line).dropIn != 0.5f) continue;
       ctx.Line(line.line) = line.record;
       ctx.Result(line.line) = line.result;
       ctx.Link(line.line).dropIn = 1.0f;
     }
-    if (designed == StepOutcome::Failed) failed = true;
+    if (designed == Outcome::Stopped) failed = true;
     if (Stopped(designed)) return false;
   }
   return true;
 }
 
-StepOutcome PlainSolve(EngineContext& ctx) {
+Outcome PlainSolve(EngineContext& ctx) {
   EnsureLineTables(ctx);
   const bool designMode = ctx.panel.solveMode == "D";
   for (int32_t i = 1; i <= ctx.LineCount(); ++i) {
     model::SewerLine& line = ctx.Line(i);
     const double gs = GroundSlope(line);
     if ((gs > 0.4 || gs < -0.1) && ctx.panel.excelMode == 0) {
-      ctx.services.MarkError({i, LineEnd::Start}, 151, "Error #151 :Gr-Slope= " + support::NumberText(gs));
+      ctx.feedback.MarkError({i, LineEnd::Start}, 151, "Error #151 :Gr-Slope= " + support::NumberText(gs));
     }
     const bool existing = line.status.HasFlag(U'E');
     const bool slopeGiven = line.status.HasFlag(U'S');
@@ -85,13 +85,13 @@ StepOutcome PlainSolve(EngineContext& ctx) {
   }
   for (int32_t i = 1; i <= ctx.LineCount(); ++i) ComputeDesignFlows(ctx, i);
   bool failed = false;
-  if (!PlainPass(ctx, false, failed) || !PlainPass(ctx, true, failed)) return StepOutcome::Cancelled;
+  if (!PlainPass(ctx, false, failed) || !PlainPass(ctx, true, failed)) return Outcome::Cancelled;
   failed = failed || ctx.state.sizingError;
   ctx.state.optimizeCost = "No";
   ClassifyManholes(ctx);
   LayOutProfileSheets(ctx, 0);
   ctx.state.solveState = 2;
-  return failed ? StepOutcome::Failed : StepOutcome::Done;
+  return failed ? Outcome::Stopped : Outcome::Done;
 }
 
 template <typename T>
@@ -121,7 +121,7 @@ void Prepare(GeneratedNetwork& net, const Variant& v) {
   if (v.diameters > 0) net.network.diameterCount = v.diameters;
   net.state.BeginCommand();
   int dataChecked = 0;
-  ASSERT_EQ(CheckNetworkData(net.ctx, dataChecked), StepOutcome::Done) << v.name;
+  ASSERT_EQ(CheckNetworkData(net.ctx, dataChecked), Outcome::Done) << v.name;
 }
 
 class SolvePasses : public ::testing::TestWithParam<Variant> {};
@@ -133,8 +133,8 @@ TEST_P(SolvePasses, DesignTheSameTablesAsDesigningEveryLineDown) {
   Prepare(*solved, v);
   Prepare(*plain, v);
 
-  const StepOutcome outcome = SolveNetwork(solved->ctx);
-  const StepOutcome expected = PlainSolve(plain->ctx);
+  const Outcome outcome = SolveNetwork(solved->ctx);
+  const Outcome expected = PlainSolve(plain->ctx);
   EXPECT_EQ(outcome, expected);
 
   const auto& lines = solved->network.sewerLines;

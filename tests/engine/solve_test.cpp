@@ -21,11 +21,11 @@ namespace duvra::engine::testing {
 namespace {
 
 // The Solve command's engine sequence: links, data check, then the design.
-StepOutcome RunSolve(NetworkFixture& f) {
+Outcome RunSolve(NetworkFixture& f) {
   f.state.BeginCommand();
-  if (BuildLineLinks(f.ctx) != StepOutcome::Done) return StepOutcome::Failed;
+  if (BuildLineLinks(f.ctx) != Outcome::Done) return Outcome::Stopped;
   int dataChecked = 0;
-  if (const StepOutcome checked = CheckNetworkData(f.ctx, dataChecked); checked != StepOutcome::Done) {
+  if (const Outcome checked = CheckNetworkData(f.ctx, dataChecked); checked != Outcome::Done) {
     return checked;
   }
   return SolveNetwork(f.ctx);
@@ -102,11 +102,11 @@ class SolveEndToEndTest : public ::testing::Test {
 };
 
 TEST_F(SolveEndToEndTest, ThirtyLineNetworkIsDesignedEndToEnd) {
-  ASSERT_EQ(RunSolve(f), StepOutcome::Done) << (f.services.messages.empty() ? "" : f.services.messages[0]);
-  EXPECT_TRUE(f.services.messages.empty());
-  EXPECT_TRUE(f.services.marks.empty());
+  ASSERT_EQ(RunSolve(f), Outcome::Done) << (f.feedback.messages.empty() ? "" : f.feedback.messages[0]);
+  EXPECT_TRUE(f.feedback.messages.empty());
+  EXPECT_TRUE(f.feedback.marks.empty());
   EXPECT_EQ(f.state.solveState, 2);
-  EXPECT_EQ(f.services.log.back(), "Solve...");
+  EXPECT_EQ(f.feedback.log.back(), "Solve...");
 
   // Lines served, counted by hand on the sketch above: main line k serves k lines plus the
   // laterals (with their sub-laterals) that joined above it.
@@ -183,7 +183,7 @@ void SolveStepByStep(NetworkFixture& f) {
       for (const Before& p : path) {
         if (f.Link(p.line).dropIn == 1.0f) f.Link(p.line).dropIn = 0.5f;  // designed, not yet walked
       }
-      ASSERT_EQ(DesignBranch(f.ctx, first, kSolvePass), StepOutcome::Done);
+      ASSERT_EQ(DesignBranch(f.ctx, first, kSolvePass), Outcome::Done);
       for (const Before& p : path) {
         if (f.Link(p.line).dropIn != 0.5f) continue;
         f.Line(p.line) = p.record;
@@ -215,11 +215,11 @@ TEST_F(SolveEndToEndTest, SameDesignAsTheStepsOneByOneWithAndWithoutStorms) {
       }
       g->panel.diaSelect = 3;
       BuildThirtyLines(*g);
-      ASSERT_EQ(BuildLineLinks(g->ctx), StepOutcome::Done);
+      ASSERT_EQ(BuildLineLinks(g->ctx), Outcome::Done);
       int dataChecked = 0;
-      ASSERT_EQ(CheckNetworkData(g->ctx, dataChecked), StepOutcome::Done);
+      ASSERT_EQ(CheckNetworkData(g->ctx, dataChecked), Outcome::Done);
     }
-    ASSERT_EQ(SolveNetwork(a.ctx), StepOutcome::Done);
+    ASSERT_EQ(SolveNetwork(a.ctx), Outcome::Done);
     SolveStepByStep(b);
     for (int i = 1; i <= 30; ++i) {
       EXPECT_EQ(a.Line(i), b.Line(i)) << "line " << i << (storm ? " with storms" : "");
@@ -235,7 +235,7 @@ TEST_F(SolveEndToEndTest, CostOptimisationKeepsTheLastCheapestOptionAndResetsIts
   // (option 1) is kept, and the option of the panel is the same as before.
   f.state.optimizeCost = "Yes";
   f.panel.diaSelect = 0;
-  ASSERT_EQ(RunSolve(f), StepOutcome::Done);
+  ASSERT_EQ(RunSolve(f), Outcome::Done);
   EXPECT_EQ(f.state.optimizeCost, "No");
   EXPECT_EQ(f.panel.diaSelect, 3);  // 0 is taken as 3 by the passes
   // The redesign of a branch starts at its first line; the walk stops at the designed lines below.
@@ -250,11 +250,11 @@ TEST_F(SolveEndToEndTest, EscDuringTheCostOptimisationCancelsTheSolve) {
   SetPlainCriteria(plain);
   plain.panel.diaSelect = 3;
   BuildThirtyLines(plain);
-  ASSERT_EQ(RunSolve(plain), StepOutcome::Done);
+  ASSERT_EQ(RunSolve(plain), Outcome::Done);
 
   f.state.optimizeCost = "Yes";
-  f.services.cancelAfterPolls = plain.services.pollCount;
-  EXPECT_EQ(RunSolve(f), StepOutcome::Cancelled);
+  f.feedback.cancelAfterPolls = plain.feedback.pollCount;
+  EXPECT_EQ(RunSolve(f), Outcome::Cancelled);
   EXPECT_NE(f.state.solveState, 2);
   EXPECT_EQ(f.panel.diaSelect, 3);
 }
@@ -276,11 +276,11 @@ TEST_F(SolveEndToEndTest, StartingSlopesFollowTheGround) {
     g.Line(1).groundDown = c.down;
     g.Line(1).status = c.status;
     g.Line(1).slope = c.slopeBefore;
-    g.services.cancelAfterPolls = 1;  // Esc right after the first line's starting slope
-    EXPECT_EQ(SolveNetwork(g.ctx), StepOutcome::Cancelled);
+    g.feedback.cancelAfterPolls = 1;  // Esc right after the first line's starting slope
+    EXPECT_EQ(SolveNetwork(g.ctx), Outcome::Cancelled);
     EXPECT_NEAR(g.Line(1).slope, c.expected, 1e-6) << c.up << " " << c.down << " " << c.status;
-    EXPECT_EQ(g.services.LastStatus(), "Ready");
-    EXPECT_EQ(std::count(g.services.log.begin(), g.services.log.end(), "Cancel"), 0);  // the command logs it
+    EXPECT_EQ(g.feedback.LastStatus(), "Ready");
+    EXPECT_EQ(std::count(g.feedback.log.begin(), g.feedback.log.end(), "Cancel"), 0);  // the command logs it
   }
 }
 
@@ -290,11 +290,11 @@ TEST_F(SolveEndToEndTest, SteepGroundIsMarkedButStillDesigned) {
   g.AddLine(100, 0, 150, 0);
   g.Line(1).groundUp = 100.0f;
   g.Line(1).groundDown = 77.5f;
-  g.services.cancelAfterPolls = 1;
+  g.feedback.cancelAfterPolls = 1;
   SolveNetwork(g.ctx);
-  ASSERT_EQ(g.services.marks.size(), 1u);
-  EXPECT_EQ(g.services.marks[0].number, 151);
-  EXPECT_EQ(g.services.marks[0].message, "Error #151 :Gr-Slope= .45");
+  ASSERT_EQ(g.feedback.marks.size(), 1u);
+  EXPECT_EQ(g.feedback.marks[0].number, 151);
+  EXPECT_EQ(g.feedback.marks[0].message, "Error #151 :Gr-Slope= .45");
 
   NetworkFixture h;
   h.panel.excelMode = -1;
@@ -302,9 +302,9 @@ TEST_F(SolveEndToEndTest, SteepGroundIsMarkedButStillDesigned) {
   h.AddLine(100, 0, 150, 0);
   h.Line(1).groundUp = 100.0f;
   h.Line(1).groundDown = 77.5f;
-  h.services.cancelAfterPolls = 1;
+  h.feedback.cancelAfterPolls = 1;
   SolveNetwork(h.ctx);
-  EXPECT_TRUE(h.services.marks.empty());
+  EXPECT_TRUE(h.feedback.marks.empty());
 }
 
 TEST_F(SolveEndToEndTest, FaultyNetworksAreRejectedBeforeAnyDesign) {
@@ -335,10 +335,10 @@ TEST_F(SolveEndToEndTest, FaultyNetworksAreRejectedBeforeAnyDesign) {
     SetPlainCriteria(g);
     BuildThirtyLines(g);
     c.spoil(g);
-    EXPECT_NE(RunSolve(g), StepOutcome::Done) << c.name;
-    ASSERT_FALSE(g.services.messages.empty()) << c.name;
-    EXPECT_EQ(g.services.messages.back(), c.message) << c.name;
-    EXPECT_EQ(g.services.LastStatus(), "Error") << c.name;
+    EXPECT_NE(RunSolve(g), Outcome::Done) << c.name;
+    ASSERT_FALSE(g.feedback.messages.empty()) << c.name;
+    EXPECT_EQ(g.feedback.messages.back(), c.message) << c.name;
+    EXPECT_EQ(g.feedback.LastStatus(), "Error") << c.name;
     EXPECT_EQ(g.state.solveState, 0) << c.name;
   }
 }

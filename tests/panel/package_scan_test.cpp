@@ -45,7 +45,7 @@ TEST_F(PackageScanTest, ListsEveryPackageOnceInTheOrderOfItsFirstLine)
 {
     Draw({"A", "B", "A", "0", "All", "a"});
     const PackageScanResult scan = Scan();
-    EXPECT_EQ(scan.outcome, ScanOutcome::Done);
+    EXPECT_EQ(scan.outcome, command::Outcome::Done);
     EXPECT_EQ(scan.names, (std::vector<std::string>{"All", "A", "B", "0", "a"}));
     EXPECT_EQ(ui.status(), kScanStatus);
     EXPECT_EQ(ui.progressValue(), 0);
@@ -56,7 +56,7 @@ TEST_F(PackageScanTest, EscKeepsTheNamesFoundSoFar)
     Draw({"A", "B", "C"});
     ui.pressEscapeAtPoll(3);
     const PackageScanResult scan = Scan();
-    EXPECT_EQ(scan.outcome, ScanOutcome::Cancelled);
+    EXPECT_EQ(scan.outcome, command::Outcome::Cancelled);
     EXPECT_EQ(scan.names, (std::vector<std::string>{"All", "A", "B"}));
     EXPECT_EQ(ui.status(), "Ready");
     EXPECT_EQ(ui.progressValue(), 0);
@@ -68,7 +68,7 @@ TEST_F(PackageScanTest, ALineWithoutAPackageEndsTheScanWithAMessage)
     Draw({"A", "", "B"});
     ui.expectMessage("Sewer line 2 has no package record. Run Set Package first.", ui::Answer::ok);
     const PackageScanResult scan = Scan();
-    EXPECT_EQ(scan.outcome, ScanOutcome::Failed);
+    EXPECT_EQ(scan.outcome, command::Outcome::Stopped);
     EXPECT_EQ(scan.names, (std::vector<std::string>{"All", "A"}));
 }
 

@@ -179,10 +179,10 @@ struct Drawing : acad::testing::CommandDrawing {
     return std::find(lines.begin(), lines.end(), line) != lines.end();
   }
 
-  ElevationOutcome ElvSet(const std::string& value = "20") {
+  command::Outcome ElvSet(const std::string& value = "20") {
     return InterpolateGroundElevations(context, "sewer", value);
   }
-  ElevationOutcome Gelv() { return ApplyGelvTexts(context, "sewer"); }
+  command::Outcome Gelv() { return ApplyGelvTexts(context, "sewer"); }
 };
 
 std::string Summary(int total, int zero, int found) {
@@ -205,7 +205,7 @@ TEST(ElvSet, FillsZeroPointsAndLabelsEveryManhole) {
   d.Label("stale", 500.0, 500.0);
   d.ui.expectMessage(Summary(4, 3, 3), ui::Answer::ok);
 
-  EXPECT_EQ(d.ElvSet(), ElevationOutcome::Done);
+  EXPECT_EQ(d.ElvSet(), command::Outcome::Done);
 
   EXPECT_DOUBLE_EQ(direct.StartPoint().z, 101.5);
   // 99/16 + 100/20 over 1/16 + 1/20 = 99.444..., to hundredths.
@@ -275,7 +275,7 @@ TEST(ElvSet, EscDuringTheSearchKeepsWhatWasWrittenAndLabelsNothing) {
   d.Label("1.00", 30.0, 0.0);
   // Polls: one per old label, then line 1, its code, line 2.
   d.ui.pressEscapeAtPoll(4);
-  EXPECT_EQ(d.ElvSet(), ElevationOutcome::Cancelled);
+  EXPECT_EQ(d.ElvSet(), command::Outcome::Cancelled);
   EXPECT_DOUBLE_EQ(first.StartPoint().z, 100.0);
   EXPECT_DOUBLE_EQ(second.StartPoint().z, 0.0);
   EXPECT_TRUE(d.Labels().empty());
@@ -288,7 +288,7 @@ TEST(ElvSet, WithoutADrawingItSaysSo) {
   Drawing d;
   d.session.acadDoc = nullptr;
   d.ui.expectMessage(std::string(elevation::kNeedDrawing), ui::Answer::ok);
-  EXPECT_EQ(d.ElvSet(), ElevationOutcome::Stopped);
+  EXPECT_EQ(d.ElvSet(), command::Outcome::Stopped);
 }
 
 // ------------------------------------------------------------------------------------------
@@ -380,7 +380,7 @@ TEST(Gelv, ALineWithoutPlanLengthIsMarkedAndTheCheckGoesOn) {
   d.Label("100", 5, 5);
   d.Label("100", 20, 0);
   d.Label("103", 23, 4);
-  EXPECT_EQ(d.Gelv(), ElevationOutcome::Done);
+  EXPECT_EQ(d.Gelv(), command::Outcome::Done);
   ASSERT_EQ(d.Marks(elevation::kZeroLengthMark).size(), 1u);
   EXPECT_TRUE(d.Logged(std::string(elevation::kZeroLength)));
   EXPECT_EQ(d.Marks(151).size(), 1u);  // the next line is still checked
@@ -406,7 +406,7 @@ TEST(Gelv, EscInTheStartPassKeepsWhatWasDone) {
   cad::Line& second = d.Line(P(10, 0, 3), P(20, 0, 4));
   d.Label("100", 0, 0);
   d.ui.pressEscapeAtPoll(3);  // line 1, its label, line 2
-  EXPECT_EQ(d.Gelv(), ElevationOutcome::Cancelled);
+  EXPECT_EQ(d.Gelv(), command::Outcome::Cancelled);
   EXPECT_DOUBLE_EQ(first.StartPoint().z, 100.0);
   EXPECT_DOUBLE_EQ(second.StartPoint().z, 3.0);
   EXPECT_DOUBLE_EQ(first.EndPoint().z, 2.0);

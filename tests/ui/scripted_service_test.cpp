@@ -1,5 +1,6 @@
 // The scripted service driving small commands written the way the program's commands are.
 #include "ui/testing/scripted_service.h"
+#include "ui/service_feedback.h"
 
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
@@ -31,7 +32,8 @@ int sumItems(Service& ui, int count)
     int sum = 0;
     for (int i = 1; i <= count; ++i) {
         if (ui.cancelKeyPressed()) {
-            leaveReadyAfterCancel(ui);
+            ServiceFeedback feedback(ui);
+            command::LeaveReady(feedback);
             ui.log().setLogText(ui.log().logText() + "Cancel\r\n");
             return sum;
         }

@@ -1,4 +1,5 @@
 #include "ui/service.h"
+#include "ui/service_feedback.h"
 
 #include <gtest/gtest.h>
 
@@ -72,11 +73,12 @@ TEST(Sinks, GoNowhereUntilThePanelConnectsThem)
         void beginCommand() override {}
         void endCommand() override {}
     } service;
-    leaveReadyAfterCancel(service);  // no panel yet: must not crash
+    ServiceFeedback feedback(service);
+    command::LeaveReady(feedback);  // no panel yet: must not crash
     EXPECT_EQ(service.log().logText(), "");
     Recorder recorder;
     service.connectSinks(&recorder, nullptr, nullptr);
-    leaveReadyAfterCancel(service);
+    command::LeaveReady(feedback);
     EXPECT_EQ(recorder.last, "Ready");
 }
 

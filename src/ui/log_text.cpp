@@ -1,8 +1,8 @@
-#include "acad/log_text.h"
+#include "ui/log_text.h"
 
 #include "support/fixed_text.h"
 
-namespace duvra::acad {
+namespace duvra::ui {
 
 std::string AppendToLog(std::string_view log, std::string_view message) {
   std::u32string text = support::DecodeUtf8(log);
@@ -23,9 +23,9 @@ std::string AppendToLog(std::string_view log, std::string_view message) {
   return result;
 }
 
-void LogText(ui::Service& ui, std::string_view message) {
-  ui::LogSink& sink = ui.log();
+void LogText(Service& ui, std::string_view message) {
+  LogSink& sink = ui.log();
   sink.setLogText(AppendToLog(sink.logText(), message));
 }
 
-}  // namespace duvra::acad
+}  // namespace duvra::ui

@@ -1,0 +1,24 @@
+#include "acad/drawing_feedback.h"
+
+#include "acad/drawing_helpers.h"
+#include "acad/log_text.h"
+
+namespace duvra::acad {
+
+void DrawingFeedback::MarkError(command::ErrorMarkAt at, int number, std::string_view message) {
+  const cad::Line* line = session_.LineObject(at.objectIndex);
+  if (line == nullptr) {
+    if (!message.empty()) LogText(message);
+    return;
+  }
+  const cad::Point3 point =
+      at.end == command::LineEnd::Start ? line->StartPoint() : line->EndPoint();
+  acad::MarkError(session_, ui(), point, number, message);
+}
+
+void DrawingFeedback::MarkErrorAt(const std::optional<cad::Point3>& point, int number,
+                                  std::string_view message) {
+  acad::MarkError(session_, ui(), point, number, message);
+}
+
+}  // namespace duvra::acad
