@@ -361,8 +361,7 @@ Outcome CheckNetworkData(EngineContext& ctx, int& dataChecked, bool linksBuilt) 
     }
     const bool criteriaFailed = !CriteriaUsable(ctx.criteria) || !PopulationCurvesUsable(ctx.criteria);
     if (criteriaFailed) {
-      ctx.feedback.ShowMessage("Error in criteria
-" + MissingCriterion(ctx.criteria));
+      ctx.feedback.ShowMessage("Error in criteria\n" + MissingCriterion(ctx.criteria));
       ctx.feedback.LogText("Error in criteria");
       ctx.feedback.SetStatusText("Error");
     }
