@@ -12,69 +12,66 @@
 namespace duvra::app {
 
 Program::Program()
-    : session_(std::make_unique<panel::Session>()), ui_(std::make_unique<ui::qt::QtService>())
-{
-    mainWindow_ = std::make_unique<panel::MainWindow>(*session_, *ui_);
-    ui_->setProgramWindow(mainWindow_.get());
-    drawingWindow_ = std::make_unique<cadview::DrawingWindow>(session_->cad, *ui_);
-    ui_->setPointPicker(drawingWindow_.get());
-    drawingWindow_->setDrawingFiles(cadview::dxfDrawingFiles());
-    drawingWindow_->setQuitHandler([this] { quit(); });
-    cadview::DrawingWindow* drawing = drawingWindow_.get();
-    mainWindow_->setDrawingCommands({[drawing] { drawing->openDrawing(); },
-                                     [drawing] { drawing->saveDrawing(); },
-                                     [drawing] { drawing->saveDrawingAs(); },
-                                     [drawing] { drawing->showAndRaise(); },
-                                     [this] { return settleAndEnd(); }});
-    mainWindow_->panel().controller().setDrawingWindowOpen([drawing] { return drawing->isVisible(); });
+    : session_(std::make_unique<panel::Session>()), ui_(std::make_unique<ui::qt::QtService>()) {
+  mainWindow_ = std::make_unique<panel::MainWindow>(*session_, *ui_);
+  ui_->setProgramWindow(mainWindow_.get());
+  drawingWindow_ = std::make_unique<cadview::DrawingWindow>(session_->cad, *ui_);
+  ui_->setPointPicker(drawingWindow_.get());
+  drawingWindow_->setDrawingFiles(cadview::dxfDrawingFiles());
+  drawingWindow_->setQuitHandler([this] { quit(); });
+  cadview::DrawingWindow* drawing = drawingWindow_.get();
+  mainWindow_->setDrawingCommands(
+      {[drawing] { drawing->openDrawing(); }, [drawing] { drawing->saveDrawing(); },
+       [drawing] { drawing->saveDrawingAs(); }, [drawing] { drawing->showAndRaise(); },
+       [this] { return settleAndEnd(); }});
+  mainWindow_->panel().controller().setDrawingWindowOpen(
+      [drawing] { return drawing->isVisible(); });
 }
 
-Program::~Program()
-{
-    ui_->setPointPicker(nullptr);
-    drawingWindow_.reset();
-    mainWindow_.reset();
+Program::~Program() {
+  ui_->setPointPicker(nullptr);
+  drawingWindow_.reset();
+  mainWindow_.reset();
 }
 
 bool Program::quit() { return mainWindow_->close(); }
 
-bool Program::settleAndEnd()
-{
-    if (!drawingWindow_->settleAllChanges()) return false;
-    drawingWindow_->hide();
-    QCoreApplication::quit();
-    return true;
+bool Program::settleAndEnd() {
+  if (!drawingWindow_->settleAllChanges()) return false;
+  drawingWindow_->hide();
+  QCoreApplication::quit();
+  return true;
 }
 
-void Program::show(const QString& drawing)
-{
-    mainWindow_->show();
-    placeSideBySide();
-    drawingWindow_->show();
-    if (!drawing.isEmpty()) drawingWindow_->openDrawing(drawing);
-    mainWindow_->raise();
-    // The infiltration coefficients start from the last saved table, not only the built-in one.
-    const std::string problem =
-        project::LoadInfiltrationFile(session_->criteria, model::StandardProgramFolders());
-    if (!problem.empty()) static_cast<ui::Service&>(*ui_).message(problem);
+void Program::show(const QString& drawing) {
+  mainWindow_->show();
+  placeSideBySide();
+  drawingWindow_->show();
+  if (!drawing.isEmpty()) drawingWindow_->openDrawing(drawing);
+  mainWindow_->raise();
+  // The infiltration coefficients start from the last saved table, not only the built-in one.
+  const std::string problem =
+      project::LoadInfiltrationFile(session_->criteria, model::StandardProgramFolders());
+  if (!problem.empty()) static_cast<ui::Service&>(*ui_).message(problem);
 }
 
 // The main window at the left of the screen, the drawing window filling the space to its right;
 // neither covers the other.
-void Program::placeSideBySide()
-{
-    const QScreen* screen = mainWindow_->screen();
-    if (screen == nullptr) return;
-    const QRect available = screen->availableGeometry();
-    mainWindow_->move(available.topLeft());
-    const QRect main = mainWindow_->frameGeometry();
-    // The frame's decoration, measured on the shown main window, is the same for both.
-    const QSize decoration = main.size() - mainWindow_->size();
-    const int left = main.right() + 1;
-    const int width = std::max(available.right() + 1 - left, drawingWindow_->minimumSizeHint().width());
-    const int height = available.height();
-    drawingWindow_->move(left, available.top());
-    drawingWindow_->resize(std::max(width - decoration.width(), 200), std::max(height - decoration.height(), 200));
+void Program::placeSideBySide() {
+  const QScreen* screen = mainWindow_->screen();
+  if (screen == nullptr) return;
+  const QRect available = screen->availableGeometry();
+  mainWindow_->move(available.topLeft());
+  const QRect main = mainWindow_->frameGeometry();
+  // The frame's decoration, measured on the shown main window, is the same for both.
+  const QSize decoration = main.size() - mainWindow_->size();
+  const int left = main.right() + 1;
+  const int width =
+      std::max(available.right() + 1 - left, drawingWindow_->minimumSizeHint().width());
+  const int height = available.height();
+  drawingWindow_->move(left, available.top());
+  drawingWindow_->resize(std::max(width - decoration.width(), 200),
+                         std::max(height - decoration.height(), 200));
 }
 
 }  // namespace duvra::app

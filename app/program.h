@@ -14,29 +14,29 @@
 namespace duvra::app {
 
 class Program {
-public:
-    Program();
-    ~Program();
+ public:
+  Program();
+  ~Program();
 
-    // Shows the main window and, to its right, the drawing window; opens `drawing` when given.
-    void show(const QString& drawing = {});
-    // File > Quit: asks about every modified drawing, then ends the program; false when the user
-    // chose to stay.
-    bool quit();
+  // Shows the main window and, to its right, the drawing window; opens `drawing` when given.
+  void show(const QString& drawing = {});
+  // File > Quit: asks about every modified drawing, then ends the program; false when the user
+  // chose to stay.
+  bool quit();
 
-    panel::Session& session() { return *session_; }
-    ui::qt::QtService& ui() { return *ui_; }
-    panel::MainWindow& mainWindow() { return *mainWindow_; }
-    cadview::DrawingWindow& drawingWindow() { return *drawingWindow_; }
+  panel::Session& session() { return *session_; }
+  ui::qt::QtService& ui() { return *ui_; }
+  panel::MainWindow& mainWindow() { return *mainWindow_; }
+  cadview::DrawingWindow& drawingWindow() { return *drawingWindow_; }
 
-private:
-    bool settleAndEnd();
-    void placeSideBySide();
+ private:
+  bool settleAndEnd();
+  void placeSideBySide();
 
-    std::unique_ptr<panel::Session> session_;
-    std::unique_ptr<ui::qt::QtService> ui_;
-    std::unique_ptr<panel::MainWindow> mainWindow_;
-    std::unique_ptr<cadview::DrawingWindow> drawingWindow_;
+  std::unique_ptr<panel::Session> session_;
+  std::unique_ptr<ui::qt::QtService> ui_;
+  std::unique_ptr<panel::MainWindow> mainWindow_;
+  std::unique_ptr<cadview::DrawingWindow> drawingWindow_;
 };
 
 }  // namespace duvra::app

@@ -15,7 +15,8 @@ void BM_DesignFlows(benchmark::State& state) {
   GeneratedNetwork net;
   GenerateNetwork(static_cast<int32_t>(state.range(0)), 7, net);
   for (auto _ : state) {
-    for (int32_t i = 1; i <= net.network.lineCount; ++i) duvra::engine::ComputeDesignFlows(net.ctx, i);
+    for (int32_t i = 1; i <= net.network.lineCount; ++i)
+      duvra::engine::ComputeDesignFlows(net.ctx, i);
     benchmark::ClobberMemory();
   }
   state.SetItemsProcessed(state.iterations() * state.range(0));

@@ -39,7 +39,8 @@ void BM_Solve(benchmark::State& state) {
     CopyNetwork(*pristine, *net);
     state.ResumeTiming();
     net->state.BeginCommand();
-    net->panel.excelMode = -1;  // link by the generated manhole names (its plan layout may cross itself)
+    net->panel.excelMode =
+        -1;  // link by the generated manhole names (its plan layout may cross itself)
     int dataChecked = 0;
     duvra::bench::StartCountingInstructions();
     if (duvra::engine::CheckNetworkData(net->ctx, dataChecked) != duvra::engine::Outcome::Done) {
@@ -69,7 +70,12 @@ void BM_CheckNetworkData(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * lines);
 }
 
-BENCHMARK(BM_Solve)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_Solve)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2);
 BENCHMARK(BM_CheckNetworkData)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 // Console output as usual, and the real time per iteration of every run, by benchmark and line
@@ -79,7 +85,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& run : runs) {
-      if (run.iterations > 0) seconds_[run.run_name.function_name][run.run_name.args] = run.GetAdjustedRealTime();
+      if (run.iterations > 0)
+        seconds_[run.run_name.function_name][run.run_name.args] = run.GetAdjustedRealTime();
     }
   }
   void PrintRatios() const {

@@ -45,7 +45,8 @@ struct RawDrawing : bench::CommandDrawing {
       line.SetLayer("sewer");
       ++made;
     };
-    for (int col = 0; col + 1 < side && made < lineCount; ++col) add(manhole(col + 1, 0), manhole(col, 0));
+    for (int col = 0; col + 1 < side && made < lineCount; ++col)
+      add(manhole(col + 1, 0), manhole(col, 0));
     for (int col = 0; col < side && made < lineCount; ++col) {
       for (int row = 0; row + 1 < side && made < lineCount; ++row) {
         add(manhole(col, row + 1), manhole(col, row));
@@ -70,7 +71,11 @@ void BM_Edit(benchmark::State& state) {
   state.SetComplexityN(state.range(0));
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_Edit)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond)->Iterations(2)
+BENCHMARK(BM_Edit)
+    ->Arg(10'000)
+    ->Arg(100'000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2)
     ->Complexity(benchmark::oN);
 
 void BM_Match(benchmark::State& state) {
@@ -86,7 +91,11 @@ void BM_Match(benchmark::State& state) {
   state.SetComplexityN(state.range(0));
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_Match)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond)->Iterations(3)
+BENCHMARK(BM_Match)
+    ->Arg(10'000)
+    ->Arg(100'000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
     ->Complexity(benchmark::oN);
 
 }  // namespace

@@ -45,8 +45,10 @@ struct ZonedDrawing : bench::CommandDrawing {
       cad::XData sewer;
       sewer.Append(1001, "SEWER");
       for (int k = 1; k <= 15; ++k) {
-        if (k == 1 || k == 2 || k == 8 || k == 15) sewer.Append(1000, "");
-        else sewer.Append(1040, 0.0);
+        if (k == 1 || k == 2 || k == 8 || k == 15)
+          sewer.Append(1000, "");
+        else
+          sewer.Append(1040, 0.0);
       }
       line.SetXData(sewer);
       cad::XData maa;

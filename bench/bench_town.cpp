@@ -40,8 +40,8 @@ double Seconds(std::chrono::steady_clock::time_point since) {
 std::optional<double> EzdxfReadSeconds(const std::filesystem::path& path) {
   const std::string command =
       "/usr/bin/python3 -c \"import sys,time,ezdxf; t=time.perf_counter(); "
-      "ezdxf.readfile(sys.argv[1]); print(time.perf_counter()-t)\" '" + path.string() +
-      "' 2>/dev/null";
+      "ezdxf.readfile(sys.argv[1]); print(time.perf_counter()-t)\" '" +
+      path.string() + "' 2>/dev/null";
   double seconds = 0;
   FILE* pipe = popen(command.c_str(), "r");
   if (!pipe) return std::nullopt;
@@ -82,12 +82,13 @@ void BM_TownRoad(benchmark::State& state) {
     panel::PanelController controller(session, ui, view);
     view.setFormStartTexts();
     controller.initialize();
-    session.panel.settingsPath = (std::filesystem::temp_directory_path() / "duvra_bench_town.cfg").string();
+    session.panel.settingsPath =
+        (std::filesystem::temp_directory_path() / "duvra_bench_town.cfg").string();
     session.cad.Documents().Adopt(std::move(loaded.document));
     const std::vector<std::pair<Control, const char*>> road = {
-        {Control::Start, "Start"},   {Control::Edit, "Edit"},      {Control::Match, "Match"},
-        {Control::ByLen, "ByLen"},   {Control::Mhname, "Mhname"},  {Control::ElvSet, "Elv-set"},
-        {Control::Gelv, "Gelv"},     {Control::Region, "Region"},  {Control::GetData, "GetData"},
+        {Control::Start, "Start"},     {Control::Edit, "Edit"},     {Control::Match, "Match"},
+        {Control::ByLen, "ByLen"},     {Control::Mhname, "Mhname"}, {Control::ElvSet, "Elv-set"},
+        {Control::Gelv, "Gelv"},       {Control::Region, "Region"}, {Control::GetData, "GetData"},
         {Control::Project, "Project"}, {Control::Solve, "Solve"}};
     for (const auto& [control, name] : road) {
       if (control == Control::Solve) {
@@ -115,7 +116,11 @@ void BM_TownRoad(benchmark::State& state) {
   }
   std::filesystem::remove(file);
 }
-BENCHMARK(BM_TownRoad)->Arg(1'000)->Arg(10'000)->Arg(100'000)->Iterations(1)
+BENCHMARK(BM_TownRoad)
+    ->Arg(1'000)
+    ->Arg(10'000)
+    ->Arg(100'000)
+    ->Iterations(1)
     ->Unit(benchmark::kSecond);
 
 }  // namespace

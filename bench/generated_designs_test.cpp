@@ -23,8 +23,8 @@ struct Case {
 
 std::string Describe(const Case& c) {
   return "seed " + std::to_string(c.seed) + ", " + std::to_string(c.lines) + " lines" +
-         (c.shape.relief ? ", hills" : "") + (c.shape.irregular ? ", irregular" : "") + ", heading " +
-         std::to_string(c.shape.heading);
+         (c.shape.relief ? ", hills" : "") + (c.shape.irregular ? ", irregular" : "") +
+         ", heading " + std::to_string(c.shape.heading);
 }
 
 TEST(GeneratedDesigns, EveryPipeOfThirtyNetworksKeepsTheRules) {

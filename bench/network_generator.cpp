@@ -10,8 +10,8 @@ namespace duvra::bench {
 namespace {
 
 struct Node {
-  int32_t down = -1;             // generated index of the receiving line, -1 at the outfall
-  std::vector<int32_t> ups;      // lines ending at this line's start, main line first
+  int32_t down = -1;         // generated index of the receiving line, -1 at the outfall
+  std::vector<int32_t> ups;  // lines ending at this line's start, main line first
   int32_t lateral = 0;
 };
 
@@ -28,7 +28,8 @@ void SetCriteria(model::ProjectCriteria& c) {
   c.minVelocity = 0.6;
   c.minHD = 0.3;
   c.mhHeadloss = 0.03;
-  c.nVariable = std::string(1, 'N');  // move-assigned: GCC 12 warns falsely on literal assignment at -O2
+  c.nVariable =
+      std::string(1, 'N');  // move-assigned: GCC 12 warns falsely on literal assignment at -O2
   c.infiltrationType = 1;
   c.infiltrationFirst = 10.0;
   c.infiltrationEnd = 20.0;
@@ -45,7 +46,8 @@ void SetCriteria(model::ProjectCriteria& c) {
 }
 
 void SetDiameterTable(model::NetworkTables& network) {
-  const float diameters[] = {200, 250, 300, 350, 400, 500, 600, 700, 800, 900, 1000, 1200, 1400, 1600};
+  const float diameters[] = {200, 250, 300, 350,  400,  500,  600,
+                             700, 800, 900, 1000, 1200, 1400, 1600};
   int32_t row = 0;
   for (float d : diameters) {
     model::DiameterRow& r = network.diameterTable[static_cast<size_t>(++row)];
@@ -78,8 +80,8 @@ class Relief {
     std::uniform_real_distribution<double> unit(0.0, 1.0);
     for (int k = 0; k < 8; ++k) {
       const double sign = k % 2 == 0 ? 1.0 : -1.0;
-      bumps_.push_back({(unit(random) - 0.5) * 1200.0, (unit(random) - 0.5) * 1200.0, sign * (2.0 + 4.0 * unit(random)),
-                        120.0 + 200.0 * unit(random)});
+      bumps_.push_back({(unit(random) - 0.5) * 1200.0, (unit(random) - 0.5) * 1200.0,
+                        sign * (2.0 + 4.0 * unit(random)), 120.0 + 200.0 * unit(random)});
     }
   }
   double At(double x, double y) const {
@@ -100,10 +102,13 @@ class Relief {
 
 }  // namespace
 
-double GeneratedDensity1(double x, double y) { return 60.0 + 40.0 * (static_cast<int>(std::floor((x + y) / 300.0)) & 3); }
+double GeneratedDensity1(double x, double y) {
+  return 60.0 + 40.0 * (static_cast<int>(std::floor((x + y) / 300.0)) & 3);
+}
 double GeneratedDensity2(double x, double y) { return 1.5 * GeneratedDensity1(x, y); }
 
-void GenerateNetwork(int32_t lineCount, uint32_t seed, GeneratedNetwork& out, const NetworkShape& shape) {
+void GenerateNetwork(int32_t lineCount, uint32_t seed, GeneratedNetwork& out,
+                     const NetworkShape& shape) {
   std::mt19937 random(seed);
   std::uniform_real_distribution<double> unit(0.0, 1.0);
 
@@ -116,11 +121,13 @@ void GenerateNetwork(int32_t lineCount, uint32_t seed, GeneratedNetwork& out, co
     // Mostly continue the newest open line (long laterals), sometimes branch off anywhere; an
     // irregular tree branches anywhere as often as it goes on.
     const double goOn = shape.irregular ? 0.35 : 0.8;
-    const size_t pick = unit(random) < goOn ? open.size() - 1 : static_cast<size_t>(unit(random) * open.size());
+    const size_t pick =
+        unit(random) < goOn ? open.size() - 1 : static_cast<size_t>(unit(random) * open.size());
     const int32_t down = open[pick];
     Node& receiver = nodes[static_cast<size_t>(down)];
     nodes[static_cast<size_t>(g)].down = down;
-    nodes[static_cast<size_t>(g)].lateral = receiver.ups.empty() ? receiver.lateral : lateralCount++;
+    nodes[static_cast<size_t>(g)].lateral =
+        receiver.ups.empty() ? receiver.lateral : lateralCount++;
     receiver.ups.push_back(g);
     if (receiver.ups.size() == 3) {
       open[pick] = open.back();
@@ -166,18 +173,22 @@ void GenerateNetwork(int32_t lineCount, uint32_t seed, GeneratedNetwork& out, co
   std::vector<double> angle(static_cast<size_t>(lineCount), shape.heading);
   std::vector<double> rise(static_cast<size_t>(lineCount), 100.0);  // ground without the relief
   std::vector<int32_t> byGeneration(static_cast<size_t>(lineCount));
-  for (int32_t g = 0; g < lineCount; ++g) byGeneration[static_cast<size_t>(number[static_cast<size_t>(g)] - 1)] = g;
+  for (int32_t g = 0; g < lineCount; ++g)
+    byGeneration[static_cast<size_t>(number[static_cast<size_t>(g)] - 1)] = g;
   for (int32_t g = 0; g < lineCount; ++g) {
-    model::SewerLine& line = network.sewerLines[static_cast<size_t>(number[static_cast<size_t>(g)])];
+    model::SewerLine& line =
+        network.sewerLines[static_cast<size_t>(number[static_cast<size_t>(g)])];
     const Node& node = nodes[static_cast<size_t>(g)];
     double endX = 0.0, endY = 0.0, riseEnd = 100.0;
     if (node.down >= 0) {
-      const model::SewerLine& below = network.sewerLines[static_cast<size_t>(number[static_cast<size_t>(node.down)])];
+      const model::SewerLine& below =
+          network.sewerLines[static_cast<size_t>(number[static_cast<size_t>(node.down)])];
       endX = below.x1;
       endY = below.y1;
       riseEnd = rise[static_cast<size_t>(node.down)];
       const Node& receiver = nodes[static_cast<size_t>(node.down)];
-      double turn = receiver.ups.front() == g ? (unit(random) - 0.5) * 0.3 : (receiver.ups[1] == g ? 1.5708 : -1.5708);
+      double turn = receiver.ups.front() == g ? (unit(random) - 0.5) * 0.3
+                                              : (receiver.ups[1] == g ? 1.5708 : -1.5708);
       if (shape.irregular && receiver.ups.front() != g) turn *= 0.4 + 0.7 * unit(random);
       angle[static_cast<size_t>(g)] = angle[static_cast<size_t>(node.down)] + turn;
     }
@@ -192,8 +203,11 @@ void GenerateNetwork(int32_t lineCount, uint32_t seed, GeneratedNetwork& out, co
     const auto ground = [&](float x, float y, double base) {
       return static_cast<float>(std::round((base + relief.At(x, y)) * 100.0) / 100.0);
     };
-    line.groundDown = node.down >= 0 ? network.sewerLines[static_cast<size_t>(number[static_cast<size_t>(node.down)])].groundUp
-                                     : ground(line.x2, line.y2, riseEnd);
+    line.groundDown =
+        node.down >= 0
+            ? network.sewerLines[static_cast<size_t>(number[static_cast<size_t>(node.down)])]
+                  .groundUp
+            : ground(line.x2, line.y2, riseEnd);
     line.groundUp = ground(line.x1, line.y1, rise[static_cast<size_t>(g)]);
     line.area1 = static_cast<float>(0.2 + 0.6 * unit(random));
     line.area2 = line.area1 * 1.2f;
@@ -241,7 +255,8 @@ void GenerateNetwork(int32_t lineCount, uint32_t seed, GeneratedNetwork& out, co
         }
       }
     }
-    line.toManhole = node.down >= 0 ? Name("MH", number[static_cast<size_t>(node.down)]) : std::string("OUT");
+    line.toManhole =
+        node.down >= 0 ? Name("MH", number[static_cast<size_t>(node.down)]) : std::string("OUT");
   }
 }
 

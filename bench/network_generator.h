@@ -65,6 +65,7 @@ double GeneratedDensity2(double x, double y);
 
 // Fills `out` with a tree of `lineCount` lines (at most three lines into one manhole). The same
 // seed and shape give the same network.
-void GenerateNetwork(int32_t lineCount, uint32_t seed, GeneratedNetwork& out, const NetworkShape& shape = {});
+void GenerateNetwork(int32_t lineCount, uint32_t seed, GeneratedNetwork& out,
+                     const NetworkShape& shape = {});
 
 }  // namespace duvra::bench

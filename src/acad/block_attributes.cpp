@@ -16,7 +16,8 @@ std::vector<cad::Attribute*> AttributesTagged(const cad::Insert& block, std::str
 }
 
 std::string TaggedText(const cad::Insert& block, std::string_view tag, std::string previous) {
-  for (const cad::Attribute* attribute : AttributesTagged(block, tag)) previous = attribute->TextString();
+  for (const cad::Attribute* attribute : AttributesTagged(block, tag))
+    previous = attribute->TextString();
   return previous;
 }
 

@@ -25,11 +25,21 @@ struct LayerColour {
 
 // In the order they are added; a colour is set again on every run.
 constexpr std::array<LayerColour, 15> kWorkingLayers{{
-    {"Pview", std::nullopt},      {"EDIT", std::nullopt},     {"sewer", 1},
-    {"area", 6},                  {"subarea", 60},            {"area-pline", 60},
-    {"Den-pline", 5},             {"area-density", 3},        {"density", std::nullopt},
-    {"Latral", 5},                {"SHEET-index", std::nullopt}, {"Grid", std::nullopt},
-    {"POP-TXT", 4},               {"Elevation", 7},           {"GELV", 2},
+    {"Pview", std::nullopt},
+    {"EDIT", std::nullopt},
+    {"sewer", 1},
+    {"area", 6},
+    {"subarea", 60},
+    {"area-pline", 60},
+    {"Den-pline", 5},
+    {"area-density", 3},
+    {"density", std::nullopt},
+    {"Latral", 5},
+    {"SHEET-index", std::nullopt},
+    {"Grid", std::nullopt},
+    {"POP-TXT", 4},
+    {"Elevation", 7},
+    {"GELV", 2},
 }};
 
 struct DefaultCircle {
@@ -37,8 +47,17 @@ struct DefaultCircle {
   double minSlope;
 };
 constexpr std::array<DefaultCircle, 11> kDefaultCircles{{
-    {20, 0.004}, {25, 0.004}, {30, 0.004}, {35, 0.004}, {40, 0.004},
-    {50, 0.002}, {60, 0.002}, {70, 0.002}, {80, 0.002}, {90, 0.002}, {100, 0.002},
+    {20, 0.004},
+    {25, 0.004},
+    {30, 0.004},
+    {35, 0.004},
+    {40, 0.004},
+    {50, 0.002},
+    {60, 0.002},
+    {70, 0.002},
+    {80, 0.002},
+    {90, 0.002},
+    {100, 0.002},
 }};
 
 void AddWorkingLayers(cad::Document& document, ui::Service& ui) {
@@ -117,8 +136,7 @@ void PrepareProjectStore(cad::Document& document, DrawingSession& session) {
 
 void ReadLastDate(DrawingSession& session, ui::Service& ui) {
   OpenXRecord(session, "Lastdate", "projecttag");
-  cad::DbObject& object =
-      session.acadDoc->Dictionaries().Item("Lastdate").GetObject("projecttag");
+  cad::DbObject& object = session.acadDoc->Dictionaries().Item("Lastdate").GetObject("projecttag");
   auto* record = dynamic_cast<cad::XRecord*>(&object);
   if (record == nullptr) return;
   const cad::XRecordData data = record->GetXRecordData();

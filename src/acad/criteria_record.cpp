@@ -165,8 +165,8 @@ void WriteDefaultCriteriaRecords(cad::Entity& marker) {
                  {Real(0), Real(0), Real(100), Real(100), Real(0), Real(0), Real(0), Real(0),
                   Real(1), Real(0), Txt("N"), Real(5)});
   WriteWithSlots(marker, slots, "Runoff",
-                 {Real(0), Real(0), Real(0), Real(0), Real(0), Real(180), Real(0), Real(0),
-                  Real(0), Real(0.5), Real(4), Real(1)});
+                 {Real(0), Real(0), Real(0), Real(0), Real(0), Real(180), Real(0), Real(0), Real(0),
+                  Real(0.5), Real(4), Real(1)});
   WriteWithSlots(marker, slots, "Infiltration",
                  {Real(1), Real(0), Real(0), Real(0), Real(0), Real(0), kKeep, kKeep, kKeep, kKeep,
                   kKeep, kKeep});
@@ -190,17 +190,17 @@ std::array<cad::XData, 6> BuildCriteriaRecords(const model::ProjectCriteria& c,
   AddReal(criteria, c.maxPeakFactor);
 
   cad::XData& runoff = records[1] = Record(kCriteriaApplications[1]);
-  for (const auto* item : {&c.returnPeriod, &c.minConcTime, &c.stormA1, &c.stormB1, &c.stormC1,
-                           &c.midConcTime, &c.stormA2, &c.stormB2, &c.stormC2, &c.runoffC,
-                           &c.inletTime, &c.areaCoef}) {
+  for (const auto* item :
+       {&c.returnPeriod, &c.minConcTime, &c.stormA1, &c.stormB1, &c.stormC1, &c.midConcTime,
+        &c.stormA2, &c.stormB2, &c.stormC2, &c.runoffC, &c.inletTime, &c.areaCoef}) {
     AddReal(runoff, *item);
   }
 
   cad::XData& infiltration = records[2] = Record(kCriteriaApplications[2]);
   AddReal(infiltration, c.infiltrationType);
-  for (const auto* item : {&c.infiltrationEnd, &c.infiltrationFirst, &c.infiltCurveArea1,
-                           &c.infiltCurveValue1, &c.infiltCurveArea2, &c.infiltCurveValue2,
-                           &c.inflowFirst, &c.inflowEnd, &c.inflowType}) {
+  for (const auto* item :
+       {&c.infiltrationEnd, &c.infiltrationFirst, &c.infiltCurveArea1, &c.infiltCurveValue1,
+        &c.infiltCurveArea2, &c.infiltCurveValue2, &c.inflowFirst, &c.inflowEnd, &c.inflowType}) {
     AddReal(infiltration, *item);
   }
   AddReal(infiltration, c.qmax1Option);
@@ -236,8 +236,7 @@ std::array<cad::XData, 6> BuildCriteriaRecords(const model::ProjectCriteria& c,
   return records;
 }
 
-CriteriaReadResult ReadCriteriaRecords(const cad::Entity& marker,
-                                       model::ProjectCriteria& criteria,
+CriteriaReadResult ReadCriteriaRecords(const cad::Entity& marker, model::ProjectCriteria& criteria,
                                        CriteriaReading reading) {
   CriteriaReadResult result;
   if (auto r = marker.GetXData("Criteria"); r.Present()) ReadCriteria(r, criteria);

@@ -14,7 +14,8 @@ namespace duvra::acad {
 struct DiameterScan {
   bool anyCircle = false;  // the layer holds at least one circle
   int rowCount = 0;        // circles with a record read, at most 20
-  std::array<model::DiameterRow, model::NetworkTables::kMaxDiameterCount + 1> rows{};  // 1..rowCount
+  std::array<model::DiameterRow, model::NetworkTables::kMaxDiameterCount + 1>
+      rows{};  // 1..rowCount
   bool cancelled = false;
 };
 

@@ -26,10 +26,10 @@ std::vector<cad::Entity*> PreparePlanLayers(cad::Document& document, const std::
   document.Activate();
   LogText(ui, "Active Document =" + document.Name());
   LogText(ui, "Draw plan sewer line  ");
-  for (std::string_view name : {std::string_view("DUVRA"), std::string_view(sewerLayer),
-                                std::string_view("MH-TEXT"), std::string_view("Cordinate"),
-                                std::string_view("out-Dia"), std::string_view("out-Slope"),
-                                std::string_view("LATRAL")}) {
+  for (std::string_view name :
+       {std::string_view("DUVRA"), std::string_view(sewerLayer), std::string_view("MH-TEXT"),
+        std::string_view("Cordinate"), std::string_view("out-Dia"), std::string_view("out-Slope"),
+        std::string_view("LATRAL")}) {
     document.Layers().Add(name);
   }
   cad::SelectionSet& set = AddSelectionSet(document, "TEST3");
@@ -45,16 +45,16 @@ void DrawRecords(AcadContext& context, const std::string& sewerLayer,
   for (std::int32_t i = count; i >= 1; --i) {
     context.ui.progress().setProgressValue(static_cast<int>(100LL * i / count));
     const model::SewerLine& record = network.sewerLines[static_cast<std::size_t>(i)];
-    cad::Line& line = context.session.modelSpace->AddLine({record.x1, record.y1, record.groundUp},
-                                                          {record.x2, record.y2, record.groundDown});
+    cad::Line& line = context.session.modelSpace->AddLine(
+        {record.x1, record.y1, record.groundUp}, {record.x2, record.y2, record.groundDown});
     drawn[static_cast<std::size_t>(i)] = &line;
     line.SetLayer(sewerLayer);
     line.SetColor(LineColour(record.lateralNumber));
     line.SetXData(SewerRecord(record));
     line.SetXData(AsbuiltRecord(record));
-    const engine::LineLink link =
-        static_cast<std::size_t>(i) < links.size() ? links[static_cast<std::size_t>(i)]
-                                                   : engine::LineLink{};
+    const engine::LineLink link = static_cast<std::size_t>(i) < links.size()
+                                      ? links[static_cast<std::size_t>(i)]
+                                      : engine::LineLink{};
     line.SetXData(MaaRecord(DrawnPosition(i, count), DrawnPosition(link.downLine, count),
                             DrawnPosition(link.mainUpLine, count),
                             DrawnPosition(link.sideLine1, count),

@@ -14,9 +14,7 @@ namespace {
 constexpr std::string_view kMarkLayer = "ERROR";
 constexpr std::string_view kSewerSetName = "ss4";
 
-cad::Document* SessionDocument(const DrawingSession& session) {
-  return session.acadDoc;
-}
+cad::Document* SessionDocument(const DrawingSession& session) { return session.acadDoc; }
 
 cad::XRecord& RecordOf(cad::Document& document, std::string_view dictionaryName,
                        std::string_view key) {

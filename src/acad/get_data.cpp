@@ -70,9 +70,9 @@ void FillFromAsbuiltRecord(model::SewerLine& line, const cad::XData& record) {
   line.asbuiltGround2 = AsFloat(record, 12);
   line.asbuiltInvert1 = AsFloat(record, 14);
   line.asbuiltMaterial = record.Text(15);
-  line.asbuiltInvert2 = static_cast<float>(support::RoundToHundredths(
-      static_cast<double>(line.asbuiltInvert1) -
-      static_cast<double>(line.asbuiltLength) * line.asbuiltSlope));
+  line.asbuiltInvert2 = static_cast<float>(
+      support::RoundToHundredths(static_cast<double>(line.asbuiltInvert1) -
+                                 static_cast<double>(line.asbuiltLength) * line.asbuiltSlope));
 }
 
 // Upper-case flags; a slope above 0.6 or below 0 is dropped unless the line is existing ("E").
@@ -176,7 +176,8 @@ class Loader {
   // The first sewer line that starts at the block's insertion point.
   cad::Line* LineStartingAt(const cad::Point3& point) {
     cad::SelectionSet& lines = AddSelectionSet(*document_, "TEST_SS1");
-    lines.Select(cad::SelectMode::kCrossing, point, point, TypeOnLayer("LINE", request_.sewerLayer));
+    lines.Select(cad::SelectMode::kCrossing, point, point,
+                 TypeOnLayer("LINE", request_.sewerLayer));
     for (cad::Entity* entity : lines) {
       auto* line = static_cast<cad::Line*>(entity);
       const cad::Point3 start = line->StartPoint();

@@ -51,9 +51,9 @@ void RequireItems(const cad::XData& record, std::size_t highestItem, std::string
 
 cad::XData DiameterRecord(const model::DiameterRow& row) {
   cad::XData record = Record(names::kDiameter, 11);
-  for (float value : {row.diameter, row.minSlope, row.maxVelocity, row.maxHD, row.manningN,
-                      row.pipePrice, row.pipeConsCost, row.mhConsCost, row.baseDepth,
-                      row.costFactor}) {
+  for (float value :
+       {row.diameter, row.minSlope, row.maxVelocity, row.maxHD, row.manningN, row.pipePrice,
+        row.pipeConsCost, row.mhConsCost, row.baseDepth, row.costFactor}) {
     record.Append(kReal, cad::Value(value));
   }
   return record;
@@ -117,8 +117,8 @@ cad::XData AsbuiltRecord(const model::SewerLine& line) {
   return record;
 }
 
-cad::XData MaaRecord(std::int32_t own, std::int32_t down, std::int32_t mainUp,
-                     std::int32_t side1, std::int32_t side2) {
+cad::XData MaaRecord(std::int32_t own, std::int32_t down, std::int32_t mainUp, std::int32_t side1,
+                     std::int32_t side2) {
   cad::XData record = Record(names::kMaa, 11);
   for (std::int32_t number : {own, down, mainUp, side1, side2}) {
     record.Append(kReal, cad::Value(static_cast<double>(number)));

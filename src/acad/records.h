@@ -46,7 +46,7 @@ model::DiameterRow DiameterRowFromRecord(const cad::XData& record);
 // The full records Draw Plan writes on a line (21, 21 and 11 items with the application name).
 cad::XData SewerRecord(const model::SewerLine& line);
 cad::XData AsbuiltRecord(const model::SewerLine& line);
-cad::XData MaaRecord(std::int32_t own, std::int32_t down, std::int32_t mainUp,
-                     std::int32_t side1, std::int32_t side2);
+cad::XData MaaRecord(std::int32_t own, std::int32_t down, std::int32_t mainUp, std::int32_t side1,
+                     std::int32_t side2);
 
 }  // namespace duvra::acad

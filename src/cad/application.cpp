@@ -65,8 +65,7 @@ void Documents::Close(Document& document) {
   open_.erase(it);
   document.Close();
   if (application_.active_ == &document) {
-    application_.active_ =
-        open_.empty() ? nullptr : open_[std::min(index, open_.size() - 1)];
+    application_.active_ = open_.empty() ? nullptr : open_[std::min(index, open_.size() - 1)];
     application_.NotifyActiveDocumentChanged();
   }
   application_.NotifyDocumentsChanged();
@@ -118,7 +117,9 @@ void Application::AddObserver(ApplicationObserver* observer) {
     observers_.push_back(observer);
 }
 
-void Application::RemoveObserver(ApplicationObserver* observer) { std::erase(observers_, observer); }
+void Application::RemoveObserver(ApplicationObserver* observer) {
+  std::erase(observers_, observer);
+}
 
 // Observers are called on a copy of the list so that one may remove itself.
 void Application::NotifyDocumentsChanged() {

@@ -31,9 +31,9 @@ class PointSource {
 class ApplicationObserver {
  public:
   virtual ~ApplicationObserver() = default;
-  virtual void DocumentsChanged() {}             // opened, closed, renamed
+  virtual void DocumentsChanged() {}  // opened, closed, renamed
   virtual void ActiveDocumentChanged(Document* /*document*/) {}
-  virtual void ViewChanged(Document& /*document*/) {}     // zoom, active space or viewport
+  virtual void ViewChanged(Document& /*document*/) {}  // zoom, active space or viewport
   virtual void VisibleChanged(bool /*visible*/) {}
   virtual void BringToFrontRequested() {}
 };

@@ -50,7 +50,7 @@ class Block final : public DbObject {
   // --- Creation methods. Each appends in database order with the active layer (the
   // definition's own "0" semantics are the caller's), colour ByLayer, the active text style.
   Line& AddLine(const Point3& start, const Point3& end);
-  Circle& AddCircle(const Point3& center, double radius);  // radius > 0
+  Circle& AddCircle(const Point3& center, double radius);                        // radius > 0
   Text& AddText(std::string_view text, const Point3& insertion, double height);  // height > 0
   PointEntity& AddPoint(const Point3& p);
   // x, y, z triples -> heavy POLYLINE; GenericFailure when not a multiple of 3 or < 1 vertex.
@@ -140,8 +140,8 @@ class Blocks final {
 
   // Live blocks: "*Model_Space", "*Paper_Space", then creation order.
   std::size_t Count() const;
-  Block& Item(std::size_t index) const;       // SubscriptOutOfRange
-  Block& Item(std::string_view name) const;   // case-insensitive; KeyNotFound
+  Block& Item(std::size_t index) const;      // SubscriptOutOfRange
+  Block& Item(std::string_view name) const;  // case-insensitive; KeyNotFound
   Block* Find(std::string_view name) const;
   bool Contains(std::string_view name) const { return Find(name) != nullptr; }
   std::vector<Block*> All() const;

@@ -9,7 +9,6 @@
 
 namespace duvra::cad {
 
-
 Dictionary::Dictionary(cad::Document& document) : DbObject(document, ObjectKind::Dictionary) {}
 
 Dictionary::~Dictionary() = default;
@@ -94,7 +93,8 @@ void ForEachInTree(DbObject& object, const Visit& visit) {
 void Dictionary::Remove(std::string_view key) {
   Document().CheckOpen();
   auto it = byKey_.find(NameKey(key));
-  if (it == byKey_.end()) Raise(ErrorKind::KeyNotFound, "Key not found: \"" + std::string(key) + "\"");
+  if (it == byKey_.end())
+    Raise(ErrorKind::KeyNotFound, "Key not found: \"" + std::string(key) + "\"");
   const std::size_t index = it->second;
   const std::string storedKey = entries_[index].key;
   std::size_t at = 0;
@@ -117,10 +117,12 @@ std::unique_ptr<DbObject> Dictionary::Detach(DbObject& object, std::size_t* inde
   return detached;
 }
 
-void Dictionary::Attach(const std::string& key, std::size_t index, std::unique_ptr<DbObject> object) {
+void Dictionary::Attach(const std::string& key, std::size_t index,
+                        std::unique_ptr<DbObject> object) {
   ForEachInTree(*object, [this](DbObject& inTree) { Document().Reregister(inTree); });
   index = std::min(index, entries_.size());
-  entries_.insert(entries_.begin() + static_cast<std::ptrdiff_t>(index), Entry{key, std::move(object)});
+  entries_.insert(entries_.begin() + static_cast<std::ptrdiff_t>(index),
+                  Entry{key, std::move(object)});
   RebuildKeys();
   Document().Touch();
 }

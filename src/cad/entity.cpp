@@ -224,12 +224,18 @@ void Entity::CopyCommonFrom(const Entity& other) {
 
 EntityType EntityTypeFromDxfName(std::string_view name) {
   static const std::pair<const char*, EntityType> kNames[] = {
-      {"line", EntityType::Line},         {"circle", EntityType::Circle},
-      {"text", EntityType::Text},         {"point", EntityType::Point},
-      {"lwpolyline", EntityType::LwPolyline}, {"polyline", EntityType::Polyline},
-      {"region", EntityType::Region},     {"solid", EntityType::Solid},
-      {"insert", EntityType::Insert},     {"attrib", EntityType::Attribute},
-      {"attdef", EntityType::AttributeDefinition}, {"viewport", EntityType::Viewport},
+      {"line", EntityType::Line},
+      {"circle", EntityType::Circle},
+      {"text", EntityType::Text},
+      {"point", EntityType::Point},
+      {"lwpolyline", EntityType::LwPolyline},
+      {"polyline", EntityType::Polyline},
+      {"region", EntityType::Region},
+      {"solid", EntityType::Solid},
+      {"insert", EntityType::Insert},
+      {"attrib", EntityType::Attribute},
+      {"attdef", EntityType::AttributeDefinition},
+      {"viewport", EntityType::Viewport},
       {"arc", EntityType::Arc}};
   const std::string key = NameKey(name);
   for (const auto& [text, type] : kNames)
@@ -238,11 +244,11 @@ EntityType EntityTypeFromDxfName(std::string_view name) {
 }
 
 // Snapshot helper: copies the state of an entity of the same type.
-#define DUVRA_CAD_CLONE(Type)                                    \
-  std::unique_ptr<Entity> Type::CloneState() const {             \
-    auto copy = std::make_unique<Type>(Document());              \
-    copy->RestoreState(*this);                                   \
-    return copy;                                                 \
+#define DUVRA_CAD_CLONE(Type)                        \
+  std::unique_ptr<Entity> Type::CloneState() const { \
+    auto copy = std::make_unique<Type>(Document());  \
+    copy->RestoreState(*this);                       \
+    return copy;                                     \
   }
 
 // ---------------------------------------------------------------------------------------
@@ -481,16 +487,12 @@ double TextEntity::ObliqueAngle() const {
   CheckAlive();
   return oblique_;
 }
-void TextEntity::SetObliqueAngle(double radians) {
-  Change(oblique_, radians, false);
-}
+void TextEntity::SetObliqueAngle(double radians) { Change(oblique_, radians, false); }
 int TextEntity::TextGenerationFlag() const {
   CheckAlive();
   return generation_;
 }
-void TextEntity::SetTextGenerationFlag(int flags) {
-  Change(generation_, flags, false);
-}
+void TextEntity::SetTextGenerationFlag(int flags) { Change(generation_, flags, false); }
 TextPlacement TextEntity::Placement() const {
   return {insertion_, alignmentPoint_, height_, rotation_, widthFactor_, alignment_};
 }
@@ -707,23 +709,17 @@ bool LwPolyline::Closed() const {
   CheckAlive();
   return closed_;
 }
-void LwPolyline::SetClosed(bool closed) {
-  Change(closed_, closed, true);
-}
+void LwPolyline::SetClosed(bool closed) { Change(closed_, closed, true); }
 double LwPolyline::Elevation() const {
   CheckAlive();
   return elevation_;
 }
-void LwPolyline::SetElevation(double z) {
-  Change(elevation_, z, false);
-}
+void LwPolyline::SetElevation(double z) { Change(elevation_, z, false); }
 double LwPolyline::ConstantWidth() const {
   CheckAlive();
   return constantWidth_;
 }
-void LwPolyline::SetConstantWidth(double width) {
-  Change(constantWidth_, width, false);
-}
+void LwPolyline::SetConstantWidth(double width) { Change(constantWidth_, width, false); }
 int LwPolyline::Flags() const {
   CheckAlive();
   return flags_;
@@ -835,16 +831,12 @@ bool Polyline::Closed() const {
   CheckAlive();
   return closed_;
 }
-void Polyline::SetClosed(bool closed) {
-  Change(closed_, closed, true);
-}
+void Polyline::SetClosed(bool closed) { Change(closed_, closed, true); }
 double Polyline::Elevation() const {
   CheckAlive();
   return elevation_;
 }
-void Polyline::SetElevation(double z) {
-  Change(elevation_, z, false);
-}
+void Polyline::SetElevation(double z) { Change(elevation_, z, false); }
 int Polyline::Flags() const {
   CheckAlive();
   return flags_;
@@ -1108,9 +1100,7 @@ Point3 Viewport::Center() const {
   CheckAlive();
   return center_;
 }
-void Viewport::SetCenter(const Point3& p) {
-  Change(center_, p, true);
-}
+void Viewport::SetCenter(const Point3& p) { Change(center_, p, true); }
 double Viewport::Width() const {
   CheckAlive();
   return width_;
@@ -1133,16 +1123,12 @@ bool Viewport::Display() const {
   CheckAlive();
   return display_;
 }
-void Viewport::SetDisplay(bool on) {
-  Change(display_, on, false);
-}
+void Viewport::SetDisplay(bool on) { Change(display_, on, false); }
 Point3 Viewport::ViewCenter() const {
   CheckAlive();
   return viewCenter_;
 }
-void Viewport::SetViewCenter(const Point3& p) {
-  Change(viewCenter_, p, false);
-}
+void Viewport::SetViewCenter(const Point3& p) { Change(viewCenter_, p, false); }
 double Viewport::ViewHeight() const {
   CheckAlive();
   return viewHeight_;
@@ -1156,9 +1142,7 @@ double Viewport::TwistAngle() const {
   CheckAlive();
   return twist_;
 }
-void Viewport::SetTwistAngle(double radians) {
-  Change(twist_, radians, false);
-}
+void Viewport::SetTwistAngle(double radians) { Change(twist_, radians, false); }
 int Viewport::Id() const {
   CheckAlive();
   return id_;

@@ -24,16 +24,16 @@ enum class EntityType {
   Circle,
   Text,
   Point,
-  LwPolyline,           // lightweight polyline
-  Polyline,             // heavy 2-D polyline (POLYLINE/VERTEX/SEQEND)
+  LwPolyline,  // lightweight polyline
+  Polyline,    // heavy 2-D polyline (POLYLINE/VERTEX/SEQEND)
   Region,
   Solid,
   Insert,               // block reference
   Attribute,            // ATTRIB, owned by an insert
   AttributeDefinition,  // ATTDEF, in a block definition
   Viewport,
-  Opaque,               // any other entity read from a file, kept verbatim
-  Arc,                  // read from drawings; drawn, never hit by geometric selection
+  Opaque,  // any other entity read from a file, kept verbatim
+  Arc,     // read from drawings; drawn, never hit by geometric selection
 };
 
 // Colour numbers (ACI).
@@ -42,13 +42,13 @@ inline constexpr int kColorByLayer = 256;
 
 // Properties that only the file format needs; kept and written back, never interpreted.
 struct EntityFileProps {
-  std::string linetype;           // empty = ByLayer (not written)
-  double linetypeScale = 1.0;     // 48
-  int lineweight = -1;            // 370, -1 = ByLayer
-  std::int32_t trueColor = -1;    // 420, -1 = none
-  double thickness = 0.0;         // 39
+  std::string linetype;             // empty = ByLayer (not written)
+  double linetypeScale = 1.0;       // 48
+  int lineweight = -1;              // 370, -1 = ByLayer
+  std::int32_t trueColor = -1;      // 420, -1 = none
+  double thickness = 0.0;           // 39
   Point3 extrusion{0.0, 0.0, 1.0};  // 210/220/230
-  bool invisible = false;         // 60
+  bool invisible = false;           // 60
 };
 
 class Entity : public DbObject {
@@ -288,7 +288,7 @@ class AttributeDefinition final : public TextEntity {
 
  public:
   explicit AttributeDefinition(cad::Document& document);
-  const std::string& TagString() const;  // case kept
+  const std::string& TagString() const;     // case kept
   void SetTagString(std::string_view tag);  // trimmed; empty or inner blank: InvalidInput
   const std::string& PromptString() const;
   void SetPromptString(std::string_view prompt);
@@ -310,9 +310,9 @@ class AttributeDefinition final : public TextEntity {
 class Attribute final : public TextEntity {
  public:
   explicit Attribute(cad::Document& document);
-  const std::string& TagString() const;  // case kept
+  const std::string& TagString() const;     // case kept
   void SetTagString(std::string_view tag);  // for the reader; trimmed, InvalidInput if bad
-  int Mode() const;  // flags as copied from the definition
+  int Mode() const;                         // flags as copied from the definition
   void SetMode(int mode);
   bool Invisible() const { return (Mode() & AttributeMode::kInvisible) != 0; }
   void SetInvisible(bool invisible);
@@ -415,7 +415,7 @@ class Polyline final : public Entity {
   // x, y, z triples.
   std::vector<double> Coordinates() const;
   void SetCoordinates(const std::vector<double>& xyz);  // multiple of 3, >= 3 values
-  Point3 Coordinate(std::size_t i) const;  // SubscriptOutOfRange past the end
+  Point3 Coordinate(std::size_t i) const;               // SubscriptOutOfRange past the end
   double Bulge(std::size_t i) const;
   void SetBulge(std::size_t i, double bulge);
   // i from 0 to NumberOfVertices()-1 (a repeated closing vertex included).

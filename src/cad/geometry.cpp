@@ -278,9 +278,8 @@ bool FilledPolygonsMeet(const std::vector<Point3>& a, const std::vector<Point3>&
   if (PointInOrOnPolygon(ra.front(), rb, eps) || PointInOrOnPolygon(rb.front(), ra, eps))
     return true;
   return AnyRingEdge(ra, [&](const Point3& p1, const Point3& p2) {
-    return AnyRingEdge(rb, [&](const Point3& q1, const Point3& q2) {
-      return SegmentsMeet(p1, p2, q1, q2, eps);
-    });
+    return AnyRingEdge(
+        rb, [&](const Point3& q1, const Point3& q2) { return SegmentsMeet(p1, p2, q1, q2, eps); });
   });
 }
 
@@ -365,7 +364,10 @@ std::vector<Point3> TextBoxCorners(std::string_view text, const TextPlacement& t
   switch (t.alignment) {
     case 1: column = 1; break;
     case 2: column = 2; break;
-    case 4: column = 1; row = 1; break;
+    case 4:
+      column = 1;
+      row = 1;
+      break;
     default:
       if (t.alignment >= 6 && t.alignment <= 14) {
         column = (t.alignment - 6) % 3;

@@ -12,7 +12,7 @@ class Document;
 
 using HandleId = std::uint64_t;  // 0 = none
 
-std::string HandleToText(HandleId handle);  // upper-case hex, no leading zeros
+std::string HandleToText(HandleId handle);         // upper-case hex, no leading zeros
 HandleId HandleFromText(const std::string& text);  // 0 when not hex
 
 // One raw DXF group (code, value text as read), for records the database keeps verbatim.
@@ -29,10 +29,10 @@ enum class ObjectKind {
   TextStyle,
   Linetype,
   RegisteredApplication,
-  Block,          // block record (model space and paper space are blocks too)
+  Block,  // block record (model space and paper space are blocks too)
   Dictionary,
   XRecord,
-  OpaqueObject,   // non-graphical object read from a file and written back verbatim
+  OpaqueObject,  // non-graphical object read from a file and written back verbatim
 };
 
 class DbObject {
@@ -61,7 +61,7 @@ class DbObject {
   void SetOwner(DbObject* owner) { owner_ = owner; }
 
  private:
-  friend class Document;  // assigns and re-assigns handles
+  friend class Document;    // assigns and re-assigns handles
   friend class Dictionary;  // owns its entries
   cad::Document* document_;
   ObjectKind kind_;

@@ -181,11 +181,19 @@ std::vector<PlanPath> Spline(const GroupCodes& codes) {
       case 40: knots.push_back(Number(group)); break;
       case 41: weights.push_back(Number(group)); break;
       case 10: control.push_back({Number(group), 0, 0}); break;
-      case 20: if (!control.empty()) control.back().y = Number(group); break;
-      case 30: if (!control.empty()) control.back().z = Number(group); break;
+      case 20:
+        if (!control.empty()) control.back().y = Number(group);
+        break;
+      case 30:
+        if (!control.empty()) control.back().z = Number(group);
+        break;
       case 11: fit.push_back({Number(group), 0, 0}); break;
-      case 21: if (!fit.empty()) fit.back().y = Number(group); break;
-      case 31: if (!fit.empty()) fit.back().z = Number(group); break;
+      case 21:
+        if (!fit.empty()) fit.back().y = Number(group);
+        break;
+      case 31:
+        if (!fit.empty()) fit.back().z = Number(group);
+        break;
       default: break;
     }
   }
@@ -351,8 +359,14 @@ std::optional<MTextShape> MTextOf(const OpaqueEntity& entity) {
       case 41: shape.width = Number(group); break;
       case 71: shape.attachment = Integer(group); break;
       case 50: shape.rotation = Number(group) * kPi / 180; break;
-      case 11: direction.x = Number(group); hasDirection = true; break;
-      case 21: direction.y = Number(group); hasDirection = true; break;
+      case 11:
+        direction.x = Number(group);
+        hasDirection = true;
+        break;
+      case 21:
+        direction.y = Number(group);
+        hasDirection = true;
+        break;
       case 3: raw += group.value; break;
       case 1: last = group.value; break;
       default: break;
@@ -419,30 +433,28 @@ std::string PlainMText(std::string_view raw) {
     const char code = raw[++i];
     switch (code) {
       case 'P':
-      case 'X':
-        text += '\n';
-        break;
-      case '~':
-        text += ' ';
-        break;
+      case 'X': text += '\n'; break;
+      case '~': text += ' '; break;
       case '\\':
       case '{':
-      case '}':
-        text += code;
-        break;
+      case '}': text += code; break;
       case 'S': {  // stacked text "a^b;" or "a/b;" or "a#b;"
         const std::size_t end = raw.find(';', i + 1);
-        std::string stacked(raw.substr(i + 1, end == std::string_view::npos ? std::string_view::npos
-                                                                            : end - i - 1));
+        std::string stacked(raw.substr(
+            i + 1, end == std::string_view::npos ? std::string_view::npos : end - i - 1));
         for (char& s : stacked)
           if (s == '^' || s == '#') s = '/';
         text += stacked;
         i = end == std::string_view::npos ? raw.size() : end;
         break;
       }
-      case 'L': case 'l': case 'O': case 'o': case 'K': case 'k':
-        break;  // underline, overline, strike-through on or off
-      case 'U':  // \U+XXXX, already decoded by the reader; kept as written otherwise
+      case 'L':
+      case 'l':
+      case 'O':
+      case 'o':
+      case 'K':
+      case 'k': break;  // underline, overline, strike-through on or off
+      case 'U':         // \U+XXXX, already decoded by the reader; kept as written otherwise
         text += "\\U";
         break;
       default: {

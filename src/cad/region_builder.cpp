@@ -228,8 +228,10 @@ std::vector<Region*> AddRegion(Block& space, const std::vector<Entity*>& curves)
 
   std::vector<Walk> faces, outsides;
   for (Walk& walk : TraceWalks(edges, points)) {
-    if (walk.signedArea > 0.0) faces.push_back(std::move(walk));
-    else if (walk.signedArea < 0.0) outsides.push_back(std::move(walk));
+    if (walk.signedArea > 0.0)
+      faces.push_back(std::move(walk));
+    else if (walk.signedArea < 0.0)
+      outsides.push_back(std::move(walk));
   }
   if (faces.empty()) Raise(ErrorKind::InvalidInput, "The curves enclose no area");
   std::sort(faces.begin(), faces.end(), [](const Walk& a, const Walk& b) {

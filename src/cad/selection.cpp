@@ -99,8 +99,9 @@ Shape ShapeOf(const Entity& e) {
     case EntityType::LwPolyline: {
       const auto& p = static_cast<const LwPolyline&>(e);
       const double z = p.Elevation();
-      return ChainOf(p.Vertices(), p.Closed(),
-                     [z](const LwVertex& v) { return Point3{v.x, v.y, z}; });
+      return ChainOf(p.Vertices(), p.Closed(), [z](const LwVertex& v) {
+        return Point3{v.x, v.y, z};
+      });
     }
     case EntityType::Polyline: {
       const auto& p = static_cast<const Polyline&>(e);

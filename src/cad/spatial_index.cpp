@@ -68,8 +68,8 @@ std::vector<Entity*> TypeLayerIndex::Find(const std::vector<EntityType>& types,
   std::vector<const std::set<Entity*, BySequence>*> chosen;
   for (const auto& [key, bucket] : buckets_) {
     const bool typeMatches =
-        types.empty() || std::find(types.begin(), types.end(),
-                                   static_cast<EntityType>(key.first)) != types.end();
+        types.empty() ||
+        std::find(types.begin(), types.end(), static_cast<EntityType>(key.first)) != types.end();
     if (typeMatches && (layer == nullptr || key.second == layer)) chosen.push_back(&bucket);
   }
   std::vector<Entity*> result;

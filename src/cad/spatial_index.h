@@ -39,9 +39,7 @@ class SpatialIndex {
 };
 
 struct BySequence {
-  bool operator()(const Entity* a, const Entity* b) const {
-    return a->Sequence() < b->Sequence();
-  }
+  bool operator()(const Entity* a, const Entity* b) const { return a->Sequence() < b->Sequence(); }
 };
 
 class TypeLayerIndex {

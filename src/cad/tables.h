@@ -66,7 +66,10 @@ class Table {
     explicit Iterator(Inner it) : it_(it) {}
     Record& operator*() const { return **it_; }
     Record* operator->() const { return it_->get(); }
-    Iterator& operator++() { ++it_; return *this; }
+    Iterator& operator++() {
+      ++it_;
+      return *this;
+    }
     bool operator==(const Iterator& o) const { return it_ == o.it_; }
 
    private:

@@ -25,7 +25,9 @@ void UndoJournal::EndStep() {
   done_.push_back(std::move(step));
 }
 
-std::string UndoJournal::UndoName() const { return done_.empty() ? std::string() : done_.back()->Name(); }
+std::string UndoJournal::UndoName() const {
+  return done_.empty() ? std::string() : done_.back()->Name();
+}
 
 std::string UndoJournal::RedoName() const {
   return undone_.empty() ? std::string() : undone_.back()->Name();

@@ -155,8 +155,8 @@ Value Normalize(std::int16_t code, const Value& value) {
   const bool real = InRange(c, 10, 59) || InRange(c, 110, 149) || InRange(c, 210, 239) ||
                     InRange(c, 460, 469) || InRange(c, 1010, 1059);
   if (real) return AsDouble(value);
-  const bool int32 = InRange(c, 90, 99) || InRange(c, 420, 429) || InRange(c, 440, 459) ||
-                     c == 1071;
+  const bool int32 =
+      InRange(c, 90, 99) || InRange(c, 420, 429) || InRange(c, 440, 459) || c == 1071;
   if (int32) return AsInt32(value);
   const bool int16 = InRange(c, 60, 79) || InRange(c, 170, 179) || InRange(c, 270, 299) ||
                      InRange(c, 370, 389) || InRange(c, 400, 409) || InRange(c, 1060, 1070);

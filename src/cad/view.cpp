@@ -27,8 +27,7 @@ ViewState FitWindow(const ViewState& current, const Point3& c1, const Point3& c2
 }
 
 ViewState ScaleView(const ViewState& current, double scale, int type, double limitsHeight) {
-  if (!(scale > 0.0) || !std::isfinite(scale))
-    Raise(ErrorKind::InvalidInput, "Invalid zoom scale");
+  if (!(scale > 0.0) || !std::isfinite(scale)) Raise(ErrorKind::InvalidInput, "Invalid zoom scale");
   ViewState view = current;
   if (type == 0) {
     const double aspect = current.height > 0.0 ? current.width / current.height : 1.0;

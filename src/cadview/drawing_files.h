@@ -13,17 +13,17 @@
 namespace duvra::cadview {
 
 struct LoadedDrawing {
-    std::unique_ptr<cad::Document> document;
-    // What the file held that the drawing does not keep; shown to the user once.
-    std::vector<std::string> warnings;
-    // One line naming what was mended while reading; written to the program's log.
-    std::string repairs;
+  std::unique_ptr<cad::Document> document;
+  // What the file held that the drawing does not keep; shown to the user once.
+  std::vector<std::string> warnings;
+  // One line naming what was mended while reading; written to the program's log.
+  std::string repairs;
 };
 
 struct DrawingFiles {
-    std::function<LoadedDrawing(const std::string& fullPath)> load;
-    std::function<void(cad::Document& document, const std::string& fullPath)> save;
-    bool available() const { return load && save; }
+  std::function<LoadedDrawing(const std::string& fullPath)> load;
+  std::function<void(cad::Document& document, const std::string& fullPath)> save;
+  bool available() const { return load && save; }
 };
 
 // DXF files (available when the program is built with the DXF library).

@@ -27,480 +27,415 @@ constexpr int paperTab = 1;
 // How often the title catches up with unsaved changes made by commands.
 constexpr int titleRefreshMs = 250;
 
-std::string withDxfSuffix(const std::string& path)
-{
-    return QFileInfo(QString::fromStdString(path)).suffix().isEmpty() ? path + ".dxf" : path;
+std::string withDxfSuffix(const std::string& path) {
+  return QFileInfo(QString::fromStdString(path)).suffix().isEmpty() ? path + ".dxf" : path;
 }
 
 }  // namespace
 
 DrawingWindow::DrawingWindow(cad::Application& application, ui::Service& ui, QWidget* parent)
-    : QMainWindow(parent), application_(application), ui_(ui)
-{
-    auto* central = new QWidget(this);
-    auto* layout = new QVBoxLayout(central);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    view_ = new DrawingView(application_, central);
-    spaceTabs_ = new QTabBar(central);
-    spaceTabs_->addTab("Model");
-    spaceTabs_->addTab("Layout1");
-    spaceTabs_->setShape(QTabBar::RoundedSouth);
-    layout->addWidget(view_, 1);
-    layout->addWidget(spaceTabs_);
-    setCentralWidget(central);
+    : QMainWindow(parent), application_(application), ui_(ui) {
+  auto* central = new QWidget(this);
+  auto* layout = new QVBoxLayout(central);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  view_ = new DrawingView(application_, central);
+  spaceTabs_ = new QTabBar(central);
+  spaceTabs_->addTab("Model");
+  spaceTabs_->addTab("Layout1");
+  spaceTabs_->setShape(QTabBar::RoundedSouth);
+  layout->addWidget(view_, 1);
+  layout->addWidget(spaceTabs_);
+  setCentralWidget(central);
 
-    promptLabel_ = new QLabel(this);
-    cursorLabel_ = new QLabel(this);
-    statusBar()->addWidget(promptLabel_, 1);
-    statusBar()->addPermanentWidget(cursorLabel_);
-    buildMenus();
+  promptLabel_ = new QLabel(this);
+  cursorLabel_ = new QLabel(this);
+  statusBar()->addWidget(promptLabel_, 1);
+  statusBar()->addPermanentWidget(cursorLabel_);
+  buildMenus();
 
-    connect(spaceTabs_, &QTabBar::currentChanged, this, [this](int index) {
-        cad::Document* document = application_.ActiveDocumentOrNull();
-        if (refreshing_ || !document)
-            return;
-        document->SetActiveSpace(index == paperTab ? 0 : 1);
-        view_->update();
-    });
-    connect(documentList_, &QComboBox::currentIndexChanged, this, [this](int index) {
-        if (refreshing_ || index < 0 || size_t(index) >= application_.Documents().Count())
-            return;
-        application_.SetActiveDocument(application_.Documents().Item(size_t(index)));
-    });
-    connect(view_, &DrawingView::cursorMoved, this, [this](double x, double y) {
-        cursorLabel_->setText(QString("%1, %2").arg(x, 0, 'f', 3).arg(y, 0, 'f', 3));
-    });
-    auto* titleTimer = new QTimer(this);
-    connect(titleTimer, &QTimer::timeout, this, &DrawingWindow::refreshTitle);
-    titleTimer->start(titleRefreshMs);
+  connect(spaceTabs_, &QTabBar::currentChanged, this, [this](int index) {
+    cad::Document* document = application_.ActiveDocumentOrNull();
+    if (refreshing_ || !document) return;
+    document->SetActiveSpace(index == paperTab ? 0 : 1);
+    view_->update();
+  });
+  connect(documentList_, &QComboBox::currentIndexChanged, this, [this](int index) {
+    if (refreshing_ || index < 0 || size_t(index) >= application_.Documents().Count()) return;
+    application_.SetActiveDocument(application_.Documents().Item(size_t(index)));
+  });
+  connect(view_, &DrawingView::cursorMoved, this, [this](double x, double y) {
+    cursorLabel_->setText(QString("%1, %2").arg(x, 0, 'f', 3).arg(y, 0, 'f', 3));
+  });
+  auto* titleTimer = new QTimer(this);
+  connect(titleTimer, &QTimer::timeout, this, &DrawingWindow::refreshTitle);
+  titleTimer->start(titleRefreshMs);
 
-    resize(1000, 700);
-    application_.SetPointSource(this);
-    application_.AddObserver(this);
-    DocumentsChanged();
+  resize(1000, 700);
+  application_.SetPointSource(this);
+  application_.AddObserver(this);
+  DocumentsChanged();
 }
 
-DrawingWindow::~DrawingWindow()
-{
-    view_->cancelPick();
-    application_.RemoveObserver(this);
-    if (application_.GetPointSource() == this)
-        application_.SetPointSource(nullptr);
+DrawingWindow::~DrawingWindow() {
+  view_->cancelPick();
+  application_.RemoveObserver(this);
+  if (application_.GetPointSource() == this) application_.SetPointSource(nullptr);
 }
 
-void DrawingWindow::buildMenus()
-{
-    // An exception must not leave a Qt slot: whatever a command here could not do is reported.
-    const auto guarded = [this](auto command) {
-        return [this, command] {
-            try {
-                command();
-            } catch (const std::exception& error) {
-                ui_.message(error.what(), ui::Buttons::ok);
-            }
-        };
+void DrawingWindow::buildMenus() {
+  // An exception must not leave a Qt slot: whatever a command here could not do is reported.
+  const auto guarded = [this](auto command) {
+    return [this, command] {
+      try {
+        command();
+      } catch (const std::exception& error) {
+        ui_.message(error.what(), ui::Buttons::ok);
+      }
     };
-    QMenu* file = menuBar()->addMenu("&File");
-    file->addAction("&New", QKeySequence::New, this, guarded([this] { newDrawing(); }));
-    file->addAction("&Open...", QKeySequence::Open, this, guarded([this] { openDrawing(); }));
-    file->addAction("&Save", QKeySequence::Save, this, guarded([this] { saveDrawing(); }));
-    file->addAction("Save &As...", QKeySequence::SaveAs, this, guarded([this] { saveDrawingAs(); }));
-    file->addAction("&Reload", this, guarded([this] { reloadDrawing(); }));
-    file->addAction("&Close", QKeySequence::Close, this, guarded([this] { closeDrawing(); }));
-    file->addSeparator();
-    file->addAction("&Quit", QKeySequence(Qt::CTRL | Qt::Key_Q), this, [this] {
-        if (quit_)
-            quit_();
-        else
-            close();
-    });
-    QMenu* edit = menuBar()->addMenu("&Edit");
-    undoAction_ = edit->addAction("&Undo", QKeySequence::Undo, this, guarded([this] { undo(); }));
-    redoAction_ = edit->addAction("&Redo", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), this,
-                                  guarded([this] { redo(); }));
-    QMenu* viewMenu = menuBar()->addMenu("&View");
-    viewMenu->addAction("Zoom &Extents", this, guarded([this] { view_->zoomExtents(); }));
+  };
+  QMenu* file = menuBar()->addMenu("&File");
+  file->addAction("&New", QKeySequence::New, this, guarded([this] { newDrawing(); }));
+  file->addAction("&Open...", QKeySequence::Open, this, guarded([this] { openDrawing(); }));
+  file->addAction("&Save", QKeySequence::Save, this, guarded([this] { saveDrawing(); }));
+  file->addAction("Save &As...", QKeySequence::SaveAs, this, guarded([this] { saveDrawingAs(); }));
+  file->addAction("&Reload", this, guarded([this] { reloadDrawing(); }));
+  file->addAction("&Close", QKeySequence::Close, this, guarded([this] { closeDrawing(); }));
+  file->addSeparator();
+  file->addAction("&Quit", QKeySequence(Qt::CTRL | Qt::Key_Q), this, [this] {
+    if (quit_)
+      quit_();
+    else
+      close();
+  });
+  QMenu* edit = menuBar()->addMenu("&Edit");
+  undoAction_ = edit->addAction("&Undo", QKeySequence::Undo, this, guarded([this] { undo(); }));
+  redoAction_ = edit->addAction("&Redo", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), this,
+                                guarded([this] { redo(); }));
+  QMenu* viewMenu = menuBar()->addMenu("&View");
+  viewMenu->addAction("Zoom &Extents", this, guarded([this] { view_->zoomExtents(); }));
 
-    QToolBar* bar = addToolBar("Drawings");
-    bar->setMovable(false);
-    documentList_ = new QComboBox(bar);
-    documentList_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-    bar->addWidget(documentList_);
-    typeCoordinatesAction_ = bar->addAction("Coordinates...", this, [this] { typeCoordinates(); });
-    typeCoordinatesAction_->setVisible(false);
+  QToolBar* bar = addToolBar("Drawings");
+  bar->setMovable(false);
+  documentList_ = new QComboBox(bar);
+  documentList_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+  bar->addWidget(documentList_);
+  typeCoordinatesAction_ = bar->addAction("Coordinates...", this, [this] { typeCoordinates(); });
+  typeCoordinatesAction_->setVisible(false);
 }
 
 QString DrawingWindow::statusLine() const { return promptLabel_->text(); }
 
-void DrawingWindow::refreshDocumentList()
-{
-    refreshing_ = true;
-    documentList_->clear();
-    int activeIndex = -1;
-    int index = 0;
-    for (cad::Document* document : application_.Documents()) {
-        documentList_->addItem(QString::fromStdString(document->FullName()));
-        if (document == application_.ActiveDocumentOrNull())
-            activeIndex = index;
-        ++index;
-    }
-    documentList_->setCurrentIndex(activeIndex);
-    refreshing_ = false;
+void DrawingWindow::refreshDocumentList() {
+  refreshing_ = true;
+  documentList_->clear();
+  int activeIndex = -1;
+  int index = 0;
+  for (cad::Document* document : application_.Documents()) {
+    documentList_->addItem(QString::fromStdString(document->FullName()));
+    if (document == application_.ActiveDocumentOrNull()) activeIndex = index;
+    ++index;
+  }
+  documentList_->setCurrentIndex(activeIndex);
+  refreshing_ = false;
 }
 
-void DrawingWindow::refreshTitle()
-{
-    const cad::Document* document = application_.ActiveDocumentOrNull();
-    setWindowTitle(QString::fromStdString(application_.Caption()) + (document ? "[*]" : ""));
-    setWindowModified(document && !document->IsClosed() && document->Modified());
-    refreshUndoActions();
+void DrawingWindow::refreshTitle() {
+  const cad::Document* document = application_.ActiveDocumentOrNull();
+  setWindowTitle(QString::fromStdString(application_.Caption()) + (document ? "[*]" : ""));
+  setWindowModified(document && !document->IsClosed() && document->Modified());
+  refreshUndoActions();
 }
 
-void DrawingWindow::refreshUndoActions()
-{
-    const cad::Document* document = application_.ActiveDocumentOrNull();
-    const bool open = document != nullptr && !document->IsClosed();
-    const cad::UndoJournal* journal = open ? &document->Journal() : nullptr;
-    const bool canUndo = journal && journal->CanUndo() && !journal->Recording();
-    const bool canRedo = journal && journal->CanRedo() && !journal->Recording();
-    undoAction_->setEnabled(canUndo);
-    redoAction_->setEnabled(canRedo);
-    undoAction_->setText(canUndo ? "&Undo " + QString::fromStdString(journal->UndoName()) : "&Undo");
-    redoAction_->setText(canRedo ? "&Redo " + QString::fromStdString(journal->RedoName()) : "&Redo");
+void DrawingWindow::refreshUndoActions() {
+  const cad::Document* document = application_.ActiveDocumentOrNull();
+  const bool open = document != nullptr && !document->IsClosed();
+  const cad::UndoJournal* journal = open ? &document->Journal() : nullptr;
+  const bool canUndo = journal && journal->CanUndo() && !journal->Recording();
+  const bool canRedo = journal && journal->CanRedo() && !journal->Recording();
+  undoAction_->setEnabled(canUndo);
+  redoAction_->setEnabled(canRedo);
+  undoAction_->setText(canUndo ? "&Undo " + QString::fromStdString(journal->UndoName()) : "&Undo");
+  redoAction_->setText(canRedo ? "&Redo " + QString::fromStdString(journal->RedoName()) : "&Redo");
 }
 
-bool DrawingWindow::undo()
-{
-    cad::Document* document = application_.ActiveDocumentOrNull();
-    const bool undone = document && !document->IsClosed() && document->Journal().Undo();
-    refreshUndoActions();
-    view_->update();
-    return undone;
+bool DrawingWindow::undo() {
+  cad::Document* document = application_.ActiveDocumentOrNull();
+  const bool undone = document && !document->IsClosed() && document->Journal().Undo();
+  refreshUndoActions();
+  view_->update();
+  return undone;
 }
 
-bool DrawingWindow::redo()
-{
-    cad::Document* document = application_.ActiveDocumentOrNull();
-    const bool redone = document && !document->IsClosed() && document->Journal().Redo();
-    refreshUndoActions();
-    view_->update();
-    return redone;
+bool DrawingWindow::redo() {
+  cad::Document* document = application_.ActiveDocumentOrNull();
+  const bool redone = document && !document->IsClosed() && document->Journal().Redo();
+  refreshUndoActions();
+  view_->update();
+  return redone;
 }
 
-void DrawingWindow::refreshSpaceTabs()
-{
-    const cad::Document* document = application_.ActiveDocumentOrNull();
-    refreshing_ = true;
-    spaceTabs_->setEnabled(document != nullptr);
-    if (document)
-        spaceTabs_->setCurrentIndex(document->ActiveSpace() == 0 ? paperTab : modelTab);
-    refreshing_ = false;
+void DrawingWindow::refreshSpaceTabs() {
+  const cad::Document* document = application_.ActiveDocumentOrNull();
+  refreshing_ = true;
+  spaceTabs_->setEnabled(document != nullptr);
+  if (document) spaceTabs_->setCurrentIndex(document->ActiveSpace() == 0 ? paperTab : modelTab);
+  refreshing_ = false;
 }
 
-void DrawingWindow::DocumentsChanged()
-{
-    refreshDocumentList();
-    refreshTitle();
-    refreshSpaceTabs();
-    view_->update();
+void DrawingWindow::DocumentsChanged() {
+  refreshDocumentList();
+  refreshTitle();
+  refreshSpaceTabs();
+  view_->update();
 }
 
-void DrawingWindow::ActiveDocumentChanged(cad::Document*)
-{
-    // A pick belongs to the document it was asked on.
-    view_->cancelPick();
-    DocumentsChanged();
+void DrawingWindow::ActiveDocumentChanged(cad::Document*) {
+  // A pick belongs to the document it was asked on.
+  view_->cancelPick();
+  DocumentsChanged();
 }
 
-void DrawingWindow::ViewChanged(cad::Document& document)
-{
-    if (&document != application_.ActiveDocumentOrNull())
-        return;
-    refreshSpaceTabs();
-    view_->requestRepaint();
+void DrawingWindow::ViewChanged(cad::Document& document) {
+  if (&document != application_.ActiveDocumentOrNull()) return;
+  refreshSpaceTabs();
+  view_->requestRepaint();
 }
 
-void DrawingWindow::VisibleChanged(bool visible)
-{
-    if (refreshing_)
-        return;
-    refreshing_ = true;
-    setVisible(visible);
-    refreshing_ = false;
+void DrawingWindow::VisibleChanged(bool visible) {
+  if (refreshing_) return;
+  refreshing_ = true;
+  setVisible(visible);
+  refreshing_ = false;
 }
 
 void DrawingWindow::BringToFrontRequested() { showAndRaise(); }
 
-void DrawingWindow::showAndRaise()
-{
-    show();
-    raise();
-    activateWindow();
+void DrawingWindow::showAndRaise() {
+  show();
+  raise();
+  activateWindow();
 }
 
-void DrawingWindow::reportVisible(bool visible)
-{
-    if (application_.Visible() == visible || refreshing_)
-        return;
-    refreshing_ = true;
-    application_.SetVisible(visible);
-    refreshing_ = false;
+void DrawingWindow::reportVisible(bool visible) {
+  if (application_.Visible() == visible || refreshing_) return;
+  refreshing_ = true;
+  application_.SetVisible(visible);
+  refreshing_ = false;
 }
 
-void DrawingWindow::showEvent(QShowEvent* event)
-{
-    reportVisible(true);
-    QMainWindow::showEvent(event);
+void DrawingWindow::showEvent(QShowEvent* event) {
+  reportVisible(true);
+  QMainWindow::showEvent(event);
 }
 
-void DrawingWindow::closeEvent(QCloseEvent* event)
-{
-    // Closing only hides the window: the drawings stay open for the commands, except those
-    // whose changes the user chose to discard.
-    view_->cancelPick();
-    event->ignore();
-    if (!settleBeforeClosing())
-        return;
-    hide();
-    reportVisible(false);
+void DrawingWindow::closeEvent(QCloseEvent* event) {
+  // Closing only hides the window: the drawings stay open for the commands, except those
+  // whose changes the user chose to discard.
+  view_->cancelPick();
+  event->ignore();
+  if (!settleBeforeClosing()) return;
+  hide();
+  reportVisible(false);
 }
 
 std::optional<cad::Point3> DrawingWindow::GetPoint(cad::Document& document, int space,
                                                    const std::optional<cad::Point3>& base,
-                                                   const std::string& prompt)
-{
-    // The pick may come in the middle of a command, while input to the windows is held back.
-    ui::InteractionScope interaction(ui_);
-    document.Activate();
-    if (document.ActiveSpace() != space)
-        document.SetActiveSpace(space);
-    showAndRaise();
-    promptLabel_->setText(QString::fromStdString(prompt));
-    typeCoordinatesAction_->setVisible(true);
-    const std::optional<cad::Point3> point = view_->pickPoint(base);
-    typeCoordinatesAction_->setVisible(false);
-    promptLabel_->clear();
-    suggestion_.reset();
-    ui_.showProgramWindow();
-    return point;
+                                                   const std::string& prompt) {
+  // The pick may come in the middle of a command, while input to the windows is held back.
+  ui::InteractionScope interaction(ui_);
+  document.Activate();
+  if (document.ActiveSpace() != space) document.SetActiveSpace(space);
+  showAndRaise();
+  promptLabel_->setText(QString::fromStdString(prompt));
+  typeCoordinatesAction_->setVisible(true);
+  const std::optional<cad::Point3> point = view_->pickPoint(base);
+  typeCoordinatesAction_->setVisible(false);
+  promptLabel_->clear();
+  suggestion_.reset();
+  ui_.showProgramWindow();
+  return point;
 }
 
-std::optional<ui::Point> DrawingWindow::pickPoint(const ui::PointRequest& request)
-{
-    cad::Document* document = application_.ActiveDocumentOrNull();
-    if (!document)
-        return std::nullopt;
-    std::optional<cad::Point3> base;
-    if (request.base)
-        base = cad::Point3{request.base->x, request.base->y, request.base->z};
-    if (request.suggestion)
-        suggestion_ = cad::Point3{request.suggestion->x, request.suggestion->y, request.suggestion->z};
-    const std::optional<cad::Point3> point = GetPoint(*document, document->ActiveSpace(), base, request.prompt);
-    if (!point)
-        return std::nullopt;
-    return ui::Point{point->x, point->y, point->z};
+std::optional<ui::Point> DrawingWindow::pickPoint(const ui::PointRequest& request) {
+  cad::Document* document = application_.ActiveDocumentOrNull();
+  if (!document) return std::nullopt;
+  std::optional<cad::Point3> base;
+  if (request.base) base = cad::Point3{request.base->x, request.base->y, request.base->z};
+  if (request.suggestion)
+    suggestion_ = cad::Point3{request.suggestion->x, request.suggestion->y, request.suggestion->z};
+  const std::optional<cad::Point3> point =
+      GetPoint(*document, document->ActiveSpace(), base, request.prompt);
+  if (!point) return std::nullopt;
+  return ui::Point{point->x, point->y, point->z};
 }
 
-void DrawingWindow::typeCoordinates()
-{
-    if (!view_->picking())
-        return;
-    const ui::Point start = suggestion_ ? ui::Point{suggestion_->x, suggestion_->y, suggestion_->z} : ui::Point{};
-    bool accepted = false;
-    const QString text = QInputDialog::getText(this, QString::fromUtf8(ui::messageTitle.data()),
-                                               promptLabel_->text() + "\n(x, y or x, y, z)", QLineEdit::Normal,
-                                               QString::fromStdString(ui::formatPoint(start)), &accepted);
-    if (!accepted)
-        return;
-    if (const std::optional<ui::Point> point = ui::parsePoint(text.toStdString()))
-        view_->answerPick({point->x, point->y, point->z});
+void DrawingWindow::typeCoordinates() {
+  if (!view_->picking()) return;
+  const ui::Point start =
+      suggestion_ ? ui::Point{suggestion_->x, suggestion_->y, suggestion_->z} : ui::Point{};
+  bool accepted = false;
+  const QString text =
+      QInputDialog::getText(this, QString::fromUtf8(ui::messageTitle.data()),
+                            promptLabel_->text() + "\n(x, y or x, y, z)", QLineEdit::Normal,
+                            QString::fromStdString(ui::formatPoint(start)), &accepted);
+  if (!accepted) return;
+  if (const std::optional<ui::Point> point = ui::parsePoint(text.toStdString()))
+    view_->answerPick({point->x, point->y, point->z});
 }
 
-bool DrawingWindow::filesAvailable()
-{
-    if (files_.available())
-        return true;
-    ui_.message("Drawings cannot be opened or saved in this build.", ui::Buttons::ok);
+bool DrawingWindow::filesAvailable() {
+  if (files_.available()) return true;
+  ui_.message("Drawings cannot be opened or saved in this build.", ui::Buttons::ok);
+  return false;
+}
+
+std::unique_ptr<cad::Document> DrawingWindow::load(const std::string& fullPath) {
+  LoadedDrawing loaded;
+  try {
+    loaded = files_.load(fullPath);
+    if (!loaded.document) throw std::runtime_error("the file holds no drawing");
+    loaded.document->SetFullName(fullPath);
+  } catch (const std::exception& error) {
+    ui_.message("Cannot open " + fullPath + ": " + error.what(), ui::Buttons::ok);
+    return nullptr;
+  }
+  if (!loaded.repairs.empty()) acad::LogText(ui_, loaded.repairs);
+  if (!loaded.warnings.empty()) {
+    std::string text =
+        loaded.document->Name() + " was opened, but the drawing does not keep everything in it:";
+    for (const std::string& warning : loaded.warnings) text += "\n" + warning;
+    ui_.message(text, ui::Buttons::ok);
+  }
+  return std::move(loaded.document);
+}
+
+bool DrawingWindow::newDrawing() {
+  application_.Documents().Add();
+  return true;
+}
+
+bool DrawingWindow::openDrawing() {
+  if (!filesAvailable()) return false;
+  const cad::Document* active = application_.ActiveDocumentOrNull();
+  const std::optional<std::string> path =
+      ui_.openFileName({"Open", drawingFilter, active ? active->Path() : std::string()});
+  return path && openDrawing(QString::fromStdString(*path));
+}
+
+bool DrawingWindow::openDrawing(const QString& fullPath) {
+  if (!filesAvailable()) return false;
+  const std::string path = QFileInfo(fullPath).absoluteFilePath().toStdString();
+  std::unique_ptr<cad::Document> document = load(path);
+  if (!document) return false;
+  application_.Documents().Adopt(std::move(document));
+  // A drawing opens showing all of it.
+  view_->zoomExtents();
+  return true;
+}
+
+bool DrawingWindow::saveTo(cad::Document& document, const std::string& fullPath) {
+  try {
+    files_.save(document, fullPath);
+  } catch (const std::exception& error) {
+    ui_.message("Cannot save " + fullPath + ": " + error.what(), ui::Buttons::ok);
     return false;
+  }
+  document.SetFullName(fullPath);
+  DocumentsChanged();
+  return true;
 }
 
-std::unique_ptr<cad::Document> DrawingWindow::load(const std::string& fullPath)
-{
-    LoadedDrawing loaded;
-    try {
-        loaded = files_.load(fullPath);
-        if (!loaded.document)
-            throw std::runtime_error("the file holds no drawing");
-        loaded.document->SetFullName(fullPath);
-    } catch (const std::exception& error) {
-        ui_.message("Cannot open " + fullPath + ": " + error.what(), ui::Buttons::ok);
-        return nullptr;
-    }
-    if (!loaded.repairs.empty())
-        acad::LogText(ui_, loaded.repairs);
-    if (!loaded.warnings.empty()) {
-        std::string text = loaded.document->Name() + " was opened, but the drawing does not keep everything in it:";
-        for (const std::string& warning : loaded.warnings)
-            text += "\n" + warning;
-        ui_.message(text, ui::Buttons::ok);
-    }
-    return std::move(loaded.document);
+bool DrawingWindow::saveAs(cad::Document& document) {
+  if (!filesAvailable()) return false;
+  const std::optional<std::string> chosen =
+      ui_.saveFileName({"Save As", drawingFilter, document.FullName()});
+  if (!chosen) return false;
+  const std::string path = withDxfSuffix(*chosen);
+  if (path != document.FullName() && QFileInfo::exists(QString::fromStdString(path)) &&
+      ui_.message(path + " already exists. Replace it?", ui::Buttons::yesNo,
+                  ui::DefaultButton::second) != ui::Answer::yes)
+    return false;
+  return saveTo(document, path);
 }
 
-bool DrawingWindow::newDrawing()
-{
-    application_.Documents().Add();
-    return true;
+bool DrawingWindow::saveDrawing() {
+  cad::Document* document = application_.ActiveDocumentOrNull();
+  if (!document || !filesAvailable()) return false;
+  if (document->Path().empty()) return saveAs(*document);
+  return saveTo(*document, document->FullName());
 }
 
-bool DrawingWindow::openDrawing()
-{
-    if (!filesAvailable())
-        return false;
-    const cad::Document* active = application_.ActiveDocumentOrNull();
-    const std::optional<std::string> path =
-        ui_.openFileName({"Open", drawingFilter, active ? active->Path() : std::string()});
-    return path && openDrawing(QString::fromStdString(*path));
+bool DrawingWindow::saveDrawingAs() {
+  cad::Document* document = application_.ActiveDocumentOrNull();
+  return document && saveAs(*document);
 }
 
-bool DrawingWindow::openDrawing(const QString& fullPath)
-{
-    if (!filesAvailable())
-        return false;
-    const std::string path = QFileInfo(fullPath).absoluteFilePath().toStdString();
-    std::unique_ptr<cad::Document> document = load(path);
-    if (!document)
-        return false;
-    application_.Documents().Adopt(std::move(document));
-    // A drawing opens showing all of it.
-    view_->zoomExtents();
-    return true;
+bool DrawingWindow::reloadDrawing() {
+  cad::Document* document = application_.ActiveDocumentOrNull();
+  if (!document || !filesAvailable()) return false;
+  if (document->Path().empty()) {
+    ui_.message(document->Name() + " has not been saved yet.", ui::Buttons::ok);
+    return false;
+  }
+  if (document->Modified() &&
+      ui_.message("Discard the changes to " + document->Name() + " and reload it?",
+                  ui::Buttons::yesNo, ui::DefaultButton::second) != ui::Answer::yes)
+    return false;
+  std::unique_ptr<cad::Document> reloaded = load(document->FullName());
+  if (!reloaded) return false;
+  application_.Documents().Close(*document);
+  application_.Documents().Adopt(std::move(reloaded));
+  return true;
 }
 
-bool DrawingWindow::saveTo(cad::Document& document, const std::string& fullPath)
-{
-    try {
-        files_.save(document, fullPath);
-    } catch (const std::exception& error) {
-        ui_.message("Cannot save " + fullPath + ": " + error.what(), ui::Buttons::ok);
-        return false;
-    }
-    document.SetFullName(fullPath);
-    DocumentsChanged();
-    return true;
-}
-
-bool DrawingWindow::saveAs(cad::Document& document)
-{
-    if (!filesAvailable())
-        return false;
-    const std::optional<std::string> chosen = ui_.saveFileName({"Save As", drawingFilter, document.FullName()});
-    if (!chosen)
-        return false;
-    const std::string path = withDxfSuffix(*chosen);
-    if (path != document.FullName() && QFileInfo::exists(QString::fromStdString(path)) &&
-        ui_.message(path + " already exists. Replace it?", ui::Buttons::yesNo, ui::DefaultButton::second) !=
-            ui::Answer::yes)
-        return false;
-    return saveTo(document, path);
-}
-
-bool DrawingWindow::saveDrawing()
-{
-    cad::Document* document = application_.ActiveDocumentOrNull();
-    if (!document || !filesAvailable())
-        return false;
-    if (document->Path().empty())
-        return saveAs(*document);
-    return saveTo(*document, document->FullName());
-}
-
-bool DrawingWindow::saveDrawingAs()
-{
-    cad::Document* document = application_.ActiveDocumentOrNull();
-    return document && saveAs(*document);
-}
-
-bool DrawingWindow::reloadDrawing()
-{
-    cad::Document* document = application_.ActiveDocumentOrNull();
-    if (!document || !filesAvailable())
-        return false;
-    if (document->Path().empty()) {
-        ui_.message(document->Name() + " has not been saved yet.", ui::Buttons::ok);
-        return false;
-    }
-    if (document->Modified() &&
-        ui_.message("Discard the changes to " + document->Name() + " and reload it?", ui::Buttons::yesNo,
-                    ui::DefaultButton::second) != ui::Answer::yes)
-        return false;
-    std::unique_ptr<cad::Document> reloaded = load(document->FullName());
-    if (!reloaded)
-        return false;
-    application_.Documents().Close(*document);
-    application_.Documents().Adopt(std::move(reloaded));
-    return true;
-}
-
-DrawingWindow::Settled DrawingWindow::askToSave(cad::Document& document)
-{
-    if (!document.Modified())
-        return Settled::kept;
-    switch (ui_.message("Save changes to " + document.Name() + "?", ui::Buttons::yesNoCancel)) {
-    case ui::Answer::no:
-        return Settled::discarded;
+DrawingWindow::Settled DrawingWindow::askToSave(cad::Document& document) {
+  if (!document.Modified()) return Settled::kept;
+  switch (ui_.message("Save changes to " + document.Name() + "?", ui::Buttons::yesNoCancel)) {
+    case ui::Answer::no: return Settled::discarded;
     case ui::Answer::yes: {
-        const bool saved = filesAvailable() &&
-                           (document.Path().empty() ? saveAs(document) : saveTo(document, document.FullName()));
-        return saved ? Settled::kept : Settled::cancelled;
+      const bool saved =
+          filesAvailable() &&
+          (document.Path().empty() ? saveAs(document) : saveTo(document, document.FullName()));
+      return saved ? Settled::kept : Settled::cancelled;
     }
-    default:
-        return Settled::cancelled;
-    }
+    default: return Settled::cancelled;
+  }
 }
 
-bool DrawingWindow::closeDrawing()
-{
-    cad::Document* document = application_.ActiveDocumentOrNull();
-    if (!document || !settleChanges(*document))
-        return false;
-    application_.Documents().Close(*document);
-    return true;
+bool DrawingWindow::closeDrawing() {
+  cad::Document* document = application_.ActiveDocumentOrNull();
+  if (!document || !settleChanges(*document)) return false;
+  application_.Documents().Close(*document);
+  return true;
 }
 
-bool DrawingWindow::settleBeforeClosing()
-{
-    const std::vector<cad::Document*> open(application_.Documents().begin(), application_.Documents().end());
-    for (cad::Document* document : open) {
-        if (!document->Modified())
-            continue;
-        application_.SetActiveDocument(*document);
-        const Settled settled = askToSave(*document);
-        if (settled == Settled::cancelled)
-            return false;
-        if (settled == Settled::discarded)
-            application_.Documents().Close(*document);
-    }
-    return true;
+bool DrawingWindow::settleBeforeClosing() {
+  const std::vector<cad::Document*> open(application_.Documents().begin(),
+                                         application_.Documents().end());
+  for (cad::Document* document : open) {
+    if (!document->Modified()) continue;
+    application_.SetActiveDocument(*document);
+    const Settled settled = askToSave(*document);
+    if (settled == Settled::cancelled) return false;
+    if (settled == Settled::discarded) application_.Documents().Close(*document);
+  }
+  return true;
 }
 
 }  // namespace duvra::cadview
 
 namespace duvra::cadview {
 
-bool DrawingWindow::settleAllChanges()
-{
-    const std::vector<cad::Document*> open(application_.Documents().begin(), application_.Documents().end());
-    for (cad::Document* document : open) {
-        if (!document->Modified())
-            continue;
-        application_.SetActiveDocument(*document);
-        if (!settleChanges(*document))
-            return false;
-    }
-    return true;
+bool DrawingWindow::settleAllChanges() {
+  const std::vector<cad::Document*> open(application_.Documents().begin(),
+                                         application_.Documents().end());
+  for (cad::Document* document : open) {
+    if (!document->Modified()) continue;
+    application_.SetActiveDocument(*document);
+    if (!settleChanges(*document)) return false;
+  }
+  return true;
 }
-
 
 }  // namespace duvra::cadview

@@ -24,90 +24,90 @@ class DrawingWindow final : public QMainWindow,
                             public cad::PointSource,
                             public cad::ApplicationObserver,
                             public ui::qt::PointPicker {
-    Q_OBJECT
-public:
-    // Registers itself with the application as point source and observer; ui asks the user
-    // (save before closing, errors).
-    DrawingWindow(cad::Application& application, ui::Service& ui, QWidget* parent = nullptr);
-    ~DrawingWindow() override;
+  Q_OBJECT
+ public:
+  // Registers itself with the application as point source and observer; ui asks the user
+  // (save before closing, errors).
+  DrawingWindow(cad::Application& application, ui::Service& ui, QWidget* parent = nullptr);
+  ~DrawingWindow() override;
 
-    void setDrawingFiles(DrawingFiles files) { files_ = std::move(files); }
-    DrawingView& view() { return *view_; }
-    // The status line: the prompt of a point request while one is open.
-    QString statusLine() const;
+  void setDrawingFiles(DrawingFiles files) { files_ = std::move(files); }
+  DrawingView& view() { return *view_; }
+  // The status line: the prompt of a point request while one is open.
+  QString statusLine() const;
 
-    // File commands. Each answers whether it did what it was asked (false when cancelled or
-    // failed; the user has been told why).
-    bool newDrawing();
-    bool openDrawing();                        // asks for the file
-    bool openDrawing(const QString& fullPath);  // e.g. from the program's command line
-    bool saveDrawing();
-    bool saveDrawingAs();
-    bool reloadDrawing();
-    bool closeDrawing();
-    // Edit > Undo and Redo: the active drawing's last command, taken back or done again.
-    bool undo();
-    bool redo();
-    // Before the program quits: asks about every modified drawing in turn (save, discard or
-    // cancel); false when the user cancelled or a save failed, and the program should stay.
-    bool settleAllChanges();
-    // File > Quit (Ctrl+Q) asks the program to end; without a handler it closes the window.
-    void setQuitHandler(std::function<void()> quit) { quit_ = std::move(quit); }
+  // File commands. Each answers whether it did what it was asked (false when cancelled or
+  // failed; the user has been told why).
+  bool newDrawing();
+  bool openDrawing();                         // asks for the file
+  bool openDrawing(const QString& fullPath);  // e.g. from the program's command line
+  bool saveDrawing();
+  bool saveDrawingAs();
+  bool reloadDrawing();
+  bool closeDrawing();
+  // Edit > Undo and Redo: the active drawing's last command, taken back or done again.
+  bool undo();
+  bool redo();
+  // Before the program quits: asks about every modified drawing in turn (save, discard or
+  // cancel); false when the user cancelled or a save failed, and the program should stay.
+  bool settleAllChanges();
+  // File > Quit (Ctrl+Q) asks the program to end; without a handler it closes the window.
+  void setQuitHandler(std::function<void()> quit) { quit_ = std::move(quit); }
 
-    // cad::PointSource
-    std::optional<cad::Point3> GetPoint(cad::Document& document, int space,
-                                        const std::optional<cad::Point3>& base,
-                                        const std::string& prompt) override;
-    // cad::ApplicationObserver
-    void DocumentsChanged() override;
-    void ActiveDocumentChanged(cad::Document* document) override;
-    void ViewChanged(cad::Document& document) override;
-    void VisibleChanged(bool visible) override;
-    void BringToFrontRequested() override;
-    // ui::qt::PointPicker
-    std::optional<ui::Point> pickPoint(const ui::PointRequest& request) override;
-    void showAndRaise() override;
+  // cad::PointSource
+  std::optional<cad::Point3> GetPoint(cad::Document& document, int space,
+                                      const std::optional<cad::Point3>& base,
+                                      const std::string& prompt) override;
+  // cad::ApplicationObserver
+  void DocumentsChanged() override;
+  void ActiveDocumentChanged(cad::Document* document) override;
+  void ViewChanged(cad::Document& document) override;
+  void VisibleChanged(bool visible) override;
+  void BringToFrontRequested() override;
+  // ui::qt::PointPicker
+  std::optional<ui::Point> pickPoint(const ui::PointRequest& request) override;
+  void showAndRaise() override;
 
-protected:
-    void closeEvent(QCloseEvent* event) override;
-    void showEvent(QShowEvent* event) override;
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
-private:
-    void buildMenus();
-    void refreshDocumentList();
-    void refreshTitle();
-    void refreshUndoActions();
-    void refreshSpaceTabs();
-    bool saveTo(cad::Document& document, const std::string& fullPath);
-    bool saveAs(cad::Document& document);
-    void typeCoordinates();
-    std::unique_ptr<cad::Document> load(const std::string& fullPath);
-    enum class Settled { kept, discarded, cancelled };
-    // Asks to save a modified document first: saved (or unmodified) it is kept, discarded, or
-    // the user cancelled (also when the save failed).
-    Settled askToSave(cad::Document& document);
-    bool settleChanges(cad::Document& document) { return askToSave(document) != Settled::cancelled; }
-    // Before the window closes: modified drawings are saved or, when the user discards their
-    // changes, closed; false when the user cancelled.
-    bool settleBeforeClosing();
-    bool filesAvailable();
-    // Keeps the database's Visible in step with the window without echoing its notification.
-    void reportVisible(bool visible);
+ private:
+  void buildMenus();
+  void refreshDocumentList();
+  void refreshTitle();
+  void refreshUndoActions();
+  void refreshSpaceTabs();
+  bool saveTo(cad::Document& document, const std::string& fullPath);
+  bool saveAs(cad::Document& document);
+  void typeCoordinates();
+  std::unique_ptr<cad::Document> load(const std::string& fullPath);
+  enum class Settled { kept, discarded, cancelled };
+  // Asks to save a modified document first: saved (or unmodified) it is kept, discarded, or
+  // the user cancelled (also when the save failed).
+  Settled askToSave(cad::Document& document);
+  bool settleChanges(cad::Document& document) { return askToSave(document) != Settled::cancelled; }
+  // Before the window closes: modified drawings are saved or, when the user discards their
+  // changes, closed; false when the user cancelled.
+  bool settleBeforeClosing();
+  bool filesAvailable();
+  // Keeps the database's Visible in step with the window without echoing its notification.
+  void reportVisible(bool visible);
 
-    cad::Application& application_;
-    ui::Service& ui_;
-    DrawingFiles files_;
-    DrawingView* view_ = nullptr;
-    QTabBar* spaceTabs_ = nullptr;
-    QComboBox* documentList_ = nullptr;
-    QLabel* promptLabel_ = nullptr;
-    QLabel* cursorLabel_ = nullptr;
-    QAction* typeCoordinatesAction_ = nullptr;
-    QAction* undoAction_ = nullptr;
-    QAction* redoAction_ = nullptr;
-    std::function<void()> quit_;
-    std::optional<cad::Point3> suggestion_;
-    bool refreshing_ = false;
+  cad::Application& application_;
+  ui::Service& ui_;
+  DrawingFiles files_;
+  DrawingView* view_ = nullptr;
+  QTabBar* spaceTabs_ = nullptr;
+  QComboBox* documentList_ = nullptr;
+  QLabel* promptLabel_ = nullptr;
+  QLabel* cursorLabel_ = nullptr;
+  QAction* typeCoordinatesAction_ = nullptr;
+  QAction* undoAction_ = nullptr;
+  QAction* redoAction_ = nullptr;
+  std::function<void()> quit_;
+  std::optional<cad::Point3> suggestion_;
+  bool refreshing_ = false;
 };
 
 }  // namespace duvra::cadview

@@ -5,24 +5,25 @@
 
 namespace duvra::cadview {
 
-DrawingFiles dxfDrawingFiles()
-{
-    DrawingFiles files;
-    files.load = [](const std::string& fullPath) {
-        try {
-            dxf::ReadResult read = dxf::LoadDxf(fullPath);
-            return LoadedDrawing{std::move(read.document), std::move(read.warnings), std::move(read.repairs)};
-        } catch (const dxf::Error& error) {
-            // The window names the file itself; the reader's message begins with it too.
-            const std::string message = error.what();
-            const std::string prefix = fullPath + ": ";
-            if (message.starts_with(prefix))
-                throw std::runtime_error(message.substr(prefix.size()));
-            throw;
-        }
-    };
-    files.save = [](cad::Document& document, const std::string& fullPath) { dxf::SaveDxf(document, fullPath); };
-    return files;
+DrawingFiles dxfDrawingFiles() {
+  DrawingFiles files;
+  files.load = [](const std::string& fullPath) {
+    try {
+      dxf::ReadResult read = dxf::LoadDxf(fullPath);
+      return LoadedDrawing{std::move(read.document), std::move(read.warnings),
+                           std::move(read.repairs)};
+    } catch (const dxf::Error& error) {
+      // The window names the file itself; the reader's message begins with it too.
+      const std::string message = error.what();
+      const std::string prefix = fullPath + ": ";
+      if (message.starts_with(prefix)) throw std::runtime_error(message.substr(prefix.size()));
+      throw;
+    }
+  };
+  files.save = [](cad::Document& document, const std::string& fullPath) {
+    dxf::SaveDxf(document, fullPath);
+  };
+  return files;
 }
 
 }  // namespace duvra::cadview

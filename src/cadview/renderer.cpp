@@ -24,492 +24,463 @@ constexpr double minTextPixels = 1.5;
 constexpr double maxTextPixels = 20000.0;
 
 struct PlanVertex {
-    double x = 0.0;
-    double y = 0.0;
-    double startWidth = 0.0;
-    double endWidth = 0.0;
-    double bulge = 0.0;
+  double x = 0.0;
+  double y = 0.0;
+  double startWidth = 0.0;
+  double endWidth = 0.0;
+  double bulge = 0.0;
 };
 
-double scaleOf(const QTransform& t) { return std::sqrt(std::abs(t.m11() * t.m22() - t.m12() * t.m21())); }
+double scaleOf(const QTransform& t) {
+  return std::sqrt(std::abs(t.m11() * t.m22() - t.m12() * t.m21()));
+}
 
-QPen cosmeticPen(const QColor& color)
-{
-    QPen pen(color);
-    pen.setWidth(0);
-    pen.setCosmetic(true);
-    return pen;
+QPen cosmeticPen(const QColor& color) {
+  QPen pen(color);
+  pen.setWidth(0);
+  pen.setCosmetic(true);
+  return pen;
 }
 
 // Points of the arc from a to b with the given bulge (tan of a quarter of the included angle,
 // positive counter-clockwise), a excluded, b included.
-void appendArc(QPolygonF& points, const QPointF& a, const QPointF& b, double bulge)
-{
-    const double sweep = 4.0 * std::atan(bulge);
-    const QPointF chord = b - a;
-    const double chordLength = std::hypot(chord.x(), chord.y());
-    if (chordLength == 0.0 || std::abs(bulge) < 1e-12) {
-        points << b;
-        return;
-    }
-    const QPointF leftNormal(-chord.y() / chordLength, chord.x() / chordLength);
-    const QPointF center = (a + b) / 2.0 + leftNormal * (chordLength / 2.0 * (1.0 - bulge * bulge) / (2.0 * bulge));
-    const double radius = std::hypot(a.x() - center.x(), a.y() - center.y());
-    const double start = std::atan2(a.y() - center.y(), a.x() - center.x());
-    const int steps = std::clamp(static_cast<int>(std::ceil(std::abs(sweep) / (std::numbers::pi / 24))), 2, 96);
-    for (int i = 1; i < steps; ++i) {
-        const double angle = start + sweep * i / steps;
-        points << center + QPointF(std::cos(angle), std::sin(angle)) * radius;
-    }
+void appendArc(QPolygonF& points, const QPointF& a, const QPointF& b, double bulge) {
+  const double sweep = 4.0 * std::atan(bulge);
+  const QPointF chord = b - a;
+  const double chordLength = std::hypot(chord.x(), chord.y());
+  if (chordLength == 0.0 || std::abs(bulge) < 1e-12) {
     points << b;
+    return;
+  }
+  const QPointF leftNormal(-chord.y() / chordLength, chord.x() / chordLength);
+  const QPointF center =
+      (a + b) / 2.0 + leftNormal * (chordLength / 2.0 * (1.0 - bulge * bulge) / (2.0 * bulge));
+  const double radius = std::hypot(a.x() - center.x(), a.y() - center.y());
+  const double start = std::atan2(a.y() - center.y(), a.x() - center.x());
+  const int steps =
+      std::clamp(static_cast<int>(std::ceil(std::abs(sweep) / (std::numbers::pi / 24))), 2, 96);
+  for (int i = 1; i < steps; ++i) {
+    const double angle = start + sweep * i / steps;
+    points << center + QPointF(std::cos(angle), std::sin(angle)) * radius;
+  }
+  points << b;
 }
 
 // Points of a circular arc, counter-clockwise from the start to the end angle.
-QPolygonF arcPoints(const cad::Point3& center, double radius, double start, double end)
-{
-    double sweep = std::fmod(end - start, 2.0 * std::numbers::pi);
-    if (sweep <= 0.0)
-        sweep += 2.0 * std::numbers::pi;
-    const int steps = std::clamp(static_cast<int>(std::ceil(sweep / (std::numbers::pi / 36))), 2, 144);
-    QPolygonF points;
-    for (int i = 0; i <= steps; ++i) {
-        const double angle = start + sweep * i / steps;
-        points << QPointF(center.x + radius * std::cos(angle), center.y + radius * std::sin(angle));
-    }
-    return points;
+QPolygonF arcPoints(const cad::Point3& center, double radius, double start, double end) {
+  double sweep = std::fmod(end - start, 2.0 * std::numbers::pi);
+  if (sweep <= 0.0) sweep += 2.0 * std::numbers::pi;
+  const int steps =
+      std::clamp(static_cast<int>(std::ceil(sweep / (std::numbers::pi / 36))), 2, 144);
+  QPolygonF points;
+  for (int i = 0; i <= steps; ++i) {
+    const double angle = start + sweep * i / steps;
+    points << QPointF(center.x + radius * std::cos(angle), center.y + radius * std::sin(angle));
+  }
+  return points;
 }
 
 // A straight piece of a wide polyline: the quadrilateral of its two end widths.
-QPolygonF widePiece(const QPointF& a, const QPointF& b, double startWidth, double endWidth)
-{
-    const QPointF d = b - a;
-    const double length = std::hypot(d.x(), d.y());
-    if (length == 0.0)
-        return {};
-    const QPointF n(-d.y() / length, d.x() / length);
-    return QPolygonF({a + n * (startWidth / 2), b + n * (endWidth / 2), b - n * (endWidth / 2),
-                      a - n * (startWidth / 2)});
+QPolygonF widePiece(const QPointF& a, const QPointF& b, double startWidth, double endWidth) {
+  const QPointF d = b - a;
+  const double length = std::hypot(d.x(), d.y());
+  if (length == 0.0) return {};
+  const QPointF n(-d.y() / length, d.x() / length);
+  return QPolygonF({a + n * (startWidth / 2), b + n * (endWidth / 2), b - n * (endWidth / 2),
+                    a - n * (startWidth / 2)});
 }
 
 void paintPolyline(QPainter& painter, const std::vector<PlanVertex>& vertices, bool closed,
-                   const QTransform& toDevice, const QColor& color)
-{
-    if (vertices.empty())
-        return;
-    painter.setTransform(toDevice);
-    painter.setPen(cosmeticPen(color));
-    const size_t count = vertices.size();
-    const size_t segments = closed ? count : count - 1;
-    const bool wide = std::any_of(vertices.begin(), vertices.end(),
-                                  [](const PlanVertex& v) { return v.startWidth > 0.0 || v.endWidth > 0.0; });
-    if (!wide) {
-        QPolygonF points;
-        points << QPointF(vertices[0].x, vertices[0].y);
-        for (size_t i = 0; i < segments; ++i) {
-            const PlanVertex& to = vertices[(i + 1) % count];
-            appendArc(points, points.back(), QPointF(to.x, to.y), vertices[i].bulge);
-        }
-        painter.setBrush(Qt::NoBrush);
-        painter.drawPolyline(points);
-        return;
-    }
-    painter.setBrush(color);
+                   const QTransform& toDevice, const QColor& color) {
+  if (vertices.empty()) return;
+  painter.setTransform(toDevice);
+  painter.setPen(cosmeticPen(color));
+  const size_t count = vertices.size();
+  const size_t segments = closed ? count : count - 1;
+  const bool wide = std::any_of(vertices.begin(), vertices.end(), [](const PlanVertex& v) {
+    return v.startWidth > 0.0 || v.endWidth > 0.0;
+  });
+  if (!wide) {
+    QPolygonF points;
+    points << QPointF(vertices[0].x, vertices[0].y);
     for (size_t i = 0; i < segments; ++i) {
-        const PlanVertex& from = vertices[i];
-        const PlanVertex& to = vertices[(i + 1) % count];
-        QPolygonF arc;
-        arc << QPointF(from.x, from.y);
-        appendArc(arc, arc.back(), QPointF(to.x, to.y), from.bulge);
-        // Width changes evenly along the segment, also along an arc.
-        for (qsizetype k = 0; k + 1 < arc.size(); ++k) {
-            const double t0 = double(k) / double(arc.size() - 1);
-            const double t1 = double(k + 1) / double(arc.size() - 1);
-            const double w0 = from.startWidth + (from.endWidth - from.startWidth) * t0;
-            const double w1 = from.startWidth + (from.endWidth - from.startWidth) * t1;
-            painter.drawPolygon(widePiece(arc[k], arc[k + 1], w0, w1));
-        }
+      const PlanVertex& to = vertices[(i + 1) % count];
+      appendArc(points, points.back(), QPointF(to.x, to.y), vertices[i].bulge);
     }
     painter.setBrush(Qt::NoBrush);
+    painter.drawPolyline(points);
+    return;
+  }
+  painter.setBrush(color);
+  for (size_t i = 0; i < segments; ++i) {
+    const PlanVertex& from = vertices[i];
+    const PlanVertex& to = vertices[(i + 1) % count];
+    QPolygonF arc;
+    arc << QPointF(from.x, from.y);
+    appendArc(arc, arc.back(), QPointF(to.x, to.y), from.bulge);
+    // Width changes evenly along the segment, also along an arc.
+    for (qsizetype k = 0; k + 1 < arc.size(); ++k) {
+      const double t0 = double(k) / double(arc.size() - 1);
+      const double t1 = double(k + 1) / double(arc.size() - 1);
+      const double w0 = from.startWidth + (from.endWidth - from.startWidth) * t0;
+      const double w1 = from.startWidth + (from.endWidth - from.startWidth) * t1;
+      painter.drawPolygon(widePiece(arc[k], arc[k + 1], w0, w1));
+    }
+  }
+  painter.setBrush(Qt::NoBrush);
 }
 
 }  // namespace
 
-QString displayText(std::string_view text)
-{
-    QString result;
-    const QString source = QString::fromUtf8(text.data(), qsizetype(text.size()));
-    result.reserve(source.size());
-    for (qsizetype i = 0; i < source.size(); ++i) {
-        if (source[i] == u'%' && i + 2 < source.size() && source[i + 1] == u'%') {
-            const QChar code = source[i + 2].toLower();
-            const QChar replacement = code == u'c' ? QChar(0x00D8)
-                                    : code == u'd' ? QChar(0x00B0)
-                                    : code == u'p' ? QChar(0x00B1)
-                                    : code == u'%' ? QChar(u'%')
-                                                   : QChar();
-            if (!replacement.isNull()) {
-                result += replacement;
-                i += 2;
-                continue;
-            }
-        }
-        result += source[i];
+QString displayText(std::string_view text) {
+  QString result;
+  const QString source = QString::fromUtf8(text.data(), qsizetype(text.size()));
+  result.reserve(source.size());
+  for (qsizetype i = 0; i < source.size(); ++i) {
+    if (source[i] == u'%' && i + 2 < source.size() && source[i + 1] == u'%') {
+      const QChar code = source[i + 2].toLower();
+      const QChar replacement = code == u'c'   ? QChar(0x00D8)
+                                : code == u'd' ? QChar(0x00B0)
+                                : code == u'p' ? QChar(0x00B1)
+                                : code == u'%' ? QChar(u'%')
+                                               : QChar();
+      if (!replacement.isNull()) {
+        result += replacement;
+        i += 2;
+        continue;
+      }
     }
-    return result;
+    result += source[i];
+  }
+  return result;
 }
 
-Renderer::Renderer() : font_("DejaVu Sans")
-{
-    // Glyphs are laid out at a fixed size and scaled by the painter to the text height.
-    font_.setPixelSize(100);
-    font_.setKerning(false);
-    const QFontMetricsF metrics(font_);
-    capHeight_ = metrics.capHeight() > 0 ? metrics.capHeight() : 72.0;
+Renderer::Renderer() : font_("DejaVu Sans") {
+  // Glyphs are laid out at a fixed size and scaled by the painter to the text height.
+  font_.setPixelSize(100);
+  font_.setKerning(false);
+  const QFontMetricsF metrics(font_);
+  capHeight_ = metrics.capHeight() > 0 ? metrics.capHeight() : 72.0;
 }
 
 RenderStats Renderer::paint(QPainter& painter, cad::Document& document, const cad::Block& space,
-                            const ViewMapping& mapping)
-{
-    document_ = &document;
-    modelSpace_ = &document.ModelSpace();
-    device_ = mapping.device();
-    stats_ = {};
-    painter.save();
-    painter.setTransform(QTransform());
-    painter.fillRect(mapping.device(), backgroundColor());
-    painter.setClipRect(mapping.device());
-    painter.setRenderHint(QPainter::Antialiasing, false);
-    const std::vector<cad::Entity*> entities = document.QueryBox(space, mapping.visibleBox());
-    stats_.entitiesQueried = entities.size();
-    paintEntities(painter, entities, mapping.toDevice(), nullptr);
-    painter.restore();
-    return stats_;
+                            const ViewMapping& mapping) {
+  document_ = &document;
+  modelSpace_ = &document.ModelSpace();
+  device_ = mapping.device();
+  stats_ = {};
+  painter.save();
+  painter.setTransform(QTransform());
+  painter.fillRect(mapping.device(), backgroundColor());
+  painter.setClipRect(mapping.device());
+  painter.setRenderHint(QPainter::Antialiasing, false);
+  const std::vector<cad::Entity*> entities = document.QueryBox(space, mapping.visibleBox());
+  stats_.entitiesQueried = entities.size();
+  paintEntities(painter, entities, mapping.toDevice(), nullptr);
+  painter.restore();
+  return stats_;
 }
 
 void Renderer::paintEntities(QPainter& painter, const std::vector<cad::Entity*>& entities,
-                             const QTransform& toDevice, const Inherited* inherited)
-{
-    for (const cad::Entity* entity : entities)
-        paintEntity(painter, *entity, toDevice, inherited);
-    flushLines(painter);
+                             const QTransform& toDevice, const Inherited* inherited) {
+  for (const cad::Entity* entity : entities) paintEntity(painter, *entity, toDevice, inherited);
+  flushLines(painter);
 }
 
-bool Renderer::layerShown(const cad::Entity& entity, const Inherited* inherited) const
-{
-    const cad::Layer& layer = entity.LayerObject();
-    if (inherited && inherited->layer && layer.Name() == "0")
-        return inherited->layer->IsShown();
-    return layer.IsShown();
+bool Renderer::layerShown(const cad::Entity& entity, const Inherited* inherited) const {
+  const cad::Layer& layer = entity.LayerObject();
+  if (inherited && inherited->layer && layer.Name() == "0") return inherited->layer->IsShown();
+  return layer.IsShown();
 }
 
-QColor Renderer::colorOf(const cad::Entity& entity, const Inherited* inherited) const
-{
-    const int color = entity.Color();
-    if (color == cad::kColorByBlock)
-        return inherited ? inherited->color : aciColor(7);
-    if (color != cad::kColorByLayer)
-        return aciColor(color);
-    const cad::Layer& layer = entity.LayerObject();
-    if (inherited && inherited->layer && layer.Name() == "0")
-        return aciColor(std::abs(inherited->layer->Color()));
-    return aciColor(std::abs(layer.Color()));
+QColor Renderer::colorOf(const cad::Entity& entity, const Inherited* inherited) const {
+  const int color = entity.Color();
+  if (color == cad::kColorByBlock) return inherited ? inherited->color : aciColor(7);
+  if (color != cad::kColorByLayer) return aciColor(color);
+  const cad::Layer& layer = entity.LayerObject();
+  if (inherited && inherited->layer && layer.Name() == "0")
+    return aciColor(std::abs(inherited->layer->Color()));
+  return aciColor(std::abs(layer.Color()));
 }
 
 void Renderer::paintEntity(QPainter& painter, const cad::Entity& entity, const QTransform& toDevice,
-                           const Inherited* inherited)
-{
-    if (!layerShown(entity, inherited))
-        return;
-    const QColor color = colorOf(entity, inherited);
-    ++stats_.entitiesDrawn;
-    switch (entity.Type()) {
+                           const Inherited* inherited) {
+  if (!layerShown(entity, inherited)) return;
+  const QColor color = colorOf(entity, inherited);
+  ++stats_.entitiesDrawn;
+  switch (entity.Type()) {
     case cad::EntityType::Line: {
-        const auto& line = static_cast<const cad::Line&>(entity);
-        const cad::Point3 a = line.StartPoint();
-        const cad::Point3 b = line.EndPoint();
-        lineBatches_[color.rgba()].push_back(toDevice.map(QLineF(a.x, a.y, b.x, b.y)));
-        break;
+      const auto& line = static_cast<const cad::Line&>(entity);
+      const cad::Point3 a = line.StartPoint();
+      const cad::Point3 b = line.EndPoint();
+      lineBatches_[color.rgba()].push_back(toDevice.map(QLineF(a.x, a.y, b.x, b.y)));
+      break;
     }
     case cad::EntityType::Circle: {
-        const auto& circle = static_cast<const cad::Circle&>(entity);
-        const cad::Point3 c = circle.Center();
-        painter.setTransform(toDevice);
-        painter.setPen(cosmeticPen(color));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawEllipse(QPointF(c.x, c.y), circle.Radius(), circle.Radius());
-        break;
+      const auto& circle = static_cast<const cad::Circle&>(entity);
+      const cad::Point3 c = circle.Center();
+      painter.setTransform(toDevice);
+      painter.setPen(cosmeticPen(color));
+      painter.setBrush(Qt::NoBrush);
+      painter.drawEllipse(QPointF(c.x, c.y), circle.Radius(), circle.Radius());
+      break;
     }
     case cad::EntityType::Arc: {
-        const auto& arc = static_cast<const cad::Arc&>(entity);
-        painter.setTransform(toDevice);
-        painter.setPen(cosmeticPen(color));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawPolyline(arcPoints(arc.Center(), arc.Radius(), arc.StartAngle(), arc.EndAngle()));
-        break;
+      const auto& arc = static_cast<const cad::Arc&>(entity);
+      painter.setTransform(toDevice);
+      painter.setPen(cosmeticPen(color));
+      painter.setBrush(Qt::NoBrush);
+      painter.drawPolyline(arcPoints(arc.Center(), arc.Radius(), arc.StartAngle(), arc.EndAngle()));
+      break;
     }
     case cad::EntityType::Text: {
-        const auto& text = static_cast<const cad::TextEntity&>(entity);
-        paintText(painter, text, text.TextString(), toDevice, color);
-        break;
+      const auto& text = static_cast<const cad::TextEntity&>(entity);
+      paintText(painter, text, text.TextString(), toDevice, color);
+      break;
     }
     case cad::EntityType::Attribute: {
-        const auto& attribute = static_cast<const cad::Attribute&>(entity);
-        if (!attribute.Invisible())
-            paintText(painter, attribute, attribute.TextString(), toDevice, color);
-        break;
+      const auto& attribute = static_cast<const cad::Attribute&>(entity);
+      if (!attribute.Invisible())
+        paintText(painter, attribute, attribute.TextString(), toDevice, color);
+      break;
     }
     case cad::EntityType::AttributeDefinition: {
-        // Shown by its tag where it stands in a space; inside inserts the attributes show instead.
-        const auto& definition = static_cast<const cad::AttributeDefinition&>(entity);
-        if (!inherited)
-            paintText(painter, definition, definition.TagString(), toDevice, color);
-        break;
+      // Shown by its tag where it stands in a space; inside inserts the attributes show instead.
+      const auto& definition = static_cast<const cad::AttributeDefinition&>(entity);
+      if (!inherited) paintText(painter, definition, definition.TagString(), toDevice, color);
+      break;
     }
     case cad::EntityType::Point: {
-        const cad::Point3 p = static_cast<const cad::PointEntity&>(entity).Coordinates();
-        const QPointF d = toDevice.map(QPointF(p.x, p.y));
-        lineBatches_[color.rgba()].push_back(QLineF(d - QPointF(2, 0), d + QPointF(2, 0)));
-        lineBatches_[color.rgba()].push_back(QLineF(d - QPointF(0, 2), d + QPointF(0, 2)));
-        break;
+      const cad::Point3 p = static_cast<const cad::PointEntity&>(entity).Coordinates();
+      const QPointF d = toDevice.map(QPointF(p.x, p.y));
+      lineBatches_[color.rgba()].push_back(QLineF(d - QPointF(2, 0), d + QPointF(2, 0)));
+      lineBatches_[color.rgba()].push_back(QLineF(d - QPointF(0, 2), d + QPointF(0, 2)));
+      break;
     }
     case cad::EntityType::LwPolyline: {
-        const auto& polyline = static_cast<const cad::LwPolyline&>(entity);
-        const double constant = polyline.ConstantWidth();
-        std::vector<PlanVertex> vertices;
-        vertices.reserve(polyline.Vertices().size());
-        for (const cad::LwVertex& v : polyline.Vertices())
-            vertices.push_back({v.x, v.y, constant >= 0 ? constant : v.startWidth,
-                                constant >= 0 ? constant : v.endWidth, v.bulge});
-        paintPolyline(painter, vertices, polyline.Closed(), toDevice, color);
-        break;
+      const auto& polyline = static_cast<const cad::LwPolyline&>(entity);
+      const double constant = polyline.ConstantWidth();
+      std::vector<PlanVertex> vertices;
+      vertices.reserve(polyline.Vertices().size());
+      for (const cad::LwVertex& v : polyline.Vertices())
+        vertices.push_back({v.x, v.y, constant >= 0 ? constant : v.startWidth,
+                            constant >= 0 ? constant : v.endWidth, v.bulge});
+      paintPolyline(painter, vertices, polyline.Closed(), toDevice, color);
+      break;
     }
     case cad::EntityType::Polyline: {
-        const auto& polyline = static_cast<const cad::Polyline&>(entity);
-        std::vector<PlanVertex> vertices;
-        vertices.reserve(polyline.Vertices().size());
-        for (const cad::PolylineVertex& v : polyline.Vertices()) {
-            const bool own = v.startWidth > 0.0 || v.endWidth > 0.0;
-            vertices.push_back({v.point.x, v.point.y, own ? v.startWidth : polyline.DefaultStartWidth(),
-                                own ? v.endWidth : polyline.DefaultEndWidth(), v.bulge});
-        }
-        paintPolyline(painter, vertices, polyline.Closed(), toDevice, color);
-        break;
+      const auto& polyline = static_cast<const cad::Polyline&>(entity);
+      std::vector<PlanVertex> vertices;
+      vertices.reserve(polyline.Vertices().size());
+      for (const cad::PolylineVertex& v : polyline.Vertices()) {
+        const bool own = v.startWidth > 0.0 || v.endWidth > 0.0;
+        vertices.push_back({v.point.x, v.point.y, own ? v.startWidth : polyline.DefaultStartWidth(),
+                            own ? v.endWidth : polyline.DefaultEndWidth(), v.bulge});
+      }
+      paintPolyline(painter, vertices, polyline.Closed(), toDevice, color);
+      break;
     }
     case cad::EntityType::Region: {
-        for (const std::vector<cad::Point3>& loop : static_cast<const cad::Region&>(entity).Loops()) {
-            std::vector<PlanVertex> vertices;
-            for (const cad::Point3& p : loop)
-                vertices.push_back({p.x, p.y, 0, 0, 0});
-            paintPolyline(painter, vertices, true, toDevice, color);
-        }
-        break;
+      for (const std::vector<cad::Point3>& loop : static_cast<const cad::Region&>(entity).Loops()) {
+        std::vector<PlanVertex> vertices;
+        for (const cad::Point3& p : loop) vertices.push_back({p.x, p.y, 0, 0, 0});
+        paintPolyline(painter, vertices, true, toDevice, color);
+      }
+      break;
     }
     case cad::EntityType::Solid: {
-        const auto& solid = static_cast<const cad::Solid&>(entity);
-        QPolygonF corners;
-        for (size_t i : {0u, 1u, 3u, 2u}) {
-            const cad::Point3 p = solid.Coordinate(i);
-            corners << QPointF(p.x, p.y);
-        }
-        painter.setTransform(toDevice);
-        painter.setPen(cosmeticPen(color));
-        painter.setBrush(color);
-        painter.drawPolygon(corners);
-        painter.setBrush(Qt::NoBrush);
-        break;
+      const auto& solid = static_cast<const cad::Solid&>(entity);
+      QPolygonF corners;
+      for (size_t i : {0u, 1u, 3u, 2u}) {
+        const cad::Point3 p = solid.Coordinate(i);
+        corners << QPointF(p.x, p.y);
+      }
+      painter.setTransform(toDevice);
+      painter.setPen(cosmeticPen(color));
+      painter.setBrush(color);
+      painter.drawPolygon(corners);
+      painter.setBrush(Qt::NoBrush);
+      break;
     }
     case cad::EntityType::Insert: {
-        const cad::Layer* layer = &entity.LayerObject();
-        if (inherited && inherited->layer && layer->Name() == "0")
-            layer = inherited->layer;
-        paintInsert(painter, static_cast<const cad::Insert&>(entity), toDevice, color, *layer, inherited);
-        break;
+      const cad::Layer* layer = &entity.LayerObject();
+      if (inherited && inherited->layer && layer->Name() == "0") layer = inherited->layer;
+      paintInsert(painter, static_cast<const cad::Insert&>(entity), toDevice, color, *layer,
+                  inherited);
+      break;
     }
     case cad::EntityType::Viewport:
-        if (!inherited)
-            paintViewport(painter, static_cast<const cad::Viewport&>(entity), toDevice, color);
-        break;
+      if (!inherited)
+        paintViewport(painter, static_cast<const cad::Viewport&>(entity), toDevice, color);
+      break;
     case cad::EntityType::Opaque:
-        if (!paintOpaque(painter, static_cast<const cad::OpaqueEntity&>(entity), toDevice, color))
-            --stats_.entitiesDrawn;
-        break;
-    }
+      if (!paintOpaque(painter, static_cast<const cad::OpaqueEntity&>(entity), toDevice, color))
+        --stats_.entitiesDrawn;
+      break;
+  }
 }
 
 void Renderer::paintText(QPainter& painter, const cad::TextEntity& text, const std::string& content,
-                         const QTransform& toDevice, const QColor& color)
-{
-    const double height = text.Height();
-    const double pixels = height * scaleOf(toDevice);
-    if (pixels < minTextPixels || pixels > maxTextPixels)
-        return;
-    QString shown = displayText(content);
-    while (!shown.isEmpty() && shown.back() == u' ')
-        shown.chop(1);
-    if (shown.isEmpty())
-        return;
-    cad::TextPlacement placement = text.Placement();
-    const std::vector<cad::Point3> corners = cad::TextBoxCorners(content, placement);
-    if (corners.size() < 2)
-        return;
-    // The glyphs are stretched to the text box the selections use, so that what a user sees
-    // is what a crossing window hits.
-    const double unitsPerFontPixel = height / capHeight_;
-    const double advance = QFontMetricsF(font_).horizontalAdvance(shown);
-    const double boxWidth = std::hypot(corners[1].x - corners[0].x, corners[1].y - corners[0].y);
-    const double xScale = advance > 0 && boxWidth > 0 ? boxWidth / advance : unitsPerFontPixel;
-    QTransform local;
-    local.translate(corners[0].x, corners[0].y);
-    local.rotateRadians(text.Rotation());
-    local.scale(xScale, -unitsPerFontPixel);
-    painter.setTransform(local * toDevice);
-    painter.setPen(color);
-    painter.setFont(font_);
-    painter.drawText(QPointF(0, 0), shown);
+                         const QTransform& toDevice, const QColor& color) {
+  const double height = text.Height();
+  const double pixels = height * scaleOf(toDevice);
+  if (pixels < minTextPixels || pixels > maxTextPixels) return;
+  QString shown = displayText(content);
+  while (!shown.isEmpty() && shown.back() == u' ') shown.chop(1);
+  if (shown.isEmpty()) return;
+  cad::TextPlacement placement = text.Placement();
+  const std::vector<cad::Point3> corners = cad::TextBoxCorners(content, placement);
+  if (corners.size() < 2) return;
+  // The glyphs are stretched to the text box the selections use, so that what a user sees
+  // is what a crossing window hits.
+  const double unitsPerFontPixel = height / capHeight_;
+  const double advance = QFontMetricsF(font_).horizontalAdvance(shown);
+  const double boxWidth = std::hypot(corners[1].x - corners[0].x, corners[1].y - corners[0].y);
+  const double xScale = advance > 0 && boxWidth > 0 ? boxWidth / advance : unitsPerFontPixel;
+  QTransform local;
+  local.translate(corners[0].x, corners[0].y);
+  local.rotateRadians(text.Rotation());
+  local.scale(xScale, -unitsPerFontPixel);
+  painter.setTransform(local * toDevice);
+  painter.setPen(color);
+  painter.setFont(font_);
+  painter.drawText(QPointF(0, 0), shown);
 }
 
-bool Renderer::paintOpaque(QPainter& painter, const cad::OpaqueEntity& entity, const QTransform& toDevice,
-                           const QColor& color)
-{
-    if (const std::optional<cad::MTextShape> text = cad::MTextOf(entity)) {
-        paintMText(painter, *text, toDevice, color);
-        return true;
-    }
-    const std::vector<cad::PlanPath> outlines = cad::OpaqueOutlines(entity);
-    if (outlines.empty())
-        return false;
-    painter.setTransform(toDevice);
-    painter.setPen(cosmeticPen(color));
-    painter.setBrush(Qt::NoBrush);
-    for (const cad::PlanPath& path : outlines) {
-        QPolygonF points;
-        points.reserve(qsizetype(path.size()));
-        for (const cad::Point3& p : path)
-            points << QPointF(p.x, p.y);
-        painter.drawPolyline(points);
-    }
+bool Renderer::paintOpaque(QPainter& painter, const cad::OpaqueEntity& entity,
+                           const QTransform& toDevice, const QColor& color) {
+  if (const std::optional<cad::MTextShape> text = cad::MTextOf(entity)) {
+    paintMText(painter, *text, toDevice, color);
     return true;
+  }
+  const std::vector<cad::PlanPath> outlines = cad::OpaqueOutlines(entity);
+  if (outlines.empty()) return false;
+  painter.setTransform(toDevice);
+  painter.setPen(cosmeticPen(color));
+  painter.setBrush(Qt::NoBrush);
+  for (const cad::PlanPath& path : outlines) {
+    QPolygonF points;
+    points.reserve(qsizetype(path.size()));
+    for (const cad::Point3& p : path) points << QPointF(p.x, p.y);
+    painter.drawPolyline(points);
+  }
+  return true;
 }
 
-void Renderer::paintMText(QPainter& painter, const cad::MTextShape& text, const QTransform& toDevice,
-                          const QColor& color)
-{
-    const double pixels = text.height * scaleOf(toDevice);
-    if (pixels < minTextPixels || pixels > maxTextPixels)
-        return;
-    const double unitsPerFontPixel = text.height / capHeight_;
-    const QFontMetricsF metrics(font_);
-    auto widthOf = [&](const QString& line) { return metrics.horizontalAdvance(line) * unitsPerFontPixel; };
-    // Paragraphs, each wrapped at blanks to the reference width (a word longer than it stands alone).
-    QStringList lines;
-    for (const QString& paragraph : displayText(text.text).split(u'\n')) {
-        if (text.width <= 0.0) {
-            lines << paragraph;
-            continue;
-        }
-        QString line;
-        for (const QString& word : paragraph.split(u' ')) {
-            const QString candidate = line.isEmpty() ? word : line + u' ' + word;
-            if (!line.isEmpty() && widthOf(candidate) > text.width) {
-                lines << line;
-                line = word;
-            } else {
-                line = candidate;
-            }
-        }
+void Renderer::paintMText(QPainter& painter, const cad::MTextShape& text,
+                          const QTransform& toDevice, const QColor& color) {
+  const double pixels = text.height * scaleOf(toDevice);
+  if (pixels < minTextPixels || pixels > maxTextPixels) return;
+  const double unitsPerFontPixel = text.height / capHeight_;
+  const QFontMetricsF metrics(font_);
+  auto widthOf = [&](const QString& line) {
+    return metrics.horizontalAdvance(line) * unitsPerFontPixel;
+  };
+  // Paragraphs, each wrapped at blanks to the reference width (a word longer than it stands alone).
+  QStringList lines;
+  for (const QString& paragraph : displayText(text.text).split(u'\n')) {
+    if (text.width <= 0.0) {
+      lines << paragraph;
+      continue;
+    }
+    QString line;
+    for (const QString& word : paragraph.split(u' ')) {
+      const QString candidate = line.isEmpty() ? word : line + u' ' + word;
+      if (!line.isEmpty() && widthOf(candidate) > text.width) {
         lines << line;
+        line = word;
+      } else {
+        line = candidate;
+      }
     }
-    const double spacing = cad::MTextLineSpacing(text.height);
-    const double blockHeight = text.height + spacing * double(lines.size() - 1);
-    const int column = (text.attachment - 1) % 3;  // left, centre, right
-    const int row = (text.attachment - 1) / 3;     // top, middle, bottom
-    const double top = row == 0 ? 0.0 : row == 1 ? blockHeight / 2 : blockHeight;
-    painter.setPen(color);
-    painter.setFont(font_);
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        const double lineWidth = widthOf(lines[i]);
-        const double x = column == 0 ? 0.0 : column == 1 ? -lineWidth / 2 : -lineWidth;
-        QTransform local;
-        local.translate(text.insertion.x, text.insertion.y);
-        local.rotateRadians(text.rotation);
-        local.translate(x, top - text.height - spacing * double(i));
-        local.scale(unitsPerFontPixel, -unitsPerFontPixel);
-        painter.setTransform(local * toDevice);
-        painter.drawText(QPointF(0, 0), lines[i]);
-    }
+    lines << line;
+  }
+  const double spacing = cad::MTextLineSpacing(text.height);
+  const double blockHeight = text.height + spacing * double(lines.size() - 1);
+  const int column = (text.attachment - 1) % 3;  // left, centre, right
+  const int row = (text.attachment - 1) / 3;     // top, middle, bottom
+  const double top = row == 0 ? 0.0 : row == 1 ? blockHeight / 2 : blockHeight;
+  painter.setPen(color);
+  painter.setFont(font_);
+  for (qsizetype i = 0; i < lines.size(); ++i) {
+    const double lineWidth = widthOf(lines[i]);
+    const double x = column == 0 ? 0.0 : column == 1 ? -lineWidth / 2 : -lineWidth;
+    QTransform local;
+    local.translate(text.insertion.x, text.insertion.y);
+    local.rotateRadians(text.rotation);
+    local.translate(x, top - text.height - spacing * double(i));
+    local.scale(unitsPerFontPixel, -unitsPerFontPixel);
+    painter.setTransform(local * toDevice);
+    painter.drawText(QPointF(0, 0), lines[i]);
+  }
 }
 
 void Renderer::paintInsert(QPainter& painter, const cad::Insert& insert, const QTransform& toDevice,
-                           const QColor& color, const cad::Layer& layer, const Inherited* inherited)
-{
-    const int depth = inherited ? inherited->depth + 1 : 1;
-    if (depth > maxInsertDepth)
-        return;
-    const cad::Block& definition = insert.BlockDefinition();
-    const cad::Point3 at = insert.InsertionPoint();
-    const cad::Point3 origin = definition.Origin();
-    QTransform blockToOwner;
-    blockToOwner.translate(at.x, at.y);
-    blockToOwner.rotateRadians(insert.Rotation());
-    blockToOwner.scale(insert.XScaleFactor(), insert.YScaleFactor());
-    blockToOwner.translate(-origin.x, -origin.y);
-    const QTransform blockToDevice = blockToOwner * toDevice;
-    const Inherited inner{color, &layer, depth};
-    definition.ForEach([&](const cad::Entity& entity) { paintEntity(painter, entity, blockToDevice, &inner); });
-    // Attribute references stand in the insert's own coordinates.
-    for (const cad::Attribute* attribute : insert.GetAttributes())
-        paintEntity(painter, *attribute, toDevice, &inner);
+                           const QColor& color, const cad::Layer& layer,
+                           const Inherited* inherited) {
+  const int depth = inherited ? inherited->depth + 1 : 1;
+  if (depth > maxInsertDepth) return;
+  const cad::Block& definition = insert.BlockDefinition();
+  const cad::Point3 at = insert.InsertionPoint();
+  const cad::Point3 origin = definition.Origin();
+  QTransform blockToOwner;
+  blockToOwner.translate(at.x, at.y);
+  blockToOwner.rotateRadians(insert.Rotation());
+  blockToOwner.scale(insert.XScaleFactor(), insert.YScaleFactor());
+  blockToOwner.translate(-origin.x, -origin.y);
+  const QTransform blockToDevice = blockToOwner * toDevice;
+  const Inherited inner{color, &layer, depth};
+  definition.ForEach(
+      [&](const cad::Entity& entity) { paintEntity(painter, entity, blockToDevice, &inner); });
+  // Attribute references stand in the insert's own coordinates.
+  for (const cad::Attribute* attribute : insert.GetAttributes())
+    paintEntity(painter, *attribute, toDevice, &inner);
 }
 
-void Renderer::paintViewport(QPainter& painter, const cad::Viewport& viewport, const QTransform& toDevice,
-                             const QColor& color)
-{
-    // Viewport 1 is the sheet itself; it has no frame of its own.
-    if (viewport.Id() == 1)
-        return;
-    const cad::Point3 center = viewport.Center();
-    const QRectF frame(center.x - viewport.Width() / 2, center.y - viewport.Height() / 2, viewport.Width(),
-                       viewport.Height());
-    painter.setTransform(toDevice);
-    painter.setPen(cosmeticPen(color));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawRect(frame);
-    if (!viewport.Display() || viewport.ViewHeight() <= 0.0 || viewport.Height() <= 0.0)
-        return;
+void Renderer::paintViewport(QPainter& painter, const cad::Viewport& viewport,
+                             const QTransform& toDevice, const QColor& color) {
+  // Viewport 1 is the sheet itself; it has no frame of its own.
+  if (viewport.Id() == 1) return;
+  const cad::Point3 center = viewport.Center();
+  const QRectF frame(center.x - viewport.Width() / 2, center.y - viewport.Height() / 2,
+                     viewport.Width(), viewport.Height());
+  painter.setTransform(toDevice);
+  painter.setPen(cosmeticPen(color));
+  painter.setBrush(Qt::NoBrush);
+  painter.drawRect(frame);
+  if (!viewport.Display() || viewport.ViewHeight() <= 0.0 || viewport.Height() <= 0.0) return;
 
-    const double paperPerModel = viewport.Height() / viewport.ViewHeight();
-    const cad::Point3 viewCenter = viewport.ViewCenter();
-    QTransform modelToPaper;
-    modelToPaper.translate(center.x, center.y);
-    modelToPaper.scale(paperPerModel, paperPerModel);
-    modelToPaper.rotateRadians(viewport.TwistAngle());
-    modelToPaper.translate(-viewCenter.x, -viewCenter.y);
-    const QTransform modelToDevice = modelToPaper * toDevice;
+  const double paperPerModel = viewport.Height() / viewport.ViewHeight();
+  const cad::Point3 viewCenter = viewport.ViewCenter();
+  QTransform modelToPaper;
+  modelToPaper.translate(center.x, center.y);
+  modelToPaper.scale(paperPerModel, paperPerModel);
+  modelToPaper.rotateRadians(viewport.TwistAngle());
+  modelToPaper.translate(-viewCenter.x, -viewCenter.y);
+  const QTransform modelToDevice = modelToPaper * toDevice;
 
-    const QRectF clip = toDevice.map(QPolygonF(frame)).boundingRect() & device_;
-    if (clip.isEmpty())
-        return;
-    const QRectF modelRect = modelToDevice.inverted().map(QPolygonF(clip)).boundingRect();
-    const cad::Box2 modelBox{modelRect.left(), modelRect.top(), modelRect.right(), modelRect.bottom()};
+  const QRectF clip = toDevice.map(QPolygonF(frame)).boundingRect() & device_;
+  if (clip.isEmpty()) return;
+  const QRectF modelRect = modelToDevice.inverted().map(QPolygonF(clip)).boundingRect();
+  const cad::Box2 modelBox{modelRect.left(), modelRect.top(), modelRect.right(),
+                           modelRect.bottom()};
 
-    flushLines(painter);
-    painter.save();
-    painter.setTransform(QTransform());
-    painter.setClipRect(clip, Qt::IntersectClip);
-    paintEntities(painter, document_->QueryBox(*modelSpace_, modelBox), modelToDevice, nullptr);
-    painter.restore();
+  flushLines(painter);
+  painter.save();
+  painter.setTransform(QTransform());
+  painter.setClipRect(clip, Qt::IntersectClip);
+  paintEntities(painter, document_->QueryBox(*modelSpace_, modelBox), modelToDevice, nullptr);
+  painter.restore();
 }
 
-void Renderer::flushLines(QPainter& painter)
-{
-    painter.setTransform(QTransform());
-    for (auto& [rgba, lines] : lineBatches_) {
-        if (lines.empty())
-            continue;
-        painter.setPen(cosmeticPen(QColor::fromRgba(rgba)));
-        painter.drawLines(lines.data(), qsizetype(lines.size()));
-        lines.clear();
-    }
+void Renderer::flushLines(QPainter& painter) {
+  painter.setTransform(QTransform());
+  for (auto& [rgba, lines] : lineBatches_) {
+    if (lines.empty()) continue;
+    painter.setPen(cosmeticPen(QColor::fromRgba(rgba)));
+    painter.drawLines(lines.data(), qsizetype(lines.size()));
+    lines.clear();
+  }
 }
 
 }  // namespace duvra::cadview

@@ -21,55 +21,55 @@
 namespace duvra::cadview {
 
 struct RenderStats {
-    std::size_t entitiesQueried = 0;
-    std::size_t entitiesDrawn = 0;
+  std::size_t entitiesQueried = 0;
+  std::size_t entitiesDrawn = 0;
 };
 
 class Renderer {
-public:
-    Renderer();
+ public:
+  Renderer();
 
-    // Paints the background and the space into mapping.device().
-    RenderStats paint(QPainter& painter, cad::Document& document, const cad::Block& space,
-                      const ViewMapping& mapping);
+  // Paints the background and the space into mapping.device().
+  RenderStats paint(QPainter& painter, cad::Document& document, const cad::Block& space,
+                    const ViewMapping& mapping);
 
-private:
-    // What an entity inside an insert inherits: colour 0 (ByBlock) and layer "0" resolve to it.
-    struct Inherited {
-        QColor color;
-        const cad::Layer* layer = nullptr;
-        int depth = 0;
-    };
+ private:
+  // What an entity inside an insert inherits: colour 0 (ByBlock) and layer "0" resolve to it.
+  struct Inherited {
+    QColor color;
+    const cad::Layer* layer = nullptr;
+    int depth = 0;
+  };
 
-    void paintEntities(QPainter& painter, const std::vector<cad::Entity*>& entities,
-                       const QTransform& toDevice, const Inherited* inherited);
-    void paintEntity(QPainter& painter, const cad::Entity& entity, const QTransform& toDevice,
-                     const Inherited* inherited);
-    void paintViewport(QPainter& painter, const cad::Viewport& viewport, const QTransform& toDevice,
-                       const QColor& color);
-    void paintText(QPainter& painter, const cad::TextEntity& text, const std::string& content,
-                   const QTransform& toDevice, const QColor& color);
-    // Entities kept as read: ELLIPSE, SPLINE and HATCH outlines, MTEXT. False when nothing of the
-    // kind is shown.
-    bool paintOpaque(QPainter& painter, const cad::OpaqueEntity& entity, const QTransform& toDevice,
+  void paintEntities(QPainter& painter, const std::vector<cad::Entity*>& entities,
+                     const QTransform& toDevice, const Inherited* inherited);
+  void paintEntity(QPainter& painter, const cad::Entity& entity, const QTransform& toDevice,
+                   const Inherited* inherited);
+  void paintViewport(QPainter& painter, const cad::Viewport& viewport, const QTransform& toDevice,
                      const QColor& color);
-    void paintMText(QPainter& painter, const cad::MTextShape& text, const QTransform& toDevice,
-                    const QColor& color);
-    void paintInsert(QPainter& painter, const cad::Insert& insert, const QTransform& toDevice,
-                     const QColor& color, const cad::Layer& layer, const Inherited* inherited);
-    void flushLines(QPainter& painter);
+  void paintText(QPainter& painter, const cad::TextEntity& text, const std::string& content,
+                 const QTransform& toDevice, const QColor& color);
+  // Entities kept as read: ELLIPSE, SPLINE and HATCH outlines, MTEXT. False when nothing of the
+  // kind is shown.
+  bool paintOpaque(QPainter& painter, const cad::OpaqueEntity& entity, const QTransform& toDevice,
+                   const QColor& color);
+  void paintMText(QPainter& painter, const cad::MTextShape& text, const QTransform& toDevice,
+                  const QColor& color);
+  void paintInsert(QPainter& painter, const cad::Insert& insert, const QTransform& toDevice,
+                   const QColor& color, const cad::Layer& layer, const Inherited* inherited);
+  void flushLines(QPainter& painter);
 
-    bool layerShown(const cad::Entity& entity, const Inherited* inherited) const;
-    QColor colorOf(const cad::Entity& entity, const Inherited* inherited) const;
+  bool layerShown(const cad::Entity& entity, const Inherited* inherited) const;
+  QColor colorOf(const cad::Entity& entity, const Inherited* inherited) const;
 
-    cad::Document* document_ = nullptr;
-    const cad::Block* modelSpace_ = nullptr;
-    QRectF device_;
-    RenderStats stats_;
-    // Lines are drawn in one call per colour; the buffers keep their capacity between frames.
-    std::unordered_map<QRgb, std::vector<QLineF>> lineBatches_;
-    QFont font_;
-    double capHeight_ = 1.0;
+  cad::Document* document_ = nullptr;
+  const cad::Block* modelSpace_ = nullptr;
+  QRectF device_;
+  RenderStats stats_;
+  // Lines are drawn in one call per colour; the buffers keep their capacity between frames.
+  std::unordered_map<QRgb, std::vector<QLineF>> lineBatches_;
+  QFont font_;
+  double capHeight_ = 1.0;
 };
 
 // "%%c" as the diameter sign, "%%d" degree, "%%p" plus-minus, "%%%" a percent sign.

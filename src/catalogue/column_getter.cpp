@@ -176,7 +176,8 @@ class ColumnReader {
       case 9: Put(code, Fixed(line.pop2, 0)); return true;
       case 31: Put(code, Fixed(line.diameter, 0)); return true;
       case 32:
-        line.slope = static_cast<float>(support::RoundHalfEven(double{line.slope} * 10000.0) / 10000.0);
+        line.slope =
+            static_cast<float>(support::RoundHalfEven(double{line.slope} * 10000.0) / 10000.0);
         Put(code, Fixed(line.slope, 4));
         return true;
       case 37: Put(code, Fixed(line.groundUp, 2)); return true;
@@ -270,9 +271,7 @@ class ColumnReader {
         if (!(result.qDesign > 0.0f)) return;
         Put(code, Fixed(DesignDepthRatio(result), 2));
         return;
-      case 30:
-        Put(code, Fixed(engine::ComputeFlowRatio(ctx_, result.qDesign, index_), 2));
-        return;
+      case 30: Put(code, Fixed(engine::ComputeFlowRatio(ctx_, result.qDesign, index_), 2)); return;
       case 34:
       case 35: {
         if (!(result.qDesign > 0.0f)) return;
@@ -283,12 +282,8 @@ class ColumnReader {
         Put(35, Fixed(Divide(full.value_or(0.0) / 1000.0, area), 2));
         return;
       }
-      case 36:
-        Put(code, Fixed(engine::ComputeSelfCleansingSlope(ctx_, index_), 4));
-        return;
-      case 55:
-        Put(code, Fixed(Population1() > 0.0 ? MinimumFlow1() : Quantity{}, 2));
-        return;
+      case 36: Put(code, Fixed(engine::ComputeSelfCleansingSlope(ctx_, index_), 4)); return;
+      case 55: Put(code, Fixed(Population1() > 0.0 ? MinimumFlow1() : Quantity{}, 2)); return;
       case 56:
       case 57:
         if (!(Population2() > 0.0)) {
@@ -299,10 +294,14 @@ class ColumnReader {
         Put(57, Fixed(result.qAvg2 * PeakFactor2(), 2));
         return;
       case 103:
-        Put(code, Fixed(static_cast<double>(engine::ComputeLineCost(ctx_, index_, engine::CostKind::Pipe)), 0));
+        Put(code, Fixed(static_cast<double>(
+                            engine::ComputeLineCost(ctx_, index_, engine::CostKind::Pipe)),
+                        0));
         return;
       case 104:
-        Put(code, Fixed(static_cast<double>(engine::ComputeLineCost(ctx_, index_, engine::CostKind::Manholes)), 0));
+        Put(code, Fixed(static_cast<double>(
+                            engine::ComputeLineCost(ctx_, index_, engine::CostKind::Manholes)),
+                        0));
         return;
       case 105: Put(code, support::Str(DrawingNumber(result))); return;
       default:

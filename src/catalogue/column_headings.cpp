@@ -141,14 +141,9 @@ bool FillColumnHeadings(std::span<ColumnItem> items, const model::ProjectCriteri
     if (static_cast<std::size_t>(heading.code) >= items.size()) return false;
     ColumnItem& item = items[static_cast<std::size_t>(heading.code)];
     switch (heading.code) {
-      case 5:
-        item.heading1 = criteria.population1Type == 1 ? "Den sity1" : "Pop.1 ";
-        break;
-      case 9:
-        item.heading1 = criteria.population2Type == 1 ? "Density2 " : "Pop.2";
-        break;
-      default:
-        item.heading1 = heading.heading1;
+      case 5: item.heading1 = criteria.population1Type == 1 ? "Den sity1" : "Pop.1 "; break;
+      case 9: item.heading1 = criteria.population2Type == 1 ? "Density2 " : "Pop.2"; break;
+      default: item.heading1 = heading.heading1;
     }
     item.heading2 = heading.code == 54 ? (criteria.qAddIsTotal == 1 ? " Total  " : "  Sub   ")
                                        : heading.heading2;

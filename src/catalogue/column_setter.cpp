@@ -237,40 +237,86 @@ class ColumnWriter {
 
   // --- Columns ------------------------------------------------------------------------------
   bool WriteLineField(int code) {
-    static constexpr int kLineColumns[] = {1,  2,  3,  5,  7,   9,   31,  32,  37,  38,  40,
-                                           41, 54, 58, 59, 68,  69,  70,  71,  100, 106, 111,
+    static constexpr int kLineColumns[] = {1,   2,   3,   5,   7,   9,   31,  32,  37,  38,  40,
+                                           41,  54,  58,  59,  68,  69,  70,  71,  100, 106, 111,
                                            112, 113, 114, 115, 116, 117, 118, 119, 120, 121, 122};
-    if (std::find(std::begin(kLineColumns), std::end(kLineColumns), code) == std::end(kLineColumns)) {
+    if (std::find(std::begin(kLineColumns), std::end(kLineColumns), code) ==
+        std::end(kLineColumns)) {
       return false;
     }
     SewerLine* found = IndexedLine();
     if (found == nullptr) return true;
     SewerLine& line = *found;
     switch (code) {
-      case 1: StoreText(line.fromManhole); UpdateXDataText(kSewerApp, 1); break;
-      case 2: StoreText(line.toManhole); UpdateXDataText(kSewerApp, 2); break;
-      case 3: StoreNumber(line.area1); UpdateXDataNumber(kSewerApp, 4); break;
-      case 5: StoreNumber(line.pop1); UpdateXDataNumber(kSewerApp, 6); break;
-      case 7: StoreNumber(line.area2); UpdateXDataNumber(kSewerApp, 5); break;
-      case 9: StoreNumber(line.pop2); UpdateXDataNumber(kSewerApp, 7); break;
-      case 31: StoreNumber(line.diameter); UpdateXDataNumber(kSewerApp, 9); break;
-      case 32: StoreNumber(line.slope); UpdateXDataNumber(kSewerApp, 10); break;
+      case 1:
+        StoreText(line.fromManhole);
+        UpdateXDataText(kSewerApp, 1);
+        break;
+      case 2:
+        StoreText(line.toManhole);
+        UpdateXDataText(kSewerApp, 2);
+        break;
+      case 3:
+        StoreNumber(line.area1);
+        UpdateXDataNumber(kSewerApp, 4);
+        break;
+      case 5:
+        StoreNumber(line.pop1);
+        UpdateXDataNumber(kSewerApp, 6);
+        break;
+      case 7:
+        StoreNumber(line.area2);
+        UpdateXDataNumber(kSewerApp, 5);
+        break;
+      case 9:
+        StoreNumber(line.pop2);
+        UpdateXDataNumber(kSewerApp, 7);
+        break;
+      case 31:
+        StoreNumber(line.diameter);
+        UpdateXDataNumber(kSewerApp, 9);
+        break;
+      case 32:
+        StoreNumber(line.slope);
+        UpdateXDataNumber(kSewerApp, 10);
+        break;
       case 37: WriteGroundUp(line); break;
       case 38: WriteGroundDown(line); break;
       case 40: StoreNumber(line.length); break;
-      case 41: StoreNumber(line.invertUp); UpdateXDataNumber(kSewerApp, 14); break;
-      case 54: StoreNumber(line.qAdd); UpdateXDataNumber(kSewerApp, 3); break;
-      case 58: StoreNumber(line.minCover); UpdateXDataNumber(kSewerApp, 11); break;
-      case 59: StoreText(line.status); UpdateXDataText(kSewerApp, 15); break;
+      case 41:
+        StoreNumber(line.invertUp);
+        UpdateXDataNumber(kSewerApp, 14);
+        break;
+      case 54:
+        StoreNumber(line.qAdd);
+        UpdateXDataNumber(kSewerApp, 3);
+        break;
+      case 58:
+        StoreNumber(line.minCover);
+        UpdateXDataNumber(kSewerApp, 11);
+        break;
+      case 59:
+        StoreText(line.status);
+        UpdateXDataText(kSewerApp, 15);
+        break;
       case 68: StoreNumber(line.x1); break;
       case 69: StoreNumber(line.y1); break;
       case 70: StoreNumber(line.x2); break;
       case 71: StoreNumber(line.y2); break;
       case 100: StoreText(line.manholeType); break;
-      case 106: StoreText(line.lateralName); UpdateXDataText(kSewerApp, 8); break;
+      case 106:
+        StoreText(line.lateralName);
+        UpdateXDataText(kSewerApp, 8);
+        break;
       case 111: WritePackageNumber(line); break;
-      case 112: StoreText(line.asbuiltFrom); UpdateXDataText(kAsbuiltApp, 1); break;
-      case 113: StoreText(line.asbuiltTo); UpdateXDataText(kAsbuiltApp, 2); break;
+      case 112:
+        StoreText(line.asbuiltFrom);
+        UpdateXDataText(kAsbuiltApp, 1);
+        break;
+      case 113:
+        StoreText(line.asbuiltTo);
+        UpdateXDataText(kAsbuiltApp, 2);
+        break;
       case 114: WriteAsbuiltNumber(line.asbuiltGround1, 11); break;
       case 115: WriteAsbuiltNumber(line.asbuiltGround2, 12); break;
       case 116: WriteAsbuiltNumber(line.asbuiltLength, 7); break;
@@ -278,8 +324,14 @@ class ColumnWriter {
       case 118: WriteAsbuiltNumber(line.asbuiltInvert2, 13); break;
       case 119: WriteAsbuiltNumber(line.asbuiltDiameter, 9); break;
       case 120: WriteAsbuiltNumber(line.asbuiltSlope, 10); break;
-      case 121: StoreText(line.asbuiltLateral); UpdateXDataText(kAsbuiltApp, 8); break;
-      case 122: UpdateXDataText(kAsbuiltApp, 15); StoreText(line.asbuiltMaterial); break;
+      case 121:
+        StoreText(line.asbuiltLateral);
+        UpdateXDataText(kAsbuiltApp, 8);
+        break;
+      case 122:
+        UpdateXDataText(kAsbuiltApp, 15);
+        StoreText(line.asbuiltMaterial);
+        break;
       default: break;
     }
     return true;
@@ -375,7 +427,9 @@ class ColumnWriter {
     switch (code) {
       case 89: StoreText(LineAt(line).fromManhole); break;
       case 90: StoreText(LineAt(line).toManhole); break;
-      case 91: StoreNumber(ctx_.state.results[static_cast<std::size_t>(line)].distToBranchEnd); break;
+      case 91:
+        StoreNumber(ctx_.state.results[static_cast<std::size_t>(line)].distToBranchEnd);
+        break;
       default: break;
     }
     return true;

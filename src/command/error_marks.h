@@ -21,7 +21,7 @@ inline constexpr ErrorMark kEndpoint{4, "Endpoint Error #4"};
 inline constexpr ErrorMark kShortLine{40, "Error : Length <4"};
 inline constexpr ErrorMark kSewerLoop{42, "Sewer in Loop  (Error #42)"};
 inline constexpr ErrorMark kLineInLoop{42, "Error: Check line"};  // + number + " is in a loop"
-inline constexpr ErrorMark kLoopInBranch{42, ""};  // logged by the caller itself
+inline constexpr ErrorMark kLoopInBranch{42, ""};                 // logged by the caller itself
 inline constexpr ErrorMark kManyBranches{44, "Many Bransh (Error#44) "};
 inline constexpr ErrorMark kMoreBranches{44, "More branches! (Error #44)"};
 inline constexpr ErrorMark kSameStartName{47, "Error: Line"};  // + lines and the manhole name

@@ -63,8 +63,8 @@ class ProgressMeter {
   explicit ProgressMeter(Feedback& feedback, Panel panel = Panel::Shown)
       : feedback_(feedback), panel_(panel) {}
   void Show(std::int64_t done, std::int64_t total);
-  void Reset();     // bar 0 (and panel "0" when it is shown)
-  void ResetBar();  // bar 0 alone; the panel keeps what it shows
+  void Reset();                         // bar 0 (and panel "0" when it is shown)
+  void ResetBar();                      // bar 0 alone; the panel keeps what it shows
   int shown() const { return shown_; }  // the percentage shown last; -1 before the first
 
  private:

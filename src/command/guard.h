@@ -1,8 +1,8 @@
 #pragma once
 // The guard around a command body. Esc (Cancelled thrown by PollCancel) leaves the Esc
-// convention and answers Cancelled; a reported stop answers Stopped with its reason; a failure is handed to `onFailure`, which shows the message
-// the command gives for it and answers how the command ended (Stopped with the failure's text
-// unless it says otherwise).
+// convention and answers Cancelled; a reported stop answers Stopped with its reason; a failure is
+// handed to `onFailure`, which shows the message the command gives for it and answers how the
+// command ended (Stopped with the failure's text unless it says otherwise).
 
 #include <exception>
 #include <string>

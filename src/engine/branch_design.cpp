@@ -43,7 +43,9 @@ Outcome DesignWaterBranch(EngineContext& ctx, int32_t line) {
       l.invertDown = l.groundDown - l.minCover - l.diameter / 1000.0f;
       if (l.length != 0.0f) {
         l.slope = static_cast<float>(
-            support::RoundHalfEven((static_cast<double>(l.groundUp) - l.groundDown) / l.length * 10000.0) / 10000.0);
+            support::RoundHalfEven((static_cast<double>(l.groundUp) - l.groundDown) / l.length *
+                                   10000.0) /
+            10000.0);
       }
     } else {
       l.invertUp = up > 0 ? ctx.Line(up).invertDown : coverInvert;
@@ -89,7 +91,8 @@ int32_t FirstLineOfBranch(const EngineContext& ctx, int32_t line) {
   return first > 0 ? first : line;
 }
 
-Outcome DesignBranch(EngineContext& ctx, int32_t line, int mode, std::vector<int32_t>* walkedLines) {
+Outcome DesignBranch(EngineContext& ctx, int32_t line, int mode,
+                     std::vector<int32_t>* walkedLines) {
   if (line <= 0 || line > ctx.LineCount()) return Outcome::Done;
   if (ctx.panel.systemType == 3) return DesignWaterBranch(ctx, line);
 
@@ -111,7 +114,8 @@ Outcome DesignBranch(EngineContext& ctx, int32_t line, int mode, std::vector<int
     }
 
     if (!l.status.HasFlag(U'E')) {
-      if (std::optional<double> minimum = ComputeMinimumSlope(ctx, i); minimum && l.slope < *minimum) {
+      if (std::optional<double> minimum = ComputeMinimumSlope(ctx, i);
+          minimum && l.slope < *minimum) {
         l.slope = static_cast<float>(*minimum);
       }
     }

@@ -13,7 +13,13 @@ namespace duvra::engine {
 // Modes of the branch design: 1 the Solve passes; 0 and 3 the profile designer's edits (the start
 // line keeps its slope); 5 the diameter-option slider (its option goes to every line walked); 6
 // Dia+ (the start line gets the next larger diameter's slope, no line design before the rules).
-enum BranchDesignMode : int { kKeepStartSlope = 0, kSolvePass = 1, kEditRedesign = 3, kOptionSlider = 5, kUpsize = 6 };
+enum BranchDesignMode : int {
+  kKeepStartSlope = 0,
+  kSolvePass = 1,
+  kEditRedesign = 3,
+  kOptionSlider = 5,
+  kUpsize = 6
+};
 
 // Designs from `line` (mode 1: from the first line of its branch) downstream.
 //   Done: the walk ended (outfall, or one of the two stops of the Solve passes);
@@ -24,7 +30,7 @@ enum BranchDesignMode : int { kKeepStartSlope = 0, kSolvePass = 1, kEditRedesign
 // Sets state.branchCostPerMetre when the walk ends normally. `walkedLines`, when given, receives
 // every line the walk came to, in order.
 Outcome DesignBranch(EngineContext& ctx, int32_t line, int mode,
-                         std::vector<int32_t>* walkedLines = nullptr);
+                     std::vector<int32_t>* walkedLines = nullptr);
 
 // The first line of the branch holding `line` (the line itself when its branch row is unknown).
 int32_t FirstLineOfBranch(const EngineContext& ctx, int32_t line);

@@ -101,7 +101,8 @@ class LengthOrder {
     }
     if (static_cast<int32_t>(rows.size()) < count) {
       // First lines below other branches leave rows without a path of their own.
-      for (int32_t i = 1; i <= ctx_.LineCount(); ++i) ctx_.Link(i).mainUpLine = savedMainLines[static_cast<size_t>(i)];
+      for (int32_t i = 1; i <= ctx_.LineCount(); ++i)
+        ctx_.Link(i).mainUpLine = savedMainLines[static_cast<size_t>(i)];
       MeasureBranches(ctx_);
       ctx_.feedback.ShowMessage("Branch order by length not possible: the order is kept");
       return Outcome::Stopped;
@@ -173,7 +174,9 @@ void OrderBranchesByColour(EngineContext& ctx, const LateralRankOf& rankOf) {
   ChooseMainLines(ctx, [&](int32_t a, int32_t b) { return rank(a) < rank(b); });
   if (BuildBranchTable(ctx) == Outcome::Stopped) return;
   // Highest rank first; on equal ranks the later row comes first.
-  auto lastRank = [&](int32_t row) { return rank(ctx.state.branches[static_cast<size_t>(row)].lastLine); };
+  auto lastRank = [&](int32_t row) {
+    return rank(ctx.state.branches[static_cast<size_t>(row)].lastLine);
+  };
   FinishOrder(ctx, SortedRows(ctx, [&](int32_t a, int32_t b) {
                 return lastRank(a) != lastRank(b) ? lastRank(a) < lastRank(b) : a > b;
               }));

@@ -18,10 +18,12 @@ void EnsureLineTables(EngineContext& ctx) {
 }
 
 void ReportLoop(EngineContext& ctx, int32_t line) {
-  const std::string text = std::string(command::marks::kLineInLoop.text) + std::to_string(line) + " is in a loop";
+  const std::string text =
+      std::string(command::marks::kLineInLoop.text) + std::to_string(line) + " is in a loop";
   ctx.feedback.ShowMessage(text);
   ctx.feedback.LogText(text);
-  if (ctx.panel.excelMode == 0) ctx.feedback.Mark({line, LineEnd::Start}, command::marks::kLoopInBranch);
+  if (ctx.panel.excelMode == 0)
+    ctx.feedback.Mark({line, LineEnd::Start}, command::marks::kLoopInBranch);
   ctx.feedback.SetStatusText("Error");
 }
 

@@ -27,7 +27,8 @@ double PipeConstruction(const DepthBands& bands, const model::DiameterRow& row) 
     const double length = bands.lengths[static_cast<size_t>(k)];
     if (!(length > 0.0)) continue;
     const double top = base + k - 1;
-    const double meanBelowTop = bands.minDepth > top ? (bands.minDepth + bound) / 2.0 - top : (bound + top) / 2.0 - top;
+    const double meanBelowTop =
+        bands.minDepth > top ? (bands.minDepth + bound) / 2.0 - top : (bound + top) / 2.0 - top;
     const double escalation = meanBelowTop * (factor - 1.0) + 1.0;
     cost += unitCost * length * escalation * std::pow(factor, kBandPower[k]);
     bound = top;
@@ -48,7 +49,8 @@ std::optional<double> SubmergedDepth(const model::SewerLine& l, double water) {
     return std::nullopt;
   }
   if (water >= l.groundDown) {
-    return (static_cast<double>(l.groundUp) + l.groundDown) / 2.0 - (static_cast<double>(l.invertUp) + l.invertDown) / 2.0;
+    return (static_cast<double>(l.groundUp) + l.groundDown) / 2.0 -
+           (static_cast<double>(l.invertUp) + l.invertDown) / 2.0;
   }
   return std::nullopt;
 }

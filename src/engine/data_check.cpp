@@ -46,8 +46,8 @@ bool DiameterTableUsable(const model::NetworkTables& network) {
   float previous = 0.0f;
   for (int32_t d = 1; d <= network.diameterCount; ++d) {
     const model::DiameterRow& row = network.diameterTable[static_cast<size_t>(d)];
-    if (row.minSlope == 0.0f || !(row.maxHD >= 0.4f) || row.manningN == 0.0f || row.diameter == 0.0f ||
-        !(row.diameter > previous)) {
+    if (row.minSlope == 0.0f || !(row.maxHD >= 0.4f) || row.manningN == 0.0f ||
+        row.diameter == 0.0f || !(row.diameter > previous)) {
       return false;
     }
     previous = row.diameter;
@@ -77,22 +77,28 @@ bool CriteriaUsable(const model::ProjectCriteria& c) {
 std::string MissingCriterion(const model::ProjectCriteria& c) {
   for (int k = 1; k <= 3; ++k) {
     if (Num(c.factorRow1[static_cast<size_t>(k)]) == 0.0) {
-      return "The manhole cost factor " + std::to_string(k) + " of the depth classes is 0: set it with Project.";
+      return "The manhole cost factor " + std::to_string(k) +
+             " of the depth classes is 0: set it with Project.";
     }
   }
   if (!(Num(c.connect2) > 0.0)) return "Connect2 is not above 0: set it with Project.";
   if (!(Num(c.minCover) > 0.0)) return "minCover(m) is not above 0: set it with Project.";
-  if (CurveInUse(c.population1Type, c.pop1CurveArea1) && !CurveUsable(c.pop1CurveArea1, c.pop1CurveArea2)) {
-    return "The density curve of population 1 needs two different areas above 0: set them with Project.";
+  if (CurveInUse(c.population1Type, c.pop1CurveArea1) &&
+      !CurveUsable(c.pop1CurveArea1, c.pop1CurveArea2)) {
+    return "The density curve of population 1 needs two different areas above 0: set them with "
+           "Project.";
   }
-  return "The density curve of population 2 needs two different areas above 0: set them with Project.";
+  return "The density curve of population 2 needs two different areas above 0: set them with "
+         "Project.";
 }
 
 bool PopulationCurvesUsable(const model::ProjectCriteria& c) {
-  if (CurveInUse(c.population1Type, c.pop1CurveArea1) && !CurveUsable(c.pop1CurveArea1, c.pop1CurveArea2)) {
+  if (CurveInUse(c.population1Type, c.pop1CurveArea1) &&
+      !CurveUsable(c.pop1CurveArea1, c.pop1CurveArea2)) {
     return false;
   }
-  return !CurveInUse(c.population2Type, c.pop2CurveArea1) || CurveUsable(c.pop2CurveArea1, c.pop2CurveArea2);
+  return !CurveInUse(c.population2Type, c.pop2CurveArea1) ||
+         CurveUsable(c.pop2CurveArea1, c.pop2CurveArea2);
 }
 
 // One design horizon of the population accumulation.
@@ -112,8 +118,12 @@ class Accumulation {
     if (!ResetLines()) return CancelCheck(ctx_);
     if (c.population1Type < 3 || c.population2Type < 3) {
       std::vector<Horizon> horizons;
-      if (c.population1Type < 3) horizons.push_back({c.population1Type, &model::SewerLine::area1, &model::SewerLine::pop1, &LineResult::pop1Total});
-      if (c.population2Type < 3) horizons.push_back({c.population2Type, &model::SewerLine::area2, &model::SewerLine::pop2, &LineResult::pop2Total});
+      if (c.population1Type < 3)
+        horizons.push_back({c.population1Type, &model::SewerLine::area1, &model::SewerLine::pop1,
+                            &LineResult::pop1Total});
+      if (c.population2Type < 3)
+        horizons.push_back({c.population2Type, &model::SewerLine::area2, &model::SewerLine::pop2,
+                            &LineResult::pop2Total});
       if (!AccumulatePopulations(horizons)) return CancelCheck(ctx_);
     }
     for (int32_t i = 1; i <= N(); ++i) {
@@ -122,15 +132,19 @@ class Accumulation {
     }
     if (BuildBranchTable(ctx_) == Outcome::Stopped) return Outcome::Stopped;
     if (!AccumulateAreas()) return CancelCheck(ctx_);
-    if (CurveInUse(c.population2Type, c.pop2CurveArea1) && CurveUsable(c.pop2CurveArea1, c.pop2CurveArea2)) {
-      if (!ApplyDensityCurve(c.pop2CurveArea1, c.pop2CurveArea2, c.pop2CurveDensity1, c.pop2CurveDensity2,
-                             &LineResult::area2Total, &LineResult::pop2Total, true)) {
+    if (CurveInUse(c.population2Type, c.pop2CurveArea1) &&
+        CurveUsable(c.pop2CurveArea1, c.pop2CurveArea2)) {
+      if (!ApplyDensityCurve(c.pop2CurveArea1, c.pop2CurveArea2, c.pop2CurveDensity1,
+                             c.pop2CurveDensity2, &LineResult::area2Total, &LineResult::pop2Total,
+                             true)) {
         return CancelCheck(ctx_);
       }
     }
-    if (CurveInUse(c.population1Type, c.pop1CurveArea1) && CurveUsable(c.pop1CurveArea1, c.pop1CurveArea2)) {
-      ApplyDensityCurve(c.pop1CurveArea1, c.pop1CurveArea2, c.pop1CurveDensity1, c.pop1CurveDensity2,
-                        &LineResult::area1Total, &LineResult::pop1Total, false);
+    if (CurveInUse(c.population1Type, c.pop1CurveArea1) &&
+        CurveUsable(c.pop1CurveArea1, c.pop1CurveArea2)) {
+      ApplyDensityCurve(c.pop1CurveArea1, c.pop1CurveArea2, c.pop1CurveDensity1,
+                        c.pop1CurveDensity2, &LineResult::area1Total, &LineResult::pop1Total,
+                        false);
     }
     if (!AccumulateAddedFlows()) return CancelCheck(ctx_);
     FinishLines();
@@ -152,7 +166,8 @@ class Accumulation {
       if (IsHead(i) && line.status.HasFlag(U'F')) {
         // A head line cannot be fed under pressure: only its "F" goes, the other flags stay.
         line.status.SetAt(line.status.FindFlag(U'F'), U' ');
-        ctx_.feedback.LogText("Line" + std::to_string(i) + ": pressure flag F removed from a head line");
+        ctx_.feedback.LogText("Line" + std::to_string(i) +
+                              ": pressure flag F removed from a head line");
       }
       ctx_.Link(i).dropIn = 0.0f;
       if (ctx_.panel.solveMode == "D") line.concTime = 0.0f;
@@ -243,8 +258,9 @@ class Accumulation {
 
   // Population from a density curve that is linear in the logarithm of the accumulated area.
   bool ApplyDensityCurve(const model::CriteriaNumber& area1, const model::CriteriaNumber& area2,
-                         const model::CriteriaNumber& density1, const model::CriteriaNumber& density2,
-                         float LineResult::*areaTotal, float LineResult::*popTotal, bool pollEsc) {
+                         const model::CriteriaNumber& density1,
+                         const model::CriteriaNumber& density2, float LineResult::*areaTotal,
+                         float LineResult::*popTotal, bool pollEsc) {
     const double a1 = Num(area1);
     const double a2 = Num(area2);
     const double d1 = Num(density1);
@@ -255,7 +271,8 @@ class Accumulation {
       double x = r.*areaTotal;
       if (x < a1) x = a1;
       if (x > a2) x = a2;
-      const double density = d1 + (d2 - d1) * (std::log10(x) - std::log10(a1)) / (std::log10(a2) - std::log10(a1));
+      const double density =
+          d1 + (d2 - d1) * (std::log10(x) - std::log10(a1)) / (std::log10(a2) - std::log10(a1));
       r.*popTotal = static_cast<float>(support::Int(density * r.*areaTotal));
     }
     return true;
@@ -305,8 +322,10 @@ Outcome CheckLines(EngineContext& ctx) {
     if (link.downLine == link.mainUpLine && link.downLine > 0) {
       return FailCheck(ctx, " Error : loop In Line" + std::to_string(i));
     }
-    if (line.status.HasFlag(U'D') && line.diameter > 0.0f && FindDiameterRow(ctx.network, line.diameter) == 0) {
-      return FailCheck(ctx, " Error :Diameter data not include defined Diameter in line " + std::to_string(i));
+    if (line.status.HasFlag(U'D') && line.diameter > 0.0f &&
+        FindDiameterRow(ctx.network, line.diameter) == 0) {
+      return FailCheck(
+          ctx, " Error :Diameter data not include defined Diameter in line " + std::to_string(i));
     }
     if (!(line.length > 0.0f)) {
       // The ground slope and every gradient divide by the length.
@@ -359,7 +378,8 @@ Outcome CheckNetworkData(EngineContext& ctx, int& dataChecked, bool linksBuilt) 
       ctx.feedback.SetStatusText("Error");
       return Outcome::Stopped;
     }
-    const bool criteriaFailed = !CriteriaUsable(ctx.criteria) || !PopulationCurvesUsable(ctx.criteria);
+    const bool criteriaFailed =
+        !CriteriaUsable(ctx.criteria) || !PopulationCurvesUsable(ctx.criteria);
     if (criteriaFailed) {
       ctx.feedback.ShowMessage("Error in criteria\n" + MissingCriterion(ctx.criteria));
       ctx.feedback.LogText("Error in criteria");

@@ -13,23 +13,23 @@ namespace duvra::engine {
 
 // Design results of one line: seventeen 32-bit floats in record order.
 struct LineResult {
-  float area1Total = 0.0f;  // ha, the line and everything upstream, horizon 1
-  float area2Total = 0.0f;  // ha, horizon 2
-  float qAddTotal = 0.0f;   // l/s
-  float qInfil2 = 0.0f;     // l/s
-  float qInfil1 = 0.0f;     // l/s
-  float pop1Total = 0.0f;   // persons
-  float pop2Total = 0.0f;   // persons
-  float qMax1 = 0.0f;       // peak flow of horizon 1, l/s
-  float qStorm = 0.0f;      // storm runoff, l/s
-  float qDesign = 0.0f;     // design flow, l/s
-  float qAvg2 = 0.0f;       // average flow of horizon 2, l/s
-  float vAvg2 = 0.0f;       // m/s at qAvg2
-  float vDesign = 0.0f;     // m/s at qDesign (full-section velocity for a pressure line)
-  float vMax1 = 0.0f;       // m/s at qMax1
-  float sheetSpanIndex = 0.0f;  // SheetSpan row of the line's profile sheet (whole number)
-  float plotX = 0.0f;           // profile station, written by the renderer
-  float distToBranchEnd = 0.0f; // m from the line's start to the end of its branch
+  float area1Total = 0.0f;       // ha, the line and everything upstream, horizon 1
+  float area2Total = 0.0f;       // ha, horizon 2
+  float qAddTotal = 0.0f;        // l/s
+  float qInfil2 = 0.0f;          // l/s
+  float qInfil1 = 0.0f;          // l/s
+  float pop1Total = 0.0f;        // persons
+  float pop2Total = 0.0f;        // persons
+  float qMax1 = 0.0f;            // peak flow of horizon 1, l/s
+  float qStorm = 0.0f;           // storm runoff, l/s
+  float qDesign = 0.0f;          // design flow, l/s
+  float qAvg2 = 0.0f;            // average flow of horizon 2, l/s
+  float vAvg2 = 0.0f;            // m/s at qAvg2
+  float vDesign = 0.0f;          // m/s at qDesign (full-section velocity for a pressure line)
+  float vMax1 = 0.0f;            // m/s at qMax1
+  float sheetSpanIndex = 0.0f;   // SheetSpan row of the line's profile sheet (whole number)
+  float plotX = 0.0f;            // profile station, written by the renderer
+  float distToBranchEnd = 0.0f;  // m from the line's start to the end of its branch
 };
 
 // Topology of one line. profileLine is indexed by profile position, not by line.
@@ -37,9 +37,9 @@ struct LineLink {
   int32_t downLine = 0;   // the line that receives this line's flow; 0 at an outfall
   int32_t sideLine1 = 0;  // other lines ending in the same manhole; 0 when absent
   int32_t sideLine2 = 0;
-  float dropIn = 0.0f;    // designed mark during a solve; afterwards the drop into the start manhole
-  int32_t mainUpLine = 0; // the incoming line that continues into this one; 0 at a head
-  int32_t branchNo = 0;   // BranchTable row of the line's branch
+  float dropIn = 0.0f;  // designed mark during a solve; afterwards the drop into the start manhole
+  int32_t mainUpLine = 0;       // the incoming line that continues into this one; 0 at a head
+  int32_t branchNo = 0;         // BranchTable row of the line's branch
   int32_t importedUpLine1 = 0;  // lines of the outside-package table ending at this line's start
   int32_t importedUpLine2 = 0;
   int32_t importedUpLine3 = 0;
@@ -69,9 +69,9 @@ struct SheetSpan {
 };
 
 struct EngineState {
-  std::vector<LineResult> results;  // 0..lineCount
-  std::vector<LineLink> links;      // 0..max(lineCount, profile positions)
-  BranchTable branches;             // 0..branchCount + 2
+  std::vector<LineResult> results;    // 0..lineCount
+  std::vector<LineLink> links;        // 0..max(lineCount, profile positions)
+  BranchTable branches;               // 0..branchCount + 2
   std::vector<SheetSpan> sheetSpans;  // sheets 0..sheetCount - 1
 
   int32_t branchCount = 0;
@@ -89,10 +89,10 @@ struct EngineState {
   // 2 after a complete solve, 1 after a cost optimisation stopped by Esc, 0 before; the column
   // catalogue recomputes depth bands only while it is above 0.
   int16_t solveState = 0;
-  std::string optimizeCost = "No";     // "Yes" runs the cost optimisation of the solve
-  double branchCostPerMetre = 0.0;     // of the branch designed last
-  double sheetScale = 0.0;             // set by the sheet layout; 0 before the first layout
-  std::string sheetNumber;             // number of the sheet being filled (text)
+  std::string optimizeCost = "No";  // "Yes" runs the cost optimisation of the solve
+  double branchCostPerMetre = 0.0;  // of the branch designed last
+  double sheetScale = 0.0;          // set by the sheet layout; 0 before the first layout
+  std::string sheetNumber;          // number of the sheet being filled (text)
 
   // Sizes the per-line tables for lineCount lines, all zero (profile positions share links).
   void ResetLineTables(int32_t lineCount);

@@ -20,8 +20,8 @@ double ComputedPeakFactor(double population, double connectPercent, double cap) 
 }  // namespace
 
 int InfiltrationAreaClass(double area) {
-  static constexpr std::array<double, 19> kUpperBounds = {2,  3,  4,   5,   6,   10,  20,  40,  50,  60,
-                                                          70, 100, 150, 200, 300, 400, 500, 1000, 5000};
+  static constexpr std::array<double, 19> kUpperBounds = {
+      2, 3, 4, 5, 6, 10, 20, 40, 50, 60, 70, 100, 150, 200, 300, 400, 500, 1000, 5000};
   for (size_t k = 0; k < kUpperBounds.size(); ++k) {
     if (area <= kUpperBounds[k]) return static_cast<int>(k);
   }
@@ -51,7 +51,8 @@ void ComputeDesignFlows(EngineContext& ctx, int32_t line) {
 
   double qPeak2 = 0.0;
   if (result.pop2Total > 0.0f) {
-    result.qAvg2 = static_cast<float>(result.pop2Total * Num(cr.lpcd2) / 86400.0 * Num(cr.connect2) / 100.0);
+    result.qAvg2 =
+        static_cast<float>(result.pop2Total * Num(cr.lpcd2) / 86400.0 * Num(cr.connect2) / 100.0);
     double pf2 = ComputedPeakFactor(result.pop2Total, Num(cr.connect2), maxPeakFactor);
     if (pf2 > maxPeakFactor) pf2 = maxPeakFactor;
     if (Num(cr.peakFactor2) > 1.0) pf2 = Num(cr.peakFactor2);

@@ -38,7 +38,8 @@ float RowManningN(const EngineContext& ctx, float diameter) {
 }  // namespace
 
 int32_t FindDiameterRow(const model::NetworkTables& network, float diameter) {
-  const int32_t count = std::min<int32_t>(network.diameterCount, model::NetworkTables::kMaxDiameterCount);
+  const int32_t count =
+      std::min<int32_t>(network.diameterCount, model::NetworkTables::kMaxDiameterCount);
   for (int32_t i = 1; i <= count; ++i) {
     if (network.diameterTable[static_cast<size_t>(i)].diameter >= diameter) return i;
   }
@@ -49,18 +50,18 @@ float ComputeArcSine(double x) { return static_cast<float>(std::atan(x / std::sq
 
 float ComputeDepthRatio(double x) {
   const double arc = ComputeArcSine(std::sqrt(x));
-  return static_cast<float>(2.0 * arc / kPi + 0.0035 * std::sin(kTwoPi * x) + 0.0033 * std::cos(kPi * x) -
-                            0.00005);
+  return static_cast<float>(2.0 * arc / kPi + 0.0035 * std::sin(kTwoPi * x) +
+                            0.0033 * std::cos(kPi * x) - 0.00005);
 }
 
 float ComputeVelocityRatio(double h) {
   const double t = h / 0.713 - 1.0;
-  return static_cast<float>(1.08 * std::sqrt(1.0 - t * t) + 0.17 * h - 0.0265 * std::sin(25.13272 * h / 3.0) -
-                            0.1372);
+  return static_cast<float>(1.08 * std::sqrt(1.0 - t * t) + 0.17 * h -
+                            0.0265 * std::sin(25.13272 * h / 3.0) - 0.1372);
 }
 
 double VariableNFactor(double y) {
-  static constexpr double kCoefficients[] = {0.82997542705, -0.184986211517, 0.488764745884,
+  static constexpr double kCoefficients[] = {0.82997542705,  -0.184986211517, 0.488764745884,
                                              -12.3042623535, 81.04860072,     -225.346147974,
                                              316.595718096,  -221.478942978,  61.3512950339};
   double sum = 0.0;
@@ -102,14 +103,15 @@ std::optional<double> ComputeFlowRatio(EngineContext& ctx, double q, int32_t lin
   const float n = SetWorkingManningN(ctx, line);
   if (FindDiameterRow(ctx.network, record.diameter) == 0) return std::nullopt;
   const double capacity =
-      support::Int(100.0 * 1000.0 * std::sqrt(static_cast<double>(record.slope)) * ManningFullFactor(record.diameter, n)) /
+      support::Int(100.0 * 1000.0 * std::sqrt(static_cast<double>(record.slope)) *
+                   ManningFullFactor(record.diameter, n)) /
       100.0;
   if (!(capacity > 0.0)) return std::nullopt;
   return q / capacity;
 }
 
-void ComputeLineHydraulics(EngineContext& ctx, double q, float& velocity, int32_t line, float slope, float diameter,
-                           float& fillRatio) {
+void ComputeLineHydraulics(EngineContext& ctx, double q, float& velocity, int32_t line, float slope,
+                           float diameter, float& fillRatio) {
   model::SewerLine& record = ctx.Line(line);
   const bool existing = record.status.HasFlag(U'E');
   const bool pressure = record.status.HasFlag(U'F');
@@ -124,7 +126,8 @@ void ComputeLineHydraulics(EngineContext& ctx, double q, float& velocity, int32_
     const double d = record.diameter;
     if (d <= 0.0) return;  // no pipe to run full
     const double friction = std::pow(designFlow / (1000.0 * ManningFullFactor(d, n)), 2.0);
-    record.slope = static_cast<float>(support::RoundHalfEven(10000.0 * friction) / 10000.0 + 0.0001);
+    record.slope =
+        static_cast<float>(support::RoundHalfEven(10000.0 * friction) / 10000.0 + 0.0001);
     const double radius = d / 2000.0;
     ctx.Result(line).vDesign = static_cast<float>(designFlow / 1000.0 / (kPi * radius * radius));
     return;
@@ -164,7 +167,8 @@ std::optional<double> SolveWettedAngle(double radius, double slope, double manni
     if (!(hydRadius > 0.0)) return std::nullopt;
     const double f = rootS * area * std::pow(hydRadius, 2.0 / 3.0) - manningN * qs;
     const double fPrime =
-        rootS * (dArea * std::pow(hydRadius, 2.0 / 3.0) + (2.0 / 3.0) * area * std::pow(hydRadius, -1.0 / 3.0) * dHydRadius);
+        rootS * (dArea * std::pow(hydRadius, 2.0 / 3.0) +
+                 (2.0 / 3.0) * area * std::pow(hydRadius, -1.0 / 3.0) * dHydRadius);
     if (fPrime == 0.0 || !std::isfinite(fPrime)) return std::nullopt;
     next = theta - f / fPrime;
     if (!(next > 0.0) || next > 2.0 * kPi) return std::nullopt;

@@ -28,12 +28,14 @@ double VariableNFactor(double y);
 
 // True when the variable-n option is on ("Y" in either case).
 inline bool VariableNOn(const model::ProjectCriteria& criteria) {
-  return criteria.nVariable.size() == 1 && (criteria.nVariable[0] == 'Y' || criteria.nVariable[0] == 'y');
+  return criteria.nVariable.size() == 1 &&
+         (criteria.nVariable[0] == 'Y' || criteria.nVariable[0] == 'y');
 }
 
 // Leading number of the status text after the first occurrence of `letter` (any case); from the
 // start of the text when `fromStartWhenMissing` and the letter is absent; otherwise 0.
-double StatusNumberAfter(const model::SewerLine& line, char32_t letter, bool fromStartWhenMissing = false);
+double StatusNumberAfter(const model::SewerLine& line, char32_t letter,
+                         bool fromStartWhenMissing = false);
 // Working Manning n of a line: its "N" number when within 0.01..0.04, else the n of its diameter
 // row (0 when the diameter has no row). Stored in state.manningN and returned.
 float SetWorkingManningN(EngineContext& ctx, int32_t line);

@@ -42,7 +42,8 @@ class LateralTable {
     Reorder(Positions());
     if (BuildLineLinks(ctx_) != Outcome::Done) return Outcome::Stopped;
     // The main lines follow the largest inflows, as the branches were cut.
-    for (int32_t i = 1; i <= n_; ++i) ctx_.Link(i).mainUpLine = work_[static_cast<size_t>(i)].mainInflow;
+    for (int32_t i = 1; i <= n_; ++i)
+      ctx_.Link(i).mainUpLine = work_[static_cast<size_t>(i)].mainInflow;
     MeasureBranches(ctx_);
     LayOutProfileSheets(ctx_, 0);
     return Outcome::Done;
@@ -85,7 +86,9 @@ class LateralTable {
     }
   }
 
-  bool IsMainInflowOfItsDownLine(int32_t x) { return W(x).down != 0 && W(W(x).down).mainInflow == x; }
+  bool IsMainInflowOfItsDownLine(int32_t x) {
+    return W(x).down != 0 && W(W(x).down).mainInflow == x;
+  }
 
   void FindBranches() {
     BranchTable& table = ctx_.state.branches;
@@ -166,7 +169,8 @@ class LateralTable {
   // Rows by the generated name of their first line, highest first; equal names keep row order.
   void SortRowsByName() {
     const int32_t count = ctx_.state.branchCount;
-    std::vector<BranchRow> rows(ctx_.state.branches.begin() + 1, ctx_.state.branches.begin() + 1 + count);
+    std::vector<BranchRow> rows(ctx_.state.branches.begin() + 1,
+                                ctx_.state.branches.begin() + 1 + count);
     std::stable_sort(rows.begin(), rows.end(), [&](const BranchRow& a, const BranchRow& b) {
       return W(a.firstLine).name > W(b.firstLine).name;
     });

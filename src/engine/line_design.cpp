@@ -23,8 +23,8 @@ class RunoffFaultReporter {
   void Report(int errorNumber) {
     if (shown_) return;
     shown_ = true;
-    ctx_.feedback.ShowMessage("error no:" + std::to_string(errorNumber) + " in line # " + std::to_string(line_) +
-                              "  check runoff data  press any key ");
+    ctx_.feedback.ShowMessage("error no:" + std::to_string(errorNumber) + " in line # " +
+                              std::to_string(line_) + "  check runoff data  press any key ");
   }
 
  private:
@@ -108,7 +108,8 @@ SizeOutcome DesignLine(EngineContext& ctx, int32_t line) {
     if (!(record.concTime != 0.0f && ctx.panel.solveMode != "D")) {
       record.concTime = static_cast<float>(startTime + record.length / trialVelocity / 60.0);
     }
-    if (record.concTime < Num(cr.minConcTime)) record.concTime = static_cast<float>(Num(cr.minConcTime));
+    if (record.concTime < Num(cr.minConcTime))
+      record.concTime = static_cast<float>(Num(cr.minConcTime));
     if (!(Num(cr.midConcTime) > Num(cr.minConcTime))) cr.midConcTime = 180.0;
 
     double intensity = 0.0;
@@ -117,12 +118,13 @@ SizeOutcome DesignLine(EngineContext& ctx, int32_t line) {
     } else {
       faults.Report(kInvalidCallError);
     }
-    const float storm =
-        static_cast<float>(Num(cr.areaCoef) * result.area2Total * intensity * Num(cr.runoffC) * 2.78);
+    const float storm = static_cast<float>(Num(cr.areaCoef) * result.area2Total * intensity *
+                                           Num(cr.runoffC) * 2.78);
     result.qStorm = RaiseToInflowStorm(ctx, line, storm);
 
     outcome = SizeLine(ctx, line, true);
-    result.qDesign = static_cast<float>(qSanitary + result.qStorm + result.qInfil2 + result.qAddTotal);
+    result.qDesign =
+        static_cast<float>(qSanitary + result.qStorm + result.qInfil2 + result.qAddTotal);
 
     if (std::fabs(result.vDesign - trialVelocity) < 0.05) return outcome;
     trialVelocity = result.vDesign;
@@ -130,8 +132,8 @@ SizeOutcome DesignLine(EngineContext& ctx, int32_t line) {
     // Too fast: flatten the line, but never below its row's minimum slope, and not after the last
     // sizing (a change there would not be sized any more).
     const int32_t row = FindDiameterRow(ctx.network, record.diameter);
-    if (k < kMaxIterations && row > 0 && trialVelocity > ctx.Row(row).maxVelocity && !record.status.HasFlag(U'S') &&
-        ctx.panel.solveMode == "D") {
+    if (k < kMaxIterations && row > 0 && trialVelocity > ctx.Row(row).maxVelocity &&
+        !record.status.HasFlag(U'S') && ctx.panel.solveMode == "D") {
       const float lowered = record.slope - 0.001f;
       record.slope = std::max(lowered, std::min(record.slope, ctx.Row(row).minSlope));
     }

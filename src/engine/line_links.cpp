@@ -37,14 +37,17 @@ class PointGrid {
     for (int64_t i = cx - 1; i <= cx + 1; ++i) {
       for (int64_t j = cy - 1; j <= cy + 1; ++j) {
         auto found = cells_.find(Key(i, j));
-        if (found != cells_.end()) out.insert(out.end(), found->second.begin(), found->second.end());
+        if (found != cells_.end())
+          out.insert(out.end(), found->second.begin(), found->second.end());
       }
     }
   }
 
  private:
   static constexpr double kCellSize = 0.25;
-  static int64_t Cell(float v) { return static_cast<int64_t>(std::floor(static_cast<double>(v) / kCellSize)); }
+  static int64_t Cell(float v) {
+    return static_cast<int64_t>(std::floor(static_cast<double>(v) / kCellSize));
+  }
   static uint64_t Key(int64_t i, int64_t j) {
     return (static_cast<uint64_t>(i) * 0x9E3779B97F4A7C15ull) ^ static_cast<uint64_t>(j);
   }
@@ -56,7 +59,9 @@ class PointGrid {
 // candidate is tested against the current names, so stale entries only cost a look.
 using NameIndex = std::unordered_map<std::string, std::vector<int32_t>>;
 
-void AddToIndex(NameIndex& index, const std::string& key, int32_t line) { index[key].push_back(line); }
+void AddToIndex(NameIndex& index, const std::string& key, int32_t line) {
+  index[key].push_back(line);
+}
 
 void Collect(const NameIndex& index, const std::string& key, std::vector<int32_t>& out) {
   auto found = index.find(key);
@@ -210,7 +215,8 @@ class NameLinker {
     LineLink& link = ctx_.Link(i);
     if (j != i && To(j) == From(i)) {  // j flows into i
       if (link.mainUpLine == 0) link.mainUpLine = j;
-      if (lj.lateralName.Chars() <= ctx_.Line(link.mainUpLine).lateralName.Chars()) link.mainUpLine = j;
+      if (lj.lateralName.Chars() <= ctx_.Line(link.mainUpLine).lateralName.Chars())
+        link.mainUpLine = j;
       lj.groundDown = li.groundUp;
     }
     if (j != i && From(j) == To(i)) {  // i flows into j
@@ -224,7 +230,8 @@ class NameLinker {
       }
     }
     if (j != i && From(j) == From(i)) {  // two lines leave one manhole
-      Report("Error: Line" + LineNo(i) + "& Line" + LineNo(j) + "From" + li.fromManhole.Text() + "!!");
+      Report("Error: Line" + LineNo(i) + "& Line" + LineNo(j) + "From" + li.fromManhole.Text() +
+             "!!");
       li.fromManhole = "*" + From(i);
       from_[static_cast<size_t>(i)] = li.fromManhole.Trimmed();
       AddToIndex(byFrom_, From(i), i);
@@ -325,8 +332,8 @@ class PointLinker {
     if (!li.fromManhole.IsBlank() && li.fromManhole == lj.fromManhole) {
       const command::ErrorMark& sameName = command::marks::kSameStartName;
       ctx_.feedback.MarkError({i, LineEnd::Start}, sameName.number,
-                              std::string(sameName.text) + LineNo(i) + "& Line" + LineNo(j) + "From" +
-                                  li.fromManhole.Text());
+                              std::string(sameName.text) + LineNo(i) + "& Line" + LineNo(j) +
+                                  "From" + li.fromManhole.Text());
       ctx_.feedback.MarkError({j, LineEnd::Start}, sameName.number, "");
     }
     return true;

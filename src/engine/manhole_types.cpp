@@ -37,8 +37,7 @@ std::string ManholeTypeCode(const ManholeFacts& f) {
   const float d = f.startDepth;
   const float drop = f.drop;
   const std::optional<DepthLimits> limits = LimitsFor(D);
-  const bool inMiddleBand =
-      limits && limits->deep && d >= limits->shallow && d < *limits->deep;
+  const bool inMiddleBand = limits && limits->deep && d >= limits->shallow && d < *limits->deep;
   const bool belowDeep = limits && limits->deep && d > *limits->deep;
 
   // Every rule that holds overwrites the code so far: the last one decides.

@@ -40,7 +40,8 @@ std::optional<double> SolveForLine(EngineContext& ctx, int32_t line, double qs) 
 
 }  // namespace
 
-std::optional<double> SolvePartialFlowDepth(EngineContext& ctx, double q, double& nRatio, int32_t line) {
+std::optional<double> SolvePartialFlowDepth(EngineContext& ctx, double q, double& nRatio,
+                                            int32_t line) {
   FlowSetup setup = SetUpFlow(ctx, q, line);
   if (setup.fixedResult) return setup.fixedResult;
   if (setup.qs == 0.0 || ctx.Line(line).slope == 0.0f) return std::nullopt;
@@ -50,7 +51,8 @@ std::optional<double> SolvePartialFlowDepth(EngineContext& ctx, double q, double
     nRatio = 1.0;
     return theta;
   }
-  const double factor = support::RoundHalfEven(1000.0 * VariableNFactor(FillRatioOfAngle(*theta))) / 1000.0;
+  const double factor =
+      support::RoundHalfEven(1000.0 * VariableNFactor(FillRatioOfAngle(*theta))) / 1000.0;
   const double correctedQ = 1000.0 * setup.qs / factor;
   nRatio = factor;
   setup = SetUpFlow(ctx, correctedQ, line);

@@ -13,7 +13,8 @@ namespace duvra::engine {
 // capacity (and at exactly full), 6.25 just below full; no value for a zero flow or design slope,
 // or when no depth is found. `nRatio` receives 1, or the variable-n factor to three decimals when
 // the variable-n option is on (left unchanged when the routine ends before solving).
-std::optional<double> SolvePartialFlowDepth(EngineContext& ctx, double q, double& nRatio, int32_t line);
+std::optional<double> SolvePartialFlowDepth(EngineContext& ctx, double q, double& nRatio,
+                                            int32_t line);
 
 // Minimum slope of the line for the panel's sewer system: the row minimum (conventional), a slope
 // falling with the design flow (simplified), 0.0005 otherwise. No value when it cannot be computed

@@ -24,7 +24,8 @@ bool RecomputeLine(EngineContext& ctx, int32_t i) {
   if (ratio >= 1.0) return true;  // full or over: the old velocities stay
   float fillRatio = 0.0f;
   if (line.slope > 0.0f) {
-    ComputeLineHydraulics(ctx, result.qDesign, result.vDesign, i, line.slope, line.diameter, fillRatio);
+    ComputeLineHydraulics(ctx, result.qDesign, result.vDesign, i, line.slope, line.diameter,
+                          fillRatio);
   }
   if (ctx.state.abortFlag == "esc") {
     ctx.state.abortFlag = "err";

@@ -33,7 +33,8 @@ float LargestInflowDiameterAll(EngineContext& ctx, int32_t line) {
   if (ctx.panel.excelMode == 0) {
     for (int32_t other : {upLink.importedUpLine1, upLink.importedUpLine2, upLink.importedUpLine3}) {
       if (other > 0 && other <= ctx.network.otherLineCount) {
-        largest = std::max(largest, ctx.network.otherSewerLines[static_cast<size_t>(other)].diameter);
+        largest =
+            std::max(largest, ctx.network.otherSewerLines[static_cast<size_t>(other)].diameter);
       }
     }
   }
@@ -44,12 +45,14 @@ SlopeProposal ProposeNeighbourRow(EngineContext& ctx, int32_t line, int32_t row)
   const float candidate = ctx.Row(row).diameter;
   const double fill = ctx.Row(FindDiameterRow(ctx.network, candidate)).maxHD;
   if (fill < 0.5) return OwnSlopeAndDiameter(ctx, line);
-  return {RequiredSlopeAtDepth(ctx.Result(line).qDesign, candidate, fill, ctx.state.manningN), candidate};
+  return {RequiredSlopeAtDepth(ctx.Result(line).qDesign, candidate, fill, ctx.state.manningN),
+          candidate};
 }
 
 }  // namespace
 
-std::optional<double> RequiredSlopeAtDepth(double qDesign, double diameterMm, double fillRatio, double manningN) {
+std::optional<double> RequiredSlopeAtDepth(double qDesign, double diameterMm, double fillRatio,
+                                           double manningN) {
   const double required = qDesign / FittedFlowRatio(fillRatio);
   if (!(required > 0.0)) return std::nullopt;
   const double fullFactor = 1000.0 * ManningFullFactor(diameterMm, manningN);
@@ -66,7 +69,8 @@ std::optional<double> ComputeSelfCleansingSlope(EngineContext& ctx, int32_t line
   if (row == 0) return std::nullopt;
   const double minSlope = ctx.Row(row).minSlope;
   const double fullFactor = ManningFullFactor(record.diameter, n);
-  const double capacityAtMinimum = support::Int(fullFactor * std::sqrt(minSlope) * 1000.0 * 100.0) / 100.0;
+  const double capacityAtMinimum =
+      support::Int(fullFactor * std::sqrt(minSlope) * 1000.0 * 100.0) / 100.0;
   if (!(capacityAtMinimum > 0.0)) return std::nullopt;
   if (result.qMax1 / capacityAtMinimum > 1.0) {
     ctx.state.abortFlag = "esc";

@@ -31,6 +31,7 @@ SlopeProposal ComputeUpsizedSlope(EngineContext& ctx, int32_t line);
 
 // Slope (m/m) that diameter d (mm) needs to carry `qDesign` at relative depth x with Manning n:
 // the full-bore slope in whole units of 0.0001 plus 0.0015. No value when there is no flow.
-std::optional<double> RequiredSlopeAtDepth(double qDesign, double diameterMm, double fillRatio, double manningN);
+std::optional<double> RequiredSlopeAtDepth(double qDesign, double diameterMm, double fillRatio,
+                                           double manningN);
 
 }  // namespace duvra::engine

@@ -66,7 +66,8 @@ class SheetLayout {
   void StartNewSheet() {
     ++sheet_;
     ctx_.state.sheetSpans.emplace_back();
-    ctx_.state.sheetNumber = std::to_string(static_cast<long long>(support::Val(ctx_.state.sheetNumber)) + 1);
+    ctx_.state.sheetNumber =
+        std::to_string(static_cast<long long>(support::Val(ctx_.state.sheetNumber)) + 1);
   }
 
   // Closes the current band; true when that started a new sheet.
@@ -107,8 +108,8 @@ class SheetLayout {
       PutLine(u);
       const LineLink& link = ctx_.Link(u);
       const int32_t ownBranch = link.branchNo;
-      const bool atFirstLine = ownBranch >= 1 && ownBranch <= ctx_.state.branchCount &&
-                               u == Row(ownBranch).firstLine;
+      const bool atFirstLine =
+          ownBranch >= 1 && ownBranch <= ctx_.state.branchCount && u == Row(ownBranch).firstLine;
       if (atFirstLine || link.mainUpLine == 0) break;
       u = link.mainUpLine;
     }

@@ -38,11 +38,12 @@ void RemoveGivenDiameterFlag(EngineContext& ctx, int32_t line) {
   const int at = record.status.FindFlag(U'D');
   if (at == 0) return;
   record.status.SetAt(at, U' ');
-  ctx.feedback.LogText("Line " + std::to_string(line) + ": defined diameter " + MessageNumber(record.diameter) +
-                       " does not carry the flow, D removed");
+  ctx.feedback.LogText("Line " + std::to_string(line) + ": defined diameter " +
+                       MessageNumber(record.diameter) + " does not carry the flow, D removed");
 }
 
-double RowMinimumSlope(EngineContext& ctx, int32_t line, const model::DiameterRow& row, bool& stop) {
+double RowMinimumSlope(EngineContext& ctx, int32_t line, const model::DiameterRow& row,
+                       bool& stop) {
   switch (ctx.panel.systemType) {
     case 0: return row.minSlope;
     case 1: {
@@ -76,7 +77,8 @@ void InfiltrationAddOns(const SewerLine& record, double& a, double& b) {
   a = support::Val(record.status.Mid(2, 3));
   const std::string text = record.status.Text();
   const int slash = support::FindText(text, "/");
-  const std::string percent = slash > 0 ? support::MidText(text, slash + 1, 2) : support::MidText(text, 1, 2);
+  const std::string percent =
+      slash > 0 ? support::MidText(text, slash + 1, 2) : support::MidText(text, 1, 2);
   b = a * support::Val(percent) / 100.0;
 }
 
@@ -132,29 +134,35 @@ void ComputeVelocities(EngineContext& ctx, int32_t line) {
   if (!(ratio < 1.0)) return;
   float unusedFill = 0.0f;
   if (record.slope > 0.0f) {
-    ComputeLineHydraulics(ctx, result.qDesign, result.vDesign, line, record.slope, record.diameter, unusedFill);
+    ComputeLineHydraulics(ctx, result.qDesign, result.vDesign, line, record.slope, record.diameter,
+                          unusedFill);
   }
   if (ctx.state.abortFlag == "esc") {
     ctx.state.abortFlag = "err";
     return;
   }
   if (record.slope > 0.0f) {
-    ComputeLineHydraulics(ctx, result.qAvg2, result.vAvg2, line, record.slope, record.diameter, unusedFill);
+    ComputeLineHydraulics(ctx, result.qAvg2, result.vAvg2, line, record.slope, record.diameter,
+                          unusedFill);
   }
   if (result.qMax1 > 0.0f && record.slope > 0.0f) {
-    ComputeLineHydraulics(ctx, result.qMax1, result.vMax1, line, record.slope, record.diameter, unusedFill);
+    ComputeLineHydraulics(ctx, result.qMax1, result.vMax1, line, record.slope, record.diameter,
+                          unusedFill);
   }
 }
 
 }  // namespace
 
 std::string MessageNumber(float value) { return support::NumberText(value, {.leadingZero = true}); }
-std::string MessageNumber(double value) { return support::NumberText(value, {.leadingZero = true}); }
+std::string MessageNumber(double value) {
+  return support::NumberText(value, {.leadingZero = true});
+}
 
 SizeOutcome SizeLine(EngineContext& ctx, int32_t line, bool inflowRule) {
   if (line <= 0) return SizeOutcome::Sized;
   SewerLine& record = ctx.Line(line);
-  const int32_t rowCount = std::min<int32_t>(ctx.network.diameterCount, model::NetworkTables::kMaxDiameterCount);
+  const int32_t rowCount =
+      std::min<int32_t>(ctx.network.diameterCount, model::NetworkTables::kMaxDiameterCount);
 
   if (!record.status.HasFlag(U'E')) {
     if (record.slope < 0.0007f) record.slope = 0.0007f;
@@ -162,11 +170,13 @@ SizeOutcome SizeLine(EngineContext& ctx, int32_t line, bool inflowRule) {
     const float lastDiameter = ctx.Row(rowCount).diameter;
     if (rowCount > 0 && record.diameter > lastDiameter) {
       ctx.state.abortFlag = "esc";
-      ctx.feedback.LogText("Dia= " + MessageNumber(record.diameter) + " > Defined Dia= " + MessageNumber(lastDiameter));
+      ctx.feedback.LogText("Dia= " + MessageNumber(record.diameter) +
+                           " > Defined Dia= " + MessageNumber(lastDiameter));
       return SizeOutcome::Stopped;
     }
     std::optional<double> defaultRatio;
-    if (record.diameter > 0.0f) defaultRatio = ComputeFlowRatio(ctx, ctx.Result(line).qDesign, line);
+    if (record.diameter > 0.0f)
+      defaultRatio = ComputeFlowRatio(ctx, ctx.Result(line).qDesign, line);
 
     const double qDesign = ctx.Result(line).qDesign;
     float chosen = 0.0f;
@@ -181,7 +191,8 @@ SizeOutcome SizeLine(EngineContext& ctx, int32_t line, bool inflowRule) {
       const model::DiameterRow& current = ctx.Row(row);
       chosen = current.diameter;
 
-      if (record.diameter > 0.0f && record.status.HasFlag(U'D') && defaultRatio.value_or(0.0) < 1.0) {
+      if (record.diameter > 0.0f && record.status.HasFlag(U'D') &&
+          defaultRatio.value_or(0.0) < 1.0) {
         const double fill = ComputeDepthRatio(defaultRatio.value_or(0.0));
         const float maxHD = ctx.Row(FindDiameterRow(ctx.network, record.diameter)).maxHD;
         if (FillingAccepted(ctx.panel.systemType, fill, maxHD, false)) {
@@ -194,7 +205,8 @@ SizeOutcome SizeLine(EngineContext& ctx, int32_t line, bool inflowRule) {
       float n = current.manningN;
       if (record.status.HasFlag(U'N')) {
         n = static_cast<float>(StatusNumberAfter(record, U'N'));
-        if (!(n >= 0.01f && n <= 0.04f)) n = ctx.Row(FindDiameterRow(ctx.network, static_cast<float>(estimate))).manningN;
+        if (!(n >= 0.01f && n <= 0.04f))
+          n = ctx.Row(FindDiameterRow(ctx.network, static_cast<float>(estimate))).manningN;
       }
       ctx.state.manningN = n;
 
@@ -204,7 +216,9 @@ SizeOutcome SizeLine(EngineContext& ctx, int32_t line, bool inflowRule) {
       record.slope = record.slope < minSlope ? static_cast<float>(minSlope) : entrySlope;
 
       estimate = support::Int(
-          1000.0 * std::pow(qDesign * n / (1000.0 * kPi * std::sqrt(static_cast<double>(record.slope)) * kFourPow5over3),
+          1000.0 * std::pow(qDesign * n /
+                                (1000.0 * kPi * std::sqrt(static_cast<double>(record.slope)) *
+                                 kFourPow5over3),
                             0.375));
       if (estimate > lastDiameter) {
         ctx.state.abortFlag = "esc";
@@ -212,7 +226,8 @@ SizeOutcome SizeLine(EngineContext& ctx, int32_t line, bool inflowRule) {
       }
       if (!(current.diameter > estimate)) continue;
 
-      const double capacity = 1000.0 * std::sqrt(static_cast<double>(record.slope)) * ManningFullFactor(current.diameter, n);
+      const double capacity = 1000.0 * std::sqrt(static_cast<double>(record.slope)) *
+                              ManningFullFactor(current.diameter, n);
       rowRatio = qDesign / capacity;
       if (record.status.HasFlag(U'F')) {
         chosen = static_cast<float>(1000.0 * support::Val(record.status.Mid(2, 3)));
@@ -228,15 +243,19 @@ SizeOutcome SizeLine(EngineContext& ctx, int32_t line, bool inflowRule) {
     }
 
     if (chosen == 0.0f) {
-      ctx.feedback.ShowMessage("error  in line" + std::to_string(line) + "  H/D calculation error ");
+      ctx.feedback.ShowMessage("error  in line" + std::to_string(line) +
+                               "  H/D calculation error ");
       ctx.feedback.SetStatusText("Error");
       ctx.state.sizingError = true;
       return SizeOutcome::NoDiameter;
     }
     if (rowRatio && *rowRatio > 1.0) {
-      const std::string text = std::string(command::marks::kFlowOverCapacity.text) + MessageNumber(*rowRatio) + "        Line#" + std::to_string(line);
+      const std::string text = std::string(command::marks::kFlowOverCapacity.text) +
+                               MessageNumber(*rowRatio) + "        Line#" + std::to_string(line);
       ctx.feedback.ShowMessage(text);
-      if (ctx.panel.excelMode == 0) ctx.feedback.MarkError({line, LineEnd::Start}, command::marks::kFlowOverCapacity.number, text);
+      if (ctx.panel.excelMode == 0)
+        ctx.feedback.MarkError({line, LineEnd::Start}, command::marks::kFlowOverCapacity.number,
+                               text);
     }
   }
 

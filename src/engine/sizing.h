@@ -10,9 +10,9 @@
 namespace duvra::engine {
 
 enum class SizeOutcome {
-  Sized,         // the line has a diameter (possibly still over capacity; that is reported)
-  Stopped,       // the line could not be sized further (abortFlag "esc"); nothing reported
-  NoDiameter,    // no diameter could be chosen: "H/D calculation error", status "Error"
+  Sized,       // the line has a diameter (possibly still over capacity; that is reported)
+  Stopped,     // the line could not be sized further (abortFlag "esc"); nothing reported
+  NoDiameter,  // no diameter could be chosen: "H/D calculation error", status "Error"
 };
 
 // Sizes the line. `inflowRule` keeps the diameter from falling below the lines entering the start

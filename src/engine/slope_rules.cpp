@@ -24,7 +24,8 @@ constexpr int kMaxMinimumVelocityRounds = 200;
 class SlopeRules {
  public:
   SlopeRules(EngineContext& ctx, int32_t line, int mode, int diaFactor)
-      : ctx_(ctx), i_(line), mode_(mode), diaFactor_(diaFactor), l_(ctx.Line(line)), startFor_(l_.diameter) {}
+      : ctx_(ctx), i_(line), mode_(mode), diaFactor_(diaFactor), l_(ctx.Line(line)),
+        startFor_(l_.diameter) {}
 
   SlopeAnswer Run() {
     if (mode_ == kUpsizeMode) upsized_ = ComputeUpsizedSlope(ctx_, i_).slope.value_or(0.0);
@@ -95,7 +96,8 @@ class SlopeRules {
       if (slope < minimum) slope = minimum;
       if (mode_ == kUpsizeMode && slope < upsized_) slope = upsized_ + 0.001;
       l_.slope = static_cast<float>(slope);
-      if (g > 0.5 || g < -0.5) ctx_.feedback.ShowMessage("Gr-Slope= " + MessageNumber(static_cast<float>(g)));
+      if (g > 0.5 || g < -0.5)
+        ctx_.feedback.ShowMessage("Gr-Slope= " + MessageNumber(static_cast<float>(g)));
     }
     return Size();
   }
@@ -133,7 +135,8 @@ class SlopeRules {
       EndInvert();
       if (!(l_.length > 0.0f)) continue;
       const double g = GroundSlope();
-      const double depthGrowth = (static_cast<double>(l_.groundDown) - l_.invertDown) - (l_.groundUp - l_.invertUp);
+      const double depthGrowth =
+          (static_cast<double>(l_.groundDown) - l_.invertDown) - (l_.groundUp - l_.invertUp);
       if (l_.slope > g + (0.006 / diaFactor_ / l_.diameter) * 1000.0 ||
           depthGrowth > 3.0 * l_.diameter / diaFactor_ / 1000.0) {
         l_.slope = static_cast<float>(g);
@@ -159,7 +162,8 @@ class SlopeRules {
         const double d = l_.diameter / 1000.0;
         const double fullVelocity = result.qDesign / *ratio / (d * d) * 4.0 / 3140.0;
         const int32_t row = FindDiameterRow(ctx_.network, l_.diameter);
-        if (row == 0 || !(fullVelocity > ctx_.Row(row).maxVelocity) || l_.status.HasFlag(U'E')) break;
+        if (row == 0 || !(fullVelocity > ctx_.Row(row).maxVelocity) || l_.status.HasFlag(U'E'))
+          break;
         if (l_.status.HasFlag(U'S') || !DesignMode()) break;
         l_.slope -= 0.001f;
         if (!Size()) return false;
@@ -175,7 +179,9 @@ class SlopeRules {
     EndInvert();
     const double cover = CoverAtEnd();
     for (int m = 1; m <= 20; ++m) {
-      if (!(l_.slope > MinimumSlope()) || !(l_.groundDown - l_.invertDown > cover + l_.diameter / 1000.0 + 0.04)) break;
+      if (!(l_.slope > MinimumSlope()) ||
+          !(l_.groundDown - l_.invertDown > cover + l_.diameter / 1000.0 + 0.04))
+        break;
       if (l_.status.HasFlag(U'S') || !DesignMode()) break;
       l_.slope -= 0.001f;
       const double minimum = MinimumSlope();
@@ -203,7 +209,9 @@ class SlopeRules {
     float designFill = 0.0f;
     for (int round = 1; round <= kMaxMinimumVelocityRounds; ++round) {
       if (ctx_.feedback.CancelKeyPressed()) return SlopeAnswer::Cancelled;
-      if (result.qMax1 > 0.0f) ComputeLineHydraulics(ctx_, result.qMax1, result.vMax1, i_, l_.slope, l_.diameter, peakFill);
+      if (result.qMax1 > 0.0f)
+        ComputeLineHydraulics(ctx_, result.qMax1, result.vMax1, i_, l_.slope, l_.diameter,
+                              peakFill);
       if (result.qMax1 > 0.0f && peakFill >= minHD && result.vMax1 < minVelocity) {
         if (l_.status.HasFlag(U'S') || !DesignMode()) break;
         l_.slope += 0.001f;
@@ -215,7 +223,8 @@ class SlopeRules {
         continue;
       }
       if (l_.status.HasFlag(U'S') || !DesignMode()) break;
-      ComputeLineHydraulics(ctx_, result.qDesign, result.vDesign, i_, l_.slope, l_.diameter, designFill);
+      ComputeLineHydraulics(ctx_, result.qDesign, result.vDesign, i_, l_.slope, l_.diameter,
+                            designFill);
       if (!(designFill > minHD) || !(result.vDesign < minVelocity)) break;
       if (designFill <= 0.01f || l_.groundDown - l_.invertDown > 6.0f) break;
       l_.slope += 0.001f;
@@ -237,10 +246,12 @@ class SlopeRules {
 }  // namespace
 
 std::string SizingFailedMessage(int32_t line) {
-  return "Error:Defined or calculated  diameter is greater than diameter data" + std::to_string(line);
+  return "Error:Defined or calculated  diameter is greater than diameter data" +
+         std::to_string(line);
 }
 
-SlopeAnswer AdjustLineSlope(EngineContext& ctx, int32_t line, int mode, int diaFactor, int32_t /*startLine*/) {
+SlopeAnswer AdjustLineSlope(EngineContext& ctx, int32_t line, int mode, int diaFactor,
+                            int32_t /*startLine*/) {
   if (diaFactor <= 0) diaFactor = 2;
   return SlopeRules(ctx, line, mode, diaFactor).Run();
 }

@@ -13,7 +13,8 @@ enum class SlopeAnswer { Continue, Cancelled, Stopped };
 
 // `diaFactor` is the diameter option in force (1..10); `startLine` and `mode` as passed to the
 // branch design. Stopped: a sizing failed (its message has been shown).
-SlopeAnswer AdjustLineSlope(EngineContext& ctx, int32_t line, int mode, int diaFactor, int32_t startLine);
+SlopeAnswer AdjustLineSlope(EngineContext& ctx, int32_t line, int mode, int diaFactor,
+                            int32_t startLine);
 
 // The message of a failed sizing inside the branch design.
 std::string SizingFailedMessage(int32_t line);

@@ -38,8 +38,9 @@ bool SetStartingSlopes(EngineContext& ctx) {
     model::SewerLine& line = ctx.Line(i);
     const double gs = GroundSlope(line);
     if ((gs > 0.4 || gs < -0.1) && ctx.panel.excelMode == 0) {
-      ctx.feedback.MarkError({i, LineEnd::Start}, command::marks::kGroundSlope.number,
-                            std::string(command::marks::kGroundSlope.text) + support::NumberText(gs));
+      ctx.feedback.MarkError(
+          {i, LineEnd::Start}, command::marks::kGroundSlope.number,
+          std::string(command::marks::kGroundSlope.text) + support::NumberText(gs));
     }
     const bool existing = line.status.HasFlag(U'E');
     const bool slopeGiven = line.status.HasFlag(U'S');
@@ -140,7 +141,9 @@ struct LineDesignInputs {
 // design changed nothing needs no remembering: going back would change nothing.
 class PathBeforeLineDesigns {
  public:
-  void Remember(EngineContext& ctx, int32_t line) { lines_.push_back({line, ctx.Line(line), ctx.Result(line)}); }
+  void Remember(EngineContext& ctx, int32_t line) {
+    lines_.push_back({line, ctx.Line(line), ctx.Result(line)});
+  }
   void AwaitWalk(EngineContext& ctx) {
     for (const Remembered& r : lines_) {
       if (ctx.Link(r.line).dropIn == kDesigned) ctx.Link(r.line).dropIn = kAwaitingWalk;
@@ -190,7 +193,8 @@ class FlowForest {
     children_.assign(static_cast<size_t>(firstChild_[rows]), 0);
     std::vector<int32_t> fill(firstChild_.begin(), firstChild_.end() - 1);
     for (int32_t x = 1; x <= n; ++x) {
-      children_[static_cast<size_t>(fill[static_cast<size_t>(down_[static_cast<size_t>(x)])]++)] = x;
+      children_[static_cast<size_t>(fill[static_cast<size_t>(down_[static_cast<size_t>(x)])]++)] =
+          x;
     }
     enter_.assign(rows, -1);
     leave_.assign(rows, 0);
@@ -226,7 +230,8 @@ class FlowForest {
   }
   template <typename Visit>
   void ForEachEntering(int32_t x, Visit visit) const {
-    for (int32_t k = firstChild_[static_cast<size_t>(x)]; k < firstChild_[static_cast<size_t>(x) + 1]; ++k) {
+    for (int32_t k = firstChild_[static_cast<size_t>(x)];
+         k < firstChild_[static_cast<size_t>(x) + 1]; ++k) {
       visit(children_[static_cast<size_t>(k)]);
     }
   }
@@ -276,7 +281,8 @@ class ComingBranches {
     const std::vector<int32_t>& here = waiting_[static_cast<size_t>(place)];
     auto node = static_cast<size_t>(place + size_);
     tree_[node] = here.empty() ? kNone : here.back();
-    for (node /= 2; node >= 1; node /= 2) tree_[node] = std::min(tree_[2 * node], tree_[2 * node + 1]);
+    for (node /= 2; node >= 1; node /= 2)
+      tree_[node] = std::min(tree_[2 * node], tree_[2 * node + 1]);
   }
 
   int32_t size_ = 1;
@@ -308,7 +314,8 @@ class SecondPassDesigns {
     readers_.assign(static_cast<size_t>(firstReader_[rows]), 0);
     std::vector<int32_t> fill(firstReader_.begin(), firstReader_.end() - 1);
     for (int32_t x = 1; x <= n; ++x) {
-      for (int32_t read : DistinctLinesRead(x)) readers_[static_cast<size_t>(fill[static_cast<size_t>(read)]++)] = x;
+      for (int32_t read : DistinctLinesRead(x))
+        readers_[static_cast<size_t>(fill[static_cast<size_t>(read)]++)] = x;
     }
     coming_.Build(forest_, ctx_, n);
     waitingFor_.assign(static_cast<size_t>(ctx_.state.branchCount) + 1, {});
@@ -354,7 +361,8 @@ class SecondPassDesigns {
         if (read != 0) ReadersDue(read);
       }
       forest_.ForEachEntering(i, [&](int32_t entering) { ReadersDue(entering); });
-      if (const int32_t down = ctx_.Link(i).downLine; down >= 1 && down <= ctx_.LineCount()) ReadersDue(down);
+      if (const int32_t down = ctx_.Link(i).downLine; down >= 1 && down <= ctx_.LineCount())
+        ReadersDue(down);
     }
     CheckFailureState();
   }
@@ -364,7 +372,8 @@ class SecondPassDesigns {
     std::array<int32_t, 4> lines = LineDesignInputs::LinesRead(ctx_, x);
     std::vector<int32_t> distinct;
     for (int32_t l : lines) {
-      if (l != 0 && std::find(distinct.begin(), distinct.end(), l) == distinct.end()) distinct.push_back(l);
+      if (l != 0 && std::find(distinct.begin(), distinct.end(), l) == distinct.end())
+        distinct.push_back(l);
     }
     return distinct;
   }
@@ -372,7 +381,8 @@ class SecondPassDesigns {
   void Design(int32_t x) {
     const LineDesignInputs before = LineDesignInputs::Of(ctx_, x);
     WatchedFeedback watched(ctx_.feedback);
-    EngineContext watchedCtx{ctx_.network, ctx_.state, ctx_.criteria, ctx_.panel, watched, ctx_.settings};
+    EngineContext watchedCtx{ctx_.network, ctx_.state, ctx_.criteria,
+                             ctx_.panel,   watched,    ctx_.settings};
     DesignLine(watchedCtx, x);
     manningAfter_[static_cast<size_t>(x)] = ctx_.state.manningN;
     const LineDesignInputs after = LineDesignInputs::Of(ctx_, x);
@@ -385,13 +395,15 @@ class SecondPassDesigns {
 
   void ReadersDue(int32_t line) {
     const auto l = static_cast<size_t>(line);
-    for (int32_t k = firstReader_[l]; k < firstReader_[l + 1]; ++k) Due(readers_[static_cast<size_t>(k)]);
+    for (int32_t k = firstReader_[l]; k < firstReader_[l + 1]; ++k)
+      Due(readers_[static_cast<size_t>(k)]);
   }
 
   // Line x must be designed again when a walk next passes it.
   void Due(int32_t x) {
     if (queued_[static_cast<size_t>(x)]) return;
-    if (current_ != 0 && forest_.OnTheWayDown(first_, x) && forest_.Depth(x) < forest_.Depth(current_)) {
+    if (current_ != 0 && forest_.OnTheWayDown(first_, x) &&
+        forest_.Depth(x) < forest_.Depth(current_)) {
       queued_[static_cast<size_t>(x)] = 1;
       path_.push({forest_.Depth(x), x});
       return;
@@ -417,11 +429,12 @@ class SecondPassDesigns {
   PathBeforeLineDesigns before_;
   FlowForest forest_;
   ComingBranches coming_;
-  std::vector<int32_t> firstReader_, readers_;        // lines whose design reads a line
-  std::vector<std::vector<int32_t>> waitingFor_;      // per branch, the lines due on its walk
-  std::vector<char> queued_;                          // due and waiting (or on the current walk)
-  std::vector<float> manningAfter_;                   // the working value a line's design leaves
-  std::priority_queue<std::pair<int32_t, int32_t>> path_;  // due lines of the current walk, upstream first
+  std::vector<int32_t> firstReader_, readers_;    // lines whose design reads a line
+  std::vector<std::vector<int32_t>> waitingFor_;  // per branch, the lines due on its walk
+  std::vector<char> queued_;                      // due and waiting (or on the current walk)
+  std::vector<float> manningAfter_;               // the working value a line's design leaves
+  std::priority_queue<std::pair<int32_t, int32_t>>
+      path_;  // due lines of the current walk, upstream first
   int32_t first_ = 0, current_ = 0;
   bool sizingError_ = false;
   std::string abortFlag_;
@@ -454,7 +467,8 @@ bool DesignPass(EngineContext& ctx, SecondPassDesigns* lineDesigns, bool ready, 
     if (secondPass && ready) lineDesigns->Walk(b, first);
     if (secondPass && !ready) DesignEveryLineDown(ctx, first, path);
     walked.clear();
-    const Outcome designed = DesignBranch(ctx, first, kSolveMode, secondPass && ready ? &walked : nullptr);
+    const Outcome designed =
+        DesignBranch(ctx, first, kSolveMode, secondPass && ready ? &walked : nullptr);
     if (secondPass && ready) lineDesigns->Written(walked);
     if (secondPass && !ready) path.RestoreUnwalked(ctx, [](int32_t) {});
     if (designed == Outcome::Stopped) failed = true;

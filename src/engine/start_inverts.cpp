@@ -67,7 +67,8 @@ void KeepExtraLevel(EngineContext& ctx, int32_t line) {
   }
   SewerLine& upper = ctx.Line(up);
   for (int32_t side : {ctx.Link(up).sideLine1, ctx.Link(up).sideLine2}) {
-    if (side > 0 && ctx.Line(side).extraLevel < upper.extraLevel) upper.extraLevel = ctx.Line(side).extraLevel;
+    if (side > 0 && ctx.Line(side).extraLevel < upper.extraLevel)
+      upper.extraLevel = ctx.Line(side).extraLevel;
   }
   l.extraLevel = upper.extraLevel - l.sewerItem12 * l.length;
 }
@@ -79,7 +80,8 @@ bool StartsAtCover(const EngineContext& ctx, int32_t line) {
                           ctx.state.branches[static_cast<size_t>(branch)].firstLine == line;
   // A line without a main upstream line is always a head, whatever the branch table says.
   const bool noUpstream = ctx.state.links[static_cast<size_t>(line)].mainUpLine <= 0;
-  return branchHead || noUpstream || l.status.HasFlag(U'E') || l.status.HasFlag(U'L') || l.status.HasFlag(U'F');
+  return branchHead || noUpstream || l.status.HasFlag(U'E') || l.status.HasFlag(U'L') ||
+         l.status.HasFlag(U'F');
 }
 
 }  // namespace
@@ -93,7 +95,8 @@ void SetStartInvert(EngineContext& ctx, int32_t line, int mode) {
   } else {
     const SewerLine& upper = ctx.Line(up);
     l.invertUp = static_cast<float>(upper.invertDown - (l.diameter - upper.diameter) / 1000.0);
-    if (upper.invertDown - l.invertUp < headloss) l.invertUp = static_cast<float>(upper.invertDown - headloss);
+    if (upper.invertDown - l.invertUp < headloss)
+      l.invertUp = static_cast<float>(upper.invertDown - headloss);
   }
   if (mode != 1 && up > 0) {
     for (int32_t side : {ctx.Link(up).sideLine1, ctx.Link(up).sideLine2}) {

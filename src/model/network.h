@@ -16,43 +16,43 @@ using support::FixedText;
 // One sewer line, a pipe from its upstream manhole (start point) to its downstream manhole.
 // Field order and storage follow the record layout (32-bit floats, 16-bit integers, fixed texts).
 struct SewerLine {
-  FixedText<10> sheetName;        // drawing sheet the line lies on
-  FixedText<10> manholeType;      // type code of the start manhole ("T2".."T13", " ")
-  FixedText<40> lateralName;      // lateral (branch) name
-  FixedText<1> reverseMark;       // compared with "R" by the profile renderer
-  FixedText<7> status;            // flag letters and codes (E S D L P F, T<n>, N<n>), any case
-  FixedText<20> fromManhole;      // upstream manhole name
-  FixedText<20> toManhole;        // downstream manhole name
-  float area2 = 0.0f;             // ha, horizon 2
-  float area1 = 0.0f;             // ha, horizon 1
-  float qAdd = 0.0f;              // l/s added at the line
-  float length = 0.0f;            // m, plan length
-  float diameter = 0.0f;          // mm
-  float sewerItem12 = 0.0f;       // m/m, slope of an existing line
-  float slope = 0.0f;             // m/m, design slope
-  std::int16_t lateralNumber = 0; // lateral level (1 main line)
-  float pop1 = 0.0f;              // persons or persons/ha, horizon 1
-  float pop2 = 0.0f;              // persons or persons/ha, horizon 2
-  float groundUp = 0.0f;          // m
-  float groundDown = 0.0f;        // m
-  float invertUp = 0.0f;          // m
-  float invertDown = 0.0f;        // m
-  float extraLevel = 0.0f;        // m, level at the end along existing lines
-  std::int16_t packageNumber = 0; // construction package, 0 without one
-  float minCover = 0.0f;          // m
-  float concTime = 0.0f;          // min, time of concentration at the end
-  std::int16_t diaOption = 0;     // diameter choice 1..10
-  float x1 = 0.0f;                // start point X
-  float x2 = 0.0f;                // end point X
-  float y1 = 0.0f;                // start point Y
-  float y2 = 0.0f;                // end point Y
-  float asbuiltDiameter = 0.0f;   // mm
-  float asbuiltSlope = 0.0f;      // m/m
-  float asbuiltInvert1 = 0.0f;    // m
-  float asbuiltInvert2 = 0.0f;    // m
-  float asbuiltGround1 = 0.0f;    // m
-  float asbuiltGround2 = 0.0f;    // m
-  float asbuiltLength = 0.0f;     // m
+  FixedText<10> sheetName;         // drawing sheet the line lies on
+  FixedText<10> manholeType;       // type code of the start manhole ("T2".."T13", " ")
+  FixedText<40> lateralName;       // lateral (branch) name
+  FixedText<1> reverseMark;        // compared with "R" by the profile renderer
+  FixedText<7> status;             // flag letters and codes (E S D L P F, T<n>, N<n>), any case
+  FixedText<20> fromManhole;       // upstream manhole name
+  FixedText<20> toManhole;         // downstream manhole name
+  float area2 = 0.0f;              // ha, horizon 2
+  float area1 = 0.0f;              // ha, horizon 1
+  float qAdd = 0.0f;               // l/s added at the line
+  float length = 0.0f;             // m, plan length
+  float diameter = 0.0f;           // mm
+  float sewerItem12 = 0.0f;        // m/m, slope of an existing line
+  float slope = 0.0f;              // m/m, design slope
+  std::int16_t lateralNumber = 0;  // lateral level (1 main line)
+  float pop1 = 0.0f;               // persons or persons/ha, horizon 1
+  float pop2 = 0.0f;               // persons or persons/ha, horizon 2
+  float groundUp = 0.0f;           // m
+  float groundDown = 0.0f;         // m
+  float invertUp = 0.0f;           // m
+  float invertDown = 0.0f;         // m
+  float extraLevel = 0.0f;         // m, level at the end along existing lines
+  std::int16_t packageNumber = 0;  // construction package, 0 without one
+  float minCover = 0.0f;           // m
+  float concTime = 0.0f;           // min, time of concentration at the end
+  std::int16_t diaOption = 0;      // diameter choice 1..10
+  float x1 = 0.0f;                 // start point X
+  float x2 = 0.0f;                 // end point X
+  float y1 = 0.0f;                 // start point Y
+  float y2 = 0.0f;                 // end point Y
+  float asbuiltDiameter = 0.0f;    // mm
+  float asbuiltSlope = 0.0f;       // m/m
+  float asbuiltInvert1 = 0.0f;     // m
+  float asbuiltInvert2 = 0.0f;     // m
+  float asbuiltGround1 = 0.0f;     // m
+  float asbuiltGround2 = 0.0f;     // m
+  float asbuiltLength = 0.0f;      // m
   FixedText<8> asbuiltFrom;
   FixedText<8> asbuiltTo;
   FixedText<8> asbuiltLateral;

@@ -20,10 +20,10 @@ inline double Num(const CriteriaNumber& value) { return value.value_or(0.0); }
 // Built-in coefficients of the infiltration table (area classes " 0-2" .. ">5000" ha). The
 // criteria start from them, so the infiltration curve gives flows before the table is edited.
 inline constexpr std::array<float, 20> kBuiltInInfiltrationB = {
-    1.25f, 0.4f, 0.7f, 0.5f, 0.7f, 0.5f, 0.58f, 0.5f, 0.45f, 0.4f,
+    1.25f, 0.4f, 0.7f,  0.5f,   0.7f,   0.5f,   0.58f,  0.5f,   0.45f,  0.4f,
     0.25f, 0.2f, 0.12f, 0.246f, 0.137f, 0.157f, 0.123f, 0.087f, 0.087f, 0.087f};
 inline constexpr std::array<float, 20> kBuiltInInfiltrationC = {
-    0.0f, 0.9f, 1.2f, 1.0f, 1.0f, 2.2f, 2.4f, 3.0f, 5.0f, 7.5f,
+    0.0f,  0.9f,  1.2f,  1.0f, 1.0f,  2.2f,  2.4f,  3.0f,  5.0f,   7.5f,
     16.5f, 20.0f, 28.0f, 9.1f, 30.9f, 24.9f, 38.5f, 57.9f, 57.79f, 57.79f};
 
 struct ProjectCriteria {
@@ -56,8 +56,8 @@ struct ProjectCriteria {
   CriteriaNumber areaCoef;
 
   // "Infiltration" record (11 items).
-  int16_t infiltrationType = 0;  // 1 m3/d/km, 2 m3/d/cm of dia/km, 3 curve table, 4 l/person/day
-  CriteriaNumber infiltrationEnd;    // horizon 2 ("END")
+  int16_t infiltrationType = 0;    // 1 m3/d/km, 2 m3/d/cm of dia/km, 3 curve table, 4 l/person/day
+  CriteriaNumber infiltrationEnd;  // horizon 2 ("END")
   CriteriaNumber infiltrationFirst;  // horizon 1 ("First")
   CriteriaNumber infiltCurveArea1;
   CriteriaNumber infiltCurveValue1;
@@ -69,7 +69,8 @@ struct ProjectCriteria {
   int16_t qmax1Option = 0;    // 0..4, see the "Qmax1 option" captions
 
   // "Population" record (10 items; horizon 2 first).
-  int16_t population2Type = 0;  // 1 density, 2 population, 3 density curve, 4 total, 5 added flow only
+  int16_t population2Type =
+      0;  // 1 density, 2 population, 3 density curve, 4 total, 5 added flow only
   CriteriaNumber pop2CurveArea1;
   CriteriaNumber pop2CurveDensity1;
   CriteriaNumber pop2CurveArea2;
@@ -87,8 +88,8 @@ struct ProjectCriteria {
   std::string titleLine4;
   std::string titleLine5;
   std::string firstSheetNumber;
-  std::string titleRow5;  // item 7 as stored (text); minQd holds its leading number
-  CriteriaNumber minQd;   // minimum design flow, l/s; <= 0 means none
+  std::string titleRow5;       // item 7 as stored (text); minQd holds its leading number
+  CriteriaNumber minQd;        // minimum design flow, l/s; <= 0 means none
   CriteriaNumber peakFactor1;  // a value above 1 replaces the computed factor
   CriteriaNumber peakFactor2;
 

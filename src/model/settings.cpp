@@ -253,8 +253,7 @@ ProgramFolders StandardProgramFolders() {
   ProgramFolders folders;
   std::error_code error;
   const std::filesystem::path executable = std::filesystem::read_symlink("/proc/self/exe", error);
-  folders.programFolder =
-      error ? std::filesystem::current_path(error) : executable.parent_path();
+  folders.programFolder = error ? std::filesystem::current_path(error) : executable.parent_path();
 
   std::filesystem::path configRoot;
   // XDG directory rules ignore a relative XDG_CONFIG_HOME.
@@ -373,9 +372,9 @@ void SetNumber(float& field, float value) {
 
 // Column lists: rows 1..13 of the six lists; 0 marks a place the defaults leave alone.
 constexpr std::int16_t kColumnDefaults[13][5] = {
-    {1, 1, 1, 1, 1},       {2, 2, 2, 2, 37},      {37, 8, 31, 40, 41},   {38, 6, 32, 37, 43},
-    {39, 10, 34, 38, 31},  {40, 15, 35, 41, 107}, {7, 17, 30, 42, 108},  {5, 20, 17, 39, 109},
-    {9, 24, 18, 32, 0},    {54, 27, 27, 31, 0},   {0, 31, 28, 43, 0},    {0, 32, 19, 44, 0},
+    {1, 1, 1, 1, 1},      {2, 2, 2, 2, 37},      {37, 8, 31, 40, 41},  {38, 6, 32, 37, 43},
+    {39, 10, 34, 38, 31}, {40, 15, 35, 41, 107}, {7, 17, 30, 42, 108}, {5, 20, 17, 39, 109},
+    {9, 24, 18, 32, 0},   {54, 27, 27, 31, 0},   {0, 31, 28, 43, 0},   {0, 32, 19, 44, 0},
     {0, 0, 29, 0, 0},
 };
 

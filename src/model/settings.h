@@ -33,7 +33,7 @@ struct StyleRow {
   float alignment = 0.0f;            // 1 middle, 0 left
   float divideLength = 0.0f;
   float vSpace = 0.0f;
-  float rotation = 0.0f;             // degrees
+  float rotation = 0.0f;  // degrees
 
   bool operator==(const StyleRow&) const = default;
 };

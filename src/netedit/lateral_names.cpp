@@ -125,7 +125,8 @@ void LateralNaming::InsertLateralBlock(const cad::Line& outfallLine, const std::
   cad::Block& space = run_.document.ModelSpace();
   cad::Insert& block = space.InsertBlock(middle, kLateralBlock, 1, 1, 1, outfallLine.Angle());
   block.SetLayer(kLateralLayer);
-  for (cad::Attribute* attribute : acad::AttributesTagged(block, kLateralTag)) attribute->SetTextString(name);
+  for (cad::Attribute* attribute : acad::AttributesTagged(block, kLateralTag))
+    attribute->SetTextString(name);
 }
 
 void LateralNaming::WalkLateral(std::int32_t b, int level) {
@@ -168,7 +169,8 @@ void LateralNaming::WriteRecords() {
     cad::XData maa = line.GetXData(acad::names::kMaa);
     acad::RequireItems(maa, 9, "MAA");
     for (std::size_t item = LateralRun::kOwn; item <= LateralRun::kLevel; ++item) {
-      maa.values[item] = cad::Value(static_cast<double>(run_.At(k, static_cast<LateralRun::Column>(item))));
+      maa.values[item] =
+          cad::Value(static_cast<double>(run_.At(k, static_cast<LateralRun::Column>(item))));
     }
     maa.values[8] = cad::Value(run_.Name(k));
     maa.values[9] = cad::Value(static_cast<double>(run_.At(k, LateralRun::kOrigin)));

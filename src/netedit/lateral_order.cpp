@@ -149,8 +149,10 @@ Outcome LateralOrder::Recreate() {
       line.old->SetLayer(line.layer);
     }
     // The colours and names written before the stop stay; undo takes the whole command back.
-    acad::LogText(ui_, "The laterals were not rebuilt: the lines keep the colours and lateral names set so far; "
-                       "Edit > Undo in the drawing window takes the whole command back");
+    acad::LogText(
+        ui_,
+        "The laterals were not rebuilt: the lines keep the colours and lateral names set so far; "
+        "Edit > Undo in the drawing window takes the whole command back");
     ui_.status().setStatus("Error");
     return Outcome::Stopped;
   }

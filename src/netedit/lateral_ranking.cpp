@@ -376,20 +376,17 @@ void OrderLateralsByHeadName(std::vector<LateralRun::Lateral>& rows,
     waiting.erase(i);
     if (nameOf(greatest) == nameOf(i)) continue;
     waiting.erase(greatest);
-    std::swap(rows[static_cast<std::size_t>(i)].head, rows[static_cast<std::size_t>(greatest)].head);
-    std::swap(rows[static_cast<std::size_t>(i)].last, rows[static_cast<std::size_t>(greatest)].last);
+    std::swap(rows[static_cast<std::size_t>(i)].head,
+              rows[static_cast<std::size_t>(greatest)].head);
+    std::swap(rows[static_cast<std::size_t>(i)].last,
+              rows[static_cast<std::size_t>(greatest)].last);
     waiting.insert(greatest);
   }
 }
 
-LateralRun::LateralRun(acad::AcadContext& context_, std::string sewerLayer_, int mode_,
-                       int option_)
-    : context(context_),
-      ui(context_.ui),
-      document(*context_.session.acadDoc),
-      sewerLayer(std::move(sewerLayer_)),
-      mode(mode_),
-      option(option_) {}
+LateralRun::LateralRun(acad::AcadContext& context_, std::string sewerLayer_, int mode_, int option_)
+    : context(context_), ui(context_.ui), document(*context_.session.acadDoc),
+      sewerLayer(std::move(sewerLayer_)), mode(mode_), option(option_) {}
 
 void LateralRun::SetColour(std::int32_t line, int colour) {
   if (colour < 0 || colour > cad::kColorByLayer) return;

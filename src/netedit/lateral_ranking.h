@@ -151,8 +151,8 @@ void OrderLateralsByHeadName(std::vector<LateralRun::Lateral>& rows,
 // hand it others to compare the drawings they lead to.
 struct LateralOrderings {
   std::vector<std::int32_t> (*longestPaths)(const LengthNetwork&) = LongestPathLengths;
-  void (*headNameOrder)(std::vector<LateralRun::Lateral>&, const std::vector<std::string>&) =
-      OrderLateralsByHeadName;
+  void (*headNameOrder)(std::vector<LateralRun::Lateral>&,
+                        const std::vector<std::string>&) = OrderLateralsByHeadName;
 };
 
 Outcome SetLateralsAndNames(acad::AcadContext& context, const std::string& sewerLayer, int mode,

@@ -254,9 +254,9 @@ void ManholeNaming::WriteTexts() {
 
 void ManholeNaming::RecordState() {
   cad::XRecord& record = StateRecord(run_.context.session);
-  record.SetXRecordData(
-      {2, 2}, {cad::Value(std::string(kStateNamed)),
-               cad::Value(support::NumberText(static_cast<long long>(lastCount_)))});
+  record.SetXRecordData({2, 2},
+                        {cad::Value(std::string(kStateNamed)),
+                         cad::Value(support::NumberText(static_cast<long long>(lastCount_)))});
   command::ShowProgress(run_.context.feedback, 0);
   acad::LogText(run_.ui, "Mhname...");
 }

@@ -29,7 +29,8 @@ struct MatchLine {
 class MatchRun {
  public:
   MatchRun(acad::AcadContext& context, cad::SelectionSet& set)
-      : context_(context), ui_(context.ui), document_(*context.session.acadDoc), progress_(context.feedback) {
+      : context_(context), ui_(context.ui), document_(*context.session.acadDoc),
+        progress_(context.feedback) {
     for (cad::Entity* entity : set) {
       if (!entity->IsErased() && entity->Type() == cad::EntityType::Line) {
         lines_.push_back({static_cast<cad::Line*>(entity), {}, {}, {}, {}});

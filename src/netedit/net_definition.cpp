@@ -139,7 +139,8 @@ void NetRun::Reach(std::int32_t number) {
 
 std::int32_t NextPathFallMargin(std::int32_t receiving, float lineMargin) {
   const float sum = static_cast<float>(receiving) + lineMargin;
-  const std::int32_t rounded = support::ClampToInt32(support::RoundHalfEven(static_cast<double>(sum)));
+  const std::int32_t rounded =
+      support::ClampToInt32(support::RoundHalfEven(static_cast<double>(sum)));
   return std::min(rounded, kMaxPathFallMargin);
 }
 

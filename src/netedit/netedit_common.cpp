@@ -37,11 +37,8 @@ FailurePath::Next FailurePath::Handle(const std::exception& failure, int attempt
         ui.message(error->Description());
         ui.message(kOverflowMessage);
         return Next::End;
-      case cad::ErrorKind::NoDocument:
-        acad::LogText(ui, kDocumentNotActive);
-        break;
-      default:
-        break;
+      case cad::ErrorKind::NoDocument: acad::LogText(ui, kDocumentNotActive); break;
+      default: break;
     }
   }
   ui.message(acad::FailureText(failure));

@@ -83,5 +83,4 @@ class ScratchSet {
 // True when the session has an open drawing to work on; otherwise says so.
 bool RequireDrawing(acad::AcadContext& context);
 
-
 }  // namespace duvra::netedit

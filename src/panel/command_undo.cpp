@@ -7,15 +7,13 @@ namespace duvra::panel {
 // A command may switch or attach any open drawing, so each gets the step; those it leaves alone
 // drop their empty step.
 CommandUndoStep::CommandUndoStep(cad::Application& application, const std::string& name)
-    : documents_(application.Documents().begin(), application.Documents().end())
-{
-    for (cad::Document* document : documents_) document->Journal().BeginStep(name);
+    : documents_(application.Documents().begin(), application.Documents().end()) {
+  for (cad::Document* document : documents_) document->Journal().BeginStep(name);
 }
 
-CommandUndoStep::~CommandUndoStep()
-{
-    // A drawing closed during the command keeps no history worth ending.
-    for (cad::Document* document : documents_) document->Journal().EndStep();
+CommandUndoStep::~CommandUndoStep() {
+  // A drawing closed during the command keeps no history worth ending.
+  for (cad::Document* document : documents_) document->Journal().EndStep();
 }
 
 }  // namespace duvra::panel

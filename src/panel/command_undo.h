@@ -11,14 +11,14 @@
 namespace duvra::panel {
 
 class CommandUndoStep {
-public:
-    CommandUndoStep(cad::Application& application, const std::string& name);
-    ~CommandUndoStep();
-    CommandUndoStep(const CommandUndoStep&) = delete;
-    CommandUndoStep& operator=(const CommandUndoStep&) = delete;
+ public:
+  CommandUndoStep(cad::Application& application, const std::string& name);
+  ~CommandUndoStep();
+  CommandUndoStep(const CommandUndoStep&) = delete;
+  CommandUndoStep& operator=(const CommandUndoStep&) = delete;
 
-private:
-    std::vector<cad::Document*> documents_;
+ private:
+  std::vector<cad::Document*> documents_;
 };
 
 }  // namespace duvra::panel

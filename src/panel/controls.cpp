@@ -5,9 +5,8 @@
 
 namespace duvra::panel {
 
-int TwipsToPixels(int twips)
-{
-    return static_cast<int>(std::lround(static_cast<double>(twips) / kTwipsPerPixel));
+int TwipsToPixels(int twips) {
+  return static_cast<int>(std::lround(static_cast<double>(twips) / kTwipsPerPixel));
 }
 
 namespace {
@@ -62,8 +61,21 @@ constexpr std::array<ControlSpec, kControlCount> kControls = {{
     {Command39, "Command39", "Command39", {10200, 3840, 255, 195}, true},
     {Command43, "Command43", "Command43", {10440, 3840, 255, 195}, true},
     {Asbuilt, "Command9", "Asbuilt", {11160, 840, 975, 255}, true},
-    {TextWindow, "Command29", "Text Window", {11040, 1200, 1215, 315}, true, 0, ControlKind::button, "Text Window"},
-    {ErrDisplay, "Command31", "Err-Display", {11040, 1545, 1215, 255}, false, 0, ControlKind::button,
+    {TextWindow,
+     "Command29",
+     "Text Window",
+     {11040, 1200, 1215, 315},
+     true,
+     0,
+     ControlKind::button,
+     "Text Window"},
+    {ErrDisplay,
+     "Command31",
+     "Err-Display",
+     {11040, 1545, 1215, 255},
+     false,
+     0,
+     ControlKind::button,
      "Error Display(Line/Circle)"},
     {SetLength, "Command30", "Set Length", {11040, 1815, 1215, 255}, false},
     {DataReset, "Command32", "Data Reset", {11040, 2085, 1215, 255}, false},
@@ -72,13 +84,13 @@ constexpr std::array<ControlSpec, kControlCount> kControls = {{
 }};
 
 constexpr std::array<TwipRect, kFrameCount> kFrames = {{
-    {100, 0, 1060, 825}, {1080, 0, 1060, 825}, {2040, 0, 795, 825}, {2760, 480, 1035, 345},
-    {2800, 0, 1000, 435}, {3795, 0, 900, 400}, {4680, 0, 850, 820}, {5445, 0, 660, 800},
-    {6120, 0, 915, 465},
-    {105, 840, 1065, 825}, {1080, 840, 1035, 825}, {2040, 840, 1035, 825}, {3000, 840, 1035, 825},
-    {3960, 840, 1035, 825}, {4920, 840, 1035, 825}, {5880, 840, 1035, 825},
-    {120, 1680, 1035, 825}, {1080, 1680, 1035, 825}, {2040, 1680, 1035, 825}, {3000, 1680, 1035, 825},
-    {3960, 1680, 1155, 825},
+    {100, 0, 1060, 825},     {1080, 0, 1060, 825},    {2040, 0, 795, 825},
+    {2760, 480, 1035, 345},  {2800, 0, 1000, 435},    {3795, 0, 900, 400},
+    {4680, 0, 850, 820},     {5445, 0, 660, 800},     {6120, 0, 915, 465},
+    {105, 840, 1065, 825},   {1080, 840, 1035, 825},  {2040, 840, 1035, 825},
+    {3000, 840, 1035, 825},  {3960, 840, 1035, 825},  {4920, 840, 1035, 825},
+    {5880, 840, 1035, 825},  {120, 1680, 1035, 825},  {1080, 1680, 1035, 825},
+    {2040, 1680, 1035, 825}, {3000, 1680, 1035, 825}, {3960, 1680, 1155, 825},
 }};
 
 using enum Field;
@@ -104,28 +116,25 @@ constexpr std::array<FieldSpec, 15> kFields = {{
 
 std::span<const ControlSpec> ControlSpecs() { return kControls; }
 
-const ControlSpec& Spec(Control control)
-{
-    const auto& spec = kControls[static_cast<std::size_t>(control)];
-    if (spec.id != control) throw std::logic_error("control table out of order");
-    return spec;
+const ControlSpec& Spec(Control control) {
+  const auto& spec = kControls[static_cast<std::size_t>(control)];
+  if (spec.id != control) throw std::logic_error("control table out of order");
+  return spec;
 }
 
 std::span<const TwipRect> HighlightFrames() { return kFrames; }
 
 std::span<const FieldSpec> FieldSpecs() { return kFields; }
 
-const FieldSpec& Spec(Field field)
-{
-    for (const auto& spec : kFields) {
-        if (spec.id == field) return spec;
-    }
-    throw std::logic_error("unknown field");
+const FieldSpec& Spec(Field field) {
+  for (const auto& spec : kFields) {
+    if (spec.id == field) return spec;
+  }
+  throw std::logic_error("unknown field");
 }
 
-int LogBoxHeightForPanel(int panelHeightTwips)
-{
-    return panelHeightTwips > 3000 ? panelHeightTwips - 2700 : 1000;
+int LogBoxHeightForPanel(int panelHeightTwips) {
+  return panelHeightTwips > 3000 ? panelHeightTwips - 2700 : 1000;
 }
 
 int ProgressBarTopForPanel(int panelHeightTwips) { return panelHeightTwips - 400; }

@@ -16,18 +16,18 @@ inline constexpr int kLastGuideStep = 21;
 
 // How the guide shows one step.
 struct GuidePage {
-    std::optional<int> frame;          // guide frame shown; none for steps 0, 13 and 16..21
-    std::optional<std::string> label;  // guide label; none keeps the label of the step shown before
-    std::string frameText;             // text box of the frame (when one is shown)
-    bool showPanel = false;            // steps 1 and 2 show the panel
-    bool hidePanel = false;            // step 0 hides it and shows the splash picture
+  std::optional<int> frame;          // guide frame shown; none for steps 0, 13 and 16..21
+  std::optional<std::string> label;  // guide label; none keeps the label of the step shown before
+  std::string frameText;             // text box of the frame (when one is shown)
+  bool showPanel = false;            // steps 1 and 2 show the panel
+  bool hidePanel = false;            // step 0 hides it and shows the splash picture
 };
 GuidePage GuidePageOf(int step);
 
 struct GuideButton {
-    int frame = 0;
-    std::string_view caption;
-    std::optional<Control> runs;  // none: the button does nothing
+  int frame = 0;
+  std::string_view caption;
+  std::optional<Control> runs;  // none: the button does nothing
 };
 std::span<const GuideButton> GuideButtons();
 

@@ -11,10 +11,10 @@
 namespace duvra::panel {
 
 struct PackageScanResult {
-    command::Outcome outcome = command::Outcome::Stopped;
-    // "All", then every package name in the order of its first line (also after Esc or a failure:
-    // the names found so far).
-    std::vector<std::string> names{"All"};
+  command::Outcome outcome = command::Outcome::Stopped;
+  // "All", then every package name in the order of its first line (also after Esc or a failure:
+  // the names found so far).
+  std::vector<std::string> names{"All"};
 };
 
 // Reads the "PACKAGE" record of every line of the sewer layer and of "EDIT", polling Esc once per

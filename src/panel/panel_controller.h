@@ -18,106 +18,109 @@
 namespace duvra::panel {
 
 class PanelController {
-public:
-    PanelController(Session& session, ui::Service& ui, PanelView& view);
+ public:
+  PanelController(Session& session, ui::Service& ui, PanelView& view);
 
-    // Once, when the host creates the panel: lists, banner, settings path. Touches no drawing.
-    void initialize();
+  // Once, when the host creates the panel: lists, banner, settings path. Touches no drawing.
+  void initialize();
 
-    Session& session() { return session_; }
-    // Answers whether the drawing window is open; without it the drawing commands refuse to run
-    // on drawings the user cannot see. Unset: the window counts as open.
-    void setDrawingWindowOpen(std::function<bool()> open) { drawingWindowOpen_ = std::move(open); }
-    ui::Service& ui() { return ui_; }
+  Session& session() { return session_; }
+  // Answers whether the drawing window is open; without it the drawing commands refuse to run
+  // on drawings the user cannot see. Unset: the window counts as open.
+  void setDrawingWindowOpen(std::function<bool()> open) { drawingWindowOpen_ = std::move(open); }
+  ui::Service& ui() { return ui_; }
 
-    // --- Step highlighter and guide browsing ------------------------------------------------
-    // Highlights the control of `step` (step > 0) and raises reshape; step 3 also enables Start.
-    void torstepmatch(int step);
-    // Shows highlight frame `shapeno` alone (none outside 0..20) and raises reshape.
-    void shapevisible(int shapeno);
-    // The guide's Next and Previous: within 0..lastStep, one step at a time.
-    void nextStep();
-    void previousStep();
+  // --- Step highlighter and guide browsing ------------------------------------------------
+  // Highlights the control of `step` (step > 0) and raises reshape; step 3 also enables Start.
+  void torstepmatch(int step);
+  // Shows highlight frame `shapeno` alone (none outside 0..20) and raises reshape.
+  void shapevisible(int shapeno);
+  // The guide's Next and Previous: within 0..lastStep, one step at a time.
+  void nextStep();
+  void previousStep();
 
-    // --- Commands -----------------------------------------------------------------------------
-    // True when the command behind `control` exists in this program. The others stay disabled
-    // whatever their Part's enable rules say, and run() refuses them.
-    bool isWired(Control control) const;
-    // A click on the control's button, or a guide button (which runs the command even when the
-    // panel's button is disabled).
-    void run(Control control);
+  // --- Commands -----------------------------------------------------------------------------
+  // True when the command behind `control` exists in this program. The others stay disabled
+  // whatever their Part's enable rules say, and run() refuses them.
+  bool isWired(Control control) const;
+  // A click on the control's button, or a guide button (which runs the command even when the
+  // panel's button is disabled).
+  void run(Control control);
 
-    // --- Option controls -----------------------------------------------------------------------
-    void textWindowClicked();
-    void upToDownClicked(bool ticked);
-    void simulateClicked();
-    // The user chose an entry in a list (the view has already changed its index).
-    void listChosen(Field list);
-    // Selecting an entry from code runs the list's choice handling, as a user's choice does.
-    void selectListEntry(Field list, int index);
-    // Typing into the System field puts back the entry of the current system type.
-    void systemTextTyped();
-    // The Active Document list got the keyboard focus.
-    void activeDocumentFocused();
+  // --- Option controls -----------------------------------------------------------------------
+  void textWindowClicked();
+  void upToDownClicked(bool ticked);
+  void simulateClicked();
+  // The user chose an entry in a list (the view has already changed its index).
+  void listChosen(Field list);
+  // Selecting an entry from code runs the list's choice handling, as a user's choice does.
+  void selectListEntry(Field list, int index);
+  // Typing into the System field puts back the entry of the current system type.
+  void systemTextTyped();
+  // The Active Document list got the keyboard focus.
+  void activeDocumentFocused();
 
-    // --- Report header ---------------------------------------------------------------------------
-    // Writes the project criteria into the table window's header captions.
-    void topofout(HeaderCaptions& captions) const;
+  // --- Report header ---------------------------------------------------------------------------
+  // Writes the project criteria into the table window's header captions.
+  void topofout(HeaderCaptions& captions) const;
 
-    // The command's enable rules: enable() makes it available, and its button clickable when the
-    // command exists here; commandEnabled() answers the rules' state whether or not it exists.
-    void enable(Control control);
-    void disable(Control control);
-    bool commandEnabled(Control control) const { return ruleEnabled_[static_cast<std::size_t>(control)]; }
+  // The command's enable rules: enable() makes it available, and its button clickable when the
+  // command exists here; commandEnabled() answers the rules' state whether or not it exists.
+  void enable(Control control);
+  void disable(Control control);
+  bool commandEnabled(Control control) const {
+    return ruleEnabled_[static_cast<std::size_t>(control)];
+  }
 
-private:
-    void logText(std::string_view message);
-    // Shows `missing` and answers false when the precondition does not hold.
-    bool require(bool holds, std::string_view missing);
-    bool requireDrawing();
-    bool requireNetwork();
-    bool requireDrawingOrExcel();
-    void setStep(int step);
-    void disableEditingInvalidated();
+ private:
+  void logText(std::string_view message);
+  // Shows `missing` and answers false when the precondition does not hold.
+  bool require(bool holds, std::string_view missing);
+  bool requireDrawing();
+  bool requireNetwork();
+  bool requireDrawingOrExcel();
+  void setStep(int step);
+  void disableEditingInvalidated();
 
-    void diaSelectChosen();
-    void systemChosen();
-    void packageChosen();
-    void activeDocumentChosen();
+  void diaSelectChosen();
+  void systemChosen();
+  void packageChosen();
+  void activeDocumentChosen();
 
-    void start();
-    bool startSteps();
-    void fillSewerLayers(cad::Document& document);
-    void fillDocumentList();
-    void readProjectChoices(cad::Document& document);
-    void writeTitleItem(std::size_t item, double value);
-    void getData();
-    void projectCommand();
-    void editNetwork();
-    void matchNetwork();
-    void lateralsByLength();
-    void lateralsByColour();
-    void nameManholes();
-    void interpolateGroundElevations();
-    void applyGelvTexts();
-    void buildCatchmentZones();
-    void assignAreasFromPolylines();
-    void assignPackages();
-    void scanPackages();
-    void drawPlan();
-    void solve();
-    command::Outcome solveSteps(engine::EngineContext& context);
-    void quickSolve();
+  void start();
+  bool startSteps();
+  void fillSewerLayers(cad::Document& document);
+  void fillDocumentList();
+  void readProjectChoices(cad::Document& document);
+  void writeTitleItem(std::size_t item, double value);
+  void getData();
+  void projectCommand();
+  void editNetwork();
+  void matchNetwork();
+  void lateralsByLength();
+  void lateralsByColour();
+  void nameManholes();
+  void interpolateGroundElevations();
+  void applyGelvTexts();
+  void buildCatchmentZones();
+  void assignAreasFromPolylines();
+  void assignPackages();
+  void scanPackages();
+  void drawPlan();
+  void solve();
+  command::Outcome solveSteps(engine::EngineContext& context);
+  void quickSolve();
 
-    Session& session_;
-    ui::Service& ui_;
-    PanelView& view_;
-    std::array<bool, kControlCount> ruleEnabled_{};
-    std::function<bool()> drawingWindowOpen_;
+  Session& session_;
+  ui::Service& ui_;
+  PanelView& view_;
+  std::array<bool, kControlCount> ruleEnabled_{};
+  std::function<bool()> drawingWindowOpen_;
 };
 
 // Messages of the precondition checks.
-inline constexpr std::string_view kNeedDrawing = "No drawing is attached. Open a drawing and press Start first.";
+inline constexpr std::string_view kNeedDrawing =
+    "No drawing is attached. Open a drawing and press Start first.";
 inline constexpr std::string_view kNeedDrawingWindow =
     "The drawing window is closed. Show it again with Window > Drawing Window (Ctrl+D).";
 inline constexpr std::string_view kNeedNetwork = "No network is loaded. Run Get Data first.";

@@ -11,36 +11,36 @@
 namespace duvra::panel {
 
 class PanelView {
-public:
-    virtual ~PanelView() = default;
+ public:
+  virtual ~PanelView() = default;
 
-    virtual void setControlEnabled(Control control, bool enabled) = 0;
-    virtual bool controlEnabled(Control control) const = 0;
-    virtual void focusControl(Control control) = 0;
-    virtual bool checked(Control checkBox) const = 0;
+  virtual void setControlEnabled(Control control, bool enabled) = 0;
+  virtual bool controlEnabled(Control control) const = 0;
+  virtual void focusControl(Control control) = 0;
+  virtual bool checked(Control checkBox) const = 0;
 
-    // Highlight frame n of the guided steps.
-    virtual void setHighlightVisible(int frame, bool visible) = 0;
-    virtual bool highlightVisible(int frame) const = 0;
+  // Highlight frame n of the guided steps.
+  virtual void setHighlightVisible(int frame, bool visible) = 0;
+  virtual bool highlightVisible(int frame) const = 0;
 
-    virtual void setLogVisible(bool visible) = 0;
-    virtual bool logVisible() const = 0;
+  virtual void setLogVisible(bool visible) = 0;
+  virtual bool logVisible() const = 0;
 
-    // Lists and boxes. Setting an index selects quietly: the controller runs the choice handling.
-    virtual void setFieldEnabled(Field field, bool enabled) = 0;
-    virtual bool fieldEnabled(Field field) const = 0;
-    virtual void setListEntries(Field list, const std::vector<std::string>& entries) = 0;
-    virtual std::vector<std::string> listEntries(Field list) const = 0;
-    virtual void setListIndex(Field list, int index) = 0;  // -1: no entry
-    virtual int listIndex(Field list) const = 0;
-    virtual void setFieldText(Field field, std::string_view text) = 0;
-    virtual std::string fieldText(Field field) const = 0;
+  // Lists and boxes. Setting an index selects quietly: the controller runs the choice handling.
+  virtual void setFieldEnabled(Field field, bool enabled) = 0;
+  virtual bool fieldEnabled(Field field) const = 0;
+  virtual void setListEntries(Field list, const std::vector<std::string>& entries) = 0;
+  virtual std::vector<std::string> listEntries(Field list) const = 0;
+  virtual void setListIndex(Field list, int index) = 0;  // -1: no entry
+  virtual int listIndex(Field list) const = 0;
+  virtual void setFieldText(Field field, std::string_view text) = 0;
+  virtual std::string fieldText(Field field) const = 0;
 
-    // Events to the host window, raised synchronously.
-    virtual void raiseReshape() = 0;
-    virtual void raiseHeightChange(float heightTwips) = 0;
-    // The project form, modeless; a host without one does nothing.
-    virtual void showProjectForm() {}
+  // Events to the host window, raised synchronously.
+  virtual void raiseReshape() = 0;
+  virtual void raiseHeightChange(float heightTwips) = 0;
+  // The project form, modeless; a host without one does nothing.
+  virtual void showProjectForm() {}
 };
 
 }  // namespace duvra::panel

@@ -16,10 +16,10 @@ using HeaderCaptions = std::array<std::string, kHeaderLabelCount>;
 HeaderCaptions InitialHeaderCaptions();
 
 struct HeaderSource {
-    const model::ProjectCriteria& criteria;
-    bool excelMode = false;
-    std::string drawingName;  // the active drawing's name
-    std::string lastSetDate;
+  const model::ProjectCriteria& criteria;
+  bool excelMode = false;
+  std::string drawingName;  // the active drawing's name
+  std::string lastSetDate;
 };
 
 // Writes the captions into `captions`. A mode caption whose mode is none of 1..4 is left as it

@@ -16,27 +16,26 @@
 namespace duvra::panel {
 
 struct Session {
-    cad::Application cad;
-    acad::DrawingSession drawing;
-    model::NetworkTables network;
-    engine::EngineState engine;
-    model::ProjectCriteria criteria;
-    model::PanelState panel;
-    model::SettingsTables settings;
+  cad::Application cad;
+  acad::DrawingSession drawing;
+  model::NetworkTables network;
+  engine::EngineState engine;
+  model::ProjectCriteria criteria;
+  model::PanelState panel;
+  model::SettingsTables settings;
 
-    acad::AcadContext Acad(ui::Service& ui)
-    {
-        return acad::AcadContext{drawing, network, criteria, panel, engine, ui};
-    }
-    engine::EngineContext Engine(command::Feedback& feedback)
-    {
-        engine::EngineContext context{network, engine, criteria, panel, feedback};
-        const auto& sheetRow = settings.styleRows[26];
-        context.settings.sheetLayoutType = settings.sheetLayoutType > 0 ? settings.sheetLayoutType : int16_t{1};
-        context.settings.divideLength = sheetRow.divideLength;
-        context.settings.rotation = sheetRow.rotation;
-        return context;
-    }
+  acad::AcadContext Acad(ui::Service& ui) {
+    return acad::AcadContext{drawing, network, criteria, panel, engine, ui};
+  }
+  engine::EngineContext Engine(command::Feedback& feedback) {
+    engine::EngineContext context{network, engine, criteria, panel, feedback};
+    const auto& sheetRow = settings.styleRows[26];
+    context.settings.sheetLayoutType =
+        settings.sheetLayoutType > 0 ? settings.sheetLayoutType : int16_t{1};
+    context.settings.divideLength = sheetRow.divideLength;
+    context.settings.rotation = sheetRow.rotation;
+    return context;
+  }
 };
 
 }  // namespace duvra::panel

@@ -12,16 +12,15 @@
 namespace duvra::project {
 
 const std::array<std::string_view, kInfiltrationRows> kAreaCaptions = {
-    " 0-2",  "2-3",   "3-4",   "4-5",     "5-6",     "6-10",    "10-20",
-    "20-40", "40-50", "50-60", "60-70",   "70-100",  "100-150", "150-200",
+    " 0-2",    "2-3",     "3-4",     "4-5",      "5-6",       "6-10",    "10-20",
+    "20-40",   "40-50",   "50-60",   "60-70",    "70-100",    "100-150", "150-200",
     "200-300", "300-400", "400-500", "500-1000", "1000-5000", ">5000"};
 const std::array<std::string_view, kInfiltrationRows> kDefaultBTexts = {
-    "1.25", ".4", ".7",   ".5",   ".7",   ".5",   ".58",  ".5",   ".45",  ".4",
+    "1.25", ".4", ".7",  ".5",   ".7",   ".5",   ".58",  ".5",   ".45",  ".4",
     ".25",  ".2", ".12", ".246", ".137", ".157", ".123", ".087", ".087", "0.087"};
 const std::array<std::string_view, kInfiltrationRows> kDefaultCTexts = {
-    "0",    ".9", "1.2", "1",    "1",    "2.2",  "2.4",
-    "3",    "5",  "7.5",  "16.5", "20",   "28",   "9.1",  "30.9", "24.9", "38.5", "57.9",
-    "57.79", "57.79"};
+    "0",    ".9", "1.2", "1",   "1",    "2.2",  "2.4",  "3",    "5",     "7.5",
+    "16.5", "20", "28",  "9.1", "30.9", "24.9", "38.5", "57.9", "57.79", "57.79"};
 
 namespace {
 
@@ -111,10 +110,10 @@ void InfiltrationTable::SetDefaults() {
 void InfiltrationTable::ShowCoefficients(const model::ProjectCriteria& criteria) {
   SetDefaults();
   for (int i = 0; i < kInfiltrationRows; ++i) {
-    rows_[i].b = BoxText(criteria.infiltrationB[i], model::kBuiltInInfiltrationB[i],
-                         kDefaultBTexts[i]);
-    rows_[i].c = BoxText(criteria.infiltrationC[i], model::kBuiltInInfiltrationC[i],
-                         kDefaultCTexts[i]);
+    rows_[i].b =
+        BoxText(criteria.infiltrationB[i], model::kBuiltInInfiltrationB[i], kDefaultBTexts[i]);
+    rows_[i].c =
+        BoxText(criteria.infiltrationC[i], model::kBuiltInInfiltrationC[i], kDefaultCTexts[i]);
   }
 }
 
@@ -130,8 +129,7 @@ bool InfiltrationTable::SaveData(ui::Service& ui, const model::ProgramFolders& f
   return true;
 }
 
-bool InfiltrationTable::StoreCoefficients(model::ProjectCriteria& criteria,
-                                          ui::Service& ui) const {
+bool InfiltrationTable::StoreCoefficients(model::ProjectCriteria& criteria, ui::Service& ui) const {
   std::array<float, kInfiltrationRows> b{};
   std::array<float, kInfiltrationRows> c{};
   for (int i = 0; i < kInfiltrationRows; ++i) {

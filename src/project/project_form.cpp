@@ -215,8 +215,8 @@ void ProjectForm::SaveCriteria() {
 void ProjectForm::SaveStorm() {
   model::ProjectCriteria& c = context_.criteria;
   std::array<model::CriteriaNumber*, 12> items = {
-      &c.returnPeriod, &c.minConcTime, &c.stormA1,  &c.stormB1,   &c.stormC1,    &c.midConcTime,
-      &c.stormA2,      &c.stormB2,     &c.stormC2,  &c.runoffC,   &c.inletTime,  &c.areaCoef};
+      &c.returnPeriod, &c.minConcTime, &c.stormA1, &c.stormB1, &c.stormC1,   &c.midConcTime,
+      &c.stormA2,      &c.stormB2,     &c.stormC2, &c.runoffC, &c.inletTime, &c.areaCoef};
   for (std::size_t row = 0; row < items.size(); ++row) *items[row] = Number(page_.rows[row].text);
   if (*c.areaCoef > 1.0) c.areaCoef = 1.0;
 }
@@ -307,9 +307,8 @@ void ProjectForm::CheckOption(int option) {
     boxes[2].visible = false;
     boxes[3].visible = false;
   } else {
-    const std::array<const char*, kValueBoxes> captions = {"Area1",    "Area2",
-                                                           "Density1", "Density2",
-                                                           kThirdLineCaption, "Density3"};
+    const std::array<const char*, kValueBoxes> captions = {
+        "Area1", "Area2", "Density1", "Density2", kThirdLineCaption, "Density3"};
     for (int k = 0; k < kValueBoxes; ++k) boxes[k] = {captions[k], boxes[k].text, true};
   }
   options_.viewVisible = true;
@@ -374,8 +373,8 @@ void ProjectForm::Pick() {
   std::optional<ui::Point> point;
   for (int tries = 0; tries < kMaxPickTries && !point; ++tries) {
     point = ui.getPoint({"Enter Insertion point: ", std::nullopt, std::nullopt});
-    if (!point && ui.message("Please Enter Insertion Point", ui::Buttons::okCancel) !=
-                      ui::Answer::ok) {
+    if (!point &&
+        ui.message("Please Enter Insertion Point", ui::Buttons::okCancel) != ui::Answer::ok) {
       break;
     }
   }
@@ -398,7 +397,8 @@ int ProjectForm::TabulateCurve(double area1, double area2, double density1, doub
     if (a > 0.0 && area1 > 0.0 && area2 > 0.0 && area2 != area1) {
       const double value =
           density1 + (density2 - density1) * std::log(a / area1) / std::log(area2 / area1);
-      if (std::isfinite(value)) density = support::NumberText(support::RoundHalfEven(value), kBoxStyle);
+      if (std::isfinite(value))
+        density = support::NumberText(support::RoundHalfEven(value), kBoxStyle);
     }
     rows[row].bVisible = true;
     rows[row].b = density;

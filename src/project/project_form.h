@@ -13,10 +13,19 @@
 
 namespace duvra::project {
 
-enum class Tab { Title = 1, Criteria, Population1, Population2, Infiltration, Inflow, Storm, SheetIndex };
+enum class Tab {
+  Title = 1,
+  Criteria,
+  Population1,
+  Population2,
+  Infiltration,
+  Inflow,
+  Storm,
+  SheetIndex
+};
 inline constexpr std::array<const char*, 8> kTabCaptions = {
-    "Title", "Criteria", "Population(1)", "Population(2)", "Infiltration", "Inflow", "Storm",
-    "Sheet Index"};
+    "Title",        "Criteria", "Population(1)", "Population(2)",
+    "Infiltration", "Inflow",   "Storm",         "Sheet Index"};
 
 struct BoxRow {
   std::string caption;

@@ -40,8 +40,7 @@ void WriteMarker(acad::AcadContext& context, const std::array<cad::XData, 6>& re
 
   document.Layers().Add(acad::names::kProjectLayer);
   const cad::Point3 point = context.session.projectPoint;
-  cad::Text& marker =
-      document.ModelSpace().AddText(acad::names::kMarkerText, point, kMarkerHeight);
+  cad::Text& marker = document.ModelSpace().AddText(acad::names::kMarkerText, point, kMarkerHeight);
   marker.SetLayer(acad::names::kProjectLayer);
   marker.SetAlignment(cad::TextAlignment::kMiddle);
   marker.SetTextAlignmentPoint(point);
@@ -59,8 +58,8 @@ bool SetAcad(acad::AcadContext& context) {
   model::ProjectCriteria& criteria = context.criteria;
   if (model::Num(criteria.loadFactor) <= 0.0) criteria.loadFactor = 1.0;
   try {
-    const auto records = acad::BuildCriteriaRecords(criteria, context.panel.diaSelect,
-                                                    context.panel.systemType);
+    const auto records =
+        acad::BuildCriteriaRecords(criteria, context.panel.diaSelect, context.panel.systemType);
     CheckRecords(records);
     WriteMarker(context, records);
     return true;

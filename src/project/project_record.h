@@ -21,7 +21,7 @@ bool SetAcad(acad::AcadContext& context);
 // into the criteria. A marker without some of the applications gives the others; a record that
 // cannot be read changes no criterion.
 struct ProjectReadResult {
-  bool showForm = false;                // the reading ended so that the form is to be shown
+  bool showForm = false;                  // the reading ended so that the form is to be shown
   std::optional<std::int32_t> diaSelect;  // Title item 10, to select in "Dia Select :"
 };
 ProjectReadResult ReadProjectCriteria(acad::AcadContext& context);

@@ -91,17 +91,10 @@ std::string CheckedText(const Worksheet& sheet, int row, int column, const std::
 void AppendEscaped(std::string& out, std::string_view text) {
   for (char c : text) {
     switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      default:
-        out += c;
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      default: out += c;
     }
   }
 }
@@ -184,9 +177,7 @@ std::string WorksheetXml(const Worksheet& sheet, bool selected) {
         case CellKind::Boolean:
           xml += cell.value.AsBoolean() ? " t=\"b\"><v>1</v></c>" : " t=\"b\"><v>0</v></c>";
           break;
-        case CellKind::Empty:
-          xml += "/>";
-          break;
+        case CellKind::Empty: xml += "/>"; break;
       }
     }
     xml += "</row>";
@@ -245,9 +236,7 @@ struct Change {
 class WorkbookUpdate {
  public:
   WorkbookUpdate(Package& package, const ooxml::Layout& layout)
-      : package_(package),
-        layout_(layout),
-        workbook_(package, layout.workbookPart),
+      : package_(package), layout_(layout), workbook_(package, layout.workbookPart),
         relationships_(package, ooxml::RelationshipsPartOf(layout.workbookPart)),
         contentTypes_(package, "[Content_Types].xml") {}
 

@@ -48,10 +48,14 @@ AreaBlockValues ReadAreaBlock(const cad::Insert& block) {
   for (const cad::Attribute* attribute : block.GetAttributes()) {
     const std::string tag = acad::TagKey(attribute->TagString());
     const double value = support::Val(attribute->TextString());
-    if (tag == region::kTagArea1) values.area1 = value;
-    else if (tag == region::kTagArea2) values.area2 = value;
-    else if (tag == region::kTagDen1Sub) values.density1Sub = value;
-    else if (tag == region::kTagDen2Sub) values.density2Sub = value;
+    if (tag == region::kTagArea1)
+      values.area1 = value;
+    else if (tag == region::kTagArea2)
+      values.area2 = value;
+    else if (tag == region::kTagDen1Sub)
+      values.density1Sub = value;
+    else if (tag == region::kTagDen2Sub)
+      values.density2Sub = value;
   }
   return values;
 }

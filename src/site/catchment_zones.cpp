@@ -55,7 +55,6 @@ constexpr double kJoined = 0.5;
 constexpr int kZoneHasPipe = 50;
 constexpr int kCountedMarker = 130;
 
-
 bool Near(const cad::Point3& a, const cad::Point3& b, double within) {
   return std::abs(a.x - b.x) < within && std::abs(a.y - b.y) < within;
 }
@@ -77,7 +76,7 @@ struct StageDensity {
 struct ZoneTotals {
   double area1 = 0.0, densityArea1 = 0.0, area2 = 0.0, densityArea2 = 0.0;
   double density1 = 0.0, density2 = 0.0;  // area-weighted means
-  std::int32_t pipeLength = 0;             // sum of the markers' rounded lengths
+  std::int32_t pipeLength = 0;            // sum of the markers' rounded lengths
   // Per stage, what items 6 and 7 receive: true a density, false a population.
   std::array<bool, 2> writesDensity = {false, false};
 };
@@ -88,13 +87,8 @@ using StageKinds = std::array<int, 2>;
 class RegionCommand {
  public:
   RegionCommand(acad::AcadContext& context, const std::string& sewerLayer)
-      : context_(context),
-        ui_(context.ui),
-        feedback_(context.feedback),
-        progress_(feedback_),
-        session_(context.session),
-        doc_(*context.session.acadDoc),
-        model_(doc_.ModelSpace()),
+      : context_(context), ui_(context.ui), feedback_(context.feedback), progress_(feedback_),
+        session_(context.session), doc_(*context.session.acadDoc), model_(doc_.ModelSpace()),
         sewerLayer_(sewerLayer) {}
 
   Outcome Run();
@@ -199,11 +193,11 @@ void RegionCommand::AddLayers() {
     int colour;  // 0: left as it is
   };
   constexpr std::array kLayers = {
-      LayerColour{kRegionLayer, 0},     LayerColour{kTempLayer, 0},
-      LayerColour{kSubAreaRegions, 0},  LayerColour{kAreaOutlines, 60},
-      LayerColour{kAreaRegions, 0},     LayerColour{kLeaders, 0},
-      LayerColour{kErrorLayer, 0},      LayerColour{kDensityOutlines, 5},
-      LayerColour{"density", 0},        LayerColour{kAreaDensityLayer, 0},
+      LayerColour{kRegionLayer, 0},    LayerColour{kTempLayer, 0},
+      LayerColour{kSubAreaRegions, 0}, LayerColour{kAreaOutlines, 60},
+      LayerColour{kAreaRegions, 0},    LayerColour{kLeaders, 0},
+      LayerColour{kErrorLayer, 0},     LayerColour{kDensityOutlines, 5},
+      LayerColour{"density", 0},       LayerColour{kAreaDensityLayer, 0},
       LayerColour{kAreaBlocks, 4}};
   for (const LayerColour& entry : kLayers) {
     cad::Layer& layer = doc_.Layers().Add(entry.name);
@@ -212,8 +206,9 @@ void RegionCommand::AddLayers() {
 }
 
 void RegionCommand::SwitchLayersOn() {
-  constexpr std::array kShown = {kAreaOutlines, kLeaders, kDensityOutlines, kAreaLayer,
-                                 std::string_view("SEWER"), kDensityLayer, kAreaDensityLayer};
+  constexpr std::array kShown = {
+      kAreaOutlines, kLeaders,         kDensityOutlines, kAreaLayer, std::string_view("SEWER"),
+      kDensityLayer, kAreaDensityLayer};
   for (cad::Layer& layer : doc_.Layers()) {
     const std::string name = Upper(layer.Name());
     for (std::string_view shown : kShown)
@@ -231,7 +226,8 @@ bool RegionCommand::RunPass(int pass) {
   cad::SelectionSet& boundarySet = SelectBoundaryLines(pass);
   std::vector<cad::Line*> boundary;
   for (cad::Entity* entity : boundarySet)
-    if (entity->Type() == cad::EntityType::Line) boundary.push_back(static_cast<cad::Line*>(entity));
+    if (entity->Type() == cad::EntityType::Line)
+      boundary.push_back(static_cast<cad::Line*>(entity));
   command::PollCancel(feedback_);
   EraseRegions();
   if (pass == 3) CheckMarkerCrossings(boundary);
@@ -317,7 +313,8 @@ void RegionCommand::CheckMarkerCrossings(const std::vector<cad::Line*>& boundary
     crossed.SelectByPolygon(cad::SelectMode::kFence, {line.StartPoint(), line.EndPoint()}, markers);
     for (cad::Entity* text : crossed) {
       command::PollCancel(feedback_);
-      feedback_.MarkErrorAt(static_cast<cad::Text&>(*text).InsertionPoint(), command::marks::kMarkerCrossing);
+      feedback_.MarkErrorAt(static_cast<cad::Text&>(*text).InsertionPoint(),
+                            command::marks::kMarkerCrossing);
       break;
     }
     crossed.Delete();
@@ -339,10 +336,9 @@ void RegionCommand::CheckBoundaryJoins(const std::vector<cad::Line*>& boundary) 
     doc_.ZoomWindow(s, e);
     doc_.ZoomScaled(0.5, 1);
     cad::SelectionSet& candidates = acad::AddSelectionSet(doc_, kFenceSet);
-    for (std::string_view layer : {std::string_view("AREA-DENSITY"), std::string_view("area"),
-                                   std::string_view("Density")})
-      candidates.SelectByPolygon(cad::SelectMode::kFence, {s, e},
-                                 acad::TypeOnLayer("line", layer));
+    for (std::string_view layer :
+         {std::string_view("AREA-DENSITY"), std::string_view("area"), std::string_view("Density")})
+      candidates.SelectByPolygon(cad::SelectMode::kFence, {s, e}, acad::TypeOnLayer("line", layer));
     bool startJoined = false, endJoined = false, coincidentSeen = false;
     for (cad::Entity* entity : candidates) {
       command::PollCancel(feedback_);
@@ -415,7 +411,8 @@ void RegionCommand::BuildZones(int pass, const std::vector<cad::Line*>& boundary
   doc_.ZoomExtents();
   const std::vector<cad::Region*> regions = cad::AddRegion(model_, curves);
   const std::string passText = "Analiz Regions dataPass " + Text(pass);
-  feedback_.LogText(passText + "\r\n" + Text(static_cast<std::int64_t>(regions.size())) + " Regions");
+  feedback_.LogText(passText + "\r\n" + Text(static_cast<std::int64_t>(regions.size())) +
+                    " Regions");
   int outer = -1;
   double largest = 0.0;
   for (std::size_t i = 0; i < regions.size(); ++i) {
@@ -534,7 +531,8 @@ bool RegionCommand::DensityZoneWork(int zoneIndex, std::int32_t zoneArea,
       stage.kind = 1;
       stage.sawDensity = true;
     } else if (zoneArea == 0) {
-      feedback_.LogText("Zone DEN-" + Text(zoneIndex) + ": area 0, population text " + text + " not used");
+      feedback_.LogText("Zone DEN-" + Text(zoneIndex) + ": area 0, population text " + text +
+                        " not used");
       stage.sawPopulation = true;
     } else {
       stage.value = value / zoneArea * 10000;
@@ -573,8 +571,8 @@ void RegionCommand::WarnAboutKinds(int zoneIndex, int stage, const StageDensity&
 
 // Mean densities from the zone's Areablocks, pipe lengths from its markers, then each marker's
 // line gets its share; false when no pipe marker lies in the zone.
-bool RegionCommand::AreaZoneWork(int zoneIndex, cad::Region& region,
-                                 const cad::SelectionSet& texts, const cad::SelectionSet& blocks) {
+bool RegionCommand::AreaZoneWork(int zoneIndex, cad::Region& region, const cad::SelectionSet& texts,
+                                 const cad::SelectionSet& blocks) {
   ZoneTotals totals;
   auto stampZone = [&](cad::Insert& block) {
     if (!SetAreaBlockValue(block, kTagZone, Text(zoneIndex))) return;
@@ -651,7 +649,7 @@ std::array<bool, 2> RegionCommand::AreaZoneKinds(int zoneIndex, const cad::Selec
   for (int stage = 0; stage < 2; ++stage) {
     if (densityArea[stage] > 0 && populationArea[stage] > 0)
       feedback_.LogText("Zone " + Text(zoneIndex) + " stage " + Text(stage + 1) +
-          ": sub-areas with density and with population texts");
+                        ": sub-areas with density and with population texts");
     writesDensity[stage] = densityArea[stage] > populationArea[stage];
   }
   return writesDensity;
@@ -663,8 +661,7 @@ void RegionCommand::AssignMarkerLine(int zoneIndex, const cad::Text& marker,
                                      const cad::XData& markerRecord, const ZoneTotals& totals) {
   const cad::Point3 p = marker.InsertionPoint();
   cad::SelectionSet& window = acad::AddSelectionSet(doc_, kWorkSet);
-  window.Select(cad::SelectMode::kCrossing,
-                {p.x + kPipeMarkerReach, p.y + kPipeMarkerReach, p.z},
+  window.Select(cad::SelectMode::kCrossing, {p.x + kPipeMarkerReach, p.y + kPipeMarkerReach, p.z},
                 {p.x - kPipeMarkerReach, p.y - kPipeMarkerReach, p.z},
                 acad::TypeOnLayer("Line", sewerLayer_));
   const double number = markerRecord.Number(1);

@@ -158,11 +158,8 @@ std::string CountText(std::size_t count) { return std::to_string(count); }
 class ElevationRun {
  public:
   ElevationRun(acad::AcadContext& context, double halfWidth)
-      : context_(context),
-        ui_(context.ui),
-        document_(*context.session.acadDoc),
-        modelSpace_(*context.session.modelSpace),
-        halfWidth_(halfWidth),
+      : context_(context), ui_(context.ui), document_(*context.session.acadDoc),
+        modelSpace_(*context.session.modelSpace), halfWidth_(halfWidth),
         progress_(context.feedback) {}
 
   command::Outcome Run(const std::string& sewerLayer);
@@ -259,8 +256,7 @@ bool ElevationRun::SearchElevation(cad::Entity& manhole, cad::Point3 point) {
   }
 
   cad::SelectionSet& codes = acad::AddSelectionSet(document_, kWindowSet);
-  codes.Select(cad::SelectMode::kCrossing, corner1, corner2,
-               acad::TypeOnLayer("TEXT", kCodeLayer));
+  codes.Select(cad::SelectMode::kCrossing, corner1, corner2, acad::TypeOnLayer("TEXT", kCodeLayer));
   CandidateTable candidates(point);
   bool direct = false;
   for (cad::Entity* entity : codes) {

@@ -50,13 +50,8 @@ double PolylineArea(const cad::Entity& outline) {
 class SetAreaCommand {
  public:
   SetAreaCommand(acad::AcadContext& context, const std::string& sewerLayer)
-      : context_(context),
-        ui_(context.ui),
-        feedback_(context.feedback),
-        progress_(feedback_),
-        session_(context.session),
-        doc_(*context.session.acadDoc),
-        model_(doc_.ModelSpace()),
+      : context_(context), ui_(context.ui), feedback_(context.feedback), progress_(feedback_),
+        session_(context.session), doc_(*context.session.acadDoc), model_(doc_.ModelSpace()),
         sewerLayer_(sewerLayer) {}
 
   Outcome Run();
@@ -104,8 +99,10 @@ Outcome SetAreaCommand::Run() {
     return Outcome::Done;
   } catch (const std::exception& failure) {
     ui_.message(acad::FailureText(failure), ui::Buttons::ok);
-    if (failurePoint_) feedback_.MarkErrorAt(failurePoint_, command::marks::kSetAreaFailed);
-    else feedback_.LogText(kFailed);
+    if (failurePoint_)
+      feedback_.MarkErrorAt(failurePoint_, command::marks::kSetAreaFailed);
+    else
+      feedback_.LogText(kFailed);
     progress_.ResetBar();
     return Outcome::Stopped;
   }
@@ -195,8 +192,10 @@ void SetAreaCommand::DoZone(int number, const cad::Entity& outline) {
   if (lastBlock == nullptr) lastBlock = &AddMissingBlock(number, *zone, zoneArea, totals);
 
   const cad::Point3 blockPoint = lastBlock->InsertionPoint();
-  if (std::abs(totals.area1 - zoneArea) > kAreaTolerance) feedback_.MarkErrorAt(blockPoint, command::marks::kArea1Differs);
-  if (std::abs(totals.area2 - zoneArea) > kAreaTolerance) feedback_.MarkErrorAt(blockPoint, command::marks::kArea2Differs);
+  if (std::abs(totals.area1 - zoneArea) > kAreaTolerance)
+    feedback_.MarkErrorAt(blockPoint, command::marks::kArea1Differs);
+  if (std::abs(totals.area2 - zoneArea) > kAreaTolerance)
+    feedback_.MarkErrorAt(blockPoint, command::marks::kArea2Differs);
   if (totals.mean2 == 0.0 || totals.meanUndefined)
     feedback_.MarkErrorAt(zone->labelPoint, command::marks::kNoDensity);
 
@@ -239,10 +238,14 @@ cad::Insert* SetAreaCommand::SumBlocks(const PolylineZone& zone, ZoneTotals& tot
     SetAreaBlockValue(*block, region::kTagDen2Sub, AreaBlockNumber(density2));
   }
   // Blocks whose areas sum to 0 give no mean; it is taken as 0 and the zone marked.
-  if (totals.area1 != 0.0) totals.mean1 = totals.densityArea1 / totals.area1;
-  else totals.meanUndefined = true;
-  if (totals.area2 != 0.0) totals.mean2 = totals.densityArea2 / totals.area2;
-  else totals.meanUndefined = true;
+  if (totals.area1 != 0.0)
+    totals.mean1 = totals.densityArea1 / totals.area1;
+  else
+    totals.meanUndefined = true;
+  if (totals.area2 != 0.0)
+    totals.mean2 = totals.densityArea2 / totals.area2;
+  else
+    totals.meanUndefined = true;
 
   const std::string mean1 = AreaBlockNumber(support::RoundToHundredths(totals.mean1));
   const std::string mean2 = AreaBlockNumber(support::RoundToHundredths(totals.mean2));
@@ -263,14 +266,16 @@ void SetAreaCommand::ReadDensityTexts(const PolylineZone& zone, double& density1
     const std::string& text = static_cast<const cad::Text&>(*entity).TextString();
     const std::string head = support::UpperText(text.substr(0, 2));
     const double value = text.size() >= 4 ? support::Val(std::string_view(text).substr(3)) : 0.0;
-    if (head == "D1") density1 = value;
-    else if (head == "D2") density2 = value;
+    if (head == "D1")
+      density1 = value;
+    else if (head == "D2")
+      density2 = value;
   }
 }
 
 // A zone without a block gets one holding its own area and no densities: its means are 0.
-cad::Insert& SetAreaCommand::AddMissingBlock(int number, const PolylineZone& zone,
-                                             double zoneArea, ZoneTotals& totals) {
+cad::Insert& SetAreaCommand::AddMissingBlock(int number, const PolylineZone& zone, double zoneArea,
+                                             ZoneTotals& totals) {
   model_.AddLine(zone.LastVertex(), zone.labelPoint).SetLayer(kZoneLayer);
   cad::Insert& block = InsertAreaBlock(doc_, zone.labelPoint);
   block.SetLayer(kAreaBlockLayer);

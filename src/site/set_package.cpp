@@ -35,12 +35,9 @@ std::string Upper(std::string_view text) { return support::UpperText(text); }
 class SetPackageCommand {
  public:
   SetPackageCommand(acad::AcadContext& context, const std::string& sewerLayer)
-      : ui_(context.ui),
-        feedback_(context.feedback),
-        progress_(feedback_, command::ProgressMeter::Panel::Hidden),
-        doc_(*context.session.acadDoc),
-        model_(doc_.ModelSpace()),
-        sewerLayer_(sewerLayer) {}
+      : ui_(context.ui), feedback_(context.feedback),
+        progress_(feedback_, command::ProgressMeter::Panel::Hidden), doc_(*context.session.acadDoc),
+        model_(doc_.ModelSpace()), sewerLayer_(sewerLayer) {}
 
   Outcome Run();
 
@@ -73,23 +70,26 @@ class SetPackageCommand {
 };
 
 Outcome SetPackageCommand::Run() {
-  return command::Guard(feedback_, [&] {
-    acad::AcquireKeyboard(ui_);
-    EraseSewerTexts(true);
-    ResetAndMarkLines();
-    doc_.Layers().Add(kTempLayer);
-    for (const cad::Entity* outline : SelectOutlines()) DoOutline(*outline);
-    EraseWorkEntities();
-    MarkUnfinishedPackages();
-    acad::LogText(ui_, "Set Package...");
-    progress_.ResetBar();
-    return Outcome(Outcome::Done);
-  }, [&](const std::exception& failure) {
-    feedback_.ShowMessage(command::FailureText(failure));
-    feedback_.LogText("Error");
-    progress_.ResetBar();
-    return Outcome::StoppedBecause(command::FailureText(failure));
-  });
+  return command::Guard(
+      feedback_,
+      [&] {
+        acad::AcquireKeyboard(ui_);
+        EraseSewerTexts(true);
+        ResetAndMarkLines();
+        doc_.Layers().Add(kTempLayer);
+        for (const cad::Entity* outline : SelectOutlines()) DoOutline(*outline);
+        EraseWorkEntities();
+        MarkUnfinishedPackages();
+        acad::LogText(ui_, "Set Package...");
+        progress_.ResetBar();
+        return Outcome(Outcome::Done);
+      },
+      [&](const std::exception& failure) {
+        feedback_.ShowMessage(command::FailureText(failure));
+        feedback_.LogText("Error");
+        progress_.ResetBar();
+        return Outcome::StoppedBecause(command::FailureText(failure));
+      });
 }
 
 void SetPackageCommand::EraseSewerTexts(bool showProgress) {
@@ -127,9 +127,9 @@ std::vector<cad::Entity*> SetPackageCommand::SelectOutlines() {
   set.SelectAll(acad::TypeOnLayer("LWPOLYLINE", kPackageLayer));
   set.SelectAll(acad::TypeOnLayer("POLYLINE", kPackageLayer));
   std::vector<cad::Entity*> outlines = set.Items();
-  std::stable_sort(outlines.begin(), outlines.end(), [](const cad::Entity* a, const cad::Entity* b) {
-    return a->Sequence() < b->Sequence();
-  });
+  std::stable_sort(
+      outlines.begin(), outlines.end(),
+      [](const cad::Entity* a, const cad::Entity* b) { return a->Sequence() < b->Sequence(); });
   return outlines;
 }
 

@@ -99,8 +99,8 @@ SegmentAngleResult SegmentAngle(double x1, double y1, double x2, double y2) {
 
 std::uint32_t AciToRgb(int index) {
   static constexpr std::uint8_t kBasic[10][3] = {
-      {0, 0, 0},       {255, 0, 0},   {255, 255, 0},   {0, 255, 0},     {0, 255, 255},
-      {0, 0, 255},     {255, 0, 255}, {255, 255, 255}, {128, 128, 128}, {192, 192, 192}};
+      {0, 0, 0},   {255, 0, 0},   {255, 255, 0},   {0, 255, 0},     {0, 255, 255},
+      {0, 0, 255}, {255, 0, 255}, {255, 255, 255}, {128, 128, 128}, {192, 192, 192}};
   static constexpr int kGreys[6] = {51, 91, 132, 173, 214, 255};
   static constexpr int kLevels[5] = {255, 204, 153, 127, 76};
 
@@ -115,20 +115,39 @@ std::uint32_t AciToRgb(int index) {
     const int step = group % 4;        // 0..3 quarters into the sector
     int quarters[3] = {0, 0, 0};       // red, green, blue in quarters (0..4)
     switch (sector) {
-      case 0: quarters[0] = 4; quarters[1] = step; break;          // green rising
-      case 1: quarters[1] = 4; quarters[0] = 4 - step; break;      // red falling
-      case 2: quarters[1] = 4; quarters[2] = step; break;          // blue rising
-      case 3: quarters[2] = 4; quarters[1] = 4 - step; break;      // green falling
-      case 4: quarters[2] = 4; quarters[0] = step; break;          // red rising
-      default: quarters[0] = 4; quarters[2] = 4 - step; break;     // blue falling
+      case 0:
+        quarters[0] = 4;
+        quarters[1] = step;
+        break;  // green rising
+      case 1:
+        quarters[1] = 4;
+        quarters[0] = 4 - step;
+        break;  // red falling
+      case 2:
+        quarters[1] = 4;
+        quarters[2] = step;
+        break;  // blue rising
+      case 3:
+        quarters[2] = 4;
+        quarters[1] = 4 - step;
+        break;  // green falling
+      case 4:
+        quarters[2] = 4;
+        quarters[0] = step;
+        break;  // red rising
+      default:
+        quarters[0] = 4;
+        quarters[2] = 4 - step;
+        break;  // blue falling
     }
     const int variant = index % 10;
     const double level = kLevels[variant / 2];
     int channel[3];
     for (int k = 0; k < 3; ++k) {
       const double fraction = quarters[k] / 4.0;
-      channel[k] = static_cast<int>(variant % 2 == 0 ? std::floor(level * fraction)
-                                                     : std::floor(level / 2 + level / 2 * fraction));
+      channel[k] =
+          static_cast<int>(variant % 2 == 0 ? std::floor(level * fraction)
+                                            : std::floor(level / 2 + level / 2 * fraction));
     }
     return RgbValue(channel[0], channel[1], channel[2]);
   }

@@ -10,155 +10,141 @@ namespace duvra::ui {
 namespace {
 
 class NullSinks final : public StatusSink, public ProgressSink, public LogSink {
-public:
-    void setStatus(std::string_view) override {}
-    void setProgressValue(int) override {}
-    void setProgressText(std::string_view) override {}
-    void setProgressVisible(bool) override {}
-    std::string logText() const override { return {}; }
-    void setLogText(std::string_view) override {}
+ public:
+  void setStatus(std::string_view) override {}
+  void setProgressValue(int) override {}
+  void setProgressText(std::string_view) override {}
+  void setProgressVisible(bool) override {}
+  std::string logText() const override { return {}; }
+  void setLogText(std::string_view) override {}
 };
 
-NullSinks& nullSinks()
-{
-    // Stateless: shared by every service that has no panel connected.
-    static NullSinks sinks;
-    return sinks;
+NullSinks& nullSinks() {
+  // Stateless: shared by every service that has no panel connected.
+  static NullSinks sinks;
+  return sinks;
 }
 
-std::vector<std::string_view> splitOnPipe(std::string_view text)
-{
-    std::vector<std::string_view> parts;
-    size_t start = 0;
-    while (true) {
-        const size_t bar = text.find('|', start);
-        parts.push_back(text.substr(start, bar == std::string_view::npos ? text.npos : bar - start));
-        if (bar == std::string_view::npos)
-            return parts;
-        start = bar + 1;
-    }
+std::vector<std::string_view> splitOnPipe(std::string_view text) {
+  std::vector<std::string_view> parts;
+  size_t start = 0;
+  while (true) {
+    const size_t bar = text.find('|', start);
+    parts.push_back(text.substr(start, bar == std::string_view::npos ? text.npos : bar - start));
+    if (bar == std::string_view::npos) return parts;
+    start = bar + 1;
+  }
 }
 
-std::vector<std::string_view> splitOnComma(std::string_view text)
-{
-    std::vector<std::string_view> parts;
-    size_t start = 0;
-    while (true) {
-        const size_t comma = text.find(',', start);
-        parts.push_back(text.substr(start, comma == std::string_view::npos ? text.npos : comma - start));
-        if (comma == std::string_view::npos)
-            return parts;
-        start = comma + 1;
-    }
+std::vector<std::string_view> splitOnComma(std::string_view text) {
+  std::vector<std::string_view> parts;
+  size_t start = 0;
+  while (true) {
+    const size_t comma = text.find(',', start);
+    parts.push_back(
+        text.substr(start, comma == std::string_view::npos ? text.npos : comma - start));
+    if (comma == std::string_view::npos) return parts;
+    start = comma + 1;
+  }
 }
 
 }  // namespace
 
-std::string_view toString(Buttons buttons)
-{
-    switch (buttons) {
+std::string_view toString(Buttons buttons) {
+  switch (buttons) {
     case Buttons::ok: return "OK";
     case Buttons::okCancel: return "OK/Cancel";
     case Buttons::yesNo: return "Yes/No";
     case Buttons::yesNoCancel: return "Yes/No/Cancel";
     case Buttons::retryCancel: return "Retry/Cancel";
-    }
-    return "?";
+  }
+  return "?";
 }
 
-std::string_view toString(Answer answer)
-{
-    switch (answer) {
+std::string_view toString(Answer answer) {
+  switch (answer) {
     case Answer::ok: return "OK";
     case Answer::cancel: return "Cancel";
     case Answer::yes: return "Yes";
     case Answer::no: return "No";
     case Answer::retry: return "Retry";
-    }
-    return "?";
+  }
+  return "?";
 }
 
-Answer defaultAnswer(Buttons buttons, DefaultButton defaultButton)
-{
-    const bool second = defaultButton == DefaultButton::second;
-    switch (buttons) {
+Answer defaultAnswer(Buttons buttons, DefaultButton defaultButton) {
+  const bool second = defaultButton == DefaultButton::second;
+  switch (buttons) {
     case Buttons::yesNoCancel:
-        return second ? Answer::no : defaultButton == DefaultButton::third ? Answer::cancel : Answer::yes;
+      return second                                  ? Answer::no
+             : defaultButton == DefaultButton::third ? Answer::cancel
+                                                     : Answer::yes;
     case Buttons::ok: return Answer::ok;
     case Buttons::okCancel: return second ? Answer::cancel : Answer::ok;
     case Buttons::yesNo: return second ? Answer::no : Answer::yes;
     case Buttons::retryCancel: return second ? Answer::cancel : Answer::retry;
-    }
-    return Answer::ok;
+  }
+  return Answer::ok;
 }
 
-bool answerFits(Buttons buttons, Answer answer)
-{
-    switch (buttons) {
+bool answerFits(Buttons buttons, Answer answer) {
+  switch (buttons) {
     case Buttons::ok: return answer == Answer::ok;
     case Buttons::okCancel: return answer == Answer::ok || answer == Answer::cancel;
     case Buttons::yesNo: return answer == Answer::yes || answer == Answer::no;
-    case Buttons::yesNoCancel: return answer == Answer::yes || answer == Answer::no || answer == Answer::cancel;
+    case Buttons::yesNoCancel:
+      return answer == Answer::yes || answer == Answer::no || answer == Answer::cancel;
     case Buttons::retryCancel: return answer == Answer::retry || answer == Answer::cancel;
-    }
-    return false;
+  }
+  return false;
 }
 
 Service::Service() : status_(&nullSinks()), progress_(&nullSinks()), log_(&nullSinks()) {}
 
 Service::~Service() = default;
 
-void Service::connectSinks(StatusSink* status, ProgressSink* progress, LogSink* log)
-{
-    status_ = status ? status : &nullSinks();
-    progress_ = progress ? progress : &nullSinks();
-    log_ = log ? log : &nullSinks();
+void Service::connectSinks(StatusSink* status, ProgressSink* progress, LogSink* log) {
+  status_ = status ? status : &nullSinks();
+  progress_ = progress ? progress : &nullSinks();
+  log_ = log ? log : &nullSinks();
 }
 
-std::optional<Point> parsePoint(std::string_view text)
-{
-    std::vector<double> values;
-    for (std::string_view part : splitOnComma(text)) {
-        while (!part.empty() && part.front() == ' ')
-            part.remove_prefix(1);
-        while (!part.empty() && part.back() == ' ')
-            part.remove_suffix(1);
-        double value = 0.0;
-        const auto [end, error] = std::from_chars(part.data(), part.data() + part.size(), value);
-        if (part.empty() || error != std::errc() || end != part.data() + part.size() || !std::isfinite(value))
-            return std::nullopt;
-        values.push_back(value);
-    }
-    if (values.size() != 2 && values.size() != 3)
-        return std::nullopt;
-    return Point{values[0], values[1], values.size() == 3 ? values[2] : 0.0};
+std::optional<Point> parsePoint(std::string_view text) {
+  std::vector<double> values;
+  for (std::string_view part : splitOnComma(text)) {
+    while (!part.empty() && part.front() == ' ') part.remove_prefix(1);
+    while (!part.empty() && part.back() == ' ') part.remove_suffix(1);
+    double value = 0.0;
+    const auto [end, error] = std::from_chars(part.data(), part.data() + part.size(), value);
+    if (part.empty() || error != std::errc() || end != part.data() + part.size() ||
+        !std::isfinite(value))
+      return std::nullopt;
+    values.push_back(value);
+  }
+  if (values.size() != 2 && values.size() != 3) return std::nullopt;
+  return Point{values[0], values[1], values.size() == 3 ? values[2] : 0.0};
 }
 
-std::string formatPoint(const Point& point)
-{
-    char buffer[96];
-    std::snprintf(buffer, sizeof buffer, "%.15g, %.15g, %.15g", point.x, point.y, point.z);
-    return buffer;
+std::string formatPoint(const Point& point) {
+  char buffer[96];
+  std::snprintf(buffer, sizeof buffer, "%.15g, %.15g, %.15g", point.x, point.y, point.z);
+  return buffer;
 }
 
-std::string qtFileFilter(std::string_view pipeFilter)
-{
-    const std::vector<std::string_view> parts = splitOnPipe(pipeFilter);
-    std::string result;
-    for (size_t i = 0; i + 1 < parts.size(); i += 2) {
-        std::string patterns(parts[i + 1]);
-        for (char& c : patterns)
-            if (c == ';')
-                c = ' ';
-        std::string entry(parts[i]);
-        const std::string shown = "(" + patterns + ")";
-        if (!entry.ends_with(shown))
-            entry += (entry.empty() ? "" : " ") + shown;
-        if (!result.empty())
-            result += ";;";
-        result += entry;
-    }
-    return result;
+std::string qtFileFilter(std::string_view pipeFilter) {
+  const std::vector<std::string_view> parts = splitOnPipe(pipeFilter);
+  std::string result;
+  for (size_t i = 0; i + 1 < parts.size(); i += 2) {
+    std::string patterns(parts[i + 1]);
+    for (char& c : patterns)
+      if (c == ';') c = ' ';
+    std::string entry(parts[i]);
+    const std::string shown = "(" + patterns + ")";
+    if (!entry.ends_with(shown)) entry += (entry.empty() ? "" : " ") + shown;
+    if (!result.empty()) result += ";;";
+    result += entry;
+  }
+  return result;
 }
 
 }  // namespace duvra::ui

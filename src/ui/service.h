@@ -25,121 +25,121 @@ Answer defaultAnswer(Buttons buttons, DefaultButton defaultButton);
 bool answerFits(Buttons buttons, Answer answer);
 
 struct Point {
-    double x = 0.0;
-    double y = 0.0;
-    double z = 0.0;
-    friend bool operator==(const Point&, const Point&) = default;
+  double x = 0.0;
+  double y = 0.0;
+  double z = 0.0;
+  friend bool operator==(const Point&, const Point&) = default;
 };
 
 struct PointRequest {
-    std::string prompt;
-    std::optional<Point> base;        // rubber band from here while picking
-    std::optional<Point> suggestion;  // prefills the typed-coordinates fallback
+  std::string prompt;
+  std::optional<Point> base;        // rubber band from here while picking
+  std::optional<Point> suggestion;  // prefills the typed-coordinates fallback
 };
 
 // Filters are written "Description|*.ext|Other|*.a;*.b", the notation the original forms used.
 struct FileRequest {
-    std::string title;
-    std::string filter;
-    std::string initialName;  // file or folder the dialog starts with
+  std::string title;
+  std::string filter;
+  std::string initialName;  // file or folder the dialog starts with
 };
 
 // Sinks that the command panel provides: its status panel, progress bar and panel, and log box.
 class StatusSink {
-public:
-    virtual ~StatusSink() = default;
-    virtual void setStatus(std::string_view text) = 0;
+ public:
+  virtual ~StatusSink() = default;
+  virtual void setStatus(std::string_view text) = 0;
 };
 
 class ProgressSink {
-public:
-    virtual ~ProgressSink() = default;
-    virtual void setProgressValue(int percent) = 0;  // 0..100
-    virtual void setProgressText(std::string_view text) = 0;
-    virtual void setProgressVisible(bool visible) = 0;
+ public:
+  virtual ~ProgressSink() = default;
+  virtual void setProgressValue(int percent) = 0;  // 0..100
+  virtual void setProgressText(std::string_view text) = 0;
+  virtual void setProgressVisible(bool visible) = 0;
 };
 
 // The log box holds one text; the log writer decides how it grows and when its head is cut, so the
 // sink only hands the text out and takes it back (lines end in "\r\n").
 class LogSink {
-public:
-    virtual ~LogSink() = default;
-    virtual std::string logText() const = 0;
-    virtual void setLogText(std::string_view text) = 0;
+ public:
+  virtual ~LogSink() = default;
+  virtual std::string logText() const = 0;
+  virtual void setLogText(std::string_view text) = 0;
 };
 
 class Service {
-public:
-    Service();
-    virtual ~Service();
-    Service(const Service&) = delete;
-    Service& operator=(const Service&) = delete;
+ public:
+  Service();
+  virtual ~Service();
+  Service(const Service&) = delete;
+  Service& operator=(const Service&) = delete;
 
-    // Modal message box titled "DUVRA"; returns the button pressed (closing the box counts as
-    // Cancel or No where the box has one, else OK).
-    virtual Answer message(std::string_view text, Buttons buttons = Buttons::ok,
-                           DefaultButton defaultButton = DefaultButton::first) = 0;
-    // Text input; nullopt when cancelled.
-    virtual std::optional<std::string> inputText(std::string_view prompt,
-                                                 std::string_view initialText = {}) = 0;
-    // File dialogs; nullopt when cancelled. The save dialog does not ask about overwriting: the
-    // commands ask themselves where their Parts say so.
-    virtual std::optional<std::string> openFileName(const FileRequest& request) = 0;
-    virtual std::optional<std::string> saveFileName(const FileRequest& request) = 0;
-    // Point input in the drawing window; nullopt when the user cancelled (Esc).
-    virtual std::optional<Point> getPoint(const PointRequest& request) = 0;
+  // Modal message box titled "DUVRA"; returns the button pressed (closing the box counts as
+  // Cancel or No where the box has one, else OK).
+  virtual Answer message(std::string_view text, Buttons buttons = Buttons::ok,
+                         DefaultButton defaultButton = DefaultButton::first) = 0;
+  // Text input; nullopt when cancelled.
+  virtual std::optional<std::string> inputText(std::string_view prompt,
+                                               std::string_view initialText = {}) = 0;
+  // File dialogs; nullopt when cancelled. The save dialog does not ask about overwriting: the
+  // commands ask themselves where their Parts say so.
+  virtual std::optional<std::string> openFileName(const FileRequest& request) = 0;
+  virtual std::optional<std::string> saveFileName(const FileRequest& request) = 0;
+  // Point input in the drawing window; nullopt when the user cancelled (Esc).
+  virtual std::optional<Point> getPoint(const PointRequest& request) = 0;
 
-    // Show the drawing window and bring it to the front; bring the program's own window back.
-    virtual void showDrawingWindow() = 0;
-    virtual void showProgramWindow() = 0;
+  // Show the drawing window and bring it to the front; bring the program's own window back.
+  virtual void showDrawingWindow() = 0;
+  virtual void showProgramWindow() = 0;
 
-    // The Esc poll of long commands: acquireKeyboard() at the start clears a pending Esc;
-    // cancelKeyPressed() lets the windows repaint and answers whether Esc was pressed since.
-    virtual void acquireKeyboard() = 0;
-    virtual bool cancelKeyPressed() = 0;
+  // The Esc poll of long commands: acquireKeyboard() at the start clears a pending Esc;
+  // cancelKeyPressed() lets the windows repaint and answers whether Esc was pressed since.
+  virtual void acquireKeyboard() = 0;
+  virtual bool cancelKeyPressed() = 0;
 
-    // While a command runs, Esc is latched and other input to the program's windows is held back
-    // (so a poll cannot start a second command). Use CommandScope rather than these two.
-    virtual void beginCommand() = 0;
-    virtual void endCommand() = 0;
-    // A dialog or point pick that the running command opens itself, outside this service (the
-    // drawing window answering a point request): input passes while one is open.
-    virtual void beginInteraction() {}
-    virtual void endInteraction() {}
+  // While a command runs, Esc is latched and other input to the program's windows is held back
+  // (so a poll cannot start a second command). Use CommandScope rather than these two.
+  virtual void beginCommand() = 0;
+  virtual void endCommand() = 0;
+  // A dialog or point pick that the running command opens itself, outside this service (the
+  // drawing window answering a point request): input passes while one is open.
+  virtual void beginInteraction() {}
+  virtual void endInteraction() {}
 
-    // Sinks; until the panel connects its own, status, progress and log go nowhere.
-    void connectSinks(StatusSink* status, ProgressSink* progress, LogSink* log);
-    StatusSink& status() const { return *status_; }
-    ProgressSink& progress() const { return *progress_; }
-    LogSink& log() const { return *log_; }
+  // Sinks; until the panel connects its own, status, progress and log go nowhere.
+  void connectSinks(StatusSink* status, ProgressSink* progress, LogSink* log);
+  StatusSink& status() const { return *status_; }
+  ProgressSink& progress() const { return *progress_; }
+  LogSink& log() const { return *log_; }
 
-private:
-    StatusSink* status_;
-    ProgressSink* progress_;
-    LogSink* log_;
+ private:
+  StatusSink* status_;
+  ProgressSink* progress_;
+  LogSink* log_;
 };
 
 // Marks one command run; nests (only the outermost scope ends the command state).
 class CommandScope {
-public:
-    explicit CommandScope(Service& service) : service_(service) { service_.beginCommand(); }
-    ~CommandScope() { service_.endCommand(); }
-    CommandScope(const CommandScope&) = delete;
-    CommandScope& operator=(const CommandScope&) = delete;
+ public:
+  explicit CommandScope(Service& service) : service_(service) { service_.beginCommand(); }
+  ~CommandScope() { service_.endCommand(); }
+  CommandScope(const CommandScope&) = delete;
+  CommandScope& operator=(const CommandScope&) = delete;
 
-private:
-    Service& service_;
+ private:
+  Service& service_;
 };
 
 class InteractionScope {
-public:
-    explicit InteractionScope(Service& service) : service_(service) { service_.beginInteraction(); }
-    ~InteractionScope() { service_.endInteraction(); }
-    InteractionScope(const InteractionScope&) = delete;
-    InteractionScope& operator=(const InteractionScope&) = delete;
+ public:
+  explicit InteractionScope(Service& service) : service_(service) { service_.beginInteraction(); }
+  ~InteractionScope() { service_.endInteraction(); }
+  InteractionScope(const InteractionScope&) = delete;
+  InteractionScope& operator=(const InteractionScope&) = delete;
 
-private:
-    Service& service_;
+ private:
+  Service& service_;
 };
 
 // Reads typed coordinates "x, y" or "x, y, z" (blanks allowed, '.' decimals); nullopt otherwise.

@@ -13,7 +13,8 @@ class ServiceFeedback : public command::Feedback {
   explicit ServiceFeedback(Service& ui) : ui_(ui) {}
 
   command::MessageAnswer ShowMessage(
-      std::string_view text, command::MessageButtons buttons = command::MessageButtons::Ok) override;
+      std::string_view text,
+      command::MessageButtons buttons = command::MessageButtons::Ok) override;
   void SetStatusText(std::string_view text) override;
   void SetProgress(int percent) override;
   void SetProgressText(std::string_view text) override;

@@ -28,7 +28,8 @@ struct Bench {
   bool Connect();
   void ExpectConnectMessages();
   // A LINE on a layer.
-  cad::Line& AddLine(const cad::Point3& a, const cad::Point3& b, const std::string& layer = "sewer");
+  cad::Line& AddLine(const cad::Point3& a, const cad::Point3& b,
+                     const std::string& layer = "sewer");
   // Entities of a type on a layer, in database order.
   std::vector<cad::Entity*> On(const std::string& type, const std::string& layer);
 };

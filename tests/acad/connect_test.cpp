@@ -27,19 +27,30 @@ TEST(ConnectAcad, PreparesAnEmptyDrawing) {
 
   const std::string stamp = DateStampText(b.session.Now());
   EXPECT_EQ(b.ui.logLines(),
-            (std::vector<std::string>{"Connect To drawing window", "Ok", "drawing window version " + b.app.Version(),
+            (std::vector<std::string>{"Connect To drawing window", "Ok",
+                                      "drawing window version " + b.app.Version(),
                                       "ActiveDocument=" + doc.Name(), "Curent layer set to sewer",
                                       "Last Set date : " + stamp}));
   EXPECT_EQ(b.session.lastSetDate, stamp);
 
-  struct Colour { const char* layer; int colour; };
-  for (Colour c : {Colour{"sewer", 1}, {"area", 6}, {"subarea", 60}, {"area-pline", 60},
-                   {"Den-pline", 5}, {"area-density", 3}, {"Latral", 5}, {"POP-TXT", 4},
-                   {"Elevation", 7}, {"GELV", 2}}) {
+  struct Colour {
+    const char* layer;
+    int colour;
+  };
+  for (Colour c : {Colour{"sewer", 1},
+                   {"area", 6},
+                   {"subarea", 60},
+                   {"area-pline", 60},
+                   {"Den-pline", 5},
+                   {"area-density", 3},
+                   {"Latral", 5},
+                   {"POP-TXT", 4},
+                   {"Elevation", 7},
+                   {"GELV", 2}}) {
     EXPECT_EQ(doc.Layers().Item(c.layer).Color(), c.colour) << c.layer;
   }
-  for (const char* layer : {"Pview", "EDIT", "density", "SHEET-index", "Grid", "PACKAGE", "DUVRA",
-                            "AREA", "Error"}) {
+  for (const char* layer :
+       {"Pview", "EDIT", "density", "SHEET-index", "Grid", "PACKAGE", "DUVRA", "AREA", "Error"}) {
     EXPECT_TRUE(doc.Layers().Contains(layer)) << layer;
   }
   // "area"/"AREA" and "Error"/"ERROR" are one layer each.

@@ -52,7 +52,8 @@ TEST_F(DrawPlanFixture, ReplacesTheSewerLinesByTheTables) {
     EXPECT_EQ(lines[k]->Color(), record);
     EXPECT_EQ(lines[k]->GetXData("SEWER").Size(), 21u);
     EXPECT_EQ(lines[k]->GetXData("ASBILT").Size(), 21u);
-    EXPECT_EQ(lines[k]->GetXData("SEWER").Text(1), "MH" + std::to_string(record) + std::string(17, ' '));
+    EXPECT_EQ(lines[k]->GetXData("SEWER").Text(1),
+              "MH" + std::to_string(record) + std::string(17, ' '));
     // The records' drawing lines are the new ones, not stale entities.
     EXPECT_EQ(b.session.lineObjects[static_cast<std::size_t>(record)], lines[k]);
   }

@@ -28,9 +28,19 @@ class GetDataFixture : public ::testing::Test {
     l3 = &b.AddLine({60, 40, 98}, {100, 40, 97});
     ASSERT_TRUE(b.Connect());
     l1->SetXData(Maa(1, "S1"));
-    l1->SetXData(Sewer({.from = "MH1", .to = "MH2", .qAdd = 1.5, .area1 = 2, .area2 = 3,
-                        .pop1 = 100, .pop2 = 200, .lateral = "LAT-A", .diameter = 200,
-                        .slope = 0.02, .minCover = 1.2, .diaOption = 0, .invertUp = 98.5,
+    l1->SetXData(Sewer({.from = "MH1",
+                        .to = "MH2",
+                        .qAdd = 1.5,
+                        .area1 = 2,
+                        .area2 = 3,
+                        .pop1 = 100,
+                        .pop2 = 200,
+                        .lateral = "LAT-A",
+                        .diameter = 200,
+                        .slope = 0.02,
+                        .minCover = 1.2,
+                        .diaOption = 0,
+                        .invertUp = 98.5,
                         .status = "e"}));
     l1->SetXData(Asbuilt());
     l2->SetXData(Maa(2));
@@ -173,13 +183,13 @@ TEST_F(GetDataFixture, LoadsTheDrawingIntoTheTables) {
   const model::ProjectCriteria& k = b.criteria;
   EXPECT_EQ(model::Num(k.lpcd1), 0.0);
   EXPECT_EQ(model::Num(k.connect1), 100.0);
-  EXPECT_EQ(model::Num(k.loadFactor), 1.0);      // 0 becomes 1
+  EXPECT_EQ(model::Num(k.loadFactor), 1.0);  // 0 becomes 1
   EXPECT_EQ(model::Num(k.maxPeakFactor), 5.0);
   EXPECT_EQ(k.nVariable, "N");
   EXPECT_EQ(model::Num(k.midConcTime), 180.0);
   EXPECT_EQ(model::Num(k.runoffC), 0.5);
   EXPECT_EQ(k.infiltrationType, 1);
-  EXPECT_EQ(model::Num(k.inflowType), 1.0);      // 0.5 is below 1
+  EXPECT_EQ(model::Num(k.inflowType), 1.0);  // 0.5 is below 1
   EXPECT_EQ(k.qmax1Option, 4);
   EXPECT_EQ(k.population1Type, 1);
   EXPECT_EQ(k.population2Type, 1);
@@ -328,15 +338,21 @@ std::vector<std::pair<double, double>> TwentyFiveCircles() {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, DiameterReloadTest,
-    ::testing::Values(
-        DiameterCase{"NoCircleKeepsTheTable", {}, 1, {123.0f}, {}},
-        DiameterCase{"Sorted", {{600, 1}, {200, 1}, {400, 1}}, 3, {200, 400, 600}, {}},
-        DiameterCase{"EqualDiametersStay", {{300, 1}, {200, 1}, {300, 2}, {250, 1}}, 4,
-                     {200, 250, 300, 300}, {}},
-        DiameterCase{"OnlyCirclesWithoutRecord", {{300, -1}}, 0, {}, {}},
-        DiameterCase{"ClassesOutsideOneToFive", {{200, 0}, {300, 5}, {400, 5.5}, {500, 7}}, 4,
-                     {200, 300, 400, 500}, {1, 5, 1, 1}},
-        DiameterCase{"AtMostTwenty", TwentyFiveCircles(), 20, {60, 70}, {}}),
+    ::testing::Values(DiameterCase{"NoCircleKeepsTheTable", {}, 1, {123.0f}, {}},
+                      DiameterCase{
+                          "Sorted", {{600, 1}, {200, 1}, {400, 1}}, 3, {200, 400, 600}, {}},
+                      DiameterCase{"EqualDiametersStay",
+                                   {{300, 1}, {200, 1}, {300, 2}, {250, 1}},
+                                   4,
+                                   {200, 250, 300, 300},
+                                   {}},
+                      DiameterCase{"OnlyCirclesWithoutRecord", {{300, -1}}, 0, {}, {}},
+                      DiameterCase{"ClassesOutsideOneToFive",
+                                   {{200, 0}, {300, 5}, {400, 5.5}, {500, 7}},
+                                   4,
+                                   {200, 300, 400, 500},
+                                   {1, 5, 1, 1}},
+                      DiameterCase{"AtMostTwenty", TwentyFiveCircles(), 20, {60, 70}, {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -44,15 +44,15 @@ const std::string kMessage50(50, 'n');
 const std::string kShortLog = LogOfLines(2, 50);
 const std::string kLongMessage(1460, 'x');
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, LogTrimTest,
-    ::testing::Values(
-        TrimCase{"Empty", "", "Ready", "Ready\r\n"},
-        TrimCase{"OverLimit", kLog1450, kMessage60, kLog1450.substr(200) + kMessage60 + "\r\n"},
-        TrimCase{"ExactlyAtLimit", kLog1450, kMessage50, kLog1450 + kMessage50 + "\r\n"},
-        TrimCase{"NoBreakFarEnough", kShortLog, kLongMessage,
-                 kShortLog.substr(1) + kLongMessage + "\r\n"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, LogTrimTest,
+                         ::testing::Values(TrimCase{"Empty", "", "Ready", "Ready\r\n"},
+                                           TrimCase{"OverLimit", kLog1450, kMessage60,
+                                                    kLog1450.substr(200) + kMessage60 + "\r\n"},
+                                           TrimCase{"ExactlyAtLimit", kLog1450, kMessage50,
+                                                    kLog1450 + kMessage50 + "\r\n"},
+                                           TrimCase{"NoBreakFarEnough", kShortLog, kLongMessage,
+                                                    kShortLog.substr(1) + kLongMessage + "\r\n"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(LogTrim, CountsCharactersNotBytes) {
   // 1450 characters of which 29 are two-byte letters: still 1450 characters, no cut at 1450 + 50.

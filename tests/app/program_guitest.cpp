@@ -18,103 +18,99 @@ using namespace duvra;
 namespace {
 
 // Answers the next message box with `button` once it is up, and keeps its text.
-void answerNextBox(QMessageBox::StandardButton button, QStringList& texts)
-{
-    QTimer::singleShot(0, [button, &texts] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (box == nullptr) {
-            answerNextBox(button, texts);
-            return;
-        }
-        texts << box->text();
-        box->button(button)->click();
-    });
+void answerNextBox(QMessageBox::StandardButton button, QStringList& texts) {
+  QTimer::singleShot(0, [button, &texts] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (box == nullptr) {
+      answerNextBox(button, texts);
+      return;
+    }
+    texts << box->text();
+    box->button(button)->click();
+  });
 }
 
 }  // namespace
 
 class ProgramTest : public QObject {
-    Q_OBJECT
+  Q_OBJECT
 
-private slots:
-    void startsIntoTheMainWindowBesideTheDrawingWindow()
+ private slots:
+  void startsIntoTheMainWindowBesideTheDrawingWindow() {
+    app::Program program;
+    program.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&program.mainWindow()));
+    QCOMPARE(program.mainWindow().windowTitle(), QString("DUVRA"));
+    QCOMPARE(program.session().panel.currentStep, 0);
+    QVERIFY(program.mainWindow().panel().isHidden());
+    QVERIFY(program.drawingWindow().isVisible());
+    QVERIFY(program.drawingWindow().x() > program.mainWindow().x());
+    QVERIFY(program.mainWindow().panel().logText().starts_with("DUVRA"));
+  }
+
+  void opensTheDrawingNamedOnTheCommandLine() {
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const std::string path = folder.filePath("net.dxf").toStdString();
     {
-        app::Program program;
-        program.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&program.mainWindow()));
-        QCOMPARE(program.mainWindow().windowTitle(), QString("DUVRA"));
-        QCOMPARE(program.session().panel.currentStep, 0);
-        QVERIFY(program.mainWindow().panel().isHidden());
-        QVERIFY(program.drawingWindow().isVisible());
-        QVERIFY(program.drawingWindow().x() > program.mainWindow().x());
-        QVERIFY(program.mainWindow().panel().logText().starts_with("DUVRA"));
+      cad::Document document("net.dxf");
+      document.ModelSpace().AddLine({0, 0, 0}, {10, 0, 0});
+      dxf::SaveDxf(document, path);
     }
+    app::Program program;
+    program.show(QString::fromStdString(path));
+    cad::Document* active = program.session().cad.ActiveDocumentOrNull();
+    QVERIFY(active != nullptr);
+    QCOMPARE(QString::fromStdString(active->Name()), QString("net.dxf"));
+  }
 
-    void opensTheDrawingNamedOnTheCommandLine()
-    {
-        QTemporaryDir folder;
-        QVERIFY(folder.isValid());
-        const std::string path = folder.filePath("net.dxf").toStdString();
-        {
-            cad::Document document("net.dxf");
-            document.ModelSpace().AddLine({0, 0, 0}, {10, 0, 0});
-            dxf::SaveDxf(document, path);
-        }
-        app::Program program;
-        program.show(QString::fromStdString(path));
-        cad::Document* active = program.session().cad.ActiveDocumentOrNull();
-        QVERIFY(active != nullptr);
-        QCOMPARE(QString::fromStdString(active->Name()), QString("net.dxf"));
-    }
+  void quitAsksAboutAModifiedDrawingAndStaysOnCancel() {
+    app::Program program;
+    program.show();
+    cad::Document& document = program.session().cad.ActiveDocument();
+    document.ModelSpace().AddLine({0, 0, 0}, {10, 0, 0});
+    QStringList asked;
+    answerNextBox(QMessageBox::Cancel, asked);
+    QVERIFY(!program.quit());
+    QCOMPARE(asked,
+             QStringList{QString::fromStdString("Save changes to " + document.Name() + "?")});
+    QVERIFY(program.mainWindow().isVisible());
+    QVERIFY(program.drawingWindow().isVisible());
 
-    void quitAsksAboutAModifiedDrawingAndStaysOnCancel()
-    {
-        app::Program program;
-        program.show();
-        cad::Document& document = program.session().cad.ActiveDocument();
-        document.ModelSpace().AddLine({0, 0, 0}, {10, 0, 0});
-        QStringList asked;
-        answerNextBox(QMessageBox::Cancel, asked);
-        QVERIFY(!program.quit());
-        QCOMPARE(asked, QStringList{QString::fromStdString("Save changes to " + document.Name() + "?")});
-        QVERIFY(program.mainWindow().isVisible());
-        QVERIFY(program.drawingWindow().isVisible());
+    // Closing the main window is the same question; discarding ends the program.
+    answerNextBox(QMessageBox::No, asked);
+    QVERIFY(program.mainWindow().close());
+    QCOMPARE(asked.size(), 2);
+    QVERIFY(!program.mainWindow().isVisible());
+    QVERIFY(!program.drawingWindow().isVisible());
+  }
 
-        // Closing the main window is the same question; discarding ends the program.
-        answerNextBox(QMessageBox::No, asked);
-        QVERIFY(program.mainWindow().close());
-        QCOMPARE(asked.size(), 2);
-        QVERIFY(!program.mainWindow().isVisible());
-        QVERIFY(!program.drawingWindow().isVisible());
-    }
+  void drawingCommandsSayWhenTheDrawingWindowIsClosed() {
+    app::Program program;
+    program.show();
+    program.drawingWindow().close();  // unmodified: no question
+    QVERIFY(!program.drawingWindow().isVisible());
+    QStringList said;
+    answerNextBox(QMessageBox::Ok, said);
+    program.mainWindow().panel().controller().run(panel::Control::Edit);
+    QCOMPARE(said, QStringList{QString::fromUtf8(panel::kNeedDrawingWindow.data())});
 
-    void drawingCommandsSayWhenTheDrawingWindowIsClosed()
-    {
-        app::Program program;
-        program.show();
-        program.drawingWindow().close();  // unmodified: no question
-        QVERIFY(!program.drawingWindow().isVisible());
-        QStringList said;
-        answerNextBox(QMessageBox::Ok, said);
-        program.mainWindow().panel().controller().run(panel::Control::Edit);
-        QCOMPARE(said, QStringList{QString::fromUtf8(panel::kNeedDrawingWindow.data())});
+    // The main window's Window menu brings it back.
+    QAction* show = nullptr;
+    for (QAction* action : program.mainWindow().findChildren<QAction*>())
+      if (action->text() == "&Drawing Window") show = action;
+    QVERIFY(show != nullptr);
+    show->trigger();
+    QVERIFY(program.drawingWindow().isVisible());
+  }
 
-        // The main window's Window menu brings it back.
-        QAction* show = nullptr;
-        for (QAction* action : program.mainWindow().findChildren<QAction*>())
-            if (action->text() == "&Drawing Window") show = action;
-        QVERIFY(show != nullptr);
-        show->trigger();
-        QVERIFY(program.drawingWindow().isVisible());
-    }
-
-    void windowsStartSideBySide()
-    {
-        app::Program program;
-        program.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&program.drawingWindow()));
-        QVERIFY(!program.mainWindow().frameGeometry().intersects(program.drawingWindow().frameGeometry()));
-    }
+  void windowsStartSideBySide() {
+    app::Program program;
+    program.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&program.drawingWindow()));
+    QVERIFY(
+        !program.mainWindow().frameGeometry().intersects(program.drawingWindow().frameGeometry()));
+  }
 };
 
 QTEST_MAIN(ProgramTest)

@@ -65,9 +65,11 @@ TEST(GeometryTest, PolylineAreaCountsBulgesAndClosesImplicitly) {
   } cases[] = {
       {"open square", {{0, 0, 0}, {2, 0, 0}, {2, 2, 0}, {0, 2, 0}}, 4.0},
       {"clockwise square", {{0, 0, 0}, {0, 2, 0}, {2, 2, 0}, {2, 0, 0}}, 4.0},
-      {"square with an outward half circle", {{0, 0, 1}, {2, 0, 0}, {2, 2, 0}, {0, 2, 0}},
+      {"square with an outward half circle",
+       {{0, 0, 1}, {2, 0, 0}, {2, 2, 0}, {0, 2, 0}},
        4.0 + std::numbers::pi / 2},
-      {"square with an inward half circle", {{0, 0, -1}, {2, 0, 0}, {2, 2, 0}, {0, 2, 0}},
+      {"square with an inward half circle",
+       {{0, 0, -1}, {2, 0, 0}, {2, 2, 0}, {0, 2, 0}},
        4.0 - std::numbers::pi / 2},
       {"full circle from two bulges", {{-1, 0, 1}, {1, 0, 1}}, std::numbers::pi},
       {"single vertex", {{3, 3, 0}}, 0.0},

@@ -83,7 +83,7 @@ TEST(RegionBuilder, DanglingLinesAndBridgesAreIgnored) {
 
   Shapes bridged;
   bridged.Outline({{0, 0}, {10, 0}, {10, 10}, {0, 10}});
-  bridged.Add(10, 5, 30, 5);  // ends on no corner: not a node of either square
+  bridged.Add(10, 5, 30, 5);   // ends on no corner: not a node of either square
   bridged.Add(10, 10, 30, 0);  // bridge from corner to corner
   bridged.Outline({{30, 0}, {40, 0}, {40, 10}, {30, 10}});
   EXPECT_EQ(Areas(bridged.Build()), (std::vector<double>{100.0, 100.0, 200.0}));

@@ -56,7 +56,7 @@ TEST_F(SelectionTest, CrossingWindowAgainstLine) {
 TEST_F(SelectionTest, CrossingWindowAgainstCircleTextInsertAndPolyline) {
   Circle& circle = ms.AddCircle({0, 0, 0}, 5);
   Text& text = ms.AddText("ABCD  ", {100, 100, 0}, 1);  // box [100, 103.2] x [100, 101]
-  Text& middle = ms.AddText("AB", {0, 0, 0}, 2);       // middle: centred on (200, 0)
+  Text& middle = ms.AddText("AB", {0, 0, 0}, 2);        // middle: centred on (200, 0)
   middle.SetAlignment(TextAlignment::kMiddle);
   middle.SetTextAlignmentPoint({200, 0, 0});
   Block& def = doc.Blocks().Add({0, 0, 0}, "Areablock");
@@ -110,8 +110,8 @@ TEST_F(SelectionTest, FenceFindsCrossedTouchedAndCollinearLines) {
   Text& label = ms.AddText("X", {7, -0.5, 0}, 1);
   Circle& circle = ms.AddCircle({-3, 0, 0}, 1);
   set.SelectByPolygon(SelectMode::kFence, {{-2, 0, 3}, {10, 0, 3}});
-  EXPECT_EQ(set.Items(), (std::vector<Entity*>{&base, &duplicate, &crossing, &touching, &label,
-                                               &circle}));
+  EXPECT_EQ(set.Items(),
+            (std::vector<Entity*>{&base, &duplicate, &crossing, &touching, &label, &circle}));
 }
 
 TEST_F(SelectionTest, WindowPolygonIsStrictAndClosedImplicitly) {
@@ -119,10 +119,10 @@ TEST_F(SelectionTest, WindowPolygonIsStrictAndClosedImplicitly) {
   std::vector<Point3> closed = square;
   closed.push_back(square.front());
   Line& inside = ms.AddLine({1, 1, 0}, {9, 9, 0});
-  ms.AddLine({0, 5, 0}, {5, 5, 0});     // starts on the outline
-  ms.AddLine({5, 5, 0}, {15, 5, 0});    // leaves the polygon
+  ms.AddLine({0, 5, 0}, {5, 5, 0});   // starts on the outline
+  ms.AddLine({5, 5, 0}, {15, 5, 0});  // leaves the polygon
   PointEntity& point = ms.AddPoint({5, 5, 0});
-  ms.AddPoint({10, 5, 0});               // on the outline
+  ms.AddPoint({10, 5, 0});  // on the outline
   Text& text = ms.AddText("AB", {4, 4, 0}, 1);
   ms.AddText("ABCDEFGHIJKLMNOP", {4, 6, 0}, 1);  // runs out
   Block& def = doc.Blocks().Add({0, 0, 0}, "Areablock");
@@ -166,12 +166,13 @@ TEST_F(SelectionTest, CirclesAgainstFencesAndPolygons) {
     const char* name;
     double half;  // half the side of a square around the centre
     bool hit;
-  } polygons[] = {{"room around it", 3, true}, {"touching it", 2, false}, {"cutting it", 1.5, false}};
+  } polygons[] = {
+      {"room around it", 3, true}, {"touching it", 2, false}, {"cutting it", 1.5, false}};
   for (const PolygonCase& c : polygons) {
     set.Clear();
-    set.SelectByPolygon(SelectMode::kWindowPolygon,
-                        {{-c.half, -c.half, 0}, {c.half, -c.half, 0}, {c.half, c.half, 0},
-                         {-c.half, c.half, 0}});
+    set.SelectByPolygon(
+        SelectMode::kWindowPolygon,
+        {{-c.half, -c.half, 0}, {c.half, -c.half, 0}, {c.half, c.half, 0}, {-c.half, c.half, 0}});
     EXPECT_EQ(set.Count(), c.hit ? 1u : 0u) << c.name;
     if (c.hit) {
       EXPECT_EQ(&set.Item(0), &circle) << c.name;
@@ -211,8 +212,7 @@ TEST_F(SelectionTest, FiltersOnTypeBlockNameAndLayerAreCaseInsensitiveAndAnded) 
       {"missing layer", {{8, "nowhere"}}, {}},
       {"wildcards are literal", {{8, "sew*"}}, {}},
       {"contradicting types", {{0, "LINE"}, {0, "CIRCLE"}}, {}},
-      {"no filter", {}, {&sewerLine, &editLine, &circle, &inOut, &end, &paperLine, &heavy,
-                         &light}},
+      {"no filter", {}, {&sewerLine, &editLine, &circle, &inOut, &end, &paperLine, &heavy, &light}},
   };
   for (const Case& c : cases) {
     set.Clear();
@@ -260,10 +260,12 @@ TEST_F(SelectionTest, OrderIsDatabaseOrderAfterEraseAndRecreation) {
   Line& recreated = ms.AddLine({0, 1, 0}, {10, 1, 0});
   lines[3]->SetEndPoint({12, 3, 0});  // an edit keeps the place
   set.Select(SelectMode::kCrossing, {5, -1, 0}, {6, 10, 0});
-  EXPECT_EQ(set.Items(), (std::vector<Entity*>{lines[0], lines[2], lines[3], lines[4], &recreated}));
+  EXPECT_EQ(set.Items(),
+            (std::vector<Entity*>{lines[0], lines[2], lines[3], lines[4], &recreated}));
   set.Clear();
   set.Select(SelectMode::kAll, {}, {});
-  EXPECT_EQ(set.Items(), (std::vector<Entity*>{lines[0], lines[2], lines[3], lines[4], &recreated}));
+  EXPECT_EQ(set.Items(),
+            (std::vector<Entity*>{lines[0], lines[2], lines[3], lines[4], &recreated}));
   EXPECT_EQ(ms.Count(), 5u);
   EXPECT_EQ(&ms.Item(4), &recreated);
 }
@@ -300,9 +302,9 @@ TEST_F(SelectionTest, MalformedArgumentsRaiseGenericFailure) {
   EXPECT_CAD_ERROR(set.Select(SelectMode::kAll, {}, {}, std::vector<std::int16_t>{0, 8},
                               std::vector<Value>{"LINE"}),
                    error_code::kGenericFailure);
-  EXPECT_CAD_ERROR(set.Select(SelectMode::kAll, {}, {}, std::vector<std::int16_t>{},
-                              std::vector<Value>{}),
-                   error_code::kGenericFailure);
+  EXPECT_CAD_ERROR(
+      set.Select(SelectMode::kAll, {}, {}, std::vector<std::int16_t>{}, std::vector<Value>{}),
+      error_code::kGenericFailure);
   EXPECT_CAD_ERROR(set.Select(SelectMode::kAll, {}, {}, Filter{{62, "1"}}),
                    error_code::kGenericFailure);
   EXPECT_CAD_ERROR(set.SelectByPolygon(SelectMode::kFence, {{0, 0, 0}}),

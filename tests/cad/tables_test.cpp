@@ -97,18 +97,18 @@ TEST(BlocksTest, InsertBlockMakesAttributeReferencesFromDefinitions) {
   Document doc;
   doc.Layers().Add("MH");
   Block& def = doc.Blocks().Add({0.1, 0, 0}, "Areablock");
-  AttributeDefinition& name = def.AddAttribute(0.5, AttributeMode::kNormal, "Name",
-                                               {1.1, 0, 0}, "MhName", "MH1");
-  AttributeDefinition& hidden = def.AddAttribute(0.5, AttributeMode::kInvisible, "Len",
-                                                 {0.1, 1, 0}, "Length= ", "0");
+  AttributeDefinition& name =
+      def.AddAttribute(0.5, AttributeMode::kNormal, "Name", {1.1, 0, 0}, "MhName", "MH1");
+  AttributeDefinition& hidden =
+      def.AddAttribute(0.5, AttributeMode::kInvisible, "Len", {0.1, 1, 0}, "Length= ", "0");
   hidden.SetLayer("MH");
   hidden.SetColor(3);
   def.AddAttribute(0.5, AttributeMode::kConstant, "", {0, 0, 0}, "FIXED", "c");
   def.AddAttribute(0.5, AttributeMode::kNormal, "Name", {0, 0, 0}, "MhName", "dup");
   doc.Layers().Add("AREA-BLOCK");
   doc.SetActiveLayer("AREA-BLOCK");
-  Insert& insert = doc.ModelSpace().InsertBlock({10, 20, 0}, "AREABLOCK", 2, 3, 1,
-                                                std::numbers::pi / 2);
+  Insert& insert =
+      doc.ModelSpace().InsertBlock({10, 20, 0}, "AREABLOCK", 2, 3, 1, std::numbers::pi / 2);
   EXPECT_EQ(insert.Name(), "Areablock");
   std::vector<Attribute*> attributes = insert.GetAttributes();
   ASSERT_EQ(attributes.size(), 3u);  // constant one left out, duplicate tags kept

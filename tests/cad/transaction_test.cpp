@@ -54,7 +54,7 @@ TEST_F(TransactionTest, RollbackRestoresErasedChangedAndRemovesCreated) {
   EXPECT_EQ(old1.Layer(), "sewer");
   EXPECT_EQ(old1.GetXData("MAA").Text(1), "old");
   EXPECT_EQ(AllLines(), (std::vector<Entity*>{&old1, &old2}));  // database order kept
-  EXPECT_TRUE(Crossing({40, -1, 0}, {60, 1, 0}).empty());     // index rolled back too
+  EXPECT_TRUE(Crossing({40, -1, 0}, {60, 1, 0}).empty());       // index rolled back too
   EXPECT_EQ(Crossing({5, -1, 0}, {5, 1, 0}), std::vector<Entity*>{&old1});
   SelectionSet& onSewer = doc.SelectionSets().Add("sewer");
   onSewer.Select(SelectMode::kAll, {}, {}, Filter{{8, "sewer"}});

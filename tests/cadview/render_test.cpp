@@ -22,228 +22,237 @@ constexpr int imageSize = 200;
 QPoint pixelOf(double x, double y) { return QPoint(int(2 * x), int(imageSize - 2 * y)); }
 
 class RenderTest : public ::testing::Test {
-protected:
-    RenderTest()
-    {
-        document().SetModelView({{50, 50, 0}, 100, 100, 0});
-        document().SetPaperView({{50, 50, 0}, 100, 100, 0});
-    }
-    cad::Document& document() { return application.ActiveDocument(); }
-    cad::Block& model() { return document().ModelSpace(); }
+ protected:
+  RenderTest() {
+    document().SetModelView({{50, 50, 0}, 100, 100, 0});
+    document().SetPaperView({{50, 50, 0}, 100, 100, 0});
+  }
+  cad::Document& document() { return application.ActiveDocument(); }
+  cad::Block& model() { return document().ModelSpace(); }
 
-    QImage render(const cad::Block& space)
-    {
-        QImage image(imageSize, imageSize, QImage::Format_ARGB32);
-        QPainter painter(&image);
-        const cad::ViewState view = space.IsPaperSpace() ? document().PaperView() : document().ModelView();
-        stats = renderer.paint(painter, document(), space, ViewMapping::fit(view, QRectF(0, 0, imageSize, imageSize)));
-        return image;
-    }
+  QImage render(const cad::Block& space) {
+    QImage image(imageSize, imageSize, QImage::Format_ARGB32);
+    QPainter painter(&image);
+    const cad::ViewState view =
+        space.IsPaperSpace() ? document().PaperView() : document().ModelView();
+    stats = renderer.paint(painter, document(), space,
+                           ViewMapping::fit(view, QRectF(0, 0, imageSize, imageSize)));
+    return image;
+  }
 
-    // Whether a pixel of the colour lies within `radius` pixels of p.
-    static bool colorNear(const QImage& image, QPoint p, const QColor& color, int radius = 1)
-    {
-        for (int dx = -radius; dx <= radius; ++dx)
-            for (int dy = -radius; dy <= radius; ++dy) {
-                const QPoint q = p + QPoint(dx, dy);
-                if (image.rect().contains(q) && image.pixelColor(q) == color)
-                    return true;
-            }
-        return false;
-    }
-    static int pixelsNotBackground(const QImage& image, const QRect& wanted)
-    {
-        const QRect area = wanted.normalized() & image.rect();
-        int count = 0;
-        for (int x = area.left(); x <= area.right(); ++x)
-            for (int y = area.top(); y <= area.bottom(); ++y)
-                count += image.pixelColor(x, y) != backgroundColor();
-        return count;
-    }
+  // Whether a pixel of the colour lies within `radius` pixels of p.
+  static bool colorNear(const QImage& image, QPoint p, const QColor& color, int radius = 1) {
+    for (int dx = -radius; dx <= radius; ++dx)
+      for (int dy = -radius; dy <= radius; ++dy) {
+        const QPoint q = p + QPoint(dx, dy);
+        if (image.rect().contains(q) && image.pixelColor(q) == color) return true;
+      }
+    return false;
+  }
+  static int pixelsNotBackground(const QImage& image, const QRect& wanted) {
+    const QRect area = wanted.normalized() & image.rect();
+    int count = 0;
+    for (int x = area.left(); x <= area.right(); ++x)
+      for (int y = area.top(); y <= area.bottom(); ++y)
+        count += image.pixelColor(x, y) != backgroundColor();
+    return count;
+  }
 
-    cad::Application application;
-    Renderer renderer;
-    RenderStats stats;
+  cad::Application application;
+  Renderer renderer;
+  RenderStats stats;
 };
 
-TEST_F(RenderTest, LinesShowInTheirColourWhereTheViewPutsThem)
-{
-    model().AddLine({0, 50, 0}, {100, 50, 0}).SetColor(1);  // red, across the middle
-    cad::Layer& sewer = document().Layers().Add("sewer");
-    sewer.SetColor(3);
-    cad::Line& byLayer = model().AddLine({25, 0, 0}, {25, 100, 0});
-    byLayer.SetLayer("sewer");
+TEST_F(RenderTest, LinesShowInTheirColourWhereTheViewPutsThem) {
+  model().AddLine({0, 50, 0}, {100, 50, 0}).SetColor(1);  // red, across the middle
+  cad::Layer& sewer = document().Layers().Add("sewer");
+  sewer.SetColor(3);
+  cad::Line& byLayer = model().AddLine({25, 0, 0}, {25, 100, 0});
+  byLayer.SetLayer("sewer");
 
-    const QImage image = render(model());
-    for (double x : {10.0, 50.0, 90.0})
-        EXPECT_TRUE(colorNear(image, pixelOf(x, 50), aciColor(1))) << x;
-    for (double y : {10.0, 90.0})
-        EXPECT_TRUE(colorNear(image, pixelOf(25, y), aciColor(3))) << y;
-    EXPECT_EQ(image.pixelColor(pixelOf(75, 75)), backgroundColor());
-    EXPECT_EQ(image.pixelColor(pixelOf(75, 25)), backgroundColor());
+  const QImage image = render(model());
+  for (double x : {10.0, 50.0, 90.0})
+    EXPECT_TRUE(colorNear(image, pixelOf(x, 50), aciColor(1))) << x;
+  for (double y : {10.0, 90.0}) EXPECT_TRUE(colorNear(image, pixelOf(25, y), aciColor(3))) << y;
+  EXPECT_EQ(image.pixelColor(pixelOf(75, 75)), backgroundColor());
+  EXPECT_EQ(image.pixelColor(pixelOf(75, 25)), backgroundColor());
 }
 
-TEST_F(RenderTest, OnlyWhatIsInViewIsQueried)
-{
-    model().AddLine({10, 10, 0}, {20, 20, 0});
-    for (int i = 0; i < 50; ++i)
-        model().AddLine({1000.0 + i, 1000, 0}, {1000.0 + i, 1010, 0});
-    render(model());
-    EXPECT_EQ(stats.entitiesQueried, 1u);
+TEST_F(RenderTest, OnlyWhatIsInViewIsQueried) {
+  model().AddLine({10, 10, 0}, {20, 20, 0});
+  for (int i = 0; i < 50; ++i) model().AddLine({1000.0 + i, 1000, 0}, {1000.0 + i, 1010, 0});
+  render(model());
+  EXPECT_EQ(stats.entitiesQueried, 1u);
 }
 
-TEST_F(RenderTest, OffAndFrozenLayersAreNotDrawn)
-{
-    cad::Layer& off = document().Layers().Add("off");
-    off.SetLayerOn(false);
-    cad::Layer& frozen = document().Layers().Add("frozen");
-    frozen.SetFreeze(true);
-    model().AddLine({0, 30, 0}, {100, 30, 0}).SetLayer("off");
-    model().AddLine({0, 70, 0}, {100, 70, 0}).SetLayer("frozen");
-    const QImage image = render(model());
-    EXPECT_EQ(pixelsNotBackground(image, image.rect()), 0);
+TEST_F(RenderTest, OffAndFrozenLayersAreNotDrawn) {
+  cad::Layer& off = document().Layers().Add("off");
+  off.SetLayerOn(false);
+  cad::Layer& frozen = document().Layers().Add("frozen");
+  frozen.SetFreeze(true);
+  model().AddLine({0, 30, 0}, {100, 30, 0}).SetLayer("off");
+  model().AddLine({0, 70, 0}, {100, 70, 0}).SetLayer("frozen");
+  const QImage image = render(model());
+  EXPECT_EQ(pixelsNotBackground(image, image.rect()), 0);
 }
 
-TEST_F(RenderTest, CirclesSolidsAndWidePolylines)
-{
-    model().AddCircle({25, 75, 0}, 10).SetColor(2);
-    // A solid's corners are drawn p1, p2, p4, p3: this one is a square.
-    model().AddSolid({60, 60, 0}, {80, 60, 0}, {60, 80, 0}, {80, 80, 0}).SetColor(5);
-    cad::Polyline& wide = model().AddPolyline({10, 20, 0, 90, 20, 0});
-    wide.SetWidth(0, 4, 4);
-    wide.SetColor(4);
+TEST_F(RenderTest, CirclesSolidsAndWidePolylines) {
+  model().AddCircle({25, 75, 0}, 10).SetColor(2);
+  // A solid's corners are drawn p1, p2, p4, p3: this one is a square.
+  model().AddSolid({60, 60, 0}, {80, 60, 0}, {60, 80, 0}, {80, 80, 0}).SetColor(5);
+  cad::Polyline& wide = model().AddPolyline({10, 20, 0, 90, 20, 0});
+  wide.SetWidth(0, 4, 4);
+  wide.SetColor(4);
 
-    const QImage image = render(model());
-    EXPECT_TRUE(colorNear(image, pixelOf(35, 75), aciColor(2)));
-    EXPECT_TRUE(colorNear(image, pixelOf(25, 85), aciColor(2)));
-    EXPECT_EQ(image.pixelColor(pixelOf(25, 75)), backgroundColor());  // a circle is not filled
-    EXPECT_EQ(image.pixelColor(pixelOf(70, 70)), aciColor(5));
-    EXPECT_EQ(image.pixelColor(pixelOf(50, 21.5)), aciColor(4));  // inside the 4-unit band
-    EXPECT_EQ(image.pixelColor(pixelOf(50, 18.5)), aciColor(4));
-    EXPECT_EQ(image.pixelColor(pixelOf(50, 24)), backgroundColor());
+  const QImage image = render(model());
+  EXPECT_TRUE(colorNear(image, pixelOf(35, 75), aciColor(2)));
+  EXPECT_TRUE(colorNear(image, pixelOf(25, 85), aciColor(2)));
+  EXPECT_EQ(image.pixelColor(pixelOf(25, 75)), backgroundColor());  // a circle is not filled
+  EXPECT_EQ(image.pixelColor(pixelOf(70, 70)), aciColor(5));
+  EXPECT_EQ(image.pixelColor(pixelOf(50, 21.5)), aciColor(4));  // inside the 4-unit band
+  EXPECT_EQ(image.pixelColor(pixelOf(50, 18.5)), aciColor(4));
+  EXPECT_EQ(image.pixelColor(pixelOf(50, 24)), backgroundColor());
 }
 
-TEST_F(RenderTest, TextsDrawInTheirBox)
-{
-    cad::Text& text = model().AddText("%%c200", {10, 10, 0}, 10);
-    text.SetColor(7);
-    const QImage image = render(model());
-    // "Ø200": four characters, 0.8 x 10 units each, from the insertion point.
-    EXPECT_GT(pixelsNotBackground(image, QRect(pixelOf(10, 20), pixelOf(42, 10))), 30);
-    EXPECT_EQ(pixelsNotBackground(image, QRect(pixelOf(50, 40), pixelOf(100, 0))), 0);
-    EXPECT_EQ(displayText("%%c200 %%d %%p %%%"), QString::fromUtf8("Ø200 ° ± %"));
-    EXPECT_EQ(displayText("100%%"), QString("100%%"));
+TEST_F(RenderTest, TextsDrawInTheirBox) {
+  cad::Text& text = model().AddText("%%c200", {10, 10, 0}, 10);
+  text.SetColor(7);
+  const QImage image = render(model());
+  // "Ø200": four characters, 0.8 x 10 units each, from the insertion point.
+  EXPECT_GT(pixelsNotBackground(image, QRect(pixelOf(10, 20), pixelOf(42, 10))), 30);
+  EXPECT_EQ(pixelsNotBackground(image, QRect(pixelOf(50, 40), pixelOf(100, 0))), 0);
+  EXPECT_EQ(displayText("%%c200 %%d %%p %%%"), QString::fromUtf8("Ø200 ° ± %"));
+  EXPECT_EQ(displayText("100%%"), QString("100%%"));
 }
 
-TEST_F(RenderTest, MiddleAlignedTextsCentreOnTheirAlignmentPoint)
-{
-    cad::Text& text = model().AddText("AB", {0, 0, 0}, 10);  // the insertion point is not used
-    text.SetAlignment(cad::TextAlignment::kMiddle);
-    text.SetTextAlignmentPoint({50, 50, 0});
-    const QImage image = render(model());
-    // Two characters of 8 units: the box is x 42..58, y 45..55.
-    EXPECT_GT(pixelsNotBackground(image, QRect(pixelOf(42, 55), pixelOf(50, 45))), 10);
-    EXPECT_GT(pixelsNotBackground(image, QRect(pixelOf(50, 55), pixelOf(58, 45))), 10);
-    EXPECT_EQ(pixelsNotBackground(image, QRect(pixelOf(0, 30), pixelOf(30, 0))), 0);
+TEST_F(RenderTest, MiddleAlignedTextsCentreOnTheirAlignmentPoint) {
+  cad::Text& text = model().AddText("AB", {0, 0, 0}, 10);  // the insertion point is not used
+  text.SetAlignment(cad::TextAlignment::kMiddle);
+  text.SetTextAlignmentPoint({50, 50, 0});
+  const QImage image = render(model());
+  // Two characters of 8 units: the box is x 42..58, y 45..55.
+  EXPECT_GT(pixelsNotBackground(image, QRect(pixelOf(42, 55), pixelOf(50, 45))), 10);
+  EXPECT_GT(pixelsNotBackground(image, QRect(pixelOf(50, 55), pixelOf(58, 45))), 10);
+  EXPECT_EQ(pixelsNotBackground(image, QRect(pixelOf(0, 30), pixelOf(30, 0))), 0);
 }
 
-TEST_F(RenderTest, BulgesDrawArcsCounterClockwise)
-{
-    // From (20,50) to (80,50) with bulge 1: a half circle about (50,50), counter-clockwise, so
-    // through (50,20).
-    cad::LwPolyline& arc = model().AddLightWeightPolyline({20, 50, 80, 50});
-    arc.SetBulge(0, 1.0);
-    arc.SetColor(1);
-    const QImage image = render(model());
-    EXPECT_TRUE(colorNear(image, pixelOf(50, 20), aciColor(1)));
-    EXPECT_EQ(pixelsNotBackground(image, QRect(pixelOf(20, 100), pixelOf(80, 52))), 0);
+TEST_F(RenderTest, BulgesDrawArcsCounterClockwise) {
+  // From (20,50) to (80,50) with bulge 1: a half circle about (50,50), counter-clockwise, so
+  // through (50,20).
+  cad::LwPolyline& arc = model().AddLightWeightPolyline({20, 50, 80, 50});
+  arc.SetBulge(0, 1.0);
+  arc.SetColor(1);
+  const QImage image = render(model());
+  EXPECT_TRUE(colorNear(image, pixelOf(50, 20), aciColor(1)));
+  EXPECT_EQ(pixelsNotBackground(image, QRect(pixelOf(20, 100), pixelOf(80, 52))), 0);
 }
 
-TEST_F(RenderTest, InsertsTransformTheirBlockAndShowAttributes)
-{
-    cad::Block& block = document().Blocks().Add({0, 0, 0}, "arrow");
-    block.AddLine({0, 0, 0}, {10, 0, 0}).SetColor(cad::kColorByBlock);
-    block.AddAttribute(5, 0, "Name", {0, -8, 0}, "Name", "MH12");
-    // Rotated a quarter turn and doubled: the line runs from (50,50) up to (50,70).
-    cad::Insert& insert = model().InsertBlock({50, 50, 0}, "arrow", 2, 2, 1, std::numbers::pi / 2);
-    insert.SetColor(6);
+TEST_F(RenderTest, InsertsTransformTheirBlockAndShowAttributes) {
+  cad::Block& block = document().Blocks().Add({0, 0, 0}, "arrow");
+  block.AddLine({0, 0, 0}, {10, 0, 0}).SetColor(cad::kColorByBlock);
+  block.AddAttribute(5, 0, "Name", {0, -8, 0}, "Name", "MH12");
+  // Rotated a quarter turn and doubled: the line runs from (50,50) up to (50,70).
+  cad::Insert& insert = model().InsertBlock({50, 50, 0}, "arrow", 2, 2, 1, std::numbers::pi / 2);
+  insert.SetColor(6);
 
-    const QImage image = render(model());
-    EXPECT_TRUE(colorNear(image, pixelOf(50, 60), aciColor(6)));
-    EXPECT_EQ(image.pixelColor(pixelOf(60, 50)), backgroundColor());
-    ASSERT_EQ(insert.GetAttributes().size(), 1u);
-    const cad::Box2 box = insert.GetAttributes()[0]->PlanExtents();
-    EXPECT_GT(pixelsNotBackground(image, QRect(pixelOf(box.minX, box.maxY), pixelOf(box.maxX, box.minY))), 10);
+  const QImage image = render(model());
+  EXPECT_TRUE(colorNear(image, pixelOf(50, 60), aciColor(6)));
+  EXPECT_EQ(image.pixelColor(pixelOf(60, 50)), backgroundColor());
+  ASSERT_EQ(insert.GetAttributes().size(), 1u);
+  const cad::Box2 box = insert.GetAttributes()[0]->PlanExtents();
+  EXPECT_GT(
+      pixelsNotBackground(image, QRect(pixelOf(box.minX, box.maxY), pixelOf(box.maxX, box.minY))),
+      10);
 }
 
-TEST_F(RenderTest, ViewportsShowModelSpaceThroughTheirViewAndTwist)
-{
-    model().AddLine({40, 50, 0}, {60, 50, 0}).SetColor(1);  // horizontal, around (50,50)
-    model().AddLine({0, 95, 0}, {100, 95, 0}).SetColor(2);  // outside the viewport's view
-    cad::Viewport& viewport = document().PaperSpace().AddPViewport({50, 50, 0}, 60, 60);
-    viewport.SetViewCenter({50, 50, 0});
-    viewport.SetViewHeight(30);  // twice as large on paper
-    viewport.SetColor(3);
+TEST_F(RenderTest, ViewportsShowModelSpaceThroughTheirViewAndTwist) {
+  model().AddLine({40, 50, 0}, {60, 50, 0}).SetColor(1);  // horizontal, around (50,50)
+  model().AddLine({0, 95, 0}, {100, 95, 0}).SetColor(2);  // outside the viewport's view
+  cad::Viewport& viewport = document().PaperSpace().AddPViewport({50, 50, 0}, 60, 60);
+  viewport.SetViewCenter({50, 50, 0});
+  viewport.SetViewHeight(30);  // twice as large on paper
+  viewport.SetColor(3);
 
-    QImage image = render(document().PaperSpace());
-    EXPECT_TRUE(colorNear(image, pixelOf(35, 50), aciColor(1)));  // 40 -> 30 on paper
-    EXPECT_TRUE(colorNear(image, pixelOf(20, 40), aciColor(3)));  // the frame's left edge
-    EXPECT_EQ(pixelsNotBackground(image, QRect(pixelOf(0, 100), pixelOf(100, 82))), 0);
+  QImage image = render(document().PaperSpace());
+  EXPECT_TRUE(colorNear(image, pixelOf(35, 50), aciColor(1)));  // 40 -> 30 on paper
+  EXPECT_TRUE(colorNear(image, pixelOf(20, 40), aciColor(3)));  // the frame's left edge
+  EXPECT_EQ(pixelsNotBackground(image, QRect(pixelOf(0, 100), pixelOf(100, 82))), 0);
 
-    viewport.SetTwistAngle(std::numbers::pi / 2);
-    image = render(document().PaperSpace());
-    EXPECT_TRUE(colorNear(image, pixelOf(50, 35), aciColor(1)));
-    EXPECT_EQ(image.pixelColor(pixelOf(35, 50)), backgroundColor());
+  viewport.SetTwistAngle(std::numbers::pi / 2);
+  image = render(document().PaperSpace());
+  EXPECT_TRUE(colorNear(image, pixelOf(50, 35), aciColor(1)));
+  EXPECT_EQ(image.pixelColor(pixelOf(35, 50)), backgroundColor());
 }
 
-TEST_F(RenderTest, ArcsEllipsesSplinesHatchBoundariesAndMTextShow)
-{
-    // An arc about (50,50) of radius 30 from 0 to 90 degrees.
-    auto& arc = static_cast<cad::Arc&>(model().AddEmpty(cad::EntityType::Arc));
-    arc.SetCenter({50, 50, 0});
-    arc.SetRadius(30);
-    arc.SetAngles(0, std::numbers::pi / 2);
-    arc.SetColor(1);
-    // An ellipse about (50,50): major axis 40 along x, ratio 0.25.
-    model()
-        .AddOpaque("ELLIPSE", {{100, "AcDbEntity"}, {8, "0"}, {100, "AcDbEllipse"}, {10, "50"}, {20, "50"},
-                               {30, "0"}, {11, "40"}, {21, "0"}, {31, "0"}, {40, "0.25"}, {41, "0"},
-                               {42, "6.283185307179586"}})
-        .SetColor(2);
-    // A quadratic spline from (10,10) to (30,10) pulled towards (20,30): through (20,20).
-    model()
-        .AddOpaque("SPLINE", {{100, "AcDbEntity"}, {8, "0"}, {100, "AcDbSpline"}, {70, "8"}, {71, "2"}, {72, "6"},
-                              {73, "3"}, {74, "0"}, {40, "0"}, {40, "0"}, {40, "0"}, {40, "1"}, {40, "1"},
-                              {40, "1"}, {10, "10"}, {20, "10"}, {30, "0"}, {10, "20"}, {20, "30"}, {30, "0"},
-                              {10, "30"}, {20, "10"}, {30, "0"}})
-        .SetColor(3);
-    // A hatch bounded by the rectangle (60,5)-(90,25): its boundary shows, not its pattern.
-    model()
-        .AddOpaque("HATCH", {{100, "AcDbEntity"}, {8, "0"}, {100, "AcDbHatch"}, {10, "0"}, {20, "0"}, {30, "0"},
-                             {2, "SOLID"}, {70, "1"}, {71, "0"}, {91, "1"}, {92, "3"}, {72, "0"}, {73, "1"},
-                             {93, "4"}, {10, "60"}, {20, "5"}, {10, "90"}, {20, "5"}, {10, "90"}, {20, "25"},
-                             {10, "60"}, {20, "25"}, {97, "0"}, {75, "0"}, {76, "1"}, {98, "1"}, {10, "75"},
-                             {20, "15"}})
-        .SetColor(4);
-    // A paragraph text wrapped to a width of 25 units: "BBBB" goes to the second line.
-    model()
-        .AddOpaque("MTEXT", {{100, "AcDbEntity"}, {8, "0"}, {100, "AcDbMText"}, {10, "5"}, {20, "95"}, {30, "0"},
-                             {40, "5"}, {41, "25"}, {71, "1"}, {1, "{\\fArial|b0;AAAA} BBBB"}})
-        .SetColor(6);
+TEST_F(RenderTest, ArcsEllipsesSplinesHatchBoundariesAndMTextShow) {
+  // An arc about (50,50) of radius 30 from 0 to 90 degrees.
+  auto& arc = static_cast<cad::Arc&>(model().AddEmpty(cad::EntityType::Arc));
+  arc.SetCenter({50, 50, 0});
+  arc.SetRadius(30);
+  arc.SetAngles(0, std::numbers::pi / 2);
+  arc.SetColor(1);
+  // An ellipse about (50,50): major axis 40 along x, ratio 0.25.
+  model()
+      .AddOpaque("ELLIPSE", {{100, "AcDbEntity"},
+                             {8, "0"},
+                             {100, "AcDbEllipse"},
+                             {10, "50"},
+                             {20, "50"},
+                             {30, "0"},
+                             {11, "40"},
+                             {21, "0"},
+                             {31, "0"},
+                             {40, "0.25"},
+                             {41, "0"},
+                             {42, "6.283185307179586"}})
+      .SetColor(2);
+  // A quadratic spline from (10,10) to (30,10) pulled towards (20,30): through (20,20).
+  model()
+      .AddOpaque(
+          "SPLINE",
+          {{100, "AcDbEntity"}, {8, "0"},  {100, "AcDbSpline"}, {70, "8"},  {71, "2"}, {72, "6"},
+           {73, "3"},           {74, "0"}, {40, "0"},           {40, "0"},  {40, "0"}, {40, "1"},
+           {40, "1"},           {40, "1"}, {10, "10"},          {20, "10"}, {30, "0"}, {10, "20"},
+           {20, "30"},          {30, "0"}, {10, "30"},          {20, "10"}, {30, "0"}})
+      .SetColor(3);
+  // A hatch bounded by the rectangle (60,5)-(90,25): its boundary shows, not its pattern.
+  model()
+      .AddOpaque(
+          "HATCH",
+          {{100, "AcDbEntity"}, {8, "0"},   {100, "AcDbHatch"}, {10, "0"},  {20, "0"},  {30, "0"},
+           {2, "SOLID"},        {70, "1"},  {71, "0"},          {91, "1"},  {92, "3"},  {72, "0"},
+           {73, "1"},           {93, "4"},  {10, "60"},         {20, "5"},  {10, "90"}, {20, "5"},
+           {10, "90"},          {20, "25"}, {10, "60"},         {20, "25"}, {97, "0"},  {75, "0"},
+           {76, "1"},           {98, "1"},  {10, "75"},         {20, "15"}})
+      .SetColor(4);
+  // A paragraph text wrapped to a width of 25 units: "BBBB" goes to the second line.
+  model()
+      .AddOpaque("MTEXT", {{100, "AcDbEntity"},
+                           {8, "0"},
+                           {100, "AcDbMText"},
+                           {10, "5"},
+                           {20, "95"},
+                           {30, "0"},
+                           {40, "5"},
+                           {41, "25"},
+                           {71, "1"},
+                           {1, "{\\fArial|b0;AAAA} BBBB"}})
+      .SetColor(6);
 
-    const QImage image = render(model());
-    EXPECT_TRUE(colorNear(image, pixelOf(50 + 30 * std::cos(0.8), 50 + 30 * std::sin(0.8)), aciColor(1)));
-    EXPECT_FALSE(colorNear(image, pixelOf(20, 50), aciColor(1), 2));
-    EXPECT_TRUE(colorNear(image, pixelOf(90, 50), aciColor(2)));
-    EXPECT_TRUE(colorNear(image, pixelOf(50, 60), aciColor(2)));
-    EXPECT_TRUE(colorNear(image, pixelOf(20, 20), aciColor(3)));
-    EXPECT_FALSE(colorNear(image, pixelOf(20, 30), aciColor(3), 2));
-    EXPECT_TRUE(colorNear(image, pixelOf(75, 5), aciColor(4)));
-    EXPECT_TRUE(colorNear(image, pixelOf(90, 15), aciColor(4)));
-    EXPECT_EQ(image.pixelColor(pixelOf(75, 15)), backgroundColor());
-    EXPECT_GT(pixelsNotBackground(image, QRect(pixelOf(5, 90), pixelOf(25, 82))), 10);
-    EXPECT_EQ(pixelsNotBackground(image, QRect(pixelOf(30, 95), pixelOf(55, 88))), 0);
-    EXPECT_EQ(stats.entitiesDrawn, 5u);
+  const QImage image = render(model());
+  EXPECT_TRUE(
+      colorNear(image, pixelOf(50 + 30 * std::cos(0.8), 50 + 30 * std::sin(0.8)), aciColor(1)));
+  EXPECT_FALSE(colorNear(image, pixelOf(20, 50), aciColor(1), 2));
+  EXPECT_TRUE(colorNear(image, pixelOf(90, 50), aciColor(2)));
+  EXPECT_TRUE(colorNear(image, pixelOf(50, 60), aciColor(2)));
+  EXPECT_TRUE(colorNear(image, pixelOf(20, 20), aciColor(3)));
+  EXPECT_FALSE(colorNear(image, pixelOf(20, 30), aciColor(3), 2));
+  EXPECT_TRUE(colorNear(image, pixelOf(75, 5), aciColor(4)));
+  EXPECT_TRUE(colorNear(image, pixelOf(90, 15), aciColor(4)));
+  EXPECT_EQ(image.pixelColor(pixelOf(75, 15)), backgroundColor());
+  EXPECT_GT(pixelsNotBackground(image, QRect(pixelOf(5, 90), pixelOf(25, 82))), 10);
+  EXPECT_EQ(pixelsNotBackground(image, QRect(pixelOf(30, 95), pixelOf(55, 88))), 0);
+  EXPECT_EQ(stats.entitiesDrawn, 5u);
 }
 
 }  // namespace

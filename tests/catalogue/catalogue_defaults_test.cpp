@@ -42,14 +42,16 @@ TEST(ProjectDefaults, ResetTheNamedCriteriaAndKeepTheRest) {
 }
 
 TEST(SettingsDrawing, DefaultsGiveTheDrawingColouredLayersAndTheTextStyle) {
-  const std::filesystem::path root = std::filesystem::temp_directory_path() / "duvra-settings-drawing";
+  const std::filesystem::path root =
+      std::filesystem::temp_directory_path() / "duvra-settings-drawing";
   std::filesystem::remove_all(root);
   const model::ProgramFolders folders{root / "bin", root / "config"};
   cad::Document document;
   CadSettingsDrawing drawing(document);
   model::SettingsTables settings;
   std::string settingsPath;
-  const model::SettingsLoadResult result = model::LoadSettings(settings, settingsPath, folders, &drawing);
+  const model::SettingsLoadResult result =
+      model::LoadSettings(settings, settingsPath, folders, &drawing);
   EXPECT_EQ(result.outcome, model::SettingsLoadOutcome::DefaultsWritten);
   for (int colour : {3, 46, 2, 50, 4}) {
     const std::string name = std::to_string(colour);

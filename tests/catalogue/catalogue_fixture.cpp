@@ -54,12 +54,18 @@ CatalogueFixture::CatalogueFixture() {
   network.sewerLines[4].lateralName = "Outfall";
 
   network.diameterCount = 2;
-  network.diameterTable[1] = model::DiameterRow{.diameter = 200.0f, .minSlope = 0.005f,
-                                                .maxVelocity = 3.0f, .manningN = 0.013f,
-                                                .maxHD = 0.8f, .baseDepth = 1.0f};
-  network.diameterTable[2] = model::DiameterRow{.diameter = 300.0f, .minSlope = 0.004f,
-                                                .maxVelocity = 3.0f, .manningN = 0.013f,
-                                                .maxHD = 0.8f, .baseDepth = 1.0f};
+  network.diameterTable[1] = model::DiameterRow{.diameter = 200.0f,
+                                                .minSlope = 0.005f,
+                                                .maxVelocity = 3.0f,
+                                                .manningN = 0.013f,
+                                                .maxHD = 0.8f,
+                                                .baseDepth = 1.0f};
+  network.diameterTable[2] = model::DiameterRow{.diameter = 300.0f,
+                                                .minSlope = 0.004f,
+                                                .maxVelocity = 3.0f,
+                                                .manningN = 0.013f,
+                                                .maxHD = 0.8f,
+                                                .baseDepth = 1.0f};
   network.diameterTable[3].baseDepth = 1.5f;  // beyond the count
 
   state.ResetLineTables(5);
@@ -134,7 +140,8 @@ void CatalogueFixture::DrawLines() {
     asbuilt.Append(1001, "asbilt");
     for (int item = 1; item <= 15; ++item) {
       const bool text = item == 1 || item == 2 || item == 8 || item == 15;
-      asbuilt.Append(text ? 1000 : 1040, text ? cad::Value("") : cad::Value(static_cast<double>(item)));
+      asbuilt.Append(text ? 1000 : 1040,
+                     text ? cad::Value("") : cad::Value(static_cast<double>(item)));
     }
     entity.SetXData(asbuilt);
     lines[static_cast<std::size_t>(i)] = &entity;

@@ -28,7 +28,8 @@ std::string CaseName(const ::testing::TestParamInfo<ValueCase>& info) {
 TEST_P(ColumnValueTest, ShowsTheQuantity) {
   CatalogueFixture fixture;
   const ValueCase& c = GetParam();
-  EXPECT_EQ(fixture.Value(c.code, c.index), c.expected) << "column " << c.code << ", index " << c.index;
+  EXPECT_EQ(fixture.Value(c.code, c.index), c.expected)
+      << "column " << c.code << ", index " << c.index;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -39,34 +40,31 @@ INSTANTIATE_TEST_SUITE_P(
                       ValueCase{106, 3, "ABCDEFGHIJKLMNOPQRSTUVWXY"}, ValueCase{111, 3, "7"},
                       ValueCase{112, 3, "AB-12"}, ValueCase{114, 3, "101.25"},
                       ValueCase{60, 2, "300"}, ValueCase{62, 3, ""},  // row beyond the count
-                      ValueCase{101, 3, "1.50"},                     // base depth up to row 20
+                      ValueCase{101, 3, "1.50"},                      // base depth up to row 20
                       ValueCase{79, 6, "       KM"}, ValueCase{82, 17, "46"},
-                      ValueCase{85, 1, "1.00"}, ValueCase{87, 2, "90"},
-                      ValueCase{88, 1, "Main"}, ValueCase{90, 1, "OUT"}, ValueCase{91, 1, "120"},
-                      ValueCase{98, 1, "31.50"}, ValueCase{99, 1, "300"},
-                      ValueCase{1, 6, ""}, ValueCase{1, -1, ""}),
+                      ValueCase{85, 1, "1.00"}, ValueCase{87, 2, "90"}, ValueCase{88, 1, "Main"},
+                      ValueCase{90, 1, "OUT"}, ValueCase{91, 1, "120"}, ValueCase{98, 1, "31.50"},
+                      ValueCase{99, 1, "300"}, ValueCase{1, 6, ""}, ValueCase{1, -1, ""}),
     CaseName);
 
 INSTANTIATE_TEST_SUITE_P(
     Computed, ColumnValueTest,
-    ::testing::Values(ValueCase{14, 3, "4.45"},    // 5 / 2^0.167 to two decimals
-                      ValueCase{14, 4, "0.00"},    // no population
-                      ValueCase{55, 3, "0.78"},    // 2000 x 150 / 86400 / 4.45
+    ::testing::Values(ValueCase{14, 3, "4.45"},  // 5 / 2^0.167 to two decimals
+                      ValueCase{14, 4, "0.00"},  // no population
+                      ValueCase{55, 3, "0.78"},  // 2000 x 150 / 86400 / 4.45
                       ValueCase{23, 3, "3.97"}, ValueCase{25, 3, "1.000"},  // 10% of Qavg2
-                      ValueCase{56, 3, "2.52"}, ValueCase{57, 3, "39.70"},
-                      ValueCase{57, 4, "0.00"}, ValueCase{56, 4, ""},
-                      ValueCase{30, 3, "0.41"},    // 25 / 61.15
+                      ValueCase{56, 3, "2.52"}, ValueCase{57, 3, "39.70"}, ValueCase{57, 4, "0.00"},
+                      ValueCase{56, 4, ""}, ValueCase{30, 3, "0.41"},  // 25 / 61.15
                       ValueCase{34, 3, "61.15"}, ValueCase{35, 3, "0.87"},
-                      ValueCase{34, 5, ""},        // no design flow
+                      ValueCase{34, 5, ""},  // no design flow
                       ValueCase{33, 3, "0.013"}, ValueCase{39, 3, "0.0050"},
                       ValueCase{39, 2, "0.0000"},  // zero length
-                      ValueCase{43, 3, "3.00"}, ValueCase{44, 3, "2.90"},
-                      ValueCase{45, 3, "0.10"}, ValueCase{45, 4, "0.00"},
-                      ValueCase{46, 3, "0.00"}, ValueCase{53, 3, "0.00"},  // before a solve
-                      ValueCase{105, 3, " 2"}, ValueCase{105, 4, " 1"},
-                      ValueCase{107, 1, "0"}, ValueCase{107, 3, "2"}, ValueCase{107, 4, "1"},
-                      ValueCase{108, 3, "1.00"}, ValueCase{108, 1, "0.00"},
-                      ValueCase{75, 3, ""}, ValueCase{123, 3, ""}),
+                      ValueCase{43, 3, "3.00"}, ValueCase{44, 3, "2.90"}, ValueCase{45, 3, "0.10"},
+                      ValueCase{45, 4, "0.00"}, ValueCase{46, 3, "0.00"},
+                      ValueCase{53, 3, "0.00"},  // before a solve
+                      ValueCase{105, 3, " 2"}, ValueCase{105, 4, " 1"}, ValueCase{107, 1, "0"},
+                      ValueCase{107, 3, "2"}, ValueCase{107, 4, "1"}, ValueCase{108, 3, "1.00"},
+                      ValueCase{108, 1, "0.00"}, ValueCase{75, 3, ""}, ValueCase{123, 3, ""}),
     CaseName);
 
 TEST(ColumnValues, EntriesAreClearedBeforeEachRequest) {

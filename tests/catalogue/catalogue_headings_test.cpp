@@ -33,22 +33,21 @@ TEST_P(ColumnHeadingTest, WritesBothHeadings) {
   EXPECT_EQ(items[c.code].heading2.Text(), Padded(c.heading2));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Columns, ColumnHeadingTest,
-    ::testing::Values(HeadingCase{1, 0, 0, 0, "Manhole", " From   "},
-                      HeadingCase{5, 1, 3, 0, "Den sity1", "Sub   "},
-                      HeadingCase{5, 2, 1, 0, "Pop.1 ", "Sub   "},
-                      HeadingCase{9, 1, 3, 0, "Pop.2", "Sub   "},
-                      HeadingCase{9, 2, 1, 0, "Density2 ", "Sub   "},
-                      HeadingCase{54, 0, 0, 0, "Qadd(l/S)", "  Sub   "},
-                      HeadingCase{54, 0, 0, 1, "Qadd(l/S)", " Total  "},
-                      HeadingCase{55, 0, 0, 0, "Qmin.2", "(l/s)  "},
-                      HeadingCase{85, 0, 0, 0, "Text V-Space", " Text(cm)"},
-                      HeadingCase{99, 0, 0, 0, " Dia      ", "  (mm)  "},
-                      HeadingCase{100, 0, 0, 0, " TYPE    ", "    "},
-                      HeadingCase{105, 0, 0, 0, "   DWG   ", "    #    "},
-                      HeadingCase{106, 0, 0, 0, " Latral ", "    "},
-                      HeadingCase{122, 0, 0, 0, "Material", " Name   "}));
+INSTANTIATE_TEST_SUITE_P(Columns, ColumnHeadingTest,
+                         ::testing::Values(HeadingCase{1, 0, 0, 0, "Manhole", " From   "},
+                                           HeadingCase{5, 1, 3, 0, "Den sity1", "Sub   "},
+                                           HeadingCase{5, 2, 1, 0, "Pop.1 ", "Sub   "},
+                                           HeadingCase{9, 1, 3, 0, "Pop.2", "Sub   "},
+                                           HeadingCase{9, 2, 1, 0, "Density2 ", "Sub   "},
+                                           HeadingCase{54, 0, 0, 0, "Qadd(l/S)", "  Sub   "},
+                                           HeadingCase{54, 0, 0, 1, "Qadd(l/S)", " Total  "},
+                                           HeadingCase{55, 0, 0, 0, "Qmin.2", "(l/s)  "},
+                                           HeadingCase{85, 0, 0, 0, "Text V-Space", " Text(cm)"},
+                                           HeadingCase{99, 0, 0, 0, " Dia      ", "  (mm)  "},
+                                           HeadingCase{100, 0, 0, 0, " TYPE    ", "    "},
+                                           HeadingCase{105, 0, 0, 0, "   DWG   ", "    #    "},
+                                           HeadingCase{106, 0, 0, 0, " Latral ", "    "},
+                                           HeadingCase{122, 0, 0, 0, "Material", " Name   "}));
 
 TEST(ColumnHeadings, LeaveUnusedEntriesNumbersAndValuesAlone) {
   std::vector<ColumnItem> items = MakeColumnItems();

@@ -13,7 +13,9 @@ class ColumnSetterTest : public ::testing::Test {
  protected:
   void SetUp() override { f.DrawLines(); }
   model::SewerLine& Line(int i) { return f.network.sewerLines[static_cast<std::size_t>(i)]; }
-  cad::Value Item(int line, std::string_view app, std::size_t k) { return f.XData(line, app).values[k]; }
+  cad::Value Item(int line, std::string_view app, std::size_t k) {
+    return f.XData(line, app).values[k];
+  }
   CatalogueFixture f;
 };
 

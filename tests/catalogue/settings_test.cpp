@@ -24,7 +24,8 @@ std::vector<std::uint8_t> ReadBytes(const fs::path& path) {
 
 void WriteBytes(const fs::path& path, const std::vector<std::uint8_t>& bytes) {
   std::ofstream file(path, std::ios::binary | std::ios::trunc);
-  file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  file.write(reinterpret_cast<const char*>(bytes.data()),
+             static_cast<std::streamsize>(bytes.size()));
 }
 
 std::vector<std::uint8_t> Bytes(const std::string& text) { return {text.begin(), text.end()}; }
@@ -64,7 +65,8 @@ class SettingsFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
     root_ = fs::temp_directory_path() /
-            ("duvra-settings-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+            ("duvra-settings-" +
+             std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     fs::remove_all(root_);
     folders_.programFolder = root_ / "bin";
     folders_.userFolder = root_ / "config" / "duvra";
@@ -103,13 +105,16 @@ TEST_F(SettingsFileTest, MissingFileGetsTheDefaultsWrittenSlotBySlot) {
   EXPECT_EQ(SlotPart(file, 2, 0, 30), Bytes("Mhname         Y0.2    ROMANS "));
   EXPECT_EQ(SlotPart(file, 2, 30, 7), std::vector<std::uint8_t>(7, 0));
   EXPECT_EQ(SlotPart(file, 2, 37, 7), Bytes("17     "));
-  EXPECT_EQ(SlotPart(file, 2, 44, 8), (std::vector<std::uint8_t>{0, 0, 0x40, 0x40, 0, 0, 0x80, 0x3F}));
+  EXPECT_EQ(SlotPart(file, 2, 44, 8),
+            (std::vector<std::uint8_t>{0, 0, 0x40, 0x40, 0, 0, 0x80, 0x3F}));
   EXPECT_EQ(SlotPart(file, 2, 64, 64), std::vector<std::uint8_t>(64, 0));  // filler
   // Row 13 (slot 14): a per-pipe row, never given a visibility.
-  EXPECT_EQ(SlotPart(file, 14, 0, 37), Bytes("Vdesign        \0" "0.2    ROMANS M0     "s));
+  EXPECT_EQ(SlotPart(file, 14, 0, 37), Bytes("Vdesign        \0"
+                                             "0.2    ROMANS M0     "s));
   // Row 25 (slot 26): zoom preset.
   EXPECT_EQ(SlotPart(file, 26, 37, 7), Bytes("-7     "));
-  EXPECT_EQ(SlotPart(file, 26, 48, 8), (std::vector<std::uint8_t>{0, 0, 0x80, 0xC0, 0, 0, 0x48, 0x42}));
+  EXPECT_EQ(SlotPart(file, 26, 48, 8),
+            (std::vector<std::uint8_t>{0, 0, 0x80, 0xC0, 0, 0, 0x48, 0x42}));
   // Row 27 (slot 28): key plan.
   EXPECT_EQ(SlotPart(file, 28, 15, 8), Bytes("116     "));
   EXPECT_EQ(SlotPart(file, 28, 30, 14), Bytes("72     30     "));
@@ -121,10 +126,12 @@ TEST_F(SettingsFileTest, MissingFileGetsTheDefaultsWrittenSlotBySlot) {
   EXPECT_EQ(SlotPart(file, 41, 0, 14),
             (std::vector<std::uint8_t>{1, 0, 1, 0, 1, 0, 0, 0, 0x80, 0x3F, 1, 0, 0, 0}));
   EXPECT_EQ(SlotPart(file, 46, 10, 2), (std::vector<std::uint8_t>{107, 0}));
-  EXPECT_EQ(SlotPart(file, 53, 0, 14), (std::vector<std::uint8_t>{0, 0, 0, 0, 29, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+  EXPECT_EQ(SlotPart(file, 53, 0, 14),
+            (std::vector<std::uint8_t>{0, 0, 0, 0, 29, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
 
   // The drawing gets one layer per colour of the visible rows and the one text style.
-  const std::vector<std::pair<std::string, int>> layers = {{"3", 3}, {"46", 46}, {"2", 2}, {"50", 50}, {"4", 4}};
+  const std::vector<std::pair<std::string, int>> layers = {
+      {"3", 3}, {"46", 46}, {"2", 2}, {"50", 50}, {"4", 4}};
   EXPECT_EQ(drawing.layers, layers);
   const std::vector<std::pair<std::string, std::string>> styles = {{"ROMANS", "ROMANS"}};
   EXPECT_EQ(drawing.styles, styles);
@@ -228,9 +235,11 @@ std::vector<std::uint8_t> NotANumberColour() {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, BadSettingsFileTest,
-    ::testing::Values(BadFileCase{"Empty", {}}, BadFileCase{"Short", std::vector<std::uint8_t>(26 * 128, 0)},
+    ::testing::Values(BadFileCase{"Empty", {}},
+                      BadFileCase{"Short", std::vector<std::uint8_t>(26 * 128, 0)},
                       BadFileCase{"PartSlot", std::vector<std::uint8_t>(60 * 128 + 5, 0)},
-                      BadFileCase{"TextFile", TextFile()}, BadFileCase{"NaNColour", NotANumberColour()},
+                      BadFileCase{"TextFile", TextFile()},
+                      BadFileCase{"NaNColour", NotANumberColour()},
                       // The right size, but no table format: no row has a name.
                       BadFileCase{"Zeros", std::vector<std::uint8_t>(60 * 128, 0)},
                       BadFileCase{"Blanks", std::vector<std::uint8_t>(60 * 128, ' ')}),
@@ -299,7 +308,8 @@ TEST_F(SettingsFileTest, FileWrittenElsewhereLoadsAndSavesByteForByte) {
   }
   for (int r = 0; r < kColumnListCount; ++r) {
     const SlotBytes slot = EncodeColumnList(read.image->ReadColumnList(r));
-    EXPECT_TRUE(std::equal(slot.begin(), slot.begin() + 14, original.begin() + (39 + r) * 128)) << r;
+    EXPECT_TRUE(std::equal(slot.begin(), slot.begin() + 14, original.begin() + (39 + r) * 128))
+        << r;
   }
 
   // Saving some slots keeps every other byte of the file.

@@ -20,9 +20,13 @@ class Recorder final : public Feedback {
     boxes.emplace_back(text);
     return MessageAnswer::Ok;
   }
-  void SetStatusText(std::string_view text) override { said.push_back("status:" + std::string(text)); }
+  void SetStatusText(std::string_view text) override {
+    said.push_back("status:" + std::string(text));
+  }
   void SetProgress(int percent) override { said.push_back("bar:" + std::to_string(percent)); }
-  void SetProgressText(std::string_view text) override { said.push_back("panel:" + std::string(text)); }
+  void SetProgressText(std::string_view text) override {
+    said.push_back("panel:" + std::string(text));
+  }
   void LogText(std::string_view text) override { said.push_back("log:" + std::string(text)); }
   void MarkError(ErrorMarkAt at, int number, std::string_view text) override {
     said.push_back("mark:" + std::to_string(at.objectIndex) + "/" + std::to_string(number) + "/" +
@@ -49,7 +53,8 @@ TEST(Guard, EscDeepInTheWorkLeavesTheEscConventionAndAnswersCancelled) {
 
 TEST(Guard, AFailureIsShownWithItsTextAndStopsTheCommand) {
   Recorder feedback;
-  const Outcome outcome = Guard(feedback, []() -> Outcome { throw std::runtime_error("Edit Error"); });
+  const Outcome outcome =
+      Guard(feedback, []() -> Outcome { throw std::runtime_error("Edit Error"); });
   EXPECT_EQ(outcome, Outcome::Stopped);
   EXPECT_EQ(outcome.reason(), "Edit Error");
   EXPECT_EQ(feedback.boxes, (Said{"Edit Error"}));

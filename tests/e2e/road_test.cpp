@@ -45,14 +45,18 @@ using panel::Field;
 
 // Typed on the Criteria page, as the sample's README tells the user.
 constexpr float kMinCover = 1.2f;
-const std::vector<std::pair<std::string, std::string>> kCriteriaTyped = {
-    {"LPCD1", "150"}, {"LPCD2", "200"}, {"minVelocity", "0.6"}, {"min H/D", "0.3"}, {"minCover(m)", "1.2"}};
+const std::vector<std::pair<std::string, std::string>> kCriteriaTyped = {{"LPCD1", "150"},
+                                                                         {"LPCD2", "200"},
+                                                                         {"minVelocity", "0.6"},
+                                                                         {"min H/D", "0.3"},
+                                                                         {"minCover(m)", "1.2"}};
 
 // Answers every box with its default, as a user pressing Enter would, and keeps what was said.
 class RecordingUi final : public ui::Service, ui::StatusSink, ui::ProgressSink, ui::LogSink {
  public:
   RecordingUi() { connectSinks(this, this, this); }
-  ui::Answer message(std::string_view text, ui::Buttons buttons, ui::DefaultButton button) override {
+  ui::Answer message(std::string_view text, ui::Buttons buttons,
+                     ui::DefaultButton button) override {
     messages.emplace_back(text);
     return ui::defaultAnswer(buttons, button);
   }
@@ -156,7 +160,8 @@ class Road : public ::testing::Test {
 void CheckDesign(const panel::Session& session, float minCover) {
   const model::NetworkTables& network = session.network;
   std::set<float> diameters;
-  for (int d = 1; d <= network.diameterCount; ++d) diameters.insert(network.diameterTable[d].diameter);
+  for (int d = 1; d <= network.diameterCount; ++d)
+    diameters.insert(network.diameterTable[d].diameter);
   ASSERT_FALSE(diameters.empty());
   ASSERT_GT(network.lineCount, 0);
   const auto& links = session.engine.links;
@@ -192,11 +197,14 @@ class DrawnZones {
       const std::string layer = support::UpperText(e.Layer());
       if (e.Type() == cad::EntityType::Line && layer == "AREA-DENSITY") {
         const auto& line = static_cast<const cad::Line&>(e);
-        if (std::abs(line.StartPoint().x - line.EndPoint().x) < 1e-6) cuts_.insert(line.StartPoint().x);
+        if (std::abs(line.StartPoint().x - line.EndPoint().x) < 1e-6)
+          cuts_.insert(line.StartPoint().x);
       } else if (e.Type() == cad::EntityType::Text && layer == "DENSITY") {
         const auto& text = static_cast<const cad::Text&>(e);
         const std::string value = text.TextString();
-        if (value.size() > 3) texts.push_back({text.InsertionPoint().x, {value.substr(0, 2), std::stod(value.substr(3))}});
+        if (value.size() > 3)
+          texts.push_back(
+              {text.InsertionPoint().x, {value.substr(0, 2), std::stod(value.substr(3))}});
       }
     });
     for (const auto& [x, text] : texts) {
@@ -220,7 +228,8 @@ class DrawnZones {
 };
 
 // Every pipe of the solved network checked with the independent design check.
-void CheckEveryPipe(const panel::Session& session, const DrawnZones& zones, const std::vector<std::string>& said) {
+void CheckEveryPipe(const panel::Session& session, const DrawnZones& zones,
+                    const std::vector<std::string>& said) {
   testing::DesignCheckInputs inputs;
   inputs.network = &session.network;
   inputs.results = &session.engine.results;
@@ -250,9 +259,9 @@ TEST_F(Road, TheSampleTownIsDesignedAndSurvivesSaveAndLoad) {
   std::string transcript;  // what each command said, shown when a check fails
   {
     Program program(drawing_, folder_ / "duvra.cfg");
-    for (Control step : {Control::Start, Control::Edit, Control::Match, Control::ByLen,
-                         Control::Mhname, Control::ElvSet, Control::Gelv, Control::Region,
-                         Control::GetData, Control::Project}) {
+    for (Control step :
+         {Control::Start, Control::Edit, Control::Match, Control::ByLen, Control::Mhname,
+          Control::ElvSet, Control::Gelv, Control::Region, Control::GetData, Control::Project}) {
       SCOPED_TRACE(std::string(panel::Spec(step).caption));
       program.Click(step);
       transcript += "\n== " + std::string(panel::Spec(step).caption) + "\n" + program.ui.Said();
@@ -268,7 +277,8 @@ TEST_F(Road, TheSampleTownIsDesignedAndSurvivesSaveAndLoad) {
       acad::ReloadDiameterTable(program.session.drawing, program.session.network, program.ui);
     }
     program.Click(Control::Solve);
-    ASSERT_TRUE(program.controller.commandEnabled(Control::View)) << transcript << program.ui.Said();
+    ASSERT_TRUE(program.controller.commandEnabled(Control::View))
+        << transcript << program.ui.Said();
     CheckDesign(program.session, kMinCover);
     const DrawnZones zones(program.Drawing());
     ASSERT_EQ(zones.Count(), 3u);
@@ -307,7 +317,8 @@ TEST_F(Road, TheSampleTownIsDesignedAndSurvivesSaveAndLoad) {
 
   // The loaded drawing designs again to the same rules, with the criteria it stored.
   for (Control step : {Control::Start, Control::GetData}) again.Click(step);
-  ASSERT_EQ(again.session.network.lineCount, static_cast<std::int32_t>(lineCount)) << again.ui.Said();
+  ASSERT_EQ(again.session.network.lineCount, static_cast<std::int32_t>(lineCount))
+      << again.ui.Said();
   EXPECT_NEAR(again.session.criteria.minCover.value_or(0), kMinCover, 1e-6);
   again.ui.messages.clear();
   again.Click(Control::Solve);
@@ -343,9 +354,9 @@ TEST_F(Road, HillyTownsAreDesignedToEveryRule) {
     }
     Program program(path, folder_ / "duvra.cfg");
     std::string transcript;
-    for (Control step : {Control::Start, Control::Edit, Control::Match, Control::ByLen,
-                         Control::Mhname, Control::ElvSet, Control::Gelv, Control::Region,
-                         Control::GetData, Control::Project}) {
+    for (Control step :
+         {Control::Start, Control::Edit, Control::Match, Control::ByLen, Control::Mhname,
+          Control::ElvSet, Control::Gelv, Control::Region, Control::GetData, Control::Project}) {
       program.Click(step);
       transcript += "\n== " + std::string(panel::Spec(step).caption) + "\n" + program.ui.Said();
     }
@@ -357,7 +368,8 @@ TEST_F(Road, HillyTownsAreDesignedToEveryRule) {
     }
     program.ui.messages.clear();
     program.Click(Control::Solve);
-    ASSERT_TRUE(program.controller.commandEnabled(Control::View)) << transcript << program.ui.Said();
+    ASSERT_TRUE(program.controller.commandEnabled(Control::View))
+        << transcript << program.ui.Said();
     ASSERT_EQ(program.session.network.lineCount, town.lines) << transcript;
     const DrawnZones zones(program.Drawing());
     ASSERT_EQ(zones.Count(), static_cast<std::size_t>(town.zones));

@@ -106,7 +106,8 @@ TEST_F(BranchDesignTest, SolvePassStopsAtADesignedLineItMeets) {
   }
   DesignBranch(f.ctx, 1, kSolvePass);
   ASSERT_FLOAT_EQ(f.Line(1).diameter, f.Line(2).diameter);
-  ASSERT_FLOAT_EQ(f.Line(2).invertUp + f.Line(2).diameter / 1000.0f, f.Line(1).invertDown + f.Line(1).diameter / 1000.0f);
+  ASSERT_FLOAT_EQ(f.Line(2).invertUp + f.Line(2).diameter / 1000.0f,
+                  f.Line(1).invertDown + f.Line(1).diameter / 1000.0f);
   // The second walk meets line 2 designed, of the same pipe, crowns level: it ends at line 1.
   f.Line(2).invertDown = 0.0f;
   EXPECT_EQ(DesignBranch(f.ctx, 1, kSolvePass), Outcome::Done);
@@ -278,7 +279,8 @@ TEST_F(BranchDesignTest, SizingFailureStopsTheBranch) {
   f.network.diameterCount = 0;  // nothing to choose from
   EXPECT_EQ(DesignBranch(f.ctx, 1, kSolvePass), Outcome::Stopped);
   EXPECT_TRUE(f.state.sizingError);
-  EXPECT_NE(f.feedback.messages.back().find("Error:Defined or calculated  diameter"), std::string::npos);
+  EXPECT_NE(f.feedback.messages.back().find("Error:Defined or calculated  diameter"),
+            std::string::npos);
 }
 
 }  // namespace

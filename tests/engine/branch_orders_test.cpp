@@ -83,8 +83,8 @@ TEST(BranchOrdersTest, DiameterOrderLargestLastLineFirst) {
 
 TEST(BranchOrdersTest, DiameterOrderPrefersTheLargerInflowAtAJunction) {
   NetworkFixture f;
-  f.AddNamedLine("", "", "01");   // 300 mm, main by the links
-  f.AddNamedLine("", "", "02");   // 400 mm side line
+  f.AddNamedLine("", "", "01");  // 300 mm, main by the links
+  f.AddNamedLine("", "", "02");  // 400 mm side line
   f.AddNamedLine("", "", "03");
   f.Line(1).diameter = 300;
   f.Line(2).diameter = 400;

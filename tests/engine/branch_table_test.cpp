@@ -33,7 +33,7 @@ TEST(BuildBranchTableTest, OneRunIsOneBranchWithDistancesToItsEnd) {
 
 TEST(BuildBranchTableTest, LateralJoiningTheMainLineIsABranchOfItsOwn) {
   NetworkFixture f;
-  AddChain(f, 3, "01");                     // 1 -> 2 -> 3
+  AddChain(f, 3, "01");  // 1 -> 2 -> 3
   const int lateral = f.AddNamedLine("", "", "0102");
   f.Connect(lateral, 3, false);
   ASSERT_EQ(BuildBranchTable(f.ctx), Outcome::Done);
@@ -73,9 +73,12 @@ TEST(OrderBranchesTest, DepthOrderMakesTheLowestInflowTheMainLine) {
   for (const char* name : {"01", "0101", "0102"}) f.AddNamedLine("", "", name);
   const int down = f.AddNamedLine("", "", "09");
   for (int i = 1; i <= 3; ++i) f.Connect(i, down, i == 1);
-  f.Link(1).sideLine1 = 2; f.Link(1).sideLine2 = 3;
-  f.Link(2).sideLine1 = 1; f.Link(2).sideLine2 = 3;
-  f.Link(3).sideLine1 = 1; f.Link(3).sideLine2 = 2;
+  f.Link(1).sideLine1 = 2;
+  f.Link(1).sideLine2 = 3;
+  f.Link(2).sideLine1 = 1;
+  f.Link(2).sideLine2 = 3;
+  f.Link(3).sideLine1 = 1;
+  f.Link(3).sideLine2 = 2;
   f.Line(1).invertDown = 102.3f;
   f.Line(2).invertDown = 101.9f;
   f.Line(3).invertDown = 102.0f;

@@ -44,7 +44,8 @@ TEST_F(DepthBandTest, WorkedSplits) {
   };
   for (const Case& c : cases) {
     const DepthBands bands = Split(c.length, c.up, c.down);
-    for (size_t k = 0; k < 8; ++k) EXPECT_NEAR(bands.lengths[k], c.lengths[k], 1e-4) << c.up << " band " << k;
+    for (size_t k = 0; k < 8; ++k)
+      EXPECT_NEAR(bands.lengths[k], c.lengths[k], 1e-4) << c.up << " band " << k;
     EXPECT_NEAR(bands.minDepth, std::min(c.up, c.down), 1e-5);
     EXPECT_NEAR(bands.maxDepth, std::max(c.up, c.down), 1e-5);
   }
@@ -144,8 +145,8 @@ TEST(ManholeCost, DepthClasses) {
   struct Case {
     double depth, cost;
   };
-  for (Case c : {Case{1.4, 100}, Case{1.5, 200}, Case{2.0, 250}, Case{2.5, 250}, Case{3.5, 250}, Case{4.5, 359.2},
-                 Case{6.0, 514.72}}) {
+  for (Case c : {Case{1.4, 100}, Case{1.5, 200}, Case{2.0, 250}, Case{2.5, 250}, Case{3.5, 250},
+                 Case{4.5, 359.2}, Case{6.0, 514.72}}) {
     EXPECT_NEAR(ManholeDepthClassCost(100, c.depth, 1, 1, 1), c.cost, 1e-9) << c.depth;
   }
 }

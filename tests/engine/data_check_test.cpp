@@ -21,8 +21,9 @@ class DataCheckTest : public ::testing::Test {
   }
   // Heads A and B join at M, which flows into the outfall line N.
   void AddJunction(float a, float b, float m, float n) {
-    for (auto [from, to, lateral, pop] : {std::tuple{"A", "J", "01", a}, std::tuple{"B", "J", "0101", b},
-                                          std::tuple{"J", "K", "01", m}, std::tuple{"K", "", "01", n}}) {
+    for (auto [from, to, lateral, pop] :
+         {std::tuple{"A", "J", "01", a}, std::tuple{"B", "J", "0101", b},
+          std::tuple{"J", "K", "01", m}, std::tuple{"K", "", "01", n}}) {
       const int i = f.AddNamedLine(from, to, lateral);
       f.Line(i).pop1 = pop;
       f.Line(i).pop2 = pop;
@@ -70,7 +71,8 @@ TEST_F(DataCheckTest, CriteriaErrorStillLinksTheLinesThenStops) {
   f.AddNamedLine("B", "");
   EXPECT_EQ(Check(), Outcome::Stopped);
   EXPECT_EQ(f.feedback.messages,
-            std::vector<std::string>{"Error in criteria\nminCover(m) is not above 0: set it with Project."});
+            std::vector<std::string>{
+                "Error in criteria\nminCover(m) is not above 0: set it with Project."});
   EXPECT_EQ(f.Link(1).downLine, 2);
   EXPECT_EQ(f.feedback.LastStatus(), "Error");
 }
@@ -82,8 +84,9 @@ TEST_F(DataCheckTest, UnusableDensityCurveIsACriteriaError) {
   f.AddNamedLine("A", "");
   EXPECT_EQ(Check(), Outcome::Stopped);
   EXPECT_EQ(f.feedback.messages,
-            std::vector<std::string>{"Error in criteria\nThe density curve of population 2 needs two different "
-                                     "areas above 0: set them with Project."});
+            std::vector<std::string>{
+                "Error in criteria\nThe density curve of population 2 needs two different "
+                "areas above 0: set them with Project."});
 }
 
 // The criteria that start a new project (all 0) name the first one the check needs.
@@ -92,8 +95,9 @@ TEST_F(DataCheckTest, CriteriaErrorNamesTheFirstMissingCriterion) {
   f.criteria.connect2 = 0.0;
   f.AddNamedLine("A", "");
   EXPECT_EQ(Check(), Outcome::Stopped);
-  EXPECT_EQ(f.feedback.messages, std::vector<std::string>{"Error in criteria\nThe manhole cost factor 2 of the "
-                                                          "depth classes is 0: set it with Project."});
+  EXPECT_EQ(f.feedback.messages,
+            std::vector<std::string>{"Error in criteria\nThe manhole cost factor 2 of the "
+                                     "depth classes is 0: set it with Project."});
 }
 
 TEST_F(DataCheckTest, FaultyLinesAreRejectedWithTheirMessages) {
@@ -225,8 +229,8 @@ TEST_F(DataCheckTest, AddedFlowsAccumulateUnlessTheyAreTotals) {
 
 TEST_F(DataCheckTest, LinesArePreparedForDesign) {
   AddJunction(0, 0, 0, 0);
-  f.Line(1).status = "FE";   // a pressure flag on a head line goes; the other flags stay
-  f.Line(3).status = "F";    // a pressure line below a head keeps it and ends its branch
+  f.Line(1).status = "FE";  // a pressure flag on a head line goes; the other flags stay
+  f.Line(3).status = "F";   // a pressure line below a head keeps it and ends its branch
   f.Line(2).minCover = 1.5f;
   f.Line(4).invertUp = 99.0f;
   f.Line(4).concTime = 12.0f;

@@ -83,7 +83,8 @@ class Checker {
   // Lines entering each line's start manhole: those whose end lies on its start.
   void FindShape() {
     std::map<std::pair<long long, long long>, std::vector<int>> endingAt;
-    for (int i = 1; i <= net_.lineCount; ++i) endingAt[PlaceKey(Line(i).x2, Line(i).y2)].push_back(i);
+    for (int i = 1; i <= net_.lineCount; ++i)
+      endingAt[PlaceKey(Line(i).x2, Line(i).y2)].push_back(i);
     entering_.assign(static_cast<size_t>(net_.lineCount) + 1, {});
     for (int i = 1; i <= net_.lineCount; ++i) {
       const auto found = endingAt.find(PlaceKey(Line(i).x1, Line(i).y1));
@@ -93,8 +94,8 @@ class Checker {
 
   void Fault(int i, const std::string& what) {
     std::ostringstream text;
-    text << "line " << i << " (" << Line(i).fromManhole.Trimmed() << " -> " << Line(i).toManhole.Trimmed()
-         << ", " << Line(i).diameter << " mm): " << what;
+    text << "line " << i << " (" << Line(i).fromManhole.Trimmed() << " -> "
+         << Line(i).toManhole.Trimmed() << ", " << Line(i).diameter << " mm): " << what;
     faults_.push_back(text.str());
   }
 
@@ -104,7 +105,8 @@ class Checker {
       for (size_t at = m.find(number); at != std::string::npos; at = m.find(number, at + 1)) {
         const bool digitBefore = at > 0 && std::isdigit(static_cast<unsigned char>(m[at - 1]));
         const size_t after = at + number.size();
-        const bool digitAfter = after < m.size() && std::isdigit(static_cast<unsigned char>(m[after]));
+        const bool digitAfter =
+            after < m.size() && std::isdigit(static_cast<unsigned char>(m[after]));
         if (!digitBefore && !digitAfter) return true;
       }
     }
@@ -113,13 +115,16 @@ class Checker {
 
   const model::DiameterRow* RowOf(float diameter) const {
     for (int r = 1; r <= net_.diameterCount; ++r) {
-      if (net_.diameterTable[static_cast<size_t>(r)].diameter == diameter) return &net_.diameterTable[static_cast<size_t>(r)];
+      if (net_.diameterTable[static_cast<size_t>(r)].diameter == diameter)
+        return &net_.diameterTable[static_cast<size_t>(r)];
     }
     return nullptr;
   }
 
   // The line's own population of a stage, as the record's kind says.
-  static double OwnPopulation(int type, double area, double value) { return type == 1 ? area * value : value; }
+  static double OwnPopulation(int type, double area, double value) {
+    return type == 1 ? area * value : value;
+  }
 
   void CheckLine(int i) {
     const model::SewerLine& l = Line(i);
@@ -149,22 +154,25 @@ class Checker {
       pop2 += Result(u).pop2Total;
       avg2 += Result(u).qAvg2;
       if (r.qDesign + 1e-3 < Result(u).qDesign) {
-        why << "design flow " << r.qDesign << " l/s below the " << Result(u).qDesign << " l/s of line " << u;
+        why << "design flow " << r.qDesign << " l/s below the " << Result(u).qDesign
+            << " l/s of line " << u;
         Fault(i, why.str());
         why.str("");
       }
     }
-    auto near = [](double a, double b, double absolute) { return std::abs(a - b) <= absolute + 1e-4 * std::abs(b); };
+    auto near = [](double a, double b, double absolute) {
+      return std::abs(a - b) <= absolute + 1e-4 * std::abs(b);
+    };
     if (!near(r.area1Total, area1, 1e-4) || !near(r.area2Total, area2, 1e-4)) {
-      why << "total areas " << r.area1Total << " / " << r.area2Total << " ha where the lines give " << area1 << " / "
-          << area2;
+      why << "total areas " << r.area1Total << " / " << r.area2Total << " ha where the lines give "
+          << area1 << " / " << area2;
       Fault(i, why.str());
       why.str("");
     }
     // Whole persons per line: each line's own share may be rounded.
     if (!near(r.pop1Total, pop1, 0.51) || !near(r.pop2Total, pop2, 0.51)) {
-      why << "total populations " << r.pop1Total << " / " << r.pop2Total << " where the lines give " << pop1 << " / "
-          << pop2;
+      why << "total populations " << r.pop1Total << " / " << r.pop2Total << " where the lines give "
+          << pop1 << " / " << pop2;
       Fault(i, why.str());
       why.str("");
     }
@@ -184,7 +192,8 @@ class Checker {
 
     // Levels.
     if (!(l.slope > 0.0f) || !(fall > 0.0)) {
-      why << "inverts " << l.invertUp << " -> " << l.invertDown << " at slope " << l.slope << " do not fall";
+      why << "inverts " << l.invertUp << " -> " << l.invertDown << " at slope " << l.slope
+          << " do not fall";
       Fault(i, why.str());
       why.str("");
     }
@@ -202,11 +211,12 @@ class Checker {
         why.str("");
       }
       // The drawing's record keeps the start invert and the slope: the pipe built from them.
-      const double builtDown = static_cast<double>(l.invertUp) - static_cast<double>(l.slope) * l.length;
+      const double builtDown =
+          static_cast<double>(l.invertUp) - static_cast<double>(l.slope) * l.length;
       const double builtCover = static_cast<double>(l.groundDown) - builtDown - d;
       if (builtCover < l.minCover - kLevelTolerance) {
-        why << "built from the record's start invert and slope, cover " << builtCover << " m at the end, minimum "
-            << l.minCover;
+        why << "built from the record's start invert and slope, cover " << builtCover
+            << " m at the end, minimum " << l.minCover;
         Fault(i, why.str());
         why.str("");
       }
@@ -217,7 +227,8 @@ class Checker {
       if (!keepsInflowRules) break;
       const double crownIn = static_cast<double>(e.invertDown) + e.diameter / 1000.0;
       if (l.invertUp + d > crownIn + kFloatLevel) {
-        why << "crown " << l.invertUp + d - crownIn << " m above the crown of line " << u << " (" << e.diameter << " mm)";
+        why << "crown " << l.invertUp + d - crownIn << " m above the crown of line " << u << " ("
+            << e.diameter << " mm)";
         Fault(i, why.str());
         why.str("");
       }
@@ -239,7 +250,8 @@ class Checker {
     const double n = row->manningN;
     const double capacity = 1000.0 * FlowAt(d, slope, n, row->maxHD);
     if (r.qDesign > capacity * (1.0 + kCapacityTolerance)) {
-      why << "design flow " << r.qDesign << " l/s above its capacity " << capacity << " l/s at H/D " << row->maxHD;
+      why << "design flow " << r.qDesign << " l/s above its capacity " << capacity << " l/s at H/D "
+          << row->maxHD;
       Fault(i, why.str());
       why.str("");
     }
@@ -253,7 +265,8 @@ class Checker {
       if (const auto peak = Carry(r.qMax1 / 1000.0, d, slope, n)) {
         const auto [h, v] = *peak;
         if (h >= in_.minHD + 0.005 && v < in_.minVelocity - kVelocityTolerance) {
-          why << "velocity " << v << " m/s at the first-stage peak flow (H/D " << h << "), minimum " << in_.minVelocity;
+          why << "velocity " << v << " m/s at the first-stage peak flow (H/D " << h << "), minimum "
+              << in_.minVelocity;
           Fault(i, why.str());
           why.str("");
         }
@@ -264,7 +277,8 @@ class Checker {
       const auto [h, v] = *design;
       const double endDepth = static_cast<double>(l.groundDown) - l.invertDown;
       if (h > in_.minHD + 0.005 && v < in_.minVelocity - kVelocityTolerance && endDepth <= 6.0) {
-        why << "velocity " << v << " m/s at the design flow (H/D " << h << "), minimum " << in_.minVelocity;
+        why << "velocity " << v << " m/s at the design flow (H/D " << h << "), minimum "
+            << in_.minVelocity;
         Fault(i, why.str());
         why.str("");
       }
@@ -280,6 +294,8 @@ class Checker {
 
 }  // namespace
 
-std::vector<std::string> CheckDesign(const DesignCheckInputs& inputs) { return Checker(inputs).Run(); }
+std::vector<std::string> CheckDesign(const DesignCheckInputs& inputs) {
+  return Checker(inputs).Run();
+}
 
 }  // namespace duvra::testing

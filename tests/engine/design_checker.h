@@ -24,8 +24,8 @@ struct DesignCheckInputs {
   const model::NetworkTables* network = nullptr;
   const std::vector<engine::LineResult>* results = nullptr;  // by line number
   int populationType1 = 1, populationType2 = 1;  // 1: the record holds a density, 2: a population
-  double minVelocity = 0.0;  // m/s
-  double minHD = 0.0;        // filling below which the velocity rule does not apply
+  double minVelocity = 0.0;                      // m/s
+  double minHD = 0.0;  // filling below which the velocity rule does not apply
   // The zone's densities of a line (by number), when the caller knows them from the drawing.
   std::function<std::optional<ZoneDensities>(int)> zoneOf;
   // What the design said; a message naming a line excuses that line's capacity and velocity.

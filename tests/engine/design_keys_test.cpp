@@ -14,7 +14,8 @@ class DesignKeyTest : public ::testing::Test {
  protected:
   EngineFixture f;
   void SetUp() override {
-    f.SetTable({{200, 0.004f, 0.013f, 0.8f}, {250, 0.0035f, 0.013f, 0.7f}, {300, 0.003f, 0.013f, 0.7f}});
+    f.SetTable(
+        {{200, 0.004f, 0.013f, 0.8f}, {250, 0.0035f, 0.013f, 0.7f}, {300, 0.003f, 0.013f, 0.7f}});
   }
   float AfterKey(const char* key, float diameter) {
     f.Line(1).diameter = diameter;
@@ -30,7 +31,8 @@ TEST_F(DesignKeyTest, F2GivesTheNextLargerDiameter) {
   for (Case c : {Case{250, 300}, Case{300, 300}, Case{220, 300}, Case{400, 200}}) {
     EXPECT_FLOAT_EQ(AfterKey("F2", c.diameter), c.result) << c.diameter;
   }
-  for (const char* other : {"f2", "AF2", "af2", "F3"}) EXPECT_FLOAT_EQ(AfterKey(other, 250), 250) << other;
+  for (const char* other : {"f2", "AF2", "af2", "F3"})
+    EXPECT_FLOAT_EQ(AfterKey(other, 250), 250) << other;
 }
 
 TEST_F(DesignKeyTest, AF2GivesTheSmallerDiameterWithItsSlope) {

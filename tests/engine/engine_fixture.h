@@ -55,7 +55,9 @@ class EngineFixture {
   }
   // The table of the sizing examples: 200, 250, 300, 400 mm.
   void SetSizingTable() {
-    SetTable({{200, 0.005f, 0.013f, 0.6f}, {250, 0.004f, 0.013f, 0.7f}, {300, 0.003f, 0.013f, 0.7f},
+    SetTable({{200, 0.005f, 0.013f, 0.6f},
+              {250, 0.004f, 0.013f, 0.7f},
+              {300, 0.003f, 0.013f, 0.7f},
               {400, 0.002f, 0.013f, 0.75f}});
   }
   // Line `down` receives `up` as its main upstream line.

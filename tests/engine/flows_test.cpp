@@ -39,10 +39,10 @@ TEST_F(DesignFlowsTest, PeakFactorOfHorizonTwo) {
     double maxPeakFactor, peakFactor2, expectedFactor;
   };
   const Case cases[] = {
-      {1000, 5, 1, 5.0},    // computed 5 exactly
-      {100, 5, 1, 5.0},     // computed 7.34, cut to the cap
+      {1000, 5, 1, 5.0},  // computed 5 exactly
+      {100, 5, 1, 5.0},   // computed 7.34, cut to the cap
       {100, 8, 1, 5.0 / std::pow(0.1, 0.167)},
-      {100, 2, 2.5, 2.5},   // a fixed factor replaces the computed one and is not capped
+      {100, 2, 2.5, 2.5},  // a fixed factor replaces the computed one and is not capped
   };
   for (const Case& c : cases) {
     f.criteria.maxPeakFactor = c.maxPeakFactor;
@@ -92,8 +92,8 @@ TEST_F(DesignFlowsTest, InfiltrationCurveClasses) {
     double area;
     int areaClass;
   };
-  for (Case c : {Case{-1, 0}, Case{0, 0}, Case{2, 0}, Case{2.0001, 1}, Case{400, 15}, Case{400.5, 16}, Case{600, 17},
-                 Case{5000, 18}, Case{5001, 19}}) {
+  for (Case c : {Case{-1, 0}, Case{0, 0}, Case{2, 0}, Case{2.0001, 1}, Case{400, 15},
+                 Case{400.5, 16}, Case{600, 17}, Case{5000, 18}, Case{5001, 19}}) {
     EXPECT_EQ(InfiltrationAreaClass(c.area), c.areaClass) << c.area;
   }
   f.criteria.infiltrationType = 3;
@@ -151,8 +151,8 @@ TEST_F(DesignFlowsTest, Qmax1OptionsFollowTheirCaptions) {
     int16_t option;
     double extra;
   };
-  for (Case c : {Case{0, 2.0 + 4.0}, Case{1, 2.0 + 1.0 + 4.0}, Case{2, 4.0}, Case{3, 4.0 * 0.5}, Case{4, 0.0},
-                 Case{9, 0.0}}) {
+  for (Case c : {Case{0, 2.0 + 4.0}, Case{1, 2.0 + 1.0 + 4.0}, Case{2, 4.0}, Case{3, 4.0 * 0.5},
+                 Case{4, 0.0}, Case{9, 0.0}}) {
     f.criteria.qmax1Option = c.option;
     ComputeDesignFlows(f.ctx, 1);
     EXPECT_NEAR(r().qMax1, p + c.extra, 1e-4) << c.option;
@@ -183,7 +183,8 @@ namespace {
 TEST(InfiltrationCurve, BuiltInTableBeforeAnyEdit) {
   // 600 ha: class "500-1000", B .087, C 57.9, less the square term.
   model::ProjectCriteria criteria;
-  EXPECT_NEAR(InfiltrationCurveFlow(criteria, 600.0), 0.087f * 600.0 + 57.9f - 0.000005 * 600.0 * 600.0, 1e-4);
+  EXPECT_NEAR(InfiltrationCurveFlow(criteria, 600.0),
+              0.087f * 600.0 + 57.9f - 0.000005 * 600.0 * 600.0, 1e-4);
   EXPECT_NEAR(InfiltrationCurveFlow(criteria, 1.0), 1.25f, 1e-6);
 }
 

@@ -14,7 +14,8 @@ using testing::EngineFixture;
 
 TEST(FindDiameterRow, FirstRowAtOrAboveTheValue) {
   EngineFixture f;
-  f.SetTable({{200, 0.005f, 0.013f, 0.6f}, {250, 0.004f, 0.013f, 0.7f}, {300, 0.003f, 0.013f, 0.7f}});
+  f.SetTable(
+      {{200, 0.005f, 0.013f, 0.6f}, {250, 0.004f, 0.013f, 0.7f}, {300, 0.003f, 0.013f, 0.7f}});
   struct Case {
     float diameter;
     int32_t row;
@@ -30,7 +31,8 @@ TEST(PartFullRelations, DepthAndVelocityRatios) {
   struct Case {
     double flowRatio, depth, velocityRatio;
   };
-  for (Case c : {Case{0.5, 0.49995, 1.0014}, Case{0.1, 0.2100, 0.6379}, Case{0.8, 0.6988, 1.0724}}) {
+  for (Case c :
+       {Case{0.5, 0.49995, 1.0014}, Case{0.1, 0.2100, 0.6379}, Case{0.8, 0.6988, 1.0724}}) {
     const float depth = ComputeDepthRatio(c.flowRatio);
     EXPECT_NEAR(depth, c.depth, 1e-4) << c.flowRatio;
     EXPECT_NEAR(ComputeVelocityRatio(depth), c.velocityRatio, 1e-3) << c.flowRatio;
@@ -66,8 +68,8 @@ TEST_F(FlowRatioTest, ManningNFromTheFlags) {
     const char* status;
     float n;
   };
-  for (Case c : {Case{"N0.015", 0.015f}, Case{"N0.05", 0.013f}, Case{"N", 0.013f}, Case{"n0.011", 0.011f},
-                 Case{"N.012", 0.012f}}) {
+  for (Case c : {Case{"N0.015", 0.015f}, Case{"N0.05", 0.013f}, Case{"N", 0.013f},
+                 Case{"n0.011", 0.011f}, Case{"N.012", 0.012f}}) {
     f.Line(1).status = c.status;
     ComputeFlowRatio(f.ctx, 10.0, 1);
     EXPECT_FLOAT_EQ(f.state.manningN, c.n) << c.status;
@@ -134,7 +136,8 @@ TEST_F(FlowRatioTest, PressureLineKeepsTheCallersFlow) {
   f.Result(1).qAvg2 = 12.0f;
   float velocity = 0.0f;
   float fill = 0.0f;
-  ComputeLineHydraulics(f.ctx, f.Result(1).qAvg2, f.Result(1).vAvg2, 1, f.Line(1).slope, f.Line(1).diameter, fill);
+  ComputeLineHydraulics(f.ctx, f.Result(1).qAvg2, f.Result(1).vAvg2, 1, f.Line(1).slope,
+                        f.Line(1).diameter, fill);
   EXPECT_FLOAT_EQ(f.Result(1).qAvg2, 12.0f);
   const double factor = 1000.0 * ManningFullFactor(300, 0.013);
   const double expected = std::nearbyint(10000.0 * std::pow(30.0 / factor, 2.0)) / 10000.0 + 0.0001;
@@ -172,7 +175,8 @@ TEST_F(PartialFlowTest, FullAndNearlyFullPipes) {
     double ratio, theta;
   };
   for (Case c : {Case{1.0, 6.27}, Case{1.15, 6.27}, Case{1.5, 6.27}, Case{0.998, 6.25}}) {
-    EXPECT_DOUBLE_EQ(*SolvePartialFlowDepth(f.ctx, capacity * c.ratio, nRatio, 1), c.theta) << c.ratio;
+    EXPECT_DOUBLE_EQ(*SolvePartialFlowDepth(f.ctx, capacity * c.ratio, nRatio, 1), c.theta)
+        << c.ratio;
   }
   EXPECT_EQ(nRatio, -1.0);
   // Between capacity and 1.1 times it the flow is solved as the capacity itself.

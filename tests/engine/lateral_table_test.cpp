@@ -12,7 +12,8 @@ namespace {
 class LateralTableTest : public ::testing::Test {
  protected:
   void SetUp() override { f.panel.excelMode = -1; }
-  int Add(const std::string& from, const std::string& to, float diameter, const std::string& lateral = "") {
+  int Add(const std::string& from, const std::string& to, float diameter,
+          const std::string& lateral = "") {
     const int i = f.AddNamedLine(from, to, lateral);
     f.Line(i).diameter = diameter;
     return i;
@@ -24,12 +25,12 @@ class LateralTableTest : public ::testing::Test {
 
 // Main line A -> B -> C (300 mm) with D (200) into B's start and E (250), F (150) into C's start.
 TEST_F(LateralTableTest, NamesLevelsRecordOrderAndRowsOfTheWorkedExample) {
-  Add("a", "b", 300);  // A
-  Add("b", "c", 300);  // B
-  Add("c", "", 300);   // C
-  Add("d", "b", 200);  // D
-  Add("e", "c", 250);  // E
-  Add("f", "c", 150);  // F
+  Add("a", "b", 300);          // A
+  Add("b", "c", 300);          // B
+  Add("c", "", 300);           // C
+  Add("d", "b", 200);          // D
+  Add("e", "c", 250);          // E
+  Add("f", "c", 150);          // F
   f.Result(4).qDesign = 4.0f;  // D's results travel with its record
   ASSERT_EQ(BuildLateralTable(f.ctx), Outcome::Done);
   const char* order[] = {"a", "b", "c", "e", "f", "d"};

@@ -7,14 +7,19 @@
 namespace duvra::engine::testing {
 namespace {
 
-std::string Padded(const std::string& text, int width) { return text + std::string(width - text.size(), ' '); }
+std::string Padded(const std::string& text, int width) {
+  return text + std::string(width - text.size(), ' ');
+}
 
 TEST(PointsCoincideTest, SquareWindowStrictlyBelowOneTenth) {
   struct Case {
     float dx, dy;
     bool coincide;
-  } cases[] = {{0.0f, 0.0f, true}, {0.0999f, 0.0999f, true}, {0.1f, 0.0f, false},
-               {0.0f, -0.1f, false}, {-0.0999f, 0.05f, true}};
+  } cases[] = {{0.0f, 0.0f, true},
+               {0.0999f, 0.0999f, true},
+               {0.1f, 0.0f, false},
+               {0.0f, -0.1f, false},
+               {-0.0999f, 0.05f, true}};
   for (const Case& c : cases) {
     EXPECT_EQ(PointsCoincide(0.0f, 0.0f, c.dx, c.dy), c.coincide) << c.dx << "," << c.dy;
   }
@@ -111,8 +116,8 @@ TEST(PointLinkingTest, LinksByEndPointsAndTakesNamesFromTheLineBelow) {
 
 TEST(PointLinkingTest, FaultsAreMarkedAndTheFourthLineStopsTheRun) {
   NetworkFixture f;
-  f.AddLine(0, 0, 4, 0);  // 4 m long: reported as short
-  f.AddLine(0, 0, 0, 10); // leaves the same point as line 1
+  f.AddLine(0, 0, 4, 0);   // 4 m long: reported as short
+  f.AddLine(0, 0, 0, 10);  // leaves the same point as line 1
   ASSERT_EQ(BuildLineLinks(f.ctx), Outcome::Done);
   EXPECT_EQ(f.feedback.log.front(), "  Error :Lenght in line 1<4   Press any key ...");
   ASSERT_EQ(f.feedback.marks.size(), 2u);  // each pair is met from both sides
@@ -163,9 +168,15 @@ TEST(PointLinkingTest, OutsidePackageLinesFillTheImportedSlotsOnce) {
   f.network.ResizeOtherSewerLines(4);
   f.network.otherLineCount = 2;
   auto& up = f.network.otherSewerLines[1];
-  up.x1 = 0; up.y1 = 0; up.x2 = 50; up.y2 = 0;
+  up.x1 = 0;
+  up.y1 = 0;
+  up.x2 = 50;
+  up.y2 = 0;
   auto& down = f.network.otherSewerLines[2];
-  down.x1 = 100; down.y1 = 0; down.x2 = 150; down.y2 = 0;
+  down.x1 = 100;
+  down.y1 = 0;
+  down.x2 = 150;
+  down.y2 = 0;
   down.fromManhole = "OUT2";
   for (int run = 0; run < 2; ++run) {
     ASSERT_EQ(BuildLineLinks(f.ctx), Outcome::Done);

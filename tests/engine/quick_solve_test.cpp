@@ -9,16 +9,16 @@ namespace {
 
 // Two 40 m lines A -> B -> outfall with diameters, slopes and start inverts already set.
 void BuildTwoLines(NetworkFixture& f) {
-    f.panel.excelMode = -1;
-    f.SetDiameters({200, 300, 400});
-    f.SetUsableCriteria();
-    for (auto [from, to] : {std::pair{"A", "B"}, std::pair{"B", ""}}) {
-      const int i = f.AddNamedLine(from, to, "01", 40.0f);
-      f.Line(i).diameter = 300;
-      f.Line(i).slope = 0.005f;
-      f.Line(i).groundUp = 102.0f;
-    }
-    f.Line(1).invertUp = 100.0f;
+  f.panel.excelMode = -1;
+  f.SetDiameters({200, 300, 400});
+  f.SetUsableCriteria();
+  for (auto [from, to] : {std::pair{"A", "B"}, std::pair{"B", ""}}) {
+    const int i = f.AddNamedLine(from, to, "01", 40.0f);
+    f.Line(i).diameter = 300;
+    f.Line(i).slope = 0.005f;
+    f.Line(i).groundUp = 102.0f;
+  }
+  f.Line(1).invertUp = 100.0f;
 }
 
 class QuickSolveTest : public ::testing::Test {
@@ -59,7 +59,8 @@ TEST_F(QuickSolveTest, FaultyDesignsAreReported) {
   struct Case {
     float invertUp2, slope2;
     const char* message;
-  } cases[] = {{99.85f, 0.005f, "Invert Error"}, {99.8f, 0.0f, "Calculation Error , Please Solve "}};
+  } cases[] = {{99.85f, 0.005f, "Invert Error"},
+               {99.8f, 0.0f, "Calculation Error , Please Solve "}};
   for (const Case& c : cases) {
     NetworkFixture f;
     BuildTwoLines(f);

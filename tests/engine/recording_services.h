@@ -56,7 +56,9 @@ class RecordingServices : public Feedback {
     return pressed;
   }
 
-  std::string LastStatus() const { return statusTexts.empty() ? std::string() : statusTexts.back(); }
+  std::string LastStatus() const {
+    return statusTexts.empty() ? std::string() : statusTexts.back();
+  }
 };
 
 }  // namespace duvra::engine::testing

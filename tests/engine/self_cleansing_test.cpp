@@ -64,8 +64,8 @@ TEST_F(SelfCleansingTest, ManningNFlags) {
     const char* status;
     float n;
   };
-  for (Case c : {Case{"N0.013", 0.013f}, Case{"N0.05", 0.013f}, Case{"N", 0.013f}, Case{"N0.009", 0.013f},
-                 Case{"n0.015", 0.015f}}) {
+  for (Case c : {Case{"N0.013", 0.013f}, Case{"N0.05", 0.013f}, Case{"N", 0.013f},
+                 Case{"N0.009", 0.013f}, Case{"n0.015", 0.015f}}) {
     f.Line(1).status = c.status;
     ComputeSelfCleansingSlope(f.ctx, 1);
     EXPECT_FLOAT_EQ(f.state.manningN, c.n) << c.status;
@@ -81,7 +81,8 @@ class NeighbourDiameterTest : public ::testing::Test {
  protected:
   EngineFixture f{3};
   void SetUp() override {
-    f.SetTable({{200, 0.005f, 0.013f, 0.8f}, {250, 0.004f, 0.013f, 0.7f}, {300, 0.003f, 0.013f, 0.7f}});
+    f.SetTable(
+        {{200, 0.005f, 0.013f, 0.8f}, {250, 0.004f, 0.013f, 0.7f}, {300, 0.003f, 0.013f, 0.7f}});
     f.Line(2).diameter = 250;
     f.Line(2).slope = 0.004f;
     f.Result(2).qDesign = 10.0f;

@@ -90,7 +90,8 @@ TEST(SheetSettingsTest, BandLimitsBySheetType) {
     int16_t type;
     float rotation;
     int32_t limit, allowance;
-  } cases[] = {{0, 0, 700, 50}, {1, 0, 1400, 50}, {2, 0, 280, 60}, {3, 500.5f, 500, 50}, {4, 0, 1400, 60}};
+  } cases[] = {
+      {0, 0, 700, 50}, {1, 0, 1400, 50}, {2, 0, 280, 60}, {3, 500.5f, 500, 50}, {4, 0, 1400, 60}};
   for (const Case& c : cases) {
     EngineSettings settings{c.type, 0.0f, c.rotation};
     EXPECT_EQ(BandLengthLimit(settings), c.limit) << c.type;

@@ -16,7 +16,8 @@ class SlopeRulesTest : public ::testing::Test {
  protected:
   EngineFixture f{2};
   void SetUp() override {
-    f.SetTable({{200, 0.004f, 0.013f, 0.6f}, {250, 0.0035f, 0.013f, 0.7f}, {300, 0.003f, 0.013f, 0.7f}});
+    f.SetTable(
+        {{200, 0.004f, 0.013f, 0.6f}, {250, 0.0035f, 0.013f, 0.7f}, {300, 0.003f, 0.013f, 0.7f}});
     f.criteria.lpcd2 = 200.0;
     f.criteria.qmax1Option = 4;
     f.criteria.minVelocity = 0.6;
@@ -107,7 +108,8 @@ TEST(DownsizingTrials, DepthLimitByDiameterOption) {
   };
   for (Case c : {Case{1, 250}, Case{3, 300}}) {
     testing::EngineFixture f{2};
-    f.SetTable({{200, 0.004f, 0.013f, 0.6f}, {250, 0.0035f, 0.013f, 0.7f}, {300, 0.003f, 0.013f, 0.7f}});
+    f.SetTable(
+        {{200, 0.004f, 0.013f, 0.6f}, {250, 0.0035f, 0.013f, 0.7f}, {300, 0.003f, 0.013f, 0.7f}});
     f.criteria.qmax1Option = 4;
     f.criteria.mhHeadloss = 0.03;
     f.state.branches.assign(3, BranchRow{});
@@ -175,8 +177,9 @@ TEST(SlopeRulesCrowns, NoCrownAboveTheArrivingCrownAfterAnyResize) {
           FinishLineInverts(f.ctx, 2);
           ++cases;
           if (l.diameter > upDiameter) ++grown;
-          SCOPED_TRACE(::testing::Message() << "up " << upDiameter << " fall " << groundFall << " q " << flow
-                                            << " option " << diaFactor << " -> " << l.diameter);
+          SCOPED_TRACE(::testing::Message()
+                       << "up " << upDiameter << " fall " << groundFall << " q " << flow
+                       << " option " << diaFactor << " -> " << l.diameter);
           EXPECT_LE(l.invertUp + l.diameter / 1000.0f, 98.37f + upDiameter / 1000.0f + 1e-4f);
           EXPECT_NEAR(l.invertUp - l.slope * l.length, l.invertDown, 1e-4);
         }

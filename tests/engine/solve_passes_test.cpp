@@ -75,7 +75,8 @@ Outcome PlainSolve(EngineContext& ctx) {
     model::SewerLine& line = ctx.Line(i);
     const double gs = GroundSlope(line);
     if ((gs > 0.4 || gs < -0.1) && ctx.panel.excelMode == 0) {
-      ctx.feedback.MarkError({i, LineEnd::Start}, 151, "Error #151 :Gr-Slope= " + support::NumberText(gs));
+      ctx.feedback.MarkError({i, LineEnd::Start}, 151,
+                             "Error #151 :Gr-Slope= " + support::NumberText(gs));
     }
     const bool existing = line.status.HasFlag(U'E');
     const bool slopeGiven = line.status.HasFlag(U'S');
@@ -96,15 +97,16 @@ Outcome PlainSolve(EngineContext& ctx) {
 
 template <typename T>
 bool SameBits(const std::vector<T>& a, const std::vector<T>& b) {
-  return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(T)) == 0);
+  return a.size() == b.size() &&
+         (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(T)) == 0);
 }
 
 struct Variant {
   const char* name;
   int32_t lines;
   uint32_t seed;
-  bool flagged;        // every seventh line existing, every eleventh with its slope given
-  int32_t diameters;   // rows of the diameter table kept (0: all)
+  bool flagged;       // every seventh line existing, every eleventh with its slope given
+  int32_t diameters;  // rows of the diameter table kept (0: all)
 };
 
 void PrintTo(const Variant& v, std::ostream* os) { *os << v.name; }
@@ -156,7 +158,8 @@ TEST_P(SolvePasses, DesignTheSameTablesAsDesigningEveryLineDown) {
   EXPECT_EQ(solved->state.solveState, plain->state.solveState);
   // The comparison means something only when the design changed the lines.
   int32_t designed = 0;
-  for (int32_t i = 1; i <= v.lines; ++i) designed += lines[static_cast<size_t>(i)].diameter > 0.0f ? 1 : 0;
+  for (int32_t i = 1; i <= v.lines; ++i)
+    designed += lines[static_cast<size_t>(i)].diameter > 0.0f ? 1 : 0;
   EXPECT_GT(designed, v.lines / 2);
 }
 

@@ -72,7 +72,8 @@ void BuildThirtyLines(NetworkFixture& f) {
   for (int k = 0; k < 10; ++k) add(50.0f * k, 0, 50.0f * (k + 1), 0, "01");
   for (int lat = 1; lat <= 4; ++lat) {
     const float x = 100.0f * lat;
-    for (int j = 0; j < 4; ++j) add(x, 200.0f - 50.0f * j, x, 150.0f - 50.0f * j, "010" + std::to_string(lat));
+    for (int j = 0; j < 4; ++j)
+      add(x, 200.0f - 50.0f * j, x, 150.0f - 50.0f * j, "010" + std::to_string(lat));
   }
   for (int sub = 1; sub <= 2; ++sub) {
     const float x = 100.0f * sub;
@@ -102,7 +103,8 @@ class SolveEndToEndTest : public ::testing::Test {
 };
 
 TEST_F(SolveEndToEndTest, ThirtyLineNetworkIsDesignedEndToEnd) {
-  ASSERT_EQ(RunSolve(f), Outcome::Done) << (f.feedback.messages.empty() ? "" : f.feedback.messages[0]);
+  ASSERT_EQ(RunSolve(f), Outcome::Done)
+      << (f.feedback.messages.empty() ? "" : f.feedback.messages[0]);
   EXPECT_TRUE(f.feedback.messages.empty());
   EXPECT_TRUE(f.feedback.marks.empty());
   EXPECT_EQ(f.state.solveState, 2);
@@ -110,8 +112,9 @@ TEST_F(SolveEndToEndTest, ThirtyLineNetworkIsDesignedEndToEnd) {
 
   // Lines served, counted by hand on the sketch above: main line k serves k lines plus the
   // laterals (with their sub-laterals) that joined above it.
-  const std::map<int, int> served = {{1, 1}, {2, 2}, {3, 9}, {4, 10}, {5, 17}, {6, 18}, {7, 23},
-                                     {8, 24}, {9, 29}, {10, 30}, {11, 1}, {13, 5}, {14, 6}, {29, 1}, {30, 2}};
+  const std::map<int, int> served = {{1, 1},  {2, 2},  {3, 9},  {4, 10}, {5, 17},
+                                     {6, 18}, {7, 23}, {8, 24}, {9, 29}, {10, 30},
+                                     {11, 1}, {13, 5}, {14, 6}, {29, 1}, {30, 2}};
   for (auto [line, count] : served) {
     EXPECT_FLOAT_EQ(f.Result(line).area2Total, static_cast<float>(count)) << line;
     EXPECT_FLOAT_EQ(f.Result(line).pop2Total, 1000.0f * count) << line;
@@ -181,7 +184,8 @@ void SolveStepByStep(NetworkFixture& f) {
         DesignLine(f.ctx, x);
       }
       for (const Before& p : path) {
-        if (f.Link(p.line).dropIn == 1.0f) f.Link(p.line).dropIn = 0.5f;  // designed, not yet walked
+        if (f.Link(p.line).dropIn == 1.0f)
+          f.Link(p.line).dropIn = 0.5f;  // designed, not yet walked
       }
       ASSERT_EQ(DesignBranch(f.ctx, first, kSolvePass), Outcome::Done);
       for (const Before& p : path) {
@@ -239,7 +243,8 @@ TEST_F(SolveEndToEndTest, CostOptimisationKeepsTheLastCheapestOptionAndResetsIts
   EXPECT_EQ(f.state.optimizeCost, "No");
   EXPECT_EQ(f.panel.diaSelect, 3);  // 0 is taken as 3 by the passes
   // The redesign of a branch starts at its first line; the walk stops at the designed lines below.
-  for (int b = 1; b <= f.state.branchCount; ++b) EXPECT_EQ(f.Line(f.Branch(b).firstLine).diaOption, 1) << b;
+  for (int b = 1; b <= f.state.branchCount; ++b)
+    EXPECT_EQ(f.Line(f.Branch(b).firstLine).diaOption, 1) << b;
   EXPECT_EQ(f.state.solveState, 2);
 }
 
@@ -267,7 +272,7 @@ TEST_F(SolveEndToEndTest, StartingSlopesFollowTheGround) {
     float expected;
   } cases[] = {{100.0f, 99.95f, "", 0.0f, 0.001f}, {100.0f, 98.0f, "", 0.0f, 0.04f},
                {99.0f, 100.0f, "", 0.0f, 0.001f},  {100.0f, 77.5f, "", 0.0f, 0.45f},
-               {100.0f, 98.0f, "E", 0.0f, 0.0f},    {100.0f, 98.0f, "S", 0.02f, 0.02f}};
+               {100.0f, 98.0f, "E", 0.0f, 0.0f},   {100.0f, 98.0f, "S", 0.02f, 0.02f}};
   for (const Case& c : cases) {
     NetworkFixture g;
     g.AddLine(0, 0, 50, 0);
@@ -280,7 +285,8 @@ TEST_F(SolveEndToEndTest, StartingSlopesFollowTheGround) {
     EXPECT_EQ(SolveNetwork(g.ctx), Outcome::Cancelled);
     EXPECT_NEAR(g.Line(1).slope, c.expected, 1e-6) << c.up << " " << c.down << " " << c.status;
     EXPECT_EQ(g.feedback.LastStatus(), "Ready");
-    EXPECT_EQ(std::count(g.feedback.log.begin(), g.feedback.log.end(), "Cancel"), 0);  // the command logs it
+    EXPECT_EQ(std::count(g.feedback.log.begin(), g.feedback.log.end(), "Cancel"),
+              0);  // the command logs it
   }
 }
 
@@ -315,14 +321,16 @@ TEST_F(SolveEndToEndTest, FaultyNetworksAreRejectedBeforeAnyDesign) {
   } cases[] = {
       {"empty diameter table", [](NetworkFixture& g) { g.network.diameterCount = 0; },
        "Error in Diameter data , check data"},
-      {"zero-length line", [](NetworkFixture& g) { g.Line(12).length = 0.0f; }, " Error :Length 0 in line 12"},
+      {"zero-length line", [](NetworkFixture& g) { g.Line(12).length = 0.0f; },
+       " Error :Length 0 in line 12"},
       {"fourth line into one manhole",
        [](NetworkFixture& g) {
          g.AddLine(300, -50, 300, 0, "05");
          g.AddLine(250, -50, 300, 0, "06");
        },
        "Error#44,Many Bransh To M7                  (Maximum = 3)"},
-      {"loop", [](NetworkFixture& g) {
+      {"loop",
+       [](NetworkFixture& g) {
          // The outfall line turned back to the main line's head closes the main line on itself.
          g.Line(10).x2 = 0.0f;
          g.Line(10).y2 = 0.0f;

@@ -146,9 +146,9 @@ TEST_F(StartInvertTest, FinishedSlopeJoinsTheTwoInverts) {
   struct Case {
     float start, slope, length;
   };
-  for (Case c : {Case{97.97f, 0.0043f, 47.3f},    // drop of 3 cm closed: 3 cm more fall
-                 Case{97.96f, 0.0051f, 33.1f},    // 4 cm closed
-                 Case{97.50f, 0.00337f, 81.7f},   // rounding only
+  for (Case c : {Case{97.97f, 0.0043f, 47.3f},   // drop of 3 cm closed: 3 cm more fall
+                 Case{97.96f, 0.0051f, 33.1f},   // 4 cm closed
+                 Case{97.50f, 0.00337f, 81.7f},  // rounding only
                  Case{97.123f, 0.0061f, 12.9f},
                  Case{97.504f, 0.004f, 41.5f}}) {  // rounding alone would flatten it
     model::SewerLine& l = f.Line(2);

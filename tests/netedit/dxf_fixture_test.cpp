@@ -15,8 +15,8 @@ namespace {
 
 std::vector<cad::Line*> SewerLines(cad::Document& document) {
   std::vector<cad::Line*> lines;
-  for (cad::Entity* entity : document.EntitiesOfTypeAndLayer({cad::EntityType::Line},
-                                                             &document.Layers().Item("sewer"))) {
+  for (cad::Entity* entity :
+       document.EntitiesOfTypeAndLayer({cad::EntityType::Line}, &document.Layers().Item("sewer"))) {
     lines.push_back(static_cast<cad::Line*>(entity));
   }
   return lines;
@@ -35,13 +35,15 @@ TEST(DxfFixture, RawNetworkIsEditedMatchedAndKeptThroughASave) {
   ASSERT_EQ(MatchNetwork(bench.context, "sewer"), Outcome::Done);
 
   // The short line and the text are gone; five lines numbered in file order.
-  EXPECT_TRUE(document.EntitiesOfTypeAndLayer({cad::EntityType::Text}, &document.Layers().Item("sewer")).empty());
+  EXPECT_TRUE(
+      document.EntitiesOfTypeAndLayer({cad::EntityType::Text}, &document.Layers().Item("sewer"))
+          .empty());
   std::vector<cad::Line*> lines = SewerLines(document);
   ASSERT_EQ(lines.size(), 5u);
   EXPECT_EQ(lines[0]->GetXData("SEWER").Text(2), "OUT-1");
   EXPECT_EQ(lines[1]->StartPoint(), (cad::Point3{40, 0, 1.5}));  // reversed
-  EXPECT_EQ(lines[2]->EndPoint(), lines[1]->StartPoint());        // snapped
-  EXPECT_TRUE(bench.Marks(3).empty());  // new lines are not yet checked against each other
+  EXPECT_EQ(lines[2]->EndPoint(), lines[1]->StartPoint());       // snapped
+  EXPECT_TRUE(bench.Marks(3).empty());   // new lines are not yet checked against each other
   EXPECT_EQ(bench.Marks(1).size(), 2u);  // the island and the crossing line reach no outfall
 
   const auto items = [](const cad::Line& line) {

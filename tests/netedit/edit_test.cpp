@@ -17,14 +17,15 @@ constexpr double kTol = 1e-9;
       std::abs(actual.z - expected.z) < kTol) {
     return ::testing::AssertionSuccess();
   }
-  return ::testing::AssertionFailure() << "(" << actual.x << ", " << actual.y << ", " << actual.z
-                                       << ") is not (" << expected.x << ", " << expected.y << ", "
-                                       << expected.z << ")";
+  return ::testing::AssertionFailure()
+         << "(" << actual.x << ", " << actual.y << ", " << actual.z << ") is not (" << expected.x
+         << ", " << expected.y << ", " << expected.z << ")";
 }
 
 int CountAt(const std::vector<cad::Point3>& marks, const cad::Point3& p) {
   int count = 0;
-  for (const cad::Point3& m : marks) count += std::abs(m.x - p.x) < 1e-6 && std::abs(m.y - p.y) < 1e-6;
+  for (const cad::Point3& m : marks)
+    count += std::abs(m.x - p.x) < 1e-6 && std::abs(m.y - p.y) < 1e-6;
   return count;
 }
 
@@ -201,11 +202,11 @@ TEST(Edit, ChainWithReversedMiddleLineIsOrientedAndSnapped) {
 TEST(Edit, LineReachedAgainOverAShorterRouteWithMoreFallIsRerouted) {
   Bench bench;
   bench.EndBlock(P(0, 0), "OUT");
-  bench.Line(P(0, 10), P(0, 0));                           // A, outfall
-  bench.Line(P(100, 10, 1.0), P(0, 10));                   // C, long
-  bench.Line(P(0, 20), P(0, 10));                          // B1
-  bench.Line(P(0, 30), P(0, 20));                          // B2
-  cad::Line& m = bench.Line(P(0, 30), P(100, 10, 1.0));    // M, first reached at C's start
+  bench.Line(P(0, 10), P(0, 0));                         // A, outfall
+  bench.Line(P(100, 10, 1.0), P(0, 10));                 // C, long
+  bench.Line(P(0, 20), P(0, 10));                        // B1
+  bench.Line(P(0, 30), P(0, 20));                        // B2
+  cad::Line& m = bench.Line(P(0, 30), P(100, 10, 1.0));  // M, first reached at C's start
 
   EXPECT_EQ(EditNetwork(bench.context, "sewer"), Outcome::Done);
 
@@ -317,7 +318,8 @@ TEST(Edit, CancelOnTheFailureBoxEndsAtOnce) {
   } catch (const cad::Error& failure) {
     description = failure.Description();
   }
-  bench.ui.expectMessage(description, ui::Answer::ok).expectMessage("Match Error", ui::Answer::cancel);
+  bench.ui.expectMessage(description, ui::Answer::ok)
+      .expectMessage("Match Error", ui::Answer::cancel);
 
   EXPECT_EQ(EditNetwork(bench.context, "sewer"), Outcome::Stopped);
   EXPECT_EQ(bench.ui.status(), "Error");

@@ -95,15 +95,15 @@ TEST_P(LateralNaming, NamesEveryLateralFromTheOneItJoins) {
   EXPECT_TRUE(bench.Logged("Set Lateral ..."));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Options, LateralNaming,
-    ::testing::Values(NamingCase{1, 0, 0, "01", "0101", "0102", "010201"},
-                      NamingCase{1, 1, 0, "-01", "-01-01", "-01-02", "-01-02-01"},
-                      NamingCase{1, 0, -1, "01", "0102", "0101", "010101"},
-                      NamingCase{1, 2, 0, "01-4", "01-3", "01-2", "01-1"},
-                      NamingCase{1, 3, 0, "L1", "L2", "L3", "L4"},
-                      NamingCase{1, 7, 0, "01", "0101", "0102", "010201"},
-                      NamingCase{2, 0, 0, "01", "0101", "0102", "010201"}));
+INSTANTIATE_TEST_SUITE_P(Options, LateralNaming,
+                         ::testing::Values(NamingCase{1, 0, 0, "01", "0101", "0102", "010201"},
+                                           NamingCase{1, 1, 0, "-01", "-01-01", "-01-02",
+                                                      "-01-02-01"},
+                                           NamingCase{1, 0, -1, "01", "0102", "0101", "010101"},
+                                           NamingCase{1, 2, 0, "01-4", "01-3", "01-2", "01-1"},
+                                           NamingCase{1, 3, 0, "L1", "L2", "L3", "L4"},
+                                           NamingCase{1, 7, 0, "01", "0101", "0102", "010201"},
+                                           NamingCase{2, 0, 0, "01", "0101", "0102", "010201"}));
 
 TEST(LateralBuild, LevelsBecomeColoursAndMatchLinksEachLateral) {
   Bench bench;
@@ -142,8 +142,11 @@ TEST(LateralBuild, ASecondRunTakesTheNamesFromTheBlocks) {
 
   ASSERT_EQ(SetLateralsAndNames(bench.context, "sewer", kRankByColour, 0), Outcome::Done);
 
-  EXPECT_EQ(bench.Doc().EntitiesOfTypeAndLayer({cad::EntityType::Insert},
-                                               bench.Doc().Layers().Find("Latral")).size(), 1u);
+  EXPECT_EQ(
+      bench.Doc()
+          .EntitiesOfTypeAndLayer({cad::EntityType::Insert}, bench.Doc().Layers().Find("Latral"))
+          .size(),
+      1u);
   EXPECT_EQ(SewerItem(bench, Tree::kM1, 8), "A");
   EXPECT_EQ(SewerItem(bench, Tree::kB, 8), "A01");
   EXPECT_EQ(SewerItem(bench, Tree::kC, 8), "A0201");
@@ -267,11 +270,11 @@ TEST_P(Ranking, ChoosesTheLineThatContinuesTheLateral) {
 
 INSTANTIATE_TEST_SUITE_P(
     Rules, Ranking,
-    ::testing::Values(RankCase{1, 1, 1, {0, -10, 0}, true},       // equal colours: the later head
-                      RankCase{1, 1, 3, {0, -10, 0}, false},      // a lower rank stays a side line
+    ::testing::Values(RankCase{1, 1, 1, {0, -10, 0}, true},   // equal colours: the later head
+                      RankCase{1, 1, 3, {0, -10, 0}, false},  // a lower rank stays a side line
                       RankCase{1, 3, 1, {0, -10, 0}, true},
-                      RankCase{2, 1, 1, {-10, -10, 0}, true},     // the longer path
-                      RankCase{2, 1, 1, {0, -10, 0}, false}));    // equal lengths: Match's choice
+                      RankCase{2, 1, 1, {-10, -10, 0}, true},   // the longer path
+                      RankCase{2, 1, 1, {0, -10, 0}, false}));  // equal lengths: Match's choice
 
 struct PlacementCase {
   cad::Point3 s, e;
@@ -290,14 +293,15 @@ TEST_P(LateralText, StandsBesideTheLineReadingUpOrRight) {
 
 INSTANTIATE_TEST_SUITE_P(
     Directions, LateralText,
-    ::testing::Values(PlacementCase{{0, 0, 0}, {10, 0, 0}, 5, -4, 0},     // left to right
-                      PlacementCase{{10, 0, 0}, {0, 0, 0}, 5, -4, 0},     // right to left
-                      PlacementCase{{0, 0, 0}, {0, 10, 0}, 5, 5, 90},     // upwards
-                      PlacementCase{{0, 10, 0}, {0, 0, 0}, 5, 5, 90},     // downwards
-                      PlacementCase{{0, 0, 0}, {10, 10, 0}, 5 + 5 * std::sin(0.785398),
-                                    5 - 4 * std::cos(0.785398), 45},
-                      PlacementCase{{10, 10, 0}, {0, 0, 0}, 5 + 5 * std::sin(0.785398),
-                                    5 - 4 * std::cos(0.785398), 45}));
+    ::testing::Values(
+        PlacementCase{{0, 0, 0}, {10, 0, 0}, 5, -4, 0},  // left to right
+        PlacementCase{{10, 0, 0}, {0, 0, 0}, 5, -4, 0},  // right to left
+        PlacementCase{{0, 0, 0}, {0, 10, 0}, 5, 5, 90},  // upwards
+        PlacementCase{{0, 10, 0}, {0, 0, 0}, 5, 5, 90},  // downwards
+        PlacementCase{
+            {0, 0, 0}, {10, 10, 0}, 5 + 5 * std::sin(0.785398), 5 - 4 * std::cos(0.785398), 45},
+        PlacementCase{
+            {10, 10, 0}, {0, 0, 0}, 5 + 5 * std::sin(0.785398), 5 - 4 * std::cos(0.785398), 45}));
 
 // --- Manhole names --------------------------------------------------------------------------
 
@@ -399,9 +403,8 @@ TEST_P(ManholeOptions, EveryManholeGetsANameOfItsOwn) {
 
 INSTANTIATE_TEST_SUITE_P(
     Options, ManholeOptions,
-    ::testing::Values(ManholeCase{10, "1", {}, "1", "2"},
-                      ManholeCase{10, "End", {}, "100", "101"},
-                      ManholeCase{11, "End", {}, "1", "2"},       // the lateral block's 01
+    ::testing::Values(ManholeCase{10, "1", {}, "1", "2"}, ManholeCase{10, "End", {}, "100", "101"},
+                      ManholeCase{11, "End", {}, "1", "2"},  // the lateral block's 01
                       ManholeCase{12, "end", {}, "Mh100", "Mh101"},
                       ManholeCase{12, " End ", {}, "End100", "End101"},
                       ManholeCase{13, "End", {}, "01100", "01101"},
@@ -440,8 +443,8 @@ TEST(ManholeNaming, AfterGetMhTheUserIsAskedAndNoLeavesEverything) {
   DrawSmall(bench);
   bench.EndBlock(Small::kOutfall, "1");
   ASSERT_EQ(SetLateralsAndNames(bench.context, "sewer", kNameManholes, 10), Outcome::Done);
-  auto& state = dynamic_cast<cad::XRecord&>(
-      bench.Doc().Dictionaries().Item("mhname").GetObject("duvratag"));
+  auto& state =
+      dynamic_cast<cad::XRecord&>(bench.Doc().Dictionaries().Item("mhname").GetObject("duvratag"));
   EXPECT_EQ(state.GetXRecordData().Text(0), "Mhname");
   state.SetXRecordData({2, 2}, {cad::Value("GetMhname"), cad::Value("1")});
   bench.EndBlock(Small::kOutfall, "7");  // would rename everything

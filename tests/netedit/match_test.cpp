@@ -79,7 +79,7 @@ TEST(Match, ArrivingLinesFillTheUpstreamItemsThenMarkTheFifth) {
   EXPECT_EQ(Links(junction), (std::array<double, 6>{1, 0, 3, 2, 4, 5}));
   EXPECT_TRUE(bench.Marks(44).empty());
 
-  LateralLine(bench, P(0, -10), node, "E");   // 6: the fifth arriving line
+  LateralLine(bench, P(0, -10), node, "E");  // 6: the fifth arriving line
   EXPECT_EQ(MatchNetwork(bench.context, "sewer"), Outcome::Done);
   EXPECT_EQ(Links(junction), (std::array<double, 6>{1, 0, 3, 2, 4, 6}));
   ASSERT_EQ(bench.Marks(44).size(), 1u);

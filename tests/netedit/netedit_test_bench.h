@@ -21,7 +21,7 @@ struct Bench : acad::testing::CommandDrawing {
 
   // The error marks of one number: the far ends of the mark lines, in drawing order.
   std::vector<cad::Point3> Marks(int number);
-  int MarkCount() ;
+  int MarkCount();
   std::vector<std::string> Log() const { return ui.logLines(); }
   bool Logged(const std::string& line) const;
 };

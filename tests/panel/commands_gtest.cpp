@@ -20,245 +20,237 @@ using testing::AddChainDrawing;
 using testing::SetDesignCriteria;
 
 class PanelCommands : public testing::PanelButtonFixture {
-protected:
-    void SetUp() override
-    {
-        session.drawing.clock = [] { return std::chrono::system_clock::from_time_t(1797090200); };
-    }
+ protected:
+  void SetUp() override {
+    session.drawing.clock = [] { return std::chrono::system_clock::from_time_t(1797090200); };
+  }
 };
 
-TEST_F(PanelCommands, StartPreparesTheDrawingAndEnablesItsCommands)
-{
-    cad::Document& document = AddChainDrawing(session.cad, 3);
-    document.Layers().Add("Sewer-zone");
-    document.Layers().Add("SEWER-Main");
-    document.Layers().Add("Sew");
-    Start();
+TEST_F(PanelCommands, StartPreparesTheDrawingAndEnablesItsCommands) {
+  cad::Document& document = AddChainDrawing(session.cad, 3);
+  document.Layers().Add("Sewer-zone");
+  document.Layers().Add("SEWER-Main");
+  document.Layers().Add("Sew");
+  Start();
 
-    EXPECT_TRUE(session.drawing.connected);
-    EXPECT_EQ(session.panel.currentStep, 1);
-    EXPECT_EQ(session.panel.lastStep, 4);
-    EXPECT_TRUE(Panel().highlightVisible(0));
-    EXPECT_FALSE(Panel().isHidden());
-    EXPECT_EQ(Panel().listEntries(Field::SewerLayer),
-              (std::vector<std::string>{"sewer", "SEWER-Main", "Sewer-zone"}));
-    EXPECT_EQ(Panel().fieldText(Field::SewerLayer), "sewer");
-    EXPECT_EQ(Panel().listEntries(Field::ActiveDocument), std::vector<std::string>{document.Name()});
-    EXPECT_EQ(Panel().fieldText(Field::ActiveDocument), document.Name());
-    EXPECT_TRUE(Panel().fieldEnabled(Field::SystemList));
-    EXPECT_FALSE(Panel().fieldEnabled(Field::PackageList));
-    EXPECT_EQ(Panel().statusText().toStdString(), "Get Criteria ");
-    EXPECT_TRUE(Panel().logText().ends_with("Start...\r\n"));
+  EXPECT_TRUE(session.drawing.connected);
+  EXPECT_EQ(session.panel.currentStep, 1);
+  EXPECT_EQ(session.panel.lastStep, 4);
+  EXPECT_TRUE(Panel().highlightVisible(0));
+  EXPECT_FALSE(Panel().isHidden());
+  EXPECT_EQ(Panel().listEntries(Field::SewerLayer),
+            (std::vector<std::string>{"sewer", "SEWER-Main", "Sewer-zone"}));
+  EXPECT_EQ(Panel().fieldText(Field::SewerLayer), "sewer");
+  EXPECT_EQ(Panel().listEntries(Field::ActiveDocument), std::vector<std::string>{document.Name()});
+  EXPECT_EQ(Panel().fieldText(Field::ActiveDocument), document.Name());
+  EXPECT_TRUE(Panel().fieldEnabled(Field::SystemList));
+  EXPECT_FALSE(Panel().fieldEnabled(Field::PackageList));
+  EXPECT_EQ(Panel().statusText().toStdString(), "Get Criteria ");
+  EXPECT_TRUE(Panel().logText().ends_with("Start...\r\n"));
 
-    // Every command Start lists is enabled by its rules; the buttons of commands this program
-    // has become clickable, the others wait for their own commands.
-    for (Control c : {Control::Edit, Control::Match, Control::SetLateral, Control::Gelv, Control::Mhname,
-                      Control::ElvSet, Control::Latname, Control::Region, Control::PackageScan,
-                      Control::ErrDisplay, Control::Direct, Control::ColorReset, Control::DataReset,
-                      Control::SetLength, Control::SetPackage, Control::GetMh, Control::UpdateDwg,
-                      Control::SetSheet, Control::SetArea, Control::GetData, Control::Project, Control::Diameter,
-                      Control::GetExcel, Control::ByLen}) {
-        EXPECT_TRUE(Controller().commandEnabled(c)) << Spec(c).caption;
-        EXPECT_EQ(Clickable(c), Controller().isWired(c)) << Spec(c).caption;
-    }
-    EXPECT_TRUE(Clickable(Control::GetData));
-    for (Control c : {Control::Solve, Control::View, Control::Sewer, Control::Output, Control::Qsolve}) {
-        EXPECT_FALSE(Controller().commandEnabled(c)) << Spec(c).caption;
-        EXPECT_FALSE(Clickable(c)) << Spec(c).caption;
-    }
+  // Every command Start lists is enabled by its rules; the buttons of commands this program
+  // has become clickable, the others wait for their own commands.
+  for (Control c :
+       {Control::Edit,        Control::Match,      Control::SetLateral, Control::Gelv,
+        Control::Mhname,      Control::ElvSet,     Control::Latname,    Control::Region,
+        Control::PackageScan, Control::ErrDisplay, Control::Direct,     Control::ColorReset,
+        Control::DataReset,   Control::SetLength,  Control::SetPackage, Control::GetMh,
+        Control::UpdateDwg,   Control::SetSheet,   Control::SetArea,    Control::GetData,
+        Control::Project,     Control::Diameter,   Control::GetExcel,   Control::ByLen}) {
+    EXPECT_TRUE(Controller().commandEnabled(c)) << Spec(c).caption;
+    EXPECT_EQ(Clickable(c), Controller().isWired(c)) << Spec(c).caption;
+  }
+  EXPECT_TRUE(Clickable(Control::GetData));
+  for (Control c :
+       {Control::Solve, Control::View, Control::Sewer, Control::Output, Control::Qsolve}) {
+    EXPECT_FALSE(Controller().commandEnabled(c)) << Spec(c).caption;
+    EXPECT_FALSE(Clickable(c)) << Spec(c).caption;
+  }
 }
 
-TEST_F(PanelCommands, StartReadsAndWritesBackTheProjectChoices)
-{
-    AddChainDrawing(session.cad, 2);
-    Start();
-    // A prepared drawing holds the default Title data; choose "Large+" and "Water".
-    Controller().selectListEntry(Field::DiaSelect, 4);
-    Controller().selectListEntry(Field::SystemList, 7 - 4);
-    EXPECT_EQ(session.panel.diaSelect, 5);
-    EXPECT_EQ(session.panel.systemType, 3);
+TEST_F(PanelCommands, StartReadsAndWritesBackTheProjectChoices) {
+  AddChainDrawing(session.cad, 2);
+  Start();
+  // A prepared drawing holds the default Title data; choose "Large+" and "Water".
+  Controller().selectListEntry(Field::DiaSelect, 4);
+  Controller().selectListEntry(Field::SystemList, 7 - 4);
+  EXPECT_EQ(session.panel.diaSelect, 5);
+  EXPECT_EQ(session.panel.systemType, 3);
 
-    session.panel.diaSelect = 0;
-    session.panel.systemType = 0;
-    Start();
-    EXPECT_EQ(session.panel.diaSelect, 5);
-    EXPECT_EQ(session.panel.systemType, 3);
-    EXPECT_EQ(Panel().list(Field::DiaSelect)->currentText().toStdString(), "Large+");
-    EXPECT_EQ(Panel().list(Field::SystemList)->currentText().toStdString(), "Water");
+  session.panel.diaSelect = 0;
+  session.panel.systemType = 0;
+  Start();
+  EXPECT_EQ(session.panel.diaSelect, 5);
+  EXPECT_EQ(session.panel.systemType, 3);
+  EXPECT_EQ(Panel().list(Field::DiaSelect)->currentText().toStdString(), "Large+");
+  EXPECT_EQ(Panel().list(Field::SystemList)->currentText().toStdString(), "Water");
 
-    // Typing into the System field puts the current type back.
-    Panel().list(Field::SystemList)->lineEdit()->setText("Simplified");
-    Controller().systemTextTyped();
-    EXPECT_EQ(Panel().list(Field::SystemList)->currentText().toStdString(), "Water");
+  // Typing into the System field puts the current type back.
+  Panel().list(Field::SystemList)->lineEdit()->setText("Simplified");
+  Controller().systemTextTyped();
+  EXPECT_EQ(Panel().list(Field::SystemList)->currentText().toStdString(), "Water");
 }
 
-TEST_F(PanelCommands, SystemChoiceAfterTheDrawingWasClosedSaysSo)
-{
-    AddChainDrawing(session.cad, 2);
-    Start();
-    session.cad.Documents().Close(session.cad.ActiveDocument());
-    ui.expectMessage("The document is closed", ui::Answer::ok);
-    ui.expectMessage("Not found document", ui::Answer::ok);
-    Controller().selectListEntry(Field::SystemList, 1);
-    EXPECT_EQ(session.panel.systemType, 1);
-    ui.expectMessage(std::string(kNeedDrawing), ui::Answer::ok);
-    Click(Control::GetData);
+TEST_F(PanelCommands, SystemChoiceAfterTheDrawingWasClosedSaysSo) {
+  AddChainDrawing(session.cad, 2);
+  Start();
+  session.cad.Documents().Close(session.cad.ActiveDocument());
+  ui.expectMessage("The document is closed", ui::Answer::ok);
+  ui.expectMessage("Not found document", ui::Answer::ok);
+  Controller().selectListEntry(Field::SystemList, 1);
+  EXPECT_EQ(session.panel.systemType, 1);
+  ui.expectMessage(std::string(kNeedDrawing), ui::Answer::ok);
+  Click(Control::GetData);
 }
 
-TEST_F(PanelCommands, CommandsBeforeTheirPreconditionsSayWhatIsMissing)
-{
-    // The guide runs a command even while its panel button is disabled.
-    ui.expectMessage(std::string(kNeedDrawing), ui::Answer::ok);
-    Controller().run(Control::GetData);
-    ui.expectMessage(std::string(kNeedDrawing), ui::Answer::ok);
-    Controller().run(Control::Solve);
-    EXPECT_EQ(session.panel.currentStep, 14);
+TEST_F(PanelCommands, CommandsBeforeTheirPreconditionsSayWhatIsMissing) {
+  // The guide runs a command even while its panel button is disabled.
+  ui.expectMessage(std::string(kNeedDrawing), ui::Answer::ok);
+  Controller().run(Control::GetData);
+  ui.expectMessage(std::string(kNeedDrawing), ui::Answer::ok);
+  Controller().run(Control::Solve);
+  EXPECT_EQ(session.panel.currentStep, 14);
 
-    AddChainDrawing(session.cad, 2);
-    Start();
-    ui.expectMessage(std::string(kNeedNetwork), ui::Answer::ok);
-    Controller().run(Control::Solve);
-    ui.expectMessage(std::string(kNeedNetwork), ui::Answer::ok);
-    Controller().run(Control::Qsolve);
-    EXPECT_FALSE(Controller().commandEnabled(Control::View));
+  AddChainDrawing(session.cad, 2);
+  Start();
+  ui.expectMessage(std::string(kNeedNetwork), ui::Answer::ok);
+  Controller().run(Control::Solve);
+  ui.expectMessage(std::string(kNeedNetwork), ui::Answer::ok);
+  Controller().run(Control::Qsolve);
+  EXPECT_FALSE(Controller().commandEnabled(Control::View));
 }
 
-TEST_F(PanelCommands, GuideButtonsRunTheirCommandEvenWhileTheButtonIsDisabled)
-{
-    window.show();
-    ASSERT_FALSE(Clickable(Control::GetData));
-    ui.expectMessage(std::string(kNeedDrawing), ui::Answer::ok);
-    window.guideButtons(9).front()->click();  // "Get Data"
-    EXPECT_EQ(session.panel.currentStep, 10);
-    EXPECT_FALSE(window.guideFrame(9)->isHidden());
+TEST_F(PanelCommands, GuideButtonsRunTheirCommandEvenWhileTheButtonIsDisabled) {
+  window.show();
+  ASSERT_FALSE(Clickable(Control::GetData));
+  ui.expectMessage(std::string(kNeedDrawing), ui::Answer::ok);
+  window.guideButtons(9).front()->click();  // "Get Data"
+  EXPECT_EQ(session.panel.currentStep, 10);
+  EXPECT_FALSE(window.guideFrame(9)->isHidden());
 }
 
-TEST_F(PanelCommands, DiaSelectBeforeStartKeepsTheChoiceAndSaysWhatIsMissing)
-{
-    ui.expectMessage(std::string(kNeedDrawing), ui::Answer::ok);
-    Controller().selectListEntry(Field::DiaSelect, 2);  // "Medume"
-    EXPECT_EQ(session.panel.diaSelect, 3);
+TEST_F(PanelCommands, DiaSelectBeforeStartKeepsTheChoiceAndSaysWhatIsMissing) {
+  ui.expectMessage(std::string(kNeedDrawing), ui::Answer::ok);
+  Controller().selectListEntry(Field::DiaSelect, 2);  // "Medume"
+  EXPECT_EQ(session.panel.diaSelect, 3);
 }
 
-TEST_F(PanelCommands, ActiveDocumentListSwitchesDrawingsAndRunsStart)
-{
-    AddChainDrawing(session.cad, 2);
-    const std::string first = session.cad.ActiveDocument().Name();
-    Start();
-    cad::Document& second = session.cad.Documents().Add();
-    second.Layers().Add("sewer");
-    session.cad.SetActiveDocument(second);
+TEST_F(PanelCommands, ActiveDocumentListSwitchesDrawingsAndRunsStart) {
+  AddChainDrawing(session.cad, 2);
+  const std::string first = session.cad.ActiveDocument().Name();
+  Start();
+  cad::Document& second = session.cad.Documents().Add();
+  second.Layers().Add("sewer");
+  session.cad.SetActiveDocument(second);
 
-    // The list still names one drawing: focusing it rebuilds it and makes the first one active.
-    ui.expectMessage(acad::ConnectedMessage(session.cad.Version()), ui::Answer::ok);
-    ui.expectMessage("ActiveDocument=" + first, ui::Answer::ok);
-    Controller().activeDocumentFocused();
-    EXPECT_EQ(Panel().listEntries(Field::ActiveDocument), (std::vector<std::string>{first, second.Name()}));
-    EXPECT_EQ(&session.cad.ActiveDocument(), session.cad.Documents().Find(first));
-    EXPECT_EQ(Panel().fieldText(Field::ActiveDocument), first);
-    EXPECT_NE(Panel().logText().find("Start...\r\nLast Set date : "), std::string::npos);
+  // The list still names one drawing: focusing it rebuilds it and makes the first one active.
+  ui.expectMessage(acad::ConnectedMessage(session.cad.Version()), ui::Answer::ok);
+  ui.expectMessage("ActiveDocument=" + first, ui::Answer::ok);
+  Controller().activeDocumentFocused();
+  EXPECT_EQ(Panel().listEntries(Field::ActiveDocument),
+            (std::vector<std::string>{first, second.Name()}));
+  EXPECT_EQ(&session.cad.ActiveDocument(), session.cad.Documents().Find(first));
+  EXPECT_EQ(Panel().fieldText(Field::ActiveDocument), first);
+  EXPECT_NE(Panel().logText().find("Start...\r\nLast Set date : "), std::string::npos);
 
-    ui.expectMessage(acad::ConnectedMessage(session.cad.Version()), ui::Answer::ok);
-    ui.expectMessage("ActiveDocument=" + second.Name(), ui::Answer::ok);
-    Controller().selectListEntry(Field::ActiveDocument, 1);
-    EXPECT_EQ(session.drawing.acadDoc, &second);
-    EXPECT_EQ(Panel().fieldText(Field::ActiveDocument), second.Name());
+  ui.expectMessage(acad::ConnectedMessage(session.cad.Version()), ui::Answer::ok);
+  ui.expectMessage("ActiveDocument=" + second.Name(), ui::Answer::ok);
+  Controller().selectListEntry(Field::ActiveDocument, 1);
+  EXPECT_EQ(session.drawing.acadDoc, &second);
+  EXPECT_EQ(Panel().fieldText(Field::ActiveDocument), second.Name());
 }
 
-TEST_F(PanelCommands, GetDataAndSolveGiveResultsAndEnableViewAndOutput)
-{
-    AddChainDrawing(session.cad, 5);
-    Start();
-    SetDesignCriteria(session.cad.ActiveDocument());
-    Click(Control::GetData);
-    ASSERT_EQ(session.network.lineCount, 5);
-    EXPECT_EQ(session.panel.currentStep, 10);
-    EXPECT_EQ(session.panel.excelMode, 0);
-    EXPECT_TRUE(Clickable(Control::Solve));
-    EXPECT_TRUE(Clickable(Control::Qsolve));
-    EXPECT_TRUE(Controller().commandEnabled(Control::Sewer));
-    EXPECT_TRUE(Controller().commandEnabled(Control::SetExcel));
-    EXPECT_FALSE(Controller().commandEnabled(Control::View));
-    EXPECT_TRUE(Panel().logText().ends_with("Get data...\r\n"));
+TEST_F(PanelCommands, GetDataAndSolveGiveResultsAndEnableViewAndOutput) {
+  AddChainDrawing(session.cad, 5);
+  Start();
+  SetDesignCriteria(session.cad.ActiveDocument());
+  Click(Control::GetData);
+  ASSERT_EQ(session.network.lineCount, 5);
+  EXPECT_EQ(session.panel.currentStep, 10);
+  EXPECT_EQ(session.panel.excelMode, 0);
+  EXPECT_TRUE(Clickable(Control::Solve));
+  EXPECT_TRUE(Clickable(Control::Qsolve));
+  EXPECT_TRUE(Controller().commandEnabled(Control::Sewer));
+  EXPECT_TRUE(Controller().commandEnabled(Control::SetExcel));
+  EXPECT_FALSE(Controller().commandEnabled(Control::View));
+  EXPECT_TRUE(Panel().logText().ends_with("Get data...\r\n"));
 
-    Click(Control::Solve);
-    EXPECT_EQ(session.panel.currentStep, 14);
-    EXPECT_EQ(session.panel.solveMode, "D");
-    EXPECT_EQ(session.engine.solveState, 2);
-    for (int i = 1; i <= 5; ++i) {
-        const auto& line = session.network.sewerLines[static_cast<std::size_t>(i)];
-        EXPECT_GT(line.diameter, 0.0f) << i;
-        EXPECT_GT(line.slope, 0.0f) << i;
-        EXPECT_GT(session.engine.results[static_cast<std::size_t>(i)].qDesign, 0.0f) << i;
-    }
-    for (Control c : {Control::View, Control::Output, Control::SetData, Control::OutToFile, Control::DsBlock,
-                      Control::Main, Control::CInv, Control::C, Control::SetDataBlock, Control::ColorZone}) {
-        EXPECT_TRUE(Controller().commandEnabled(c)) << Spec(c).caption;
-    }
-    const auto base = static_cast<long long>(session.network.sewerLines[1].invertUp);
-    EXPECT_EQ(Panel().box(Field::InvertBase)->text().toLongLong(), base);
+  Click(Control::Solve);
+  EXPECT_EQ(session.panel.currentStep, 14);
+  EXPECT_EQ(session.panel.solveMode, "D");
+  EXPECT_EQ(session.engine.solveState, 2);
+  for (int i = 1; i <= 5; ++i) {
+    const auto& line = session.network.sewerLines[static_cast<std::size_t>(i)];
+    EXPECT_GT(line.diameter, 0.0f) << i;
+    EXPECT_GT(line.slope, 0.0f) << i;
+    EXPECT_GT(session.engine.results[static_cast<std::size_t>(i)].qDesign, 0.0f) << i;
+  }
+  for (Control c :
+       {Control::View, Control::Output, Control::SetData, Control::OutToFile, Control::DsBlock,
+        Control::Main, Control::CInv, Control::C, Control::SetDataBlock, Control::ColorZone}) {
+    EXPECT_TRUE(Controller().commandEnabled(c)) << Spec(c).caption;
+  }
+  const auto base = static_cast<long long>(session.network.sewerLines[1].invertUp);
+  EXPECT_EQ(Panel().box(Field::InvertBase)->text().toLongLong(), base);
 
-    // Qsolve on the designed network keeps its slopes and completes.
-    const float slope = session.network.sewerLines[3].slope;
-    Click(Control::Qsolve);
-    EXPECT_EQ(session.network.sewerLines[3].slope, slope);
-    EXPECT_EQ(session.panel.solveMode, "D");
-    EXPECT_TRUE(Panel().logText().ends_with("Qsolve...\r\n"));
+  // Qsolve on the designed network keeps its slopes and completes.
+  const float slope = session.network.sewerLines[3].slope;
+  Click(Control::Qsolve);
+  EXPECT_EQ(session.network.sewerLines[3].slope, slope);
+  EXPECT_EQ(session.panel.solveMode, "D");
+  EXPECT_TRUE(Panel().logText().ends_with("Qsolve...\r\n"));
 }
 
-TEST_F(PanelCommands, PackageScanFillsTheListThatGetDataLoadsBy)
-{
-    cad::Document& document = AddChainDrawing(session.cad, 4);
-    int k = 0;
-    for (cad::Entity* line : document.EntitiesOfTypeAndLayer({cad::EntityTypeFromDxfName("LINE")},
-                                                              &document.Layers().Item("sewer"))) {
-        cad::XData record;
-        record.Append(1001, cad::Value("PACKAGE"));
-        record.Append(1000, cad::Value(k++ < 2 ? "A" : "B"));
-        line->SetXData(record);
-    }
-    Start();
-    SetDesignCriteria(document);
-    ASSERT_TRUE(Clickable(Control::PackageScan));
-    Click(Control::PackageScan);
-    EXPECT_EQ(Panel().listEntries(Field::PackageList), (std::vector<std::string>{"All", "A", "B"}));
-    EXPECT_EQ(Panel().fieldText(Field::PackageList), "All");
-    EXPECT_TRUE(Panel().fieldEnabled(Field::PackageList));
+TEST_F(PanelCommands, PackageScanFillsTheListThatGetDataLoadsBy) {
+  cad::Document& document = AddChainDrawing(session.cad, 4);
+  int k = 0;
+  for (cad::Entity* line : document.EntitiesOfTypeAndLayer({cad::EntityTypeFromDxfName("LINE")},
+                                                           &document.Layers().Item("sewer"))) {
+    cad::XData record;
+    record.Append(1001, cad::Value("PACKAGE"));
+    record.Append(1000, cad::Value(k++ < 2 ? "A" : "B"));
+    line->SetXData(record);
+  }
+  Start();
+  SetDesignCriteria(document);
+  ASSERT_TRUE(Clickable(Control::PackageScan));
+  Click(Control::PackageScan);
+  EXPECT_EQ(Panel().listEntries(Field::PackageList), (std::vector<std::string>{"All", "A", "B"}));
+  EXPECT_EQ(Panel().fieldText(Field::PackageList), "All");
+  EXPECT_TRUE(Panel().fieldEnabled(Field::PackageList));
 
-    Panel().list(Field::PackageList)->setCurrentIndex(2);
-    Click(Control::GetData);
-    EXPECT_EQ(session.network.lineCount, 2);
-    EXPECT_EQ(session.network.otherLineCount, 2);
-    EXPECT_FALSE(Clickable(Control::Solve));  // a package load: Solve waits for a load of all lines
-    EXPECT_TRUE(Clickable(Control::Qsolve));
+  Panel().list(Field::PackageList)->setCurrentIndex(2);
+  Click(Control::GetData);
+  EXPECT_EQ(session.network.lineCount, 2);
+  EXPECT_EQ(session.network.otherLineCount, 2);
+  EXPECT_FALSE(Clickable(Control::Solve));  // a package load: Solve waits for a load of all lines
+  EXPECT_TRUE(Clickable(Control::Qsolve));
 }
 
-TEST_F(PanelCommands, SimulateTickedSolvesInModeS)
-{
-    AddChainDrawing(session.cad, 3);
-    Start();
-    SetDesignCriteria(session.cad.ActiveDocument());
-    Click(Control::GetData);
-    Click(Control::Simulate);
-    ASSERT_TRUE(Panel().checked(Control::Simulate));
-    std::string modeDuringSolve;
-    Click(Control::Solve);
-    // Solve leaves the mode it ran in.
-    EXPECT_EQ(session.panel.solveMode, "S");
+TEST_F(PanelCommands, SimulateTickedSolvesInModeS) {
+  AddChainDrawing(session.cad, 3);
+  Start();
+  SetDesignCriteria(session.cad.ActiveDocument());
+  Click(Control::GetData);
+  Click(Control::Simulate);
+  ASSERT_TRUE(Panel().checked(Control::Simulate));
+  std::string modeDuringSolve;
+  Click(Control::Solve);
+  // Solve leaves the mode it ran in.
+  EXPECT_EQ(session.panel.solveMode, "S");
 }
 
-TEST_F(PanelCommands, EscDuringGetDataOnALargeDrawingEndsItReady)
-{
-    AddChainDrawing(session.cad, 20000);
-    Start();
-    ui.pressEscapeAtPoll(ui.pollCount() + 5000);
-    Click(Control::GetData);
-    EXPECT_EQ(Panel().statusText().toStdString(), "Ready");
-    EXPECT_EQ(Panel().progressBar()->value(), 0);
-    EXPECT_EQ(Panel().progressText().toStdString(), "");
-    EXPECT_EQ(session.network.lineCount, 0);  // nothing half-loaded
-    EXPECT_FALSE(Controller().commandEnabled(Control::Solve));
-    EXPECT_EQ(ui.commandDepth(), 0);
+TEST_F(PanelCommands, EscDuringGetDataOnALargeDrawingEndsItReady) {
+  AddChainDrawing(session.cad, 20000);
+  Start();
+  ui.pressEscapeAtPoll(ui.pollCount() + 5000);
+  Click(Control::GetData);
+  EXPECT_EQ(Panel().statusText().toStdString(), "Ready");
+  EXPECT_EQ(Panel().progressBar()->value(), 0);
+  EXPECT_EQ(Panel().progressText().toStdString(), "");
+  EXPECT_EQ(session.network.lineCount, 0);  // nothing half-loaded
+  EXPECT_FALSE(Controller().commandEnabled(Control::Solve));
+  EXPECT_EQ(ui.commandDepth(), 0);
 }
 
 }  // namespace

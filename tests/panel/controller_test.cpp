@@ -12,117 +12,110 @@ namespace duvra::panel {
 namespace {
 
 class Controller : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        session.drawing.clock = [] { return std::chrono::system_clock::from_time_t(1797090200); };
-        controller.initialize();
-    }
-    void Start()
-    {
-        ui.expectMessage(acad::ConnectedMessage(session.cad.Version()), ui::Answer::ok);
-        ui.expectMessage("ActiveDocument=" + session.cad.ActiveDocument().Name(), ui::Answer::ok);
-        controller.run(Control::Start);
-    }
-
-    Session session;
-    ui::testing::ScriptedService ui;
-    testing::FakePanelView view;
-    PanelController controller{session, ui, view};
-};
-
-TEST_F(Controller, CreationLeavesOnlyTheWiredCommandsClickable)
-{
-    EXPECT_TRUE(view.controlEnabled(Control::Start));
-    EXPECT_TRUE(view.controlEnabled(Control::TextWindow));
-    EXPECT_TRUE(controller.commandEnabled(Control::ImportSyncron));  // by its rule...
-    EXPECT_FALSE(view.controlEnabled(Control::ImportSyncron));      // ...but built by a later command
-    EXPECT_FALSE(view.controlEnabled(Control::Solve));
-    EXPECT_EQ(view.fieldText(Field::PackageList), "All");
-    EXPECT_FALSE(view.fieldEnabled(Field::SystemList));
-    EXPECT_EQ(ui.logLines().front(), "DUVRA");
-}
-
-TEST_F(Controller, StepHighlighter)
-{
-    controller.torstepmatch(3);
-    EXPECT_TRUE(view.highlightVisible(2));
-    EXPECT_TRUE(controller.commandEnabled(Control::Start));
-    controller.shapevisible(0);
-    EXPECT_TRUE(view.highlightVisible(0));
-    EXPECT_TRUE(view.highlightVisible(17));
-    controller.shapevisible(-1);
-    for (int frame = 0; frame < kFrameCount; ++frame) EXPECT_FALSE(view.highlightVisible(frame));
-    EXPECT_EQ(view.reshapes, 3);
-}
-
-TEST_F(Controller, StartGetDataSolveAndEsc)
-{
-    testing::AddChainDrawing(session.cad, 4);
-    Start();
-    ASSERT_TRUE(controller.commandEnabled(Control::GetData));
-    testing::SetDesignCriteria(session.cad.ActiveDocument());
-
-    // Esc at the first poll: the earlier (empty) tables stay, nothing is enabled.
-    ui.pressEscapeAtPoll(ui.pollCount() + 1);
-    controller.run(Control::GetData);
-    EXPECT_EQ(ui.status(), "Ready");
-    EXPECT_EQ(ui.progressValue(), 0);
-    EXPECT_EQ(session.network.lineCount, 0);
-    EXPECT_FALSE(controller.commandEnabled(Control::Solve));
-
-    controller.run(Control::GetData);
-    ASSERT_EQ(session.network.lineCount, 4);
-    EXPECT_TRUE(view.controlEnabled(Control::Solve));
-    controller.run(Control::Solve);
-    EXPECT_EQ(session.engine.solveState, 2);
-    EXPECT_TRUE(controller.commandEnabled(Control::View));
-    EXPECT_TRUE(controller.commandEnabled(Control::Output));
-    EXPECT_EQ(ui.commandDepth(), 0);
-}
-
-TEST_F(Controller, SolveStoppedByEscEnablesNoResults)
-{
-    testing::AddChainDrawing(session.cad, 4);
-    Start();
-    testing::SetDesignCriteria(session.cad.ActiveDocument());
-    controller.run(Control::GetData);
-    ASSERT_EQ(session.network.lineCount, 4);
-    ui.pressEscapeAtPoll(ui.pollCount() + 1);
-    controller.run(Control::Solve);
-    EXPECT_FALSE(controller.commandEnabled(Control::View));
-    EXPECT_FALSE(controller.commandEnabled(Control::Output));
-    EXPECT_EQ(ui.logLines().back(), "Cancel");
-}
-
-TEST_F(Controller, DrawPlanDrawsANetworkFromExcelData)
-{
-    ui.expectMessage(std::string(kNeedNetwork), ui::Answer::ok);
-    controller.run(Control::DrawPlan);
-
-    session.network.ResizeSewerLines(3);
-    session.network.lineCount = 2;
-    for (int i = 1; i <= 2; ++i) {
-        auto& line = session.network.sewerLines[static_cast<std::size_t>(i)];
-        line.x1 = 40.0f * static_cast<float>(i - 1);
-        line.x2 = line.x1 + 40.0f;
-        line.length = 40.0f;
-        line.groundUp = 100.0f;
-        line.groundDown = 99.0f;
-    }
-    session.engine.ResetLineTables(2);
-    session.engine.links[1].downLine = 2;
-    session.engine.links[2].mainUpLine = 1;
-    session.panel.excelMode = -1;
+ protected:
+  void SetUp() override {
+    session.drawing.clock = [] { return std::chrono::system_clock::from_time_t(1797090200); };
+    controller.initialize();
+  }
+  void Start() {
     ui.expectMessage(acad::ConnectedMessage(session.cad.Version()), ui::Answer::ok);
     ui.expectMessage("ActiveDocument=" + session.cad.ActiveDocument().Name(), ui::Answer::ok);
-    view.setFieldText(Field::SewerLayer, "sewer");
-    controller.run(Control::DrawPlan);
-    EXPECT_EQ(session.panel.currentStep, 19);
-    cad::Document& document = session.cad.ActiveDocument();
-    const auto lines = document.EntitiesOfTypeAndLayer({cad::EntityTypeFromDxfName("LINE")},
-                                                       &document.Layers().Item("sewer"));
-    EXPECT_EQ(lines.size(), 2u);
+    controller.run(Control::Start);
+  }
+
+  Session session;
+  ui::testing::ScriptedService ui;
+  testing::FakePanelView view;
+  PanelController controller{session, ui, view};
+};
+
+TEST_F(Controller, CreationLeavesOnlyTheWiredCommandsClickable) {
+  EXPECT_TRUE(view.controlEnabled(Control::Start));
+  EXPECT_TRUE(view.controlEnabled(Control::TextWindow));
+  EXPECT_TRUE(controller.commandEnabled(Control::ImportSyncron));  // by its rule...
+  EXPECT_FALSE(view.controlEnabled(Control::ImportSyncron));  // ...but built by a later command
+  EXPECT_FALSE(view.controlEnabled(Control::Solve));
+  EXPECT_EQ(view.fieldText(Field::PackageList), "All");
+  EXPECT_FALSE(view.fieldEnabled(Field::SystemList));
+  EXPECT_EQ(ui.logLines().front(), "DUVRA");
+}
+
+TEST_F(Controller, StepHighlighter) {
+  controller.torstepmatch(3);
+  EXPECT_TRUE(view.highlightVisible(2));
+  EXPECT_TRUE(controller.commandEnabled(Control::Start));
+  controller.shapevisible(0);
+  EXPECT_TRUE(view.highlightVisible(0));
+  EXPECT_TRUE(view.highlightVisible(17));
+  controller.shapevisible(-1);
+  for (int frame = 0; frame < kFrameCount; ++frame) EXPECT_FALSE(view.highlightVisible(frame));
+  EXPECT_EQ(view.reshapes, 3);
+}
+
+TEST_F(Controller, StartGetDataSolveAndEsc) {
+  testing::AddChainDrawing(session.cad, 4);
+  Start();
+  ASSERT_TRUE(controller.commandEnabled(Control::GetData));
+  testing::SetDesignCriteria(session.cad.ActiveDocument());
+
+  // Esc at the first poll: the earlier (empty) tables stay, nothing is enabled.
+  ui.pressEscapeAtPoll(ui.pollCount() + 1);
+  controller.run(Control::GetData);
+  EXPECT_EQ(ui.status(), "Ready");
+  EXPECT_EQ(ui.progressValue(), 0);
+  EXPECT_EQ(session.network.lineCount, 0);
+  EXPECT_FALSE(controller.commandEnabled(Control::Solve));
+
+  controller.run(Control::GetData);
+  ASSERT_EQ(session.network.lineCount, 4);
+  EXPECT_TRUE(view.controlEnabled(Control::Solve));
+  controller.run(Control::Solve);
+  EXPECT_EQ(session.engine.solveState, 2);
+  EXPECT_TRUE(controller.commandEnabled(Control::View));
+  EXPECT_TRUE(controller.commandEnabled(Control::Output));
+  EXPECT_EQ(ui.commandDepth(), 0);
+}
+
+TEST_F(Controller, SolveStoppedByEscEnablesNoResults) {
+  testing::AddChainDrawing(session.cad, 4);
+  Start();
+  testing::SetDesignCriteria(session.cad.ActiveDocument());
+  controller.run(Control::GetData);
+  ASSERT_EQ(session.network.lineCount, 4);
+  ui.pressEscapeAtPoll(ui.pollCount() + 1);
+  controller.run(Control::Solve);
+  EXPECT_FALSE(controller.commandEnabled(Control::View));
+  EXPECT_FALSE(controller.commandEnabled(Control::Output));
+  EXPECT_EQ(ui.logLines().back(), "Cancel");
+}
+
+TEST_F(Controller, DrawPlanDrawsANetworkFromExcelData) {
+  ui.expectMessage(std::string(kNeedNetwork), ui::Answer::ok);
+  controller.run(Control::DrawPlan);
+
+  session.network.ResizeSewerLines(3);
+  session.network.lineCount = 2;
+  for (int i = 1; i <= 2; ++i) {
+    auto& line = session.network.sewerLines[static_cast<std::size_t>(i)];
+    line.x1 = 40.0f * static_cast<float>(i - 1);
+    line.x2 = line.x1 + 40.0f;
+    line.length = 40.0f;
+    line.groundUp = 100.0f;
+    line.groundDown = 99.0f;
+  }
+  session.engine.ResetLineTables(2);
+  session.engine.links[1].downLine = 2;
+  session.engine.links[2].mainUpLine = 1;
+  session.panel.excelMode = -1;
+  ui.expectMessage(acad::ConnectedMessage(session.cad.Version()), ui::Answer::ok);
+  ui.expectMessage("ActiveDocument=" + session.cad.ActiveDocument().Name(), ui::Answer::ok);
+  view.setFieldText(Field::SewerLayer, "sewer");
+  controller.run(Control::DrawPlan);
+  EXPECT_EQ(session.panel.currentStep, 19);
+  cad::Document& document = session.cad.ActiveDocument();
+  const auto lines = document.EntitiesOfTypeAndLayer({cad::EntityTypeFromDxfName("LINE")},
+                                                     &document.Layers().Item("sewer"));
+  EXPECT_EQ(lines.size(), 2u);
 }
 
 }  // namespace

@@ -30,7 +30,8 @@ struct Folders : ::testing::Test {
   ui::testing::ScriptedService ui;
   void SetUp() override {
     root = fs::temp_directory_path() /
-           ("duvra-project-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+           ("duvra-project-" +
+            std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     fs::remove_all(root);
     folders = {root / "program", root / "user"};
     fs::create_directories(folders.programFolder);
@@ -100,9 +101,10 @@ TEST(InfiltrationClose, StoresEveryRowOrNone) {
 
   table.Rows()[0].b = "3";
   table.Rows()[4].c = "";
-  ui.expectMessage("The C value of the area 5-6 is not a number (\"\"). The infiltration table "
-                   "was not stored.",
-                   ui::Answer::ok);
+  ui.expectMessage(
+      "The C value of the area 5-6 is not a number (\"\"). The infiltration table "
+      "was not stored.",
+      ui::Answer::ok);
   EXPECT_FALSE(table.StoreCoefficients(criteria, ui));
   EXPECT_EQ(criteria.infiltrationB[0], 2.0f);
 }

@@ -34,8 +34,8 @@ TEST_F(Form, CriteriaPageSaveRules) {
     double stored;
     const char* boxAfter;
   };
-  const Case loadFactors[] = {{"", 1.0, "1"}, {"-2", 1.0, "-2"}, {"abc", 1.0, "1"},
-                              {"1.3x", 1.3, "1.3x"}};
+  const Case loadFactors[] = {
+      {"", 1.0, "1"}, {"-2", 1.0, "-2"}, {"abc", 1.0, "1"}, {"1.3x", 1.3, "1.3x"}};
   for (const Case& test : loadFactors) {
     SCOPED_TRACE(test.typed);
     form.ChooseTab(Tab::Criteria);
@@ -160,7 +160,8 @@ TEST_F(Form, ViewEndsForEveryStepAndShowsAtMostTwentyRows) {
     Box(3) = "200";
     ASSERT_TRUE(form.View());
     int written = 0;
-    for (const InfiltrationRow& row : table.Rows()) written += row.areaCaption.starts_with(' ') && row.areaCaption != " 0-2";
+    for (const InfiltrationRow& row : table.Rows())
+      written += row.areaCaption.starts_with(' ') && row.areaCaption != " 0-2";
     EXPECT_EQ(written, test.rowsWritten);
   }
 }

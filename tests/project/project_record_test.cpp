@@ -106,8 +106,8 @@ TEST_F(Connected, SixRecordsOnAFreshMarkerReadBackUnchanged) {
   EXPECT_EQ(marker.Height(), 100.0);
   EXPECT_EQ(marker.TextAlignmentPoint().x, 250.0);
   EXPECT_EQ(marker.TextAlignmentPoint().y, 125.0);
-  const std::vector<std::string> order = {"Criteria", "Runoff", "Infiltration",
-                                          "Population", "Title", "Sheetindex"};
+  const std::vector<std::string> order = {"Criteria",   "Runoff", "Infiltration",
+                                          "Population", "Title",  "Sheetindex"};
   const std::vector<std::size_t> sizes = {13, 13, 12, 11, 12, 8};
   ASSERT_EQ(marker.XDataRecords().size(), order.size());
   for (std::size_t k = 0; k < order.size(); ++k) {
@@ -122,8 +122,8 @@ TEST_F(Connected, SixRecordsOnAFreshMarkerReadBackUnchanged) {
   EXPECT_EQ(marker.GetXData("Sheetindex").Number(2), static_cast<double>(900.5f));
 
   Bench fresh;  // an empty program reading the drawing
-  acad::AcadContext reader{b.session, fresh.network, fresh.criteria, fresh.panel, fresh.engine,
-                           b.ui};
+  acad::AcadContext reader{b.session,   fresh.network, fresh.criteria,
+                           fresh.panel, fresh.engine,  b.ui};
   const ProjectReadResult read = ReadProjectCriteria(reader);
   EXPECT_TRUE(read.showForm);
   ASSERT_TRUE(read.diaSelect);
@@ -173,10 +173,8 @@ struct FallbackCase {
 
 TEST_F(Connected, ProjectCommandAppliesTheDocumentedFallbacks) {
   const std::vector<FallbackCase> cases = {
-      {"load factor 0", "Criteria", 6, 0.0,
-       [](const auto& c) { EXPECT_EQ(c.loadFactor, 1.0); }},
-      {"load factor -2", "Criteria", 6, -2.0,
-       [](const auto& c) { EXPECT_EQ(c.loadFactor, 1.0); }},
+      {"load factor 0", "Criteria", 6, 0.0, [](const auto& c) { EXPECT_EQ(c.loadFactor, 1.0); }},
+      {"load factor -2", "Criteria", 6, -2.0, [](const auto& c) { EXPECT_EQ(c.loadFactor, 1.0); }},
       {"max peak factor 0.5", "Criteria", 12, 0.5,
        [](const auto& c) { EXPECT_EQ(c.maxPeakFactor, 5.0); }},
       {"inflow type 0", "Infiltration", 10, 0.0,
@@ -187,8 +185,7 @@ TEST_F(Connected, ProjectCommandAppliesTheDocumentedFallbacks) {
        }},
       {"infiltration type 2.5 rounds to even", "Infiltration", 1, 2.5,
        [](const auto& c) { EXPECT_EQ(c.infiltrationType, 2); }},
-      {"peak factor 1 of 0", "Title", 8, 0.0,
-       [](const auto& c) { EXPECT_EQ(c.peakFactor1, 1.0); }},
+      {"peak factor 1 of 0", "Title", 8, 0.0, [](const auto& c) { EXPECT_EQ(c.peakFactor1, 1.0); }},
       {"peak factor 2 of -3", "Title", 9, -3.0,
        [](const auto& c) { EXPECT_EQ(c.peakFactor2, 1.0); }},
       {"min QD text with a leading blank", "Title", 7, cad::Value(" 7.5"),

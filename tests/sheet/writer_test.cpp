@@ -285,14 +285,11 @@ void ExpectOpenpyxlReadsAsWeDo(const std::string& path) {
             ASSERT_EQ(rest.substr(0, 2), "n\t") << line;
             EXPECT_EQ(std::strtod(rest.c_str() + 2, nullptr), cell.value.AsNumber()) << line;
             break;
-          case CellKind::Text:
-            EXPECT_EQ(rest, "s\t" + Hex(cell.value.AsText())) << line;
-            break;
+          case CellKind::Text: EXPECT_EQ(rest, "s\t" + Hex(cell.value.AsText())) << line; break;
           case CellKind::Boolean:
             EXPECT_EQ(rest, cell.value.AsBoolean() ? "b\t1" : "b\t0") << line;
             break;
-          case CellKind::Empty:
-            break;
+          case CellKind::Empty: break;
         }
       }
     }

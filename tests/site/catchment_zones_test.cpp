@@ -126,8 +126,8 @@ TEST(CatchmentZones, TwoZonesGiveDensitiesAndPopulationsByTheirTexts) {
   Bench d;
   d.criteria.population1Type = 0;
   d.criteria.population2Type = 0;
-  d.Outline({P(0, 0), P(100, 0), P(100, 100), P(0, 100)}, "AREA-DENSITY");        // 1 ha
-  d.Outline({P(200, 0), P(300, 0), P(300, 50), P(200, 50)}, "AREA-DENSITY");      // 0.5 ha
+  d.Outline({P(0, 0), P(100, 0), P(100, 100), P(0, 100)}, "AREA-DENSITY");    // 1 ha
+  d.Outline({P(200, 0), P(300, 0), P(300, 50), P(200, 50)}, "AREA-DENSITY");  // 0.5 ha
   d.Text("D1=120", P(50, 80), "DENSITY");
   d.Text("D2=150", P(50, 90), "DENSITY");
   d.Text("P1=400", P(250, 40), "DENSITY");
@@ -174,8 +174,8 @@ TEST(CatchmentZones, PipeMarkersStandAtTheMidpointsWithTheirRecords) {
   const double length = std::sqrt(13.5 * 13.5 + 2.0 * 2.0);
   EXPECT_EQ(second.InsertionPoint(), P(6.75, 10, 3));
   const cad::XData record = second.GetXData("TSEWER");
-  EXPECT_EQ(record.values, (std::vector<cad::Value>{"TSEWER", 2.0, std::round(length), 0.0, 0.0,
-                                                    0.0}));
+  EXPECT_EQ(record.values,
+            (std::vector<cad::Value>{"TSEWER", 2.0, std::round(length), 0.0, 0.0, 0.0}));
   EXPECT_EQ(Item(*markers[0], "TSEWER", 2), 12.0);  // 12.5 rounds to the even 12
   EXPECT_TRUE(d.Logged("1 texts of the sewer layer erased"));
 }

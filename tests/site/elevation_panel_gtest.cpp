@@ -29,7 +29,7 @@ TEST_F(ElevationButtons, ElvSetThenGelvPutTheElevationsOntoTheLine) {
   cad::Line& line = space.AddLine({0, 0, 0}, {20, 0, 0});
   line.SetLayer("sewer");
   space.InsertBlock({20, 0, 0}, "Endblock", 1, 1, 1, 0);
-  space.AddText("101", {3, 4, 0}, 0.5).SetLayer("ELEVATION");     // 5 from the start
+  space.AddText("101", {3, 4, 0}, 0.5).SetLayer("ELEVATION");      // 5 from the start
   space.AddText("99.5", {21, 0.5, 0}, 0.5).SetLayer("ELEVATION");  // direct at the outfall
   space.AddText("50", {-20, 9, 0}, 0.5).SetLayer("ELEVATION");     // outside a window of 8
   Panel().setFieldText(panel::Field::ValueBox, "8");

@@ -30,8 +30,8 @@ struct SurveyedDrawing : acad::testing::CommandDrawing {
   }
   std::vector<cad::Line*> Lines() {
     std::vector<cad::Line*> lines;
-    for (cad::Entity* e : Doc().EntitiesOfTypeAndLayer({cad::EntityType::Line},
-                                                       Doc().Layers().Find("sewer")))
+    for (cad::Entity* e :
+         Doc().EntitiesOfTypeAndLayer({cad::EntityType::Line}, Doc().Layers().Find("sewer")))
       lines.push_back(static_cast<cad::Line*>(e));
     return lines;
   }

@@ -31,9 +31,9 @@ TEST(ElevationQuadrant, SidesAndAxesFollowTheTable) {
     int quadrant;
   };
   const Case cases[] = {
-      {3, 4, 1},  {0, 4, 1},   {3, 0, 1},    // straight above and straight right: quadrant 1
+      {3, 4, 1},  {0, 4, 1},   {3, 0, 1},  // straight above and straight right: quadrant 1
       {-3, 4, 2}, {-3, -4, 3}, {3, -4, 4},
-      {-3, 0, 0}, {0, -4, 0},                // straight left and straight below take no part
+      {-3, 0, 0}, {0, -4, 0},  // straight left and straight below take no part
   };
   for (const Case& c : cases) {
     EXPECT_EQ(elevation::QuadrantOf(c.dx, c.dy), c.quadrant) << c.dx << ", " << c.dy;
@@ -102,14 +102,16 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, ElevationEstimate,
     testing::Values(
         EstimateCase{"InverseSquareMean", {P(2, 0, 100), P(0, 4, 110)}, Kind::Interpolated, 102},
-        EstimateCase{"HalfHundredthDown", {P(4, 0, 123), P(0, 4, 123.25)}, Kind::Interpolated,
-                     123.12},
-        EstimateCase{"HalfHundredthUp", {P(4, 0, 123.25), P(0, 4, 123.5)}, Kind::Interpolated,
-                     123.38},
+        EstimateCase{
+            "HalfHundredthDown", {P(4, 0, 123), P(0, 4, 123.25)}, Kind::Interpolated, 123.12},
+        EstimateCase{
+            "HalfHundredthUp", {P(4, 0, 123.25), P(0, 4, 123.5)}, Kind::Interpolated, 123.38},
         EstimateCase{"ZeroAndNegativeDoNotCount",
-                     {P(3, 3, 100.125), P(-3, 3, 0), P(-3, -3, -5)}, Kind::SingleText, 100.125},
-        EstimateCase{"SingleNearerThanTenUnrounded", {P(9.99, 0, 101.2345)}, Kind::SingleText,
-                     101.2345},
+                     {P(3, 3, 100.125), P(-3, 3, 0), P(-3, -3, -5)},
+                     Kind::SingleText,
+                     100.125},
+        EstimateCase{
+            "SingleNearerThanTenUnrounded", {P(9.99, 0, 101.2345)}, Kind::SingleText, 101.2345},
         EstimateCase{"SingleAtTenIsTooFar", {P(0, 10, 101.2345)}, Kind::None, 0},
         EstimateCase{"Nothing", {}, Kind::None, 0}),
     [](const testing::TestParamInfo<EstimateCase>& info) { return std::string(info.param.name); });
@@ -197,11 +199,11 @@ TEST(ElvSet, FillsZeroPointsAndLabelsEveryManhole) {
   cad::Line& kept = d.Line(P(60, 0, 0.001), P(90, 0));
   cad::Line& other = d.Line(P(0, 50), P(30, 50), "roads");
   cad::Insert& outfall = d.EndBlock(P(90, 0));
-  d.Code("101.5 m", 1.0, 1.0);                       // direct for (0, 0)
-  d.Code("99", 34.0, 0.0);                           // quadrant 1 of (30, 0), weight 1/16
-  d.Code("95", 30.0, -4.0);                          // straight below: no part
-  d.Code("100", 26.0, 2.0);                          // quadrant 2
-  d.Code("88", 91.0, 0.5);                           // direct for the end block
+  d.Code("101.5 m", 1.0, 1.0);  // direct for (0, 0)
+  d.Code("99", 34.0, 0.0);      // quadrant 1 of (30, 0), weight 1/16
+  d.Code("95", 30.0, -4.0);     // straight below: no part
+  d.Code("100", 26.0, 2.0);     // quadrant 2
+  d.Code("88", 91.0, 0.5);      // direct for the end block
   d.Label("stale", 500.0, 500.0);
   d.ui.expectMessage(Summary(4, 3, 3), ui::Answer::ok);
 
@@ -352,10 +354,8 @@ TEST(Gelv, GroundSlopeMarks) {
     const char* end;
     int mark51, mark151;
   };
-  const Case cases[] = {{"100", "101", 1, 0},
-                        {"100", "100.5", 0, 0},
-                        {"103", "100", 0, 1},
-                        {"100", "102.5", 0, 1}};
+  const Case cases[] = {
+      {"100", "101", 1, 0}, {"100", "100.5", 0, 0}, {"103", "100", 0, 1}, {"100", "102.5", 0, 1}};
   for (const Case& c : cases) {
     Drawing d;
     d.Line(P(0, 0), P(3, 4));

@@ -25,15 +25,18 @@ TEST_F(RegionButton, SharesTheZoneAreaAmongItsLine) {
   Start();
   cad::Block& space = session.cad.ActiveDocument().ModelSpace();
   const cad::Point3 corners[4] = {{0, 0, 0}, {100, 0, 0}, {100, 100, 0}, {0, 100, 0}};
-  for (int i = 0; i < 4; ++i) space.AddLine(corners[i], corners[(i + 1) % 4]).SetLayer("AREA-DENSITY");
+  for (int i = 0; i < 4; ++i)
+    space.AddLine(corners[i], corners[(i + 1) % 4]).SetLayer("AREA-DENSITY");
   space.AddText("D1=120", {40, 80, 0}, 2).SetLayer("DENSITY");
   cad::Line& line = space.AddLine({20, 20, 0}, {60, 20, 0});
   line.SetLayer("sewer");
   cad::XData sewer;
   sewer.Append(1001, "SEWER");
   for (int k = 1; k <= 15; ++k) {
-    if (k == 1 || k == 2 || k == 8 || k == 15) sewer.Append(1000, "");
-    else sewer.Append(1040, 0.0);
+    if (k == 1 || k == 2 || k == 8 || k == 15)
+      sewer.Append(1000, "");
+    else
+      sewer.Append(1040, 0.0);
   }
   line.SetXData(sewer);
   cad::XData maa;

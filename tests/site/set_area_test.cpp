@@ -22,8 +22,7 @@ using testing::P;
 // A rectangular zone as a light polyline.
 cad::LwPolyline& Zone(Bench& bench, double x0, double y0, double x1, double y1,
                       const std::string& layer = "SubArea") {
-  cad::LwPolyline& zone =
-      bench.Model().AddLightWeightPolyline({x0, y0, x1, y0, x1, y1, x0, y1});
+  cad::LwPolyline& zone = bench.Model().AddLightWeightPolyline({x0, y0, x1, y0, x1, y1, x0, y1});
   zone.SetLayer(layer);
   return zone;
 }
@@ -156,7 +155,7 @@ TEST(SetArea, ZoneWithoutBlockGetsOneAndMeansOfZero) {
   EXPECT_TRUE(bench.Marks(25).empty());
 
   EXPECT_DOUBLE_EQ(Sewer(inThird, 4), 0.02);  // all of the 200 m²
-  EXPECT_EQ(Sewer(inThird, 6), 0.0);  // not the means of the zones before it
+  EXPECT_EQ(Sewer(inThird, 6), 0.0);          // not the means of the zones before it
   EXPECT_EQ(Sewer(inThird, 7), 0.0);
   EXPECT_EQ(Sewer(inFirst, 6), 60.0);
 }
@@ -208,7 +207,7 @@ TEST(SetArea, NeighbourNearAnotherLinesMarkerKeepsItsOwnValues) {
   Block(bench, P(150, 90), {"10000", "10000", "30", "30"});
   Zone(bench, 0, 0, 100, 100, "Area-pline");
   Block(bench, P(50, 90), {"10000", "10000", "80", "80"});
-  cad::Line& own = bench.SewerLine(P(60, 50), P(100, 50), 1);       // marker (80, 50)
+  cad::Line& own = bench.SewerLine(P(60, 50), P(100, 50), 1);                // marker (80, 50)
   cad::Line& neighbour = bench.SewerLine(P(79.5, 50.3), P(179.5, 50.3), 2);  // passes 0.3 from it
   ASSERT_EQ(RunSetArea(bench), Outcome::Done);
   EXPECT_EQ(Sewer(own, 6), 80.0);
@@ -278,8 +277,8 @@ TEST(SetArea, MissingDefinitionIsMadeAndUsedInTheSameRun) {
   std::vector<std::string> tags;
   for (const cad::Attribute* attribute : blocks[0]->GetAttributes())
     tags.push_back(attribute->TagString());
-  EXPECT_EQ(tags, (std::vector<std::string>{"Zone", "Area1", "Area2", "Den1S", "Den2S", "Den1",
-                                            "Den2"}));
+  EXPECT_EQ(tags,
+            (std::vector<std::string>{"Zone", "Area1", "Area2", "Den1S", "Den2S", "Den1", "Den2"}));
   EXPECT_EQ(Attribute(*blocks[0], "Area1"), "100");
   EXPECT_EQ(bench.Doc().ActiveLayer().Name(), "AREA-BLOCK");
 }

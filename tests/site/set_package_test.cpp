@@ -19,8 +19,7 @@ using testing::Bench;
 using testing::P;
 
 cad::LwPolyline& Outline(Bench& bench, double x0, double y0, double x1, double y1) {
-  cad::LwPolyline& outline =
-      bench.Model().AddLightWeightPolyline({x0, y0, x1, y0, x1, y1, x0, y1});
+  cad::LwPolyline& outline = bench.Model().AddLightWeightPolyline({x0, y0, x1, y0, x1, y1, x0, y1});
   outline.SetLayer("Package");
   return outline;
 }
@@ -55,8 +54,7 @@ TEST(SetPackage, LabelsNameTheLinesInside) {
     const char* name;
   };
   const Case cases[] = {
-      {"PACK=12", "12"},
-      {"pack=A", "A"},
+      {"PACK=12", "12"},  {"pack=A", "A"},
       {"Pack= 3", " 3"},   // blanks after "=" belong to the name
       {"PACK A", "0"},     // no "=": not a label, so no package
       {"PACKAGE=4", "0"},  // does not begin with "PACK="
@@ -167,7 +165,7 @@ TEST(SetPackage, NeighbourNearAnotherLinesMarkerKeepsItsOwnPackage) {
   Bench bench;
   Outline(bench, 0, 0, 100, 100);
   bench.Text("PACK=7", P(10, 90), "Package");
-  cad::Line& own = bench.SewerLine(P(60, 50), P(100, 50), 1);             // marker (80, 50)
+  cad::Line& own = bench.SewerLine(P(60, 50), P(100, 50), 1);                // marker (80, 50)
   cad::Line& neighbour = bench.SewerLine(P(79.5, 50.3), P(179.5, 50.3), 2);  // outside
   ASSERT_EQ(RunSetPackage(bench), Outcome::Done);
   EXPECT_EQ(Name(own), "7");

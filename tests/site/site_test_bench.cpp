@@ -32,8 +32,10 @@ cad::Line& Bench::SewerLine(const cad::Point3& a, const cad::Point3& b, int numb
   sewer.Append(1001, "SEWER");
   for (std::int16_t k = 1; k <= 15; ++k) {
     const bool text = k == 1 || k == 2 || k == 8 || k == 15;
-    if (text) sewer.Append(1000, "");
-    else sewer.Append(1040, 9.0);  // stale values of an earlier run
+    if (text)
+      sewer.Append(1000, "");
+    else
+      sewer.Append(1040, 9.0);  // stale values of an earlier run
   }
   line.SetXData(sewer);
   cad::XData maa;

@@ -19,7 +19,8 @@ TEST(ZoneOutline, SquareInAnyOrderAndDirectionClosesOnItsCorners) {
       {P(0, 0), P(10, 0)}, {P(10, 10), P(0, 10)}, {P(10, 0), P(10, 10)}, {P(0, 10), P(0, 0)}};
   const ZoneOutline outline = WalkOutline(segments);
   ASSERT_EQ(outline.vertices.size(), 15u);
-  EXPECT_EQ(Corners(outline), (std::vector<PlanVertex>{{0, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}}));
+  EXPECT_EQ(Corners(outline),
+            (std::vector<PlanVertex>{{0, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}}));
   for (std::size_t i = 2; i < outline.vertices.size(); i += 3) EXPECT_EQ(outline.vertices[i], 0.0);
   EXPECT_EQ(outline.leftmost, (PlanVertex{0, 0}));
   EXPECT_EQ(outline.leftmostNext, (PlanVertex{10, 0}));
@@ -37,9 +38,8 @@ TEST(ZoneOutline, WalkTurnsRoundWhenTheFirstFitLiesAtTheWrittenVertex) {
 
 TEST(ZoneOutline, CornersAreRoundedToSinglePrecision) {
   const double x = 512345.678;
-  const std::vector<OutlineSegment> segments = {{P(x, 0), P(x + 5, 0)},
-                                                {P(x + 5, 0), P(x + 5, 5)},
-                                                {P(x + 5, 5), P(x, 0)}};
+  const std::vector<OutlineSegment> segments = {
+      {P(x, 0), P(x + 5, 0)}, {P(x + 5, 0), P(x + 5, 5)}, {P(x + 5, 5), P(x, 0)}};
   const ZoneOutline outline = WalkOutline(segments);
   EXPECT_EQ(outline.vertices[0], 512345.6875);
   EXPECT_EQ(outline.leftmost.x, 512345.6875);
@@ -62,9 +62,7 @@ TEST(ZoneOutline, VerticalLeftEdgeTakesTheFirstWrittenLeftCorner) {
   EXPECT_EQ(outline.leftmostPrev, (PlanVertex{8, 10}));
 }
 
-TEST(ZoneOutline, NoSegmentsGiveAnEmptyOutline) {
-  EXPECT_TRUE(WalkOutline({}).vertices.empty());
-}
+TEST(ZoneOutline, NoSegmentsGiveAnEmptyOutline) { EXPECT_TRUE(WalkOutline({}).vertices.empty()); }
 
 }  // namespace
 }  // namespace duvra::site

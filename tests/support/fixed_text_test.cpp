@@ -28,15 +28,13 @@ TEST_P(FixedTextAssign, PadsWithBlanksAndCuts) {
   EXPECT_EQ(field.Text(), GetParam().stored);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, FixedTextAssign,
-                         ::testing::Values(AssignCase{"", "        "},
-                                           AssignCase{"MH1", "MH1     "},
-                                           AssignCase{"  MH1", "  MH1   "},
-                                           AssignCase{"ABCDEFGH", "ABCDEFGH"},
-                                           AssignCase{"ABCDEFGHIJKL", "ABCDEFGH"},
-                                           // widths count characters, not bytes
-                                           AssignCase{"ÄÖÜäöüßé€x", "ÄÖÜäöüßé"},
-                                           AssignCase{"Çay", "Çay     "}));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FixedTextAssign,
+    ::testing::Values(AssignCase{"", "        "}, AssignCase{"MH1", "MH1     "},
+                      AssignCase{"  MH1", "  MH1   "}, AssignCase{"ABCDEFGH", "ABCDEFGH"},
+                      AssignCase{"ABCDEFGHIJKL", "ABCDEFGH"},
+                      // widths count characters, not bytes
+                      AssignCase{"ÄÖÜäöüßé€x", "ÄÖÜäöüßé"}, AssignCase{"Çay", "Çay     "}));
 
 TEST(FixedText, TwelveCharacterNameKeptIn20AndCutIn8) {
   FixedText<20> fromManhole;

@@ -23,21 +23,17 @@ TEST_P(FormatFixedTest, FixedDecimalsHalvesToEven) {
 
 INSTANTIATE_TEST_SUITE_P(
     Examples, FormatFixedTest,
-    ::testing::Values(FixedCase{3.14159, 2, "3.14"}, FixedCase{2, 3, "2.000"},
-                      FixedCase{0.125, 2, "0.12"}, FixedCase{0.375, 2, "0.38"},
-                      FixedCase{-12.3456, 2, "-12.35"}, FixedCase{-0.25, 2, "-0.25"},
-                      FixedCase{-0.001, 2, "0.00"}, FixedCase{2.5, 0, "2"},
-                      FixedCase{3.5, 0, "4"}, FixedCase{0.05, 2, "0.05"},
-                      FixedCase{1.005, 2, "1.00"}, FixedCase{12.5, 0, "12"},
-                      FixedCase{13.5, 0, "14"}, FixedCase{-0.6, 0, "-1"},
-                      FixedCase{-0.4, 0, "0"}, FixedCase{7, 2, "7.00"},
-                      FixedCase{0, 4, "0.0000"}, FixedCase{1.0005, 3, "1.000"},
-                      FixedCase{0.005, 3, "0.005"}, FixedCase{-5.5, 1, "-5.5"},
-                      // beyond the 32-bit range the value is split unrounded
-                      FixedCase{3500000.1234, 3, "3500000.123"},
-                      FixedCase{3500000.9996, 3, "3500001.000"},
-                      FixedCase{-3500000.9996, 3, "-3500001.000"},
-                      FixedCase{1e12, 0, "1000000000000"}));
+    ::testing::Values(
+        FixedCase{3.14159, 2, "3.14"}, FixedCase{2, 3, "2.000"}, FixedCase{0.125, 2, "0.12"},
+        FixedCase{0.375, 2, "0.38"}, FixedCase{-12.3456, 2, "-12.35"}, FixedCase{-0.25, 2, "-0.25"},
+        FixedCase{-0.001, 2, "0.00"}, FixedCase{2.5, 0, "2"}, FixedCase{3.5, 0, "4"},
+        FixedCase{0.05, 2, "0.05"}, FixedCase{1.005, 2, "1.00"}, FixedCase{12.5, 0, "12"},
+        FixedCase{13.5, 0, "14"}, FixedCase{-0.6, 0, "-1"}, FixedCase{-0.4, 0, "0"},
+        FixedCase{7, 2, "7.00"}, FixedCase{0, 4, "0.0000"}, FixedCase{1.0005, 3, "1.000"},
+        FixedCase{0.005, 3, "0.005"}, FixedCase{-5.5, 1, "-5.5"},
+        // beyond the 32-bit range the value is split unrounded
+        FixedCase{3500000.1234, 3, "3500000.123"}, FixedCase{3500000.9996, 3, "3500001.000"},
+        FixedCase{-3500000.9996, 3, "-3500001.000"}, FixedCase{1e12, 0, "1000000000000"}));
 
 TEST(FormatFixed, TextsAndMissingValues) {
   EXPECT_EQ(FormatFixed(std::string_view("0.125"), 2), "0.12");
@@ -59,14 +55,12 @@ TEST_P(ChainageTextTest, KilometresPlusThreeDigitsOfMetres) {
   EXPECT_EQ(ChainageText(GetParam().metres), GetParam().expected) << GetParam().metres;
 }
 
-INSTANTIATE_TEST_SUITE_P(Examples, ChainageTextTest,
-                         ::testing::Values(ChainageCase{0, "0+000"}, ChainageCase{250, "0+250"},
-                                           ChainageCase{1234.4, "1+234"},
-                                           ChainageCase{999.6, "1+000"},
-                                           ChainageCase{12003, "12+003"},
-                                           ChainageCase{-20, "-0+020"},
-                                           ChainageCase{1999.5, "2+000"},
-                                           ChainageCase{1234.5, "1+234"}));
+INSTANTIATE_TEST_SUITE_P(
+    Examples, ChainageTextTest,
+    ::testing::Values(ChainageCase{0, "0+000"}, ChainageCase{250, "0+250"},
+                      ChainageCase{1234.4, "1+234"}, ChainageCase{999.6, "1+000"},
+                      ChainageCase{12003, "12+003"}, ChainageCase{-20, "-0+020"},
+                      ChainageCase{1999.5, "2+000"}, ChainageCase{1234.5, "1+234"}));
 
 struct AngleCase {
   double x2, y2;  // from (0, 0)
@@ -107,18 +101,15 @@ TEST_P(AciToRgbTest, ColourIndexToScreenColour) {
 
 INSTANTIATE_TEST_SUITE_P(
     Examples, AciToRgbTest,
-    ::testing::Values(ColourCase{1, 255, 0, 0}, ColourCase{2, 255, 255, 0},
-                      ColourCase{5, 0, 0, 255}, ColourCase{7, 255, 255, 255},
-                      ColourCase{8, 128, 128, 128}, ColourCase{9, 192, 192, 192},
-                      ColourCase{10, 255, 0, 0}, ColourCase{20, 255, 63, 0},
-                      ColourCase{21, 255, 159, 127}, ColourCase{23, 204, 127, 102},
-                      ColourCase{25, 153, 95, 76}, ColourCase{29, 76, 47, 38},
-                      ColourCase{140, 0, 191, 255}, ColourCase{245, 153, 76, 95},
-                      ColourCase{18, 77, 0, 0}, ColourCase{28, 76, 19, 0},
-                      ColourCase{250, 51, 51, 51}, ColourCase{255, 255, 255, 255},
-                      ColourCase{256, 255, 255, 255}, ColourCase{257, 255, 255, 255},
-                      ColourCase{0, 0, 0, 0}, ColourCase{-1, 0, 0, 0},
-                      ColourCase{258, 0, 0, 0}));
+    ::testing::Values(
+        ColourCase{1, 255, 0, 0}, ColourCase{2, 255, 255, 0}, ColourCase{5, 0, 0, 255},
+        ColourCase{7, 255, 255, 255}, ColourCase{8, 128, 128, 128}, ColourCase{9, 192, 192, 192},
+        ColourCase{10, 255, 0, 0}, ColourCase{20, 255, 63, 0}, ColourCase{21, 255, 159, 127},
+        ColourCase{23, 204, 127, 102}, ColourCase{25, 153, 95, 76}, ColourCase{29, 76, 47, 38},
+        ColourCase{140, 0, 191, 255}, ColourCase{245, 153, 76, 95}, ColourCase{18, 77, 0, 0},
+        ColourCase{28, 76, 19, 0}, ColourCase{250, 51, 51, 51}, ColourCase{255, 255, 255, 255},
+        ColourCase{256, 255, 255, 255}, ColourCase{257, 255, 255, 255}, ColourCase{0, 0, 0, 0},
+        ColourCase{-1, 0, 0, 0}, ColourCase{258, 0, 0, 0}));
 
 TEST(AciToRgb, RedInTheLowestByte) { EXPECT_EQ(AciToRgb(1), 0x0000FFu); }
 

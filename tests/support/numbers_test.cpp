@@ -25,11 +25,10 @@ TEST_P(RoundHalfEvenTest, HalvesGoToTheEvenNeighbour) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, RoundHalfEvenTest,
                          ::testing::Values(RoundCase{12.5, 12}, RoundCase{13.5, 14},
-                                           RoundCase{0.5, 0}, RoundCase{1.5, 2},
-                                           RoundCase{2.5, 2}, RoundCase{-2.5, -2},
-                                           RoundCase{-3.5, -4}, RoundCase{2.4999, 2},
-                                           RoundCase{2.5001, 3}, RoundCase{-0.6, -1},
-                                           RoundCase{-0.4, 0}, RoundCase{7, 7},
+                                           RoundCase{0.5, 0}, RoundCase{1.5, 2}, RoundCase{2.5, 2},
+                                           RoundCase{-2.5, -2}, RoundCase{-3.5, -4},
+                                           RoundCase{2.4999, 2}, RoundCase{2.5001, 3},
+                                           RoundCase{-0.6, -1}, RoundCase{-0.4, 0}, RoundCase{7, 7},
                                            RoundCase{0.49999999999999994, 0}));
 
 TEST(Rounding, HundredthsAndTenThousandthsGoThroughTheScaledValue) {
@@ -78,18 +77,17 @@ TEST_P(ValTest, ReadsTheLeadingNumber) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ValTest,
-    ::testing::Values(
-        ValCase{"123.46", 123.46}, ValCase{"0.00", 0}, ValCase{"  42", 42},
-        ValCase{"1 2 3", 123}, ValCase{"\t1\n2.5", 12.5}, ValCase{"- 3", -3},
-        ValCase{"+7", 7}, ValCase{"-.5", -0.5}, ValCase{".5", 0.5}, ValCase{"5.", 5},
-        ValCase{"1.2.3", 1.2}, ValCase{"12abc", 12}, ValCase{"1,5", 1},
-        ValCase{"abc", 0}, ValCase{"", 0}, ValCase{"-", 0}, ValCase{".", 0},
-        ValCase{"--3", 0}, ValCase{"1E3", 1000}, ValCase{"1e-2", 0.01},
-        ValCase{"2.5D2", 250}, ValCase{"2.5d+2x", 250}, ValCase{"1E", 1},
-        ValCase{"1E+", 1}, ValCase{"1Ex5", 1}, ValCase{"1 E 2", 100},
-        ValCase{"&H1F", 31}, ValCase{"&hff", 255}, ValCase{"&O17", 15},
-        ValCase{"&o78", 7}, ValCase{"&H", 0}, ValCase{"&X12", 0}, ValCase{"\r5", 0},
-        ValCase{"1e-400", 0}));
+    ::testing::Values(ValCase{"123.46", 123.46}, ValCase{"0.00", 0}, ValCase{"  42", 42},
+                      ValCase{"1 2 3", 123}, ValCase{"\t1\n2.5", 12.5}, ValCase{"- 3", -3},
+                      ValCase{"+7", 7}, ValCase{"-.5", -0.5}, ValCase{".5", 0.5}, ValCase{"5.", 5},
+                      ValCase{"1.2.3", 1.2}, ValCase{"12abc", 12}, ValCase{"1,5", 1},
+                      ValCase{"abc", 0}, ValCase{"", 0}, ValCase{"-", 0}, ValCase{".", 0},
+                      ValCase{"--3", 0}, ValCase{"1E3", 1000}, ValCase{"1e-2", 0.01},
+                      ValCase{"2.5D2", 250}, ValCase{"2.5d+2x", 250}, ValCase{"1E", 1},
+                      ValCase{"1E+", 1}, ValCase{"1Ex5", 1}, ValCase{"1 E 2", 100},
+                      ValCase{"&H1F", 31}, ValCase{"&hff", 255}, ValCase{"&O17", 15},
+                      ValCase{"&o78", 7}, ValCase{"&H", 0}, ValCase{"&X12", 0}, ValCase{"\r5", 0},
+                      ValCase{"1e-400", 0}));
 
 TEST(Val, ReportsDigitsConsumedAndOverflow) {
   LeadingNumber n = ReadLeadingNumber("  12.5 m");
@@ -115,8 +113,8 @@ TEST(ParseNumber, AcceptsOnlyAWholeNumber) {
   EXPECT_EQ(ParseNumber(".5"), 0.5);
   EXPECT_EQ(ParseNumber("&HFF"), 255.0);
   EXPECT_EQ(ParseNumber(std::string("7\0\0", 3)), 7.0);
-  for (const char* bad : {"", "  ", "abc", "12abc", "1 2", "1.2.3", "1e", "-", ".", "&H",
-                          "1e400", "1,5", "+-1"}) {
+  for (const char* bad :
+       {"", "  ", "abc", "12abc", "1 2", "1.2.3", "1e", "-", ".", "&H", "1e400", "1,5", "+-1"}) {
     EXPECT_EQ(ParseNumber(bad), std::nullopt) << '"' << bad << '"';
     EXPECT_FALSE(IsNumeric(bad));
   }

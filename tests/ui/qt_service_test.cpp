@@ -16,166 +16,159 @@ using namespace duvra::ui::qt;
 namespace {
 
 // Runs `action` on the modal dialog that the next exec() opens.
-void onNextModal(std::function<void(QWidget*)> action)
-{
-    QTimer::singleShot(0, [action] {
-        QWidget* modal = QApplication::activeModalWidget();
-        QVERIFY(modal);
-        action(modal);
-    });
+void onNextModal(std::function<void(QWidget*)> action) {
+  QTimer::singleShot(0, [action] {
+    QWidget* modal = QApplication::activeModalWidget();
+    QVERIFY(modal);
+    action(modal);
+  });
 }
 
 class FakePicker final : public PointPicker {
-public:
-    std::optional<Point> pickPoint(const PointRequest& request) override
-    {
-        prompts.push_back(QString::fromStdString(request.prompt));
-        // Input must reach the windows during a pick, also inside a command.
-        QLineEdit probe;
-        probe.show();
-        QTest::keyClicks(&probe, "ok");
-        probeText = probe.text();
-        return answer;
-    }
-    void showAndRaise() override { ++raised; }
+ public:
+  std::optional<Point> pickPoint(const PointRequest& request) override {
+    prompts.push_back(QString::fromStdString(request.prompt));
+    // Input must reach the windows during a pick, also inside a command.
+    QLineEdit probe;
+    probe.show();
+    QTest::keyClicks(&probe, "ok");
+    probeText = probe.text();
+    return answer;
+  }
+  void showAndRaise() override { ++raised; }
 
-    std::optional<Point> answer;
-    QStringList prompts;
-    QString probeText;
-    int raised = 0;
+  std::optional<Point> answer;
+  QStringList prompts;
+  QString probeText;
+  int raised = 0;
 };
 
 }  // namespace
 
 class QtServiceTest : public QObject {
-    Q_OBJECT
-private slots:
-    void messageBoxIsTitledAndHasTheDefault_data()
-    {
-        QTest::addColumn<int>("buttons");
-        QTest::addColumn<int>("defaultButton");
-        QTest::addColumn<int>("expectedDefault");
-        QTest::addColumn<int>("expectedAnswer");  // Enter presses the default
-        QTest::newRow("ok") << int(Buttons::ok) << int(DefaultButton::first) << int(QMessageBox::Ok)
-                            << int(Answer::ok);
-        QTest::newRow("yes/no, No default") << int(Buttons::yesNo) << int(DefaultButton::second)
-                                            << int(QMessageBox::No) << int(Answer::no);
-        QTest::newRow("ok/cancel") << int(Buttons::okCancel) << int(DefaultButton::first)
-                                   << int(QMessageBox::Ok) << int(Answer::ok);
-        QTest::newRow("yes/no/cancel, Cancel default")
-            << int(Buttons::yesNoCancel) << int(DefaultButton::third) << int(QMessageBox::Cancel)
-            << int(Answer::cancel);
-        QTest::newRow("retry/cancel") << int(Buttons::retryCancel) << int(DefaultButton::first)
-                                      << int(QMessageBox::Retry) << int(Answer::retry);
-    }
-    void messageBoxIsTitledAndHasTheDefault()
-    {
-        QFETCH(int, buttons);
-        QFETCH(int, defaultButton);
-        QFETCH(int, expectedDefault);
-        QFETCH(int, expectedAnswer);
-        QtService service;
-        QString title;
-        QString text;
-        int shownDefault = -1;
-        onNextModal([&](QWidget* modal) {
-            auto* box = qobject_cast<QMessageBox*>(modal);
-            QVERIFY(box);
-            title = box->windowTitle();
-            text = box->text();
-            shownDefault = box->defaultButton() ? int(box->standardButton(box->defaultButton())) : -1;
-            box->defaultButton()->click();
-        });
-        const Answer answer = service.message(" Are You Sure ?", Buttons(buttons), DefaultButton(defaultButton));
-        QCOMPARE(title, QString("DUVRA"));
-        QCOMPARE(text, QString(" Are You Sure ?"));
-        QCOMPARE(shownDefault, expectedDefault);
-        QCOMPARE(int(answer), expectedAnswer);
-    }
+  Q_OBJECT
+ private slots:
+  void messageBoxIsTitledAndHasTheDefault_data() {
+    QTest::addColumn<int>("buttons");
+    QTest::addColumn<int>("defaultButton");
+    QTest::addColumn<int>("expectedDefault");
+    QTest::addColumn<int>("expectedAnswer");  // Enter presses the default
+    QTest::newRow("ok") << int(Buttons::ok) << int(DefaultButton::first) << int(QMessageBox::Ok)
+                        << int(Answer::ok);
+    QTest::newRow("yes/no, No default") << int(Buttons::yesNo) << int(DefaultButton::second)
+                                        << int(QMessageBox::No) << int(Answer::no);
+    QTest::newRow("ok/cancel") << int(Buttons::okCancel) << int(DefaultButton::first)
+                               << int(QMessageBox::Ok) << int(Answer::ok);
+    QTest::newRow("yes/no/cancel, Cancel default")
+        << int(Buttons::yesNoCancel) << int(DefaultButton::third) << int(QMessageBox::Cancel)
+        << int(Answer::cancel);
+    QTest::newRow("retry/cancel") << int(Buttons::retryCancel) << int(DefaultButton::first)
+                                  << int(QMessageBox::Retry) << int(Answer::retry);
+  }
+  void messageBoxIsTitledAndHasTheDefault() {
+    QFETCH(int, buttons);
+    QFETCH(int, defaultButton);
+    QFETCH(int, expectedDefault);
+    QFETCH(int, expectedAnswer);
+    QtService service;
+    QString title;
+    QString text;
+    int shownDefault = -1;
+    onNextModal([&](QWidget* modal) {
+      auto* box = qobject_cast<QMessageBox*>(modal);
+      QVERIFY(box);
+      title = box->windowTitle();
+      text = box->text();
+      shownDefault = box->defaultButton() ? int(box->standardButton(box->defaultButton())) : -1;
+      box->defaultButton()->click();
+    });
+    const Answer answer =
+        service.message(" Are You Sure ?", Buttons(buttons), DefaultButton(defaultButton));
+    QCOMPARE(title, QString("DUVRA"));
+    QCOMPARE(text, QString(" Are You Sure ?"));
+    QCOMPARE(shownDefault, expectedDefault);
+    QCOMPARE(int(answer), expectedAnswer);
+  }
 
-    void escapeAnswersCancelOrNo()
+  void escapeAnswersCancelOrNo() {
+    QtService service;
+    onNextModal([](QWidget* modal) { QTest::keyClick(modal, Qt::Key_Escape); });
+    QVERIFY(service.message("Overwrite", Buttons::yesNo, DefaultButton::first) == Answer::no);
+  }
+
+  void escIsLatchedAndOtherInputHeldBackDuringACommand() {
+    QtService service;
+    QPushButton button("Solve");
+    int clicks = 0;
+    connect(&button, &QPushButton::clicked, [&] { ++clicks; });
+    button.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&button));
     {
-        QtService service;
-        onNextModal([](QWidget* modal) { QTest::keyClick(modal, Qt::Key_Escape); });
-        QVERIFY(service.message("Overwrite", Buttons::yesNo, DefaultButton::first) == Answer::no);
+      CommandScope command(service);
+      service.acquireKeyboard();
+      QVERIFY(!service.cancelKeyPressed());
+      QTest::mouseClick(&button, Qt::LeftButton);
+      QTest::keyClick(&button, Qt::Key_Space);
+      QCOMPARE(clicks, 0);
+      QVERIFY(!service.cancelKeyPressed());
+      QTest::keyClick(&button, Qt::Key_Escape);
+      QVERIFY(service.cancelKeyPressed());
+      QVERIFY(service.cancelKeyPressed());  // latched until the next command acquires
+      service.acquireKeyboard();
+      QVERIFY(!service.cancelKeyPressed());
     }
+    QTest::mouseClick(&button, Qt::LeftButton);
+    QCOMPARE(clicks, 1);
+  }
 
-    void escIsLatchedAndOtherInputHeldBackDuringACommand()
-    {
-        QtService service;
-        QPushButton button("Solve");
-        int clicks = 0;
-        connect(&button, &QPushButton::clicked, [&] { ++clicks; });
-        button.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&button));
-        {
-            CommandScope command(service);
-            service.acquireKeyboard();
-            QVERIFY(!service.cancelKeyPressed());
-            QTest::mouseClick(&button, Qt::LeftButton);
-            QTest::keyClick(&button, Qt::Key_Space);
-            QCOMPARE(clicks, 0);
-            QVERIFY(!service.cancelKeyPressed());
-            QTest::keyClick(&button, Qt::Key_Escape);
-            QVERIFY(service.cancelKeyPressed());
-            QVERIFY(service.cancelKeyPressed());  // latched until the next command acquires
-            service.acquireKeyboard();
-            QVERIFY(!service.cancelKeyPressed());
-        }
-        QTest::mouseClick(&button, Qt::LeftButton);
-        QCOMPARE(clicks, 1);
-    }
+  void pollLetsQueuedWorkRun() {
+    QtService service;
+    CommandScope command(service);
+    service.acquireKeyboard();
+    bool ran = false;
+    QTimer::singleShot(0, [&] { ran = true; });
+    QVERIFY(!service.cancelKeyPressed());
+    QVERIFY(ran);
+  }
 
-    void pollLetsQueuedWorkRun()
-    {
-        QtService service;
-        CommandScope command(service);
-        service.acquireKeyboard();
-        bool ran = false;
-        QTimer::singleShot(0, [&] { ran = true; });
-        QVERIFY(!service.cancelKeyPressed());
-        QVERIFY(ran);
-    }
+  void pointComesFromThePickerWithInputPassing() {
+    QWidget program;
+    QtService service(&program);
+    FakePicker picker;
+    picker.answer = Point{12.5, -3, 0};
+    service.setPointPicker(&picker);
+    CommandScope command(service);
+    const std::optional<Point> point = service.getPoint({"Enter Insertion point: ", {}, {}});
+    QVERIFY(point.has_value());
+    QCOMPARE(point->x, 12.5);
+    QCOMPARE(picker.prompts, QStringList{"Enter Insertion point: "});
+    QCOMPARE(picker.probeText, QString("ok"));
+    QCOMPARE(picker.raised, 1);
+    QVERIFY(program.isVisible());  // the program's window comes back after the pick
 
-    void pointComesFromThePickerWithInputPassing()
-    {
-        QWidget program;
-        QtService service(&program);
-        FakePicker picker;
-        picker.answer = Point{12.5, -3, 0};
-        service.setPointPicker(&picker);
-        CommandScope command(service);
-        const std::optional<Point> point = service.getPoint({"Enter Insertion point: ", {}, {}});
-        QVERIFY(point.has_value());
-        QCOMPARE(point->x, 12.5);
-        QCOMPARE(picker.prompts, QStringList{"Enter Insertion point: "});
-        QCOMPARE(picker.probeText, QString("ok"));
-        QCOMPARE(picker.raised, 1);
-        QVERIFY(program.isVisible());  // the program's window comes back after the pick
+    picker.answer.reset();
+    QVERIFY(!service.getPoint({"Enter Insertion point: ", {}, {}}).has_value());
+  }
 
-        picker.answer.reset();
-        QVERIFY(!service.getPoint({"Enter Insertion point: ", {}, {}}).has_value());
-    }
+  void typedCoordinatesWithoutAPicker() {
+    QtService service;
+    QString prefilled;
+    onNextModal([&](QWidget* modal) {
+      auto* dialog = qobject_cast<QInputDialog*>(modal);
+      QVERIFY(dialog);
+      prefilled = dialog->textValue();
+      dialog->setTextValue("100, 200.5");
+      dialog->accept();
+    });
+    const std::optional<Point> point =
+        service.getPoint({"Enter Insertion point: ", {}, Point{1, 2, 0}});
+    QCOMPARE(prefilled, QString("1, 2, 0"));
+    QVERIFY(point.has_value());
+    QVERIFY(*point == (Point{100, 200.5, 0}));
 
-    void typedCoordinatesWithoutAPicker()
-    {
-        QtService service;
-        QString prefilled;
-        onNextModal([&](QWidget* modal) {
-            auto* dialog = qobject_cast<QInputDialog*>(modal);
-            QVERIFY(dialog);
-            prefilled = dialog->textValue();
-            dialog->setTextValue("100, 200.5");
-            dialog->accept();
-        });
-        const std::optional<Point> point = service.getPoint({"Enter Insertion point: ", {}, Point{1, 2, 0}});
-        QCOMPARE(prefilled, QString("1, 2, 0"));
-        QVERIFY(point.has_value());
-        QVERIFY(*point == (Point{100, 200.5, 0}));
-
-        onNextModal([](QWidget* modal) { qobject_cast<QDialog*>(modal)->reject(); });
-        QVERIFY(!service.getPoint({"Enter Insertion point: ", {}, {}}).has_value());
-    }
+    onNextModal([](QWidget* modal) { qobject_cast<QDialog*>(modal)->reject(); });
+    QVERIFY(!service.getPoint({"Enter Insertion point: ", {}, {}}).has_value());
+  }
 };
 
 QTEST_MAIN(QtServiceTest)

@@ -9,39 +9,37 @@
 namespace duvra::ui::testing {
 namespace {
 
-std::optional<cad::Point3> pickWithRetry(cad::Application& application, Service& ui)
-{
-    while (true) {
-        try {
-            return application.Utility().GetPoint(std::nullopt, "Enter Insertion point: ");
-        } catch (const cad::Error& error) {
-            if (error.Code() != cad::error_code::kUserCancelled)
-                throw;
-        }
-        if (ui.message("Please Enter Insertion Point", Buttons::okCancel) != Answer::ok)
-            return std::nullopt;
+std::optional<cad::Point3> pickWithRetry(cad::Application& application, Service& ui) {
+  while (true) {
+    try {
+      return application.Utility().GetPoint(std::nullopt, "Enter Insertion point: ");
+    } catch (const cad::Error& error) {
+      if (error.Code() != cad::error_code::kUserCancelled) throw;
     }
+    if (ui.message("Please Enter Insertion Point", Buttons::okCancel) != Answer::ok)
+      return std::nullopt;
+  }
 }
 
-TEST(ScriptedPointSource, AnswersTheDatabasesPointRequests)
-{
-    cad::Application application;
-    ScriptedService ui;
-    ScriptedPointSource points(ui);
-    application.SetPointSource(&points);
-    ui.expectPoint("Enter Insertion point: ", std::nullopt)
-        .expectMessage("Please Enter Insertion Point", Answer::ok)
-        .expectPoint("Enter Insertion point: ", Point{1308.7, 949.9, 0});
-    const std::optional<cad::Point3> point = pickWithRetry(application, ui);
-    ASSERT_TRUE(point.has_value());
-    EXPECT_EQ(*point, (cad::Point3{1308.7, 949.9, 0}));
-    EXPECT_EQ(points.lastDocument(), &application.ActiveDocument());
-    EXPECT_EQ(points.lastSpace(), 1);
+TEST(ScriptedPointSource, AnswersTheDatabasesPointRequests) {
+  cad::Application application;
+  ScriptedService ui;
+  ScriptedPointSource points(ui);
+  application.SetPointSource(&points);
+  ui.expectPoint("Enter Insertion point: ", std::nullopt)
+      .expectMessage("Please Enter Insertion Point", Answer::ok)
+      .expectPoint("Enter Insertion point: ", Point{1308.7, 949.9, 0});
+  const std::optional<cad::Point3> point = pickWithRetry(application, ui);
+  ASSERT_TRUE(point.has_value());
+  EXPECT_EQ(*point, (cad::Point3{1308.7, 949.9, 0}));
+  EXPECT_EQ(points.lastDocument(), &application.ActiveDocument());
+  EXPECT_EQ(points.lastSpace(), 1);
 
-    application.ActiveDocument().SetActiveSpace(0);
-    ui.expectPoint("Enter Insertion point: ", std::nullopt).expectMessage("Please Enter Insertion Point", Answer::cancel);
-    EXPECT_FALSE(pickWithRetry(application, ui).has_value());
-    EXPECT_EQ(points.lastSpace(), 0);
+  application.ActiveDocument().SetActiveSpace(0);
+  ui.expectPoint("Enter Insertion point: ", std::nullopt)
+      .expectMessage("Please Enter Insertion Point", Answer::cancel);
+  EXPECT_FALSE(pickWithRetry(application, ui).has_value());
+  EXPECT_EQ(points.lastSpace(), 0);
 }
 
 }  // namespace

@@ -6,80 +6,75 @@
 namespace duvra::ui {
 namespace {
 
-TEST(DefaultAnswer, FollowsButtonsAndDefault)
-{
-    struct Case {
-        Buttons buttons;
-        DefaultButton defaultButton;
-        Answer expected;
-    };
-    const Case cases[] = {
-        {Buttons::ok, DefaultButton::first, Answer::ok},
-        {Buttons::ok, DefaultButton::second, Answer::ok},  // a single button is always the default
-        {Buttons::okCancel, DefaultButton::second, Answer::cancel},
-        {Buttons::yesNo, DefaultButton::first, Answer::yes},
-        {Buttons::yesNo, DefaultButton::second, Answer::no},
-        {Buttons::retryCancel, DefaultButton::first, Answer::retry},
-        {Buttons::yesNoCancel, DefaultButton::second, Answer::no},
-        {Buttons::yesNoCancel, DefaultButton::third, Answer::cancel},
-        {Buttons::yesNo, DefaultButton::third, Answer::yes},  // beyond the last button: the first
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(defaultAnswer(c.buttons, c.defaultButton), c.expected) << toString(c.buttons);
-        EXPECT_TRUE(answerFits(c.buttons, c.expected));
-    }
-    EXPECT_FALSE(answerFits(Buttons::yesNo, Answer::ok));
-    EXPECT_FALSE(answerFits(Buttons::ok, Answer::cancel));
+TEST(DefaultAnswer, FollowsButtonsAndDefault) {
+  struct Case {
+    Buttons buttons;
+    DefaultButton defaultButton;
+    Answer expected;
+  };
+  const Case cases[] = {
+      {Buttons::ok, DefaultButton::first, Answer::ok},
+      {Buttons::ok, DefaultButton::second, Answer::ok},  // a single button is always the default
+      {Buttons::okCancel, DefaultButton::second, Answer::cancel},
+      {Buttons::yesNo, DefaultButton::first, Answer::yes},
+      {Buttons::yesNo, DefaultButton::second, Answer::no},
+      {Buttons::retryCancel, DefaultButton::first, Answer::retry},
+      {Buttons::yesNoCancel, DefaultButton::second, Answer::no},
+      {Buttons::yesNoCancel, DefaultButton::third, Answer::cancel},
+      {Buttons::yesNo, DefaultButton::third, Answer::yes},  // beyond the last button: the first
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(defaultAnswer(c.buttons, c.defaultButton), c.expected) << toString(c.buttons);
+    EXPECT_TRUE(answerFits(c.buttons, c.expected));
+  }
+  EXPECT_FALSE(answerFits(Buttons::yesNo, Answer::ok));
+  EXPECT_FALSE(answerFits(Buttons::ok, Answer::cancel));
 }
 
-TEST(QtFileFilter, ConvertsPipeNotation)
-{
-    const std::pair<const char*, const char*> cases[] = {
-        {"DUVRA File (*.cfg)|*.cfg", "DUVRA File (*.cfg)"},
-        {"Duv File (*.cfg)|*.cfg", "Duv File (*.cfg)"},
-        {"Drawing|*.dxf|All|*.*", "Drawing (*.dxf);;All (*.*)"},
-        {"Tables|*.prn;*.out", "Tables (*.prn *.out)"},
-        {"", ""},
-    };
-    for (const auto& [pipe, qt] : cases)
-        EXPECT_EQ(qtFileFilter(pipe), qt) << pipe;
+TEST(QtFileFilter, ConvertsPipeNotation) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"DUVRA File (*.cfg)|*.cfg", "DUVRA File (*.cfg)"},
+      {"Duv File (*.cfg)|*.cfg", "Duv File (*.cfg)"},
+      {"Drawing|*.dxf|All|*.*", "Drawing (*.dxf);;All (*.*)"},
+      {"Tables|*.prn;*.out", "Tables (*.prn *.out)"},
+      {"", ""},
+  };
+  for (const auto& [pipe, qt] : cases) EXPECT_EQ(qtFileFilter(pipe), qt) << pipe;
 }
 
-TEST(ParsePoint, ReadsTwoOrThreeCoordinates)
-{
-    EXPECT_EQ(parsePoint("1300, 949.5"), (Point{1300, 949.5, 0}));
-    EXPECT_EQ(parsePoint(" -1.5e3 ,2, 7 "), (Point{-1500, 2, 7}));
-    for (const char* bad : {"", "1", "1,", "1,2,3,4", "a,b", "1;2", "1,2x", "inf,1"})
-        EXPECT_FALSE(parsePoint(bad).has_value()) << bad;
-    EXPECT_EQ(parsePoint(formatPoint({0.1, -2.25, 1e7})), (Point{0.1, -2.25, 1e7}));
+TEST(ParsePoint, ReadsTwoOrThreeCoordinates) {
+  EXPECT_EQ(parsePoint("1300, 949.5"), (Point{1300, 949.5, 0}));
+  EXPECT_EQ(parsePoint(" -1.5e3 ,2, 7 "), (Point{-1500, 2, 7}));
+  for (const char* bad : {"", "1", "1,", "1,2,3,4", "a,b", "1;2", "1,2x", "inf,1"})
+    EXPECT_FALSE(parsePoint(bad).has_value()) << bad;
+  EXPECT_EQ(parsePoint(formatPoint({0.1, -2.25, 1e7})), (Point{0.1, -2.25, 1e7}));
 }
 
-TEST(Sinks, GoNowhereUntilThePanelConnectsThem)
-{
-    struct Recorder : StatusSink {
-        void setStatus(std::string_view text) override { last = text; }
-        std::string last;
-    };
-    struct Minimal final : Service {
-        Answer message(std::string_view, Buttons, DefaultButton) override { return Answer::ok; }
-        std::optional<std::string> inputText(std::string_view, std::string_view) override { return {}; }
-        std::optional<std::string> openFileName(const FileRequest&) override { return {}; }
-        std::optional<std::string> saveFileName(const FileRequest&) override { return {}; }
-        std::optional<Point> getPoint(const PointRequest&) override { return {}; }
-        void showDrawingWindow() override {}
-        void showProgramWindow() override {}
-        void acquireKeyboard() override {}
-        bool cancelKeyPressed() override { return false; }
-        void beginCommand() override {}
-        void endCommand() override {}
-    } service;
-    ServiceFeedback feedback(service);
-    command::LeaveReady(feedback);  // no panel yet: must not crash
-    EXPECT_EQ(service.log().logText(), "");
-    Recorder recorder;
-    service.connectSinks(&recorder, nullptr, nullptr);
-    command::LeaveReady(feedback);
-    EXPECT_EQ(recorder.last, "Ready");
+TEST(Sinks, GoNowhereUntilThePanelConnectsThem) {
+  struct Recorder : StatusSink {
+    void setStatus(std::string_view text) override { last = text; }
+    std::string last;
+  };
+  struct Minimal final : Service {
+    Answer message(std::string_view, Buttons, DefaultButton) override { return Answer::ok; }
+    std::optional<std::string> inputText(std::string_view, std::string_view) override { return {}; }
+    std::optional<std::string> openFileName(const FileRequest&) override { return {}; }
+    std::optional<std::string> saveFileName(const FileRequest&) override { return {}; }
+    std::optional<Point> getPoint(const PointRequest&) override { return {}; }
+    void showDrawingWindow() override {}
+    void showProgramWindow() override {}
+    void acquireKeyboard() override {}
+    bool cancelKeyPressed() override { return false; }
+    void beginCommand() override {}
+    void endCommand() override {}
+  } service;
+  ServiceFeedback feedback(service);
+  command::LeaveReady(feedback);  // no panel yet: must not crash
+  EXPECT_EQ(service.log().logText(), "");
+  Recorder recorder;
+  service.connectSinks(&recorder, nullptr, nullptr);
+  command::LeaveReady(feedback);
+  EXPECT_EQ(recorder.last, "Ready");
 }
 
 }  // namespace

@@ -44,11 +44,11 @@ class Random {
 // Plan coordinates of the town's south-west street corner: a local survey grid.
 constexpr double kOriginX = 5000.0;
 constexpr double kOriginY = 5000.0;
-constexpr double kOutfallReach = 40.0;   // outfall sewers run this far south of the last street
-constexpr double kZoneMargin = 15.0;     // zone outline beyond the outermost manholes
-constexpr double kSpotOffset = 5.0;      // spot levels on two corners of each crossing
-constexpr double kBaseGround = 100.0;    // ground level at the outfalls
-constexpr double kGroundFall = 0.01;     // terrain falls 10 m per km toward the nearest outfall
+constexpr double kOutfallReach = 40.0;  // outfall sewers run this far south of the last street
+constexpr double kZoneMargin = 15.0;    // zone outline beyond the outermost manholes
+constexpr double kSpotOffset = 5.0;     // spot levels on two corners of each crossing
+constexpr double kBaseGround = 100.0;   // ground level at the outfalls
+constexpr double kGroundFall = 0.01;    // terrain falls 10 m per km toward the nearest outfall
 
 struct Edge {
   int a = 0, b = 0;  // node indices
@@ -168,7 +168,6 @@ std::vector<Sewer> ChooseSewers(const StreetGrid& grid, const std::vector<int>& 
   return chosen;
 }
 
-
 // A hill (positive height) or hollow of the relief, metres.
 struct Bump {
   double x = 0, y = 0, height = 0, width = 0;
@@ -181,14 +180,15 @@ std::vector<Bump> ChooseRelief(const StreetGrid& grid, Random& random) {
   for (int k = 0; k < count; ++k) {
     const double sign = k % 2 == 0 ? 1.0 : -1.0;
     bumps.push_back({random.Uniform(grid.columnX.front(), grid.columnX.back()),
-                     random.Uniform(grid.rowY.front(), grid.rowY.back()), sign * random.Uniform(2.0, 6.0),
-                     random.Uniform(80.0, 200.0)});
+                     random.Uniform(grid.rowY.front(), grid.rowY.back()),
+                     sign * random.Uniform(2.0, 6.0), random.Uniform(80.0, 200.0)});
   }
   return bumps;
 }
 
 // The surveyed terrain: rising away from the nearest outfall, with a gentle swell and the relief.
-double GroundAt(double x, double y, const std::vector<cad::Point3>& outfalls, const std::vector<Bump>& relief) {
+double GroundAt(double x, double y, const std::vector<cad::Point3>& outfalls,
+                const std::vector<Bump>& relief) {
   double nearest = INFINITY;
   for (const cad::Point3& o : outfalls) nearest = std::min(nearest, Distance2d({x, y, 0}, o));
   double z = kBaseGround + kGroundFall * nearest + 0.4 * std::sin(x / 90.0) * std::cos(y / 70.0);
@@ -302,7 +302,8 @@ TownSummary DrawTown(cad::Document& document, const TownOptions& options) {
   }
   summary.lines = static_cast<std::int64_t>(sewers.size()) + options.outfallCount;
   // Drawn last from the seed, so that a town without relief stays the town it always was.
-  const std::vector<Bump> relief = options.relief ? ChooseRelief(grid, random) : std::vector<Bump>{};
+  const std::vector<Bump> relief =
+      options.relief ? ChooseRelief(grid, random) : std::vector<Bump>{};
   summary.outfalls = options.outfallCount;
 
   // Spot levels at two opposite corners of every crossing and beside every outfall, so that
@@ -332,7 +333,8 @@ TownSummary DrawTown(cad::Document& document, const TownOptions& options) {
   std::vector<int> firstColumn{0};
   for (int z = 1; z < options.zoneCount; ++z) {
     const int column = z * grid.columns / options.zoneCount;
-    cuts.push_back(grid.columnX[column - 1] + 0.3 * (grid.columnX[column] - grid.columnX[column - 1]));
+    cuts.push_back(grid.columnX[column - 1] +
+                   0.3 * (grid.columnX[column] - grid.columnX[column - 1]));
     firstColumn.push_back(column);
   }
   cuts.push_back(east);

@@ -16,9 +16,9 @@ namespace duvra::drawgen {
 struct TownOptions {
   std::int64_t lineCount = 300;  // sewer lines, outfall lines included: kMinLines..kMaxLines
   std::uint64_t seed = 1;
-  int outfallCount = 2;          // 1..16, never more than a quarter of the lines
-  int zoneCount = 3;             // 1..16, each at least one street wide
-  bool relief = false;           // hills and hollows of a few metres over the rising terrain
+  int outfallCount = 2;  // 1..16, never more than a quarter of the lines
+  int zoneCount = 3;     // 1..16, each at least one street wide
+  bool relief = false;   // hills and hollows of a few metres over the rising terrain
 };
 
 inline constexpr std::int64_t kMinLines = 100;

@@ -120,9 +120,12 @@ TEST(TownDrawing, SameSeedSameFileOtherSeedOtherTown) {
 }
 
 TEST(TownDrawing, RefusesOptionsOutOfRange) {
-  for (const TownOptions& options :
-       std::vector<TownOptions>{{99, 1, 2, 3}, {100'001, 1, 2, 3}, {300, 1, 0, 3},
-                                {300, 1, 17, 3}, {300, 1, 2, 0}, {100, 1, 2, 16}}) {
+  for (const TownOptions& options : std::vector<TownOptions>{{99, 1, 2, 3},
+                                                             {100'001, 1, 2, 3},
+                                                             {300, 1, 0, 3},
+                                                             {300, 1, 17, 3},
+                                                             {300, 1, 2, 0},
+                                                             {100, 1, 2, 16}}) {
     cad::Document document;
     EXPECT_THROW(DrawTown(document, options), std::invalid_argument) << options.lineCount;
   }

@@ -70,7 +70,9 @@ fs::path RealTarget(const std::string& path) {
   return target;
 }
 
-bool ProcessAlive(long pid) { return pid > 0 && (::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM); }
+bool ProcessAlive(long pid) {
+  return pid > 0 && (::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM);
+}
 
 // Temporary files of earlier saves to the same target whose process is gone.
 void RemoveStaleTemporaries(const fs::path& target) {
@@ -147,7 +149,8 @@ void ReplaceFile(const std::string& path, std::string_view contents) {
   struct stat old {};
   const bool exists = ::stat(target.c_str(), &old) == 0;
   if (exists && !S_ISREG(old.st_mode))
-    throw Error(path + ": cannot be written: it is " + KindOf(old.st_mode) + ", not a drawing file");
+    throw Error(path + ": cannot be written: it is " + KindOf(old.st_mode) +
+                ", not a drawing file");
   RemoveStaleTemporaries(target);
 
   const fs::path folder = target.parent_path().empty() ? fs::path(".") : target.parent_path();

@@ -13,20 +13,15 @@ std::string LineMessage(std::size_t line, const std::string& expected, const std
 }  // namespace
 
 Error::Error(std::size_t line, std::string expected, std::string found)
-    : std::runtime_error(LineMessage(line, expected, found)),
-      line_(line),
-      expected_(std::move(expected)),
-      found_(std::move(found)) {}
+    : std::runtime_error(LineMessage(line, expected, found)), line_(line),
+      expected_(std::move(expected)), found_(std::move(found)) {}
 
 Error::Error(std::string message) : std::runtime_error(std::move(message)) {}
 
 Error::Error(std::string message, std::size_t line, std::string expected, std::string found,
              std::string fileName)
-    : std::runtime_error(std::move(message)),
-      line_(line),
-      expected_(std::move(expected)),
-      found_(std::move(found)),
-      fileName_(std::move(fileName)) {}
+    : std::runtime_error(std::move(message)), line_(line), expected_(std::move(expected)),
+      found_(std::move(found)), fileName_(std::move(fileName)) {}
 
 Error Error::InFile(const std::string& fileName) const {
   return Error(fileName + ": " + what(), line_, expected_, found_, fileName);

@@ -34,8 +34,8 @@ void GroupWriter::Verbatim(int groupCode, std::string_view value) {
 void GroupWriter::Real(int groupCode, double value) {
   // No reader takes "inf" or "nan"; a drawing that holds one is not written at all.
   if (!std::isfinite(value))
-    throw Error("cannot be written: group code " + std::to_string(groupCode) +
-                " would hold " + FormatReal(value));
+    throw Error("cannot be written: group code " + std::to_string(groupCode) + " would hold " +
+                FormatReal(value));
   WriteCode(groupCode);
   out_ += FormatReal(value);
   EndLine();

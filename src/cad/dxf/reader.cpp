@@ -306,7 +306,8 @@ class Reader {
     for (const Variable& variable : variables) {
       if (variable.pairs.empty()) continue;
       if (variable.name == "$ACADVER") version_ = std::string(TrimBlanks(variable.pairs[0].value));
-      if (variable.name == "$DWGCODEPAGE") codePage_ = std::string(TrimBlanks(variable.pairs[0].value));
+      if (variable.name == "$DWGCODEPAGE")
+        codePage_ = std::string(TrimBlanks(variable.pairs[0].value));
     }
     decoder_ = TextDecoder(version_, codePage_);
     for (const Variable& variable : variables) HeaderVariable(variable.name, variable.pairs);
@@ -472,8 +473,7 @@ class Reader {
         case 2:
         case 5:
         case 100:
-        case 330:
-          break;
+        case 330: break;
         case 70: {
           const auto flags = static_cast<int>(IntegerValue(pair, -32768, 65535));
           layer.SetFreeze((flags & 1) != 0);
@@ -491,18 +491,10 @@ class Reader {
             Warn("layer colours outside 1 to 255 read as 7");
           break;
         }
-        case 6:
-          layer.SetLinetype(TextOf(pair));
-          break;
-        case 290:
-          layer.SetPlottable(IntegerValue(pair) != 0);
-          break;
-        case 370:
-          layer.SetLineweight(static_cast<int>(IntegerValue(pair, -3, 211)));
-          break;
-        default:
-          layer.ExtraCodes().push_back(Kept(pair));
-          break;
+        case 6: layer.SetLinetype(TextOf(pair)); break;
+        case 290: layer.SetPlottable(IntegerValue(pair) != 0); break;
+        case 370: layer.SetLineweight(static_cast<int>(IntegerValue(pair, -3, 211))); break;
+        default: layer.ExtraCodes().push_back(Kept(pair)); break;
       }
     }
   }
@@ -520,17 +512,10 @@ class Reader {
         case 2:
         case 5:
         case 100:
-        case 330:
-          break;
-        case 70:
-          linetype.SetFlags(static_cast<int>(IntegerValue(pair, -32768, 65535)));
-          break;
-        case 3:
-          linetype.SetDescription(TextOf(pair));
-          break;
-        default:
-          pattern.push_back(Kept(pair));
-          break;
+        case 330: break;
+        case 70: linetype.SetFlags(static_cast<int>(IntegerValue(pair, -32768, 65535))); break;
+        case 3: linetype.SetDescription(TextOf(pair)); break;
+        default: pattern.push_back(Kept(pair)); break;
       }
     }
     // A continuous line's "72 65, 73 0, 40 0" is what the writer puts for an empty pattern.
@@ -556,32 +541,17 @@ class Reader {
     for (; i < record.pairs.size(); ++i) {
       const GroupPair& pair = record.pairs[i];
       switch (pair.code) {
-        case 70:
-          style.SetFlags(static_cast<int>(IntegerValue(pair, -32768, 65535)));
-          break;
-        case 40:
-          style.SetHeight(RealValue(pair));
-          break;
-        case 41:
-          style.SetWidth(RealValue(pair));
-          break;
-        case 50:
-          style.SetObliqueAngle(RadiansFromDegrees(RealValue(pair)));
-          break;
+        case 70: style.SetFlags(static_cast<int>(IntegerValue(pair, -32768, 65535))); break;
+        case 40: style.SetHeight(RealValue(pair)); break;
+        case 41: style.SetWidth(RealValue(pair)); break;
+        case 50: style.SetObliqueAngle(RadiansFromDegrees(RealValue(pair))); break;
         case 71:
           style.SetTextGenerationFlag(static_cast<int>(IntegerValue(pair, -32768, 65535)));
           break;
-        case 42:
-          style.SetLastHeight(RealValue(pair));
-          break;
-        case 3:
-          style.SetFontFile(TextOf(pair));
-          break;
-        case 4:
-          style.SetBigFontFile(TextOf(pair));
-          break;
-        default:
-          break;
+        case 42: style.SetLastHeight(RealValue(pair)); break;
+        case 3: style.SetFontFile(TextOf(pair)); break;
+        case 4: style.SetBigFontFile(TextOf(pair)); break;
+        default: break;
       }
     }
   }
@@ -794,53 +764,30 @@ class Reader {
           if (!common.ownerSeen) common.owner = HandleValue(pair);
           common.ownerSeen = true;
           break;
-        case 67:
-          common.paper = IntegerValue(pair) != 0;
-          break;
-        case 8:
-          common.layer = TextOf(pair);
-          break;
-        case 62:
-          common.color = static_cast<int>(IntegerValue(pair, -32768, 32767));
-          break;
-        case 6:
-          common.props.linetype = TextOf(pair);
-          break;
+        case 67: common.paper = IntegerValue(pair) != 0; break;
+        case 8: common.layer = TextOf(pair); break;
+        case 62: common.color = static_cast<int>(IntegerValue(pair, -32768, 32767)); break;
+        case 6: common.props.linetype = TextOf(pair); break;
         case 370:
           common.props.lineweight = static_cast<int>(IntegerValue(pair, -32768, 32767));
           break;
-        case 48:
-          common.props.linetypeScale = RealValue(pair);
-          break;
-        case 60:
-          common.props.invisible = IntegerValue(pair) != 0;
-          break;
+        case 48: common.props.linetypeScale = RealValue(pair); break;
+        case 60: common.props.invisible = IntegerValue(pair) != 0; break;
         case 420:
           common.props.trueColor =
               static_cast<std::int32_t>(IntegerValue(pair, -2147483648LL, 2147483647LL));
           break;
-        case 39:
-          common.props.thickness = RealValue(pair);
-          break;
-        case 210:
-          common.props.extrusion.x = RealValue(pair);
-          break;
-        case 220:
-          common.props.extrusion.y = RealValue(pair);
-          break;
-        case 230:
-          common.props.extrusion.z = RealValue(pair);
-          break;
+        case 39: common.props.thickness = RealValue(pair); break;
+        case 210: common.props.extrusion.x = RealValue(pair); break;
+        case 220: common.props.extrusion.y = RealValue(pair); break;
+        case 230: common.props.extrusion.z = RealValue(pair); break;
         case 347:
         case 390:
         case 284:
         case 430:
         case 440:
-        case 380:
-          common.trailing.push_back(Kept(pair));
-          break;
-        default:
-          break;
+        case 380: common.trailing.push_back(Kept(pair)); break;
+        default: break;
       }
     }
     ReadXData(record, xdataStart, common);
@@ -874,9 +821,7 @@ class Reader {
         continue;
       }
       switch (KindOfCode(pair.code)) {
-        case ValueKind::Real:
-          data.Append(code, RealValue(pair));
-          break;
+        case ValueKind::Real: data.Append(code, RealValue(pair)); break;
         case ValueKind::Integer:
           if (pair.code == 1071)
             data.Append(code,
@@ -884,12 +829,8 @@ class Reader {
           else
             data.Append(code, static_cast<std::int16_t>(IntegerValue(pair, -32768, 32767)));
           break;
-        case ValueKind::Text:
-          data.Append(code, TextOf(pair));
-          break;
-        default:
-          data.Append(code, std::string(TrimBlanks(pair.value)));
-          break;
+        case ValueKind::Text: data.Append(code, TextOf(pair)); break;
+        default: data.Append(code, std::string(TrimBlanks(pair.value))); break;
       }
     }
   }
@@ -1071,39 +1012,17 @@ class Reader {
         t.hasAlignmentPoint = true;
       }
       switch (pair.code) {
-        case 40:
-          t.height = RealValue(pair);
-          break;
-        case 1:
-          t.text = TextOf(pair);
-          break;
-        case 50:
-          t.rotation = RadiansFromDegrees(RealValue(pair));
-          break;
-        case 41:
-          t.widthFactor = RealValue(pair);
-          break;
-        case 51:
-          t.oblique = RadiansFromDegrees(RealValue(pair));
-          break;
-        case 7:
-          t.style = TextOf(pair);
-          break;
-        case 71:
-          t.generation = static_cast<int>(IntegerValue(pair, -32768, 32767));
-          break;
-        case 72:
-          t.horizontal = static_cast<int>(IntegerValue(pair, -32768, 32767));
-          break;
-        case 2:
-          t.tag = TextOf(pair);
-          break;
-        case 3:
-          t.prompt = TextOf(pair);
-          break;
-        case 70:
-          t.flags = static_cast<int>(IntegerValue(pair, -32768, 65535));
-          break;
+        case 40: t.height = RealValue(pair); break;
+        case 1: t.text = TextOf(pair); break;
+        case 50: t.rotation = RadiansFromDegrees(RealValue(pair)); break;
+        case 41: t.widthFactor = RealValue(pair); break;
+        case 51: t.oblique = RadiansFromDegrees(RealValue(pair)); break;
+        case 7: t.style = TextOf(pair); break;
+        case 71: t.generation = static_cast<int>(IntegerValue(pair, -32768, 32767)); break;
+        case 72: t.horizontal = static_cast<int>(IntegerValue(pair, -32768, 32767)); break;
+        case 2: t.tag = TextOf(pair); break;
+        case 3: t.prompt = TextOf(pair); break;
+        case 70: t.flags = static_cast<int>(IntegerValue(pair, -32768, 65535)); break;
         default:
           if (pair.code == verticalCode)
             t.vertical = static_cast<int>(IntegerValue(pair, -32768, 32767));
@@ -1176,18 +1095,10 @@ class Reader {
     double elevation = 0, constantWidth = -1;
     ForOwnGroups(record, xdataStart, [&](const GroupPair& pair) {
       switch (pair.code) {
-        case 10:
-          vertices.push_back({RealValue(pair), 0, 0, 0, 0});
-          break;
-        case 70:
-          flags = static_cast<int>(IntegerValue(pair, -32768, 65535));
-          break;
-        case 38:
-          elevation = RealValue(pair);
-          break;
-        case 43:
-          constantWidth = RealValue(pair);
-          break;
+        case 10: vertices.push_back({RealValue(pair), 0, 0, 0, 0}); break;
+        case 70: flags = static_cast<int>(IntegerValue(pair, -32768, 65535)); break;
+        case 38: elevation = RealValue(pair); break;
+        case 43: constantWidth = RealValue(pair); break;
         default:
           if (vertices.empty()) break;
           if (pair.code == 20)
@@ -1333,20 +1244,11 @@ class Reader {
     double elevation = 0, startWidth = 0, endWidth = 0;
     ForOwnGroups(record, xdataStart, [&](const GroupPair& pair) {
       switch (pair.code) {
-        case 70:
-          flags = static_cast<int>(IntegerValue(pair, -32768, 65535));
-          break;
-        case 30:
-          elevation = RealValue(pair);
-          break;
-        case 40:
-          startWidth = RealValue(pair);
-          break;
-        case 41:
-          endWidth = RealValue(pair);
-          break;
-        default:
-          break;
+        case 70: flags = static_cast<int>(IntegerValue(pair, -32768, 65535)); break;
+        case 30: elevation = RealValue(pair); break;
+        case 40: startWidth = RealValue(pair); break;
+        case 41: endWidth = RealValue(pair); break;
+        default: break;
       }
     });
     if ((flags & (16 | 64)) != 0) {  // meshes and polyface meshes stay as they are
@@ -1361,23 +1263,12 @@ class Reader {
       for (const GroupPair& pair : vertexRecord.pairs) {
         SetCoordinate(v.point, pair, 10);
         switch (pair.code) {
-          case 5:
-            v.handle = HandleValue(pair);
-            break;
-          case 40:
-            v.startWidth = RealValue(pair);
-            break;
-          case 41:
-            v.endWidth = RealValue(pair);
-            break;
-          case 42:
-            v.bulge = RealValue(pair);
-            break;
-          case 70:
-            v.flags = static_cast<int>(IntegerValue(pair, -32768, 65535));
-            break;
-          default:
-            break;
+          case 5: v.handle = HandleValue(pair); break;
+          case 40: v.startWidth = RealValue(pair); break;
+          case 41: v.endWidth = RealValue(pair); break;
+          case 42: v.bulge = RealValue(pair); break;
+          case 70: v.flags = static_cast<int>(IntegerValue(pair, -32768, 65535)); break;
+          default: break;
         }
       }
       vertices.push_back(v);
@@ -1433,29 +1324,14 @@ class Reader {
     ForOwnGroups(record, xdataStart, [&](const GroupPair& pair) {
       SetCoordinate(insertion, pair, 10);
       switch (pair.code) {
-        case 2:
-          name = TextOf(pair);
-          break;
-        case 41:
-          sx = RealValue(pair);
-          break;
-        case 42:
-          sy = RealValue(pair);
-          break;
-        case 43:
-          sz = RealValue(pair);
-          break;
-        case 50:
-          rotation = RadiansFromDegrees(RealValue(pair));
-          break;
-        case 70:
-          columns = IntegerValue(pair);
-          break;
-        case 71:
-          rows = IntegerValue(pair);
-          break;
-        default:
-          break;
+        case 2: name = TextOf(pair); break;
+        case 41: sx = RealValue(pair); break;
+        case 42: sy = RealValue(pair); break;
+        case 43: sz = RealValue(pair); break;
+        case 50: rotation = RadiansFromDegrees(RealValue(pair)); break;
+        case 70: columns = IntegerValue(pair); break;
+        case 71: rows = IntegerValue(pair); break;
+        default: break;
       }
     });
     for (double* scale : {&sx, &sy, &sz}) {
@@ -1509,35 +1385,16 @@ class Reader {
     ForOwnGroups(record, xdataStart, [&](const GroupPair& pair) {
       SetCoordinate(center, pair, 10);
       switch (pair.code) {
-        case 40:
-          width = RealValue(pair);
-          break;
-        case 41:
-          height = RealValue(pair);
-          break;
-        case 68:
-          status = static_cast<int>(IntegerValue(pair, -32768, 32767));
-          break;
-        case 69:
-          id = static_cast<int>(IntegerValue(pair, -32768, 32767));
-          break;
-        case 12:
-          display.x = RealValue(pair);
-          break;
-        case 22:
-          display.y = RealValue(pair);
-          break;
-        case 45:
-          viewHeight = RealValue(pair);
-          break;
-        case 51:
-          twistDegrees = RealValue(pair);
-          break;
-        case 90:
-          flags = IntegerValue(pair);
-          break;
-        default:
-          break;
+        case 40: width = RealValue(pair); break;
+        case 41: height = RealValue(pair); break;
+        case 68: status = static_cast<int>(IntegerValue(pair, -32768, 32767)); break;
+        case 69: id = static_cast<int>(IntegerValue(pair, -32768, 32767)); break;
+        case 12: display.x = RealValue(pair); break;
+        case 22: display.y = RealValue(pair); break;
+        case 45: viewHeight = RealValue(pair); break;
+        case 51: twistDegrees = RealValue(pair); break;
+        case 90: flags = IntegerValue(pair); break;
+        default: break;
       }
     });
     auto& viewport = static_cast<cad::Viewport&>(block.AddEmpty(cad::EntityType::Viewport));
@@ -1882,19 +1739,13 @@ class Reader {
       const GroupPair& pair = record.pairs[i];
       codes.push_back(static_cast<std::int16_t>(pair.code));
       switch (KindOfCode(pair.code)) {
-        case ValueKind::Real:
-          values.emplace_back(RealValue(pair));
-          break;
+        case ValueKind::Real: values.emplace_back(RealValue(pair)); break;
         case ValueKind::Integer:
           values.emplace_back(
               static_cast<std::int32_t>(IntegerValue(pair, -2147483648LL, 2147483647LL)));
           break;
-        case ValueKind::Text:
-          values.emplace_back(TextOf(pair));
-          break;
-        default:
-          values.emplace_back(std::string(TrimBlanks(pair.value)));
-          break;
+        case ValueKind::Text: values.emplace_back(TextOf(pair)); break;
+        default: values.emplace_back(std::string(TrimBlanks(pair.value))); break;
       }
     }
     if (!codes.empty()) xrecord.SetXRecordData(codes, values);

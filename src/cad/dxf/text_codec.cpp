@@ -95,18 +95,12 @@ bool ReadHex(std::string_view text, std::size_t at, std::size_t digits, unsigned
 
 const char* MultibyteCodePage(char digit) {
   switch (digit) {
-    case '1':
-      return "CP932";
-    case '2':
-      return "CP950";
-    case '3':
-      return "CP949";
-    case '4':
-      return "JOHAB";
-    case '5':
-      return "CP936";
-    default:
-      return nullptr;
+    case '1': return "CP932";
+    case '2': return "CP950";
+    case '3': return "CP949";
+    case '4': return "JOHAB";
+    case '5': return "CP936";
+    default: return nullptr;
   }
 }
 

@@ -104,7 +104,9 @@ std::int64_t IntegerValue(const GroupPair& pair, std::int64_t min, std::int64_t 
   return value;
 }
 
-bool IsPointerCode(int code) { return KindOfCode(code) == ValueKind::Handle && code != 5 && code != 105; }
+bool IsPointerCode(int code) {
+  return KindOfCode(code) == ValueKind::Handle && code != 5 && code != 105;
+}
 
 std::uint64_t HandleValue(const GroupPair& pair) {
   std::uint64_t handle = 0;
@@ -116,15 +118,9 @@ std::uint64_t HandleValue(const GroupPair& pair) {
 
 void CheckValueForm(const GroupPair& pair) {
   switch (KindOfCode(pair.code)) {
-    case ValueKind::Real:
-      RealValue(pair);
-      break;
-    case ValueKind::Integer:
-      IntegerValue(pair);
-      break;
-    case ValueKind::Handle:
-      HandleValue(pair);
-      break;
+    case ValueKind::Real: RealValue(pair); break;
+    case ValueKind::Integer: IntegerValue(pair); break;
+    case ValueKind::Handle: HandleValue(pair); break;
     case ValueKind::Binary:
       for (char c : TrimBlanks(pair.value)) {
         const bool hex = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
@@ -133,8 +129,7 @@ void CheckValueForm(const GroupPair& pair) {
                       QuoteForMessage(pair.value));
       }
       break;
-    case ValueKind::Text:
-      break;
+    case ValueKind::Text: break;
   }
 }
 

@@ -133,18 +133,14 @@ class Writer {
       return;
     }
     switch (KindOfCode(code)) {
-      case ValueKind::Real:
-        out_.Real(code, value.ToNumberVB());
-        break;
+      case ValueKind::Real: out_.Real(code, value.ToNumberVB()); break;
       case ValueKind::Integer: {
         const double number = value.ToNumberVB();
         out_.Integer(code,
                      std::isfinite(number) ? static_cast<std::int64_t>(std::llround(number)) : 0);
         break;
       }
-      default:
-        out_.Text(code, value.IsText() ? value.Text() : value.ToTextVB());
-        break;
+      default: out_.Text(code, value.IsText() ? value.Text() : value.ToTextVB()); break;
     }
   }
 
@@ -514,15 +510,11 @@ class Writer {
   void WriteEntity(const cad::Entity& entity, HandleId owner, bool paper) {
     using cad::EntityType;
     switch (entity.Type()) {
-      case EntityType::Line:
-        WriteLine(static_cast<const cad::Line&>(entity), owner, paper);
-        break;
+      case EntityType::Line: WriteLine(static_cast<const cad::Line&>(entity), owner, paper); break;
       case EntityType::Circle:
         WriteCircle(static_cast<const cad::Circle&>(entity), owner, paper);
         break;
-      case EntityType::Text:
-        WriteText(static_cast<const cad::Text&>(entity), owner, paper);
-        break;
+      case EntityType::Text: WriteText(static_cast<const cad::Text&>(entity), owner, paper); break;
       case EntityType::Point:
         WritePoint(static_cast<const cad::PointEntity&>(entity), owner, paper);
         break;
@@ -548,14 +540,11 @@ class Writer {
       case EntityType::Viewport:
         WriteViewport(static_cast<const cad::Viewport&>(entity), owner, paper);
         break;
-      case EntityType::Arc:
-        WriteArc(static_cast<const cad::Arc&>(entity), owner, paper);
-        break;
+      case EntityType::Arc: WriteArc(static_cast<const cad::Arc&>(entity), owner, paper); break;
       case EntityType::Opaque:
         WriteOpaque(static_cast<const cad::OpaqueEntity&>(entity), owner);
         break;
-      case EntityType::Attribute:
-        break;  // written with its insert
+      case EntityType::Attribute: break;  // written with its insert
     }
   }
 
@@ -944,8 +933,7 @@ class Writer {
       case cad::ObjectKind::OpaqueObject:
         OpaqueObject(static_cast<const cad::OpaqueObject&>(object));
         break;
-      default:
-        break;  // tables and entities never sit in dictionaries
+      default: break;  // tables and entities never sit in dictionaries
     }
   }
 

@@ -18,320 +18,330 @@ namespace duvra::panel {
 
 namespace {
 
-QRect Pixels(const TwipRect& r)
-{
-    return QRect(TwipsToPixels(r.left), TwipsToPixels(r.top), TwipsToPixels(r.width), TwipsToPixels(r.height));
+QRect Pixels(const TwipRect& r) {
+  return QRect(TwipsToPixels(r.left), TwipsToPixels(r.top), TwipsToPixels(r.width),
+               TwipsToPixels(r.height));
 }
 
-QString Q(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+QString Q(std::string_view text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
 
 std::string S(const QString& text) { return text.toUtf8().toStdString(); }
 
 // The log box keeps "\r\n" line ends in its text; the widget shows plain line feeds.
-QString ShownLog(std::string_view text)
-{
-    QString shown = Q(text);
-    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    return shown;
+QString ShownLog(std::string_view text) {
+  QString shown = Q(text);
+  shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  return shown;
 }
 
 }  // namespace
 
 // A step's highlight: a rounded rectangle, green border and light-cyan fill, behind its control.
 class HighlightFrame final : public QWidget {
-public:
-    explicit HighlightFrame(QWidget* parent) : QWidget(parent) { setAttribute(Qt::WA_TransparentForMouseEvents); }
+ public:
+  explicit HighlightFrame(QWidget* parent) : QWidget(parent) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+  }
 
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(QPen(QColor(0, 192, 0), 1));
-        painter.setBrush(QColor(128, 255, 255));
-        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
-    }
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(QColor(0, 192, 0), 1));
+    painter.setBrush(QColor(128, 255, 255));
+    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
+  }
 };
 
-CommandPanel::CommandPanel(Session& session, ui::Service& ui, QWidget* parent) : QWidget(parent), ui_(ui)
-{
-    setObjectName("VUZAZEV1");
-    QFont small = font();
-    small.setPointSizeF(7.5);
-    setFont(small);
-    resize(TwipsToPixels(kPanelWidthTwips), TwipsToPixels(kPanelHeightTwips));
+CommandPanel::CommandPanel(Session& session, ui::Service& ui, QWidget* parent)
+    : QWidget(parent), ui_(ui) {
+  setObjectName("VUZAZEV1");
+  QFont small = font();
+  small.setPointSizeF(7.5);
+  setFont(small);
+  resize(TwipsToPixels(kPanelWidthTwips), TwipsToPixels(kPanelHeightTwips));
 
-    for (int frame = 0; frame < kFrameCount; ++frame) {
-        auto* highlight = new HighlightFrame(this);
-        highlight->setGeometry(Pixels(HighlightFrames()[static_cast<std::size_t>(frame)]));
-        highlight->hide();
-        highlights_[static_cast<std::size_t>(frame)] = highlight;
-    }
-    buildControls();
-    buildFields();
-    buildStatusBar();
+  for (int frame = 0; frame < kFrameCount; ++frame) {
+    auto* highlight = new HighlightFrame(this);
+    highlight->setGeometry(Pixels(HighlightFrames()[static_cast<std::size_t>(frame)]));
+    highlight->hide();
+    highlights_[static_cast<std::size_t>(frame)] = highlight;
+  }
+  buildControls();
+  buildFields();
+  buildStatusBar();
 
-    ui_.connectSinks(this, this, this);
-    controller_ = std::make_unique<PanelController>(session, ui_, *this);
-    controller_->initialize();
+  ui_.connectSinks(this, this, this);
+  controller_ = std::make_unique<PanelController>(session, ui_, *this);
+  controller_->initialize();
 }
 
 CommandPanel::~CommandPanel() { ui_.connectSinks(nullptr, nullptr, nullptr); }
 
-void CommandPanel::buildControls()
-{
-    for (const auto& spec : ControlSpecs()) {
-        QAbstractButton* control = nullptr;
-        if (spec.kind == ControlKind::checkBox) {
-            control = new QCheckBox(Q(spec.caption), this);
-        } else {
-            control = new QPushButton(Q(spec.caption), this);
-        }
-        control->setObjectName(Q(spec.name));
-        control->setGeometry(Pixels(spec.place));
-        if (!spec.toolTip.empty()) control->setToolTip(Q(spec.toolTip));
-        const Control id = spec.id;
-        connect(control, &QAbstractButton::clicked, this, [this, id] { controller_->run(id); });
-        buttons_[static_cast<std::size_t>(id)] = control;
+void CommandPanel::buildControls() {
+  for (const auto& spec : ControlSpecs()) {
+    QAbstractButton* control = nullptr;
+    if (spec.kind == ControlKind::checkBox) {
+      control = new QCheckBox(Q(spec.caption), this);
+    } else {
+      control = new QPushButton(Q(spec.caption), this);
     }
+    control->setObjectName(Q(spec.name));
+    control->setGeometry(Pixels(spec.place));
+    if (!spec.toolTip.empty()) control->setToolTip(Q(spec.toolTip));
+    const Control id = spec.id;
+    connect(control, &QAbstractButton::clicked, this, [this, id] { controller_->run(id); });
+    buttons_[static_cast<std::size_t>(id)] = control;
+  }
 }
 
-void CommandPanel::buildFields()
-{
-    auto addCombo = [this](Field field, bool editable) {
-        auto* combo = new QComboBox(this);
-        combo->setEditable(editable);
-        combo->setInsertPolicy(QComboBox::NoInsert);
-        connect(combo, &QComboBox::activated, this, [this, field] { controller_->listChosen(field); });
-        fields_[field] = combo;
-        return combo;
-    };
-    for (const auto& spec : FieldSpecs()) {
-        QWidget* widget = nullptr;
-        switch (spec.id) {
-        case Field::UpToDown: {
-            auto* box = new QCheckBox(QStringLiteral("Up to Down"), this);
-            connect(box, &QCheckBox::clicked, this, [this](bool ticked) { controller_->upToDownClicked(ticked); });
-            widget = box;
-            fields_[spec.id] = box;
-            break;
-        }
-        case Field::DiaSelect: widget = addCombo(spec.id, false); break;
-        case Field::SystemList: {
-            auto* combo = addCombo(spec.id, true);
-            QFont bold(QStringLiteral("Arial"));
-            bold.setPointSizeF(8.25);
-            bold.setBold(true);
-            combo->setFont(bold);
-            connect(combo->lineEdit(), &QLineEdit::textEdited, this, [this] { controller_->systemTextTyped(); });
-            widget = combo;
-            break;
-        }
-        case Field::SewerLayer:
-        case Field::ActiveDocument:
-        case Field::LatnameOption:
-        case Field::MhnameOption:
-        case Field::PackageList:
-        case Field::HiddenList:
-        case Field::SelectList: widget = addCombo(spec.id, true); break;
-        case Field::ValueBox:
-        case Field::InvertBase: {
-            auto* edit = new QLineEdit(spec.id == Field::ValueBox ? QStringLiteral("20") : QStringLiteral("0"), this);
-            fields_[spec.id] = edit;
-            widget = edit;
-            break;
-        }
-        case Field::LogBox:
-            log_ = new QPlainTextEdit(this);
-            log_->setReadOnly(true);
-            log_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-            log_->setBackgroundRole(QPalette::Midlight);
-            fields_[spec.id] = log_;
-            widget = log_;
-            break;
-        case Field::ProgressBar:
-            progress_ = new QProgressBar(this);
-            progress_->setRange(0, 100);
-            progress_->setValue(0);
-            progress_->setTextVisible(false);
-            fields_[spec.id] = progress_;
-            widget = progress_;
-            break;
-        case Field::StatusBar: continue;  // built with its panels
-        }
-        widget->setObjectName(Q(spec.name));
-        widget->setGeometry(Pixels(spec.place));
-        if (!spec.label.empty()) {
-            auto* label = new QLabel(Q(spec.label), this);
-            if (spec.id == Field::SystemList) {
-                QFont bold(QStringLiteral("Arial"));
-                bold.setPointSizeF(9.75);
-                bold.setBold(true);
-                label->setFont(bold);
-            }
-            label->adjustSize();
-            label->move(TwipsToPixels(spec.labelLeft), TwipsToPixels(spec.labelTop));
-            label->lower();
-        }
+void CommandPanel::buildFields() {
+  auto addCombo = [this](Field field, bool editable) {
+    auto* combo = new QComboBox(this);
+    combo->setEditable(editable);
+    combo->setInsertPolicy(QComboBox::NoInsert);
+    connect(combo, &QComboBox::activated, this, [this, field] { controller_->listChosen(field); });
+    fields_[field] = combo;
+    return combo;
+  };
+  for (const auto& spec : FieldSpecs()) {
+    QWidget* widget = nullptr;
+    switch (spec.id) {
+      case Field::UpToDown: {
+        auto* box = new QCheckBox(QStringLiteral("Up to Down"), this);
+        connect(box, &QCheckBox::clicked, this,
+                [this](bool ticked) { controller_->upToDownClicked(ticked); });
+        widget = box;
+        fields_[spec.id] = box;
+        break;
+      }
+      case Field::DiaSelect: widget = addCombo(spec.id, false); break;
+      case Field::SystemList: {
+        auto* combo = addCombo(spec.id, true);
+        QFont bold(QStringLiteral("Arial"));
+        bold.setPointSizeF(8.25);
+        bold.setBold(true);
+        combo->setFont(bold);
+        connect(combo->lineEdit(), &QLineEdit::textEdited, this,
+                [this] { controller_->systemTextTyped(); });
+        widget = combo;
+        break;
+      }
+      case Field::SewerLayer:
+      case Field::ActiveDocument:
+      case Field::LatnameOption:
+      case Field::MhnameOption:
+      case Field::PackageList:
+      case Field::HiddenList:
+      case Field::SelectList: widget = addCombo(spec.id, true); break;
+      case Field::ValueBox:
+      case Field::InvertBase: {
+        auto* edit = new QLineEdit(
+            spec.id == Field::ValueBox ? QStringLiteral("20") : QStringLiteral("0"), this);
+        fields_[spec.id] = edit;
+        widget = edit;
+        break;
+      }
+      case Field::LogBox:
+        log_ = new QPlainTextEdit(this);
+        log_->setReadOnly(true);
+        log_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        log_->setBackgroundRole(QPalette::Midlight);
+        fields_[spec.id] = log_;
+        widget = log_;
+        break;
+      case Field::ProgressBar:
+        progress_ = new QProgressBar(this);
+        progress_->setRange(0, 100);
+        progress_->setValue(0);
+        progress_->setTextVisible(false);
+        fields_[spec.id] = progress_;
+        widget = progress_;
+        break;
+      case Field::StatusBar: continue;  // built with its panels
     }
-    fields_[Field::HiddenList]->hide();
-    list(Field::SelectList)->setPlaceholderText(QStringLiteral("Combo7"));
-    list(Field::ActiveDocument)->setEditText(QStringLiteral(" "));
-    list(Field::ActiveDocument)->installEventFilter(this);
-    for (auto* highlight : highlights_) highlight->lower();
-}
-
-void CommandPanel::buildStatusBar()
-{
-    statusBar_ = new QWidget(this);
-    statusBar_->setObjectName(QStringLiteral("StatusBar1"));
-    auto* layout = new QHBoxLayout(statusBar_);
-    layout->setContentsMargins(1, 1, 1, 1);
-    layout->setSpacing(2);
-    const std::array<int, 3> stretch = {3, 4, 1};
-    for (std::size_t i = 0; i < statusPanels_.size(); ++i) {
-        auto* panel = new QLabel(statusBar_);
-        panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-        layout->addWidget(panel, stretch[i]);
-        statusPanels_[i] = panel;
+    widget->setObjectName(Q(spec.name));
+    widget->setGeometry(Pixels(spec.place));
+    if (!spec.label.empty()) {
+      auto* label = new QLabel(Q(spec.label), this);
+      if (spec.id == Field::SystemList) {
+        QFont bold(QStringLiteral("Arial"));
+        bold.setPointSizeF(9.75);
+        bold.setBold(true);
+        label->setFont(bold);
+      }
+      label->adjustSize();
+      label->move(TwipsToPixels(spec.labelLeft), TwipsToPixels(spec.labelTop));
+      label->lower();
     }
-    statusPanels_[0]->setText(QStringLiteral("DUVRA"));
-    statusBar_->setGeometry(Pixels(Spec(Field::StatusBar).place));
-    progress_->raise();
+  }
+  fields_[Field::HiddenList]->hide();
+  list(Field::SelectList)->setPlaceholderText(QStringLiteral("Combo7"));
+  list(Field::ActiveDocument)->setEditText(QStringLiteral(" "));
+  list(Field::ActiveDocument)->installEventFilter(this);
+  for (auto* highlight : highlights_) highlight->lower();
 }
 
-void CommandPanel::resizeEvent(QResizeEvent* event)
-{
-    QWidget::resizeEvent(event);
-    const int heightTwips = event->size().height() * kTwipsPerPixel;
-    const auto& logPlace = Spec(Field::LogBox).place;
-    log_->setGeometry(TwipsToPixels(logPlace.left), TwipsToPixels(logPlace.top), TwipsToPixels(logPlace.width),
-                      TwipsToPixels(LogBoxHeightForPanel(heightTwips)));
-    progress_->move(TwipsToPixels(kProgressBarLeftAfterResize), TwipsToPixels(ProgressBarTopForPanel(heightTwips)));
-    const int barHeight = TwipsToPixels(Spec(Field::StatusBar).place.height);
-    statusBar_->setGeometry(0, event->size().height() - barHeight, event->size().width(), barHeight);
-    progress_->raise();
+void CommandPanel::buildStatusBar() {
+  statusBar_ = new QWidget(this);
+  statusBar_->setObjectName(QStringLiteral("StatusBar1"));
+  auto* layout = new QHBoxLayout(statusBar_);
+  layout->setContentsMargins(1, 1, 1, 1);
+  layout->setSpacing(2);
+  const std::array<int, 3> stretch = {3, 4, 1};
+  for (std::size_t i = 0; i < statusPanels_.size(); ++i) {
+    auto* panel = new QLabel(statusBar_);
+    panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    layout->addWidget(panel, stretch[i]);
+    statusPanels_[i] = panel;
+  }
+  statusPanels_[0]->setText(QStringLiteral("DUVRA"));
+  statusBar_->setGeometry(Pixels(Spec(Field::StatusBar).place));
+  progress_->raise();
 }
 
-bool CommandPanel::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == fields_[Field::ActiveDocument] && event->type() == QEvent::FocusIn) {
-        controller_->activeDocumentFocused();
-    }
-    return QWidget::eventFilter(watched, event);
+void CommandPanel::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  const int heightTwips = event->size().height() * kTwipsPerPixel;
+  const auto& logPlace = Spec(Field::LogBox).place;
+  log_->setGeometry(TwipsToPixels(logPlace.left), TwipsToPixels(logPlace.top),
+                    TwipsToPixels(logPlace.width),
+                    TwipsToPixels(LogBoxHeightForPanel(heightTwips)));
+  progress_->move(TwipsToPixels(kProgressBarLeftAfterResize),
+                  TwipsToPixels(ProgressBarTopForPanel(heightTwips)));
+  const int barHeight = TwipsToPixels(Spec(Field::StatusBar).place.height);
+  statusBar_->setGeometry(0, event->size().height() - barHeight, event->size().width(), barHeight);
+  progress_->raise();
 }
 
-QAbstractButton* CommandPanel::button(Control control) const { return buttons_[static_cast<std::size_t>(control)]; }
+bool CommandPanel::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == fields_[Field::ActiveDocument] && event->type() == QEvent::FocusIn) {
+    controller_->activeDocumentFocused();
+  }
+  return QWidget::eventFilter(watched, event);
+}
 
-QComboBox* CommandPanel::list(Field field) const { return qobject_cast<QComboBox*>(fieldWidget(field)); }
+QAbstractButton* CommandPanel::button(Control control) const {
+  return buttons_[static_cast<std::size_t>(control)];
+}
 
-QLineEdit* CommandPanel::box(Field field) const { return qobject_cast<QLineEdit*>(fieldWidget(field)); }
+QComboBox* CommandPanel::list(Field field) const {
+  return qobject_cast<QComboBox*>(fieldWidget(field));
+}
 
-QWidget* CommandPanel::fieldWidget(Field field) const
-{
-    if (field == Field::StatusBar) return statusBar_;
-    auto found = fields_.find(field);
-    return found == fields_.end() ? nullptr : found->second;
+QLineEdit* CommandPanel::box(Field field) const {
+  return qobject_cast<QLineEdit*>(fieldWidget(field));
+}
+
+QWidget* CommandPanel::fieldWidget(Field field) const {
+  if (field == Field::StatusBar) return statusBar_;
+  auto found = fields_.find(field);
+  return found == fields_.end() ? nullptr : found->second;
 }
 
 QString CommandPanel::statusText() const { return statusPanels_[0]->text(); }
 QString CommandPanel::progressText() const { return statusPanels_[2]->text(); }
-QWidget* CommandPanel::highlight(int frame) const { return highlights_[static_cast<std::size_t>(frame)]; }
+QWidget* CommandPanel::highlight(int frame) const {
+  return highlights_[static_cast<std::size_t>(frame)];
+}
 
-// --- PanelView -------------------------------------------------------------------------------------
+// --- PanelView
+// -------------------------------------------------------------------------------------
 
-void CommandPanel::setControlEnabled(Control control, bool enabled) { button(control)->setEnabled(enabled); }
+void CommandPanel::setControlEnabled(Control control, bool enabled) {
+  button(control)->setEnabled(enabled);
+}
 bool CommandPanel::controlEnabled(Control control) const { return button(control)->isEnabled(); }
 void CommandPanel::focusControl(Control control) { button(control)->setFocus(); }
 bool CommandPanel::checked(Control checkBox) const { return button(checkBox)->isChecked(); }
 
-void CommandPanel::setHighlightVisible(int frame, bool visible)
-{
-    if (frame >= 0 && frame < kFrameCount) highlights_[static_cast<std::size_t>(frame)]->setVisible(visible);
+void CommandPanel::setHighlightVisible(int frame, bool visible) {
+  if (frame >= 0 && frame < kFrameCount)
+    highlights_[static_cast<std::size_t>(frame)]->setVisible(visible);
 }
 
-bool CommandPanel::highlightVisible(int frame) const
-{
-    return frame >= 0 && frame < kFrameCount && !highlights_[static_cast<std::size_t>(frame)]->isHidden();
+bool CommandPanel::highlightVisible(int frame) const {
+  return frame >= 0 && frame < kFrameCount &&
+         !highlights_[static_cast<std::size_t>(frame)]->isHidden();
 }
 
 void CommandPanel::setLogVisible(bool visible) { log_->setVisible(visible); }
 bool CommandPanel::logVisible() const { return !log_->isHidden(); }
 
-void CommandPanel::setFieldEnabled(Field field, bool enabled) { fieldWidget(field)->setEnabled(enabled); }
+void CommandPanel::setFieldEnabled(Field field, bool enabled) {
+  fieldWidget(field)->setEnabled(enabled);
+}
 bool CommandPanel::fieldEnabled(Field field) const { return fieldWidget(field)->isEnabled(); }
 
-void CommandPanel::setListEntries(Field field, const std::vector<std::string>& entries)
-{
-    QComboBox* combo = list(field);
-    const QSignalBlocker quiet(combo);
-    combo->clear();
-    for (const auto& entry : entries) combo->addItem(Q(entry));
-    combo->setCurrentIndex(-1);
+void CommandPanel::setListEntries(Field field, const std::vector<std::string>& entries) {
+  QComboBox* combo = list(field);
+  const QSignalBlocker quiet(combo);
+  combo->clear();
+  for (const auto& entry : entries) combo->addItem(Q(entry));
+  combo->setCurrentIndex(-1);
 }
 
-std::vector<std::string> CommandPanel::listEntries(Field field) const
-{
-    std::vector<std::string> entries;
-    QComboBox* combo = list(field);
-    for (int i = 0; i < combo->count(); ++i) entries.push_back(S(combo->itemText(i)));
-    return entries;
+std::vector<std::string> CommandPanel::listEntries(Field field) const {
+  std::vector<std::string> entries;
+  QComboBox* combo = list(field);
+  for (int i = 0; i < combo->count(); ++i) entries.push_back(S(combo->itemText(i)));
+  return entries;
 }
 
-void CommandPanel::setListIndex(Field field, int index)
-{
-    QComboBox* combo = list(field);
-    const QSignalBlocker quiet(combo);
-    combo->setCurrentIndex(index >= 0 && index < combo->count() ? index : -1);
+void CommandPanel::setListIndex(Field field, int index) {
+  QComboBox* combo = list(field);
+  const QSignalBlocker quiet(combo);
+  combo->setCurrentIndex(index >= 0 && index < combo->count() ? index : -1);
 }
 
 int CommandPanel::listIndex(Field field) const { return list(field)->currentIndex(); }
 
-void CommandPanel::setFieldText(Field field, std::string_view text)
-{
-    QWidget* widget = fieldWidget(field);
-    if (auto* combo = qobject_cast<QComboBox*>(widget)) {
-        const QSignalBlocker quiet(combo);
-        if (combo->isEditable()) combo->setEditText(Q(text));
-    } else if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
-        edit->setText(Q(text));
-    }
+void CommandPanel::setFieldText(Field field, std::string_view text) {
+  QWidget* widget = fieldWidget(field);
+  if (auto* combo = qobject_cast<QComboBox*>(widget)) {
+    const QSignalBlocker quiet(combo);
+    if (combo->isEditable()) combo->setEditText(Q(text));
+  } else if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
+    edit->setText(Q(text));
+  }
 }
 
-std::string CommandPanel::fieldText(Field field) const
-{
-    QWidget* widget = fieldWidget(field);
-    if (auto* combo = qobject_cast<QComboBox*>(widget)) return S(combo->currentText());
-    if (auto* edit = qobject_cast<QLineEdit*>(widget)) return S(edit->text());
-    if (field == Field::LogBox) return logText_;
-    return {};
+std::string CommandPanel::fieldText(Field field) const {
+  QWidget* widget = fieldWidget(field);
+  if (auto* combo = qobject_cast<QComboBox*>(widget)) return S(combo->currentText());
+  if (auto* edit = qobject_cast<QLineEdit*>(widget)) return S(edit->text());
+  if (field == Field::LogBox) return logText_;
+  return {};
 }
 
-// --- Sinks -------------------------------------------------------------------------------------------
+// --- Sinks
+// -------------------------------------------------------------------------------------------
 
 void CommandPanel::setStatus(std::string_view text) { statusPanels_[0]->setText(Q(text)); }
-void CommandPanel::setProgressValue(int percent) { progress_->setValue(std::clamp(percent, 0, 100)); }
+void CommandPanel::setProgressValue(int percent) {
+  progress_->setValue(std::clamp(percent, 0, 100));
+}
 void CommandPanel::setProgressText(std::string_view text) { statusPanels_[2]->setText(Q(text)); }
 void CommandPanel::setProgressVisible(bool visible) { progress_->setVisible(visible); }
 
-void CommandPanel::showProjectForm()
-{
-    // One project form at a time; a second Project command brings it to the front.
-    if (projectForm_ == nullptr) {
-        projectForm_ = new project::ProjectFormWindow(controller_->session().Acad(ui_),
-                                                      model::StandardProgramFolders(), this);
-    }
-    projectForm_->show();
-    projectForm_->raise();
-    projectForm_->activateWindow();
+void CommandPanel::showProjectForm() {
+  // One project form at a time; a second Project command brings it to the front.
+  if (projectForm_ == nullptr) {
+    projectForm_ = new project::ProjectFormWindow(controller_->session().Acad(ui_),
+                                                  model::StandardProgramFolders(), this);
+  }
+  projectForm_->show();
+  projectForm_->raise();
+  projectForm_->activateWindow();
 }
 
-void CommandPanel::setLogText(std::string_view text)
-{
-    logText_ = std::string(text);
-    log_->setPlainText(ShownLog(text));
-    log_->moveCursor(QTextCursor::End);
-    log_->ensureCursorVisible();
+void CommandPanel::setLogText(std::string_view text) {
+  logText_ = std::string(text);
+  log_->setPlainText(ShownLog(text));
+  log_->moveCursor(QTextCursor::End);
+  log_->ensureCursorVisible();
 }
 
 }  // namespace duvra::panel

@@ -33,78 +33,78 @@ class CommandPanel final : public QWidget,
                            public ui::StatusSink,
                            public ui::ProgressSink,
                            public ui::LogSink {
-    Q_OBJECT
-public:
-    // Builds the controls, connects itself as the service's sinks and runs the panel's creation.
-    CommandPanel(Session& session, ui::Service& ui, QWidget* parent = nullptr);
-    ~CommandPanel() override;
+  Q_OBJECT
+ public:
+  // Builds the controls, connects itself as the service's sinks and runs the panel's creation.
+  CommandPanel(Session& session, ui::Service& ui, QWidget* parent = nullptr);
+  ~CommandPanel() override;
 
-    PanelController& controller() { return *controller_; }
-    QAbstractButton* button(Control control) const;
-    QComboBox* list(Field list) const;
-    QLineEdit* box(Field field) const;
-    QPlainTextEdit* logBox() const { return log_; }
-    QProgressBar* progressBar() const { return progress_; }
-    QString statusText() const;    // status bar panel 1
-    QString progressText() const;  // status bar panel 3
-    QWidget* highlight(int frame) const;
+  PanelController& controller() { return *controller_; }
+  QAbstractButton* button(Control control) const;
+  QComboBox* list(Field list) const;
+  QLineEdit* box(Field field) const;
+  QPlainTextEdit* logBox() const { return log_; }
+  QProgressBar* progressBar() const { return progress_; }
+  QString statusText() const;    // status bar panel 1
+  QString progressText() const;  // status bar panel 3
+  QWidget* highlight(int frame) const;
 
-    // PanelView
-    void setControlEnabled(Control control, bool enabled) override;
-    bool controlEnabled(Control control) const override;
-    void focusControl(Control control) override;
-    bool checked(Control checkBox) const override;
-    void setHighlightVisible(int frame, bool visible) override;
-    bool highlightVisible(int frame) const override;
-    void setLogVisible(bool visible) override;
-    bool logVisible() const override;
-    void setFieldEnabled(Field field, bool enabled) override;
-    bool fieldEnabled(Field field) const override;
-    void setListEntries(Field list, const std::vector<std::string>& entries) override;
-    std::vector<std::string> listEntries(Field list) const override;
-    void setListIndex(Field list, int index) override;
-    int listIndex(Field list) const override;
-    void setFieldText(Field field, std::string_view text) override;
-    std::string fieldText(Field field) const override;
-    void raiseReshape() override { emit reshape(); }
-    void raiseHeightChange(float heightTwips) override { emit heightChange(heightTwips); }
-    void showProjectForm() override;
+  // PanelView
+  void setControlEnabled(Control control, bool enabled) override;
+  bool controlEnabled(Control control) const override;
+  void focusControl(Control control) override;
+  bool checked(Control checkBox) const override;
+  void setHighlightVisible(int frame, bool visible) override;
+  bool highlightVisible(int frame) const override;
+  void setLogVisible(bool visible) override;
+  bool logVisible() const override;
+  void setFieldEnabled(Field field, bool enabled) override;
+  bool fieldEnabled(Field field) const override;
+  void setListEntries(Field list, const std::vector<std::string>& entries) override;
+  std::vector<std::string> listEntries(Field list) const override;
+  void setListIndex(Field list, int index) override;
+  int listIndex(Field list) const override;
+  void setFieldText(Field field, std::string_view text) override;
+  std::string fieldText(Field field) const override;
+  void raiseReshape() override { emit reshape(); }
+  void raiseHeightChange(float heightTwips) override { emit heightChange(heightTwips); }
+  void showProjectForm() override;
 
-    // ui::StatusSink, ProgressSink, LogSink
-    void setStatus(std::string_view text) override;
-    void setProgressValue(int percent) override;
-    void setProgressText(std::string_view text) override;
-    void setProgressVisible(bool visible) override;
-    std::string logText() const override { return logText_; }
-    void setLogText(std::string_view text) override;
+  // ui::StatusSink, ProgressSink, LogSink
+  void setStatus(std::string_view text) override;
+  void setProgressValue(int percent) override;
+  void setProgressText(std::string_view text) override;
+  void setProgressVisible(bool visible) override;
+  std::string logText() const override { return logText_; }
+  void setLogText(std::string_view text) override;
 
-signals:
-    // After every change of the step highlight.
-    void reshape();
-    // The height in twips the host window is to take (Text Window).
-    void heightChange(float heightTwips);
+ signals:
+  // After every change of the step highlight.
+  void reshape();
+  // The height in twips the host window is to take (Text Window).
+  void heightChange(float heightTwips);
 
-protected:
-    void resizeEvent(QResizeEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
-private:
-    void buildControls();
-    void buildFields();
-    void buildStatusBar();
-    QWidget* fieldWidget(Field field) const;
+ private:
+  void buildControls();
+  void buildFields();
+  void buildStatusBar();
+  QWidget* fieldWidget(Field field) const;
 
-    ui::Service& ui_;
-    std::array<QAbstractButton*, kControlCount> buttons_{};
-    std::array<HighlightFrame*, kFrameCount> highlights_{};
-    std::map<Field, QWidget*> fields_;
-    QPlainTextEdit* log_ = nullptr;
-    QProgressBar* progress_ = nullptr;
-    QWidget* statusBar_ = nullptr;
-    std::array<QLabel*, 3> statusPanels_{};
-    std::string logText_;
-    std::unique_ptr<PanelController> controller_;
-    QPointer<QWidget> projectForm_;
+  ui::Service& ui_;
+  std::array<QAbstractButton*, kControlCount> buttons_{};
+  std::array<HighlightFrame*, kFrameCount> highlights_{};
+  std::map<Field, QWidget*> fields_;
+  QPlainTextEdit* log_ = nullptr;
+  QProgressBar* progress_ = nullptr;
+  QWidget* statusBar_ = nullptr;
+  std::array<QLabel*, 3> statusPanels_{};
+  std::string logText_;
+  std::unique_ptr<PanelController> controller_;
+  QPointer<QWidget> projectForm_;
 };
 
 }  // namespace duvra::panel

@@ -12,10 +12,7 @@ InfiltrationWindow::InfiltrationWindow(InfiltrationTable& table, model::ProjectC
                                        QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                           Qt::WindowCloseButtonHint),
-      table_(table),
-      criteria_(criteria),
-      ui_(ui),
-      folders_(std::move(folders)) {
+      table_(table), criteria_(criteria), ui_(ui), folders_(std::move(folders)) {
   setWindowTitle(QStringLiteral("View"));
   auto* grid = new QGridLayout(this);
   grid->addWidget(new QLabel(QStringLiteral("AREA(ha)"), this), 0, 0);

@@ -27,8 +27,8 @@ ProjectFormWindow::ProjectFormWindow(acad::AcadContext context, model::ProgramFo
   setAttribute(Qt::WA_DeleteOnClose);
   table_.ShowCoefficients(context_.criteria);
   form_ = std::make_unique<ProjectForm>(context_, table_);
-  tableWindow_ = new InfiltrationWindow(table_, context_.criteria, context_.ui, std::move(folders),
-                                        this);
+  tableWindow_ =
+      new InfiltrationWindow(table_, context_.criteria, context_.ui, std::move(folders), this);
 
   auto* layout = new QVBoxLayout(this);
   tabs_ = new QTabBar(this);
@@ -59,8 +59,8 @@ ProjectFormWindow::ProjectFormWindow(acad::AcadContext context, model::ProgramFo
   }
   // Three lines of two boxes: 0 and 2, 1 and 3, 4 and 5.
   constexpr std::array<std::pair<int, int>, kValueBoxes> kPlace = {
-      std::pair{0, 0}, std::pair{1, 0}, std::pair{0, 1}, std::pair{1, 1}, std::pair{2, 0},
-      std::pair{2, 1}};
+      std::pair{0, 0}, std::pair{1, 0}, std::pair{0, 1},
+      std::pair{1, 1}, std::pair{2, 0}, std::pair{2, 1}};
   for (int k = 0; k < kValueBoxes; ++k) {
     valueLabels_[k] = new QLabel(optionFrame_);
     valueBoxes_[k] = new QLineEdit(optionFrame_);
@@ -105,7 +105,8 @@ ProjectFormWindow::ProjectFormWindow(acad::AcadContext context, model::ProgramFo
 ProjectFormWindow::~ProjectFormWindow() = default;
 
 void ProjectFormWindow::ReadWidgets() {
-  for (int i = 0; i < kPageRows; ++i) form_->Page().rows[i].text = pageBoxes_[i]->text().toStdString();
+  for (int i = 0; i < kPageRows; ++i)
+    form_->Page().rows[i].text = pageBoxes_[i]->text().toStdString();
   for (int k = 0; k < kValueBoxes; ++k) {
     form_->Options().boxes[k].text = valueBoxes_[k]->text().toStdString();
   }

@@ -8,9 +8,8 @@ namespace duvra::ui::qt {
 
 namespace {
 
-bool isUserInput(QEvent::Type type)
-{
-    switch (type) {
+bool isUserInput(QEvent::Type type) {
+  switch (type) {
     case QEvent::KeyPress:
     case QEvent::KeyRelease:
     case QEvent::ShortcutOverride:
@@ -22,49 +21,38 @@ bool isUserInput(QEvent::Type type)
     case QEvent::ContextMenu:
     case QEvent::TouchBegin:
     case QEvent::TouchUpdate:
-    case QEvent::TouchEnd:
-        return true;
-    default:
-        return false;
-    }
+    case QEvent::TouchEnd: return true;
+    default: return false;
+  }
 }
 
 }  // namespace
 
-EscapeLatch::EscapeLatch(QObject* parent) : QObject(parent)
-{
-    if (QCoreApplication* app = QCoreApplication::instance())
-        app->installEventFilter(this);
+EscapeLatch::EscapeLatch(QObject* parent) : QObject(parent) {
+  if (QCoreApplication* app = QCoreApplication::instance()) app->installEventFilter(this);
 }
 
-EscapeLatch::~EscapeLatch()
-{
-    if (QCoreApplication* app = QCoreApplication::instance())
-        app->removeEventFilter(this);
+EscapeLatch::~EscapeLatch() {
+  if (QCoreApplication* app = QCoreApplication::instance()) app->removeEventFilter(this);
 }
 
-void EscapeLatch::endCommand()
-{
-    if (commandDepth_ > 0)
-        --commandDepth_;
+void EscapeLatch::endCommand() {
+  if (commandDepth_ > 0) --commandDepth_;
 }
 
-void EscapeLatch::endInteraction()
-{
-    if (interactionDepth_ > 0)
-        --interactionDepth_;
+void EscapeLatch::endInteraction() {
+  if (interactionDepth_ > 0) --interactionDepth_;
 }
 
-bool EscapeLatch::eventFilter(QObject* watched, QEvent* event)
-{
-    // A close box clicked mid-command is input too; a close() called by the program is not.
-    const bool userClose = event->type() == QEvent::Close && event->spontaneous();
-    if (commandDepth_ == 0 || interactionDepth_ > 0 || !(isUserInput(event->type()) || userClose))
-        return QObject::eventFilter(watched, event);
-    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape)
-        latched_ = true;
-    event->ignore();
-    return true;
+bool EscapeLatch::eventFilter(QObject* watched, QEvent* event) {
+  // A close box clicked mid-command is input too; a close() called by the program is not.
+  const bool userClose = event->type() == QEvent::Close && event->spontaneous();
+  if (commandDepth_ == 0 || interactionDepth_ > 0 || !(isUserInput(event->type()) || userClose))
+    return QObject::eventFilter(watched, event);
+  if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape)
+    latched_ = true;
+  event->ignore();
+  return true;
 }
 
 }  // namespace duvra::ui::qt

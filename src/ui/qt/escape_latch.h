@@ -10,41 +10,41 @@
 namespace duvra::ui::qt {
 
 class EscapeLatch final : public QObject {
-    Q_OBJECT
-public:
-    // Installs itself on the application; removed when destroyed.
-    explicit EscapeLatch(QObject* parent = nullptr);
-    ~EscapeLatch() override;
+  Q_OBJECT
+ public:
+  // Installs itself on the application; removed when destroyed.
+  explicit EscapeLatch(QObject* parent = nullptr);
+  ~EscapeLatch() override;
 
-    void beginCommand() { ++commandDepth_; }
-    void endCommand();
-    bool commandRunning() const { return commandDepth_ > 0; }
+  void beginCommand() { ++commandDepth_; }
+  void endCommand();
+  bool commandRunning() const { return commandDepth_ > 0; }
 
-    void beginInteraction() { ++interactionDepth_; }
-    void endInteraction();
+  void beginInteraction() { ++interactionDepth_; }
+  void endInteraction();
 
-    void clear() { latched_ = false; }
-    bool latched() const { return latched_; }
+  void clear() { latched_ = false; }
+  bool latched() const { return latched_; }
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
-private:
-    int commandDepth_ = 0;
-    int interactionDepth_ = 0;
-    bool latched_ = false;
+ private:
+  int commandDepth_ = 0;
+  int interactionDepth_ = 0;
+  bool latched_ = false;
 };
 
 // Input passes to the windows while one of these lives (a dialog or pick opened by a command).
 class InteractionScope {
-public:
-    explicit InteractionScope(EscapeLatch& latch) : latch_(latch) { latch_.beginInteraction(); }
-    ~InteractionScope() { latch_.endInteraction(); }
-    InteractionScope(const InteractionScope&) = delete;
-    InteractionScope& operator=(const InteractionScope&) = delete;
+ public:
+  explicit InteractionScope(EscapeLatch& latch) : latch_(latch) { latch_.beginInteraction(); }
+  ~InteractionScope() { latch_.endInteraction(); }
+  InteractionScope(const InteractionScope&) = delete;
+  InteractionScope& operator=(const InteractionScope&) = delete;
 
-private:
-    EscapeLatch& latch_;
+ private:
+  EscapeLatch& latch_;
 };
 
 }  // namespace duvra::ui::qt

@@ -15,40 +15,38 @@ namespace {
 // The poll repaints at most this often; Qt coalesces the paints themselves.
 constexpr qint64 pollEventIntervalMs = 30;
 
-QString fromUtf8(std::string_view text) { return QString::fromUtf8(text.data(), qsizetype(text.size())); }
+QString fromUtf8(std::string_view text) {
+  return QString::fromUtf8(text.data(), qsizetype(text.size()));
+}
 
 // The box's buttons in their named order.
-std::vector<QMessageBox::StandardButton> standardButtons(Buttons buttons)
-{
-    switch (buttons) {
+std::vector<QMessageBox::StandardButton> standardButtons(Buttons buttons) {
+  switch (buttons) {
     case Buttons::ok: return {QMessageBox::Ok};
     case Buttons::okCancel: return {QMessageBox::Ok, QMessageBox::Cancel};
     case Buttons::yesNo: return {QMessageBox::Yes, QMessageBox::No};
     case Buttons::yesNoCancel: return {QMessageBox::Yes, QMessageBox::No, QMessageBox::Cancel};
     case Buttons::retryCancel: return {QMessageBox::Retry, QMessageBox::Cancel};
-    }
-    return {QMessageBox::Ok};
+  }
+  return {QMessageBox::Ok};
 }
 
 // Esc and the close box: Cancel where the box has it, else No, else OK.
-QMessageBox::StandardButton escapeButton(const std::vector<QMessageBox::StandardButton>& buttons)
-{
-    for (QMessageBox::StandardButton wanted : {QMessageBox::Cancel, QMessageBox::No})
-        for (QMessageBox::StandardButton button : buttons)
-            if (button == wanted)
-                return button;
-    return buttons.front();
+QMessageBox::StandardButton escapeButton(const std::vector<QMessageBox::StandardButton>& buttons) {
+  for (QMessageBox::StandardButton wanted : {QMessageBox::Cancel, QMessageBox::No})
+    for (QMessageBox::StandardButton button : buttons)
+      if (button == wanted) return button;
+  return buttons.front();
 }
 
-Answer toAnswer(QMessageBox::StandardButton button)
-{
-    switch (button) {
+Answer toAnswer(QMessageBox::StandardButton button) {
+  switch (button) {
     case QMessageBox::Cancel: return Answer::cancel;
     case QMessageBox::Yes: return Answer::yes;
     case QMessageBox::No: return Answer::no;
     case QMessageBox::Retry: return Answer::retry;
     default: return Answer::ok;
-    }
+  }
 }
 
 }  // namespace
@@ -57,122 +55,103 @@ QtService::QtService(QWidget* programWindow) : programWindow_(programWindow) {}
 
 QtService::~QtService() = default;
 
-QWidget* QtService::dialogParent() const
-{
-    if (programWindow_)
-        return programWindow_.data();
-    return QApplication::activeWindow();
+QWidget* QtService::dialogParent() const {
+  if (programWindow_) return programWindow_.data();
+  return QApplication::activeWindow();
 }
 
-Answer QtService::message(std::string_view text, Buttons buttons, DefaultButton defaultButton)
-{
-    InteractionScope interaction(latch_);
-    const std::vector<QMessageBox::StandardButton> standard = standardButtons(buttons);
-    QMessageBox box(QMessageBox::NoIcon, fromUtf8(messageTitle), fromUtf8(text),
-                    QMessageBox::NoButton, dialogParent());
-    for (QMessageBox::StandardButton button : standard)
-        box.addButton(button);
-    const size_t defaultIndex = static_cast<size_t>(defaultButton);
-    box.setDefaultButton(standard[defaultIndex < standard.size() ? defaultIndex : 0]);
-    box.setEscapeButton(escapeButton(standard));
-    box.exec();
-    QAbstractButton* clicked = box.clickedButton();
-    return toAnswer(clicked ? box.standardButton(clicked) : escapeButton(standard));
+Answer QtService::message(std::string_view text, Buttons buttons, DefaultButton defaultButton) {
+  InteractionScope interaction(latch_);
+  const std::vector<QMessageBox::StandardButton> standard = standardButtons(buttons);
+  QMessageBox box(QMessageBox::NoIcon, fromUtf8(messageTitle), fromUtf8(text),
+                  QMessageBox::NoButton, dialogParent());
+  for (QMessageBox::StandardButton button : standard) box.addButton(button);
+  const size_t defaultIndex = static_cast<size_t>(defaultButton);
+  box.setDefaultButton(standard[defaultIndex < standard.size() ? defaultIndex : 0]);
+  box.setEscapeButton(escapeButton(standard));
+  box.exec();
+  QAbstractButton* clicked = box.clickedButton();
+  return toAnswer(clicked ? box.standardButton(clicked) : escapeButton(standard));
 }
 
-std::optional<std::string> QtService::inputText(std::string_view prompt, std::string_view initialText)
-{
-    InteractionScope interaction(latch_);
+std::optional<std::string> QtService::inputText(std::string_view prompt,
+                                                std::string_view initialText) {
+  InteractionScope interaction(latch_);
+  bool accepted = false;
+  const QString text =
+      QInputDialog::getText(dialogParent(), fromUtf8(messageTitle), fromUtf8(prompt),
+                            QLineEdit::Normal, fromUtf8(initialText), &accepted);
+  if (!accepted) return std::nullopt;
+  return text.toStdString();
+}
+
+std::optional<std::string> QtService::openFileName(const FileRequest& request) {
+  InteractionScope interaction(latch_);
+  const QString name = QFileDialog::getOpenFileName(dialogParent(), fromUtf8(request.title),
+                                                    fromUtf8(request.initialName),
+                                                    fromUtf8(qtFileFilter(request.filter)));
+  if (name.isEmpty()) return std::nullopt;
+  return name.toStdString();
+}
+
+std::optional<std::string> QtService::saveFileName(const FileRequest& request) {
+  InteractionScope interaction(latch_);
+  // The commands ask " Overwrite ?" themselves where they should.
+  const QString name = QFileDialog::getSaveFileName(
+      dialogParent(), fromUtf8(request.title), fromUtf8(request.initialName),
+      fromUtf8(qtFileFilter(request.filter)), nullptr, QFileDialog::DontConfirmOverwrite);
+  if (name.isEmpty()) return std::nullopt;
+  return name.toStdString();
+}
+
+std::optional<Point> QtService::getPoint(const PointRequest& request) {
+  InteractionScope interaction(latch_);
+  std::optional<Point> point;
+  if (picker_) {
+    picker_->showAndRaise();
+    point = picker_->pickPoint(request);
+  } else {
+    point = typedPoint(request);
+  }
+  showProgramWindow();
+  return point;
+}
+
+std::optional<Point> QtService::typedPoint(const PointRequest& request) {
+  InteractionScope interaction(latch_);
+  QString text = request.suggestion ? fromUtf8(formatPoint(*request.suggestion)) : QString();
+  while (true) {
     bool accepted = false;
-    const QString text = QInputDialog::getText(dialogParent(), fromUtf8(messageTitle), fromUtf8(prompt),
-                                               QLineEdit::Normal, fromUtf8(initialText), &accepted);
-    if (!accepted)
-        return std::nullopt;
-    return text.toStdString();
+    text = QInputDialog::getText(dialogParent(), fromUtf8(messageTitle),
+                                 fromUtf8(request.prompt) + "\n(x, y or x, y, z)",
+                                 QLineEdit::Normal, text, &accepted);
+    if (!accepted) return std::nullopt;
+    if (std::optional<Point> point = parsePoint(text.toStdString())) return point;
+  }
 }
 
-std::optional<std::string> QtService::openFileName(const FileRequest& request)
-{
-    InteractionScope interaction(latch_);
-    const QString name = QFileDialog::getOpenFileName(dialogParent(), fromUtf8(request.title),
-                                                      fromUtf8(request.initialName),
-                                                      fromUtf8(qtFileFilter(request.filter)));
-    if (name.isEmpty())
-        return std::nullopt;
-    return name.toStdString();
+void QtService::showDrawingWindow() {
+  if (picker_) picker_->showAndRaise();
 }
 
-std::optional<std::string> QtService::saveFileName(const FileRequest& request)
-{
-    InteractionScope interaction(latch_);
-    // The commands ask " Overwrite ?" themselves where they should.
-    const QString name = QFileDialog::getSaveFileName(dialogParent(), fromUtf8(request.title),
-                                                      fromUtf8(request.initialName),
-                                                      fromUtf8(qtFileFilter(request.filter)), nullptr,
-                                                      QFileDialog::DontConfirmOverwrite);
-    if (name.isEmpty())
-        return std::nullopt;
-    return name.toStdString();
+void QtService::showProgramWindow() {
+  if (!programWindow_) return;
+  programWindow_->show();
+  programWindow_->raise();
+  programWindow_->activateWindow();
 }
 
-std::optional<Point> QtService::getPoint(const PointRequest& request)
-{
-    InteractionScope interaction(latch_);
-    std::optional<Point> point;
-    if (picker_) {
-        picker_->showAndRaise();
-        point = picker_->pickPoint(request);
-    } else {
-        point = typedPoint(request);
-    }
-    showProgramWindow();
-    return point;
+void QtService::acquireKeyboard() {
+  latch_.clear();
+  sinceEvents_.invalidate();
 }
 
-std::optional<Point> QtService::typedPoint(const PointRequest& request)
-{
-    InteractionScope interaction(latch_);
-    QString text = request.suggestion ? fromUtf8(formatPoint(*request.suggestion)) : QString();
-    while (true) {
-        bool accepted = false;
-        text = QInputDialog::getText(dialogParent(), fromUtf8(messageTitle),
-                                     fromUtf8(request.prompt) + "\n(x, y or x, y, z)", QLineEdit::Normal,
-                                     text, &accepted);
-        if (!accepted)
-            return std::nullopt;
-        if (std::optional<Point> point = parsePoint(text.toStdString()))
-            return point;
-    }
-}
-
-void QtService::showDrawingWindow()
-{
-    if (picker_)
-        picker_->showAndRaise();
-}
-
-void QtService::showProgramWindow()
-{
-    if (!programWindow_)
-        return;
-    programWindow_->show();
-    programWindow_->raise();
-    programWindow_->activateWindow();
-}
-
-void QtService::acquireKeyboard()
-{
-    latch_.clear();
-    sinceEvents_.invalidate();
-}
-
-bool QtService::cancelKeyPressed()
-{
-    if (!sinceEvents_.isValid() || sinceEvents_.elapsed() >= pollEventIntervalMs) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
-        sinceEvents_.start();
-    }
-    return latch_.latched();
+bool QtService::cancelKeyPressed() {
+  if (!sinceEvents_.isValid() || sinceEvents_.elapsed() >= pollEventIntervalMs) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    sinceEvents_.start();
+  }
+  return latch_.latched();
 }
 
 }  // namespace duvra::ui::qt

@@ -11,20 +11,21 @@
 namespace duvra::ui::testing {
 
 class ScriptedPointSource final : public cad::PointSource {
-public:
-    explicit ScriptedPointSource(ScriptedService& service) : service_(service) {}
+ public:
+  explicit ScriptedPointSource(ScriptedService& service) : service_(service) {}
 
-    std::optional<cad::Point3> GetPoint(cad::Document& document, int space, const std::optional<cad::Point3>& base,
-                                        const std::string& prompt) override;
+  std::optional<cad::Point3> GetPoint(cad::Document& document, int space,
+                                      const std::optional<cad::Point3>& base,
+                                      const std::string& prompt) override;
 
-    // The document and space of the last request.
-    const cad::Document* lastDocument() const { return lastDocument_; }
-    int lastSpace() const { return lastSpace_; }
+  // The document and space of the last request.
+  const cad::Document* lastDocument() const { return lastDocument_; }
+  int lastSpace() const { return lastSpace_; }
 
-private:
-    ScriptedService& service_;
-    const cad::Document* lastDocument_ = nullptr;
-    int lastSpace_ = -1;
+ private:
+  ScriptedService& service_;
+  const cad::Document* lastDocument_ = nullptr;
+  int lastSpace_ = -1;
 };
 
 }  // namespace duvra::ui::testing

@@ -9,207 +9,188 @@ namespace duvra::ui::testing {
 
 namespace {
 
-std::string describe(const Point& p)
-{
-    std::ostringstream out;
-    out << p.x << "," << p.y << "," << p.z;
-    return out.str();
+std::string describe(const Point& p) {
+  std::ostringstream out;
+  out << p.x << "," << p.y << "," << p.z;
+  return out.str();
 }
 
 const std::string cancelled = "(cancelled)";
 
 }  // namespace
 
-std::string_view toString(InteractionKind kind)
-{
-    switch (kind) {
+std::string_view toString(InteractionKind kind) {
+  switch (kind) {
     case InteractionKind::message: return "message box";
     case InteractionKind::input: return "input box";
     case InteractionKind::openFile: return "open dialog";
     case InteractionKind::saveFile: return "save dialog";
     case InteractionKind::point: return "point prompt";
-    }
-    return "?";
+  }
+  return "?";
 }
 
 ScriptedService::ScriptedService() { connectSinks(&sinks_, &sinks_, &sinks_); }
 
-ScriptedService::~ScriptedService()
-{
-    for (const Step& step : script_)
-        ADD_FAILURE() << "scripted " << toString(step.kind) << " \"" << step.text
-                      << "\" was never shown";
+ScriptedService::~ScriptedService() {
+  for (const Step& step : script_)
+    ADD_FAILURE() << "scripted " << toString(step.kind) << " \"" << step.text
+                  << "\" was never shown";
 }
 
-ScriptedService& ScriptedService::expectMessage(std::string text, Answer answer)
-{
-    script_.push_back({InteractionKind::message, std::move(text), answer, {}, {}});
-    return *this;
+ScriptedService& ScriptedService::expectMessage(std::string text, Answer answer) {
+  script_.push_back({InteractionKind::message, std::move(text), answer, {}, {}});
+  return *this;
 }
 
-ScriptedService& ScriptedService::expectInput(std::string prompt, std::optional<std::string> answer)
-{
-    script_.push_back({InteractionKind::input, std::move(prompt), {}, std::move(answer), {}});
-    return *this;
+ScriptedService& ScriptedService::expectInput(std::string prompt,
+                                              std::optional<std::string> answer) {
+  script_.push_back({InteractionKind::input, std::move(prompt), {}, std::move(answer), {}});
+  return *this;
 }
 
-ScriptedService& ScriptedService::expectOpenFile(std::optional<std::string> fileName)
-{
-    script_.push_back({InteractionKind::openFile, {}, {}, std::move(fileName), {}});
-    return *this;
+ScriptedService& ScriptedService::expectOpenFile(std::optional<std::string> fileName) {
+  script_.push_back({InteractionKind::openFile, {}, {}, std::move(fileName), {}});
+  return *this;
 }
 
-ScriptedService& ScriptedService::expectSaveFile(std::optional<std::string> fileName)
-{
-    script_.push_back({InteractionKind::saveFile, {}, {}, std::move(fileName), {}});
-    return *this;
+ScriptedService& ScriptedService::expectSaveFile(std::optional<std::string> fileName) {
+  script_.push_back({InteractionKind::saveFile, {}, {}, std::move(fileName), {}});
+  return *this;
 }
 
-ScriptedService& ScriptedService::expectPoint(std::string prompt, std::optional<Point> point)
-{
-    script_.push_back({InteractionKind::point, std::move(prompt), {}, {}, point});
-    return *this;
+ScriptedService& ScriptedService::expectPoint(std::string prompt, std::optional<Point> point) {
+  script_.push_back({InteractionKind::point, std::move(prompt), {}, {}, point});
+  return *this;
 }
 
-ScriptedService& ScriptedService::pressEscapeAtPoll(int pollNumber)
-{
-    escapePolls_.push_back(pollNumber);
-    return *this;
+ScriptedService& ScriptedService::pressEscapeAtPoll(int pollNumber) {
+  escapePolls_.push_back(pollNumber);
+  return *this;
 }
 
-std::vector<std::string> ScriptedService::messages() const
-{
-    std::vector<std::string> texts;
-    for (const Interaction& interaction : interactions_)
-        if (interaction.kind == InteractionKind::message)
-            texts.push_back(interaction.text);
-    return texts;
+std::vector<std::string> ScriptedService::messages() const {
+  std::vector<std::string> texts;
+  for (const Interaction& interaction : interactions_)
+    if (interaction.kind == InteractionKind::message) texts.push_back(interaction.text);
+  return texts;
 }
 
-std::string ScriptedService::status() const
-{
-    return sinks_.statusHistory.empty() ? std::string() : sinks_.statusHistory.back();
+std::string ScriptedService::status() const {
+  return sinks_.statusHistory.empty() ? std::string() : sinks_.statusHistory.back();
 }
 
-std::vector<std::string> ScriptedService::logLines() const
-{
-    std::vector<std::string> lines;
-    const std::string& log = sinks_.log;
-    size_t start = 0;
-    while (start < log.size()) {
-        const size_t end = log.find("\r\n", start);
-        if (end == std::string::npos) {
-            lines.push_back(log.substr(start));
-            break;
-        }
-        lines.push_back(log.substr(start, end - start));
-        start = end + 2;
+std::vector<std::string> ScriptedService::logLines() const {
+  std::vector<std::string> lines;
+  const std::string& log = sinks_.log;
+  size_t start = 0;
+  while (start < log.size()) {
+    const size_t end = log.find("\r\n", start);
+    if (end == std::string::npos) {
+      lines.push_back(log.substr(start));
+      break;
     }
-    return lines;
+    lines.push_back(log.substr(start, end - start));
+    start = end + 2;
+  }
+  return lines;
 }
 
-std::optional<ScriptedService::Step> ScriptedService::take(InteractionKind kind, std::string_view text)
-{
-    if (script_.empty()) {
-        ADD_FAILURE() << "unexpected " << toString(kind) << " \"" << text << "\" (script is empty)";
-        return std::nullopt;
-    }
-    Step step = script_.front();
-    if (step.kind != kind) {
-        ADD_FAILURE() << "unexpected " << toString(kind) << " \"" << text << "\"; the script expects a "
-                      << toString(step.kind) << " \"" << step.text << "\"";
-        return std::nullopt;
-    }
-    script_.pop_front();
-    const bool anyText = kind == InteractionKind::openFile || kind == InteractionKind::saveFile;
-    if (!anyText && step.text != text)
-        ADD_FAILURE() << toString(kind) << " shows \"" << text << "\" where the script expects \""
-                      << step.text << "\"";
-    return step;
+std::optional<ScriptedService::Step> ScriptedService::take(InteractionKind kind,
+                                                           std::string_view text) {
+  if (script_.empty()) {
+    ADD_FAILURE() << "unexpected " << toString(kind) << " \"" << text << "\" (script is empty)";
+    return std::nullopt;
+  }
+  Step step = script_.front();
+  if (step.kind != kind) {
+    ADD_FAILURE() << "unexpected " << toString(kind) << " \"" << text << "\"; the script expects a "
+                  << toString(step.kind) << " \"" << step.text << "\"";
+    return std::nullopt;
+  }
+  script_.pop_front();
+  const bool anyText = kind == InteractionKind::openFile || kind == InteractionKind::saveFile;
+  if (!anyText && step.text != text)
+    ADD_FAILURE() << toString(kind) << " shows \"" << text << "\" where the script expects \""
+                  << step.text << "\"";
+  return step;
 }
 
-Answer ScriptedService::message(std::string_view text, Buttons buttons, DefaultButton defaultButton)
-{
-    Interaction record{InteractionKind::message, std::string(text), buttons, defaultButton, {}, false};
-    Answer answer = defaultAnswer(buttons, defaultButton);
-    if (const std::optional<Step> step = take(InteractionKind::message, text)) {
-        record.expected = true;
-        if (answerFits(buttons, *step->answer))
-            answer = *step->answer;
-        else
-            ADD_FAILURE() << "message box \"" << text << "\" has " << toString(buttons)
-                          << " buttons; the script answers " << toString(*step->answer);
-    }
-    record.answer = toString(answer);
-    interactions_.push_back(std::move(record));
-    return answer;
+Answer ScriptedService::message(std::string_view text, Buttons buttons,
+                                DefaultButton defaultButton) {
+  Interaction record{
+      InteractionKind::message, std::string(text), buttons, defaultButton, {}, false};
+  Answer answer = defaultAnswer(buttons, defaultButton);
+  if (const std::optional<Step> step = take(InteractionKind::message, text)) {
+    record.expected = true;
+    if (answerFits(buttons, *step->answer))
+      answer = *step->answer;
+    else
+      ADD_FAILURE() << "message box \"" << text << "\" has " << toString(buttons)
+                    << " buttons; the script answers " << toString(*step->answer);
+  }
+  record.answer = toString(answer);
+  interactions_.push_back(std::move(record));
+  return answer;
 }
 
-std::optional<std::string> ScriptedService::textAnswer(InteractionKind kind, std::string_view text)
-{
-    Interaction record{kind, std::string(text), Buttons::okCancel, DefaultButton::first, cancelled, false};
-    std::optional<std::string> answer;
-    if (const std::optional<Step> step = take(kind, text)) {
-        record.expected = true;
-        answer = step->textAnswer;
-    }
-    if (answer)
-        record.answer = *answer;
-    interactions_.push_back(std::move(record));
-    return answer;
+std::optional<std::string> ScriptedService::textAnswer(InteractionKind kind,
+                                                       std::string_view text) {
+  Interaction record{kind, std::string(text), Buttons::okCancel, DefaultButton::first, cancelled,
+                     false};
+  std::optional<std::string> answer;
+  if (const std::optional<Step> step = take(kind, text)) {
+    record.expected = true;
+    answer = step->textAnswer;
+  }
+  if (answer) record.answer = *answer;
+  interactions_.push_back(std::move(record));
+  return answer;
 }
 
-std::optional<std::string> ScriptedService::inputText(std::string_view prompt, std::string_view)
-{
-    return textAnswer(InteractionKind::input, prompt);
+std::optional<std::string> ScriptedService::inputText(std::string_view prompt, std::string_view) {
+  return textAnswer(InteractionKind::input, prompt);
 }
 
-std::optional<std::string> ScriptedService::openFileName(const FileRequest& request)
-{
-    return textAnswer(InteractionKind::openFile, request.title);
+std::optional<std::string> ScriptedService::openFileName(const FileRequest& request) {
+  return textAnswer(InteractionKind::openFile, request.title);
 }
 
-std::optional<std::string> ScriptedService::saveFileName(const FileRequest& request)
-{
-    return textAnswer(InteractionKind::saveFile, request.title);
+std::optional<std::string> ScriptedService::saveFileName(const FileRequest& request) {
+  return textAnswer(InteractionKind::saveFile, request.title);
 }
 
-std::optional<Point> ScriptedService::getPoint(const PointRequest& request)
-{
-    Interaction record{InteractionKind::point, request.prompt, Buttons::okCancel,
-                       DefaultButton::first, cancelled, false};
-    std::optional<Point> answer;
-    if (const std::optional<Step> step = take(InteractionKind::point, request.prompt)) {
-        record.expected = true;
-        answer = step->point;
-    }
-    if (answer)
-        record.answer = describe(*answer);
-    interactions_.push_back(std::move(record));
-    return answer;
+std::optional<Point> ScriptedService::getPoint(const PointRequest& request) {
+  Interaction record{InteractionKind::point, request.prompt, Buttons::okCancel,
+                     DefaultButton::first,   cancelled,      false};
+  std::optional<Point> answer;
+  if (const std::optional<Step> step = take(InteractionKind::point, request.prompt)) {
+    record.expected = true;
+    answer = step->point;
+  }
+  if (answer) record.answer = describe(*answer);
+  interactions_.push_back(std::move(record));
+  return answer;
 }
 
-void ScriptedService::acquireKeyboard()
-{
-    ++acquires_;
-    escapeLatched_ = false;
+void ScriptedService::acquireKeyboard() {
+  ++acquires_;
+  escapeLatched_ = false;
 }
 
-bool ScriptedService::cancelKeyPressed()
-{
-    ++polls_;
-    if (std::find(escapePolls_.begin(), escapePolls_.end(), polls_) != escapePolls_.end())
-        escapeLatched_ = true;
-    return escapeLatched_;
+bool ScriptedService::cancelKeyPressed() {
+  ++polls_;
+  if (std::find(escapePolls_.begin(), escapePolls_.end(), polls_) != escapePolls_.end())
+    escapeLatched_ = true;
+  return escapeLatched_;
 }
 
-void ScriptedService::endCommand()
-{
-    if (commandDepth_ == 0) {
-        ADD_FAILURE() << "endCommand without beginCommand";
-        return;
-    }
-    --commandDepth_;
+void ScriptedService::endCommand() {
+  if (commandDepth_ == 0) {
+    ADD_FAILURE() << "endCommand without beginCommand";
+    return;
+  }
+  --commandDepth_;
 }
 
 }  // namespace duvra::ui::testing

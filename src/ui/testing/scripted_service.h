@@ -16,100 +16,101 @@ namespace duvra::ui::testing {
 enum class InteractionKind { message, input, openFile, saveFile, point };
 
 struct Interaction {
-    InteractionKind kind = InteractionKind::message;
-    std::string text;  // message text, input prompt, dialog title or point prompt
-    Buttons buttons = Buttons::ok;
-    DefaultButton defaultButton = DefaultButton::first;
-    std::string answer;  // as shown to a reader: "Yes", a file name, "1,2,0", "(cancelled)"
-    bool expected = true;
+  InteractionKind kind = InteractionKind::message;
+  std::string text;  // message text, input prompt, dialog title or point prompt
+  Buttons buttons = Buttons::ok;
+  DefaultButton defaultButton = DefaultButton::first;
+  std::string answer;  // as shown to a reader: "Yes", a file name, "1,2,0", "(cancelled)"
+  bool expected = true;
 };
 
 class ScriptedService final : public Service {
-public:
-    ScriptedService();
-    // Fails the test when steps of the script were never reached.
-    ~ScriptedService() override;
+ public:
+  ScriptedService();
+  // Fails the test when steps of the script were never reached.
+  ~ScriptedService() override;
 
-    // Script, consumed in order. A text given here must match exactly.
-    ScriptedService& expectMessage(std::string text, Answer answer);
-    ScriptedService& expectInput(std::string prompt, std::optional<std::string> answer);
-    ScriptedService& expectOpenFile(std::optional<std::string> fileName);
-    ScriptedService& expectSaveFile(std::optional<std::string> fileName);
-    ScriptedService& expectPoint(std::string prompt, std::optional<Point> point);
-    // The n-th call of cancelKeyPressed (counted from 1 over the service's life) finds Esc pressed;
-    // it stays pressed until the next acquireKeyboard.
-    ScriptedService& pressEscapeAtPoll(int pollNumber);
+  // Script, consumed in order. A text given here must match exactly.
+  ScriptedService& expectMessage(std::string text, Answer answer);
+  ScriptedService& expectInput(std::string prompt, std::optional<std::string> answer);
+  ScriptedService& expectOpenFile(std::optional<std::string> fileName);
+  ScriptedService& expectSaveFile(std::optional<std::string> fileName);
+  ScriptedService& expectPoint(std::string prompt, std::optional<Point> point);
+  // The n-th call of cancelKeyPressed (counted from 1 over the service's life) finds Esc pressed;
+  // it stays pressed until the next acquireKeyboard.
+  ScriptedService& pressEscapeAtPoll(int pollNumber);
 
-    // Record.
-    const std::vector<Interaction>& interactions() const { return interactions_; }
-    std::vector<std::string> messages() const;  // message box texts in order
-    const std::vector<std::string>& statusHistory() const { return sinks_.statusHistory; }
-    std::string status() const;
-    int progressValue() const { return sinks_.progressValue; }
-    const std::string& progressText() const { return sinks_.progressText; }
-    bool progressVisible() const { return sinks_.progressVisible; }
-    std::string logText() const { return sinks_.log; }
-    std::vector<std::string> logLines() const;  // the log split at "\r\n"
-    int pollCount() const { return polls_; }
-    int acquireCount() const { return acquires_; }
-    int drawingWindowShown() const { return drawingShown_; }
-    int programWindowShown() const { return programShown_; }
-    int commandDepth() const { return commandDepth_; }
-    bool scriptFinished() const { return script_.empty(); }
+  // Record.
+  const std::vector<Interaction>& interactions() const { return interactions_; }
+  std::vector<std::string> messages() const;  // message box texts in order
+  const std::vector<std::string>& statusHistory() const { return sinks_.statusHistory; }
+  std::string status() const;
+  int progressValue() const { return sinks_.progressValue; }
+  const std::string& progressText() const { return sinks_.progressText; }
+  bool progressVisible() const { return sinks_.progressVisible; }
+  std::string logText() const { return sinks_.log; }
+  std::vector<std::string> logLines() const;  // the log split at "\r\n"
+  int pollCount() const { return polls_; }
+  int acquireCount() const { return acquires_; }
+  int drawingWindowShown() const { return drawingShown_; }
+  int programWindowShown() const { return programShown_; }
+  int commandDepth() const { return commandDepth_; }
+  bool scriptFinished() const { return script_.empty(); }
 
-    // Service
-    Answer message(std::string_view text, Buttons buttons, DefaultButton defaultButton) override;
-    std::optional<std::string> inputText(std::string_view prompt, std::string_view initialText) override;
-    std::optional<std::string> openFileName(const FileRequest& request) override;
-    std::optional<std::string> saveFileName(const FileRequest& request) override;
-    std::optional<Point> getPoint(const PointRequest& request) override;
-    void showDrawingWindow() override { ++drawingShown_; }
-    void showProgramWindow() override { ++programShown_; }
-    void acquireKeyboard() override;
-    bool cancelKeyPressed() override;
-    void beginCommand() override { ++commandDepth_; }
-    void endCommand() override;
+  // Service
+  Answer message(std::string_view text, Buttons buttons, DefaultButton defaultButton) override;
+  std::optional<std::string> inputText(std::string_view prompt,
+                                       std::string_view initialText) override;
+  std::optional<std::string> openFileName(const FileRequest& request) override;
+  std::optional<std::string> saveFileName(const FileRequest& request) override;
+  std::optional<Point> getPoint(const PointRequest& request) override;
+  void showDrawingWindow() override { ++drawingShown_; }
+  void showProgramWindow() override { ++programShown_; }
+  void acquireKeyboard() override;
+  bool cancelKeyPressed() override;
+  void beginCommand() override { ++commandDepth_; }
+  void endCommand() override;
 
-private:
-    struct Step {
-        InteractionKind kind;
-        std::string text;  // empty for file dialogs: any title
-        std::optional<Answer> answer;
-        std::optional<std::string> textAnswer;
-        std::optional<Point> point;
-    };
+ private:
+  struct Step {
+    InteractionKind kind;
+    std::string text;  // empty for file dialogs: any title
+    std::optional<Answer> answer;
+    std::optional<std::string> textAnswer;
+    std::optional<Point> point;
+  };
 
-    // The next step when it is of this kind; records an unexpected interaction otherwise.
-    std::optional<Step> take(InteractionKind kind, std::string_view text);
-    // An input or file-name request: the scripted text, or nothing (cancelled), recorded.
-    std::optional<std::string> textAnswer(InteractionKind kind, std::string_view text);
+  // The next step when it is of this kind; records an unexpected interaction otherwise.
+  std::optional<Step> take(InteractionKind kind, std::string_view text);
+  // An input or file-name request: the scripted text, or nothing (cancelled), recorded.
+  std::optional<std::string> textAnswer(InteractionKind kind, std::string_view text);
 
-    class RecordingSinks final : public StatusSink, public ProgressSink, public LogSink {
-    public:
-        void setStatus(std::string_view text) override { statusHistory.emplace_back(text); }
-        void setProgressValue(int percent) override { progressValue = percent; }
-        void setProgressText(std::string_view text) override { progressText = text; }
-        void setProgressVisible(bool visible) override { progressVisible = visible; }
-        std::string logText() const override { return log; }
-        void setLogText(std::string_view text) override { log = text; }
+  class RecordingSinks final : public StatusSink, public ProgressSink, public LogSink {
+   public:
+    void setStatus(std::string_view text) override { statusHistory.emplace_back(text); }
+    void setProgressValue(int percent) override { progressValue = percent; }
+    void setProgressText(std::string_view text) override { progressText = text; }
+    void setProgressVisible(bool visible) override { progressVisible = visible; }
+    std::string logText() const override { return log; }
+    void setLogText(std::string_view text) override { log = text; }
 
-        std::vector<std::string> statusHistory;
-        int progressValue = 0;
-        std::string progressText;
-        bool progressVisible = false;
-        std::string log;
-    };
+    std::vector<std::string> statusHistory;
+    int progressValue = 0;
+    std::string progressText;
+    bool progressVisible = false;
+    std::string log;
+  };
 
-    std::deque<Step> script_;
-    std::vector<Interaction> interactions_;
-    RecordingSinks sinks_;
-    std::vector<int> escapePolls_;
-    bool escapeLatched_ = false;
-    int polls_ = 0;
-    int acquires_ = 0;
-    int drawingShown_ = 0;
-    int programShown_ = 0;
-    int commandDepth_ = 0;
+  std::deque<Step> script_;
+  std::vector<Interaction> interactions_;
+  RecordingSinks sinks_;
+  std::vector<int> escapePolls_;
+  bool escapeLatched_ = false;
+  int polls_ = 0;
+  int acquires_ = 0;
+  int drawingShown_ = 0;
+  int programShown_ = 0;
+  int commandDepth_ = 0;
 };
 
 std::string_view toString(InteractionKind kind);

@@ -3,8 +3,8 @@
 namespace duvra::ui::testing {
 
 Answer SilentService::message(std::string_view text, Buttons buttons, DefaultButton defaultButton) {
-    lastMessage = text;
-    return defaultAnswer(buttons, defaultButton);
+  lastMessage = text;
+  return defaultAnswer(buttons, defaultButton);
 }
 
 }  // namespace duvra::ui::testing

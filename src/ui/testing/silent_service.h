@@ -12,20 +12,20 @@
 namespace duvra::ui::testing {
 
 class SilentService final : public Service {
-public:
-    Answer message(std::string_view text, Buttons buttons, DefaultButton defaultButton) override;
-    std::optional<std::string> inputText(std::string_view, std::string_view) override { return {}; }
-    std::optional<std::string> openFileName(const FileRequest&) override { return {}; }
-    std::optional<std::string> saveFileName(const FileRequest&) override { return {}; }
-    std::optional<Point> getPoint(const PointRequest&) override { return {}; }
-    void showDrawingWindow() override {}
-    void showProgramWindow() override {}
-    void acquireKeyboard() override {}
-    bool cancelKeyPressed() override { return false; }
-    void beginCommand() override {}
-    void endCommand() override {}
+ public:
+  Answer message(std::string_view text, Buttons buttons, DefaultButton defaultButton) override;
+  std::optional<std::string> inputText(std::string_view, std::string_view) override { return {}; }
+  std::optional<std::string> openFileName(const FileRequest&) override { return {}; }
+  std::optional<std::string> saveFileName(const FileRequest&) override { return {}; }
+  std::optional<Point> getPoint(const PointRequest&) override { return {}; }
+  void showDrawingWindow() override {}
+  void showProgramWindow() override {}
+  void acquireKeyboard() override {}
+  bool cancelKeyPressed() override { return false; }
+  void beginCommand() override {}
+  void endCommand() override {}
 
-    std::string lastMessage;  // the text of the last box, for an error report
+  std::string lastMessage;  // the text of the last box, for an error report
 };
 
 }  // namespace duvra::ui::testing

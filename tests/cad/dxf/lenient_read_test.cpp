@@ -59,12 +59,9 @@ INSTANTIATE_TEST_SUITE_P(
                             "40 2.5 1 Hello 7 Standard 340 Standard"),
                    "pointers holding no handle dropped",
                    [](cad::Document& doc) { EXPECT_EQ(doc.ModelSpace().Count(), 1u); }},
-        MendedFile{"EmptyPointer",
-                   Entities("0 LINE 5 2B 330 ~ 8 0 10 0 20 0 30 0 11 1 21 1 31 0"),
+        MendedFile{"EmptyPointer", Entities("0 LINE 5 2B 330 ~ 8 0 10 0 20 0 30 0 11 1 21 1 31 0"),
                    "pointers holding no handle dropped",
-                   [](cad::Document& doc) {
-                     EXPECT_EQ(First(doc).HandleText(), "2B");
-                   }},
+                   [](cad::Document& doc) { EXPECT_EQ(First(doc).HandleText(), "2B"); }},
         MendedFile{"ZeroScale",
                    Dxf(kHeader +
                        "0 SECTION 2 BLOCKS 0 BLOCK 8 0 2 B 70 0 10 0 20 0 30 0 0 ENDBLK 0 ENDSEC "
@@ -85,8 +82,7 @@ INSTANTIATE_TEST_SUITE_P(
         MendedFile{"DosEndOfFileMark", Entities("0 POINT 8 0 10 1 20 2 30 3") + "\x1a",
                    "text after EOF ignored",
                    [](cad::Document& doc) { EXPECT_EQ(doc.ModelSpace().Count(), 1u); }},
-        MendedFile{"NulPadding",
-                   Entities("0 POINT 8 0 10 1 20 2 30 3") + std::string(64, '\0'),
+        MendedFile{"NulPadding", Entities("0 POINT 8 0 10 1 20 2 30 3") + std::string(64, '\0'),
                    "text after EOF ignored",
                    [](cad::Document& doc) { EXPECT_EQ(doc.ModelSpace().Count(), 1u); }}),
     [](const auto& info) { return info.param.name; });
@@ -165,8 +161,8 @@ TEST(LenientRead, TableNamesOfOtherProgramsAreKeptAsTheyAre) {
 
 TEST(LenientRead, GroupCodesMustBePlainWholeNumbers) {
   for (const std::string code : {"+8", "8.0", "1e3", "0x8", "-8"}) {
-    const std::string text = Dxf(kHeader + "0 SECTION 2 ENTITIES 0 LINE") + code + "\n0\n" +
-                             Dxf("0 ENDSEC 0 EOF");
+    const std::string text =
+        Dxf(kHeader + "0 SECTION 2 ENTITIES 0 LINE") + code + "\n0\n" + Dxf("0 ENDSEC 0 EOF");
     try {
       ReadDxf(text);
       ADD_FAILURE() << code << " was read as a group code";

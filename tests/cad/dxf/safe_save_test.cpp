@@ -44,7 +44,7 @@ class SafeSave : public ::testing::Test {
 TEST_F(SafeSave, ThroughSymbolicLinksTheTargetIsReplacedAndTheLinksStay) {
   fs::create_directory(folder_ / "real");
   std::ofstream(In("real/plan.dxf")) << "old";
-  fs::create_symlink("real/plan.dxf", folder_ / "middle.dxf");  // relative
+  fs::create_symlink("real/plan.dxf", folder_ / "middle.dxf");       // relative
   fs::create_symlink(folder_ / "middle.dxf", folder_ / "link.dxf");  // absolute, a chain
   auto doc = testing::MakeSampleDrawing();
   SaveDxf(*doc, In("link.dxf"));

@@ -61,7 +61,8 @@ void ChangeEverything(Drawing& d) {
   added.SetColor(3);
   doc.ModelSpace().AddLine({0, 9, 0}, {9, 9, 0}).Erase();  // made and gone within the step
   d.lines[2]->SetEndPoint({25, 3, 0});
-  auto& lastdate = static_cast<XRecord&>(doc.Dictionaries().Item("Lastdate").GetObject("projecttag"));
+  auto& lastdate =
+      static_cast<XRecord&>(doc.Dictionaries().Item("Lastdate").GetObject("projecttag"));
   lastdate.SetXRecordData({1}, {Value("02/02/2026")});
   doc.Dictionaries().Add("mhname").AddXRecord("MH1").SetXRecordData({1}, {Value("101")});
   doc.Dictionaries().Remove("old");
