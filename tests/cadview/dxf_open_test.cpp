@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include "duvra_fixtures.h"
 
 namespace duvra::cadview {
 namespace {

@@ -14,6 +14,7 @@
 #include "catalogue/project_defaults.h"
 #include "catalogue/project_file.h"
 #include "ui/testing/scripted_service.h"
+#include "duvra_fixtures.h"
 
 namespace duvra::catalogue {
 namespace {

@@ -10,6 +10,7 @@
 #include <string>
 #include <utility>
 #include <vector>
+#include "duvra_fixtures.h"
 
 namespace duvra::model {
 namespace {

@@ -9,6 +9,7 @@
 #include "netedit/edit_network.h"
 #include "netedit/match_network.h"
 #include "netedit_test_bench.h"
+#include "duvra_fixtures.h"
 
 namespace duvra::netedit::testing {
 namespace {

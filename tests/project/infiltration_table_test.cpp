@@ -11,6 +11,7 @@
 #include "model/settings.h"
 #include "project/infiltration_table.h"
 #include "ui/testing/scripted_service.h"
+#include "duvra_fixtures.h"
 
 namespace duvra::project {
 namespace {

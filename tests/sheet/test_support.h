@@ -9,6 +9,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include "duvra_fixtures.h"
 
 namespace duvra::sheet::testing {
 

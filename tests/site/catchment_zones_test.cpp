@@ -9,6 +9,7 @@
 #include "cad/document.h"
 #include "cad/dxf/dxf_file.h"
 #include "site_test_bench.h"
+#include "duvra_fixtures.h"
 
 namespace duvra::site {
 namespace {

@@ -12,6 +12,7 @@
 #include "cad/dxf/dxf_file.h"
 #include "command_test_support/command_drawing.h"
 #include "site/ground_elevation.h"
+#include "duvra_fixtures.h"
 
 namespace duvra::site {
 namespace {

@@ -10,6 +10,7 @@
 #include "cad/dxf/dxf_file.h"
 #include "cad/error.h"
 #include "cad/selection.h"
+#include "duvra_fixtures.h"
 
 namespace duvra::dxf {
 namespace {

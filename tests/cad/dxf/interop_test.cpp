@@ -13,6 +13,7 @@
 #include "cad/dxf/dxf_file.h"
 #include "cad/dxf/group_codes.h"
 #include "sample_drawing.h"
+#include "duvra_fixtures.h"
 
 namespace duvra::dxf {
 namespace {

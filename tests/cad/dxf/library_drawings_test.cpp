@@ -14,6 +14,7 @@
 
 #include "cad/dxf/dxf_file.h"
 #include "sample_drawing.h"
+#include "duvra_fixtures.h"
 
 namespace duvra::dxf {
 namespace {
