@@ -12,7 +12,7 @@
 namespace duvra::app {
 
 Program::Program()
-    : session_(std::make_unique<panel::Session>()), ui_(std::make_unique<ui::qt::QtService>()) {
+    : session_(std::make_unique<session::Session>()), ui_(std::make_unique<ui::qt::QtService>()) {
   mainWindow_ = std::make_unique<panel::MainWindow>(*session_, *ui_);
   ui_->setProgramWindow(mainWindow_.get());
   drawingWindow_ = std::make_unique<cadview::DrawingWindow>(session_->cad, *ui_);

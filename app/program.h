@@ -4,7 +4,7 @@
 
 #include "cadview/drawing_window.h"
 #include "panel/qt/main_window.h"
-#include "panel/session.h"
+#include "session/session.h"
 #include "ui/qt/qt_service.h"
 
 #include <QString>
@@ -24,7 +24,7 @@ class Program {
   // chose to stay.
   bool quit();
 
-  panel::Session& session() { return *session_; }
+  session::Session& session() { return *session_; }
   ui::qt::QtService& ui() { return *ui_; }
   panel::MainWindow& mainWindow() { return *mainWindow_; }
   cadview::DrawingWindow& drawingWindow() { return *drawingWindow_; }
@@ -33,7 +33,7 @@ class Program {
   bool settleAndEnd();
   void placeSideBySide();
 
-  std::unique_ptr<panel::Session> session_;
+  std::unique_ptr<session::Session> session_;
   std::unique_ptr<ui::qt::QtService> ui_;
   std::unique_ptr<panel::MainWindow> mainWindow_;
   std::unique_ptr<cadview::DrawingWindow> drawingWindow_;

@@ -15,8 +15,9 @@ struct CommandDrawing {
   model::ProjectCriteria criteria;
   model::PanelState panel;
   engine::EngineState engine;
+  model::SettingsTables settings{.sheetLayoutType = 1};
   ui::testing::SilentService ui;
-  acad::AcadContext context{session, network, criteria, panel, engine, ui};
+  acad::AcadContext context{session, network, criteria, panel, engine, settings, ui};
 
   // Attaches the session to the active document as a connected drawing with its project point at
   // (-100, -100), without reading anything from the drawing; returns that document.

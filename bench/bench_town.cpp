@@ -20,7 +20,7 @@
 #include "drawgen/town_drawing.h"
 #include "panel/panel_controller.h"
 #include "panel/panel_view.h"
-#include "panel/session.h"
+#include "session/session.h"
 #include "project/infiltration_table.h"
 #include "project/project_form.h"
 #include "panel_test_support/fake_panel_view.h"
@@ -76,7 +76,7 @@ void BM_TownRoad(benchmark::State& state) {
     }
     read.document.reset();
 
-    panel::Session session;
+    session::Session session;
     ui::testing::SilentService ui;
     panel::testing::FakePanelView view;
     panel::PanelController controller(session, ui, view);

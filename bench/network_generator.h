@@ -40,8 +40,9 @@ struct GeneratedNetwork {
   engine::EngineState state;
   model::ProjectCriteria criteria;
   model::PanelState panel;
+  model::SettingsTables settings{.sheetLayoutType = 1};
   SilentFeedback feedback;
-  engine::EngineContext ctx{network, state, criteria, panel, feedback, {}};
+  engine::EngineContext ctx{network, state, criteria, panel, settings, feedback};
 
   GeneratedNetwork() = default;
   GeneratedNetwork(const GeneratedNetwork&) = delete;

@@ -357,8 +357,7 @@ class Loader {
 };
 
 void BuildPackageTopology(AcadContext& context) {
-  engine::EngineContext engineContext{context.network, context.engine, context.criteria,
-                                      context.panel, context.feedback};
+  engine::EngineContext engineContext = context.Engine();
   if (engine::BuildLineLinks(engineContext) == command::Outcome::Done) {
     engine::BuildBranchTable(engineContext);
   }

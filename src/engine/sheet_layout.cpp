@@ -30,7 +30,8 @@ class SheetLayout {
   void Run(int16_t mode) {
     EngineState& state = ctx_.state;
     state.sheetNumber = "1";
-    state.sheetScale = ctx_.settings.divideLength == 0.0f ? 0.5 : ctx_.settings.divideLength;
+    const EngineSettings settings = ctx_.SheetSettings();
+    state.sheetScale = settings.divideLength == 0.0f ? 0.5 : settings.divideLength;
     for (int32_t b = 1; b <= state.branchCount; ++b) {
       Row(b).bandStartFlag = 1;
       Row(b).firstPosition = 0;
@@ -42,8 +43,8 @@ class SheetLayout {
     }
     twoBands_ = state.sheetScale == 0.5;
     firstBand_ = twoBands_;
-    limit_ = BandLengthLimit(ctx_.settings);
-    allowance_ = BranchAllowance(ctx_.settings);
+    limit_ = BandLengthLimit(ctx_.SheetSettings());
+    allowance_ = BranchAllowance(ctx_.SheetSettings());
     RunBands();
     // A band still open at the end gets its last position, so no band reads as unclosed.
     if (lines_ > 0) BandLast() = position_;

@@ -381,8 +381,8 @@ class SecondPassDesigns {
   void Design(int32_t x) {
     const LineDesignInputs before = LineDesignInputs::Of(ctx_, x);
     WatchedFeedback watched(ctx_.feedback);
-    EngineContext watchedCtx{ctx_.network, ctx_.state, ctx_.criteria,
-                             ctx_.panel,   watched,    ctx_.settings};
+    EngineContext watchedCtx{ctx_.network, ctx_.state,    ctx_.criteria,
+                             ctx_.panel,   ctx_.settings, watched};
     DesignLine(watchedCtx, x);
     manningAfter_[static_cast<size_t>(x)] = ctx_.state.manningN;
     const LineDesignInputs after = LineDesignInputs::Of(ctx_, x);

@@ -76,7 +76,7 @@ cad::SelectionSet& SelectMarkerTexts(cad::Document& document) {
 
 }  // namespace
 
-PanelController::PanelController(Session& session, ui::Service& ui, PanelView& view)
+PanelController::PanelController(session::Session& session, ui::Service& ui, PanelView& view)
     : session_(session), ui_(ui), view_(view) {}
 
 void PanelController::initialize() {

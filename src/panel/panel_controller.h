@@ -7,7 +7,7 @@
 #include "panel/controls.h"
 #include "panel/panel_view.h"
 #include "panel/report_header.h"
-#include "panel/session.h"
+#include "session/session.h"
 #include "ui/service.h"
 
 #include <array>
@@ -19,12 +19,12 @@ namespace duvra::panel {
 
 class PanelController {
  public:
-  PanelController(Session& session, ui::Service& ui, PanelView& view);
+  PanelController(session::Session& session, ui::Service& ui, PanelView& view);
 
   // Once, when the host creates the panel: lists, banner, settings path. Touches no drawing.
   void initialize();
 
-  Session& session() { return session_; }
+  session::Session& session() { return session_; }
   // Answers whether the drawing window is open; without it the drawing commands refuse to run
   // on drawings the user cannot see. Unset: the window counts as open.
   void setDrawingWindowOpen(std::function<bool()> open) { drawingWindowOpen_ = std::move(open); }
@@ -111,7 +111,7 @@ class PanelController {
   command::Outcome solveSteps(engine::EngineContext& context);
   void quickSolve();
 
-  Session& session_;
+  session::Session& session_;
   ui::Service& ui_;
   PanelView& view_;
   std::array<bool, kControlCount> ruleEnabled_{};

@@ -18,8 +18,9 @@ struct Bench {
   model::ProjectCriteria criteria;
   model::PanelState panel;
   engine::EngineState engine;
+  model::SettingsTables settings{.sheetLayoutType = 1};
   ui::testing::ScriptedService ui;
-  AcadContext context{session, network, criteria, panel, engine, ui};
+  AcadContext context{session, network, criteria, panel, engine, settings, ui};
 
   Bench();
   cad::Document& Doc() { return app.ActiveDocument(); }

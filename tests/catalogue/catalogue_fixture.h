@@ -52,9 +52,9 @@ struct CatalogueFixture {
   engine::EngineState state;
   model::ProjectCriteria criteria;
   model::PanelState panel;
+  model::SettingsTables settings{.sheetLayoutType = 1};
   QuietServices feedback;
-  engine::EngineContext ctx{network, state, criteria, panel, feedback};
-  model::SettingsTables settings;
+  engine::EngineContext ctx{network, state, criteria, panel, settings, feedback};
   std::vector<ColumnItem> items = MakeColumnItems();
 
   std::unique_ptr<cad::Document> document;

@@ -16,8 +16,9 @@ struct CommandDrawing {
   model::ProjectCriteria criteria;
   model::PanelState panel;
   engine::EngineState engine;
+  model::SettingsTables settings{.sheetLayoutType = 1};
   ui::testing::ScriptedService ui;
-  AcadContext context{session, network, criteria, panel, engine, ui};
+  AcadContext context{session, network, criteria, panel, engine, settings, ui};
 
   cad::Document& Doc() { return app.ActiveDocument(); }
   cad::Block& Model() { return Doc().ModelSpace(); }

@@ -29,7 +29,7 @@
 #include "model/network.h"
 #include "panel/panel_controller.h"
 #include "panel/panel_view.h"
-#include "panel/session.h"
+#include "session/session.h"
 #include "panel_test_support/fake_panel_view.h"
 #include "project/infiltration_table.h"
 #include "project/project_form.h"
@@ -93,7 +93,7 @@ class RecordingUi final : public ui::Service, ui::StatusSink, ui::ProgressSink, 
 
 // One program run: a session, the panel's logic and a user who answers with the defaults.
 struct Program {
-  panel::Session session;
+  session::Session session;
   RecordingUi ui;
   panel::testing::FakePanelView view;
   panel::PanelController controller{session, ui, view};
@@ -157,7 +157,7 @@ class Road : public ::testing::Test {
 };
 
 // The loaded network and its design, line by line and at every junction.
-void CheckDesign(const panel::Session& session, float minCover) {
+void CheckDesign(const session::Session& session, float minCover) {
   const model::NetworkTables& network = session.network;
   std::set<float> diameters;
   for (int d = 1; d <= network.diameterCount; ++d)
@@ -228,7 +228,7 @@ class DrawnZones {
 };
 
 // Every pipe of the solved network checked with the independent design check.
-void CheckEveryPipe(const panel::Session& session, const DrawnZones& zones,
+void CheckEveryPipe(const session::Session& session, const DrawnZones& zones,
                     const std::vector<std::string>& said) {
   testing::DesignCheckInputs inputs;
   inputs.network = &session.network;

@@ -25,8 +25,9 @@ class EngineFixture {
   EngineState state;
   model::ProjectCriteria criteria;
   model::PanelState panel;
+  model::SettingsTables settings{.sheetLayoutType = 1};
   RecordingServices feedback;
-  EngineContext ctx{network, state, criteria, panel, feedback, {}};
+  EngineContext ctx{network, state, criteria, panel, settings, feedback};
 
   explicit EngineFixture(int lines = 1) {
     network.ResizeSewerLines(lines + 1);

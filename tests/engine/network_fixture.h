@@ -18,8 +18,9 @@ struct NetworkFixture {
   EngineState state;
   model::ProjectCriteria criteria;
   model::PanelState panel;
+  model::SettingsTables settings{.sheetLayoutType = 1};
   RecordingServices feedback;
-  EngineContext ctx{network, state, criteria, panel, feedback};
+  EngineContext ctx{network, state, criteria, panel, settings, feedback};
 
   explicit NetworkFixture(int capacity = 64) {
     network.ResizeSewerLines(capacity + 1);

@@ -17,8 +17,8 @@ class SheetLayoutTest : public ::testing::Test {
     for (int i = first; i < first + lines - 1; ++i) f.Connect(i, i + 1);
   }
   void LayOut(int16_t sheetType, float scale = 0.0f) {
-    f.ctx.settings.sheetLayoutType = sheetType;
-    f.ctx.settings.divideLength = scale;
+    f.settings.sheetLayoutType = sheetType;
+    f.settings.styleRows[26].divideLength = scale;
     ASSERT_EQ(BuildBranchTable(f.ctx), Outcome::Done);
     LayOutProfileSheets(f.ctx, 0);
   }

@@ -23,7 +23,7 @@ class Controller : public ::testing::Test {
     controller.run(Control::Start);
   }
 
-  Session session;
+  session::Session session;
   ui::testing::ScriptedService ui;
   testing::FakePanelView view;
   PanelController controller{session, ui, view};

@@ -1,7 +1,7 @@
 // The package scan over the sewer lines' PACKAGE records.
 
 #include "panel/package_scan.h"
-#include "panel/session.h"
+#include "session/session.h"
 #include "panel_network.h"
 #include "ui/testing/scripted_service.h"
 
@@ -36,7 +36,7 @@ class PackageScanTest : public ::testing::Test {
     return ScanPackages(context, "sewer");
   }
 
-  Session session;
+  session::Session session;
   ui::testing::ScriptedService ui;
 };
 

@@ -23,7 +23,7 @@ class WindowsTest : public QObject {
   Q_OBJECT
 
   struct Fixture {
-    panel::Session session;
+    session::Session session;
     ui::testing::ScriptedService ui;
     panel::MainWindow window{session, ui};
     panel::CommandPanel& panel() { return window.panel(); }

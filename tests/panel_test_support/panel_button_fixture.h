@@ -33,7 +33,7 @@ class PanelButtonFixture : public ::testing::Test {
     ASSERT_TRUE(session.drawing.connected);
   }
 
-  Session session;
+  session::Session session;
   ui::testing::ScriptedService ui;
   MainWindow window{session, ui};
 };

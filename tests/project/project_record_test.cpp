@@ -122,8 +122,8 @@ TEST_F(Connected, SixRecordsOnAFreshMarkerReadBackUnchanged) {
   EXPECT_EQ(marker.GetXData("Sheetindex").Number(2), static_cast<double>(900.5f));
 
   Bench fresh;  // an empty program reading the drawing
-  acad::AcadContext reader{b.session,   fresh.network, fresh.criteria,
-                           fresh.panel, fresh.engine,  b.ui};
+  acad::AcadContext reader{b.session,      fresh.network, fresh.criteria, fresh.panel, fresh.engine,
+                           fresh.settings, b.ui};
   const ProjectReadResult read = ReadProjectCriteria(reader);
   EXPECT_TRUE(read.showForm);
   ASSERT_TRUE(read.diaSelect);

@@ -55,7 +55,7 @@ class HighlightFrame final : public QWidget {
   }
 };
 
-CommandPanel::CommandPanel(Session& session, ui::Service& ui, QWidget* parent)
+CommandPanel::CommandPanel(session::Session& session, ui::Service& ui, QWidget* parent)
     : QWidget(parent), ui_(ui) {
   setObjectName("VUZAZEV1");
   QFont small = font();

@@ -6,7 +6,7 @@
 #include "panel/controls.h"
 #include "panel/panel_controller.h"
 #include "panel/panel_view.h"
-#include "panel/session.h"
+#include "session/session.h"
 #include "ui/service.h"
 
 #include <QPointer>
@@ -36,7 +36,7 @@ class CommandPanel final : public QWidget,
   Q_OBJECT
  public:
   // Builds the controls, connects itself as the service's sinks and runs the panel's creation.
-  CommandPanel(Session& session, ui::Service& ui, QWidget* parent = nullptr);
+  CommandPanel(session::Session& session, ui::Service& ui, QWidget* parent = nullptr);
   ~CommandPanel() override;
 
   PanelController& controller() { return *controller_; }

@@ -25,7 +25,7 @@ QFont GuideFont() {
 
 }  // namespace
 
-MainWindow::MainWindow(Session& session, ui::Service& ui, QWidget* parent)
+MainWindow::MainWindow(session::Session& session, ui::Service& ui, QWidget* parent)
     : QWidget(parent), session_(session) {
   setObjectName(QStringLiteral("duvrafrm"));
   setWindowTitle(QStringLiteral("DUVRA"));

@@ -4,7 +4,7 @@
 
 #include "panel/qt/command_panel.h"
 #include "panel/guide.h"
-#include "panel/session.h"
+#include "session/session.h"
 #include "ui/service.h"
 
 #include <QWidget>
@@ -23,7 +23,7 @@ namespace duvra::panel {
 class MainWindow final : public QWidget {
   Q_OBJECT
  public:
-  MainWindow(Session& session, ui::Service& ui, QWidget* parent = nullptr);
+  MainWindow(session::Session& session, ui::Service& ui, QWidget* parent = nullptr);
 
   // What the window's menus do with the drawing window; the program provides them. quit
   // settles the drawings' changes and ends the program, or answers false to stay.
@@ -62,7 +62,7 @@ class MainWindow final : public QWidget {
   void buildGuide();
   void setHeightTwips(float heightTwips);
 
-  Session& session_;
+  session::Session& session_;
   DrawingCommands drawingCommands_;
   QMenuBar* menuBar_ = nullptr;
   QWidget* content_ = nullptr;

@@ -1,0 +1,38 @@
+#pragma once
+// The one session of a program run: the state of every subsystem, owned here by value and handed
+// to every command by reference. The drawing access and the engine work on contexts of references
+// into its parts, built here for each command. Tests build their own session.
+
+#include "acad/acad_context.h"
+#include "acad/drawing_session.h"
+#include "cad/application.h"
+#include "command/feedback.h"
+#include "engine/engine_context.h"
+#include "engine/engine_state.h"
+#include "model/network.h"
+#include "model/panel_state.h"
+#include "model/project_criteria.h"
+#include "model/settings.h"
+#include "ui/service.h"
+
+namespace duvra::session {
+
+struct Session {
+  Session();
+
+  cad::Application cad;
+  // The attached drawing, its lines' entities (lineObjects) and the project point.
+  acad::DrawingSession drawing;
+  model::NetworkTables network;
+  engine::EngineState engine;
+  model::ProjectCriteria criteria;
+  model::SettingsTables settings;
+  model::PanelState panel;
+
+  // The drawing access's view of the session, speaking through `ui`.
+  acad::AcadContext Acad(ui::Service& ui);
+  // The engine's view of the session, speaking through `feedback`.
+  engine::EngineContext Engine(command::Feedback& feedback);
+};
+
+}  // namespace duvra::session
