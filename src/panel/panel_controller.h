@@ -1,9 +1,10 @@
 #pragma once
 // The command panel's logic: what it does at creation, the step highlighter and the guide's
-// Next/Previous, the option lists and boxes, and the commands behind the buttons. It works on the
-// session and the ui service and drives the form through PanelView, so tests can run it headless
-// or behind the Qt panel.
+// Next/Previous, the option lists and boxes, and the dispatch of the buttons through the command
+// table (panel/command_table.h) with the enable rules. It works on the session and the ui service
+// and drives the form through PanelView, so tests can run it headless or behind the Qt panel.
 
+#include "panel/command_table.h"
 #include "panel/controls.h"
 #include "panel/panel_view.h"
 #include "panel/report_header.h"
@@ -79,37 +80,17 @@ class PanelController {
   bool requireDrawing();
   bool requireNetwork();
   bool requireDrawingOrExcel();
+  bool meets(Need need);
+  void runRow(const CommandRow& row);
   void setStep(int step);
-  void disableEditingInvalidated();
+  session::CommandInput commandInput() const;
+  void showReply(const CommandRow& row, command::Outcome outcome,
+                 const session::CommandReply& reply);
 
   void diaSelectChosen();
   void systemChosen();
   void packageChosen();
   void activeDocumentChosen();
-
-  void start();
-  bool startSteps();
-  void fillSewerLayers(cad::Document& document);
-  void fillDocumentList();
-  void readProjectChoices(cad::Document& document);
-  void writeTitleItem(std::size_t item, double value);
-  void getData();
-  void projectCommand();
-  void editNetwork();
-  void matchNetwork();
-  void lateralsByLength();
-  void lateralsByColour();
-  void nameManholes();
-  void interpolateGroundElevations();
-  void applyGelvTexts();
-  void buildCatchmentZones();
-  void assignAreasFromPolylines();
-  void assignPackages();
-  void scanPackages();
-  void drawPlan();
-  void solve();
-  command::Outcome solveSteps(engine::EngineContext& context);
-  void quickSolve();
 
   session::Session& session_;
   ui::Service& ui_;
@@ -124,7 +105,9 @@ inline constexpr std::string_view kNeedDrawing =
 inline constexpr std::string_view kNeedDrawingWindow =
     "The drawing window is closed. Show it again with Window > Drawing Window (Ctrl+D).";
 inline constexpr std::string_view kNeedNetwork = "No network is loaded. Run Get Data first.";
-inline constexpr std::string_view kNeedSewerLayer =
-    "The drawing has no sewer layer (a layer whose name begins with SEWER).";
+inline constexpr std::string_view kNeedSolvedNetwork =
+    "The network is not solved. Run Solve first.";
+inline constexpr std::string_view kNeedLines =
+    "The loaded network has no lines in the drawing. Run Get Data on the drawing first.";
 
 }  // namespace duvra::panel

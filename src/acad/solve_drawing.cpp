@@ -1,0 +1,46 @@
+#include "acad/solve_drawing.h"
+
+#include "acad/drawing_helpers.h"
+#include "acad/log_text.h"
+#include "engine/branch_table.h"
+#include "engine/data_check.h"
+#include "engine/lateral_table.h"
+#include "engine/line_links.h"
+#include "engine/solve.h"
+
+namespace duvra::acad {
+
+using command::Outcome;
+
+Outcome SolveDrawing(AcadContext& context, bool simulate) {
+  model::PanelState& panel = context.panel;
+  panel.solveMode = simulate ? "S" : "D";
+  LogText(context.ui, "Solve");
+  EraseErrorMarks(context.session, context.ui, panel.excelMode != 0);
+  engine::EngineContext engine = context.Engine();
+  const Outcome outcome = SolveSteps(engine, panel.excelMode != 0);
+  if (outcome == Outcome::Cancelled) LogText(context.ui, "Cancel");
+  return outcome;
+}
+
+Outcome SolveSteps(engine::EngineContext& engine, bool excelMode) {
+  engine.state.BeginCommand();
+  if (const auto linked = engine::BuildLineLinks(engine); linked != Outcome::Done) return linked;
+  int dataChecked = 0;
+  const bool linksBuilt = true;
+  if (const auto checked = engine::CheckNetworkData(engine, dataChecked, linksBuilt);
+      checked != Outcome::Done) {
+    return checked;
+  }
+  const Outcome solved = engine::SolveNetwork(engine);
+  if (solved == Outcome::Cancelled) return solved;
+  if (excelMode) {
+    if (const auto branches = engine::BuildBranchTable(engine); branches != Outcome::Done)
+      return branches;
+    if (const auto laterals = engine::BuildLateralTable(engine); laterals != Outcome::Done)
+      return laterals;
+  }
+  return solved;
+}
+
+}  // namespace duvra::acad

@@ -1,0 +1,180 @@
+#include "panel/command_table.h"
+
+#include <array>
+
+#include "acad/connect.h"
+#include "acad/project_choices.h"
+#include "acad/draw_plan.h"
+#include "acad/solve_drawing.h"
+#include "engine/quick_solve.h"
+#include "netedit/edit_network.h"
+#include "netedit/lateral_ranking.h"
+#include "netedit/match_network.h"
+#include "panel/package_scan.h"
+#include "panel/panel_commands.h"
+#include "project/project_record.h"
+#include "site/catchment_zones.h"
+#include "site/ground_elevation.h"
+#include "site/set_area.h"
+#include "site/set_package.h"
+#include "support/numbers.h"
+
+namespace duvra::panel {
+
+namespace {
+
+using enum Control;
+using command::Outcome;
+using session::CommandInput;
+using session::CommandReply;
+using session::Session;
+
+// The buttons a drawing edit makes stale.
+constexpr std::array kEditingInvalidated = {Solve, View, Sewer, Output};
+
+// What Start makes available.
+constexpr std::array kStartEnables = {
+    Edit,        Match,      SetLateral, Gelv,       Mhname,    ElvSet,    Latname,    Region,
+    PackageScan, ErrDisplay, Direct,     ColorReset, DataReset, SetLength, SetPackage, GetMh,
+    UpdateDwg,   SetSheet,   SetArea,    GetData,    Project,   Diameter,  GetExcel,   ByLen};
+// What a loaded network makes available (Solve too, unless one package was loaded).
+constexpr std::array kLoadEnables = {Sewer, Latral, Qsolve, SetExcel};
+// What a complete solve makes available, in the order it enables them.
+constexpr std::array kResultSet = {View, Output, SetData, OutToFile,    DsBlock,
+                                   Main, CInv,   C,       SetDataBlock, ColorZone};
+constexpr std::array kQuickSolveResults = {View, Output, SetData, OutToFile, Main, CInv, C};
+
+// --- The functions of the rows that call a subsystem's function as it stands -------------------
+
+Outcome RunEdit(Session& s, ui::Service& ui, const CommandInput& in, CommandReply&) {
+  auto context = s.Acad(ui);
+  return netedit::EditNetwork(context, in.sewerLayer);
+}
+
+Outcome RunMatch(Session& s, ui::Service& ui, const CommandInput& in, CommandReply&) {
+  auto context = s.Acad(ui);
+  return netedit::MatchNetwork(context, in.sewerLayer);
+}
+
+Outcome RunByLen(Session& s, ui::Service& ui, const CommandInput& in, CommandReply&) {
+  auto context = s.Acad(ui);
+  return netedit::SetLateralsAndNames(context, in.sewerLayer, netedit::kRankByLength,
+                                      in.latnameOption);
+}
+
+Outcome RunSetLateral(Session& s, ui::Service& ui, const CommandInput& in, CommandReply&) {
+  auto context = s.Acad(ui);
+  return netedit::SetLateralsAndNames(context, in.sewerLayer, netedit::kRankByColour,
+                                      in.latnameOption);
+}
+
+Outcome RunMhname(Session& s, ui::Service& ui, const CommandInput& in, CommandReply&) {
+  auto context = s.Acad(ui);
+  return netedit::SetLateralsAndNames(context, in.sewerLayer, netedit::kNameManholes,
+                                      10 + in.mhnameOption);
+}
+
+Outcome RunElvSet(Session& s, ui::Service& ui, const CommandInput& in, CommandReply&) {
+  auto context = s.Acad(ui);
+  return site::InterpolateGroundElevations(context, in.sewerLayer, in.valueBox);
+}
+
+Outcome RunGelv(Session& s, ui::Service& ui, const CommandInput& in, CommandReply&) {
+  auto context = s.Acad(ui);
+  return site::ApplyGelvTexts(context, in.sewerLayer);
+}
+
+Outcome RunRegion(Session& s, ui::Service& ui, const CommandInput& in, CommandReply&) {
+  auto context = s.Acad(ui);
+  return site::BuildCatchmentZones(context, in.sewerLayer);
+}
+
+Outcome RunSetArea(Session& s, ui::Service& ui, const CommandInput& in, CommandReply&) {
+  auto context = s.Acad(ui);
+  return site::AssignAreasFromPolylines(context, in.sewerLayer);
+}
+
+Outcome RunSetPackage(Session& s, ui::Service& ui, const CommandInput& in, CommandReply&) {
+  auto context = s.Acad(ui);
+  return site::AssignPackages(context, in.sewerLayer);
+}
+
+Outcome RunPackageScan(Session& s, ui::Service& ui, const CommandInput& in, CommandReply& out) {
+  auto context = s.Acad(ui);
+  PackageScanResult scan = ScanPackages(context, in.sewerLayer);
+  out.packageNames = std::move(scan.names);
+  out.packagesComplete = scan.outcome == Outcome::Done;
+  return scan.outcome;
+}
+
+// The criteria from the project record, then the project form.
+Outcome RunProject(Session& s, ui::Service& ui, const CommandInput&, CommandReply& out) {
+  auto context = s.Acad(ui);
+  const project::ProjectReadResult read = project::ReadProjectCriteria(context);
+  if (!read.showForm) return Outcome::Stopped;
+  if (read.diaSelect && *read.diaSelect >= 1 && *read.diaSelect <= acad::kDiaSelectCount)
+    out.chosenDiaSelect = *read.diaSelect;
+  out.showProjectForm = true;
+  return Outcome::Done;
+}
+
+// The loaded network into the drawing as plan lines, after the project record.
+Outcome RunDrawPlan(Session& s, ui::Service& ui, const CommandInput& in, CommandReply&) {
+  if (!acad::ConnectAcad(s.cad, s.drawing, s.panel, ui)) return Outcome::Stopped;
+  auto context = s.Acad(ui);
+  if (!project::SetAcad(context)) return Outcome::Stopped;
+  return acad::DrawPlan(context, acad::DrawPlanRequest{in.sewerLayer, s.panel.excelMode != 0});
+}
+
+Outcome RunSolve(Session& s, ui::Service& ui, const CommandInput& in, CommandReply& out) {
+  auto context = s.Acad(ui);
+  const Outcome outcome = acad::SolveDrawing(context, in.simulate);
+  if (outcome == Outcome::Done) {
+    const float invertUp = s.network.sewerLines[1].invertUp;
+    out.invertBase = support::NumberText(static_cast<long long>(support::Fix(invertUp)));
+  }
+  return outcome;
+}
+
+Outcome RunQuickSolve(Session& s, ui::Service& ui, const CommandInput&, CommandReply&) {
+  auto context = s.Acad(ui);
+  auto engine = context.Engine();
+  return engine::QuickSolve(engine);
+}
+
+// --- The table ---------------------------------------------------------------------------------
+// control, step, need, invalidates, enables, run, escape, focusStart, announce
+constexpr CommandRow kCommands[] = {
+    {Start, 1, Need::nothing, {}, kStartEnables, &AttachDrawing},
+    {Edit, 2, Need::drawing, kEditingInvalidated, {}, &RunEdit, true, true, "EDIT"},
+    {Match, 3, Need::drawing, kEditingInvalidated, {}, &RunMatch, true, true},
+    {ByLen, 4, Need::drawing, {}, {}, &RunByLen},
+    {SetLateral, 5, Need::drawing, kEditingInvalidated, {}, &RunSetLateral, true, true},
+    {Mhname, 6, Need::drawing, {}, {}, &RunMhname},
+    {ElvSet, 7, Need::drawing, kEditingInvalidated, {}, &RunElvSet, true, true},
+    {Gelv, 8, Need::drawing, kEditingInvalidated, {}, &RunGelv, true, true},
+    {Region, 9, Need::drawing, kEditingInvalidated, {}, &RunRegion, true, true},
+    {SetArea, 0, Need::drawing, {}, {}, &RunSetArea},
+    {SetPackage, 0, Need::drawing, {}, {}, &RunSetPackage},
+    {PackageScan, 0, Need::drawing, {}, {}, &RunPackageScan},
+    {GetData, 10, Need::drawing, {}, kLoadEnables, &LoadNetwork},
+    {Project, 11, Need::drawing, {}, {}, &RunProject, false},
+    {DrawPlan, 19, Need::networkToDraw, {}, {}, &RunDrawPlan},
+    {Solve, 14, Need::network, {}, kResultSet, &RunSolve},
+    {Qsolve, 0, Need::network, {}, kQuickSolveResults, &RunQuickSolve},
+    {Simulate, 21, Need::nothing, {}, {}, nullptr, false},
+    {TextWindow, 0, Need::nothing, {}, {}, nullptr, false},
+};
+
+}  // namespace
+
+std::span<const CommandRow> CommandTable() { return kCommands; }
+
+const CommandRow* FindCommand(Control control) {
+  for (const CommandRow& row : kCommands) {
+    if (row.control == control) return &row;
+  }
+  return nullptr;
+}
+
+}  // namespace duvra::panel
