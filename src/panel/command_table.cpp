@@ -6,6 +6,7 @@
 #include "acad/project_choices.h"
 #include "acad/draw_plan.h"
 #include "acad/solve_drawing.h"
+#include "annotate/set_data.h"
 #include "engine/quick_solve.h"
 #include "netedit/edit_network.h"
 #include "netedit/lateral_ranking.h"
@@ -142,6 +143,12 @@ Outcome RunQuickSolve(Session& s, ui::Service& ui, const CommandInput&, CommandR
   return engine::QuickSolve(engine);
 }
 
+// The solved design onto the plan: texts, outfall blocks, SEWER records and the project store.
+Outcome RunSetData(Session& s, ui::Service& ui, const CommandInput&, CommandReply&) {
+  auto context = s.Acad(ui);
+  return annotate::SetDataToPlan(context);
+}
+
 // --- The table ---------------------------------------------------------------------------------
 // control, step, need, invalidates, enables, run, escape, focusStart, announce
 constexpr CommandRow kCommands[] = {
@@ -162,6 +169,7 @@ constexpr CommandRow kCommands[] = {
     {DrawPlan, 19, Need::networkToDraw, {}, {}, &RunDrawPlan},
     {Solve, 14, Need::network, {}, kResultSet, &RunSolve},
     {Qsolve, 0, Need::network, {}, kQuickSolveResults, &RunQuickSolve},
+    {SetData, 0, Need::lines, {}, {}, &RunSetData},
     {Simulate, 21, Need::nothing, {}, {}, nullptr, false},
     {TextWindow, 0, Need::nothing, {}, {}, nullptr, false},
 };

@@ -1,0 +1,98 @@
+#include "annotate/plan_labels.h"
+
+#include "acad/block_attributes.h"
+#include "acad/records.h"
+#include "cad/error.h"
+#include "support/geometry.h"
+#include "support/numbers.h"
+
+namespace duvra::annotate {
+
+namespace {
+
+constexpr support::NumberTextStyle kShortStyle{.leadingBlank = false, .leadingZero = true};
+
+bool Refuse(acad::AcadContext& context, const std::string& missing) {
+  context.ui.message(missing);
+  return false;
+}
+
+}  // namespace
+
+bool CheckAnnotationInput(acad::AcadContext& context, Needs needs, bool sewerRecords) {
+  const acad::DrawingSession& session = context.session;
+  if (!session.connected || session.acadDoc == nullptr || session.acadDoc->IsClosed()) {
+    return Refuse(context, "No drawing is attached. Open a drawing and press Start first.");
+  }
+  const std::int32_t count = context.network.lineCount;
+  if (count <= 0) return Refuse(context, "No network is loaded. Run Get Data first.");
+  if (context.panel.excelMode != 0 ||
+      session.lineObjects.size() <= static_cast<std::size_t>(count)) {
+    return Refuse(context,
+                  "The loaded network has no lines in the drawing. Run Get Data on the drawing "
+                  "first.");
+  }
+  if (needs == Needs::solvedLines &&
+      (context.engine.solveState != 2 ||
+       context.engine.results.size() <= static_cast<std::size_t>(count) ||
+       context.engine.links.size() <= static_cast<std::size_t>(count))) {
+    return Refuse(context, "The network is not solved. Run Solve first.");
+  }
+  for (std::int32_t i = 1; i <= count; ++i) {
+    const cad::Line* line = session.LineObject(i);
+    if (line == nullptr) {
+      return Refuse(context, "Line " + std::to_string(i) +
+                                 " is no longer in the drawing. Run Get Data again.");
+    }
+    if (sewerRecords && line->GetXData(acad::names::kSewer).Size() < 16) {
+      return Refuse(context, "Line " + std::to_string(i) +
+                                 " has no SEWER data in the drawing. Run Edit and Get Data again.");
+    }
+  }
+  return true;
+}
+
+cad::Document& ActivateLineDocument(acad::AcadContext& context) {
+  cad::Line* first = context.session.LineObject(1);
+  if (first == nullptr) cad::Raise(cad::ErrorKind::ObjectNotSet, "Object variable not set");
+  cad::Document& document = first->Document();
+  document.CheckOpen();
+  context.session.acadDoc = &document;
+  document.Activate();
+  return document;
+}
+
+double LabelDegrees(const cad::Point3& s, const cad::Point3& e) {
+  double d = support::SegmentAngle(s.x, s.y, e.x, e.y).degrees;
+  if (d > 90.0 && d < 360.0) d -= 180.0;
+  if (d > -90.0 && d < -85.0) d -= 180.0;
+  return d;
+}
+
+std::string ShortText(double value) { return support::NumberText(value, kShortStyle); }
+std::string ShortText(float value) { return support::NumberText(value, kShortStyle); }
+
+std::string HundredthsText(double x) {
+  return ShortText(support::RoundHalfEven(x * 100.0) / 100.0);
+}
+
+cad::Insert& InsertBlock(cad::Block& space, const cad::Point3& at, std::string_view name,
+                         double rotation, const std::function<void(cad::Document&)>& define) {
+  try {
+    return space.InsertBlock(at, name, 1.0, 1.0, 1.0, rotation);
+  } catch (const cad::Error& failure) {
+    if (failure.Kind() != cad::ErrorKind::BlockNotDefined || !define) throw;
+  }
+  define(space.Document());
+  return space.InsertBlock(at, name, 1.0, 1.0, 1.0, rotation);
+}
+
+void FillByTag(const cad::Insert& insert,
+               const std::function<bool(std::string_view tag, std::string& text)>& textFor) {
+  std::string text;
+  for (cad::Attribute* attribute : insert.GetAttributes()) {
+    if (textFor(acad::TagKey(attribute->TagString()), text)) attribute->SetTextString(text);
+  }
+}
+
+}  // namespace duvra::annotate

@@ -1,0 +1,295 @@
+#include "annotate/set_data.h"
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "acad/diameter_circles.h"
+#include "acad/drawing_helpers.h"
+#include "acad/records.h"
+#include "annotate/plan_labels.h"
+#include "cad/block.h"
+#include "cad/entity.h"
+#include "cad/transaction.h"
+#include "project/project_record.h"
+#include "support/geometry.h"
+#include "support/numbers.h"
+
+namespace duvra::annotate {
+
+namespace {
+
+using command::Outcome;
+
+constexpr std::string_view kSetName = "TEST3";
+constexpr std::string_view kOutTextLayer = "OUT-TEXT";
+constexpr std::string_view kManholeLayer = "MH-TEXT";
+constexpr std::string_view kCoordinateLayer = "Cordinate";
+constexpr std::string_view kLateralLayer = "LATRAL";
+
+// The layers the command adds, in order.
+constexpr std::string_view kLayers[] = {"DUVRA",   "OUT-TEXT",  "MH-TEXT", "Cordinate",
+                                        "out-Dia", "out-Slope", "out-Len", "LATRAL"};
+// The annotation of an earlier run: texts on these layers, then the blocks on "OUT-TEXT". The
+// project store on "DUVRA" is replaced by its own writers.
+constexpr std::string_view kTextLayers[] = {"OUT-TEXT",  "MH-TEXT", "MH-l",      "OUT-Dia",
+                                            "OUT-Slope", "OUT-Len", "CORDINATE", "LATRAL"};
+
+// The constants of the side rule, as the plan has always placed its texts.
+constexpr double kHalfTurn = 3.14;
+constexpr double kQuarterTurn = 1.571;
+constexpr double kSteepLimit = 1.48;
+constexpr double kPi = 3.14159;
+
+// Colour of the depth text by the depth at the line's start.
+int DepthColour(float depth) {
+  if (depth <= 2.0f) return 6;
+  if (depth <= 3.0f) return 5;
+  if (depth <= 4.0f) return 4;
+  if (depth <= 5.0f) return 3;
+  if (depth <= 6.0f) return 2;
+  return 1;
+}
+
+// The side vector of a line's texts from its direction in radians.
+cad::Point3 SideVector(double rho) {
+  double sigma = (rho > 0.0 && rho <= kQuarterTurn) ? rho + kHalfTurn : rho;
+  if (rho > -kSteepLimit && rho < 0.0) sigma = rho + kHalfTurn;
+  return {-std::sin(sigma), std::cos(sigma), 0.0};
+}
+
+cad::Point3 Along(const cad::Point3& m, const cad::Point3& n, double k) {
+  return {m.x + k * n.x, m.y + k * n.y, m.z + k * n.z};
+}
+
+bool EndPointMatch(const model::SewerLine& line, const cad::Point3& s, const cad::Point3& e) {
+  return std::abs(s.x - line.x1) < 1.0 && std::abs(s.y - line.y1) < 1.0 &&
+         std::abs(e.x - line.x2) < 1.0 && std::abs(e.y - line.y2) < 1.0;
+}
+
+class SetDataCommand {
+ public:
+  explicit SetDataCommand(acad::AcadContext& context)
+      : context_(context), feedback_(context.feedback) {}
+
+  Outcome Run();
+
+ private:
+  void ClearEarlierAnnotation(cad::Document& document);
+  bool RewriteProjectStore(cad::Document& document);
+  // False when Esc ended the command at this line's outfall.
+  bool AnnotateLine(cad::Block& model, std::int32_t i);
+  cad::Text& AddText(cad::Block& model, std::string_view text, const cad::Point3& at, double height,
+                     std::string_view layer);
+
+  acad::AcadContext& context_;
+  acad::DrawingFeedback& feedback_;
+};
+
+Outcome SetDataCommand::Run() {
+  if (!CheckAnnotationInput(context_, Needs::solvedLines, true)) return Outcome::Stopped;
+  try {
+    cad::Document& document = ActivateLineDocument(context_);
+    feedback_.LogText("Active Document =" + document.Name());
+    feedback_.LogText("Set data to plan");
+    for (std::string_view layer : kLayers) document.Layers().Add(layer);
+    ClearEarlierAnnotation(document);
+    if (!RewriteProjectStore(document)) {
+      feedback_.SetStatusText("Error");
+      feedback_.SetProgress(0);
+      feedback_.SetProgressText("");
+      return Outcome::StoppedBecause("the project data could not be written");
+    }
+    feedback_.SetStatusText("Set SEWER data");
+    feedback_.SetProgress(0);
+
+    cad::Block& model = document.ModelSpace();
+    const std::int32_t count = context_.network.lineCount;
+    int shown = -1;
+    for (std::int32_t i = 1; i <= count; ++i) {
+      const int percent = static_cast<int>(100LL * i / count);
+      if (percent != shown) {
+        shown = percent;
+        command::ShowProgress(feedback_, percent);
+      }
+      if (!AnnotateLine(model, i)) {
+        command::LeaveReady(feedback_);
+        return Outcome::Cancelled;
+      }
+    }
+    feedback_.SetProgress(0);
+    feedback_.SetProgressText("");
+    feedback_.SetStatusText("");
+    feedback_.LogText("Set data...");
+    return Outcome::Done;
+  } catch (const std::exception& failure) {
+    const std::string text = acad::FailureText(failure);
+    feedback_.ShowMessage(text);
+    feedback_.LogText("Set data stopped: " + text);
+    feedback_.SetStatusText("Error");
+    feedback_.SetProgress(0);
+    feedback_.SetProgressText("");
+    return Outcome::StoppedBecause(text);
+  }
+}
+
+void SetDataCommand::ClearEarlierAnnotation(cad::Document& document) {
+  cad::SelectionSet& set = acad::AddSelectionSet(document, kSetName);
+  for (std::string_view layer : kTextLayers) set.SelectAll(acad::TypeOnLayer("TEXT", layer));
+  set.SelectAll(acad::TypeOnLayer("INSERT", kOutTextLayer));
+
+  feedback_.SetStatusText("Clear Text");
+  const std::vector<cad::Entity*> earlier(set.begin(), set.end());
+  const auto n = static_cast<std::int64_t>(earlier.size());
+  std::int64_t k = 0;
+  int shown = -1;
+  feedback_.SetProgressText("");
+  for (cad::Entity* entity : earlier) {
+    const int percent = static_cast<int>(100 * ++k / n);
+    if (percent != shown) {
+      shown = percent;
+      feedback_.SetProgress(percent);
+    }
+    if (!entity->IsErased()) entity->Erase();
+  }
+  feedback_.LogText("Clear Text: " + std::to_string(n) + " entities erased");
+}
+
+// The diameter circles and the criteria marker, replaced together: both are written, then the
+// old ones erased; a failure in either takes both back.
+bool SetDataCommand::RewriteProjectStore(cad::Document& document) {
+  cad::Transaction undoGroup(document);
+  if (!acad::mnusetdia(context_.session, context_.network, context_.ui)) return false;
+  if (!project::SetAcad(context_)) return false;
+  undoGroup.Commit();
+  return true;
+}
+
+cad::Text& SetDataCommand::AddText(cad::Block& model, std::string_view text, const cad::Point3& at,
+                                   double height, std::string_view layer) {
+  cad::Text& added = model.AddText(text, at, height);
+  added.SetLayer(layer);
+  return added;
+}
+
+bool SetDataCommand::AnnotateLine(cad::Block& model, std::int32_t i) {
+  const auto index = static_cast<std::size_t>(i);
+  model::SewerLine& line = context_.network.sewerLines[index];
+  cad::Line& entity = *context_.session.LineObject(i);
+  cad::XData record = entity.GetXData(acad::names::kSewer);
+  const cad::Point3 s = entity.StartPoint();
+  const cad::Point3 e = entity.EndPoint();
+
+  // The designed values into the record of a line that still lies where its record says; each
+  // item keeps its type code.
+  if (EndPointMatch(line, s, e)) {
+    record.values[1] = cad::Value(line.fromManhole.Text());
+    record.values[2] = cad::Value(line.toManhole.Text());
+    record.values[3] = cad::Value(line.qAdd);
+    record.values[9] = cad::Value(line.diameter);
+    record.values[10] = cad::Value(line.slope);
+    record.values[11] = cad::Value(line.minCover);
+    record.values[12] = cad::Value(line.sewerItem12);
+    record.values[13] = cad::Value(line.diaOption);
+    record.values[14] = cad::Value(line.invertUp);
+    record.values[15] = cad::Value(line.status.Text());
+    entity.SetXData(record.codes, record.values);
+  }
+
+  const cad::Point3 m{(s.x + e.x) / 2.0, (s.y + e.y) / 2.0, 0.0};
+  const double rotation = LabelDegrees(s, e) / 180.0 * kPi;
+  const cad::Point3 n = SideVector(support::SegmentAngle(s.x, s.y, e.x, e.y).radians);
+  const int colour = entity.Color();
+
+  if (line.invertUp != 0.0f) {
+    const float depth = line.groundUp - line.invertUp;
+    cad::Text& text = AddText(model, "h=" + HundredthsText(depth), {s.x - 2.0, s.y - 4.0, s.z},
+                              line.diameter / 10000.0 + 1.05, kOutTextLayer);
+    text.SetColor(DepthColour(depth));
+  }
+
+  const std::string lateral = line.lateralName.Trimmed();
+  line.lateralName = lateral;
+  AddText(model, lateral, Along(m, n, 5.0), 1.5, kLateralLayer).SetRotation(rotation);
+
+  const cad::Value& diameter = record.values[9];
+  const double labelHeight = diameter.ToNumberVB() / 10000.0 + 1.0;
+  const double slopeTenths = support::RoundHalfEven(10000.0 * record.values[10].ToNumberVB());
+  struct LineText {
+    std::string text;
+    double offset;
+    double height;
+    std::string_view layer;
+  };
+  const LineText lineTexts[] = {
+      {"%%C" + diameter.ToTextVB(), -3.0, 1.1, "OUT-Dia"},
+      {"S=" + ShortText(slopeTenths / 10.0), 2.4, labelHeight, "OUT-slope"},
+      {"L=" + HundredthsText(line.length), 3.4, labelHeight, "OUT-Len"},
+  };
+  for (const LineText& label : lineTexts) {
+    cad::Text& text =
+        AddText(model, label.text, Along(m, n, label.offset), label.height, label.layer);
+    text.SetColor(colour);
+    text.SetRotation(rotation);
+  }
+
+  AddText(model, record.values[1].ToTextVB(), s, 1.0, kManholeLayer).SetColor(colour);
+  AddText(model, "X=" + support::FormatFixed(s.x, 2), {s.x + 4.0, s.y + 4.0, s.z}, 1.5,
+          kCoordinateLayer);
+  AddText(model, "Y=" + support::FormatFixed(s.y, 2), {s.x + 4.0, s.y + 2.0, s.z}, 1.5,
+          kCoordinateLayer);
+
+  if (context_.engine.links[index].downLine != 0) return true;
+  cad::Insert& outfall =
+      InsertBlock(model, e, acad::names::kInOutBlock, entity.Angle(), &DefineInOutBlock);
+  outfall.SetLayer(kOutTextLayer);
+  if (feedback_.CancelKeyPressed()) return false;
+  const engine::LineResult& result = context_.engine.results[index];
+  FillByTag(outfall, [&](std::string_view tag, std::string& text) {
+    float value = 0.0f;
+    if (tag == "DIA") {
+      value = line.diameter;
+    } else if (tag == "SLOPE") {
+      value = line.slope;
+    } else if (tag == "INV") {
+      value = line.invertDown;
+    } else if (tag == "AREA1") {
+      value = result.area1Total;
+    } else if (tag == "AREA2") {
+      value = result.area2Total;
+    } else if (tag == "P1") {
+      value = result.pop1Total;
+    } else if (tag == "P2") {
+      value = result.pop2Total;
+    } else {
+      return false;
+    }
+    text = cad::Value(value).ToTextVB();
+    return true;
+  });
+  return true;
+}
+
+}  // namespace
+
+Outcome SetDataToPlan(acad::AcadContext& context) { return SetDataCommand(context).Run(); }
+
+void DefineInOutBlock(cad::Document& document) {
+  if (document.Blocks().Contains(acad::names::kInOutBlock)) return;
+  cad::Block& block = document.Blocks().Add({0.0, 0.0, 0.0}, acad::names::kInOutBlock);
+  block.AddCircle({0.0, 0.0, 0.0}, 0.5);
+  struct Definition {
+    std::string_view tag, prompt;
+    double y;
+  };
+  constexpr Definition kAttributes[] = {{"DIA", "Diameter", 2.0}, {"Slope", "Slope", 1.0},
+                                        {"INV", "INV.EL", -1.0},  {"Area1", "AREA1", -2.0},
+                                        {"Area2", "AREA2", -3.0}, {"P1", "Pop1", -4.0},
+                                        {"P2", "Pop2", -5.0}};
+  for (const Definition& a : kAttributes) {
+    block.AddAttribute(1.0, 0, a.prompt, {0.0, a.y, 0.0}, a.tag, "");
+  }
+  block.AddLine({0.0, 1.0, 0.0}, {1.0, 0.0, 0.0});
+}
+
+}  // namespace duvra::annotate
