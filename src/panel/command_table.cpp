@@ -6,6 +6,9 @@
 #include "acad/project_choices.h"
 #include "acad/draw_plan.h"
 #include "acad/solve_drawing.h"
+#include "annotate/data_blocks.h"
+#include "annotate/direction_blocks.h"
+#include "annotate/ds_blocks.h"
 #include "annotate/set_data.h"
 #include "engine/quick_solve.h"
 #include "netedit/edit_network.h"
@@ -149,6 +152,29 @@ Outcome RunSetData(Session& s, ui::Service& ui, const CommandInput&, CommandRepl
   return annotate::SetDataToPlan(context);
 }
 
+// Flow arrows and manhole marks on the plan.
+Outcome RunDirect(Session& s, ui::Service& ui, const CommandInput& in, CommandReply&) {
+  auto context = s.Acad(ui);
+  return annotate::SetDirectionBlocks(context, in.sewerLayer);
+}
+
+// Data blocks on the lines whose colour is the value box's number.
+Outcome RunDsBlock(Session& s, ui::Service& ui, const CommandInput& in, CommandReply&) {
+  auto context = s.Acad(ui);
+  return annotate::SetDsBlocks(context, in.valueBox);
+}
+
+// Pipe and manhole data blocks on every line.
+Outcome RunSetDataBlock(Session& s, ui::Service& ui, const CommandInput&, CommandReply&) {
+  auto context = s.Acad(ui);
+  return annotate::SetDataBlocks(context);
+}
+
+// The Latname button carries no command: a click changes nothing and says nothing.
+Outcome RunLatname(Session&, ui::Service&, const CommandInput&, CommandReply&) {
+  return Outcome::Done;
+}
+
 // --- The table ---------------------------------------------------------------------------------
 // control, step, need, invalidates, enables, run, escape, focusStart, announce
 constexpr CommandRow kCommands[] = {
@@ -170,6 +196,10 @@ constexpr CommandRow kCommands[] = {
     {Solve, 14, Need::network, {}, kResultSet, &RunSolve},
     {Qsolve, 0, Need::network, {}, kQuickSolveResults, &RunQuickSolve},
     {SetData, 0, Need::lines, {}, {}, &RunSetData},
+    {Direct, 0, Need::lines, {}, {}, &RunDirect},
+    {DsBlock, 0, Need::lines, {}, {}, &RunDsBlock},
+    {SetDataBlock, 0, Need::lines, {}, {}, &RunSetDataBlock},
+    {Latname, 0, Need::nothing, {}, {}, &RunLatname, false},
     {Simulate, 21, Need::nothing, {}, {}, nullptr, false},
     {TextWindow, 0, Need::nothing, {}, {}, nullptr, false},
 };

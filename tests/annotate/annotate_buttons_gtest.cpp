@@ -1,6 +1,8 @@
 // The annotation buttons of the panel as a user presses them: enabled by their commands, run on a
 // drawing attached with Start, loaded with Get Data and designed with Solve.
 
+#include <QLineEdit>
+
 #include <gtest/gtest.h>
 
 #include "cad/block.h"
@@ -70,6 +72,57 @@ TEST_F(AnnotationButtons, SetDataBeforeItsInputSaysWhatIsMissing) {
   Controller().run(Control::SetData);
   EXPECT_EQ(On("TEXT", "OUT-Len"), 0u);
   EXPECT_TRUE(ui.scriptFinished());
+}
+
+TEST_F(AnnotationButtons, DirectRunsOnALoadedNetworkAndLatnameDoesNothing) {
+  AddChainDrawing(session.cad, 3);
+  Start();
+  ASSERT_TRUE(Clickable(Control::Direct));
+  ASSERT_TRUE(Clickable(Control::Latname));
+  ui.expectMessage(std::string(kNeedNetwork), ui::Answer::ok);
+  Click(Control::Direct);
+  EXPECT_EQ(On("INSERT", "direct"), 0u);
+
+  SetDesignCriteria(session.cad.ActiveDocument());
+  Click(Control::GetData);
+  Click(Control::Direct);
+  EXPECT_EQ(On("INSERT", "direct"), 6u);
+  EXPECT_TRUE(Panel().logText().ends_with("Dirrect...\r\n"));
+
+  const std::string log = Panel().logText();
+  const std::string status = Panel().statusText().toStdString();
+  const int step = session.panel.currentStep;
+  Click(Control::Latname);
+  EXPECT_EQ(Panel().logText(), log);
+  EXPECT_EQ(Panel().statusText().toStdString(), status);
+  EXPECT_EQ(session.panel.currentStep, step);
+  EXPECT_TRUE(ui.scriptFinished());
+}
+
+TEST_F(AnnotationButtons, DsBlockAndSetDataBlockAfterSolve) {
+  AddChainDrawing(session.cad, 4);
+  Start();
+  EXPECT_FALSE(Clickable(Control::DsBlock));
+  EXPECT_FALSE(Clickable(Control::SetDataBlock));
+  SetDesignCriteria(session.cad.ActiveDocument());
+  Click(Control::GetData);
+  Click(Control::Solve);
+  ASSERT_TRUE(Clickable(Control::DsBlock));
+  ASSERT_TRUE(Clickable(Control::SetDataBlock));
+
+  Click(Control::SetDataBlock);
+  EXPECT_EQ(On("INSERT", "OUT-TEXT"), 4u + 5u);  // pipe blocks, manhole blocks and the outfall's
+  EXPECT_EQ(On("LINE", "OUT-TEXT"), 5u);
+  EXPECT_TRUE(Panel().logText().ends_with("Set Data Block...\r\n"));
+
+  // The lines are drawn in the colour of their layer (256).
+  Panel().box(Field::ValueBox)->setText("256");
+  ui.expectMessage("4 Sewer Line With Color = 256 Found", ui::Answer::ok);
+  Click(Control::DsBlock);
+  EXPECT_EQ(On("INSERT", "DS"), 4u);
+  EXPECT_TRUE(Panel().logText().ends_with("DS Block...\r\n"));
+  EXPECT_TRUE(ui.scriptFinished());
+  EXPECT_EQ(ui.commandDepth(), 0);
 }
 
 }  // namespace

@@ -1,0 +1,191 @@
+#include "annotate/direction_blocks.h"
+
+#include <unordered_map>
+#include <vector>
+
+#include "acad/drawing_helpers.h"
+#include "acad/records.h"
+#include "annotate/plan_labels.h"
+#include "cad/application.h"
+#include "cad/block.h"
+#include "cad/entity.h"
+#include "cad/error.h"
+
+namespace duvra::annotate {
+
+namespace {
+
+using command::Outcome;
+
+constexpr std::string_view kLayer = "direct";
+constexpr std::string_view kSetName = "TEST_SS1";
+constexpr std::string_view kArrow = "swd";
+constexpr std::string_view kMark = "MHB";
+
+class DirectionCommand {
+ public:
+  DirectionCommand(acad::AcadContext& context, const std::string& sewerLayer)
+      : context_(context), feedback_(context.feedback), sewerLayer_(sewerLayer) {}
+
+  Outcome Run();
+
+ private:
+  void EraseEarlierBlocks(cad::Document& document);
+  // The record of a selected line, 0 when it has none.
+  std::int32_t RecordOf(cad::Line& line) const;
+  cad::Insert& Insert(cad::Block& model, const cad::Point3& at, std::string_view name,
+                      double rotation);
+
+  acad::AcadContext& context_;
+  acad::DrawingFeedback& feedback_;
+  std::string sewerLayer_;
+  std::unordered_map<const cad::Line*, std::int32_t> loaded_;
+};
+
+Outcome DirectionCommand::Run() {
+  if (!CheckAnnotationInput(context_, Needs::loadedLines)) return Outcome::Stopped;
+  try {
+    cad::Document& document = *context_.session.acadDoc;
+    if (context_.session.acadApp != nullptr) {
+      context_.session.acadApp->ZoomExtents();
+    } else {
+      document.ZoomExtents();
+    }
+    document.Layers().Add(kLayer);
+    EraseEarlierBlocks(document);
+
+    feedback_.SetStatusText("set Direction & Manhole Block");
+    feedback_.LogText("Set Manhole Block (Mhb) and Dirrection block (SWD) ");
+    const std::int32_t count = context_.network.lineCount;
+    for (std::int32_t k = 1; k <= count; ++k) {
+      if (cad::Line* line = context_.session.LineObject(k)) loaded_.emplace(line, k);
+    }
+    cad::SelectionSet* lines = acad::SelectSewerLines(context_.session, context_.ui, sewerLayer_);
+    if (lines == nullptr) return Outcome::Stopped;
+    const std::vector<cad::Entity*> selected(lines->begin(), lines->end());
+    cad::Block& model = document.ModelSpace();
+    const auto total = static_cast<std::int64_t>(selected.size());
+    std::int64_t n = 0;
+    std::int64_t skipped = 0;
+    int shown = -1;
+    for (cad::Entity* entity : selected) {
+      const int percent = static_cast<int>(100 * ++n / total);
+      if (percent != shown) feedback_.SetProgress(shown = percent);
+      auto& line = static_cast<cad::Line&>(*entity);
+      const std::int32_t k = RecordOf(line);
+      if (k == 0) {
+        ++skipped;
+        continue;
+      }
+      const auto index = static_cast<std::size_t>(k);
+      const cad::Point3 s = line.StartPoint();
+      const cad::Point3 e = line.EndPoint();
+      cad::Insert& arrow =
+          Insert(model, {(s.x + e.x) / 2.0, (s.y + e.y) / 2.0, 0.0}, kArrow, line.Angle());
+      arrow.SetLayer(kLayer);
+      const auto& results = context_.engine.results;
+      const float velocity = index < results.size() ? results[index].vDesign : 0.0f;
+      if (const int colour = VelocityColour(velocity); colour != 0) arrow.SetColor(colour);
+
+      cad::Insert& mark = Insert(model, s, kMark, 0.0);
+      mark.SetLayer(kLayer);
+      const model::SewerLine& record = context_.network.sewerLines[index];
+      const float depth = record.groundUp - record.invertUp;
+      if (const int colour = ManholeDepthColour(depth); colour != 0) mark.SetColor(colour);
+    }
+    if (skipped > 0) {
+      feedback_.LogText(std::to_string(skipped) +
+                        " lines without a loaded record skipped (run Get Data again)");
+    }
+    feedback_.SetProgress(0);
+    feedback_.LogText("Dirrect...");
+    return Outcome::Done;
+  } catch (const std::exception& failure) {
+    const std::string text = acad::FailureText(failure);
+    feedback_.ShowMessage(text);
+    feedback_.LogText("Direct stopped: " + text);
+    feedback_.SetStatusText("Error");
+    return Outcome::StoppedBecause(text);
+  }
+}
+
+void DirectionCommand::EraseEarlierBlocks(cad::Document& document) {
+  cad::SelectionSet& set = acad::AddSelectionSet(document, kSetName);
+  set.SelectAll(cad::Filter{{0, "INSERT"}, {2, "SWD"}});
+  set.SelectAll(cad::Filter{{0, "INSERT"}, {2, "MHB"}});
+  feedback_.SetStatusText("Clear Direct Layer");
+  const std::vector<cad::Entity*> earlier(set.begin(), set.end());
+  const auto total = static_cast<std::int64_t>(earlier.size());
+  std::int64_t k = 0;
+  int shown = -1;
+  for (cad::Entity* entity : earlier) {
+    const int percent = static_cast<int>(100 * ++k / total);
+    if (percent != shown) feedback_.SetProgress(shown = percent);
+    if (!entity->IsErased()) entity->Erase();
+  }
+  feedback_.LogText("Clear Direct Layer: " + std::to_string(total) + " entities erased");
+}
+
+std::int32_t DirectionCommand::RecordOf(cad::Line& line) const {
+  if (const auto found = loaded_.find(&line); found != loaded_.end()) return found->second;
+  const cad::XData maa = line.GetXData(acad::names::kMaa);
+  if (maa.Size() < 2 || !maa.ValueAt(1).IsNumber()) return 0;
+  const double number = maa.Number(1);
+  const std::int32_t count = context_.network.lineCount;
+  if (!(number >= 1 && number <= count) || number != static_cast<std::int32_t>(number)) return 0;
+  const auto k = static_cast<std::int32_t>(number);
+  // The number names a record only while that record has no entity of its own.
+  return context_.session.LineObject(k) == nullptr ? k : 0;
+}
+
+// A missing definition is reported once, as the drawing describes it, then made, and the
+// insertion tried again.
+cad::Insert& DirectionCommand::Insert(cad::Block& model, const cad::Point3& at,
+                                      std::string_view name, double rotation) {
+  try {
+    return model.InsertBlock(at, name, 1.0, 1.0, 1.0, rotation);
+  } catch (const cad::Error& failure) {
+    if (failure.Kind() != cad::ErrorKind::BlockNotDefined) throw;
+    feedback_.ShowMessage(failure.Description());
+  }
+  DefineDirectionBlocks(model.Document());
+  return model.InsertBlock(at, name, 1.0, 1.0, 1.0, rotation);
+}
+
+}  // namespace
+
+int VelocityColour(float v) {
+  if (v <= 0.0f) return 0;
+  if (v < 0.3f) return 1;
+  if (v < 0.6f) return 2;
+  if (v < 1.0f) return 3;
+  if (v < 2.0f) return 4;
+  if (v < 3.0f) return 5;
+  return 6;
+}
+
+int ManholeDepthColour(float h) {
+  if (h <= 0.0f) return 0;
+  for (int colour = 1; colour <= 6; ++colour) {
+    if (h < static_cast<float>(colour + 1)) return colour;
+  }
+  return 7;
+}
+
+Outcome SetDirectionBlocks(acad::AcadContext& context, const std::string& sewerLayer) {
+  return DirectionCommand(context, sewerLayer).Run();
+}
+
+void DefineDirectionBlocks(cad::Document& document) {
+  const cad::Point3 base{0.0, 0.0, 0.0};
+  cad::Blocks& blocks = document.Blocks();
+  if (!blocks.Contains(kArrow)) {
+    cad::Block& arrow = blocks.Add(base, kArrow);
+    arrow.AddLine({0.0, 1.0, 0.0}, {1.0, 0.0, 0.0});
+    arrow.AddLine({0.0, -1.0, 0.0}, {1.0, 0.0, 0.0});
+    arrow.AddLine({0.0, 1.0, 0.0}, {0.0, -1.0, 0.0});
+  }
+  if (!blocks.Contains(kMark)) blocks.Add(base, kMark).AddCircle(base, 0.5);
+}
+
+}  // namespace duvra::annotate
