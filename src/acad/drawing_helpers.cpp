@@ -127,10 +127,6 @@ void StampLastDate(DrawingSession& session) {
   session.lastSetDate = stamp;
 }
 
-void AcquireKeyboard(ui::Service& ui) { ui.acquireKeyboard(); }
-
-bool CancelKeyPressed(ui::Service& ui) { return ui.cancelKeyPressed(); }
-
 std::string FailureText(const std::exception& failure) {
   if (const auto* error = dynamic_cast<const cad::Error*>(&failure)) return error->Description();
   return failure.what();

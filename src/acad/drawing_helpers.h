@@ -53,10 +53,6 @@ void OpenXRecord(DrawingSession& session, std::string_view dictionaryName, std::
 // Writes the current date and time into "Lastdate"/"projecttag" and into lastSetDate.
 void StampLastDate(DrawingSession& session);
 
-// The Esc poll of long commands.
-void AcquireKeyboard(ui::Service& ui);
-bool CancelKeyPressed(ui::Service& ui);
-
 // The description a message box shows for a failure.
 std::string FailureText(const std::exception& failure);
 

@@ -129,7 +129,7 @@ class Loader {
   }
 
  private:
-  bool Poll() { return CancelKeyPressed(ui_); }
+  bool Poll() { return ui_.cancelKeyPressed(); }
 
   void OpenDocument() {
     if (ctx_.session.acadApp == nullptr) {
@@ -368,7 +368,7 @@ void BuildPackageTopology(AcadContext& context) {
 GetDataResult GetData(AcadContext& context, const GetDataRequest& request) {
   ui::Service& ui = context.ui;
   GetDataResult result;
-  AcquireKeyboard(ui);
+  ui.acquireKeyboard();
   Loader loader(context, request);
   Stop stop = Stop::None;
   try {

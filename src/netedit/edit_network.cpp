@@ -96,7 +96,7 @@ Outcome EditRun::Run() {
 
 bool EditRun::Begin() {
   if (context_.session.acadApp != nullptr) context_.session.acadApp->SetVisible(true);
-  acad::AcquireKeyboard(ui_);
+  ui_.acquireKeyboard();
   return failures_.Run([&] {
     document_.Activate();
     Log("Active Document =" + document_.Name());

@@ -417,7 +417,7 @@ Outcome SetLateralsAndNames(acad::AcadContext& context, const std::string& sewer
                             int option, const LateralOrderings& orderings) {
   if (!RequireDrawing(context)) return Outcome::Stopped;
   command::Feedback& feedback = context.feedback;
-  acad::AcquireKeyboard(context.ui);
+  context.ui.acquireKeyboard();
   const std::vector<cad::Line*> lineObjectsBefore = context.session.lineObjects;
   LateralRun run(context, sewerLayer, mode, option);
   run.orderings = &orderings;

@@ -161,7 +161,7 @@ Outcome MatchRun::LinkAndWrite() {
 Outcome MatchNetwork(acad::AcadContext& context, const std::string& sewerLayer) {
   if (!RequireDrawing(context)) return Outcome::Stopped;
   ui::Service& ui = context.ui;
-  acad::AcquireKeyboard(ui);
+  ui.acquireKeyboard();
   acad::LogText(ui, "Match ");
   try {
     cad::Document& document = *context.session.acadDoc;

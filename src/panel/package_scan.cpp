@@ -12,7 +12,7 @@ namespace duvra::panel {
 PackageScanResult ScanPackages(acad::AcadContext& context, const std::string& sewerLayer) {
   PackageScanResult scan;
   ui::Service& ui = context.ui;
-  acad::AcquireKeyboard(ui);
+  ui.acquireKeyboard();
   if (context.session.acadApp != nullptr) context.session.acadApp->ZoomExtents();
   cad::SelectionSet* lines = acad::SelectSewerLines(context.session, ui, sewerLayer);
   if (lines == nullptr) return scan;
@@ -23,7 +23,7 @@ PackageScanResult ScanPackages(acad::AcadContext& context, const std::string& se
   const std::size_t count = lines->Count();
   std::size_t counter = 0;
   for (cad::Entity* line : *lines) {
-    if (acad::CancelKeyPressed(ui)) {
+    if (ui.cancelKeyPressed()) {
       command::LeaveReady(context.feedback);
       scan.outcome = command::Outcome::Cancelled;
       return scan;

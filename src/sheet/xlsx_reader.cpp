@@ -8,6 +8,7 @@
 #include "sheet/error.h"
 #include "sheet/ooxml.h"
 #include "sheet/package.h"
+#include "support/fixed_text.h"
 
 namespace duvra::sheet {
 
@@ -36,19 +37,6 @@ int HexDigit(char c) {
   return -1;
 }
 
-void AppendUtf8(std::string& out, unsigned code) {
-  if (code < 0x80) {
-    out += static_cast<char>(code);
-  } else if (code < 0x800) {
-    out += static_cast<char>(0xC0 | (code >> 6));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  } else {
-    out += static_cast<char>(0xE0 | (code >> 12));
-    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  }
-}
-
 // Texts escape characters that XML cannot carry (a carriage return, a tab in some writers) as
 // "_xHHHH_"; a literal "_x" before four hex digits is written "_x005F_x".
 std::string DecodeEscapes(std::string_view text) {
@@ -65,7 +53,7 @@ std::string DecodeEscapes(std::string_view text) {
         code = code * 16 + static_cast<unsigned>(digit < 0 ? 0 : digit);
       }
       if (hex) {
-        AppendUtf8(out, code);
+        support::AppendUtf8(out, static_cast<char32_t>(code));
         i += 6;
         continue;
       }

@@ -151,7 +151,7 @@ Outcome RegionCommand::Run() {
 }
 
 void RegionCommand::Start() {
-  acad::AcquireKeyboard(ui_);
+  ui_.acquireKeyboard();
   doc_.Activate();
   feedback_.LogText("Active Document =" + doc_.Name());
   doc_.ZoomExtents();

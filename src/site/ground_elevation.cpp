@@ -187,7 +187,7 @@ command::Outcome ElevationRun::Run(const std::string& sewerLayer) {
   document_.Activate();
   acad::LogText(ui_, "Active Document =" + document_.Name());
   session.acadApp->SetVisible(true);
-  acad::AcquireKeyboard(ui_);
+  ui_.acquireKeyboard();
   acad::EraseErrorMarks(session, ui_, context_.panel.excelMode != 0);
   acad::LogText(ui_,
                 "Ground Elevation Set to `Gelv` layer from  code in `elevation` layer with "
@@ -345,7 +345,7 @@ command::Outcome GelvRun::Run(const std::string& sewerLayer) {
   acad::DrawingSession& session = context_.session;
   document_.Activate();
   acad::LogText(ui_, "Active Document =" + document_.Name());
-  acad::AcquireKeyboard(ui_);
+  ui_.acquireKeyboard();
   session.acadApp->ZoomExtents();
   acad::EraseErrorMarks(session, ui_, context_.panel.excelMode != 0);
   cad::SelectionSet* lines = acad::SelectSewerLines(session, ui_, sewerLayer);

@@ -73,7 +73,7 @@ Outcome SetPackageCommand::Run() {
   return command::Guard(
       feedback_,
       [&] {
-        acad::AcquireKeyboard(ui_);
+        ui_.acquireKeyboard();
         EraseSewerTexts(true);
         ResetAndMarkLines();
         doc_.Layers().Add(kTempLayer);

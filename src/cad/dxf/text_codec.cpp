@@ -2,34 +2,15 @@
 
 #include <iconv.h>
 
-#include <array>
 #include <cerrno>
 #include <vector>
+
+#include "support/encoding.h"
+#include "support/fixed_text.h"
 
 namespace duvra::dxf {
 
 namespace {
-
-// Windows-1252 bytes 0x80..0x9F; the five unassigned bytes map to the C1 controls of the same value
-// so that they survive a load and a save.
-constexpr std::array<char16_t, 32> cp1252High = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
-
-char32_t Cp1252ToUnicode(unsigned char byte) {
-  if (byte >= 0x80 && byte <= 0x9F) return cp1252High[byte - 0x80];
-  return byte;
-}
-
-// Returns the byte, or -1 when the code point has no Windows-1252 form.
-int UnicodeToCp1252(char32_t codePoint) {
-  if (codePoint < 0x80 || (codePoint >= 0xA0 && codePoint <= 0xFF))
-    return static_cast<int>(codePoint);
-  for (std::size_t i = 0; i < cp1252High.size(); ++i)
-    if (cp1252High[i] == codePoint) return static_cast<int>(0x80 + i);
-  return -1;
-}
 
 bool IsAsciiPlain(std::string_view text) {
   for (char c : text) {
@@ -69,7 +50,7 @@ char32_t NextCodePoint(std::string_view text, std::size_t& i) {
           !(value >= 0xD800 && value <= 0xDFFF);
   if (!valid) {
     ++i;
-    return Cp1252ToUnicode(lead);
+    return support::Windows1252ToUnicode(lead);
   }
   i += length;
   return value;
@@ -166,7 +147,7 @@ std::string DecodeEscapes(std::string_view text) {
           consumed = 14;
         }
         if (!(codePoint >= 0xD800 && codePoint <= 0xDFFF)) {
-          AppendUtf8(out, codePoint);
+          support::AppendUtf8(out, codePoint);
           i += consumed;
           continue;
         }
@@ -185,14 +166,15 @@ std::string DecodeEscapes(std::string_view text) {
 std::string Cp1252ToUtf8(std::string_view raw) {
   std::string out;
   out.reserve(raw.size() + raw.size() / 4);
-  for (char c : raw) AppendUtf8(out, Cp1252ToUnicode(static_cast<unsigned char>(c)));
+  for (char c : raw)
+    support::AppendUtf8(out, support::Windows1252ToUnicode(static_cast<unsigned char>(c)));
   return out;
 }
 
 std::string Utf8Cleaned(std::string_view raw) {
   std::string out;
   out.reserve(raw.size());
-  for (std::size_t i = 0; i < raw.size();) AppendUtf8(out, NextCodePoint(raw, i));
+  for (std::size_t i = 0; i < raw.size();) support::AppendUtf8(out, NextCodePoint(raw, i));
   return out;
 }
 
@@ -246,24 +228,6 @@ std::string TextDecoder::Decode(std::string_view raw) const {
   return DecodeEscapes(utf8);
 }
 
-void AppendUtf8(std::string& out, char32_t codePoint) {
-  if (codePoint < 0x80) {
-    out += static_cast<char>(codePoint);
-  } else if (codePoint < 0x800) {
-    out += static_cast<char>(0xC0 | (codePoint >> 6));
-    out += static_cast<char>(0x80 | (codePoint & 0x3F));
-  } else if (codePoint < 0x10000) {
-    out += static_cast<char>(0xE0 | (codePoint >> 12));
-    out += static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (codePoint & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (codePoint >> 18));
-    out += static_cast<char>(0x80 | ((codePoint >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (codePoint & 0x3F));
-  }
-}
-
 void AppendAnsi1252(std::string& out, std::string_view utf8) {
   if (IsAsciiPlain(utf8)) {
     bool control = false;
@@ -288,7 +252,7 @@ void AppendAnsi1252(std::string& out, std::string_view utf8) {
       out += static_cast<char>(codePoint + '@');
     } else if (codePoint == '^') {
       out += "^ ";
-    } else if (const int byte = UnicodeToCp1252(codePoint); byte >= 0) {
+    } else if (const int byte = support::UnicodeToWindows1252(codePoint); byte >= 0) {
       out += static_cast<char>(byte);
     } else if (codePoint >= 0x10000) {
       const char32_t offset = codePoint - 0x10000;

@@ -31,7 +31,4 @@ std::string EncodeAnsi1252(std::string_view utf8);
 // Appends the encoded form of `utf8` to `out` (the writer's hot path).
 void AppendAnsi1252(std::string& out, std::string_view utf8);
 
-// UTF-8 helpers shared with the reader.
-void AppendUtf8(std::string& out, char32_t codePoint);
-
 }  // namespace duvra::dxf
