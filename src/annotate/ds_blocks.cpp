@@ -77,7 +77,7 @@ Outcome SetDsBlocks(acad::AcadContext& context, const std::string& valueText) {
     } else {
       document.ZoomExtents();
     }
-    acad::AcquireKeyboard(context.ui);
+    context.ui.acquireKeyboard();
     document.Layers().Add(kLayer);
     cad::SelectionSet& set = acad::AddSelectionSet(document, kSetName);
     feedback.SetStatusText("set A.P.D.S.L.Q.V Block");
