@@ -1,0 +1,136 @@
+#include "profile/render/primitives.h"
+
+#include <cmath>
+
+#include "support/fixed_text.h"
+#include "support/numbers.h"
+
+namespace duvra::profile::render {
+
+PlotTarget* PlotTargets::ForMode(std::int16_t mode) const {
+  switch (mode) {
+    case plot_mode::kScreen: return screen;
+    case plot_mode::kDxfFile: return dxf;
+    case plot_mode::kLineText:
+    case plot_mode::kBlockAttrib:
+    case plot_mode::kViewBox: return paper;
+    default: return nullptr;
+  }
+}
+
+std::string NormalLineType(std::string_view name) {
+  if (name.find('\0') != std::string_view::npos) return {};
+  std::string upper = support::UpperText(name);
+  while (!upper.empty() && upper.back() == ' ') upper.pop_back();
+  return upper;
+}
+
+int ColourIndex(double colour) {
+  if (!std::isfinite(colour)) return 0;
+  return support::ClampToInt32(colour);
+}
+
+void Plotter::SetFailureHandling(command::Feedback* feedback, std::int16_t* passMode,
+                                 std::function<void()> prepareBlocks) {
+  feedback_ = feedback;
+  passMode_ = passMode;
+  prepareBlocks_ = std::move(prepareBlocks);
+}
+
+template <typename Call>
+void Plotter::WithOneRetry(Call call) {
+  try {
+    call();
+    return;
+  } catch (const PlotFailure& failure) {
+    const std::int64_t code = failure.code();
+    if (code == kMissingBlockError) {
+      if (!prepareBlocks_) throw;
+      prepareBlocks_();
+    } else if (code != kTypeMismatchError && code != kObjectNotSetError) {
+      throw;
+    }
+  }
+  call();
+}
+
+void Plotter::Line(double x1, double y1, double x2, double y2, std::int16_t mode, double colour,
+                   std::string_view lineType) {
+  if (mode < plot_mode::kScreen || mode > plot_mode::kViewBox) return;
+  PlotTarget* target = targets_.ForMode(mode);
+  if (target == nullptr) return;
+  try {
+    target->Line(LinePrimitive{.mode = mode,
+                               .from = {x1, y1},
+                               .to = {x2, y2},
+                               .colour = ColourIndex(colour),
+                               .lineType = NormalLineType(lineType)});
+  } catch (const PlotFailure&) {
+    // A line that cannot be drawn is skipped without a word.
+  }
+}
+
+void Plotter::Text(double x, double y, double colour, double height, double rotation,
+                   std::string_view style, std::string_view text, std::int16_t mode) {
+  if (mode < plot_mode::kScreen || mode > plot_mode::kLineText) return;
+  PlotTarget* target = targets_.ForMode(mode);
+  if (target == nullptr) return;
+  try {
+    target->Text(TextPrimitive{.mode = mode,
+                               .at = {x, y},
+                               .colour = ColourIndex(colour),
+                               .height = height,
+                               .rotation = rotation,
+                               .style = std::string(style),
+                               .text = std::string(text)});
+  } catch (const PlotFailure& failure) {
+    if (failure.code() == kDiskFullError || feedback_ == nullptr) return;
+    feedback_->ShowMessage(failure.what());
+    if (failure.code() == kFileNotOpenError && passMode_ != nullptr) {
+      *passMode_ = plot_mode::kScreen;
+    }
+  }
+}
+
+void Plotter::Solid(double x1, double x2, double x3, double x4, double y1, double y2, double y3,
+                    double y4, std::int16_t mode, double colour) {
+  if (mode != plot_mode::kLineText && mode != plot_mode::kBlockAttrib) return;
+  PlotTarget* target = targets_.ForMode(mode);
+  if (target == nullptr) return;
+  const SolidPrimitive solid{
+      .mode = mode,
+      .corners = {SheetPoint{x1 / 10, y1 / 10}, SheetPoint{x2 / 10, y2 / 10},
+                  SheetPoint{x3 / 10, y3 / 10}, SheetPoint{x4 / 10, y4 / 10}},
+      .colour = ColourIndex(colour)};
+  WithOneRetry([&] { target->Solid(solid); });
+}
+
+void Plotter::Block(const BlockPrimitive& block) {
+  if (block.mode != plot_mode::kBlockAttrib) return;
+  if (PlotTarget* target = targets_.ForMode(block.mode)) {
+    WithOneRetry([&] { target->Block(block); });
+  }
+}
+
+void Plotter::ViewBox(std::int16_t mode, SheetPoint corner1, SheetPoint corner2, double colour) {
+  if (mode != plot_mode::kScreen) return;
+  if (PlotTarget* target = targets_.ForMode(mode)) {
+    target->ViewBox(ViewBoxPrimitive{corner1, corner2, ColourIndex(colour)});
+  }
+}
+
+void Plotter::PlanReference(std::int16_t mode, const PlanReferencePrimitive& reference) {
+  if (mode != plot_mode::kBlockAttrib) return;
+  if (PlotTarget* target = targets_.ForMode(mode)) {
+    WithOneRetry([&] { target->PlanReference(reference); });
+  }
+}
+
+void Plotter::PaperText(const TextPrimitive& text) {
+  if (text.mode < plot_mode::kLineText || text.mode > plot_mode::kViewBox) return;
+  if (PlotTarget* target = targets_.ForMode(text.mode)) {
+    WithOneRetry([&] { target->Text(text); });
+  }
+}
+
+}  // namespace duvra::profile::render

@@ -1,0 +1,589 @@
+#include "profile/render/sheet_pass.h"
+
+#include <cmath>
+#include <cstdlib>
+
+#include "engine/hydraulics.h"
+#include "support/fixed_text.h"
+#include "support/geometry.h"
+#include "support/numbers.h"
+
+namespace duvra::profile::render {
+namespace {
+
+using support::Fix;
+
+// Table-format rows the pass reads.
+constexpr int kViewboxRow = 0;
+constexpr int kFirstTextRow = 1;
+constexpr int kBaseLineRow = 17;
+constexpr int kGroundLineRow = 18;
+constexpr int kProjectLineRow = 20;
+constexpr int kTextInfoRow = 21;
+constexpr int kOtherRow = 24;
+
+const model::SewerLine kNoLine{};
+const engine::LineLink kNoLink{};
+const engine::BranchRow kNoBranch{};
+const model::StyleRow kNoRow{};
+
+template <typename Table>
+const auto& At(const Table& table, std::int64_t index, const auto& empty) {
+  if (index < 0 || static_cast<std::size_t>(index) >= table.size()) return empty;
+  return table[static_cast<std::size_t>(index)];
+}
+
+}  // namespace
+
+double SheetReferenceTextAngle(double d) {
+  if (d > 90.0 && d < 360.0) d -= 180.0;
+  if (d > -90.0 && d < -85.0) d -= 180.0;
+  return d;
+}
+
+SheetReferencePlace PlaceSheetReference(SheetPoint p, SheetPoint q) {
+  const support::SegmentAngleResult angle = support::SegmentAngle(p.x, p.y, q.x, q.y);
+  const double r = angle.radians;
+  double t = (r > 0.0 && r <= 1.571) ? std::abs(r) + 3.14 : r;
+  if (r > -1.48 && r < 0.0) t = r + 3.14;
+  SheetReferencePlace place;
+  place.textAngle = SheetReferenceTextAngle(angle.degrees);
+  place.textPoint =
+      SheetPoint{(p.x + q.x) / 2 - 6 * std::sin(t), (p.y + q.y) / 2 + 6 * std::cos(t)};
+  return place;
+}
+
+SheetPass::SheetPass(const SheetPassInput& input, SheetPassData data, Plotter& plotter,
+                     command::Feedback& feedback, SheetSteps* steps)
+    : input_(input), data_(std::move(data)), plotter_(plotter), feedback_(feedback),
+      steps_(steps != nullptr ? steps : &defaultSteps_), plotMode_(input.plotMode) {}
+
+const model::SewerLine& SheetPass::Line(std::int32_t line) const {
+  if (line < 1 || line > data_.network.lineCount) return kNoLine;
+  return At(data_.network.sewerLines, line, kNoLine);
+}
+const model::SewerLine& SheetPass::OutsideLine(std::int32_t line) const {
+  if (line < 1 || line > data_.network.otherLineCount) return kNoLine;
+  return At(data_.network.otherSewerLines, line, kNoLine);
+}
+const engine::LineLink& SheetPass::Link(std::int32_t index) const {
+  return At(data_.engine.links, index, kNoLink);
+}
+const engine::BranchRow& SheetPass::Branch(std::int32_t branch) const {
+  if (branch < 1) return kNoBranch;
+  return At(data_.engine.branches, branch, kNoBranch);
+}
+const model::StyleRow& SheetPass::Row(int row) const {
+  return At(data_.settings.styleRows, row, kNoRow);
+}
+bool SheetPass::RowVisible(int row) const { return Row(row).visible.Text() == "Y"; }
+std::int32_t SheetPass::ProfileLine(std::int32_t position) const {
+  return Link(position).profileLine;
+}
+bool SheetPass::IsFirstOfBranch(std::int32_t line) const {
+  return line > 0 && Branch(Link(line).branchNo).firstLine == line;
+}
+bool SheetPass::IsLastOfBranch(std::int32_t line) const {
+  return line > 0 && Branch(Link(line).branchNo).lastLine == line;
+}
+
+SheetPassResult SheetPass::Run() {
+  result_ = SheetPassResult{};
+  values = PassValues{};
+  plotter_.SetFailureHandling(&feedback_, &plotMode_, nullptr);
+  try {
+    // Pass entry.
+    values.tableOffset = 0;
+    values.labelColour = support::ClampToInt16(Row(kOtherRow).colour);
+    values.sheetRefCount = 0;
+    feedback_.SetProgress(0);
+
+    const model::SewerLine& current = Line(ProfileLine(input_.selHigh));
+    result_.slopeText = support::NumberText(
+        support::RoundHalfEven(static_cast<double>(current.slope) * 10000) / 10);
+    result_.coverText = support::NumberText(
+        support::RoundHalfEven(static_cast<double>(current.minCover) * 100) / 100);
+
+    values.textScale = (plotMode_ == plot_mode::kScreen && input_.profileType == 1) ? 0.4f : 0.3f;
+    if (plotMode_ == plot_mode::kLineText) {
+      const double scale = support::Val(Row(kFirstTextRow).style.Text());
+      if (scale > 0.0 && scale < 0.5) values.textScale = static_cast<float>(scale);
+    }
+    // The largest Row Locate of the visible text rows, taken afresh by every pass.
+    for (int row = 1; row <= 16; ++row) {
+      if (support::UpperText(Row(row).visible.Text()) != "Y") continue;
+      const double locate = support::Val(Row(row).rowLocate.Text());
+      if (locate > values.maxRowLocate) values.maxRowLocate = static_cast<float>(locate);
+    }
+
+    bool ended = false;
+    if (input_.band1Low > 0) {
+      values.bandHigh = input_.band1High;
+      values.bandLow = input_.band1Low;
+      if (input_.planDraw && !input_.monoSheet) {
+        values.bandBaseY =
+            static_cast<float>(48.2 + (input_.tableStep + 1) * 8 + input_.keyPlanHeight / 2.0 + 10);
+      } else if (!input_.planDraw && !input_.monoSheet) {
+        values.bandBaseY = static_cast<float>(48.2 + input_.tableStep * 8 + 10);
+      } else {
+        values.bandBaseY = input_.designerBandBaseY;
+      }
+      ended = DrawBand() == BandEnd::EndPass;
+      if (!ended && plotMode_ == plot_mode::kBlockAttrib) {
+        ++result_.keyPlanCalls;
+        steps_->KeyPlan(*this);
+        steps_->SheetFrame(*this);
+      }
+    }
+    if (!ended && input_.band2Low > 0) {
+      values.bandHigh = input_.band2High;
+      values.bandLow = input_.band2Low;
+      values.bandBaseY = static_cast<float>(input_.tableStep * 4 + 22);
+      if (input_.showSheetRefs != 0) {
+        const std::int32_t line = ProfileLine(input_.band1High);
+        const double sheetIndex =
+            line >= 1 && line < static_cast<std::int32_t>(data_.engine.results.size())
+                ? data_.engine.results[static_cast<std::size_t>(line)].sheetSpanIndex
+                : 0.0;
+        const std::string n =
+            support::NumberText(static_cast<double>(input_.shownFirstSheet) + sheetIndex);
+        plotter_.Text(5, -3, values.labelColour, 0.4, -0.3, "", "DWG#(" + n + ")", plotMode_);
+        plotter_.Text(5, -6, values.labelColour, 0.4, -0.3, "",
+                      support::Str(Line(line).packageNumber), plotMode_);
+      }
+      ended = DrawBand() == BandEnd::EndPass;
+      if (!ended) {
+        ++result_.keyPlanCalls;
+        steps_->KeyPlan(*this);
+        if (plotMode_ == plot_mode::kBlockAttrib) steps_->SheetFrame(*this);
+      }
+    }
+  } catch (const PlotFailure& failure) {
+    // Failures that a retry did not mend end the pass with one message.
+    feedback_.ShowMessage(std::string("Err#") + failure.what());
+    result_.failed = true;
+  }
+  if (plotMode_ > plot_mode::kScreen) plotMode_ = plot_mode::kScreen;
+  result_.plotMode = plotMode_;
+  return result_;
+}
+
+SheetPass::BandEnd SheetPass::SetUpBand() {
+  if (feedback_.CancelKeyPressed()) {
+    feedback_.SetProgress(0);
+    feedback_.SetProgressText("");
+    feedback_.SetStatusText("Ready");
+    feedback_.LogText("Cancel");
+    result_.cancelled = true;
+    return BandEnd::EndPass;
+  }
+  const std::int32_t firstLine = ProfileLine(values.bandHigh);
+  values.bandDirection = Branch(Link(firstLine).branchNo).bandStartFlag == 2 ? 2 : 1;
+  values.bandStartX = values.bandDirection == 2 ? 83.4f : 8.4f;
+  values.stationX = values.bandStartX;
+  values.sheetPipeLength.fill(0.0f);
+  values.sheetManholeCount.fill(0.0f);
+
+  const double boxColour = support::Val(Row(kViewboxRow).style.Text());
+  for (std::int32_t k = values.bandHigh; k >= values.bandLow && k >= 1; --k) {
+    const std::int32_t line = ProfileLine(k);
+    const model::SewerLine& record = Line(line);
+    const std::int32_t r = engine::FindDiameterRow(data_.network, record.diameter);
+    if (r > 0 && r < model::NetworkTables::kDiameterRows) {
+      auto& count = values.sheetManholeCount[static_cast<std::size_t>(r)];
+      auto& length = values.sheetPipeLength[static_cast<std::size_t>(r)];
+      count += 1;
+      length = support::RoundHalfEven(length + record.length);
+      if (line > 0 && Link(line).downLine == 0) count += 1;
+    }
+    values.nextStationX = static_cast<float>(Along(values.stationX, record.length / 10.0));
+    if (k >= input_.selLow && k <= input_.selHigh) {
+      plotter_.ViewBox(plotMode_, {values.stationX, values.bandBaseY + 4.5},
+                       {values.nextStationX, values.bandBaseY - (input_.tableStep * 4 + 14)},
+                       boxColour);
+      result_.viewAnchorY = values.bandBaseY;
+      result_.viewAnchorSet = true;
+    }
+    values.stationX = values.nextStationX;
+    if (IsLastOfBranch(line)) values.stationX = static_cast<float>(Along(values.stationX, 5));
+  }
+  values.bandStartX = values.bandDirection == 2 ? 83.4f : 8.4f;
+  if (values.textScale > 0.5f) values.textScale = 0.5f;
+  if (values.maxRowLocate > 26 && values.bandBaseY > 40 && input_.profileType == 2) {
+    values.bandBaseY += values.maxRowLocate - 22;
+  }
+
+  std::int64_t cost = 0;
+  if (data_.lineCost) {
+    for (std::int32_t i = input_.selHigh; i >= input_.selLow && i >= 1; --i) {
+      cost += data_.lineCost(ProfileLine(i));
+    }
+  }
+  result_.costText = support::NumberText(static_cast<long long>(cost));
+
+  // The key plan's frame.
+  const double s = input_.keyPlanScale != 0 ? input_.keyPlanScale : 400;
+  auto kx = [&](double v) { return v / s - input_.keyPlanX; };
+  auto ky = [&](double v) { return v / s - input_.keyPlanY; };
+  const int frameColour = input_.trackMode == -1 ? 5 : 3;
+  const std::string frameType = Row(kProjectLineRow).style.Trimmed();
+  plotter_.Line(kx(input_.planMaxX), ky(input_.planMaxY), kx(input_.planMaxX), ky(input_.planMinY),
+                plotMode_, frameColour, frameType);
+  plotter_.Line(kx(input_.planMinX), ky(input_.planMaxY), kx(input_.planMinX), ky(input_.planMinY),
+                plotMode_, frameColour, frameType);
+  plotter_.Line(kx(input_.planMinX), ky(input_.planMinY), kx(input_.planMaxX), ky(input_.planMinY),
+                plotMode_, frameColour, frameType);
+  plotter_.Line(kx(input_.planMinX), ky(input_.planMaxY), kx(input_.planMaxX), ky(input_.planMaxY),
+                plotMode_, frameColour, frameType);
+  if (plotMode_ == plot_mode::kBlockAttrib && input_.excelMode == 0) {
+    plotter_.Block(BlockPrimitive{.mode = plotMode_,
+                                  .name = "Keyplan",
+                                  .at = {kx(input_.planMinX), ky(input_.planMinY)},
+                                  .scaleX = 1 / s,
+                                  .scaleY = 1 / s,
+                                  .rotation = 0,
+                                  .colour = 8,
+                                  .attributes = {}});
+  }
+  return BandEnd::Done;
+}
+
+SheetPass::BandEnd SheetPass::DrawBand() {
+  if (SetUpBand() == BandEnd::EndPass) return BandEnd::EndPass;
+  for (std::int32_t k = values.bandHigh; k >= values.bandLow && k >= 1; --k) {
+    BandEnd end = BandEnd::Done;
+    if (!DrawPosition(k, end)) return end;
+  }
+  return BandEnd::Done;
+}
+
+void SheetPass::DrawSheetReference(std::int32_t line) {
+  const model::SewerLine& record = Line(line);
+  const double s = input_.keyPlanScale != 0 ? input_.keyPlanScale : 400;
+  plotter_.Text(record.x1 / s - input_.keyPlanX, record.y1 / s - input_.keyPlanY,
+                values.labelColour, 0.16, 0, "", record.lateralName.Text(), plot_mode::kLineText);
+  std::array<SheetPoint, 2> ends{SheetPoint{record.x1, record.y1},
+                                 SheetPoint{record.x2, record.y2}};
+  if (data_.planLineEnds) {
+    if (auto entity = data_.planLineEnds(line)) ends = *entity;
+  }
+  const SheetReferencePlace place = PlaceSheetReference(ends[0], ends[1]);
+  ++values.sheetRefCount;
+  const double sheetNo = input_.shownFirstSheet +
+                         (line < static_cast<std::int32_t>(data_.engine.results.size())
+                              ? data_.engine.results[static_cast<std::size_t>(line)].sheetSpanIndex
+                              : 0.0f);
+  const std::string text = "Prf-" + support::NumberText(sheetNo) + "-(" +
+                           support::NumberText(values.sheetRefCount) + ")";
+  plotter_.PlanReference(plotMode_, PlanReferencePrimitive{.text = text,
+                                                           .lineStart = ends[0],
+                                                           .textPoint = place.textPoint,
+                                                           .rotationDegrees = place.textAngle,
+                                                           .height = 2});
+  plotter_.PaperText(TextPrimitive{.mode = plotMode_,
+                                   .at = {values.stationX, values.bandBaseY + 2.3},
+                                   .colour = 256,
+                                   .height = 0.3,
+                                   .rotation = 0,
+                                   .style = {},
+                                   .text = text});
+}
+
+void SheetPass::DrawBreak(Break kind, std::int32_t j, double lg2, double& ahloc, double& hg1,
+                          double hti1, double& hfi1) {
+  const model::SewerLine& line = Line(j);
+  const double s = line.slope;
+  const double c = line.diameter / 1000.0 / std::cos(std::atan(10 * s));
+  const double i0 = line.invertUp - ahloc;
+  const bool walls = RowVisible(kProjectLineRow);
+  const double wallColour = Row(kProjectLineRow).colour;
+  const std::string wallType = Row(kProjectLineRow).style.Text();
+  const double pipeColour = Row(kViewboxRow).vSpace;
+  auto x = [&](double d) { return Along(lg2, d); };
+
+  if (walls) plotter_.Line(x(0.1), hg1, x(0.1), c + i0 - 2 * s, plotMode_, wallColour, wallType);
+  plotter_.Line(x(-0.1), i0, x(0.5), i0 - 7 * s, plotMode_, pipeColour);
+  plotter_.Line(x(0.1), c + i0 - 2 * s, x(0.5), c + i0 - 7 * s, plotMode_, pipeColour);
+
+  const double g = line.groundUp;
+  hg1 = values.bandBaseY + (g - Fix(g)) - (kind == Break::Up ? 8 : 0);
+  ahloc = g - hg1;
+  hfi1 = line.invertUp - ahloc;
+  steps_->LevelScale(*this, j, true, 0);
+
+  const std::int32_t u = Link(j).mainUpLine;
+  if (u <= 0) return;
+  const model::SewerLine& up = Line(u);
+  const double su = up.slope;
+  const double cu = up.diameter / 1000.0 / std::cos(std::atan(10 * su));
+  const double iu = up.invertDown - ahloc;
+  if (walls) {
+    plotter_.Line(x(-0.1), iu, x(-0.1), hfi1, plotMode_, wallColour, wallType);
+    plotter_.Line(x(-0.1), cu + iu, x(-0.1), hg1, plotMode_, wallColour, wallType);
+  }
+  plotter_.Line(x(-0.1), iu, x(-0.5), iu + 5 * su, plotMode_, pipeColour);
+  plotter_.Line(x(-0.1), cu + iu, x(-0.5), cu + iu + 5 * su, plotMode_, pipeColour);
+  if (hti1 > iu) {
+    const double x12 = 10 * x(-0.1);
+    const double x34 = 10 * x(0.05);
+    plotter_.Solid(x12, x12, x34, x34, 10 * hti1, 10 * iu, 10 * iu - 15 * su, 10 * iu - 15 * su,
+                   plotMode_, Row(kTextInfoRow).colour);
+  }
+}
+
+bool SheetPass::DrawPosition(std::int32_t& k, BandEnd& end) {
+  PassValues& v = values;
+  // 1. Set-up.
+  std::int32_t L = ProfileLine(k);
+  v.tableOffset = Branch(Link(L).branchNo).tableOffset;
+  v.drawnPosition = k;
+  v.drawnLine = L;
+  v.stationX = v.bandStartX;
+  result_.sliderValue = Line(ProfileLine(input_.selHigh)).diaOption;
+  const model::StyleRow& projectRow = Row(kProjectLineRow);
+  const double s = input_.keyPlanScale != 0 ? input_.keyPlanScale : 400;
+
+  // 2. Key-plan segment.
+  {
+    const model::SewerLine& line = Line(L);
+    plotter_.Line(line.x1 / s - input_.keyPlanX, line.y1 / s - input_.keyPlanY,
+                  line.x2 / s - input_.keyPlanX, line.y2 / s - input_.keyPlanY, plotMode_,
+                  projectRow.colour, projectRow.style.Text());
+  }
+  const bool runStart = IsFirstOfBranch(L) || k == v.bandHigh;
+  // 3. Sheet reference.
+  if (runStart && plotMode_ == plot_mode::kBlockAttrib && input_.excelMode == 0) {
+    DrawSheetReference(L);
+  }
+
+  // 4. Run analysis.
+  {
+    const model::SewerLine& line = Line(L);
+    v.runTopGround = line.groundUp;
+    v.runLowInvert = line.invertUp;
+    if (Link(L).mainUpLine == 0 || k == v.bandHigh) {
+      for (std::int32_t j = k; j >= v.bandLow && j >= 1; --j) {
+        const std::int32_t lj = ProfileLine(j);
+        const model::SewerLine& at = Line(lj);
+        if (at.groundDown > v.runTopGround) v.runTopGround = at.groundDown;
+        if (at.invertDown < v.runLowInvert) v.runLowInvert = at.invertDown;
+        if (line.invertUp - v.runLowInvert > 12) {
+          v.runTopGround = line.groundUp;
+          break;
+        }
+        if (Link(lj).downLine != ProfileLine(j - 1) || j - 1 < 1) break;
+      }
+      const double g = v.runTopGround - line.groundUp;
+      if (g <= 1 || g > input_.tableStep * 4 + 9) {
+        v.tableOffset = Branch(Link(L).branchNo).tableOffset;
+      } else {
+        v.tableOffset = static_cast<std::int32_t>(Fix(g) + 2);
+      }
+    }
+  }
+
+  // 5. Run start: the datum's ground and the level scale.
+  if (runStart) {
+    v.groundY1 = v.bandBaseY - (Fix(v.runTopGround) - v.runTopGround) - v.tableOffset;
+    steps_->LevelScale(*this, L, false, input_.levelMode);
+  }
+
+  // 6. Datum and station.
+  auto setStation = [&](std::int32_t line) {
+    if (line >= 1 && line < static_cast<std::int32_t>(data_.engine.results.size())) {
+      data_.engine.results[static_cast<std::size_t>(line)].plotX = v.stationX;
+    }
+  };
+  v.levelDatum = Line(L).groundUp - v.groundY1;
+  v.divideX = v.stationX;
+  setStation(L);
+  steps_->DivideLine(*this);
+
+  // 7. Title block.
+  if (k == v.bandHigh && plotMode_ == plot_mode::kBlockAttrib) {
+    plotter_.Block(BlockPrimitive{.mode = plotMode_,
+                                  .name = "TITLE",
+                                  .at = {Along(v.stationX, -1 - Row(kBaseLineRow).divideLength),
+                                         v.bandBaseY - (input_.tableStep * 4 + 14)},
+                                  .attributes = {}});
+  }
+  // 8. Table frame of the run.
+  if (runStart) steps_->TableFrame(*this);
+
+  // 9. Out of Range.
+  {
+    const model::SewerLine& line = Line(L);
+    if (line.groundUp - line.invertDown > input_.tableStep * 4 + 12) {
+      v.nextStationX = static_cast<float>(Along(v.stationX, line.length / 10.0));
+      plotter_.Text(Along(v.stationX, line.length / 20.0) - 1, v.bandBaseY - 1, v.labelColour, 0.15,
+                    0, "", "Out of Range", plotMode_);
+      if (k >= input_.selLow && k <= input_.selHigh) {
+        result_.viewAnchorY = v.bandBaseY;
+        result_.viewAnchorSet = true;
+      }
+      v.stationX = v.nextStationX;
+      if (k <= v.bandLow) return false;
+      --k;
+      L = ProfileLine(k);
+      v.drawnPosition = k;
+      v.drawnLine = L;
+      const double g = Line(L).groundUp;
+      v.groundY1 = v.bandBaseY - (Fix(g) - g) - v.tableOffset;
+      v.levelDatum = g - v.groundY1;
+      // The line after an out-of-range line stands where that line ends.
+      setStation(L);
+      steps_->StartManhole(*this);
+    }
+  }
+
+  const model::SewerLine& line = Line(L);
+  const engine::LineLink& link = Link(L);
+  const std::int32_t down = link.downLine;
+  const bool firstOfBranch = IsFirstOfBranch(L);
+  // 10. Break upwards.
+  {
+    const double probe = down > 0 ? Line(down).groundUp : line.groundDown;
+    if (14 - (v.bandBaseY - (probe - v.levelDatum)) > 22 && !firstOfBranch) {
+      DrawBreak(Break::Up, L, v.stationX, v.levelDatum, v.groundY1, v.invertY2, v.invertY1);
+    }
+  }
+  // 11. Break downwards.
+  {
+    const double probe = down > 0 ? Line(down).invertUp : line.invertDown;
+    if ((input_.tableStep * 4 + 14) - (v.bandBaseY - (probe - v.levelDatum)) < 0 &&
+        !firstOfBranch) {
+      DrawBreak(Break::Down, L, v.stationX, v.levelDatum, v.groundY1, v.invertY2, v.invertY1);
+    }
+  }
+
+  // 12. Geometry.
+  v.divideX = v.stationX;
+  steps_->DivideLine(*this);
+  v.pipeAngle = std::atan(10.0 * line.slope);
+  v.nextStationX = static_cast<float>(Along(v.stationX, line.length / 10.0));
+  v.groundY2 = line.groundDown - v.levelDatum;
+  v.invertY1 = line.invertUp - v.levelDatum;
+  v.invertY2 = line.invertDown - v.levelDatum;
+  const double thickness = line.diameter / 1000.0 / std::cos(v.pipeAngle);
+  v.crownY1 = v.invertY1 + thickness;
+  v.crownY2 = v.invertY2 + thickness;
+  v.continuationInvertY = down > 0 ? Line(down).invertUp - v.levelDatum : v.invertY2;
+
+  DrawPipeProfile(L);
+
+  // 17. Label prefixes.
+  v.diameterPrefix = plotMode_ == plot_mode::kScreen ? "" : "%%c";
+  v.slopeSuffix = plotMode_ == plot_mode::kScreen ? "%o" : " o/oo";
+  if (line.reverseMark.Text() == "R") v.diameterPrefix = "U ";
+
+  // 18. Lines joining at the downstream manhole.
+  if (down > 0 && ProfileLine(k - 1) == down) {
+    if (link.sideLine1 > 0) {
+      steps_->JoinLabel(*this, link.sideLine1, false, v.nextStationX,
+                        Line(link.sideLine1).invertDown - v.levelDatum, 0.7);
+      if (link.sideLine2 > 0) {
+        steps_->JoinLabel(*this, link.sideLine2, false, v.nextStationX,
+                          Line(link.sideLine2).invertDown - v.levelDatum, -0.7);
+      }
+    }
+  }
+  if (link.importedUpLine2 > 0) {
+    steps_->JoinLabel(*this, link.importedUpLine2, true, v.stationX,
+                      OutsideLine(link.importedUpLine2).invertDown - v.levelDatum, 0.7);
+    if (link.importedUpLine3 > 0) {
+      steps_->JoinLabel(*this, link.importedUpLine3, true, v.stationX,
+                        OutsideLine(link.importedUpLine3).invertDown - v.levelDatum, -0.7);
+    }
+  }
+  // The level scale once more at the band's first line when it continues a line upstream.
+  if (k == v.bandHigh && link.mainUpLine > 0 && link.importedUpLine1 == 0) {
+    steps_->LevelScale(*this, L, false, input_.levelMode);
+  }
+
+  // 19. The next position starts where this line ends.
+  v.bandStartX = v.nextStationX;
+  // 20. The line's labels, table rows, blocks and texts.
+  if (steps_->LineLabels(*this) == StepEnd::EndPass) {
+    end = BandEnd::EndPass;
+    return false;
+  }
+  // The ground line runs on from this line's end; a branch's last line leaves a gap of 50 m.
+  v.groundY1 = v.groundY2;
+  if (IsLastOfBranch(L)) v.bandStartX = static_cast<float>(Along(v.bandStartX, 5));
+  return true;
+}
+
+void SheetPass::DrawPipeProfile(std::int32_t L) {
+  PassValues& v = values;
+  const model::SewerLine& line = Line(L);
+  const model::StyleRow& projectRow = Row(kProjectLineRow);
+  const model::StyleRow& groundRow = Row(kGroundLineRow);
+  const bool project = RowVisible(kProjectLineRow);
+  const bool ground = RowVisible(kGroundLineRow);
+  const bool water = input_.systemType == 3;
+  const double pc = projectRow.colour;
+  const std::string pt = projectRow.style.Text();
+  const std::string gt = groundRow.style.Text();
+  const double slope = line.slope;
+  const double x1 = v.stationX;
+  const double x2 = v.nextStationX;
+  auto in1 = [&](double d) { return Along(x1, d); };   // inside the upstream station
+  auto in2 = [&](double d) { return Along(x2, -d); };  // inside the downstream station
+  const std::int16_t mode = plotMode_;
+
+  // 13. Walls, ground, drop, crown and invert; the as-built overlay between ground and drop.
+  if (project && !water) {
+    plotter_.Line(in1(0.1), v.groundY1, in1(0.1), v.crownY1 - 2 * slope, mode, pc, pt);
+    plotter_.Line(in2(0.1), v.groundY2, in2(0.1), v.crownY2, mode, pc, pt);
+  }
+  if (ground) plotter_.Line(x1, v.groundY1, x2, v.groundY2, mode, groundRow.colour, gt);
+  // 14. As-built overlay.
+  if (line.asbuiltDiameter > 0) {
+    const double d = line.asbuiltDiameter / 1000.0;
+    const double i1 = line.asbuiltInvert1 - v.levelDatum;
+    const double i2 = line.asbuiltInvert2 - v.levelDatum;
+    if (ground) {
+      plotter_.Line(x1, line.asbuiltGround1 - v.levelDatum, x2, line.asbuiltGround2 - v.levelDatum,
+                    mode, 1, gt);
+    }
+    if (project && !water) {
+      plotter_.Line(x1, i1 + d, x2, i2 + d, mode, 1, pt);
+      plotter_.Line(x1, i1, x2, i2, mode, 1, pt);
+    }
+    if (line.asbuiltDiameter != line.diameter) {
+      plotter_.Text((x1 + x2) / 2, i1 + d + 0.6 - v.textScale, 1, v.textScale - 0.05, 0, "",
+                    support::Str(line.asbuiltDiameter), mode);
+    }
+  }
+  if (project) {
+    plotter_.Line(in2(0.1), v.invertY2, in2(0.1), v.continuationInvertY, mode, pc, pt);
+    if (!water) {
+      plotter_.Line(in1(0.1), v.crownY1 - 2 * slope, in2(0.1), v.crownY2, mode, pc, pt);
+      plotter_.Line(in1(-0.1), v.invertY1, in2(0.1), v.invertY2, mode, pc, pt);
+    } else {
+      plotter_.Line(x1, v.crownY1 - 2 * slope, x2, v.crownY2, mode, pc, pt);
+      plotter_.Line(x1, v.invertY1, x2, v.invertY2, mode, pc, pt);
+    }
+  }
+
+  // 15. Existing level (screen only).
+  const std::int32_t up = Link(L).mainUpLine;
+  if (up > 0 && line.status.Upper().find('E') != std::string::npos && mode == plot_mode::kScreen &&
+      input_.systemType > 1) {
+    plotter_.Line(x1, Line(up).extraLevel - v.levelDatum, x2, line.extraLevel - v.levelDatum, mode,
+                  6, gt);
+  }
+
+  // 16. Drop fill at the downstream manhole.
+  const std::int32_t down = Link(L).downLine;
+  const double y1 = 10 * v.invertY2;
+  const double y2 = 10 * v.continuationInvertY;
+  if (y1 - y2 > 0) {
+    const double y3 = y2 - 15 * (down > 0 ? Line(down).slope : 0.0f);
+    const double xa = 10 * Along(x2, 0) - (v.bandDirection == 2 ? -1 : 1);
+    const double xb = 10 * Along(x2, 0) + (v.bandDirection == 2 ? -0.5 : 0.5);
+    plotter_.Solid(xa, xa, xb, xb, y1, y2, y3, y3, mode, Row(kTextInfoRow).colour);
+  }
+}
+
+}  // namespace duvra::profile::render

@@ -1,0 +1,210 @@
+#pragma once
+// The sheet pass: one computation of the shown profile sheet (one or two bands), sent primitive by
+// primitive to the target of the plot mode. A pass starts from the designer's fields and the
+// network and nothing else: what it leaves behind is output (stations, the view anchor, the
+// texts of the designer's boxes), never input of the next pass.
+//
+// The parts of a sheet that are drawn by the frame, label, table, block and key-plan routines are
+// steps of `SheetSteps`; their defaults draw nothing.
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "command/feedback.h"
+#include "engine/engine_state.h"
+#include "model/network.h"
+#include "model/settings.h"
+#include "profile/render/plot_target.h"
+#include "profile/render/primitives.h"
+
+namespace duvra::profile::render {
+
+// The designer's fields that a pass reads.
+struct SheetPassInput {
+  // Band bounds of the shown sheet (profile positions; 0: the band is absent).
+  std::int32_t band1Low = 0;
+  std::int32_t band1High = 0;
+  std::int32_t band2Low = 0;
+  std::int32_t band2High = 0;
+  // The selection: positions selLow..selHigh.
+  std::int32_t selHigh = 0;
+  std::int32_t selLow = 0;
+
+  std::int16_t plotMode = plot_mode::kScreen;
+  std::int16_t profileType = 1;
+  std::int16_t tableStep = -1;
+  std::int16_t showSheetRefs = 0;  // -1 on
+  std::int16_t trackMode = 0;      // -1 while the key plan is being moved
+  std::int16_t shownFirstSheet = 0;
+  std::int16_t levelMode = 0;
+  std::int16_t viewMode = 0;
+  std::array<double, 3> insertionPoint{};
+
+  double planMinX = 0.0;
+  double planMaxX = 0.0;
+  double planMinY = 0.0;
+  double planMaxY = 0.0;
+  double keyPlanX = 0.0;
+  double keyPlanY = 0.0;
+  std::int16_t keyPlanScale = 400;
+  std::int16_t keyPlanHeight = 16;
+  std::int16_t sheetLengthOption = 0;
+  bool planDraw = true;    // "Plan Draw"
+  bool monoSheet = false;  // "Mono sheet"
+  // The designer's band base, which a mono sheet keeps for band 1.
+  float designerBandBaseY = 0.0f;
+
+  std::int16_t excelMode = 0;   // -1 when the network comes from a workbook
+  std::int32_t systemType = 0;  // 3: water
+};
+
+// The network a pass draws. Stations are written into the line results.
+struct SheetPassData {
+  const model::NetworkTables& network;
+  engine::EngineState& engine;
+  const model::SettingsTables& settings;
+  // Cost of one line (whole number); empty: 0.
+  std::function<std::int64_t(std::int32_t line)> lineCost;
+  // The plan end points of a line's drawing entity; empty or nullopt: the line record's ends.
+  std::function<std::optional<std::array<SheetPoint, 2>>(std::int32_t line)> planLineEnds;
+};
+
+// What a pass leaves for the designer (and tests).
+struct SheetPassResult {
+  std::int16_t plotMode = plot_mode::kScreen;  // the plot mode after the pass
+  bool cancelled = false;                      // Esc ended the pass
+  bool failed = false;                         // an error ended the pass (its message was shown)
+  double viewAnchorY = 0.0;
+  bool viewAnchorSet = false;  // the selection lay on the sheet
+  std::string slopeText;       // per mille, one decimal
+  std::string coverText;
+  std::string costText = "0";    // cost of the selection
+  std::int16_t sliderValue = 0;  // diameter option of the current line
+  int keyPlanCalls = 0;
+};
+
+// One pass's working values, read by the steps.
+struct PassValues {
+  std::int16_t labelColour = 0;
+  float textScale = 0.4f;
+  std::int32_t bandHigh = 0;
+  std::int32_t bandLow = 0;
+  float bandBaseY = 0.0f;
+  float maxRowLocate = 0.0f;
+  std::int16_t bandDirection = 1;
+  float bandStartX = 8.4f;
+  float stationX = 0.0f;
+  float nextStationX = 0.0f;
+  std::int32_t tableOffset = 0;
+  std::int16_t sheetRefCount = 0;
+  double levelDatum = 0.0;
+  std::int32_t drawnPosition = 0;
+  std::int32_t drawnLine = 0;
+  double groundY1 = 0.0;
+  double groundY2 = 0.0;
+  double invertY1 = 0.0;
+  double invertY2 = 0.0;
+  double crownY1 = 0.0;
+  double crownY2 = 0.0;
+  double continuationInvertY = 0.0;
+  double pipeAngle = 0.0;
+  float divideX = 0.0f;
+  std::string diameterPrefix;
+  std::string slopeSuffix;
+  double runTopGround = 0.0;
+  double runLowInvert = 0.0;
+  std::string sheetRefText;
+  double labelOffset = 0.0;  // the label stack offset the connection labels hand on
+  // Band sums per diameter row (1..20): pipe length (whole metres) and manholes.
+  std::array<float, model::NetworkTables::kDiameterRows> sheetPipeLength{};
+  std::array<float, model::NetworkTables::kDiameterRows> sheetManholeCount{};
+};
+
+class SheetPass;
+
+// The routines of other parts of the sheet, called by the pass in their places. A step that
+// returns `StepEnd::EndPass` ends the pass (Esc after a block).
+enum class StepEnd { Continue, EndPass };
+class SheetSteps {
+ public:
+  virtual ~SheetSteps() = default;
+  virtual void DivideLine(SheetPass&) {}
+  virtual void TableFrame(SheetPass&) {}
+  virtual void StartManhole(SheetPass&) {}
+  // The level scale of a run that starts with `line`.
+  virtual void LevelScale(SheetPass&, std::int32_t /*line*/, bool /*shifted*/,
+                          std::int16_t /*levelMode*/) {}
+  // A line of the network (`outside` false) or of the outside table joining the drawn line.
+  virtual void JoinLabel(SheetPass&, std::int32_t /*joining*/, bool /*outside*/,
+                         double /*stationX*/, double /*invertY*/, double /*side*/) {}
+  virtual void KeyPlan(SheetPass&) {}
+  virtual void SheetFrame(SheetPass&) {}
+  // Labels, table rows, blocks and hydraulic texts of the drawn line.
+  virtual StepEnd LineLabels(SheetPass&) { return StepEnd::Continue; }
+};
+
+class SheetPass {
+ public:
+  SheetPass(const SheetPassInput& input, SheetPassData data, Plotter& plotter,
+            command::Feedback& feedback, SheetSteps* steps = nullptr);
+
+  // Runs the pass over the input's bands.
+  SheetPassResult Run();
+
+  const SheetPassInput& input() const { return input_; }
+  const SheetPassData& data() const { return data_; }
+  Plotter& plotter() { return plotter_; }
+  std::int16_t plotMode() const { return plotMode_; }
+  PassValues values;
+
+  // Table access, checked: an index outside the tables gives an empty record.
+  const model::SewerLine& Line(std::int32_t line) const;
+  const model::SewerLine& OutsideLine(std::int32_t line) const;
+  const engine::LineLink& Link(std::int32_t index) const;
+  const engine::BranchRow& Branch(std::int32_t branch) const;
+  const model::StyleRow& Row(int row) const;
+  bool RowVisible(int row) const;
+  std::int32_t ProfileLine(std::int32_t position) const;
+  bool IsFirstOfBranch(std::int32_t line) const;
+  bool IsLastOfBranch(std::int32_t line) const;
+
+  // Profile breaks (the new datum comes back through the references).
+  enum class Break { Up, Down };
+  void DrawBreak(Break kind, std::int32_t line, double stationX, double& levelDatum,
+                 double& groundY, double previousInvertY, double& invertY);
+
+ private:
+  enum class BandEnd { Done, EndPass };
+  BandEnd DrawBand();
+  BandEnd SetUpBand();
+  // One position; returns false when the band ends at this position.
+  bool DrawPosition(std::int32_t& k, BandEnd& end);
+  void DrawSheetReference(std::int32_t line);
+  void DrawPipeProfile(std::int32_t line);
+  // x moved by `d` in the band's drawing direction.
+  double Along(double x, double d) const { return values.bandDirection == 2 ? x - d : x + d; }
+
+  SheetPassInput input_;
+  SheetPassData data_;
+  Plotter& plotter_;
+  command::Feedback& feedback_;
+  SheetSteps defaultSteps_;
+  SheetSteps* steps_;
+  std::int16_t plotMode_;
+  SheetPassResult result_;
+};
+
+// Where a sheet reference stands beside its plan line from P to Q: the text's angle (degrees) and
+// point, 6 drawing units beside the line's middle.
+struct SheetReferencePlace {
+  double textAngle = 0.0;
+  SheetPoint textPoint;
+};
+SheetReferencePlace PlaceSheetReference(SheetPoint p, SheetPoint q);
+// The text angle alone, from the plan line's direction in degrees (-90..270).
+double SheetReferenceTextAngle(double degrees);
+
+}  // namespace duvra::profile::render
