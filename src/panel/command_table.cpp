@@ -130,6 +130,12 @@ Outcome RunDrawPlan(Session& s, ui::Service& ui, const CommandInput& in, Command
   return acad::DrawPlan(context, acad::DrawPlanRequest{in.sewerLayer, s.panel.excelMode != 0});
 }
 
+// The profile designer's window opens on the solved network.
+Outcome RunView(Session&, ui::Service&, const CommandInput&, CommandReply& out) {
+  out.showProfileDesigner = true;
+  return Outcome::Done;
+}
+
 Outcome RunSolve(Session& s, ui::Service& ui, const CommandInput& in, CommandReply& out) {
   auto context = s.Acad(ui);
   const Outcome outcome = acad::SolveDrawing(context, in.simulate);
@@ -200,6 +206,7 @@ constexpr CommandRow kCommands[] = {
     {DsBlock, 0, Need::lines, {}, {}, &RunDsBlock},
     {SetDataBlock, 0, Need::lines, {}, {}, &RunSetDataBlock},
     {Latname, 0, Need::nothing, {}, {}, &RunLatname, false},
+    {View, 15, Need::solvedNetwork, {}, {}, &RunView, false},
     {Simulate, 21, Need::nothing, {}, {}, nullptr, false},
     {TextWindow, 0, Need::nothing, {}, {}, nullptr, false},
 };

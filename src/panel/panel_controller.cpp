@@ -185,6 +185,7 @@ void PanelController::showReply(const CommandRow& row, command::Outcome outcome,
   if (reply.chosenSystem) selectListEntry(Field::SystemList, *reply.chosenSystem);
   if (reply.invertBase) view_.setFieldText(Field::InvertBase, *reply.invertBase);
   if (reply.showProjectForm) view_.showProjectForm();
+  if (reply.showProfileDesigner) view_.showProfileDesigner();
 }
 
 bool PanelController::meets(Need need) {

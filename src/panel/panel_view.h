@@ -41,6 +41,8 @@ class PanelView {
   virtual void raiseHeightChange(float heightTwips) = 0;
   // The project form, modeless; a host without one does nothing.
   virtual void showProjectForm() {}
+  // The profile designer's window on the solved network; a host without one does nothing.
+  virtual void showProfileDesigner() {}
 };
 
 }  // namespace duvra::panel

@@ -42,6 +42,8 @@ struct CommandReply {
   bool packagesComplete = false;
   // Open the project form.
   bool showProjectForm = false;
+  // Open the profile designer's window on the solved network.
+  bool showProfileDesigner = false;
   // The invert base shown on the panel.
   std::optional<std::string> invertBase;
 };

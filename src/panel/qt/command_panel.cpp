@@ -1,5 +1,7 @@
 #include "panel/qt/command_panel.h"
 
+#include "acad/drawing_feedback.h"
+#include "profile/designer/qt/designer_window.h"
 #include "project/qt/project_form_window.h"
 
 #include <QCheckBox>
@@ -335,6 +337,28 @@ void CommandPanel::showProjectForm() {
   projectForm_->show();
   projectForm_->raise();
   projectForm_->activateWindow();
+}
+
+void CommandPanel::showProfileDesigner() {
+  // One designer window; View on an open window opens the designer again on the same window.
+  if (designerFeedback_ == nullptr) {
+    designerFeedback_ =
+        std::make_unique<acad::DrawingFeedback>(controller_->session().drawing, ui_);
+  }
+  auto* window = qobject_cast<profile::designer::DesignerWindow*>(designerWindow_.data());
+  if (window == nullptr) {
+    window = new profile::designer::DesignerWindow(controller_->session(), ui_, *designerFeedback_,
+                                                   model::StandardProgramFolders(), this);
+    window->setAttribute(Qt::WA_DeleteOnClose, true);
+    designerWindow_ = window;
+  }
+  if (!window->Open()) {
+    window->deleteLater();
+    return;
+  }
+  window->show();
+  window->raise();
+  window->activateWindow();
 }
 
 void CommandPanel::setLogText(std::string_view text) {

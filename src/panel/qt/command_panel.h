@@ -69,6 +69,7 @@ class CommandPanel final : public QWidget,
   void raiseReshape() override { emit reshape(); }
   void raiseHeightChange(float heightTwips) override { emit heightChange(heightTwips); }
   void showProjectForm() override;
+  void showProfileDesigner() override;
 
   // ui::StatusSink, ProgressSink, LogSink
   void setStatus(std::string_view text) override;
@@ -105,6 +106,8 @@ class CommandPanel final : public QWidget,
   std::string logText_;
   std::unique_ptr<PanelController> controller_;
   QPointer<QWidget> projectForm_;
+  QPointer<QWidget> designerWindow_;
+  std::unique_ptr<command::Feedback> designerFeedback_;
 };
 
 }  // namespace duvra::panel

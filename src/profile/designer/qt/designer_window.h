@@ -1,0 +1,84 @@
+#pragma once
+// The profile designer's window ("Form2"): the sheet list and its scroll bar, the zoom bar and
+// presets, the selection buttons, the Step label, the key help, and the profile view that paints
+// the designer's display list.
+
+#include <QFrame>
+#include <QWidget>
+
+#include "command/feedback.h"
+#include "model/settings.h"
+#include "profile/designer/designer.h"
+#include "session/session.h"
+#include "ui/service.h"
+
+class QComboBox;
+class QLabel;
+class QPushButton;
+class QScrollBar;
+
+namespace duvra::profile::designer {
+
+// Paints the display list of the designer's last screen pass.
+class ProfileView : public QWidget {
+  Q_OBJECT
+ public:
+  ProfileView(const Designer& designer, const model::SettingsTables& settings,
+              QWidget* parent = nullptr);
+  // Pixels per sheet unit at the current zoom.
+  double PixelsPerUnit() const;
+  int paintCount() const { return paintCount_; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  const Designer& designer_;
+  const model::SettingsTables& settings_;
+  int paintCount_ = 0;
+};
+
+class DesignerWindow : public QWidget {
+  Q_OBJECT
+ public:
+  DesignerWindow(session::Session& session, ui::Service& ui, command::Feedback& feedback,
+                 model::ProgramFolders folders, QWidget* parent = nullptr);
+
+  // Opens the designer on the session's solved network at its first sheet; false (with a
+  // message shown) when there is nothing to show.
+  bool Open();
+
+  Designer& designer() { return designer_; }
+  ProfileView* view() const { return view_; }
+  QComboBox* sheetList() const { return sheetList_; }
+  QScrollBar* sheetBar() const { return sheetBar_; }
+  QScrollBar* zoomBar() const { return zoomBar_; }
+  QLabel* stepValue() const { return stepValue_; }
+  QFrame* helpFrame() const { return helpFrame_; }
+  // The button with this caption, or null.
+  QPushButton* button(const QString& caption) const;
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  // Shows the designer's state in the controls (without running their handlers) and repaints.
+  void Sync();
+  QPushButton* AddButton(const QString& caption, const QString& tip, void (Designer::*action)());
+
+  Designer designer_;
+  ui::Service& ui_;
+  bool syncing_ = false;
+  ProfileView* view_ = nullptr;
+  QComboBox* sheetList_ = nullptr;
+  QScrollBar* sheetBar_ = nullptr;
+  QScrollBar* zoomBar_ = nullptr;
+  QLabel* stepLabel_ = nullptr;
+  QLabel* stepValue_ = nullptr;
+  QFrame* helpFrame_ = nullptr;
+  QWidget* controls_ = nullptr;
+  std::vector<QPushButton*> buttons_;
+};
+
+}  // namespace duvra::profile::designer

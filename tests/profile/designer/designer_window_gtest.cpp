@@ -1,0 +1,178 @@
+// The profile designer's window opened from the panel's View button on a solved network: the
+// first sheet painted, the sheet list, navigation, zoom, the Step label and the close question.
+
+#include <QComboBox>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTest>
+
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+#include "panel/panel_network.h"
+#include "panel_test_support/panel_button_fixture.h"
+#include "profile/designer/qt/designer_window.h"
+
+namespace duvra::profile::designer {
+namespace {
+
+using panel::Control;
+
+class DesignerWindowTest : public panel::testing::PanelButtonFixture {
+ protected:
+  void SetUp() override {
+    settingsFile = std::filesystem::temp_directory_path() /
+                   ("duvra-designer-" + std::to_string(::getpid()) + ".cfg");
+    std::filesystem::remove(settingsFile);
+    session.drawing.clock = [] { return std::chrono::system_clock::from_time_t(1797090200); };
+  }
+  void TearDown() override { std::filesystem::remove(settingsFile); }
+
+  // A chain of `lines` 40 m lines, loaded and solved, then View.
+  DesignerWindow* OpenOnChain(int lines) {
+    panel::testing::AddChainDrawing(session.cad, lines);
+    Start();
+    panel::testing::SetDesignCriteria(session.cad.ActiveDocument());
+    Click(Control::GetData);
+    Click(Control::Solve);
+    session.panel.settingsPath = settingsFile.string();
+    EXPECT_TRUE(Clickable(Control::View));
+    Click(Control::View);
+    DesignerWindow* window = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      if (auto* d = qobject_cast<DesignerWindow*>(w); d != nullptr && d->isVisible()) window = d;
+    }
+    return window;
+  }
+
+  std::filesystem::path settingsFile;
+};
+
+TEST_F(DesignerWindowTest, ViewOpensTheFirstSheetAndPaintsIt) {
+  DesignerWindow* window = OpenOnChain(8);
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(window->windowTitle(), "Form2");
+  EXPECT_EQ(session.panel.currentStep, 15);
+  const Designer& d = window->designer();
+  EXPECT_EQ(window->sheetList()->count(), session.engine.sheetCount);
+  EXPECT_EQ(window->sheetList()->currentIndex(), 0);
+  EXPECT_EQ(window->zoomBar()->value(), 30);
+  EXPECT_DOUBLE_EQ(d.scaleHeight(), 2100);
+  EXPECT_DOUBLE_EQ(d.scaleWidth(), 1900);
+  // The selection: the first line of the first band.
+  EXPECT_EQ(d.state.selHigh, d.state.band1Low > 0 ? d.state.band1High : d.state.band2High);
+  EXPECT_EQ(d.state.selLow, d.state.selHigh);
+  ASSERT_FALSE(d.screen().items().empty());
+  // The whole control shows: every button fits its caption.
+  for (const char* caption : {"<", ">", " ::", ":", "->", "<-", ">>", "<<", "?"}) {
+    QPushButton* b = window->button(caption);
+    ASSERT_NE(b, nullptr) << caption;
+    EXPECT_GE(b->width(), b->fontMetrics().horizontalAdvance(caption)) << caption;
+  }
+  const QImage image = window->view()->grab().toImage();
+  EXPECT_GT(window->view()->paintCount(), 0);
+  // Something other than the background was painted.
+  const QRgb background = image.pixel(image.width() - 1, image.height() - 1);
+  bool drawn = false;
+  for (int y = 0; y < image.height() && !drawn; y += 2) {
+    for (int x = 0; x < image.width() && !drawn; x += 2) drawn = image.pixel(x, y) != background;
+  }
+  EXPECT_TRUE(drawn);
+
+  // Closing asks whether to set the data to the plan; No leaves the drawing as it is.
+  ui.expectMessage(" Setdata to Plan", ui::Answer::no);
+  window->close();
+  EXPECT_FALSE(window->isVisible());
+}
+
+TEST_F(DesignerWindowTest, SelectionButtonsWalkTheBandAndWrap) {
+  DesignerWindow* window = OpenOnChain(6);
+  ASSERT_NE(window, nullptr);
+  Designer& d = window->designer();
+  const std::int32_t high = d.state.band1Low > 0 ? d.state.band1High : d.state.band2High;
+  const std::int32_t low = d.state.band1Low > 0 ? d.state.band1Low : d.state.band2Low;
+  ASSERT_EQ(d.state.band2Low == 0 || d.state.band1Low == 0, true) << "one band on this sheet";
+  ASSERT_GT(high, low);
+
+  window->button("->")->click();
+  EXPECT_EQ(d.state.selHigh, high - 1);
+  EXPECT_EQ(d.state.selLow, high - 1);
+  window->button("<-")->click();
+  EXPECT_EQ(d.state.selHigh, high);
+  // Tab at the band's lower position wraps to its upper position.
+  for (std::int32_t k = high; k > low; --k) window->button("->")->click();
+  EXPECT_EQ(d.state.selHigh, low);
+  window->button("->")->click();
+  EXPECT_EQ(d.state.selHigh, high);
+  // Shift+Tab at the upper position goes to the lower one.
+  window->button("<-")->click();
+  EXPECT_EQ(d.state.selHigh, low);
+
+  // Zoom to selection puts the selected station 9 units from the left edge.
+  window->button("->")->click();
+  const std::int32_t line = session.engine.links[static_cast<size_t>(d.state.selHigh)].profileLine;
+  EXPECT_NEAR(d.state.panX, session.engine.results[static_cast<size_t>(line)].plotX - 9, 1e-4);
+
+  // Grow along the chain, shrink back; shrinking a one-line selection changes nothing.
+  window->button("<<")->click();
+  EXPECT_EQ(d.state.selLow, d.state.selHigh);
+  window->button(">>")->click();
+  EXPECT_EQ(d.state.selLow, d.state.selHigh - 1);
+  window->button("<<")->click();
+  EXPECT_EQ(d.state.selLow, d.state.selHigh);
+
+  // Step label: 1, 2, ... 10, 1.
+  for (int i = 0; i < 9; ++i) QTest::mouseClick(window->stepValue(), Qt::LeftButton);
+  EXPECT_EQ(window->stepValue()->text(), "10");
+  QTest::mouseClick(window->stepValue(), Qt::LeftButton);
+  EXPECT_EQ(window->stepValue()->text(), "1");
+
+  ui.expectMessage(" Setdata to Plan", ui::Answer::no);
+  window->close();
+}
+
+TEST_F(DesignerWindowTest, ZoomBarAndPresets) {
+  DesignerWindow* window = OpenOnChain(4);
+  ASSERT_NE(window, nullptr);
+  Designer& d = window->designer();
+  window->zoomBar()->setValue(0);
+  EXPECT_DOUBLE_EQ(d.state.panX, 0);
+  EXPECT_DOUBLE_EQ(d.state.panY, d.state.viewAnchorY + 4);
+  EXPECT_DOUBLE_EQ(d.scaleHeight(), 600);
+  window->zoomBar()->setValue(44);
+  d.state.panY = d.state.viewAnchorY - 7.5;
+  // Zoom1 Set stores the bar and the offset from the anchor in record 26.
+  window->button(" ::")->click();
+  EXPECT_FLOAT_EQ(session.settings.styleRows[25].vSpace, 44);
+  EXPECT_FLOAT_EQ(session.settings.styleRows[25].alignment, 7.5f);
+  const model::SettingsFileRead read =
+      model::ReadSettingsSlots(settingsFile.string(), model::ProgramFolders{}, 26);
+  ASSERT_TRUE(read.image.has_value()) << read.message;
+  EXPECT_FLOAT_EQ(read.image->ReadStyleRow(25).vSpace, 44);
+  // Zoom1 goes back to it from elsewhere.
+  window->zoomBar()->setValue(10);
+  d.state.panY = 0;
+  window->button("<")->click();
+  EXPECT_EQ(window->zoomBar()->value(), 44);
+  EXPECT_DOUBLE_EQ(d.state.panY, d.state.viewAnchorY - 7.5);
+
+  // The key help shows and hides.
+  window->button("?")->click();
+  EXPECT_TRUE(window->helpFrame()->isVisible());
+  window->button("Ok")->click();
+  EXPECT_FALSE(window->helpFrame()->isVisible());
+
+  // Yes: the write-back is not available; the window closes and the drawing is unchanged.
+  ui.expectMessage(" Setdata to Plan", ui::Answer::yes);
+  ui.expectMessage(
+      "Writing the design back to the drawing is not available yet: the drawing is unchanged.",
+      ui::Answer::ok);
+  window->close();
+  EXPECT_FALSE(window->isVisible());
+}
+
+}  // namespace
+}  // namespace duvra::profile::designer
