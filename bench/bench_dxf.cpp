@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <memory>
@@ -109,12 +110,27 @@ void CompareWithEzdxf() {
   std::filesystem::remove(path);
 }
 
+// DUVRA_BENCH_DXF_FILE=path: one load of that file (its time; the process's peak memory is then
+// mostly the loaded drawing's when no other benchmark runs).
+void BM_LoadFile(benchmark::State& state, const std::string& path) {
+  for (auto _ : state) {
+    auto result = duvra::dxf::LoadDxf(path);
+    benchmark::DoNotOptimize(result.document.get());
+  }
+  state.counters["MB"] = static_cast<double>(std::filesystem::file_size(path)) / 1e6;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (const char* file = std::getenv("DUVRA_BENCH_DXF_FILE")) {
+    benchmark::RegisterBenchmark("BM_LoadFile", BM_LoadFile, std::string(file))
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(1);
+  }
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  CompareWithEzdxf();
+  if (std::getenv("DUVRA_BENCH_DXF_FILE") == nullptr) CompareWithEzdxf();
   return 0;
 }

@@ -3,11 +3,15 @@
 // ezdxf's read of the same file beside it. One iteration per size; the counters hold seconds.
 //
 // Run by hand in a Release build: bench/bench_town --benchmark_counters_tabular=true
+// Environment: DUVRA_BENCH_ROAD_ONLY=1 leaves out the DXF write, read and ezdxf (so that the
+// process's peak memory is the road's); DUVRA_BENCH_SAVE_DIR=folder saves the drawing after
+// Region there as town_<lines>_region.dxf.
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -54,27 +58,33 @@ void BM_TownRoad(benchmark::State& state) {
   const auto lines = state.range(0);
   const auto file = std::filesystem::temp_directory_path() /
                     ("duvra_bench_town_" + std::to_string(lines) + ".dxf");
+  const bool roadOnly = std::getenv("DUVRA_BENCH_ROAD_ONLY") != nullptr;
+  const char* saveDir = std::getenv("DUVRA_BENCH_SAVE_DIR");
   for (auto _ : state) {
     auto raw = std::make_unique<cad::Document>("town.dxf");
     drawgen::DrawTown(*raw, {lines, 2026, 2, 3});
 
     auto t = std::chrono::steady_clock::now();
-    const std::string text = dxf::WriteDxf(*raw);
-    state.counters["write"] = Seconds(t);
-    t = std::chrono::steady_clock::now();
-    auto read = dxf::ReadDxf(text, "town.dxf");
-    state.counters["read"] = Seconds(t);
-    state.counters["MB"] = static_cast<double>(text.size()) / 1e6;
+    if (!roadOnly) {
+      const std::string text = dxf::WriteDxf(*raw);
+      state.counters["write"] = Seconds(t);
+      t = std::chrono::steady_clock::now();
+      auto read = dxf::ReadDxf(text, "town.dxf");
+      state.counters["read"] = Seconds(t);
+      state.counters["MB"] = static_cast<double>(text.size()) / 1e6;
+    }
     dxf::SaveDxf(*raw, file.string());
+    raw.reset();
     t = std::chrono::steady_clock::now();
     auto loaded = dxf::LoadDxf(file.string());
     const double load = Seconds(t);
     state.counters["load"] = load;
-    if (const auto ezdxf = EzdxfReadSeconds(file)) {
-      state.counters["ezdxf"] = *ezdxf;
-      state.counters["ezdxf/load"] = *ezdxf / load;
+    if (!roadOnly) {
+      if (const auto ezdxf = EzdxfReadSeconds(file)) {
+        state.counters["ezdxf"] = *ezdxf;
+        state.counters["ezdxf/load"] = *ezdxf / load;
+      }
     }
-    read.document.reset();
 
     session::Session session;
     ui::testing::SilentService ui;
@@ -106,6 +116,11 @@ void BM_TownRoad(benchmark::State& state) {
       t = std::chrono::steady_clock::now();
       controller.run(control);
       state.counters[name] = Seconds(t);
+      if (control == Control::Region && saveDir != nullptr) {
+        const auto saved =
+            std::filesystem::path(saveDir) / ("town_" + std::to_string(lines) + "_region.dxf");
+        dxf::SaveDxf(session.cad.ActiveDocument(), saved.string());
+      }
     }
     if (session.network.lineCount != lines || !controller.commandEnabled(Control::View)) {
       const std::string error = "the road did not reach a designed network: " +

@@ -487,9 +487,12 @@ void Document::EndBulkLoad() {
   if (!bulkLoading_) return;
   bulkLoading_ = false;
   for (Block* space : {&blocks_->ModelSpace(), &blocks_->PaperSpace()}) {
+    std::size_t count = 0;
+    space->ForEach([&](Entity&) { ++count; });
     std::vector<std::pair<Entity*, Box2>> entries;
+    entries.reserve(count);
     space->ForEach([&](Entity& e) { entries.emplace_back(&e, ShownExtents(e)); });
-    IndexOf(*space)->Rebuild(entries);
+    IndexOf(*space)->Rebuild(std::move(entries));
   }
   Touch();
 }

@@ -144,13 +144,13 @@ void Entity::SetColor(int aci) {
 XData Entity::GetXData(std::string_view application) const {
   CheckAlive();
   XData result;
+  if (!xdata_) return result;
   const std::string wanted = TrimName(application);
-  for (const XData& record : xdata_) {
+  for (std::size_t k = 0; k < xdata_->RecordCount(); ++k) {
     if (wanted.empty()) {
-      result.codes.insert(result.codes.end(), record.codes.begin(), record.codes.end());
-      result.values.insert(result.values.end(), record.values.begin(), record.values.end());
-    } else if (NamesEqual(record.values.front().Text(), wanted)) {
-      return record;
+      xdata_->AppendRecord(k, result);
+    } else if (NamesEqual(xdata_->Application(k), wanted)) {
+      return xdata_->Record(k);
     }
   }
   return result;
@@ -174,37 +174,50 @@ void Entity::SetXData(const std::vector<std::int16_t>& codes, const std::vector<
       Raise(ErrorKind::GenericFailure, "Invalid extended data: a second application item");
     record.Append(codes[k], xdata::Normalize(codes[k], values[k]));
   }
+  const std::size_t count = xdata_ ? xdata_->RecordCount() : 0;
+  std::size_t existing = count;
   std::size_t total = XDataBytes(record);
-  for (const XData& other : xdata_)
-    if (!NamesEqual(other.values.front().Text(), appName)) total += XDataBytes(other);
+  for (std::size_t k = 0; k < count; ++k) {
+    if (existing == count && NamesEqual(xdata_->Application(k), appName)) {
+      existing = k;
+    } else {
+      total += xdata_->LimitBytes(k);
+    }
+  }
   if (total > xdata::kMaxBytesPerEntity)
     Raise(ErrorKind::InvalidInput, "Extended data exceeds 16 KB on one entity");
 
   const RegisteredApplication& app = Document().RegisteredApplications().Add(appName);
   record.values[0] = Value(app.Name());
   BeforeChange();
-  auto existing = std::find_if(xdata_.begin(), xdata_.end(), [&](const XData& r) {
-    return NamesEqual(r.values.front().Text(), appName);
-  });
-  if (record.Size() == 1) {
-    if (existing != xdata_.end()) xdata_.erase(existing);
-  } else if (existing != xdata_.end()) {
-    *existing = std::move(record);
-  } else {
-    xdata_.push_back(std::move(record));
-  }
+  xdata_ = PackedXData::Replaced(xdata_.get(), existing, record.Size() > 1 ? &record : nullptr);
   AfterChange(false);
 }
 
-const std::vector<XData>& Entity::XDataRecords() const {
+std::vector<XData> Entity::XDataRecords() const {
   CheckAlive();
-  return xdata_;
+  return xdata_ ? xdata_->Records() : std::vector<XData>();
 }
 
 Block& Entity::OwnerBlock() const { return *block_; }
 
-EntityFileProps& Entity::FileProps() { return fileProps_; }
-const EntityFileProps& Entity::FileProps() const { return fileProps_; }
+EntityFileProps& Entity::FileProps() {
+  if (!fileProps_) fileProps_ = std::make_unique<EntityFileProps>();
+  return *fileProps_;
+}
+
+const EntityFileProps& Entity::FileProps() const {
+  static const EntityFileProps kDefaults;
+  return fileProps_ ? *fileProps_ : kDefaults;
+}
+
+void Entity::SetFileProps(const EntityFileProps& props) {
+  if (props == EntityFileProps()) {
+    fileProps_.reset();
+  } else {
+    FileProps() = props;
+  }
+}
 
 void Entity::RestoreState(const Entity& saved) { CopyCommonFrom(saved); }
 
@@ -218,7 +231,7 @@ void Entity::CopyCommonFrom(const Entity& other) {
   layer_ = other.layer_;
   color_ = other.color_;
   xdata_ = other.xdata_;
-  fileProps_ = other.fileProps_;
+  SetFileProps(other.FileProps());
   ExtraCodes() = other.ExtraCodes();
 }
 

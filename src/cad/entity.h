@@ -12,6 +12,7 @@
 
 #include "cad/geometry.h"
 #include "cad/object.h"
+#include "cad/packed_xdata.h"
 #include "cad/value.h"
 
 namespace duvra::cad {
@@ -49,6 +50,8 @@ struct EntityFileProps {
   double thickness = 0.0;           // 39
   Point3 extrusion{0.0, 0.0, 1.0};  // 210/220/230
   bool invisible = false;           // 60
+
+  friend bool operator==(const EntityFileProps&, const EntityFileProps&) = default;
 };
 
 class Entity : public DbObject {
@@ -86,7 +89,7 @@ class Entity : public DbObject {
   void SetXData(const std::vector<std::int16_t>& codes, const std::vector<Value>& values);
   void SetXData(const XData& data) { SetXData(data.codes, data.values); }
   // Every record, in the order the applications were first written on this entity.
-  const std::vector<XData>& XDataRecords() const;
+  std::vector<XData> XDataRecords() const;
 
   // The block (space or definition) that holds the entity; for an attribute, the block of its
   // insert.
@@ -94,8 +97,10 @@ class Entity : public DbObject {
   // Creation sequence in the document: database order.
   std::uint64_t Sequence() const { return sequence_; }
 
+  // Most entities keep the defaults, which take no memory of their own until changed.
   EntityFileProps& FileProps();
   const EntityFileProps& FileProps() const;
+  void SetFileProps(const EntityFileProps& props);
 
   // Plan bounding box (text and insert extents included); empty for opaque records.
   virtual Box2 PlanExtents() const = 0;
@@ -133,8 +138,8 @@ class Entity : public DbObject {
   Block* block_ = nullptr;
   cad::Layer* layer_ = nullptr;
   int color_ = kColorByLayer;
-  std::vector<XData> xdata_;
-  EntityFileProps fileProps_;
+  std::shared_ptr<const PackedXData> xdata_;    // null without records; shared by snapshots
+  std::unique_ptr<EntityFileProps> fileProps_;  // null: the defaults
 };
 
 class Line final : public Entity {

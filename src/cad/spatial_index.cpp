@@ -40,15 +40,17 @@ std::vector<Entity*> SpatialIndex::Query(const Box2& box) const {
   return found;
 }
 
-void SpatialIndex::Rebuild(const std::vector<std::pair<Entity*, Box2>>& entries) {
+void SpatialIndex::Rebuild(std::vector<std::pair<Entity*, Box2>> entries) {
   std::vector<Entry> values;
   values.reserve(entries.size());
   boxes_.clear();
+  boxes_.reserve(entries.size());
   for (const auto& [entity, box] : entries) {
     if (!Indexable(box)) continue;
     values.emplace_back(ToBg(box), entity);
     boxes_.emplace(entity, values.back().first);
   }
+  std::vector<std::pair<Entity*, Box2>>().swap(entries);  // gone before the tree is packed
   tree_ = decltype(tree_)(values.begin(), values.end());
 }
 

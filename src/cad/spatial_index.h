@@ -26,7 +26,7 @@ class SpatialIndex {
   // Entities whose stored box meets the query box (closed), in no particular order.
   std::vector<Entity*> Query(const Box2& box) const;
   // Rebuilds from scratch by packing (bulk load).
-  void Rebuild(const std::vector<std::pair<Entity*, Box2>>& entries);
+  void Rebuild(std::vector<std::pair<Entity*, Box2>> entries);
   std::size_t Size() const { return tree_.size(); }
 
  private:

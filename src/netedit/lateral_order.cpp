@@ -1,5 +1,6 @@
 #include "netedit/lateral_order.h"
 
+#include <utility>
 #include <cmath>
 
 #include "acad/drawing_helpers.h"
@@ -119,7 +120,7 @@ cad::Line& LateralOrder::Recreated(cad::Line& old, std::int32_t m) {
   }
   line.SetLayer(run_.sewerLayer);
   line.SetColor(old.Color());
-  line.FileProps() = old.FileProps();
+  line.SetFileProps(std::as_const(old).FileProps());
   return line;
 }
 

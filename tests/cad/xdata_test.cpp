@@ -79,6 +79,31 @@ TEST_F(XDataTest, OneRecordPerApplicationMatchedCaseInsensitively) {
   EXPECT_FALSE(line.GetXData("SEWER").Present());
 }
 
+TEST_F(XDataTest, RecordsKeepTheirPlaceAndEveryKindOfValue) {
+  const Value kinds[] = {Value(std::int16_t{-7}),          Value(std::int32_t{70000}),   Value(0.1),
+                         Value(Point3{1.5, -2.25, 1e300}), Value(std::string(255, 'z')), Value("")};
+  line.SetXData({1001, 1070, 1071, 1040, 1010, 1000, 1000},
+                {"A", kinds[0], kinds[1], kinds[2], kinds[3], kinds[4], kinds[5]});
+  line.SetXData({1001, 1000}, {"B", "b"});
+  line.SetXData({1001, 1000}, {"C", "c"});
+  line.SetXData({1001, 1000, 1000}, {"b", "b1", "b2"});  // replaced in its place
+  std::vector<XData> records = line.XDataRecords();
+  ASSERT_EQ(records.size(), 3u);
+  EXPECT_EQ(records[0].Text(0), "A");
+  EXPECT_EQ(records[1].Text(2), "b2");
+  EXPECT_EQ(records[2].Text(0), "C");
+  for (std::size_t k = 0; k < std::size(kinds); ++k) {
+    EXPECT_EQ(records[0].ValueAt(k + 1), kinds[k]) << k;
+    EXPECT_EQ(records[0].ValueAt(k + 1).Raw().index(), kinds[k].Raw().index()) << k;
+  }
+  line.SetXData({1001}, {"B"});  // removed: the others keep their order
+  records = line.XDataRecords();
+  ASSERT_EQ(records.size(), 2u);
+  EXPECT_EQ(records[0].Text(0), "A");
+  EXPECT_EQ(records[1].Text(0), "C");
+  EXPECT_EQ(line.GetXData("c").Text(1), "c");
+}
+
 TEST_F(XDataTest, ItemAccessorsRaiseOnAbsentRecordsAndPastTheEnd) {
   XData absent = line.GetXData("ASBILT");
   EXPECT_FALSE(absent.Present());

@@ -2,9 +2,11 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -45,6 +47,8 @@ class Descriptor {
   Descriptor(const Descriptor&) = delete;
   Descriptor& operator=(const Descriptor&) = delete;
   int Get() const { return fd_; }
+  // Gives the descriptor up without closing it.
+  void Release() { fd_ = -1; }
   // Closes now and reports the error of close itself.
   int Close() {
     const int result = ::close(fd_);
@@ -121,14 +125,25 @@ std::string TemporaryPrefix(const std::string& target) {
   return "." + fs::path(target).filename().string() + ".";
 }
 
-std::string ReadRegularFile(const std::string& path) {
+namespace {
+
+// Opens a regular file for reading; `status` receives its status.
+int OpenRegular(const std::string& path, struct stat& status) {
   // O_NONBLOCK: a FIFO opens at once instead of waiting for a writer; it is refused just below.
-  Descriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
-  if (file.Get() < 0) throw Error(path + ": cannot be opened (" + Reason(errno) + ")");
-  struct stat status {};
-  if (::fstat(file.Get(), &status) != 0)
-    throw Error(path + ": cannot be read (" + Reason(errno) + ")");
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) throw Error(path + ": cannot be opened (" + Reason(errno) + ")");
+  Descriptor file(fd);
+  if (::fstat(fd, &status) != 0) throw Error(path + ": cannot be read (" + Reason(errno) + ")");
   if (!S_ISREG(status.st_mode)) throw NotRegular(path, status.st_mode);
+  file.Release();
+  return fd;
+}
+
+}  // namespace
+
+std::string ReadRegularFile(const std::string& path) {
+  struct stat status {};
+  Descriptor file(OpenRegular(path, status));
   std::string contents;
   if (status.st_size > 0) contents.reserve(static_cast<std::size_t>(status.st_size));
   char buffer[1 << 16];
@@ -142,6 +157,32 @@ std::string ReadRegularFile(const std::string& path) {
     contents.append(buffer, static_cast<std::size_t>(got));
   }
   return contents;
+}
+
+MappedFile::MappedFile(const std::string& path) {
+  struct stat status {};
+  Descriptor file(OpenRegular(path, status));
+  if (status.st_size <= 0) return;
+  size_ = static_cast<std::size_t>(status.st_size);
+  void* mapped = ::mmap(nullptr, size_, PROT_READ, MAP_PRIVATE, file.Get(), 0);
+  if (mapped == MAP_FAILED) {
+    size_ = 0;
+    throw Error(path + ": cannot be read (" + Reason(errno) + ")");
+  }
+  data_ = static_cast<char*>(mapped);
+  ::madvise(data_, size_, MADV_SEQUENTIAL);
+}
+
+MappedFile::~MappedFile() {
+  if (data_ != nullptr) ::munmap(data_, size_);
+}
+
+void MappedFile::ReleaseBefore(const char* position) const {
+  if (data_ == nullptr || position <= data_) return;
+  const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+  const std::size_t offset = std::min(static_cast<std::size_t>(position - data_), size_);
+  const std::size_t whole = offset / page * page;
+  if (whole > 0) ::madvise(data_, whole, MADV_DONTNEED);
 }
 
 void ReplaceFile(const std::string& path, std::string_view contents) {

@@ -10,6 +10,26 @@ namespace duvra::dxf {
 // a FIFO would wait for a writer forever).
 std::string ReadRegularFile(const std::string& path);
 
+// A regular file mapped read-only, for reading its text in one pass without a copy in memory.
+// Pages already read can be handed back (ReleaseBefore): they leave the process's memory, and
+// should anything read them again they come back from the file. Refuses what ReadRegularFile
+// refuses, with the same messages.
+class MappedFile {
+ public:
+  explicit MappedFile(const std::string& path);
+  ~MappedFile();
+  MappedFile(const MappedFile&) = delete;
+  MappedFile& operator=(const MappedFile&) = delete;
+
+  std::string_view Text() const { return {data_, size_}; }
+  // Hands back the whole pages of the text that lie before `position` (a pointer into Text()).
+  void ReleaseBefore(const char* position) const;
+
+ private:
+  char* data_ = nullptr;
+  std::size_t size_ = 0;
+};
+
 // Replaces the file at `path` with `contents` so that the old or the new file is whole at every
 // moment: a temporary file with a unique name beside the real target (a symbolic link is
 // followed, so the link stays a link), written, flushed and renamed over it. The new file gets

@@ -63,14 +63,17 @@ struct Common {
 
 class Reader {
  public:
-  Reader(std::string_view text, const std::string& name)
-      : text_(text), name_(name), tokens_(text), document_(std::make_unique<cad::Document>(name)) {}
+  Reader(std::string_view text, const std::string& name, const MappedFile* file = nullptr)
+      : text_(text), name_(name), tokens_(text), file_(file),
+        document_(std::make_unique<cad::Document>(name)) {
+    if (file_ != nullptr) tokens_.OnProgress([this](const char* at) { file_->ReleaseBefore(at); });
+  }
 
   ReadResult Read() {
     PrepareDocument();
     // New handles made while loading (for records the file leaves without one) must not meet a
     // handle that a later record of the file claims.
-    document_->SetHandleSeed(HighestHandleIn(text_) + 1);
+    document_->SetHandleSeed(HighestHandleIn(text_, file_) + 1);
     document_->BeginBulkLoad();
     Record record;
     try {
@@ -113,8 +116,9 @@ class Reader {
   }
 
   // A quick pass over the whole file; faults are left to the real read to report.
-  static HandleId HighestHandleIn(std::string_view text) {
+  static HandleId HighestHandleIn(std::string_view text, const MappedFile* file) {
     Tokenizer tokens(text);
+    if (file != nullptr) tokens.OnProgress([file](const char* at) { file->ReleaseBefore(at); });
     HandleId highest = 0;
     try {
       while (const GroupPair* pair = tokens.Peek()) {
@@ -844,7 +848,7 @@ class Reader {
       entity.SetColor(common.color);
     else
       Warn("entity colours outside 0 to 256 read as by layer");
-    entity.FileProps() = common.props;
+    entity.SetFileProps(common.props);
     cad::GroupCodes extra = std::move(common.leading);
     for (auto& group : common.trailing) extra.push_back(std::move(group));
     entity.ExtraCodes() = std::move(extra);
@@ -1825,6 +1829,7 @@ class Reader {
   std::string_view text_;
   std::string name_;
   Tokenizer tokens_;
+  const MappedFile* file_;
   std::unique_ptr<cad::Document> document_;
   TextDecoder decoder_;
   std::string version_, codePage_;
@@ -1848,16 +1853,26 @@ std::string BaseName(const std::string& path) {
 
 }  // namespace
 
-ReadResult ReadDxf(std::string_view text, const std::string& documentName) {
+namespace {
+
+ReadResult ReadText(std::string_view text, const std::string& documentName,
+                    const MappedFile* file) {
   if (text.starts_with("AutoCAD Binary DXF\r\n\x1a"))
     throw Error(1, "an ASCII DXF file", "a binary DXF file (not supported)");
-  return Reader(text, documentName).Read();
+  return Reader(text, documentName, file).Read();
+}
+
+}  // namespace
+
+ReadResult ReadDxf(std::string_view text, const std::string& documentName) {
+  return ReadText(text, documentName, nullptr);
 }
 
 ReadResult LoadDxf(const std::string& path) {
-  const std::string text = ReadRegularFile(path);
+  // Mapped rather than copied: the text read leaves memory while the drawing grows.
+  const MappedFile file(path);
   try {
-    ReadResult result = ReadDxf(text, BaseName(path));
+    ReadResult result = ReadText(file.Text(), BaseName(path), &file);
     result.document->SetFullName(std::filesystem::absolute(path).lexically_normal().string());
     return result;
   } catch (const Error& e) {

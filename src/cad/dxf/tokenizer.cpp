@@ -43,6 +43,12 @@ bool Tokenizer::OnlyBlankLinesLeft() const {
 
 bool Tokenizer::ReadLine(std::string_view& line) {
   if (position_ >= text_.size()) return false;
+  if (position_ >= nextProgress_) {
+    // Every 4 MB, the text up to 1 MB behind the current line.
+    constexpr std::size_t kStep = std::size_t{4} << 20, kMargin = std::size_t{1} << 20;
+    if (readUpTo_ && position_ > kMargin) readUpTo_(text_.data() + (position_ - kMargin));
+    nextProgress_ = position_ + kStep;
+  }
   const std::size_t end = text_.find('\n', position_);
   const std::size_t stop = end == std::string_view::npos ? text_.size() : end;
   line = text_.substr(position_, stop - position_);

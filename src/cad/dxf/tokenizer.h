@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -32,6 +33,9 @@ class Tokenizer {
   std::size_t EndLine() const { return lineNumber_ + 1; }
   // True when nothing but blanks and line ends follows what was taken.
   bool OnlyBlankLinesLeft() const;
+  // Called now and then with the start of the line being read: the text before it, less a
+  // margin, has been read (a mapped file hands those pages back).
+  void OnProgress(std::function<void(const char*)> readUpTo) { readUpTo_ = std::move(readUpTo); }
 
  private:
   bool ReadLine(std::string_view& line);
@@ -42,6 +46,8 @@ class Tokenizer {
   std::size_t lineNumber_ = 0;
   GroupPair lookahead_;
   bool hasLookahead_ = false;
+  std::function<void(const char*)> readUpTo_;
+  std::size_t nextProgress_ = 0;
 };
 
 // Typed access to a pair's value; a value of the wrong form throws Error naming its line and code.

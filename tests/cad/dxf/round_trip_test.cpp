@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
 #include <numbers>
 
 #include "cad/dxf/dxf_file.h"
@@ -22,6 +26,33 @@ TEST(RoundTrip, SaveLoadSaveGivesIdenticalBytes) {
   ASSERT_EQ(first.size(), second.size());
   EXPECT_TRUE(first == second);
   EXPECT_EQ(WriteDxf(*ReadDxf(second).document), second);
+}
+
+// A file of several megabytes: the load hands back what it has read as it goes, and a save of
+// what it loaded gives the same bytes as the text read from memory.
+TEST(RoundTrip, LargeFileLoadsAsItsTextReads) {
+  auto doc = std::make_unique<cad::Document>("large.dxf");
+  for (int i = 0; i < 12000; ++i) {
+    auto& line = doc->ModelSpace().AddLine({i * 1.5, 0.25, 0}, {i * 1.5 + 1, 2, 0});
+    std::vector<std::int16_t> codes{1001};
+    std::vector<cad::Value> values{"SEWER"};
+    for (int k = 0; k < 20; ++k) {
+      codes.push_back(k % 2 == 0 ? 1000 : 1040);
+      values.push_back(k % 2 == 0 ? cad::Value("MH-" + std::to_string(i * 20 + k))
+                                  : cad::Value(i + k / 7.0));
+    }
+    line.SetXData(codes, values);
+  }
+  const std::filesystem::path path = testing::UniqueTempPath("large.dxf");
+  SaveDxf(*doc, path.string());
+  const std::string text = WriteDxf(*doc);
+  ASSERT_GT(std::filesystem::file_size(path), std::size_t{6} << 20);
+  auto loaded = LoadDxf(path.string()).document;
+  std::filesystem::remove(path);
+  EXPECT_EQ(WriteDxf(*loaded), WriteDxf(*ReadDxf(text).document));
+  EXPECT_EQ(loaded->ModelSpace().Count(), 12000u);
+  EXPECT_EQ(static_cast<cad::Line&>(ModelItem(*loaded, 11999)).GetXData("SEWER").Text(19),
+            "MH-239998");
 }
 
 TEST(RoundTrip, KeepsGeometryRecordsAndOrder) {
