@@ -6,10 +6,16 @@
 
 #include <QCoreApplication>
 #include <QScreen>
+#include <QTimer>
 
 #include <algorithm>
 
 namespace duvra::app {
+
+namespace {
+// Time for the window manager to frame the new windows.
+constexpr int kReplaceAfterMs = 250;
+}  // namespace
 
 Program::Program()
     : session_(std::make_unique<session::Session>()), ui_(std::make_unique<ui::qt::QtService>()) {
@@ -24,6 +30,10 @@ Program::Program()
       {[drawing] { drawing->openDrawing(); }, [drawing] { drawing->saveDrawing(); },
        [drawing] { drawing->saveDrawingAs(); }, [drawing] { drawing->showAndRaise(); },
        [this] { return settleAndEnd(); }});
+  // The Active Document list follows the drawings' names, also after Save As.
+  panel::CommandPanel* panel = &mainWindow_->panel();
+  QObject::connect(drawing, &cadview::DrawingWindow::drawingsChanged, panel,
+                   [panel] { panel->refreshDocumentNames(); });
   mainWindow_->panel().controller().setDrawingWindowOpen(
       [drawing] { return drawing->isVisible(); });
 }
@@ -44,9 +54,13 @@ bool Program::settleAndEnd() {
 }
 
 void Program::show(const QString& drawing) {
+  // Placed before they are shown, so the window manager takes the places as given; placed again
+  // once the frames' decorations are known.
+  placeSideBySide();
   mainWindow_->show();
   placeSideBySide();
   drawingWindow_->show();
+  QTimer::singleShot(kReplaceAfterMs, mainWindow_.get(), [this] { placeSideBySide(); });
   if (!drawing.isEmpty()) drawingWindow_->openDrawing(drawing);
   mainWindow_->raise();
   // The infiltration coefficients start from the last saved table, not only the built-in one.
@@ -60,6 +74,7 @@ void Program::show(const QString& drawing) {
 void Program::placeSideBySide() {
   const QScreen* screen = mainWindow_->screen();
   if (screen == nullptr) return;
+  if (mainWindow_->isMaximized() || drawingWindow_->isMaximized()) return;
   const QRect available = screen->availableGeometry();
   mainWindow_->move(available.topLeft());
   const QRect main = mainWindow_->frameGeometry();

@@ -188,6 +188,7 @@ void DrawingWindow::DocumentsChanged() {
   refreshTitle();
   refreshSpaceTabs();
   view_->update();
+  emit drawingsChanged();
 }
 
 void DrawingWindow::ActiveDocumentChanged(cad::Document*) {

@@ -68,6 +68,10 @@ class DrawingWindow final : public QMainWindow,
   std::optional<ui::Point> pickPoint(const ui::PointRequest& request) override;
   void showAndRaise() override;
 
+ signals:
+  // After drawings were opened, closed or saved under another name.
+  void drawingsChanged();
+
  protected:
   void closeEvent(QCloseEvent* event) override;
   void showEvent(QShowEvent* event) override;

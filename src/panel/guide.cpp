@@ -76,7 +76,7 @@ GuidePage GuidePageOf(int step) {
           "main "
           "lateral and then sublateral with option down o up or up to down. numbering forma");
     case 7:
-      return Frame(6, std::nullopt,
+      return Frame(6, "Click to Elv-set for set ground elevation of manholes from elevation codes",
                    "For elevation set please set elevation code as text into elevation layer with "
                    "height<1 and "
                    "jastify left.Change search radius in Value Box (defult=20)"
@@ -84,12 +84,12 @@ GuidePage GuidePageOf(int step) {
                    "elevation and "
                    "set as text in Gelv layer you can edit gelv code");
     case 8:
-      return Frame(7, std::nullopt,
+      return Frame(7, "Click to Gelv for set Gelv text to (Z) coordinate of sewer lines",
                    "After set and edit Gelv text click to Gelv for set Gelv text to (Z)cordinate "
                    "of srart or end "
                    "of sewer line ");
     case 9:
-      return Frame(8, std::nullopt,
+      return Frame(8, "Click to Region for set area and density of each sewer zone",
                    "Region is area of sewer zone with planimetery of each sewer concern to "
                    "tophography and house "
                    "connection. You must draw each zone with lines in Area-desity Layer");

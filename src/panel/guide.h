@@ -18,6 +18,7 @@ inline constexpr int kLastGuideStep = 21;
 struct GuidePage {
   std::optional<int> frame;          // guide frame shown; none for steps 0, 13 and 16..21
   std::optional<std::string> label;  // guide label; none keeps the label of the step shown before
+                                     // (the steps without a frame)
   std::string frameText;             // text box of the frame (when one is shown)
   bool showPanel = false;            // steps 1 and 2 show the panel
   bool hidePanel = false;            // step 0 hides it and shows the splash picture

@@ -6,6 +6,10 @@
 #include "ui/testing/scripted_service.h"
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QMenuBar>
+#include <QStyle>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -75,8 +79,12 @@ class WindowsTest : public QObject {
   void controlsArePlacedFromTheirTwips() {
     Fixture f;
     auto& p = f.panel();
-    // 15 twips to a pixel: "Get Data" at 150, 960, 855 x 615.
+    // At scale 1, 15 twips to a pixel: "Get Data" at 150, 960, 855 x 615.
+    p.setScale(panel::TwipScale());
     QCOMPARE(p.button(Control::GetData)->geometry(), QRect(10, 64, 57, 41));
+    // At the desktop's font the places keep their proportions.
+    p.setScale(panel::TwipScale(2.0, 2.0));
+    QCOMPARE(p.button(Control::GetData)->geometry(), QRect(20, 128, 114, 82));
     QCOMPARE(p.button(Control::TextWindow)->toolTip(), QString("Text Window"));
     QCOMPARE(p.button(Control::ErrDisplay)->toolTip(), QString("Error Display(Line/Circle)"));
     QCOMPARE(p.button(Control::ImportSyncron)->text(), QString("Import  Syncron"));
@@ -153,18 +161,36 @@ class WindowsTest : public QObject {
     QVERIFY(f.panel().button(Control::Simulate)->isChecked());
   }
 
-  void textWindowTogglesTheLogAndTheHostHeight() {
+  void textWindowTogglesTheLogAndTheGuide() {
     Fixture f;
     f.window.show();
+    QTest::mouseClick(f.window.nextButton(), Qt::LeftButton);
+    const int fullHeight = f.window.height();
+    QWidget* guide = f.window.guideFrame(0);
+    auto shown = [&](QWidget* widget) {
+      const QRect inWindow(widget->mapTo(&f.window, QPoint(0, 0)), widget->size());
+      return f.window.rect().contains(inWindow);
+    };
+    QVERIFY(shown(guide));
+    QVERIFY(shown(f.window.guideLabel()));
+
     QSignalSpy height(&f.panel(), &panel::CommandPanel::heightChange);
     f.panel().button(Control::TextWindow)->click();
     QVERIFY(f.panel().logBox()->isHidden());
     QCOMPARE(height.takeFirst().at(0).toFloat(), 2200.0f);
-    QCOMPARE(f.window.height(), panel::TwipsToPixels(2200));
+    const panel::TwipScale fit(f.window.fitScale(), f.window.fitScale());
+    QCOMPARE(f.window.height(), f.window.menuBar()->sizeHint().height() + fit.py(2200));
+    QVERIFY(!shown(guide));
+    QVERIFY(!shown(f.window.guideLabel()));
+
+    // Pressed again: the log and the guide are back, at once.
     f.panel().button(Control::TextWindow)->click();
     QVERIFY(!f.panel().logBox()->isHidden());
     QCOMPARE(height.takeFirst().at(0).toFloat(), 4500.0f);
-    QCOMPARE(f.window.height(), panel::TwipsToPixels(4500));
+    QCOMPARE(f.window.height(), fullHeight);
+    QVERIFY(shown(guide));
+    QVERIFY(shown(f.window.guideLabel()));
+    QVERIFY(shown(f.panel().logBox()));
   }
 
   void resizeMovesTheLogAndTheProgressBar() {
@@ -172,12 +198,154 @@ class WindowsTest : public QObject {
     auto& p = f.panel();
     f.window.show();
     p.show();
-    p.resize(p.width(), 5025 / 15);
-    QCOMPARE(p.logBox()->height(), 2325 / 15);
-    QCOMPARE(p.progressBar()->y(), 4625 / 15);
-    QCOMPARE(p.progressBar()->x(), 2600 / 15);
-    p.resize(p.width(), 3000 / 15);
-    QCOMPARE(p.logBox()->height(), panel::TwipsToPixels(1000));
+    p.setScale(panel::TwipScale());
+    // The progress bar goes to 400 twips above the bottom, 2600 from the left; the log reaches
+    // down to it and is never covered by it or by the status bar.
+    for (const int heightTwips : {5025, 4005, 3015, 3000}) {
+      p.resize(p.width(), heightTwips / 15);
+      const QRect log = p.logBox()->geometry();
+      const QRect bar = p.progressBar()->geometry();
+      const QRect status = p.findChild<QWidget*>("StatusBar1")->geometry();
+      QCOMPARE(bar.y(), qRound((heightTwips - 400) / 15.0));
+      QCOMPARE(bar.x(), 2600 / 15);
+      QCOMPARE(log.top(), 2520 / 15);
+      QVERIFY2(!log.intersects(bar) && !log.intersects(status),
+               qPrintable(QString::number(heightTwips)));
+      if (heightTwips > 3000) QCOMPARE(log.bottom() + 1, bar.top());
+    }
+  }
+
+  // Every caption of the panel and of the main window shows whole at the desktop's font, also
+  // when the desktop's font is larger.
+  void everyCaptionFitsItsControl() {
+    const QFont desktop = QApplication::font();
+    for (const double points : {desktop.pointSizeF(), 12.0, 15.0}) {
+      QFont font = desktop;
+      font.setPointSizeF(points);
+      QApplication::setFont(font);
+      Fixture f;
+      f.window.show();
+      QStringList cut;
+      // A button's frame takes at least 2 pixels each side; a wrapping caption breaks at blanks.
+      auto check = [&](QWidget* widget, const QString& caption, bool wraps, int indicator) {
+        const QFontMetrics metrics(widget->font());
+        const int frame = qobject_cast<QPushButton*>(widget) ? 4 : 0;
+        const int room = widget->width() - indicator - frame;
+        int lines = 1;
+        bool tooWide = false;
+        if (!wraps) {
+          tooWide = metrics.horizontalAdvance(caption) > room;
+        } else {
+          int used = 0;
+          for (const QString& word : caption.split(' ', Qt::SkipEmptyParts)) {
+            const int width = metrics.horizontalAdvance(word);
+            tooWide = tooWide || width > room;
+            const int joined = used + metrics.horizontalAdvance(' ') + width;
+            if (used == 0) {
+              used = width;
+            } else if (joined <= room) {
+              used = joined;
+            } else {
+              ++lines;
+              used = width;
+            }
+          }
+        }
+        if (tooWide || lines * metrics.height() > widget->height())
+          cut << QString("%1 \"%2\" in %3x%4")
+                     .arg(widget->objectName(), caption)
+                     .arg(widget->width())
+                     .arg(widget->height());
+      };
+      const int indicator = f.panel().style()->pixelMetric(QStyle::PM_IndicatorWidth) +
+                            f.panel().style()->pixelMetric(QStyle::PM_CheckBoxLabelSpacing);
+      for (QAbstractButton* button : f.panel().findChildren<QAbstractButton*>()) {
+        if (qobject_cast<QCheckBox*>(button))
+          check(button, button->text(), false, indicator);
+        else
+          check(button, button->text(), true, 0);
+      }
+      for (QLabel* label : f.panel().findChildren<QLabel*>())
+        if (!label->text().isEmpty()) check(label, label->text(), false, 0);
+      for (QWidget* widget : f.window.captionedWidgets()) {
+        if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
+          check(widget, button->text(), true, 0);
+        } else if (widget == f.window.guideLabel()) {
+          for (int step = 0; step <= panel::kLastGuideStep; ++step) {
+            const auto text = panel::GuidePageOf(step).label;
+            if (!text) continue;
+            for (const QString& line : QString::fromStdString(*text).split('\n'))
+              check(widget, line, true, 0);
+          }
+        } else if (auto* label = qobject_cast<QLabel*>(widget)) {
+          check(widget, label->text(), false, 0);
+        }
+      }
+      QVERIFY2(cut.isEmpty(), qPrintable(QString::number(points) + ": " + cut.join(", ")));
+      // The whole window shows at its opening size.
+      const QRect content = f.window.rect();
+      for (QWidget* widget : f.window.captionedWidgets()) {
+        if (widget->isHidden()) continue;
+        QVERIFY2(content.contains(QRect(widget->mapTo(&f.window, QPoint(0, 0)), widget->size())),
+                 qPrintable(widget->objectName()));
+      }
+    }
+    QApplication::setFont(desktop);
+  }
+
+  void theLayoutFollowsTheWindowWhenItGrows() {
+    Fixture f;
+    f.window.show();
+    QTest::mouseClick(f.window.nextButton(), Qt::LeftButton);
+    const QRect start = f.panel().button(Control::Start)->geometry();
+    const QRect latname = f.panel().button(Control::Latname)->geometry();
+    f.window.resize(f.window.width() * 2, f.window.height() * 2);
+    QTRY_VERIFY(f.window.scale().x() > 1.9 * f.window.fitScale());
+    QVERIFY(f.window.scale().y() > 1.9 * f.window.fitScale());
+    const QRect grownStart = f.panel().button(Control::Start)->geometry();
+    QVERIFY(grownStart.width() >= 2 * start.width() - 2);
+    QVERIFY(grownStart.height() >= 2 * start.height() - 2);
+    QVERIFY(f.panel().button(Control::Latname)->geometry().right() >= 2 * latname.right() - 2);
+    // The guide below the panel moves down with it.
+    QVERIFY(f.window.guideFrame(0)->geometry().bottom() > f.window.height() * 3 / 4);
+  }
+
+  // In the Solve frame, a click on the first picture runs View, as the View frame's button does;
+  // the second picture runs nothing.
+  void theSolveFramesFirstPictureRunsView() {
+    Fixture f;
+    f.window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f.window));
+    f.session.panel.currentStep = 14;
+    f.panel().controller().torstepmatch(14);
+    QVERIFY(!f.window.guideFrame(12)->isHidden());
+    QCOMPARE(f.window.guidePicture(12, 0)->objectName(), QString("Picture26"));
+    QSignalSpy runs(&f.window, &panel::MainWindow::guideRuns);
+    QTest::mouseClick(f.window.guidePicture(12, 1), Qt::LeftButton);
+    QCOMPARE(runs.count(), 0);
+    QTest::mouseClick(f.window.guidePicture(12, 0), Qt::LeftButton);
+    QCOMPARE(runs.count(), 1);
+    QCOMPARE(runs.takeFirst().at(0).toInt(), static_cast<int>(Control::View));
+    f.window.guideButtons(13).front()->click();
+    QCOMPARE(runs.takeFirst().at(0).toInt(), static_cast<int>(Control::View));
+  }
+
+  // The hidden toggle: "<<" makes the window topmost and small, ">>" takes that back.
+  void theHiddenOnTopToggle() {
+    Fixture f;
+    f.window.show();
+    QAbstractButton* toggle = f.window.onTopToggle();
+    QVERIFY(toggle->isHidden());
+    QCOMPARE(toggle->toolTip(), QString("On Top"));
+    QCOMPARE(toggle->text(), QString("<<"));
+    toggle->click();
+    QCOMPARE(toggle->text(), QString(">>"));
+    QVERIFY(f.window.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    QCOMPARE(f.window.size(), QSize(850, 150));
+    toggle->click();
+    QCOMPARE(toggle->text(), QString("<<"));
+    QVERIFY(!f.window.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    QCOMPARE(f.window.size(), QSize(850, 350));
   }
 
   void upToDownSetsItsFlag() {

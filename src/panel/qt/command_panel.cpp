@@ -16,13 +16,37 @@
 #include <QPushButton>
 #include <QResizeEvent>
 
+#include <algorithm>
+
 namespace duvra::panel {
 
 namespace {
 
-QRect Pixels(const TwipRect& r) {
-  return QRect(TwipsToPixels(r.left), TwipsToPixels(r.top), TwipsToPixels(r.width),
-               TwipsToPixels(r.height));
+// Room around the panel's controls.
+constexpr int kMarginTwips = 60;
+
+bool Overlaps(int top, int bottom, const TwipRect& r) {
+  return r.top < bottom && r.top + r.height > top;
+}
+
+// A label stands above its field: as high as the gap to the field and as wide as the field or the
+// free room to its right, whichever is wider.
+TwipRect LabelRoom(const FieldSpec& field) {
+  const int top = field.labelTop;
+  const int bottom = field.place.top;
+  int right = kPanelWidthTwips;
+  auto limit = [&](const TwipRect& r) {
+    if (r.left > field.labelLeft && Overlaps(top, bottom, r)) right = std::min(right, r.left);
+  };
+  for (const auto& spec : ControlSpecs()) limit(spec.place);
+  for (const auto& spec : FieldSpecs()) {
+    if (spec.id == Field::HiddenList || spec.id == Field::StatusBar) continue;
+    limit(spec.place);
+    if (!spec.label.empty())
+      limit(TwipRect{spec.labelLeft, spec.labelTop, 1, spec.place.top - spec.labelTop});
+  }
+  const int free = right - field.labelLeft - kMarginTwips / 2;
+  return TwipRect{field.labelLeft, top, std::max(field.place.width, free), bottom - top};
 }
 
 QString Q(std::string_view text) {
@@ -58,22 +82,17 @@ class HighlightFrame final : public QWidget {
 };
 
 CommandPanel::CommandPanel(session::Session& session, ui::Service& ui, QWidget* parent)
-    : QWidget(parent), ui_(ui) {
+    : QWidget(parent), ui_(ui), session_(session) {
   setObjectName("VUZAZEV1");
-  QFont small = font();
-  small.setPointSizeF(7.5);
-  setFont(small);
-  resize(TwipsToPixels(kPanelWidthTwips), TwipsToPixels(kPanelHeightTwips));
-
   for (int frame = 0; frame < kFrameCount; ++frame) {
     auto* highlight = new HighlightFrame(this);
-    highlight->setGeometry(Pixels(HighlightFrames()[static_cast<std::size_t>(frame)]));
     highlight->hide();
     highlights_[static_cast<std::size_t>(frame)] = highlight;
   }
   buildControls();
   buildFields();
   buildStatusBar();
+  setScale(TwipScale());
 
   ui_.connectSinks(this, this, this);
   controller_ = std::make_unique<PanelController>(session, ui_, *this);
@@ -88,10 +107,9 @@ void CommandPanel::buildControls() {
     if (spec.kind == ControlKind::checkBox) {
       control = new QCheckBox(Q(spec.caption), this);
     } else {
-      control = new QPushButton(Q(spec.caption), this);
+      control = new WrappingButton(Q(spec.caption), this);
     }
     control->setObjectName(Q(spec.name));
-    control->setGeometry(Pixels(spec.place));
     if (!spec.toolTip.empty()) control->setToolTip(Q(spec.toolTip));
     const Control id = spec.id;
     connect(control, &QAbstractButton::clicked, this, [this, id] { controller_->run(id); });
@@ -165,7 +183,6 @@ void CommandPanel::buildFields() {
       case Field::StatusBar: continue;  // built with its panels
     }
     widget->setObjectName(Q(spec.name));
-    widget->setGeometry(Pixels(spec.place));
     if (!spec.label.empty()) {
       auto* label = new QLabel(Q(spec.label), this);
       if (spec.id == Field::SystemList) {
@@ -174,9 +191,8 @@ void CommandPanel::buildFields() {
         bold.setBold(true);
         label->setFont(bold);
       }
-      label->adjustSize();
-      label->move(TwipsToPixels(spec.labelLeft), TwipsToPixels(spec.labelTop));
       label->lower();
+      labels_.push_back({label, LabelRoom(spec)});
     }
   }
   fields_[Field::HiddenList]->hide();
@@ -200,22 +216,110 @@ void CommandPanel::buildStatusBar() {
     statusPanels_[i] = panel;
   }
   statusPanels_[0]->setText(QStringLiteral("DUVRA"));
-  statusBar_->setGeometry(Pixels(Spec(Field::StatusBar).place));
   progress_->raise();
+}
+
+int CommandPanel::designWidthTwips() {
+  int right = kPanelWidthTwips;
+  for (const auto& spec : ControlSpecs())
+    if (!widenedToCaption(spec.id)) right = std::max(right, spec.place.left + spec.place.width);
+  return right + kMarginTwips;
+}
+
+bool CommandPanel::widenedToCaption(Control control) {
+  return control == Control::Command39 || control == Control::Command43;
+}
+
+bool CommandPanel::captionsFit(double scale) const {
+  const TwipScale at(scale, scale);
+  for (const auto& spec : ControlSpecs()) {
+    if (widenedToCaption(spec.id)) continue;
+    const QAbstractButton* control = button(spec.id);
+    const CaptionKind kind =
+        spec.kind == ControlKind::checkBox ? CaptionKind::checkBox : CaptionKind::button;
+    if (!CaptionFits(kind, control->font(), control->style(), control->text(),
+                     at.rect(spec.place).size()))
+      return false;
+  }
+  for (const auto& placed : labels_) {
+    if (!CaptionFits(CaptionKind::label, placed.label->font(), placed.label->style(),
+                     placed.label->text(), at.rect(placed.place).size()))
+      return false;
+  }
+  return true;
+}
+
+void CommandPanel::setScale(TwipScale scale) {
+  scale_ = scale;
+  relayout();
+  resize(scale_.px(designWidthTwips()), scale_.py(designHeightTwips()));
+  placeLowerPart();
+}
+
+void CommandPanel::relayout() {
+  for (int frame = 0; frame < kFrameCount; ++frame)
+    highlights_[static_cast<std::size_t>(frame)]->setGeometry(
+        scale_.rect(HighlightFrames()[static_cast<std::size_t>(frame)]));
+  int widenedRight = 0;
+  for (const auto& spec : ControlSpecs()) {
+    QAbstractButton* control = button(spec.id);
+    QRect place = scale_.rect(spec.place);
+    if (widenedToCaption(spec.id)) {
+      // Side by side from their designed left edges, each as wide as its caption.
+      place.moveLeft(std::max(place.left(), widenedRight + 1));
+      place.setWidth(
+          CaptionWidth(CaptionKind::button, control->font(), control->style(), control->text()) +
+          2);
+      place.setHeight(std::max(place.height(), control->fontMetrics().height() + 2 * kButtonPadY));
+      widenedRight = place.right();
+    }
+    control->setGeometry(place);
+  }
+  for (const auto& spec : FieldSpecs()) {
+    if (spec.id == Field::StatusBar) continue;
+    fieldWidget(spec.id)->setGeometry(scale_.rect(spec.place));
+  }
+  for (const auto& placed : labels_) placed.label->setGeometry(scale_.rect(placed.place));
 }
 
 void CommandPanel::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
-  const int heightTwips = event->size().height() * kTwipsPerPixel;
+  placeLowerPart();
+}
+
+// The log box, the progress bar and the status bar follow the panel's height. The log reaches
+// down as far as the resize rule says, but never under the progress bar or the status bar.
+void CommandPanel::placeLowerPart() {
+  const int heightTwips = scale_.twipsY(height());
   const auto& logPlace = Spec(Field::LogBox).place;
-  log_->setGeometry(TwipsToPixels(logPlace.left), TwipsToPixels(logPlace.top),
-                    TwipsToPixels(logPlace.width),
-                    TwipsToPixels(LogBoxHeightForPanel(heightTwips)));
-  progress_->move(TwipsToPixels(kProgressBarLeftAfterResize),
-                  TwipsToPixels(ProgressBarTopForPanel(heightTwips)));
-  const int barHeight = TwipsToPixels(Spec(Field::StatusBar).place.height);
-  statusBar_->setGeometry(0, event->size().height() - barHeight, event->size().width(), barHeight);
+  const auto& barPlace = Spec(Field::ProgressBar).place;
+  const auto& statusPlace = Spec(Field::StatusBar).place;
+  const int progressTop = scale_.py(ProgressBarTopForPanel(heightTwips));
+  const int statusHeight = scale_.py(statusPlace.height);
+  const int statusTop = height() - statusHeight;
+  const int logTop = scale_.py(logPlace.top);
+  const int logBottom = std::min(
+      {scale_.py(logPlace.top + LogBoxHeightForPanel(heightTwips)), progressTop, statusTop});
+  log_->setGeometry(scale_.px(logPlace.left), logTop, scale_.px(logPlace.width),
+                    std::max(logBottom - logTop, 0));
+  progress_->setGeometry(scale_.px(kProgressBarLeftAfterResize), progressTop,
+                         scale_.px(barPlace.width), scale_.py(barPlace.height));
+  statusBar_->setGeometry(0, statusTop, width(), statusHeight);
   progress_->raise();
+}
+
+void CommandPanel::refreshDocumentNames() {
+  std::vector<std::string> names;
+  for (const cad::Document* document : session_.cad.Documents()) names.push_back(document->Name());
+  const cad::Document* active = session_.cad.ActiveDocumentOrNull();
+  setListEntries(Field::ActiveDocument, names);
+  if (active != nullptr) {
+    const auto found = std::find(names.begin(), names.end(), active->Name());
+    setListIndex(Field::ActiveDocument, static_cast<int>(found - names.begin()));
+    setFieldText(Field::ActiveDocument, active->Name());
+  } else {
+    setFieldText(Field::ActiveDocument, " ");
+  }
 }
 
 bool CommandPanel::eventFilter(QObject* watched, QEvent* event) {

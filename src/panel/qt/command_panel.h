@@ -6,6 +6,7 @@
 #include "panel/controls.h"
 #include "panel/panel_controller.h"
 #include "panel/panel_view.h"
+#include "panel/qt/twip_layout.h"
 #include "session/session.h"
 #include "ui/service.h"
 
@@ -15,6 +16,7 @@
 #include <array>
 #include <map>
 #include <memory>
+#include <vector>
 
 class QAbstractButton;
 class QCheckBox;
@@ -48,6 +50,18 @@ class CommandPanel final : public QWidget,
   QString statusText() const;    // status bar panel 1
   QString progressText() const;  // status bar panel 3
   QWidget* highlight(int frame) const;
+
+  // The panel's extent as designed, in twips: the designed size, grown to hold every control.
+  static int designWidthTwips();
+  static int designHeightTwips() { return kPanelHeightTwips; }
+  // Whether every caption of the panel shows whole when the layout is scaled by `scale`.
+  bool captionsFit(double scale) const;
+  // Places every control for `scale` and takes the panel's size at that scale.
+  void setScale(TwipScale scale);
+  const TwipScale& scale() const { return scale_; }
+  // The Active Document list after drawings were opened, closed or saved under another name:
+  // the open drawings, the active one shown.
+  void refreshDocumentNames();
 
   // PanelView
   void setControlEnabled(Control control, bool enabled) override;
@@ -93,12 +107,24 @@ class CommandPanel final : public QWidget,
   void buildControls();
   void buildFields();
   void buildStatusBar();
+  void relayout();
+  void placeLowerPart();
   QWidget* fieldWidget(Field field) const;
+  // The two unnamed buttons, whose designed size holds no caption at any scale.
+  static bool widenedToCaption(Control control);
+
+  struct PlacedLabel {
+    QLabel* label = nullptr;
+    TwipRect place;  // the room above its field, up to the next control to the right
+  };
 
   ui::Service& ui_;
   std::array<QAbstractButton*, kControlCount> buttons_{};
   std::array<HighlightFrame*, kFrameCount> highlights_{};
   std::map<Field, QWidget*> fields_;
+  std::vector<PlacedLabel> labels_;
+  TwipScale scale_;
+  session::Session& session_;
   QPlainTextEdit* log_ = nullptr;
   QProgressBar* progress_ = nullptr;
   QWidget* statusBar_ = nullptr;

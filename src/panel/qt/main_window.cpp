@@ -1,6 +1,8 @@
 #include "panel/qt/main_window.h"
 
+#include <QAbstractButton>
 #include <QCloseEvent>
+#include <QMouseEvent>
 #include <QFrame>
 #include <QMenuBar>
 #include <QVBoxLayout>
@@ -12,18 +14,64 @@ namespace duvra::panel {
 
 namespace {
 
-QRect Pixels(int left, int top, int width, int height) {
-  return QRect(TwipsToPixels(left), TwipsToPixels(top), TwipsToPixels(width),
-               TwipsToPixels(height));
-}
-
 QFont GuideFont() {
   QFont font(QStringLiteral("Arial"));
   font.setPointSizeF(13.5);
   return font;
 }
 
+QString Q(std::string_view text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// The window's places in twips. The panel takes its whole designed size; the border, the splash,
+// the guide row and the frames keep their places around and below it.
+int PanelWidth() { return CommandPanel::designWidthTwips(); }
+int PanelHeight() { return CommandPanel::designHeightTwips(); }
+int GuideRowTop() { return PanelHeight() + 465; }
+int FrameTop() { return GuideRowTop() + 1020; }
+constexpr int kFrameHeight = 2535;
+int FrameWidth() { return PanelWidth() + 240; }
+
+// Inside a guide frame: the text box, the step's two pictures, its buttons.
+constexpr TwipRect kFrameText{120, 240, 4695, 1695};
+constexpr std::array<TwipRect, 2> kFramePictures{
+    {{4935, 240, 3000, 1900}, {8055, 240, 3000, 1900}}};
+constexpr int kFrameButtonLeft = 11175;
+constexpr int kFrameButtonWidth = 1335;
+TwipRect FrameButton(int row) {
+  return {kFrameButtonLeft, 360 + row * 720, kFrameButtonWidth, 615};
+}
+
+// A picture of the guide; a click on it may run a command.
+class GuidePicture final : public QLabel {
+ public:
+  explicit GuidePicture(QWidget* parent) : QLabel(parent) {
+    setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    setAlignment(Qt::AlignCenter);
+  }
+  std::function<void()> clicked;
+
+ protected:
+  void mousePressEvent(QMouseEvent* event) override {
+    if (clicked && event->button() == Qt::LeftButton) {
+      event->accept();
+      return;
+    }
+    QLabel::mousePressEvent(event);
+  }
+  void mouseReleaseEvent(QMouseEvent* event) override {
+    if (clicked && event->button() == Qt::LeftButton &&
+        rect().contains(event->position().toPoint()))
+      clicked();
+    QLabel::mouseReleaseEvent(event);
+  }
+};
+
 }  // namespace
+
+int MainWindow::contentWidthTwips() { return PanelWidth() + 480; }
+int MainWindow::contentHeightTwips() { return FrameTop() + kFrameHeight + 120; }
 
 MainWindow::MainWindow(session::Session& session, ui::Service& ui, QWidget* parent)
     : QWidget(parent), session_(session) {
@@ -36,63 +84,158 @@ MainWindow::MainWindow(session::Session& session, ui::Service& ui, QWidget* pare
   menuBar_ = new QMenuBar(this);
   layout->setMenuBar(menuBar_);
   content_ = new QWidget(this);
+  content_->installEventFilter(this);
   layout->addWidget(content_, 1);
   buildMenus();
 
   // Splash of step 0: the program's name, drawn here.
   auto* splash = new QLabel(QStringLiteral("DUVRA"), content_);
+  splash->setObjectName(QStringLiteral("Picture1"));
   QFont title(QStringLiteral("Arial"));
   title.setPointSize(48);
   title.setBold(true);
   splash->setFont(title);
   splash->setAlignment(Qt::AlignCenter);
   splash->setStyleSheet(QStringLiteral("color: rgb(0,128,0); background: rgb(224,255,255);"));
-  splash->setGeometry(Pixels(0, 0, 12735, 4335));
+  place(splash, {240, 240, PanelWidth(), PanelHeight()});
   splash_ = splash;
 
   auto* border = new QFrame(content_);
+  border->setObjectName(QStringLiteral("Shape1"));
   border->setFrameStyle(QFrame::Box | QFrame::Plain);
   border->setForegroundRole(QPalette::Highlight);
-  border->setGeometry(Pixels(120, 120, 12735, 4455));
+  place(border, {120, 120, PanelWidth() + 240, PanelHeight() + 240});
   border->lower();
 
   panel_ = new CommandPanel(session, ui, content_);
-  panel_->setGeometry(Pixels(240, 240, 12495, 4215));
+  panel_->setObjectName(QStringLiteral("VUZAZEV11"));
+  panel_->move(TwipScale().px(240), TwipScale().py(240));
   panel_->hide();
   connect(panel_, &CommandPanel::reshape, this, &MainWindow::showGuide);
   connect(panel_, &CommandPanel::heightChange, this, &MainWindow::setHeightTwips);
 
-  previous_ = new QPushButton(QStringLiteral("<<  Previous"), content_);
+  const int row = GuideRowTop();
+  previous_ = new WrappingButton(QStringLiteral("<<  Previous"), content_);
   previous_->setObjectName(QStringLiteral("Command2"));
   previous_->setFont(GuideFont());
-  previous_->setGeometry(Pixels(120, 4680, 1335, 855));
+  place(previous_, {120, row, 1335, 855});
   connect(previous_, &QPushButton::clicked, this, [this] { panel_->controller().previousStep(); });
 
   auto* stepCaption = new QLabel(QStringLiteral(" Step:"), content_);
-  stepCaption->setGeometry(Pixels(1560, 4680, 735, 375));
+  stepCaption->setObjectName(QStringLiteral("Label2"));
+  place(stepCaption, {1560, row, 735, 375});
 
-  next_ = new QPushButton(QStringLiteral(">>       Next"), content_);
+  next_ = new WrappingButton(QStringLiteral(">>       Next"), content_);
   next_->setObjectName(QStringLiteral("Command3"));
   next_->setFont(GuideFont());
-  next_->setGeometry(Pixels(2520, 4680, 1095, 855));
+  place(next_, {2520, row, 1095, 855});
   connect(next_, &QPushButton::clicked, this, [this] { panel_->controller().nextStep(); });
 
   guideLabel_ = new QLabel(content_);
   guideLabel_->setObjectName(QStringLiteral("Label1"));
   guideLabel_->setFont(GuideFont());
   guideLabel_->setWordWrap(true);
+  guideLabel_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   guideLabel_->setAutoFillBackground(true);
   guideLabel_->setBackgroundRole(QPalette::ToolTipBase);
   guideLabel_->setForegroundRole(QPalette::ToolTipText);
-  guideLabel_->setGeometry(Pixels(3720, 4560, 9255, 1095));
+  place(guideLabel_, {3720, row - 120, PanelWidth() + 360 - 3720, 1095});
+
+  // Hidden at design time; nothing shows it.
+  onTopToggle_ = new QPushButton(QStringLiteral("<<"), content_);
+  onTopToggle_->setObjectName(QStringLiteral("Command1"));
+  onTopToggle_->setToolTip(QStringLiteral("On Top"));
+  place(onTopToggle_, {11280, 1080, 495, 375});
+  onTopToggle_->hide();
+  connect(onTopToggle_, &QPushButton::clicked, this, [this] {
+    if (onTopToggle_->text() == QStringLiteral("<<")) {
+      onTopToggle_->setText(QStringLiteral(">>"));
+      OnTop(*this);
+    } else {
+      onTopToggle_->setText(QStringLiteral("<<"));
+      NotOnTop(*this);
+    }
+  });
 
   buildGuide();
-  resize(TwipsToPixels(13845), TwipsToPixels(8055));
+
+  // The smallest scale at which every caption shows whole at the desktop's font.
+  fitScale_ = 1.0;
+  while (fitScale_ < kMaxFitScale && !captionsFit(fitScale_)) fitScale_ += kFitScaleStep;
+  scale_ = TwipScale(fitScale_, fitScale_);
+  relayout();
+  const QSize content = naturalContentSize();
+  resize(content.width(), content.height() + menuBar_->sizeHint().height());
 
   // Start-up: step 0 of the guide.
   session_.panel.lastStep = 15;
   session_.panel.currentStep = 0;
   showGuide();
+}
+
+void MainWindow::place(QWidget* widget, TwipRect where) { placed_.push_back({widget, where}); }
+
+void MainWindow::placeInFrame(QWidget* widget, TwipRect where) {
+  placedInFrames_.push_back({widget, where});
+}
+
+QSize MainWindow::naturalContentSize() const {
+  const TwipScale natural(fitScale_, fitScale_);
+  return QSize(natural.px(contentWidthTwips()), natural.py(contentHeightTwips()));
+}
+
+bool MainWindow::captionsFit(double scale) const {
+  if (!panel_->captionsFit(scale)) return false;
+  const TwipScale at(scale, scale);
+  auto fits = [&](CaptionKind kind, const QWidget* widget, const QString& caption,
+                  const TwipRect& where) {
+    return CaptionFits(kind, widget->font(), widget->style(), caption, at.rect(where).size());
+  };
+  for (const auto& [widget, where] : placed_) {
+    if (widget == guideLabel_) {
+      for (int step = 0; step <= kLastGuideStep; ++step) {
+        const auto label = GuidePageOf(step).label;
+        if (label && !fits(CaptionKind::wrapped, widget, Q(*label), where)) return false;
+      }
+    } else if (auto* button = qobject_cast<const QPushButton*>(widget)) {
+      if (!widget->isHidden() && !fits(CaptionKind::button, widget, button->text(), where))
+        return false;
+    } else if (auto* label = qobject_cast<const QLabel*>(widget)) {
+      if (widget != splash_ && !fits(CaptionKind::label, widget, label->text(), where))
+        return false;
+    }
+  }
+  for (const auto& [widget, where] : placedInFrames_) {
+    if (auto* button = qobject_cast<const QPushButton*>(widget)) {
+      if (!fits(CaptionKind::button, widget, button->text(), where)) return false;
+    } else if (auto* label = qobject_cast<const QLabel*>(widget);
+               label != nullptr && !label->text().isEmpty()) {
+      if (!fits(CaptionKind::label, widget, label->text(), where)) return false;
+    }
+  }
+  return true;
+}
+
+void MainWindow::relayout() {
+  for (const auto& [widget, where] : placed_) widget->setGeometry(scale_.rect(where));
+  for (const auto& [widget, where] : placedInFrames_) widget->setGeometry(scale_.rect(where));
+  panel_->move(scale_.px(240), scale_.py(240));
+  panel_->setScale(scale_);
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == content_ && event->type() == QEvent::Resize) {
+    // A window larger than the fitting size spreads the places over its width and height.
+    const double x = content_->width() * static_cast<double>(kTwipsPerPixel) / contentWidthTwips();
+    const double y =
+        content_->height() * static_cast<double>(kTwipsPerPixel) / contentHeightTwips();
+    const TwipScale wanted(std::max(fitScale_, x), std::max(fitScale_, y));
+    if (wanted.x() != scale_.x() || wanted.y() != scale_.y()) {
+      scale_ = wanted;
+      relayout();
+    }
+  }
+  return QWidget::eventFilter(watched, event);
 }
 
 void MainWindow::buildGuide() {
@@ -101,37 +244,78 @@ void MainWindow::buildGuide() {
     auto* frame = new QFrame(content_);
     frame->setObjectName(QStringLiteral("Frame1_%1").arg(index));
     frame->setFrameStyle(QFrame::Box | QFrame::Sunken);
-    frame->setGeometry(Pixels(120, 5700, 12735, 2535));
+    place(frame, {120, FrameTop(), FrameWidth(), kFrameHeight});
     frame->hide();
     guide.frame = frame;
     guide.text = new QPlainTextEdit(frame);
-    guide.text->setGeometry(Pixels(120, 240, 4695, 1695));
+    guide.text->setReadOnly(true);
     guide.text->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    if (index == 3 || index == 9) guide.text->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    if (index == 3 || index == 9) {
+      guide.text->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+      guide.text->setLineWrapMode(QPlainTextEdit::NoWrap);
+    }
+    placeInFrame(guide.text, kFrameText);
+    for (std::size_t k = 0; k < guide.pictures.size(); ++k) {
+      auto* picture = new GuidePicture(frame);
+      picture->setObjectName(QStringLiteral("Picture%1").arg(2 * index + 2 + static_cast<int>(k)));
+      placeInFrame(picture, kFramePictures[k]);
+      guide.pictures[k] = picture;
+    }
   }
-  // Buttons right of the text box, where the step pictures of the original stood.
+  // The step's buttons right of its pictures.
   std::array<int, kGuideFrameCount> placed{};
   for (const auto& spec : GuideButtons()) {
     auto& guide = frames_[static_cast<std::size_t>(spec.frame)];
-    auto* button = new QPushButton(
-        QString::fromUtf8(spec.caption.data(), static_cast<qsizetype>(spec.caption.size())),
-        guide.frame);
-    const int row = placed[static_cast<std::size_t>(spec.frame)]++;
-    button->setGeometry(Pixels(5040, 360 + row * 720, 1335, 615));
+    auto* button = new WrappingButton(Q(spec.caption), guide.frame);
+    placeInFrame(button, FrameButton(placed[static_cast<std::size_t>(spec.frame)]++));
     if (spec.runs) {
       const Control command = *spec.runs;
-      connect(button, &QPushButton::clicked, this,
-              [this, command] { panel_->controller().run(command); });
+      connect(button, &QPushButton::clicked, this, [this, command] { runFromGuide(command); });
     }
     guide.buttons.push_back(button);
   }
   auto caption = [this](int frame, std::string_view text, int top) {
-    auto* label = new QLabel(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())),
-                             frames_[static_cast<std::size_t>(frame)].frame);
-    label->setGeometry(Pixels(5040, top, 1335, 255));
+    auto* label = new QLabel(Q(text), frames_[static_cast<std::size_t>(frame)].frame);
+    placeInFrame(label, {kFrameButtonLeft, top, kFrameButtonWidth, 255});
   };
   caption(4, kFrame4Caption, 80);
   caption(5, kFrame5Caption, 1040);
+  // The Solve frame's first picture runs View.
+  static_cast<GuidePicture*>(guidePicture(12, 0))->clicked = [this] {
+    runFromGuide(Control::View);
+  };
+}
+
+void MainWindow::runFromGuide(Control command) {
+  emit guideRuns(static_cast<int>(command));
+  panel_->controller().run(command);
+}
+
+std::vector<QWidget*> MainWindow::captionedWidgets() const {
+  std::vector<QWidget*> widgets;
+  for (const auto& [widget, where] : placed_)
+    if (widget != splash_ &&
+        (qobject_cast<QAbstractButton*>(widget) || qobject_cast<QLabel*>(widget)))
+      widgets.push_back(widget);
+  for (const auto& [widget, where] : placedInFrames_)
+    if (qobject_cast<QAbstractButton*>(widget) ||
+        (qobject_cast<QLabel*>(widget) && dynamic_cast<GuidePicture*>(widget) == nullptr))
+      widgets.push_back(widget);
+  return widgets;
+}
+
+// Topmost, at the screen's top left corner, 850 x 150 pixels.
+void MainWindow::OnTop(QWidget& form) {
+  form.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+  form.setGeometry(0, 0, 850, 150);
+  form.show();
+}
+
+// No longer topmost, at the screen's top left corner, 850 x 350 pixels.
+void MainWindow::NotOnTop(QWidget& form) {
+  form.setWindowFlag(Qt::WindowStaysOnTopHint, false);
+  form.setGeometry(0, 0, 850, 350);
+  form.show();
 }
 
 void MainWindow::buildMenus() {
@@ -189,8 +373,21 @@ void MainWindow::showGuide() {
   }
 }
 
+// Text Window: the window takes the height asked for, at the layout's scale; when the log comes
+// back the window also gives back the room of the step guide it had before.
 void MainWindow::setHeightTwips(float heightTwips) {
-  resize(width(), TwipsToPixels(static_cast<int>(heightTwips)));
+  if (isMaximized() || isFullScreen()) showNormal();
+  if (heightTwips < kHeightLogShown) {
+    if (heightBeforeLogHidden_ == 0) heightBeforeLogHidden_ = height();
+    const TwipScale natural(fitScale_, fitScale_);
+    resize(width(), menuBar_->sizeHint().height() + natural.py(static_cast<int>(heightTwips)));
+  } else {
+    const int restored = heightBeforeLogHidden_ != 0
+                             ? heightBeforeLogHidden_
+                             : naturalContentSize().height() + menuBar_->sizeHint().height();
+    heightBeforeLogHidden_ = 0;
+    resize(width(), restored);
+  }
 }
 
 }  // namespace duvra::panel

@@ -2,8 +2,9 @@
 // The main window "DUVRA": the command panel and, below it, the step guide (Previous, Next, the
 // guide label and one frame per step with its text and buttons).
 
-#include "panel/qt/command_panel.h"
 #include "panel/guide.h"
+#include "panel/qt/command_panel.h"
+#include "panel/qt/twip_layout.h"
 #include "session/session.h"
 #include "ui/service.h"
 
@@ -15,6 +16,7 @@
 
 class QLabel;
 class QMenuBar;
+class QAbstractButton;
 class QPlainTextEdit;
 class QPushButton;
 
@@ -45,22 +47,57 @@ class MainWindow final : public QWidget {
   }
   // The guide buttons of a frame, in the order of the guide table.
   std::vector<QPushButton*> guideButtons(int frame) const;
+  // The two pictures of a frame (0 and 1).
+  QLabel* guidePicture(int frame, int picture) const {
+    return frames_[static_cast<std::size_t>(frame)].pictures[static_cast<std::size_t>(picture)];
+  }
+  // Every caption the window places itself (the panel's are the panel's).
+  std::vector<QWidget*> captionedWidgets() const;
+  // The hidden "On Top" toggle and what it calls.
+  QAbstractButton* onTopToggle() const { return onTopToggle_; }
+  static void OnTop(QWidget& form);
+  static void NotOnTop(QWidget& form);
+
+  // The smallest scale at which every caption of the window and the panel fits.
+  double fitScale() const { return fitScale_; }
+  const TwipScale& scale() const { return scale_; }
+  // The size of the content (below the menu bar) that shows everything at the fitting scale.
+  QSize naturalContentSize() const;
 
   // Shows the guide page of the current step.
   void showGuide();
 
+ signals:
+  // A guide button or picture runs the panel's command `control` (a Control).
+  void guideRuns(int control);
+
  protected:
   void closeEvent(QCloseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   struct GuideFrame {
     QWidget* frame = nullptr;
     QPlainTextEdit* text = nullptr;
+    std::array<QLabel*, 2> pictures{};
     std::vector<QPushButton*> buttons;
+  };
+  // A widget and its place in twips, on the window's content or inside a guide frame.
+  struct Placed {
+    QWidget* widget = nullptr;
+    TwipRect place;
   };
   void buildMenus();
   void buildGuide();
   void setHeightTwips(float heightTwips);
+  void place(QWidget* widget, TwipRect place);
+  void placeInFrame(QWidget* widget, TwipRect place);
+  bool captionsFit(double scale) const;
+  void relayout();
+  void runFromGuide(Control command);
+
+  static int contentWidthTwips();
+  static int contentHeightTwips();
 
   session::Session& session_;
   DrawingCommands drawingCommands_;
@@ -72,6 +109,12 @@ class MainWindow final : public QWidget {
   QPushButton* next_ = nullptr;
   QLabel* guideLabel_ = nullptr;
   std::array<GuideFrame, kGuideFrameCount> frames_{};
+  QPushButton* onTopToggle_ = nullptr;
+  std::vector<Placed> placed_;
+  std::vector<Placed> placedInFrames_;
+  double fitScale_ = 1.0;
+  TwipScale scale_;
+  int heightBeforeLogHidden_ = 0;
 };
 
 }  // namespace duvra::panel

@@ -3,7 +3,10 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QInputDialog>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QMessageBox>
+#include <QSpacerItem>
 #include <QPushButton>
 
 #include <vector>
@@ -14,6 +17,9 @@ namespace {
 
 // The poll repaints at most this often; Qt coalesces the paints themselves.
 constexpr qint64 pollEventIntervalMs = 30;
+
+// Pixels a window frame's title bar gives its icon and its buttons.
+constexpr int kTitleRoom = 160;
 
 QString fromUtf8(std::string_view text) {
   return QString::fromUtf8(text.data(), qsizetype(text.size()));
@@ -37,6 +43,18 @@ QMessageBox::StandardButton escapeButton(const std::vector<QMessageBox::Standard
     for (QMessageBox::StandardButton button : buttons)
       if (button == wanted) return button;
   return buttons.front();
+}
+
+// A box as narrow as a short message leaves the window manager no room for the title, which then
+// shows cut; the box is made wide enough for its title beside the frame's buttons.
+void keepTitleReadable(QMessageBox& box) {
+  auto* grid = qobject_cast<QGridLayout*>(box.layout());
+  if (grid == nullptr) return;
+  QFont titleFont = box.font();
+  titleFont.setBold(true);
+  const int width = QFontMetrics(titleFont).horizontalAdvance(box.windowTitle()) * 2 + kTitleRoom;
+  grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Expanding),
+                grid->rowCount(), 0, 1, grid->columnCount());
 }
 
 Answer toAnswer(QMessageBox::StandardButton button) {
@@ -69,6 +87,7 @@ Answer QtService::message(std::string_view text, Buttons buttons, DefaultButton 
   const size_t defaultIndex = static_cast<size_t>(defaultButton);
   box.setDefaultButton(standard[defaultIndex < standard.size() ? defaultIndex : 0]);
   box.setEscapeButton(escapeButton(standard));
+  keepTitleReadable(box);
   box.exec();
   QAbstractButton* clicked = box.clickedButton();
   return toAnswer(clicked ? box.standardButton(clicked) : escapeButton(standard));
