@@ -1,6 +1,7 @@
 #include "program.h"
 
 #include "cadview/drawing_files.h"
+#include "cadview/step_pictures.h"
 #include "model/settings.h"
 #include "project/infiltration_table.h"
 
@@ -30,6 +31,8 @@ Program::Program()
       {[drawing] { drawing->openDrawing(); }, [drawing] { drawing->saveDrawing(); },
        [drawing] { drawing->saveDrawingAs(); }, [drawing] { drawing->showAndRaise(); },
        [this] { return settleAndEnd(); }});
+  // The guide's pictures are drawn by the drawing window's renderer.
+  mainWindow_->setPictureSource({&cadview::StepPicture, &cadview::SplashPicture});
   // The Active Document list follows the drawings' names, also after Save As.
   panel::CommandPanel* panel = &mainWindow_->panel();
   QObject::connect(drawing, &cadview::DrawingWindow::drawingsChanged, panel,

@@ -8,6 +8,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLabel>
+#include <QPushButton>
 #include <QMessageBox>
 #include <QTimer>
 #include <QTemporaryDir>
@@ -46,6 +47,15 @@ class ProgramTest : public QObject {
     QVERIFY(program.drawingWindow().isVisible());
     QVERIFY(program.drawingWindow().x() > program.mainWindow().x());
     QVERIFY(program.mainWindow().panel().logText().starts_with("DUVRA"));
+    // The splash and the guide's pictures are drawn.
+    auto* splash = qobject_cast<QLabel*>(program.mainWindow().splash());
+    QVERIFY(splash != nullptr && !splash->pixmap().isNull());
+    program.mainWindow().nextButton()->click();
+    for (int picture = 0; picture < 2; ++picture) {
+      QLabel* shown = program.mainWindow().guidePicture(0, picture);
+      QVERIFY(!shown->pixmap().isNull());
+      QCOMPARE(shown->pixmap().size(), shown->contentsRect().size());
+    }
   }
 
   void opensTheDrawingNamedOnTheCommandLine() {

@@ -10,6 +10,7 @@
 #include <QCheckBox>
 #include <QMenuBar>
 #include <QStyle>
+#include <QTabBar>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -346,6 +347,30 @@ class WindowsTest : public QObject {
     QCOMPARE(toggle->text(), QString("<<"));
     QVERIFY(!f.window.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
     QCOMPARE(f.window.size(), QSize(850, 350));
+  }
+
+  // The project form opens large enough for its largest page: choosing a page never grows it.
+  void theProjectFormOpensShowingItsPages() {
+    Fixture f;
+    f.window.show();
+    f.panel().showProjectForm();
+    QWidget* form = nullptr;
+    for (QWidget* child : f.panel().findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+      if (child->isWindow() && child->windowTitle() == "Project") form = child;
+    QVERIFY(form != nullptr);
+    QVERIFY(QTest::qWaitForWindowExposed(form));
+    const QSize opened = form->size();
+    auto* tabs = form->findChild<QTabBar*>();
+    QVERIFY(tabs != nullptr);
+    QVERIFY(opened.height() > 4 * tabs->sizeHint().height());
+    for (int page = 0; page < tabs->count(); ++page) {
+      QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(page).center());
+      QApplication::processEvents();
+      QVERIFY2(form->minimumSizeHint().width() <= opened.width() &&
+                   form->minimumSizeHint().height() <= opened.height(),
+               qPrintable(tabs->tabText(page)));
+    }
+    form->close();
   }
 
   void upToDownSetsItsFlag() {

@@ -7,6 +7,9 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
+#include <QGroupBox>
+#include <QBoxLayout>
+#include <QLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -60,6 +63,40 @@ QString ShownLog(std::string_view text) {
   QString shown = Q(text);
   shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
   return shown;
+}
+
+QSize SizeForLargestPage(QWidget& form);
+
+// A form that shows one of its frames at a time (its pages) opens at the size of the largest, so
+// that choosing a page never leaves part of it outside the window; the room a smaller page leaves
+// stays below it, above the form's last control.
+void OpenAtLargestPage(QWidget& form) {
+  if (auto* column = qobject_cast<QBoxLayout*>(form.layout());
+      column != nullptr && column->count() > 1)
+    column->insertStretch(column->count() - 1, 1);
+  form.resize(SizeForLargestPage(form));
+}
+
+QSize SizeForLargestPage(QWidget& form) {
+  const QSize bare = form.sizeHint();
+  QSize largest(0, 0);
+  for (QGroupBox* page : form.findChildren<QGroupBox*>(Qt::FindDirectChildrenOnly)) {
+    std::vector<QWidget*> shown;
+    QList<QWidget*> parts = page->findChildren<QWidget*>();
+    parts.prepend(page);
+    for (QWidget* part : parts) {
+      if (part->isHidden() && !part->isWindow()) {
+        part->setVisible(true);
+        shown.push_back(part);
+      }
+    }
+    largest = largest.expandedTo(page->sizeHint());
+    for (QWidget* part : shown) part->setVisible(false);
+  }
+  const int spacing = form.layout() != nullptr ? std::max(form.layout()->spacing(), 0) : 0;
+  const QMargins margins = form.contentsMargins();
+  return QSize(std::max(bare.width(), largest.width() + margins.left() + margins.right()),
+               bare.height() + largest.height() + spacing);
 }
 
 }  // namespace
@@ -437,6 +474,7 @@ void CommandPanel::showProjectForm() {
   if (projectForm_ == nullptr) {
     projectForm_ = new project::ProjectFormWindow(controller_->session().Acad(ui_),
                                                   model::StandardProgramFolders(), this);
+    OpenAtLargestPage(*projectForm_);
   }
   projectForm_->show();
   projectForm_->raise();

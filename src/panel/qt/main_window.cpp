@@ -221,6 +221,32 @@ void MainWindow::relayout() {
   for (const auto& [widget, where] : placedInFrames_) widget->setGeometry(scale_.rect(where));
   panel_->move(scale_.px(240), scale_.py(240));
   panel_->setScale(scale_);
+  refreshPictures();
+}
+
+void MainWindow::setPictureSource(PictureSource source) {
+  pictures_ = std::move(source);
+  refreshPictures();
+}
+
+// Only the pictures on show are drawn; a picture already drawn at its size stays.
+void MainWindow::refreshPictures() {
+  auto draw = [](QLabel* label, const std::function<QImage(QSize)>& paint) {
+    if (!paint || label->isHidden()) return;
+    const QSize size = label->contentsRect().size();
+    const QPixmap shown = label->pixmap();
+    if (!shown.isNull() && shown.size() == size) return;
+    label->setPixmap(QPixmap::fromImage(paint(size)));
+  };
+  if (pictures_.splash)
+    draw(static_cast<QLabel*>(splash_), [this](QSize size) { return pictures_.splash(size); });
+  if (!pictures_.step) return;
+  for (int frame = 0; frame < kGuideFrameCount; ++frame) {
+    if (frames_[static_cast<std::size_t>(frame)].frame->isHidden()) continue;
+    for (int picture = 0; picture < 2; ++picture)
+      draw(guidePicture(frame, picture),
+           [this, frame, picture](QSize size) { return pictures_.step(frame, picture, size); });
+  }
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
@@ -371,6 +397,7 @@ void MainWindow::showGuide() {
     guide.text->setPlainText(text);
     guide.frame->show();
   }
+  refreshPictures();
 }
 
 // Text Window: the window takes the height asked for, at the layout's scale; when the log comes

@@ -8,6 +8,7 @@
 #include "session/session.h"
 #include "ui/service.h"
 
+#include <QImage>
 #include <QWidget>
 
 #include <array>
@@ -51,6 +52,14 @@ class MainWindow final : public QWidget {
   QLabel* guidePicture(int frame, int picture) const {
     return frames_[static_cast<std::size_t>(frame)].pictures[static_cast<std::size_t>(picture)];
   }
+  // Who draws the guide's pictures: picture 0 or 1 of a frame, and the splash, at a size in
+  // pixels. Drawn when shown and again when the layout changes their size.
+  struct PictureSource {
+    std::function<QImage(int frame, int picture, QSize size)> step;
+    std::function<QImage(QSize size)> splash;
+  };
+  void setPictureSource(PictureSource source);
+
   // Every caption the window places itself (the panel's are the panel's).
   std::vector<QWidget*> captionedWidgets() const;
   // The hidden "On Top" toggle and what it calls.
@@ -95,6 +104,7 @@ class MainWindow final : public QWidget {
   bool captionsFit(double scale) const;
   void relayout();
   void runFromGuide(Control command);
+  void refreshPictures();
 
   static int contentWidthTwips();
   static int contentHeightTwips();
@@ -115,6 +125,7 @@ class MainWindow final : public QWidget {
   double fitScale_ = 1.0;
   TwipScale scale_;
   int heightBeforeLogHidden_ = 0;
+  PictureSource pictures_;
 };
 
 }  // namespace duvra::panel
