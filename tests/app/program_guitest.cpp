@@ -6,6 +6,7 @@
 #include "cad/dxf/dxf_file.h"
 
 #include <QAbstractButton>
+#include <QComboBox>
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
@@ -112,6 +113,20 @@ class ProgramTest : public QObject {
     QVERIFY(show != nullptr);
     show->trigger();
     QVERIFY(program.drawingWindow().isVisible());
+  }
+
+  // A drawing saved under another name shows that name in the Active Document list at once.
+  void activeDocumentFollowsTheDrawingsName() {
+    QTemporaryDir folder;
+    app::Program program;
+    program.show();
+    auto* list = program.mainWindow().panel().list(panel::Field::ActiveDocument);
+    cad::Document& document = program.session().cad.ActiveDocument();
+    document.SetFullName(folder.filePath("renamed.dxf").toStdString());
+    program.drawingWindow().DocumentsChanged();  // what a save under a new name reports
+    QCOMPARE(list->currentText(), QString("renamed.dxf"));
+    QCOMPARE(list->count(), 1);
+    QCOMPARE(list->itemText(0), QString("renamed.dxf"));
   }
 
   void windowsStartSideBySide() {

@@ -324,11 +324,18 @@ class WindowsTest : public QObject {
     QSignalSpy runs(&f.window, &panel::MainWindow::guideRuns);
     QTest::mouseClick(f.window.guidePicture(12, 1), Qt::LeftButton);
     QCOMPARE(runs.count(), 0);
+    QCOMPARE(f.session.panel.currentStep, 14);
+    // View itself then finds nothing to show and says so.
+    f.ui.expectMessage(std::string(panel::kNeedDrawing), ui::Answer::ok);
     QTest::mouseClick(f.window.guidePicture(12, 0), Qt::LeftButton);
     QCOMPARE(runs.count(), 1);
     QCOMPARE(runs.takeFirst().at(0).toInt(), static_cast<int>(Control::View));
+    QCOMPARE(f.session.panel.currentStep, 15);
+    QVERIFY(!f.window.guideFrame(13)->isHidden());
+    f.ui.expectMessage(std::string(panel::kNeedDrawing), ui::Answer::ok);
     f.window.guideButtons(13).front()->click();
     QCOMPARE(runs.takeFirst().at(0).toInt(), static_cast<int>(Control::View));
+    QVERIFY(f.ui.scriptFinished());
   }
 
   // The hidden toggle: "<<" makes the window topmost and small, ">>" takes that back.
@@ -352,6 +359,7 @@ class WindowsTest : public QObject {
   // The project form opens large enough for its largest page: choosing a page never grows it.
   void theProjectFormOpensShowingItsPages() {
     Fixture f;
+    f.session.drawing.acadDoc = &f.session.cad.ActiveDocument();  // the pages are saved to it
     f.window.show();
     f.panel().showProjectForm();
     QWidget* form = nullptr;
