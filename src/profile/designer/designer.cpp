@@ -366,7 +366,10 @@ void Designer::FindSheet(std::int32_t line) {
       support::ClampToInt16(engine.results[static_cast<size_t>(line)].sheetSpanIndex);
   LoadSheetBands();
   const std::string name = network.sewerLines[static_cast<size_t>(line)].fromManhole.Trimmed();
-  for (state.hitPosition = state.band2High; state.hitPosition >= 1; --state.hitPosition) {
+  // The search runs down from the sheet's highest position, so that a sheet of band 1 alone is
+  // searched too.
+  for (state.hitPosition = std::max(state.band1High, state.band2High); state.hitPosition >= 1;
+       --state.hitPosition) {
     if (static_cast<size_t>(state.hitPosition) >= engine.links.size()) continue;
     const std::int32_t at = engine.links[static_cast<size_t>(state.hitPosition)].profileLine;
     if (at < 1 || at > network.lineCount) continue;

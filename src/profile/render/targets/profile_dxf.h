@@ -1,0 +1,41 @@
+#pragma once
+// The profile DXF stream: an entities section of LINE and TEXT records, each group code and value
+// on a line of its own (CR LF). Every sheet coordinate is written ten times over, plus the
+// stream's origin. Numbers take the print form (a blank or minus sign, the digits, one blank);
+// names are written as they are. Fills, blocks and attributes are not written.
+
+#include <string>
+
+#include "profile/render/plot_target.h"
+
+namespace duvra::profile::render {
+
+class ProfileDxf final : public PlotTarget {
+ public:
+  // Appends to `out`; the stream counts as open until Close().
+  explicit ProfileDxf(std::string& out) : out_(out) {}
+
+  void Header();   // 0, SECTION, 2, ENTITIES
+  void Trailer();  // 0, ENDSEC, 0, EOF
+  void Close() { open_ = false; }
+  bool isOpen() const { return open_; }
+
+  // Added to ten times every coordinate written.
+  double originX = 0.0;
+  double originY = 0.0;
+
+  // A closed stream refuses records with error 52 (the text's caller reports it).
+  void Line(const LinePrimitive& p) override;
+  void Text(const TextPrimitive& p) override;
+
+ private:
+  void Put(const std::string& line);
+  void PutCode(int code);
+  void PutNumber(double value);
+  void PutSingle(float value);
+
+  std::string& out_;
+  bool open_ = true;
+};
+
+}  // namespace duvra::profile::render

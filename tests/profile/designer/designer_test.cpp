@@ -1,0 +1,292 @@
+// The designer's state without its window: the settings records it reads and writes, the plan
+// extents, the sheet and selection navigation and the zoom presets, on a network solved by the
+// engine in a session of its own.
+
+#include "profile/designer/designer.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <string>
+
+#include "engine/data_check.h"
+#include "engine/engine_context.h"
+#include "engine/line_links.h"
+#include "engine/recording_services.h"
+#include "engine/solve.h"
+
+namespace duvra::profile::designer {
+namespace {
+
+namespace fs = std::filesystem;
+
+class DesignerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder = fs::temp_directory_path() /
+             ("duvra-designer-state-" + std::to_string(reinterpret_cast<std::uintptr_t>(this)));
+    fs::create_directories(folder);
+    session.panel.settingsPath = (folder / "duvra.cfg").string();
+    model::ApplyDefaultSettings(session.settings);
+  }
+  void TearDown() override { fs::remove_all(folder); }
+
+  // A main line of `mainLines` 60 m lines eastward from (x0, y0) and a lateral of three 40 m
+  // lines joining it from the north at the end of its second line; solved.
+  void BuildAndSolve(int mainLines = 5, float x0 = 0, float y0 = 0) {
+    const int count = mainLines + 3;
+    session.network.ResizeSewerLines(count + 1);
+    session.engine.ResetLineTables(count);
+    auto add = [&](float x1, float y1, float x2, float y2, const std::string& lateral) {
+      const int i = ++session.network.lineCount;
+      model::SewerLine& line = session.network.sewerLines[static_cast<size_t>(i)];
+      line.x1 = x0 + x1;
+      line.y1 = y0 + y1;
+      line.x2 = x0 + x2;
+      line.y2 = y0 + y2;
+      line.length = std::hypot(x2 - x1, y2 - y1);
+      line.lateralName = lateral;
+      line.fromManhole = "M" + std::to_string(i);
+      line.groundUp = 110.0f - 0.01f * x1 + 0.01f * y1;
+      line.groundDown = 110.0f - 0.01f * x2 + 0.01f * y2;
+      line.area1 = line.area2 = 1.0f;
+      line.pop1 = line.pop2 = 1000.0f;
+      line.diaOption = 3;
+    };
+    for (int k = 0; k < mainLines; ++k) add(60.0f * k, 0, 60.0f * (k + 1), 0, "01");
+    for (int j = 0; j < 3; ++j) add(120, 120.0f - 40.0f * j, 120, 80.0f - 40.0f * j, "0101");
+    int r = 0;
+    for (float d : {200.0f, 250.0f, 300.0f, 400.0f}) {
+      model::DiameterRow& row = session.network.diameterTable[static_cast<size_t>(++r)];
+      row.diameter = d;
+      row.minSlope = 0.004f;
+      row.maxVelocity = 3.0f;
+      row.manningN = 0.013f;
+      row.maxHD = 0.7f;
+      row.baseDepth = 1.0f;
+      row.costFactor = 1.0f;
+    }
+    session.network.diameterCount = r;
+    auto& c = session.criteria;
+    c.connect1 = c.connect2 = 100.0;
+    c.minCover = 1.2;
+    c.factorRow1[1] = c.factorRow1[2] = c.factorRow1[3] = 1.0;
+    c.population1Type = c.population2Type = 2;
+    c.lpcd1 = c.lpcd2 = 172.8;
+    c.peakFactor1 = c.peakFactor2 = 2.0;
+    c.maxPeakFactor = 5.0;
+    c.loadFactor = 1.0;
+    c.minVelocity = 0.6;
+    c.minHD = 0.3;
+    c.mhHeadloss = 0.03;
+    c.nVariable = "N";
+    c.qmax1Option = 4;
+    session.panel.diaSelect = 3;
+    session.panel.solveMode = "D";
+    engine::EngineContext ctx = session.Engine(feedback);
+    session.engine.BeginCommand();
+    ASSERT_EQ(engine::BuildLineLinks(ctx), engine::Outcome::Done);
+    int checked = 0;
+    ASSERT_EQ(engine::CheckNetworkData(ctx, checked), engine::Outcome::Done);
+    ASSERT_EQ(engine::SolveNetwork(ctx), engine::Outcome::Done);
+  }
+
+  // One sheet of two bands laid by hand over the solved positions: band 1 the upper `split`
+  // positions, band 2 the rest.
+  void TwoBandSheet(Designer& d, int split) {
+    const int n = session.network.lineCount;
+    session.engine.sheetSpans.assign(1, engine::SheetSpan{n - split + 1, n, 1, n - split, 1});
+    session.engine.sheetCount = 1;
+    d.ChooseSheet(0);
+  }
+
+  fs::path folder;
+  session::Session session;
+  engine::testing::RecordingServices feedback;
+};
+
+TEST_F(DesignerTest, OpensOnlyOnASolvedNetwork) {
+  Designer empty(session, feedback, model::ProgramFolders{folder, folder});
+  EXPECT_FALSE(empty.Open());
+  ASSERT_EQ(feedback.messages.size(), 1u);
+  BuildAndSolve();
+  session.engine.solveState = 0;
+  EXPECT_FALSE(empty.Open());
+  EXPECT_EQ(feedback.messages.size(), 2u);
+  session.engine.solveState = 2;
+  EXPECT_TRUE(empty.Open());
+  EXPECT_EQ(empty.passCount(), 1) << "one pass draws the first sheet";
+}
+
+TEST_F(DesignerTest, SettingsRecordsAreReadNormalisedAndWritten) {
+  BuildAndSolve();
+  {
+    model::SettingsImage image;
+    model::StyleRow zoom;
+    zoom.vSpace = 44;
+    zoom.alignment = 7.5f;
+    zoom.divideLength = 20;
+    zoom.rowLocate = "-3.25";
+    model::StyleRow sheeting;
+    sheeting.colour = 2;
+    model::StyleRow keyPlan;
+    keyPlan.textHeight = "50";
+    keyPlan.colour = 100;
+    keyPlan.visible = "0";
+    keyPlan.hSpace = "12.5";
+    keyPlan.rowLocate = "-4";
+    image.WriteStyleRow(25, zoom);
+    image.WriteStyleRow(26, sheeting);
+    image.WriteStyleRow(27, keyPlan);
+    ASSERT_EQ(model::WriteSettingsFile(folder / "duvra.cfg", image), "");
+  }
+  Designer d(session, feedback, model::ProgramFolders{folder, folder});
+  ASSERT_TRUE(d.Open());
+  EXPECT_FLOAT_EQ(d.state.zoom1Scale, 44);
+  EXPECT_FLOAT_EQ(d.state.zoom1PanY, 7.5f);
+  EXPECT_FLOAT_EQ(d.state.zoom2Scale, 20);
+  EXPECT_DOUBLE_EQ(d.state.zoom2PanY, -3.25);
+  EXPECT_EQ(d.state.sheetLengthOption, 2);
+  EXPECT_EQ(d.state.planHeightText, "16");  // 50 is outside 5..30
+  EXPECT_EQ(d.state.keyPlanHeight, 16);
+  EXPECT_EQ(d.state.keyPlanScale, 200);  // index 100 is read as 4
+  EXPECT_FALSE(d.state.planDraw);
+  EXPECT_DOUBLE_EQ(d.state.keyPlanX, d.state.planMinX / 200 - 12.5);
+  EXPECT_DOUBLE_EQ(d.state.keyPlanY, d.state.planMinY / 200 + 4);
+  // Record 28 holds the normalised index now; the other records are as they were.
+  const model::SettingsFileRead read =
+      model::ReadSettingsFile(folder / "duvra.cfg", model::kFirstStyleSlot + 27);
+  ASSERT_TRUE(read.image.has_value()) << read.message;
+  EXPECT_FLOAT_EQ(read.image->ReadStyleRow(27).colour, 4);
+  EXPECT_EQ(read.image->ReadStyleRow(27).textHeight.Trimmed(), "50");
+  EXPECT_FLOAT_EQ(read.image->ReadStyleRow(25).vSpace, 44);
+
+  // Zoom2 Set: the bar and the offset from the anchor, the offset as text of 7 characters.
+  d.SetZoom(57);
+  d.state.panY = d.state.viewAnchorY + 1.0 / 3.0;
+  d.SetZoom2Preset();
+  const model::SettingsFileRead again =
+      model::ReadSettingsFile(folder / "duvra.cfg", model::kFirstStyleSlot + 27);
+  ASSERT_TRUE(again.image.has_value());
+  EXPECT_FLOAT_EQ(again.image->ReadStyleRow(25).divideLength, 57);
+  EXPECT_EQ(again.image->ReadStyleRow(25).rowLocate.Text(), "-.33333");
+  EXPECT_FLOAT_EQ(again.image->ReadStyleRow(25).vSpace, 44);
+}
+
+TEST_F(DesignerTest, PlanExtentsComeFromTheLinesWhereverTheyLie) {
+  // Every line left of x = -1000 and below y = -2000: no starting value may win.
+  BuildAndSolve(5, -50000, -90000);
+  Designer d(session, feedback, model::ProgramFolders{folder, folder});
+  ASSERT_TRUE(d.Open());
+  EXPECT_DOUBLE_EQ(d.state.planMinX, -50000 - 10);
+  EXPECT_DOUBLE_EQ(d.state.planMaxX, -50000 + 300 + 10);
+  EXPECT_DOUBLE_EQ(d.state.planMinY, -90000 - 10);
+  EXPECT_DOUBLE_EQ(d.state.planMaxY, -90000 + 120 + 10);
+}
+
+TEST_F(DesignerTest, SelectionTravelsBand1ThenBand2AndBack) {
+  BuildAndSolve();
+  Designer d(session, feedback, model::ProgramFolders{folder, folder});
+  ASSERT_TRUE(d.Open());
+  const int n = session.network.lineCount;  // 8 positions: band 1 8..6, band 2 5..1
+  TwoBandSheet(d, 3);
+  EXPECT_EQ(d.state.selHigh, n);
+  EXPECT_EQ(d.state.selBand, 1);
+  // Tab down band 1, then into band 2 at its upper position.
+  d.NextSelection();
+  d.NextSelection();
+  EXPECT_EQ(d.state.selHigh, n - 2);
+  d.NextSelection();
+  EXPECT_EQ(d.state.selHigh, n - 3);
+  EXPECT_EQ(d.state.selBand, 2);
+  EXPECT_NEAR(d.state.viewAnchorY, -4 + 22, 1e-5);
+  // Tab at band 2's lower position goes to band 1's upper one.
+  for (int k = n - 3; k > 1; --k) d.NextSelection();
+  EXPECT_EQ(d.state.selHigh, 1);
+  d.NextSelection();
+  EXPECT_EQ(d.state.selHigh, n);
+  EXPECT_EQ(d.state.selBand, 1);
+  // Shift+Tab at band 1's upper position goes to band 2's lower one.
+  d.PreviousSelection();
+  EXPECT_EQ(d.state.selHigh, 1);
+  EXPECT_EQ(d.state.selBand, 2);
+  d.PreviousSelection();
+  EXPECT_EQ(d.state.selHigh, 2);
+  EXPECT_EQ(d.state.selLow, 2);
+  // Zoom to selection: the selected station 9 units from the left edge.
+  const std::int32_t line = session.engine.links[2].profileLine;
+  EXPECT_NEAR(d.state.panX, session.engine.results[static_cast<size_t>(line)].plotX - 9, 1e-4);
+}
+
+TEST_F(DesignerTest, GrowStopsWhereTheRunEndsAndShrinkKeepsOneLine) {
+  BuildAndSolve();
+  Designer d(session, feedback, model::ProgramFolders{folder, folder});
+  ASSERT_TRUE(d.Open());
+  const auto& links = session.engine.links;
+  // Walk from the selection down while the run goes on.
+  int grown = 0;
+  for (int i = 0; i < 20; ++i) {
+    const std::int32_t before = d.state.selLow;
+    d.GrowSelection();
+    if (d.state.selLow == before) break;
+    ++grown;
+  }
+  const std::int32_t lowLine = links[static_cast<size_t>(d.state.selLow)].profileLine;
+  const std::int32_t down = links[static_cast<size_t>(lowLine)].downLine;
+  EXPECT_TRUE(down == 0 || links[static_cast<size_t>(down)].mainUpLine != lowLine)
+      << "grow stops at an outfall or where the downstream line continues another run";
+  EXPECT_GT(grown, 0);
+  for (int i = 0; i < grown; ++i) d.ShrinkSelection();
+  EXPECT_EQ(d.state.selLow, d.state.selHigh);
+  d.ShrinkSelection();
+  EXPECT_EQ(d.state.selLow, d.state.selHigh);
+}
+
+TEST_F(DesignerTest, ZoomStepAndFindSheet) {
+  BuildAndSolve();
+  Designer d(session, feedback, model::ProgramFolders{folder, folder});
+  ASSERT_TRUE(d.Open());
+  EXPECT_EQ(d.zoomValue(), 30);
+  EXPECT_DOUBLE_EQ(d.scaleHeight(), 2100);
+  EXPECT_DOUBLE_EQ(d.scaleWidth(), 1900);
+  d.state.panX = 12;
+  d.SetZoom(0);
+  EXPECT_DOUBLE_EQ(d.state.panX, 0);
+  EXPECT_DOUBLE_EQ(d.state.panY, d.state.viewAnchorY + 4);
+  d.SetZoom(250);
+  EXPECT_EQ(d.zoomValue(), 100);
+
+  // Zoom2 on a two-band sheeting (sheet scale 0.5) measures from 56.
+  session.engine.sheetScale = 0.5;
+  d.state.zoom2PanY = 6;
+  d.state.viewAnchorY = 30;
+  d.GoToZoom2();
+  EXPECT_DOUBLE_EQ(d.state.panY, 50);
+  session.engine.sheetScale = 1.0;
+  d.state.viewAnchorY = 30;
+  d.GoToZoom2();
+  EXPECT_NEAR(d.state.panY, 30 - 6, 1e-9);
+
+  for (int i = 0; i < 9; ++i) d.ClickStep();
+  EXPECT_EQ(d.state.editStep, 10);
+  d.ClickStep();
+  EXPECT_EQ(d.state.editStep, 1);
+
+  // findsheet: nothing for 0; a line of the sheet is selected and the view pans to it.
+  const DesignerState before = d.state;
+  d.FindSheet(0);
+  EXPECT_EQ(d.state.selHigh, before.selHigh);
+  const int target = session.network.lineCount;  // the lateral's last line
+  d.state.zoom1Scale = 30;                       // a zoom bar at 0 would reset the pan
+  d.FindSheet(target);
+  const std::int32_t at = session.engine.links[static_cast<size_t>(d.state.selHigh)].profileLine;
+  EXPECT_EQ(session.network.sewerLines[static_cast<size_t>(at)].fromManhole.Trimmed(),
+            session.network.sewerLines[static_cast<size_t>(target)].fromManhole.Trimmed());
+  EXPECT_EQ(d.state.selLow, d.state.selHigh);
+  EXPECT_NEAR(d.state.panX, session.engine.results[static_cast<size_t>(at)].plotX - 9, 1e-4);
+  EXPECT_EQ(d.state.plotMode, 1);
+}
+
+}  // namespace
+}  // namespace duvra::profile::designer

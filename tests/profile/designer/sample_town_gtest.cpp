@@ -1,0 +1,130 @@
+// The sample town, as a user clicks it on the panel up to Solve, then View: the designer's window
+// opens on the first sheet and paints it.
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "acad/diameter_table.h"
+#include "cad/dxf/dxf_file.h"
+#include "panel/controls.h"
+#include "panel/qt/main_window.h"
+#include "profile/designer/qt/designer_window.h"
+#include "project/infiltration_table.h"
+#include "project/project_form.h"
+#include "session/session.h"
+#include "ui/service.h"
+
+namespace duvra::profile::designer {
+namespace {
+
+namespace fs = std::filesystem;
+using panel::Control;
+
+// Answers every box with its default button, as a user pressing Enter would.
+class DefaultUi final : public ui::Service, ui::StatusSink, ui::ProgressSink, ui::LogSink {
+ public:
+  DefaultUi() { connectSinks(this, this, this); }
+  ui::Answer message(std::string_view text, ui::Buttons buttons,
+                     ui::DefaultButton button) override {
+    messages.emplace_back(text);
+    return ui::defaultAnswer(buttons, button);
+  }
+  std::optional<std::string> inputText(std::string_view, std::string_view) override { return {}; }
+  std::optional<std::string> openFileName(const ui::FileRequest&) override { return {}; }
+  std::optional<std::string> saveFileName(const ui::FileRequest&) override { return {}; }
+  std::optional<ui::Point> getPoint(const ui::PointRequest&) override { return {}; }
+  void showDrawingWindow() override {}
+  void showProgramWindow() override {}
+  void acquireKeyboard() override {}
+  bool cancelKeyPressed() override { return false; }
+  void beginCommand() override {}
+  void endCommand() override {}
+  void setStatus(std::string_view) override {}
+  void setProgressValue(int) override {}
+  void setProgressText(std::string_view) override {}
+  void setProgressVisible(bool) override {}
+  std::string logText() const override { return log; }
+  void setLogText(std::string_view text) override { log = text; }
+
+  std::vector<std::string> messages;
+  std::string log;
+};
+
+TEST(SampleTownDesigner, ViewOpensTheDesignerOnTheSolvedTownAndPaintsASheet) {
+  const fs::path folder =
+      fs::temp_directory_path() / ("duvra-town-view-" + std::to_string(::getpid()));
+  fs::create_directories(folder);
+  session::Session session;
+  DefaultUi ui;
+  session.panel.settingsPath = (folder / "duvra.cfg").string();
+  session.cad.Documents().Adopt(
+      dxf::LoadDxf((fs::path(DUVRA_SAMPLES) / "town.dxf").string()).document);
+  {
+    panel::MainWindow window(session, ui);
+    auto click = [&](Control c) {
+      QAbstractButton* b = window.panel().button(c);
+      ASSERT_NE(b, nullptr);
+      window.panel().controller().run(c);
+    };
+    for (Control step :
+         {Control::Start, Control::Edit, Control::Match, Control::ByLen, Control::Mhname,
+          Control::ElvSet, Control::Gelv, Control::Region, Control::GetData}) {
+      click(step);
+    }
+    ASSERT_GT(session.network.lineCount, 100);
+    {
+      // The criteria the sample's README types on the project form.
+      auto context = session.Acad(ui);
+      project::InfiltrationTable table;
+      project::ProjectForm form(context, table);
+      form.ChooseTab(project::Tab::Criteria);
+      const std::vector<std::pair<std::string, std::string>> typed = {{"LPCD1", "150"},
+                                                                      {"LPCD2", "200"},
+                                                                      {"minVelocity", "0.6"},
+                                                                      {"min H/D", "0.3"},
+                                                                      {"minCover(m)", "1.2"}};
+      for (const auto& [caption, text] : typed) {
+        for (auto& row : form.Page().rows) {
+          if (row.caption == caption) row.text = text;
+        }
+      }
+      ASSERT_TRUE(form.Close());
+    }
+    acad::ReloadDiameterTable(session.drawing, session.network, ui);
+    click(Control::Solve);
+    ASSERT_EQ(session.engine.solveState, 2);
+    ASSERT_TRUE(window.panel().button(Control::View)->isEnabled());
+
+    window.panel().button(Control::View)->click();
+    DesignerWindow* designer = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      if (auto* d = qobject_cast<DesignerWindow*>(w); d != nullptr && d->isVisible()) designer = d;
+    }
+    ASSERT_NE(designer, nullptr);
+    EXPECT_EQ(designer->sheetList()->count(), session.engine.sheetCount);
+    EXPECT_GT(session.engine.sheetCount, 1);
+    EXPECT_FALSE(designer->designer().screen().items().empty());
+    const QImage image = designer->view()->grab().toImage();
+    EXPECT_GT(designer->view()->paintCount(), 0);
+    EXPECT_FALSE(image.isNull());
+    // The last sheet, too.
+    designer->sheetList()->setCurrentIndex(session.engine.sheetCount - 1);
+    EXPECT_EQ(designer->designer().state.currentSheet, session.engine.sheetCount - 1);
+    EXPECT_FALSE(designer->designer().screen().items().empty());
+    ui.messages.clear();
+    designer->close();
+    EXPECT_EQ(ui.messages, std::vector<std::string>{" Setdata to Plan"});
+  }
+  fs::remove_all(folder);
+}
+
+}  // namespace
+}  // namespace duvra::profile::designer

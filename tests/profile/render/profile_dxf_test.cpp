@@ -1,0 +1,102 @@
+#include "profile/render/targets/profile_dxf.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <vector>
+
+#include "engine/engine_context.h"
+#include "engine/recording_services.h"
+#include "profile/render/primitives.h"
+
+namespace duvra::profile::render {
+namespace {
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    const std::size_t end = text.find("\r\n", start);
+    EXPECT_NE(end, std::string::npos) << "every line ends with CR LF";
+    if (end == std::string::npos) break;
+    lines.push_back(text.substr(start, end - start));
+    start = end + 2;
+  }
+  return lines;
+}
+
+TEST(ProfileDxfTest, LineRecordsByColourAndLineType) {
+  struct Case {
+    double colour;
+    const char* lineType;
+    std::vector<std::string> expected;
+  };
+  const Case cases[] = {
+      // Colour 4: layer 4, colour 30.
+      {4,
+       "",
+       {" 0 ", "LINE", " 8 ", "4", " 62 ", " 30", " 10 ", " 84 ", " 20 ", " 500 ", " 30 ", " 0 ",
+        " 11 ", " 120 ", " 21 ", "-15 ", " 31 ", " 0 "}},
+      // A dotted line goes to layer S with its own colour and line type.
+      {3, "dot ", {" 0 ",  "LINE",  " 8 ",  "S",   " 62 ", " 3",    " 6 ",  "DOT",  " 10 ", " 84 ",
+                   " 20 ", " 500 ", " 30 ", " 0 ", " 11 ", " 120 ", " 21 ", "-15 ", " 31 ", " 0 "}},
+      {4, "DOT", {" 0 ",  "LINE",  " 8 ",  "S",   " 62 ", " 30",   " 6 ",  "DOT",  " 10 ", " 84 ",
+                  " 20 ", " 500 ", " 30 ", " 0 ", " 11 ", " 120 ", " 21 ", "-15 ", " 31 ", " 0 "}},
+      // Colour 0: no colour item.
+      {0,
+       "",
+       {" 0 ", "LINE", " 8 ", "0", " 10 ", " 84 ", " 20 ", " 500 ", " 30 ", " 0 ", " 11 ", " 120 ",
+        " 21 ", "-15 ", " 31 ", " 0 "}},
+  };
+  for (const Case& c : cases) {
+    std::string out;
+    ProfileDxf dxf(out);
+    Plotter plotter(PlotTargets{nullptr, &dxf, nullptr});
+    double colour = c.colour;
+    plotter.Line(8.4, 50, 12, -1.5, 2, colour, c.lineType);
+    EXPECT_EQ(Lines(out), c.expected) << c.colour << " " << c.lineType;
+    EXPECT_EQ(colour, c.colour) << "the caller's colour is left as it was";
+  }
+}
+
+TEST(ProfileDxfTest, TextRecordAndOrigin) {
+  std::string out;
+  ProfileDxf dxf(out);
+  Plotter plotter(PlotTargets{nullptr, &dxf, nullptr});
+  plotter.Text(8.4, 50, 7, 0.25, 0, "ROMANS", "MH1", 2);
+  EXPECT_EQ(Lines(out),
+            (std::vector<std::string>{" 0 ",  "TEXT",     " 8 ",   "7",     " 62 ", " 7 ",  " 10 ",
+                                      " 84 ", " 20 ",     " 500 ", " 30 ",  " 0 ",  " 50 ", " 0 ",
+                                      " 7 ",  "STANDARD", " 40 ",  " 2.5 ", " 1 ",  "MH1"}));
+  out.clear();
+  dxf.originY = 800;
+  plotter.Text(0, 1, 0, 0.4, 90, "", "  A", 2);
+  EXPECT_EQ(Lines(out), (std::vector<std::string>{" 0 ", "TEXT", " 8 ", "0", " 10 ", " 0 ", " 20 ",
+                                                  " 810 ", " 30 ", " 0 ", " 50 ", " 90 ", " 7 ",
+                                                  "STANDARD", " 40 ", " 4 ", " 1 ", "A"}));
+}
+
+TEST(ProfileDxfTest, HeaderTrailerAndAClosedStream) {
+  std::string out;
+  ProfileDxf dxf(out);
+  dxf.Header();
+  dxf.Trailer();
+  EXPECT_EQ(Lines(out), (std::vector<std::string>{" 0 ", "SECTION", " 2 ", "ENTITIES", " 0 ",
+                                                  "ENDSEC", " 0 ", "EOF"}));
+  // A text on a closed stream: one message, and the pass goes on on the screen.
+  dxf.Close();
+  out.clear();
+  engine::testing::RecordingServices feedback;
+  std::int16_t mode = 2;
+  Plotter plotter(PlotTargets{nullptr, &dxf, nullptr});
+  plotter.SetFailureHandling(&feedback, &mode, nullptr);
+  plotter.Line(0, 0, 1, 1, mode, 3);
+  EXPECT_TRUE(feedback.messages.empty()) << "a line that cannot be written is dropped silently";
+  plotter.Text(0, 0, 3, 0.4, 0, "", "T", mode);
+  EXPECT_EQ(feedback.messages.size(), 1u);
+  EXPECT_EQ(mode, 1);
+  EXPECT_TRUE(out.empty());
+}
+
+}  // namespace
+}  // namespace duvra::profile::render
