@@ -16,6 +16,8 @@
 #include "netedit/match_network.h"
 #include "panel/package_scan.h"
 #include "panel/panel_commands.h"
+#include "plantools/length_texts.h"
+#include "plantools/main_line_copy.h"
 #include "project/project_record.h"
 #include "site/catchment_zones.h"
 #include "site/ground_elevation.h"
@@ -181,6 +183,21 @@ Outcome RunLatname(Session&, ui::Service&, const CommandInput&, CommandReply&) {
   return Outcome::Done;
 }
 
+Outcome RunMain(Session& s, ui::Service& ui, const CommandInput&, CommandReply&) {
+  auto context = s.Acad(ui);
+  return plantools::CopyMainLines(context);
+}
+
+Outcome RunSetLength(Session& s, ui::Service& ui, const CommandInput& in, CommandReply&) {
+  auto context = s.Acad(ui);
+  return plantools::SetLengthTexts(context, in.sewerLayer, in.valueBox);
+}
+
+Outcome RunErrDisplay(Session& s, ui::Service& ui, const CommandInput&, CommandReply&) {
+  auto context = s.Acad(ui);
+  return plantools::ToggleErrorMarks(context);
+}
+
 // --- The table ---------------------------------------------------------------------------------
 // control, step, need, invalidates, enables, run, escape, focusStart, announce
 constexpr CommandRow kCommands[] = {
@@ -207,6 +224,9 @@ constexpr CommandRow kCommands[] = {
     {SetDataBlock, 0, Need::lines, {}, {}, &RunSetDataBlock},
     {Latname, 0, Need::nothing, {}, {}, &RunLatname, false},
     {View, 15, Need::solvedNetwork, {}, {}, &RunView, false},
+    {Main, 0, Need::network, {}, {}, &RunMain},
+    {SetLength, 0, Need::drawing, {}, {}, &RunSetLength},
+    {ErrDisplay, 0, Need::drawing, {}, {}, &RunErrDisplay},
     {Simulate, 21, Need::nothing, {}, {}, nullptr, false},
     {TextWindow, 0, Need::nothing, {}, {}, nullptr, false},
 };

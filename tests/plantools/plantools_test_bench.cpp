@@ -1,0 +1,81 @@
+#include "plantools_test_bench.h"
+
+#include <algorithm>
+
+#include "acad/connect.h"
+#include "cad/document.h"
+
+namespace duvra::plantools::testing {
+
+cad::Point3 P(double x, double y, double z) { return {x, y, z}; }
+
+cad::XData SewerRecordOf(const SewerValues& values) {
+  cad::XData r;
+  r.Append(1001, cad::Value("SEWER"));
+  r.Append(1000, cad::Value(values.from));
+  r.Append(1000, cad::Value(values.to));
+  for (double v : {0.0, values.area1, values.area2, values.p1, values.p2})
+    r.Append(1040, cad::Value(v));
+  r.Append(1000, cad::Value(values.lateral));
+  for (double v : {0.0, 0.0, 1.2, 0.0, 3.0, 0.0}) r.Append(1040, cad::Value(v));
+  r.Append(1000, cad::Value(""));
+  for (int i = 0; i < 4; ++i) r.Append(1040, cad::Value(0.0));
+  r.Append(1000, cad::Value("0"));
+  return r;
+}
+
+cad::XData MaaRecordOf(int number, const std::string& identity) {
+  cad::XData r;
+  r.Append(1001, cad::Value("MAA"));
+  r.Append(1040, cad::Value(static_cast<double>(number)));
+  for (int i = 2; i <= 7; ++i) r.Append(1040, cad::Value(0.0));
+  r.Append(1000, cad::Value(identity));
+  r.Append(1040, cad::Value(0.0));
+  r.Append(1000, cad::Value(""));
+  return r;
+}
+
+Bench::Bench() {
+  AttachSession({-1000.0, -1000.0, 0.0});
+  acad::DefineStandardBlocks(Doc());
+}
+
+cad::Line& Bench::Line(const cad::Point3& a, const cad::Point3& b, const std::string& layer) {
+  cad::Line& line = Model().AddLine(a, b);
+  line.SetLayer(layer);
+  return line;
+}
+
+cad::Line& Bench::SewerLine(const cad::Point3& a, const cad::Point3& b, int number,
+                            const SewerValues& values, const std::string& identity) {
+  cad::Line& line = Line(a, b, "sewer");
+  line.SetXData(SewerRecordOf(values));
+  line.SetXData(MaaRecordOf(number, identity));
+  return line;
+}
+
+cad::Text& Bench::Text(const std::string& text, const cad::Point3& at, const std::string& layer) {
+  cad::Text& entity = Model().AddText(text, at, 2.0);
+  entity.SetLayer(layer);
+  return entity;
+}
+
+std::vector<cad::Entity*> Bench::On(const std::string& type, const std::string& layer) {
+  const cad::Layer* found = Doc().Layers().Find(layer);
+  if (found == nullptr) return {};
+  return Doc().EntitiesOfTypeAndLayer({cad::EntityTypeFromDxfName(type)}, found);
+}
+
+std::vector<cad::Point3> Bench::Marks(int number) {
+  std::vector<cad::Point3> points;
+  for (cad::Entity* entity : On("LINE", "ERROR"))
+    if (entity->Color() == number) points.push_back(static_cast<cad::Line*>(entity)->EndPoint());
+  return points;
+}
+
+bool Bench::Logged(const std::string& line) const {
+  const auto lines = ui.logLines();
+  return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+}  // namespace duvra::plantools::testing
