@@ -11,6 +11,7 @@
 #include "annotate/ds_blocks.h"
 #include "annotate/set_data.h"
 #include "engine/quick_solve.h"
+#include "excel/set_excel.h"
 #include "netedit/edit_network.h"
 #include "netedit/lateral_ranking.h"
 #include "netedit/match_network.h"
@@ -227,6 +228,7 @@ constexpr CommandRow kCommands[] = {
     {Main, 0, Need::network, {}, {}, &RunMain},
     {SetLength, 0, Need::drawing, {}, {}, &RunSetLength},
     {ErrDisplay, 0, Need::drawing, {}, {}, &RunErrDisplay},
+    {SetExcel, 20, Need::nothing, {}, {}, &excel::SetExcel},
     {Simulate, 21, Need::nothing, {}, {}, nullptr, false},
     {TextWindow, 0, Need::nothing, {}, {}, nullptr, false},
 };

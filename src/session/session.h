@@ -3,6 +3,8 @@
 // to every command by reference. The drawing access and the engine work on contexts of references
 // into its parts, built here for each command. Tests build their own session.
 
+#include <string>
+
 #include "acad/acad_context.h"
 #include "acad/drawing_session.h"
 #include "cad/application.h"
@@ -28,6 +30,8 @@ struct Session {
   model::ProjectCriteria criteria;
   model::SettingsTables settings;
   model::PanelState panel;
+  // The .xlsx file that Set Excel wrote or Get Excel read last (the next dialog starts there).
+  std::string lastWorkbook;
 
   // The drawing access's view of the session, speaking through `ui`.
   acad::AcadContext Acad(ui::Service& ui);

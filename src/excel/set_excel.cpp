@@ -1,0 +1,91 @@
+#include "excel/set_excel.h"
+
+#include <exception>
+#include <filesystem>
+
+#include "cad/document.h"
+#include "command/feedback.h"
+#include "engine/branch_table.h"
+#include "engine/line_links.h"
+#include "excel/design_workbook.h"
+#include "sheet/error.h"
+#include "sheet/xlsx_writer.h"
+#include "ui/log_text.h"
+#include "ui/service_feedback.h"
+
+namespace duvra::excel {
+
+namespace {
+
+using command::Outcome;
+
+// Links and branches rebuilt from the line records as they stand, so that the names and levels
+// the linking rewrites are what the workbook shows. Its fault reports reach the log and message
+// boxes but draw no marks, and a pass that ends early does not stop the export.
+void RebuildTopology(session::Session& session, ui::Service& ui) {
+  ui::ServiceFeedback feedback(ui);
+  engine::EngineContext context = session.Engine(feedback);
+  engine::EnsureLineTables(context);
+  const engine::LineLink cleared = context.Link(0);
+  for (std::int32_t i = 1; i <= context.LineCount(); ++i) {
+    context.Link(i) = cleared;
+    context.Link(i).mainUpLine = 0;
+  }
+  engine::BuildLineLinks(context);
+  engine::BuildBranchTable(context);
+}
+
+std::string WithWorkbookExtension(std::string path) {
+  if (std::filesystem::path(path).extension().empty()) path += ".xlsx";
+  return path;
+}
+
+}  // namespace
+
+std::string DefaultWorkbookName(const session::Session& session) {
+  if (!session.lastWorkbook.empty()) return session.lastWorkbook;
+  const cad::Document* document = session.drawing.acadDoc;
+  if (document == nullptr || document->IsClosed() || document->Name().empty()) return {};
+  std::filesystem::path path(document->FullName());
+  path.replace_extension(".xlsx");
+  return path.string();
+}
+
+Outcome SetExcel(session::Session& session, ui::Service& ui, const session::CommandInput&,
+                 session::CommandReply&) {
+  ui::LogText(ui, "Save Excel");
+  RebuildTopology(session, ui);
+
+  const std::optional<std::string> chosen = ui.saveFileName(
+      ui::FileRequest{"Set Excel", "Workbook|*.xlsx", DefaultWorkbookName(session)});
+  if (!chosen || chosen->empty()) return Outcome::Stopped;
+  const std::string path = WithWorkbookExtension(*chosen);
+
+  ui::ServiceFeedback feedback(ui);
+  sheet::Workbook workbook;
+  ui::LogText(ui, "sewer");
+  WriteSewerSheet(workbook.AddSheet(kSewerSheet), session.network, session.criteria);
+  feedback.SetProgress(session.network.lineCount > 0 ? 100 : 0);
+  ui::LogText(ui, "diameter");
+  WriteDiameterSheet(workbook.AddSheet(kDiameterSheet), session.network, session.criteria);
+  ui::LogText(ui, "project");
+  WriteProjectSheet(workbook.AddSheet(kProjectSheet), session.criteria);
+  workbook.SetActiveSheet(kProjectSheet);
+
+  try {
+    sheet::UpdateWorkbook(path, workbook, DesignSheetNames());
+  } catch (const std::exception& error) {
+    feedback.SetProgress(0);
+    // The workbook errors name the file.
+    ui.message(std::string("The workbook was not written: ") + error.what());
+    ui::LogText(ui, "Workbook not written");
+    return Outcome::StoppedBecause(error.what());
+  }
+  session.lastWorkbook = path;
+  ui::LogText(ui, "  ");
+  feedback.SetProgress(0);
+  ui::LogText(ui, "Save Excel...");
+  return Outcome::Done;
+}
+
+}  // namespace duvra::excel
