@@ -3,6 +3,7 @@
 #include <QInputDialog>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QFontMetrics>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
@@ -88,6 +89,25 @@ class QtServiceTest : public QObject {
     QCOMPARE(text, QString(" Are You Sure ?"));
     QCOMPARE(shownDefault, expectedDefault);
     QCOMPARE(int(answer), expectedAnswer);
+  }
+
+  // A box for a short message is still wide enough for its title beside the frame's buttons, so
+  // the window manager need not cut "DUVRA" short.
+  void aShortMessageLeavesRoomForTheTitle() {
+    QtService service;
+    int width = 0;
+    int titleWidth = 0;
+    onNextModal([&](QWidget* modal) {
+      QFont bold = modal->font();
+      bold.setBold(true);
+      titleWidth = QFontMetrics(bold).horizontalAdvance(modal->windowTitle());
+      width = modal->width();
+      QTest::keyClick(modal, Qt::Key_Return);
+    });
+    service.message("Ok", Buttons::ok, DefaultButton::first);
+    QVERIFY(titleWidth > 0);
+    QVERIFY2(width >= titleWidth + 160,
+             qPrintable(QString("%1 for %2").arg(width).arg(titleWidth)));
   }
 
   void escapeAnswersCancelOrNo() {

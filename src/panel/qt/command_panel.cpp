@@ -7,10 +7,10 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
-#include <QGroupBox>
 #include <QBoxLayout>
-#include <QLayout>
+#include <QGroupBox>
 #include <QHBoxLayout>
+#include <QLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -65,18 +65,6 @@ QString ShownLog(std::string_view text) {
   return shown;
 }
 
-QSize SizeForLargestPage(QWidget& form);
-
-// A form that shows one of its frames at a time (its pages) opens at the size of the largest, so
-// that choosing a page never leaves part of it outside the window; the room a smaller page leaves
-// stays below it, above the form's last control.
-void OpenAtLargestPage(QWidget& form) {
-  if (auto* column = qobject_cast<QBoxLayout*>(form.layout());
-      column != nullptr && column->count() > 1)
-    column->insertStretch(column->count() - 1, 1);
-  form.resize(SizeForLargestPage(form));
-}
-
 QSize SizeForLargestPage(QWidget& form) {
   const QSize bare = form.sizeHint();
   QSize largest(0, 0);
@@ -97,6 +85,16 @@ QSize SizeForLargestPage(QWidget& form) {
   const QMargins margins = form.contentsMargins();
   return QSize(std::max(bare.width(), largest.width() + margins.left() + margins.right()),
                bare.height() + largest.height() + spacing);
+}
+
+// A form that shows one of its frames at a time (its pages) opens at the size of the largest, so
+// that choosing a page never leaves part of it outside the window; the room a smaller page leaves
+// stays below it, above the form's last control.
+void OpenAtLargestPage(QWidget& form) {
+  if (auto* column = qobject_cast<QBoxLayout*>(form.layout());
+      column != nullptr && column->count() > 1)
+    column->insertStretch(column->count() - 1, 1);
+  form.resize(SizeForLargestPage(form));
 }
 
 }  // namespace
