@@ -82,6 +82,12 @@ TEST_F(DesignerWindowTest, ViewOpensTheFirstSheetAndPaintsIt) {
   }
   EXPECT_TRUE(drawn);
 
+  // The control follows the window: its height only above 567 pixels, its width always.
+  window->resize(1000, 800);
+  EXPECT_EQ(window->control()->size(), QSize(1000 - 33, 800 - 67));
+  window->resize(700, 500);
+  EXPECT_EQ(window->control()->size(), QSize(700 - 33, 800 - 67));
+
   // Closing asks whether to set the data to the plan; No leaves the drawing as it is.
   ui.expectMessage(" Setdata to Plan", ui::Answer::no);
   window->close();

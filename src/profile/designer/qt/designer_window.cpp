@@ -8,6 +8,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QScrollBar>
 #include <QVBoxLayout>
 #include <cmath>
@@ -88,7 +89,9 @@ DesignerWindow::DesignerWindow(session::Session& session, ui::Service& ui,
   setWindowTitle("Form2");
   setAttribute(Qt::WA_DeleteOnClose, false);
 
-  controls_ = new QWidget(this);
+  control_ = new QWidget(this);
+  control_->setObjectName("prof1");
+  controls_ = new QWidget(control_);
   auto* column = new QVBoxLayout(controls_);
   column->setContentsMargins(4, 4, 4, 4);
 
@@ -153,8 +156,8 @@ DesignerWindow::DesignerWindow(session::Session& session, ui::Service& ui,
   column->addWidget(helpFrame_);
   column->addStretch(1);
 
-  view_ = new ProfileView(designer_, session.settings, this);
-  auto* layout = new QHBoxLayout(this);
+  view_ = new ProfileView(designer_, session.settings, control_);
+  auto* layout = new QHBoxLayout(control_);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(controls_);
   layout->addWidget(view_, 1);
@@ -184,7 +187,8 @@ DesignerWindow::DesignerWindow(session::Session& session, ui::Service& ui,
     designer_.SetZoom(value);
     Sync();
   });
-  // Opens at the size that shows the whole control.
+  // Opens at the size that shows the whole control (11295 x 9825 twips).
+  control_->setGeometry(0, 0, 753 - kRightMargin, 655 - kBottomMargin);
   resize(753, 655);
 }
 
@@ -207,6 +211,16 @@ QPushButton* DesignerWindow::button(const QString& caption) const {
     if (b->text() == caption) return b;
   }
   return nullptr;
+}
+
+void DesignerWindow::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  // The control follows the window: its height only while the window is taller than 8500
+  // twips, its width while the window is wider than 500 twips.
+  QSize size = control_->size();
+  if (height() > kMinimumFollowingHeight) size.setHeight(height() - kBottomMargin);
+  if (width() > kRightMargin) size.setWidth(width() - kRightMargin);
+  control_->setGeometry(QRect(QPoint(0, 0), size));
 }
 
 bool DesignerWindow::Open() {

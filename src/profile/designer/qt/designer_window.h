@@ -55,11 +55,19 @@ class DesignerWindow : public QWidget {
   QScrollBar* zoomBar() const { return zoomBar_; }
   QLabel* stepValue() const { return stepValue_; }
   QFrame* helpFrame() const { return helpFrame_; }
+  // The designer control inside the window.
+  QWidget* control() const { return control_; }
+
+  // The window's rules for its control, in pixels (15 twips each).
+  static constexpr int kMinimumFollowingHeight = 567;  // 8500 twips
+  static constexpr int kBottomMargin = 67;             // 1000 twips
+  static constexpr int kRightMargin = 33;              // 500 twips
   // The button with this caption, or null.
   QPushButton* button(const QString& caption) const;
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
@@ -77,6 +85,7 @@ class DesignerWindow : public QWidget {
   QLabel* stepLabel_ = nullptr;
   QLabel* stepValue_ = nullptr;
   QFrame* helpFrame_ = nullptr;
+  QWidget* control_ = nullptr;
   QWidget* controls_ = nullptr;
   std::vector<QPushButton*> buttons_;
 };
