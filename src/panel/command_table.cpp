@@ -17,7 +17,9 @@
 #include "netedit/match_network.h"
 #include "panel/package_scan.h"
 #include "panel/panel_commands.h"
+#include "plantools/data_reset.h"
 #include "plantools/length_texts.h"
+#include "plantools/manhole_texts.h"
 #include "plantools/main_line_copy.h"
 #include "project/project_record.h"
 #include "site/catchment_zones.h"
@@ -199,6 +201,21 @@ Outcome RunErrDisplay(Session& s, ui::Service& ui, const CommandInput&, CommandR
   return plantools::ToggleErrorMarks(context);
 }
 
+Outcome RunDataReset(Session& s, ui::Service& ui, const CommandInput& in, CommandReply&) {
+  auto context = s.Acad(ui);
+  return plantools::ResetNetworkData(context, in.sewerLayer);
+}
+
+Outcome RunUpdateDwg(Session& s, ui::Service& ui, const CommandInput& in, CommandReply&) {
+  auto context = s.Acad(ui);
+  return plantools::UpdateDrawing(context, in.sewerLayer);
+}
+
+Outcome RunGetMh(Session& s, ui::Service& ui, const CommandInput& in, CommandReply&) {
+  auto context = s.Acad(ui);
+  return plantools::GetManholeNames(context, in.sewerLayer);
+}
+
 // --- The table ---------------------------------------------------------------------------------
 // control, step, need, invalidates, enables, run, escape, focusStart, announce
 constexpr CommandRow kCommands[] = {
@@ -229,6 +246,9 @@ constexpr CommandRow kCommands[] = {
     {SetLength, 0, Need::drawing, {}, {}, &RunSetLength},
     {ErrDisplay, 0, Need::drawing, {}, {}, &RunErrDisplay},
     {SetExcel, 20, Need::nothing, {}, {}, &excel::SetExcel},
+    {DataReset, 0, Need::drawing, kEditingInvalidated, {}, &RunDataReset},
+    {UpdateDwg, 0, Need::drawing, kEditingInvalidated, {}, &RunUpdateDwg},
+    {GetMh, 3, Need::drawing, {}, {}, &RunGetMh},
     {Simulate, 21, Need::nothing, {}, {}, nullptr, false},
     {TextWindow, 0, Need::nothing, {}, {}, nullptr, false},
 };

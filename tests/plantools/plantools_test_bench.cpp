@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "acad/connect.h"
+#include "cad/dictionary.h"
 #include "cad/document.h"
 
 namespace duvra::plantools::testing {
@@ -38,6 +39,9 @@ cad::XData MaaRecordOf(int number, const std::string& identity) {
 Bench::Bench() {
   AttachSession({-1000.0, -1000.0, 0.0});
   acad::DefineStandardBlocks(Doc());
+  // What Start leaves in every drawing it prepares: the date of the last preparation.
+  Doc().Dictionaries().Add("Lastdate").AddXRecord("projecttag");
+  session.clock = [] { return std::chrono::system_clock::from_time_t(1797090200); };
 }
 
 cad::Line& Bench::Line(const cad::Point3& a, const cad::Point3& b, const std::string& layer) {

@@ -1,0 +1,88 @@
+// The plan tools' buttons on the panel: what enables them and what they do around the command.
+
+#include <gtest/gtest.h>
+
+#include "acad/connect.h"
+#include "cad/document.h"
+#include "panel/panel_controller.h"
+#include "panel_test_support/fake_panel_view.h"
+#include "plantools/data_reset.h"
+#include "plantools_test_bench.h"
+#include "session/session.h"
+#include "ui/testing/scripted_service.h"
+
+namespace duvra::plantools {
+namespace {
+
+using panel::Control;
+
+class PanelRows : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    session.drawing.clock = [] { return std::chrono::system_clock::from_time_t(1797090200); };
+    view.setFormStartTexts();
+    controller.initialize();
+    cad::Document& document = session.cad.Documents().Add();
+    session.cad.SetActiveDocument(document);
+    document.Layers().Add("sewer");
+    cad::Line& line = document.ModelSpace().AddLine({0, 0, 0}, {30, 0, 0});
+    line.SetLayer("sewer");
+    line.SetXData(testing::SewerRecordOf({}));
+    line.SetXData(testing::MaaRecordOf(1, "A"));
+    document.ModelSpace().AddText("MH7", {0, 0, 0}, 2.0).SetLayer("MH-TEXT");
+  }
+  void Start() {
+    ui.expectMessage(acad::ConnectedMessage(session.cad.Version()), ui::Answer::ok);
+    ui.expectMessage("ActiveDocument=" + session.cad.ActiveDocument().Name(), ui::Answer::ok);
+    controller.run(Control::Start);
+  }
+
+  session::Session session;
+  ui::testing::ScriptedService ui;
+  panel::testing::FakePanelView view;
+  panel::PanelController controller{session, ui, view};
+};
+
+TEST_F(PanelRows, StartEnablesTheToolsAndSolveEnablesMain) {
+  const Control tools[] = {Control::SetLength, Control::ErrDisplay, Control::DataReset,
+                           Control::UpdateDwg, Control::GetMh};
+  for (Control c : tools) EXPECT_FALSE(view.controlEnabled(c)) << panel::Spec(c).caption;
+  EXPECT_FALSE(view.controlEnabled(Control::Main));
+  Start();
+  for (Control c : tools) EXPECT_TRUE(view.controlEnabled(c)) << panel::Spec(c).caption;
+  EXPECT_FALSE(view.controlEnabled(Control::Main));
+  EXPECT_TRUE(controller.isWired(Control::Main));
+}
+
+TEST_F(PanelRows, GetMhLightsTheMatchStep) {
+  Start();
+  controller.run(Control::GetMh);
+  EXPECT_EQ(session.panel.currentStep, 3);
+  EXPECT_TRUE(view.highlightVisible(2));
+  cad::XData sewer;
+  session.cad.ActiveDocument().ModelSpace().ForEach([&](const cad::Entity& e) {
+    if (e.Type() == cad::EntityType::Line && e.Layer() == "sewer") sewer = e.GetXData("SEWER");
+  });
+  EXPECT_EQ(sewer.Text(1), "MH7");
+  EXPECT_EQ(ui.logLines().back(), "Get Mhname...");
+}
+
+TEST_F(PanelRows, SetLengthReadsTheValueBox) {
+  Start();
+  view.setFieldText(panel::Field::ValueBox, ">25");
+  controller.run(Control::SetLength);
+  EXPECT_TRUE(ui.logText().find("Msg : Length  > 25") != std::string::npos);
+}
+
+TEST_F(PanelRows, DataResetMakesTheLoadedNetworkStale) {
+  Start();
+  controller.run(Control::GetData);
+  ASSERT_TRUE(view.controlEnabled(Control::Solve));
+  ui.expectMessage(std::string(kAreYouSure), ui::Answer::yes);
+  controller.run(Control::DataReset);
+  EXPECT_FALSE(view.controlEnabled(Control::Solve));
+  EXPECT_EQ(ui.logLines().back(), "Data Reset...");
+}
+
+}  // namespace
+}  // namespace duvra::plantools
