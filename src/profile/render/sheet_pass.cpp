@@ -140,7 +140,9 @@ SheetPassResult SheetPass::Run() {
       values.bandLow = input_.band2Low;
       values.bandBaseY = static_cast<float>(input_.tableStep * 4 + 22);
       if (input_.showSheetRefs != 0) {
-        const std::int32_t line = ProfileLine(input_.band1High);
+        // The sheet's first line: band 1's upstream end, or band 2's on a sheet without band 1.
+        const std::int32_t line =
+            ProfileLine(input_.band1High > 0 ? input_.band1High : input_.band2High);
         const double sheetIndex =
             line >= 1 && line < static_cast<std::int32_t>(data_.engine.results.size())
                 ? data_.engine.results[static_cast<std::size_t>(line)].sheetSpanIndex

@@ -380,6 +380,44 @@ TEST_F(SheetPassTest, BlockAttribPassesNumberSheetReferencesAcrossBothBands) {
   EXPECT_EQ(f.RunPass().keyPlanCalls, 1);
 }
 
+TEST_F(SheetPassTest, SheetLabelsOfTwoBandAndBand2OnlySheets) {
+  f.AddBranch({HandLine{}, HandLine{}});
+  f.AddBranch({HandLine{}});
+  for (int line = 1; line <= 3; ++line)
+    f.engine.results[static_cast<size_t>(line)].sheetSpanIndex = 4;
+  f.Line(1).packageNumber = 7;
+  f.input.shownFirstSheet = 1;
+  f.input.showSheetRefs = -1;
+  struct Case {
+    std::int32_t band1High, band1Low;
+    size_t labels;
+  };
+  // Two bands; band 2 alone (a mono sheet); band 1 alone: no labels.
+  for (const Case c : {Case{3, 2, 2u}, Case{0, 0, 2u}}) {
+    f.screen.items.clear();
+    f.input.band1High = c.band1High;
+    f.input.band1Low = c.band1Low;
+    f.input.band2High = c.band1High > 0 ? 1 : 3;
+    f.input.band2Low = 1;
+    f.input.selHigh = f.input.selLow = 1;
+    f.RunPass();
+    const auto texts = f.screen.All<TextPrimitive>();
+    ASSERT_EQ(texts.size(), c.labels);
+    EXPECT_EQ(texts[0].text, "DWG#(5)");
+    EXPECT_NEAR(texts[0].at.x, 5, 1e-12);
+    EXPECT_NEAR(texts[0].at.y, -3, 1e-12);
+    EXPECT_NEAR(texts[0].rotation, -0.3, 1e-12);
+    EXPECT_EQ(texts[1].text, " 7");
+    EXPECT_NEAR(texts[1].at.y, -6, 1e-12);
+  }
+  f.screen.items.clear();
+  f.input.band2High = f.input.band2Low = 0;
+  f.input.band1High = 3;
+  f.input.band1Low = 1;
+  f.RunPass();
+  EXPECT_TRUE(f.screen.All<TextPrimitive>().empty());
+}
+
 TEST_F(SheetPassTest, EscBeforeTheSecondBandEndsThePass) {
   f.AddBranch({HandLine{}});
   f.AddBranch({HandLine{}});
