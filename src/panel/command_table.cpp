@@ -3,6 +3,7 @@
 #include <array>
 
 #include "acad/connect.h"
+#include "acad/diameter_table.h"
 #include "acad/project_choices.h"
 #include "acad/draw_plan.h"
 #include "acad/solve_drawing.h"
@@ -10,8 +11,11 @@
 #include "annotate/direction_blocks.h"
 #include "annotate/ds_blocks.h"
 #include "annotate/set_data.h"
+#include "engine/branch_orders.h"
+#include "engine/data_check.h"
 #include "engine/quick_solve.h"
 #include "excel/set_excel.h"
+#include "engine/solve.h"
 #include "netedit/edit_network.h"
 #include "netedit/lateral_ranking.h"
 #include "netedit/match_network.h"
@@ -216,6 +220,46 @@ Outcome RunGetMh(Session& s, ui::Service& ui, const CommandInput& in, CommandRep
   return plantools::GetManholeNames(context, in.sewerLayer);
 }
 
+// The table window with the SEWER table.
+Outcome RunSewer(Session&, ui::Service&, const CommandInput&, CommandReply& out) {
+  out.showTable = session::TableRequest::sewer;
+  return Outcome::Done;
+}
+
+// The diameter table read again from the drawing, then shown in the table window.
+Outcome RunDiameter(Session& s, ui::Service& ui, const CommandInput&, CommandReply& out) {
+  acad::ReloadDiameterTable(s.drawing, s.network, ui);
+  out.showTable = session::TableRequest::diameter;
+  return Outcome::Done;
+}
+
+// The Output table (and its file beside the drawing) in the table window.
+Outcome RunOutput(Session&, ui::Service&, const CommandInput&, CommandReply& out) {
+  out.showTable = session::TableRequest::output;
+  return Outcome::Done;
+}
+
+// The data check, the solve and the branch order by colour again, then the lateral table.
+Outcome RunLatral(Session& s, ui::Service& ui, const CommandInput&, CommandReply& out) {
+  auto context = s.Acad(ui);
+  auto engine = context.Engine();
+  int dataChecked = 0;
+  if (const Outcome checked = engine::CheckNetworkData(engine, dataChecked);
+      checked != Outcome::Done) {
+    return checked;
+  }
+  if (const Outcome solved = engine::SolveNetwork(engine); solved == Outcome::Cancelled) {
+    return solved;
+  }
+  engine::OrderBranchesByColour(engine, [&s](std::int32_t line) -> std::optional<int> {
+    const cad::Line* entity = s.drawing.LineObject(line);
+    if (entity == nullptr) return std::nullopt;
+    return entity->Color();
+  });
+  out.showTable = session::TableRequest::lateral;
+  return Outcome::Done;
+}
+
 // --- The table ---------------------------------------------------------------------------------
 // control, step, need, invalidates, enables, run, escape, focusStart, announce
 constexpr CommandRow kCommands[] = {
@@ -249,6 +293,10 @@ constexpr CommandRow kCommands[] = {
     {DataReset, 0, Need::drawing, kEditingInvalidated, {}, &RunDataReset},
     {UpdateDwg, 0, Need::drawing, kEditingInvalidated, {}, &RunUpdateDwg},
     {GetMh, 3, Need::drawing, {}, {}, &RunGetMh},
+    {Sewer, 13, Need::network, {}, {}, &RunSewer, false},
+    {Diameter, 12, Need::drawing, {}, {}, &RunDiameter, false},
+    {Output, 16, Need::network, {}, {}, &RunOutput, false},
+    {Latral, 0, Need::network, {}, {}, &RunLatral},
     {Simulate, 21, Need::nothing, {}, {}, nullptr, false},
     {TextWindow, 0, Need::nothing, {}, {}, nullptr, false},
 };

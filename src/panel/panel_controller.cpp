@@ -186,6 +186,7 @@ void PanelController::showReply(const CommandRow& row, command::Outcome outcome,
   if (reply.invertBase) view_.setFieldText(Field::InvertBase, *reply.invertBase);
   if (reply.showProjectForm) view_.showProjectForm();
   if (reply.showProfileDesigner) view_.showProfileDesigner();
+  if (reply.showTable != session::TableRequest::none) view_.showTable(reply.showTable);
 }
 
 bool PanelController::meets(Need need) {

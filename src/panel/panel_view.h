@@ -3,6 +3,7 @@
 // holds the command logic and never touches Qt.
 
 #include "panel/controls.h"
+#include "session/command_call.h"
 
 #include <string>
 #include <string_view>
@@ -43,6 +44,8 @@ class PanelView {
   virtual void showProjectForm() {}
   // The profile designer's window on the solved network; a host without one does nothing.
   virtual void showProfileDesigner() {}
+  // The table window with a table loaded, modeless; a host without one does nothing.
+  virtual void showTable(session::TableRequest) {}
 };
 
 }  // namespace duvra::panel

@@ -23,6 +23,9 @@ struct CommandInput {
   bool simulate = false;   // "Simulate" ticked
 };
 
+// The tables the panel opens in the table window.
+enum class TableRequest { none, sewer, diameter, output, lateral };
+
 // What the panel shows after a command; members left empty leave the panel as it is.
 struct CommandReply {
   // The sewer layers and the open drawings for their lists, and the active drawing's name.
@@ -44,6 +47,8 @@ struct CommandReply {
   bool showProjectForm = false;
   // Open the profile designer's window on the solved network.
   bool showProfileDesigner = false;
+  // Open the table window with this table.
+  TableRequest showTable = TableRequest::none;
   // The invert base shown on the panel.
   std::optional<std::string> invertBase;
 };

@@ -3,6 +3,7 @@
 #include "acad/drawing_feedback.h"
 #include "profile/designer/qt/designer_window.h"
 #include "project/qt/project_form_window.h"
+#include "tables/qt/table_window.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -495,6 +496,49 @@ void CommandPanel::showProfileDesigner() {
   if (!window->Open()) {
     window->deleteLater();
     return;
+  }
+  window->show();
+  window->raise();
+  window->activateWindow();
+}
+
+void CommandPanel::showTable(session::TableRequest table) {
+  using session::TableRequest;
+  // One table window; every table command reuses it while it is open. Closing it ends it, and
+  // the next command opens a new one, which reads the column lists and headings again.
+  auto* window = qobject_cast<tables::TableWindow*>(tableWindow_.data());
+  if (window == nullptr) {
+    window = new tables::TableWindow(controller_->session().Acad(ui_),
+                                     model::StandardProgramFolders(), this);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    tableWindow_ = window;
+  }
+  tables::GridEditor& editor = window->editor();
+  HeaderCaptions captions = InitialHeaderCaptions();
+  for (int i = 0; i < kHeaderLabelCount; ++i) {
+    captions[static_cast<std::size_t>(i)] = window->headerLabel(i).text().toStdString();
+  }
+  switch (table) {
+    case TableRequest::sewer:
+      editor.mnusewer();
+      editor.MakeUndoBuffer();
+      controller_->topofout(captions);
+      window->SetHeaderCaptions(captions);
+      break;
+    case TableRequest::diameter:
+      editor.mnudia();
+      window->SetHeaderCaption(1, "");
+      break;
+    case TableRequest::output:
+      editor.mnuout();
+      controller_->topofout(captions);
+      window->SetHeaderCaptions(captions);
+      break;
+    case TableRequest::lateral:
+      editor.mnulatral();
+      break;
+    case TableRequest::none:
+      return;
   }
   window->show();
   window->raise();

@@ -84,6 +84,9 @@ class CommandPanel final : public QWidget,
   void raiseHeightChange(float heightTwips) override { emit heightChange(heightTwips); }
   void showProjectForm() override;
   void showProfileDesigner() override;
+  void showTable(session::TableRequest table) override;
+  // The table window while it is open (null otherwise).
+  QWidget* tableWindow() const { return tableWindow_; }
 
   // ui::StatusSink, ProgressSink, LogSink
   void setStatus(std::string_view text) override;
@@ -134,6 +137,7 @@ class CommandPanel final : public QWidget,
   QPointer<QWidget> projectForm_;
   QPointer<QWidget> designerWindow_;
   std::unique_ptr<command::Feedback> designerFeedback_;
+  QPointer<QWidget> tableWindow_;
 };
 
 }  // namespace duvra::panel

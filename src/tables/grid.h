@@ -1,0 +1,90 @@
+#pragma once
+// The grid of the table editor without any window: cells of text, the two fixed heading rows and
+// the fixed number column (which are cells like any other), the current cell and the selection,
+// the first visible row and column, the block text of the selection, and a notification on
+// every change of the current cell. A view shows it; the editor logic works on it alone.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace duvra::tables {
+
+class Grid {
+ public:
+  static constexpr std::int32_t kFixedRows = 2;
+  static constexpr std::int32_t kFixedCols = 1;
+
+  Grid();
+
+  std::int32_t Rows() const { return static_cast<std::int32_t>(cells_.size()); }
+  std::int32_t Cols() const { return cols_; }
+  // Changing the size keeps the texts of the cells that remain; new cells are empty. The
+  // current cell, the selection and the first visible row and column stay inside the grid.
+  void SetRows(std::int32_t rows);
+  void SetCols(std::int32_t cols);
+
+  const std::string& Text(std::int32_t row, std::int32_t col) const;
+  void SetText(std::int32_t row, std::int32_t col, std::string text);
+  // Every cell empty; the size stays.
+  void ClearTexts();
+
+  // The current cell. Setting it collapses the selection onto it and raises the enter-cell
+  // notification when the cell changed. A position outside the grid is refused (false).
+  std::int32_t Row() const { return row_; }
+  std::int32_t Col() const { return col_; }
+  bool SetRow(std::int32_t row);
+  bool SetCol(std::int32_t col);
+  bool SetCurrent(std::int32_t row, std::int32_t col);
+  // The far corner of the selection (the current cell is the other); kept inside the grid.
+  std::int32_t RowSel() const { return rowSel_; }
+  std::int32_t ColSel() const { return colSel_; }
+  void SetRowSel(std::int32_t row);
+  void SetColSel(std::int32_t col);
+  struct Range {
+    std::int32_t top = 0, left = 0, bottom = 0, right = 0;
+  };
+  Range Selection() const;
+
+  // First visible scrollable row and column, as the view reports them.
+  std::int32_t TopRow() const { return topRow_; }
+  std::int32_t LeftCol() const { return leftCol_; }
+  bool SetTopRow(std::int32_t row);
+  void SetLeftCol(std::int32_t col);
+
+  // Block text of the selection: cells of a row separated by tabs, rows by carriage returns.
+  std::string Clip() const;
+  // Fills the selection from its top-left cell with the block; block cells outside the
+  // selection are ignored, selected cells the block does not reach keep their text.
+  void SetClip(std::string_view text);
+
+  // Row changes: a new empty row at `row` (rows below move down), one at the end, or removal.
+  bool InsertRow(std::int32_t row);
+  void AddRow();
+  bool RemoveRow(std::int32_t row);
+
+  // Raised after every change of the current cell (also when the program sets it).
+  std::function<void()> onEnterCell;
+  // Raised after a change of the size or of many texts at once, for the view.
+  std::function<void()> onReset;
+  // Raised after the text of one cell changed, for the view.
+  std::function<void(std::int32_t row, std::int32_t col)> onCellChanged;
+
+ private:
+  void Clamp();
+  void Reset() {
+    if (onReset) onReset();
+  }
+
+  std::vector<std::vector<std::string>> cells_;
+  std::int32_t cols_ = kFixedCols + 1;
+  std::int32_t row_ = kFixedRows;
+  std::int32_t col_ = kFixedCols;
+  std::int32_t rowSel_ = kFixedRows;
+  std::int32_t colSel_ = kFixedCols;
+  std::int32_t topRow_ = kFixedRows;
+  std::int32_t leftCol_ = kFixedCols;
+};
+
+}  // namespace duvra::tables

@@ -1,0 +1,231 @@
+#pragma once
+// The table editor without its window: one grid at a time filled with a table of the loaded
+// network from the column catalogue (SEWER, T4, diameter, lateral, Output, as-built), the cell
+// under edit and its edit box, the commit of edited cells into the records through the
+// catalogue setter, the ground levels shown in step with the records, the sketch of the current
+// row's pipe, the undo list and the Edit menu's operations. The window shows the grid and the
+// edit box and passes the user's actions on; tests drive it directly.
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "acad/acad_context.h"
+#include "catalogue/column_item.h"
+#include "model/settings.h"
+#include "tables/grid.h"
+#include "tables/profile_viewer.h"
+
+namespace duvra::tables {
+
+enum class TableKind : std::int16_t {
+  none = 0,
+  line = 1,  // SEWER and the report tables
+  diameter = 2,
+  output = 3,
+  lateral = 4,
+  asbuilt = 5,
+};
+
+// The editor's buttons, in their order along its top.
+enum class GridButton {
+  Edit,       // "EDIT"
+  SetExcel,   // "Set EXCEL"
+  Info,       // "Info"
+  MainTable,  // "<"
+  T1,
+  T2,
+  T3,
+  T4,
+  T5,
+  Custom,     // ">"
+  Configure,  // "--"
+  Find,
+  Next,
+  Asbuilt,
+};
+inline constexpr int kGridButtonCount = 14;
+
+// The Edit menu's entries (separators left out).
+enum class MenuEntry { Undo, Cut, Copy, Paste, Delete, Function, InsertRow, RemoveRow };
+inline constexpr int kMenuEntryCount = 8;
+
+struct UndoEntry {
+  std::string snapshotText;  // rows 1.., columns 1..: each cell then a tab, each row then a CR
+  std::int32_t snapshotRows = 0;
+  std::int32_t snapshotCols = 0;
+  std::string actionName;
+};
+
+// The in-place edit box: its text, caret and whether it shows. The window lays it over the
+// current cell when the editor asks (onPlaceEditBox).
+struct EditBox {
+  std::string text;
+  int caret = 0;
+  bool visible = false;
+};
+
+// The Function frame's lists.
+struct FunctionFrame {
+  bool visible = false;
+  std::vector<std::string> targets;   // heading 1 of grid columns 1..
+  std::vector<std::string> operands;  // an empty item, then heading 1 of columns 2..
+  std::vector<std::string> operators;
+  int target = -1;
+  int operand = -1;
+  int op = -1;
+};
+
+// Key codes of the edit box's movement keys and modifier bits.
+inline constexpr int kKeyLeft = 37;
+inline constexpr int kKeyUp = 38;
+inline constexpr int kKeyRight = 39;
+inline constexpr int kKeyDown = 40;
+inline constexpr int kShiftCtrl = 2;
+
+class GridEditor {
+ public:
+  // Fills the column headings from the criteria in force. With `folders`, the column lists are
+  // read again from the program's settings file when it exists; otherwise they stay as they are.
+  GridEditor(acad::AcadContext& context, const model::ProgramFolders* folders = nullptr);
+  GridEditor(const GridEditor&) = delete;
+  GridEditor& operator=(const GridEditor&) = delete;
+
+  Grid& grid() { return grid_; }
+  const Grid& grid() const { return grid_; }
+  ProfileViewer& viewer() { return viewer_; }
+
+  // --- Tables -------------------------------------------------------------------------------
+  void mnusewer();
+  void LoadT4();
+  void mnudia();
+  void mnulatral();
+  // The Output table, then its comma-separated file beside the drawing.
+  void mnuout();
+  void LoadAsbuilt();
+
+  TableKind Kind() const { return kind_; }
+  // Catalogue code (signed, as the table gave it) of grid column c.
+  int ColumnCode(std::int32_t c) const;
+  bool ButtonVisible(GridButton button) const;
+  bool MenuEnabled(MenuEntry entry) const;
+  // The viewer shows beside the grid (as-built table only).
+  bool ViewerVisible() const { return kind_ == TableKind::asbuilt; }
+  // The output table file of the drawing: its folder, "/", its name up to its first ".",
+  // "csv"; empty without a saved drawing.
+  std::string OutputFileName() const;
+
+  // --- The cell under edit -------------------------------------------------------------------
+  // Makes the current cell the cell under edit, puts the edit box over it and draws its row's
+  // sketch. Every move of the current cell and every scroll ends with it.
+  void Click();
+  std::int32_t EditRow() const { return editRow_; }
+  std::int32_t EditCol() const { return editCol_; }
+  const std::string& EditOldText() const { return editOldText_; }
+  EditBox& editBox() { return box_; }
+  const EditBox& editBox() const { return box_; }
+  // What the window is asked to do with the edit box.
+  std::function<void()> onPlaceEditBox;  // lay it over the current cell, show and focus it
+  std::function<void()> onHideEditBox;
+  std::function<void()> onControlsChanged;  // buttons, menu entries, frame or viewer changed
+  // Whether a cell shows in the window (the window answers; without it every cell shows).
+  std::function<bool(std::int32_t row, std::int32_t col)> isCellVisible;
+
+  // --- Editing -----------------------------------------------------------------------------
+  // The commit of the cell under edit with the box text (the grid's enter-cell event).
+  void EnterCell();
+  // A key down in the edit box; true when it moved the current cell.
+  bool KeyDown(int keyCode, int shift);
+  // A character typed into the edit box (27 Esc, 13 Enter, '-'); sets it to 0 when it is used
+  // up here.
+  void KeyPress(int& keyAscii);
+  // The grid scrolled.
+  void Scroll();
+  // The commit when the window closes: the cell under edit and, in the diameter and lateral
+  // tables, every cell (the diameter table then goes into the drawing).
+  void frm7upDATE();
+
+  // --- Undo and the Edit menu ---------------------------------------------------------------
+  void MakeUndoBuffer(const std::string& actionName = {});
+  void ResetUndoList();
+  void UndoLastAction();
+  const std::vector<UndoEntry>& UndoList() const { return undoList_; }
+  int UndoDepth() const { return undoDepth_; }
+  const std::string& UndoCaption() const { return undoCaption_; }
+  // The clipboard is the window's: Copy and Cut hand back the text for it, Paste takes it.
+  // Rows are separated by line feeds on the clipboard.
+  std::string Copy() const;
+  std::string Cut();
+  void Paste(const std::string& clipboardText);
+  void Delete();
+  void InsertRow();
+  void RemoveRow();
+  void OpenFunctionFrame();
+  void CloseFunctionFrame();
+  // The target column chosen in the Function frame: selects that whole column.
+  void PickFunctionColumn(int index);
+  const FunctionFrame& functionFrame() const { return frame_; }
+
+  // Notes of the catalogue setter are logged once each.
+  const std::set<std::string>& LoggedNotes() const { return loggedNotes_; }
+
+ private:
+  struct Filling {
+    TableKind kind;
+    std::vector<int> codes;  // of grid columns 1..
+    std::int32_t records = 0;
+    bool progress = false;
+  };
+  void Fill(const Filling& filling);
+  void LoadColumnList(float model::ColumnList::*field);
+  void HideButtons(std::initializer_list<GridButton> buttons);
+  void ControlsChanged();
+  void WriteValues(const std::vector<int>& codes, std::int32_t records, bool progress);
+  std::string Value(int code, std::int32_t record);
+  void WriteOutputFile();
+
+  void CommitCell(std::int32_t row, std::int32_t col, const std::string& text);
+  void RefreshGroundNeighbours(std::int32_t row, int code);
+  void CommitChangedCells(const std::vector<std::vector<std::string>>& before,
+                          const Grid::Range& range);
+  std::vector<std::vector<std::string>> Texts(const Grid::Range& range) const;
+  bool LineTable() const;
+  void Note(const std::string& note);
+  void PlaceBox();
+  void HideBox();
+  bool DrawSketch();
+  std::string SnapshotText() const;
+  void ShowUndoState();
+  void RenumberRows();
+  void EmptySelection(const std::string& actionName);
+
+  acad::AcadContext& context_;
+  Grid grid_;
+  ProfileViewer viewer_;
+  std::vector<catalogue::ColumnItem> columnItems_;
+  TableKind kind_ = TableKind::none;
+  std::int32_t editRow_ = 0;
+  std::int32_t editCol_ = 0;
+  std::int32_t editTopRow_ = 0;
+  std::int32_t editLeftCol_ = 0;
+  std::string editOldText_;
+  EditBox box_;
+  std::vector<UndoEntry> undoList_;
+  int undoDepth_ = 10;
+  std::string undoCaption_ = "Undo";
+  bool undoEnabled_ = true;
+  std::array<bool, kGridButtonCount> hidden_{};
+  std::array<bool, kMenuEntryCount> disabled_{};
+  FunctionFrame frame_;
+  bool loading_ = false;
+  std::set<std::string> loggedNotes_;
+  std::vector<cad::Entity*> entities_;  // the lines' entities as the setter takes them
+
+ public:
+  double sketchValue1 = 0.0, sketchValue2 = 0.0, sketchValue3 = 0.0, sketchValue4 = 0.0;
+};
+
+}  // namespace duvra::tables
