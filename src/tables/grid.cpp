@@ -12,7 +12,8 @@ Grid::Grid() : cells_(kFixedRows + 1, std::vector<std::string>(kFixedCols + 1)) 
 
 void Grid::SetRows(std::int32_t rows) {
   rows = std::max<std::int32_t>(rows, kFixedRows);
-  cells_.resize(static_cast<std::size_t>(rows), std::vector<std::string>(static_cast<std::size_t>(cols_)));
+  cells_.resize(static_cast<std::size_t>(rows),
+                std::vector<std::string>(static_cast<std::size_t>(cols_)));
   Clamp();
   Reset();
 }
@@ -101,14 +102,14 @@ void Grid::SetClip(std::string_view text) {
   std::size_t start = 0;
   while (r <= range.bottom) {
     const std::size_t lineEnd = text.find('\r', start);
-    const std::string_view line =
-        text.substr(start, lineEnd == std::string_view::npos ? std::string_view::npos : lineEnd - start);
+    const std::string_view line = text.substr(
+        start, lineEnd == std::string_view::npos ? std::string_view::npos : lineEnd - start);
     std::int32_t c = range.left;
     std::size_t cellStart = 0;
     while (c <= range.right) {
       const std::size_t tab = line.find('\t', cellStart);
-      const std::string_view cell =
-          line.substr(cellStart, tab == std::string_view::npos ? std::string_view::npos : tab - cellStart);
+      const std::string_view cell = line.substr(
+          cellStart, tab == std::string_view::npos ? std::string_view::npos : tab - cellStart);
       cells_[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)] = std::string(cell);
       ++c;
       if (tab == std::string_view::npos) break;

@@ -50,9 +50,8 @@ GridEditor::GridEditor(acad::AcadContext& context, const model::ProgramFolders* 
   if (folders != nullptr) {
     const auto location = model::LocateProgramFile(model::kSettingsFileName, *folders);
     if (!location.readFrom.empty()) {
-      const model::SettingsFileRead read =
-          model::ReadSettingsFile(location.readFrom, model::kFirstColumnListSlot +
-                                                         model::kColumnListCount - 1);
+      const model::SettingsFileRead read = model::ReadSettingsFile(
+          location.readFrom, model::kFirstColumnListSlot + model::kColumnListCount - 1);
       if (read.image) {
         for (int row = 0; row < model::kColumnListCount; ++row) {
           context_.settings.columnLists[static_cast<std::size_t>(row)] =
@@ -251,8 +250,7 @@ std::string GridEditor::OutputFileName() const {
   if (document == nullptr || document->IsClosed() || document->Path().empty()) return {};
   const std::string& name = document->Name();
   const std::size_t dot = name.find('.');
-  return document->Path() + "/" + (dot == std::string::npos ? "" : name.substr(0, dot + 1)) +
-         "csv";
+  return document->Path() + "/" + (dot == std::string::npos ? "" : name.substr(0, dot + 1)) + "csv";
 }
 
 void GridEditor::WriteOutputFile() {
@@ -385,8 +383,8 @@ void GridEditor::CommitCell(std::int32_t row, std::int32_t col, const std::strin
   engine::EngineContext engine = context_.Engine();
   const auto& lines = context_.session.lineObjects;
   entities_.assign(lines.begin(), lines.end());
-  const catalogue::ColumnEdit edit = catalogue::SetColumnValue(
-      engine, context_.settings, entities_, code, row - 1, columnItems_);
+  const catalogue::ColumnEdit edit =
+      catalogue::SetColumnValue(engine, context_.settings, entities_, code, row - 1, columnItems_);
   for (const std::string& note : edit.notes) Note(note);
   if (code == kGroundUp || code == kGroundDown) RefreshGroundNeighbours(row, code);
 }
@@ -682,8 +680,7 @@ void GridEditor::RenumberRows() {
 
 void GridEditor::InsertRow() {
   if (!MenuEnabled(MenuEntry::InsertRow)) return;
-  if (kind_ == TableKind::diameter &&
-      grid_.Rows() - 2 >= model::NetworkTables::kMaxDiameterCount) {
+  if (kind_ == TableKind::diameter && grid_.Rows() - 2 >= model::NetworkTables::kMaxDiameterCount) {
     context_.ui.message("The diameter table holds at most 20 rows.");
     return;
   }

@@ -14,8 +14,8 @@ void ProfileViewer::Refresh() {
   if (surface_ != nullptr) surface_->Clear();
 }
 
-void ProfileViewer::LINEplot(double x1, double y1, double x2, double y2, int /*plotmode*/,
-                             int lcol, std::string& lty) {
+void ProfileViewer::LINEplot(double x1, double y1, double x2, double y2, int /*plotmode*/, int lcol,
+                             std::string& lty) {
   lty = support::TrimRightText(support::UpperText(lty));
   if (surface_ == nullptr) return;
   surface_->Line(x1 - panX_, panY_ - y1, x2 - panX_, panY_ - y2, GetRGB(lcol));
@@ -27,8 +27,7 @@ void ProfileViewer::txtplot(double x1, double y1, int col, double l, double rot,
   FontStuff(x1 - panX_, panY_ - y1, txt, rot, l, col);
 }
 
-void ProfileViewer::FontStuff(double x, double y, std::string& txt, double rot, double l,
-                              int col) {
+void ProfileViewer::FontStuff(double x, double y, std::string& txt, double rot, double l, int col) {
   // Level captions are shortened: "GR.EL" and "INV.EL" give "G.E" and "I.E".
   if (txt.compare(0, 5, "GR.EL") == 0) {
     if (txt.size() < 7) return;

@@ -19,8 +19,8 @@ class ViewerSurface {
   virtual void Line(double x1, double y1, double x2, double y2, std::uint32_t rgb) = 0;
   // Text whose first character starts at (x, y), rotated counter-clockwise by `degrees`, with a
   // character height of `pixelHeight` screen pixels.
-  virtual void Text(double x, double y, const std::string& text, double degrees,
-                    int pixelHeight, std::uint32_t rgb) = 0;
+  virtual void Text(double x, double y, const std::string& text, double degrees, int pixelHeight,
+                    std::uint32_t rgb) = 0;
 };
 
 // What the grid draws its sketch with, in viewer coordinates.

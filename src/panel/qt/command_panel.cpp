@@ -534,11 +534,8 @@ void CommandPanel::showTable(session::TableRequest table) {
       controller_->topofout(captions);
       window->SetHeaderCaptions(captions);
       break;
-    case TableRequest::lateral:
-      editor.mnulatral();
-      break;
-    case TableRequest::none:
-      return;
+    case TableRequest::lateral: editor.mnulatral(); break;
+    case TableRequest::none: return;
   }
   window->show();
   window->raise();

@@ -156,8 +156,7 @@ void ViewerPicture::mouseReleaseEvent(QMouseEvent* event) {
 
 TableWindow::TableWindow(acad::AcadContext context, const model::ProgramFolders& folders,
                          QWidget* parent)
-    : QWidget(parent, Qt::Window),
-      context_(std::make_unique<acad::AcadContext>(context)),
+    : QWidget(parent, Qt::Window), context_(std::make_unique<acad::AcadContext>(context)),
       editor_(std::make_unique<GridEditor>(*context_, &folders)) {
   setWindowTitle("Form3");
   setObjectName("Form3");
@@ -257,9 +256,8 @@ TableWindow::TableWindow(acad::AcadContext context, const model::ProgramFolders&
   connect(view_->horizontalScrollBar(), &QScrollBar::valueChanged, this, [this] { Scrolled(); });
   connect(view_, &QWidget::customContextMenuRequested, this,
           [this](const QPoint& at) { PopUpMenu(view_->viewport()->mapToGlobal(at)); });
-  connect(box_, &QLineEdit::textEdited, this, [this](const QString& text) {
-    editor_->editBox().text = text.toStdString();
-  });
+  connect(box_, &QLineEdit::textEdited, this,
+          [this](const QString& text) { editor_->editBox().text = text.toStdString(); });
   connect(zoomBar_, &QScrollBar::valueChanged, this,
           [this](int value) { editor_->viewer().SetZoom(value); });
   editor_->viewer().Resize(true);
@@ -320,9 +318,11 @@ void TableWindow::BuildButtons(QWidget* bar) {
     }
   }
   row->addStretch(1);
-  connect(&button(GridButton::Edit), &QPushButton::clicked, this,
-          [this] { PopUpMenu(view_->mapToGlobal(QPoint(500 / kTwipsPerPixel, 400 / kTwipsPerPixel))); });
-  connect(&button(GridButton::MainTable), &QPushButton::clicked, this, [this] { editor_->mnuout(); });
+  connect(&button(GridButton::Edit), &QPushButton::clicked, this, [this] {
+    PopUpMenu(view_->mapToGlobal(QPoint(500 / kTwipsPerPixel, 400 / kTwipsPerPixel)));
+  });
+  connect(&button(GridButton::MainTable), &QPushButton::clicked, this,
+          [this] { editor_->mnuout(); });
   connect(&button(GridButton::T4), &QPushButton::clicked, this, [this] { editor_->LoadT4(); });
   connect(&button(GridButton::Asbuilt), &QPushButton::clicked, this,
           [this] { editor_->LoadAsbuilt(); });
@@ -342,8 +342,7 @@ void TableWindow::BuildMenu() {
     QApplication::clipboard()->setText(Q(editor_->Cut()));
     box_->setText(Q(editor_->editBox().text));
   });
-  add(MenuEntry::Copy, "Copy",
-      [this] { QApplication::clipboard()->setText(Q(editor_->Copy())); });
+  add(MenuEntry::Copy, "Copy", [this] { QApplication::clipboard()->setText(Q(editor_->Copy())); });
   add(MenuEntry::Paste, "Paste", [this] {
     editor_->Paste(QApplication::clipboard()->text().toStdString());
     box_->setText(Q(editor_->editBox().text));
@@ -467,10 +466,10 @@ void TableWindow::SyncSelectionToView() {
   const int top = std::max(range.top, kRowOffset) - kRowOffset;
   const int left = std::max(range.left, kColOffset) - kColOffset;
   if (range.bottom >= kRowOffset && range.right >= kColOffset) {
-    selection->select(QItemSelection(model_->index(top, left),
-                                     model_->index(range.bottom - kRowOffset,
-                                                   range.right - kColOffset)),
-                      QItemSelectionModel::ClearAndSelect);
+    selection->select(
+        QItemSelection(model_->index(top, left),
+                       model_->index(range.bottom - kRowOffset, range.right - kColOffset)),
+        QItemSelectionModel::ClearAndSelect);
   } else {
     selection->clearSelection();
   }

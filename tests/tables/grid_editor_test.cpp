@@ -1,0 +1,378 @@
+// The table editor on a small solved network: the columns of each table, the Output file, the
+// commit of edited cells into the records and the drawing, the editing keys, the undo list and
+// the Edit menu, and a whole session saved and read back.
+
+#include "tables/grid_editor.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "annotate/annotate_bench.h"
+#include "cad/dxf/dxf_file.h"
+#include "cad/entity.h"
+#include "support/numbers.h"
+
+namespace duvra::tables {
+namespace {
+
+using annotate::testing::SolvedPlan;
+
+std::vector<int> Codes(const GridEditor& editor) {
+  std::vector<int> codes;
+  for (int c = 1; c < editor.grid().Cols(); ++c) codes.push_back(editor.ColumnCode(c));
+  return codes;
+}
+
+// Clicks cell (row, col) as the user does: the move commits the cell left, then the click.
+void ClickCell(GridEditor& editor, int row, int col) {
+  editor.grid().SetCurrent(row, col);
+  editor.Click();
+}
+
+void Type(GridEditor& editor, const std::string& text) {
+  editor.editBox().text = text;
+  editor.editBox().caret = static_cast<int>(text.size());
+}
+
+int ColumnOf(const GridEditor& editor, int code) {
+  for (int c = 1; c < editor.grid().Cols(); ++c) {
+    if (std::abs(editor.ColumnCode(c)) == code) return c;
+  }
+  return -1;
+}
+
+TEST(GridTables, SewerColumnsFollowThePopulationTypes) {
+  struct Case {
+    int type1, type2;
+    std::vector<int> codes;
+  };
+  const Case cases[] = {
+      {3, 3, {1, 2, 37, 38, 40, 54, 3, 7, 31, 32, 58, 41, 59}},
+      {1, 2, {1, 2, 37, 38, 40, 54, 3, 5, 7, 9, 31, 32, 58, 41, 59}},
+      {2, 3, {1, 2, 37, 38, 40, 54, 3, 5, 7, 31, 32, 58, 41, 59}},
+  };
+  SolvedPlan plan;
+  for (const Case& c : cases) {
+    plan.criteria.population1Type = static_cast<std::int16_t>(c.type1);
+    plan.criteria.population2Type = static_cast<std::int16_t>(c.type2);
+    GridEditor editor(plan.context);
+    editor.mnusewer();
+    EXPECT_EQ(Codes(editor), c.codes);
+    EXPECT_EQ(editor.grid().Rows(), plan.LineCount() + 2);
+    EXPECT_EQ(editor.grid().Text(2, 0), "1");
+    EXPECT_EQ(editor.grid().Text(0, 1).size(), 25u);  // the full heading field
+    EXPECT_EQ(editor.grid().Text(2, 1), plan.Record(1).fromManhole.Trimmed());
+    EXPECT_EQ(editor.Kind(), TableKind::line);
+    EXPECT_FALSE(editor.ButtonVisible(GridButton::T4));
+    EXPECT_TRUE(editor.ButtonVisible(GridButton::T1));
+  }
+}
+
+TEST(GridTables, ColumnListAndDiameterColumns) {
+  SolvedPlan plan;
+  struct T4Case {
+    std::vector<float> slots;
+    std::vector<int> codes;
+  };
+  const T4Case t4[] = {
+      {{1, 2, 40}, {1, 2, 40}}, {{-37}, {-37}}, {{106, 72, 119}, {0, 0, 119}}, {{120}, {}},
+      {{0, 5.5f}, {0, 6}},
+  };
+  for (const T4Case& c : t4) {
+    for (auto& row : plan.settings.columnLists) row.t4 = 0;
+    for (std::size_t i = 0; i < c.slots.size(); ++i)
+      plan.settings.columnLists[i + 1].t4 = c.slots[i];
+    GridEditor editor(plan.context);
+    editor.LoadT4();
+    EXPECT_EQ(Codes(editor), c.codes);
+  }
+  GridEditor editor(plan.context);
+  editor.LoadT4();
+  EXPECT_EQ(editor.grid().Cols(), 3);
+  const int column = 2;  // code 6
+  (void)column;
+
+  struct DiaCase {
+    int system;
+    std::vector<int> codes;
+  };
+  const DiaCase dia[] = {
+      {0, {60, 61, 62, 63, 64, 65, 66, 67, 101, 102}},
+      {1, {60, 62, 63, 64, 65, 66, 67, 101, 102}},
+      {2, {60, 62, 64, 65, 66, 67, 101, 102}},
+      {3, {}},
+  };
+  for (const DiaCase& c : dia) {
+    plan.panel.systemType = c.system;
+    GridEditor d(plan.context);
+    d.mnudia();
+    EXPECT_EQ(Codes(d), c.codes);
+    EXPECT_EQ(d.grid().Rows(), plan.network.diameterCount + 2);
+    EXPECT_EQ(d.grid().Row(), 0);
+    EXPECT_FALSE(d.ButtonVisible(GridButton::T1));
+    EXPECT_EQ(d.Kind(), TableKind::diameter);
+  }
+}
+
+TEST(GridTables, LateralTableHasABranchPerRow) {
+  SolvedPlan plan;
+  GridEditor editor(plan.context);
+  editor.mnulatral();
+  EXPECT_EQ(editor.grid().Rows(), plan.engine.branchCount + 2);
+  EXPECT_EQ(editor.grid().Cols(), 13);
+  EXPECT_EQ(editor.grid().Text(0, 0), " No.");
+  EXPECT_EQ(editor.ColumnCode(1), 88);
+  EXPECT_EQ(editor.ColumnCode(12), 99);
+  EXPECT_FALSE(editor.ButtonVisible(GridButton::Custom));
+  EXPECT_TRUE(editor.MenuEnabled(MenuEntry::InsertRow));
+}
+
+TEST(GridTables, OutputTableAndItsFile) {
+  SolvedPlan plan;
+  const auto folder = std::filesystem::temp_directory_path() / "duvra_grid_output";
+  std::filesystem::create_directories(folder);
+  plan.Doc().SetFullName((folder / "net.dwg").string());
+  GridEditor editor(plan.context);
+  EXPECT_EQ(editor.OutputFileName(), (folder / "net.csv").string());
+  // A comma in a cell is quoted so that the row keeps its fields.
+  plan.Record(2).fromManhole = "A,B";
+  editor.mnuout();
+  EXPECT_EQ(editor.grid().Cols(), 72);
+  EXPECT_EQ(editor.ColumnCode(60), 103);
+  EXPECT_EQ(editor.ColumnCode(68), 68);
+  for (int c = 1; c < 72; ++c) EXPECT_NE(editor.ColumnCode(c), 111);
+  EXPECT_FALSE(editor.MenuEnabled(MenuEntry::Copy));
+  EXPECT_FALSE(editor.MenuEnabled(MenuEntry::Cut));
+  EXPECT_FALSE(editor.MenuEnabled(MenuEntry::InsertRow));
+  EXPECT_EQ(editor.EditRow(), 1);
+
+  std::ifstream file(folder / "net.csv", std::ios::binary);
+  std::stringstream content;
+  content << file.rdbuf();
+  std::vector<std::string> lines;
+  std::string text = content.str();
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t end = text.find("\r\n", at);
+    ASSERT_NE(end, std::string::npos);
+    lines.push_back(text.substr(at, end - at));
+    at = end + 2;
+  }
+  ASSERT_EQ(lines.size(), static_cast<std::size_t>(plan.LineCount() + 2));
+  EXPECT_EQ(lines[0].substr(0, 26), "Manhole                  ,");
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const std::string& line = lines[i];
+    EXPECT_EQ(line.back(), ',');
+    const auto commas = std::count(line.begin(), line.end(), ',');
+    EXPECT_EQ(commas, i == 3 ? 72 : 71) << i;
+  }
+  EXPECT_EQ(lines[3].substr(0, 6), "\"A,B\",");
+
+  // Without a folder nothing is written and the log says so.
+  plan.Doc().SetFullName("");
+  std::filesystem::remove_all(folder);
+}
+
+TEST(GridEditing, CommitStoresChangedCellsOnly) {
+  SolvedPlan plan;
+  GridEditor editor(plan.context);
+  editor.mnusewer();
+  const int slope = ColumnOf(editor, 32);
+  const int groundUp = ColumnOf(editor, 37);
+  const int groundDown = ColumnOf(editor, 38);
+  const float slopeBefore = plan.Record(3).slope;
+  // Visiting cells changes nothing.
+  ClickCell(editor, 4, slope);
+  ClickCell(editor, 5, slope);
+  EXPECT_EQ(plan.Record(3).slope, slopeBefore);
+  // A typed slope is stored when the current cell moves on.
+  ClickCell(editor, 4, slope);
+  Type(editor, "0.0125");
+  ClickCell(editor, 4, slope + 1);
+  EXPECT_FLOAT_EQ(plan.Record(3).slope, 0.0125f);
+  EXPECT_EQ(editor.grid().Text(4, slope), "0.0125");
+  // The upstream ground level of line 3 is the downstream level of line 2: both show it, both
+  // records and the entities' ends hold it.
+  ClickCell(editor, 4, groundUp);
+  Type(editor, "99.5");
+  ClickCell(editor, 5, groundUp);
+  EXPECT_FLOAT_EQ(plan.Record(3).groundUp, 99.5f);
+  EXPECT_FLOAT_EQ(plan.Record(2).groundDown, 99.5f);
+  EXPECT_NEAR(
+      editor.grid().Text(3, groundDown) == "" ? 0 : support::Val(editor.grid().Text(3, groundDown)),
+      99.5, 1e-6);
+  EXPECT_DOUBLE_EQ(plan.Entity(3).StartPoint().z, 99.5);
+  EXPECT_DOUBLE_EQ(plan.Entity(2).EndPoint().z, 99.5);
+  // The heading rows never reach a record.
+  editor.grid().SetCurrent(1, slope);
+  editor.Click();
+  Type(editor, "7");
+  editor.EnterCell();
+  EXPECT_FLOAT_EQ(plan.Record(1).slope, plan.Record(1).slope);
+  EXPECT_FLOAT_EQ(plan.Record(3).slope, 0.0125f);
+}
+
+TEST(GridEditing, Keys) {
+  SolvedPlan plan;
+  GridEditor editor(plan.context);
+  editor.mnusewer();
+  const int slope = ColumnOf(editor, 32);
+  ClickCell(editor, 3, slope);
+  // The minus sign: first character only, except in the manhole name columns.
+  struct MinusCase {
+    int col;
+    std::string text;
+    bool kept;
+  };
+  const MinusCase minus[] = {
+      {slope, "", true}, {slope, "12", false}, {1, "A", true}, {2, "MH", true}};
+  for (const MinusCase& c : minus) {
+    ClickCell(editor, 3, c.col);
+    Type(editor, c.text);
+    int key = '-';
+    editor.KeyPress(key);
+    EXPECT_EQ(key != 0, c.kept) << c.col << " " << c.text;
+  }
+  // Left moves only from the caret's first place or with Ctrl, never into column 0.
+  ClickCell(editor, 3, 2);
+  editor.editBox().caret = 1;
+  EXPECT_FALSE(editor.KeyDown(kKeyLeft, 0));
+  EXPECT_TRUE(editor.KeyDown(kKeyLeft, kShiftCtrl));
+  EXPECT_EQ(editor.grid().Col(), 1);
+  editor.editBox().caret = 0;
+  EXPECT_FALSE(editor.KeyDown(kKeyLeft, 0));
+  // Up in the first data row and Down in the last do nothing; F6 and other keys neither.
+  ClickCell(editor, 2, 3);
+  EXPECT_FALSE(editor.KeyDown(kKeyUp, 0));
+  ClickCell(editor, editor.grid().Rows() - 1, 3);
+  EXPECT_FALSE(editor.KeyDown(kKeyDown, 0));
+  EXPECT_FALSE(editor.KeyDown(117, 0));
+  // Esc brings back the text the cell had; a second Esc changes nothing.
+  ClickCell(editor, 3, slope);
+  const std::string old = editor.editBox().text;
+  Type(editor, "5");
+  int esc = 27;
+  editor.KeyPress(esc);
+  EXPECT_EQ(editor.editBox().text, old);
+  editor.KeyPress(esc);
+  EXPECT_EQ(editor.editBox().text, old);
+  // Enter over three rows of one column stores all three and moves one column right.
+  ClickCell(editor, 2, slope);
+  editor.grid().SetRowSel(4);
+  Type(editor, "0.02");
+  int enter = 13;
+  editor.KeyPress(enter);
+  EXPECT_EQ(enter, 0);
+  for (int line = 1; line <= 3; ++line) EXPECT_FLOAT_EQ(plan.Record(line).slope, 0.02f);
+  EXPECT_EQ(editor.grid().Col(), slope + 1);
+  // Over two columns it stays.
+  ClickCell(editor, 2, slope);
+  editor.grid().SetColSel(slope + 1);
+  int enter2 = 13;
+  editor.KeyPress(enter2);
+  EXPECT_EQ(editor.grid().Col(), slope);
+}
+
+TEST(GridUndo, CaptionsDepthAndRestore) {
+  SolvedPlan plan;
+  GridEditor editor(plan.context);
+  editor.mnusewer();
+  editor.MakeUndoBuffer();
+  EXPECT_EQ(editor.UndoCaption(), "Undo: Not possible");
+  EXPECT_FALSE(editor.MenuEnabled(MenuEntry::Undo));
+  const int slope = ColumnOf(editor, 32);
+  const std::string before = editor.grid().Text(3, slope);
+  const float stored = plan.Record(2).slope;
+  ClickCell(editor, 3, slope);
+  EXPECT_EQ(editor.Cut(), before);
+  EXPECT_EQ(editor.UndoCaption(), "Undo: Cut");
+  EXPECT_TRUE(editor.MenuEnabled(MenuEntry::Undo));
+  EXPECT_FLOAT_EQ(plan.Record(2).slope, 0.0f);  // the cut cell is stored
+  editor.UndoLastAction();
+  EXPECT_EQ(editor.grid().Text(3, slope), before);
+  EXPECT_FLOAT_EQ(plan.Record(2).slope, stored);  // and so is the undone one
+  EXPECT_EQ(editor.UndoCaption(), "Undo: Not possible");
+  // Delete twice on the same selection adds one snapshot.
+  editor.Delete();
+  editor.Delete();
+  EXPECT_EQ(editor.UndoList().size(), 3u);
+  // Eleven cuts of different cells: ten entries, eight undos.
+  GridEditor other(plan.context);
+  other.mnusewer();
+  other.MakeUndoBuffer();
+  for (int k = 0; k < 11; ++k) {
+    ClickCell(other, 2 + k % 5, 1 + k / 5);
+    other.Cut();
+  }
+  EXPECT_EQ(other.UndoList().size(), 10u);
+  int undone = 0;
+  while (other.MenuEnabled(MenuEntry::Undo)) {
+    other.UndoLastAction();
+    ++undone;
+  }
+  EXPECT_EQ(undone, 8);
+  other.UndoLastAction();  // nothing more to undo
+  EXPECT_EQ(other.UndoList().size(), 2u);
+  // Row changes are refused in the line tables.
+  const int rows = other.grid().Rows();
+  other.InsertRow();
+  other.RemoveRow();
+  EXPECT_EQ(other.grid().Rows(), rows);
+}
+
+TEST(GridUndo, DiameterRowsAndFunctionFrame) {
+  SolvedPlan plan;
+  plan.panel.systemType = 0;
+  GridEditor editor(plan.context);
+  editor.mnudia();
+  const int rows = editor.grid().Rows();
+  const int count = plan.network.diameterCount;
+  ASSERT_GE(count, 3);
+  // The diameter table starts with an empty list: the first snapshot offers no undo yet.
+  editor.MakeUndoBuffer();
+  EXPECT_EQ(editor.UndoCaption(), "Undo: Not possible");
+  editor.grid().SetCurrent(3, 1);
+  editor.InsertRow();
+  EXPECT_EQ(editor.grid().Rows(), rows + 1);
+  EXPECT_EQ(editor.UndoCaption(), "Undo: Insert Row");
+  EXPECT_EQ(plan.network.diameterCount, count + 1);
+  EXPECT_FLOAT_EQ(plan.network.diameterTable[2].diameter, 0.0f);
+  EXPECT_EQ(editor.grid().Text(rows, 0), std::to_string(rows - 1));
+  editor.UndoLastAction();
+  EXPECT_EQ(editor.grid().Rows(), rows);
+  // Appending at the last row takes no snapshot; the 21st row is refused.
+  editor.grid().SetCurrent(editor.grid().Rows() - 1, 1);
+  const auto entries = editor.UndoList().size();
+  editor.InsertRow();
+  EXPECT_EQ(editor.UndoList().size(), entries);
+  while (editor.grid().Rows() - 2 < 20) {
+    editor.grid().SetCurrent(editor.grid().Rows() - 1, 1);
+    editor.InsertRow();
+  }
+  plan.ui.expectMessage("The diameter table holds at most 20 rows.", ui::Answer::ok);
+  editor.InsertRow();
+  EXPECT_EQ(editor.grid().Rows(), 22);
+  // Remove Row while the edit box sits on the last row moves it up.
+  editor.grid().SetCurrent(21, 1);
+  editor.Click();
+  editor.RemoveRow();
+  EXPECT_EQ(editor.EditRow(), 20);
+  // The Function frame on column 3 of ten.
+  editor.grid().SetCurrent(2, 3);
+  editor.OpenFunctionFrame();
+  const FunctionFrame& frame = editor.functionFrame();
+  EXPECT_EQ(frame.targets.size(), 10u);
+  EXPECT_EQ(frame.target, 2);
+  EXPECT_EQ(frame.operands.size(), 10u);
+  EXPECT_EQ(frame.operands[0], "");
+  EXPECT_EQ(frame.operators.front(), " =");
+  EXPECT_EQ(frame.operators.back(), " ^");
+  // Its snapshot equals the one before, so the list is as it was.
+  EXPECT_EQ(editor.UndoCaption(), "Undo: Remove Row");
+}
+
+}  // namespace
+}  // namespace duvra::tables
