@@ -4,6 +4,8 @@
 #include <span>
 
 #include "catalogue/column_item.h"
+#include "sheet/cell_text.h"
+#include "support/numbers.h"
 
 namespace duvra::excel {
 
@@ -188,6 +190,225 @@ sheet::Workbook BuildDesignWorkbook(const model::NetworkTables& network,
   WriteProjectSheet(workbook.AddSheet(kProjectSheet), criteria);
   workbook.SetActiveSheet(kProjectSheet);
   return workbook;
+}
+
+}  // namespace duvra::excel
+
+// --- Reading -------------------------------------------------------------------------------------
+
+namespace duvra::excel {
+
+namespace {
+
+using sheet::CellKind;
+using sheet::CellValue;
+using Kind = DesignReadError::Kind;
+
+std::string Where(const Worksheet& sheet, int row, int column) {
+  return "sheet \"" + sheet.Name() + "\", cell " + sheet::CellReference(row, column);
+}
+
+// A cell's value as text; a number in its shortest form that reads back as the same number.
+std::string CellText(const CellValue& value) {
+  switch (value.Kind()) {
+    case CellKind::Empty: return {};
+    case CellKind::Text: return value.AsText();
+    case CellKind::Number: return sheet::NumberForXml(value.AsNumber());
+    case CellKind::Boolean: return value.AsBoolean() ? "True" : "False";
+  }
+  return {};
+}
+
+template <int N>
+void ReadText(support::FixedText<N>& field, const CellValue& value) {
+  field.Assign(CellText(value));  // cut to N, padded with blanks
+}
+
+// The leading number of the cell's text; 0 for an empty cell or a text without one.
+float LeadingNumber(const CellValue& value) {
+  if (value.Kind() == CellKind::Number) return static_cast<float>(value.AsNumber());
+  return static_cast<float>(support::Val(CellText(value)));
+}
+
+// The whole cell as a number: empty gives 0, a text that is no number is a failure.
+double StrictNumber(const Worksheet& sheet, int row, int column) {
+  const CellValue value = sheet.Value(row, column);
+  switch (value.Kind()) {
+    case CellKind::Empty: return 0.0;
+    case CellKind::Number: return value.AsNumber();
+    case CellKind::Boolean: return value.AsBoolean() ? -1.0 : 0.0;
+    case CellKind::Text:
+      if (value.AsText().empty()) return 0.0;
+      if (const auto number = support::ParseNumber(value.AsText())) return *number;
+      break;
+  }
+  throw DesignReadError(Kind::badCell, Where(sheet, row, column) + " holds \"" + CellText(value) +
+                                           "\", which is not a number");
+}
+
+float Single(const Worksheet& sheet, int row, int column) {
+  return static_cast<float>(StrictNumber(sheet, row, column));
+}
+
+std::int16_t Integer(const Worksheet& sheet, int row, int column) {
+  const double number = StrictNumber(sheet, row, column);
+  if (const auto value = support::RoundToInt16(number)) return *value;
+  throw DesignReadError(Kind::badCell, Where(sheet, row, column) + " holds " +
+                                           CellText(sheet.Value(row, column)) +
+                                           ", which is outside -32768..32767");
+}
+
+// A criterion takes the cell as it is: a number, nothing for an empty cell; a text gives its
+// leading number, the criteria holding numbers only.
+CriteriaNumber AsIs(const Worksheet& sheet, int row, int column) {
+  const CellValue value = sheet.Value(row, column);
+  switch (value.Kind()) {
+    case CellKind::Empty: return std::nullopt;
+    case CellKind::Number: return value.AsNumber();
+    case CellKind::Boolean: return value.AsBoolean() ? -1.0 : 0.0;
+    case CellKind::Text:
+      if (value.AsText().empty()) return std::nullopt;
+      return support::Val(value.AsText());
+  }
+  return std::nullopt;
+}
+
+const Worksheet& NeededSheet(const sheet::Workbook& workbook, const char* name) {
+  const Worksheet* sheet = workbook.FindSheet(name);
+  if (sheet == nullptr)
+    throw DesignReadError(Kind::missing, std::string("the workbook has no sheet \"") + name + "\"");
+  return *sheet;
+}
+
+bool IsEndMark(const CellValue& value) {
+  return value.Kind() == CellKind::Text && value.AsText() == "END";
+}
+
+// Row `row` ends a table: "END" in column 1, or columns 1..`columns` all empty.
+bool EndsTable(const Worksheet& sheet, int row, int columns) {
+  if (IsEndMark(sheet.Value(row, 1))) return true;
+  for (int column = 1; column <= columns; ++column) {
+    if (!sheet.Value(row, column).IsBlank()) return false;
+  }
+  return true;
+}
+
+void ReadLine(const Worksheet& sheet, int row, model::SewerLine& line) {
+  const auto lead = [&sheet, row](int column) { return LeadingNumber(sheet.Value(row, column)); };
+  ReadText(line.fromManhole, sheet.Value(row, 1));
+  ReadText(line.toManhole, sheet.Value(row, 2));
+  line.groundUp = lead(3);
+  line.groundDown = lead(4);
+  line.length = lead(5);
+  line.invertUp = lead(6);
+  line.invertDown = lead(7);
+  line.diameter = lead(8);
+  line.slope = lead(9);
+  line.area1 = lead(10);
+  line.pop1 = lead(11);
+  line.area2 = lead(12);
+  line.pop2 = lead(13);
+  line.qAdd = lead(14);
+  line.minCover = lead(15);
+  ReadText(line.status, sheet.Value(row, 16));
+  ReadText(line.lateralName, sheet.Value(row, 17));
+  line.lateralNumber = Integer(sheet, row, kColourColumn);
+  line.x1 = Single(sheet, row, 19);
+  line.y1 = Single(sheet, row, 20);
+  line.x2 = Single(sheet, row, 21);
+  line.y2 = Single(sheet, row, 22);
+}
+
+void ReadDiameterRow(const Worksheet& sheet, int row, model::DiameterRow& d) {
+  const auto lead = [&sheet, row](int column) { return LeadingNumber(sheet.Value(row, column)); };
+  d.diameter = Single(sheet, row, 1);
+  d.minSlope = lead(2);
+  d.maxVelocity = lead(3);
+  d.maxHD = lead(4);
+  d.manningN = lead(5);
+  d.pipePrice = lead(6);
+  d.pipeConsCost = lead(7);
+  d.mhConsCost = lead(8);
+}
+
+void ReadProject(const Worksheet& sheet, ProjectCriteria& c) {
+  const auto text = [&sheet](int row) { return CellText(sheet.Value(row, 2)); };
+  c.projectName = text(2);
+  c.designerName = text(3);
+  c.projectDate = text(4);
+  c.titleLine4 = text(5);
+  CriteriaNumber* const upper[] = {
+      &c.lpcd1,       &c.lpcd2,    &c.connect1,    &c.connect2, &c.groundWaterLevel,
+      &c.excelInflow, &c.minCover, &c.minVelocity, &c.minHD,    &c.mhHeadloss};
+  int row = 6;
+  for (CriteriaNumber* criterion : upper) *criterion = AsIs(sheet, row++, 2);
+  c.nVariable = text(16);
+  const auto curve = [&sheet](int r, CriteriaNumber& a, CriteriaNumber& b, CriteriaNumber& d,
+                              CriteriaNumber& e) {
+    a = AsIs(sheet, r, 3);
+    b = AsIs(sheet, r, 4);
+    d = AsIs(sheet, r, 5);
+    e = AsIs(sheet, r, 6);
+  };
+  c.population1Type = Integer(sheet, 18, 2);
+  if (c.population1Type == 3)
+    curve(18, c.pop1CurveArea1, c.pop1CurveDensity1, c.pop1CurveArea2, c.pop1CurveDensity2);
+  c.population2Type = Integer(sheet, 19, 2);
+  if (c.population2Type == 3)
+    curve(19, c.pop2CurveArea1, c.pop2CurveDensity1, c.pop2CurveArea2, c.pop2CurveDensity2);
+  c.infiltrationType = Integer(sheet, 22, 2);
+  if (c.infiltrationType == 3) {
+    curve(22, c.infiltCurveArea1, c.infiltCurveValue1, c.infiltCurveArea2, c.infiltCurveValue2);
+  } else {
+    c.infiltrationEnd = AsIs(sheet, 22, 3);
+    c.infiltrationFirst = AsIs(sheet, 22, 4);
+  }
+  CriteriaNumber* const storm[] = {&c.returnPeriod, &c.minConcTime, &c.stormA1,   &c.stormB1,
+                                   &c.stormC1,      &c.midConcTime, &c.stormA2,   &c.stormB2,
+                                   &c.stormC2,      &c.runoffC,     &c.inletTime, &c.areaCoef};
+  row = 25;
+  for (CriteriaNumber* criterion : storm) *criterion = AsIs(sheet, row++, 2);
+}
+
+}  // namespace
+
+DesignTables ReadDesignWorkbook(const sheet::Workbook& workbook, const ProjectCriteria& criteria,
+                                DesignReadProgress& progress) {
+  DesignTables tables;
+  const Worksheet& sewer = NeededSheet(workbook, kSewerSheet);
+  progress.SewerFound();
+
+  // The first row at or below the table's first row that ends it; the used range bounds the
+  // search, the row below the last used one being empty.
+  const int lastUsed = sewer.UsedRange() ? sewer.UsedRange()->lastRow : 0;
+  int end = kFirstTableRow;
+  while (end <= lastUsed && !EndsTable(sewer, end, 4)) ++end;
+  tables.endRow = end;
+  tables.lineCount = end - kFirstTableRow;
+  progress.LinesCounted(tables.lineCount);
+  tables.lines.assign(static_cast<std::size_t>(end) + 1, model::SewerLine{});
+  for (int row = kFirstTableRow; row < end; ++row) {
+    model::SewerLine& line = tables.lines[static_cast<std::size_t>(row - kFirstTableRow + 1)];
+    ReadLine(sewer, row, line);
+  }
+
+  const Worksheet& diameter = NeededSheet(workbook, kDiameterSheet);
+  progress.DiameterStarted();
+  tables.diameterRows.assign(1, model::DiameterRow{});
+  for (int row = kFirstTableRow; !EndsTable(diameter, row, kDiameterColumns - 1); ++row) {
+    if (row - kFirstTableRow + 1 > model::NetworkTables::kMaxDiameterCount) {
+      throw DesignReadError(Kind::missing,
+                            "the sheet \"diameter\" holds more than 20 rows before its end");
+    }
+    ReadDiameterRow(diameter, row, tables.diameterRows.emplace_back());
+  }
+  tables.diameterCount = static_cast<std::int32_t>(tables.diameterRows.size()) - 1;
+
+  const Worksheet& project = NeededSheet(workbook, kProjectSheet);
+  progress.ProjectStarted();
+  tables.criteria = criteria;
+  ReadProject(project, tables.criteria);
+  return tables;
 }
 
 }  // namespace duvra::excel

@@ -5,6 +5,7 @@
 // the caller commits only when all three sheets were read.
 
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -38,5 +39,49 @@ void WriteProjectSheet(sheet::Worksheet& sheet, const model::ProjectCriteria& cr
 // A workbook of the three sheets, "project" the active one.
 sheet::Workbook BuildDesignWorkbook(const model::NetworkTables& network,
                                     const model::ProjectCriteria& criteria);
+
+// --- Reading ---------------------------------------------------------------------------------
+
+// Why a workbook could not be read. `missing`: the file, a sheet, or room in the diameter table
+// is missing (the user opens the right workbook and tries again); `badCell`: a cell holds what
+// its field cannot take.
+class DesignReadError : public std::runtime_error {
+ public:
+  enum class Kind { missing, badCell };
+  DesignReadError(Kind kind, const std::string& message)
+      : std::runtime_error(message), kind_(kind) {}
+  Kind kind() const { return kind_; }
+
+ private:
+  Kind kind_;
+};
+
+// The tables read from a design workbook, not yet committed.
+struct DesignTables {
+  std::vector<model::SewerLine> lines;  // elements 0..endRow; lines 1..lineCount filled
+  std::int32_t lineCount = 0;
+  std::int32_t endRow = 0;  // the sheet row that ends the line table (R)
+  // Rows 1..diameterCount of the diameter table, the eight fields of the sheet filled.
+  std::vector<model::DiameterRow> diameterRows;  // elements 0..diameterCount
+  std::int32_t diameterCount = 0;
+  // The criteria before the read with the values of the sheet "project" over them.
+  model::ProjectCriteria criteria;
+};
+
+// Steps of the read that the caller reports (log lines) as they happen.
+class DesignReadProgress {
+ public:
+  virtual ~DesignReadProgress() = default;
+  virtual void SewerFound() {}                          // the sheet "sewer" is there
+  virtual void LinesCounted(std::int32_t /*lines*/) {}  // the end of the line table found
+  virtual void DiameterStarted() {}
+  virtual void ProjectStarted() {}
+};
+
+// Reads the three sheets. `criteria` are the criteria as they stand (the sheet does not carry
+// them all). Throws DesignReadError; nothing outside the result is changed.
+DesignTables ReadDesignWorkbook(const sheet::Workbook& workbook,
+                                const model::ProjectCriteria& criteria,
+                                DesignReadProgress& progress);
 
 }  // namespace duvra::excel

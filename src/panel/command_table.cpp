@@ -14,6 +14,7 @@
 #include "engine/branch_orders.h"
 #include "engine/data_check.h"
 #include "engine/quick_solve.h"
+#include "excel/get_excel.h"
 #include "excel/set_excel.h"
 #include "engine/solve.h"
 #include "netedit/edit_network.h"
@@ -55,6 +56,13 @@ constexpr std::array kLoadEnables = {Sewer, Latral, Qsolve, SetExcel};
 // What a complete solve makes available, in the order it enables them.
 constexpr std::array kResultSet = {View, Output, SetData, OutToFile,    DsBlock,
                                    Main, CInv,   C,       SetDataBlock, ColorZone};
+// What a network loaded from a workbook makes available, and what it takes away (the commands
+// that work on the drawing's lines).
+constexpr std::array kWorkbookLoadEnables = {Solve, Sewer, ColorZone, DrawPlan, SetExcel};
+constexpr std::array kWorkbookLoadDisables = {
+    Edit,      Match,      SetLateral, Gelv,       Mhname,    ElvSet,   Region,     Project,
+    Diameter,  GetData,    SetData,    ColorReset, Direct,    Latname,  SetPackage, PackageScan,
+    SetLength, ErrDisplay, DataReset,  GetMh,      UpdateDwg, SetSheet, SetArea,    ByLen};
 constexpr std::array kQuickSolveResults = {View, Output, SetData, OutToFile, Main, CInv, C};
 
 // --- The functions of the rows that call a subsystem's function as it stands -------------------
@@ -260,6 +268,16 @@ Outcome RunLatral(Session& s, ui::Service& ui, const CommandInput&, CommandReply
   return Outcome::Done;
 }
 
+// A network from a workbook; the guide lights SEWER and Solve beside its own step.
+Outcome RunGetExcel(Session& s, ui::Service& ui, const CommandInput& in, CommandReply& out) {
+  const Outcome outcome = excel::GetExcel(s, ui, in, out);
+  if (outcome == Outcome::Done) {
+    out.litFrames = {12, 13};
+    out.firstPackageChosen = true;
+  }
+  return outcome;
+}
+
 // --- The table ---------------------------------------------------------------------------------
 // control, step, need, invalidates, enables, run, escape, focusStart, announce
 constexpr CommandRow kCommands[] = {
@@ -297,6 +315,16 @@ constexpr CommandRow kCommands[] = {
     {Diameter, 12, Need::drawing, {}, {}, &RunDiameter, false},
     {Output, 16, Need::network, {}, {}, &RunOutput, false},
     {Latral, 0, Need::network, {}, {}, &RunLatral},
+    {GetExcel,
+     17,
+     Need::nothing,
+     {},
+     kWorkbookLoadEnables,
+     &RunGetExcel,
+     true,
+     false,
+     {},
+     kWorkbookLoadDisables},
     {Simulate, 21, Need::nothing, {}, {}, nullptr, false},
     {TextWindow, 0, Need::nothing, {}, {}, nullptr, false},
 };

@@ -30,6 +30,7 @@ enum class Need {
 //   escape       it runs as a long command (Esc latched, other input held back while it runs)
 //   focusStart   the keyboard focus goes back to Start afterwards, however it ended
 //   announce     a log line written as soon as it is pressed, before `need` is checked
+//   disables     buttons disabled when it ends Done (commands it makes unavailable)
 // A row without `run` is a control the panel handles itself (Simulate, Text Window).
 struct CommandRow {
   Control control;
@@ -41,6 +42,7 @@ struct CommandRow {
   bool escape = true;
   bool focusStart = false;
   std::string_view announce = {};
+  std::span<const Control> disables = {};
 };
 
 std::span<const CommandRow> CommandTable();

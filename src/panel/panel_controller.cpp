@@ -159,6 +159,10 @@ void PanelController::showReply(const CommandRow& row, command::Outcome outcome,
 
   if (reply.sewerLayers) view_.setListIndex(Field::SewerLayer, 0);
   for (Control control : row.enables) enable(control);
+  for (Control control : row.disables) disable(control);
+  for (int frame : reply.litFrames) view_.setHighlightVisible(frame, true);
+  if (reply.firstPackageChosen && !view_.listEntries(Field::PackageList).empty())
+    selectListEntry(Field::PackageList, 0);
   if (reply.sewerLayers) {
     // A drawing just attached starts with all its packages.
     selectListEntry(Field::PackageList, 0);

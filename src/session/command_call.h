@@ -49,6 +49,10 @@ struct CommandReply {
   bool showProfileDesigner = false;
   // Open the table window with this table.
   TableRequest showTable = TableRequest::none;
+  // Guide highlight frames lit beside the one of the command's own step.
+  std::vector<int> litFrames;
+  // Choose the package list's first entry ("All").
+  bool firstPackageChosen = false;
   // The invert base shown on the panel.
   std::optional<std::string> invertBase;
 };

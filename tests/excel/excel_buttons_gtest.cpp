@@ -8,6 +8,7 @@
 #include "panel/panel_network.h"
 #include "panel_test_support/panel_button_fixture.h"
 #include "sheet/xlsx_reader.h"
+#include "sheet/xlsx_writer.h"
 
 namespace duvra::panel {
 namespace {
@@ -34,6 +35,52 @@ TEST_F(WorkbookButtons, SetExcelWaitsForALoadedNetworkThenWritesTheWorkbook) {
   const sheet::Workbook book = sheet::LoadWorkbook(path);
   EXPECT_EQ(book.SheetNamed("sewer").UsedRange()->lastRow, 5);
   EXPECT_TRUE(Panel().logText().ends_with("Save Excel...\r\n"));
+  EXPECT_EQ(ui.commandDepth(), 0);
+  EXPECT_TRUE(ui.scriptFinished());
+}
+
+// A workbook written from the drawing, loaded back: the panel switches to the commands of a
+// network from a workbook, and Solve and Draw Plan work on it.
+TEST_F(WorkbookButtons, GetExcelSwitchesThePanelToTheWorkbookNetwork) {
+  AddChainDrawing(session.cad, 3);
+  Start();
+  SetDesignCriteria(session.cad.ActiveDocument());
+  Click(Control::GetData);
+  const std::string path = excel::testing::TempPath("to-load.xlsx");
+  ui.expectSaveFile(path);
+  Click(Control::SetExcel);
+  ASSERT_TRUE(std::filesystem::exists(path));
+  ASSERT_TRUE(Clickable(Control::GetExcel));
+
+  // A file without the sheets: nothing changes.
+  const std::string other = excel::testing::TempPath("other.xlsx");
+  sheet::Workbook empty;
+  empty.AddSheet("notes");
+  sheet::SaveWorkbook(empty, other);
+  ui.expectOpenFile(other);
+  Click(Control::GetExcel);
+  EXPECT_TRUE(Panel().logText().ends_with(
+      " Open Excel file and Try again \r\nthe workbook has no sheet \"sewer\"\r\n"));
+  EXPECT_EQ(session.panel.excelMode, 0);
+  EXPECT_TRUE(Clickable(Control::Edit));
+  EXPECT_FALSE(session.drawing.lineObjects.empty());
+
+  ui.expectOpenFile(path);
+  Click(Control::GetExcel);
+  EXPECT_EQ(session.panel.currentStep, 17);
+  EXPECT_EQ(session.panel.excelMode, -1);
+  EXPECT_EQ(session.network.lineCount, 3);
+  EXPECT_TRUE(session.drawing.lineObjects.empty());
+  for (Control c : {Control::Solve, Control::DrawPlan, Control::SetExcel})
+    EXPECT_TRUE(Clickable(c)) << static_cast<int>(c);
+  for (Control c : {Control::Edit, Control::Match, Control::GetData, Control::Project,
+                    Control::Diameter, Control::SetData, Control::Direct, Control::ByLen})
+    EXPECT_FALSE(Clickable(c)) << static_cast<int>(c);
+  for (int frame : {12, 13, 16}) EXPECT_TRUE(Panel().highlightVisible(frame)) << frame;
+  EXPECT_TRUE(Panel().logText().ends_with("Get Excel...\r\n"));
+
+  Click(Control::Solve);
+  EXPECT_EQ(session.engine.solveState, 2);
   EXPECT_EQ(ui.commandDepth(), 0);
   EXPECT_TRUE(ui.scriptFinished());
 }

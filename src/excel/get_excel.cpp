@@ -1,0 +1,112 @@
+#include "excel/get_excel.h"
+
+#include <exception>
+#include <string>
+
+#include "excel/design_workbook.h"
+#include "excel/set_excel.h"
+#include "sheet/error.h"
+#include "sheet/xlsx_reader.h"
+#include "ui/log_text.h"
+#include "ui/service_feedback.h"
+
+namespace duvra::excel {
+
+namespace {
+
+using command::Outcome;
+
+class LoggedRead final : public DesignReadProgress {
+ public:
+  LoggedRead(ui::Service& ui) : ui_(ui), feedback_(ui) {}
+  void SewerFound() override { ui::LogText(ui_, "Get Excel"); }
+  void LinesCounted(std::int32_t lines) override {
+    ui::LogText(ui_, "Get sewer");
+    ui::LogText(ui_, std::to_string(lines) + " Line");
+    feedback_.SetProgress(50);
+  }
+  void DiameterStarted() override {
+    feedback_.SetProgress(0);
+    ui::LogText(ui_, "Get Diameter");
+  }
+  void ProjectStarted() override {
+    feedback_.SetProgress(0);
+    ui::LogText(ui_, "Get Project");
+  }
+
+ private:
+  ui::Service& ui_;
+  ui::ServiceFeedback feedback_;
+};
+
+// The tables read become the session's: the line tables replaced, the diameter rows read
+// overwritten (their base depth, cost factor and sums kept), the criteria of the sheet set.
+void Commit(session::Session& session, DesignTables&& tables) {
+  model::NetworkTables& network = session.network;
+  network.sewerLines = std::move(tables.lines);
+  network.lineCount = tables.lineCount;
+  const auto rows = static_cast<std::size_t>(tables.endRow) + 1;
+  session.engine.results.assign(rows, engine::LineResult{});
+  session.engine.links.assign(rows + 2, engine::LineLink{});
+  // A new network is not designed yet.
+  session.engine.solveState = 0;
+  for (std::int32_t j = 1; j <= tables.diameterCount; ++j) {
+    const model::DiameterRow& read = tables.diameterRows[static_cast<std::size_t>(j)];
+    model::DiameterRow& row = network.diameterTable[static_cast<std::size_t>(j)];
+    row.diameter = read.diameter;
+    row.minSlope = read.minSlope;
+    row.maxVelocity = read.maxVelocity;
+    row.maxHD = read.maxHD;
+    row.manningN = read.manningN;
+    row.pipePrice = read.pipePrice;
+    row.pipeConsCost = read.pipeConsCost;
+    row.mhConsCost = read.mhConsCost;
+  }
+  network.diameterCount = tables.diameterCount;
+  session.criteria = std::move(tables.criteria);
+  for (int k = 1; k <= 3; ++k) session.criteria.factorRow1[static_cast<std::size_t>(k)] = 1.0;
+  // The lines come from the workbook: no drawing entity belongs to them.
+  session.drawing.lineObjects.clear();
+  session.panel.excelMode = -1;
+  if (session.panel.diaSelect == 0) session.panel.diaSelect = 3;
+}
+
+Outcome NotLoaded(ui::Service& ui, const std::string& reason) {
+  ui::LogText(ui, kOpenWorkbookAgain);
+  ui::LogText(ui, reason);
+  return Outcome::StoppedBecause(reason);
+}
+
+}  // namespace
+
+Outcome GetExcel(session::Session& session, ui::Service& ui, const session::CommandInput&,
+                 session::CommandReply&) {
+  const std::optional<std::string> path = ui.openFileName(
+      ui::FileRequest{"Get Excel", "Workbook|*.xlsx", DefaultWorkbookName(session)});
+  if (!path || path->empty()) return Outcome::Stopped;
+
+  sheet::Workbook workbook;
+  try {
+    workbook = sheet::LoadWorkbook(*path);
+  } catch (const std::exception& error) {
+    return NotLoaded(ui, error.what());
+  }
+
+  LoggedRead progress(ui);
+  DesignTables tables;
+  try {
+    tables = ReadDesignWorkbook(workbook, session.criteria, progress);
+  } catch (const DesignReadError& error) {
+    ui::ServiceFeedback(ui).SetProgress(0);
+    if (error.kind() == DesignReadError::Kind::missing) return NotLoaded(ui, error.what());
+    ui.message(error.what());
+    return Outcome::StoppedBecause(error.what());
+  }
+  Commit(session, std::move(tables));
+  session.lastWorkbook = *path;
+  ui::ServiceFeedback(ui).SetProgress(0);
+  ui::LogText(ui, "Get Excel...");
+  return Outcome::Done;
+}
+
+}  // namespace duvra::excel

@@ -1,0 +1,21 @@
+#pragma once
+// Get Excel: loads the network, the diameter table and the project criteria from a design
+// workbook the user picks. Everything is read first and committed only when all three sheets
+// were read; otherwise the tables stay as they were and the user is told why.
+
+#include "command/outcome.h"
+#include "session/command_call.h"
+#include "session/session.h"
+#include "ui/service.h"
+
+namespace duvra::excel {
+
+// The log line of a workbook that lacks what the load needs.
+inline constexpr const char* kOpenWorkbookAgain = " Open Excel file and Try again ";
+
+// The panel's Get Excel button. Done: the session works from the workbook's data (`excelMode`),
+// the lines have no drawing entities, and the links are left for Solve to build.
+command::Outcome GetExcel(session::Session& session, ui::Service& ui,
+                          const session::CommandInput& input, session::CommandReply& reply);
+
+}  // namespace duvra::excel

@@ -1,0 +1,67 @@
+#include "excel/print_table.h"
+
+#include <exception>
+#include <filesystem>
+
+#include "sheet/error.h"
+#include "sheet/xlsx_writer.h"
+#include "support/numbers.h"
+
+namespace duvra::excel {
+
+namespace {
+
+using model::CriteriaNumber;
+
+// A label directly followed by the value in its ordinary text form; nothing for an empty value.
+std::string Labelled(const std::string& label, const CriteriaNumber& value) {
+  return value ? label + support::NumberText(*value) : label;
+}
+
+}  // namespace
+
+sheet::Workbook PrintTableWorkbook(const PrintedTable& table,
+                                   const model::ProjectCriteria& criteria,
+                                   const std::string& sheetName) {
+  sheet::Workbook workbook;
+  sheet::Worksheet& sheet = workbook.AddSheet(sheetName.empty() ? "Sheet1" : sheetName);
+  sheet.SetText(1, 1, "Title=" + criteria.projectName);
+  sheet.SetText(1, 4, "Title=" + criteria.designerName);
+  sheet.SetText(1, 7, "Title=" + criteria.projectDate);
+  sheet.SetText(1, 10, Labelled("Loadfactor=", criteria.loadFactor));
+  for (int i = 0; i <= 11; ++i) {
+    sheet.SetText(2, i + 1, table.labels[static_cast<std::size_t>(i)]);
+    sheet.SetText(3, i + 1, table.labels[static_cast<std::size_t>(i + 10)]);
+  }
+  sheet.SetText(4, 1, Labelled("Mincover=", criteria.minCover));
+  sheet.SetText(4, 2, Labelled("MinVel=", criteria.minVelocity));
+  sheet.SetText(4, 3, Labelled("MinH/D=", criteria.minHD));
+  for (int row = 0; row < table.rowCount; ++row) {
+    for (int column = 1; column < table.columnCount; ++column)
+      sheet.SetText(row + 5, column, table.cell(row, column) + " ");
+  }
+  return workbook;
+}
+
+command::Outcome PrintTableToWorkbook(ui::Service& ui, const model::ProjectCriteria& criteria,
+                                      const PrintedTable& table, const std::string& sheetName) {
+  const std::optional<std::string> chosen =
+      ui.saveFileName(ui::FileRequest{"Print to Excel", "Workbook|*.xlsx", {}});
+  if (!chosen || chosen->empty()) return command::Outcome::Stopped;
+  std::string path = *chosen;
+  if (std::filesystem::path(path).extension().empty()) path += ".xlsx";
+  std::error_code error;
+  if (std::filesystem::exists(path, error) &&
+      ui.message(path + " exists. Replace it?", ui::Buttons::yesNo) != ui::Answer::yes) {
+    return command::Outcome::Stopped;
+  }
+  try {
+    sheet::SaveWorkbook(PrintTableWorkbook(table, criteria, sheetName), path);
+  } catch (const std::exception& failure) {
+    ui.message(std::string("The table was not printed: ") + failure.what());
+    return command::Outcome::StoppedBecause(failure.what());
+  }
+  return command::Outcome::Done;
+}
+
+}  // namespace duvra::excel

@@ -1,0 +1,374 @@
+// Get Excel: a workbook written by Set Excel reads back into the same tables and designs the
+// same; the end marks, cell readings and failures of workbooks a user edited; nothing changes
+// unless all three sheets were read.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "excel/design_workbook.h"
+#include "excel/get_excel.h"
+#include "excel/set_excel.h"
+#include "excel_test_support.h"
+#include "sheet/xlsx_writer.h"
+
+namespace duvra::excel {
+namespace {
+
+using testing::Padded;
+using testing::SolvedChain;
+using testing::TempPath;
+
+command::Outcome RunGetExcel(session::Session& session, ui::testing::ScriptedService& ui,
+                             const std::string& path) {
+  ui.expectOpenFile(path);
+  session::CommandReply reply;
+  return GetExcel(session, ui, {}, reply);
+}
+
+bool Logged(const ui::testing::ScriptedService& ui, const std::string& line) {
+  const std::vector<std::string> lines = ui.logLines();
+  return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+TEST(GetExcel, ReadsBackWhatSetExcelWroteAndDesignsTheSame) {
+  SolvedChain chain(5);
+  chain.session.criteria.projectDate = "12/12/2026";
+  chain.session.criteria.titleLine4 = "fourth line";
+  const std::string path = TempPath("round-trip.xlsx");
+  chain.ui.expectSaveFile(path);
+  session::CommandReply reply;
+  ASSERT_EQ(SetExcel(chain.session, chain.ui, {}, reply), command::Outcome::Done);
+  const model::NetworkTables written = chain.session.network;
+  const model::ProjectCriteria criteria = chain.session.criteria;
+
+  session::Session loaded;
+  ui::testing::ScriptedService ui;
+  ASSERT_EQ(RunGetExcel(loaded, ui, path), command::Outcome::Done);
+  EXPECT_EQ(loaded.panel.excelMode, -1);
+  EXPECT_EQ(loaded.panel.diaSelect, 3);
+  EXPECT_TRUE(loaded.drawing.lineObjects.empty());
+  ASSERT_EQ(loaded.network.lineCount, 5);
+  for (int i = 1; i <= 5; ++i) {
+    SCOPED_TRACE("line " + std::to_string(i));
+    const model::SewerLine& a = written.sewerLines[static_cast<std::size_t>(i)];
+    const model::SewerLine& b = loaded.network.sewerLines[static_cast<std::size_t>(i)];
+    EXPECT_EQ(b.fromManhole.Text(), Padded("MH" + std::to_string(i), 20));
+    EXPECT_EQ(b.toManhole, a.toManhole);
+    EXPECT_EQ(b.lateralName, a.lateralName);
+    for (auto field :
+         {&model::SewerLine::groundUp, &model::SewerLine::groundDown, &model::SewerLine::length,
+          &model::SewerLine::invertUp, &model::SewerLine::invertDown, &model::SewerLine::diameter,
+          &model::SewerLine::slope, &model::SewerLine::area1, &model::SewerLine::pop1,
+          &model::SewerLine::area2, &model::SewerLine::pop2, &model::SewerLine::qAdd,
+          &model::SewerLine::minCover, &model::SewerLine::x1, &model::SewerLine::y1,
+          &model::SewerLine::x2, &model::SewerLine::y2}) {
+      EXPECT_EQ(b.*field, a.*field);
+    }
+    EXPECT_EQ(b.lateralNumber, a.lateralNumber);
+  }
+  ASSERT_EQ(loaded.network.diameterCount, written.diameterCount);
+  for (int j = 1; j <= written.diameterCount; ++j) {
+    const model::DiameterRow& a = written.diameterTable[static_cast<std::size_t>(j)];
+    const model::DiameterRow& b = loaded.network.diameterTable[static_cast<std::size_t>(j)];
+    EXPECT_EQ(b.diameter, a.diameter);
+    EXPECT_EQ(b.minSlope, a.minSlope);
+    EXPECT_EQ(b.maxVelocity, a.maxVelocity);
+    EXPECT_EQ(b.maxHD, a.maxHD);
+    EXPECT_EQ(b.manningN, a.manningN);
+    EXPECT_EQ(b.pipePrice, a.pipePrice);
+    EXPECT_EQ(b.pipeConsCost, a.pipeConsCost);
+    EXPECT_EQ(b.mhConsCost, a.mhConsCost);
+  }
+  const model::ProjectCriteria& c = loaded.criteria;
+  EXPECT_EQ(c.projectDate, "12/12/2026");
+  EXPECT_EQ(c.titleLine4, "fourth line");
+  EXPECT_EQ(c.lpcd1, criteria.lpcd1);
+  EXPECT_EQ(c.minCover, criteria.minCover);
+  EXPECT_EQ(c.minVelocity, criteria.minVelocity);
+  EXPECT_EQ(c.population1Type, criteria.population1Type);
+  EXPECT_EQ(c.population2Type, criteria.population2Type);
+  EXPECT_EQ(c.infiltrationEnd, criteria.infiltrationEnd);
+  EXPECT_EQ(c.infiltrationFirst, criteria.infiltrationFirst);
+  EXPECT_EQ(c.nVariable, criteria.nVariable);
+  EXPECT_EQ(c.infiltrationType, criteria.infiltrationType);
+  EXPECT_EQ(c.returnPeriod, criteria.returnPeriod);
+  const std::vector<std::string> log = ui.logLines();
+  const std::vector<std::string> expected = {"Get Excel",    "Get sewer",   "5 Line",
+                                             "Get Diameter", "Get Project", "Get Excel..."};
+  EXPECT_EQ(log, expected);
+
+  // The loaded network designs as the drawn one did; the criteria the workbook does not carry
+  // are the drawing's in both sessions.
+  loaded.criteria.loadFactor = criteria.loadFactor;
+  loaded.criteria.maxPeakFactor = criteria.maxPeakFactor;
+  loaded.settings = chain.session.settings;
+  for (int j = 1; j <= written.diameterCount; ++j) {
+    loaded.network.diameterTable[static_cast<std::size_t>(j)].baseDepth =
+        written.diameterTable[static_cast<std::size_t>(j)].baseDepth;
+    loaded.network.diameterTable[static_cast<std::size_t>(j)].costFactor =
+        written.diameterTable[static_cast<std::size_t>(j)].costFactor;
+  }
+  auto context = loaded.Acad(ui);
+  ASSERT_EQ(acad::SolveDrawing(context, false), command::Outcome::Done);
+  for (int i = 1; i <= 5; ++i) {
+    SCOPED_TRACE("line " + std::to_string(i));
+    const model::SewerLine& a = written.sewerLines[static_cast<std::size_t>(i)];
+    const model::SewerLine& b = loaded.network.sewerLines[static_cast<std::size_t>(i)];
+    EXPECT_EQ(b.diameter, a.diameter);
+    EXPECT_FLOAT_EQ(b.slope, a.slope);
+    EXPECT_FLOAT_EQ(b.invertUp, a.invertUp);
+    EXPECT_FLOAT_EQ(b.invertDown, a.invertDown);
+  }
+}
+
+// A workbook of `lines` lines MH1 -> MH2 ... and `diameters` diameter rows, as Set Excel writes
+// it, changed by `edit` before it is saved.
+std::string EditedWorkbook(const std::string& name, int lines, int diameters,
+                           const std::function<void(sheet::Workbook&)>& edit) {
+  model::NetworkTables network;
+  network.ResizeSewerLines(lines + 1);
+  network.lineCount = lines;
+  for (int i = 1; i <= lines; ++i) {
+    model::SewerLine& line = network.sewerLines[static_cast<std::size_t>(i)];
+    line.fromManhole = "MH" + std::to_string(i);
+    line.toManhole = "MH" + std::to_string(i + 1);
+    line.groundUp = 100.0f - static_cast<float>(i);
+    line.groundDown = 99.0f - static_cast<float>(i);
+    line.length = 40.0f;
+    line.lateralNumber = 1;
+  }
+  network.diameterCount = diameters;
+  for (int j = 1; j <= diameters; ++j) {
+    network.diameterTable[static_cast<std::size_t>(j)].diameter = 100.0f + 50.0f * j;
+    network.diameterTable[static_cast<std::size_t>(j)].manningN = 0.013f;
+  }
+  model::ProjectCriteria criteria;
+  criteria.lpcd1 = 150.0;
+  criteria.population1Type = 2;
+  sheet::Workbook book = BuildDesignWorkbook(network, criteria);
+  edit(book);
+  const std::string path = TempPath(name);
+  sheet::SaveWorkbook(book, path);
+  return path;
+}
+
+// A session holding a network of its own, to see what a load keeps or replaces.
+struct Before {
+  session::Session session;
+  Before() {
+    session.network.ResizeSewerLines(3);
+    session.network.lineCount = 2;
+    session.network.sewerLines[1].fromManhole = "OLD";
+    session.network.diameterCount = 1;
+    session.network.diameterTable[1].diameter = 999.0f;
+    session.network.diameterTable[2].diameter = 888.0f;
+    session.network.diameterTable[1].baseDepth = 1.5f;
+    session.criteria.lpcd1 = 77.0;
+    session.criteria.pop1CurveArea1 = 5.0;
+    session.drawing.lineObjects.assign(3, nullptr);
+  }
+};
+
+TEST(GetExcel, EndMarksAndCellReadings) {
+  struct Case {
+    const char* name;
+    std::function<void(sheet::Workbook&)> edit;
+    int lines;  // lineCount after the load
+    std::function<void(const session::Session&)> check;
+  };
+  using sheet::Workbook;
+  const auto sewer = [](Workbook& b) -> sheet::Worksheet& { return b.SheetNamed("sewer"); };
+  const auto line = [](const session::Session& s, int i) -> const model::SewerLine& {
+    return s.network.sewerLines[static_cast<std::size_t>(i)];
+  };
+  const Case cases[] = {
+      {"END ends the table; rows below it are not read",
+       [&](Workbook& b) { sewer(b).SetText(5, 1, "END"); }, 2, [](const session::Session&) {}},
+      {"end in lower case is a manhole name", [&](Workbook& b) { sewer(b).SetText(5, 1, "end"); },
+       4,
+       [&](const session::Session& s) {
+         EXPECT_EQ(line(s, 3).fromManhole.Text(), Padded("end", 20));
+       }},
+      {"a row with columns 1 to 4 empty ends the table",
+       [&](Workbook& b) {
+         for (int c = 1; c <= 4; ++c) sewer(b).SetValue(4, c, {});
+       },
+       1, [](const session::Session&) {}},
+      {"an empty from name with a ground level is a line",
+       [&](Workbook& b) { sewer(b).SetValue(4, 1, {}); }, 4,
+       [&](const session::Session& s) {
+         EXPECT_EQ(line(s, 2).fromManhole.Text(), Padded("", 20));
+         EXPECT_EQ(line(s, 2).groundUp, 98.0f);
+       }},
+      {"a length with its unit gives the number, a word gives 0",
+       [&](Workbook& b) {
+         sewer(b).SetText(3, 5, "12.5 m");
+         sewer(b).SetText(3, 3, "high");
+       },
+       4,
+       [&](const session::Session& s) {
+         EXPECT_EQ(line(s, 1).length, 12.5f);
+         EXPECT_EQ(line(s, 1).groundUp, 0.0f);
+       }},
+      {"long texts are cut to their fields",
+       [&](Workbook& b) {
+         sewer(b).SetText(3, 1, "A-MANHOLE-NAME-LONGER-THAN-TWENTY");
+         sewer(b).SetText(3, 16, "SDLPFTN9");
+         sewer(b).SetNumber(3, 2, 1005.0);
+       },
+       4,
+       [&](const session::Session& s) {
+         EXPECT_EQ(line(s, 1).fromManhole.Text(), "A-MANHOLE-NAME-LONGE");
+         EXPECT_EQ(line(s, 1).status.Text(), "SDLPFTN");
+         EXPECT_EQ(line(s, 1).toManhole.Text(), Padded("1005", 20));
+       }},
+      {"no lines at all",
+       [&](Workbook& b) {
+         for (int c = 1; c <= 4; ++c) sewer(b).SetValue(3, c, {});
+       },
+       0, [](const session::Session&) {}},
+      {"a diameter row with a value in column 8 alone ends the table",
+       [](Workbook& b) {
+         for (int c = 1; c <= 7; ++c) b.SheetNamed("diameter").SetValue(4, c, {});
+       },
+       4,
+       [](const session::Session& s) {
+         EXPECT_EQ(s.network.diameterCount, 1);
+         EXPECT_EQ(s.network.diameterTable[1].diameter, 150.0f);
+         EXPECT_EQ(s.network.diameterTable[1].baseDepth, 1.5f);   // not in the workbook
+         EXPECT_EQ(s.network.diameterTable[2].diameter, 888.0f);  // beyond the rows read
+       }},
+      {"an empty criterion cell empties the criterion; curves only for mode 3",
+       [](Workbook& b) { b.SheetNamed("project").SetValue(6, 2, {}); }, 4,
+       [](const session::Session& s) {
+         EXPECT_FALSE(s.criteria.lpcd1.has_value());
+         EXPECT_EQ(s.criteria.pop1CurveArea1, 5.0);
+         EXPECT_EQ(s.criteria.population1Type, 2);
+       }},
+      {"a density curve is read for mode 3 only, empty cells empty",
+       [](Workbook& b) {
+         sheet::Worksheet& project = b.SheetNamed("project");
+         project.SetNumber(19, 2, 3.0);
+         project.SetNumber(19, 3, 10.0);
+         project.SetText(19, 4, "50");
+         project.SetNumber(19, 6, 40.0);
+         project.SetNumber(18, 3, 11.0);  // mode 2: not read
+       },
+       4,
+       [](const session::Session& s) {
+         EXPECT_EQ(s.criteria.population2Type, 3);
+         EXPECT_EQ(s.criteria.pop2CurveArea1, 10.0);
+         EXPECT_EQ(s.criteria.pop2CurveDensity1, 50.0);
+         EXPECT_FALSE(s.criteria.pop2CurveArea2.has_value());
+         EXPECT_EQ(s.criteria.pop2CurveDensity2, 40.0);
+         EXPECT_EQ(s.criteria.pop1CurveArea1, 5.0);
+       }},
+      {"exactly 20 diameter rows",
+       [](Workbook& b) {
+         for (int r = 5; r <= 22; ++r) b.SheetNamed("diameter").SetNumber(r, 1, 100.0 * r);
+       },
+       4, [](const session::Session& s) { EXPECT_EQ(s.network.diameterCount, 20); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = EditedWorkbook("edited.xlsx", 4, 2, c.edit);
+    Before before;
+    ui::testing::ScriptedService ui;
+    ASSERT_EQ(RunGetExcel(before.session, ui, path), command::Outcome::Done);
+    EXPECT_EQ(before.session.network.lineCount, c.lines);
+    EXPECT_TRUE(Logged(ui, std::to_string(c.lines) + " Line"));
+    EXPECT_EQ(before.session.panel.excelMode, -1);
+    EXPECT_TRUE(before.session.drawing.lineObjects.empty());
+    EXPECT_EQ(before.session.criteria.factorRow1[1], 1.0);
+    c.check(before.session);
+  }
+}
+
+TEST(GetExcel, AWorkbookThatCannotBeReadChangesNothing) {
+  struct Case {
+    const char* name;
+    std::function<void(sheet::Workbook&)> edit;
+    std::string logged;   // the reason logged after " Open Excel file and Try again "
+    std::string message;  // or the message box
+  };
+  const Case cases[] = {
+      {"a 21st diameter row",
+       [](sheet::Workbook& b) {
+         for (int r = 5; r <= 23; ++r) b.SheetNamed("diameter").SetNumber(r, 1, 100.0 * r);
+       },
+       "the sheet \"diameter\" holds more than 20 rows before its end", ""},
+      {"no sheet project",
+       [](sheet::Workbook& b) {
+         sheet::Workbook other;
+         for (std::size_t i = 0; i < 2; ++i) other.AddSheet(b.Sheet(i).Name()) = b.Sheet(i);
+         b = other;
+       },
+       "the workbook has no sheet \"project\"", ""},
+      {"a colour that is no number",
+       [](sheet::Workbook& b) { b.SheetNamed("sewer").SetText(4, 18, "red"); }, "",
+       "sheet \"sewer\", cell R4 holds \"red\", which is not a number"},
+      {"a colour beyond 16 bits",
+       [](sheet::Workbook& b) { b.SheetNamed("sewer").SetNumber(4, 18, 40000.0); }, "",
+       "sheet \"sewer\", cell R4 holds 40000, which is outside -32768..32767"},
+      {"a coordinate that is no number",
+       [](sheet::Workbook& b) { b.SheetNamed("sewer").SetText(3, 21, "12.5 m"); }, "",
+       "sheet \"sewer\", cell U3 holds \"12.5 m\", which is not a number"},
+      {"a population mode that is no number",
+       [](sheet::Workbook& b) { b.SheetNamed("project").SetText(18, 2, "two"); }, "",
+       "sheet \"project\", cell B18 holds \"two\", which is not a number"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = EditedWorkbook("broken.xlsx", 4, 2, c.edit);
+    Before before;
+    const model::NetworkTables network = before.session.network;
+    const model::ProjectCriteria criteria = before.session.criteria;
+    ui::testing::ScriptedService ui;
+    if (!c.message.empty()) {
+      ui.expectOpenFile(path);
+      ui.expectMessage(c.message, ui::Answer::ok);
+      session::CommandReply reply;
+      EXPECT_EQ(GetExcel(before.session, ui, {}, reply), command::Outcome::Stopped);
+      EXPECT_FALSE(Logged(ui, kOpenWorkbookAgain));
+    } else {
+      EXPECT_EQ(RunGetExcel(before.session, ui, path), command::Outcome::Stopped);
+      const std::vector<std::string> log = ui.logLines();
+      ASSERT_GE(log.size(), 2u);
+      EXPECT_EQ(log[log.size() - 2], kOpenWorkbookAgain);
+      EXPECT_EQ(log.back(), c.logged);
+    }
+    EXPECT_EQ(before.session.network.lineCount, 2);
+    EXPECT_TRUE(before.session.network.sewerLines == network.sewerLines);
+    EXPECT_TRUE(before.session.network.diameterTable == network.diameterTable);
+    EXPECT_EQ(before.session.network.diameterCount, 1);
+    EXPECT_EQ(before.session.criteria.lpcd1, criteria.lpcd1);
+    EXPECT_EQ(before.session.panel.excelMode, 0);
+    EXPECT_EQ(before.session.drawing.lineObjects.size(), 3u);
+    EXPECT_EQ(ui.progressValue(), 0);
+  }
+
+  // A file that is no workbook, and no file at all.
+  for (const std::string& path : {TempPath("no-such-file.xlsx"), TempPath("notes.xlsx")}) {
+    if (path.ends_with("notes.xlsx")) std::ofstream(path) << "just some notes";
+    Before before;
+    ui::testing::ScriptedService ui;
+    EXPECT_EQ(RunGetExcel(before.session, ui, path), command::Outcome::Stopped);
+    EXPECT_TRUE(Logged(ui, kOpenWorkbookAgain));
+    EXPECT_EQ(before.session.network.lineCount, 2);
+  }
+}
+
+TEST(GetExcel, DiaSelectZeroBecomesThreeOthersStay) {
+  const std::string path = EditedWorkbook("dia-select.xlsx", 1, 1, [](sheet::Workbook&) {});
+  for (const auto& [before, after] : {std::pair{0, 3}, {1, 1}, {2, 2}, {4, 4}, {5, 5}}) {
+    session::Session session;
+    session.panel.diaSelect = before;
+    ui::testing::ScriptedService ui;
+    ASSERT_EQ(RunGetExcel(session, ui, path), command::Outcome::Done);
+    EXPECT_EQ(session.panel.diaSelect, after);
+  }
+}
+
+}  // namespace
+}  // namespace duvra::excel
