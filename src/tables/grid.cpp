@@ -45,7 +45,7 @@ const std::string& Grid::Text(std::int32_t row, std::int32_t col) const {
 void Grid::SetText(std::int32_t row, std::int32_t col, std::string text) {
   if (row < 0 || row >= Rows() || col < 0 || col >= cols_) return;
   cells_[static_cast<std::size_t>(row)][static_cast<std::size_t>(col)] = std::move(text);
-  if (onCellChanged) onCellChanged(row, col);
+  if (updating_ == 0 && onCellChanged) onCellChanged(row, col);
 }
 
 void Grid::ClearTexts() {

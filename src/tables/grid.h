@@ -64,6 +64,12 @@ class Grid {
   void AddRow();
   bool RemoveRow(std::int32_t row);
 
+  // Between these the view is told nothing; the end tells it that everything changed.
+  void BeginUpdate() { ++updating_; }
+  void EndUpdate() {
+    if (--updating_ == 0) Reset();
+  }
+
   // Raised after every change of the current cell (also when the program sets it).
   std::function<void()> onEnterCell;
   // Raised after a change of the size or of many texts at once, for the view.
@@ -74,7 +80,7 @@ class Grid {
  private:
   void Clamp();
   void Reset() {
-    if (onReset) onReset();
+    if (updating_ == 0 && onReset) onReset();
   }
 
   std::vector<std::vector<std::string>> cells_;
@@ -85,6 +91,7 @@ class Grid {
   std::int32_t colSel_ = kFixedCols;
   std::int32_t topRow_ = kFixedRows;
   std::int32_t leftCol_ = kFixedCols;
+  int updating_ = 0;
 };
 
 }  // namespace duvra::tables

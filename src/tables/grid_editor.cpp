@@ -8,6 +8,7 @@
 
 #include "acad/diameter_circles.h"
 #include "acad/log_text.h"
+#include "acad/sewer_records.h"
 #include "catalogue/column_values.h"
 #include "support/encoding.h"
 #include "support/fixed_text.h"
@@ -132,6 +133,7 @@ void GridEditor::WriteValues(const std::vector<int>& codes, std::int32_t records
 
 void GridEditor::Fill(const Filling& filling) {
   loading_ = true;
+  grid_.BeginUpdate();
   kind_ = filling.kind;
   box_.text.clear();
   const auto n = static_cast<std::int32_t>(filling.codes.size());
@@ -157,6 +159,7 @@ void GridEditor::Fill(const Filling& filling) {
   WriteValues(filling.codes, filling.records, filling.progress);
   undoDepth_ = 10;
   ResetUndoList();
+  grid_.EndUpdate();
   loading_ = false;
   ControlsChanged();
 }
@@ -283,6 +286,16 @@ void GridEditor::WriteOutputFile() {
     acad::LogText(context_.ui, message);
     context_.ui.message(message);
   }
+}
+
+// --- Tables into the drawing -----------------------------------------------------------------
+
+bool GridEditor::mnusetdia() {
+  return acad::mnusetdia(context_.session, context_.network, context_.ui);
+}
+
+void GridEditor::mnusetsewer() {
+  acad::mnusetsewer(context_.session, context_.network, context_.ui);
 }
 
 // --- The cell under edit ------------------------------------------------------------------------
@@ -531,9 +544,7 @@ void GridEditor::frm7upDATE() {
   for (std::int32_t i = kFirstDataRow; i < grid_.Rows(); ++i) {
     for (std::int32_t j = 1; j < grid_.Cols(); ++j) CommitCell(i, j, grid_.Text(i, j));
   }
-  if (kind_ == TableKind::diameter) {
-    acad::mnusetdia(context_.session, context_.network, context_.ui);
-  }
+  if (kind_ == TableKind::diameter) mnusetdia();
 }
 
 // --- Undo and the Edit menu ---------------------------------------------------------------------
@@ -610,6 +621,7 @@ void GridEditor::UndoLastAction() {
   const Grid::Range all{0, 0, grid_.Rows() - 1, grid_.Cols() - 1};
   const auto before = Texts(all);
   loading_ = true;
+  grid_.BeginUpdate();
   grid_.SetRows(entry.snapshotRows);
   grid_.SetCols(entry.snapshotCols);
   grid_.SetCurrent(1, 1);
@@ -620,6 +632,7 @@ void GridEditor::UndoLastAction() {
   grid_.SetCurrent(row, grid_.Col());
   grid_.SetCurrent(grid_.Row(), col);
   grid_.SetTopRow(top);
+  grid_.EndUpdate();
   loading_ = false;
   if (sameShape) CommitChangedCells(before, all);
   ShowUndoState();

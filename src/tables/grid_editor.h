@@ -118,6 +118,12 @@ class GridEditor {
   // "csv"; empty without a saved drawing.
   std::string OutputFileName() const;
 
+  // --- Tables into the drawing ----------------------------------------------------------------
+  // The diameter table as the drawing's diameter circles; false when it was not written.
+  bool mnusetdia();
+  // The lines' SEWER records from the network records (where the lines have not moved).
+  void mnusetsewer();
+
   // --- The cell under edit -------------------------------------------------------------------
   // Makes the current cell the cell under edit, puts the edit box over it and draws its row's
   // sketch. Every move of the current cell and every scroll ends with it.
