@@ -379,6 +379,11 @@ void Document::NoteChanging(Entity& entity) {
   undo_->EntityChanging(entity);
 }
 
+void Document::NoteXDataChanging(Entity& entity) {
+  if (transaction_) transaction_->RecordChange(entity);
+  undo_->EntityXDataChanging(entity);
+}
+
 void Document::OnEntityChanged(Entity& entity, bool geometryChanged) {
   Touch();
   if (entity.IsErased()) return;

@@ -201,6 +201,8 @@ class Document {
   void NoteCreated(Entity& entity);
   void NoteErasing(Entity& entity);
   void NoteChanging(Entity& entity);
+  // Before a change of the entity's extended data alone.
+  void NoteXDataChanging(Entity& entity);
   void OnEntityAdded(Entity& entity);
   void OnEntityErased(Entity& entity);
   void OnEntityRestored(Entity& entity);

@@ -189,7 +189,7 @@ void Entity::SetXData(const std::vector<std::int16_t>& codes, const std::vector<
 
   const RegisteredApplication& app = Document().RegisteredApplications().Add(appName);
   record.values[0] = Value(app.Name());
-  BeforeChange();
+  Document().NoteXDataChanging(*this);
   xdata_ = PackedXData::Replaced(xdata_.get(), existing, record.Size() > 1 ? &record : nullptr);
   AfterChange(false);
 }

@@ -388,8 +388,9 @@ void SelectionSet::Delete() {
   CheckAlive();
   document_.SelectionSets().Remove(*this);
   deleted_ = true;
-  items_.clear();
-  members_.clear();
+  // The set stays allocated for stale references; its lists give their memory back.
+  std::vector<Entity*>().swap(items_);
+  std::unordered_set<const Entity*>().swap(members_);
 }
 
 // --- SelectionSets -------------------------------------------------------------------------

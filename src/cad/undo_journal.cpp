@@ -4,6 +4,7 @@
 #include "cad/dictionary.h"
 #include "cad/document.h"
 #include "cad/entity.h"
+#include "cad/packed_xdata.h"
 
 namespace duvra::cad {
 
@@ -90,9 +91,36 @@ void UndoJournal::EntityChanging(Entity& entity) {
     Clear();
     return;
   }
+  if (!Journaled(entity)) return;
+  if (auto it = open_->changedIndex_.find(&entity); it != open_->changedIndex_.end()) {
+    // Extended data changed first: the copy gets the records from before the step.
+    UndoStep::EntityState& state = open_->changed_[it->second];
+    if (state.xdataOnly) {
+      state.state = entity.CloneState();
+      state.state->xdata_ = std::move(state.xdata);
+      state.xdataOnly = false;
+    }
+    return;
+  }
+  open_->changedIndex_.emplace(&entity, open_->changed_.size());
+  UndoStep::EntityState state;
+  state.entity = &entity;
+  state.state = entity.CloneState();
+  open_->changed_.push_back(std::move(state));
+}
+
+void UndoJournal::EntityXDataChanging(Entity& entity) {
+  if (!open_) {
+    Clear();
+    return;
+  }
   if (!Journaled(entity) || open_->changedIndex_.count(&entity) != 0) return;
   open_->changedIndex_.emplace(&entity, open_->changed_.size());
-  open_->changed_.push_back({&entity, entity.CloneState()});
+  UndoStep::EntityState state;
+  state.entity = &entity;
+  state.xdataOnly = true;
+  state.xdata = entity.xdata_;
+  open_->changed_.push_back(std::move(state));
 }
 
 void UndoJournal::EntryAdded(Dictionary& dictionary, const std::string& key, DbObject& object) {
@@ -136,6 +164,11 @@ void UndoJournal::RecordChanging(XRecord& record) {
 void UndoJournal::SwapEntityStates(UndoStep& step) {
   for (auto& changed : step.changed_) {
     Entity& entity = *changed.entity;
+    if (changed.xdataOnly) {
+      std::swap(entity.xdata_, changed.xdata);
+      document_.OnEntityChanged(entity, true);
+      continue;
+    }
     std::unique_ptr<Entity> current = entity.CloneState();
     Layer* oldLayer = entity.layer_;
     entity.RestoreState(*changed.state);

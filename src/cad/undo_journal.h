@@ -23,6 +23,7 @@ class DbObject;
 class Dictionary;
 class Document;
 class Entity;
+class PackedXData;
 class XRecord;
 
 class UndoStep {
@@ -49,6 +50,9 @@ class UndoStep {
   struct EntityState {
     Entity* entity = nullptr;
     std::unique_ptr<Entity> state;  // the other state, as for RecordData
+    // While only the extended data changed: no copy of the entity, the other records alone.
+    bool xdataOnly = false;
+    std::shared_ptr<const PackedXData> xdata;
   };
 
   std::string name_;
@@ -84,6 +88,7 @@ class UndoJournal {
   void EntityCreated(Entity& entity);
   void EntityErasing(Entity& entity);
   void EntityChanging(Entity& entity);
+  void EntityXDataChanging(Entity& entity);
   void EntryAdded(Dictionary& dictionary, const std::string& key, DbObject& object);
   // Takes the removed object over; `index` is where the entry stood.
   void EntryRemoved(Dictionary& dictionary, const std::string& key, std::size_t index,

@@ -60,7 +60,10 @@ void ChangeEverything(Drawing& d) {
   added.SetXData(Record("MAA", 7));
   added.SetColor(3);
   doc.ModelSpace().AddLine({0, 9, 0}, {9, 9, 0}).Erase();  // made and gone within the step
+  d.lines[2]->SetXData(Record("MAA", 20));                 // records first, then the geometry
   d.lines[2]->SetEndPoint({25, 3, 0});
+  d.lines[3]->SetXData(Record("MAA", 30));  // records alone, twice
+  d.lines[3]->SetXData(Record("MAA", 31));
   auto& lastdate =
       static_cast<XRecord&>(doc.Dictionaries().Item("Lastdate").GetObject("projecttag"));
   lastdate.SetXRecordData({1}, {Value("02/02/2026")});
