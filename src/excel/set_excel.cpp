@@ -73,7 +73,7 @@ Outcome SetExcel(session::Session& session, ui::Service& ui, const session::Comm
   workbook.SetActiveSheet(kProjectSheet);
 
   try {
-    sheet::UpdateWorkbook(path, workbook, DesignSheetNames());
+    sheet::UpdateWorkbook(path, workbook, DesignSheetNames(), kProjectSheet);
   } catch (const std::exception& error) {
     feedback.SetProgress(0);
     // The workbook errors name the file.

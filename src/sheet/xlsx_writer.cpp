@@ -227,6 +227,12 @@ std::string FolderOf(const std::string& part) {
   return slash == std::string::npos ? "" : part.substr(0, slash + 1);
 }
 
+void SetAttribute(pugi::xml_node node, const char* local, std::size_t value) {
+  pugi::xml_attribute attribute = ooxml::Attribute(node, local);
+  if (!attribute) attribute = node.append_attribute(local);
+  attribute = static_cast<unsigned long long>(value);
+}
+
 struct Change {
   std::string part;
   std::string content;  // empty with `remove`
@@ -252,7 +258,7 @@ class WorkbookUpdate {
     replacedAny_ = true;
   }
 
-  void Add(const Worksheet& sheet) {
+  void Add(const Worksheet& sheet, bool selected) {
     const std::string folder = FolderOf(layout_.workbookPart);
     std::string part;
     for (int n = 1;; ++n) {
@@ -264,7 +270,7 @@ class WorkbookUpdate {
       id = "rId" + std::to_string(n);
       if (!RelationshipIdUsed(id)) break;
     }
-    changes_.push_back({part, SheetPart(sheet, false)});
+    changes_.push_back({part, SheetPart(sheet, selected)});
     AddSheetElement(sheet.Name(), id);
     pugi::xml_node root = relationships_.Root();
     pugi::xml_node relationship = root.append_child(WithPrefixOf(root, "Relationship").c_str());
@@ -276,6 +282,43 @@ class WorkbookUpdate {
     override.append_attribute("PartName") = ("/" + part).c_str();
     override.append_attribute("ContentType") = ooxml::kWorksheetContentType;
     addedIds_.push_back(id);
+  }
+
+  // Makes tab `index` the one shown on opening.
+  void SetActiveTab(std::size_t index) {
+    pugi::xml_node root = workbook_.Root();
+    pugi::xml_node views = ooxml::Child(root, "bookViews");
+    if (!views) {
+      const pugi::xml_node sheets = ooxml::Child(root, "sheets");
+      views = root.insert_child_before(WithPrefixOf(sheets, "bookViews").c_str(), sheets);
+    }
+    pugi::xml_node view = ooxml::Child(views, "workbookView");
+    if (!view) view = views.append_child(WithPrefixOf(views, "workbookView").c_str());
+    SetAttribute(view, "activeTab", index);
+    // The first tab in view must not lie beyond the active one.
+    if (pugi::xml_attribute first = ooxml::Attribute(view, "firstSheet");
+        first && first.as_ullong() > index) {
+      first = static_cast<unsigned long long>(index);
+    }
+  }
+
+  // A sheet that stays as it is loses its tab selection, so that one tab alone is selected.
+  void Deselect(const ooxml::SheetEntry& entry) {
+    if (entry.part.empty() || !package_.Has(entry.part)) return;
+    if (package_.Read(entry.part).find("tabSelected") == std::string::npos) return;
+    XmlPart part(package_, entry.part);
+    bool changed = false;
+    for (pugi::xml_node views = ooxml::Child(part.Root(), "sheetViews"); views;
+         views = views.next_sibling()) {
+      if (!ooxml::HasLocalName(views, "sheetViews")) continue;
+      for (pugi::xml_node view = views.first_child(); view; view = view.next_sibling()) {
+        if (pugi::xml_attribute selected = ooxml::Attribute(view, "tabSelected")) {
+          view.remove_attribute(selected);
+          changed = true;
+        }
+      }
+    }
+    if (changed) changes_.push_back({part.Name(), part.Text()});
   }
 
   // The list of changes to the package, structure parts included.
@@ -493,7 +536,7 @@ void SaveWorkbook(const Workbook& workbook, const std::string& path) {
 }
 
 void UpdateWorkbook(const std::string& path, const Workbook& workbook,
-                    const std::vector<std::string>& sheetNames) {
+                    const std::vector<std::string>& sheetNames, std::string_view activeSheet) {
   std::vector<const Worksheet*> sheets;
   for (const std::string& name : sheetNames) {
     const Worksheet* sheet = &workbook.SheetNamed(name);
@@ -506,8 +549,9 @@ void UpdateWorkbook(const std::string& path, const Workbook& workbook,
       Worksheet& copy = fresh.AddSheet(sheet->Name());
       copy = *sheet;
     }
-    if (const auto active = fresh.IndexOf(workbook.ActiveSheet().Name()))
-      fresh.SetActiveSheet(*active);
+    const std::string_view shown =
+        activeSheet.empty() ? workbook.ActiveSheet().Name() : activeSheet;
+    if (const auto active = fresh.IndexOf(shown)) fresh.SetActiveSheet(*active);
     SaveWorkbook(fresh, path);
     return;
   }
@@ -519,21 +563,42 @@ void UpdateWorkbook(const std::string& path, const Workbook& workbook,
   const ooxml::Layout layout = ooxml::ReadLayout(package, workbookDocument, workbookText);
   WorkbookUpdate update(package, layout);
   const std::optional<int> activeTab = ActiveTab(workbookDocument);
+  const Worksheet* activated = nullptr;
+  for (const Worksheet* sheet : sheets) {
+    if (!activeSheet.empty() && SameSheetName(sheet->Name(), activeSheet)) activated = sheet;
+  }
+  std::vector<const ooxml::SheetEntry*> replaced;
+  std::optional<std::size_t> activatedTab;
+  std::size_t added = 0;
   for (const Worksheet* sheet : sheets) {
     const ooxml::SheetEntry* existing = nullptr;
     for (const ooxml::SheetEntry& entry : layout.sheets) {
       if (SameSheetName(entry.name, sheet->Name())) existing = &entry;
     }
     if (existing) {
-      const bool selected = activeTab && *activeTab >= 0 &&
-                            static_cast<std::size_t>(*activeTab) < layout.sheets.size() &&
-                            &layout.sheets[static_cast<std::size_t>(*activeTab)] == existing;
+      const bool selected =
+          activated ? sheet == activated
+                    : activeTab && *activeTab >= 0 &&
+                          static_cast<std::size_t>(*activeTab) < layout.sheets.size() &&
+                          &layout.sheets[static_cast<std::size_t>(*activeTab)] == existing;
       update.Replace(*existing, *sheet, selected);
+      replaced.push_back(existing);
+      if (sheet == activated)
+        activatedTab = static_cast<std::size_t>(existing - layout.sheets.data());
     } else {
       if (const auto problem = SheetNameProblem(sheet->Name())) {
         Raise(ErrorKind::InvalidArgument, path + ": " + *problem);
       }
-      update.Add(*sheet);
+      update.Add(*sheet, sheet == activated);
+      if (sheet == activated) activatedTab = layout.sheets.size() + added;
+      ++added;
+    }
+  }
+  if (activatedTab) {
+    update.SetActiveTab(*activatedTab);
+    for (const ooxml::SheetEntry& entry : layout.sheets) {
+      if (std::find(replaced.begin(), replaced.end(), &entry) == replaced.end())
+        update.Deselect(entry);
     }
   }
   const std::vector<Change> changes = update.Finish();

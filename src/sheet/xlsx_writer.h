@@ -9,6 +9,7 @@
 // spreadsheet applications cannot hold them.
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "sheet/workbook.h"
@@ -25,7 +26,9 @@ void SaveWorkbook(const Workbook& workbook, const std::string& path);
 // byte for byte. When no file exists at `path`, a new workbook of just these sheets is written.
 // Error MissingSheet when `workbook` lacks one of the names; the reader's errors for a file that
 // is no readable workbook.
+// `activeSheet`, when it names one of these sheets, becomes the tab shown on opening (and the only
+// selected one); otherwise the file keeps its active tab.
 void UpdateWorkbook(const std::string& path, const Workbook& workbook,
-                    const std::vector<std::string>& sheetNames);
+                    const std::vector<std::string>& sheetNames, std::string_view activeSheet = {});
 
 }  // namespace duvra::sheet

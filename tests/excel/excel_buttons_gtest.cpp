@@ -4,11 +4,16 @@
 
 #include <filesystem>
 
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+
 #include "excel_test_support.h"
 #include "panel/panel_network.h"
 #include "panel_test_support/panel_button_fixture.h"
 #include "sheet/xlsx_reader.h"
 #include "sheet/xlsx_writer.h"
+#include "tables/qt/table_window.h"
 
 namespace duvra::panel {
 namespace {
@@ -71,7 +76,7 @@ TEST_F(WorkbookButtons, GetExcelSwitchesThePanelToTheWorkbookNetwork) {
   EXPECT_EQ(session.panel.excelMode, -1);
   EXPECT_EQ(session.network.lineCount, 3);
   EXPECT_TRUE(session.drawing.lineObjects.empty());
-  for (Control c : {Control::Solve, Control::DrawPlan, Control::SetExcel})
+  for (Control c : {Control::Solve, Control::Sewer, Control::DrawPlan, Control::SetExcel})
     EXPECT_TRUE(Clickable(c)) << static_cast<int>(c);
   for (Control c : {Control::Edit, Control::Match, Control::GetData, Control::Project,
                     Control::Diameter, Control::SetData, Control::Direct, Control::ByLen})
@@ -83,6 +88,38 @@ TEST_F(WorkbookButtons, GetExcelSwitchesThePanelToTheWorkbookNetwork) {
   EXPECT_EQ(session.engine.solveState, 2);
   EXPECT_EQ(ui.commandDepth(), 0);
   EXPECT_TRUE(ui.scriptFinished());
+}
+
+// The table window's Set EXCEL prints the grid it shows, under the header captions.
+TEST_F(WorkbookButtons, TheTableWindowPrintsItsGridIntoAWorkbook) {
+  AddChainDrawing(session.cad, 3);
+  Start();
+  SetDesignCriteria(session.cad.ActiveDocument());
+  Click(Control::GetData);
+  Click(Control::Sewer);
+  tables::TableWindow* table = nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    if (auto* t = qobject_cast<tables::TableWindow*>(w); t != nullptr && t->isVisible()) table = t;
+  }
+  ASSERT_NE(table, nullptr);
+  const tables::Grid& grid = table->editor().grid();
+  ASSERT_EQ(grid.Rows(), 5);
+
+  const std::string path = excel::testing::TempPath("printed-grid.xlsx");
+  ui.expectSaveFile(path);
+  table->button(tables::GridButton::SetExcel).click();
+  const sheet::Workbook book = excel::testing::ReadIndependently(path);
+  const sheet::Worksheet& sheet = book.Sheet(0);
+  EXPECT_EQ(sheet.Value(2, 1), sheet::CellValue::Text(table->headerLabel(0).text().toStdString()));
+  for (int row = 0; row < grid.Rows(); ++row) {
+    for (int column = 1; column < grid.Cols(); ++column) {
+      EXPECT_EQ(sheet.Value(row + 5, column), sheet::CellValue::Text(grid.Text(row, column) + " "))
+          << row << "," << column;
+    }
+  }
+  EXPECT_TRUE(sheet.Value(5 + grid.Rows(), 1).IsEmpty());
+  EXPECT_TRUE(ui.scriptFinished());
+  table->close();
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "duvra_fixtures.h"
 #include "panel/panel_network.h"
 #include "session/session.h"
+#include "sheet/package.h"
 #include "sheet/workbook.h"
 #include "sheet/xlsx_reader.h"
 #include "ui/testing/scripted_service.h"
@@ -119,6 +120,12 @@ inline sheet::Workbook ReadIndependently(const std::string& path) {
     book.SetActiveSheet(active);
   }
   return book;
+}
+
+// The text of one part of a workbook file.
+inline std::string PartText(const std::string& path, const std::string& part) {
+  sheet::Package package(FileBytes(path), path);
+  return package.Read(part);
 }
 
 inline std::string Padded(std::string text, std::size_t width) {

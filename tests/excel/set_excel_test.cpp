@@ -148,6 +148,11 @@ TEST(SetExcel, AnExistingWorkbookKeepsItsOtherSheets) {
 
   const sheet::Workbook after = ReadIndependently(path);
   ASSERT_EQ(after.SheetCount(), 4u);
+  EXPECT_EQ(after.ActiveSheet().Name(), "project");
+  // The kept sheet (the first part) is no longer a selected tab beside the active one.
+  const std::string notesPart = testing::PartText(path, "xl/worksheets/sheet1.xml");
+  EXPECT_NE(notesPart.find("keep me"), std::string::npos);
+  EXPECT_EQ(notesPart.find("tabSelected"), std::string::npos);
   EXPECT_EQ(after.Sheet(0).Name(), "notes");
   EXPECT_EQ(after.Sheet(0).Value(1, 1), Text("keep me"));
   EXPECT_EQ(after.Sheet(0).Value(2, 2), Num(42.0));

@@ -18,6 +18,8 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include "excel/print_table.h"
+
 namespace duvra::tables {
 
 namespace {
@@ -326,6 +328,17 @@ void TableWindow::BuildButtons(QWidget* bar) {
   connect(&button(GridButton::T4), &QPushButton::clicked, this, [this] { editor_->LoadT4(); });
   connect(&button(GridButton::Asbuilt), &QPushButton::clicked, this,
           [this] { editor_->LoadAsbuilt(); });
+  // The grid as it stands, under the header captions, into a new workbook.
+  connect(&button(GridButton::SetExcel), &QPushButton::clicked, this, [this] {
+    const Grid& grid = editor_->grid();
+    excel::PrintedTable table;
+    table.rowCount = grid.Rows();
+    table.columnCount = grid.Cols();
+    table.cell = [&grid](int row, int column) { return grid.Text(row, column); };
+    for (std::size_t i = 0; i < table.labels.size(); ++i)
+      table.labels[i] = labels_[i]->text().toStdString();
+    excel::PrintTableToWorkbook(context_->ui, context_->criteria, table);
+  });
 }
 
 void TableWindow::BuildMenu() {
