@@ -80,34 +80,43 @@ double Seconds(std::chrono::steady_clock::duration d) {
   return std::chrono::duration<double>(d).count();
 }
 
-// Our read time against ezdxf's readfile on the same file.
+// Our load and save times against ezdxf's readfile and saveas on the same file.
 void CompareWithEzdxf() {
   const auto path = std::filesystem::temp_directory_path() / "duvra_bench_network.dxf";
+  const auto copy = std::filesystem::temp_directory_path() / "duvra_bench_network_copy.dxf";
   {
     auto doc = MakeNetwork();
     duvra::dxf::SaveDxf(*doc, path.string());
   }
-  const auto start = std::chrono::steady_clock::now();
+  auto start = std::chrono::steady_clock::now();
   auto result = duvra::dxf::LoadDxf(path.string());
   const double ours = Seconds(std::chrono::steady_clock::now() - start);
+  start = std::chrono::steady_clock::now();
+  duvra::dxf::SaveDxf(*result.document, copy.string());
+  const double oursSave = Seconds(std::chrono::steady_clock::now() - start);
+  result.document.reset();
   const std::string command =
       "/usr/bin/python3 -c \"import sys,time,ezdxf; t=time.perf_counter(); "
-      "ezdxf.readfile(sys.argv[1]); "
-      "print(time.perf_counter()-t)\" '" +
-      path.string() + "' 2>/dev/null";
-  double theirs = 0;
+      "d=ezdxf.readfile(sys.argv[1]); r=time.perf_counter()-t; t=time.perf_counter(); "
+      "d.saveas(sys.argv[2]); print(r, time.perf_counter()-t)\" '" +
+      path.string() + "' '" + copy.string() + "' 2>/dev/null";
+  double theirs = 0, theirsSave = 0;
   if (FILE* pipe = popen(command.c_str(), "r")) {
-    if (std::fscanf(pipe, "%lf", &theirs) != 1) theirs = 0;
+    if (std::fscanf(pipe, "%lf %lf", &theirs, &theirsSave) != 2) theirs = 0;
     pclose(pipe);
   }
-  std::cout << "read of " << kLines << " lines (" << std::filesystem::file_size(path) / 1000000
-            << " MB): ours " << ours << " s";
+  const auto megabytes = std::filesystem::file_size(path) / 1000000;
+  std::cout << "read of " << kLines << " lines (" << megabytes << " MB): ours " << ours << " s";
   if (theirs > 0)
     std::cout << ", ezdxf " << theirs << " s, ratio " << theirs / ours;
   else
     std::cout << ", ezdxf not available";
+  std::cout << "\nsave of " << kLines << " lines (" << megabytes << " MB): ours " << oursSave
+            << " s";
+  if (theirs > 0) std::cout << ", ezdxf " << theirsSave << " s, ratio " << theirsSave / oursSave;
   std::cout << "\n";
   std::filesystem::remove(path);
+  std::filesystem::remove(copy);
 }
 
 // DUVRA_BENCH_DXF_FILE=path: one load of that file (its time; the process's peak memory is then
@@ -116,6 +125,9 @@ void BM_LoadFile(benchmark::State& state, const std::string& path) {
   for (auto _ : state) {
     auto result = duvra::dxf::LoadDxf(path);
     benchmark::DoNotOptimize(result.document.get());
+    state.PauseTiming();  // the drawing's destruction is no part of the load
+    result.document.reset();
+    state.ResumeTiming();
   }
   state.counters["MB"] = static_cast<double>(std::filesystem::file_size(path)) / 1e6;
 }

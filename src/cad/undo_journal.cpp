@@ -14,7 +14,9 @@ bool UndoStep::Empty() const {
 }
 
 void UndoJournal::BeginStep(const std::string& name) {
-  if (depth_++ == 0) open_ = std::make_unique<UndoStep>(name);
+  if (depth_++ != 0) return;
+  open_ = std::make_unique<UndoStep>(name);
+  open_->firstSequence_ = document_.sequence_ + 1;
 }
 
 void UndoJournal::EndStep() {
@@ -22,6 +24,12 @@ void UndoJournal::EndStep() {
   if (--depth_ > 0) return;
   std::unique_ptr<UndoStep> step = std::move(open_);
   if (step->Empty()) return;
+  // The indexes serve the recording only.
+  step->changedIndex_ = {};
+  step->recordIndex_ = {};
+  step->changed_.shrink_to_fit();
+  step->created_.shrink_to_fit();
+  step->erased_.shrink_to_fit();
   undone_.clear();
   done_.push_back(std::move(step));
 }
@@ -60,6 +68,10 @@ bool UndoJournal::Redo() {
 // Entities of block definitions go with their definitions, which a step keeps.
 bool UndoJournal::Journaled(const Entity& entity) { return entity.OwnerBlock().IsLayout(); }
 
+bool UndoJournal::NeedsCopy(const Entity& entity) const {
+  return Journaled(entity) && entity.Sequence() < open_->firstSequence_;
+}
+
 void UndoJournal::EntityCreated(Entity& entity) {
   if (!open_) {
     Clear();  // a change outside every step: the history no longer leads back to it
@@ -91,7 +103,7 @@ void UndoJournal::EntityChanging(Entity& entity) {
     Clear();
     return;
   }
-  if (!Journaled(entity)) return;
+  if (!NeedsCopy(entity)) return;
   if (auto it = open_->changedIndex_.find(&entity); it != open_->changedIndex_.end()) {
     // Extended data changed first: the copy gets the records from before the step.
     UndoStep::EntityState& state = open_->changed_[it->second];
@@ -114,7 +126,7 @@ void UndoJournal::EntityXDataChanging(Entity& entity) {
     Clear();
     return;
   }
-  if (!Journaled(entity) || open_->changedIndex_.count(&entity) != 0) return;
+  if (!NeedsCopy(entity) || open_->changedIndex_.count(&entity) != 0) return;
   open_->changedIndex_.emplace(&entity, open_->changed_.size());
   UndoStep::EntityState state;
   state.entity = &entity;

@@ -10,6 +10,7 @@
 // bring back the very same objects with their handles.
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -63,6 +64,9 @@ class UndoStep {
   std::vector<DictionaryEntry> entries_;
   std::vector<RecordData> records_;
   std::unordered_map<const XRecord*, std::size_t> recordIndex_;
+  // Entities numbered from here on were made by the step: their changes need no copy, as
+  // undoing the step erases them and redoing it brings them back as they are.
+  std::uint64_t firstSequence_ = 0;
 };
 
 class UndoJournal {
@@ -97,6 +101,8 @@ class UndoJournal {
 
  private:
   static bool Journaled(const Entity& entity);
+  // A journaled entity that existed before the open step.
+  bool NeedsCopy(const Entity& entity) const;
   void Apply(UndoStep& step, bool undo);
   void SwapEntityStates(UndoStep& step);
   void SwapRecordData(UndoStep& step);

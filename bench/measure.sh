@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# One run of every figure of the table in bench/README.md: the road's commands on generated towns
+# of 10,000 and 100,000 lines (one process per size, so that its peak memory is that size's), the
+# load of the drawing the 100,000-line road leaves after Region, bench_dxf against ezdxf, and
+# callgrind's instruction counts of By Len and Solve. Prints the table at the end.
+#
+#   bash bench/measure.sh [build-dir] [output-dir]
+#
+# The build dir must be a Release build with the benchmarks (the default, build/release);
+# DUVRA_MEASURE_NO_BUILD=1 uses the programs in its bench/ folder as they are. Set
+# DUVRA_MEASURE_SOLVE_100K=1 to count Solve's instructions at 100,000 lines too (hours under
+# valgrind); without it Solve is counted at 1,000 and 10,000 lines.
+set -euo pipefail
+repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+build=$(cd "${1:-$repo/build/release}" && pwd)
+out=${2:-/tmp/duvra-measure}
+mkdir -p "$out"
+bench=$build/bench
+if [ "${DUVRA_MEASURE_NO_BUILD:-0}" != 1 ]; then
+  cmake --build "$build" -j4 --target bench_town bench_dxf bench_engine_solve bench_laterals >/dev/null
+fi
+
+echo "== the road (one process per size)"
+for n in 10000 100000; do
+  DUVRA_BENCH_ROAD_ONLY=1 DUVRA_BENCH_SAVE_DIR="$out" /usr/bin/time -v -o "$out/road_$n.time" \
+    "$bench/bench_town" --benchmark_filter="BM_TownRoad/$n/" --benchmark_format=json \
+    >"$out/road_$n.json"
+done
+
+echo "== load of the drawing after Region"
+DUVRA_BENCH_DXF_FILE="$out/town_100000_region.dxf" /usr/bin/time -v -o "$out/load.time" \
+  "$bench/bench_dxf" --benchmark_filter=BM_LoadFile --benchmark_format=json >"$out/load.json"
+
+echo "== bench_dxf and ezdxf"
+"$bench/bench_dxf" >"$out/dxf.txt" 2>&1
+
+echo "== instruction counts (callgrind)"
+count() {  # name binary filter; a count already in the output dir is kept (delete it to recount)
+  [ -s "$out/$1.count" ] && return
+  valgrind --tool=callgrind --instr-atstart=no --callgrind-out-file="$out/$1.callgrind" \
+    "$2" --benchmark_filter="$3" >"$out/$1.log" 2>&1
+  sed -n 's/.*Collected : \([0-9]*\).*/\1/p' "$out/$1.log" >"$out/$1.count"
+}
+count bylen_10000 "$bench/bench_laterals" 'BM_ByLengthTown/10000/' &
+count bylen_100000 "$bench/bench_laterals" 'BM_ByLengthTown/100000/' &
+count solve_1000 "$bench/bench_engine_solve" 'BM_Solve/1000/' &
+count solve_10000 "$bench/bench_engine_solve" 'BM_Solve/10000/' &
+if [ "${DUVRA_MEASURE_SOLVE_100K:-0}" = 1 ]; then
+  count solve_100000 "$bench/bench_engine_solve" 'BM_Solve/100000/' &
+fi
+wait
+
+python3 "$repo/bench/measure_table.py" "$out"

@@ -1,0 +1,58 @@
+#!/usr/bin/env python3
+"""Prints the table of bench/README.md from the files bench/measure.sh leaves in its output dir."""
+import json
+import re
+import sys
+from pathlib import Path
+
+out = Path(sys.argv[1])
+
+
+def peak_mb(name):
+    text = (out / name).read_text()
+    kb = int(re.search(r"Maximum resident set size \(kbytes\): (\d+)", text).group(1))
+    return kb / 1024
+
+
+def counters(name):
+    data = json.loads((out / name).read_text())
+    return data["benchmarks"][0]
+
+
+def count(name):
+    path = out / f"{name}.count"
+    if not path.exists() or not path.read_text().strip():
+        return None
+    return int(path.read_text().strip().replace(",", ""))
+
+
+road = {n: counters(f"road_{n}.json") for n in (10000, 100000)}
+commands = ["Start", "Edit", "Match", "ByLen", "Mhname", "Elv-set", "Gelv", "Region", "GetData",
+            "Project", "Solve"]
+print("| figure | 10k | 100k | time ratio | instruction ratio |")
+print("|---|---:|---:|---:|---:|")
+instructions = {
+    "ByLen": (count("bylen_10000"), count("bylen_100000"), "100k / 10k"),
+    "Solve": (count("solve_1000"), count("solve_10000"), "10k / 1k"),
+}
+if count("solve_100000"):
+    instructions["Solve"] = (count("solve_10000"), count("solve_100000"), "100k / 10k")
+for name in commands:
+    small, large = road[10000].get(name), road[100000].get(name)
+    if small is None or large is None:
+        continue
+    ratio = large / small if small > 0 else float("nan")
+    cell = ""
+    if name in instructions and all(instructions[name][:2]):
+        a, b, which = instructions[name]
+        cell = f"{b / a:.1f} ({which}: {a / 1e6:,.0f} M, {b / 1e6:,.0f} M)"
+    print(f"| {name} | {small:.3f} s | {large:.2f} s | {ratio:.1f} | {cell} |")
+print(f"| peak memory, the road alone | {peak_mb('road_10000.time'):,.0f} MB "
+      f"| {peak_mb('road_100000.time'):,.0f} MB | | |")
+load = counters("load.json")
+print(f"| load of the drawing after Region ({load.get('MB', 0):.0f} MB) | | "
+      f"{load['real_time'] / 1000:.2f} s, {peak_mb('load.time'):,.0f} MB peak | | |")
+dxf = (out / "dxf.txt").read_text()
+for line in dxf.splitlines():
+    if line.startswith("read of") or line.startswith("save of"):
+        print(f"| bench_dxf: {line} | | | | |")
