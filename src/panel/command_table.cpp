@@ -22,7 +22,9 @@
 #include "netedit/match_network.h"
 #include "panel/package_scan.h"
 #include "panel/panel_commands.h"
+#include "plantools/colour_views.h"
 #include "plantools/data_reset.h"
+#include "plantools/depth_velocity.h"
 #include "plantools/length_texts.h"
 #include "plantools/manhole_texts.h"
 #include "plantools/main_line_copy.h"
@@ -278,6 +280,26 @@ Outcome RunGetExcel(Session& s, ui::Service& ui, const CommandInput& in, Command
   return outcome;
 }
 
+Outcome RunColorReset(Session& s, ui::Service& ui, const CommandInput& in, CommandReply&) {
+  auto context = s.Acad(ui);
+  return plantools::ResetLineColours(context, in.sewerLayer);
+}
+
+Outcome RunC(Session& s, ui::Service& ui, const CommandInput&, CommandReply&) {
+  auto context = s.Acad(ui);
+  return plantools::MarkMainLines(context);
+}
+
+Outcome RunColorZone(Session& s, ui::Service& ui, const CommandInput& in, CommandReply&) {
+  auto context = s.Acad(ui);
+  return plantools::ColourZones(context, in.sewerLayer);
+}
+
+Outcome RunDepthVelocity(Session& s, ui::Service& ui, const CommandInput& in, CommandReply&) {
+  auto context = s.Acad(ui);
+  return plantools::ShowDepthAndVelocity(context, in.sewerLayer);
+}
+
 // --- The table ---------------------------------------------------------------------------------
 // control, step, need, invalidates, enables, run, escape, focusStart, announce
 constexpr CommandRow kCommands[] = {
@@ -325,6 +347,10 @@ constexpr CommandRow kCommands[] = {
      false,
      {},
      kWorkbookLoadDisables},
+    {ColorReset, 0, Need::drawing, {}, {}, &RunColorReset},
+    {C, 0, Need::lines, {}, {}, &RunC},
+    {ColorZone, 0, Need::drawing, {}, {}, &RunColorZone},
+    {DepthVelocity, 0, Need::drawing, {}, {}, &RunDepthVelocity},
     {Simulate, 21, Need::nothing, {}, {}, nullptr, false},
     {TextWindow, 0, Need::nothing, {}, {}, nullptr, false},
 };
