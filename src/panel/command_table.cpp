@@ -25,6 +25,7 @@
 #include "plantools/colour_views.h"
 #include "plantools/data_reset.h"
 #include "plantools/depth_velocity.h"
+#include "plantools/invert_bands.h"
 #include "plantools/length_texts.h"
 #include "plantools/manhole_texts.h"
 #include "plantools/main_line_copy.h"
@@ -295,6 +296,21 @@ Outcome RunColorZone(Session& s, ui::Service& ui, const CommandInput& in, Comman
   return plantools::ColourZones(context, in.sewerLayer);
 }
 
+Outcome RunCInv(Session& s, ui::Service& ui, const CommandInput& in, CommandReply&) {
+  auto context = s.Acad(ui);
+  return plantools::ColourInvertBands(context, in.sewerLayer, in.invertBase);
+}
+
+Outcome RunAsbuiltDia(Session& s, ui::Service& ui, const CommandInput& in, CommandReply&) {
+  auto context = s.Acad(ui);
+  return plantools::CompareAsbuiltDiameters(context, in.sewerLayer);
+}
+
+Outcome RunCommand39(Session& s, ui::Service& ui, const CommandInput& in, CommandReply&) {
+  auto context = s.Acad(ui);
+  return plantools::CopyDesignToAsbuilt(context, in.sewerLayer);
+}
+
 Outcome RunDepthVelocity(Session& s, ui::Service& ui, const CommandInput& in, CommandReply&) {
   auto context = s.Acad(ui);
   return plantools::ShowDepthAndVelocity(context, in.sewerLayer);
@@ -351,6 +367,9 @@ constexpr CommandRow kCommands[] = {
     {C, 0, Need::lines, {}, {}, &RunC},
     {ColorZone, 0, Need::drawing, {}, {}, &RunColorZone},
     {DepthVelocity, 0, Need::drawing, {}, {}, &RunDepthVelocity},
+    {CInv, 0, Need::drawing, {}, {}, &RunCInv},
+    {AsbuiltDia, 0, Need::drawing, {}, {}, &RunAsbuiltDia},
+    {Command39, 0, Need::drawing, {}, {}, &RunCommand39},
     {Simulate, 21, Need::nothing, {}, {}, nullptr, false},
     {TextWindow, 0, Need::nothing, {}, {}, nullptr, false},
 };

@@ -138,7 +138,8 @@ session::CommandInput PanelController::commandInput() const {
   return session::CommandInput{
       view_.fieldText(Field::SewerLayer),   view_.fieldText(Field::PackageList),
       view_.fieldText(Field::ValueBox),     view_.listIndex(Field::LatnameOption),
-      view_.listIndex(Field::MhnameOption), view_.checked(Simulate)};
+      view_.listIndex(Field::MhnameOption), view_.checked(Simulate),
+      view_.fieldText(Field::InvertBase)};
 }
 
 // What the panel shows after a command, and what a command ended Done makes available.

@@ -47,10 +47,14 @@ Outcome MainColour(acad::AcadContext& context) {
   context.session.acadDoc->Layers().Add(kMainLayer);
   acad::LogText(context.ui, kMainMessage);
   ProgressMeter progress(context.feedback);
+  // Records beyond the table (never the case after a load) count as lines without an entity.
   const std::int32_t n = context.network.lineCount;
+  const auto records = static_cast<std::int32_t>(context.network.sewerLines.size());
   std::int32_t missing = 0;
   for (std::int32_t i = 1; i <= n; ++i) {
-    if (context.network.sewerLines[static_cast<std::size_t>(i)].diameter >= kMainDiameter) {
+    if (i >= records) {
+      ++missing;
+    } else if (context.network.sewerLines[static_cast<std::size_t>(i)].diameter >= kMainDiameter) {
       if (cad::Line* line = context.session.LineObject(i)) {
         line->SetColor(kMainColor);
       } else {

@@ -110,7 +110,7 @@ Outcome DepthVelocity::Run() {
     progress.Show(++done, n);
     const std::int32_t k = RecordOf(*line);
     const auto index = static_cast<std::size_t>(k);
-    if (k == 0 || index >= results.size()) {
+    if (k == 0 || index >= results.size() || index >= context_.network.sewerLines.size()) {
       ++skipped;
       continue;
     }

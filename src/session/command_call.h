@@ -21,6 +21,7 @@ struct CommandInput {
   int latnameOption = 0;   // lateral naming option (index in its list)
   int mhnameOption = 0;    // manhole naming option (index in its list)
   bool simulate = false;   // "Simulate" ticked
+  std::string invertBase;  // the box beside " C INV"
 };
 
 // The tables the panel opens in the table window.

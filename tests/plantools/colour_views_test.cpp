@@ -109,7 +109,7 @@ TEST(ColorZone, ALineWithoutZoneStopsWithOneMessage) {
 
 TEST(C, LoadedLinesOf400mmAndMoreTurnMain) {
   Bench bench;
-  bench.network.ResizeSewerLines(3);
+  bench.network.ResizeSewerLines(4);
   bench.network.lineCount = 3;
   const float diameters[] = {400.0f, 399.9f, 600.0f};
   bench.session.lineObjects.assign(4, nullptr);
