@@ -5,6 +5,7 @@
 
 #include "engine/cost.h"
 #include "engine/sheet_layout.h"
+#include "profile/render/sheet_drawing.h"
 #include "support/fixed_text.h"
 #include "support/numbers.h"
 
@@ -423,6 +424,8 @@ void Designer::Redraw() {
   screen_ = render::ScreenList(render::ScreenPlacement{state.panX, state.panY, ViewHeightUnits()});
   render::Plotter plotter(render::PlotTargets{&screen_, nullptr, nullptr});
   engine::EngineContext ctx = session_.Engine(feedback_);
+  render::SheetDrawing drawing;
+  drawing.screenViewHeight = scaleHeight();
   render::SheetPass pass(PassInput(),
                          render::SheetPassData{session_.network,
                                                session_.engine,
@@ -432,7 +435,7 @@ void Designer::Redraw() {
                                                      ctx, line, engine::CostKind::Total);
                                                },
                                                {}},
-                         plotter, feedback_);
+                         plotter, feedback_, &drawing);
   lastPass_ = pass.Run();
   ++passCount_;
   state.plotMode = lastPass_.plotMode;

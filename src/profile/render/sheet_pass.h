@@ -157,6 +157,7 @@ class SheetPass {
   const SheetPassInput& input() const { return input_; }
   const SheetPassData& data() const { return data_; }
   Plotter& plotter() { return plotter_; }
+  command::Feedback& feedback() { return feedback_; }
   std::int16_t plotMode() const { return plotMode_; }
   PassValues values;
 

@@ -1,0 +1,627 @@
+#include "profile/render/sheet_drawing.h"
+
+#include <cmath>
+#include <map>
+
+#include "support/fixed_text.h"
+#include "support/geometry.h"
+#include "support/numbers.h"
+
+namespace duvra::profile::render {
+namespace {
+
+// Table-format rows.
+constexpr int kNameRow = 1;
+constexpr int kGroundLevelRow = 2;
+constexpr int kInvertLevelRow = 3;
+constexpr int kLateralRow = 4;
+constexpr int kDistRow = 5;
+constexpr int kKmRow = 6;
+constexpr int kDiameterRow = 7;
+constexpr int kSlopeRow = 8;
+constexpr int kDepthRow = 9;
+constexpr int kGrRow = 10;
+constexpr int kCoverRow = 11;
+constexpr int kBaseLineRow = 17;
+constexpr int kGroundLineRow = 18;
+constexpr int kAxLineRow = 19;
+constexpr int kProjectLineRow = 20;
+constexpr int kTableLineRow = 23;
+
+const engine::LineResult kNoResult{};
+
+const engine::LineResult& Result(const SheetPass& pass, std::int32_t line) {
+  const auto& results = pass.data().engine.results;
+  if (line < 1 || static_cast<std::size_t>(line) >= results.size()) return kNoResult;
+  return results[static_cast<std::size_t>(line)];
+}
+
+double TableDepth(const SheetPass& pass) { return pass.input().tableStep * 4 + 14; }
+
+std::string Fixed2(double value) { return support::FormatFixed(value, 2); }
+
+double Chars(const std::string& text) { return static_cast<double>(text.size()); }
+
+}  // namespace
+
+bool InvertsDiffer(float a, float b, double limit) {
+  const double difference = std::abs(static_cast<double>(a) - static_cast<double>(b));
+  return support::RoundHalfEven(difference * 10000) / 10000 > limit;
+}
+
+std::string SlopePerMilleText(float slope) {
+  return support::NumberText(support::RoundHalfEven(static_cast<double>(slope) * 10000) / 10);
+}
+
+std::vector<std::pair<std::string, std::string>> SheetFrameQuantities(const SheetPass& pass) {
+  static const char* const kGroups[3] = {"DIA", "MH", "LEN"};
+  std::map<std::string, std::string> texts;
+  const model::NetworkTables& network = pass.data().network;
+  int n = 0;
+  for (int i = 1; i <= network.diameterCount && i < model::NetworkTables::kDiameterRows; ++i) {
+    const auto row = static_cast<std::size_t>(i);
+    if (!(pass.values.sheetManholeCount[row] > 0)) continue;
+    ++n;
+    if (n > 6) break;
+    const std::string values[3] = {support::NumberText(network.diameterTable[row].diameter),
+                                   support::NumberText(pass.values.sheetManholeCount[row]),
+                                   support::NumberText(pass.values.sheetPipeLength[row])};
+    for (int g = 0; g < 3; ++g) {
+      const std::string tag = kGroups[g] + std::to_string(n <= 3 ? n : n - 3);
+      if (n <= 3) {
+        texts[tag] = values[g];
+      } else {
+        texts[tag] += " |" + values[g];
+      }
+    }
+  }
+  std::vector<std::pair<std::string, std::string>> out;
+  for (const char* group : kGroups) {
+    for (int i = 1; i <= 3; ++i) {
+      const std::string tag = group + std::to_string(i);
+      if (auto it = texts.find(tag); it != texts.end()) out.emplace_back(tag, it->second);
+    }
+  }
+  return out;
+}
+
+void SheetDrawing::DivideLine(SheetPass& pass) {
+  const PassValues& v = pass.values;
+  const std::int16_t type = pass.input().profileType;
+  divideTopY = type == 1 ? v.bandBaseY + 4.0 : v.bandBaseY + 2.0;
+  const double d = pass.Row(kGroundLineRow).divideLength;
+  if (!pass.RowVisible(kAxLineRow) || (type != 1 && type != 2)) return;
+  const double depth = (type == 2 ? 16 : 21) + 4.0 * pass.input().tableStep;
+  const model::StyleRow& row = pass.Row(kAxLineRow);
+  pass.plotter().Line(v.divideX, divideTopY + d, v.divideX, divideTopY - depth - d, pass.plotMode(),
+                      row.colour, row.style.Trimmed());
+}
+
+void SheetDrawing::TableFrame(SheetPass& pass) {
+  const PassValues& v = pass.values;
+  const SheetPassInput& in = pass.input();
+  const std::int16_t mode = pass.plotMode();
+  Plotter& plot = pass.plotter();
+  const std::int32_t L = v.drawnLine;
+  const engine::LineResult& result = Result(pass, L);
+  const double plotX = result.plotX;
+  const std::int32_t low = pass.ProfileLine(v.bandLow);
+  const std::int32_t branch = pass.Link(L).branchNo;
+  if (branch == pass.Link(low).branchNo && pass.Branch(branch).lastLine != low) {
+    tableRightX =
+        plotX +
+        (result.distToBranchEnd - Result(pass, low).distToBranchEnd + pass.Line(low).length) /
+            10.0 +
+        2;
+  } else {
+    tableRightX = plotX + result.distToBranchEnd / 10.0 + 2;
+  }
+  tableLeftX = plotX - 1;
+
+  const double base = v.bandBaseY;
+  const double bottom = base - TableDepth(pass);
+  const bool visible = pass.RowVisible(kBaseLineRow);
+  const model::StyleRow& baseRow = pass.Row(kBaseLineRow);
+  const double tableColour = pass.Row(kTableLineRow).colour;
+  plot.Line(tableLeftX, base + 2, tableRightX, base + 2, mode, tableColour,
+            baseRow.style.Trimmed());
+  const std::string rowType = pass.Row(kProjectLineRow).style.Trimmed();
+  const int last = in.tableStep * 4 + 14;
+  for (int i = 0; i <= last; i += 2) {
+    if (i + 2 > last && (in.sheetLengthOption == 2 || in.sheetLengthOption == 4)) break;
+    if (visible)
+      plot.Line(tableLeftX, base - i, tableRightX, base - i, mode, baseRow.colour, rowType);
+    if (mode == plot_mode::kBlockAttrib) {
+      plot.Block(BlockPrimitive{
+          .mode = mode, .name = "RL", .at = {tableLeftX, base - i}, .attributes = {}});
+    }
+  }
+  if (visible) {
+    plot.Line(tableLeftX, bottom, tableLeftX, base + 2, mode, tableColour);
+    plot.Line(tableRightX, bottom, tableRightX, base + 2, mode, tableColour);
+  }
+  if (mode != plot_mode::kBlockAttrib && in.profileType == 2 && visible) {
+    plot.Line(tableLeftX, bottom, tableRightX, bottom, mode, pass.Row(kProjectLineRow).colour);
+  }
+  if (mode == plot_mode::kBlockAttrib) {
+    if (visible) {
+      plot.Block(BlockPrimitive{.mode = mode,
+                                .name = "TABLE",
+                                .at = {tableLeftX, bottom},
+                                .scaleX = tableRightX - plotX + 1,
+                                .attributes = {}});
+    }
+    plot.Block(
+        BlockPrimitive{.mode = mode, .name = "rl", .at = {tableLeftX, bottom}, .attributes = {}});
+  }
+}
+
+void SheetDrawing::SheetFrame(SheetPass& pass) {
+  if (pass.plotMode() != plot_mode::kBlockAttrib) return;
+  const PassValues& v = pass.values;
+  const double sheet =
+      pass.input().shownFirstSheet +
+      static_cast<double>(Result(pass, pass.ProfileLine(v.bandHigh)).sheetSpanIndex);
+  BlockPrimitive kadr{.mode = pass.plotMode(),
+                      .name = "kadr",
+                      .at = {0, v.bandBaseY - TableDepth(pass) - 10},
+                      .attributes = {}};
+  kadr.attributes.emplace_back("DWG", "DWG#" + support::NumberText(sheet));
+  for (auto& quantity : SheetFrameQuantities(pass)) kadr.attributes.push_back(std::move(quantity));
+  pass.plotter().Block(kadr);
+}
+
+void SheetDrawing::DrawCell(SheetPass& pass, const CellRequest& cell) {
+  const PassValues& v = pass.values;
+  const std::int16_t mode = pass.plotMode();
+  Plotter& plot = pass.plotter();
+  const model::StyleRow& R = pass.Row(cell.row);
+  const std::string hSpace = R.hSpace.Text();
+  double h = 0.0;
+  if (support::UpperText(hSpace).find('M') != std::string::npos) {
+    h = support::Val(hSpace.size() > 1 ? hSpace.substr(1) : std::string()) +
+        (v.nextStationX - v.stationX) / 2.0;
+  } else {
+    h = support::Val(hSpace);
+  }
+  const double y0 =
+      v.bandBaseY + 2 - support::Val(R.rowLocate.Text()) - 4.0 * pass.input().tableStep;
+  const double tableColour = pass.Row(kTableLineRow).colour;
+  const bool lines = mode != plot_mode::kBlockAttrib;
+  if (lines) plot.Line(tableLeftX, y0, tableRightX, y0, mode, tableColour);
+  if (R.divideLength > 0 && lines) {
+    plot.Line(cell.x, y0 + R.divideLength, cell.x, y0, mode, tableColour);
+  }
+  plot.Text(cell.x + cell.offset + h, y0 + R.vSpace, R.colour, support::Val(R.textHeight.Text()),
+            R.rotation, R.style.Trimmed(), cell.text, mode);
+  const std::int32_t L = v.drawnLine;
+  if (L == pass.ProfileLine(v.bandHigh)) {
+    plot.Text(v.stationX - 3 - v.textScale, y0 + R.vSpace, R.colour, 0.35, 0, R.style.Text(),
+              R.name.TrimmedRight(), mode);
+  }
+  if ((pass.IsLastOfBranch(L) || L == pass.ProfileLine(v.bandLow)) && R.divideLength > 0 && lines) {
+    plot.Line(v.nextStationX, y0 + R.divideLength, v.nextStationX, y0 - R.vSpace, mode,
+              tableColour);
+  }
+}
+
+StepEnd SheetDrawing::LineLabels(SheetPass& pass) {
+  if (!DrawBandStart(pass)) return StepEnd::EndPass;
+  LineEnd end = LineEnd::None;
+  if (!DrawBandEnd(pass, end)) return StepEnd::EndPass;
+  DrawDownstreamManhole(pass, end == LineEnd::Imported);
+  return StepEnd::Continue;
+}
+
+namespace {
+// Esc after a block of the band marks ends the pass at once.
+bool EscAfterBlock(SheetPass& pass) {
+  if (!pass.feedback().CancelKeyPressed()) return false;
+  pass.feedback().SetProgress(0);
+  return true;
+}
+std::string SheetNumber(const SheetPass& pass, std::int32_t line) {
+  return support::NumberText(pass.input().shownFirstSheet +
+                             static_cast<double>(Result(pass, line).sheetSpanIndex));
+}
+}  // namespace
+
+void SheetDrawing::DrawIncoming(SheetPass& pass, const model::SewerLine& in, double& stubInvertY,
+                                double& stubCrownY) {
+  const PassValues& v = pass.values;
+  const std::int16_t mode = pass.plotMode();
+  Plotter& plot = pass.plotter();
+  const model::SewerLine& line = pass.Line(v.drawnLine);
+  const double angle = std::atan(10.0 * in.slope);
+  const double joinInvertY = v.invertY1 + (in.invertDown - line.invertUp);
+  stubInvertY = joinInvertY + 10.0 * in.slope;
+  stubCrownY = stubInvertY + in.diameter / 1000.0 / std::cos(angle);
+  const double x = v.stationX;
+  if (pass.RowVisible(kProjectLineRow)) {
+    const model::StyleRow& row = pass.Row(kProjectLineRow);
+    const std::string type = row.style.Text();
+    const double crown = joinInvertY + in.diameter / 1000.0;
+    plot.Line(x - 0.1, v.groundY1, x - 0.1, crown, mode, row.colour, type);
+    plot.Line(x - 0.1, joinInvertY, x - 1, stubInvertY, mode, row.colour, type);
+    plot.Line(x - 0.1, crown, x - 1, stubCrownY, mode, row.colour, type);
+    plot.Line(x - 0.1, v.invertY1, x - 0.1, joinInvertY, mode, row.colour, type);
+  }
+  const double ts = v.textScale;
+  if (pass.RowVisible(kNameRow)) {
+    plot.Text(x - 1.8, stubInvertY - 0.6 + ts / 2, v.labelColour, ts - 0.05, 0, "",
+              "FROM " + in.fromManhole.Trimmed(), mode);
+  }
+  if (pass.RowVisible(kDiameterRow)) {
+    plot.Text(x - 1.8, stubCrownY + 1 - ts, pass.Row(kDiameterRow).colour, ts - 0.05, 0, "",
+              v.diameterPrefix + support::NumberText(in.diameter), mode);
+  }
+  if (pass.RowVisible(kSlopeRow)) {
+    plot.Text(x - 1.8, stubCrownY + 0.4 - ts, pass.Row(kSlopeRow).colour, ts - 0.05, 0, "",
+              SlopePerMilleText(in.slope) + v.slopeSuffix, mode);
+  }
+}
+
+bool SheetDrawing::DrawBandStart(SheetPass& pass) {
+  const PassValues& v = pass.values;
+  const std::int16_t mode = pass.plotMode();
+  Plotter& plot = pass.plotter();
+  const std::int32_t L = v.drawnLine;
+  const engine::LineLink& link = pass.Link(L);
+  const double ts = v.textScale;
+  if (v.drawnPosition == v.bandHigh && link.mainUpLine > 0 && link.importedUpLine1 == 0) {
+    const std::int32_t U = link.mainUpLine;
+    const model::SewerLine& up = pass.Line(U);
+    double stubInvertY = 0.0;
+    double stubCrownY = 0.0;
+    DrawIncoming(pass, up, stubInvertY, stubCrownY);
+    const std::string sheet = SheetNumber(pass, U);
+    if (pass.input().showSheetRefs != 0 && pass.RowVisible(kNameRow)) {
+      plot.Text(v.stationX - 1.8, stubInvertY - 1 - ts, v.labelColour, ts - 0.05, 0, "",
+                "DWG#(" + sheet + ")", mode);
+    }
+    if (mode == plot_mode::kBlockAttrib) {
+      const double perMille = support::RoundHalfEven(static_cast<double>(up.slope) * 10000) / 10;
+      plot.Block(BlockPrimitive{.mode = mode,
+                                .name = "NEXT-LAST",
+                                .at = {v.stationX, stubCrownY},
+                                .attributes = {{"MH", up.fromManhole.Text()},
+                                               {"DIA", support::Str(up.diameter)},
+                                               {"SLOPE", support::Str(perMille) + "  O/OO"},
+                                               {"PACK", support::Str(up.packageNumber)},
+                                               {"DWG", "DWG# " + sheet}}});
+      if (EscAfterBlock(pass)) return false;
+    }
+    StartManhole(pass);
+  } else if (pass.IsFirstOfBranch(L)) {
+    StartManhole(pass);
+    if (pass.RowVisible(kProjectLineRow)) {
+      const model::StyleRow& row = pass.Row(kProjectLineRow);
+      plot.Line(v.stationX - 0.1, v.groundY1, v.stationX - 0.1, v.invertY1, mode, row.colour,
+                row.style.Text());
+    }
+  }
+  if (link.importedUpLine1 > 0) {
+    double stubInvertY = 0.0;
+    double stubCrownY = 0.0;
+    DrawIncoming(pass, pass.OutsideLine(link.importedUpLine1), stubInvertY, stubCrownY);
+    std::optional<std::string> package;
+    if (importedPackage) package = importedPackage(link.importedUpLine1);
+    if (package && pass.RowVisible(kNameRow)) {
+      plot.Text(v.stationX - 1.8, stubInvertY - 1 - ts, v.labelColour, ts - 0.05, 0, "",
+                "Pacage " + *package, mode);
+    }
+  }
+  return true;
+}
+
+bool SheetDrawing::DrawBandEnd(SheetPass& pass, LineEnd& end) {
+  PassValues& v = pass.values;
+  const std::int16_t mode = pass.plotMode();
+  Plotter& plot = pass.plotter();
+  const std::int32_t L = v.drawnLine;
+  const std::int32_t k = v.drawnPosition;
+  const engine::LineLink& link = pass.Link(L);
+  const std::int32_t D = link.downLine;
+  const bool caseD = (D != pass.ProfileLine(k - 1) && link.importedDownLine == 0) || k == v.bandLow;
+  if (!caseD) {
+    end = link.importedDownLine > 0 ? LineEnd::Imported : LineEnd::None;
+    return true;
+  }
+  end = LineEnd::Band;
+  const double ts = v.textScale;
+  const double xe = v.nextStationX;
+  v.divideX = static_cast<float>(xe);
+  DivideLine(pass);
+  // An outfall has no line to describe: its end gets the divide line, the chainage and the gap.
+  if (D > 0) {
+    const model::SewerLine& down = pass.Line(D);
+    const double angle = std::atan(10.0 * down.slope);
+    const double thickness = down.diameter / 1000.0 / std::cos(angle);
+    const double wallTopY = v.continuationInvertY + thickness - 2.0 * down.slope;
+    const bool pressure = down.status.Upper().find('F') != std::string::npos;
+    const double stubInvertY =
+        pressure ? v.continuationInvertY : v.continuationInvertY - 10.0 * down.slope;
+    const double stubCrownY = stubInvertY + thickness;
+    if (pass.RowVisible(kProjectLineRow)) {
+      const model::StyleRow& row = pass.Row(kProjectLineRow);
+      const std::string type = row.style.Text();
+      plot.Line(xe + 0.1, v.groundY2, xe + 0.1, wallTopY, mode, row.colour, type);
+      plot.Line(xe - 0.1, v.continuationInvertY, xe + 1, stubInvertY, mode, row.colour, type);
+      plot.Line(xe + 0.1, wallTopY, xe + 1, stubCrownY, mode, row.colour, type);
+    }
+    const double x0 = xe + 0.5;
+    const std::string sheet = SheetNumber(pass, D);
+    const double perMille = support::RoundHalfEven(static_cast<double>(down.slope) * 10000) / 10;
+    if (mode != plot_mode::kBlockAttrib) {
+      if (pass.RowVisible(kNameRow)) {
+        std::string name = down.toManhole.Text();
+        if (pass.input().levelMode == 1) {
+          name += "(" + support::NumberText(pass.Link(D).branchNo) + ")";
+        }
+        plot.Text(x0 + ts / 2, stubInvertY - 0.7, v.labelColour, ts, 0, "",
+                  "TO " + support::TrimText(name), mode);
+      }
+      if (pass.RowVisible(kDiameterRow)) {
+        plot.Text(x0 + ts / 2, stubCrownY + 1, pass.Row(kDiameterRow).colour, ts, 0, "",
+                  v.diameterPrefix + support::NumberText(down.diameter), mode);
+      }
+      if (pass.RowVisible(kSlopeRow)) {
+        plot.Text(x0 + ts / 2, stubCrownY + 0.5, pass.Row(kSlopeRow).colour, ts, 0, "",
+                  SlopePerMilleText(down.slope) + v.slopeSuffix, mode);
+      }
+      if (pressure && pass.RowVisible(kNameRow)) {
+        plot.Text(xe - 0.3 - ts, v.crownY2 + 0.2, 14, ts, 90, "", "Pump St.", mode);
+      }
+      if (pass.input().showSheetRefs != 0 && pass.RowVisible(kNameRow)) {
+        plot.Text(x0 + ts / 2, stubInvertY - 1.3, v.labelColour, ts, 0, "", "DWG# " + sheet, mode);
+      }
+    } else {
+      plot.Block(BlockPrimitive{.mode = mode,
+                                .name = "NEXT-Last",
+                                .at = {xe, stubCrownY},
+                                .attributes = {{"MH", "TO " + down.toManhole.Trimmed()},
+                                               {"DIA", "%%C" + support::NumberText(down.diameter)},
+                                               {"PACK", support::Str(down.packageNumber)},
+                                               {"SLOPE", support::NumberText(perMille) + "  O/OO"},
+                                               {"DWG", "DWG# " + sheet}}});
+      if (EscAfterBlock(pass)) return false;
+    }
+  }
+  const std::string chainage = pass.IsLastOfBranch(L)
+                                   ? std::string(" 0+00")
+                                   : support::ChainageText(Result(pass, D).distToBranchEnd);
+  if (pass.RowVisible(kKmRow)) {
+    if (pass.input().profileType == 1) {
+      plot.Text(xe + 0.4 + ts / 2, v.bandBaseY + 2.2 + ts, pass.Row(kKmRow).colour, ts, 90, "",
+                chainage, mode);
+    } else {
+      DrawCell(pass, CellRequest{xe, -ts * Chars(chainage) / 5, kKmRow, chainage});
+    }
+  }
+  v.bandStartX += 5;
+  return true;
+}
+
+void SheetDrawing::DrawDownstreamManhole(SheetPass& pass, bool importedJoin) {
+  PassValues& v = pass.values;
+  const std::int16_t mode = pass.plotMode();
+  const std::int16_t type = pass.input().profileType;
+  Plotter& plot = pass.plotter();
+  const std::int32_t L = v.drawnLine;
+  const model::SewerLine& line = pass.Line(L);
+  const engine::LineLink& link = pass.Link(L);
+  const double h = v.textScale;
+  const double xs = v.stationX;
+  const double xe = v.nextStationX;
+
+  // 1. Continuation into a line of another package.
+  if (importedJoin && link.importedDownLine > 0) {
+    const model::SewerLine& I = pass.OutsideLine(link.importedDownLine);
+    const double theta = std::atan(10.0 * I.slope);
+    const double tx = xe + 0.5;
+    v.divideX = static_cast<float>(xe);
+    DivideLine(pass);
+    const double yInv = v.continuationInvertY - 10.0 * I.slope;
+    const double thickness = I.diameter / 1000.0 / std::cos(theta);
+    const double yCrown = yInv + thickness;
+    const double yCrownStart = v.continuationInvertY + thickness - 2.0 * I.slope;
+    if (pass.RowVisible(kProjectLineRow)) {
+      const model::StyleRow& row = pass.Row(kProjectLineRow);
+      const std::string type20 = row.style.Text();
+      plot.Line(xe + 0.1, v.groundY2, xe + 0.1, yCrownStart, mode, row.colour, type20);
+      plot.Line(xe - 0.1, v.continuationInvertY, xe + 1, yInv, mode, row.colour, type20);
+      plot.Line(xe + 0.1, yCrownStart, xe + 1, yCrown, mode, row.colour, type20);
+    }
+    if (pass.RowVisible(kNameRow)) {
+      plot.Text(tx + h / 2, yInv - 0.7, v.labelColour, h, 0, "", "TO " + I.toManhole.Trimmed(),
+                mode);
+    }
+    if (pass.RowVisible(kDiameterRow)) {
+      plot.Text(tx + h / 2, yCrown + 1, pass.Row(kDiameterRow).colour, h, 0, "",
+                v.diameterPrefix + support::NumberText(I.diameter), mode);
+    }
+    if (pass.RowVisible(kSlopeRow)) {
+      plot.Text(tx + h / 2, yCrown + 0.5, pass.Row(kSlopeRow).colour, h, 0, "",
+                SlopePerMilleText(I.slope) + v.slopeSuffix, mode);
+    }
+    std::optional<std::string> package;
+    if (importedPackage) package = importedPackage(link.importedDownLine);
+    if (pass.RowVisible(kNameRow) && package) {
+      plot.Text(tx + h / 2, yInv - 1.3, v.labelColour, h, 0, "", "Package " + *package, mode);
+    }
+    v.bandStartX += 5;
+  }
+
+  // 2. The manhole's texts.
+  const std::int32_t D = link.downLine;
+  manholeNameText = line.toManhole.Trimmed();
+  groundLevelText = Fixed2(line.groundDown);
+  invertLevelText = Fixed2(line.invertDown);
+  secondInvertText.clear();
+  if (D > 0 && InvertsDiffer(pass.Line(D).invertUp, line.invertDown, 0.01)) {
+    secondInvertText = Fixed2(pass.Line(D).invertUp);
+  }
+
+  // 3. Text rotation along the pipe.
+  pipeRotation = 360.0 - std::atan(10.0 * line.slope) * 180.0 / 3.14159;
+
+  if (type == 1) {
+    slopeText = SlopePerMilleText(line.slope) + v.slopeSuffix;
+    diameterText = v.diameterPrefix + support::NumberText(line.diameter);
+    plot.Text((xs + xe) / 2 - 0.4 - h / 2, v.invertY1 - 0.3 - (line.length / 2.0) * line.slope - h,
+              pass.Row(kSlopeRow).colour, h, pipeRotation, "", slopeText, mode);
+    const double nameColour = pass.Row(kNameRow).colour;
+    if (mode == plot_mode::kScreen) {
+      plot.Text(xe - 0.1, v.bandBaseY + 2.2 + h, nameColour, h / 900.0 * screenViewHeight, 90, "",
+                manholeNameText, mode);
+    } else if (pass.RowVisible(kNameRow)) {
+      plot.Text(xe - 0.1, v.bandBaseY + 2.2 + h, nameColour, h, 90, "", manholeNameText, mode);
+    }
+    const double yLevel = v.bandBaseY - (4.0 * pass.input().tableStep + 17) - h;
+    if (pass.RowVisible(kGroundLevelRow)) {
+      plot.Text(xe - 0.1, yLevel, pass.Row(kGroundLevelRow).colour, h, 90, "",
+                "G.E. " + groundLevelText, mode);
+    }
+    if (pass.RowVisible(kInvertLevelRow)) {
+      const double c = pass.Row(kInvertLevelRow).colour;
+      plot.Text(xe + 0.3 + h / 2, yLevel, c, h, 90, "", "I.E. " + invertLevelText, mode);
+      if (!secondInvertText.empty()) {
+        plot.Text(xe + 0.8 + h / 1.5, yLevel, c, h, 90, "", "I.E. " + secondInvertText, mode);
+      }
+    }
+    if (pass.RowVisible(kDistRow)) {
+      plot.Text(xs + 0.3 + h / 2, v.bandBaseY + 2 + h, pass.Row(kDistRow).colour, h, 90, "",
+                support::ChainageText(Result(pass, L).distToBranchEnd), mode);
+    }
+    plot.Text((xs + xe) / 2 - 0.4 - h / 2, v.crownY1 + 0.2 - (line.length / 2.0 - 4) * line.slope,
+              pass.Row(kDiameterRow).colour, h, pipeRotation, "", diameterText, mode);
+    const std::string status = line.status.Upper();
+    auto has = [&](char c) { return status.find(c) != std::string::npos; };
+    const double xm = (xs + xe) / 2 - 0.8 - h / 2;
+    const double yFlag = v.bandBaseY + 2.3;
+    if (has('L')) plot.Text(xs + 0.2, v.groundY1 + 0.5, 14, h, 0, "", "LIFT  ST.", mode);
+    if (has('E')) plot.Text(xm, yFlag, 12, h, 0, "", "Exist", mode);
+    if (has('D') && !has('S')) plot.Text(xm, yFlag, 12, h, 0, "", "DDF", plot_mode::kScreen);
+    if (has('S') && !has('D')) plot.Text(xm, yFlag, 12, h, 0, "", "SDF", plot_mode::kScreen);
+    if (has('S') && has('D')) plot.Text(xm, yFlag, 12, h, 0, "", "S,D", plot_mode::kScreen);
+    if (has('P')) plot.Text(xm, yFlag, 12, h, 0, "", "FP", plot_mode::kScreen);
+  } else if (type == 2) {
+    slopeText = SlopePerMilleText(line.slope);
+    diameterText = support::NumberText(line.diameter);
+    if (line.status.Upper().find('E') != std::string::npos) diameterText += " (Exist)";
+    DrawLineRows(pass);
+  }
+}
+
+void SheetDrawing::DrawLineRows(SheetPass& pass) {
+  const PassValues& v = pass.values;
+  const std::int32_t L = v.drawnLine;
+  const model::SewerLine& line = pass.Line(L);
+  const std::int32_t D = pass.Link(L).downLine;
+  const model::SewerLine& down = pass.Line(D);
+  const double ts = v.textScale;
+  const double start = v.stationX;
+  const double end = v.nextStationX;
+  const bool drop = D > 0 && InvertsDiffer(down.invertUp, line.invertDown, 0.05);
+  const double dia = line.diameter / 1000.0;
+  auto cell = [&](int row, double x, double offset, const std::string& text) {
+    if (pass.RowVisible(row)) DrawCell(pass, CellRequest{x, offset, row, text});
+  };
+  auto aligned = [&](int row, double perChar, const std::string& text, double extra) {
+    return pass.Row(row).alignment == 1 ? -perChar * Chars(text) - extra : 0.0;
+  };
+
+  // Ground slope per mille; a line without length has none.
+  const std::string gr =
+      line.length != 0
+          ? support::FormatFixed((line.groundUp - line.groundDown) / line.length * 1000.0, 1)
+          : std::string();
+  cell(kGrRow, start, -0.1 - ts / 2, gr);
+  cell(kCoverRow, end, ts - 0.4, Fixed2(line.groundDown - line.invertDown - dia));
+  if (drop) cell(kCoverRow, end, ts / 2 + 0.2, Fixed2(line.groundDown - down.invertUp - dia));
+  cell(kDepthRow, end, -0.1 - ts / 2, Fixed2(line.groundDown - line.invertDown));
+  if (drop) cell(kDepthRow, end, ts + 0.3, Fixed2(line.groundDown - down.invertUp));
+  cell(kGroundLevelRow, end, -0.1 - ts / 2, groundLevelText);
+  cell(kInvertLevelRow, end, -0.1 - ts / 2, invertLevelText);
+  cell(kInvertLevelRow, end, ts + 0.3, secondInvertText);
+  const std::string dist = support::FormatFixed(line.length, 0);
+  cell(kDistRow, start, -0.1 * Chars(dist) - ts / 2, dist);
+  const std::string km = support::ChainageText(Result(pass, L).distToBranchEnd);
+  cell(kKmRow, start, aligned(kKmRow, ts / 3.8, km, 0), km);
+  cell(kDiameterRow, start, aligned(kDiameterRow, 0.1, diameterText, ts / 2), diameterText);
+  cell(kSlopeRow, start, -0.07 * Chars(slopeText) - ts / 2, slopeText);
+  cell(kNameRow, end, -0.1 * Chars(manholeNameText), manholeNameText);
+  const std::string lateral = line.lateralName.Trimmed();
+  cell(kLateralRow, start, aligned(kLateralRow, 0.1, lateral, ts / 2), lateral);
+}
+
+void SheetDrawing::StartManhole(SheetPass& pass) {
+  const PassValues& v = pass.values;
+  const std::int16_t mode = pass.plotMode();
+  Plotter& plot = pass.plotter();
+  const std::int32_t L = v.drawnLine;
+  const model::SewerLine& line = pass.Line(L);
+  const std::int32_t U = pass.Link(L).mainUpLine;
+  const double h = v.textScale;
+  const double xs = v.stationX;
+
+  groundLevelText = Fixed2(line.groundUp);
+  secondInvertText.clear();
+  if (U > 0 && InvertsDiffer(pass.Line(U).invertDown, line.invertUp, 0.01)) {
+    invertLevelText = Fixed2(pass.Line(U).invertDown);
+    secondInvertText = Fixed2(line.invertUp);
+  } else {
+    invertLevelText = Fixed2(line.invertUp);
+  }
+
+  if (pass.input().profileType == 1) {
+    const double yLevel = v.bandBaseY - (4.0 * pass.input().tableStep + 17) - h;
+    if (pass.RowVisible(kGroundLevelRow)) {
+      plot.Text(xs - 0.1 - h / 2, yLevel, pass.Row(kGroundLevelRow).colour, h, 90, "",
+                "G.E. " + groundLevelText, mode);
+    }
+    const std::string name = line.fromManhole.TrimmedLeft();
+    const double nameColour = pass.Row(kNameRow).colour;
+    if (mode == plot_mode::kScreen) {
+      plot.Text(xs - 0.2 - h / 2, v.bandBaseY + 2.2 + h, nameColour, h / 900.0 * screenViewHeight,
+                90, "", name, mode);
+    } else if (pass.RowVisible(kNameRow)) {
+      plot.Text(xs - 0.2 - h / 2, v.bandBaseY + 2.2 + h, nameColour, h, 90, "", name, mode);
+    }
+    if (pass.RowVisible(kInvertLevelRow)) {
+      const double c = pass.Row(kInvertLevelRow).colour;
+      plot.Text(xs + 0.3 + h / 2, yLevel, c, h, 90, "", "I.E. " + invertLevelText, mode);
+      if (!secondInvertText.empty()) {
+        plot.Text(xs + 0.8 + h / 1.5, yLevel, c, h, 90, "", "I.E. " + secondInvertText, mode);
+      }
+    }
+  } else if (pass.input().profileType == 2) {
+    DrawStartRows(pass);
+  }
+}
+
+void SheetDrawing::DrawStartRows(SheetPass& pass) {
+  const PassValues& v = pass.values;
+  const std::int32_t L = v.drawnLine;
+  const model::SewerLine& line = pass.Line(L);
+  const std::int32_t U = pass.Link(L).mainUpLine;
+  const model::SewerLine& up = pass.Line(U);
+  const double ts = v.textScale;
+  const double x = v.stationX;
+  const bool drop = U > 0 && InvertsDiffer(up.invertDown, line.invertUp, 0.05);
+  const double dia = line.diameter / 1000.0;
+  auto cell = [&](int row, double offset, const std::string& text) {
+    if (pass.RowVisible(row)) DrawCell(pass, CellRequest{x, offset, row, text});
+  };
+  cell(kGroundLevelRow, -0.1, groundLevelText);
+  cell(kCoverRow, 0.3, Fixed2(line.groundUp - line.invertUp - dia));
+  if (drop) cell(kCoverRow, -0.1 - ts / 2, Fixed2(line.groundUp - up.invertDown - dia));
+  cell(kInvertLevelRow, -0.1, invertLevelText);
+  cell(kInvertLevelRow, ts + 0.3, secondInvertText);
+  const std::string name = line.fromManhole.Trimmed();
+  cell(kNameRow, 0.1 - 0.1 * Chars(name), name);
+  cell(kDepthRow, ts + 0.3, Fixed2(line.groundUp - line.invertUp));
+  if (drop) cell(kDepthRow, -0.1 - ts / 2, Fixed2(line.groundUp - up.invertDown));
+}
+
+}  // namespace duvra::profile::render

@@ -1,0 +1,81 @@
+#pragma once
+// The parts of a profile sheet around the pipe profile: the divide lines, the table frame and its
+// reference-level blocks, the sheet frame block with the band's quantities, the manhole labels and
+// flags, and the table rows that the cell routine writes value by value.
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "profile/render/sheet_pass.h"
+
+namespace duvra::profile::render {
+
+// One value of the table under a band: the station it belongs to, the caller's extra shift, the
+// table-format row and the text.
+struct CellRequest {
+  double x = 0.0;
+  double offset = 0.0;
+  int row = 0;
+  std::string text;
+};
+
+// The manhole drop tests: two inverts (single precision) that differ by more than `limit`. The
+// difference is taken to 0.0001 first, so that levels given to the centimetre that differ by
+// exactly the limit do not count.
+bool InvertsDiffer(float a, float b, double limit);
+
+// The slope per mille with at most one decimal: 0.00349 -> "3.5", 0.004 -> "4", 0.0007 -> ".7".
+std::string SlopePerMilleText(float slope);
+
+// The sheet-frame attributes of a band's diameter sums: (tag, value) for DIA1..3, MH1..3 and
+// LEN1..3 that a diameter reaches (the fourth to sixth diameters are appended with " |").
+std::vector<std::pair<std::string, std::string>> SheetFrameQuantities(const SheetPass& pass);
+
+class SheetDrawing : public SheetSteps {
+ public:
+  void DivideLine(SheetPass& pass) override;
+  void TableFrame(SheetPass& pass) override;
+  void StartManhole(SheetPass& pass) override;
+  void SheetFrame(SheetPass& pass) override;
+  StepEnd LineLabels(SheetPass& pass) override;
+
+  // The cell routine: one value of the table rows, with its row line, divide lines and title.
+  void DrawCell(SheetPass& pass, const CellRequest& cell);
+
+  // The PACKAGE item 1 of a line of the outside table (an imported line entering or leaving the
+  // band); empty or nullopt: the label is left out.
+  std::function<std::optional<std::string>(std::int32_t)> importedPackage;
+  // The profile picture's height in sheet units: screen manhole names are drawn at
+  // textScale / 900 of it.
+  double screenViewHeight = 900.0;
+
+  // Left and right end of the table lines in force.
+  double tableLeftX = 0.0;
+  double tableRightX = 0.0;
+  double divideTopY = 0.0;
+  // The texts of the last labelled manhole, read by the table rows.
+  std::string manholeNameText;
+  std::string groundLevelText;
+  std::string invertLevelText;
+  std::string secondInvertText;
+  std::string slopeText;
+  std::string diameterText;
+  // Text rotation along the drawn pipe (degrees).
+  double pipeRotation = 0.0;
+
+ private:
+  // Band start and end marks; false when Esc ended the pass after a block.
+  bool DrawBandStart(SheetPass& pass);
+  enum class LineEnd { Band, Imported, None };
+  bool DrawBandEnd(SheetPass& pass, LineEnd& end);
+  // Stubs and labels of a line that enters the drawn line's start from elsewhere.
+  void DrawIncoming(SheetPass& pass, const model::SewerLine& in, double& stubInvertY,
+                    double& stubCrownY);
+  void DrawDownstreamManhole(SheetPass& pass, bool importedJoin);
+  void DrawLineRows(SheetPass& pass);
+  void DrawStartRows(SheetPass& pass);
+};
+
+}  // namespace duvra::profile::render

@@ -1,0 +1,527 @@
+// The parts of a sheet around the pipe profile: table and sheet frames, the cell routine and the
+// table rows, the manhole labels and flags, the band start and end marks.
+
+#include "profile/render/sheet_drawing.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "render_fixture.h"
+#include "support/numbers.h"
+
+namespace duvra::profile::render::testing {
+namespace {
+
+std::vector<TextPrimitive> TextsOf(const Recording& r, const std::string& text) {
+  std::vector<TextPrimitive> out;
+  for (const TextPrimitive& t : r.All<TextPrimitive>()) {
+    if (t.text == text) out.push_back(t);
+  }
+  return out;
+}
+std::vector<BlockPrimitive> BlocksNamed(const Recording& r, const std::string& name) {
+  std::vector<BlockPrimitive> out;
+  for (const BlockPrimitive& b : r.All<BlockPrimitive>()) {
+    if (b.name == name) out.push_back(b);
+  }
+  return out;
+}
+std::string Attribute(const BlockPrimitive& block, const std::string& tag) {
+  for (const auto& [t, v] : block.attributes) {
+    if (t == tag) return v;
+  }
+  return "<none>";
+}
+
+// One branch of two lines (A -> B -> C) drawn as band 1 of a sheet.
+struct Sheet : RenderFixture {
+  SheetDrawing drawing;
+  std::vector<int> lines;
+  explicit Sheet(std::int16_t profileType = 2, std::vector<HandLine> hand = {}) {
+    if (hand.empty()) {
+      hand = {HandLine{}, HandLine{.length = 80,
+                                   .groundUp = 99.5f,
+                                   .groundDown = 99.0f,
+                                   .invertUp = 97.8f,
+                                   .invertDown = 97.5f,
+                                   .diameter = 400,
+                                   .slope = 0.00375f}};
+    }
+    lines = AddBranch(hand);
+    const char* names[] = {"A", "B", "C", "D", "E"};
+    float toEnd = 0;
+    for (int i = static_cast<int>(lines.size()) - 1; i >= 0; --i) {
+      const int n = lines[static_cast<size_t>(i)];
+      Line(n).fromManhole = names[i];
+      Line(n).toManhole = names[i + 1];
+      toEnd += Line(n).length;
+      engine.results[static_cast<size_t>(n)].distToBranchEnd = toEnd;
+    }
+    input.profileType = profileType;
+    input.band1High = network.lineCount;
+    input.band1Low = 1;
+    input.selHigh = input.selLow = network.lineCount;
+  }
+  SheetPassResult Run() { return RunPass(&drawing); }
+  model::StyleRow& Row(int r) { return settings.styleRows[static_cast<size_t>(r)]; }
+};
+
+TEST(SheetDrawingTest, SlopeTextsAndDropTests) {
+  struct SlopeCase {
+    float slope;
+    const char* text;
+  };
+  for (const SlopeCase& c :
+       {SlopeCase{0.00349f, "3.5"}, SlopeCase{0.004f, "4"}, SlopeCase{0.0007f, ".7"},
+        SlopeCase{0.0035f, "3.5"}, SlopeCase{0.01f, "10"}}) {
+    EXPECT_EQ(SlopePerMilleText(c.slope), c.text) << c.slope;
+  }
+  struct DropCase {
+    float a, b;
+    double limit;
+    bool differ;
+  };
+  for (const DropCase& c :
+       {DropCase{97.80f, 97.79f, 0.01, false}, DropCase{97.80f, 97.78f, 0.01, true},
+        DropCase{97.80f, 97.75f, 0.05, false}, DropCase{97.80f, 97.70f, 0.05, true},
+        DropCase{97.70f, 97.80f, 0.05, true}}) {
+    EXPECT_EQ(InvertsDiffer(c.a, c.b, c.limit), c.differ) << c.a << " " << c.b << " " << c.limit;
+  }
+}
+
+TEST(SheetDrawingTest, SheetFrameCarriesTheSheetNumberAndTheBandQuantities) {
+  Sheet f;
+  f.network.diameterTable[1].diameter = 200;
+  f.network.diameterTable[2].diameter = 250;
+  f.network.diameterTable[3].diameter = 300;
+  f.network.diameterTable[4].diameter = 400;
+  f.network.diameterCount = 4;
+  SheetPass pass(f.input, SheetPassData{f.network, f.engine, f.settings, {}, {}}, f.plotter,
+                 f.feedback);
+  pass.values.sheetManholeCount[1] = 4;
+  pass.values.sheetManholeCount[2] = 2;
+  pass.values.sheetManholeCount[3] = 3;
+  pass.values.sheetPipeLength[1] = 310;
+  pass.values.sheetPipeLength[2] = 95;
+  pass.values.sheetPipeLength[3] = 180;
+  using Attrs = std::vector<std::pair<std::string, std::string>>;
+  EXPECT_EQ(SheetFrameQuantities(pass), (Attrs{{"DIA1", "200"},
+                                               {"DIA2", "250"},
+                                               {"DIA3", "300"},
+                                               {"MH1", "4"},
+                                               {"MH2", "2"},
+                                               {"MH3", "3"},
+                                               {"LEN1", "310"},
+                                               {"LEN2", "95"},
+                                               {"LEN3", "180"}}));
+  pass.values.sheetManholeCount[4] = 1;
+  pass.values.sheetPipeLength[4] = 60;
+  const Attrs four = SheetFrameQuantities(pass);
+  EXPECT_EQ(four[0], (std::pair<std::string, std::string>{"DIA1", "200 |400"}));
+  EXPECT_EQ(four[3], (std::pair<std::string, std::string>{"MH1", "4 |1"}));
+  EXPECT_EQ(four[6], (std::pair<std::string, std::string>{"LEN1", "310 |60"}));
+
+  // In a Block-Attrib pass the frame stands 10 below the table, numbered by the band's first line.
+  f.input.plotMode = plot_mode::kBlockAttrib;
+  f.input.shownFirstSheet = 3;
+  f.engine.results[static_cast<size_t>(f.lines[0])].sheetSpanIndex = 2;
+  f.Run();
+  const auto kadr = BlocksNamed(f.paper, "kadr");
+  ASSERT_EQ(kadr.size(), 1u);
+  EXPECT_EQ(Attribute(kadr[0], "DWG"), "DWG#5");
+  EXPECT_DOUBLE_EQ(kadr[0].at.y, f.lastValues.bandBaseY - 10 - 10);
+  EXPECT_EQ(Attribute(kadr[0], "DIA1"), "300");
+  EXPECT_EQ(Attribute(kadr[0], "DIA2"), "400");
+  EXPECT_EQ(Attribute(kadr[0], "LEN1"), "50");
+  EXPECT_EQ(Attribute(kadr[0], "MH2"), "2");  // the outfall's manhole counts twice
+}
+
+TEST(SheetDrawingTest, TableFrameRowLinesSidesAndBlocks) {
+  struct Case {
+    std::int16_t tableStep;
+    std::int16_t sheetLength;
+    bool visible;
+    std::int16_t mode;
+    int rowLines, sideLines, bottomLines, rlBlocks, tableBlocks;
+  };
+  const Case cases[] = {
+      {-1, 0, true, plot_mode::kScreen, 6, 2, 1, 0, 0},
+      {-1, 2, true, plot_mode::kScreen, 5, 2, 1, 0, 0},
+      {0, 0, true, plot_mode::kScreen, 8, 2, 1, 0, 0},
+      {-1, 0, false, plot_mode::kScreen, 0, 0, 0, 0, 0},
+      {-1, 0, true, plot_mode::kBlockAttrib, 6, 2, 0, 7, 1},
+      {-1, 4, false, plot_mode::kBlockAttrib, 0, 0, 0, 6, 0},
+  };
+  for (const Case& c : cases) {
+    Sheet f;
+    f.input.tableStep = c.tableStep;
+    f.input.sheetLengthOption = c.sheetLength;
+    f.input.plotMode = c.mode;
+    f.Row(17).visible = c.visible ? "Y" : "N";
+    f.Row(17).colour = 46;
+    f.Row(23).colour = 7;
+    f.Row(20).colour = 4;
+    SheetPass pass(f.input, SheetPassData{f.network, f.engine, f.settings, {}, {}}, f.plotter,
+                   f.feedback);
+    pass.values.bandBaseY = 30;
+    pass.values.bandHigh = 2;
+    pass.values.bandLow = 1;
+    pass.values.drawnLine = f.lines[0];
+    f.engine.results[static_cast<size_t>(f.lines[0])].plotX = 8.4f;
+    f.drawing.TableFrame(pass);
+    // The branch ends within the band: 2 past its end station (130 m from the start).
+    EXPECT_NEAR(f.drawing.tableRightX, 8.4 + 13 + 2, 1e-5);
+    EXPECT_NEAR(f.drawing.tableLeftX, 7.4, 1e-5);
+    const Recording& r = c.mode == plot_mode::kScreen ? f.screen : f.paper;
+    const double bottom = 30 - (c.tableStep * 4 + 14);
+    int rows = 0, sides = 0, bottoms = 0, tops = 0;
+    for (const LinePrimitive& l : r.All<LinePrimitive>()) {
+      if (l.from.y == l.to.y && l.colour == 46) ++rows;
+      if (l.from.x == l.to.x && l.colour == 7) ++sides;
+      if (l.from.y == bottom && l.to.y == bottom && l.colour == 4) ++bottoms;
+      if (l.from.y == 32 && l.to.y == 32 && l.colour == 7) ++tops;
+    }
+    SCOPED_TRACE(::testing::Message()
+                 << c.tableStep << " " << c.sheetLength << " " << c.visible << " " << c.mode);
+    EXPECT_EQ(tops, 1);
+    EXPECT_EQ(rows, c.rowLines);
+    EXPECT_EQ(sides, c.sideLines);
+    EXPECT_EQ(bottoms, c.bottomLines);
+    EXPECT_EQ(static_cast<int>(BlocksNamed(r, "RL").size() + BlocksNamed(r, "rl").size()),
+              c.rlBlocks);
+    const auto table = BlocksNamed(r, "TABLE");
+    ASSERT_EQ(static_cast<int>(table.size()), c.tableBlocks);
+    if (!table.empty()) {
+      EXPECT_NEAR(table[0].scaleX, f.drawing.tableRightX - 8.4 + 1, 1e-5);
+      EXPECT_NEAR(table[0].at.y, bottom, 1e-9);
+    }
+  }
+}
+
+TEST(SheetDrawingTest, ATableRunningPastTheBandEndsTwoPastTheBandsLastStation) {
+  Sheet f(2, {HandLine{.length = 50}, HandLine{.length = 80}, HandLine{.length = 30}});
+  SheetPass pass(f.input, SheetPassData{f.network, f.engine, f.settings, {}, {}}, f.plotter,
+                 f.feedback);
+  pass.values.bandHigh = 3;  // the band holds the first two lines only
+  pass.values.bandLow = 2;
+  pass.values.drawnLine = f.lines[0];
+  f.engine.results[static_cast<size_t>(f.lines[0])].plotX = 8.4f;
+  f.drawing.TableFrame(pass);
+  EXPECT_NEAR(f.drawing.tableRightX, 8.4 + (160 - 110 + 80) / 10.0 + 2, 1e-5);
+}
+
+TEST(SheetDrawingTest, CellRoutinePlacesTheValueByItsRow) {
+  struct Case {
+    const char* hSpace;
+    std::int16_t mode;
+    double x;  // expected text x
+    int lines;
+  };
+  // Station 10 to 15; the caller's offset 0.25.
+  const Case cases[] = {
+      {"M0.5", plot_mode::kScreen, 10 + 0.25 + 0.5 + 2.5, 2},
+      {"m0.5", plot_mode::kScreen, 10 + 0.25 + 0.5 + 2.5, 2},
+      {"2", plot_mode::kScreen, 12.25, 2},
+      {"x", plot_mode::kScreen, 10.25, 2},
+      {"2", plot_mode::kLineText, 12.25, 2},
+      {"2", plot_mode::kBlockAttrib, 12.25, 0},
+  };
+  for (const Case& c : cases) {
+    Sheet f;
+    f.input.plotMode = c.mode;
+    f.input.tableStep = 1;
+    model::StyleRow& row = f.Row(9);
+    row.hSpace = c.hSpace;
+    row.rowLocate = "12.5";
+    row.vSpace = 0.3f;
+    row.divideLength = 1;
+    row.colour = 5;
+    row.textHeight = "0.2";
+    row.rotation = 90;
+    row.style = " ROMANS";
+    row.name = "Depth";
+    f.Row(23).colour = 7;
+    SheetPass pass(f.input, SheetPassData{f.network, f.engine, f.settings, {}, {}}, f.plotter,
+                   f.feedback);
+    pass.values.bandBaseY = 40;
+    pass.values.stationX = 10;
+    pass.values.nextStationX = 15;
+    pass.values.textScale = 0.3f;
+    pass.values.bandHigh = 2;
+    pass.values.bandLow = 1;
+    pass.values.drawnLine = f.lines[0];  // the band's first line, not its last nor the branch's
+    f.drawing.tableLeftX = 9;
+    f.drawing.tableRightX = 30;
+    f.drawing.DrawCell(pass, CellRequest{10, 0.25, 9, "1.70"});
+    SCOPED_TRACE(c.hSpace);
+    const Recording& r = c.mode == plot_mode::kScreen ? f.screen : f.paper;
+    const double y0 = 40 + 2 - 12.5 - 4;
+    const auto lines = r.All<LinePrimitive>();
+    EXPECT_EQ(static_cast<int>(lines.size()), c.lines);
+    if (c.lines > 0) {
+      EXPECT_EQ(lines[0].from, (SheetPoint{9, y0}));
+      EXPECT_EQ(lines[0].to, (SheetPoint{30, y0}));
+      EXPECT_EQ(lines[1].from, (SheetPoint{10, y0 + 1}));
+      EXPECT_EQ(lines[1].to, (SheetPoint{10, y0}));
+    }
+    if (c.mode == plot_mode::kBlockAttrib) continue;  // texts are not drawn in that mode
+    const auto value = TextsOf(r, "1.70");
+    ASSERT_EQ(value.size(), 1u);
+    EXPECT_NEAR(value[0].at.x, c.x, 1e-9);
+    EXPECT_NEAR(value[0].at.y, y0 + 0.3, 1e-6);
+    EXPECT_EQ(value[0].colour, 5);
+    EXPECT_NEAR(value[0].height, 0.2, 1e-9);
+    EXPECT_EQ(value[0].rotation, 90);
+    EXPECT_EQ(value[0].style, "ROMANS");
+    const auto title = TextsOf(r, "Depth");
+    ASSERT_EQ(title.size(), 1u);
+    EXPECT_NEAR(title[0].at.x, 10 - 3 - 0.3, 1e-6);
+    EXPECT_NEAR(title[0].height, 0.35, 1e-9);
+  }
+}
+
+TEST(SheetDrawingTest, TheBandsLastLineClosesTheRowWithADivideLineAndGetsNoTitle) {
+  Sheet f;
+  f.input.tableStep = 1;
+  model::StyleRow& row = f.Row(9);
+  row.hSpace = "0";
+  row.rowLocate = "12.5";
+  row.vSpace = 0.3f;
+  row.divideLength = 1;
+  row.name = "Depth";
+  SheetPass pass(f.input, SheetPassData{f.network, f.engine, f.settings, {}, {}}, f.plotter,
+                 f.feedback);
+  pass.values.bandBaseY = 40;
+  pass.values.stationX = 10;
+  pass.values.nextStationX = 15;
+  pass.values.bandHigh = 2;
+  pass.values.bandLow = 1;
+  pass.values.drawnLine = f.lines[1];
+  f.drawing.DrawCell(pass, CellRequest{10, 0, 9, "1.70"});
+  const double y0 = 40 + 2 - 12.5 - 4;
+  const auto lines = f.screen.All<LinePrimitive>();
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[2].from, (SheetPoint{15, y0 + 1}));
+  EXPECT_NEAR(lines[2].to.y, y0 - 0.3, 1e-6);
+  EXPECT_TRUE(TextsOf(f.screen, "Depth").empty());
+}
+
+TEST(SheetDrawingTest, BandStartAndEndMarks) {
+  // Three lines A -> B -> C -> D; the sheet shows the second line only: it continues the first
+  // (case A) and runs on into the third (case D).
+  for (std::int16_t mode : {plot_mode::kScreen, plot_mode::kBlockAttrib}) {
+    Sheet f(2, {HandLine{},
+                HandLine{.length = 80,
+                         .groundUp = 99.5f,
+                         .groundDown = 99,
+                         .invertUp = 97.8f,
+                         .invertDown = 97.48f,
+                         .slope = 0.004f},
+                HandLine{.length = 30,
+                         .groundUp = 99,
+                         .groundDown = 98.8f,
+                         .invertUp = 97.4f,
+                         .invertDown = 97.3f,
+                         .diameter = 400,
+                         .slope = 0.0035f}});
+    f.input.plotMode = mode;
+    f.input.showSheetRefs = -1;
+    f.input.shownFirstSheet = 1;
+    f.engine.results[static_cast<size_t>(f.lines[0])].sheetSpanIndex = 0;
+    f.engine.results[static_cast<size_t>(f.lines[2])].sheetSpanIndex = 2;
+    f.Line(f.lines[2]).packageNumber = 7;
+    f.input.band1High = f.input.band1Low = f.PositionOf(f.lines[1]);
+    f.input.selHigh = f.input.selLow = f.input.band1High;
+    f.Run();
+    SCOPED_TRACE(mode);
+    if (mode == plot_mode::kScreen) {
+      EXPECT_EQ(TextsOf(f.screen, "FROM A").size(), 1u);
+      EXPECT_EQ(TextsOf(f.screen, "DWG#(1)").size(), 1u);
+      EXPECT_EQ(TextsOf(f.screen, "TO D").size(), 1u);
+      EXPECT_EQ(TextsOf(f.screen, "DWG# 3").size(), 1u);
+      EXPECT_EQ(TextsOf(f.screen, "3.5%o").size(), 1u);
+      EXPECT_EQ(TextsOf(f.screen, "400").size(), 1u);
+      // The end station's chainage is the next line's start; the gap of 5 follows.
+      EXPECT_EQ(TextsOf(f.screen, "0+030").size(), 1u);
+      const double xs = f.PlotX(f.lines[1]);
+      EXPECT_NEAR(f.lastValues.bandStartX, xs + 8 + 5, 1e-5);
+      // The incoming stub lies one unit left of the start station, 10 x slope higher.
+      const auto from = TextsOf(f.screen, "FROM A");
+      EXPECT_NEAR(from[0].at.x, xs - 1.8, 1e-5);
+    } else {
+      const auto last = BlocksNamed(f.paper, "NEXT-LAST");
+      ASSERT_EQ(last.size(), 1u);
+      EXPECT_EQ(Attribute(last[0], "DIA"), " 300");
+      EXPECT_EQ(Attribute(last[0], "SLOPE"), " 4  O/OO");
+      EXPECT_EQ(Attribute(last[0], "DWG"), "DWG# 1");
+      const auto next = BlocksNamed(f.paper, "NEXT-Last");
+      ASSERT_EQ(next.size(), 1u);
+      EXPECT_EQ(Attribute(next[0], "MH"), "TO D");
+      EXPECT_EQ(Attribute(next[0], "DIA"), "%%C400");
+      EXPECT_EQ(Attribute(next[0], "PACK"), " 7");
+      EXPECT_EQ(Attribute(next[0], "SLOPE"), "3.5  O/OO");
+      EXPECT_EQ(Attribute(next[0], "DWG"), "DWG# 3");
+    }
+  }
+  // An outfall ends with its divide line, the chainage " 0+00" and the gap, and no TO label.
+  Sheet f;
+  f.Run();
+  EXPECT_EQ(TextsOf(f.screen, " 0+00").size(), 1u);
+  for (const TextPrimitive& t : f.screen.All<TextPrimitive>()) {
+    EXPECT_NE(t.text.rfind("TO ", 0), 0u) << t.text;
+  }
+}
+
+// The values of the table rows for the first line of the sheet (A -> B, 50 m, ground 100 to 99.5,
+// inverts 98 to 97.8, 300 mm, 4 per mille), with the next line's start invert varied.
+TEST(SheetDrawingTest, TableRowsOfALineAndItsManholes) {
+  struct Case {
+    float nextInvertUp;
+    std::vector<std::string> present;
+    std::vector<std::string> absent;
+  };
+  const Case cases[] = {
+      // No drop: one invert, one cover, one depth at B.
+      {97.8f,
+       {"1.40", "1.70", "97.80", "99.50", "10.0", "50", "4", "300", "B", "0+130"},
+       {"97.79", "1.41", "1.71"}},
+      // 0.01: no drop at all.
+      {97.79f, {"1.40", "1.70", "97.80"}, {"97.79", "1.41", "1.71"}},
+      // 0.03: a second invert, but no second cover or depth.
+      {97.77f, {"1.40", "1.70", "97.80", "97.77"}, {"1.43", "1.73"}},
+      // 0.3: all three.
+      {97.5f, {"1.40", "1.70", "97.80", "97.50", "1.70", "2.00"}, {}},
+  };
+  for (const Case& c : cases) {
+    Sheet f;
+    for (int r = 1; r <= 11; ++r) f.Row(r).visible = "Y";
+    f.Line(f.lines[1]).invertUp = c.nextInvertUp;
+    f.Run();
+    SCOPED_TRACE(c.nextInvertUp);
+    for (const std::string& text : c.present) EXPECT_FALSE(TextsOf(f.screen, text).empty()) << text;
+    for (const std::string& text : c.absent) EXPECT_TRUE(TextsOf(f.screen, text).empty()) << text;
+  }
+  // The first manhole's column: its ground and invert, cover and depth, name; a hidden row draws
+  // nothing of its own.
+  Sheet f;
+  for (int r = 1; r <= 11; ++r) f.Row(r).visible = "Y";
+  f.Row(11).visible = "y";
+  f.Run();
+  EXPECT_FALSE(TextsOf(f.screen, "100.00").empty());
+  EXPECT_FALSE(TextsOf(f.screen, "98.00").empty());
+  EXPECT_FALSE(TextsOf(f.screen, "2.00").empty());
+  EXPECT_FALSE(TextsOf(f.screen, "A").empty());
+  EXPECT_EQ(TextsOf(f.screen, "1.70").size(), 1u);  // depth at B (the cover at A is hidden)
+  EXPECT_TRUE(TextsOf(f.screen, "1.40").empty());
+  EXPECT_TRUE(TextsOf(f.screen, "Cover").empty());
+  EXPECT_FALSE(TextsOf(f.screen, "Depth").empty());
+  // The DIST value is set left of the station by its own length.
+  const auto dist = TextsOf(f.screen, "50");
+  ASSERT_EQ(dist.size(), 1u);
+  const model::StyleRow& row5 = f.Row(5);
+  const double span = (f.PlotX(f.lines[1]) - f.PlotX(f.lines[0])) / 2;
+  EXPECT_NEAR(
+      dist[0].at.x,
+      f.PlotX(f.lines[0]) - 0.1 * 2 - 0.3 / 2 + support::Val(row5.hSpace.Text().substr(1)) + span,
+      1e-5);
+
+  // Profile type 1 draws no table rows.
+  Sheet one(1);
+  for (int r = 1; r <= 11; ++r) one.Row(r).visible = "Y";
+  one.Run();
+  EXPECT_TRUE(TextsOf(one.screen, "1.40").empty());
+  EXPECT_FALSE(TextsOf(one.screen, "G.E. 99.50").empty());
+}
+
+TEST(SheetDrawingTest, ALineWithoutLengthLeavesItsGroundSlopeEmpty) {
+  Sheet f(2, {HandLine{.length = 0}});
+  f.Row(10).visible = "Y";
+  f.Row(10).name = "Gr";
+  f.Run();
+  const auto title = TextsOf(f.screen, "Gr");
+  ASSERT_EQ(title.size(), 1u);
+  const double y = title[0].at.y;
+  int values = 0;
+  for (const TextPrimitive& t : f.screen.All<TextPrimitive>()) {
+    if (t.at.y == y && t.text != "Gr") {
+      EXPECT_EQ(t.text, "");
+      ++values;
+    }
+  }
+  EXPECT_EQ(values, 1);
+}
+
+TEST(SheetDrawingTest, FlagsFollowTheStatusLettersAndTheMode) {
+  struct Case {
+    const char* status;
+    std::int16_t mode;
+    std::vector<std::string> screen;
+    std::vector<std::string> output;
+  };
+  const Case cases[] = {
+      {"SD", plot_mode::kScreen, {"S,D"}, {}},
+      {"d", plot_mode::kScreen, {"DDF"}, {}},
+      {"s", plot_mode::kScreen, {"SDF"}, {}},
+      {"LE", plot_mode::kScreen, {"LIFT  ST.", "Exist"}, {}},
+      {"PE", plot_mode::kDxfFile, {"FP"}, {"Exist"}},
+      {"DL", plot_mode::kLineText, {"DDF"}, {"LIFT  ST."}},
+  };
+  for (const Case& c : cases) {
+    Sheet f(1);
+    f.input.plotMode = c.mode;
+    f.Line(f.lines[0]).status = c.status;
+    f.Run();
+    SCOPED_TRACE(c.status);
+    const Recording& out = c.mode == plot_mode::kDxfFile ? f.dxf : f.paper;
+    std::vector<std::string> flags = {"S,D", "DDF", "SDF", "LIFT  ST.", "Exist", "FP"};
+    for (const std::string& flag : flags) {
+      const bool onScreen = std::count(c.screen.begin(), c.screen.end(), flag) > 0;
+      const bool inOutput = std::count(c.output.begin(), c.output.end(), flag) > 0;
+      EXPECT_EQ(TextsOf(f.screen, flag).size(), onScreen ? 1u : 0u) << flag;
+      if (c.mode != plot_mode::kScreen) {
+        EXPECT_EQ(TextsOf(out, flag).size(), inOutput ? 1u : 0u) << flag;
+      }
+    }
+  }
+}
+
+TEST(SheetDrawingTest, ManholeLabelsOfProfileTypeOne) {
+  Sheet f(1);
+  f.Line(f.lines[1]).invertUp = 97.7f;  // a drop of 0.1 at B
+  f.Run();
+  const double h = f.lastValues.textScale;
+  const double base = f.lastValues.bandBaseY;
+  const double xB = f.PlotX(f.lines[1]);
+  const double yLevel = base - (4 * -1 + 17) - h;
+  const auto ground = TextsOf(f.screen, "G.E. 99.50");
+  ASSERT_EQ(ground.size(), 1u);
+  EXPECT_NEAR(ground[0].at.x, xB - 0.1, 1e-5);
+  EXPECT_NEAR(ground[0].at.y, yLevel, 1e-5);
+  EXPECT_EQ(ground[0].rotation, 90);
+  ASSERT_EQ(TextsOf(f.screen, "I.E. 97.80").size(), 1u);
+  const auto second = TextsOf(f.screen, "I.E. 97.70");
+  ASSERT_EQ(second.size(), 1u);
+  EXPECT_NEAR(second[0].at.x, xB + 0.8 + h / 1.5, 1e-5);
+  // The band's first manhole, by the start routine; the outfall has one invert.
+  EXPECT_EQ(TextsOf(f.screen, "G.E. 100.00").size(), 1u);
+  EXPECT_EQ(TextsOf(f.screen, "I.E. 98.00").size(), 1u);
+  EXPECT_EQ(TextsOf(f.screen, "I.E. 97.50").size(), 1u);
+  const auto names = TextsOf(f.screen, "B");
+  ASSERT_EQ(names.size(), 1u);
+  EXPECT_NEAR(names[0].at.y, base + 2.2 + h, 1e-5);
+  // Slope below the pipe, diameter above, turned along it.
+  const auto slope = TextsOf(f.screen, "4%o");
+  ASSERT_EQ(slope.size(), 1u);
+  EXPECT_NEAR(slope[0].rotation, 360 - std::atan(10 * 0.004f) * 180 / 3.14159, 1e-6);
+  EXPECT_EQ(TextsOf(f.screen, "300").size(), 1u);
+  // The chainage of each upstream manhole.
+  EXPECT_EQ(TextsOf(f.screen, "0+130").size(), 1u);
+  EXPECT_EQ(TextsOf(f.screen, "0+080").size(), 1u);
+}
+
+}  // namespace
+}  // namespace duvra::profile::render::testing
