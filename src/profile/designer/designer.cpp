@@ -4,6 +4,8 @@
 #include <array>
 
 #include "engine/cost.h"
+#include "engine/hydraulics.h"
+#include "engine/self_cleansing.h"
 #include "engine/sheet_layout.h"
 #include "profile/render/sheet_drawing.h"
 #include "support/fixed_text.h"
@@ -417,6 +419,7 @@ render::SheetPassInput Designer::PassInput() const {
   in.designerBandBaseY = state.bandBaseY;
   in.excelMode = session_.panel.excelMode;
   in.systemType = session_.panel.systemType;
+  in.showHydraulics = state.showHydraulics;
   return in;
 }
 
@@ -426,6 +429,12 @@ void Designer::Redraw() {
   engine::EngineContext ctx = session_.Engine(feedback_);
   render::SheetDrawing drawing;
   drawing.screenViewHeight = scaleHeight();
+  drawing.flowRatio = [&ctx](double q, std::int32_t line) {
+    return engine::ComputeFlowRatio(ctx, q, line);
+  };
+  drawing.selfCleansingSlope = [&ctx](std::int32_t line) {
+    return engine::ComputeSelfCleansingSlope(ctx, line);
+  };
   render::SheetPass pass(PassInput(),
                          render::SheetPassData{session_.network,
                                                session_.engine,

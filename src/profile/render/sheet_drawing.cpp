@@ -3,6 +3,7 @@
 #include <cmath>
 #include <map>
 
+#include "engine/hydraulics.h"
 #include "support/fixed_text.h"
 #include "support/geometry.h"
 #include "support/numbers.h"
@@ -26,6 +27,7 @@ constexpr int kBaseLineRow = 17;
 constexpr int kGroundLineRow = 18;
 constexpr int kAxLineRow = 19;
 constexpr int kProjectLineRow = 20;
+constexpr int kTextInfoRow = 21;
 constexpr int kTableLineRow = 23;
 
 const engine::LineResult kNoResult{};
@@ -41,6 +43,28 @@ double TableDepth(const SheetPass& pass) { return pass.input().tableStep * 4 + 1
 std::string Fixed2(double value) { return support::FormatFixed(value, 2); }
 
 double Chars(const std::string& text) { return static_cast<double>(text.size()); }
+
+// A value taken to 0.01.
+double Hundredths(double value) { return support::RoundHalfEven(value * 100) / 100; }
+
+// Ground slope per mille; a line without length has none (empty text).
+std::string GroundSlopeText(const model::SewerLine& line) {
+  if (line.length == 0) return {};
+  return support::FormatFixed((line.groundUp - line.groundDown) / line.length * 1000.0, 1);
+}
+
+// Inserts a block and, unless Esc is down, writes its attributes; an Esc leaves the block with the
+// definition's defaults, sets the progress bar to 0 and returns false.
+bool InsertFilled(SheetPass& pass, BlockPrimitive block) {
+  if (pass.feedback().CancelKeyPressed()) {
+    block.attributes.clear();
+    pass.plotter().Block(block);
+    pass.feedback().SetProgress(0);
+    return false;
+  }
+  pass.plotter().Block(block);
+  return true;
+}
 
 }  // namespace
 
@@ -206,20 +230,20 @@ void SheetDrawing::DrawCell(SheetPass& pass, const CellRequest& cell) {
 }
 
 StepEnd SheetDrawing::LineLabels(SheetPass& pass) {
-  if (!DrawBandStart(pass)) return StepEnd::EndPass;
+  if (endPass_) return StepEnd::EndPass;
+  if (!DrawBandStart(pass) || endPass_) return StepEnd::EndPass;
   LineEnd end = LineEnd::None;
   if (!DrawBandEnd(pass, end)) return StepEnd::EndPass;
   DrawDownstreamManhole(pass, end == LineEnd::Imported);
+  if (pass.plotMode() == plot_mode::kBlockAttrib) {
+    DrawPipeBlock(pass);
+    if (!DrawDownstreamBlock(pass)) return StepEnd::EndPass;
+  }
+  DrawHydraulics(pass);
   return StepEnd::Continue;
 }
 
 namespace {
-// Esc after a block of the band marks ends the pass at once.
-bool EscAfterBlock(SheetPass& pass) {
-  if (!pass.feedback().CancelKeyPressed()) return false;
-  pass.feedback().SetProgress(0);
-  return true;
-}
 std::string SheetNumber(const SheetPass& pass, std::int32_t line) {
   return support::NumberText(pass.input().shownFirstSheet +
                              static_cast<double>(Result(pass, line).sheetSpanIndex));
@@ -281,19 +305,20 @@ bool SheetDrawing::DrawBandStart(SheetPass& pass) {
     }
     if (mode == plot_mode::kBlockAttrib) {
       const double perMille = support::RoundHalfEven(static_cast<double>(up.slope) * 10000) / 10;
-      plot.Block(BlockPrimitive{.mode = mode,
-                                .name = "NEXT-LAST",
-                                .at = {v.stationX, stubCrownY},
-                                .attributes = {{"MH", up.fromManhole.Text()},
-                                               {"DIA", support::Str(up.diameter)},
-                                               {"SLOPE", support::Str(perMille) + "  O/OO"},
-                                               {"PACK", support::Str(up.packageNumber)},
-                                               {"DWG", "DWG# " + sheet}}});
-      if (EscAfterBlock(pass)) return false;
+      if (!InsertFilled(pass,
+                        BlockPrimitive{.mode = mode,
+                                       .name = "NEXT-LAST",
+                                       .at = {v.stationX, stubCrownY},
+                                       .attributes = {{"MH", up.fromManhole.Text()},
+                                                      {"DIA", support::Str(up.diameter)},
+                                                      {"SLOPE", support::Str(perMille) + "  O/OO"},
+                                                      {"PACK", support::Str(up.packageNumber)},
+                                                      {"DWG", "DWG# " + sheet}}}))
+        return false;
     }
-    StartManhole(pass);
+    if (!DrawStartManhole(pass)) return false;
   } else if (pass.IsFirstOfBranch(L)) {
-    StartManhole(pass);
+    if (!DrawStartManhole(pass)) return false;
     if (pass.RowVisible(kProjectLineRow)) {
       const model::StyleRow& row = pass.Row(kProjectLineRow);
       plot.Line(v.stationX - 0.1, v.groundY1, v.stationX - 0.1, v.invertY1, mode, row.colour,
@@ -376,15 +401,17 @@ bool SheetDrawing::DrawBandEnd(SheetPass& pass, LineEnd& end) {
         plot.Text(x0 + ts / 2, stubInvertY - 1.3, v.labelColour, ts, 0, "", "DWG# " + sheet, mode);
       }
     } else {
-      plot.Block(BlockPrimitive{.mode = mode,
-                                .name = "NEXT-Last",
-                                .at = {xe, stubCrownY},
-                                .attributes = {{"MH", "TO " + down.toManhole.Trimmed()},
-                                               {"DIA", "%%C" + support::NumberText(down.diameter)},
-                                               {"PACK", support::Str(down.packageNumber)},
-                                               {"SLOPE", support::NumberText(perMille) + "  O/OO"},
-                                               {"DWG", "DWG# " + sheet}}});
-      if (EscAfterBlock(pass)) return false;
+      if (!InsertFilled(
+              pass,
+              BlockPrimitive{.mode = mode,
+                             .name = "NEXT-Last",
+                             .at = {xe, stubCrownY},
+                             .attributes = {{"MH", "TO " + down.toManhole.Trimmed()},
+                                            {"DIA", "%%C" + support::NumberText(down.diameter)},
+                                            {"PACK", support::Str(down.packageNumber)},
+                                            {"SLOPE", support::NumberText(perMille) + "  O/OO"},
+                                            {"DWG", "DWG# " + sheet}}}))
+        return false;
     }
   }
   const std::string chainage = pass.IsLastOfBranch(L)
@@ -532,11 +559,7 @@ void SheetDrawing::DrawLineRows(SheetPass& pass) {
   };
 
   // Ground slope per mille; a line without length has none.
-  const std::string gr =
-      line.length != 0
-          ? support::FormatFixed((line.groundUp - line.groundDown) / line.length * 1000.0, 1)
-          : std::string();
-  cell(kGrRow, start, -0.1 - ts / 2, gr);
+  cell(kGrRow, start, -0.1 - ts / 2, GroundSlopeText(line));
   cell(kCoverRow, end, ts - 0.4, Fixed2(line.groundDown - line.invertDown - dia));
   if (drop) cell(kCoverRow, end, ts / 2 + 0.2, Fixed2(line.groundDown - down.invertUp - dia));
   cell(kDepthRow, end, -0.1 - ts / 2, Fixed2(line.groundDown - line.invertDown));
@@ -556,6 +579,10 @@ void SheetDrawing::DrawLineRows(SheetPass& pass) {
 }
 
 void SheetDrawing::StartManhole(SheetPass& pass) {
+  if (!DrawStartManhole(pass)) endPass_ = true;
+}
+
+bool SheetDrawing::DrawStartManhole(SheetPass& pass) {
   const PassValues& v = pass.values;
   const std::int16_t mode = pass.plotMode();
   Plotter& plot = pass.plotter();
@@ -598,6 +625,8 @@ void SheetDrawing::StartManhole(SheetPass& pass) {
   } else if (pass.input().profileType == 2) {
     DrawStartRows(pass);
   }
+  if (mode == plot_mode::kBlockAttrib) return DrawUpstreamBlock(pass);
+  return true;
 }
 
 void SheetDrawing::DrawStartRows(SheetPass& pass) {
@@ -622,6 +651,205 @@ void SheetDrawing::DrawStartRows(SheetPass& pass) {
   cell(kNameRow, 0.1 - 0.1 * Chars(name), name);
   cell(kDepthRow, ts + 0.3, Fixed2(line.groundUp - line.invertUp));
   if (drop) cell(kDepthRow, -0.1 - ts / 2, Fixed2(line.groundUp - up.invertDown));
+}
+
+Attributes PipeBlockAttributes(const SheetPass& pass, std::int32_t L) {
+  const model::SewerLine& line = pass.Line(L);
+  const engine::LineResult& r = Result(pass, L);
+  using support::FormatFixed;
+  const double perMille = support::RoundHalfEven(static_cast<double>(line.slope) * 10000) / 10;
+  return {
+      {"LINE#", support::Str(L)},
+      {"DIAMETER", support::Str(line.diameter)},
+      {"PACKAGE", support::Str(line.packageNumber)},
+      {"SLOPE", FormatFixed(perMille, 1)},
+      {"DIST", support::NumberText(Hundredths(line.length))},
+      {"QDESIGN",
+       support::NumberText(support::RoundHalfEven(static_cast<double>(r.qDesign) * 10) / 10)},
+      {"VDESIGN", FormatFixed(r.vDesign, 2)},
+      {"P1", FormatFixed(line.pop1, 0)},
+      {"P2", support::Str(support::RoundHalfEven(static_cast<double>(line.pop2)))},
+      {"AREA1", FormatFixed(line.area1, 3)},
+      {"AREA2", FormatFixed(line.area2, 3)},
+      {"TAREA1", FormatFixed(r.area1Total, 2)},
+      {"TAREA2", FormatFixed(r.area2Total, 2)},
+      {"QMAX1", FormatFixed(r.qMax1, 2)},
+      {"VMAX1", FormatFixed(r.vMax1, 2)},
+      {"TP1", FormatFixed(r.pop1Total, 0)},
+      {"TP2", FormatFixed(r.pop2Total, 0)},
+      {"LATERAL", line.lateralName.Trimmed()},
+      {"GR", GroundSlopeText(line)},
+  };
+}
+
+Attributes DownstreamManholeAttributes(const SheetPass& pass, std::int32_t L) {
+  const model::SewerLine& line = pass.Line(L);
+  const std::int32_t O = pass.Link(L).downLine;
+  const model::SewerLine& out = pass.Line(O);
+  const bool drop = O > 0 && InvertsDiffer(out.invertUp, line.invertDown, 0.01);
+  const double dia = line.diameter / 1000.0;
+  Attributes a;
+  a.emplace_back("MHNAME", line.toManhole.Trimmed());
+  a.emplace_back("TYPE", out.reverseMark.Trimmed());
+  a.emplace_back("GR.EL", Fixed2(line.groundDown));
+  a.emplace_back("INV.EL", Fixed2(line.invertDown));
+  if (drop) a.emplace_back("INV.EL1", Fixed2(out.invertUp));
+  a.emplace_back("KM",
+                 pass.IsLastOfBranch(L)
+                     ? std::string("0+000")
+                     : support::TrimText(support::ChainageText(Result(pass, O).distToBranchEnd)));
+  a.emplace_back("DEPTH", Fixed2(Hundredths(line.groundDown - line.invertDown)));
+  if (drop) a.emplace_back("DEPTH1", Fixed2(Hundredths(line.groundDown - out.invertUp)));
+  a.emplace_back("GR", GroundSlopeText(line));
+  a.emplace_back("COVER", Fixed2(line.groundDown - line.invertDown - dia));
+  if (drop) a.emplace_back("COVER1", Fixed2(Hundredths(line.groundDown - out.invertUp - dia)));
+  return a;
+}
+
+Attributes UpstreamManholeAttributes(const SheetPass& pass, std::int32_t L) {
+  const model::SewerLine& line = pass.Line(L);
+  const std::int32_t U = pass.Link(L).mainUpLine;
+  const model::SewerLine& up = pass.Line(U);
+  const bool drop = U > 0 && InvertsDiffer(up.invertDown, line.invertUp, 0.01);
+  const double dia = line.diameter / 1000.0;
+  Attributes a;
+  a.emplace_back("MHNAME", line.fromManhole.Trimmed());
+  // The mark as stored; an unset mark is no character.
+  const std::string mark = line.reverseMark.Text();
+  a.emplace_back("TYPE", mark.find('\0') != std::string::npos ? std::string() : mark);
+  a.emplace_back("GR.EL", Fixed2(line.groundUp));
+  a.emplace_back("INV.EL", Fixed2(line.invertUp));
+  if (drop) a.emplace_back("INV.EL1", Fixed2(up.invertDown));
+  a.emplace_back("KM", support::ChainageText(Result(pass, L).distToBranchEnd));
+  a.emplace_back("DEPTH", Fixed2(Hundredths(line.groundUp - line.invertUp)));
+  if (drop) a.emplace_back("DEPTH1", Fixed2(Hundredths(line.groundUp - up.invertDown)));
+  a.emplace_back("CORDINATE", support::FormatFixed(line.x1, 1));
+  a.emplace_back("CORDINATE1", support::FormatFixed(line.y1, 1));
+  a.emplace_back("COVER", Fixed2(line.groundUp - line.invertUp - dia));
+  if (drop) a.emplace_back("COVER1", Fixed2(Hundredths(line.groundUp - up.invertDown - dia)));
+  return a;
+}
+
+void SheetDrawing::DrawPipeBlock(SheetPass& pass) {
+  const PassValues& v = pass.values;
+  const std::int16_t mode = pass.plotMode();
+  const std::int32_t L = v.drawnLine;
+  const model::SewerLine& line = pass.Line(L);
+  const double xm = (v.stationX + v.nextStationX) / 2.0;
+  BlockPrimitive block{.mode = mode,
+                       .name = "text2",
+                       .at = {xm, v.bandBaseY - TableDepth(pass)},
+                       .attributes = PipeBlockAttributes(pass, L)};
+  pass.plotter().Block(block);
+  // Esc here only empties the progress bar; the pass goes on.
+  if (pass.feedback().CancelKeyPressed()) pass.feedback().SetProgress(0);
+  slopeText = line.length > 15 ? " o/oo" : "";
+  if (pass.Row(kSlopeRow).visible.Text() != "N") return;
+  const double ts = v.textScale;
+  const double colour = pass.Row(kSlopeRow).colour;
+  // The drawing takes the turn as pipeRotation x 3.14 / 180 radians.
+  const double rotation = pipeRotation * 3.14 / 3.14159265358979;
+  const double x = xm - 0.4 - ts / 2;
+  const double perMille = support::RoundHalfEven(static_cast<double>(line.slope) * 10000) / 10;
+  pass.plotter().PaperText(
+      TextPrimitive{.mode = mode,
+                    .at = {x, v.invertY1 - 0.3 - (line.length / 2.0) * line.slope - ts},
+                    .colour = ColourIndex(colour),
+                    .height = ts,
+                    .rotation = rotation,
+                    .style = {},
+                    .text = support::NumberText(perMille) + slopeText});
+  pass.plotter().PaperText(
+      TextPrimitive{.mode = mode,
+                    .at = {x, v.crownY1 + 0.2 - (line.length / 2.0 - 4) * line.slope},
+                    .colour = ColourIndex(colour),
+                    .height = ts,
+                    .rotation = rotation,
+                    .style = {},
+                    .text = "%%C" + support::NumberText(line.diameter)});
+}
+
+bool SheetDrawing::DrawDownstreamBlock(SheetPass& pass) {
+  const PassValues& v = pass.values;
+  return InsertFilled(pass,
+                      BlockPrimitive{.mode = pass.plotMode(),
+                                     .name = "TEXT1",
+                                     .at = {v.nextStationX, v.bandBaseY - TableDepth(pass)},
+                                     .attributes = DownstreamManholeAttributes(pass, v.drawnLine)});
+}
+
+bool SheetDrawing::DrawUpstreamBlock(SheetPass& pass) {
+  const PassValues& v = pass.values;
+  return InsertFilled(pass,
+                      BlockPrimitive{.mode = pass.plotMode(),
+                                     .name = "TEXT1",
+                                     .at = {v.stationX, v.bandBaseY - TableDepth(pass)},
+                                     .attributes = UpstreamManholeAttributes(pass, v.drawnLine)});
+}
+
+void SheetDrawing::DrawHydraulics(SheetPass& pass) {
+  const SheetPassInput& in = pass.input();
+  if (in.showHydraulics != 1) return;
+  const PassValues& v = pass.values;
+  const std::int16_t mode = pass.plotMode();
+  Plotter& plot = pass.plotter();
+  const std::int32_t L = v.drawnLine;
+  const model::SewerLine& line = pass.Line(L);
+  const engine::LineLink& link = pass.Link(L);
+  const std::int32_t U = link.mainUpLine;
+  const std::int32_t D = link.downLine;
+  const double ts = v.textScale;
+  const double xs = v.stationX;
+  const double xe = v.nextStationX;
+  const double step = 4.0 * in.tableStep;
+
+  const double yb = v.bandBaseY - (step + 12) + 0.1;
+  const model::StyleRow& R = pass.Row(kTextInfoRow);
+  const double colour = R.colour;
+  auto levelText = [&](double x, double y, double value) {
+    plot.Text(x, y, colour, ts - 0.05, 90, "", Fixed2(value), mode);
+  };
+  levelText(xs + 0.3, yb, line.groundUp - line.invertUp);
+  if (U > 0) {
+    const model::SewerLine& up = pass.Line(U);
+    levelText(xs - 0.1, yb, line.groundUp - up.invertDown);
+    levelText(xs - 0.1, v.bandBaseY - (step + 10) + 0.1, up.invertDown - line.invertUp);
+  }
+  if (pass.IsLastOfBranch(L)) {
+    levelText(xe - 0.1, yb, line.groundDown - line.invertDown);
+    if (D > 0) levelText(xe + 0.3, yb, line.groundDown - pass.Line(D).invertUp);
+  }
+
+  // The row's steps are held in range here, for this pass, not in the table format.
+  double H = support::Val(R.hSpace.Text());
+  if (H > 1) H = 1;
+  double A = R.alignment;
+  if (A > 4) A = 1;
+  const double x0 = xs + 0.5;  // the texts' anchor
+  const double rot = R.rotation;
+  const double base = v.bandBaseY;
+  plot.Text(x0 + H, base + 3, colour, ts - 0.05, rot, "", "l=" + support::Str(line.length), mode);
+  plot.Text(x0 + 2 * H, base + 1.5, colour, ts - 0.05, rot, "", "MinC=" + Fixed2(line.minCover),
+            mode);
+  if (!(pass.RowVisible(kTextInfoRow) || L == pass.ProfileLine(in.selHigh))) return;
+  const engine::LineResult& r = Result(pass, L);
+  plot.Text(x0, base - 8.4 - step, colour, ts - 0.05, rot, "", "Qd=" + Fixed2(r.qDesign), mode);
+  plot.Text(x0 + H, base - 9 - step + A, colour, ts - 0.05, rot, "", "Vd=" + Fixed2(r.vDesign),
+            plot_mode::kScreen);
+  plot.Text(x0 + 3 * H, base - 10.5 - step + 3 * A, colour, ts - 0.05, rot, "",
+            "VM1=" + Fixed2(r.vMax1), plot_mode::kScreen);
+  if (!flowRatio) return;
+  const std::optional<double> ratio = flowRatio(r.qDesign, L);
+  if (!ratio || !(*ratio > 0 && *ratio < 1)) return;
+  flowDepthRatio = engine::ComputeDepthRatio(*ratio);
+  plot.Text(x0 + 2 * H, base - 9.6 - step + 2 * A, colour, ts - 0.1, rot, "",
+            "HD=" + Fixed2(flowDepthRatio), mode);
+  std::optional<double> cleansing;
+  if (selfCleansingSlope) cleansing = selfCleansingSlope(L);
+  if (cleansing) {
+    plot.Text(x0 + 4 * H, base - 11.1 - step + 4 * A, colour, ts - 0.1, rot, "",
+              "SC=" + support::FormatFixed(*cleansing, 4), mode);
+  }
 }
 
 }  // namespace duvra::profile::render

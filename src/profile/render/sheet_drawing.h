@@ -33,11 +33,20 @@ std::string SlopePerMilleText(float slope);
 // LEN1..3 that a diameter reaches (the fourth to sixth diameters are appended with " |").
 std::vector<std::pair<std::string, std::string>> SheetFrameQuantities(const SheetPass& pass);
 
+// The attributes of the pipe table block "text2" and of the manhole table blocks "TEXT1" (the
+// downstream manhole of the drawn line, or its upstream manhole) in the order written.
+using Attributes = std::vector<std::pair<std::string, std::string>>;
+Attributes PipeBlockAttributes(const SheetPass& pass, std::int32_t line);
+Attributes DownstreamManholeAttributes(const SheetPass& pass, std::int32_t line);
+Attributes UpstreamManholeAttributes(const SheetPass& pass, std::int32_t line);
+
 class SheetDrawing : public SheetSteps {
  public:
   void DivideLine(SheetPass& pass) override;
   void TableFrame(SheetPass& pass) override;
   void StartManhole(SheetPass& pass) override;
+  // The start routine; false when Esc ended the pass after its table block.
+  bool DrawStartManhole(SheetPass& pass);
   void SheetFrame(SheetPass& pass) override;
   StepEnd LineLabels(SheetPass& pass) override;
 
@@ -47,6 +56,13 @@ class SheetDrawing : public SheetSteps {
   // The PACKAGE item 1 of a line of the outside table (an imported line entering or leaving the
   // band); empty or nullopt: the label is left out.
   std::function<std::optional<std::string>(std::int32_t)> importedPackage;
+  // q/Qfull of a line at a flow, and a line's self-cleansing slope; empty or nullopt: the depth
+  // ratio and self-cleansing texts are left out.
+  std::function<std::optional<double>(double, std::int32_t)> flowRatio;
+  std::function<std::optional<double>(std::int32_t)> selfCleansingSlope;
+  // The depth ratio shown last by the hydraulic texts.
+  double flowDepthRatio = 0.0;
+
   // The profile picture's height in sheet units: screen manhole names are drawn at
   // textScale / 900 of it.
   double screenViewHeight = 900.0;
@@ -75,6 +91,12 @@ class SheetDrawing : public SheetSteps {
                     double& stubCrownY);
   void DrawDownstreamManhole(SheetPass& pass, bool importedJoin);
   void DrawLineRows(SheetPass& pass);
+  // Block-Attrib tables; false when Esc ended the pass.
+  void DrawPipeBlock(SheetPass& pass);
+  bool DrawDownstreamBlock(SheetPass& pass);
+  bool DrawUpstreamBlock(SheetPass& pass);
+  void DrawHydraulics(SheetPass& pass);
+  bool endPass_ = false;
   void DrawStartRows(SheetPass& pass);
 };
 

@@ -41,6 +41,7 @@ struct SheetPassInput {
   std::int16_t shownFirstSheet = 0;
   std::int16_t levelMode = 0;
   std::int16_t viewMode = 0;
+  std::int16_t showHydraulics = 0;  // 1: the hydraulic information texts
   std::array<double, 3> insertionPoint{};
 
   double planMinX = 0.0;

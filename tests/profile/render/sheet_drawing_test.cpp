@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "render_fixture.h"
+#include "engine/hydraulics.h"
+#include "support/geometry.h"
 #include "support/numbers.h"
 
 namespace duvra::profile::render::testing {
@@ -373,6 +375,120 @@ TEST(SheetDrawingTest, BandStartAndEndMarks) {
   EXPECT_EQ(TextsOf(f.screen, " 0+00").size(), 1u);
   for (const TextPrimitive& t : f.screen.All<TextPrimitive>()) {
     EXPECT_NE(t.text.rfind("TO ", 0), 0u) << t.text;
+  }
+}
+
+TEST(SheetDrawingTest, TableBlocksOfBlockAttribOutput) {
+  Sheet f;
+  f.input.plotMode = plot_mode::kBlockAttrib;
+  f.Line(f.lines[1]).invertUp = 97.7f;  // a drop of 0.1 at B
+  f.Line(f.lines[0]).x1 = 1234.56f;
+  f.Line(f.lines[0]).y1 = -20.04f;
+  f.Line(f.lines[0]).packageNumber = 2;
+  f.Line(f.lines[1]).length = 15;
+  f.Row(8).visible = "N";
+  f.Run();
+  const auto manholes = BlocksNamed(f.paper, "TEXT1");
+  ASSERT_EQ(manholes.size(), 3u);  // A (start), B, C
+  using Attrs = std::vector<std::pair<std::string, std::string>>;
+  EXPECT_EQ(manholes[0].attributes, (Attrs{{"MHNAME", "A"},
+                                           {"TYPE", ""},
+                                           {"GR.EL", "100.00"},
+                                           {"INV.EL", "98.00"},
+                                           {"KM", "0+130"},
+                                           {"DEPTH", "2.00"},
+                                           {"CORDINATE", "1234.6"},
+                                           {"CORDINATE1", "-20.0"},
+                                           {"COVER", "1.70"}}));
+  EXPECT_EQ(manholes[1].attributes, (Attrs{{"MHNAME", "B"},
+                                           {"TYPE", ""},
+                                           {"GR.EL", "99.50"},
+                                           {"INV.EL", "97.80"},
+                                           {"INV.EL1", "97.70"},
+                                           {"KM", "0+080"},
+                                           {"DEPTH", "1.70"},
+                                           {"DEPTH1", "1.80"},
+                                           {"GR", "10.0"},
+                                           {"COVER", "1.40"},
+                                           {"COVER1", "1.50"}}));
+  EXPECT_EQ(Attribute(manholes[2], "KM"), "0+000");
+  const double bottom = f.lastValues.bandBaseY - 10;
+  EXPECT_NEAR(manholes[0].at.x, f.PlotX(f.lines[0]), 1e-5);
+  EXPECT_NEAR(manholes[1].at.x, f.PlotX(f.lines[1]), 1e-5);
+  EXPECT_NEAR(manholes[1].at.y, bottom, 1e-5);
+
+  const auto pipes = BlocksNamed(f.paper, "text2");
+  ASSERT_EQ(pipes.size(), 2u);
+  EXPECT_NEAR(pipes[0].at.x, f.PlotX(f.lines[0]) + 2.5, 1e-5);
+  EXPECT_EQ(Attribute(pipes[0], "LINE#"), " " + std::to_string(f.lines[0]));
+  EXPECT_EQ(Attribute(pipes[0], "DIAMETER"), " 300");
+  EXPECT_EQ(Attribute(pipes[0], "PACKAGE"), " 2");
+  EXPECT_EQ(Attribute(pipes[0], "SLOPE"), "4.0");
+  EXPECT_EQ(Attribute(pipes[0], "DIST"), "50");
+  EXPECT_EQ(Attribute(pipes[0], "GR"), "10.0");
+  EXPECT_EQ(Attribute(pipes[1], "SLOPE"), "3.7");  // 0.00375 as a float lies below 37.5
+  // Row 8 set to "N": the slope and diameter along each pipe, the unit only past 15 m.
+  EXPECT_EQ(TextsOf(f.paper, "4 o/oo").size(), 1u);
+  EXPECT_EQ(TextsOf(f.paper, "3.7").size(), 1u);
+  EXPECT_EQ(TextsOf(f.paper, "%%C300").size(), 1u);
+  EXPECT_EQ(TextsOf(f.paper, "%%C400").size(), 1u);
+
+  // Esc at the first table block leaves it with the definition's defaults and ends the pass.
+  Sheet g;
+  g.input.plotMode = plot_mode::kBlockAttrib;
+  g.feedback.cancelAfterPolls = 2;  // the band start's poll and the first block's go by
+  const SheetPassResult result = g.Run();
+  EXPECT_EQ(result.plotMode, plot_mode::kScreen);
+  const auto blocks = BlocksNamed(g.paper, "TEXT1");
+  ASSERT_FALSE(blocks.empty());
+  EXPECT_TRUE(blocks.back().attributes.empty());
+  EXPECT_TRUE(BlocksNamed(g.paper, "kadr").empty());
+}
+
+TEST(SheetDrawingTest, HydraulicTexts) {
+  struct Case {
+    std::int16_t show;
+    bool rowVisible;
+    double ratio;
+    std::vector<std::string> present;
+    std::vector<std::string> absent;
+  };
+  const std::string hd = "HD=" + support::FormatFixed(engine::ComputeDepthRatio(0.5), 2);
+  const Case cases[] = {
+      {0, true, 0.5, {}, {"l= 50", "MinC=1.20", "Qd=12.35"}},
+      {2, true, 0.5, {}, {"l= 50"}},
+      {1, true, 0.5, {"l= 50", "l= 80", "MinC=1.20", "Qd=12.35", "Qd=3.00", hd, "SC=0.0031"}, {}},
+      {1, false, 0.5, {"l= 80", "Qd=12.35"}, {"Qd=3.00"}},
+      {1, true, 1.0, {"Qd=12.35"}, {"HD=", "SC=0.0031"}},
+  };
+  for (const Case& c : cases) {
+    Sheet f;
+    f.input.showHydraulics = c.show;
+    f.Row(21).visible = c.rowVisible ? "Y" : "N";
+    f.Row(21).hSpace = "2.5";
+    f.Row(21).colour = 33;
+    f.Line(f.lines[0]).minCover = 1.2f;
+    f.engine.results[static_cast<size_t>(f.lines[0])].qDesign = 12.345f;
+    f.engine.results[static_cast<size_t>(f.lines[1])].qDesign = 3.0f;
+    f.drawing.flowRatio = [&](double, std::int32_t) { return std::optional<double>(c.ratio); };
+    f.drawing.selfCleansingSlope = [](std::int32_t) { return std::optional<double>(0.00312); };
+    f.Run();
+    SCOPED_TRACE(::testing::Message() << c.show << c.rowVisible << c.ratio);
+    for (const std::string& text : c.present) EXPECT_FALSE(TextsOf(f.screen, text).empty()) << text;
+    for (const std::string& text : c.absent) EXPECT_TRUE(TextsOf(f.screen, text).empty()) << text;
+    // An H-Space above 1 counts as 1 for this pass; the table format keeps its text.
+    EXPECT_EQ(f.Row(21).hSpace.Trimmed(), "2.5");
+    if (c.show == 1) {
+      const auto length = TextsOf(f.screen, "l= 50");
+      ASSERT_EQ(length.size(), 1u);
+      EXPECT_NEAR(length[0].at.x, f.PlotX(f.lines[0]) + 0.5 + 1, 1e-5);
+      // Level texts: the head's depth at its start, the outfall's depth at its end.
+      std::vector<std::string> levels;
+      for (const TextPrimitive& t : f.screen.All<TextPrimitive>()) {
+        if (t.colour == 33 && t.rotation == 90) levels.push_back(t.text);
+      }
+      EXPECT_EQ(levels, (std::vector<std::string>{"2.00", "1.70", "1.70", "0.00", "1.50"}));
+    }
   }
 }
 
