@@ -852,4 +852,212 @@ void SheetDrawing::DrawHydraulics(SheetPass& pass) {
   }
 }
 
+void SheetDrawing::LevelScale(SheetPass& pass, std::int32_t j, bool shifted,
+                              std::int16_t levelMode) {
+  const PassValues& v = pass.values;
+  const SheetPassInput& in = pass.input();
+  const std::int16_t mode = pass.plotMode();
+  Plotter& plot = pass.plotter();
+  const double lg1 = v.stationX;
+  const double shz = v.textScale;
+  const double baseh = v.bandBaseY;
+  const double col1 = v.labelColour;
+  const double ground = support::Fix(static_cast<double>(pass.Line(j).groundUp));
+  // The level at the band base: the run's datum puts the line's whole ground metre there, moved
+  // by the table offset; after a break the new datum says it.
+  const double top = shifted ? support::RoundHalfEven(v.levelDatum + baseh)
+                             : ground + static_cast<double>(v.tableOffset);
+  const bool right = pass.Branch(pass.Link(j).branchNo).bandStartFlag == 2;
+  const int n = 4 * in.tableStep + 12;
+  const double nameColour = pass.Row(kNameRow).colour;
+  for (int i = -2; i <= n; i += 2) {
+    const double level = top - i;
+    const std::string text = support::FormatFixed(level, 0);
+    const double y = baseh - i + 0.2;
+    if (right) {
+      plot.Text(lg1 + 1 + 2 * shz, y, col1, shz, 0, "", text, mode);
+      if (i >= 0 && mode == plot_mode::kBlockAttrib) {
+        plot.PaperText(TextPrimitive{.mode = mode,
+                                     .at = {lg1 + 2 + 2 * shz, y},
+                                     .colour = ColourIndex(nameColour),
+                                     .height = 0.4,
+                                     .rotation = 0,
+                                     .style = {},
+                                     .text = text});
+      }
+    } else {
+      const double w = Chars(support::FormatFixed(level, 2));
+      if (i >= 0 && mode == plot_mode::kBlockAttrib) {
+        plot.PaperText(TextPrimitive{.mode = mode,
+                                     .at = {lg1 - 2 - shz * w / 2, y},
+                                     .colour = ColourIndex(nameColour),
+                                     .height = 0.4,
+                                     .rotation = 0,
+                                     .style = {},
+                                     .text = text});
+      }
+      plot.Text(lg1 - 1.5 - shz * w / 2, y, col1, shz - 0.05, 0, "", text, mode);
+    }
+    if (shifted && i == 8) break;
+  }
+  const bool branchLabel = !shifted && levelMode == 1;
+  const std::string label = "L" + support::NumberText(pass.Link(j).branchNo);
+  if (branchLabel) plot.Text(lg1 - 2.1, baseh + 1, 60, shz / 2 + 0.5, 0, "", label, mode);
+  if (mode != plot_mode::kBlockAttrib) return;
+  if (branchLabel) {
+    plot.PaperText(TextPrimitive{.mode = mode,
+                                 .at = {lg1 - 2.1, baseh + 1},
+                                 .colour = 256,
+                                 .height = 0.4,
+                                 .rotation = 0,
+                                 .style = {},
+                                 .text = label});
+  }
+  // The reference level is the level of the height it stands at.
+  const double depth = 2.0 * in.tableStep + 14;
+  const std::string reference = support::FormatFixed(top - depth, 2);
+  plot.PaperText(TextPrimitive{.mode = mode,
+                               .at = {lg1 - 3 - shz * Chars(reference) / 2, baseh - depth + 0.2},
+                               .colour = 256,
+                               .height = 0.6,
+                               .rotation = 0,
+                               .style = {},
+                               .text = reference});
+}
+
+void SheetDrawing::JoinLabel(SheetPass& pass, std::int32_t joining, bool outside, double stationX,
+                             double invertY, double side) {
+  if (outside) {
+    DrawOutsideJoin(pass, joining, stationX, invertY, side);
+  } else {
+    DrawJoin(pass, joining, stationX, invertY, side);
+  }
+}
+
+namespace {
+constexpr int kLateralInfoRow = 22;
+std::string FromText(const model::SewerLine& from, std::int16_t mode) {
+  const double perMille = support::RoundHalfEven(static_cast<double>(from.slope) * 10000) / 10;
+  return "FROM " + from.fromManhole.TrimmedRight() + (mode > plot_mode::kScreen ? " %%C" : " ") +
+         support::NumberText(from.diameter) + "-" + support::Str(perMille);
+}
+}  // namespace
+
+void SheetDrawing::DrawJoin(SheetPass& pass, std::int32_t f, double lg2, double hf1, double hf3) {
+  PassValues& v = pass.values;
+  const SheetPassInput& in = pass.input();
+  const std::int16_t mode = pass.plotMode();
+  Plotter& plot = pass.plotter();
+  const std::int32_t j = v.drawnLine;
+  if (pass.Link(j).downLine == 0) return;
+  const model::SewerLine& from = pass.Line(f);
+  const model::SewerLine& line = pass.Line(j);
+  const double shz = v.textScale;
+  const double colour = pass.Row(kLateralInfoRow).colour;
+  const double g = (in.sheetLengthOption == 1 || in.sheetLengthOption == 3) ? 0.0 : 1.2;
+  const double d = v.bandBaseY - hf1;
+
+  plot.Text(lg2 - 0.075, hf1, v.labelColour, shz, 0, "", "0", mode);
+  double& ff2 = v.labelOffset;
+  double t = 0.0;
+  double b = 0.0;
+  if (d > 5) {
+    ff2 = 2.2;
+    t = d < 15 ? d : 15;
+    plot.Line(lg2, hf1, lg2 + hf3, hf1 + 2, mode, colour);
+    plot.Line(lg2 + hf3, hf1 + 2, lg2 + hf3, hf1 + t + g, mode, colour);
+    b = 0.3;
+  } else {
+    ff2 = (-4 - (from.invertDown - line.invertDown) - line.diameter / 1000.0) - g;
+    t = ff2 + 5;
+    if (hf1 - ff2 > v.bandBaseY - 15) {
+      ff2 = v.bandBaseY - 12.5 - hf1;
+      t = ff2 + 5;
+    }
+    plot.Line(lg2, hf1, lg2 + hf3, hf1 - 2, mode, colour);
+    plot.Line(lg2 + hf3, hf1 - 2, lg2 + hf3, hf1 + ff2, mode, colour);
+    b = 0.1;
+  }
+  if (in.levelMode == 1) {
+    const std::string label = "L" + support::NumberText(pass.Link(f).branchNo);
+    plot.Text(lg2 + hf3 + b, hf1 + ff2 - 1.2, 60, shz + 0.1, 90, "", label, mode);
+    if (mode == plot_mode::kBlockAttrib) {
+      plot.Text(lg2 + hf3 + b, hf1 + ff2 - 1.2, 3, shz + 0.1, 90, "", label, plot_mode::kLineText);
+    }
+  }
+  plot.Text(lg2 + hf3 - 0.1, hf1 + ff2, colour, shz - 0.05, 90, "", FromText(from, mode), mode);
+  // The sheet that shows the joining line, by the rule of the sheet layout.
+  const std::string sheet =
+      support::Str(in.shownFirstSheet + static_cast<double>(Result(pass, f).sheetSpanIndex));
+  const bool samePackage = from.packageNumber == line.packageNumber;
+  if (samePackage) v.sheetRefText = sheet;
+  std::string invert = "I.E. " + Fixed2(from.invertDown);
+  if (in.showSheetRefs == -1 && samePackage) invert += v.sheetRefText;
+  if (in.viewMode == 0) {
+    plot.Text(lg2 + hf3 + 0.4, hf1 + ff2, colour, shz - 0.05, 90, "", invert, mode);
+  }
+  if (mode != plot_mode::kBlockAttrib) return;
+
+  plot.PaperText(TextPrimitive{.mode = mode,
+                               .at = {lg2 - 0.075, hf1},
+                               .colour = ColourIndex(colour),
+                               .height = 0.25,
+                               .rotation = 0,
+                               .style = {},
+                               .text = "0"});
+  v.sheetRefText = "(DWG#" + sheet + ")";
+  BlockPrimitive block{
+      .mode = mode,
+      .name = "FROM",
+      .at = {lg2 + hf3, hf1 + t - 1},
+      .attributes = {
+          {"MH", "From " + from.fromManhole.Text()},
+          {"DIAS", "%%C" + support::NumberText(from.diameter) + "-" +
+                       support::FormatFixed(static_cast<double>(from.slope) * 1000, 1) + " o/oo"},
+          {"INV", "I.E." + Fixed2(from.invertDown)},
+          {"LATRAL", from.lateralName.Trimmed()},
+          {"PACK", support::NumberText(from.packageNumber)},
+          {"DWG", v.sheetRefText}}};
+  // Esc leaves this block with its defaults; the pass goes on.
+  InsertFilled(pass, block);
+}
+
+void SheetDrawing::DrawOutsideJoin(SheetPass& pass, std::int32_t f, double lg2, double hf1,
+                                   double hf3) {
+  PassValues& v = pass.values;
+  const SheetPassInput& in = pass.input();
+  const std::int16_t mode = pass.plotMode();
+  Plotter& plot = pass.plotter();
+  const std::int32_t j = v.drawnLine;
+  const model::SewerLine& from = pass.OutsideLine(f);
+  const model::SewerLine& line = pass.Line(j);
+  const double shz = v.textScale;
+  const double colour = pass.Row(kLateralInfoRow).colour;
+  const double tick = pass.Row(0).vSpace;
+  const double g = (in.sheetLengthOption == 1 || in.sheetLengthOption == 3) ? 0.0 : 1.2;
+  const double d = v.bandBaseY - hf1;
+
+  plot.Text(lg2 - 0.1, hf1, v.labelColour, shz - 0.1, 0, "", "0", mode);
+  double& ff2 = v.labelOffset;
+  if (d > 5) {
+    ff2 = 2.2;
+    plot.Line(lg2, hf1, lg2 + hf3, hf1 + 2, mode, tick);
+    plot.Line(lg2 + hf3, hf1 + 2, lg2 + hf3, hf1 + 7 + g, mode, tick);
+  } else {
+    ff2 = (-7 - (from.invertDown - line.invertDown) - line.diameter / 1000.0) - g;
+    plot.Line(lg2, hf1, lg2 + hf3, hf1 - 2, mode, tick);
+    plot.Line(lg2 + hf3, hf1 - 2, lg2 + hf3, hf1 + ff2, mode, tick);
+  }
+  // A line outside the package has no branch of this network: no branch label.
+  plot.Text(lg2 + hf3 - 0.1, hf1 + ff2, colour, shz - 0.05, 90, "", FromText(from, mode), mode);
+  std::optional<std::string> package;
+  if (linePackage) package = linePackage(j);
+  if (package) v.sheetRefText = "  Pack " + *package;
+  std::string invert = "I.E. " + Fixed2(from.invertDown);
+  if (in.showSheetRefs == -1 && package) invert += v.sheetRefText;
+  if (in.viewMode == 0) {
+    plot.Text(lg2 + hf3 + 0.4, hf1 + ff2, colour, shz - 0.05, 90, "", invert, mode);
+  }
+}
+
 }  // namespace duvra::profile::render

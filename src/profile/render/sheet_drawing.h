@@ -48,6 +48,10 @@ class SheetDrawing : public SheetSteps {
   // The start routine; false when Esc ended the pass after its table block.
   bool DrawStartManhole(SheetPass& pass);
   void SheetFrame(SheetPass& pass) override;
+  void LevelScale(SheetPass& pass, std::int32_t line, bool shifted,
+                  std::int16_t levelMode) override;
+  void JoinLabel(SheetPass& pass, std::int32_t joining, bool outside, double stationX,
+                 double invertY, double side) override;
   StepEnd LineLabels(SheetPass& pass) override;
 
   // The cell routine: one value of the table rows, with its row line, divide lines and title.
@@ -56,6 +60,9 @@ class SheetDrawing : public SheetSteps {
   // The PACKAGE item 1 of a line of the outside table (an imported line entering or leaving the
   // band); empty or nullopt: the label is left out.
   std::function<std::optional<std::string>(std::int32_t)> importedPackage;
+  // The PACKAGE item 1 of a line of the network (its drawing line); empty or nullopt: the
+  // package reference of an outside line's label is left out.
+  std::function<std::optional<std::string>(std::int32_t)> linePackage;
   // q/Qfull of a line at a flow, and a line's self-cleansing slope; empty or nullopt: the depth
   // ratio and self-cleansing texts are left out.
   std::function<std::optional<double>(double, std::int32_t)> flowRatio;
@@ -96,6 +103,8 @@ class SheetDrawing : public SheetSteps {
   bool DrawDownstreamBlock(SheetPass& pass);
   bool DrawUpstreamBlock(SheetPass& pass);
   void DrawHydraulics(SheetPass& pass);
+  void DrawJoin(SheetPass& pass, std::int32_t joining, double lg2, double hf1, double hf3);
+  void DrawOutsideJoin(SheetPass& pass, std::int32_t joining, double lg2, double hf1, double hf3);
   bool endPass_ = false;
   void DrawStartRows(SheetPass& pass);
 };

@@ -492,6 +492,170 @@ TEST(SheetDrawingTest, HydraulicTexts) {
   }
 }
 
+TEST(SheetDrawingTest, LevelScale) {
+  struct Case {
+    float ground;
+    std::int16_t tableStep;
+    bool shifted;
+    int bandStartFlag;
+    std::int16_t mode;
+    std::vector<std::string> labels;  // top down
+  };
+  const Case cases[] = {
+      {104.37f,
+       0,
+       false,
+       1,
+       plot_mode::kScreen,
+       {"106", "104", "102", "100", "98", "96", "94", "92"}},
+      {104.37f, -1, false, 1, plot_mode::kScreen, {"106", "104", "102", "100", "98", "96"}},
+      {104.37f, 8, true, 1, plot_mode::kScreen, {"106", "104", "102", "100", "98", "96"}},
+      {-3.7f,
+       0,
+       false,
+       2,
+       plot_mode::kDxfFile,
+       {"-1", "-3", "-5", "-7", "-9", "-11", "-13", "-15"}},
+  };
+  for (const Case& c : cases) {
+    Sheet f;
+    f.input.tableStep = c.tableStep;
+    f.input.plotMode = c.mode;
+    f.Line(f.lines[0]).groundUp = c.ground;
+    f.engine.branches[static_cast<size_t>(f.Link(f.lines[0]).branchNo)].bandStartFlag =
+        c.bandStartFlag;
+    SheetPass pass(f.input, SheetPassData{f.network, f.engine, f.settings, {}, {}}, f.plotter,
+                   f.feedback);
+    pass.values.stationX = 20;
+    pass.values.textScale = 0.3f;
+    pass.values.bandBaseY = 40;
+    pass.values.labelColour = 9;
+    // After a break the datum puts the whole metre 104 at the band base.
+    pass.values.levelDatum = 104 - 40;
+    f.drawing.LevelScale(pass, f.lines[0], c.shifted, 0);
+    const Recording& r = c.mode == plot_mode::kScreen ? f.screen : f.dxf;
+    std::vector<std::string> labels;
+    for (const TextPrimitive& t : r.All<TextPrimitive>()) labels.push_back(t.text);
+    SCOPED_TRACE(::testing::Message() << c.ground << " " << c.tableStep << " " << c.shifted);
+    EXPECT_EQ(labels, c.labels);
+    const auto texts = r.All<TextPrimitive>();
+    ASSERT_GE(texts.size(), 2u);
+    EXPECT_NEAR(texts[1].at.y, 40 + 0.2, 1e-6);  // the second label belongs to the band base
+    if (c.bandStartFlag == 2) {
+      EXPECT_NEAR(texts[1].at.x, 20 + 1 + 0.6, 1e-6);
+      EXPECT_NEAR(texts[1].height, 0.3, 1e-6);
+    } else {
+      // Left of the station by the width of "104.00".
+      EXPECT_NEAR(texts[1].at.x, 20 - 1.5 - 0.3 * 6 / 2, 1e-6);
+      EXPECT_NEAR(texts[1].height, 0.25, 1e-6);
+    }
+  }
+  // Block-Attrib: paper texts of height 0.4 from the band base down, the branch label and the
+  // reference level, which reads the level of the height it stands at.
+  Sheet f;
+  f.input.tableStep = 1;
+  f.input.plotMode = plot_mode::kBlockAttrib;
+  f.Line(f.lines[0]).groundUp = 104.37f;
+  SheetPass pass(f.input, SheetPassData{f.network, f.engine, f.settings, {}, {}}, f.plotter,
+                 f.feedback);
+  pass.values.stationX = 20;
+  pass.values.textScale = 0.3f;
+  pass.values.bandBaseY = 40;
+  f.drawing.LevelScale(pass, f.lines[0], false, 1);
+  std::vector<std::string> texts;
+  for (const TextPrimitive& t : f.paper.All<TextPrimitive>()) texts.push_back(t.text);
+  const std::string branch = "L" + std::to_string(f.Link(f.lines[0]).branchNo);
+  EXPECT_EQ(texts, (std::vector<std::string>{"104", "102", "100", "98", "96", "94", "92", "90",
+                                             "88", branch, "88.00"}));
+  const auto reference = f.paper.All<TextPrimitive>().back();
+  EXPECT_NEAR(reference.at.y, 40 - 16 + 0.2, 1e-6);
+  EXPECT_NEAR(reference.height, 0.6, 1e-9);
+}
+
+TEST(SheetDrawingTest, ConnectionLabels) {
+  struct Case {
+    double hf1;  // the joining invert's height; band base 40
+    std::int16_t mode;
+    std::int16_t sheetLength;
+    double leaderTop;
+    double textY;
+  };
+  const Case cases[] = {
+      {32, plot_mode::kScreen, 0, 32 + 8 + 1.2, 32 + 2.2},
+      {20, plot_mode::kScreen, 0, 20 + 15 + 1.2, 20 + 2.2},
+      {32, plot_mode::kScreen, 1, 32 + 8, 32 + 2.2},
+      {37, plot_mode::kScreen, 0, 40 - 12.5, 40 - 12.5},
+      {32, plot_mode::kDxfFile, 0, 32 + 8 + 1.2, 32 + 2.2},
+  };
+  for (const Case& c : cases) {
+    Sheet f(2, {HandLine{}, HandLine{},
+                HandLine{.length = 40, .invertDown = 97.0f, .diameter = 200, .slope = 0.0025f}});
+    model::SewerLine& join = f.Line(f.lines[2]);
+    join.fromManhole = "A12";
+    f.engine.results[static_cast<size_t>(f.lines[2])].sheetSpanIndex = 4;
+    f.input.shownFirstSheet = 1;
+    f.input.showSheetRefs = -1;
+    f.input.plotMode = c.mode;
+    f.input.sheetLengthOption = c.sheetLength;
+    f.Row(22).colour = 6;
+    SheetPass pass(f.input, SheetPassData{f.network, f.engine, f.settings, {}, {}}, f.plotter,
+                   f.feedback);
+    pass.values.drawnLine = f.lines[0];
+    pass.values.bandBaseY = 40;
+    pass.values.textScale = 0.3f;
+    f.drawing.JoinLabel(pass, f.lines[2], false, 30, c.hf1, 0.7);
+    SCOPED_TRACE(::testing::Message() << c.hf1 << " " << c.mode << " " << c.sheetLength);
+    const Recording& r = c.mode == plot_mode::kScreen ? f.screen : f.dxf;
+    const auto lines = r.All<LinePrimitive>();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_NEAR(lines[1].to.y, c.leaderTop, 1e-6);
+    EXPECT_NEAR(lines[1].to.x, 30.7, 1e-9);
+    const std::string from =
+        c.mode == plot_mode::kScreen ? "FROM A12 200- 2.5" : "FROM A12 %%C200- 2.5";
+    const auto label = TextsOf(r, from);
+    ASSERT_EQ(label.size(), 1u);
+    EXPECT_NEAR(label[0].at.y, c.textY, 1e-6);
+    EXPECT_EQ(label[0].rotation, 90);
+    EXPECT_EQ(TextsOf(r, "I.E. 97.00 5").size(), 1u);
+    EXPECT_EQ(TextsOf(r, "0").size(), 1u);
+  }
+  // A line of another package has no sheet reference; an outfall line gets no label; the
+  // Block-Attrib block carries the values.
+  Sheet f(2, {HandLine{}, HandLine{},
+              HandLine{.length = 40, .invertDown = 97.0f, .diameter = 200, .slope = 0.0025f}});
+  f.Line(f.lines[2]).fromManhole = "A12";
+  f.Line(f.lines[2]).packageNumber = 3;
+  f.engine.results[static_cast<size_t>(f.lines[2])].sheetSpanIndex = 4;
+  f.input.shownFirstSheet = 1;
+  f.input.showSheetRefs = -1;
+  SheetPass pass(f.input, SheetPassData{f.network, f.engine, f.settings, {}, {}}, f.plotter,
+                 f.feedback);
+  pass.values.drawnLine = f.lines[0];
+  pass.values.bandBaseY = 40;
+  f.drawing.JoinLabel(pass, f.lines[2], false, 30, 32, 0.7);
+  EXPECT_EQ(TextsOf(f.screen, "I.E. 97.00").size(), 1u);
+  pass.values.drawnLine = f.lines[2];  // the outfall
+  f.screen.items.clear();
+  f.drawing.JoinLabel(pass, f.lines[2], false, 30, 32, 0.7);
+  EXPECT_TRUE(f.screen.items.empty());
+
+  f.input.plotMode = plot_mode::kBlockAttrib;
+  SheetPass paper(f.input, SheetPassData{f.network, f.engine, f.settings, {}, {}}, f.plotter,
+                  f.feedback);
+  paper.values.drawnLine = f.lines[0];
+  paper.values.bandBaseY = 40;
+  f.drawing.JoinLabel(paper, f.lines[2], false, 30, 32, 0.7);
+  const auto blocks = BlocksNamed(f.paper, "FROM");
+  ASSERT_EQ(blocks.size(), 1u);
+  EXPECT_NEAR(blocks[0].at.x, 30.7, 1e-9);
+  EXPECT_NEAR(blocks[0].at.y, 32 + 8 - 1, 1e-9);
+  EXPECT_EQ(Attribute(blocks[0], "DIAS"), "%%C200-2.5 o/oo");
+  EXPECT_EQ(Attribute(blocks[0], "INV"), "I.E.97.00");
+  EXPECT_EQ(Attribute(blocks[0], "PACK"), "3");
+  EXPECT_EQ(Attribute(blocks[0], "DWG"), "(DWG# 5)");
+  EXPECT_EQ(Attribute(blocks[0], "MH").substr(0, 8), "From A12");
+}
+
 // The values of the table rows for the first line of the sheet (A -> B, 50 m, ground 100 to 99.5,
 // inverts 98 to 97.8, 300 mm, 4 per mille), with the next line's start invert varied.
 TEST(SheetDrawingTest, TableRowsOfALineAndItsManholes) {
