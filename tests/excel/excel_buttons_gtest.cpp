@@ -8,6 +8,8 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include "cad/document.h"
+#include "excel/set_excel.h"
 #include "excel_test_support.h"
 #include "panel/panel_network.h"
 #include "panel_test_support/panel_button_fixture.h"
@@ -87,6 +89,32 @@ TEST_F(WorkbookButtons, GetExcelSwitchesThePanelToTheWorkbookNetwork) {
   Click(Control::Solve);
   EXPECT_EQ(session.engine.solveState, 2);
   EXPECT_EQ(ui.commandDepth(), 0);
+  EXPECT_TRUE(ui.scriptFinished());
+}
+
+// A workbook loaded into a program with an empty drawing: Draw Plan draws its network.
+TEST_F(WorkbookButtons, DrawPlanDrawsTheNetworkOfAWorkbook) {
+  const std::string path = excel::testing::TempPath("to-draw.xlsx");
+  {
+    excel::testing::SolvedChain chain(4);
+    chain.ui.expectSaveFile(path);
+    session::CommandReply reply;
+    ASSERT_EQ(excel::SetExcel(chain.session, chain.ui, {}, reply), command::Outcome::Done);
+  }
+  // The user starts on a new drawing that has a sewer layer, then loads the workbook.
+  session.cad.Documents().Add().Layers().Add("sewer");
+  Start();
+  ui.expectOpenFile(path);
+  Click(Control::GetExcel);
+  ASSERT_EQ(session.network.lineCount, 4);
+  ASSERT_TRUE(Clickable(Control::DrawPlan));
+  ExpectConnectMessages();
+  Click(Control::DrawPlan);
+  cad::Document& document = session.cad.ActiveDocument();
+  cad::Layer* layer = document.Layers().Find("sewer");
+  ASSERT_NE(layer, nullptr);
+  EXPECT_EQ(document.EntitiesOfTypeAndLayer({cad::EntityTypeFromDxfName("LINE")}, layer).size(),
+            4u);
   EXPECT_TRUE(ui.scriptFinished());
 }
 
