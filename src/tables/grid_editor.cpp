@@ -136,6 +136,7 @@ void GridEditor::Fill(const Filling& filling) {
   grid_.BeginUpdate();
   kind_ = filling.kind;
   box_.text.clear();
+  editOldText_.clear();
   const auto n = static_cast<std::int32_t>(filling.codes.size());
   grid_.SetRows(filling.records + 2);
   grid_.SetCols(n + 1);
@@ -207,6 +208,7 @@ void GridEditor::mnudia() {
         std::clamp(context_.network.diameterCount, 0, model::NetworkTables::kMaxDiameterCount),
         false});
   box_.text = grid_.Text(2, 2);
+  editOldText_ = box_.text;
   loading_ = true;
   grid_.SetRow(0);
   loading_ = false;
@@ -221,6 +223,7 @@ void GridEditor::mnulatral() {
   Fill({TableKind::lateral, codes, std::max(context_.engine.branchCount, 0), false});
   grid_.SetText(0, 0, " No.");
   box_.text = grid_.Text(1, 1);
+  editOldText_ = box_.text;
   loading_ = true;
   grid_.SetRow(0);
   loading_ = false;
@@ -245,6 +248,7 @@ void GridEditor::mnuout() {
   editRow_ = editCol_ = 1;
   Fill({TableKind::output, codes, context_.network.lineCount, true});
   box_.text = grid_.Text(1, 1);
+  editOldText_ = box_.text;
   WriteOutputFile();
 }
 
@@ -707,7 +711,10 @@ void GridEditor::InsertRow() {
     frm7upDATE();
   }
   RenumberRows();
+  // The box is emptied and put away, so that nothing of it reaches a cell.
   box_.text.clear();
+  editOldText_.clear();
+  HideBox();
 }
 
 void GridEditor::RemoveRow() {
@@ -726,15 +733,15 @@ void GridEditor::RemoveRow() {
 void GridEditor::OpenFunctionFrame() {
   HideBox();
   frame_ = FunctionFrame{};
-  frame_.visible = true;
   frame_.operands.emplace_back();
   for (std::int32_t c = 2; c < grid_.Cols(); ++c) frame_.operands.push_back(grid_.Text(0, c));
   frame_.operand = 0;
   for (std::int32_t c = 1; c < grid_.Cols(); ++c) frame_.targets.push_back(grid_.Text(0, c));
   PickFunctionColumn(grid_.Col() - 1);
-  MakeUndoBuffer("Function");
   frame_.operators = {" =", " +", " --", " *", " /", " ^"};
   frame_.op = 0;
+  frame_.visible = true;
+  MakeUndoBuffer("Function");
   ControlsChanged();
 }
 

@@ -326,8 +326,12 @@ TEST(GridUndo, CaptionsDepthAndRestore) {
 TEST(GridUndo, DiameterRowsAndFunctionFrame) {
   SolvedPlan plan;
   plan.panel.systemType = 0;
+  plan.network.diameterTable[1].minSlope = 0.00412345f;
   GridEditor editor(plan.context);
   editor.mnudia();
+  // Moving off the cell the load put the box on stores nothing: the box holds the cell's text.
+  editor.grid().SetCurrent(3, 1);
+  EXPECT_FLOAT_EQ(plan.network.diameterTable[1].minSlope, 0.00412345f);
   const int rows = editor.grid().Rows();
   const int count = plan.network.diameterCount;
   ASSERT_GE(count, 3);
