@@ -86,6 +86,20 @@ struct PlanReferencePrimitive {
   double height = 2.0;
 };
 
+// A paper-space window into model space (the Block-Attrib key plan): its centre, width and height
+// in sheet units, and the model-space view it shows: the plan window to fit (drawing units) and
+// the view's twist in degrees.
+struct ViewportPrimitive {
+  std::int16_t mode = plot_mode::kBlockAttrib;
+  SheetPoint centre;
+  double width = 0.0;
+  double height = 0.0;
+  SheetPoint viewLow;   // lower-left corner of the plan window to fit
+  SheetPoint viewHigh;  // upper-right corner
+  double twistDegrees = 0.0;
+  std::string layer = "pview";
+};
+
 // A failure of a target, with the error code of its medium (for example 0x80200033 for a block
 // definition the drawing lacks, 52 for a DXF stream that is not open, 61 for a full disk).
 class PlotFailure : public std::runtime_error {
@@ -114,6 +128,7 @@ class PlotTarget {
   virtual void Block(const BlockPrimitive&) {}
   virtual void ViewBox(const ViewBoxPrimitive&) {}
   virtual void PlanReference(const PlanReferencePrimitive&) {}
+  virtual void Viewport(const ViewportPrimitive&) {}
 };
 
 }  // namespace duvra::profile::render

@@ -119,6 +119,13 @@ void Plotter::ViewBox(std::int16_t mode, SheetPoint corner1, SheetPoint corner2,
   }
 }
 
+void Plotter::Viewport(const ViewportPrimitive& viewport) {
+  if (viewport.mode != plot_mode::kBlockAttrib) return;
+  if (PlotTarget* target = targets_.ForMode(viewport.mode)) {
+    WithOneRetry([&] { target->Viewport(viewport); });
+  }
+}
+
 void Plotter::PlanReference(std::int16_t mode, const PlanReferencePrimitive& reference) {
   if (mode != plot_mode::kBlockAttrib) return;
   if (PlotTarget* target = targets_.ForMode(mode)) {

@@ -64,6 +64,8 @@ class Plotter {
   void ViewBox(std::int16_t mode, SheetPoint corner1, SheetPoint corner2, double colour);
   // A sheet reference in the drawing's model space (Block-Attrib output only).
   void PlanReference(std::int16_t mode, const PlanReferencePrimitive& reference);
+  // A key-plan window in paper space (Block-Attrib output only).
+  void Viewport(const ViewportPrimitive& viewport);
   // A text added to paper space whatever the text rule of the mode (paper modes only).
   void PaperText(const TextPrimitive& text);
 

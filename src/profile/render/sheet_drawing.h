@@ -40,6 +40,28 @@ Attributes PipeBlockAttributes(const SheetPass& pass, std::int32_t line);
 Attributes DownstreamManholeAttributes(const SheetPass& pass, std::int32_t line);
 Attributes UpstreamManholeAttributes(const SheetPass& pass, std::int32_t line);
 
+// Direction in degrees from p to q, quadrant by quadrant, with 3.14 for pi: 45 degrees up and
+// right gives 45.0228, straight down 180.
+double CalcAng(SheetPoint p, SheetPoint q);
+
+// One window of a band's key plan, in sheet units (paper-space origin at the sheet's insertion
+// point); the plan window and twist in drawing units and degrees.
+struct KeyPlanWindow {
+  std::int32_t lastLine = 0;
+  double firstStation = 0.0;
+  double endStation = 0.0;
+  SheetPoint labelAt;
+  std::string label;
+  SheetPoint northAt;
+  double northRotation = 0.0;  // degrees
+  bool hasViewport = false;
+  ViewportPrimitive viewport;
+};
+// The windows of the band from position `high` down to `low`: a window per stretch of a branch
+// whose plan, turned by the stretch's direction, is at most planHeight x 10 + 15 high.
+std::vector<KeyPlanWindow> KeyPlanWindows(const SheetPass& pass, std::int32_t high,
+                                          std::int32_t low, double bandBaseY, double planHeight);
+
 class SheetDrawing : public SheetSteps {
  public:
   void DivideLine(SheetPass& pass) override;
@@ -48,6 +70,7 @@ class SheetDrawing : public SheetSteps {
   // The start routine; false when Esc ended the pass after its table block.
   bool DrawStartManhole(SheetPass& pass);
   void SheetFrame(SheetPass& pass) override;
+  void KeyPlan(SheetPass& pass) override;
   void LevelScale(SheetPass& pass, std::int32_t line, bool shifted,
                   std::int16_t levelMode) override;
   void JoinLabel(SheetPass& pass, std::int32_t joining, bool outside, double stationX,

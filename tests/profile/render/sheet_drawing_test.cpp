@@ -656,6 +656,108 @@ TEST(SheetDrawingTest, ConnectionLabels) {
   EXPECT_EQ(Attribute(blocks[0], "MH").substr(0, 8), "From A12");
 }
 
+TEST(SheetDrawingTest, CalcAngQuadrants) {
+  struct Case {
+    SheetPoint q;
+    double degrees;
+  };
+  for (const Case& c : {Case{{1, 1}, 45.0228}, Case{{-1, 1}, 135.0228}, Case{{-1, -1}, 225.0228},
+                        Case{{1, -1}, -45.0228}, Case{{0, 1}, 90}, Case{{1, 0}, 0},
+                        Case{{-1, 0}, 180}, Case{{0, -1}, 180}, Case{{0, 0}, 180}}) {
+    EXPECT_NEAR(CalcAng({0, 0}, c.q), c.degrees, 1e-4) << c.q.x << " " << c.q.y;
+  }
+}
+
+TEST(SheetDrawingTest, KeyPlanWindows) {
+  // One line of 220 m due east: one window over stations 8.4 to 30.4.
+  {
+    Sheet f(2, {HandLine{.length = 220}});
+    f.Line(f.lines[0]).x1 = 1000;
+    f.Line(f.lines[0]).y1 = 500;
+    f.Line(f.lines[0]).x2 = 1220;
+    f.Line(f.lines[0]).y2 = 500;
+    SheetPass pass(f.input, SheetPassData{f.network, f.engine, f.settings, {}, {}}, f.plotter,
+                   f.feedback);
+    const auto windows = KeyPlanWindows(pass, 1, 1, 48.2, 16);
+    ASSERT_EQ(windows.size(), 1u);
+    const KeyPlanWindow& w = windows[0];
+    ASSERT_TRUE(w.hasViewport);
+    EXPECT_NEAR(w.viewport.centre.x, 18.15, 1e-9);
+    EXPECT_NEAR(w.viewport.centre.y, 59.2, 1e-9);
+    EXPECT_NEAR(w.viewport.width, 24, 1e-9);
+    EXPECT_NEAR(w.viewport.height, 16, 1e-9);
+    EXPECT_NEAR(w.labelAt.x, 6.2, 1e-9);
+    EXPECT_NEAR(w.labelAt.y, 67.4, 1e-9);
+    EXPECT_NEAR(w.northAt.x, 7.9, 1e-9);
+    EXPECT_NEAR(w.northAt.y, 62.4, 1e-9);
+    EXPECT_NEAR(w.viewport.twistDegrees, 0, 1e-12);
+    EXPECT_EQ(w.viewport.viewLow, (SheetPoint{985, 485}));
+    EXPECT_EQ(w.viewport.viewHigh, (SheetPoint{1235, 515}));
+  }
+  // Due north: the twist of -90.0456493067138 degrees.
+  {
+    Sheet f(2, {HandLine{.length = 100}});
+    f.Line(f.lines[0]).x1 = f.Line(f.lines[0]).x2 = 0;
+    f.Line(f.lines[0]).y1 = 0;
+    f.Line(f.lines[0]).y2 = 100;
+    SheetPass pass(f.input, SheetPassData{f.network, f.engine, f.settings, {}, {}}, f.plotter,
+                   f.feedback);
+    const auto windows = KeyPlanWindows(pass, 1, 1, 48.2, 16);
+    ASSERT_EQ(windows.size(), 1u);
+    EXPECT_NEAR(windows[0].viewport.twistDegrees, -90.0456493067138, 1e-12);
+  }
+  // A branch running east in a zigzag 200 high splits after the line that makes its plan taller
+  // than 16 x 10 + 15; the next branch starts 5 past the band's branch end.
+  {
+    Sheet f(2, {HandLine{.length = 100}, HandLine{.length = 100}, HandLine{.length = 100}});
+    f.AddBranch({HandLine{.length = 50}});
+    const SheetPoint points[] = {{0, 0}, {100, 200}, {200, 0}, {300, 0}};
+    for (int i = 0; i < 3; ++i) {
+      model::SewerLine& line = f.Line(f.lines[static_cast<size_t>(i)]);
+      line.x1 = static_cast<float>(points[i].x);
+      line.y1 = static_cast<float>(points[i].y);
+      line.x2 = static_cast<float>(points[i + 1].x);
+      line.y2 = static_cast<float>(points[i + 1].y);
+    }
+    SheetPass pass(f.input, SheetPassData{f.network, f.engine, f.settings, {}, {}}, f.plotter,
+                   f.feedback);
+    const auto windows = KeyPlanWindows(pass, f.network.lineCount, 1, 48.2, 16);
+    ASSERT_EQ(windows.size(), 3u);
+    EXPECT_EQ(windows[0].lastLine, f.lines[1]);
+    EXPECT_NEAR(windows[0].endStation, 8.4 + 20, 1e-9);
+    EXPECT_NEAR(windows[1].firstStation, 8.4 + 20 + 2, 1e-9);      // after a split: 2
+    EXPECT_NEAR(windows[2].firstStation, 8.4 + 30 + 2 + 5, 1e-9);  // after a branch end: 5
+    EXPECT_NEAR(windows[2].endStation, windows[2].firstStation + 5, 1e-9);
+  }
+}
+
+TEST(SheetDrawingTest, KeyPlanDrawsOnlyInBlockAttribOutput) {
+  for (std::int16_t mode : {plot_mode::kScreen, plot_mode::kLineText, plot_mode::kBlockAttrib}) {
+    Sheet f(2, {HandLine{.length = 100}, HandLine{.length = 80}});
+    f.AddBranch({HandLine{.length = 60}});
+    f.input.plotMode = mode;
+    f.input.band1High = f.network.lineCount;
+    f.input.band1Low = 2;
+    f.input.band2High = f.input.band2Low = 1;
+    f.Run();
+    const auto viewports = f.paper.All<ViewportPrimitive>();
+    const auto north = BlocksNamed(f.paper, "North");
+    if (mode == plot_mode::kBlockAttrib) {
+      EXPECT_EQ(viewports.size(), 2u);
+      EXPECT_EQ(north.size(), 2u);
+      EXPECT_EQ(viewports[0].layer, "pview");
+    } else {
+      EXPECT_TRUE(viewports.empty());
+      EXPECT_TRUE(north.empty());
+    }
+    // "Plan Draw" off: nothing at all.
+    f.paper.items.clear();
+    f.input.planDraw = false;
+    f.Run();
+    EXPECT_TRUE(f.paper.All<ViewportPrimitive>().empty());
+  }
+}
+
 // The values of the table rows for the first line of the sheet (A -> B, 50 m, ground 100 to 99.5,
 // inverts 98 to 97.8, 300 mm, 4 per mille), with the next line's start invert varied.
 TEST(SheetDrawingTest, TableRowsOfALineAndItsManholes) {

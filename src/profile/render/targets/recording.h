@@ -10,7 +10,7 @@
 namespace duvra::profile::render {
 
 using RecordedPrimitive = std::variant<LinePrimitive, TextPrimitive, SolidPrimitive, BlockPrimitive,
-                                       ViewBoxPrimitive, PlanReferencePrimitive>;
+                                       ViewBoxPrimitive, PlanReferencePrimitive, ViewportPrimitive>;
 
 class Recording final : public PlotTarget {
  public:
@@ -20,6 +20,7 @@ class Recording final : public PlotTarget {
   void Block(const BlockPrimitive& p) override { items.emplace_back(p); }
   void ViewBox(const ViewBoxPrimitive& p) override { items.emplace_back(p); }
   void PlanReference(const PlanReferencePrimitive& p) override { items.emplace_back(p); }
+  void Viewport(const ViewportPrimitive& p) override { items.emplace_back(p); }
 
   // The primitives of one kind, in the order received.
   template <typename T>
