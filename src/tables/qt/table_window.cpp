@@ -220,7 +220,27 @@ TableWindow::TableWindow(acad::AcadContext context, const model::ProgramFolders&
   zoomRow->addWidget(zoomBar_);
   viewerLayout->addLayout(zoomRow);
   picture_ = new ViewerPicture(editor_->viewer(), viewerPane_);
-  viewerLayout->addWidget(picture_, 1);
+  // The picture with its pan bars: right of it the vertical, below it the horizontal.
+  auto* panGrid = new QGridLayout;
+  panGrid->setSpacing(0);
+  panGrid->addWidget(picture_, 0, 0);
+  auto* verticalPan = new QScrollBar(Qt::Vertical, viewerPane_);
+  verticalPan->setObjectName("VScroll1");
+  verticalPan->setRange(0, 1000);
+  verticalPan->setSingleStep(10);
+  verticalPan->setPageStep(100);
+  panGrid->addWidget(verticalPan, 0, 1);
+  auto* horizontalPan = new QScrollBar(Qt::Horizontal, viewerPane_);
+  horizontalPan->setObjectName("HScroll2");
+  horizontalPan->setRange(0, 32000);
+  horizontalPan->setSingleStep(10);
+  horizontalPan->setPageStep(100);
+  panGrid->addWidget(horizontalPan, 1, 0);
+  viewerLayout->addLayout(panGrid, 1);
+  connect(verticalPan, &QScrollBar::valueChanged, this,
+          [this](int value) { editor_->viewer().SetVerticalBar(value); });
+  connect(horizontalPan, &QScrollBar::valueChanged, this,
+          [this](int value) { editor_->viewer().SetHorizontalBar(value); });
   viewerPane_->hide();
   body->addWidget(viewerPane_, 1);
   controlLayout->addLayout(body, 1);

@@ -1,0 +1,48 @@
+// The panel's table buttons: their guided steps, what each needs, and that SEWER and Output ask
+// the panel for the table window with their table.
+
+#include <gtest/gtest.h>
+
+#include "panel/command_table.h"
+#include "session/session.h"
+#include "ui/testing/scripted_service.h"
+
+namespace duvra::tables {
+namespace {
+
+using panel::Control;
+using panel::Need;
+using session::TableRequest;
+
+TEST(TableCommands, RowsOfTheTableButtons) {
+  struct Case {
+    Control control;
+    int step;
+    Need need;
+  };
+  const Case cases[] = {
+      {Control::Sewer, 13, Need::network},
+      {Control::Diameter, 12, Need::drawing},
+      {Control::Output, 16, Need::network},
+      {Control::Latral, 0, Need::network},
+  };
+  for (const Case& c : cases) {
+    const panel::CommandRow* row = panel::FindCommand(c.control);
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->step, c.step);
+    EXPECT_EQ(row->need, c.need);
+    EXPECT_NE(row->run, nullptr);
+  }
+  session::Session session;
+  ui::testing::ScriptedService ui;
+  const std::pair<Control, TableRequest> shown[] = {{Control::Sewer, TableRequest::sewer},
+                                                    {Control::Output, TableRequest::output}};
+  for (const auto& [control, table] : shown) {
+    session::CommandReply reply;
+    EXPECT_EQ(panel::FindCommand(control)->run(session, ui, {}, reply), command::Outcome::Done);
+    EXPECT_EQ(reply.showTable, table);
+  }
+}
+
+}  // namespace
+}  // namespace duvra::tables
