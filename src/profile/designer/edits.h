@@ -1,0 +1,137 @@
+#pragma once
+// The designer's edit panel: the slope box and its two bars, the mean slope, the cover box and its
+// two bars, the flag buttons, the diameter-option slider, one diameter smaller or larger, and the
+// design keys. Every edit changes the line records, redesigns the branch from the current line
+// downstream through the engine and redraws the sheet. No Qt: the window shows the values held
+// here and hands the user's actions to these handlers.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "command/feedback.h"
+#include "command/outcome.h"
+#include "engine/engine_state.h"
+#include "model/network.h"
+#include "profile/designer/designer.h"
+#include "session/session.h"
+
+namespace duvra::profile::designer {
+
+// What the edit panel's controls show.
+struct EditPanelValues {
+  std::string slopeText;      // the slope box, per mille
+  std::string coverText;      // the minimum-cover box, metres
+  bool slopeEdited = false;   // the slope box's text was typed since it was last filled
+  bool coverEdited = false;   // the same for the cover box
+  int slopeCoarse = 250;      // coarse slope bar (0..500), editStep/1000 per unit
+  int slopeFine = 250;        // fine slope bar (0..500), editStep/10000 per unit
+  int coverCoarse = 1000;     // coarse cover bar (0..2000), editStep/10 m per unit
+  int coverFine = 1000;       // fine cover bar (0..2000), editStep/100 m per unit
+  int lastSlopeScroll = 250;  // the slope bars' value at the last redraw or move
+  int lastCoverScroll = 1000;
+  int diaOption = 3;  // the diameter-option slider
+};
+
+inline constexpr int kSlopeBarMax = 500;
+inline constexpr int kCoverBarMax = 2000;
+inline constexpr int kDiaOptionMin = 1;
+inline constexpr int kDiaOptionMax = 5;
+
+class DesignEdits {
+ public:
+  DesignEdits(Designer& designer, session::Session& session, command::Feedback& feedback);
+
+  // The line drawn at the upstream end of the selection, 0 when there is none.
+  std::int32_t CurrentLine() const;
+  // Fills the boxes and the slider from the current line (after every redraw).
+  void ShowCurrentLine();
+
+  // The mean slope of the selection, length-weighted, to 0.0001 (" Mean", Ctrl+M).
+  void MeanSlope();
+  // Flag buttons.
+  void ToggleSdf();
+  void ToggleDdf();
+  void ToggleLift();
+  void ToggleExist();
+  void TogglePump();
+  // "Dia -" and "Dia+".
+  void DiameterDown();
+  void DiameterUp();
+  // The diameter-option slider released at `value`.
+  void ReleaseDiaOption(int value);
+  // F2 and Alt+F2.
+  void DesignKeyLarger();
+  void DesignKeySmaller();
+
+  // The slope box: typing, a click, a key (true when the key is swallowed), leaving it.
+  void TypeSlope(std::string text);
+  void ClickSlope();
+  bool SlopeKey(char key);
+  void LeaveSlope();
+  // The cover box.
+  void TypeCover(std::string text);
+  void ClickCover();
+  bool CoverKey(char key);
+  void LeaveCover();
+
+  // The bars: setting a value runs the bar's change handler when the value changes, as a user's
+  // move does (the paired bar follows through its own handler).
+  void SetSlopeCoarse(int value);
+  void SetSlopeFine(int value);
+  void SetCoverCoarse(int value);
+  void SetCoverFine(int value);
+
+  EditPanelValues panel;
+  // Redesigns run so far, and the outcome of the last.
+  int redesignCount() const { return redesigns_; }
+  command::Outcome lastOutcome() const { return lastOutcome_; }
+
+ private:
+  // The records a redesign from the current line may change, kept so that a design the engine
+  // cannot make leaves the previous one in place.
+  struct Snapshot {
+    std::vector<std::int32_t> lines;
+    std::vector<model::SewerLine> records;
+    std::vector<engine::LineResult> results;
+  };
+  Snapshot Take(std::int32_t line) const;
+  void Restore(const Snapshot& snapshot);
+
+  // Redesigns from the current line in `mode`; on failure puts back `before`.
+  void Redesign(int mode, const Snapshot& before);
+  void Redraw();
+  std::vector<std::int32_t> SelectedLines() const;
+  model::SewerLine* Line(std::int32_t line);
+  const engine::LineLink* Link(std::int32_t line) const;
+  void ApplySlopeToSelection(double slope);
+  void ApplySlopeBarStep(int value, double divisor);
+  void ApplyCoverBarStep(int value, double divisor);
+  void OnSlopeCoarse(int value);
+  void OnSlopeFine(int value);
+  void OnCoverCoarse(int value);
+  void OnCoverFine(int value);
+  std::string SlopeText(std::int32_t line) const;
+  std::string CoverText(std::int32_t line) const;
+
+  Designer& designer_;
+  session::Session& session_;
+  command::Feedback& feedback_;
+  std::optional<Snapshot> pendingSlope_;  // a fine slope step waiting for its redesign
+  std::optional<Snapshot> pendingCover_;
+  int redesigns_ = 0;
+  command::Outcome lastOutcome_ = command::Outcome::Done;
+};
+
+// The flag letters of a line's status field.
+namespace flags {
+bool Has(const support::FixedText<7>& status, char32_t letter);
+// Removes the first occurrence of the letter (upper-cased test) by a blank.
+void Remove(support::FixedText<7>& status, char32_t letter);
+// `letter` followed by the first six characters of the field, leading blanks removed first when
+// `trimLeading`.
+void Prefix(support::FixedText<7>& status, char32_t letter, bool trimLeading);
+}  // namespace flags
+
+}  // namespace duvra::profile::designer

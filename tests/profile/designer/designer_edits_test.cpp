@@ -1,0 +1,417 @@
+// The designer's edit panel on a network solved by the engine: every edit redesigns the branch from
+// the current line downstream once, and the redesigned levels are checked against their own
+// arithmetic (invert down = invert up - slope x length, cover = ground - invert - diameter).
+
+#include "profile/designer/edits.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "engine/data_check.h"
+#include "engine/engine_context.h"
+#include "engine/hydraulics.h"
+#include "engine/line_links.h"
+#include "engine/recording_services.h"
+#include "engine/solve.h"
+#include "profile/designer/designer.h"
+#include "support/numbers.h"
+
+namespace duvra::profile::designer {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Levels are rounded to 0.01 m by the engine.
+constexpr double kLevel = 0.011;
+
+class DesignEditsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fs::create_directories(folder);
+    session.panel.settingsPath = (folder / "duvra.cfg").string();
+    model::ApplyDefaultSettings(session.settings);
+    BuildAndSolve();
+    ASSERT_TRUE(designer.Open());
+  }
+  void TearDown() override { fs::remove_all(folder); }
+
+  // A main line of five 60 m lines eastward and a lateral of three 40 m lines joining it from the
+  // north at the end of its second line; solved.
+  void BuildAndSolve() {
+    const int mainLines = 5;
+    const int count = mainLines + 3;
+    session.network.ResizeSewerLines(count + 1);
+    session.engine.ResetLineTables(count);
+    auto add = [&](float x1, float y1, float x2, float y2, const std::string& lateral) {
+      const int i = ++session.network.lineCount;
+      model::SewerLine& line = session.network.sewerLines[static_cast<size_t>(i)];
+      line.x1 = x1;
+      line.y1 = y1;
+      line.x2 = x2;
+      line.y2 = y2;
+      line.length = std::hypot(x2 - x1, y2 - y1);
+      line.lateralName = lateral;
+      line.fromManhole = "M" + std::to_string(i);
+      line.groundUp = 110.0f - 0.01f * x1 + 0.01f * y1;
+      line.groundDown = 110.0f - 0.01f * x2 + 0.01f * y2;
+      line.area1 = line.area2 = 1.0f;
+      line.pop1 = line.pop2 = 1000.0f;
+      line.diaOption = 3;
+    };
+    for (int k = 0; k < mainLines; ++k) add(60.0f * k, 0, 60.0f * (k + 1), 0, "01");
+    for (int j = 0; j < 3; ++j) add(120, 120.0f - 40.0f * j, 120, 80.0f - 40.0f * j, "0101");
+    int r = 0;
+    for (float d : {200.0f, 250.0f, 300.0f, 400.0f}) {
+      model::DiameterRow& row = session.network.diameterTable[static_cast<size_t>(++r)];
+      row.diameter = d;
+      row.minSlope = 0.004f;
+      row.maxVelocity = 3.0f;
+      row.manningN = 0.013f;
+      row.maxHD = 0.7f;
+      row.baseDepth = 1.0f;
+      row.costFactor = 1.0f;
+    }
+    session.network.diameterCount = r;
+    auto& c = session.criteria;
+    c.connect1 = c.connect2 = 100.0;
+    c.minCover = 1.2;
+    c.factorRow1[1] = c.factorRow1[2] = c.factorRow1[3] = 1.0;
+    c.population1Type = c.population2Type = 2;
+    c.lpcd1 = c.lpcd2 = 172.8;
+    c.peakFactor1 = c.peakFactor2 = 2.0;
+    c.maxPeakFactor = 5.0;
+    c.loadFactor = 1.0;
+    c.minVelocity = 0.6;
+    c.minHD = 0.3;
+    c.mhHeadloss = 0.03;
+    c.nVariable = "N";
+    c.qmax1Option = 4;
+    session.panel.diaSelect = 3;
+    session.panel.solveMode = "D";
+    engine::EngineContext ctx = session.Engine(feedback);
+    session.engine.BeginCommand();
+    ASSERT_EQ(engine::BuildLineLinks(ctx), engine::Outcome::Done);
+    int checked = 0;
+    ASSERT_EQ(engine::CheckNetworkData(ctx, checked), engine::Outcome::Done);
+    ASSERT_EQ(engine::SolveNetwork(ctx), engine::Outcome::Done);
+  }
+
+  model::SewerLine& L(int i) { return session.network.sewerLines[static_cast<size_t>(i)]; }
+  const engine::LineLink& Link(int i) { return session.engine.links[static_cast<size_t>(i)]; }
+
+  // The profile position that draws `line`.
+  std::int32_t PositionOf(int line) {
+    for (size_t p = 1; p < session.engine.links.size(); ++p) {
+      if (session.engine.links[p].profileLine == line) return static_cast<std::int32_t>(p);
+    }
+    ADD_FAILURE() << "line " << line << " has no profile position";
+    return 0;
+  }
+
+  // Selects the run of positions from `upper` down to `lower` (lines).
+  void Select(int upper, int lower) {
+    designer.state.selHigh = PositionOf(upper);
+    designer.state.selLow = PositionOf(lower);
+    ASSERT_LE(designer.state.selLow, designer.state.selHigh);
+    edits.ShowCurrentLine();
+  }
+
+  // The lines from `line` down to the outfall.
+  std::vector<int> Downstream(int line) {
+    std::vector<int> lines;
+    for (int i = line; i > 0 && lines.size() <= 20; i = Link(i).downLine) lines.push_back(i);
+    return lines;
+  }
+
+  // The levels of every line from `line` downstream follow from their slopes, lengths, diameters
+  // and minimum covers.
+  void ExpectConsistentLevels(int line) {
+    for (int i : Downstream(line)) {
+      const model::SewerLine& l = L(i);
+      SCOPED_TRACE("line " + std::to_string(i));
+      EXPECT_NEAR(l.invertDown, l.invertUp - l.slope * l.length, kLevel);
+      EXPECT_GE(l.groundDown - l.invertDown - l.diameter / 1000.0, l.minCover - kLevel);
+      const int up = Link(i).mainUpLine;
+      if (up > 0) {
+        EXPECT_LE(l.invertUp, L(up).invertDown + kLevel) << "no step up at the start";
+      }
+    }
+  }
+
+  fs::path folder =
+      fs::temp_directory_path() /
+      ("duvra-designer-edits-" + std::to_string(reinterpret_cast<std::uintptr_t>(this)));
+  session::Session session;
+  engine::testing::RecordingServices feedback;
+  Designer designer{session, feedback, model::ProgramFolders{folder, folder}};
+  DesignEdits edits{designer, session, feedback};
+};
+
+TEST_F(DesignEditsTest, MeanSlopeIsTheLengthWeightedSlopeToATenThousandth) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<float, float>> lengthSlope;  // lines 1, 2 (upstream first)
+    double mean;
+  };
+  const std::vector<Case> cases = {
+      {"one line keeps its slope to 0.0001", {{60.0f, 0.0234567f}}, 0.0235},
+      {"40 m at 0.015 and 60 m at 0.030", {{40.0f, 0.015f}, {60.0f, 0.030f}}, 0.024},
+      {"equal lengths", {{60.0f, 0.021f}, {60.0f, 0.03f}}, 0.0255},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (size_t k = 0; k < c.lengthSlope.size(); ++k) {
+      L(static_cast<int>(k) + 1).length = c.lengthSlope[k].first;
+      L(static_cast<int>(k) + 1).slope = c.lengthSlope[k].second;
+    }
+    Select(1, static_cast<int>(c.lengthSlope.size()));
+    const int before = edits.redesignCount();
+    const int passes = designer.passCount();
+    edits.MeanSlope();
+    EXPECT_EQ(edits.redesignCount(), before + 1);
+    EXPECT_EQ(designer.passCount(), passes + 1) << "redrawn once";
+    EXPECT_FLOAT_EQ(L(1).slope, static_cast<float>(c.mean)) << "the current line keeps the mean";
+    ExpectConsistentLevels(1);
+    EXPECT_EQ(edits.panel.slopeText, support::NumberText(std::round(c.mean * 10000.0) / 10.0));
+  }
+}
+
+TEST_F(DesignEditsTest, FlagButtonsToggleTheirLettersAndRedesignWhereTheySay) {
+  Select(3, 3);
+  L(3).status = "DL";
+  struct Step {
+    void (DesignEdits::*press)();
+    const char* status;
+    int redesigns;
+  };
+  const std::vector<Step> steps = {
+      {&DesignEdits::ToggleSdf, "SDL    ", 0},   // S in front
+      {&DesignEdits::ToggleSdf, " DL    ", 0},   // blanked, the others stay
+      {&DesignEdits::ToggleDdf, "  L    ", 1},   // removal redesigns
+      {&DesignEdits::ToggleDdf, "D  L   ", 0},   // set in front, leading blanks kept
+      {&DesignEdits::ToggleLift, "D      ", 1},  // the L blanked, redesigned
+      {&DesignEdits::ToggleLift, "LD     ", 1},  // "L" + the first six, leading blanks removed
+      {&DesignEdits::TogglePump, "P      ", 0},  // all letters dropped
+      {&DesignEdits::TogglePump, "       ", 0},
+  };
+  for (const Step& s : steps) {
+    const int before = edits.redesignCount();
+    (edits.*s.press)();
+    EXPECT_EQ(L(3).status.Text(), s.status);
+    EXPECT_EQ(edits.redesignCount() - before, s.redesigns) << s.status;
+  }
+}
+
+TEST_F(DesignEditsTest, ExistKeepsTheUpstreamExistingSlopeAndGivesItBack) {
+  L(1).status = "E";
+  L(1).slope = 0.0161f;
+  L(2).slope = 0.009f;
+  Select(2, 2);
+  edits.ToggleExist();
+  EXPECT_EQ(L(2).status.Text().substr(0, 1), "E");
+  EXPECT_FLOAT_EQ(L(2).sewerItem12, 0.0161f);
+  EXPECT_EQ(edits.redesignCount(), 1);
+  edits.ToggleExist();
+  EXPECT_FALSE(flags::Has(L(2).status, U'E'));
+  // The engine keeps the slope that the inverts, rounded to the centimetre, give.
+  EXPECT_NEAR(L(2).slope, 0.0161, kLevel / L(2).length);
+  EXPECT_EQ(edits.redesignCount(), 2);
+  ExpectConsistentLevels(2);
+}
+
+TEST_F(DesignEditsTest, SmallerDiameterIsRefusedAtTheLargestEnteringDiameter) {
+  // A head line is never refused.
+  Select(1, 1);
+  L(1).diameter = 300.0f;
+  edits.DiameterDown();
+  EXPECT_TRUE(feedback.messages.empty());
+  EXPECT_EQ(edits.redesignCount(), 1);
+  EXPECT_LT(L(1).diameter, 300.0f) << "one table row down";
+  ExpectConsistentLevels(1);
+
+  // Line 2 at the diameter of its upstream line: refused, nothing changes.
+  Select(2, 2);
+  L(2).diameter = L(1).diameter;
+  const float slope = L(2).slope;
+  const int passes = designer.passCount();
+  edits.DiameterDown();
+  ASSERT_EQ(feedback.messages.size(), 1u);
+  EXPECT_EQ(feedback.messages[0], "Cannot Reduce Diameter");
+  EXPECT_EQ(edits.redesignCount(), 1);
+  EXPECT_EQ(designer.passCount(), passes) << "no redraw";
+  EXPECT_EQ(L(2).diameter, L(1).diameter);
+  EXPECT_EQ(L(2).slope, slope);
+}
+
+TEST_F(DesignEditsTest, LargerDiameterOnAnSdfLineWarnsAfterTheRedesign) {
+  Select(3, 3);
+  edits.DiameterUp();
+  EXPECT_TRUE(feedback.messages.empty());
+  L(3).status = "S";
+  edits.DiameterUp();
+  ASSERT_EQ(feedback.messages.size(), 1u);
+  EXPECT_EQ(feedback.messages[0], "SDF Line\nCannot Change Slope");
+  EXPECT_EQ(edits.redesignCount(), 2);
+  L(3).status = "";
+  ExpectConsistentLevels(3);
+}
+
+TEST_F(DesignEditsTest, DesignKeysStepTheDiameterAndF2MarksTheLineDdf) {
+  Select(3, 3);
+  const float diameter = L(3).diameter;
+  const int row = engine::FindDiameterRow(session.network, diameter);
+  ASSERT_LT(row, session.network.diameterCount);
+  edits.DesignKeyLarger();
+  EXPECT_EQ(L(3).diameter, session.network.diameterTable[static_cast<size_t>(row + 1)].diameter);
+  EXPECT_EQ(L(3).status.Text().substr(0, 1), "D");
+  EXPECT_EQ(edits.redesignCount(), 1);
+  edits.DesignKeyLarger();
+  EXPECT_EQ(L(3).status.Text().find('D', 1), std::string::npos) << "D written once";
+  edits.DesignKeySmaller();
+  EXPECT_EQ(edits.redesignCount(), 3);
+  ExpectConsistentLevels(3);
+}
+
+TEST_F(DesignEditsTest, SliderCopiesTheOptionDownTheBranch) {
+  Select(2, 2);
+  edits.ReleaseDiaOption(5);
+  EXPECT_EQ(edits.redesignCount(), 1);
+  for (int i : Downstream(2)) EXPECT_EQ(L(i).diaOption, 5) << "line " << i;
+  EXPECT_EQ(L(1).diaOption, 3) << "upstream untouched";
+  EXPECT_EQ(edits.panel.diaOption, 5);
+}
+
+TEST_F(DesignEditsTest, SlopeBoxAppliesOnlyValidTypedValues) {
+  Select(1, 2);
+  struct Case {
+    const char* typed;
+    enum { Click, Enter, Leave } how;
+    bool applied;    // the selection (Click/Enter) or the current line (Leave) gets typed/1000
+    bool swallowed;  // Enter only
+  };
+  const std::vector<Case> cases = {
+      {"12.5", Case::Click, true, false}, {"600", Case::Click, false, false},
+      {"abc", Case::Click, false, false}, {"-3", Case::Click, false, false},
+      {"11.5", Case::Enter, true, true},  {"600", Case::Enter, false, false},
+      {"500", Case::Enter, false, false}, {"13.5", Case::Leave, true, false},
+      {"600", Case::Leave, false, false}, {"", Case::Leave, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.typed) + " " + std::to_string(c.how));
+    const float slope = L(1).slope;
+    const int before = edits.redesignCount();
+    edits.TypeSlope(c.typed);
+    bool swallowed = false;
+    switch (c.how) {
+      case Case::Click: edits.ClickSlope(); break;
+      case Case::Enter: swallowed = edits.SlopeKey('\r'); break;
+      case Case::Leave: edits.LeaveSlope(); break;
+    }
+    EXPECT_EQ(swallowed, c.swallowed);
+    if (c.applied) {
+      const float expected = static_cast<float>(std::atof(c.typed) / 1000.0);
+      EXPECT_FLOAT_EQ(L(1).slope, expected);
+      EXPECT_EQ(edits.redesignCount(), before + 1);
+      ExpectConsistentLevels(1);
+    } else {
+      EXPECT_EQ(L(1).slope, slope) << "never applied as 0 or out of range";
+      EXPECT_EQ(edits.redesignCount(), before);
+      if (std::string(c.typed) != "500") {
+        EXPECT_EQ(edits.panel.slopeText, support::NumberText(std::round(slope * 10000.0) / 10.0));
+      }
+    }
+  }
+  // Leaving a box that was not typed in changes nothing.
+  const int before = edits.redesignCount();
+  edits.ShowCurrentLine();
+  edits.LeaveSlope();
+  EXPECT_EQ(edits.redesignCount(), before);
+}
+
+TEST_F(DesignEditsTest, CoverBoxSetsTheCurrentLinesMinimumCover) {
+  Select(1, 1);
+  edits.TypeCover("2.5");
+  edits.ClickCover();
+  EXPECT_FLOAT_EQ(L(1).minCover, 2.5f);
+  EXPECT_EQ(edits.redesignCount(), 1);
+  // A head line starts at its cover.
+  EXPECT_NEAR(L(1).invertUp, L(1).groundUp - 2.5 - L(1).diameter / 1000.0, kLevel);
+  ExpectConsistentLevels(1);
+  edits.TypeCover("25");
+  EXPECT_FALSE(edits.CoverKey(' '));
+  EXPECT_EQ(edits.panel.coverText, "2.5");
+  edits.TypeCover("x");
+  edits.LeaveCover();
+  EXPECT_FLOAT_EQ(L(1).minCover, 2.5f);
+  edits.TypeCover("1.75");
+  edits.CoverKey(' ');
+  EXPECT_FLOAT_EQ(L(1).minCover, 1.75f);
+  EXPECT_EQ(edits.redesignCount(), 2);
+}
+
+TEST_F(DesignEditsTest, EachBarMoveAppliesItsStepOnceAndRedesignsOnce) {
+  struct Case {
+    const char* name;
+    void (DesignEdits::*set)(int);
+    int editStep;
+    double slopeDelta;  // per unit down
+    double coverDelta;
+  };
+  const std::vector<Case> cases = {
+      {"coarse slope", &DesignEdits::SetSlopeCoarse, 3, 0.003, 0.0},
+      {"fine slope", &DesignEdits::SetSlopeFine, 3, 0.0003, 0.0},
+      {"coarse cover", &DesignEdits::SetCoverCoarse, 1, 0.0, 0.1},
+      {"fine cover", &DesignEdits::SetCoverFine, 1, 0.0, 0.01},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Select(1, 2);
+    L(1).slope = 0.03f;
+    L(2).slope = 0.03f;
+    L(1).minCover = 2.0f;
+    designer.state.editStep = static_cast<std::int16_t>(c.editStep);
+    const int before = edits.redesignCount();
+    const bool slopeBar = c.slopeDelta != 0.0;
+    const int value = (slopeBar ? edits.panel.slopeCoarse : edits.panel.coverCoarse) + 1;
+    (edits.*c.set)(value);
+    EXPECT_EQ(edits.redesignCount(), before + 1);
+    if (slopeBar) {
+      EXPECT_NEAR(L(1).slope, 0.03 - c.slopeDelta, kLevel / L(1).length);
+      EXPECT_EQ(edits.panel.slopeCoarse, value);
+      EXPECT_EQ(edits.panel.slopeFine, value) << "the bars stand together";
+      EXPECT_EQ(edits.panel.lastSlopeScroll, value);
+    } else {
+      EXPECT_NEAR(L(1).minCover, 2.0 - c.coverDelta, 1e-6);
+      EXPECT_EQ(edits.panel.coverCoarse, value);
+      EXPECT_EQ(edits.panel.coverFine, value);
+      EXPECT_EQ(edits.panel.lastCoverScroll, value);
+      EXPECT_NEAR(L(1).invertUp, L(1).groundUp - L(1).minCover - L(1).diameter / 1000.0, kLevel);
+    }
+    ExpectConsistentLevels(1);
+    // Setting the same value again is no move.
+    (edits.*c.set)(value);
+    EXPECT_EQ(edits.redesignCount(), before + 1);
+  }
+}
+
+TEST_F(DesignEditsTest, EditsLeaveLinesOffTheBranchAlone) {
+  // The lateral joins the main line at the end of line 2; an edit of line 3 is below both.
+  std::vector<model::SewerLine> upstream;
+  for (int i : {1, 2, 6, 7, 8}) upstream.push_back(L(i));
+  Select(3, 3);
+  edits.TypeSlope("15");
+  edits.ClickSlope();
+  int k = 0;
+  for (int i : {1, 2, 6, 7, 8}) {
+    EXPECT_EQ(L(i).invertUp, upstream[static_cast<size_t>(k)].invertUp) << i;
+    EXPECT_EQ(L(i).slope, upstream[static_cast<size_t>(k++)].slope) << i;
+  }
+  ExpectConsistentLevels(3);
+}
+
+}  // namespace
+}  // namespace duvra::profile::designer
