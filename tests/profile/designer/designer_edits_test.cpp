@@ -18,6 +18,7 @@
 #include "engine/recording_services.h"
 #include "engine/solve.h"
 #include "profile/designer/designer.h"
+#include "profile/designer/keys.h"
 #include "support/numbers.h"
 
 namespace duvra::profile::designer {
@@ -411,6 +412,112 @@ TEST_F(DesignEditsTest, EditsLeaveLinesOffTheBranchAlone) {
     EXPECT_EQ(L(i).slope, upstream[static_cast<size_t>(k++)].slope) << i;
   }
   ExpectConsistentLevels(3);
+}
+
+// --- Keys and mouse ------------------------------------------------------------------------------
+
+class KeyMapTest : public DesignEditsTest {
+ protected:
+  void Press(int code, int shift = 0) { keys.KeyDown(code, shift); }
+  KeyMap keys{designer, edits, session};
+};
+
+TEST_F(KeyMapTest, TableHeightCyclesAndSetsTheViewReference) {
+  designer.state.selBand = 1;
+  designer.state.tableStep = -1;
+  for (int k = 0; k < 10; ++k) Press('H', key::kAlt);
+  EXPECT_EQ(designer.state.tableStep, -1) << "ten presses come back";
+  Press('H', key::kShift | key::kAlt);
+  EXPECT_EQ(designer.state.tableStep, -1) << "Alt+Shift is not Alt";
+}
+
+TEST_F(KeyMapTest, TableOffsetCyclesUpToItsLimitThenBackToMinusTwo) {
+  Select(3, 3);
+  designer.state.tableStep = 0;
+  auto& offset = session.engine.branches[static_cast<size_t>(Link(3).branchNo)].tableOffset;
+  offset = 11;
+  Press('B', key::kAlt);
+  EXPECT_EQ(offset, 12);
+  Press('B', key::kAlt);
+  EXPECT_EQ(offset, -2);
+  Press('B', key::kAlt);
+  EXPECT_EQ(offset, -1);
+}
+
+TEST_F(KeyMapTest, CtrlRightGrowsTheSelectionAndPansByTheLineLessTheStep) {
+  Select(1, 1);
+  designer.state.editStep = 2;
+  const double panX = designer.state.panX;
+  const float length = L(1).length;
+  const std::int32_t low = designer.state.selLow;
+  Press(key::kRight, key::kCtrl);
+  EXPECT_EQ(designer.state.selLow, low - 1);
+  EXPECT_NEAR(designer.state.panX, panX - 2 + length / 10.0, 1e-9);
+  // Ctrl+Left on the two positions takes one off again.
+  Press(key::kLeft, key::kCtrl);
+  EXPECT_EQ(designer.state.selLow, low);
+  // Ctrl+Left on one position only pans.
+  const double before = designer.state.panX;
+  Press(key::kLeft, key::kCtrl);
+  EXPECT_EQ(designer.state.selLow, low);
+  EXPECT_NEAR(designer.state.panX, before + 2, 1e-9);
+}
+
+TEST_F(KeyMapTest, StepDigitsAndLateralJump) {
+  struct Case {
+    int code;
+    int shift;
+    int step;
+  };
+  for (const Case& c : {Case{'0', 0, 10}, Case{key::kKeypad0 + 7, 0, 7}, Case{'7', key::kShift, 7},
+                        Case{'3', key::kCtrl, 3}}) {
+    Press(c.code, c.shift);
+    EXPECT_EQ(designer.state.editStep, c.step) << c.code;
+  }
+  // F9 from the lateral's last line goes to its downstream line (line 3); Alt+F9 from line 3 goes
+  // to its other side line or main upstream line.
+  Select(8, 8);
+  Press(key::kF9);
+  EXPECT_EQ(edits.CurrentLine(), Link(8).sideLine1 != 0 ? Link(8).sideLine1 : 3);
+}
+
+TEST_F(KeyMapTest, TrackDragMovesTheKeyPlanBoxesByWholeUnits) {
+  designer.state.trackMode = -1;
+  designer.state.keyPlanInsertX = "0";
+  designer.state.keyPlanInsertY = "0";
+  int told = 0;
+  keys.keyPlanBoxesChanged = [&] { ++told; };
+  const double panX = designer.state.panX;
+  keys.MouseDown(kLeftButton, 0, 10.0, 10.0);
+  keys.MouseUp(kLeftButton, 0, 22.6, 6.6);
+  EXPECT_EQ(designer.state.keyPlanInsertX, "13");
+  EXPECT_EQ(designer.state.keyPlanInsertY, "3");
+  EXPECT_EQ(designer.state.trackMode, 0);
+  EXPECT_EQ(designer.state.panX, panX) << "no pan in track mode";
+  EXPECT_EQ(told, 1);
+  // The next drag pans.
+  keys.MouseDown(kLeftButton, 0, 10.0, 10.0);
+  keys.MouseUp(kLeftButton, 0, 22.6, 6.6);
+  EXPECT_NEAR(designer.state.panX, panX - 12.6, 1e-9);
+}
+
+TEST_F(KeyMapTest, RightClickOnAStationSelectsNothingNew) {
+  DesignerState& s = designer.state;
+  const std::int32_t low = s.band1Low > 0 ? s.band1Low : s.band2Low;
+  const std::int32_t high = s.band1Low > 0 ? s.band1High : s.band2High;
+  ASSERT_LT(low, high);
+  s.selHigh = s.selLow = high;
+  const std::int32_t line = session.engine.links[static_cast<size_t>(low)].profileLine;
+  const double station = session.engine.results[static_cast<size_t>(line)].plotX;
+  const double y = s.panY - (s.band1Low > 0 ? 40.0 : 20.0);
+  // Exactly on the station: no line holds the point strictly inside (the line drawn before it
+  // ends there too).
+  keys.MouseDown(kRightButton, 0, station - s.panX, y);
+  EXPECT_EQ(s.selHigh, high);
+  keys.MouseDown(kRightButton, 0, station + 0.5 - s.panX, y);
+  EXPECT_EQ(s.selHigh, low);
+  EXPECT_EQ(s.selLow, low);
+  EXPECT_EQ(s.hitPosition, low);
 }
 
 }  // namespace

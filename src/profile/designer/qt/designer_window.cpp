@@ -1,5 +1,7 @@
 #include "profile/designer/qt/designer_window.h"
 
+#include <QKeyEvent>
+
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QGridLayout>
@@ -13,6 +15,7 @@
 #include <QVBoxLayout>
 #include <cmath>
 
+#include "profile/designer/qt/edit_panel.h"
 #include "support/geometry.h"
 #include "support/numbers.h"
 
@@ -85,7 +88,8 @@ void ProfileView::paintEvent(QPaintEvent*) {
 DesignerWindow::DesignerWindow(session::Session& session, ui::Service& ui,
                                command::Feedback& feedback, model::ProgramFolders folders,
                                QWidget* parent)
-    : QWidget(parent, Qt::Window), designer_(session, feedback, std::move(folders)), ui_(ui) {
+    : QWidget(parent, Qt::Window), designer_(session, feedback, std::move(folders)),
+      edits_(designer_, session, feedback), keys_(designer_, edits_, session), ui_(ui) {
   setWindowTitle("Form2");
   setAttribute(Qt::WA_DeleteOnClose, false);
 
@@ -140,6 +144,11 @@ DesignerWindow::DesignerWindow(session::Session& session, ui::Service& ui,
   stepRow->addWidget(stepValue_, 1);
   column->addLayout(stepRow);
 
+  editPanel_ = new EditPanel(edits_);
+  editPanel_->changed = [this] { Sync(); };
+  editPanel_->focusView = [this] { view_->setFocus(); };
+  column->addWidget(editPanel_);
+
   auto* help = new QPushButton("?");
   help->setObjectName("help");
   buttons_.push_back(help);
@@ -161,6 +170,7 @@ DesignerWindow::DesignerWindow(session::Session& session, ui::Service& ui,
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(controls_);
   layout->addWidget(view_, 1);
+  view_->installEventFilter(this);
 
   connect(help, &QPushButton::clicked, this, [this] {
     helpFrame_->show();
@@ -241,11 +251,18 @@ void DesignerWindow::Sync() {
   if (sheetBar_->value() != s.currentSheet) sheetBar_->setValue(s.currentSheet);
   if (zoomBar_->value() != designer_.zoomValue()) zoomBar_->setValue(designer_.zoomValue());
   stepValue_->setText(QString::number(s.editStep));
+  // After every redraw the edit panel shows the current line.
+  if (designer_.passCount() != shownPass_) {
+    shownPass_ = designer_.passCount();
+    edits_.ShowCurrentLine();
+  }
+  editPanel_->Show();
   syncing_ = false;
   view_->update();
 }
 
 bool DesignerWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == view_ && ViewEvent(event)) return true;
   if ((watched == stepLabel_ || watched == stepValue_) &&
       event->type() == QEvent::MouseButtonRelease) {
     designer_.ClickStep();
@@ -253,6 +270,83 @@ bool DesignerWindow::eventFilter(QObject* watched, QEvent* event) {
     return true;
   }
   return QWidget::eventFilter(watched, event);
+}
+
+namespace {
+
+int ModifierSum(Qt::KeyboardModifiers modifiers) {
+  return (modifiers & Qt::ShiftModifier ? 1 : 0) + (modifiers & Qt::ControlModifier ? 2 : 0) +
+         (modifiers & Qt::AltModifier ? 4 : 0);
+}
+
+// The key code of a Qt key: letters and digits as their upper-case characters, keypad digits
+// 96..105, the function keys from 112, the arrows 37..40; 0 for keys the map does not know.
+int KeyCode(const QKeyEvent& event) {
+  const int key = event.key();
+  if (key >= Qt::Key_0 && key <= Qt::Key_9) {
+    return (event.modifiers() & Qt::KeypadModifier) ? 96 + (key - Qt::Key_0) : key;
+  }
+  if (key >= Qt::Key_A && key <= Qt::Key_Z) return key;
+  if (key >= Qt::Key_F1 && key <= Qt::Key_F12) return 112 + (key - Qt::Key_F1);
+  switch (key) {
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab: return key::kTab;
+    case Qt::Key_Escape: return key::kEsc;
+    case Qt::Key_Space: return key::kSpace;
+    case Qt::Key_PageUp: return key::kPageUp;
+    case Qt::Key_PageDown: return key::kPageDown;
+    case Qt::Key_Left: return key::kLeft;
+    case Qt::Key_Up: return key::kUp;
+    case Qt::Key_Right: return key::kRight;
+    case Qt::Key_Down: return key::kDown;
+    case Qt::Key_Return:
+    case Qt::Key_Enter: return key::kEnter;
+    default: return 0;
+  }
+}
+
+int Button(Qt::MouseButton button) {
+  switch (button) {
+    case Qt::LeftButton: return kLeftButton;
+    case Qt::RightButton: return kRightButton;
+    case Qt::MiddleButton: return 4;
+    default: return 0;
+  }
+}
+
+}  // namespace
+
+bool DesignerWindow::ViewEvent(QEvent* event) {
+  switch (event->type()) {
+    case QEvent::KeyPress: {
+      auto* key = static_cast<QKeyEvent*>(event);
+      int code = KeyCode(*key);
+      if (code == 0) return false;
+      int shift = ModifierSum(key->modifiers());
+      if (key->key() == Qt::Key_Backtab) shift |= 1;  // Shift+Tab
+      keys_.KeyDown(code, shift);
+      Sync();
+      return true;
+    }
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease: {
+      auto* mouse = static_cast<QMouseEvent*>(event);
+      const double ppu = view_->PixelsPerUnit();
+      const double x = mouse->position().x() / ppu;
+      const double y = mouse->position().y() / ppu;
+      const int button = Button(mouse->button());
+      const int shift = ModifierSum(mouse->modifiers());
+      if (event->type() == QEvent::MouseButtonPress) {
+        view_->setFocus();
+        keys_.MouseDown(button, shift, x, y);
+      } else {
+        keys_.MouseUp(button, shift, x, y);
+        Sync();
+      }
+      return true;
+    }
+    default: return false;
+  }
 }
 
 void DesignerWindow::closeEvent(QCloseEvent* event) {

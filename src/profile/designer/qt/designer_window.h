@@ -9,6 +9,8 @@
 #include "command/feedback.h"
 #include "model/settings.h"
 #include "profile/designer/designer.h"
+#include "profile/designer/edits.h"
+#include "profile/designer/keys.h"
 #include "session/session.h"
 #include "ui/service.h"
 
@@ -18,6 +20,8 @@ class QPushButton;
 class QScrollBar;
 
 namespace duvra::profile::designer {
+
+class EditPanel;
 
 // Paints the display list of the designer's last screen pass.
 class ProfileView : public QWidget {
@@ -49,6 +53,9 @@ class DesignerWindow : public QWidget {
   bool Open();
 
   Designer& designer() { return designer_; }
+  DesignEdits& edits() { return edits_; }
+  KeyMap& keys() { return keys_; }
+  EditPanel* editPanel() const { return editPanel_; }
   ProfileView* view() const { return view_; }
   QComboBox* sheetList() const { return sheetList_; }
   QScrollBar* sheetBar() const { return sheetBar_; }
@@ -75,7 +82,14 @@ class DesignerWindow : public QWidget {
   void Sync();
   QPushButton* AddButton(const QString& caption, const QString& tip, void (Designer::*action)());
 
+  // Keys and mouse of the profile view.
+  bool ViewEvent(QEvent* event);
+
   Designer designer_;
+  DesignEdits edits_;
+  KeyMap keys_;
+  EditPanel* editPanel_ = nullptr;
+  int shownPass_ = -1;
   ui::Service& ui_;
   bool syncing_ = false;
   ProfileView* view_ = nullptr;

@@ -1,0 +1,238 @@
+#include "profile/designer/keys.h"
+
+#include "support/numbers.h"
+
+namespace duvra::profile::designer {
+
+KeyMap::KeyMap(Designer& designer, DesignEdits& edits, session::Session& session)
+    : designer_(designer), edits_(edits), session_(session) {}
+
+float KeyMap::CurrentLength() const {
+  const std::int32_t line = edits_.CurrentLine();
+  return line == 0 ? 0.0f : session_.network.sewerLines[static_cast<size_t>(line)].length;
+}
+
+void KeyMap::KeyDown(int& keyCode, int shift) {
+  DesignerState& s = designer_.state;
+  const int code = keyCode;
+  if (code >= key::kDigit0 && code <= key::kDigit0 + 9) {
+    s.editStep = static_cast<std::int16_t>(code == key::kDigit0 ? 10 : code - key::kDigit0);
+    return;
+  }
+  if (code >= key::kKeypad0 && code <= key::kKeypad0 + 9) {
+    s.editStep = static_cast<std::int16_t>(code == key::kKeypad0 ? 10 : code - key::kKeypad0);
+    return;
+  }
+  switch (code) {
+    case key::kTab:
+      if (shift == 0) designer_.NextSelection();
+      if (shift == key::kShift) designer_.PreviousSelection();
+      break;
+    case key::kPageUp:
+      if (s.currentSheet >= 1) designer_.ChooseSheet(s.currentSheet - 1);
+      break;
+    case key::kPageDown:
+      if (s.currentSheet < designer_.sheetCount() - 1) designer_.ChooseSheet(s.currentSheet + 1);
+      break;
+    case 'M':
+      if (shift == key::kCtrl) {
+        keyCode = 0;
+        edits_.MeanSlope();
+      }
+      break;
+    case key::kUp:
+      s.panY -= s.editStep;
+      designer_.Redraw();
+      break;
+    case key::kDown:
+      s.panY += s.editStep;
+      designer_.Redraw();
+      break;
+    case key::kRight: {
+      const float length = CurrentLength();
+      s.panX -= s.editStep;
+      designer_.Redraw();
+      if (shift == key::kCtrl) {
+        s.panX += length / 10.0;
+        designer_.GrowSelection();
+      }
+      break;
+    }
+    case key::kLeft: {
+      const float length = CurrentLength();
+      s.panX += s.editStep;
+      designer_.Redraw();
+      if (shift == key::kCtrl && s.selHigh > s.selLow) {
+        s.panX -= length / 10.0;
+        designer_.ShrinkSelection();
+      }
+      break;
+    }
+    case key::kSpace: designer_.ZoomToSelection(); break;
+    case key::kF2:
+      if (shift == key::kAlt) {
+        edits_.DesignKeySmaller();
+      } else {
+        edits_.DesignKeyLarger();
+      }
+      break;
+    case key::kF3:
+      if (shift == key::kShift) {
+        edits_.SetSlopeFine(edits_.panel.slopeFine - 1);
+      } else {
+        edits_.SetSlopeCoarse(edits_.panel.slopeCoarse - 1);
+      }
+      break;
+    case key::kF4:
+      if (shift == key::kShift) {
+        edits_.SetSlopeFine(edits_.panel.slopeFine + 1);
+      } else {
+        edits_.SetSlopeCoarse(edits_.panel.slopeCoarse + 1);
+      }
+      break;
+    case key::kF5: designer_.GoToZoom2(); break;
+    case key::kF6:
+      if (shift == key::kShift) {
+        edits_.SetCoverCoarse(edits_.panel.coverCoarse - 1);
+      } else {
+        edits_.SetCoverFine(edits_.panel.coverFine - 1);
+      }
+      break;
+    case key::kF7:
+      if (shift == key::kShift) {
+        edits_.SetCoverCoarse(edits_.panel.coverCoarse + 1);
+      } else {
+        edits_.SetCoverFine(edits_.panel.coverFine + 1);
+      }
+      break;
+    case key::kF8:
+      if (openSearch) openSearch();
+      break;
+    case key::kF9:
+      if (shift == 0) LateralJump(false);
+      if (shift == key::kAlt) LateralJump(true);
+      break;
+    case 'H':
+      if (shift == key::kAlt) {
+        s.tableStep = static_cast<std::int16_t>(s.tableStep >= 8 ? -1 : s.tableStep + 1);
+        s.viewAnchorY = s.selBand == 2 ? s.tableStep * 4 + 22 : s.tableStep * 8 + 48.2;
+        designer_.Redraw();
+      }
+      break;
+    case 'I':
+      if (shift == key::kAlt) {
+        s.showHydraulics = s.showHydraulics == 1 ? 0 : 1;
+        designer_.Redraw();
+      }
+      break;
+    case 'L':
+      s.levelMode = s.levelMode == 0 ? 1 : 0;
+      designer_.Redraw();
+      break;
+    case 'R':
+      if (shift == key::kAlt) s.showSheetRefs = s.showSheetRefs != 0 ? 0 : -1;
+      designer_.Redraw();
+      break;
+    case 'B':
+      if (shift == key::kAlt) {
+        const std::int32_t line = edits_.CurrentLine();
+        auto& links = session_.engine.links;
+        auto& branches = session_.engine.branches;
+        if (line > 0 && static_cast<size_t>(line) < links.size()) {
+          const std::int32_t b = links[static_cast<size_t>(line)].branchNo;
+          if (b > 0 && static_cast<size_t>(b) < branches.size()) {
+            std::int32_t& offset = branches[static_cast<size_t>(b)].tableOffset;
+            offset = offset < s.tableStep * 4 + 12 ? offset + 1 : -2;
+          }
+        }
+        designer_.Redraw();
+      }
+      break;
+    case 'S': edits_.ToggleSdf(); break;
+    case 'T':
+      if (shift == key::kAlt) {
+        s.profileType = s.profileType == 2 ? 1 : 2;
+        s.tableStep = -1;
+        designer_.Redraw();
+      }
+      break;
+    case 'D': edits_.ToggleDdf(); break;
+    default: break;  // Esc and every other key: nothing
+  }
+}
+
+void KeyMap::LateralJump(bool other) {
+  const auto& links = session_.engine.links;
+  const std::int32_t at = designer_.state.selLow;
+  if (at < 1 || static_cast<size_t>(at) >= links.size()) return;
+  const std::int32_t line = links[static_cast<size_t>(at)].profileLine;
+  if (line < 1 || static_cast<size_t>(line) >= links.size()) return;
+  const engine::LineLink& l = links[static_cast<size_t>(line)];
+  std::int32_t target = 0;
+  if (other) {
+    target = l.sideLine2 != 0 ? l.sideLine2 : l.mainUpLine;
+  } else {
+    target = l.sideLine1 != 0 ? l.sideLine1 : l.downLine;
+  }
+  if (target != 0) designer_.FindSheet(target);
+}
+
+void KeyMap::HitTest(double x, double y) {
+  DesignerState& s = designer_.state;
+  const double profileX = x + s.panX;
+  const double profileY = s.panY - y;
+  std::int32_t low = 0;
+  std::int32_t high = -1;
+  std::int16_t band = 0;
+  if (profileY > 30) {
+    low = s.band1Low;
+    high = s.band1High;
+    band = 1;
+  } else if (s.band2Low > 0) {
+    low = s.band2Low;
+    high = s.band2High;
+    band = 2;
+  }
+  const auto& links = session_.engine.links;
+  const auto& results = session_.engine.results;
+  for (std::int32_t k = std::max(low, 1); k <= high; ++k) {
+    if (static_cast<size_t>(k) >= links.size()) break;
+    const std::int32_t line = links[static_cast<size_t>(k)].profileLine;
+    if (line < 1 || line > session_.network.lineCount ||
+        static_cast<size_t>(line) >= results.size()) {
+      continue;
+    }
+    const double plotX = results[static_cast<size_t>(line)].plotX;
+    const double length = session_.network.sewerLines[static_cast<size_t>(line)].length;
+    if (plotX < profileX && profileX < plotX + length / 10.0) {
+      s.selHigh = s.selLow = s.hitPosition = k;
+      s.selBand = band;
+    }
+  }
+}
+
+void KeyMap::MouseDown(int button, int /*shift*/, double x, double y) {
+  if (button == kRightButton) HitTest(x, y);
+  dragStartX = x;
+  dragStartY = y;
+}
+
+void KeyMap::MouseUp(int /*button*/, int /*shift*/, double x, double y) {
+  DesignerState& s = designer_.state;
+  if (s.trackMode == -1) {
+    const double dx = support::RoundHalfEven(x - dragStartX);
+    const double dy = support::RoundHalfEven(y - dragStartY);
+    s.keyPlanInsertX = support::NumberText(support::Val(s.keyPlanInsertX) + dx);
+    s.keyPlanInsertY = support::NumberText(support::Val(s.keyPlanInsertY) - dy);
+    trackLine = TrackLine{dragStartX, dragStartY, x, y, true};
+    s.trackMode = 0;
+    if (keyPlanBoxesChanged) keyPlanBoxesChanged();
+  } else {
+    trackLine.shown = false;
+    s.panY += y - dragStartY;
+    s.panX -= x - dragStartX;
+  }
+  designer_.Redraw();
+}
+
+}  // namespace duvra::profile::designer

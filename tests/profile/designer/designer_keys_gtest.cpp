@@ -1,0 +1,246 @@
+// The designer's keys, mouse and edit panel driven through its window (offscreen) on a solved
+// chain: each key's change of state, and exactly one redesign where an edit asks for one.
+
+#include <QLineEdit>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTest>
+
+#include <filesystem>
+#include <functional>
+
+#include <gtest/gtest.h>
+
+#include "panel/panel_network.h"
+#include "panel_test_support/panel_button_fixture.h"
+#include "profile/designer/qt/designer_window.h"
+#include "profile/designer/qt/edit_panel.h"
+
+namespace duvra::profile::designer {
+namespace {
+
+using panel::Control;
+
+class DesignerKeysTest : public panel::testing::PanelButtonFixture {
+ public:
+  void SetUp() override {
+    settingsFile = std::filesystem::temp_directory_path() /
+                   ("duvra-designer-keys-" + std::to_string(::getpid()) + ".cfg");
+    std::filesystem::remove(settingsFile);
+    session.drawing.clock = [] { return std::chrono::system_clock::from_time_t(1797090200); };
+    panel::testing::AddChainDrawing(session.cad, 8);
+    Start();
+    panel::testing::SetDesignCriteria(session.cad.ActiveDocument());
+    Click(Control::GetData);
+    Click(Control::Solve);
+    session.panel.settingsPath = settingsFile.string();
+    Click(Control::View);
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      if (auto* d = qobject_cast<DesignerWindow*>(w); d != nullptr && d->isVisible()) window = d;
+    }
+    ASSERT_NE(window, nullptr);
+  }
+  void TearDown() override {
+    if (window != nullptr) window->hide();
+    std::filesystem::remove(settingsFile);
+  }
+
+  model::SewerLine& Current() {
+    return session.network.sewerLines[static_cast<size_t>(window->edits().CurrentLine())];
+  }
+
+  std::filesystem::path settingsFile;
+  DesignerWindow* window = nullptr;
+};
+
+TEST_F(DesignerKeysTest, KeyMapChangesTheStateAndRedesignsOnlyForEdits) {
+  struct Case {
+    const char* name;
+    int key;
+    Qt::KeyboardModifiers modifiers;
+    std::function<void(DesignerKeysTest&)> before;
+    std::function<void(DesignerKeysTest&, const DesignerState&)> check;
+    int redesigns;
+  };
+  const std::vector<Case> cases = {
+      {"digit 5 sets the step", Qt::Key_5, Qt::NoModifier, nullptr,
+       [](DesignerKeysTest& f, const DesignerState& s) {
+         EXPECT_EQ(f.window->designer().state.editStep, 5);
+         EXPECT_EQ(f.window->stepValue()->text(), "5");
+         (void)s;
+       },
+       0},
+      {"Up pans by the step", Qt::Key_Up, Qt::NoModifier, nullptr,
+       [](DesignerKeysTest& f, const DesignerState& s) {
+         EXPECT_DOUBLE_EQ(f.window->designer().state.panY, s.panY - 5);
+       },
+       0},
+      {"Right pans by the step", Qt::Key_Right, Qt::NoModifier, nullptr,
+       [](DesignerKeysTest& f, const DesignerState& s) {
+         EXPECT_DOUBLE_EQ(f.window->designer().state.panX, s.panX - 5);
+       },
+       0},
+      {"keypad 7", Qt::Key_7, Qt::KeypadModifier, nullptr,
+       [](DesignerKeysTest& f, const DesignerState&) {
+         EXPECT_EQ(f.window->designer().state.editStep, 7);
+       },
+       0},
+      {"0 is ten", Qt::Key_0, Qt::ShiftModifier, nullptr,
+       [](DesignerKeysTest& f, const DesignerState&) {
+         EXPECT_EQ(f.window->designer().state.editStep, 10);
+       },
+       0},
+      {"Alt+H raises the table", Qt::Key_H, Qt::AltModifier, nullptr,
+       [](DesignerKeysTest& f, const DesignerState& s) {
+         const DesignerState& n = f.window->designer().state;
+         EXPECT_EQ(n.tableStep, s.tableStep + 1);
+       },
+       0},
+      {"Alt+T switches the profile type", Qt::Key_T, Qt::AltModifier, nullptr,
+       [](DesignerKeysTest& f, const DesignerState&) {
+         EXPECT_EQ(f.window->designer().state.profileType, 2);
+         EXPECT_EQ(f.window->designer().state.tableStep, -1);
+       },
+       0},
+      {"Alt+R shows sheet references", Qt::Key_R, Qt::AltModifier, nullptr,
+       [](DesignerKeysTest& f, const DesignerState&) {
+         EXPECT_EQ(f.window->designer().state.showSheetRefs, -1);
+       },
+       0},
+      {"R only redraws", Qt::Key_R, Qt::NoModifier, nullptr,
+       [](DesignerKeysTest& f, const DesignerState& s) {
+         EXPECT_EQ(f.window->designer().state.showSheetRefs, s.showSheetRefs);
+       },
+       0},
+      {"L switches the level mode", Qt::Key_L, Qt::NoModifier, nullptr,
+       [](DesignerKeysTest& f, const DesignerState&) {
+         EXPECT_EQ(f.window->designer().state.levelMode, 1);
+       },
+       0},
+      {"Alt+I switches the hydraulic texts", Qt::Key_I, Qt::AltModifier, nullptr,
+       [](DesignerKeysTest& f, const DesignerState& s) {
+         EXPECT_NE(f.window->designer().state.showHydraulics, s.showHydraulics);
+       },
+       0},
+      {"S marks SDF without a redesign", Qt::Key_S, Qt::NoModifier,
+       [](DesignerKeysTest& f) { f.Current().status = ""; },
+       [](DesignerKeysTest& f, const DesignerState&) {
+         EXPECT_EQ(f.Current().status.Text().substr(0, 1), "S");
+       },
+       0},
+      {"D marks DDF without a redesign", Qt::Key_D, Qt::NoModifier,
+       [](DesignerKeysTest& f) { f.Current().status = ""; },
+       [](DesignerKeysTest& f, const DesignerState&) {
+         EXPECT_EQ(f.Current().status.Text().substr(0, 1), "D");
+       },
+       0},
+      {"D again removes it and redesigns", Qt::Key_D, Qt::NoModifier, nullptr,
+       [](DesignerKeysTest& f, const DesignerState&) {
+         EXPECT_FALSE(flags::Has(f.Current().status, U'D'));
+       },
+       1},
+      {"F2 steps the diameter up", Qt::Key_F2, Qt::NoModifier, nullptr,
+       [](DesignerKeysTest& f, const DesignerState&) {
+         EXPECT_TRUE(flags::Has(f.Current().status, U'D'));
+       },
+       1},
+      {"Alt+F2 steps it down", Qt::Key_F2, Qt::AltModifier, nullptr, nullptr, 1},
+      {"F3 raises the slope", Qt::Key_F3, Qt::NoModifier, nullptr,
+       [](DesignerKeysTest& f, const DesignerState&) {
+         EXPECT_EQ(f.window->edits().panel.slopeFine, f.window->edits().panel.slopeCoarse);
+       },
+       1},
+      {"Shift+F4 lowers it finely", Qt::Key_F4, Qt::ShiftModifier, nullptr, nullptr, 1},
+      {"F6 raises the cover", Qt::Key_F6, Qt::NoModifier, nullptr, nullptr, 1},
+      {"Shift+F7 lowers it coarsely", Qt::Key_F7, Qt::ShiftModifier, nullptr, nullptr, 1},
+      {"Ctrl+M means the slopes", Qt::Key_M, Qt::ControlModifier, nullptr, nullptr, 1},
+      {"Ctrl+Shift+M is not Ctrl+M", Qt::Key_M, Qt::ControlModifier | Qt::ShiftModifier, nullptr,
+       nullptr, 0},
+      {"Esc does nothing", Qt::Key_Escape, Qt::NoModifier, nullptr,
+       [](DesignerKeysTest& f, const DesignerState& s) {
+         EXPECT_EQ(f.window->designer().state.selHigh, s.selHigh);
+         EXPECT_DOUBLE_EQ(f.window->designer().state.panX, s.panX);
+       },
+       0},
+      {"Tab selects the next line", Qt::Key_Tab, Qt::NoModifier, nullptr,
+       [](DesignerKeysTest& f, const DesignerState& s) {
+         EXPECT_NE(f.window->designer().state.selHigh, s.selHigh);
+       },
+       0},
+      {"Shift+Tab goes back", Qt::Key_Backtab, Qt::ShiftModifier, nullptr,
+       [](DesignerKeysTest& f, const DesignerState& s) {
+         EXPECT_NE(f.window->designer().state.selHigh, s.selHigh);
+       },
+       0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.before) c.before(*this);
+    const DesignerState before = window->designer().state;
+    const int redesigns = window->edits().redesignCount();
+    QTest::keyClick(window->view(), static_cast<Qt::Key>(c.key), c.modifiers);
+    if (c.check) c.check(*this, before);
+    EXPECT_EQ(window->edits().redesignCount() - redesigns, c.redesigns);
+  }
+}
+
+TEST_F(DesignerKeysTest, EditPanelControlsRedesignOnceAndShowTheLine) {
+  EditPanel* panel = window->editPanel();
+  ASSERT_NE(panel, nullptr);
+  DesignEdits& edits = window->edits();
+  // The boxes show the current line.
+  EXPECT_EQ(panel->slopeBox()->text().toStdString(), edits.panel.slopeText);
+  EXPECT_FALSE(panel->slopeBox()->text().isEmpty());
+
+  int redesigns = edits.redesignCount();
+  QTest::mouseClick(panel->button(" Mean"), Qt::LeftButton);
+  EXPECT_EQ(edits.redesignCount(), ++redesigns);
+  EXPECT_TRUE(window->view()->hasFocus() || !window->isActiveWindow());
+
+  panel->slopeBox()->setFocus();
+  panel->slopeBox()->selectAll();
+  QTest::keyClicks(panel->slopeBox(), "30");
+  QTest::keyClick(panel->slopeBox(), Qt::Key_Return);
+  EXPECT_EQ(edits.redesignCount(), ++redesigns);
+  EXPECT_NEAR(Current().slope, 0.030, 0.01 / Current().length + 1e-6);
+
+  // A user's move of the coarse bar: one step, one redesign, the fine bar follows.
+  const int value = panel->slopeCoarse()->value();
+  panel->slopeCoarse()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+  EXPECT_EQ(edits.redesignCount(), ++redesigns);
+  EXPECT_EQ(panel->slopeFine()->value(), value + 1);
+
+  // "Opt" never does anything.
+  QPushButton* opt = panel->button("Opt");
+  ASSERT_NE(opt, nullptr);
+  EXPECT_FALSE(opt->isEnabled());
+}
+
+TEST_F(DesignerKeysTest, RightClickSelectsTheLineUnderThePointerAndDragPans) {
+  Designer& d = window->designer();
+  const DesignerState& s = d.state;
+  ProfileView* view = window->view();
+  const double ppu = view->PixelsPerUnit();
+  // The middle of the band's lowest line.
+  const std::int32_t low = s.band1Low > 0 ? s.band1Low : s.band2Low;
+  const std::int32_t line = session.engine.links[static_cast<size_t>(low)].profileLine;
+  const double x = session.engine.results[static_cast<size_t>(line)].plotX +
+                   session.network.sewerLines[static_cast<size_t>(line)].length / 20.0;
+  const double y = s.band1Low > 0 ? 40.0 : 20.0;
+  const QPoint at(static_cast<int>((x - s.panX) * ppu), static_cast<int>((s.panY - y) * ppu));
+  QTest::mouseClick(view, Qt::RightButton, Qt::NoModifier, at);
+  EXPECT_EQ(s.selHigh, low);
+  EXPECT_EQ(s.selLow, low);
+  EXPECT_EQ(s.hitPosition, low);
+
+  const double panX = s.panX;
+  const double panY = s.panY;
+  QTest::mousePress(view, Qt::LeftButton, Qt::NoModifier, QPoint(100, 100));
+  QTest::mouseRelease(view, Qt::LeftButton, Qt::NoModifier, QPoint(100 + 35, 100 - 70));
+  EXPECT_NEAR(s.panX, panX - 35 / ppu, 1e-9);
+  EXPECT_NEAR(s.panY, panY - 70 / ppu, 1e-9);
+}
+
+}  // namespace
+}  // namespace duvra::profile::designer
