@@ -3,6 +3,8 @@
 
 #include <QLineEdit>
 #include <QLabel>
+#include <QListWidget>
+#include <QRadioButton>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
@@ -16,6 +18,7 @@
 #include "panel_test_support/panel_button_fixture.h"
 #include "profile/designer/qt/designer_window.h"
 #include "profile/designer/qt/edit_panel.h"
+#include "profile/designer/qt/search_panel.h"
 
 namespace duvra::profile::designer {
 namespace {
@@ -240,6 +243,28 @@ TEST_F(DesignerKeysTest, RightClickSelectsTheLineUnderThePointerAndDragPans) {
   QTest::mouseRelease(view, Qt::LeftButton, Qt::NoModifier, QPoint(100 + 35, 100 - 70));
   EXPECT_NEAR(s.panX, panX - 35 / ppu, 1e-9);
   EXPECT_NEAR(s.panY, panY - 70 / ppu, 1e-9);
+}
+
+TEST_F(DesignerKeysTest, F8OpensTheSearchAndFindWalksTheFoundLines) {
+  SearchPanel* panel = window->searchPanel();
+  ASSERT_NE(panel, nullptr);
+  EXPECT_FALSE(panel->isVisible());
+  QTest::keyClick(window->view(), Qt::Key_F8);
+  EXPECT_TRUE(panel->isVisible());
+  panel->filter2Option(2)->click();  // "Length>"
+  EXPECT_TRUE(panel->filter2Box()->text().isEmpty());
+  QTest::keyClicks(panel->filter2Box(), "0");
+  panel->button("Find")->click();
+  EXPECT_EQ(panel->found()->count(), session.network.lineCount);
+  EXPECT_EQ(panel->found()->currentRow(), 0);
+  const std::int32_t first = EntryLine(window->search().list.front().text);
+  EXPECT_EQ(window->edits().CurrentLine(), first);
+  // Enter in the value box is Find Next.
+  QTest::keyClick(panel->filter2Box(), Qt::Key_Return);
+  EXPECT_EQ(panel->found()->currentRow(), 1);
+  EXPECT_EQ(window->edits().CurrentLine(), EntryLine(window->search().list[1].text));
+  panel->button("Close")->click();
+  EXPECT_FALSE(panel->isVisible());
 }
 
 }  // namespace

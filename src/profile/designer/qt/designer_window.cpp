@@ -1,6 +1,7 @@
 #include "profile/designer/qt/designer_window.h"
 
 #include <QKeyEvent>
+#include <QLineEdit>
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -15,7 +16,9 @@
 #include <QVBoxLayout>
 #include <cmath>
 
+#include "acad/drawing_helpers.h"
 #include "profile/designer/qt/edit_panel.h"
+#include "profile/designer/qt/search_panel.h"
 #include "support/geometry.h"
 #include "support/numbers.h"
 
@@ -89,7 +92,8 @@ DesignerWindow::DesignerWindow(session::Session& session, ui::Service& ui,
                                command::Feedback& feedback, model::ProgramFolders folders,
                                QWidget* parent)
     : QWidget(parent, Qt::Window), designer_(session, feedback, std::move(folders)),
-      edits_(designer_, session, feedback), keys_(designer_, edits_, session), ui_(ui) {
+      edits_(designer_, session, feedback), keys_(designer_, edits_, session),
+      search_(designer_, session, feedback), ui_(ui) {
   setWindowTitle("Form2");
   setAttribute(Qt::WA_DeleteOnClose, false);
 
@@ -149,6 +153,17 @@ DesignerWindow::DesignerWindow(session::Session& session, ui::Service& ui,
   editPanel_->focusView = [this] { view_->setFocus(); };
   column->addWidget(editPanel_);
 
+  auto* searchRow = new QHBoxLayout;
+  auto* searchButton = new QPushButton("Search");
+  searchButton->setToolTip("Search");
+  auto* planButton = new QPushButton("Plan");
+  planButton->setToolTip("View in Plan");
+  for (QPushButton* b : {searchButton, planButton}) {
+    buttons_.push_back(b);
+    searchRow->addWidget(b);
+  }
+  column->addLayout(searchRow);
+
   auto* help = new QPushButton("?");
   help->setObjectName("help");
   buttons_.push_back(help);
@@ -169,8 +184,36 @@ DesignerWindow::DesignerWindow(session::Session& session, ui::Service& ui,
   auto* layout = new QHBoxLayout(control_);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(controls_);
+  searchPanel_ = new SearchPanel(search_, control_);
+  searchPanel_->changed = [this] { Sync(); };
+  layout->addWidget(searchPanel_);
+  viewShift_ = new QWidget(control_);
+  viewShift_->setFixedWidth(0);
+  layout->addWidget(viewShift_);
   layout->addWidget(view_, 1);
   view_->installEventFilter(this);
+
+  auto openSearch = [this] {
+    search_.shown = true;
+    Sync();
+    searchPanel_->filter2Box()->setFocus();
+  };
+  keys_.openSearch = openSearch;
+  connect(searchButton, &QPushButton::clicked, this, openSearch);
+  connect(planButton, &QPushButton::clicked, this, [this] {
+    search_.Plan();
+    Sync();
+  });
+  search_.eraseErrorMarks = [this, &session] {
+    acad::EraseErrorMarks(session.drawing, ui_, session.panel.excelMode != 0);
+  };
+  search_.zoomPlan = [this, &session](double x1, double y1, double x2, double y2) {
+    try {
+      acad::ZoomToWindow(session.drawing, cad::Point3{x1, y1, 0}, cad::Point3{x2, y2, 0});
+    } catch (const std::exception& failure) {
+      ui_.message(acad::FailureText(failure));
+    }
+  };
 
   connect(help, &QPushButton::clicked, this, [this] {
     helpFrame_->show();
@@ -257,6 +300,9 @@ void DesignerWindow::Sync() {
     edits_.ShowCurrentLine();
   }
   editPanel_->Show();
+  searchPanel_->Show();
+  // "--" moves the profile view to the right by steps of 2.5 (8 pixels each).
+  viewShift_->setFixedWidth(static_cast<int>((search_.pictureLeft - 2.5) / 2.5 * 8));
   syncing_ = false;
   view_->update();
 }

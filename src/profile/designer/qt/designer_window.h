@@ -11,6 +11,7 @@
 #include "profile/designer/designer.h"
 #include "profile/designer/edits.h"
 #include "profile/designer/keys.h"
+#include "profile/designer/search.h"
 #include "session/session.h"
 #include "ui/service.h"
 
@@ -22,6 +23,7 @@ class QScrollBar;
 namespace duvra::profile::designer {
 
 class EditPanel;
+class SearchPanel;
 
 // Paints the display list of the designer's last screen pass.
 class ProfileView : public QWidget {
@@ -56,6 +58,8 @@ class DesignerWindow : public QWidget {
   DesignEdits& edits() { return edits_; }
   KeyMap& keys() { return keys_; }
   EditPanel* editPanel() const { return editPanel_; }
+  SearchFrame& search() { return search_; }
+  SearchPanel* searchPanel() const { return searchPanel_; }
   ProfileView* view() const { return view_; }
   QComboBox* sheetList() const { return sheetList_; }
   QScrollBar* sheetBar() const { return sheetBar_; }
@@ -88,6 +92,9 @@ class DesignerWindow : public QWidget {
   Designer designer_;
   DesignEdits edits_;
   KeyMap keys_;
+  SearchFrame search_;
+  SearchPanel* searchPanel_ = nullptr;
+  QWidget* viewShift_ = nullptr;
   EditPanel* editPanel_ = nullptr;
   int shownPass_ = -1;
   ui::Service& ui_;
