@@ -2,6 +2,8 @@
 // chain: each key's change of state, and exactly one redesign where an edit asks for one.
 
 #include <QLineEdit>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
 #include <QListWidget>
 #include <QRadioButton>
@@ -19,6 +21,7 @@
 #include "profile/designer/qt/designer_window.h"
 #include "profile/designer/qt/edit_panel.h"
 #include "profile/designer/qt/search_panel.h"
+#include "profile/designer/qt/sheet_panel.h"
 
 namespace duvra::profile::designer {
 namespace {
@@ -263,6 +266,32 @@ TEST_F(DesignerKeysTest, F8OpensTheSearchAndFindWalksTheFoundLines) {
   QTest::keyClick(panel->filter2Box(), Qt::Key_Return);
   EXPECT_EQ(panel->found()->currentRow(), 1);
   EXPECT_EQ(window->edits().CurrentLine(), EntryLine(window->search().list[1].text));
+  panel->button("Close")->click();
+  EXPECT_FALSE(panel->isVisible());
+}
+
+TEST_F(DesignerKeysTest, SheetFrameStoresItsSettingsAndLaysTheSheetsOut) {
+  SheetPanel* panel = window->sheetPanel();
+  ASSERT_NE(panel, nullptr);
+  EXPECT_FALSE(panel->isVisible());
+  window->button("Sheet")->click();
+  EXPECT_TRUE(panel->isVisible());
+  panel->customLength()->setFocus();
+  panel->customLength()->selectAll();
+  QTest::keyClicks(panel->customLength(), "12000");
+  QTest::keyClick(panel->customLength(), Qt::Key_Return);
+  EXPECT_EQ(panel->customLength()->text(), "8000");
+  EXPECT_EQ(panel->lengthOption(3)->text(), "8000");
+  EXPECT_TRUE(panel->lengthOption(3)->isChecked());
+  EXPECT_EQ(session.settings.styleRows[26].rotation, 8000.0f);
+  EXPECT_EQ(window->sheetList()->count(), session.engine.sheetCount);
+
+  panel->monoSheet()->click();
+  EXPECT_EQ(session.engine.sheetScale, 1.0);
+  EXPECT_EQ(window->sheetList()->count(), session.engine.sheetCount);
+
+  panel->button("Track")->click();
+  EXPECT_EQ(window->designer().state.trackMode, -1);
   panel->button("Close")->click();
   EXPECT_FALSE(panel->isVisible());
 }

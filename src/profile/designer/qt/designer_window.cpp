@@ -19,6 +19,7 @@
 #include "acad/drawing_helpers.h"
 #include "profile/designer/qt/edit_panel.h"
 #include "profile/designer/qt/search_panel.h"
+#include "profile/designer/qt/sheet_panel.h"
 #include "support/geometry.h"
 #include "support/numbers.h"
 
@@ -91,9 +92,10 @@ void ProfileView::paintEvent(QPaintEvent*) {
 DesignerWindow::DesignerWindow(session::Session& session, ui::Service& ui,
                                command::Feedback& feedback, model::ProgramFolders folders,
                                QWidget* parent)
-    : QWidget(parent, Qt::Window), designer_(session, feedback, std::move(folders)),
+    : QWidget(parent, Qt::Window), designer_(session, feedback, folders),
       edits_(designer_, session, feedback), keys_(designer_, edits_, session),
-      search_(designer_, session, feedback), ui_(ui) {
+      search_(designer_, session, feedback), sheets_(designer_, session, feedback, folders),
+      ui_(ui) {
   setWindowTitle("Form2");
   setAttribute(Qt::WA_DeleteOnClose, false);
 
@@ -164,6 +166,20 @@ DesignerWindow::DesignerWindow(session::Session& session, ui::Service& ui,
   }
   column->addLayout(searchRow);
 
+  sheetPanel_ = new SheetPanel(sheets_, designer_.state, control_);
+  sheetPanel_->changed = [this] { Sync(); };
+  column->addWidget(new QLabel("Sheeting  By:"));
+  column->addWidget(sheetPanel_->orderList());
+  auto* sheetButton = new QPushButton("Sheet");
+  sheetButton->setToolTip("select sheet ");
+  buttons_.push_back(sheetButton);
+  column->addWidget(sheetButton);
+  connect(sheetButton, &QPushButton::clicked, this, [this] {
+    sheets_.ToggleFrame();
+    Sync();
+  });
+  sheets_.reopened = [this] { FillSheetList(); };
+
   auto* help = new QPushButton("?");
   help->setObjectName("help");
   buttons_.push_back(help);
@@ -187,6 +203,7 @@ DesignerWindow::DesignerWindow(session::Session& session, ui::Service& ui,
   searchPanel_ = new SearchPanel(search_, control_);
   searchPanel_->changed = [this] { Sync(); };
   layout->addWidget(searchPanel_);
+  layout->addWidget(sheetPanel_);
   viewShift_ = new QWidget(control_);
   viewShift_->setFixedWidth(0);
   layout->addWidget(viewShift_);
@@ -278,12 +295,17 @@ void DesignerWindow::resizeEvent(QResizeEvent* event) {
 
 bool DesignerWindow::Open() {
   if (!designer_.Open()) return false;
+  sheets_.Load();
+  FillSheetList();
+  return true;
+}
+
+void DesignerWindow::FillSheetList() {
   syncing_ = true;
   sheetList_->clear();
   for (const std::string& entry : designer_.sheetList()) sheetList_->addItem(Q(entry));
   syncing_ = false;
   Sync();
-  return true;
 }
 
 void DesignerWindow::Sync() {
@@ -301,6 +323,7 @@ void DesignerWindow::Sync() {
   }
   editPanel_->Show();
   searchPanel_->Show();
+  sheetPanel_->Show();
   // "--" moves the profile view to the right by steps of 2.5 (8 pixels each).
   viewShift_->setFixedWidth(static_cast<int>((search_.pictureLeft - 2.5) / 2.5 * 8));
   syncing_ = false;

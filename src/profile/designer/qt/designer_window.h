@@ -12,6 +12,7 @@
 #include "profile/designer/edits.h"
 #include "profile/designer/keys.h"
 #include "profile/designer/search.h"
+#include "profile/designer/sheeting.h"
 #include "session/session.h"
 #include "ui/service.h"
 
@@ -24,6 +25,7 @@ namespace duvra::profile::designer {
 
 class EditPanel;
 class SearchPanel;
+class SheetPanel;
 
 // Paints the display list of the designer's last screen pass.
 class ProfileView : public QWidget {
@@ -60,6 +62,8 @@ class DesignerWindow : public QWidget {
   EditPanel* editPanel() const { return editPanel_; }
   SearchFrame& search() { return search_; }
   SearchPanel* searchPanel() const { return searchPanel_; }
+  SheetSettings& sheets() { return sheets_; }
+  SheetPanel* sheetPanel() const { return sheetPanel_; }
   ProfileView* view() const { return view_; }
   QComboBox* sheetList() const { return sheetList_; }
   QScrollBar* sheetBar() const { return sheetBar_; }
@@ -88,12 +92,16 @@ class DesignerWindow : public QWidget {
 
   // Keys and mouse of the profile view.
   bool ViewEvent(QEvent* event);
+  // Fills the sheet list from the designer's sheets.
+  void FillSheetList();
 
   Designer designer_;
   DesignEdits edits_;
   KeyMap keys_;
   SearchFrame search_;
   SearchPanel* searchPanel_ = nullptr;
+  SheetSettings sheets_;
+  SheetPanel* sheetPanel_ = nullptr;
   QWidget* viewShift_ = nullptr;
   EditPanel* editPanel_ = nullptr;
   int shownPass_ = -1;
