@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <unistd.h>
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -144,8 +146,8 @@ class DesignEditsTest : public ::testing::Test {
   }
 
   fs::path folder =
-      fs::temp_directory_path() /
-      ("duvra-designer-edits-" + std::to_string(reinterpret_cast<std::uintptr_t>(this)));
+      fs::temp_directory_path() / ("duvra-designer-edits-" + std::to_string(::getpid()) + "-" +
+                                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
   session::Session session;
   engine::testing::RecordingServices feedback;
   Designer designer{session, feedback, model::ProgramFolders{folder, folder}};

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
+#include <unistd.h>
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -145,8 +147,8 @@ class SearchTest : public ::testing::Test {
   }
 
   fs::path folder =
-      fs::temp_directory_path() /
-      ("duvra-designer-search-" + std::to_string(reinterpret_cast<std::uintptr_t>(this)));
+      fs::temp_directory_path() / ("duvra-designer-search-" + std::to_string(::getpid()) + "-" +
+                                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
   session::Session session;
   engine::testing::RecordingServices feedback;
   Designer designer{session, feedback, model::ProgramFolders{folder, folder}};

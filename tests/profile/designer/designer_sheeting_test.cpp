@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <unistd.h>
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -143,8 +145,8 @@ class SheetingTest : public ::testing::Test {
   }
 
   fs::path folder =
-      fs::temp_directory_path() /
-      ("duvra-designer-sheeting-" + std::to_string(reinterpret_cast<std::uintptr_t>(this)));
+      fs::temp_directory_path() / ("duvra-designer-sheeting-" + std::to_string(::getpid()) + "-" +
+                                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
   session::Session session;
   engine::testing::RecordingServices feedback;
   Designer designer{session, feedback, model::ProgramFolders{folder, folder}};
