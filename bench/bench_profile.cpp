@@ -12,6 +12,7 @@
 #include "engine/solve.h"
 #include "network_generator.h"
 #include "profile/designer/designer.h"
+#include "profile/render/sheet_drawing.h"
 #include "profile/render/sheet_pass.h"
 #include "profile/render/targets/screen_list.h"
 
@@ -64,6 +65,41 @@ void BM_DrawSheet(benchmark::State& state) {
   state.counters["items"] = static_cast<double>(items);
 }
 BENCHMARK(BM_DrawSheet)->Arg(1000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+
+// The complete sheet: frames, labels, table rows and hydraulic texts, by profile type.
+void BM_DrawCompleteSheet(benchmark::State& state) {
+  GeneratedNetwork& net = Solved(static_cast<int32_t>(state.range(0)));
+  if (net.state.sheetSpans.empty()) {
+    state.SkipWithError("no sheets");
+    return;
+  }
+  const duvra::engine::SheetSpan span = net.state.sheetSpans[0];
+  render::SheetPassInput input;
+  input.band1Low = span.bandAFirst;
+  input.band1High = span.bandALast;
+  input.band2Low = span.bandBFirst;
+  input.band2High = span.bandBLast;
+  input.selHigh = input.selLow = span.bandALast > 0 ? span.bandALast : span.bandBLast;
+  input.profileType = static_cast<std::int16_t>(state.range(1));
+  input.showHydraulics = 1;
+  std::size_t items = 0;
+  for (auto _ : state) {
+    render::ScreenList screen;
+    render::Plotter plotter(render::PlotTargets{&screen, nullptr, nullptr});
+    render::SheetDrawing drawing;
+    render::SheetPass pass(input,
+                           render::SheetPassData{net.network, net.state, net.settings, {}, {}},
+                           plotter, net.feedback, &drawing);
+    pass.Run();
+    items = screen.items().size();
+    benchmark::DoNotOptimize(items);
+  }
+  state.counters["items"] = static_cast<double>(items);
+}
+BENCHMARK(BM_DrawCompleteSheet)
+    ->Args({100000, 1})
+    ->Args({100000, 2})
+    ->Unit(benchmark::kMicrosecond);
 
 void BM_OpenDesigner(benchmark::State& state) {
   GeneratedNetwork& net = Solved(static_cast<int32_t>(state.range(0)));
