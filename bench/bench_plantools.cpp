@@ -12,6 +12,7 @@
 
 #include "acad/connect.h"
 #include "bench_drawing_support.h"
+#include "cad/dictionary.h"
 #include "cad/document.h"
 #include "netedit/match_network.h"
 #include "plantools/data_reset.h"
@@ -51,6 +52,8 @@ struct CombDrawing : bench::CommandDrawing {
   explicit CombDrawing(std::int64_t lineCount) {
     cad::Document& document = AttachSession();
     acad::DefineStandardBlocks(document);
+    // What Start leaves in every drawing it prepares: the date of the last preparation.
+    document.Dictionaries().Add("Lastdate").AddXRecord("projecttag");
     const int side = static_cast<int>(std::ceil(std::sqrt(static_cast<double>(lineCount)))) + 1;
     cad::Block& space = document.ModelSpace();
     document.BeginBulkLoad();
@@ -120,8 +123,10 @@ void Measure(benchmark::State& state, Prepare prepare, Command command) {
     auto drawing = std::make_unique<CombDrawing>(state.range(0));
     prepare(*drawing);
     state.ResumeTiming();
-    if (command(*drawing) != plantools::Outcome::Done)
+    if (command(*drawing) != plantools::Outcome::Done) {
       state.SkipWithError("did not run to its end");
+      break;
+    }
     state.PauseTiming();
     drawing.reset();
     state.ResumeTiming();
