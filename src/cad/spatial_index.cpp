@@ -18,25 +18,36 @@ bool Indexable(const Box2& box) { return !box.IsEmpty() && box.IsFinite(); }
 }  // namespace
 
 void SpatialIndex::Put(Entity* entity, const Box2& box) {
-  Remove(entity);
-  if (!Indexable(box)) return;
+  if (!Indexable(box)) {
+    Remove(entity);
+    return;
+  }
   const BgBox bg = ToBg(box);
-  tree_.insert(Entry(bg, entity));
-  boxes_.emplace(entity, bg);
+  if (auto it = boxes_.find(entity); it != boxes_.end()) {
+    if (SameBox(it->second, bg)) return;
+    MakeStale(entity, it->second);
+    it->second = bg;
+  } else {
+    boxes_.emplace(entity, bg);
+  }
+  if (!Revive(entity, bg)) tree_.insert(Entry(bg, entity));
+  RepackWhenMostlyStale();
 }
 
 void SpatialIndex::Remove(Entity* entity) {
   auto it = boxes_.find(entity);
   if (it == boxes_.end()) return;
-  tree_.remove(Entry(it->second, entity));
+  MakeStale(entity, it->second);
   boxes_.erase(it);
+  RepackWhenMostlyStale();
 }
 
 std::vector<Entity*> SpatialIndex::Query(const Box2& box) const {
   std::vector<Entity*> found;
   if (!Indexable(box)) return found;
-  for (auto it = tree_.qbegin(bgi::intersects(ToBg(box))); it != tree_.qend(); ++it)
-    found.push_back(it->second);
+  for (auto it = tree_.qbegin(bgi::intersects(ToBg(box))); it != tree_.qend(); ++it) {
+    if (staleCount_ == 0 || Live(*it)) found.push_back(it->second);
+  }
   return found;
 }
 
@@ -45,12 +56,58 @@ void SpatialIndex::Rebuild(std::vector<std::pair<Entity*, Box2>> entries) {
   values.reserve(entries.size());
   boxes_.clear();
   boxes_.reserve(entries.size());
+  stale_.clear();
+  staleCount_ = 0;
   for (const auto& [entity, box] : entries) {
     if (!Indexable(box)) continue;
     values.emplace_back(ToBg(box), entity);
     boxes_.emplace(entity, values.back().first);
   }
   std::vector<std::pair<Entity*, Box2>>().swap(entries);  // gone before the tree is packed
+  tree_ = decltype(tree_)(values.begin(), values.end());
+}
+
+bool SpatialIndex::SameBox(const BgBox& a, const BgBox& b) {
+  return a.min_corner().get<0>() == b.min_corner().get<0>() &&
+         a.min_corner().get<1>() == b.min_corner().get<1>() &&
+         a.max_corner().get<0>() == b.max_corner().get<0>() &&
+         a.max_corner().get<1>() == b.max_corner().get<1>();
+}
+
+// An entity has at most one tree entry per box, so the entry that carries its current box is the
+// one live entry.
+bool SpatialIndex::Live(const Entry& entry) const {
+  const auto it = boxes_.find(entry.second);
+  return it != boxes_.end() && SameBox(it->second, entry.first);
+}
+
+void SpatialIndex::MakeStale(Entity* entity, const BgBox& box) {
+  stale_[entity].push_back(box);
+  ++staleCount_;
+}
+
+bool SpatialIndex::Revive(Entity* entity, const BgBox& box) {
+  const auto it = stale_.find(entity);
+  if (it == stale_.end()) return false;
+  auto& boxes = it->second;
+  const auto same =
+      std::find_if(boxes.begin(), boxes.end(), [&](const BgBox& old) { return SameBox(old, box); });
+  if (same == boxes.end()) return false;
+  boxes.erase(same);
+  if (boxes.empty()) stale_.erase(it);
+  --staleCount_;
+  return true;
+}
+
+// Repacking costs about as much as the removals that made the entries stale, so the tree never
+// holds more stale entries than live ones (and a small tree keeps a few).
+void SpatialIndex::RepackWhenMostlyStale() {
+  if (staleCount_ <= 1024 || staleCount_ <= boxes_.size()) return;
+  std::vector<Entry> values;
+  values.reserve(boxes_.size());
+  for (const auto& [entity, box] : boxes_) values.emplace_back(box, entity);
+  stale_.clear();
+  staleCount_ = 0;
   tree_ = decltype(tree_)(values.begin(), values.end());
 }
 

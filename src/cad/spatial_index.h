@@ -18,24 +18,38 @@
 
 namespace duvra::cad {
 
+// Removal is lazy: the R-tree's own removal searches every node that overlaps the box, so erasing
+// many entities that overlap one another (lines from one point, say) would cost the square of
+// their number. A removed entry stays in the tree as stale until the next repacking, and queries
+// pass over it; an entity put back at the same box takes its stale entry again.
 class SpatialIndex {
  public:
   // Replaces the entry of the entity (an empty box removes it).
   void Put(Entity* entity, const Box2& box);
   void Remove(Entity* entity);
-  // Entities whose stored box meets the query box (closed), in no particular order.
+  // Entities whose stored box meets the query box (closed), each once, in no particular order.
   std::vector<Entity*> Query(const Box2& box) const;
   // Rebuilds from scratch by packing (bulk load).
   void Rebuild(std::vector<std::pair<Entity*, Box2>> entries);
-  std::size_t Size() const { return tree_.size(); }
+  // Entities held (stale entries not counted).
+  std::size_t Size() const { return boxes_.size(); }
 
  private:
   using BgPoint = boost::geometry::model::point<double, 2, boost::geometry::cs::cartesian>;
   using BgBox = boost::geometry::model::box<BgPoint>;
   using Entry = std::pair<BgBox, Entity*>;
   static BgBox ToBg(const Box2& box);
+  static bool SameBox(const BgBox& a, const BgBox& b);
+  bool Live(const Entry& entry) const;
+  void MakeStale(Entity* entity, const BgBox& box);
+  bool Revive(Entity* entity, const BgBox& box);
+  void RepackWhenMostlyStale();
+
   boost::geometry::index::rtree<Entry, boost::geometry::index::quadratic<16>> tree_;
   std::unordered_map<Entity*, BgBox> boxes_;
+  // Boxes of an entity's entries that are still in the tree but no longer its own.
+  std::unordered_map<Entity*, std::vector<BgBox>> stale_;
+  std::size_t staleCount_ = 0;
 };
 
 struct BySequence {

@@ -3,6 +3,7 @@
 // temporary files, and a workbook as python3-openpyxl reads it.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -10,6 +11,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <system_error>
 
 #include "acad/connect.h"
 #include "acad/get_data.h"
@@ -25,11 +27,23 @@
 
 namespace duvra::excel::testing {
 
+// One folder per test process, removed when the process ends: tests of other builds may run at
+// the same time.
+inline const std::filesystem::path& TestFolder() {
+  static const struct Folder {
+    std::filesystem::path path = std::filesystem::path(::testing::TempDir()) /
+                                 ("duvra_excel_tests-" + std::to_string(::getpid()));
+    Folder() { std::filesystem::create_directories(path); }
+    ~Folder() {
+      std::error_code ignored;
+      std::filesystem::remove_all(path, ignored);
+    }
+  } folder;
+  return folder.path;
+}
+
 inline std::string TempPath(const std::string& name) {
-  const std::filesystem::path folder =
-      std::filesystem::path(::testing::TempDir()) / "duvra_excel_tests";
-  std::filesystem::create_directories(folder);
-  const std::filesystem::path path = folder / name;
+  const std::filesystem::path path = TestFolder() / name;
   std::filesystem::remove(path);
   return path.string();
 }

@@ -71,8 +71,12 @@ TEST(TableWindow, EditsACellAsAUserDoes) {
   menu.hide();
   window.editor().Copy();
   for (QAction* action : actions) {
-    if (action->text() == "InsertRow") EXPECT_FALSE(action->isEnabled());
-    if (action->text() == "Cut") EXPECT_TRUE(action->isEnabled());
+    if (action->text() == "InsertRow") {
+      EXPECT_FALSE(action->isEnabled());
+    }
+    if (action->text() == "Cut") {
+      EXPECT_TRUE(action->isEnabled());
+    }
   }
 
   // Typed and left unmoved, the cell is stored when the window closes.

@@ -1,0 +1,91 @@
+// The plan index keeps exactly one answer per entity however entries are moved, removed and put
+// back, also across the repacking that drops stale entries.
+
+#include "cad/spatial_index.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+namespace duvra::cad {
+namespace {
+
+// The index never looks into an entity: distinct addresses stand for distinct entities.
+struct Entities {
+  std::vector<char> storage;
+  explicit Entities(int count) : storage(static_cast<std::size_t>(count)) {}
+  Entity* operator[](int i) {
+    return reinterpret_cast<Entity*>(&storage[static_cast<std::size_t>(i)]);
+  }
+};
+
+Box2 BoxOf(double minX, double minY, double maxX, double maxY) { return {minX, minY, maxX, maxY}; }
+
+std::vector<Entity*> Sorted(std::vector<Entity*> found) {
+  std::sort(found.begin(), found.end());
+  return found;
+}
+
+TEST(SpatialIndex, MovedRemovedAndPutBackEntitiesAnswerOnce) {
+  Entities e(2);
+  SpatialIndex index;
+  const Box2 here = BoxOf(0, 0, 1, 1);
+  const Box2 there = BoxOf(10, 10, 11, 11);
+
+  index.Put(e[0], here);
+  index.Remove(e[0]);
+  EXPECT_TRUE(index.Query(here).empty());
+  index.Put(e[0], here);  // back at the box of its stale entry
+  EXPECT_EQ(index.Query(here), std::vector<Entity*>{e[0]});
+
+  index.Put(e[0], there);
+  EXPECT_TRUE(index.Query(here).empty());
+  EXPECT_EQ(index.Query(there), std::vector<Entity*>{e[0]});
+  index.Put(e[0], here);
+  index.Put(e[0], here);  // unchanged
+  EXPECT_EQ(index.Query(BoxOf(-5, -5, 20, 20)), std::vector<Entity*>{e[0]});
+
+  index.Put(e[1], there);
+  index.Put(e[1], Box2{});  // an empty box removes
+  EXPECT_TRUE(index.Query(there).empty());
+  EXPECT_EQ(index.Size(), 1u);
+}
+
+// Lines fanning out of one point overlap one another everywhere; erasing most of them and
+// putting them back (an undo) must leave each found once, before and after repacking.
+TEST(SpatialIndex, OverlappingEntriesRemovedAndRestoredInBulk) {
+  const int count = 5000;
+  Entities e(count);
+  SpatialIndex index;
+  auto fan = [](int i) { return BoxOf(0, 0, 1 + i % 97, 1 + i % 89); };
+  for (int i = 0; i < count; ++i) index.Put(e[i], fan(i));
+
+  std::vector<Entity*> kept;
+  for (int i = 0; i < count; ++i) {
+    if (i % 10 == 0) {
+      kept.push_back(e[i]);
+    } else {
+      index.Remove(e[i]);
+    }
+  }
+  std::sort(kept.begin(), kept.end());
+  EXPECT_EQ(Sorted(index.Query(BoxOf(0, 0, 0, 0))), kept);
+  EXPECT_EQ(index.Size(), kept.size());
+
+  std::vector<Entity*> all;
+  for (int i = 0; i < count; ++i) {
+    index.Put(e[i], fan(i));
+    all.push_back(e[i]);
+  }
+  std::sort(all.begin(), all.end());
+  EXPECT_EQ(Sorted(index.Query(BoxOf(0, 0, 0, 0))), all);
+  EXPECT_EQ(Sorted(index.Query(BoxOf(50, 50, 50, 50))).size(),
+            static_cast<std::size_t>(std::count_if(all.begin(), all.end(), [&](Entity* p) {
+              const int i = static_cast<int>(reinterpret_cast<char*>(p) - e.storage.data());
+              return 1 + i % 97 >= 50 && 1 + i % 89 >= 50;
+            })));
+}
+
+}  // namespace
+}  // namespace duvra::cad
