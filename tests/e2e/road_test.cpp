@@ -5,6 +5,7 @@
 // engineer relies on, as the independent design check finds it.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -144,9 +145,10 @@ std::vector<const cad::Line*> SewerLines(cad::Document& document) {
 class Road : public ::testing::Test {
  protected:
   void SetUp() override {
+    // Tests run in parallel processes: the folder is the process's and the test's own.
     folder_ = fs::temp_directory_path() /
-              ("duvra-e2e-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-               "-" + std::to_string(reinterpret_cast<std::uintptr_t>(this)));
+              ("duvra-e2e-" + std::to_string(::getpid()) + "-" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::create_directories(folder_);
     drawing_ = folder_ / "town.dxf";
     fs::copy_file(fs::path(DUVRA_SAMPLES) / "town.dxf", drawing_);

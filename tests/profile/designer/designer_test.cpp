@@ -5,10 +5,12 @@
 #include "profile/designer/designer.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <filesystem>
 #include <string>
+#include <system_error>
 
 #include "engine/data_check.h"
 #include "engine/engine_context.h"
@@ -24,13 +26,18 @@ namespace fs = std::filesystem;
 class DesignerTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    // Tests run in parallel processes: the folder is the process's and the test's own.
     folder = fs::temp_directory_path() /
-             ("duvra-designer-state-" + std::to_string(reinterpret_cast<std::uintptr_t>(this)));
+             ("duvra-designer-state-" + std::to_string(::getpid()) + "-" +
+              ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::create_directories(folder);
     session.panel.settingsPath = (folder / "duvra.cfg").string();
     model::ApplyDefaultSettings(session.settings);
   }
-  void TearDown() override { fs::remove_all(folder); }
+  void TearDown() override {
+    std::error_code ignored;
+    fs::remove_all(folder, ignored);
+  }
 
   // A main line of `mainLines` 60 m lines eastward from (x0, y0) and a lateral of three 40 m
   // lines joining it from the north at the end of its second line; solved.
