@@ -4,6 +4,8 @@
 
 #include "profile/designer/designer.h"
 
+#include "designer_fixture.h"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -23,81 +25,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class DesignerTest : public ::testing::Test {
+class DesignerTest : public testing::SolvedNetworkTest {
  protected:
-  void SetUp() override {
-    // Tests run in parallel processes: the folder is the process's and the test's own.
-    folder = fs::temp_directory_path() /
-             ("duvra-designer-state-" + std::to_string(::getpid()) + "-" +
-              ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(folder);
-    session.panel.settingsPath = (folder / "duvra.cfg").string();
-    model::ApplyDefaultSettings(session.settings);
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    fs::remove_all(folder, ignored);
-  }
-
-  // A main line of `mainLines` 60 m lines eastward from (x0, y0) and a lateral of three 40 m
-  // lines joining it from the north at the end of its second line; solved.
-  void BuildAndSolve(int mainLines = 5, float x0 = 0, float y0 = 0) {
-    const int count = mainLines + 3;
-    session.network.ResizeSewerLines(count + 1);
-    session.engine.ResetLineTables(count);
-    auto add = [&](float x1, float y1, float x2, float y2, const std::string& lateral) {
-      const int i = ++session.network.lineCount;
-      model::SewerLine& line = session.network.sewerLines[static_cast<size_t>(i)];
-      line.x1 = x0 + x1;
-      line.y1 = y0 + y1;
-      line.x2 = x0 + x2;
-      line.y2 = y0 + y2;
-      line.length = std::hypot(x2 - x1, y2 - y1);
-      line.lateralName = lateral;
-      line.fromManhole = "M" + std::to_string(i);
-      line.groundUp = 110.0f - 0.01f * x1 + 0.01f * y1;
-      line.groundDown = 110.0f - 0.01f * x2 + 0.01f * y2;
-      line.area1 = line.area2 = 1.0f;
-      line.pop1 = line.pop2 = 1000.0f;
-      line.diaOption = 3;
-    };
-    for (int k = 0; k < mainLines; ++k) add(60.0f * k, 0, 60.0f * (k + 1), 0, "01");
-    for (int j = 0; j < 3; ++j) add(120, 120.0f - 40.0f * j, 120, 80.0f - 40.0f * j, "0101");
-    int r = 0;
-    for (float d : {200.0f, 250.0f, 300.0f, 400.0f}) {
-      model::DiameterRow& row = session.network.diameterTable[static_cast<size_t>(++r)];
-      row.diameter = d;
-      row.minSlope = 0.004f;
-      row.maxVelocity = 3.0f;
-      row.manningN = 0.013f;
-      row.maxHD = 0.7f;
-      row.baseDepth = 1.0f;
-      row.costFactor = 1.0f;
-    }
-    session.network.diameterCount = r;
-    auto& c = session.criteria;
-    c.connect1 = c.connect2 = 100.0;
-    c.minCover = 1.2;
-    c.factorRow1[1] = c.factorRow1[2] = c.factorRow1[3] = 1.0;
-    c.population1Type = c.population2Type = 2;
-    c.lpcd1 = c.lpcd2 = 172.8;
-    c.peakFactor1 = c.peakFactor2 = 2.0;
-    c.maxPeakFactor = 5.0;
-    c.loadFactor = 1.0;
-    c.minVelocity = 0.6;
-    c.minHD = 0.3;
-    c.mhHeadloss = 0.03;
-    c.nVariable = "N";
-    c.qmax1Option = 4;
-    session.panel.diaSelect = 3;
-    session.panel.solveMode = "D";
-    engine::EngineContext ctx = session.Engine(feedback);
-    session.engine.BeginCommand();
-    ASSERT_EQ(engine::BuildLineLinks(ctx), engine::Outcome::Done);
-    int checked = 0;
-    ASSERT_EQ(engine::CheckNetworkData(ctx, checked), engine::Outcome::Done);
-    ASSERT_EQ(engine::SolveNetwork(ctx), engine::Outcome::Done);
-  }
+  DesignerTest() : SolvedNetworkTest("state") {}
 
   // One sheet of two bands laid by hand over the solved positions: band 1 the upper `split`
   // positions, band 2 the rest.
@@ -107,10 +37,6 @@ class DesignerTest : public ::testing::Test {
     session.engine.sheetCount = 1;
     d.ChooseSheet(0);
   }
-
-  fs::path folder;
-  session::Session session;
-  engine::testing::RecordingServices feedback;
 };
 
 TEST_F(DesignerTest, OpensOnlyOnASolvedNetwork) {
