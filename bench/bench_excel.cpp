@@ -12,28 +12,15 @@
 #include "network_generator.h"
 #include "session/session.h"
 #include "ui/service.h"
+#include "ui/testing/default_service.h"
 
 namespace {
 
 using namespace duvra;
 
-// Picks `workbook` in every file dialog and answers every box with OK.
-class SilentUi final : public ui::Service {
- public:
-  std::string workbook;
-  ui::Answer message(std::string_view, ui::Buttons, ui::DefaultButton) override {
-    return ui::Answer::ok;
-  }
-  std::optional<std::string> inputText(std::string_view, std::string_view) override { return {}; }
-  std::optional<std::string> openFileName(const ui::FileRequest&) override { return workbook; }
-  std::optional<std::string> saveFileName(const ui::FileRequest&) override { return workbook; }
-  std::optional<ui::Point> getPoint(const ui::PointRequest&) override { return {}; }
-  void showDrawingWindow() override {}
-  void showProgramWindow() override {}
-  void acquireKeyboard() override {}
-  bool cancelKeyPressed() override { return false; }
-  void beginCommand() override {}
-  void endCommand() override {}
+// Picks the workbook in every file dialog and answers every box with OK.
+struct SilentUi : ui::testing::DefaultService {
+  SilentUi() { answer = ui::Answer::ok; }
 };
 
 constexpr int kLines = 100000;
@@ -56,9 +43,9 @@ void BM_SetExcel(benchmark::State& state) {
   session::Session session;
   LoadGenerated(session);
   SilentUi ui;
-  ui.workbook = WorkbookPath();
+  ui.fileName = WorkbookPath();
   for (auto _ : state) {
-    std::filesystem::remove(ui.workbook);
+    std::filesystem::remove(ui.fileName);
     session::CommandReply reply;
     if (!excel::SetExcel(session, ui, {}, reply).done()) state.SkipWithError("Set Excel failed");
   }
@@ -70,16 +57,16 @@ void BM_GetExcel(benchmark::State& state) {
   session::Session source;
   LoadGenerated(source);
   SilentUi ui;
-  ui.workbook = WorkbookPath();
+  ui.fileName = WorkbookPath();
   session::CommandReply reply;
-  std::filesystem::remove(ui.workbook);
+  std::filesystem::remove(ui.fileName);
   if (!excel::SetExcel(source, ui, {}, reply).done()) state.SkipWithError("Set Excel failed");
   for (auto _ : state) {
     session::Session session;
     if (!excel::GetExcel(session, ui, {}, reply).done()) state.SkipWithError("Get Excel failed");
     if (session.network.lineCount != kLines) state.SkipWithError("lines lost");
   }
-  std::filesystem::remove(ui.workbook);
+  std::filesystem::remove(ui.fileName);
 }
 BENCHMARK(BM_GetExcel)->Unit(benchmark::kMillisecond)->Iterations(3);
 

@@ -19,6 +19,7 @@
 #include "plantools/length_texts.h"
 #include "plantools/main_line_copy.h"
 #include "plantools/manhole_texts.h"
+#include "ui/testing/default_service.h"
 
 namespace {
 
@@ -99,21 +100,8 @@ struct CombDrawing : bench::CommandDrawing {
 };
 
 // Answers every box with Yes.
-class YesService final : public ui::Service {
- public:
-  ui::Answer message(std::string_view, ui::Buttons, ui::DefaultButton) override {
-    return ui::Answer::yes;
-  }
-  std::optional<std::string> inputText(std::string_view, std::string_view) override { return {}; }
-  std::optional<std::string> openFileName(const ui::FileRequest&) override { return {}; }
-  std::optional<std::string> saveFileName(const ui::FileRequest&) override { return {}; }
-  std::optional<ui::Point> getPoint(const ui::PointRequest&) override { return {}; }
-  void showDrawingWindow() override {}
-  void showProgramWindow() override {}
-  void acquireKeyboard() override {}
-  bool cancelKeyPressed() override { return false; }
-  void beginCommand() override {}
-  void endCommand() override {}
+struct YesService : ui::testing::DefaultService {
+  YesService() { answer = ui::Answer::yes; }
 };
 
 template <class Prepare, class Command>

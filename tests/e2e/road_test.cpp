@@ -36,6 +36,7 @@
 #include "project/project_form.h"
 #include "support/fixed_text.h"
 #include "ui/service.h"
+#include "ui/testing/default_service.h"
 
 namespace duvra {
 namespace {
@@ -52,45 +53,7 @@ const std::vector<std::pair<std::string, std::string>> kCriteriaTyped = {{"LPCD1
                                                                          {"min H/D", "0.3"},
                                                                          {"minCover(m)", "1.2"}};
 
-// Answers every box with its default, as a user pressing Enter would, and keeps what was said.
-class RecordingUi final : public ui::Service, ui::StatusSink, ui::ProgressSink, ui::LogSink {
- public:
-  RecordingUi() { connectSinks(this, this, this); }
-  ui::Answer message(std::string_view text, ui::Buttons buttons,
-                     ui::DefaultButton button) override {
-    messages.emplace_back(text);
-    return ui::defaultAnswer(buttons, button);
-  }
-  std::optional<std::string> inputText(std::string_view, std::string_view) override { return {}; }
-  std::optional<std::string> openFileName(const ui::FileRequest&) override { return {}; }
-  std::optional<std::string> saveFileName(const ui::FileRequest&) override { return {}; }
-  std::optional<ui::Point> getPoint(const ui::PointRequest&) override { return {}; }
-  void showDrawingWindow() override {}
-  void showProgramWindow() override {}
-  void acquireKeyboard() override {}
-  bool cancelKeyPressed() override { return false; }
-  void beginCommand() override {}
-  void endCommand() override {}
-
-  void setStatus(std::string_view text) override { status = text; }
-  void setProgressValue(int) override {}
-  void setProgressText(std::string_view) override {}
-  void setProgressVisible(bool) override {}
-  std::string logText() const override { return log; }
-  void setLogText(std::string_view text) override { log = text; }
-
-  // Everything said since the last call, for a failure message.
-  std::string Said() {
-    std::string said = "messages:";
-    for (const auto& m : messages) said += "\n  " + m;
-    said += "\nlog tail:\n" + log.substr(log.size() > 600 ? log.size() - 600 : 0);
-    messages.clear();
-    return said;
-  }
-
-  std::vector<std::string> messages;
-  std::string status, log;
-};
+using RecordingUi = ui::testing::DefaultService;
 
 // One program run: a session, the panel's logic and a user who answers with the defaults.
 struct Program {

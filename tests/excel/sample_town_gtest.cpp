@@ -21,6 +21,7 @@
 #include "session/session.h"
 #include "sheet/xlsx_reader.h"
 #include "ui/service.h"
+#include "ui/testing/default_service.h"
 
 namespace duvra::excel {
 namespace {
@@ -28,41 +29,7 @@ namespace {
 namespace fs = std::filesystem;
 using panel::Control;
 
-// Answers every box with its default button, as a user pressing Enter would, and picks
-// `workbook` in the file dialogs.
-class DefaultUi final : public ui::Service, ui::StatusSink, ui::ProgressSink, ui::LogSink {
- public:
-  DefaultUi() { connectSinks(this, this, this); }
-  ui::Answer message(std::string_view text, ui::Buttons buttons,
-                     ui::DefaultButton button) override {
-    messages.emplace_back(text);
-    return ui::defaultAnswer(buttons, button);
-  }
-  std::optional<std::string> inputText(std::string_view, std::string_view) override { return {}; }
-  std::optional<std::string> openFileName(const ui::FileRequest&) override { return workbook; }
-  std::optional<std::string> saveFileName(const ui::FileRequest& request) override {
-    suggested = request.initialName;
-    return workbook;
-  }
-  std::optional<ui::Point> getPoint(const ui::PointRequest&) override { return {}; }
-  void showDrawingWindow() override {}
-  void showProgramWindow() override {}
-  void acquireKeyboard() override {}
-  bool cancelKeyPressed() override { return false; }
-  void beginCommand() override {}
-  void endCommand() override {}
-  void setStatus(std::string_view) override {}
-  void setProgressValue(int) override {}
-  void setProgressText(std::string_view) override {}
-  void setProgressVisible(bool) override {}
-  std::string logText() const override { return log; }
-  void setLogText(std::string_view text) override { log = text; }
-
-  std::string workbook;
-  std::string suggested;
-  std::vector<std::string> messages;
-  std::string log;
-};
+using DefaultUi = ui::testing::DefaultService;
 
 TEST(SampleTownWorkbook, SetExcelThenGetExcelKeepsTheNetworkAndItsDesign) {
   const fs::path folder =
@@ -70,7 +37,7 @@ TEST(SampleTownWorkbook, SetExcelThenGetExcelKeepsTheNetworkAndItsDesign) {
   fs::create_directories(folder);
   session::Session session;
   DefaultUi ui;
-  ui.workbook = (folder / "town.xlsx").string();
+  ui.fileName = (folder / "town.xlsx").string();
   session.panel.settingsPath = (folder / "duvra.cfg").string();
   session.cad.Documents().Adopt(
       dxf::LoadDxf((fs::path(DUVRA_SAMPLES) / "town.dxf").string()).document);
@@ -115,7 +82,7 @@ TEST(SampleTownWorkbook, SetExcelThenGetExcelKeepsTheNetworkAndItsDesign) {
   ASSERT_TRUE(window.panel().logText().ends_with("Save Excel...\r\n")) << window.panel().logText();
   const model::NetworkTables written = session.network;
   const model::ProjectCriteria criteria = session.criteria;
-  EXPECT_EQ(sheet::LoadWorkbook(ui.workbook).SheetNamed("sewer").UsedRange()->lastRow,
+  EXPECT_EQ(sheet::LoadWorkbook(ui.fileName).SheetNamed("sewer").UsedRange()->lastRow,
             written.lineCount + 2);
 
   click(Control::GetExcel);

@@ -21,6 +21,7 @@
 #include "project/project_form.h"
 #include "session/session.h"
 #include "ui/service.h"
+#include "ui/testing/default_service.h"
 
 namespace duvra::profile::designer {
 namespace {
@@ -28,35 +29,7 @@ namespace {
 namespace fs = std::filesystem;
 using panel::Control;
 
-// Answers every box with its default button, as a user pressing Enter would.
-class DefaultUi final : public ui::Service, ui::StatusSink, ui::ProgressSink, ui::LogSink {
- public:
-  DefaultUi() { connectSinks(this, this, this); }
-  ui::Answer message(std::string_view text, ui::Buttons buttons,
-                     ui::DefaultButton button) override {
-    messages.emplace_back(text);
-    return ui::defaultAnswer(buttons, button);
-  }
-  std::optional<std::string> inputText(std::string_view, std::string_view) override { return {}; }
-  std::optional<std::string> openFileName(const ui::FileRequest&) override { return {}; }
-  std::optional<std::string> saveFileName(const ui::FileRequest&) override { return {}; }
-  std::optional<ui::Point> getPoint(const ui::PointRequest&) override { return {}; }
-  void showDrawingWindow() override {}
-  void showProgramWindow() override {}
-  void acquireKeyboard() override {}
-  bool cancelKeyPressed() override { return false; }
-  void beginCommand() override {}
-  void endCommand() override {}
-  void setStatus(std::string_view) override {}
-  void setProgressValue(int) override {}
-  void setProgressText(std::string_view) override {}
-  void setProgressVisible(bool) override {}
-  std::string logText() const override { return log; }
-  void setLogText(std::string_view text) override { log = text; }
-
-  std::vector<std::string> messages;
-  std::string log;
-};
+using DefaultUi = ui::testing::DefaultService;
 
 TEST(SampleTownDesigner, ViewOpensTheDesignerOnTheSolvedTownAndPaintsASheet) {
   const fs::path folder =

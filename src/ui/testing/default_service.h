@@ -1,0 +1,67 @@
+#pragma once
+// A ui::Service that answers every box with its default button, as a user pressing Enter would
+// (or always with `answer` when set), gives `fileName` to every file dialog (none when empty),
+// declines input and point requests, never sees Esc, and keeps what was said: the boxes, the status
+// and the log. For tests and benchmarks that drive commands end to end.
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "ui/service.h"
+
+namespace duvra::ui::testing {
+
+class DefaultService : public Service, StatusSink, ProgressSink, LogSink {
+ public:
+  DefaultService() { connectSinks(this, this, this); }
+
+  Answer message(std::string_view text, Buttons buttons, DefaultButton button) override {
+    messages.emplace_back(text);
+    return answer.value_or(defaultAnswer(buttons, button));
+  }
+  std::optional<std::string> inputText(std::string_view, std::string_view) override { return {}; }
+  std::optional<std::string> openFileName(const FileRequest&) override { return Chosen(); }
+  std::optional<std::string> saveFileName(const FileRequest& request) override {
+    suggested = request.initialName;
+    return Chosen();
+  }
+  std::optional<Point> getPoint(const PointRequest&) override { return {}; }
+  void showDrawingWindow() override {}
+  void showProgramWindow() override {}
+  void acquireKeyboard() override {}
+  bool cancelKeyPressed() override { return false; }
+  void beginCommand() override {}
+  void endCommand() override {}
+
+  void setStatus(std::string_view text) override { status = text; }
+  void setProgressValue(int) override {}
+  void setProgressText(std::string_view) override {}
+  void setProgressVisible(bool) override {}
+  std::string logText() const override { return log; }
+  void setLogText(std::string_view text) override { log = text; }
+
+  // The boxes since the last call and the end of the log, for a failure message.
+  std::string Said() {
+    std::string said = "messages:";
+    for (const auto& m : messages) said += "\n  " + m;
+    said += "\nlog tail:\n" + log.substr(log.size() > 600 ? log.size() - 600 : 0);
+    messages.clear();
+    return said;
+  }
+
+  std::optional<Answer> answer;
+  std::string fileName;   // what the file dialogs give; empty: they are cancelled
+  std::string suggested;  // the name the last save dialog suggested
+  std::vector<std::string> messages;
+  std::string status, log;
+
+ private:
+  std::optional<std::string> Chosen() const {
+    if (fileName.empty()) return std::nullopt;
+    return fileName;
+  }
+};
+
+}  // namespace duvra::ui::testing
