@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "engine/branch_table.h"
 #include "engine/cost.h"
 #include "engine/hydraulics.h"
 #include "engine/self_cleansing.h"
@@ -62,6 +63,12 @@ bool Designer::Open() {
   }
   state = DesignerState{};
   ReadDesignerRecords();
+  // The stored sheet length drives the layout, and every opening starts with the lateral order.
+  session_.settings.sheetLayoutType = std::clamp<std::int16_t>(state.sheetLengthOption, 0, 3);
+  {
+    engine::EngineContext ctx = session_.Engine(feedback_);
+    engine::OrderBranchesByLateral(ctx);
+  }
   RebuildSheeting();
   return true;
 }

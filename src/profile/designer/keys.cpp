@@ -224,6 +224,10 @@ void KeyMap::MouseUp(int /*button*/, int /*shift*/, double x, double y) {
     const double dy = support::RoundHalfEven(y - dragStartY);
     s.keyPlanInsertX = support::NumberText(support::Val(s.keyPlanInsertX) + dx);
     s.keyPlanInsertY = support::NumberText(support::Val(s.keyPlanInsertY) - dy);
+    // The key plan follows its new insertion point at once.
+    if (s.keyPlanScale == 0) s.keyPlanScale = 100;
+    s.keyPlanX = s.planMinX / s.keyPlanScale - support::Val(s.keyPlanInsertX);
+    s.keyPlanY = s.planMinY / s.keyPlanScale - support::Val(s.keyPlanInsertY);
     trackLine = TrackLine{dragStartX, dragStartY, x, y, true};
     s.trackMode = 0;
     if (keyPlanBoxesChanged) keyPlanBoxesChanged();

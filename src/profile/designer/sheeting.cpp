@@ -140,10 +140,8 @@ void SheetSettings::CloseFrame() {
 }
 
 void SheetSettings::Reinitialise() {
-  session_.settings.sheetLayoutType = static_cast<std::int16_t>(lengthOption);
-  // The initialisation chooses the lateral order; the opening then lays the sheets out.
+  // The opening applies the stored sheet length, orders by lateral and lays the sheets out.
   order = SheetOrder::LatName;
-  RunOrder(SheetOrder::LatName);
   designer_.Open();
   Load();
   if (reopened) reopened();

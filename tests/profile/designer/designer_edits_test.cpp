@@ -383,10 +383,33 @@ TEST_F(KeyMapTest, TrackDragMovesTheKeyPlanBoxesByWholeUnits) {
   EXPECT_EQ(designer.state.trackMode, 0);
   EXPECT_EQ(designer.state.panX, panX) << "no pan in track mode";
   EXPECT_EQ(told, 1);
+  // The key plan moved with its insertion point in the redraw of the release.
+  const DesignerState& s = designer.state;
+  EXPECT_DOUBLE_EQ(s.keyPlanX, s.planMinX / s.keyPlanScale - 13);
+  EXPECT_DOUBLE_EQ(s.keyPlanY, s.planMinY / s.keyPlanScale - 3);
+  EXPECT_TRUE(keys.trackLine.shown);
   // The next drag pans.
   keys.MouseDown(kLeftButton, 0, 10.0, 10.0);
   keys.MouseUp(kLeftButton, 0, 22.6, 6.6);
   EXPECT_NEAR(designer.state.panX, panX - 12.6, 1e-9);
+}
+
+TEST_F(KeyMapTest, AltIShowsAndHidesTheHydraulicTextsOfTheSheet) {
+  auto texts = [&] {
+    int n = 0;
+    for (const render::ScreenItem& item : designer.screen().items()) {
+      if (item.kind == render::ScreenItem::Kind::Text) ++n;
+    }
+    return n;
+  };
+  designer.Redraw();
+  const int hidden = texts();
+  Press('I', key::kAlt);
+  EXPECT_EQ(designer.state.showHydraulics, 1);
+  EXPECT_GT(texts(), hidden);
+  Press('I', key::kAlt);
+  EXPECT_EQ(designer.state.showHydraulics, 0);
+  EXPECT_EQ(texts(), hidden);
 }
 
 TEST_F(KeyMapTest, RightClickOnAStationSelectsNothingNew) {

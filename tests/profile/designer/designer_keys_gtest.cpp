@@ -296,5 +296,38 @@ TEST_F(DesignerKeysTest, SheetFrameStoresItsSettingsAndLaysTheSheetsOut) {
   EXPECT_FALSE(panel->isVisible());
 }
 
+TEST_F(DesignerKeysTest, TrackDragMovesTheKeyPlanAndDrawsTheBlueLine) {
+  SheetPanel* panel = window->sheetPanel();
+  ProfileView* view = window->view();
+  const DesignerState& s = window->designer().state;
+  window->button("Sheet")->click();
+  panel->button("Track")->click();
+  ASSERT_EQ(s.trackMode, -1);
+  const double keyPlanX = s.keyPlanX;
+  const double keyPlanY = s.keyPlanY;
+  const std::string insertX = s.keyPlanInsertX;
+  QTest::mousePress(view, Qt::LeftButton, Qt::NoModifier, QPoint(100, 100));
+  QTest::mouseRelease(view, Qt::LeftButton, Qt::NoModifier, QPoint(300, 100));
+  EXPECT_EQ(s.trackMode, 0);
+  EXPECT_NE(s.keyPlanInsertX, insertX);
+  EXPECT_EQ(panel->insertX()->text().toStdString(), s.keyPlanInsertX);
+  EXPECT_NE(s.keyPlanX, keyPlanX) << "the key plan moved at the release";
+  EXPECT_EQ(s.keyPlanY, keyPlanY) << "a level drag keeps its height";
+
+  // Blue where the drag went; gone after the next (empty) pan drag, which leaves the view as is.
+  auto blueOnTheDrag = [&] {
+    const QImage image = view->grab().toImage();
+    bool blue = false;
+    for (int y = 98; y <= 102; ++y) {
+      const QColor c = image.pixelColor(200, y);
+      blue = blue || (c.blue() > c.red() + 20 && c.blue() > c.green() + 20);
+    }
+    return blue;
+  };
+  EXPECT_TRUE(blueOnTheDrag());
+  QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, QPoint(100, 100));
+  EXPECT_FALSE(blueOnTheDrag());
+}
+
 }  // namespace
 }  // namespace duvra::profile::designer

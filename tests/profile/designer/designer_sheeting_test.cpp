@@ -161,5 +161,51 @@ TEST_F(SheetingTest, SheetFrameToggleAndPackageFallback) {
   }
 }
 
+TEST_F(SheetingTest, EveryOpeningStartsWithTheLateralOrder) {
+  auto order = [&] {
+    std::vector<std::int32_t> lines;
+    for (const engine::LineLink& link : session.engine.links) lines.push_back(link.profileLine);
+    return lines;
+  };
+  const std::vector<std::int32_t> lateral = order();
+  bool changed = false;
+  for (SheetOrder o : {SheetOrder::Depth, SheetOrder::Dia, SheetOrder::Length}) {
+    sheets.ChooseOrder(o);
+    changed = changed || order() != lateral;
+    ASSERT_TRUE(designer.Open());
+    EXPECT_EQ(order(), lateral);
+  }
+  EXPECT_TRUE(changed) << "no other order differs from the lateral one on this network";
+}
+
+TEST_F(SheetingTest, OpeningLaysTheSheetsOutByTheStoredLength) {
+  // A stored choice, as a new program run finds it, drives the layout from the first opening: one
+  // band a sheet, a 300 m main line and a 120 m lateral.
+  struct Case {
+    int option;
+    float custom;
+    std::int32_t sheets;
+  };
+  for (const Case& c :
+       {Case{2, 0, 2}, Case{1, 0, 1}, Case{0, 0, 1}, Case{3, 300, 2}, Case{3, 2000, 1}}) {
+    SCOPED_TRACE(std::to_string(c.option) + " " + std::to_string(c.custom));
+    model::StyleRow row = session.settings.styleRows[26];
+    row.colour = static_cast<float>(c.option);
+    row.rotation = c.custom;
+    row.divideLength = 1;
+    ASSERT_EQ(model::SaveSettingsSlots(
+                  session.panel.settingsPath, model::ProgramFolders{folder, folder},
+                  [&](model::SettingsImage& image) { image.WriteStyleRow(26, row); }),
+              "");
+    session.settings.styleRows[26] = model::StyleRow{};
+    session.settings.sheetLayoutType = 1;
+    ASSERT_TRUE(designer.Open());
+    EXPECT_EQ(designer.state.sheetLengthOption, c.option);
+    EXPECT_EQ(session.settings.sheetLayoutType, c.option);
+    EXPECT_EQ(session.engine.sheetCount, c.sheets);
+    EXPECT_EQ(static_cast<std::int32_t>(designer.sheetList().size()), c.sheets);
+  }
+}
+
 }  // namespace
 }  // namespace duvra::profile::designer

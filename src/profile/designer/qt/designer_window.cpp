@@ -87,6 +87,12 @@ void ProfileView::paintEvent(QPaintEvent*) {
       }
     }
   }
+  // The last track-mode drag: a blue line from the release point back to the press point.
+  if (keys != nullptr && keys->trackLine.shown) {
+    const KeyMap::TrackLine& line = keys->trackLine;
+    painter.setPen(QPen(ScreenColour(support::AciToRgb(5)), 1));
+    painter.drawLine(QPointF(line.x2 * ppu, line.y2 * ppu), QPointF(line.x1 * ppu, line.y1 * ppu));
+  }
 }
 
 DesignerWindow::DesignerWindow(session::Session& session, ui::Service& ui,
@@ -197,6 +203,7 @@ DesignerWindow::DesignerWindow(session::Session& session, ui::Service& ui,
   column->addStretch(1);
 
   view_ = new ProfileView(designer_, session.settings, control_);
+  view_->keys = &keys_;
   auto* layout = new QHBoxLayout(control_);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(controls_);

@@ -36,6 +36,8 @@ class ProfileView : public QWidget {
   // Pixels per sheet unit at the current zoom.
   double PixelsPerUnit() const;
   int paintCount() const { return paintCount_; }
+  // The key map whose last track-mode drag line is painted over the sheet.
+  const KeyMap* keys = nullptr;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
