@@ -44,6 +44,7 @@ SheetSettings::SheetSettings(Designer& designer, session::Session& session,
     : designer_(designer), session_(session), feedback_(feedback), folders_(std::move(folders)) {}
 
 void SheetSettings::Load() {
+  order = SheetOrder::LatName;  // the opening ordered the branches by lateral
   const model::StyleRow& sheeting = session_.settings.styleRows[kSheetingRow];
   lengthOption = std::clamp<int>(designer_.state.sheetLengthOption, 0, 3);
   monoSheet = sheeting.divideLength == 1.0f;
@@ -141,7 +142,6 @@ void SheetSettings::CloseFrame() {
 
 void SheetSettings::Reinitialise() {
   // The opening applies the stored sheet length, orders by lateral and lays the sheets out.
-  order = SheetOrder::LatName;
   designer_.Open();
   Load();
   if (reopened) reopened();

@@ -296,6 +296,23 @@ TEST_F(DesignerKeysTest, SheetFrameStoresItsSettingsAndLaysTheSheetsOut) {
   EXPECT_FALSE(panel->isVisible());
 }
 
+TEST_F(DesignerKeysTest, EachOpeningShowsTheLateralOrder) {
+  SheetPanel* panel = window->sheetPanel();
+  auto order = [&] {
+    std::vector<std::int32_t> lines;
+    for (const engine::LineLink& link : session.engine.links) lines.push_back(link.profileLine);
+    return lines;
+  };
+  const std::vector<std::int32_t> lateral = order();
+  window->button("Sheet")->click();
+  panel->orderList()->setCurrentIndex(static_cast<int>(SheetOrder::Length));
+  emit panel->orderList()->activated(static_cast<int>(SheetOrder::Length));
+  ASSERT_EQ(window->sheets().order, SheetOrder::Length);
+  Click(Control::View);
+  EXPECT_EQ(panel->orderList()->currentIndex(), static_cast<int>(SheetOrder::LatName));
+  EXPECT_EQ(order(), lateral);
+}
+
 TEST_F(DesignerKeysTest, TrackDragMovesTheKeyPlanAndDrawsTheBlueLine) {
   SheetPanel* panel = window->sheetPanel();
   ProfileView* view = window->view();
