@@ -29,6 +29,7 @@
 #include "plantools/length_texts.h"
 #include "plantools/manhole_texts.h"
 #include "plantools/main_line_copy.h"
+#include "plantools/sheet_index.h"
 #include "project/project_record.h"
 #include "site/catchment_zones.h"
 #include "site/ground_elevation.h"
@@ -291,6 +292,11 @@ Outcome RunC(Session& s, ui::Service& ui, const CommandInput&, CommandReply&) {
   return plantools::MarkMainLines(context);
 }
 
+Outcome RunSetSheet(Session& s, ui::Service& ui, const CommandInput& in, CommandReply&) {
+  auto context = s.Acad(ui);
+  return plantools::SetSheet(context, in.sewerLayer);
+}
+
 Outcome RunColorZone(Session& s, ui::Service& ui, const CommandInput& in, CommandReply&) {
   auto context = s.Acad(ui);
   return plantools::ColourZones(context, in.sewerLayer);
@@ -366,6 +372,7 @@ constexpr CommandRow kCommands[] = {
     {ColorReset, 0, Need::drawing, {}, {}, &RunColorReset},
     {C, 0, Need::lines, {}, {}, &RunC},
     {ColorZone, 0, Need::drawing, {}, {}, &RunColorZone},
+    {SetSheet, 0, Need::drawing, {}, {}, &RunSetSheet},
     {DepthVelocity, 0, Need::drawing, {}, {}, &RunDepthVelocity},
     {CInv, 0, Need::drawing, {}, {}, &RunCInv},
     {AsbuiltDia, 0, Need::drawing, {}, {}, &RunAsbuiltDia},

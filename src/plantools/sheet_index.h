@@ -1,0 +1,22 @@
+#pragma once
+// Set Sheet: divides the plan into drawing sheets (inserts of "sheetBlock"), draws each sheet's
+// frame and reference grid, writes the sheet in which each sewer line starts into item 8 of its
+// MAA record and keeps the sheet settings on the project marker's "Sheetindex" record.
+
+#include <string>
+#include <string_view>
+
+#include "acad/acad_context.h"
+#include "plantools/plantools_common.h"
+
+namespace duvra::plantools {
+
+// The letters of grid column c (0 "A", 25 "Z", 26 "AA", 52 "BA", 676 "ZA").
+std::string GridColumnLetters(double c);
+
+// The name of generated sheet j in row i when there are `rows` rows of sheets: "*A1", "*12-3".
+std::string GeneratedSheetName(int i, int j, double rows);
+
+Outcome SetSheet(acad::AcadContext& context, std::string_view sewerLayer);
+
+}  // namespace duvra::plantools
