@@ -436,6 +436,7 @@ void Designer::Redraw() {
   engine::EngineContext ctx = session_.Engine(feedback_);
   render::SheetDrawing drawing;
   drawing.screenViewHeight = scaleHeight();
+  drawing.UsePackagesOf(session_.drawing, session_.network);
   drawing.flowRatio = [&ctx](double q, std::int32_t line) {
     return engine::ComputeFlowRatio(ctx, q, line);
   };

@@ -38,7 +38,8 @@ struct LinePrimitive {
 };
 
 // One text; its reference point lies on the base line at the text's start. `rotation` in degrees
-// counter-clockwise, `height` in sheet units, `style` as given (may be empty).
+// counter-clockwise, `height` in sheet units, `style` as given (may be empty). `layer` names the
+// drawing layer of a paper-space text; empty: the medium's own choice.
 struct TextPrimitive {
   std::int16_t mode = plot_mode::kScreen;
   SheetPoint at;
@@ -46,6 +47,7 @@ struct TextPrimitive {
   double height = 0.0;
   double rotation = 0.0;
   std::string style;
+  std::string layer = {};
   std::string text;
 };
 
@@ -57,7 +59,8 @@ struct SolidPrimitive {
   int colour = 0;
 };
 
-// A block reference with its attribute values (tag, value), in the order written.
+// A block reference with its attribute values (tag, value), in the order written; `layer` as for
+// a text.
 struct BlockPrimitive {
   std::int16_t mode = plot_mode::kBlockAttrib;
   std::string name;
@@ -66,6 +69,7 @@ struct BlockPrimitive {
   double scaleY = 1.0;
   double rotation = 0.0;  // degrees
   int colour = 256;
+  std::string layer = {};
   std::vector<std::pair<std::string, std::string>> attributes;
 };
 

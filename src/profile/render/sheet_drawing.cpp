@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <map>
 
+#include "acad/drawing_session.h"
 #include "engine/hydraulics.h"
+#include "site/package_record.h"
 #include "support/fixed_text.h"
 #include "support/geometry.h"
 #include "support/numbers.h"
@@ -1061,6 +1063,20 @@ void SheetDrawing::DrawOutsideJoin(SheetPass& pass, std::int32_t f, double lg2, 
   }
 }
 
+void SheetDrawing::UsePackagesOf(const acad::DrawingSession& drawing,
+                                 const model::NetworkTables& network) {
+  const auto package = [&drawing](std::int64_t entry) -> std::optional<std::string> {
+    const cad::Line* entity = drawing.LineObject(entry);
+    if (entity == nullptr) return std::nullopt;
+    return site::PackageNameOf(*entity);
+  };
+  importedPackage = [package, &network](std::int32_t k) -> std::optional<std::string> {
+    if (k < 1) return std::nullopt;
+    return package(std::int64_t{network.lineCount} + k);
+  };
+  linePackage = [package](std::int32_t k) { return package(k); };
+}
+
 double CalcAng(SheetPoint p, SheetPoint q) {
   const double dx = q.x - p.x;
   const double dy = q.y - p.y;
@@ -1171,12 +1187,14 @@ void SheetDrawing::KeyPlan(SheetPass& pass) {
                                            .height = 0.6,
                                            .rotation = 0,
                                            .style = {},
+                                           .layer = "Pview",
                                            .text = w.label});
     pass.plotter().Block(BlockPrimitive{.mode = mode,
                                         .name = "North",
                                         .at = w.northAt,
                                         .rotation = w.northRotation,
                                         .colour = 3,
+                                        .layer = "pview",
                                         .attributes = {}});
     if (!w.hasViewport) continue;
     ViewportPrimitive viewport = w.viewport;

@@ -10,6 +10,10 @@
 
 #include "profile/render/sheet_pass.h"
 
+namespace duvra::acad {
+struct DrawingSession;
+}
+
 namespace duvra::profile::render {
 
 // One value of the table under a band: the station it belongs to, the caller's extra shift, the
@@ -86,6 +90,11 @@ class SheetDrawing : public SheetSteps {
   // The PACKAGE item 1 of a line of the network (its drawing line); empty or nullopt: the
   // package reference of an outside line's label is left out.
   std::function<std::optional<std::string>(std::int32_t)> linePackage;
+  // Both package hooks from the drawing: item 1 of the PACKAGE record of the line's drawing line
+  // (a network line's entry of the line-entity table, or an outside line's entry behind the
+  // network's lines); nothing for an empty entry or a line without the record. Both must outlive
+  // the hooks.
+  void UsePackagesOf(const acad::DrawingSession& drawing, const model::NetworkTables& network);
   // q/Qfull of a line at a flow, and a line's self-cleansing slope; empty or nullopt: the depth
   // ratio and self-cleansing texts are left out.
   std::function<std::optional<double>(double, std::int32_t)> flowRatio;

@@ -10,7 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "acad/drawing_session.h"
+#include "cad/document.h"
 #include "render_fixture.h"
+#include "site/package_record.h"
 #include "engine/hydraulics.h"
 #include "support/geometry.h"
 #include "support/numbers.h"
@@ -746,6 +749,18 @@ TEST(SheetDrawingTest, KeyPlanDrawsOnlyInBlockAttribOutput) {
       EXPECT_EQ(viewports.size(), 2u);
       EXPECT_EQ(north.size(), 2u);
       EXPECT_EQ(viewports[0].layer, "pview");
+      // The window labels and north arrows go to the key plan's layer; nothing else names one.
+      for (const BlockPrimitive& b : north) EXPECT_EQ(b.layer, "pview");
+      std::vector<std::string> labelled;
+      for (const TextPrimitive& t : f.paper.All<TextPrimitive>()) {
+        if (!t.layer.empty()) labelled.push_back(t.layer);
+      }
+      EXPECT_EQ(labelled, (std::vector<std::string>{"Pview", "Pview"}));
+      for (const BlockPrimitive& b : f.paper.All<BlockPrimitive>()) {
+        if (b.name != "North") {
+          EXPECT_TRUE(b.layer.empty()) << b.name;
+        }
+      }
     } else {
       EXPECT_TRUE(viewports.empty());
       EXPECT_TRUE(north.empty());
@@ -903,6 +918,61 @@ TEST(SheetDrawingTest, ManholeLabelsOfProfileTypeOne) {
   // The chainage of each upstream manhole.
   EXPECT_EQ(TextsOf(f.screen, "0+130").size(), 1u);
   EXPECT_EQ(TextsOf(f.screen, "0+080").size(), 1u);
+}
+
+// The package labels of lines of another package read the PACKAGE record of the line's own
+// drawing line: an outside line's entry lies behind the network's lines in the entity table.
+TEST(SheetDrawingTest, PackageLabelsComeFromTheDrawingLines) {
+  cad::Document document;
+  cad::Block& space = document.ModelSpace();
+  const auto withPackage = [&space](const char* name) {
+    cad::Line& line = space.AddLine({0, 0, 0}, {1, 0, 0});
+    cad::XData record = site::FreshPackageRecord();
+    site::SetPackageName(record, name);
+    line.SetXData(record);
+    return &line;
+  };
+  cad::Line& bare = space.AddLine({0, 0, 0}, {1, 0, 0});
+  acad::DrawingSession drawing;
+  // Entries: network lines 1 and 2, then outside lines 1 and 2 (the second without a line).
+  drawing.lineObjects = {nullptr, withPackage("N1"), &bare, withPackage("P7"), nullptr};
+
+  struct Case {
+    int outside;  // the imported line at both ends of the upstream line
+    std::vector<std::string> labels;
+  };
+  const Case cases[] = {{1, {"Pacage P7", "Package P7"}}, {2, {}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.outside);
+    Sheet f;
+    f.network.ResizeOtherSewerLines(3);
+    f.network.otherLineCount = 2;
+    f.Link(f.lines[0]).importedUpLine1 = c.outside;
+    f.Link(f.lines[0]).importedDownLine = c.outside;
+    f.drawing.UsePackagesOf(drawing, f.network);
+    f.Run();
+    std::vector<std::string> labels;
+    for (const TextPrimitive& t : f.screen.All<TextPrimitive>()) {
+      if (t.text.rfind("Pac", 0) == 0) labels.push_back(t.text);
+    }
+    EXPECT_EQ(labels, c.labels);
+  }
+
+  // An outside line joining the drawn line carries the drawn line's package in its invert label.
+  for (const auto& [drawn, invert] : {std::pair{0, "I.E. 97.00  Pack N1"}, {1, "I.E. 97.00"}}) {
+    Sheet f;
+    f.network.ResizeOtherSewerLines(2);
+    f.network.otherLineCount = 1;
+    f.network.otherSewerLines[1].invertDown = 97.0f;
+    f.input.showSheetRefs = -1;
+    f.drawing.UsePackagesOf(drawing, f.network);
+    SheetPass pass(f.input, SheetPassData{f.network, f.engine, f.settings, {}, {}}, f.plotter,
+                   f.feedback);
+    pass.values.drawnLine = f.lines[static_cast<size_t>(drawn)];
+    pass.values.bandBaseY = 40;
+    f.drawing.JoinLabel(pass, 1, true, 30, 32, 0.7);
+    EXPECT_EQ(TextsOf(f.screen, invert).size(), 1u) << drawn;
+  }
 }
 
 }  // namespace
