@@ -37,6 +37,7 @@
 #include "support/fixed_text.h"
 #include "ui/service.h"
 #include "ui/testing/default_service.h"
+#include "command_test_support/town_criteria.h"
 
 namespace duvra {
 namespace {
@@ -45,13 +46,7 @@ namespace fs = std::filesystem;
 using panel::Control;
 using panel::Field;
 
-// Typed on the Criteria page, as the sample's README tells the user.
-constexpr float kMinCover = 1.2f;
-const std::vector<std::pair<std::string, std::string>> kCriteriaTyped = {{"LPCD1", "150"},
-                                                                         {"LPCD2", "200"},
-                                                                         {"minVelocity", "0.6"},
-                                                                         {"min H/D", "0.3"},
-                                                                         {"minCover(m)", "1.2"}};
+using project::testing::kTownMinCover;
 
 using RecordingUi = ui::testing::DefaultService;
 
@@ -75,23 +70,9 @@ struct Program {
   }
   cad::Document& Drawing() { return session.cad.ActiveDocument(); }
 
-  // The Criteria page as a user fills it: the boxes the README names, then Close.
   void TypeCriteria() {
-    auto context = session.Acad(ui);
-    project::InfiltrationTable table;
-    project::ProjectForm form(context, table);
-    form.ChooseTab(project::Tab::Criteria);
-    for (const auto& [caption, text] : kCriteriaTyped) {
-      bool typed = false;
-      for (auto& row : form.Page().rows) {
-        if (row.caption == caption) {
-          row.text = text;
-          typed = true;
-        }
-      }
-      ASSERT_TRUE(typed) << "no box " << caption << " on the Criteria page";
-    }
-    ASSERT_TRUE(form.Close()) << ui.Said();
+    project::testing::TypeTownCriteria(session, ui);
+    ASSERT_FALSE(::testing::Test::HasFatalFailure()) << ui.Said();
   }
 };
 
@@ -244,7 +225,7 @@ TEST_F(Road, TheSampleTownIsDesignedAndSurvivesSaveAndLoad) {
     program.Click(Control::Solve);
     ASSERT_TRUE(program.controller.commandEnabled(Control::View))
         << transcript << program.ui.Said();
-    CheckDesign(program.session, kMinCover);
+    CheckDesign(program.session, kTownMinCover);
     const DrawnZones zones(program.Drawing());
     ASSERT_EQ(zones.Count(), 3u);
     CheckEveryPipe(program.session, zones, program.ui.messages);
@@ -284,11 +265,11 @@ TEST_F(Road, TheSampleTownIsDesignedAndSurvivesSaveAndLoad) {
   for (Control step : {Control::Start, Control::GetData}) again.Click(step);
   ASSERT_EQ(again.session.network.lineCount, static_cast<std::int32_t>(lineCount))
       << again.ui.Said();
-  EXPECT_NEAR(again.session.criteria.minCover.value_or(0), kMinCover, 1e-6);
+  EXPECT_NEAR(again.session.criteria.minCover.value_or(0), kTownMinCover, 1e-6);
   again.ui.messages.clear();
   again.Click(Control::Solve);
   ASSERT_TRUE(again.controller.commandEnabled(Control::View)) << again.ui.Said();
-  CheckDesign(again.session, kMinCover);
+  CheckDesign(again.session, kTownMinCover);
   CheckEveryPipe(again.session, DrawnZones(again.Drawing()), again.ui.messages);
 
   // No two manholes share a name: one name per start point, one point per name.
@@ -338,7 +319,7 @@ TEST_F(Road, HillyTownsAreDesignedToEveryRule) {
     ASSERT_EQ(program.session.network.lineCount, town.lines) << transcript;
     const DrawnZones zones(program.Drawing());
     ASSERT_EQ(zones.Count(), static_cast<std::size_t>(town.zones));
-    CheckDesign(program.session, kMinCover);
+    CheckDesign(program.session, kTownMinCover);
     CheckEveryPipe(program.session, zones, program.ui.messages);
     if (HasFailure()) return;
   }

@@ -22,6 +22,7 @@
 #include "session/session.h"
 #include "ui/service.h"
 #include "ui/testing/default_service.h"
+#include "command_test_support/town_criteria.h"
 
 namespace duvra::profile::designer {
 namespace {
@@ -53,24 +54,7 @@ TEST(SampleTownDesigner, ViewOpensTheDesignerOnTheSolvedTownAndPaintsASheet) {
       click(step);
     }
     ASSERT_GT(session.network.lineCount, 100);
-    {
-      // The criteria the sample's README types on the project form.
-      auto context = session.Acad(ui);
-      project::InfiltrationTable table;
-      project::ProjectForm form(context, table);
-      form.ChooseTab(project::Tab::Criteria);
-      const std::vector<std::pair<std::string, std::string>> typed = {{"LPCD1", "150"},
-                                                                      {"LPCD2", "200"},
-                                                                      {"minVelocity", "0.6"},
-                                                                      {"min H/D", "0.3"},
-                                                                      {"minCover(m)", "1.2"}};
-      for (const auto& [caption, text] : typed) {
-        for (auto& row : form.Page().rows) {
-          if (row.caption == caption) row.text = text;
-        }
-      }
-      ASSERT_TRUE(form.Close());
-    }
+    project::testing::TypeTownCriteria(session, ui);
     acad::ReloadDiameterTable(session.drawing, session.network, ui);
     click(Control::Solve);
     ASSERT_EQ(session.engine.solveState, 2);
