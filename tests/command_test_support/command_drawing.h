@@ -2,6 +2,10 @@
 // The tables, a scripted user-interface service and a drawing, wired into the context that the
 // drawing commands run in, for tests that run those commands on drawings built in code.
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "acad/acad_context.h"
 #include "cad/application.h"
 #include "cad/document.h"
@@ -32,6 +36,34 @@ struct CommandDrawing {
     session.paperSpace = &Doc().PaperSpace();
     session.projectPoint = projectPoint;
     session.connected = true;
+  }
+
+  cad::Line& Line(const cad::Point3& a, const cad::Point3& b, const std::string& layer) {
+    cad::Line& line = Model().AddLine(a, b);
+    line.SetLayer(layer);
+    return line;
+  }
+  cad::Text& Text(const std::string& text, const cad::Point3& at, const std::string& layer) {
+    cad::Text& entity = Model().AddText(text, at, 2.0);
+    entity.SetLayer(layer);
+    return entity;
+  }
+  // Entities of a type (DXF name) on a layer.
+  std::vector<cad::Entity*> On(const std::string& type, const std::string& layer) {
+    const cad::Layer* found = Doc().Layers().Find(layer);
+    if (found == nullptr) return {};
+    return Doc().EntitiesOfTypeAndLayer({cad::EntityTypeFromDxfName(type)}, found);
+  }
+  // The far ends of the error-mark lines of one number, in drawing order.
+  std::vector<cad::Point3> Marks(int number) {
+    std::vector<cad::Point3> points;
+    for (cad::Entity* entity : On("LINE", "ERROR"))
+      if (entity->Color() == number) points.push_back(static_cast<cad::Line*>(entity)->EndPoint());
+    return points;
+  }
+  bool Logged(const std::string& line) const {
+    const auto lines = ui.logLines();
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
   }
 };
 

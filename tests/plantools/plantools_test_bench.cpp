@@ -44,42 +44,12 @@ Bench::Bench() {
   session.clock = [] { return std::chrono::system_clock::from_time_t(1797090200); };
 }
 
-cad::Line& Bench::Line(const cad::Point3& a, const cad::Point3& b, const std::string& layer) {
-  cad::Line& line = Model().AddLine(a, b);
-  line.SetLayer(layer);
-  return line;
-}
-
 cad::Line& Bench::SewerLine(const cad::Point3& a, const cad::Point3& b, int number,
                             const SewerValues& values, const std::string& identity) {
   cad::Line& line = Line(a, b, "sewer");
   line.SetXData(SewerRecordOf(values));
   line.SetXData(MaaRecordOf(number, identity));
   return line;
-}
-
-cad::Text& Bench::Text(const std::string& text, const cad::Point3& at, const std::string& layer) {
-  cad::Text& entity = Model().AddText(text, at, 2.0);
-  entity.SetLayer(layer);
-  return entity;
-}
-
-std::vector<cad::Entity*> Bench::On(const std::string& type, const std::string& layer) {
-  const cad::Layer* found = Doc().Layers().Find(layer);
-  if (found == nullptr) return {};
-  return Doc().EntitiesOfTypeAndLayer({cad::EntityTypeFromDxfName(type)}, found);
-}
-
-std::vector<cad::Point3> Bench::Marks(int number) {
-  std::vector<cad::Point3> points;
-  for (cad::Entity* entity : On("LINE", "ERROR"))
-    if (entity->Color() == number) points.push_back(static_cast<cad::Line*>(entity)->EndPoint());
-  return points;
-}
-
-bool Bench::Logged(const std::string& line) const {
-  const auto lines = ui.logLines();
-  return std::find(lines.begin(), lines.end(), line) != lines.end();
 }
 
 }  // namespace duvra::plantools::testing

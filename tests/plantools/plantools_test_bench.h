@@ -28,16 +28,9 @@ cad::XData MaaRecordOf(int number, const std::string& identity);
 struct Bench : acad::testing::CommandDrawing {
   Bench();
 
-  cad::Line& Line(const cad::Point3& a, const cad::Point3& b, const std::string& layer);
   // A sewer line with its "SEWER" and "MAA" records.
   cad::Line& SewerLine(const cad::Point3& a, const cad::Point3& b, int number,
                        const SewerValues& values = {}, const std::string& identity = "A");
-  cad::Text& Text(const std::string& text, const cad::Point3& at, const std::string& layer);
-
-  std::vector<cad::Entity*> On(const std::string& type, const std::string& layer);
-  // The far ends of the error-mark lines of one number, in drawing order.
-  std::vector<cad::Point3> Marks(int number);
-  bool Logged(const std::string& line) const;
 };
 
 }  // namespace duvra::plantools::testing

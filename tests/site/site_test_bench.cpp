@@ -20,12 +20,6 @@ Bench::Bench() {
   criteria.population2Type = 1;
 }
 
-cad::Line& Bench::Line(const cad::Point3& a, const cad::Point3& b, const std::string& layer) {
-  cad::Line& line = Model().AddLine(a, b);
-  line.SetLayer(layer);
-  return line;
-}
-
 cad::Line& Bench::SewerLine(const cad::Point3& a, const cad::Point3& b, int number) {
   cad::Line& line = Line(a, b, "sewer");
   cad::XData sewer;
@@ -52,30 +46,6 @@ cad::Line& Bench::SewerLine(const cad::Point3& a, const cad::Point3& b, int numb
 void Bench::Outline(const std::vector<cad::Point3>& corners, const std::string& layer) {
   for (std::size_t i = 0; i < corners.size(); ++i)
     Line(corners[i], corners[(i + 1) % corners.size()], layer);
-}
-
-cad::Text& Bench::Text(const std::string& text, const cad::Point3& at, const std::string& layer) {
-  cad::Text& entity = Model().AddText(text, at, 2.0);
-  entity.SetLayer(layer);
-  return entity;
-}
-
-std::vector<cad::Entity*> Bench::On(const std::string& type, const std::string& layer) {
-  const cad::Layer* found = Doc().Layers().Find(layer);
-  if (found == nullptr) return {};
-  return Doc().EntitiesOfTypeAndLayer({cad::EntityTypeFromDxfName(type)}, found);
-}
-
-std::vector<cad::Point3> Bench::Marks(int number) {
-  std::vector<cad::Point3> points;
-  for (cad::Entity* entity : On("LINE", "ERROR"))
-    if (entity->Color() == number) points.push_back(static_cast<cad::Line*>(entity)->EndPoint());
-  return points;
-}
-
-bool Bench::Logged(const std::string& line) const {
-  const auto lines = ui.logLines();
-  return std::find(lines.begin(), lines.end(), line) != lines.end();
 }
 
 }  // namespace duvra::site::testing

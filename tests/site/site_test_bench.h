@@ -12,18 +12,10 @@ namespace duvra::site::testing {
 struct Bench : acad::testing::CommandDrawing {
   Bench();
 
-  cad::Line& Line(const cad::Point3& a, const cad::Point3& b, const std::string& layer);
   // A sewer line with the "SEWER" and "MAA" records an Edit gives line `number`.
   cad::Line& SewerLine(const cad::Point3& a, const cad::Point3& b, int number);
   // A closed outline of boundary lines through the corners.
   void Outline(const std::vector<cad::Point3>& corners, const std::string& layer);
-  cad::Text& Text(const std::string& text, const cad::Point3& at, const std::string& layer);
-
-  // The far ends of the error marks of one number, in drawing order.
-  std::vector<cad::Point3> Marks(int number);
-  // Entities of a type on a layer.
-  std::vector<cad::Entity*> On(const std::string& type, const std::string& layer);
-  bool Logged(const std::string& line) const;
 };
 
 cad::Point3 P(double x, double y, double z = 0.0);
