@@ -5,6 +5,7 @@
 
 #include <array>
 #include <map>
+#include <vector>
 
 namespace duvra::panel::testing {
 
@@ -41,6 +42,8 @@ class FakePanelView final : public PanelView {
   void raiseReshape() override { ++reshapes; }
   void raiseHeightChange(float height) override { heights.push_back(height); }
   void showProjectForm() override { ++projectFormsShown; }
+  void showProfileDesigner() override { ++designersShown; }
+  void showTable(session::TableRequest table) override { tablesShown.push_back(table); }
 
   // The boxes' texts as the panel's form starts them, for runs that go through whole commands.
   void setFormStartTexts() {
@@ -59,6 +62,8 @@ class FakePanelView final : public PanelView {
   bool logShown = true;
   int reshapes = 0;
   int projectFormsShown = 0;
+  int designersShown = 0;
+  std::vector<session::TableRequest> tablesShown;
   std::vector<float> heights;
   Control focused = Control::Start;
 

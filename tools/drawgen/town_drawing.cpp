@@ -8,6 +8,7 @@
 #include <string>
 #include <utility>
 
+#include "acad/connect.h"
 #include "cad/block.h"
 #include "cad/entity.h"
 #include "cad/tables.h"
@@ -205,14 +206,6 @@ std::string PowerOfTenAbove(std::int64_t n) {
   return std::to_string(p);
 }
 
-void DefineOutfallBlock(cad::Document& document) {
-  if (document.Blocks().Find(kOutfallBlock)) return;
-  cad::Block& block = document.Blocks().Add({0, 0, 0}, kOutfallBlock);
-  block.AddAttribute(1, 0, "EndPoint", {0, 0, 0}, "MhName", "End");
-  block.AddCircle({0, 0, 0}, 0.5);
-  block.AddCircle({0, 0, 0}, 1.0);
-}
-
 void AddSpotLevel(cad::Block& space, double x, double y, double level) {
   cad::Text& text = space.AddText(support::FormatFixed(level, 2), {x, y, 0.0}, 1.0);
   text.SetLayer(kElevationLayer);
@@ -251,7 +244,9 @@ TownSummary DrawTown(cad::Document& document, const TownOptions& options) {
   for (const char* layer : {kSewerLayer, kElevationLayer, kZoneLayer, kDensityLayer}) {
     document.Layers().Add(layer);
   }
-  DefineOutfallBlock(document);
+  // The outfall marks are the program's own "Endblock": the drawing holds the program's standard
+  // blocks, as one started from a prepared drawing does.
+  acad::DefineStandardBlocks(document);
   cad::Block& space = document.ModelSpace();
   document.BeginBulkLoad();
 

@@ -1,7 +1,8 @@
 #pragma once
 // Draws a town's sewer network the way an engineer prepares a drawing before running the program:
 // plain LINEs on "sewer" along a street grid, each drawn in whichever direction the hand went;
-// outfalls marked by "Endblock" inserts; surveyed ground levels as number texts on "ELEVATION"
+// outfalls marked by inserts of the program's "Endblock" (the drawing holds the program's standard
+// blocks); surveyed ground levels as number texts on "ELEVATION"
 // over a terrain that falls toward the outfalls; catchment zones outlined by LINEs on
 // "AREA-DENSITY", each with its density texts on "DENSITY". The same options and seed always give
 // the same drawing.

@@ -1,0 +1,223 @@
+#pragma once
+// What the end-to-end tests share: one program run driven through the panel's entry points, the
+// fixture with a folder of the test's own holding a copy of the sample town, and the engineer's
+// checks of a designed network.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <iterator>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "acad/diameter_table.h"
+#include "cad/block.h"
+#include "cad/dxf/dxf_file.h"
+#include "cad/entity.h"
+#include "command_test_support/town_criteria.h"
+#include "design_checker.h"
+#include "model/network.h"
+#include "panel/panel_controller.h"
+#include "panel/panel_view.h"
+#include "panel_test_support/fake_panel_view.h"
+#include "project/infiltration_table.h"
+#include "project/project_form.h"
+#include "session/session.h"
+#include "support/fixed_text.h"
+#include "ui/service.h"
+#include "ui/testing/default_service.h"
+
+namespace duvra::e2e {
+
+namespace fs = std::filesystem;
+using panel::Control;
+using panel::Field;
+
+using project::testing::kTownMinCover;
+
+using RecordingUi = ui::testing::DefaultService;
+
+// One program run: a session, the panel's logic and a user who answers with the defaults.
+struct Program {
+  session::Session session;
+  RecordingUi ui;
+  panel::testing::FakePanelView view;
+  panel::PanelController controller{session, ui, view};
+
+  Program(const fs::path& drawing, const fs::path& settings) {
+    view.setFormStartTexts();
+    controller.initialize();
+    session.panel.settingsPath = settings.string();  // not the program folder's
+    session.cad.Documents().Adopt(dxf::LoadDxf(drawing.string()).document);
+  }
+
+  void Click(Control control) {
+    ASSERT_TRUE(controller.isWired(control)) << static_cast<int>(control);
+    controller.run(control);
+  }
+  cad::Document& Drawing() { return session.cad.ActiveDocument(); }
+
+  void TypeCriteria() {
+    project::testing::TypeTownCriteria(session, ui);
+    ASSERT_FALSE(::testing::Test::HasFatalFailure()) << ui.Said();
+  }
+
+  // The guided road from Start to Solve, as the sample's README gives it; what each command
+  // said goes into `transcript`. What Solve said stays in ui.messages.
+  void RoadToSolve(std::string& transcript) {
+    for (Control step :
+         {Control::Start, Control::Edit, Control::Match, Control::ByLen, Control::Mhname,
+          Control::ElvSet, Control::Gelv, Control::Region, Control::GetData, Control::Project}) {
+      SCOPED_TRACE(std::string(panel::Spec(step).caption));
+      Click(step);
+      transcript += "\n== " + std::string(panel::Spec(step).caption) + "\n" + ui.Said();
+    }
+    ASSERT_EQ(view.projectFormsShown, 1) << transcript;
+    TypeCriteria();
+    ui.messages.clear();
+    Click(Control::Diameter);
+    Click(Control::Solve);
+    ASSERT_TRUE(controller.commandEnabled(Control::View)) << transcript << ui.Said();
+  }
+};
+
+inline std::vector<const cad::Line*> SewerLines(cad::Document& document) {
+  std::vector<const cad::Line*> lines;
+  document.ModelSpace().ForEach([&](const cad::Entity& e) {
+    if (e.Type() == cad::EntityType::Line && support::UpperText(e.Layer()) == "SEWER") {
+      lines.push_back(static_cast<const cad::Line*>(&e));
+    }
+  });
+  return lines;
+}
+
+class Road : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // Tests run in parallel processes: the folder is the process's and the test's own.
+    folder_ = fs::temp_directory_path() /
+              ("duvra-e2e-" + std::to_string(::getpid()) + "-" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::create_directories(folder_);
+    drawing_ = folder_ / "town.dxf";
+    fs::copy_file(fs::path(DUVRA_SAMPLES) / "town.dxf", drawing_);
+  }
+  void TearDown() override { fs::remove_all(folder_); }
+
+  fs::path folder_, drawing_;
+};
+
+// The loaded network and its design, line by line and at every junction.
+inline void CheckDesign(const session::Session& session, float minCover) {
+  const model::NetworkTables& network = session.network;
+  std::set<float> diameters;
+  for (int d = 1; d <= network.diameterCount; ++d)
+    diameters.insert(network.diameterTable[d].diameter);
+  ASSERT_FALSE(diameters.empty());
+  ASSERT_GT(network.lineCount, 0);
+  const auto& links = session.engine.links;
+  constexpr float kTolerance = 0.0051f;  // levels are kept to the centimetre
+  for (int k = 1; k <= network.lineCount; ++k) {
+    const model::SewerLine& line = network.sewerLines[k];
+    SCOPED_TRACE("line " + std::to_string(k) + " " + line.fromManhole.Trimmed() + " -> " +
+                 line.toManhole.Trimmed());
+    EXPECT_EQ(diameters.count(line.diameter), 1u) << line.diameter;
+    EXPECT_GT(line.area1, 0.0f) << "no share of its zone's area";
+    EXPECT_GT(line.pop1, 0.0f);
+    EXPECT_GT(line.slope, 0.0f);
+    EXPECT_GT(line.invertUp, line.invertDown);
+    EXPECT_NE(line.groundUp, 0.0f);
+    EXPECT_NE(line.groundDown, 0.0f);
+    const float pipe = line.diameter / 1000.0f;
+    // A line keeps its own minimum cover when the engineer set one; the project's otherwise.
+    const int down = links[static_cast<std::size_t>(k)].downLine;
+    const float ownCover = line.minCover > 0.0f ? line.minCover : minCover;
+    const float downCover = down != 0 && network.sewerLines[down].minCover > 0.0f
+                                ? network.sewerLines[down].minCover
+                                : ownCover;
+    EXPECT_GE(line.groundUp - line.invertUp - pipe, ownCover - kTolerance);
+    EXPECT_GE(line.groundDown - line.invertDown - pipe, std::min(ownCover, downCover) - kTolerance);
+    if (down != 0) {
+      EXPECT_LE(network.sewerLines[down].invertUp, line.invertDown + kTolerance) << "into " << down;
+    }
+  }
+}
+
+// The zones of the drawing as its author drew them: strips between the upright zone lines, each
+// with its "D1=" and "D2=" texts. Read here from the drawing, not from what Region made of it.
+class DrawnZones {
+ public:
+  explicit DrawnZones(cad::Document& document) {
+    std::vector<std::pair<double, std::pair<std::string, double>>> texts;
+    document.ModelSpace().ForEach([&](const cad::Entity& e) {
+      const std::string layer = support::UpperText(e.Layer());
+      if (e.Type() == cad::EntityType::Line && layer == "AREA-DENSITY") {
+        const auto& line = static_cast<const cad::Line&>(e);
+        if (std::abs(line.StartPoint().x - line.EndPoint().x) < 1e-6)
+          cuts_.insert(line.StartPoint().x);
+      } else if (e.Type() == cad::EntityType::Text && layer == "DENSITY") {
+        const auto& text = static_cast<const cad::Text&>(e);
+        const std::string value = text.TextString();
+        if (value.size() > 3)
+          texts.push_back(
+              {text.InsertionPoint().x, {value.substr(0, 2), std::stod(value.substr(3))}});
+      }
+    });
+    for (const auto& [x, text] : texts) {
+      testing::ZoneDensities& zone = zones_[Strip(x)];
+      (text.first == "D1" ? zone.first : zone.second) = text.second;
+    }
+  }
+  std::optional<testing::ZoneDensities> At(double x) const {
+    const auto found = zones_.find(Strip(x));
+    if (found == zones_.end()) return std::nullopt;
+    return found->second;
+  }
+  std::size_t Count() const { return zones_.size(); }
+
+ private:
+  int Strip(double x) const {
+    return static_cast<int>(std::distance(cuts_.begin(), cuts_.upper_bound(x)));
+  }
+  std::set<double> cuts_;
+  std::map<int, testing::ZoneDensities> zones_;
+};
+
+// Every pipe of the solved network checked with the independent design check.
+inline void CheckEveryPipe(const session::Session& session, const DrawnZones& zones,
+                           const std::vector<std::string>& said) {
+  testing::DesignCheckInputs inputs;
+  inputs.network = &session.network;
+  inputs.results = &session.engine.results;
+  inputs.populationType1 = session.criteria.population1Type;
+  inputs.populationType2 = session.criteria.population2Type;
+  inputs.minVelocity = model::Num(session.criteria.minVelocity);
+  inputs.minHD = model::Num(session.criteria.minHD);
+  inputs.messages = said;
+  inputs.zoneOf = [&](int i) {
+    const model::SewerLine& line = session.network.sewerLines[static_cast<std::size_t>(i)];
+    return zones.At((line.x1 + line.x2) / 2.0);
+  };
+  const std::vector<std::string> faults = testing::CheckDesign(inputs);
+  std::string listed;
+  for (std::size_t k = 0; k < faults.size() && k < 20; ++k) listed += "\n  " + faults[k];
+  EXPECT_TRUE(faults.empty()) << faults.size() << " faults:" << listed;
+  // The design carries real flows.
+  float largest = 0.0f;
+  for (int k = 1; k <= session.network.lineCount; ++k) {
+    largest = std::max(largest, session.engine.results[static_cast<std::size_t>(k)].qDesign);
+  }
+  EXPECT_GT(largest, 10.0f) << "the town's outfalls carry next to nothing";
+}
+
+}  // namespace duvra::e2e

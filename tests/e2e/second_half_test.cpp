@@ -1,0 +1,271 @@
+// The road past Solve on the sample town, through the same entry points as the buttons: the
+// profile designer (one slope raised, one cover lowered), the Output table, the plan annotation
+// and plan tools, the workbook out and back in, and the drawing saved and loaded again. Checked as
+// an engineer would: the edits hold and the lines below them follow, every record written reads
+// back, the files open in another DXF reader, no command leaves an error mark or an unexpected
+// message.
+//
+// With DUVRA_E2E_KEEP naming a folder, what the road wrote is left there under fixed names.
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "acad/drawing_feedback.h"
+#include "acad/records.h"
+#include "profile/designer/designer.h"
+#include "profile/designer/edits.h"
+#include "road_support.h"
+#include "support/numbers.h"
+#include "tables/grid_editor.h"
+
+namespace duvra::e2e {
+namespace {
+
+constexpr float kLevelTolerance = 0.0051f;  // levels are kept to the centimetre
+
+// What the design of one line is, as an engineer reads it off the tables.
+struct LineDesign {
+  float diameter = 0, slope = 0, invertUp = 0, invertDown = 0, minCover = 0;
+};
+std::map<std::string, LineDesign> DesignByManhole(const model::NetworkTables& network) {
+  std::map<std::string, LineDesign> design;
+  for (int k = 1; k <= network.lineCount; ++k) {
+    const model::SewerLine& l = network.sewerLines[static_cast<std::size_t>(k)];
+    design[l.fromManhole.Trimmed()] = {l.diameter, l.slope, l.invertUp, l.invertDown, l.minCover};
+  }
+  return design;
+}
+
+std::size_t ErrorMarks(cad::Document& drawing) {
+  std::size_t marks = 0;
+  drawing.ModelSpace().ForEach([&](const cad::Entity& e) {
+    if (support::UpperText(e.Layer()) == "ERROR") ++marks;
+  });
+  return marks;
+}
+
+std::vector<std::string> ReadLines(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+bool EzdxfAvailable() {
+  return std::system("/usr/bin/python3 -c 'import ezdxf' >/dev/null 2>&1") == 0;
+}
+
+// ezdxf's audit of a file: empty when it reads the file and finds no error.
+std::string EzdxfAuditErrors(const fs::path& path) {
+  const std::string script =
+      "import sys, ezdxf\n"
+      "doc = ezdxf.readfile(sys.argv[1])\n"
+      "for e in doc.audit().errors: print(e.code, e.message)\n";
+  const fs::path scriptFile = path.parent_path() / "audit.py";
+  std::ofstream(scriptFile) << script;
+  const std::string command =
+      "/usr/bin/python3 '" + scriptFile.string() + "' '" + path.string() + "' 2>&1";
+  std::string output;
+  if (FILE* pipe = ::popen(command.c_str(), "r")) {
+    char buffer[512];
+    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) output += buffer;
+    if (::pclose(pipe) != 0 && output.empty()) output = "ezdxf failed";
+  }
+  return output;
+}
+
+// A line with at least two lines below it: one of the heads of the network, the longest such.
+int HeadWithTwoBelow(const session::Session& s, int skip) {
+  int best = 0;
+  for (int k = 1; k <= s.network.lineCount; ++k) {
+    const auto& link = s.engine.links[static_cast<std::size_t>(k)];
+    if (k == skip || link.mainUpLine != 0 || link.downLine == 0) continue;
+    if (s.engine.links[static_cast<std::size_t>(link.downLine)].downLine == 0) continue;
+    if (best == 0 || s.network.sewerLines[static_cast<std::size_t>(k)].length >
+                         s.network.sewerLines[static_cast<std::size_t>(best)].length) {
+      best = k;
+    }
+  }
+  return best;
+}
+
+std::int32_t PositionOf(const session::Session& s, int line) {
+  for (std::size_t p = 1; p < s.engine.links.size(); ++p) {
+    if (s.engine.links[p].profileLine == line) return static_cast<std::int32_t>(p);
+  }
+  return 0;
+}
+
+// Copies what the road wrote into the folder DUVRA_E2E_KEEP names, under fixed names.
+void KeepOutputs(const std::vector<std::pair<fs::path, std::string>>& outputs) {
+  const char* keep = std::getenv("DUVRA_E2E_KEEP");
+  if (keep == nullptr || *keep == '\0') return;
+  fs::create_directories(keep);
+  for (const auto& [from, name] : outputs) {
+    if (fs::exists(from)) {
+      fs::copy_file(from, fs::path(keep) / name, fs::copy_options::overwrite_existing);
+    }
+  }
+}
+
+TEST_F(Road, SecondHalfFromTheDesignerToWorkbooksAndBack) {
+  std::string transcript;
+  Program program(drawing_, folder_ / "duvra.cfg");
+  program.RoadToSolve(transcript);
+  ASSERT_FALSE(HasFatalFailure());
+  session::Session& s = program.session;
+  const int lineCount = s.network.lineCount;
+  auto line = [&](int k) -> model::SewerLine& {
+    return s.network.sewerLines[static_cast<std::size_t>(k)];
+  };
+  auto said = [&](Control step) {
+    transcript += "\n== " + std::string(panel::Spec(step).caption) + "\n" + program.ui.Said();
+  };
+
+  // View: the designer opens at the first sheet.
+  program.Click(Control::View);
+  ASSERT_EQ(program.view.designersShown, 1);
+  acad::DrawingFeedback feedback(s.drawing, program.ui);
+  profile::designer::Designer designer(s, feedback, model::ProgramFolders{folder_, folder_});
+  ASSERT_TRUE(designer.Open()) << program.ui.Said();
+  EXPECT_EQ(designer.state.currentSheet, 0) << "the first entry of the sheet list";
+  EXPECT_GT(designer.sheetCount(), 1);
+  profile::designer::DesignEdits edits(designer, s, feedback);
+  auto select = [&](int k) {
+    designer.state.selHigh = designer.state.selLow = PositionOf(s, k);
+    ASSERT_NE(designer.state.selHigh, 0) << "line " << k << " is on no profile";
+    edits.ShowCurrentLine();
+  };
+
+  // One head line's slope raised so far that the line below must go deeper.
+  const int steep = HeadWithTwoBelow(s, 0);
+  ASSERT_NE(steep, 0);
+  const int below = s.engine.links[static_cast<std::size_t>(steep)].downLine;
+  const float belowInvertBefore = line(below).invertUp;
+  const double wanted =
+      (line(steep).invertUp - (belowInvertBefore - 0.3)) / line(steep).length * 1000.0;
+  const double perMille = std::ceil(wanted * 10.0) / 10.0;
+  ASSERT_GT(perMille, line(steep).slope * 1000.0);
+  ASSERT_LT(perMille, 500.0) << "the head line is too short for the test";
+  select(steep);
+  edits.TypeSlope(support::NumberText(perMille));
+  edits.ClickSlope();
+  ASSERT_EQ(edits.lastOutcome(), command::Outcome::Done) << program.ui.Said();
+  // The slope as typed, but for the lower invert kept to the centimetre.
+  EXPECT_NEAR(line(steep).slope, perMille / 1000.0, 0.0051 / line(steep).length);
+  EXPECT_NEAR(line(steep).invertDown, line(steep).invertUp - line(steep).slope * line(steep).length,
+              kLevelTolerance);
+  EXPECT_LT(line(below).invertUp, belowInvertBefore - 0.2f) << "the line below was not redesigned";
+  EXPECT_LE(line(below).invertUp, line(steep).invertDown + kLevelTolerance);
+
+  // Another head line laid with less cover than the project asks.
+  const int shallow = HeadWithTwoBelow(s, steep);
+  ASSERT_NE(shallow, 0);
+  select(shallow);
+  edits.TypeCover("1");
+  edits.ClickCover();
+  ASSERT_EQ(edits.lastOutcome(), command::Outcome::Done) << program.ui.Said();
+  EXPECT_FLOAT_EQ(line(shallow).minCover, 1.0f);
+  EXPECT_NEAR(line(shallow).invertUp,
+              line(shallow).groundUp - 1.0f - line(shallow).diameter / 1000.0f, 0.011f)
+      << "a head line starts at its own cover";
+  CheckDesign(s, kTownMinCover);
+  ASSERT_FALSE(HasFailure()) << transcript << program.ui.Said();
+  const float steepSlope = line(steep).slope;
+  const std::map<std::string, LineDesign> edited = DesignByManhole(s.network);
+  said(Control::View);
+
+  // The Output table and its comma-separated file beside the drawing: one row per line.
+  program.Click(Control::Output);
+  ASSERT_FALSE(program.view.tablesShown.empty());
+  EXPECT_EQ(program.view.tablesShown.back(), session::TableRequest::output);
+  auto context = s.Acad(program.ui);
+  fs::path csv;
+  {
+    tables::GridEditor output(context);
+    output.mnuout();
+    csv = output.OutputFileName();
+    EXPECT_EQ(output.grid().Rows() - tables::Grid::kFixedRows, lineCount);
+  }
+  ASSERT_FALSE(csv.empty());
+  ASSERT_TRUE(fs::exists(csv)) << csv;
+  EXPECT_GE(ReadLines(csv).size(), static_cast<std::size_t>(lineCount));
+  said(Control::Output);
+
+  // Plan annotation and plan tools, each as its button runs it.
+  for (Control step : {Control::SetData, Control::Direct, Control::DsBlock, Control::SetDataBlock,
+                       Control::SetSheet, Control::ColorReset, Control::DepthVelocity}) {
+    SCOPED_TRACE(std::string(panel::Spec(step).caption));
+    program.Click(step);
+    said(step);
+  }
+  EXPECT_EQ(ErrorMarks(program.Drawing()), 0u) << transcript;
+
+  // The drawing as the road left it, saved: the workbook is compared with it below.
+  dxf::SaveDxf(program.Drawing(), drawing_.string());
+
+  // The workbook out and back in, then Solve on what it holds.
+  const fs::path workbook = folder_ / "town.xlsx";
+  program.ui.fileName = workbook.string();
+  program.Click(Control::SetExcel);
+  ASSERT_TRUE(fs::exists(workbook)) << program.ui.Said();
+  said(Control::SetExcel);
+  program.Click(Control::GetExcel);
+  said(Control::GetExcel);
+  ASSERT_EQ(s.network.lineCount, lineCount) << transcript;
+  EXPECT_NEAR(line(steep).slope, steepSlope, 0.00005f) << "the workbook keeps the edited slope";
+  EXPECT_FLOAT_EQ(line(shallow).minCover, 1.0f) << "the workbook keeps the edited cover";
+  program.Click(Control::Solve);
+  ASSERT_TRUE(program.controller.commandEnabled(Control::View)) << program.ui.Said();
+  said(Control::Solve);
+  CheckDesign(s, kTownMinCover);
+  const std::map<std::string, LineDesign> fromWorkbook = DesignByManhole(s.network);
+
+  // The saved drawing loaded again: every line's SEWER record holds the design Set Data wrote,
+  // and the drawing designs to the same pipes as the workbook did.
+  {
+    Program again(drawing_, folder_ / "duvra.cfg");
+    EXPECT_EQ(ErrorMarks(again.Drawing()), 0u);
+    std::size_t read = 0;
+    for (const cad::Line* l : SewerLines(again.Drawing())) {
+      const cad::XData sewer = l->GetXData("SEWER");
+      ASSERT_TRUE(sewer.Present());
+      const auto found = edited.find(support::TrimText(sewer.Text(1)));
+      if (found == edited.end()) continue;
+      ++read;
+      SCOPED_TRACE("manhole " + found->first);
+      EXPECT_EQ(acad::ItemFloat(sewer, 9), found->second.diameter);
+      // Set Data writes the slope to a tenth of a per mille.
+      EXPECT_NEAR(acad::ItemFloat(sewer, 10), found->second.slope, 0.000051f);
+      EXPECT_EQ(acad::ItemFloat(sewer, 11), found->second.minCover);
+      EXPECT_EQ(acad::ItemFloat(sewer, 14), found->second.invertUp);
+    }
+    EXPECT_EQ(read, static_cast<std::size_t>(lineCount));
+    for (Control step : {Control::Start, Control::GetData, Control::Solve}) again.Click(step);
+    ASSERT_TRUE(again.controller.commandEnabled(Control::View)) << again.ui.Said();
+    const std::map<std::string, LineDesign> fromDrawing = DesignByManhole(again.session.network);
+    ASSERT_EQ(fromDrawing.size(), fromWorkbook.size());
+    for (const auto& [manhole, design] : fromDrawing) {
+      SCOPED_TRACE("manhole " + manhole);
+      const auto found = fromWorkbook.find(manhole);
+      ASSERT_NE(found, fromWorkbook.end());
+      EXPECT_EQ(found->second.diameter, design.diameter);
+      EXPECT_NEAR(found->second.invertUp, design.invertUp, kLevelTolerance);
+      EXPECT_NEAR(found->second.invertDown, design.invertDown, kLevelTolerance);
+    }
+  }
+  if (EzdxfAvailable()) {
+    EXPECT_EQ(EzdxfAuditErrors(drawing_), "") << "ezdxf's audit of the saved drawing";
+  }
+  KeepOutputs({{drawing_, "designed.dxf"}, {csv, "designed.csv"}, {workbook, "designed.xlsx"}});
+  // No command said what the road does not expect.
+  EXPECT_EQ(transcript.find("rror"), std::string::npos) << transcript;
+}
+
+}  // namespace
+}  // namespace duvra::e2e
