@@ -1,13 +1,18 @@
 // The guided road on generated towns of 1,000, 10,000 and 100,000 lines, through the panel's own
 // entry points: the time of each command, and the DXF write and read of the raw drawing with
-// ezdxf's read of the same file beside it. One iteration per size; the counters hold seconds.
+// ezdxf's read of the same file beside it. After Solve the second half: the profile designer
+// opened and one slope edited, the Output table with its file, the plan annotation and plan
+// tools, the workbook written and read back and solved again, the drawing saved. One iteration
+// per size; the counters hold seconds.
 //
 // Run by hand in a Release build: bench/bench_town --benchmark_counters_tabular=true
 // Environment: DUVRA_BENCH_ROAD_ONLY=1 leaves out the DXF write, read and ezdxf (so that the
 // process's peak memory is the road's); DUVRA_BENCH_SAVE_DIR=folder saves the drawing after
-// Region there as town_<lines>_region.dxf.
+// Region there as town_<lines>_region.dxf; DUVRA_BENCH_FIRST_HALF=1 ends the road at Solve.
 
 #include <benchmark/benchmark.h>
+
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -19,6 +24,10 @@
 #include <vector>
 
 #include "acad/diameter_table.h"
+#include "acad/drawing_feedback.h"
+#include "profile/designer/designer.h"
+#include "profile/designer/edits.h"
+#include "tables/grid_editor.h"
 #include "cad/document.h"
 #include "cad/dxf/dxf_file.h"
 #include "drawgen/town_drawing.h"
@@ -54,12 +63,72 @@ std::optional<double> EzdxfReadSeconds(const std::filesystem::path& path) {
   return read ? std::optional<double>(seconds) : std::nullopt;
 }
 
+// The road after Solve, each step timed as the user meets it.
+void SecondHalf(benchmark::State& state, session::Session& session, ui::testing::SilentService& ui,
+                panel::PanelController& controller, const std::filesystem::path& folder) {
+  auto t = std::chrono::steady_clock::now();
+  acad::DrawingFeedback feedback(session.drawing, ui);
+  profile::designer::Designer designer(session, feedback, model::ProgramFolders{folder, folder});
+  controller.run(Control::View);
+  designer.Open();
+  state.counters["View"] = Seconds(t);
+  profile::designer::DesignEdits edits(designer, session, feedback);
+  designer.state.selHigh = designer.state.selLow = 1;
+  edits.ShowCurrentLine();
+  t = std::chrono::steady_clock::now();
+  edits.TypeSlope("25");
+  edits.ClickSlope();
+  state.counters["slope edit"] = Seconds(t);
+
+  t = std::chrono::steady_clock::now();
+  controller.run(Control::Output);
+  {
+    auto context = session.Acad(ui);
+    tables::GridEditor output(context);
+    output.mnuout();
+  }
+  state.counters["Output"] = Seconds(t);
+
+  const std::vector<std::pair<Control, const char*>> plan = {
+      {Control::SetData, "Set Data"},
+      {Control::Direct, "Direct"},
+      {Control::DsBlock, "DS Block"},
+      {Control::SetDataBlock, "SetDataBlock"},
+      {Control::SetSheet, "Set Sheet"},
+      {Control::ColorReset, "Color Reset"},
+      {Control::DepthVelocity, "Depth-Velocity"}};
+  for (const auto& [control, name] : plan) {
+    t = std::chrono::steady_clock::now();
+    controller.run(control);
+    state.counters[name] = Seconds(t);
+  }
+
+  ui.fileName = (folder / "town.xlsx").string();
+  for (const auto& [control, name] :
+       std::vector<std::pair<Control, const char*>>{{Control::SetExcel, "Set Excel"},
+                                                    {Control::GetExcel, "Get Excel"},
+                                                    {Control::Solve, "Solve (workbook)"}}) {
+    t = std::chrono::steady_clock::now();
+    controller.run(control);
+    state.counters[name] = Seconds(t);
+  }
+  ui.fileName.clear();
+
+  t = std::chrono::steady_clock::now();
+  dxf::SaveDxf(session.cad.ActiveDocument(), (folder / "town.dxf").string());
+  state.counters["Save"] = Seconds(t);
+}
+
 void BM_TownRoad(benchmark::State& state) {
   const auto lines = state.range(0);
   const auto file = std::filesystem::temp_directory_path() /
                     ("duvra_bench_town_" + std::to_string(lines) + ".dxf");
   const bool roadOnly = std::getenv("DUVRA_BENCH_ROAD_ONLY") != nullptr;
   const char* saveDir = std::getenv("DUVRA_BENCH_SAVE_DIR");
+  const auto folder =
+      std::filesystem::temp_directory_path() /
+      ("duvra_bench_town_" + std::to_string(::getpid()) + "_" + std::to_string(lines));
+  std::filesystem::create_directories(folder);
   for (auto _ : state) {
     auto raw = std::make_unique<cad::Document>("town.dxf");
     drawgen::DrawTown(*raw, {lines, 2026, 2, 3});
@@ -77,6 +146,7 @@ void BM_TownRoad(benchmark::State& state) {
     raw.reset();
     t = std::chrono::steady_clock::now();
     auto loaded = dxf::LoadDxf(file.string());
+    loaded.document->SetFullName((folder / "town.dxf").string());
     const double load = Seconds(t);
     state.counters["load"] = load;
     if (!roadOnly) {
@@ -127,9 +197,14 @@ void BM_TownRoad(benchmark::State& state) {
                                 std::to_string(session.network.lineCount) + " lines loaded; " +
                                 ui.lastMessage;
       state.SkipWithError(error.c_str());
+      continue;
+    }
+    if (std::getenv("DUVRA_BENCH_FIRST_HALF") == nullptr) {
+      SecondHalf(state, session, ui, controller, folder);
     }
   }
   std::filesystem::remove(file);
+  std::filesystem::remove_all(folder);
 }
 BENCHMARK(BM_TownRoad)
     ->Arg(1'000)

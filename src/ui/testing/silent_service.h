@@ -1,6 +1,7 @@
 #pragma once
 // A ui::Service that answers every box with its default, as a user pressing Enter would, declines
-// every input, file and point request, never sees Esc and shows nothing. For benchmarks and
+// every input and point request, gives `fileName` to every file dialog (none when empty), never
+// sees Esc and shows nothing. For benchmarks and
 // tests that drive a command end to end and do not check its dialogue.
 
 #include "ui/service.h"
@@ -15,8 +16,8 @@ class SilentService final : public Service {
  public:
   Answer message(std::string_view text, Buttons buttons, DefaultButton defaultButton) override;
   std::optional<std::string> inputText(std::string_view, std::string_view) override { return {}; }
-  std::optional<std::string> openFileName(const FileRequest&) override { return {}; }
-  std::optional<std::string> saveFileName(const FileRequest&) override { return {}; }
+  std::optional<std::string> openFileName(const FileRequest&) override { return Chosen(); }
+  std::optional<std::string> saveFileName(const FileRequest&) override { return Chosen(); }
   std::optional<Point> getPoint(const PointRequest&) override { return {}; }
   void showDrawingWindow() override {}
   void showProgramWindow() override {}
@@ -26,6 +27,13 @@ class SilentService final : public Service {
   void endCommand() override {}
 
   std::string lastMessage;  // the text of the last box, for an error report
+  std::string fileName;     // what the file dialogs give; empty: they are cancelled
+
+ private:
+  std::optional<std::string> Chosen() const {
+    if (fileName.empty()) return std::nullopt;
+    return fileName;
+  }
 };
 
 }  // namespace duvra::ui::testing
