@@ -20,6 +20,7 @@
 #include "profile/designer/qt/edit_panel.h"
 #include "profile/designer/qt/search_panel.h"
 #include "profile/designer/qt/sheet_panel.h"
+#include "profile/output/qt/table_format_panel.h"
 #include "support/geometry.h"
 #include "support/numbers.h"
 
@@ -211,6 +212,20 @@ DesignerWindow::DesignerWindow(session::Session& session, ui::Service& ui,
   searchPanel_->changed = [this] { Sync(); };
   layout->addWidget(searchPanel_);
   layout->addWidget(sheetPanel_);
+  // The table-format editor, shown and hidden by "Config"; it shares its place with the sheet
+  // frame.
+  auto* formatPanel =
+      new output::TableFormatPanel(session, designer_, ui_, feedback, folders, control_);
+  formatPanel->changed = [this, formatPanel] {
+    sheets_.tableFormatShown = formatPanel->editor().shown();
+    Sync();
+  };
+  layout->addWidget(formatPanel);
+  auto* configButton = new QPushButton("Config");
+  buttons_.push_back(configButton);
+  column->insertWidget(column->indexOf(sheetButton) + 1, configButton);
+  connect(configButton, &QPushButton::clicked, this,
+          [this, formatPanel] { formatPanel->editor().Toggle(sheets_.frameShown); });
   viewShift_ = new QWidget(control_);
   viewShift_->setFixedWidth(0);
   layout->addWidget(viewShift_);
