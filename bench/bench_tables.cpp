@@ -35,6 +35,18 @@ void BM_SewerTableFill(benchmark::State& state) {
 }
 BENCHMARK(BM_SewerTableFill)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
+// The Output table: 71 catalogue columns per line, then its file (none here: no saved drawing).
+void BM_OutputTableFill(benchmark::State& state) {
+  Tables tables(state.range(0));
+  tables::GridEditor editor(tables.context);
+  for (auto _ : state) {
+    editor.mnuout();
+    benchmark::DoNotOptimize(editor.grid().Rows());
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_OutputTableFill)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
 void BM_SewerTableSnapshot(benchmark::State& state) {
   Tables tables(state.range(0));
   tables::GridEditor editor(tables.context);

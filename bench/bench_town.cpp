@@ -3,7 +3,7 @@
 // ezdxf's read of the same file beside it. After Solve the second half: the profile designer
 // opened and one slope edited, the Output table with its file, the plan annotation and plan
 // tools, the workbook written and read back and solved again, the drawing saved. One iteration
-// per size; the counters hold seconds.
+// per size; the counters hold seconds and are named without blanks, as the table tools read them.
 //
 // Run by hand in a Release build: bench/bench_town --benchmark_counters_tabular=true
 // Environment: DUVRA_BENCH_ROAD_ONLY=1 leaves out the DXF write, read and ezdxf (so that the
@@ -78,7 +78,7 @@ void SecondHalf(benchmark::State& state, session::Session& session, ui::testing:
   t = std::chrono::steady_clock::now();
   edits.TypeSlope("25");
   edits.ClickSlope();
-  state.counters["slope edit"] = Seconds(t);
+  state.counters["SlopeEdit"] = Seconds(t);
 
   t = std::chrono::steady_clock::now();
   controller.run(Control::Output);
@@ -90,12 +90,12 @@ void SecondHalf(benchmark::State& state, session::Session& session, ui::testing:
   state.counters["Output"] = Seconds(t);
 
   const std::vector<std::pair<Control, const char*>> plan = {
-      {Control::SetData, "Set Data"},
+      {Control::SetData, "SetData"},
       {Control::Direct, "Direct"},
-      {Control::DsBlock, "DS Block"},
+      {Control::DsBlock, "DSBlock"},
       {Control::SetDataBlock, "SetDataBlock"},
-      {Control::SetSheet, "Set Sheet"},
-      {Control::ColorReset, "Color Reset"},
+      {Control::SetSheet, "SetSheet"},
+      {Control::ColorReset, "ColorReset"},
       {Control::DepthVelocity, "Depth-Velocity"}};
   for (const auto& [control, name] : plan) {
     t = std::chrono::steady_clock::now();
@@ -105,9 +105,9 @@ void SecondHalf(benchmark::State& state, session::Session& session, ui::testing:
 
   ui.fileName = (folder / "town.xlsx").string();
   for (const auto& [control, name] :
-       std::vector<std::pair<Control, const char*>>{{Control::SetExcel, "Set Excel"},
-                                                    {Control::GetExcel, "Get Excel"},
-                                                    {Control::Solve, "Solve (workbook)"}}) {
+       std::vector<std::pair<Control, const char*>>{{Control::SetExcel, "SetExcel"},
+                                                    {Control::GetExcel, "GetExcel"},
+                                                    {Control::Solve, "SolveWorkbook"}}) {
     t = std::chrono::steady_clock::now();
     controller.run(control);
     state.counters[name] = Seconds(t);
