@@ -177,20 +177,49 @@ void GridEditor::mnusewer() {
   Fill({TableKind::line, codes, context_.network.lineCount, true});
 }
 
-void GridEditor::LoadColumnList(float model::ColumnList::*field) {
+namespace {
+
+// The code a slot of a column list gives the button's table, or none when the table leaves
+// the slot out. T4 holds its codes as floats, the others as whole numbers; the custom table
+// shows no code above 58 in the low range.
+std::optional<int> ReportCode(GridButton table, const model::ColumnList& slot) {
+  if (table == GridButton::T4) {
+    if (!SlotTaken(slot.t4)) return std::nullopt;
+    return static_cast<int>(support::RoundHalfEven(static_cast<double>(slot.t4)));
+  }
+  int code = 0;
+  int high = 71;
+  switch (table) {
+    case GridButton::T1: code = slot.t1; break;
+    case GridButton::T2: code = slot.t2; break;
+    case GridButton::T3: code = slot.t3; break;
+    case GridButton::T5: code = slot.t5; break;
+    case GridButton::Custom:
+      code = slot.custom;
+      high = 58;
+      break;
+    default: return std::nullopt;
+  }
+  const int column = std::abs(code);
+  if ((column >= 1 && column <= high) || (column >= 107 && column <= 119)) return code;
+  return std::nullopt;
+}
+
+}  // namespace
+
+void GridEditor::LoadReportTable(GridButton table) {
   std::vector<int> codes;
   for (int slot = 1; slot < model::kColumnListCount; ++slot) {
-    const float v = context_.settings.columnLists[static_cast<std::size_t>(slot)].*field;
-    if (!SlotTaken(v)) continue;
+    const std::optional<int> code =
+        ReportCode(table, context_.settings.columnLists[static_cast<std::size_t>(slot)]);
+    if (!code) continue;
     // A slot left out before a taken one shows an empty column.
     codes.resize(static_cast<std::size_t>(slot), 0);
-    codes.back() = static_cast<int>(support::RoundHalfEven(static_cast<double>(v)));
+    codes.back() = *code;
   }
   editRow_ = editCol_ = 0;
   Fill({TableKind::line, codes, context_.network.lineCount, true});
 }
-
-void GridEditor::LoadT4() { LoadColumnList(&model::ColumnList::t4); }
 
 void GridEditor::mnudia() {
   HideButtons({GridButton::T1, GridButton::T2, GridButton::T3, GridButton::T4, GridButton::T5,
@@ -760,6 +789,136 @@ void GridEditor::PickFunctionColumn(int index) {
   grid_.SetCol(remembered);
   grid_.SetRowSel(rowSel);
   grid_.SetColSel(index + 1);
+}
+
+// --- The Function frame's Ok ----------------------------------------------------------------
+
+namespace {
+
+// The new text of a target cell, or none when the cell keeps its text (an unknown operator, a
+// calculation without a finite result).
+std::optional<std::string> FunctionResult(const std::string& op, const std::string& cell,
+                                          const std::string& operand) {
+  if (op == "=") return operand;
+  const double a = support::Val(cell);
+  const double b = support::Val(operand);
+  double result = 0.0;
+  if (op == "+") {
+    result = a + b;
+  } else if (op == "--" || op == "-") {
+    result = a - b;
+  } else if (op == "*") {
+    result = a * b;
+  } else if (op == "/") {
+    if (b == 0.0) return std::nullopt;
+    result = a / b;
+  } else if (op == "^") {
+    result = std::pow(a, b);
+  } else {
+    return std::nullopt;
+  }
+  if (!std::isfinite(result)) return std::nullopt;
+  return support::NumberText(result, {.leadingBlank = false, .leadingZero = true});
+}
+
+}  // namespace
+
+void GridEditor::ApplyFunction(const FunctionChoice& choice) {
+  // A target typed into the list names no value column: there is nothing to compute into (the
+  // number column holds the records' running numbers).
+  const std::int32_t target = choice.target + 1;
+  if (choice.target < 0 || target >= grid_.Cols()) return;
+  const std::string op = support::TrimLeftText(choice.op);
+  const std::int32_t operandCol = choice.operand >= 1 ? choice.operand + 1 : -1;
+  for (std::int32_t i = kFirstDataRow; i < grid_.Rows(); ++i) {
+    const std::string operand = operandCol >= 1 && operandCol < grid_.Cols()
+                                    ? grid_.Text(i, operandCol)
+                                    : choice.operandText;
+    const std::string old = grid_.Text(i, target);
+    const std::optional<std::string> result = FunctionResult(op, old, operand);
+    // Only a changed cell is stored, so a value the grid shows shortened keeps its record.
+    if (!result || *result == old) continue;
+    grid_.SetText(i, target, *result);
+    CommitCell(i, target, *result);
+  }
+  if (grid_.Rows() > kFirstDataRow) {
+    editRow_ = kFirstDataRow;
+    editCol_ = target;
+    box_.text = grid_.Text(editRow_, editCol_);
+    editOldText_ = box_.text;
+    if (box_.visible) grid_.SetText(editRow_, editCol_, box_.text);
+  }
+}
+
+// --- Search and statistics ---------------------------------------------------------------------
+
+// The first row from `from` on whose cell in the current column matches the search text: equal
+// texts (case and outer blanks aside), or else, for a number, a numeric cell within 0.1 of it.
+// -1 without a hit.
+std::int32_t GridEditor::Search(const std::string& searchText, std::int32_t from) const {
+  const std::int32_t col = grid_.Col();
+  const std::string key = support::UpperText(support::TrimText(searchText));
+  for (std::int32_t r = std::max(from, 0); r < grid_.Rows(); ++r) {
+    if (support::UpperText(support::TrimText(grid_.Text(r, col))) == key) return r;
+  }
+  // A text that is no number finds no value: it would read as 0 and land on any empty cell.
+  const std::optional<double> number = support::ParseNumber(searchText);
+  if (!number) return -1;
+  for (std::int32_t r = std::max(from, kFirstDataRow); r < grid_.Rows(); ++r) {
+    const std::optional<double> value = support::ParseNumber(grid_.Text(r, col));
+    if (value && std::fabs(*value - *number) < 0.1) return r;
+  }
+  return -1;
+}
+
+void GridEditor::GoTo(std::int32_t row) {
+  grid_.SetRow(row);
+  Click();
+}
+
+bool GridEditor::Find(const std::string& searchText) {
+  const std::int32_t row = Search(searchText, 0);
+  if (row < 0) {
+    const std::string heading = support::TrimRightText(grid_.Text(0, grid_.Col()));
+    context_.ui.message(searchText + "  in Col=" + heading + " Not Found");
+    return false;
+  }
+  GoTo(row);
+  return true;
+}
+
+bool GridEditor::Next(const std::string& searchText) {
+  const std::int32_t row = Search(searchText, grid_.Row() + 1);
+  if (row < 0) {
+    context_.ui.message("Not Found");
+    return false;
+  }
+  GoTo(row);
+  return true;
+}
+
+GridEditor::ColumnStatistics GridEditor::Statistics() const {
+  ColumnStatistics statistics;
+  const std::int32_t col = grid_.Col();
+  for (std::int32_t r = kFirstDataRow; r < grid_.Rows(); ++r) {
+    // A cell without a number counts as 0.
+    const double v = support::Val(grid_.Text(r, col));
+    statistics.sum += v;
+    const auto single = static_cast<float>(v);
+    if (!statistics.max || single > *statistics.max) statistics.max = single;
+    if (!statistics.min || single < *statistics.min) statistics.min = single;
+  }
+  statistics.rows = std::max(grid_.Rows() - kFirstDataRow, 0);
+  return statistics;
+}
+
+std::string GridEditor::Info() {
+  const ColumnStatistics s = Statistics();
+  auto number = [](const std::optional<float>& v) { return v ? support::Str(*v) : std::string(); };
+  const std::string message = "Rows=" + support::Str(s.rows) + "\nSum=" + support::Str(s.sum) +
+                              "\nMax=" + number(s.max) + "\nMin=" + number(s.min);
+  context_.ui.message(message);
+  return message;
 }
 
 }  // namespace duvra::tables

@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -100,7 +101,10 @@ class GridEditor {
 
   // --- Tables -------------------------------------------------------------------------------
   void mnusewer();
-  void LoadT4();
+  // A report table: one row per line, one column per catalogue code of the button's column
+  // list (T1 to T5 or ">", the custom list).
+  void LoadReportTable(GridButton table);
+  void LoadT4() { LoadReportTable(GridButton::T4); }
   void mnudia();
   void mnulatral();
   // The Output table, then its comma-separated file beside the drawing.
@@ -174,6 +178,30 @@ class GridEditor {
   // The target column chosen in the Function frame: selects that whole column.
   void PickFunctionColumn(int index);
   const FunctionFrame& functionFrame() const { return frame_; }
+  // "Ok" of the Function frame: recomputes the target column row by row and stores each cell
+  // whose text changed.
+  struct FunctionChoice {
+    int target = -1;          // item of the target list; -1: a typed text naming no column
+    int operand = -1;         // item of the operand list; 0 or -1: the typed operand text
+    std::string operandText;  // the operand list's text
+    std::string op;           // the operator list's text
+  };
+  void ApplyFunction(const FunctionChoice& choice);
+
+  // --- Search and statistics of the current column ------------------------------------------
+  // "Find" searches from the top, "Next" from the row after the current one. A hit becomes the
+  // current cell and is clicked; without one the user is told and nothing changes.
+  bool Find(const std::string& searchText);
+  bool Next(const std::string& searchText);
+  struct ColumnStatistics {
+    std::int32_t rows = 0;
+    double sum = 0.0;
+    std::optional<float> max;  // none without data rows
+    std::optional<float> min;
+  };
+  ColumnStatistics Statistics() const;
+  // "Info": the statistics shown to the user; returns the message.
+  std::string Info();
 
   // Notes of the catalogue setter are logged once each.
   const std::set<std::string>& LoggedNotes() const { return loggedNotes_; }
@@ -186,7 +214,8 @@ class GridEditor {
     bool progress = false;
   };
   void Fill(const Filling& filling);
-  void LoadColumnList(float model::ColumnList::*field);
+  std::int32_t Search(const std::string& searchText, std::int32_t from) const;
+  void GoTo(std::int32_t row);
   void HideButtons(std::initializer_list<GridButton> buttons);
   void ControlsChanged();
   void WriteValues(const std::vector<int>& codes, std::int32_t records, bool progress);
