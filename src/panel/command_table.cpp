@@ -312,6 +312,12 @@ Outcome RunAsbuiltDia(Session& s, ui::Service& ui, const CommandInput& in, Comma
   return plantools::CompareAsbuiltDiameters(context, in.sewerLayer);
 }
 
+// The as-built window; nothing else.
+Outcome RunAsbuilt(Session&, ui::Service&, const CommandInput&, CommandReply& out) {
+  out.showAsbuiltWindow = true;
+  return Outcome::Done;
+}
+
 Outcome RunCommand39(Session& s, ui::Service& ui, const CommandInput& in, CommandReply&) {
   auto context = s.Acad(ui);
   return plantools::CopyDesignToAsbuilt(context, in.sewerLayer);
@@ -377,6 +383,7 @@ constexpr CommandRow kCommands[] = {
     {CInv, 0, Need::drawing, {}, {}, &RunCInv},
     {AsbuiltDia, 0, Need::drawing, {}, {}, &RunAsbuiltDia},
     {Command39, 0, Need::drawing, {}, {}, &RunCommand39},
+    {Asbuilt, 0, Need::nothing, {}, {}, &RunAsbuilt, false},
     {Simulate, 21, Need::nothing, {}, {}, nullptr, false},
     {TextWindow, 0, Need::nothing, {}, {}, nullptr, false},
 };

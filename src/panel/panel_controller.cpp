@@ -192,6 +192,7 @@ void PanelController::showReply(const CommandRow& row, command::Outcome outcome,
   if (reply.showProjectForm) view_.showProjectForm();
   if (reply.showProfileDesigner) view_.showProfileDesigner();
   if (reply.showTable != session::TableRequest::none) view_.showTable(reply.showTable);
+  if (reply.showAsbuiltWindow) view_.showAsbuiltWindow();
 }
 
 bool PanelController::meets(Need need) {

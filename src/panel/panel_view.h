@@ -46,6 +46,8 @@ class PanelView {
   virtual void showProfileDesigner() {}
   // The table window with a table loaded, modeless; a host without one does nothing.
   virtual void showTable(session::TableRequest) {}
+  // The as-built window, modeless; a host without one does nothing.
+  virtual void showAsbuiltWindow() {}
 };
 
 }  // namespace duvra::panel

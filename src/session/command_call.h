@@ -50,6 +50,8 @@ struct CommandReply {
   bool showProfileDesigner = false;
   // Open the table window with this table.
   TableRequest showTable = TableRequest::none;
+  // Show the as-built window.
+  bool showAsbuiltWindow = false;
   // Guide highlight frames lit beside the one of the command's own step.
   std::vector<int> litFrames;
   // Choose the package list's first entry ("All").

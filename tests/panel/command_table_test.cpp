@@ -20,7 +20,9 @@ TEST(CommandTable, OneRowAControlEachLightingItsOwnStep) {
     }
     EXPECT_EQ(FindCommand(row.control), &row);
   }
-  EXPECT_EQ(FindCommand(Control::Asbuilt), nullptr);
+  // "Asbuilt" opens the as-built window through its row too.
+  ASSERT_NE(FindCommand(Control::Asbuilt), nullptr);
+  EXPECT_NE(FindCommand(Control::Asbuilt)->run, nullptr);
 }
 
 TEST(CommandTable, EveryButtonRowRunsAFunctionAndNeverDisablesWhatItEnables) {

@@ -188,8 +188,7 @@ void FillColumn(GridEditor& editor, const std::vector<std::string>& texts) {
   Grid& grid = editor.grid();
   grid.SetCurrent(grid.Rows() > 2 ? 2 : 0, 1);
   for (int row = 2; row < grid.Rows(); ++row) grid.SetText(row, 1, "");
-  for (std::size_t i = 0; i < texts.size(); ++i)
-    grid.SetText(static_cast<int>(i) + 2, 1, texts[i]);
+  for (std::size_t i = 0; i < texts.size(); ++i) grid.SetText(static_cast<int>(i) + 2, 1, texts[i]);
   // The edit box takes the current cell's new text, as after a click.
   editor.Click();
 }

@@ -1,5 +1,5 @@
 // The panel's table buttons: their guided steps, what each needs, and that SEWER and Output ask
-// the panel for the table window with their table.
+// the panel for the table window with their table, and "Asbuilt" for the as-built window.
 
 #include <gtest/gtest.h>
 
@@ -42,6 +42,15 @@ TEST(TableCommands, RowsOfTheTableButtons) {
     EXPECT_EQ(panel::FindCommand(control)->run(session, ui, {}, reply), command::Outcome::Done);
     EXPECT_EQ(reply.showTable, table);
   }
+  // "Asbuilt" only shows the as-built window, with or without a network.
+  const panel::CommandRow* asbuilt = panel::FindCommand(Control::Asbuilt);
+  ASSERT_NE(asbuilt, nullptr);
+  EXPECT_EQ(asbuilt->need, Need::nothing);
+  EXPECT_EQ(asbuilt->step, 0);
+  session::CommandReply reply;
+  EXPECT_EQ(asbuilt->run(session, ui, {}, reply), command::Outcome::Done);
+  EXPECT_TRUE(reply.showAsbuiltWindow);
+  EXPECT_EQ(reply.showTable, TableRequest::none);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // laid over a clicked cell, typing and the arrow keys storing the cell, the Edit menu's state,
 // the viewer beside the as-built table, and the commit when the window closes.
 
+#include "tables/qt/asbuilt_window.h"
 #include "tables/qt/table_window.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -17,6 +19,7 @@
 #include <QTest>
 
 #include "annotate/annotate_bench.h"
+#include "support/numbers.h"
 
 namespace duvra::tables {
 namespace {
@@ -104,6 +107,117 @@ TEST(TableWindow, AsbuiltShowsTheViewerAndTheOutputDisablesCut) {
   }
   window.editMenu().hide();
   EXPECT_FALSE(cutEnabled);
+  window.close();
+}
+
+TEST(TableWindow, ReportButtonsSearchInfoAndFunction) {
+  SolvedPlan plan;
+  for (auto& row : plan.settings.columnLists) row = {};
+  const std::int16_t t1[] = {1, 40, 58};
+  for (int i = 0; i < 3; ++i) plan.settings.columnLists[static_cast<std::size_t>(i + 1)].t1 = t1[i];
+  plan.settings.columnLists[1].t2 = 2;
+  plan.settings.columnLists[1].t3 = 37;
+  plan.settings.columnLists[1].t5 = 38;
+  plan.settings.columnLists[2].custom = 31;
+  TableWindow window(plan.context, model::ProgramFolders{});
+  window.editor().mnuout();
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  const std::pair<GridButton, std::vector<int>> tables[] = {
+      {GridButton::T2, {2}},         {GridButton::T3, {37}},        {GridButton::T5, {38}},
+      {GridButton::Custom, {0, 31}}, {GridButton::T1, {1, 40, 58}},
+  };
+  for (const auto& [which, codes] : tables) {
+    window.button(which).click();
+    EXPECT_EQ(window.editor().grid().Cols(), static_cast<int>(codes.size()) + 1);
+    for (std::size_t i = 0; i < codes.size(); ++i)
+      EXPECT_EQ(window.editor().ColumnCode(static_cast<int>(i) + 1), codes[i]);
+    EXPECT_EQ(window.view().model()->columnCount(), static_cast<int>(codes.size()));
+  }
+  // "--" waits for the output configuration: nothing happens without it.
+  window.button(GridButton::Configure).click();
+
+  // Find the third line's manhole: the edit box stands over the hit.
+  const std::string third = window.editor().grid().Text(4, 1);
+  window.view().setCurrentIndex(window.view().model()->index(0, 0));
+  auto* search = window.findChild<QLineEdit*>("Text1");
+  ASSERT_NE(search, nullptr);
+  search->setText(QString::fromStdString(third));
+  window.button(GridButton::Find).click();
+  EXPECT_EQ(window.editor().grid().Row(), 4);
+  EXPECT_TRUE(window.editBox().isVisible());
+  EXPECT_EQ(window.editBox().geometry(),
+            window.view().visualRect(window.view().model()->index(2, 0)));
+  // Next from the last row finds nothing.
+  window.editor().grid().SetCurrent(window.editor().grid().Rows() - 1, 2);
+  plan.ui.expectMessage("Not Found", ui::Answer::ok);
+  window.button(GridButton::Next).click();
+
+  double sum = 0;
+  for (int line = 1; line <= plan.LineCount(); ++line)
+    sum += support::Val(window.editor().grid().Text(line + 1, 2));
+  const GridEditor::ColumnStatistics stats = window.editor().Statistics();
+  EXPECT_EQ(stats.rows, plan.LineCount());
+  EXPECT_NEAR(stats.sum, sum, 1e-9);
+  plan.ui.expectMessage(
+      "Rows= " + std::to_string(plan.LineCount()) + "\nSum=" + support::Str(stats.sum) +
+          "\nMax=" + support::Str(*stats.max) + "\nMin=" + support::Str(*stats.min),
+      ui::Answer::ok);
+  window.button(GridButton::Info).click();
+
+  // The Function frame from the Edit menu: lengths times 2, typed as the operand.
+  window.editor().grid().SetCurrent(2, 2);
+  window.editor().OpenFunctionFrame();
+  auto* frame = window.findChild<QWidget*>("Frame2");
+  ASSERT_TRUE(frame->isVisible());
+  auto* operand = window.findChild<QComboBox*>("Combo2");
+  auto* op = window.findChild<QComboBox*>("Combo3");
+  EXPECT_EQ(window.editor().functionFrame().target, 1);
+  EXPECT_EQ(window.findChild<QComboBox*>("Combo1")->currentIndex(), 1);
+  op->setCurrentIndex(3);
+  EXPECT_EQ(op->currentText(), " *");
+  operand->setEditText("2");
+  const float before = plan.Record(3).length;
+  window.findChild<QPushButton*>("Command7")->click();
+  EXPECT_NEAR(plan.Record(3).length, 2 * before, 0.011);
+  // A typed operator "-" subtracts.
+  op->setEditText("-");
+  operand->setEditText("1");
+  const float doubled = plan.Record(3).length;
+  window.findChild<QPushButton*>("Command7")->click();
+  EXPECT_NEAR(plan.Record(3).length, doubled - 1, 1e-4);
+  EXPECT_TRUE(frame->isVisible());
+  window.findChild<QPushButton*>("Command8")->click();
+  EXPECT_FALSE(frame->isVisible());
+  window.close();
+}
+
+TEST(AsbuiltWindow, FillsOnShowAndAgainAfterAResize) {
+  SolvedPlan plan;
+  plan.Record(2).asbuiltFrom = "A2";
+  plan.Record(2).asbuiltDiameter = 300;
+  AsbuiltWindow window(plan.context, model::ProgramFolders{});
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  EXPECT_EQ(window.windowTitle(), "Form5");
+  GridEditor& editor = window.editor();
+  EXPECT_EQ(editor.Kind(), TableKind::asbuilt);
+  EXPECT_EQ(editor.grid().Cols(), 12);
+  EXPECT_EQ(editor.grid().Rows(), plan.LineCount() + 2);
+  EXPECT_EQ(editor.ColumnCode(1), 112);
+  EXPECT_EQ(editor.ColumnCode(11), 122);
+  EXPECT_EQ(editor.grid().Text(3, 1), "A2");
+  EXPECT_EQ(support::Val(editor.grid().Text(3, 8)), 300.0);
+  EXPECT_TRUE(window.control().viewerPane().isVisible());
+  EXPECT_LE(window.control().viewerPane().height(), 4000 / 15);
+  EXPECT_EQ(plan.ui.progressValue(), 0);
+  EXPECT_FALSE(window.findChild<QLineEdit*>("txtEdit", Qt::FindDirectChildrenOnly)->isVisible());
+
+  // A changed record shows after the next resize.
+  plan.Record(2).asbuiltDiameter = 350;
+  window.resize(window.width() + 40, window.height() + 40);
+  QTest::qWait(400);
+  EXPECT_EQ(support::Val(editor.grid().Text(3, 8)), 350.0);
   window.close();
 }
 

@@ -3,6 +3,7 @@
 #include "acad/drawing_feedback.h"
 #include "profile/designer/qt/designer_window.h"
 #include "project/qt/project_form_window.h"
+#include "tables/qt/asbuilt_window.h"
 #include "tables/qt/table_window.h"
 
 #include <QCheckBox>
@@ -135,7 +136,15 @@ CommandPanel::CommandPanel(session::Session& session, ui::Service& ui, QWidget* 
   controller_->initialize();
 }
 
-CommandPanel::~CommandPanel() { ui_.connectSinks(nullptr, nullptr, nullptr); }
+CommandPanel::~CommandPanel() {
+  // The as-built window has no owner, yet it works on this panel's session: it is closed (which
+  // stores the cell under edit) and ended with the panel.
+  if (asbuiltWindow_ != nullptr) {
+    asbuiltWindow_->close();
+    delete asbuiltWindow_.data();
+  }
+  ui_.connectSinks(nullptr, nullptr, nullptr);
+}
 
 void CommandPanel::buildControls() {
   for (const auto& spec : ControlSpecs()) {
@@ -540,6 +549,19 @@ void CommandPanel::showTable(session::TableRequest table) {
   window->show();
   window->raise();
   window->activateWindow();
+}
+
+void CommandPanel::showAsbuiltWindow() {
+  // One as-built window, a window of its own without owner; closing it ends it.
+  if (asbuiltWindow_ == nullptr) {
+    auto* window = new tables::AsbuiltWindow(controller_->session().Acad(ui_),
+                                             model::StandardProgramFolders());
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    asbuiltWindow_ = window;
+  }
+  asbuiltWindow_->show();
+  asbuiltWindow_->raise();
+  asbuiltWindow_->activateWindow();
 }
 
 void CommandPanel::setLogText(std::string_view text) {

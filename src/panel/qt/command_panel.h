@@ -87,6 +87,9 @@ class CommandPanel final : public QWidget,
   void showTable(session::TableRequest table) override;
   // The table window while it is open (null otherwise).
   QWidget* tableWindow() const { return tableWindow_; }
+  void showAsbuiltWindow() override;
+  // The as-built window while it is open (null otherwise).
+  QWidget* asbuiltWindow() const { return asbuiltWindow_; }
 
   // ui::StatusSink, ProgressSink, LogSink
   void setStatus(std::string_view text) override;
@@ -138,6 +141,7 @@ class CommandPanel final : public QWidget,
   QPointer<QWidget> designerWindow_;
   std::unique_ptr<command::Feedback> designerFeedback_;
   QPointer<QWidget> tableWindow_;
+  QPointer<QWidget> asbuiltWindow_;
 };
 
 }  // namespace duvra::panel
