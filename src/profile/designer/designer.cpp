@@ -431,8 +431,17 @@ render::SheetPassInput Designer::PassInput() const {
 }
 
 void Designer::Redraw() {
-  screen_ = render::ScreenList(render::ScreenPlacement{state.panX, state.panY, ViewHeightUnits()});
-  render::Plotter plotter(render::PlotTargets{&screen_, nullptr, nullptr});
+  // An output pass leaves the screen's picture as it was: what it sends to the screen (the
+  // flag texts) goes to a list of its own.
+  const bool onScreen = state.plotMode <= render::plot_mode::kScreen;
+  render::ScreenList outputScreen(
+      render::ScreenPlacement{state.panX, state.panY, ViewHeightUnits()});
+  if (onScreen) {
+    screen_ =
+        render::ScreenList(render::ScreenPlacement{state.panX, state.panY, ViewHeightUnits()});
+  }
+  render::Plotter plotter(
+      render::PlotTargets{onScreen ? &screen_ : &outputScreen, output.dxf, output.paper});
   engine::EngineContext ctx = session_.Engine(feedback_);
   render::SheetDrawing drawing;
   drawing.screenViewHeight = scaleHeight();
@@ -451,7 +460,8 @@ void Designer::Redraw() {
                                                  return engine::ComputeLineCost(
                                                      ctx, line, engine::CostKind::Total);
                                                },
-                                               {}},
+                                               {},
+                                               output.prepareBlocks},
                          plotter, feedback_, &drawing);
   lastPass_ = pass.Run();
   ++passCount_;

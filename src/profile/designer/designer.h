@@ -4,6 +4,7 @@
 // the screen's display list. No Qt: the window in qt/ shows the state and the display list.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,7 @@ struct DesignerState {
   double keyPlanX = 0.0;
   double keyPlanY = 0.0;
   std::array<double, 3> insertionPoint{};
+  bool insertionPointHeld = false;  // a point was picked since the designer opened
 
   // Key-plan and sheeting settings (records 27 and 28 of the settings file).
   std::int16_t keyPlanScale = 400;
@@ -61,6 +63,14 @@ struct DesignerState {
   std::string keyPlanInsertX;  // as typed
   std::string keyPlanInsertY;
   std::string planHeightText = "16";
+};
+
+// The media of output passes besides the screen: the profile DXF stream (mode 2) and the
+// drawing's paper space (modes 3 to 5), and what a pass runs when a profile block is missing.
+struct OutputMedia {
+  render::PlotTarget* dxf = nullptr;
+  render::PlotTarget* paper = nullptr;
+  std::function<void()> prepareBlocks;
 };
 
 // The lines of the key help, top to bottom.
@@ -92,8 +102,10 @@ class Designer {
   void ClickStep();
   void FindSheet(std::int32_t line);
 
-  // Draws the current sheet into the display list.
+  // Draws the current sheet in the current plot mode: into the display list on the screen, into
+  // `output`'s media in the output modes (the display list then keeps the last screen pass).
   void Redraw();
+  OutputMedia output;
 
   DesignerState state;
   const render::ScreenList& screen() const { return screen_; }

@@ -90,7 +90,7 @@ bool SheetPass::IsLastOfBranch(std::int32_t line) const {
 SheetPassResult SheetPass::Run() {
   result_ = SheetPassResult{};
   values = PassValues{};
-  plotter_.SetFailureHandling(&feedback_, &plotMode_, nullptr);
+  plotter_.SetFailureHandling(&feedback_, &plotMode_, data_.prepareBlocks);
   try {
     // Pass entry.
     values.tableOffset = 0;

@@ -71,6 +71,9 @@ struct SheetPassData {
   std::function<std::int64_t(std::int32_t line)> lineCost;
   // The plan end points of a line's drawing entity; empty or nullopt: the line record's ends.
   std::function<std::optional<std::array<SheetPoint, 2>>(std::int32_t line)> planLineEnds;
+  // Defines the profile blocks the drawing lacks; a block insertion that finds its definition
+  // missing runs it and is tried once more. Empty: a missing block ends the pass.
+  std::function<void()> prepareBlocks = {};
 };
 
 // What a pass leaves for the designer (and tests).

@@ -13,10 +13,13 @@
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScrollBar>
+#include <QToolBar>
 #include <QVBoxLayout>
 #include <cmath>
 
 #include "acad/drawing_helpers.h"
+#include "profile/designer/qt/draw_frame.h"
+#include "profile/output/profile_blocks.h"
 #include "profile/designer/qt/edit_panel.h"
 #include "profile/designer/qt/search_panel.h"
 #include "profile/designer/qt/sheet_panel.h"
@@ -102,7 +105,7 @@ DesignerWindow::DesignerWindow(session::Session& session, ui::Service& ui,
     : QWidget(parent, Qt::Window), designer_(session, feedback, folders),
       edits_(designer_, session, feedback), keys_(designer_, edits_, session),
       search_(designer_, session, feedback), sheets_(designer_, session, feedback, folders),
-      ui_(ui) {
+      ui_(ui), draw_(designer_, session, ui, feedback) {
   setWindowTitle("Form2");
   setAttribute(Qt::WA_DeleteOnClose, false);
 
@@ -205,8 +208,13 @@ DesignerWindow::DesignerWindow(session::Session& session, ui::Service& ui,
 
   view_ = new ProfileView(designer_, session.settings, control_);
   view_->keys = &keys_;
-  auto* layout = new QHBoxLayout(control_);
-  layout->setContentsMargins(0, 0, 0, 0);
+  auto* outer = new QVBoxLayout(control_);
+  outer->setContentsMargins(0, 0, 0, 0);
+  outer->setSpacing(0);
+  toolbar_ = new QToolBar(control_);
+  outer->addWidget(toolbar_);
+  auto* layout = new QHBoxLayout;
+  outer->addLayout(layout, 1);
   layout->addWidget(controls_);
   searchPanel_ = new SearchPanel(search_, control_);
   searchPanel_->changed = [this] { Sync(); };
@@ -254,6 +262,20 @@ DesignerWindow::DesignerWindow(session::Session& session, ui::Service& ui,
     }
   };
 
+  // The Draw frame floats over the profile view.
+  drawFrame_ = new DrawFrame(draw_, view_);
+  drawFrame_->changed = [this] { Sync(); };
+  drawFrame_->SetSheetByLateral([this] { sheets_.SheetByLateral(); });
+  drawFrame_->SetDeleteFormat(
+      [this, &session, &feedback] { output::DeleteProfileBlocks(session, designer_, feedback); });
+  draw_.minimiseWindow = [this] { showMinimized(); };
+  draw_.restoreWindow = [this] { showMaximized(); };
+  draw_.sheetShown = [this] { Sync(); };
+  connect(AddToolButton("Draw", "Draw In Acad"), &QPushButton::clicked, this, [this] {
+    draw_.Open();
+    Sync();
+  });
+
   connect(help, &QPushButton::clicked, this, [this] {
     helpFrame_->show();
     view_->setFocus();
@@ -295,6 +317,15 @@ QPushButton* DesignerWindow::AddButton(const QString& caption, const QString& ti
     view_->setFocus();
     Sync();
   });
+  return button;
+}
+
+QPushButton* DesignerWindow::AddToolButton(const QString& caption, const QString& tip) {
+  auto* button = new QPushButton(caption, toolbar_);
+  button->setToolTip(tip);
+  button->setFlat(true);
+  toolbar_->addWidget(button);
+  buttons_.push_back(button);
   return button;
 }
 
@@ -346,6 +377,7 @@ void DesignerWindow::Sync() {
   editPanel_->Show();
   searchPanel_->Show();
   sheetPanel_->Show();
+  drawFrame_->Show();
   // "--" moves the profile view to the right by steps of 2.5 (8 pixels each).
   viewShift_->setFixedWidth(static_cast<int>((search_.pictureLeft - 2.5) / 2.5 * 8));
   syncing_ = false;

@@ -13,6 +13,7 @@
 #include "profile/designer/keys.h"
 #include "profile/designer/search.h"
 #include "profile/designer/sheeting.h"
+#include "profile/output/draw_panel.h"
 #include "session/session.h"
 #include "ui/service.h"
 
@@ -20,9 +21,11 @@ class QComboBox;
 class QLabel;
 class QPushButton;
 class QScrollBar;
+class QToolBar;
 
 namespace duvra::profile::designer {
 
+class DrawFrame;
 class EditPanel;
 class SearchPanel;
 class SheetPanel;
@@ -74,6 +77,11 @@ class DesignerWindow : public QWidget {
   QFrame* helpFrame() const { return helpFrame_; }
   // The designer control inside the window.
   QWidget* control() const { return control_; }
+  // The designer's toolbar and a button added to it.
+  QToolBar* toolbar() const { return toolbar_; }
+  QPushButton* AddToolButton(const QString& caption, const QString& tip);
+  output::DrawPanel& draw() { return draw_; }
+  DrawFrame* drawFrame() const { return drawFrame_; }
 
   // The window's rules for its control, in pixels (15 twips each).
   static constexpr int kMinimumFollowingHeight = 567;  // 8500 twips
@@ -119,6 +127,9 @@ class DesignerWindow : public QWidget {
   QWidget* control_ = nullptr;
   QWidget* controls_ = nullptr;
   std::vector<QPushButton*> buttons_;
+  QToolBar* toolbar_ = nullptr;
+  output::DrawPanel draw_;
+  DrawFrame* drawFrame_ = nullptr;
 };
 
 }  // namespace duvra::profile::designer

@@ -1,0 +1,296 @@
+// The Draw panel on the solved designer network: where Draw and Draw All put their sheets in
+// paper space, the cancelled point prompts, the colour layers, the sheet references, and what
+// Line-Text and Block-Attrib output leave in the drawing.
+
+#include "profile/output/draw_panel.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "cad/block.h"
+#include "cad/entity.h"
+#include "cad/tables.h"
+#include "profile/designer/designer_fixture.h"
+#include "profile/output/paper_space.h"
+#include "profile/render/sheet_drawing.h"
+#include "ui/testing/scripted_service.h"
+
+namespace duvra::profile::output {
+namespace {
+
+using designer::testing::SolvedBranchTest;
+using ui::testing::ScriptedService;
+
+constexpr const char* kPrompt = "Enter Insertion point: ";
+
+// A line of paper space as rounded numbers, so that two drawings can be compared as sets.
+using LineKey = std::tuple<long, long, long, long, std::string>;
+long Round(double v) { return std::lround(v * 1000); }
+
+std::vector<LineKey> PaperLines(const cad::Document& document, double dx = 0, double dy = 0) {
+  std::vector<LineKey> lines;
+  const_cast<cad::Document&>(document).PaperSpace().ForEach([&](const cad::Entity& e) {
+    if (e.Type() != cad::EntityType::Line) return;
+    const auto& line = static_cast<const cad::Line&>(e);
+    lines.emplace_back(Round(line.StartPoint().x - dx), Round(line.StartPoint().y - dy),
+                       Round(line.EndPoint().x - dx), Round(line.EndPoint().y - dy), e.Layer());
+  });
+  std::sort(lines.begin(), lines.end());
+  return lines;
+}
+
+std::vector<cad::Entity*> PaperEntities(cad::Document& document, cad::EntityType type) {
+  std::vector<cad::Entity*> out;
+  document.PaperSpace().ForEach([&](cad::Entity& e) {
+    if (e.Type() == type) out.push_back(&e);
+  });
+  return out;
+}
+
+class DrawPanelTest : public SolvedBranchTest {
+ protected:
+  DrawPanelTest() : SolvedBranchTest("draw") {}
+
+  // A network long enough for several sheets, opened in the designer, with a drawing.
+  void OpenLong(int mainLines = 40) {
+    BuildAndSolve(mainLines);
+    ASSERT_TRUE(designer.Open());
+    session.drawing.acadDoc = &session.cad.ActiveDocument();
+    panel.minimiseWindow = [this] { ++minimised; };
+    panel.restoreWindow = [this] { ++restored; };
+  }
+  cad::Document& Drawing() { return *session.drawing.acadDoc; }
+
+  ScriptedService ui;
+  DrawPanel panel{designer, session, ui, feedback};
+  int minimised = 0;
+  int restored = 0;
+};
+
+TEST_F(DrawPanelTest, DrawPlacesTheSheetAtThePointAndRepeatsEightyAboveTheHeldPoint) {
+  OpenLong(8);
+  panel.ChooseLineText();
+  ui.expectPoint(kPrompt, ui::Point{100, 50, 0});
+  ASSERT_TRUE(panel.DrawSheet());
+  EXPECT_EQ(Drawing().ActiveSpace(), 0) << "the sheet is shown in the layout tab";
+  EXPECT_FALSE(Drawing().MSpace());
+  EXPECT_EQ(designer.state.plotMode, render::plot_mode::kScreen);
+  EXPECT_EQ(designer.state.profileType, 2);
+  EXPECT_EQ(minimised, 1);
+  EXPECT_EQ(restored, 1);
+  const std::vector<LineKey> first = PaperLines(Drawing(), 100, 50);
+  ASSERT_GT(first.size(), 20u);
+
+  // Cleared "Get Insertion point": no prompt, the next sheet 80 above.
+  panel.panel.askInsertionPoint = false;
+  ASSERT_TRUE(panel.DrawSheet());
+  EXPECT_EQ(designer.state.insertionPoint, (std::array<double, 3>{100, 130, 0}));
+  std::vector<LineKey> both = PaperLines(Drawing(), 100, 50);
+  std::vector<LineKey> expected = first;
+  std::vector<LineKey> shifted;
+  for (auto [x1, y1, x2, y2, layer] : first)
+    shifted.emplace_back(x1, y1 + 80000, x2, y2 + 80000, layer);
+  expected.insert(expected.end(), shifted.begin(), shifted.end());
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(both, expected);
+}
+
+TEST_F(DrawPanelTest, TheFirstDrawAsksForThePointEvenWhenGetInsertionPointIsCleared) {
+  OpenLong(8);
+  panel.ChooseLineText();
+  panel.panel.askInsertionPoint = false;
+  ui.expectPoint(kPrompt, ui::Point{10, 20, 0});
+  ASSERT_TRUE(panel.DrawSheet());
+  EXPECT_EQ(designer.state.insertionPoint, (std::array<double, 3>{10, 20, 0}));
+  EXPECT_TRUE(ui.scriptFinished());
+}
+
+TEST_F(DrawPanelTest, DrawAllPutsSheetKNinetyTimesKPlusOneAboveThePickedPoint) {
+  OpenLong(80);
+  const int sheets = static_cast<int>(designer.sheetList().size());
+  ASSERT_GE(sheets, 3) << "the fixture must span several sheets";
+  panel.ChooseLineText();
+  ui.expectPoint(kPrompt, ui::Point{0, 1000, 0});
+  EXPECT_EQ(panel.DrawAllSheets(), sheets);
+  EXPECT_EQ(designer.state.insertionPoint[1], 1000 + 90.0 * sheets);
+  EXPECT_EQ(designer.state.plotMode, render::plot_mode::kScreen);
+  const std::vector<LineKey> all = PaperLines(Drawing());
+
+  // The same sheets drawn one by one at the places Draw All gives them.
+  cad::Document& other = session.cad.Documents().Add();
+  session.drawing.acadDoc = &other;
+  for (int k = 0; k < sheets; ++k) {
+    designer.ChooseSheet(k);
+    ui.expectPoint(kPrompt, ui::Point{0, 1000 + 90.0 * (k + 1), 0});
+    ASSERT_TRUE(panel.DrawSheet());
+  }
+  EXPECT_EQ(PaperLines(other), all);
+}
+
+TEST_F(DrawPanelTest, CancelledPointPrompts) {
+  OpenLong(8);
+  const std::size_t before = Drawing().PaperSpace().Count();
+  // Draw: the message offers another try; OK asks again, Cancel ends in screen mode with the
+  // designer's window back.
+  ui.expectPoint(kPrompt, std::nullopt)
+      .expectMessage("Please Enter Insertion Point", ui::Answer::ok)
+      .expectPoint(kPrompt, std::nullopt)
+      .expectMessage("Please Enter Insertion Point", ui::Answer::cancel);
+  EXPECT_FALSE(panel.DrawSheet());
+  EXPECT_EQ(designer.state.plotMode, render::plot_mode::kScreen);
+  EXPECT_FALSE(designer.state.insertionPointHeld);
+  EXPECT_EQ(minimised, 1);
+  EXPECT_EQ(restored, 1);
+  EXPECT_EQ(Drawing().PaperSpace().Count(), before);
+
+  // The tries are bounded: a user who keeps pressing OK is asked three times in all.
+  for (int i = 0; i < kPointTries; ++i) {
+    ui.expectPoint(kPrompt, std::nullopt)
+        .expectMessage("Please Enter Insertion Point", ui::Answer::ok);
+  }
+  EXPECT_FALSE(panel.DrawSheet());
+
+  // Draw All: the command ends at once, without a message.
+  ui.expectPoint(kPrompt, std::nullopt);
+  EXPECT_EQ(panel.DrawAllSheets(), 0);
+  EXPECT_EQ(Drawing().PaperSpace().Count(), before);
+  EXPECT_EQ(designer.state.plotMode, render::plot_mode::kScreen);
+  EXPECT_EQ(restored, 3);
+  EXPECT_TRUE(ui.scriptFinished());
+}
+
+TEST_F(DrawPanelTest, WithoutADrawingTheCommandsSaySoOrEndQuietly) {
+  OpenLong(5);
+  session.drawing.acadDoc = nullptr;
+  ui.expectMessage("Make DXF or Connect to ACAD", ui::Answer::ok)
+      .expectMessage("Make DXF or Connect to ACAD", ui::Answer::ok)
+      .expectMessage("Make DXF or Connect to ACAD", ui::Answer::ok);
+  EXPECT_FALSE(panel.DrawSheet());
+  EXPECT_EQ(panel.DrawAllSheets(), 0);
+  panel.Open();
+  EXPECT_TRUE(panel.panel.shown);
+  panel.DeleteSheetReferences();
+  panel.Close();
+  EXPECT_FALSE(panel.panel.shown);
+  EXPECT_EQ(minimised, 0);
+}
+
+TEST_F(DrawPanelTest, ToolbarDrawPreparesTheDrawingAndStaysOnTheScreen) {
+  OpenLong(5);
+  ASSERT_EQ(designer.state.profileType, 1);
+  const int passes = designer.passCount();
+  const std::size_t paper = Drawing().PaperSpace().Count();
+  panel.Open();
+  EXPECT_TRUE(panel.panel.shown);
+  EXPECT_EQ(Drawing().ActiveLayer().Name(), "5");
+  EXPECT_EQ(Drawing().ActiveLayer().Color(), 23);
+  EXPECT_EQ(designer.state.profileType, 2);
+  EXPECT_EQ(designer.state.tableStep, -1);
+  EXPECT_EQ(designer.passCount(), passes + 1);
+  // The next redraw, whatever starts it, draws on the screen only.
+  EXPECT_EQ(designer.state.plotMode, render::plot_mode::kScreen);
+  designer.Redraw();
+  EXPECT_EQ(Drawing().PaperSpace().Count(), paper);
+  EXPECT_FALSE(designer.screen().items().empty());
+
+  // "Line-Text" greys "Explode Attrib" out and keeps its tick; "Block-Attrib" gives it back.
+  panel.panel.explodeAttributes = false;
+  panel.ChooseLineText();
+  EXPECT_FALSE(panel.panel.explodeEnabled);
+  EXPECT_FALSE(panel.panel.explodeAttributes);
+  panel.ChooseBlockAttrib();
+  EXPECT_TRUE(panel.panel.explodeEnabled);
+  EXPECT_FALSE(panel.panel.explodeAttributes);
+
+  Drawing().SetActiveSpace(0);
+  panel.Close();
+  EXPECT_FALSE(panel.panel.shown);
+  EXPECT_EQ(Drawing().ActiveSpace(), 1);
+  // A network from a workbook leaves the drawing's space alone.
+  Drawing().SetActiveSpace(0);
+  session.panel.excelMode = -1;
+  panel.Close();
+  EXPECT_EQ(Drawing().ActiveSpace(), 0);
+}
+
+TEST_F(DrawPanelTest, ColourLayersFollowTheTableFormat) {
+  OpenLong(5);
+  auto& rows = session.settings.styleRows;
+  struct Case {
+    int row;
+    const char* visible;
+    float colour;
+    const char* layer;  // expected layer, or nullptr for none
+  };
+  const std::vector<Case> cases = {
+      {1, "Y", 11, "11"},     {2, "N", 12, nullptr}, {20, "Y", 13, "13"}, {21, "N", 14, "14"},
+      {22, "Y", -1, nullptr}, {25, "N", 15, "15"},   {23, "N", 0, "0"},
+  };
+  for (const Case& c : cases) {
+    rows[static_cast<size_t>(c.row)].visible = c.visible;
+    rows[static_cast<size_t>(c.row)].colour = c.colour;
+  }
+  MakeColourLayers(Drawing(), session.settings);
+  for (const Case& c : cases) {
+    SCOPED_TRACE("row " + std::to_string(c.row));
+    const std::string name = ColourLayerName(static_cast<int>(c.colour));
+    const cad::Layer* layer = Drawing().Layers().Find(name);
+    if (c.layer == nullptr) {
+      EXPECT_EQ(layer, nullptr);
+    } else {
+      ASSERT_NE(layer, nullptr);
+      if (c.colour >= 1) {
+        EXPECT_EQ(layer->Color(), static_cast<int>(c.colour));
+      }
+    }
+  }
+}
+
+TEST_F(DrawPanelTest, DelRefErasesTheSheetReferencesAndNothingElse) {
+  OpenLong(5);
+  cad::Document& d = Drawing();
+  d.SelectionSets().Add("TEST_SS1");  // left by another command
+  cad::Block& model = d.ModelSpace();
+  model.AddText("Prf-1-(1)", {10, 10, 0}, 2).SetLayer("sheet-index");
+  model.AddLine({0, 0, 0}, {10, 10, 0}).SetLayer("SHEET-INDEX");
+  model.AddCircle({0, 0, 0}, 1).SetLayer("sheet-index");
+  model.AddLine({0, 0, 0}, {5, 5, 0}).SetLayer("sewer");
+  d.PaperSpace().AddText("Prf-1-(1)", {1, 1, 0}, 0.3).SetLayer("Sheet-index");
+  panel.DeleteSheetReferences();
+  std::vector<std::string> left;
+  for (cad::Block* space : {&d.ModelSpace(), &d.PaperSpace()}) {
+    space->ForEach([&](const cad::Entity& e) { left.push_back(e.DxfName() + " " + e.Layer()); });
+  }
+  EXPECT_EQ(left, (std::vector<std::string>{"CIRCLE sheet-index", "LINE sewer"}));
+  EXPECT_EQ(d.SelectionSets().Find("TEST_SS1"), nullptr);
+}
+
+TEST_F(DrawPanelTest, LineTextOutputFollowsTheColourLayers) {
+  OpenLong(5);
+  panel.ChooseLineText();
+  ui.expectPoint(kPrompt, ui::Point{200, 100, 0});
+  ASSERT_TRUE(panel.DrawSheet());
+  cad::Document& d = Drawing();
+  const auto texts = PaperEntities(d, cad::EntityType::Text);
+  ASSERT_FALSE(texts.empty());
+  for (cad::Entity* e : texts) {
+    EXPECT_EQ(e->Color(), cad::kColorByLayer);
+    EXPECT_NE(d.Layers().Find(e->Layer()), nullptr);
+  }
+  EXPECT_TRUE(PaperEntities(d, cad::EntityType::Insert).empty()) << "no blocks in Line-Text";
+  EXPECT_TRUE(PaperEntities(d, cad::EntityType::Viewport).empty()) << "no key plan";
+  // Every line lies on the layer of a table-format colour, by layer.
+  for (cad::Entity* e : PaperEntities(d, cad::EntityType::Line)) {
+    EXPECT_EQ(e->Color(), cad::kColorByLayer);
+    EXPECT_FALSE(e->Layer().empty());
+  }
+}
+
+}  // namespace
+}  // namespace duvra::profile::output
