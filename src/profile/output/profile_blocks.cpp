@@ -76,7 +76,7 @@ cad::Line& AddLineOn(cad::Block& block, const Point3& a, const Point3& b, const 
   return line;
 }
 
-struct AttributeSpec {
+struct AttributeFields {
   double height;
   std::string prompt;
   Point3 at;
@@ -88,16 +88,17 @@ struct AttributeSpec {
   std::optional<int> colour;
 };
 
-void AddAttributeOn(cad::Block& block, const AttributeSpec& spec) {
-  cad::AttributeDefinition& attribute = block.AddAttribute(
-      spec.height, cad::AttributeMode::kNormal, spec.prompt, spec.at, spec.tag, spec.defaultValue);
-  if (spec.middle) {
+void AddAttributeOn(cad::Block& block, const AttributeFields& fields) {
+  cad::AttributeDefinition& attribute =
+      block.AddAttribute(fields.height, cad::AttributeMode::kNormal, fields.prompt, fields.at,
+                         fields.tag, fields.defaultValue);
+  if (fields.middle) {
     attribute.SetAlignment(cad::TextAlignment::kMiddle);
-    attribute.SetTextAlignmentPoint(spec.at);
+    attribute.SetTextAlignmentPoint(fields.at);
   }
-  attribute.SetRotation(spec.rotation);
-  attribute.SetLayer(spec.layer);
-  if (spec.colour) attribute.SetColor(*spec.colour);
+  attribute.SetRotation(fields.rotation);
+  attribute.SetLayer(fields.layer);
+  if (fields.colour) attribute.SetColor(*fields.colour);
 }
 
 class BlockBuilder {
@@ -190,15 +191,15 @@ class BlockBuilder {
       if (!tag) return;
       const double x = support::Val(row.hSpace.Text());
       const double t = TextLine(row);
-      AttributeSpec cell{.height = CellHeight(row),
-                         .prompt = *tag,
-                         .at = {x - 0.1, t, 0},
-                         .tag = *tag,
-                         .defaultValue = "",
-                         .middle = row.alignment == 1.0f,
-                         .rotation = Radians(row.rotation),
-                         .layer = ColourLayer(row),
-                         .colour = kByLayer};
+      AttributeFields cell{.height = CellHeight(row),
+                           .prompt = *tag,
+                           .at = {x - 0.1, t, 0},
+                           .tag = *tag,
+                           .defaultValue = "",
+                           .middle = row.alignment == 1.0f,
+                           .rotation = Radians(row.rotation),
+                           .layer = ColourLayer(row),
+                           .colour = kByLayer};
       AddAttributeOn(*block_, cell);
       if (r == 3 || r == 9 || r == 10 || r == 11) {
         cell.prompt = cell.tag = *tag + "1";

@@ -275,6 +275,27 @@ TEST_F(TableFormatTest, CloseWritesTheFormatIntoTheFileInUseAndSetDefultReadsItB
   EXPECT_TRUE(ui.messages().empty());
 }
 
+TEST_F(TableFormatTest, SetDefultAfterLoadReloadsTheLoadedFile) {
+  const fs::path loaded = folder / "loaded.cfg";
+  {
+    auto copy = session.settings;
+    copy.styleRows[7].name = "PIPE DIA";
+    model::SettingsImage image;
+    PutTableFormat(copy, image);
+    ASSERT_EQ(model::WriteSettingsFile(loaded, image), "");
+  }
+  const std::vector<std::string> listed = editor.rowList();
+  ui.expectOpenFile(loaded.string());
+  editor.Load();
+  EXPECT_EQ(session.panel.settingsPath, loaded.string());
+  EXPECT_EQ(Row(7).name.Trimmed(), "PIPE DIA");
+  EXPECT_EQ(editor.rowList(), listed);  // the list keeps the names it was filled with
+  Row(7).name = "CHANGED";
+  editor.SetDefault();
+  EXPECT_EQ(Row(7).name.Trimmed(), "PIPE DIA");
+  EXPECT_EQ(editor.selected(), 0);
+}
+
 TEST_F(TableFormatTest, AFileThatCannotBeWrittenIsNamedOnce) {
   // The file in use lies under a plain file: nothing can be written there.
   WriteBytes(folder / "plain", {1, 2, 3});
