@@ -67,6 +67,8 @@ constexpr std::array kWorkbookLoadDisables = {
     Edit,      Match,      SetLateral, Gelv,       Mhname,    ElvSet,   Region,     Project,
     Diameter,  GetData,    SetData,    ColorReset, Direct,    Latname,  SetPackage, PackageScan,
     SetLength, ErrDisplay, DataReset,  GetMh,      UpdateDwg, SetSheet, SetArea,    ByLen};
+// What "Import  Syncron" makes available as it opens the import window.
+constexpr std::array kImportWindowEnables = {Sewer, ColorZone, DrawPlan, View};
 constexpr std::array kQuickSolveResults = {View, Output, SetData, OutToFile, Main, CInv, C};
 
 // --- The functions of the rows that call a subsystem's function as it stands -------------------
@@ -282,6 +284,18 @@ Outcome RunGetExcel(Session& s, ui::Service& ui, const CommandInput& in, Command
   return outcome;
 }
 
+// Opens the import window. The session works from sheet data only once an import completes.
+Outcome RunImportSyncron(Session&, ui::Service&, const CommandInput&, CommandReply& out) {
+  out.showImportForm = true;
+  out.systemListEnabled = true;
+  return Outcome::Done;
+}
+
+Outcome RunCommand43(Session&, ui::Service&, const CommandInput&, CommandReply& out) {
+  out.showImportForm = true;
+  return Outcome::Done;
+}
+
 Outcome RunColorReset(Session& s, ui::Service& ui, const CommandInput& in, CommandReply&) {
   auto context = s.Acad(ui);
   return plantools::ResetLineColours(context, in.sewerLayer);
@@ -375,6 +389,8 @@ constexpr CommandRow kCommands[] = {
      false,
      {},
      kWorkbookLoadDisables},
+    {ImportSyncron, 18, Need::nothing, {}, kImportWindowEnables, &RunImportSyncron, false},
+    {Command43, 0, Need::nothing, {}, {}, &RunCommand43, false},
     {ColorReset, 0, Need::drawing, {}, {}, &RunColorReset},
     {C, 0, Need::lines, {}, {}, &RunC},
     {ColorZone, 0, Need::drawing, {}, {}, &RunColorZone},

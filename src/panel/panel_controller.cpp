@@ -97,6 +97,13 @@ void PanelController::setStep(int step) {
 
 bool PanelController::isWired(Control control) const { return FindCommand(control) != nullptr; }
 
+void PanelController::networkImported() {
+  if (const CommandRow* row = FindCommand(GetExcel)) {
+    for (Control control : row->enables) enable(control);
+    for (Control control : row->disables) disable(control);
+  }
+}
+
 void PanelController::enable(Control control) {
   ruleEnabled_[static_cast<std::size_t>(control)] = true;
   view_.setControlEnabled(control, isWired(control));
@@ -189,7 +196,9 @@ void PanelController::showReply(const CommandRow& row, command::Outcome outcome,
   }
   if (reply.chosenSystem) selectListEntry(Field::SystemList, *reply.chosenSystem);
   if (reply.invertBase) view_.setFieldText(Field::InvertBase, *reply.invertBase);
+  if (reply.systemListEnabled) view_.setFieldEnabled(Field::SystemList, true);
   if (reply.showProjectForm) view_.showProjectForm();
+  if (reply.showImportForm) view_.showImportForm();
   if (reply.showProfileDesigner) view_.showProfileDesigner();
   if (reply.showTable != session::TableRequest::none) view_.showTable(reply.showTable);
   if (reply.showAsbuiltWindow) view_.showAsbuiltWindow();

@@ -65,6 +65,10 @@ class PanelController {
   // Writes the project criteria into the table window's header captions.
   void topofout(HeaderCaptions& captions) const;
 
+  // A network imported from a sheet replaced the loaded one: the buttons change as after Get
+  // Excel.
+  void networkImported();
+
   // The command's enable rules: enable() makes it available, and its button clickable when the
   // command exists here; commandEnabled() answers the rules' state whether or not it exists.
   void enable(Control control);

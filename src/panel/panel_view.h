@@ -42,6 +42,8 @@ class PanelView {
   virtual void raiseHeightChange(float heightTwips) = 0;
   // The project form, modeless; a host without one does nothing.
   virtual void showProjectForm() {}
+  // The import window, modeless; a host without one does nothing.
+  virtual void showImportForm() {}
   // The profile designer's window on the solved network; a host without one does nothing.
   virtual void showProfileDesigner() {}
   // The table window with a table loaded, modeless; a host without one does nothing.

@@ -46,6 +46,10 @@ struct CommandReply {
   bool packagesComplete = false;
   // Open the project form.
   bool showProjectForm = false;
+  // Open the import window ("Syncronize with Excel ").
+  bool showImportForm = false;
+  // Make the "System :" list available.
+  bool systemListEnabled = false;
   // Open the profile designer's window on the solved network.
   bool showProfileDesigner = false;
   // Open the table window with this table.

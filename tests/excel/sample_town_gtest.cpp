@@ -4,6 +4,8 @@
 
 #include <QAbstractButton>
 
+#include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -12,8 +14,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
+#include <QComboBox>
+#include <QPushButton>
+
 #include "acad/diameter_table.h"
 #include "cad/dxf/dxf_file.h"
+#include "duvra_fixtures.h"
+#include "excel/qt/import_window.h"
 #include "panel/controls.h"
 #include "panel/qt/main_window.h"
 #include "project/infiltration_table.h"
@@ -115,14 +123,133 @@ TEST(SampleTownWorkbook, SetExcelThenGetExcelKeepsTheNetworkAndItsDesign) {
     const model::SewerLine& b = *found->second;
     if (b.toManhole != a.toManhole || b.diameter != a.diameter || b.slope != a.slope ||
         b.invertUp != a.invertUp || b.invertDown != a.invertDown) {
-      ++differing;
-      ADD_FAILURE() << "line " << i << " " << a.fromManhole.Trimmed() << "-"
-                    << a.toManhole.Trimmed() << " / " << b.toManhole.Trimmed() << ": dia "
-                    << a.diameter << " -> " << b.diameter << ", slope " << a.slope << " -> "
-                    << b.slope << ", inverts " << a.invertUp << "/" << a.invertDown << " -> "
-                    << b.invertUp << "/" << b.invertDown;
+      if (++differing <= 12)
+        ADD_FAILURE() << "line " << i << " " << a.fromManhole.Trimmed() << "-"
+                      << a.toManhole.Trimmed() << " / " << b.toManhole.Trimmed() << ": dia "
+                      << a.diameter << " -> " << b.diameter << ", slope " << a.slope << " -> "
+                      << b.slope << ", inverts " << a.invertUp << "/" << a.invertDown << " -> "
+                      << b.invertUp << "/" << b.invertDown;
     }
   }
+  fs::remove_all(folder);
+}
+
+// An engineer's comparison of the design of an imported network with the drawing's design of
+// the same lines (found by their upstream manholes): the same pipes between the same manholes,
+// every pipe sized alike, the imported depths kept (no invert more than the 5 cm that closing a
+// small drop at a junction may lift it above the drawing's), every pipe falling, laid with the
+// project's minimum cover at its start and with its crown never above the crown of a pipe that
+// enters its start manhole.
+void ExpectSameDesign(const model::NetworkTables& drawn, const model::NetworkTables& imported,
+                      double minCover) {
+  std::map<std::string, const model::SewerLine*> byFrom;
+  std::map<std::string, std::vector<const model::SewerLine*>> byTo;
+  for (int i = 1; i <= imported.lineCount; ++i) {
+    const model::SewerLine& b = imported.sewerLines[static_cast<std::size_t>(i)];
+    byFrom[b.fromManhole.Trimmed()] = &b;
+    byTo[b.toManhole.Trimmed()].push_back(&b);
+  }
+  ASSERT_EQ(imported.lineCount, drawn.lineCount);
+  int faults = 0;
+  auto fault = [&faults](const std::string& what) {
+    if (++faults <= 10) ADD_FAILURE() << what;
+  };
+  constexpr double kTolerance = 1e-3;
+  for (int i = 1; i <= drawn.lineCount; ++i) {
+    const model::SewerLine& a = drawn.sewerLines[static_cast<std::size_t>(i)];
+    const std::string name = a.fromManhole.Trimmed() + "-" + a.toManhole.Trimmed();
+    const auto found = byFrom.find(a.fromManhole.Trimmed());
+    if (found == byFrom.end()) {
+      fault("no imported line from " + name);
+      continue;
+    }
+    const model::SewerLine& b = *found->second;
+    const double pipe = b.diameter / 1000.0;
+    if (b.toManhole.Trimmed() != a.toManhole.Trimmed())
+      fault(name + ": to " + b.toManhole.Trimmed());
+    if (b.diameter != a.diameter)
+      fault(name + ": diameter " + std::to_string(a.diameter) + " -> " +
+            std::to_string(b.diameter));
+    if (b.invertUp > a.invertUp + 0.05 + kTolerance ||
+        b.invertDown > a.invertDown + 0.05 + kTolerance)
+      fault(name + ": shallower than drawn");
+    if (!(b.invertUp > b.invertDown)) fault(name + ": does not fall");
+    if (b.groundUp - b.invertUp - pipe < minCover - kTolerance) fault(name + ": cover at start");
+    for (const model::SewerLine* in : byTo[b.fromManhole.Trimmed()]) {
+      if (b.invertUp + pipe > in->invertDown + in->diameter / 1000.0 + kTolerance)
+        fault(name + ": crown above the crown of " + in->fromManhole.Trimmed());
+    }
+  }
+  EXPECT_EQ(faults, 0);
+}
+
+TEST(SampleTownWorkbook, ImportOfASheetWrittenByOpenpyxlDesignsTheSame) {
+  if (std::system("/usr/bin/python3 -c 'import openpyxl' >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "python3-openpyxl is not installed";
+  const fs::path folder =
+      fs::temp_directory_path() / ("duvra-town-import-" + std::to_string(::getpid()));
+  fs::create_directories(folder);
+  session::Session session;
+  DefaultUi ui;
+  ui.fileName = (folder / "town.xlsx").string();
+  session.panel.settingsPath = (folder / "duvra.cfg").string();
+  session.cad.Documents().Adopt(
+      dxf::LoadDxf((fs::path(DUVRA_SAMPLES) / "town.dxf").string()).document);
+  panel::MainWindow window(session, ui);
+  auto click = [&](Control c) {
+    QAbstractButton* b = window.panel().button(c);
+    ASSERT_NE(b, nullptr);
+    ASSERT_TRUE(b->isEnabled()) << static_cast<int>(c);
+    b->click();
+  };
+  for (Control step :
+       {Control::Start, Control::Edit, Control::Match, Control::ByLen, Control::Mhname,
+        Control::ElvSet, Control::Gelv, Control::Region, Control::GetData}) {
+    click(step);
+  }
+  ASSERT_GT(session.network.lineCount, 100);
+  project::testing::TypeTownCriteria(session, ui);
+  acad::ReloadDiameterTable(session.drawing, session.network, ui);
+  click(Control::Solve);
+  ASSERT_EQ(session.engine.solveState, 2);
+  const model::NetworkTables drawn = session.network;
+  click(Control::SetExcel);
+
+  // The sheet "sewer" as another program writes it: copied by openpyxl into a new workbook.
+  const std::string copied = (folder / "lines.xlsx").string();
+  const std::string command = "/usr/bin/python3 '" + std::string(DUVRA_FIXTURES) +
+                              "/excel/copy_sheet_with_openpyxl.py' '" + ui.fileName + "' sewer '" +
+                              copied + "' Lines";
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+
+  click(Control::ImportSyncron);
+  auto* form = dynamic_cast<ImportWindow*>(window.panel().importWindow());
+  ASSERT_NE(form, nullptr);
+  EXPECT_EQ(session.panel.excelMode, 0);
+  ui.fileName = copied;
+  form->ChooseButton()->click();
+  EXPECT_EQ(form->SheetList()->currentText(), "Lines");  // the workbook's active sheet
+  // Areas and populations (slots 9 to 12) and the coordinates take part as well.
+  for (int slot = kSlotArea1; slot <= kSlotY2; ++slot) form->SlotCheck(slot)->setChecked(true);
+  form->OkButton()->click();
+  ASSERT_EQ(session.panel.excelMode, -1) << ui.Said();
+  ASSERT_EQ(session.network.lineCount, drawn.lineCount);
+  EXPECT_TRUE(session.drawing.lineObjects.empty());
+  EXPECT_TRUE(window.panel().button(Control::Solve)->isEnabled());
+  EXPECT_FALSE(window.panel().button(Control::Edit)->isEnabled());
+
+  click(Control::Solve);
+  ASSERT_EQ(session.engine.solveState, 2) << ui.Said();
+  ExpectSameDesign(drawn, session.network, project::testing::kTownMinCover);
+
+  // Draw Plan puts the imported network into the drawing as plan lines.
+  click(Control::DrawPlan);
+  EXPECT_NE(ui.status, "Error") << ui.Said();
+  std::int32_t drawnLines = 0;
+  for (cad::Entity* entity : session.drawing.acadDoc->ModelSpace().Entities()) {
+    if (entity->DxfName() == "LINE" && entity->GetXData("SEWER").Present()) ++drawnLines;
+  }
+  EXPECT_EQ(drawnLines, session.network.lineCount);
   fs::remove_all(folder);
 }
 

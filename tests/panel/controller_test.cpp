@@ -32,12 +32,39 @@ class Controller : public ::testing::Test {
 TEST_F(Controller, CreationLeavesOnlyTheWiredCommandsClickable) {
   EXPECT_TRUE(view.controlEnabled(Control::Start));
   EXPECT_TRUE(view.controlEnabled(Control::TextWindow));
-  EXPECT_TRUE(controller.commandEnabled(Control::ImportSyncron));  // by its rule...
-  EXPECT_FALSE(view.controlEnabled(Control::ImportSyncron));  // ...but built by a later command
+  EXPECT_TRUE(view.controlEnabled(Control::ImportSyncron));
+  EXPECT_TRUE(controller.commandEnabled(Control::OutToFileBrowse));  // by its rule...
+  EXPECT_FALSE(view.controlEnabled(Control::OutToFileBrowse));  // ...but built by a later command
   EXPECT_FALSE(view.controlEnabled(Control::Solve));
   EXPECT_EQ(view.fieldText(Field::PackageList), "All");
   EXPECT_FALSE(view.fieldEnabled(Field::SystemList));
   EXPECT_EQ(ui.logLines().front(), "DUVRA");
+}
+
+TEST_F(Controller, ImportSyncronOpensTheWindowAndAnImportSwitchesToSheetData) {
+  controller.run(Control::Command43);
+  EXPECT_EQ(view.importFormsShown, 1);
+  EXPECT_FALSE(view.fieldEnabled(Field::SystemList));
+  EXPECT_FALSE(controller.commandEnabled(Control::Sewer));
+
+  controller.run(Control::ImportSyncron);
+  EXPECT_EQ(view.importFormsShown, 2);
+  EXPECT_TRUE(view.highlightVisible(17));
+  EXPECT_TRUE(view.fieldEnabled(Field::SystemList));
+  for (Control c : {Control::Sewer, Control::ColorZone, Control::DrawPlan, Control::View})
+    EXPECT_TRUE(controller.commandEnabled(c)) << static_cast<int>(c);
+  // Opening the window does not switch the session to sheet data; a completed import does.
+  EXPECT_EQ(session.panel.excelMode, 0);
+  EXPECT_FALSE(controller.commandEnabled(Control::Solve));
+
+  testing::AddChainDrawing(session.cad, 2);
+  Start();
+  ASSERT_TRUE(controller.commandEnabled(Control::Edit));
+  controller.networkImported();
+  EXPECT_TRUE(controller.commandEnabled(Control::Solve));
+  EXPECT_TRUE(controller.commandEnabled(Control::SetExcel));
+  EXPECT_FALSE(controller.commandEnabled(Control::Edit));
+  EXPECT_FALSE(controller.commandEnabled(Control::GetData));
 }
 
 TEST_F(Controller, StepHighlighter) {

@@ -44,6 +44,7 @@ class FakePanelView final : public PanelView {
   void showProjectForm() override { ++projectFormsShown; }
   void showProfileDesigner() override { ++designersShown; }
   void showTable(session::TableRequest table) override { tablesShown.push_back(table); }
+  void showImportForm() override { ++importFormsShown; }
 
   // The boxes' texts as the panel's form starts them, for runs that go through whole commands.
   void setFormStartTexts() {
@@ -64,6 +65,7 @@ class FakePanelView final : public PanelView {
   int projectFormsShown = 0;
   int designersShown = 0;
   std::vector<session::TableRequest> tablesShown;
+  int importFormsShown = 0;
   std::vector<float> heights;
   Control focused = Control::Start;
 

@@ -1,6 +1,7 @@
 #include "panel/qt/command_panel.h"
 
 #include "acad/drawing_feedback.h"
+#include "excel/qt/import_window.h"
 #include "profile/designer/qt/designer_window.h"
 #include "project/qt/project_form_window.h"
 #include "tables/qt/asbuilt_window.h"
@@ -487,6 +488,23 @@ void CommandPanel::showProjectForm() {
   projectForm_->show();
   projectForm_->raise();
   projectForm_->activateWindow();
+}
+
+void CommandPanel::showImportForm() {
+  // One import window; showing it again brings it to the front as it stands.
+  auto* window = dynamic_cast<excel::ImportWindow*>(importWindow_.data());
+  if (window == nullptr) {
+    window =
+        new excel::ImportWindow(controller_->session(), ui_, model::StandardProgramFolders(), this);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->SetFinished([this](const excel::ImportRun& run) {
+      if (run.imported) controller_->networkImported();
+    });
+    importWindow_ = window;
+  }
+  window->show();
+  window->raise();
+  window->activateWindow();
 }
 
 void CommandPanel::showProfileDesigner() {

@@ -83,6 +83,8 @@ class CommandPanel final : public QWidget,
   void raiseReshape() override { emit reshape(); }
   void raiseHeightChange(float heightTwips) override { emit heightChange(heightTwips); }
   void showProjectForm() override;
+  void showImportForm() override;
+  QWidget* importWindow() const { return importWindow_; }
   void showProfileDesigner() override;
   void showTable(session::TableRequest table) override;
   // The table window while it is open (null otherwise).
@@ -142,6 +144,7 @@ class CommandPanel final : public QWidget,
   std::unique_ptr<command::Feedback> designerFeedback_;
   QPointer<QWidget> tableWindow_;
   QPointer<QWidget> asbuiltWindow_;
+  QPointer<QWidget> importWindow_;
 };
 
 }  // namespace duvra::panel

@@ -1,0 +1,111 @@
+#include "excel/column_map.h"
+
+#include <cmath>
+#include <fstream>
+#include <sstream>
+#include <system_error>
+
+#include "support/numbers.h"
+
+namespace duvra::excel {
+
+namespace {
+
+// The number at the start of a line and whether it carries a minus sign ("-0" unticks too).
+struct SlotNumber {
+  double value = 0.0;
+  bool negative = false;
+};
+
+SlotNumber ReadSlotNumber(std::string_view line) {
+  const support::LeadingNumber read = support::ReadLeadingNumber(line);
+  SlotNumber number{read.value, read.value < 0.0};
+  if (read.hasDigits && read.value == 0.0) {
+    const std::size_t first = line.find_first_not_of(" \t");
+    number.negative = first != std::string_view::npos && line[first] == '-';
+  }
+  return number;
+}
+
+}  // namespace
+
+ImportColumnMap ImportColumnMap::Default() {
+  static constexpr std::array<int, kSlotCount> kColumns = {1,  2,  3,  4,  5,  6,  7,  8, 9,
+                                                           10, 11, 12, 13, 19, 20, 21, 22};
+  ImportColumnMap map;
+  for (int n = 0; n < kSlotCount; ++n) {
+    map.items[static_cast<std::size_t>(n)] = {static_cast<double>(kColumns[n]), n <= kSlotSlope};
+  }
+  return map;
+}
+
+std::string ColumnBoxText(double column) { return support::NumberText(column); }
+
+std::string FormatColumnMapFile(const ImportColumnMap& map) {
+  std::string text;
+  for (const ImportSlot& slot : map.items) {
+    const double value = slot.ticked ? slot.column : -slot.column;
+    // An unticked column 0 keeps its sign, so that it reads back unticked.
+    const bool negative = value < 0.0 || (!slot.ticked && value == 0.0);
+    std::string line = (negative ? "-" : " ") + support::NumberText(std::fabs(value)) + " ";
+    support::PadToNextPrintZone(line);
+    text += line;
+    text += "\r\n";
+  }
+  return text;
+}
+
+void ParseColumnMapFile(std::string_view text, ImportColumnMap& map) {
+  std::size_t at = 0;
+  for (int n = 0; n < kSlotCount && at < text.size(); ++n) {
+    std::size_t end = text.find('\n', at);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view line = text.substr(at, end - at);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    at = end + 1;
+    const SlotNumber number = ReadSlotNumber(line);
+    ImportSlot& slot = map.items[static_cast<std::size_t>(n)];
+    slot.column = std::fabs(number.value);
+    slot.ticked = !number.negative;
+  }
+}
+
+ImportColumnMap LoadColumnMap(const model::ProgramFolders& folders) {
+  ImportColumnMap map = ImportColumnMap::Default();
+  const model::ProgramFileLocation location = model::LocateProgramFile(kColumnMapFileName, folders);
+  if (location.readFrom.empty()) return map;
+  std::ifstream in(location.readFrom, std::ios::binary);
+  if (!in) return map;
+  std::ostringstream text;
+  text << in.rdbuf();
+  ParseColumnMapFile(text.str(), map);
+  return map;
+}
+
+std::string SaveColumnMap(const ImportColumnMap& map, const model::ProgramFolders& folders) {
+  const std::filesystem::path path = model::LocateProgramFile(kColumnMapFileName, folders).writeTo;
+  std::error_code error;
+  std::filesystem::create_directories(path.parent_path(), error);
+  // Written beside the file and renamed over it, so that a failed save keeps the earlier map.
+  std::filesystem::path temporary = path;
+  temporary += ".tmp";
+  {
+    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+    if (!out) return "Cannot create " + path.string() + ".";
+    const std::string text = FormatColumnMapFile(map);
+    out.write(text.data(), static_cast<std::streamsize>(text.size()));
+    out.close();
+    if (!out) {
+      std::filesystem::remove(temporary, error);
+      return "Cannot write " + path.string() + ".";
+    }
+  }
+  std::filesystem::rename(temporary, path, error);
+  if (error) {
+    std::filesystem::remove(temporary, error);
+    return "Cannot write " + path.string() + ": " + error.message();
+  }
+  return {};
+}
+
+}  // namespace duvra::excel

@@ -1,0 +1,510 @@
+#include "excel/import_sheet.h"
+
+#include <algorithm>
+#include <cmath>
+#include <exception>
+#include <optional>
+#include <unordered_map>
+#include <utility>
+
+#include "acad/records.h"
+#include "cad/entity.h"
+#include "cad/transaction.h"
+#include "engine/branch_table.h"
+#include "engine/line_links.h"
+#include "engine/sheet_layout.h"
+#include "excel/lateral_naming.h"
+#include "sheet/error.h"
+#include "sheet/xlsx_reader.h"
+#include "support/fixed_text.h"
+#include "support/numbers.h"
+#include "ui/log_text.h"
+#include "ui/service_feedback.h"
+
+namespace duvra::excel {
+
+namespace {
+
+using command::Outcome;
+using sheet::CellKind;
+using sheet::CellValue;
+
+// Retry/Cancel rounds offered for one failing step before the command gives up.
+constexpr int kRetryRounds = 3;
+
+bool IsNameSlot(int slot) { return slot == kSlotFrom || slot == kSlotTo; }
+
+// The sheet column of a slot, or nullopt when it lies outside the sheet's grid.
+std::optional<int> SheetColumn(const ImportSlot& slot) {
+  const double column = support::RoundHalfEven(slot.column);
+  if (!(column >= 1.0 && column <= sheet::kMaxColumns)) return std::nullopt;
+  return static_cast<int>(column);
+}
+
+bool InGridRow(std::int64_t row) { return row >= 1 && row <= sheet::kMaxRows; }
+
+// A cell's value as text, numbers as the general number text.
+std::string CellText(const CellValue& value) {
+  switch (value.Kind()) {
+    case CellKind::Empty: return {};
+    case CellKind::Text: return value.AsText();
+    case CellKind::Number:
+      return support::NumberText(value.AsNumber(), {.leadingBlank = false, .leadingZero = true});
+    case CellKind::Boolean: return value.AsBoolean() ? "True" : "False";
+  }
+  return {};
+}
+
+double CellNumber(const CellValue& value) {
+  if (value.Kind() == CellKind::Number) return value.AsNumber();
+  return support::Val(CellText(value));
+}
+
+template <int N>
+std::string FieldText(const support::FixedText<N>& field) {
+  return support::FitText(field.TrimmedRight(), N);
+}
+
+// --- The workbook -------------------------------------------------------------------------------
+
+bool MeansNotOpen(sheet::ErrorKind kind) {
+  return kind == sheet::ErrorKind::FileAccess || kind == sheet::ErrorKind::NotAWorkbook ||
+         kind == sheet::ErrorKind::Encrypted;
+}
+
+// Asks Retry/Cancel about `failure`; false when the user cancels or the rounds are used up
+// (then said once more, logged and left as "Error" in the status).
+bool OfferRetry(ui::Service& ui, const std::string& failure, int& round) {
+  if (round >= kRetryRounds) {
+    ui.message(failure + "\nNothing was changed.");
+    ui::LogText(ui, failure);
+    ui.status().setStatus("Error");
+    return false;
+  }
+  ++round;
+  if (ui.message(failure, ui::Buttons::retryCancel) == ui::Answer::retry) return true;
+  ui::LogText(ui, "Cancel");
+  return false;
+}
+
+enum class SheetOpen { open, notOpen, given_up };
+
+SheetOpen OpenSheet(ui::Service& ui, const ImportRequest& request, sheet::Workbook& workbook,
+                    const sheet::Worksheet*& sheet) {
+  if (request.workbookPath.empty()) return SheetOpen::notOpen;
+  for (int round = 0;;) {
+    try {
+      workbook = sheet::LoadWorkbook(request.workbookPath);
+      if (workbook.SheetCount() == 0) return SheetOpen::notOpen;
+      sheet = request.sheetName.empty() ? &workbook.ActiveSheet()
+                                        : &workbook.SheetNamed(request.sheetName);
+      return SheetOpen::open;
+    } catch (const sheet::Error& error) {
+      if (MeansNotOpen(error.Kind())) return SheetOpen::notOpen;
+      if (!OfferRetry(ui, error.what(), round)) return SheetOpen::given_up;
+    } catch (const std::exception& error) {
+      if (!OfferRetry(ui, error.what(), round)) return SheetOpen::given_up;
+    }
+  }
+}
+
+// --- Import
+// ----------------------------------------------------------------------------------------
+
+// The new network in tables of its own, prepared for design; the session's tables change only
+// when it is complete.
+void Import(session::Session& session, ui::Service& ui, const SheetRows& rows,
+            const ImportColumnMap& map) {
+  ui::ServiceFeedback feedback(ui);
+  const std::int32_t count = rows.count;
+  model::NetworkTables network;
+  network.diameterTable = session.network.diameterTable;
+  network.diameterAuxTable = session.network.diameterAuxTable;
+  network.diameterCount = session.network.diameterCount;
+  network.ResizeSewerLines(count + 11);
+  network.lineCount = count;
+  engine::EngineState state = session.engine;
+  state.ResetLineTables(count + 10);
+  state.branches.clear();
+  state.sheetSpans.clear();
+  state.branchCount = 0;
+  state.sheetCount = 0;
+  state.solveState = 0;
+  model::PanelState panel = session.panel;
+  panel.excelMode = -1;  // linked by manhole names
+  model::ProjectCriteria criteria = session.criteria;
+
+  int shown = -1;
+  for (std::int32_t i = 1; i <= count; ++i) {
+    const int percent = static_cast<int>(100LL * i / count);
+    if (percent != shown) feedback.SetProgress(shown = percent);
+    CopyRow(rows, i, map, network.sewerLines[static_cast<std::size_t>(i)]);
+  }
+  feedback.SetProgress(0);
+  for (std::int32_t i = 1; i <= count; ++i) {
+    model::SewerLine& line = network.sewerLines[static_cast<std::size_t>(i)];
+    line.minCover = ImportedMinCover(line);
+  }
+  engine::EngineContext context{network, state, criteria, panel, session.settings, feedback};
+  setlatralbylen(context);
+  engine::BuildLineLinks(context);
+  engine::BuildBranchTable(context);
+  engine::LayOutProfileSheets(context, 0);
+  feedback.SetProgress(0);
+
+  session.network.sewerLines = std::move(network.sewerLines);
+  session.network.lineCount = count;
+  session.engine = std::move(state);
+  session.panel.excelMode = -1;
+  // The lines come from a sheet: no drawing line belongs to them.
+  session.drawing.lineObjects.clear();
+}
+
+// --- Synchronisation
+// -------------------------------------------------------------------------------
+
+bool Near(double a, double b) { return std::fabs(a - b) < kSyncTolerance; }
+
+struct PendingWrite {
+  cad::Line* entity;
+  cad::XData data;
+};
+
+// The records of the lines whose drawing line still lies where the record says, rewritten from
+// the records. Lines without a drawing line are counted.
+std::vector<PendingWrite> SyncWrites(session::Session& session, ui::Service& ui,
+                                     const std::vector<model::SewerLine>& lines, std::int32_t count,
+                                     std::int32_t& withoutEntity) {
+  ui::ServiceFeedback feedback(ui);
+  std::vector<PendingWrite> writes;
+  int shown = -1;
+  for (std::int32_t i = 1; i <= count; ++i) {
+    const int percent = static_cast<int>(100LL * i / count);
+    if (percent != shown) {
+      feedback.SetProgress(shown = percent);
+      feedback.SetProgressText(std::to_string(percent));
+    }
+    cad::Line* entity = session.drawing.LineObject(i);
+    if (entity == nullptr) {
+      ++withoutEntity;
+      continue;
+    }
+    const model::SewerLine& line = lines[static_cast<std::size_t>(i)];
+    const cad::Point3 start = entity->StartPoint();
+    const cad::Point3 end = entity->EndPoint();
+    if (!(Near(start.x, line.x1) && Near(start.y, line.y1) && Near(end.x, line.x2) &&
+          Near(end.y, line.y2))) {
+      continue;
+    }
+    cad::XData sewer = entity->GetXData(acad::names::kSewer);
+    if (sewer.Present() && sewer.Size() > 15) {
+      sewer.values[1] = cad::Value(FieldText(line.fromManhole));
+      sewer.values[2] = cad::Value(FieldText(line.toManhole));
+      sewer.values[3] = cad::Value(static_cast<double>(line.qAdd));
+      sewer.values[9] = cad::Value(static_cast<double>(line.diameter));
+      sewer.values[10] = cad::Value(static_cast<double>(line.slope));
+      sewer.values[11] = cad::Value(static_cast<double>(line.minCover));
+      sewer.values[12] = cad::Value(static_cast<double>(line.sewerItem12));
+      sewer.values[13] = cad::Value(line.diaOption);
+      sewer.values[14] = cad::Value(static_cast<double>(line.invertUp));
+      sewer.values[15] = cad::Value(FieldText(line.status));
+      writes.push_back({entity, std::move(sewer)});
+    }
+    cad::XData asbuilt = entity->GetXData(acad::names::kAsbuiltRead);
+    if (asbuilt.Present() && asbuilt.Size() > 14) {
+      asbuilt.values[11] = cad::Value(static_cast<double>(line.asbuiltGround1));
+      asbuilt.values[12] = cad::Value(static_cast<double>(line.asbuiltGround2));
+      asbuilt.values[14] = cad::Value(static_cast<double>(line.asbuiltInvert1));
+      writes.push_back({entity, std::move(asbuilt)});
+    }
+  }
+  return writes;
+}
+
+// Writes every record in one undo group: all of them, or (after a failure the user does not
+// retry) none.
+bool WriteAll(session::Session& session, ui::Service& ui, std::vector<PendingWrite>& writes) {
+  if (writes.empty()) return true;
+  for (int round = 0;;) {
+    try {
+      if (session.drawing.acadDoc == nullptr) {
+        for (PendingWrite& write : writes) write.entity->SetXData(write.data);
+        return true;
+      }
+      cad::Transaction undoGroup(*session.drawing.acadDoc);
+      for (PendingWrite& write : writes) write.entity->SetXData(write.data);
+      undoGroup.Commit();
+      return true;
+    } catch (const std::exception& error) {
+      if (!OfferRetry(ui, std::string("The drawing refused a line's record: ") + error.what(),
+                      round)) {
+        return false;
+      }
+    }
+  }
+}
+
+}  // namespace
+
+// --- Rows ----------------------------------------------------------------------------------------
+
+const std::string& SheetRows::Name(int slot, std::int32_t j) const {
+  static const std::string kEmpty;
+  const auto& list = names[static_cast<std::size_t>(slot)];
+  return j >= 0 && static_cast<std::size_t>(j) < list.size() ? list[static_cast<std::size_t>(j)]
+                                                             : kEmpty;
+}
+
+double SheetRows::Number(int slot, std::int32_t j) const {
+  const auto& list = numbers[static_cast<std::size_t>(slot)];
+  return j >= 0 && static_cast<std::size_t>(j) < list.size() ? list[static_cast<std::size_t>(j)]
+                                                             : 0.0;
+}
+
+ImportColumnMap WithChoiceTicks(ImportColumnMap map, ImportChoice choice) {
+  auto tick = [&map](std::initializer_list<int> ticked) {
+    for (int slot : ticked) map.items[static_cast<std::size_t>(slot)].ticked = true;
+  };
+  switch (choice) {
+    case ImportChoice::manholeFrom: tick({kSlotFrom}); break;
+    case ImportChoice::manholeFromAndTo: tick({kSlotFrom, kSlotTo}); break;
+    case ImportChoice::x1y1: tick({kSlotX1, kSlotY1}); break;
+    case ImportChoice::x1y1x2y2: tick({kSlotX1, kSlotY1, kSlotX2, kSlotY2}); break;
+    case ImportChoice::import: break;
+  }
+  return map;
+}
+
+SheetRows ReadSheetRows(const sheet::Worksheet& sheet, const ImportColumnMap& map,
+                        std::string_view startRow, const RowProgress& progress) {
+  SheetRows rows;
+  const std::optional<sheet::CellRange> used = sheet.UsedRange();
+  // The last used row, not the number of rows of the used range (which may start below row 1).
+  const std::int32_t lastRow = used ? used->lastRow : 0;
+  for (auto& list : rows.names) list.assign(1, std::string());
+  for (auto& list : rows.numbers) list.assign(1, 0.0);
+
+  const double start = support::RoundHalfEven(support::Val(startRow) - 1.0);
+  if (!(start >= 0.0 && start < lastRow)) {
+    if (progress) progress(support::ClampToInt32(start), lastRow);
+    return rows;
+  }
+  const std::optional<int> fromColumn = SheetColumn(map.items[kSlotFrom]);
+  std::array<std::optional<int>, kSlotCount> columns;
+  for (int k = 0; k < kSlotCount; ++k) {
+    const ImportSlot& slot = map.items[static_cast<std::size_t>(k)];
+    if (slot.ticked) columns[static_cast<std::size_t>(k)] = SheetColumn(slot);
+  }
+  auto blankFrom = [&](std::int64_t row) {
+    return !InGridRow(row) || sheet.Value(static_cast<int>(row), *fromColumn).IsBlank();
+  };
+  for (std::int64_t r = static_cast<std::int64_t>(start);;) {
+    if (progress) progress(static_cast<std::int32_t>(r), lastRow);
+    ++r;
+    if (r > lastRow) break;
+    const CellValue mark = sheet.Value(static_cast<int>(r), kEndMarkColumn);
+    if (mark.Kind() == CellKind::Text && mark.AsText() == "END") break;
+    if (!fromColumn) break;
+    const bool blank = blankFrom(r);
+    if (blank && blankFrom(r + 1)) break;
+    if (blank) continue;
+    ++rows.count;
+    for (int k = 0; k < kSlotCount; ++k) {
+      const auto& column = columns[static_cast<std::size_t>(k)];
+      if (!map.items[static_cast<std::size_t>(k)].ticked) continue;
+      const CellValue value = column ? sheet.Value(static_cast<int>(r), *column) : CellValue();
+      if (IsNameSlot(k)) {
+        rows.names[static_cast<std::size_t>(k)].resize(static_cast<std::size_t>(rows.count) + 1);
+        rows.names[static_cast<std::size_t>(k)].back() = support::TrimText(CellText(value));
+      } else {
+        rows.numbers[static_cast<std::size_t>(k)].resize(static_cast<std::size_t>(rows.count) + 1);
+        rows.numbers[static_cast<std::size_t>(k)].back() = CellNumber(value);
+      }
+    }
+  }
+  return rows;
+}
+
+void CopyRow(const SheetRows& rows, std::int32_t j, const ImportColumnMap& map,
+             model::SewerLine& line) {
+  auto ticked = [&map](int slot) { return map.items[static_cast<std::size_t>(slot)].ticked; };
+  auto number = [&rows, j](int slot) { return static_cast<float>(rows.Number(slot, j)); };
+  if (ticked(kSlotFrom)) line.fromManhole = rows.Name(kSlotFrom, j);
+  if (ticked(kSlotTo)) line.toManhole = rows.Name(kSlotTo, j);
+  struct NumberSlot {
+    int slot;
+    float model::SewerLine::*field;
+  };
+  static constexpr NumberSlot kNumbers[] = {
+      {kSlotGroundUp, &model::SewerLine::groundUp},
+      {kSlotGroundDown, &model::SewerLine::groundDown},
+      {kSlotLength, &model::SewerLine::length},
+      {kSlotInvertUp, &model::SewerLine::invertUp},
+      {kSlotInvertDown, &model::SewerLine::invertDown},
+      {kSlotDiameter, &model::SewerLine::diameter},
+      {kSlotSlope, &model::SewerLine::slope},
+      {kSlotArea1, &model::SewerLine::area1},
+      {kSlotPop1, &model::SewerLine::pop1},
+      {kSlotArea2, &model::SewerLine::area2},
+      {kSlotPop2, &model::SewerLine::pop2},
+      {kSlotX1, &model::SewerLine::x1},
+      {kSlotY1, &model::SewerLine::y1},
+      {kSlotX2, &model::SewerLine::x2},
+      {kSlotY2, &model::SewerLine::y2},
+  };
+  for (const NumberSlot& n : kNumbers) {
+    if (ticked(n.slot)) line.*(n.field) = number(n.slot);
+  }
+}
+
+float ImportedMinCover(const model::SewerLine& line) {
+  // A sheet without inverts has no design to keep: the project's minimum cover applies.
+  if (line.invertUp == 0.0f && line.invertDown == 0.0f) return 0.0f;
+  const float pipe = line.diameter / 1000.0f;
+  const float up = line.groundUp - line.invertUp - pipe;
+  const float down = line.groundDown - line.invertDown - pipe;
+  // Ground and invert of one end: the end with less cover, so that the design keeps the
+  // imported depth at both ends.
+  // To the millimetre: the levels' float differences must not shave the cover the sheet had.
+  const float cover = static_cast<float>(support::RoundToDecimals(std::min(up, down), 3));
+  return cover > 0.0f ? cover : 0.0f;
+}
+
+std::vector<std::int32_t> MatchRows(const std::vector<model::SewerLine>& lines,
+                                    std::int32_t lineCount, const SheetRows& rows,
+                                    ImportChoice choice) {
+  std::vector<std::int32_t> matched(static_cast<std::size_t>(std::max(lineCount, 0)) + 1, 0);
+  if (choice == ImportChoice::import) return matched;
+  const bool byNames =
+      choice == ImportChoice::manholeFrom || choice == ImportChoice::manholeFromAndTo;
+  if (byNames) {
+    const bool withTo = choice == ImportChoice::manholeFromAndTo;
+    // The first row of each From name (and To name), in sheet order.
+    std::unordered_map<std::string, std::int32_t> first;
+    first.reserve(static_cast<std::size_t>(rows.count));
+    for (std::int32_t j = 1; j <= rows.count; ++j) {
+      std::string key = rows.Name(kSlotFrom, j);
+      if (withTo) key += '\n' + rows.Name(kSlotTo, j);
+      first.emplace(std::move(key), j);
+    }
+    for (std::int32_t i = 1; i <= lineCount; ++i) {
+      const model::SewerLine& line = lines[static_cast<std::size_t>(i)];
+      std::string key = line.fromManhole.Trimmed();
+      if (withTo) key += '\n' + line.toManhole.Trimmed();
+      if (const auto found = first.find(key); found != first.end())
+        matched[static_cast<std::size_t>(i)] = found->second;
+    }
+    return matched;
+  }
+  // Coordinates: rows bucketed by the whole units of X1 and Y1; a line looks in the buckets
+  // around its start and takes the first row (in sheet order) within the tolerance.
+  const bool bothEnds = choice == ImportChoice::x1y1x2y2;
+  auto cell = [](double v) { return static_cast<std::int64_t>(std::floor(v)); };
+  auto key = [](std::int64_t cx, std::int64_t cy) {
+    return static_cast<std::uint64_t>(cx) * 0x9E3779B97F4A7C15ULL ^ static_cast<std::uint64_t>(cy);
+  };
+  std::unordered_map<std::uint64_t, std::vector<std::int32_t>> buckets;
+  for (std::int32_t j = 1; j <= rows.count; ++j) {
+    const double x = rows.Number(kSlotX1, j);
+    const double y = rows.Number(kSlotY1, j);
+    if (!std::isfinite(x) || !std::isfinite(y) || std::fabs(x) > 1e15 || std::fabs(y) > 1e15)
+      continue;
+    buckets[key(cell(x), cell(y))].push_back(j);
+  }
+  for (std::int32_t i = 1; i <= lineCount; ++i) {
+    const model::SewerLine& line = lines[static_cast<std::size_t>(i)];
+    const double x1 = line.x1;
+    const double y1 = line.y1;
+    if (!std::isfinite(x1) || !std::isfinite(y1) || std::fabs(x1) > 1e15 || std::fabs(y1) > 1e15)
+      continue;
+    std::int32_t best = 0;
+    for (std::int64_t dx = -1; dx <= 1; ++dx) {
+      for (std::int64_t dy = -1; dy <= 1; ++dy) {
+        const auto found = buckets.find(key(cell(x1) + dx, cell(y1) + dy));
+        if (found == buckets.end()) continue;
+        for (std::int32_t j : found->second) {
+          if (best != 0 && j >= best) break;
+          if (!Near(x1, rows.Number(kSlotX1, j)) || !Near(y1, rows.Number(kSlotY1, j))) continue;
+          if (bothEnds && (!Near(line.x2, rows.Number(kSlotX2, j)) ||
+                           !Near(line.y2, rows.Number(kSlotY2, j)))) {
+            continue;
+          }
+          best = j;
+          break;
+        }
+      }
+    }
+    matched[static_cast<std::size_t>(i)] = best;
+  }
+  return matched;
+}
+
+ImportRun ImportOrSyncronize(session::Session& session, ui::Service& ui,
+                             const ImportRequest& request) {
+  ImportRun run;
+  sheet::Workbook workbook;
+  const sheet::Worksheet* sheet = nullptr;
+  switch (OpenSheet(ui, request, workbook, sheet)) {
+    case SheetOpen::notOpen: ui.message(kSheetNotOpen); return run;
+    case SheetOpen::given_up: return run;
+    case SheetOpen::open: break;
+  }
+  ui::ServiceFeedback feedback(ui);
+  ui::LogText(ui, "Import Xls");
+  const ImportColumnMap map = WithChoiceTicks(request.map, request.choice);
+  int shownPercent = -1;
+  const SheetRows rows = ReadSheetRows(
+      *sheet, map, request.startRow,
+      [&feedback, &shownPercent](std::int32_t row, std::int32_t lastRow) {
+        const int percent =
+            lastRow > 0 ? static_cast<int>(std::clamp<std::int64_t>(100LL * row / lastRow, 0, 100))
+                        : 0;
+        // Shown as the percentage moves on: a long sheet does not redraw the panel per row.
+        if (percent == shownPercent) return;
+        shownPercent = percent;
+        feedback.SetProgressText("Import Xls row:" + std::to_string(row));
+        feedback.SetProgress(percent);
+      });
+
+  if (request.choice == ImportChoice::import) {
+    Import(session, ui, rows, map);
+    run.imported = true;
+  } else {
+    const std::int32_t count = session.network.lineCount;
+    std::vector<model::SewerLine> lines = session.network.sewerLines;
+    const std::vector<std::int32_t> matched = MatchRows(lines, count, rows, request.choice);
+    int shown = -1;
+    for (std::int32_t i = 1; i <= count; ++i) {
+      const int percent = static_cast<int>(100LL * i / count);
+      if (percent != shown) feedback.SetProgress(shown = percent);
+      if (const std::int32_t j = matched[static_cast<std::size_t>(i)]; j > 0)
+        CopyRow(rows, j, map, lines[static_cast<std::size_t>(i)]);
+    }
+    feedback.SetProgress(0);
+    std::int32_t withoutEntity = 0;
+    std::vector<PendingWrite> writes = SyncWrites(session, ui, lines, count, withoutEntity);
+    if (!WriteAll(session, ui, writes)) {
+      feedback.SetProgress(0);
+      feedback.SetProgressText("");
+      return run;
+    }
+    session.network.sewerLines = std::move(lines);
+    run.linesSkipped = withoutEntity;
+    for (std::size_t k = 0; k < writes.size(); ++k) {
+      if (k == 0 || writes[k].entity != writes[k - 1].entity) ++run.linesWritten;
+    }
+    if (withoutEntity > 0) {
+      ui::LogText(ui, std::to_string(withoutEntity) +
+                          " lines have no drawing line; their records were not written.");
+    }
+  }
+  session.lastWorkbook = request.workbookPath;
+  feedback.SetProgress(0);
+  feedback.SetProgressText(kImportDone);
+  ui::LogText(ui, kImportDone);
+  run.outcome = Outcome::Done;
+  run.closeWindow = true;
+  return run;
+}
+
+}  // namespace duvra::excel
