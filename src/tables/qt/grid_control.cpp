@@ -415,6 +415,9 @@ void GridControl::BuildFunctionFrame() {
   for (QComboBox* list : {targetCombo_, operatorCombo_, operandCombo_}) {
     list->setEditable(true);
     list->setInsertPolicy(QComboBox::NoInsert);
+    // Headings are padded to their full width: the text shows from its start.
+    connect(list, &QComboBox::currentIndexChanged, list,
+            [list] { list->lineEdit()->setCursorPosition(0); });
   }
   grid->addWidget(targetCombo_, 0, 0);
   grid->addWidget(operatorCombo_, 0, 1);
@@ -459,6 +462,9 @@ void GridControl::UpdateControls() {
     operatorCombo_->setCurrentIndex(frame.op);
     frame_->show();
     frame_->raise();
+    for (QComboBox* list : {targetCombo_, operatorCombo_, operandCombo_}) {
+      list->lineEdit()->setCursorPosition(0);
+    }
     operatorCombo_->setFocus();
   } else if (!frame.visible) {
     frame_->hide();
@@ -619,10 +625,11 @@ void GridControl::ShowCurrentCell() {
 }
 
 void GridControl::ApplyFunction() {
-  // An item counts as chosen only while the list shows its text; a typed text chooses none.
+  // The item whose text the list shows; a typed text that is no item chooses none.
   auto chosen = [](const QComboBox* list) {
     const int index = list->currentIndex();
-    return index >= 0 && list->itemText(index) == list->currentText() ? index : -1;
+    if (index >= 0 && list->itemText(index) == list->currentText()) return index;
+    return list->findText(list->currentText(), Qt::MatchExactly | Qt::MatchCaseSensitive);
   };
   GridEditor::FunctionChoice choice;
   choice.target = chosen(targetCombo_);
