@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -160,6 +161,27 @@ class WindowsTest : public QObject {
     for (int frame = 0; frame < panel::kGuideFrameCount; ++frame)
       QVERIFY(f.window.guideFrame(frame)->isHidden());
     QVERIFY(f.panel().button(Control::Simulate)->isChecked());
+  }
+
+  void asbuiltShowsOneAsbuiltWindow() {
+    Fixture f;
+    f.window.show();
+    QTest::mouseClick(f.window.nextButton(), Qt::LeftButton);
+    QVERIFY(f.panel().button(Control::Asbuilt)->isEnabled());
+    f.panel().button(Control::Asbuilt)->click();
+    QPointer<QWidget> shown = f.panel().asbuiltWindow();
+    QVERIFY(shown != nullptr);
+    QCOMPARE(shown->windowTitle(), QString("Form5"));
+    QVERIFY(shown->isVisible());
+    QVERIFY(shown->parentWidget() == nullptr);
+    f.panel().button(Control::Asbuilt)->click();
+    QCOMPARE(f.panel().asbuiltWindow(), shown.data());
+    // Closing ends it; the next click opens a new one.
+    shown->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(shown.isNull());
+    f.panel().button(Control::Asbuilt)->click();
+    QVERIFY(f.panel().asbuiltWindow() != nullptr);
   }
 
   void textWindowTogglesTheLogAndTheGuide() {
