@@ -171,7 +171,11 @@ TEST(ReportTables, AsbuiltTableTakesItsCodesWhateverTheLists) {
   GridEditor editor(plan.context);
   SetList(plan.settings, &model::ColumnList::t1, {1, 2, 3, 5, 7, 9, 31, 32, 37, 38, 40, 41, 54});
   editor.LoadReportTable(GridButton::T1);
+  ProgressRecorder recorder;
+  plan.ui.connectSinks(&recorder, &recorder, &recorder);
   editor.LoadAsbuilt();
+  const std::vector<int> tail(recorder.values.end() - 12, recorder.values.end());
+  EXPECT_EQ(tail, (std::vector<int>{9, 18, 27, 36, 45, 55, 64, 73, 82, 91, 100, 0}));
   EXPECT_EQ(editor.Kind(), TableKind::asbuilt);
   EXPECT_EQ(Codes(editor),
             (std::vector<int>{112, 113, 114, 115, 116, 117, 118, 119, 120, 121, 122}));
