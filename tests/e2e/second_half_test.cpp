@@ -16,6 +16,7 @@
 #include "acad/records.h"
 #include "profile/designer/designer.h"
 #include "profile/designer/edits.h"
+#include "profile/output/draw_panel.h"
 #include "road_support.h"
 #include "support/numbers.h"
 #include "tables/grid_editor.h"
@@ -77,6 +78,28 @@ std::string EzdxfAuditErrors(const fs::path& path) {
     if (::pclose(pipe) != 0 && output.empty()) output = "ezdxf failed";
   }
   return output;
+}
+
+// What the profile sheets left in paper space.
+struct PaperSheets {
+  std::size_t frames = 0, viewports = 0, filledAttributes = 0;
+  friend bool operator==(const PaperSheets&, const PaperSheets&) = default;
+};
+PaperSheets CountPaperSheets(cad::Document& drawing) {
+  PaperSheets sheets;
+  drawing.PaperSpace().ForEach([&](const cad::Entity& e) {
+    // The overall viewport of paper space (id 1) is the file's, not a sheet's.
+    if (e.Type() == cad::EntityType::Viewport && static_cast<const cad::Viewport&>(e).Id() != 1) {
+      ++sheets.viewports;
+    }
+    if (e.Type() != cad::EntityType::Insert) return;
+    const auto& insert = static_cast<const cad::Insert&>(e);
+    if (support::UpperText(insert.Name()) == "KADR") ++sheets.frames;
+    for (const cad::Attribute* a : insert.GetAttributes()) {
+      if (!a->TextString().empty()) ++sheets.filledAttributes;
+    }
+  });
+  return sheets;
 }
 
 // A line with at least two lines below it: one of the heads of the network, the longest such.
@@ -178,6 +201,25 @@ TEST_F(Road, SecondHalfFromTheDesignerToWorkbooksAndBack) {
   ASSERT_FALSE(HasFailure()) << transcript << program.ui.Said();
   const float steepSlope = line(steep).slope;
   const std::map<std::string, LineDesign> edited = DesignByManhole(s.network);
+
+  // From the profile window's toolbar: Draw, then Draw All into paper space as blocks with their
+  // attributes, one sheet above the other from the picked point.
+  {
+    profile::output::DrawPanel draw(designer, s, program.ui, feedback);
+    draw.Open();
+    program.ui.point = ui::Point{1000.0, 2000.0, 0.0};
+    EXPECT_EQ(draw.DrawAllSheets(), designer.sheetCount()) << program.ui.Said();
+    program.ui.point.reset();
+    draw.Close();
+  }
+  const PaperSheets drawn = CountPaperSheets(program.Drawing());
+  const std::size_t sheetFrames = drawn.frames, viewports = drawn.viewports,
+                    filledAttributes = drawn.filledAttributes;
+  // A sheet frame for each of a sheet's one or two bands.
+  EXPECT_GE(sheetFrames, static_cast<std::size_t>(designer.sheetCount()));
+  EXPECT_LE(sheetFrames, 2u * static_cast<std::size_t>(designer.sheetCount()));
+  EXPECT_GE(viewports, static_cast<std::size_t>(designer.sheetCount())) << "key-plan windows";
+  EXPECT_GT(filledAttributes, static_cast<std::size_t>(lineCount)) << "attributes left empty";
   said(Control::View);
 
   // The Output table and its comma-separated file beside the drawing: one row per line.
@@ -231,6 +273,11 @@ TEST_F(Road, SecondHalfFromTheDesignerToWorkbooksAndBack) {
   {
     Program again(drawing_, folder_ / "duvra.cfg");
     EXPECT_EQ(ErrorMarks(again.Drawing()), 0u);
+    const PaperSheets reloaded = CountPaperSheets(again.Drawing());
+    EXPECT_TRUE(reloaded == drawn)
+        << "the sheets in paper space: frames " << reloaded.frames << " of " << drawn.frames
+        << ", viewports " << reloaded.viewports << " of " << drawn.viewports
+        << ", filled attributes " << reloaded.filledAttributes << " of " << drawn.filledAttributes;
     std::size_t read = 0;
     for (const cad::Line* l : SewerLines(again.Drawing())) {
       const cad::XData sewer = l->GetXData("SEWER");

@@ -1,8 +1,9 @@
 #pragma once
 // A ui::Service that answers every box with its default button, as a user pressing Enter would
-// (or always with `answer` when set), gives `fileName` to every file dialog (none when empty),
-// declines input and point requests, never sees Esc, and keeps what was said: the boxes, the status
-// and the log. For tests and benchmarks that drive commands end to end.
+// (or always with `answer` when set), gives `fileName` to every file dialog (none when empty) and
+// `point` to every point request (none when empty), declines input requests, never sees Esc, and
+// keeps what was said: the boxes, the status and the log. For tests and benchmarks that drive
+// commands end to end.
 
 #include <optional>
 #include <string>
@@ -27,7 +28,7 @@ class DefaultService : public Service, StatusSink, ProgressSink, LogSink {
     suggested = request.initialName;
     return Chosen();
   }
-  std::optional<Point> getPoint(const PointRequest&) override { return {}; }
+  std::optional<Point> getPoint(const PointRequest&) override { return point; }
   void showDrawingWindow() override {}
   void showProgramWindow() override {}
   void acquireKeyboard() override {}
@@ -54,6 +55,7 @@ class DefaultService : public Service, StatusSink, ProgressSink, LogSink {
   std::optional<Answer> answer;
   std::string fileName;   // what the file dialogs give; empty: they are cancelled
   std::string suggested;  // the name the last save dialog suggested
+  std::optional<Point> point;
   std::vector<std::string> messages;
   std::string status, log;
 
