@@ -229,10 +229,7 @@ DesignerWindow::DesignerWindow(session::Session& session, ui::Service& ui,
     Sync();
   };
   layout->addWidget(formatPanel);
-  auto* configButton = new QPushButton("Config");
-  buttons_.push_back(configButton);
-  column->insertWidget(column->indexOf(sheetButton) + 1, configButton);
-  connect(configButton, &QPushButton::clicked, this,
+  connect(AddToolButton("Config", {}), &QPushButton::clicked, this,
           [this, formatPanel] { formatPanel->editor().Toggle(sheets_.frameShown); });
   viewShift_ = new QWidget(control_);
   viewShift_->setFixedWidth(0);
