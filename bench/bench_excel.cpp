@@ -1,6 +1,8 @@
 // Set Excel and Get Excel of a generated network of 100,000 lines (target: each under 5 s):
 // the whole command, from the line links rebuilt to the file written, and from the file read to
-// the tables committed.
+// the tables committed. The import window's "OK" on the same workbook's sheet "sewer": the
+// import (rows read, laterals named, links, branches and sheets) and the synchronisation by
+// manhole names of the loaded network.
 
 #include <benchmark/benchmark.h>
 
@@ -8,6 +10,7 @@
 #include <string>
 
 #include "excel/get_excel.h"
+#include "excel/import_sheet.h"
 #include "excel/set_excel.h"
 #include "network_generator.h"
 #include "session/session.h"
@@ -69,6 +72,57 @@ void BM_GetExcel(benchmark::State& state) {
   std::filesystem::remove(ui.fileName);
 }
 BENCHMARK(BM_GetExcel)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The sheet "sewer" of the generated network's workbook, written once.
+const std::string& SewerWorkbook() {
+  static const std::string path = [] {
+    session::Session source;
+    LoadGenerated(source);
+    SilentUi ui;
+    ui.fileName = WorkbookPath();
+    std::filesystem::remove(ui.fileName);
+    session::CommandReply reply;
+    excel::SetExcel(source, ui, {}, reply);
+    return ui.fileName;
+  }();
+  return path;
+}
+
+excel::ImportRequest SewerRequest(excel::ImportChoice choice) {
+  excel::ImportRequest request;
+  request.choice = choice;
+  request.workbookPath = SewerWorkbook();
+  request.sheetName = "sewer";
+  for (int slot = excel::kSlotArea1; slot <= excel::kSlotY2; ++slot)
+    request.map.items[static_cast<std::size_t>(slot)].ticked = true;
+  return request;
+}
+
+void BM_ImportSheet(benchmark::State& state) {
+  const excel::ImportRequest request = SewerRequest(excel::ImportChoice::import);
+  SilentUi ui;
+  for (auto _ : state) {
+    session::Session session;
+    if (!excel::ImportOrSyncronize(session, ui, request).imported)
+      state.SkipWithError("import failed");
+    if (session.network.lineCount != kLines) state.SkipWithError("lines lost");
+  }
+  state.counters["lines"] = kLines;
+}
+BENCHMARK(BM_ImportSheet)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_SyncByNames(benchmark::State& state) {
+  const excel::ImportRequest request = SewerRequest(excel::ImportChoice::manholeFrom);
+  session::Session session;
+  LoadGenerated(session);
+  SilentUi ui;
+  for (auto _ : state) {
+    if (excel::ImportOrSyncronize(session, ui, request).outcome != command::Outcome::Done)
+      state.SkipWithError("synchronisation failed");
+  }
+  state.counters["lines"] = kLines;
+}
+BENCHMARK(BM_SyncByNames)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 

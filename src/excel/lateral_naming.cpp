@@ -1,5 +1,6 @@
 #include "excel/lateral_naming.h"
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -107,48 +108,62 @@ void setlatralbylen(engine::EngineContext& ctx) {
     }
   }
 
-  // Names and levels, level by level from the outfalls up. A level holds the branches whose
-  // last line got that level; the levels go on as long as a branch waits for one.
+  // Names and levels, level by level from the outfalls up. Level 1 looks at every branch; a
+  // deeper level holds the branches whose last line was named as an inlet of that level, taken
+  // in branch order, and the levels go on as long as a branch waits for one.
   auto setLevel = [&ctx, &row](std::int32_t x, std::int32_t level) {
     row(x).level = level;
     ctx.Line(x).lateralNumber = support::ClampToInt16(level);
   };
+  std::vector<std::vector<std::int32_t>> waiting(3);  // branch rows by level
   std::int32_t outfalls = 0;
-  std::int32_t deepest = 1;
-  for (std::int32_t k = 1; k <= deepest; ++k) {
-    std::int32_t counter = 0;
-    for (std::int32_t l = 1; l <= branchCount; ++l) {
-      const std::int32_t e = branches[static_cast<std::size_t>(l)].lastLine;
-      if (k == 1 && row(e).down == 0) {
-        if (row(e).state == kUntouched) {
-          ++outfalls;
-          row(e).name = TwoDigits(outfalls);
-        }
-        row(e).state = kOutfallNamed;
-        row(e).level = 1;
-        named[static_cast<std::size_t>(l)] = 1;
-        counter = 0;
+  std::int32_t counter = 0;
+  auto walk = [&](std::int32_t l, std::int32_t k) {
+    const std::int32_t e = branches[static_cast<std::size_t>(l)].lastLine;
+    if (row(e).level != k || !named[static_cast<std::size_t>(l)]) return;
+    const std::string parent = row(e).name;
+    auto nameInlet = [&](std::int32_t inlet, std::int32_t level) {
+      if (inlet <= 0 || row(inlet).state != kUntouched) return;
+      setLevel(inlet, level);
+      row(inlet).state = kNamedInlet;
+      ++counter;
+      row(inlet).name = parent + TwoDigits(counter);
+      const std::int32_t branch = row(inlet).branch;
+      named[static_cast<std::size_t>(branch)] = 1;
+      if (branch > 0) {
+        if (waiting.size() <= static_cast<std::size_t>(level)) waiting.resize(level + 1);
+        waiting[static_cast<std::size_t>(level)].push_back(branch);
       }
-      if (row(e).state == kOutfallNamed) counter = 0;
-      if (row(e).level != k || !named[static_cast<std::size_t>(l)]) continue;
-      const std::string parent = row(e).name;
-      auto nameInlet = [&](std::int32_t inlet, std::int32_t level) {
-        if (inlet <= 0 || row(inlet).state != kUntouched) return;
-        setLevel(inlet, level);
-        deepest = std::max(deepest, level);
-        row(inlet).state = kNamedInlet;
-        ++counter;
-        row(inlet).name = parent + TwoDigits(counter);
-        named[static_cast<std::size_t>(row(inlet).branch)] = 1;
-      };
-      for (std::int32_t x = e, steps = 0; x != 0 && steps < count; x = row(x).main, ++steps) {
-        row(x).name = parent;
-        setLevel(x, k);
-        row(x).state = kWalked;
-        nameInlet(row(x).second, k + 1);
-        nameInlet(row(x).third, k + 2);
-      }
+    };
+    for (std::int32_t x = e, steps = 0; x != 0 && steps < count; x = row(x).main, ++steps) {
+      row(x).name = parent;
+      setLevel(x, k);
+      row(x).state = kWalked;
+      nameInlet(row(x).second, k + 1);
+      nameInlet(row(x).third, k + 2);
     }
+  };
+  for (std::int32_t l = 1; l <= branchCount; ++l) {
+    const std::int32_t e = branches[static_cast<std::size_t>(l)].lastLine;
+    if (row(e).down == 0) {
+      if (row(e).state == kUntouched) {
+        ++outfalls;
+        row(e).name = TwoDigits(outfalls);
+      }
+      row(e).state = kOutfallNamed;
+      row(e).level = 1;
+      named[static_cast<std::size_t>(l)] = 1;
+      counter = 0;
+    }
+    if (row(e).state == kOutfallNamed) counter = 0;
+    walk(l, 1);
+  }
+  for (std::size_t k = 2; k < waiting.size(); ++k) {
+    std::vector<std::int32_t> rows = std::move(waiting[k]);
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    counter = 0;
+    for (std::int32_t l : rows) walk(l, static_cast<std::int32_t>(k));
   }
 
   for (std::int32_t x = 1; x <= count; ++x) ctx.Line(x).lateralName = row(x).name;
