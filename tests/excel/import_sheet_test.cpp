@@ -444,5 +444,48 @@ TEST(SyncCommand, ByManholeNamesRewritesTheDrawingsRecords) {
             log.end());
 }
 
+TEST(SyncCommand, DrawingThatRefusesARecordOffersRetryAndCancelChangesNothing) {
+  SolvedChain chain(3);
+  session::Session& session = chain.session;
+  const std::string path = TempPath("sync-refused.xlsx");
+  {
+    sheet::Workbook book;
+    sheet::Worksheet& s = book.AddSheet("Sheet1");
+    AddLine(s, 3, "MH1", 450);
+    AddLine(s, 4, "MH2", 500);
+    sheet::SaveWorkbook(book, path);
+  }
+  ImportColumnMap map = ImportColumnMap::Default();
+  for (ImportSlot& slot : map.items) slot.ticked = false;
+  map.items[kSlotDiameter].ticked = true;
+  // Line 2's record holds a point where the diameter belongs: the drawing refuses a number there.
+  cad::Line* second = session.drawing.LineObject(2);
+  cad::XData odd = second->GetXData(acad::names::kSewer);
+  odd.codes[9] = 1010;
+  odd.values[9] = cad::Value(cad::Point3{1, 2, 0});
+  second->SetXData(odd);
+  const cad::XData firstBefore = session.drawing.LineObject(1)->GetXData(acad::names::kSewer);
+  std::string refusal;
+  try {
+    cad::XData probe = odd;
+    probe.values[9] = cad::Value(500.0);
+    second->SetXData(probe);
+  } catch (const std::exception& error) {
+    refusal = std::string("The drawing refused a line's record: ") + error.what();
+  }
+  ASSERT_FALSE(refusal.empty());
+  const model::NetworkTables before = session.network;
+
+  chain.ui.expectMessage(refusal, ui::Answer::retry).expectMessage(refusal, ui::Answer::cancel);
+  const ImportRun run =
+      ImportOrSyncronize(session, chain.ui, {ImportChoice::manholeFrom, map, "3", path, ""});
+  EXPECT_EQ(run.outcome, command::Outcome::Stopped);
+  EXPECT_FALSE(run.closeWindow);
+  EXPECT_EQ(session.network.sewerLines[1].diameter, before.sewerLines[1].diameter);
+  EXPECT_EQ(session.network.sewerLines[2].diameter, before.sewerLines[2].diameter);
+  EXPECT_EQ(session.drawing.LineObject(1)->GetXData(acad::names::kSewer), firstBefore);
+  EXPECT_EQ(second->GetXData(acad::names::kSewer), odd);
+}
+
 }  // namespace
 }  // namespace duvra::excel
