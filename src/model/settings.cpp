@@ -470,6 +470,12 @@ void ApplyDefaultSettings(SettingsTables& settings) {
   NormaliseDefaultRows(rows);
 }
 
+SettingsImage DefaultSettingsImage() {
+  SettingsTables defaults;
+  ApplyDefaultSettings(defaults);
+  return DefaultImage(defaults);
+}
+
 SettingsLoadResult LoadSettings(SettingsTables& settings, std::string& settingsPath,
                                 const ProgramFolders& folders, SettingsDrawing* drawing) {
   if (settingsPath.empty()) settingsPath = PathText(folders.userFolder / kSettingsFileName);

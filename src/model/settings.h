@@ -158,6 +158,9 @@ std::string SaveSettingsSlots(const std::string& settingsPath, const ProgramFold
 // name keep their content; the fields that the file normalises on writing (text height, style,
 // vertical space, the per-pipe rows, colour and visibility) are set as written.
 void ApplyDefaultSettings(SettingsTables& settings);
+// The image of a settings file made with the defaults: the default table format and column
+// lists, the slots between them empty.
+SettingsImage DefaultSettingsImage();
 
 // What the drawing receives when the defaults are made: a layer per colour of the visible rows
 // and the text style of every row.

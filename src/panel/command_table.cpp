@@ -36,6 +36,7 @@
 #include "site/set_area.h"
 #include "site/set_package.h"
 #include "support/numbers.h"
+#include "tables/table_report.h"
 
 namespace duvra::panel {
 
@@ -253,6 +254,18 @@ Outcome RunOutput(Session&, ui::Service&, const CommandInput&, CommandReply& out
   return Outcome::Done;
 }
 
+// The table report beside the drawing.
+Outcome RunOutToFile(Session& s, ui::Service& ui, const CommandInput&, CommandReply&) {
+  auto context = s.Acad(ui);
+  return tables::WriteTableReport(context, model::StandardProgramFolders());
+}
+
+// The output configuration window.
+Outcome RunOutputConfig(Session&, ui::Service&, const CommandInput&, CommandReply& out) {
+  out.showOutputConfig = true;
+  return Outcome::Done;
+}
+
 // The data check, the solve and the branch order by colour again, then the lateral table.
 Outcome RunLatral(Session& s, ui::Service& ui, const CommandInput&, CommandReply& out) {
   auto context = s.Acad(ui);
@@ -379,6 +392,8 @@ constexpr CommandRow kCommands[] = {
     {Diameter, 12, Need::drawing, {}, {}, &RunDiameter, false},
     {Output, 16, Need::network, {}, {}, &RunOutput, false},
     {Latral, 0, Need::network, {}, {}, &RunLatral},
+    {OutToFile, 0, Need::drawing, {}, {}, &RunOutToFile},
+    {OutToFileBrowse, 0, Need::nothing, {}, {}, &RunOutputConfig, false},
     {GetExcel,
      17,
      Need::nothing,

@@ -202,6 +202,7 @@ void PanelController::showReply(const CommandRow& row, command::Outcome outcome,
   if (reply.showProfileDesigner) view_.showProfileDesigner();
   if (reply.showTable != session::TableRequest::none) view_.showTable(reply.showTable);
   if (reply.showAsbuiltWindow) view_.showAsbuiltWindow();
+  if (reply.showOutputConfig) view_.showOutputConfig();
 }
 
 bool PanelController::meets(Need need) {

@@ -50,6 +50,8 @@ class PanelView {
   virtual void showTable(session::TableRequest) {}
   // The as-built window, modeless; a host without one does nothing.
   virtual void showAsbuiltWindow() {}
+  // The output configuration window, modeless; a host without one does nothing.
+  virtual void showOutputConfig() {}
 };
 
 }  // namespace duvra::panel

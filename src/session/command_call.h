@@ -56,6 +56,8 @@ struct CommandReply {
   TableRequest showTable = TableRequest::none;
   // Show the as-built window.
   bool showAsbuiltWindow = false;
+  // Open the output configuration window.
+  bool showOutputConfig = false;
   // Guide highlight frames lit beside the one of the command's own step.
   std::vector<int> litFrames;
   // Choose the package list's first entry ("All").

@@ -13,6 +13,7 @@
 #include "support/encoding.h"
 #include "support/fixed_text.h"
 #include "support/numbers.h"
+#include "tables/depth_report.h"
 
 namespace duvra::tables {
 
@@ -279,6 +280,8 @@ void GridEditor::mnuout() {
   box_.text = grid_.Text(1, 1);
   editOldText_ = box_.text;
   WriteOutputFile();
+  WriteDepthReport(context_);
+  context_.feedback.SetProgress(0);
 }
 
 std::string GridEditor::OutputFileName() const {

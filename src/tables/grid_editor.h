@@ -107,7 +107,7 @@ class GridEditor {
   void LoadT4() { LoadReportTable(GridButton::T4); }
   void mnudia();
   void mnulatral();
-  // The Output table, then its comma-separated file beside the drawing.
+  // The Output table, then its comma-separated file and the depth report beside the drawing.
   void mnuout();
   void LoadAsbuilt();
 

@@ -1,5 +1,6 @@
 // The panel's table buttons: their guided steps, what each needs, and that SEWER and Output ask
-// the panel for the table window with their table, and "Asbuilt" for the as-built window.
+// the panel for the table window with their table, "Asbuilt" for the as-built window, and
+// "Out To file" and "..".
 
 #include <gtest/gtest.h>
 
@@ -21,10 +22,9 @@ TEST(TableCommands, RowsOfTheTableButtons) {
     Need need;
   };
   const Case cases[] = {
-      {Control::Sewer, 13, Need::network},
-      {Control::Diameter, 12, Need::drawing},
-      {Control::Output, 16, Need::network},
-      {Control::Latral, 0, Need::network},
+      {Control::Sewer, 13, Need::network},    {Control::Diameter, 12, Need::drawing},
+      {Control::Output, 16, Need::network},   {Control::Latral, 0, Need::network},
+      {Control::OutToFile, 0, Need::drawing}, {Control::OutToFileBrowse, 0, Need::nothing},
   };
   for (const Case& c : cases) {
     const panel::CommandRow* row = panel::FindCommand(c.control);
@@ -51,6 +51,11 @@ TEST(TableCommands, RowsOfTheTableButtons) {
   EXPECT_EQ(asbuilt->run(session, ui, {}, reply), command::Outcome::Done);
   EXPECT_TRUE(reply.showAsbuiltWindow);
   EXPECT_EQ(reply.showTable, TableRequest::none);
+  // ".." opens the output configuration window.
+  session::CommandReply configReply;
+  EXPECT_EQ(panel::FindCommand(Control::OutToFileBrowse)->run(session, ui, {}, configReply),
+            command::Outcome::Done);
+  EXPECT_TRUE(configReply.showOutputConfig);
 }
 
 }  // namespace

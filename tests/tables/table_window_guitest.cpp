@@ -98,6 +98,7 @@ TEST(TableWindow, AsbuiltShowsTheViewerAndTheOutputDisablesCut) {
   EXPECT_EQ(window.editor().Kind(), TableKind::asbuilt);
   EXPECT_TRUE(window.findChild<QWidget*>("view1")->isVisible());
   EXPECT_EQ(window.editor().grid().Cols(), 12);
+  plan.ui.expectSaveFile(std::nullopt);  // the drawing has no folder for the depth report
   window.editor().mnuout();
   EXPECT_FALSE(window.findChild<QWidget*>("view1")->isVisible());
   bool cutEnabled = true;

@@ -5,6 +5,7 @@
 #include "profile/designer/qt/designer_window.h"
 #include "project/qt/project_form_window.h"
 #include "tables/qt/asbuilt_window.h"
+#include "tables/qt/output_config_window.h"
 #include "tables/qt/table_window.h"
 
 #include <QCheckBox>
@@ -527,6 +528,12 @@ void CommandPanel::showProfileDesigner() {
   window->show();
   window->raise();
   window->activateWindow();
+}
+
+void CommandPanel::showOutputConfig() {
+  session::Session& session = controller_->session();
+  tables::ShowOutputConfigWindow(session.settings, session.criteria,
+                                 model::StandardProgramFolders(), ui_, this);
 }
 
 void CommandPanel::showTable(session::TableRequest table) {

@@ -87,6 +87,7 @@ class CommandPanel final : public QWidget,
   QWidget* importWindow() const { return importWindow_; }
   void showProfileDesigner() override;
   void showTable(session::TableRequest table) override;
+  void showOutputConfig() override;
   // The table window while it is open (null otherwise).
   QWidget* tableWindow() const { return tableWindow_; }
   void showAsbuiltWindow() override;

@@ -1,0 +1,61 @@
+#pragma once
+// The output configuration window ("Output config ", Form4): a tab per report table, the
+// catalogue list and the table's list with Add, Remove, default, Up and Down, the 5-line divider,
+// the lines per page and Apply. Modeless; closing it saves nothing.
+
+#include <QWidget>
+
+#include <memory>
+
+#include "model/project_criteria.h"
+#include "model/settings.h"
+#include "tables/output_config.h"
+#include "ui/service.h"
+
+class QCheckBox;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+class QTabBar;
+
+namespace duvra::tables {
+
+class OutputConfigWindow : public QWidget {
+  Q_OBJECT
+ public:
+  OutputConfigWindow(model::SettingsTables& settings, const model::ProjectCriteria& criteria,
+                     const model::ProgramFolders& folders, ui::Service& ui,
+                     QWidget* parent = nullptr);
+  ~OutputConfigWindow() override;
+
+  OutputConfig& config() { return *config_; }
+  QTabBar& tabStrip() { return *tabs_; }
+  QListWidget& catalogueList() { return *list1_; }
+  QListWidget& tableList() { return *list2_; }
+  QCheckBox& dividerBox() { return *check1_; }
+  QLineEdit& linesPerPageBox() { return *text1_; }
+  // "Add", "Remove", "default", "Up", "Down", "Apply".
+  QPushButton& button(const QString& caption);
+
+ private:
+  void ShowTableList();
+
+  std::unique_ptr<OutputConfig> config_;
+  ui::Service& ui_;
+  QTabBar* tabs_ = nullptr;
+  QListWidget* list1_ = nullptr;
+  QListWidget* list2_ = nullptr;
+  QCheckBox* check1_ = nullptr;
+  QLineEdit* text1_ = nullptr;
+  bool showing_ = false;
+};
+
+// Shows the one output configuration window, loading it first when it is not open (the
+// panel's ".." and the grid's "--" share it). `parent` owns it: pass the program's main
+// window or the command panel, so that it closes with the program.
+OutputConfigWindow* ShowOutputConfigWindow(model::SettingsTables& settings,
+                                           const model::ProjectCriteria& criteria,
+                                           const model::ProgramFolders& folders, ui::Service& ui,
+                                           QWidget* parent);
+
+}  // namespace duvra::tables

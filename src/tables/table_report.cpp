@@ -1,0 +1,272 @@
+#include "tables/table_report.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdlib>
+#include <string>
+
+#include "acad/drawing_helpers.h"
+#include "acad/log_text.h"
+#include "catalogue/column_item.h"
+#include "catalogue/column_values.h"
+#include "cad/dictionary.h"
+#include "cad/document.h"
+#include "support/fixed_text.h"
+#include "support/numbers.h"
+#include "tables/text_report.h"
+
+namespace duvra::tables {
+
+namespace {
+
+constexpr int kTableCount = 5;
+constexpr int kSlots = 20;
+constexpr int kRowNumberWidth = 6;
+constexpr std::int16_t kDefaultLinesPerPage = 50;
+
+bool AcceptedCode(int code) {
+  const int a = std::abs(code);
+  return (a >= 1 && a <= 58) || (a >= 107 && a <= 119);
+}
+
+// A T4 slot is a float: accepted by its value, entered rounded.
+std::optional<int> AcceptedFloat(float value) {
+  const float a = std::fabs(value);
+  if (!((a > 0.0f && a < 59.0f) || (a > 106.0f && a < 120.0f))) return std::nullopt;
+  return static_cast<int>(support::RoundHalfEven(value));
+}
+
+// The report's number form of a criteria value; nothing when it was never set.
+void CriteriaNumber(TextReport& report, const model::CriteriaNumber& value) {
+  if (value) report.Number(static_cast<float>(*value));
+}
+
+struct Column {
+  int code = 0;  // the catalogue column (absolute value)
+  int width = 0;
+};
+
+class TableWriter {
+ public:
+  TableWriter(acad::AcadContext& context, TextReport& report, std::string fileName,
+              std::int16_t dividerFlag, std::int32_t linesPerPage)
+      : context_(context), engine_(context.Engine()), report_(report),
+        fileName_(std::move(fileName)), divider_(dividerFlag == 1), linesPerPage_(linesPerPage),
+        items_(catalogue::MakeColumnItems()),
+        meter_(context.feedback, command::ProgressMeter::Panel::Hidden) {
+    catalogue::FillColumnHeadings(items_, context.criteria);
+  }
+
+  void Write(const std::vector<int>& codes, const std::vector<std::int32_t>& order) {
+    columns_.clear();
+    for (int code : codes) columns_.push_back({std::abs(code), TableReportColumnWidth(code)});
+    Header();
+    const std::int32_t count = static_cast<std::int32_t>(order.size());
+    for (std::int32_t i = 1; i <= count; ++i) {
+      meter_.Show(i, count);
+      Row(i, order[static_cast<std::size_t>(i - 1)]);
+      if (divider_ && i % 5 == 0 && i % linesPerPage_ != 0 && i < count) Rule('-');
+      if (i % linesPerPage_ == 0) {
+        Rule('-');
+        report_.FormFeed();
+        ++page_;
+        Header();
+      }
+      if (i == count) Rule('-');
+    }
+  }
+
+ private:
+  void Rule(char c) {
+    std::string line(kRowNumberWidth, c);
+    for (const Column& column : columns_) line.append(static_cast<std::size_t>(column.width), c);
+    report_.Text(line).EndLine();
+  }
+
+  // The first `width` characters of a 25-character field, blanks for what was never assigned.
+  static void Cut(std::string& line, const support::FixedText<25>& field, int width) {
+    const std::u32string_view chars = field.Chars();
+    for (int k = 0; k < width; ++k) {
+      const char32_t c =
+          k < static_cast<int>(chars.size()) ? chars[static_cast<std::size_t>(k)] : U' ';
+      support::AppendUtf8(line, c == U'\0' ? U' ' : c);
+    }
+  }
+
+  void Header() {
+    const model::ProjectCriteria& criteria = context_.criteria;
+    report_.Text(criteria.projectName).EndLine();
+    report_.Text("Output File: " + fileName_).NextZone().Text("     Page ").Number(page_);
+    report_.EndLine();
+    report_.Text(" Lpcd=");
+    CriteriaNumber(report_, criteria.lpcd2);
+    report_.NextZone().Text("Connect%=");
+    CriteriaNumber(report_, criteria.connect2);
+    report_.NextZone().Text("Mincover=");
+    CriteriaNumber(report_, criteria.minCover);
+    report_.EndLine();
+    Rule('=');
+    std::string line = "No.   ";
+    for (const Column& column : columns_) Cut(line, items_[column.code].heading1, column.width);
+    report_.Text(line).EndLine();
+    line = " #    ";
+    for (const Column& column : columns_) Cut(line, items_[column.code].heading2, column.width);
+    report_.Text(line).EndLine();
+    Rule('-');
+  }
+
+  void Row(std::int32_t position, std::int32_t lineIndex) {
+    std::string line = std::to_string(position);
+    if (line.size() < kRowNumberWidth) line.resize(kRowNumberWidth, ' ');
+    for (const Column& column : columns_) {
+      catalogue::GetColumnValue(engine_, context_.settings, column.code, lineIndex, items_);
+      Cut(line, items_[static_cast<std::size_t>(column.code)].value, column.width);
+    }
+    report_.Text(line).EndLine();
+  }
+
+  acad::AcadContext& context_;
+  engine::EngineContext engine_;
+  TextReport& report_;
+  std::string fileName_;
+  bool divider_;
+  std::int32_t linesPerPage_;
+  std::vector<catalogue::ColumnItem> items_;
+  std::vector<Column> columns_;
+  long long page_ = 1;
+  command::ProgressMeter meter_;
+};
+
+// The date of the drawing's last preparation, when the drawing holds one.
+std::optional<std::string> LastSetDate(cad::Document* drawing) {
+  if (drawing == nullptr || drawing->IsClosed()) return std::nullopt;
+  auto* dictionary = dynamic_cast<cad::Dictionary*>(drawing->Dictionaries().Find("Lastdate"));
+  if (dictionary == nullptr) return std::nullopt;
+  auto* record = dynamic_cast<cad::XRecord*>(dictionary->Find("projecttag"));
+  if (record == nullptr) return std::nullopt;
+  const cad::XRecordData data = record->GetXRecordData();
+  if (!data.Present()) return std::nullopt;
+  return data.Text(0);
+}
+
+}  // namespace
+
+int TableReportColumnWidth(int code) {
+  static constexpr std::array kNarrow = {3,  5,  6,  7,  8,  10, 12, 14, 15, 17,  18,
+                                         19, 20, 21, 22, 23, 24, 27, 28, 29, 30,  31,
+                                         32, 34, 35, 40, 43, 44, 45, 58, 59, 107, 108};
+  const int a = std::abs(code);
+  return std::find(kNarrow.begin(), kNarrow.end(), a) != kNarrow.end() ? 7 : 9;
+}
+
+std::vector<int> TableReportColumns(const model::SettingsTables& settings, int table) {
+  std::vector<int> codes;
+  for (int slot = 1; slot <= kSlots; ++slot) {
+    const model::ColumnList& row = settings.columnLists[static_cast<std::size_t>(slot)];
+    if (table == 4) {
+      if (const std::optional<int> code = AcceptedFloat(row.t4)) codes.push_back(*code);
+      continue;
+    }
+    const int code = table == 1 ? row.t1 : table == 2 ? row.t2 : table == 3 ? row.t3 : row.t5;
+    if (AcceptedCode(code)) codes.push_back(code);
+  }
+  return codes;
+}
+
+std::vector<std::int32_t> TableReportLineOrder(const model::NetworkTables& network,
+                                               const engine::EngineState& engine) {
+  const std::int32_t count = std::max<std::int32_t>(network.lineCount, 0);
+  auto link = [&engine](std::int32_t line) -> const engine::LineLink* {
+    if (line < 1 || static_cast<std::size_t>(line) >= engine.links.size()) return nullptr;
+    return &engine.links[static_cast<std::size_t>(line)];
+  };
+  std::vector<std::int32_t> heads;
+  for (std::int32_t i = 1; i <= count; ++i) {
+    const engine::LineLink* l = link(i);
+    if (l == nullptr || l->mainUpLine == 0) heads.push_back(i);
+  }
+  std::stable_sort(heads.begin(), heads.end(), [&network](std::int32_t a, std::int32_t b) {
+    return network.sewerLines[static_cast<std::size_t>(a)].lateralName.Chars() <
+           network.sewerLines[static_cast<std::size_t>(b)].lateralName.Chars();
+  });
+
+  std::vector<std::int32_t> order;
+  order.reserve(static_cast<std::size_t>(count));
+  std::vector<bool> taken(static_cast<std::size_t>(count) + 1, false);
+  for (std::int32_t head : heads) {
+    std::int32_t current = head;
+    while (current != 0 && !taken[static_cast<std::size_t>(current)]) {
+      taken[static_cast<std::size_t>(current)] = true;
+      order.push_back(current);
+      const engine::LineLink* l = link(current);
+      const std::int32_t down = l == nullptr ? 0 : l->downLine;
+      if (down < 1 || down > count) break;
+      const engine::LineLink* next = link(down);
+      if (next == nullptr || next->mainUpLine != current) break;
+      current = down;
+    }
+  }
+  for (std::int32_t i = 1; i <= count; ++i) {
+    if (!taken[static_cast<std::size_t>(i)]) order.push_back(i);
+  }
+  return order;
+}
+
+command::Outcome WriteTableReport(acad::AcadContext& context,
+                                  const model::ProgramFolders& folders) {
+  cad::Document* drawing = context.session.acadDoc;
+  if (drawing == nullptr || drawing->IsClosed()) {
+    context.ui.message("No drawing is open.");
+    return command::Outcome::StoppedBecause("no drawing");
+  }
+  acad::LogText(context.ui, "Set outdata to file " + ReportFileName(drawing->Name(), "prn"));
+
+  // The lists as applied: the settings file's when it holds them, else those in memory.
+  model::SettingsTables& settings = context.settings;
+  const model::ProgramFileLocation location =
+      model::LocateProgramFile(model::kSettingsFileName, folders);
+  if (!location.readFrom.empty()) {
+    const model::SettingsFileRead read = model::ReadSettingsFile(location.readFrom, 0);
+    if (!read.image) {
+      context.feedback.SetProgress(0);
+      context.ui.message(read.message);
+      return command::Outcome::StoppedBecause(read.message);
+    }
+    if (read.image->SlotCount() >= model::kFirstColumnListSlot + model::kColumnListCount - 1) {
+      for (int row = 0; row < model::kColumnListCount; ++row) {
+        settings.columnLists[static_cast<std::size_t>(row)] = read.image->ReadColumnList(row);
+      }
+    }
+  }
+  std::int16_t& linesPerPage = settings.columnLists[0].t2;
+  if (linesPerPage < 10) linesPerPage = kDefaultLinesPerPage;
+
+  const std::vector<std::int32_t> order = TableReportLineOrder(context.network, context.engine);
+
+  const std::optional<std::filesystem::path> path =
+      ReportPath(drawing, "prn", "Save the table report", context.ui);
+  if (!path) return command::Outcome::Cancelled;
+  TextReport report(*path);
+  if (const std::optional<std::string> date = LastSetDate(drawing)) {
+    report.Text("Last Set date : " + *date).EndLine();
+  }
+  TableWriter writer(context, report, path->filename().string(), settings.columnLists[0].t1,
+                     linesPerPage);
+  for (int table = 1; table <= kTableCount; ++table) {
+    const std::vector<int> codes = TableReportColumns(settings, table);
+    if (codes.empty()) continue;
+    writer.Write(codes, order);
+  }
+  const std::string failure = report.Commit();
+  context.feedback.SetProgress(0);
+  if (!failure.empty()) {
+    acad::LogText(context.ui, failure);
+    context.ui.message(failure);
+    return command::Outcome::StoppedBecause(failure);
+  }
+  acad::LogText(context.ui, "Out to file...");
+  return command::Outcome::Done;
+}
+
+}  // namespace duvra::tables

@@ -1,0 +1,130 @@
+#include "tables/text_report.h"
+
+#include <unistd.h>
+
+#include <system_error>
+
+#include "cad/document.h"
+#include "support/encoding.h"
+#include "support/fixed_text.h"
+#include "support/numbers.h"
+#include "ui/service.h"
+
+namespace duvra::tables {
+
+namespace {
+
+constexpr std::size_t kFlushBytes = 1 << 20;
+
+bool IsAscii(std::string_view text) {
+  for (char c : text) {
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+TextReport::TextReport(std::filesystem::path target) : target_(std::move(target)) {
+  temporary_ = target_;
+  temporary_ += ".tmp" + std::to_string(::getpid());
+  file_.open(temporary_, std::ios::binary | std::ios::trunc);
+  open_ = file_.is_open();
+}
+
+TextReport::~TextReport() {
+  if (committed_) return;
+  file_.close();
+  std::error_code ignored;
+  if (open_) std::filesystem::remove(temporary_, ignored);
+}
+
+TextReport& TextReport::Text(std::string_view utf8) {
+  line_ += utf8;
+  return *this;
+}
+
+TextReport& TextReport::NextZone() {
+  if (IsAscii(line_)) {
+    support::PadToNextPrintZone(line_);
+  } else {
+    // Zones count characters, not bytes.
+    const int used = support::CharCount(line_);
+    const int next = (used / support::kPrintZoneWidth + 1) * support::kPrintZoneWidth;
+    line_.append(static_cast<std::size_t>(next - used), ' ');
+  }
+  return *this;
+}
+
+TextReport& TextReport::Number(float value) {
+  line_ += support::PrintNumber(value);
+  return *this;
+}
+
+TextReport& TextReport::Number(long long value) {
+  line_ += support::PrintNumber(value);
+  return *this;
+}
+
+void TextReport::EndLine() {
+  if (IsAscii(line_)) {
+    pending_ += line_;
+  } else {
+    pending_ += support::Utf8ToWindows1252(line_);
+  }
+  pending_ += "\r\n";
+  line_.clear();
+  if (pending_.size() >= kFlushBytes) Flush();
+}
+
+void TextReport::FormFeed() {
+  if (!line_.empty()) EndLine();
+  pending_ += "\f\r\n";
+}
+
+void TextReport::Flush() {
+  if (open_ && !pending_.empty()) {
+    file_.write(pending_.data(), static_cast<std::streamsize>(pending_.size()));
+  }
+  pending_.clear();
+}
+
+std::string TextReport::Commit() {
+  const std::string failed = "The report " + target_.string() + " could not be written";
+  if (!open_) return failed + ": its folder cannot be written to.";
+  if (!line_.empty()) EndLine();
+  Flush();
+  file_.close();
+  if (file_.fail()) return failed + ": the disk may be full.";
+  std::error_code error;
+  std::filesystem::rename(temporary_, target_, error);
+  if (error) return failed + ": " + error.message() + ".";
+  committed_ = true;
+  return {};
+}
+
+std::string ReportFileName(std::string_view drawingName, std::string_view extension) {
+  const std::size_t dot = drawingName.find('.');
+  std::string name(drawingName.substr(0, dot));
+  name += '.';
+  name += extension;
+  return name;
+}
+
+std::optional<std::filesystem::path> ReportPath(const cad::Document* drawing,
+                                                std::string_view extension, std::string_view title,
+                                                ui::Service& ui) {
+  const bool open = drawing != nullptr && !drawing->IsClosed();
+  const std::string name = ReportFileName(open ? drawing->Name() : "report", extension);
+  if (open && !drawing->Path().empty()) return std::filesystem::path(drawing->Path()) / name;
+  std::string filter = "Report (*.";
+  filter += extension;
+  filter += ")|*.";
+  filter += extension;
+  const std::optional<std::string> chosen =
+      ui.saveFileName(ui::FileRequest{std::string(title), filter, name});
+  if (!chosen || chosen->empty()) return std::nullopt;
+  return std::filesystem::path(*chosen);
+}
+
+}  // namespace duvra::tables
