@@ -121,6 +121,7 @@ TEST(TableWindow, ReportButtonsSearchInfoAndFunction) {
   plan.settings.columnLists[1].t5 = 38;
   plan.settings.columnLists[2].custom = 31;
   TableWindow window(plan.context, model::ProgramFolders{});
+  plan.ui.expectSaveFile(std::nullopt);  // the drawing has no folder for the depth report
   window.editor().mnuout();
   window.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
