@@ -33,8 +33,8 @@ TEST_F(Controller, CreationLeavesOnlyTheWiredCommandsClickable) {
   EXPECT_TRUE(view.controlEnabled(Control::Start));
   EXPECT_TRUE(view.controlEnabled(Control::TextWindow));
   EXPECT_TRUE(view.controlEnabled(Control::ImportSyncron));
-  EXPECT_TRUE(controller.commandEnabled(Control::OutToFileBrowse));  // by its rule...
-  EXPECT_FALSE(view.controlEnabled(Control::OutToFileBrowse));  // ...but built by a later command
+  EXPECT_TRUE(controller.commandEnabled(Control::OutToFileBrowse));  // ".." from the start
+  EXPECT_TRUE(view.controlEnabled(Control::OutToFileBrowse));
   EXPECT_FALSE(view.controlEnabled(Control::Solve));
   EXPECT_EQ(view.fieldText(Field::PackageList), "All");
   EXPECT_FALSE(view.fieldEnabled(Field::SystemList));
