@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "acad/design_records.h"
 #include "acad/diameter_circles.h"
 #include "acad/drawing_helpers.h"
 #include "acad/records.h"
@@ -60,11 +61,6 @@ cad::Point3 SideVector(double rho) {
 
 cad::Point3 Along(const cad::Point3& m, const cad::Point3& n, double k) {
   return {m.x + k * n.x, m.y + k * n.y, m.z + k * n.z};
-}
-
-bool EndPointMatch(const model::SewerLine& line, const cad::Point3& s, const cad::Point3& e) {
-  return std::abs(s.x - line.x1) < 1.0 && std::abs(s.y - line.y1) < 1.0 &&
-         std::abs(e.x - line.x2) < 1.0 && std::abs(e.y - line.y2) < 1.0;
 }
 
 class SetDataCommand {
@@ -182,17 +178,8 @@ bool SetDataCommand::AnnotateLine(cad::Block& model, std::int32_t i) {
 
   // The designed values into the record of a line that still lies where its record says; each
   // item keeps its type code.
-  if (EndPointMatch(line, s, e)) {
-    record.values[1] = cad::Value(line.fromManhole.Text());
-    record.values[2] = cad::Value(line.toManhole.Text());
-    record.values[3] = cad::Value(line.qAdd);
-    record.values[9] = cad::Value(line.diameter);
-    record.values[10] = cad::Value(line.slope);
-    record.values[11] = cad::Value(line.minCover);
-    record.values[12] = cad::Value(line.sewerItem12);
-    record.values[13] = cad::Value(line.diaOption);
-    record.values[14] = cad::Value(line.invertUp);
-    record.values[15] = cad::Value(line.status.Text());
+  if (acad::EndPointMatch(line, s, e)) {
+    acad::PutDesignIntoSewerRecord(line, record);
     entity.SetXData(record.codes, record.values);
   }
 

@@ -185,42 +185,73 @@ void MappedFile::ReleaseBefore(const char* position) const {
   if (whole > 0) ::madvise(data_, whole, MADV_DONTNEED);
 }
 
-void ReplaceFile(const std::string& path, std::string_view contents) {
-  const fs::path target = RealTarget(path);
+ReplacingFile::ReplacingFile(const std::string& path) : path_(path) {
+  target_ = RealTarget(path).string();
   struct stat old {};
-  const bool exists = ::stat(target.c_str(), &old) == 0;
+  const bool exists = ::stat(target_.c_str(), &old) == 0;
   if (exists && !S_ISREG(old.st_mode))
     throw Error(path + ": cannot be written: it is " + KindOf(old.st_mode) +
                 ", not a drawing file");
-  RemoveStaleTemporaries(target);
+  RemoveStaleTemporaries(target_);
 
+  const fs::path target = target_;
   const fs::path folder = target.parent_path().empty() ? fs::path(".") : target.parent_path();
   std::string name = (folder / TemporaryPrefix(target.string())).string() +
                      std::to_string(::getpid()) + "-XXXXXX" + std::string(kTemporarySuffix);
-  Descriptor file(::mkostemps(name.data(), static_cast<int>(kTemporarySuffix.size()), O_CLOEXEC));
-  if (file.Get() < 0) throw Error(path + ": cannot be written (" + Reason(errno) + ")");
-  const std::string temporary = name;
-  auto fail = [&](const std::string& what, int error) {
-    ::unlink(temporary.c_str());
-    return Error(path + ": " + what + " (" + Reason(error) + ")");
-  };
+  fd_ = ::mkostemps(name.data(), static_cast<int>(kTemporarySuffix.size()), O_CLOEXEC);
+  if (fd_ < 0) throw Error(path + ": cannot be written (" + Reason(errno) + ")");
+  temporary_ = name;
   // The new file keeps the old one's permissions (and owner, where allowed); a new file gets
   // what the user's umask gives.
   const mode_t mode = exists ? (old.st_mode & 07777) : (0666 & ~CurrentUmask());
-  if (::fchmod(file.Get(), mode) != 0) throw fail("cannot be written", errno);
+  if (::fchmod(fd_, mode) != 0) throw Fail("cannot be written", errno);
   if (exists && (old.st_uid != ::geteuid() || old.st_gid != ::getegid())) {
-    if (::fchown(file.Get(), old.st_uid, old.st_gid) != 0) {
+    if (::fchown(fd_, old.st_uid, old.st_gid) != 0) {
       // Only the owner's own files can be given away; the user then owns the new file.
     }
   }
-  if (!WriteAll(file.Get(), contents)) throw fail("writing failed", errno);
-  if (::fsync(file.Get()) != 0) throw fail("writing failed", errno);
-  if (file.Close() != 0) throw fail("writing failed", errno);
-  if (::rename(temporary.c_str(), target.c_str()) != 0)
-    throw fail("cannot replace the file", errno);
+}
+
+ReplacingFile::~ReplacingFile() { Abandon(); }
+
+Error ReplacingFile::Fail(const std::string& what, int error) {
+  Abandon();
+  return Error(path_ + ": " + what + " (" + Reason(error) + ")");
+}
+
+void ReplacingFile::Abandon() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  if (!temporary_.empty()) ::unlink(temporary_.c_str());
+  temporary_.clear();
+}
+
+void ReplacingFile::Write(std::string_view contents) {
+  if (fd_ < 0) throw Error(path_ + ": writing failed (the file is not open)");
+  if (!WriteAll(fd_, contents)) throw Fail("writing failed", errno);
+}
+
+void ReplacingFile::Commit() {
+  if (fd_ < 0) throw Error(path_ + ": writing failed (the file is not open)");
+  if (::fsync(fd_) != 0) throw Fail("writing failed", errno);
+  const int closed = ::close(fd_);
+  fd_ = -1;
+  if (closed != 0) throw Fail("writing failed", errno);
+  if (::rename(temporary_.c_str(), target_.c_str()) != 0) {
+    throw Fail("cannot replace the file", errno);
+  }
+  temporary_.clear();
   // Make the rename itself durable.
+  const fs::path target = target_;
+  const fs::path folder = target.parent_path().empty() ? fs::path(".") : target.parent_path();
   Descriptor directory(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (directory.Get() >= 0) ::fsync(directory.Get());
+}
+
+void ReplaceFile(const std::string& path, std::string_view contents) {
+  ReplacingFile file(path);
+  file.Write(contents);
+  file.Commit();
 }
 
 }  // namespace duvra::dxf

@@ -171,13 +171,48 @@ TEST_F(DesignerWindowTest, ZoomBarAndPresets) {
   window->button("Ok")->click();
   EXPECT_FALSE(window->helpFrame()->isVisible());
 
-  // Yes: the write-back is not available; the window closes and the drawing is unchanged.
+  // Yes: the design goes back into the lines' records, and the window closes.
   ui.expectMessage(" Setdata to Plan", ui::Answer::yes);
-  ui.expectMessage(
-      "Writing the design back to the drawing is not available yet: the drawing is unchanged.",
-      ui::Answer::ok);
+  for (int i = 1; i <= session.network.lineCount; ++i) {
+    session.network.sewerLines[static_cast<std::size_t>(i)].diameter =
+        500.0f + static_cast<float>(i);
+  }
   window->close();
   EXPECT_FALSE(window->isVisible());
+  for (int i = 1; i <= session.network.lineCount; ++i) {
+    const model::SewerLine& line = session.network.sewerLines[static_cast<std::size_t>(i)];
+    const cad::XData record = session.drawing.LineObject(i)->GetXData("SEWER");
+    EXPECT_EQ(record.Number(9), 500.0 + i) << i;
+    EXPECT_EQ(record.Number(14), line.invertUp) << i;
+  }
+}
+
+TEST_F(DesignerWindowTest, ToolbarDxfWritesTheSheetOnViewAndSetDwgWritesTheDesignBack) {
+  DesignerWindow* window = OpenOnChain(8);
+  ASSERT_NE(window, nullptr);
+  ASSERT_NE(window->button("DXF"), nullptr);
+  ASSERT_NE(window->button("SetDWG"), nullptr);
+  EXPECT_EQ(window->button("DXF")->toolTip(), "Make Dxf File");
+  EXPECT_EQ(window->button("SetDWG")->toolTip(), "Set data to Plan");
+
+  const std::filesystem::path dxf = settingsFile.string() + ".dxf";
+  std::filesystem::remove(dxf);
+  ui.expectSaveFile(dxf.string());
+  window->button("DXF")->click();
+  ASSERT_TRUE(std::filesystem::exists(dxf));
+  EXPECT_GT(std::filesystem::file_size(dxf), 1000u);
+  EXPECT_EQ(window->designer().state.plotMode, 1);
+  std::filesystem::remove(dxf);
+
+  session.network.sewerLines[1].diameter = 777.0f;
+  window->button("SetDWG")->click();
+  EXPECT_EQ(session.drawing.LineObject(1)->GetXData("SEWER").Number(9), 777.0);
+
+  ui.expectMessage(" Setdata to Plan", ui::Answer::no);
+  session.network.sewerLines[1].diameter = 888.0f;
+  window->close();
+  EXPECT_EQ(session.drawing.LineObject(1)->GetXData("SEWER").Number(9), 777.0)
+      << "No writes nothing";
 }
 
 }  // namespace

@@ -76,6 +76,38 @@ TEST(ProfileDxfTest, TextRecordAndOrigin) {
                                                   "STANDARD", " 40 ", " 4 ", " 1 ", "A"}));
 }
 
+TEST(ProfileDxfTest, LineBreaksAndNulInsideAValueBecomeBlanks) {
+  struct Case {
+    std::string text;
+    std::string written;
+  };
+  const Case cases[] = {
+      {"A\r\nB", "A  B"},
+      {std::string("M\0H", 3), "M H"},
+      {"  \nX", " X"},  // leading blanks go first, the line feed stays as a blank
+      {"LAST\r", "LAST "},
+  };
+  for (const Case& c : cases) {
+    std::string out;
+    ProfileDxf dxf(out);
+    Plotter plotter(PlotTargets{nullptr, &dxf, nullptr});
+    plotter.Text(1, 1, 7, 0.25, 0, "", c.text, 2);
+    const std::vector<std::string> lines = Lines(out);
+    ASSERT_EQ(lines.size(), 20u) << "one record of 20 lines";
+    EXPECT_EQ(lines[18], " 1 ");
+    EXPECT_EQ(lines[19], c.written);
+  }
+  // The same for a line type (group 6).
+  std::string out;
+  ProfileDxf dxf(out);
+  dxf.Line(
+      LinePrimitive{.mode = 2, .from = {0, 0}, .to = {1, 1}, .colour = 3, .lineType = "DA\nSH"});
+  const std::vector<std::string> lines = Lines(out);
+  ASSERT_GE(lines.size(), 8u);
+  EXPECT_EQ(lines[6], " 6 ");
+  EXPECT_EQ(lines[7], "DA SH");
+}
+
 TEST(ProfileDxfTest, HeaderTrailerAndAClosedStream) {
   std::string out;
   ProfileDxf dxf(out);

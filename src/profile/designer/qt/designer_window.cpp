@@ -19,7 +19,9 @@
 
 #include "acad/drawing_helpers.h"
 #include "profile/designer/qt/draw_frame.h"
+#include "profile/output/dxf_output.h"
 #include "profile/output/profile_blocks.h"
+#include "profile/output/write_back.h"
 #include "profile/designer/qt/edit_panel.h"
 #include "profile/designer/qt/search_panel.h"
 #include "profile/designer/qt/sheet_panel.h"
@@ -105,7 +107,7 @@ DesignerWindow::DesignerWindow(session::Session& session, ui::Service& ui,
     : QWidget(parent, Qt::Window), designer_(session, feedback, folders),
       edits_(designer_, session, feedback), keys_(designer_, edits_, session),
       search_(designer_, session, feedback), sheets_(designer_, session, feedback, folders),
-      ui_(ui), draw_(designer_, session, ui, feedback) {
+      session_(session), ui_(ui), draw_(designer_, session, ui, feedback) {
   setWindowTitle("Form2");
   setAttribute(Qt::WA_DeleteOnClose, false);
 
@@ -272,6 +274,15 @@ DesignerWindow::DesignerWindow(session::Session& session, ui::Service& ui,
     draw_.Open();
     Sync();
   });
+  drawFrame_->SetDxf([this] { RunCommand([this] { output::WriteAllSheetsDxf(designer_, ui_); }); });
+  connect(AddToolButton("DXF", "Make Dxf File"), &QPushButton::clicked, this,
+          [this] { RunCommand([this] { output::WriteSheetDxf(designer_, ui_); }); });
+  connect(AddToolButton("SetDWG", "Set data to Plan"), &QPushButton::clicked, this, [this] {
+    RunCommand([this] {
+      acad::AcadContext context = session_.Acad(ui_);
+      output::MNUACAD_Click(context);
+    });
+  });
 
   connect(help, &QPushButton::clicked, this, [this] {
     helpFrame_->show();
@@ -315,6 +326,15 @@ QPushButton* DesignerWindow::AddButton(const QString& caption, const QString& ti
     Sync();
   });
   return button;
+}
+
+void DesignerWindow::RunCommand(const std::function<void()>& command) {
+  {
+    ui::CommandScope scope(ui_);
+    ui_.acquireKeyboard();
+    command();
+  }
+  Sync();
 }
 
 QPushButton* DesignerWindow::AddToolButton(const QString& caption, const QString& tip) {
@@ -473,9 +493,9 @@ void DesignerWindow::closeEvent(QCloseEvent* event) {
   const ui::Answer answer =
       ui_.message(" Setdata to Plan", ui::Buttons::yesNo, ui::DefaultButton::second);
   if (answer == ui::Answer::yes) {
-    ui_.message(
-        "Writing the design back to the drawing is not available yet: the drawing is "
-        "unchanged.");
+    ui::CommandScope scope(ui_);
+    acad::AcadContext context = session_.Acad(ui_);
+    output::MNUACAD_Click(context);
   }
   event->accept();
 }

@@ -6,6 +6,8 @@
 #include <QFrame>
 #include <QWidget>
 
+#include <functional>
+
 #include "command/feedback.h"
 #include "model/settings.h"
 #include "profile/designer/designer.h"
@@ -99,6 +101,9 @@ class DesignerWindow : public QWidget {
   // Shows the designer's state in the controls (without running their handlers) and repaints.
   void Sync();
   QPushButton* AddButton(const QString& caption, const QString& tip, void (Designer::*action)());
+  // Runs one command of the window's own buttons (input held back while it runs), then shows
+  // the designer's state.
+  void RunCommand(const std::function<void()>& command);
 
   // Keys and mouse of the profile view.
   bool ViewEvent(QEvent* event);
@@ -115,6 +120,7 @@ class DesignerWindow : public QWidget {
   QWidget* viewShift_ = nullptr;
   EditPanel* editPanel_ = nullptr;
   int shownPass_ = -1;
+  session::Session& session_;
   ui::Service& ui_;
   bool syncing_ = false;
   ProfileView* view_ = nullptr;

@@ -4,6 +4,18 @@
 #include "support/numbers.h"
 
 namespace duvra::profile::render {
+namespace {
+
+// A value stands on a line of its own: a line break or NUL inside it would end the line early
+// (or split the record), so each becomes a blank.
+std::string OneLine(std::string text) {
+  for (char& c : text) {
+    if (c == '\r' || c == '\n' || c == '\0') c = ' ';
+  }
+  return text;
+}
+
+}  // namespace
 
 void ProfileDxf::Put(const std::string& line) {
   out_ += line;
@@ -40,7 +52,7 @@ void ProfileDxf::Line(const LinePrimitive& p) {
   }
   if (!p.lineType.empty()) {
     PutCode(6);
-    Put(p.lineType);
+    Put(OneLine(p.lineType));
   }
   PutCode(10);
   PutSingle(static_cast<float>(10 * p.from.x + originX));
@@ -79,7 +91,7 @@ void ProfileDxf::Text(const TextPrimitive& p) {
   PutCode(40);
   PutSingle(static_cast<float>(10 * p.height));
   PutCode(1);
-  Put(support::TrimLeftText(p.text));
+  Put(OneLine(support::TrimLeftText(p.text)));
 }
 
 }  // namespace duvra::profile::render

@@ -2,7 +2,8 @@
 // The profile DXF stream: an entities section of LINE and TEXT records, each group code and value
 // on a line of its own (CR LF). Every sheet coordinate is written ten times over, plus the
 // stream's origin. Numbers take the print form (a blank or minus sign, the digits, one blank);
-// names are written as they are. Fills, blocks and attributes are not written.
+// names are written as they are, except that a line break or NUL in a text becomes a blank.
+// Fills, blocks and attributes are not written.
 
 #include <string>
 

@@ -1,0 +1,152 @@
+#include "profile/output/dxf_output.h"
+
+#include <exception>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <system_error>
+
+#include "profile/render/plot_target.h"
+#include "ui/service_feedback.h"
+
+namespace duvra::profile::output {
+namespace {
+
+namespace plot_mode = render::plot_mode;
+
+// Attaches the stream to the designer for the passes of one command.
+class AttachedStream {
+ public:
+  AttachedStream(designer::Designer& designer, render::ProfileDxf& stream) : designer_(designer) {
+    designer_.output.dxf = &stream;
+  }
+  ~AttachedStream() { designer_.output.dxf = nullptr; }
+  AttachedStream(const AttachedStream&) = delete;
+  AttachedStream& operator=(const AttachedStream&) = delete;
+
+ private:
+  designer::Designer& designer_;
+};
+
+// The designer's pass in plot mode 2.
+void DxfPass(designer::Designer& designer, DxfOutputFile& file) {
+  AttachedStream attached(designer, file.stream());
+  designer.state.plotMode = plot_mode::kDxfFile;
+  designer.Redraw();
+}
+
+// One message naming the file, and a log line.
+command::Outcome Report(ui::Service& ui, const std::string& path, const std::exception& failure) {
+  std::string text = failure.what();
+  if (!text.starts_with(path)) text = path + ": " + text;
+  ui.message(text);
+  ui::ServiceFeedback(ui).LogText(text);
+  return command::Outcome::StoppedBecause(text);
+}
+
+// Runs the file step and opens the file; null (plot mode 1) when none was opened.
+std::unique_ptr<DxfOutputFile> OpenChosenFile(designer::Designer& designer, ui::Service& ui) {
+  const DxfFileChoice choice = AskDxfFile(ui);
+  designer.state.plotMode = plot_mode::kScreen;
+  if (choice.kind != DxfFileChoice::Chosen) return nullptr;
+  try {
+    return std::make_unique<DxfOutputFile>(choice.path);
+  } catch (const std::exception& failure) {
+    Report(ui, choice.path, failure);
+    return nullptr;
+  }
+}
+
+command::Outcome Finish(designer::Designer& designer, ui::Service& ui, DxfOutputFile& file) {
+  designer.state.plotMode = plot_mode::kScreen;
+  try {
+    file.Finish();
+    return command::Outcome::Done;
+  } catch (const std::exception& failure) {
+    return Report(ui, file.path(), failure);
+  }
+}
+
+}  // namespace
+
+DxfOutputFile::DxfOutputFile(const std::string& path) : file_(path) {
+  dxf_.originX = 0;
+  dxf_.originY = 0;
+  dxf_.Header();
+}
+
+void DxfOutputFile::Flush() {
+  file_.Write(text_);
+  text_.clear();
+}
+
+void DxfOutputFile::Finish() {
+  dxf_.Trailer();
+  dxf_.Close();
+  Flush();
+  file_.Commit();
+}
+
+void DrawCurrentSheet(designer::Designer& designer, DxfOutputFile& file) {
+  DxfPass(designer, file);
+}
+
+void DrawAllSheets(designer::Designer& designer, DxfOutputFile& file) {
+  const int count = static_cast<int>(designer.sheetList().size());
+  for (int index = 0; index < count; ++index) {
+    // Chosen in the list: the sheet becomes current and is shown.
+    designer.ChooseSheet(index);
+    file.stream().originX += 0;
+    file.stream().originY += kSheetSpacing;
+    // Made current once more from the list's index, then drawn into the file.
+    designer.state.currentSheet = static_cast<std::int16_t>(index);
+    designer.LoadSheetBands();
+    DxfPass(designer, file);
+    file.Flush();
+  }
+  designer.state.plotMode = plot_mode::kScreen;
+}
+
+DxfFileChoice AskDxfFile(ui::Service& ui) {
+  const std::optional<std::string> name = ui.saveFileName(ui::FileRequest{
+      .title = kDxfDialogTitle, .filter = kDxfFilter, .initialName = kDxfProposedName});
+  if (!name) {
+    ui.message(kDialogCancelled);
+    return {DxfFileChoice::Cancelled, {}};
+  }
+  if (name->empty()) return {DxfFileChoice::NotChosen, {}};
+  std::error_code error;
+  if (std::filesystem::exists(*name, error)) {
+    if (ui.message(" Overwrite ?", ui::Buttons::yesNo, ui::DefaultButton::second) !=
+        ui::Answer::yes) {
+      return {DxfFileChoice::NotChosen, {}};
+    }
+  }
+  return {DxfFileChoice::Chosen, *name};
+}
+
+command::Outcome WriteSheetDxf(designer::Designer& designer, ui::Service& ui) {
+  std::unique_ptr<DxfOutputFile> file = OpenChosenFile(designer, ui);
+  if (!file) return command::Outcome::Stopped;
+  try {
+    DrawCurrentSheet(designer, *file);
+  } catch (const std::exception& failure) {
+    designer.state.plotMode = plot_mode::kScreen;
+    return Report(ui, file->path(), failure);
+  }
+  return Finish(designer, ui, *file);
+}
+
+command::Outcome WriteAllSheetsDxf(designer::Designer& designer, ui::Service& ui) {
+  std::unique_ptr<DxfOutputFile> file = OpenChosenFile(designer, ui);
+  if (!file) return command::Outcome::Stopped;
+  try {
+    DrawAllSheets(designer, *file);
+  } catch (const std::exception& failure) {
+    designer.state.plotMode = plot_mode::kScreen;
+    return Report(ui, file->path(), failure);
+  }
+  return Finish(designer, ui, *file);
+}
+
+}  // namespace duvra::profile::output

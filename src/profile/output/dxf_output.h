@@ -1,0 +1,78 @@
+#pragma once
+// Profile sheets into DXF files: the sheet on view (the designer's toolbar "DXF"), or every sheet
+// of the sheet list one above the other in one file (the Draw panel's "DXF"). The file holds an
+// entities section of the LINE and TEXT records of the sheet passes in plot mode 2.
+//
+// The text goes into a temporary file beside the one the user named, which is replaced only when
+// the trailer has been written: a failure leaves the named file as it was and shows one message
+// that names it.
+
+#include <string>
+
+#include "cad/dxf/disk_file.h"
+#include "command/outcome.h"
+#include "profile/designer/designer.h"
+#include "profile/render/targets/profile_dxf.h"
+#include "ui/service.h"
+
+namespace duvra::profile::output {
+
+// In a file of every sheet, each sheet lies this many file units above the one before; sheet k of
+// the list (counted from 0) at 800 × (k + 1).
+inline constexpr double kSheetSpacing = 800;
+
+// The Save dialog of the DXF commands.
+inline constexpr const char* kDxfDialogTitle = "Save DXF";
+inline constexpr const char* kDxfFilter = "DXF File (*.dxf)|*.dxf";
+// The name the dialog proposes: "DXF", "-" and the caption of the Draw panel's "To" label.
+inline constexpr const char* kDxfProposedName = "DXF-To";
+// The text of a cancelled file dialog.
+inline constexpr const char* kDialogCancelled = "Cancel was selected.";
+
+// One DXF output file: opening writes the header with the origin at 0, 0; Finish writes the
+// trailer and puts the file in place of the named one.
+class DxfOutputFile {
+ public:
+  // Raises dxf::Error naming the file when its temporary file cannot be made.
+  explicit DxfOutputFile(const std::string& path);
+
+  render::ProfileDxf& stream() { return dxf_; }
+  const std::string& path() const { return file_.path(); }
+  // Moves the records written so far into the file.
+  void Flush();
+  // Trailer, then the named file is replaced. Raises dxf::Error naming the file on failure, and
+  // the named file is left as it was.
+  void Finish();
+
+ private:
+  dxf::ReplacingFile file_;
+  std::string text_;
+  render::ProfileDxf dxf_{text_};
+};
+
+// The records of the designer's current sheet at the stream's origin: one pass in plot mode 2,
+// which leaves plot mode 1.
+void DrawCurrentSheet(designer::Designer& designer, DxfOutputFile& file);
+
+// Every sheet of the sheet list from the first to the last, each made current as choosing it in
+// the list does (shown on screen, then drawn into the file 800 units above the one before). Esc
+// or a failure ends the drawing of one sheet only. The designer ends on the last sheet.
+void DrawAllSheets(designer::Designer& designer, DxfOutputFile& file);
+
+// The file step: the Save dialog, then for an existing file " Overwrite ?" (Yes and No, No the
+// default). A cancelled dialog shows its cancellation text.
+struct DxfFileChoice {
+  enum Kind { Cancelled, NotChosen, Chosen };
+  Kind kind = NotChosen;
+  std::string path;
+};
+DxfFileChoice AskDxfFile(ui::Service& ui);
+
+// The toolbar "DXF": the sheet on view into a file the user names. Leaves plot mode 1.
+command::Outcome WriteSheetDxf(designer::Designer& designer, ui::Service& ui);
+
+// The Draw panel's "DXF": every sheet of the sheet list into one file the user names. Leaves plot
+// mode 1.
+command::Outcome WriteAllSheetsDxf(designer::Designer& designer, ui::Service& ui);
+
+}  // namespace duvra::profile::output

@@ -1,0 +1,79 @@
+#include "profile/output/write_back.h"
+
+#include <exception>
+#include <string>
+
+#include "acad/design_records.h"
+#include "acad/drawing_helpers.h"
+#include "acad/records.h"
+#include "annotate/plan_labels.h"
+#include "cad/document.h"
+#include "cad/transaction.h"
+
+namespace duvra::profile::output {
+namespace {
+
+// Whether every line to write carries its records; shows one message naming the first that does
+// not.
+bool CheckRecords(acad::AcadContext& context) {
+  for (std::int32_t i = 1; i <= context.network.lineCount; ++i) {
+    const cad::Line& entity = *context.session.LineObject(i);
+    const model::SewerLine& line = context.network.sewerLines[static_cast<std::size_t>(i)];
+    if (!acad::EndPointMatch(line, entity.StartPoint(), entity.EndPoint())) continue;
+    if (entity.GetXData(acad::names::kSewer).Size() < acad::kSewerRecordItems) {
+      context.ui.message("Line " + std::to_string(i) +
+                         " has no SEWER data in the drawing. Run Edit and Get Data again.");
+      return false;
+    }
+    const cad::XData asbuilt = entity.GetXData(acad::names::kAsbuiltRead);
+    if (asbuilt.Present() && asbuilt.Size() < acad::kAsbuiltRecordItems) {
+      context.ui.message("Line " + std::to_string(i) +
+                         " has an as-built record of too few items in the drawing.");
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+command::Outcome MNUACAD_Click(acad::AcadContext& context) {
+  acad::DrawingFeedback& feedback = context.feedback;
+  feedback.SetStatusText(kWriteBackStatus);
+  feedback.SetProgress(0);
+  const std::int32_t count = context.network.lineCount;
+  if (count <= 0) return command::Outcome::Done;
+  if (!annotate::CheckAnnotationInput(context, annotate::Needs::loadedLines) ||
+      !CheckRecords(context)) {
+    return command::Outcome::StoppedBecause("the drawing does not hold the loaded lines");
+  }
+  try {
+    cad::Transaction undoGroup(context.session.LineObject(1)->Document());
+    command::ProgressMeter progress(feedback);
+    for (std::int32_t i = 1; i <= count; ++i) {
+      cad::Line& entity = *context.session.LineObject(i);
+      const model::SewerLine& line = context.network.sewerLines[static_cast<std::size_t>(i)];
+      cad::XData record = entity.GetXData(acad::names::kSewer);
+      const cad::Point3 start = entity.StartPoint();
+      const cad::Point3 end = entity.EndPoint();
+      progress.Show(i, count);
+      if (!acad::EndPointMatch(line, start, end)) continue;
+      acad::PutDesignIntoSewerRecord(line, record);
+      entity.SetXData(record);
+      cad::XData asbuilt = entity.GetXData(acad::names::kAsbuiltRead);
+      if (asbuilt.Present()) {
+        acad::PutDesignIntoAsbuiltRecord(line, asbuilt);
+        entity.SetXData(asbuilt);
+      }
+    }
+    undoGroup.Commit();
+    return command::Outcome::Done;
+  } catch (const std::exception& failure) {
+    const std::string text = acad::FailureText(failure);
+    feedback.ShowMessage(text);
+    feedback.LogText("Set SEWER data stopped: " + text);
+    return command::Outcome::StoppedBecause(text);
+  }
+}
+
+}  // namespace duvra::profile::output
