@@ -15,6 +15,7 @@
 #include "panel/panel_network.h"
 #include "panel_test_support/panel_button_fixture.h"
 #include "profile/designer/qt/designer_window.h"
+#include "profile/designer/qt/draw_frame.h"
 
 namespace duvra::profile::designer {
 namespace {
@@ -202,6 +203,18 @@ TEST_F(DesignerWindowTest, ToolbarDxfWritesTheSheetOnViewAndSetDwgWritesTheDesig
   ASSERT_TRUE(std::filesystem::exists(dxf));
   EXPECT_GT(std::filesystem::file_size(dxf), 1000u);
   EXPECT_EQ(window->designer().state.plotMode, 1);
+  std::filesystem::remove(dxf);
+
+  // The Draw frame's DXF: every sheet, the last one shown at the end.
+  window->button("Draw")->click();
+  ASSERT_TRUE(window->drawFrame()->isVisible());
+  ui.expectSaveFile(dxf.string());
+  window->drawFrame()->button("DXF")->click();
+  ASSERT_TRUE(std::filesystem::exists(dxf));
+  EXPECT_EQ(window->designer().state.currentSheet, session.engine.sheetCount - 1);
+  EXPECT_EQ(window->sheetList()->currentIndex(), session.engine.sheetCount - 1);
+  EXPECT_EQ(window->designer().state.plotMode, 1);
+  window->drawFrame()->button("Close")->click();
   std::filesystem::remove(dxf);
 
   session.network.sewerLines[1].diameter = 777.0f;

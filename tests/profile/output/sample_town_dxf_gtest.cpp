@@ -106,15 +106,15 @@ TEST(SampleTownDxf, EverySheetInOneFileReadsCleanlyInOtherPrograms) {
   bool checked = false;
   if (EzdxfAvailable()) {
     checked = true;
-    const std::string read =
-        Output("/usr/bin/python3 -c \"import ezdxf, sys, collections\n"
-            "d = ezdxf.readfile(sys.argv[1])\n"
-            "a = d.audit()\n"
-            "print('errors', len(a.errors))\n"
-            "c = collections.Counter(e.dxftype() for e in d.modelspace())\n"
-            "print('LINE', c['LINE'], 'TEXT', c['TEXT'], 'other', sum(c.values()) - c['LINE'] - "
-            "c['TEXT'])\" '" +
-            file.string() + "' 2>&1");
+    const std::string read = Output(
+        "/usr/bin/python3 -c \"import ezdxf, sys, collections\n"
+        "d = ezdxf.readfile(sys.argv[1])\n"
+        "a = d.audit()\n"
+        "print('errors', len(a.errors))\n"
+        "c = collections.Counter(e.dxftype() for e in d.modelspace())\n"
+        "print('LINE', c['LINE'], 'TEXT', c['TEXT'], 'other', sum(c.values()) - c['LINE'] - "
+        "c['TEXT'])\" '" +
+        file.string() + "' 2>&1");
     EXPECT_EQ(read, "errors 0\nLINE " + std::to_string(own.at("LINE")) + " TEXT " +
                         std::to_string(own.at("TEXT")) + " other 0\n");
   }
@@ -122,7 +122,7 @@ TEST(SampleTownDxf, EverySheetInOneFileReadsCleanlyInOtherPrograms) {
     checked = true;
     const fs::path pdf = folder / "town-profiles.pdf";
     Output("QT_QPA_PLATFORM=offscreen timeout 120 /usr/bin/librecad dxf2pdf -o '" + pdf.string() +
-        "' '" + file.string() + "' >/dev/null 2>&1");
+           "' '" + file.string() + "' >/dev/null 2>&1");
     EXPECT_TRUE(fs::exists(pdf)) << "dxf2pdf printed nothing";
     if (fs::exists(pdf)) {
       EXPECT_GT(fs::file_size(pdf), 1000u);
