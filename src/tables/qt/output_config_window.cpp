@@ -9,15 +9,49 @@
 #include <QPushButton>
 #include <QTabBar>
 
+#include <algorithm>
+
 namespace duvra::tables {
 
 namespace {
 
 constexpr int kTwipsPerPixel = 15;
+constexpr double kMaxScale = 2.5;
 
-QRect Twips(int left, int top, int width, int height) {
-  return QRect(left / kTwipsPerPixel, top / kTwipsPerPixel, width / kTwipsPerPixel,
-               height / kTwipsPerPixel);
+// Pixels from twips at one scale; edges are scaled, so controls that touch in twips touch.
+struct TwipScale {
+  double scale = 1.0;
+  int operator()(int twips) const { return static_cast<int>(twips * scale / kTwipsPerPixel + 0.5); }
+  QRect operator()(int left, int top, int width, int height) const {
+    const int x = (*this)(left), y = (*this)(top);
+    return QRect(x, y, (*this)(left + width) - x, (*this)(top + height) - y);
+  }
+};
+
+// The scale at which every caption fits its control at the window's font.
+double FittingScale(const QFontMetrics& metrics) {
+  struct Caption {
+    const char* text;
+    int widthTwips;
+    int room;  // pixels the control takes besides its text
+  };
+  const Caption captions[] = {
+      {"Add", 855, 10},
+      {"Remove", 855, 10},
+      {"default", 855, 10},
+      {"Up", 735, 10},
+      {"Down", 735, 10},
+      {"Apply", 735, 10},
+      {"5 Line-Divider", 1335, 24},
+      {"Line per Page", 1095, 4},
+  };
+  double scale = 1.0;
+  for (const Caption& caption : captions) {
+    const double needed = metrics.horizontalAdvance(QString(caption.text)) + caption.room;
+    scale = std::max(scale, needed * kTwipsPerPixel / caption.widthTwips);
+  }
+  scale = std::max(scale, metrics.height() * kTwipsPerPixel / 255.0);
+  return std::min(scale, kMaxScale);
 }
 
 void Fill(QListWidget& list, const std::vector<std::string>& entries, int current) {
@@ -37,24 +71,27 @@ OutputConfigWindow::OutputConfigWindow(model::SettingsTables& settings,
       config_(std::make_unique<OutputConfig>(settings, criteria, folders)), ui_(ui) {
   setObjectName("Form4");
   setWindowTitle("Output config ");
-  setFixedSize(8415 / kTwipsPerPixel, 3930 / kTwipsPerPixel);
+  const TwipScale twips{FittingScale(fontMetrics())};
+  setFixedSize(twips(8415), twips(3930));
 
-  auto* strip = new QFrame(this);
-  strip->setFrameShape(QFrame::StyledPanel);
-  strip->setGeometry(Twips(0, 360, 6255, 3570));
   tabs_ = new QTabBar(this);
   tabs_->setObjectName("TabStrip1");
   for (const std::string& name : OutputConfig::TabNames()) {
     tabs_->addTab(QString::fromStdString(name));
   }
-  tabs_->setGeometry(Twips(0, 0, 6255, 375));
+  const int tabHeight = std::max(twips(375), tabs_->sizeHint().height());
+  tabs_->setGeometry(0, 0, twips(6255), tabHeight);
+  auto* strip = new QFrame(this);
+  strip->setFrameShape(QFrame::StyledPanel);
+  strip->setGeometry(0, tabHeight - 1, twips(6255), twips(3930) - tabHeight + 1);
+  strip->lower();
 
   list1_ = new QListWidget(this);
   list1_->setObjectName("List1");
-  list1_->setGeometry(Twips(120, 840, 2055, 2400));
+  list1_->setGeometry(twips(120, 840, 2055, 2400));
   list2_ = new QListWidget(this);
   list2_->setObjectName("List2");
-  list2_->setGeometry(Twips(3240, 840, 1815, 2400));
+  list2_->setGeometry(twips(3240, 840, 1815, 2400));
 
   auto addButton = [this](const char* name, const char* caption, QRect place) {
     auto* button = new QPushButton(caption, this);
@@ -62,22 +99,22 @@ OutputConfigWindow::OutputConfigWindow(model::SettingsTables& settings,
     button->setGeometry(place);
     return button;
   };
-  QPushButton* add = addButton("Command1", "Add", Twips(2280, 840, 855, 375));
-  QPushButton* remove = addButton("Command2", "Remove", Twips(2280, 1320, 855, 375));
-  QPushButton* defaults = addButton("Command6", "default", Twips(2280, 1800, 855, 375));
-  QPushButton* up = addButton("Command3", "Up", Twips(5160, 960, 735, 615));
-  QPushButton* down = addButton("Command4", "Down", Twips(5160, 1680, 735, 615));
-  QPushButton* apply = addButton("Command5", "Apply", Twips(6480, 1560, 735, 615));
+  QPushButton* add = addButton("Command1", "Add", twips(2280, 840, 855, 375));
+  QPushButton* remove = addButton("Command2", "Remove", twips(2280, 1320, 855, 375));
+  QPushButton* defaults = addButton("Command6", "default", twips(2280, 1800, 855, 375));
+  QPushButton* up = addButton("Command3", "Up", twips(5160, 960, 735, 615));
+  QPushButton* down = addButton("Command4", "Down", twips(5160, 1680, 735, 615));
+  QPushButton* apply = addButton("Command5", "Apply", twips(6480, 1560, 735, 615));
 
   check1_ = new QCheckBox("5 Line-Divider", this);
   check1_->setObjectName("Check1");
-  check1_->setGeometry(Twips(6480, 600, 1335, 495));
+  check1_->setGeometry(twips(6480, 600, 1335, 495));
   text1_ = new QLineEdit(this);
   text1_->setObjectName("Text1");
-  text1_->setGeometry(Twips(6480, 1080, 615, 285));
+  text1_->setGeometry(twips(6480, 1080, 615, 285));
   auto* label = new QLabel("Line per Page", this);
   label->setObjectName("Label1");
-  label->setGeometry(Twips(7200, 1080, 1095, 255));
+  label->setGeometry(twips(7200, 1080, 1095, 255));
 
   Fill(*list1_, config_->CatalogueList(), -1);
   text1_->setText(QString::fromStdString(config_->linesPerPageText));
