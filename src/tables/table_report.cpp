@@ -90,7 +90,13 @@ class TableWriter {
     for (int k = 0; k < width; ++k) {
       const char32_t c =
           k < static_cast<int>(chars.size()) ? chars[static_cast<std::size_t>(k)] : U' ';
-      support::AppendUtf8(line, c == U'\0' ? U' ' : c);
+      if (c == U'\0') {
+        line += ' ';
+      } else if (c < 0x80) {
+        line += static_cast<char>(c);
+      } else {
+        support::AppendUtf8(line, c);
+      }
     }
   }
 
