@@ -232,7 +232,7 @@ void Entity::CopyCommonFrom(const Entity& other) {
   color_ = other.color_;
   xdata_ = other.xdata_;
   SetFileProps(other.FileProps());
-  ExtraCodes() = other.ExtraCodes();
+  SetExtraCodes(other.ExtraCodes());
 }
 
 EntityType EntityTypeFromDxfName(std::string_view name) {

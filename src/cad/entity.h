@@ -20,7 +20,7 @@ namespace duvra::cad {
 class Block;
 class Layer;
 
-enum class EntityType {
+enum class EntityType : std::uint8_t {
   Line,
   Circle,
   Text,
@@ -134,11 +134,11 @@ class Entity : public DbObject {
   friend class UndoJournal;
   EntityType type_;
   bool erased_ = false;
+  int color_ = kColorByLayer;
   std::uint64_t sequence_ = 0;
   Block* block_ = nullptr;
   cad::Layer* layer_ = nullptr;
-  int color_ = kColorByLayer;
-  std::shared_ptr<const PackedXData> xdata_;    // null without records; shared by snapshots
+  PackedXDataRef xdata_;                        // null without records; shared by snapshots
   std::unique_ptr<EntityFileProps> fileProps_;  // null: the defaults
 };
 
@@ -264,12 +264,12 @@ class TextEntity : public Entity {
   std::string text_;
   Point3 insertion_, alignmentPoint_;
   int alignment_ = TextAlignment::kLeft;
+  int generation_ = 0;
   double height_ = 1.0;
   double rotation_ = 0.0;
   std::string style_;
   double widthFactor_ = 1.0;
   double oblique_ = 0.0;
-  int generation_ = 0;
 };
 
 class Text final : public TextEntity {

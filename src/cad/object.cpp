@@ -1,6 +1,7 @@
 #include "cad/object.h"
 
 #include <cstdio>
+#include <utility>
 
 namespace duvra::cad {
 
@@ -8,6 +9,24 @@ std::string HandleToText(HandleId handle) {
   char buffer[24];
   std::snprintf(buffer, sizeof buffer, "%llX", static_cast<unsigned long long>(handle));
   return buffer;
+}
+
+GroupCodes& DbObject::ExtraCodes() {
+  if (!extraCodes_) extraCodes_ = std::make_unique<GroupCodes>();
+  return *extraCodes_;
+}
+
+const GroupCodes& DbObject::ExtraCodes() const {
+  static const GroupCodes kNone;
+  return extraCodes_ ? *extraCodes_ : kNone;
+}
+
+void DbObject::SetExtraCodes(GroupCodes codes) {
+  if (codes.empty()) {
+    extraCodes_.reset();
+  } else {
+    ExtraCodes() = std::move(codes);
+  }
 }
 
 HandleId HandleFromText(const std::string& text) {

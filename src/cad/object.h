@@ -3,6 +3,7 @@
 // dictionaries, extension records and objects kept opaque from a file.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -23,7 +24,7 @@ struct GroupCode {
 };
 using GroupCodes = std::vector<GroupCode>;
 
-enum class ObjectKind {
+enum class ObjectKind : std::uint8_t {
   Entity,
   Layer,
   TextStyle,
@@ -53,8 +54,10 @@ class DbObject {
 
   // Raw groups the reader found and no member models (e.g. reactors, extension dictionary
   // pointers); the writer may write them back. Never interpreted here.
-  GroupCodes& ExtraCodes() { return extraCodes_; }
-  const GroupCodes& ExtraCodes() const { return extraCodes_; }
+  // Most objects have none, which take no memory until the first is added.
+  GroupCodes& ExtraCodes();
+  const GroupCodes& ExtraCodes() const;
+  void SetExtraCodes(GroupCodes codes);
 
  protected:
   DbObject(cad::Document& document, ObjectKind kind) : document_(&document), kind_(kind) {}
@@ -64,10 +67,11 @@ class DbObject {
   friend class Document;    // assigns and re-assigns handles
   friend class Dictionary;  // owns its entries
   cad::Document* document_;
-  ObjectKind kind_;
   HandleId handle_ = 0;
   DbObject* owner_ = nullptr;
-  GroupCodes extraCodes_;
+  std::unique_ptr<GroupCodes> extraCodes_;  // null: none
+  // Last, so that a derived class can put a small member in the padding after it.
+  ObjectKind kind_;
 };
 
 }  // namespace duvra::cad

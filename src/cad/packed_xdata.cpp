@@ -1,6 +1,8 @@
 #include "cad/packed_xdata.h"
 
+#include <cmath>
 #include <cstring>
+#include <new>
 #include <string>
 #include <type_traits>
 #include <variant>
@@ -13,10 +15,9 @@ namespace {
 // empty value, the number's bytes, a point's three doubles, or a text's length (4 bytes) and
 // characters.
 template <class T>
-void Put(std::vector<char>& out, const T& value) {
-  const std::size_t at = out.size();
-  out.resize(at + sizeof(T));
-  std::memcpy(out.data() + at, &value, sizeof(T));
+void Put(char*& out, const T& value) {
+  std::memcpy(out, &value, sizeof(T));
+  out += sizeof(T);
 }
 
 template <class T>
@@ -25,6 +26,21 @@ T Get(const char*& at) {
   std::memcpy(&value, at, sizeof(T));
   at += sizeof(T);
   return value;
+}
+
+// Item tags beyond Value::Storage's alternatives: a real that a float holds exactly, and +0.0.
+constexpr std::uint8_t kRealAsFloat = 7;
+constexpr std::uint8_t kRealZero = 8;
+
+std::uint8_t RealTag(double v) {
+  if (v == 0.0 && !std::signbit(v)) return kRealZero;
+  if (std::isfinite(v) && static_cast<double>(static_cast<float>(v)) == v) return kRealAsFloat;
+  return 4;
+}
+
+std::uint8_t Tag(const Value& value) {
+  if (const double* real = std::get_if<double>(&value.Raw())) return RealTag(*real);
+  return static_cast<std::uint8_t>(value.Raw().index());
 }
 
 std::size_t PackedSize(const Value& value) {
@@ -37,6 +53,9 @@ std::size_t PackedSize(const Value& value) {
           return sizeof(std::uint32_t) + v.size();
         } else if constexpr (std::is_same_v<T, Point3>) {
           return 3 * sizeof(double);
+        } else if constexpr (std::is_same_v<T, double>) {
+          const std::uint8_t tag = RealTag(v);
+          return tag == kRealZero ? 0 : tag == kRealAsFloat ? sizeof(float) : sizeof(double);
         } else {
           return sizeof(T);
         }
@@ -44,20 +63,25 @@ std::size_t PackedSize(const Value& value) {
       value.Raw());
 }
 
-void PutValue(std::vector<char>& out, std::int16_t code, const Value& value) {
+void PutValue(char*& out, std::int16_t code, const Value& value) {
   Put(out, code);
-  Put(out, static_cast<std::uint8_t>(value.Raw().index()));
+  const std::uint8_t tag = Tag(value);
+  Put(out, tag);
   std::visit(
       [&](const auto& v) {
         using T = std::decay_t<decltype(v)>;
         if constexpr (std::is_same_v<T, std::monostate>) {
         } else if constexpr (std::is_same_v<T, std::string>) {
           Put(out, static_cast<std::uint32_t>(v.size()));
-          out.insert(out.end(), v.begin(), v.end());
+          std::memcpy(out, v.data(), v.size());
+          out += v.size();
         } else if constexpr (std::is_same_v<T, Point3>) {
           Put(out, v.x);
           Put(out, v.y);
           Put(out, v.z);
+        } else if constexpr (std::is_same_v<T, double>) {
+          if (tag == kRealAsFloat) Put(out, static_cast<float>(v));
+          if (tag == 4) Put(out, v);
         } else {
           Put(out, v);
         }
@@ -65,7 +89,7 @@ void PutValue(std::vector<char>& out, std::int16_t code, const Value& value) {
       value.Raw());
 }
 
-// The alternatives in the order of Value::Storage.
+// The alternatives in the order of Value::Storage, then the real tags above.
 Value GetValue(const char*& at) {
   switch (Get<std::uint8_t>(at)) {
     case 1: return Value(Get<std::int16_t>(at));
@@ -85,81 +109,118 @@ Value GetValue(const char*& at) {
       p.z = Get<double>(at);
       return Value(p);
     }
+    case kRealAsFloat: return Value(static_cast<double>(Get<float>(at)));
+    case kRealZero: return Value(0.0);
     default: return Value();
   }
 }
 
 static_assert(std::variant_size_v<Value::Storage> == 7);
+static_assert(std::is_same_v<std::variant_alternative_t<4, Value::Storage>, double>);
 static_assert(std::is_same_v<std::variant_alternative_t<5, Value::Storage>, std::string>);
 static_assert(std::is_same_v<std::variant_alternative_t<6, Value::Storage>, Point3>);
 
 }  // namespace
 
-void PackedXData::Add(const XData& record) {
-  Span span;
-  span.offset = static_cast<std::uint32_t>(bytes_.size());
-  span.items = static_cast<std::uint32_t>(record.Size());
-  std::size_t limitBytes = 0;
-  for (std::size_t k = 0; k < record.Size(); ++k) {
-    const Value& value = record.values[k];
-    limitBytes += value.IsText() ? value.Text().size() + 2 : 8;
-    PutValue(bytes_, record.codes[k], value);
+struct PackedXData::Packed {
+  mutable std::uint32_t refs = 1;
+  std::uint32_t size = 0;        // bytes after the header
+  std::uint32_t items = 0;       // item count, the application name included
+  std::uint32_t limitBytes = 0;  // see LimitBytes
+  const char* Bytes() const { return reinterpret_cast<const char*>(this + 1); }
+  char* Bytes() { return reinterpret_cast<char*>(this + 1); }
+
+  static Packed* Make(const XData& record) {
+    std::size_t size = 0, limitBytes = 0;
+    for (const Value& value : record.values) {
+      size += 3 + PackedSize(value);
+      limitBytes += value.IsText() ? value.Text().size() + 2 : 8;
+    }
+    auto* packed = new (::operator new(sizeof(Packed) + size)) Packed;
+    packed->size = static_cast<std::uint32_t>(size);
+    packed->items = static_cast<std::uint32_t>(record.Size());
+    packed->limitBytes = static_cast<std::uint32_t>(limitBytes);
+    char* out = packed->Bytes();
+    for (std::size_t k = 0; k < record.Size(); ++k)
+      PutValue(out, record.codes[k], record.values[k]);
+    return packed;
   }
-  span.end = static_cast<std::uint32_t>(bytes_.size());
-  span.limitBytes = static_cast<std::uint32_t>(limitBytes);
-  records_.push_back(span);
+  bool SameAs(const Packed& other) const {
+    return size == other.size && items == other.items &&
+           std::memcmp(Bytes(), other.Bytes(), size) == 0;
+  }
+};
+
+void PackedXData::Retain(const Packed* record) { ++record->refs; }
+
+void PackedXData::Release(const Packed* record) {
+  if (--record->refs != 0) return;
+  record->~Packed();
+  ::operator delete(const_cast<Packed*>(record));
 }
 
-void PackedXData::Add(const PackedXData& from, std::size_t k) {
-  Span span = from.records_[k];
-  const auto offset = static_cast<std::uint32_t>(bytes_.size());
-  bytes_.insert(bytes_.end(), from.bytes_.begin() + span.offset, from.bytes_.begin() + span.end);
-  span.end = offset + (span.end - span.offset);
-  span.offset = offset;
-  records_.push_back(span);
+PackedXData* PackedXData::Make(std::size_t count) {
+  auto* data = new (::operator new(sizeof(PackedXData) + count * sizeof(Packed*))) PackedXData;
+  data->count_ = static_cast<std::uint32_t>(count);
+  return data;
 }
 
-std::shared_ptr<const PackedXData> PackedXData::Replaced(const PackedXData* old, std::size_t k,
-                                                         const XData* record) {
+void PackedXData::Release() const {
+  if (--refs_ != 0) return;
+  for (std::size_t k = 0; k < count_; ++k) Release(Slots()[k]);
+  this->~PackedXData();
+  ::operator delete(const_cast<PackedXData*>(this));
+}
+
+PackedXDataRef::PackedXDataRef(const PackedXDataRef& other) : data_(other.data_) {
+  if (data_ != nullptr) data_->Retain();
+}
+
+PackedXDataRef::~PackedXDataRef() {
+  if (data_ != nullptr) data_->Release();
+}
+
+PackedXDataRef PackedXData::Replaced(const PackedXData* old, std::size_t k, const XData* record) {
   const std::size_t count = old != nullptr ? old->RecordCount() : 0;
-  std::size_t total = 0, records = 0;
-  for (std::size_t r = 0; r < count; ++r) {
-    if (r == k) continue;
-    total += old->records_[r].end - old->records_[r].offset;
-    ++records;
+  Packed* fresh = record != nullptr ? Packed::Make(*record) : nullptr;
+  if (fresh != nullptr && k < count && fresh->SameAs(*old->Slots()[k])) {
+    // Written again as it was: the same records serve.
+    Release(fresh);
+    old->Retain();
+    return PackedXDataRef(const_cast<PackedXData*>(old));
   }
-  if (record != nullptr) {
-    for (const Value& value : record->values) total += 3 + PackedSize(value);
-    ++records;
-  }
-  if (records == 0) return nullptr;
-  auto packed = std::make_shared<PackedXData>();
-  packed->bytes_.reserve(total);
-  packed->records_.reserve(records);
+  const std::size_t records = count - (k < count ? 1 : 0) + (fresh != nullptr ? 1 : 0);
+  if (records == 0) return PackedXDataRef();
+  PackedXData* data = Make(records);
+  std::size_t at = 0;
   for (std::size_t r = 0; r < count; ++r) {
     if (r != k) {
-      packed->Add(*old, r);
-    } else if (record != nullptr) {
-      packed->Add(*record);
+      const Packed* kept = old->Slots()[r];
+      Retain(kept);
+      data->Slots()[at++] = const_cast<Packed*>(kept);
+    } else if (fresh != nullptr) {
+      data->Slots()[at++] = fresh;
     }
   }
-  if (k >= count && record != nullptr) packed->Add(*record);
-  return packed;
+  if (k >= count && fresh != nullptr) data->Slots()[at++] = fresh;
+  return PackedXDataRef(data);
 }
 
 std::string_view PackedXData::Application(std::size_t k) const {
   // Item 0 is the name: code, alternative (a text), length, characters.
-  const char* at = bytes_.data() + records_[k].offset + 3;
+  const char* at = Slots()[k]->Bytes() + 3;
   const auto size = Get<std::uint32_t>(at);
   return {at, size};
 }
 
+std::size_t PackedXData::LimitBytes(std::size_t k) const { return Slots()[k]->limitBytes; }
+
 void PackedXData::AppendRecord(std::size_t k, XData& into) const {
-  const Span& span = records_[k];
-  into.codes.reserve(into.codes.size() + span.items);
-  into.values.reserve(into.values.size() + span.items);
-  const char* at = bytes_.data() + span.offset;
-  for (std::uint32_t item = 0; item < span.items; ++item) {
+  const Packed& record = *Slots()[k];
+  into.codes.reserve(into.codes.size() + record.items);
+  into.values.reserve(into.values.size() + record.items);
+  const char* at = record.Bytes();
+  for (std::uint32_t item = 0; item < record.items; ++item) {
     const auto code = Get<std::int16_t>(at);
     into.Append(code, GetValue(at));
   }
@@ -172,8 +233,8 @@ XData PackedXData::Record(std::size_t k) const {
 }
 
 std::vector<XData> PackedXData::Records() const {
-  std::vector<XData> all(records_.size());
-  for (std::size_t k = 0; k < records_.size(); ++k) AppendRecord(k, all[k]);
+  std::vector<XData> all(count_);
+  for (std::size_t k = 0; k < count_; ++k) AppendRecord(k, all[k]);
   return all;
 }
 

@@ -1,49 +1,83 @@
 #pragma once
-// The extended-data records of one entity packed into one buffer: a code and a typed value take
-// 3 bytes and the value's own size (a real 8, a text its length and 4), instead of a list entry
-// per item. The buffer never changes once made, so copies of an entity (undo snapshots) share it.
+// The extended-data records of one entity, packed: a code and a typed value take 3 bytes and the
+// value's own size (a real 8 bytes, or 4 or none when a float or zero holds it exactly, a text its
+// length and 4), instead of a list entry per item. Each record is one block of memory and the
+// set of an entity's records another; neither changes once made, so copies of an entity (undo
+// snapshots) share the set, and a set made by replacing one record shares the others.
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "cad/value.h"
 
 namespace duvra::cad {
 
+class PackedXData;
+
+// Shared ownership of a PackedXData, counted in the object itself (one pointer wide). Not
+// thread-safe: a document belongs to one thread.
+class PackedXDataRef {
+ public:
+  PackedXDataRef() = default;
+  PackedXDataRef(const PackedXDataRef& other);
+  PackedXDataRef(PackedXDataRef&& other) noexcept : data_(std::exchange(other.data_, nullptr)) {}
+  PackedXDataRef& operator=(PackedXDataRef other) noexcept {
+    std::swap(data_, other.data_);
+    return *this;
+  }
+  ~PackedXDataRef();
+
+  const PackedXData* get() const { return data_; }
+  const PackedXData* operator->() const { return data_; }
+  explicit operator bool() const { return data_ != nullptr; }
+
+ private:
+  friend class PackedXData;
+  explicit PackedXDataRef(PackedXData* adopted) : data_(adopted) {}
+  PackedXData* data_ = nullptr;
+};
+
 class PackedXData {
  public:
+  PackedXData(const PackedXData&) = delete;
+  PackedXData& operator=(const PackedXData&) = delete;
+
   // Records must be non-empty with item 0 (1001, application name as a text).
   // `old` (null: no records) with record k replaced by `record`, or removed when `record` is
   // null; k at or past the record count appends. Null when no record is left.
-  static std::shared_ptr<const PackedXData> Replaced(const PackedXData* old, std::size_t k,
-                                                     const XData* record);
+  static PackedXDataRef Replaced(const PackedXData* old, std::size_t k, const XData* record);
 
-  std::size_t RecordCount() const { return records_.size(); }
+  std::size_t RecordCount() const { return count_; }
   // The application name of record k, as stored.
   std::string_view Application(std::size_t k) const;
   // The size that the per-entity limit counts for record k: texts their length and 2, other
   // values 8.
-  std::size_t LimitBytes(std::size_t k) const { return records_[k].limitBytes; }
+  std::size_t LimitBytes(std::size_t k) const;
   // Record k, or every record one after the other appended to `into`.
   XData Record(std::size_t k) const;
   void AppendRecord(std::size_t k, XData& into) const;
   std::vector<XData> Records() const;
 
  private:
-  struct Span {
-    std::uint32_t offset = 0;      // of the record's first item in bytes_
-    std::uint32_t end = 0;         // one past its last item
-    std::uint32_t items = 0;       // item count, the application name included
-    std::uint32_t limitBytes = 0;  // see LimitBytes
-  };
-  void Add(const XData& record);
-  void Add(const PackedXData& from, std::size_t k);
+  friend class PackedXDataRef;
+  struct Packed;  // one record: a header and its bytes
 
-  std::vector<char> bytes_;
-  std::vector<Span> records_;
+  PackedXData() = default;
+  ~PackedXData() = default;
+  static PackedXData* Make(std::size_t count);
+  static void Retain(const Packed* record);
+  static void Release(const Packed* record);
+  void Retain() const { ++refs_; }
+  void Release() const;
+  Packed** Slots() { return reinterpret_cast<Packed**>(this + 1); }
+  const Packed* const* Slots() const { return reinterpret_cast<const Packed* const*>(this + 1); }
+
+  mutable std::uint32_t refs_ = 1;
+  std::uint32_t count_ = 0;
+  // `count_` record pointers follow the object in the same block.
 };
 
 }  // namespace duvra::cad

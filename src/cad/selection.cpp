@@ -236,7 +236,7 @@ Filter MakeFilter(const std::vector<std::int16_t>& codes, const std::vector<Valu
 // --- SelectionSet ------------------------------------------------------------------------
 
 SelectionSet::SelectionSet(cad::Document& document, std::string name)
-    : document_(document), name_(std::move(name)) {}
+    : document_(document), name_(std::move(name)), members_(std::make_unique<Members>()) {}
 
 void SelectionSet::CheckAlive() const {
   document_.CheckOpen();
@@ -250,28 +250,29 @@ const std::string& SelectionSet::Name() const {
 
 std::size_t SelectionSet::Count() const {
   CheckAlive();
-  return items_.size();
+  return members_->items.size();
 }
 
 Entity& SelectionSet::Item(std::size_t index) const {
   CheckAlive();
-  if (index >= items_.size()) Raise(ErrorKind::SubscriptOutOfRange, "Subscript out of range");
-  return *items_[index];
+  if (index >= members_->items.size())
+    Raise(ErrorKind::SubscriptOutOfRange, "Subscript out of range");
+  return *members_->items[index];
 }
 
 const std::vector<Entity*>& SelectionSet::Items() const {
   CheckAlive();
-  return items_;
+  return members_->items;
 }
 
 bool SelectionSet::Contains(const Entity& entity) const {
   CheckAlive();
-  return members_.count(&entity) != 0;
+  return members_->set.count(&entity) != 0;
 }
 
 void SelectionSet::Append(const std::vector<Entity*>& hits) {
   for (Entity* e : hits)
-    if (members_.insert(e).second) items_.push_back(e);
+    if (members_->set.insert(e).second) members_->items.push_back(e);
 }
 
 void SelectionSet::AddItems(const std::vector<Entity*>& entities) {
@@ -372,16 +373,16 @@ void SelectionSet::SelectByPolygon(int mode, const std::vector<Point3>& points,
 
 void SelectionSet::Clear() {
   CheckAlive();
-  items_.clear();
-  members_.clear();
+  members_->items.clear();
+  members_->set.clear();
 }
 
 void SelectionSet::Erase() {
   CheckAlive();
-  for (Entity* e : items_)
+  for (Entity* e : members_->items)
     if (!e->IsErased()) e->Erase();
-  items_.clear();
-  members_.clear();
+  members_->items.clear();
+  members_->set.clear();
 }
 
 void SelectionSet::Delete() {
@@ -389,8 +390,7 @@ void SelectionSet::Delete() {
   document_.SelectionSets().Remove(*this);
   deleted_ = true;
   // The set stays allocated for stale references; its lists give their memory back.
-  std::vector<Entity*>().swap(items_);
-  std::unordered_set<const Entity*>().swap(members_);
+  members_.reset();
 }
 
 // --- SelectionSets -------------------------------------------------------------------------

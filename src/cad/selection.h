@@ -82,10 +82,14 @@ class SelectionSet {
   friend class SelectionSets;
   void CheckAlive() const;
   void Append(const std::vector<Entity*>& hits);
+  // The lists, held apart so that a deleted set (kept for stale references) is small.
+  struct Members {
+    std::vector<Entity*> items;
+    std::unordered_set<const Entity*> set;
+  };
   cad::Document& document_;
   std::string name_;
-  std::vector<Entity*> items_;
-  std::unordered_set<const Entity*> members_;
+  std::unique_ptr<Members> members_;  // null once deleted
   bool deleted_ = false;
 };
 

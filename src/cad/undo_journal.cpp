@@ -107,10 +107,9 @@ void UndoJournal::EntityChanging(Entity& entity) {
   if (auto it = open_->changedIndex_.find(&entity); it != open_->changedIndex_.end()) {
     // Extended data changed first: the copy gets the records from before the step.
     UndoStep::EntityState& state = open_->changed_[it->second];
-    if (state.xdataOnly) {
+    if (state.XDataOnly()) {
       state.state = entity.CloneState();
       state.state->xdata_ = std::move(state.xdata);
-      state.xdataOnly = false;
     }
     return;
   }
@@ -130,7 +129,6 @@ void UndoJournal::EntityXDataChanging(Entity& entity) {
   open_->changedIndex_.emplace(&entity, open_->changed_.size());
   UndoStep::EntityState state;
   state.entity = &entity;
-  state.xdataOnly = true;
   state.xdata = entity.xdata_;
   open_->changed_.push_back(std::move(state));
 }
@@ -176,7 +174,7 @@ void UndoJournal::RecordChanging(XRecord& record) {
 void UndoJournal::SwapEntityStates(UndoStep& step) {
   for (auto& changed : step.changed_) {
     Entity& entity = *changed.entity;
-    if (changed.xdataOnly) {
+    if (changed.XDataOnly()) {
       std::swap(entity.xdata_, changed.xdata);
       document_.OnEntityChanged(entity, true);
       continue;

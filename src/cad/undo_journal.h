@@ -16,6 +16,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "cad/packed_xdata.h"
 #include "cad/value.h"
 
 namespace duvra::cad {
@@ -24,7 +25,6 @@ class DbObject;
 class Dictionary;
 class Document;
 class Entity;
-class PackedXData;
 class XRecord;
 
 class UndoStep {
@@ -50,10 +50,11 @@ class UndoStep {
   };
   struct EntityState {
     Entity* entity = nullptr;
-    std::unique_ptr<Entity> state;  // the other state, as for RecordData
-    // While only the extended data changed: no copy of the entity, the other records alone.
-    bool xdataOnly = false;
-    std::shared_ptr<const PackedXData> xdata;
+    // The other state, as for RecordData. Null while only the extended data changed: then no
+    // copy of the entity, the other records alone.
+    std::unique_ptr<Entity> state;
+    PackedXDataRef xdata;
+    bool XDataOnly() const { return state == nullptr; }
   };
 
   std::string name_;

@@ -1,10 +1,13 @@
 #include <cstdint>
+#include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "cad/document.h"
+#include "cad/undo_journal.h"
 #include "test_support.h"
 
 namespace duvra::cad {
@@ -102,6 +105,59 @@ TEST_F(XDataTest, RecordsKeepTheirPlaceAndEveryKindOfValue) {
   EXPECT_EQ(records[0].Text(0), "A");
   EXPECT_EQ(records[1].Text(0), "C");
   EXPECT_EQ(line.GetXData("c").Text(1), "c");
+}
+
+// Reals are stored in fewer bytes when a float or nothing holds them exactly: each must read back
+// bit for bit, the sign of zero, infinities, NaN payloads and subnormals included.
+TEST_F(XDataTest, RealsReadBackBitForBit) {
+  const auto bits = [](double v) {
+    std::uint64_t b;
+    std::memcpy(&b, &v, sizeof b);
+    return b;
+  };
+  const double reals[] = {0.0,
+                          -0.0,
+                          1.5,
+                          -1234.5,
+                          0.1,
+                          16777217.0,
+                          static_cast<double>(std::numeric_limits<float>::max()),
+                          static_cast<double>(std::numeric_limits<float>::denorm_min()),
+                          std::numeric_limits<double>::denorm_min(),
+                          1e300,
+                          std::numeric_limits<double>::infinity(),
+                          -std::numeric_limits<double>::infinity(),
+                          std::numeric_limits<double>::quiet_NaN()};
+  std::vector<std::int16_t> codes{1001};
+  std::vector<Value> values;
+  values.emplace_back(std::string("MAA"));
+  for (double real : reals) {
+    codes.push_back(1040);
+    values.emplace_back(real);
+  }
+  line.SetXData(codes, values);
+  line.SetXData({1001, 1000}, {"SEWER", "s"});
+  const XData maa = line.GetXData("MAA");
+  ASSERT_EQ(maa.Size(), std::size(reals) + 1);
+  for (std::size_t k = 0; k < std::size(reals); ++k) {
+    ASSERT_EQ(maa.ValueAt(k + 1).Raw().index(), Value(0.0).Raw().index()) << k;
+    EXPECT_EQ(bits(std::get<double>(maa.ValueAt(k + 1).Raw())), bits(reals[k])) << k;
+  }
+  // A record written again as it was, and one changed, in one undo step each.
+  doc.Journal().BeginStep("same");
+  line.SetXData(codes, values);
+  doc.Journal().EndStep();
+  doc.Journal().BeginStep("changed");
+  line.SetXData({1001, 1000}, {"SEWER", "t"});
+  doc.Journal().EndStep();
+  ASSERT_TRUE(doc.Journal().Undo());
+  ASSERT_TRUE(doc.Journal().Undo());
+  EXPECT_EQ(line.GetXData("SEWER").Text(1), "s");
+  EXPECT_EQ(line.GetXData("MAA").Size(), std::size(reals) + 1);
+  ASSERT_TRUE(doc.Journal().Redo());
+  ASSERT_TRUE(doc.Journal().Redo());
+  EXPECT_EQ(line.GetXData("SEWER").Text(1), "t");
+  EXPECT_EQ(bits(line.GetXData("MAA").Number(2)), bits(-0.0));
 }
 
 TEST_F(XDataTest, ItemAccessorsRaiseOnAbsentRecordsAndPastTheEnd) {

@@ -851,7 +851,7 @@ class Reader {
     entity.SetFileProps(common.props);
     cad::GroupCodes extra = std::move(common.leading);
     for (auto& group : common.trailing) extra.push_back(std::move(group));
-    entity.ExtraCodes() = std::move(extra);
+    entity.SetExtraCodes(std::move(extra));
     for (const cad::XData& data : common.xdata) {
       if (data.Size() < 2) {
         Warn("extended-data records without items are not kept");
@@ -1633,7 +1633,7 @@ class Reader {
 
   void DictionaryFlags(cad::Dictionary& dictionary, const Record& record) {
     std::size_t i = 0;
-    dictionary.ExtraCodes() = LeadingGroups(record, i);
+    dictionary.SetExtraCodes(LeadingGroups(record, i));
     if (const GroupPair* hard = Find(record, 280))
       dictionary.SetHardOwner(IntegerValue(*hard) != 0);
     if (const GroupPair* cloning = Find(record, 281))
@@ -1731,7 +1731,7 @@ class Reader {
 
   void ReadXRecord(cad::XRecord& xrecord, const Record& record) {
     std::size_t i = 0;
-    xrecord.ExtraCodes() = LeadingGroups(record, i);
+    xrecord.SetExtraCodes(LeadingGroups(record, i));
     while (i < record.pairs.size() && !(record.pairs[i].code == 100)) ++i;  // 5, 330...
     if (i < record.pairs.size()) ++i;
     if (i < record.pairs.size() && record.pairs[i].code == 280)
