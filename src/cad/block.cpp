@@ -167,7 +167,7 @@ Text& Block::AddText(std::string_view text, const Point3& insertion, double heig
   entity->insertion_ = insertion;
   entity->alignmentPoint_ = insertion;
   entity->height_ = height;
-  entity->style_ = Document().ActiveTextStyle().Name();
+  entity->style_ = &Document().ActiveTextStyle().Name();
   return Append(std::move(entity));
 }
 
@@ -299,7 +299,7 @@ AttributeDefinition& Block::AddAttribute(double height, int mode, std::string_vi
   def->height_ = height;
   def->insertion_ = insertion;
   def->alignmentPoint_ = insertion;
-  def->style_ = Document().ActiveTextStyle().Name();
+  def->style_ = &Document().ActiveTextStyle().Name();
   return Append(std::move(def));
 }
 
@@ -351,7 +351,7 @@ Entity& Block::AddEmpty(EntityType type) {
     case EntityType::Arc: return Append(std::make_unique<Arc>(doc));
     case EntityType::Text: {
       auto text = std::make_unique<Text>(doc);
-      text->style_ = doc.ActiveTextStyle().Name();
+      text->style_ = &doc.ActiveTextStyle().Name();
       return Append(std::move(text));
     }
     case EntityType::Point: return Append(std::make_unique<PointEntity>(doc));
@@ -367,7 +367,7 @@ Entity& Block::AddEmpty(EntityType type) {
       if (IsLayout()) Raise(ErrorKind::InvalidInput, "Attribute definitions belong in blocks");
       auto def = std::make_unique<AttributeDefinition>(doc);
       def->tag_ = "TAG";
-      def->style_ = doc.ActiveTextStyle().Name();
+      def->style_ = &doc.ActiveTextStyle().Name();
       return Append(std::move(def));
     }
     case EntityType::Viewport: {

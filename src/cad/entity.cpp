@@ -478,13 +478,14 @@ void TextEntity::SetRotation(double radians) {
 }
 const std::string& TextEntity::StyleName() const {
   CheckAlive();
-  return style_;
+  static const std::string kNone;
+  return style_ != nullptr ? *style_ : kNone;
 }
 void TextEntity::SetStyleName(std::string_view name) {
   CheckAlive();
   const TextStyle& style = Document().TextStyles().Add(name);
   BeforeChange();
-  style_ = style.Name();
+  style_ = &style.Name();
   AfterChange(false);
 }
 double TextEntity::ScaleFactor() const {
@@ -1053,7 +1054,7 @@ Attribute& Insert::AppendAttribute() {
   ref.block_ = block_;
   ref.layer_ = layer_;
   ref.SetOwner(this);
-  ref.style_ = doc.ActiveTextStyle().Name();
+  ref.style_ = &doc.ActiveTextStyle().Name();
   ref.sequence_ = doc.NextSequence();
   doc.Register(ref);
   attributes_.push_back(std::move(attribute));

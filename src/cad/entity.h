@@ -131,6 +131,7 @@ class Entity : public DbObject {
   friend class Document;
   friend class Insert;
   friend class Transaction;
+  friend class TypeLayerIndex;
   friend class UndoJournal;
   EntityType type_;
   bool erased_ = false;
@@ -267,7 +268,8 @@ class TextEntity : public Entity {
   int generation_ = 0;
   double height_ = 1.0;
   double rotation_ = 0.0;
-  std::string style_;
+  // The name of one of the document's text styles, whose records stay as long as it does.
+  const std::string* style_ = nullptr;
   double widthFactor_ = 1.0;
   double oblique_ = 0.0;
 };

@@ -112,27 +112,54 @@ void SpatialIndex::RepackWhenMostlyStale() {
 }
 
 void TypeLayerIndex::Add(Entity* entity, EntityType type, const Layer* layer) {
-  buckets_[Key(static_cast<int>(type), layer)].insert(entity);
+  Bucket& bucket = buckets_[Key(static_cast<int>(type), layer)];
+  if (!bucket.entries.empty() && bucket.entries.back()->Sequence() > entity->Sequence())
+    bucket.sorted = false;
+  bucket.entries.push_back(entity);
+  ++bucket.members;
 }
 
-void TypeLayerIndex::Remove(Entity* entity, EntityType type, const Layer* layer) {
-  auto it = buckets_.find(Key(static_cast<int>(type), layer));
+void TypeLayerIndex::Remove(Entity*, EntityType type, const Layer* layer) {
+  const Key key(static_cast<int>(type), layer);
+  auto it = buckets_.find(key);
   if (it == buckets_.end()) return;
-  it->second.erase(entity);
-  if (it->second.empty()) buckets_.erase(it);
+  Bucket& bucket = it->second;
+  if (bucket.members > 0) --bucket.members;
+  if (bucket.entries.size() > 1024 && bucket.entries.size() > 2 * bucket.members) Tidy(bucket, key);
+}
+
+bool TypeLayerIndex::Belongs(const Entity& entity, const Key& key) {
+  return !entity.erased_ && entity.layer_ == key.second;
+}
+
+void TypeLayerIndex::Tidy(Bucket& bucket, const Key& key) {
+  auto& entries = bucket.entries;
+  if (!bucket.sorted) {
+    // The entity breaks ties: an entity added twice must end up next to itself.
+    std::sort(entries.begin(), entries.end(), [](const Entity* a, const Entity* b) {
+      return a->Sequence() != b->Sequence() ? a->Sequence() < b->Sequence() : a < b;
+    });
+    bucket.sorted = true;
+  }
+  entries.erase(std::unique(entries.begin(), entries.end()), entries.end());
+  std::erase_if(entries, [&](const Entity* e) { return !Belongs(*e, key); });
+  if (entries.capacity() > 2 * entries.size() + 16) entries.shrink_to_fit();
+  bucket.members = entries.size();
 }
 
 std::vector<Entity*> TypeLayerIndex::Find(const std::vector<EntityType>& types,
                                           const Layer* layer) const {
-  std::vector<const std::set<Entity*, BySequence>*> chosen;
-  for (const auto& [key, bucket] : buckets_) {
+  std::vector<const std::vector<Entity*>*> chosen;
+  for (auto& [key, bucket] : buckets_) {
     const bool typeMatches =
         types.empty() ||
         std::find(types.begin(), types.end(), static_cast<EntityType>(key.first)) != types.end();
-    if (typeMatches && (layer == nullptr || key.second == layer)) chosen.push_back(&bucket);
+    if (!typeMatches || (layer != nullptr && key.second != layer)) continue;
+    if (!bucket.sorted || bucket.entries.size() != bucket.members) Tidy(bucket, key);
+    chosen.push_back(&bucket.entries);
   }
   std::vector<Entity*> result;
-  for (const auto* bucket : chosen) result.insert(result.end(), bucket->begin(), bucket->end());
+  for (const auto* entries : chosen) result.insert(result.end(), entries->begin(), entries->end());
   if (chosen.size() > 1) std::sort(result.begin(), result.end(), BySequence{});
   return result;
 }

@@ -56,6 +56,11 @@ struct BySequence {
   bool operator()(const Entity* a, const Entity* b) const { return a->Sequence() < b->Sequence(); }
 };
 
+// Entities by (type, layer), for "select all" with filters. A bucket is a plain list: an entity
+// is appended when it joins and left in place when it leaves (erased, or moved to another layer),
+// as the entity itself tells whether it still belongs. A search sorts a bucket into database
+// order once and skips what no longer belongs; a bucket holding more leavers than members is
+// tidied.
 class TypeLayerIndex {
  public:
   void Add(Entity* entity, EntityType type, const Layer* layer);
@@ -65,7 +70,16 @@ class TypeLayerIndex {
 
  private:
   using Key = std::pair<int, const Layer*>;
-  std::map<Key, std::set<Entity*, BySequence>> buckets_;
+  struct Bucket {
+    std::vector<Entity*> entries;  // members and former members, a member maybe twice
+    std::size_t members = 0;
+    bool sorted = true;
+  };
+  static bool Belongs(const Entity& entity, const Key& key);
+  // Sorted, each member once, former members gone.
+  static void Tidy(Bucket& bucket, const Key& key);
+
+  mutable std::map<Key, Bucket> buckets_;
 };
 
 }  // namespace duvra::cad

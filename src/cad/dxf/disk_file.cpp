@@ -139,16 +139,12 @@ int OpenRegular(const std::string& path, struct stat& status) {
   return fd;
 }
 
-}  // namespace
-
-std::string ReadRegularFile(const std::string& path) {
-  struct stat status {};
-  Descriptor file(OpenRegular(path, status));
+std::string ReadAll(const std::string& path, int fd, const struct stat& status) {
   std::string contents;
   if (status.st_size > 0) contents.reserve(static_cast<std::size_t>(status.st_size));
   char buffer[1 << 16];
   while (true) {
-    const ssize_t got = ::read(file.Get(), buffer, sizeof buffer);
+    const ssize_t got = ::read(fd, buffer, sizeof buffer);
     if (got < 0) {
       if (errno == EINTR || errno == EAGAIN) continue;
       throw Error(path + ": cannot be read (" + Reason(errno) + ")");
@@ -159,10 +155,24 @@ std::string ReadRegularFile(const std::string& path) {
   return contents;
 }
 
+}  // namespace
+
+std::string ReadRegularFile(const std::string& path) {
+  struct stat status {};
+  Descriptor file(OpenRegular(path, status));
+  return ReadAll(path, file.Get(), status);
+}
+
 MappedFile::MappedFile(const std::string& path) {
   struct stat status {};
   Descriptor file(OpenRegular(path, status));
   if (status.st_size <= 0) return;
+  if (static_cast<std::size_t>(status.st_size) <= kReadLimit) {
+    read_ = ReadAll(path, file.Get(), status);
+    data_ = read_.data();
+    size_ = read_.size();
+    return;
+  }
   size_ = static_cast<std::size_t>(status.st_size);
   void* mapped = ::mmap(nullptr, size_, PROT_READ, MAP_PRIVATE, file.Get(), 0);
   if (mapped == MAP_FAILED) {
@@ -174,11 +184,11 @@ MappedFile::MappedFile(const std::string& path) {
 }
 
 MappedFile::~MappedFile() {
-  if (data_ != nullptr) ::munmap(data_, size_);
+  if (data_ != nullptr && data_ != read_.data()) ::munmap(data_, size_);
 }
 
 void MappedFile::ReleaseBefore(const char* position) const {
-  if (data_ == nullptr || position <= data_) return;
+  if (data_ == nullptr || data_ == read_.data() || position <= data_) return;
   const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
   const std::size_t offset = std::min(static_cast<std::size_t>(position - data_), size_);
   const std::size_t whole = offset / page * page;

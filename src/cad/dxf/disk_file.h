@@ -1,6 +1,7 @@
 #pragma once
 // Reading and replacing whole files safely. Errors name the file and give the system's reason.
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -12,12 +13,17 @@ namespace duvra::dxf {
 // a FIFO would wait for a writer forever).
 std::string ReadRegularFile(const std::string& path);
 
-// A regular file mapped read-only, for reading its text in one pass without a copy in memory.
-// Pages already read can be handed back (ReleaseBefore): they leave the process's memory, and
-// should anything read them again they come back from the file. Refuses what ReadRegularFile
-// refuses, with the same messages.
+// A regular file's text for reading in one pass. A file up to kReadLimit bytes is read into
+// memory, so that another program shortening it meanwhile cannot touch the text being read. A
+// larger one is mapped read-only, without a copy in memory: pages already read can be handed back
+// (ReleaseBefore) and leave the process's memory (should anything read them again they come back
+// from the file). A mapped file shortened in place by another program while it is read stops the
+// process (SIGBUS); this program's own saves never do that, as they replace the file by renaming.
+// Refuses what ReadRegularFile refuses, with the same messages.
 class MappedFile {
  public:
+  static constexpr std::size_t kReadLimit = std::size_t{64} << 20;
+
   explicit MappedFile(const std::string& path);
   ~MappedFile();
   MappedFile(const MappedFile&) = delete;
@@ -30,6 +36,7 @@ class MappedFile {
  private:
   char* data_ = nullptr;
   std::size_t size_ = 0;
+  std::string read_;  // the text of a file read rather than mapped
 };
 
 // Replaces the file at `path` with `contents` so that the old or the new file is whole at every

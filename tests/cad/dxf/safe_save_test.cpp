@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "cad/dxf/disk_file.h"
 #include "cad/dxf/dxf_file.h"
 #include "sample_drawing.h"
 
@@ -133,6 +134,19 @@ TEST_F(SafeSave, OnlyRegularFilesAreOpenedOrReplaced) {
     }
   }
   EXPECT_EQ(FilesInFolder(), 2u);
+}
+
+// A drawing of ordinary size is read into memory: another program shortening the file while it is
+// being read changes nothing of the text (a mapped file would stop the process).
+TEST_F(SafeSave, AFileShortenedWhileReadKeepsTheTextAsOpened) {
+  auto doc = testing::MakeSampleDrawing();
+  SaveDxf(*doc, In("plan.dxf"));
+  const std::string saved = Contents(In("plan.dxf"));
+  MappedFile file(In("plan.dxf"));
+  ASSERT_EQ(::truncate(In("plan.dxf").c_str(), 0), 0);
+  EXPECT_EQ(file.Text(), saved);
+  file.ReleaseBefore(file.Text().data() + file.Text().size());
+  EXPECT_EQ(file.Text(), saved);
 }
 
 TEST_F(SafeSave, AFileThatCannotBeReadSaysWhy) {
