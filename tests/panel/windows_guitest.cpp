@@ -3,6 +3,9 @@
 #include "panel/controls.h"
 #include "panel/guide.h"
 #include "panel/qt/main_window.h"
+#include "tables/qt/asbuilt_window.h"
+#include "tables/qt/output_config_window.h"
+#include "tables/qt/table_window.h"
 #include "ui/testing/scripted_service.h"
 
 #include <QAbstractButton>
@@ -182,6 +185,25 @@ class WindowsTest : public QObject {
     QVERIFY(shown.isNull());
     f.panel().button(Control::Asbuilt)->click();
     QVERIFY(f.panel().asbuiltWindow() != nullptr);
+  }
+
+  void gridConfigureButtonsShowTheOneOutputConfiguration() {
+    Fixture f;
+    f.window.show();
+    f.panel().showAsbuiltWindow();
+    auto* asbuilt = qobject_cast<tables::AsbuiltWindow*>(f.panel().asbuiltWindow());
+    QVERIFY(asbuilt != nullptr);
+    QVERIFY(f.panel().findChild<tables::OutputConfigWindow*>() == nullptr);
+    asbuilt->control().button(tables::GridButton::Configure).click();
+    auto* config = f.panel().findChild<tables::OutputConfigWindow*>();
+    QVERIFY(config != nullptr);
+    QVERIFY(config->isVisible());
+    f.panel().showTable(session::TableRequest::sewer);
+    auto* table = qobject_cast<tables::TableWindow*>(f.panel().tableWindow());
+    QVERIFY(table != nullptr);
+    table->button(tables::GridButton::Configure).click();
+    QCOMPARE(f.panel().findChildren<tables::OutputConfigWindow*>().size(), 1);
+    QVERIFY(config->isVisible());
   }
 
   void textWindowTogglesTheLogAndTheGuide() {

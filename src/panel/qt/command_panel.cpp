@@ -545,6 +545,7 @@ void CommandPanel::showTable(session::TableRequest table) {
     window = new tables::TableWindow(controller_->session().Acad(ui_),
                                      model::StandardProgramFolders(), this);
     window->setAttribute(Qt::WA_DeleteOnClose);
+    window->control().onConfigure = [this] { showOutputConfig(); };
     tableWindow_ = window;
   }
   tables::GridEditor& editor = window->editor();
@@ -582,6 +583,7 @@ void CommandPanel::showAsbuiltWindow() {
     auto* window = new tables::AsbuiltWindow(controller_->session().Acad(ui_),
                                              model::StandardProgramFolders());
     window->setAttribute(Qt::WA_DeleteOnClose);
+    window->control().onConfigure = [this] { showOutputConfig(); };
     asbuiltWindow_ = window;
   }
   asbuiltWindow_->show();

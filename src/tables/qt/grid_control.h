@@ -102,7 +102,7 @@ class GridControl : public QWidget {
 
   // The captions printed above the grid by "Set EXCEL" (empty without a header).
   std::function<std::array<std::string, 22>()> headerCaptions;
-  // "--": the output configuration; the button does nothing while this is empty.
+  // "--": shows the output configuration; the button does nothing while this is empty.
   std::function<void()> onConfigure;
 
  protected:
