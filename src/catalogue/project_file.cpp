@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <initializer_list>
 
+#include "support/disk_file.h"
 #include "support/encoding.h"
 #include "support/numbers.h"
 
@@ -138,21 +139,14 @@ void WriteLines(LineWriter& out, const model::NetworkTables& network) {
   }
 }
 
-// Writes the bytes to a temporary file beside `path` and renames it over `path`. Returns 0, or
-// the system error (errno) that stopped it; the temporary file is gone either way.
+// Writes the file whole or not at all. Returns 0, or the system error (errno) that stopped it.
 int ReplaceFile(const std::string& path, const std::string& bytes) {
-  const std::string temporary = path + ".tmp";
-  std::FILE* file = std::fopen(temporary.c_str(), "wb");
-  if (file == nullptr) return errno != 0 ? errno : EIO;
-  int failure = 0;
-  if (std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size() || std::fflush(file) != 0) {
-    failure = errno != 0 ? errno : EIO;
+  try {
+    support::ReplaceFile(path, bytes);
+  } catch (const support::ReplaceFileError& failure) {
+    return failure.error() != 0 ? failure.error() : EISDIR;
   }
-  if (std::fclose(file) != 0 && failure == 0) failure = errno != 0 ? errno : EIO;
-  if (failure == 0 && std::rename(temporary.c_str(), path.c_str()) != 0)
-    failure = errno != 0 ? errno : EIO;
-  if (failure != 0) std::remove(temporary.c_str());
-  return failure;
+  return 0;
 }
 
 }  // namespace

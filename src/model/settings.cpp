@@ -7,11 +7,13 @@
 #include <bit>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <limits>
 #include <system_error>
 
+#include "support/disk_file.h"
 #include "support/encoding.h"
 #include "support/numbers.h"
 
@@ -198,26 +200,13 @@ std::string WriteSettingsFile(const std::filesystem::path& path, const SettingsI
   std::error_code error;
   const std::filesystem::path folder = path.parent_path();
   if (!folder.empty()) std::filesystem::create_directories(folder, error);
-  std::filesystem::path temporary = path;
-  temporary += ".tmp";
-  {
-    std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
-    if (file) {
-      const auto& bytes = image.Bytes();
-      file.write(reinterpret_cast<const char*>(bytes.data()),
-                 static_cast<std::streamsize>(bytes.size()));
-      file.close();
-    }
-    if (!file) {
-      std::filesystem::remove(temporary, error);
-      return "The settings file " + PathText(path) + " cannot be written.";
-    }
-  }
-  std::filesystem::rename(temporary, path, error);
-  if (error) {
-    std::error_code ignored;
-    std::filesystem::remove(temporary, ignored);
-    return "The settings file " + PathText(path) + " cannot be written: " + error.message() + ".";
+  const auto& bytes = image.Bytes();
+  try {
+    support::ReplaceFile(
+        path.string(), std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+  } catch (const support::ReplaceFileError& failure) {
+    return "The settings file " + PathText(path) +
+           " cannot be written: " + std::strerror(failure.error()) + ".";
   }
   return {};
 }

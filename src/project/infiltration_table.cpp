@@ -1,11 +1,13 @@
 #include "project/infiltration_table.h"
 
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <optional>
 #include <sstream>
 #include <vector>
 
+#include "support/disk_file.h"
 #include "support/fixed_text.h"
 #include "support/numbers.h"
 
@@ -61,27 +63,16 @@ std::optional<std::array<std::array<float, 2>, kInfiltrationRows>> ParseFile(
   return values;
 }
 
-// Writes a temporary file beside `path` and renames it over `path`, so a failed save never leaves
-// half a table. Returns an empty text, or why the file could not be written.
+// Writes the table whole or not at all. Returns an empty text, or why the file could not be
+// written.
 std::string WriteWhole(const std::filesystem::path& path, const std::string& bytes) {
   std::error_code error;
   std::filesystem::create_directories(path.parent_path(), error);
-  std::filesystem::path temporary = path;
-  temporary += ".tmp";
-  {
-    std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
-    if (file) file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (file) file.close();
-    if (!file) {
-      std::filesystem::remove(temporary, error);
-      return "The file " + path.string() + " cannot be written.";
-    }
-  }
-  std::filesystem::rename(temporary, path, error);
-  if (error) {
-    std::error_code ignored;
-    std::filesystem::remove(temporary, ignored);
-    return "The file " + path.string() + " cannot be written: " + error.message() + ".";
+  try {
+    support::ReplaceFile(path.string(), bytes);
+  } catch (const support::ReplaceFileError& failure) {
+    return "The file " + path.string() + " cannot be written: " + std::strerror(failure.error()) +
+           ".";
   }
   return {};
 }

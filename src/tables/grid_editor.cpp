@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <fstream>
 #include <optional>
 
 #include "acad/diameter_circles.h"
 #include "acad/log_text.h"
 #include "acad/sewer_records.h"
 #include "catalogue/column_values.h"
+#include "support/disk_file.h"
 #include "support/encoding.h"
 #include "support/fixed_text.h"
 #include "support/numbers.h"
@@ -306,15 +306,11 @@ void GridEditor::WriteOutputFile() {
     }
     content += "\r\n";
   }
-  const std::string bytes = support::Utf8ToWindows1252(content);
-  bool written = false;
-  {
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    if (file) {
-      file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-      file.close();
-      written = !file.fail();
-    }
+  bool written = true;
+  try {
+    support::ReplaceFile(path, support::Utf8ToWindows1252(content));
+  } catch (const support::ReplaceFileError&) {
+    written = false;
   }
   context_.feedback.SetProgress(0);
   if (!written) {

@@ -85,7 +85,8 @@ TEST_F(Folders, SaveDataFailureShowsWhyAndNoSuccess) {
   std::ofstream(root / "blocker") << "a file where the folder should be";
   folders.userFolder = root / "blocker";
   const InfiltrationTable table;
-  ui.expectMessage("The file " + UserFile().string() + " cannot be written.", ui::Answer::ok);
+  ui.expectMessage("The file " + UserFile().string() + " cannot be written: Not a directory.",
+                   ui::Answer::ok);
   EXPECT_FALSE(table.SaveData(ui, folders));
 }
 

@@ -76,7 +76,7 @@ struct ReportNetwork : acad::testing::CommandDrawing {
     engine.ResetLineTables(count);
     for (int i = 1; i <= count; ++i) {
       model::SewerLine& line = network.sewerLines[static_cast<std::size_t>(i)];
-      char name[16];
+      char name[24];
       std::snprintf(name, sizeof name, "MANHOLE-%04d", i);
       line.fromManhole = name;
       std::snprintf(name, sizeof name, "MANHOLE-%04d", i + 1);
@@ -174,8 +174,12 @@ TEST(TableReport, PagesDividersAndEmptyNetworks) {
     const int dividers = rules - headerRules - (c.closingRules);
     EXPECT_EQ(formFeeds, c.formFeeds) << c.lines << " " << c.linesPerPage;
     EXPECT_EQ(dividers, c.dividers) << c.lines << " " << c.linesPerPage;
-    if (c.linesPerPage < 10) EXPECT_EQ(net.settings.columnLists[0].t2, 50);
-    if (c.lines == 0) EXPECT_EQ(lines.size(), 1u + 2 * 7);
+    if (c.linesPerPage < 10) {
+      EXPECT_EQ(net.settings.columnLists[0].t2, 50);
+    }
+    if (c.lines == 0) {
+      EXPECT_EQ(lines.size(), 1u + 2 * 7);
+    }
   }
 }
 

@@ -39,40 +39,8 @@ class MappedFile {
   std::string read_;  // the text of a file read rather than mapped
 };
 
-// Replaces the file at `path` with `contents` so that the old or the new file is whole at every
-// moment: a temporary file with a unique name beside the real target (a symbolic link is
-// followed, so the link stays a link), written, flushed and renamed over it. The new file gets
-// the old one's permissions. The temporary file is removed on every failure, and temporary files
-// that an earlier save left behind (a crash, a kill) are removed first.
+// Replaces the file at `path` with `contents`, whole or not at all (support::ReplaceFile); a
+// failure is an Error naming the file.
 void ReplaceFile(const std::string& path, std::string_view contents);
-
-// The same, written in pieces: the temporary file is made when the object is, each Write appends
-// to it, and Commit renames it over the target. Without Commit (a failure, an exception) the
-// temporary file is removed and the target stays as it was. Failures raise Error naming `path`.
-class ReplacingFile {
- public:
-  explicit ReplacingFile(const std::string& path);
-  ~ReplacingFile();
-  ReplacingFile(const ReplacingFile&) = delete;
-  ReplacingFile& operator=(const ReplacingFile&) = delete;
-
-  void Write(std::string_view contents);
-  void Commit();
-  // Removes the temporary file; the target is left as it was.
-  void Abandon();
-  const std::string& path() const { return path_; }
-
- private:
-  Error Fail(const std::string& what, int error);
-
-  std::string path_;
-  std::string target_;
-  std::string temporary_;
-  int fd_ = -1;
-};
-
-// The name that ReplaceFile gives its temporary files for `target` begins with this (the process
-// number and a random part follow, then ".tmp~").
-std::string TemporaryPrefix(const std::string& target);
 
 }  // namespace duvra::dxf

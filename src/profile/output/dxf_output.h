@@ -9,10 +9,10 @@
 
 #include <string>
 
-#include "cad/dxf/disk_file.h"
 #include "command/outcome.h"
 #include "profile/designer/designer.h"
 #include "profile/render/targets/profile_dxf.h"
+#include "support/disk_file.h"
 #include "ui/service.h"
 
 namespace duvra::profile::output {
@@ -33,19 +33,19 @@ inline constexpr const char* kDialogCancelled = "Cancel was selected.";
 // trailer and puts the file in place of the named one.
 class DxfOutputFile {
  public:
-  // Raises dxf::Error naming the file when its temporary file cannot be made.
+  // Raises support::ReplaceFileError naming the file when its temporary file cannot be made.
   explicit DxfOutputFile(const std::string& path);
 
   render::ProfileDxf& stream() { return dxf_; }
   const std::string& path() const { return file_.path(); }
   // Moves the records written so far into the file.
   void Flush();
-  // Trailer, then the named file is replaced. Raises dxf::Error naming the file on failure, and
-  // the named file is left as it was.
+  // Trailer, then the named file is replaced. Raises support::ReplaceFileError naming the file on
+  // failure, and the named file is left as it was.
   void Finish();
 
  private:
-  dxf::ReplacingFile file_;
+  support::ReplacingFile file_;
   std::string text_;
   render::ProfileDxf dxf_{text_};
 };

@@ -301,14 +301,17 @@ TEST_F(TableFormatTest, AFileThatCannotBeWrittenIsNamedOnce) {
   WriteBytes(folder / "plain", {1, 2, 3});
   const fs::path blocked = folder / "plain" / "blocked.cfg";
   session.panel.settingsPath = blocked.string();
-  ui.expectMessage("The settings file " + blocked.string() + " cannot be written.", Answer::ok);
+  ui.expectMessage("The settings file " + blocked.string() + " cannot be written: Not a directory.",
+                   Answer::ok);
   TypeAndApply(2, {{1, "5"}});
   EXPECT_EQ(ui.messages().size(), 1u);
 
   // Save there: the message names the file and the file in use stays.
   session.panel.settingsPath = inUse;
   ui.expectSaveFile(blocked.string())
-      .expectMessage("The settings file " + blocked.string() + " cannot be written.", Answer::ok);
+      .expectMessage(
+          "The settings file " + blocked.string() + " cannot be written: Not a directory.",
+          Answer::ok);
   editor.Save();
   EXPECT_EQ(session.panel.settingsPath, inUse);
 }
