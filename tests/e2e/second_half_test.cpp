@@ -17,6 +17,8 @@
 #include "profile/designer/designer.h"
 #include "profile/designer/edits.h"
 #include "profile/output/draw_panel.h"
+#include "profile/output/dxf_output.h"
+#include "profile/output/write_back.h"
 #include "road_support.h"
 #include "support/numbers.h"
 #include "tables/grid_editor.h"
@@ -202,6 +204,48 @@ TEST_F(Road, SecondHalfFromTheDesignerToWorkbooksAndBack) {
   const float steepSlope = line(steep).slope;
   const std::map<std::string, LineDesign> edited = DesignByManhole(s.network);
 
+  // Closing the designer with Yes to " Setdata to Plan": the design into the lines' records.
+  {
+    auto context = s.Acad(program.ui);
+    ASSERT_EQ(profile::output::MNUACAD_Click(context), command::Outcome::Done) << program.ui.Said();
+    std::size_t written = 0;
+    for (const cad::Line* l : SewerLines(program.Drawing())) {
+      const cad::XData sewer = l->GetXData("SEWER");
+      const auto found = edited.find(support::TrimText(sewer.Text(1)));
+      if (found == edited.end()) continue;
+      ++written;
+      EXPECT_EQ(acad::ItemFloat(sewer, 9), found->second.diameter) << found->first;
+      EXPECT_NEAR(acad::ItemFloat(sewer, 10), found->second.slope, 0.000051f) << found->first;
+      EXPECT_EQ(acad::ItemFloat(sewer, 11), found->second.minCover) << found->first;
+      EXPECT_EQ(acad::ItemFloat(sewer, 14), found->second.invertUp) << found->first;
+    }
+    EXPECT_EQ(written, static_cast<std::size_t>(lineCount));
+  }
+
+  // From the profile window's toolbar: DXF of all sheets into one profile DXF file.
+  const fs::path profiles = folder_ / "profiles.dxf";
+  program.ui.fileName = profiles.string();
+  EXPECT_EQ(profile::output::WriteAllSheetsDxf(designer, program.ui), command::Outcome::Done)
+      << program.ui.Said();
+  program.ui.fileName.clear();
+  ASSERT_TRUE(fs::exists(profiles));
+  std::size_t profileLines = 0, profileTexts = 0;
+  {
+    const std::vector<std::string> records = ReadLines(profiles);
+    for (std::size_t k = 0; k + 1 < records.size(); k += 2) {
+      if (support::TrimText(records[k]) != "0") continue;
+      const std::string type = support::TrimText(records[k + 1]);
+      profileLines += type == "LINE";
+      profileTexts += type == "TEXT";
+    }
+  }
+  EXPECT_GT(profileLines, static_cast<std::size_t>(lineCount))
+      << "a profile line per pipe at least";
+  EXPECT_GT(profileTexts, static_cast<std::size_t>(lineCount));
+  if (EzdxfAvailable()) {
+    EXPECT_EQ(EzdxfAuditErrors(profiles), "") << "ezdxf's audit of the profile DXF";
+  }
+
   // From the profile window's toolbar: Draw, then Draw All into paper space as blocks with their
   // attributes, one sheet above the other from the picked point.
   {
@@ -237,7 +281,61 @@ TEST_F(Road, SecondHalfFromTheDesignerToWorkbooksAndBack) {
   ASSERT_FALSE(csv.empty());
   ASSERT_TRUE(fs::exists(csv)) << csv;
   EXPECT_GE(ReadLines(csv).size(), static_cast<std::size_t>(lineCount));
+  const fs::path depthReport = folder_ / "town.out";
+  ASSERT_TRUE(fs::exists(depthReport)) << "the depth report beside the drawing";
+  {
+    // Its rows by diameter end in the total length of that diameter: together the network's.
+    std::set<long> diameters;
+    double networkLength = 0;
+    for (int k = 1; k <= lineCount; ++k) {
+      diameters.insert(std::lround(line(k).diameter));
+      networkLength += line(k).length;
+    }
+    double reported = 0;
+    std::size_t rows = 0;
+    for (const std::string& row : ReadLines(depthReport)) {
+      std::istringstream words(row);
+      std::vector<std::string> fields;
+      for (std::string w; words >> w;) fields.push_back(w);
+      if (fields.size() < 3 || fields[0].find_first_not_of("0123456789") != std::string::npos ||
+          diameters.count(std::stol(fields[0])) == 0) {
+        continue;
+      }
+      ++rows;
+      reported += std::stod(fields.back());
+    }
+    EXPECT_EQ(rows, diameters.size()) << "a row per diameter laid";
+    EXPECT_NEAR(reported, networkLength, 0.01 * static_cast<double>(rows) + 0.01);
+  }
   said(Control::Output);
+
+  // Out To file: the table report beside the drawing.
+  program.Click(Control::OutToFile);
+  const fs::path tableReport = folder_ / "town.prn";
+  ASSERT_TRUE(fs::exists(tableReport)) << program.ui.Said();
+  {
+    const std::vector<std::string> report = ReadLines(tableReport);
+    std::string all;
+    for (const std::string& l : report) all += l + "\n";
+    for (const auto& [manhole, design] : edited) {
+      EXPECT_NE(all.find(" " + manhole + " "), std::string::npos)
+          << "manhole " << manhole << " missing from the table report";
+    }
+    // Rows are numbered 1 to the number of lines, in every table of the report.
+    std::set<int> numbers;
+    for (const std::string& row : report) {
+      std::istringstream words(row);
+      std::string first, from;
+      if (!(words >> first >> from) || first.find_first_not_of("0123456789") != std::string::npos ||
+          edited.count(from) == 0) {
+        continue;
+      }
+      numbers.insert(std::stoi(first));
+    }
+    EXPECT_EQ(numbers.size(), static_cast<std::size_t>(lineCount));
+    EXPECT_EQ(numbers.empty() ? 0 : *numbers.rbegin(), lineCount);
+  }
+  said(Control::OutToFile);
 
   // Plan annotation and plan tools, each as its button runs it.
   for (Control step : {Control::SetData, Control::Direct, Control::DsBlock, Control::SetDataBlock,
@@ -309,7 +407,12 @@ TEST_F(Road, SecondHalfFromTheDesignerToWorkbooksAndBack) {
   if (EzdxfAvailable()) {
     EXPECT_EQ(EzdxfAuditErrors(drawing_), "") << "ezdxf's audit of the saved drawing";
   }
-  KeepOutputs({{drawing_, "designed.dxf"}, {csv, "designed.csv"}, {workbook, "designed.xlsx"}});
+  KeepOutputs({{drawing_, "designed.dxf"},
+               {profiles, "profiles.dxf"},
+               {tableReport, "designed.prn"},
+               {depthReport, "designed.out"},
+               {csv, "designed.csv"},
+               {workbook, "designed.xlsx"}});
   // No command said what the road does not expect.
   EXPECT_EQ(transcript.find("rror"), std::string::npos) << transcript;
 }
