@@ -147,4 +147,15 @@ std::string qtFileFilter(std::string_view pipeFilter) {
   return result;
 }
 
+std::string defaultSuffix(std::string_view pipeFilter) {
+  const std::vector<std::string_view> parts = splitOnPipe(pipeFilter);
+  if (parts.size() < 2) return {};
+  std::string_view pattern = parts[1];
+  pattern = pattern.substr(0, pattern.find(';'));
+  if (!pattern.starts_with("*.")) return {};
+  pattern.remove_prefix(2);
+  if (pattern.empty() || pattern.find_first_of("*?") != std::string_view::npos) return {};
+  return std::string(pattern);
+}
+
 }  // namespace duvra::ui

@@ -148,5 +148,8 @@ std::string formatPoint(const Point& point);
 
 // Turns "Desc|*.a|Other|*.b;*.c" into Qt's "Desc (*.a);;Other (*.b *.c)" (no Qt needed to do so).
 std::string qtFileFilter(std::string_view pipeFilter);
+// The extension a save dialog gives a name typed without one: that of the first filter's first
+// pattern ("Drawing|*.dxf|All|*.*" gives "dxf"); empty when that pattern names none ("*.*").
+std::string defaultSuffix(std::string_view pipeFilter);
 
 }  // namespace duvra::ui

@@ -42,6 +42,19 @@ TEST(QtFileFilter, ConvertsPipeNotation) {
   for (const auto& [pipe, qt] : cases) EXPECT_EQ(qtFileFilter(pipe), qt) << pipe;
 }
 
+TEST(DefaultSuffix, IsTheFirstPatternsExtension) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"DXF File (*.dxf)|*.dxf", "dxf"},
+      {"Drawing|*.dxf|All|*.*", "dxf"},
+      {"Tables|*.prn;*.out", "prn"},
+      {"All|*.*", ""},
+      {"Anything|*", ""},
+      {"", ""},
+      {"Caption without patterns", ""},
+  };
+  for (const auto& [pipe, suffix] : cases) EXPECT_EQ(defaultSuffix(pipe), suffix) << pipe;
+}
+
 TEST(ParsePoint, ReadsTwoOrThreeCoordinates) {
   EXPECT_EQ(parsePoint("1300, 949.5"), (Point{1300, 949.5, 0}));
   EXPECT_EQ(parsePoint(" -1.5e3 ,2, 7 "), (Point{-1500, 2, 7}));

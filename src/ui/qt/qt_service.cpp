@@ -115,10 +115,15 @@ std::optional<std::string> QtService::openFileName(const FileRequest& request) {
 
 std::optional<std::string> QtService::saveFileName(const FileRequest& request) {
   InteractionScope interaction(latch_);
+  QFileDialog dialog(dialogParent(), fromUtf8(request.title), fromUtf8(request.initialName),
+                     fromUtf8(qtFileFilter(request.filter)));
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
   // The commands ask " Overwrite ?" themselves where they should.
-  const QString name = QFileDialog::getSaveFileName(
-      dialogParent(), fromUtf8(request.title), fromUtf8(request.initialName),
-      fromUtf8(qtFileFilter(request.filter)), nullptr, QFileDialog::DontConfirmOverwrite);
+  dialog.setOption(QFileDialog::DontConfirmOverwrite);
+  // A name typed without an extension gets the filter's ("DXF-To" is saved as DXF-To.dxf).
+  dialog.setDefaultSuffix(fromUtf8(defaultSuffix(request.filter)));
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+  const QString name = dialog.selectedFiles().constFirst();
   if (name.isEmpty()) return std::nullopt;
   return name.toStdString();
 }
