@@ -15,6 +15,7 @@
 #include <QScrollBar>
 #include <QToolBar>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 
 #include "acad/drawing_helpers.h"
@@ -309,9 +310,11 @@ DesignerWindow::DesignerWindow(session::Session& session, ui::Service& ui,
     designer_.SetZoom(value);
     Sync();
   });
-  // Opens at the size that shows the whole control (11295 x 9825 twips).
-  control_->setGeometry(0, 0, 753 - kRightMargin, 655 - kBottomMargin);
-  resize(753, 655);
+  // Opens at the size that shows the whole control (11295 x 9825 twips), taller when the
+  // toolbar and the desktop's font need more room for the controls' column.
+  const int height = std::max(655, control_->minimumSizeHint().height() + kBottomMargin);
+  control_->setGeometry(0, 0, 753 - kRightMargin, height - kBottomMargin);
+  resize(753, height);
 }
 
 QPushButton* DesignerWindow::AddButton(const QString& caption, const QString& tip,
