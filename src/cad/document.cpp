@@ -8,6 +8,7 @@
 #include "cad/error.h"
 #include "cad/names.h"
 #include "cad/opaque_shapes.h"
+#include "cad/handle_table.h"
 #include "cad/spatial_index.h"
 #include "cad/transaction.h"
 
@@ -15,6 +16,7 @@ namespace duvra::cad {
 
 Document::Document(std::string name, DocumentOptions options)
     : name_(std::move(name)), options_(options) {
+  handles_ = std::make_unique<HandleTable>();
   undo_ = std::make_unique<UndoJournal>(*this);
   layers_ = std::make_unique<cad::Layers>(*this);
   layers_->SetTableHandle(NewHandle());
@@ -424,16 +426,13 @@ void Document::RefreshInsertsOf(Block& definition) {
 void Document::Register(DbObject& object) {
   const HandleId handle = NewHandle();
   object.handle_ = handle;
-  handles_[handle] = &object;
+  handles_->Set(handle, &object);
 }
 
-void Document::Unregister(DbObject& object) {
-  auto it = handles_.find(object.handle_);
-  if (it != handles_.end() && it->second == &object) handles_.erase(it);
-}
+void Document::Unregister(DbObject& object) { handles_->Erase(object.handle_, &object); }
 
 void Document::Reregister(DbObject& object) {
-  if (object.handle_ != 0) handles_[object.handle_] = &object;
+  if (object.handle_ != 0) handles_->Set(object.handle_, &object);
 }
 
 HandleId Document::NewHandle() { return nextHandle_++; }
@@ -441,7 +440,7 @@ HandleId Document::NewHandle() { return nextHandle_++; }
 void Document::SetHandleSeed(HandleId seed) { nextHandle_ = std::max(nextHandle_, seed); }
 
 void Document::ReserveHandle(HandleId handle) {
-  if (handles_.count(handle) != 0)
+  if (handles_->Contains(handle))
     Raise(ErrorKind::InvalidInput, "Handle " + HandleToText(handle) + " is in use");
   nextHandle_ = std::max(nextHandle_, handle + 1);
 }
@@ -449,19 +448,15 @@ void Document::ReserveHandle(HandleId handle) {
 void Document::AssignHandle(DbObject& object, HandleId handle) {
   if (handle == 0) Raise(ErrorKind::InvalidInput, "Handle 0 is not valid");
   if (object.handle_ == handle) return;
-  auto it = handles_.find(handle);
-  if (it != handles_.end())
+  if (handles_->Contains(handle))
     Raise(ErrorKind::InvalidInput, "Handle " + HandleToText(handle) + " is in use");
   Unregister(object);
   object.handle_ = handle;
-  handles_[handle] = &object;
+  handles_->Set(handle, &object);
   nextHandle_ = std::max(nextHandle_, handle + 1);
 }
 
-DbObject* Document::ObjectFromHandle(HandleId handle) const {
-  auto it = handles_.find(handle);
-  return it == handles_.end() ? nullptr : it->second;
-}
+DbObject* Document::ObjectFromHandle(HandleId handle) const { return handles_->Find(handle); }
 
 Entity* Document::EntityFromHandle(HandleId handle) const {
   DbObject* object = ObjectFromHandle(handle);

@@ -24,6 +24,7 @@ namespace duvra::cad {
 class Application;
 class SpatialIndex;
 class TypeLayerIndex;
+class HandleTable;
 class Transaction;
 class UndoJournal;
 
@@ -222,7 +223,7 @@ class Document {
   bool closed_ = false;
   std::uint64_t revision_ = 0, savedRevision_ = 0, sequence_ = 0;
   HandleId nextHandle_ = 1;
-  std::unordered_map<HandleId, DbObject*> handles_;
+  std::unique_ptr<HandleTable> handles_;
 
   std::unique_ptr<cad::Layers> layers_;
   std::unique_ptr<cad::TextStyles> styles_;

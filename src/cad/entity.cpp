@@ -199,6 +199,16 @@ std::vector<XData> Entity::XDataRecords() const {
   return xdata_ ? xdata_->Records() : std::vector<XData>();
 }
 
+void Entity::CopyXDataFrom(const Entity& other) {
+  CheckAlive();
+  other.CheckAlive();
+  if (&other.Document() != &Document())
+    Raise(ErrorKind::InvalidInput, "Extended data can only be copied within one drawing");
+  Document().NoteXDataChanging(*this);
+  xdata_ = other.xdata_;
+  AfterChange(false);
+}
+
 Block& Entity::OwnerBlock() const { return *block_; }
 
 EntityFileProps& Entity::FileProps() {

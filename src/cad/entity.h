@@ -90,6 +90,9 @@ class Entity : public DbObject {
   void SetXData(const XData& data) { SetXData(data.codes, data.values); }
   // Every record, in the order the applications were first written on this entity.
   std::vector<XData> XDataRecords() const;
+  // Gives this entity every record of `other` (an entity of the same document), in their order,
+  // in place of its own; the records are shared, not copied.
+  void CopyXDataFrom(const Entity& other);
 
   // The block (space or definition) that holds the entity; for an attribute, the block of its
   // insert.

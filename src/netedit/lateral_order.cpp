@@ -110,13 +110,13 @@ std::vector<std::int32_t> LateralOrder::LinesInBuildOrder(std::int32_t b) {
 // lateral name in "SEWER"), colour, linetype and the other file properties; on the sewer layer.
 cad::Line& LateralOrder::Recreated(cad::Line& old, std::int32_t m) {
   cad::Line& line = run_.document.ModelSpace().AddLine(old.StartPoint(), old.EndPoint());
-  for (const cad::XData& record : old.XDataRecords()) {
-    cad::XData copy = record;
-    if (support::UpperText(copy.Text(0)) == acad::names::kSewer) {
-      acad::RequireItems(copy, 8, "SEWER");
-      copy.values[8] = cad::Value(run_.Name(m));
-    }
-    line.SetXData(copy);
+  // The records are shared with the old line; "SEWER" is replaced in its place.
+  line.CopyXDataFrom(old);
+  cad::XData sewer = old.GetXData(acad::names::kSewer);
+  if (sewer.Present()) {
+    acad::RequireItems(sewer, 8, "SEWER");
+    sewer.values[8] = cad::Value(run_.Name(m));
+    line.SetXData(sewer);
   }
   line.SetLayer(run_.sewerLayer);
   line.SetColor(old.Color());

@@ -218,5 +218,32 @@ TEST(HandlesTest, AssignedHandlesAreUniqueAndTheSeedRises) {
   EXPECT_EQ(line.OwnerHandle(), doc.ModelSpace().Handle());
 }
 
+// Handles near the others and far beyond them (as a file may hold): each finds its object, a
+// handle given up finds nothing, and one in use is refused, wherever it lies.
+TEST(HandlesTest, NearAndFarHandlesFindTheirObjects) {
+  Document doc;
+  const HandleId kHandles[] = {0x400, 0x7FFFFFFFFFFFull, 0x5000, 0x20000, 0x401, 0xFFFFFFFFFull};
+  std::vector<Line*> lines;
+  for (const HandleId handle : kHandles) {
+    Line& line = doc.ModelSpace().AddLine({0, 0, 0}, {1, 0, 0});
+    doc.AssignHandle(line, handle);
+    lines.push_back(&line);
+  }
+  for (std::size_t k = 0; k < std::size(kHandles); ++k) {
+    EXPECT_EQ(doc.ObjectFromHandle(kHandles[k]), lines[k]) << k;
+    EXPECT_CAD_ERROR(doc.AssignHandle(doc.ModelSpace(), kHandles[k]), error_code::kInvalidInput);
+  }
+  // Many handles given out after the far ones: the near ones stay found.
+  for (int k = 0; k < 20'000; ++k) doc.ModelSpace().AddLine({0, 0, 0}, {1, 0, 0});
+  doc.AssignHandle(*lines[0], 0x600);
+  EXPECT_EQ(doc.ObjectFromHandle(0x400), nullptr);
+  EXPECT_EQ(doc.ObjectFromHandle(0x600), lines[0]);
+  doc.AssignHandle(*lines[1], 0x30000);
+  EXPECT_EQ(doc.ObjectFromHandle(0x7FFFFFFFFFFFull), nullptr);
+  EXPECT_EQ(doc.ObjectFromHandle(0x30000), lines[1]);
+  for (std::size_t k = 2; k < std::size(kHandles); ++k)
+    EXPECT_EQ(doc.ObjectFromHandle(kHandles[k]), lines[k]) << k;
+}
+
 }  // namespace
 }  // namespace duvra::cad

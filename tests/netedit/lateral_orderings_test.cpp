@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -175,6 +176,25 @@ TEST_P(TownLaterals, SetLateralLeavesTheDrawingOfThePlainOrder) {
   const LateralOrderings plain{LongestPathLengths, SelectRowByRow};
   EXPECT_TRUE(TownAfterLaterals(GetParam(), kRankByColour, LateralOrderings{}) ==
               TownAfterLaterals(GetParam(), kRankByColour, plain));
+}
+
+// The drawing By Len leaves, pinned by a hash of its DXF text taken when the recreated lines
+// still copied their records one by one: sharing them must leave every byte as it was.
+TEST_P(TownLaterals, ByLenLeavesTheDrawingItAlwaysLeft) {
+  const std::map<std::int64_t, std::uint64_t> expected = {{300, 609300053129699064ull},
+                                                          {2'000, 15189520195821630020ull},
+                                                          {6'000, 2032883005447332607ull}};
+  Bench bench;
+  drawgen::DrawTown(bench.Doc(), {GetParam(), 2026, 2, 3});
+  ASSERT_EQ(EditNetwork(bench.context, "sewer"), Outcome::Done);
+  ASSERT_EQ(MatchNetwork(bench.context, "sewer"), Outcome::Done);
+  ASSERT_EQ(SetLateralsAndNames(bench.context, "sewer", kRankByLength, 0, LateralOrderings{}),
+            Outcome::Done);
+  std::uint64_t hash = 14695981039346656037ull;  // FNV-1a
+  for (const char c : dxf::WriteDxf(bench.Doc())) {
+    hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+  }
+  EXPECT_EQ(hash, expected.at(GetParam())) << std::hex << hash;
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, TownLaterals, ::testing::Values(300, 2'000, 6'000));

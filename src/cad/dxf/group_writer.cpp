@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <utility>
 
 #include "cad/dxf/error.h"
 
@@ -10,7 +11,20 @@
 
 namespace duvra::dxf {
 
+void GroupWriter::SetSink(Sink sink, std::size_t piece) {
+  sink_ = std::move(sink);
+  piece_ = piece;
+  out_.reserve(piece + piece / 8);
+}
+
+void GroupWriter::Flush() {
+  if (!sink_ || out_.empty()) return;
+  sink_(out_);
+  out_.clear();
+}
+
 void GroupWriter::WriteCode(int code) {
+  if (sink_ && out_.size() >= piece_) Flush();
   // Codes are right-aligned in three columns, as CAD programs write them.
   char buffer[16];
   const auto result = std::to_chars(buffer, buffer + sizeof buffer, code);

@@ -1,7 +1,9 @@
 #pragma once
 // Writes (group code, value) pairs as ASCII DXF lines with CRLF ends.
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -19,11 +21,19 @@ class GroupWriter {
 
   std::string& Data() { return out_; }
 
+  // From here on the text goes to `sink` in pieces of about `piece` bytes, at group boundaries;
+  // Flush hands over what is left. Without a sink the whole text stays in Data().
+  using Sink = std::function<void(std::string_view)>;
+  void SetSink(Sink sink, std::size_t piece);
+  void Flush();
+
  private:
   void WriteCode(int code);
   void EndLine() { out_ += "\r\n"; }
 
   std::string out_;
+  Sink sink_;
+  std::size_t piece_ = 0;
 };
 
 }  // namespace duvra::dxf

@@ -52,6 +52,19 @@ class Writer {
   explicit Writer(cad::Document& document) : doc_(document) {}
 
   std::string Write() {
+    WriteAll();
+    return std::move(out_.Data());
+  }
+
+  // The same text handed to `sink` in pieces.
+  void Write(GroupWriter::Sink sink) {
+    out_.SetSink(std::move(sink), std::size_t{4} << 20);
+    WriteAll();
+    out_.Flush();
+  }
+
+ private:
+  void WriteAll() {
     PrepareHandles();
     WriteHeader();
     WriteClasses();
@@ -60,10 +73,8 @@ class Writer {
     WriteEntitiesSection();
     WriteObjects();
     out_.Verbatim(0, "EOF");
-    return std::move(out_.Data());
   }
 
- private:
   // ---- Handles -------------------------------------------------------------------------------
 
   void EnsureHandle(HandleId& handle) {
@@ -1022,13 +1033,21 @@ class Writer {
 std::string WriteDxf(cad::Document& document) { return Writer(document).Write(); }
 
 void SaveDxf(cad::Document& document, const std::string& path) {
-  std::string text;
+  // Written to the temporary file a few megabytes at a time, not held whole in memory; a failure
+  // of either the text or the file leaves the old file as it was.
+  ReplacingFile file(path);
+  bool inFile = false;
   try {
-    text = WriteDxf(document);
+    Writer(document).Write([&](std::string_view piece) {
+      inFile = true;
+      file.Write(piece);
+      inFile = false;
+    });
   } catch (const Error& e) {
+    if (inFile) throw;  // already names the file
     throw Error(path + ": " + e.what());
   }
-  ReplaceFile(path, text);
+  file.Commit();
   // A relative path still gives the document a folder (reports are written beside it).
   document.SetFullName(std::filesystem::absolute(path).lexically_normal().string());
 }

@@ -149,6 +149,19 @@ TEST_F(SafeSave, AFileShortenedWhileReadKeepsTheTextAsOpened) {
   EXPECT_EQ(file.Text(), saved);
 }
 
+// A drawing of many megabytes goes to the file in pieces: the file holds exactly the text.
+TEST_F(SafeSave, ALargeDrawingIsWrittenInPiecesAsOneText) {
+  auto doc = testing::MakeSampleDrawing();
+  for (int k = 0; k < 40'000; ++k) {
+    doc->ModelSpace().AddLine({k * 0.5, 1.0 / (k + 1), 0}, {k * 0.5 + 3, 2.0, 0});
+  }
+  SaveDxf(*doc, In("big.dxf"));
+  const std::string text = WriteDxf(*doc);
+  EXPECT_GT(text.size(), std::size_t{5} << 20);  // more than one piece
+  EXPECT_TRUE(Contents(In("big.dxf")) == text);
+  EXPECT_EQ(FilesInFolder(), 1u);
+}
+
 TEST_F(SafeSave, AFileThatCannotBeReadSaysWhy) {
   try {
     LoadDxf(In("missing.dxf"));

@@ -1,0 +1,62 @@
+#pragma once
+// Internal: the objects of a document by handle. Handles are mostly given out one after the
+// other, so most live in a list indexed by the handle itself; a handle far beyond the others
+// (read from a file) goes to a map.
+
+#include <cstddef>
+#include <unordered_map>
+#include <vector>
+
+#include "cad/object.h"
+
+namespace duvra::cad {
+
+class HandleTable {
+ public:
+  DbObject* Find(HandleId handle) const {
+    if (handle < dense_.size()) return dense_[handle];
+    const auto it = sparse_.find(handle);
+    return it == sparse_.end() ? nullptr : it->second;
+  }
+  bool Contains(HandleId handle) const { return Find(handle) != nullptr; }
+  void Set(HandleId handle, DbObject* object) {
+    if (handle >= dense_.size() && handle < Reach()) {
+      std::size_t size = dense_.size() + dense_.size() / 2;
+      if (size <= handle) size = handle + 1;
+      dense_.resize(size, nullptr);
+      // Entries of the map that the list now covers move into it.
+      for (auto it = sparse_.begin(); it != sparse_.end();) {
+        if (it->first < dense_.size()) {
+          dense_[it->first] = it->second;
+          it = sparse_.erase(it);
+        } else {
+          ++it;
+        }
+      }
+    }
+    if (handle < dense_.size()) {
+      dense_[handle] = object;
+    } else {
+      sparse_[handle] = object;
+    }
+  }
+  // Removes the entry of `handle` when it is `object`'s.
+  void Erase(HandleId handle, const DbObject* object) {
+    if (handle < dense_.size()) {
+      if (dense_[handle] == object) dense_[handle] = nullptr;
+      return;
+    }
+    const auto it = sparse_.find(handle);
+    if (it != sparse_.end() && it->second == object) sparse_.erase(it);
+  }
+
+ private:
+  // The list grows to take a handle up to twice its length and some more; one beyond goes to
+  // the map, so that a stray large handle never costs a list of its size.
+  std::size_t Reach() const { return 2 * dense_.size() + 4096; }
+
+  std::vector<DbObject*> dense_;
+  std::unordered_map<HandleId, DbObject*> sparse_;
+};
+
+}  // namespace duvra::cad
