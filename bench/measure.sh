@@ -22,7 +22,8 @@ fi
 
 echo "== the road (one process per size)"
 for n in 10000 100000; do
-  DUVRA_BENCH_ROAD_ONLY=1 DUVRA_BENCH_SAVE_DIR="$out" /usr/bin/time -v -o "$out/road_$n.time" \
+  DUVRA_BENCH_ROAD_ONLY=1 DUVRA_BENCH_FIRST_HALF=1 DUVRA_BENCH_SAVE_DIR="$out" \
+    /usr/bin/time -v -o "$out/road_$n.time" \
     "$bench/bench_town" --benchmark_filter="BM_TownRoad/$n/" --benchmark_format=json \
     >"$out/road_$n.json"
 done
