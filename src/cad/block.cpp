@@ -309,10 +309,13 @@ Viewport& Block::AddPViewport(const Point3& center, double width, double height)
   RequireFinite(center);
   RequirePositive(width, "viewport width");
   RequirePositive(height, "viewport height");
-  int nextId = 2;
-  for (const auto& e : entities_)
-    if (e->Type() == EntityType::Viewport)
-      nextId = std::max(nextId, static_cast<const Viewport&>(*e).id_ + 1);
+  if (viewportIdCeiling_ < 0) {
+    viewportIdCeiling_ = 0;
+    for (const auto& e : entities_)
+      if (e->Type() == EntityType::Viewport)
+        viewportIdCeiling_ = std::max(viewportIdCeiling_, static_cast<const Viewport&>(*e).id_);
+  }
+  const int nextId = std::max(2, viewportIdCeiling_ + 1);
   auto viewport = std::make_unique<Viewport>(Document());
   viewport->center_ = center;
   viewport->width_ = width;
@@ -320,6 +323,7 @@ Viewport& Block::AddPViewport(const Point3& center, double width, double height)
   viewport->viewCenter_ = center;
   viewport->viewHeight_ = height;
   viewport->id_ = nextId;
+  viewportIdCeiling_ = nextId;
   return Append(std::move(viewport));
 }
 

@@ -69,6 +69,8 @@ class Block final : public DbObject {
                                     std::string_view defaultValue);
   // Paper space only.
   Viewport& AddPViewport(const Point3& center, double width, double height);
+  // Told by a viewport of this block whose id was set: the next id is looked for anew.
+  void ForgetViewportIds() { viewportIdCeiling_ = -1; }
 
   // --- For the file reader and later commands.
   // An insert without attribute references (the reader appends them as read).
@@ -127,6 +129,8 @@ class Block final : public DbObject {
   HandleId beginHandle_ = 0, endHandle_ = 0, layoutHandle_ = 0;
   int flags_ = 0;
   std::string description_;
+  // The largest viewport id among the entities ever appended (-1: not known, look it up).
+  int viewportIdCeiling_ = -1;
 };
 
 using Space = Block;

@@ -1174,6 +1174,7 @@ int Viewport::Id() const {
 void Viewport::SetId(int id) {
   CheckAlive();
   id_ = id;
+  if (Block* block = OwnerBlockOrNull()) block->ForgetViewportIds();
 }
 int Viewport::Status() const {
   CheckAlive();
@@ -1200,6 +1201,7 @@ void Viewport::RestoreState(const Entity& saved) {
   twist_ = o.twist_;
   id_ = o.id_;
   status_ = o.status_;
+  if (Block* block = OwnerBlockOrNull()) block->ForgetViewportIds();
 }
 
 // ---------------------------------------------------------------------------------------

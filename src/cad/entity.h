@@ -128,6 +128,8 @@ class Entity : public DbObject {
     AfterChange(geometryChanged);
   }
   void CopyCommonFrom(const Entity& other);
+  // The block that holds the entity; null for a copy that is no part of a drawing.
+  Block* OwnerBlockOrNull() const { return block_; }
 
  private:
   friend class Block;

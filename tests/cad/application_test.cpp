@@ -114,6 +114,23 @@ TEST(ApplicationTest, MSpaceActivatesTheLastViewportThatIsOn) {
   EXPECT_DOUBLE_EQ(first.TwistAngle(), -90.0456493067138 * 3.14 / 180.0);
 }
 
+TEST(ApplicationTest, ViewportsAreNumberedAfterTheHighestIdEverGiven) {
+  Application app;
+  Document& doc = app.ActiveDocument();
+  Block& paper = doc.PaperSpace();
+  EXPECT_EQ(paper.AddPViewport({0, 0, 0}, 10, 10).Id(), 2);
+  Viewport& renumbered = paper.AddPViewport({0, 0, 0}, 10, 10);
+  EXPECT_EQ(renumbered.Id(), 3);
+  renumbered.SetId(9);
+  EXPECT_EQ(paper.AddPViewport({0, 0, 0}, 10, 10).Id(), 10);
+  // An erased viewport keeps its number taken; a lowered id is looked up anew.
+  renumbered.Erase();
+  Viewport& last = paper.AddPViewport({0, 0, 0}, 10, 10);
+  EXPECT_EQ(last.Id(), 11);
+  last.SetId(4);
+  EXPECT_EQ(paper.AddPViewport({0, 0, 0}, 10, 10).Id(), 11);
+}
+
 TEST(ApplicationTest, GetPointAsksThePointSourceAndCancelRaises) {
   Application app;
   EXPECT_CAD_ERROR(app.Utility().GetPoint(std::nullopt, "Pick"), error_code::kUserCancelled);

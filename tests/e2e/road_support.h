@@ -8,9 +8,12 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
+#include <cstdlib>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <iterator>
 #include <map>
 #include <memory>
@@ -116,6 +119,29 @@ class Road : public ::testing::Test {
 
   fs::path folder_, drawing_;
 };
+
+inline bool EzdxfAvailable() {
+  return std::system("/usr/bin/python3 -c 'import ezdxf' >/dev/null 2>&1") == 0;
+}
+
+// ezdxf's audit of a file: empty when it reads the file and finds no error.
+inline std::string EzdxfAuditErrors(const fs::path& path) {
+  const std::string script =
+      "import sys, ezdxf\n"
+      "doc = ezdxf.readfile(sys.argv[1])\n"
+      "for e in doc.audit().errors: print(e.code, e.message)\n";
+  const fs::path scriptFile = path.parent_path() / "audit.py";
+  std::ofstream(scriptFile) << script;
+  const std::string command =
+      "/usr/bin/python3 '" + scriptFile.string() + "' '" + path.string() + "' 2>&1";
+  std::string output;
+  if (FILE* pipe = ::popen(command.c_str(), "r")) {
+    char buffer[512];
+    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) output += buffer;
+    if (::pclose(pipe) != 0 && output.empty()) output = "ezdxf failed";
+  }
+  return output;
+}
 
 // The loaded network and its design, line by line and at every junction.
 inline void CheckDesign(const session::Session& session, float minCover) {

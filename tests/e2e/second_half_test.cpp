@@ -59,29 +59,6 @@ std::vector<std::string> ReadLines(const fs::path& path) {
   return lines;
 }
 
-bool EzdxfAvailable() {
-  return std::system("/usr/bin/python3 -c 'import ezdxf' >/dev/null 2>&1") == 0;
-}
-
-// ezdxf's audit of a file: empty when it reads the file and finds no error.
-std::string EzdxfAuditErrors(const fs::path& path) {
-  const std::string script =
-      "import sys, ezdxf\n"
-      "doc = ezdxf.readfile(sys.argv[1])\n"
-      "for e in doc.audit().errors: print(e.code, e.message)\n";
-  const fs::path scriptFile = path.parent_path() / "audit.py";
-  std::ofstream(scriptFile) << script;
-  const std::string command =
-      "/usr/bin/python3 '" + scriptFile.string() + "' '" + path.string() + "' 2>&1";
-  std::string output;
-  if (FILE* pipe = ::popen(command.c_str(), "r")) {
-    char buffer[512];
-    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) output += buffer;
-    if (::pclose(pipe) != 0 && output.empty()) output = "ezdxf failed";
-  }
-  return output;
-}
-
 // What the profile sheets left in paper space.
 struct PaperSheets {
   std::size_t frames = 0, viewports = 0, filledAttributes = 0;
