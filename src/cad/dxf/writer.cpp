@@ -9,6 +9,7 @@
 
 #include "cad/dxf/angles.h"
 #include "cad/dxf/disk_file.h"
+#include "support/disk_file.h"
 #include "cad/dxf/dxf_file.h"
 #include "cad/dxf/file_format.h"
 #include "cad/dxf/group_codes.h"
@@ -1035,19 +1036,17 @@ std::string WriteDxf(cad::Document& document) { return Writer(document).Write();
 void SaveDxf(cad::Document& document, const std::string& path) {
   // Written to the temporary file a few megabytes at a time, not held whole in memory; a failure
   // of either the text or the file leaves the old file as it was.
-  ReplacingFile file(path);
-  bool inFile = false;
   try {
-    Writer(document).Write([&](std::string_view piece) {
-      inFile = true;
-      file.Write(piece);
-      inFile = false;
-    });
-  } catch (const Error& e) {
-    if (inFile) throw;  // already names the file
-    throw Error(path + ": " + e.what());
+    support::ReplacingFile file(path);
+    try {
+      Writer(document).Write([&](std::string_view piece) { file.Write(piece); });
+    } catch (const Error& e) {
+      throw Error(path + ": " + e.what());
+    }
+    file.Commit();
+  } catch (const support::ReplaceFileError& failure) {
+    throw Error(failure.what());
   }
-  file.Commit();
   // A relative path still gives the document a folder (reports are written beside it).
   document.SetFullName(std::filesystem::absolute(path).lexically_normal().string());
 }
