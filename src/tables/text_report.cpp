@@ -1,10 +1,7 @@
 #include "tables/text_report.h"
 
-#include <unistd.h>
-
-#include <system_error>
-
 #include "cad/document.h"
+#include "support/disk_file.h"
 #include "support/encoding.h"
 #include "support/fixed_text.h"
 #include "support/numbers.h"
@@ -26,18 +23,16 @@ bool IsAscii(std::string_view text) {
 }  // namespace
 
 TextReport::TextReport(std::filesystem::path target) : target_(std::move(target)) {
-  temporary_ = target_;
-  temporary_ += ".tmp" + std::to_string(::getpid());
-  file_.open(temporary_, std::ios::binary | std::ios::trunc);
-  open_ = file_.is_open();
+  try {
+    file_ = std::make_unique<support::ReplacingFile>(target_.string());
+    open_ = true;
+  } catch (const support::ReplaceFileError& error) {
+    failure_ = error.what();
+  }
 }
 
-TextReport::~TextReport() {
-  if (committed_) return;
-  file_.close();
-  std::error_code ignored;
-  if (open_) std::filesystem::remove(temporary_, ignored);
-}
+// Without Commit the temporary file goes and the old report stays as it was.
+TextReport::~TextReport() = default;
 
 TextReport& TextReport::Text(std::string_view utf8) {
   line_ += utf8;
@@ -83,24 +78,29 @@ void TextReport::FormFeed() {
 }
 
 void TextReport::Flush() {
-  if (open_ && !pending_.empty()) {
-    file_.write(pending_.data(), static_cast<std::streamsize>(pending_.size()));
+  if (file_ != nullptr && failure_.empty() && !pending_.empty()) {
+    try {
+      file_->Write(pending_);
+    } catch (const support::ReplaceFileError& error) {
+      failure_ = error.what();
+    }
   }
   pending_.clear();
 }
 
 std::string TextReport::Commit() {
-  const std::string failed = "The report " + target_.string() + " could not be written";
-  if (!open_) return failed + ": its folder cannot be written to.";
   if (!line_.empty()) EndLine();
   Flush();
-  file_.close();
-  if (file_.fail()) return failed + ": the disk may be full.";
-  std::error_code error;
-  std::filesystem::rename(temporary_, target_, error);
-  if (error) return failed + ": " + error.message() + ".";
-  committed_ = true;
-  return {};
+  if (failure_.empty()) {
+    try {
+      file_->Commit();
+      return {};
+    } catch (const support::ReplaceFileError& error) {
+      failure_ = error.what();
+    }
+  }
+  file_.reset();
+  return "The report could not be written: " + failure_ + ".";
 }
 
 std::string ReportFileName(std::string_view drawingName, std::string_view extension) {

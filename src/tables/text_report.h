@@ -2,11 +2,11 @@
 // The writer of the text reports beside the drawing (the table report and the depth report): a
 // line at a time, texts as they are, numbers in their print form, print zones of 14 characters,
 // carriage return and line feed after every line, a page break as a line holding only the form
-// feed. The file is written under a temporary name and renamed over the report when complete,
-// so a failed run never leaves a report that looks whole.
+// feed. The file is replaced whole (support::ReplacingFile), so a failed run never leaves a
+// report that looks whole.
 
 #include <filesystem>
-#include <fstream>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,6 +16,10 @@ class Document;
 }
 namespace duvra::ui {
 class Service;
+}
+
+namespace duvra::support {
+class ReplacingFile;
 }
 
 namespace duvra::tables {
@@ -52,12 +56,11 @@ class TextReport {
   void Flush();
 
   std::filesystem::path target_;
-  std::filesystem::path temporary_;
-  std::ofstream file_;
+  std::unique_ptr<support::ReplacingFile> file_;
+  std::string failure_;  // why the file cannot be written, once known
   std::string line_;
   std::string pending_;  // encoded lines not yet written
   bool open_ = false;
-  bool committed_ = false;
 };
 
 // The report's file name: the drawing's name up to and including its first ".", then the

@@ -115,7 +115,9 @@ TEST(TableReport, PagingDividersAndRulesMatchTheGoldenFile) {
   EXPECT_TRUE(net.Logged("Set outdata to file net.prn"));
   EXPECT_TRUE(net.Logged("Out to file..."));
   EXPECT_EQ(net.ui.progressValue(), 0);
-  EXPECT_FALSE(fs::exists(net.folder.path / "net.prn.tmp" += std::to_string(::getpid())));
+  for (const auto& entry : fs::directory_iterator(net.folder.path)) {
+    EXPECT_EQ(entry.path().filename(), "net.prn");  // no temporary file left behind
+  }
 
   // The structure the golden file holds: T1 on pages 1-3, T2 under page 3 again, then 4 and 5;
   // dividers after rows 5 and 15 (and 25 never comes), none after 10, 20 or the last row.
@@ -304,7 +306,8 @@ TEST(TableReport, AWriteFailureIsReportedAndLeavesNoFile) {
   ReportNetwork net(2);
   const fs::path target = net.folder.path / "net.prn";
   fs::create_directories(target);  // a folder where the file would go
-  net.ui.expectMessage("The report " + target.string() + " could not be written: Is a directory.",
+  net.ui.expectMessage("The report could not be written: " + target.string() +
+                           ": cannot be written: it is a folder.",
                        ui::Answer::ok);
   EXPECT_EQ(WriteTableReport(net.context, net.folders).kind(), command::Outcome::Stopped);
   EXPECT_FALSE(net.Logged("Out to file..."));
