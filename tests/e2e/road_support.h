@@ -27,6 +27,7 @@
 #include "cad/block.h"
 #include "cad/dxf/dxf_file.h"
 #include "cad/entity.h"
+#include "command_test_support/ezdxf.h"
 #include "command_test_support/town_criteria.h"
 #include "design_checker.h"
 #include "model/network.h"
@@ -120,9 +121,7 @@ class Road : public ::testing::Test {
   fs::path folder_, drawing_;
 };
 
-inline bool EzdxfAvailable() {
-  return std::system("/usr/bin/python3 -c 'import ezdxf' >/dev/null 2>&1") == 0;
-}
+using duvra::testing::EzdxfAvailable;
 
 // ezdxf's audit of a file: empty when it reads the file and finds no error.
 inline std::string EzdxfAuditErrors(const fs::path& path) {

@@ -30,7 +30,7 @@
 #include "sheet/xlsx_reader.h"
 #include "ui/service.h"
 #include "ui/testing/default_service.h"
-#include "command_test_support/town_criteria.h"
+#include "command_test_support/town_road.h"
 
 namespace duvra::excel {
 namespace {
@@ -57,16 +57,8 @@ TEST(SampleTownWorkbook, SetExcelThenGetExcelKeepsTheNetworkAndItsDesign) {
     ASSERT_TRUE(b->isEnabled()) << static_cast<int>(c);
     b->click();
   };
-  for (Control step :
-       {Control::Start, Control::Edit, Control::Match, Control::ByLen, Control::Mhname,
-        Control::ElvSet, Control::Gelv, Control::Region, Control::GetData}) {
-    click(step);
-  }
-  ASSERT_GT(session.network.lineCount, 100);
-  project::testing::TypeTownCriteria(session, ui);
-  acad::ReloadDiameterTable(session.drawing, session.network, ui);
-  click(Control::Solve);
-  ASSERT_EQ(session.engine.solveState, 2);
+  project::testing::RunTownRoadToSolve(click, session, ui);
+  ASSERT_FALSE(::testing::Test::HasFatalFailure());
 
   click(Control::SetExcel);
   EXPECT_EQ(ui.suggested,
@@ -202,16 +194,8 @@ TEST(SampleTownWorkbook, ImportOfASheetWrittenByOpenpyxlDesignsTheSame) {
     ASSERT_TRUE(b->isEnabled()) << static_cast<int>(c);
     b->click();
   };
-  for (Control step :
-       {Control::Start, Control::Edit, Control::Match, Control::ByLen, Control::Mhname,
-        Control::ElvSet, Control::Gelv, Control::Region, Control::GetData}) {
-    click(step);
-  }
-  ASSERT_GT(session.network.lineCount, 100);
-  project::testing::TypeTownCriteria(session, ui);
-  acad::ReloadDiameterTable(session.drawing, session.network, ui);
-  click(Control::Solve);
-  ASSERT_EQ(session.engine.solveState, 2);
+  project::testing::RunTownRoadToSolve(click, session, ui);
+  ASSERT_FALSE(::testing::Test::HasFatalFailure());
   const model::NetworkTables drawn = session.network;
   click(Control::SetExcel);
 

@@ -14,6 +14,7 @@
 #include "cad/dxf/group_codes.h"
 #include "sample_drawing.h"
 #include "duvra_fixtures.h"
+#include "command_test_support/ezdxf.h"
 
 namespace duvra::dxf {
 namespace {
@@ -22,9 +23,7 @@ using cad::Point3;
 
 const std::string kFixtures = std::string(DUVRA_FIXTURES) + "/dxf";
 
-bool EzdxfAvailable() {
-  return std::system("/usr/bin/python3 -c 'import ezdxf' >/dev/null 2>&1") == 0;
-}
+using duvra::testing::EzdxfAvailable;
 
 // What check_with_ezdxf.py prints for the file.
 std::string EzdxfView(const std::string& path) {

@@ -22,7 +22,7 @@
 #include "session/session.h"
 #include "ui/service.h"
 #include "ui/testing/default_service.h"
-#include "command_test_support/town_criteria.h"
+#include "command_test_support/town_road.h"
 
 namespace duvra::profile::designer {
 namespace {
@@ -48,16 +48,8 @@ TEST(SampleTownDesigner, ViewOpensTheDesignerOnTheSolvedTownAndPaintsASheet) {
       ASSERT_NE(b, nullptr);
       window.panel().controller().run(c);
     };
-    for (Control step :
-         {Control::Start, Control::Edit, Control::Match, Control::ByLen, Control::Mhname,
-          Control::ElvSet, Control::Gelv, Control::Region, Control::GetData}) {
-      click(step);
-    }
-    ASSERT_GT(session.network.lineCount, 100);
-    project::testing::TypeTownCriteria(session, ui);
-    acad::ReloadDiameterTable(session.drawing, session.network, ui);
-    click(Control::Solve);
-    ASSERT_EQ(session.engine.solveState, 2);
+    project::testing::RunTownRoadToSolve(click, session, ui);
+    ASSERT_FALSE(::testing::Test::HasFatalFailure());
     ASSERT_TRUE(window.panel().button(Control::View)->isEnabled());
 
     window.panel().button(Control::View)->click();

@@ -27,6 +27,7 @@
 #include "support/fixed_text.h"
 #include "support/numbers.h"
 #include "ui/testing/scripted_service.h"
+#include "command_test_support/ezdxf.h"
 
 namespace duvra::profile::output {
 namespace {
@@ -34,9 +35,7 @@ namespace {
 using designer::testing::SolvedBranchTest;
 using ui::testing::ScriptedService;
 
-bool EzdxfAvailable() {
-  return std::system("/usr/bin/python3 -c 'import ezdxf' >/dev/null 2>&1") == 0;
-}
+using duvra::testing::EzdxfAvailable;
 
 std::vector<std::vector<std::string>> Fields(const std::string& text) {
   std::vector<std::vector<std::string>> lines;

@@ -16,7 +16,8 @@
 #include "acad/diameter_table.h"
 #include "cad/dxf/disk_file.h"
 #include "cad/dxf/dxf_file.h"
-#include "command_test_support/town_criteria.h"
+#include "command_test_support/ezdxf.h"
+#include "command_test_support/town_road.h"
 #include "panel/controls.h"
 #include "panel/qt/main_window.h"
 #include "profile/designer/qt/designer_window.h"
@@ -41,9 +42,7 @@ std::string Output(const std::string& command) {
   return out;
 }
 
-bool EzdxfAvailable() {
-  return std::system("/usr/bin/python3 -c 'import ezdxf' >/dev/null 2>&1") == 0;
-}
+using duvra::testing::EzdxfAvailable;
 
 // Records of each entity type in our own file.
 std::map<std::string, int> OwnCounts(const std::string& text) {
@@ -70,16 +69,9 @@ TEST(SampleTownDxf, EverySheetInOneFileReadsCleanlyInOtherPrograms) {
   const fs::path file = folder / "town-profiles.dxf";
   {
     panel::MainWindow window(session, ui);
-    for (Control step :
-         {Control::Start, Control::Edit, Control::Match, Control::ByLen, Control::Mhname,
-          Control::ElvSet, Control::Gelv, Control::Region, Control::GetData}) {
-      window.panel().controller().run(step);
-    }
-    ASSERT_GT(session.network.lineCount, 100);
-    project::testing::TypeTownCriteria(session, ui);
-    acad::ReloadDiameterTable(session.drawing, session.network, ui);
-    window.panel().controller().run(Control::Solve);
-    ASSERT_EQ(session.engine.solveState, 2);
+    project::testing::RunTownRoadToSolve(
+        [&](Control step) { window.panel().controller().run(step); }, session, ui);
+    ASSERT_FALSE(::testing::Test::HasFatalFailure());
     window.panel().button(Control::View)->click();
     designer::DesignerWindow* designer = nullptr;
     for (QWidget* w : QApplication::topLevelWidgets()) {
