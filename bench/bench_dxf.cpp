@@ -1,7 +1,11 @@
 // DXF write and read of a drawing of 100,000 sewer lines, each with its "MAA" and "SEWER" records,
 // then ezdxf's readfile on the same file for comparison (target: ours at least 20 times faster).
+// DUVRA_BENCH_DXF_FILE=path: one load of that file instead; DUVRA_BENCH_EZDXF_FILE=path: only our
+// load and save of that file against ezdxf's readfile and saveas.
 
 #include <benchmark/benchmark.h>
+
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -80,14 +84,12 @@ double Seconds(std::chrono::steady_clock::duration d) {
   return std::chrono::duration<double>(d).count();
 }
 
-// Our load and save times against ezdxf's readfile and saveas on the same file.
-void CompareWithEzdxf() {
-  const auto path = std::filesystem::temp_directory_path() / "duvra_bench_network.dxf";
-  const auto copy = std::filesystem::temp_directory_path() / "duvra_bench_network_copy.dxf";
-  {
-    auto doc = MakeNetwork();
-    duvra::dxf::SaveDxf(*doc, path.string());
-  }
+// Our load and save times against ezdxf's readfile and saveas on the same file, `what` naming
+// the drawing in the two lines printed ("read of <what> (<MB> MB): ours ... s, ezdxf ... s, ratio
+// ..." and "save of ..."). The copies saved are removed.
+void CompareWithEzdxf(const std::filesystem::path& path, const std::string& what) {
+  const auto copy = std::filesystem::temp_directory_path() /
+                    ("duvra_bench_network_copy_" + std::to_string(::getpid()) + ".dxf");
   auto start = std::chrono::steady_clock::now();
   auto result = duvra::dxf::LoadDxf(path.string());
   const double ours = Seconds(std::chrono::steady_clock::now() - start);
@@ -106,17 +108,27 @@ void CompareWithEzdxf() {
     pclose(pipe);
   }
   const auto megabytes = std::filesystem::file_size(path) / 1000000;
-  std::cout << "read of " << kLines << " lines (" << megabytes << " MB): ours " << ours << " s";
+  std::cout << "read of " << what << " (" << megabytes << " MB): ours " << ours << " s";
   if (theirs > 0)
     std::cout << ", ezdxf " << theirs << " s, ratio " << theirs / ours;
   else
     std::cout << ", ezdxf not available";
-  std::cout << "\nsave of " << kLines << " lines (" << megabytes << " MB): ours " << oursSave
-            << " s";
+  std::cout << "\nsave of " << what << " (" << megabytes << " MB): ours " << oursSave << " s";
   if (theirs > 0) std::cout << ", ezdxf " << theirsSave << " s, ratio " << theirsSave / oursSave;
   std::cout << "\n";
-  std::filesystem::remove(path);
   std::filesystem::remove(copy);
+}
+
+// The generated network of 100,000 lines against ezdxf.
+void CompareNetworkWithEzdxf() {
+  const auto path = std::filesystem::temp_directory_path() /
+                    ("duvra_bench_network_" + std::to_string(::getpid()) + ".dxf");
+  {
+    auto doc = MakeNetwork();
+    duvra::dxf::SaveDxf(*doc, path.string());
+  }
+  CompareWithEzdxf(path, std::to_string(kLines) + " lines");
+  std::filesystem::remove(path);
 }
 
 // DUVRA_BENCH_DXF_FILE=path: one load of that file (its time; the process's peak memory is then
@@ -140,9 +152,14 @@ int main(int argc, char** argv) {
         ->Unit(benchmark::kMillisecond)
         ->Iterations(1);
   }
+  if (const char* file = std::getenv("DUVRA_BENCH_EZDXF_FILE")) {
+    // Only the comparison, on that file.
+    CompareWithEzdxf(file, std::filesystem::path(file).filename().string());
+    return 0;
+  }
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  if (std::getenv("DUVRA_BENCH_DXF_FILE") == nullptr) CompareWithEzdxf();
+  if (std::getenv("DUVRA_BENCH_DXF_FILE") == nullptr) CompareNetworkWithEzdxf();
   return 0;
 }

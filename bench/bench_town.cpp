@@ -1,14 +1,17 @@
 // The guided road on generated towns of 1,000, 10,000 and 100,000 lines, through the panel's own
 // entry points: the time of each command, and the DXF write and read of the raw drawing with
 // ezdxf's read of the same file beside it. After Solve the second half: the profile designer
-// opened and one slope edited, the Output table with its file, the plan annotation and plan
+// opened and one slope edited, every sheet drawn into paper space (Draw All as blocks with their
+// attributes), the Output table with its file, the plan annotation and plan
 // tools, the workbook written and read back and solved again, the drawing saved. One iteration
 // per size; the counters hold seconds and are named without blanks, as the table tools read them.
 //
 // Run by hand in a Release build: bench/bench_town --benchmark_counters_tabular=true
 // Environment: DUVRA_BENCH_ROAD_ONLY=1 leaves out the DXF write, read and ezdxf (so that the
 // process's peak memory is the road's); DUVRA_BENCH_SAVE_DIR=folder saves the drawing after
-// Region there as town_<lines>_region.dxf; DUVRA_BENCH_FIRST_HALF=1 ends the road at Solve.
+// Region there as town_<lines>_region.dxf; DUVRA_BENCH_FIRST_HALF=1 ends the road at Solve;
+// DUVRA_BENCH_KEEP_DIR=folder leaves what the road wrote in folder/town_<lines> (the saved drawing
+// town.dxf, the workbook town.xlsx, the Output table's file) instead of removing it.
 
 #include <benchmark/benchmark.h>
 
@@ -27,6 +30,7 @@
 #include "acad/drawing_feedback.h"
 #include "profile/designer/designer.h"
 #include "profile/designer/edits.h"
+#include "profile/output/draw_panel.h"
 #include "tables/grid_editor.h"
 #include "cad/document.h"
 #include "cad/dxf/dxf_file.h"
@@ -81,6 +85,19 @@ void SecondHalf(benchmark::State& state, session::Session& session, ui::testing:
   state.counters["SlopeEdit"] = Seconds(t);
 
   t = std::chrono::steady_clock::now();
+  {
+    profile::output::DrawPanel draw(designer, session, ui, feedback);
+    draw.Open();
+    ui.point = ui::Point{1000.0, 2000.0, 0.0};
+    if (draw.DrawAllSheets() != designer.sheetCount()) {
+      state.SkipWithError(("Draw All stopped: " + ui.lastMessage).c_str());
+    }
+    ui.point.reset();
+    draw.Close();
+  }
+  state.counters["DrawAll"] = Seconds(t);
+
+  t = std::chrono::steady_clock::now();
   controller.run(Control::Output);
   {
     auto context = session.Acad(ui);
@@ -125,9 +142,12 @@ void BM_TownRoad(benchmark::State& state) {
                     ("duvra_bench_town_" + std::to_string(lines) + ".dxf");
   const bool roadOnly = std::getenv("DUVRA_BENCH_ROAD_ONLY") != nullptr;
   const char* saveDir = std::getenv("DUVRA_BENCH_SAVE_DIR");
+  const char* keepDir = std::getenv("DUVRA_BENCH_KEEP_DIR");
   const auto folder =
-      std::filesystem::temp_directory_path() /
-      ("duvra_bench_town_" + std::to_string(::getpid()) + "_" + std::to_string(lines));
+      keepDir != nullptr
+          ? std::filesystem::path(keepDir) / ("town_" + std::to_string(lines))
+          : std::filesystem::temp_directory_path() /
+                ("duvra_bench_town_" + std::to_string(::getpid()) + "_" + std::to_string(lines));
   std::filesystem::create_directories(folder);
   for (auto _ : state) {
     auto raw = std::make_unique<cad::Document>("town.dxf");
@@ -204,7 +224,7 @@ void BM_TownRoad(benchmark::State& state) {
     }
   }
   std::filesystem::remove(file);
-  std::filesystem::remove_all(folder);
+  if (keepDir == nullptr) std::filesystem::remove_all(folder);
 }
 BENCHMARK(BM_TownRoad)
     ->Arg(1'000)

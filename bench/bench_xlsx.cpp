@@ -1,12 +1,14 @@
 // Workbook write and read of a sheet of 100,000 rows by 22 columns laid out as the design
 // workbook's line sheet (names and texts at their field widths, 32-bit numbers, an integer), and
 // python3-openpyxl writing and reading the same sheet for comparison (target: ours under 2 s each
-// and at least 5 times faster).
+// and at least 5 times faster). DUVRA_BENCH_XLSX_FILE=path: only our read and write of that
+// workbook (every sheet) against openpyxl's read of the file and write of the same cells.
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <string>
@@ -138,9 +140,60 @@ void CompareWithOpenpyxl() {
   std::filesystem::remove(theirs);
 }
 
+// Our read of the workbook at `path` and write of what was read, against openpyxl's read of the
+// same file (every cell of every sheet visited) and write of the same cells, sheet by sheet.
+void CompareFileWithOpenpyxl(const std::string& path) {
+  const std::string copy = Path("duvra_bench_workbook_copy.xlsx");
+  auto start = std::chrono::steady_clock::now();
+  const Workbook book = duvra::sheet::LoadWorkbook(path);
+  const double ourRead = Seconds(std::chrono::steady_clock::now() - start);
+  start = std::chrono::steady_clock::now();
+  duvra::sheet::SaveWorkbook(book, copy);
+  const double ourWrite = Seconds(std::chrono::steady_clock::now() - start);
+  std::filesystem::remove(copy);
+  std::size_t cells = 0;
+  for (std::size_t i = 0; i < book.SheetCount(); ++i) cells += book.Sheet(i).CellCount();
+
+  const double openpyxlWrite = RunPython(
+      "import sys,time,openpyxl\n"
+      "src=openpyxl.load_workbook(sys.argv[1],read_only=True)\n"
+      "sheets=[(s.title,[[c.value for c in r] for r in s.iter_rows()]) for s in src.worksheets]\n"
+      "t=time.perf_counter()\n"
+      "wb=openpyxl.Workbook(); wb.remove(wb.active)\n"
+      "for title,rows in sheets:\n"
+      " ws=wb.create_sheet(title)\n"
+      " [ws.append(r) for r in rows]\n"
+      "wb.save(sys.argv[1]+'.openpyxl.xlsx')\n"
+      "print(time.perf_counter()-t)",
+      path);
+  std::filesystem::remove(path + ".openpyxl.xlsx");
+  const double openpyxlRead = RunPython(
+      "import sys,time,openpyxl\n"
+      "t=time.perf_counter()\n"
+      "wb=openpyxl.load_workbook(sys.argv[1])\n"
+      "n=sum(1 for s in wb.worksheets for r in s.iter_rows() for c in r if c.value is not None)\n"
+      "print(time.perf_counter()-t)",
+      path);
+  std::cout << std::filesystem::path(path).filename().string() << ": " << book.SheetCount()
+            << " sheets (" << std::filesystem::file_size(path) / 1000000.0 << " MB, " << cells
+            << " cells)\n";
+  std::cout << "write: ours " << ourWrite << " s";
+  if (openpyxlWrite > 0)
+    std::cout << ", openpyxl " << openpyxlWrite << " s, ratio " << openpyxlWrite / ourWrite;
+  std::cout << "\nread:  ours " << ourRead << " s";
+  if (openpyxlRead > 0)
+    std::cout << ", openpyxl " << openpyxlRead << " s, ratio " << openpyxlRead / ourRead;
+  if (openpyxlWrite <= 0 || openpyxlRead <= 0) std::cout << " (openpyxl not available)";
+  std::cout << "\n";
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (const char* file = std::getenv("DUVRA_BENCH_XLSX_FILE")) {
+    CompareFileWithOpenpyxl(file);
+    return 0;
+  }
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

@@ -131,6 +131,23 @@ TEST(ApplicationTest, ViewportsAreNumberedAfterTheHighestIdEverGiven) {
   EXPECT_EQ(paper.AddPViewport({0, 0, 0}, 10, 10).Id(), 11);
 }
 
+TEST(ApplicationTest, ANewViewportsIdFollowsTheHighestOfItsSpace) {
+  Application app;
+  Document& doc = app.ActiveDocument();
+  Block& paper = doc.PaperSpace();
+  EXPECT_EQ(paper.AddPViewport({100, 100, 0}, 200, 100).Id(), 2) << "1 is the paper view's";
+  EXPECT_EQ(paper.AddPViewport({300, 100, 0}, 100, 100).Id(), 3);
+  // A viewport as the file reader makes it, numbered afterwards.
+  auto& read = static_cast<Viewport&>(paper.AddEmpty(EntityType::Viewport));
+  read.SetId(9);
+  paper.AddLine({0, 0, 0}, {1, 1, 0});
+  Viewport& next = paper.AddPViewport({500, 100, 0}, 50, 50);
+  EXPECT_EQ(next.Id(), 10);
+  // An erased viewport's number is not given again.
+  next.Erase();
+  EXPECT_EQ(paper.AddPViewport({500, 100, 0}, 50, 50).Id(), 11);
+}
+
 TEST(ApplicationTest, GetPointAsksThePointSourceAndCancelRaises) {
   Application app;
   EXPECT_CAD_ERROR(app.Utility().GetPoint(std::nullopt, "Pick"), error_code::kUserCancelled);

@@ -1,7 +1,7 @@
 #pragma once
 // A ui::Service that answers every box with its default, as a user pressing Enter would, declines
-// every input and point request, gives `fileName` to every file dialog (none when empty), never
-// sees Esc and shows nothing. For benchmarks and
+// every input request, gives `point` to every point request and `fileName` to every file dialog
+// (none when empty), never sees Esc and shows nothing. For benchmarks and
 // tests that drive a command end to end and do not check its dialogue.
 
 #include "ui/service.h"
@@ -18,7 +18,7 @@ class SilentService final : public Service {
   std::optional<std::string> inputText(std::string_view, std::string_view) override { return {}; }
   std::optional<std::string> openFileName(const FileRequest&) override { return Chosen(); }
   std::optional<std::string> saveFileName(const FileRequest&) override { return Chosen(); }
-  std::optional<Point> getPoint(const PointRequest&) override { return {}; }
+  std::optional<Point> getPoint(const PointRequest&) override { return point; }
   void showDrawingWindow() override {}
   void showProgramWindow() override {}
   void acquireKeyboard() override {}
@@ -26,8 +26,9 @@ class SilentService final : public Service {
   void beginCommand() override {}
   void endCommand() override {}
 
-  std::string lastMessage;  // the text of the last box, for an error report
-  std::string fileName;     // what the file dialogs give; empty: they are cancelled
+  std::string lastMessage;     // the text of the last box, for an error report
+  std::string fileName;        // what the file dialogs give; empty: they are cancelled
+  std::optional<Point> point;  // what the point requests give; empty: they are cancelled
 
  private:
   std::optional<std::string> Chosen() const {
