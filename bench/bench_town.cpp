@@ -209,7 +209,11 @@ void BM_TownRoad(benchmark::State& state) {
       if (control == Control::Region && saveDir != nullptr) {
         const auto saved =
             std::filesystem::path(saveDir) / ("town_" + std::to_string(lines) + "_region.dxf");
-        dxf::SaveDxf(session.cad.ActiveDocument(), saved.string());
+        // Saved as a copy: the road goes on with the drawing under its own name.
+        cad::Document& document = session.cad.ActiveDocument();
+        const std::string name = document.FullName();
+        dxf::SaveDxf(document, saved.string());
+        document.SetFullName(name);
       }
     }
     if (session.network.lineCount != lines || !controller.commandEnabled(Control::View)) {
