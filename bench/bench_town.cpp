@@ -2,16 +2,19 @@
 // entry points: the time of each command, and the DXF write and read of the raw drawing with
 // ezdxf's read of the same file beside it. After Solve the second half: the profile designer
 // opened and one slope edited, every sheet drawn into paper space (Draw All as blocks with their
-// attributes), the Output table with its file, the plan annotation and plan
-// tools, the workbook written and read back and solved again, the drawing saved. One iteration
-// per size; the counters hold seconds and are named without blanks, as the table tools read them.
+// attributes) and into one profile DXF file, the design written back (the designer closed with
+// Yes), the Output table with its file and depth report, the table report (Out To file), the plan
+// annotation and plan tools, the workbook written and read back and solved again, the drawing
+// saved. One iteration per size; the counters hold seconds and are named without blanks, as the
+// table tools read them.
 //
 // Run by hand in a Release build: bench/bench_town --benchmark_counters_tabular=true
 // Environment: DUVRA_BENCH_ROAD_ONLY=1 leaves out the DXF write, read and ezdxf (so that the
 // process's peak memory is the road's); DUVRA_BENCH_SAVE_DIR=folder saves the drawing after
 // Region there as town_<lines>_region.dxf; DUVRA_BENCH_FIRST_HALF=1 ends the road at Solve;
 // DUVRA_BENCH_KEEP_DIR=folder leaves what the road wrote in folder/town_<lines> (the saved drawing
-// town.dxf, the workbook town.xlsx, the Output table's file) instead of removing it.
+// town.dxf, profiles.dxf, the workbook town.xlsx, the reports town.csv, town.out and town.prn)
+// instead of removing it.
 
 #include <benchmark/benchmark.h>
 
@@ -31,6 +34,8 @@
 #include "profile/designer/designer.h"
 #include "profile/designer/edits.h"
 #include "profile/output/draw_panel.h"
+#include "profile/output/dxf_output.h"
+#include "profile/output/write_back.h"
 #include "tables/grid_editor.h"
 #include "cad/document.h"
 #include "cad/dxf/dxf_file.h"
@@ -97,6 +102,25 @@ void SecondHalf(benchmark::State& state, session::Session& session, ui::testing:
   }
   state.counters["DrawAll"] = Seconds(t);
 
+  // The Draw panel's DXF: every sheet into one profile file.
+  ui.fileName = (folder / "profiles.dxf").string();
+  t = std::chrono::steady_clock::now();
+  if (!profile::output::WriteAllSheetsDxf(designer, ui).done()) {
+    state.SkipWithError(("the profile DXF was not written: " + ui.lastMessage).c_str());
+  }
+  state.counters["ProfileDxf"] = Seconds(t);
+  ui.fileName.clear();
+
+  // The designer closed with Yes: the design written back into the lines' records.
+  t = std::chrono::steady_clock::now();
+  {
+    auto context = session.Acad(ui);
+    if (!profile::output::MNUACAD_Click(context).done()) {
+      state.SkipWithError(("the write-back stopped: " + ui.lastMessage).c_str());
+    }
+  }
+  state.counters["WriteBack"] = Seconds(t);
+
   t = std::chrono::steady_clock::now();
   controller.run(Control::Output);
   {
@@ -105,6 +129,13 @@ void SecondHalf(benchmark::State& state, session::Session& session, ui::testing:
     output.mnuout();
   }
   state.counters["Output"] = Seconds(t);
+
+  t = std::chrono::steady_clock::now();
+  controller.run(Control::OutToFile);
+  state.counters["OutToFile"] = Seconds(t);
+  if (!std::filesystem::exists(folder / "town.prn")) {
+    state.SkipWithError(("no table report: " + ui.lastMessage).c_str());
+  }
 
   const std::vector<std::pair<Control, const char*>> plan = {
       {Control::SetData, "SetData"},

@@ -17,8 +17,8 @@ sizes = [int(n) for n in sys.argv[2:]] or [1000, 10000, 100000]
 # The road's commands in the order the road runs them; counters not named here (commands added
 # to bench_town later) follow in their own order.
 ROAD = ["Start", "Edit", "Match", "ByLen", "Mhname", "Elv-set", "Gelv", "Region", "GetData",
-        "Project", "Solve", "View", "SlopeEdit", "DrawAll", "ProfileDxf", "Output", "OutToFile",
-        "SetData", "Direct", "DSBlock", "SetDataBlock", "SetSheet", "ColorReset", "Depth-Velocity",
+        "Project", "Solve", "View", "SlopeEdit", "DrawAll", "ProfileDxf", "WriteBack", "Output",
+        "OutToFile", "SetData", "Direct", "DSBlock", "SetDataBlock", "SetSheet", "ColorReset", "Depth-Velocity",
         "SetExcel", "GetExcel", "SolveWorkbook", "Save"]
 NOT_COMMANDS = {"load", "write", "read", "MB", "ezdxf", "ezdxf/load"}
 
