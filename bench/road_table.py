@@ -124,7 +124,8 @@ for n in sizes:
 
 print()
 print(f"| workbook (openpyxl {tools[1]}) | our read | openpyxl read | openpyxl / ours | our write "
-      "| openpyxl write | openpyxl / ours | Get Excel | Set Excel |")
+      "| openpyxl write | openpyxl / ours | Get Excel (openpyxl read / it) "
+      "| Set Excel (openpyxl write / it) |")
 print("|---|---:|---:|---:|---:|---:|---:|---:|---:|")
 for n in sizes:
     text = out / f"openpyxl_{n}.txt"

@@ -134,6 +134,8 @@ T& Block::Append(std::unique_ptr<T> entity) {
   doc.Register(base);
   entities_.push_back(std::move(entity));
   if (!liveDirty_) live_.push_back(&base);
+  if (base.Type() == EntityType::AttributeDefinition)
+    attributeDefinitions_.push_back(static_cast<const AttributeDefinition*>(&base));
   doc.OnEntityAdded(base);
   return ref;
 }
@@ -269,12 +271,10 @@ Insert& Block::InsertBlock(const Point3& insertion, std::string_view blockName, 
                            double yScale, double zScale, double rotation) {
   Insert& insert =
       InsertBlockWithoutAttributes(insertion, blockName, xScale, yScale, zScale, rotation);
-  Block& definition = *insert.definition_;
-  for (const auto& e : definition.entities_) {
-    if (e->IsErased() || e->Type() != EntityType::AttributeDefinition) continue;
-    const auto& def = static_cast<const AttributeDefinition&>(*e);
-    if ((def.mode_ & AttributeMode::kConstant) != 0) continue;
-    AddAttributeFrom(insert, def);
+  const Block& definition = *insert.definition_;
+  for (const AttributeDefinition* def : definition.attributeDefinitions_) {
+    if (def->IsErased() || (def->mode_ & AttributeMode::kConstant) != 0) continue;
+    AddAttributeFrom(insert, *def);
   }
   if (insert.HasAttributes()) Document().OnEntityChanged(insert, true);
   return insert;

@@ -119,6 +119,9 @@ class Block final : public DbObject {
   bool erased_ = false;
   // All entities ever appended, erased ones included, in database order.
   std::vector<std::unique_ptr<Entity>> entities_;
+  // The attribute definitions among them, so that inserting the block does not walk every
+  // entity of its definition.
+  std::vector<const AttributeDefinition*> attributeDefinitions_;
   // Live entities, rebuilt lazily after erasures.
   mutable std::vector<Entity*> live_;
   mutable bool liveDirty_ = false;

@@ -146,6 +146,9 @@ TEST(ApplicationTest, ANewViewportsIdFollowsTheHighestOfItsSpace) {
   // An erased viewport's number is not given again.
   next.Erase();
   EXPECT_EQ(paper.AddPViewport({500, 100, 0}, 50, 50).Id(), 11);
+  // Nor one that a viewport was given later.
+  read.SetId(20);
+  EXPECT_EQ(paper.AddPViewport({500, 100, 0}, 50, 50).Id(), 21);
 }
 
 TEST(ApplicationTest, GetPointAsksThePointSourceAndCancelRaises) {

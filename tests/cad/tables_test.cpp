@@ -105,13 +105,14 @@ TEST(BlocksTest, InsertBlockMakesAttributeReferencesFromDefinitions) {
   hidden.SetColor(3);
   def.AddAttribute(0.5, AttributeMode::kConstant, "", {0, 0, 0}, "FIXED", "c");
   def.AddAttribute(0.5, AttributeMode::kNormal, "Name", {0, 0, 0}, "MhName", "dup");
+  def.AddAttribute(0.5, AttributeMode::kNormal, "Gone", {0, 0, 0}, "GONE", "x").Erase();
   doc.Layers().Add("AREA-BLOCK");
   doc.SetActiveLayer("AREA-BLOCK");
   Insert& insert =
       doc.ModelSpace().InsertBlock({10, 20, 0}, "AREABLOCK", 2, 3, 1, std::numbers::pi / 2);
   EXPECT_EQ(insert.Name(), "Areablock");
   std::vector<Attribute*> attributes = insert.GetAttributes();
-  ASSERT_EQ(attributes.size(), 3u);  // constant one left out, duplicate tags kept
+  ASSERT_EQ(attributes.size(), 3u);  // constant and erased ones left out, duplicate tags kept
   const Attribute& first = *attributes[0];
   EXPECT_EQ(first.TagString(), "MhName");
   EXPECT_EQ(first.TextString(), "MH1");
