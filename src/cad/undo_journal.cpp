@@ -88,11 +88,14 @@ void UndoJournal::EntityErasing(Entity& entity) {
   }
   if (!Journaled(entity)) return;
   auto& created = open_->created_;
-  // Made and erased within the step: nothing to take back. Rare, so the linear search is fine.
-  for (auto it = created.rbegin(); it != created.rend(); ++it) {
-    if (*it == &entity) {
-      created.erase(std::next(it).base());
-      return;
+  // Made and erased within the step: nothing to take back. Rare, so the linear search is fine;
+  // an entity older than the step is not searched for.
+  if (entity.Sequence() >= open_->firstSequence_) {
+    for (auto it = created.rbegin(); it != created.rend(); ++it) {
+      if (*it == &entity) {
+        created.erase(std::next(it).base());
+        return;
+      }
     }
   }
   open_->erased_.push_back(&entity);
