@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <system_error>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -40,37 +42,57 @@ using panel::Control;
 
 using DefaultUi = ui::testing::DefaultService;
 
-TEST(SampleTownWorkbook, SetExcelThenGetExcelKeepsTheNetworkAndItsDesign) {
-  const fs::path folder =
-      fs::temp_directory_path() / ("duvra-town-workbook-" + std::to_string(::getpid()));
-  fs::create_directories(folder);
-  session::Session session;
-  DefaultUi ui;
-  ui.fileName = (folder / "town.xlsx").string();
-  session.panel.settingsPath = (folder / "duvra.cfg").string();
-  session.cad.Documents().Adopt(
-      dxf::LoadDxf((fs::path(DUVRA_SAMPLES) / "town.dxf").string()).document);
-  panel::MainWindow window(session, ui);
-  auto click = [&](Control c) {
-    QAbstractButton* b = window.panel().button(c);
+// The sample town solved through the main window's buttons, in a folder of the test's own.
+class SampleTownWorkbook : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder = fs::temp_directory_path() /
+             ("duvra-town-" + std::to_string(::getpid()) + "-" +
+              ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::create_directories(folder);
+    ui.fileName = (folder / "town.xlsx").string();
+    session.panel.settingsPath = (folder / "duvra.cfg").string();
+    session.cad.Documents().Adopt(
+        dxf::LoadDxf((fs::path(DUVRA_SAMPLES) / "town.dxf").string()).document);
+    window = std::make_unique<panel::MainWindow>(session, ui);
+  }
+  void TearDown() override {
+    window.reset();
+    std::error_code ignored;
+    fs::remove_all(folder, ignored);
+  }
+  void SolveTheTown() {
+    project::testing::RunTownRoadToSolve([this](Control c) { click(c); }, session, ui);
+  }
+  void click(Control c) {
+    QAbstractButton* b = window->panel().button(c);
     ASSERT_NE(b, nullptr);
     ASSERT_TRUE(b->isEnabled()) << static_cast<int>(c);
     b->click();
-  };
-  project::testing::RunTownRoadToSolve(click, session, ui);
-  ASSERT_FALSE(::testing::Test::HasFatalFailure());
+  }
+
+  fs::path folder;
+  session::Session session;
+  DefaultUi ui;
+  std::unique_ptr<panel::MainWindow> window;
+};
+
+TEST_F(SampleTownWorkbook, SetExcelThenGetExcelKeepsTheNetworkAndItsDesign) {
+  SolveTheTown();
+  ASSERT_FALSE(HasFatalFailure());
 
   click(Control::SetExcel);
   EXPECT_EQ(ui.suggested,
             (fs::path(session.drawing.acadDoc->FullName()).replace_extension(".xlsx")).string());
-  ASSERT_TRUE(window.panel().logText().ends_with("Save Excel...\r\n")) << window.panel().logText();
+  ASSERT_TRUE(window->panel().logText().ends_with("Save Excel...\r\n"))
+      << window->panel().logText();
   const model::NetworkTables written = session.network;
   const model::ProjectCriteria criteria = session.criteria;
   EXPECT_EQ(sheet::LoadWorkbook(ui.fileName).SheetNamed("sewer").UsedRange()->lastRow,
             written.lineCount + 2);
 
   click(Control::GetExcel);
-  ASSERT_TRUE(window.panel().logText().ends_with("Get Excel...\r\n")) << window.panel().logText();
+  ASSERT_TRUE(window->panel().logText().ends_with("Get Excel...\r\n")) << window->panel().logText();
   EXPECT_EQ(session.panel.excelMode, -1);
   ASSERT_EQ(session.network.lineCount, written.lineCount);
   for (int i = 1; i <= written.lineCount; ++i) {
@@ -98,7 +120,7 @@ TEST(SampleTownWorkbook, SetExcelThenGetExcelKeepsTheNetworkAndItsDesign) {
   EXPECT_EQ(session.criteria.minHD, criteria.minHD);
 
   click(Control::Solve);
-  ASSERT_EQ(session.engine.solveState, 2) << window.panel().logText();
+  ASSERT_EQ(session.engine.solveState, 2) << window->panel().logText();
   // The design of each line, found by its upstream manhole (the solve of a network from a
   // workbook may order the lines by branches).
   std::map<std::string, const model::SewerLine*> designed;
@@ -123,7 +145,6 @@ TEST(SampleTownWorkbook, SetExcelThenGetExcelKeepsTheNetworkAndItsDesign) {
                       << b.invertUp << "/" << b.invertDown;
     }
   }
-  fs::remove_all(folder);
 }
 
 // An engineer's comparison of the design of an imported network with the drawing's design of
@@ -175,27 +196,11 @@ void ExpectSameDesign(const model::NetworkTables& drawn, const model::NetworkTab
   EXPECT_EQ(faults, 0);
 }
 
-TEST(SampleTownWorkbook, ImportOfASheetWrittenByOpenpyxlDesignsTheSame) {
+TEST_F(SampleTownWorkbook, ImportOfASheetWrittenByOpenpyxlDesignsTheSame) {
   if (std::system("/usr/bin/python3 -c 'import openpyxl' >/dev/null 2>&1") != 0)
     GTEST_SKIP() << "python3-openpyxl is not installed";
-  const fs::path folder =
-      fs::temp_directory_path() / ("duvra-town-import-" + std::to_string(::getpid()));
-  fs::create_directories(folder);
-  session::Session session;
-  DefaultUi ui;
-  ui.fileName = (folder / "town.xlsx").string();
-  session.panel.settingsPath = (folder / "duvra.cfg").string();
-  session.cad.Documents().Adopt(
-      dxf::LoadDxf((fs::path(DUVRA_SAMPLES) / "town.dxf").string()).document);
-  panel::MainWindow window(session, ui);
-  auto click = [&](Control c) {
-    QAbstractButton* b = window.panel().button(c);
-    ASSERT_NE(b, nullptr);
-    ASSERT_TRUE(b->isEnabled()) << static_cast<int>(c);
-    b->click();
-  };
-  project::testing::RunTownRoadToSolve(click, session, ui);
-  ASSERT_FALSE(::testing::Test::HasFatalFailure());
+  SolveTheTown();
+  ASSERT_FALSE(HasFatalFailure());
   const model::NetworkTables drawn = session.network;
   click(Control::SetExcel);
 
@@ -207,7 +212,7 @@ TEST(SampleTownWorkbook, ImportOfASheetWrittenByOpenpyxlDesignsTheSame) {
   ASSERT_EQ(std::system(command.c_str()), 0) << command;
 
   click(Control::ImportSyncron);
-  auto* form = dynamic_cast<ImportWindow*>(window.panel().importWindow());
+  auto* form = dynamic_cast<ImportWindow*>(window->panel().importWindow());
   ASSERT_NE(form, nullptr);
   EXPECT_EQ(session.panel.excelMode, 0);
   ui.fileName = copied;
@@ -219,8 +224,8 @@ TEST(SampleTownWorkbook, ImportOfASheetWrittenByOpenpyxlDesignsTheSame) {
   ASSERT_EQ(session.panel.excelMode, -1) << ui.Said();
   ASSERT_EQ(session.network.lineCount, drawn.lineCount);
   EXPECT_TRUE(session.drawing.lineObjects.empty());
-  EXPECT_TRUE(window.panel().button(Control::Solve)->isEnabled());
-  EXPECT_FALSE(window.panel().button(Control::Edit)->isEnabled());
+  EXPECT_TRUE(window->panel().button(Control::Solve)->isEnabled());
+  EXPECT_FALSE(window->panel().button(Control::Edit)->isEnabled());
 
   click(Control::Solve);
   ASSERT_EQ(session.engine.solveState, 2) << ui.Said();
@@ -234,7 +239,6 @@ TEST(SampleTownWorkbook, ImportOfASheetWrittenByOpenpyxlDesignsTheSame) {
     if (entity->DxfName() == "LINE" && entity->GetXData("SEWER").Present()) ++drawnLines;
   }
   EXPECT_EQ(drawnLines, session.network.lineCount);
-  fs::remove_all(folder);
 }
 
 }  // namespace
