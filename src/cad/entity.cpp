@@ -158,13 +158,7 @@ XData Entity::GetXData(std::string_view application) const {
 
 void Entity::SetXData(const std::vector<std::int16_t>& codes, const std::vector<Value>& values) {
   CheckAlive();
-  if (codes.empty() || codes.size() != values.size())
-    Raise(ErrorKind::GenericFailure, "Invalid extended data: lists of unequal length or empty");
-  if (codes[0] != xdata::kAppName)
-    Raise(ErrorKind::GenericFailure, "Invalid extended data: item 0 must be the application");
-  const std::string appName = TrimName(values[0].ToTextVB());
-  if (appName.empty() || appName.size() > xdata::kMaxAppNameLength)
-    Raise(ErrorKind::InvalidInput, "Invalid application name \"" + appName + "\"");
+  const std::string appName = XDataApplication(codes, values);
   XData record;
   record.codes.reserve(codes.size());
   record.values.reserve(codes.size());
@@ -174,6 +168,34 @@ void Entity::SetXData(const std::vector<std::int16_t>& codes, const std::vector<
       Raise(ErrorKind::GenericFailure, "Invalid extended data: a second application item");
     record.Append(codes[k], xdata::Normalize(codes[k], values[k]));
   }
+  StoreXData(std::move(record), appName);
+}
+
+void Entity::SetXData(XData&& data) {
+  CheckAlive();
+  const std::string appName = XDataApplication(data.codes, data.values);
+  data.values[0] = Value();  // name filled in once everything converted
+  for (std::size_t k = 1; k < data.codes.size(); ++k) {
+    if (data.codes[k] == xdata::kAppName)
+      Raise(ErrorKind::GenericFailure, "Invalid extended data: a second application item");
+    xdata::NormalizeInPlace(data.codes[k], data.values[k]);
+  }
+  StoreXData(std::move(data), appName);
+}
+
+std::string Entity::XDataApplication(const std::vector<std::int16_t>& codes,
+                                     const std::vector<Value>& values) {
+  if (codes.empty() || codes.size() != values.size())
+    Raise(ErrorKind::GenericFailure, "Invalid extended data: lists of unequal length or empty");
+  if (codes[0] != xdata::kAppName)
+    Raise(ErrorKind::GenericFailure, "Invalid extended data: item 0 must be the application");
+  std::string appName = TrimName(values[0].ToTextVB());
+  if (appName.empty() || appName.size() > xdata::kMaxAppNameLength)
+    Raise(ErrorKind::InvalidInput, "Invalid application name \"" + appName + "\"");
+  return appName;
+}
+
+void Entity::StoreXData(XData&& record, const std::string& appName) {
   const std::size_t count = xdata_ ? xdata_->RecordCount() : 0;
   std::size_t existing = count;
   std::size_t total = XDataBytes(record);
@@ -197,6 +219,11 @@ void Entity::SetXData(const std::vector<std::int16_t>& codes, const std::vector<
 std::vector<XData> Entity::XDataRecords() const {
   CheckAlive();
   return xdata_ ? xdata_->Records() : std::vector<XData>();
+}
+
+const PackedXData* Entity::PackedXDataRecords() const {
+  CheckAlive();
+  return xdata_.get();
 }
 
 void Entity::CopyXDataFrom(const Entity& other) {

@@ -88,8 +88,12 @@ class Entity : public DbObject {
   // converted per code (see xdata::Normalize). A record of item 0 only removes the record.
   void SetXData(const std::vector<std::int16_t>& codes, const std::vector<Value>& values);
   void SetXData(const XData& data) { SetXData(data.codes, data.values); }
+  // The same, converting the values where they are rather than in a copy.
+  void SetXData(XData&& data);
   // Every record, in the order the applications were first written on this entity.
   std::vector<XData> XDataRecords() const;
+  // The same records as stored, for reading them in place; null without records.
+  const PackedXData* PackedXDataRecords() const;
   // Gives this entity every record of `other` (an entity of the same document), in their order,
   // in place of its own; the records are shared, not copied.
   void CopyXDataFrom(const Entity& other);
@@ -132,6 +136,12 @@ class Entity : public DbObject {
   Block* OwnerBlockOrNull() const { return block_; }
 
  private:
+  // The trimmed application name of item 0, after the checks common to both SetXData.
+  static std::string XDataApplication(const std::vector<std::int16_t>& codes,
+                                      const std::vector<Value>& values);
+  // Stores a converted record whose item 0 is to name `appName`.
+  void StoreXData(XData&& record, const std::string& appName);
+
   friend class Block;
   friend class Document;
   friend class Insert;

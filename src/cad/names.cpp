@@ -20,6 +20,18 @@ std::string NameKey(std::string_view name) {
   return key;
 }
 
-bool NamesEqual(std::string_view a, std::string_view b) { return NameKey(a) == NameKey(b); }
+bool NamesEqual(std::string_view a, std::string_view b) {
+  // NameKey(a) == NameKey(b), without building the keys.
+  const auto trim = [](std::string_view& name) {
+    while (!name.empty() && IsBlank(name.front())) name.remove_prefix(1);
+    while (!name.empty() && IsBlank(name.back())) name.remove_suffix(1);
+  };
+  trim(a);
+  trim(b);
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (FoldAscii(a[i]) != FoldAscii(b[i])) return false;
+  return true;
+}
 
 }  // namespace duvra::cad

@@ -226,6 +226,26 @@ void PackedXData::AppendRecord(std::size_t k, XData& into) const {
   }
 }
 
+void PackedXData::ForEachItem(
+    const std::function<void(std::int16_t, const Value*, std::string_view)>& visit) const {
+  for (std::size_t k = 0; k < count_; ++k) {
+    const Packed& record = *Slots()[k];
+    const char* at = record.Bytes();
+    for (std::uint32_t item = 0; item < record.items; ++item) {
+      const auto code = Get<std::int16_t>(at);
+      if (static_cast<std::uint8_t>(*at) == 5) {  // a text: length and characters
+        ++at;
+        const auto size = Get<std::uint32_t>(at);
+        visit(code, nullptr, std::string_view(at, size));
+        at += size;
+      } else {
+        const Value value = GetValue(at);
+        visit(code, &value, {});
+      }
+    }
+  }
+}
+
 XData PackedXData::Record(std::size_t k) const {
   XData record;
   AppendRecord(k, record);

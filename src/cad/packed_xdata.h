@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -60,6 +61,11 @@ class PackedXData {
   XData Record(std::size_t k) const;
   void AppendRecord(std::size_t k, XData& into) const;
   std::vector<XData> Records() const;
+  // Calls visit(code, value, text) for every item of every record, in order, without copies: a
+  // text item with a null `value` and its characters in `text`, any other with its value (both
+  // valid during the call only).
+  void ForEachItem(
+      const std::function<void(std::int16_t, const Value*, std::string_view)>& visit) const;
 
  private:
   friend class PackedXDataRef;

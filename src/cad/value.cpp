@@ -140,6 +140,28 @@ Value Normalize(std::int16_t code, const Value& value) {
   Raise(ErrorKind::GenericFailure, "Invalid extended data code " + std::to_string(code));
 }
 
+void NormalizeInPlace(std::int16_t code, Value& value) {
+  Value::Storage& raw = value.Raw();
+  if (InRange(code, 1000, 1005)) {
+    if (auto* text = std::get_if<std::string>(&raw)) {
+      for (char& c : *text)
+        if (c == '\0') c = ' ';
+      if (code == kText && CharacterCount(*text) > kMaxTextLength)
+        Raise(ErrorKind::InvalidInput, "Extended data text longer than 255 characters");
+      return;
+    }
+  } else if (InRange(code, 1010, 1013)) {
+    if (value.IsPoint()) return;
+  } else if (InRange(code, 1040, 1042)) {
+    if (std::holds_alternative<double>(raw)) return;
+  } else if (code == 1070) {
+    if (std::holds_alternative<std::int16_t>(raw)) return;
+  } else if (code == 1071) {
+    if (std::holds_alternative<std::int32_t>(raw)) return;
+  }
+  value = Normalize(code, value);
+}
+
 }  // namespace xdata
 
 namespace xrecord {

@@ -45,6 +45,7 @@ class Value {
   Point3 ToPoint() const;
 
   const Storage& Raw() const { return storage_; }
+  Storage& Raw() { return storage_; }
   friend bool operator==(const Value&, const Value&) = default;
 
  private:
@@ -92,6 +93,8 @@ inline constexpr std::size_t kMaxBytesPerEntity = 16 * 1024;
 // range), 1010-1013 point, 1002-1005 text; Empty gives 0 or "". Raises TypeMismatch for
 // non-numeric text under a number code and GenericFailure for an unknown code.
 Value Normalize(std::int16_t code, const Value& value);
+// value = Normalize(code, value), leaving a value already in its stored form where it is.
+void NormalizeInPlace(std::int16_t code, Value& value);
 }  // namespace xdata
 
 // Extension-record rules: the value type follows the DXF code range (1-9, 100-102, 300-369,

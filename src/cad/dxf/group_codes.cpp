@@ -2,49 +2,70 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstring>
 
 namespace duvra::dxf {
 
-ValueKind KindOfCode(int code) {
-  if (code >= 0 && code <= 9) return ValueKind::Text;
-  if (code >= 10 && code <= 59) return ValueKind::Real;
-  if (code >= 60 && code <= 99) return ValueKind::Integer;
-  if (code == 100 || code == 101 || code == 102) return ValueKind::Text;
-  if (code == 105) return ValueKind::Handle;
-  if (code >= 110 && code <= 149) return ValueKind::Real;
-  if (code >= 160 && code <= 179) return ValueKind::Integer;
-  if (code >= 210 && code <= 239) return ValueKind::Real;
-  if (code >= 270 && code <= 299) return ValueKind::Integer;
-  if (code >= 300 && code <= 309) return ValueKind::Text;
-  if (code >= 310 && code <= 319) return ValueKind::Binary;
-  if (code >= 320 && code <= 369) return ValueKind::Handle;
-  if (code >= 370 && code <= 389) return ValueKind::Integer;
-  if (code >= 390 && code <= 399) return ValueKind::Handle;
-  if (code >= 400 && code <= 409) return ValueKind::Integer;
-  if (code >= 410 && code <= 419) return ValueKind::Text;
-  if (code >= 420 && code <= 429) return ValueKind::Integer;
-  if (code >= 430 && code <= 439) return ValueKind::Text;
-  if (code >= 440 && code <= 459) return ValueKind::Integer;
-  if (code >= 460 && code <= 469) return ValueKind::Real;
-  if (code >= 470 && code <= 479) return ValueKind::Text;
-  if (code >= 480 && code <= 481) return ValueKind::Handle;
-  if (code == 999) return ValueKind::Text;
-  if (code >= 1000 && code <= 1003) return ValueKind::Text;
-  if (code == 1004) return ValueKind::Binary;
-  if (code == 1005) return ValueKind::Handle;
-  if (code >= 1006 && code <= 1009) return ValueKind::Text;
-  if (code >= 1010 && code <= 1059) return ValueKind::Real;
-  if (code >= 1060 && code <= 1071) return ValueKind::Integer;
-  // Unassigned codes: keep the text as it is.
-  return ValueKind::Text;
-}
-
 std::string FormatReal(double value) {
+  if (std::isfinite(value)) {
+    char buffer[32];
+    return std::string(buffer, PutReal(buffer, value));
+  }
   char buffer[64];
   const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-  std::string text(buffer, result.ptr);
-  if (std::isfinite(value) && text.find_first_of(".e") == std::string::npos) text += ".0";
-  return text;
+  return std::string(buffer, result.ptr);
+}
+
+char* PutReal(char* out, double value) {
+  if (value == 0.0) {
+    if (std::signbit(value)) *out++ = '-';
+    std::memcpy(out, "0.0", 3);
+    return out + 3;
+  }
+  // Whole numbers below 2^53, common in drawings, are written here to the text that to_chars
+  // gives them: their digits are the shortest that read back as the same number, in fixed form
+  // unless the exponent form (as "5e+05") is shorter.
+  const double magnitude = std::fabs(value);
+  if (magnitude < 9007199254740992.0 && magnitude == std::floor(magnitude)) {
+    char digits[20];
+    char* const end =
+        std::to_chars(digits, digits + sizeof digits, static_cast<std::uint64_t>(magnitude)).ptr;
+    const auto length = static_cast<std::size_t>(end - digits);
+    std::size_t significant = length;
+    while (significant > 1 && digits[significant - 1] == '0') --significant;
+    // d[.ddd]e+XX: the exponent is below 16, so two digits.
+    const std::size_t exponentLength = significant + (significant > 1 ? 1 : 0) + 4;
+    if (value < 0) *out++ = '-';
+    if (length <= exponentLength) {
+      std::memcpy(out, digits, length);
+      out += length;
+      *out++ = '.';
+      *out++ = '0';
+      return out;
+    }
+    *out++ = digits[0];
+    if (significant > 1) {
+      *out++ = '.';
+      std::memcpy(out, digits + 1, significant - 1);
+      out += significant - 1;
+    }
+    const std::size_t exponent = length - 1;
+    *out++ = 'e';
+    *out++ = '+';
+    *out++ = static_cast<char>('0' + exponent / 10);
+    *out++ = static_cast<char>('0' + exponent % 10);
+    return out;
+  }
+  char* const start = out;
+  out = std::to_chars(out, out + 30, value).ptr;
+  bool plain = true;
+  for (const char* at = start; at != out; ++at)
+    if (*at == '.' || *at == 'e') plain = false;
+  if (plain) {
+    *out++ = '.';
+    *out++ = '0';
+  }
+  return out;
 }
 
 std::string FormatInteger(std::int64_t value) {
@@ -59,12 +80,6 @@ std::string FormatHandle(std::uint64_t handle) {
   std::string text(buffer, result.ptr);
   for (char& c : text)
     if (c >= 'a' && c <= 'f') c = static_cast<char>(c - 'a' + 'A');
-  return text;
-}
-
-std::string_view TrimBlanks(std::string_view text) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
   return text;
 }
 

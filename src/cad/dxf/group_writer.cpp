@@ -1,7 +1,9 @@
 #include "cad/dxf/group_writer.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <utility>
 
 #include "cad/dxf/error.h"
@@ -11,38 +13,89 @@
 
 namespace duvra::dxf {
 
+namespace {
+
+// Room for a code line (at most "-2147483648" and CRLF).
+constexpr std::size_t kCodeRoom = 16;
+
+// Writes the code right-aligned in three columns, as CAD programs write them, and its line end.
+char* PutCode(char* out, int code) {
+  if (code >= 0 && code < 10000) {
+    char* const end = out + (code < 1000 ? 3 : 4);
+    out[0] = ' ';
+    out[1] = ' ';
+    char* at = end;
+    do {
+      *--at = static_cast<char>('0' + code % 10);
+      code /= 10;
+    } while (code != 0);
+    out = end;
+  } else {
+    char digits[12];
+    const char* stop = std::to_chars(digits, digits + sizeof digits, code).ptr;
+    for (auto width = stop - digits; width < 3; ++width) *out++ = ' ';
+    for (const char* at = digits; at != stop; ++at) *out++ = *at;
+  }
+  *out++ = '\r';
+  *out++ = '\n';
+  return out;
+}
+
+char* PutLineEnd(char* out) {
+  *out++ = '\r';
+  *out++ = '\n';
+  return out;
+}
+
+// Text that Windows-1252 encoding leaves as it is: printable ASCII without escapes.
+bool IsPlainText(std::string_view text) {
+  for (char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte >= 0x80 || c == '^' || c == '\\') return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 void GroupWriter::SetSink(Sink sink, std::size_t piece) {
   sink_ = std::move(sink);
   piece_ = piece;
   out_.reserve(piece + piece / 8);
 }
 
-void GroupWriter::Flush() {
-  if (!sink_ || out_.empty()) return;
-  sink_(out_);
-  out_.clear();
+std::string& GroupWriter::Data() {
+  out_.resize(used_);
+  return out_;
 }
 
-void GroupWriter::WriteCode(int code) {
-  if (sink_ && out_.size() >= piece_) Flush();
-  // Codes are right-aligned in three columns, as CAD programs write them.
-  char buffer[16];
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, code);
-  for (auto width = result.ptr - buffer; width < 3; ++width) out_ += ' ';
-  out_.append(buffer, result.ptr);
-  EndLine();
+void GroupWriter::Flush() {
+  if (!sink_ || used_ == 0) return;
+  sink_(std::string_view(out_.data(), used_));
+  used_ = 0;
+}
+
+char* GroupWriter::Room(std::size_t bytes) {
+  if (sink_ && used_ >= piece_) Flush();
+  if (used_ + bytes > out_.size())
+    out_.resize(std::max({used_ + bytes, out_.capacity(), std::size_t{4096}}));
+  return out_.data() + used_;
 }
 
 void GroupWriter::Text(int groupCode, std::string_view utf8) {
-  WriteCode(groupCode);
-  AppendAnsi1252(out_, utf8);
-  EndLine();
+  if (IsPlainText(utf8)) {
+    Verbatim(groupCode, utf8);
+    return;
+  }
+  encoded_.clear();
+  AppendAnsi1252(encoded_, utf8);
+  Verbatim(groupCode, encoded_);
 }
 
 void GroupWriter::Verbatim(int groupCode, std::string_view value) {
-  WriteCode(groupCode);
-  out_ += value;
-  EndLine();
+  char* out = PutCode(Room(kCodeRoom + value.size() + 2), groupCode);
+  if (!value.empty()) std::memcpy(out, value.data(), value.size());
+  Commit(PutLineEnd(out + value.size()));
 }
 
 void GroupWriter::Real(int groupCode, double value) {
@@ -50,23 +103,23 @@ void GroupWriter::Real(int groupCode, double value) {
   if (!std::isfinite(value))
     throw Error("cannot be written: group code " + std::to_string(groupCode) + " would hold " +
                 FormatReal(value));
-  WriteCode(groupCode);
-  out_ += FormatReal(value);
-  EndLine();
+  char* out = PutCode(Room(kCodeRoom + 32), groupCode);
+  Commit(PutLineEnd(PutReal(out, value)));
 }
 
 void GroupWriter::Integer(int groupCode, std::int64_t value) {
-  WriteCode(groupCode);
-  char buffer[32];
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-  out_.append(buffer, result.ptr);
-  EndLine();
+  char* out = PutCode(Room(kCodeRoom + 32), groupCode);
+  out = std::to_chars(out, out + 28, value).ptr;
+  Commit(PutLineEnd(out));
 }
 
 void GroupWriter::Handle(int groupCode, std::uint64_t value) {
-  WriteCode(groupCode);
-  out_ += FormatHandle(value);
-  EndLine();
+  char* out = PutCode(Room(kCodeRoom + 32), groupCode);
+  char* const start = out;
+  out = std::to_chars(out, out + 28, value, 16).ptr;
+  for (char* at = start; at != out; ++at)
+    if (*at >= 'a' && *at <= 'f') *at = static_cast<char>(*at - 'a' + 'A');
+  Commit(PutLineEnd(out));
 }
 
 void GroupWriter::Point(int xCode, double x, double y, double z) {

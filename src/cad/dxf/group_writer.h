@@ -19,7 +19,8 @@ class GroupWriter {
   void Point(int xCode, double x, double y, double z);  // codes x, x+10, x+20
   void Point2(int xCode, double x, double y);           // codes x, x+10
 
-  std::string& Data() { return out_; }
+  // The text written (without a sink: all of it); the writer is done with after this.
+  std::string& Data();
 
   // From here on the text goes to `sink` in pieces of about `piece` bytes, at group boundaries;
   // Flush hands over what is left. Without a sink the whole text stays in Data().
@@ -28,10 +29,14 @@ class GroupWriter {
   void Flush();
 
  private:
-  void WriteCode(int code);
-  void EndLine() { out_ += "\r\n"; }
+  // A place for `bytes` more bytes after the text, handing the text to the sink first when a
+  // piece is full; Commit ends the text at `end`, a pointer into that place.
+  char* Room(std::size_t bytes);
+  void Commit(const char* end) { used_ = static_cast<std::size_t>(end - out_.data()); }
 
-  std::string out_;
+  std::string out_;  // the text is its first used_ bytes; the rest is room to write into
+  std::size_t used_ = 0;
+  std::string encoded_;  // a text being encoded
   Sink sink_;
   std::size_t piece_ = 0;
 };

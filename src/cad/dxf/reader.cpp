@@ -73,7 +73,9 @@ class Reader {
     PrepareDocument();
     // New handles made while loading (for records the file leaves without one) must not meet a
     // handle that a later record of the file claims.
-    document_->SetHandleSeed(HighestHandleIn(text_, file_) + 1);
+    std::size_t handleCount = 0;
+    document_->SetHandleSeed(HighestHandleIn(text_, file_, handleCount) + 1);
+    claimed_.reserve(handleCount);
     document_->BeginBulkLoad();
     Record record;
     try {
@@ -116,7 +118,9 @@ class Reader {
   }
 
   // A quick pass over the whole file; faults are left to the real read to report.
-  static HandleId HighestHandleIn(std::string_view text, const MappedFile* file) {
+  // `count` receives the number of handles seen.
+  static HandleId HighestHandleIn(std::string_view text, const MappedFile* file,
+                                  std::size_t& count) {
     Tokenizer tokens(text);
     if (file != nullptr) tokens.OnProgress([file](const char* at) { file->ReleaseBefore(at); });
     HandleId highest = 0;
@@ -124,8 +128,10 @@ class Reader {
       while (const GroupPair* pair = tokens.Peek()) {
         if (pair->code == 0 && TypeIs(TrimBlanks(pair->value), "EOF")) break;
         HandleId handle = 0;
-        if ((pair->code == 5 || pair->code == 105) && ParseHandle(pair->value, handle))
+        if ((pair->code == 5 || pair->code == 105) && ParseHandle(pair->value, handle)) {
           highest = std::max(highest, handle);
+          ++count;
+        }
         tokens.Take("");
       }
     } catch (const Error&) {
@@ -159,14 +165,14 @@ class Reader {
           continue;
         }
       }
-      if (KindOfCode(next->code) != ValueKind::Real) {
-        CheckValueForm(*next);
-      } else if (!std::isfinite(RealValue(*next))) {
-        throw Error(next->ValueLine(),
-                    "a finite real number for group code " + std::to_string(next->code),
-                    Quoted(next->value));
+      GroupPair& pair = record.pairs.emplace_back(tokens_.Take(""));
+      if (KindOfCode(pair.code) != ValueKind::Real) {
+        CheckValueForm(pair);
+      } else if (!std::isfinite(KeepRealValue(pair))) {
+        throw Error(pair.ValueLine(),
+                    "a finite real number for group code " + std::to_string(pair.code),
+                    Quoted(pair.value));
       }
-      record.pairs.push_back(tokens_.Take(""));
     }
   }
 
@@ -719,7 +725,8 @@ class Reader {
   // Reads one entity record (with its following VERTEX/ATTRIB/SEQEND records) into `block`; in
   // the ENTITIES section the owner or the paper-space flag may send it to paper space.
   void ReadEntity(cad::Block& block, bool entitiesSection = false) {
-    Record record;
+    const SpareRecord spare(*this);  // its pair list is used again by the next entity
+    Record& record = spare.record;
     ReadRecord(record, "an entity");
     Common common;
     const std::size_t xdataStart = CommonGroups(record, common);
@@ -730,6 +737,25 @@ class Reader {
     CheckMagnitudes(record, xdataStart);
     AtRecord(record, [&] { BuildEntity(*target, record, common, xdataStart); });
   }
+
+  // A record taken from those kept for reuse, handed back when done with (entities read while
+  // another is being built, such as the vertices of a polyline, get records of their own).
+  struct SpareRecord {
+    explicit SpareRecord(Reader& reader)
+        : reader(reader),
+          held(reader.spareRecords_.empty() ? std::make_unique<Record>()
+                                            : std::move(reader.spareRecords_.back())),
+          record(*held) {
+      if (!reader.spareRecords_.empty()) reader.spareRecords_.pop_back();
+    }
+    ~SpareRecord() { reader.spareRecords_.push_back(std::move(held)); }
+    SpareRecord(const SpareRecord&) = delete;
+    SpareRecord& operator=(const SpareRecord&) = delete;
+
+    Reader& reader;
+    std::unique_ptr<Record> held;
+    Record& record;
+  };
 
   // Coordinates and sizes beyond the database's range would overflow whatever is computed from
   // them (extents, text boxes), so a file holding one is refused.
@@ -803,6 +829,10 @@ class Reader {
       const GroupPair& pair = record.pairs[i];
       if (pair.code == 1001) {
         common.xdata.emplace_back();
+        std::size_t items = 1;
+        while (i + items < record.pairs.size() && record.pairs[i + items].code != 1001) ++items;
+        common.xdata.back().codes.reserve(items);
+        common.xdata.back().values.reserve(items);
         common.xdata.back().Append(1001, TextOf(pair));
         if (common.xdataLine == 0) common.xdataLine = pair.line;
         continue;
@@ -852,12 +882,12 @@ class Reader {
     cad::GroupCodes extra = std::move(common.leading);
     for (auto& group : common.trailing) extra.push_back(std::move(group));
     entity.SetExtraCodes(std::move(extra));
-    for (const cad::XData& data : common.xdata) {
+    for (cad::XData& data : common.xdata) {
       if (data.Size() < 2) {
         Warn("extended-data records without items are not kept");
         continue;
       }
-      entity.SetXData(data);
+      entity.SetXData(std::move(data));
     }
   }
 
@@ -1836,6 +1866,7 @@ class Reader {
   std::map<std::string, int> warnings_;
   std::map<std::string, int> repairs_;
   std::unordered_set<HandleId> claimed_;
+  std::vector<std::unique_ptr<Record>> spareRecords_;
   HandleId handSeed_ = 0;
   std::string activeLayer_, activeStyle_;
   std::optional<std::int64_t> tileMode_;

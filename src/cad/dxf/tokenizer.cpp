@@ -1,5 +1,7 @@
 #include "cad/dxf/tokenizer.h"
 
+#include <cstring>
+
 #include "cad/dxf/error.h"
 #include "cad/dxf/group_codes.h"
 
@@ -59,6 +61,40 @@ bool Tokenizer::ReadLine(std::string_view& line) {
 }
 
 bool Tokenizer::ReadPair(GroupPair& pair) {
+  // The usual pair (a code of plain digits with blanks around it, then a value line) is read
+  // here in one go; anything else, faults included, by ReadPairSlowly from the same place.
+  const std::size_t size = text_.size();
+  if (position_ >= size || position_ >= nextProgress_) return ReadPairSlowly(pair);
+  const char* const text = text_.data();
+  std::size_t at = position_;
+  while (at < size && (text[at] == ' ' || text[at] == '\t')) ++at;
+  const std::size_t digitsStart = at;
+  int code = 0;
+  while (at < size && text[at] >= '0' && text[at] <= '9' && at - digitsStart < 5)
+    code = code * 10 + (text[at++] - '0');
+  const std::size_t digits = at - digitsStart;
+  while (at < size && (text[at] == ' ' || text[at] == '\t')) ++at;
+  if (at < size && text[at] == '\r') ++at;
+  if (digits == 0 || digits > 4 || code > maxGroupCode || at >= size || text[at] != '\n')
+    return ReadPairSlowly(pair);
+  const std::size_t valueStart = at + 1;
+  const void* found =
+      valueStart < size ? std::memchr(text + valueStart, '\n', size - valueStart) : nullptr;
+  if (found == nullptr) return ReadPairSlowly(pair);  // the last line, or none: rare
+  const std::size_t valueEnd = static_cast<std::size_t>(static_cast<const char*>(found) - text);
+  std::size_t valueStop = valueEnd;
+  if (valueStop > valueStart && text[valueStop - 1] == '\r') --valueStop;
+  pair.code = code;
+  pair.hasReal = false;
+  pair.line = lineNumber_ + 1;
+  pair.value = std::string_view(text + valueStart, valueStop - valueStart);
+  lineNumber_ += 2;
+  position_ = valueEnd + 1;
+  return true;
+}
+
+bool Tokenizer::ReadPairSlowly(GroupPair& pair) {
+  pair.hasReal = false;
   std::string_view codeLine;
   if (!ReadLine(codeLine)) return false;
   pair.line = lineNumber_;
@@ -84,7 +120,7 @@ GroupPair Tokenizer::Take(std::string_view expected) {
   return lookahead_;
 }
 
-double RealValue(const GroupPair& pair) {
+double RealValueOfText(const GroupPair& pair) {
   double value = 0;
   if (!ParseReal(pair.value, value))
     throw Error(pair.ValueLine(), "a real number for " + CodeText(pair.code),

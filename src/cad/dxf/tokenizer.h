@@ -13,8 +13,10 @@ namespace duvra::dxf {
 
 struct GroupPair {
   int code = 0;
+  bool hasReal = false;    // `real` holds the value, already read (see RealValue)
   std::string_view value;  // the raw value line (not decoded), without CR/LF
   std::size_t line = 0;    // 1-based line of the code; the value is on line + 1
+  double real = 0;
 
   std::size_t ValueLine() const { return line + 1; }
   bool Is(int c, std::string_view v) const { return code == c && value == v; }
@@ -40,6 +42,7 @@ class Tokenizer {
  private:
   bool ReadLine(std::string_view& line);
   bool ReadPair(GroupPair& pair);
+  bool ReadPairSlowly(GroupPair& pair);
 
   std::string_view text_;
   std::size_t position_ = 0;
@@ -51,7 +54,16 @@ class Tokenizer {
 };
 
 // Typed access to a pair's value; a value of the wrong form throws Error naming its line and code.
-double RealValue(const GroupPair& pair);
+double RealValueOfText(const GroupPair& pair);
+inline double RealValue(const GroupPair& pair) {
+  return pair.hasReal ? pair.real : RealValueOfText(pair);
+}
+// Reads the value as a real (RealValue) and keeps it in the pair.
+inline double KeepRealValue(GroupPair& pair) {
+  pair.real = RealValue(pair);
+  pair.hasReal = true;
+  return pair.real;
+}
 std::int64_t IntegerValue(const GroupPair& pair);
 std::int64_t IntegerValue(const GroupPair& pair, std::int64_t min, std::int64_t max);
 std::uint64_t HandleValue(const GroupPair& pair);

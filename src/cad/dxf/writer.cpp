@@ -516,7 +516,19 @@ class Writer {
   }
 
   void XData(const cad::Entity& entity) {
-    for (const cad::XData& record : entity.XDataRecords()) CodedValues(record);
+    const cad::PackedXData* records = entity.PackedXDataRecords();
+    if (records == nullptr) return;
+    records->ForEachItem([&](std::int16_t code, const cad::Value* value, std::string_view text) {
+      if (value != nullptr) {
+        Value(code, *value);
+      } else {
+        const ValueKind kind = KindOfCode(code);
+        if (kind == ValueKind::Real || kind == ValueKind::Integer)
+          Value(code, cad::Value(std::string(text)));
+        else
+          out_.Text(code, text);  // as Value writes a text
+      }
+    });
   }
 
   void WriteEntity(const cad::Entity& entity, HandleId owner, bool paper) {

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <string>
+#include <vector>
 
 #include "cad/dxf/error.h"
 #include "cad/dxf/group_codes.h"
@@ -74,6 +78,58 @@ TEST(GroupCodes, RealsRoundTripInShortestForm) {
   EXPECT_EQ(i, 7);
   EXPECT_TRUE(ParseInteger("256.0", i));
   EXPECT_FALSE(ParseInteger("2.5", i));
+}
+
+// The text of the general shortest form, as a real is written: to_chars, then ".0" after a
+// number that has neither a point nor an exponent.
+std::string ShortestWithPoint(double v) {
+  char buffer[64];
+  std::string text(buffer, std::to_chars(buffer, buffer + sizeof buffer, v).ptr);
+  if (text.find_first_of(".e") == std::string::npos) text += ".0";
+  return text;
+}
+
+TEST(GroupCodes, RealsWrittenAsTheGeneralShortestForm) {
+  // Whole numbers and zeros take a quicker way to the same text; every magnitude, both signs,
+  // round numbers (where the exponent form can be the shorter) and the edge at 2^53.
+  std::vector<double> values = {0.0,
+                                -0.0,
+                                0.5,
+                                -1.5,
+                                1e-7,
+                                5e5,
+                                4100000.0,
+                                1e15,
+                                1e16,
+                                1e17,
+                                9007199254740991.0,
+                                9007199254740992.0,
+                                9007199254740993.0,
+                                123456789012345678.0,
+                                1e300,
+                                2.2250738585072014e-308};
+  for (int i = -20000; i <= 20000; ++i) values.push_back(i);
+  double power = 1;
+  for (int e = 0; e <= 17; ++e, power *= 10)
+    for (double mantissa : {1.0, 2.0, 5.0, 9.0, 10.0, 11.0, 12.0, 15.0, 99.0, 101.0, 1234.0})
+      for (double offset : {0.0, 1.0, -1.0, 0.5}) values.push_back(mantissa * power + offset);
+  std::uint64_t state = 2026;
+  for (int i = 0; i < 200000; ++i) {
+    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+    const int digits = static_cast<int>(state >> 60);  // 0 to 15
+    double scale = 1;
+    for (int d = 0; d < digits; ++d) scale *= 10;
+    const double whole = std::floor(static_cast<double>(state >> 11) / 9007199254740992.0 * scale);
+    values.push_back((state & 1) ? whole : -whole);
+    values.push_back(whole * 1000);
+    values.push_back(whole / 8);
+  }
+  for (double v : values) {
+    char buffer[32];
+    const std::string written(buffer, PutReal(buffer, v));
+    ASSERT_EQ(written, ShortestWithPoint(v)) << v;
+    ASSERT_EQ(FormatReal(v), written);
+  }
 }
 
 }  // namespace
