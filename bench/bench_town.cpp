@@ -14,7 +14,9 @@
 // Region there as town_<lines>_region.dxf; DUVRA_BENCH_FIRST_HALF=1 ends the road at Solve;
 // DUVRA_BENCH_KEEP_DIR=folder leaves what the road wrote in folder/town_<lines> (the saved drawing
 // town.dxf, profiles.dxf, the workbook town.xlsx, the reports town.csv, town.out and town.prn)
-// instead of removing it.
+// instead of removing it; DUVRA_BENCH_COUNT=name (a counter's name, e.g. Edit) switches
+// callgrind's instrumentation on around that one command of the road (run under valgrind with
+// --instr-atstart=no); DUVRA_BENCH_LAST=name ends the road after that command.
 
 #include <benchmark/benchmark.h>
 
@@ -27,8 +29,10 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "instruction_count.h"
 #include "acad/diameter_table.h"
 #include "acad/drawing_feedback.h"
 #include "profile/designer/designer.h"
@@ -174,6 +178,8 @@ void BM_TownRoad(benchmark::State& state) {
   const bool roadOnly = std::getenv("DUVRA_BENCH_ROAD_ONLY") != nullptr;
   const char* saveDir = std::getenv("DUVRA_BENCH_SAVE_DIR");
   const char* keepDir = std::getenv("DUVRA_BENCH_KEEP_DIR");
+  const char* counted = std::getenv("DUVRA_BENCH_COUNT");
+  const char* last = std::getenv("DUVRA_BENCH_LAST");
   const auto folder =
       keepDir != nullptr
           ? std::filesystem::path(keepDir) / ("town_" + std::to_string(lines))
@@ -234,8 +240,11 @@ void BM_TownRoad(benchmark::State& state) {
         form.Close();
         acad::ReloadDiameterTable(session.drawing, session.network, ui);
       }
+      const bool count = counted != nullptr && std::string_view(counted) == name;
       t = std::chrono::steady_clock::now();
+      if (count) bench::StartCountingInstructions();
       controller.run(control);
+      if (count) bench::StopCountingInstructions();
       state.counters[name] = Seconds(t);
       if (control == Control::Region && saveDir != nullptr) {
         const auto saved =
@@ -246,7 +255,9 @@ void BM_TownRoad(benchmark::State& state) {
         dxf::SaveDxf(document, saved.string());
         document.SetFullName(name);
       }
+      if (last != nullptr && std::string_view(last) == name) break;
     }
+    if (last != nullptr) continue;
     if (session.network.lineCount != lines || !controller.commandEnabled(Control::View)) {
       const std::string error = "the road did not reach a designed network: " +
                                 std::to_string(session.network.lineCount) + " lines loaded; " +
