@@ -173,8 +173,9 @@ void SecondHalf(benchmark::State& state, session::Session& session, ui::testing:
 
 void BM_TownRoad(benchmark::State& state) {
   const auto lines = state.range(0);
-  const auto file = std::filesystem::temp_directory_path() /
-                    ("duvra_bench_town_" + std::to_string(lines) + ".dxf");
+  const auto file =
+      std::filesystem::temp_directory_path() /
+      ("duvra_bench_town_" + std::to_string(::getpid()) + "_" + std::to_string(lines) + ".dxf");
   const bool roadOnly = std::getenv("DUVRA_BENCH_ROAD_ONLY") != nullptr;
   const char* saveDir = std::getenv("DUVRA_BENCH_SAVE_DIR");
   const char* keepDir = std::getenv("DUVRA_BENCH_KEEP_DIR");

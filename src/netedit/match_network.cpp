@@ -10,6 +10,7 @@
 #include "acad/drawing_helpers.h"
 #include "acad/log_text.h"
 #include "acad/records.h"
+#include "netedit/point_grid.h"
 #include "support/numbers.h"
 
 namespace duvra::netedit {
@@ -44,8 +45,12 @@ class MatchRun {
 
  private:
   MatchLine& At(std::int32_t k) { return lines_[static_cast<std::size_t>(k - 1)]; }
-  // Numbers of the lines with an end point in the coincidence window around p, ascending.
-  std::vector<std::int32_t> LinesNear(const cad::Point3& p) const;
+  // The start and end points of the lines that the drawing's spatial index holds (in model or
+  // paper space, with a finite extent): exactly the lines a query there could give.
+  void BuildGrids();
+  // Numbers of the lines whose box meets the coincidence window around p, ascending, from the
+  // drawing's spatial index; for drawings too far out for the grids.
+  std::vector<std::int32_t> LinesNear(const cad::Point3& p);
   void Link(std::int32_t i);
   void AddArriving(std::int32_t i, std::int32_t j);
 
@@ -54,7 +59,10 @@ class MatchRun {
   cad::Document& document_;
   ProgressMeter progress_;
   std::vector<MatchLine> lines_;
-  std::unordered_map<const cad::Entity*, std::int32_t> numberOf_;
+  PointGrid starts_, ends_;
+  bool gridded_ = false;
+  std::vector<std::int32_t> near_;                                 // scratch of Link
+  std::unordered_map<const cad::Entity*, std::int32_t> numberOf_;  // for LinesNear only
   std::int32_t n_ = 0;
 };
 
@@ -64,7 +72,6 @@ Outcome MatchRun::Read() {
   acad::LogText(ui_, "Get Data");
   auto& lineObjects = context_.session.lineObjects;
   lineObjects.assign(static_cast<std::size_t>(n_) + 1, nullptr);
-  numberOf_.reserve(lines_.size());
   for (std::int32_t k = 1; k <= n_; ++k) {
     if (context_.feedback.CancelKeyPressed()) {
       command::LeaveReady(context_.feedback);
@@ -83,12 +90,33 @@ Outcome MatchRun::Read() {
     }
     lineObjects[static_cast<std::size_t>(k)] = line.entity;
     line.identity = maa.Text(8);
-    numberOf_.emplace(line.entity, k);
   }
   return Outcome::Done;
 }
 
-std::vector<std::int32_t> MatchRun::LinesNear(const cad::Point3& p) const {
+void MatchRun::BuildGrids() {
+  std::vector<cad::Point3> starts(lines_.size() + 1), ends(lines_.size() + 1);
+  std::vector<std::uint8_t> indexed(lines_.size() + 1, 0);
+  const cad::Block* model = &document_.ModelSpace();
+  const cad::Block* paper = &document_.PaperSpace();
+  for (std::int32_t k = 1; k <= n_; ++k) {
+    const MatchLine& line = At(k);
+    starts[static_cast<std::size_t>(k)] = line.start;
+    ends[static_cast<std::size_t>(k)] = line.end;
+    const cad::Block* space = &line.entity->OwnerBlock();
+    indexed[static_cast<std::size_t>(k)] =
+        (space == model || space == paper) && cad::Box2::Of(line.start, line.end).IsFinite();
+  }
+  const auto take = [&](std::int32_t k) { return indexed[static_cast<std::size_t>(k)] != 0; };
+  starts_.Build(starts, take);
+  ends_.Build(ends, take);
+  gridded_ = starts_.Usable() && ends_.Usable();
+  if (gridded_) return;
+  numberOf_.reserve(lines_.size());
+  for (std::int32_t k = 1; k <= n_; ++k) numberOf_.emplace(At(k).entity, k);
+}
+
+std::vector<std::int32_t> MatchRun::LinesNear(const cad::Point3& p) {
   const cad::Box2 window = cad::Box2::Around(p).Grown(kCoincidence);
   std::vector<std::int32_t> numbers;
   for (const cad::Block* space : {&document_.ModelSpace(), &document_.PaperSpace()}) {
@@ -106,10 +134,20 @@ std::vector<std::int32_t> MatchRun::LinesNear(const cad::Point3& p) const {
 // the end, and the arriving lines in increasing number. A line is never linked to itself.
 void MatchRun::Link(std::int32_t i) {
   MatchLine& line = At(i);
-  for (std::int32_t j : LinesNear(line.end)) {
+  if (gridded_) {
+    starts_.Near(line.end, near_);
+  } else {
+    near_ = LinesNear(line.end);
+  }
+  for (std::int32_t j : near_) {
     if (j != i && Coincide(line.end, At(j).start)) line.row[kDown] = j;
   }
-  for (std::int32_t j : LinesNear(line.start)) {
+  if (gridded_) {
+    ends_.Near(line.start, near_);
+  } else {
+    near_ = LinesNear(line.start);
+  }
+  for (std::int32_t j : near_) {
     if (j != i && Coincide(line.start, At(j).end)) AddArriving(i, j);
   }
 }
@@ -135,6 +173,7 @@ Outcome MatchRun::LinkAndWrite() {
   progress_.Reset();
   ui_.status().setStatus("Match SewerNet Address");
   acad::LogText(ui_, "Match SewerNet Address");
+  BuildGrids();
   for (std::int32_t i = 1; i <= n_; ++i) {
     Link(i);
     MatchLine& line = At(i);

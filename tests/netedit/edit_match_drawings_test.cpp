@@ -11,6 +11,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "cad/dxf/dxf_file.h"
 #include "drawgen/town_drawing.h"
@@ -70,9 +71,8 @@ INSTANTIATE_TEST_SUITE_P(Sizes, TownEditMatch, ::testing::Values(300, 2'000, 6'0
 // A comb on a 30-unit grid toward an outfall at the origin: a main line along y = 0 and a branch
 // up every column, every seventh line drawn against the flow, ends jittered within the
 // coincidence window; with duplicated lines, lines crossing the branches, short lines and a
-// separate piece that no outfall reaches. Edit runs twice.
-TEST(CombEditMatch, LeavesTheDrawingsItAlwaysLeft) {
-  Bench bench;
+// separate piece that no outfall reaches.
+void DrawComb(Bench& bench) {
   std::uint32_t seed = 2026;
   auto jitter = [&seed] {
     seed = seed * 1664525u + 1013904223u;
@@ -100,6 +100,12 @@ TEST(CombEditMatch, LeavesTheDrawingsItAlwaysLeft) {
   bench.Line(P(2000, 2000), P(2040, 2000));
   bench.Line(P(2040, 2000), P(2080, 2010));
   bench.EndBlock(P(0, 0, 100), "OUT1");
+}
+
+// Edit runs twice.
+TEST(CombEditMatch, LeavesTheDrawingsItAlwaysLeft) {
+  Bench bench;
+  DrawComb(bench);
   const Hashes hashes = RunEditAndMatch(bench, 2);
   // What the comb holds besides plain lines, so that the hashes cover each rule.
   const cad::Layer* duplicates = bench.Doc().Layers().Find("temp");
@@ -109,6 +115,32 @@ TEST(CombEditMatch, LeavesTheDrawingsItAlwaysLeft) {
   EXPECT_FALSE(bench.Marks(command::marks::kShortLine.number).empty());
   EXPECT_FALSE(bench.Marks(command::marks::kNetConnection.number).empty());
   ExpectHashes(hashes, {0x0ef33c27ec3eb487, 0x11c9161a760299fe, 0xa2e8d3162f9377d0});
+}
+
+// Match links the same lines whether it finds coinciding ends in its own cells or, with a line
+// too far out for them, through the drawing's spatial index.
+TEST(CombEditMatch, MatchLinksTheSameWithALineFarOut) {
+  Bench bench;
+  DrawComb(bench);
+  ASSERT_EQ(EditNetwork(bench.context, "sewer"), Outcome::Done);
+  ASSERT_EQ(MatchNetwork(bench.context, "sewer"), Outcome::Done);
+  const auto links = [&] {
+    std::vector<std::vector<double>> rows;
+    for (const cad::Line* line : bench.session.lineObjects) {
+      if (line == nullptr) continue;
+      const cad::XData maa = line->GetXData("MAA");
+      rows.push_back({maa.Number(1), maa.Number(2), maa.Number(3), maa.Number(4), maa.Number(5),
+                      maa.Number(6)});
+    }
+    return rows;
+  };
+  const auto near = links();
+  bench.RecordedLine(P(2e12, 0), P(2e12 + 50, 0), 0);
+  ASSERT_EQ(MatchNetwork(bench.context, "sewer"), Outcome::Done);
+  auto far = links();
+  ASSERT_EQ(far.size(), near.size() + 1);
+  far.pop_back();
+  EXPECT_EQ(far, near);
 }
 
 }  // namespace

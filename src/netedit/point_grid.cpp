@@ -1,0 +1,86 @@
+#include "netedit/point_grid.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace duvra::netedit {
+
+namespace {
+
+// A point coincides within 0.1 in x and in y; the cells searched reach 0.15 around the point, so
+// that no rounding of the window's edges can leave a coinciding point out (the points held are
+// below 1e12, where a double's spacing is under 0.001).
+constexpr double kSearchReach = 0.15;
+
+}  // namespace
+
+bool PointGrid::Finite(const cad::Point3& p) { return std::isfinite(p.x) && std::isfinite(p.y); }
+
+bool PointGrid::Small(const cad::Point3& p) {
+  return std::abs(p.x) < kLargestCoordinate && std::abs(p.y) < kLargestCoordinate;
+}
+
+std::int64_t PointGrid::CellOf(double v) { return static_cast<std::int64_t>(std::floor(v * 2.0)); }
+
+std::uint64_t PointGrid::Mix(std::int64_t cx, std::int64_t cy) {
+  std::uint64_t h = static_cast<std::uint64_t>(cx) * 0x9E3779B97F4A7C15ull ^
+                    (static_cast<std::uint64_t>(cy) + 0x632BE59BD9B4E019ull);
+  h ^= h >> 31;
+  h *= 0xBF58476D1CE4E5B9ull;
+  h ^= h >> 29;
+  return h;
+}
+
+void PointGrid::Index() {
+  slots_.clear();
+  mask_ = 0;
+  if (!usable_ || entries_.empty()) return;
+  std::sort(entries_.begin(), entries_.end(), [](const Entry& a, const Entry& b) {
+    if (a.cx != b.cx) return a.cx < b.cx;
+    if (a.cy != b.cy) return a.cy < b.cy;
+    return a.number < b.number;
+  });
+  std::size_t size = 16;
+  while (size < 2 * entries_.size()) size *= 2;
+  slots_.assign(size, 0);
+  mask_ = size - 1;
+  for (std::size_t k = 0; k < entries_.size(); ++k) {
+    const Entry& e = entries_[k];
+    if (k > 0 && entries_[k - 1].cx == e.cx && entries_[k - 1].cy == e.cy) continue;
+    std::uint64_t slot = Mix(e.cx, e.cy) & mask_;
+    while (slots_[slot] != 0) slot = (slot + 1) & mask_;
+    slots_[slot] = static_cast<std::uint32_t>(k + 1);
+  }
+}
+
+std::int64_t PointGrid::Find(std::int64_t cx, std::int64_t cy) const {
+  for (std::uint64_t slot = Mix(cx, cy) & mask_;; slot = (slot + 1) & mask_) {
+    const std::uint32_t first = slots_[slot];
+    if (first == 0) return -1;
+    const Entry& e = entries_[first - 1];
+    if (e.cx == cx && e.cy == cy) return static_cast<std::int64_t>(first - 1);
+  }
+}
+
+void PointGrid::Near(const cad::Point3& p, std::vector<std::int32_t>& numbers) const {
+  numbers.clear();
+  if (slots_.empty() || !Finite(p)) return;
+  // Held points lie below kLargestCoordinate: none is within reach of a point twice as far out.
+  if (std::abs(p.x) >= 2 * kLargestCoordinate || std::abs(p.y) >= 2 * kLargestCoordinate) return;
+  const std::int64_t x0 = CellOf(p.x - kSearchReach), x1 = CellOf(p.x + kSearchReach);
+  const std::int64_t y0 = CellOf(p.y - kSearchReach), y1 = CellOf(p.y + kSearchReach);
+  for (std::int64_t cx = x0; cx <= x1; ++cx) {
+    for (std::int64_t cy = y0; cy <= y1; ++cy) {
+      const std::int64_t first = Find(cx, cy);
+      if (first < 0) continue;
+      for (auto k = static_cast<std::size_t>(first); k < entries_.size(); ++k) {
+        const Entry& e = entries_[k];
+        if (e.cx != cx || e.cy != cy) break;
+        if (Coincide(p, {e.x, e.y, 0.0})) numbers.push_back(e.number);
+      }
+    }
+  }
+  if (x0 != x1 || y0 != y1) std::sort(numbers.begin(), numbers.end());
+}
+
+}  // namespace duvra::netedit

@@ -1,0 +1,66 @@
+#pragma once
+// Points of a run's lines (end points, say) in plan cells of half a unit, stored contiguously,
+// for finding the points that coincide with a given point: a handful of table probes instead of
+// a spatial-index query over the whole drawing per look-up.
+
+#include <cstdint>
+#include <vector>
+
+#include "cad/geometry.h"
+#include "netedit/netedit_common.h"
+
+namespace duvra::netedit {
+
+class PointGrid {
+ public:
+  // Plan coordinates at or beyond this size are not placed in cells (see Usable).
+  static constexpr double kLargestCoordinate = 1e12;
+
+  // points[k] for k = 1..points.size() - 1 (entry 0 unused); `take` says which points to hold.
+  // Points with a coordinate that is not finite are left out: they coincide with nothing.
+  template <class Take>
+  void Build(const std::vector<cad::Point3>& points, Take take) {
+    entries_.clear();
+    entries_.reserve(points.size());
+    usable_ = true;
+    for (std::size_t k = 1; k < points.size(); ++k) {
+      if (!take(static_cast<std::int32_t>(k))) continue;
+      const cad::Point3& p = points[k];
+      if (!Finite(p)) continue;
+      if (!Small(p)) {
+        usable_ = false;
+        continue;
+      }
+      entries_.push_back({CellOf(p.x), CellOf(p.y), p.x, p.y, static_cast<std::int32_t>(k)});
+    }
+    Index();
+  }
+
+  // False when a held point lies too far out for the cells: the caller must search otherwise.
+  bool Usable() const { return usable_; }
+
+  // Numbers of the held points that coincide with p (Coincide), in increasing order.
+  void Near(const cad::Point3& p, std::vector<std::int32_t>& numbers) const;
+
+ private:
+  struct Entry {
+    std::int64_t cx, cy;  // the cell
+    double x, y;
+    std::int32_t number;
+  };
+
+  static bool Finite(const cad::Point3& p);
+  static bool Small(const cad::Point3& p);
+  static std::int64_t CellOf(double v);
+  static std::uint64_t Mix(std::int64_t cx, std::int64_t cy);
+  void Index();
+  // Index into entries_ of the first entry of the cell, or -1.
+  std::int64_t Find(std::int64_t cx, std::int64_t cy) const;
+
+  std::vector<Entry> entries_;        // sorted by cell, then number
+  std::vector<std::uint32_t> slots_;  // open addressing: first entry of a cell + 1, 0 empty
+  std::uint64_t mask_ = 0;
+  bool usable_ = true;
+};
+
+}  // namespace duvra::netedit

@@ -1,0 +1,85 @@
+// The point grid against a test of every point: the same coinciding points, in increasing
+// number, with points on and around the cell edges and the coincidence window's edges.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <random>
+#include <vector>
+
+#include "netedit/point_grid.h"
+
+namespace duvra::netedit {
+namespace {
+
+std::vector<std::int32_t> EveryPointNear(const std::vector<cad::Point3>& points,
+                                         const std::vector<bool>& held, const cad::Point3& p) {
+  std::vector<std::int32_t> numbers;
+  for (std::size_t k = 1; k < points.size(); ++k) {
+    if (held[k] && Coincide(p, points[k])) numbers.push_back(static_cast<std::int32_t>(k));
+  }
+  return numbers;
+}
+
+// A coordinate near a cell edge (multiples of 0.5) or a window edge (0.1 from a base point).
+double NearEdge(std::mt19937& random, double base) {
+  static const double kOffsets[] = {0.0, 1e-12, -1e-12, 0.05,    -0.05,     0.0999999, -0.0999999,
+                                    0.1, -0.1,  0.1001, -0.1001, 0.2500001, -0.25,     0.4999999};
+  const double offset = kOffsets[random() % std::size(kOffsets)];
+  return base + offset * (random() % 2 == 0 ? 1.0 : 3.0);
+}
+
+TEST(PointGrid, FindsWhatATestOfEveryPointFinds) {
+  std::mt19937 random(38);
+  for (int round = 0; round < 40; ++round) {
+    const double scale = round % 4 == 0 ? 1e9 : round % 4 == 1 ? 1.0 : 250.0;
+    const int count = 1 + static_cast<int>(random() % 400);
+    std::vector<cad::Point3> points(count + 1);
+    std::vector<bool> held(count + 1, false);
+    for (int k = 1; k <= count; ++k) {
+      const double bx = 0.5 * static_cast<double>(static_cast<int>(random() % 12) - 6) * scale;
+      const double by = 0.5 * static_cast<double>(static_cast<int>(random() % 12) - 6) * scale;
+      points[k] = {NearEdge(random, bx), NearEdge(random, by), static_cast<double>(k)};
+      held[k] = random() % 5 != 0;
+    }
+    points[count / 2 + 1].x = std::numeric_limits<double>::quiet_NaN();
+    PointGrid grid;
+    grid.Build(points, [&](std::int32_t k) { return held[k]; });
+    ASSERT_TRUE(grid.Usable());
+    std::vector<std::int32_t> near;
+    for (int q = 0; q < 300; ++q) {
+      const cad::Point3 p =
+          q % 3 == 0 ? points[1 + random() % count]
+                     : cad::Point3{NearEdge(random, points[1 + random() % count].x),
+                                   NearEdge(random, points[1 + random() % count].y), 0.0};
+      grid.Near(p, near);
+      ASSERT_EQ(near, EveryPointNear(points, held, p)) << "round " << round << " query " << q;
+    }
+  }
+}
+
+TEST(PointGrid, PointsTooFarOutLeaveItUnusableAndUnfinitePointsAreLeftOut) {
+  const double inf = std::numeric_limits<double>::infinity();
+  std::vector<cad::Point3> points = {{}, {0, 0, 0}, {inf, 0, 0}, {0.05, 0.05, 0}};
+  PointGrid grid;
+  grid.Build(points, [](std::int32_t) { return true; });
+  ASSERT_TRUE(grid.Usable());
+  std::vector<std::int32_t> near;
+  grid.Near({0.01, 0.01, 0}, near);
+  EXPECT_EQ(near, (std::vector<std::int32_t>{1, 3}));
+  grid.Near({inf, 0, 0}, near);
+  EXPECT_TRUE(near.empty());
+  grid.Near({3e12, 0, 0}, near);
+  EXPECT_TRUE(near.empty());
+
+  points.push_back({2e12, 5, 0});
+  grid.Build(points, [](std::int32_t) { return true; });
+  EXPECT_FALSE(grid.Usable());
+  grid.Build(points, [](std::int32_t k) { return k != 4; });
+  EXPECT_TRUE(grid.Usable());
+}
+
+}  // namespace
+}  // namespace duvra::netedit
