@@ -267,12 +267,50 @@ const std::vector<Entity*>& SelectionSet::Items() const {
 
 bool SelectionSet::Contains(const Entity& entity) const {
   CheckAlive();
+  members_->MakeSet();
   return members_->set.count(&entity) != 0;
 }
 
+void SelectionSet::Members::MakeSet() {
+  if (setMade) return;
+  set.reserve(items.size());
+  set.insert(items.begin(), items.end());
+  setMade = true;
+}
+
+void SelectionSet::Members::Clear() {
+  items.clear();
+  set.clear();
+  setMade = false;
+}
+
+namespace {
+
+// No entity twice among the hits.
+bool Distinct(const std::vector<Entity*>& hits) {
+  if (hits.size() <= 16) {
+    for (std::size_t i = 1; i < hits.size(); ++i)
+      if (std::find(hits.begin(), hits.begin() + static_cast<std::ptrdiff_t>(i), hits[i]) !=
+          hits.begin() + static_cast<std::ptrdiff_t>(i))
+        return false;
+    return true;
+  }
+  std::vector<const Entity*> sorted(hits.begin(), hits.end());
+  std::sort(sorted.begin(), sorted.end());
+  return std::adjacent_find(sorted.begin(), sorted.end()) == sorted.end();
+}
+
+}  // namespace
+
 void SelectionSet::Append(const std::vector<Entity*>& hits) {
+  Members& members = *members_;
+  if (!members.setMade && members.items.empty() && Distinct(hits)) {
+    members.items = hits;
+    return;
+  }
+  members.MakeSet();
   for (Entity* e : hits)
-    if (members_->set.insert(e).second) members_->items.push_back(e);
+    if (members.set.insert(e).second) members.items.push_back(e);
 }
 
 void SelectionSet::AddItems(const std::vector<Entity*>& entities) {
@@ -373,16 +411,14 @@ void SelectionSet::SelectByPolygon(int mode, const std::vector<Point3>& points,
 
 void SelectionSet::Clear() {
   CheckAlive();
-  members_->items.clear();
-  members_->set.clear();
+  members_->Clear();
 }
 
 void SelectionSet::Erase() {
   CheckAlive();
   for (Entity* e : members_->items)
     if (!e->IsErased()) e->Erase();
-  members_->items.clear();
-  members_->set.clear();
+  members_->Clear();
 }
 
 void SelectionSet::Delete() {

@@ -85,7 +85,12 @@ class SelectionSet {
   // The lists, held apart so that a deleted set (kept for stale references) is small.
   struct Members {
     std::vector<Entity*> items;
+    // The items for look-ups, made on the first look-up or the first append to a set that has
+    // items: a set filled by one selection and then walked never makes it.
     std::unordered_set<const Entity*> set;
+    bool setMade = false;
+    void MakeSet();
+    void Clear();
   };
   cad::Document& document_;
   std::string name_;

@@ -1,6 +1,7 @@
 #include "cad/spatial_index.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <iterator>
 
 namespace duvra::cad {
@@ -57,6 +58,7 @@ void SpatialIndex::Rebuild(std::vector<std::pair<Entity*, Box2>> entries) {
   boxes_.clear();
   boxes_.reserve(entries.size());
   stale_.clear();
+  madeStale_.Clear();
   staleCount_ = 0;
   for (const auto& [entity, box] : entries) {
     if (!Indexable(box)) continue;
@@ -77,6 +79,7 @@ bool SpatialIndex::SameBox(const BgBox& a, const BgBox& b) {
 // An entity has at most one tree entry per box, so the entry that carries its current box is the
 // one live entry.
 bool SpatialIndex::Live(const Entry& entry) const {
+  if (!madeStale_.Contains(entry.second)) return true;
   const auto it = boxes_.find(entry.second);
   return it != boxes_.end() && SameBox(it->second, entry.first);
 }
@@ -84,6 +87,7 @@ bool SpatialIndex::Live(const Entry& entry) const {
 void SpatialIndex::MakeStale(Entity* entity, const BgBox& box) {
   stale_[entity].push_back(box);
   ++staleCount_;
+  madeStale_.Insert(entity);
 }
 
 bool SpatialIndex::Revive(Entity* entity, const BgBox& box) {
@@ -107,8 +111,43 @@ void SpatialIndex::RepackWhenMostlyStale() {
   values.reserve(boxes_.size());
   for (const auto& [entity, box] : boxes_) values.emplace_back(box, entity);
   stale_.clear();
+  madeStale_.Clear();
   staleCount_ = 0;
   tree_ = decltype(tree_)(values.begin(), values.end());
+}
+
+std::size_t SpatialIndex::EntitySet::SlotOf(const Entity* entity) const {
+  const auto bits = reinterpret_cast<std::uintptr_t>(entity);
+  const std::uint64_t h = static_cast<std::uint64_t>(bits >> 4) * 0x9E3779B97F4A7C15ull;
+  return static_cast<std::size_t>(h ^ (h >> 29)) & (slots_.size() - 1);
+}
+
+bool SpatialIndex::EntitySet::Contains(const Entity* entity) const {
+  if (count_ == 0) return false;
+  for (std::size_t slot = SlotOf(entity);; slot = (slot + 1) & (slots_.size() - 1)) {
+    if (slots_[slot] == entity) return true;
+    if (slots_[slot] == nullptr) return false;
+  }
+}
+
+void SpatialIndex::EntitySet::Insert(const Entity* entity) {
+  if (Contains(entity)) return;
+  if (2 * (count_ + 1) > slots_.size()) {
+    std::vector<const Entity*> old(std::max<std::size_t>(64, 2 * slots_.size()), nullptr);
+    old.swap(slots_);
+    count_ = 0;
+    for (const Entity* kept : old)
+      if (kept != nullptr) Insert(kept);
+  }
+  std::size_t slot = SlotOf(entity);
+  while (slots_[slot] != nullptr) slot = (slot + 1) & (slots_.size() - 1);
+  slots_[slot] = entity;
+  ++count_;
+}
+
+void SpatialIndex::EntitySet::Clear() {
+  std::vector<const Entity*>().swap(slots_);
+  count_ = 0;
 }
 
 void TypeLayerIndex::Add(Entity* entity, EntityType type, const Layer* layer) {

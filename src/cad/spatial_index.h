@@ -50,6 +50,21 @@ class SpatialIndex {
   // Boxes of an entity's entries that are still in the tree but no longer its own.
   std::unordered_map<Entity*, std::vector<BgBox>> stale_;
   std::size_t staleCount_ = 0;
+  // The entities that were given stale entries since the tree was last packed, in one flat
+  // table: an entry of any other entity is live, which a query learns from a probe or two of
+  // this table, mostly in cache, rather than from the box map.
+  class EntitySet {
+   public:
+    void Insert(const Entity* entity);
+    bool Contains(const Entity* entity) const;
+    void Clear();
+
+   private:
+    std::size_t SlotOf(const Entity* entity) const;
+    std::vector<const Entity*> slots_;  // open addressing, null: empty
+    std::size_t count_ = 0;
+  };
+  EntitySet madeStale_;
 };
 
 struct BySequence {
