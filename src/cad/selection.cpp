@@ -184,6 +184,27 @@ bool CrossesFence(const Shape& shape, const std::vector<Point3>& fence, double e
   return false;
 }
 
+// A line is the most common entity met: its one segment is tested without building its shape.
+bool CrossesRectangle(const Entity& e, const Box2& rect, double eps) {
+  if (e.Type() == EntityType::Line) {
+    const auto& line = static_cast<const Line&>(e);
+    return SegmentMeetsBox(line.StartPoint(), line.EndPoint(), rect, eps);
+  }
+  return CrossesRectangle(ShapeOf(e), rect, eps);
+}
+
+bool CrossesFence(const Entity& e, const std::vector<Point3>& fence, double eps) {
+  if (e.Type() == EntityType::Line) {
+    const auto& line = static_cast<const Line&>(e);
+    const Point3 a = line.StartPoint();
+    const Point3 b = line.EndPoint();
+    for (std::size_t i = 0; i + 1 < fence.size(); ++i)
+      if (SegmentsMeet(a, b, fence[i], fence[i + 1], eps)) return true;
+    return false;
+  }
+  return CrossesFence(ShapeOf(e), fence, eps);
+}
+
 bool StrictlyInsidePolygon(const Shape& shape, const std::vector<Point3>& polygon, double eps) {
   switch (shape.kind) {
     case Shape::Kind::Chains: {
@@ -353,7 +374,7 @@ void SelectionSet::Select(int mode, const Point3& corner1, const Point3& corner2
   std::erase_if(hits, [&](const Entity* e) {
     if (!e->LayerObject().IsShown() || !Matches(*e, filter)) return true;
     if (mode == SelectMode::kWindow) return !rect.Grown(eps).Contains(e->PlanExtents());
-    return !CrossesRectangle(ShapeOf(*e), rect, eps);
+    return !CrossesRectangle(*e, rect, eps);
   });
   Append(hits);
 }
@@ -372,16 +393,21 @@ void SelectionSet::SelectByPolygon(int mode, const std::vector<Point3>& points,
   if (mode == SelectMode::kFence) {
     if (points.size() < 2) Raise(ErrorKind::GenericFailure, "A fence needs two points");
     std::vector<Entity*> candidates;
-    std::unordered_set<Entity*> seen;
-    for (std::size_t i = 0; i + 1 < points.size(); ++i) {
-      for (Entity* e : document_.QueryBox(document_.ModelSpace(),
-                                          Box2::Of(points[i], points[i + 1]).Grown(eps)))
-        if (seen.insert(e).second) candidates.push_back(e);
+    if (points.size() == 2) {
+      // One box: the index gives each entity once, in database order.
+      candidates =
+          document_.QueryBox(document_.ModelSpace(), Box2::Of(points[0], points[1]).Grown(eps));
+    } else {
+      std::unordered_set<Entity*> seen;
+      for (std::size_t i = 0; i + 1 < points.size(); ++i) {
+        for (Entity* e : document_.QueryBox(document_.ModelSpace(),
+                                            Box2::Of(points[i], points[i + 1]).Grown(eps)))
+          if (seen.insert(e).second) candidates.push_back(e);
+      }
+      std::sort(candidates.begin(), candidates.end(), BySequence{});
     }
-    std::sort(candidates.begin(), candidates.end(), BySequence{});
     std::erase_if(candidates, [&](const Entity* e) {
-      return !e->LayerObject().IsShown() || !Matches(*e, filter) ||
-             !CrossesFence(ShapeOf(*e), points, eps);
+      return !e->LayerObject().IsShown() || !Matches(*e, filter) || !CrossesFence(*e, points, eps);
     });
     Append(candidates);
     return;

@@ -197,9 +197,31 @@ std::vector<Entity*> TypeLayerIndex::Find(const std::vector<EntityType>& types,
     if (!bucket.sorted || bucket.entries.size() != bucket.members) Tidy(bucket, key);
     chosen.push_back(&bucket.entries);
   }
+  // Each bucket is in database order and holds its members once, and no entity is in two of
+  // them: merging the buckets in pairs gives the database order, walking them front to back.
   std::vector<Entity*> result;
-  for (const auto* entries : chosen) result.insert(result.end(), entries->begin(), entries->end());
-  if (chosen.size() > 1) std::sort(result.begin(), result.end(), BySequence{});
+  std::vector<std::size_t> starts;
+  std::size_t total = 0;
+  for (const auto* entries : chosen) total += entries->size();
+  result.reserve(total);
+  for (const auto* entries : chosen) {
+    if (entries->empty()) continue;
+    starts.push_back(result.size());
+    result.insert(result.end(), entries->begin(), entries->end());
+  }
+  while (starts.size() > 1) {
+    std::vector<std::size_t> merged;
+    for (std::size_t i = 0; i < starts.size(); i += 2) {
+      merged.push_back(starts[i]);
+      if (i + 1 == starts.size()) break;
+      const std::size_t end = i + 2 < starts.size() ? starts[i + 2] : result.size();
+      const auto at = [&](std::size_t k) {
+        return result.begin() + static_cast<std::ptrdiff_t>(k);
+      };
+      std::inplace_merge(at(starts[i]), at(starts[i + 1]), at(end), BySequence{});
+    }
+    starts.swap(merged);
+  }
   return result;
 }
 
