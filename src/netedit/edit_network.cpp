@@ -268,7 +268,7 @@ Outcome EditRun::SetXdata() {
     cad::Line& line = *lineSet_[static_cast<std::size_t>(k - 1)];
     context_.session.lineObjects[static_cast<std::size_t>(k)] = &line;
     run_.lines[static_cast<std::size_t>(k)] = &line;
-    run_.numberOf.emplace(&line, k);
+    run_.numberOf.Add(&line, k);
     if (!failures_.Run([&] { GiveRecords(line, k); })) return Outcome::Stopped;
   }
   return Outcome::Done;

@@ -1,6 +1,8 @@
 #include "netedit/net_definition.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 
 #include "acad/drawing_helpers.h"
 #include "acad/log_text.h"
@@ -21,6 +23,17 @@ void Reverse(cad::Line& line) {
   const cad::Point3 end = line.EndPoint();
   line.SetStartPoint(end);
   line.SetEndPoint(start);
+}
+
+// Puts the line's end on the node. An end already there to the bit is left alone: the drawing is
+// the same either way, and the undo step keeps no copy of a line that did not change.
+void SnapEnd(cad::Line& line, const cad::Point3& node) {
+  const cad::Point3 end = line.EndPoint();
+  const auto same = [](double a, double b) {
+    return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
+  };
+  if (same(end.x, node.x) && same(end.y, node.y) && same(end.z, node.z)) return;
+  line.SetEndPoint(node);
 }
 
 // Fall of z per unit length toward the node (zero-length lines have none).
@@ -82,7 +95,7 @@ void NodeVisit::FirstReach(cad::Line& line, std::int32_t m, const cad::Point3& a
                            const cad::Point3& b) {
   const auto at = [](std::int32_t k) { return static_cast<std::size_t>(k); };
   run_.Reach(m);
-  line.SetEndPoint(node_);
+  SnapEnd(line, node_);
   const double length = line.Length();
   run_.pathLength[at(m)] = static_cast<float>(length + run_.pathLength[at(receiving_)]);
   const float slope = FallToward(a, b, length);
@@ -106,7 +119,7 @@ void NodeVisit::RerouteTest(cad::Line& line, std::int32_t m, const cad::Point3& 
   if (!shorterWithMoreFall && !fallFound) return;
   run_.lineFallMargin[at(m)] = t;
   if (!endAtNode) Reverse(line);
-  line.SetEndPoint(node_);
+  SnapEnd(line, node_);
   run_.pathFallMargin[at(m)] = NextPathFallMargin(run_.pathFallMargin[at(receiving_)], t);
   run_.pathLength[at(m)] = static_cast<float>(line.Length() + run_.pathLength[at(receiving_)]);
 }
@@ -117,8 +130,7 @@ void NetRun::Resize(std::int32_t count) {
   n = count;
   const auto size = static_cast<std::size_t>(count) + 1;
   lines.assign(size, nullptr);
-  numberOf.clear();
-  numberOf.reserve(size);
+  numberOf.Reset(size);
   lineReached.assign(size, 0);
   netQueue.assign(1, 0);  // entry 0 unused: the queue counts from 1
   netQueue.reserve(size);
@@ -127,10 +139,7 @@ void NetRun::Resize(std::int32_t count) {
   pathFallMargin.assign(size, 0);
 }
 
-std::int32_t NetRun::NumberOf(const cad::Entity& line) const {
-  const auto found = numberOf.find(&line);
-  return found == numberOf.end() ? 0 : found->second;
-}
+std::int32_t NetRun::NumberOf(const cad::Entity& line) const { return numberOf.Find(&line); }
 
 void NetRun::Reach(std::int32_t number) {
   netQueue.push_back(number);

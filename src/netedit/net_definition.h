@@ -4,7 +4,6 @@
 
 #include <cstdint>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "cad/entity.h"
@@ -15,8 +14,8 @@ namespace duvra::netedit {
 // Run tables of one Edit, indexed by line number 0..n (entry 0 unused).
 struct NetRun {
   std::int32_t n = 0;
-  std::vector<cad::Line*> lines;                                  // the line of each number
-  std::unordered_map<const cad::Entity*, std::int32_t> numberOf;  // and back
+  std::vector<cad::Line*> lines;          // the line of each number
+  EntityNumbers numberOf;                 // and back
   std::vector<std::uint8_t> lineReached;  // 1: outfall line or reached from one
   std::vector<std::int32_t> netQueue;     // outfall lines, then as reached
   std::vector<float> pathLength;          // length to the outfall

@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "acad/acad_context.h"
 #include "command/feedback.h"
@@ -78,6 +79,28 @@ class ScratchSet {
   cad::Document& document_;
   std::string name_;
   cad::SelectionSet* set_ = nullptr;
+};
+
+// Numbers of a run's lines by entity, in one flat table (open addressing): a look-up is a probe
+// or two of contiguous memory rather than a walk through a node per line.
+class EntityNumbers {
+ public:
+  // Empties the table and makes room for about `expected` lines.
+  void Reset(std::size_t expected);
+  // Gives the entity its number; an entity that has one keeps it.
+  void Add(const cad::Entity* entity, std::int32_t number);
+  // The entity's number; 0 when it has none.
+  std::int32_t Find(const cad::Entity* entity) const;
+
+ private:
+  struct Slot {
+    const cad::Entity* entity = nullptr;
+    std::int32_t number = 0;
+  };
+  std::size_t SlotOf(const cad::Entity* entity) const;
+  void Grow();
+  std::vector<Slot> slots_;  // null entity: empty
+  std::size_t count_ = 0;
 };
 
 // True when the session has an open drawing to work on; otherwise says so.
