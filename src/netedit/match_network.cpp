@@ -112,6 +112,8 @@ void MatchRun::BuildGrids() {
   ends_.Build(ends, take);
   gridded_ = starts_.Usable() && ends_.Usable();
   if (gridded_) return;
+  // The search goes through the plan index, which must hold every line where it lies now.
+  document_.EndBulkLoad();
   numberOf_.reserve(lines_.size());
   for (std::int32_t k = 1; k <= n_; ++k) numberOf_.emplace(At(k).entity, k);
 }

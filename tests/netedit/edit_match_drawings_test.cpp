@@ -16,6 +16,7 @@
 #include "cad/dxf/dxf_file.h"
 #include "drawgen/town_drawing.h"
 #include "netedit/edit_network.h"
+#include "netedit/lateral_ranking.h"
 #include "netedit/match_network.h"
 #include "netedit_test_bench.h"
 
@@ -141,6 +142,34 @@ TEST(CombEditMatch, MatchLinksTheSameWithALineFarOut) {
   ASSERT_EQ(far.size(), near.size() + 1);
   far.pop_back();
   EXPECT_EQ(far, near);
+}
+
+// By Len recreates the lines while the plan index is filled in one packing at the end; with a
+// line too far out for Match's cells, Match searches the index and must find it up to date: a
+// second Match then changes no link.
+TEST(TownEditMatch, ByLenLinksTheRecreatedLinesWithALineFarOut) {
+  Bench bench;
+  drawgen::DrawTown(bench.Doc(), {300, 2026, 2, 3});
+  bench.Line(P(2e12, 0), P(2e12 + 50, 0));
+  ASSERT_EQ(EditNetwork(bench.context, "sewer"), Outcome::Done);
+  ASSERT_EQ(MatchNetwork(bench.context, "sewer"), Outcome::Done);
+  ASSERT_EQ(SetLateralsAndNames(bench.context, "sewer", kRankByLength, 0), Outcome::Done);
+  const auto links = [&] {
+    std::vector<std::vector<double>> rows;
+    for (const cad::Line* line : bench.session.lineObjects) {
+      if (line == nullptr) continue;
+      const cad::XData maa = line->GetXData("MAA");
+      rows.push_back({maa.Number(1), maa.Number(2), maa.Number(3), maa.Number(4), maa.Number(5),
+                      maa.Number(6)});
+    }
+    return rows;
+  };
+  const auto afterByLen = links();
+  std::size_t linked = 0;
+  for (const auto& row : afterByLen) linked += row[1] != 0;
+  EXPECT_GT(linked, 250u);
+  ASSERT_EQ(MatchNetwork(bench.context, "sewer"), Outcome::Done);
+  EXPECT_EQ(links(), afterByLen);
 }
 
 }  // namespace
