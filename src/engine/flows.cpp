@@ -3,6 +3,8 @@
 #include <array>
 #include <cmath>
 
+#include "engine/value_memo.h"
+
 namespace duvra::engine {
 
 namespace {
@@ -14,7 +16,8 @@ using model::Num;
 double ComputedPeakFactor(double population, double connectPercent, double cap) {
   const double base = population / 1000.0 * connectPercent / 100.0;
   if (!(base > 0.0)) return cap;
-  return 5.0 / std::pow(base, 0.167);
+  thread_local ValueMemo<4> powers;  // a line's two horizons
+  return 5.0 / powers.Get(base, [](double b) { return std::pow(b, 0.167); });
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string_view>
 
+#include "engine/value_memo.h"
 #include "support/numbers.h"
 
 namespace duvra::engine {
@@ -76,7 +77,17 @@ double VariableNFactor(double y) {
 double StatusNumberAfter(const model::SewerLine& line, char32_t letter, bool fromStartWhenMissing) {
   const int at = line.status.FindFlag(letter);
   if (at == 0 && !fromStartWhenMissing) return 0.0;
-  return ReadNumberFrom(line.status, at + 1);
+  // The number read last, by the field and the position it was read from: a line's design reads
+  // its status many times over.
+  struct Read {
+    decltype(line.status) status;
+    int start = 0;
+    double value = 0.0;
+  };
+  thread_local Read last;
+  if (last.start != at + 1 || !(last.status == line.status))
+    last = {line.status, at + 1, ReadNumberFrom(line.status, at + 1)};
+  return last.value;
 }
 
 float SetWorkingManningN(EngineContext& ctx, int32_t line) {
@@ -93,7 +104,10 @@ float SetWorkingManningN(EngineContext& ctx, int32_t line) {
 }
 
 double ManningFullFactor(double diameterMm, double manningN) {
-  return std::pow(diameterMm / 1000.0, 8.0 / 3.0) * kPi / (kFourPow5over3 * manningN);
+  thread_local ValueMemo<16> powers;  // the diameter table's rows
+  const double power =
+      powers.Get(diameterMm, [](double d) { return std::pow(d / 1000.0, 8.0 / 3.0); });
+  return power * kPi / (kFourPow5over3 * manningN);
 }
 
 std::optional<double> ComputeFlowRatio(EngineContext& ctx, double q, int32_t line) {

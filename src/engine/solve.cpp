@@ -85,17 +85,10 @@ class WatchedFeedback : public Feedback {
   Feedback& inner_;
 };
 
-// Everything the design of one line reads: its own record, results and links, and those of the
-// lines ending in its start manhole (the main upstream line and its side lines), and the
-// command's failure state.
+// The lines the design of one line reads besides its own results and links: its own record and
+// those of the lines ending in its start manhole (the main upstream line and its side lines).
+// The design writes only its own line's record and results (and the command's failure state).
 struct LineDesignInputs {
-  std::array<int32_t, 4> lines{};
-  std::array<model::SewerLine, 4> records{};
-  std::array<LineResult, 4> results{};
-  LineLink link{};
-  bool sizingError = false;
-  std::string abortFlag;
-
   static std::array<int32_t, 4> LinesRead(EngineContext& ctx, int32_t line) {
     const int32_t up = ctx.Link(line).mainUpLine;
     std::array<int32_t, 4> lines{line, up, 0, 0};
@@ -107,29 +100,6 @@ struct LineDesignInputs {
       if (l < 1 || l > ctx.LineCount()) l = 0;
     }
     return lines;
-  }
-
-  static LineDesignInputs Of(EngineContext& ctx, int32_t line) {
-    LineDesignInputs in;
-    in.lines = LinesRead(ctx, line);
-    for (size_t k = 0; k < in.lines.size(); ++k) {
-      if (in.lines[k] == 0) continue;
-      in.records[k] = ctx.Line(in.lines[k]);
-      in.results[k] = ctx.Result(in.lines[k]);
-    }
-    in.link = ctx.Link(line);
-    in.sizingError = ctx.state.sizingError;
-    in.abortFlag = ctx.state.abortFlag;
-    return in;
-  }
-
-  // Results and links are plain 32-bit fields without padding: compared bit for bit.
-  bool SameLine(const LineDesignInputs& other, size_t k) const {
-    return records[k] == other.records[k] &&
-           std::memcmp(&results[k], &other.results[k], sizeof(LineResult)) == 0;
-  }
-  bool SameLink(const LineDesignInputs& other) const {
-    return std::memcmp(&link, &other.link, sizeof(link)) == 0;
   }
 };
 
@@ -307,15 +277,18 @@ class SecondPassDesigns {
     const auto rows = static_cast<size_t>(n) + 1;
     std::vector<int32_t> count(rows + 1, 0);
     for (int32_t x = 1; x <= n; ++x) {
-      for (int32_t read : DistinctLinesRead(x)) ++count[static_cast<size_t>(read)];
+      for (int32_t read : DistinctLinesRead(x)) {
+        if (read != 0) ++count[static_cast<size_t>(read)];
+      }
     }
     firstReader_.assign(rows + 1, 0);
     for (size_t x = 1; x <= rows; ++x) firstReader_[x] = firstReader_[x - 1] + count[x - 1];
     readers_.assign(static_cast<size_t>(firstReader_[rows]), 0);
     std::vector<int32_t> fill(firstReader_.begin(), firstReader_.end() - 1);
     for (int32_t x = 1; x <= n; ++x) {
-      for (int32_t read : DistinctLinesRead(x))
-        readers_[static_cast<size_t>(fill[static_cast<size_t>(read)]++)] = x;
+      for (int32_t read : DistinctLinesRead(x)) {
+        if (read != 0) readers_[static_cast<size_t>(fill[static_cast<size_t>(read)]++)] = x;
+      }
     }
     coming_.Build(forest_, ctx_, n);
     waitingFor_.assign(static_cast<size_t>(ctx_.state.branchCount) + 1, {});
@@ -368,27 +341,33 @@ class SecondPassDesigns {
   }
 
  private:
-  std::vector<int32_t> DistinctLinesRead(int32_t x) {
+  // The lines read by x's design, each once; 0 in the other places.
+  std::array<int32_t, 4> DistinctLinesRead(int32_t x) {
     std::array<int32_t, 4> lines = LineDesignInputs::LinesRead(ctx_, x);
-    std::vector<int32_t> distinct;
-    for (int32_t l : lines) {
-      if (l != 0 && std::find(distinct.begin(), distinct.end(), l) == distinct.end())
-        distinct.push_back(l);
+    for (size_t k = 1; k < lines.size(); ++k) {
+      for (size_t j = 0; j < k; ++j) {
+        if (lines[k] == lines[j]) lines[k] = 0;
+      }
     }
-    return distinct;
+    return lines;
   }
 
+  // A line's design writes only its own record and results: when they change, the designs that
+  // read them are due; when it said something or its links changed, it is due itself.
   void Design(int32_t x) {
-    const LineDesignInputs before = LineDesignInputs::Of(ctx_, x);
+    beforeRecord_ = ctx_.Line(x);
+    const LineResult beforeResult = ctx_.Result(x);
+    const LineLink beforeLink = ctx_.Link(x);
     WatchedFeedback watched(ctx_.feedback);
     EngineContext watchedCtx{ctx_.network, ctx_.state,    ctx_.criteria,
                              ctx_.panel,   ctx_.settings, watched};
     DesignLine(watchedCtx, x);
     manningAfter_[static_cast<size_t>(x)] = ctx_.state.manningN;
-    const LineDesignInputs after = LineDesignInputs::Of(ctx_, x);
-    if (watched.spoke || !before.SameLink(after)) Due(x);
-    for (size_t k = 0; k < before.lines.size(); ++k) {
-      if (before.lines[k] != 0 && !before.SameLine(after, k)) ReadersDue(before.lines[k]);
+    // Results and links are plain 32-bit fields without padding: compared bit for bit.
+    if (watched.spoke || std::memcmp(&beforeLink, &ctx_.Link(x), sizeof(LineLink)) != 0) Due(x);
+    if (!(beforeRecord_ == ctx_.Line(x)) ||
+        std::memcmp(&beforeResult, &ctx_.Result(x), sizeof(LineResult)) != 0) {
+      ReadersDue(x);
     }
     CheckFailureState();
   }
@@ -426,6 +405,7 @@ class SecondPassDesigns {
   }
 
   EngineContext& ctx_;
+  model::SewerLine beforeRecord_;
   PathBeforeLineDesigns before_;
   FlowForest forest_;
   ComingBranches coming_;

@@ -23,6 +23,11 @@ std::string TrimLeftText(std::string_view utf8);   // leading blanks/NULs
 std::string TrimRightText(std::string_view utf8);  // trailing blanks/NULs
 // Upper case of ASCII and Latin-1 letters, the letters the flag fields and names use.
 char32_t UpperChar(char32_t c);
+// UpperChar with its ASCII part inline.
+inline char32_t UpperCharInline(char32_t c) {
+  if (c < 0x80) return c >= U'a' && c <= U'z' ? c - 32 : c;
+  return UpperChar(c);
+}
 std::string UpperText(std::string_view utf8);
 // The text left-aligned in a field of `width` characters: padded with blanks or cut.
 std::string FitText(std::string_view utf8, int width);
@@ -77,7 +82,15 @@ class FixedText {
 
   // 1-based position of the first occurrence of `letter` in the upper-cased field, 0 when none.
   int FindFlag(char32_t letter) const {
-    const char32_t wanted = UpperChar(letter);
+    const char32_t wanted = UpperCharInline(letter);
+    if (wanted < 0x80) {
+      // Only a-z upper-case to ASCII: the field holds the flag as it is or in lower case.
+      const char32_t lower = wanted >= U'A' && wanted <= U'Z' ? wanted + 32 : wanted;
+      for (int i = 0; i < N; ++i) {
+        if (chars_[i] == wanted || chars_[i] == lower) return i + 1;
+      }
+      return 0;
+    }
     for (int i = 0; i < N; ++i) {
       if (UpperChar(chars_[i]) == wanted) return i + 1;
     }
