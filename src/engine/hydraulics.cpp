@@ -50,15 +50,22 @@ int32_t FindDiameterRow(const model::NetworkTables& network, float diameter) {
 float ComputeArcSine(double x) { return static_cast<float>(std::atan(x / std::sqrt(1.0 - x * x))); }
 
 float ComputeDepthRatio(double x) {
-  const double arc = ComputeArcSine(std::sqrt(x));
-  return static_cast<float>(2.0 * arc / kPi + 0.0035 * std::sin(kTwoPi * x) +
-                            0.0033 * std::cos(kPi * x) - 0.00005);
+  // A line's redesigns meet the same flow ratios again and again.
+  thread_local ValueMemo<1024> ratios;
+  return static_cast<float>(ratios.Get(x, [](double v) {
+    const double arc = ComputeArcSine(std::sqrt(v));
+    return static_cast<double>(static_cast<float>(2.0 * arc / kPi + 0.0035 * std::sin(kTwoPi * v) +
+                                                  0.0033 * std::cos(kPi * v) - 0.00005));
+  }));
 }
 
 float ComputeVelocityRatio(double h) {
-  const double t = h / 0.713 - 1.0;
-  return static_cast<float>(1.08 * std::sqrt(1.0 - t * t) + 0.17 * h -
-                            0.0265 * std::sin(25.13272 * h / 3.0) - 0.1372);
+  thread_local ValueMemo<1024> ratios;
+  return static_cast<float>(ratios.Get(h, [](double v) {
+    const double t = v / 0.713 - 1.0;
+    return static_cast<double>(static_cast<float>(1.08 * std::sqrt(1.0 - t * t) + 0.17 * v -
+                                                  0.0265 * std::sin(25.13272 * v / 3.0) - 0.1372));
+  }));
 }
 
 double VariableNFactor(double y) {

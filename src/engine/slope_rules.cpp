@@ -1,7 +1,13 @@
 #include "engine/slope_rules.h"
 
+#include <array>
+#include <bit>
 #include <cmath>
+#include <cstring>
+#include <type_traits>
+#include <vector>
 #include <string>
+#include <string_view>
 
 #include "engine/hydraulics.h"
 #include "engine/line_design.h"
@@ -21,10 +27,89 @@ using model::SewerLine;
 constexpr int kMaxVelocityRounds = 1000;
 constexpr int kMaxMinimumVelocityRounds = 200;
 
+// Forwards to the real feedback. While it records, it keeps every call that says something to the
+// user (all but the Esc poll), in order, and can say them again.
+class RecordingFeedback : public Feedback {
+ public:
+  explicit RecordingFeedback(Feedback& inner) : inner_(inner) {}
+
+  void StartRecording() {
+    recording_ = true;
+    said_.clear();
+  }
+  void StopRecording() {
+    recording_ = false;
+    said_.clear();
+  }
+  // Says the recorded calls again (the rules that record never read a message box's answer).
+  void Repeat() {
+    for (const Said& s : said_) {
+      switch (s.kind) {
+        case Kind::Message: inner_.ShowMessage(s.text, s.buttons); break;
+        case Kind::Status: inner_.SetStatusText(s.text); break;
+        case Kind::Progress: inner_.SetProgress(s.number); break;
+        case Kind::ProgressText: inner_.SetProgressText(s.text); break;
+        case Kind::Log: inner_.LogText(s.text); break;
+        case Kind::Mark: inner_.MarkError(s.at, s.number, s.text); break;
+      }
+    }
+  }
+
+  MessageAnswer ShowMessage(std::string_view text, MessageButtons buttons) override {
+    Keep(Kind::Message, text).buttons = buttons;
+    return inner_.ShowMessage(text, buttons);
+  }
+  void SetStatusText(std::string_view text) override {
+    Keep(Kind::Status, text);
+    inner_.SetStatusText(text);
+  }
+  void SetProgress(int percent) override {
+    Keep(Kind::Progress, {}).number = percent;
+    inner_.SetProgress(percent);
+  }
+  void SetProgressText(std::string_view text) override {
+    Keep(Kind::ProgressText, text);
+    inner_.SetProgressText(text);
+  }
+  void LogText(std::string_view message) override {
+    Keep(Kind::Log, message);
+    inner_.LogText(message);
+  }
+  void MarkError(ErrorMarkAt at, int number, std::string_view message) override {
+    Said& s = Keep(Kind::Mark, message);
+    s.at = at;
+    s.number = number;
+    inner_.MarkError(at, number, message);
+  }
+  bool CancelKeyPressed() override { return inner_.CancelKeyPressed(); }
+
+ private:
+  enum class Kind { Message, Status, Progress, ProgressText, Log, Mark };
+  struct Said {
+    Kind kind = Kind::Log;
+    std::string text;
+    MessageButtons buttons = MessageButtons::Ok;
+    ErrorMarkAt at{};
+    int number = 0;
+  };
+  Said& Keep(Kind kind, std::string_view text) {
+    if (!recording_) return scratch_;
+    said_.push_back({kind, std::string(text)});
+    return said_.back();
+  }
+
+  Feedback& inner_;
+  bool recording_ = false;
+  std::vector<Said> said_;
+  Said scratch_;
+};
+
 class SlopeRules {
  public:
   SlopeRules(EngineContext& ctx, int32_t line, int mode, int diaFactor)
-      : ctx_(ctx), i_(line), mode_(mode), diaFactor_(diaFactor), l_(ctx.Line(line)),
+      : feedback_(ctx.feedback), counted_{ctx.network, ctx.state,    ctx.criteria,
+                                          ctx.panel,   ctx.settings, feedback_},
+        ctx_(counted_), i_(line), mode_(mode), diaFactor_(diaFactor), l_(ctx.Line(line)),
         startFor_(l_.diameter) {}
 
   SlopeAnswer Run() {
@@ -174,11 +259,70 @@ class SlopeRules {
     return true;
   }
 
+  // What a round of the excess-depth loop writes, bit for bit: the line's record and results,
+  // the working values, the criteria items a design puts right when unset, and the diameter the
+  // start was set for. Of everything else a round reads (the lines entering its start manhole,
+  // the links, the tables) it writes only the designed mark of the side lines, always to the same
+  // value, and no round reads that mark.
+  class RoundState {
+   public:
+    void Take(const SlopeRules& r) {
+      std::memcpy(&line_, &r.l_, sizeof line_);
+      std::memcpy(&result_, &r.ctx_.Result(r.i_), sizeof result_);
+      manningN_ = r.ctx_.state.manningN;
+      sizingError_ = r.ctx_.state.sizingError;
+      abortFlag_ = r.ctx_.state.abortFlag;
+      criteria_ = Criteria(r.ctx_.criteria);
+      startFor_ = r.startFor_;
+    }
+    bool Same(const SlopeRules& r) const {
+      return std::memcmp(&line_, &r.l_, sizeof line_) == 0 &&
+             std::memcmp(&result_, &r.ctx_.Result(r.i_), sizeof result_) == 0 &&
+             SameBits(manningN_, r.ctx_.state.manningN) &&
+             sizingError_ == r.ctx_.state.sizingError && abortFlag_ == r.ctx_.state.abortFlag &&
+             criteria_ == Criteria(r.ctx_.criteria) && SameBits(startFor_, r.startFor_);
+    }
+
+   private:
+    static_assert(std::is_trivially_copyable_v<SewerLine>);
+    static_assert(std::is_trivially_copyable_v<LineResult>);
+    // Each item unset (NaN bits stand for that) or its value's bits.
+    static std::array<uint64_t, 5> Criteria(const model::ProjectCriteria& c) {
+      std::array<uint64_t, 5> bits{};
+      size_t k = 0;
+      for (const model::CriteriaNumber* item :
+           {&c.peakFactor1, &c.peakFactor2, &c.midConcTime, &c.maxPeakFactor, &c.loadFactor}) {
+        bits[k++] = item->has_value() ? std::bit_cast<uint64_t>(**item) : ~uint64_t{0};
+      }
+      return bits;
+    }
+    template <typename T>
+    static bool SameBits(T a, T b) {
+      return std::memcmp(&a, &b, sizeof a) == 0;
+    }
+    SewerLine line_;
+    LineResult result_;
+    float manningN_ = 0.0f;
+    bool sizingError_ = false;
+    std::string abortFlag_;
+    std::array<uint64_t, 5> criteria_{};
+    float startFor_ = 0.0f;
+  };
+
   SlopeAnswer ExcessDepth() {
+    constexpr int kRounds = 20;
     const float savedDiameter = l_.diameter;
     EndInvert();
     const double cover = CoverAtEnd();
-    for (int m = 1; m <= 20; ++m) {
+    RoundState start;
+    // Every round is recorded from its start; nothing else is.
+    struct StopRecording {
+      RecordingFeedback& feedback;
+      ~StopRecording() { feedback.StopRecording(); }
+    } stopRecording{feedback_};
+    for (int m = 1; m <= kRounds; ++m) {
+      start.Take(*this);
+      feedback_.StartRecording();
       if (!(l_.slope > MinimumSlope()) ||
           !(l_.groundDown - l_.invertDown > cover + l_.diameter / 1000.0 + 0.04))
         break;
@@ -196,6 +340,16 @@ class SlopeRules {
       EndInvert();
       if (ctx_.feedback.CancelKeyPressed()) return SlopeAnswer::Cancelled;
       if (!(l_.slope > MinimumSlope())) break;
+      // A round that left everything as it found it (the sizing put the slope back where the
+      // round took it from) is what every round still to come would do again: they would only
+      // say what it said and poll Esc.
+      if (start.Same(*this)) {
+        for (int rest = m + 1; rest <= kRounds; ++rest) {
+          feedback_.Repeat();
+          if (ctx_.feedback.CancelKeyPressed()) return SlopeAnswer::Cancelled;
+        }
+        break;
+      }
     }
     return SlopeAnswer::Continue;
   }
@@ -234,6 +388,8 @@ class SlopeRules {
     return SlopeAnswer::Continue;
   }
 
+  RecordingFeedback feedback_;
+  EngineContext counted_;  // the caller's, with the recording feedback
   EngineContext& ctx_;
   int32_t i_;
   int mode_;
