@@ -24,7 +24,9 @@ void RequireScale(double s) {
 }  // namespace
 
 Block::Block(cad::Document& document, std::string name, const Point3& origin)
-    : DbObject(document, ObjectKind::Block), name_(std::move(name)), origin_(origin) {}
+    : DbObject(document, ObjectKind::Block), name_(std::move(name)),
+      modelSpace_(NamesEqual(name_, kModelSpaceName)),
+      paperSpace_(NamesEqual(name_, kPaperSpaceName)), origin_(origin) {}
 
 Block::~Block() = default;
 
@@ -46,9 +48,6 @@ void Block::SetOrigin(const Point3& p) {
   origin_ = p;
   InvalidateContent();
 }
-
-bool Block::IsModelSpace() const { return NamesEqual(name_, kModelSpaceName); }
-bool Block::IsPaperSpace() const { return NamesEqual(name_, kPaperSpaceName); }
 
 void Block::Delete() {
   CheckAlive();

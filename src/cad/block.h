@@ -28,8 +28,8 @@ class Block final : public DbObject {
   const std::string& Name() const;
   Point3 Origin() const;
   void SetOrigin(const Point3& p);
-  bool IsModelSpace() const;
-  bool IsPaperSpace() const;
+  bool IsModelSpace() const { return modelSpace_; }
+  bool IsPaperSpace() const { return paperSpace_; }
   bool IsLayout() const { return IsModelSpace() || IsPaperSpace(); }
   bool IsErased() const { return erased_; }
   // Deletes the definition: DeleteRefused while any insert references it, or for a space.
@@ -115,6 +115,7 @@ class Block final : public DbObject {
   Attribute& AddAttributeFrom(Insert& insert, const AttributeDefinition& definition);
 
   std::string name_;
+  bool modelSpace_ = false, paperSpace_ = false;  // by the name, which never changes
   Point3 origin_;
   bool erased_ = false;
   // All entities ever appended, erased ones included, in database order.

@@ -92,9 +92,45 @@ std::string_view WithoutPlus(std::string_view text) {
 
 }  // namespace
 
+namespace {
+
+// The usual real, [-]digits[.digits] with at most 18 digits, whose digits read as a whole number
+// m up to 2^53 and f of them after the point (f at most 22): m and 10^f are exact doubles, so
+// m / 10^f rounds once, to the same double as from_chars gives. False for any other text.
+bool ParsePlainDecimal(std::string_view text, double& value) {
+  static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                       1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                       1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  const char* at = text.data();
+  const char* const end = at + text.size();
+  const bool negative = at != end && *at == '-';
+  if (negative) ++at;
+  std::uint64_t digits = 0;
+  int count = 0, decimals = 0;
+  const char* const wholeStart = at;
+  for (unsigned d; at != end && (d = static_cast<unsigned char>(*at) - '0') < 10; ++at, ++count)
+    digits = digits * 10 + d;
+  if (at == wholeStart || count > 18) return false;
+  if (at != end) {
+    if (*at != '.') return false;
+    const char* const fractionStart = ++at;
+    for (unsigned d; at != end && (d = static_cast<unsigned char>(*at) - '0') < 10; ++at, ++count)
+      digits = digits * 10 + d;
+    decimals = static_cast<int>(at - fractionStart);
+    if (at != end || decimals == 0 || count > 18 || decimals > 22) return false;
+  }
+  if (digits > (std::uint64_t{1} << 53)) return false;
+  const double magnitude = static_cast<double>(digits) / kPowers[decimals];
+  value = negative ? -magnitude : magnitude;
+  return true;
+}
+
+}  // namespace
+
 bool ParseReal(std::string_view text, double& value) {
   text = WithoutPlus(TrimBlanks(text));
   if (text.empty()) return false;
+  if (ParsePlainDecimal(text, value)) return true;
   const char* end = text.data() + text.size();
   const auto result = std::from_chars(text.data(), end, value);
   return result.ec == std::errc() && result.ptr == end;

@@ -44,7 +44,14 @@ struct Record {
 
 std::string Quoted(std::string_view text) { return QuoteForMessage(text); }
 
-bool TypeIs(std::string_view type, std::string_view name) { return cad::NamesEqual(type, name); }
+// `name` is a plain upper-case word; `type` is mostly read trimmed, so that a length that differs
+// settles most tests at once.
+bool TypeIs(std::string_view type, std::string_view name) {
+  const auto blank = [](char c) { return c == ' ' || c == '\t'; };
+  if (type.size() != name.size() && !type.empty() && !blank(type.front()) && !blank(type.back()))
+    return false;
+  return cad::NamesEqual(type, name);
+}
 
 // Everything an entity record holds besides its own geometry.
 struct Common {
@@ -132,7 +139,7 @@ class Reader {
           highest = std::max(highest, handle);
           ++count;
         }
-        tokens.Take("");
+        tokens.Drop();
       }
     } catch (const Error&) {
     }
@@ -165,7 +172,8 @@ class Reader {
           continue;
         }
       }
-      GroupPair& pair = record.pairs.emplace_back(tokens_.Take(""));
+      GroupPair& pair = record.pairs.emplace_back(*next);
+      tokens_.Drop();
       if (KindOfCode(pair.code) != ValueKind::Real) {
         CheckValueForm(pair);
       } else if (!std::isfinite(KeepRealValue(pair))) {
@@ -871,9 +879,12 @@ class Reader {
 
   void ApplyCommon(cad::Entity& entity, Common& common, const Record& record) {
     Claim(common.handle, &entity, record.line);
-    const std::string layer = cad::TrimName(common.layer).empty() ? "0" : common.layer;
-    document_->Layers().AddAsRead(layer);  // a layer the table lacks is made as it is named
-    entity.SetLayer(layer);
+    if (common.layer != lastLayer_) {  // most entities are on the layer of the one before
+      lastLayer_ = common.layer;
+      lastLayerName_ = cad::TrimName(common.layer).empty() ? "0" : common.layer;
+      document_->Layers().AddAsRead(lastLayerName_);  // a layer the table lacks is made as named
+    }
+    entity.SetLayer(lastLayerName_);
     if (common.color >= 0 && common.color <= 256)
       entity.SetColor(common.color);
     else
@@ -1867,6 +1878,9 @@ class Reader {
   std::map<std::string, int> repairs_;
   std::unordered_set<HandleId> claimed_;
   std::vector<std::unique_ptr<Record>> spareRecords_;
+  // The layer text of the last entity, and the layer it named (made when new).
+  std::optional<std::string> lastLayer_;
+  std::string lastLayerName_;
   HandleId handSeed_ = 0;
   std::string activeLayer_, activeStyle_;
   std::optional<std::int64_t> tileMode_;

@@ -66,25 +66,26 @@ bool Tokenizer::ReadPair(GroupPair& pair) {
   const std::size_t size = text_.size();
   if (position_ >= size || position_ >= nextProgress_) return ReadPairSlowly(pair);
   const char* const text = text_.data();
-  std::size_t at = position_;
-  while (at < size && (text[at] == ' ' || text[at] == '\t')) ++at;
-  const std::size_t digitsStart = at;
-  int code = 0;
-  while (at < size && text[at] >= '0' && text[at] <= '9' && at - digitsStart < 5)
-    code = code * 10 + (text[at++] - '0');
-  const std::size_t digits = at - digitsStart;
-  while (at < size && (text[at] == ' ' || text[at] == '\t')) ++at;
-  if (at < size && text[at] == '\r') ++at;
-  if (digits == 0 || digits > 4 || code > maxGroupCode || at >= size || text[at] != '\n')
+  const char* const end = text + size;
+  const char* at = text + position_;
+  while (at != end && (*at == ' ' || *at == '\t')) ++at;
+  const char* const digitsStart = at;
+  unsigned code = 0;
+  for (unsigned digit; at != end && (digit = static_cast<unsigned char>(*at) - '0') < 10; ++at)
+    code = code * 10 + digit;
+  const auto digits = at - digitsStart;
+  while (at != end && (*at == ' ' || *at == '\t')) ++at;
+  if (at != end && *at == '\r') ++at;
+  if (digits == 0 || digits > 4 || code > maxGroupCode || at == end || *at != '\n')
     return ReadPairSlowly(pair);
-  const std::size_t valueStart = at + 1;
+  const std::size_t valueStart = static_cast<std::size_t>(at - text) + 1;
   const void* found =
       valueStart < size ? std::memchr(text + valueStart, '\n', size - valueStart) : nullptr;
   if (found == nullptr) return ReadPairSlowly(pair);  // the last line, or none: rare
   const std::size_t valueEnd = static_cast<std::size_t>(static_cast<const char*>(found) - text);
   std::size_t valueStop = valueEnd;
   if (valueStop > valueStart && text[valueStop - 1] == '\r') --valueStop;
-  pair.code = code;
+  pair.code = static_cast<int>(code);
   pair.hasReal = false;
   pair.line = lineNumber_ + 1;
   pair.value = std::string_view(text + valueStart, valueStop - valueStart);

@@ -30,6 +30,8 @@ class Tokenizer {
   const GroupPair* Peek();
   // Takes the next pair; throws Error naming the line at the end of the input, saying `expected`.
   GroupPair Take(std::string_view expected);
+  // Takes the pair that Peek gave (which must not have been null).
+  void Drop() { hasLookahead_ = false; }
   bool AtEnd() { return Peek() == nullptr; }
   // Line number just past the last line read (for "found end of file" messages).
   std::size_t EndLine() const { return lineNumber_ + 1; }

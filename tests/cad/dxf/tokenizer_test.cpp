@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -129,6 +130,64 @@ TEST(GroupCodes, RealsWrittenAsTheGeneralShortestForm) {
     const std::string written(buffer, PutReal(buffer, v));
     ASSERT_EQ(written, ShortestWithPoint(v)) << v;
     ASSERT_EQ(FormatReal(v), written);
+  }
+}
+
+TEST(GroupCodes, RealsReadAsFromCharsReadsThem) {
+  // Plain decimals take a quicker way to the same double; the rest (exponents, long digit
+  // strings, odd forms) the general one. Each text must read as from_chars reads it, bit for bit.
+  std::vector<std::string> texts = {"0",
+                                    "-0",
+                                    "0.0",
+                                    "-0.0",
+                                    "1",
+                                    "1.",
+                                    ".5",
+                                    "-.5",
+                                    "5e+05",
+                                    "1E3",
+                                    "00012.50",
+                                    "9007199254740992",
+                                    "9007199254740993",
+                                    "900719925474099.3",
+                                    "0.1",
+                                    "0.3",
+                                    "4100012.25",
+                                    "0.011000099999999999",
+                                    "123456789012345678",
+                                    "1234567890123456789",
+                                    "0.0000000000000000000001",
+                                    "-",
+                                    "1.2.3",
+                                    "1-",
+                                    "inf",
+                                    "nan",
+                                    "0x10",
+                                    "--1"};
+  std::uint64_t state = 38;
+  for (int i = 0; i < 100000; ++i) {
+    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+    const int digits = 1 + static_cast<int>((state >> 59) % 19);
+    const int point = static_cast<int>((state >> 40) % (digits + 2));
+    std::string text = (state & 1) ? "-" : "";
+    std::uint64_t source = state;
+    for (int d = 0; d < digits; ++d) {
+      if (d == point) text += '.';
+      text += static_cast<char>('0' + source % 10);
+      source = source / 10 ^ (source << 7);
+    }
+    texts.push_back(text);
+  }
+  for (const std::string& text : texts) {
+    double expected = 0;
+    const char* end = text.data() + text.size();
+    const auto result = std::from_chars(text.data(), end, expected);
+    const bool valid = result.ec == std::errc() && result.ptr == end;
+    double got = 0;
+    ASSERT_EQ(ParseReal(text, got), valid) << text;
+    if (valid) {
+      ASSERT_EQ(std::memcmp(&got, &expected, sizeof got), 0) << text;
+    }
   }
 }
 
