@@ -6,6 +6,10 @@
 
 namespace duvra::dxf {
 
+namespace {
+char* PutShortDecimal(char* out, double value);
+}  // namespace
+
 std::string FormatReal(double value) {
   if (std::isfinite(value)) {
     char buffer[32];
@@ -56,6 +60,7 @@ char* PutReal(char* out, double value) {
     *out++ = static_cast<char>('0' + exponent % 10);
     return out;
   }
+  if (char* end = PutShortDecimal(out, value)) return end;
   char* const start = out;
   out = std::to_chars(out, out + 30, value).ptr;
   bool plain = true;
@@ -94,13 +99,14 @@ std::string_view WithoutPlus(std::string_view text) {
 
 namespace {
 
+constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                   1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                   1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
 // The usual real, [-]digits[.digits] with at most 18 digits, whose digits read as a whole number
 // m up to 2^53 and f of them after the point (f at most 22): m and 10^f are exact doubles, so
 // m / 10^f rounds once, to the same double as from_chars gives. False for any other text.
 bool ParsePlainDecimal(std::string_view text, double& value) {
-  static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                       1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                       1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
   const char* at = text.data();
   const char* const end = at + text.size();
   const bool negative = at != end && *at == '-';
@@ -120,9 +126,59 @@ bool ParsePlainDecimal(std::string_view text, double& value) {
     if (at != end || decimals == 0 || count > 18 || decimals > 22) return false;
   }
   if (digits > (std::uint64_t{1} << 53)) return false;
-  const double magnitude = static_cast<double>(digits) / kPowers[decimals];
+  const double magnitude = static_cast<double>(digits) / kPowersOfTen[decimals];
   value = negative ? -magnitude : magnitude;
   return true;
+}
+
+// Writes a real that is not a whole number in the shortest form that reads back as it, as
+// to_chars writes it, when that form has its last digit at most 22 places after the point and
+// fewer than 2^50 as digits; returns null for any other real. At the most places p that keep
+// |value| * 10^p below 2^50 at most one whole number m has m / 10^p read back as the value, and
+// rounding |value| * 10^p finds it; with its trailing zeros dropped it is the shortest form.
+char* PutShortDecimal(char* out, double value) {
+  constexpr double kLimit = 1125899906842624.0;  // 2^50
+  const double magnitude = std::fabs(value);
+  if (!(magnitude * 10 < kLimit)) return nullptr;
+  int places = 1;
+  while (places < 22 && magnitude * kPowersOfTen[places + 1] < kLimit) ++places;
+  const double scaled = std::nearbyint(magnitude * kPowersOfTen[places]);
+  if (scaled == 0 || scaled / kPowersOfTen[places] != magnitude) return nullptr;
+  auto digits = static_cast<std::uint64_t>(scaled);
+  while (digits % 10 == 0) {
+    digits /= 10;
+    --places;
+  }
+  char text[24];
+  const auto length = static_cast<int>(std::to_chars(text, text + sizeof text, digits).ptr - text);
+  if (value < 0) *out++ = '-';
+  if (length > places) {  // fixed form, always the shorter from 1 on
+    std::memcpy(out, text, length - places);
+    out += length - places;
+    *out++ = '.';
+    std::memcpy(out, text + length - places, places);
+    return out + places;
+  }
+  // Below 1: "0.000ddd", or "d.ddde-XX" when that is shorter.
+  if (2 + places <= length + (length > 1 ? 1 : 0) + 4) {
+    *out++ = '0';
+    *out++ = '.';
+    for (int zero = 0; zero < places - length; ++zero) *out++ = '0';
+    std::memcpy(out, text, length);
+    return out + length;
+  }
+  const int exponent = places - length + 1;  // of 10, negated
+  *out++ = text[0];
+  if (length > 1) {
+    *out++ = '.';
+    std::memcpy(out, text + 1, length - 1);
+    out += length - 1;
+  }
+  *out++ = 'e';
+  *out++ = '-';
+  *out++ = static_cast<char>('0' + exponent / 10);
+  *out++ = static_cast<char>('0' + exponent % 10);
+  return out;
 }
 
 }  // namespace

@@ -1,8 +1,10 @@
 #include "cad/dxf/group_writer.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <utility>
 
@@ -18,8 +20,33 @@ namespace {
 // Room for a code line (at most "-2147483648" and CRLF).
 constexpr std::size_t kCodeRoom = 16;
 
-// Writes the code right-aligned in three columns, as CAD programs write them, and its line end.
+// The code lines of codes 0 to 1071: the code right-aligned in three columns, as CAD programs
+// write them, and the line end, in the first `size` of 8 characters.
+struct CodeLine {
+  char text[8];
+  std::uint8_t size;
+};
+const auto kCodeLines = [] {
+  std::array<CodeLine, 1072> lines{};
+  for (int code = 0; code < 1072; ++code) {
+    char* out = lines[code].text;
+    if (code < 100) *out++ = ' ';
+    if (code < 10) *out++ = ' ';
+    out = std::to_chars(out, out + 4, code).ptr;
+    *out++ = '\r';
+    *out++ = '\n';
+    lines[code].size = static_cast<std::uint8_t>(out - lines[code].text);
+  }
+  return lines;
+}();
+
+// Writes the code right-aligned in three columns and its line end.
 char* PutCode(char* out, int code) {
+  if (code >= 0 && code < 1072) {
+    const CodeLine& line = kCodeLines[code];
+    std::memcpy(out, line.text, sizeof line.text);
+    return out + line.size;
+  }
   if (code >= 0 && code < 10000) {
     char* const end = out + (code < 1000 ? 3 : 4);
     out[0] = ' ';

@@ -91,8 +91,9 @@ std::string ShortestWithPoint(double v) {
 }
 
 TEST(GroupCodes, RealsWrittenAsTheGeneralShortestForm) {
-  // Whole numbers and zeros take a quicker way to the same text; every magnitude, both signs,
-  // round numbers (where the exponent form can be the shorter) and the edge at 2^53.
+  // Whole numbers, zeros and short decimals take a quicker way to the same text; every
+  // magnitude, both signs, round numbers (where the exponent form can be the shorter), the edge
+  // at 2^53 and powers of ten below 1.
   std::vector<double> values = {0.0,
                                 -0.0,
                                 0.5,
@@ -108,14 +109,22 @@ TEST(GroupCodes, RealsWrittenAsTheGeneralShortestForm) {
                                 9007199254740993.0,
                                 123456789012345678.0,
                                 1e300,
-                                2.2250738585072014e-308};
+                                2.2250738585072014e-308,
+                                0.001,
+                                1e-4,
+                                1.5e-5,
+                                0.1,
+                                0.3,
+                                1e-22,
+                                1.25e-21,
+                                4100012.25};
   for (int i = -20000; i <= 20000; ++i) values.push_back(i);
   double power = 1;
   for (int e = 0; e <= 17; ++e, power *= 10)
     for (double mantissa : {1.0, 2.0, 5.0, 9.0, 10.0, 11.0, 12.0, 15.0, 99.0, 101.0, 1234.0})
       for (double offset : {0.0, 1.0, -1.0, 0.5}) values.push_back(mantissa * power + offset);
   std::uint64_t state = 2026;
-  for (int i = 0; i < 200000; ++i) {
+  for (int i = 0; i < 50000; ++i) {
     state = state * 6364136223846793005ULL + 1442695040888963407ULL;
     const int digits = static_cast<int>(state >> 60);  // 0 to 15
     double scale = 1;
@@ -124,6 +133,26 @@ TEST(GroupCodes, RealsWrittenAsTheGeneralShortestForm) {
     values.push_back((state & 1) ? whole : -whole);
     values.push_back(whole * 1000);
     values.push_back(whole / 8);
+    // Decimals of every length and place as drawings hold them, their neighbours, thirds, and
+    // any bits at all.
+    const int places = static_cast<int>((state >> 20) % 23);
+    double decimal = 0;
+    const std::string text =
+        std::to_string(state >> (state % 64)).substr(0, 1 + (state >> 50) % 17);
+    const std::string withPoint =
+        places >= static_cast<int>(text.size())
+            ? "0." + std::string(places - text.size(), '0') + text
+            : text.substr(0, text.size() - places) + "." + text.substr(text.size() - places);
+    ASSERT_TRUE(ParseReal(withPoint, decimal)) << withPoint;
+    values.push_back(decimal);
+    values.push_back(std::nextafter(decimal, 0.0));
+    values.push_back(-std::nextafter(decimal, 1e300));
+    values.push_back(0.001 * (state % 30) + static_cast<double>(state % 200000) * 1e-7);
+    values.push_back(500037.5 + static_cast<double>(state % 1000) * 0.01);
+    values.push_back(static_cast<double>(state % 100000) / 3.0);
+    double any = 0;
+    std::memcpy(&any, &state, sizeof any);
+    if (std::isfinite(any)) values.push_back(any);
   }
   for (double v : values) {
     char buffer[32];
