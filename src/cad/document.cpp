@@ -287,6 +287,12 @@ SpatialIndex* Document::IndexOf(const Block& block) const {
   return nullptr;
 }
 
+void Document::TidyIndexes() {
+  if (bulkLoading_) return;
+  modelIndex_->Tidy();
+  paperIndex_->Tidy();
+}
+
 bool Document::IsIndexed(const Entity& entity) const {
   return entity.Type() != EntityType::Attribute && entity.block_ != nullptr &&
          entity.block_->IsLayout();

@@ -212,6 +212,8 @@ class Document {
   void RefreshInsertsOf(Block& definition);
   SpatialIndex* IndexOf(const Block& block) const;
   bool IsIndexed(const Entity& entity) const;
+  // Between commands: repacks the spatial indexes that commands filled one entry at a time.
+  void TidyIndexes();
   void OnEntityLayerChanged(Entity& entity, Layer* oldLayer);
   void Touch();
   std::uint64_t NextSequence() { return ++sequence_; }

@@ -160,6 +160,7 @@ class Entity : public DbObject {
 
 class Line final : public Entity {
   friend class Block;
+  friend class UndoJournal;
 
  public:
   explicit Line(cad::Document& document);
@@ -277,6 +278,7 @@ class TextEntity : public Entity {
  private:
   friend class Block;
   friend class Insert;
+  friend class UndoJournal;
   std::string text_;
   Point3 insertion_, alignmentPoint_;
   int alignment_ = TextAlignment::kLeft;

@@ -256,17 +256,17 @@ Filter MakeFilter(const std::vector<std::int16_t>& codes, const std::vector<Valu
 
 // --- SelectionSet ------------------------------------------------------------------------
 
-SelectionSet::SelectionSet(cad::Document& document, std::string name)
-    : document_(document), name_(std::move(name)), members_(std::make_unique<Members>()) {}
+SelectionSet::SelectionSet(cad::Document& document, const std::string& name)
+    : document_(&document), name_(&name), members_(std::make_unique<Members>()) {}
 
 void SelectionSet::CheckAlive() const {
-  document_.CheckOpen();
-  if (deleted_) Raise(ErrorKind::ObjectErased, "Selection set \"" + name_ + "\" was deleted");
+  document_->CheckOpen();
+  if (IsDeleted()) Raise(ErrorKind::ObjectErased, "Selection set \"" + *name_ + "\" was deleted");
 }
 
 const std::string& SelectionSet::Name() const {
   CheckAlive();
-  return name_;
+  return *name_;
 }
 
 std::size_t SelectionSet::Count() const {
@@ -337,7 +337,7 @@ void SelectionSet::Append(const std::vector<Entity*>& hits) {
 void SelectionSet::AddItems(const std::vector<Entity*>& entities) {
   CheckAlive();
   for (const Entity* e : entities)
-    if (e == nullptr || &e->Document() != &document_)
+    if (e == nullptr || &e->Document() != document_)
       Raise(ErrorKind::InvalidInput, "Not an entity of this document");
   Append(entities);
 }
@@ -357,20 +357,20 @@ void SelectionSet::Select(int mode, const Point3& corner1, const Point3& corner2
       }
       if (item.code == kFilterBlockName && types.empty()) types.push_back(EntityType::Insert);
       if (item.code == kFilterLayer && layer == nullptr) {
-        layer = document_.Layers().Find(item.value);
+        layer = document_->Layers().Find(item.value);
         if (layer == nullptr) return;  // no such layer: nothing matches
       }
     }
-    std::vector<Entity*> hits = document_.EntitiesOfTypeAndLayer(types, layer);
+    std::vector<Entity*> hits = document_->EntitiesOfTypeAndLayer(types, layer);
     std::erase_if(hits, [&](const Entity* e) { return !Matches(*e, filter); });
     Append(hits);
     return;
   }
   if (mode != SelectMode::kWindow && mode != SelectMode::kCrossing)
     Raise(ErrorKind::InvalidInput, "Unsupported selection mode " + std::to_string(mode));
-  const double eps = document_.Options().epsilon;
+  const double eps = document_->Options().epsilon;
   const Box2 rect = Box2::Of(corner1, corner2);
-  std::vector<Entity*> hits = document_.QueryBox(document_.ModelSpace(), rect.Grown(eps));
+  std::vector<Entity*> hits = document_->QueryBox(document_->ModelSpace(), rect.Grown(eps));
   std::erase_if(hits, [&](const Entity* e) {
     if (!e->LayerObject().IsShown() || !Matches(*e, filter)) return true;
     if (mode == SelectMode::kWindow) return !rect.Grown(eps).Contains(e->PlanExtents());
@@ -389,19 +389,19 @@ void SelectionSet::SelectByPolygon(int mode, const std::vector<Point3>& points,
                                    const Filter& filter) {
   CheckAlive();
   CheckFilter(filter);
-  const double eps = document_.Options().epsilon;
+  const double eps = document_->Options().epsilon;
   if (mode == SelectMode::kFence) {
     if (points.size() < 2) Raise(ErrorKind::GenericFailure, "A fence needs two points");
     std::vector<Entity*> candidates;
     if (points.size() == 2) {
       // One box: the index gives each entity once, in database order.
       candidates =
-          document_.QueryBox(document_.ModelSpace(), Box2::Of(points[0], points[1]).Grown(eps));
+          document_->QueryBox(document_->ModelSpace(), Box2::Of(points[0], points[1]).Grown(eps));
     } else {
       std::unordered_set<Entity*> seen;
       for (std::size_t i = 0; i + 1 < points.size(); ++i) {
-        for (Entity* e : document_.QueryBox(document_.ModelSpace(),
-                                            Box2::Of(points[i], points[i + 1]).Grown(eps)))
+        for (Entity* e : document_->QueryBox(document_->ModelSpace(),
+                                             Box2::Of(points[i], points[i + 1]).Grown(eps)))
           if (seen.insert(e).second) candidates.push_back(e);
       }
       std::sort(candidates.begin(), candidates.end(), BySequence{});
@@ -421,7 +421,7 @@ void SelectionSet::SelectByPolygon(int mode, const std::vector<Point3>& points,
   if (polygon.size() < 3) Raise(ErrorKind::GenericFailure, "A polygon needs three points");
   Box2 bounds;
   for (const Point3& p : polygon) bounds.Include(p);
-  std::vector<Entity*> hits = document_.QueryBox(document_.ModelSpace(), bounds);
+  std::vector<Entity*> hits = document_->QueryBox(document_->ModelSpace(), bounds);
   std::erase_if(hits, [&](const Entity* e) {
     return !e->LayerObject().IsShown() || !Matches(*e, filter) ||
            !bounds.Contains(e->PlanExtents()) || !StrictlyInsidePolygon(ShapeOf(*e), polygon, eps);
@@ -449,8 +449,7 @@ void SelectionSet::Erase() {
 
 void SelectionSet::Delete() {
   CheckAlive();
-  document_.SelectionSets().Remove(*this);
-  deleted_ = true;
+  document_->SelectionSets().Remove(*this);
   // The set stays allocated for stale references; its lists give their memory back.
   members_.reset();
 }
@@ -467,8 +466,8 @@ SelectionSet& SelectionSets::Add(std::string_view name) {
   const std::string key = NameKey(trimmed);
   if (byKey_.count(key) != 0)
     Raise(ErrorKind::SelectionSetExists, "Selection set \"" + trimmed + "\" exists");
-  owned_.push_back(std::make_unique<SelectionSet>(document_, std::move(trimmed)));
-  SelectionSet& set = *owned_.back();
+  const std::string& stored = *names_.insert(std::move(trimmed)).first;
+  SelectionSet& set = owned_.emplace_back(document_, stored);
   order_.push_back(&set);
   byKey_.emplace(key, &set);
   return set;
@@ -497,7 +496,7 @@ std::size_t SelectionSets::Count() const {
 }
 
 void SelectionSets::Remove(SelectionSet& set) {
-  byKey_.erase(NameKey(set.name_));
+  byKey_.erase(NameKey(*set.name_));
   std::erase(order_, &set);
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -40,7 +41,8 @@ Filter MakeFilter(const std::vector<std::int16_t>& codes, const std::vector<Valu
 
 class SelectionSet {
  public:
-  SelectionSet(cad::Document& document, std::string name);
+  // `name` is one of the collection's names, which live as long as the document.
+  SelectionSet(cad::Document& document, const std::string& name);
   SelectionSet(const SelectionSet&) = delete;
   SelectionSet& operator=(const SelectionSet&) = delete;
 
@@ -76,7 +78,7 @@ class SelectionSet {
   void Erase();
   // Removes the set from the collection; any later member raises ObjectErased.
   void Delete();
-  bool IsDeleted() const { return deleted_; }
+  bool IsDeleted() const { return members_ == nullptr; }
 
  private:
   friend class SelectionSets;
@@ -92,10 +94,9 @@ class SelectionSet {
     void MakeSet();
     void Clear();
   };
-  cad::Document& document_;
-  std::string name_;
+  cad::Document* document_;
+  const std::string* name_;
   std::unique_ptr<Members> members_;  // null once deleted
-  bool deleted_ = false;
 };
 
 class SelectionSets {
@@ -118,8 +119,11 @@ class SelectionSets {
   cad::Document& document_;
   std::vector<SelectionSet*> order_;
   std::unordered_map<std::string, SelectionSet*> byKey_;
-  // Deleted sets stay allocated so that stale references raise instead of crashing.
-  std::vector<std::unique_ptr<SelectionSet>> owned_;
+  // Deleted sets stay allocated so that stale references raise instead of crashing: commands
+  // make and delete sets by the hundred thousand, so they are kept in blocks, a deleted one
+  // three pointers wide, with the names they were given kept once each.
+  std::deque<SelectionSet> owned_;
+  std::unordered_set<std::string> names_;
 };
 
 }  // namespace duvra::cad

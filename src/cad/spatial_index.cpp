@@ -31,7 +31,10 @@ void SpatialIndex::Put(Entity* entity, const Box2& box) {
   } else {
     boxes_.emplace(entity, bg);
   }
-  if (!Revive(entity, bg)) tree_.insert(Entry(bg, entity));
+  if (!Revive(entity, bg)) {
+    tree_.insert(Entry(bg, entity));
+    ++inserted_;
+  }
   RepackWhenMostlyStale();
 }
 
@@ -67,6 +70,7 @@ void SpatialIndex::Rebuild(std::vector<std::pair<Entity*, Box2>> entries) {
   }
   std::vector<std::pair<Entity*, Box2>>().swap(entries);  // gone before the tree is packed
   tree_ = decltype(tree_)(values.begin(), values.end());
+  inserted_ = 0;
 }
 
 bool SpatialIndex::SameBox(const BgBox& a, const BgBox& b) {
@@ -107,12 +111,26 @@ bool SpatialIndex::Revive(Entity* entity, const BgBox& box) {
 // holds more stale entries than live ones (and a small tree keeps a few).
 void SpatialIndex::RepackWhenMostlyStale() {
   if (staleCount_ <= 1024 || staleCount_ <= boxes_.size()) return;
+  Repack();
+}
+
+// An eighth of the tree: repacking costs about as much as inserting that many entries again.
+void SpatialIndex::Tidy() {
+  const std::size_t loose = staleCount_ + inserted_;
+  if (loose <= 1024 || loose <= boxes_.size() / 8) return;
+  Repack();
+}
+
+void SpatialIndex::Repack() {
   std::vector<Entry> values;
   values.reserve(boxes_.size());
   for (const auto& [entity, box] : boxes_) values.emplace_back(box, entity);
-  stale_.clear();
+  // The old tree and the stale boxes go before the new tree is built.
+  tree_.clear();
+  decltype(stale_)().swap(stale_);
   madeStale_.Clear();
   staleCount_ = 0;
+  inserted_ = 0;
   tree_ = decltype(tree_)(values.begin(), values.end());
 }
 

@@ -33,6 +33,9 @@ class SpatialIndex {
   void Rebuild(std::vector<std::pair<Entity*, Box2>> entries);
   // Entities held (stale entries not counted).
   std::size_t Size() const { return boxes_.size(); }
+  // Repacks the tree when many entries were put in one by one or left stale since it was last
+  // packed: a tree built by insertion has its nodes part full. For the ends of commands.
+  void Tidy();
 
  private:
   using BgPoint = boost::geometry::model::point<double, 2, boost::geometry::cs::cartesian>;
@@ -44,12 +47,14 @@ class SpatialIndex {
   void MakeStale(Entity* entity, const BgBox& box);
   bool Revive(Entity* entity, const BgBox& box);
   void RepackWhenMostlyStale();
+  void Repack();
 
   boost::geometry::index::rtree<Entry, boost::geometry::index::quadratic<16>> tree_;
   std::unordered_map<Entity*, BgBox> boxes_;
   // Boxes of an entity's entries that are still in the tree but no longer its own.
   std::unordered_map<Entity*, std::vector<BgBox>> stale_;
   std::size_t staleCount_ = 0;
+  std::size_t inserted_ = 0;  // entries inserted one by one since the tree was packed
   // The entities that were given stale entries since the tree was last packed, in one flat
   // table: an entry of any other entity is live, which a query learns from a probe or two of
   // this table, mostly in cache, rather than from the box map.

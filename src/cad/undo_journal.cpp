@@ -1,5 +1,8 @@
 #include "cad/undo_journal.h"
 
+#include <bit>
+#include <utility>
+
 #include "cad/block.h"
 #include "cad/dictionary.h"
 #include "cad/document.h"
@@ -22,16 +25,111 @@ void UndoJournal::BeginStep(const std::string& name) {
 void UndoJournal::EndStep() {
   if (depth_ == 0) return;
   if (--depth_ > 0) return;
+  document_.TidyIndexes();
   std::unique_ptr<UndoStep> step = std::move(open_);
   if (step->Empty()) return;
   // The indexes serve the recording only.
   step->changedIndex_ = {};
   step->recordIndex_ = {};
+  Compact(*step);
   step->changed_.shrink_to_fit();
   step->created_.shrink_to_fit();
   step->erased_.shrink_to_fit();
   undone_.clear();
   done_.push_back(std::move(step));
+}
+
+namespace {
+
+// Bit for bit: a copy that differs only in the sign of a zero is kept whole.
+bool Same(double a, double b) {
+  return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
+}
+bool Same(const Point3& a, const Point3& b) {
+  return Same(a.x, b.x) && Same(a.y, b.y) && Same(a.z, b.z);
+}
+bool Same(const EntityFileProps& a, const EntityFileProps& b) {
+  return a.linetype == b.linetype && Same(a.linetypeScale, b.linetypeScale) &&
+         a.lineweight == b.lineweight && a.trueColor == b.trueColor &&
+         Same(a.thickness, b.thickness) && Same(a.extrusion, b.extrusion) &&
+         a.invisible == b.invisible;
+}
+
+}  // namespace
+
+// The points a compact state may hold for the entity; none for the types always copied whole.
+std::size_t UndoJournal::PointsOf(Entity& entity, Point3* (&points)[2]) {
+  switch (entity.Type()) {
+    case EntityType::Line: {
+      auto& line = static_cast<Line&>(entity);
+      points[0] = &line.start_;
+      points[1] = &line.end_;
+      return 2;
+    }
+    case EntityType::Text: {
+      auto& text = static_cast<TextEntity&>(entity);
+      points[0] = &text.insertion_;
+      points[1] = &text.alignmentPoint_;
+      return 2;
+    }
+    default: return 0;
+  }
+}
+
+// Whether the copy and the entity agree in everything but layer, colour, records and points.
+bool UndoJournal::SameButCompactFields(const Entity& entity, const Entity& copy) {
+  if (entity.Type() != copy.Type()) return false;
+  if (!Same(entity.FileProps(), copy.FileProps()) || entity.ExtraCodes() != copy.ExtraCodes())
+    return false;
+  switch (entity.Type()) {
+    case EntityType::Line: return true;
+    case EntityType::Text: {
+      const auto& a = static_cast<const TextEntity&>(entity);
+      const auto& b = static_cast<const TextEntity&>(copy);
+      return a.text_ == b.text_ && a.alignment_ == b.alignment_ && a.generation_ == b.generation_ &&
+             Same(a.height_, b.height_) && Same(a.rotation_, b.rotation_) && a.style_ == b.style_ &&
+             Same(a.widthFactor_, b.widthFactor_) && Same(a.oblique_, b.oblique_);
+    }
+    default: return false;
+  }
+}
+
+void UndoJournal::Compact(UndoStep& step) {
+  std::vector<std::unique_ptr<Entity>> kept;
+  for (UndoStep::EntityState& state : step.changed_) {
+    if (state.kind != UndoStep::StateKind::Copy) continue;
+    std::unique_ptr<Entity>& copy = step.copies_[state.slot];
+    Entity& entity = *state.entity;
+    Point3* points[2] = {nullptr, nullptr};
+    const std::size_t count = PointsOf(entity, points);
+    if (count == 0 || !SameButCompactFields(entity, *copy)) {
+      state.slot = static_cast<std::uint32_t>(kept.size());
+      kept.push_back(std::move(copy));
+      continue;
+    }
+    Point3* copyPoints[2] = {nullptr, nullptr};
+    PointsOf(*copy, copyPoints);
+    UndoStep::CompactState compact;
+    compact.layer = copy->layer_;
+    compact.color = copy->color_;
+    compact.firstPoint = static_cast<std::uint32_t>(step.points_.size());
+    for (std::size_t i = 0; i < count; ++i) {
+      if (Same(*points[i], *copyPoints[i])) continue;
+      compact.pointMask |= static_cast<std::uint8_t>(1u << i);
+      step.points_.push_back(*copyPoints[i]);
+    }
+    if (copy->xdata_.get() != entity.xdata_.get()) {
+      compact.xdata = true;
+      state.xdata = copy->xdata_;
+    }
+    state.kind = UndoStep::StateKind::Compact;
+    state.slot = static_cast<std::uint32_t>(step.compact_.size());
+    step.compact_.push_back(compact);
+    copy.reset();
+  }
+  step.copies_ = std::move(kept);
+  step.compact_.shrink_to_fit();
+  step.points_.shrink_to_fit();
 }
 
 std::string UndoJournal::UndoName() const {
@@ -52,6 +150,7 @@ bool UndoJournal::Undo() {
   std::unique_ptr<UndoStep> step = std::move(done_.back());
   done_.pop_back();
   Apply(*step, true);
+  document_.TidyIndexes();
   undone_.push_back(std::move(step));
   return true;
 }
@@ -61,6 +160,7 @@ bool UndoJournal::Redo() {
   std::unique_ptr<UndoStep> step = std::move(undone_.back());
   undone_.pop_back();
   Apply(*step, false);
+  document_.TidyIndexes();
   done_.push_back(std::move(step));
   return true;
 }
@@ -107,20 +207,27 @@ void UndoJournal::EntityChanging(Entity& entity) {
     return;
   }
   if (!NeedsCopy(entity)) return;
-  if (auto it = open_->changedIndex_.find(&entity); it != open_->changedIndex_.end()) {
+  UndoStep& step = *open_;
+  const auto keepCopy = [&step](UndoStep::EntityState& state, std::unique_ptr<Entity> copy) {
+    state.kind = UndoStep::StateKind::Copy;
+    state.slot = static_cast<std::uint32_t>(step.copies_.size());
+    step.copies_.push_back(std::move(copy));
+  };
+  if (auto it = step.changedIndex_.find(&entity); it != step.changedIndex_.end()) {
     // Extended data changed first: the copy gets the records from before the step.
-    UndoStep::EntityState& state = open_->changed_[it->second];
-    if (state.XDataOnly()) {
-      state.state = entity.CloneState();
-      state.state->xdata_ = std::move(state.xdata);
+    UndoStep::EntityState& state = step.changed_[it->second];
+    if (state.kind == UndoStep::StateKind::XData) {
+      std::unique_ptr<Entity> copy = entity.CloneState();
+      copy->xdata_ = std::move(state.xdata);
+      keepCopy(state, std::move(copy));
     }
     return;
   }
-  open_->changedIndex_.emplace(&entity, open_->changed_.size());
+  step.changedIndex_.emplace(&entity, step.changed_.size());
   UndoStep::EntityState state;
   state.entity = &entity;
-  state.state = entity.CloneState();
-  open_->changed_.push_back(std::move(state));
+  keepCopy(state, entity.CloneState());
+  step.changed_.push_back(std::move(state));
 }
 
 void UndoJournal::EntityXDataChanging(Entity& entity) {
@@ -132,6 +239,7 @@ void UndoJournal::EntityXDataChanging(Entity& entity) {
   open_->changedIndex_.emplace(&entity, open_->changed_.size());
   UndoStep::EntityState state;
   state.entity = &entity;
+  state.kind = UndoStep::StateKind::XData;
   state.xdata = entity.xdata_;
   open_->changed_.push_back(std::move(state));
 }
@@ -177,15 +285,33 @@ void UndoJournal::RecordChanging(XRecord& record) {
 void UndoJournal::SwapEntityStates(UndoStep& step) {
   for (auto& changed : step.changed_) {
     Entity& entity = *changed.entity;
-    if (changed.XDataOnly()) {
-      std::swap(entity.xdata_, changed.xdata);
-      document_.OnEntityChanged(entity, true);
-      continue;
-    }
-    std::unique_ptr<Entity> current = entity.CloneState();
     Layer* oldLayer = entity.layer_;
-    entity.RestoreState(*changed.state);
-    changed.state = std::move(current);
+    switch (changed.kind) {
+      case UndoStep::StateKind::XData:
+        std::swap(entity.xdata_, changed.xdata);
+        document_.OnEntityChanged(entity, true);
+        continue;
+      case UndoStep::StateKind::Copy: {
+        std::unique_ptr<Entity>& saved = step.copies_[changed.slot];
+        std::unique_ptr<Entity> current = entity.CloneState();
+        entity.RestoreState(*saved);
+        saved = std::move(current);
+        break;
+      }
+      case UndoStep::StateKind::Compact: {
+        UndoStep::CompactState& compact = step.compact_[changed.slot];
+        std::swap(entity.layer_, compact.layer);
+        std::swap(entity.color_, compact.color);
+        if (compact.xdata) std::swap(entity.xdata_, changed.xdata);
+        Point3* points[2] = {nullptr, nullptr};
+        const std::size_t count = PointsOf(entity, points);
+        std::size_t next = compact.firstPoint;
+        for (std::size_t i = 0; i < count; ++i) {
+          if ((compact.pointMask & (1u << i)) != 0) std::swap(*points[i], step.points_[next++]);
+        }
+        break;
+      }
+    }
     if (entity.layer_ != oldLayer) document_.OnEntityLayerChanged(entity, oldLayer);
     document_.OnEntityChanged(entity, true);
   }

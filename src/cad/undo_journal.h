@@ -16,6 +16,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "cad/geometry.h"
 #include "cad/packed_xdata.h"
 #include "cad/value.h"
 
@@ -25,6 +26,7 @@ class DbObject;
 class Dictionary;
 class Document;
 class Entity;
+class Layer;
 class XRecord;
 
 class UndoStep {
@@ -48,19 +50,36 @@ class UndoStep {
     XRecord* record = nullptr;
     XRecordData data;  // the other state: before the step while it is done, after once undone
   };
+  // How a changed entity's other state is kept.
+  enum class StateKind : std::uint8_t {
+    XData,    // only the extended data changed: the other records alone
+    Copy,     // a copy of the whole entity in copies_
+    Compact,  // the fields that differ, in compact_ (and points_)
+  };
   struct EntityState {
     Entity* entity = nullptr;
-    // The other state, as for RecordData. Null while only the extended data changed: then no
-    // copy of the entity, the other records alone.
-    std::unique_ptr<Entity> state;
+    // The other records: for XData, and for Compact when `xdata` of its compact state is set.
     PackedXDataRef xdata;
-    bool XDataOnly() const { return state == nullptr; }
+    std::uint32_t slot = 0;  // into copies_ or compact_
+    StateKind kind = StateKind::XData;
+  };
+  // The other layer and colour, and those of the entity's points that differ (in order, from
+  // points_[firstPoint]); the rest of the entity is as it is now.
+  struct CompactState {
+    Layer* layer = nullptr;
+    int color = 0;
+    std::uint32_t firstPoint = 0;
+    std::uint8_t pointMask = 0;
+    bool xdata = false;
   };
 
   std::string name_;
   std::vector<Entity*> created_;
   std::vector<Entity*> erased_;
   std::vector<EntityState> changed_;
+  std::vector<std::unique_ptr<Entity>> copies_;
+  std::vector<CompactState> compact_;
+  std::vector<Point3> points_;
   std::unordered_map<const Entity*, std::size_t> changedIndex_;
   std::vector<DictionaryEntry> entries_;
   std::vector<RecordData> records_;
@@ -104,6 +123,11 @@ class UndoJournal {
   static bool Journaled(const Entity& entity);
   // A journaled entity that existed before the open step.
   bool NeedsCopy(const Entity& entity) const;
+  // Replaces the copies of entities that differ from their copy only in layer, colour,
+  // extended data or points by the fields that differ.
+  static void Compact(UndoStep& step);
+  static std::size_t PointsOf(Entity& entity, Point3* (&points)[2]);
+  static bool SameButCompactFields(const Entity& entity, const Entity& copy);
   void Apply(UndoStep& step, bool undo);
   void SwapEntityStates(UndoStep& step);
   void SwapRecordData(UndoStep& step);

@@ -298,6 +298,34 @@ TEST_F(SelectionTest, SetNamesAreCaseInsensitiveAndDeleteAllowsReuse) {
   EXPECT_EQ(doc.SelectionSets().Count(), 2u);
 }
 
+// Commands make and delete a set per line: each deleted set still answers its stale references
+// with an error that names it as it was spelled.
+TEST_F(SelectionTest, DeletedSetsAnswerStaleReferencesByTheirOwnName) {
+  std::vector<SelectionSet*> deleted;
+  for (int i = 0; i < 3000; ++i) {
+    SelectionSet& set = doc.SelectionSets().Add(i % 2 == 0 ? "Temp" : "TEMP");
+    set.SelectAll();
+    set.Delete();
+    deleted.push_back(&set);
+  }
+  SelectionSet& live = doc.SelectionSets().Add("temp");
+  for (std::size_t i : {std::size_t{0}, std::size_t{1}, deleted.size() - 1}) {
+    EXPECT_TRUE(deleted[i]->IsDeleted());
+    try {
+      (void)deleted[i]->Name();
+      ADD_FAILURE() << "a deleted set answered";
+    } catch (const Error& error) {
+      EXPECT_EQ(error.Code(), static_cast<std::int32_t>(error_code::kObjectErased));
+      EXPECT_NE(std::string(error.what()).find(i % 2 == 0 ? "\"Temp\"" : "\"TEMP\""),
+                std::string::npos)
+          << error.what();
+    }
+  }
+  EXPECT_FALSE(live.IsDeleted());
+  EXPECT_EQ(live.Name(), "temp");
+  EXPECT_EQ(&doc.SelectionSets().Item("TEMP"), &live);
+}
+
 TEST_F(SelectionTest, MalformedArgumentsRaiseGenericFailure) {
   EXPECT_CAD_ERROR(set.Select(SelectMode::kAll, {}, {}, std::vector<std::int16_t>{0, 8},
                               std::vector<Value>{"LINE"}),

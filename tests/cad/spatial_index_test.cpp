@@ -87,5 +87,40 @@ TEST(SpatialIndex, OverlappingEntriesRemovedAndRestoredInBulk) {
             })));
 }
 
+// Tidying between commands repacks a tree filled one entry at a time or left with stale entries:
+// every query answers as before, and the index goes on taking changes.
+TEST(SpatialIndex, TidyingKeepsEveryAnswer) {
+  const int count = 3000;
+  Entities e(count);
+  SpatialIndex index;
+  auto at = [](int i, double shift) {
+    const double x = (i % 60) * 2.0 + shift, y = (i / 60) * 2.0;
+    return BoxOf(x, y, x + 1.5 + (i % 7), y + 1.5);
+  };
+  for (int i = 0; i < count; ++i) index.Put(e[i], at(i, 0));
+  for (int i = 0; i < count; i += 3) index.Put(e[i], at(i, 0.5));  // moved
+  for (int i = 1; i < count; i += 5) index.Remove(e[i]);
+  const std::vector<Box2> queries = {BoxOf(-1, -1, 200, 200), BoxOf(10, 10, 10, 10),
+                                     BoxOf(30.25, 0, 31, 99), BoxOf(0, 50, 120, 51)};
+  std::vector<std::vector<Entity*>> before;
+  for (const Box2& q : queries) before.push_back(Sorted(index.Query(q)));
+
+  index.Tidy();
+  for (std::size_t k = 0; k < queries.size(); ++k)
+    EXPECT_EQ(Sorted(index.Query(queries[k])), before[k]) << "query " << k;
+  index.Tidy();  // nothing left to do
+  for (std::size_t k = 0; k < queries.size(); ++k)
+    EXPECT_EQ(Sorted(index.Query(queries[k])), before[k]) << "query " << k << " again";
+
+  index.Put(e[0], at(0, 0));  // back where its entry was before the repacking
+  index.Remove(e[3]);
+  index.Put(e[1], at(1, 0));
+  const auto whole = Sorted(index.Query(queries[0]));
+  EXPECT_EQ(std::count(whole.begin(), whole.end(), e[0]), 1);
+  EXPECT_EQ(std::count(whole.begin(), whole.end(), e[1]), 1);
+  EXPECT_EQ(std::count(whole.begin(), whole.end(), e[3]), 0);
+  EXPECT_EQ(index.Size(), whole.size());
+}
+
 }  // namespace
 }  // namespace duvra::cad

@@ -3,7 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "cad/dictionary.h"
 #include "cad/document.h"
@@ -141,6 +145,101 @@ TEST(UndoJournal, ANewStepAfterAnUndoDropsTheRedo) {
   doc.Journal().EndStep();
   EXPECT_FALSE(doc.Journal().CanRedo());
   EXPECT_EQ(doc.Journal().UndoName(), "Match");
+}
+
+// Lines and texts changed by several steps in the ways commands change them: colour, layer,
+// points, records, and the rest of a text. Each step taken back and done again restores the
+// drawing exactly, and the plan index and the layer index follow.
+TEST(UndoJournal, StepsOfManyKindsOfChangeUndoAndRedoExactly) {
+  Drawing d;
+  Document& doc = d.document;
+  doc.Layers().Add("moved");
+  Text& label = doc.ModelSpace().AddText("MH12", {5, 5, 0}, 2.5);
+  Text& note = doc.ModelSpace().AddText("a note", {50, 5, 0}, 1.0);
+  note.SetXData(Record("MAA", 1));
+  d.lines[3]->SetStartPoint({-0.0, 0, 0});  // a zero with its sign
+  EntityFileProps dashed;
+  dashed.linetype = "DASHED";
+  d.lines[2]->SetFileProps(dashed);
+
+  using Change = void (*)(Drawing&, Text&, Text&);
+  const std::vector<std::pair<std::string, Change>> steps = {
+      {"colours and layers",
+       [](Drawing& d, Text& label, Text&) {
+         d.lines[0]->SetColor(1);
+         d.lines[1]->SetLayer("moved");
+         label.SetColor(3);
+         label.SetLayer("moved");
+       }},
+      {"points",
+       [](Drawing& d, Text& label, Text&) {
+         d.lines[0]->SetStartPoint({1, 1, 0});  // one end
+         d.lines[1]->SetStartPoint({2, 2, 0});  // both ends
+         d.lines[1]->SetEndPoint({12, 2, 0});
+         d.lines[3]->SetStartPoint({0, 0, 0});
+         label.SetInsertionPoint({6, 6, 1});
+         label.SetTextAlignmentPoint({7, 7, 0});
+       }},
+      {"records then points, and more than points",
+       [](Drawing& d, Text& label, Text& note) {
+         d.lines[2]->SetXData(Record("MAA", 22));
+         d.lines[2]->SetEndPoint({30, 3, 0});
+         d.lines[2]->SetColor(5);
+         label.SetTextString("MH13");  // the text itself: kept whole
+         label.SetColor(4);
+         note.SetXData(Record("MAA", 2));
+         note.SetHeight(2.0);
+         note.SetLayer("moved");
+       }},
+      {"changed and changed back",
+       [](Drawing& d, Text& label, Text&) {
+         d.lines[0]->SetLayer("moved");
+         d.lines[0]->SetLayer("0");
+         label.SetInsertionPoint({9, 9, 0});
+         label.SetInsertionPoint({6, 6, 1});
+       }},
+  };
+
+  std::vector<std::string> contents = {Content(doc)};
+  for (const auto& [name, change] : steps) {
+    doc.Journal().BeginStep(name);
+    change(d, label, note);
+    doc.Journal().EndStep();
+    contents.push_back(Content(doc));
+  }
+  const auto onLayer = [&](const std::string& layer) {
+    return doc.EntitiesOfTypeAndLayer({}, doc.Layers().Find(layer)).size();
+  };
+  const auto foundNear = [&](const Entity& entity, const Box2& box) {
+    const auto found = doc.QueryBox(doc.ModelSpace(), box);
+    return std::find(found.begin(), found.end(), &entity) != found.end();
+  };
+  ASSERT_TRUE(foundNear(*d.lines[1], {2, 2, 2, 2}));
+  ASSERT_EQ(onLayer("moved"), 3u);
+
+  for (std::size_t k = steps.size(); k-- > 0;) {
+    ASSERT_TRUE(doc.Journal().Undo());
+    EXPECT_EQ(Content(doc), contents[k]) << "after undoing " << steps[k].first;
+  }
+  EXPECT_FALSE(foundNear(*d.lines[1], {2, 2, 2, 2}));
+  EXPECT_TRUE(foundNear(*d.lines[1], {15, 0, 15, 0}));
+  EXPECT_EQ(onLayer("moved"), 0u);
+  EXPECT_EQ(d.lines[2]->FileProps().linetype, "DASHED");
+  EXPECT_TRUE(std::signbit(d.lines[3]->StartPoint().x));
+
+  for (std::size_t k = 0; k < steps.size(); ++k) {
+    ASSERT_TRUE(doc.Journal().Redo());
+    EXPECT_EQ(Content(doc), contents[k + 1]) << "after redoing " << steps[k].first;
+  }
+  EXPECT_TRUE(foundNear(*d.lines[1], {2, 2, 2, 2}));
+  EXPECT_EQ(onLayer("moved"), 3u);
+  // Back and forth once more: the kept states swap with the drawing's each time.
+  ASSERT_TRUE(doc.Journal().Undo());
+  ASSERT_TRUE(doc.Journal().Undo());
+  EXPECT_EQ(Content(doc), contents[2]);
+  ASSERT_TRUE(doc.Journal().Redo());
+  ASSERT_TRUE(doc.Journal().Redo());
+  EXPECT_EQ(Content(doc), contents[4]);
 }
 
 }  // namespace
