@@ -1,5 +1,6 @@
 #include "cad/packed_xdata.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -204,6 +205,105 @@ PackedXDataRef PackedXData::Replaced(const PackedXData* old, std::size_t k, cons
   }
   if (k >= count && fresh != nullptr) data->Slots()[at++] = fresh;
   return PackedXDataRef(data);
+}
+
+namespace {
+
+std::uint32_t Checksum(const char* bytes, std::size_t size) {
+  std::uint32_t hash = 2166136261u;  // FNV-1a
+  for (std::size_t i = 0; i < size; ++i) {
+    hash ^= static_cast<unsigned char>(bytes[i]);
+    hash *= 16777619u;
+  }
+  return hash;
+}
+
+template <class T>
+void Append(std::vector<char>& out, const T& value) {
+  const auto at = out.size();
+  out.resize(at + sizeof(T));
+  std::memcpy(out.data() + at, &value, sizeof(T));
+}
+
+// A record that differs from the one after it: the tag, then what the header holds, the size and
+// checksum of the record it is described against, and the bytes between the common start and
+// the common end.
+constexpr char kSameRecord = 0;
+constexpr char kChangedRecord = 1;
+struct Difference {
+  std::uint32_t items, limitBytes, size;
+  std::uint32_t baseSize, baseChecksum;
+  std::uint32_t prefix, suffix;
+};
+
+}  // namespace
+
+bool PackedXData::Describe(const PackedXData& old, const PackedXData& now, std::vector<char>& out) {
+  if (old.refs_ != 1 || old.count_ > now.count_) return false;
+  for (std::size_t k = 0; k < old.count_; ++k) {
+    const Packed* was = old.Slots()[k];
+    if (was != now.Slots()[k] && was->refs != 1) return false;
+  }
+  Append(out, old.count_);
+  for (std::size_t k = 0; k < old.count_; ++k) {
+    const Packed& was = *old.Slots()[k];
+    const Packed& is = *now.Slots()[k];
+    if (&was == &is) {
+      out.push_back(kSameRecord);
+      continue;
+    }
+    const std::size_t common = std::min(was.size, is.size);
+    std::size_t prefix = 0, suffix = 0;
+    while (prefix < common && was.Bytes()[prefix] == is.Bytes()[prefix]) ++prefix;
+    while (suffix < common - prefix &&
+           was.Bytes()[was.size - 1 - suffix] == is.Bytes()[is.size - 1 - suffix])
+      ++suffix;
+    const Difference difference{was.items,
+                                was.limitBytes,
+                                was.size,
+                                is.size,
+                                Checksum(is.Bytes(), is.size),
+                                static_cast<std::uint32_t>(prefix),
+                                static_cast<std::uint32_t>(suffix)};
+    out.push_back(kChangedRecord);
+    Append(out, difference);
+    out.insert(out.end(), was.Bytes() + prefix, was.Bytes() + was.size - suffix);
+  }
+  return true;
+}
+
+PackedXDataRef PackedXData::Restore(const PackedXData& now, const char* at) {
+  const auto count = Get<std::uint32_t>(at);
+  if (count > now.count_) return PackedXDataRef();
+  PackedXDataRef result(Make(count));
+  PackedXData& data = *result.data_;
+  // Slots not yet filled hold nothing to release if a check below fails.
+  data.count_ = 0;
+  for (std::size_t k = 0; k < count; ++k) {
+    const Packed& is = *now.Slots()[k];
+    if (*at++ == kSameRecord) {
+      Retain(&is);
+      data.Slots()[data.count_++] = const_cast<Packed*>(&is);
+      continue;
+    }
+    const auto difference = Get<Difference>(at);
+    if (difference.baseSize != is.size ||
+        difference.prefix + difference.suffix > std::min(difference.size, is.size) ||
+        difference.baseChecksum != Checksum(is.Bytes(), is.size))
+      return PackedXDataRef();
+    auto* was = new (::operator new(sizeof(Packed) + difference.size)) Packed;
+    was->size = difference.size;
+    was->items = difference.items;
+    was->limitBytes = difference.limitBytes;
+    const std::size_t middle = difference.size - difference.prefix - difference.suffix;
+    std::memcpy(was->Bytes(), is.Bytes(), difference.prefix);
+    std::memcpy(was->Bytes() + difference.prefix, at, middle);
+    std::memcpy(was->Bytes() + difference.prefix + middle, is.Bytes() + is.size - difference.suffix,
+                difference.suffix);
+    at += middle;
+    data.Slots()[data.count_++] = was;
+  }
+  return result;
 }
 
 std::string_view PackedXData::Application(std::size_t k) const {

@@ -67,6 +67,16 @@ class PackedXData {
   void ForEachItem(
       const std::function<void(std::int16_t, const Value*, std::string_view)>& visit) const;
 
+  // For the undo history, which keeps the records an entity had before a change: appends to
+  // `out` what Restore needs to make `old` again from `now`, the records the entity has after
+  // the change (the records they share, and the bytes in which the others differ). False, with
+  // nothing appended, when `old` or a record only it has is held elsewhere too (keeping it then
+  // costs nothing), or its records do not line up with those of `now`.
+  static bool Describe(const PackedXData& old, const PackedXData& now, std::vector<char>& out);
+  // `old` again from what Describe wrote at `at`, given the same `now`. Null when `now` is not
+  // what it was described against.
+  static PackedXDataRef Restore(const PackedXData& now, const char* at);
+
  private:
   friend class PackedXDataRef;
   struct Packed;  // one record: a header and its bytes

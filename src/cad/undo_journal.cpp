@@ -128,8 +128,35 @@ void UndoJournal::Compact(UndoStep& step) {
     copy.reset();
   }
   step.copies_ = std::move(kept);
+  // Earlier records: most differ from the entity's in a few items.
+  for (UndoStep::EntityState& state : step.changed_) {
+    if (state.kind == UndoStep::StateKind::XData) {
+      state.described = Describe(step, *state.entity, state.xdata, state.slot);
+    } else if (state.kind == UndoStep::StateKind::Compact) {
+      UndoStep::CompactState& compact = step.compact_[state.slot];
+      if (compact.xdata)
+        compact.described = Describe(step, *state.entity, state.xdata, compact.recordsAt);
+    }
+  }
   step.compact_.shrink_to_fit();
   step.points_.shrink_to_fit();
+  step.described_.shrink_to_fit();
+}
+
+bool UndoJournal::Describe(UndoStep& step, const Entity& entity, PackedXDataRef& other,
+                           std::uint32_t& at) {
+  const std::size_t start = step.described_.size();
+  if (!other || !entity.xdata_ || start > UINT32_MAX / 2) return false;
+  if (!PackedXData::Describe(*other.get(), *entity.xdata_.get(), step.described_)) return false;
+  other = PackedXDataRef();
+  at = static_cast<std::uint32_t>(start);
+  return true;
+}
+
+PackedXDataRef UndoJournal::Described(const UndoStep& step, const Entity& entity,
+                                      std::uint32_t at) {
+  if (!entity.xdata_) return PackedXDataRef();
+  return PackedXData::Restore(*entity.xdata_.get(), step.described_.data() + at);
 }
 
 std::string UndoJournal::UndoName() const {
@@ -288,6 +315,13 @@ void UndoJournal::SwapEntityStates(UndoStep& step) {
     Layer* oldLayer = entity.layer_;
     switch (changed.kind) {
       case UndoStep::StateKind::XData:
+        if (changed.described) {
+          // Records that no longer match what they were described against (which only a
+          // change the journal never saw could do) are left as they are.
+          changed.xdata = Described(step, entity, changed.slot);
+          changed.described = false;
+          if (!changed.xdata) continue;
+        }
         std::swap(entity.xdata_, changed.xdata);
         document_.OnEntityChanged(entity, true);
         continue;
@@ -302,6 +336,11 @@ void UndoJournal::SwapEntityStates(UndoStep& step) {
         UndoStep::CompactState& compact = step.compact_[changed.slot];
         std::swap(entity.layer_, compact.layer);
         std::swap(entity.color_, compact.color);
+        if (compact.described) {
+          changed.xdata = Described(step, entity, compact.recordsAt);
+          compact.described = false;
+          compact.xdata = static_cast<bool>(changed.xdata);
+        }
         if (compact.xdata) std::swap(entity.xdata_, changed.xdata);
         Point3* points[2] = {nullptr, nullptr};
         const std::size_t count = PointsOf(entity, points);
@@ -315,6 +354,8 @@ void UndoJournal::SwapEntityStates(UndoStep& step) {
     if (entity.layer_ != oldLayer) document_.OnEntityLayerChanged(entity, oldLayer);
     document_.OnEntityChanged(entity, true);
   }
+  // Every description was turned back into records.
+  std::vector<char>().swap(step.described_);
 }
 
 void UndoJournal::SwapRecordData(UndoStep& step) {

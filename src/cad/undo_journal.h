@@ -58,10 +58,12 @@ class UndoStep {
   };
   struct EntityState {
     Entity* entity = nullptr;
-    // The other records: for XData, and for Compact when `xdata` of its compact state is set.
+    // The other records: for XData, and for Compact when `xdata` of its compact state is set;
+    // null while they are described in described_ (see PackedXData::Describe).
     PackedXDataRef xdata;
-    std::uint32_t slot = 0;  // into copies_ or compact_
+    std::uint32_t slot = 0;  // into copies_ or compact_; for XData described, into described_
     StateKind kind = StateKind::XData;
+    bool described = false;  // XData only
   };
   // The other layer and colour, and those of the entity's points that differ (in order, from
   // points_[firstPoint]); the rest of the entity is as it is now.
@@ -70,7 +72,9 @@ class UndoStep {
     int color = 0;
     std::uint32_t firstPoint = 0;
     std::uint8_t pointMask = 0;
-    bool xdata = false;
+    bool xdata = false;      // the records differ
+    bool described = false;  // and are described at described_[recordsAt]
+    std::uint32_t recordsAt = 0;
   };
 
   std::string name_;
@@ -80,6 +84,8 @@ class UndoStep {
   std::vector<std::unique_ptr<Entity>> copies_;
   std::vector<CompactState> compact_;
   std::vector<Point3> points_;
+  // Earlier records of entities, described against the records the step left them with.
+  std::vector<char> described_;
   std::unordered_map<const Entity*, std::size_t> changedIndex_;
   std::vector<DictionaryEntry> entries_;
   std::vector<RecordData> records_;
@@ -128,6 +134,13 @@ class UndoJournal {
   static void Compact(UndoStep& step);
   static std::size_t PointsOf(Entity& entity, Point3* (&points)[2]);
   static bool SameButCompactFields(const Entity& entity, const Entity& copy);
+  // Describes `other` (the entity's records on the other side of the step) in the step and
+  // empties it; false when that would save nothing.
+  static bool Describe(UndoStep& step, const Entity& entity, PackedXDataRef& other,
+                       std::uint32_t& at);
+  // The records described at `at` against the entity's records; left as they are (null) when
+  // the entity's records are not those they were described against.
+  static PackedXDataRef Described(const UndoStep& step, const Entity& entity, std::uint32_t at);
   void Apply(UndoStep& step, bool undo);
   void SwapEntityStates(UndoStep& step);
   void SwapRecordData(UndoStep& step);

@@ -1,12 +1,15 @@
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <limits>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "cad/document.h"
+#include "cad/packed_xdata.h"
 #include "cad/undo_journal.h"
 #include "test_support.h"
 
@@ -188,6 +191,64 @@ TEST_F(XDataTest, SizeLimitPerEntity) {
     values.push_back(std::string(250, 'x'));
   }
   EXPECT_CAD_ERROR(line.SetXData(codes, values), error_code::kInvalidInput);
+}
+
+// The undo history keeps an entity's earlier records described against its later ones: what
+// Restore makes of the description is the earlier records exactly, whichever items changed.
+TEST(PackedXDataTest, EarlierRecordsComeBackFromTheirDescription) {
+  const auto record = [](const std::string& app, double number, const std::string& text) {
+    XData data;
+    data.Append(1001, Value(app));
+    data.Append(1000, Value(text));
+    data.Append(1040, Value(number));
+    data.Append(1070, Value(std::int16_t{7}));
+    data.Append(1000, Value("tail " + text));
+    return data;
+  };
+  const auto set = [](const std::vector<XData>& records) {
+    PackedXDataRef data;
+    for (std::size_t k = 0; k < records.size(); ++k)
+      data = PackedXData::Replaced(data.get(), k, &records[k]);
+    return data;
+  };
+  const XData maa = record("MAA", 1.5, "MH12");
+  const XData sewer = record("SEWER", -0.0, "A");
+  const struct Case {
+    const char* name;
+    std::vector<XData> before, after;
+  } cases[] = {
+      {"a number in the middle", {maa, sewer}, {record("MAA", 2.75, "MH12"), sewer}},
+      {"a longer text", {maa, sewer}, {maa, record("SEWER", -0.0, "A-1-2-3-4")}},
+      {"a shorter text", {maa, sewer}, {record("MAA", 1.5, "M"), sewer}},
+      {"the sign of a zero", {maa, sewer}, {maa, record("SEWER", 0.0, "A")}},
+      {"every record", {maa, sewer}, {record("MAA", 3, "X"), record("SEWER", 4, "Y")}},
+      {"a record added", {maa}, {maa, sewer}},
+      {"an application renamed", {maa}, {record("MAB", 1.5, "MH12")}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PackedXDataRef before = set(c.before);
+    const PackedXDataRef after = set(c.after);
+    const std::vector<XData> expected = before->Records();
+    std::vector<char> described(3, 'x');  // appended after what is there
+    ASSERT_TRUE(PackedXData::Describe(*before.get(), *after.get(), described));
+    before = PackedXDataRef();
+    const PackedXDataRef again = PackedXData::Restore(*after.get(), described.data() + 3);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->Records(), expected);
+    EXPECT_EQ(again->LimitBytes(0), set(c.before)->LimitBytes(0));
+    EXPECT_EQ(std::signbit(std::get<double>(again->Records().back().values[2].Raw())),
+              std::signbit(std::get<double>(expected.back().values[2].Raw())));
+    // Against other records than those it was described against: nothing.
+    EXPECT_FALSE(
+        PackedXData::Restore(*set({record("MAA", 9, "other"), sewer}).get(), described.data() + 3));
+  }
+  // Records held elsewhere too are not described: keeping them costs nothing.
+  const PackedXDataRef shared = set({maa, sewer});
+  const PackedXDataRef holder = shared;
+  std::vector<char> described;
+  EXPECT_FALSE(PackedXData::Describe(*shared.get(), *set({maa}).get(), described));
+  EXPECT_TRUE(described.empty());
 }
 
 TEST(XRecordTest, DictionariesAndRecords) {
