@@ -16,7 +16,9 @@
 // town.dxf, profiles.dxf, the workbook town.xlsx, the reports town.csv, town.out and town.prn)
 // instead of removing it; DUVRA_BENCH_COUNT=name (a counter's name, e.g. Edit) switches
 // callgrind's instrumentation on around that one command of the road (run under valgrind with
-// --instr-atstart=no); DUVRA_BENCH_LAST=name ends the road after that command.
+// --instr-atstart=no); DUVRA_BENCH_LAST=name ends the road after that command;
+// DUVRA_BENCH_SPANS=1 prints each command's span on the monotonic clock (perf record -k
+// CLOCK_MONOTONIC, then perf report --time start,end).
 
 #include <benchmark/benchmark.h>
 
@@ -181,6 +183,7 @@ void BM_TownRoad(benchmark::State& state) {
   const char* keepDir = std::getenv("DUVRA_BENCH_KEEP_DIR");
   const char* counted = std::getenv("DUVRA_BENCH_COUNT");
   const char* last = std::getenv("DUVRA_BENCH_LAST");
+  const bool spans = std::getenv("DUVRA_BENCH_SPANS") != nullptr;
   const auto folder =
       keepDir != nullptr
           ? std::filesystem::path(keepDir) / ("town_" + std::to_string(lines))
@@ -247,6 +250,15 @@ void BM_TownRoad(benchmark::State& state) {
       controller.run(control);
       if (count) bench::StopCountingInstructions();
       state.counters[name] = Seconds(t);
+      if (spans) {
+        // The command's span on the monotonic clock, for perf record -k CLOCK_MONOTONIC and
+        // perf report --time.
+        const auto since = [](std::chrono::steady_clock::time_point at) {
+          return std::chrono::duration<double>(at.time_since_epoch()).count();
+        };
+        std::fprintf(stderr, "%s: %.6f,%.6f\n", name, since(t),
+                     since(std::chrono::steady_clock::now()));
+      }
       if (control == Control::Region && saveDir != nullptr) {
         const auto saved =
             std::filesystem::path(saveDir) / ("town_" + std::to_string(lines) + "_region.dxf");
