@@ -30,10 +30,46 @@ bool MatchesItem(const Entity& e, const FilterItem& item) {
   }
 }
 
-bool Matches(const Entity& e, const Filter& filter) {
-  return std::all_of(filter.begin(), filter.end(),
-                     [&](const FilterItem& item) { return MatchesItem(e, item); });
-}
+// A filter with its names looked up once: the type as an entity type (only records kept opaque
+// are compared by name), the layer as the document's layer (names are unique by their key, so
+// the entity's layer has an equal name exactly when it is that layer). Matches as MatchesItem
+// does, item by item.
+class FilterMatch {
+ public:
+  FilterMatch(Document& document, const Filter& filter) {
+    for (const FilterItem& item : filter) {
+      Item compiled{&item, EntityType::Opaque, nullptr};
+      if (item.code == kFilterType) compiled.type = EntityTypeFromDxfName(item.value);
+      if (item.code == kFilterLayer) compiled.layer = document.Layers().Find(item.value);
+      items_.push_back(compiled);
+    }
+  }
+  bool operator()(const Entity& e) const {
+    for (const Item& item : items_) {
+      switch (item.filter->code) {
+        case kFilterType:
+          if (e.Type() == EntityType::Opaque ? !NamesEqual(e.DxfName(), item.filter->value)
+                                             : e.Type() != item.type)
+            return false;
+          break;
+        case kFilterLayer:
+          if (&e.LayerObject() != item.layer) return false;
+          break;
+        default:
+          if (!MatchesItem(e, *item.filter)) return false;
+      }
+    }
+    return true;
+  }
+
+ private:
+  struct Item {
+    const FilterItem* filter;
+    EntityType type;
+    const Layer* layer;
+  };
+  std::vector<Item> items_;
+};
 
 void CheckFilter(const Filter& filter) {
   for (const FilterItem& item : filter)
@@ -323,6 +359,14 @@ bool Distinct(const std::vector<Entity*>& hits) {
 
 }  // namespace
 
+// As Document::QueryBox on model space, but in no particular order: the callers sort what their
+// tests leave, which is usually far less.
+std::vector<Entity*> SelectionSet::ModelSpaceHits(const Box2& box) const {
+  std::vector<Entity*> found = document_->IndexOf(document_->ModelSpace())->Query(box);
+  std::erase_if(found, [](const Entity* e) { return e->IsErased(); });
+  return found;
+}
+
 void SelectionSet::Append(const std::vector<Entity*>& hits) {
   Members& members = *members_;
   if (!members.setMade && members.items.empty() && Distinct(hits)) {
@@ -362,7 +406,8 @@ void SelectionSet::Select(int mode, const Point3& corner1, const Point3& corner2
       }
     }
     std::vector<Entity*> hits = document_->EntitiesOfTypeAndLayer(types, layer);
-    std::erase_if(hits, [&](const Entity* e) { return !Matches(*e, filter); });
+    const FilterMatch matches(*document_, filter);
+    std::erase_if(hits, [&](const Entity* e) { return !matches(*e); });
     Append(hits);
     return;
   }
@@ -370,12 +415,14 @@ void SelectionSet::Select(int mode, const Point3& corner1, const Point3& corner2
     Raise(ErrorKind::InvalidInput, "Unsupported selection mode " + std::to_string(mode));
   const double eps = document_->Options().epsilon;
   const Box2 rect = Box2::Of(corner1, corner2);
-  std::vector<Entity*> hits = document_->QueryBox(document_->ModelSpace(), rect.Grown(eps));
+  const FilterMatch matches(*document_, filter);
+  std::vector<Entity*> hits = ModelSpaceHits(rect.Grown(eps));
   std::erase_if(hits, [&](const Entity* e) {
-    if (!e->LayerObject().IsShown() || !Matches(*e, filter)) return true;
+    if (!e->LayerObject().IsShown() || !matches(*e)) return true;
     if (mode == SelectMode::kWindow) return !rect.Grown(eps).Contains(e->PlanExtents());
     return !CrossesRectangle(*e, rect, eps);
   });
+  std::sort(hits.begin(), hits.end(), BySequence{});
   Append(hits);
 }
 
@@ -392,23 +439,22 @@ void SelectionSet::SelectByPolygon(int mode, const std::vector<Point3>& points,
   const double eps = document_->Options().epsilon;
   if (mode == SelectMode::kFence) {
     if (points.size() < 2) Raise(ErrorKind::GenericFailure, "A fence needs two points");
+    const FilterMatch matches(*document_, filter);
     std::vector<Entity*> candidates;
     if (points.size() == 2) {
-      // One box: the index gives each entity once, in database order.
-      candidates =
-          document_->QueryBox(document_->ModelSpace(), Box2::Of(points[0], points[1]).Grown(eps));
+      // One box: the index gives each entity once.
+      candidates = ModelSpaceHits(Box2::Of(points[0], points[1]).Grown(eps));
     } else {
       std::unordered_set<Entity*> seen;
       for (std::size_t i = 0; i + 1 < points.size(); ++i) {
-        for (Entity* e : document_->QueryBox(document_->ModelSpace(),
-                                             Box2::Of(points[i], points[i + 1]).Grown(eps)))
+        for (Entity* e : ModelSpaceHits(Box2::Of(points[i], points[i + 1]).Grown(eps)))
           if (seen.insert(e).second) candidates.push_back(e);
       }
-      std::sort(candidates.begin(), candidates.end(), BySequence{});
     }
     std::erase_if(candidates, [&](const Entity* e) {
-      return !e->LayerObject().IsShown() || !Matches(*e, filter) || !CrossesFence(*e, points, eps);
+      return !e->LayerObject().IsShown() || !matches(*e) || !CrossesFence(*e, points, eps);
     });
+    std::sort(candidates.begin(), candidates.end(), BySequence{});
     Append(candidates);
     return;
   }
@@ -421,11 +467,13 @@ void SelectionSet::SelectByPolygon(int mode, const std::vector<Point3>& points,
   if (polygon.size() < 3) Raise(ErrorKind::GenericFailure, "A polygon needs three points");
   Box2 bounds;
   for (const Point3& p : polygon) bounds.Include(p);
-  std::vector<Entity*> hits = document_->QueryBox(document_->ModelSpace(), bounds);
+  const FilterMatch matches(*document_, filter);
+  std::vector<Entity*> hits = ModelSpaceHits(bounds);
   std::erase_if(hits, [&](const Entity* e) {
-    return !e->LayerObject().IsShown() || !Matches(*e, filter) ||
-           !bounds.Contains(e->PlanExtents()) || !StrictlyInsidePolygon(ShapeOf(*e), polygon, eps);
+    return !e->LayerObject().IsShown() || !matches(*e) || !bounds.Contains(e->PlanExtents()) ||
+           !StrictlyInsidePolygon(ShapeOf(*e), polygon, eps);
   });
+  std::sort(hits.begin(), hits.end(), BySequence{});
   Append(hits);
 }
 

@@ -84,6 +84,7 @@ class SelectionSet {
   friend class SelectionSets;
   void CheckAlive() const;
   void Append(const std::vector<Entity*>& hits);
+  std::vector<Entity*> ModelSpaceHits(const Box2& box) const;
   // The lists, held apart so that a deleted set (kept for stale references) is small.
   struct Members {
     std::vector<Entity*> items;

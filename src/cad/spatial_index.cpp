@@ -46,12 +46,21 @@ void SpatialIndex::Remove(Entity* entity) {
   RepackWhenMostlyStale();
 }
 
-std::vector<Entity*> SpatialIndex::Query(const Box2& box) const {
+std::vector<Entity*> SpatialIndex::Query(const Box2& box) {
   std::vector<Entity*> found;
   if (!Indexable(box)) return found;
+  std::size_t staleMet = 0;
   for (auto it = tree_.qbegin(bgi::intersects(ToBg(box))); it != tree_.qend(); ++it) {
-    if (staleCount_ == 0 || Live(*it)) found.push_back(it->second);
+    if (staleCount_ == 0 || Live(*it)) {
+      found.push_back(it->second);
+    } else {
+      ++staleMet;
+    }
   }
+  // A repacking costs about one step per live entry, and spares the later queries every
+  // stale entry.
+  staleMet_ += staleMet;
+  if (staleMet_ > boxes_.size() + 1024) Repack();
   return found;
 }
 
@@ -63,6 +72,7 @@ void SpatialIndex::Rebuild(std::vector<std::pair<Entity*, Box2>> entries) {
   stale_.clear();
   madeStale_.Clear();
   staleCount_ = 0;
+  staleMet_ = 0;
   for (const auto& [entity, box] : entries) {
     if (!Indexable(box)) continue;
     values.emplace_back(ToBg(box), entity);
@@ -131,6 +141,7 @@ void SpatialIndex::Repack() {
   madeStale_.Clear();
   staleCount_ = 0;
   inserted_ = 0;
+  staleMet_ = 0;
   tree_ = decltype(tree_)(values.begin(), values.end());
 }
 

@@ -28,7 +28,9 @@ class SpatialIndex {
   void Put(Entity* entity, const Box2& box);
   void Remove(Entity* entity);
   // Entities whose stored box meets the query box (closed), each once, in no particular order.
-  std::vector<Entity*> Query(const Box2& box) const;
+  // Queries that pass over stale entries pay for a repacking in time: once they have met as many
+  // stale entries as the tree holds live ones, the tree is packed again without them.
+  std::vector<Entity*> Query(const Box2& box);
   // Rebuilds from scratch by packing (bulk load).
   void Rebuild(std::vector<std::pair<Entity*, Box2>> entries);
   // Entities held (stale entries not counted).
@@ -70,6 +72,8 @@ class SpatialIndex {
     std::size_t count_ = 0;
   };
   EntitySet madeStale_;
+  // Stale entries that queries passed over since the last repacking.
+  std::size_t staleMet_ = 0;
 };
 
 struct BySequence {
