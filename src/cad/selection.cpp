@@ -460,6 +460,28 @@ void SelectionSet::SelectByPolygon(int mode, const std::vector<Point3>& points,
   }
   if (mode != SelectMode::kWindowPolygon)
     Raise(ErrorKind::InvalidInput, "Unsupported selection mode " + std::to_string(mode));
+  SelectInPolygon(points, {{this, &filter}});
+}
+
+void SelectionSet::SelectByPolygon(
+    int mode, const std::vector<Point3>& points,
+    const std::vector<std::pair<SelectionSet*, const Filter*>>& sets) {
+  for (const auto& [set, filter] : sets) {
+    set->CheckAlive();
+    CheckFilter(*filter);
+    if (set->document_ != sets.front().first->document_)
+      Raise(ErrorKind::InvalidInput, "Selection sets of different documents");
+  }
+  if (mode != SelectMode::kWindowPolygon)
+    Raise(ErrorKind::InvalidInput, "Unsupported selection mode " + std::to_string(mode));
+  if (!sets.empty()) SelectInPolygon(points, sets);
+}
+
+void SelectionSet::SelectInPolygon(
+    const std::vector<Point3>& points,
+    const std::vector<std::pair<SelectionSet*, const Filter*>>& sets) {
+  SelectionSet& first = *sets.front().first;
+  const double eps = first.document_->Options().epsilon;
   std::vector<Point3> polygon = points;
   if (polygon.size() > 1 && polygon.front().x == polygon.back().x &&
       polygon.front().y == polygon.back().y)
@@ -467,14 +489,19 @@ void SelectionSet::SelectByPolygon(int mode, const std::vector<Point3>& points,
   if (polygon.size() < 3) Raise(ErrorKind::GenericFailure, "A polygon needs three points");
   Box2 bounds;
   for (const Point3& p : polygon) bounds.Include(p);
-  const FilterMatch matches(*document_, filter);
-  std::vector<Entity*> hits = ModelSpaceHits(bounds);
-  std::erase_if(hits, [&](const Entity* e) {
-    return !e->LayerObject().IsShown() || !matches(*e) || !bounds.Contains(e->PlanExtents()) ||
-           !StrictlyInsidePolygon(ShapeOf(*e), polygon, eps);
-  });
-  std::sort(hits.begin(), hits.end(), BySequence{});
-  Append(hits);
+  std::vector<Entity*> shown = first.ModelSpaceHits(bounds);
+  std::erase_if(shown, [](const Entity* e) { return !e->LayerObject().IsShown(); });
+  for (const auto& [set, filter] : sets) {
+    const FilterMatch matches(*set->document_, *filter);
+    std::vector<Entity*> hits;
+    for (Entity* e : shown) {
+      if (matches(*e) && bounds.Contains(e->PlanExtents()) &&
+          StrictlyInsidePolygon(ShapeOf(*e), polygon, eps))
+        hits.push_back(e);
+    }
+    std::sort(hits.begin(), hits.end(), BySequence{});
+    set->Append(hits);
+  }
 }
 
 void SelectionSet::SelectByPolygon(int mode, const std::vector<Point3>& points,

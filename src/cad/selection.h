@@ -10,6 +10,7 @@
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "cad/entity.h"
@@ -69,6 +70,11 @@ class SelectionSet {
   void SelectByPolygon(int mode, const std::vector<Point3>& points,
                        const std::vector<std::int16_t>& filterCodes,
                        const std::vector<Value>& filterValues);
+  // Mode 6 into several sets of one document, each with its filter, as one call per set in
+  // their order would select (a set may come twice), with one search of the polygon's box for
+  // all. Every set and filter is checked first. Only mode 6; others raise InvalidInput.
+  static void SelectByPolygon(int mode, const std::vector<Point3>& points,
+                              const std::vector<std::pair<SelectionSet*, const Filter*>>& sets);
   // Appends the given entities (duplicates skipped).
   void AddItems(const std::vector<Entity*>& entities);
 
@@ -85,6 +91,8 @@ class SelectionSet {
   void CheckAlive() const;
   void Append(const std::vector<Entity*>& hits);
   std::vector<Entity*> ModelSpaceHits(const Box2& box) const;
+  static void SelectInPolygon(const std::vector<Point3>& points,
+                              const std::vector<std::pair<SelectionSet*, const Filter*>>& sets);
   // The lists, held apart so that a deleted set (kept for stale references) is small.
   struct Members {
     std::vector<Entity*> items;

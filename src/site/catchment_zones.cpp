@@ -8,6 +8,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "acad/drawing_helpers.h"
@@ -107,6 +108,10 @@ class RegionCommand {
   void CheckMarkerCrossings(const std::vector<cad::Line*>& boundary);
   void CheckBoundaryJoins(const std::vector<cad::Line*>& boundary);
   void EndPass();
+  // Fits the view to the drawing's extents as the document's ZoomExtents does. With
+  // `planUnchanged` (nothing since the last fit has been added, erased or moved in plan) the
+  // extents of the last fit serve again instead of a walk over every entity.
+  void ZoomExtents(bool planUnchanged);
 
   // --- Regions and zones
   void BuildZones(int pass, const std::vector<cad::Line*>& boundary);
@@ -138,6 +143,7 @@ class RegionCommand {
   std::vector<cad::Line*> sewerLines_;
   // What kind of text gave each Areablock its densities in pass 2, by the block's handle.
   std::map<cad::HandleId, StageKinds> blockKinds_;
+  std::optional<cad::Box2> extents_;
 };
 
 Outcome RegionCommand::Run() {
@@ -154,7 +160,7 @@ void RegionCommand::Start() {
   ui_.acquireKeyboard();
   doc_.Activate();
   feedback_.LogText("Active Document =" + doc_.Name());
-  doc_.ZoomExtents();
+  ZoomExtents(false);
   acad::EraseErrorMarks(session_, ui_, context_.panel.excelMode != 0);
   ClearEarlierResults();
   AddLayers();
@@ -231,7 +237,7 @@ bool RegionCommand::RunPass(int pass) {
   command::PollCancel(feedback_);
   EraseRegions();
   if (pass == 3) CheckMarkerCrossings(boundary);
-  doc_.ZoomExtents();
+  ZoomExtents(false);
   if (pass == 1) CheckBoundaryJoins(boundary);
   if (boundary.size() >= 2) BuildZones(pass, boundary);
   EndPass();
@@ -393,10 +399,19 @@ void RegionCommand::EndPass() {
   command::PollCancel(feedback_);
 }
 
+void RegionCommand::ZoomExtents(bool planUnchanged) {
+  if (!planUnchanged || !extents_) {
+    const bool model = doc_.ActiveSpace() == 1 || doc_.MSpace();
+    extents_ = doc_.Extents(model ? doc_.ModelSpace() : doc_.PaperSpace());
+  }
+  doc_.ZoomWindow({extents_->minX, extents_->minY, 0.0}, {extents_->maxX, extents_->maxY, 0.0});
+}
+
 // --- Regions and zones ---------------------------------------------------------------------------
 
 void RegionCommand::BuildZones(int pass, const std::vector<cad::Line*>& boundary) {
-  doc_.ZoomExtents();
+  // Only the first pass joins boundary ends after its fit.
+  ZoomExtents(pass != 1);
   std::vector<cad::Entity*> curves;
   const auto count = static_cast<std::int64_t>(boundary.size());
   for (std::int64_t k = 0; k < count; ++k) {
@@ -408,7 +423,8 @@ void RegionCommand::BuildZones(int pass, const std::vector<cad::Line*>& boundary
     if (e.z != 0.0) line.SetEndPoint({e.x, e.y, 0.0});
     curves.push_back(&line);
   }
-  doc_.ZoomExtents();
+  // Levels set to 0 move nothing in plan.
+  ZoomExtents(true);
   const std::vector<cad::Region*> regions = cad::AddRegion(model_, curves);
   const std::string passText = "Analiz Regions dataPass " + Text(pass);
   feedback_.LogText(passText + "\r\n" + Text(static_cast<std::int64_t>(regions.size())) +
@@ -461,17 +477,16 @@ void RegionCommand::ZoneStep(int pass, int zoneIndex, cad::Region& region,
                              const ZoneOutline& outline) {
   const std::vector<cad::Point3> polygon = outline.Points();
   cad::SelectionSet& texts = acad::AddSelectionSet(doc_, kZoneTexts);
-  texts.SelectByPolygon(cad::SelectMode::kWindowPolygon, polygon,
-                        acad::TypeOnLayer("TEXT", sewerLayer_));
-  texts.SelectByPolygon(cad::SelectMode::kWindowPolygon, polygon,
-                        acad::TypeOnLayer("TEXT", "Density"));
-  cad::SelectionSet* blocks = nullptr;
-  if (pass >= 2) {
-    blocks = &acad::AddSelectionSet(doc_, kZoneBlocks);
-    blocks->SelectByPolygon(cad::SelectMode::kWindowPolygon, polygon,
-                            cad::Filter{{0, "INSERT"}, {2, std::string(kAreaBlock)}});
-    DrawOutline(pass, outline);
-  }
+  cad::SelectionSet* blocks = pass >= 2 ? &acad::AddSelectionSet(doc_, kZoneBlocks) : nullptr;
+  // The pipe markers, then the density texts, and the Areablocks: one search of the zone.
+  const cad::Filter markers = acad::TypeOnLayer("TEXT", sewerLayer_);
+  const cad::Filter densities = acad::TypeOnLayer("TEXT", "Density");
+  const cad::Filter areaBlocks{{0, "INSERT"}, {2, std::string(kAreaBlock)}};
+  std::vector<std::pair<cad::SelectionSet*, const cad::Filter*>> sets = {{&texts, &markers},
+                                                                         {&texts, &densities}};
+  if (blocks != nullptr) sets.emplace_back(blocks, &areaBlocks);
+  cad::SelectionSet::SelectByPolygon(cad::SelectMode::kWindowPolygon, polygon, sets);
+  if (pass >= 2) DrawOutline(pass, outline);
   const std::int32_t zoneArea = support::ClampToInt32(region.Area());
   bool markNoDensity = false, markNoPipe = false;
   if (pass == 3) markNoPipe = !AreaZoneWork(zoneIndex, region, texts, *blocks);

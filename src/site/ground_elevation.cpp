@@ -152,6 +152,30 @@ bool IsManhole(const cad::Entity& entity) {
 
 std::string CountText(std::size_t count) { return std::to_string(count); }
 
+// The window set of one search after another: emptied per search rather than made anew, so that
+// a large drawing leaves no set per point behind; deleted when the searches are done, as each
+// search's own set was.
+class WindowSet {
+ public:
+  explicit WindowSet(cad::Document& document) : document_(document) {}
+  cad::SelectionSet& Empty() {
+    if (set_ == nullptr || set_->IsDeleted()) {
+      set_ = &acad::AddSelectionSet(document_, kWindowSet);
+    } else {
+      set_->Clear();
+    }
+    return *set_;
+  }
+  void Delete() {
+    if (set_ != nullptr && !set_->IsDeleted()) set_->Delete();
+    set_ = nullptr;
+  }
+
+ private:
+  cad::Document& document_;
+  cad::SelectionSet* set_ = nullptr;
+};
+
 // ------------------------------------------------------------------------------------------
 // Elv-set
 
@@ -160,7 +184,7 @@ class ElevationRun {
   ElevationRun(acad::AcadContext& context, double halfWidth)
       : context_(context), ui_(context.ui), document_(*context.session.acadDoc),
         modelSpace_(*context.session.modelSpace), halfWidth_(halfWidth),
-        progress_(context.feedback) {}
+        progress_(context.feedback), window_(document_) {}
 
   command::Outcome Run(const std::string& sewerLayer);
 
@@ -178,6 +202,7 @@ class ElevationRun {
   cad::Block& modelSpace_;
   double halfWidth_;
   PhaseProgress progress_;
+  WindowSet window_;
   std::size_t zeroPoints_ = 0;
   std::size_t foundPoints_ = 0;
 };
@@ -242,6 +267,7 @@ command::Outcome ElevationRun::SetElevations(cad::SelectionSet& manholes) {
     ++zeroPoints_;
     if (!SearchElevation(*manhole, point)) return Cancel(context_.feedback);
   }
+  window_.Delete();
   return command::Outcome::Done;
 }
 
@@ -255,7 +281,7 @@ bool ElevationRun::SearchElevation(cad::Entity& manhole, cad::Point3 point) {
     context_.session.acadApp->ZoomScaled(0.5, 1);
   }
 
-  cad::SelectionSet& codes = acad::AddSelectionSet(document_, kWindowSet);
+  cad::SelectionSet& codes = window_.Empty();
   codes.Select(cad::SelectMode::kCrossing, corner1, corner2, acad::TypeOnLayer("TEXT", kCodeLayer));
   CandidateTable candidates(point);
   bool direct = false;
@@ -288,7 +314,6 @@ bool ElevationRun::SearchElevation(cad::Entity& manhole, cad::Point3 point) {
       WriteManholePoint(manhole, point);
     }
   }
-  codes.Delete();
   return true;
 }
 
@@ -319,7 +344,7 @@ class GelvRun {
  public:
   explicit GelvRun(acad::AcadContext& context)
       : context_(context), ui_(context.ui), document_(*context.session.acadDoc),
-        progress_(context.feedback) {}
+        progress_(context.feedback), window_(document_) {}
 
   command::Outcome Run(const std::string& sewerLayer);
 
@@ -339,6 +364,7 @@ class GelvRun {
   ui::Service& ui_;
   cad::Document& document_;
   PhaseProgress progress_;
+  WindowSet window_;
 };
 
 command::Outcome GelvRun::Run(const std::string& sewerLayer) {
@@ -384,13 +410,10 @@ command::Outcome GelvRun::StartPass(cad::SelectionSet& lines) {
     if (context_.feedback.CancelKeyPressed()) return Cancel(context_.feedback);
     if (entity->IsErased() || !IsLine(*entity)) continue;
     auto& line = static_cast<cad::Line&>(*entity);
-    // The start loses its old elevation: a start without a label is caught by the check.
-    cad::Point3 start = line.StartPoint();
-    start.z = 0.0;
-    line.SetStartPoint(start);
     ZoomToLine(line);
     if (!ApplyLabels(line, End::Start)) return Cancel(context_.feedback);
   }
+  window_.Delete();
   return command::Outcome::Done;
 }
 
@@ -407,6 +430,7 @@ command::Outcome GelvRun::EndPass(cad::SelectionSet& lines) {
     if (context_.feedback.CancelKeyPressed()) return Cancel(context_.feedback);
     ApplyLabels(line, End::Finish);
   }
+  window_.Delete();
   return command::Outcome::Done;
 }
 
@@ -422,29 +446,38 @@ void GelvRun::ZoomToLine(const cad::Line& line) {
 bool GelvRun::ApplyLabels(cad::Line& line, End end) {
   const bool atStart = end == End::Start;
   cad::Point3 point = atStart ? line.StartPoint() : line.EndPoint();
+  // The start loses its old elevation: a start without a label is caught by the check.
+  if (atStart) point.z = 0.0;
   const double window = atStart ? kStartWindow : kEndWindow;
   const double tolerance = atStart ? kStartTolerance : kEndTolerance;
 
-  cad::SelectionSet& labels = acad::AddSelectionSet(document_, kWindowSet);
+  cad::SelectionSet& labels = window_.Empty();
   labels.Select(cad::SelectMode::kCrossing, {point.x - window, point.y - window, 0.0},
                 {point.x + window, point.y + window, 0.0}, acad::TypeOnLayer("TEXT", kLabelLayer));
+  // Every matching label is applied in turn: the last one decides. The line takes its end's
+  // elevation once, before the labels take their colour (on Esc, what the labels met so far
+  // gave).
+  std::vector<cad::Text*> matching;
+  bool cancelled = false;
   for (cad::Entity* entity : labels) {
-    if (atStart && context_.feedback.CancelKeyPressed()) return false;
+    if (atStart && context_.feedback.CancelKeyPressed()) {
+      cancelled = true;
+      break;
+    }
     if (entity->IsErased() || entity->Type() != cad::EntityType::Text) continue;
     auto& label = static_cast<cad::Text&>(*entity);
     const cad::Point3 at = label.InsertionPoint();
     if (std::abs(at.x - point.x) >= tolerance || std::abs(at.y - point.y) >= tolerance) continue;
-    // Every matching label is applied in turn: the last one decides.
     point.z = support::Val(label.TextString());
-    if (atStart) {
-      line.SetStartPoint(point);
-    } else {
-      line.SetEndPoint(point);
-    }
-    label.SetColor(kUsedLabelColour);
+    matching.push_back(&label);
   }
-  labels.Delete();
-  return true;
+  if (atStart) {
+    line.SetStartPoint(point);
+  } else if (!matching.empty()) {
+    line.SetEndPoint(point);
+  }
+  for (cad::Text* label : matching) label->SetColor(kUsedLabelColour);
+  return !cancelled;
 }
 
 command::Outcome GelvRun::CheckGround(cad::SelectionSet& lines) {
