@@ -24,12 +24,10 @@ void SpatialIndex::Put(Entity* entity, const Box2& box) {
     return;
   }
   const BgBox bg = ToBg(box);
-  if (auto it = boxes_.find(entity); it != boxes_.end()) {
+  if (auto [it, added] = boxes_.try_emplace(entity, bg); !added) {
     if (SameBox(it->second, bg)) return;
     MakeStale(entity, it->second);
     it->second = bg;
-  } else {
-    boxes_.emplace(entity, bg);
   }
   if (!Revive(entity, bg)) {
     tree_.insert(Entry(bg, entity));
@@ -105,6 +103,7 @@ void SpatialIndex::MakeStale(Entity* entity, const BgBox& box) {
 }
 
 bool SpatialIndex::Revive(Entity* entity, const BgBox& box) {
+  if (!madeStale_.Contains(entity)) return false;
   const auto it = stale_.find(entity);
   if (it == stale_.end()) return false;
   auto& boxes = it->second;
