@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <exception>
+#include <optional>
 #include <vector>
 
 #include "acad/drawing_helpers.h"
@@ -195,6 +196,11 @@ class ElevationRun {
   bool SearchElevation(cad::Entity& manhole, cad::Point3 point);
   void WriteLabels(cad::SelectionSet& manholes);
   cad::Text& AddLabel(const std::string& text, const cad::Point3& at);
+  // The view fitted to the drawing's extents, as ZoomExtents fits it. The second fit takes the
+  // extents of the first with the labels added since (levels move nothing in plan) instead of a
+  // walk over every entity, unless something was erased in between or the first fit met an
+  // empty drawing (or one whose extents equal its limits, which look alike).
+  void ZoomExtents();
 
   acad::AcadContext& context_;
   ui::Service& ui_;
@@ -205,6 +211,8 @@ class ElevationRun {
   WindowSet window_;
   std::size_t zeroPoints_ = 0;
   std::size_t foundPoints_ = 0;
+  std::optional<cad::Box2> extents_;  // of the last fit, with the labels added since
+  bool labelsAdded_ = false;
 };
 
 command::Outcome ElevationRun::Run(const std::string& sewerLayer) {
@@ -217,7 +225,7 @@ command::Outcome ElevationRun::Run(const std::string& sewerLayer) {
   acad::LogText(ui_,
                 "Ground Elevation Set to `Gelv` layer from  code in `elevation` layer with "
                 "interpolation");
-  session.acadApp->ZoomExtents();
+  ZoomExtents();
 
   if (const command::Outcome cleared = ClearLabels(); cleared != command::Outcome::Done) {
     return cleared;
@@ -248,7 +256,10 @@ command::Outcome ElevationRun::ClearLabels() {
   const std::size_t total = labels.Count();
   for (cad::Entity* label : labels) {
     if (context_.feedback.CancelKeyPressed()) return Cancel(context_.feedback);
-    if (!label->IsErased()) label->Erase();
+    if (!label->IsErased()) {
+      label->Erase();
+      extents_.reset();
+    }
     progress_.Step(total);
   }
   return command::Outcome::Done;
@@ -318,7 +329,7 @@ bool ElevationRun::SearchElevation(cad::Entity& manhole, cad::Point3 point) {
 }
 
 void ElevationRun::WriteLabels(cad::SelectionSet& manholes) {
-  context_.session.acadApp->ZoomExtents();
+  ZoomExtents();
   progress_.Reset();
   ui_.status().setStatus("SEt Glv Text");
   const std::size_t total = manholes.Count();
@@ -334,7 +345,30 @@ void ElevationRun::WriteLabels(cad::SelectionSet& manholes) {
 cad::Text& ElevationRun::AddLabel(const std::string& text, const cad::Point3& at) {
   cad::Text& label = modelSpace_.AddText(text, at, kLabelHeight);
   label.SetLayer(kLabelLayer);
+  labelsAdded_ = true;
+  // As the document's extents take it in: shown unless its layer is frozen, and finite.
+  if (extents_ && !label.LayerObject().Freeze()) {
+    const cad::Box2 box = label.PlanExtents();
+    if (box.IsFinite()) extents_->Include(box);
+  }
   return label;
+}
+
+void ElevationRun::ZoomExtents() {
+  cad::Application& application = *context_.session.acadApp;
+  cad::Document& active = application.ActiveDocument();
+  const bool model = active.ActiveSpace() == 1 || active.MSpace();
+  // The labels go into model space: only its extents are kept up to date with them.
+  if (!model || &active != &document_ || &modelSpace_ != &document_.ModelSpace()) {
+    extents_.reset();
+    application.ZoomExtents();
+    return;
+  }
+  if (!extents_ || (labelsAdded_ && *extents_ == document_.Limits()))
+    extents_ = document_.Extents(document_.ModelSpace());
+  labelsAdded_ = false;
+  application.ZoomWindow({extents_->minX, extents_->minY, 0.0},
+                         {extents_->maxX, extents_->maxY, 0.0});
 }
 
 // ------------------------------------------------------------------------------------------
