@@ -324,6 +324,15 @@ void Line::SetEndPoint(const Point3& p) {
   RequireFinite(p);
   Change(end_, p, true);
 }
+void Line::SetPoints(const Point3& start, const Point3& end) {
+  CheckAlive();
+  RequireFinite(start);
+  RequireFinite(end);
+  BeforeChange();
+  start_ = start;
+  end_ = end;
+  AfterChange(true);
+}
 double Line::Length() const {
   CheckAlive();
   return Distance3d(start_, end_);

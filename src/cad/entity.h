@@ -168,6 +168,8 @@ class Line final : public Entity {
   Point3 EndPoint() const;
   void SetStartPoint(const Point3& p);
   void SetEndPoint(const Point3& p);
+  // Both ends in one change (reversing a line moves its box nowhere).
+  void SetPoints(const Point3& start, const Point3& end);
   double Length() const;  // 3-D
   double Angle() const;   // plan, [0, 2*pi)
   Point3 Delta() const;

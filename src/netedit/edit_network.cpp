@@ -288,7 +288,7 @@ void EditRun::GiveRecords(cad::Line& line, std::int32_t k) {
     } else {
       maa = NewMaaRecord(k);
     }
-    line.SetXData(maa);
+    line.SetXData(std::move(maa));
   }
   // A duplicate moved aside keeps its number and gets nothing.
 }
@@ -354,7 +354,7 @@ bool EditRun::ReadEndBlock(cad::Insert& block) {
             if (!sewer.Present()) return;
             acad::RequireItems(sewer, 2, "SEWER");
             sewer.values[2] = cad::Value(attribute->TextString());
-            line->SetXData(sewer);
+            line->SetXData(std::move(sewer));
           })) {
         return false;
       }

@@ -2,6 +2,7 @@
 // blocks, hierarchical names and levels by walking the laterals, and the records.
 
 #include <set>
+#include <utility>
 
 #include "acad/block_attributes.h"
 #include "acad/drawing_helpers.h"
@@ -174,11 +175,11 @@ void LateralNaming::WriteRecords() {
     }
     maa.values[8] = cad::Value(run_.Name(k));
     maa.values[9] = cad::Value(static_cast<double>(run_.At(k, LateralRun::kOrigin)));
-    line.SetXData(maa);
+    line.SetXData(std::move(maa));
     cad::XData sewer = line.GetXData(acad::names::kSewer);
     acad::RequireItems(sewer, 8, "SEWER");
     sewer.values[8] = cad::Value(run_.Name(k));
-    line.SetXData(sewer);
+    line.SetXData(std::move(sewer));
   }
 }
 

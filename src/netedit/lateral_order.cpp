@@ -83,7 +83,7 @@ void LateralOrder::RenameFlat() {
       cad::XData sewer = line.GetXData(acad::names::kSewer);
       acad::RequireItems(sewer, 8, "SEWER");
       sewer.values[8] = cad::Value(name);
-      line.SetXData(sewer);
+      line.SetXData(std::move(sewer));
     });
   }
 }
@@ -117,7 +117,7 @@ cad::Line& LateralOrder::Recreated(cad::Line& old, std::int32_t m) {
   if (sewer.Present()) {
     acad::RequireItems(sewer, 8, "SEWER");
     sewer.values[8] = cad::Value(run_.Name(m));
-    line.SetXData(sewer);
+    line.SetXData(std::move(sewer));
   }
   line.SetLayer(run_.sewerLayer);
   line.SetColor(old.Color());

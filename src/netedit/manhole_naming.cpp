@@ -3,6 +3,7 @@
 // and the naming state.
 
 #include <map>
+#include <utility>
 #include <set>
 
 #include "acad/block_attributes.h"
@@ -185,7 +186,7 @@ void ManholeNaming::SetItems(std::int32_t line,
   cad::XData sewer = entity.GetXData(acad::names::kSewer);
   acad::RequireItems(sewer, kDownstreamItem, "SEWER");
   for (const auto& [item, name] : items) sewer.values[item] = cad::Value(name);
-  entity.SetXData(sewer);
+  entity.SetXData(std::move(sewer));
 }
 
 void ManholeNaming::NameGroups() {

@@ -3,6 +3,7 @@
 #include "acad/check_messages.h"
 
 #include <algorithm>
+#include <utility>
 #include <array>
 #include <unordered_map>
 #include <vector>
@@ -188,7 +189,7 @@ Outcome MatchRun::LinkAndWrite() {
     for (std::size_t item = kOwn; item <= kUp3; ++item) {
       maa.values[item] = cad::Value(static_cast<double>(line.row[item]));
     }
-    line.entity->SetXData(maa);
+    line.entity->SetXData(std::move(maa));
     progress_.Show(i, n_);
   }
   command::ShowProgress(context_.feedback, 0);

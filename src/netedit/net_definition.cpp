@@ -18,12 +18,7 @@ constexpr float kFirstReachMinSlope = 0.002f;
 constexpr float kRerouteMinSlope = 0.003f;
 constexpr std::int32_t kMaxPathFallMargin = 4;
 
-void Reverse(cad::Line& line) {
-  const cad::Point3 start = line.StartPoint();
-  const cad::Point3 end = line.EndPoint();
-  line.SetStartPoint(end);
-  line.SetEndPoint(start);
-}
+void Reverse(cad::Line& line) { line.SetPoints(line.EndPoint(), line.StartPoint()); }
 
 // Puts the line's end on the node. An end already there to the bit is left alone: the drawing is
 // the same either way, and the undo step keeps no copy of a line that did not change.

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -353,6 +354,22 @@ TEST_F(SelectionTest, IndexFollowsEditsOfGeometryAndBlockDefinitions) {
   EXPECT_TRUE(SelectCrossing({55, 49, 0}, {56, 51, 0}).empty());
   def.AddLine({0, 0, 0}, {10, 0, 0});  // a definition growing moves the insert's extents
   EXPECT_EQ(SelectCrossing({55, 49, 0}, {56, 51, 0}), std::vector<Entity*>{&insert});
+}
+
+// Both ends set in one change: a reversed line is found where it lies, and a point that is not
+// finite leaves the line as it was.
+TEST_F(SelectionTest, BothEndsSetInOneChange) {
+  Line& line = ms.AddLine({0, 0, 1}, {10, 5, 2});
+  line.SetPoints(line.EndPoint(), line.StartPoint());
+  EXPECT_EQ(line.StartPoint(), (Point3{10, 5, 2}));
+  EXPECT_EQ(line.EndPoint(), (Point3{0, 0, 1}));
+  EXPECT_EQ(SelectCrossing({4, 1.5, 0}, {6, 3.5, 0}), std::vector<Entity*>{&line});
+  line.SetPoints({100, 100, 0}, {110, 100, 0});
+  EXPECT_TRUE(SelectCrossing({4, 1.5, 0}, {6, 3.5, 0}).empty());
+  EXPECT_EQ(SelectCrossing({104, 99, 0}, {105, 101, 0}), std::vector<Entity*>{&line});
+  EXPECT_THROW(line.SetPoints({0, 0, 0}, {std::nan(""), 0, 0}), Error);
+  EXPECT_EQ(line.StartPoint(), (Point3{100, 100, 0}));
+  EXPECT_EQ(line.EndPoint(), (Point3{110, 100, 0}));
 }
 
 }  // namespace
