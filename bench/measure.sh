@@ -2,7 +2,8 @@
 # One run of every figure of the table in bench/README.md: the road's commands on generated towns
 # of 10,000 and 100,000 lines (one process per size, so that its peak memory is that size's), the
 # load of the drawing the 100,000-line road leaves after Region, bench_dxf against ezdxf, and
-# callgrind's instruction counts of By Len and Solve. Prints the table at the end.
+# callgrind's instruction counts of By Len and Solve. Prints the table at the end: each road
+# figure is the median of DUVRA_MEASURE_RUNS runs (default 5), the peak memory the highest.
 #
 #   bash bench/measure.sh [build-dir] [output-dir]
 #
@@ -20,12 +21,15 @@ if [ "${DUVRA_MEASURE_NO_BUILD:-0}" != 1 ]; then
   cmake --build "$build" -j4 --target bench_town bench_dxf bench_engine_solve bench_laterals >/dev/null
 fi
 
-echo "== the road (one process per size)"
-for n in 10000 100000; do
-  DUVRA_BENCH_ROAD_ONLY=1 DUVRA_BENCH_FIRST_HALF=1 DUVRA_BENCH_SAVE_DIR="$out" \
-    /usr/bin/time -v -o "$out/road_$n.time" \
-    "$bench/bench_town" --benchmark_filter="BM_TownRoad/$n/" --benchmark_format=json \
-    >"$out/road_$n.json"
+runs=${DUVRA_MEASURE_RUNS:-5}
+echo "== the road ($runs runs per size, one process per run)"
+for ((run = 1; run <= runs; run++)); do
+  for n in 10000 100000; do
+    DUVRA_BENCH_ROAD_ONLY=1 DUVRA_BENCH_FIRST_HALF=1 DUVRA_BENCH_SAVE_DIR="$out" \
+      /usr/bin/time -v -o "$out/road_$n.$run.time" \
+      "$bench/bench_town" --benchmark_filter="BM_TownRoad/$n/" --benchmark_format=json \
+      >"$out/road_$n.$run.json"
+  done
 done
 
 echo "== load of the drawing after Region"

@@ -26,7 +26,31 @@ def count(name):
     return int(path.read_text().strip().replace(",", ""))
 
 
-road = {n: counters(f"road_{n}.json") for n in (10000, 100000)}
+def road_runs(n):
+    """Every run of the road at n lines: road_n.K.json, or the single road_n.json of older runs."""
+    runs = sorted(out.glob(f"road_{n}.*.json"))
+    return runs if runs else [out / f"road_{n}.json"]
+
+
+def median(values):
+    values = sorted(values)
+    middle = len(values) // 2
+    return values[middle] if len(values) % 2 else (values[middle - 1] + values[middle]) / 2
+
+
+def road_medians(n):
+    runs = [json.loads(path.read_text())["benchmarks"][0] for path in road_runs(n)]
+    names = set().union(*runs)
+    return {name: median([run[name] for run in runs if isinstance(run.get(name), (int, float))])
+            for name in names if all(isinstance(run.get(name), (int, float)) for run in runs)}
+
+
+def road_peak_mb(n):
+    return max(peak_mb(path.name[:-len(".json")] + ".time") for path in road_runs(n))
+
+
+road = {n: road_medians(n) for n in (10000, 100000)}
+runs = len(road_runs(100000))
 commands = ["Start", "Edit", "Match", "ByLen", "Mhname", "Elv-set", "Gelv", "Region", "GetData",
             "Project", "Solve"]
 print("| figure | 10k | 100k | time ratio | instruction ratio |")
@@ -47,8 +71,8 @@ for name in commands:
         a, b, which = instructions[name]
         cell = f"{b / a:.1f} ({which}: {a / 1e6:,.0f} M, {b / 1e6:,.0f} M)"
     print(f"| {name} | {small:.3f} s | {large:.2f} s | {ratio:.1f} | {cell} |")
-print(f"| peak memory, the road alone | {peak_mb('road_10000.time'):,.0f} MB "
-      f"| {peak_mb('road_100000.time'):,.0f} MB | | |")
+print(f"| peak memory, the road alone (highest of {runs} runs) | {road_peak_mb(10000):,.0f} MB "
+      f"| {road_peak_mb(100000):,.0f} MB | | |")
 load = counters("load.json")
 print(f"| load of the drawing after Region ({load.get('MB', 0):.0f} MB) | | "
       f"{load['real_time'] / 1000:.2f} s, {peak_mb('load.time'):,.0f} MB peak | | |")
