@@ -118,6 +118,18 @@ TEST(CombEditMatch, LeavesTheDrawingsItAlwaysLeft) {
   ExpectHashes(hashes, {0x0ef33c27ec3eb487, 0x11c9161a760299fe, 0xa2e8d3162f9377d0});
 }
 
+// The links Match wrote (items 1 to 6 of each line's "MAA" record), line by line.
+std::vector<std::vector<double>> MatchLinks(Bench& bench) {
+  std::vector<std::vector<double>> rows;
+  for (const cad::Line* line : bench.session.lineObjects) {
+    if (line == nullptr) continue;
+    const cad::XData maa = line->GetXData("MAA");
+    rows.push_back(
+        {maa.Number(1), maa.Number(2), maa.Number(3), maa.Number(4), maa.Number(5), maa.Number(6)});
+  }
+  return rows;
+}
+
 // Match links the same lines whether it finds coinciding ends in its own cells or, with a line
 // too far out for them, through the drawing's spatial index.
 TEST(CombEditMatch, MatchLinksTheSameWithALineFarOut) {
@@ -125,16 +137,7 @@ TEST(CombEditMatch, MatchLinksTheSameWithALineFarOut) {
   DrawComb(bench);
   ASSERT_EQ(EditNetwork(bench.context, "sewer"), Outcome::Done);
   ASSERT_EQ(MatchNetwork(bench.context, "sewer"), Outcome::Done);
-  const auto links = [&] {
-    std::vector<std::vector<double>> rows;
-    for (const cad::Line* line : bench.session.lineObjects) {
-      if (line == nullptr) continue;
-      const cad::XData maa = line->GetXData("MAA");
-      rows.push_back({maa.Number(1), maa.Number(2), maa.Number(3), maa.Number(4), maa.Number(5),
-                      maa.Number(6)});
-    }
-    return rows;
-  };
+  const auto links = [&] { return MatchLinks(bench); };
   const auto near = links();
   bench.RecordedLine(P(2e12, 0), P(2e12 + 50, 0), 0);
   ASSERT_EQ(MatchNetwork(bench.context, "sewer"), Outcome::Done);
@@ -154,16 +157,7 @@ TEST(TownEditMatch, ByLenLinksTheRecreatedLinesWithALineFarOut) {
   ASSERT_EQ(EditNetwork(bench.context, "sewer"), Outcome::Done);
   ASSERT_EQ(MatchNetwork(bench.context, "sewer"), Outcome::Done);
   ASSERT_EQ(SetLateralsAndNames(bench.context, "sewer", kRankByLength, 0), Outcome::Done);
-  const auto links = [&] {
-    std::vector<std::vector<double>> rows;
-    for (const cad::Line* line : bench.session.lineObjects) {
-      if (line == nullptr) continue;
-      const cad::XData maa = line->GetXData("MAA");
-      rows.push_back({maa.Number(1), maa.Number(2), maa.Number(3), maa.Number(4), maa.Number(5),
-                      maa.Number(6)});
-    }
-    return rows;
-  };
+  const auto links = [&] { return MatchLinks(bench); };
   const auto afterByLen = links();
   std::size_t linked = 0;
   for (const auto& row : afterByLen) linked += row[1] != 0;
