@@ -18,6 +18,7 @@
 #include "acad/solve_drawing.h"
 #include "catalogue/project_defaults.h"
 #include "duvra_fixtures.h"
+#include "process_temp_folder.h"
 #include "panel/panel_network.h"
 #include "session/session.h"
 #include "sheet/package.h"
@@ -27,19 +28,9 @@
 
 namespace duvra::excel::testing {
 
-// One folder per test process, removed when the process ends: tests of other builds may run at
-// the same time.
 inline const std::filesystem::path& TestFolder() {
-  static const struct Folder {
-    std::filesystem::path path = std::filesystem::path(::testing::TempDir()) /
-                                 ("duvra_excel_tests-" + std::to_string(::getpid()));
-    Folder() { std::filesystem::create_directories(path); }
-    ~Folder() {
-      std::error_code ignored;
-      std::filesystem::remove_all(path, ignored);
-    }
-  } folder;
-  return folder.path;
+  static const duvra::testing::ProcessTempFolder folder("duvra_excel_tests");
+  return folder.Path();
 }
 
 inline std::string TempPath(const std::string& name) {

@@ -10,17 +10,19 @@
 #include <sstream>
 #include <string>
 #include "duvra_fixtures.h"
+#include "process_temp_folder.h"
 
 namespace duvra::sheet::testing {
 
 inline const std::string kFixtures = std::string(DUVRA_FIXTURES) + "/sheet";
 
-inline std::string TempPath(const std::string& name) {
-  const std::filesystem::path folder =
-      std::filesystem::path(::testing::TempDir()) / "duvra_sheet_tests";
-  std::filesystem::create_directories(folder);
-  return (folder / name).string();
+// Several tests build "built.zip": each process has its own folder.
+inline const std::filesystem::path& TestFolder() {
+  static const duvra::testing::ProcessTempFolder folder("duvra_sheet_tests");
+  return folder.Path();
 }
+
+inline std::string TempPath(const std::string& name) { return (TestFolder() / name).string(); }
 
 inline std::string FileBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
