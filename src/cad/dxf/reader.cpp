@@ -68,21 +68,80 @@ struct Common {
   std::size_t xdataLine = 0;
 };
 
+// Handles claimed by the file's records: one bit per handle up to a bound that grows with the
+// handles met, a set for those far beyond (a stray large handle never costs a long list).
+class ClaimedHandles {
+ public:
+  void Reserve(HandleId highest) {
+    if (highest < kReserveLimit) Grow(highest);
+  }
+  // False when `handle` was claimed before.
+  bool Insert(HandleId handle) {
+    highest_ = std::max(highest_, handle);
+    const HandleId covered = bits_.size() * 64;
+    if (handle >= covered && handle < 2 * covered + 65536) Grow(handle);
+    if (handle < bits_.size() * 64) {
+      std::uint64_t& word = bits_[handle / 64];
+      const std::uint64_t bit = std::uint64_t{1} << (handle % 64);
+      if ((word & bit) != 0) return false;
+      word |= bit;
+      return true;
+    }
+    return far_.insert(handle).second;
+  }
+  // The highest handle claimed; 0 when none was.
+  HandleId Highest() const { return highest_; }
+
+ private:
+  static constexpr HandleId kReserveLimit = HandleId{1} << 26;
+
+  void Grow(HandleId handle) {
+    bits_.resize(std::max<std::size_t>(2 * bits_.size(), handle / 64 + 1), 0);
+    const HandleId covered = bits_.size() * 64;
+    for (auto it = far_.begin(); it != far_.end();) {
+      if (*it < covered) {
+        bits_[*it / 64] |= std::uint64_t{1} << (*it % 64);
+        it = far_.erase(it);
+      } else {
+        ++it;
+      }
+    }
+  }
+
+  std::vector<std::uint64_t> bits_;
+  std::unordered_set<HandleId> far_;
+  HandleId highest_ = 0;
+};
+
 class Reader {
  public:
-  Reader(std::string_view text, const std::string& name, const MappedFile* file = nullptr)
+  // New handles made while loading (for records the file leaves without one) start above the
+  // highest handle of the file (code 5 or 105, up to the first "EOF"), so that they never meet a
+  // handle a later record claims. With kGuessSeed that highest handle is taken to be the highest
+  // met before the first record that may make a new handle, which the header's handle seed makes
+  // true of a sound file; a later handle above it ends the read with SeedGuessMissed, after which
+  // the file must be read again with kScanFirst. kScanFirst finds it in a first pass over the file.
+  enum class Seed { kGuessSeed, kScanFirst };
+  struct SeedGuessMissed {};
+
+  Reader(std::string_view text, const std::string& name, const MappedFile* file, Seed seed)
       : text_(text), name_(name), tokens_(text), file_(file),
-        document_(std::make_unique<cad::Document>(name)) {
+        document_(std::make_unique<cad::Document>(name)), guessing_(seed == Seed::kGuessSeed) {
     if (file_ != nullptr) tokens_.OnProgress([this](const char* at) { file_->ReleaseBefore(at); });
   }
 
+  // True once the read may have made a handle: a failure before that would be the same whatever
+  // the seed.
+  bool SeedCommitted() const { return seedCommitted_; }
+
   ReadResult Read() {
     PrepareDocument();
-    // New handles made while loading (for records the file leaves without one) must not meet a
-    // handle that a later record of the file claims.
-    std::size_t handleCount = 0;
-    document_->SetHandleSeed(HighestHandleIn(text_, file_, handleCount) + 1);
-    claimed_.reserve(handleCount);
+    seedBefore_ = document_->HandleSeed();
+    if (!guessing_) {
+      std::size_t handleCount = 0;
+      highestHandle_ = HighestHandleIn(text_, file_, handleCount);
+      CommitSeed();
+    }
     document_->BeginBulkLoad();
     Record record;
     try {
@@ -97,6 +156,7 @@ class Reader {
       // A database check not tied to one record: name the line reached.
       throw Error(tokens_.EndLine() - 1, "valid drawing data", e.Description());
     }
+    CommitSeed();
     document_->EndBulkLoad();
     try {
       Finish();
@@ -122,6 +182,28 @@ class Reader {
       separator = "; ";
     }
     return summary;
+  }
+
+  // Sets the seed of new handles above the highest handle of the file (or, when guessing, the
+  // highest met so far); before this no handle is made.
+  void CommitSeed() {
+    if (seedCommitted_) return;
+    seedCommitted_ = true;
+    if (document_->HandleSeed() != seedBefore_) throw SeedGuessMissed{};
+    document_->SetHandleSeed(highestHandle_ + 1);
+    claimed_.Reserve(highestHandle_);
+  }
+
+  // A handle (code 5 or 105) of the file: when guessing, one above the seed committed means the
+  // guess was wrong.
+  void NoteHandle(const GroupPair& pair) {
+    HandleId handle = 0;
+    if (eofSeen_ || !ParseHandle(pair.value, handle) || handle <= highestHandle_) return;
+    if (seedCommitted_) {
+      if (guessing_) throw SeedGuessMissed{};
+      return;
+    }
+    highestHandle_ = handle;
   }
 
   // A quick pass over the whole file; faults are left to the real read to report.
@@ -158,6 +240,7 @@ class Reader {
     record.pairs.clear();
     // Whatever follows the end of the file (a DOS end-of-file mark, padding) is not read.
     if (TypeIs(record.type, "EOF")) {
+      eofSeen_ = true;
       if (!tokens_.OnlyBlankLinesLeft()) Repaired("text after EOF ignored");
       return;
     }
@@ -174,6 +257,7 @@ class Reader {
       }
       GroupPair& pair = record.pairs.emplace_back(*next);
       tokens_.Drop();
+      if (pair.code == 5 || pair.code == 105) NoteHandle(pair);
       if (KindOfCode(pair.code) != ValueKind::Real) {
         CheckValueForm(pair);
       } else if (!std::isfinite(KeepRealValue(pair))) {
@@ -236,7 +320,7 @@ class Reader {
   // object of the new document that happens to hold that number moves to a new one.
   void Claim(HandleId handle, cad::DbObject* object, std::size_t line) {
     if (handle == 0) return;
-    if (!claimed_.insert(handle).second)
+    if (!claimed_.Insert(handle))
       throw Error(line, "a handle not used before in the file", FormatHandle(handle));
     cad::DbObject* holder = document_->ObjectFromHandle(handle);
     if (holder && holder != object) document_->AssignHandle(*holder, document_->NewHandle());
@@ -284,16 +368,21 @@ class Reader {
         if (!TypeIs(end.type, "ENDSEC"))
           throw Error(end.line, "\"ENDSEC\" after the header", Quoted(end.type));
       }
-    } else if (TypeIs(name, "TABLES"))
+    } else if (TypeIs(name, "TABLES")) {
+      CommitSeed();
       ReadTables();
-    else if (TypeIs(name, "BLOCKS"))
+    } else if (TypeIs(name, "BLOCKS")) {
+      CommitSeed();
       ReadBlocks();
-    else if (TypeIs(name, "ENTITIES"))
+    } else if (TypeIs(name, "ENTITIES")) {
+      CommitSeed();
       ReadEntities();
-    else if (TypeIs(name, "OBJECTS"))
+    } else if (TypeIs(name, "OBJECTS")) {
+      CommitSeed();
       ReadObjects();
-    else
+    } else {
       SkipSection();  // CLASSES, THUMBNAILIMAGE, ACDSDATA...
+    }
   }
 
   void SkipSection() {
@@ -1800,7 +1889,7 @@ class Reader {
 
   HandleId HighestHandleInUse() {
     auto& doc = *document_;
-    HandleId highest = claimed_.empty() ? 0 : *std::max_element(claimed_.begin(), claimed_.end());
+    HandleId highest = claimed_.Highest();
     auto note = [&](HandleId handle) { highest = std::max(highest, handle); };
     auto noteTable = [&](auto& table) {
       note(table.TableHandle());
@@ -1876,7 +1965,12 @@ class Reader {
   std::string version_, codePage_;
   std::map<std::string, int> warnings_;
   std::map<std::string, int> repairs_;
-  std::unordered_set<HandleId> claimed_;
+  bool guessing_;
+  bool seedCommitted_ = false;
+  bool eofSeen_ = false;
+  HandleId seedBefore_ = 0;
+  HandleId highestHandle_ = 0;  // of the file, or of what was read before the seed was committed
+  ClaimedHandles claimed_;
   std::vector<std::unique_ptr<Record>> spareRecords_;
   // The layer text of the last entity, and the layer it named (made when new).
   std::optional<std::string> lastLayer_;
@@ -1904,7 +1998,19 @@ ReadResult ReadText(std::string_view text, const std::string& documentName,
                     const MappedFile* file) {
   if (text.starts_with("AutoCAD Binary DXF\r\n\x1a"))
     throw Error(1, "an ASCII DXF file", "a binary DXF file (not supported)");
-  return Reader(text, documentName, file).Read();
+  {
+    // Read once on the header's seed; again after a first pass when that seed proved wrong, or
+    // when the read failed after it could have made a handle (the failure would be the same, but
+    // a message naming a handle might not).
+    Reader guessing(text, documentName, file, Reader::Seed::kGuessSeed);
+    try {
+      return guessing.Read();
+    } catch (const Reader::SeedGuessMissed&) {
+    } catch (...) {
+      if (!guessing.SeedCommitted()) throw;
+    }
+  }
+  return Reader(text, documentName, file, Reader::Seed::kScanFirst).Read();
 }
 
 }  // namespace

@@ -78,6 +78,37 @@ TEST(ForeignFile, EntitiesOnlyFileCreatesItsLayers) {
   EXPECT_TRUE(doc.Layers().Contains("GRID"));
 }
 
+// Records without a handle get new ones above every handle of the file, however far the header's
+// seed is from the truth: each file below has 50 as its highest handle.
+TEST(ForeignFile, NewHandlesStayAboveTheFilesHandlesWhateverItsHeaderSays) {
+  const std::string entities =
+      "0 SECTION 2 ENTITIES 0 LINE 8 A 10 0 20 0 11 1 21 0 0 LINE 5 50 8 B 10 0 20 0 11 2 21 0 "
+      "0 TEXT 8 C 10 1 20 2 40 .4 1 X 0 ENDSEC ";
+  const std::string files[] = {
+      Dxf("0 SECTION 2 HEADER 9 $HANDSEED 5 50 0 ENDSEC " + entities + "0 EOF"),
+      Dxf("0 SECTION 2 HEADER 9 $ACADVER 1 AC1009 0 ENDSEC " + entities + "0 EOF"),
+      Dxf("0 SECTION 2 HEADER 9 $HANDSEED 5 2A 0 ENDSEC " + entities + "0 EOF"),
+      Dxf(entities + "0 SECTION 2 HEADER 9 $HANDSEED 5 50 0 ENDSEC 0 EOF"),
+      Dxf(entities + "0 EOF 0 LINE 5 90 8 D 10 0 20 0 11 1 21 0"),
+  };
+  std::vector<cad::HandleId> first;
+  for (const std::string& text : files) {
+    SCOPED_TRACE(text);
+    ReadResult result = ReadDxf(text);
+    cad::Document& doc = *result.document;
+    ASSERT_EQ(doc.ModelSpace().Count(), 3u);
+    std::vector<cad::HandleId> handles;
+    for (std::size_t i = 0; i < 3; ++i) handles.push_back(doc.ModelSpace().Item(i).Handle());
+    for (const char* layer : {"A", "B", "C"}) handles.push_back(doc.Layers().Item(layer).Handle());
+    EXPECT_EQ(handles[1], 0x50u);
+    for (std::size_t i : {0, 2, 3, 4, 5}) EXPECT_GT(handles[i], 0x50u);
+    if (first.empty())
+      first = handles;
+    else
+      EXPECT_EQ(handles, first);
+  }
+}
+
 TEST(ForeignFile, TableRecordsNotModelledAreWrittenBack) {
   const std::string text = Dxf(
       "0 SECTION 2 HEADER 9 $ACADVER 1 AC1015 0 ENDSEC "
