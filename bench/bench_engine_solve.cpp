@@ -34,9 +34,12 @@ void BM_Solve(benchmark::State& state) {
   auto pristine = std::make_unique<GeneratedNetwork>();
   GenerateNetwork(lines, 11, *pristine);
   auto net = std::make_unique<GeneratedNetwork>();
+  // The messages reach the feedback as in the program, which shows them and keeps none.
+  net->feedback.keepMessages = false;
   for (auto _ : state) {
     state.PauseTiming();
     CopyNetwork(*pristine, *net);
+    net->feedback.messageCount = 0;
     state.ResumeTiming();
     net->state.BeginCommand();
     net->panel.excelMode =
@@ -53,6 +56,7 @@ void BM_Solve(benchmark::State& state) {
     benchmark::ClobberMemory();
   }
   state.counters["branches"] = net->state.branchCount;
+  state.counters["messages"] = static_cast<double>(net->feedback.messageCount);
   state.SetItemsProcessed(state.iterations() * lines);
 }
 

@@ -18,11 +18,13 @@
 namespace duvra::bench {
 
 // Feedback that answers every message with its default button; the messages are kept for callers
-// that check what a run said.
+// that check what a run said, or only counted (`keepMessages` false) where a benchmark measures
+// the command: the program hands each message to the user and keeps none.
 class SilentFeedback : public engine::Feedback {
  public:
   engine::MessageAnswer ShowMessage(std::string_view text, engine::MessageButtons) override {
-    messages.emplace_back(text);
+    ++messageCount;
+    if (keepMessages) messages.emplace_back(text);
     return engine::MessageAnswer::Ok;
   }
   void SetStatusText(std::string_view) override {}
@@ -32,6 +34,8 @@ class SilentFeedback : public engine::Feedback {
   void MarkError(engine::ErrorMarkAt, int, std::string_view) override {}
   bool CancelKeyPressed() override { return false; }
 
+  bool keepMessages = true;
+  int64_t messageCount = 0;
   std::vector<std::string> messages;
 };
 

@@ -97,17 +97,26 @@ double StatusNumberAfter(const model::SewerLine& line, char32_t letter, bool fro
   return last.value;
 }
 
-float SetWorkingManningN(EngineContext& ctx, int32_t line) {
-  const model::SewerLine& record = ctx.Line(line);
+namespace {
+
+// SetWorkingManningN with the row of the line's diameter already found.
+float SetWorkingManningNAt(EngineContext& ctx, const model::SewerLine& record, int32_t row) {
   float n = 0.0f;
   bool fromFlag = false;
   if (record.status.HasFlag(U'N')) {
     n = static_cast<float>(StatusNumberAfter(record, U'N'));
     fromFlag = WithinN(n, 0.01f, 0.04f);
   }
-  if (!fromFlag) n = RowManningN(ctx, record.diameter);
+  if (!fromFlag) n = row > 0 ? ctx.network.diameterTable[static_cast<size_t>(row)].manningN : 0.0f;
   ctx.state.manningN = n;
   return n;
+}
+
+}  // namespace
+
+float SetWorkingManningN(EngineContext& ctx, int32_t line) {
+  const model::SewerLine& record = ctx.Line(line);
+  return SetWorkingManningNAt(ctx, record, FindDiameterRow(ctx.network, record.diameter));
 }
 
 double ManningFullFactor(double diameterMm, double manningN) {
@@ -121,8 +130,9 @@ std::optional<double> ComputeFlowRatio(EngineContext& ctx, double q, int32_t lin
   if (q == 0.0) return 0.0;
   const model::SewerLine& record = ctx.Line(line);
   if (record.slope <= 0.0f) return 0.001;
-  const float n = SetWorkingManningN(ctx, line);
-  if (FindDiameterRow(ctx.network, record.diameter) == 0) return std::nullopt;
+  const int32_t row = FindDiameterRow(ctx.network, record.diameter);
+  const float n = SetWorkingManningNAt(ctx, record, row);
+  if (row == 0) return std::nullopt;
   const double capacity =
       support::Int(100.0 * 1000.0 * std::sqrt(static_cast<double>(record.slope)) *
                    ManningFullFactor(record.diameter, n)) /
@@ -171,6 +181,38 @@ void ComputeLineHydraulics(EngineContext& ctx, double q, float& velocity, int32_
   double velocityRatio = ComputeVelocityRatio(hd);
   if (VariableNOn(ctx.criteria)) velocityRatio *= VariableNFactor(hd);
   velocity = static_cast<float>(fullVelocity * velocityRatio);
+}
+
+LineVelocities::LineVelocities(EngineContext& ctx, int32_t line, float slope, float diameter)
+    : ctx_(ctx), line_(line), slope_(slope), diameter_(diameter) {
+  const model::SewerLine& record = ctx.Line(line);
+  if (record.status.HasFlag(U'E') || record.status.HasFlag(U'F')) return;
+  float n = static_cast<float>(StatusNumberAfter(record, U'N', true));
+  if (!WithinN(n, 0.01f, 0.04f)) n = RowManningN(ctx, diameter);
+  const double workingSlope = slope;
+  if (!(workingSlope > 0.0)) return;
+  if (n == 0.0f) n = 0.013f;
+  plain_ = true;
+  n_ = n;
+  capacity_ = 1000.0 * std::sqrt(workingSlope) * ManningFullFactor(diameter, n);
+  const double d = diameter / 1000.0;
+  fullVelocity_ = capacity_ / (kPi * d * d / 4.0) / 1000.0;
+}
+
+void LineVelocities::At(double q, float& velocity, float& fillRatio) {
+  if (!plain_) {
+    ComputeLineHydraulics(ctx_, q, velocity, line_, slope_, diameter_, fillRatio);
+    return;
+  }
+  ctx_.state.manningN = n_;
+  if (q > capacity_ || q == 0.0) return;
+  const double ratio = q / capacity_;
+  if (!(ratio < 1.0)) return;
+  const float hd = ComputeDepthRatio(ratio);
+  fillRatio = hd;
+  double velocityRatio = ComputeVelocityRatio(hd);
+  if (VariableNOn(ctx_.criteria)) velocityRatio *= VariableNFactor(hd);
+  velocity = static_cast<float>(fullVelocity_ * velocityRatio);
 }
 
 std::optional<double> SolveWettedAngle(double radius, double slope, double manningN, double qs) {

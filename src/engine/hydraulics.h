@@ -52,6 +52,25 @@ std::optional<double> ComputeFlowRatio(EngineContext& ctx, double q, int32_t lin
 void ComputeLineHydraulics(EngineContext& ctx, double q, float& velocity, int32_t line, float slope,
                            float diameter, float& fillRatio);
 
+// What ComputeLineHydraulics gives at several flows of one line whose slope, diameter, status
+// and criteria stay as they are in between: the line's n and full capacity are found once.
+class LineVelocities {
+ public:
+  LineVelocities(EngineContext& ctx, int32_t line, float slope, float diameter);
+  // As ComputeLineHydraulics(ctx, q, velocity, line, slope, diameter, fillRatio).
+  void At(double q, float& velocity, float& fillRatio);
+
+ private:
+  EngineContext& ctx_;
+  int32_t line_;
+  float slope_;
+  float diameter_;
+  bool plain_ = false;  // neither existing nor pressure line, with a slope
+  float n_ = 0.0f;
+  double capacity_ = 0.0;
+  double fullVelocity_ = 0.0;
+};
+
 // Wetted central angle of a pipe of radius r (m) carrying qs (m3/s) at slope S with Manning n, by
 // Newton's method from pi: at most 40 steps; no value when the derivative vanishes or the angle
 // leaves (0, 2 pi].

@@ -1,8 +1,13 @@
 #include "engine/sizing.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
+#include <charconv>
+#include <cstdint>
 #include <cmath>
 #include <optional>
+#include <string>
 
 #include "engine/flows.h"
 #include "engine/hydraulics.h"
@@ -133,23 +138,49 @@ void ComputeVelocities(EngineContext& ctx, int32_t line) {
   ComputeDesignFlows(ctx, line);
   const double ratio = ComputeFlowRatio(ctx, result.qDesign, line).value_or(0.0);
   if (!(ratio < 1.0)) return;
-  float unusedFill = 0.0f;
-  if (record.slope > 0.0f) {
-    ComputeLineHydraulics(ctx, result.qDesign, result.vDesign, line, record.slope, record.diameter,
-                          unusedFill);
-  }
   if (ctx.state.abortFlag == "esc") {
+    // The hydraulics never set the stop, so only the design velocity is computed before it.
+    float unusedFill = 0.0f;
+    if (record.slope > 0.0f) {
+      ComputeLineHydraulics(ctx, result.qDesign, result.vDesign, line, record.slope,
+                            record.diameter, unusedFill);
+    }
     ctx.state.abortFlag = "err";
     return;
   }
-  if (record.slope > 0.0f) {
-    ComputeLineHydraulics(ctx, result.qAvg2, result.vAvg2, line, record.slope, record.diameter,
-                          unusedFill);
+  if (!(record.slope > 0.0f)) return;
+  // The three flows meet the same pipe: neither the slope nor the diameter changes in between
+  // (a pressure line's slope does, and its velocities are computed one by one as before).
+  LineVelocities pipe(ctx, line, record.slope, record.diameter);
+  float unusedFill = 0.0f;
+  pipe.At(result.qDesign, result.vDesign, unusedFill);
+  pipe.At(result.qAvg2, result.vAvg2, unusedFill);
+  if (result.qMax1 > 0.0f) pipe.At(result.qMax1, result.vMax1, unusedFill);
+}
+
+// The flow-over-capacity message of a line at a flow ratio. The sizings of a line meet the same
+// ratio again (the slope rules re-size it at slopes it had before), so the last texts are kept by
+// the ratio's bits and the line; the number is formatted only for a ratio not met lately.
+const std::string& OverCapacityText(double ratio, int32_t line) {
+  struct Slot {
+    uint64_t bits = 0;
+    int32_t line = 0;  // 0: empty (lines count from 1)
+    std::string text;
+  };
+  thread_local std::array<Slot, 64> slots;
+  const uint64_t bits = std::bit_cast<uint64_t>(ratio);
+  Slot& slot = slots[static_cast<size_t>(
+      (bits ^ (bits >> 29) ^ (bits >> 47) ^ static_cast<uint32_t>(line)) % slots.size())];
+  if (slot.line != line || slot.bits != bits) {
+    slot.bits = bits;
+    slot.line = line;
+    slot.text.assign(command::marks::kFlowOverCapacity.text);
+    slot.text += MessageNumber(ratio);
+    slot.text += "        Line#";
+    char digits[16];
+    slot.text.append(digits, std::to_chars(digits, digits + sizeof digits, line).ptr);
   }
-  if (result.qMax1 > 0.0f && record.slope > 0.0f) {
-    ComputeLineHydraulics(ctx, result.qMax1, result.vMax1, line, record.slope, record.diameter,
-                          unusedFill);
-  }
+  return slot.text;
 }
 
 }  // namespace
@@ -217,7 +248,7 @@ SizeOutcome SizeLine(EngineContext& ctx, int32_t line, bool inflowRule) {
       record.slope = record.slope < minSlope ? static_cast<float>(minSlope) : entrySlope;
 
       // Rows of the same n and slope give the same estimate.
-      thread_local ValueMemo<4> powers;
+      thread_local ValueMemo<64> powers;
       estimate = support::Int(
           1000.0 * powers.Get(qDesign * n /
                                   (1000.0 * kPi * std::sqrt(static_cast<double>(record.slope)) *
@@ -253,8 +284,7 @@ SizeOutcome SizeLine(EngineContext& ctx, int32_t line, bool inflowRule) {
       return SizeOutcome::NoDiameter;
     }
     if (rowRatio && *rowRatio > 1.0) {
-      const std::string text = std::string(command::marks::kFlowOverCapacity.text) +
-                               MessageNumber(*rowRatio) + "        Line#" + std::to_string(line);
+      const std::string& text = OverCapacityText(*rowRatio, line);
       ctx.feedback.ShowMessage(text);
       if (ctx.panel.excelMode == 0)
         ctx.feedback.MarkError({line, LineEnd::Start}, command::marks::kFlowOverCapacity.number,

@@ -28,22 +28,34 @@ constexpr int kMaxVelocityRounds = 1000;
 constexpr int kMaxMinimumVelocityRounds = 200;
 
 // Forwards to the real feedback. While it records, it keeps every call that says something to the
-// user (all but the Esc poll), in order, and can say them again.
+// user (all but the Esc poll), in order, and can say them again. The records of a thread's slope
+// rules share one list whose texts keep their storage from round to round.
 class RecordingFeedback : public Feedback {
  public:
-  explicit RecordingFeedback(Feedback& inner) : inner_(inner) {}
+  explicit RecordingFeedback(Feedback& inner) : inner_(inner) {
+    if (!shared_.busy) {
+      shared_.busy = true;
+      said_ = &shared_.said;
+    }
+  }
+  ~RecordingFeedback() override {
+    if (said_ == &shared_.said) shared_.busy = false;
+  }
+  RecordingFeedback(const RecordingFeedback&) = delete;
+  RecordingFeedback& operator=(const RecordingFeedback&) = delete;
 
   void StartRecording() {
     recording_ = true;
-    said_.clear();
+    count_ = 0;
   }
   void StopRecording() {
     recording_ = false;
-    said_.clear();
+    count_ = 0;
   }
   // Says the recorded calls again (the rules that record never read a message box's answer).
   void Repeat() {
-    for (const Said& s : said_) {
+    for (size_t k = 0; k < count_; ++k) {
+      const Said& s = (*said_)[k];
       switch (s.kind) {
         case Kind::Message: inner_.ShowMessage(s.text, s.buttons); break;
         case Kind::Status: inner_.SetStatusText(s.text); break;
@@ -92,17 +104,32 @@ class RecordingFeedback : public Feedback {
     ErrorMarkAt at{};
     int number = 0;
   };
+  struct SharedList {
+    std::vector<Said> said;
+    bool busy = false;
+  };
   Said& Keep(Kind kind, std::string_view text) {
     if (!recording_) return scratch_;
-    said_.push_back({kind, std::string(text)});
-    return said_.back();
+    if (count_ == said_->size()) said_->emplace_back();
+    Said& s = (*said_)[count_++];
+    s.kind = kind;
+    s.text.assign(text);
+    s.buttons = MessageButtons::Ok;
+    s.at = {};
+    s.number = 0;
+    return s;
   }
 
+  static thread_local SharedList shared_;
   Feedback& inner_;
   bool recording_ = false;
-  std::vector<Said> said_;
+  std::vector<Said> own_;  // used while another record holds the shared list
+  std::vector<Said>* said_ = &own_;
+  size_t count_ = 0;  // calls recorded since recording started
   Said scratch_;
 };
+
+thread_local RecordingFeedback::SharedList RecordingFeedback::shared_;
 
 class SlopeRules {
  public:

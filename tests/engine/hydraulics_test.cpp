@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <vector>
 
 #include "engine/partial_flow.h"
 #include "engine_fixture.h"
@@ -144,6 +147,54 @@ TEST_F(FlowRatioTest, PressureLineKeepsTheCallersFlow) {
   EXPECT_FLOAT_EQ(f.Line(1).slope, static_cast<float>(expected));
   EXPECT_NEAR(f.Result(1).vDesign, 30.0 / 1000.0 / (3.14159 * 0.15 * 0.15), 1e-6);
   EXPECT_EQ(velocity, 0.0f);
+}
+
+TEST_F(FlowRatioTest, VelocitiesOfOnePipeMatchTheHydraulicsOfEachFlow) {
+  // Plain, flagged, existing and pressure lines, a flat line and a diameter without a row, at
+  // flows below, at and above capacity, with and without variable n: every output, and the
+  // working n and the line left behind, bit for bit.
+  struct Case {
+    const char* status;
+    float slope, diameter;
+    const char* variableN;
+  };
+  for (Case c :
+       {Case{"", 0.004f, 300, "N"}, Case{"N0.035", 0.004f, 300, "y"}, Case{"n.5", 0.002f, 200, "N"},
+        Case{"E", 0.004f, 300, "N"}, Case{"F", 0.004f, 300, "N"}, Case{"", 0.0f, 300, "N"},
+        Case{"", 0.004f, 400, "Y"}, Case{"1", 0.004f, 300, "N"}}) {
+    for (double q : {0.0, 3.0, 30.0, 61.159, 70.0}) {
+      const auto run = [&](bool onePipe) {
+        EngineFixture g;
+        g.SetTable({{200, 0.005f, 0.012f, 0.6f}, {300, 0.003f, 0.013f, 0.7f}});
+        g.Line(1).status = c.status;
+        g.Line(1).diameter = c.diameter;
+        g.Line(1).slope = c.slope;
+        g.Line(1).sewerItem12 = 0.003f;
+        g.Result(1).qDesign = 25.0f;
+        g.criteria.nVariable = c.variableN;
+        float velocity[2] = {-1.0f, -1.0f};
+        float fill[2] = {-1.0f, -1.0f};
+        if (onePipe) {
+          LineVelocities pipe(g.ctx, 1, c.slope, c.diameter);
+          pipe.At(q, velocity[0], fill[0]);
+          pipe.At(q / 2.0, velocity[1], fill[1]);
+        } else {
+          ComputeLineHydraulics(g.ctx, q, velocity[0], 1, c.slope, c.diameter, fill[0]);
+          ComputeLineHydraulics(g.ctx, q / 2.0, velocity[1], 1, c.slope, c.diameter, fill[1]);
+        }
+        return std::vector<float>{
+            velocity[0],     velocity[1],        fill[0], fill[1], g.state.manningN,
+            g.Line(1).slope, g.Result(1).vDesign};
+      };
+      const std::vector<float> expected = run(false);
+      const std::vector<float> actual = run(true);
+      ASSERT_EQ(actual.size(), expected.size());
+      for (size_t k = 0; k < actual.size(); ++k) {
+        EXPECT_EQ(std::bit_cast<uint32_t>(actual[k]), std::bit_cast<uint32_t>(expected[k]))
+            << c.status << " q " << q << " output " << k;
+      }
+    }
+  }
 }
 
 class PartialFlowTest : public ::testing::Test {
