@@ -82,18 +82,22 @@ double VariableNFactor(double y) {
 }
 
 double StatusNumberAfter(const model::SewerLine& line, char32_t letter, bool fromStartWhenMissing) {
-  const int at = line.status.FindFlag(letter);
-  if (at == 0 && !fromStartWhenMissing) return 0.0;
-  // The number read last, by the field and the position it was read from: a line's design reads
-  // its status many times over.
+  // The letter's place and the number after it, kept for the field and letter asked about last: a
+  // line's design reads its status many times over. Where the letter is missing, the number is
+  // the one at the start.
   struct Read {
     decltype(line.status) status;
-    int start = 0;
+    char32_t letter = 0;
+    bool valid = false;
+    int at = 0;
     double value = 0.0;
   };
   thread_local Read last;
-  if (last.start != at + 1 || !(last.status == line.status))
-    last = {line.status, at + 1, ReadNumberFrom(line.status, at + 1)};
+  if (!last.valid || last.letter != letter || !(last.status == line.status)) {
+    const int at = line.status.FindFlag(letter);
+    last = {line.status, letter, true, at, ReadNumberFrom(line.status, at + 1)};
+  }
+  if (last.at == 0 && !fromStartWhenMissing) return 0.0;
   return last.value;
 }
 

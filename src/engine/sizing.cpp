@@ -38,6 +38,14 @@ float LargestInflowDiameter(EngineContext& ctx, int32_t line) {
   return largest;
 }
 
+// True when the line itself is one of the lines LargestInflowDiameter reads (links that close on
+// themselves): its sizing then changes what enters its start.
+bool EntersOwnStart(EngineContext& ctx, int32_t line) {
+  const int32_t up = ctx.Link(line).mainUpLine;
+  if (up <= 0) return false;
+  return up == line || ctx.Link(up).sideLine1 == line || ctx.Link(up).sideLine2 == line;
+}
+
 // Drops the given-diameter flag only: the line's other flags (E, L, P, N...) stay.
 void RemoveGivenDiameterFlag(EngineContext& ctx, int32_t line) {
   SewerLine& record = ctx.Line(line);
@@ -78,7 +86,7 @@ void InfiltrationAddOns(const SewerLine& record, double& a, double& b) {
   a = 0.0;
   b = 0.0;
   const bool sAfterFirst = record.status.FindFlag(U'S') >= 2;
-  const char32_t first = support::UpperChar(record.status.At(1));
+  const char32_t first = support::UpperCharInline(record.status.At(1));
   if (!sAfterFirst && first != U'I' && first != U'D') return;
   a = support::Val(record.status.Mid(2, 3));
   const std::string text = record.status.Text();
@@ -206,9 +214,18 @@ SizeOutcome SizeLine(EngineContext& ctx, int32_t line, bool inflowRule) {
                            " > Defined Dia= " + MessageNumber(lastDiameter));
       return SizeOutcome::Stopped;
     }
+    // The rows below change the line's slope and diameter, and its status only where a given
+    // diameter's flag is dropped: the other flags and the lines entering the start manhole stay.
+    bool givenDiameter = record.status.HasFlag(U'D');
+    const bool manningFlag = record.status.HasFlag(U'N');
+    const bool pressureLine = record.status.HasFlag(U'F');
+    // The ratio at the given diameter decides only for a given diameter; its working n is
+    // otherwise replaced by the first row's before anything reads it.
     std::optional<double> defaultRatio;
-    if (record.diameter > 0.0f)
+    if (record.diameter > 0.0f && (givenDiameter || rowCount < 1))
       defaultRatio = ComputeFlowRatio(ctx, ctx.Result(line).qDesign, line);
+    const bool inflowFixed = inflowRule && !EntersOwnStart(ctx, line);
+    const float fixedInflow = inflowFixed ? LargestInflowDiameter(ctx, line) : 0.0f;
 
     const double qDesign = ctx.Result(line).qDesign;
     float chosen = 0.0f;
@@ -217,14 +234,13 @@ SizeOutcome SizeLine(EngineContext& ctx, int32_t line, bool inflowRule) {
     for (int32_t row = 1; row <= rowCount; ++row) {
       if (inflowRule) {
         // A larger inflow diameter than the table holds stops at the last row.
-        const float inflow = LargestInflowDiameter(ctx, line);
+        const float inflow = inflowFixed ? fixedInflow : LargestInflowDiameter(ctx, line);
         while (row < rowCount && ctx.Row(row).diameter < inflow) ++row;
       }
       const model::DiameterRow& current = ctx.Row(row);
       chosen = current.diameter;
 
-      if (record.diameter > 0.0f && record.status.HasFlag(U'D') &&
-          defaultRatio.value_or(0.0) < 1.0) {
+      if (record.diameter > 0.0f && givenDiameter && defaultRatio.value_or(0.0) < 1.0) {
         const double fill = ComputeDepthRatio(defaultRatio.value_or(0.0));
         const float maxHD = ctx.Row(FindDiameterRow(ctx.network, record.diameter)).maxHD;
         if (FillingAccepted(ctx.panel.systemType, fill, maxHD, false)) {
@@ -232,10 +248,13 @@ SizeOutcome SizeLine(EngineContext& ctx, int32_t line, bool inflowRule) {
           break;
         }
       }
-      if (record.status.HasFlag(U'D')) RemoveGivenDiameterFlag(ctx, line);
+      if (givenDiameter) {
+        RemoveGivenDiameterFlag(ctx, line);
+        givenDiameter = record.status.HasFlag(U'D');
+      }
 
       float n = current.manningN;
-      if (record.status.HasFlag(U'N')) {
+      if (manningFlag) {
         n = static_cast<float>(StatusNumberAfter(record, U'N'));
         if (!(n >= 0.01f && n <= 0.04f))
           n = ctx.Row(FindDiameterRow(ctx.network, static_cast<float>(estimate))).manningN;
@@ -263,7 +282,7 @@ SizeOutcome SizeLine(EngineContext& ctx, int32_t line, bool inflowRule) {
       const double capacity = 1000.0 * std::sqrt(static_cast<double>(record.slope)) *
                               ManningFullFactor(current.diameter, n);
       rowRatio = qDesign / capacity;
-      if (record.status.HasFlag(U'F')) {
+      if (pressureLine) {
         chosen = static_cast<float>(1000.0 * support::Val(record.status.Mid(2, 3)));
         break;
       }

@@ -169,7 +169,17 @@ class SlopeRules {
     }
     return false;
   }
-  double MinimumSlope() { return ComputeMinimumSlope(ctx_, i_).value_or(0.0); }
+  // The minimum slope is a matter of the diameter and the design flow (the system type and the
+  // table stay as they are while the rules run); the rules ask for it again and again.
+  double MinimumSlope() {
+    const float diameter = l_.diameter;
+    const float flow = ctx_.Result(i_).qDesign;
+    if (!minimum_.known || !SameBits(diameter, minimum_.diameter) ||
+        !SameBits(flow, minimum_.flow)) {
+      minimum_ = {true, diameter, flow, ComputeMinimumSlope(ctx_, i_).value_or(0.0)};
+    }
+    return minimum_.value;
+  }
   void EndInvert() { l_.invertDown = l_.invertUp - l_.slope * l_.length; }
   float CoverAtEnd() const {
     const int32_t down = ctx_.Link(i_).downLine;
@@ -415,6 +425,18 @@ class SlopeRules {
     return SlopeAnswer::Continue;
   }
 
+  template <typename T>
+  static bool SameBits(T a, T b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
+  }
+
+  struct Minimum {
+    bool known = false;
+    float diameter = 0.0f;
+    float flow = 0.0f;
+    double value = 0.0;
+  };
+
   RecordingFeedback feedback_;
   EngineContext counted_;  // the caller's, with the recording feedback
   EngineContext& ctx_;
@@ -424,6 +446,7 @@ class SlopeRules {
   SewerLine& l_;
   float startFor_;  // the diameter the start invert was last set for
   double upsized_ = 0.0;
+  Minimum minimum_;  // the minimum slope found last
 };
 
 }  // namespace
