@@ -1,5 +1,7 @@
 #include "cad/dxf/group_codes.h"
 
+#include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -140,15 +142,27 @@ char* PutShortDecimal(char* out, double value) {
   constexpr double kLimit = 1125899906842624.0;  // 2^50
   const double magnitude = std::fabs(value);
   if (!(magnitude * 10 < kLimit)) return nullptr;
-  int places = 1;
+  // Those places, first guessed from the binary exponent (with 2^e <= magnitude < 2^(e+1), about
+  // (49 - e) log10(2)), then settled on the same products.
+  const auto binaryExponent =
+      static_cast<int>(std::bit_cast<std::uint64_t>(magnitude) >> 52) - 1023;
+  int places = std::clamp((49 - binaryExponent) * 77 / 256, 1, 22);
   while (places < 22 && magnitude * kPowersOfTen[places + 1] < kLimit) ++places;
+  while (places > 1 && !(magnitude * kPowersOfTen[places] < kLimit)) --places;
   const double scaled = std::nearbyint(magnitude * kPowersOfTen[places]);
   if (scaled == 0 || scaled / kPowersOfTen[places] != magnitude) return nullptr;
   auto digits = static_cast<std::uint64_t>(scaled);
-  while (digits % 10 == 0) {
-    digits /= 10;
-    --places;
-  }
+  // Its trailing zeros (at most 15 below 2^50) dropped 8, 4, 2 and 1 at a time.
+  const auto drop = [&](std::uint64_t power, int count) {
+    if (digits % power == 0) {
+      digits /= power;
+      places -= count;
+    }
+  };
+  drop(100000000, 8);
+  drop(10000, 4);
+  drop(100, 2);
+  drop(10, 1);
   char text[24];
   const auto length = static_cast<int>(std::to_chars(text, text + sizeof text, digits).ptr - text);
   if (value < 0) *out++ = '-';
