@@ -65,8 +65,9 @@ char* PutReal(char* out, double value) {
   if (char* end = PutShortDecimal(out, value)) return end;
   char* const start = out;
   out = std::to_chars(out, out + 30, value).ptr;
-  bool plain = true;
-  for (const char* at = start; at != out; ++at)
+  // Only a whole number (here one from 2^53 on) can come out without a point or an exponent.
+  bool plain = magnitude >= 9007199254740992.0;
+  for (const char* at = start; plain && at != out; ++at)
     if (*at == '.' || *at == 'e') plain = false;
   if (plain) {
     *out++ = '.';

@@ -98,8 +98,10 @@ std::string& GroupWriter::Data() {
 
 void GroupWriter::Flush() {
   if (!sink_ || used_ == 0) return;
-  sink_(std::string_view(out_.data(), used_));
+  out_.resize(used_);
+  sink_(out_);
   used_ = 0;
+  if (out_.capacity() < piece_ + piece_ / 8) out_.reserve(piece_ + piece_ / 8);
 }
 
 char* GroupWriter::Room(std::size_t bytes) {

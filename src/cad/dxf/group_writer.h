@@ -23,8 +23,10 @@ class GroupWriter {
   std::string& Data();
 
   // From here on the text goes to `sink` in pieces of about `piece` bytes, at group boundaries;
-  // Flush hands over what is left. Without a sink the whole text stays in Data().
-  using Sink = std::function<void(std::string_view)>;
+  // Flush hands over what is left. The sink gets each piece as the whole of a string that it may
+  // take, leaving another (of any contents) in its place for the next piece. Without a sink the
+  // whole text stays in Data().
+  using Sink = std::function<void(std::string& piece)>;
   void SetSink(Sink sink, std::size_t piece);
   void Flush();
 

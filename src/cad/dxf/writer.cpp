@@ -2,9 +2,14 @@
 // hash order), so a save, a load and a save give the same bytes.
 
 #include <cmath>
+#include <condition_variable>
+#include <exception>
 #include <filesystem>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "cad/dxf/angles.h"
@@ -1041,6 +1046,71 @@ class Writer {
   std::unordered_map<const cad::Region*, std::vector<HandleId>> regionLoopHandles_;
 };
 
+// Writes pieces of a text to a file on a thread of its own, so that the next piece is made while
+// the one before is written. A failure to write is raised by the next Put, or by Finish.
+class BackgroundWrites {
+ public:
+  explicit BackgroundWrites(support::ReplacingFile& file)
+      : file_(file), thread_([this] { Run(); }) {}
+  ~BackgroundWrites() {
+    {
+      const std::lock_guard lock(mutex_);
+      stopping_ = true;
+    }
+    changed_.notify_all();
+    thread_.join();
+  }
+  BackgroundWrites(const BackgroundWrites&) = delete;
+  BackgroundWrites& operator=(const BackgroundWrites&) = delete;
+
+  // Takes `piece` to write, leaving in its place the string of a piece written before.
+  void Put(std::string& piece) {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return !busy_; });
+    if (failure_) std::rethrow_exception(failure_);
+    std::swap(piece, piece_);
+    busy_ = true;
+    lock.unlock();
+    changed_.notify_all();
+  }
+
+  // Waits until everything put is written.
+  void Finish() {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return !busy_; });
+    if (failure_) std::rethrow_exception(failure_);
+  }
+
+ private:
+  void Run() {
+    std::unique_lock lock(mutex_);
+    while (true) {
+      changed_.wait(lock, [&] { return busy_ || stopping_; });
+      if (!busy_) return;
+      lock.unlock();
+      std::exception_ptr failure;
+      try {
+        if (!failure_) file_.Write(piece_);
+      } catch (...) {
+        failure = std::current_exception();
+      }
+      lock.lock();
+      if (failure) failure_ = failure;
+      busy_ = false;
+      changed_.notify_all();
+    }
+  }
+
+  support::ReplacingFile& file_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::string piece_;  // being written while busy_
+  bool busy_ = false;
+  bool stopping_ = false;
+  std::exception_ptr failure_;
+  std::thread thread_;  // last: started once the rest is ready
+};
+
 }  // namespace
 
 std::string WriteDxf(cad::Document& document) { return Writer(document).Write(); }
@@ -1050,10 +1120,14 @@ void SaveDxf(cad::Document& document, const std::string& path) {
   // of either the text or the file leaves the old file as it was.
   try {
     support::ReplacingFile file(path);
-    try {
-      Writer(document).Write([&](std::string_view piece) { file.Write(piece); });
-    } catch (const Error& e) {
-      throw Error(path + ": " + e.what());
+    {
+      BackgroundWrites writes(file);
+      try {
+        Writer(document).Write([&](std::string& piece) { writes.Put(piece); });
+      } catch (const Error& e) {
+        throw Error(path + ": " + e.what());
+      }
+      writes.Finish();
     }
     file.Commit();
   } catch (const support::ReplaceFileError& failure) {

@@ -75,6 +75,15 @@ TEST_F(SafeSave, FailedSaveLeavesTheOldFileAndNoTemporary) {
   }
   EXPECT_EQ(Contents(In("plan.dxf")), "old contents");
   EXPECT_EQ(FilesInFolder(), 1u);
+  // The same when the first pieces of a larger drawing were written.
+  for (int k = 0; k < 40'000; ++k)
+    doc->ModelSpace().AddLine({k * 0.5, 1.0 / (k + 1), 0}, {k * 0.5 + 3, 2.0, 0});
+  {
+    const testing::FileSizeLimit limit(std::size_t{9} << 19);
+    EXPECT_THROW(SaveDxf(*doc, In("plan.dxf")), Error);
+  }
+  EXPECT_EQ(Contents(In("plan.dxf")), "old contents");
+  EXPECT_EQ(FilesInFolder(), 1u);
 }
 
 TEST_F(SafeSave, KilledSaveLeavesNoTemporaryAfterTheNextSave) {
