@@ -245,8 +245,20 @@ class Reader {
       return;
     }
     while (const GroupPair* next = tokens_.Peek()) {
-      if (next->code == 0) break;
-      if (IsPointerCode(next->code) || (next->code == 5 && TrimBlanks(next->value).empty())) {
+      const int code = next->code;
+      if (code == 0) break;
+      const ValueKind kind = KindOfCode(code);
+      if (kind == ValueKind::Real) {
+        GroupPair& pair = record.pairs.emplace_back(*next);
+        tokens_.Drop();
+        if (!std::isfinite(KeepRealValue(pair)))
+          throw Error(pair.ValueLine(),
+                      "a finite real number for group code " + std::to_string(pair.code),
+                      Quoted(pair.value));
+        continue;
+      }
+      if ((kind == ValueKind::Handle && code != 5 && code != 105) ||
+          (code == 5 && TrimBlanks(next->value).empty())) {
         // Some writers put a name, or nothing, where a handle belongs: the record points nowhere.
         HandleId handle = 0;
         if (!ParseHandle(next->value, handle)) {
@@ -257,25 +269,19 @@ class Reader {
       }
       GroupPair& pair = record.pairs.emplace_back(*next);
       tokens_.Drop();
-      if (pair.code == 5 || pair.code == 105) NoteHandle(pair);
-      if (KindOfCode(pair.code) != ValueKind::Real) {
-        CheckValueForm(pair);
-      } else if (!std::isfinite(KeepRealValue(pair))) {
-        throw Error(pair.ValueLine(),
-                    "a finite real number for group code " + std::to_string(pair.code),
-                    Quoted(pair.value));
-      }
+      if (code == 5 || code == 105) NoteHandle(pair);
+      if (kind != ValueKind::Text) CheckValueForm(pair);
     }
   }
 
   // Records that open or close sections, tables and blocks never stand for entities or table
   // records: finding one there means an end marker is missing.
-  void RefuseStructure(std::string_view type, const std::string& expected) {
+  void RefuseStructure(std::string_view type, std::string_view expected) {
     for (std::string_view marker :
          {"SECTION", "ENDSEC", "TABLE", "ENDTAB", "BLOCK", "ENDBLK", "EOF"}) {
       if (TypeIs(type, marker)) {
         const GroupPair* next = tokens_.Peek();
-        throw Error(next ? next->line : tokens_.EndLine(), expected, Quoted(type));
+        throw Error(next ? next->line : tokens_.EndLine(), std::string(expected), Quoted(type));
       }
     }
   }
@@ -826,6 +832,8 @@ class Reader {
     Record& record = spare.record;
     ReadRecord(record, "an entity");
     Common common;
+    common.xdata = std::move(spareXDataList_);
+    common.xdata.clear();
     const std::size_t xdataStart = CommonGroups(record, common);
     cad::Block* target = &block;
     if (entitiesSection &&
@@ -833,6 +841,21 @@ class Reader {
       target = &document_->PaperSpace();
     CheckMagnitudes(record, xdataStart);
     AtRecord(record, [&] { BuildEntity(*target, record, common, xdataStart); });
+    // The entity keeps its records packed: the lists they were read into serve the next one.
+    for (cad::XData& data : common.xdata) spareXData_.push_back(std::move(data));
+    common.xdata.clear();
+    if (common.xdata.capacity() > spareXDataList_.capacity())
+      spareXDataList_ = std::move(common.xdata);
+  }
+
+  // An empty record for extended data, with the room of one read before where there is one.
+  cad::XData& NewXData(std::vector<cad::XData>& records) {
+    if (spareXData_.empty()) return records.emplace_back();
+    cad::XData& data = records.emplace_back(std::move(spareXData_.back()));
+    spareXData_.pop_back();
+    data.codes.clear();
+    data.values.clear();
+    return data;
   }
 
   // A record taken from those kept for reuse, handed back when done with (entities read while
@@ -925,7 +948,7 @@ class Reader {
     for (std::size_t i = from; i < record.pairs.size(); ++i) {
       const GroupPair& pair = record.pairs[i];
       if (pair.code == 1001) {
-        common.xdata.emplace_back();
+        NewXData(common.xdata);
         std::size_t items = 1;
         while (i + items < record.pairs.size() && record.pairs[i + items].code != 1001) ++items;
         common.xdata.back().codes.reserve(items);
@@ -1972,6 +1995,8 @@ class Reader {
   HandleId highestHandle_ = 0;  // of the file, or of what was read before the seed was committed
   ClaimedHandles claimed_;
   std::vector<std::unique_ptr<Record>> spareRecords_;
+  std::vector<cad::XData> spareXData_;  // see ReadEntity
+  std::vector<cad::XData> spareXDataList_;
   // The layer text of the last entity, and the layer it named (made when new).
   std::optional<std::string> lastLayer_;
   std::string lastLayerName_;
