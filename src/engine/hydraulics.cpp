@@ -51,7 +51,7 @@ float ComputeArcSine(double x) { return static_cast<float>(std::atan(x / std::sq
 
 float ComputeDepthRatio(double x) {
   // A line's redesigns meet the same flow ratios again and again.
-  thread_local ValueMemo<1024> ratios;
+  thread_local ValueMemo<4096> ratios;
   return static_cast<float>(ratios.Get(x, [](double v) {
     const double arc = ComputeArcSine(std::sqrt(v));
     return static_cast<double>(static_cast<float>(2.0 * arc / kPi + 0.0035 * std::sin(kTwoPi * v) +
@@ -60,7 +60,7 @@ float ComputeDepthRatio(double x) {
 }
 
 float ComputeVelocityRatio(double h) {
-  thread_local ValueMemo<1024> ratios;
+  thread_local ValueMemo<4096> ratios;
   return static_cast<float>(ratios.Get(h, [](double v) {
     const double t = v / 0.713 - 1.0;
     return static_cast<double>(static_cast<float>(1.08 * std::sqrt(1.0 - t * t) + 0.17 * v -
@@ -131,10 +131,18 @@ double ManningFullFactor(double diameterMm, double manningN) {
 }
 
 std::optional<double> ComputeFlowRatio(EngineContext& ctx, double q, int32_t line) {
+  int32_t unused = -1;
+  return ComputeFlowRatio(ctx, q, line, unused);
+}
+
+std::optional<double> ComputeFlowRatio(EngineContext& ctx, double q, int32_t line,
+                                       int32_t& diameterRow) {
+  diameterRow = -1;
   if (q == 0.0) return 0.0;
   const model::SewerLine& record = ctx.Line(line);
   if (record.slope <= 0.0f) return 0.001;
   const int32_t row = FindDiameterRow(ctx.network, record.diameter);
+  diameterRow = row;
   const float n = SetWorkingManningNAt(ctx, record, row);
   if (row == 0) return std::nullopt;
   const double capacity =
@@ -187,12 +195,17 @@ void ComputeLineHydraulics(EngineContext& ctx, double q, float& velocity, int32_
   velocity = static_cast<float>(fullVelocity * velocityRatio);
 }
 
-LineVelocities::LineVelocities(EngineContext& ctx, int32_t line, float slope, float diameter)
+LineVelocities::LineVelocities(EngineContext& ctx, int32_t line, float slope, float diameter,
+                               int32_t diameterRow)
     : ctx_(ctx), line_(line), slope_(slope), diameter_(diameter) {
   const model::SewerLine& record = ctx.Line(line);
   if (record.status.HasFlag(U'E') || record.status.HasFlag(U'F')) return;
   float n = static_cast<float>(StatusNumberAfter(record, U'N', true));
-  if (!WithinN(n, 0.01f, 0.04f)) n = RowManningN(ctx, diameter);
+  if (!WithinN(n, 0.01f, 0.04f)) {
+    if (diameterRow < 0) diameterRow = FindDiameterRow(ctx.network, diameter);
+    n = diameterRow > 0 ? ctx.network.diameterTable[static_cast<size_t>(diameterRow)].manningN
+                        : 0.0f;
+  }
   const double workingSlope = slope;
   if (!(workingSlope > 0.0)) return;
   if (n == 0.0f) n = 0.013f;

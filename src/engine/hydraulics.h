@@ -44,6 +44,10 @@ float SetWorkingManningN(EngineContext& ctx, int32_t line);
 // to whole hundredths). 0 for q = 0, 0.001 for a slope <= 0, no value when the diameter has no
 // row or the capacity is not positive. Sets state.manningN.
 std::optional<double> ComputeFlowRatio(EngineContext& ctx, double q, int32_t line);
+// The same, giving also the row of the line's diameter where the ratio looked it up (-1 where the
+// flow or the slope decided without it).
+std::optional<double> ComputeFlowRatio(EngineContext& ctx, double q, int32_t line,
+                                       int32_t& diameterRow);
 
 // Velocity and filling ratio of a line at the flow q; writes `velocity` and `fillRatio` only when
 // the pipe is part full (0 < q < capacity). A pressure line ("F") instead gets its friction slope
@@ -56,7 +60,9 @@ void ComputeLineHydraulics(EngineContext& ctx, double q, float& velocity, int32_
 // and criteria stay as they are in between: the line's n and full capacity are found once.
 class LineVelocities {
  public:
-  LineVelocities(EngineContext& ctx, int32_t line, float slope, float diameter);
+  // `diameterRow` is FindDiameterRow of `diameter` where the caller has it, -1 otherwise.
+  LineVelocities(EngineContext& ctx, int32_t line, float slope, float diameter,
+                 int32_t diameterRow = -1);
   // As ComputeLineHydraulics(ctx, q, velocity, line, slope, diameter, fillRatio).
   void At(double q, float& velocity, float& fillRatio);
 

@@ -144,7 +144,8 @@ void ComputeVelocities(EngineContext& ctx, int32_t line) {
   SewerLine& record = ctx.Line(line);
   LineResult& result = ctx.Result(line);
   ComputeDesignFlows(ctx, line);
-  const double ratio = ComputeFlowRatio(ctx, result.qDesign, line).value_or(0.0);
+  int32_t diameterRow = -1;
+  const double ratio = ComputeFlowRatio(ctx, result.qDesign, line, diameterRow).value_or(0.0);
   if (!(ratio < 1.0)) return;
   if (ctx.state.abortFlag == "esc") {
     // The hydraulics never set the stop, so only the design velocity is computed before it.
@@ -159,7 +160,7 @@ void ComputeVelocities(EngineContext& ctx, int32_t line) {
   if (!(record.slope > 0.0f)) return;
   // The three flows meet the same pipe: neither the slope nor the diameter changes in between
   // (a pressure line's slope does, and its velocities are computed one by one as before).
-  LineVelocities pipe(ctx, line, record.slope, record.diameter);
+  LineVelocities pipe(ctx, line, record.slope, record.diameter, diameterRow);
   float unusedFill = 0.0f;
   pipe.At(result.qDesign, result.vDesign, unusedFill);
   pipe.At(result.qAvg2, result.vAvg2, unusedFill);

@@ -163,7 +163,7 @@ TEST_F(FlowRatioTest, VelocitiesOfOnePipeMatchTheHydraulicsOfEachFlow) {
         Case{"E", 0.004f, 300, "N"}, Case{"F", 0.004f, 300, "N"}, Case{"", 0.0f, 300, "N"},
         Case{"", 0.004f, 400, "Y"}, Case{"1", 0.004f, 300, "N"}}) {
     for (double q : {0.0, 3.0, 30.0, 61.159, 70.0}) {
-      const auto run = [&](bool onePipe) {
+      const auto run = [&](int how) {  // 0: line hydraulics, 1: one pipe, 2: with its row
         EngineFixture g;
         g.SetTable({{200, 0.005f, 0.012f, 0.6f}, {300, 0.003f, 0.013f, 0.7f}});
         g.Line(1).status = c.status;
@@ -174,8 +174,9 @@ TEST_F(FlowRatioTest, VelocitiesOfOnePipeMatchTheHydraulicsOfEachFlow) {
         g.criteria.nVariable = c.variableN;
         float velocity[2] = {-1.0f, -1.0f};
         float fill[2] = {-1.0f, -1.0f};
-        if (onePipe) {
-          LineVelocities pipe(g.ctx, 1, c.slope, c.diameter);
+        if (how > 0) {
+          LineVelocities pipe(g.ctx, 1, c.slope, c.diameter,
+                              how == 2 ? FindDiameterRow(g.network, c.diameter) : -1);
           pipe.At(q, velocity[0], fill[0]);
           pipe.At(q / 2.0, velocity[1], fill[1]);
         } else {
@@ -186,12 +187,14 @@ TEST_F(FlowRatioTest, VelocitiesOfOnePipeMatchTheHydraulicsOfEachFlow) {
             velocity[0],     velocity[1],        fill[0], fill[1], g.state.manningN,
             g.Line(1).slope, g.Result(1).vDesign};
       };
-      const std::vector<float> expected = run(false);
-      const std::vector<float> actual = run(true);
-      ASSERT_EQ(actual.size(), expected.size());
-      for (size_t k = 0; k < actual.size(); ++k) {
-        EXPECT_EQ(std::bit_cast<uint32_t>(actual[k]), std::bit_cast<uint32_t>(expected[k]))
-            << c.status << " q " << q << " output " << k;
+      const std::vector<float> expected = run(0);
+      for (int how : {1, 2}) {
+        const std::vector<float> actual = run(how);
+        ASSERT_EQ(actual.size(), expected.size());
+        for (size_t k = 0; k < actual.size(); ++k) {
+          EXPECT_EQ(std::bit_cast<uint32_t>(actual[k]), std::bit_cast<uint32_t>(expected[k]))
+              << c.status << " q " << q << " way " << how << " output " << k;
+        }
       }
     }
   }
