@@ -244,13 +244,15 @@ class Reader {
       if (!tokens_.OnlyBlankLinesLeft()) Repaired("text after EOF ignored");
       return;
     }
-    while (const GroupPair* next = tokens_.Peek()) {
-      const int code = next->code;
-      if (code == 0) break;
+    while (true) {
+      GroupPair& pair = record.pairs.emplace_back();
+      if (!tokens_.TakeUnlessCode0(pair)) {
+        record.pairs.pop_back();
+        break;
+      }
+      const int code = pair.code;
       const ValueKind kind = KindOfCode(code);
       if (kind == ValueKind::Real) {
-        GroupPair& pair = record.pairs.emplace_back(*next);
-        tokens_.Drop();
         if (!std::isfinite(KeepRealValue(pair)))
           throw Error(pair.ValueLine(),
                       "a finite real number for group code " + std::to_string(pair.code),
@@ -258,17 +260,15 @@ class Reader {
         continue;
       }
       if ((kind == ValueKind::Handle && code != 5 && code != 105) ||
-          (code == 5 && TrimBlanks(next->value).empty())) {
+          (code == 5 && TrimBlanks(pair.value).empty())) {
         // Some writers put a name, or nothing, where a handle belongs: the record points nowhere.
         HandleId handle = 0;
-        if (!ParseHandle(next->value, handle)) {
+        if (!ParseHandle(pair.value, handle)) {
           Repaired("pointers holding no handle dropped");
-          tokens_.Take("");
+          record.pairs.pop_back();
           continue;
         }
       }
-      GroupPair& pair = record.pairs.emplace_back(*next);
-      tokens_.Drop();
       if (code == 5 || code == 105) NoteHandle(pair);
       if (kind != ValueKind::Text) CheckValueForm(pair);
     }

@@ -31,6 +31,39 @@ bool ParseGroupCode(std::string_view line, int& code) {
   return code <= maxGroupCode;
 }
 
+// The code line as writers put it, right-aligned in three columns or four digits ("  0", " 10",
+// "100", "1040") and a line end: `at` moves to the line's LF. False for any other line, `at` and
+// `code` then as they were.
+inline bool ReadWrittenCode(const char*& at, const char* end, unsigned& code) {
+  if (end - at < 6) return false;
+  const auto digit = [&](int k) {
+    return static_cast<unsigned>(static_cast<unsigned char>(at[k]) - '0');
+  };
+  const unsigned d0 = digit(0), d1 = digit(1), d2 = digit(2);
+  if (d2 >= 10) return false;
+  unsigned value = 0;
+  int length = 3;
+  if (at[0] == ' ' && at[1] == ' ') {
+    value = d2;
+  } else if (at[0] == ' ' && d1 < 10) {
+    value = d1 * 10 + d2;
+  } else if (d0 < 10 && d1 < 10) {
+    value = d0 * 100 + d1 * 10 + d2;
+    if (const unsigned d3 = digit(3); d3 < 10) {
+      value = value * 10 + d3;
+      length = 4;
+    }
+  } else {
+    return false;
+  }
+  const char* next = at + length;
+  if (*next == '\r') ++next;
+  if (*next != '\n' || value > static_cast<unsigned>(maxGroupCode)) return false;
+  code = value;
+  at = next;
+  return true;
+}
+
 }  // namespace
 
 Tokenizer::Tokenizer(std::string_view text) : text_(WithoutByteOrderMark(text)) {}
@@ -68,16 +101,18 @@ bool Tokenizer::ReadPair(GroupPair& pair) {
   const char* const text = text_.data();
   const char* const end = text + size;
   const char* at = text + position_;
-  while (at != end && (*at == ' ' || *at == '\t')) ++at;
-  const char* const digitsStart = at;
   unsigned code = 0;
-  for (unsigned digit; at != end && (digit = static_cast<unsigned char>(*at) - '0') < 10; ++at)
-    code = code * 10 + digit;
-  const auto digits = at - digitsStart;
-  while (at != end && (*at == ' ' || *at == '\t')) ++at;
-  if (at != end && *at == '\r') ++at;
-  if (digits == 0 || digits > 4 || code > maxGroupCode || at == end || *at != '\n')
-    return ReadPairSlowly(pair);
+  if (!ReadWrittenCode(at, end, code)) {
+    while (at != end && (*at == ' ' || *at == '\t')) ++at;
+    const char* const digitsStart = at;
+    for (unsigned digit; at != end && (digit = static_cast<unsigned char>(*at) - '0') < 10; ++at)
+      code = code * 10 + digit;
+    const auto digits = at - digitsStart;
+    while (at != end && (*at == ' ' || *at == '\t')) ++at;
+    if (at != end && *at == '\r') ++at;
+    if (digits == 0 || digits > 4 || code > maxGroupCode || at == end || *at != '\n')
+      return ReadPairSlowly(pair);
+  }
   const std::size_t valueStart = static_cast<std::size_t>(at - text) + 1;
   const void* found =
       valueStart < size ? std::memchr(text + valueStart, '\n', size - valueStart) : nullptr;
@@ -113,6 +148,24 @@ const GroupPair* Tokenizer::Peek() {
   constexpr int kComment = 999;
   while (!hasLookahead_ && ReadPair(lookahead_)) hasLookahead_ = lookahead_.code != kComment;
   return hasLookahead_ ? &lookahead_ : nullptr;
+}
+
+bool Tokenizer::TakeUnlessCode0(GroupPair& pair) {
+  constexpr int kComment = 999;
+  if (hasLookahead_) {
+    if (lookahead_.code == 0) return false;
+    pair = lookahead_;
+    hasLookahead_ = false;
+    return true;
+  }
+  while (ReadPair(pair)) {
+    if (pair.code == kComment) continue;
+    if (pair.code != 0) return true;
+    lookahead_ = pair;
+    hasLookahead_ = true;
+    return false;
+  }
+  return false;
 }
 
 GroupPair Tokenizer::Take(std::string_view expected) {

@@ -32,6 +32,9 @@ class Tokenizer {
   GroupPair Take(std::string_view expected);
   // Takes the pair that Peek gave (which must not have been null).
   void Drop() { hasLookahead_ = false; }
+  // Takes the next pair into `pair` unless it has code 0 (which stays next, for Peek and Take);
+  // false then and at the end of the input.
+  bool TakeUnlessCode0(GroupPair& pair);
   bool AtEnd() { return Peek() == nullptr; }
   // Line number just past the last line read (for "found end of file" messages).
   std::size_t EndLine() const { return lineNumber_ + 1; }

@@ -30,6 +30,56 @@ TEST(Tokenizer, SplitsPairsKeepingBlanksInValues) {
   EXPECT_TRUE(tokens.AtEnd());
 }
 
+// A code line reads the same however it is spaced, at any place in the text; a code 0 stays next.
+TEST(Tokenizer, CodeLinesReadAlikeWhateverTheirSpacing) {
+  const std::pair<std::string, int> lines[] = {
+      {"  8", 8},      {" 62", 62},  {"062", 62},  {"0062", 62},   {"62", 62},
+      {"   8", 8},     {"\t62", 62}, {"62 ", 62},  {" 62\t ", 62}, {"1071", 1071},
+      {" 1071", 1071}, {"999", 999}, {"100", 100}, {"1040", 1040}};
+  for (const auto& [line, code] : lines) {
+    for (const std::string end : {"\n", "\r\n"}) {
+      for (const std::string& after : {std::string(), "  0" + end + "EOF" + end}) {
+        // After a first pair, as most code lines are read another way than the first.
+        const std::string text = "  1" + end + "a" + end + line + end + "v" + end + after;
+        SCOPED_TRACE(text);
+        Tokenizer tokens(text);
+        GroupPair pair;
+        ASSERT_TRUE(tokens.TakeUnlessCode0(pair));
+        EXPECT_EQ(pair.code, 1);
+        if (code == 999) {  // a comment: skipped
+          EXPECT_FALSE(tokens.TakeUnlessCode0(pair));
+          continue;
+        }
+        ASSERT_TRUE(tokens.TakeUnlessCode0(pair));
+        EXPECT_EQ(pair.code, code);
+        EXPECT_EQ(pair.value, "v");
+        EXPECT_EQ(pair.line, 3u);
+        EXPECT_FALSE(tokens.TakeUnlessCode0(pair));
+        EXPECT_EQ(tokens.AtEnd(), after.empty());
+        if (!after.empty()) {
+          EXPECT_EQ(tokens.Take("a pair").value, "EOF");
+        }
+      }
+    }
+  }
+  for (const std::string line : {"1072", "10400", "1 0", "+5", "62x", "6 2", "", " "}) {
+    for (const std::string& text :
+         {"  1\na\n" + line + "\nv\n", "  1\r\na\r\n" + line + "\r\nv\r\n  0\r\nEOF\r\n"}) {
+      SCOPED_TRACE(text);
+      Tokenizer tokens(text);
+      GroupPair pair;
+      ASSERT_TRUE(tokens.TakeUnlessCode0(pair));
+      try {
+        tokens.TakeUnlessCode0(pair);
+        FAIL() << "no error";
+      } catch (const Error& e) {
+        EXPECT_EQ(e.Line(), 3u);
+        EXPECT_NE(std::string(e.what()).find("a group code"), std::string::npos) << e.what();
+      }
+    }
+  }
+}
+
 struct BadInput {
   std::string text;
   std::size_t line;
