@@ -1,6 +1,9 @@
 #include "support/numbers.h"
 
+#include <bit>
 #include <charconv>
+#include <cstdint>
+#include <cstring>
 #include <cmath>
 #include <limits>
 #include <system_error>
@@ -296,11 +299,71 @@ bool IsNumeric(std::string_view text) { return ParseNumber(text).has_value(); }
 
 namespace {
 
+// The fifteen-digit general text of a value of magnitude 1 up to 1e15, where it is the fixed
+// form with 14 - floor(log10 |value|) decimals, trailing zeros dropped: the digits are the value
+// times a power of ten, rounded to the nearest whole number (ties to even) in exact integer
+// arithmetic, which gives the very text of the general conversion for a fraction of its work.
+// Returns the length written to `out` (24 characters at most), or 0 outside that range and where
+// the rounding reaches 1e15.
+size_t FifteenDigitsFixed(double value, char* out) {
+  static constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                            1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+  const bool negative = value < 0.0;
+  const double magnitude = negative ? -value : value;
+  if (!(magnitude >= 1.0 && magnitude < 1e15)) return 0;
+  int exponent10 = 0;  // floor(log10(magnitude)); these powers of ten are exact doubles
+  while (magnitude >= kPowersOfTen[exponent10 + 1]) ++exponent10;
+  // magnitude = mantissa * 2^exponent2, and magnitude * 10^scale, in [1e14, 1e15), is
+  // mantissa * 5^scale * 2^(exponent2 + scale): below 2^86 before the shift.
+  const auto bits = std::bit_cast<uint64_t>(magnitude);
+  const uint64_t mantissa = (bits & ((uint64_t{1} << 52) - 1)) | (uint64_t{1} << 52);
+  const int exponent2 = static_cast<int>(bits >> 52) - 1075;
+  const int scale = 14 - exponent10;
+  unsigned __int128 scaled = mantissa;
+  for (int i = 0; i < scale; ++i) scaled *= 5u;
+  const int shift = exponent2 + scale;
+  uint64_t digits = 0;
+  if (shift >= 0) {
+    digits = static_cast<uint64_t>(scaled << shift);
+  } else {
+    const int dropped = -shift;
+    const unsigned __int128 kept = scaled >> dropped;
+    const unsigned __int128 rest = scaled - (kept << dropped);
+    const unsigned __int128 half = static_cast<unsigned __int128>(1) << (dropped - 1);
+    digits = static_cast<uint64_t>(kept);
+    if (rest > half || (rest == half && (digits & 1u) != 0)) ++digits;
+  }
+  if (digits >= 1'000'000'000'000'000ull) {  // rounded up to the next power of ten
+    if (exponent10 == 14) return 0;
+    ++exponent10;
+    digits = 100'000'000'000'000ull;
+  }
+  char text[15];
+  std::to_chars(text, text + sizeof text, digits);  // fifteen digits
+  size_t length = 0;
+  if (negative) out[length++] = '-';
+  const int whole = exponent10 + 1;
+  std::memcpy(out + length, text, static_cast<size_t>(whole));
+  length += static_cast<size_t>(whole);
+  int last = 14;  // the last decimal that is not a trailing zero
+  while (last >= whole && text[last] == '0') --last;
+  if (last >= whole) {
+    out[length++] = '.';
+    const auto count = static_cast<size_t>(last - whole + 1);
+    std::memcpy(out + length, text + whole, count);
+    length += count;
+  }
+  return length;
+}
+
 std::string GeneralDigits(double value, int significantDigits) {
   if (value == 0.0) return "0";  // also -0
   if (std::isnan(value)) return "NaN";
   if (std::isinf(value)) return value < 0 ? "-Inf" : "Inf";
   char buffer[64];
+  if (significantDigits == 15) {
+    if (const size_t length = FifteenDigitsFixed(value, buffer)) return std::string(buffer, length);
+  }
   const auto result = std::to_chars(buffer, buffer + sizeof buffer, value,
                                     std::chars_format::general, significantDigits);
   std::string text(buffer, result.ptr);
@@ -312,6 +375,8 @@ std::string GeneralDigits(double value, int significantDigits) {
 
 std::string StyleNumber(std::string text, NumberTextStyle style) {
   const bool negative = !text.empty() && text[0] == '-';
+  const bool zeroPoint = text.size() > 1 && text[0] == '0' && text[1] == '.';
+  if (!negative && !style.leadingBlank && (style.leadingZero || !zeroPoint)) return text;
   std::string digits = negative ? text.substr(1) : text;
   if (!style.leadingZero && digits.size() > 1 && digits[0] == '0' && digits[1] == '.') {
     digits.erase(0, 1);

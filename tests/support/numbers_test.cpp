@@ -3,9 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <limits>
+#include <random>
 #include <string>
+#include <vector>
 
 namespace duvra::support {
 namespace {
@@ -158,6 +163,47 @@ TEST(NumberText, DoublesCarryFifteenDigits) {
   EXPECT_EQ(NumberText(-0.25, {.leadingBlank = true, .leadingZero = true}), "-0.25");
   // A float widened to double shows the float's binary value, so callers keep floats as floats.
   EXPECT_EQ(NumberText(static_cast<double>(0.1f)), ".100000001490116");
+}
+
+TEST(NumberText, DoublesFromOneUpGiveTheGeneralConversionsText) {
+  // Magnitudes from 1 up to 1e15 take a shorter way to the same text: random bit patterns over
+  // that range, halves at every decimal place (ties go to the even digit) and their neighbours,
+  // and the values that round up to the next power of ten.
+  const auto general = [](double v) {
+    char buffer[64];
+    const auto end =
+        std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::general, 15);
+    std::string text(buffer, end.ptr);
+    for (char& c : text) c = c == 'e' ? 'E' : c;
+    return text;
+  };
+  std::vector<double> values;
+  std::mt19937_64 random(2026);
+  for (int i = 0; i < 200'000; ++i) {
+    const uint64_t bits = random();
+    const uint64_t exponent = 1023 + random() % 52;
+    values.push_back(std::bit_cast<double>((bits & 0x000F'FFFF'FFFF'FFFFull) | exponent << 52));
+  }
+  for (int places = 0; places <= 15; ++places) {
+    for (int n = 1; n < 2'000; n += 7) {
+      const double tie = (n + 0.5) / std::pow(10.0, places);
+      values.insert(values.end(), {tie, std::nextafter(tie, 0.0), std::nextafter(tie, 1e300)});
+    }
+  }
+  for (int e = 0; e <= 15; ++e) {
+    double below = std::pow(10.0, e);
+    for (int step = 0; step < 8; ++step) {
+      below = std::nextafter(below, 0.0);
+      values.push_back(below);
+    }
+    values.push_back(std::pow(10.0, e) - 0.5);
+  }
+  values.insert(values.end(), {1.0, 2.5, 9.9999999999999995, 999999999999999.5, 1.0 / 3.0 + 1.0});
+  for (double v : values) {
+    ASSERT_EQ(NumberText(v, {.leadingZero = true}), general(v)) << std::bit_cast<uint64_t>(v);
+    ASSERT_EQ(NumberText(-v, {.leadingBlank = true, .leadingZero = true}), general(-v))
+        << std::bit_cast<uint64_t>(v);
+  }
 }
 
 TEST(NumberText, WholeNumbersAndPrintForm) {
