@@ -16,7 +16,7 @@ using model::Num;
 double ComputedPeakFactor(double population, double connectPercent, double cap) {
   const double base = population / 1000.0 * connectPercent / 100.0;
   if (!(base > 0.0)) return cap;
-  thread_local ValueMemo<64> powers;  // the two horizons of the lines sized lately
+  thread_local ValueMemo<1024> powers;  // the two horizons of the lines sized lately
   return 5.0 / powers.Get(base, [](double b) { return std::pow(b, 0.167); });
 }
 

@@ -268,7 +268,7 @@ SizeOutcome SizeLine(EngineContext& ctx, int32_t line, bool inflowRule) {
       record.slope = record.slope < minSlope ? static_cast<float>(minSlope) : entrySlope;
 
       // Rows of the same n and slope give the same estimate.
-      thread_local ValueMemo<64> powers;
+      thread_local ValueMemo<1024> powers;
       estimate = support::Int(
           1000.0 * powers.Get(qDesign * n /
                                   (1000.0 * kPi * std::sqrt(static_cast<double>(record.slope)) *

@@ -7,6 +7,7 @@
 #include <utility>
 #include <cstring>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "engine/branch_design.h"
@@ -260,6 +261,45 @@ class ComingBranches {
   std::vector<std::vector<int32_t>> waiting_;  // per place, branch numbers in descending order
 };
 
+// SewerLine's == (its floats compare as numbers) for a record and its copy from before a design:
+// where the bytes agree, only a NaN can make the two differ; where they do not, the member-wise
+// comparison decides.
+bool SameRecord(const model::SewerLine& a, const model::SewerLine& b) {
+  static_assert(std::is_trivially_copyable_v<model::SewerLine>);
+  static_assert(sizeof(model::SewerLine) == 680, "a new field must join the NaN check below");
+  if (std::memcmp(&a, &b, sizeof a) != 0) return a == b;
+  for (float v : {a.area2,
+                  a.area1,
+                  a.qAdd,
+                  a.length,
+                  a.diameter,
+                  a.sewerItem12,
+                  a.slope,
+                  a.pop1,
+                  a.pop2,
+                  a.groundUp,
+                  a.groundDown,
+                  a.invertUp,
+                  a.invertDown,
+                  a.extraLevel,
+                  a.minCover,
+                  a.concTime,
+                  a.x1,
+                  a.x2,
+                  a.y1,
+                  a.y2,
+                  a.asbuiltDiameter,
+                  a.asbuiltSlope,
+                  a.asbuiltInvert1,
+                  a.asbuiltInvert2,
+                  a.asbuiltGround1,
+                  a.asbuiltGround2,
+                  a.asbuiltLength}) {
+    if (v != v) return false;
+  }
+  return true;
+}
+
 // The line designs of the second pass. The pass designs every line from a branch's first line
 // down to its outfall before the branch design; most of those designs find their line as the last
 // one left it. A line's design reads only its own line and the lines ending in its start manhole,
@@ -365,7 +405,7 @@ class SecondPassDesigns {
     manningAfter_[static_cast<size_t>(x)] = ctx_.state.manningN;
     // Results and links are plain 32-bit fields without padding: compared bit for bit.
     if (watched.spoke || std::memcmp(&beforeLink, &ctx_.Link(x), sizeof(LineLink)) != 0) Due(x);
-    if (!(beforeRecord_ == ctx_.Line(x)) ||
+    if (!SameRecord(beforeRecord_, ctx_.Line(x)) ||
         std::memcmp(&beforeResult, &ctx_.Result(x), sizeof(LineResult)) != 0) {
       ReadersDue(x);
     }
