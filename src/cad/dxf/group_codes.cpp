@@ -115,18 +115,19 @@ bool ParsePlainDecimal(std::string_view text, double& value) {
   const bool negative = at != end && *at == '-';
   if (negative) ++at;
   std::uint64_t digits = 0;
-  int count = 0, decimals = 0;
   const char* const wholeStart = at;
-  for (unsigned d; at != end && (d = static_cast<unsigned char>(*at) - '0') < 10; ++at, ++count)
+  for (unsigned d; at != end && (d = static_cast<unsigned char>(*at) - '0') < 10; ++at)
     digits = digits * 10 + d;
-  if (at == wholeStart || count > 18) return false;
+  const auto whole = at - wholeStart;
+  if (whole == 0 || whole > 18) return false;
+  int decimals = 0;
   if (at != end) {
     if (*at != '.') return false;
     const char* const fractionStart = ++at;
-    for (unsigned d; at != end && (d = static_cast<unsigned char>(*at) - '0') < 10; ++at, ++count)
+    for (unsigned d; at != end && (d = static_cast<unsigned char>(*at) - '0') < 10; ++at)
       digits = digits * 10 + d;
     decimals = static_cast<int>(at - fractionStart);
-    if (at != end || decimals == 0 || count > 18 || decimals > 22) return false;
+    if (at != end || decimals == 0 || whole + decimals > 18 || decimals > 22) return false;
   }
   if (digits > (std::uint64_t{1} << 53)) return false;
   const double magnitude = static_cast<double>(digits) / kPowersOfTen[decimals];
@@ -199,6 +200,10 @@ char* PutShortDecimal(char* out, double value) {
 }  // namespace
 
 bool ParseReal(std::string_view text, double& value) {
+  if (text == "0.0") {  // as zeros are written
+    value = 0;
+    return true;
+  }
   text = WithoutPlus(TrimBlanks(text));
   if (text.empty()) return false;
   if (ParsePlainDecimal(text, value)) return true;
