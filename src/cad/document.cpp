@@ -2,7 +2,9 @@
 #include "cad/undo_journal.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
+#include <optional>
 
 #include "cad/application.h"
 #include "cad/error.h"
@@ -266,13 +268,35 @@ void Document::ZoomScaled(double scale, int scaleType) {
 
 Box2 Document::Extents(const Block& space) const {
   CheckOpen();
+  std::optional<Box2> box = IndexedExtents(space);
+  if (!box) box = WalkedExtents(space);
+  return box->IsEmpty() ? limits_ : *box;
+}
+
+Box2 Document::WalkedExtents(const Block& space) const {
   Box2 box;
   space.ForEach([&](const Entity& e) {
     if (e.layer_->Freeze()) return;
     const Box2 extents = ShownExtents(e);
     if (extents.IsFinite()) box.Include(extents);  // an overflowing extent would spoil the union
   });
-  return box.IsEmpty() ? limits_ : box;
+  return box;
+}
+
+// The plan index holds the shown extents of every entity of a space that has finite ones, so
+// its live boxes give the extents without touching each entity (a walk over a large drawing
+// misses the cache on nearly every entity). Frozen layers are left out only by the walk.
+std::optional<Box2> Document::IndexedExtents(const Block& space) const {
+  const SpatialIndex* index = IndexOf(space);
+  if (index == nullptr || bulkLoading_) return std::nullopt;
+  for (const Layer& layer : *layers_)
+    if (layer.Freeze()) return std::nullopt;
+  const Box2 box = index->LiveBounds();
+  // A bound of zero may be 0.0 or -0.0 as the boxes happen to be joined: the walk's order decides.
+  if (!box.IsEmpty() && (box.minX == 0.0 || box.minY == 0.0 || box.maxX == 0.0 || box.maxY == 0.0))
+    return std::nullopt;
+  assert(box == WalkedExtents(space));
+  return box;
 }
 
 void Document::NotifyViewChanged() {

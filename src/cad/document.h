@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -211,6 +212,8 @@ class Document {
   void OnEntityChanged(Entity& entity, bool geometryChanged);
   void RefreshInsertsOf(Block& definition);
   SpatialIndex* IndexOf(const Block& block) const;
+  Box2 WalkedExtents(const Block& space) const;
+  std::optional<Box2> IndexedExtents(const Block& space) const;
   bool IsIndexed(const Entity& entity) const;
   // Between commands: repacks the spatial indexes that commands filled one entry at a time.
   void TidyIndexes();

@@ -62,6 +62,22 @@ std::vector<Entity*> SpatialIndex::Query(const Box2& box) {
   return found;
 }
 
+Box2 SpatialIndex::LiveBounds() const {
+  Box2 bounds;
+  const auto include = [&](const BgBox& box) {
+    bounds.Include(Box2{box.min_corner().get<0>(), box.min_corner().get<1>(),
+                        box.max_corner().get<0>(), box.max_corner().get<1>()});
+  };
+  if (boxes_.empty()) return bounds;
+  if (staleCount_ == 0) {
+    include(tree_.bounds());
+  } else {
+    for (const Entry& entry : tree_)
+      if (Live(entry)) include(entry.first);
+  }
+  return bounds;
+}
+
 void SpatialIndex::Rebuild(std::vector<std::pair<Entity*, Box2>> entries) {
   std::vector<Entry> values;
   values.reserve(entries.size());

@@ -33,6 +33,8 @@ class SpatialIndex {
   std::vector<Entity*> Query(const Box2& box);
   // Rebuilds from scratch by packing (bulk load).
   void Rebuild(std::vector<std::pair<Entity*, Box2>> entries);
+  // The union of the entities' boxes (stale entries not counted); empty when none.
+  Box2 LiveBounds() const;
   // Entities held (stale entries not counted).
   std::size_t Size() const { return boxes_.size(); }
   // Repacks the tree when many entries were put in one by one or left stale since it was last

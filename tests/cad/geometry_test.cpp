@@ -5,6 +5,7 @@
 
 #include "cad/application.h"
 #include "cad/document.h"
+#include "cad/undo_journal.h"
 #include "test_support.h"
 
 namespace duvra::cad {
@@ -98,6 +99,42 @@ TEST(GeometryTest, ExtentsSkipFrozenLayersAndEmptyDrawingsGiveTheLimits) {
   doc.ModelSpace().AddCircle({100, 100, 0}, 1).SetLayer("hidden");
   doc.Layers().Item("hidden").SetFreeze(true);
   EXPECT_EQ(doc.Extents(doc.ModelSpace()), Box2::Of({1, 2, 0}, {3, 4, 0}));
+}
+
+// The extents come from the plan index where they can: they must follow every move, erasure,
+// undo and block change exactly as a walk over the entities would.
+TEST(GeometryTest, ExtentsFollowMovesErasuresUndoAndBlockChanges) {
+  Document doc;
+  Block& model = doc.ModelSpace();
+  for (int k = 0; k < 20; ++k) model.AddLine({double(k), 1, 0}, {double(k) + 0.5, 2, 0});
+  Line& far = model.AddLine({5, 5, 0}, {500, 600, 0});
+  EXPECT_EQ(doc.Extents(model), Box2::Of({0, 1, 0}, {500, 600, 0}));
+  far.SetPoints({5, 5, 0}, {7, 8, 0});  // its old entry stays in the index as stale
+  EXPECT_EQ(doc.Extents(model), Box2::Of({0, 1, 0}, {19.5, 8, 0}));
+
+  doc.Journal().BeginStep("erase");
+  far.Erase();
+  doc.Journal().EndStep();
+  EXPECT_EQ(doc.Extents(model), Box2::Of({0, 1, 0}, {19.5, 2, 0}));
+  ASSERT_TRUE(doc.Journal().Undo());
+  EXPECT_EQ(doc.Extents(model), Box2::Of({0, 1, 0}, {19.5, 8, 0}));
+
+  Block& def = doc.Blocks().Add({0, 0, 0}, "B");
+  def.AddLine({0, 0, 0}, {1, 0, 0});
+  model.InsertBlock({30, 1, 0}, "B", 1, 1, 1, 0);
+  EXPECT_EQ(doc.Extents(model).maxX, 31.0);
+  def.AddLine({0, 0, 0}, {70, 0, 0});
+  EXPECT_EQ(doc.Extents(model).maxX, 100.0);
+}
+
+// A bound of zero keeps the sign the first entity in the drawing gives it, as it always has.
+TEST(GeometryTest, AZeroBoundKeepsTheSignOfTheFirstEntity) {
+  for (const double first : {0.0, -0.0}) {
+    Document doc;
+    doc.ModelSpace().AddLine({first, 1, 0}, {1, 2, 0});
+    doc.ModelSpace().AddLine({-first, 1, 0}, {1, 2, 0});
+    EXPECT_EQ(std::signbit(doc.Extents(doc.ModelSpace()).minX), std::signbit(first));
+  }
 }
 
 TEST(GeometryTest, InsertExtentsUseTheTransformedDefinitionAndVisibleAttributes) {
