@@ -148,12 +148,14 @@ class Entity : public DbObject {
   friend class Transaction;
   friend class TypeLayerIndex;
   friend class UndoJournal;
+  // The fields that selections read of every candidate come first, within the first 64 bytes
+  // of the object, so that a candidate costs one cache line.
   EntityType type_;
   bool erased_ = false;
   int color_ = kColorByLayer;
+  cad::Layer* layer_ = nullptr;
   std::uint64_t sequence_ = 0;
   Block* block_ = nullptr;
-  cad::Layer* layer_ = nullptr;
   PackedXDataRef xdata_;                        // null without records; shared by snapshots
   std::unique_ptr<EntityFileProps> fileProps_;  // null: the defaults
 };
