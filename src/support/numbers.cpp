@@ -319,8 +319,10 @@ size_t FifteenDigitsFixed(double value, char* out) {
   const uint64_t mantissa = (bits & ((uint64_t{1} << 52) - 1)) | (uint64_t{1} << 52);
   const int exponent2 = static_cast<int>(bits >> 52) - 1075;
   const int scale = 14 - exponent10;
-  unsigned __int128 scaled = mantissa;
-  for (int i = 0; i < scale; ++i) scaled *= 5u;
+  static constexpr uint64_t kPowersOfFive[] = {
+      1,       5,         25,        125,        625,         3'125,         15'625,       78'125,
+      390'625, 1'953'125, 9'765'625, 48'828'125, 244'140'625, 1'220'703'125, 6'103'515'625};
+  const unsigned __int128 scaled = static_cast<unsigned __int128>(mantissa) * kPowersOfFive[scale];
   const int shift = exponent2 + scale;
   uint64_t digits = 0;
   if (shift >= 0) {
