@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <mutex>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <unordered_map>
 #include <utility>
@@ -1047,12 +1048,18 @@ class Writer {
 };
 
 // Writes pieces of a text to a file on a thread of its own, so that the next piece is made while
-// the one before is written. A failure to write is raised by the next Put, or by Finish.
+// the one before is written. A failure to write is raised by the next Put, or by Finish. Where no
+// thread can be started, each piece is written as it is put.
 class BackgroundWrites {
  public:
-  explicit BackgroundWrites(support::ReplacingFile& file)
-      : file_(file), thread_([this] { Run(); }) {}
+  explicit BackgroundWrites(support::ReplacingFile& file) : file_(file) {
+    try {
+      thread_ = std::thread([this] { Run(); });
+    } catch (const std::system_error&) {
+    }
+  }
   ~BackgroundWrites() {
+    if (!thread_.joinable()) return;
     {
       const std::lock_guard lock(mutex_);
       stopping_ = true;
@@ -1065,6 +1072,10 @@ class BackgroundWrites {
 
   // Takes `piece` to write, leaving in its place the string of a piece written before.
   void Put(std::string& piece) {
+    if (!thread_.joinable()) {
+      file_.Write(piece);
+      return;
+    }
     std::unique_lock lock(mutex_);
     changed_.wait(lock, [&] { return !busy_; });
     if (failure_) std::rethrow_exception(failure_);
@@ -1108,7 +1119,7 @@ class BackgroundWrites {
   bool busy_ = false;
   bool stopping_ = false;
   std::exception_ptr failure_;
-  std::thread thread_;  // last: started once the rest is ready
+  std::thread thread_;  // started once the rest is ready
 };
 
 }  // namespace
