@@ -48,13 +48,24 @@ std::vector<Entity*> SpatialIndex::Query(const Box2& box) {
   std::vector<Entity*> found;
   if (!Indexable(box)) return found;
   std::size_t staleMet = 0;
-  for (auto it = tree_.qbegin(bgi::intersects(ToBg(box))); it != tree_.qend(); ++it) {
-    if (staleCount_ == 0 || Live(*it)) {
-      found.push_back(it->second);
-    } else {
-      ++staleMet;
+  // The tree's own query (a recursive visit) costs far less per node than its query iterator.
+  struct Collect {
+    const SpatialIndex* index;
+    std::vector<Entity*>* found;
+    std::size_t* staleMet;
+    Collect& operator*() { return *this; }
+    Collect& operator++() { return *this; }
+    Collect& operator++(int) { return *this; }
+    Collect& operator=(const Entry& entry) {
+      if (index->staleCount_ == 0 || index->Live(entry)) {
+        found->push_back(entry.second);
+      } else {
+        ++*staleMet;
+      }
+      return *this;
     }
-  }
+  };
+  tree_.query(bgi::intersects(ToBg(box)), Collect{this, &found, &staleMet});
   // A repacking costs about one step per live entry, and spares the later queries every
   // stale entry.
   staleMet_ += staleMet;
