@@ -1,6 +1,10 @@
 #include "cad/entity.h"
 
 #include <algorithm>
+#include <array>
+#include <cstddef>
+#include <mutex>
+#include <new>
 #include <cctype>
 #include <cmath>
 #include <numbers>
@@ -14,6 +18,76 @@
 #include "cad/transaction.h"
 
 namespace duvra::cad {
+
+namespace {
+
+// Blocks of one size each, cut from large chunks and kept for reuse when freed; the chunks are
+// never given back. Sizes are rounded to 16 bytes, the alignment the general heap gives.
+class EntityPool {
+ public:
+  static constexpr std::size_t kLargest = 1024;  // larger objects come from the general heap
+
+  void* Allocate(std::size_t size) {
+    if (size > kLargest) return ::operator new(size);
+    const std::size_t rounded = Rounded(size);
+    const std::lock_guard<std::mutex> lock(mutex_);
+    SizeClass& pool = classes_[rounded / kAlign];
+    if (pool.freed != nullptr) {
+      FreeBlock* block = pool.freed;
+      pool.freed = block->next;
+      return block;
+    }
+    if (pool.end - pool.next < static_cast<std::ptrdiff_t>(rounded)) {
+      pool.next = static_cast<char*>(::operator new(kChunk));
+      pool.end = pool.next + kChunk;
+    }
+    void* block = pool.next;
+    pool.next += rounded;
+    return block;
+  }
+
+  void Free(void* block, std::size_t size) {
+    if (size > kLargest) {
+      ::operator delete(block);
+      return;
+    }
+    const std::lock_guard<std::mutex> lock(mutex_);
+    SizeClass& pool = classes_[Rounded(size) / kAlign];
+    pool.freed = ::new (block) FreeBlock{pool.freed};
+  }
+
+ private:
+  static constexpr std::size_t kAlign = alignof(std::max_align_t);
+  static constexpr std::size_t kChunk = 256 * 1024;
+  static std::size_t Rounded(std::size_t size) { return (size + kAlign - 1) / kAlign * kAlign; }
+  struct FreeBlock {
+    FreeBlock* next;
+  };
+  struct SizeClass {
+    FreeBlock* freed = nullptr;
+    char* next = nullptr;
+    char* end = nullptr;
+  };
+  std::mutex mutex_;
+  std::array<SizeClass, kLargest / kAlign + 1> classes_{};
+};
+
+// Never destroyed: entities may outlive every other static (a document held by a static).
+EntityPool& Pool() {
+  static auto* pool = new EntityPool;
+  return *pool;
+}
+
+}  // namespace
+
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizer must see each entity freed to catch a use after its deletion.
+void* Entity::operator new(std::size_t size) { return ::operator new(size); }
+void Entity::operator delete(void* entity, std::size_t size) { ::operator delete(entity, size); }
+#else
+void* Entity::operator new(std::size_t size) { return Pool().Allocate(size); }
+void Entity::operator delete(void* entity, std::size_t size) { Pool().Free(entity, size); }
+#endif
 
 namespace {
 

@@ -56,6 +56,12 @@ struct EntityFileProps {
 
 class Entity : public DbObject {
  public:
+  // Entities come from pools by size, so that those made one after another lie side by side in
+  // memory, apart from their texts and records: walks and queries read them in far fewer cache
+  // lines than from the general heap.
+  static void* operator new(std::size_t size);
+  static void operator delete(void* entity, std::size_t size);
+
   EntityType Type() const { return type_; }
   // DXF type name: "LINE", "CIRCLE", "TEXT", "POINT", "LWPOLYLINE", "POLYLINE", "REGION",
   // "SOLID", "INSERT", "ATTRIB", "ATTDEF", "VIEWPORT", or the opaque record's own type.
