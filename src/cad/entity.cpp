@@ -80,7 +80,16 @@ EntityPool& Pool() {
 
 }  // namespace
 
+// GCC says so by __SANITIZE_ADDRESS__, Clang only through __has_feature.
 #if defined(__SANITIZE_ADDRESS__)
+#define DUVRA_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define DUVRA_ADDRESS_SANITIZER 1
+#endif
+#endif
+
+#if defined(DUVRA_ADDRESS_SANITIZER)
 // The sanitizer must see each entity freed to catch a use after its deletion.
 void* Entity::operator new(std::size_t size) { return ::operator new(size); }
 void Entity::operator delete(void* entity, std::size_t size) { ::operator delete(entity, size); }
