@@ -92,7 +92,7 @@ EntityPool& Pool() {
 #if defined(DUVRA_ADDRESS_SANITIZER)
 // The sanitizer must see each entity freed to catch a use after its deletion.
 void* Entity::operator new(std::size_t size) { return ::operator new(size); }
-void Entity::operator delete(void* entity, std::size_t size) { ::operator delete(entity, size); }
+void Entity::operator delete(void* entity, std::size_t) { ::operator delete(entity); }
 #else
 void* Entity::operator new(std::size_t size) { return Pool().Allocate(size); }
 void Entity::operator delete(void* entity, std::size_t size) { Pool().Free(entity, size); }
