@@ -2,7 +2,8 @@
 // panel's entry points after Start, Edit, Match and By Len: what each leaves (the drawing's DXF
 // text, the boxes and the log, and after Get Data the loaded tables and the lines they point
 // at) is pinned by a hash taken before these commands were made faster. Faster must not mean
-// different.
+// different. Solve follows with the town's criteria: its tables, its working state and what it
+// said are pinned the same way.
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -19,7 +20,9 @@
 #include <vector>
 
 #include "cad/document.h"
+#include "acad/diameter_table.h"
 #include "cad/dxf/dxf_file.h"
+#include "command_test_support/town_criteria.h"
 #include "drawgen/town_drawing.h"
 #include "model/network.h"
 #include "panel/panel_controller.h"
@@ -103,6 +106,31 @@ void AddLine(Fnv& fnv, const model::SewerLine& line) {
   fnv.AddText(line.asbuiltMaterial);
 }
 
+template <typename Row>
+void AddRows(Fnv& fnv, const std::vector<Row>& rows) {
+  static_assert(std::is_trivially_copyable_v<Row>);
+  fnv.AddValue(rows.size());
+  for (const Row& row : rows) {
+    fnv.Add(std::string_view(reinterpret_cast<const char*>(&row), sizeof(Row)));
+  }
+}
+
+// What Solve leaves: every line, the result, link, branch and sheet tables, the working state.
+void AddSolve(Fnv& fnv, const session::Session& session) {
+  const model::NetworkTables& network = session.network;
+  for (std::int32_t k = 1; k <= network.lineCount; ++k) AddLine(fnv, network.sewerLines[k]);
+  const engine::EngineState& state = session.engine;
+  AddRows(fnv, state.results);
+  AddRows(fnv, state.links);
+  AddRows(fnv, state.branches);
+  AddRows(fnv, state.sheetSpans);
+  fnv.AddValue(state.manningN);
+  fnv.AddValue(state.sizingError);
+  fnv.Add(state.abortFlag);
+  fnv.AddValue(state.solveState);
+  fnv.AddValue(state.branchCostPerMetre);
+}
+
 // The hash of what each command left, by the command's caption.
 std::map<std::string, std::uint64_t> RoadHashes(std::int64_t lines) {
   session::Session session;
@@ -155,6 +183,17 @@ std::map<std::string, std::uint64_t> RoadHashes(std::int64_t lines) {
     }
     hashes[caption] = fnv.Value();
   }
+  project::testing::TypeTownCriteria(session, ui);
+  acad::ReloadDiameterTable(session.drawing, session.network, ui);
+  ui.messages.clear();
+  ui.log.clear();
+  controller.run(Control::Solve);
+  EXPECT_EQ(session.engine.solveState, 2) << ui.Said();
+  Fnv solve;
+  AddSolve(solve, session);
+  for (const std::string& message : ui.messages) solve.Add(message + "\n");
+  solve.Add(ui.log);
+  hashes["Solve"] = solve.Value();
   EXPECT_EQ(session.network.lineCount, lines) << ui.Said();
   std::filesystem::remove(settings);
   return hashes;
@@ -169,19 +208,22 @@ TEST_P(SiteCommands, LeaveWhatTheyAlwaysLeft) {
         {"Gelv", 5979438079079528414ull},
         {"Get Data", 14344209426174748627ull},
         {"Mhname", 13391396287840575534ull},
-        {"Region", 6661773525454187078ull}}},
+        {"Region", 6661773525454187078ull},
+        {"Solve", 8600862597150478134ull}}},
       {2'000,
        {{"Elv-set", 14325647927570363385ull},
         {"Gelv", 11744552354705608418ull},
         {"Get Data", 18335997396669135758ull},
         {"Mhname", 11101353376566902337ull},
-        {"Region", 3379065314285919918ull}}},
+        {"Region", 3379065314285919918ull},
+        {"Solve", 5382439628893638775ull}}},
       {6'000,
        {{"Elv-set", 14261425161619295236ull},
         {"Gelv", 367063081258240171ull},
         {"Get Data", 11797087000707150655ull},
         {"Mhname", 9137677079587117470ull},
-        {"Region", 15719390202907034381ull}}},
+        {"Region", 15719390202907034381ull},
+        {"Solve", 5849373283256855544ull}}},
   };
   const std::map<std::string, std::uint64_t> actual = RoadHashes(GetParam());
   for (const auto& [caption, hash] : actual) {
