@@ -6,6 +6,9 @@
 #include <functional>
 #include <queue>
 #include <string>
+#include <string_view>
+#include <climits>
+#include <utility>
 #include <unordered_map>
 #include <vector>
 
@@ -23,36 +26,70 @@ bool PointsCoincide(float xa, float ya, float xb, float yb) {
 namespace {
 
 // Plan points bucketed in cells larger than the coincidence window, so that a query looks at
-// the 3 x 3 cells around a point instead of at every line.
+// the 3 x 3 cells around a point instead of at every line. The points are added first, then
+// indexed once: one sorted array of (cell key, line) and an open-addressing table from each key
+// to its first entry.
 class PointGrid {
  public:
   void Add(float x, float y, int32_t line) {
     if (!std::isfinite(x) || !std::isfinite(y)) return;  // such a point coincides with nothing
-    cells_[Key(Cell(x), Cell(y))].push_back(line);
+    entries_.push_back({Key(Cell(x), Cell(y)), line});
+  }
+  void Index() {
+    std::stable_sort(entries_.begin(), entries_.end(),
+                     [](const Entry& a, const Entry& b) { return a.key < b.key; });
+    size_t size = 16;
+    while (size < 2 * entries_.size()) size *= 2;
+    slots_.assign(size, 0);
+    mask_ = size - 1;
+    for (size_t k = 0; k < entries_.size(); ++k) {
+      if (k > 0 && entries_[k - 1].key == entries_[k].key) continue;
+      size_t slot = Slot(entries_[k].key);
+      while (slots_[slot] != 0) slot = (slot + 1) & mask_;
+      slots_[slot] = static_cast<uint32_t>(k + 1);
+    }
   }
   void Collect(float x, float y, std::vector<int32_t>& out) const {
-    if (!std::isfinite(x) || !std::isfinite(y)) return;
+    if (!std::isfinite(x) || !std::isfinite(y) || slots_.empty()) return;
     const int64_t cx = Cell(x);
     const int64_t cy = Cell(y);
     for (int64_t i = cx - 1; i <= cx + 1; ++i) {
       for (int64_t j = cy - 1; j <= cy + 1; ++j) {
-        auto found = cells_.find(Key(i, j));
-        if (found != cells_.end())
-          out.insert(out.end(), found->second.begin(), found->second.end());
+        const uint64_t key = Key(i, j);
+        for (size_t slot = Slot(key); slots_[slot] != 0; slot = (slot + 1) & mask_) {
+          size_t k = slots_[slot] - 1;
+          if (entries_[k].key != key) continue;
+          for (; k < entries_.size() && entries_[k].key == key; ++k)
+            out.push_back(entries_[k].line);
+          break;
+        }
       }
     }
   }
 
  private:
+  struct Entry {
+    uint64_t key;
+    int32_t line;
+  };
   static constexpr double kCellSize = 0.25;
   static int64_t Cell(float v) {
     return static_cast<int64_t>(std::floor(static_cast<double>(v) / kCellSize));
   }
+  // Distinct cells may share a key; the exact coincidence test sorts that out.
   static uint64_t Key(int64_t i, int64_t j) {
     return (static_cast<uint64_t>(i) * 0x9E3779B97F4A7C15ull) ^ static_cast<uint64_t>(j);
   }
-  // Distinct cells may share a key; the exact coincidence test sorts that out.
-  std::unordered_map<uint64_t, std::vector<int32_t>> cells_;
+  size_t Slot(uint64_t key) const {
+    uint64_t h = key ^ (key >> 29);
+    h *= 0xBF58476D1CE4E5B9ull;
+    h ^= h >> 32;
+    return static_cast<size_t>(h) & mask_;
+  }
+
+  std::vector<Entry> entries_;   // sorted by key once indexed, lines in the order added
+  std::vector<uint32_t> slots_;  // first entry of a key + 1; 0 empty
+  size_t mask_ = 0;
 };
 
 // Lines by the current text of a name field. Entries go stale when a name changes; every
@@ -246,6 +283,26 @@ class NameLinker {
   NameIndex byFrom_;
 };
 
+// Lines by the name of their start manhole, for the linker by end points, which never renames a
+// start: one array of (hash of the name, line), sorted once. A look-up gives every line of that
+// name, and now and then one of another name whose hash agrees, which the exact comparisons that
+// follow pass over.
+class StartNames {
+ public:
+  void Add(const std::string& name, int32_t line) { entries_.push_back({Hash(name), line}); }
+  void Index() { std::sort(entries_.begin(), entries_.end()); }
+  void Collect(const std::string& name, std::vector<int32_t>& out) const {
+    const uint64_t hash = Hash(name);
+    auto it = std::lower_bound(entries_.begin(), entries_.end(),
+                               std::pair<uint64_t, int32_t>{hash, INT32_MIN});
+    for (; it != entries_.end() && it->first == hash; ++it) out.push_back(it->second);
+  }
+
+ private:
+  static uint64_t Hash(std::string_view name) { return std::hash<std::string_view>{}(name); }
+  std::vector<std::pair<uint64_t, int32_t>> entries_;
+};
+
 // --- Linking by end points ----------------------------------------------------------------------
 
 class PointLinker {
@@ -258,8 +315,11 @@ class PointLinker {
       const model::SewerLine& line = ctx_.Line(i);
       starts_.Add(line.x1, line.y1, i);
       ends_.Add(line.x2, line.y2, i);
-      if (!line.fromManhole.IsBlank()) AddToIndex(byFrom_, line.fromManhole.Text(), i);
+      if (!line.fromManhole.IsBlank()) byFrom_.Add(line.fromManhole.Text(), i);
     }
+    byFrom_.Index();
+    starts_.Index();
+    ends_.Index();
     LineProgress progress(ctx_.feedback, n, true);
     for (int32_t i = 1; i <= n; ++i) {
       progress.Show(i);
@@ -299,7 +359,7 @@ class PointLinker {
     starts_.Collect(line.x2, line.y2, candidates);
     ends_.Collect(line.x2, line.y2, candidates);
     starts_.Collect(line.x1, line.y1, candidates);
-    Collect(byFrom_, line.fromManhole.Text(), candidates);
+    byFrom_.Collect(line.fromManhole.Text(), candidates);
     std::sort(candidates.begin(), candidates.end(), std::greater<int32_t>());
     candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
     for (int32_t j : candidates) {
@@ -351,6 +411,8 @@ class PointLinker {
       otherStarts.Add(other.x1, other.y1, k);
       otherEnds.Add(other.x2, other.y2, k);
     }
+    otherStarts.Index();
+    otherEnds.Index();
     std::vector<int32_t> candidates;
     for (int32_t i = 1; i <= n; ++i) {
       model::SewerLine& line = ctx_.Line(i);
@@ -383,7 +445,7 @@ class PointLinker {
   EngineContext& ctx_;
   PointGrid starts_;
   PointGrid ends_;
-  NameIndex byFrom_;
+  StartNames byFrom_;
 };
 
 }  // namespace
