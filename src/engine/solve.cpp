@@ -2,12 +2,11 @@
 
 #include <algorithm>
 #include <array>
-#include <limits>
-#include <queue>
 #include <utility>
+#include <cstddef>
 #include <cstring>
-#include <string>
 #include <type_traits>
+#include <string>
 #include <vector>
 
 #include "engine/branch_design.h"
@@ -88,39 +87,40 @@ class WatchedFeedback : public Feedback {
 
 // The lines the design of one line reads besides its own results and links: its own record and
 // those of the lines ending in its start manhole (the main upstream line and its side lines).
-// The design writes only its own line's record and results (and the command's failure state).
-struct LineDesignInputs {
-  static std::array<int32_t, 4> LinesRead(EngineContext& ctx, int32_t line) {
-    const int32_t up = ctx.Link(line).mainUpLine;
-    std::array<int32_t, 4> lines{line, up, 0, 0};
-    if (up >= 1 && up <= ctx.LineCount()) {
-      lines[2] = ctx.Link(up).sideLine1;
-      lines[3] = ctx.Link(up).sideLine2;
-    }
-    for (int32_t& l : lines) {
-      if (l < 1 || l > ctx.LineCount()) l = 0;
-    }
-    return lines;
+// The design writes only its own line's record, results and link (and the working state).
+std::array<int32_t, 4> LinesRead(EngineContext& ctx, int32_t line) {
+  const int32_t up = ctx.Link(line).mainUpLine;
+  std::array<int32_t, 4> lines{line, up, 0, 0};
+  if (up >= 1 && up <= ctx.LineCount()) {
+    lines[2] = ctx.Link(up).sideLine1;
+    lines[3] = ctx.Link(up).sideLine2;
   }
-};
+  for (int32_t& l : lines) {
+    if (l < 1 || l > ctx.LineCount()) l = 0;
+  }
+  return lines;
+}
+
+constexpr float kDesigned = 1.0f;
+constexpr float kAwaitingWalk = 0.5f;
 
 // The lines of a branch's way down as they were before their line designs of the second pass.
 // The branch walk may stop at a line designed before (its diameter and crown meet); the lines
 // below that point were re-sized without being laid again, so they go back to the design whose
 // levels they still carry. The walk's designed mark tells the two apart: the lines it is yet to
-// reach carry a mark that counts as designed, which its end-of-line step replaces. A line whose
-// design changed nothing needs no remembering: going back would change nothing.
+// reach carry a mark that counts as designed, which its end-of-line step replaces.
 class PathBeforeLineDesigns {
  public:
   void Remember(EngineContext& ctx, int32_t line) {
-    lines_.push_back({line, ctx.Line(line), ctx.Result(line)});
+    lines_.push_back({line, ctx.Line(line), ctx.Result(line), ctx.Link(line)});
   }
   void AwaitWalk(EngineContext& ctx) {
     for (const Remembered& r : lines_) {
       if (ctx.Link(r.line).dropIn == kDesigned) ctx.Link(r.line).dropIn = kAwaitingWalk;
     }
   }
-  // Calls `restored` for every line put back.
+  // Calls `restored(line, same)` for every line put back; `same` when the line is now exactly
+  // as remembered (its link too, which is not put back).
   template <typename Restored>
   void RestoreUnwalked(EngineContext& ctx, Restored restored) {
     for (const Remembered& r : lines_) {
@@ -128,336 +128,29 @@ class PathBeforeLineDesigns {
       ctx.Line(r.line) = r.record;
       ctx.Result(r.line) = r.result;
       ctx.Link(r.line).dropIn = kDesigned;
-      restored(r.line);
+      restored(r.line, std::memcmp(&ctx.Link(r.line), &r.link, sizeof(LineLink)) == 0);
     }
-    lines_.clear();
   }
+  void Forget() { lines_.clear(); }
+  // The last line remembered, as it was.
+  const model::SewerLine& RecordBefore() const { return lines_.back().record; }
+  // The record of `line` as it was when remembered; nullptr when it was not.
+  const model::SewerLine* Before(int32_t line) const {
+    for (auto r = lines_.rbegin(); r != lines_.rend(); ++r) {
+      if (r->line == line) return &r->record;
+    }
+    return nullptr;
+  }
+  const LineLink& LinkBefore() const { return lines_.back().link; }
 
  private:
-  static constexpr float kDesigned = 1.0f;
-  static constexpr float kAwaitingWalk = 0.5f;
   struct Remembered {
     int32_t line;
     model::SewerLine record;
     LineResult result;
+    LineLink link;
   };
   std::vector<Remembered> lines_;
-};
-
-// The forest of lines along `downLine` (an outfall line is a root): each line's place in a
-// depth-first order, so that "lies on the way down from line x" is a comparison of two numbers.
-class FlowForest {
- public:
-  // False when the links close on themselves somewhere.
-  bool Build(EngineContext& ctx) {
-    const int32_t n = ctx.LineCount();
-    const auto rows = static_cast<size_t>(n) + 1;
-    down_.assign(rows, 0);
-    std::vector<int32_t> childCount(rows + 1, 0);
-    for (int32_t x = 1; x <= n; ++x) {
-      const int32_t d = ctx.Link(x).downLine;
-      down_[static_cast<size_t>(x)] = d >= 1 && d <= n ? d : 0;
-      ++childCount[static_cast<size_t>(down_[static_cast<size_t>(x)])];
-    }
-    firstChild_.assign(rows + 1, 0);
-    for (size_t x = 1; x <= rows; ++x) firstChild_[x] = firstChild_[x - 1] + childCount[x - 1];
-    children_.assign(static_cast<size_t>(firstChild_[rows]), 0);
-    std::vector<int32_t> fill(firstChild_.begin(), firstChild_.end() - 1);
-    for (int32_t x = 1; x <= n; ++x) {
-      children_[static_cast<size_t>(fill[static_cast<size_t>(down_[static_cast<size_t>(x)])]++)] =
-          x;
-    }
-    enter_.assign(rows, -1);
-    leave_.assign(rows, 0);
-    depth_.assign(rows, 0);
-    root_.assign(rows, 0);
-    // Depth-first from line 0, the common root of every outfall line.
-    int32_t clock = 0;
-    std::vector<std::pair<int32_t, int32_t>> stack{{0, firstChild_[0]}};
-    while (!stack.empty()) {
-      auto& [x, next] = stack.back();
-      if (next == firstChild_[static_cast<size_t>(x) + 1]) {
-        leave_[static_cast<size_t>(x)] = clock;
-        stack.pop_back();
-        continue;
-      }
-      const int32_t child = children_[static_cast<size_t>(next++)];
-      const auto c = static_cast<size_t>(child);
-      enter_[c] = clock++;
-      depth_[c] = depth_[static_cast<size_t>(x)] + 1;
-      root_[c] = x == 0 ? child : root_[static_cast<size_t>(x)];
-      stack.emplace_back(child, firstChild_[c]);
-    }
-    return clock == n;
-  }
-
-  int32_t Enter(int32_t x) const { return enter_[static_cast<size_t>(x)]; }
-  int32_t Leave(int32_t x) const { return leave_[static_cast<size_t>(x)]; }
-  int32_t Depth(int32_t x) const { return depth_[static_cast<size_t>(x)]; }
-  int32_t Root(int32_t x) const { return root_[static_cast<size_t>(x)]; }
-  // True when `below` is `x` or lies on the way down from x.
-  bool OnTheWayDown(int32_t x, int32_t below) const {
-    return Enter(below) <= Enter(x) && Enter(x) < Leave(below);
-  }
-  template <typename Visit>
-  void ForEachEntering(int32_t x, Visit visit) const {
-    for (int32_t k = firstChild_[static_cast<size_t>(x)];
-         k < firstChild_[static_cast<size_t>(x) + 1]; ++k) {
-      visit(children_[static_cast<size_t>(k)]);
-    }
-  }
-
- private:
-  std::vector<int32_t> down_, firstChild_, children_, enter_, leave_, depth_, root_;
-};
-
-// The smallest branch number still to come whose first line lies in a range of depth-first
-// places (the lines upstream of a line).
-class ComingBranches {
- public:
-  static constexpr int32_t kNone = std::numeric_limits<int32_t>::max();
-
-  void Build(const FlowForest& forest, EngineContext& ctx, int32_t lineCount) {
-    size_ = 1;
-    while (size_ < std::max(lineCount, 1)) size_ *= 2;
-    tree_.assign(2 * static_cast<size_t>(size_), kNone);
-    waiting_.assign(static_cast<size_t>(size_), {});
-    for (int32_t b = ctx.state.branchCount; b >= 1; --b) {
-      const int32_t first = FirstLineOf(ctx, b);
-      if (first < 1 || first > lineCount) continue;
-      waiting_[static_cast<size_t>(forest.Enter(first))].push_back(b);
-    }
-    for (int32_t place = 0; place < size_; ++place) Refresh(place);
-  }
-
-  // Branch b's walk begins: it no longer lies ahead.
-  void Begin(const FlowForest& forest, int32_t first, int32_t b) {
-    const auto place = static_cast<size_t>(forest.Enter(first));
-    std::vector<int32_t>& here = waiting_[place];
-    if (!here.empty() && here.back() == b) here.pop_back();
-    Refresh(forest.Enter(first));
-  }
-
-  int32_t FirstIn(int32_t from, int32_t to) const {
-    int32_t best = kNone;
-    for (int32_t lo = from + size_, hi = to + size_; lo < hi; lo /= 2, hi /= 2) {
-      if (lo & 1) best = std::min(best, tree_[static_cast<size_t>(lo++)]);
-      if (hi & 1) best = std::min(best, tree_[static_cast<size_t>(--hi)]);
-    }
-    return best;
-  }
-
- private:
-  void Refresh(int32_t place) {
-    const std::vector<int32_t>& here = waiting_[static_cast<size_t>(place)];
-    auto node = static_cast<size_t>(place + size_);
-    tree_[node] = here.empty() ? kNone : here.back();
-    for (node /= 2; node >= 1; node /= 2)
-      tree_[node] = std::min(tree_[2 * node], tree_[2 * node + 1]);
-  }
-
-  int32_t size_ = 1;
-  std::vector<int32_t> tree_;
-  std::vector<std::vector<int32_t>> waiting_;  // per place, branch numbers in descending order
-};
-
-// SewerLine's == (its floats compare as numbers) for a record and its copy from before a design:
-// where the bytes agree, only a NaN can make the two differ; where they do not, the member-wise
-// comparison decides.
-bool SameRecord(const model::SewerLine& a, const model::SewerLine& b) {
-  static_assert(std::is_trivially_copyable_v<model::SewerLine>);
-  static_assert(sizeof(model::SewerLine) == 680, "a new field must join the NaN check below");
-  if (std::memcmp(&a, &b, sizeof a) != 0) return a == b;
-  for (float v : {a.area2,
-                  a.area1,
-                  a.qAdd,
-                  a.length,
-                  a.diameter,
-                  a.sewerItem12,
-                  a.slope,
-                  a.pop1,
-                  a.pop2,
-                  a.groundUp,
-                  a.groundDown,
-                  a.invertUp,
-                  a.invertDown,
-                  a.extraLevel,
-                  a.minCover,
-                  a.concTime,
-                  a.x1,
-                  a.x2,
-                  a.y1,
-                  a.y2,
-                  a.asbuiltDiameter,
-                  a.asbuiltSlope,
-                  a.asbuiltInvert1,
-                  a.asbuiltInvert2,
-                  a.asbuiltGround1,
-                  a.asbuiltGround2,
-                  a.asbuiltLength}) {
-    if (v != v) return false;
-  }
-  return true;
-}
-
-// The line designs of the second pass. The pass designs every line from a branch's first line
-// down to its outfall before the branch design; most of those designs find their line as the last
-// one left it. A line's design reads only its own line and the lines ending in its start manhole,
-// so it gives the same line again unless its last design changed something or said something, or
-// one of those lines has been written since. Such lines are kept waiting for the next branch
-// whose way down passes them, and a walk designs only those, in the order of the way down.
-class SecondPassDesigns {
- public:
-  explicit SecondPassDesigns(EngineContext& ctx) : ctx_(ctx) {}
-
-  // False when the links hold a loop; every line on the way down is then designed.
-  bool Prepare() {
-    const int32_t n = ctx_.LineCount();
-    if (!forest_.Build(ctx_)) return false;
-    const auto rows = static_cast<size_t>(n) + 1;
-    std::vector<int32_t> count(rows + 1, 0);
-    for (int32_t x = 1; x <= n; ++x) {
-      for (int32_t read : DistinctLinesRead(x)) {
-        if (read != 0) ++count[static_cast<size_t>(read)];
-      }
-    }
-    firstReader_.assign(rows + 1, 0);
-    for (size_t x = 1; x <= rows; ++x) firstReader_[x] = firstReader_[x - 1] + count[x - 1];
-    readers_.assign(static_cast<size_t>(firstReader_[rows]), 0);
-    std::vector<int32_t> fill(firstReader_.begin(), firstReader_.end() - 1);
-    for (int32_t x = 1; x <= n; ++x) {
-      for (int32_t read : DistinctLinesRead(x)) {
-        if (read != 0) readers_[static_cast<size_t>(fill[static_cast<size_t>(read)]++)] = x;
-      }
-    }
-    coming_.Build(forest_, ctx_, n);
-    waitingFor_.assign(static_cast<size_t>(ctx_.state.branchCount) + 1, {});
-    queued_.assign(rows, 0);
-    manningAfter_.assign(rows, 0.0f);
-    Remember();
-    for (int32_t x = 1; x <= n; ++x) Due(x);
-    return true;
-  }
-
-  // The line designs of branch b's walk down from its first line.
-  void Walk(int32_t b, int32_t first) {
-    if (first < 1 || first > ctx_.LineCount()) return;
-    coming_.Begin(forest_, first, b);
-    first_ = first;
-    std::vector<int32_t>& waiting = waitingFor_[static_cast<size_t>(b)];
-    for (int32_t x : waiting) path_.push({forest_.Depth(x), x});
-    std::vector<int32_t>().swap(waiting);
-    int32_t last = 0;
-    while (!path_.empty()) {
-      const int32_t x = path_.top().second;
-      path_.pop();
-      queued_[static_cast<size_t>(x)] = 0;
-      current_ = x;
-      before_.Remember(ctx_, x);
-      Design(x);
-      last = x;
-    }
-    before_.AwaitWalk(ctx_);
-    current_ = 0;
-    first_ = 0;
-    const int32_t outfall = forest_.Root(first);
-    if (last != outfall) ctx_.state.manningN = manningAfter_[static_cast<size_t>(outfall)];
-  }
-
-  // After the branch design: the lines it walked, and their neighbours above and below, may have
-  // been written.
-  void Written(const std::vector<int32_t>& walked) {
-    before_.RestoreUnwalked(ctx_, [&](int32_t line) { ReadersDue(line); });
-    for (int32_t i : walked) {
-      if (i < 1 || i > ctx_.LineCount()) continue;
-      for (int32_t read : LineDesignInputs::LinesRead(ctx_, i)) {
-        if (read != 0) ReadersDue(read);
-      }
-      forest_.ForEachEntering(i, [&](int32_t entering) { ReadersDue(entering); });
-      if (const int32_t down = ctx_.Link(i).downLine; down >= 1 && down <= ctx_.LineCount())
-        ReadersDue(down);
-    }
-    CheckFailureState();
-  }
-
- private:
-  // The lines read by x's design, each once; 0 in the other places.
-  std::array<int32_t, 4> DistinctLinesRead(int32_t x) {
-    std::array<int32_t, 4> lines = LineDesignInputs::LinesRead(ctx_, x);
-    for (size_t k = 1; k < lines.size(); ++k) {
-      for (size_t j = 0; j < k; ++j) {
-        if (lines[k] == lines[j]) lines[k] = 0;
-      }
-    }
-    return lines;
-  }
-
-  // A line's design writes only its own record and results: when they change, the designs that
-  // read them are due; when it said something or its links changed, it is due itself.
-  void Design(int32_t x) {
-    beforeRecord_ = ctx_.Line(x);
-    const LineResult beforeResult = ctx_.Result(x);
-    const LineLink beforeLink = ctx_.Link(x);
-    WatchedFeedback watched(ctx_.feedback);
-    EngineContext watchedCtx{ctx_.network, ctx_.state,    ctx_.criteria,
-                             ctx_.panel,   ctx_.settings, watched};
-    DesignLine(watchedCtx, x);
-    manningAfter_[static_cast<size_t>(x)] = ctx_.state.manningN;
-    // Results and links are plain 32-bit fields without padding: compared bit for bit.
-    if (watched.spoke || std::memcmp(&beforeLink, &ctx_.Link(x), sizeof(LineLink)) != 0) Due(x);
-    if (!SameRecord(beforeRecord_, ctx_.Line(x)) ||
-        std::memcmp(&beforeResult, &ctx_.Result(x), sizeof(LineResult)) != 0) {
-      ReadersDue(x);
-    }
-    CheckFailureState();
-  }
-
-  void ReadersDue(int32_t line) {
-    const auto l = static_cast<size_t>(line);
-    for (int32_t k = firstReader_[l]; k < firstReader_[l + 1]; ++k)
-      Due(readers_[static_cast<size_t>(k)]);
-  }
-
-  // Line x must be designed again when a walk next passes it.
-  void Due(int32_t x) {
-    if (queued_[static_cast<size_t>(x)]) return;
-    if (current_ != 0 && forest_.OnTheWayDown(first_, x) &&
-        forest_.Depth(x) < forest_.Depth(current_)) {
-      queued_[static_cast<size_t>(x)] = 1;
-      path_.push({forest_.Depth(x), x});
-      return;
-    }
-    const int32_t next = coming_.FirstIn(forest_.Enter(x), forest_.Leave(x));
-    if (next == ComingBranches::kNone) return;
-    queued_[static_cast<size_t>(x)] = 1;
-    waitingFor_[static_cast<size_t>(next)].push_back(x);
-  }
-
-  // Every design reads the command's failure state: when it changes, every line is due.
-  void CheckFailureState() {
-    if (ctx_.state.sizingError == sizingError_ && ctx_.state.abortFlag == abortFlag_) return;
-    Remember();
-    for (int32_t x = 1; x <= ctx_.LineCount(); ++x) Due(x);
-  }
-  void Remember() {
-    sizingError_ = ctx_.state.sizingError;
-    abortFlag_ = ctx_.state.abortFlag;
-  }
-
-  EngineContext& ctx_;
-  model::SewerLine beforeRecord_;
-  PathBeforeLineDesigns before_;
-  FlowForest forest_;
-  ComingBranches coming_;
-  std::vector<int32_t> firstReader_, readers_;    // lines whose design reads a line
-  std::vector<std::vector<int32_t>> waitingFor_;  // per branch, the lines due on its walk
-  std::vector<char> queued_;                      // due and waiting (or on the current walk)
-  std::vector<float> manningAfter_;               // the working value a line's design leaves
-  std::priority_queue<std::pair<int32_t, int32_t>>
-      path_;  // due lines of the current walk, upstream first
-  int32_t first_ = 0, current_ = 0;
-  bool sizingError_ = false;
-  std::string abortFlag_;
 };
 
 // The second pass's line designs on a network whose links hold a loop: every line from the
@@ -472,10 +165,365 @@ void DesignEveryLineDown(EngineContext& ctx, int32_t first, PathBeforeLineDesign
   path.AwaitWalk(ctx);
 }
 
+// What a line design reads of the command's working state besides the working Manning n: the
+// failure state and the criteria the design puts right when unset.
+struct WorkingState {
+  bool sizingError = false;
+  std::string abortFlag;
+  model::CriteriaNumber peakFactor1, peakFactor2, midConcTime;
+  int32_t diaSelect = 0;
+
+  static WorkingState Of(const EngineContext& ctx) {
+    return {ctx.state.sizingError,    ctx.state.abortFlag,      ctx.criteria.peakFactor1,
+            ctx.criteria.peakFactor2, ctx.criteria.midConcTime, ctx.panel.diaSelect};
+  }
+  bool operator==(const WorkingState&) const = default;
+};
+
+// The parts of a line's record that its design may write: the status text and the numbers. The
+// names and the as-built texts around them are checked to stay as they were.
+class DesignedParts {
+ public:
+  void Take(const model::SewerLine& line) {
+    std::memcpy(status_.data(), Bytes(line) + kStatusBegin, status_.size());
+    std::memcpy(numbers_.data(), Bytes(line) + kNumbersBegin, numbers_.size());
+  }
+  void Put(model::SewerLine& line) const {
+    std::memcpy(reinterpret_cast<std::byte*>(&line) + kStatusBegin, status_.data(), status_.size());
+    std::memcpy(reinterpret_cast<std::byte*>(&line) + kNumbersBegin, numbers_.data(),
+                numbers_.size());
+  }
+  bool Same(const model::SewerLine& line) const {
+    return std::memcmp(status_.data(), Bytes(line) + kStatusBegin, status_.size()) == 0 &&
+           std::memcmp(numbers_.data(), Bytes(line) + kNumbersBegin, numbers_.size()) == 0;
+  }
+  // True when a and b agree outside the parts.
+  static bool RestSame(const model::SewerLine& a, const model::SewerLine& b) {
+    return std::memcmp(Bytes(a), Bytes(b), kStatusBegin) == 0 &&
+           std::memcmp(Bytes(a) + kStatusEnd, Bytes(b) + kStatusEnd, kNumbersBegin - kStatusEnd) ==
+               0 &&
+           std::memcmp(Bytes(a) + kNumbersEnd, Bytes(b) + kNumbersEnd,
+                       sizeof(model::SewerLine) - kNumbersEnd) == 0;
+  }
+
+ private:
+  static_assert(std::is_standard_layout_v<model::SewerLine> &&
+                std::is_trivially_copyable_v<model::SewerLine>);
+  static constexpr size_t kStatusBegin = offsetof(model::SewerLine, status);
+  static constexpr size_t kStatusEnd = offsetof(model::SewerLine, fromManhole);
+  static constexpr size_t kNumbersBegin = offsetof(model::SewerLine, area2);
+  static constexpr size_t kNumbersEnd = offsetof(model::SewerLine, asbuiltFrom);
+  static_assert(kStatusBegin < kStatusEnd && kStatusEnd <= kNumbersBegin &&
+                kNumbersBegin < kNumbersEnd && kNumbersEnd < sizeof(model::SewerLine));
+  static const std::byte* Bytes(const model::SewerLine& line) {
+    return reinterpret_cast<const std::byte*>(&line);
+  }
+
+  std::array<std::byte, kStatusEnd - kStatusBegin> status_;
+  std::array<std::byte, kNumbersEnd - kNumbersBegin> numbers_;
+};
+
+uint32_t Bits(float value) {
+  uint32_t bits;
+  std::memcpy(&bits, &value, sizeof bits);
+  return bits;
+}
+
+// The line designs of the second pass on a network without loops. Before each branch design,
+// every line from the branch's first line down to its outfall is designed in turn, and the lines
+// the branch design does not reach are put back afterwards. A line's design reads only its own
+// line, the lines ending in its start manhole and the working state; on most walks all of these
+// are exactly as an earlier walk's design of the line found them, and the design would leave
+// what it left then, silently. Such a design is not run again: what it left is kept aside and
+// written into the line only when the branch design comes to read it. A line that is never
+// written needs no putting back.
+//
+// Sameness is told by numbers: each line's state has a number that changes whenever anything
+// may have written it, its names and as-built texts one that changes only when they did, and each
+// kept design outcome one that changes only when a design leaves other bytes than the one before
+// it, so that the lines below see the same line above again and their kept designs stand.
+class RememberedLineDesigns : public PendingLines {
+ public:
+  explicit RememberedLineDesigns(EngineContext& ctx) : ctx_(ctx) {}
+
+  // False when the links close on themselves somewhere.
+  bool Prepare() {
+    const int32_t n = ctx_.LineCount();
+    const auto rows = static_cast<size_t>(n) + 1;
+    down_.assign(rows, 0);
+    std::vector<int32_t> childCount(rows + 1, 0);
+    for (int32_t x = 1; x <= n; ++x) {
+      const int32_t d = ctx_.Link(x).downLine;
+      down_[static_cast<size_t>(x)] = d >= 1 && d <= n ? d : 0;
+      ++childCount[static_cast<size_t>(down_[static_cast<size_t>(x)])];
+    }
+    firstChild_.assign(rows + 1, 0);
+    for (size_t x = 1; x <= rows; ++x) firstChild_[x] = firstChild_[x - 1] + childCount[x - 1];
+    children_.assign(static_cast<size_t>(firstChild_[rows]), 0);
+    std::vector<int32_t> fill(firstChild_.begin(), firstChild_.end() - 1);
+    for (int32_t x = 1; x <= n; ++x) {
+      children_[static_cast<size_t>(fill[static_cast<size_t>(down_[static_cast<size_t>(x)])]++)] =
+          x;
+    }
+    if (!ReachesEveryLine(n)) return false;
+    ownState_.assign(rows, 1);
+    restState_.assign(rows, 1);
+    noted_.assign(rows, 0);
+    kept_.assign(rows, {});
+    keptRecord_.assign(rows, {});
+    keptResult_.assign(rows, {});
+    keptLink_.assign(rows, {});
+    onWalk_.assign(rows, kUntouched);
+    working_ = WorkingState::Of(ctx_);
+    return true;
+  }
+
+  // The line designs from `first` down to the outfall.
+  void Walk(int32_t first) {
+    NoteWorkingState();
+    float manning = ctx_.state.manningN;
+    int32_t above = 0;
+    for (int32_t x = first; x != 0; above = x, x = down_[static_cast<size_t>(x)]) {
+      walk_.push_back(x);
+      if (!Reuse(x, above, manning)) Design(x, above, manning);
+      manning = kept_[static_cast<size_t>(x)].manningAfter;
+    }
+    ctx_.state.manningN = manning;
+    path_.AwaitWalk(ctx_);
+    walkEnded_ = true;
+  }
+
+  // The branch design is about to read `line`: it gets what its design left.
+  void Provide(int32_t line) override {
+    if (line < 1 || line > ctx_.LineCount()) return;
+    if (onWalk_[static_cast<size_t>(line)] == kKept) Write(line);
+    // The walk's step at `line` may write the lines ending in its start manhole: their records
+    // are noted first, to tell afterwards whether their names changed.
+    for (int32_t read : LinesRead(ctx_, line)) NoteNeighbour(read);
+    const auto x = static_cast<size_t>(line);
+    for (int32_t k = firstChild_[x]; k < firstChild_[x + 1]; ++k)
+      NoteNeighbour(children_[static_cast<size_t>(k)]);
+  }
+
+  // After the branch design: the lines it did not reach go back, and every line written for good
+  // or that the branch design may have written gets a new number.
+  void Finish(const std::vector<int32_t>& walked) {
+    path_.RestoreUnwalked(ctx_, [&](int32_t line, bool same) {
+      if (same) onWalk_[static_cast<size_t>(line)] = kPutBack;
+    });
+    // Lines written for good, or put back with another link.
+    for (int32_t x : walk_) {
+      if (onWalk_[static_cast<size_t>(x)] == kWritten) Written(x, path_.Before(x));
+    }
+    // A line put back exactly as it was is the same whatever the branch design did to it.
+    const auto mayHaveWritten = [&](int32_t line) {
+      if (line < 1 || line > ctx_.LineCount()) return;
+      const auto l = static_cast<size_t>(line);
+      if (onWalk_[l] == kPutBack) return;
+      Written(line, onWalk_[l] == kUntouched ? NeighbourBefore(line) : path_.Before(line));
+    };
+    for (int32_t i : walked) {
+      if (i < 1 || i > ctx_.LineCount()) continue;
+      for (int32_t read : LinesRead(ctx_, i)) mayHaveWritten(read);
+      const auto x = static_cast<size_t>(i);
+      for (int32_t k = firstChild_[x]; k < firstChild_[x + 1]; ++k)
+        mayHaveWritten(children_[static_cast<size_t>(k)]);
+      mayHaveWritten(down_[x]);
+    }
+    for (const auto& noted : neighbours_) noted_[static_cast<size_t>(noted.first)] = 0;
+    neighbours_.clear();
+    path_.Forget();
+    for (int32_t x : walk_) onWalk_[static_cast<size_t>(x)] = kUntouched;
+    walk_.clear();
+    walkEnded_ = false;
+    NoteWorkingState();
+  }
+
+ private:
+  // A line of the walk: not reached yet, standing for a kept design, written, or written and
+  // put back exactly as it was.
+  enum : uint8_t { kUntouched, kKept, kWritten, kPutBack };
+  static constexpr uint64_t kOutcomeNumber = uint64_t{1} << 63;
+
+  struct Kept {
+    uint32_t outcome = 0;  // number of the state the design left; 0: none kept
+    uint32_t own = 0;      // the line's own state's number when designed
+    uint32_t rest = 0;     // the number of its names then
+    uint64_t read[3]{};    // the numbers of the states read of the lines ending in its start
+    int32_t lines[3]{};    // and those lines
+    uint32_t manningBefore = 0, working = 0;
+    float manningAfter = 0.0f;
+    bool complete = false;  // the design wrote nothing of the record but the kept parts
+    bool reusable = false;  // silent, the working state and the line's link left as they were
+  };
+
+  // Depth-first from line 0, the common root of every outfall line: false when some line is not
+  // reached, which only links closing on themselves do.
+  bool ReachesEveryLine(int32_t n) const {
+    int32_t reached = 0;
+    std::vector<int32_t> stack{0};
+    while (!stack.empty()) {
+      const auto x = static_cast<size_t>(stack.back());
+      stack.pop_back();
+      for (int32_t k = firstChild_[x]; k < firstChild_[x + 1]; ++k) {
+        ++reached;
+        stack.push_back(children_[static_cast<size_t>(k)]);
+      }
+    }
+    return reached == n;
+  }
+
+  // The lines ending in x's start manhole as the design of x reads them now: `above` holds what
+  // its design on this walk left, the others their own state.
+  void Inputs(int32_t x, int32_t above, int32_t (&lines)[3], uint64_t (&numbers)[3]) const {
+    const int32_t up = ctx_.Link(x).mainUpLine;
+    lines[0] = up >= 1 && up <= ctx_.LineCount() ? up : 0;
+    lines[1] = lines[2] = 0;
+    if (lines[0] != 0) {
+      const LineLink& upLink = onWalk_[static_cast<size_t>(up)] == kKept
+                                   ? keptLink_[static_cast<size_t>(up)]
+                                   : ctx_.Link(up);
+      for (int k : {1, 2}) {
+        const int32_t side = k == 1 ? upLink.sideLine1 : upLink.sideLine2;
+        lines[k] = side >= 1 && side <= ctx_.LineCount() ? side : 0;
+      }
+    }
+    for (int k = 0; k < 3; ++k) {
+      const auto l = static_cast<size_t>(lines[k]);
+      numbers[k] = lines[k] == 0       ? 0
+                   : lines[k] == above ? kOutcomeNumber | kept_[l].outcome
+                                       : ownState_[l];
+    }
+  }
+
+  // The design of x would meet exactly what a kept design met: its outcome stands for it.
+  bool Reuse(int32_t x, int32_t above, float manning) {
+    const Kept& kept = kept_[static_cast<size_t>(x)];
+    if (!kept.reusable || kept.own != ownState_[static_cast<size_t>(x)] ||
+        kept.manningBefore != Bits(manning) || kept.working != workingNumber_) {
+      return false;
+    }
+    int32_t lines[3];
+    uint64_t numbers[3];
+    Inputs(x, above, lines, numbers);
+    for (int k = 0; k < 3; ++k) {
+      if (lines[k] != kept.lines[k] || numbers[k] != kept.read[k]) return false;
+    }
+    onWalk_[static_cast<size_t>(x)] = kKept;
+    return true;
+  }
+
+  void Design(int32_t x, int32_t above, float manning) {
+    // The design reads the line above as its own design on this walk left it.
+    if (above != 0 && onWalk_[static_cast<size_t>(above)] == kKept) Write(above);
+    const auto l = static_cast<size_t>(x);
+    Kept& kept = kept_[l];
+    const bool restAsKept = kept.rest == restState_[l];
+    kept.own = ownState_[l];
+    kept.rest = restState_[l];
+    Inputs(x, above, kept.lines, kept.read);
+    kept.manningBefore = Bits(manning);
+    kept.working = workingNumber_;
+
+    path_.Remember(ctx_, x);
+    onWalk_[l] = kWritten;
+    ctx_.state.manningN = manning;
+    WatchedFeedback watched(ctx_.feedback);
+    EngineContext watchedCtx{ctx_.network, ctx_.state,    ctx_.criteria,
+                             ctx_.panel,   ctx_.settings, watched};
+    DesignLine(watchedCtx, x);
+    kept.manningAfter = ctx_.state.manningN;
+
+    // Only the parts of the record a design writes are kept: the rest is the line's own, which
+    // a kept design of the same line state shares.
+    const bool partsOnly = DesignedParts::RestSame(path_.RecordBefore(), ctx_.Line(x));
+    const bool sameOutcome =
+        kept.outcome != 0 && kept.complete && partsOnly && restAsKept &&
+        keptRecord_[l].Same(ctx_.Line(x)) &&
+        std::memcmp(&keptResult_[l], &ctx_.Result(x), sizeof(LineResult)) == 0 &&
+        std::memcmp(&keptLink_[l], &ctx_.Link(x), sizeof(LineLink)) == 0;
+    if (!sameOutcome) {
+      keptRecord_[l].Take(ctx_.Line(x));
+      keptResult_[l] = ctx_.Result(x);
+      keptLink_[l] = ctx_.Link(x);
+      kept.outcome = ++clock_;
+    }
+    kept.complete = partsOnly;
+    const LineLink& linkBefore = path_.LinkBefore();
+    kept.reusable = !watched.spoke && partsOnly && linkBefore.dropIn == kDesigned &&
+                    std::memcmp(&linkBefore, &ctx_.Link(x), sizeof(LineLink)) == 0 &&
+                    !NoteWorkingState();
+  }
+
+  // Writes into the line what its design on this walk left.
+  void Write(int32_t x) {
+    const auto l = static_cast<size_t>(x);
+    path_.Remember(ctx_, x);
+    onWalk_[l] = kWritten;
+    keptRecord_[l].Put(ctx_.Line(x));
+    ctx_.Result(x) = keptResult_[l];
+    ctx_.Link(x) = keptLink_[l];
+    if (walkEnded_ && ctx_.Link(x).dropIn == kDesigned) ctx_.Link(x).dropIn = kAwaitingWalk;
+  }
+
+  // The line may have been written: its state gets a new number, and so do its names unless
+  // `before` shows them unchanged.
+  void Written(int32_t line, const model::SewerLine* before) {
+    const auto l = static_cast<size_t>(line);
+    ownState_[l] = ++clock_;
+    if (before == nullptr || !DesignedParts::RestSame(*before, ctx_.Line(line)))
+      restState_[l] = ++clock_;
+  }
+
+  void NoteNeighbour(int32_t line) {
+    if (line < 1 || line > ctx_.LineCount()) return;
+    const auto l = static_cast<size_t>(line);
+    if (onWalk_[l] != kUntouched || noted_[l]) return;
+    noted_[l] = 1;
+    neighbours_.emplace_back(line, ctx_.Line(line));
+  }
+  const model::SewerLine* NeighbourBefore(int32_t line) const {
+    for (const auto& [noted, record] : neighbours_) {
+      if (noted == line) return &record;
+    }
+    return nullptr;
+  }
+
+  // True when the working state changed since last noted; no kept design stands for one made
+  // before.
+  bool NoteWorkingState() {
+    WorkingState now = WorkingState::Of(ctx_);
+    if (now == working_) return false;
+    working_ = std::move(now);
+    ++workingNumber_;
+    return true;
+  }
+
+  EngineContext& ctx_;
+  std::vector<int32_t> down_, firstChild_, children_;
+  std::vector<uint32_t> ownState_;
+  // Each line's names and as-built texts (the record outside the designed parts) have a number
+  // of their own, which changes only when they may have changed.
+  std::vector<uint32_t> restState_;
+  std::vector<uint8_t> noted_;
+  std::vector<std::pair<int32_t, model::SewerLine>> neighbours_;
+  std::vector<Kept> kept_;
+  std::vector<DesignedParts> keptRecord_;
+  std::vector<LineResult> keptResult_;
+  std::vector<LineLink> keptLink_;
+  std::vector<uint8_t> onWalk_;
+  std::vector<int32_t> walk_;
+  PathBeforeLineDesigns path_;
+  WorkingState working_;
+  uint32_t workingNumber_ = 1;
+  uint32_t clock_ = 1;
+  bool walkEnded_ = false;
+};
+
 // One design pass over the branches; in the second pass (`lineDesigns` given) the lines from
 // the branch's first line down to the outfall are designed first. False when the branch design
 // stopped the run; `failed` is set when a branch design reported a line it could not design.
-bool DesignPass(EngineContext& ctx, SecondPassDesigns* lineDesigns, bool ready, bool& failed) {
+bool DesignPass(EngineContext& ctx, RememberedLineDesigns* lineDesigns, bool ready, bool& failed) {
   const int32_t count = ctx.state.branchCount;
   std::vector<int32_t> walked;
   PathBeforeLineDesigns path;
@@ -484,13 +532,17 @@ bool DesignPass(EngineContext& ctx, SecondPassDesigns* lineDesigns, bool ready, 
     ShowProgress(ctx.feedback, static_cast<int>(support::Int(100.0 * (b - 1) / count)));
     if (ctx.panel.diaSelect == 0) ctx.panel.diaSelect = 3;
     const bool secondPass = lineDesigns != nullptr && ctx.panel.systemType != 3;
-    if (secondPass && ready) lineDesigns->Walk(b, first);
+    if (secondPass && ready) lineDesigns->Walk(first);
     if (secondPass && !ready) DesignEveryLineDown(ctx, first, path);
     walked.clear();
-    const Outcome designed =
-        DesignBranch(ctx, first, kSolveMode, secondPass && ready ? &walked : nullptr);
-    if (secondPass && ready) lineDesigns->Written(walked);
-    if (secondPass && !ready) path.RestoreUnwalked(ctx, [](int32_t) {});
+    const Outcome designed = secondPass && ready
+                                 ? DesignBranch(ctx, first, kSolveMode, &walked, lineDesigns)
+                                 : DesignBranch(ctx, first, kSolveMode);
+    if (secondPass && ready) lineDesigns->Finish(walked);
+    if (secondPass && !ready) {
+      path.RestoreUnwalked(ctx, [](int32_t, bool) {});
+      path.Forget();
+    }
     if (designed == Outcome::Stopped) failed = true;
     if (BranchDesignStopped(designed)) {
       ctx.feedback.SetProgress(0);
@@ -553,7 +605,7 @@ Outcome SolveNetwork(EngineContext& ctx) {
 
   bool failed = false;
   if (!DesignPass(ctx, nullptr, false, failed)) return Outcome::Cancelled;
-  SecondPassDesigns lineDesigns(ctx);
+  RememberedLineDesigns lineDesigns(ctx);
   const bool ready = lineDesigns.Prepare();
   if (!DesignPass(ctx, &lineDesigns, ready, failed)) return Outcome::Cancelled;
   failed = failed || ctx.state.sizingError;
