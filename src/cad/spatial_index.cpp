@@ -126,7 +126,7 @@ bool SpatialIndex::Live(const Entry& entry) const {
 void SpatialIndex::MakeStale(Entity* entity, const BgBox& box) {
   stale_[entity].push_back(box);
   ++staleCount_;
-  madeStale_.Insert(entity);
+  madeStale_.Insert(entity, 0);
 }
 
 bool SpatialIndex::Revive(Entity* entity, const BgBox& box) {
@@ -169,40 +169,6 @@ void SpatialIndex::Repack() {
   inserted_ = 0;
   staleMet_ = 0;
   tree_ = decltype(tree_)(values.begin(), values.end());
-}
-
-std::size_t SpatialIndex::EntitySet::SlotOf(const Entity* entity) const {
-  const auto bits = reinterpret_cast<std::uintptr_t>(entity);
-  const std::uint64_t h = static_cast<std::uint64_t>(bits >> 4) * 0x9E3779B97F4A7C15ull;
-  return static_cast<std::size_t>(h ^ (h >> 29)) & (slots_.size() - 1);
-}
-
-bool SpatialIndex::EntitySet::Contains(const Entity* entity) const {
-  if (count_ == 0) return false;
-  for (std::size_t slot = SlotOf(entity);; slot = (slot + 1) & (slots_.size() - 1)) {
-    if (slots_[slot] == entity) return true;
-    if (slots_[slot] == nullptr) return false;
-  }
-}
-
-void SpatialIndex::EntitySet::Insert(const Entity* entity) {
-  if (Contains(entity)) return;
-  if (2 * (count_ + 1) > slots_.size()) {
-    std::vector<const Entity*> old(std::max<std::size_t>(64, 2 * slots_.size()), nullptr);
-    old.swap(slots_);
-    count_ = 0;
-    for (const Entity* kept : old)
-      if (kept != nullptr) Insert(kept);
-  }
-  std::size_t slot = SlotOf(entity);
-  while (slots_[slot] != nullptr) slot = (slot + 1) & (slots_.size() - 1);
-  slots_[slot] = entity;
-  ++count_;
-}
-
-void SpatialIndex::EntitySet::Clear() {
-  std::vector<const Entity*>().swap(slots_);
-  count_ = 0;
 }
 
 void TypeLayerIndex::Add(Entity* entity, EntityType type, const Layer* layer) {

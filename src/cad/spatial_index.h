@@ -13,6 +13,7 @@
 #include <boost/geometry/geometries/point.hpp>
 #include <boost/geometry/index/rtree.hpp>
 
+#include "cad/pointer_table.h"
 #include "cad/entity.h"
 #include "cad/geometry.h"
 
@@ -62,18 +63,7 @@ class SpatialIndex {
   // The entities that were given stale entries since the tree was last packed, in one flat
   // table: an entry of any other entity is live, which a query learns from a probe or two of
   // this table, mostly in cache, rather than from the box map.
-  class EntitySet {
-   public:
-    void Insert(const Entity* entity);
-    bool Contains(const Entity* entity) const;
-    void Clear();
-
-   private:
-    std::size_t SlotOf(const Entity* entity) const;
-    std::vector<const Entity*> slots_;  // open addressing, null: empty
-    std::size_t count_ = 0;
-  };
-  EntitySet madeStale_;
+  PointerTable<Entity> madeStale_;
   // Stale entries that queries passed over since the last repacking.
   std::size_t staleMet_ = 0;
 };

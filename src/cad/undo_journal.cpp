@@ -29,8 +29,8 @@ void UndoJournal::EndStep() {
   std::unique_ptr<UndoStep> step = std::move(open_);
   if (step->Empty()) return;
   // The indexes serve the recording only.
-  step->changedIndex_ = {};
-  step->recordIndex_ = {};
+  step->changedIndex_.Clear();
+  step->recordIndex_.Clear();
   Compact(*step);
   step->changed_.shrink_to_fit();
   step->created_.shrink_to_fit();
@@ -240,9 +240,10 @@ void UndoJournal::EntityChanging(Entity& entity) {
     state.slot = static_cast<std::uint32_t>(step.copies_.size());
     step.copies_.push_back(std::move(copy));
   };
-  if (auto it = step.changedIndex_.find(&entity); it != step.changedIndex_.end()) {
+  const auto next = static_cast<std::uint32_t>(step.changed_.size());
+  if (const std::uint32_t at = step.changedIndex_.Insert(&entity, next); at != next) {
     // Extended data changed first: the copy gets the records from before the step.
-    UndoStep::EntityState& state = step.changed_[it->second];
+    UndoStep::EntityState& state = step.changed_[at];
     if (state.kind == UndoStep::StateKind::XData) {
       std::unique_ptr<Entity> copy = entity.CloneState();
       copy->xdata_ = std::move(state.xdata);
@@ -250,7 +251,6 @@ void UndoJournal::EntityChanging(Entity& entity) {
     }
     return;
   }
-  step.changedIndex_.emplace(&entity, step.changed_.size());
   UndoStep::EntityState state;
   state.entity = &entity;
   keepCopy(state, entity.CloneState());
@@ -262,8 +262,9 @@ void UndoJournal::EntityXDataChanging(Entity& entity) {
     Clear();
     return;
   }
-  if (!NeedsCopy(entity) || open_->changedIndex_.count(&entity) != 0) return;
-  open_->changedIndex_.emplace(&entity, open_->changed_.size());
+  if (!NeedsCopy(entity)) return;
+  const auto next = static_cast<std::uint32_t>(open_->changed_.size());
+  if (open_->changedIndex_.Insert(&entity, next) != next) return;
   UndoStep::EntityState state;
   state.entity = &entity;
   state.kind = UndoStep::StateKind::XData;
@@ -304,8 +305,8 @@ void UndoJournal::RecordChanging(XRecord& record) {
     Clear();
     return;
   }
-  if (open_->recordIndex_.count(&record) != 0) return;
-  open_->recordIndex_.emplace(&record, open_->records_.size());
+  const auto next = static_cast<std::uint32_t>(open_->records_.size());
+  if (open_->recordIndex_.Insert(&record, next) != next) return;
   open_->records_.push_back({&record, record.data_});
 }
 

@@ -13,11 +13,11 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "cad/geometry.h"
 #include "cad/packed_xdata.h"
+#include "cad/pointer_table.h"
 #include "cad/value.h"
 
 namespace duvra::cad {
@@ -86,10 +86,10 @@ class UndoStep {
   std::vector<Point3> points_;
   // Earlier records of entities, described against the records the step left them with.
   std::vector<char> described_;
-  std::unordered_map<const Entity*, std::size_t> changedIndex_;
+  PointerTable<Entity> changedIndex_;  // into changed_
   std::vector<DictionaryEntry> entries_;
   std::vector<RecordData> records_;
-  std::unordered_map<const XRecord*, std::size_t> recordIndex_;
+  PointerTable<XRecord> recordIndex_;  // into records_
   // Entities numbered from here on were made by the step: their changes need no copy, as
   // undoing the step erases them and redoing it brings them back as they are.
   std::uint64_t firstSequence_ = 0;

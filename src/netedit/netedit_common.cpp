@@ -71,46 +71,6 @@ cad::SelectionSet& ScratchSet::Fresh() {
   return *set_;
 }
 
-void EntityNumbers::Reset(std::size_t expected) {
-  std::size_t size = 16;
-  while (size < 2 * expected) size *= 2;
-  slots_.assign(size, Slot{});
-  count_ = 0;
-}
-
-std::size_t EntityNumbers::SlotOf(const cad::Entity* entity) const {
-  const std::uint64_t h =
-      static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(entity) >> 4) *
-      0x9E3779B97F4A7C15ull;
-  return static_cast<std::size_t>(h ^ (h >> 29)) & (slots_.size() - 1);
-}
-
-void EntityNumbers::Grow() {
-  std::vector<Slot> old(slots_.empty() ? 16 : 2 * slots_.size());
-  old.swap(slots_);
-  count_ = 0;
-  for (const Slot& slot : old)
-    if (slot.entity != nullptr) Add(slot.entity, slot.number);
-}
-
-void EntityNumbers::Add(const cad::Entity* entity, std::int32_t number) {
-  if (2 * (count_ + 1) > slots_.size()) Grow();
-  std::size_t slot = SlotOf(entity);
-  for (; slots_[slot].entity != nullptr; slot = (slot + 1) & (slots_.size() - 1)) {
-    if (slots_[slot].entity == entity) return;
-  }
-  slots_[slot] = {entity, number};
-  ++count_;
-}
-
-std::int32_t EntityNumbers::Find(const cad::Entity* entity) const {
-  if (count_ == 0) return 0;
-  for (std::size_t slot = SlotOf(entity);; slot = (slot + 1) & (slots_.size() - 1)) {
-    if (slots_[slot].entity == entity) return slots_[slot].number;
-    if (slots_[slot].entity == nullptr) return 0;
-  }
-}
-
 bool RequireDrawing(acad::AcadContext& context) {
   const cad::Document* document = context.session.acadDoc;
   if (document != nullptr && !document->IsClosed() && context.session.modelSpace != nullptr) {

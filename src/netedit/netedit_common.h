@@ -12,6 +12,7 @@
 #include "acad/acad_context.h"
 #include "command/feedback.h"
 #include "command/outcome.h"
+#include "cad/pointer_table.h"
 #include "cad/geometry.h"
 
 namespace duvra::netedit {
@@ -81,26 +82,25 @@ class ScratchSet {
   cad::SelectionSet* set_ = nullptr;
 };
 
-// Numbers of a run's lines by entity, in one flat table (open addressing): a look-up is a probe
-// or two of contiguous memory rather than a walk through a node per line.
+// Numbers of a run's lines by entity, in one flat table: a look-up is a probe or two of
+// contiguous memory rather than a walk through a node per line.
 class EntityNumbers {
  public:
   // Empties the table and makes room for about `expected` lines.
-  void Reset(std::size_t expected);
+  void Reset(std::size_t expected) { table_.Reset(expected); }
   // Gives the entity its number; an entity that has one keeps it.
-  void Add(const cad::Entity* entity, std::int32_t number);
+  void Add(const cad::Entity* entity, std::int32_t number) {
+    table_.Insert(entity, static_cast<std::uint32_t>(number));
+  }
   // The entity's number; 0 when it has none.
-  std::int32_t Find(const cad::Entity* entity) const;
+  std::int32_t Find(const cad::Entity* entity) const {
+    const std::uint32_t number = table_.Find(entity);
+    return number == cad::PointerTable<cad::Entity>::kAbsent ? 0
+                                                             : static_cast<std::int32_t>(number);
+  }
 
  private:
-  struct Slot {
-    const cad::Entity* entity = nullptr;
-    std::int32_t number = 0;
-  };
-  std::size_t SlotOf(const cad::Entity* entity) const;
-  void Grow();
-  std::vector<Slot> slots_;  // null entity: empty
-  std::size_t count_ = 0;
+  cad::PointerTable<cad::Entity> table_;
 };
 
 // True when the session has an open drawing to work on; otherwise says so.
