@@ -9,8 +9,6 @@
 
 namespace duvra::engine {
 
-bool IsLine(const EngineContext& ctx, int32_t k) { return k >= 1 && k <= ctx.network.lineCount; }
-
 void EnsureLineTables(EngineContext& ctx) {
   const size_t size = static_cast<size_t>(std::max(ctx.network.lineCount, 0)) + 1;
   if (ctx.state.results.size() < size) ctx.state.results.resize(size);

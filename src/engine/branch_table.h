@@ -25,7 +25,9 @@ Outcome OrderBranchesByDepth(EngineContext& ctx);
 Outcome OrderBranchesByLateral(EngineContext& ctx);
 
 // Helpers shared by the topology, branch and sheet steps.
-bool IsLine(const EngineContext& ctx, int32_t k);
+inline bool IsLine(const EngineContext& ctx, int32_t k) {
+  return k >= 1 && k <= ctx.network.lineCount;
+}
 // Grows the per-line result and link tables to lineCount + 1 elements when a caller sized them
 // short, keeping what they hold, so that no step reads past their end.
 void EnsureLineTables(EngineContext& ctx);

@@ -265,7 +265,7 @@ class RememberedLineDesigns : public PendingLines {
       children_[static_cast<size_t>(fill[static_cast<size_t>(down_[static_cast<size_t>(x)])]++)] =
           x;
     }
-    if (!ReachesEveryLine(n)) return false;
+    if (!NumberInFlowOrder(n)) return false;
     ownState_.assign(rows, 1);
     restState_.assign(rows, 1);
     noted_.assign(rows, 0);
@@ -274,6 +274,9 @@ class RememberedLineDesigns : public PendingLines {
     keptResult_.assign(rows, {});
     keptLink_.assign(rows, {});
     onWalk_.assign(rows, kUntouched);
+    touches_.assign(rows + 1, 0);
+    settledAt_.assign(rows, 0);
+    settledWorking_.assign(rows, 0);
     working_ = WorkingState::Of(ctx_);
     return true;
   }
@@ -283,11 +286,22 @@ class RememberedLineDesigns : public PendingLines {
     NoteWorkingState();
     float manning = ctx_.state.manningN;
     int32_t above = 0;
+    reused_.clear();
+    skipping_ = false;
     for (int32_t x = first; x != 0; above = x, x = down_[static_cast<size_t>(x)]) {
       walk_.push_back(x);
-      if (!Reuse(x, above, manning)) Design(x, above, manning);
+      const bool reused = Reuse(x, above, manning);
+      if (!reused) Design(x, above, manning);
+      reused_.push_back(reused);
       manning = kept_[static_cast<size_t>(x)].manningAfter;
+      if (reused && Settled(x)) {
+        // Every line below stands for its kept design, the outfall's last.
+        skipping_ = true;
+        manning = kept_[static_cast<size_t>(root_[static_cast<size_t>(x)])].manningAfter;
+        break;
+      }
     }
+    NoteSettled();
     ctx_.state.manningN = manning;
     path_.AwaitWalk(ctx_);
     walkEnded_ = true;
@@ -296,7 +310,13 @@ class RememberedLineDesigns : public PendingLines {
   // The branch design is about to read `line`: it gets what its design left.
   void Provide(int32_t line) override {
     if (line < 1 || line > ctx_.LineCount()) return;
-    if (onWalk_[static_cast<size_t>(line)] == kKept) Write(line);
+    auto& state = onWalk_[static_cast<size_t>(line)];
+    if (state == kUntouched && skipping_) {
+      // A line of the way down below where the walk stopped looking.
+      walk_.push_back(line);
+      state = kKept;
+    }
+    if (state == kKept) Write(line);
     // The walk's step at `line` may write the lines ending in its start manhole: their records
     // are noted first, to tell afterwards whether their names changed.
     for (int32_t read : LinesRead(ctx_, line)) NoteNeighbour(read);
@@ -336,6 +356,7 @@ class RememberedLineDesigns : public PendingLines {
     for (int32_t x : walk_) onWalk_[static_cast<size_t>(x)] = kUntouched;
     walk_.clear();
     walkEnded_ = false;
+    skipping_ = false;
     NoteWorkingState();
   }
 
@@ -359,18 +380,64 @@ class RememberedLineDesigns : public PendingLines {
 
   // Depth-first from line 0, the common root of every outfall line: false when some line is not
   // reached, which only links closing on themselves do.
-  bool ReachesEveryLine(int32_t n) const {
-    int32_t reached = 0;
-    std::vector<int32_t> stack{0};
+  // Depth-first from line 0, the common root of every outfall line: each line's place, the end
+  // of the places of the lines upstream of it, and its outfall line. False when some line is not
+  // reached, which only links closing on themselves do.
+  bool NumberInFlowOrder(int32_t n) {
+    const auto rows = static_cast<size_t>(n) + 1;
+    enter_.assign(rows, 0);
+    leave_.assign(rows, 0);
+    root_.assign(rows, 0);
+    int32_t clock = 0;
+    std::vector<std::pair<int32_t, int32_t>> stack{{0, firstChild_[0]}};
     while (!stack.empty()) {
-      const auto x = static_cast<size_t>(stack.back());
-      stack.pop_back();
-      for (int32_t k = firstChild_[x]; k < firstChild_[x + 1]; ++k) {
-        ++reached;
-        stack.push_back(children_[static_cast<size_t>(k)]);
+      auto& [x, next] = stack.back();
+      if (next == firstChild_[static_cast<size_t>(x) + 1]) {
+        leave_[static_cast<size_t>(x)] = clock;
+        stack.pop_back();
+        continue;
       }
+      const int32_t child = children_[static_cast<size_t>(next++)];
+      const auto c = static_cast<size_t>(child);
+      enter_[c] = clock++;
+      root_[c] = x == 0 ? child : root_[static_cast<size_t>(x)];
+      stack.emplace_back(child, firstChild_[c]);
     }
-    return reached == n;
+    return clock == n;
+  }
+
+  // Whether the lines below x are settled: on the walk that last went from x to its outfall, every
+  // one of them met what its kept design met, and since then nothing on the way down has been
+  // designed or may have been written, nor has the working state changed. Each change touches
+  // the places of the lines upstream of the line changed (their ways down pass it), counted in a
+  // Fenwick tree over the depth-first places.
+  bool Settled(int32_t x) const {
+    const auto l = static_cast<size_t>(x);
+    return settledWorking_[l] == workingNumber_ && settledAt_[l] == TouchesAt(enter_[l]);
+  }
+  // After the walk's designs: the lines whose designs below all met their kept designs.
+  void NoteSettled() {
+    for (size_t k = walk_.size(); k-- > 0;) {
+      if (!reused_[k]) break;
+      const auto l = static_cast<size_t>(walk_[k]);
+      settledAt_[l] = TouchesAt(enter_[l]);
+      settledWorking_[l] = workingNumber_;
+    }
+  }
+  void Touch(int32_t line) {
+    if (line < 1 || line > ctx_.LineCount()) return;
+    const auto l = static_cast<size_t>(line);
+    AddTouches(enter_[l], 1);
+    AddTouches(leave_[l], static_cast<uint32_t>(-1));
+  }
+  void AddTouches(int32_t place, uint32_t count) {
+    for (auto k = static_cast<size_t>(place) + 1; k < touches_.size(); k += k & (~k + 1))
+      touches_[k] += count;
+  }
+  uint32_t TouchesAt(int32_t place) const {
+    uint32_t sum = 0;
+    for (auto k = static_cast<size_t>(place) + 1; k > 0; k -= k & (~k + 1)) sum += touches_[k];
+    return sum;
   }
 
   // The lines ending in x's start manhole as the design of x reads them now: `above` holds what
@@ -433,6 +500,7 @@ class RememberedLineDesigns : public PendingLines {
                              ctx_.panel,   ctx_.settings, watched};
     DesignLine(watchedCtx, x);
     kept.manningAfter = ctx_.state.manningN;
+    Touch(x);  // the lines whose way down passes x may meet another design of it
 
     // Only the parts of the record a design writes are kept: the rest is the line's own, which
     // a kept design of the same line state shares.
@@ -471,6 +539,8 @@ class RememberedLineDesigns : public PendingLines {
   void Written(int32_t line, const model::SewerLine* before) {
     const auto l = static_cast<size_t>(line);
     ownState_[l] = ++clock_;
+    Touch(line);
+    Touch(down_[l]);  // reads the line when it ends in its start manhole
     if (before == nullptr || !DesignedParts::RestSame(*before, ctx_.Line(line)))
       restState_[l] = ++clock_;
   }
@@ -500,7 +570,11 @@ class RememberedLineDesigns : public PendingLines {
   }
 
   EngineContext& ctx_;
-  std::vector<int32_t> down_, firstChild_, children_;
+  std::vector<int32_t> down_, firstChild_, children_, enter_, leave_, root_;
+  std::vector<uint32_t> touches_;  // Fenwick tree over the depth-first places
+  std::vector<uint32_t> settledAt_, settledWorking_;
+  std::vector<bool> reused_;  // per line of the walk's designs: its kept design stood
+  bool skipping_ = false;
   std::vector<uint32_t> ownState_;
   // Each line's names and as-built texts (the record outside the designed parts) have a number
   // of their own, which changes only when they may have changed.
