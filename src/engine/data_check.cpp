@@ -1,6 +1,7 @@
 #include "engine/data_check.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -101,6 +102,50 @@ bool PopulationCurvesUsable(const model::ProjectCriteria& c) {
          CurveUsable(c.pop2CurveArea1, c.pop2CurveArea2);
 }
 
+// Two totals a walk carries side by side (the two horizons, or the two areas).
+using TotalPair = std::array<float, 2>;
+
+// A line as the walks from the heads see it: where it flows and its two totals. The walks step
+// through every line below every head, so they run on this packed table rather than on the line,
+// link and result records.
+struct WalkNode {
+  int32_t down = 0;  // 0 at an outfall
+  TotalPair total{};
+};
+
+// One stretch of a walk: from `cur` down while there is a line below and `steps` is under `stop`.
+// A line first reached (its total still 0) takes `own` plus the total of the line above it; a
+// line reached again takes what the walk carries (the part not yet counted). Each total goes its
+// own way. Returns the line where the stretch stopped.
+int32_t StepDown(WalkNode* nodes, const TotalPair* own, int32_t cur, TotalPair& carried,
+                 int32_t& steps, int32_t stop) {
+  float carried0 = carried[0];
+  float carried1 = carried[1];
+  int32_t step = steps;
+  for (; step < stop; ++step) {
+    const int32_t d = nodes[cur].down;
+    if (d == 0) break;
+    const WalkNode& above = nodes[cur];
+    WalkNode& node = nodes[d];
+    if (node.total[0] == 0.0f) {
+      node.total[0] = own[d][0] + above.total[0];
+      carried0 = node.total[0];
+    } else {
+      node.total[0] = node.total[0] + carried0;
+    }
+    if (node.total[1] == 0.0f) {
+      node.total[1] = own[d][1] + above.total[1];
+      carried1 = node.total[1];
+    } else {
+      node.total[1] = node.total[1] + carried1;
+    }
+    cur = d;
+  }
+  carried = {carried0, carried1};
+  steps = step;
+  return cur;
+}
+
 // One design horizon of the population accumulation.
 struct Horizon {
   int16_t type;
@@ -177,83 +222,84 @@ class Accumulation {
     return true;
   }
 
-  // Walks every head line down to the outfall. A line first reached takes its own value plus the
-  // total of the line above it; a line reached again takes the value the walk carries (the part
-  // not yet counted). False on Esc.
-  template <typename Start, typename Step>
-  bool WalkFromHeads(Start start, Step step, bool reportLoops) {
-    for (int32_t h = N(); h >= 1; --h) {
+  // One table of the current links and the totals read from the results.
+  std::vector<WalkNode> WalkTable(float LineResult::*first, float LineResult::*second) {
+    std::vector<WalkNode> nodes(static_cast<size_t>(N()) + 1);
+    for (int32_t i = 1; i <= N(); ++i) {
+      const int32_t d = ctx_.Link(i).downLine;
+      WalkNode& node = nodes[static_cast<size_t>(i)];
+      node.down = IsLine(ctx_, d) ? d : 0;
+      node.total = {ctx_.Result(i).*first, second ? ctx_.Result(i).*second : 0.0f};
+    }
+    return nodes;
+  }
+
+  void WriteTotals(const std::vector<WalkNode>& nodes, float LineResult::*first,
+                   float LineResult::*second) {
+    for (int32_t i = 1; i <= N(); ++i) {
+      const WalkNode& node = nodes[static_cast<size_t>(i)];
+      ctx_.Result(i).*first = node.total[0];
+      if (second) ctx_.Result(i).*second = node.total[1];
+    }
+  }
+
+  // Walks every head line down to the outfall, the heads from the last line up: a head takes
+  // `atHead`, every line below it what StepDown gives. The order of the heads fixes the float
+  // sums. A walk longer than the network is a loop. False on Esc.
+  bool WalkFromHeads(std::vector<WalkNode>& nodes, const std::vector<TotalPair>& atHead,
+                     const std::vector<TotalPair>& own, bool reportLoops) {
+    const int32_t n = N();
+    for (int32_t h = n; h >= 1; --h) {
       if (!IsHead(h)) continue;
-      start(h);
+      if (esc_.Pressed()) return false;
+      TotalPair carried = atHead[static_cast<size_t>(h)];
+      nodes[static_cast<size_t>(h)].total = carried;
       int32_t cur = h;
-      for (int32_t steps = 1;; ++steps) {
-        const int32_t d = ctx_.Link(cur).downLine;
-        if (!IsLine(ctx_, d)) break;
-        if (steps > N()) {
+      for (int32_t steps = 1;;) {
+        const int32_t stop = std::min(steps + kStepsBetweenPolls, n + 1);
+        cur = StepDown(nodes.data(), own.data(), cur, carried, steps, stop);
+        if (nodes[static_cast<size_t>(cur)].down == 0) break;
+        if (steps > n) {
           if (reportLoops) ReportLoop(ctx_, cur);
           break;
         }
         if (esc_.Pressed()) return false;
-        step(cur, d);
-        cur = d;
       }
     }
     return true;
   }
 
   bool AccumulatePopulations(const std::vector<Horizon>& horizons) {
-    std::vector<float> carried(horizons.size());
-    auto own = [&](const Horizon& hz, int32_t l) {
-      const model::SewerLine& line = ctx_.Line(l);
-      if (hz.type == 2) return line.*hz.pop;
-      return support::RoundHalfEven(static_cast<float>(line.*hz.area * line.*hz.pop));
-    };
-    auto start = [&](int32_t h) {
-      const model::SewerLine& line = ctx_.Line(h);
+    const size_t size = static_cast<size_t>(N()) + 1;
+    std::vector<TotalPair> atHead(size, TotalPair{});
+    std::vector<TotalPair> own(size, TotalPair{});
+    for (int32_t i = 1; i <= N(); ++i) {
+      const model::SewerLine& line = ctx_.Line(i);
       for (size_t k = 0; k < horizons.size(); ++k) {
         const Horizon& hz = horizons[k];
-        float& total = ctx_.Result(h).*hz.total;
-        total = hz.type == 2 ? line.*hz.pop : static_cast<float>(line.*hz.area * line.*hz.pop);
-        carried[k] = total;
+        const float people = static_cast<float>(line.*hz.area * line.*hz.pop);
+        atHead[static_cast<size_t>(i)][k] = hz.type == 2 ? line.*hz.pop : people;
+        own[static_cast<size_t>(i)][k] =
+            hz.type == 2 ? line.*hz.pop : support::RoundHalfEven(people);
       }
-    };
-    auto step = [&](int32_t cur, int32_t d) {
-      for (size_t k = 0; k < horizons.size(); ++k) {
-        const Horizon& hz = horizons[k];
-        float& total = ctx_.Result(d).*hz.total;
-        if (total == 0.0f) {
-          total = own(hz, d) + ctx_.Result(cur).*hz.total;
-          carried[k] = total;
-        } else {
-          total = total + carried[k];
-        }
-      }
-    };
-    return WalkFromHeads(start, step, true);
+    }
+    float LineResult::*second = horizons.size() > 1 ? horizons[1].total : nullptr;
+    std::vector<WalkNode> nodes = WalkTable(horizons[0].total, second);
+    const bool done = WalkFromHeads(nodes, atHead, own, true);
+    WriteTotals(nodes, horizons[0].total, second);
+    return done;
   }
 
   bool AccumulateAreas() {
-    float carried1 = 0.0f;
-    float carried2 = 0.0f;
-    auto start = [&](int32_t h) {
-      LineResult& r = ctx_.Result(h);
-      r.area1Total = carried1 = ctx_.Line(h).area1;
-      r.area2Total = carried2 = ctx_.Line(h).area2;
-    };
-    auto add = [](float& total, float own, float above, float& carried) {
-      if (total == 0.0f) {
-        total = own + above;
-        carried = total;
-      } else {
-        total = total + carried;
-      }
-    };
-    auto step = [&](int32_t cur, int32_t d) {
-      LineResult& r = ctx_.Result(d);
-      add(r.area1Total, ctx_.Line(d).area1, ctx_.Result(cur).area1Total, carried1);
-      add(r.area2Total, ctx_.Line(d).area2, ctx_.Result(cur).area2Total, carried2);
-    };
-    return WalkFromHeads(start, step, false);
+    const size_t size = static_cast<size_t>(N()) + 1;
+    std::vector<TotalPair> own(size, TotalPair{});
+    for (int32_t i = 1; i <= N(); ++i) {
+      own[static_cast<size_t>(i)] = {ctx_.Line(i).area1, ctx_.Line(i).area2};
+    }
+    std::vector<WalkNode> nodes = WalkTable(&LineResult::area1Total, &LineResult::area2Total);
+    const bool done = WalkFromHeads(nodes, own, own, false);
+    WriteTotals(nodes, &LineResult::area1Total, &LineResult::area2Total);
+    return done;
   }
 
   // Population from a density curve that is linear in the logarithm of the accumulated area.
@@ -308,6 +354,9 @@ class Accumulation {
       ctx_.Link(i).dropIn = 0.0f;
     }
   }
+
+  // A long walk polls Esc as well, every this many steps.
+  static constexpr int32_t kStepsBetweenPolls = 4096;
 
   EngineContext& ctx_;
   EscPoll esc_;
