@@ -328,7 +328,7 @@ std::vector<Entity*> Document::QueryBox(const Block& space, const Box2& box) con
   if (index == nullptr) Raise(ErrorKind::InvalidInput, "Only spaces are indexed");
   std::vector<Entity*> found = index->Query(box);
   std::erase_if(found, [](const Entity* e) { return e->IsErased(); });
-  std::sort(found.begin(), found.end(), BySequence{});
+  SortBySequence(found);
   return found;
 }
 

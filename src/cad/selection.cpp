@@ -422,7 +422,7 @@ void SelectionSet::Select(int mode, const Point3& corner1, const Point3& corner2
     if (mode == SelectMode::kWindow) return !rect.Grown(eps).Contains(e->PlanExtents());
     return !CrossesRectangle(*e, rect, eps);
   });
-  std::sort(hits.begin(), hits.end(), BySequence{});
+  SortBySequence(hits);
   Append(hits);
 }
 
@@ -454,7 +454,7 @@ void SelectionSet::SelectByPolygon(int mode, const std::vector<Point3>& points,
     std::erase_if(candidates, [&](const Entity* e) {
       return !e->LayerObject().IsShown() || !matches(*e) || !CrossesFence(*e, points, eps);
     });
-    std::sort(candidates.begin(), candidates.end(), BySequence{});
+    SortBySequence(candidates);
     Append(candidates);
     return;
   }
@@ -499,7 +499,7 @@ void SelectionSet::SelectInPolygon(
           StrictlyInsidePolygon(ShapeOf(*e), polygon, eps))
         hits.push_back(e);
     }
-    std::sort(hits.begin(), hits.end(), BySequence{});
+    SortBySequence(hits);
     set->Append(hits);
   }
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <iterator>
 
 namespace duvra::cad {
@@ -66,6 +67,7 @@ std::vector<Entity*> SpatialIndex::Query(const Box2& box) {
     }
   };
   tree_.query(bgi::intersects(ToBg(box)), Collect{this, &found, &staleMet});
+  std::sort(found.begin(), found.end(), std::less<Entity*>());
   // A repacking costs about one step per live entry, and spares the later queries every
   // stale entry.
   staleMet_ += staleMet;
@@ -171,6 +173,22 @@ void SpatialIndex::Repack() {
   tree_ = decltype(tree_)(values.begin(), values.end());
 }
 
+void SortBySequence(std::vector<Entity*>& entities) {
+  // The entity breaks ties between equal numbers, so that an entity listed twice ends up next to
+  // itself.
+  if (entities.size() < 64) {
+    std::sort(entities.begin(), entities.end(), [](const Entity* a, const Entity* b) {
+      return a->Sequence() != b->Sequence() ? a->Sequence() < b->Sequence() : a < b;
+    });
+    return;
+  }
+  std::vector<std::pair<std::uint64_t, Entity*>> keyed;
+  keyed.reserve(entities.size());
+  for (Entity* e : entities) keyed.emplace_back(e->Sequence(), e);
+  std::sort(keyed.begin(), keyed.end());
+  for (std::size_t i = 0; i < keyed.size(); ++i) entities[i] = keyed[i].second;
+}
+
 void TypeLayerIndex::Add(Entity* entity, EntityType type, const Layer* layer) {
   Bucket& bucket = buckets_[Key(static_cast<int>(type), layer)];
   if (!bucket.entries.empty() && bucket.entries.back()->Sequence() > entity->Sequence())
@@ -195,10 +213,7 @@ bool TypeLayerIndex::Belongs(const Entity& entity, const Key& key) {
 void TypeLayerIndex::Tidy(Bucket& bucket, const Key& key) {
   auto& entries = bucket.entries;
   if (!bucket.sorted) {
-    // The entity breaks ties: an entity added twice must end up next to itself.
-    std::sort(entries.begin(), entries.end(), [](const Entity* a, const Entity* b) {
-      return a->Sequence() != b->Sequence() ? a->Sequence() < b->Sequence() : a < b;
-    });
+    SortBySequence(entries);
     bucket.sorted = true;
   }
   entries.erase(std::unique(entries.begin(), entries.end()), entries.end());

@@ -28,7 +28,9 @@ class SpatialIndex {
   // Replaces the entry of the entity (an empty box removes it).
   void Put(Entity* entity, const Box2& box);
   void Remove(Entity* entity);
-  // Entities whose stored box meets the query box (closed), each once, in no particular order.
+  // Entities whose stored box meets the query box (closed), each once, in the order of their
+  // places in memory: a caller that reads every one of a large result then reads the heap front
+  // to back instead of in the tree's order, which jumps across it.
   // Queries that pass over stale entries pay for a repacking in time: once they have met as many
   // stale entries as the tree holds live ones, the tree is packed again without them.
   std::vector<Entity*> Query(const Box2& box);
@@ -71,6 +73,11 @@ class SpatialIndex {
 struct BySequence {
   bool operator()(const Entity* a, const Entity* b) const { return a->Sequence() < b->Sequence(); }
 };
+
+// Sorts entities into database order (an entity listed twice ends up next to itself). A large
+// list is sorted on its sequence numbers, read once each: comparing through the pointers would
+// reach every entity many times, all over the heap.
+void SortBySequence(std::vector<Entity*>& entities);
 
 // Entities by (type, layer), for "select all" with filters. A bucket is a plain list: an entity
 // is appended when it joins and left in place when it leaves (erased, or moved to another layer),
