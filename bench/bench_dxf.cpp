@@ -86,34 +86,54 @@ double Seconds(std::chrono::steady_clock::duration d) {
 
 // Our load and save times against ezdxf's readfile and saveas on the same file, `what` naming
 // the drawing in the two lines printed ("read of <what> (<MB> MB): ours ... s, ezdxf ... s, ratio
-// ..." and "save of ..."). The copies saved are removed.
+// ..." and "save of ..."). Each time is the fastest of kComparisonRuns runs: on a shared machine a
+// single run can take twice as long. The copies saved are removed.
+constexpr int kComparisonRuns = 3;
+
 void CompareWithEzdxf(const std::filesystem::path& path, const std::string& what) {
   const auto copy = std::filesystem::temp_directory_path() /
                     ("duvra_bench_network_copy_" + std::to_string(::getpid()) + ".dxf");
-  auto start = std::chrono::steady_clock::now();
-  auto result = duvra::dxf::LoadDxf(path.string());
-  const double ours = Seconds(std::chrono::steady_clock::now() - start);
-  start = std::chrono::steady_clock::now();
-  duvra::dxf::SaveDxf(*result.document, copy.string());
-  const double oursSave = Seconds(std::chrono::steady_clock::now() - start);
-  result.document.reset();
+  double ours = 0, oursSave = 0, theirs = 0, theirsSave = 0;
+  const auto keepFastest = [](double& fastest, double seconds) {
+    if (fastest == 0 || seconds < fastest) fastest = seconds;
+  };
   const std::string command =
       "/usr/bin/python3 -c \"import sys,time,ezdxf; t=time.perf_counter(); "
       "d=ezdxf.readfile(sys.argv[1]); r=time.perf_counter()-t; t=time.perf_counter(); "
       "d.saveas(sys.argv[2]); print(r, time.perf_counter()-t)\" '" +
       path.string() + "' '" + copy.string() + "' 2>/dev/null";
-  double theirs = 0, theirsSave = 0;
-  if (FILE* pipe = popen(command.c_str(), "r")) {
-    if (std::fscanf(pipe, "%lf %lf", &theirs, &theirsSave) != 2) theirs = 0;
-    pclose(pipe);
+  bool ezdxfRan = true;
+  for (int run = 0; run < kComparisonRuns; ++run) {
+    auto start = std::chrono::steady_clock::now();
+    auto result = duvra::dxf::LoadDxf(path.string());
+    keepFastest(ours, Seconds(std::chrono::steady_clock::now() - start));
+    start = std::chrono::steady_clock::now();
+    duvra::dxf::SaveDxf(*result.document, copy.string());
+    keepFastest(oursSave, Seconds(std::chrono::steady_clock::now() - start));
+    result.document.reset();
+    if (!ezdxfRan) continue;
+    double read = 0, save = 0;
+    ezdxfRan = false;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+      ezdxfRan = std::fscanf(pipe, "%lf %lf", &read, &save) == 2;
+      pclose(pipe);
+    }
+    if (ezdxfRan) {
+      keepFastest(theirs, read);
+      keepFastest(theirsSave, save);
+    } else {
+      theirs = theirsSave = 0;
+    }
   }
   const auto megabytes = std::filesystem::file_size(path) / 1000000;
-  std::cout << "read of " << what << " (" << megabytes << " MB): ours " << ours << " s";
+  std::cout << "read of " << what << " (" << megabytes << " MB, fastest of " << kComparisonRuns
+            << "): ours " << ours << " s";
   if (theirs > 0)
     std::cout << ", ezdxf " << theirs << " s, ratio " << theirs / ours;
   else
     std::cout << ", ezdxf not available";
-  std::cout << "\nsave of " << what << " (" << megabytes << " MB): ours " << oursSave << " s";
+  std::cout << "\nsave of " << what << " (" << megabytes << " MB, fastest of " << kComparisonRuns
+            << "): ours " << oursSave << " s";
   if (theirs > 0) std::cout << ", ezdxf " << theirsSave << " s, ratio " << theirsSave / oursSave;
   std::cout << "\n";
   std::filesystem::remove(copy);
