@@ -64,6 +64,21 @@ double Seconds(std::chrono::steady_clock::time_point since) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
 }
 
+// The seconds since `since` as the counter `name`. With DUVRA_BENCH_SPANS set, the step's span on
+// the monotonic clock goes to stderr too ("<name>: <start>,<end>"), for perf record -k
+// CLOCK_MONOTONIC and perf report --time.
+void Record(benchmark::State& state, const std::string& name,
+            std::chrono::steady_clock::time_point since) {
+  const auto now = std::chrono::steady_clock::now();
+  state.counters[name] = std::chrono::duration<double>(now - since).count();
+  if (std::getenv("DUVRA_BENCH_SPANS") != nullptr) {
+    const auto onClock = [](std::chrono::steady_clock::time_point at) {
+      return std::chrono::duration<double>(at.time_since_epoch()).count();
+    };
+    std::fprintf(stderr, "%s: %.6f,%.6f\n", name.c_str(), onClock(since), onClock(now));
+  }
+}
+
 // ezdxf's readfile of the file, in seconds; nullopt when ezdxf is not installed.
 std::optional<double> EzdxfReadSeconds(const std::filesystem::path& path) {
   const std::string command =
@@ -86,14 +101,14 @@ void SecondHalf(benchmark::State& state, session::Session& session, ui::testing:
   profile::designer::Designer designer(session, feedback, model::ProgramFolders{folder, folder});
   controller.run(Control::View);
   designer.Open();
-  state.counters["View"] = Seconds(t);
+  Record(state, "View", t);
   profile::designer::DesignEdits edits(designer, session, feedback);
   designer.state.selHigh = designer.state.selLow = 1;
   edits.ShowCurrentLine();
   t = std::chrono::steady_clock::now();
   edits.TypeSlope("25");
   edits.ClickSlope();
-  state.counters["SlopeEdit"] = Seconds(t);
+  Record(state, "SlopeEdit", t);
 
   t = std::chrono::steady_clock::now();
   {
@@ -106,7 +121,7 @@ void SecondHalf(benchmark::State& state, session::Session& session, ui::testing:
     ui.point.reset();
     draw.Close();
   }
-  state.counters["DrawAll"] = Seconds(t);
+  Record(state, "DrawAll", t);
 
   // The Draw panel's DXF: every sheet into one profile file.
   ui.fileName = (folder / "profiles.dxf").string();
@@ -114,7 +129,7 @@ void SecondHalf(benchmark::State& state, session::Session& session, ui::testing:
   if (!profile::output::WriteAllSheetsDxf(designer, ui).done()) {
     state.SkipWithError(("the profile DXF was not written: " + ui.lastMessage).c_str());
   }
-  state.counters["ProfileDxf"] = Seconds(t);
+  Record(state, "ProfileDxf", t);
   ui.fileName.clear();
 
   // The designer closed with Yes: the design written back into the lines' records.
@@ -125,7 +140,7 @@ void SecondHalf(benchmark::State& state, session::Session& session, ui::testing:
       state.SkipWithError(("the write-back stopped: " + ui.lastMessage).c_str());
     }
   }
-  state.counters["WriteBack"] = Seconds(t);
+  Record(state, "WriteBack", t);
 
   t = std::chrono::steady_clock::now();
   controller.run(Control::Output);
@@ -134,11 +149,11 @@ void SecondHalf(benchmark::State& state, session::Session& session, ui::testing:
     tables::GridEditor output(context);
     output.mnuout();
   }
-  state.counters["Output"] = Seconds(t);
+  Record(state, "Output", t);
 
   t = std::chrono::steady_clock::now();
   controller.run(Control::OutToFile);
-  state.counters["OutToFile"] = Seconds(t);
+  Record(state, "OutToFile", t);
   if (!std::filesystem::exists(folder / "town.prn")) {
     state.SkipWithError(("no table report: " + ui.lastMessage).c_str());
   }
@@ -154,7 +169,7 @@ void SecondHalf(benchmark::State& state, session::Session& session, ui::testing:
   for (const auto& [control, name] : plan) {
     t = std::chrono::steady_clock::now();
     controller.run(control);
-    state.counters[name] = Seconds(t);
+    Record(state, name, t);
   }
 
   ui.fileName = (folder / "town.xlsx").string();
@@ -164,13 +179,13 @@ void SecondHalf(benchmark::State& state, session::Session& session, ui::testing:
                                                     {Control::Solve, "SolveWorkbook"}}) {
     t = std::chrono::steady_clock::now();
     controller.run(control);
-    state.counters[name] = Seconds(t);
+    Record(state, name, t);
   }
   ui.fileName.clear();
 
   t = std::chrono::steady_clock::now();
   dxf::SaveDxf(session.cad.ActiveDocument(), (folder / "town.dxf").string());
-  state.counters["Save"] = Seconds(t);
+  Record(state, "Save", t);
 }
 
 void BM_TownRoad(benchmark::State& state) {
@@ -183,7 +198,6 @@ void BM_TownRoad(benchmark::State& state) {
   const char* keepDir = std::getenv("DUVRA_BENCH_KEEP_DIR");
   const char* counted = std::getenv("DUVRA_BENCH_COUNT");
   const char* last = std::getenv("DUVRA_BENCH_LAST");
-  const bool spans = std::getenv("DUVRA_BENCH_SPANS") != nullptr;
   const auto folder =
       keepDir != nullptr
           ? std::filesystem::path(keepDir) / ("town_" + std::to_string(lines))
@@ -197,10 +211,10 @@ void BM_TownRoad(benchmark::State& state) {
     auto t = std::chrono::steady_clock::now();
     if (!roadOnly) {
       const std::string text = dxf::WriteDxf(*raw);
-      state.counters["write"] = Seconds(t);
+      Record(state, "write", t);
       t = std::chrono::steady_clock::now();
       auto read = dxf::ReadDxf(text, "town.dxf");
-      state.counters["read"] = Seconds(t);
+      Record(state, "read", t);
       state.counters["MB"] = static_cast<double>(text.size()) / 1e6;
     }
     dxf::SaveDxf(*raw, file.string());
@@ -249,16 +263,7 @@ void BM_TownRoad(benchmark::State& state) {
       if (count) bench::StartCountingInstructions();
       controller.run(control);
       if (count) bench::StopCountingInstructions();
-      state.counters[name] = Seconds(t);
-      if (spans) {
-        // The command's span on the monotonic clock, for perf record -k CLOCK_MONOTONIC and
-        // perf report --time.
-        const auto since = [](std::chrono::steady_clock::time_point at) {
-          return std::chrono::duration<double>(at.time_since_epoch()).count();
-        };
-        std::fprintf(stderr, "%s: %.6f,%.6f\n", name, since(t),
-                     since(std::chrono::steady_clock::now()));
-      }
+      Record(state, name, t);
       if (control == Control::Region && saveDir != nullptr) {
         const auto saved =
             std::filesystem::path(saveDir) / ("town_" + std::to_string(lines) + "_region.dxf");
