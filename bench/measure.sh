@@ -65,7 +65,7 @@ for n in 10000 100000; do
     count "road_solve_$n" "$bench/bench_town" "BM_TownRoad/$n/" &
 done
 for n in 10000 100000; do
-  count "drawplan_$n" "$bench/bench_acad_load" "BM_DrawPlan/$n\$" "--toggle-collect=duvra::acad::DrawPlan(*" &
+  count "drawplan_$n" "$bench/bench_acad_load" "BM_DrawPlan/$n/" "--toggle-collect=duvra::acad::DrawPlan(*" &
 done
 if [ "${DUVRA_MEASURE_SOLVE_100K:-0}" = 1 ]; then
   count solve_100000 "$bench/bench_engine_solve" 'BM_Solve/100000/' &

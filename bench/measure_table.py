@@ -102,10 +102,11 @@ for name in commands:
         print_row(name, small, large, instructions.get(name, ""), paired_ratios(name))
 drawplan_path = out / "drawplan.json"
 if drawplan_path.exists():
-    medians = {run["run_name"]: run["real_time"] / 1000
+    # Run names are "BM_DrawPlan/<lines>/iterations:3"; a time is one iteration's.
+    medians = {run["run_name"].split("/")[1]: run["real_time"] / 1000
                for run in json.loads(drawplan_path.read_text())["benchmarks"]
                if run.get("aggregate_name") == "median"}
-    small, large = medians.get("BM_DrawPlan/10000"), medians.get("BM_DrawPlan/100000")
+    small, large = medians.get("10000"), medians.get("100000")
     if small and large:
         print_row(f"Draw Plan (bench_acad_load, median of {runs})", small, large,
                   instruction_cell(count("drawplan_10000"), count("drawplan_100000"), "100k / 10k"))
