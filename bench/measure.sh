@@ -10,8 +10,8 @@
 #
 # The build dir must be a Release build with the benchmarks (the default, build/release);
 # DUVRA_MEASURE_NO_BUILD=1 uses the programs in its bench/ folder as they are. Set
-# DUVRA_MEASURE_SOLVE_100K=1 to count Solve's instructions at 100,000 lines too (hours under
-# valgrind); without it Solve is counted at 1,000 and 10,000 lines.
+# DUVRA_MEASURE_SOLVE_100K=1 to count Solve's instructions at 100,000 lines too (ten minutes under
+# valgrind); without it Solve on its networks is counted at 1,000 and 10,000 lines.
 set -euo pipefail
 repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=$(cd "${1:-$repo/build/release}" && pwd)
