@@ -25,10 +25,16 @@ void SpatialIndex::Put(Entity* entity, const Box2& box) {
     return;
   }
   const BgBox bg = ToBg(box);
-  if (auto [it, added] = boxes_.try_emplace(entity, bg); !added) {
-    if (SameBox(it->second, bg)) return;
-    MakeStale(entity, it->second);
-    it->second = bg;
+  const auto next = static_cast<std::uint32_t>(liveEntities_.size());
+  const std::uint32_t place = livePlace_.Insert(entity, next);
+  if (place == next) {
+    liveEntities_.push_back(entity);
+    liveBoxes_.push_back(bg);
+  } else {
+    BgBox& current = liveBoxes_[place];
+    if (SameBox(current, bg)) return;
+    MakeStale(entity, current);
+    current = bg;
   }
   if (!Revive(entity, bg)) {
     tree_.insert(Entry(bg, entity));
@@ -38,10 +44,19 @@ void SpatialIndex::Put(Entity* entity, const Box2& box) {
 }
 
 void SpatialIndex::Remove(Entity* entity) {
-  auto it = boxes_.find(entity);
-  if (it == boxes_.end()) return;
-  MakeStale(entity, it->second);
-  boxes_.erase(it);
+  const std::uint32_t place = livePlace_.Find(entity);
+  if (place == PointerTable<Entity>::kAbsent) return;
+  MakeStale(entity, liveBoxes_[place]);
+  // The last entity takes the removed one's place.
+  const std::size_t last = liveEntities_.size() - 1;
+  if (place != last) {
+    liveEntities_[place] = liveEntities_[last];
+    liveBoxes_[place] = liveBoxes_[last];
+    livePlace_.Assign(liveEntities_[place], place);
+  }
+  liveEntities_.pop_back();
+  liveBoxes_.pop_back();
+  livePlace_.Erase(entity);
   RepackWhenMostlyStale();
 }
 
@@ -71,7 +86,7 @@ std::vector<Entity*> SpatialIndex::Query(const Box2& box) {
   // A repacking costs about one step per live entry, and spares the later queries every
   // stale entry.
   staleMet_ += staleMet;
-  if (staleMet_ > boxes_.size() + 1024) Repack();
+  if (staleMet_ > Size() + 1024) Repack();
   return found;
 }
 
@@ -81,7 +96,7 @@ Box2 SpatialIndex::LiveBounds() const {
     bounds.Include(Box2{box.min_corner().get<0>(), box.min_corner().get<1>(),
                         box.max_corner().get<0>(), box.max_corner().get<1>()});
   };
-  if (boxes_.empty()) return bounds;
+  if (Size() == 0) return bounds;
   if (staleCount_ == 0) {
     include(tree_.bounds());
   } else {
@@ -94,8 +109,11 @@ Box2 SpatialIndex::LiveBounds() const {
 void SpatialIndex::Rebuild(std::vector<std::pair<Entity*, Box2>> entries) {
   std::vector<Entry> values;
   values.reserve(entries.size());
-  boxes_.clear();
-  boxes_.reserve(entries.size());
+  liveEntities_.clear();
+  liveBoxes_.clear();
+  liveEntities_.reserve(entries.size());
+  liveBoxes_.reserve(entries.size());
+  livePlace_.Reset(entries.size());
   stale_.clear();
   madeStale_.Clear();
   staleCount_ = 0;
@@ -103,7 +121,12 @@ void SpatialIndex::Rebuild(std::vector<std::pair<Entity*, Box2>> entries) {
   for (const auto& [entity, box] : entries) {
     if (!Indexable(box)) continue;
     values.emplace_back(ToBg(box), entity);
-    boxes_.emplace(entity, values.back().first);
+    // An entity listed twice keeps its first box.
+    const auto next = static_cast<std::uint32_t>(liveEntities_.size());
+    if (livePlace_.Insert(entity, next) == next) {
+      liveEntities_.push_back(entity);
+      liveBoxes_.push_back(values.back().first);
+    }
   }
   std::vector<std::pair<Entity*, Box2>>().swap(entries);  // gone before the tree is packed
   tree_ = decltype(tree_)(values.begin(), values.end());
@@ -121,8 +144,8 @@ bool SpatialIndex::SameBox(const BgBox& a, const BgBox& b) {
 // one live entry.
 bool SpatialIndex::Live(const Entry& entry) const {
   if (!madeStale_.Contains(entry.second)) return true;
-  const auto it = boxes_.find(entry.second);
-  return it != boxes_.end() && SameBox(it->second, entry.first);
+  const std::uint32_t place = livePlace_.Find(entry.second);
+  return place != PointerTable<Entity>::kAbsent && SameBox(liveBoxes_[place], entry.first);
 }
 
 void SpatialIndex::MakeStale(Entity* entity, const BgBox& box) {
@@ -148,21 +171,21 @@ bool SpatialIndex::Revive(Entity* entity, const BgBox& box) {
 // Repacking costs about as much as the removals that made the entries stale, so the tree never
 // holds more stale entries than live ones (and a small tree keeps a few).
 void SpatialIndex::RepackWhenMostlyStale() {
-  if (staleCount_ <= 1024 || staleCount_ <= boxes_.size()) return;
+  if (staleCount_ <= 1024 || staleCount_ <= Size()) return;
   Repack();
 }
 
 // An eighth of the tree: repacking costs about as much as inserting that many entries again.
 void SpatialIndex::Tidy() {
   const std::size_t loose = staleCount_ + inserted_;
-  if (loose <= 1024 || loose <= boxes_.size() / 8) return;
+  if (loose <= 1024 || loose <= Size() / 8) return;
   Repack();
 }
 
 void SpatialIndex::Repack() {
   std::vector<Entry> values;
-  values.reserve(boxes_.size());
-  for (const auto& [entity, box] : boxes_) values.emplace_back(box, entity);
+  values.reserve(Size());
+  for (std::size_t i = 0; i < Size(); ++i) values.emplace_back(liveBoxes_[i], liveEntities_[i]);
   // The old tree and the stale boxes go before the new tree is built.
   tree_.clear();
   decltype(stale_)().swap(stale_);

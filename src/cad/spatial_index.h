@@ -39,7 +39,7 @@ class SpatialIndex {
   // The union of the entities' boxes (stale entries not counted); empty when none.
   Box2 LiveBounds() const;
   // Entities held (stale entries not counted).
-  std::size_t Size() const { return boxes_.size(); }
+  std::size_t Size() const { return liveEntities_.size(); }
   // Repacks the tree when many entries were put in one by one or left stale since it was last
   // packed: a tree built by insertion has its nodes part full. For the ends of commands.
   void Tidy();
@@ -57,7 +57,12 @@ class SpatialIndex {
   void Repack();
 
   boost::geometry::index::rtree<Entry, boost::geometry::index::quadratic<16>> tree_;
-  std::unordered_map<Entity*, BgBox> boxes_;
+  // The entities held and their current boxes, side by side in two flat arrays, and each
+  // entity's place in them: a repacking reads them front to back, and a look-up is a probe or
+  // two of one table rather than a walk through a node per entity.
+  std::vector<Entity*> liveEntities_;
+  std::vector<BgBox> liveBoxes_;
+  PointerTable<Entity> livePlace_;
   // Boxes of an entity's entries that are still in the tree but no longer its own.
   std::unordered_map<Entity*, std::vector<BgBox>> stale_;
   std::size_t staleCount_ = 0;
