@@ -1,17 +1,16 @@
 #pragma once
-// A table from objects (by address) to values, small numbers by default, in one flat array with
-// open addressing: a look-up is a probe or two of contiguous memory rather than a walk through a
-// node per key, and adding allocates only when the table doubles.
+// A table from objects (by address) to small numbers, in one flat array with open addressing: a
+// look-up is a probe or two of contiguous memory rather than a walk through a node per key, and
+// adding allocates only when the table doubles.
 
 #include <cstddef>
 #include <cstdint>
 #include <limits>
-#include <utility>
 #include <vector>
 
 namespace duvra::cad {
 
-template <class T, class V = std::uint32_t>
+template <class T>
 class PointerTable {
  public:
   static constexpr std::uint32_t kAbsent = std::numeric_limits<std::uint32_t>::max();
@@ -30,36 +29,19 @@ class PointerTable {
   }
   std::size_t Size() const { return count_; }
 
-  // The value of `key`; null when it has none. Valid until the table next changes.
-  const V* Lookup(const T* key) const {
-    if (count_ == 0) return nullptr;
-    for (std::size_t slot = SlotOf(key);; slot = Next(slot)) {
-      if (slots_[slot].key == key) return &slots_[slot].value;
-      if (slots_[slot].key == nullptr) return nullptr;
-    }
-  }
   // The number of `key`; kAbsent when it has none.
   std::uint32_t Find(const T* key) const {
-    const V* value = Lookup(key);
-    return value == nullptr ? kAbsent : *value;
-  }
-  bool Contains(const T* key) const { return Lookup(key) != nullptr; }
-  // Gives `key` the value `value` unless it has one already; returns where its value is (valid
-  // until the table next changes) and whether it was added.
-  std::pair<V*, bool> TryInsert(const T* key, const V& value) {
-    if (2 * (count_ + 1) > slots_.size()) Grow();
-    std::size_t slot = SlotOf(key);
-    for (; slots_[slot].key != nullptr; slot = Next(slot)) {
-      if (slots_[slot].key == key) return {&slots_[slot].value, false};
+    if (count_ == 0) return kAbsent;
+    for (std::size_t slot = SlotOf(key);; slot = Next(slot)) {
+      if (slots_[slot].key == key) return slots_[slot].value;
+      if (slots_[slot].key == nullptr) return kAbsent;
     }
-    slots_[slot] = {key, value};
-    ++count_;
-    return {&slots_[slot].value, true};
   }
-  // Gives `key` the value `value` unless it has one already; returns the value it has.
-  V Insert(const T* key, const V& value) { return *TryInsert(key, value).first; }
-  // Gives `key` the value `value`, whether it had one or not.
-  void Assign(const T* key, const V& value) { *TryInsert(key, value).first = value; }
+  bool Contains(const T* key) const { return Find(key) != kAbsent; }
+  // Gives `key` the number `value` unless it has one already; returns the number it has.
+  std::uint32_t Insert(const T* key, std::uint32_t value) { return *Place(key, value); }
+  // Gives `key` the number `value`, whether it had one or not.
+  void Assign(const T* key, std::uint32_t value) { *Place(key, value) = value; }
   // Takes `key` out. The keys after it in its run move back into the gap where their own slot
   // allows, so that every key stays reachable from its slot without markers of removed keys.
   void Erase(const T* key) {
@@ -85,8 +67,19 @@ class PointerTable {
  private:
   struct Slot {
     const T* key = nullptr;
-    V value{};
+    std::uint32_t value = 0;
   };
+  // Where the number of `key` is, after giving it `value` if it had none.
+  std::uint32_t* Place(const T* key, std::uint32_t value) {
+    if (2 * (count_ + 1) > slots_.size()) Grow();
+    std::size_t slot = SlotOf(key);
+    for (; slots_[slot].key != nullptr; slot = Next(slot)) {
+      if (slots_[slot].key == key) return &slots_[slot].value;
+    }
+    slots_[slot] = {key, value};
+    ++count_;
+    return &slots_[slot].value;
+  }
   std::size_t SlotOf(const T* key) const {
     const std::uint64_t h = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(key) >> 4) *
                             0x9E3779B97F4A7C15ull;
@@ -98,7 +91,7 @@ class PointerTable {
     old.swap(slots_);
     count_ = 0;
     for (const Slot& slot : old)
-      if (slot.key != nullptr) TryInsert(slot.key, slot.value);
+      if (slot.key != nullptr) Insert(slot.key, slot.value);
   }
 
   std::vector<Slot> slots_;  // null key: empty
