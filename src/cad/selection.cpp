@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <vector>
 
 #include "cad/block.h"
 #include "cad/document.h"
@@ -489,18 +491,26 @@ void SelectionSet::SelectInPolygon(
   if (polygon.size() < 3) Raise(ErrorKind::GenericFailure, "A polygon needs three points");
   Box2 bounds;
   for (const Point3& p : polygon) bounds.Include(p);
-  std::vector<Entity*> shown = first.ModelSpaceHits(bounds);
-  std::erase_if(shown, [](const Entity* e) { return !e->LayerObject().IsShown(); });
-  for (const auto& [set, filter] : sets) {
-    const FilterMatch matches(*set->document_, *filter);
-    std::vector<Entity*> hits;
-    for (Entity* e : shown) {
-      if (matches(*e) && bounds.Contains(e->PlanExtents()) &&
-          StrictlyInsidePolygon(ShapeOf(*e), polygon, eps))
-        hits.push_back(e);
+  std::vector<FilterMatch> matches;
+  matches.reserve(sets.size());
+  for (const auto& [set, filter] : sets) matches.emplace_back(*set->document_, *filter);
+  // One pass over the candidates serves every set: each entity is read while it is at hand.
+  std::vector<std::vector<Entity*>> hits(sets.size());
+  for (Entity* e : first.ModelSpaceHits(bounds)) {
+    if (!e->LayerObject().IsShown()) continue;
+    std::optional<bool> inside;  // decided once, for the first set whose filter takes it
+    for (std::size_t s = 0; s < sets.size(); ++s) {
+      if (!matches[s](*e)) continue;
+      if (!inside) {
+        inside =
+            bounds.Contains(e->PlanExtents()) && StrictlyInsidePolygon(ShapeOf(*e), polygon, eps);
+      }
+      if (*inside) hits[s].push_back(e);
     }
-    SortBySequence(hits);
-    set->Append(hits);
+  }
+  for (std::size_t s = 0; s < sets.size(); ++s) {
+    SortBySequence(hits[s]);
+    sets[s].first->Append(hits[s]);
   }
 }
 

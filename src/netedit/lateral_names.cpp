@@ -3,6 +3,7 @@
 
 #include <set>
 #include <utility>
+#include <vector>
 
 #include "acad/block_attributes.h"
 #include "acad/drawing_helpers.h"
@@ -40,6 +41,9 @@ class LateralNaming {
     return run_.mode == kRankByLength ||
            (run_.mode == kRankByColour && run_.option != kLatnameKeepColour);
   }
+  void NoteLastLines();
+  int LastLevel(std::int32_t b);
+  void SetLevel(std::int32_t line, int level);
   void NameMainLateral(std::int32_t b);
   void WalkLateral(std::int32_t b, int level);
   void NameSideInlet(std::int32_t line, int level, int& tributaries, const std::string& parent);
@@ -50,6 +54,11 @@ class LateralNaming {
   LateralNamePads pads_;
   std::int32_t mainCounter_ = 0;
   std::set<std::string> blockNames_;  // names the lateral blocks of the drawing carry
+  // The level of each lateral's last line, kept beside the lateral rows: the pass over the
+  // levels reads it for every lateral at every level, and the line table is far larger.
+  std::vector<std::int32_t> lastLevel_;      // per lateral
+  std::vector<std::int32_t> lateralAsLast_;  // per line: the lateral it ends, 0 for none
+  bool readLevelsFromTable_ = false;
 };
 
 void LateralNaming::ReadLateralBlocks() {
@@ -84,15 +93,42 @@ void LateralNaming::ReadLateralBlocks() {
   }
 }
 
+void LateralNaming::NoteLastLines() {
+  lastLevel_.assign(static_cast<std::size_t>(run_.branchCount) + 1, 0);
+  lateralAsLast_.assign(static_cast<std::size_t>(run_.n) + 1, 0);
+  for (std::int32_t b = 1; b <= run_.branchCount; ++b) {
+    const std::int32_t last = run_.LateralRow(b).last;
+    // Laterals end in lines of their own; should two share one, the table itself is read.
+    if (last < 0 || last > run_.n || lateralAsLast_[static_cast<std::size_t>(last)] != 0) {
+      readLevelsFromTable_ = true;
+      return;
+    }
+    lateralAsLast_[static_cast<std::size_t>(last)] = b;
+    lastLevel_[static_cast<std::size_t>(b)] = run_.At(last, LateralRun::kLevel);
+  }
+}
+
+int LateralNaming::LastLevel(std::int32_t b) {
+  return readLevelsFromTable_ ? run_.At(run_.LateralRow(b).last, LateralRun::kLevel)
+                              : lastLevel_[static_cast<std::size_t>(b)];
+}
+
+void LateralNaming::SetLevel(std::int32_t line, int level) {
+  run_.At(line, LateralRun::kLevel) = level;
+  if (readLevelsFromTable_ || line < 0 || line > run_.n) return;
+  if (const std::int32_t b = lateralAsLast_[static_cast<std::size_t>(line)]; b != 0)
+    lastLevel_[static_cast<std::size_t>(b)] = level;
+}
+
 void LateralNaming::NameByLevels() {
+  NoteLastLines();
   const int levelCount = std::max(run_.maxColour, kMinimumLevels);
   for (int level = 1; level <= levelCount; ++level) {
     for (std::int32_t b = 1; b <= run_.branchCount; ++b) {
       progress_.Show(b, run_.branchCount);
       const std::int32_t last = run_.LateralRow(b).last;
       if (level == 1 && run_.Down(last) == 0) NameMainLateral(b);
-      if (run_.At(last, LateralRun::kLevel) == level &&
-          run_.LateralRow(run_.LateralOf(last)).flag == 1) {
+      if (LastLevel(b) == level && run_.LateralRow(run_.LateralOf(last)).flag == 1) {
         WalkLateral(b, level);
       }
     }
@@ -113,8 +149,8 @@ void LateralNaming::NameMainLateral(std::int32_t b) {
     InsertLateralBlock(run_.LineAt(last), name);
   }
   run_.At(last, LateralRun::kOrigin) = kNamedFromBlock;
-  run_.At(last, LateralRun::kLevel) = 1;
-  run_.At(head, LateralRun::kLevel) = 1;
+  SetLevel(last, 1);
+  SetLevel(head, 1);
   run_.LateralRow(run_.LateralOf(last)).flag = 1;
 }
 
@@ -140,7 +176,7 @@ void LateralNaming::WalkLateral(std::int32_t b, int level) {
     walk.Step(m);
     run_.Name(m) = parent;
     if (Recolouring()) run_.SetColour(m, level);
-    run_.At(m, LateralRun::kLevel) = level;
+    SetLevel(m, level);
     run_.At(m, LateralRun::kOrigin) = kNamedByWalk;
     NameSideInlet(run_.At(m, LateralRun::kUp1), level + 1, tributaries, parent);
     NameSideInlet(run_.At(m, LateralRun::kUp2), level + 2, tributaries, parent);
@@ -156,7 +192,7 @@ void LateralNaming::WalkLateral(std::int32_t b, int level) {
 void LateralNaming::NameSideInlet(std::int32_t line, int level, int& tributaries,
                                   const std::string& parent) {
   if (line <= 0 || run_.At(line, LateralRun::kOrigin) != 0) return;
-  run_.At(line, LateralRun::kLevel) = level;
+  SetLevel(line, level);
   if (Recolouring()) run_.SetColour(line, level);
   run_.At(line, LateralRun::kOrigin) = kNamedFromJoined;
   ++tributaries;

@@ -146,6 +146,31 @@ TEST_F(SelectionTest, WindowPolygonIsStrictAndClosedImplicitly) {
   EXPECT_FALSE(zone.Contains(cut));
 }
 
+// One polygon search for several sets: each set gets what its filter takes, in drawing order,
+// one group after the other when a set is named twice; hidden layers give nothing.
+TEST_F(SelectionTest, PolygonSearchForSeveralSets) {
+  doc.Layers().Add("Density");
+  doc.Layers().Add("Off").SetLayerOn(false);
+  Text& density = ms.AddText("D1", {2, 2, 0}, 0.5);
+  density.SetLayer("Density");
+  Text& marker = ms.AddText("M1", {3, 3, 0}, 0.5);
+  Text& hidden = ms.AddText("M2", {4, 4, 0}, 0.5);
+  hidden.SetLayer("Off");
+  Text& outside = ms.AddText("M3", {30, 3, 0}, 0.5);
+  Line& line = ms.AddLine({1, 1, 0}, {2, 1, 0});
+  SelectionSet& texts = doc.SelectionSets().Add("texts");
+  SelectionSet& any = doc.SelectionSets().Add("any");
+  const Filter markers{{0, "TEXT"}, {8, "0"}};
+  const Filter densities{{0, "TEXT"}, {8, "Density"}};
+  const Filter everything;
+  SelectionSet::SelectByPolygon(SelectMode::kWindowPolygon,
+                                {{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0}},
+                                {{&texts, &markers}, {&texts, &densities}, {&any, &everything}});
+  EXPECT_EQ(texts.Items(), (std::vector<Entity*>{&marker, &density}));
+  EXPECT_EQ(any.Items(), (std::vector<Entity*>{&density, &marker, &line}));
+  EXPECT_FALSE(any.Contains(outside));
+}
+
 TEST_F(SelectionTest, CirclesAgainstFencesAndPolygons) {
   Circle& circle = ms.AddCircle({0, 0, 0}, 2);
   struct FenceCase {
