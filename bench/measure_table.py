@@ -45,6 +45,14 @@ def road_medians(n):
             for name in names if all(isinstance(run.get(name), (int, float)) for run in runs)}
 
 
+def road_fastest(n):
+    """Each command's fastest run at n lines: noise from other work on the machine only adds."""
+    runs = [json.loads(path.read_text())["benchmarks"][0] for path in road_runs(n)]
+    names = set().union(*runs)
+    return {name: min(run[name] for run in runs)
+            for name in names if all(isinstance(run.get(name), (int, float)) for run in runs)}
+
+
 def road_peak_mb(n):
     return max(peak_mb(path.name[:-len(".json")] + ".time") for path in road_runs(n))
 
@@ -64,11 +72,12 @@ def paired_ratios(name):
 
 
 road = {n: road_medians(n) for n in (10000, 100000)}
+fastest = {n: road_fastest(n) for n in (10000, 100000)}
 runs = len(road_runs(100000))
 commands = ["Start", "Edit", "Match", "ByLen", "Mhname", "Elv-set", "Gelv", "Region", "GetData",
             "Project", "Solve"]
-print("| figure | 10k | 100k | time ratio | run by run | instruction ratio |")
-print("|---|---:|---:|---:|---:|---:|")
+print("| figure | 10k | 100k | time ratio | fastest runs | run by run | instruction ratio |")
+print("|---|---:|---:|---:|---:|---:|---:|")
 
 
 def instruction_cell(a, b, which):
@@ -90,16 +99,19 @@ instructions = {
 }
 
 
-def print_row(name, small, large, cell, each=()):
+def print_row(name, small, large, cell, each=(), best=None):
     ratio = large / small if small > 0 else float("nan")
     spread = f"{min(each):.1f} to {max(each):.1f}" if each else ""
-    print(f"| {name} | {small:.3f} s | {large:.2f} s | {ratio:.1f} | {spread} | {cell} |")
+    best_cell = f"{best[1] / best[0]:.1f}" if best and best[0] > 0 else ""
+    print(f"| {name} | {small:.3f} s | {large:.2f} s | {ratio:.1f} | {best_cell} | {spread} "
+          f"| {cell} |")
 
 
 for name in commands:
     small, large = road[10000].get(name), road[100000].get(name)
     if small is not None and large is not None:
-        print_row(name, small, large, instructions.get(name, ""), paired_ratios(name))
+        print_row(name, small, large, instructions.get(name, ""), paired_ratios(name),
+                  (fastest[10000].get(name, 0), fastest[100000].get(name, 0)))
 drawplan_path = out / "drawplan.json"
 if drawplan_path.exists():
     # Run names are "BM_DrawPlan/<lines>/iterations:3"; a time is one iteration's.
@@ -111,11 +123,11 @@ if drawplan_path.exists():
         print_row(f"Draw Plan (bench_acad_load, median of {runs})", small, large,
                   instruction_cell(count("drawplan_10000"), count("drawplan_100000"), "100k / 10k"))
 print(f"| peak memory, the road alone (highest of {runs} runs) | {road_peak_mb(10000):,.0f} MB "
-      f"| {road_peak_mb(100000):,.0f} MB | | | |")
+      f"| {road_peak_mb(100000):,.0f} MB | | | | |")
 load = counters("load.json")
 print(f"| load of the drawing after Region ({load.get('MB', 0):.0f} MB) | | "
-      f"{load['real_time'] / 1000:.2f} s, {peak_mb('load.time'):,.0f} MB peak | | | |")
+      f"{load['real_time'] / 1000:.2f} s, {peak_mb('load.time'):,.0f} MB peak | | | | |")
 dxf = (out / "dxf.txt").read_text()
 for line in dxf.splitlines():
     if line.startswith("read of") or line.startswith("save of"):
-        print(f"| bench_dxf: {line} | | | | | |")
+        print(f"| bench_dxf: {line} | | | | | | |")
