@@ -11,7 +11,6 @@ namespace duvra::acad {
 
 namespace {
 
-constexpr std::string_view kMarkLayer = "ERROR";
 constexpr std::string_view kSewerSetName = "ss4";
 
 cad::Document* SessionDocument(const DrawingSession& session) { return session.acadDoc; }

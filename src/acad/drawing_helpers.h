@@ -21,6 +21,9 @@ cad::SelectionSet& AddSelectionSet(cad::Document& document, std::string_view nam
 // Filter of one entity type on one layer (codes 0 and 8).
 cad::Filter TypeOnLayer(std::string_view type, std::string_view layer);
 
+// The layer of the error marks.
+inline constexpr std::string_view kMarkLayer = "ERROR";
+
 // An error mark: a line from `origin` to `point` on layer "ERROR" in the colour of the error
 // number, then the message logged when not empty. Without a point or without a model space
 // nothing happens at all; a failure while drawing ends the mark silently.

@@ -1,6 +1,9 @@
 #include "netedit/edit_network.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <exception>
 #include <optional>
 #include <string>
 #include <utility>
@@ -9,6 +12,7 @@
 #include "acad/drawing_helpers.h"
 #include "acad/log_text.h"
 #include "acad/records.h"
+#include "cad/names.h"
 #include "netedit/net_definition.h"
 #include "support/fixed_text.h"
 #include "support/geometry.h"
@@ -190,13 +194,93 @@ bool EditRun::FillLineSet() {
   });
 }
 
+// Morton code of a point on a 65,536 by 65,536 grid over `bounds`: points near one another on
+// the plan mostly get codes near one another.
+std::uint64_t PlanOrderKey(const cad::Point3& p, const cad::Box2& bounds) {
+  const auto cell = [](double value, double low, double high) -> std::uint64_t {
+    if (!(high > low) || !std::isfinite(value)) return 0;
+    const double scaled = (value - low) / (high - low) * 65535.0;
+    return static_cast<std::uint64_t>(std::clamp(scaled, 0.0, 65535.0));
+  };
+  const auto spread = [](std::uint64_t v) {
+    v = (v | (v << 8)) & 0x00FF00FFull;
+    v = (v | (v << 4)) & 0x0F0F0F0Full;
+    v = (v | (v << 2)) & 0x33333333ull;
+    return (v | (v << 1)) & 0x55555555ull;
+  };
+  return spread(cell(p.x, bounds.minX, bounds.maxX)) |
+         (spread(cell(p.y, bounds.minY, bounds.maxY)) << 1);
+}
+
+// The fence searches of every line, made before the lines are checked and in the order of their
+// places on the plan: the plan index then answers each from nodes the search before it read,
+// where the set's order jumps across the plan. While the lines are checked, the one change a
+// search would see is a line moved off the sewer layer (a duplicate), which For leaves out.
+class FenceSearches {
+ public:
+  FenceSearches(const std::vector<cad::Line*>& lines, ScratchSet& scratch,
+                const cad::Filter& filter) {
+    const std::size_t n = lines.size();
+    cad::Box2 bounds;
+    for (const cad::Line* line : lines) {
+      bounds.Include(line->StartPoint());
+      bounds.Include(line->EndPoint());
+    }
+    std::vector<std::pair<std::uint64_t, std::uint32_t>> order(n);
+    for (std::size_t k = 0; k < n; ++k) {
+      const cad::Point3 s = lines[k]->StartPoint(), e = lines[k]->EndPoint();
+      order[k] = {PlanOrderKey({(s.x + e.x) / 2, (s.y + e.y) / 2, 0.0}, bounds),
+                  static_cast<std::uint32_t>(k)};
+    }
+    std::sort(order.begin(), order.end());
+    // Each line's finds in one list, where its range says: no allocation per line.
+    ranges_.assign(n, Range{0, 0, false});
+    for (const auto& [key, k] : order) {
+      try {
+        cad::SelectionSet& set = scratch.Fresh();
+        set.SelectByPolygon(cad::SelectMode::kFence, {lines[k]->StartPoint(), lines[k]->EndPoint()},
+                            filter);
+        const std::vector<cad::Line*> finds = LinesOf(set);
+        ranges_[k] = {found_.size(), finds.size(), true};
+        found_.insert(found_.end(), finds.begin(), finds.end());
+      } catch (const std::exception&) {
+        // Searched again in its turn, where the failure is met and reported as it comes.
+      }
+    }
+  }
+  bool Searched(std::size_t k) const { return ranges_[k].searched; }
+  // What the search of line k found that is still on `layer`.
+  std::vector<cad::Line*> For(std::size_t k, std::string_view layer) const {
+    const Range& range = ranges_[k];
+    std::vector<cad::Line*> lines;
+    lines.reserve(range.count);
+    for (std::size_t i = range.first; i < range.first + range.count; ++i)
+      if (cad::NamesEqual(found_[i]->Layer(), layer)) lines.push_back(found_[i]);
+    return lines;
+  }
+
+ private:
+  struct Range {
+    std::size_t first, count;
+    bool searched;
+  };
+  std::vector<Range> ranges_;
+  std::vector<cad::Line*> found_;
+};
+
 Outcome EditRun::CheckIntersections() {
   progress_.Reset();
   Log("Check Sewer Intersection ");
   Status("Check Sewer Intersection ");
-  const cad::Filter candidates = acad::TypeOnLayer("LINE", support::UpperText(sewerLayer_));
+  const std::string layer = support::UpperText(sewerLayer_);
+  const cad::Filter candidates = acad::TypeOnLayer("LINE", layer);
   const auto n = static_cast<std::int64_t>(lineSet_.size());
   ScratchSet scratch(document_, "TEST_SS3");
+  // Marks are lines on a layer of their own: with a sewer layer of that name (whose lines Edit's
+  // start erases with the old marks), a search must see the marks drawn before it, so each is
+  // made in its turn.
+  std::optional<FenceSearches> searches;
+  if (!cad::NamesEqual(layer, acad::kMarkLayer)) searches.emplace(lineSet_, scratch, candidates);
   for (std::int64_t i = 1; i <= n; ++i) {
     if (EscPressed()) {
       command::LeaveReady(context_.feedback);
@@ -205,12 +289,14 @@ Outcome EditRun::CheckIntersections() {
     progress_.Show(i, n);
     cad::Line& line = *lineSet_[static_cast<std::size_t>(i - 1)];
     std::vector<cad::Line*> found;
-    if (!failures_.Run([&] {
-          cad::SelectionSet& set = scratch.Fresh();
-          set.SelectByPolygon(cad::SelectMode::kFence, {line.StartPoint(), line.EndPoint()},
-                              candidates);
-          found = LinesOf(set);
-        })) {
+    if (searches && searches->Searched(static_cast<std::size_t>(i - 1))) {
+      found = searches->For(static_cast<std::size_t>(i - 1), layer);
+    } else if (!failures_.Run([&] {
+                 cad::SelectionSet& set = scratch.Fresh();
+                 set.SelectByPolygon(cad::SelectMode::kFence, {line.StartPoint(), line.EndPoint()},
+                                     candidates);
+                 found = LinesOf(set);
+               })) {
       return Outcome::Stopped;
     }
     bool cancelled = false;

@@ -15,7 +15,6 @@ namespace duvra::plantools {
 
 namespace {
 
-constexpr std::string_view kMarkLayer = "ERROR";
 constexpr std::string_view kScratchSet = "temp";
 
 // A drawing step whose failure leaves its text or mark missing and the command going on.
@@ -139,25 +138,25 @@ Outcome SwitchMarks(acad::AcadContext& context) {
   cad::Block& model = *context.session.modelSpace;
   ZoomToExtents(context);
   cad::SelectionSet& lines = acad::AddSelectionSet(document, kScratchSet);
-  lines.SelectAll(acad::TypeOnLayer("LINE", kMarkLayer));
+  lines.SelectAll(acad::TypeOnLayer("LINE", acad::kMarkLayer));
   if (lines.Count() > 0) {
     for (cad::Entity* entity : lines) {
       if (entity->IsErased()) continue;
       auto& line = static_cast<cad::Line&>(*entity);
       cad::Circle& circle = model.AddCircle(line.EndPoint(), kMarkCircleRadius);
-      circle.SetLayer(kMarkLayer);
+      circle.SetLayer(acad::kMarkLayer);
       circle.SetColor(line.Color());
       line.Erase();
     }
     return Outcome::Done;
   }
   cad::SelectionSet& circles = acad::AddSelectionSet(document, kScratchSet);
-  circles.SelectAll(acad::TypeOnLayer("CIRCLE", kMarkLayer));
+  circles.SelectAll(acad::TypeOnLayer("CIRCLE", acad::kMarkLayer));
   for (cad::Entity* entity : circles) {
     if (entity->IsErased()) continue;
     auto& circle = static_cast<cad::Circle&>(*entity);
     cad::Line& line = model.AddLine(context.session.projectPoint, circle.Center());
-    line.SetLayer(kMarkLayer);
+    line.SetLayer(acad::kMarkLayer);
     line.SetColor(circle.Color());
     circle.Erase();
   }
