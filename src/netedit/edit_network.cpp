@@ -194,24 +194,6 @@ bool EditRun::FillLineSet() {
   });
 }
 
-// Morton code of a point on a 65,536 by 65,536 grid over `bounds`: points near one another on
-// the plan mostly get codes near one another.
-std::uint64_t PlanOrderKey(const cad::Point3& p, const cad::Box2& bounds) {
-  const auto cell = [](double value, double low, double high) -> std::uint64_t {
-    if (!(high > low) || !std::isfinite(value)) return 0;
-    const double scaled = (value - low) / (high - low) * 65535.0;
-    return static_cast<std::uint64_t>(std::clamp(scaled, 0.0, 65535.0));
-  };
-  const auto spread = [](std::uint64_t v) {
-    v = (v | (v << 8)) & 0x00FF00FFull;
-    v = (v | (v << 4)) & 0x0F0F0F0Full;
-    v = (v | (v << 2)) & 0x33333333ull;
-    return (v | (v << 1)) & 0x55555555ull;
-  };
-  return spread(cell(p.x, bounds.minX, bounds.maxX)) |
-         (spread(cell(p.y, bounds.minY, bounds.maxY)) << 1);
-}
-
 // The fence searches of every line, made before the lines are checked and in the order of their
 // places on the plan: the plan index then answers each from nodes the search before it read,
 // where the set's order jumps across the plan. While the lines are checked, the one change a
@@ -221,21 +203,14 @@ class FenceSearches {
   FenceSearches(const std::vector<cad::Line*>& lines, ScratchSet& scratch,
                 const cad::Filter& filter) {
     const std::size_t n = lines.size();
-    cad::Box2 bounds;
-    for (const cad::Line* line : lines) {
-      bounds.Include(line->StartPoint());
-      bounds.Include(line->EndPoint());
-    }
-    std::vector<std::pair<std::uint64_t, std::uint32_t>> order(n);
+    std::vector<cad::Point3> middles(n);
     for (std::size_t k = 0; k < n; ++k) {
       const cad::Point3 s = lines[k]->StartPoint(), e = lines[k]->EndPoint();
-      order[k] = {PlanOrderKey({(s.x + e.x) / 2, (s.y + e.y) / 2, 0.0}, bounds),
-                  static_cast<std::uint32_t>(k)};
+      middles[k] = {(s.x + e.x) / 2, (s.y + e.y) / 2, 0.0};
     }
-    std::sort(order.begin(), order.end());
     // Each line's finds in one list, where its range says: no allocation per line.
     ranges_.assign(n, Range{0, 0, false});
-    for (const auto& [key, k] : order) {
+    for (const std::uint32_t k : PlanOrder(middles)) {
       try {
         cad::SelectionSet& set = scratch.Fresh();
         set.SelectByPolygon(cad::SelectMode::kFence, {lines[k]->StartPoint(), lines[k]->EndPoint()},

@@ -1,6 +1,9 @@
 #include "netedit/netedit_common.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <utility>
 
 #include "acad/drawing_helpers.h"
 #include "acad/log_text.h"
@@ -11,6 +14,42 @@ namespace duvra::netedit {
 
 bool SameLayer(std::string_view a, std::string_view b) {
   return support::UpperText(a) == support::UpperText(b);
+}
+
+namespace {
+
+// The cell of `value` on 65,536 steps from `low` to `high`; 0 when not finite or no span.
+std::uint64_t GridStep(double value, double low, double high) {
+  if (!(high > low) || !std::isfinite(value)) return 0;
+  const double scaled = (value - low) / (high - low) * 65535.0;
+  return static_cast<std::uint64_t>(std::clamp(scaled, 0.0, 65535.0));
+}
+
+// The 16 bits of v on the even bits of the result.
+std::uint64_t SpreadBits(std::uint64_t v) {
+  v = (v | (v << 8)) & 0x00FF00FFull;
+  v = (v | (v << 4)) & 0x0F0F0F0Full;
+  v = (v | (v << 2)) & 0x33333333ull;
+  return (v | (v << 1)) & 0x55555555ull;
+}
+
+}  // namespace
+
+std::vector<std::uint32_t> PlanOrder(const std::vector<cad::Point3>& points) {
+  cad::Box2 bounds;
+  for (const cad::Point3& p : points)
+    if (std::isfinite(p.x) && std::isfinite(p.y)) bounds.Include(p);
+  std::vector<std::pair<std::uint64_t, std::uint32_t>> keyed(points.size());
+  for (std::size_t k = 0; k < points.size(); ++k) {
+    const cad::Point3& p = points[k];
+    keyed[k] = {SpreadBits(GridStep(p.x, bounds.minX, bounds.maxX)) |
+                    (SpreadBits(GridStep(p.y, bounds.minY, bounds.maxY)) << 1),
+                static_cast<std::uint32_t>(k)};
+  }
+  std::sort(keyed.begin(), keyed.end());
+  std::vector<std::uint32_t> order(points.size());
+  for (std::size_t k = 0; k < keyed.size(); ++k) order[k] = keyed[k].second;
+  return order;
 }
 
 bool FailurePath::Run(const std::function<void()>& step) {

@@ -36,6 +36,12 @@ inline constexpr std::string_view kDuplicates = "temp";
 // Layer names compare without regard to case.
 bool SameLayer(std::string_view a, std::string_view b);
 
+// The positions 0..n-1 of `points` in the order of their places on the plan (a Morton curve over
+// their bounds; ties in position order): points near one another on the plan mostly come near
+// one another. Searches of the plan index made in this order read nodes that the search before
+// read, where the drawing's own order jumps across the plan.
+std::vector<std::uint32_t> PlanOrder(const std::vector<cad::Point3>& points);
+
 // Messages of the failure path.
 inline constexpr std::string_view kMatchError = "Match Error";
 inline constexpr std::string_view kOverflowMessage = "Overflow :Please change coordinadtes of PLAN";
