@@ -114,7 +114,7 @@ void SpatialIndex::Rebuild(std::vector<std::pair<Entity*, Box2>> entries) {
   liveEntities_.reserve(entries.size());
   liveBoxes_.reserve(entries.size());
   livePlace_.Reset(entries.size());
-  stale_.clear();
+  std::vector<StaleBox>().swap(staleBoxes_);
   madeStale_.Clear();
   staleCount_ = 0;
   staleMet_ = 0;
@@ -149,29 +149,37 @@ bool SpatialIndex::Live(const Entry& entry) const {
 }
 
 void SpatialIndex::MakeStale(Entity* entity, const BgBox& box) {
-  stale_[entity].push_back(box);
+  const auto at = static_cast<std::uint32_t>(staleBoxes_.size());
+  const std::uint32_t latest = madeStale_.Find(entity);
+  staleBoxes_.push_back({box, latest == PointerTable<Entity>::kAbsent ? kEndOfChain : latest});
+  madeStale_.Assign(entity, at);
   ++staleCount_;
-  madeStale_.Insert(entity, 0);
 }
 
 bool SpatialIndex::Revive(Entity* entity, const BgBox& box) {
-  if (!madeStale_.Contains(entity)) return false;
-  const auto it = stale_.find(entity);
-  if (it == stale_.end()) return false;
-  auto& boxes = it->second;
-  const auto same =
-      std::find_if(boxes.begin(), boxes.end(), [&](const BgBox& old) { return SameBox(old, box); });
-  if (same == boxes.end()) return false;
-  boxes.erase(same);
-  if (boxes.empty()) stale_.erase(it);
-  --staleCount_;
-  return true;
+  const std::uint32_t latest = madeStale_.Find(entity);
+  if (latest == PointerTable<Entity>::kAbsent) return false;
+  // An entity has one entry per box, so which of equal stale boxes is taken does not matter.
+  std::uint32_t before = kEndOfChain;
+  for (std::uint32_t at = latest; at != kEndOfChain; before = at, at = staleBoxes_[at].next) {
+    if (!SameBox(staleBoxes_[at].box, box)) continue;
+    if (before == kEndOfChain) {
+      madeStale_.Assign(entity, staleBoxes_[at].next);
+    } else {
+      staleBoxes_[before].next = staleBoxes_[at].next;
+    }
+    --staleCount_;
+    return true;
+  }
+  return false;
 }
 
 // Repacking costs about as much as the removals that made the entries stale, so the tree never
 // holds more stale entries than live ones (and a small tree keeps a few).
 void SpatialIndex::RepackWhenMostlyStale() {
-  if (staleCount_ <= 1024 || staleCount_ <= Size()) return;
+  // The list of stale boxes keeps those taken again too: it is what is bounded, so that an
+  // entity moved back and forth cannot grow it without end.
+  if (staleBoxes_.size() <= 1024 || staleBoxes_.size() <= Size()) return;
   Repack();
 }
 
@@ -188,7 +196,7 @@ void SpatialIndex::Repack() {
   for (std::size_t i = 0; i < Size(); ++i) values.emplace_back(liveBoxes_[i], liveEntities_[i]);
   // The old tree and the stale boxes go before the new tree is built.
   tree_.clear();
-  decltype(stale_)().swap(stale_);
+  std::vector<StaleBox>().swap(staleBoxes_);
   madeStale_.Clear();
   staleCount_ = 0;
   inserted_ = 0;

@@ -63,13 +63,20 @@ class SpatialIndex {
   std::vector<Entity*> liveEntities_;
   std::vector<BgBox> liveBoxes_;
   PointerTable<Entity> livePlace_;
-  // Boxes of an entity's entries that are still in the tree but no longer its own.
-  std::unordered_map<Entity*, std::vector<BgBox>> stale_;
+  // Boxes of entries that are still in the tree but no longer their entity's, in one list in the
+  // order they went stale; each entity's form a chain from its latest, through `next`. A box
+  // taken again stays in the list, out of its chain, until the tree is packed.
+  struct StaleBox {
+    BgBox box;
+    std::uint32_t next;  // the entity's box that went stale before this one, or kEndOfChain
+  };
+  static constexpr std::uint32_t kEndOfChain = PointerTable<Entity>::kAbsent - 1;
+  std::vector<StaleBox> staleBoxes_;
   std::size_t staleCount_ = 0;
   std::size_t inserted_ = 0;  // entries inserted one by one since the tree was packed
-  // The entities that were given stale entries since the tree was last packed, in one flat
-  // table: an entry of any other entity is live, which a query learns from a probe or two of
-  // this table, mostly in cache, rather than from the box map.
+  // The entities that were given stale entries since the tree was last packed, with the latest
+  // of their stale boxes (kEndOfChain once all were taken again): an entry of any other entity is
+  // live, which a query learns from a probe or two of this table, mostly in cache.
   PointerTable<Entity> madeStale_;
   // Stale entries that queries passed over since the last repacking.
   std::size_t staleMet_ = 0;

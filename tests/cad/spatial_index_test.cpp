@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
+#include <random>
 #include <vector>
 
 namespace duvra::cad {
@@ -120,6 +122,45 @@ TEST(SpatialIndex, TidyingKeepsEveryAnswer) {
   EXPECT_EQ(std::count(whole.begin(), whole.end(), e[1]), 1);
   EXPECT_EQ(std::count(whole.begin(), whole.end(), e[3]), 0);
   EXPECT_EQ(index.Size(), whole.size());
+}
+
+// Entities moved at random among a few boxes, so that most moves go back to a box one of their
+// stale entries holds, removed, put back and tidied, checked against a plain map: each query
+// answers every entity whose box meets it, once.
+TEST(SpatialIndex, RandomMovesAnswerLikeAPlainMap) {
+  const int count = 150;
+  Entities e(count);
+  SpatialIndex index;
+  std::map<Entity*, Box2> boxes;
+  std::mt19937 random(20261213);
+  const auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+  const auto box = [](int k) {
+    const double x = (k % 4) * 3.0, y = (k / 4) * 3.0;
+    return BoxOf(x, y, x + 4.0, y + 2.0);
+  };
+  for (int step = 0; step < 40000; ++step) {
+    Entity* entity = e[pick(count)];
+    const int action = pick(20);
+    if (action < 16) {
+      const Box2 b = box(pick(8));
+      index.Put(entity, b);
+      boxes[entity] = b;
+    } else if (action < 19) {
+      index.Remove(entity);
+      boxes.erase(entity);
+    } else if (pick(50) == 0) {
+      index.Tidy();
+    }
+    if (step % 97 != 0) continue;
+    const Box2 query = box(pick(8));
+    std::vector<Entity*> expected;
+    for (const auto& [held, b] : boxes)
+      if (b.minX <= query.maxX && query.minX <= b.maxX && b.minY <= query.maxY &&
+          query.minY <= b.maxY)
+        expected.push_back(held);
+    ASSERT_EQ(Sorted(index.Query(query)), expected) << "step " << step;
+    ASSERT_EQ(index.Size(), boxes.size());
+  }
 }
 
 }  // namespace
