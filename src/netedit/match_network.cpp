@@ -26,6 +26,7 @@ struct MatchLine {
   cad::Point3 start, end;
   std::string identity;  // "MAA" item 8, compared exactly
   std::array<std::int32_t, 7> row{};
+  std::int32_t moreBranches = 0;  // lines arriving past the fourth: a mark each
 };
 
 class MatchRun {
@@ -35,7 +36,7 @@ class MatchRun {
         progress_(context.feedback) {
     for (cad::Entity* entity : set) {
       if (!entity->IsErased() && entity->Type() == cad::EntityType::Line) {
-        lines_.push_back({static_cast<cad::Line*>(entity), {}, {}, {}, {}});
+        lines_.push_back({static_cast<cad::Line*>(entity), {}, {}, {}, {}, 0});
       }
     }
     n_ = static_cast<std::int32_t>(lines_.size());
@@ -167,7 +168,7 @@ void MatchRun::AddArriving(std::int32_t i, std::int32_t j) {
   } else if (row[kUp3] == 0) {
     row[kUp3] = j;
   } else {
-    context_.feedback.MarkErrorAt(line.entity->StartPoint(), command::marks::kMoreBranches);
+    ++line.moreBranches;
     row[kUp3] = j;
   }
 }
@@ -177,9 +178,24 @@ Outcome MatchRun::LinkAndWrite() {
   ui_.status().setStatus("Match SewerNet Address");
   acad::LogText(ui_, "Match SewerNet Address");
   BuildGrids();
+  // A line's links read only the points and names of the lines: the grids' searches go in the
+  // order of the start points' cells, which reads both grids front to back; the marks and
+  // records are then written in number order, as they always were.
+  if (gridded_) {
+    std::vector<std::uint8_t> linked(lines_.size() + 1, 0);
+    starts_.ForEachInCellOrder([&](std::int32_t k) {
+      if (linked[static_cast<std::size_t>(k)] != 0) return;
+      linked[static_cast<std::size_t>(k)] = 1;
+      Link(k);
+    });
+    for (std::int32_t k = 1; k <= n_; ++k)
+      if (linked[static_cast<std::size_t>(k)] == 0) Link(k);
+  }
   for (std::int32_t i = 1; i <= n_; ++i) {
-    Link(i);
+    if (!gridded_) Link(i);
     MatchLine& line = At(i);
+    for (std::int32_t mark = 0; mark < line.moreBranches; ++mark)
+      context_.feedback.MarkErrorAt(line.entity->StartPoint(), command::marks::kMoreBranches);
     cad::XData maa = line.entity->GetXData(acad::names::kMaa);
     if (!maa.Present()) {
       acad::LogText(ui_, "Edit Error ");
