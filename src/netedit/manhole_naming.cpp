@@ -2,6 +2,8 @@
 // or one numbering per group of laterals whose names begin alike; then the manhole-name texts
 // and the naming state.
 
+#include <algorithm>
+#include <array>
 #include <map>
 #include <utility>
 #include <set>
@@ -41,7 +43,8 @@ cad::XRecord& StateRecord(acad::DrawingSession& session) {
 class ManholeNaming {
  public:
   explicit ManholeNaming(LateralRun& run)
-      : run_(run), upToDown_(run.context.panel.upToDown == -1), lastCount_(run.n) {}
+      : run_(run), upToDown_(run.context.panel.upToDown == -1), lastCount_(run.n),
+        manholeNames_(static_cast<std::size_t>(run.n) + 1) {}
 
   bool ConfirmAfterReadBack();
   void NameFromBlocks();
@@ -55,7 +58,7 @@ class ManholeNaming {
   void WalkLateral(std::int32_t k);
   // A manhole of this run's own: the next number (prefixed) that no other manhole holds.
   std::string FreshName();
-  std::string Item(std::int32_t line, std::size_t item) const;
+  std::string Item(std::int32_t line, std::size_t item);
   void SetItems(std::int32_t line, std::initializer_list<std::pair<std::size_t, std::string>>);
   void Mark(std::int32_t line) {
     if (line > 0 && run_.LateralOf(line) > 0) run_.LateralRow(run_.LateralOf(line)).flag = 1;
@@ -78,6 +81,19 @@ class ManholeNaming {
   std::set<std::string> used_;
   std::vector<bool> walked_;
   std::size_t lastCount_;
+  // Items 1 and 2 of each line's "SEWER" record (its manhole names) as this run last read or
+  // wrote them: the walks and the texts read them from here rather than from the record again,
+  // which lies wherever the record's last writing put it.
+  struct KnownText {
+    std::string text;
+    bool known = false;
+  };
+  std::vector<std::array<KnownText, 2>> manholeNames_;
+  KnownText* KnownName(std::int32_t line, std::size_t item) {
+    if (item != kUpstreamItem && item != kDownstreamItem) return nullptr;
+    if (line < 0 || static_cast<std::size_t>(line) >= manholeNames_.size()) return nullptr;
+    return &manholeNames_[static_cast<std::size_t>(line)][item - kUpstreamItem];
+  }
 };
 
 bool ManholeNaming::ConfirmAfterReadBack() {
@@ -175,9 +191,13 @@ std::string ManholeNaming::FreshName() {
   }
 }
 
-std::string ManholeNaming::Item(std::int32_t line, std::size_t item) const {
+std::string ManholeNaming::Item(std::int32_t line, std::size_t item) {
+  KnownText* known = KnownName(line, item);
+  if (known != nullptr && known->known) return known->text;
   const cad::XData sewer = run_.LineAt(line).GetXData(acad::names::kSewer);
-  return sewer.Size() > item ? sewer.Text(item) : std::string();
+  std::string text = sewer.Size() > item ? sewer.Text(item) : std::string();
+  if (known != nullptr) *known = {text, true};
+  return text;
 }
 
 void ManholeNaming::SetItems(std::int32_t line,
@@ -186,7 +206,23 @@ void ManholeNaming::SetItems(std::int32_t line,
   cad::XData sewer = entity.GetXData(acad::names::kSewer);
   acad::RequireItems(sewer, kDownstreamItem, "SEWER");
   for (const auto& [item, name] : items) sewer.values[item] = cad::Value(name);
+  std::array<bool, 2> textCodes{};
+  for (const std::size_t item : {kUpstreamItem, kDownstreamItem})
+    textCodes[item - kUpstreamItem] = sewer.codes[item] >= 1000 && sewer.codes[item] <= 1005;
   entity.SetXData(std::move(sewer));
+  // A text item stores the name as given, but for any NUL, which becomes a blank; under another
+  // code the record holds the name converted, which is read back when next asked for.
+  for (const auto& [item, name] : items) {
+    KnownText* known = KnownName(line, item);
+    if (known == nullptr) continue;
+    if (!textCodes[item - kUpstreamItem]) {
+      known->known = false;
+      continue;
+    }
+    known->text = name;
+    std::replace(known->text.begin(), known->text.end(), '\0', ' ');
+    known->known = true;
+  }
 }
 
 void ManholeNaming::NameGroups() {
