@@ -43,8 +43,8 @@ class PointGrid {
   void Near(const cad::Point3& p, std::vector<std::int32_t>& numbers) const;
 
   // Calls visit(number) for every held point in the order of their cells (by x, then y):
-  // searches of this grid, or of one of points near these, made in this order read its entries
-  // front to back.
+  // searches of this grid, or of another grid of points near these, made in this order read the
+  // entries front to back.
   template <class Visit>
   void ForEachInCellOrder(Visit visit) const {
     for (const Entry& entry : entries_) visit(entry.number);
