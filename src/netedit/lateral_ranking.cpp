@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 #include <set>
+#include <utility>
+#include <vector>
 
 #include "acad/drawing_helpers.h"
 #include "acad/log_text.h"
@@ -360,27 +362,41 @@ std::vector<std::int32_t> LongestPathLengths(const LengthNetwork& network) {
 void OrderLateralsByHeadName(std::vector<LateralRun::Lateral>& rows,
                              const std::vector<std::string>& names) {
   const auto count = static_cast<std::int32_t>(rows.size()) - 1;
-  auto nameOf = [&](std::int32_t row) -> const std::string& {
-    return names[static_cast<std::size_t>(rows[static_cast<std::size_t>(row)].head)];
+  if (count < 1) return;
+  const auto row = [&](std::int32_t r) -> LateralRun::Lateral& {
+    return rows[static_cast<std::size_t>(r)];
+  };
+  // Each row's head name as its rank among the rows' head names (equal names, equal ranks): the
+  // selection then compares numbers kept beside the rows rather than texts kept by line.
+  std::vector<std::int32_t> byName(static_cast<std::size_t>(count));
+  for (std::int32_t r = 1; r <= count; ++r) byName[static_cast<std::size_t>(r - 1)] = r;
+  const auto nameOf = [&](std::int32_t r) -> const std::string& {
+    return names[static_cast<std::size_t>(row(r).head)];
+  };
+  std::sort(byName.begin(), byName.end(),
+            [&](std::int32_t a, std::int32_t b) { return nameOf(a) < nameOf(b); });
+  std::vector<std::int32_t> rank(static_cast<std::size_t>(count) + 1, 0);
+  std::int32_t current = 0;
+  for (std::size_t k = 0; k < byName.size(); ++k) {
+    if (k > 0 && nameOf(byName[k]) != nameOf(byName[k - 1])) ++current;
+    rank[static_cast<std::size_t>(byName[k])] = current;
+  }
+  const auto rankOf = [&](std::int32_t r) -> std::int32_t& {
+    return rank[static_cast<std::size_t>(r)];
   };
   // Rows still to place, by name and then by row number: the last one holds the greatest name
   // at the highest row.
-  auto before = [&](std::int32_t a, std::int32_t b) {
-    const int order = nameOf(a).compare(nameOf(b));
-    return order != 0 ? order < 0 : a < b;
-  };
-  std::set<std::int32_t, decltype(before)> waiting(before);
-  for (std::int32_t row = 1; row <= count; ++row) waiting.insert(row);
+  std::set<std::pair<std::int32_t, std::int32_t>> waiting;
+  for (std::int32_t r = 1; r <= count; ++r) waiting.emplace(rankOf(r), r);
   for (std::int32_t i = 1; i <= count; ++i) {
-    const std::int32_t greatest = *waiting.rbegin();
-    waiting.erase(i);
-    if (nameOf(greatest) == nameOf(i)) continue;
-    waiting.erase(greatest);
-    std::swap(rows[static_cast<std::size_t>(i)].head,
-              rows[static_cast<std::size_t>(greatest)].head);
-    std::swap(rows[static_cast<std::size_t>(i)].last,
-              rows[static_cast<std::size_t>(greatest)].last);
-    waiting.insert(greatest);
+    const std::int32_t greatest = waiting.rbegin()->second;
+    waiting.erase({rankOf(i), i});
+    if (rankOf(greatest) == rankOf(i)) continue;
+    waiting.erase({rankOf(greatest), greatest});
+    std::swap(row(i).head, row(greatest).head);
+    std::swap(row(i).last, row(greatest).last);
+    std::swap(rankOf(i), rankOf(greatest));
+    waiting.emplace(rankOf(greatest), greatest);
   }
 }
 
