@@ -158,6 +158,10 @@ class Entity : public DbObject {
   // of the object, so that a candidate costs one cache line.
   EntityType type_;
   bool erased_ = false;
+  // The undo step that last noted this entity, as the journal numbers its steps, twice over and
+  // plus one once the step keeps a copy of it: later changes in that step need no look-up.
+  // Never copied with the entity's state.
+  std::uint32_t journalMark_ = 0;
   int color_ = kColorByLayer;
   cad::Layer* layer_ = nullptr;
   std::uint64_t sequence_ = 0;

@@ -20,6 +20,9 @@ void UndoJournal::BeginStep(const std::string& name) {
   if (depth_++ != 0) return;
   open_ = std::make_unique<UndoStep>(name);
   open_->firstSequence_ = document_.sequence_ + 1;
+  // Marks hold the number twice over: numbers run to 2^31 - 1, never 0, which no step has.
+  lastSerial_ = lastSerial_ == 0x7FFFFFFFu ? 1 : lastSerial_ + 1;
+  open_->serial_ = lastSerial_;
 }
 
 void UndoJournal::EndStep() {
@@ -235,6 +238,8 @@ void UndoJournal::EntityChanging(Entity& entity) {
   }
   if (!NeedsCopy(entity)) return;
   UndoStep& step = *open_;
+  const std::uint32_t copied = step.serial_ << 1 | 1u;
+  if (entity.journalMark_ == copied) return;  // the step keeps a copy already
   const auto keepCopy = [&step](UndoStep::EntityState& state, std::unique_ptr<Entity> copy) {
     state.kind = UndoStep::StateKind::Copy;
     state.slot = static_cast<std::uint32_t>(step.copies_.size());
@@ -249,12 +254,14 @@ void UndoJournal::EntityChanging(Entity& entity) {
       copy->xdata_ = std::move(state.xdata);
       keepCopy(state, std::move(copy));
     }
+    entity.journalMark_ = copied;
     return;
   }
   UndoStep::EntityState state;
   state.entity = &entity;
   keepCopy(state, entity.CloneState());
   step.changed_.push_back(std::move(state));
+  entity.journalMark_ = copied;
 }
 
 void UndoJournal::EntityXDataChanging(Entity& entity) {
@@ -263,6 +270,7 @@ void UndoJournal::EntityXDataChanging(Entity& entity) {
     return;
   }
   if (!NeedsCopy(entity)) return;
+  if (entity.journalMark_ >> 1 == open_->serial_) return;  // noted in this step already
   const auto next = static_cast<std::uint32_t>(open_->changed_.size());
   if (open_->changedIndex_.Insert(&entity, next) != next) return;
   UndoStep::EntityState state;
@@ -270,6 +278,7 @@ void UndoJournal::EntityXDataChanging(Entity& entity) {
   state.kind = UndoStep::StateKind::XData;
   state.xdata = entity.xdata_;
   open_->changed_.push_back(std::move(state));
+  entity.journalMark_ = open_->serial_ << 1;
 }
 
 void UndoJournal::EntryAdded(Dictionary& dictionary, const std::string& key, DbObject& object) {

@@ -93,6 +93,8 @@ class UndoStep {
   // Entities numbered from here on were made by the step: their changes need no copy, as
   // undoing the step erases them and redoing it brings them back as they are.
   std::uint64_t firstSequence_ = 0;
+  // The step's number among the journal's steps, for the entities' marks (Entity::journalMark_).
+  std::uint32_t serial_ = 0;
 };
 
 class UndoJournal {
@@ -148,6 +150,7 @@ class UndoJournal {
   Document& document_;
   std::unique_ptr<UndoStep> open_;
   int depth_ = 0;
+  std::uint32_t lastSerial_ = 0;
   std::vector<std::unique_ptr<UndoStep>> done_;
   std::vector<std::unique_ptr<UndoStep>> undone_;
 };
