@@ -311,6 +311,14 @@ SpatialIndex* Document::IndexOf(const Block& block) const {
   return nullptr;
 }
 
+void Document::PutInIndex(Entity& entity) {
+  if (bulkLoading_) {
+    bulkPending_.push_back(&entity);
+    return;
+  }
+  IndexOf(*entity.block_)->Put(&entity, ShownExtents(entity));
+}
+
 void Document::TidyIndexes() {
   if (bulkLoading_) return;
   modelIndex_->Tidy();
@@ -345,7 +353,7 @@ void Document::OnEntityAdded(Entity& entity) {
   NoteCreated(entity);
   if (IsIndexed(entity)) {
     typeLayerIndex_->Add(&entity, entity.Type(), entity.layer_);
-    if (!bulkLoading_) IndexOf(*entity.block_)->Put(&entity, ShownExtents(entity));
+    PutInIndex(entity);
   } else if (entity.block_ && !entity.block_->IsLayout()) {
     entity.block_->InvalidateContent();
   }
@@ -388,7 +396,7 @@ void Document::OnEntityRestored(Entity& entity) {
     static_cast<Insert&>(entity).definition_->references_.insert(&static_cast<Insert&>(entity));
   if (IsIndexed(entity)) {
     typeLayerIndex_->Add(&entity, entity.Type(), entity.layer_);
-    if (!bulkLoading_) IndexOf(*entity.block_)->Put(&entity, ShownExtents(entity));
+    PutInIndex(entity);
   } else {
     entity.block_->InvalidateContent();
   }
@@ -427,7 +435,7 @@ void Document::OnEntityChanged(Entity& entity, bool geometryChanged) {
   }
   if (!geometryChanged) return;
   if (IsIndexed(entity)) {
-    if (!bulkLoading_) IndexOf(*entity.block_)->Put(&entity, ShownExtents(entity));
+    PutInIndex(entity);
   } else if (entity.block_) {
     entity.block_->InvalidateContent();
   }
@@ -444,7 +452,7 @@ void Document::RefreshInsertsOf(Block& definition) {
     if (insert->IsErased()) continue;
     Block* owner = insert->block_;
     if (owner->IsLayout()) {
-      if (!bulkLoading_) IndexOf(*owner)->Put(insert, insert->PlanExtents());
+      PutInIndex(*insert);
     } else if (!owner->contentDirty_) {
       owner->InvalidateContent();
     }
@@ -516,13 +524,28 @@ void Document::EndBulkLoad() {
   CheckOpen();
   if (!bulkLoading_) return;
   bulkLoading_ = false;
+  std::vector<Entity*> pending;
+  pending.swap(bulkPending_);
+  // Entities are never freed while the drawing is open, so every pointer is still good; in
+  // address order they are read front to back.
+  std::sort(pending.begin(), pending.end());
+  pending.erase(std::unique(pending.begin(), pending.end()), pending.end());
   for (Block* space : {&blocks_->ModelSpace(), &blocks_->PaperSpace()}) {
-    std::size_t count = 0;
-    space->ForEach([&](Entity&) { ++count; });
+    SpatialIndex& index = *IndexOf(*space);
     std::vector<std::pair<Entity*, Box2>> entries;
-    entries.reserve(count);
-    space->ForEach([&](Entity& e) { entries.emplace_back(&e, ShownExtents(e)); });
-    IndexOf(*space)->Rebuild(std::move(entries));
+    if (index.Size() == 0) {
+      // A drawing read from a file: every entity is new.
+      std::size_t count = 0;
+      space->ForEach([&](Entity&) { ++count; });
+      entries.reserve(count);
+      space->ForEach([&](Entity& e) { entries.emplace_back(&e, ShownExtents(e)); });
+      index.Rebuild(std::move(entries));
+      continue;
+    }
+    // The boxes of the others did not change (erasures were taken out as they came).
+    for (Entity* e : pending)
+      if (e->block_ == space && !e->IsErased()) entries.emplace_back(e, ShownExtents(*e));
+    index.Update(std::move(entries));
   }
   Touch();
 }

@@ -140,8 +140,9 @@ class Document {
   // BLOCK record, a table) so that new handles never collide with it.
   void ReserveHandle(HandleId handle);
 
-  // --- For the file reader: while a bulk load is open, spatial indexes are not maintained;
-  // EndBulkLoad builds them in one pass (packing).
+  // --- For the file reader and commands that make many entities: while a bulk load is open,
+  // spatial indexes are not maintained; EndBulkLoad builds them in one pass (packing), from the
+  // boxes they held before and those of the entities made or moved meanwhile.
   void BeginBulkLoad();
   void EndBulkLoad();
   // Header variables no member models, in file order.
@@ -212,6 +213,8 @@ class Document {
   void OnEntityChanged(Entity& entity, bool geometryChanged);
   void RefreshInsertsOf(Block& definition);
   SpatialIndex* IndexOf(const Block& block) const;
+  // The entity's box into its space's index, or, during a bulk load, onto the list for its end.
+  void PutInIndex(Entity& entity);
   Box2 WalkedExtents(const Block& space) const;
   std::optional<Box2> IndexedExtents(const Block& space) const;
   bool IsIndexed(const Entity& entity) const;
@@ -253,6 +256,8 @@ class Document {
   std::unique_ptr<SpatialIndex> modelIndex_, paperIndex_;
   std::unique_ptr<TypeLayerIndex> typeLayerIndex_;
   bool bulkLoading_ = false;
+  // Entities added, restored or moved in a space during the bulk load (repeats allowed).
+  std::vector<Entity*> bulkPending_;
   Transaction* transaction_ = nullptr;
   // Last, so that it goes first: its steps hold objects taken out of the drawing.
   std::unique_ptr<UndoJournal> undo_;

@@ -47,6 +47,16 @@ void SpatialIndex::Remove(Entity* entity) {
   const std::uint32_t place = livePlace_.Find(entity);
   if (place == PointerTable<Entity>::kAbsent) return;
   MakeStale(entity, liveBoxes_[place]);
+  TakeOut(entity, place);
+  RepackWhenMostlyStale();
+}
+
+void SpatialIndex::TakeOut(Entity* entity) {
+  const std::uint32_t place = livePlace_.Find(entity);
+  if (place != PointerTable<Entity>::kAbsent) TakeOut(entity, place);
+}
+
+void SpatialIndex::TakeOut(Entity* entity, std::uint32_t place) {
   // The last entity takes the removed one's place.
   const std::size_t last = liveEntities_.size() - 1;
   if (place != last) {
@@ -57,7 +67,6 @@ void SpatialIndex::Remove(Entity* entity) {
   liveEntities_.pop_back();
   liveBoxes_.pop_back();
   livePlace_.Erase(entity);
-  RepackWhenMostlyStale();
 }
 
 std::vector<Entity*> SpatialIndex::Query(const Box2& box) {
@@ -131,6 +140,25 @@ void SpatialIndex::Rebuild(std::vector<std::pair<Entity*, Box2>> entries) {
   std::vector<std::pair<Entity*, Box2>>().swap(entries);  // gone before the tree is packed
   tree_ = decltype(tree_)(values.begin(), values.end());
   inserted_ = 0;
+}
+
+void SpatialIndex::Update(std::vector<std::pair<Entity*, Box2>> changed) {
+  for (const auto& [entity, box] : changed) {
+    if (!Indexable(box)) {
+      TakeOut(entity);
+      continue;
+    }
+    const auto next = static_cast<std::uint32_t>(liveEntities_.size());
+    const std::uint32_t place = livePlace_.Insert(entity, next);
+    if (place == next) {
+      liveEntities_.push_back(entity);
+      liveBoxes_.push_back(ToBg(box));
+    } else {
+      liveBoxes_[place] = ToBg(box);
+    }
+  }
+  std::vector<std::pair<Entity*, Box2>>().swap(changed);
+  Repack();
 }
 
 bool SpatialIndex::SameBox(const BgBox& a, const BgBox& b) {

@@ -35,6 +35,9 @@ class SpatialIndex {
   std::vector<Entity*> Query(const Box2& box);
   // Rebuilds from scratch by packing (bulk load).
   void Rebuild(std::vector<std::pair<Entity*, Box2>> entries);
+  // Gives each listed entity its box (an empty one removes it), keeps the others' and packs the
+  // tree again: for many changes at once, read as one list instead of one insertion each.
+  void Update(std::vector<std::pair<Entity*, Box2>> changed);
   // The union of the entities' boxes (stale entries not counted); empty when none.
   Box2 LiveBounds() const;
   // Entities held (stale entries not counted).
@@ -51,6 +54,9 @@ class SpatialIndex {
   static bool SameBox(const BgBox& a, const BgBox& b);
   bool Live(const Entry& entry) const;
   void MakeStale(Entity* entity, const BgBox& box);
+  // Out of the flat arrays only: the tree keeps its entry until it is packed.
+  void TakeOut(Entity* entity);
+  void TakeOut(Entity* entity, std::uint32_t place);
   bool Revive(Entity* entity, const BgBox& box);
   void RepackWhenMostlyStale();
   void Repack();

@@ -200,31 +200,8 @@ LateralTextPlace LateralTextPlacement(const cad::Point3& s, const cad::Point3& e
   return {{mx - 5 * std::sin(a), my + 4 * std::cos(a), 0.0}, 3.14159 * d / 180};
 }
 
-namespace {
-
-// The lines and texts made here go into the drawing's plan index in one packing at the end rather
-// than one insertion each: nothing in between searches the index by place (Match finds ends in
-// cells of its own, and ends the bulk load itself before it searches the index).
-class BulkLoad {
- public:
-  explicit BulkLoad(cad::Document& document) : document_(document) { document_.BeginBulkLoad(); }
-  ~BulkLoad() {
-    try {
-      document_.EndBulkLoad();
-    } catch (const std::exception&) {
-      // the drawing was closed meanwhile: nothing left to index
-    }
-  }
-  BulkLoad(const BulkLoad&) = delete;
-  BulkLoad& operator=(const BulkLoad&) = delete;
-
- private:
-  cad::Document& document_;
-};
-
-}  // namespace
-
 Outcome OrderAndRecreateLaterals(LateralRun& run) {
+  // Nothing here searches the plan index by place: Match finds ends in cells of its own.
   BulkLoad bulk(run.document);
   LateralOrder order(run);
   order.SortByHeadNames();

@@ -7,6 +7,7 @@
 
 #include "cad/application.h"
 #include "cad/document.h"
+#include "cad/transaction.h"
 #include "test_support.h"
 
 namespace duvra::cad {
@@ -418,6 +419,40 @@ TEST(BulkLoadTest, EntitiesReadInBulkAreIndexedAtTheEnd) {
   set.SelectAll(Filter{{0, "arc"}});
   EXPECT_EQ(set.Items(), std::vector<Entity*>{&arc});
   EXPECT_EQ(arc.ObjectName(), "AcDbArc");
+}
+
+// A bulk load on an indexed drawing: the entities it leaves alone keep their entries; those made,
+// moved, erased, brought back or whose block grew are found where they are at its end.
+TEST(BulkLoadTest, ChangesMadeDuringABulkLoadAreIndexedAtItsEnd) {
+  Document doc;
+  Block& ms = doc.ModelSpace();
+  Line& kept = ms.AddLine({0, 0, 0}, {1, 0, 0});
+  Line& moved = ms.AddLine({10, 0, 0}, {11, 0, 0});
+  Line& erased = ms.AddLine({20, 0, 0}, {21, 0, 0});
+  Line& broughtBack = ms.AddLine({30, 0, 0}, {31, 0, 0});
+  Block& def = doc.Blocks().Add({0, 0, 0}, "swd");
+  def.AddLine({0, 0, 0}, {1, 0, 0});
+  Insert& insert = ms.InsertBlock({50, 50, 0}, "swd", 1, 1, 1, 0);
+  Line* made = nullptr;
+  Line* madeAndErased = nullptr;
+  doc.BeginBulkLoad();
+  {
+    Transaction transaction(doc);
+    broughtBack.Erase();
+  }  // rolled back: the line comes back
+  made = &ms.AddLine({40, 0, 0}, {41, 0, 0});
+  madeAndErased = &ms.AddLine({40, 5, 0}, {41, 5, 0});
+  madeAndErased->Erase();
+  moved.SetPoints({10, 100, 0}, {11, 100, 0});
+  moved.SetColor(3);
+  erased.Erase();
+  def.AddLine({0, 0, 0}, {10, 0, 0});
+  doc.EndBulkLoad();
+  const auto crossing = [&](Point3 a, Point3 b) { return doc.QueryBox(ms, Box2::Of(a, b)); };
+  EXPECT_EQ(crossing({-1, -1, 0}, {42, 6, 0}), (std::vector<Entity*>{&kept, &broughtBack, made}));
+  EXPECT_EQ(crossing({9, 99, 0}, {12, 101, 0}), std::vector<Entity*>{&moved});
+  EXPECT_EQ(crossing({55, 49, 0}, {56, 51, 0}), std::vector<Entity*>{&insert});
+  EXPECT_EQ(doc.Extents(ms), (Box2{0, 0, 60, 100}));
 }
 
 TEST(RevisionTest, ChangesMarkTheDocumentModifiedUntilSaved) {
