@@ -2,12 +2,24 @@
 
 #include <ctime>
 #include <cstdio>
+#include <exception>
 
 #include "acad/log_text.h"
 #include "acad/records.h"
 #include "cad/dictionary.h"
+#include "cad/document.h"
 
 namespace duvra::acad {
+
+BulkLoad::BulkLoad(cad::Document& document) : document_(document) { document_.BeginBulkLoad(); }
+
+BulkLoad::~BulkLoad() {
+  try {
+    document_.EndBulkLoad();
+  } catch (const std::exception&) {
+    // the drawing was closed meanwhile: nothing left to index
+  }
+}
 
 namespace {
 

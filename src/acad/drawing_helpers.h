@@ -1,6 +1,6 @@
 #pragma once
 // Small services of every drawing command: named selection sets, error marks, the sewer-line
-// selection, zoom to a window, the drawing's dictionaries and the Esc poll.
+// selection, zoom to a window, the drawing's dictionaries, bulk loads and the Esc poll.
 
 #include <chrono>
 #include <optional>
@@ -20,6 +20,20 @@ cad::SelectionSet& AddSelectionSet(cad::Document& document, std::string_view nam
 
 // Filter of one entity type on one layer (codes 0 and 8).
 cad::Filter TypeOnLayer(std::string_view type, std::string_view layer);
+
+// Entities made while one is alive go into the drawing's plan index in one packing at its end
+// rather than one insertion each. Nothing may search the index by place meanwhile (Match ends
+// the bulk load itself before it searches).
+class BulkLoad {
+ public:
+  explicit BulkLoad(cad::Document& document);
+  ~BulkLoad();
+  BulkLoad(const BulkLoad&) = delete;
+  BulkLoad& operator=(const BulkLoad&) = delete;
+
+ private:
+  cad::Document& document_;
+};
 
 // The layer of the error marks.
 inline constexpr std::string_view kMarkLayer = "ERROR";

@@ -397,15 +397,17 @@ Point3 Line::EndPoint() const {
   CheckAlive();
   return end_;
 }
+// An end's elevation is no part of the plan extents: a change of it alone leaves the plan index
+// alone (setting elevations changes every line of a network).
 void Line::SetStartPoint(const Point3& p) {
   CheckAlive();
   RequireFinite(p);
-  Change(start_, p, true);
+  Change(start_, p, p.x != start_.x || p.y != start_.y);
 }
 void Line::SetEndPoint(const Point3& p) {
   CheckAlive();
   RequireFinite(p);
-  Change(end_, p, true);
+  Change(end_, p, p.x != end_.x || p.y != end_.y);
 }
 void Line::SetPoints(const Point3& start, const Point3& end) {
   CheckAlive();

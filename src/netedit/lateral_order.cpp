@@ -202,7 +202,7 @@ LateralTextPlace LateralTextPlacement(const cad::Point3& s, const cad::Point3& e
 
 Outcome OrderAndRecreateLaterals(LateralRun& run) {
   // Nothing here searches the plan index by place: Match finds ends in cells of its own.
-  BulkLoad bulk(run.document);
+  acad::BulkLoad bulk(run.document);
   LateralOrder order(run);
   order.SortByHeadNames();
   if (run.option == kLatnameByOutfall) order.RenameByOutfall();

@@ -275,7 +275,7 @@ void ManholeNaming::NameGroups() {
 }
 
 void ManholeNaming::WriteTexts() {
-  BulkLoad bulk(run_.document);
+  acad::BulkLoad bulk(run_.document);
   cad::SelectionSet& old = acad::AddSelectionSet(run_.document, "TEST_SS1");
   old.SelectAll(acad::TypeOnLayer("TEXT", "MH-TEXT"));
   old.Erase();

@@ -3,26 +3,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <exception>
 #include <utility>
 
 #include "acad/drawing_helpers.h"
 #include "acad/log_text.h"
-#include "cad/document.h"
 #include "cad/error.h"
 #include "support/fixed_text.h"
 
 namespace duvra::netedit {
-
-BulkLoad::BulkLoad(cad::Document& document) : document_(document) { document_.BeginBulkLoad(); }
-
-BulkLoad::~BulkLoad() {
-  try {
-    document_.EndBulkLoad();
-  } catch (const std::exception&) {
-    // the drawing was closed meanwhile: nothing left to index
-  }
-}
 
 bool SameLayer(std::string_view a, std::string_view b) {
   return support::UpperText(a) == support::UpperText(b);

@@ -42,20 +42,6 @@ bool SameLayer(std::string_view a, std::string_view b);
 // read, where the drawing's own order jumps across the plan.
 std::vector<std::uint32_t> PlanOrder(const std::vector<cad::Point3>& points);
 
-// Entities made while one is alive go into the drawing's plan index in one packing at its end
-// rather than one insertion each. Nothing may search the index by place meanwhile (Match ends
-// the bulk load itself before it searches).
-class BulkLoad {
- public:
-  explicit BulkLoad(cad::Document& document);
-  ~BulkLoad();
-  BulkLoad(const BulkLoad&) = delete;
-  BulkLoad& operator=(const BulkLoad&) = delete;
-
- private:
-  cad::Document& document_;
-};
-
 // Messages of the failure path.
 inline constexpr std::string_view kMatchError = "Match Error";
 inline constexpr std::string_view kOverflowMessage = "Overflow :Please change coordinadtes of PLAN";

@@ -266,6 +266,7 @@ bool RegionCommand::MakePipeMarkers() {
   sewerLines_.clear();
   const auto count = static_cast<std::int64_t>(lines->Count());
   std::int64_t c = 0;
+  acad::BulkLoad markers(doc_);  // nothing searches the plan by place until they are all made
   for (cad::Entity* entity : *lines) {
     ++c;
     progress_.Show(c, count);

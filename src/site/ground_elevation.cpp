@@ -333,6 +333,7 @@ void ElevationRun::WriteLabels(cad::SelectionSet& manholes) {
   progress_.Reset();
   ui_.status().setStatus("SEt Glv Text");
   const std::size_t total = manholes.Count();
+  acad::BulkLoad labels(document_);  // nothing searches the plan by place until they are all made
   for (std::size_t k = 0; k < total; ++k) {
     progress_.Show(k, total);
     cad::Entity& manhole = manholes.Item(k);

@@ -160,6 +160,7 @@ bool SetAreaCommand::MarkAndResetLines() {
   if (lines == nullptr) return false;
   const auto count = static_cast<std::int64_t>(lines->Count());
   std::int64_t done = 0;
+  acad::BulkLoad markers(doc_);  // nothing searches the plan by place until they are all made
   for (cad::Entity* entity : *lines) {
     progress_.Show(done++, count);
     auto& line = static_cast<cad::Line&>(*entity);
