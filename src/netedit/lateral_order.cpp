@@ -203,6 +203,7 @@ LateralTextPlace LateralTextPlacement(const cad::Point3& s, const cad::Point3& e
 Outcome OrderAndRecreateLaterals(LateralRun& run) {
   // Nothing here searches the plan index by place: Match finds ends in cells of its own.
   acad::BulkLoad bulk(run.document);
+  run.WriteColours();  // the new lines take the old ones' colours
   LateralOrder order(run);
   order.SortByHeadNames();
   if (run.option == kLatnameByOutfall) order.RenameByOutfall();

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
 #include <set>
 #include <utility>
 #include <vector>
@@ -242,7 +243,7 @@ void Ranking::HandOver() {
   }
 }
 
-Outcome RunStages(LateralRun& run) {
+Outcome RunAllStages(LateralRun& run) {
   cad::Document& document = run.document;
   ui::Service& ui = run.ui;
   document.Activate();
@@ -264,6 +265,23 @@ Outcome RunStages(LateralRun& run) {
   ranking.HandOver();
   if (const Outcome names = BuildLateralNames(run); names != Outcome::Done) return names;
   return OrderAndRecreateLaterals(run);
+}
+
+// However the stages end, the lines keep the colours set so far.
+Outcome RunStages(LateralRun& run) {
+  Outcome outcome = Outcome::Done;
+  try {
+    outcome = RunAllStages(run);
+  } catch (...) {
+    try {
+      run.WriteColours();
+    } catch (const std::exception&) {
+      // the failure that ended the stages is the one to report
+    }
+    throw;
+  }
+  run.WriteColours();
+  return outcome;
 }
 
 // The branch table in the engine's shape, rows 0..branchCount + 2.
@@ -407,7 +425,16 @@ LateralRun::LateralRun(acad::AcadContext& context_, std::string sewerLayer_, int
 void LateralRun::SetColour(std::int32_t line, int colour) {
   if (colour < 0 || colour > cad::kColorByLayer) return;
   colours[static_cast<std::size_t>(line)] = colour;
-  lines[static_cast<std::size_t>(line)]->SetColor(colour);
+  if (colourDue.size() != colours.size()) colourDue.assign(colours.size(), 0);
+  colourDue[static_cast<std::size_t>(line)] = 1;
+}
+
+void LateralRun::WriteColours() {
+  for (std::size_t k = 0; k < colourDue.size(); ++k) {
+    if (colourDue[k] == 0) continue;
+    colourDue[k] = 0;
+    lines[k]->SetColor(colours[k]);
+  }
 }
 
 std::int32_t LateralRun::NumberOfFound(const cad::Entity& entity) const {

@@ -77,8 +77,9 @@ struct LateralRun {
   std::int32_t n = 0;
   std::vector<cad::Line*> lines;  // 0..n
   std::vector<std::array<std::int32_t, 10>> links;
-  std::vector<std::string> names;  // lateral names
-  std::vector<int> colours;        // the lines' colours as the run has set them
+  std::vector<std::string> names;       // lateral names
+  std::vector<int> colours;             // the lines' colours as the run has set them
+  std::vector<std::uint8_t> colourDue;  // set since the lines' colours were last written
   int maxColour = 0;
   std::vector<Lateral> laterals;  // 0..branchCount
   std::int32_t branchCount = 0;
@@ -96,8 +97,11 @@ struct LateralRun {
   bool IsLine(std::int32_t line) const { return line >= 1 && line <= n; }
 
   int ColourOf(std::int32_t line) const { return colours[static_cast<std::size_t>(line)]; }
-  // Writes the colour to the line (a level past the colour range leaves it as it is).
+  // Sets the line's colour in the table (a level past the colour range leaves it as it is);
+  // WriteColours writes it to the line. The walks set a line's colour several times, reaching
+  // the lines all over the drawing: the lines take the last one, in number order.
   void SetColour(std::int32_t line, int colour);
+  void WriteColours();
 
   // The number of line `entity` found in the drawing by a search: its "MAA" item 1 when that
   // names this very line of the run, else 0.

@@ -232,6 +232,9 @@ TEST(LateralBuild, AClosedChainIsReportedInsteadOfWalkedForever) {
   EXPECT_EQ(bench.ui.status(), "Error");
   EXPECT_EQ(bench.Marks(42).size(), 1u);
   EXPECT_EQ(bench.session.lineObjects, before);
+  // The colours set before the stop stay: every line with a line above it is unranked (21).
+  for (std::size_t k = 1; k < before.size(); ++k)
+    EXPECT_EQ(before[k]->Color(), before[k]->StartPoint().x == -10 ? 256 : 21) << k;
 }
 
 TEST(LateralBuild, EscWhileReadingEndsTheCommand) {
