@@ -312,11 +312,13 @@ SpatialIndex* Document::IndexOf(const Block& block) const {
 }
 
 void Document::PutInIndex(Entity& entity) {
+  SpatialIndex& index = *IndexOf(*entity.block_);
   if (bulkLoading_) {
-    bulkPending_.push_back(&entity);
+    // An index empty at the end of the bulk load is built from a walk of its whole space.
+    if (index.Size() > 0) bulkPending_.push_back(&entity);
     return;
   }
-  IndexOf(*entity.block_)->Put(&entity, ShownExtents(entity));
+  index.Put(&entity, ShownExtents(entity));
 }
 
 void Document::TidyIndexes() {
@@ -534,7 +536,7 @@ void Document::EndBulkLoad() {
     SpatialIndex& index = *IndexOf(*space);
     std::vector<std::pair<Entity*, Box2>> entries;
     if (index.Size() == 0) {
-      // A drawing read from a file: every entity is new.
+      // An index that held nothing (a drawing read from a file): every entity is new to it.
       std::size_t count = 0;
       space->ForEach([&](Entity&) { ++count; });
       entries.reserve(count);

@@ -109,8 +109,8 @@ Box2 SpatialIndex::LiveBounds() const {
   if (staleCount_ == 0) {
     include(tree_.bounds());
   } else {
-    for (const Entry& entry : tree_)
-      if (Live(entry)) include(entry.first);
+    // The live boxes lie side by side; the tree would hand over its stale entries too.
+    for (const BgBox& box : liveBoxes_) include(box);
   }
   return bounds;
 }
