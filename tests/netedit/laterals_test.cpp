@@ -441,6 +441,33 @@ TEST(ManholeNaming, DeepSideLateralsAreAllNamed) {
   EXPECT_EQ(SewerItem(bench, starts[0], 1), "9");  // the deepest head
 }
 
+// A record too short for the names stops the command where the walks reach it; the lines named
+// before it keep their names.
+TEST(ManholeNaming, ARecordWithoutTheNameItemsStopsAndTheNamesGivenBeforeItStay) {
+  Bench bench;
+  DrawSmall(bench);
+  bench.EndBlock(Small::kOutfall, "1");
+  cad::Line* head = nullptr;
+  for (cad::Line* line : SewerLines(bench))
+    if (line->StartPoint() == Small::kHead) head = line;
+  ASSERT_NE(head, nullptr);
+  cad::XData shortRecord;
+  shortRecord.Append(cad::xdata::kAppName, std::string("SEWER"));
+  shortRecord.Append(cad::xdata::kText, std::string("only one item"));
+  head->SetXData(shortRecord);
+  bench.ui.expectMessage("Subscript out of range: the SEWER record holds too few items",
+                         ui::Answer::ok);
+
+  EXPECT_EQ(SetLateralsAndNames(bench.context, "sewer", kNameManholes, 10), Outcome::Stopped);
+
+  // The walk goes up from the outfall: its line and the middle one come before the head.
+  EXPECT_EQ(SewerItem(bench, Small::kJunction, 2), "1");
+  EXPECT_EQ(SewerItem(bench, Small::kJunction, 1), "2");
+  EXPECT_EQ(SewerItem(bench, Small::kMiddle, 2), "2");
+  EXPECT_EQ(SewerItem(bench, Small::kMiddle, 1), "3");
+  EXPECT_EQ(head->GetXData("SEWER").Size(), 2u);
+}
+
 TEST(ManholeNaming, AfterGetMhTheUserIsAskedAndNoLeavesEverything) {
   Bench bench;
   DrawSmall(bench);
