@@ -433,23 +433,20 @@ TEST(BulkLoadTest, ChangesMadeDuringABulkLoadAreIndexedAtItsEnd) {
   Block& def = doc.Blocks().Add({0, 0, 0}, "swd");
   def.AddLine({0, 0, 0}, {1, 0, 0});
   Insert& insert = ms.InsertBlock({50, 50, 0}, "swd", 1, 1, 1, 0);
-  Line* made = nullptr;
-  Line* madeAndErased = nullptr;
   doc.BeginBulkLoad();
   {
     Transaction transaction(doc);
     broughtBack.Erase();
   }  // rolled back: the line comes back
-  made = &ms.AddLine({40, 0, 0}, {41, 0, 0});
-  madeAndErased = &ms.AddLine({40, 5, 0}, {41, 5, 0});
-  madeAndErased->Erase();
+  Line& made = ms.AddLine({40, 0, 0}, {41, 0, 0});
+  ms.AddLine({40, 5, 0}, {41, 5, 0}).Erase();
   moved.SetPoints({10, 100, 0}, {11, 100, 0});
   moved.SetColor(3);
   erased.Erase();
   def.AddLine({0, 0, 0}, {10, 0, 0});
   doc.EndBulkLoad();
   const auto crossing = [&](Point3 a, Point3 b) { return doc.QueryBox(ms, Box2::Of(a, b)); };
-  EXPECT_EQ(crossing({-1, -1, 0}, {42, 6, 0}), (std::vector<Entity*>{&kept, &broughtBack, made}));
+  EXPECT_EQ(crossing({-1, -1, 0}, {42, 6, 0}), (std::vector<Entity*>{&kept, &broughtBack, &made}));
   EXPECT_EQ(crossing({9, 99, 0}, {12, 101, 0}), std::vector<Entity*>{&moved});
   EXPECT_EQ(crossing({55, 49, 0}, {56, 51, 0}), std::vector<Entity*>{&insert});
   EXPECT_EQ(doc.Extents(ms), (Box2{0, 0, 60, 100}));
