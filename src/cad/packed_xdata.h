@@ -52,6 +52,10 @@ class PackedXData {
   static PackedXDataRef Replaced(const PackedXData* old, std::size_t k, const XData* record);
 
   std::size_t RecordCount() const { return count_; }
+  // Asks the processor to start loading the records, for a loop that reads them a few steps on.
+  void PrefetchRecords() const {
+    for (std::size_t k = 0; k < count_; ++k) __builtin_prefetch(Slots()[k]);
+  }
   // The application name of record k, as stored.
   std::string_view Application(std::size_t k) const;
   // The size that the per-entity limit counts for record k: texts their length and 2, other

@@ -8,6 +8,7 @@
 #include "acad/log_text.h"
 #include "acad/records.h"
 #include "cad/document.h"
+#include "cad/prefetch.h"
 #include "netedit/lateral_ranking.h"
 #include "netedit/match_network.h"
 #include "support/geometry.h"
@@ -135,15 +136,23 @@ Outcome LateralOrder::Recreate() {
   };
   std::vector<Moved> moved;
   std::vector<bool> done(static_cast<std::size_t>(run_.n) + 1, false);
+  std::vector<std::int32_t> order;
   for (std::int32_t b = 1; b <= run_.branchCount; ++b) {
     for (std::int32_t m : LinesInBuildOrder(b)) {
       if (done[static_cast<std::size_t>(m)]) continue;
       done[static_cast<std::size_t>(m)] = true;
-      cad::Line& old = run_.LineAt(m);
-      cad::Line& copy = Recreated(old, m);
-      moved.push_back({&old, &copy, old.Layer()});
-      old.SetLayer(layers::kDuplicates);
+      order.push_back(m);
     }
+  }
+  // The laterals' order reaches the old lines all over the drawing.
+  const auto oldLine = [&](std::size_t k) { return &run_.LineAt(order[k]); };
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    cad::PrefetchEntitiesAhead(i, order.size(), oldLine);
+    const std::int32_t m = order[i];
+    cad::Line& old = run_.LineAt(m);
+    cad::Line& copy = Recreated(old, m);
+    moved.push_back({&old, &copy, old.Layer()});
+    old.SetLayer(layers::kDuplicates);
   }
   if (MatchNetwork(run_.context, run_.sewerLayer) != Outcome::Done) {
     for (const Moved& line : moved) {

@@ -1,0 +1,35 @@
+#pragma once
+// For loops over entities in an order that jumps across memory (a walk along a network, say):
+// a load the processor has been asked for early costs little when the loop reaches it, where a
+// load met cold stalls the loop for a trip to main memory.
+
+#include <cstddef>
+
+#include "cad/entity.h"
+#include "cad/packed_xdata.h"
+
+namespace duvra::cad {
+
+// At step i of a loop over entities 0..count-1 (`at(k)` gives entity k), asks for entity i + 12,
+// the set of records of entity i + 8 and the records of entity i + 4: each stage reads what the
+// stage before it asked for, which has arrived by then.
+template <class At>
+void PrefetchEntitiesAhead(std::size_t i, std::size_t count, At at) {
+  if (i + 12 < count) {
+    const auto* far = at(i + 12);
+    const auto* bytes = reinterpret_cast<const char*>(far);
+    for (std::size_t offset = 0; offset < sizeof(*far); offset += 64)
+      __builtin_prefetch(bytes + offset);
+  }
+  if (i + 8 < count) {
+    const Entity* near = at(i + 8);
+    if (!near->IsErased()) __builtin_prefetch(near->PackedXDataRecords());
+  }
+  if (i + 4 < count) {
+    const Entity* next = at(i + 4);
+    if (!next->IsErased())
+      if (const PackedXData* records = next->PackedXDataRecords()) records->PrefetchRecords();
+  }
+}
+
+}  // namespace duvra::cad
