@@ -194,6 +194,14 @@ bool EditRun::FillLineSet() {
   });
 }
 
+// The lines of the filter that a fence along the line crosses or touches.
+std::vector<cad::Line*> FenceFinds(ScratchSet& scratch, const cad::Line& line,
+                                   const cad::Filter& filter) {
+  cad::SelectionSet& set = scratch.Fresh();
+  set.SelectByPolygon(cad::SelectMode::kFence, {line.StartPoint(), line.EndPoint()}, filter);
+  return LinesOf(set);
+}
+
 // The fence searches of every line, made before the lines are checked and in the order of their
 // places on the plan: the plan index then answers each from nodes the search before it read,
 // where the set's order jumps across the plan. While the lines are checked, the one change a
@@ -212,10 +220,7 @@ class FenceSearches {
     ranges_.assign(n, Range{0, 0, false});
     for (const std::uint32_t k : PlanOrder(middles)) {
       try {
-        cad::SelectionSet& set = scratch.Fresh();
-        set.SelectByPolygon(cad::SelectMode::kFence, {lines[k]->StartPoint(), lines[k]->EndPoint()},
-                            filter);
-        const std::vector<cad::Line*> finds = LinesOf(set);
+        const std::vector<cad::Line*> finds = FenceFinds(scratch, *lines[k], filter);
         ranges_[k] = {found_.size(), finds.size(), true};
         found_.insert(found_.end(), finds.begin(), finds.end());
       } catch (const std::exception&) {
@@ -266,12 +271,7 @@ Outcome EditRun::CheckIntersections() {
     std::vector<cad::Line*> found;
     if (searches && searches->Searched(static_cast<std::size_t>(i - 1))) {
       found = searches->For(static_cast<std::size_t>(i - 1), layer);
-    } else if (!failures_.Run([&] {
-                 cad::SelectionSet& set = scratch.Fresh();
-                 set.SelectByPolygon(cad::SelectMode::kFence, {line.StartPoint(), line.EndPoint()},
-                                     candidates);
-                 found = LinesOf(set);
-               })) {
+    } else if (!failures_.Run([&] { found = FenceFinds(scratch, line, candidates); })) {
       return Outcome::Stopped;
     }
     bool cancelled = false;
