@@ -124,27 +124,37 @@ static_assert(std::is_same_v<std::variant_alternative_t<6, Value::Storage>, Poin
 }  // namespace
 
 struct PackedXData::Packed {
-  mutable std::uint32_t refs = 1;
   std::uint32_t size = 0;        // bytes after the header
   std::uint32_t items = 0;       // item count, the application name included
   std::uint32_t limitBytes = 0;  // see LimitBytes
   const char* Bytes() const { return reinterpret_cast<const char*>(this + 1); }
   char* Bytes() { return reinterpret_cast<char*>(this + 1); }
 
-  static Packed* Make(const XData& record) {
-    std::size_t size = 0, limitBytes = 0;
-    for (const Value& value : record.values) {
-      size += 3 + PackedSize(value);
-      limitBytes += value.IsText() ? value.Text().size() + 2 : 8;
-    }
-    auto* packed = new (::operator new(sizeof(Packed) + size)) Packed;
-    packed->size = static_cast<std::uint32_t>(size);
-    packed->items = static_cast<std::uint32_t>(record.Size());
-    packed->limitBytes = static_cast<std::uint32_t>(limitBytes);
-    char* out = packed->Bytes();
+  // The room a record of `size` bytes takes in a block: the next header stays aligned.
+  static std::size_t Footprint(std::size_t size) {
+    constexpr std::size_t align = alignof(Packed);
+    return (sizeof(Packed) + size + align - 1) / align * align;
+  }
+  std::size_t Footprint() const { return Footprint(size); }
+
+  static std::size_t SizeOf(const XData& record) {
+    std::size_t size = 0;
+    for (const Value& value : record.values) size += 3 + PackedSize(value);
+    return size;
+  }
+  void Write(const XData& record) {
+    std::size_t limit = 0;
+    for (const Value& value : record.values) limit += value.IsText() ? value.Text().size() + 2 : 8;
+    items = static_cast<std::uint32_t>(record.Size());
+    limitBytes = static_cast<std::uint32_t>(limit);
+    char* out = Bytes();
     for (std::size_t k = 0; k < record.Size(); ++k)
       PutValue(out, record.codes[k], record.values[k]);
-    return packed;
+  }
+  void CopyFrom(const Packed& other) {
+    items = other.items;
+    limitBytes = other.limitBytes;
+    std::memcpy(Bytes(), other.Bytes(), size);
   }
   bool SameAs(const Packed& other) const {
     return size == other.size && items == other.items &&
@@ -152,23 +162,39 @@ struct PackedXData::Packed {
   }
 };
 
-void PackedXData::Retain(const Packed* record) { ++record->refs; }
-
-void PackedXData::Release(const Packed* record) {
-  if (--record->refs != 0) return;
-  record->~Packed();
-  ::operator delete(const_cast<Packed*>(record));
+PackedXData* PackedXData::Make(std::size_t count, std::size_t recordBytes) {
+  const std::size_t blockSize = sizeof(PackedXData) + count * sizeof(std::uint32_t) + recordBytes;
+  auto* data = new (::operator new(blockSize)) PackedXData;
+  data->count_ = static_cast<std::uint32_t>(count);
+  data->blockSize_ = static_cast<std::uint32_t>(blockSize);
+  // Offset of the first record; each Place sets the next.
+  if (count > 0) data->Offsets()[0] = static_cast<std::uint32_t>(blockSize - recordBytes);
+  return data;
 }
 
-PackedXData* PackedXData::Make(std::size_t count) {
-  auto* data = new (::operator new(sizeof(PackedXData) + count * sizeof(Packed*))) PackedXData;
-  data->count_ = static_cast<std::uint32_t>(count);
-  return data;
+PackedXData::Packed* PackedXData::Place(std::size_t k, std::size_t size) {
+  char* block = reinterpret_cast<char*>(this);
+  auto* record = new (block + Offsets()[k]) Packed;
+  record->size = static_cast<std::uint32_t>(size);
+  // The padding too is set, as descriptions check the bytes of a block.
+  std::memset(record->Bytes() + size, 0, record->Footprint() - sizeof(Packed) - size);
+  if (k + 1 < count_)
+    Offsets()[k + 1] = static_cast<std::uint32_t>(Offsets()[k] + record->Footprint());
+  return record;
+}
+
+std::string_view PackedXData::FirstRecords(std::size_t count) const {
+  if (count == 0) return {};
+  const char* block = reinterpret_cast<const char*>(this);
+  return {block + Offsets()[0], Offsets()[count - 1] + At(count - 1).Footprint() - Offsets()[0]};
+}
+
+const PackedXData::Packed& PackedXData::At(std::size_t k) const {
+  return *reinterpret_cast<const Packed*>(reinterpret_cast<const char*>(this) + Offsets()[k]);
 }
 
 void PackedXData::Release() const {
   if (--refs_ != 0) return;
-  for (std::size_t k = 0; k < count_; ++k) Release(Slots()[k]);
   this->~PackedXData();
   ::operator delete(const_cast<PackedXData*>(this));
 }
@@ -183,38 +209,52 @@ PackedXDataRef::~PackedXDataRef() {
 
 PackedXDataRef PackedXData::Replaced(const PackedXData* old, std::size_t k, const XData* record) {
   const std::size_t count = old != nullptr ? old->RecordCount() : 0;
-  Packed* fresh = record != nullptr ? Packed::Make(*record) : nullptr;
-  if (fresh != nullptr && k < count && fresh->SameAs(*old->Slots()[k])) {
-    // Written again as it was: the same records serve.
-    Release(fresh);
-    old->Retain();
-    return PackedXDataRef(const_cast<PackedXData*>(old));
-  }
-  const std::size_t records = count - (k < count ? 1 : 0) + (fresh != nullptr ? 1 : 0);
+  const bool replacing = k < count;
+  const std::size_t records = count - (replacing ? 1 : 0) + (record != nullptr ? 1 : 0);
   if (records == 0) return PackedXDataRef();
-  PackedXData* data = Make(records);
+  const std::size_t freshSize = record != nullptr ? Packed::SizeOf(*record) : 0;
+  std::size_t recordBytes = record != nullptr ? Packed::Footprint(freshSize) : 0;
+  for (std::size_t r = 0; r < count; ++r)
+    if (r != k) recordBytes += old->At(r).Footprint();
+
+  PackedXDataRef result(Make(records, recordBytes));
+  PackedXData& data = *result.data_;
   std::size_t at = 0;
+  const auto placeFresh = [&] {
+    Packed* fresh = data.Place(at++, freshSize);
+    fresh->Write(*record);
+    return fresh;
+  };
   for (std::size_t r = 0; r < count; ++r) {
     if (r != k) {
-      const Packed* kept = old->Slots()[r];
-      Retain(kept);
-      data->Slots()[at++] = const_cast<Packed*>(kept);
-    } else if (fresh != nullptr) {
-      data->Slots()[at++] = fresh;
+      const Packed& kept = old->At(r);
+      data.Place(at++, kept.size)->CopyFrom(kept);
+    } else if (record != nullptr) {
+      // Written again as it was: the same set serves.
+      if (placeFresh()->SameAs(old->At(r))) {
+        old->Retain();
+        return PackedXDataRef(const_cast<PackedXData*>(old));
+      }
     }
   }
-  if (k >= count && fresh != nullptr) data->Slots()[at++] = fresh;
-  return PackedXDataRef(data);
+  if (!replacing && record != nullptr) placeFresh();
+  return result;
 }
 
 namespace {
 
-std::uint32_t Checksum(const char* bytes, std::size_t size) {
-  std::uint32_t hash = 2166136261u;  // FNV-1a
-  for (std::size_t i = 0; i < size; ++i) {
-    hash ^= static_cast<unsigned char>(bytes[i]);
-    hash *= 16777619u;
+// A check that a description is applied to the records it was made against; eight bytes a step,
+// as it reads every record an undo step keeps.
+std::uint64_t Checksum(const char* bytes, std::size_t size) {
+  std::uint64_t hash = 0xcbf29ce484222325ull ^ size;
+  std::size_t i = 0;
+  for (; i + sizeof(std::uint64_t) <= size; i += sizeof(std::uint64_t)) {
+    std::uint64_t word;
+    std::memcpy(&word, bytes + i, sizeof word);
+    hash = (hash ^ word) * 0x100000001b3ull;
+    hash ^= hash >> 29;
   }
+  for (; i < size; ++i) hash = (hash ^ static_cast<unsigned char>(bytes[i])) * 0x100000001b3ull;
   return hash;
 }
 
@@ -225,14 +265,22 @@ void Append(std::vector<char>& out, const T& value) {
   std::memcpy(out.data() + at, &value, sizeof(T));
 }
 
-// A record that differs from the one after it: the tag, then what the header holds, the size and
-// checksum of the record it is described against, and the bytes between the common start and
-// the common end.
+// A description: the record count, the size and checksum of the records it is made against, then
+// for each record a tag. A record that differs from the one after it has the tag, then what the
+// header holds, the size of the record it is described against, and the bytes between the
+// common start and the common end.
+struct Base {
+  std::uint32_t count, size;
+  std::uint64_t checksum;
+};
+Base BaseOf(std::size_t count, std::string_view records) {
+  return {static_cast<std::uint32_t>(count), static_cast<std::uint32_t>(records.size()),
+          Checksum(records.data(), records.size())};
+}
 constexpr char kSameRecord = 0;
 constexpr char kChangedRecord = 1;
 struct Difference {
-  std::uint32_t items, limitBytes, size;
-  std::uint32_t baseSize, baseChecksum;
+  std::uint32_t items, limitBytes, size, baseSize;
   std::uint32_t prefix, suffix;
 };
 
@@ -240,15 +288,11 @@ struct Difference {
 
 bool PackedXData::Describe(const PackedXData& old, const PackedXData& now, std::vector<char>& out) {
   if (old.refs_ != 1 || old.count_ > now.count_) return false;
+  Append(out, BaseOf(old.count_, now.FirstRecords(old.count_)));
   for (std::size_t k = 0; k < old.count_; ++k) {
-    const Packed* was = old.Slots()[k];
-    if (was != now.Slots()[k] && was->refs != 1) return false;
-  }
-  Append(out, old.count_);
-  for (std::size_t k = 0; k < old.count_; ++k) {
-    const Packed& was = *old.Slots()[k];
-    const Packed& is = *now.Slots()[k];
-    if (&was == &is) {
+    const Packed& was = old.At(k);
+    const Packed& is = now.At(k);
+    if (was.SameAs(is) && was.limitBytes == is.limitBytes) {
       out.push_back(kSameRecord);
       continue;
     }
@@ -262,7 +306,6 @@ bool PackedXData::Describe(const PackedXData& old, const PackedXData& now, std::
                                 was.limitBytes,
                                 was.size,
                                 is.size,
-                                Checksum(is.Bytes(), is.size),
                                 static_cast<std::uint32_t>(prefix),
                                 static_cast<std::uint32_t>(suffix)};
     out.push_back(kChangedRecord);
@@ -272,51 +315,63 @@ bool PackedXData::Describe(const PackedXData& old, const PackedXData& now, std::
   return true;
 }
 
-PackedXDataRef PackedXData::Restore(const PackedXData& now, const char* at) {
-  const auto count = Get<std::uint32_t>(at);
-  if (count > now.count_) return PackedXDataRef();
-  PackedXDataRef result(Make(count));
-  PackedXData& data = *result.data_;
-  // Slots not yet filled hold nothing to release if a check below fails.
-  data.count_ = 0;
+PackedXDataRef PackedXData::Restore(const PackedXData& now, const char* described) {
+  // First the sizes, checking the description against `now`; then the records.
+  const char* at = described;
+  const auto base = Get<Base>(at);
+  if (base.count > now.count_) return PackedXDataRef();
+  const Base expected = BaseOf(base.count, now.FirstRecords(base.count));
+  if (base.size != expected.size || base.checksum != expected.checksum) return PackedXDataRef();
+  const std::size_t count = base.count;
+  std::size_t recordBytes = 0;
   for (std::size_t k = 0; k < count; ++k) {
-    const Packed& is = *now.Slots()[k];
+    const Packed& is = now.At(k);
     if (*at++ == kSameRecord) {
-      Retain(&is);
-      data.Slots()[data.count_++] = const_cast<Packed*>(&is);
+      recordBytes += is.Footprint();
       continue;
     }
     const auto difference = Get<Difference>(at);
     if (difference.baseSize != is.size ||
-        difference.prefix + difference.suffix > std::min(difference.size, is.size) ||
-        difference.baseChecksum != Checksum(is.Bytes(), is.size))
+        difference.prefix + difference.suffix > std::min(difference.size, is.size))
       return PackedXDataRef();
-    auto* was = new (::operator new(sizeof(Packed) + difference.size)) Packed;
-    was->size = difference.size;
-    was->items = difference.items;
-    was->limitBytes = difference.limitBytes;
+    recordBytes += Packed::Footprint(difference.size);
+    at += difference.size - difference.prefix - difference.suffix;
+  }
+
+  PackedXDataRef result(Make(count, recordBytes));
+  PackedXData& data = *result.data_;
+  at = described + sizeof(Base);
+  for (std::size_t k = 0; k < count; ++k) {
+    const Packed& is = now.At(k);
+    if (*at++ == kSameRecord) {
+      data.Place(k, is.size)->CopyFrom(is);
+      continue;
+    }
+    const auto difference = Get<Difference>(at);
+    Packed& was = *data.Place(k, difference.size);
+    was.items = difference.items;
+    was.limitBytes = difference.limitBytes;
     const std::size_t middle = difference.size - difference.prefix - difference.suffix;
-    std::memcpy(was->Bytes(), is.Bytes(), difference.prefix);
-    std::memcpy(was->Bytes() + difference.prefix, at, middle);
-    std::memcpy(was->Bytes() + difference.prefix + middle, is.Bytes() + is.size - difference.suffix,
+    std::memcpy(was.Bytes(), is.Bytes(), difference.prefix);
+    std::memcpy(was.Bytes() + difference.prefix, at, middle);
+    std::memcpy(was.Bytes() + difference.prefix + middle, is.Bytes() + is.size - difference.suffix,
                 difference.suffix);
     at += middle;
-    data.Slots()[data.count_++] = was;
   }
   return result;
 }
 
 std::string_view PackedXData::Application(std::size_t k) const {
   // Item 0 is the name: code, alternative (a text), length, characters.
-  const char* at = Slots()[k]->Bytes() + 3;
+  const char* at = At(k).Bytes() + 3;
   const auto size = Get<std::uint32_t>(at);
   return {at, size};
 }
 
-std::size_t PackedXData::LimitBytes(std::size_t k) const { return Slots()[k]->limitBytes; }
+std::size_t PackedXData::LimitBytes(std::size_t k) const { return At(k).limitBytes; }
 
 void PackedXData::AppendRecord(std::size_t k, XData& into) const {
-  const Packed& record = *Slots()[k];
+  const Packed& record = At(k);
   into.codes.reserve(into.codes.size() + record.items);
   into.values.reserve(into.values.size() + record.items);
   const char* at = record.Bytes();
@@ -329,7 +384,7 @@ void PackedXData::AppendRecord(std::size_t k, XData& into) const {
 void PackedXData::ForEachItem(
     const std::function<void(std::int16_t, const Value*, std::string_view)>& visit) const {
   for (std::size_t k = 0; k < count_; ++k) {
-    const Packed& record = *Slots()[k];
+    const Packed& record = At(k);
     const char* at = record.Bytes();
     for (std::uint32_t item = 0; item < record.items; ++item) {
       const auto code = Get<std::int16_t>(at);

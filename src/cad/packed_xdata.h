@@ -1,9 +1,10 @@
 #pragma once
 // The extended-data records of one entity, packed: a code and a typed value take 3 bytes and the
 // value's own size (a real 8 bytes, or 4 or none when a float or zero holds it exactly, a text its
-// length and 4), instead of a list entry per item. Each record is one block of memory and the
-// set of an entity's records another; neither changes once made, so copies of an entity (undo
-// snapshots) share the set, and a set made by replacing one record shares the others.
+// length and 4), instead of a list entry per item. All the records of an entity lie in one block
+// of memory, so reading them costs one trip to memory, not one per record. A set never changes
+// once made: copies of an entity (undo snapshots) share it, and replacing a record makes a new
+// set.
 
 #include <cstddef>
 #include <cstdint>
@@ -54,7 +55,8 @@ class PackedXData {
   std::size_t RecordCount() const { return count_; }
   // Asks the processor to start loading the records, for a loop that reads them a few steps on.
   void PrefetchRecords() const {
-    for (std::size_t k = 0; k < count_; ++k) __builtin_prefetch(Slots()[k]);
+    const char* block = reinterpret_cast<const char*>(this);
+    for (std::size_t at = 0; at < blockSize_; at += 64) __builtin_prefetch(block + at);
   }
   // The application name of record k, as stored.
   std::string_view Application(std::size_t k) const;
@@ -73,9 +75,9 @@ class PackedXData {
 
   // For the undo history, which keeps the records an entity had before a change: appends to
   // `out` what Restore needs to make `old` again from `now`, the records the entity has after
-  // the change (the records they share, and the bytes in which the others differ). False, with
-  // nothing appended, when `old` or a record only it has is held elsewhere too (keeping it then
-  // costs nothing), or its records do not line up with those of `now`.
+  // the change (the records they have alike, and the bytes in which the others differ). False,
+  // with nothing appended, when `old` is held elsewhere too (keeping it then costs nothing), or
+  // its records do not line up with those of `now`.
   static bool Describe(const PackedXData& old, const PackedXData& now, std::vector<char>& out);
   // `old` again from what Describe wrote at `at`, given the same `now`. Null when `now` is not
   // what it was described against.
@@ -87,17 +89,23 @@ class PackedXData {
 
   PackedXData() = default;
   ~PackedXData() = default;
-  static PackedXData* Make(std::size_t count);
-  static void Retain(const Packed* record);
-  static void Release(const Packed* record);
+  // A block for `count` records whose headers and bytes take `recordBytes`; the records are
+  // placed by Place, in order.
+  static PackedXData* Make(std::size_t count, std::size_t recordBytes);
+  Packed* Place(std::size_t k, std::size_t size);
   void Retain() const { ++refs_; }
   void Release() const;
-  Packed** Slots() { return reinterpret_cast<Packed**>(this + 1); }
-  const Packed* const* Slots() const { return reinterpret_cast<const Packed* const*>(this + 1); }
+  std::uint32_t* Offsets() { return reinterpret_cast<std::uint32_t*>(this + 1); }
+  const std::uint32_t* Offsets() const { return reinterpret_cast<const std::uint32_t*>(this + 1); }
+  const Packed& At(std::size_t k) const;
+  // The headers and bytes of records 0 to count - 1, which lie one after the other.
+  std::string_view FirstRecords(std::size_t count) const;
 
   mutable std::uint32_t refs_ = 1;
   std::uint32_t count_ = 0;
-  // `count_` record pointers follow the object in the same block.
+  std::uint32_t blockSize_ = 0;  // bytes of the whole block, this object included
+  // `count_` offsets of the records from the start of the block follow the object, then the
+  // records.
 };
 
 }  // namespace duvra::cad
