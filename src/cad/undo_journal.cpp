@@ -11,6 +11,15 @@
 
 namespace duvra::cad {
 
+// Only an entity whose extended data changed before the rest of it is looked up, so the index
+// is filled when one is, and most steps never fill it: a look-up per change would reach all over
+// a table as large as the step.
+std::uint32_t UndoStep::ChangedAt(const Entity& entity) {
+  for (; indexed_ < changed_.size(); ++indexed_)
+    changedIndex_.Insert(changed_[indexed_].entity, static_cast<std::uint32_t>(indexed_));
+  return changedIndex_.Find(&entity);
+}
+
 bool UndoStep::Empty() const {
   return created_.empty() && erased_.empty() && changed_.empty() && entries_.empty() &&
          records_.empty();
@@ -245,8 +254,9 @@ void UndoJournal::EntityChanging(Entity& entity) {
     state.slot = static_cast<std::uint32_t>(step.copies_.size());
     step.copies_.push_back(std::move(copy));
   };
-  const auto next = static_cast<std::uint32_t>(step.changed_.size());
-  if (const std::uint32_t at = step.changedIndex_.Insert(&entity, next); at != next) {
+  const std::uint32_t at = entity.journalMark_ == step.serial_ << 1 ? step.ChangedAt(entity)
+                                                                    : PointerTable<Entity>::kAbsent;
+  if (at != PointerTable<Entity>::kAbsent) {
     // Extended data changed first: the copy gets the records from before the step.
     UndoStep::EntityState& state = step.changed_[at];
     if (state.kind == UndoStep::StateKind::XData) {
@@ -271,8 +281,6 @@ void UndoJournal::EntityXDataChanging(Entity& entity) {
   }
   if (!NeedsCopy(entity)) return;
   if (entity.journalMark_ >> 1 == open_->serial_) return;  // noted in this step already
-  const auto next = static_cast<std::uint32_t>(open_->changed_.size());
-  if (open_->changedIndex_.Insert(&entity, next) != next) return;
   UndoStep::EntityState state;
   state.entity = &entity;
   state.kind = UndoStep::StateKind::XData;

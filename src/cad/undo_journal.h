@@ -86,7 +86,12 @@ class UndoStep {
   std::vector<Point3> points_;
   // Earlier records of entities, described against the records the step left them with.
   std::vector<char> described_;
-  PointerTable<Entity> changedIndex_;  // into changed_
+  // The state of a changed entity in changed_; kAbsent when it has none. Only for an entity whose
+  // mark says this step noted it.
+  std::uint32_t ChangedAt(const Entity& entity);
+
+  PointerTable<Entity> changedIndex_;  // into changed_, for its first `indexed_` states
+  std::size_t indexed_ = 0;
   std::vector<DictionaryEntry> entries_;
   std::vector<RecordData> records_;
   PointerTable<XRecord> recordIndex_;  // into records_
