@@ -49,12 +49,14 @@ class PointGrid {
       slots_[slot] = static_cast<uint32_t>(k + 1);
     }
   }
+  // The lines of the cells that a point coinciding with (x, y) can lie in: one cell, or two or
+  // four near a cell's edges.
   void Collect(float x, float y, std::vector<int32_t>& out) const {
     if (!std::isfinite(x) || !std::isfinite(y) || slots_.empty()) return;
-    const int64_t cx = Cell(x);
-    const int64_t cy = Cell(y);
-    for (int64_t i = cx - 1; i <= cx + 1; ++i) {
-      for (int64_t j = cy - 1; j <= cy + 1; ++j) {
+    const int64_t x0 = Cell(x - kReach), x1 = Cell(x + kReach);
+    const int64_t y0 = Cell(y - kReach), y1 = Cell(y + kReach);
+    for (int64_t i = x0; i <= x1; ++i) {
+      for (int64_t j = y0; j <= y1; ++j) {
         const uint64_t key = Key(i, j);
         for (size_t slot = Slot(key); slots_[slot] != 0; slot = (slot + 1) & mask_) {
           size_t k = slots_[slot] - 1;
@@ -73,9 +75,10 @@ class PointGrid {
     int32_t line;
   };
   static constexpr double kCellSize = 0.25;
-  static int64_t Cell(float v) {
-    return static_cast<int64_t>(std::floor(static_cast<double>(v) / kCellSize));
-  }
+  // PointsCoincide takes differences under 0.1 on each axis; the float subtraction it makes is
+  // exact but for points nearer zero than 0.2, where it is off by far less than the margin here.
+  static constexpr double kReach = 0.125;
+  static int64_t Cell(double v) { return static_cast<int64_t>(std::floor(v / kCellSize)); }
   // Distinct cells may share a key; the exact coincidence test sorts that out.
   static uint64_t Key(int64_t i, int64_t j) {
     return (static_cast<uint64_t>(i) * 0x9E3779B97F4A7C15ull) ^ static_cast<uint64_t>(j);

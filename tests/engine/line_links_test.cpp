@@ -114,6 +114,30 @@ TEST(PointLinkingTest, LinksByEndPointsAndTakesNamesFromTheLineBelow) {
   EXPECT_TRUE(f.feedback.marks.empty());
 }
 
+// An end and a start link when they are under a tenth apart on each axis, wherever they lie:
+// across whole and quarter units, across zero, and far from the origin.
+TEST(PointLinkingTest, EndsLinkByDistanceWhereverTheyLie) {
+  const struct Case {
+    float x, y;    // the upper line's end
+    float dx, dy;  // the lower line's start, from it
+    bool linked;
+  } cases[] = {
+      {50.0f, 0.0f, -0.09f, 0.0f, true},    {50.0f, 0.0f, 0.09f, -0.09f, true},
+      {50.24f, 10.24f, 0.09f, 0.09f, true}, {50.26f, 10.26f, -0.09f, -0.09f, true},
+      {-0.05f, -0.05f, 0.09f, 0.09f, true}, {1000.3f, 2000.7f, -0.0999f, 0.0999f, true},
+      {50.0f, 0.0f, 0.11f, 0.0f, false},    {50.24f, 10.24f, 0.0f, 0.11f, false},
+      {-0.05f, 0.0f, 0.15f, 0.0f, false},   {-120.5f, -7.75f, -0.099f, 0.099f, true},
+  };
+  for (const Case& c : cases) {
+    NetworkFixture f;
+    const int upper = f.AddLine(c.x - 10, c.y + 10, c.x, c.y);
+    const int lower = f.AddLine(c.x + c.dx, c.y + c.dy, c.x + c.dx + 10, c.y + c.dy);
+    ASSERT_EQ(BuildLineLinks(f.ctx), Outcome::Done);
+    EXPECT_EQ(f.Link(upper).downLine, c.linked ? lower : 0) << c.x << "," << c.y;
+    EXPECT_EQ(f.Link(lower).mainUpLine, c.linked ? upper : 0) << c.x << "," << c.y;
+  }
+}
+
 TEST(PointLinkingTest, FaultsAreMarkedAndTheFourthLineStopsTheRun) {
   NetworkFixture f;
   f.AddLine(0, 0, 4, 0);   // 4 m long: reported as short
