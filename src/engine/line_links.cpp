@@ -76,7 +76,7 @@ class PointGrid {
   };
   static constexpr double kCellSize = 0.25;
   // PointsCoincide takes differences under 0.1 on each axis; the float subtraction it makes is
-  // exact but for points nearer zero than 0.2, where it is off by far less than the margin here.
+  // off by at most a part in 2^24 of its result, far less than the margin here.
   static constexpr double kReach = 0.125;
   static int64_t Cell(double v) { return static_cast<int64_t>(std::floor(v / kCellSize)); }
   // Distinct cells may share a key; the exact coincidence test sorts that out.
