@@ -287,23 +287,41 @@ class NameLinker {
 };
 
 // Lines by the name of their start manhole, for the linker by end points, which never renames a
-// start: one array of (hash of the name, line), sorted once. A look-up gives every line of that
-// name, and now and then one of another name whose hash agrees, which the exact comparisons that
-// follow pass over.
+// start: one array of (hash of the name, line), sorted once. A look-up gives every line whose name
+// has the hash of the given line's, and now and then one of another name whose hash agrees, which
+// the exact comparisons that follow pass over. Each line notes where its group starts, so that a
+// look-up in line order reads one table front to back rather than searching the whole array.
 class StartNames {
  public:
   void Add(const std::string& name, int32_t line) { entries_.push_back({Hash(name), line}); }
-  void Index() { std::sort(entries_.begin(), entries_.end()); }
-  void Collect(const std::string& name, std::vector<int32_t>& out) const {
-    const uint64_t hash = Hash(name);
-    auto it = std::lower_bound(entries_.begin(), entries_.end(),
-                               std::pair<uint64_t, int32_t>{hash, INT32_MIN});
-    for (; it != entries_.end() && it->first == hash; ++it) out.push_back(it->second);
+  void Index(int32_t lineCount) {
+    std::sort(entries_.begin(), entries_.end());
+    groupOf_.assign(static_cast<size_t>(std::max(lineCount, 0)) + 1, 0);
+    for (size_t k = 0; k < entries_.size();) {
+      size_t end = k + 1;
+      while (end < entries_.size() && entries_[end].first == entries_[k].first) ++end;
+      // A line alone in its group would only find itself.
+      if (end - k > 1) {
+        for (size_t m = k; m < end; ++m)
+          groupOf_[static_cast<size_t>(entries_[m].second)] = static_cast<uint32_t>(k + 1);
+      }
+      k = end;
+    }
+  }
+  // The lines of `line`'s group, `line` among them; nothing when no other line shares it.
+  void Collect(int32_t line, std::vector<int32_t>& out) const {
+    if (line < 0 || static_cast<size_t>(line) >= groupOf_.size()) return;
+    const uint32_t first = groupOf_[static_cast<size_t>(line)];
+    if (first == 0) return;
+    const uint64_t hash = entries_[first - 1].first;
+    for (size_t k = first - 1; k < entries_.size() && entries_[k].first == hash; ++k)
+      out.push_back(entries_[k].second);
   }
 
  private:
   static uint64_t Hash(std::string_view name) { return std::hash<std::string_view>{}(name); }
   std::vector<std::pair<uint64_t, int32_t>> entries_;
+  std::vector<uint32_t> groupOf_;  // by line: its group's first entry + 1; 0 when alone
 };
 
 // --- Linking by end points ----------------------------------------------------------------------
@@ -320,7 +338,7 @@ class PointLinker {
       ends_.Add(line.x2, line.y2, i);
       if (!line.fromManhole.IsBlank()) byFrom_.Add(line.fromManhole.Text(), i);
     }
-    byFrom_.Index();
+    byFrom_.Index(n);
     starts_.Index();
     ends_.Index();
     LineProgress progress(ctx_.feedback, n, true);
@@ -362,7 +380,7 @@ class PointLinker {
     starts_.Collect(line.x2, line.y2, candidates);
     ends_.Collect(line.x2, line.y2, candidates);
     starts_.Collect(line.x1, line.y1, candidates);
-    byFrom_.Collect(line.fromManhole.Text(), candidates);
+    byFrom_.Collect(i, candidates);
     std::sort(candidates.begin(), candidates.end(), std::greater<int32_t>());
     candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
     for (int32_t j : candidates) {
