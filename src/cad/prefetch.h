@@ -11,8 +11,8 @@
 namespace duvra::cad {
 
 // At step i of a loop over entities 0..count-1 (`at(k)` gives entity k), asks for entity i + 12,
-// the set of records of entity i + 8 and the records of entity i + 4: each stage reads what the
-// stage before it asked for, which has arrived by then.
+// the head of the block of records of entity i + 8 and the whole block of entity i + 4: each
+// stage reads what the stage before it asked for, which has arrived by then.
 template <class At>
 void PrefetchEntitiesAhead(std::size_t i, std::size_t count, At at) {
   if (i + 12 < count) {
