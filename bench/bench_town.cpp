@@ -24,6 +24,8 @@
 
 #include <unistd.h>
 
+#include <sys/resource.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -65,8 +67,8 @@ double Seconds(std::chrono::steady_clock::time_point since) {
 }
 
 // The seconds since `since` as the counter `name`. With DUVRA_BENCH_SPANS set, the step's span on
-// the monotonic clock goes to stderr too ("<name>: <start>,<end>"), for perf record -k
-// CLOCK_MONOTONIC and perf report --time.
+// the monotonic clock goes to stderr too ("<name>: <start>,<end> faults <n>"), for perf record -k
+// CLOCK_MONOTONIC and perf report --time, with the page faults since the step before.
 void Record(benchmark::State& state, const std::string& name,
             std::chrono::steady_clock::time_point since) {
   const auto now = std::chrono::steady_clock::now();
@@ -75,7 +77,12 @@ void Record(benchmark::State& state, const std::string& name,
     const auto onClock = [](std::chrono::steady_clock::time_point at) {
       return std::chrono::duration<double>(at.time_since_epoch()).count();
     };
-    std::fprintf(stderr, "%s: %.6f,%.6f\n", name.c_str(), onClock(since), onClock(now));
+    static long lastFaults = 0;
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    std::fprintf(stderr, "%s: %.6f,%.6f faults %ld\n", name.c_str(), onClock(since), onClock(now),
+                 usage.ru_minflt - lastFaults);
+    lastFaults = usage.ru_minflt;
   }
 }
 

@@ -6,7 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
-#include <vector>
+
+#include "support/large_tables.h"
 
 namespace duvra::cad {
 
@@ -24,7 +25,7 @@ class PointerTable {
   }
   // Empties the table and gives its memory back.
   void Clear() {
-    std::vector<Slot>().swap(slots_);
+    decltype(slots_)().swap(slots_);
     count_ = 0;
   }
   std::size_t Size() const { return count_; }
@@ -87,14 +88,14 @@ class PointerTable {
   }
   std::size_t Next(std::size_t slot) const { return (slot + 1) & (slots_.size() - 1); }
   void Grow() {
-    std::vector<Slot> old(slots_.empty() ? 16 : 2 * slots_.size());
+    support::LargeVector<Slot> old(slots_.empty() ? 16 : 2 * slots_.size());
     old.swap(slots_);
     count_ = 0;
     for (const Slot& slot : old)
       if (slot.key != nullptr) Insert(slot.key, slot.value);
   }
 
-  std::vector<Slot> slots_;  // null key: empty
+  support::LargeVector<Slot> slots_;  // null key: empty
   std::size_t count_ = 0;
 };
 

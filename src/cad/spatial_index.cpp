@@ -116,14 +116,14 @@ Box2 SpatialIndex::LiveBounds() const {
 }
 
 void SpatialIndex::Rebuild(std::vector<std::pair<Entity*, Box2>> entries) {
-  std::vector<Entry> values;
+  support::LargeVector<Entry> values;
   values.reserve(entries.size());
   liveEntities_.clear();
   liveBoxes_.clear();
   liveEntities_.reserve(entries.size());
   liveBoxes_.reserve(entries.size());
   livePlace_.Reset(entries.size());
-  std::vector<StaleBox>().swap(staleBoxes_);
+  decltype(staleBoxes_)().swap(staleBoxes_);
   madeStale_.Clear();
   staleCount_ = 0;
   staleMet_ = 0;
@@ -138,7 +138,7 @@ void SpatialIndex::Rebuild(std::vector<std::pair<Entity*, Box2>> entries) {
     }
   }
   std::vector<std::pair<Entity*, Box2>>().swap(entries);  // gone before the tree is packed
-  tree_ = decltype(tree_)(values.begin(), values.end());
+  tree_ = Pack(values);
   inserted_ = 0;
 }
 
@@ -218,18 +218,23 @@ void SpatialIndex::Tidy() {
   Repack();
 }
 
+SpatialIndex::Tree SpatialIndex::Pack(const support::LargeVector<Entry>& values) {
+  return Tree(values.begin(), values.end(), Tree::parameters_type(), Tree::indexable_getter(),
+              Tree::value_equal(), Tree::allocator_type(), support::LargeTableAllocator<Entry>());
+}
+
 void SpatialIndex::Repack() {
-  std::vector<Entry> values;
+  support::LargeVector<Entry> values;
   values.reserve(Size());
   for (std::size_t i = 0; i < Size(); ++i) values.emplace_back(liveBoxes_[i], liveEntities_[i]);
   // The old tree and the stale boxes go before the new tree is built.
   tree_.clear();
-  std::vector<StaleBox>().swap(staleBoxes_);
+  decltype(staleBoxes_)().swap(staleBoxes_);
   madeStale_.Clear();
   staleCount_ = 0;
   inserted_ = 0;
   staleMet_ = 0;
-  tree_ = decltype(tree_)(values.begin(), values.end());
+  tree_ = Pack(values);
 }
 
 void SortBySequence(std::vector<Entity*>& entities) {

@@ -13,6 +13,7 @@
 #include <boost/geometry/index/rtree.hpp>
 
 #include "cad/pointer_table.h"
+#include "support/large_tables.h"
 #include "cad/entity.h"
 #include "cad/geometry.h"
 
@@ -61,12 +62,15 @@ class SpatialIndex {
   void RepackWhenMostlyStale();
   void Repack();
 
-  boost::geometry::index::rtree<Entry, boost::geometry::index::quadratic<16>> tree_;
+  using Tree = boost::geometry::index::rtree<Entry, boost::geometry::index::quadratic<16>>;
+  // The tree packed from `values`; the packing's own list of entries is as long as the tree.
+  static Tree Pack(const support::LargeVector<Entry>& values);
+  Tree tree_;
   // The entities held and their current boxes, side by side in two flat arrays, and each
   // entity's place in them: a repacking reads them front to back, and a look-up is a probe or
   // two of one table rather than a walk through a node per entity.
-  std::vector<Entity*> liveEntities_;
-  std::vector<BgBox> liveBoxes_;
+  support::LargeVector<Entity*> liveEntities_;
+  support::LargeVector<BgBox> liveBoxes_;
   PointerTable<Entity> livePlace_;
   // Boxes of entries that are still in the tree but no longer their entity's, in one list in the
   // order they went stale; each entity's form a chain from its latest, through `next`. A box
@@ -76,7 +80,7 @@ class SpatialIndex {
     std::uint32_t next;  // the entity's box that went stale before this one, or kEndOfChain
   };
   static constexpr std::uint32_t kEndOfChain = PointerTable<Entity>::kAbsent - 1;
-  std::vector<StaleBox> staleBoxes_;
+  support::LargeVector<StaleBox> staleBoxes_;
   std::size_t staleCount_ = 0;
   std::size_t inserted_ = 0;  // entries inserted one by one since the tree was packed
   // The entities that were given stale entries since the tree was last packed, with the latest

@@ -58,7 +58,7 @@ class DesignReadError : public std::runtime_error {
 
 // The tables read from a design workbook, not yet committed.
 struct DesignTables {
-  std::vector<model::SewerLine> lines;  // elements 0..endRow; lines 1..lineCount filled
+  model::SewerLineTable lines;  // elements 0..endRow; lines 1..lineCount filled
   std::int32_t lineCount = 0;
   std::int32_t endRow = 0;  // the sheet row that ends the line table (R)
   // Rows 1..diameterCount of the diameter table, the eight fields of the sheet filled.

@@ -173,7 +173,7 @@ struct PendingWrite {
 // The records of the lines whose drawing line still lies where the record says, rewritten from
 // the records. Lines without a drawing line are counted.
 std::vector<PendingWrite> SyncWrites(session::Session& session, ui::Service& ui,
-                                     const std::vector<model::SewerLine>& lines, std::int32_t count,
+                                     const model::SewerLineTable& lines, std::int32_t count,
                                      std::int32_t& withoutEntity) {
   ui::ServiceFeedback feedback(ui);
   std::vector<PendingWrite> writes;
@@ -370,9 +370,8 @@ float ImportedMinCover(const model::SewerLine& line) {
   return cover > 0.0f ? cover : 0.0f;
 }
 
-std::vector<std::int32_t> MatchRows(const std::vector<model::SewerLine>& lines,
-                                    std::int32_t lineCount, const SheetRows& rows,
-                                    ImportChoice choice) {
+std::vector<std::int32_t> MatchRows(const model::SewerLineTable& lines, std::int32_t lineCount,
+                                    const SheetRows& rows, ImportChoice choice) {
   std::vector<std::int32_t> matched(static_cast<std::size_t>(std::max(lineCount, 0)) + 1, 0);
   if (choice == ImportChoice::import) return matched;
   const bool byNames =
@@ -471,7 +470,7 @@ ImportRun ImportOrSyncronize(session::Session& session, ui::Service& ui,
     run.imported = true;
   } else {
     const std::int32_t count = session.network.lineCount;
-    std::vector<model::SewerLine> lines = session.network.sewerLines;
+    model::SewerLineTable lines = session.network.sewerLines;
     const std::vector<std::int32_t> matched = MatchRows(lines, count, rows, request.choice);
     int shown = -1;
     for (std::int32_t i = 1; i <= count; ++i) {

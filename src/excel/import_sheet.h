@@ -84,9 +84,8 @@ float ImportedMinCover(const model::SewerLine& line);
 
 // For each line 1..lineCount, the first row (1..rows.count) that matches it under the choice,
 // 0 when none does.
-std::vector<std::int32_t> MatchRows(const std::vector<model::SewerLine>& lines,
-                                    std::int32_t lineCount, const SheetRows& rows,
-                                    ImportChoice choice);
+std::vector<std::int32_t> MatchRows(const model::SewerLineTable& lines, std::int32_t lineCount,
+                                    const SheetRows& rows, ImportChoice choice);
 
 // How "OK" ended: Done closes the window. `imported`: a new network replaced the session's.
 struct ImportRun {

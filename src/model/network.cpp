@@ -37,12 +37,12 @@ float DiameterRow::Field(int position) const { return FieldOf(*this, position); 
 
 void NetworkTables::ResizeSewerLines(std::int32_t elements) {
   // A fresh vector, not resize(): records of an earlier load must not survive in spare elements.
-  std::vector<SewerLine>(static_cast<std::size_t>(std::max(elements, 1))).swap(sewerLines);
+  SewerLineTable(static_cast<std::size_t>(std::max(elements, 1))).swap(sewerLines);
   lineCount = 0;
 }
 
 void NetworkTables::ResizeOtherSewerLines(std::int32_t elements) {
-  std::vector<SewerLine>(static_cast<std::size_t>(std::max(elements, 1))).swap(otherSewerLines);
+  SewerLineTable(static_cast<std::size_t>(std::max(elements, 1))).swap(otherSewerLines);
   otherLineCount = 0;
 }
 

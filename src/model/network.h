@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "support/fixed_text.h"
+#include "support/large_tables.h"
 
 namespace duvra::model {
 
@@ -61,6 +62,9 @@ struct SewerLine {
   bool operator==(const SewerLine&) const = default;
 };
 
+// The line records of a network, 1-based; a large network's fills many megabytes.
+using SewerLineTable = support::LargeVector<SewerLine>;
+
 // One row of the diameter table: 28 floats, addressable by name or by position 0..27.
 struct DiameterRow {
   static constexpr int kFieldCount = 28;
@@ -98,8 +102,8 @@ struct NetworkTables {
   static constexpr int kDiameterRows = 21;      // rows 0..20
   static constexpr int kMaxDiameterCount = 20;  // rows 1..20 in use at most
 
-  std::vector<SewerLine> sewerLines;       // 1..lineCount in use, element 0 unused
-  std::vector<SewerLine> otherSewerLines;  // 1..otherLineCount: lines outside the chosen package
+  SewerLineTable sewerLines;       // 1..lineCount in use, element 0 unused
+  SewerLineTable otherSewerLines;  // 1..otherLineCount: lines outside the chosen package
   std::array<DiameterRow, kDiameterRows> diameterTable{};
   std::array<DiameterAuxRow, kDiameterRows> diameterAuxTable{};
   std::int32_t lineCount = 0;

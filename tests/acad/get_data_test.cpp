@@ -223,7 +223,7 @@ TEST_F(GetDataFixture, ABlockAtALinesEndOnlyChangesLayer) {
 
 TEST_F(GetDataFixture, EscKeepsTheTablesOfTheLoadBefore) {
   ASSERT_EQ(Load().outcome, command::Outcome::Done);
-  const std::vector<model::SewerLine> before = b.network.sewerLines;
+  const model::SewerLineTable before = b.network.sewerLines;
   const auto objects = b.session.lineObjects;
   l1->SetXData(Maa(1, "CHANGED"));
   // Polls: 11 circles, 1 marker text, then two per line; Esc at the second line's first poll.

@@ -19,7 +19,7 @@ TEST(PlanRoundTrip, GetDataReadsBackWhatDrawPlanWrote) {
   Bench b;
   ASSERT_TRUE(b.Connect());
   testing::FillChainNetwork(b);
-  const std::vector<model::SewerLine> drawn = b.network.sewerLines;
+  const model::SewerLineTable drawn = b.network.sewerLines;
   ASSERT_EQ(DrawPlan(b.context, {"sewer", true}), command::Outcome::Done);
 
   const std::filesystem::path path =

@@ -98,7 +98,7 @@ TEST_F(ColumnSetterTest, TableFormatColumns) {
 }
 
 TEST_F(ColumnSetterTest, ComputedAndReadOnlyColumnsChangeNothing) {
-  const std::vector<model::SewerLine> lines = f.network.sewerLines;
+  const model::SewerLineTable lines = f.network.sewerLines;
   const cad::XData sewer = f.XData(3, "SEWER");
   const auto settings = f.settings.styleRows;
   for (int code : {55, 12, 13, 88, 92, 99, 105, 109, 110, 75, 123}) {

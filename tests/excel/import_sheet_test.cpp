@@ -199,7 +199,7 @@ TEST(ImportRows, MinimumCoverIsTakenAtOneEnd) {
 // --------------------------------------------------------------------------------------
 
 TEST(SyncMatching, NamesAndCoordinates) {
-  std::vector<model::SewerLine> lines(4);
+  model::SewerLineTable lines(4);
   lines[1].fromManhole = "MH1";
   lines[1].toManhole = "MH2";
   lines[1].x1 = 100.0f;

@@ -1,0 +1,49 @@
+#pragma once
+// Memory for tables of many megabytes. Each such table is mapped on its own and asks the system
+// for 2 MB pages: the first write to every 4 KB page is a page fault, and in the virtual machines
+// we run on each costs about ten microseconds, as much as the work on a few sewer lines. With 2 MB
+// pages a table of 100,000 lines is filled with a few dozen faults instead of tens of thousands.
+// Where the system gives no such pages the request is a hint and changes nothing. Requests under
+// a few megabytes go to the ordinary heap, which reuses freed memory.
+
+#include <cstddef>
+#include <limits>
+#include <new>
+#include <vector>
+
+namespace duvra::support {
+
+// Bytes from which a request is mapped on its own.
+inline constexpr std::size_t kLargeTableBytes = std::size_t{4} << 20;
+
+void* AllocateTable(std::size_t bytes);
+void FreeTable(void* memory, std::size_t bytes) noexcept;
+
+template <class T>
+class LargeTableAllocator {
+  static_assert(alignof(T) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__);
+
+ public:
+  using value_type = T;
+
+  LargeTableAllocator() = default;
+  template <class U>
+  LargeTableAllocator(const LargeTableAllocator<U>&) noexcept {}
+
+  T* allocate(std::size_t count) {
+    if (count > std::numeric_limits<std::size_t>::max() / sizeof(T))
+      throw std::bad_array_new_length();
+    return static_cast<T*>(AllocateTable(count * sizeof(T)));
+  }
+  void deallocate(T* memory, std::size_t count) noexcept { FreeTable(memory, count * sizeof(T)); }
+
+  template <class U>
+  bool operator==(const LargeTableAllocator<U>&) const noexcept {
+    return true;
+  }
+};
+
+template <class T>
+using LargeVector = std::vector<T, LargeTableAllocator<T>>;
+
+}  // namespace duvra::support
