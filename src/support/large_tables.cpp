@@ -36,7 +36,7 @@ void* AllocateTable(std::size_t bytes) {
 void FreeTable(void* memory, std::size_t bytes) noexcept {
   if (memory == nullptr) return;
   if (bytes < kLargeTableBytes) {
-    ::operator delete(memory, bytes);
+    ::operator delete(memory);
     return;
   }
   ::munmap(memory, RoundUp(bytes, kHugePage));
