@@ -259,7 +259,7 @@ std::uint64_t Checksum(const char* bytes, std::size_t size) {
 }
 
 template <class T>
-void Append(std::vector<char>& out, const T& value) {
+void Append(support::LargeVector<char>& out, const T& value) {
   const auto at = out.size();
   out.resize(at + sizeof(T));
   std::memcpy(out.data() + at, &value, sizeof(T));
@@ -286,7 +286,8 @@ struct Difference {
 
 }  // namespace
 
-bool PackedXData::Describe(const PackedXData& old, const PackedXData& now, std::vector<char>& out) {
+bool PackedXData::Describe(const PackedXData& old, const PackedXData& now,
+                           support::LargeVector<char>& out) {
   if (old.refs_ != 1 || old.count_ > now.count_) return false;
   Append(out, BaseOf(old.count_, now.FirstRecords(old.count_)));
   for (std::size_t k = 0; k < old.count_; ++k) {

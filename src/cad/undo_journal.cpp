@@ -373,7 +373,7 @@ void UndoJournal::SwapEntityStates(UndoStep& step) {
     document_.OnEntityChanged(entity, true);
   }
   // Every description was turned back into records.
-  std::vector<char>().swap(step.described_);
+  decltype(step.described_)().swap(step.described_);
 }
 
 void UndoJournal::SwapRecordData(UndoStep& step) {

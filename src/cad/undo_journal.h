@@ -80,12 +80,12 @@ class UndoStep {
   std::string name_;
   std::vector<Entity*> created_;
   std::vector<Entity*> erased_;
-  std::vector<EntityState> changed_;
+  support::LargeVector<EntityState> changed_;
   std::vector<std::unique_ptr<Entity>> copies_;
-  std::vector<CompactState> compact_;
-  std::vector<Point3> points_;
+  support::LargeVector<CompactState> compact_;
+  support::LargeVector<Point3> points_;
   // Earlier records of entities, described against the records the step left them with.
-  std::vector<char> described_;
+  support::LargeVector<char> described_;
   // The state of a changed entity in changed_; kAbsent when it has none. Only for an entity whose
   // mark says this step noted it.
   std::uint32_t ChangedAt(const Entity& entity);

@@ -15,6 +15,7 @@
 #include "engine/line_design.h"
 #include "engine/manhole_types.h"
 #include "engine/sheet_layout.h"
+#include "support/large_tables.h"
 #include "support/numbers.h"
 
 namespace duvra::engine {
@@ -581,10 +582,11 @@ class RememberedLineDesigns : public PendingLines {
   std::vector<uint32_t> restState_;
   std::vector<uint8_t> noted_;
   std::vector<std::pair<int32_t, model::SewerLine>> neighbours_;
-  std::vector<Kept> kept_;
-  std::vector<DesignedParts> keptRecord_;
-  std::vector<LineResult> keptResult_;
-  std::vector<LineLink> keptLink_;
+  // The kept designs: a few hundred bytes a line, tables of tens of megabytes on a large network.
+  support::LargeVector<Kept> kept_;
+  support::LargeVector<DesignedParts> keptRecord_;
+  support::LargeVector<LineResult> keptResult_;
+  support::LargeVector<LineLink> keptLink_;
   std::vector<uint8_t> onWalk_;
   std::vector<int32_t> walk_;
   PathBeforeLineDesigns path_;

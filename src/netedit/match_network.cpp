@@ -60,7 +60,7 @@ class MatchRun {
   ui::Service& ui_;
   cad::Document& document_;
   ProgressMeter progress_;
-  std::vector<MatchLine> lines_;
+  support::LargeVector<MatchLine> lines_;
   PointGrid starts_, ends_;
   bool gridded_ = false;
   std::vector<std::int32_t> near_;                                 // scratch of Link
@@ -97,7 +97,7 @@ Outcome MatchRun::Read() {
 }
 
 void MatchRun::BuildGrids() {
-  std::vector<cad::Point3> starts(lines_.size() + 1), ends(lines_.size() + 1);
+  support::LargeVector<cad::Point3> starts(lines_.size() + 1), ends(lines_.size() + 1);
   std::vector<std::uint8_t> indexed(lines_.size() + 1, 0);
   const cad::Block* model = &document_.ModelSpace();
   const cad::Block* paper = &document_.PaperSpace();

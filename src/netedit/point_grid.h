@@ -4,10 +4,12 @@
 // a spatial-index query over the whole drawing per look-up.
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "cad/geometry.h"
 #include "netedit/netedit_common.h"
+#include "support/large_tables.h"
 
 namespace duvra::netedit {
 
@@ -19,7 +21,7 @@ class PointGrid {
   // points[k] for k = 1..points.size() - 1 (entry 0 unused); `take` says which points to hold.
   // Points with a coordinate that is not finite are left out: they coincide with nothing.
   template <class Take>
-  void Build(const std::vector<cad::Point3>& points, Take take) {
+  void Build(std::span<const cad::Point3> points, Take take) {
     entries_.clear();
     entries_.reserve(points.size());
     usable_ = true;
@@ -65,8 +67,9 @@ class PointGrid {
   // Index into entries_ of the first entry of the cell, or -1.
   std::int64_t Find(std::int64_t cx, std::int64_t cy) const;
 
-  std::vector<Entry> entries_;        // sorted by cell, then number
-  std::vector<std::uint32_t> slots_;  // open addressing: first entry of a cell + 1, 0 empty
+  support::LargeVector<Entry> entries_;  // sorted by cell, then number
+  support::LargeVector<std::uint32_t>
+      slots_;  // open addressing: first entry of a cell + 1, 0 empty
   std::uint64_t mask_ = 0;
   bool usable_ = true;
 };

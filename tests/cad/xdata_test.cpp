@@ -230,7 +230,7 @@ TEST(PackedXDataTest, EarlierRecordsComeBackFromTheirDescription) {
     PackedXDataRef before = set(c.before);
     const PackedXDataRef after = set(c.after);
     const std::vector<XData> expected = before->Records();
-    std::vector<char> described(3, 'x');  // appended after what is there
+    support::LargeVector<char> described(3, 'x');  // appended after what is there
     ASSERT_TRUE(PackedXData::Describe(*before.get(), *after.get(), described));
     before = PackedXDataRef();
     const PackedXDataRef again = PackedXData::Restore(*after.get(), described.data() + 3);
@@ -246,7 +246,7 @@ TEST(PackedXDataTest, EarlierRecordsComeBackFromTheirDescription) {
   // Records held elsewhere too are not described: keeping them costs nothing.
   const PackedXDataRef shared = set({maa, sewer});
   const PackedXDataRef holder = shared;
-  std::vector<char> described;
+  support::LargeVector<char> described;
   EXPECT_FALSE(PackedXData::Describe(*shared.get(), *set({maa}).get(), described));
   EXPECT_TRUE(described.empty());
 }
