@@ -107,7 +107,7 @@ bool UndoJournal::SameButCompactFields(const Entity& entity, const Entity& copy)
 }
 
 void UndoJournal::Compact(UndoStep& step) {
-  std::vector<std::unique_ptr<Entity>> kept;
+  decltype(step.copies_) kept;
   for (UndoStep::EntityState& state : step.changed_) {
     if (state.kind != UndoStep::StateKind::Copy) continue;
     std::unique_ptr<Entity>& copy = step.copies_[state.slot];

@@ -80,10 +80,13 @@ class UndoStep {
   std::string name_;
   std::vector<Entity*> created_;
   std::vector<Entity*> erased_;
-  support::LargeVector<EntityState> changed_;
-  std::vector<std::unique_ptr<Entity>> copies_;
-  support::LargeVector<CompactState> compact_;
-  support::LargeVector<Point3> points_;
+  // Lists with an entry per changed entity, grown while the command runs.
+  template <class T>
+  using StepList = support::LargeVector<T, support::kGrowingListBytes>;
+  StepList<EntityState> changed_;
+  StepList<std::unique_ptr<Entity>> copies_;
+  StepList<CompactState> compact_;
+  StepList<Point3> points_;
   // Earlier records of entities, described against the records the step left them with.
   support::LargeVector<char> described_;
   // The state of a changed entity in changed_; kAbsent when it has none. Only for an entity whose

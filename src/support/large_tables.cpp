@@ -16,8 +16,8 @@ std::size_t RoundUp(std::size_t value, std::size_t step) {
 
 }  // namespace
 
-void* AllocateTable(std::size_t bytes) {
-  if (bytes < kLargeTableBytes) return ::operator new(bytes);
+void* AllocateTable(std::size_t bytes, std::size_t mappedFrom) {
+  if (bytes < mappedFrom) return ::operator new(bytes);
   const std::size_t length = RoundUp(bytes, kHugePage);
   // One page more than needed, so that the table can start on a 2 MB boundary; the rest is
   // given back at once.
@@ -33,9 +33,9 @@ void* AllocateTable(std::size_t bytes) {
   return reinterpret_cast<void*>(table);
 }
 
-void FreeTable(void* memory, std::size_t bytes) noexcept {
+void FreeTable(void* memory, std::size_t bytes, std::size_t mappedFrom) noexcept {
   if (memory == nullptr) return;
-  if (bytes < kLargeTableBytes) {
+  if (bytes < mappedFrom) {
     ::operator delete(memory);
     return;
   }

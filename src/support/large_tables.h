@@ -15,35 +15,47 @@ namespace duvra::support {
 
 // Bytes from which a request is mapped on its own.
 inline constexpr std::size_t kLargeTableBytes = std::size_t{4} << 20;
+// The same for lists that grow an entry at a time over a whole command, such as the undo step's:
+// each doubling asks for fresh memory, and from a megabyte (tens of thousands of entries) that
+// memory is better mapped.
+inline constexpr std::size_t kGrowingListBytes = std::size_t{1} << 20;
 
-void* AllocateTable(std::size_t bytes);
-void FreeTable(void* memory, std::size_t bytes) noexcept;
+// Requests of `mappedFrom` bytes or more are mapped; the same bound must free them.
+void* AllocateTable(std::size_t bytes, std::size_t mappedFrom);
+void FreeTable(void* memory, std::size_t bytes, std::size_t mappedFrom) noexcept;
 
-template <class T>
+template <class T, std::size_t kMappedFrom = kLargeTableBytes>
 class LargeTableAllocator {
   static_assert(alignof(T) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__);
 
  public:
   using value_type = T;
 
+  template <class U>
+  struct rebind {
+    using other = LargeTableAllocator<U, kMappedFrom>;
+  };
+
   LargeTableAllocator() = default;
   template <class U>
-  LargeTableAllocator(const LargeTableAllocator<U>&) noexcept {}
+  LargeTableAllocator(const LargeTableAllocator<U, kMappedFrom>&) noexcept {}
 
   T* allocate(std::size_t count) {
     if (count > std::numeric_limits<std::size_t>::max() / sizeof(T))
       throw std::bad_array_new_length();
-    return static_cast<T*>(AllocateTable(count * sizeof(T)));
+    return static_cast<T*>(AllocateTable(count * sizeof(T), kMappedFrom));
   }
-  void deallocate(T* memory, std::size_t count) noexcept { FreeTable(memory, count * sizeof(T)); }
+  void deallocate(T* memory, std::size_t count) noexcept {
+    FreeTable(memory, count * sizeof(T), kMappedFrom);
+  }
 
   template <class U>
-  bool operator==(const LargeTableAllocator<U>&) const noexcept {
+  bool operator==(const LargeTableAllocator<U, kMappedFrom>&) const noexcept {
     return true;
   }
 };
 
-template <class T>
-using LargeVector = std::vector<T, LargeTableAllocator<T>>;
+template <class T, std::size_t kMappedFrom = kLargeTableBytes>
+using LargeVector = std::vector<T, LargeTableAllocator<T, kMappedFrom>>;
 
 }  // namespace duvra::support
