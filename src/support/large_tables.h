@@ -4,7 +4,7 @@
 // we run on each costs about ten microseconds, as much as the work on a few sewer lines. With 2 MB
 // pages a table of 100,000 lines is filled with a few dozen faults instead of tens of thousands.
 // Where the system gives no such pages the request is a hint and changes nothing. Requests under
-// a few megabytes go to the ordinary heap, which reuses freed memory.
+// the bounds below go to the ordinary heap, which reuses freed memory.
 
 #include <cstddef>
 #include <limits>
