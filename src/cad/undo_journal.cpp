@@ -106,12 +106,77 @@ bool UndoJournal::SameButCompactFields(const Entity& entity, const Entity& copy)
   }
 }
 
+bool UndoJournal::PlainLine(const Entity& entity) {
+  return entity.Type() == EntityType::Line && !entity.fileProps_ && entity.ExtraCodes().empty();
+}
+
+void UndoJournal::KeepState(UndoStep& step, UndoStep::EntityState& state, const Entity& entity,
+                            PackedXDataRef xdata) {
+  if (PlainLine(entity)) {
+    const auto& line = static_cast<const Line&>(entity);
+    state.kind = UndoStep::StateKind::Line;
+    state.slot = static_cast<std::uint32_t>(step.lines_.size());
+    step.lines_.push_back({line.layer_, line.color_, line.start_, line.end_, std::move(xdata)});
+    return;
+  }
+  std::unique_ptr<Entity> copy = entity.CloneState();
+  copy->xdata_ = std::move(xdata);
+  state.kind = UndoStep::StateKind::Copy;
+  state.slot = static_cast<std::uint32_t>(step.copies_.size());
+  step.copies_.push_back(std::move(copy));
+}
+
+void UndoJournal::KeepCompact(UndoStep& step, UndoStep::EntityState& state, Entity& entity,
+                              Layer* layer, int color, PackedXDataRef xdata, const Point3* points) {
+  Point3* now[2] = {nullptr, nullptr};
+  const std::size_t count = PointsOf(entity, now);
+  UndoStep::CompactState compact;
+  compact.layer = layer;
+  compact.color = color;
+  compact.firstPoint = static_cast<std::uint32_t>(step.points_.size());
+  for (std::size_t i = 0; i < count; ++i) {
+    if (Same(*now[i], points[i])) continue;
+    compact.pointMask |= static_cast<std::uint8_t>(1u << i);
+    step.points_.push_back(points[i]);
+  }
+  if (xdata.get() != entity.xdata_.get()) {
+    compact.xdata = true;
+    state.xdata = std::move(xdata);
+  }
+  state.kind = UndoStep::StateKind::Compact;
+  state.slot = static_cast<std::uint32_t>(step.compact_.size());
+  step.compact_.push_back(compact);
+}
+
 void UndoJournal::Compact(UndoStep& step) {
   decltype(step.copies_) kept;
   for (UndoStep::EntityState& state : step.changed_) {
+    Entity& entity = *state.entity;
+    if (state.kind == UndoStep::StateKind::Line) {
+      UndoStep::LineState& saved = step.lines_[state.slot];
+      if (PlainLine(entity)) {
+        const Point3 points[2] = {saved.start, saved.end};
+        KeepCompact(step, state, entity, saved.layer, saved.color, std::move(saved.xdata), points);
+        continue;
+      }
+      // The step gave the line file properties or extra groups: it goes back to a whole copy
+      // without them.
+      std::unique_ptr<Entity> copy = entity.CloneState();
+      auto& line = static_cast<Line&>(*copy);
+      line.layer_ = saved.layer;
+      line.color_ = saved.color;
+      line.start_ = saved.start;
+      line.end_ = saved.end;
+      line.xdata_ = std::move(saved.xdata);
+      line.fileProps_.reset();
+      line.SetExtraCodes({});
+      state.kind = UndoStep::StateKind::Copy;
+      state.slot = static_cast<std::uint32_t>(kept.size());
+      kept.push_back(std::move(copy));
+      continue;
+    }
     if (state.kind != UndoStep::StateKind::Copy) continue;
     std::unique_ptr<Entity>& copy = step.copies_[state.slot];
-    Entity& entity = *state.entity;
     Point3* points[2] = {nullptr, nullptr};
     const std::size_t count = PointsOf(entity, points);
     if (count == 0 || !SameButCompactFields(entity, *copy)) {
@@ -121,25 +186,12 @@ void UndoJournal::Compact(UndoStep& step) {
     }
     Point3* copyPoints[2] = {nullptr, nullptr};
     PointsOf(*copy, copyPoints);
-    UndoStep::CompactState compact;
-    compact.layer = copy->layer_;
-    compact.color = copy->color_;
-    compact.firstPoint = static_cast<std::uint32_t>(step.points_.size());
-    for (std::size_t i = 0; i < count; ++i) {
-      if (Same(*points[i], *copyPoints[i])) continue;
-      compact.pointMask |= static_cast<std::uint8_t>(1u << i);
-      step.points_.push_back(*copyPoints[i]);
-    }
-    if (copy->xdata_.get() != entity.xdata_.get()) {
-      compact.xdata = true;
-      state.xdata = copy->xdata_;
-    }
-    state.kind = UndoStep::StateKind::Compact;
-    state.slot = static_cast<std::uint32_t>(step.compact_.size());
-    step.compact_.push_back(compact);
+    const Point3 saved[2] = {*copyPoints[0], *copyPoints[1]};
+    KeepCompact(step, state, entity, copy->layer_, copy->color_, copy->xdata_, saved);
     copy.reset();
   }
   step.copies_ = std::move(kept);
+  decltype(step.lines_)().swap(step.lines_);
   // Earlier records: most differ from the entity's in a few items.
   for (UndoStep::EntityState& state : step.changed_) {
     if (state.kind == UndoStep::StateKind::XData) {
@@ -249,27 +301,19 @@ void UndoJournal::EntityChanging(Entity& entity) {
   UndoStep& step = *open_;
   const std::uint32_t copied = step.serial_ << 1 | 1u;
   if (entity.journalMark_ == copied) return;  // the step keeps a copy already
-  const auto keepCopy = [&step](UndoStep::EntityState& state, std::unique_ptr<Entity> copy) {
-    state.kind = UndoStep::StateKind::Copy;
-    state.slot = static_cast<std::uint32_t>(step.copies_.size());
-    step.copies_.push_back(std::move(copy));
-  };
   const std::uint32_t at = entity.journalMark_ == step.serial_ << 1 ? step.ChangedAt(entity)
                                                                     : PointerTable<Entity>::kAbsent;
   if (at != PointerTable<Entity>::kAbsent) {
     // Extended data changed first: the copy gets the records from before the step.
     UndoStep::EntityState& state = step.changed_[at];
-    if (state.kind == UndoStep::StateKind::XData) {
-      std::unique_ptr<Entity> copy = entity.CloneState();
-      copy->xdata_ = std::move(state.xdata);
-      keepCopy(state, std::move(copy));
-    }
+    if (state.kind == UndoStep::StateKind::XData)
+      KeepState(step, state, entity, std::move(state.xdata));
     entity.journalMark_ = copied;
     return;
   }
   UndoStep::EntityState state;
   state.entity = &entity;
-  keepCopy(state, entity.CloneState());
+  KeepState(step, state, entity, entity.xdata_);
   step.changed_.push_back(std::move(state));
   entity.journalMark_ = copied;
 }
@@ -332,6 +376,7 @@ void UndoJournal::SwapEntityStates(UndoStep& step) {
     Entity& entity = *changed.entity;
     Layer* oldLayer = entity.layer_;
     switch (changed.kind) {
+      case UndoStep::StateKind::Line: continue;  // none left once the step ended
       case UndoStep::StateKind::XData:
         if (changed.described) {
           // Records that no longer match what they were described against (which only a

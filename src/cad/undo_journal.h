@@ -55,6 +55,7 @@ class UndoStep {
     XData,    // only the extended data changed: the other records alone
     Copy,     // a copy of the whole entity in copies_
     Compact,  // the fields that differ, in compact_ (and points_)
+    Line,     // while recording: a plain line's whole state, in lines_
   };
   struct EntityState {
     Entity* entity = nullptr;
@@ -64,6 +65,15 @@ class UndoStep {
     std::uint32_t slot = 0;  // into copies_ or compact_; for XData described, into described_
     StateKind kind = StateKind::XData;
     bool described = false;  // XData only
+  };
+  // A line without file properties or extra groups is kept as these values rather than as a
+  // copy of the entity: a command that changes every line of a large network then fills one
+  // list, not as many small objects. The step compacts them when it ends.
+  struct LineState {
+    Layer* layer = nullptr;
+    int color = 0;
+    Point3 start, end;
+    PackedXDataRef xdata;
   };
   // The other layer and colour, and those of the entity's points that differ (in order, from
   // points_[firstPoint]); the rest of the entity is as it is now.
@@ -85,6 +95,7 @@ class UndoStep {
   using StepList = support::LargeVector<T, support::kGrowingListBytes>;
   StepList<EntityState> changed_;
   StepList<std::unique_ptr<Entity>> copies_;
+  StepList<LineState> lines_;
   StepList<CompactState> compact_;
   StepList<Point3> points_;
   // Earlier records of entities, described against the records the step left them with.
@@ -143,6 +154,15 @@ class UndoJournal {
   // extended data or points by the fields that differ.
   static void Compact(UndoStep& step);
   static std::size_t PointsOf(Entity& entity, Point3* (&points)[2]);
+  // Keeps the entity's state before its first change in the step (with `xdata` as its records).
+  static void KeepState(UndoStep& step, UndoStep::EntityState& state, const Entity& entity,
+                        PackedXDataRef xdata);
+  // The compact state of an entity whose other state has these layer, colour, records and
+  // points (as many as PointsOf gives).
+  static void KeepCompact(UndoStep& step, UndoStep::EntityState& state, Entity& entity,
+                          Layer* layer, int color, PackedXDataRef xdata, const Point3* points);
+  // A line with the default file properties and no extra groups.
+  static bool PlainLine(const Entity& entity);
   static bool SameButCompactFields(const Entity& entity, const Entity& copy);
   // Describes `other` (the entity's records on the other side of the step) in the step and
   // empties it; false when that would save nothing.

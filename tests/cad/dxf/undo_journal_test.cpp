@@ -198,6 +198,13 @@ TEST(UndoJournal, StepsOfManyKindsOfChangeUndoAndRedoExactly) {
          label.SetInsertionPoint({9, 9, 0});
          label.SetInsertionPoint({6, 6, 1});
        }},
+      {"points, then file properties",
+       [](Drawing& d, Text&, Text&) {
+         d.lines[0]->SetEndPoint({11, 0, 0});
+         EntityFileProps hidden;
+         hidden.linetype = "HIDDEN";
+         d.lines[0]->SetFileProps(hidden);
+       }},
   };
 
   std::vector<std::string> contents = {Content(doc)};
@@ -225,6 +232,7 @@ TEST(UndoJournal, StepsOfManyKindsOfChangeUndoAndRedoExactly) {
   EXPECT_TRUE(foundNear(*d.lines[1], {15, 0, 15, 0}));
   EXPECT_EQ(onLayer("moved"), 0u);
   EXPECT_EQ(d.lines[2]->FileProps().linetype, "DASHED");
+  EXPECT_EQ(d.lines[0]->FileProps().linetype, "");
   EXPECT_TRUE(std::signbit(d.lines[3]->StartPoint().x));
 
   for (std::size_t k = 0; k < steps.size(); ++k) {
@@ -236,10 +244,10 @@ TEST(UndoJournal, StepsOfManyKindsOfChangeUndoAndRedoExactly) {
   // Back and forth once more: the kept states swap with the drawing's each time.
   ASSERT_TRUE(doc.Journal().Undo());
   ASSERT_TRUE(doc.Journal().Undo());
-  EXPECT_EQ(Content(doc), contents[2]);
+  EXPECT_EQ(Content(doc), contents[steps.size() - 2]);
   ASSERT_TRUE(doc.Journal().Redo());
   ASSERT_TRUE(doc.Journal().Redo());
-  EXPECT_EQ(Content(doc), contents[4]);
+  EXPECT_EQ(Content(doc), contents[steps.size()]);
 }
 
 }  // namespace
