@@ -369,11 +369,23 @@ std::vector<Entity*> SelectionSet::ModelSpaceHits(const Box2& box) const {
   return found;
 }
 
-void SelectionSet::Append(const std::vector<Entity*>& hits) {
+void SelectionSet::Append(const std::vector<Entity*>& hits, bool distinct) {
+  if (hits.empty()) return;  // nothing to add, and no look-up table to make for it
   Members& members = *members_;
-  if (!members.setMade && members.items.empty() && Distinct(hits)) {
-    members.items = hits;
-    return;
+  if (!members.setMade) {
+    if (members.items.empty() && (distinct || Distinct(hits))) {
+      members.items = hits;
+      return;
+    }
+    if (distinct) {
+      // The hits not among the items yet, from a sorted copy of the items: one flat list, where
+      // the look-up table would hold a node per member all over the heap.
+      std::vector<const Entity*> held(members.items.begin(), members.items.end());
+      std::sort(held.begin(), held.end());
+      for (Entity* e : hits)
+        if (!std::binary_search(held.begin(), held.end(), e)) members.items.push_back(e);
+      return;
+    }
   }
   members.MakeSet();
   for (Entity* e : hits)
@@ -385,7 +397,7 @@ void SelectionSet::AddItems(const std::vector<Entity*>& entities) {
   for (const Entity* e : entities)
     if (e == nullptr || &e->Document() != document_)
       Raise(ErrorKind::InvalidInput, "Not an entity of this document");
-  Append(entities);
+  Append(entities, false);
 }
 
 void SelectionSet::Select(int mode, const Point3& corner1, const Point3& corner2,

@@ -89,7 +89,8 @@ class SelectionSet {
  private:
   friend class SelectionSets;
   void CheckAlive() const;
-  void Append(const std::vector<Entity*>& hits);
+  // `distinct`: no entity is twice among the hits, as every selection gives them.
+  void Append(const std::vector<Entity*>& hits, bool distinct = true);
   std::vector<Entity*> ModelSpaceHits(const Box2& box) const;
   static void SelectInPolygon(const std::vector<Point3>& points,
                               const std::vector<std::pair<SelectionSet*, const Filter*>>& sets);

@@ -259,6 +259,11 @@ TEST_F(SelectionTest, CallsAppendWithoutDuplicatesInQueryOrder) {
   set.Select(SelectMode::kAll, {}, {}, Filter{{8, "EDIT"}});
   set.Select(SelectMode::kAll, {}, {}, Filter{{0, "LINE"}});
   EXPECT_EQ(set.Items(), (std::vector<Entity*>{&sewer, &edit}));
+  // Items given by the caller may repeat themselves and the members.
+  Line& third = ms.AddLine({0, 1, 0}, {1, 1, 0});
+  set.AddItems({&third, &sewer, &third});
+  EXPECT_EQ(set.Items(), (std::vector<Entity*>{&sewer, &edit, &third}));
+  EXPECT_TRUE(set.Contains(third));
 }
 
 TEST_F(SelectionTest, GeometricModesSkipOffFrozenLayersAndPaperSpaceButAllDoesNot) {
