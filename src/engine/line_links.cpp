@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/branch_table.h"
+#include "support/large_tables.h"
 #include "support/numbers.h"
 
 namespace duvra::engine {
@@ -31,6 +32,8 @@ namespace {
 // to its first entry.
 class PointGrid {
  public:
+  // Room for `count` points: added one by one, they would copy the list at each doubling.
+  void Reserve(size_t count) { entries_.reserve(count); }
   void Add(float x, float y, int32_t line) {
     if (!std::isfinite(x) || !std::isfinite(y)) return;  // such a point coincides with nothing
     entries_.push_back({Key(Cell(x), Cell(y)), line});
@@ -90,8 +93,12 @@ class PointGrid {
     return static_cast<size_t>(h) & mask_;
   }
 
-  std::vector<Entry> entries_;   // sorted by key once indexed, lines in the order added
-  std::vector<uint32_t> slots_;  // first entry of a key + 1; 0 empty
+  // Mapped from a megabyte, in 2 MB pages: a network of 100,000 lines fills them fresh at each
+  // Solve, a page fault per 4 KB page otherwise.
+  template <class T>
+  using Table = support::LargeVector<T, support::kGrowingListBytes>;
+  Table<Entry> entries_;   // sorted by key once indexed, lines in the order added
+  Table<uint32_t> slots_;  // first entry of a key + 1; 0 empty
   size_t mask_ = 0;
 };
 
@@ -332,6 +339,8 @@ class PointLinker {
 
   Outcome Run() {
     const int32_t n = ctx_.LineCount();
+    starts_.Reserve(static_cast<size_t>(n));
+    ends_.Reserve(static_cast<size_t>(n));
     for (int32_t i = 1; i <= n; ++i) {
       const model::SewerLine& line = ctx_.Line(i);
       starts_.Add(line.x1, line.y1, i);
@@ -427,6 +436,8 @@ class PointLinker {
     if (others <= 0) return;
     PointGrid otherStarts;
     PointGrid otherEnds;
+    otherStarts.Reserve(static_cast<size_t>(others));
+    otherEnds.Reserve(static_cast<size_t>(others));
     for (int32_t k = 1; k <= others; ++k) {
       const model::SewerLine& other = ctx_.network.otherSewerLines[static_cast<size_t>(k)];
       otherStarts.Add(other.x1, other.y1, k);
