@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
+#include <limits>
 #include <optional>
 
 #include "cad/application.h"
@@ -90,6 +91,15 @@ void Document::CheckOpen() const {
 void Document::Close() { closed_ = true; }
 
 void Document::Touch() { ++revision_; }
+
+std::uint32_t Document::NextSequence() {
+  if (sequence_ >= std::numeric_limits<std::uint32_t>::max()) {
+    Raise(ErrorKind::GenericFailure,
+          "The drawing has made too many objects since it was opened: save it, close it and "
+          "open it again.");
+  }
+  return static_cast<std::uint32_t>(++sequence_);
+}
 
 // --- Tables ----------------------------------------------------------------------------
 

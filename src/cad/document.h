@@ -222,7 +222,9 @@ class Document {
   void TidyIndexes();
   void OnEntityLayerChanged(Entity& entity, Layer* oldLayer);
   void Touch();
-  std::uint64_t NextSequence() { return ++sequence_; }
+  // Entities keep their sequence in 32 bits: a drawing that has made four billion of them since
+  // it was opened has to be opened again (which numbers them afresh).
+  std::uint32_t NextSequence();
   void NotifyViewChanged();
 
   std::string name_, path_;

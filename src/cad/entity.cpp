@@ -38,7 +38,8 @@ class EntityPool {
       return block;
     }
     if (pool.end - pool.next < static_cast<std::ptrdiff_t>(rounded)) {
-      pool.next = static_cast<char*>(::operator new(kChunk));
+      // On cache-line bounds: a 128-byte line then takes exactly two.
+      pool.next = static_cast<char*>(::operator new (kChunk, std::align_val_t{kChunkAlign}));
       pool.end = pool.next + kChunk;
     }
     void* block = pool.next;
@@ -59,6 +60,7 @@ class EntityPool {
  private:
   static constexpr std::size_t kAlign = alignof(std::max_align_t);
   static constexpr std::size_t kChunk = 256 * 1024;
+  static constexpr std::size_t kChunkAlign = 64;
   static std::size_t Rounded(std::size_t size) { return (size + kAlign - 1) / kAlign * kAlign; }
   struct FreeBlock {
     FreeBlock* next;
@@ -322,18 +324,26 @@ void Entity::CopyXDataFrom(const Entity& other) {
 Block& Entity::OwnerBlock() const { return *block_; }
 
 EntityFileProps& Entity::FileProps() {
-  if (!fileProps_) fileProps_ = std::make_unique<EntityFileProps>();
-  return *fileProps_;
+  ObjectExtras& extras = MakeExtras();
+  if (!extras.fileProps) extras.fileProps = std::make_unique<EntityFileProps>();
+  return *extras.fileProps;
 }
 
 const EntityFileProps& Entity::FileProps() const {
   static const EntityFileProps kDefaults;
-  return fileProps_ ? *fileProps_ : kDefaults;
+  const ObjectExtras* extras = Extras();
+  return extras && extras->fileProps ? *extras->fileProps : kDefaults;
+}
+
+bool Entity::HasOwnFileProps() const {
+  const ObjectExtras* extras = Extras();
+  return extras && extras->fileProps;
 }
 
 void Entity::SetFileProps(const EntityFileProps& props) {
   if (props == EntityFileProps()) {
-    fileProps_.reset();
+    if (ObjectExtras* extras = Extras()) extras->fileProps.reset();
+    DropEmptyExtras();
   } else {
     FileProps() = props;
   }
@@ -388,6 +398,9 @@ EntityType EntityTypeFromDxfName(std::string_view name) {
 // Line
 
 Line::Line(cad::Document& document) : Entity(document, EntityType::Line) {}
+
+// Walks read a line's type, layer and sequence, then its points: two cache lines, no more.
+static_assert(sizeof(void*) != 8 || sizeof(Line) == 128);
 
 Point3 Line::StartPoint() const {
   CheckAlive();

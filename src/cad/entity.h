@@ -154,8 +154,12 @@ class Entity : public DbObject {
   friend class Transaction;
   friend class TypeLayerIndex;
   friend class UndoJournal;
-  // The fields that selections read of every candidate come first, within the first 64 bytes
-  // of the object, so that a candidate costs one cache line.
+  // A line's file properties are not the defaults.
+  bool HasOwnFileProps() const;
+
+  // The fields that selections and walks read of every candidate come first, within the first
+  // 64 bytes of the object, so that a candidate costs one cache line. A line's points follow in
+  // the second: a line is 128 bytes, two cache lines from its pool.
   EntityType type_;
   bool erased_ = false;
   // The undo step that last noted this entity, as the journal numbers its steps, twice over and
@@ -163,11 +167,10 @@ class Entity : public DbObject {
   // Never copied with the entity's state.
   std::uint32_t journalMark_ = 0;
   int color_ = kColorByLayer;
+  std::uint32_t sequence_ = 0;
   cad::Layer* layer_ = nullptr;
-  std::uint64_t sequence_ = 0;
   Block* block_ = nullptr;
-  PackedXDataRef xdata_;                        // null without records; shared by snapshots
-  std::unique_ptr<EntityFileProps> fileProps_;  // null: the defaults
+  PackedXDataRef xdata_;  // null without records; shared by snapshots
 };
 
 class Line final : public Entity {

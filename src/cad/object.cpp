@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <utility>
 
+#include "cad/entity.h"
+
 namespace duvra::cad {
 
 std::string HandleToText(HandleId handle) {
@@ -11,19 +13,29 @@ std::string HandleToText(HandleId handle) {
   return buffer;
 }
 
-GroupCodes& DbObject::ExtraCodes() {
-  if (!extraCodes_) extraCodes_ = std::make_unique<GroupCodes>();
-  return *extraCodes_;
+ObjectExtras::ObjectExtras() = default;
+ObjectExtras::~ObjectExtras() = default;
+
+ObjectExtras& DbObject::MakeExtras() {
+  if (!extras_) extras_ = std::make_unique<ObjectExtras>();
+  return *extras_;
 }
+
+void DbObject::DropEmptyExtras() {
+  if (extras_ && extras_->codes.empty() && !extras_->fileProps) extras_.reset();
+}
+
+GroupCodes& DbObject::ExtraCodes() { return MakeExtras().codes; }
 
 const GroupCodes& DbObject::ExtraCodes() const {
   static const GroupCodes kNone;
-  return extraCodes_ ? *extraCodes_ : kNone;
+  return extras_ ? extras_->codes : kNone;
 }
 
 void DbObject::SetExtraCodes(GroupCodes codes) {
   if (codes.empty()) {
-    extraCodes_.reset();
+    if (extras_) GroupCodes().swap(extras_->codes);
+    DropEmptyExtras();
   } else {
     ExtraCodes() = std::move(codes);
   }

@@ -24,6 +24,17 @@ struct GroupCode {
 };
 using GroupCodes = std::vector<GroupCode>;
 
+struct EntityFileProps;
+
+// What few objects have, behind one pointer so that the others take no memory for it: raw
+// groups the reader found, and an entity's file properties when they are not the defaults.
+struct ObjectExtras {
+  ObjectExtras();
+  ~ObjectExtras();
+  GroupCodes codes;
+  std::unique_ptr<EntityFileProps> fileProps;
+};
+
 enum class ObjectKind : std::uint8_t {
   Entity,
   Layer,
@@ -62,6 +73,10 @@ class DbObject {
  protected:
   DbObject(cad::Document& document, ObjectKind kind) : document_(&document), kind_(kind) {}
   void SetOwner(DbObject* owner) { owner_ = owner; }
+  ObjectExtras* Extras() const { return extras_.get(); }
+  ObjectExtras& MakeExtras();
+  // Gives the extras back once they hold nothing.
+  void DropEmptyExtras();
 
  private:
   friend class Document;    // assigns and re-assigns handles
@@ -69,7 +84,7 @@ class DbObject {
   cad::Document* document_;
   HandleId handle_ = 0;
   DbObject* owner_ = nullptr;
-  std::unique_ptr<GroupCodes> extraCodes_;  // null: none
+  std::unique_ptr<ObjectExtras> extras_;  // null: none
   // Last, so that a derived class can put a small member in the padding after it.
   ObjectKind kind_;
 };

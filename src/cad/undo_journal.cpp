@@ -107,7 +107,8 @@ bool UndoJournal::SameButCompactFields(const Entity& entity, const Entity& copy)
 }
 
 bool UndoJournal::PlainLine(const Entity& entity) {
-  return entity.Type() == EntityType::Line && !entity.fileProps_ && entity.ExtraCodes().empty();
+  return entity.Type() == EntityType::Line && !entity.HasOwnFileProps() &&
+         entity.ExtraCodes().empty();
 }
 
 void UndoJournal::KeepState(UndoStep& step, UndoStep::EntityState& state, const Entity& entity,
@@ -168,7 +169,7 @@ void UndoJournal::Compact(UndoStep& step) {
       line.start_ = saved.start;
       line.end_ = saved.end;
       line.xdata_ = std::move(saved.xdata);
-      line.fileProps_.reset();
+      line.SetFileProps({});
       line.SetExtraCodes({});
       state.kind = UndoStep::StateKind::Copy;
       state.slot = static_cast<std::uint32_t>(kept.size());
