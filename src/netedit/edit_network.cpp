@@ -194,12 +194,17 @@ bool EditRun::FillLineSet() {
   });
 }
 
-// The lines of the filter that a fence along the line crosses or touches.
+// The lines of the filter that a fence from `start` to `end` crosses or touches.
+std::vector<cad::Line*> FenceFinds(ScratchSet& scratch, const cad::Point3& start,
+                                   const cad::Point3& end, const cad::Filter& filter) {
+  cad::SelectionSet& set = scratch.Fresh();
+  set.SelectByPolygon(cad::SelectMode::kFence, {start, end}, filter);
+  return LinesOf(set);
+}
+
 std::vector<cad::Line*> FenceFinds(ScratchSet& scratch, const cad::Line& line,
                                    const cad::Filter& filter) {
-  cad::SelectionSet& set = scratch.Fresh();
-  set.SelectByPolygon(cad::SelectMode::kFence, {line.StartPoint(), line.EndPoint()}, filter);
-  return LinesOf(set);
+  return FenceFinds(scratch, line.StartPoint(), line.EndPoint(), filter);
 }
 
 // The fence searches of every line, made before the lines are checked and in the order of their
@@ -211,38 +216,59 @@ class FenceSearches {
   FenceSearches(const std::vector<cad::Line*>& lines, ScratchSet& scratch,
                 const cad::Filter& filter) {
     const std::size_t n = lines.size();
+    struct Fence {
+      cad::Point3 start, end;
+      std::uint32_t k;
+    };
+    std::vector<Fence> fences(n);
     std::vector<cad::Point3> middles(n);
     for (std::size_t k = 0; k < n; ++k) {
       const cad::Point3 s = lines[k]->StartPoint(), e = lines[k]->EndPoint();
+      fences[k] = {s, e, static_cast<std::uint32_t>(k)};
       middles[k] = {(s.x + e.x) / 2, (s.y + e.y) / 2, 0.0};
     }
-    // Each line's finds in one list, where its range says: no allocation per line.
-    ranges_.assign(n, Range{0, 0, false});
-    for (const std::uint32_t k : PlanOrder(middles)) {
+    // Into plan order in a pass of its own, whose reads across the list overlap one another:
+    // between searches, each would wait for its own.
+    {
+      const std::vector<std::uint32_t> order = PlanOrder(middles);
+      std::vector<Fence> planned(n);
+      for (std::size_t j = 0; j < n; ++j) planned[j] = fences[order[j]];
+      fences.swap(planned);
+    }
+    // Each line's finds in one list, where its range says: no allocation per line. The ranges
+    // are written in plan order and put in set order afterwards, for the same reason.
+    std::vector<Range> planned(n, Range{0, kNotSearched});
+    for (std::size_t j = 0; j < n; ++j) {
       try {
-        const std::vector<cad::Line*> finds = FenceFinds(scratch, *lines[k], filter);
-        ranges_[k] = {found_.size(), finds.size(), true};
+        const std::vector<cad::Line*> finds =
+            FenceFinds(scratch, fences[j].start, fences[j].end, filter);
+        if (found_.size() + finds.size() >= kNotSearched) continue;  // searched in its turn
+        planned[j] = {static_cast<std::uint32_t>(found_.size()),
+                      static_cast<std::uint32_t>(finds.size())};
         found_.insert(found_.end(), finds.begin(), finds.end());
       } catch (const std::exception&) {
         // Searched again in its turn, where the failure is met and reported as it comes.
       }
     }
+    ranges_.resize(n);
+    for (std::size_t j = 0; j < n; ++j) ranges_[fences[j].k] = planned[j];
   }
-  bool Searched(std::size_t k) const { return ranges_[k].searched; }
+  bool Searched(std::size_t k) const { return ranges_[k].count != kNotSearched; }
   // What the search of line k found that is still on `layer`.
   std::vector<cad::Line*> For(std::size_t k, std::string_view layer) const {
     const Range& range = ranges_[k];
     std::vector<cad::Line*> lines;
     lines.reserve(range.count);
-    for (std::size_t i = range.first; i < range.first + range.count; ++i)
+    for (std::size_t i = range.first; i < std::size_t{range.first} + range.count; ++i)
       if (cad::NamesEqual(found_[i]->Layer(), layer)) lines.push_back(found_[i]);
     return lines;
   }
 
  private:
+  // Eight bytes a line: the ranges are written in plan order, across the whole list.
+  static constexpr std::uint32_t kNotSearched = 0xFFFFFFFFu;
   struct Range {
-    std::size_t first, count;
-    bool searched;
+    std::uint32_t first, count;
   };
   std::vector<Range> ranges_;
   std::vector<cad::Line*> found_;

@@ -1,6 +1,7 @@
 #include "netedit/netedit_common.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <utility>
@@ -33,22 +34,58 @@ std::uint64_t SpreadBits(std::uint64_t v) {
   return (v | (v << 1)) & 0x55555555ull;
 }
 
+// Sorts on bits 32 to 63, stably: four passes of a byte each, in time linear in the count where
+// a comparison sort grows faster and reads the list many more times.
+void SortByUpperHalf(std::vector<std::uint64_t>& values) {
+  std::vector<std::uint64_t> other(values.size());
+  for (int shift = 32; shift < 64; shift += 8) {
+    std::array<std::size_t, 257> start{};
+    for (const std::uint64_t v : values) ++start[((v >> shift) & 0xFF) + 1];
+    for (std::size_t b = 1; b < start.size(); ++b) start[b] += start[b - 1];
+    for (const std::uint64_t v : values) other[start[(v >> shift) & 0xFF]++] = v;
+    values.swap(other);
+  }
+}
+
 }  // namespace
+
+void EntityNumbers::Reset(std::size_t expected) {
+  first_ = 0;
+  // Room for the run's lines among as many other entities again and more, made between them.
+  span_ = 4 * expected + 4096;
+  support::LargeVector<std::int32_t>().swap(bySequence_);
+  bySequence_.reserve(expected + 1);
+  others_.Clear();
+}
+
+void EntityNumbers::Add(const cad::Entity* entity, std::int32_t number) {
+  const std::uint64_t sequence = entity->Sequence();
+  if (bySequence_.empty() && others_.Size() == 0) first_ = sequence;
+  if (sequence >= first_ && sequence - first_ < span_) {
+    const auto at = static_cast<std::size_t>(sequence - first_);
+    if (at >= bySequence_.size()) bySequence_.resize(at + 1, 0);
+    if (bySequence_[at] == 0) bySequence_[at] = number;
+    return;
+  }
+  others_.Insert(entity, static_cast<std::uint32_t>(number));
+}
 
 std::vector<std::uint32_t> PlanOrder(const std::vector<cad::Point3>& points) {
   cad::Box2 bounds;
   for (const cad::Point3& p : points)
     if (std::isfinite(p.x) && std::isfinite(p.y)) bounds.Include(p);
-  std::vector<std::pair<std::uint64_t, std::uint32_t>> keyed(points.size());
+  // Each point's curve position above its own position: sorted on the upper half, a stable sort
+  // leaves equal positions in position order.
+  std::vector<std::uint64_t> keyed(points.size());
   for (std::size_t k = 0; k < points.size(); ++k) {
     const cad::Point3& p = points[k];
-    keyed[k] = {SpreadBits(GridStep(p.x, bounds.minX, bounds.maxX)) |
-                    (SpreadBits(GridStep(p.y, bounds.minY, bounds.maxY)) << 1),
-                static_cast<std::uint32_t>(k)};
+    const std::uint64_t curve = SpreadBits(GridStep(p.x, bounds.minX, bounds.maxX)) |
+                                (SpreadBits(GridStep(p.y, bounds.minY, bounds.maxY)) << 1);
+    keyed[k] = curve << 32 | k;
   }
-  std::sort(keyed.begin(), keyed.end());
+  SortByUpperHalf(keyed);
   std::vector<std::uint32_t> order(points.size());
-  for (std::size_t k = 0; k < keyed.size(); ++k) order[k] = keyed[k].second;
+  for (std::size_t k = 0; k < keyed.size(); ++k) order[k] = static_cast<std::uint32_t>(keyed[k]);
   return order;
 }
 

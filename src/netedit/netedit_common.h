@@ -13,7 +13,9 @@
 #include "command/feedback.h"
 #include "command/outcome.h"
 #include "cad/pointer_table.h"
+#include "cad/entity.h"
 #include "cad/geometry.h"
+#include "support/large_tables.h"
 
 namespace duvra::netedit {
 
@@ -88,25 +90,32 @@ class ScratchSet {
   cad::SelectionSet* set_ = nullptr;
 };
 
-// Numbers of a run's lines by entity, in one flat table: a look-up is a probe or two of
-// contiguous memory rather than a walk through a node per line.
+// Numbers of a run's lines by entity. A run's lines were mostly made one after another, so their
+// creation sequences lie close together: a number is kept in a flat array by sequence, which the
+// run fills in order and which is a quarter the size of a table by address. An entity made before
+// the first one given a number, or far after it, goes into a table by address instead.
 class EntityNumbers {
  public:
   // Empties the table and makes room for about `expected` lines.
-  void Reset(std::size_t expected) { table_.Reset(expected); }
+  void Reset(std::size_t expected);
   // Gives the entity its number; an entity that has one keeps it.
-  void Add(const cad::Entity* entity, std::int32_t number) {
-    table_.Insert(entity, static_cast<std::uint32_t>(number));
-  }
-  // The entity's number; 0 when it has none.
+  void Add(const cad::Entity* entity, std::int32_t number);
+  // The entity's number; 0 when it has none. Entities of the run's drawing only.
   std::int32_t Find(const cad::Entity* entity) const {
-    const std::uint32_t number = table_.Find(entity);
+    const std::uint64_t sequence = entity->Sequence();
+    if (sequence >= first_ && sequence - first_ < bySequence_.size())
+      return bySequence_[sequence - first_];
+    if (others_.Size() == 0) return 0;
+    const std::uint32_t number = others_.Find(entity);
     return number == cad::PointerTable<cad::Entity>::kAbsent ? 0
                                                              : static_cast<std::int32_t>(number);
   }
 
  private:
-  cad::PointerTable<cad::Entity> table_;
+  std::uint64_t first_ = 0;                        // the sequence of bySequence_[0]
+  std::size_t span_ = 0;                           // how far past first_ the array may reach
+  support::LargeVector<std::int32_t> bySequence_;  // 0: no number
+  cad::PointerTable<cad::Entity> others_;
 };
 
 // True when the session has an open drawing to work on; otherwise says so.
