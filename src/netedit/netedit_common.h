@@ -92,8 +92,8 @@ class ScratchSet {
 
 // Numbers of a run's lines by entity. A run's lines were mostly made one after another, so their
 // creation sequences lie close together: a number is kept in a flat array by sequence, which the
-// run fills in order and which is a quarter the size of a table by address. An entity made before
-// the first one given a number, or far after it, goes into a table by address instead.
+// run fills in order and which is an eighth of the size of a table by address. An entity made
+// before the first one given a number, or far after it, goes into a table by address instead.
 class EntityNumbers {
  public:
   // Empties the table and makes room for about `expected` lines.
