@@ -154,7 +154,7 @@ class Entity : public DbObject {
   friend class Transaction;
   friend class TypeLayerIndex;
   friend class UndoJournal;
-  // A line's file properties are not the defaults.
+  // The entity's file properties are not the defaults.
   bool HasOwnFileProps() const;
 
   // The fields that selections and walks read of every candidate come first, within the first
