@@ -300,7 +300,6 @@ Outcome RunGetExcel(Session& s, ui::Service& ui, const CommandInput& in, Command
 // Opens the import window. The session works from sheet data only once an import completes.
 Outcome RunImportSyncron(Session&, ui::Service&, const CommandInput&, CommandReply& out) {
   out.showImportForm = true;
-  out.systemListEnabled = true;
   return Outcome::Done;
 }
 

@@ -95,6 +95,7 @@ const ControlSpec& Spec(Control control);
 
 // Highlight frames: frame n surrounds the control of step n + 1.
 inline constexpr int kFrameCount = 21;
+inline constexpr int kViewFrame = 14;  // around "View", step 15
 std::span<const TwipRect> HighlightFrames();
 
 // Lists, boxes and labels.

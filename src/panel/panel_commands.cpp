@@ -99,8 +99,10 @@ Outcome LoadNetwork(session::Session& session, ui::Service& ui, const session::C
     return result.outcome;
   }
   session.panel.excelMode = 0;  // the network now comes from the drawing
+  // Chosen in its list as a user chooses it: that writes it into every marker text, so the
+  // others agree with the one the load read.
   if (result.diaSelect && *result.diaSelect >= 1 && *result.diaSelect <= acad::kDiaSelectCount)
-    reply.shownDiaSelect = *result.diaSelect;
+    reply.chosenDiaSelect = *result.diaSelect;
   reply.packageLoaded = result.packageMode;
   return Outcome::Done;
 }

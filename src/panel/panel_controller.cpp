@@ -186,7 +186,6 @@ void PanelController::showReply(const CommandRow& row, command::Outcome outcome,
       }
     }
   }
-  if (reply.shownDiaSelect) view_.setListIndex(Field::DiaSelect, *reply.shownDiaSelect - 1);
   if (reply.chosenDiaSelect) {
     if (*reply.chosenDiaSelect == 0) {
       view_.setListIndex(Field::DiaSelect, -1);
@@ -196,13 +195,24 @@ void PanelController::showReply(const CommandRow& row, command::Outcome outcome,
   }
   if (reply.chosenSystem) selectListEntry(Field::SystemList, *reply.chosenSystem);
   if (reply.invertBase) view_.setFieldText(Field::InvertBase, *reply.invertBase);
-  if (reply.systemListEnabled) view_.setFieldEnabled(Field::SystemList, true);
   if (reply.showProjectForm) view_.showProjectForm();
   if (reply.showImportForm) view_.showImportForm();
+  if (row.control == ImportSyncron) importWindowOpened();
   if (reply.showProfileDesigner) view_.showProfileDesigner();
   if (reply.showTable != session::TableRequest::none) view_.showTable(reply.showTable);
   if (reply.showAsbuiltWindow) view_.showAsbuiltWindow();
   if (reply.showOutputConfig) view_.showOutputConfig();
+}
+
+// "Import  Syncron" as the window opens: set for an import, the guide also lights View and the
+// System list becomes available; set for a synchronisation, Solve waits for it.
+void PanelController::importWindowOpened() {
+  if (view_.importChoiceSelected()) {
+    view_.setHighlightVisible(kViewFrame, true);
+    view_.setFieldEnabled(Field::SystemList, true);
+  } else {
+    disable(Solve);
+  }
 }
 
 bool PanelController::meets(Need need) {

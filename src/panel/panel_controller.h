@@ -90,6 +90,7 @@ class PanelController {
   session::CommandInput commandInput() const;
   void showReply(const CommandRow& row, command::Outcome outcome,
                  const session::CommandReply& reply);
+  void importWindowOpened();
 
   void diaSelectChosen();
   void systemChosen();

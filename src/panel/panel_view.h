@@ -44,6 +44,9 @@ class PanelView {
   virtual void showProjectForm() {}
   // The import window, modeless; a host without one does nothing.
   virtual void showImportForm() {}
+  // The import window has its "I M P O R T" choice selected (it has, as it opens); a host
+  // without one answers yes.
+  virtual bool importChoiceSelected() const { return true; }
   // The profile designer's window on the solved network; a host without one does nothing.
   virtual void showProfileDesigner() {}
   // The table window with a table loaded, modeless; a host without one does nothing.

@@ -37,8 +37,6 @@ struct CommandReply {
   // as a user chooses them (which writes them back into the drawing).
   std::optional<int> chosenDiaSelect;
   std::optional<int> chosenSystem;
-  // Dia Select (1..5) read with the network, shown in its list without being chosen.
-  std::optional<int> shownDiaSelect;
   // The network loaded is one package (true) or a whole network (false).
   std::optional<bool> packageLoaded;
   // The package list's entries; packagesComplete: the scan ran to its end.
@@ -48,8 +46,6 @@ struct CommandReply {
   bool showProjectForm = false;
   // Open the import window ("Syncronize with Excel ").
   bool showImportForm = false;
-  // Make the "System :" list available.
-  bool systemListEnabled = false;
   // Open the profile designer's window on the solved network.
   bool showProfileDesigner = false;
   // Open the table window with this table.

@@ -81,13 +81,19 @@ TEST_F(WorkbookButtons, GetExcelSwitchesThePanelToTheWorkbookNetwork) {
   for (Control c : {Control::Solve, Control::Sewer, Control::DrawPlan, Control::SetExcel})
     EXPECT_TRUE(Clickable(c)) << static_cast<int>(c);
   for (Control c : {Control::Edit, Control::Match, Control::GetData, Control::Project,
-                    Control::Diameter, Control::SetData, Control::Direct, Control::ByLen})
+                    Control::Diameter, Control::SetData, Control::Direct, Control::ByLen,
+                    Control::SetLength, Control::ErrDisplay, Control::DataReset, Control::GetMh,
+                    Control::UpdateDwg, Control::SetSheet, Control::ColorReset})
     EXPECT_FALSE(Clickable(c)) << static_cast<int>(c);
   for (int frame : {12, 13, 16}) EXPECT_TRUE(Panel().highlightVisible(frame)) << frame;
   EXPECT_TRUE(Panel().logText().ends_with("Get Excel...\r\n"));
 
   Click(Control::Solve);
   EXPECT_EQ(session.engine.solveState, 2);
+  // "C" marks lines in the drawing: a network from a workbook has none to mark.
+  ASSERT_TRUE(Controller().commandEnabled(Control::C));
+  ui.expectMessage(std::string(kNeedLines), ui::Answer::ok);
+  Controller().run(Control::C);
   EXPECT_EQ(ui.commandDepth(), 0);
   EXPECT_TRUE(ui.scriptFinished());
 }

@@ -201,6 +201,27 @@ TEST_F(PanelCommands, GetDataAndSolveGiveResultsAndEnableViewAndOutput) {
   EXPECT_TRUE(Panel().logText().ends_with("Qsolve...\r\n"));
 }
 
+// Qsolve makes available what it computes: the results of Solve but the data blocks and the
+// zone colours.
+TEST_F(PanelCommands, QsolveEnablesTheResultsItComputes) {
+  AddChainDrawing(session.cad, 3);
+  Start();
+  SetDesignCriteria(session.cad.ActiveDocument());
+  Click(Control::GetData);
+  Click(Control::Solve);  // the slopes and inverts Qsolve takes as they stand
+  const Control results[] = {
+      Control::View, Control::Output, Control::SetData, Control::OutToFile,    Control::DsBlock,
+      Control::Main, Control::CInv,   Control::C,       Control::SetDataBlock, Control::ColorZone};
+  for (Control c : results) Controller().disable(c);
+  Click(Control::Qsolve);
+  ASSERT_TRUE(Panel().logText().ends_with("Qsolve...\r\n"));
+  for (Control c : {Control::View, Control::Output, Control::SetData, Control::OutToFile,
+                    Control::Main, Control::CInv, Control::C})
+    EXPECT_TRUE(Controller().commandEnabled(c)) << Spec(c).caption;
+  for (Control c : {Control::DsBlock, Control::SetDataBlock, Control::ColorZone})
+    EXPECT_FALSE(Controller().commandEnabled(c)) << Spec(c).caption;
+}
+
 TEST_F(PanelCommands, PackageScanFillsTheListThatGetDataLoadsBy) {
   cad::Document& document = AddChainDrawing(session.cad, 4);
   int k = 0;

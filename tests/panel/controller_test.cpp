@@ -50,6 +50,7 @@ TEST_F(Controller, ImportSyncronOpensTheWindowAndAnImportSwitchesToSheetData) {
   controller.run(Control::ImportSyncron);
   EXPECT_EQ(view.importFormsShown, 2);
   EXPECT_TRUE(view.highlightVisible(17));
+  EXPECT_TRUE(view.highlightVisible(kViewFrame));
   EXPECT_TRUE(view.fieldEnabled(Field::SystemList));
   for (Control c : {Control::Sewer, Control::ColorZone, Control::DrawPlan, Control::View})
     EXPECT_TRUE(controller.commandEnabled(c)) << static_cast<int>(c);
@@ -65,6 +66,54 @@ TEST_F(Controller, ImportSyncronOpensTheWindowAndAnImportSwitchesToSheetData) {
   EXPECT_TRUE(controller.commandEnabled(Control::SetExcel));
   EXPECT_FALSE(controller.commandEnabled(Control::Edit));
   EXPECT_FALSE(controller.commandEnabled(Control::GetData));
+}
+
+TEST_F(Controller, ImportSyncronSetForASynchronisationTakesSolveAway) {
+  testing::AddChainDrawing(session.cad, 3);
+  Start();
+  testing::SetDesignCriteria(session.cad.ActiveDocument());
+  controller.run(Control::GetData);
+  ASSERT_TRUE(controller.commandEnabled(Control::Solve));
+
+  view.importChosen = false;
+  controller.run(Control::ImportSyncron);
+  EXPECT_FALSE(controller.commandEnabled(Control::Solve));
+  EXPECT_TRUE(view.highlightVisible(17));
+  EXPECT_FALSE(view.highlightVisible(kViewFrame));
+  for (Control c : {Control::Sewer, Control::ColorZone, Control::DrawPlan, Control::View})
+    EXPECT_TRUE(controller.commandEnabled(c)) << static_cast<int>(c);
+
+  // Set for an import, the window leaves Solve as it was.
+  controller.run(Control::GetData);
+  view.importChosen = true;
+  controller.run(Control::ImportSyncron);
+  EXPECT_TRUE(controller.commandEnabled(Control::Solve));
+}
+
+// Get Data chooses the Dia Select it read as a user would, so every marker text agrees with it.
+TEST_F(Controller, GetDataWritesTheDiaSelectItReadIntoEveryMarkerText) {
+  cad::Document& document = testing::AddChainDrawing(session.cad, 2);
+  Start();
+  testing::SetDesignCriteria(document);
+  const auto markers = document.EntitiesOfTypeAndLayer({cad::EntityTypeFromDxfName("TEXT")},
+                                                       &document.Layers().Item("DUVRA"));
+  ASSERT_EQ(markers.size(), 1u);
+  cad::Entity* first = markers.front();
+  cad::XData title = first->GetXData("Title");
+  ASSERT_GT(title.Size(), 10u);
+  title.values[10] = cad::Value(5.0);
+  first->SetXData(title);
+  cad::Text& second = document.ModelSpace().AddText("DUVRA", {0, 0, 0}, 1.0);
+  second.SetLayer("DUVRA");
+  title.values[10] = cad::Value(1.0);
+  second.SetXData(title);
+
+  controller.run(Control::GetData);
+  ASSERT_EQ(session.network.lineCount, 2);
+  EXPECT_EQ(session.panel.diaSelect, 5);
+  EXPECT_EQ(view.listIndex(Field::DiaSelect), 4);
+  EXPECT_EQ(second.GetXData("Title").Number(10), 5.0);
+  EXPECT_EQ(first->GetXData("Title").Number(10), 5.0);
 }
 
 TEST_F(Controller, StepHighlighter) {

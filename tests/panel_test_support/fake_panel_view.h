@@ -45,6 +45,7 @@ class FakePanelView final : public PanelView {
   void showProfileDesigner() override { ++designersShown; }
   void showTable(session::TableRequest table) override { tablesShown.push_back(table); }
   void showImportForm() override { ++importFormsShown; }
+  bool importChoiceSelected() const override { return importChosen; }
 
   // The boxes' texts as the panel's form starts them, for runs that go through whole commands.
   void setFormStartTexts() {
@@ -66,6 +67,7 @@ class FakePanelView final : public PanelView {
   int designersShown = 0;
   std::vector<session::TableRequest> tablesShown;
   int importFormsShown = 0;
+  bool importChosen = true;  // the import window's choice: import, or a synchronisation
   std::vector<float> heights;
   Control focused = Control::Start;
 

@@ -508,6 +508,11 @@ void CommandPanel::showImportForm() {
   window->activateWindow();
 }
 
+bool CommandPanel::importChoiceSelected() const {
+  const auto* window = dynamic_cast<const excel::ImportWindow*>(importWindow_.data());
+  return window == nullptr || window->Choice() == excel::ImportChoice::import;
+}
+
 void CommandPanel::showProfileDesigner() {
   // One designer window; View on an open window opens the designer again on the same window.
   if (designerFeedback_ == nullptr) {

@@ -84,6 +84,7 @@ class CommandPanel final : public QWidget,
   void raiseHeightChange(float heightTwips) override { emit heightChange(heightTwips); }
   void showProjectForm() override;
   void showImportForm() override;
+  bool importChoiceSelected() const override;
   QWidget* importWindow() const { return importWindow_; }
   void showProfileDesigner() override;
   void showTable(session::TableRequest table) override;
