@@ -156,8 +156,8 @@ class Loader {
     set.SelectAll(TypeOnLayer("TEXT", names::kProjectLayer));
     for (cad::Entity* entity : set) {
       if (Poll()) return Stop::Cancelled;
+      if (!IsProjectMarker(*entity)) continue;
       auto* text = static_cast<cad::Text*>(entity);
-      if (support::UpperText(text->TextString()) != names::kMarkerText) continue;
       projectPoint_.x = text->InsertionPoint().x;
       projectPoint_.y = text->InsertionPoint().y;
       const CriteriaReadResult read = ReadCriteriaRecords(*text, criteria_);

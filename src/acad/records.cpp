@@ -31,6 +31,12 @@ bool IsSewerLayerName(std::string_view name) {
   return support::UpperText(support::MidText(name, 1, 5)) == "SEWER";
 }
 
+bool IsProjectMarker(const cad::Entity& entity) {
+  return entity.Type() == cad::EntityType::Text &&
+         support::UpperText(static_cast<const cad::Text&>(entity).TextString()) ==
+             names::kMarkerText;
+}
+
 float ItemFloat(const cad::XData& record, std::size_t k) {
   return static_cast<float>(record.Number(k));
 }

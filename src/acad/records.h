@@ -29,6 +29,10 @@ inline constexpr std::string_view kInOutBlock = "IN-OUT";
 // A sewer layer is one whose name's first five characters, upper-cased, are "SEWER".
 bool IsSewerLayerName(std::string_view name);
 
+// The project marker is a TEXT reading "DUVRA" in any letter case; of the texts on layer "DUVRA",
+// the first in drawing order that is one carries the project's records.
+bool IsProjectMarker(const cad::Entity& entity);
+
 // Item k of a record as a 32-bit float / a 16-bit integer (halves to even, saturated).
 // Absent records and missing items raise the drawing's errors (TypeMismatch, SubscriptOutOfRange).
 float ItemFloat(const cad::XData& record, std::size_t k);

@@ -30,8 +30,9 @@ cad::Filter InsertsOf(std::string_view block) {
   return cad::Filter{{0, "INSERT"}, {2, std::string(block)}};
 }
 
-// Each coordinate of a generated origin, to the nearest hundred (halves to even).
-double Hundreds(double v) { return support::RoundHalfEven(v / 100.0) * 100.0; }
+// A coordinate of a generated origin: the hundred at or below it, so that the sheets start at
+// or before the network's extreme point.
+double HundredBelow(double v) { return std::floor(v / 100.0) * 100.0; }
 
 // The number an attribute text stands for; nullopt when the text is not a number.
 std::optional<float> AttributeNumber(const std::string& text) {
@@ -42,12 +43,22 @@ std::optional<float> AttributeNumber(const std::string& text) {
   }
 }
 
-void ReadSettings(acad::AcadContext& context) {
-  cad::SelectionSet& set = acad::AddSelectionSet(*context.session.acadDoc, "temp");
+// The project marker, the one text whose records the settings are read from and written to
+// (null when the drawing has none).
+cad::Entity* ProjectMarker(cad::Document& document, std::string_view setName) {
+  cad::SelectionSet& set = acad::AddSelectionSet(document, setName);
   set.SelectAll(acad::TypeOnLayer("TEXT", acad::names::kProjectLayer));
+  for (cad::Entity* entity : set) {
+    if (!entity->IsErased() && acad::IsProjectMarker(*entity)) return entity;
+  }
+  return nullptr;
+}
+
+void ReadSettings(acad::AcadContext& context) {
+  const cad::Entity* marker = ProjectMarker(*context.session.acadDoc, "temp");
   context.ui.status().setStatus("Set Sheet");
-  if (set.Count() == 0 || set.Item(0).IsErased()) return;
-  const cad::XData record = set.Item(0).GetXData(kSheetRecord);
+  if (marker == nullptr) return;
+  const cad::XData record = marker->GetXData(kSheetRecord);
   if (!record.Present()) return;
   model::ProjectCriteria& c = context.criteria;
   float* const items[] = {&c.sheetOriginX, &c.sheetOriginY, &c.sheetLength, &c.sheetHeight,
@@ -62,16 +73,21 @@ void ReadSettings(acad::AcadContext& context) {
   }
 }
 
+// The lower-left corner of the network's points, each coordinate taken down to its hundred
+// unless the first point visited already has it.
 void GenerateOrigin(model::ProjectCriteria& c, const std::vector<cad::Line*>& lines) {
   if (c.sheetOriginX != 0.0f) return;
+  // A flag, not a test of the origin for 0: an origin taken down to x 0 is kept.
+  bool taken = false;
   for (const cad::Line* line : lines) {
     for (const cad::Point3& p : {line->StartPoint(), line->EndPoint()}) {
-      if (c.sheetOriginX == 0.0f) {
+      if (!taken) {
         c.sheetOriginX = static_cast<float>(p.x);
         c.sheetOriginY = static_cast<float>(p.y);
+        taken = true;
       }
-      if (c.sheetOriginX > p.x) c.sheetOriginX = static_cast<float>(Hundreds(p.x));
-      if (c.sheetOriginY > p.y) c.sheetOriginY = static_cast<float>(Hundreds(p.y));
+      if (c.sheetOriginX > p.x) c.sheetOriginX = static_cast<float>(HundredBelow(p.x));
+      if (c.sheetOriginY > p.y) c.sheetOriginY = static_cast<float>(HundredBelow(p.y));
     }
   }
 }
@@ -202,28 +218,22 @@ void AssignLines(acad::AcadContext& context, std::string_view sewerLayer, const 
 }
 
 void WriteSettings(acad::AcadContext& context) {
-  cad::SelectionSet& set = acad::AddSelectionSet(*context.session.acadDoc, "TEST2");
-  set.SelectAll(acad::TypeOnLayer("TEXT", acad::names::kProjectLayer));
+  cad::Entity* marker = ProjectMarker(*context.session.acadDoc, "TEST2");
+  if (marker == nullptr) return;
   const model::ProjectCriteria& c = context.criteria;
   const float values[] = {c.sheetOriginX, c.sheetOriginY, c.sheetLength, c.sheetHeight,
                           c.gridSpace,    c.sheetRows,    c.sheetCols};
-  for (cad::Entity* entity : set) {
-    if (entity->IsErased() || entity->Type() != cad::EntityType::Text) continue;
-    auto* text = static_cast<cad::Text*>(entity);
-    if (text->TextString() != acad::names::kMarkerText) continue;
-    cad::XData record = text->GetXData(kSheetRecord);
-    if (!record.Present()) record.Append(1001, std::string(kSheetRecord));
-    for (std::size_t k = 1; k <= 7; ++k) {
-      if (k < record.Size()) {
-        record.codes[k] = 1040;
-        record.values[k] = cad::Value(values[k - 1]);
-      } else {
-        record.Append(1040, values[k - 1]);
-      }
+  cad::XData record = marker->GetXData(kSheetRecord);
+  if (!record.Present()) record.Append(1001, std::string(kSheetRecord));
+  for (std::size_t k = 1; k <= 7; ++k) {
+    if (k < record.Size()) {
+      record.codes[k] = 1040;
+      record.values[k] = cad::Value(values[k - 1]);
+    } else {
+      record.Append(1040, values[k - 1]);
     }
-    text->SetXData(record);
-    return;
   }
+  marker->SetXData(record);
 }
 
 Outcome Run(acad::AcadContext& context, std::string_view sewerLayer) {
@@ -284,18 +294,13 @@ Outcome Run(acad::AcadContext& context, std::string_view sewerLayer) {
 }  // namespace
 
 std::string GridColumnLetters(double c) {
+  // Letters as digits of base 26 without a zero, so that every column has its own letters.
+  auto n = static_cast<long long>(support::RoundHalfEven(c));
   std::string letters;
-  const auto whole = [](double v) { return static_cast<long long>(support::RoundHalfEven(v)); };
-  if (c > 17576) {
-    letters += static_cast<char>(64 + static_cast<long long>(std::trunc(c / 17576)));
-    c = static_cast<double>(whole(c) % 17576);
-  }
-  if (c > 676) {
-    letters += static_cast<char>(64 + static_cast<long long>(std::trunc(c / 676)));
-    c = static_cast<double>(whole(c) % 676);
-  }
-  if (c >= 26) letters += static_cast<char>(64 + whole(c) / 26);
-  letters += static_cast<char>(65 + whole(c) % 26);
+  do {
+    letters.insert(letters.begin(), static_cast<char>('A' + n % 26));
+    n = n / 26 - 1;
+  } while (n >= 0);
   return letters;
 }
 

@@ -11,7 +11,7 @@
 
 namespace duvra::plantools {
 
-// The letters of grid column c (0 "A", 25 "Z", 26 "AA", 52 "BA", 676 "ZA").
+// The letters of grid column c (0 "A", 25 "Z", 26 "AA", 52 "BA", 676 "ZA", 701 "ZZ", 702 "AAA").
 std::string GridColumnLetters(double c);
 
 // The name of generated sheet j in row i when there are `rows` rows of sheets: "*A1", "*12-3".

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "cad/document.h"
+#include "cad/dxf/dxf_file.h"
 #include "plantools_test_bench.h"
 
 namespace duvra::plantools {
@@ -61,14 +62,22 @@ TEST(SetSheet, FramesGridAndSheetNames) {
        0,
        {},
        {1180, 5610, 600, 400, 0, 1, 1}},
-      {"generated origin rounded to hundreds when a later point is smaller",
+      {"generated origin taken down to the hundred below a later, smaller point",
        {},
        {},
-       {{P(1234.5, 5678.9), P(1300, 5700), "*A1"}, {P(1180, 5610), P(1250, 5650), "A"}},
-       {{1200, 5600, 1800, 6000}},
+       {{P(1234.5, 5678.9), P(1300, 5700), "*A1"}, {P(1180, 5610), P(1250, 5650), "*A1"}},
+       {{1100, 5600, 1700, 6000}},
        0,
        {},
-       {1200, 5600, 600, 400, 0, 1, 1}},
+       {1100, 5600, 600, 400, 0, 1, 1}},
+      {"generated origin taken down to x 0 stays there",
+       {},
+       {},
+       {{P(120, 50), P(50, 80), "*A1"}, {P(80, 60), P(200, 70), "*A1"}},
+       {{0, 50, 600, 450}},
+       0,
+       {},
+       {0, 50, 600, 400, 0, 1, 1}},
       {"two sheets side by side, two rows: shared edge goes to the later sheet",
        {1000, 2000, 600, 400, 0, 2, 2},
        {},
@@ -147,9 +156,62 @@ TEST(SetSheet, FramesGridAndSheetNames) {
   }
 }
 
+// The settings come from the project marker and go back to it, whatever other texts stand on
+// its layer before it.
+TEST(SetSheet, SettingsAreReadFromAndWrittenToTheProjectMarker) {
+  Bench bench;
+  const auto sheetIndex = [](std::initializer_list<double> items) {
+    cad::XData record;
+    record.Append(1001, std::string("Sheetindex"));
+    for (double v : items) record.Append(1040, v);
+    return record;
+  };
+  cad::Text& note = bench.Text("Levels checked", P(0, 0), "DUVRA");
+  note.SetXData(sheetIndex({5000, 5000, 300, 200, 0, 1, 1}));
+  cad::Text& marker = bench.Text("Duvra", P(0, 0), "DUVRA");
+  marker.SetXData(sheetIndex({1000, 2000, 600, 400, 0, 1, 1}));
+  cad::Line& line = bench.SewerLine(P(1100, 2100), P(1200, 2100), 1);
+
+  ASSERT_EQ(SetSheet(bench.context, "sewer"), Outcome::Done);
+  EXPECT_EQ(bench.criteria.sheetOriginX, 1000.0f);
+  EXPECT_EQ(bench.criteria.sheetLength, 600.0f);
+  EXPECT_EQ(line.GetXData("MAA").Text(8), "*A1");
+  EXPECT_EQ(note.GetXData("Sheetindex").Number(1), 5000.0);
+  EXPECT_EQ(note.GetXData("Sheetindex").Number(3), 300.0);
+  EXPECT_EQ(marker.GetXData("Sheetindex").Number(3), 600.0);
+  EXPECT_EQ(marker.GetXData("Sheetindex").Number(4), 400.0);
+}
+
+// The sample town's network starts 1.5 m left of x 5000: a generated sheet as large as the
+// network starts at or before every line, so every line gets its name.
+TEST(SetSheet, AGeneratedSheetNamesEveryLineOfTheSampleTown) {
+  Bench bench;
+  bench.Text("DUVRA", P(0, 0), "DUVRA");
+  bench.criteria.sheetLength = 800;
+  bench.criteria.sheetHeight = 600;
+  const dxf::ReadResult town = dxf::LoadDxf(std::string(DUVRA_SAMPLES) + "/town.dxf");
+  std::vector<cad::Line*> lines;
+  for (cad::Entity* entity :
+       town.document->EntitiesOfTypeAndLayer({cad::EntityType::Line}, nullptr)) {
+    if (entity->Layer() != "sewer") continue;
+    const auto* line = static_cast<cad::Line*>(entity);
+    lines.push_back(
+        &bench.SewerLine(line->StartPoint(), line->EndPoint(), static_cast<int>(lines.size()) + 1));
+  }
+  ASSERT_EQ(lines.size(), 300u);
+  ASSERT_EQ(SetSheet(bench.context, "sewer"), Outcome::Done);
+  EXPECT_EQ(bench.criteria.sheetOriginX, 4900.0f);
+  EXPECT_EQ(bench.criteria.sheetOriginY, 4900.0f);
+  std::size_t named = 0;
+  for (const cad::Line* line : lines) named += line->GetXData("MAA").Text(8) == "*A1";
+  EXPECT_EQ(named, lines.size());
+}
+
 TEST(SetSheet, ColumnLettersAndSheetNames) {
-  const std::map<double, std::string> letters = {{0, "A"},   {25, "Z"},  {26, "AA"}, {27, "AB"},
-                                                 {51, "AZ"}, {52, "BA"}, {676, "ZA"}};
+  // Past "ZZ" the letters go on to three, so no two columns share them.
+  const std::map<double, std::string> letters = {{0, "A"},    {25, "Z"},   {26, "AA"},  {27, "AB"},
+                                                 {51, "AZ"},  {52, "BA"},  {676, "ZA"}, {677, "ZB"},
+                                                 {701, "ZZ"}, {702, "AAA"}};
   for (const auto& [c, text] : letters) EXPECT_EQ(GridColumnLetters(c), text) << c;
   EXPECT_EQ(GeneratedSheetName(2, 3, 25), "*B3");
   EXPECT_EQ(GeneratedSheetName(12, 3, 26), "*12-3");
