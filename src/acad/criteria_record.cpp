@@ -138,7 +138,7 @@ CriteriaReadResult ReadTitle(const cad::XData& r, model::ProjectCriteria& c,
     if (model::Num(c.peakFactor1) <= 0.0) c.peakFactor1 = 1.0;
     if (model::Num(c.peakFactor2) <= 0.0) c.peakFactor2 = 1.0;
     if (model::Num(c.maxPeakFactor) < 1.0) c.maxPeakFactor = 5.0;
-    result.systemType = support::ClampToInt32(r.Number(11));
+    result.systemType = SystemTypeFromItem(r.Number(11));
   }
   return result;
 }
@@ -234,6 +234,11 @@ std::array<cad::XData, 6> BuildCriteriaRecords(const model::ProjectCriteria& c,
     sheet.Append(kReal, cad::Value(item));
   }
   return records;
+}
+
+std::int32_t SystemTypeFromItem(double item) {
+  const double system = support::RoundHalfEven(item);
+  return system >= 0 && system <= 3 ? static_cast<std::int32_t>(system) : 0;
 }
 
 CriteriaReadResult ReadCriteriaRecords(const cad::Entity& marker, model::ProjectCriteria& criteria,

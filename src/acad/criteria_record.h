@@ -30,6 +30,10 @@ inline constexpr std::array<std::string_view, 6> kCriteriaApplications = {
 std::array<cad::XData, 6> BuildCriteriaRecords(const model::ProjectCriteria& criteria,
                                                std::int32_t diaSelect, std::int32_t systemType);
 
+// Title item 11 as the "System :" choice: the nearest whole number (halves to even), or 0 when
+// that is not one of the list's entries 0 to 3.
+std::int32_t SystemTypeFromItem(double item);
+
 // What the readers take besides the criteria: the panel's choices (Title items 10 and 11).
 struct CriteriaReadResult {
   std::optional<std::int32_t> diaSelect;
@@ -37,7 +41,7 @@ struct CriteriaReadResult {
 };
 
 // Which reading: the load's, or the Project command's, which also corrects the peak factors
-// (0 or less becomes 1) and takes the "System :" choice from Title item 11.
+// (0 or less becomes 1) and takes the "System :" choice from Title item 11 (SystemTypeFromItem).
 enum class CriteriaReading { Load, ProjectCommand };
 
 // Reads the records the marker carries into the criteria, in the order Criteria, Runoff,

@@ -3,6 +3,7 @@
 #include <exception>
 #include <string>
 
+#include "acad/criteria_record.h"
 #include "acad/drawing_helpers.h"
 #include "acad/log_text.h"
 #include "cad/dictionary.h"
@@ -35,9 +36,7 @@ std::optional<ProjectChoices> ReadProjectChoices(cad::Document& document, model:
   }
   // The items are reals; the lists take whole numbers (halves to even).
   const double dia = support::RoundHalfEven(title.Number(kDiaSelectItem));
-  double system = support::RoundHalfEven(title.Number(kSystemTypeItem));
-  if (system > 3 || system < 0) system = 0;
-  panel.systemType = static_cast<int>(system);
+  panel.systemType = SystemTypeFromItem(title.Number(kSystemTypeItem));
   if (dia < 0 || dia > kDiaSelectCount) {
     ui.message("The Dia Select value stored in the drawing (" + support::NumberText(dia) +
                ") is not one of the list's entries.");

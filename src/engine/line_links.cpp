@@ -345,7 +345,11 @@ class PointLinker {
       const model::SewerLine& line = ctx_.Line(i);
       starts_.Add(line.x1, line.y1, i);
       ends_.Add(line.x2, line.y2, i);
-      if (!line.fromManhole.IsBlank()) byFrom_.Add(line.fromManhole.Text(), i);
+      if (line.fromManhole.IsBlank()) {
+        blankStarts_.push_back(i);
+      } else {
+        byFrom_.Add(line.fromManhole.Text(), i);
+      }
     }
     byFrom_.Index(n);
     starts_.Index();
@@ -381,6 +385,10 @@ class PointLinker {
   bool EndMeetsStart(const model::SewerLine& upper, const model::SewerLine& lower) {
     return PointsCoincide(upper.x2, upper.y2, lower.x1, lower.y1);
   }
+  static bool SameStartName(const model::SewerLine& a, const model::SewerLine& b) {
+    if (a.fromManhole.IsBlank()) return b.fromManhole.IsBlank();
+    return a.fromManhole == b.fromManhole;
+  }
 
   bool LinkLine(int32_t i) {
     const model::SewerLine& line = ctx_.Line(i);
@@ -390,12 +398,23 @@ class PointLinker {
     ends_.Collect(line.x2, line.y2, candidates);
     starts_.Collect(line.x1, line.y1, candidates);
     byFrom_.Collect(i, candidates);
+    CollectBlankNeighbours(i, candidates);
     std::sort(candidates.begin(), candidates.end(), std::greater<int32_t>());
     candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
     for (int32_t j : candidates) {
       if (j != i && !CompareWith(i, j)) return false;
     }
     return true;
+  }
+
+  // Lines without a start name share one, so they are reported as the same start name; each is
+  // paired with the unnamed lines just before and after it, so that a drawing of many unnamed
+  // lines gets every one of them marked without a mark for every pair.
+  void CollectBlankNeighbours(int32_t i, std::vector<int32_t>& out) const {
+    const auto at = std::lower_bound(blankStarts_.begin(), blankStarts_.end(), i);
+    if (at == blankStarts_.end() || *at != i) return;
+    if (at != blankStarts_.begin()) out.push_back(*(at - 1));
+    if (at + 1 != blankStarts_.end()) out.push_back(*(at + 1));
   }
 
   bool CompareWith(int32_t i, int32_t j) {
@@ -418,8 +437,7 @@ class PointLinker {
     if (StartsMeet(lj, li)) {
       ctx_.feedback.Mark({j, LineEnd::Start}, command::marks::kSewerLoop);
     }
-    // Unnamed starts are not "the same name": every pair of them would be marked.
-    if (!li.fromManhole.IsBlank() && li.fromManhole == lj.fromManhole) {
+    if (SameStartName(li, lj)) {
       const command::ErrorMark& sameName = command::marks::kSameStartName;
       ctx_.feedback.MarkError({i, LineEnd::Start}, sameName.number,
                               std::string(sameName.text) + LineNo(i) + "& Line" + LineNo(j) +
@@ -478,6 +496,7 @@ class PointLinker {
   PointGrid starts_;
   PointGrid ends_;
   StartNames byFrom_;
+  std::vector<int32_t> blankStarts_;  // lines without a start name, in line order
 };
 
 }  // namespace

@@ -1,11 +1,13 @@
 #include "engine/quick_solve.h"
 
+#include "engine/branch_table.h"
 #include "engine/data_check.h"
 #include "engine/flows.h"
 #include "engine/hydraulics.h"
 #include "engine/line_design.h"
 #include "engine/manhole_types.h"
 #include "engine/sheet_layout.h"
+#include "engine/solve.h"
 #include "support/numbers.h"
 
 namespace duvra::engine {
@@ -84,6 +86,39 @@ Outcome QuickSolve(EngineContext& ctx) {
   ctx.feedback.SetProgress(0);
   ctx.feedback.LogText("Qsolve...");
   return finish(Outcome::Done);
+}
+
+Outcome OptimizeNetworkCost(EngineContext& ctx) {
+  ctx.state.BeginCommand();
+  int dataChecked = 0;
+  if (const Outcome checked = CheckNetworkData(ctx, dataChecked); checked != Outcome::Done) {
+    ctx.panel.solveMode = "D";
+    return checked;
+  }
+  for (int32_t i = 1; i <= ctx.LineCount(); ++i) {
+    model::SewerLine& line = ctx.Line(i);
+    ComputeDesignFlows(ctx, i);
+    if (line.concTime > 0.0f) DesignLine(ctx, i);
+    line.invertDown = line.invertUp - line.slope * line.length;
+  }
+  if (const Outcome ordered = OrderBranchesByDepth(ctx); ordered != Outcome::Done) {
+    ctx.panel.solveMode = "D";
+    return ordered;
+  }
+  ctx.panel.solveMode = "D";
+  ctx.feedback.SetStatusText("Optimize");
+  const int32_t count = ctx.state.branchCount;
+  for (int32_t b = 1; b <= count; ++b) {
+    ctx.feedback.SetProgress(static_cast<int>(support::Fix(100.0 * b / count)));
+    if (OptimizeBranchCost(ctx, b) == Outcome::Cancelled || ctx.state.abortFlag == "esc") {
+      ctx.state.solveState = 1;
+      command::LeaveReady(ctx.feedback);
+      return Outcome::Cancelled;
+    }
+  }
+  ctx.feedback.SetProgress(0);
+  ctx.feedback.SetProgressText("");
+  return Outcome::Done;
 }
 
 }  // namespace duvra::engine

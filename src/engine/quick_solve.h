@@ -13,4 +13,12 @@ namespace duvra::engine {
 // `solveMode` reads "D" afterwards in every case.
 Outcome QuickSolve(EngineContext& ctx);
 
+// The cost optimisation of a designed network: flows and end inverts as the quick solve takes
+// them (lines with a concentration time designed again), the branches ordered by depth, then
+// every branch redesigned with its cheapest diameter option, with "Optimize" in the status panel.
+// Done: every branch optimised (the caller enables what the quick solve enables). Failed: the data
+// check failed (nothing computed). Cancelled: Esc during a branch (solveState 1).
+// `solveMode` reads "D" afterwards; `diaSelect` is unchanged.
+Outcome OptimizeNetworkCost(EngineContext& ctx);
+
 }  // namespace duvra::engine

@@ -259,7 +259,7 @@ bool RegionCommand::MakePipeMarkers() {
     command::PollCancel(feedback_);
   }
   old.Delete();
-  if (erased > 0) feedback_.LogText(Text(erased) + " texts of the sewer layer erased");
+  LogSewerTextsErased(feedback_, erased);
 
   cad::SelectionSet* lines = acad::SelectSewerLines(session_, ui_, sewerLayer_);
   if (lines == nullptr) return false;

@@ -43,4 +43,8 @@ void ClearSharedAreaValues(cad::Line& line) {
   line.SetXData(sewer);
 }
 
+void LogSewerTextsErased(command::Feedback& feedback, std::int64_t erased) {
+  if (erased > 0) feedback.LogText(std::to_string(erased) + " texts of the sewer layer erased");
+}
+
 }  // namespace duvra::site

@@ -2,11 +2,13 @@
 // Pipe markers: 0.01 high texts at the midpoints of the sewer lines, through which the zone
 // and package commands find the lines inside an outline.
 
+#include <cstdint>
 #include <string_view>
 
 #include "cad/block.h"
 #include "cad/entity.h"
 #include "cad/value.h"
+#include "command/feedback.h"
 
 namespace duvra::site {
 
@@ -33,5 +35,9 @@ cad::Text& AddNumberedPipeMarker(cad::Block& space, const cad::Line& line, const
 // Sets the areas and densities that the zone commands share onto a line (items 4 to 7 of its
 // "SEWER" record) back to 0; a line without a full record is left alone.
 void ClearSharedAreaValues(cad::Line& line);
+
+// Region, Set Area and Set Package clear every text of the sewer layer before they mark the
+// lines anew, the user's own texts there included: the log says how many went.
+void LogSewerTextsErased(command::Feedback& feedback, std::int64_t erased);
 
 }  // namespace duvra::site

@@ -58,7 +58,8 @@ class SetAreaCommand {
 
  private:
   bool SetUp();
-  void EraseOnLayer(std::string_view type, std::string_view layer);
+  // The number of entities erased.
+  std::int64_t EraseOnLayer(std::string_view type, std::string_view layer);
   std::vector<cad::Entity*> SelectZones();
   void AddVertexPoints(const std::vector<cad::Entity*>& zones);
   bool MarkAndResetLines();
@@ -118,18 +119,20 @@ bool SetAreaCommand::SetUp() {
   EraseOnLayer("LINE", kZoneLayer);
   AddVertexPoints(SelectZones());
   progress_.ResetBar();
-  EraseOnLayer("TEXT", sewerLayer_);
+  LogSewerTextsErased(feedback_, EraseOnLayer("TEXT", sewerLayer_));
   if (!MarkAndResetLines()) return false;
   doc_.Layers().Add(kTempLayer);
   doc_.Layers().Add(kAreaBlockLayer).SetColor(kAreaBlockLayerColour);
   return true;
 }
 
-void SetAreaCommand::EraseOnLayer(std::string_view type, std::string_view layer) {
+std::int64_t SetAreaCommand::EraseOnLayer(std::string_view type, std::string_view layer) {
   cad::SelectionSet& set = acad::AddSelectionSet(doc_, kPointSet);
   set.SelectAll(acad::TypeOnLayer(type, layer));
+  const auto erased = static_cast<std::int64_t>(set.Count());
   set.Erase();
   set.Delete();
+  return erased;
 }
 
 // Zones in a fixed order: light then heavy polylines on "SubArea", heavy then light ones on

@@ -42,7 +42,8 @@ class SetPackageCommand {
   Outcome Run();
 
  private:
-  void EraseSewerTexts(bool showProgress);
+  // The number of texts erased.
+  std::int64_t EraseSewerTexts(bool showProgress);
   void ResetAndMarkLines();
   std::vector<cad::Entity*> SelectOutlines();
   void DoOutline(const cad::Entity& outline);
@@ -74,7 +75,7 @@ Outcome SetPackageCommand::Run() {
       feedback_,
       [&] {
         ui_.acquireKeyboard();
-        EraseSewerTexts(true);
+        LogSewerTextsErased(feedback_, EraseSewerTexts(true));
         ResetAndMarkLines();
         doc_.Layers().Add(kTempLayer);
         for (const cad::Entity* outline : SelectOutlines()) DoOutline(*outline);
@@ -92,16 +93,21 @@ Outcome SetPackageCommand::Run() {
       });
 }
 
-void SetPackageCommand::EraseSewerTexts(bool showProgress) {
+std::int64_t SetPackageCommand::EraseSewerTexts(bool showProgress) {
   cad::SelectionSet& set = acad::AddSelectionSet(doc_, kLineSet);
   set.SelectAll(acad::TypeOnLayer("TEXT", sewerLayer_));
   const auto count = static_cast<std::int64_t>(set.Count());
   std::int64_t done = 0;
+  std::int64_t erased = 0;
   for (cad::Entity* text : set) {
-    if (!text->IsErased()) text->Erase();
+    if (!text->IsErased()) {
+      text->Erase();
+      ++erased;
+    }
     if (showProgress) progress_.Show(++done, count);
   }
   set.Delete();
+  return erased;
 }
 
 // Lines of layer "EDIT" are left out: they take no package.

@@ -174,6 +174,28 @@ TEST(PointLinkingTest, SameStartNameIsMarkedAtBothLines) {
   EXPECT_EQ(f.feedback.marks[1].at.objectIndex, 2);
 }
 
+TEST(PointLinkingTest, LinesWithoutStartNamesAreMarkedAsSharingOne) {
+  NetworkFixture f;
+  f.AddLine(0, 0, 10, 0);
+  f.AddLine(20, 0, 30, 0);
+  f.AddLine(40, 0, 50, 0);
+  f.Line(1).fromManhole = "";
+  f.Line(3).fromManhole = "";
+  ASSERT_EQ(BuildLineLinks(f.ctx), Outcome::Done);
+  ASSERT_EQ(f.feedback.marks.size(), 4u);
+  for (const auto& mark : f.feedback.marks) EXPECT_EQ(mark.number, 47);
+  EXPECT_EQ(f.feedback.marks[0].message, "Error: Line1& Line3From" + Padded("", 20));
+  EXPECT_EQ(f.feedback.marks[1].at.objectIndex, 3);
+  EXPECT_EQ(f.feedback.marks[2].message, "Error: Line3& Line1From" + Padded("", 20));
+
+  // Many unnamed lines: each is marked with its neighbours in line order, not with every other.
+  NetworkFixture g{200};
+  for (int k = 0; k < 200; ++k) g.AddLine(20.0f * k, 0, 20.0f * k + 10, 0);
+  for (int k = 1; k <= 200; ++k) g.Line(k).fromManhole = "";
+  ASSERT_EQ(BuildLineLinks(g.ctx), Outcome::Done);
+  EXPECT_EQ(g.feedback.marks.size(), 4u * 199u);
+}
+
 TEST(PointLinkingTest, RelinkingForgetsNeighboursThatMovedAway) {
   NetworkFixture f;
   const int a = f.AddLine(0, 0, 50, 0);

@@ -11,6 +11,7 @@
 #include "engine/branch_design.h"
 #include "engine/data_check.h"
 #include "engine/flows.h"
+#include "engine/quick_solve.h"
 #include "engine/line_design.h"
 #include "engine/manhole_types.h"
 #include "engine/sheet_layout.h"
@@ -262,6 +263,41 @@ TEST_F(SolveEndToEndTest, EscDuringTheCostOptimisationCancelsTheSolve) {
   EXPECT_EQ(RunSolve(f), Outcome::Cancelled);
   EXPECT_NE(f.state.solveState, 2);
   EXPECT_EQ(f.panel.diaSelect, 3);
+}
+
+TEST_F(SolveEndToEndTest, NetworkCostOptimisationRedesignsEveryBranchWithItsCheapestOption) {
+  ASSERT_EQ(RunSolve(f), Outcome::Done);
+  f.panel.diaSelect = 2;
+  ASSERT_EQ(OptimizeNetworkCost(f.ctx), Outcome::Done);
+  // The diameter table carries no costs: every option costs the same and the last one tried,
+  // option 1, is kept on every branch.
+  for (int b = 1; b <= f.state.branchCount; ++b)
+    EXPECT_EQ(f.Line(f.Branch(b).firstLine).diaOption, 1) << b;
+  for (int i = 1; i <= 30; ++i) {
+    EXPECT_GT(f.Line(i).diameter, 0.0f) << i;
+    EXPECT_GT(f.Line(i).slope, 0.0f) << i;
+  }
+  EXPECT_EQ(f.panel.diaSelect, 2);
+  EXPECT_EQ(f.panel.solveMode, "D");
+  EXPECT_EQ(f.feedback.LastStatus(), "Optimize");
+  EXPECT_EQ(f.state.solveState, 2);
+
+  // Esc at the last poll, inside the last branch's trials.
+  const int pollsBefore = f.feedback.pollCount;
+  ASSERT_EQ(OptimizeNetworkCost(f.ctx), Outcome::Done);
+  const int polls = f.feedback.pollCount - pollsBefore;
+  f.feedback.cancelAfterPolls = f.feedback.pollCount + polls - 1;
+  EXPECT_EQ(OptimizeNetworkCost(f.ctx), Outcome::Cancelled);
+  EXPECT_EQ(f.state.solveState, 1);
+  EXPECT_EQ(f.panel.diaSelect, 2);
+  EXPECT_EQ(f.feedback.LastStatus(), "Ready");
+
+  // A failed data check ends it before anything is designed.
+  NetworkFixture g;
+  g.AddLine(0, 0, 50, 0);
+  g.network.diameterCount = 0;
+  EXPECT_EQ(OptimizeNetworkCost(g.ctx), Outcome::Stopped);
+  EXPECT_EQ(g.Line(1).diameter, 0.0f);
 }
 
 TEST_F(SolveEndToEndTest, StartingSlopesFollowTheGround) {

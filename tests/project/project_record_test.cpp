@@ -211,6 +211,21 @@ TEST_F(Connected, ProjectCommandAppliesTheDocumentedFallbacks) {
   }
 }
 
+// The "System :" choice from Title item 11 as Start takes it: an entry of the list, else 0.
+TEST_F(Connected, ProjectCommandTakesTheSystemOnlyWhenItIsAnEntryOfTheList) {
+  ASSERT_TRUE(SetAcad(b.context));
+  const std::pair<double, int> cases[] = {{2.0, 2}, {2.5, 2}, {3.4, 3}, {7.0, 0}, {-1.0, 0}};
+  for (const auto& [stored, system] : cases) {
+    cad::Text& marker = Marker();
+    cad::XData title = marker.GetXData("Title");
+    title.values[11] = cad::Value(stored);
+    marker.SetXData(title);
+    b.panel.systemType = 1;
+    EXPECT_TRUE(ReadProjectCriteria(b.context).showForm);
+    EXPECT_EQ(b.panel.systemType, system) << stored;
+  }
+}
+
 TEST_F(Connected, MissingApplicationsAreSkippedAndTheOthersRead) {
   b.criteria = Filled();
   ASSERT_TRUE(SetAcad(b.context));

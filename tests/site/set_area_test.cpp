@@ -64,7 +64,10 @@ TEST(SetArea, WithoutZonesEveryLineIsResetAndMarked) {
   Bench bench;
   cad::Line& a = bench.SewerLine(P(0, 0), P(10, 0), 1);
   cad::Line& b = bench.SewerLine(P(10, 0), P(13, 4), 2);
+  bench.Text("DN 300", P(5, 1), "sewer");  // the user's own texts on the layer go as well
+  bench.Text("DN 250", P(11, 3), "sewer");
   ASSERT_EQ(RunSetArea(bench), Outcome::Done);
+  EXPECT_TRUE(bench.Logged("2 texts of the sewer layer erased"));
   for (const cad::Line* line : {&a, &b})
     for (std::size_t k = 4; k <= 7; ++k) EXPECT_EQ(Sewer(*line, k), 0.0);
   const auto markers = bench.On("TEXT", "sewer");

@@ -34,7 +34,9 @@ TEST(SetPackage, WithoutOutlinesEveryLineGetsAFreshRecordAndNoMarkerStays) {
   cad::XData stale = FreshPackageRecord();
   SetPackageName(stale, "7");
   line.SetXData(stale);
+  bench.Text("DN 300", P(5, 1), "sewer");  // the user's own text on the layer goes as well
   ASSERT_EQ(RunSetPackage(bench), Outcome::Done);
+  EXPECT_TRUE(bench.Logged("1 texts of the sewer layer erased"));
   const cad::XData record = line.GetXData("package");
   ASSERT_EQ(record.Size(), 21u);
   EXPECT_EQ(record.Text(0), "PACKAGE");
