@@ -58,7 +58,7 @@ void WriteHeadings(Worksheet& sheet, std::span<const int> codes, const ProjectCr
 std::vector<std::string> DesignSheetNames() { return {kSewerSheet, kDiameterSheet, kProjectSheet}; }
 
 void WriteSewerSheet(Worksheet& sheet, const model::NetworkTables& network,
-                     const ProjectCriteria& criteria) {
+                     const ProjectCriteria& criteria, command::ProgressMeter* progress) {
   sheet.Clear();
   WriteHeadings(sheet, kSewerCodes, criteria);
   for (std::int32_t i = 1; i <= network.lineCount; ++i) {
@@ -86,11 +86,12 @@ void WriteSewerSheet(Worksheet& sheet, const model::NetworkTables& network,
     Number(sheet, row, 20, line.y1);
     Number(sheet, row, 21, line.x2);
     Number(sheet, row, 22, line.y2);
+    if (progress != nullptr) progress->Show(i, network.lineCount);
   }
 }
 
 void WriteDiameterSheet(Worksheet& sheet, const model::NetworkTables& network,
-                        const ProjectCriteria& criteria) {
+                        const ProjectCriteria& criteria, command::ProgressMeter* progress) {
   static constexpr std::array<int, kDiameterColumns> kCodes = {60, 61, 62, 63, 64, 65, 66, 67};
   sheet.Clear();
   WriteHeadings(sheet, kCodes, criteria);
@@ -107,6 +108,7 @@ void WriteDiameterSheet(Worksheet& sheet, const model::NetworkTables& network,
     Number(sheet, row, 6, d.pipePrice);
     Number(sheet, row, 7, d.pipeConsCost);
     Number(sheet, row, 8, d.mhConsCost);
+    if (progress != nullptr) progress->Show(j, count);
   }
 }
 
@@ -388,14 +390,18 @@ DesignTables ReadDesignWorkbook(const sheet::Workbook& workbook, const ProjectCr
   progress.LinesCounted(tables.lineCount);
   tables.lines.assign(static_cast<std::size_t>(end) + 1, model::SewerLine{});
   for (int row = kFirstTableRow; row < end; ++row) {
+    progress.LineRow(row, end);
     model::SewerLine& line = tables.lines[static_cast<std::size_t>(row - kFirstTableRow + 1)];
     ReadLine(sewer, row, line);
   }
+  progress.LineRow(end, end);
 
   const Worksheet& diameter = NeededSheet(workbook, kDiameterSheet);
   progress.DiameterStarted();
   tables.diameterRows.assign(1, model::DiameterRow{});
-  for (int row = kFirstTableRow; !EndsTable(diameter, row, kDiameterColumns - 1); ++row) {
+  for (int row = kFirstTableRow;; ++row) {
+    progress.DiameterRow(row - kFirstTableRow);
+    if (EndsTable(diameter, row, kDiameterColumns - 1)) break;
     if (row - kFirstTableRow + 1 > model::NetworkTables::kMaxDiameterCount) {
       throw DesignReadError(Kind::missing,
                             "the sheet \"diameter\" holds more than 20 rows before its end");

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "command/feedback.h"
 #include "model/network.h"
 #include "model/project_criteria.h"
 #include "sheet/workbook.h"
@@ -27,12 +28,16 @@ inline constexpr int kFirstTableRow = 3;
 // The three sheet names in the order the writer makes them.
 std::vector<std::string> DesignSheetNames();
 
-// Fills `sheet` (cleared first) with the headings and the lines 1..lineCount.
+// Fills `sheet` (cleared first) with the headings and the lines 1..lineCount; `progress`, when
+// given, shows the share of the lines written after each row.
 void WriteSewerSheet(sheet::Worksheet& sheet, const model::NetworkTables& network,
-                     const model::ProjectCriteria& criteria);
-// Fills `sheet` (cleared first) with the headings and the diameter rows 1..diameterCount.
+                     const model::ProjectCriteria& criteria,
+                     command::ProgressMeter* progress = nullptr);
+// Fills `sheet` (cleared first) with the headings and the diameter rows 1..diameterCount, with
+// `progress` as for the lines.
 void WriteDiameterSheet(sheet::Worksheet& sheet, const model::NetworkTables& network,
-                        const model::ProjectCriteria& criteria);
+                        const model::ProjectCriteria& criteria,
+                        command::ProgressMeter* progress = nullptr);
 // Fills `sheet` (cleared first) with the labels and values of the project criteria.
 void WriteProjectSheet(sheet::Worksheet& sheet, const model::ProjectCriteria& criteria);
 
@@ -74,7 +79,11 @@ class DesignReadProgress {
   virtual ~DesignReadProgress() = default;
   virtual void SewerFound() {}                          // the sheet "sewer" is there
   virtual void LinesCounted(std::int32_t /*lines*/) {}  // the end of the line table found
+  // Before row `row` of "sewer" is read, up to the row `endRow` that ends the table.
+  virtual void LineRow(int /*row*/, int /*endRow*/) {}
   virtual void DiameterStarted() {}
+  // Before the next row of "diameter", `read` rows having been read.
+  virtual void DiameterRow(int /*read*/) {}
   virtual void ProjectStarted() {}
 };
 

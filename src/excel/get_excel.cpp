@@ -7,6 +7,7 @@
 #include "excel/set_excel.h"
 #include "sheet/error.h"
 #include "sheet/xlsx_reader.h"
+#include "support/numbers.h"
 #include "ui/log_text.h"
 #include "ui/service_feedback.h"
 
@@ -23,20 +24,31 @@ class LoggedRead final : public DesignReadProgress {
   void LinesCounted(std::int32_t lines) override {
     ui::LogText(ui_, "Get sewer");
     ui::LogText(ui_, std::to_string(lines) + " Line");
-    feedback_.SetProgress(50);
+  }
+  void LineRow(int row, int endRow) override {
+    Show(static_cast<int>(support::RoundHalfEven(100.0 * row / endRow)));
   }
   void DiameterStarted() override {
-    feedback_.SetProgress(0);
+    Show(0);
     ui::LogText(ui_, "Get Diameter");
   }
+  void DiameterRow(int read) override { Show(5 * read); }
   void ProjectStarted() override {
-    feedback_.SetProgress(0);
+    Show(0);
     ui::LogText(ui_, "Get Project");
   }
 
  private:
+  // The bar is set only when its value changes: a long line table is read row by row.
+  void Show(int percent) {
+    if (percent == shown_) return;
+    shown_ = percent;
+    feedback_.SetProgress(percent);
+  }
+
   ui::Service& ui_;
   ui::ServiceFeedback feedback_;
+  int shown_ = -1;
 };
 
 // The tables read become the session's: the line tables replaced, the diameter rows read

@@ -64,10 +64,12 @@ Outcome SetExcel(session::Session& session, ui::Service& ui, const session::Comm
   ui::ServiceFeedback feedback(ui);
   sheet::Workbook workbook;
   ui::LogText(ui, "sewer");
-  WriteSewerSheet(workbook.AddSheet(kSewerSheet), session.network, session.criteria);
-  feedback.SetProgress(session.network.lineCount > 0 ? 100 : 0);
+  command::ProgressMeter lineProgress(feedback, command::ProgressMeter::Panel::Hidden);
+  WriteSewerSheet(workbook.AddSheet(kSewerSheet), session.network, session.criteria, &lineProgress);
   ui::LogText(ui, "diameter");
-  WriteDiameterSheet(workbook.AddSheet(kDiameterSheet), session.network, session.criteria);
+  command::ProgressMeter rowProgress(feedback, command::ProgressMeter::Panel::Hidden);
+  WriteDiameterSheet(workbook.AddSheet(kDiameterSheet), session.network, session.criteria,
+                     &rowProgress);
   ui::LogText(ui, "project");
   WriteProjectSheet(workbook.AddSheet(kProjectSheet), session.criteria);
   workbook.SetActiveSheet(kProjectSheet);

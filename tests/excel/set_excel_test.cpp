@@ -41,6 +41,15 @@ TEST(SetExcel, WritesTheSolvedNetworkCellForCell) {
   ASSERT_GE(log.size(), tail.size());
   EXPECT_EQ(std::vector<std::string>(log.end() - 6, log.end()), tail);
   EXPECT_EQ(chain.ui.progressValue(), 0);
+  // The bar moves with every line row, then with every diameter row, and ends at 0.
+  std::vector<int> rows = {25, 50, 75, 100};
+  const int diameters = chain.session.network.diameterCount;
+  for (int k = 1; k <= diameters; ++k) rows.push_back(100 * k / diameters);
+  rows.push_back(0);
+  const std::vector<int>& bar = chain.ui.progressHistory();
+  ASSERT_GE(bar.size(), rows.size());
+  EXPECT_EQ(std::vector<int>(bar.end() - static_cast<std::ptrdiff_t>(rows.size()), bar.end()),
+            rows);
   EXPECT_EQ(chain.session.lastWorkbook, path);
 
   const sheet::Workbook book = ReadIndependently(path);

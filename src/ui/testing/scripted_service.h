@@ -46,6 +46,8 @@ class ScriptedService final : public Service {
   const std::vector<std::string>& statusHistory() const { return sinks_.statusHistory; }
   std::string status() const;
   int progressValue() const { return sinks_.progressValue; }
+  // Every value the bar was set to, in order.
+  const std::vector<int>& progressHistory() const { return sinks_.progressHistory; }
   const std::string& progressText() const { return sinks_.progressText; }
   bool progressVisible() const { return sinks_.progressVisible; }
   std::string logText() const { return sinks_.log; }
@@ -88,7 +90,10 @@ class ScriptedService final : public Service {
   class RecordingSinks final : public StatusSink, public ProgressSink, public LogSink {
    public:
     void setStatus(std::string_view text) override { statusHistory.emplace_back(text); }
-    void setProgressValue(int percent) override { progressValue = percent; }
+    void setProgressValue(int percent) override {
+      progressValue = percent;
+      progressHistory.push_back(percent);
+    }
     void setProgressText(std::string_view text) override { progressText = text; }
     void setProgressVisible(bool visible) override { progressVisible = visible; }
     std::string logText() const override { return log; }
@@ -96,6 +101,7 @@ class ScriptedService final : public Service {
 
     std::vector<std::string> statusHistory;
     int progressValue = 0;
+    std::vector<int> progressHistory;
     std::string progressText;
     bool progressVisible = false;
     std::string log;
