@@ -71,7 +71,12 @@ command::Outcome WriteDepthReport(acad::AcadContext& context) {
   const std::optional<std::filesystem::path> path =
       ReportPath(context.session.acadDoc, "out", "Save the depth report", context.ui);
   if (!path) return command::Outcome::Cancelled;
-  TextReport report(*path);
+  return WriteDepthReport(context, *path);
+}
+
+command::Outcome WriteDepthReport(acad::AcadContext& context, const std::filesystem::path& path) {
+  if (context.panel.excelMode != 0) return command::Outcome::Done;
+  TextReport report(path);
   acad::LogText(context.ui, "Length of Pipe in Depth :");
 
   model::NetworkTables& network = context.network;

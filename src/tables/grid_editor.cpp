@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 
 #include "acad/diameter_circles.h"
@@ -14,6 +15,7 @@
 #include "support/fixed_text.h"
 #include "support/numbers.h"
 #include "tables/depth_report.h"
+#include "tables/text_report.h"
 
 namespace duvra::tables {
 
@@ -279,25 +281,25 @@ void GridEditor::mnuout() {
   Fill({TableKind::output, codes, context_.network.lineCount, true});
   box_.text = grid_.Text(1, 1);
   editOldText_ = box_.text;
-  WriteOutputFile();
-  WriteDepthReport(context_);
+  // One place for both files: the depth report goes beside the table file, under its name.
+  const std::optional<std::filesystem::path> csv =
+      ReportPath(context_.session.acadDoc, "csv", "Save the output table", context_.ui);
+  if (!csv) {
+    acad::LogText(context_.ui, "The output table file and the depth report were not written.");
+  } else if (WriteOutputFile(csv->string())) {
+    WriteDepthReport(context_, std::filesystem::path(*csv).replace_extension(".out"));
+  }
   context_.feedback.SetProgress(0);
 }
 
 std::string GridEditor::OutputFileName() const {
   const cad::Document* document = context_.session.acadDoc;
   if (document == nullptr || document->IsClosed() || document->Path().empty()) return {};
-  const std::string& name = document->Name();
-  const std::size_t dot = name.find('.');
-  return document->Path() + "/" + (dot == std::string::npos ? "" : name.substr(0, dot + 1)) + "csv";
+  return (std::filesystem::path(document->Path()) / ReportFileName(document->Name(), "csv"))
+      .string();
 }
 
-void GridEditor::WriteOutputFile() {
-  const std::string path = OutputFileName();
-  if (path.empty()) {
-    acad::LogText(context_.ui, "The output table file was not written: the drawing has no folder.");
-    return;
-  }
+bool GridEditor::WriteOutputFile(const std::string& path) {
   std::string content;
   for (std::int32_t r = 0; r < grid_.Rows(); ++r) {
     for (std::int32_t c = 1; c < grid_.Cols(); ++c) {
@@ -314,10 +316,12 @@ void GridEditor::WriteOutputFile() {
   }
   context_.feedback.SetProgress(0);
   if (!written) {
-    const std::string message = "The output table file " + path + " could not be written.";
+    const std::string message = "The output table file " + path +
+                                " could not be written; the depth report was not written.";
     acad::LogText(context_.ui, message);
     context_.ui.message(message);
   }
+  return written;
 }
 
 // --- Tables into the drawing -----------------------------------------------------------------

@@ -107,7 +107,9 @@ class GridEditor {
   void LoadT4() { LoadReportTable(GridButton::T4); }
   void mnudia();
   void mnulatral();
-  // The Output table, then its comma-separated file and the depth report beside the drawing.
+  // The Output table, then its comma-separated file and the depth report beside the drawing (both
+  // where the user chooses, asked once, when the drawing has never been saved). The depth report
+  // is written only after the file.
   void mnuout();
   void LoadAsbuilt();
 
@@ -118,8 +120,8 @@ class GridEditor {
   bool MenuEnabled(MenuEntry entry) const;
   // The viewer shows beside the grid (as-built table only).
   bool ViewerVisible() const { return kind_ == TableKind::asbuilt; }
-  // The output table file of the drawing: its folder, "/", its name up to its first ".",
-  // "csv"; empty without a saved drawing.
+  // The output table file of the drawing: its folder, "/", its name up to and including its first
+  // "." (a name without one gets it), "csv"; empty without a saved drawing.
   std::string OutputFileName() const;
 
   // --- Tables into the drawing ----------------------------------------------------------------
@@ -220,7 +222,8 @@ class GridEditor {
   void ControlsChanged();
   void WriteValues(const std::vector<int>& codes, std::int32_t records, bool progress);
   std::string Value(int code, std::int32_t record);
-  void WriteOutputFile();
+  // False when the file was not written (the log and a message say so).
+  bool WriteOutputFile(const std::string& path);
 
   void CommitCell(std::int32_t row, std::int32_t col, const std::string& text);
   void RefreshGroundNeighbours(std::int32_t row, int code);

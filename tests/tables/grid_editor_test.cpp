@@ -131,6 +131,36 @@ TEST(GridTables, LateralTableHasABranchPerRow) {
   EXPECT_TRUE(editor.MenuEnabled(MenuEntry::InsertRow));
 }
 
+// A drawing never saved: the place is asked once, for both files; the depth report goes beside
+// the table file. A table file that cannot be written stops there: no depth report.
+TEST(GridTables, OutputOfAnUnsavedDrawingAsksOnceForBothFiles) {
+  SolvedPlan plan;
+  const auto folder = std::filesystem::temp_directory_path() / "duvra_grid_unsaved";
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder);
+  GridEditor editor(plan.context);
+  plan.ui.expectSaveFile((folder / "chosen.csv").string());
+  editor.mnuout();
+  EXPECT_TRUE(std::filesystem::exists(folder / "chosen.csv"));
+  EXPECT_TRUE(std::filesystem::exists(folder / "chosen.out"));
+  EXPECT_TRUE(plan.ui.scriptFinished());
+
+  const auto unwritable = folder / "no such folder" / "lost.csv";
+  plan.ui.expectSaveFile(unwritable.string());
+  plan.ui.expectMessage("The output table file " + unwritable.string() +
+                            " could not be written; the depth report was not written.",
+                        ui::Answer::ok);
+  editor.mnuout();
+  EXPECT_FALSE(std::filesystem::exists(folder / "no such folder" / "lost.out"));
+  EXPECT_TRUE(plan.ui.scriptFinished());
+
+  plan.ui.expectSaveFile(std::nullopt);  // cancelled: neither file
+  editor.mnuout();
+  EXPECT_EQ(plan.ui.logLines().back(),
+            "The output table file and the depth report were not written.");
+  EXPECT_TRUE(plan.ui.scriptFinished());
+}
+
 TEST(GridTables, OutputTableAndItsFile) {
   SolvedPlan plan;
   const auto folder = std::filesystem::temp_directory_path() / "duvra_grid_output";

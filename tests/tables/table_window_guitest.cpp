@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
@@ -31,6 +32,20 @@ int ColumnOf(GridEditor& editor, int code) {
     if (std::abs(editor.ColumnCode(c)) == code) return c;
   }
   return -1;
+}
+
+// A press, one move and a release of the left button, as a user's drag by `by`.
+void DragBy(QWidget& widget, QPoint at, QPoint by) {
+  const QPoint to = at + by;
+  QMouseEvent press(QEvent::MouseButtonPress, at, widget.mapToGlobal(at), Qt::LeftButton,
+                    Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(&widget, &press);
+  QMouseEvent move(QEvent::MouseMove, to, widget.mapToGlobal(to), Qt::NoButton, Qt::LeftButton,
+                   Qt::NoModifier);
+  QApplication::sendEvent(&widget, &move);
+  QMouseEvent release(QEvent::MouseButtonRelease, to, widget.mapToGlobal(to), Qt::LeftButton,
+                      Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(&widget, &release);
 }
 
 TEST(TableWindow, EditsACellAsAUserDoes) {
@@ -172,6 +187,12 @@ TEST(TableWindow, ReportButtonsSearchInfoAndFunction) {
   window.editor().OpenFunctionFrame();
   auto* frame = window.findChild<QWidget*>("Frame2");
   ASSERT_TRUE(frame->isVisible());
+  // The user drags the frame by its surface off the cells it covers; it stays over the grid.
+  const QPoint placed = frame->pos();
+  DragBy(*frame, QPoint(frame->width() / 2, 3), QPoint(30, 20));
+  EXPECT_EQ(frame->pos(), placed + QPoint(30, 20));
+  DragBy(*frame, QPoint(frame->width() / 2, 3), QPoint(-5000, -5000));
+  EXPECT_EQ(frame->pos(), QPoint(0, 0));
   auto* operand = window.findChild<QComboBox*>("Combo2");
   auto* op = window.findChild<QComboBox*>("Combo3");
   EXPECT_EQ(window.editor().functionFrame().target, 1);

@@ -1,11 +1,14 @@
 #include "tables/qt/grid_control.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QMouseEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -33,6 +36,53 @@ QColor Rgb(std::uint32_t rgb) {
   return QColor(static_cast<int>(rgb & 0xFF), static_cast<int>((rgb >> 8) & 0xFF),
                 static_cast<int>((rgb >> 16) & 0xFF));
 }
+
+// A frame over the grid that the user moves by dragging its own surface (its lists and buttons
+// keep their clicks), kept inside its parent: it can always be moved off the cells it covers.
+class FrameDrag final : public QObject {
+ public:
+  explicit FrameDrag(QWidget& frame) : QObject(&frame), frame_(frame) {
+    frame.installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    switch (event->type()) {
+      case QEvent::MouseButtonPress: {
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() != Qt::LeftButton) return false;
+        grab_ = mouse->position().toPoint();
+        dragging_ = true;
+        return true;
+      }
+      case QEvent::MouseMove: {
+        if (!dragging_) return false;
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        MoveTo(frame_.mapToParent(mouse->position().toPoint()) - grab_);
+        return true;
+      }
+      case QEvent::MouseButtonRelease:
+        if (!dragging_) return false;
+        dragging_ = false;
+        return true;
+      default: return false;
+    }
+  }
+
+ private:
+  void MoveTo(QPoint at) {
+    const QWidget* parent = frame_.parentWidget();
+    if (parent != nullptr) {
+      at.setX(std::clamp(at.x(), 0, std::max(0, parent->width() - frame_.width())));
+      at.setY(std::clamp(at.y(), 0, std::max(0, parent->height() - frame_.height())));
+    }
+    frame_.move(at);
+  }
+
+  QWidget& frame_;
+  QPoint grab_;
+  bool dragging_ = false;
+};
 
 // Model rows and columns are the grid's data rows (from 2) and value columns (from 1).
 constexpr int kRowOffset = Grid::kFixedRows;
@@ -402,6 +452,7 @@ void GridControl::BuildFunctionFrame() {
   frame_ = new QGroupBox("Function", view_);
   frame_->setObjectName("Frame2");
   frame_->setAutoFillBackground(true);
+  new FrameDrag(*frame_);
   frame_->setGeometry(1560 / kTwipsPerPixel, 1200 / kTwipsPerPixel - 24, 4215 / kTwipsPerPixel,
                       1695 / kTwipsPerPixel);
   auto* grid = new QGridLayout(frame_);
