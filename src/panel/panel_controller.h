@@ -42,7 +42,8 @@ class PanelController {
 
   // --- Commands -----------------------------------------------------------------------------
   // True when the command behind `control` exists in this program. The others stay disabled
-  // whatever their Part's enable rules say, and run() refuses them.
+  // even when another command's row lists them among the controls it enables, and run() refuses
+  // them.
   bool isWired(Control control) const;
   // A click on the control's button, or a guide button (which runs the command even when the
   // panel's button is disabled).

@@ -82,8 +82,9 @@ class Service {
   // Text input; nullopt when cancelled.
   virtual std::optional<std::string> inputText(std::string_view prompt,
                                                std::string_view initialText = {}) = 0;
-  // File dialogs; nullopt when cancelled. The save dialog does not ask about overwriting: the
-  // commands ask themselves where their Parts say so.
+  // File dialogs; nullopt when cancelled. The save dialog does not ask about overwriting: a
+  // command that must not replace an existing file unasked asks the user itself (" Overwrite ?"
+  // before a table-format or profile DXF file is written over).
   virtual std::optional<std::string> openFileName(const FileRequest& request) = 0;
   virtual std::optional<std::string> saveFileName(const FileRequest& request) = 0;
   // Point input in the drawing window; nullopt when the user cancelled (Esc).

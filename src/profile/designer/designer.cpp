@@ -52,7 +52,7 @@ Designer::Designer(session::Session& session, command::Feedback& feedback,
                    model::ProgramFolders folders)
     : session_(session), feedback_(feedback), folders_(std::move(folders)) {}
 
-bool Designer::Open() {
+bool Designer::CanShow() {
   if (session_.network.lineCount <= 0) {
     feedback_.ShowMessage("There is no network to show: load and solve a network first.");
     return false;
@@ -61,16 +61,53 @@ bool Designer::Open() {
     feedback_.ShowMessage("The network is not solved: solve it before viewing its profiles.");
     return false;
   }
+  return true;
+}
+
+bool Designer::Open() {
+  if (!CanShow()) return false;
+  const bool first = !initialised_;
+  if (first) Initialise();
+  // The stored sheet length is chosen as by a click when it is not the one shown (at the first
+  // opening any but "700m"): that click initialises the designer again and sets the Zoom2
+  // preset's bar value to 100, whatever record 26 holds.
+  const std::int16_t stored = StoredSheetLength();
+  if (stored != shownLengthOption_) {
+    if (!first) Initialise();
+    state.zoom2Scale = 100;
+    shownLengthOption_ = stored;
+  }
+  RebuildSheeting();
+  return true;
+}
+
+bool Designer::Reinitialise() {
+  if (!CanShow()) return false;
+  Initialise();
+  shownLengthOption_ = state.sheetLengthOption;
+  RebuildSheeting();
+  return true;
+}
+
+std::int16_t Designer::StoredSheetLength() {
+  const model::SettingsFileRead read =
+      model::ReadSettingsSlots(session_.panel.settingsPath, folders_, 0);
+  if (read.image && read.image->SlotCount() >= kSheetingRow + model::kFirstStyleSlot) {
+    session_.settings.styleRows[kSheetingRow] = read.image->ReadStyleRow(kSheetingRow);
+  }
+  return WholeNumber(session_.settings.styleRows[kSheetingRow].colour);
+}
+
+void Designer::Initialise() {
   state = DesignerState{};
   ReadDesignerRecords();
-  // The stored sheet length drives the layout, and every opening starts with the lateral order.
+  // The stored sheet length drives the layout, and the initialisation orders by lateral.
   session_.settings.sheetLayoutType = std::clamp<std::int16_t>(state.sheetLengthOption, 0, 3);
   {
     engine::EngineContext ctx = session_.Engine(feedback_);
     engine::OrderBranchesByLateral(ctx);
   }
-  RebuildSheeting();
-  return true;
+  initialised_ = true;
 }
 
 void Designer::ReadDesignerRecords() {

@@ -80,9 +80,16 @@ class Designer {
  public:
   Designer(session::Session& session, command::Feedback& feedback, model::ProgramFolders folders);
 
-  // Opening: the initialisation (settings records 26 to 28), then the rebuild of the sheeting.
-  // False, with a message shown, when the network cannot be shown (no lines, not solved).
+  // Opening: the first time the initialisation (settings records 26 to 28, the lateral order of
+  // the branches), then every time the rebuild of the sheeting. Opening an open designer again
+  // keeps the edit step, the display switches, the track mode, the zoom presets and the key-plan
+  // insertion boxes, unless the stored sheet length has changed meanwhile (then it initialises
+  // again). False, with a message shown, when the network cannot be shown (no lines, not
+  // solved).
   bool Open();
+  // The initialisation again, then the rebuild of the sheeting (a changed sheet length or "Mono
+  // sheet"): this resets the edit step and the display switches too.
+  bool Reinitialise();
   // Rebuilds the sheeting and shows the first sheet's first band.
   void RebuildSheeting();
 
@@ -122,6 +129,11 @@ class Designer {
   static constexpr double kPictureUnitsPerSheetUnit = 35.0;
 
  private:
+  // The network can be shown; otherwise a message says why not.
+  bool CanShow();
+  void Initialise();
+  // The sheet-length option of settings record 27 as the file holds it now (read into its row).
+  std::int16_t StoredSheetLength();
   void ReadDesignerRecords();
   void WriteRecord(int row);
   render::SheetPassInput PassInput() const;
@@ -135,6 +147,9 @@ class Designer {
   int zoomValue_ = 30;
   render::SheetPassResult lastPass_;
   int passCount_ = 0;
+  bool initialised_ = false;
+  // The sheet-length option the sheet frame's option buttons show ("700m" at first).
+  std::int16_t shownLengthOption_ = 0;
 };
 
 }  // namespace duvra::profile::designer

@@ -98,6 +98,7 @@ std::string DesignEdits::CoverText(std::int32_t line) const {
 }
 
 void DesignEdits::ShowCurrentLine() {
+  panel.costText = designer_.lastPass().costText;
   const std::int32_t line = CurrentLine();
   if (line == 0) return;
   panel.slopeText = SlopeText(line);
@@ -346,6 +347,14 @@ void DesignEdits::DesignKeySmaller() {
   engine::EngineContext ctx = session_.Engine(feedback_);
   engine::ApplyDesignKey(ctx, "aF2", current);
   Redesign(engine::kEditRedesign, before);
+  Redraw();
+}
+
+void DesignEdits::DesignKeySmallerWithoutRedesign() {
+  const std::int32_t current = CurrentLine();
+  if (Line(current) == nullptr) return;
+  engine::EngineContext ctx = session_.Engine(feedback_);
+  engine::ApplyDesignKey(ctx, "aF2", current);
   Redraw();
 }
 

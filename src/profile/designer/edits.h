@@ -31,7 +31,8 @@ struct EditPanelValues {
   int coverFine = 1000;       // fine cover bar (0..2000), editStep/100 m per unit
   int lastSlopeScroll = 250;  // the slope bars' value at the last redraw or move
   int lastCoverScroll = 1000;
-  int diaOption = 3;  // the diameter-option slider
+  int diaOption = 3;           // the diameter-option slider
+  std::string costText = "0";  // the cost of the selection, summed by the last sheet pass
 };
 
 inline constexpr int kSlopeBarMax = 500;
@@ -64,6 +65,8 @@ class DesignEdits {
   // F2 and Alt+F2.
   void DesignKeyLarger();
   void DesignKeySmaller();
+  // The table-format preview's Shift+F2: the smaller diameter and a redraw, without a redesign.
+  void DesignKeySmallerWithoutRedesign();
 
   // The slope box: typing, a click, a key (true when the key is swallowed), leaving it.
   void TypeSlope(std::string text);

@@ -1,5 +1,6 @@
 #include "profile/designer/keys.h"
 
+#include "profile/render/station_layout.h"
 #include "support/numbers.h"
 
 namespace duvra::profile::designer {
@@ -113,11 +114,7 @@ void KeyMap::KeyDown(int& keyCode, int shift) {
       if (shift == key::kAlt) LateralJump(true);
       break;
     case 'H':
-      if (shift == key::kAlt) {
-        s.tableStep = static_cast<std::int16_t>(s.tableStep >= 8 ? -1 : s.tableStep + 1);
-        s.viewAnchorY = s.selBand == 2 ? s.tableStep * 4 + 22 : s.tableStep * 8 + 48.2;
-        designer_.Redraw();
-      }
+      if (shift == key::kAlt) RaiseTable(8);
       break;
     case 'I':
       if (shift == key::kAlt) {
@@ -134,19 +131,7 @@ void KeyMap::KeyDown(int& keyCode, int shift) {
       designer_.Redraw();
       break;
     case 'B':
-      if (shift == key::kAlt) {
-        const std::int32_t line = edits_.CurrentLine();
-        auto& links = session_.engine.links;
-        auto& branches = session_.engine.branches;
-        if (line > 0 && static_cast<size_t>(line) < links.size()) {
-          const std::int32_t b = links[static_cast<size_t>(line)].branchNo;
-          if (b > 0 && static_cast<size_t>(b) < branches.size()) {
-            std::int32_t& offset = branches[static_cast<size_t>(b)].tableOffset;
-            offset = offset < s.tableStep * 4 + 12 ? offset + 1 : -2;
-          }
-        }
-        designer_.Redraw();
-      }
+      if (shift == key::kAlt) LowerTable(s.tableStep * 4 + 12, -2);
       break;
     case 'S': edits_.ToggleSdf(); break;
     case 'T':
@@ -159,6 +144,27 @@ void KeyMap::KeyDown(int& keyCode, int shift) {
     case 'D': edits_.ToggleDdf(); break;
     default: break;  // Esc and every other key: nothing
   }
+}
+
+void KeyMap::RaiseTable(int highest) {
+  DesignerState& s = designer_.state;
+  s.tableStep = static_cast<std::int16_t>(s.tableStep >= highest ? -1 : s.tableStep + 1);
+  s.viewAnchorY = s.selBand == 2 ? s.tableStep * 4 + 22 : s.tableStep * 8 + 48.2;
+  designer_.Redraw();
+}
+
+void KeyMap::LowerTable(int highest, int restart) {
+  const std::int32_t line = edits_.CurrentLine();
+  auto& links = session_.engine.links;
+  auto& branches = session_.engine.branches;
+  if (line > 0 && static_cast<size_t>(line) < links.size()) {
+    const std::int32_t b = links[static_cast<size_t>(line)].branchNo;
+    if (b > 0 && static_cast<size_t>(b) < branches.size()) {
+      std::int32_t& offset = branches[static_cast<size_t>(b)].tableOffset;
+      offset = offset < highest ? offset + 1 : restart;
+    }
+  }
+  designer_.Redraw();
 }
 
 void KeyMap::LateralJump(bool other) {
@@ -232,11 +238,108 @@ void KeyMap::MouseUp(int /*button*/, int /*shift*/, double x, double y) {
     s.trackMode = 0;
     if (keyPlanBoxesChanged) keyPlanBoxesChanged();
   } else {
-    trackLine.shown = false;
-    s.panY += y - dragStartY;
-    s.panX -= x - dragStartX;
+    Pan(x, y);
   }
   designer_.Redraw();
+}
+
+void KeyMap::Pan(double x, double y) {
+  DesignerState& s = designer_.state;
+  trackLine.shown = false;
+  s.panY += y - dragStartY;
+  s.panX -= x - dragStartX;
+}
+
+// --- The table-format frame's preview ---------------------------------------------------------
+
+void KeyMap::PreviewKeyDown(int& keyCode, int shift) {
+  switch (keyCode) {
+    case key::kF8: return;
+    case key::kF2:
+      if (shift == key::kShift) {
+        edits_.DesignKeySmallerWithoutRedesign();
+      } else {
+        edits_.DesignKeyLarger();
+      }
+      return;
+    case key::kF9: SideLineJump(shift == key::kShift); return;
+    case 'H':
+      if (shift == key::kAlt) RaiseTable(4);
+      return;
+    case 'B':
+      if (shift == key::kAlt) LowerTable(7, -1);
+      return;
+    default: KeyDown(keyCode, shift);
+  }
+}
+
+void KeyMap::PreviewMouseUp(int /*button*/, int /*shift*/, double x, double y) {
+  Pan(x, y);
+  designer_.Redraw();
+}
+
+void KeyMap::SideLineJump(bool second) {
+  const auto& network = session_.network;
+  const auto& engine = session_.engine;
+  DesignerState& s = designer_.state;
+  auto lineAt = [&](std::int32_t position) -> std::int32_t {
+    if (position < 1 || static_cast<size_t>(position) >= engine.links.size()) return 0;
+    const std::int32_t line = engine.links[static_cast<size_t>(position)].profileLine;
+    return line >= 1 && line <= network.lineCount && static_cast<size_t>(line) < engine.links.size()
+               ? line
+               : 0;
+  };
+  const std::int32_t line = lineAt(s.selLow);
+  if (line == 0) return;
+  const engine::LineLink& link = engine.links[static_cast<size_t>(line)];
+  const std::int32_t target = second ? link.sideLine2 : link.sideLine1;
+  if (target < 1 || target > network.lineCount ||
+      static_cast<size_t>(target) >= engine.results.size()) {
+    return;
+  }
+  const std::int32_t sheet =
+      support::ClampToInt32(engine.results[static_cast<size_t>(target)].sheetSpanIndex);
+  if (sheet < 0 || static_cast<size_t>(sheet) >= engine.sheetSpans.size()) return;
+  const engine::SheetSpan& span = engine.sheetSpans[static_cast<size_t>(sheet)];
+  s.currentSheet = static_cast<std::int16_t>(sheet);
+  s.sheetExtra = span.sheetNo;
+  s.band1Low = span.bandAFirst;
+  s.band1High = span.bandALast;
+  s.band2Low = span.bandBFirst;
+  s.band2High = span.bandBLast;
+
+  // The position that draws the side line's upstream manhole, in whichever band of the sheet
+  // holds it; that band is laid out so that the zoom finds the position's station.
+  const std::string name = network.sewerLines[static_cast<size_t>(target)].fromManhole.Trimmed();
+  struct Band {
+    std::int16_t number;
+    std::int32_t high, low;
+    double anchor;
+  };
+  for (const Band& band :
+       {Band{1, s.band1High, s.band1Low, 56.0}, Band{2, s.band2High, s.band2Low, 26.0}}) {
+    if (band.low < 1) continue;
+    for (std::int32_t k = band.high; k >= band.low; --k) {
+      const std::int32_t at = lineAt(k);
+      if (k == s.selLow || at == 0) continue;
+      if (network.sewerLines[static_cast<size_t>(at)].fromManhole.Trimmed() != name) continue;
+      s.selBand = band.number;
+      s.viewAnchorY = band.anchor;
+      s.hitPosition = s.selHigh = s.selLow = k;
+      render::LayOutBandStations(session_.network, session_.engine,
+                                 render::StationLayoutInput{.upperPosition = band.high,
+                                                            .lowerPosition = band.low,
+                                                            .selHigh = s.selHigh,
+                                                            .selLow = s.selLow,
+                                                            .plotMode = s.plotMode,
+                                                            .tableStep = s.tableStep,
+                                                            .bandBaseY = s.bandBaseY});
+      designer_.ZoomToSelection();
+      return;
+    }
+  }
+  // No position of the sheet starts at that manhole: the selection stays as it was.
+  designer_.ZoomToSelection();
 }
 
 }  // namespace duvra::profile::designer

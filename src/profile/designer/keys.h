@@ -54,6 +54,15 @@ class KeyMap {
   // A release: in track mode moves the key-plan insertion point by the drag, otherwise pans.
   void MouseUp(int button, int shift, double x, double y);
 
+  // The older key map and mouse of the table-format frame's row-colour preview. Its keys act as
+  // the profile view's, except: F8 does nothing; Shift+F2 makes the line one diameter smaller
+  // without a redesign and every other F2 one larger with a redesign; Alt+H runs the table height
+  // -1..4; Alt+B runs the branch's table offset up to 7, then -1; F9 jumps to the first side line
+  // of the selection's lower line, Shift+F9 to its second, within the band that holds it. A
+  // press acts as on the view; a release always pans.
+  void PreviewKeyDown(int& keyCode, int shift);
+  void PreviewMouseUp(int button, int shift, double x, double y);
+
   // F8: opens the search frame (the window's).
   std::function<void()> openSearch;
   // After a track-mode release: the key-plan insertion boxes got new texts.
@@ -70,6 +79,14 @@ class KeyMap {
  private:
   void HitTest(double x, double y);
   void LateralJump(bool other);
+  // Alt+H: the table height step one up, from `highest` back to -1.
+  void RaiseTable(int highest);
+  // Alt+B: the current branch's table offset one up, from `highest` (or above) to `restart`.
+  void LowerTable(int highest, int restart);
+  // The preview's lateral jump: the sheet of the side line, one band of it laid out and the side
+  // line's position selected there.
+  void SideLineJump(bool second);
+  void Pan(double x, double y);
   float CurrentLength() const;
 
   Designer& designer_;

@@ -44,7 +44,6 @@ SheetSettings::SheetSettings(Designer& designer, session::Session& session,
     : designer_(designer), session_(session), feedback_(feedback), folders_(std::move(folders)) {}
 
 void SheetSettings::Load() {
-  order = SheetOrder::LatName;  // the opening ordered the branches by lateral
   const model::StyleRow& sheeting = session_.settings.styleRows[kSheetingRow];
   lengthOption = std::clamp<int>(designer_.state.sheetLengthOption, 0, 3);
   monoSheet = sheeting.divideLength == 1.0f;
@@ -141,8 +140,10 @@ void SheetSettings::CloseFrame() {
 }
 
 void SheetSettings::Reinitialise() {
-  // The opening applies the stored sheet length, orders by lateral and lays the sheets out.
-  designer_.Open();
+  // The initialisation applies the stored sheet length, orders by lateral and lays the sheets
+  // out.
+  designer_.Reinitialise();
+  order = SheetOrder::LatName;
   Load();
   if (reopened) reopened();
 }

@@ -428,7 +428,8 @@ bool SheetDrawing::DrawBandEnd(SheetPass& pass, LineEnd& end) {
       DrawCell(pass, CellRequest{xe, -ts * Chars(chainage) / 5, kKmRow, chainage});
     }
   }
-  v.bandStartX += 5;
+  // The one gap of 50 m before the next branch, in the band's drawing direction.
+  v.bandStartX = static_cast<float>(pass.Along(v.bandStartX, 5));
   return true;
 }
 
@@ -479,7 +480,7 @@ void SheetDrawing::DrawDownstreamManhole(SheetPass& pass, bool importedJoin) {
     if (pass.RowVisible(kNameRow) && package) {
       plot.Text(tx + h / 2, yInv - 1.3, v.labelColour, h, 0, "", "Package " + *package, mode);
     }
-    v.bandStartX += 5;
+    v.bandStartX = static_cast<float>(pass.Along(v.bandStartX, 5));
   }
 
   // 2. The manhole's texts.
@@ -1021,8 +1022,14 @@ void SheetDrawing::DrawJoin(SheetPass& pass, std::int32_t f, double lg2, double 
           {"LATRAL", from.lateralName.Trimmed()},
           {"PACK", support::NumberText(from.packageNumber)},
           {"DWG", v.sheetRefText}}};
-  // Esc leaves this block with its defaults; the pass goes on.
-  InsertFilled(pass, block);
+  // Esc leaves this block with its defaults; the pass goes on. A block that cannot be inserted,
+  // even after the profile blocks were defined once more, is reported and the label ends without
+  // it: the rest of the sheet is still drawn.
+  try {
+    InsertFilled(pass, block);
+  } catch (const PlotFailure& failure) {
+    pass.feedback().ShowMessage(failure.what());
+  }
 }
 
 void SheetDrawing::DrawOutsideJoin(SheetPass& pass, std::int32_t f, double lg2, double hf1,

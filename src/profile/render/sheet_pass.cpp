@@ -509,9 +509,9 @@ bool SheetPass::DrawPosition(std::int32_t& k, BandEnd& end) {
     end = BandEnd::EndPass;
     return false;
   }
-  // The ground line runs on from this line's end; a branch's last line leaves a gap of 50 m.
+  // The ground line runs on from this line's end. The gap of 50 m after a branch's last line is
+  // the band-end labels' (they move `bandStartX` once more).
   v.groundY1 = v.groundY2;
-  if (IsLastOfBranch(L)) v.bandStartX = static_cast<float>(Along(v.bandStartX, 5));
   return true;
 }
 

@@ -175,6 +175,8 @@ class SheetPass {
   std::int32_t ProfileLine(std::int32_t position) const;
   bool IsFirstOfBranch(std::int32_t line) const;
   bool IsLastOfBranch(std::int32_t line) const;
+  // x moved by `d` in the band's drawing direction.
+  double Along(double x, double d) const { return values.bandDirection == 2 ? x - d : x + d; }
 
   // Profile breaks (the new datum comes back through the references).
   enum class Break { Up, Down };
@@ -189,8 +191,6 @@ class SheetPass {
   bool DrawPosition(std::int32_t& k, BandEnd& end);
   void DrawSheetReference(std::int32_t line);
   void DrawPipeProfile(std::int32_t line);
-  // x moved by `d` in the band's drawing direction.
-  double Along(double x, double d) const { return values.bandDirection == 2 ? x - d : x + d; }
 
   SheetPassInput input_;
   SheetPassData data_;

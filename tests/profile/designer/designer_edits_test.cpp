@@ -307,6 +307,8 @@ TEST_F(DesignEditsTest, EditsLeaveLinesOffTheBranchAlone) {
 class KeyMapTest : public DesignEditsTest {
  protected:
   void Press(int code, int shift = 0) { keys.KeyDown(code, shift); }
+  // A key on the table-format frame's preview.
+  void Preview(int code, int shift = 0) { keys.PreviewKeyDown(code, shift); }
   KeyMap keys{designer, edits, session};
 };
 
@@ -367,6 +369,89 @@ TEST_F(KeyMapTest, StepDigitsAndLateralJump) {
   Select(8, 8);
   Press(key::kF9);
   EXPECT_EQ(edits.CurrentLine(), Link(8).sideLine1 != 0 ? Link(8).sideLine1 : 3);
+}
+
+// The older key map of the table-format frame's preview: its own limits of Alt+H and Alt+B, no
+// search, Shift+F2 without a redesign, and a release that always pans.
+TEST_F(KeyMapTest, PreviewKeysKeepTheirOwnLimits) {
+  designer.state.selBand = 1;
+  designer.state.tableStep = -1;
+  std::vector<int> steps;
+  for (int k = 0; k < 6; ++k) {
+    Preview('H', key::kAlt);
+    steps.push_back(designer.state.tableStep);
+  }
+  EXPECT_EQ(steps, (std::vector<int>{0, 1, 2, 3, 4, -1}));
+
+  Select(3, 3);
+  auto& offset = session.engine.branches[static_cast<size_t>(Link(3).branchNo)].tableOffset;
+  offset = 6;
+  Preview('B', key::kAlt);
+  EXPECT_EQ(offset, 7);
+  Preview('B', key::kAlt);
+  EXPECT_EQ(offset, -1);
+
+  int searches = 0;
+  keys.openSearch = [&] { ++searches; };
+  Preview(key::kF8);
+  EXPECT_EQ(searches, 0);
+  Press(key::kF8);
+  EXPECT_EQ(searches, 1) << "the view's F8 opens the search";
+
+  const int redesigns = edits.redesignCount();
+  const int passes = designer.passCount();
+  Preview(key::kF2, key::kShift);
+  EXPECT_EQ(edits.redesignCount(), redesigns);
+  EXPECT_EQ(designer.passCount(), passes + 1);
+  const float diameter = L(3).diameter;
+  Preview(key::kF2, key::kAlt);  // every state but Shift: one diameter larger, redesigned
+  EXPECT_EQ(edits.redesignCount(), redesigns + 1);
+  EXPECT_GT(L(3).diameter, diameter);
+
+  // In track mode the preview's drag pans and leaves the key plan where it is.
+  designer.state.trackMode = -1;
+  const double panX = designer.state.panX;
+  const std::string insertX = designer.state.keyPlanInsertX;
+  keys.MouseDown(kLeftButton, 0, 10.0, 10.0);
+  keys.PreviewMouseUp(kLeftButton, 0, 14.0, 10.0);
+  EXPECT_NEAR(designer.state.panX, panX - 4, 1e-9);
+  EXPECT_EQ(designer.state.trackMode, -1);
+  EXPECT_EQ(designer.state.keyPlanInsertX, insertX);
+}
+
+// F9 on the preview goes to the first side line of the selection's lower line, Shift+F9 to the
+// second; the band that holds it is laid out first, so the zoom finds its station.
+TEST_F(KeyMapTest, PreviewF9JumpsToASideLineOnItsLaidOutBand) {
+  const std::int32_t side = Link(2).sideLine1;
+  ASSERT_EQ(side, 8) << "the lateral's last line ends where main line 2 ends";
+  ASSERT_EQ(Link(2).sideLine2, 0);
+  Select(2, 2);
+  const int passes = designer.passCount();
+  Preview(key::kF9, key::kShift);
+  EXPECT_EQ(edits.CurrentLine(), 2) << "no second side line: nothing happens";
+  EXPECT_EQ(designer.passCount(), passes);
+
+  // Stations as the layout places them: length / 10 per line from 8.4, 5 after a branch's end.
+  const engine::SheetSpan& span =
+      session.engine.sheetSpans[static_cast<size_t>(session.engine.results[8].sheetSpanIndex)];
+  const std::int32_t target = PositionOf(8);
+  const std::int32_t high =
+      target >= span.bandAFirst && target <= span.bandALast ? span.bandALast : span.bandBLast;
+  double expected = 8.4;
+  for (std::int32_t k = high; k > target; --k) {
+    const int line = session.engine.links[static_cast<size_t>(k)].profileLine;
+    expected += L(line).length / 10.0;
+    const auto& branch = session.engine.branches[static_cast<size_t>(Link(line).branchNo)];
+    if (branch.lastLine == line) expected += 5;
+  }
+  for (auto& result : session.engine.results) result.plotX = -100;  // stale stations
+  designer.state.zoom1Scale = 30;  // the zoom to the selection keeps the pan it sets
+  Preview(key::kF9);
+  EXPECT_EQ(edits.CurrentLine(), 8);
+  EXPECT_EQ(designer.state.selHigh, PositionOf(8));
+  EXPECT_EQ(designer.state.selLow, PositionOf(8));
+  EXPECT_EQ(designer.state.hitPosition, PositionOf(8));
+  EXPECT_NEAR(designer.state.panX, expected - 9, 1e-4);
 }
 
 TEST_F(KeyMapTest, TrackDragMovesTheKeyPlanBoxesByWholeUnits) {

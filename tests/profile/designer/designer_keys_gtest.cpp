@@ -296,7 +296,9 @@ TEST_F(DesignerKeysTest, SheetFrameStoresItsSettingsAndLaysTheSheetsOut) {
   EXPECT_FALSE(panel->isVisible());
 }
 
-TEST_F(DesignerKeysTest, EachOpeningShowsTheLateralOrder) {
+// View on the open window keeps the order chosen and the edit step; the window opened after it
+// was closed starts again with the lateral order.
+TEST_F(DesignerKeysTest, ViewKeepsTheOpenWindowsOrderAndANewWindowShowsTheLateralOrder) {
   SheetPanel* panel = window->sheetPanel();
   auto order = [&] {
     std::vector<std::int32_t> lines;
@@ -308,9 +310,26 @@ TEST_F(DesignerKeysTest, EachOpeningShowsTheLateralOrder) {
   panel->orderList()->setCurrentIndex(static_cast<int>(SheetOrder::Length));
   emit panel->orderList()->activated(static_cast<int>(SheetOrder::Length));
   ASSERT_EQ(window->sheets().order, SheetOrder::Length);
+  const std::vector<std::int32_t> length = order();
+  QTest::keyClick(window->view(), Qt::Key_4);
   Click(Control::View);
-  EXPECT_EQ(panel->orderList()->currentIndex(), static_cast<int>(SheetOrder::LatName));
+  EXPECT_EQ(panel->orderList()->currentIndex(), static_cast<int>(SheetOrder::Length));
+  EXPECT_EQ(order(), length);
+  EXPECT_EQ(window->stepValue()->text(), "4");
+
+  ui.expectMessage(" Setdata to Plan", ui::Answer::no);
+  window->close();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  Click(Control::View);
+  window = nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    if (auto* d = qobject_cast<DesignerWindow*>(w); d != nullptr && d->isVisible()) window = d;
+  }
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(window->sheetPanel()->orderList()->currentIndex(),
+            static_cast<int>(SheetOrder::LatName));
   EXPECT_EQ(order(), lateral);
+  EXPECT_EQ(window->stepValue()->text(), "1");
 }
 
 TEST_F(DesignerKeysTest, TrackDragMovesTheKeyPlanAndDrawsTheBlueLine) {

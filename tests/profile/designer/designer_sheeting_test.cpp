@@ -161,7 +161,9 @@ TEST_F(SheetingTest, SheetFrameToggleAndPackageFallback) {
   }
 }
 
-TEST_F(SheetingTest, EveryOpeningStartsWithTheLateralOrder) {
+// A new designer (the window opened after it was closed) starts with the lateral order; opening
+// the open designer again lays the sheets out in the order chosen.
+TEST_F(SheetingTest, EveryNewDesignerStartsWithTheLateralOrder) {
   auto order = [&] {
     std::vector<std::int32_t> lines;
     for (const engine::LineLink& link : session.engine.links) lines.push_back(link.profileLine);
@@ -171,8 +173,12 @@ TEST_F(SheetingTest, EveryOpeningStartsWithTheLateralOrder) {
   bool changed = false;
   for (SheetOrder o : {SheetOrder::Depth, SheetOrder::Dia, SheetOrder::Length}) {
     sheets.ChooseOrder(o);
-    changed = changed || order() != lateral;
+    const std::vector<std::int32_t> chosen = order();
+    changed = changed || chosen != lateral;
     ASSERT_TRUE(designer.Open());
+    EXPECT_EQ(order(), chosen);
+    Designer fresh(session, feedback, model::ProgramFolders{folder, folder});
+    ASSERT_TRUE(fresh.Open());
     EXPECT_EQ(order(), lateral);
   }
   EXPECT_TRUE(changed) << "no other order differs from the lateral one on this network";
@@ -199,11 +205,12 @@ TEST_F(SheetingTest, OpeningLaysTheSheetsOutByTheStoredLength) {
               "");
     session.settings.styleRows[26] = model::StyleRow{};
     session.settings.sheetLayoutType = 1;
-    ASSERT_TRUE(designer.Open());
-    EXPECT_EQ(designer.state.sheetLengthOption, c.option);
+    Designer opened(session, feedback, model::ProgramFolders{folder, folder});
+    ASSERT_TRUE(opened.Open());
+    EXPECT_EQ(opened.state.sheetLengthOption, c.option);
     EXPECT_EQ(session.settings.sheetLayoutType, c.option);
     EXPECT_EQ(session.engine.sheetCount, c.sheets);
-    EXPECT_EQ(static_cast<std::int32_t>(designer.sheetList().size()), c.sheets);
+    EXPECT_EQ(static_cast<std::int32_t>(opened.sheetList().size()), c.sheets);
   }
 }
 

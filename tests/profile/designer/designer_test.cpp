@@ -78,7 +78,9 @@ TEST_F(DesignerTest, SettingsRecordsAreReadNormalisedAndWritten) {
   ASSERT_TRUE(d.Open());
   EXPECT_FLOAT_EQ(d.state.zoom1Scale, 44);
   EXPECT_FLOAT_EQ(d.state.zoom1PanY, 7.5f);
-  EXPECT_FLOAT_EQ(d.state.zoom2Scale, 20);
+  // The stored sheet length (here "300m") is chosen on opening as by a click: Zoom2's bar value
+  // becomes 100 whatever record 26 holds.
+  EXPECT_FLOAT_EQ(d.state.zoom2Scale, 100);
   EXPECT_DOUBLE_EQ(d.state.zoom2PanY, -3.25);
   EXPECT_EQ(d.state.sheetLengthOption, 2);
   EXPECT_EQ(d.state.planHeightText, "16");  // 50 is outside 5..30
@@ -105,6 +107,69 @@ TEST_F(DesignerTest, SettingsRecordsAreReadNormalisedAndWritten) {
   EXPECT_FLOAT_EQ(again.image->ReadStyleRow(25).divideLength, 57);
   EXPECT_EQ(again.image->ReadStyleRow(25).rowLocate.Text(), "-.33333");
   EXPECT_FLOAT_EQ(again.image->ReadStyleRow(25).vSpace, 44);
+}
+
+// View on an open designer rebuilds the sheeting: the sheet, selection, pan and table step start
+// again, while the edit step, the display switches, the track mode and the zoom presets stay; the
+// initialisation of a changed sheet length resets them all.
+TEST_F(DesignerTest, OpeningAnOpenDesignerKeepsItsStepSwitchesAndTrackMode) {
+  BuildAndSolve();
+  Designer d(session, feedback, model::ProgramFolders{folder, folder});
+  ASSERT_TRUE(d.Open());
+  EXPECT_FLOAT_EQ(d.state.zoom2Scale, session.settings.styleRows[25].divideLength)
+      << "the stored option is \"700m\": Zoom2 as record 26 holds it";
+  DesignerState& s = d.state;
+  s.editStep = 7;
+  s.showHydraulics = 1;
+  s.levelMode = 1;
+  s.showSheetRefs = -1;
+  s.trackMode = -1;
+  s.zoom1Scale = 44;
+  s.zoom2Scale = 100;
+  s.keyPlanInsertX = "12";
+  s.tableStep = 3;
+  s.profileType = 2;
+  s.panX = 17;
+  s.selHigh = s.selLow = 1;
+  ASSERT_TRUE(d.Open());
+  EXPECT_EQ(s.editStep, 7);
+  EXPECT_EQ(s.showHydraulics, 1);
+  EXPECT_EQ(s.levelMode, 1);
+  EXPECT_EQ(s.showSheetRefs, -1);
+  EXPECT_EQ(s.trackMode, -1);
+  EXPECT_FLOAT_EQ(s.zoom1Scale, 44);
+  EXPECT_FLOAT_EQ(s.zoom2Scale, 100);
+  EXPECT_DOUBLE_EQ(s.keyPlanX, s.planMinX / s.keyPlanScale - 12);
+  EXPECT_EQ(s.tableStep, -1);
+  EXPECT_EQ(s.profileType, 1);
+  EXPECT_DOUBLE_EQ(s.panX, 0);
+  EXPECT_EQ(s.selHigh, s.band1Low > 0 ? s.band1High : s.band2High);
+
+  // A sheet length stored meanwhile is chosen on opening, as by its click: everything starts
+  // again and Zoom2's bar value is 100.
+  model::StyleRow sheeting = session.settings.styleRows[26];
+  sheeting.colour = 2;
+  ASSERT_EQ(model::SaveSettingsSlots(
+                session.panel.settingsPath, model::ProgramFolders{folder, folder},
+                [&](model::SettingsImage& image) { image.WriteStyleRow(26, sheeting); }),
+            "");
+  s.zoom2Scale = 20;
+  ASSERT_TRUE(d.Open());
+  EXPECT_EQ(s.sheetLengthOption, 2);
+  EXPECT_EQ(s.editStep, 1);
+  EXPECT_FLOAT_EQ(s.zoom2Scale, 100);
+
+  s.editStep = 7;
+  s.levelMode = 1;
+  s.showHydraulics = 1;
+  s.showSheetRefs = -1;
+  s.trackMode = -1;
+  ASSERT_TRUE(d.Reinitialise());
+  EXPECT_EQ(s.editStep, 1);
+  EXPECT_EQ(s.showHydraulics, 0);
+  EXPECT_EQ(s.levelMode, 0);
+  EXPECT_EQ(s.showSheetRefs, 0);
+  EXPECT_EQ(s.trackMode, 0);
 }
 
 TEST_F(DesignerTest, PlanExtentsComeFromTheLinesWhereverTheyLie) {

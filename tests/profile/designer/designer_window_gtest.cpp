@@ -16,6 +16,7 @@
 #include "panel_test_support/panel_button_fixture.h"
 #include "profile/designer/qt/designer_window.h"
 #include "profile/designer/qt/draw_frame.h"
+#include "profile/designer/qt/edit_panel.h"
 
 namespace duvra::profile::designer {
 namespace {
@@ -126,10 +127,19 @@ TEST_F(DesignerWindowTest, SelectionButtonsWalkTheBandAndWrap) {
   // Grow along the chain, shrink back; shrinking a one-line selection changes nothing.
   window->button("<<")->click();
   EXPECT_EQ(d.state.selLow, d.state.selHigh);
+  // The cost label shows the cost of the selection after every drawing: with pipes priced at 10
+  // a metre and nothing else priced, 400 for one 40 m line, 800 for two.
+  for (model::DiameterRow& row : session.network.diameterTable) row.pipePrice = 10;
+  window->button("---------------")->click();
+  QLabel* cost = window->editPanel()->cost();
+  ASSERT_NE(cost, nullptr);
+  EXPECT_EQ(cost->text(), "400");
   window->button(">>")->click();
   EXPECT_EQ(d.state.selLow, d.state.selHigh - 1);
+  EXPECT_EQ(cost->text(), "800");
   window->button("<<")->click();
   EXPECT_EQ(d.state.selLow, d.state.selHigh);
+  EXPECT_EQ(cost->text(), "400");
 
   // Step label: 1, 2, ... 10, 1.
   for (int i = 0; i < 9; ++i) QTest::mouseClick(window->stepValue(), Qt::LeftButton);

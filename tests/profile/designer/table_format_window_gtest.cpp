@@ -157,6 +157,30 @@ TEST_F(TableFormatWindowTest, ConfigShowsTheEditorAndItsButtonsWork) {
   EXPECT_FALSE(format->isVisible());
 }
 
+// The row-colour preview takes the keys once clicked, with its own table heights, and a drag on
+// it pans the profile.
+TEST_F(TableFormatWindowTest, TheRowColourPreviewCarriesTheOlderKeysAndMouse) {
+  output::TableFormatPanel* format = OpenEditor();
+  ASSERT_NE(format, nullptr);
+  ConfigButton()->click();
+  output::ColourPreview* preview = format->rowPreview();
+  ASSERT_TRUE(preview->isVisible());
+  DesignerState& s = window_->designer().state;
+  const double panX = s.panX;
+  const double ppu = window_->view()->PixelsPerUnit();
+  QTest::mousePress(preview, Qt::LeftButton, Qt::NoModifier, QPoint(2, 2));
+  QTest::mouseRelease(preview, Qt::LeftButton, Qt::NoModifier, QPoint(22, 2));
+  EXPECT_NEAR(s.panX, panX - 20 / ppu, 1e-9);
+  EXPECT_EQ(format->rowList()->currentRow(), 0) << "the click still picks the view box";
+  s.tableStep = 3;
+  QTest::keyClick(preview, Qt::Key_H, Qt::AltModifier);
+  EXPECT_EQ(s.tableStep, 4);
+  QTest::keyClick(preview, Qt::Key_H, Qt::AltModifier);
+  EXPECT_EQ(s.tableStep, -1) << "the preview's table height runs to 4";
+  QTest::keyClick(preview, Qt::Key_6);
+  EXPECT_EQ(window_->stepValue()->text(), "6");
+}
+
 TEST_F(TableFormatWindowTest, ConfigDoesNothingWhileTheSheetFrameIsOpen) {
   output::TableFormatPanel* format = OpenEditor();
   ASSERT_NE(format, nullptr);

@@ -734,6 +734,50 @@ TEST(SheetDrawingTest, KeyPlanWindows) {
   }
 }
 
+// A drawing that refuses the "FROM" block, even after the profile blocks were defined again.
+class RefusesFromBlock final : public PlotTarget {
+ public:
+  explicit RefusesFromBlock(Recording& r) : r_(r) {}
+  void Line(const LinePrimitive& p) override { r_.Line(p); }
+  void Text(const TextPrimitive& p) override { r_.Text(p); }
+  void Solid(const SolidPrimitive& p) override { r_.Solid(p); }
+  void Block(const BlockPrimitive& p) override {
+    if (p.name == "FROM") throw PlotFailure(kMissingBlockError, "Block FROM is not defined");
+    r_.Block(p);
+  }
+  void Viewport(const ViewportPrimitive& p) override { r_.Viewport(p); }
+
+ private:
+  Recording& r_;
+};
+
+// The "FROM" block of a connection label that cannot be inserted after one definition of the
+// profile blocks: its message, and the sheet goes on past the label.
+TEST(SheetDrawingTest, AFromBlockThatCannotBeInsertedIsReportedAndTheSheetGoesOn) {
+  Sheet f(2);
+  const int join = f.AddBranch({HandLine{.length = 40, .invertDown = 97.9f}})[0];
+  f.Line(join).fromManhole = "J";
+  f.Link(f.lines[0]).sideLine1 = join;
+  f.Link(join).downLine = f.lines[1];
+  f.input.band1High = f.PositionOf(f.lines[0]);
+  f.input.band1Low = f.PositionOf(f.lines[1]);
+  f.input.selHigh = f.input.selLow = f.input.band1High;
+  f.input.plotMode = plot_mode::kBlockAttrib;
+  RefusesFromBlock paper(f.paper);
+  Plotter plotter(PlotTargets{&f.screen, nullptr, &paper});
+  int definitions = 0;
+  SheetPass pass(f.input,
+                 SheetPassData{f.network, f.engine, f.settings, {}, {}, [&] { ++definitions; }},
+                 plotter, f.feedback, &f.drawing);
+  const SheetPassResult result = pass.Run();
+  EXPECT_FALSE(result.failed);
+  EXPECT_EQ(definitions, 1);
+  EXPECT_EQ(f.feedback.messages, (std::vector<std::string>{"Block FROM is not defined"}));
+  // The joined line's own tables and the band's frame are drawn after the label.
+  EXPECT_EQ(BlocksNamed(f.paper, "text2").size(), 2u);
+  EXPECT_EQ(BlocksNamed(f.paper, "kadr").size(), 1u);
+}
+
 TEST(SheetDrawingTest, KeyPlanDrawsOnlyInBlockAttribOutput) {
   for (std::int16_t mode : {plot_mode::kScreen, plot_mode::kLineText, plot_mode::kBlockAttrib}) {
     Sheet f(2, {HandLine{.length = 100}, HandLine{.length = 80}});

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "profile/render/sheet_drawing.h"
 #include "profile/render/station_layout.h"
 #include "render_fixture.h"
 
@@ -98,7 +99,8 @@ TEST_F(SheetPassTest, BandSumsCountPipeLengthAndManholesPerDiameter) {
 }
 
 // Stations of a band: 8.4 plus length / 10 per line, 5 more after a branch's last line; a band
-// whose first branch starts on the right runs leftward from 83.4.
+// whose first branch starts on the right runs leftward from 83.4. The pass runs with the sheet's
+// own labels, which leave the gap at a branch's end.
 TEST_F(SheetPassTest, StationsAdvanceByLengthAndLeaveAGapAfterEachBranch) {
   for (int flag : {1, 2}) {
     RenderFixture g;
@@ -107,7 +109,8 @@ TEST_F(SheetPassTest, StationsAdvanceByLengthAndLeaveAGapAfterEachBranch) {
     g.input.band1High = g.network.lineCount;
     g.input.band1Low = 1;
     g.input.selHigh = g.input.selLow = g.network.lineCount;
-    g.RunPass();
+    SheetDrawing labels;
+    g.RunPass(&labels);
     const double sign = flag == 2 ? -1 : 1;
     const double start = flag == 2 ? 83.4 : 8.4;
     const double expected[] = {start, start + sign * 12, start + sign * (12 + 8 + 5),

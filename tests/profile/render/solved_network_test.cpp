@@ -10,6 +10,7 @@
 #include "engine/line_links.h"
 #include "engine/network_fixture.h"
 #include "engine/solve.h"
+#include "profile/render/sheet_drawing.h"
 #include "profile/render/sheet_pass.h"
 #include "profile/render/targets/recording.h"
 #include "render_fixture.h"
@@ -71,7 +72,9 @@ TEST(SolvedNetworkPassTest, StationsAndLevelsOfTheFirstSheetFollowTheDesign) {
   const std::int32_t low = firstBand == 1 ? input.band1Low : input.band2Low;
   ASSERT_GT(high, 0);
   input.selHigh = input.selLow = high;
-  SheetPass pass(input, SheetPassData{f.network, f.state, f.settings, {}, {}}, plotter, f.feedback);
+  SheetDrawing labels;
+  SheetPass pass(input, SheetPassData{f.network, f.state, f.settings, {}, {}}, plotter, f.feedback,
+                 &labels);
   const SheetPassResult result = pass.Run();
   EXPECT_FALSE(result.failed);
 
@@ -113,6 +116,106 @@ TEST(SolvedNetworkPassTest, StationsAndLevelsOfTheFirstSheetFollowTheDesign) {
     }
   }
   EXPECT_EQ(inverts, 8);
+}
+
+// Three branches on one band, laid out by the engine: the main line and two laterals from the
+// north. Where every line stands follows from the layout's own rule (length / 10 per line, one
+// branch allowance of 50 m, that is 5 units, after a branch's last line); the drawn lines, the
+// selection box of each branch's first line and the key-plan window over each branch stand
+// there.
+TEST(SolvedNetworkPassTest, ThreeBranchesStandWhereTheSheetLayoutPlacesThem) {
+  NetworkFixture f{16};
+  BuildNetwork(f);
+  for (int j = 0; j < 2; ++j) {
+    const int i = f.AddLine(240, 80.0f - 40.0f * j, 240, 40.0f - 40.0f * j, "0102");
+    model::SewerLine& line = f.Line(i);
+    line.groundUp = 110.0f - 2.4f + 0.01f * (80.0f - 40.0f * j);
+    line.groundDown = 110.0f - 2.4f + 0.01f * (40.0f - 40.0f * j);
+    line.area1 = line.area2 = 1.0f;
+    line.pop1 = line.pop2 = 1000.0f;
+    line.diaOption = 3;
+  }
+  f.state.BeginCommand();
+  ASSERT_EQ(engine::BuildLineLinks(f.ctx), engine::Outcome::Done);
+  int checked = 0;
+  ASSERT_EQ(engine::CheckNetworkData(f.ctx, checked), engine::Outcome::Done);
+  ASSERT_EQ(engine::SolveNetwork(f.ctx), engine::Outcome::Done);
+  model::ApplyDefaultSettings(f.settings);
+  const engine::SheetSpan span = f.state.sheetSpans[0];
+  ASSERT_GT(span.bandAFirst, 0);
+  const std::int32_t high = span.bandALast;
+  const std::int32_t low = span.bandAFirst;
+
+  // The layout's stations, and each branch's first position, first station and end station.
+  struct Branch {
+    std::int32_t position = 0;
+    double first = 0, end = 0;
+  };
+  std::map<int, double> stationOf;
+  std::vector<Branch> branches;
+  double station = 8.4;
+  for (std::int32_t k = high; k >= low; --k) {
+    const int line = f.Link(k).profileLine;
+    const engine::BranchRow& branch = f.Branch(f.Link(line).branchNo);
+    if (branch.firstLine == line || k == high) branches.push_back({k, station, 0});
+    stationOf[line] = station;
+    station += f.Line(line).length / 10.0;
+    branches.back().end = station;
+    if (branch.lastLine == line) station += 5;
+  }
+  ASSERT_EQ(stationOf.size(), 10u) << "every line on the first band";
+  ASSERT_EQ(branches.size(), 3u);
+
+  SheetPassInput input;
+  input.band1Low = low;
+  input.band1High = high;
+  input.band2Low = span.bandBFirst;
+  input.band2High = span.bandBLast;
+  auto run = [&](std::int16_t mode, std::int32_t selected, Recording& medium) {
+    Plotter plotter(mode == plot_mode::kScreen ? PlotTargets{&medium, nullptr, nullptr}
+                                               : PlotTargets{nullptr, nullptr, &medium});
+    input.plotMode = mode;
+    input.selHigh = input.selLow = selected;
+    SheetDrawing labels;
+    SheetPass pass(input, SheetPassData{f.network, f.state, f.settings, {}, {}}, plotter,
+                   f.feedback, &labels);
+    EXPECT_FALSE(pass.Run().failed);
+  };
+
+  // On the screen: every line's station, the invert line drawn from it, and the selection box
+  // of each branch's first line over that line.
+  for (const Branch& b : branches) {
+    Recording screen;
+    run(plot_mode::kScreen, b.position, screen);
+    for (const auto& [line, x] : stationOf) {
+      EXPECT_NEAR(f.Result(line).plotX, x, 1e-3) << "line " << line;
+    }
+    const int line = f.Link(b.position).profileLine;
+    const auto boxes = screen.All<ViewBoxPrimitive>();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NEAR(boxes[0].corner1.x, b.first, 1e-3);
+    EXPECT_NEAR(boxes[0].corner2.x, b.first + f.Line(line).length / 10.0, 1e-3);
+    int inverts = 0;
+    for (const LinePrimitive& l : LinesOfColour(screen, 4)) {
+      if (std::abs(l.from.x - (b.first - 0.1)) < 1e-3 &&
+          std::abs(l.to.x - (b.first + f.Line(line).length / 10.0 - 0.1)) < 1e-3) {
+        ++inverts;
+      }
+    }
+    EXPECT_EQ(inverts, 1) << "the box's line is drawn under it";
+  }
+
+  // Block-Attrib output: one key-plan window above each branch, 2.5 wider on its left.
+  Recording paper;
+  run(plot_mode::kBlockAttrib, high, paper);
+  const auto windows = paper.All<ViewportPrimitive>();
+  ASSERT_EQ(windows.size(), 3u);
+  for (size_t i = 0; i < 3; ++i) {
+    EXPECT_NEAR(windows[i].centre.x, (branches[i].first - 2.5 + branches[i].end) / 2, 1e-3) << i;
+    EXPECT_NEAR(windows[i].width, branches[i].end - branches[i].first + 2, 1e-3) << i;
+    EXPECT_NEAR(f.Result(f.Link(branches[i].position).profileLine).plotX, branches[i].first, 1e-3)
+        << i;
+  }
 }
 
 }  // namespace

@@ -234,6 +234,10 @@ DesignerWindow::DesignerWindow(session::Session& session, ui::Service& ui,
   layout->addWidget(formatPanel);
   connect(AddToolButton("Config", {}), &QPushButton::clicked, this,
           [this, formatPanel] { formatPanel->editor().Toggle(sheets_.frameShown); });
+  // The editor's row-colour preview takes the keys once clicked, with the older key map.
+  formatPreview_ = formatPanel->rowPreview();
+  formatPreview_->setFocusPolicy(Qt::ClickFocus);
+  formatPreview_->installEventFilter(this);
   viewShift_ = new QWidget(control_);
   viewShift_->setFixedWidth(0);
   layout->addWidget(viewShift_);
@@ -406,6 +410,7 @@ void DesignerWindow::Sync() {
 
 bool DesignerWindow::eventFilter(QObject* watched, QEvent* event) {
   if (watched == view_ && ViewEvent(event)) return true;
+  if (watched == formatPreview_ && PreviewEvent(event)) return true;
   if ((watched == stepLabel_ || watched == stepValue_) &&
       event->type() == QEvent::MouseButtonRelease) {
     designer_.ClickStep();
@@ -448,6 +453,18 @@ int KeyCode(const QKeyEvent& event) {
   }
 }
 
+// A key press as the key maps take it: the key code (0 for keys they do not know) and the
+// modifier state.
+struct KeyStroke {
+  int code = 0;
+  int shift = 0;
+};
+KeyStroke KeyOf(const QKeyEvent& key) {
+  KeyStroke press{KeyCode(key), ModifierSum(key.modifiers())};
+  if (key.key() == Qt::Key_Backtab) press.shift |= 1;  // Shift+Tab
+  return press;
+}
+
 int Button(Qt::MouseButton button) {
   switch (button) {
     case Qt::LeftButton: return kLeftButton;
@@ -457,36 +474,65 @@ int Button(Qt::MouseButton button) {
   }
 }
 
+// A mouse event as the key maps take it: the pointer in sheet units of the profile view.
+struct Pointer {
+  double x = 0.0;
+  double y = 0.0;
+  int button = 0;
+  int shift = 0;
+};
+Pointer PointerOf(const QMouseEvent& mouse, double pixelsPerUnit) {
+  return Pointer{mouse.position().x() / pixelsPerUnit, mouse.position().y() / pixelsPerUnit,
+                 Button(mouse.button()), ModifierSum(mouse.modifiers())};
+}
+
 }  // namespace
 
 bool DesignerWindow::ViewEvent(QEvent* event) {
   switch (event->type()) {
     case QEvent::KeyPress: {
-      auto* key = static_cast<QKeyEvent*>(event);
-      int code = KeyCode(*key);
-      if (code == 0) return false;
-      int shift = ModifierSum(key->modifiers());
-      if (key->key() == Qt::Key_Backtab) shift |= 1;  // Shift+Tab
-      keys_.KeyDown(code, shift);
+      KeyStroke press = KeyOf(*static_cast<QKeyEvent*>(event));
+      if (press.code == 0) return false;
+      keys_.KeyDown(press.code, press.shift);
       Sync();
       return true;
     }
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonRelease: {
-      auto* mouse = static_cast<QMouseEvent*>(event);
-      const double ppu = view_->PixelsPerUnit();
-      const double x = mouse->position().x() / ppu;
-      const double y = mouse->position().y() / ppu;
-      const int button = Button(mouse->button());
-      const int shift = ModifierSum(mouse->modifiers());
+      const Pointer p = PointerOf(*static_cast<QMouseEvent*>(event), view_->PixelsPerUnit());
       if (event->type() == QEvent::MouseButtonPress) {
         view_->setFocus();
-        keys_.MouseDown(button, shift, x, y);
+        keys_.MouseDown(p.button, p.shift, p.x, p.y);
       } else {
-        keys_.MouseUp(button, shift, x, y);
+        keys_.MouseUp(p.button, p.shift, p.x, p.y);
         Sync();
       }
       return true;
+    }
+    default: return false;
+  }
+}
+
+bool DesignerWindow::PreviewEvent(QEvent* event) {
+  switch (event->type()) {
+    case QEvent::KeyPress: {
+      KeyStroke press = KeyOf(*static_cast<QKeyEvent*>(event));
+      if (press.code == 0) return false;
+      keys_.PreviewKeyDown(press.code, press.shift);
+      Sync();
+      return true;
+    }
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease: {
+      // The pointer is taken in the profile view's units; the preview's own click still runs.
+      const Pointer p = PointerOf(*static_cast<QMouseEvent*>(event), view_->PixelsPerUnit());
+      if (event->type() == QEvent::MouseButtonPress) {
+        keys_.MouseDown(p.button, p.shift, p.x, p.y);
+      } else {
+        keys_.PreviewMouseUp(p.button, p.shift, p.x, p.y);
+        Sync();
+      }
+      return false;
     }
     default: return false;
   }

@@ -107,6 +107,8 @@ class DesignerWindow : public QWidget {
 
   // Keys and mouse of the profile view.
   bool ViewEvent(QEvent* event);
+  // The older keys and mouse of the table-format editor's row-colour preview.
+  bool PreviewEvent(QEvent* event);
   // Fills the sheet list from the designer's sheets.
   void FillSheetList();
 
@@ -124,6 +126,7 @@ class DesignerWindow : public QWidget {
   ui::Service& ui_;
   bool syncing_ = false;
   ProfileView* view_ = nullptr;
+  QWidget* formatPreview_ = nullptr;
   QComboBox* sheetList_ = nullptr;
   QScrollBar* sheetBar_ = nullptr;
   QScrollBar* zoomBar_ = nullptr;

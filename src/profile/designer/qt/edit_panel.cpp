@@ -76,6 +76,16 @@ EditPanel::EditPanel(DesignEdits& edits, QWidget* parent) : QWidget(parent), edi
   diaRow->addWidget(AddButton("Dia -", &DesignEdits::DiameterDown));
   diaRow->addWidget(AddButton("Dia+", &DesignEdits::DiameterUp));
   column->addLayout(diaRow);
+  // The cost of the selected lines, as the last drawing of the sheet summed it.
+  auto* costRow = new QHBoxLayout;
+  costRow->addWidget(new QLabel("Cost :"));
+  cost_ = new QLabel(QString::fromStdString(edits_.panel.costText));
+  cost_->setObjectName("Label10");
+  cost_->setToolTip("Cost of the selected lines");
+  cost_->setFrameShape(QFrame::Box);
+  cost_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  costRow->addWidget(cost_, 1);
+  column->addLayout(costRow);
 
   for (QLineEdit* box : {slopeBox_, coverBox_}) box->installEventFilter(this);
   connect(slopeBox_, &QLineEdit::textEdited, this,
@@ -134,6 +144,7 @@ void EditPanel::Show() {
   coverCoarse_->setValue(p.coverCoarse);
   coverFine_->setValue(p.coverFine);
   diaOption_->setValue(p.diaOption);
+  cost_->setText(QString::fromStdString(p.costText));
   syncing_ = false;
 }
 

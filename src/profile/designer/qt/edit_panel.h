@@ -1,6 +1,7 @@
 #pragma once
 // The designer's edit panel (Qt): the slope box between its coarse and fine bars, " Mean", the
-// cover box between its bars, the flag buttons, the diameter-option slider and "Dia -"/"Dia+".
+// cover box between its bars, the flag buttons, the diameter-option slider, "Dia -"/"Dia+" and
+// the cost of the selection.
 // The controls hand the user's actions to DesignEdits and show its values.
 
 #include <QWidget>
@@ -8,6 +9,7 @@
 
 #include "profile/designer/edits.h"
 
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class QScrollBar;
@@ -34,6 +36,7 @@ class EditPanel : public QWidget {
   QScrollBar* coverCoarse() const { return coverCoarse_; }
   QScrollBar* coverFine() const { return coverFine_; }
   QSlider* diaOption() const { return diaOption_; }
+  QLabel* cost() const { return cost_; }
   QPushButton* button(const QString& caption) const;
 
  protected:
@@ -53,6 +56,7 @@ class EditPanel : public QWidget {
   QScrollBar* coverCoarse_ = nullptr;
   QScrollBar* coverFine_ = nullptr;
   QSlider* diaOption_ = nullptr;
+  QLabel* cost_ = nullptr;
   std::vector<QPushButton*> buttons_;
 };
 
