@@ -108,8 +108,38 @@ void Block::InvalidateContent() {
 
 Box2 Block::ContentExtents() const {
   if (!contentDirty_) return contentExtents_;
-  if (computingExtents_) return {};
+  if (computingExtents_) return {};  // a block that contains itself: measured without itself
+  // The definitions inserted are measured first, the most deeply nested first, on a stack of our
+  // own rather than by recursion (nesting may be tens of thousands deep): then every insert finds
+  // the extents of its definition ready.
+  struct Frame {
+    const Block* block;
+    std::size_t next;  // the next entity to look at
+  };
+  std::vector<Frame> stack{{this, 0}};
   computingExtents_ = true;
+  while (!stack.empty()) {
+    Frame& top = stack.back();
+    const Block* block = top.block;
+    const Block* nested = nullptr;
+    while (nested == nullptr && top.next < block->entities_.size()) {
+      const Entity& e = *block->entities_[top.next++];
+      if (e.IsErased() || e.Type() != EntityType::Insert) continue;
+      const Block& definition = static_cast<const Insert&>(e).BlockDefinition();
+      if (definition.contentDirty_ && !definition.computingExtents_) nested = &definition;
+    }
+    if (nested != nullptr) {
+      nested->computingExtents_ = true;
+      stack.push_back({nested, 0});
+      continue;
+    }
+    block->MeasureContent();
+    stack.pop_back();
+  }
+  return contentExtents_;
+}
+
+void Block::MeasureContent() const {
   Box2 box;
   for (const auto& e : entities_) {
     if (e->IsErased() || e->Type() == EntityType::AttributeDefinition) continue;
@@ -118,7 +148,6 @@ Box2 Block::ContentExtents() const {
   computingExtents_ = false;
   contentExtents_ = box;
   contentDirty_ = false;
-  return box;
 }
 
 template <class T>

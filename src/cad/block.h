@@ -112,6 +112,8 @@ class Block final : public DbObject {
   void CheckAlive() const;
   void Compact() const;
   void InvalidateContent();
+  // ContentExtents of this block alone, its inserts' definitions being measured already.
+  void MeasureContent() const;
   Attribute& AddAttributeFrom(Insert& insert, const AttributeDefinition& definition);
 
   std::string name_;

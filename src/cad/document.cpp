@@ -460,13 +460,21 @@ void Document::OnEntityLayerChanged(Entity& entity, Layer* oldLayer) {
 }
 
 void Document::RefreshInsertsOf(Block& definition) {
-  for (Insert* insert : definition.references_) {
-    if (insert->IsErased()) continue;
-    Block* owner = insert->block_;
-    if (owner->IsLayout()) {
-      PutInIndex(*insert);
-    } else if (!owner->contentDirty_) {
-      owner->InvalidateContent();
+  // Up through the definitions that insert this one, on a stack of our own rather than by
+  // recursion (nesting may be tens of thousands deep).
+  std::vector<Block*> pending{&definition};
+  while (!pending.empty()) {
+    Block* block = pending.back();
+    pending.pop_back();
+    for (Insert* insert : block->references_) {
+      if (insert->IsErased()) continue;
+      Block* owner = insert->block_;
+      if (owner->IsLayout()) {
+        PutInIndex(*insert);
+      } else if (!owner->contentDirty_) {
+        owner->contentDirty_ = true;
+        if (!owner->references_.empty()) pending.push_back(owner);
+      }
     }
   }
 }

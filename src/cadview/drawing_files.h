@@ -4,6 +4,7 @@
 // user on failure; save must not leave a half-written file in place of the old one.
 
 #include "cad/document.h"
+#include "support/disk_file.h"
 
 #include <functional>
 #include <memory>
@@ -22,7 +23,10 @@ struct LoadedDrawing {
 
 struct DrawingFiles {
   std::function<LoadedDrawing(const std::string& fullPath)> load;
-  std::function<void(cad::Document& document, const std::string& fullPath)> save;
+  // A read-only file is replaced only when `askReadOnly` says so.
+  std::function<void(cad::Document& document, const std::string& fullPath,
+                     const support::ReadOnlyQuestion& askReadOnly)>
+      save;
   bool available() const { return load && save; }
 };
 

@@ -337,7 +337,7 @@ bool DrawingWindow::openDrawing(const QString& fullPath) {
 
 bool DrawingWindow::saveTo(cad::Document& document, const std::string& fullPath) {
   try {
-    files_.save(document, fullPath);
+    files_.save(document, fullPath, ui::AskBeforeReplacingReadOnly(ui_));
   } catch (const std::exception& error) {
     ui_.message("Cannot save " + fullPath + ": " + error.what(), ui::Buttons::ok);
     return false;

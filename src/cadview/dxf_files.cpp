@@ -20,8 +20,9 @@ DrawingFiles dxfDrawingFiles() {
       throw;
     }
   };
-  files.save = [](cad::Document& document, const std::string& fullPath) {
-    dxf::SaveDxf(document, fullPath);
+  files.save = [](cad::Document& document, const std::string& fullPath,
+                  const support::ReadOnlyQuestion& askReadOnly) {
+    dxf::SaveDxf(document, fullPath, askReadOnly);
   };
   return files;
 }

@@ -5,6 +5,7 @@
 #include <sstream>
 #include <system_error>
 
+#include "support/disk_file.h"
 #include "support/numbers.h"
 
 namespace duvra::excel {
@@ -70,40 +71,32 @@ void ParseColumnMapFile(std::string_view text, ImportColumnMap& map) {
   }
 }
 
+// A column map is a few hundred bytes.
+constexpr std::size_t kMaxColumnMapFileBytes = std::size_t{64} << 10;
+
 ImportColumnMap LoadColumnMap(const model::ProgramFolders& folders) {
   ImportColumnMap map = ImportColumnMap::Default();
   const model::ProgramFileLocation location = model::LocateProgramFile(kColumnMapFileName, folders);
   if (location.readFrom.empty()) return map;
-  std::ifstream in(location.readFrom, std::ios::binary);
-  if (!in) return map;
-  std::ostringstream text;
-  text << in.rdbuf();
-  ParseColumnMapFile(text.str(), map);
+  try {
+    ParseColumnMapFile(support::ReadRegularFile(location.readFrom.string(), "a column map",
+                                                kMaxColumnMapFileBytes),
+                       map);
+  } catch (const support::ReadFileError&) {
+    // As a missing file: the defaults serve (a folder or FIFO there is never waited on).
+  }
   return map;
 }
 
-std::string SaveColumnMap(const ImportColumnMap& map, const model::ProgramFolders& folders) {
+std::string SaveColumnMap(const ImportColumnMap& map, const model::ProgramFolders& folders,
+                          const support::ReadOnlyQuestion& askReadOnly) {
   const std::filesystem::path path = model::LocateProgramFile(kColumnMapFileName, folders).writeTo;
   std::error_code error;
   std::filesystem::create_directories(path.parent_path(), error);
-  // Written beside the file and renamed over it, so that a failed save keeps the earlier map.
-  std::filesystem::path temporary = path;
-  temporary += ".tmp";
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    if (!out) return "Cannot create " + path.string() + ".";
-    const std::string text = FormatColumnMapFile(map);
-    out.write(text.data(), static_cast<std::streamsize>(text.size()));
-    out.close();
-    if (!out) {
-      std::filesystem::remove(temporary, error);
-      return "Cannot write " + path.string() + ".";
-    }
-  }
-  std::filesystem::rename(temporary, path, error);
-  if (error) {
-    std::filesystem::remove(temporary, error);
-    return "Cannot write " + path.string() + ": " + error.message();
+  try {
+    support::ReplaceFile(path.string(), FormatColumnMapFile(map), askReadOnly);
+  } catch (const support::ReplaceFileError& failure) {
+    return "Cannot write " + path.string() + ": " + failure.reason() + ".";
   }
   return {};
 }

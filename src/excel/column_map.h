@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "support/disk_file.h"
 #include "model/settings.h"
 
 namespace duvra::excel {
@@ -74,6 +75,7 @@ void ParseColumnMapFile(std::string_view text, ImportColumnMap& map);
 ImportColumnMap LoadColumnMap(const model::ProgramFolders& folders);
 // Writes "import.col" where the program writes it. Returns an empty text, or the reason it
 // failed.
-std::string SaveColumnMap(const ImportColumnMap& map, const model::ProgramFolders& folders);
+std::string SaveColumnMap(const ImportColumnMap& map, const model::ProgramFolders& folders,
+                          const support::ReadOnlyQuestion& askReadOnly = {});
 
 }  // namespace duvra::excel

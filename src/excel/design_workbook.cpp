@@ -223,13 +223,22 @@ std::string CellText(const CellValue& value) {
 
 template <int N>
 void ReadText(support::FixedText<N>& field, const CellValue& value) {
-  field.Assign(CellText(value));  // cut to N, padded with blanks
+  // Cut to N, padded with blanks; only the characters kept are read of a long text.
+  if (value.Kind() == CellKind::Text)
+    field.Assign(support::LeadingChars(value.AsText(), N));
+  else
+    field.Assign(CellText(value));
 }
 
+// No number is written with more characters than this; the rest of a longer text is not read.
+constexpr int kNumberTextLimit = 1024;
+
 // The leading number of the cell's text; 0 for an empty cell or a text without one.
-float LeadingNumber(const CellValue& value) {
-  if (value.Kind() == CellKind::Number) return static_cast<float>(value.AsNumber());
-  return static_cast<float>(support::Val(CellText(value)));
+double LeadingValue(const CellValue& value) {
+  if (value.Kind() == CellKind::Number) return value.AsNumber();
+  if (value.Kind() == CellKind::Text)
+    return support::Val(support::LeadingChars(value.AsText(), kNumberTextLimit));
+  return support::Val(CellText(value));
 }
 
 // The whole cell as a number: empty gives 0, a text that is no number is a failure.
@@ -244,12 +253,26 @@ double StrictNumber(const Worksheet& sheet, int row, int column) {
       if (const auto number = support::ParseNumber(value.AsText())) return *number;
       break;
   }
-  throw DesignReadError(Kind::badCell, Where(sheet, row, column) + " holds \"" + CellText(value) +
+  throw DesignReadError(Kind::badCell, Where(sheet, row, column) + " holds \"" +
+                                           CellText(value).substr(0, 40) +
                                            "\", which is not a number");
 }
 
+// The number for a 32-bit field; one beyond the float range is refused, not stored as inf.
+float FloatIn(const Worksheet& sheet, int row, int column, double number) {
+  if (const auto value = support::ToFloat(number)) return *value;
+  throw DesignReadError(Kind::badCell, Where(sheet, row, column) + " holds " +
+                                           CellText(sheet.Value(row, column)).substr(0, 40) +
+                                           ", a number beyond the range this program stores (about "
+                                           "-3.4E+38 to 3.4E+38)");
+}
+
 float Single(const Worksheet& sheet, int row, int column) {
-  return static_cast<float>(StrictNumber(sheet, row, column));
+  return FloatIn(sheet, row, column, StrictNumber(sheet, row, column));
+}
+
+float LeadingNumber(const Worksheet& sheet, int row, int column) {
+  return FloatIn(sheet, row, column, LeadingValue(sheet.Value(row, column)));
 }
 
 std::int16_t Integer(const Worksheet& sheet, int row, int column) {
@@ -296,7 +319,7 @@ bool EndsTable(const Worksheet& sheet, int row, int columns) {
 }
 
 void ReadLine(const Worksheet& sheet, int row, model::SewerLine& line) {
-  const auto lead = [&sheet, row](int column) { return LeadingNumber(sheet.Value(row, column)); };
+  const auto lead = [&sheet, row](int column) { return LeadingNumber(sheet, row, column); };
   ReadText(line.fromManhole, sheet.Value(row, 1));
   ReadText(line.toManhole, sheet.Value(row, 2));
   line.groundUp = lead(3);
@@ -322,7 +345,7 @@ void ReadLine(const Worksheet& sheet, int row, model::SewerLine& line) {
 }
 
 void ReadDiameterRow(const Worksheet& sheet, int row, model::DiameterRow& d) {
-  const auto lead = [&sheet, row](int column) { return LeadingNumber(sheet.Value(row, column)); };
+  const auto lead = [&sheet, row](int column) { return LeadingNumber(sheet, row, column); };
   d.diameter = Single(sheet, row, 1);
   d.minSlope = lead(2);
   d.maxVelocity = lead(3);

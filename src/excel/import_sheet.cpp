@@ -55,9 +55,25 @@ std::string CellText(const CellValue& value) {
   return {};
 }
 
+// A name is kept to 20 characters; no more than this of a long text is read.
+constexpr int kNameTextLimit = 1024;
+// No number is written with more characters than this; the rest of a longer text is not read.
+constexpr int kNumberTextLimit = 1024;
+
 double CellNumber(const CellValue& value) {
   if (value.Kind() == CellKind::Number) return value.AsNumber();
+  if (value.Kind() == CellKind::Text)
+    return support::Val(support::LeadingChars(value.AsText(), kNumberTextLimit));
   return support::Val(CellText(value));
+}
+
+std::string CellName(const CellValue& value) {
+  if (value.Kind() == CellKind::Text) {
+    std::string_view text = value.AsText();
+    text.remove_prefix(std::min(text.find_first_not_of(std::string_view(" \0", 2)), text.size()));
+    return support::TrimText(support::LeadingChars(text, kNameTextLimit));
+  }
+  return support::TrimText(CellText(value));
 }
 
 template <int N>
@@ -315,10 +331,18 @@ SheetRows ReadSheetRows(const sheet::Worksheet& sheet, const ImportColumnMap& ma
       const CellValue value = column ? sheet.Value(static_cast<int>(r), *column) : CellValue();
       if (IsNameSlot(k)) {
         rows.names[static_cast<std::size_t>(k)].resize(static_cast<std::size_t>(rows.count) + 1);
-        rows.names[static_cast<std::size_t>(k)].back() = support::TrimText(CellText(value));
+        rows.names[static_cast<std::size_t>(k)].back() = CellName(value);
       } else {
+        const double number = CellNumber(value);
         rows.numbers[static_cast<std::size_t>(k)].resize(static_cast<std::size_t>(rows.count) + 1);
-        rows.numbers[static_cast<std::size_t>(k)].back() = CellNumber(value);
+        rows.numbers[static_cast<std::size_t>(k)].back() = number;
+        if (rows.outOfRange.empty() && !support::ToFloat(number)) {
+          rows.outOfRange = "sheet \"" + sheet.Name() + "\", cell " +
+                            sheet::CellReference(static_cast<int>(r), *column) + " holds " +
+                            CellText(value).substr(0, 40) +
+                            ", a number beyond the range this program stores (about -3.4E+38 to "
+                            "3.4E+38)";
+        }
       }
     }
   }
@@ -328,7 +352,8 @@ SheetRows ReadSheetRows(const sheet::Worksheet& sheet, const ImportColumnMap& ma
 void CopyRow(const SheetRows& rows, std::int32_t j, const ImportColumnMap& map,
              model::SewerLine& line) {
   auto ticked = [&map](int slot) { return map.items[static_cast<std::size_t>(slot)].ticked; };
-  auto number = [&rows, j](int slot) { return static_cast<float>(rows.Number(slot, j)); };
+  // ImportOrSyncronize refuses a sheet with a number beyond the float range before copying.
+  auto number = [&rows, j](int slot) { return support::ToFloat(rows.Number(slot, j)).value_or(0); };
   if (ticked(kSlotFrom)) line.fromManhole = rows.Name(kSlotFrom, j);
   if (ticked(kSlotTo)) line.toManhole = rows.Name(kSlotTo, j);
   struct NumberSlot {
@@ -464,6 +489,13 @@ ImportRun ImportOrSyncronize(session::Session& session, ui::Service& ui,
         feedback.SetProgressText("Import Xls row:" + std::to_string(row));
         feedback.SetProgress(percent);
       });
+  if (!rows.outOfRange.empty()) {
+    feedback.SetProgress(0);
+    feedback.SetProgressText("");
+    ui::LogText(ui, rows.outOfRange);
+    ui.message(rows.outOfRange);
+    return run;
+  }
 
   if (request.choice == ImportChoice::import) {
     Import(session, ui, rows, map);

@@ -56,6 +56,9 @@ struct SheetRows {
   std::int32_t count = 0;
   std::array<std::vector<std::string>, 2> names;        // slots 0 and 1, blanks trimmed
   std::array<std::vector<double>, kSlotCount> numbers;  // slots 2..16
+  // The first cell whose number lies beyond the range of the 32-bit fields, said as a message;
+  // empty when there is none.
+  std::string outOfRange;
 
   const std::string& Name(int slot, std::int32_t j) const;
   double Number(int slot, std::int32_t j) const;

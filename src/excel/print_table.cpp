@@ -56,7 +56,8 @@ command::Outcome PrintTableToWorkbook(ui::Service& ui, const model::ProjectCrite
     return command::Outcome::Stopped;
   }
   try {
-    sheet::SaveWorkbook(PrintTableWorkbook(table, criteria, sheetName), path);
+    sheet::SaveWorkbook(PrintTableWorkbook(table, criteria, sheetName), path,
+                        ui::AskBeforeReplacingReadOnly(ui));
   } catch (const std::exception& failure) {
     ui.message(std::string("The table was not printed: ") + failure.what());
     return command::Outcome::StoppedBecause(failure.what());

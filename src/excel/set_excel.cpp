@@ -75,7 +75,8 @@ Outcome SetExcel(session::Session& session, ui::Service& ui, const session::Comm
   workbook.SetActiveSheet(kProjectSheet);
 
   try {
-    sheet::UpdateWorkbook(path, workbook, DesignSheetNames(), kProjectSheet);
+    sheet::UpdateWorkbook(path, workbook, DesignSheetNames(), kProjectSheet,
+                          ui::AskBeforeReplacingReadOnly(ui));
   } catch (const std::exception& error) {
     feedback.SetProgress(0);
     // The workbook errors name the file.

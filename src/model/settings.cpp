@@ -85,6 +85,9 @@ bool LooksLikeStyleRow(std::span<const std::uint8_t> slot) {
 
 std::string PathText(const std::filesystem::path& path) { return path.string(); }
 
+// A settings file is a few kilobytes; anything this large is no settings file.
+constexpr std::size_t kMaxSettingsFileBytes = std::size_t{1} << 20;
+
 }  // namespace
 
 // --- Records ---------------------------------------------------------------------------------
@@ -166,18 +169,15 @@ void SettingsImage::SetSlot(int slot, const SlotBytes& bytes) {
 
 SettingsFileRead ReadSettingsFile(const std::filesystem::path& path, int slotsNeeded) {
   SettingsFileRead result;
-  std::ifstream file(path, std::ios::binary);
-  if (!file) {
-    result.message = "The settings file " + PathText(path) + " cannot be read.";
+  std::string text;
+  try {
+    text = support::ReadRegularFile(path.string(), "a settings file", kMaxSettingsFileBytes);
+  } catch (const support::ReadFileError& failure) {
+    result.message =
+        "The settings file " + PathText(path) + " cannot be read: " + failure.reason() + ".";
     return result;
   }
-  std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(file)),
-                                  std::istreambuf_iterator<char>());
-  if (file.bad()) {
-    result.message = "The settings file " + PathText(path) + " cannot be read.";
-    return result;
-  }
-  SettingsImage image(std::move(bytes));
+  SettingsImage image(std::vector<std::uint8_t>(text.begin(), text.end()));
   const bool wholeSlots = image.Bytes().size() % kSettingsSlotSize == 0;
   if (image.SlotCount() < slotsNeeded) {
     result.message = "The settings file " + PathText(path) + " is too short.";
@@ -196,17 +196,18 @@ SettingsFileRead ReadSettingsFile(const std::filesystem::path& path, int slotsNe
   return result;
 }
 
-std::string WriteSettingsFile(const std::filesystem::path& path, const SettingsImage& image) {
+std::string WriteSettingsFile(const std::filesystem::path& path, const SettingsImage& image,
+                              const support::ReadOnlyQuestion& askReadOnly) {
   std::error_code error;
   const std::filesystem::path folder = path.parent_path();
   if (!folder.empty()) std::filesystem::create_directories(folder, error);
   const auto& bytes = image.Bytes();
   try {
     support::ReplaceFile(
-        path.string(), std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+        path.string(), std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
+        askReadOnly);
   } catch (const support::ReplaceFileError& failure) {
-    return "The settings file " + PathText(path) +
-           " cannot be written: " + std::strerror(failure.error()) + ".";
+    return "The settings file " + PathText(path) + " cannot be written: " + failure.reason() + ".";
   }
   return {};
 }
@@ -291,7 +292,8 @@ SettingsFileRead ReadSettingsSlots(const std::string& settingsPath, const Progra
 }
 
 std::string SaveSettingsSlots(const std::string& settingsPath, const ProgramFolders& folders,
-                              const std::function<void(SettingsImage&)>& change) {
+                              const std::function<void(SettingsImage&)>& change,
+                              const support::ReadOnlyQuestion& askReadOnly) {
   const ProgramFileLocation location = LocateSettingsFile(settingsPath, folders);
   SettingsImage image;
   if (!location.readFrom.empty()) {
@@ -300,7 +302,7 @@ std::string SaveSettingsSlots(const std::string& settingsPath, const ProgramFold
     }
   }
   change(image);
-  return WriteSettingsFile(location.writeTo, image);
+  return WriteSettingsFile(location.writeTo, image, askReadOnly);
 }
 
 // --- Defaults ---------------------------------------------------------------------------------

@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "support/disk_file.h"
 #include "support/fixed_text.h"
 
 namespace duvra::model {
@@ -114,8 +115,11 @@ struct SettingsFileRead {
 SettingsFileRead ReadSettingsFile(const std::filesystem::path& path, int slotsNeeded);
 
 // Writes the image to a temporary file beside `path` and renames it over `path`, creating the
-// folder when needed. Returns an empty text, or the message that says why it failed.
-std::string WriteSettingsFile(const std::filesystem::path& path, const SettingsImage& image);
+// folder when needed (support::ReplaceFile: a link stays a link, permissions are kept, a read-only
+// file is replaced only when `askReadOnly` says so). Returns an empty text, or the message that
+// says why it failed.
+std::string WriteSettingsFile(const std::filesystem::path& path, const SettingsImage& image,
+                              const support::ReadOnlyQuestion& askReadOnly = {});
 
 // --- Where the file lives -----------------------------------------------------------------------
 // The program folder holds the copy that comes with the installation; the user's configuration
@@ -151,7 +155,8 @@ SettingsFileRead ReadSettingsSlots(const std::string& settingsPath, const Progra
 // written: the other slots keep what the file holds (nothing when it is missing or unusable).
 // Returns an empty text, or the message that says why it could not be saved.
 std::string SaveSettingsSlots(const std::string& settingsPath, const ProgramFolders& folders,
-                              const std::function<void(SettingsImage&)>& change);
+                              const std::function<void(SettingsImage&)>& change,
+                              const support::ReadOnlyQuestion& askReadOnly = {});
 
 // --- Defaults and loading --------------------------------------------------------------------
 // The table format and column lists the program starts with. Fields that the defaults do not

@@ -33,10 +33,14 @@ std::string BoxText(float value, float builtIn, std::string_view builtInText) {
   return support::NumberText(value, kBoxStyle);
 }
 
+using Table = std::array<std::array<float, 2>, kInfiltrationRows>;
+
+// Twenty lines of two numbers are a few hundred bytes.
+constexpr std::size_t kMaxInfiltrationFileBytes = std::size_t{64} << 10;
+
 // Twenty lines of two leading numbers; nullopt when the text is not that.
-std::optional<std::array<std::array<float, 2>, kInfiltrationRows>> ParseFile(
-    const std::string& text) {
-  std::array<std::array<float, 2>, kInfiltrationRows> values{};
+std::optional<Table> ParseFile(const std::string& text) {
+  Table values{};
   std::istringstream lines(text);
   std::string line;
   int row = 0;
@@ -52,9 +56,9 @@ std::optional<std::array<std::array<float, 2>, kInfiltrationRows>> ParseFile(
       const std::optional<double> number = support::ParseNumber(field);
       if (!number || count == 2) return std::nullopt;
       // The table holds 32-bit floats; B (per hectare) cannot be negative. C may be.
-      const float value = static_cast<float>(*number);
-      if (!std::isfinite(value) || (count == 0 && value < 0)) return std::nullopt;
-      values[row][count++] = value;
+      const std::optional<float> value = support::ToFloat(*number);
+      if (!value || (count == 0 && *value < 0)) return std::nullopt;
+      values[row][count++] = *value;
     }
     if (count != 2) return std::nullopt;
     ++row;
@@ -65,14 +69,14 @@ std::optional<std::array<std::array<float, 2>, kInfiltrationRows>> ParseFile(
 
 // Writes the table whole or not at all. Returns an empty text, or why the file could not be
 // written.
-std::string WriteWhole(const std::filesystem::path& path, const std::string& bytes) {
+std::string WriteWhole(const std::filesystem::path& path, const std::string& bytes,
+                       const support::ReadOnlyQuestion& askReadOnly) {
   std::error_code error;
   std::filesystem::create_directories(path.parent_path(), error);
   try {
-    support::ReplaceFile(path.string(), bytes);
+    support::ReplaceFile(path.string(), bytes, askReadOnly);
   } catch (const support::ReplaceFileError& failure) {
-    return "The file " + path.string() + " cannot be written: " + std::strerror(failure.error()) +
-           ".";
+    return "The file " + path.string() + " cannot be written: " + failure.reason() + ".";
   }
   return {};
 }
@@ -111,7 +115,8 @@ void InfiltrationTable::ShowCoefficients(const model::ProjectCriteria& criteria)
 bool InfiltrationTable::SaveData(ui::Service& ui, const model::ProgramFolders& folders) const {
   const model::ProgramFileLocation location =
       model::LocateProgramFile(kInfiltrationFileName, folders);
-  const std::string failure = WriteWhole(location.writeTo, InfiltrationFileText(rows_));
+  const std::string failure =
+      WriteWhole(location.writeTo, InfiltrationFileText(rows_), ui::AskBeforeReplacingReadOnly(ui));
   if (!failure.empty()) {
     ui.message(failure);
     return false;
@@ -146,10 +151,14 @@ std::string LoadInfiltrationFile(model::ProjectCriteria& criteria,
   const model::ProgramFileLocation location =
       model::LocateProgramFile(kInfiltrationFileName, folders);
   if (location.readFrom.empty()) return {};
-  std::ifstream file(location.readFrom, std::ios::binary);
-  std::ostringstream content;
-  content << file.rdbuf();
-  const auto values = file ? ParseFile(content.str()) : std::nullopt;
+  std::optional<Table> values;
+  try {
+    values = ParseFile(support::ReadRegularFile(location.readFrom.string(), "an infiltration table",
+                                                kMaxInfiltrationFileBytes));
+  } catch (const support::ReadFileError& failure) {
+    return "The infiltration table " + location.readFrom.string() +
+           " cannot be read: " + failure.reason() + "; the built-in table is used.";
+  }
   if (!values) {
     return "The infiltration table " + location.readFrom.string() +
            " is not twenty lines of two numbers (B not below 0); the built-in table is used.";

@@ -5,10 +5,9 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 
 #include "sheet/error.h"
+#include "support/disk_file.h"
 
 namespace duvra::sheet {
 
@@ -146,14 +145,13 @@ std::string Package::Read(std::string_view partName) {
 }
 
 std::string ReadFileBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    Raise(ErrorKind::FileAccess, path + ": cannot open the file (" + std::strerror(errno) + ")");
+  try {
+    return support::ReadRegularFile(path, "a workbook", kMaxFileBytes);
+  } catch (const support::FileTooLargeError& error) {
+    Raise(ErrorKind::TooLarge, error.what());
+  } catch (const support::ReadFileError& error) {
+    Raise(ErrorKind::FileAccess, error.what());
   }
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  if (in.bad()) Raise(ErrorKind::FileAccess, path + ": cannot read the file");
-  return std::move(bytes).str();
 }
 
 }  // namespace duvra::sheet

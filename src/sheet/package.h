@@ -44,7 +44,11 @@ class Package {
   std::size_t unpacked_ = 0;
 };
 
-// The whole file. Error FileAccess naming the file when it cannot be read.
+// The largest workbook file read (checked before reading).
+inline constexpr std::size_t kMaxFileBytes = std::size_t{512} << 20;
+
+// The whole file. Error FileAccess naming the file when it cannot be read or is no regular file
+// (a folder, a FIFO, a device), TooLarge beyond kMaxFileBytes.
 std::string ReadFileBytes(const std::string& path);
 
 }  // namespace duvra::sheet

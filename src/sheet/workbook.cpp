@@ -83,10 +83,22 @@ bool SameSheetName(std::string_view a, std::string_view b) {
          });
 }
 
+bool CellValue::operator==(const CellValue& other) const {
+  if (Kind() != other.Kind()) return false;
+  switch (Kind()) {
+    case CellKind::Empty: return true;
+    case CellKind::Number: return AsNumber() == other.AsNumber();
+    case CellKind::Text: return AsText() == other.AsText();
+    case CellKind::Boolean: return AsBoolean() == other.AsBoolean();
+  }
+  return false;
+}
+
 // --- Worksheet ---------------------------------------------------------------------------------
 
 CellValue Worksheet::Value(int row, int column) const {
   CheckInGrid(row, column);
+  Settle();
   const auto r = std::lower_bound(rows_.begin(), rows_.end(), row,
                                   [](const Row& x, int number) { return x.number < number; });
   if (r == rows_.end() || r->number != row) return {};
@@ -98,27 +110,64 @@ CellValue Worksheet::Value(int row, int column) const {
 
 void Worksheet::SetValue(int row, int column, CellValue value) {
   CheckInGrid(row, column);
-  if (!value.IsEmpty() && FollowsLastCell(row, column)) {
-    Append(row, column, std::move(value));
-    return;
+  if (pending_.empty()) {
+    if (FollowsLastCell(row, column)) {
+      Append(row, column, std::move(value));  // nothing there to clear when it is empty
+      return;
+    }
+    // A cell already held changes in place.
+    const auto r = std::lower_bound(rows_.begin(), rows_.end(), row,
+                                    [](const Row& x, int number) { return x.number < number; });
+    if (!value.IsEmpty() && r != rows_.end() && r->number == row) {
+      const auto c = std::lower_bound(r->cells.begin(), r->cells.end(), column,
+                                      [](const Cell& x, int number) { return x.column < number; });
+      if (c != r->cells.end() && c->column == column) {
+        c->value = std::move(value);
+        return;
+      }
+    }
   }
-  auto r = std::lower_bound(rows_.begin(), rows_.end(), row,
-                            [](const Row& x, int number) { return x.number < number; });
-  if (r == rows_.end() || r->number != row) {
-    if (value.IsEmpty()) return;
-    r = rows_.insert(r, Row{row, {}});
+  pending_.push_back(PendingCell{row, column, std::move(value)});
+}
+
+void Worksheet::Settle() const {
+  if (pending_.empty()) return;
+  std::vector<PendingCell> pending;
+  pending.swap(pending_);
+  // Stable: of two settings of one cell, the later one stays last and wins.
+  std::stable_sort(pending.begin(), pending.end(), [](const PendingCell& a, const PendingCell& b) {
+    return a.row != b.row ? a.row < b.row : a.column < b.column;
+  });
+  std::vector<Row> merged;
+  merged.reserve(rows_.size() + pending.size());
+  std::size_t i = 0;  // next row of rows_
+  std::size_t p = 0;  // next pending cell
+  while (i < rows_.size() || p < pending.size()) {
+    const int number = p == pending.size() ? rows_[i].number
+                       : i == rows_.size() ? pending[p].row
+                                           : std::min(rows_[i].number, pending[p].row);
+    Row row{number, {}};
+    std::vector<Cell> held;
+    if (i < rows_.size() && rows_[i].number == number) held = std::move(rows_[i++].cells);
+    std::size_t h = 0;
+    while (p < pending.size() && pending[p].row == number) {
+      // The last setting of this cell.
+      std::size_t last = p;
+      while (last + 1 < pending.size() && pending[last + 1].row == number &&
+             pending[last + 1].column == pending[p].column) {
+        ++last;
+      }
+      const int column = pending[p].column;
+      while (h < held.size() && held[h].column < column) row.cells.push_back(std::move(held[h++]));
+      if (h < held.size() && held[h].column == column) ++h;  // replaced or cleared
+      if (!pending[last].value.IsEmpty())
+        row.cells.push_back(Cell{column, std::move(pending[last].value)});
+      p = last + 1;
+    }
+    while (h < held.size()) row.cells.push_back(std::move(held[h++]));
+    if (!row.cells.empty()) merged.push_back(std::move(row));
   }
-  auto c = std::lower_bound(r->cells.begin(), r->cells.end(), column,
-                            [](const Cell& x, int number) { return x.column < number; });
-  const bool present = c != r->cells.end() && c->column == column;
-  if (value.IsEmpty()) {
-    if (present) r->cells.erase(c);
-    if (r->cells.empty()) rows_.erase(r);
-  } else if (present) {
-    c->value = std::move(value);
-  } else {
-    r->cells.insert(c, Cell{column, std::move(value)});
-  }
+  rows_ = std::move(merged);
 }
 
 bool Worksheet::FollowsLastCell(int row, int column) const {
@@ -128,7 +177,7 @@ bool Worksheet::FollowsLastCell(int row, int column) const {
 
 bool Worksheet::Append(int row, int column, CellValue&& value) {
   CheckInGrid(row, column);
-  if (!FollowsLastCell(row, column)) return false;
+  if (!pending_.empty() || !FollowsLastCell(row, column)) return false;
   if (value.IsEmpty()) return true;
   if (rows_.empty() || rows_.back().number < row) rows_.push_back(Row{row, {}});
   rows_.back().cells.push_back(Cell{column, std::move(value)});
@@ -136,6 +185,7 @@ bool Worksheet::Append(int row, int column, CellValue&& value) {
 }
 
 std::optional<CellRange> Worksheet::UsedRange() const {
+  Settle();
   if (rows_.empty()) return std::nullopt;
   CellRange range{rows_.front().number, kMaxColumns, rows_.back().number, 1};
   for (const Row& row : rows_) {
@@ -146,6 +196,7 @@ std::optional<CellRange> Worksheet::UsedRange() const {
 }
 
 std::size_t Worksheet::CellCount() const {
+  Settle();
   std::size_t count = 0;
   for (const Row& row : rows_) count += row.cells.size();
   return count;

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <deque>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -24,11 +25,19 @@ inline constexpr std::size_t kMaxSheetNameLength = 31;
 
 enum class CellKind { Empty, Number, Text, Boolean };
 
+// A text held by cells. Cells that show one shared text of a workbook hold the same one, so a
+// large text used by many cells is kept once.
+using SharedText = std::shared_ptr<const std::string>;
+
 class CellValue {
  public:
   CellValue() = default;
   static CellValue Number(double value) { return CellValue(value); }
-  static CellValue Text(std::string value) { return CellValue(std::move(value)); }
+  static CellValue Text(std::string value) {
+    return CellValue(std::make_shared<const std::string>(std::move(value)));
+  }
+  // A text that other cells may hold too (not null).
+  static CellValue Text(SharedText value) { return CellValue(std::move(value)); }
   static CellValue Boolean(bool value) { return CellValue(value); }
 
   CellKind Kind() const { return static_cast<CellKind>(value_.index()); }
@@ -37,16 +46,17 @@ class CellValue {
   bool IsBlank() const { return IsEmpty() || (Kind() == CellKind::Text && AsText().empty()); }
   // The held value; each requires the matching kind.
   double AsNumber() const { return std::get<double>(value_); }
-  const std::string& AsText() const { return std::get<std::string>(value_); }
+  const std::string& AsText() const { return *std::get<SharedText>(value_); }
   bool AsBoolean() const { return std::get<bool>(value_); }
 
-  bool operator==(const CellValue&) const = default;
+  // Texts compare by their characters, not by which copy the cells hold.
+  bool operator==(const CellValue& other) const;
 
  private:
   explicit CellValue(double value) : value_(value) {}
-  explicit CellValue(std::string value) : value_(std::move(value)) {}
+  explicit CellValue(SharedText value) : value_(std::move(value)) {}
   explicit CellValue(bool value) : value_(value) {}
-  std::variant<std::monostate, double, std::string, bool> value_;
+  std::variant<std::monostate, double, SharedText, bool> value_;
 };
 
 // First and last used row and column (inclusive, from 1).
@@ -107,24 +117,41 @@ class Worksheet {
     SetValue(row, column, CellValue::Boolean(value));
   }
   // Empties every cell.
-  void Clear() { rows_.clear(); }
+  void Clear() {
+    rows_.clear();
+    pending_.clear();
+  }
 
   // The smallest range that holds every non-empty cell; nullopt for a sheet without cells.
   std::optional<CellRange> UsedRange() const;
   std::size_t CellCount() const;
 
   // The rows that hold cells, ascending, for writers and bulk readers.
-  const std::vector<Row>& Rows() const { return rows_; }
+  const std::vector<Row>& Rows() const {
+    Settle();
+    return rows_;
+  }
   // Appends a cell after every cell held so far (a later row, or a later column of the last row):
   // the fast path of a reader. Returns false, changing nothing (`value` is left as it was), when
   // the cell is not after them. Error CellOutOfRange outside the grid.
   bool Append(int row, int column, CellValue&& value);
 
  private:
+  // A cell set out of order, not yet in its row.
+  struct PendingCell {
+    int row = 0;
+    int column = 0;
+    CellValue value;  // empty: the cell is cleared
+  };
   bool FollowsLastCell(int row, int column) const;
+  // Moves the cells set out of order into their rows: one sort and one merge, so that cells set
+  // in any order cost n log n, not a shift of every later row per cell.
+  void Settle() const;
 
   std::string name_;
-  std::vector<Row> rows_;
+  // Settled lazily by every reading member: the sheet's value never changes by it.
+  mutable std::vector<Row> rows_;
+  mutable std::vector<PendingCell> pending_;  // in the order they were set
 };
 
 class Workbook {

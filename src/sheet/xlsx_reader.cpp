@@ -77,15 +77,16 @@ std::string RichText(const pugi::xml_node& item) {
   return DecodeEscapes(text);
 }
 
-std::vector<std::string> ReadSharedStrings(Package& package, const std::string& part) {
-  std::vector<std::string> strings;
+std::vector<SharedText> ReadSharedStrings(Package& package, const std::string& part) {
+  std::vector<SharedText> strings;
   if (part.empty() || !package.Has(part)) return strings;
   std::string text = package.Read(part);
   pugi::xml_document document;
   ooxml::ParsePart(document, text, package.FileName() + ": part " + part);
   for (pugi::xml_node item = document.document_element().first_child(); item;
        item = item.next_sibling()) {
-    if (HasLocalName(item, "si")) strings.push_back(RichText(item));
+    if (HasLocalName(item, "si"))
+      strings.push_back(std::make_shared<const std::string>(RichText(item)));
   }
   return strings;
 }
@@ -177,7 +178,7 @@ std::optional<int> ParseRowNumber(std::string_view text) {
 
 class SheetReader {
  public:
-  SheetReader(const std::vector<std::string>& sharedStrings, bool date1904, std::string where)
+  SheetReader(const std::vector<SharedText>& sharedStrings, bool date1904, std::string where)
       : sharedStrings_(sharedStrings), date1904_(date1904), where_(std::move(where)) {}
 
   // Reads the <row> elements among `first` and its following siblings. Rows without a number
@@ -269,7 +270,7 @@ class SheetReader {
     Bad(row, column, "unknown cell type \"" + std::string(type).substr(0, 40) + "\"");
   }
 
-  const std::vector<std::string>& sharedStrings_;
+  const std::vector<SharedText>& sharedStrings_;
   bool date1904_;
   std::string where_;
   int row_ = 0;
@@ -367,7 +368,7 @@ Workbook ReadWorkbook(std::string bytes, const std::string& fileName) {
 
   Workbook workbook;
   workbook.SetUses1904Dates(IsTrue(Attribute(Child(root, "workbookPr"), "date1904").value()));
-  const std::vector<std::string> sharedStrings =
+  const std::vector<SharedText> sharedStrings =
       ReadSharedStrings(package, layout.sharedStringsPart);
 
   for (const ooxml::SheetEntry& entry : layout.sheets) {

@@ -1,6 +1,8 @@
 #include "sheet/xlsx_writer.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <locale.h>
 #include <unistd.h>
 #include <xlsxwriter.h>
@@ -11,6 +13,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -22,47 +25,13 @@
 #include "sheet/error.h"
 #include "sheet/ooxml.h"
 #include "sheet/package.h"
+#include "support/disk_file.h"
 
 namespace duvra::sheet {
 
 namespace {
 
 std::string SystemMessage(int error) { return std::strerror(error); }
-
-// The temporary file beside the target; removed unless it was renamed over the target.
-class TemporaryFile {
- public:
-  // Creates the file, so that a folder that cannot be written is reported before any work.
-  explicit TemporaryFile(const std::string& target) : target_(target), path_(target + ".tmp~") {
-    const int fd = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (fd < 0) Fail("cannot be written", errno);
-    ::close(fd);
-  }
-  ~TemporaryFile() {
-    if (!committed_) std::remove(path_.c_str());
-  }
-  const std::string& Path() const { return path_; }
-
-  // Flushes the written file to the disk and renames it over the target.
-  void Commit() {
-    const int fd = ::open(path_.c_str(), O_RDONLY);
-    const bool synced = fd >= 0 && ::fsync(fd) == 0;
-    const int syncError = errno;
-    if (fd >= 0) ::close(fd);
-    if (!synced) Fail("writing failed", syncError);
-    if (std::rename(path_.c_str(), target_.c_str()) != 0) Fail("cannot replace the file", errno);
-    committed_ = true;
-  }
-
-  [[noreturn]] void Fail(const std::string& what, int error) const {
-    Raise(ErrorKind::FileAccess, target_ + ": " + what + " (" + SystemMessage(error) + ")");
-  }
-
- private:
-  std::string target_;
-  std::string path_;
-  bool committed_ = false;
-};
 
 std::string CellName(const Worksheet& sheet, int row, int column) {
   return "sheet \"" + sheet.Name() + "\", cell " + CellReference(row, column);
@@ -424,9 +393,10 @@ constexpr zip_uint32_t kCompressionLevel = 1;
 // -------------------------------------------------------------------------------
 
 // libxlsxwriter writes the package of a new workbook with its sheets, empty; the sheets' parts are
-// then replaced by ours, as in an update, so both ways write cells alike.
-void WriteEmptyWorkbook(const Workbook& workbook, const std::string& file,
-                        const std::string& path) {
+// then replaced by ours, as in an update, so both ways write cells alike. It writes to a file
+// name: an anonymous file in memory, so that nothing is left on the disk should the program be
+// stopped.
+std::string EmptyWorkbookBytes(const Workbook& workbook, const std::string& path) {
   if (workbook.SheetCount() == 0) {
     Raise(ErrorKind::InvalidArgument, path + ": a workbook needs at least one sheet");
   }
@@ -435,6 +405,11 @@ void WriteEmptyWorkbook(const Workbook& workbook, const std::string& file,
       Raise(ErrorKind::InvalidArgument, path + ": " + *problem);
     }
   }
+  support::FileDescriptor memory(::memfd_create("duvra-workbook", MFD_CLOEXEC));
+  if (memory.Get() < 0) {
+    Raise(ErrorKind::FileAccess, path + ": cannot be written (" + SystemMessage(errno) + ")");
+  }
+  const std::string file = "/proc/self/fd/" + std::to_string(memory.Get());
   lxw_workbook* target = workbook_new(file.c_str());
   if (!target) Raise(ErrorKind::FileAccess, path + ": cannot be written");
   for (std::size_t i = 0; i < workbook.SheetCount(); ++i) {
@@ -450,6 +425,15 @@ void WriteEmptyWorkbook(const Workbook& workbook, const std::string& file,
   if (closed != LXW_NO_ERROR) {
     Raise(ErrorKind::FileAccess, path + ": writing failed (" + lxw_strerror(closed) + ")");
   }
+  struct stat status {};
+  if (::fstat(memory.Get(), &status) != 0 || ::lseek(memory.Get(), 0, SEEK_SET) != 0) {
+    Raise(ErrorKind::FileAccess, path + ": writing failed (" + SystemMessage(errno) + ")");
+  }
+  try {
+    return support::ReadOpenFile(path, memory.Get(), status, kMaxFileBytes);
+  } catch (const support::ReadFileError& error) {
+    Raise(ErrorKind::FileAccess, error.what());
+  }
 }
 
 // The index of the file's active tab.
@@ -459,14 +443,71 @@ std::optional<int> ActiveTab(const pugi::xml_document& workbook) {
   return view ? ooxml::Attribute(view, "activeTab").as_int(0) : 0;
 }
 
-// Applies the changes to a copy of the package in `file`; parts not changed are copied as they
-// are packed.
-void ApplyChanges(const std::string& file, const std::string& path,
-                  const std::vector<Change>& changes) {
-  int code = 0;
-  zip_t* archive = zip_open(file.c_str(), 0, &code);
-  if (!archive)
-    Raise(ErrorKind::FileAccess, path + ": cannot be written (the copy cannot be opened)");
+// A package in memory, changed and read back: libzip writes no temporary file of its own.
+class PackageInMemory {
+ public:
+  PackageInMemory(const std::string& bytes, const std::string& path) : path_(path) {
+    zip_error_t error;
+    zip_error_init(&error);
+    // A copy of its own that libzip frees: writing into a buffer source may free the buffer it
+    // was made from.
+    void* copy = std::malloc(std::max<std::size_t>(bytes.size(), 1));
+    if (copy != nullptr) {
+      std::memcpy(copy, bytes.data(), bytes.size());
+      source_ = zip_source_buffer_create(copy, bytes.size(), 1, &error);
+      if (!source_) std::free(copy);
+    }
+    if (source_) {
+      zip_source_keep(source_);  // the changed package is read from it after closing
+      archive_ = zip_open_from_source(source_, 0, &error);
+    }
+    zip_error_fini(&error);
+    if (!archive_)
+      Raise(ErrorKind::FileAccess, path + ": cannot be written (the copy cannot be opened)");
+  }
+  ~PackageInMemory() {
+    if (archive_) zip_discard(archive_);
+    if (source_) zip_source_free(source_);
+  }
+  PackageInMemory(const PackageInMemory&) = delete;
+  PackageInMemory& operator=(const PackageInMemory&) = delete;
+
+  zip_t* Archive() const { return archive_; }
+
+  // Writes the changes and gives the whole package.
+  std::string Close() {
+    if (zip_close(archive_) != 0) Fail(zip_strerror(archive_));
+    archive_ = nullptr;
+    zip_stat_t stat;
+    zip_stat_init(&stat);
+    if (zip_source_stat(source_, &stat) != 0 || !(stat.valid & ZIP_STAT_SIZE) ||
+        zip_source_open(source_) != 0) {
+      Fail("the package cannot be read back");
+    }
+    std::string bytes(static_cast<std::size_t>(stat.size), '\0');
+    const zip_int64_t got = zip_source_read(source_, bytes.data(), bytes.size());
+    zip_source_close(source_);
+    if (got < 0 || static_cast<zip_uint64_t>(got) != stat.size)
+      Fail("the package cannot be read back");
+    return bytes;
+  }
+
+  [[noreturn]] void Fail(const std::string& message) const {
+    Raise(ErrorKind::FileAccess, path_ + ": writing failed (" + message + ")");
+  }
+
+ private:
+  std::string path_;
+  zip_source_t* source_ = nullptr;
+  zip_t* archive_ = nullptr;
+};
+
+// Applies the changes to the package `bytes` and gives the changed package; parts not changed
+// are copied as they are packed.
+std::string ApplyChanges(const std::string& bytes, const std::string& path,
+                         const std::vector<Change>& changes) {
+  PackageInMemory package(bytes, path);
+  zip_t* archive = package.Archive();
   for (const Change& change : changes) {
     const zip_int64_t index = zip_name_locate(archive, change.part.c_str(), ZIP_FL_NOCASE);
     bool ok = true;
@@ -494,34 +535,38 @@ void ApplyChanges(const std::string& file, const std::string& path,
                                       kCompressionLevel) == 0;
       }
     }
-    if (!ok) {
-      const std::string message = zip_strerror(archive);
-      zip_discard(archive);
-      Raise(ErrorKind::FileAccess, path + ": writing failed (" + message + ")");
-    }
+    if (!ok) package.Fail(zip_strerror(archive));
   }
-  if (zip_close(archive) != 0) {
-    const std::string message = zip_strerror(archive);
-    zip_discard(archive);
-    Raise(ErrorKind::FileAccess, path + ": writing failed (" + message + ")");
+  return package.Close();
+}
+
+// The file at `path`, to be replaced by a workbook: opened first, so that a target that cannot be
+// written (a folder, a FIFO, a read-only file the user keeps) is reported before any work.
+support::ReplacingFile OpenTarget(const std::string& path,
+                                  const support::ReadOnlyQuestion& askReadOnly) {
+  try {
+    return support::ReplacingFile(path, askReadOnly);
+  } catch (const support::ReplaceFileError& error) {
+    Raise(ErrorKind::FileAccess, error.what());
   }
 }
 
-void WriteBytes(const std::string& file, const std::string& path, const std::string& bytes) {
-  std::ofstream out(file, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  out.close();
-  if (!out) {
-    Raise(ErrorKind::FileAccess, path + ": cannot be written (" + SystemMessage(errno) + ")");
+void WriteTarget(support::ReplacingFile& file, const std::string& bytes) {
+  try {
+    file.Write(bytes);
+    file.Commit();
+  } catch (const support::ReplaceFileError& error) {
+    Raise(ErrorKind::FileAccess, error.what());
   }
 }
 
 }  // namespace
 
-void SaveWorkbook(const Workbook& workbook, const std::string& path) {
-  TemporaryFile temporary(path);
-  WriteEmptyWorkbook(workbook, temporary.Path(), path);
-  Package package(ReadFileBytes(temporary.Path()), path);
+void SaveWorkbook(const Workbook& workbook, const std::string& path,
+                  const support::ReadOnlyQuestion& askReadOnly) {
+  support::ReplacingFile file = OpenTarget(path, askReadOnly);
+  const std::string empty = EmptyWorkbookBytes(workbook, path);
+  Package package(empty, path);
   pugi::xml_document workbookDocument;
   std::string workbookText;
   const ooxml::Layout layout = ooxml::ReadLayout(package, workbookDocument, workbookText);
@@ -531,12 +576,12 @@ void SaveWorkbook(const Workbook& workbook, const std::string& path) {
     if (!index) Raise(ErrorKind::FileAccess, path + ": writing failed (sheets out of step)");
     update.Replace(entry, workbook.Sheet(*index), *index == workbook.ActiveIndex());
   }
-  ApplyChanges(temporary.Path(), path, update.Finish());
-  temporary.Commit();
+  WriteTarget(file, ApplyChanges(empty, path, update.Finish()));
 }
 
 void UpdateWorkbook(const std::string& path, const Workbook& workbook,
-                    const std::vector<std::string>& sheetNames, std::string_view activeSheet) {
+                    const std::vector<std::string>& sheetNames, std::string_view activeSheet,
+                    const support::ReadOnlyQuestion& askReadOnly) {
   std::vector<const Worksheet*> sheets;
   for (const std::string& name : sheetNames) {
     const Worksheet* sheet = &workbook.SheetNamed(name);
@@ -552,10 +597,11 @@ void UpdateWorkbook(const std::string& path, const Workbook& workbook,
     const std::string_view shown =
         activeSheet.empty() ? workbook.ActiveSheet().Name() : activeSheet;
     if (const auto active = fresh.IndexOf(shown)) fresh.SetActiveSheet(*active);
-    SaveWorkbook(fresh, path);
+    SaveWorkbook(fresh, path, askReadOnly);
     return;
   }
 
+  support::ReplacingFile file = OpenTarget(path, askReadOnly);
   std::string bytes = ReadFileBytes(path);
   Package package(bytes, path);
   pugi::xml_document workbookDocument;
@@ -603,10 +649,7 @@ void UpdateWorkbook(const std::string& path, const Workbook& workbook,
   }
   const std::vector<Change> changes = update.Finish();
 
-  TemporaryFile temporary(path);
-  WriteBytes(temporary.Path(), path, bytes);
-  ApplyChanges(temporary.Path(), path, changes);
-  temporary.Commit();
+  WriteTarget(file, ApplyChanges(bytes, path, changes));
 }
 
 }  // namespace duvra::sheet

@@ -1,7 +1,9 @@
 #pragma once
-// Writing workbooks as .xlsx files. Both ways of saving write a temporary file beside the target
-// and rename it over the target only when the whole file was written, so a failure leaves the old
-// file as it was; the error names the file.
+// Writing workbooks as .xlsx files. Both ways of saving build the package in memory and replace
+// the file through support::ReplacingFile: a temporary file beside the target renamed over it only
+// when the whole file was written, so a failure leaves the old file as it was; a symbolic link
+// stays a link and the file keeps its permissions; a folder or FIFO at the path is refused, and so
+// is a read-only file unless `askReadOnly` says to replace it. The error names the file.
 //
 // Texts keep every blank. Numbers are written with enough digits that a value that came from a
 // 32-bit float reads back as that float. An empty text is written as an empty cell. A text longer
@@ -13,12 +15,14 @@
 #include <vector>
 
 #include "sheet/workbook.h"
+#include "support/disk_file.h"
 
 namespace duvra::sheet {
 
 // Writes the whole workbook as a new file (an existing file there is replaced): every sheet in
 // order, the active sheet shown on opening.
-void SaveWorkbook(const Workbook& workbook, const std::string& path);
+void SaveWorkbook(const Workbook& workbook, const std::string& path,
+                  const support::ReadOnlyQuestion& askReadOnly = {});
 
 // Writes the sheets named in `sheetNames` (taken from `workbook`) into the workbook file at `path`:
 // a sheet of the same name (case ignored) is replaced whole, cells and formatting; a sheet the file
@@ -29,6 +33,7 @@ void SaveWorkbook(const Workbook& workbook, const std::string& path);
 // `activeSheet`, when it names one of these sheets, becomes the tab shown on opening (and the only
 // selected one); otherwise the file keeps its active tab.
 void UpdateWorkbook(const std::string& path, const Workbook& workbook,
-                    const std::vector<std::string>& sheetNames, std::string_view activeSheet = {});
+                    const std::vector<std::string>& sheetNames, std::string_view activeSheet = {},
+                    const support::ReadOnlyQuestion& askReadOnly = {});
 
 }  // namespace duvra::sheet

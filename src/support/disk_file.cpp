@@ -61,6 +61,13 @@ void RemoveStaleTemporaries(const fs::path& target) {
   for (const fs::path& path : stale) fs::remove(path, error);
 }
 
+// Whether the file's permissions deny this user writing to it. The superuser, whom permissions do
+// not stop, is asked when the owner may not write.
+bool IsReadOnly(const std::string& path, const struct stat& status) {
+  if (::geteuid() == 0) return (status.st_mode & S_IWUSR) == 0;
+  return ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0 && errno == EACCES;
+}
+
 mode_t CurrentUmask() {
   const mode_t mask = ::umask(0);
   ::umask(mask);
@@ -99,16 +106,69 @@ std::string FileKindText(mode_t mode) {
   return "not a regular file";
 }
 
+int OpenRegularFile(const std::string& path, struct stat& status, std::string_view fileKind) {
+  // O_NONBLOCK: a FIFO opens at once instead of waiting for a writer; it is refused just below.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) throw ReadFileError(path, "cannot be opened (" + Reason(errno) + ")");
+  FileDescriptor file(fd);
+  if (::fstat(fd, &status) != 0)
+    throw ReadFileError(path, "cannot be read (" + Reason(errno) + ")");
+  if (!S_ISREG(status.st_mode)) {
+    throw ReadFileError(path, "cannot be opened: it is " + FileKindText(status.st_mode) + ", not " +
+                                  std::string(fileKind));
+  }
+  file.Release();
+  return fd;
+}
+
+std::string ReadOpenFile(const std::string& path, int fd, const struct stat& status,
+                         std::size_t maxBytes) {
+  const auto tooLarge = [&]() {
+    const std::string size = maxBytes >= (std::size_t{1} << 20)
+                                 ? std::to_string(maxBytes >> 20) + " MB"
+                                 : std::to_string(maxBytes >> 10) + " kB";
+    return FileTooLargeError(
+        path, "the file is larger than " + size + ", which is more than this program reads");
+  };
+  if (status.st_size > 0 && static_cast<std::size_t>(status.st_size) > maxBytes) throw tooLarge();
+  std::string contents;
+  if (status.st_size > 0) contents.reserve(static_cast<std::size_t>(status.st_size));
+  char buffer[1 << 16];
+  while (true) {
+    const ssize_t got = ::read(fd, buffer, sizeof buffer);
+    if (got < 0) {
+      if (errno == EINTR || errno == EAGAIN) continue;
+      throw ReadFileError(path, "cannot be read (" + Reason(errno) + ")");
+    }
+    if (got == 0) break;
+    if (static_cast<std::size_t>(got) > maxBytes - contents.size()) throw tooLarge();
+    contents.append(buffer, static_cast<std::size_t>(got));
+  }
+  return contents;
+}
+
+std::string ReadRegularFile(const std::string& path, std::string_view fileKind,
+                            std::size_t maxBytes) {
+  struct stat status {};
+  FileDescriptor file(OpenRegularFile(path, status, fileKind));
+  return ReadOpenFile(path, file.Get(), status, maxBytes);
+}
+
 std::string TemporaryPrefix(const std::string& target) {
   return "." + fs::path(target).filename().string() + ".";
 }
 
-ReplacingFile::ReplacingFile(const std::string& path) : path_(path) {
+ReplacingFile::ReplacingFile(const std::string& path, const ReadOnlyQuestion& askReadOnly)
+    : path_(path) {
   target_ = RealTarget(path).string();
   struct stat old {};
   const bool exists = ::stat(target_.c_str(), &old) == 0;
   if (exists && !S_ISREG(old.st_mode)) {
-    throw ReplaceFileError(path + ": cannot be written: it is " + FileKindText(old.st_mode), 0);
+    const std::string kind = "it is " + FileKindText(old.st_mode);
+    throw ReplaceFileError(path + ": cannot be written: " + kind, kind, 0);
+  }
+  if (exists && IsReadOnly(target_, old) && !(askReadOnly && askReadOnly(path))) {
+    throw ReplaceFileError(path + ": the file is read-only", "the file is read-only", EACCES, true);
   }
   RemoveStaleTemporaries(target_);
 
@@ -119,7 +179,8 @@ ReplacingFile::ReplacingFile(const std::string& path) : path_(path) {
   fd_ = ::mkostemps(name.data(), static_cast<int>(kTemporarySuffix.size()), O_CLOEXEC);
   if (fd_ < 0) {
     const int error = errno;
-    throw ReplaceFileError(path + ": cannot be written (" + Reason(error) + ")", error);
+    throw ReplaceFileError(path + ": cannot be written (" + Reason(error) + ")", Reason(error),
+                           error);
   }
   temporary_ = name;
   // The new file keeps the old one's permissions (and owner, where allowed); a new file gets
@@ -137,7 +198,7 @@ ReplacingFile::~ReplacingFile() { Abandon(); }
 
 ReplaceFileError ReplacingFile::Fail(const std::string& what, int error) {
   Abandon();
-  return ReplaceFileError(path_ + ": " + what + " (" + Reason(error) + ")", error);
+  return ReplaceFileError(path_ + ": " + what + " (" + Reason(error) + ")", Reason(error), error);
 }
 
 void ReplacingFile::Abandon() {
@@ -148,12 +209,16 @@ void ReplacingFile::Abandon() {
 }
 
 void ReplacingFile::Write(std::string_view contents) {
-  if (fd_ < 0) throw ReplaceFileError(path_ + ": writing failed (the file is not open)", EBADF);
+  if (fd_ < 0)
+    throw ReplaceFileError(path_ + ": writing failed (the file is not open)",
+                           "the file is not open", EBADF);
   if (!WriteAll(fd_, contents)) throw Fail("writing failed", errno);
 }
 
 void ReplacingFile::Commit() {
-  if (fd_ < 0) throw ReplaceFileError(path_ + ": writing failed (the file is not open)", EBADF);
+  if (fd_ < 0)
+    throw ReplaceFileError(path_ + ": writing failed (the file is not open)",
+                           "the file is not open", EBADF);
   if (::fsync(fd_) != 0) throw Fail("writing failed", errno);
   const int closed = ::close(fd_);
   fd_ = -1;
@@ -169,8 +234,9 @@ void ReplacingFile::Commit() {
   if (directory.Get() >= 0) ::fsync(directory.Get());
 }
 
-void ReplaceFile(const std::string& path, std::string_view contents) {
-  ReplacingFile file(path);
+void ReplaceFile(const std::string& path, std::string_view contents,
+                 const ReadOnlyQuestion& askReadOnly) {
+  ReplacingFile file(path, askReadOnly);
   file.Write(contents);
   file.Commit();
 }

@@ -103,6 +103,12 @@ int CharCount(std::string_view utf8) {
   return count;
 }
 
+std::string_view LeadingChars(std::string_view utf8, int count) {
+  std::size_t pos = 0;
+  for (int n = 0; n < count && pos < utf8.size(); ++n) DecodeOne(utf8, pos);
+  return utf8.substr(0, pos);
+}
+
 // Blanks and NULs are single bytes in UTF-8 and never part of a longer sequence, so trimming
 // can work on bytes.
 std::string TrimText(std::string_view utf8) {

@@ -14,6 +14,9 @@ std::u32string DecodeUtf8(std::string_view utf8);
 std::string EncodeUtf8(std::u32string_view text);
 void AppendUtf8(std::string& out, char32_t c);
 int CharCount(std::string_view utf8);
+// The first `count` characters of the text (all of a shorter one), without copying: a reader that
+// keeps only a few characters of a text need not walk or copy the rest of a long one.
+std::string_view LeadingChars(std::string_view utf8, int count);
 
 // --- Trimming and case ----------------------------------------------------------------------
 // A field never assigned holds NULs; readers treat NUL like a blank when they trim.

@@ -88,6 +88,13 @@ std::optional<std::int32_t> RoundToInt32(double x) { return RoundToInteger<std::
 std::int16_t ClampToInt16(double x) { return ClampToInteger<std::int16_t>(x); }
 std::int32_t ClampToInt32(double x) { return ClampToInteger<std::int32_t>(x); }
 
+std::optional<float> ToFloat(double x) {
+  // Magnitudes from the largest float plus half its last step on round to infinity.
+  constexpr double kFirstOverflow = 0x1.ffffffp127;
+  if (!(std::fabs(x) < kFirstOverflow)) return std::nullopt;
+  return static_cast<float>(x);
+}
+
 // --- Reading numbers ----------------------------------------------------------------------------
 
 namespace {

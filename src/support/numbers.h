@@ -37,6 +37,10 @@ std::optional<std::int32_t> RoundToInt32(double x);
 std::int16_t ClampToInt16(double x);
 std::int32_t ClampToInt32(double x);
 
+// The value as a 32-bit float (rounded to nearest); nullopt when it is not finite or lies beyond
+// the float range (it would become infinite), so that a caller can say so instead of storing inf.
+std::optional<float> ToFloat(double x);
+
 // --- Reading numbers from texts ---------------------------------------------------------------
 // The leading-number reading: blanks, tabs and line feeds are skipped wherever they stand; an
 // optional sign, digits with at most one ".", an optional exponent (E or D, optional sign,

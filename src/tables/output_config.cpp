@@ -209,15 +209,17 @@ bool OutputConfig::Apply(ui::Service& ui) {
     }
   }
   const auto& lists = settings_.columnLists;
-  const std::string failure =
-      model::SaveSettingsSlots({}, folders_, [&lists](model::SettingsImage& image) {
+  const std::string failure = model::SaveSettingsSlots(
+      {}, folders_,
+      [&lists](model::SettingsImage& image) {
         if (image.SlotCount() < model::kFirstStyleSlot + model::kStyleRowCount - 1) {
           image = model::DefaultSettingsImage();
         }
         for (int row = 0; row < model::kColumnListCount; ++row) {
           image.WriteColumnList(row, lists[static_cast<std::size_t>(row)]);
         }
-      });
+      },
+      ui::AskBeforeReplacingReadOnly(ui));
   if (!failure.empty()) {
     ui.message(failure);
     return false;

@@ -158,4 +158,11 @@ std::string defaultSuffix(std::string_view pipeFilter) {
   return std::string(pattern);
 }
 
+support::ReadOnlyQuestion AskBeforeReplacingReadOnly(Service& ui) {
+  return [&ui](const std::string& path) {
+    return ui.message(path + " is read-only. Replace it?", Buttons::yesNo, DefaultButton::second) ==
+           Answer::yes;
+  };
+}
+
 }  // namespace duvra::ui

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "support/disk_file.h"
+
 namespace duvra::ui {
 
 // Every message box of the program carries the main window's caption as its title.
@@ -152,5 +154,9 @@ std::string qtFileFilter(std::string_view pipeFilter);
 // The extension a save dialog gives a name typed without one: that of the first filter's first
 // pattern ("Drawing|*.dxf|All|*.*" gives "dxf"); empty when that pattern names none ("*.*").
 std::string defaultSuffix(std::string_view pipeFilter);
+
+// The question a save asks before it replaces a read-only file, as a desktop editor does:
+// "<path> is read-only. Replace it?", Yes or No (No the default).
+support::ReadOnlyQuestion AskBeforeReplacingReadOnly(Service& ui);
 
 }  // namespace duvra::ui

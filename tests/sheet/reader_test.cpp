@@ -1,11 +1,16 @@
 // Reading workbooks written by another program (python3-openpyxl, with parts written by hand for
 // what it never writes), and the errors for files that are no readable workbook.
 
+#include <sys/stat.h>
+
+#include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <vector>
 
 #include "sheet/error.h"
+#include "sheet/package.h"
 #include "sheet/xlsx_reader.h"
 #include "test_support.h"
 
@@ -205,7 +210,7 @@ TEST(Reader, MissingFileAndMissingSheetNameThem) {
     FAIL();
   } catch (const Error& error) {
     EXPECT_EQ(error.Kind(), ErrorKind::FileAccess);
-    EXPECT_NE(std::string(error.what()).find("no such file.xlsx: cannot open the file"),
+    EXPECT_NE(std::string(error.what()).find("no such file.xlsx: cannot be opened"),
               std::string::npos);
   }
   const Workbook book = ReadWorkbook(WithSheetData(""));
@@ -216,6 +221,103 @@ TEST(Reader, MissingFileAndMissingSheetNameThem) {
   } catch (const Error& error) {
     EXPECT_EQ(error.Kind(), ErrorKind::MissingSheet);
   }
+}
+
+// Only regular files are read: a FIFO would hang the read, a device never ends, and a file
+// beyond the size limit is refused before a byte of it is read.
+TEST(Reader, OnlyRegularFilesWithinTheSizeLimitAreRead) {
+  const std::string folder = testing::TempPath("a folder.xlsx");
+  std::filesystem::create_directories(folder);
+  const std::string fifo = testing::TempPath("fifo.xlsx");
+  std::filesystem::remove(fifo);
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string large = testing::TempPath("large.xlsx");
+  testing::WriteFile(large, "");
+  std::filesystem::resize_file(large, kMaxFileBytes + 1);  // sparse: nothing written
+  const struct {
+    std::string path;
+    ErrorKind kind;
+    std::string message;
+  } cases[] = {
+      {folder, ErrorKind::FileAccess,
+       folder + ": cannot be opened: it is a folder, not a workbook"},
+      {fifo, ErrorKind::FileAccess,
+       fifo + ": cannot be opened: it is a pipe (FIFO), not a workbook"},
+      {"/dev/zero", ErrorKind::FileAccess,
+       "/dev/zero: cannot be opened: it is a device, not a workbook"},
+      {large, ErrorKind::TooLarge,
+       large + ": the file is larger than 512 MB, which is more than this program reads"},
+  };
+  for (const auto& bad : cases) {
+    try {
+      LoadWorkbook(bad.path);
+      ADD_FAILURE() << bad.path << ": read without error";
+    } catch (const Error& error) {
+      EXPECT_EQ(error.Kind(), bad.kind) << bad.path;
+      EXPECT_EQ(error.what(), bad.message);
+    }
+  }
+  std::filesystem::remove(fifo);
+  std::filesystem::remove(large);
+}
+
+// Cells that show one shared string hold that one text, not a copy each: a workbook of a few
+// kilobytes whose cells all point at one long text would otherwise need gigabytes.
+TEST(Reader, CellsOfOneSharedStringHoldOneText) {
+  const std::string sharedStrings =
+      R"(<sst xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><si><t>)" +
+      std::string(1 << 16, 'x') + "</t></si><si><t>short</t></si></sst>";
+  std::string rows;
+  for (int row = 1; row <= 4000; ++row)
+    rows += "<row><c t=\"s\"><v>0</v></c><c t=\"s\"><v>1</v></c></row>";
+  const std::string bytes = testing::ZipBytes({
+      {"_rels/.rels", testing::kPackageRels},
+      {"xl/workbook.xml",
+       R"(<workbook xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" )"
+       R"(xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships">)"
+       R"(<sheets><sheet name="data" sheetId="1" r:id="rId1"/></sheets></workbook>)"},
+      {"xl/_rels/workbook.xml.rels",
+       R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
+       R"(<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet" Target="worksheets/sheet1.xml"/>)"
+       R"(<Relationship Id="rId2" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/sharedStrings" Target="sharedStrings.xml"/>)"
+       R"(</Relationships>)"},
+      {"xl/sharedStrings.xml", sharedStrings},
+      {"xl/worksheets/sheet1.xml", SheetXml(rows)},
+  });
+  const Workbook book = ReadWorkbook(bytes, "shared.xlsx");
+  const Worksheet& sheet = book.SheetNamed("data");
+  ASSERT_EQ(sheet.CellCount(), 8000u);
+  const std::string& first = sheet.Rows().front().cells[0].value.AsText();
+  EXPECT_EQ(first.size(), std::size_t{1} << 16);
+  for (const Worksheet::Row& row : sheet.Rows()) {
+    ASSERT_EQ(&row.cells[0].value.AsText(), &first) << "row " << row.number;
+    EXPECT_EQ(row.cells[1].value, Text("short"));
+  }
+}
+
+// Rows and cells in any order are placed by row and column, the later of two settings winning,
+// in near-linear time: 200,000 rows in reverse order took 39 s when each shifted the rows after it.
+TEST(Reader, RowsAndCellsInAnyOrder) {
+  std::string rows;
+  for (int row = 200000; row >= 1; --row) {
+    const std::string n = std::to_string(row);
+    rows += "<row r=\"" + n + "\"><c r=\"C" + n + "\"><v>" + n + "</v></c><c r=\"A" + n +
+            "\"><v>1</v></c></row>";
+  }
+  rows += R"(<row r="7"><c r="B7"><v>2</v></c><c r="A7"><v>3</v></c></row>)";
+  const auto started = std::chrono::steady_clock::now();
+  const Workbook book = ReadWorkbook(WithSheetData(rows), "reverse.xlsx");
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  const Worksheet& sheet = book.SheetNamed("data");
+  EXPECT_EQ(sheet.CellCount(), 400001u);
+  EXPECT_EQ(sheet.Rows().front().number, 1);
+  EXPECT_EQ(sheet.Rows().back().number, 200000);
+  EXPECT_EQ(sheet.Value(7, 1), Number(3));
+  EXPECT_EQ(sheet.Value(7, 2), Number(2));
+  EXPECT_EQ(sheet.Value(7, 3), Number(7));
+  EXPECT_EQ(sheet.Value(123456, 3), Number(123456));
+  EXPECT_LT(seconds, 10.0);  // ordered: under a second
 }
 
 }  // namespace

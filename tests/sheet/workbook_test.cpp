@@ -41,6 +41,31 @@ TEST(Worksheet, CellsSetInAnyOrderReadBackAndClear) {
   EXPECT_FALSE(sheet.UsedRange().has_value());
 }
 
+// Cells set out of order, overwritten and cleared in turn: each read sees the last setting.
+TEST(Worksheet, CellsSetOutOfOrderThenOverwrittenAndCleared) {
+  Worksheet sheet("s");
+  for (int row = 50; row >= 1; --row) sheet.SetNumber(row, 51 - row, row);
+  sheet.SetText(10, 41, "ten");         // overwrite before the rows are settled
+  sheet.SetValue(20, 31, CellValue());  // clear
+  sheet.SetNumber(20, 31, 7);           // and set again
+  sheet.SetValue(30, 21, CellValue());
+  sheet.SetNumber(60, 1, 60);  // after every cell
+  EXPECT_EQ(sheet.Value(10, 41), CellValue::Text("ten"));
+  EXPECT_EQ(sheet.Value(20, 31), CellValue::Number(7));
+  EXPECT_TRUE(sheet.Value(30, 21).IsEmpty());
+  EXPECT_EQ(sheet.CellCount(), 50u);
+  EXPECT_EQ(sheet.UsedRange(), (CellRange{1, 1, 60, 50}));
+  sheet.SetNumber(60, 1, 61);  // in place, settled
+  sheet.SetValue(1, 50, CellValue());
+  int previous = 0;
+  for (const Worksheet::Row& row : sheet.Rows()) {
+    EXPECT_GT(row.number, previous);
+    previous = row.number;
+  }
+  EXPECT_EQ(sheet.Value(60, 1), CellValue::Number(61));
+  EXPECT_EQ(sheet.UsedRange(), (CellRange{2, 1, 60, 49}));
+}
+
 TEST(Worksheet, BlankMeansEmptyOrEmptyText) {
   EXPECT_TRUE(CellValue().IsBlank());
   EXPECT_TRUE(CellValue::Text("").IsBlank());

@@ -16,55 +16,32 @@ namespace duvra::dxf {
 
 namespace {
 
-std::string Reason(int error) { return std::strerror(error); }
+constexpr std::string_view kFileKind = "a drawing file";
+constexpr std::size_t kNoLimit = static_cast<std::size_t>(-1);
 
-Error NotRegular(const std::string& path, mode_t mode) {
-  return Error(path + ": cannot be opened: it is " + support::FileKindText(mode) +
-               ", not a drawing file");
-}
-
-// Opens a regular file for reading; `status` receives its status.
-int OpenRegular(const std::string& path, struct stat& status) {
-  // O_NONBLOCK: a FIFO opens at once instead of waiting for a writer; it is refused just below.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) throw Error(path + ": cannot be opened (" + Reason(errno) + ")");
-  support::FileDescriptor file(fd);
-  if (::fstat(fd, &status) != 0) throw Error(path + ": cannot be read (" + Reason(errno) + ")");
-  if (!S_ISREG(status.st_mode)) throw NotRegular(path, status.st_mode);
-  file.Release();
-  return fd;
-}
-
-std::string ReadAll(const std::string& path, int fd, const struct stat& status) {
-  std::string contents;
-  if (status.st_size > 0) contents.reserve(static_cast<std::size_t>(status.st_size));
-  char buffer[1 << 16];
-  while (true) {
-    const ssize_t got = ::read(fd, buffer, sizeof buffer);
-    if (got < 0) {
-      if (errno == EINTR || errno == EAGAIN) continue;
-      throw Error(path + ": cannot be read (" + Reason(errno) + ")");
-    }
-    if (got == 0) break;
-    contents.append(buffer, static_cast<std::size_t>(got));
+// The support readers' failures as this reader's errors.
+template <class Read>
+auto Checked(Read read) {
+  try {
+    return read();
+  } catch (const support::ReadFileError& failure) {
+    throw Error(failure.what());
   }
-  return contents;
 }
 
 }  // namespace
 
 std::string ReadRegularFile(const std::string& path) {
-  struct stat status {};
-  support::FileDescriptor file(OpenRegular(path, status));
-  return ReadAll(path, file.Get(), status);
+  return Checked([&] { return support::ReadRegularFile(path, kFileKind, kNoLimit); });
 }
 
 MappedFile::MappedFile(const std::string& path) {
   struct stat status {};
-  support::FileDescriptor file(OpenRegular(path, status));
+  support::FileDescriptor file(
+      Checked([&] { return support::OpenRegularFile(path, status, kFileKind); }));
   if (status.st_size <= 0) return;
   if (static_cast<std::size_t>(status.st_size) <= kReadLimit) {
-    read_ = ReadAll(path, file.Get(), status);
+    read_ = Checked([&] { return support::ReadOpenFile(path, file.Get(), status, kNoLimit); });
     data_ = read_.data();
     size_ = read_.size();
     return;
@@ -73,7 +50,7 @@ MappedFile::MappedFile(const std::string& path) {
   void* mapped = ::mmap(nullptr, size_, PROT_READ, MAP_PRIVATE, file.Get(), 0);
   if (mapped == MAP_FAILED) {
     size_ = 0;
-    throw Error(path + ": cannot be read (" + Reason(errno) + ")");
+    throw Error(path + ": cannot be read (" + std::strerror(errno) + ")");
   }
   data_ = static_cast<char*>(mapped);
   ::madvise(data_, size_, MADV_SEQUENTIAL);

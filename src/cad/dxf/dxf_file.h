@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "cad/document.h"
+#include "support/disk_file.h"
 #include "cad/dxf/error.h"
 
 namespace duvra::dxf {
@@ -22,7 +23,8 @@ std::string WriteDxf(cad::Document& document);
 
 // Writes the file atomically, then sets the document's full name and marks it saved. Error names
 // the file; on any failure the old file is untouched.
-void SaveDxf(cad::Document& document, const std::string& path);
+void SaveDxf(cad::Document& document, const std::string& path,
+             const support::ReadOnlyQuestion& askReadOnly = {});
 
 struct ReadResult {
   std::unique_ptr<cad::Document> document;

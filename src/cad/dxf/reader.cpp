@@ -157,6 +157,7 @@ class Reader {
       throw Error(tokens_.EndLine() - 1, "valid drawing data", e.Description());
     }
     CommitSeed();
+    BreakBlockCycles();
     document_->EndBulkLoad();
     try {
       Finish();
@@ -182,6 +183,56 @@ class Reader {
       separator = "; ";
     }
     return summary;
+  }
+
+  // Blocks that insert each other (A in B, B in A) would be drawn, measured and exploded without
+  // end: each insertion that closes such a cycle is dropped, and the log says which. A walk of
+  // the definitions on a stack of our own, as nesting may be tens of thousands deep.
+  void BreakBlockCycles() {
+    const std::vector<cad::Block*> blocks = document_->Blocks().All();
+    std::unordered_map<const cad::Block*, std::size_t> indexOf;
+    std::vector<std::vector<cad::Insert*>> inserts(blocks.size());
+    for (std::size_t i = 0; i < blocks.size(); ++i) {
+      indexOf.emplace(blocks[i], i);
+      if (blocks[i]->IsLayout()) continue;
+      blocks[i]->ForEach([&](cad::Entity& e) {
+        if (e.Type() == cad::EntityType::Insert)
+          inserts[i].push_back(&static_cast<cad::Insert&>(e));
+      });
+    }
+    enum class Visit : unsigned char { notYet, onPath, done };
+    std::vector<Visit> visit(blocks.size(), Visit::notYet);
+    struct Frame {
+      std::size_t block;
+      std::size_t next;  // the next of its inserts to follow
+    };
+    std::vector<Frame> path;
+    for (std::size_t root = 0; root < blocks.size(); ++root) {
+      if (visit[root] != Visit::notYet || inserts[root].empty()) continue;
+      visit[root] = Visit::onPath;
+      path.push_back({root, 0});
+      while (!path.empty()) {
+        Frame& top = path.back();
+        if (top.next == inserts[top.block].size()) {
+          visit[top.block] = Visit::done;
+          path.pop_back();
+          continue;
+        }
+        cad::Insert& insert = *inserts[top.block][top.next++];
+        const auto found = indexOf.find(&insert.BlockDefinition());
+        if (found == indexOf.end()) continue;
+        const std::size_t target = found->second;
+        if (visit[target] == Visit::onPath) {
+          Repaired("the insertion of block \"" + insert.BlockDefinition().Name() +
+                   "\" into block \"" + blocks[top.block]->Name() +
+                   "\", which made the blocks insert each other, dropped");
+          insert.Erase();
+        } else if (visit[target] == Visit::notYet) {
+          visit[target] = Visit::onPath;
+          path.push_back({target, 0});
+        }
+      }
+    }
   }
 
   // Sets the seed of new handles above the highest handle of the file (or, when guessing, the
@@ -729,6 +780,14 @@ class Reader {
     }
     if (view.height > 0 && aspect > 0) {
       view.width = view.height * aspect;
+      // A view beyond the database's range (one whose width overflows could never be written
+      // back nor zoomed): the drawing opens at its default view instead.
+      if (!(view.width <= cad::kMaxMagnitude && view.height <= cad::kMaxMagnitude &&
+            std::fabs(view.center.x) <= cad::kMaxMagnitude &&
+            std::fabs(view.center.y) <= cad::kMaxMagnitude)) {
+        Repaired("a view (VPORT) too large to show replaced by the default view");
+        return;
+      }
       document_->SetModelView(view);
     }
   }
@@ -802,6 +861,10 @@ class Reader {
     const HandleId begin = HandleIn(record);
     Claim(begin, nullptr, record.line);
     block.SetBeginHandle(begin);
+    // The base point is subtracted from every point of every insert: within range, as they are.
+    std::size_t ownGroups = 0;
+    while (ownGroups < record.pairs.size() && record.pairs[ownGroups].code < 1000) ++ownGroups;
+    CheckMagnitudes(record, ownGroups);
     block.SetOrigin(PointFrom(record.pairs, 10));
     if (const GroupPair* flags = Find(record, 70))
       block.SetFlags(static_cast<int>(IntegerValue(*flags, -32768, 65535)));
@@ -1972,7 +2035,16 @@ class Reader {
     if (!activeStyle_.empty() && !cad::TrimName(activeStyle_).empty())
       doc.SetActiveTextStyle(doc.TextStyles().Add(activeStyle_));
     if (tileMode_) doc.SetActiveSpace(*tileMode_ != 0 ? 1 : 0);
-    if (limitsMin_ && limitsMax_) doc.SetLimits(cad::Box2::Of(*limitsMin_, *limitsMax_));
+    if (limitsMin_ && limitsMax_) {
+      // Limits beyond the database's range would make zooming to an empty drawing overflow.
+      const auto inRange = [](const Point3& p) {
+        return std::fabs(p.x) <= cad::kMaxMagnitude && std::fabs(p.y) <= cad::kMaxMagnitude;
+      };
+      if (inRange(*limitsMin_) && inRange(*limitsMax_))
+        doc.SetLimits(cad::Box2::Of(*limitsMin_, *limitsMax_));
+      else
+        Repaired("drawing limits ($LIMMIN, $LIMMAX) too large to show replaced by the default");
+    }
     // Loading made and dropped handles above those of the file; the seed goes back to the file's
     // own (so that a save gives the same $HANDSEED), but never to a handle in use.
     doc.ResetHandleSeed(std::max(handSeed_, HighestHandleInUse() + 1));
@@ -2019,10 +2091,30 @@ std::string BaseName(const std::string& path) {
 
 namespace {
 
+// The name of a 16- or 32-bit Unicode encoding the text is in (by its byte order mark, or by the
+// zero bytes that ASCII characters bring in it), or nullptr for a text of 8-bit characters.
+const char* WideEncodingOf(std::string_view text) {
+  const auto at = [&](std::size_t i) { return i < text.size() ? text[i] : '\x01'; };
+  if (text.starts_with(std::string_view("\xFF\xFE\0\0", 4)) ||
+      (at(0) != '\0' && at(1) == '\0' && at(2) == '\0' && at(3) == '\0'))
+    return "UTF-32 (little-endian)";
+  if (text.starts_with(std::string_view("\0\0\xFE\xFF", 4)) ||
+      (at(0) == '\0' && at(1) == '\0' && at(2) == '\0' && at(3) != '\0'))
+    return "UTF-32 (big-endian)";
+  if (text.starts_with("\xFF\xFE") || (at(0) != '\0' && at(1) == '\0' && at(3) == '\0'))
+    return "UTF-16 (little-endian)";
+  if (text.starts_with("\xFE\xFF") || (at(0) == '\0' && at(1) != '\0' && at(2) == '\0'))
+    return "UTF-16 (big-endian)";
+  return nullptr;
+}
+
 ReadResult ReadText(std::string_view text, const std::string& documentName,
                     const MappedFile* file) {
   if (text.starts_with("AutoCAD Binary DXF\r\n\x1a"))
     throw Error(1, "an ASCII DXF file", "a binary DXF file (not supported)");
+  if (const char* encoding = WideEncodingOf(text))
+    throw Error(1, "an ASCII DXF file (8-bit text)",
+                std::string("a text file in ") + encoding + "; save it as ASCII DXF");
   {
     // Read once on the header's seed; again after a first pass when that seed proved wrong, or
     // when the read failed after it could have made a handle (the failure would be the same, but

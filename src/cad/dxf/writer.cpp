@@ -1126,11 +1126,12 @@ class BackgroundWrites {
 
 std::string WriteDxf(cad::Document& document) { return Writer(document).Write(); }
 
-void SaveDxf(cad::Document& document, const std::string& path) {
+void SaveDxf(cad::Document& document, const std::string& path,
+             const support::ReadOnlyQuestion& askReadOnly) {
   // Written to the temporary file a few megabytes at a time, not held whole in memory; a failure
   // of either the text or the file leaves the old file as it was.
   try {
-    support::ReplacingFile file(path);
+    support::ReplacingFile file(path, askReadOnly);
     {
       BackgroundWrites writes(file);
       try {

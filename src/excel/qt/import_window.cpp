@@ -157,7 +157,8 @@ void ImportWindow::ChooseClicked() {
 }
 
 void ImportWindow::SaveClicked() {
-  const std::string failure = SaveColumnMap(ShownMap(), folders_);
+  const std::string failure =
+      SaveColumnMap(ShownMap(), folders_, ui::AskBeforeReplacingReadOnly(ui_));
   ui_.message(failure.empty() ? std::string(kColumnMapSaved) : failure);
 }
 

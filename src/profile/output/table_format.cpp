@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "catalogue/settings_drawing.h"
+#include "model/table_format_file.h"
 #include "profile/designer/designer.h"
 #include "profile/output/profile_blocks.h"
 #include "support/fixed_text.h"
@@ -15,7 +16,7 @@ namespace duvra::profile::output {
 namespace {
 
 constexpr std::size_t kFieldWidth = 7;
-constexpr int kTableFormatRows = 26;  // rows 0..25: what Load reads and Save writes first
+using model::kTableFormatRows;
 
 // `value` rounded to `digits` significant digits.
 double RoundToSignificant(double value, int digits) {
@@ -76,23 +77,6 @@ float FitColour(double value) {
   const double whole = support::RoundHalfEven(value);
   if (!(whole > 0.0)) return 3.0f;
   return whole > 255.0 ? 255.0f : static_cast<float>(whole);
-}
-
-std::string ReadTableFormat(const std::filesystem::path& path,
-                            std::array<model::StyleRow, model::kStyleRowCount>& rows) {
-  model::SettingsFileRead read = model::ReadSettingsFile(path, kTableFormatRows);
-  if (!read.image) return read.message;
-  std::array<model::StyleRow, model::kStyleRowCount> loaded = rows;
-  bool named = false;
-  for (int r = 0; r < kTableFormatRows; ++r) {
-    loaded[static_cast<std::size_t>(r)] = read.image->ReadStyleRow(r);
-    named = named || (r > 0 && !loaded[static_cast<std::size_t>(r)].name.IsBlank());
-  }
-  if (!named) {
-    return "The file " + path.string() + " is not a DUVRA settings file or is damaged.";
-  }
-  rows = loaded;
-  return {};
 }
 
 void PutTableFormat(model::SettingsTables& settings, model::SettingsImage& image) {
@@ -243,7 +227,8 @@ bool TableFormatEditor::WriteInUse(const std::function<void(model::SettingsImage
     }
   }
   change(image);
-  const std::string message = model::WriteSettingsFile(location.writeTo, image);
+  const std::string message =
+      model::WriteSettingsFile(location.writeTo, image, ui::AskBeforeReplacingReadOnly(ui_));
   if (message.empty()) return true;
   ui_.message(message);
   return false;
@@ -279,7 +264,7 @@ void TableFormatEditor::Load() {
   const std::optional<std::string> name =
       ui_.openFileName({"Open", "DUVRA File (*.cfg)|*.cfg", session_.panel.settingsPath});
   if (!name || name->empty()) return;
-  const std::string message = ReadTableFormat(*name, session_.settings.styleRows);
+  const std::string message = model::ReadTableFormat(*name, session_.settings.styleRows);
   if (!message.empty()) {
     ui_.message(message);
     return;
@@ -309,7 +294,8 @@ void TableFormatEditor::Save() {
   PutTableFormat(session_.settings, image);
   // A new file gets the designer's own record too, so that it is a whole format.
   if (!keyPlanHeld) image.WriteStyleRow(27, Row(27));
-  const std::string message = model::WriteSettingsFile(path, image);
+  const std::string message =
+      model::WriteSettingsFile(path, image, ui::AskBeforeReplacingReadOnly(ui_));
   if (!message.empty()) {
     ui_.message(message);
     return;

@@ -34,11 +34,6 @@ std::string FieldNumberText(double value);
 // number; not above 0 gives 3 (as the files are written); above 255 gives 255.
 float FitColour(double value);
 
-// Reads a table-format file for Load: rows 0..25 into `rows` when the file holds at least 26
-// whole records of the format; otherwise the message says why and `rows` is unchanged.
-std::string ReadTableFormat(const std::filesystem::path& path,
-                            std::array<model::StyleRow, model::kStyleRowCount>& rows);
-
 // Save and Close: rows 0..25 (a colour not above 0 becomes 3, the visible flag upper-case),
 // row 26 and the column lists into the image. Changes the rows in memory the same way.
 void PutTableFormat(model::SettingsTables& settings, model::SettingsImage& image);
