@@ -5,6 +5,7 @@
 #include "engine/hydraulics.h"
 #include "engine/line_design.h"
 #include "engine/manhole_types.h"
+#include "engine/over_capacity.h"
 #include "engine/sheet_layout.h"
 #include "support/numbers.h"
 
@@ -64,6 +65,7 @@ bool CheckDesign(EngineContext& ctx) {
 
 Outcome QuickSolve(EngineContext& ctx) {
   ctx.state.BeginCommand();
+  const OverCapacityReport overCapacity(ctx);
   ctx.feedback.LogText("Qsolve");
   ctx.panel.solveMode = "S";
   auto finish = [&](Outcome outcome) {
