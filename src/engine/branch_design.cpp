@@ -6,6 +6,7 @@
 #include "engine/branch_table.h"
 #include "engine/cost.h"
 #include "engine/line_design.h"
+#include "engine/over_capacity.h"
 #include "engine/partial_flow.h"
 #include "engine/slope_rules.h"
 #include "engine/start_inverts.h"
@@ -95,6 +96,8 @@ Outcome DesignBranch(EngineContext& ctx, int32_t line, int mode, std::vector<int
                      PendingLines* pending) {
   if (line <= 0 || line > ctx.LineCount()) return Outcome::Done;
   if (ctx.panel.systemType == 3) return DesignWaterBranch(ctx, line);
+  // A designer's edit is a command of its own; within a Solve the Solve reports.
+  const OverCapacityReport overCapacity(ctx);
 
   int32_t i = mode == kSolvePass ? FirstLineOfBranch(ctx, line) : line;
   int diaFactor = mode == kSolvePass ? ctx.panel.diaSelect : ctx.Line(i).diaOption;

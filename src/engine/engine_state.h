@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/over_capacity.h"
+
 namespace duvra::engine {
 
 // Design results of one line: seventeen 32-bit floats in record order.
@@ -85,6 +87,8 @@ struct EngineState {
   // A line could not be sized in the current command ("Error" in the status panel); later line
   // designs of the same command then change nothing.
   bool sizingError = false;
+  // The lines met over capacity in the current command, reported once when it ends.
+  OverCapacityLines overCapacity;
 
   // 2 after a complete solve, 1 after a cost optimisation stopped by Esc, 0 before; the column
   // catalogue recomputes depth bands only while it is above 0.

@@ -6,6 +6,7 @@
 #include "engine/hydraulics.h"
 #include "engine/line_design.h"
 #include "engine/manhole_types.h"
+#include "engine/over_capacity.h"
 #include "engine/sheet_layout.h"
 #include "engine/solve.h"
 #include "support/numbers.h"
@@ -66,6 +67,7 @@ bool CheckDesign(EngineContext& ctx) {
 
 Outcome QuickSolve(EngineContext& ctx) {
   ctx.state.BeginCommand();
+  const OverCapacityReport overCapacity(ctx);
   ctx.feedback.LogText("Qsolve");
   ctx.panel.solveMode = "S";
   auto finish = [&](Outcome outcome) {

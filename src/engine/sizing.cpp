@@ -1,9 +1,6 @@
 #include "engine/sizing.h"
 
 #include <algorithm>
-#include <array>
-#include <bit>
-#include <charconv>
 #include <cstdint>
 #include <cmath>
 #include <optional>
@@ -11,6 +8,7 @@
 
 #include "engine/flows.h"
 #include "engine/hydraulics.h"
+#include "engine/over_capacity.h"
 #include "engine/partial_flow.h"
 #include "engine/value_memo.h"
 #include "support/numbers.h"
@@ -167,31 +165,6 @@ void ComputeVelocities(EngineContext& ctx, int32_t line) {
   if (result.qMax1 > 0.0f) pipe.At(result.qMax1, result.vMax1, unusedFill);
 }
 
-// The flow-over-capacity message of a line at a flow ratio. The sizings of a line meet the same
-// ratio again (the slope rules re-size it at slopes it had before), so the last texts are kept by
-// the ratio's bits and the line; the number is formatted only for a ratio not met lately.
-const std::string& OverCapacityText(double ratio, int32_t line) {
-  struct Slot {
-    uint64_t bits = 0;
-    int32_t line = 0;  // 0: empty (lines count from 1)
-    std::string text;
-  };
-  thread_local std::array<Slot, 64> slots;
-  const uint64_t bits = std::bit_cast<uint64_t>(ratio);
-  Slot& slot = slots[static_cast<size_t>(
-      (bits ^ (bits >> 29) ^ (bits >> 47) ^ static_cast<uint32_t>(line)) % slots.size())];
-  if (slot.line != line || slot.bits != bits) {
-    slot.bits = bits;
-    slot.line = line;
-    slot.text.assign(command::marks::kFlowOverCapacity.text);
-    slot.text += MessageNumber(ratio);
-    slot.text += "        Line#";
-    char digits[16];
-    slot.text.append(digits, std::to_chars(digits, digits + sizeof digits, line).ptr);
-  }
-  return slot.text;
-}
-
 }  // namespace
 
 std::string MessageNumber(float value) { return support::NumberText(value, {.leadingZero = true}); }
@@ -303,13 +276,7 @@ SizeOutcome SizeLine(EngineContext& ctx, int32_t line, bool inflowRule) {
       ctx.state.sizingError = true;
       return SizeOutcome::NoDiameter;
     }
-    if (rowRatio && *rowRatio > 1.0) {
-      const std::string& text = OverCapacityText(*rowRatio, line);
-      ctx.feedback.ShowMessage(text);
-      if (ctx.panel.excelMode == 0)
-        ctx.feedback.MarkError({line, LineEnd::Start}, command::marks::kFlowOverCapacity.number,
-                               text);
-    }
+    if (rowRatio && *rowRatio > 1.0) ReportOverCapacity(ctx, line, *rowRatio);
   }
 
   ComputeInfiltration(ctx, line);

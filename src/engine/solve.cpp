@@ -14,6 +14,7 @@
 #include "engine/flows.h"
 #include "engine/line_design.h"
 #include "engine/manhole_types.h"
+#include "engine/over_capacity.h"
 #include "engine/sheet_layout.h"
 #include "support/large_tables.h"
 #include "support/numbers.h"
@@ -499,7 +500,10 @@ class RememberedLineDesigns : public PendingLines {
     WatchedFeedback watched(ctx_.feedback);
     EngineContext watchedCtx{ctx_.network, ctx_.state,    ctx_.criteria,
                              ctx_.panel,   ctx_.settings, watched};
+    const std::int64_t notesBefore = ctx_.state.overCapacity.notesTaken();
     DesignLine(watchedCtx, x);
+    // A line noted over capacity is reported as if it had spoken: its design is made again.
+    const bool spoke = watched.spoke || ctx_.state.overCapacity.notesTaken() != notesBefore;
     kept.manningAfter = ctx_.state.manningN;
     Touch(x);  // the lines whose way down passes x may meet another design of it
 
@@ -519,7 +523,7 @@ class RememberedLineDesigns : public PendingLines {
     }
     kept.complete = partsOnly;
     const LineLink& linkBefore = path_.LinkBefore();
-    kept.reusable = !watched.spoke && partsOnly && linkBefore.dropIn == kDesigned &&
+    kept.reusable = !spoke && partsOnly && linkBefore.dropIn == kDesigned &&
                     std::memcmp(&linkBefore, &ctx_.Link(x), sizeof(LineLink)) == 0 &&
                     !NoteWorkingState();
   }
@@ -667,6 +671,7 @@ Outcome OptimizeBranchCost(EngineContext& ctx, int32_t branch) {
 }
 
 Outcome SolveNetwork(EngineContext& ctx) {
+  const OverCapacityReport overCapacity(ctx);
   EnsureLineTables(ctx);
   Feedback& feedback = ctx.feedback;
   if (!SetStartingSlopes(ctx)) {

@@ -1,8 +1,9 @@
 // What Solve leaves on generated networks, pinned by a hash of every table it writes and of
-// everything it said, in order, taken when the line designs were first made faster: the design
-// steps may be computed differently, never with another result. The variants reach the status
-// flags (existing, given slope and diameter, Manning n, infiltration add-ons), storm runoff, the
-// pipe-size infiltration and a diameter table too small for the flows.
+// everything it said, in order, taken when the line designs were first made faster (and again
+// when lines over capacity came to be reported once per Solve, with the tables unchanged): the
+// design steps may be computed differently, never with another result. The variants reach the
+// status flags (existing, given slope and diameter, Manning n, infiltration add-ons), storm runoff,
+// the pipe-size infiltration and a diameter table too small for the flows.
 
 #include <gtest/gtest.h>
 
@@ -201,9 +202,9 @@ TEST_P(SolvePinned, LeavesTheTablesItAlwaysLeft) {
 
   const std::map<std::string, uint64_t> expected = {
       {"small", 0x3b9cb81012b253adull},     {"middle", 0xf6e37e9c188b1d57ull},
-      {"large", 0xa07defec7ffd254full},     {"flagged", 0x956c2088e1dd42dbull},
-      {"storm", 0x4d968fe88f0bf59cull},     {"stormFlagged", 0xebbe30a6b534a407ull},
-      {"smallTable", 0x48f89a76ea23e4c0ull}};
+      {"large", 0xbfd175ce0b8a2640ull},     {"flagged", 0x956c2088e1dd42dbull},
+      {"storm", 0x4e4be1fd88e67f72ull},     {"stormFlagged", 0xf03ddebdefb5d3c5ull},
+      {"smallTable", 0xc88ac0a059fb5768ull}};
   const auto pinned = expected.find(v.name);
   ASSERT_NE(pinned, expected.end()) << std::hex << fnv.hash();
   EXPECT_EQ(fnv.hash(), pinned->second)

@@ -7,6 +7,8 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "engine/branch_design.h"
 #include "engine/data_check.h"
@@ -385,6 +387,80 @@ TEST_F(SolveEndToEndTest, FaultyNetworksAreRejectedBeforeAnyDesign) {
     EXPECT_EQ(g.feedback.LastStatus(), "Error") << c.name;
     EXPECT_EQ(g.state.solveState, 0) << c.name;
   }
+}
+
+// What the user hears of lines over capacity in one command: each line once, with its last ratio,
+// in a box of its own when there are a few, in one box with the first five and the count when
+// there are more; every line marked (error #49) and logged once. A redesign from the designer is
+// a command of its own and reports the same way.
+TEST_F(SolveEndToEndTest, LinesOverCapacityAreReportedOncePerCommand) {
+  constexpr std::string_view kHead = "Q/Qf = ";
+  constexpr std::string_view kLineTag = "        Line#";
+  auto lineOf = [&](const std::string& text) {
+    const size_t at = text.find(kLineTag);
+    return at == std::string::npos ? 0 : std::stoi(text.substr(at + kLineTag.size()));
+  };
+  auto checkReport = [&](const char* command, bool manyExpected) {
+    SCOPED_TRACE(command);
+    std::map<int, int> logged;
+    for (const std::string& line : f.feedback.log) {
+      if (line.rfind(kHead, 0) == 0) ++logged[lineOf(line)];
+    }
+    ASSERT_FALSE(logged.empty()) << "no line over capacity: the case shows nothing";
+    EXPECT_EQ(manyExpected, logged.size() > 5) << logged.size() << " lines";
+    for (const auto& [line, times] : logged) {
+      EXPECT_GE(line, 1);
+      EXPECT_EQ(times, 1) << "line " << line << " logged again";
+    }
+    std::map<int, int> marked;
+    for (const RecordedMark& mark : f.feedback.marks) {
+      if (mark.number == 49) ++marked[mark.at.objectIndex];
+    }
+    EXPECT_EQ(marked.size(), logged.size());
+    for (const auto& [line, times] : marked) EXPECT_EQ(times, 1) << "line " << line;
+
+    std::vector<std::string> boxes;
+    for (const std::string& m : f.feedback.messages) {
+      if (m.find(kHead) != std::string::npos) boxes.push_back(m);
+    }
+    if (logged.size() <= 5) {
+      ASSERT_EQ(boxes.size(), logged.size());
+      for (const std::string& box : boxes) {
+        EXPECT_EQ(box.rfind(kHead, 0), 0u) << box;
+        EXPECT_EQ(logged.count(lineOf(box)), 1u) << box;
+        // The ratio is the one the line was logged with.
+        EXPECT_NE(std::find(f.feedback.log.begin(), f.feedback.log.end(), box),
+                  f.feedback.log.end())
+            << box;
+      }
+    } else {
+      ASSERT_EQ(boxes.size(), 1u);
+      const std::string& box = boxes[0];
+      size_t listed = 0;
+      for (size_t at = box.find(kHead); at != std::string::npos; at = box.find(kHead, at + 1))
+        ++listed;
+      EXPECT_EQ(listed, 5u) << box;
+      EXPECT_NE(box.find(std::to_string(logged.size()) + " lines"), std::string::npos) << box;
+    }
+  };
+
+  // Pipes of 200 and 250 mm only: the main line's lower half and more carry too much.
+  f.SetDiameters({200, 250});
+  ASSERT_NE(RunSolve(f), Outcome::Cancelled);
+  checkReport("Solve", true);
+
+  // A redesign from a head line, as the designer's slope box makes it.
+  f.feedback = RecordingServices{};
+  const std::int32_t head = f.state.branches[1].firstLine;
+  ASSERT_GT(head, 0);
+  DesignBranch(f.ctx, head, kEditRedesign);
+  checkReport("redesign", true);
+
+  // A table that fails the main line's last few lines alone: a box for each.
+  f.feedback = RecordingServices{};
+  f.SetDiameters({200, 250, 300});
+  ASSERT_NE(RunSolve(f), Outcome::Cancelled);
+  checkReport("Solve with a larger table", false);
 }
 
 }  // namespace

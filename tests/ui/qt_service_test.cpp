@@ -49,6 +49,28 @@ class FakePicker final : public PointPicker {
 class QtServiceTest : public QObject {
   Q_OBJECT
  private slots:
+  // A box belongs to the window the user works in, not always to the program's window: a box
+  // of another window must not bring the program's window over it.
+  void aBoxComesUpOverTheActiveWindow() {
+    QtService service;
+    QWidget program;
+    program.setWindowTitle("program");
+    service.setProgramWindow(&program);
+    program.show();
+    QWidget other;
+    other.setWindowTitle("other");
+    other.show();
+    other.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&other));
+    QWidget* parent = nullptr;
+    onNextModal([&parent](QWidget* modal) {
+      parent = modal->parentWidget();
+      static_cast<QMessageBox*>(modal)->accept();
+    });
+    service.message("from the other window", Buttons::ok, DefaultButton::first);
+    QCOMPARE(parent, &other);
+  }
+
   void messageBoxIsTitledAndHasTheDefault_data() {
     QTest::addColumn<int>("buttons");
     QTest::addColumn<int>("defaultButton");

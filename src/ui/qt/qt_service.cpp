@@ -74,8 +74,11 @@ QtService::QtService(QWidget* programWindow) : programWindow_(programWindow) {}
 QtService::~QtService() = default;
 
 QWidget* QtService::dialogParent() const {
-  if (programWindow_) return programWindow_.data();
-  return QApplication::activeWindow();
+  // A box comes up over the window the user works in: parented there, it raises no other window
+  // over that one (a box of the profile designer leaves the main window behind it).
+  if (QWidget* active = QApplication::activeWindow(); active != nullptr && active->isVisible())
+    return active;
+  return programWindow_.data();
 }
 
 Answer QtService::message(std::string_view text, Buttons buttons, DefaultButton defaultButton) {

@@ -1,0 +1,62 @@
+#pragma once
+
+// Lines whose flow is above the capacity of the largest pipe tried ("Q/Qf = ..."). One command
+// sizes a line many times (every design pass and slope round sizes it again), so while a command
+// runs the lines are collected, each with the ratio it was last sized at, and the user hears of
+// each line once when the command ends: a message box per line, or one box with the first five
+// and the count when there are more; every line is marked in the drawing (error #49, not for a
+// network without a drawing) and logged.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace duvra::engine {
+
+struct EngineContext;
+
+class OverCapacityLines {
+ public:
+  // Counts every note taken, so that a caller can tell whether a step noted a line.
+  std::int64_t notesTaken() const { return notesTaken_; }
+  bool collecting() const { return depth_ > 0; }
+  // Lines noted in this command, in the order first met, and the last ratio of each.
+  const std::vector<std::int32_t>& lines() const { return order_; }
+  double RatioOf(std::int32_t line) const;
+
+ private:
+  friend class OverCapacityReport;
+  friend void ReportOverCapacity(EngineContext& ctx, std::int32_t line, double ratio);
+  void Note(std::int32_t line, double ratio);
+  void Clear();
+
+  int depth_ = 0;
+  std::vector<std::int32_t> order_;
+  std::vector<double> ratioByLine_;  // 0 for a line not noted (a noted ratio is above 1)
+  std::int64_t notesTaken_ = 0;
+};
+
+// The over-capacity message of a line: "Q/Qf = " & ratio & "        Line#" & line.
+std::string OverCapacityText(double ratio, std::int32_t line);
+
+// A line sized over capacity: noted while a command collects, otherwise reported at once.
+void ReportOverCapacity(EngineContext& ctx, std::int32_t line, double ratio);
+
+// Collects the over-capacity lines of one command while it lives and reports them when it ends.
+// Scopes nest: only the outermost reports (a Solve's branch designs report with the Solve).
+class OverCapacityReport {
+ public:
+  explicit OverCapacityReport(EngineContext& ctx);
+  ~OverCapacityReport();
+  OverCapacityReport(const OverCapacityReport&) = delete;
+  OverCapacityReport& operator=(const OverCapacityReport&) = delete;
+
+  // More lines than this are reported in one box.
+  static constexpr std::size_t kLinesPerBox = 5;
+
+ private:
+  void Say();
+  EngineContext& ctx_;
+};
+
+}  // namespace duvra::engine
