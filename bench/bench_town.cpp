@@ -15,8 +15,9 @@
 // DUVRA_BENCH_KEEP_DIR=folder leaves what the road wrote in folder/town_<lines> (the saved drawing
 // town.dxf, profiles.dxf, the workbook town.xlsx, the reports town.csv, town.out and town.prn)
 // instead of removing it; DUVRA_BENCH_COUNT=name (a counter's name, e.g. Edit) switches
-// callgrind's instrumentation on around that one command of the road (run under valgrind with
-// --instr-atstart=no); DUVRA_BENCH_LAST=name ends the road after that command;
+// callgrind's instrumentation on around that one command or step of the road, the second half's
+// too (run under valgrind with --instr-atstart=no); DUVRA_BENCH_LAST=name ends the road after that
+// command or step;
 // DUVRA_BENCH_SPANS=1 prints each command's span on the monotonic clock (perf record -k
 // CLOCK_MONOTONIC, then perf report --time start,end).
 
@@ -66,12 +67,26 @@ double Seconds(std::chrono::steady_clock::time_point since) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
 }
 
-// The seconds since `since` as the counter `name`. With DUVRA_BENCH_SPANS set, the step's span on
-// the monotonic clock goes to stderr too ("<name>: <start>,<end> faults <n>"), for perf record -k
-// CLOCK_MONOTONIC and perf report --time, with the page faults since the step before.
-void Record(benchmark::State& state, const std::string& name,
+bool Counted(const std::string& name) {
+  const char* counted = std::getenv("DUVRA_BENCH_COUNT");
+  return counted != nullptr && name == counted;
+}
+
+// The start of the step `name` of the second half: callgrind counts it when DUVRA_BENCH_COUNT
+// names it, until Record.
+std::chrono::steady_clock::time_point Begin(const std::string& name) {
+  if (Counted(name)) bench::StartCountingInstructions();
+  return std::chrono::steady_clock::now();
+}
+
+// The seconds since `since` as the counter `name`; true when DUVRA_BENCH_LAST names the step. With
+// DUVRA_BENCH_SPANS set, the step's span on the monotonic clock goes to stderr too ("<name>:
+// <start>,<end> faults <n>"), for perf record -k CLOCK_MONOTONIC and perf report --time, with the
+// page faults since the step before.
+bool Record(benchmark::State& state, const std::string& name,
             std::chrono::steady_clock::time_point since) {
   const auto now = std::chrono::steady_clock::now();
+  if (Counted(name)) bench::StopCountingInstructions();
   state.counters[name] = std::chrono::duration<double>(now - since).count();
   if (std::getenv("DUVRA_BENCH_SPANS") != nullptr) {
     const auto onClock = [](std::chrono::steady_clock::time_point at) {
@@ -84,6 +99,8 @@ void Record(benchmark::State& state, const std::string& name,
                  usage.ru_minflt - lastFaults);
     lastFaults = usage.ru_minflt;
   }
+  const char* last = std::getenv("DUVRA_BENCH_LAST");
+  return last != nullptr && name == last;
 }
 
 // ezdxf's readfile of the file, in seconds; nullopt when ezdxf is not installed.
@@ -103,21 +120,21 @@ std::optional<double> EzdxfReadSeconds(const std::filesystem::path& path) {
 // The road after Solve, each step timed as the user meets it.
 void SecondHalf(benchmark::State& state, session::Session& session, ui::testing::SilentService& ui,
                 panel::PanelController& controller, const std::filesystem::path& folder) {
-  auto t = std::chrono::steady_clock::now();
+  auto t = Begin("View");
   acad::DrawingFeedback feedback(session.drawing, ui);
   profile::designer::Designer designer(session, feedback, model::ProgramFolders{folder, folder});
   controller.run(Control::View);
   designer.Open();
-  Record(state, "View", t);
+  if (Record(state, "View", t)) return;
   profile::designer::DesignEdits edits(designer, session, feedback);
   designer.state.selHigh = designer.state.selLow = 1;
   edits.ShowCurrentLine();
-  t = std::chrono::steady_clock::now();
+  t = Begin("SlopeEdit");
   edits.TypeSlope("25");
   edits.ClickSlope();
-  Record(state, "SlopeEdit", t);
+  if (Record(state, "SlopeEdit", t)) return;
 
-  t = std::chrono::steady_clock::now();
+  t = Begin("DrawAll");
   {
     profile::output::DrawPanel draw(designer, session, ui, feedback);
     draw.Open();
@@ -128,39 +145,39 @@ void SecondHalf(benchmark::State& state, session::Session& session, ui::testing:
     ui.point.reset();
     draw.Close();
   }
-  Record(state, "DrawAll", t);
+  if (Record(state, "DrawAll", t)) return;
 
   // The Draw panel's DXF: every sheet into one profile file.
   ui.fileName = (folder / "profiles.dxf").string();
-  t = std::chrono::steady_clock::now();
+  t = Begin("ProfileDxf");
   if (!profile::output::WriteAllSheetsDxf(designer, ui).done()) {
     state.SkipWithError(("the profile DXF was not written: " + ui.lastMessage).c_str());
   }
-  Record(state, "ProfileDxf", t);
+  if (Record(state, "ProfileDxf", t)) return;
   ui.fileName.clear();
 
   // The designer closed with Yes: the design written back into the lines' records.
-  t = std::chrono::steady_clock::now();
+  t = Begin("WriteBack");
   {
     auto context = session.Acad(ui);
     if (!profile::output::MNUACAD_Click(context).done()) {
       state.SkipWithError(("the write-back stopped: " + ui.lastMessage).c_str());
     }
   }
-  Record(state, "WriteBack", t);
+  if (Record(state, "WriteBack", t)) return;
 
-  t = std::chrono::steady_clock::now();
+  t = Begin("Output");
   controller.run(Control::Output);
   {
     auto context = session.Acad(ui);
     tables::GridEditor output(context);
     output.mnuout();
   }
-  Record(state, "Output", t);
+  if (Record(state, "Output", t)) return;
 
-  t = std::chrono::steady_clock::now();
+  t = Begin("OutToFile");
   controller.run(Control::OutToFile);
-  Record(state, "OutToFile", t);
+  if (Record(state, "OutToFile", t)) return;
   if (!std::filesystem::exists(folder / "town.prn")) {
     state.SkipWithError(("no table report: " + ui.lastMessage).c_str());
   }
@@ -174,9 +191,9 @@ void SecondHalf(benchmark::State& state, session::Session& session, ui::testing:
       {Control::ColorReset, "ColorReset"},
       {Control::DepthVelocity, "Depth-Velocity"}};
   for (const auto& [control, name] : plan) {
-    t = std::chrono::steady_clock::now();
+    t = Begin(name);
     controller.run(control);
-    Record(state, name, t);
+    if (Record(state, name, t)) return;
   }
 
   ui.fileName = (folder / "town.xlsx").string();
@@ -184,15 +201,15 @@ void SecondHalf(benchmark::State& state, session::Session& session, ui::testing:
        std::vector<std::pair<Control, const char*>>{{Control::SetExcel, "SetExcel"},
                                                     {Control::GetExcel, "GetExcel"},
                                                     {Control::Solve, "SolveWorkbook"}}) {
-    t = std::chrono::steady_clock::now();
+    t = Begin(name);
     controller.run(control);
-    Record(state, name, t);
+    if (Record(state, name, t)) return;
   }
   ui.fileName.clear();
 
-  t = std::chrono::steady_clock::now();
+  t = Begin("Save");
   dxf::SaveDxf(session.cad.ActiveDocument(), (folder / "town.dxf").string());
-  Record(state, "Save", t);
+  if (Record(state, "Save", t)) return;
 }
 
 void BM_TownRoad(benchmark::State& state) {
@@ -252,6 +269,7 @@ void BM_TownRoad(benchmark::State& state) {
         {Control::ByLen, "ByLen"},     {Control::Mhname, "Mhname"}, {Control::ElvSet, "Elv-set"},
         {Control::Gelv, "Gelv"},       {Control::Region, "Region"}, {Control::GetData, "GetData"},
         {Control::Project, "Project"}, {Control::Solve, "Solve"}};
+    bool ended = false;
     for (const auto& [control, name] : road) {
       if (control == Control::Solve) {
         // The criteria as the project form stores them on Close, then the diameter table.
@@ -280,9 +298,10 @@ void BM_TownRoad(benchmark::State& state) {
         dxf::SaveDxf(document, saved.string());
         document.SetFullName(name);
       }
-      if (last != nullptr && std::string_view(last) == name) break;
+      ended = last != nullptr && std::string_view(last) == name;
+      if (ended) break;
     }
-    if (last != nullptr) continue;
+    if (ended) continue;
     if (session.network.lineCount != lines || !controller.commandEnabled(Control::View)) {
       const std::string error = "the road did not reach a designed network: " +
                                 std::to_string(session.network.lineCount) + " lines loaded; " +

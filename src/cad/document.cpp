@@ -297,7 +297,7 @@ Box2 Document::WalkedExtents(const Block& space) const {
 // its live boxes give the extents without touching each entity (a walk over a large drawing
 // misses the cache on nearly every entity). Frozen layers are left out only by the walk.
 std::optional<Box2> Document::IndexedExtents(const Block& space) const {
-  const SpatialIndex* index = IndexOf(space);
+  SpatialIndex* index = IndexOf(space);
   if (index == nullptr || bulkLoading_) return std::nullopt;
   for (const Layer& layer : *layers_)
     if (layer.Freeze()) return std::nullopt;
@@ -328,7 +328,7 @@ void Document::PutInIndex(Entity& entity) {
     if (index.Size() > 0) bulkPending_.push_back(&entity);
     return;
   }
-  index.Put(&entity, ShownExtents(entity));
+  index.PutLater(&entity);
 }
 
 void Document::TidyIndexes() {
@@ -537,6 +537,8 @@ HandleId& Document::FileHandle(std::string_view tableName) {
 
 void Document::BeginBulkLoad() {
   CheckOpen();
+  modelIndex_->PutDue();
+  paperIndex_->PutDue();
   bulkLoading_ = true;
 }
 

@@ -5,6 +5,8 @@
 #include <functional>
 #include <iterator>
 
+#include "cad/opaque_shapes.h"
+
 namespace duvra::cad {
 
 namespace bgi = boost::geometry::index;
@@ -43,6 +45,46 @@ void SpatialIndex::Put(Entity* entity, const Box2& box) {
   RepackWhenMostlyStale();
 }
 
+void SpatialIndex::PutLater(Entity* entity) {
+  // An entity whose properties are set one after another comes here for each of them.
+  if (due_.empty() || due_.back() != entity) due_.push_back(entity);
+}
+
+void SpatialIndex::PutDue() {
+  if (due_.empty()) return;
+  decltype(due_) due;
+  due.swap(due_);
+  // Entities are never freed while the drawing is open, so every pointer is still good; in
+  // address order they are read front to back.
+  std::sort(due.begin(), due.end());
+  due.erase(std::unique(due.begin(), due.end()), due.end());
+  // An erased entity left the index when it was erased.
+  std::erase_if(due, [](const Entity* entity) { return entity->IsErased(); });
+  // Packing the tree again costs about as much as inserting an eighth of it one by one.
+  if (due.size() > 1024 && due.size() > Size() / 8) {
+    for (Entity* entity : due) SetLive(entity, ShownExtents(*entity));
+    decltype(due_)().swap(due);
+    Repack();
+    return;
+  }
+  for (Entity* entity : due) Put(entity, ShownExtents(*entity));
+}
+
+void SpatialIndex::SetLive(Entity* entity, const Box2& box) {
+  if (!Indexable(box)) {
+    TakeOut(entity);
+    return;
+  }
+  const auto next = static_cast<std::uint32_t>(liveEntities_.size());
+  const std::uint32_t place = livePlace_.Insert(entity, next);
+  if (place == next) {
+    liveEntities_.push_back(entity);
+    liveBoxes_.push_back(ToBg(box));
+  } else {
+    liveBoxes_[place] = ToBg(box);
+  }
+}
+
 void SpatialIndex::Remove(Entity* entity) {
   const std::uint32_t place = livePlace_.Find(entity);
   if (place == PointerTable<Entity>::kAbsent) return;
@@ -72,6 +114,7 @@ void SpatialIndex::TakeOut(Entity* entity, std::uint32_t place) {
 std::vector<Entity*> SpatialIndex::Query(const Box2& box) {
   std::vector<Entity*> found;
   if (!Indexable(box)) return found;
+  PutDue();
   std::size_t staleMet = 0;
   // The tree's own query (a recursive visit) costs far less per node than its query iterator.
   struct Collect {
@@ -99,7 +142,8 @@ std::vector<Entity*> SpatialIndex::Query(const Box2& box) {
   return found;
 }
 
-Box2 SpatialIndex::LiveBounds() const {
+Box2 SpatialIndex::LiveBounds() {
+  PutDue();
   Box2 bounds;
   const auto include = [&](const BgBox& box) {
     bounds.Include(Box2{box.min_corner().get<0>(), box.min_corner().get<1>(),
@@ -127,6 +171,7 @@ void SpatialIndex::Rebuild(std::vector<std::pair<Entity*, Box2>> entries) {
   madeStale_.Clear();
   staleCount_ = 0;
   staleMet_ = 0;
+  decltype(due_)().swap(due_);  // the entries are every entity's
   for (const auto& [entity, box] : entries) {
     if (!Indexable(box)) continue;
     values.emplace_back(ToBg(box), entity);
@@ -143,20 +188,7 @@ void SpatialIndex::Rebuild(std::vector<std::pair<Entity*, Box2>> entries) {
 }
 
 void SpatialIndex::Update(std::vector<std::pair<Entity*, Box2>> changed) {
-  for (const auto& [entity, box] : changed) {
-    if (!Indexable(box)) {
-      TakeOut(entity);
-      continue;
-    }
-    const auto next = static_cast<std::uint32_t>(liveEntities_.size());
-    const std::uint32_t place = livePlace_.Insert(entity, next);
-    if (place == next) {
-      liveEntities_.push_back(entity);
-      liveBoxes_.push_back(ToBg(box));
-    } else {
-      liveBoxes_[place] = ToBg(box);
-    }
-  }
+  for (const auto& [entity, box] : changed) SetLive(entity, box);
   std::vector<std::pair<Entity*, Box2>>().swap(changed);
   Repack();
 }
@@ -213,6 +245,7 @@ void SpatialIndex::RepackWhenMostlyStale() {
 
 // An eighth of the tree: repacking costs about as much as inserting that many entries again.
 void SpatialIndex::Tidy() {
+  PutDue();
   const std::size_t loose = staleCount_ + inserted_;
   if (loose <= 1024 || loose <= Size() / 8) return;
   Repack();

@@ -23,10 +23,19 @@ namespace duvra::cad {
 // many entities that overlap one another (lines from one point, say) would cost the square of
 // their number. A removed entry stays in the tree as stale until the next repacking, and queries
 // pass over it; an entity put back at the same box takes its stale entry again.
+//
+// Entities made or changed come in later: their boxes are taken at the next look-up or at the
+// end of the command, once each however many of their properties were set, and when they are
+// many the tree is packed again with them instead of taking them one entry at a time.
 class SpatialIndex {
  public:
   // Replaces the entry of the entity (an empty box removes it).
   void Put(Entity* entity, const Box2& box);
+  // The entity's shown extents are due as its box: taken at the next look-up, or by PutDue.
+  // An entity erased by then is left out.
+  void PutLater(Entity* entity);
+  // Puts the boxes of the entities due.
+  void PutDue();
   void Remove(Entity* entity);
   // Entities whose stored box meets the query box (closed), each once, in the order of their
   // places in memory: a caller that reads every one of a large result then reads the heap front
@@ -40,11 +49,12 @@ class SpatialIndex {
   // tree again: for many changes at once, read as one list instead of one insertion each.
   void Update(std::vector<std::pair<Entity*, Box2>> changed);
   // The union of the entities' boxes (stale entries not counted); empty when none.
-  Box2 LiveBounds() const;
-  // Entities held (stale entries not counted).
+  Box2 LiveBounds();
+  // Entities held (stale entries not counted, nor those due).
   std::size_t Size() const { return liveEntities_.size(); }
   // Repacks the tree when many entries were put in one by one or left stale since it was last
-  // packed: a tree built by insertion has its nodes part full. For the ends of commands.
+  // packed: a tree built by insertion has its nodes part full. For the ends of commands, which
+  // put the boxes due first.
   void Tidy();
 
  private:
@@ -54,6 +64,8 @@ class SpatialIndex {
   static BgBox ToBg(const Box2& box);
   static bool SameBox(const BgBox& a, const BgBox& b);
   bool Live(const Entry& entry) const;
+  // The entity's box in the flat arrays (an empty one takes it out), for a repacking to come.
+  void SetLive(Entity* entity, const Box2& box);
   void MakeStale(Entity* entity, const BgBox& box);
   // Out of the flat arrays only: the tree keeps its entry until it is packed.
   void TakeOut(Entity* entity);
@@ -89,6 +101,8 @@ class SpatialIndex {
   PointerTable<Entity> madeStale_;
   // Stale entries that queries passed over since the last repacking.
   std::size_t staleMet_ = 0;
+  // Entities whose boxes are due (repeats allowed).
+  support::LargeVector<Entity*, support::kGrowingListBytes> due_;
 };
 
 struct BySequence {

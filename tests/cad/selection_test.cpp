@@ -223,6 +223,16 @@ TEST_F(SelectionTest, FiltersOnTypeBlockNameAndLayerAreCaseInsensitiveAndAnded) 
   Line& paperLine = doc.PaperSpace().AddLine({0, 0, 0}, {1, 0, 0});
   Polyline& heavy = ms.AddPolyline({0, 0, 0, 1, 1, 0});
   LwPolyline& light = ms.AddLightWeightPolyline({0, 0, 1, 1});
+  // Inserts of the same block in paper space, inside another block, erased, and put back.
+  Insert& paperInOut = doc.PaperSpace().InsertBlock({0, 0, 0}, "IN-OUT", 1, 1, 1, 0);
+  paperInOut.SetLayer("EDIT");
+  doc.Blocks().Item("endblock").InsertBlock({0, 0, 0}, "IN-OUT", 1, 1, 1, 0);
+  ms.InsertBlock({0, 0, 0}, "IN-OUT", 1, 1, 1, 0).Erase();
+  Insert& restored = ms.InsertBlock({0, 0, 0}, "IN-OUT", 1, 1, 1, 0);
+  {
+    Transaction transaction(doc);
+    restored.Erase();
+  }  // rolled back: the insert comes back
 
   struct Case {
     const char* name;
@@ -232,14 +242,21 @@ TEST_F(SelectionTest, FiltersOnTypeBlockNameAndLayerAreCaseInsensitiveAndAnded) 
       {"type", {{0, "line"}}, {&sewerLine, &editLine, &paperLine}},
       {"type and layer", {{0, "LINE"}, {8, "Sewer"}}, {&sewerLine}},
       {"layer alone", {{8, "sewer"}}, {&sewerLine, &circle}},
-      {"block name", {{2, "IN-OUT"}}, {&inOut}},
-      {"type Insert", {{0, "Insert"}}, {&inOut, &end}},
+      {"block name", {{2, " in-out "}}, {&inOut, &paperInOut, &restored}},
+      {"block name and type", {{0, "INSERT"}, {2, "IN-OUT"}}, {&inOut, &paperInOut, &restored}},
+      {"block name and layer", {{2, "IN-OUT"}, {8, "edit"}}, {&paperInOut}},
+      {"block name and another type", {{0, "LINE"}, {2, "IN-OUT"}}, {}},
+      {"missing block", {{2, "nothing"}}, {}},
+      {"type Insert", {{0, "Insert"}}, {&inOut, &end, &paperInOut, &restored}},
       {"heavy polyline only", {{0, "POLYLINE"}}, {&heavy}},
       {"lightweight only", {{0, "LWPOLYLINE"}}, {&light}},
       {"missing layer", {{8, "nowhere"}}, {}},
       {"wildcards are literal", {{8, "sew*"}}, {}},
       {"contradicting types", {{0, "LINE"}, {0, "CIRCLE"}}, {}},
-      {"no filter", {}, {&sewerLine, &editLine, &circle, &inOut, &end, &paperLine, &heavy, &light}},
+      {"no filter",
+       {},
+       {&sewerLine, &editLine, &circle, &inOut, &end, &paperLine, &heavy, &light, &paperInOut,
+        &restored}},
   };
   for (const Case& c : cases) {
     set.Clear();
@@ -455,6 +472,38 @@ TEST(BulkLoadTest, ChangesMadeDuringABulkLoadAreIndexedAtItsEnd) {
   EXPECT_EQ(crossing({9, 99, 0}, {12, 101, 0}), std::vector<Entity*>{&moved});
   EXPECT_EQ(crossing({55, 49, 0}, {56, 51, 0}), std::vector<Entity*>{&insert});
   EXPECT_EQ(doc.Extents(ms), (Box2{0, 0, 60, 100}));
+}
+
+// Entities made, moved, erased or brought back between two look-ups of a space are found where
+// they are at the second: many at once (the tree is packed again) and a few on a large tree.
+TEST(IndexTest, ChangesBetweenLookUpsAreFoundAtTheNext) {
+  Document doc;
+  Block& ps = doc.PaperSpace();
+  const auto at = [&](double y) { return doc.QueryBox(ps, Box2{0, y - 0.5, 95, y + 0.5}); };
+  EXPECT_TRUE(at(0).empty());
+  std::vector<Line*> lines;
+  for (int i = 0; i < 3000; ++i)
+    lines.push_back(&ps.AddLine({i * 10.0, 0, 0}, {i * 10.0 + 1, 0, 0}));
+  lines[5]->SetPoints({50, 500, 0}, {51, 500, 0});
+  lines[5]->SetPoints({50, 900, 0}, {51, 900, 0});
+  lines[7]->Erase();
+  {
+    Transaction transaction(doc);
+    lines[8]->Erase();
+  }  // rolled back: the line comes back
+  const std::vector<Entity*> bottom = {lines[0], lines[1], lines[2], lines[3],
+                                       lines[4], lines[6], lines[8], lines[9]};
+  EXPECT_EQ(at(0), bottom);
+  EXPECT_TRUE(at(500).empty());
+  EXPECT_EQ(at(900), std::vector<Entity*>{lines[5]});
+  EXPECT_EQ(doc.Extents(ps), (Box2{0, 0, 29991, 900}));
+
+  Line& late = ps.AddLine({5, 900, 0}, {6, 900, 0});
+  lines[5]->SetPoints({50, 0, 0}, {51, 0, 0});
+  lines[9]->Erase();
+  EXPECT_EQ(at(900), std::vector<Entity*>{&late});
+  EXPECT_EQ(at(0), (std::vector<Entity*>{lines[0], lines[1], lines[2], lines[3], lines[4], lines[5],
+                                         lines[6], lines[8]}));
 }
 
 TEST(RevisionTest, ChangesMarkTheDocumentModifiedUntilSaved) {
