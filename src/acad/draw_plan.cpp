@@ -122,6 +122,13 @@ PlanWindow PlanZoomWindow(const model::NetworkTables& network) {
   return window;
 }
 
+bool DrawPlanHasNetwork(ui::Service& ui, const model::NetworkTables& network,
+                        const DrawPlanRequest& request) {
+  if (request.networkFromExcel && network.lineCount > 0) return true;
+  ui.message(kRefusal, ui::Buttons::ok);
+  return false;
+}
+
 command::Outcome DrawPlan(AcadContext& context, const DrawPlanRequest& request) {
   DrawingSession& session = context.session;
   const bool ready = session.connected && request.networkFromExcel &&

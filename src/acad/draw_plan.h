@@ -25,6 +25,11 @@ struct DrawPlanRequest {
 // Done, or Stopped with the message shown (the refusal or the failure).
 command::Outcome DrawPlan(AcadContext& context, const DrawPlanRequest& request);
 
+// The check made before anything connects or writes: false, with the refusal shown, when the
+// tables hold no network loaded from Excel data.
+bool DrawPlanHasNetwork(ui::Service& ui, const model::NetworkTables& network,
+                        const DrawPlanRequest& request);
+
 // The window the plan is zoomed to: from the start points of records 1..lineCount, grown by 5000
 // where a start point moves a corner (end points do not count).
 struct PlanWindow {

@@ -3,6 +3,7 @@
 #include "acad/block_attributes.h"
 #include "acad/records.h"
 #include "cad/error.h"
+#include "engine/quick_solve.h"
 #include "support/geometry.h"
 #include "support/numbers.h"
 
@@ -36,7 +37,7 @@ bool CheckAnnotationInput(acad::AcadContext& context, Needs needs, bool sewerRec
       (context.engine.solveState != 2 ||
        context.engine.results.size() <= static_cast<std::size_t>(count) ||
        context.engine.links.size() <= static_cast<std::size_t>(count))) {
-    return Refuse(context, "The network is not solved. Run Solve first.");
+    return Refuse(context, std::string(engine::NotSolvedMessage(context.network)));
   }
   for (std::int32_t i = 1; i <= count; ++i) {
     const cad::Line* line = session.LineObject(i);

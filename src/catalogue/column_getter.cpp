@@ -75,20 +75,19 @@ class ColumnReader {
 
   // --- Hydraulics at a flow ---------------------------------------------------------------
   // Velocity of the line at q; 0 when the pipe is not part full at q.
+  // On a pressure line the routine also sets the line's friction slope and full-section design
+  // velocity; a reading puts back what the design holds.
   double VelocityAt(double q) {
     float velocity = 0.0f;
     float fillRatio = 0.0f;
-    const SewerLine& line = LineAt(index_);
+    SewerLine& line = LineAt(index_);
+    LineResult& result = ResultAt(index_);
+    const float slope = line.slope;
+    const float designVelocity = result.vDesign;
     engine::ComputeLineHydraulics(ctx_, q, velocity, index_, line.slope, line.diameter, fillRatio);
+    line.slope = slope;
+    result.vDesign = designVelocity;
     return velocity;
-  }
-
-  // Refreshes the stored velocity at the stored flow, as the depth-ratio columns show it.
-  void RefreshVelocity(float flow, float& velocity) {
-    float fillRatio = 0.0f;
-    const SewerLine& line = LineAt(index_);
-    engine::ComputeLineHydraulics(ctx_, flow, velocity, index_, line.slope, line.diameter,
-                                  fillRatio);
   }
 
   // H/D of the line at q; no value when the flow ratio is 1 or more (a full or surcharged pipe).
@@ -175,10 +174,11 @@ class ColumnReader {
       case 7: Put(code, Fixed(line.area2, 3)); return true;
       case 9: Put(code, Fixed(line.pop2, 0)); return true;
       case 31: Put(code, Fixed(line.diameter, 0)); return true;
+      // Shown to a tenth of a per mille; the stored slope keeps joining the line's inverts.
       case 32:
-        line.slope =
-            static_cast<float>(support::RoundHalfEven(double{line.slope} * 10000.0) / 10000.0);
-        Put(code, Fixed(line.slope, 4));
+        Put(code, Fixed(static_cast<float>(support::RoundHalfEven(double{line.slope} * 10000.0) /
+                                           10000.0),
+                        4));
         return true;
       case 37: Put(code, Fixed(line.groundUp, 2)); return true;
       case 38: Put(code, Fixed(line.groundDown, 2)); return true;
@@ -254,12 +254,10 @@ class ColumnReader {
         return;
       case 19:
         if (!(result.qMax1 > 0.0f)) return;
-        RefreshVelocity(result.qMax1, result.vMax1);
         Put(code, Fixed(DepthRatioAt(result.qMax1), 2));
         return;
       case 22:
         if (!(result.qAvg2 > 0.0f)) return;
-        RefreshVelocity(result.qAvg2, result.vAvg2);
         Put(code, Fixed(DepthRatioAt(result.qAvg2), 2));
         return;
       case 23:
@@ -323,10 +321,8 @@ class ColumnReader {
     return 0.0;
   }
 
-  // H/D at the design flow, refreshing vDesign; a full or surcharged pipe falls back on the
-  // wetted angle of the flow.
-  Quantity DesignDepthRatio(LineResult& result) {
-    RefreshVelocity(result.qDesign, result.vDesign);
+  // H/D at the design flow; a full or surcharged pipe falls back on the wetted angle of the flow.
+  Quantity DesignDepthRatio(const LineResult& result) {
     double nRatio = 0.0;
     const double theta =
         engine::SolvePartialFlowDepth(ctx_, result.qDesign, nRatio, index_).value_or(0.0);

@@ -8,6 +8,8 @@ void EngineState::ResetLineTables(int32_t lineCount) {
   const size_t size = static_cast<size_t>(std::max<int32_t>(lineCount, 0)) + 1;
   results.assign(size, LineResult{});
   links.assign(size, LineLink{});
+  // Fresh tables hold no results: nothing reads them as a design until a solve has run.
+  solveState = 0;
 }
 
 }  // namespace duvra::engine

@@ -98,7 +98,8 @@ struct EngineState {
   double sheetScale = 0.0;          // set by the sheet layout; 0 before the first layout
   std::string sheetNumber;          // number of the sheet being filled (text)
 
-  // Sizes the per-line tables for lineCount lines, all zero (profile positions share links).
+  // Sizes the per-line tables for lineCount lines, all zero (profile positions share links); the
+  // network they belong to is not solved.
   void ResetLineTables(int32_t lineCount);
   // Start of every design command: no leftover "esc" from an earlier run.
   void BeginCommand() {

@@ -85,6 +85,8 @@ Outcome QuickSolve(EngineContext& ctx) {
   if (!CheckDesign(ctx)) return finish(Outcome::Stopped);
   ClassifyManholes(ctx);
   LayOutProfileSheets(ctx, 0);
+  // The tables hold a complete design: the commands that read one run on it as it stands.
+  ctx.state.solveState = 2;
   ctx.feedback.SetProgress(0);
   ctx.feedback.LogText("Qsolve...");
   return finish(Outcome::Done);
@@ -121,6 +123,26 @@ Outcome OptimizeNetworkCost(EngineContext& ctx) {
   ctx.feedback.SetProgress(0);
   ctx.feedback.SetProgressText("");
   return Outcome::Done;
+}
+
+bool HoldsDesign(const model::NetworkTables& network) {
+  if (network.lineCount <= 0 ||
+      network.sewerLines.size() <= static_cast<size_t>(network.lineCount)) {
+    return false;
+  }
+  for (int32_t i = 1; i <= network.lineCount; ++i) {
+    const model::SewerLine& line = network.sewerLines[static_cast<size_t>(i)];
+    if (!(line.diameter > 0.0f) || !(line.slope > 0.0f)) return false;
+  }
+  return true;
+}
+
+std::string_view NotSolvedMessage(const model::NetworkTables& network) {
+  if (HoldsDesign(network)) {
+    return "The network is not solved. Press Qsolve to compute the design it holds, or Solve to "
+           "design it anew.";
+  }
+  return "The network is not solved. Run Solve first.";
 }
 
 }  // namespace duvra::engine

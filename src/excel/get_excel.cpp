@@ -1,8 +1,11 @@
 #include "excel/get_excel.h"
 
+#include <cmath>
 #include <exception>
 #include <string>
+#include <vector>
 
+#include "engine/quick_solve.h"
 #include "excel/design_workbook.h"
 #include "excel/set_excel.h"
 #include "sheet/error.h"
@@ -83,6 +86,23 @@ void Commit(session::Session& session, DesignTables&& tables) {
   if (session.panel.diaSelect == 0) session.panel.diaSelect = 3;
 }
 
+// How far a down invert may lie from the one its start invert and slope give (m).
+constexpr float kJoinTolerance = 0.0005f;
+
+// Says nothing and is never cancelled.
+class QuietFeedback final : public command::Feedback {
+ public:
+  command::MessageAnswer ShowMessage(std::string_view, command::MessageButtons) override {
+    return command::MessageAnswer::Ok;
+  }
+  void SetStatusText(std::string_view) override {}
+  void SetProgress(int) override {}
+  void SetProgressText(std::string_view) override {}
+  void LogText(std::string_view) override {}
+  void MarkError(command::ErrorMarkAt, int, std::string_view) override {}
+  bool CancelKeyPressed() override { return false; }
+};
+
 Outcome NotLoaded(ui::Service& ui, const std::string& reason) {
   ui::LogText(ui, kOpenWorkbookAgain);
   ui::LogText(ui, reason);
@@ -118,7 +138,30 @@ Outcome GetExcel(session::Session& session, ui::Service& ui, const session::Comm
   session.lastWorkbook = *path;
   ui::ServiceFeedback(ui).SetProgress(0);
   ui::LogText(ui, "Get Excel...");
+  ComputeLoadedDesign(session, ui);
   return Outcome::Done;
+}
+
+void ComputeLoadedDesign(session::Session& session, ui::Service& ui) {
+  if (!engine::HoldsDesign(session.network)) return;
+  // The load was asked for, not a design: a sheet whose design does not compute is loaded
+  // unsolved without the check's messages, and Qsolve says what is wrong when it is pressed.
+  QuietFeedback quiet;
+  engine::EngineContext context = session.Engine(quiet);
+  model::NetworkTables& network = session.network;
+  std::vector<float> loadedInvertDown;
+  for (std::int32_t i = 1; i <= network.lineCount; ++i) {
+    loadedInvertDown.push_back(network.sewerLines[static_cast<std::size_t>(i)].invertDown);
+  }
+  engine::QuickSolve(context);
+  // The quick solve derives each down invert from the slope again; a sheet's level that joins
+  // its slope to the half millimetre is kept as the sheet gives it.
+  for (std::int32_t i = 1; i <= network.lineCount; ++i) {
+    float& invertDown = network.sewerLines[static_cast<std::size_t>(i)].invertDown;
+    const float loaded = loadedInvertDown[static_cast<std::size_t>(i - 1)];
+    if (std::fabs(invertDown - loaded) <= kJoinTolerance) invertDown = loaded;
+  }
+  ui::ServiceFeedback(ui).SetProgress(0);
 }
 
 }  // namespace duvra::excel

@@ -14,8 +14,14 @@ namespace duvra::excel {
 inline constexpr const char* kOpenWorkbookAgain = " Open Excel file and Try again ";
 
 // The panel's Get Excel button. Done: the session works from the workbook's data (`excelMode`),
-// the lines have no drawing entities, and the links are left for Solve to build.
+// the lines have no drawing entities. A workbook that carries a design (every line with a
+// diameter and a slope) is computed as a quick solve does, so the network counts as solved;
+// otherwise the links are left for Solve to build.
 command::Outcome GetExcel(session::Session& session, ui::Service& ui,
                           const session::CommandInput& input, session::CommandReply& reply);
+
+// After a load from a sheet: when the lines carry a design, its flows, velocities, manhole types
+// and profile sheets computed as a quick solve does, leaving the network solved.
+void ComputeLoadedDesign(session::Session& session, ui::Service& ui);
 
 }  // namespace duvra::excel

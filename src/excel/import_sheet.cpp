@@ -13,6 +13,7 @@
 #include "engine/branch_table.h"
 #include "engine/line_links.h"
 #include "engine/sheet_layout.h"
+#include "excel/get_excel.h"
 #include "excel/lateral_naming.h"
 #include "sheet/error.h"
 #include "sheet/xlsx_reader.h"
@@ -174,6 +175,7 @@ void Import(session::Session& session, ui::Service& ui, const SheetRows& rows,
   session.panel.excelMode = -1;
   // The lines come from a sheet: no drawing line belongs to them.
   session.drawing.lineObjects.clear();
+  ComputeLoadedDesign(session, ui);
 }
 
 // --- Synchronisation

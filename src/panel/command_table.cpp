@@ -147,11 +147,14 @@ Outcome RunProject(Session& s, ui::Service& ui, const CommandInput&, CommandRepl
 }
 
 // The loaded network into the drawing as plan lines, after the project record.
+// A refusal comes before the connection and the project record: the drawing stays as it was.
 Outcome RunDrawPlan(Session& s, ui::Service& ui, const CommandInput& in, CommandReply&) {
+  const acad::DrawPlanRequest request{in.sewerLayer, s.panel.excelMode != 0};
+  if (!acad::DrawPlanHasNetwork(ui, s.network, request)) return Outcome::Stopped;
   if (!acad::ConnectAcad(s.cad, s.drawing, s.panel, ui)) return Outcome::Stopped;
   auto context = s.Acad(ui);
   if (!project::SetAcad(context)) return Outcome::Stopped;
-  return acad::DrawPlan(context, acad::DrawPlanRequest{in.sewerLayer, s.panel.excelMode != 0});
+  return acad::DrawPlan(context, request);
 }
 
 // The profile designer's window opens on the solved network.

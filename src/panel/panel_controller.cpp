@@ -4,6 +4,7 @@
 
 #include "acad/log_text.h"
 #include "acad/project_choices.h"
+#include "engine/quick_solve.h"
 #include "model/settings.h"
 #include "panel/command_undo.h"
 
@@ -222,7 +223,8 @@ bool PanelController::meets(Need need) {
     case Need::network: return requireNetwork();
     case Need::networkToDraw: return require(session_.network.lineCount > 0, kNeedNetwork);
     case Need::solvedNetwork:
-      return requireNetwork() && require(session_.engine.solveState == 2, kNeedSolvedNetwork);
+      return requireNetwork() &&
+             require(session_.engine.solveState == 2, engine::NotSolvedMessage(session_.network));
     case Need::lines:
       return requireDrawing() && require(session_.network.lineCount > 0, kNeedNetwork) &&
              require(session_.panel.excelMode == 0 && session_.drawing.LineObject(1) != nullptr,

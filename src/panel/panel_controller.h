@@ -111,8 +111,6 @@ inline constexpr std::string_view kNeedDrawing =
 inline constexpr std::string_view kNeedDrawingWindow =
     "The drawing window is closed. Show it again with Window > Drawing Window (Ctrl+D).";
 inline constexpr std::string_view kNeedNetwork = "No network is loaded. Run Get Data first.";
-inline constexpr std::string_view kNeedSolvedNetwork =
-    "The network is not solved. Run Solve first.";
 inline constexpr std::string_view kNeedLines =
     "The loaded network has no lines in the drawing. Run Get Data on the drawing first.";
 

@@ -96,6 +96,7 @@ std::string InfiltrationFileText(const std::array<InfiltrationRow, kInfiltration
 InfiltrationTable::InfiltrationTable() { SetDefaults(); }
 
 void InfiltrationTable::SetDefaults() {
+  showsDensityCurve_ = false;
   for (int i = 0; i < kInfiltrationRows; ++i) {
     rows_[i] = {std::string(kAreaCaptions[i]), std::string(kDefaultBTexts[i]),
                 std::string(kDefaultCTexts[i]), true};
@@ -113,6 +114,12 @@ void InfiltrationTable::ShowCoefficients(const model::ProjectCriteria& criteria)
 }
 
 bool InfiltrationTable::SaveData(ui::Service& ui, const model::ProgramFolders& folders) const {
+  if (showsDensityCurve_) {
+    ui.message(
+        "The table shows a density curve, not infiltration coefficients. Infiltration.txt was not "
+        "written.");
+    return false;
+  }
   const model::ProgramFileLocation location =
       model::LocateProgramFile(kInfiltrationFileName, folders);
   const std::string failure =
@@ -126,6 +133,8 @@ bool InfiltrationTable::SaveData(ui::Service& ui, const model::ProgramFolders& f
 }
 
 bool InfiltrationTable::StoreCoefficients(model::ProjectCriteria& criteria, ui::Service& ui) const {
+  // Densities are no coefficients: the infiltration table stays as it was.
+  if (showsDensityCurve_) return true;
   std::array<float, kInfiltrationRows> b{};
   std::array<float, kInfiltrationRows> c{};
   for (int i = 0; i < kInfiltrationRows; ++i) {

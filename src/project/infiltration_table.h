@@ -44,17 +44,24 @@ class InfiltrationTable {
   // Opening the window: the captions are the built-in ones and the boxes show the coefficients
   // the design uses now (the built-in texts where they are the built-in values).
   void ShowCoefficients(const model::ProjectCriteria& criteria);
-  // "Set Defult": every caption and box back to the built-in text.
+  // "Set Defult": every caption and box back to the built-in text of the infiltration table.
   void SetDefaults();
+  // The rows are about to show a tabulated density curve (areas and densities), not
+  // coefficients, until the coefficients or the defaults are shown again.
+  void ShowDensityCurve() { showsDensityCurve_ = true; }
+  bool ShowsDensityCurve() const { return showsDensityCurve_; }
   // "Save Data": writes the file where the program's files are written (replacing it through a
-  // temporary file) and says so; a failure shows its description. True when written.
+  // temporary file) and says so; a failure shows its description. True when written. A density
+  // curve is not written: the message says so.
   bool SaveData(ui::Service& ui, const model::ProgramFolders& folders) const;
   // "Close": every box must be a number; then the coefficients are stored and the window may
   // close (true). Otherwise the message names the first box that is not, and nothing is stored.
+  // A density curve stores nothing and the window may close.
   bool StoreCoefficients(model::ProjectCriteria& criteria, ui::Service& ui) const;
 
  private:
   std::array<InfiltrationRow, kInfiltrationRows> rows_;
+  bool showsDensityCurve_ = false;
 };
 
 // Reads "Infiltration.txt" (the user's copy, else the one beside the program) into the

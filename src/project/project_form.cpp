@@ -390,6 +390,7 @@ void ProjectForm::Pick() {
 int ProjectForm::TabulateCurve(double area1, double area2, double density1, double density2) {
   // A step that rounds to 0 or less would never reach the second area.
   const double step = std::max(1.0, support::RoundHalfEven((area2 - area1) / 15.0));
+  table_.ShowDensityCurve();
   auto& rows = table_.Rows();
   std::string density;
   int row = 0;
@@ -415,6 +416,9 @@ bool ProjectForm::View() {
     const double area2 = Number(boxes[1].text);
     if (area1 == 0.0 && area2 == 0.0) return false;
     TabulateCurve(area1, area2, Number(boxes[2].text), Number(boxes[3].text));
+  } else if (table_.ShowsDensityCurve()) {
+    // The infiltration and inflow pages show the coefficients, not a curve viewed before.
+    table_.ShowCoefficients(context_.criteria);
   }
   return true;
 }

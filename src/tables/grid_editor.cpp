@@ -52,7 +52,7 @@ GridEditor::GridEditor(acad::AcadContext& context, const model::ProgramFolders* 
     : context_(context), columnItems_(catalogue::MakeColumnItems()) {
   catalogue::FillColumnHeadings(columnItems_, context_.criteria);
   if (folders != nullptr) {
-    const auto location = model::LocateProgramFile(model::kSettingsFileName, *folders);
+    const auto location = model::LocateSettingsFile(context_.panel.settingsPath, *folders);
     if (!location.readFrom.empty()) {
       const model::SettingsFileRead read = model::ReadSettingsFile(
           location.readFrom, model::kFirstColumnListSlot + model::kColumnListCount - 1);
@@ -573,14 +573,43 @@ void GridEditor::Scroll() {
 void GridEditor::frm7upDATE() {
   EnterCell();
   if (kind_ != TableKind::diameter && kind_ != TableKind::lateral) return;
+  bool changed = false;
   if (kind_ == TableKind::diameter) {
-    context_.network.diameterCount =
-        std::min(grid_.Rows() - 2, model::NetworkTables::kMaxDiameterCount);
+    const std::int32_t count = std::min(grid_.Rows() - 2, model::NetworkTables::kMaxDiameterCount);
+    changed = count != context_.network.diameterCount;
+    context_.network.diameterCount = count;
   }
+  // A cell is stored only when its text is not what its record shows: the grid shows values to
+  // fewer decimals than the records keep, and an unedited cell must not round its record.
   for (std::int32_t i = kFirstDataRow; i < grid_.Rows(); ++i) {
-    for (std::int32_t j = 1; j < grid_.Cols(); ++j) CommitCell(i, j, grid_.Text(i, j));
+    for (std::int32_t j = 1; j < grid_.Cols(); ++j) {
+      const std::string text = grid_.Text(i, j);
+      if (support::TrimText(text) == Value(ColumnCode(j), i - 1)) continue;
+      CommitCell(i, j, text);
+      changed = true;
+    }
   }
-  if (kind_ == TableKind::diameter) mnusetdia();
+  if (kind_ == TableKind::diameter && changed) mnusetdia();
+}
+
+// The diameter records follow a row inserted into or removed from the grid, so that every other
+// row keeps its full values and is stored again only when its cells are edited.
+void GridEditor::ShiftDiameterRecords(std::int32_t gridRow, bool insert) {
+  if (kind_ != TableKind::diameter) return;
+  const auto at = static_cast<std::size_t>(gridRow - 1);
+  auto& rows = context_.network.diameterTable;
+  auto& aux = context_.network.diameterAuxTable;
+  if (at < 1 || at >= rows.size()) return;
+  if (insert) {
+    std::shift_right(rows.begin() + static_cast<std::ptrdiff_t>(at), rows.end(), 1);
+    std::shift_right(aux.begin() + static_cast<std::ptrdiff_t>(at), aux.end(), 1);
+  } else {
+    std::shift_left(rows.begin() + static_cast<std::ptrdiff_t>(at), rows.end(), 1);
+    std::shift_left(aux.begin() + static_cast<std::ptrdiff_t>(at), aux.end(), 1);
+  }
+  const std::size_t emptied = insert ? at : rows.size() - 1;
+  rows[emptied] = model::DiameterRow{};
+  aux[emptied] = model::DiameterAuxRow{};
 }
 
 // --- Undo and the Edit menu ---------------------------------------------------------------------
@@ -599,8 +628,12 @@ std::string GridEditor::SnapshotText() const {
 
 void GridEditor::MakeUndoBuffer(const std::string& actionName) {
   if (undoList_.empty()) undoList_.resize(1);
-  UndoEntry entry{SnapshotText(), grid_.Rows(), grid_.Cols(),
-                  actionName.empty() ? std::string("Last Action") : actionName};
+  UndoEntry entry{SnapshotText(),
+                  grid_.Rows(),
+                  grid_.Cols(),
+                  actionName.empty() ? std::string("Last Action") : actionName,
+                  context_.network.diameterTable,
+                  context_.network.diameterAuxTable};
   const UndoEntry& last = undoList_.back();
   if (last.snapshotText == entry.snapshotText && last.snapshotRows == entry.snapshotRows &&
       last.snapshotCols == entry.snapshotCols) {
@@ -670,6 +703,10 @@ void GridEditor::UndoLastAction() {
   grid_.SetTopRow(top);
   grid_.EndUpdate();
   loading_ = false;
+  if (kind_ == TableKind::diameter) {
+    context_.network.diameterTable = entry.diameterRows;
+    context_.network.diameterAuxTable = entry.diameterAuxRows;
+  }
   if (sameShape) CommitChangedCells(before, all);
   ShowUndoState();
   Click();
@@ -737,7 +774,8 @@ void GridEditor::InsertRow() {
     grid_.AddRow();
   } else {
     loading_ = true;
-    grid_.InsertRow(grid_.Row());
+    const std::int32_t inserted = grid_.Row();
+    if (grid_.InsertRow(inserted)) ShiftDiameterRecords(inserted, true);
     loading_ = false;
     MakeUndoBuffer("Insert Row");
     frm7upDATE();
@@ -753,7 +791,8 @@ void GridEditor::RemoveRow() {
   if (!MenuEnabled(MenuEntry::RemoveRow)) return;
   if (grid_.Rows() > 2 && grid_.Row() >= kFirstDataRow) {
     loading_ = true;
-    grid_.RemoveRow(grid_.Row());
+    const std::int32_t removed = grid_.Row();
+    if (grid_.RemoveRow(removed)) ShiftDiameterRecords(removed, false);
     loading_ = false;
     if (editRow_ >= grid_.Rows()) editRow_ = grid_.Rows() - 1;
     MakeUndoBuffer("Remove Row");

@@ -59,6 +59,9 @@ struct UndoEntry {
   std::int32_t snapshotRows = 0;
   std::int32_t snapshotCols = 0;
   std::string actionName;
+  // The diameter table's records with the snapshot: rows move in them as in the grid.
+  std::array<model::DiameterRow, model::NetworkTables::kDiameterRows> diameterRows{};
+  std::array<model::DiameterAuxRow, model::NetworkTables::kDiameterRows> diameterAuxRows{};
 };
 
 // The in-place edit box: its text, caret and whether it shows. The window lays it over the
@@ -157,7 +160,8 @@ class GridEditor {
   // The grid scrolled.
   void Scroll();
   // The commit when the window closes: the cell under edit and, in the diameter and lateral
-  // tables, every cell (the diameter table then goes into the drawing).
+  // tables, every cell whose text its record does not show (the diameter table then goes into
+  // the drawing when anything of it changed).
   void frm7upDATE();
 
   // --- Undo and the Edit menu ---------------------------------------------------------------
@@ -238,6 +242,7 @@ class GridEditor {
   std::string SnapshotText() const;
   void ShowUndoState();
   void RenumberRows();
+  void ShiftDiameterRecords(std::int32_t gridRow, bool insert);
   void EmptySelection(const std::string& actionName);
 
   acad::AcadContext& context_;

@@ -64,8 +64,8 @@ const std::vector<std::string>& OutputConfig::TabNames() {
 }
 
 OutputConfig::OutputConfig(model::SettingsTables& settings, const model::ProjectCriteria& criteria,
-                           model::ProgramFolders folders)
-    : settings_(settings), folders_(std::move(folders)) {
+                           model::ProgramFolders folders, std::string settingsPath)
+    : settings_(settings), folders_(std::move(folders)), settingsPath_(std::move(settingsPath)) {
   std::vector<catalogue::ColumnItem> items = catalogue::MakeColumnItems();
   catalogue::FillColumnHeadings(items, criteria);
   heading1_.resize(items.size());
@@ -90,8 +90,7 @@ OutputConfig::OutputConfig(model::SettingsTables& settings, const model::Project
   offer(68, 71);
   offer(106, 111);
 
-  const model::ProgramFileLocation location =
-      model::LocateProgramFile(model::kSettingsFileName, folders_);
+  const model::ProgramFileLocation location = model::LocateSettingsFile(settingsPath_, folders_);
   if (!location.readFrom.empty()) {
     const model::SettingsFileRead read = model::ReadSettingsFile(
         location.readFrom, model::kFirstColumnListSlot + model::kColumnListCount - 1);
@@ -199,8 +198,7 @@ bool OutputConfig::Apply(ui::Service& ui) {
 
   // A settings file that cannot be read is not overwritten; a missing one is made with the
   // default table format first.
-  const model::ProgramFileLocation location =
-      model::LocateProgramFile(model::kSettingsFileName, folders_);
+  const model::ProgramFileLocation location = model::LocateSettingsFile(settingsPath_, folders_);
   if (!location.readFrom.empty()) {
     const model::SettingsFileRead read = model::ReadSettingsFile(location.readFrom, 0);
     if (!read.image) {
@@ -210,7 +208,7 @@ bool OutputConfig::Apply(ui::Service& ui) {
   }
   const auto& lists = settings_.columnLists;
   const std::string failure = model::SaveSettingsSlots(
-      {}, folders_,
+      settingsPath_, folders_,
       [&lists](model::SettingsImage& image) {
         if (image.SlotCount() < model::kFirstStyleSlot + model::kStyleRowCount - 1) {
           image = model::DefaultSettingsImage();

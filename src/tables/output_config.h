@@ -18,10 +18,11 @@ inline constexpr int kOutputListMax = 20;
 
 class OutputConfig {
  public:
-  // The window's load: the catalogue list, the lists read from the settings file (when it
-  // exists and holds them), the lines per page and divider, the first tab's list.
+  // The window's load: the catalogue list, the lists read from the session's settings file
+  // (`settingsPath`, as model::LocateSettingsFile reads it; when it exists and holds them), the
+  // lines per page and divider, the first tab's list. Apply saves the lists into the same file.
   OutputConfig(model::SettingsTables& settings, const model::ProjectCriteria& criteria,
-               model::ProgramFolders folders);
+               model::ProgramFolders folders, std::string settingsPath = {});
 
   static const std::vector<std::string>& TabNames();
 
@@ -60,6 +61,7 @@ class OutputConfig {
  private:
   model::SettingsTables& settings_;
   model::ProgramFolders folders_;
+  std::string settingsPath_;
   std::vector<std::string> heading1_;  // per code, 25 characters each
   std::vector<std::string> heading2_;
   std::vector<std::string> catalogue_;

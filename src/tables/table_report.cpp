@@ -4,7 +4,9 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "acad/drawing_helpers.h"
 #include "acad/log_text.h"
@@ -13,6 +15,7 @@
 #include "cad/dictionary.h"
 #include "cad/document.h"
 #include "support/fixed_text.h"
+#include "support/geometry.h"
 #include "support/numbers.h"
 #include "tables/text_report.h"
 
@@ -61,11 +64,11 @@ class TableWriter {
   void Write(const std::vector<int>& codes, const std::vector<std::int32_t>& order) {
     columns_.clear();
     for (int code : codes) columns_.push_back({std::abs(code), TableReportColumnWidth(code)});
+    ReadValues(order);
     Header();
     const std::int32_t count = static_cast<std::int32_t>(order.size());
     for (std::int32_t i = 1; i <= count; ++i) {
-      meter_.Show(i, count);
-      Row(i, order[static_cast<std::size_t>(i - 1)]);
+      Row(i);
       if (divider_ && i % 5 == 0 && i % linesPerPage_ != 0 && i < count) Rule('-');
       if (i % linesPerPage_ == 0) {
         Rule('-');
@@ -84,18 +87,72 @@ class TableWriter {
     report_.Text(line).EndLine();
   }
 
-  // The first `width` characters of a 25-character field, blanks for what was never assigned.
-  static void Cut(std::string& line, const support::FixedText<25>& field, int width) {
-    const std::u32string_view chars = field.Chars();
-    for (int k = 0; k < width; ++k) {
-      const char32_t c =
-          k < static_cast<int>(chars.size()) ? chars[static_cast<std::size_t>(k)] : U' ';
+  // The text of a 25-character field, blanks for what was never assigned.
+  static std::string FieldText(const support::FixedText<25>& field) {
+    std::string text;
+    for (const char32_t c : field.Chars()) {
       if (c == U'\0') {
-        line += ' ';
+        text += ' ';
       } else if (c < 0x80) {
-        line += static_cast<char>(c);
+        text += static_cast<char>(c);
       } else {
-        support::AppendUtf8(line, c);
+        support::AppendUtf8(text, c);
+      }
+    }
+    return text;
+  }
+
+  // The first `width` characters of a field, padded with blanks.
+  static void Cut(std::string& line, const support::FixedText<25>& field, int width) {
+    Pad(line, support::MidText(FieldText(field), 1, width), width);
+  }
+
+  static void Pad(std::string& line, const std::string& text, int width) {
+    line += text;
+    for (int k = support::CharCount(text); k < width; ++k) line += ' ';
+  }
+
+  // A number with decimals, as the catalogue writes it.
+  static std::optional<double> DecimalNumber(const std::string& text) {
+    if (text.find('.') == std::string::npos) return std::nullopt;
+    return support::ParseNumber(text);
+  }
+
+  // The fewest characters a value can keep: a number its whole part, any other text all of it.
+  static int LeastLength(const std::string& text) {
+    if (const std::optional<double> number = DecimalNumber(text)) {
+      return support::CharCount(support::FormatFixed(*number, 0));
+    }
+    return support::CharCount(text);
+  }
+
+  // The value in `room` characters: a number longer than that loses decimals, rounded.
+  static std::string Fit(const std::string& text, int room) {
+    if (support::CharCount(text) <= room) return text;
+    const std::optional<double> number = DecimalNumber(text);
+    if (!number) return text;
+    const auto decimals = static_cast<int>(text.size() - text.find('.') - 1);
+    for (int d = decimals - 1; d > 0; --d) {
+      std::string shorter = support::FormatFixed(*number, d);
+      if (support::CharCount(shorter) <= room) return shorter;
+    }
+    return support::FormatFixed(*number, 0);
+  }
+
+  // Every value of the table, before anything is written: a column whose value would not keep
+  // its whole part and a blank before the next column widens for this table.
+  void ReadValues(const std::vector<std::int32_t>& order) {
+    const std::int32_t count = static_cast<std::int32_t>(order.size());
+    values_.assign(order.size(), {});
+    for (std::int32_t i = 1; i <= count; ++i) {
+      meter_.Show(i, count);
+      std::vector<std::string>& row = values_[static_cast<std::size_t>(i - 1)];
+      for (Column& column : columns_) {
+        catalogue::GetColumnValue(engine_, context_.settings, column.code,
+                                  order[static_cast<std::size_t>(i - 1)], items_);
+        row.push_back(
+            support::TrimRightText(FieldText(items_[static_cast<std::size_t>(column.code)].value)));
+        column.width = std::max(column.width, LeastLength(row.back()) + 1);
       }
     }
   }
@@ -122,12 +179,12 @@ class TableWriter {
     Rule('-');
   }
 
-  void Row(std::int32_t position, std::int32_t lineIndex) {
+  void Row(std::int32_t position) {
     std::string line = std::to_string(position);
     if (line.size() < kRowNumberWidth) line.resize(kRowNumberWidth, ' ');
-    for (const Column& column : columns_) {
-      catalogue::GetColumnValue(engine_, context_.settings, column.code, lineIndex, items_);
-      Cut(line, items_[static_cast<std::size_t>(column.code)].value, column.width);
+    const std::vector<std::string>& values = values_[static_cast<std::size_t>(position - 1)];
+    for (std::size_t c = 0; c < columns_.size(); ++c) {
+      Pad(line, Fit(values[c], columns_[c].width - 1), columns_[c].width);
     }
     report_.Text(line).EndLine();
   }
@@ -140,6 +197,7 @@ class TableWriter {
   std::int32_t linesPerPage_;
   std::vector<catalogue::ColumnItem> items_;
   std::vector<Column> columns_;
+  std::vector<std::vector<std::string>> values_;  // per row of the table, per column
   long long page_ = 1;
   command::ProgressMeter meter_;
 };
@@ -228,10 +286,11 @@ command::Outcome WriteTableReport(acad::AcadContext& context,
   }
   acad::LogText(context.ui, "Set outdata to file " + ReportFileName(drawing->Name(), "prn"));
 
-  // The lists as applied: the settings file's when it holds them, else those in memory.
+  // The lists as applied: the session's settings file's when it holds them, else those in
+  // memory.
   model::SettingsTables& settings = context.settings;
   const model::ProgramFileLocation location =
-      model::LocateProgramFile(model::kSettingsFileName, folders);
+      model::LocateSettingsFile(context.panel.settingsPath, folders);
   if (!location.readFrom.empty()) {
     const model::SettingsFileRead read = model::ReadSettingsFile(location.readFrom, 0);
     if (!read.image) {
@@ -247,6 +306,19 @@ command::Outcome WriteTableReport(acad::AcadContext& context,
   }
   std::int16_t& linesPerPage = settings.columnLists[0].t2;
   if (linesPerPage < 10) linesPerPage = kDefaultLinesPerPage;
+
+  bool anyColumn = false;
+  for (int table = 1; table <= kTableCount; ++table) {
+    anyColumn = anyColumn || !TableReportColumns(settings, table).empty();
+  }
+  if (!anyColumn) {
+    const std::string missing =
+        "The report tables have no columns. Choose them with the \"..\" button beside "
+        "\"Out To file\"; no report was written.";
+    context.feedback.SetProgress(0);
+    context.ui.message(missing);
+    return command::Outcome::StoppedBecause(missing);
+  }
 
   const std::vector<std::int32_t> order = TableReportLineOrder(context.network, context.engine);
 

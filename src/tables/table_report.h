@@ -26,9 +26,10 @@ int TableReportColumnWidth(int code);
 // (1..5): the accepted slots in slot order, closed up over the others.
 std::vector<int> TableReportColumns(const model::SettingsTables& settings, int table);
 
-// The whole report: the column lists read again from the settings file (when it holds them),
-// the line order, the file written (asked for when the drawing has no folder). Logs
-// "Set outdata to file <name>" at the start and "Out to file..." at the end.
+// The whole report: the column lists read again from the session's settings file (when it holds
+// them), the line order, the file written (asked for when the drawing has no folder). Logs
+// "Set outdata to file <name>" at the start and "Out to file..." at the end. Lists without a
+// column write nothing and say so.
 command::Outcome WriteTableReport(acad::AcadContext& context, const model::ProgramFolders& folders);
 
 }  // namespace duvra::tables

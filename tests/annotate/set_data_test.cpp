@@ -412,7 +412,11 @@ TEST(SetData, SaysWhatIsMissingBeforeItErasesAnything) {
     SolvedPlan b;
     b.engine.solveState = 0;
     b.Model().AddText("old", P(0, 0), 1).SetLayer("OUT-Len");
-    b.ui.expectMessage("The network is not solved. Run Solve first.", ui::Answer::ok);
+    // The lines carry a design: Qsolve computes it.
+    b.ui.expectMessage(
+        "The network is not solved. Press Qsolve to compute the design it holds, or Solve to "
+        "design it anew.",
+        ui::Answer::ok);
     EXPECT_EQ(SetDataToPlan(b.context), Outcome::Stopped);
     EXPECT_EQ(b.Texts("OUT-Len").size(), 1u);
   }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "catalogue_fixture.h"
@@ -106,11 +107,51 @@ TEST(ColumnValues, PeakFactorFollowsLimitAndFixedFactor) {
   EXPECT_EQ(fixture.Value(55, 3), "0.00");  // no minimum flow without a peak factor
 }
 
-TEST(ColumnValues, SlopeColumnRoundsTheRecord) {
+TEST(ColumnValues, SlopeShowsToATenthOfAPerMille) {
   CatalogueFixture fixture;
   fixture.network.sewerLines[3].slope = 0.00234567f;
   EXPECT_EQ(fixture.Value(32, 3), "0.0023");
-  EXPECT_EQ(fixture.network.sewerLines[3].slope, 0.0023f);
+  EXPECT_EQ(fixture.network.sewerLines[3].slope, 0.00234567f) << "the record keeps its slope";
+}
+
+// Every column of every line read, on a line whose velocities do not match its flows and on a
+// pressure line: the records and results stay as they were, so every output prints one value.
+TEST(ColumnValues, ReadingNeverChangesTheDesign) {
+  CatalogueFixture fixture;
+  fixture.network.sewerLines[3].slope = 0.00234567f;
+  fixture.state.results[3].vMax1 = 0.5f;
+  fixture.state.results[3].vAvg2 = 0.25f;
+  fixture.state.results[3].vDesign = 0.75f;
+  fixture.network.sewerLines[1].status = "F";
+  fixture.state.results[1].qDesign = 10.0f;
+  fixture.state.results[1].qStorm = 5.0f;
+  fixture.state.results[1].vDesign = 0.6f;
+  fixture.state.solveState = 2;
+  const model::SewerLineTable lines = fixture.network.sewerLines;
+  const std::vector<engine::LineResult> results = fixture.state.results;
+  for (int pass = 0; pass < 2; ++pass) {
+    for (std::int32_t line = 1; line <= fixture.network.lineCount; ++line) {
+      for (int code = 1; code <= 122; ++code) fixture.Value(code, line);
+    }
+  }
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    EXPECT_TRUE(fixture.network.sewerLines[i] == lines[i]) << "line " << i;
+  }
+  ASSERT_EQ(fixture.state.results.size(), results.size());
+  for (std::size_t i = 0; i < results.size(); ++i) {
+    EXPECT_EQ(std::memcmp(&fixture.state.results[i], &results[i], sizeof(engine::LineResult)), 0)
+        << "results of line " << i;
+  }
+  EXPECT_EQ(fixture.Value(18, 3), "0.50");
+  EXPECT_EQ(fixture.Value(28, 3), "0.75");
+
+  // Above the capacity there is no depth ratio; the design column falls back on the angle.
+  const double ratio = engine::ComputeFlowRatio(fixture.ctx, 12.0, 3).value();
+  EXPECT_EQ(fixture.Value(19, 3), support::FormatFixed(engine::ComputeDepthRatio(ratio), 2));
+  fixture.state.results[3].qMax1 = 100.0f;
+  EXPECT_EQ(fixture.Value(19, 3), "0.00");
+  fixture.state.results[3].qDesign = 100.0f;
+  EXPECT_NE(fixture.Value(29, 3), "0.00");
 }
 
 TEST(ColumnValues, ManningColumnSetsTheWorkingN) {

@@ -41,6 +41,43 @@ std::map<std::string, LineDesign> DesignByManhole(const model::NetworkTables& ne
   return design;
 }
 
+// Slope x length joins the up and down inverts of every line within half a millimetre, and the
+// down inverts are those of the design.
+void ExpectSlopesJoinInverts(const model::NetworkTables& network,
+                             const std::map<std::string, LineDesign>& design,
+                             const std::string& where) {
+  SCOPED_TRACE(where);
+  constexpr double kJoin = 0.0005;
+  for (int k = 1; k <= network.lineCount; ++k) {
+    const model::SewerLine& l = network.sewerLines[static_cast<std::size_t>(k)];
+    const double fall = double{l.invertUp} - double{l.invertDown};
+    EXPECT_NEAR(double{l.slope} * l.length, fall, kJoin) << l.fromManhole.Trimmed();
+    const auto found = design.find(l.fromManhole.Trimmed());
+    if (found == design.end()) continue;
+    EXPECT_NEAR(l.invertDown, found->second.invertDown, kJoin) << l.fromManhole.Trimmed();
+  }
+}
+
+// The SEWER record of every sewer line.
+std::map<const cad::Line*, cad::XData> SewerRecords(cad::Document& drawing) {
+  std::map<const cad::Line*, cad::XData> records;
+  for (const cad::Line* l : SewerLines(drawing)) records.emplace(l, l->GetXData("SEWER"));
+  return records;
+}
+
+void ExpectDesignUnchanged(const session::Session& s, const model::SewerLineTable& lines,
+                           const std::vector<engine::LineResult>& results,
+                           const std::string& after) {
+  SCOPED_TRACE("after " + after);
+  for (int k = 1; k <= s.network.lineCount; ++k) {
+    const auto i = static_cast<std::size_t>(k);
+    EXPECT_TRUE(s.network.sewerLines[i] == lines[i]) << "line " << k;
+    EXPECT_EQ(s.engine.results[i].vMax1, results[i].vMax1) << "line " << k;
+    EXPECT_EQ(s.engine.results[i].vAvg2, results[i].vAvg2) << "line " << k;
+    EXPECT_EQ(s.engine.results[i].vDesign, results[i].vDesign) << "line " << k;
+  }
+}
+
 std::size_t ErrorMarks(cad::Document& drawing) {
   std::size_t marks = 0;
   drawing.ModelSpace().ForEach([&](const cad::Entity& e) {
@@ -192,7 +229,7 @@ TEST_F(Road, SecondHalfFromTheDesignerToWorkbooksAndBack) {
       if (found == edited.end()) continue;
       ++written;
       EXPECT_EQ(acad::ItemFloat(sewer, 9), found->second.diameter) << found->first;
-      EXPECT_NEAR(acad::ItemFloat(sewer, 10), found->second.slope, 0.000051f) << found->first;
+      EXPECT_EQ(acad::ItemFloat(sewer, 10), found->second.slope) << found->first;
       EXPECT_EQ(acad::ItemFloat(sewer, 11), found->second.minCover) << found->first;
       EXPECT_EQ(acad::ItemFloat(sewer, 14), found->second.invertUp) << found->first;
     }
@@ -243,20 +280,29 @@ TEST_F(Road, SecondHalfFromTheDesignerToWorkbooksAndBack) {
   EXPECT_GT(filledAttributes, static_cast<std::size_t>(lineCount)) << "attributes left empty";
   said(Control::View);
 
-  // The Output table and its comma-separated file beside the drawing: one row per line.
-  program.Click(Control::Output);
-  ASSERT_FALSE(program.view.tablesShown.empty());
-  EXPECT_EQ(program.view.tablesShown.back(), session::TableRequest::output);
+  // The Output table and its comma-separated file beside the drawing: one row per line. Pressed
+  // twice, it prints the same numbers and leaves the design as it was.
+  const model::SewerLineTable linesBeforeOutput = s.network.sewerLines;
+  const std::vector<engine::LineResult> resultsBeforeOutput = s.engine.results;
   auto context = s.Acad(program.ui);
   fs::path csv;
-  {
-    tables::GridEditor output(context);
-    output.mnuout();
-    csv = output.OutputFileName();
-    EXPECT_EQ(output.grid().Rows() - tables::Grid::kFixedRows, lineCount);
+  std::vector<std::string> firstCsv;
+  for (int press = 1; press <= 2; ++press) {
+    program.Click(Control::Output);
+    ASSERT_FALSE(program.view.tablesShown.empty());
+    EXPECT_EQ(program.view.tablesShown.back(), session::TableRequest::output);
+    {
+      tables::GridEditor output(context);
+      output.mnuout();
+      csv = output.OutputFileName();
+      EXPECT_EQ(output.grid().Rows() - tables::Grid::kFixedRows, lineCount);
+    }
+    ASSERT_FALSE(csv.empty());
+    ASSERT_TRUE(fs::exists(csv)) << csv;
+    if (press == 1) firstCsv = ReadLines(csv);
   }
-  ASSERT_FALSE(csv.empty());
-  ASSERT_TRUE(fs::exists(csv)) << csv;
+  EXPECT_TRUE(ReadLines(csv) == firstCsv) << "a second Output printed other numbers";
+  ExpectDesignUnchanged(s, linesBeforeOutput, resultsBeforeOutput, "Output");
   EXPECT_GE(ReadLines(csv).size(), static_cast<std::size_t>(lineCount));
   const fs::path depthReport = folder_ / "town.out";
   ASSERT_TRUE(fs::exists(depthReport)) << "the depth report beside the drawing";
@@ -312,6 +358,7 @@ TEST_F(Road, SecondHalfFromTheDesignerToWorkbooksAndBack) {
     EXPECT_EQ(numbers.size(), static_cast<std::size_t>(lineCount));
     EXPECT_EQ(numbers.empty() ? 0 : *numbers.rbegin(), lineCount);
   }
+  ExpectDesignUnchanged(s, linesBeforeOutput, resultsBeforeOutput, "Out To file");
   said(Control::OutToFile);
 
   // Plan annotation and plan tools, each as its button runs it.
@@ -335,8 +382,14 @@ TEST_F(Road, SecondHalfFromTheDesignerToWorkbooksAndBack) {
   program.Click(Control::GetExcel);
   said(Control::GetExcel);
   ASSERT_EQ(s.network.lineCount, lineCount) << transcript;
-  EXPECT_NEAR(line(steep).slope, steepSlope, 0.00005f) << "the workbook keeps the edited slope";
+  EXPECT_EQ(line(steep).slope, steepSlope) << "the workbook keeps the edited slope";
   EXPECT_FLOAT_EQ(line(shallow).minCover, 1.0f) << "the workbook keeps the edited cover";
+  // The workbook carries the design: it is solved as loaded, and its slopes join its inverts.
+  EXPECT_EQ(s.engine.solveState, 2) << program.ui.Said();
+  ExpectSlopesJoinInverts(s.network, edited, "the workbook");
+  const int designersBefore = program.view.designersShown;
+  program.Click(Control::View);
+  EXPECT_EQ(program.view.designersShown, designersBefore + 1) << program.ui.Said();
   program.Click(Control::Solve);
   ASSERT_TRUE(program.controller.commandEnabled(Control::View)) << program.ui.Said();
   said(Control::Solve);
@@ -362,13 +415,38 @@ TEST_F(Road, SecondHalfFromTheDesignerToWorkbooksAndBack) {
       ++read;
       SCOPED_TRACE("manhole " + found->first);
       EXPECT_EQ(acad::ItemFloat(sewer, 9), found->second.diameter);
-      // Set Data writes the slope to a tenth of a per mille.
-      EXPECT_NEAR(acad::ItemFloat(sewer, 10), found->second.slope, 0.000051f);
+      EXPECT_EQ(acad::ItemFloat(sewer, 10), found->second.slope);
       EXPECT_EQ(acad::ItemFloat(sewer, 11), found->second.minCover);
       EXPECT_EQ(acad::ItemFloat(sewer, 14), found->second.invertUp);
     }
     EXPECT_EQ(read, static_cast<std::size_t>(lineCount));
-    for (Control step : {Control::Start, Control::GetData, Control::Solve}) again.Click(step);
+
+    // The designed drawing viewed and reported on again, without a new design: Get Data, Qsolve,
+    // View, Out To file and Set Data keep every SEWER item as the drawing held it.
+    const std::map<const cad::Line*, cad::XData> recordsBefore = SewerRecords(again.Drawing());
+    for (Control step : {Control::Start, Control::GetData, Control::Qsolve}) again.Click(step);
+    ASSERT_EQ(again.session.engine.solveState, 2) << again.ui.Said();
+    ExpectSlopesJoinInverts(again.session.network, edited, "the reopened drawing");
+    again.Click(Control::View);
+    EXPECT_EQ(again.view.designersShown, 1) << again.ui.Said();
+    fs::remove(tableReport);
+    again.Click(Control::OutToFile);
+    EXPECT_TRUE(fs::exists(tableReport)) << again.ui.Said();
+    again.Click(Control::SetData);
+    const std::map<const cad::Line*, cad::XData> recordsAfter = SewerRecords(again.Drawing());
+    ASSERT_EQ(recordsAfter.size(), recordsBefore.size());
+    for (const auto& [entity, record] : recordsBefore) {
+      const auto after = recordsAfter.find(entity);
+      ASSERT_NE(after, recordsAfter.end());
+      ASSERT_EQ(after->second.Size(), record.Size());
+      for (std::size_t k = 0; k < record.Size(); ++k) {
+        EXPECT_TRUE(after->second.values[k] == record.values[k])
+            << "SEWER item " << k << " of " << support::TrimText(record.Text(1));
+      }
+    }
+    EXPECT_EQ(again.ui.Said().find("not solved"), std::string::npos) << again.ui.Said();
+
+    for (Control step : {Control::GetData, Control::Solve}) again.Click(step);
     ASSERT_TRUE(again.controller.commandEnabled(Control::View)) << again.ui.Said();
     const std::map<std::string, LineDesign> fromDrawing = DesignByManhole(again.session.network);
     ASSERT_EQ(fromDrawing.size(), fromWorkbook.size());

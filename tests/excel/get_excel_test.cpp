@@ -103,6 +103,8 @@ TEST(GetExcel, ReadsBackWhatSetExcelWroteAndDesignsTheSame) {
   const std::vector<std::string> expected = {"Get Excel",    "Get sewer",   "5 Line",
                                              "Get Diameter", "Get Project", "Get Excel..."};
   EXPECT_EQ(log, expected);
+  // The workbook carries a design: it loads solved, the levels as the workbook gives them.
+  EXPECT_EQ(loaded.engine.solveState, 2);
 
   // The loaded network designs as the drawn one did; the criteria the workbook does not carry
   // are the drawing's in both sessions.

@@ -316,6 +316,34 @@ TEST(ImportCommand, ImportsAWholeSheetIntoANewNamedNetwork) {
   const std::vector<std::string> log = ui.logLines();
   EXPECT_NE(std::find(log.begin(), log.end(), "Import Xls"), log.end());
   EXPECT_EQ(ui.progressText(), kImportDone);
+  // Without criteria its design does not compute: loaded unsolved, without a message.
+  EXPECT_EQ(session.engine.solveState, 0);
+}
+
+// A sheet that carries a design loads solved, computed as Qsolve does with its slopes and start
+// inverts kept, so View and Set Data run on it without a new design.
+TEST(ImportCommand, ASheetWithADesignLoadsSolved) {
+  SolvedChain chain(5);
+  const std::string path = ChainWorkbook(chain, "import-designed.xlsx");
+  const model::NetworkTables written = chain.session.network;
+  session::Session session;
+  session.criteria = chain.session.criteria;
+  session.network.diameterTable = written.diameterTable;
+  session.network.diameterCount = written.diameterCount;
+  ui::testing::ScriptedService ui;
+  const ImportRun run = ImportOrSyncronize(
+      session, ui, {ImportChoice::import, ImportColumnMap::Default(), "3", path, "sewer"});
+  ASSERT_EQ(run.outcome, command::Outcome::Done);
+  EXPECT_EQ(session.engine.solveState, 2);
+  ASSERT_EQ(session.network.lineCount, 5);
+  for (int i = 1; i <= 5; ++i) {
+    SCOPED_TRACE(i);
+    const model::SewerLine& a = written.sewerLines[static_cast<std::size_t>(i)];
+    const model::SewerLine& b = session.network.sewerLines[static_cast<std::size_t>(i)];
+    EXPECT_EQ(b.slope, a.slope);
+    EXPECT_EQ(b.invertUp, a.invertUp);
+    EXPECT_NEAR(b.invertDown, a.invertDown, 0.0005);
+  }
 }
 
 TEST(ImportCommand, EndMarkInTheFirstRowImportsAnEmptyNetwork) {

@@ -2,6 +2,7 @@
 
 #include "panel_test_support/fake_panel_view.h"
 #include "acad/connect.h"
+#include "cad/dxf/dxf_file.h"
 #include "panel/panel_controller.h"
 #include "panel_network.h"
 #include "ui/testing/scripted_service.h"
@@ -192,6 +193,65 @@ TEST_F(Controller, DrawPlanDrawsANetworkFromExcelData) {
   const auto lines = document.EntitiesOfTypeAndLayer({cad::EntityTypeFromDxfName("LINE")},
                                                      &document.Layers().Item("sewer"));
   EXPECT_EQ(lines.size(), 2u);
+}
+
+// Get Data loads tables that are not solved, whatever was solved before; tables that hold a
+// design are solved by Qsolve, and the refusal says which button to press.
+TEST_F(Controller, GetDataResetsTheSolvedStateAndQsolveSolvesADesign) {
+  testing::AddChainDrawing(session.cad, 4);
+  Start();
+  testing::SetDesignCriteria(session.cad.ActiveDocument());
+  controller.run(Control::GetData);
+  controller.run(Control::Solve);
+  ASSERT_EQ(session.engine.solveState, 2);
+  const model::SewerLineTable designed = session.network.sewerLines;
+
+  controller.run(Control::GetData);
+  ASSERT_TRUE(controller.commandEnabled(Control::View));
+  ui.expectMessage("The network is not solved. Run Solve first.", ui::Answer::ok);
+  controller.run(Control::View);
+  EXPECT_EQ(view.designersShown, 0) << "the designer opened on unsolved tables";
+
+  // The drawing's records carrying the design, as a designed drawing's do.
+  session.network.sewerLines = designed;
+  ui.expectMessage(
+      "The network is not solved. Press Qsolve to compute the design it holds, or Solve to "
+      "design it anew.",
+      ui::Answer::ok);
+  controller.run(Control::View);
+  EXPECT_EQ(view.designersShown, 0);
+  controller.run(Control::Qsolve);
+  EXPECT_EQ(session.engine.solveState, 2);
+  controller.run(Control::View);
+  EXPECT_EQ(view.designersShown, 1);
+  for (int i = 1; i <= 4; ++i) {
+    SCOPED_TRACE("line " + std::to_string(i));
+    const model::SewerLine& now = session.network.sewerLines[static_cast<std::size_t>(i)];
+    const model::SewerLine& then = designed[static_cast<std::size_t>(i)];
+    EXPECT_EQ(now.diameter, then.diameter);
+    EXPECT_EQ(now.slope, then.slope);
+    EXPECT_EQ(now.invertUp, then.invertUp);
+    EXPECT_NEAR(now.invertDown, then.invertDown, 0.0005);
+    EXPECT_EQ(now.minCover, then.minCover);
+  }
+}
+
+// A network loaded from the drawing is not drawn again: one message, and the drawing saved
+// afterwards is the drawing saved before.
+TEST_F(Controller, ARefusedDrawPlanLeavesTheDrawingAsItWas) {
+  testing::AddChainDrawing(session.cad, 4);
+  Start();
+  testing::SetDesignCriteria(session.cad.ActiveDocument());
+  controller.run(Control::GetData);
+  ASSERT_EQ(session.network.lineCount, 4);
+  const std::string before = dxf::WriteDxf(session.cad.ActiveDocument());
+  ui.expectMessage(
+      "Draw Plan needs a connected drawing and a network loaded by Get Excel or Import.",
+      ui::Answer::ok);
+  view.setFieldText(Field::SewerLayer, "sewer");
+  controller.run(Control::DrawPlan);
+  EXPECT_EQ(dxf::WriteDxf(session.cad.ActiveDocument()), before);
+  EXPECT_EQ(session.network.lineCount, 4);
 }
 
 }  // namespace

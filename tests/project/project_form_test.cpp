@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -140,6 +141,46 @@ TEST_F(Form, ViewOfPopulationOneTabulatesTheDensityCurve) {
   EXPECT_EQ(rows[15].b, "200");
   EXPECT_EQ(rows[8].b, "169");  // 26 ha: 100 + 100 * log(2.6) / log(4) = 168.9
   EXPECT_EQ(rows[16].areaCaption, "400-500");
+}
+
+// A density curve shown in the table window is no infiltration table: its Close keeps the
+// coefficients the design uses and Save Data writes no file; the infiltration page's View shows
+// the coefficients again.
+TEST_F(Form, ClosingADensityViewKeepsTheInfiltrationTable) {
+  b.criteria.infiltrationB[0] = 1.25f;
+  b.criteria.infiltrationB[15] = 0.157f;
+  table.ShowCoefficients(b.criteria);
+  const auto coefficientsB = b.criteria.infiltrationB;
+  const auto coefficientsC = b.criteria.infiltrationC;
+  form.ChooseTab(Tab::Population1);
+  form.CheckOption(3);
+  Box(0) = "10";
+  Box(1) = "40";
+  Box(2) = "100";
+  Box(3) = "200";
+  ASSERT_TRUE(form.View());
+  ASSERT_EQ(table.Rows()[0].b, "100");
+
+  EXPECT_TRUE(table.StoreCoefficients(b.criteria, b.ui)) << "the window closes";
+  EXPECT_EQ(b.criteria.infiltrationB, coefficientsB);
+  EXPECT_EQ(b.criteria.infiltrationC, coefficientsC);
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / "duvra-density-view";
+  std::filesystem::remove_all(folder);
+  b.ui.expectMessage(
+      "The table shows a density curve, not infiltration coefficients. Infiltration.txt was not "
+      "written.",
+      ui::Answer::ok);
+  EXPECT_FALSE(table.SaveData(b.ui, {folder / "program", folder / "user"}));
+  EXPECT_FALSE(std::filesystem::exists(folder));
+
+  form.ChooseTab(Tab::Infiltration);
+  form.CheckOption(3);
+  ASSERT_TRUE(form.View());
+  EXPECT_FALSE(table.ShowsDensityCurve());
+  EXPECT_NE(table.Rows()[0].b, "100");
+  ASSERT_TRUE(table.StoreCoefficients(b.criteria, b.ui));
+  EXPECT_EQ(b.criteria.infiltrationB, coefficientsB);
 }
 
 TEST_F(Form, ViewEndsForEveryStepAndShowsAtMostTwentyRows) {

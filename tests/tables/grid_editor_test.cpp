@@ -245,6 +245,46 @@ TEST(GridEditing, CommitStoresChangedCellsOnly) {
   EXPECT_FLOAT_EQ(plan.Record(3).slope, 0.0125f);
 }
 
+// Closing the diameter window stores only what was edited: values kept to more decimals than
+// the grid shows stay whole, and a close without an edit leaves the drawing's circles alone.
+// Rows below an inserted row keep their values too.
+TEST(GridEditing, DiameterWindowStoresEditedCellsOnly) {
+  SolvedPlan plan;
+  plan.panel.systemType = 0;
+  auto& rows = plan.network.diameterTable;
+  rows[1].manningN = 0.0125f;
+  rows[1].minSlope = 0.00412345f;
+  rows[2].pipePrice = 12.6f;
+  const auto before = rows;
+  const std::int32_t count = plan.network.diameterCount;
+  ASSERT_GE(count, 3);
+  const std::string drawing = dxf::WriteDxf(plan.Doc());
+  {
+    GridEditor editor(plan.context);
+    editor.mnudia();
+    ClickCell(editor, 2, 4);
+    ClickCell(editor, 3, 6);
+    editor.frm7upDATE();
+  }
+  for (std::int32_t k = 0; k <= count; ++k) EXPECT_TRUE(rows[k] == before[k]) << "row " << k;
+  EXPECT_EQ(dxf::WriteDxf(plan.Doc()), drawing) << "a close without an edit wrote the circles";
+
+  {
+    GridEditor editor(plan.context);
+    editor.mnudia();
+    editor.grid().SetCurrent(3, 1);
+    editor.InsertRow();
+    ClickCell(editor, 3, 1);
+    Type(editor, "250");
+    ClickCell(editor, 3, 2);
+    editor.frm7upDATE();
+  }
+  ASSERT_EQ(plan.network.diameterCount, count + 1);
+  EXPECT_TRUE(rows[1] == before[1]);
+  EXPECT_FLOAT_EQ(rows[2].diameter, 250.0f);
+  for (std::int32_t k = 2; k <= count; ++k) EXPECT_TRUE(rows[k + 1] == before[k]) << "row " << k;
+}
+
 TEST(GridEditing, Keys) {
   SolvedPlan plan;
   GridEditor editor(plan.context);
@@ -315,7 +355,6 @@ TEST(GridUndo, CaptionsDepthAndRestore) {
   EXPECT_FALSE(editor.MenuEnabled(MenuEntry::Undo));
   const int slope = ColumnOf(editor, 32);
   const std::string before = editor.grid().Text(3, slope);
-  const float stored = plan.Record(2).slope;
   ClickCell(editor, 3, slope);
   EXPECT_EQ(editor.Cut(), before);
   EXPECT_EQ(editor.UndoCaption(), "Undo: Cut");
@@ -323,7 +362,8 @@ TEST(GridUndo, CaptionsDepthAndRestore) {
   EXPECT_FLOAT_EQ(plan.Record(2).slope, 0.0f);  // the cut cell is stored
   editor.UndoLastAction();
   EXPECT_EQ(editor.grid().Text(3, slope), before);
-  EXPECT_FLOAT_EQ(plan.Record(2).slope, stored);  // and so is the undone one
+  // and so is the undone one, as its cell shows it
+  EXPECT_FLOAT_EQ(plan.Record(2).slope, static_cast<float>(support::Val(before)));
   EXPECT_EQ(editor.UndoCaption(), "Undo: Not possible");
   // Delete twice on the same selection adds one snapshot.
   editor.Delete();

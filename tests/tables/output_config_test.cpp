@@ -209,5 +209,27 @@ TEST_F(ConfigTest, ApplyKeepsTheTableFormatAndAsksFirst) {
   EXPECT_FALSE(config.Apply(ui));
 }
 
+// The session's settings file, wherever it lies, is the one read and saved: the reports read
+// their lists from it.
+TEST_F(ConfigTest, TheSessionsSettingsFileIsReadAndSaved) {
+  const fs::path own = root / "project" / "town.cfg";
+  fs::create_directories(own.parent_path());
+  model::SettingsImage image = model::DefaultSettingsImage();
+  for (int row = 1; row <= 20; ++row) image.WriteColumnList(row, {});
+  model::ColumnList first;
+  first.t1 = 37;
+  image.WriteColumnList(1, first);
+  ASSERT_EQ(model::WriteSettingsFile(own, image), "");
+  settings.columnLists = {};
+  OutputConfig config(settings, criteria, folders, own.string());
+  EXPECT_EQ(settings.columnLists[1].t1, 37);
+  config.SelectTab(0);
+  config.tableIndex = 0;
+  config.Remove();
+  Apply(config);
+  EXPECT_EQ(model::ReadSettingsFile(own, 60).image->ReadColumnList(1).t1, 0);
+  EXPECT_FALSE(fs::exists(File())) << "the program's settings file was written";
+}
+
 }  // namespace
 }  // namespace duvra::tables

@@ -139,9 +139,9 @@ TEST(TableReport, PagingDividersAndRulesMatchTheGoldenFile) {
                                              "     Page  3 ", "     Page  4 ", "     Page  5 "}));
   EXPECT_EQ(dividersAfter, (std::vector<std::size_t>{5, 15, 5, 15}));
   EXPECT_EQ(std::count(lines.begin(), lines.end(), "\f"), 4);
-  EXPECT_EQ(lines.back(), std::string(24, '-'));  // T2's closing rule: 6 + 9 + 9
-  // A 12-character name in a 9-character column shows its first 9 characters.
-  EXPECT_EQ(lines[8], "1     MANHOLE-010.50  ");
+  EXPECT_EQ(lines.back(), std::string(28, '-'));  // T2's closing rule: 6 + 13 + 9
+  // A 12-character name widens its 9-character column to 13 in its table: whole, then a blank.
+  EXPECT_EQ(lines[8], "1     MANHOLE-0001 10.50  ");
 }
 
 TEST(TableReport, PagesDividersAndEmptyNetworks) {
@@ -218,8 +218,8 @@ TEST(TableReport, TablesWithoutColumnsAreLeftOutAndNegativeCodesPrintTheirColumn
   ASSERT_EQ(WriteTableReport(net.context, net.folders), command::Outcome::Done);
   const std::vector<std::string> lines = Lines(net.Report());
   ASSERT_EQ(lines.size(), 1u + 7 + 3 + 1);
-  EXPECT_EQ(lines[4], std::string(6 + 9 + 7, '='));
-  EXPECT_EQ(lines[8], "1     MANHOLE-010.50  ");
+  EXPECT_EQ(lines[4], std::string(6 + 13 + 7, '='));
+  EXPECT_EQ(lines[8], "1     MANHOLE-0001 10.50  ");
 }
 
 TEST(TableReport, RowsRunBranchByBranchInTheOrderOfTheHeadsNames) {
@@ -297,6 +297,81 @@ TEST(TableReport, ListsComeFromTheSettingsFileWhenItHoldsThem) {
   fs::remove(net.folder.path / "net.prn");
   net.ui.expectMessage(
       "The file " + damaged.string() + " is not a DUVRA settings file or is damaged.",
+      ui::Answer::ok);
+  EXPECT_EQ(WriteTableReport(net.context, net.folders).kind(), command::Outcome::Stopped);
+  EXPECT_FALSE(fs::exists(net.folder.path / "net.prn"));
+}
+
+// The report's rows read back word by word.
+std::vector<std::vector<std::string>> ReportRows(const std::string& report) {
+  std::vector<std::vector<std::string>> rows;
+  for (const std::string& line : Lines(report)) {
+    if (line.empty() || !std::isdigit(static_cast<unsigned char>(line[0]))) continue;
+    std::istringstream words(line);
+    std::vector<std::string>& row = rows.emplace_back();
+    for (std::string word; words >> word;) row.push_back(word);
+  }
+  return rows;
+}
+
+// A value that does not fit its column loses decimals; one whose whole part does not fit widens
+// the column for that table; a blank always stands between two values.
+TEST(TableReport, ValuesStayApartAndWhole) {
+  ReportNetwork net(3);
+  net.settings.columnLists = {};
+  net.settings.columnLists[1].t1 = 3;   // area, 7 characters
+  net.settings.columnLists[2].t1 = 5;   // population, 7 characters
+  net.settings.columnLists[3].t1 = 40;  // length, 7 characters
+  auto line = [&net](int k) -> model::SewerLine& { return net.network.sewerLines[k]; };
+  line(1).area1 = 107.573f;
+  line(1).pop1 = 13048.0f;
+  line(2).area1 = 1234.5678f;
+  line(2).pop1 = 2.0f;
+  line(3).area1 = 0.5f;
+  line(3).pop1 = 123456.0f;
+  ASSERT_EQ(WriteTableReport(net.context, net.folders), command::Outcome::Done);
+  using Row = std::vector<std::string>;
+  EXPECT_EQ(ReportRows(net.Report()), (std::vector<Row>{{"1", "107.57", "13048", "10.50"},
+                                                        {"2", "1234.6", "2", "20.50"},
+                                                        {"3", "0.500", "123456", "30.50"}}));
+
+  line(2).area1 = 12345678.0f;
+  line(3).pop1 = 12345678.0f;
+  ASSERT_EQ(WriteTableReport(net.context, net.folders), command::Outcome::Done);
+  EXPECT_EQ(ReportRows(net.Report()), (std::vector<Row>{{"1", "107.573", "13048", "10.50"},
+                                                        {"2", "12345678", "2", "20.50"},
+                                                        {"3", "0.500", "12345678", "30.50"}}));
+  const std::vector<std::string> lines = Lines(net.Report());
+  EXPECT_EQ(lines[8], "1     107.573  13048    10.50  ") << "both columns widened to 9";
+}
+
+// The report reads the column lists from the session's settings file, wherever it lies; lists
+// without a column write nothing and say so.
+TEST(TableReport, ListsComeFromTheSessionsSettingsFile) {
+  ReportNetwork net(2);
+  net.settings.columnLists = {};
+  model::SettingsImage image = model::DefaultSettingsImage();
+  model::ColumnList head;
+  head.t2 = 12;
+  image.WriteColumnList(0, head);
+  for (int row = 1; row <= 20; ++row) image.WriteColumnList(row, {});
+  model::ColumnList first;
+  first.t1 = 37;
+  image.WriteColumnList(1, first);
+  const fs::path own = net.folder.path / "project" / "town.cfg";
+  fs::create_directories(own.parent_path());
+  ASSERT_EQ(model::WriteSettingsFile(own, image), "");
+  net.panel.settingsPath = own.string();
+  ASSERT_EQ(WriteTableReport(net.context, net.folders), command::Outcome::Done);
+  EXPECT_EQ(ReportRows(net.Report()),
+            (std::vector<std::vector<std::string>>{{"1", "119.75"}, {"2", "119.50"}}));
+
+  image.WriteColumnList(1, {});
+  ASSERT_EQ(model::WriteSettingsFile(own, image), "");
+  fs::remove(net.folder.path / "net.prn");
+  net.ui.expectMessage(
+      "The report tables have no columns. Choose them with the \"..\" button beside \"Out To "
+      "file\"; no report was written.",
       ui::Answer::ok);
   EXPECT_EQ(WriteTableReport(net.context, net.folders).kind(), command::Outcome::Stopped);
   EXPECT_FALSE(fs::exists(net.folder.path / "net.prn"));

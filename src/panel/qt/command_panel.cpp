@@ -538,7 +538,8 @@ void CommandPanel::showProfileDesigner() {
 void CommandPanel::showOutputConfig() {
   session::Session& session = controller_->session();
   tables::ShowOutputConfigWindow(session.settings, session.criteria,
-                                 model::StandardProgramFolders(), ui_, this);
+                                 model::StandardProgramFolders(), ui_, this,
+                                 session.panel.settingsPath);
 }
 
 void CommandPanel::showTable(session::TableRequest table) {

@@ -6,6 +6,7 @@
 #include "engine/branch_table.h"
 #include "engine/cost.h"
 #include "engine/hydraulics.h"
+#include "engine/quick_solve.h"
 #include "engine/self_cleansing.h"
 #include "engine/sheet_layout.h"
 #include "profile/render/sheet_drawing.h"
@@ -58,7 +59,7 @@ bool Designer::CanShow() {
     return false;
   }
   if (session_.engine.solveState != 2) {
-    feedback_.ShowMessage("The network is not solved: solve it before viewing its profiles.");
+    feedback_.ShowMessage(engine::NotSolvedMessage(session_.network));
     return false;
   }
   return true;

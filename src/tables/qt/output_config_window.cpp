@@ -65,10 +65,10 @@ void Fill(QListWidget& list, const std::vector<std::string>& entries, int curren
 OutputConfigWindow::OutputConfigWindow(model::SettingsTables& settings,
                                        const model::ProjectCriteria& criteria,
                                        const model::ProgramFolders& folders, ui::Service& ui,
-                                       QWidget* parent)
+                                       QWidget* parent, const std::string& settingsPath)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
-      config_(std::make_unique<OutputConfig>(settings, criteria, folders)), ui_(ui) {
+      config_(std::make_unique<OutputConfig>(settings, criteria, folders, settingsPath)), ui_(ui) {
   setObjectName("Form4");
   setWindowTitle("Output config ");
   const TwipScale twips{FittingScale(fontMetrics())};
@@ -177,10 +177,10 @@ void OutputConfigWindow::ShowTableList() {
 OutputConfigWindow* ShowOutputConfigWindow(model::SettingsTables& settings,
                                            const model::ProjectCriteria& criteria,
                                            const model::ProgramFolders& folders, ui::Service& ui,
-                                           QWidget* parent) {
+                                           QWidget* parent, const std::string& settingsPath) {
   static QPointer<OutputConfigWindow> open;
   if (open == nullptr) {
-    open = new OutputConfigWindow(settings, criteria, folders, ui, parent);
+    open = new OutputConfigWindow(settings, criteria, folders, ui, parent, settingsPath);
     open->setAttribute(Qt::WA_DeleteOnClose);
   }
   open->show();

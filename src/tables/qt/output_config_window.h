@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <string>
 
 #include "model/project_criteria.h"
 #include "model/settings.h"
@@ -25,7 +26,7 @@ class OutputConfigWindow : public QWidget {
  public:
   OutputConfigWindow(model::SettingsTables& settings, const model::ProjectCriteria& criteria,
                      const model::ProgramFolders& folders, ui::Service& ui,
-                     QWidget* parent = nullptr);
+                     QWidget* parent = nullptr, const std::string& settingsPath = {});
   ~OutputConfigWindow() override;
 
   OutputConfig& config() { return *config_; }
@@ -56,6 +57,6 @@ class OutputConfigWindow : public QWidget {
 OutputConfigWindow* ShowOutputConfigWindow(model::SettingsTables& settings,
                                            const model::ProjectCriteria& criteria,
                                            const model::ProgramFolders& folders, ui::Service& ui,
-                                           QWidget* parent);
+                                           QWidget* parent, const std::string& settingsPath = {});
 
 }  // namespace duvra::tables
