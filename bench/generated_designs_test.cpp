@@ -35,6 +35,10 @@ TEST(GeneratedDesigns, EveryPipeOfThirtyNetworksKeepsTheRules) {
     SCOPED_TRACE(Describe(c));
     auto net = std::make_unique<GeneratedNetwork>();
     GenerateNetwork(c.lines, c.seed, *net, c.shape);
+    // Ground water well below every pipe: the lower infiltration rate throughout. (The first
+    // design pass sizes lines before their inverts are set and would take those provisional
+    // levels for levels under water.)
+    net->criteria.groundWaterLevel = -1000.0;
     net->state.BeginCommand();
     net->panel.excelMode = -1;  // linked by the generated manhole names
     int dataChecked = 0;
@@ -44,16 +48,14 @@ TEST(GeneratedDesigns, EveryPipeOfThirtyNetworksKeepsTheRules) {
     testing::DesignCheckInputs inputs;
     inputs.network = &net->network;
     inputs.results = &net->state.results;
-    inputs.populationType1 = net->criteria.population1Type;
-    inputs.populationType2 = net->criteria.population2Type;
-    inputs.minVelocity = model::Num(net->criteria.minVelocity);
-    inputs.minHD = model::Num(net->criteria.minHD);
+    inputs.criteria = &net->criteria;
     inputs.messages = net->feedback.messages;
     const model::NetworkTables& network = net->network;
-    inputs.zoneOf = [&network](int i) -> std::optional<testing::ZoneDensities> {
-      const model::SewerLine& l = network.sewerLines[static_cast<std::size_t>(i)];
-      const double x = (l.x1 + l.x2) / 2.0, y = (l.y1 + l.y2) / 2.0;
-      return testing::ZoneDensities{GeneratedDensity1(x, y), GeneratedDensity2(x, y)};
+    // The generator's own account of each line's catchment, not the records it wrote.
+    const std::vector<GeneratedCatchment>& catchments = net->catchments;
+    inputs.catchmentOf = [&catchments](int i) -> std::optional<testing::Catchment> {
+      const GeneratedCatchment& c = catchments[static_cast<std::size_t>(i)];
+      return testing::Catchment{c.area1, c.area2, c.persons1, c.persons2};
     };
     const std::vector<std::string> faults = testing::CheckDesign(inputs);
     std::string listed;

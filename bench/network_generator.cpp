@@ -159,6 +159,7 @@ void GenerateNetwork(int32_t lineCount, uint32_t seed, GeneratedNetwork& out,
   network.lineCount = lineCount;
   network.ResizeOtherSewerLines(1);
   out.state.ResetLineTables(lineCount);
+  out.catchments.assign(static_cast<size_t>(lineCount) + 1, GeneratedCatchment{});
   SetDiameterTable(network);
   SetCriteria(out.criteria);
   out.panel = model::PanelState{};
@@ -212,8 +213,12 @@ void GenerateNetwork(int32_t lineCount, uint32_t seed, GeneratedNetwork& out,
     line.area1 = static_cast<float>(0.2 + 0.6 * unit(random));
     line.area2 = line.area1 * 1.2f;
     const double midX = (line.x1 + line.x2) / 2.0, midY = (line.y1 + line.y2) / 2.0;
-    line.pop1 = static_cast<float>(GeneratedDensity1(midX, midY));
-    line.pop2 = static_cast<float>(GeneratedDensity2(midX, midY));
+    const double density1 = GeneratedDensity1(midX, midY);
+    const double density2 = GeneratedDensity2(midX, midY);
+    line.pop1 = static_cast<float>(density1);
+    line.pop2 = static_cast<float>(density2);
+    out.catchments[static_cast<size_t>(number[static_cast<size_t>(g)])] = {
+        line.area1, line.area2, density1 * line.area1, density2 * line.area2};
     line.qAdd = unit(random) < 0.02 ? 2.0f : 0.0f;
     line.minCover = 1.2f;
     line.diaOption = 3;

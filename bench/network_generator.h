@@ -39,8 +39,15 @@ class SilentFeedback : public engine::Feedback {
   std::vector<std::string> messages;
 };
 
+// What the generator meant each line to drain, kept apart from the records it wrote: areas in
+// hectares and persons of both stages.
+struct GeneratedCatchment {
+  double area1 = 0.0, area2 = 0.0, persons1 = 0.0, persons2 = 0.0;
+};
+
 struct GeneratedNetwork {
   model::NetworkTables network;
+  std::vector<GeneratedCatchment> catchments;  // by line number
   engine::EngineState state;
   model::ProjectCriteria criteria;
   model::PanelState panel;

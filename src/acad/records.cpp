@@ -123,6 +123,18 @@ cad::XData AsbuiltRecord(const model::SewerLine& line) {
   return record;
 }
 
+std::optional<int> LateralRank(const cad::Line* line) {
+  constexpr std::size_t kRankItem = 7;
+  if (line == nullptr) return std::nullopt;
+  try {
+    const cad::XData record = line->GetXData(names::kMaa);
+    if (record.Size() <= kRankItem) return std::nullopt;
+    return support::ClampToInt32(record.Number(kRankItem));
+  } catch (const cad::Error&) {
+    return std::nullopt;
+  }
+}
+
 cad::XData MaaRecord(std::int32_t own, std::int32_t down, std::int32_t mainUp, std::int32_t side1,
                      std::int32_t side2) {
   cad::XData record = Record(names::kMaa, 11);

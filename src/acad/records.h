@@ -3,6 +3,7 @@
 // of the records that carry the network ("MAA", "SEWER", "ASBILT", "Diameter").
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -50,6 +51,10 @@ model::DiameterRow DiameterRowFromRecord(const cad::XData& record);
 // The full records Draw Plan writes on a line (21, 21 and 11 items with the application name).
 cad::XData SewerRecord(const model::SewerLine& line);
 cad::XData AsbuiltRecord(const model::SewerLine& line);
+// The lateral rank of a line (item 7 of its "MAA" record; 1 the main line); none for no line, no
+// record or a record too short to hold it.
+std::optional<int> LateralRank(const cad::Line* line);
+
 cad::XData MaaRecord(std::int32_t own, std::int32_t down, std::int32_t mainUp, std::int32_t side1,
                      std::int32_t side2);
 

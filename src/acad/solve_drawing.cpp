@@ -1,5 +1,9 @@
 #include "acad/solve_drawing.h"
 
+#include <cstdint>
+#include <string>
+#include <vector>
+
 #include "acad/drawing_helpers.h"
 #include "acad/log_text.h"
 #include "engine/branch_table.h"
@@ -12,6 +16,21 @@ namespace duvra::acad {
 
 using command::Outcome;
 
+namespace {
+
+// True when no line of the designed network carries any flow.
+bool CarriesNoFlow(const engine::EngineContext& engine) {
+  const std::vector<engine::LineResult>& results = engine.state.results;
+  for (std::int32_t line = 1; line <= engine.network.lineCount; ++line) {
+    if (static_cast<std::size_t>(line) < results.size() &&
+        results[static_cast<std::size_t>(line)].qDesign > 0.0f)
+      return false;
+  }
+  return engine.network.lineCount > 0;
+}
+
+}  // namespace
+
 Outcome SolveDrawing(AcadContext& context, bool simulate) {
   model::PanelState& panel = context.panel;
   panel.solveMode = simulate ? "S" : "D";
@@ -20,6 +39,11 @@ Outcome SolveDrawing(AcadContext& context, bool simulate) {
   engine::EngineContext engine = context.Engine();
   const Outcome outcome = SolveSteps(engine, panel.excelMode != 0);
   if (outcome == Outcome::Cancelled) LogText(context.ui, "Cancel");
+  // Every pipe would be sized for nothing, silently: a design the engineer must not trust.
+  if (outcome == Outcome::Done && CarriesNoFlow(engine)) {
+    LogText(context.ui, std::string(kNoDesignFlow));
+    context.ui.message(kNoDesignFlow, ui::Buttons::ok);
+  }
   return outcome;
 }
 

@@ -5,6 +5,7 @@
 #include "catalogue/column_values.h"
 #include "engine/cost.h"
 #include "engine/depth_bands.h"
+#include "engine/flows.h"
 #include "engine/hydraulics.h"
 #include "engine/partial_flow.h"
 #include "engine/self_cleansing.h"
@@ -101,7 +102,8 @@ class ColumnReader {
   double Criterion(const model::CriteriaNumber& value) const { return model::Num(value); }
 
   // Peak factor of a horizon with the population `population` (> 0): 5 / (P C / 10^5)^0.167 to
-  // two decimals, capped by the project's limit, replaced by a fixed factor above 1.
+  // two decimals, capped by the project's limit (5 when below 1, as the design takes it),
+  // replaced by a fixed factor above 1.
   double PeakFactor(double population, double connect, double fixedFactor) const {
     double factor = 0.0;
     const double base = population * connect / 100.0 / 1000.0;
@@ -110,7 +112,7 @@ class ColumnReader {
       if (std::isfinite(computed)) factor = computed;
     }
     factor = support::RoundHalfEven(100.0 * factor) / 100.0;
-    const double limit = Criterion(ctx_.criteria.maxPeakFactor);
+    const double limit = engine::PeakFactorLimit(ctx_.criteria);
     if (factor > limit) factor = limit;
     if (fixedFactor > 1.0) factor = fixedFactor;
     return factor;

@@ -39,8 +39,13 @@ double InfiltrationCurveFlow(const model::ProjectCriteria& criteria, double area
   return b * area + c - square * area * area;
 }
 
+double PeakFactorLimit(const model::ProjectCriteria& criteria) {
+  constexpr double kDefaultLimit = 5.0;
+  return Num(criteria.maxPeakFactor) < 1.0 ? kDefaultLimit : Num(criteria.maxPeakFactor);
+}
+
 double EffectiveMaxPeakFactor(model::ProjectCriteria& criteria) {
-  if (Num(criteria.maxPeakFactor) < 1.0) criteria.maxPeakFactor = 5.0;
+  criteria.maxPeakFactor = PeakFactorLimit(criteria);
   return Num(criteria.maxPeakFactor);
 }
 

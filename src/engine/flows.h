@@ -19,7 +19,9 @@ double InfiltrationCurveFlow(const model::ProjectCriteria& criteria, double area
 // Area class 0..19 of the infiltration table.
 int InfiltrationAreaClass(double area);
 
-// The peak-factor cap as the flow computation uses it: a cap below 1 is taken as 5 (and stored).
+// The peak-factor cap of the criteria: a cap below 1 (none set) is taken as 5.
+double PeakFactorLimit(const model::ProjectCriteria& criteria);
+// The same cap as the flow computation uses it: a cap below 1 is stored as 5.
 double EffectiveMaxPeakFactor(model::ProjectCriteria& criteria);
 
 }  // namespace duvra::engine

@@ -5,6 +5,7 @@
 #include "acad/connect.h"
 #include "acad/diameter_table.h"
 #include "acad/project_choices.h"
+#include "acad/records.h"
 #include "acad/draw_plan.h"
 #include "acad/solve_drawing.h"
 #include "annotate/data_blocks.h"
@@ -269,10 +270,11 @@ Outcome RunOutputConfig(Session&, ui::Service&, const CommandInput&, CommandRepl
   return Outcome::Done;
 }
 
-// The data check, the solve and the branch order by colour again, then the lateral table.
+// The data check, the solve and the branch order by lateral rank again, then the lateral table.
 Outcome RunLatral(Session& s, ui::Service& ui, const CommandInput&, CommandReply& out) {
   auto context = s.Acad(ui);
   auto engine = context.Engine();
+  engine.state.BeginCommand();
   int dataChecked = 0;
   if (const Outcome checked = engine::CheckNetworkData(engine, dataChecked);
       checked != Outcome::Done) {
@@ -281,11 +283,8 @@ Outcome RunLatral(Session& s, ui::Service& ui, const CommandInput&, CommandReply
   if (const Outcome solved = engine::SolveNetwork(engine); solved == Outcome::Cancelled) {
     return solved;
   }
-  engine::OrderBranchesByColour(engine, [&s](std::int32_t line) -> std::optional<int> {
-    const cad::Line* entity = s.drawing.LineObject(line);
-    if (entity == nullptr) return std::nullopt;
-    return entity->Color();
-  });
+  engine::OrderBranchesByColour(
+      engine, [&s](std::int32_t line) { return acad::LateralRank(s.drawing.LineObject(line)); });
   out.showTable = session::TableRequest::lateral;
   return Outcome::Done;
 }

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <map>
+#include <set>
 #include <optional>
 #include <string>
 #include <utility>
@@ -102,7 +103,7 @@ class RegionCommand {
   void SwitchLayersOn();
   bool RunPass(int pass);
   bool MakePipeMarkers();
-  void ResetLineValues();
+  void ClearLinesNoZoneReached();
   cad::SelectionSet& SelectBoundaryLines(int pass);
   void EraseRegions();
   void CheckMarkerCrossings(const std::vector<cad::Line*>& boundary);
@@ -141,6 +142,8 @@ class RegionCommand {
   cad::Block& model_;
   std::string sewerLayer_;
   std::vector<cad::Line*> sewerLines_;
+  // The lines that an area zone gave their share in pass 3.
+  std::set<const cad::Line*> linesInAZone_;
   // What kind of text gave each Areablock its densities in pass 2, by the block's handle.
   std::map<cad::HandleId, StageKinds> blockKinds_;
   std::optional<cad::Box2> extents_;
@@ -226,8 +229,6 @@ void RegionCommand::SwitchLayersOn() {
 
 bool RegionCommand::RunPass(int pass) {
   if (pass == 1 && !MakePipeMarkers()) return false;
-  // Lines that no area zone reaches must not keep the values of an earlier run.
-  if (pass == 3) ResetLineValues();
   ui_.progress().setProgressText("");
   cad::SelectionSet& boundarySet = SelectBoundaryLines(pass);
   std::vector<cad::Line*> boundary;
@@ -240,6 +241,8 @@ bool RegionCommand::RunPass(int pass) {
   ZoomExtents(false);
   if (pass == 1) CheckBoundaryJoins(boundary);
   if (boundary.size() >= 2) BuildZones(pass, boundary);
+  // Only once every zone is done: Esc before keeps the lines not yet reached as they were.
+  if (pass == 3) ClearLinesNoZoneReached();
   EndPass();
   return true;
 }
@@ -283,9 +286,10 @@ bool RegionCommand::MakePipeMarkers() {
   return true;
 }
 
-void RegionCommand::ResetLineValues() {
+// Lines that no area zone reaches must not keep the values or the zone of an earlier run.
+void RegionCommand::ClearLinesNoZoneReached() {
   for (cad::Line* line : sewerLines_) {
-    if (!line->IsErased()) ClearSharedAreaValues(*line);
+    if (!line->IsErased() && linesInAZone_.count(line) == 0) ClearSharedAreaValues(*line);
   }
 }
 
@@ -694,6 +698,9 @@ void RegionCommand::AssignMarkerLine(int zoneIndex, const cad::Text& marker,
     window.Delete();
     return;
   }
+  // Esc before the line is touched, so that a stopped run leaves no line half written.
+  command::PollCancel(feedback_);
+  linesInAZone_.insert(own);
   cad::XData sewer = own->GetXData(acad::names::kSewer);
   if (sewer.Present()) {
     acad::RequireItems(sewer, 7, "SEWER");
@@ -704,7 +711,6 @@ void RegionCommand::AssignMarkerLine(int zoneIndex, const cad::Text& marker,
   acad::RequireItems(maa, 10, "MAA");
   maa.values[10] = std::to_string(zoneIndex);
   own->SetXData(maa);
-  command::PollCancel(feedback_);
   if (!sewer.Present()) {
     feedback_.MarkErrorAt(p, command::marks::kEditError);
   } else {

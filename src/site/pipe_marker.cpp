@@ -38,9 +38,15 @@ cad::Text& AddNumberedPipeMarker(cad::Block& space, const cad::Line& line, const
 
 void ClearSharedAreaValues(cad::Line& line) {
   cad::XData sewer = line.GetXData(acad::names::kSewer);
-  if (sewer.Size() < 8) return;
-  for (std::size_t k = 4; k <= 7; ++k) sewer.values[k] = 0.0;
-  line.SetXData(sewer);
+  if (sewer.Size() >= 8) {
+    for (std::size_t k = 4; k <= 7; ++k) sewer.values[k] = 0.0;
+    line.SetXData(sewer);
+  }
+  cad::XData maa = line.GetXData(acad::names::kMaa);
+  if (maa.Size() >= 11) {
+    maa.values[10] = std::string("0");
+    line.SetXData(maa);
+  }
 }
 
 void LogSewerTextsErased(command::Feedback& feedback, std::int64_t erased) {

@@ -33,7 +33,8 @@ cad::Text& AddNumberedPipeMarker(cad::Block& space, const cad::Line& line, const
                                  std::string_view sewerLayer);
 
 // Sets the areas and densities that the zone commands share onto a line (items 4 to 7 of its
-// "SEWER" record) back to 0; a line without a full record is left alone.
+// "SEWER" record) back to 0, and its zone index (item 10 of its "MAA" record) with them; a record
+// too short to hold them is left alone.
 void ClearSharedAreaValues(cad::Line& line);
 
 // Region, Set Area and Set Package clear every text of the sewer layer before they mark the

@@ -102,9 +102,13 @@ TEST(ColumnValues, PeakFactorFollowsLimitAndFixedFactor) {
   fixture.criteria.peakFactor1 = 2.5;
   EXPECT_EQ(fixture.Value(14, 3), "2.50");
   fixture.criteria.peakFactor1 = 0.0;
-  fixture.criteria.maxPeakFactor = 0.0;
-  EXPECT_EQ(fixture.Value(14, 3), "0.00");
-  EXPECT_EQ(fixture.Value(55, 3), "0.00");  // no minimum flow without a peak factor
+  // A limit below 1 is no limit set: the design caps at 5, and so do both horizons' columns.
+  fixture.criteria.maxPeakFactor = 0.5;
+  fixture.state.results[3].pop2Total = 100.0f;
+  EXPECT_EQ(fixture.Value(14, 3), "5.00");
+  EXPECT_EQ(fixture.Value(23, 3), "5.00");         // 7.62 cut to 5
+  EXPECT_EQ(fixture.Value(55, 3), "0.03");         // 100 x 150 l / 86400 s / 5
+  EXPECT_EQ(fixture.criteria.maxPeakFactor, 0.5);  // reading a column stores nothing
 }
 
 TEST(ColumnValues, SlopeShowsToATenthOfAPerMille) {

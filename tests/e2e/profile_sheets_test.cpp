@@ -93,7 +93,7 @@ TEST_F(Road, TheTownsBlockAttribSheetsAreSavedWithItsDrawing) {
   EXPECT_FALSE(drawn.viewports.empty());
 
   dxf::SaveDxf(drawing, drawing_.string());
-  if (EzdxfAvailable()) {
+  if (ReaderAvailable(EzdxfAvailable(), "python3-ezdxf")) {
     EXPECT_EQ(EzdxfAuditErrors(drawing_), "") << "ezdxf's audit of the saved drawing";
   }
   dxf::ReadResult reread = dxf::LoadDxf(drawing_.string());

@@ -27,7 +27,7 @@
 #include "cad/block.h"
 #include "cad/dxf/dxf_file.h"
 #include "cad/entity.h"
-#include "command_test_support/ezdxf.h"
+#include "command_test_support/independent_readers.h"
 #include "command_test_support/town_criteria.h"
 #include "design_checker.h"
 #include "model/network.h"
@@ -122,6 +122,7 @@ class Road : public ::testing::Test {
 };
 
 using duvra::testing::EzdxfAvailable;
+using duvra::testing::ReaderAvailable;
 
 // ezdxf's audit of a file: empty when it reads the file and finds no error.
 inline std::string EzdxfAuditErrors(const fs::path& path) {
@@ -178,36 +179,59 @@ inline void CheckDesign(const session::Session& session, float minCover) {
   }
 }
 
-// The zones of the drawing as its author drew them: strips between the upright zone lines, each
-// with its "D1=" and "D2=" texts. Read here from the drawing, not from what Region made of it.
+// The zones of the drawing as its author drew them: strips between the upright zone lines, as
+// high as those lines, each with its density ("D1=", "D2=") or population ("P1=", "P2=") texts.
+// Read here from the drawing, not from what Region made of it.
 class DrawnZones {
  public:
   explicit DrawnZones(cad::Document& document) {
-    std::vector<std::pair<double, std::pair<std::string, double>>> texts;
+    struct Found {
+      double x, y;
+      std::string key;
+      double value;
+    };
+    std::vector<Found> texts;
+    double south = 0.0, north = 0.0;
+    bool first = true;
     document.ModelSpace().ForEach([&](const cad::Entity& e) {
       const std::string layer = support::UpperText(e.Layer());
       if (e.Type() == cad::EntityType::Line && layer == "AREA-DENSITY") {
         const auto& line = static_cast<const cad::Line&>(e);
-        if (std::abs(line.StartPoint().x - line.EndPoint().x) < 1e-6)
-          cuts_.insert(line.StartPoint().x);
+        if (std::abs(line.StartPoint().x - line.EndPoint().x) > 1e-6) return;
+        cuts_.insert(line.StartPoint().x);
+        const auto [low, high] = std::minmax(line.StartPoint().y, line.EndPoint().y);
+        south = first ? low : std::min(south, low);
+        north = first ? high : std::max(north, high);
+        first = false;
       } else if (e.Type() == cad::EntityType::Text && layer == "DENSITY") {
         const auto& text = static_cast<const cad::Text&>(e);
-        const std::string value = text.TextString();
-        if (value.size() > 3)
-          texts.push_back(
-              {text.InsertionPoint().x, {value.substr(0, 2), std::stod(value.substr(3))}});
+        const std::string value = support::UpperText(text.TextString());
+        if (value.size() > 3 && value[2] == '=')
+          texts.push_back({text.InsertionPoint().x, text.InsertionPoint().y, value.substr(0, 2),
+                           std::stod(value.substr(3))});
       }
     });
-    for (const auto& [x, text] : texts) {
-      testing::ZoneDensities& zone = zones_[Strip(x)];
-      (text.first == "D1" ? zone.first : zone.second) = text.second;
+    const std::vector<double> cuts(cuts_.begin(), cuts_.end());
+    for (std::size_t k = 0; k + 1 < cuts.size(); ++k) {
+      testing::DrawnZone zone;
+      zone.outline = {
+          {cuts[k], south}, {cuts[k + 1], south}, {cuts[k + 1], north}, {cuts[k], north}};
+      zones_.push_back(zone);
+    }
+    for (const Found& text : texts) {
+      const int strip = Strip(text.x) - 1;  // the strip right of the strip-th cut
+      if (strip < 0 || strip >= static_cast<int>(zones_.size())) continue;
+      testing::DrawnZone& zone = zones_[static_cast<std::size_t>(strip)];
+      if (text.key == "D1" || text.key == "P1") {
+        zone.value1 = text.value;
+        zone.persons1 = text.key == "P1";
+      } else if (text.key == "D2" || text.key == "P2") {
+        zone.value2 = text.value;
+        zone.persons2 = text.key == "P2";
+      }
     }
   }
-  std::optional<testing::ZoneDensities> At(double x) const {
-    const auto found = zones_.find(Strip(x));
-    if (found == zones_.end()) return std::nullopt;
-    return found->second;
-  }
+  const std::vector<testing::DrawnZone>& Zones() const { return zones_; }
   std::size_t Count() const { return zones_.size(); }
 
  private:
@@ -215,24 +239,19 @@ class DrawnZones {
     return static_cast<int>(std::distance(cuts_.begin(), cuts_.upper_bound(x)));
   }
   std::set<double> cuts_;
-  std::map<int, testing::ZoneDensities> zones_;
+  std::vector<testing::DrawnZone> zones_;
 };
 
-// Every pipe of the solved network checked with the independent design check.
+// Every pipe of the solved network checked with the independent design check, its catchments
+// from the zones drawn; the largest design flow must reach `leastLargestFlow` (l/s).
 inline void CheckEveryPipe(const session::Session& session, const DrawnZones& zones,
-                           const std::vector<std::string>& said) {
+                           const std::vector<std::string>& said, float leastLargestFlow = 10.0f) {
   testing::DesignCheckInputs inputs;
   inputs.network = &session.network;
   inputs.results = &session.engine.results;
-  inputs.populationType1 = session.criteria.population1Type;
-  inputs.populationType2 = session.criteria.population2Type;
-  inputs.minVelocity = model::Num(session.criteria.minVelocity);
-  inputs.minHD = model::Num(session.criteria.minHD);
+  inputs.criteria = &session.criteria;
   inputs.messages = said;
-  inputs.zoneOf = [&](int i) {
-    const model::SewerLine& line = session.network.sewerLines[static_cast<std::size_t>(i)];
-    return zones.At((line.x1 + line.x2) / 2.0);
-  };
+  inputs.zones = zones.Zones();
   const std::vector<std::string> faults = testing::CheckDesign(inputs);
   std::string listed;
   for (std::size_t k = 0; k < faults.size() && k < 20; ++k) listed += "\n  " + faults[k];
@@ -242,7 +261,7 @@ inline void CheckEveryPipe(const session::Session& session, const DrawnZones& zo
   for (int k = 1; k <= session.network.lineCount; ++k) {
     largest = std::max(largest, session.engine.results[static_cast<std::size_t>(k)].qDesign);
   }
-  EXPECT_GT(largest, 10.0f) << "the town's outfalls carry next to nothing";
+  EXPECT_GT(largest, leastLargestFlow) << "the town's outfalls carry next to nothing";
 }
 
 }  // namespace duvra::e2e

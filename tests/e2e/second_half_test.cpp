@@ -97,8 +97,10 @@ std::vector<std::string> ReadLines(const fs::path& path) {
 }
 
 // What the profile sheets left in paper space.
+// Attributes are counted by what they hold: a value, blanks only, or a zero.
 struct PaperSheets {
-  std::size_t frames = 0, viewports = 0, filledAttributes = 0;
+  std::size_t frames = 0, viewports = 0, filledAttributes = 0, blankAttributes = 0,
+              zeroAttributes = 0;
   friend bool operator==(const PaperSheets&, const PaperSheets&) = default;
 };
 PaperSheets CountPaperSheets(cad::Document& drawing) {
@@ -112,7 +114,14 @@ PaperSheets CountPaperSheets(cad::Document& drawing) {
     const auto& insert = static_cast<const cad::Insert&>(e);
     if (support::UpperText(insert.Name()) == "KADR") ++sheets.frames;
     for (const cad::Attribute* a : insert.GetAttributes()) {
-      if (!a->TextString().empty()) ++sheets.filledAttributes;
+      const std::string value = support::TrimText(a->TextString());
+      const std::optional<double> number = support::ParseNumber(value);
+      if (value.empty())
+        ++sheets.blankAttributes;
+      else if (number && *number == 0.0)
+        ++sheets.zeroAttributes;
+      else
+        ++sheets.filledAttributes;
     }
   });
   return sheets;
@@ -256,7 +265,7 @@ TEST_F(Road, SecondHalfFromTheDesignerToWorkbooksAndBack) {
   EXPECT_GT(profileLines, static_cast<std::size_t>(lineCount))
       << "a profile line per pipe at least";
   EXPECT_GT(profileTexts, static_cast<std::size_t>(lineCount));
-  if (EzdxfAvailable()) {
+  if (ReaderAvailable(EzdxfAvailable(), "python3-ezdxf")) {
     EXPECT_EQ(EzdxfAuditErrors(profiles), "") << "ezdxf's audit of the profile DXF";
   }
 
@@ -277,7 +286,9 @@ TEST_F(Road, SecondHalfFromTheDesignerToWorkbooksAndBack) {
   EXPECT_GE(sheetFrames, static_cast<std::size_t>(designer.sheetCount()));
   EXPECT_LE(sheetFrames, 2u * static_cast<std::size_t>(designer.sheetCount()));
   EXPECT_GE(viewports, static_cast<std::size_t>(designer.sheetCount())) << "key-plan windows";
-  EXPECT_GT(filledAttributes, static_cast<std::size_t>(lineCount)) << "attributes left empty";
+  EXPECT_GT(filledAttributes, static_cast<std::size_t>(lineCount))
+      << "attributes left empty: " << drawn.blankAttributes << " blank, " << drawn.zeroAttributes
+      << " zero";
   said(Control::View);
 
   // The Output table and its comma-separated file beside the drawing: one row per line. Pressed
@@ -459,7 +470,7 @@ TEST_F(Road, SecondHalfFromTheDesignerToWorkbooksAndBack) {
       EXPECT_NEAR(found->second.invertDown, design.invertDown, kLevelTolerance);
     }
   }
-  if (EzdxfAvailable()) {
+  if (ReaderAvailable(EzdxfAvailable(), "python3-ezdxf")) {
     EXPECT_EQ(EzdxfAuditErrors(drawing_), "") << "ezdxf's audit of the saved drawing";
   }
   KeepOutputs({{drawing_, "designed.dxf"},

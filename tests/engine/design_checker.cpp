@@ -19,6 +19,8 @@ constexpr double kFloatLevel = 0.0005;
 // exact circle.
 constexpr double kCapacityTolerance = 0.005;
 constexpr double kVelocityTolerance = 0.01;  // m/s
+// Flows, areas and persons worked out here may differ this much (relative) from the design's.
+constexpr double kFlowTolerance = 0.005;
 // Filling of the greatest flow a circular pipe carries under Manning's formula.
 constexpr double kFullestFlowDepth = 0.938;
 
@@ -66,19 +68,102 @@ std::pair<long long, long long> PlaceKey(double x, double y) {
   return {std::llround(x * 100.0), std::llround(y * 100.0)};
 }
 
+// Criteria numbers as the design reads them: an unset number is 0.
+double Value(const std::optional<double>& number) { return number.value_or(0.0); }
+
+// Twice the signed area of a closed outline (m2), and whether a point lies inside it.
+double TwiceArea(const std::vector<std::pair<double, double>>& outline) {
+  double sum = 0.0;
+  for (std::size_t k = 0; k < outline.size(); ++k) {
+    const auto& [x1, y1] = outline[k];
+    const auto& [x2, y2] = outline[(k + 1) % outline.size()];
+    sum += x1 * y2 - x2 * y1;
+  }
+  return sum;
+}
+bool Inside(const std::vector<std::pair<double, double>>& outline, double x, double y) {
+  bool inside = false;
+  for (std::size_t k = 0, j = outline.size() - 1; k < outline.size(); j = k++) {
+    const auto& [xk, yk] = outline[k];
+    const auto& [xj, yj] = outline[j];
+    if ((yk > y) != (yj > y) && x < (xj - xk) * (y - yk) / (yj - yk) + xk) inside = !inside;
+  }
+  return inside;
+}
+
+// Peak factor of a stage: 5 over the contributing thousands of persons to the power 0.167, no
+// more than the project's limit (5 when the limit is below 1); a fixed factor above 1 replaces it.
+double PeakFactor(double persons, double connectPercent, double limit, double fixedFactor) {
+  if (limit < 1.0) limit = 5.0;
+  const double thousands = persons / 1000.0 * connectPercent / 100.0;
+  double factor = thousands > 0.0 ? 5.0 / std::pow(thousands, 0.167) : limit;
+  factor = std::min(factor, limit);
+  return fixedFactor > 1.0 ? fixedFactor : factor;
+}
+
+// Infiltration of the curve table for an accumulated area (ha): B x A + C of the area's class,
+// less 0.000005 A^2 above 400 ha.
+double CurveInfiltration(const model::ProjectCriteria& c, double area) {
+  static constexpr double kClassTops[19] = {2,  3,   4,   5,   6,   10,  20,  40,   50,  60,
+                                            70, 100, 150, 200, 300, 400, 500, 1000, 5000};
+  std::size_t k = 0;
+  while (k < 19 && area > kClassTops[k]) ++k;
+  return c.infiltrationB[k] * area + c.infiltrationC[k] - (k >= 16 ? 0.000005 * area * area : 0.0);
+}
+
+// What a line and everything above it gather: areas (ha), persons, added flow and infiltration
+// (l/s) of both stages, and whether a line with flags lies on the way.
+struct Gathered {
+  double area1 = 0.0, area2 = 0.0, persons1 = 0.0, persons2 = 0.0, qAdd = 0.0;
+  double infil1 = 0.0, infil2 = 0.0;
+  bool flagged = false;
+};
+
+// The flows of one line, worked out from what it gathers.
+struct Flows {
+  double average2 = 0.0, design = 0.0, max1 = 0.0;
+};
+
 class Checker {
  public:
-  explicit Checker(const DesignCheckInputs& in) : in_(in), net_(*in.network), res_(*in.results) {}
+  explicit Checker(const DesignCheckInputs& in) : in_(in), net_(*in.network), res_(in.results) {}
 
   std::vector<std::string> Run() {
     FindShape();
+    ShareZones();
+    gathered_.assign(static_cast<size_t>(net_.lineCount) + 1, std::nullopt);
+    if (res_ == nullptr) {
+      if (in_.criteria == nullptr) return {"neither the design's flows nor the criteria given"};
+      OwnResults();
+    }
     for (int i = 1; i <= net_.lineCount; ++i) CheckLine(i);
+    if (in_.criteria != nullptr) CheckFlows();
     return faults_;
   }
 
  private:
   const model::SewerLine& Line(int i) const { return net_.sewerLines[static_cast<size_t>(i)]; }
-  const engine::LineResult& Result(int i) const { return res_[static_cast<size_t>(i)]; }
+  const engine::LineResult& Result(int i) const { return (*res_)[static_cast<size_t>(i)]; }
+  bool DesignFlowsGiven() const { return res_ != &ownResults_; }
+
+  // Without the design's flows (a drawing checked from its records alone) the flows worked out
+  // here stand in for them in the checks of the pipes.
+  void OwnResults() {
+    ownResults_.assign(static_cast<size_t>(net_.lineCount) + 1, engine::LineResult{});
+    for (int i = 1; i <= net_.lineCount; ++i) {
+      const Gathered& g = Gather(i);
+      const Flows f = FlowsOf(Line(i), g);
+      engine::LineResult& r = ownResults_[static_cast<size_t>(i)];
+      r.area1Total = static_cast<float>(g.area1);
+      r.area2Total = static_cast<float>(g.area2);
+      r.pop1Total = static_cast<float>(g.persons1);
+      r.pop2Total = static_cast<float>(g.persons2);
+      r.qAvg2 = static_cast<float>(f.average2);
+      r.qDesign = static_cast<float>(f.design);
+      r.qMax1 = static_cast<float>(f.max1);
+    }
+    res_ = &ownResults_;
+  }
 
   // Lines entering each line's start manhole: those whose end lies on its start.
   void FindShape() {
@@ -121,9 +206,225 @@ class Checker {
     return nullptr;
   }
 
-  // The line's own population of a stage, as the record's kind says.
-  static double OwnPopulation(int type, double area, double value) {
+  // The line's own persons of a stage, as the record's kind says (1 density, 2 persons).
+  double RecordPersons(int stage, const model::SewerLine& l) const {
+    const int type = in_.criteria == nullptr ? 1
+                                             : (stage == 1 ? in_.criteria->population1Type
+                                                           : in_.criteria->population2Type);
+    const double area = stage == 1 ? l.area1 : l.area2;
+    const double value = stage == 1 ? l.pop1 : l.pop2;
     return type == 1 ? area * value : value;
+  }
+
+  // A project that takes densities counts whole persons on each line below the network's heads
+  // (a head line keeps its exact share).
+  double WholePersons(int stage, double persons) const {
+    const int type = in_.criteria == nullptr ? 1
+                                             : (stage == 1 ? in_.criteria->population1Type
+                                                           : in_.criteria->population2Type);
+    return type == 1 ? std::nearbyint(persons) : persons;
+  }
+
+  // Each drawn zone's area shared among the lines whose midpoints lie in it, by length. Like the
+  // zone command, the zone's pipe length adds the lines' lengths to the whole metre.
+  void ShareZones() {
+    if (in_.zones.empty()) return;
+    std::vector<int> zoneOf(static_cast<size_t>(net_.lineCount) + 1, -1);
+    std::vector<double> zoneLength(in_.zones.size(), 0.0);
+    for (int i = 1; i <= net_.lineCount; ++i) {
+      const double x = (Line(i).x1 + static_cast<double>(Line(i).x2)) / 2.0;
+      const double y = (Line(i).y1 + static_cast<double>(Line(i).y2)) / 2.0;
+      for (std::size_t z = 0; z < in_.zones.size(); ++z) {
+        if (!Inside(in_.zones[z].outline, x, y)) continue;
+        zoneOf[static_cast<size_t>(i)] = static_cast<int>(z);
+        zoneLength[z] += std::nearbyint(Line(i).length);
+        break;
+      }
+    }
+    zoneShares_.assign(static_cast<size_t>(net_.lineCount) + 1, Catchment{});
+    for (int i = 1; i <= net_.lineCount; ++i) {
+      const int z = zoneOf[static_cast<size_t>(i)];
+      if (z < 0 || !(zoneLength[static_cast<size_t>(z)] > 0.0)) continue;
+      const DrawnZone& zone = in_.zones[static_cast<size_t>(z)];
+      const double share = Line(i).length / zoneLength[static_cast<size_t>(z)];
+      const double area = std::abs(TwiceArea(zone.outline)) / 2.0 / 10000.0 * share;
+      Catchment& own = zoneShares_[static_cast<size_t>(i)];
+      own.area1 = own.area2 = area;
+      own.persons1 = zone.persons1 ? zone.value1 * share : zone.value1 * area;
+      own.persons2 = zone.persons2 ? zone.value2 * share : zone.value2 * area;
+    }
+  }
+
+  // The line's own catchment as its author meant it; none when the caller gave no source.
+  std::optional<Catchment> OwnCatchment(int i) const {
+    if (!zoneShares_.empty()) return zoneShares_[static_cast<size_t>(i)];
+    if (in_.catchmentOf) return in_.catchmentOf(i);
+    return std::nullopt;
+  }
+
+  // What line i and every line above it gather, from the line ends and the records' own areas
+  // and persons (each record checked against the author's catchment on its own: rounding to whole
+  // persons must not tip one way here and the other way in the design).
+  const Gathered& Gather(int i) {
+    std::optional<Gathered>& slot = gathered_[static_cast<size_t>(i)];
+    if (slot) return *slot;
+    slot = Gathered{};  // a loop back to this line adds nothing
+    const model::SewerLine& l = Line(i);
+    const Catchment own{l.area1, l.area2, RecordPersons(1, l), RecordPersons(2, l)};
+    const bool head = entering_[static_cast<size_t>(i)].empty();
+    Gathered g;
+    g.area1 = own.area1;
+    g.area2 = own.area2;
+    g.persons1 = head ? own.persons1 : WholePersons(1, own.persons1);
+    g.persons2 = head ? own.persons2 : WholePersons(2, own.persons2);
+    g.qAdd = l.qAdd;
+    g.flagged = AnyFlag(l);
+    double upInfil1 = 0.0, upInfil2 = 0.0;
+    for (int u : entering_[static_cast<size_t>(i)]) {
+      const Gathered up = Gather(u);
+      g.area1 += up.area1;
+      g.area2 += up.area2;
+      g.persons1 += up.persons1;
+      g.persons2 += up.persons2;
+      g.qAdd += up.qAdd;
+      upInfil1 += up.infil1;
+      upInfil2 += up.infil2;
+      g.flagged = g.flagged || up.flagged;
+    }
+    if (in_.criteria != nullptr && in_.criteria->qAddIsTotal == 1) g.qAdd = l.qAdd;
+    if (in_.criteria != nullptr) Infiltration(l, g, upInfil1, upInfil2);
+    slot = g;
+    return *slot;
+  }
+
+  // Infiltration by the criteria's type: per km of pipe (1), per cm of diameter and km (2), the
+  // curve of the gathered area (3) or per person (4), in l/s.
+  void Infiltration(const model::SewerLine& l, Gathered& g, double up1, double up2) const {
+    const model::ProjectCriteria& c = *in_.criteria;
+    if (c.infiltrationType == 1 || c.infiltrationType == 2) {
+      const double rate = l.invertDown < Value(c.groundWaterLevel) ? Value(c.infiltrationEnd)
+                                                                   : Value(c.infiltrationFirst);
+      const double pipe = c.infiltrationType == 1
+                              ? static_cast<double>(l.length)
+                              : static_cast<double>(static_cast<float>(l.diameter * l.length / 10));
+      g.infil2 = rate * pipe / 86400.0 + up2;
+      g.infil1 = (g.persons1 > 0.0 ? rate * pipe / 86400.0 : 0.0) + up1;
+    } else if (c.infiltrationType == 3) {
+      g.infil1 = CurveInfiltration(c, g.area1);
+      g.infil2 = CurveInfiltration(c, g.area2);
+    } else if (c.infiltrationType == 4) {
+      g.infil1 = Value(c.infiltrationFirst) * g.persons1 / 86400.0;
+      g.infil2 = Value(c.infiltrationEnd) * g.persons2 / 86400.0;
+    }
+  }
+
+  // The design flows of what a line gathers, by the criteria.
+  Flows FlowsOf(const model::SewerLine& l, const Gathered& g) const {
+    const model::ProjectCriteria& c = *in_.criteria;
+    Flows f;
+    double peak2 = 0.0, peak1 = 0.0;
+    if (g.persons2 > 0.0) {
+      f.average2 = g.persons2 * Value(c.lpcd2) / 86400.0 * Value(c.connect2) / 100.0;
+      peak2 = f.average2 * PeakFactor(g.persons2, Value(c.connect2), Value(c.maxPeakFactor),
+                                      Value(c.peakFactor2));
+    }
+    if (g.persons1 > 0.0) {
+      peak1 =
+          g.persons1 * Value(c.lpcd1) / 86400.0 * Value(c.connect1) / 100.0 *
+          PeakFactor(g.persons1, Value(c.connect1), Value(c.maxPeakFactor), Value(c.peakFactor1));
+    }
+    double inflow1 = 0.0, inflow2 = 0.0;
+    switch (static_cast<int>(Value(c.inflowType))) {
+      case 1:  // m3 per hectare and day
+        inflow1 = g.area1 * Value(c.inflowFirst) / 86.4;
+        inflow2 = g.area2 * Value(c.inflowEnd) / 86.4;
+        break;
+      case 2:  // percent of the average flow, before the connection rate
+        inflow1 = Value(c.lpcd1) * g.persons1 / 86400.0 * Value(c.inflowFirst) / 100.0;
+        inflow2 = Value(c.lpcd2) * g.persons2 / 86400.0 * Value(c.inflowEnd) / 100.0;
+        break;
+      case 3:  // litres per person and day
+        inflow1 = g.persons1 * Value(c.inflowFirst) / 86400.0;
+        inflow2 = g.persons2 * Value(c.inflowEnd) / 86400.0;
+        break;
+      case 4:  // percent of the peak flow
+        inflow1 = peak1 * Value(c.inflowFirst) / 100.0;
+        inflow2 = peak2 * Value(c.inflowEnd) / 100.0;
+        break;
+      default: break;
+    }
+    const double load = Value(c.loadFactor) > 0.0 ? Value(c.loadFactor) : 1.0;
+    f.design = load * (peak2 + g.infil2 + g.qAdd + inflow2);
+    switch (c.qmax1Option) {
+      case 0: f.max1 = peak1 + inflow1 + g.qAdd; break;
+      case 1: f.max1 = peak1 + inflow1 + g.infil1 + g.qAdd; break;
+      case 2: f.max1 = peak1 + g.qAdd; break;                              // "Qpeak1+Qadd"
+      case 3: f.max1 = peak1 + g.qAdd * Value(c.connect1) / 100.0; break;  // "... * Connect"
+      default: f.max1 = peak1; break;
+    }
+    if (c.population2Type == 5) f.design = l.qAdd;
+    if (Value(c.minQd) > 0.0) f.design = std::max(f.design, Value(c.minQd));
+    return f;
+  }
+
+  // Every line's catchment, totals and flows against the design's, and a design that carries
+  // flow wherever the criteria give some.
+  void CheckFlows() {
+    auto near = [](double engine, double own, double absolute) {
+      return std::abs(engine - own) <= absolute + kFlowTolerance * std::abs(own);
+    };
+    int largestOwn = 0;
+    double largestOwnFlow = 0.0, largestDesign = 0.0;
+    std::ostringstream why;
+    for (int i = 1; i <= net_.lineCount; ++i) {
+      const model::SewerLine& l = Line(i);
+      const engine::LineResult& r = Result(i);
+      const Gathered& g = Gather(i);
+      if (const std::optional<Catchment> own = OwnCatchment(i)) {
+        if (!near(l.area1, own->area1, 1e-4) || !near(l.area2, own->area2, 1e-4) ||
+            !near(RecordPersons(1, l), own->persons1, 0.51) ||
+            !near(RecordPersons(2, l), own->persons2, 0.51)) {
+          why << "record gives " << l.area1 << " / " << l.area2 << " ha and " << RecordPersons(1, l)
+              << " / " << RecordPersons(2, l) << " persons where its zone gives " << own->area1
+              << " / " << own->area2 << " ha and " << own->persons1 << " / " << own->persons2;
+          Fault(i, why.str());
+          why.str("");
+        }
+      }
+      const Flows f = FlowsOf(l, g);
+      if (f.design > largestOwnFlow) {
+        largestOwn = i;
+        largestOwnFlow = f.design;
+      }
+      if (!DesignFlowsGiven()) continue;
+      if (!near(r.area1Total, g.area1, 1e-4) || !near(r.area2Total, g.area2, 1e-4) ||
+          !near(r.pop1Total, g.persons1, 0.51) || !near(r.pop2Total, g.persons2, 0.51)) {
+        why << "gathers " << r.area1Total << " / " << r.area2Total << " ha and " << r.pop1Total
+            << " / " << r.pop2Total << " persons where the lines above give " << g.area1 << " / "
+            << g.area2 << " ha and " << g.persons1 << " / " << g.persons2;
+        Fault(i, why.str());
+        why.str("");
+      }
+      largestDesign = std::max(largestDesign, static_cast<double>(r.qDesign));
+      // Flags change infiltration and design rules on the way; those lines are not compared.
+      if (g.flagged || NamedInAMessage(i)) continue;
+      if (!near(r.qDesign, f.design, 1e-4) || !near(r.qAvg2, f.average2, 1e-4) ||
+          !near(r.qMax1, f.max1, 1e-4)) {
+        why << "design flow " << r.qDesign << ", average " << r.qAvg2 << ", first-stage peak "
+            << r.qMax1 << " l/s where the criteria give " << f.design << ", " << f.average2 << ", "
+            << f.max1;
+        Fault(i, why.str());
+        why.str("");
+      }
+    }
+    if (DesignFlowsGiven() && largestOwnFlow > 0.0 && !(largestDesign > 0.0)) {
+      why << "the design carries no flow anywhere; the criteria give " << largestOwnFlow
+          << " l/s here";
+      Fault(largestOwn, why.str());
+    }
+    // Water use with nobody to use it: the catchments were lost on the way to the records.
+    if (net_.lineCount > 0 && Value(in_.criteria->lpcd2) > 0.0 && !(largestOwnFlow > 0.0))
+      Fault(net_.lineCount, "no line carries any flow although LPCD2 is set");
   }
 
   void CheckLine(int i) {
@@ -132,20 +433,9 @@ class Checker {
     const std::vector<int>& ups = entering_[static_cast<size_t>(i)];
     std::ostringstream why;
 
-    // Populations from the zone's densities, and totals that add up downstream.
-    const double own1 = OwnPopulation(in_.populationType1, l.area1, l.pop1);
-    const double own2 = OwnPopulation(in_.populationType2, l.area2, l.pop2);
-    if (in_.zoneOf) {
-      if (const std::optional<ZoneDensities> zone = in_.zoneOf(i)) {
-        if (std::abs(own1 - l.area1 * zone->first) > 0.01 + 1e-4 * own1 ||
-            std::abs(own2 - l.area2 * zone->second) > 0.01 + 1e-4 * own2) {
-          why << "population " << own1 << " / " << own2 << " where area x density gives "
-              << l.area1 * zone->first << " / " << l.area2 * zone->second;
-          Fault(i, why.str());
-          why.str("");
-        }
-      }
-    }
+    // Totals that add up downstream from the records (the design's totals, when given).
+    const double own1 = RecordPersons(1, l);
+    const double own2 = RecordPersons(2, l);
     double area1 = l.area1, area2 = l.area2, pop1 = own1, pop2 = own2, avg2 = 0.0;
     for (int u : ups) {
       area1 += Result(u).area1Total;
@@ -163,14 +453,15 @@ class Checker {
     auto near = [](double a, double b, double absolute) {
       return std::abs(a - b) <= absolute + 1e-4 * std::abs(b);
     };
-    if (!near(r.area1Total, area1, 1e-4) || !near(r.area2Total, area2, 1e-4)) {
+    if (DesignFlowsGiven() &&
+        (!near(r.area1Total, area1, 1e-4) || !near(r.area2Total, area2, 1e-4))) {
       why << "total areas " << r.area1Total << " / " << r.area2Total << " ha where the lines give "
           << area1 << " / " << area2;
       Fault(i, why.str());
       why.str("");
     }
     // Whole persons per line: each line's own share may be rounded.
-    if (!near(r.pop1Total, pop1, 0.51) || !near(r.pop2Total, pop2, 0.51)) {
+    if (DesignFlowsGiven() && (!near(r.pop1Total, pop1, 0.51) || !near(r.pop2Total, pop2, 0.51))) {
       why << "total populations " << r.pop1Total << " / " << r.pop2Total << " where the lines give "
           << pop1 << " / " << pop2;
       Fault(i, why.str());
@@ -261,12 +552,14 @@ class Checker {
       Fault(i, why.str());
       why.str("");
     }
+    const double minHD = in_.criteria != nullptr ? Value(in_.criteria->minHD) : 0.0;
+    const double minVelocity = in_.criteria != nullptr ? Value(in_.criteria->minVelocity) : 0.0;
     if (r.qMax1 > 0.0f) {
       if (const auto peak = Carry(r.qMax1 / 1000.0, d, slope, n)) {
         const auto [h, v] = *peak;
-        if (h >= in_.minHD + 0.005 && v < in_.minVelocity - kVelocityTolerance) {
+        if (h >= minHD + 0.005 && v < minVelocity - kVelocityTolerance) {
           why << "velocity " << v << " m/s at the first-stage peak flow (H/D " << h << "), minimum "
-              << in_.minVelocity;
+              << minVelocity;
           Fault(i, why.str());
           why.str("");
         }
@@ -276,9 +569,9 @@ class Checker {
     if (const auto design = Carry(r.qDesign / 1000.0, d, slope, n)) {
       const auto [h, v] = *design;
       const double endDepth = static_cast<double>(l.groundDown) - l.invertDown;
-      if (h > in_.minHD + 0.005 && v < in_.minVelocity - kVelocityTolerance && endDepth <= 6.0) {
+      if (h > minHD + 0.005 && v < minVelocity - kVelocityTolerance && endDepth <= 6.0) {
         why << "velocity " << v << " m/s at the design flow (H/D " << h << "), minimum "
-            << in_.minVelocity;
+            << minVelocity;
         Fault(i, why.str());
         why.str("");
       }
@@ -287,8 +580,11 @@ class Checker {
 
   const DesignCheckInputs& in_;
   const model::NetworkTables& net_;
-  const std::vector<engine::LineResult>& res_;
+  const std::vector<engine::LineResult>* res_;
+  std::vector<engine::LineResult> ownResults_;
   std::vector<std::vector<int>> entering_;
+  std::vector<Catchment> zoneShares_;  // by line, when zones were given
+  std::vector<std::optional<Gathered>> gathered_;
   std::vector<std::string> faults_;
 };
 

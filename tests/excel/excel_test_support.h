@@ -17,6 +17,7 @@
 #include "acad/get_data.h"
 #include "acad/solve_drawing.h"
 #include "catalogue/project_defaults.h"
+#include "command_test_support/independent_readers.h"
 #include "duvra_fixtures.h"
 #include "process_temp_folder.h"
 #include "panel/panel_network.h"
@@ -70,10 +71,6 @@ struct SolvedChain {
   }
 };
 
-inline bool OpenpyxlAvailable() {
-  return std::system("/usr/bin/python3 -c 'import openpyxl' >/dev/null 2>&1") == 0;
-}
-
 inline std::string FromHex(const std::string& hex) {
   std::string text;
   for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
@@ -84,7 +81,8 @@ inline std::string FromHex(const std::string& hex) {
 // The file as python3-openpyxl reads it, as a workbook of the cells it reports (sheets without
 // cells are left out); without openpyxl, as our own reader reads it.
 inline sheet::Workbook ReadIndependently(const std::string& path) {
-  if (!OpenpyxlAvailable()) return sheet::LoadWorkbook(path);
+  if (!duvra::testing::ReaderAvailable(duvra::testing::OpenpyxlAvailable(), "python3-openpyxl"))
+    return sheet::LoadWorkbook(path);
   const std::string command = "/usr/bin/python3 '" + std::string(DUVRA_FIXTURES) +
                               "/sheet/dump_with_openpyxl.py' '" + path + "' 2>&1";
   std::string output;

@@ -32,6 +32,7 @@
 #include "sheet/xlsx_reader.h"
 #include "ui/service.h"
 #include "ui/testing/default_service.h"
+#include "command_test_support/independent_readers.h"
 #include "command_test_support/town_road.h"
 
 namespace duvra::excel {
@@ -197,8 +198,7 @@ void ExpectSameDesign(const model::NetworkTables& drawn, const model::NetworkTab
 }
 
 TEST_F(SampleTownWorkbook, ImportOfASheetWrittenByOpenpyxlDesignsTheSame) {
-  if (std::system("/usr/bin/python3 -c 'import openpyxl' >/dev/null 2>&1") != 0)
-    GTEST_SKIP() << "python3-openpyxl is not installed";
+  DUVRA_REQUIRE_READER(duvra::testing::OpenpyxlAvailable(), "python3-openpyxl");
   SolveTheTown();
   ASSERT_FALSE(HasFatalFailure());
   const model::NetworkTables drawn = session.network;

@@ -166,6 +166,54 @@ TEST_F(Controller, SolveStoppedByEscEnablesNoResults) {
   EXPECT_EQ(ui.logLines().back(), "Cancel");
 }
 
+// Latral after Solve: the incoming line of highest lateral rank (MAA item 7) continues the main
+// line, whatever the lines' colours say, and a stale "esc" of an earlier command does not stop it.
+TEST_F(Controller, LatralOrdersTheBranchesByLateralRank) {
+  // Lines 1 (west) and 2 (north) end at J, line 3 runs on from J to the outfall along lateral
+  // "B". Line 2 and the trunk rank 1, line 1 ranks 2; the colours rank line 1 first.
+  cad::Document& document = session.cad.Documents().Add();
+  session.cad.SetActiveDocument(document);
+  document.Layers().Add("sewer");
+  struct Drawn {
+    cad::Point3 from, to;
+    const char *fromName, *toName, *lateral;
+    int rank, colour;
+  };
+  const Drawn drawn[] = {{{0, 0, 100.4}, {40, 0, 100.0}, "A", "J", "A", 2, 1},
+                         {{40, 40, 100.4}, {40, 0, 100.0}, "B", "J", "B", 1, 3},
+                         {{40, 0, 100.0}, {80, 0, 99.6}, "J", "O", "B", 1, 5}};
+  int number = 0;
+  for (const Drawn& d : drawn) {
+    cad::Line& line = document.ModelSpace().AddLine(d.from, d.to);
+    line.SetLayer("sewer");
+    line.SetColor(d.colour);
+    cad::XData maa = testing::MaaRecord(++number);
+    maa.values[7] = cad::Value(static_cast<double>(d.rank));
+    line.SetXData(maa);
+    cad::XData sewer = testing::SewerRecord(number, 2.0);
+    sewer.values[1] = cad::Value(d.fromName);
+    sewer.values[2] = cad::Value(d.toName);
+    sewer.values[8] = cad::Value(d.lateral);
+    line.SetXData(sewer);
+  }
+  Start();
+  testing::SetDesignCriteria(document);
+  controller.run(Control::GetData);
+  ASSERT_EQ(session.network.lineCount, 3);
+  controller.run(Control::Solve);
+  ASSERT_EQ(session.engine.solveState, 2);
+
+  session.engine.abortFlag = "esc";  // left by an earlier command
+  controller.run(Control::Latral);
+  EXPECT_NE(ui.status(), "Error");
+  ASSERT_EQ(session.engine.branchCount, 2);
+  EXPECT_EQ(session.engine.branches[1].firstLine, 2);
+  EXPECT_EQ(session.engine.branches[1].lastLine, 3);
+  EXPECT_EQ(session.engine.branches[2].firstLine, 1);
+  EXPECT_EQ(session.engine.branches[2].lastLine, 1);
+  EXPECT_EQ(session.engine.links[3].mainUpLine, 2);
+}
+
 TEST_F(Controller, DrawPlanDrawsANetworkFromExcelData) {
   ui.expectMessage(std::string(kNeedNetwork), ui::Answer::ok);
   controller.run(Control::DrawPlan);

@@ -15,6 +15,7 @@
 #include "sheet/package.h"
 #include "sheet/xlsx_reader.h"
 #include "sheet/xlsx_writer.h"
+#include "command_test_support/independent_readers.h"
 #include "test_support.h"
 
 namespace duvra::sheet {
@@ -237,10 +238,6 @@ TEST(Writer, FailedSavesNameTheFileAndLeaveTheOldOneWhole) {
 // --- Our files as python3-openpyxl reads them
 // -----------------------------------------------------
 
-bool OpenpyxlAvailable() {
-  return std::system("/usr/bin/python3 -c 'import openpyxl' >/dev/null 2>&1") == 0;
-}
-
 std::string OpenpyxlDump(const std::string& path) {
   const std::string command =
       "/usr/bin/python3 '" + kFixtures + "/dump_with_openpyxl.py' '" + path + "' 2>&1";
@@ -298,7 +295,7 @@ void ExpectOpenpyxlReadsAsWeDo(const std::string& path) {
 }
 
 TEST(Writer, OpenpyxlReadsOurFilesWithTheSameValues) {
-  if (!OpenpyxlAvailable()) GTEST_SKIP() << "python3-openpyxl is not installed";
+  DUVRA_REQUIRE_READER(duvra::testing::OpenpyxlAvailable(), "python3-openpyxl");
   Workbook book = SampleWorkbook();
   // openpyxl leaves "_xHHHH_" escapes as they stand; the texts here have none.
   for (Worksheet* sheet : {&book.SheetNamed("sewer")}) {

@@ -224,12 +224,61 @@ TEST(CatchmentZones, AreaLineThroughAMarkerAndZoneWithoutPipes) {
   EXPECT_GT(d.Marks(11)[0].x, 100.0);
 }
 
-TEST(CatchmentZones, LinesOutsideEveryZoneLoseStaleValues) {
+// Items 4 to 7 of a line's SEWER record and its zone index (MAA item 10).
+std::vector<double> ZoneValues(const cad::Line& line) {
+  std::vector<double> values;
+  for (std::size_t k = 4; k <= 7; ++k) values.push_back(Item(line, "SEWER", k));
+  values.push_back(Item(line, "MAA", 10));
+  return values;
+}
+
+// A line with the values and the zone index of an earlier run.
+cad::Line& StaleLine(Bench& d, const cad::Point3& a, const cad::Point3& b, int number) {
+  cad::Line& line = d.SewerLine(a, b, number);
+  cad::XData maa = line.GetXData("MAA");
+  maa.values[10] = std::string("7");
+  line.SetXData(maa);
+  return line;
+}
+
+TEST(CatchmentZones, LinesOutsideEveryZoneLoseStaleValuesAndZone) {
   Bench d;
   d.Outline({P(0, 0), P(50, 0), P(50, 50), P(0, 50)}, "AREA");
-  cad::Line& outside = d.SewerLine(P(100, 10), P(130, 10), 1);
+  cad::Line& outside = StaleLine(d, P(100, 10), P(130, 10), 1);
+  ASSERT_EQ(ZoneValues(outside), (std::vector<double>{9, 9, 9, 9, 7}));
   ASSERT_EQ(BuildCatchmentZones(d.context, "sewer"), Outcome::Done);
-  for (std::size_t k = 4; k <= 7; ++k) EXPECT_EQ(Item(outside, "SEWER", k), 0.0);
+  EXPECT_EQ(ZoneValues(outside), (std::vector<double>{0, 0, 0, 0, 0}));
+}
+
+// Esc at any point leaves every line either as it was or as the whole run makes it: never with
+// the cleared values of a line that no zone has reached yet.
+TEST(CatchmentZones, EscAnywhereLeavesEveryLineAsItWasOrDone) {
+  struct Drawing : Bench {
+    std::vector<cad::Line*> lines;
+    Drawing() {
+      Outline({P(0, 0), P(50, 0), P(50, 50), P(0, 50)}, "AREA");
+      Outline({P(100, 0), P(150, 0), P(150, 50), P(100, 50)}, "AREA");
+      lines = {&StaleLine(*this, P(10, 10), P(30, 10), 1),
+               &StaleLine(*this, P(110, 10), P(140, 10), 2),
+               &StaleLine(*this, P(200, 10), P(230, 10), 3)};
+    }
+  };
+  Drawing whole;
+  ASSERT_EQ(BuildCatchmentZones(whole.context, "sewer"), Outcome::Done);
+  const int polls = whole.ui.pollCount();
+  ASSERT_GT(polls, 10);
+  const std::vector<double> stale = {9, 9, 9, 9, 7};
+  for (int esc = 1; esc <= polls; ++esc) {
+    SCOPED_TRACE("Esc at poll " + std::to_string(esc));
+    Drawing d;
+    d.ui.pressEscapeAtPoll(esc);
+    ASSERT_EQ(BuildCatchmentZones(d.context, "sewer"), Outcome::Cancelled);
+    for (std::size_t i = 0; i < d.lines.size(); ++i) {
+      const std::vector<double> values = ZoneValues(*d.lines[i]);
+      EXPECT_TRUE(values == stale || values == ZoneValues(*whole.lines[i]))
+          << "line " << i + 1 << ": " << ::testing::PrintToString(values);
+    }
+  }
 }
 
 TEST(CatchmentZones, ZoneWhosePipesRoundToNoLengthIsSkippedWithALogLine) {

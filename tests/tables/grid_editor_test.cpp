@@ -202,7 +202,13 @@ TEST(GridTables, OutputTableAndItsFile) {
   EXPECT_EQ(lines[3].substr(0, 6), "\"A,B\",");
 
   // Without a folder nothing is written and the log says so.
+  std::filesystem::remove(folder / "net.csv");
   plan.Doc().SetFullName("");
+  EXPECT_EQ(editor.OutputFileName(), "");
+  plan.ui.expectSaveFile(std::nullopt);  // the depth report asks where; the user cancels
+  editor.mnuout();
+  EXPECT_TRUE(plan.Logged("The output table file was not written: the drawing has no folder."));
+  EXPECT_FALSE(std::filesystem::exists(folder / "net.csv"));
   std::filesystem::remove_all(folder);
 }
 
@@ -236,13 +242,18 @@ TEST(GridEditing, CommitStoresChangedCellsOnly) {
       99.5, 1e-6);
   EXPECT_DOUBLE_EQ(plan.Entity(3).StartPoint().z, 99.5);
   EXPECT_DOUBLE_EQ(plan.Entity(2).EndPoint().z, 99.5);
-  // The heading rows never reach a record.
+  // The heading rows never reach a record: not the unused record 0, not a line's.
+  std::vector<float> slopes;
+  for (int line = 0; line <= plan.LineCount(); ++line) slopes.push_back(plan.Record(line).slope);
+  ASSERT_NE(slopes[0], 7.0f);
   editor.grid().SetCurrent(1, slope);
   editor.Click();
+  ASSERT_EQ(editor.EditRow(), 1);
   Type(editor, "7");
   editor.EnterCell();
-  EXPECT_FLOAT_EQ(plan.Record(1).slope, plan.Record(1).slope);
-  EXPECT_FLOAT_EQ(plan.Record(3).slope, 0.0125f);
+  ClickCell(editor, 4, slope);
+  for (int line = 0; line <= plan.LineCount(); ++line)
+    EXPECT_EQ(plan.Record(line).slope, slopes[static_cast<std::size_t>(line)]) << line;
 }
 
 // Closing the diameter window stores only what was edited: values kept to more decimals than

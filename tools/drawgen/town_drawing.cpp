@@ -346,9 +346,14 @@ TownSummary DrawTown(cad::Document& document, const TownOptions& options) {
     const int row = std::max(0, grid.rows / 2 - 1);
     const double x = grid.columnX[column] + 6.0;
     const double y = (grid.rowY[row] + grid.rowY[std::min(row + 1, grid.rows - 1)]) / 2.0;
-    const auto density = [](double value) { return support::FormatFixed(value, 0); };
-    space.AddText("D1=" + density(ZoneDensity1(z)), {x, y + 3.0, 0}, 2.0).SetLayer(kDensityLayer);
-    space.AddText("D2=" + density(ZoneDensity2(z)), {x, y - 3.0, 0}, 2.0).SetLayer(kDensityLayer);
+    const double hectares = (cuts[z + 1] - cuts[z]) * (north - south) / 10000.0;
+    const auto text = [&](const char* stage, double density) {
+      return options.populationTexts
+                 ? std::string("P") + stage + "=" + support::FormatFixed(density * hectares, 0)
+                 : std::string("D") + stage + "=" + support::FormatFixed(density, 0);
+    };
+    space.AddText(text("1", ZoneDensity1(z)), {x, y + 3.0, 0}, 2.0).SetLayer(kDensityLayer);
+    space.AddText(text("2", ZoneDensity2(z)), {x, y - 3.0, 0}, 2.0).SetLayer(kDensityLayer);
   }
   summary.zones = options.zoneCount;
 

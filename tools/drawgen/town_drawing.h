@@ -20,6 +20,9 @@ struct TownOptions {
   int outfallCount = 2;  // 1..16, never more than a quarter of the lines
   int zoneCount = 3;     // 1..16, each at least one street wide
   bool relief = false;   // hills and hollows of a few metres over the rising terrain
+  // Each zone's texts give its persons ("P1=", "P2=": the densities times the zone's area) in
+  // place of its densities ("D1=", "D2=").
+  bool populationTexts = false;
 };
 
 inline constexpr std::int64_t kMinLines = 100;

@@ -18,8 +18,6 @@ constexpr int kSheetingRow = 26;
 constexpr int kKeyPlanRow = 27;
 constexpr std::array<std::int16_t, 6> kScales = {10, 20, 50, 100, 200, 400};
 constexpr char kEnterKey = '\r';
-// Item of the "MAA" record that holds the line's lateral rank.
-constexpr std::size_t kRankItem = 7;
 
 }  // namespace
 
@@ -78,16 +76,8 @@ void SheetSettings::RunOrder(SheetOrder choice) {
     case SheetOrder::Color:
     case SheetOrder::Package: {
       const acad::DrawingSession& drawing = session_.drawing;
-      engine::OrderBranchesByColour(ctx, [&drawing](std::int32_t line) -> std::optional<int> {
-        const cad::Line* entity = drawing.LineObject(line);
-        if (entity == nullptr) return std::nullopt;
-        try {
-          const cad::XData record = entity->GetXData(acad::names::kMaa);
-          if (record.Size() <= kRankItem) return std::nullopt;
-          return support::ClampToInt32(record.Number(kRankItem));
-        } catch (...) {
-          return std::nullopt;
-        }
+      engine::OrderBranchesByColour(ctx, [&drawing](std::int32_t line) {
+        return acad::LateralRank(drawing.LineObject(line));
       });
       break;
     }

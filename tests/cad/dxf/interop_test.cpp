@@ -14,7 +14,7 @@
 #include "cad/dxf/group_codes.h"
 #include "sample_drawing.h"
 #include "duvra_fixtures.h"
-#include "command_test_support/ezdxf.h"
+#include "command_test_support/independent_readers.h"
 
 namespace duvra::dxf {
 namespace {
@@ -136,7 +136,7 @@ TEST(Interop, EzdxfFixtureLoadsWithAllItsData) {
 }
 
 TEST(Interop, EzdxfSeesOurSaveOfItsFileUnchanged) {
-  if (!EzdxfAvailable()) GTEST_SKIP() << "python3-ezdxf is not installed";
+  DUVRA_REQUIRE_READER(EzdxfAvailable(), "python3-ezdxf");
   const std::string original = kFixtures + "/ezdxf_sample.dxf";
   ReadResult result = LoadDxf(original);
   const std::string saved = TempPath("resaved.dxf");
@@ -162,7 +162,7 @@ TEST(Interop, EzdxfSeesOurSaveOfItsFileUnchanged) {
 }
 
 TEST(Interop, OurFilesPassEzdxfAuditAndKeepRecords) {
-  if (!EzdxfAvailable()) GTEST_SKIP() << "python3-ezdxf is not installed";
+  DUVRA_REQUIRE_READER(EzdxfAvailable(), "python3-ezdxf");
   auto doc = testing::MakeSampleDrawing();
   const std::string path = TempPath("sample.dxf");
   SaveDxf(*doc, path);
@@ -175,8 +175,7 @@ TEST(Interop, OurFilesPassEzdxfAuditAndKeepRecords) {
 }
 
 TEST(Interop, OurSampleOpensInLibreCad) {
-  if (std::system("command -v librecad >/dev/null 2>&1") != 0)
-    GTEST_SKIP() << "librecad is not installed";
+  DUVRA_REQUIRE_READER(testing::LibreCadAvailable(), "LibreCAD");
   const std::filesystem::path folder = TempPath("librecad");
   std::filesystem::remove_all(folder);
   std::filesystem::create_directories(folder);

@@ -14,6 +14,7 @@
 
 #include "cad/dxf/dxf_file.h"
 #include "sample_drawing.h"
+#include "command_test_support/independent_readers.h"
 #include "duvra_fixtures.h"
 
 namespace duvra::dxf {
@@ -21,7 +22,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path kLibrary = "/usr/share/librecad/library";
+const fs::path kLibrary = duvra::testing::kLibreCadLibrary;
 
 bool IsDxf(const fs::path& path) {
   std::string extension = path.extension().string();
@@ -56,7 +57,7 @@ std::string Output(const std::string& command) {
 }
 
 TEST(LibraryDrawings, NearlyAllLoadAndEveryLoadedOneSavesSoundly) {
-  if (!fs::is_directory(kLibrary)) GTEST_SKIP() << kLibrary << " is missing (librecad-data)";
+  DUVRA_REQUIRE_READER(duvra::testing::LibreCadLibraryAvailable(), "librecad-data");
   const std::vector<fs::path> drawings = LibraryDrawings();
   ASSERT_GT(drawings.size() * kEvery, 1000u);
   const fs::path folder = testing::UniqueTempPath("library");

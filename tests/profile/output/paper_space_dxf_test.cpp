@@ -27,7 +27,7 @@
 #include "support/fixed_text.h"
 #include "support/numbers.h"
 #include "ui/testing/scripted_service.h"
-#include "command_test_support/ezdxf.h"
+#include "command_test_support/independent_readers.h"
 
 namespace duvra::profile::output {
 namespace {
@@ -194,7 +194,7 @@ TEST_F(PaperSpaceDxfTest, TwoBlockAttribSheetsSurviveSaveInAnotherLibraryAndOurs
     ASSERT_NE(reread.document, nullptr);
     ExpectSame(ReadDocument(*reread.document), drawn);
   }
-  if (!EzdxfAvailable()) GTEST_SKIP() << "python3-ezdxf is not installed";
+  DUVRA_REQUIRE_READER(EzdxfAvailable(), "python3-ezdxf");
   SCOPED_TRACE("ezdxf");
   const PaperView read = ReadWithEzdxf(file.string());
   EXPECT_EQ(read.auditErrors, 0);

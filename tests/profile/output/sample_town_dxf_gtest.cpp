@@ -16,7 +16,7 @@
 #include "acad/diameter_table.h"
 #include "cad/dxf/disk_file.h"
 #include "cad/dxf/dxf_file.h"
-#include "command_test_support/ezdxf.h"
+#include "command_test_support/independent_readers.h"
 #include "command_test_support/town_road.h"
 #include "panel/controls.h"
 #include "panel/qt/main_window.h"
@@ -96,7 +96,7 @@ TEST(SampleTownDxf, EverySheetInOneFileReadsCleanlyInOtherPrograms) {
   EXPECT_GT(own.at("TEXT"), 500);
 
   bool checked = false;
-  if (EzdxfAvailable()) {
+  if (duvra::testing::ReaderAvailable(EzdxfAvailable(), "python3-ezdxf")) {
     checked = true;
     const std::string read = Output(
         "/usr/bin/python3 -c \"import ezdxf, sys, collections\n"
@@ -110,7 +110,7 @@ TEST(SampleTownDxf, EverySheetInOneFileReadsCleanlyInOtherPrograms) {
     EXPECT_EQ(read, "errors 0\nLINE " + std::to_string(own.at("LINE")) + " TEXT " +
                         std::to_string(own.at("TEXT")) + " other 0\n");
   }
-  if (fs::exists("/usr/bin/librecad")) {
+  if (duvra::testing::ReaderAvailable(duvra::testing::LibreCadAvailable(), "LibreCAD")) {
     checked = true;
     const fs::path pdf = folder / "town-profiles.pdf";
     Output("QT_QPA_PLATFORM=offscreen timeout 120 /usr/bin/librecad dxf2pdf -o '" + pdf.string() +
