@@ -358,6 +358,16 @@ std::vector<Entity*> Document::EntitiesOfTypeAndLayer(const std::vector<EntityTy
   return typeLayerIndex_->Find(types, layer);
 }
 
+std::vector<Entity*> Document::InsertsInSpaces(const Block& definition) const {
+  CheckOpen();
+  std::vector<Entity*> inserts;
+  for (Insert* insert : definition.references_)
+    if (!insert->IsErased() && insert->block_ != nullptr && insert->block_->IsLayout())
+      inserts.push_back(insert);
+  SortBySequence(inserts);
+  return inserts;
+}
+
 // --- Entity bookkeeping ---------------------------------------------------------------------
 
 void Document::OnEntityAdded(Entity& entity) {

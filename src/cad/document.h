@@ -166,6 +166,9 @@ class Document {
   // (empty = any), in database order, without scanning other types or layers.
   std::vector<Entity*> EntitiesOfTypeAndLayer(const std::vector<EntityType>& types,
                                               const Layer* layer) const;
+  // Live inserts of the definition in model and paper space, in database order, from the
+  // definition's own list of its inserts.
+  std::vector<Entity*> InsertsInSpaces(const Block& definition) const;
 
   // --- Transactions (see transaction.h)
   Transaction* ActiveTransaction() const { return transaction_; }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "cad/block.h"
@@ -400,6 +401,21 @@ void SelectionSet::AddItems(const std::vector<Entity*>& entities) {
   Append(entities, false);
 }
 
+// A filter that names a block passes only inserts of that block: they come from the block's own
+// list (a drawing with its profile sheets in paper space holds hundreds of thousands of other
+// inserts). Nullopt when the filter names no block or asks for another type.
+std::optional<std::vector<Entity*>> SelectionSet::InsertsNamedIn(
+    const Filter& filter, const std::vector<EntityType>& types) const {
+  if (types.empty() || types.front() != EntityType::Insert) return std::nullopt;
+  const auto named = std::find_if(filter.begin(), filter.end(), [](const FilterItem& item) {
+    return item.code == kFilterBlockName;
+  });
+  if (named == filter.end()) return std::nullopt;
+  const Block* definition = document_->Blocks().Find(named->value);
+  if (definition == nullptr) return std::vector<Entity*>{};
+  return document_->InsertsInSpaces(*definition);
+}
+
 void SelectionSet::Select(int mode, const Point3& corner1, const Point3& corner2,
                           const Filter& filter) {
   CheckAlive();
@@ -419,7 +435,9 @@ void SelectionSet::Select(int mode, const Point3& corner1, const Point3& corner2
         if (layer == nullptr) return;  // no such layer: nothing matches
       }
     }
-    std::vector<Entity*> hits = document_->EntitiesOfTypeAndLayer(types, layer);
+    std::optional<std::vector<Entity*>> named = InsertsNamedIn(filter, types);
+    std::vector<Entity*> hits =
+        named ? std::move(*named) : document_->EntitiesOfTypeAndLayer(types, layer);
     const FilterMatch matches(*document_, filter);
     std::erase_if(hits, [&](const Entity* e) { return !matches(*e); });
     Append(hits);

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -92,6 +93,8 @@ class SelectionSet {
   // `distinct`: no entity is twice among the hits, as every selection gives them.
   void Append(const std::vector<Entity*>& hits, bool distinct = true);
   std::vector<Entity*> ModelSpaceHits(const Box2& box) const;
+  std::optional<std::vector<Entity*>> InsertsNamedIn(const Filter& filter,
+                                                     const std::vector<EntityType>& types) const;
   static void SelectInPolygon(const std::vector<Point3>& points,
                               const std::vector<std::pair<SelectionSet*, const Filter*>>& sets);
   // The lists, held apart so that a deleted set (kept for stale references) is small.

@@ -14,7 +14,9 @@ namespace duvra::dxf {
 std::string ReadRegularFile(const std::string& path);
 
 // A regular file's text for reading in one pass. A file up to kReadLimit bytes is read into
-// memory, so that another program shortening it meanwhile cannot touch the text being read. A
+// memory, so that another program shortening it meanwhile cannot touch the text being read; that
+// memory is mapped for the purpose in 2 MB pages, as a fresh string of tens of megabytes would
+// take a page fault every 4 KB, more time than the copy itself. A
 // larger one is mapped read-only, without a copy in memory: pages already read can be handed back
 // (ReleaseBefore) and leave the process's memory (should anything read them again they come back
 // from the file). A mapped file shortened in place by another program while it is read stops the
@@ -34,9 +36,14 @@ class MappedFile {
   void ReleaseBefore(const char* position) const;
 
  private:
+  // Reads the file's `expected` bytes and any it has grown by since.
+  void ReadWhole(const std::string& path, int fd, std::size_t expected);
+
   char* data_ = nullptr;
   std::size_t size_ = 0;
-  std::string read_;  // the text of a file read rather than mapped
+  // The memory holding the text of a file read rather than mapped, and its size.
+  char* read_ = nullptr;
+  std::size_t readCapacity_ = 0;
 };
 
 // Replaces the file at `path` with `contents`, whole or not at all (support::ReplaceFile); a

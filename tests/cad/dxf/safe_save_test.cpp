@@ -145,17 +145,23 @@ TEST_F(SafeSave, OnlyRegularFilesAreOpenedOrReplaced) {
   EXPECT_EQ(FilesInFolder(), 2u);
 }
 
-// A drawing of ordinary size is read into memory: another program shortening the file while it is
-// being read changes nothing of the text (a mapped file would stop the process).
+// A drawing of ordinary size is read into memory (a few megabytes and more into memory mapped for
+// it): another program shortening the file while it is being read changes nothing of the text (a
+// mapped file would stop the process).
 TEST_F(SafeSave, AFileShortenedWhileReadKeepsTheTextAsOpened) {
   auto doc = testing::MakeSampleDrawing();
   SaveDxf(*doc, In("plan.dxf"));
-  const std::string saved = Contents(In("plan.dxf"));
-  MappedFile file(In("plan.dxf"));
-  ASSERT_EQ(::truncate(In("plan.dxf").c_str(), 0), 0);
-  EXPECT_EQ(file.Text(), saved);
-  file.ReleaseBefore(file.Text().data() + file.Text().size());
-  EXPECT_EQ(file.Text(), saved);
+  std::string large;
+  while (large.size() < (std::size_t{5} << 20)) large += "  0\nLINE\n  8\nSEWER\n";
+  std::ofstream(In("large.dxf"), std::ios::binary) << large;
+  for (const char* name : {"plan.dxf", "large.dxf"}) {
+    const std::string saved = Contents(In(name));
+    MappedFile file(In(name));
+    ASSERT_EQ(::truncate(In(name).c_str(), 0), 0);
+    EXPECT_EQ(file.Text(), saved) << name;
+    file.ReleaseBefore(file.Text().data() + file.Text().size());
+    EXPECT_EQ(file.Text(), saved) << name;
+  }
 }
 
 // A drawing of many megabytes goes to the file in pieces: the file holds exactly the text.
