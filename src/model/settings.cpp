@@ -173,8 +173,7 @@ SettingsFileRead ReadSettingsFile(const std::filesystem::path& path, int slotsNe
   try {
     text = support::ReadRegularFile(path.string(), "a settings file", kMaxSettingsFileBytes);
   } catch (const support::ReadFileError& failure) {
-    result.message =
-        "The settings file " + PathText(path) + " cannot be read: " + failure.reason() + ".";
+    result.message = "The settings file " + PathText(path) + ": " + failure.reason() + ".";
     return result;
   }
   SettingsImage image(std::vector<std::uint8_t>(text.begin(), text.end()));

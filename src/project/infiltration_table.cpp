@@ -165,8 +165,8 @@ std::string LoadInfiltrationFile(model::ProjectCriteria& criteria,
     values = ParseFile(support::ReadRegularFile(location.readFrom.string(), "an infiltration table",
                                                 kMaxInfiltrationFileBytes));
   } catch (const support::ReadFileError& failure) {
-    return "The infiltration table " + location.readFrom.string() +
-           " cannot be read: " + failure.reason() + "; the built-in table is used.";
+    return "The infiltration table " + location.readFrom.string() + ": " + failure.reason() +
+           "; the built-in table is used.";
   }
   if (!values) {
     return "The infiltration table " + location.readFrom.string() +

@@ -264,7 +264,7 @@ class FakeFiles {
                 throw std::runtime_error("no such file");
               return LoadedDrawing{std::make_unique<cad::Document>(), {}, {}};
             },
-            [this](cad::Document&, const std::string& path) {
+            [this](cad::Document&, const std::string& path, const support::ReadOnlyQuestion&) {
               QFile file(QString::fromStdString(path));
               if (!file.open(QIODevice::WriteOnly)) throw std::runtime_error("cannot write");
               file.write("drawing");

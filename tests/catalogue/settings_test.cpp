@@ -1,6 +1,7 @@
 #include "model/settings.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -180,6 +181,23 @@ TEST_F(SettingsFileTest, InstalledCopyIsReadUntilTheUserHasOne) {
   EXPECT_EQ(LocateSettingsFile(settingsPath, folders_).readFrom, UserFile());
   LoadSettings(settings, settingsPath, folders_, nullptr);
   EXPECT_EQ(settings.styleRows[3].name.Trimmed(), "Mine");
+}
+
+// A FIFO or folder at the settings file's place is named, not waited on nor reported with the
+// system's "Success".
+TEST_F(SettingsFileTest, WhatStandsAtTheFilesPlaceIsNamed) {
+  fs::create_directories(folders_.userFolder);
+  ASSERT_EQ(::mkfifo(UserFile().c_str(), 0600), 0);
+  EXPECT_EQ(
+      WriteSettingsFile(UserFile(), DefaultSettingsImage()),
+      "The settings file " + UserFile().string() + " cannot be written: it is a pipe (FIFO).");
+  EXPECT_EQ(ReadSettingsFile(UserFile(), 0).message,
+            "The settings file " + UserFile().string() +
+                ": cannot be opened: it is a pipe (FIFO), not a settings file.");
+  fs::remove(UserFile());
+  fs::create_directories(UserFile());
+  EXPECT_EQ(WriteSettingsFile(UserFile(), DefaultSettingsImage()),
+            "The settings file " + UserFile().string() + " cannot be written: it is a folder.");
 }
 
 TEST_F(SettingsFileTest, ChosenTableFormatFileIsUsedInPlace) {

@@ -2,6 +2,7 @@
 // form, partial and odd files, and the sign that carries an unticked slot (also on column 0).
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <fstream>
 
@@ -104,6 +105,35 @@ TEST(ColumnMap, SavedMapComesBackAndUntickedZeroStaysUnticked) {
   EXPECT_EQ(read.items[kSlotLength], (ImportSlot{6.0, false}));
   EXPECT_EQ(read.items[kSlotFrom], (ImportSlot{1.0, true}));
   std::filesystem::remove_all(folders.userFolder);
+}
+
+// import.col is written through a symbolic link into its target with the target's permissions;
+// a FIFO or folder at its place is named, and a FIFO is never waited on when the map is read.
+TEST(ColumnMap, FileKeepsItsLinkAndPermissionsAndFifoIsNamed) {
+  namespace fs = std::filesystem;
+  model::ProgramFolders folders{TestFolder() / "program", TestFolder() / "user-linked"};
+  fs::remove_all(folders.userFolder);
+  fs::create_directories(folders.userFolder);
+  const fs::path file = folders.userFolder / "import.col";
+  const fs::path target = folders.userFolder / "kept.col";
+  std::ofstream(target) << "old";
+  fs::permissions(target, fs::perms(0600));
+  fs::create_symlink("kept.col", file);
+  ASSERT_EQ(SaveColumnMap(ImportColumnMap::Default(), folders), "");
+  EXPECT_TRUE(fs::is_symlink(file));
+  EXPECT_EQ(FileBytes(target.string()), FormatColumnMapFile(ImportColumnMap::Default()));
+  EXPECT_EQ(fs::status(target).permissions(), fs::perms(0600));
+
+  fs::remove(file);
+  ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+  EXPECT_EQ(SaveColumnMap(ImportColumnMap::Default(), folders),
+            "Cannot write " + file.string() + ": it is a pipe (FIFO).");
+  EXPECT_EQ(LoadColumnMap(folders), ImportColumnMap::Default());
+  fs::remove(file);
+  fs::create_directories(file);
+  EXPECT_EQ(SaveColumnMap(ImportColumnMap::Default(), folders),
+            "Cannot write " + file.string() + ": it is a folder.");
+  fs::remove_all(folders.userFolder);
 }
 
 TEST(ColumnMap, ColumnBoxShowsPlainNumbers) {

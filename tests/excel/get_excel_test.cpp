@@ -322,6 +322,14 @@ TEST(GetExcel, AWorkbookThatCannotBeReadChangesNothing) {
       {"a coordinate that is no number",
        [](sheet::Workbook& b) { b.SheetNamed("sewer").SetText(3, 21, "12.5 m"); }, "",
        "sheet \"sewer\", cell U3 holds \"12.5 m\", which is not a number"},
+      {"a level beyond the float range",
+       [](sheet::Workbook& b) { b.SheetNamed("sewer").SetNumber(4, 3, 1e39); }, "",
+       "sheet \"sewer\", cell C4 holds 1e+39, a number beyond the range this program stores "
+       "(about -3.4E+38 to 3.4E+38)"},
+      {"a coordinate beyond the float range",
+       [](sheet::Workbook& b) { b.SheetNamed("sewer").SetText(3, 21, "-4e38"); }, "",
+       "sheet \"sewer\", cell U3 holds -4e38, a number beyond the range this program stores "
+       "(about -3.4E+38 to 3.4E+38)"},
       {"a population mode that is no number",
        [](sheet::Workbook& b) { b.SheetNamed("project").SetText(18, 2, "two"); }, "",
        "sheet \"project\", cell B18 holds \"two\", which is not a number"},

@@ -367,6 +367,33 @@ TEST(ImportCommand, EndMarkInTheFirstRowImportsAnEmptyNetwork) {
   EXPECT_EQ(session.engine.branchCount, 0);
 }
 
+// A number beyond the range of the 32-bit fields is said with its cell, and nothing is imported
+// (it once became inf, and Solve showed "Gr-Slope= Inf").
+TEST(ImportCommand, NumberBeyondTheFloatRangeIsSaidAndNothingImported) {
+  const std::string path = TempPath("import-beyond.xlsx");
+  {
+    sheet::Workbook book;
+    sheet::Worksheet& s = book.AddSheet("Sheet1");
+    AddLine(s, 3, "MH1");
+    AddLine(s, 4, "MH2");
+    s.SetNumber(4, 8, -1e39);
+    sheet::SaveWorkbook(book, path);
+  }
+  session::Session session;
+  session.network.ResizeSewerLines(4);
+  session.network.lineCount = 3;
+  ui::testing::ScriptedService ui;
+  const std::string message =
+      "sheet \"Sheet1\", cell H4 holds -1E+39, a number beyond the range this program stores "
+      "(about -3.4E+38 to 3.4E+38)";
+  ui.expectMessage(message, ui::Answer::ok);
+  const ImportRun run = ImportOrSyncronize(
+      session, ui, {ImportChoice::import, ImportColumnMap::Default(), "3", path, ""});
+  EXPECT_FALSE(run.imported);
+  EXPECT_EQ(session.network.lineCount, 3);
+  EXPECT_EQ(ui.logLines().back(), message);
+}
+
 TEST(ImportCommand, WorkbookMissingOrUnreadableChangesNothing) {
   for (const std::string& path :
        {std::string(), TempPath("no-such.xlsx"), std::string(DUVRA_FIXTURES) + "/sheet"}) {

@@ -193,6 +193,15 @@ TEST(SetExcel, AFileThatCannotBeWrittenIsSaidAndLeftAsItWas) {
   EXPECT_NE(chain.ui.logLines().back(), "Save Excel...");
   EXPECT_TRUE(chain.session.lastWorkbook.empty());
 
+  // A folder of that name is said to be one (it was once called an empty file).
+  const std::string folder = TempPath("a folder.xlsx");
+  std::filesystem::create_directories(folder);
+  chain.ui.expectSaveFile(folder);
+  chain.ui.expectMessage(
+      "The workbook was not written: " + folder + ": cannot be written: it is a folder",
+      ui::Answer::ok);
+  EXPECT_EQ(SetExcel(chain.session, chain.ui, {}, reply), command::Outcome::Stopped);
+
   // Cancelling the dialog writes nothing.
   chain.ui.expectSaveFile(std::nullopt);
   EXPECT_EQ(SetExcel(chain.session, chain.ui, {}, reply), command::Outcome::Stopped);

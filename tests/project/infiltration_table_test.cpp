@@ -2,6 +2,7 @@
 // design's coefficients start from.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -88,6 +89,38 @@ TEST_F(Folders, SaveDataFailureShowsWhyAndNoSuccess) {
   ui.expectMessage("The file " + UserFile().string() + " cannot be written: Not a directory.",
                    ui::Answer::ok);
   EXPECT_FALSE(table.SaveData(ui, folders));
+}
+
+// What stands at the file's place is said as it is (not "...: Success."), a read-only file is
+// replaced only when the user says so, and a FIFO is never waited on when the table is read.
+TEST_F(Folders, SaveAndLoadSayWhatStandsAtTheFilesPlace) {
+  const InfiltrationTable table;
+  fs::create_directories(UserFile());
+  ui.expectMessage("The file " + UserFile().string() + " cannot be written: it is a folder.",
+                   ui::Answer::ok);
+  EXPECT_FALSE(table.SaveData(ui, folders));
+  fs::remove(UserFile());
+  ASSERT_EQ(::mkfifo(UserFile().c_str(), 0600), 0);
+  ui.expectMessage("The file " + UserFile().string() + " cannot be written: it is a pipe (FIFO).",
+                   ui::Answer::ok);
+  EXPECT_FALSE(table.SaveData(ui, folders));
+  model::ProjectCriteria criteria;
+  // A FIFO is no file to read: the built-in table is used at once.
+  EXPECT_EQ(LoadInfiltrationFile(criteria, folders), "");
+  EXPECT_EQ(criteria.infiltrationB, model::ProjectCriteria().infiltrationB);
+  fs::remove(UserFile());
+
+  std::ofstream(UserFile()) << "old";
+  fs::permissions(UserFile(), fs::perms(0444));
+  ui.expectMessage(UserFile().string() + " is read-only. Replace it?", ui::Answer::no);
+  ui.expectMessage("The file " + UserFile().string() + " cannot be written: the file is read-only.",
+                   ui::Answer::ok);
+  EXPECT_FALSE(table.SaveData(ui, folders));
+  EXPECT_EQ(ReadBytes(UserFile()), "old");
+  ui.expectMessage(UserFile().string() + " is read-only. Replace it?", ui::Answer::yes);
+  ui.expectMessage("Save data to Infiltration.txt ok...", ui::Answer::ok);
+  EXPECT_TRUE(table.SaveData(ui, folders));
+  EXPECT_EQ(fs::status(UserFile()).permissions(), fs::perms(0444));
 }
 
 TEST(InfiltrationClose, StoresEveryRowOrNone) {

@@ -1,6 +1,8 @@
 // Writing workbooks: new files and updates of existing ones read back by our reader and by an
 // independent library (python3-openpyxl), and saves that fail leave the old file whole.
 
+#include <sys/stat.h>
+
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -10,6 +12,8 @@
 #include <map>
 #include <random>
 #include <sstream>
+#include <utility>
+#include <vector>
 
 #include "sheet/error.h"
 #include "sheet/package.h"
@@ -233,6 +237,79 @@ TEST(Writer, FailedSavesNameTheFileAndLeaveTheOldOneWhole) {
   testing::WriteFile(text, "just some notes");
   EXPECT_THROW(UpdateWorkbook(text, SampleWorkbook(), {"sewer"}), Error);
   EXPECT_EQ(FileBytes(text), "just some notes");
+}
+
+// Both saves follow the rule of every writer: a symbolic link stays a link (its target gets the
+// workbook) and the file keeps its permissions; a folder or a FIFO is refused with what it is; a
+// read-only file is replaced only when the user says so; no temporary file is left behind.
+TEST(Writer, SavesKeepLinksAndPermissionsAndRefuseWhatIsNoFile) {
+  namespace fs = std::filesystem;
+  const fs::path folder = TempPath("one rule");
+  fs::remove_all(folder);
+  fs::create_directories(folder / "folder.xlsx");
+  const fs::path fifo = folder / "fifo.xlsx";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const fs::path target = folder / "target.xlsx";
+  const fs::path link = folder / "link.xlsx";
+  fs::create_symlink("target.xlsx", link);
+  using Save = std::function<void(const std::string&, const support::ReadOnlyQuestion&)>;
+  const std::pair<const char*, Save> saves[] = {
+      {"new",
+       [](const std::string& path, const support::ReadOnlyQuestion& ask) {
+         SaveWorkbook(SampleWorkbook(), path, ask);
+       }},
+      {"update",
+       [](const std::string& path, const support::ReadOnlyQuestion& ask) {
+         UpdateWorkbook(path, SampleWorkbook(), {"sewer"}, {}, ask);
+       }},
+  };
+  for (const auto& [what, save] : saves) {
+    SCOPED_TRACE(what);
+    fs::remove(target);
+    SaveWorkbook(SampleWorkbook(), target.string());
+    fs::permissions(target, fs::perms(0640));
+    save(link.string(), {});
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(fs::status(target).permissions(), fs::perms(0640));
+    EXPECT_EQ(LoadWorkbook(link.string()).SheetNamed("sewer").Value(1, 1),
+              SampleWorkbook().SheetNamed("sewer").Value(1, 1));
+
+    for (const auto& [path, kind] :
+         {std::pair{folder / "folder.xlsx", "a folder"}, std::pair{fifo, "a pipe (FIFO)"}}) {
+      try {
+        save(path.string(), {});
+        ADD_FAILURE() << path << ": saved";
+      } catch (const Error& error) {
+        EXPECT_EQ(error.what(), path.string() + ": cannot be written: it is " + kind);
+      }
+    }
+
+    fs::permissions(target, fs::perms(0440));
+    const std::string before = FileBytes(target.string());
+    std::vector<std::string> asked;
+    const auto answer = [&asked](bool yes) {
+      return [&asked, yes](const std::string& path) {
+        asked.push_back(path);
+        return yes;
+      };
+    };
+    const std::vector<support::ReadOnlyQuestion> refusals = {{}, answer(false)};
+    for (const support::ReadOnlyQuestion& refusal : refusals) {
+      try {
+        save(target.string(), refusal);
+        ADD_FAILURE() << "a read-only file replaced";
+      } catch (const Error& error) {
+        EXPECT_EQ(error.what(), target.string() + ": the file is read-only");
+      }
+      EXPECT_EQ(FileBytes(target.string()), before);
+    }
+    save(target.string(), answer(true));
+    EXPECT_EQ(asked, (std::vector<std::string>{target.string(), target.string()}));
+    EXPECT_EQ(fs::status(target).permissions(), fs::perms(0440));
+    fs::permissions(target, fs::perms(0640));
+  }
+  for (const auto& entry : fs::directory_iterator(folder))
+    EXPECT_FALSE(entry.path().filename().string().ends_with(".tmp~")) << entry.path();
 }
 
 // --- Our files as python3-openpyxl reads them
