@@ -311,11 +311,30 @@ void DesignEdits::DiameterUp() {
   model::SewerLine* l = Line(current);
   if (l == nullptr) return;
   const Snapshot before = Take(current);
+  const float diameterBefore = l->diameter;
   Redesign(engine::kUpsize, before);
   if (l->status.Text().find('S') != std::string::npos) {
     feedback_.ShowMessage("SDF Line\nCannot Change Slope");
   }
+  // The redesign lays the line at the slope the next larger pipe would need and sizes it again;
+  // when the line keeps its pipe, the user is told why and how to have the larger one.
+  if (lastOutcome_ == command::Outcome::Done && l->diameter == diameterBefore) {
+    feedback_.ShowMessage(DiameterKeptText(*l));
+  }
   Redraw();
+}
+
+std::string DesignEdits::DiameterKeptText(const model::SewerLine& line) const {
+  const model::NetworkTables& network = session_.network;
+  const int rows = std::clamp(network.diameterCount, 0, model::NetworkTables::kMaxDiameterCount);
+  const std::string diameter = support::NumberText(static_cast<double>(line.diameter));
+  if (rows == 0 || line.diameter >= network.diameterTable[static_cast<size_t>(rows)].diameter) {
+    return "Dia+ : the line has the largest diameter of the diameter table (" + diameter +
+           " mm); a larger pipe must first be added to the table.";
+  }
+  return "Dia+ : the line keeps " + diameter + " mm: laid at the slope a larger pipe would need, " +
+         "its design flow fits this one. F2 gives the line the next larger diameter and keeps it " +
+         "(DDF).";
 }
 
 void DesignEdits::ReleaseDiaOption(int value) {
@@ -448,7 +467,8 @@ void DesignEdits::ClickCover() {
 }
 
 bool DesignEdits::CoverKey(char key) {
-  if (key != kSpace) return false;
+  // Enter applies the box as the slope box's Enter does; the blank applies it as well.
+  if (key != kSpace && key != kEnter) return false;
   const std::int32_t current = CurrentLine();
   if (current == 0) return false;
   const double v = support::Val(panel.coverText);
@@ -459,7 +479,7 @@ bool DesignEdits::CoverKey(char key) {
         support::NumberText(session_.network.sewerLines[static_cast<size_t>(current)].minCover);
     panel.coverEdited = false;
   }
-  return false;  // the blank still reaches the box
+  return key == kEnter;  // the blank still reaches the box
 }
 
 void DesignEdits::LeaveCover() {

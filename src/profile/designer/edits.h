@@ -73,7 +73,7 @@ class DesignEdits {
   void ClickSlope();
   bool SlopeKey(char key);
   void LeaveSlope();
-  // The cover box.
+  // The cover box: Space and Enter apply it (true when the key is swallowed: Enter).
   void TypeCover(std::string text);
   void ClickCover();
   bool CoverKey(char key);
@@ -116,6 +116,8 @@ class DesignEdits {
   void OnCoverCoarse(int value);
   void OnCoverFine(int value);
   std::string SlopeText(std::int32_t line) const;
+  // Why "Dia+" left the line's diameter as it was.
+  std::string DiameterKeptText(const model::SewerLine& line) const;
   std::string CoverText(std::int32_t line) const;
 
   Designer& designer_;

@@ -147,7 +147,6 @@ void TableFormatEditor::SetBoxText(int box, const std::string& text) {
   std::string& current = boxes_[static_cast<std::size_t>(box)];
   if (current == text) return;
   current = text;
-  listEnabled_ = false;
 }
 
 void TableFormatEditor::Select(int k) {
@@ -255,7 +254,6 @@ void TableFormatEditor::Apply() {
   const model::StyleRow stored = row;
   WriteInUse([&](model::SettingsImage& image) { image.WriteStyleRow(k, stored); });
   ShowPreviews();
-  listEnabled_ = true;
   designer_.Redraw();
   Changed();
 }

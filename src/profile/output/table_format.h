@@ -62,10 +62,10 @@ class TableFormatEditor {
   void Toggle(bool keyPlanPanelShown);
   bool shown() const { return shown_; }
 
-  // Choosing entry k of the row list.
+  // Choosing entry k of the row list. The list stays open while boxes change: leaving an edit
+  // box applies what was typed (the window's part), so picking another row loses nothing.
   void Select(int k);
   int selected() const { return selected_; }
-  bool listEnabled() const { return listEnabled_; }
 
   // An edit box's text changed (typed, or filled for a newly selected row).
   void SetBoxText(int box, const std::string& text);
@@ -119,7 +119,6 @@ class TableFormatEditor {
   std::vector<std::string> rowList_;
   bool shown_ = false;
   int selected_ = 0;
-  bool listEnabled_ = true;
   std::array<std::string, kBoxCount> boxes_{};
   std::array<Control, kBoxCount> boxControls_{};
   bool middle_ = false;

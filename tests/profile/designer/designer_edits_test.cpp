@@ -136,17 +136,41 @@ TEST_F(DesignEditsTest, SmallerDiameterIsRefusedAtTheLargestEnteringDiameter) {
   EXPECT_EQ(L(2).slope, slope);
 }
 
-TEST_F(DesignEditsTest, LargerDiameterOnAnSdfLineWarnsAfterTheRedesign) {
+// "Dia+" redesigns the line at the slope the next larger pipe needs; a line that keeps its pipe
+// is told so (never a silent Dia+), and an SDF line is warned after the redesign.
+TEST_F(DesignEditsTest, LargerDiameterSaysWhyTheLineKeepsItsPipeAndWarnsOnAnSdfLine) {
   Select(3, 3);
+  const float diameter = L(3).diameter;
   edits.DiameterUp();
-  EXPECT_TRUE(feedback.messages.empty());
-  L(3).status = "S";
-  edits.DiameterUp();
+  ASSERT_EQ(L(3).diameter, diameter) << "the chain's line 3 keeps its pipe";
   ASSERT_EQ(feedback.messages.size(), 1u);
+  EXPECT_EQ(
+      feedback.messages[0].rfind(
+          "Dia+ : the line keeps " + support::NumberText(static_cast<double>(diameter)) + " mm", 0),
+      0u)
+      << feedback.messages[0];
+  EXPECT_NE(feedback.messages[0].find("F2"), std::string::npos);
+
+  L(3).status = "S";
+  feedback.messages.clear();
+  edits.DiameterUp();
+  ASSERT_GE(feedback.messages.size(), 1u);
   EXPECT_EQ(feedback.messages[0], "SDF Line\nCannot Change Slope");
   EXPECT_EQ(edits.redesignCount(), 2);
   L(3).status = "";
   ExpectConsistentLevels(3);
+
+  // On the table's largest pipe: there is no larger one.
+  const float largest =
+      session.network.diameterTable[static_cast<size_t>(session.network.diameterCount)].diameter;
+  L(3).diameter = largest;
+  L(3).status = "D";
+  feedback.messages.clear();
+  edits.DiameterUp();
+  ASSERT_EQ(L(3).diameter, largest);
+  ASSERT_EQ(feedback.messages.size(), 1u);
+  EXPECT_NE(feedback.messages[0].find("largest diameter of the diameter table"), std::string::npos)
+      << feedback.messages[0];
 }
 
 TEST_F(DesignEditsTest, DesignKeysStepTheDiameterAndF2MarksTheLineDdf) {
@@ -240,6 +264,11 @@ TEST_F(DesignEditsTest, CoverBoxSetsTheCurrentLinesMinimumCover) {
   edits.CoverKey(' ');
   EXPECT_FLOAT_EQ(L(1).minCover, 1.75f);
   EXPECT_EQ(edits.redesignCount(), 2);
+  // Enter applies the box as the slope box's Enter does, and is swallowed.
+  edits.TypeCover("2");
+  EXPECT_TRUE(edits.CoverKey('\r'));
+  EXPECT_FLOAT_EQ(L(1).minCover, 2.0f);
+  EXPECT_EQ(edits.redesignCount(), 3);
 }
 
 TEST_F(DesignEditsTest, EachBarMoveAppliesItsStepOnceAndRedesignsOnce) {

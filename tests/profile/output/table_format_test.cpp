@@ -213,7 +213,6 @@ TEST_F(TableFormatTest, ApplyStoresTheBoxesAsTheRowsFieldsAndWritesOneRecord) {
     SCOPED_TRACE(std::string("box ") + std::to_string(c.box) + " \"" + c.typed + "\"");
     TypeAndApply(4, {{c.box, c.typed}});
     EXPECT_EQ(c.stored(Row(4)), c.expected);
-    EXPECT_TRUE(editor.listEnabled());
     // The record of row 4 holds the row, the neighbours are untouched.
     const auto bytes = Bytes(inUse);
     EXPECT_EQ(model::DecodeStyleRow(std::span(bytes).subspan(4 * 128, 128)), Row(4));
@@ -239,7 +238,6 @@ TEST_F(TableFormatTest, TheBoxesOfARowFollowItsKindAndItsFlag) {
   EXPECT_TRUE(editor.box(8).enabled);
   EXPECT_TRUE(editor.middleControl().shown);
   EXPECT_FALSE(editor.box(0).shown);
-  EXPECT_FALSE(editor.listEnabled());  // filling the boxes changed them
 
   editor.Select(6);
   EXPECT_FALSE(editor.visible());

@@ -172,9 +172,10 @@ bool EditPanel::eventFilter(QObject* watched, QEvent* event) {
         After(false);
         return swallowed;
       }
-      if (!slope && key->key() == Qt::Key_Space) {
-        edits_.CoverKey(' ');
+      if (!slope && (enter || key->key() == Qt::Key_Space)) {
+        const bool swallowed = edits_.CoverKey(enter ? '\r' : ' ');
         After(false);
+        return swallowed;
       }
     }
   }

@@ -177,7 +177,6 @@ void TableFormatPanel::Show() {
   syncing_ = true;
   setVisible(editor_.shown());
   if (list_->currentRow() != editor_.selected()) list_->setCurrentRow(editor_.selected());
-  list_->setEnabled(editor_.listEnabled());
   for (int i = 0; i < TableFormatEditor::kBoxCount; ++i) {
     QLineEdit* box = boxes_[static_cast<std::size_t>(i)];
     const QString text = Q(editor_.boxText(i));
