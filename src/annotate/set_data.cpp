@@ -1,7 +1,10 @@
 #include "annotate/set_data.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "acad/design_records.h"
@@ -63,6 +66,77 @@ cad::Point3 Along(const cad::Point3& m, const cad::Point3& n, double k) {
   return {m.x + k * n.x, m.y + k * n.y, m.z + k * n.z};
 }
 
+// The coordinate texts: "X=" 4 right of and 4 above the manhole, "Y=" 2 below it, height 1.5.
+constexpr double kCoordinateHeight = 1.5;
+constexpr double kCoordinateRight = 4.0;
+constexpr double kCoordinateUp = 4.0;
+constexpr double kCoordinateLineGap = 2.0;
+// A pair that would stand on another manhole's pair (head manholes a metre or two from a
+// junction) moves up by this much until it stands free.
+constexpr double kPairStep = 4.0;
+constexpr int kMostPairSteps = 8;
+// The width of a character of the coordinate texts, generous for the drawing's fonts.
+constexpr double kCharacterWidth = 1.0 * kCoordinateHeight;
+
+// The coordinate pairs written so far, in grid cells, so that each manhole's pair is placed where
+// no other pair stands: one readable pair per manhole.
+class CoordinatePairs {
+ public:
+  struct Box {
+    double left, bottom, right, top;
+    bool Overlaps(const Box& o) const {
+      return left < o.right && o.left < right && bottom < o.top && o.bottom < top;
+    }
+  };
+
+  // The place of the "X=" text for a pair `width` wide whose own place is `at`: that place, or
+  // the first free one above it. The pair is then taken.
+  cad::Point3 Place(const cad::Point3& at, double width) {
+    cad::Point3 place = at;
+    for (int step = 0; step < kMostPairSteps && Taken(PairBox(place, width)); ++step) {
+      place.y += kPairStep;
+    }
+    Take(PairBox(place, width));
+    return place;
+  }
+
+ private:
+  static constexpr double kCell = 16.0;
+
+  static Box PairBox(const cad::Point3& xText, double width) {
+    return {xText.x, xText.y - kCoordinateLineGap, xText.x + width, xText.y + kCoordinateHeight};
+  }
+  static std::int64_t Cell(double v) { return static_cast<std::int64_t>(std::floor(v / kCell)); }
+  static std::uint64_t Key(std::int64_t cx, std::int64_t cy) {
+    return static_cast<std::uint64_t>(cx) * 0x9E3779B97F4A7C15ULL ^ static_cast<std::uint64_t>(cy);
+  }
+  template <typename Visit>
+  void ForCells(const Box& box, Visit visit) {
+    if (!std::isfinite(box.left) || !std::isfinite(box.bottom) || std::fabs(box.left) > 1e15 ||
+        std::fabs(box.bottom) > 1e15) {
+      return;
+    }
+    for (std::int64_t cx = Cell(box.left); cx <= Cell(box.right); ++cx) {
+      for (std::int64_t cy = Cell(box.bottom); cy <= Cell(box.top); ++cy) visit(Key(cx, cy));
+    }
+  }
+  bool Taken(const Box& box) {
+    bool taken = false;
+    ForCells(box, [&](std::uint64_t key) {
+      const auto found = cells_.find(key);
+      if (found == cells_.end()) return;
+      taken = taken || std::any_of(found->second.begin(), found->second.end(),
+                                   [&](const Box& other) { return other.Overlaps(box); });
+    });
+    return taken;
+  }
+  void Take(const Box& box) {
+    ForCells(box, [&](std::uint64_t key) { cells_[key].push_back(box); });
+  }
+
+  std::unordered_map<std::uint64_t, std::vector<Box>> cells_;
+};
+
 class SetDataCommand {
  public:
   explicit SetDataCommand(acad::AcadContext& context)
@@ -80,6 +154,7 @@ class SetDataCommand {
 
   acad::AcadContext& context_;
   acad::DrawingFeedback& feedback_;
+  CoordinatePairs coordinatePairs_;
 };
 
 Outcome SetDataCommand::Run() {
@@ -221,9 +296,13 @@ bool SetDataCommand::AnnotateLine(cad::Block& model, std::int32_t i) {
   }
 
   AddText(model, record.values[1].ToTextVB(), s, 1.0, kManholeLayer).SetColor(colour);
-  AddText(model, "X=" + support::FormatFixed(s.x, 2), {s.x + 4.0, s.y + 4.0, s.z}, 1.5,
-          kCoordinateLayer);
-  AddText(model, "Y=" + support::FormatFixed(s.y, 2), {s.x + 4.0, s.y + 2.0, s.z}, 1.5,
+  const std::string xText = "X=" + support::FormatFixed(s.x, 2);
+  const std::string yText = "Y=" + support::FormatFixed(s.y, 2);
+  const double width = static_cast<double>(std::max(xText.size(), yText.size())) * kCharacterWidth;
+  const cad::Point3 xAt =
+      coordinatePairs_.Place({s.x + kCoordinateRight, s.y + kCoordinateUp, s.z}, width);
+  AddText(model, xText, xAt, kCoordinateHeight, kCoordinateLayer);
+  AddText(model, yText, {xAt.x, xAt.y - kCoordinateLineGap, xAt.z}, kCoordinateHeight,
           kCoordinateLayer);
 
   if (context_.engine.links[index].downLine != 0) return true;
