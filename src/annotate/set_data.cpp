@@ -72,39 +72,42 @@ constexpr double kCoordinateRight = 4.0;
 constexpr double kCoordinateUp = 4.0;
 constexpr double kCoordinateLineGap = 2.0;
 // A pair that would stand on another manhole's pair (head manholes a metre or two from a
-// junction) moves up by this much until it stands free.
+// junction) moves up by this much until it stands free; a depth text on another depth text moves
+// down by its height and a half.
 constexpr double kPairStep = 4.0;
-constexpr int kMostPairSteps = 8;
-// The width of a character of the coordinate texts, generous for the drawing's fonts.
-constexpr double kCharacterWidth = 1.0 * kCoordinateHeight;
+constexpr double kDepthGap = 0.5;
+constexpr int kMostSteps = 8;
+// The width of a character, as a share of the text height: generous for the drawing's fonts.
+constexpr double kCharacterWidth = 1.0;
 
-// The coordinate pairs written so far, in grid cells, so that each manhole's pair is placed where
-// no other pair stands: one readable pair per manhole.
-class CoordinatePairs {
+// The texts of one kind written so far, in grid cells, so that each manhole's text is placed
+// where no other manhole's text of that kind stands: one readable text per manhole.
+class FreePlaces {
  public:
+  struct Extent {
+    double width, below, above;  // from the text's insertion point
+  };
+
+  // `at`, or the first place from it by steps of `step` in y where a text of `extent` stands
+  // free (after a few steps it stays where it is); the place is then taken.
+  cad::Point3 Place(const cad::Point3& at, const Extent& extent, double step) {
+    cad::Point3 place = at;
+    for (int k = 0; k < kMostSteps && Taken(BoxAt(place, extent)); ++k) place.y += step;
+    Take(BoxAt(place, extent));
+    return place;
+  }
+
+ private:
   struct Box {
     double left, bottom, right, top;
     bool Overlaps(const Box& o) const {
       return left < o.right && o.left < right && bottom < o.top && o.bottom < top;
     }
   };
-
-  // The place of the "X=" text for a pair `width` wide whose own place is `at`: that place, or
-  // the first free one above it. The pair is then taken.
-  cad::Point3 Place(const cad::Point3& at, double width) {
-    cad::Point3 place = at;
-    for (int step = 0; step < kMostPairSteps && Taken(PairBox(place, width)); ++step) {
-      place.y += kPairStep;
-    }
-    Take(PairBox(place, width));
-    return place;
-  }
-
- private:
   static constexpr double kCell = 16.0;
 
-  static Box PairBox(const cad::Point3& xText, double width) {
-    return {xText.x, xText.y - kCoordinateLineGap, xText.x + width, xText.y + kCoordinateHeight};
+  static Box BoxAt(const cad::Point3& at, const Extent& e) {
+    return {at.x, at.y - e.below, at.x + e.width, at.y + e.above};
   }
   static std::int64_t Cell(double v) { return static_cast<std::int64_t>(std::floor(v / kCell)); }
   static std::uint64_t Key(std::int64_t cx, std::int64_t cy) {
@@ -154,7 +157,8 @@ class SetDataCommand {
 
   acad::AcadContext& context_;
   acad::DrawingFeedback& feedback_;
-  CoordinatePairs coordinatePairs_;
+  FreePlaces coordinatePairs_;
+  FreePlaces depthTexts_;
 };
 
 Outcome SetDataCommand::Run() {
@@ -265,8 +269,12 @@ bool SetDataCommand::AnnotateLine(cad::Block& model, std::int32_t i) {
 
   if (line.invertUp != 0.0f) {
     const float depth = line.groundUp - line.invertUp;
-    cad::Text& text = AddText(model, "h=" + HundredthsText(depth), {s.x - 2.0, s.y - 4.0, s.z},
-                              line.diameter / 10000.0 + 1.05, kOutTextLayer);
+    const std::string depthText = "h=" + HundredthsText(depth);
+    const double height = line.diameter / 10000.0 + 1.05;
+    const double width = static_cast<double>(depthText.size()) * kCharacterWidth * height;
+    const cad::Point3 at =
+        depthTexts_.Place({s.x - 2.0, s.y - 4.0, s.z}, {width, 0.0, height}, -(height + kDepthGap));
+    cad::Text& text = AddText(model, depthText, at, height, kOutTextLayer);
     text.SetColor(DepthColour(depth));
   }
 
@@ -298,9 +306,11 @@ bool SetDataCommand::AnnotateLine(cad::Block& model, std::int32_t i) {
   AddText(model, record.values[1].ToTextVB(), s, 1.0, kManholeLayer).SetColor(colour);
   const std::string xText = "X=" + support::FormatFixed(s.x, 2);
   const std::string yText = "Y=" + support::FormatFixed(s.y, 2);
-  const double width = static_cast<double>(std::max(xText.size(), yText.size())) * kCharacterWidth;
+  const double width = static_cast<double>(std::max(xText.size(), yText.size())) * kCharacterWidth *
+                       kCoordinateHeight;
   const cad::Point3 xAt =
-      coordinatePairs_.Place({s.x + kCoordinateRight, s.y + kCoordinateUp, s.z}, width);
+      coordinatePairs_.Place({s.x + kCoordinateRight, s.y + kCoordinateUp, s.z},
+                             {width, kCoordinateLineGap, kCoordinateHeight}, kPairStep);
   AddText(model, xText, xAt, kCoordinateHeight, kCoordinateLayer);
   AddText(model, yText, {xAt.x, xAt.y - kCoordinateLineGap, xAt.z}, kCoordinateHeight,
           kCoordinateLayer);

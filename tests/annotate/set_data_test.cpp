@@ -200,14 +200,8 @@ TEST(SetData, WritesTheTextsOutfallBlockAndRecordsOfEveryLine) {
   EXPECT_TRUE(b.Logged("Clear Text: 0 entities erased"));
 }
 
-TEST(SetData, ManholesAMetreAndAHalfApartGetOneReadablePairEach) {
-  // A head manhole 1.5 west of the first manhole, as beside a street crossing: the pairs at their
-  // own places (4 right, 4 and 2 up) would stand on each other.
-  SolvedPlan b({P(1000, 2000), P(1040, 2000), P(1040, 1960), P(998.5, 2000), P(998.5, 1940)});
-  ASSERT_EQ(b.LineCount(), 4);
-  ASSERT_EQ(SetDataToPlan(b.context), Outcome::Done);
-  const std::vector<cad::Text*> texts = b.Texts("Cordinate");
-  ASSERT_EQ(texts.size(), 8u) << "one pair per manhole";
+// No two texts of the list stand on each other (boxes from the text's height and length).
+void ExpectApart(const std::vector<cad::Text*>& texts) {
   struct Box {
     std::string text;
     double left, bottom, right, top;
@@ -228,6 +222,21 @@ TEST(SetData, ManholesAMetreAndAHalfApartGetOneReadablePairEach) {
           << a.text << " on " << c.text;
     }
   }
+}
+
+TEST(SetData, ManholesAMetreAndAHalfApartGetOneReadablePairEach) {
+  // A head manhole 1.5 west of the first manhole, as beside a street crossing: the pairs at their
+  // own places (4 right, 4 and 2 up) would stand on each other, and so would the depth texts.
+  SolvedPlan b({P(1000, 2000), P(1040, 2000), P(1040, 1960), P(998.5, 2000), P(998.5, 1940)});
+  ASSERT_EQ(b.LineCount(), 4);
+  ASSERT_EQ(SetDataToPlan(b.context), Outcome::Done);
+  const std::vector<cad::Text*> texts = b.Texts("Cordinate");
+  ASSERT_EQ(texts.size(), 8u) << "one pair per manhole";
+  ExpectApart(texts);
+  const std::vector<cad::Text*> depths = b.Texts("OUT-TEXT");
+  ASSERT_EQ(depths.size(), 4u);
+  ExpectApart(depths);
+  EXPECT_NE(b.TextAt("OUT-TEXT", P(998, 1996)), nullptr) << "the first keeps its place";
   // The first manhole keeps its place; the head manhole's pair stands above it, its Y text
   // 2 below its X text, both 4 right of their own manhole.
   ASSERT_NE(b.TextAt("Cordinate", P(1004, 2004)), nullptr);
