@@ -47,7 +47,7 @@ Outcome DataBlocksCommand::Run() {
   if (!CheckAnnotationInput(context_, Needs::solvedLines)) return Outcome::Stopped;
   try {
     feedback_.LogText("----------------------Set Block ------------------------------");
-    feedback_.LogText(">>> With BE command in ACAD Edit SW-Out Block >>>");
+    feedback_.LogText(">>> To change the SW-Out block, edit its definition in the DXF drawing >>>");
     feedback_.LogText(">>> Ereas each Attrib or Change Color/layer/Height/Witdh...>>>");
     feedback_.LogText("--------------------------------------------------------------");
     cad::Document& document = ActivateLineDocument(context_);

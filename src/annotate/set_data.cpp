@@ -1,7 +1,10 @@
 #include "annotate/set_data.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "acad/design_records.h"
@@ -63,6 +66,80 @@ cad::Point3 Along(const cad::Point3& m, const cad::Point3& n, double k) {
   return {m.x + k * n.x, m.y + k * n.y, m.z + k * n.z};
 }
 
+// The coordinate texts: "X=" 4 right of and 4 above the manhole, "Y=" 2 below it, height 1.5.
+constexpr double kCoordinateHeight = 1.5;
+constexpr double kCoordinateRight = 4.0;
+constexpr double kCoordinateUp = 4.0;
+constexpr double kCoordinateLineGap = 2.0;
+// A pair that would stand on another manhole's pair (head manholes a metre or two from a
+// junction) moves up by this much until it stands free; a depth text on another depth text moves
+// down by its height and a half.
+constexpr double kPairStep = 4.0;
+constexpr double kDepthGap = 0.5;
+constexpr int kMostSteps = 8;
+// The width of a character, as a share of the text height: generous for the drawing's fonts.
+constexpr double kCharacterWidth = 1.0;
+
+// The texts of one kind written so far, in grid cells, so that each manhole's text is placed
+// where no other manhole's text of that kind stands: one readable text per manhole.
+class FreePlaces {
+ public:
+  struct Extent {
+    double width, below, above;  // from the text's insertion point
+  };
+
+  // `at`, or the first place from it by steps of `step` in y where a text of `extent` stands
+  // free (after a few steps it stays where it is); the place is then taken.
+  cad::Point3 Place(const cad::Point3& at, const Extent& extent, double step) {
+    cad::Point3 place = at;
+    for (int k = 0; k < kMostSteps && Taken(BoxAt(place, extent)); ++k) place.y += step;
+    Take(BoxAt(place, extent));
+    return place;
+  }
+
+ private:
+  struct Box {
+    double left, bottom, right, top;
+    bool Overlaps(const Box& o) const {
+      return left < o.right && o.left < right && bottom < o.top && o.bottom < top;
+    }
+  };
+  static constexpr double kCell = 16.0;
+
+  static Box BoxAt(const cad::Point3& at, const Extent& e) {
+    return {at.x, at.y - e.below, at.x + e.width, at.y + e.above};
+  }
+  static std::int64_t Cell(double v) { return static_cast<std::int64_t>(std::floor(v / kCell)); }
+  static std::uint64_t Key(std::int64_t cx, std::int64_t cy) {
+    return static_cast<std::uint64_t>(cx) * 0x9E3779B97F4A7C15ULL ^ static_cast<std::uint64_t>(cy);
+  }
+  template <typename Visit>
+  void ForCells(const Box& box, Visit visit) {
+    if (!std::isfinite(box.left) || !std::isfinite(box.bottom) || std::fabs(box.left) > 1e15 ||
+        std::fabs(box.bottom) > 1e15) {
+      return;
+    }
+    for (std::int64_t cx = Cell(box.left); cx <= Cell(box.right); ++cx) {
+      for (std::int64_t cy = Cell(box.bottom); cy <= Cell(box.top); ++cy) visit(Key(cx, cy));
+    }
+  }
+  bool Taken(const Box& box) {
+    bool taken = false;
+    ForCells(box, [&](std::uint64_t key) {
+      const auto found = cells_.find(key);
+      if (found == cells_.end()) return;
+      taken = taken || std::any_of(found->second.begin(), found->second.end(),
+                                   [&](const Box& other) { return other.Overlaps(box); });
+    });
+    return taken;
+  }
+  void Take(const Box& box) {
+    ForCells(box, [&](std::uint64_t key) { cells_[key].push_back(box); });
+  }
+
+  std::unordered_map<std::uint64_t, std::vector<Box>> cells_;
+};
+
 class SetDataCommand {
  public:
   explicit SetDataCommand(acad::AcadContext& context)
@@ -80,6 +157,8 @@ class SetDataCommand {
 
   acad::AcadContext& context_;
   acad::DrawingFeedback& feedback_;
+  FreePlaces coordinatePairs_;
+  FreePlaces depthTexts_;
 };
 
 Outcome SetDataCommand::Run() {
@@ -190,8 +269,12 @@ bool SetDataCommand::AnnotateLine(cad::Block& model, std::int32_t i) {
 
   if (line.invertUp != 0.0f) {
     const float depth = line.groundUp - line.invertUp;
-    cad::Text& text = AddText(model, "h=" + HundredthsText(depth), {s.x - 2.0, s.y - 4.0, s.z},
-                              line.diameter / 10000.0 + 1.05, kOutTextLayer);
+    const std::string depthText = "h=" + HundredthsText(depth);
+    const double height = line.diameter / 10000.0 + 1.05;
+    const double width = static_cast<double>(depthText.size()) * kCharacterWidth * height;
+    const cad::Point3 at =
+        depthTexts_.Place({s.x - 2.0, s.y - 4.0, s.z}, {width, 0.0, height}, -(height + kDepthGap));
+    cad::Text& text = AddText(model, depthText, at, height, kOutTextLayer);
     text.SetColor(DepthColour(depth));
   }
 
@@ -221,9 +304,15 @@ bool SetDataCommand::AnnotateLine(cad::Block& model, std::int32_t i) {
   }
 
   AddText(model, record.values[1].ToTextVB(), s, 1.0, kManholeLayer).SetColor(colour);
-  AddText(model, "X=" + support::FormatFixed(s.x, 2), {s.x + 4.0, s.y + 4.0, s.z}, 1.5,
-          kCoordinateLayer);
-  AddText(model, "Y=" + support::FormatFixed(s.y, 2), {s.x + 4.0, s.y + 2.0, s.z}, 1.5,
+  const std::string xText = "X=" + support::FormatFixed(s.x, 2);
+  const std::string yText = "Y=" + support::FormatFixed(s.y, 2);
+  const double width = static_cast<double>(std::max(xText.size(), yText.size())) * kCharacterWidth *
+                       kCoordinateHeight;
+  const cad::Point3 xAt =
+      coordinatePairs_.Place({s.x + kCoordinateRight, s.y + kCoordinateUp, s.z},
+                             {width, kCoordinateLineGap, kCoordinateHeight}, kPairStep);
+  AddText(model, xText, xAt, kCoordinateHeight, kCoordinateLayer);
+  AddText(model, yText, {xAt.x, xAt.y - kCoordinateLineGap, xAt.z}, kCoordinateHeight,
           kCoordinateLayer);
 
   if (context_.engine.links[index].downLine != 0) return true;

@@ -6,6 +6,7 @@
 #include "catalogue/column_item.h"
 #include "sheet/cell_text.h"
 #include "support/numbers.h"
+#include "support/single_decimal.h"
 
 namespace duvra::excel {
 
@@ -25,8 +26,9 @@ std::string FullWidth(const support::FixedText<N>& field) {
   return text;
 }
 
+// A record's 32-bit value as the number it stands for, without the float's binary tail.
 void Number(Worksheet& sheet, int row, int column, float value) {
-  sheet.SetNumber(row, column, static_cast<double>(value));
+  sheet.SetNumber(row, column, support::SingleAsDecimal(value));
 }
 
 void Criterion(Worksheet& sheet, int row, int column, const CriteriaNumber& value) {

@@ -8,11 +8,13 @@
 #include <utility>
 
 #include "acad/records.h"
+#include "catalogue/column_item.h"
 #include "cad/entity.h"
 #include "cad/transaction.h"
 #include "engine/branch_table.h"
 #include "engine/line_links.h"
 #include "engine/sheet_layout.h"
+#include "excel/design_workbook.h"
 #include "excel/get_excel.h"
 #include "excel/lateral_naming.h"
 #include "sheet/error.h"
@@ -125,8 +127,27 @@ SheetOpen OpenSheet(ui::Service& ui, const ImportRequest& request, sheet::Workbo
   }
 }
 
-// --- Import
-// ----------------------------------------------------------------------------------------
+// --- The sheet's headings
+// ------------------------------------------------------------------------------
+
+// The catalogue columns of the name fields, as the "sewer" sheet heads them.
+constexpr int kFromCode = 1;
+constexpr int kToCode = 2;
+
+std::string HeadingKey(std::string_view text) {
+  return support::UpperText(support::TrimText(text));
+}
+
+// Whether a row above `startRow` holds, in `column`, one of `headings`.
+bool HeadedBy(const sheet::Worksheet& sheet, int column, std::int32_t startRow,
+              const std::vector<std::string>& headings) {
+  for (std::int32_t row = 1; row < startRow; ++row) {
+    const std::string key = HeadingKey(CellText(sheet.Value(row, column)));
+    if (!key.empty() && std::find(headings.begin(), headings.end(), key) != headings.end())
+      return true;
+  }
+  return false;
+}
 
 // The new network in tables of its own, prepared for design; the session's tables change only
 // when it is complete.
@@ -265,6 +286,42 @@ bool WriteAll(session::Session& session, ui::Service& ui, std::vector<PendingWri
 }  // namespace
 
 // --- Rows ----------------------------------------------------------------------------------------
+
+std::size_t OfferedSheetIndex(const sheet::Workbook& workbook) {
+  for (std::size_t k = 0; k < workbook.SheetCount(); ++k) {
+    if (HeadingKey(workbook.Sheet(k).Name()) == HeadingKey(kSewerSheet)) return k;
+  }
+  return workbook.ActiveIndex();
+}
+
+std::string SewerHeadingRefusal(const sheet::Worksheet& sheet, const ImportColumnMap& map,
+                                std::string_view startRow, const model::ProjectCriteria& criteria) {
+  std::vector<catalogue::ColumnItem> items = catalogue::MakeColumnItems();
+  catalogue::FillColumnHeadings(items, criteria);
+  const std::int32_t start = support::ClampToInt32(support::RoundHalfEven(support::Val(startRow)));
+  const std::int32_t lastHeadingRow =
+      std::min<std::int32_t>(start, sheet.UsedRange() ? sheet.UsedRange()->lastRow + 1 : 1);
+  const struct {
+    int slot;
+    int code;
+  } names[] = {{kSlotFrom, kFromCode}, {kSlotTo, kToCode}};
+  for (const auto& name : names) {
+    const ImportSlot& slot = map.items[static_cast<std::size_t>(name.slot)];
+    if (name.slot != kSlotFrom && !slot.ticked) continue;
+    const catalogue::ColumnItem& item = items[static_cast<std::size_t>(name.code)];
+    const std::string caption = HeadingKey(kSlotCaptions[static_cast<std::size_t>(name.slot)]);
+    const std::vector<std::string> headings = {caption, HeadingKey(item.heading1.Text()),
+                                               HeadingKey(item.heading2.Text())};
+    const std::optional<int> column = SheetColumn(slot);
+    if (column && HeadedBy(sheet, *column, lastHeadingRow, headings)) continue;
+    return "The sheet \"" + sheet.Name() + "\" is not a sewer sheet: column " +
+           ColumnBoxText(slot.column) + " has no heading \"" +
+           support::TrimText(kSlotCaptions[static_cast<std::size_t>(name.slot)]) + "\" above row " +
+           std::string(support::TrimText(startRow)) +
+           ". Nothing was changed; choose the sewer sheet or set the column map.";
+  }
+  return {};
+}
 
 const std::string& SheetRows::Name(int slot, std::int32_t j) const {
   static const std::string kEmpty;
@@ -474,6 +531,14 @@ ImportRun ImportOrSyncronize(session::Session& session, ui::Service& ui,
     case SheetOpen::notOpen: ui.message(kSheetNotOpen); return run;
     case SheetOpen::given_up: return run;
     case SheetOpen::open: break;
+  }
+  // Nothing is replaced by the rows of a sheet that is not a sewer sheet.
+  if (const std::string refusal = SewerHeadingRefusal(
+          *sheet, WithChoiceTicks(request.map, request.choice), request.startRow, session.criteria);
+      !refusal.empty()) {
+    ui.message(refusal);
+    ui::LogText(ui, refusal);
+    return run;
   }
   ui::ServiceFeedback feedback(ui);
   ui::LogText(ui, "Import Xls");

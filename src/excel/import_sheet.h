@@ -90,6 +90,17 @@ float ImportedMinCover(const model::SewerLine& line);
 std::vector<std::int32_t> MatchRows(const model::SewerLineTable& lines, std::int32_t lineCount,
                                     const SheetRows& rows, ImportChoice choice);
 
+// The sheet the window offers first: the workbook's "sewer" sheet (name in any case) when it has
+// one, otherwise its active sheet.
+std::size_t OfferedSheetIndex(const sheet::Workbook& workbook);
+
+// Empty when the sheet is headed as a sewer sheet: in a row above the start row, the column of
+// the From slot (and of the To slot when it is ticked) carries a heading that names that field,
+// as the design workbook's "sewer" sheet heads it or as the map's box is captioned ("From",
+// "Manhole", "To"; blanks and case aside). Otherwise the refusal to show, naming the sheet.
+std::string SewerHeadingRefusal(const sheet::Worksheet& sheet, const ImportColumnMap& map,
+                                std::string_view startRow, const model::ProjectCriteria& criteria);
+
 // How "OK" ended: Done closes the window. `imported`: a new network replaced the session's.
 struct ImportRun {
   command::Outcome outcome = command::Outcome::Stopped;
@@ -100,10 +111,12 @@ struct ImportRun {
 };
 
 // The "OK" command. No workbook chosen, or a file that is no readable workbook: the message
-// "Active Excel Sheet not open", nothing changed, the window stays open. Other failures of the
-// read (the sheet gone, a damaged part) and of the drawing offer Retry/Cancel up to three times;
-// Cancel, or a failure that persists, changes nothing. The import replaces the session's network
-// only once the whole sheet was read and the network prepared, and then sets `excelMode`.
+// "Active Excel Sheet not open", nothing changed, the window stays open. A sheet not headed as a
+// sewer sheet: its refusal is shown and logged, nothing changed, the window stays open. Other
+// failures of the read (the sheet gone, a damaged part) and of the drawing offer Retry/Cancel up to
+// three times; Cancel, or a failure that persists, changes nothing. The import replaces the
+// session's network only once the whole sheet was read and the network prepared, and then sets
+// `excelMode`.
 ImportRun ImportOrSyncronize(session::Session& session, ui::Service& ui,
                              const ImportRequest& request);
 

@@ -46,7 +46,7 @@ sheet::Workbook PrintTableWorkbook(const PrintedTable& table,
 command::Outcome PrintTableToWorkbook(ui::Service& ui, const model::ProjectCriteria& criteria,
                                       const PrintedTable& table, const std::string& sheetName) {
   const std::optional<std::string> chosen =
-      ui.saveFileName(ui::FileRequest{"Print to Excel", "Workbook|*.xlsx", {}});
+      ui.saveFileName(ui::FileRequest{"Print to workbook (.xlsx)", "Workbook|*.xlsx", {}});
   if (!chosen || chosen->empty()) return command::Outcome::Stopped;
   std::string path = *chosen;
   if (std::filesystem::path(path).extension().empty()) path += ".xlsx";

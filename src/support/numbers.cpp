@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "support/fixed_text.h"
+#include "support/single_decimal.h"
 
 namespace duvra::support {
 
@@ -406,6 +407,15 @@ std::string NumberText(double value, NumberTextStyle style) {
 
 std::string NumberText(long long value, NumberTextStyle style) {
   return StyleNumber(std::to_string(value), style);
+}
+
+double SingleAsDecimal(float value) {
+  if (!std::isfinite(value)) return static_cast<double>(value);
+  char text[32];
+  const auto written = std::to_chars(text, text + sizeof text, value);  // shortest that reads back
+  double decimal = static_cast<double>(value);
+  std::from_chars(text, written.ptr, decimal);
+  return decimal;
 }
 
 void PadToNextPrintZone(std::string& line) {

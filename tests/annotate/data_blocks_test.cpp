@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -142,6 +143,11 @@ TEST(SetDataBlock, PipeAndManholeBlocksWithLeadersOnEveryLine) {
   EXPECT_EQ(manholes[0]->GetAttributes().size(), 4u);
   EXPECT_EQ(b.ui.status(), "Out;block");
   EXPECT_EQ(b.ui.logLines().back(), "Set Data Block...");
+  // The log sends the user to the DXF drawing, where the block's definition can be changed.
+  const std::vector<std::string> log = b.ui.logLines();
+  EXPECT_NE(std::find(log.begin(), log.end(),
+                      ">>> To change the SW-Out block, edit its definition in the DXF drawing >>>"),
+            log.end());
 }
 
 TEST(SetDataBlock, ARerunLeavesOneSetAndSetDataTextsSurvive) {

@@ -200,6 +200,57 @@ TEST(SetData, WritesTheTextsOutfallBlockAndRecordsOfEveryLine) {
   EXPECT_TRUE(b.Logged("Clear Text: 0 entities erased"));
 }
 
+// No two texts of the list stand on each other (boxes from the text's height and length).
+void ExpectApart(const std::vector<cad::Text*>& texts) {
+  struct Box {
+    std::string text;
+    double left, bottom, right, top;
+  };
+  std::vector<Box> boxes;
+  for (const cad::Text* t : texts) {
+    const cad::Point3 at = t->InsertionPoint();
+    // Digits of the drawing's sans font are about 0.65 of the height wide; 0.8 to be safe.
+    boxes.push_back({t->TextString(), at.x, at.y,
+                     at.x + 0.8 * t->Height() * static_cast<double>(t->TextString().size()),
+                     at.y + t->Height()});
+  }
+  for (std::size_t i = 0; i < boxes.size(); ++i) {
+    for (std::size_t j = i + 1; j < boxes.size(); ++j) {
+      const Box& a = boxes[i];
+      const Box& c = boxes[j];
+      EXPECT_FALSE(a.left < c.right && c.left < a.right && a.bottom < c.top && c.bottom < a.top)
+          << a.text << " on " << c.text;
+    }
+  }
+}
+
+TEST(SetData, ManholesAMetreAndAHalfApartGetOneReadablePairEach) {
+  // A head manhole 1.5 west of the first manhole, as beside a street crossing: the pairs at their
+  // own places (4 right, 4 and 2 up) would stand on each other, and so would the depth texts.
+  SolvedPlan b({P(1000, 2000), P(1040, 2000), P(1040, 1960), P(998.5, 2000), P(998.5, 1940)});
+  ASSERT_EQ(b.LineCount(), 4);
+  ASSERT_EQ(SetDataToPlan(b.context), Outcome::Done);
+  const std::vector<cad::Text*> texts = b.Texts("Cordinate");
+  ASSERT_EQ(texts.size(), 8u) << "one pair per manhole";
+  ExpectApart(texts);
+  const std::vector<cad::Text*> depths = b.Texts("OUT-TEXT");
+  ASSERT_EQ(depths.size(), 4u);
+  ExpectApart(depths);
+  EXPECT_NE(b.TextAt("OUT-TEXT", P(998, 1996)), nullptr) << "the first keeps its place";
+  // The first manhole keeps its place; the head manhole's pair stands above it, its Y text
+  // 2 below its X text, both 4 right of their own manhole.
+  ASSERT_NE(b.TextAt("Cordinate", P(1004, 2004)), nullptr);
+  EXPECT_EQ(b.TextAt("Cordinate", P(1004, 2004))->TextString(), "X=1000.00");
+  const cad::Text* headX = nullptr;
+  for (const cad::Text* t : texts) headX = t->TextString() == "X=998.50" ? t : headX;
+  ASSERT_NE(headX, nullptr);
+  EXPECT_NEAR(headX->InsertionPoint().x, 1002.5, kEps);
+  EXPECT_GT(headX->InsertionPoint().y, 2004 + 1.5);
+  const cad::Text* headY = b.TextAt("Cordinate", P(1002.5, headX->InsertionPoint().y - 2));
+  ASSERT_NE(headY, nullptr);
+  EXPECT_EQ(headY->TextString(), "Y=2000.00");
+}
+
 TEST(SetData, DepthTextAndItsColourByClass) {
   struct Case {
     float ground, invert;

@@ -143,6 +143,34 @@ inline std::string EzdxfAuditErrors(const fs::path& path) {
   return output;
 }
 
+// What ezdxf's audit would repair in a file read as it is, and whether the file's $EXTMIN and
+// $EXTMAX hold every LINE and TEXT point: "repairs 0 extents hold" for a clean file.
+inline std::string EzdxfRepairsAndExtents(const fs::path& path) {
+  const std::string script =
+      "import sys, ezdxf\n"
+      "doc = ezdxf.readfile(sys.argv[1])\n"
+      "a = doc.audit()\n"
+      "for f in a.fixes[:5]: print(f.code, f.message)\n"
+      "lo, hi = doc.header.get('$EXTMIN'), doc.header.get('$EXTMAX')\n"
+      "pts = [p for e in doc.modelspace() for p in ((e.dxf.start, e.dxf.end) if e.dxftype() == "
+      "'LINE' else (e.dxf.insert,))]\n"
+      "inside = bool(pts) and all(lo[0] <= p.x <= hi[0] and lo[1] <= p.y <= hi[1] for p in pts)\n"
+      "tight = bool(pts) and lo[0] == min(p.x for p in pts) and hi[1] == max(p.y for p in pts)\n"
+      "print('repairs', len(a.fixes), 'extents hold' if inside and tight else ('extents', lo, "
+      "hi))\n";
+  const fs::path scriptFile = path.parent_path() / "repairs.py";
+  std::ofstream(scriptFile) << script;
+  const std::string command =
+      "/usr/bin/python3 '" + scriptFile.string() + "' '" + path.string() + "' 2>&1";
+  std::string output;
+  if (FILE* pipe = ::popen(command.c_str(), "r")) {
+    char buffer[512];
+    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) output += buffer;
+    ::pclose(pipe);
+  }
+  return output;
+}
+
 // The loaded network and its design, line by line and at every junction.
 inline void CheckDesign(const session::Session& session, float minCover) {
   const model::NetworkTables& network = session.network;

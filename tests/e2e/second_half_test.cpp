@@ -267,6 +267,9 @@ TEST_F(Road, SecondHalfFromTheDesignerToWorkbooksAndBack) {
   EXPECT_GT(profileTexts, static_cast<std::size_t>(lineCount));
   if (ReaderAvailable(EzdxfAvailable(), "python3-ezdxf")) {
     EXPECT_EQ(EzdxfAuditErrors(profiles), "") << "ezdxf's audit of the profile DXF";
+    // Read as written, without repairs (no undefined line type), and the extents of its header
+    // hold every sheet, so that a viewer's page shows them all.
+    EXPECT_EQ(EzdxfRepairsAndExtents(profiles), "repairs 0 extents hold\n");
   }
 
   // From the profile window's toolbar: Draw, then Draw All into paper space as blocks with their

@@ -11,6 +11,7 @@
 #include "excel/design_workbook.h"
 #include "excel/import_sheet.h"
 #include "excel_test_support.h"
+#include "sheet/xlsx_reader.h"
 #include "sheet/xlsx_writer.h"
 
 namespace duvra::excel {
@@ -34,6 +35,12 @@ void AddLine(sheet::Worksheet& sheet, int row, const std::string& from, double d
   sheet.SetNumber(row, 7, 97.5);
   sheet.SetNumber(row, 8, dia);
   sheet.SetNumber(row, 9, 0.0125);
+}
+
+// The headings of a sewer sheet's first two columns, as a user types them.
+void AddHeadings(sheet::Worksheet& sheet) {
+  sheet.SetText(1, 1, "From");
+  sheet.SetText(1, 2, "To");
 }
 
 std::vector<std::string> FromNames(const SheetRows& rows) {
@@ -351,6 +358,7 @@ TEST(ImportCommand, EndMarkInTheFirstRowImportsAnEmptyNetwork) {
   {
     sheet::Workbook book;
     sheet::Worksheet& s = book.AddSheet("Sheet1");
+    AddHeadings(s);
     AddLine(s, 3, "MH1");
     s.SetText(3, 7, "END");
     AddLine(s, 4, "MH2");
@@ -412,6 +420,76 @@ TEST(ImportCommand, WorkbookMissingOrUnreadableChangesNothing) {
   }
 }
 
+TEST(ImportCommand, ASheetNotHeadedAsASewerSheetIsRefusedBeforeAnythingIsReplaced) {
+  SolvedChain chain(3);
+  const std::string path = ChainWorkbook(chain, "import-headings.xlsx");
+  {
+    // The design workbook opens on its "project" sheet; the window offers "sewer".
+    const sheet::Workbook book = sheet::LoadWorkbook(path);
+    EXPECT_EQ(book.ActiveSheet().Name(), "project");
+    EXPECT_EQ(book.Sheet(OfferedSheetIndex(book)).Name(), "sewer");
+    sheet::Workbook other;
+    other.AddSheet("a");
+    other.AddSheet("b");
+    other.SetActiveSheet("b");
+    EXPECT_EQ(OfferedSheetIndex(other), 1u);
+  }
+  struct Case {
+    const char* sheet;
+    ImportChoice choice;
+    std::string startRow;
+    const char* refusal;  // empty: read
+  };
+  const char* const kTail = ". Nothing was changed; choose the sewer sheet or set the column map.";
+  const Case cases[] = {
+      {"project", ImportChoice::import, "3",
+       "The sheet \"project\" is not a sewer sheet: column 1 has no heading \"From\" above row 3"},
+      {"diameter", ImportChoice::manholeFrom, "3",
+       "The sheet \"diameter\" is not a sewer sheet: column 1 has no heading \"From\" above row 3"},
+      {"sewer", ImportChoice::import, "1",
+       "The sheet \"sewer\" is not a sewer sheet: column 1 has no heading \"From\" above row 1"},
+      {"sewer", ImportChoice::import, "3", ""},
+      {"sewer", ImportChoice::manholeFromAndTo, "3", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.sheet) + " from row " + c.startRow);
+    session::Session session;
+    session.network.ResizeSewerLines(40);
+    session.network.lineCount = 30;
+    ui::testing::ScriptedService ui;
+    const std::string refusal = *c.refusal == '\0' ? "" : c.refusal + std::string(kTail);
+    if (!refusal.empty()) ui.expectMessage(refusal, ui::Answer::ok);
+    const ImportRun run = ImportOrSyncronize(
+        session, ui, {c.choice, ImportColumnMap::Default(), c.startRow, path, c.sheet});
+    if (refusal.empty()) {
+      EXPECT_EQ(run.outcome, command::Outcome::Done);
+      continue;
+    }
+    EXPECT_EQ(run.outcome, command::Outcome::Stopped);
+    EXPECT_FALSE(run.closeWindow);
+    EXPECT_EQ(session.network.lineCount, 30);
+    EXPECT_EQ(session.panel.excelMode, 0);
+    EXPECT_EQ(ui.logLines().back(), refusal);
+  }
+  // A user's sheet headed by the map's captions, in any case and with blanks.
+  const std::string own = TempPath("import-own-headings.xlsx");
+  {
+    sheet::Workbook book;
+    sheet::Worksheet& s = book.AddSheet("lines");
+    s.SetText(2, 1, "  manhole ");
+    s.SetText(1, 2, " TO");
+    AddLine(s, 3, "MH1");
+    sheet::SaveWorkbook(book, own);
+  }
+  session::Session session;
+  ui::testing::ScriptedService ui;
+  EXPECT_EQ(ImportOrSyncronize(
+                session, ui,
+                {ImportChoice::manholeFromAndTo, ImportColumnMap::Default(), "3", own, "lines"})
+                .outcome,
+            command::Outcome::Done);
+}
+
 TEST(ImportCommand, ReadFailureOffersRetryAndCancelChangesNothing) {
   SolvedChain chain(3);
   const std::string path = ChainWorkbook(chain, "import-retry.xlsx");
@@ -451,6 +529,7 @@ TEST(SyncCommand, ByManholeNamesRewritesTheDrawingsRecords) {
   {
     sheet::Workbook book;
     sheet::Worksheet& s = book.AddSheet("Sheet1");
+    AddHeadings(s);
     AddLine(s, 3, "MH2", 450);
     AddLine(s, 4, " MH3 ", 500);
     AddLine(s, 5, "mh4", 600);
@@ -506,6 +585,7 @@ TEST(SyncCommand, DrawingThatRefusesARecordOffersRetryAndCancelChangesNothing) {
   {
     sheet::Workbook book;
     sheet::Worksheet& s = book.AddSheet("Sheet1");
+    AddHeadings(s);
     AddLine(s, 3, "MH1", 450);
     AddLine(s, 4, "MH2", 500);
     sheet::SaveWorkbook(book, path);

@@ -98,7 +98,8 @@ TEST(ImportWindow, ImportsTheChosenSheetAndCloses) {
   window.ChooseButton()->click();
   EXPECT_EQ(window.WorkbookBox()->text().toStdString(), path);
   ASSERT_EQ(window.SheetList()->count(), 3);
-  EXPECT_EQ(window.SheetList()->currentText(), "project");  // the workbook's active sheet
+  // The design workbook opens on "project"; the window offers its sewer sheet.
+  EXPECT_EQ(window.SheetList()->currentText(), "sewer");
   window.SheetList()->setCurrentText("sewer");
   window.OkButton()->click();
   ASSERT_TRUE(finished.has_value());

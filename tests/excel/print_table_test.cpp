@@ -109,6 +109,8 @@ TEST(PrintTable, TheFileDialogDecides) {
   ui.expectMessage(path + " exists. Replace it?", ui::Answer::no);
   EXPECT_EQ(PrintTableToWorkbook(ui, Criteria(), table), command::Outcome::Stopped);
   EXPECT_EQ(testing::FileBytes(path), "kept");
+  // The dialog speaks of the workbook file it writes.
+  EXPECT_EQ(ui.interactions().front().text, "Print to workbook (.xlsx)");
   ui.expectSaveFile(path);
   ui.expectMessage(path + " exists. Replace it?", ui::Answer::yes);
   EXPECT_EQ(PrintTableToWorkbook(ui, Criteria(), table), command::Outcome::Done);

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+
 #include "excel/design_workbook.h"
 #include "excel/set_excel.h"
 #include "excel_test_support.h"
@@ -28,7 +31,15 @@ command::Outcome RunSetExcel(session::Session& session, ui::testing::ScriptedSer
 
 CellValue Text(const std::string& text) { return CellValue::Text(text); }
 CellValue Num(double value) { return CellValue::Number(value); }
-CellValue Single(float value) { return CellValue::Number(static_cast<double>(value)); }
+// A 32-bit value as a cell holds it: the shortest decimal that reads back as the float.
+CellValue Single(float value) {
+  for (int digits = 1;; ++digits) {
+    char text[40];
+    std::snprintf(text, sizeof text, "%.*g", digits, static_cast<double>(value));
+    const double decimal = std::strtod(text, nullptr);
+    if (static_cast<float>(decimal) == value || digits >= 9) return CellValue::Number(decimal);
+  }
+}
 
 TEST(SetExcel, WritesTheSolvedNetworkCellForCell) {
   SolvedChain chain(4);
@@ -112,6 +123,9 @@ TEST(SetExcel, WritesTheSolvedNetworkCellForCell) {
     EXPECT_EQ(sewer.Value(r, 16), Text(status));
   }
   for (int c = 1; c <= 22; ++c) EXPECT_TRUE(sewer.Value(7, c).IsEmpty()) << c;
+  // The numbers the records stand for, not the binary tails of their floats.
+  EXPECT_EQ(sewer.Value(4, 3), Num(99.6));
+  EXPECT_EQ(sewer.Value(4, 15), Num(1.2));
 
   const sheet::Worksheet& diameter = book.SheetNamed("diameter");
   ASSERT_GT(network.diameterCount, 0);

@@ -1,5 +1,6 @@
 #include "support/numbers.h"
 #include "support/fixed_text.h"
+#include "support/single_decimal.h"
 
 #include <gtest/gtest.h>
 
@@ -213,6 +214,31 @@ TEST(NumberText, WholeNumbersAndPrintForm) {
   EXPECT_EQ(PrintNumber(200.0f), " 200 ");
   EXPECT_EQ(PrintNumber(-2.25f), "-2.25 ");
   EXPECT_EQ(PrintNumber(0.0f), " 0 ");
+}
+
+TEST(SingleAsDecimal, TheShortestDecimalThatReadsBackAsTheFloat) {
+  const struct {
+    float value;
+    double expected;
+  } cases[] = {{104.15f, 104.15},
+               {0.0042f, 0.0042},
+               {-2.5f, -2.5},
+               {0.1f, 0.1},
+               {1e-7f, 1e-7},
+               {16777216.0f, 16777216.0},
+               {3.4028235e38f, 3.4028235e38},
+               {0.0f, 0.0},
+               {1.00000012f, 1.0000001}};
+  for (const auto& c : cases) EXPECT_EQ(SingleAsDecimal(c.value), c.expected) << c.value;
+  EXPECT_TRUE(std::isinf(SingleAsDecimal(std::numeric_limits<float>::infinity())));
+  // Every float reads back from its decimal.
+  std::mt19937 random(7);
+  for (int k = 0; k < 100000; ++k) {
+    const auto value = std::bit_cast<float>(static_cast<std::uint32_t>(random()));
+    if (!std::isfinite(value)) continue;
+    ASSERT_EQ(static_cast<float>(SingleAsDecimal(value)), value)
+        << std::bit_cast<std::uint32_t>(value);
+  }
 }
 
 TEST(PrintZones, PadToTheNextMultipleOfFourteen) {

@@ -144,7 +144,7 @@ void ImportWindow::SetWorkbook(const std::string& path) {
   try {
     const sheet::Workbook book = sheet::LoadWorkbook(path);
     for (std::size_t k = 0; k < book.SheetCount(); ++k) sheets_->addItem(Q(book.Sheet(k).Name()));
-    sheets_->setCurrentIndex(static_cast<int>(book.ActiveIndex()));
+    sheets_->setCurrentIndex(static_cast<int>(OfferedSheetIndex(book)));
   } catch (const std::exception&) {
     // Said when "OK" finds no sheet to read.
   }

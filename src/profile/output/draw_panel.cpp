@@ -16,7 +16,8 @@ namespace duvra::profile::output {
 namespace {
 
 constexpr const char* kPointPrompt = "Enter Insertion point: ";
-constexpr const char* kNoDrawingMessage = "Make DXF or Connect to ACAD";
+constexpr const char* kNoDrawingMessage =
+    "Make DXF, or open a drawing in the drawing window and press Start";
 constexpr const char* kPointMessage = "Please Enter Insertion Point";
 constexpr const char* kReferenceSet = "TEST_SS1";
 constexpr const char* kReferenceLayer = "Sheet-index";

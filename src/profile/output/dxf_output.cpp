@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <string>
 #include <system_error>
 
 #include "profile/render/plot_target.h"
@@ -57,10 +58,15 @@ std::unique_ptr<DxfOutputFile> OpenChosenFile(designer::Designer& designer, ui::
   }
 }
 
-command::Outcome Finish(designer::Designer& designer, ui::Service& ui, DxfOutputFile& file) {
+// The trailer, the file in place and a log line saying what it holds.
+command::Outcome Finish(designer::Designer& designer, ui::Service& ui, DxfOutputFile& file,
+                        int sheets) {
   designer.state.plotMode = plot_mode::kScreen;
   try {
     file.Finish();
+    ui::ServiceFeedback(ui).LogText("Profile DXF: " + std::to_string(sheets) +
+                                    (sheets == 1 ? " sheet" : " sheets") + " written to " +
+                                    file.path());
     return command::Outcome::Done;
   } catch (const std::exception& failure) {
     return Report(ui, file.path(), failure);
@@ -75,15 +81,12 @@ DxfOutputFile::DxfOutputFile(const std::string& path) : file_(path) {
   dxf_.Header();
 }
 
-void DxfOutputFile::Flush() {
-  file_.Write(text_);
-  text_.clear();
-}
-
 void DxfOutputFile::Finish() {
   dxf_.Trailer();
   dxf_.Close();
-  Flush();
+  // The extents and line types are known once every record is written; they stand first.
+  file_.Write(dxf_.Preamble());
+  file_.Write(text_);
   file_.Commit();
 }
 
@@ -102,7 +105,6 @@ void DrawAllSheets(designer::Designer& designer, DxfOutputFile& file) {
     designer.state.currentSheet = static_cast<std::int16_t>(index);
     designer.LoadSheetBands();
     DxfPass(designer, file);
-    file.Flush();
   }
   designer.state.plotMode = plot_mode::kScreen;
 }
@@ -134,7 +136,7 @@ command::Outcome WriteSheetDxf(designer::Designer& designer, ui::Service& ui) {
     designer.state.plotMode = plot_mode::kScreen;
     return Report(ui, file->path(), failure);
   }
-  return Finish(designer, ui, *file);
+  return Finish(designer, ui, *file, 1);
 }
 
 command::Outcome WriteAllSheetsDxf(designer::Designer& designer, ui::Service& ui) {
@@ -146,7 +148,7 @@ command::Outcome WriteAllSheetsDxf(designer::Designer& designer, ui::Service& ui
     designer.state.plotMode = plot_mode::kScreen;
     return Report(ui, file->path(), failure);
   }
-  return Finish(designer, ui, *file);
+  return Finish(designer, ui, *file, static_cast<int>(designer.sheetList().size()));
 }
 
 }  // namespace duvra::profile::output

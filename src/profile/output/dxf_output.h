@@ -1,7 +1,9 @@
 #pragma once
 // Profile sheets into DXF files: the sheet on view (the designer's toolbar "DXF"), or every sheet
 // of the sheet list one above the other in one file (the Draw panel's "DXF"). The file holds an
-// entities section of the LINE and TEXT records of the sheet passes in plot mode 2.
+// entities section of the LINE and TEXT records of the sheet passes in plot mode 2, after a
+// header section with the drawing's extents and a table of the line types the lines use (both
+// left out of a file without records).
 //
 // The text goes into a temporary file beside the one the user named, which is replaced only when
 // the trailer has been written: a failure leaves the named file as it was and shows one message
@@ -38,9 +40,8 @@ class DxfOutputFile {
 
   render::ProfileDxf& stream() { return dxf_; }
   const std::string& path() const { return file_.path(); }
-  // Moves the records written so far into the file.
-  void Flush();
-  // Trailer, then the named file is replaced. Raises support::ReplaceFileError naming the file on
+  // Trailer; the header and tables sections (extents, line types) before the records, then the
+  // named file is replaced. Raises support::ReplaceFileError naming the file on
   // failure, and the named file is left as it was.
   void Finish();
 

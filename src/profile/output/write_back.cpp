@@ -50,6 +50,7 @@ command::Outcome MNUACAD_Click(acad::AcadContext& context) {
   try {
     cad::Transaction undoGroup(context.session.LineObject(1)->Document());
     command::ProgressMeter progress(feedback);
+    std::int32_t written = 0;
     for (std::int32_t i = 1; i <= count; ++i) {
       cad::Line& entity = *context.session.LineObject(i);
       const model::SewerLine& line = context.network.sewerLines[static_cast<std::size_t>(i)];
@@ -65,8 +66,12 @@ command::Outcome MNUACAD_Click(acad::AcadContext& context) {
         acad::PutDesignIntoAsbuiltRecord(line, asbuilt);
         entity.SetXData(asbuilt);
       }
+      ++written;
     }
     undoGroup.Commit();
+    // Lines moved since they were loaded keep their records: the count says how many did.
+    feedback.LogText("Set SEWER data: " + std::to_string(written) + " of " + std::to_string(count) +
+                     " lines written");
     return command::Outcome::Done;
   } catch (const std::exception& failure) {
     const std::string text = acad::FailureText(failure);

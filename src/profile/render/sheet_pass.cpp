@@ -237,7 +237,10 @@ SheetPass::BandEnd SheetPass::SetUpBand() {
                 plotMode_, frameColour, frameType);
   plotter_.Line(kx(input_.planMinX), ky(input_.planMaxY), kx(input_.planMaxX), ky(input_.planMaxY),
                 plotMode_, frameColour, frameType);
-  if (plotMode_ == plot_mode::kBlockAttrib && input_.excelMode == 0) {
+  // The outline is the whole network at one place: a sheet of two bands takes it once.
+  if (plotMode_ == plot_mode::kBlockAttrib && input_.excelMode == 0 &&
+      result_.keyPlanOutlines == 0) {
+    ++result_.keyPlanOutlines;
     plotter_.Block(BlockPrimitive{.mode = plotMode_,
                                   .name = "Keyplan",
                                   .at = {kx(input_.planMinX), ky(input_.planMinY)},

@@ -88,6 +88,7 @@ struct SheetPassResult {
   std::string costText = "0";    // cost of the selection
   std::int16_t sliderValue = 0;  // diameter option of the current line
   int keyPlanCalls = 0;
+  int keyPlanOutlines = 0;  // "Keyplan" insertions: one per sheet, whatever its bands
 };
 
 // One pass's working values, read by the steps.

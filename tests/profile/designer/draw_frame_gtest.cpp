@@ -53,7 +53,7 @@ TEST_F(DrawFrameTest, ToolbarDrawOpensTheFrameThatDrawsIntoTheLayout) {
   ASSERT_NE(window, nullptr);
   QPushButton* toolbarDraw = window->button("Draw");
   ASSERT_NE(toolbarDraw, nullptr);
-  EXPECT_EQ(toolbarDraw->toolTip(), "Draw In Acad");
+  EXPECT_EQ(toolbarDraw->toolTip(), "Draw sheets in the drawing window");
   EXPECT_EQ(toolbarDraw->parentWidget(), window->toolbar());
   DrawFrame* frame = window->drawFrame();
   ASSERT_NE(frame, nullptr);

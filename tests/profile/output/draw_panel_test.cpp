@@ -168,9 +168,12 @@ TEST_F(DrawPanelTest, CancelledPointPrompts) {
 TEST_F(DrawPanelTest, WithoutADrawingTheCommandsSaySoOrEndQuietly) {
   OpenLong(5);
   session.drawing.acadDoc = nullptr;
-  ui.expectMessage("Make DXF or Connect to ACAD", ui::Answer::ok)
-      .expectMessage("Make DXF or Connect to ACAD", ui::Answer::ok)
-      .expectMessage("Make DXF or Connect to ACAD", ui::Answer::ok);
+  ui.expectMessage("Make DXF, or open a drawing in the drawing window and press Start",
+                   ui::Answer::ok)
+      .expectMessage("Make DXF, or open a drawing in the drawing window and press Start",
+                     ui::Answer::ok)
+      .expectMessage("Make DXF, or open a drawing in the drawing window and press Start",
+                     ui::Answer::ok);
   EXPECT_FALSE(panel.DrawSheet());
   EXPECT_EQ(panel.DrawAllSheets(), 0);
   panel.Open();

@@ -44,6 +44,14 @@ std::vector<std::string> Lines(const std::string& text) {
 
 std::string Read(const fs::path& path) { return dxf::ReadRegularFile(path.string()); }
 
+// The file from its entities section on: the header and tables sections stand before it.
+std::string Entities(const std::string& text) {
+  const std::size_t at = text.find(kHeader);
+  EXPECT_NE(at, std::string::npos) << "an entities section";
+  EXPECT_TRUE(at == 0 || text.starts_with(" 0 \r\nSECTION\r\n 2 \r\nHEADER\r\n"));
+  return at == std::string::npos ? std::string() : text.substr(at);
+}
+
 void Write(const fs::path& path, const std::string& text) { std::ofstream(path) << text; }
 
 class DxfOutputTest : public designer::testing::SolvedBranchTest {
@@ -60,7 +68,7 @@ class DxfOutputTest : public designer::testing::SolvedBranchTest {
       DrawCurrentSheet(designer, file);
       file.Finish();
     }
-    const std::string text = Read(path);
+    const std::string text = Entities(Read(path));
     EXPECT_TRUE(text.starts_with(kHeader) && text.ends_with(kTrailer));
     return text.substr(kHeader.size(), text.size() - kHeader.size() - kTrailer.size());
   }
@@ -114,10 +122,15 @@ TEST_F(DxfOutputTest, TheFileStepsAnswersDecideWhatIsWritten) {
       EXPECT_FALSE(fs::exists(folder / "new.dxf"));
       continue;
     }
-    const std::string text = Read(target);
+    const std::string text = Entities(Read(target));
     EXPECT_TRUE(text.starts_with(kHeader));
     EXPECT_TRUE(text.ends_with(kTrailer));
     EXPECT_GT(Lines(text).size(), 100u) << "the sheet's records";
+    // The log says what the file holds.
+    const std::size_t sheets = c.command == Command::Sheet ? 1 : designer.sheetList().size();
+    EXPECT_EQ(ui.logLines().back(), "Profile DXF: " + std::to_string(sheets) +
+                                        (sheets == 1 ? " sheet" : " sheets") + " written to " +
+                                        target.string());
     // Nothing is left beside the file.
     for (const auto& entry : fs::directory_iterator(folder)) {
       EXPECT_FALSE(entry.path().filename().string().ends_with(".tmp~")) << entry.path();
@@ -159,7 +172,7 @@ TEST_F(DxfOutputTest, EverySheetLiesEightHundredUnitsAboveTheOneBefore) {
     ui.expectSaveFile((folder / name).string());
     ASSERT_TRUE(WriteAllSheetsDxf(designer, ui).done());
     // Every sheet once, in list order; a second file starts again at 800.
-    EXPECT_EQ(Read(folder / name), expected) << name;
+    EXPECT_EQ(Entities(Read(folder / name)), expected) << name;
     EXPECT_EQ(designer.state.currentSheet, sheets - 1) << "the last sheet stays current";
     EXPECT_EQ(designer.state.plotMode, 1);
   }

@@ -165,6 +165,9 @@ TEST(WriteBack, OnlyLinesThatStillLieWhereTheirRecordsSayAreWritten) {
     // The other lines are written whatever happened to this one.
     EXPECT_EQ(b.Entity(2).GetXData("SEWER").Number(9), 302.0);
     EXPECT_EQ(b.Entity(4).GetXData("SEWER").Number(9), 304.0);
+    // The log says how many were written.
+    EXPECT_EQ(b.ui.logLines().back(),
+              std::string("Set SEWER data: ") + (c.written ? "5" : "4") + " of 5 lines written");
   }
 }
 

@@ -42,6 +42,11 @@ TEST(ProfileDxfTest, LineRecordsByColourAndLineType) {
                    " 20 ", " 500 ", " 30 ", " 0 ", " 11 ", " 120 ", " 21 ", "-15 ", " 31 ", " 0 "}},
       {4, "DOT", {" 0 ",  "LINE",  " 8 ",  "S",   " 62 ", " 30",   " 6 ",  "DOT",  " 10 ", " 84 ",
                   " 20 ", " 500 ", " 30 ", " 0 ", " 11 ", " 120 ", " 21 ", "-15 ", " 31 ", " 0 "}},
+      // A text style where a line type would stand: a continuous line, no line type item.
+      {3,
+       "ROMANS",
+       {" 0 ", "LINE", " 8 ", "3", " 62 ", " 3", " 10 ", " 84 ", " 20 ", " 500 ", " 30 ", " 0 ",
+        " 11 ", " 120 ", " 21 ", "-15 ", " 31 ", " 0 "}},
       // Colour 0: no colour item.
       {0,
        "",
@@ -57,6 +62,29 @@ TEST(ProfileDxfTest, LineRecordsByColourAndLineType) {
     EXPECT_EQ(Lines(out), c.expected) << c.colour << " " << c.lineType;
     EXPECT_EQ(colour, c.colour) << "the caller's colour is left as it was";
   }
+}
+
+TEST(ProfileDxfTest, PreambleHoldsTheExtentsAndTheLineTypesUsed) {
+  std::string out;
+  ProfileDxf dxf(out);
+  EXPECT_EQ(dxf.Preamble(), "") << "nothing written, nothing before the entities";
+  Plotter plotter(PlotTargets{nullptr, &dxf, nullptr});
+  double colour = 3;
+  plotter.Line(8.4, 50, 12, -1.5, 2, colour, "dot");
+  plotter.Line(8.4, 50, 12, -1.5, 2, colour, "DOT");
+  plotter.Line(-2, 3, 1, 1, 2, colour, "ROMANS");
+  dxf.originY = 800;
+  plotter.Text(30, 2, 7, 0.25, 0, "", "MH1", 2);
+  const std::vector<std::string> expected = {
+      " 0 ", "SECTION", " 2 ", "HEADER",
+      // x from -20 (the line) to 300 (the text), y from -15 to 820 (the text at 800 + 20).
+      " 9 ", "$EXTMIN", " 10 ", "-20 ", " 20 ", "-15 ", " 30 ", " 0 ", " 9 ", "$EXTMAX", " 10 ",
+      " 300 ", " 20 ", " 820 ", " 30 ", " 0 ", " 0 ", "ENDSEC",
+      // DOT is defined once; ROMANS is no line type.
+      " 0 ", "SECTION", " 2 ", "TABLES", " 0 ", "TABLE", " 2 ", "LTYPE", " 70 ", " 1 ", " 0 ",
+      "LTYPE", " 2 ", "DOT", " 70 ", " 0 ", " 3 ", "Dot . . . . . . . .", " 72 ", " 65 ", " 73 ",
+      " 2 ", " 40 ", " 2.5 ", " 49 ", " 0 ", " 49 ", "-2.5 ", " 0 ", "ENDTAB", " 0 ", "ENDSEC"};
+  EXPECT_EQ(Lines(dxf.Preamble()), expected);
 }
 
 TEST(ProfileDxfTest, TextRecordAndOrigin) {
@@ -97,15 +125,14 @@ TEST(ProfileDxfTest, LineBreaksAndNulInsideAValueBecomeBlanks) {
     EXPECT_EQ(lines[18], " 1 ");
     EXPECT_EQ(lines[19], c.written);
   }
-  // The same for a line type (group 6).
+  // A line type with a line break is none the file defines: it is left off, the record whole.
   std::string out;
   ProfileDxf dxf(out);
   dxf.Line(
       LinePrimitive{.mode = 2, .from = {0, 0}, .to = {1, 1}, .colour = 3, .lineType = "DA\nSH"});
   const std::vector<std::string> lines = Lines(out);
-  ASSERT_GE(lines.size(), 8u);
-  EXPECT_EQ(lines[6], " 6 ");
-  EXPECT_EQ(lines[7], "DA SH");
+  ASSERT_EQ(lines.size(), 18u);
+  EXPECT_EQ(lines[6], " 10 ");
 }
 
 TEST(ProfileDxfTest, HeaderTrailerAndAClosedStream) {

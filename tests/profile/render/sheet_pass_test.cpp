@@ -378,6 +378,12 @@ TEST_F(SheetPassTest, BlockAttribPassesNumberSheetReferencesAcrossBothBands) {
   EXPECT_EQ(refs[1].text, "Prf-3-(2)");
   EXPECT_EQ(result.keyPlanCalls, 2);
   EXPECT_EQ(result.plotMode, 1);
+  // Both bands set up the key plan; the network outline goes onto the sheet once.
+  int outlines = 0;
+  for (const BlockPrimitive& block : f.paper.All<BlockPrimitive>()) {
+    outlines += block.name == "Keyplan" ? 1 : 0;
+  }
+  EXPECT_EQ(outlines, 1);
   // The screen pass calls the key plan once, after band 2.
   f.input.plotMode = 1;
   EXPECT_EQ(f.RunPass().keyPlanCalls, 1);

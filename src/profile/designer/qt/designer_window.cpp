@@ -275,10 +275,11 @@ DesignerWindow::DesignerWindow(session::Session& session, ui::Service& ui,
   draw_.minimiseWindow = [this] { showMinimized(); };
   draw_.restoreWindow = [this] { showMaximized(); };
   draw_.sheetShown = [this] { Sync(); };
-  connect(AddToolButton("Draw", "Draw In Acad"), &QPushButton::clicked, this, [this] {
-    draw_.Open();
-    Sync();
-  });
+  connect(AddToolButton("Draw", "Draw sheets in the drawing window"), &QPushButton::clicked, this,
+          [this] {
+            draw_.Open();
+            Sync();
+          });
   drawFrame_->SetDxf([this] { RunCommand([this] { output::WriteAllSheetsDxf(designer_, ui_); }); });
   connect(AddToolButton("DXF", "Make Dxf File"), &QPushButton::clicked, this,
           [this] { RunCommand([this] { output::WriteSheetDxf(designer_, ui_); }); });

@@ -1,5 +1,9 @@
 #include "profile/render/targets/profile_dxf.h"
 
+#include <algorithm>
+#include <string_view>
+#include <vector>
+
 #include "support/fixed_text.h"
 #include "support/numbers.h"
 
@@ -13,6 +17,32 @@ std::string OneLine(std::string text) {
     if (c == '\r' || c == '\n' || c == '\0') c = ' ';
   }
   return text;
+}
+
+// The line types a profile file can define, with their patterns in file units (dash lengths,
+// a negative one a gap, 0 a dot).
+struct KnownLineType {
+  std::string_view name;
+  std::string_view description;
+  std::vector<double> pattern;
+};
+const std::vector<KnownLineType>& KnownLineTypes() {
+  static const std::vector<KnownLineType> types = {
+      {"DOT", "Dot . . . . . . . .", {0.0, -2.5}},
+      {"DASHED", "Dashed __ __ __ __", {5.0, -2.5}},
+      {"HIDDEN", "Hidden __ __ __ __", {2.5, -1.25}},
+      {"CENTER", "Center ____ _ ____", {12.5, -2.5, 2.5, -2.5}},
+      {"DASHDOT", "Dash dot __ . __ .", {5.0, -2.5, 0.0, -2.5}},
+      {"CONTINUOUS", "Solid line", {}},
+  };
+  return types;
+}
+
+const KnownLineType* FindLineType(const std::string& name) {
+  for (const KnownLineType& type : KnownLineTypes()) {
+    if (type.name == name) return &type;
+  }
+  return nullptr;
 }
 
 }  // namespace
@@ -30,6 +60,89 @@ void ProfileDxf::Header() {
   Put("SECTION");
   PutCode(2);
   Put("ENTITIES");
+}
+
+void ProfileDxf::PutPoint(int code, float x, float y) {
+  if (!anyPoint_) {
+    minX_ = maxX_ = x;
+    minY_ = maxY_ = y;
+    anyPoint_ = true;
+  } else {
+    minX_ = std::min(minX_, x);
+    maxX_ = std::max(maxX_, x);
+    minY_ = std::min(minY_, y);
+    maxY_ = std::max(maxY_, y);
+  }
+  PutCode(code);
+  PutSingle(x);
+  PutCode(code + 10);
+  PutSingle(y);
+  PutCode(code + 20);
+  PutCode(0);
+}
+
+std::string ProfileDxf::Preamble() const {
+  if (!anyPoint_) return {};
+  std::string text;
+  ProfileDxf preamble(text);
+  preamble.PutCode(0);
+  preamble.Put("SECTION");
+  preamble.PutCode(2);
+  preamble.Put("HEADER");
+  const auto variable = [&preamble](const char* name, float x, float y) {
+    preamble.PutCode(9);
+    preamble.Put(name);
+    preamble.PutCode(10);
+    preamble.PutSingle(x);
+    preamble.PutCode(20);
+    preamble.PutSingle(y);
+    preamble.PutCode(30);
+    preamble.PutCode(0);
+  };
+  variable("$EXTMIN", minX_, minY_);
+  variable("$EXTMAX", maxX_, maxY_);
+  preamble.PutCode(0);
+  preamble.Put("ENDSEC");
+  if (!lineTypes_.empty()) {
+    preamble.PutCode(0);
+    preamble.Put("SECTION");
+    preamble.PutCode(2);
+    preamble.Put("TABLES");
+    preamble.PutCode(0);
+    preamble.Put("TABLE");
+    preamble.PutCode(2);
+    preamble.Put("LTYPE");
+    preamble.PutCode(70);
+    preamble.PutCode(static_cast<int>(lineTypes_.size()));
+    for (const std::string& name : lineTypes_) {
+      const KnownLineType& type = *FindLineType(name);
+      preamble.PutCode(0);
+      preamble.Put("LTYPE");
+      preamble.PutCode(2);
+      preamble.Put(name);
+      preamble.PutCode(70);
+      preamble.PutCode(0);
+      preamble.PutCode(3);
+      preamble.Put(std::string(type.description));
+      preamble.PutCode(72);
+      preamble.PutCode(65);
+      preamble.PutCode(73);
+      preamble.PutCode(static_cast<int>(type.pattern.size()));
+      double length = 0;
+      for (double dash : type.pattern) length += dash < 0 ? -dash : dash;
+      preamble.PutCode(40);
+      preamble.PutNumber(length);
+      for (double dash : type.pattern) {
+        preamble.PutCode(49);
+        preamble.PutNumber(dash);
+      }
+    }
+    preamble.PutCode(0);
+    preamble.Put("ENDTAB");
+    preamble.PutCode(0);
+    preamble.Put("ENDSEC");
+  }
+  return text;
 }
 
 void ProfileDxf::Trailer() {
@@ -50,22 +163,15 @@ void ProfileDxf::Line(const LinePrimitive& p) {
     // Colour 4 is written as 30 (its layer keeps the name 4).
     Put(" " + support::NumberText(p.colour == 4 ? 30 : p.colour));
   }
-  if (!p.lineType.empty()) {
+  if (FindLineType(p.lineType) != nullptr) {
+    lineTypes_.insert(p.lineType);
     PutCode(6);
-    Put(OneLine(p.lineType));
+    Put(p.lineType);
   }
-  PutCode(10);
-  PutSingle(static_cast<float>(10 * p.from.x + originX));
-  PutCode(20);
-  PutSingle(static_cast<float>(10 * p.from.y + originY));
-  PutCode(30);
-  PutCode(0);
-  PutCode(11);
-  PutSingle(static_cast<float>(10 * p.to.x + originX));
-  PutCode(21);
-  PutSingle(static_cast<float>(10 * p.to.y + originY));
-  PutCode(31);
-  PutCode(0);
+  PutPoint(10, static_cast<float>(10 * p.from.x + originX),
+           static_cast<float>(10 * p.from.y + originY));
+  PutPoint(11, static_cast<float>(10 * p.to.x + originX),
+           static_cast<float>(10 * p.to.y + originY));
 }
 
 void ProfileDxf::Text(const TextPrimitive& p) {
@@ -78,12 +184,8 @@ void ProfileDxf::Text(const TextPrimitive& p) {
     PutCode(62);
     PutCode(p.colour);
   }
-  PutCode(10);
-  PutSingle(static_cast<float>(10 * p.at.x + originX));
-  PutCode(20);
-  PutSingle(static_cast<float>(10 * p.at.y + originY));
-  PutCode(30);
-  PutCode(0);
+  PutPoint(10, static_cast<float>(10 * p.at.x + originX),
+           static_cast<float>(10 * p.at.y + originY));
   PutCode(50);
   PutSingle(static_cast<float>(p.rotation));
   PutCode(7);

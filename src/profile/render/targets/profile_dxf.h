@@ -4,7 +4,12 @@
 // stream's origin. Numbers take the print form (a blank or minus sign, the digits, one blank);
 // names are written as they are, except that a line break or NUL in a text becomes a blank.
 // Fills, blocks and attributes are not written.
+//
+// A LINE names its line type only when it is one the file defines (Preamble): a table-format row
+// may hold a text style ("ROMANS") where a line type would stand, and such a line is drawn
+// continuous.
 
+#include <set>
 #include <string>
 
 #include "profile/render/plot_target.h"
@@ -18,6 +23,10 @@ class ProfileDxf final : public PlotTarget {
 
   void Header();   // 0, SECTION, 2, ENTITIES
   void Trailer();  // 0, ENDSEC, 0, EOF
+  // What stands before the entities section once they are all written: a HEADER section with
+  // the extents of every coordinate written ($EXTMIN, $EXTMAX) and a TABLES section defining the
+  // line types the LINEs named. Empty while no record was written.
+  std::string Preamble() const;
   void Close() { open_ = false; }
   bool isOpen() const { return open_; }
 
@@ -34,9 +43,13 @@ class ProfileDxf final : public PlotTarget {
   void PutCode(int code);
   void PutNumber(double value);
   void PutSingle(float value);
+  void PutPoint(int code, float x, float y);  // codes 10/20/30 or 11/21/31; widens the extents
 
   std::string& out_;
   bool open_ = true;
+  bool anyPoint_ = false;
+  float minX_ = 0, minY_ = 0, maxX_ = 0, maxY_ = 0;
+  std::set<std::string> lineTypes_;
 };
 
 }  // namespace duvra::profile::render
