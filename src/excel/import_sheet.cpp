@@ -587,6 +587,9 @@ ImportRun ImportOrSyncronize(session::Session& session, ui::Service& ui,
       return run;
     }
     session.network.sewerLines = std::move(lines);
+    // The lines now hold the sheet's values: solved only when they carry a design that computes.
+    session.engine.solveState = 0;
+    ComputeLoadedDesign(session, ui);
     run.linesSkipped = withoutEntity;
     for (std::size_t k = 0; k < writes.size(); ++k) {
       if (k == 0 || writes[k].entity != writes[k - 1].entity) ++run.linesWritten;

@@ -525,6 +525,7 @@ TEST(SyncCommand, ByManholeNamesRewritesTheDrawingsRecords) {
   SolvedChain chain(5);
   session::Session& session = chain.session;
   const model::NetworkTables before = session.network;
+  const float velocityBefore = session.engine.results[2].vDesign;
   const std::string path = TempPath("sync-names.xlsx");
   {
     sheet::Workbook book;
@@ -564,6 +565,9 @@ TEST(SyncCommand, ByManholeNamesRewritesTheDrawingsRecords) {
   EXPECT_EQ(line(4).diameter, before.sewerLines[4].diameter);
   EXPECT_EQ(line(1).diameter, before.sewerLines[1].diameter);
   EXPECT_EQ(session.panel.excelMode, 0);
+  // The lines carry a design: the results are those of the synchronised diameters.
+  EXPECT_EQ(session.engine.solveState, 2);
+  EXPECT_NE(session.engine.results[2].vDesign, velocityBefore);
 
   const cad::XData second = session.drawing.LineObject(2)->GetXData(acad::names::kSewer);
   EXPECT_EQ(second.Number(9), 450.0);
