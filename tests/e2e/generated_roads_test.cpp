@@ -53,12 +53,7 @@ TEST_P(GeneratedRoad, DesignedSavedAndCheckedFromItsRecords) {
   {
     Program program(path, folder_ / "duvra.cfg");
     std::string transcript;
-    for (Control step :
-         {Control::Start, Control::Edit, Control::Match, Control::ByLen, Control::Mhname,
-          Control::ElvSet, Control::Gelv, Control::Region, Control::GetData, Control::Project}) {
-      program.Click(step);
-      transcript += "\n== " + std::string(panel::Spec(step).caption) + "\n" + program.ui.Said();
-    }
+    program.RoadToProject(transcript);
     program.TypeCriteria();
     if (town.personsTexts) ChoosePersonsOnThePopulationPages(program.session, program.ui);
     ASSERT_FALSE(HasFatalFailure());
