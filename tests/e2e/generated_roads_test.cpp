@@ -57,11 +57,8 @@ TEST_P(GeneratedRoad, DesignedSavedAndCheckedFromItsRecords) {
     program.TypeCriteria();
     if (town.personsTexts) ChoosePersonsOnThePopulationPages(program.session, program.ui);
     ASSERT_FALSE(HasFatalFailure());
-    program.Click(Control::Diameter);
-    program.ui.messages.clear();
-    program.Click(Control::Solve);
-    ASSERT_TRUE(program.controller.commandEnabled(Control::View))
-        << transcript << program.ui.Said();
+    program.DiameterAndSolve(transcript);
+    ASSERT_FALSE(HasFatalFailure());
     ASSERT_EQ(program.session.network.lineCount, town.lines) << transcript;
     const DrawnZones zones(program.Drawing());
     ASSERT_EQ(zones.Count(), static_cast<std::size_t>(town.zones));

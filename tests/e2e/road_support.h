@@ -93,6 +93,12 @@ struct Program {
     RoadToProject(transcript);
     ASSERT_EQ(view.projectFormsShown, 1) << transcript;
     TypeCriteria();
+    DiameterAndSolve(transcript);
+  }
+
+  // The diameter table read, then Solve, which must enable View; what Solve said stays in
+  // ui.messages.
+  void DiameterAndSolve(const std::string& transcript) {
     ui.messages.clear();
     Click(Control::Diameter);
     Click(Control::Solve);
