@@ -53,20 +53,12 @@ TEST_P(GeneratedRoad, DesignedSavedAndCheckedFromItsRecords) {
   {
     Program program(path, folder_ / "duvra.cfg");
     std::string transcript;
-    for (Control step :
-         {Control::Start, Control::Edit, Control::Match, Control::ByLen, Control::Mhname,
-          Control::ElvSet, Control::Gelv, Control::Region, Control::GetData, Control::Project}) {
-      program.Click(step);
-      transcript += "\n== " + std::string(panel::Spec(step).caption) + "\n" + program.ui.Said();
-    }
+    program.RoadToProject(transcript);
     program.TypeCriteria();
     if (town.personsTexts) ChoosePersonsOnThePopulationPages(program.session, program.ui);
     ASSERT_FALSE(HasFatalFailure());
-    program.Click(Control::Diameter);
-    program.ui.messages.clear();
-    program.Click(Control::Solve);
-    ASSERT_TRUE(program.controller.commandEnabled(Control::View))
-        << transcript << program.ui.Said();
+    program.DiameterAndSolve(transcript);
+    ASSERT_FALSE(HasFatalFailure());
     ASSERT_EQ(program.session.network.lineCount, town.lines) << transcript;
     const DrawnZones zones(program.Drawing());
     ASSERT_EQ(zones.Count(), static_cast<std::size_t>(town.zones));

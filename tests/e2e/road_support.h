@@ -76,9 +76,8 @@ struct Program {
     ASSERT_FALSE(::testing::Test::HasFatalFailure()) << ui.Said();
   }
 
-  // The guided road from Start to Solve, as the sample's README gives it; what each command
-  // said goes into `transcript`. What Solve said stays in ui.messages.
-  void RoadToSolve(std::string& transcript) {
+  // The guided road from Start to the project form, which stays to be filled.
+  void RoadToProject(std::string& transcript) {
     for (Control step :
          {Control::Start, Control::Edit, Control::Match, Control::ByLen, Control::Mhname,
           Control::ElvSet, Control::Gelv, Control::Region, Control::GetData, Control::Project}) {
@@ -86,8 +85,20 @@ struct Program {
       Click(step);
       transcript += "\n== " + std::string(panel::Spec(step).caption) + "\n" + ui.Said();
     }
+  }
+
+  // The guided road from Start to Solve, as the sample's README gives it; what each command
+  // said goes into `transcript`. What Solve said stays in ui.messages.
+  void RoadToSolve(std::string& transcript) {
+    RoadToProject(transcript);
     ASSERT_EQ(view.projectFormsShown, 1) << transcript;
     TypeCriteria();
+    DiameterAndSolve(transcript);
+  }
+
+  // The diameter table read, then Solve, which must enable View; what Solve said stays in
+  // ui.messages.
+  void DiameterAndSolve(const std::string& transcript) {
     ui.messages.clear();
     Click(Control::Diameter);
     Click(Control::Solve);

@@ -175,7 +175,7 @@ TEST(Interop, OurFilesPassEzdxfAuditAndKeepRecords) {
 }
 
 TEST(Interop, OurSampleOpensInLibreCad) {
-  DUVRA_REQUIRE_READER(testing::LibreCadAvailable(), "LibreCAD");
+  DUVRA_REQUIRE_READER(duvra::testing::LibreCadAvailable(), "LibreCAD");
   const std::filesystem::path folder = TempPath("librecad");
   std::filesystem::remove_all(folder);
   std::filesystem::create_directories(folder);
