@@ -411,7 +411,7 @@ void DesignerWindow::Sync() {
 
 bool DesignerWindow::eventFilter(QObject* watched, QEvent* event) {
   if (watched == view_ && ViewEvent(event)) return true;
-  if (watched == formatPreview_ && PreviewEvent(event)) return true;
+  if (watched == formatPreview_ && ViewEvent(event, true)) return true;
   if ((watched == stepLabel_ || watched == stepValue_) &&
       event->type() == QEvent::MouseButtonRelease) {
     designer_.ClickStep();
@@ -489,37 +489,16 @@ Pointer PointerOf(const QMouseEvent& mouse, double pixelsPerUnit) {
 
 }  // namespace
 
-bool DesignerWindow::ViewEvent(QEvent* event) {
+bool DesignerWindow::ViewEvent(QEvent* event, bool preview) {
   switch (event->type()) {
     case QEvent::KeyPress: {
       KeyStroke press = KeyOf(*static_cast<QKeyEvent*>(event));
       if (press.code == 0) return false;
-      keys_.KeyDown(press.code, press.shift);
-      Sync();
-      return true;
-    }
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonRelease: {
-      const Pointer p = PointerOf(*static_cast<QMouseEvent*>(event), view_->PixelsPerUnit());
-      if (event->type() == QEvent::MouseButtonPress) {
-        view_->setFocus();
-        keys_.MouseDown(p.button, p.shift, p.x, p.y);
+      if (preview) {
+        keys_.PreviewKeyDown(press.code, press.shift);
       } else {
-        keys_.MouseUp(p.button, p.shift, p.x, p.y);
-        Sync();
+        keys_.KeyDown(press.code, press.shift);
       }
-      return true;
-    }
-    default: return false;
-  }
-}
-
-bool DesignerWindow::PreviewEvent(QEvent* event) {
-  switch (event->type()) {
-    case QEvent::KeyPress: {
-      KeyStroke press = KeyOf(*static_cast<QKeyEvent*>(event));
-      if (press.code == 0) return false;
-      keys_.PreviewKeyDown(press.code, press.shift);
       Sync();
       return true;
     }
@@ -528,12 +507,17 @@ bool DesignerWindow::PreviewEvent(QEvent* event) {
       // The pointer is taken in the profile view's units; the preview's own click still runs.
       const Pointer p = PointerOf(*static_cast<QMouseEvent*>(event), view_->PixelsPerUnit());
       if (event->type() == QEvent::MouseButtonPress) {
+        if (!preview) view_->setFocus();
         keys_.MouseDown(p.button, p.shift, p.x, p.y);
       } else {
-        keys_.PreviewMouseUp(p.button, p.shift, p.x, p.y);
+        if (preview) {
+          keys_.PreviewMouseUp(p.button, p.shift, p.x, p.y);
+        } else {
+          keys_.MouseUp(p.button, p.shift, p.x, p.y);
+        }
         Sync();
       }
-      return false;
+      return !preview;
     }
     default: return false;
   }

@@ -105,10 +105,9 @@ class DesignerWindow : public QWidget {
   // the designer's state.
   void RunCommand(const std::function<void()>& command);
 
-  // Keys and mouse of the profile view.
-  bool ViewEvent(QEvent* event);
-  // The older keys and mouse of the table-format editor's row-colour preview.
-  bool PreviewEvent(QEvent* event);
+  // Keys and mouse of the profile view, or (`preview`) the older ones of the table-format
+  // editor's row-colour preview.
+  bool ViewEvent(QEvent* event, bool preview = false);
   // Fills the sheet list from the designer's sheets.
   void FillSheetList();
 
