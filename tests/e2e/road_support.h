@@ -58,11 +58,13 @@ struct Program {
   panel::testing::FakePanelView view;
   panel::PanelController controller{session, ui, view};
 
-  Program(const fs::path& drawing, const fs::path& settings) {
+  Program(const fs::path& drawing, const fs::path& settings)
+      : Program(dxf::LoadDxf(drawing.string()).document, settings) {}
+  Program(std::unique_ptr<cad::Document> drawing, const fs::path& settings) {
     view.setFormStartTexts();
     controller.initialize();
     session.panel.settingsPath = settings.string();  // not the program folder's
-    session.cad.Documents().Adopt(dxf::LoadDxf(drawing.string()).document);
+    session.cad.Documents().Adopt(std::move(drawing));
   }
 
   void Click(Control control) {

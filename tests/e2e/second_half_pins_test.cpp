@@ -39,6 +39,7 @@
 #include "profile/output/draw_panel.h"
 #include "profile/output/dxf_output.h"
 #include "profile/output/write_back.h"
+#include "road_support.h"
 #include "session/session.h"
 #include "sheet/package.h"
 #include "tables/grid_editor.h"
@@ -46,9 +47,6 @@
 
 namespace duvra::e2e {
 namespace {
-
-namespace fs = std::filesystem;
-using panel::Control;
 
 // A 64-bit hash of bytes taken eight at a time: the drawings run to a hundred megabytes.
 class WordHash {
@@ -109,20 +107,16 @@ class Outputs {
 
 // Runs the road on a town of `lines` and hashes what each step left, by the step's name.
 std::map<std::string, std::uint64_t> SecondHalfHashes(std::int64_t lines) {
-  session::Session session;
-  ui::testing::DefaultService ui;
-  panel::testing::FakePanelView view;
-  panel::PanelController controller(session, ui, view);
-  view.setFormStartTexts();
-  controller.initialize();
   const Outputs outputs(lines);
   const fs::path& folder = outputs.Folder();
-  session.panel.settingsPath = (folder / "duvra.cfg").string();
-  session.drawing.clock = [] { return std::chrono::system_clock::time_point{}; };
   auto document = std::make_unique<cad::Document>("town.dxf");
   document->SetFullName((folder / "town.dxf").string());  // Output writes its files beside it
   drawgen::DrawTown(*document, {lines, 2026, 2, 3});
-  session.cad.Documents().Adopt(std::move(document));
+  Program program(std::move(document), folder / "duvra.cfg");
+  session::Session& session = program.session;
+  RecordingUi& ui = program.ui;
+  panel::PanelController& controller = program.controller;
+  session.drawing.clock = [] { return std::chrono::system_clock::time_point{}; };
   for (const Control control :
        {Control::Start, Control::Edit, Control::Match, Control::ByLen, Control::Mhname,
         Control::ElvSet, Control::Gelv, Control::Region, Control::GetData, Control::Project}) {
