@@ -16,6 +16,7 @@ namespace duvra::app {
 namespace {
 // Time for the window manager to frame the new windows.
 constexpr int kReplaceAfterMs = 250;
+constexpr int kCheckPlaceAfterMs = 1500;
 }  // namespace
 
 Program::Program()
@@ -28,9 +29,12 @@ Program::Program()
   drawingWindow_->setQuitHandler([this] { quit(); });
   cadview::DrawingWindow* drawing = drawingWindow_.get();
   mainWindow_->setDrawingCommands(
-      {[drawing] { drawing->openDrawing(); }, [drawing] { drawing->saveDrawing(); },
-       [drawing] { drawing->saveDrawingAs(); }, [drawing] { drawing->showAndRaise(); },
-       [this] { return settleAndEnd(); }});
+      {// A drawing opened from the main window is shown, whether or not its window was.
+       [drawing] {
+         if (drawing->openDrawing()) drawing->showAndRaise();
+       },
+       [drawing] { drawing->saveDrawing(); }, [drawing] { drawing->saveDrawingAs(); },
+       [drawing] { drawing->showAndRaise(); }, [this] { return settleAndEnd(); }});
   // The guide's pictures are drawn by the drawing window's renderer.
   mainWindow_->setPictureSource({&cadview::StepPicture, &cadview::SplashPicture});
   // The Active Document list follows the drawings' names, also after Save As.
@@ -64,6 +68,15 @@ void Program::show(const QString& drawing) {
   placeSideBySide();
   drawingWindow_->show();
   QTimer::singleShot(kReplaceAfterMs, mainWindow_.get(), [this] { placeSideBySide(); });
+  // A window manager slow to frame the windows leaves the first placings without the frames'
+  // size: a drawing window that then reaches below the screen (its status bar, where point
+  // prompts appear, out of sight) is placed again.
+  QTimer::singleShot(kCheckPlaceAfterMs, mainWindow_.get(), [this] {
+    const QScreen* screen = drawingWindow_->screen();
+    if (screen != nullptr && drawingWindow_->isVisible() &&
+        !screen->availableGeometry().contains(drawingWindow_->frameGeometry()))
+      placeSideBySide();
+  });
   if (!drawing.isEmpty()) drawingWindow_->openDrawing(drawing);
   mainWindow_->raise();
   // The infiltration coefficients start from the last saved table, not only the built-in one.

@@ -87,9 +87,8 @@ void OverCapacityReport::Say() {
     if (k < kLinesPerBox) box += text + "\n";
   }
   box += "... " + std::to_string(met.size()) +
-         " lines in all carry more than the largest pipe tried (Q/Qf > 1). Every line is in the "
-         "log";
-  box += ctx_.panel.excelMode == 0 ? " and marked in the drawing (error #49)." : ".";
+         " lines in all carry more than the largest pipe tried (Q/Qf > 1). Each line is ";
+  box += ctx_.panel.excelMode == 0 ? "marked in the drawing (error #49) and logged." : "logged.";
   box += " Larger diameters in the diameter table would carry them.";
   ctx_.feedback.ShowMessage(box);
 }

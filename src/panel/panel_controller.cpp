@@ -6,7 +6,7 @@
 #include "acad/project_choices.h"
 #include "engine/quick_solve.h"
 #include "model/settings.h"
-#include "panel/command_undo.h"
+#include "cad/command_undo.h"
 
 namespace duvra::panel {
 
@@ -121,7 +121,7 @@ void PanelController::disable(Control control) {
 void PanelController::run(Control control) {
   const CommandRow* row = FindCommand(control);
   if (row == nullptr) return;
-  const CommandUndoStep undoStep(session_.cad, std::string(Spec(control).caption));
+  const cad::CommandUndoStep undoStep(session_.cad, std::string(Spec(control).caption));
   runRow(*row);
 }
 
@@ -273,7 +273,7 @@ void PanelController::simulateClicked() { setStep(21); }
 
 void PanelController::listChosen(Field list) {
   // A choice may write into the drawing (Dia Select, System) or run Start (Active Document).
-  const CommandUndoStep undoStep(session_.cad, std::string(Spec(list).label));
+  const cad::CommandUndoStep undoStep(session_.cad, std::string(Spec(list).label));
   switch (list) {
     case Field::DiaSelect: diaSelectChosen(); break;
     case Field::SystemList: systemChosen(); break;

@@ -176,8 +176,10 @@ void GridEditor::mnusewer() {
   codes.push_back(7);
   if (context_.criteria.population2Type != 3) codes.push_back(9);
   codes.insert(codes.end(), {31, 32, 58, 41, 59});
-  editRow_ = editCol_ = 0;
-  Fill({TableKind::line, codes, context_.network.lineCount, true});
+  LoadUnderOpenBox([&] {
+    editRow_ = editCol_ = 0;
+    Fill({TableKind::line, codes, context_.network.lineCount, true});
+  });
 }
 
 namespace {
@@ -220,8 +222,28 @@ void GridEditor::LoadReportTable(GridButton table) {
     codes.resize(static_cast<std::size_t>(slot), 0);
     codes.back() = *code;
   }
-  editRow_ = editCol_ = 0;
-  Fill({TableKind::line, codes, context_.network.lineCount, true});
+  LoadUnderOpenBox([&] {
+    editRow_ = editCol_ = 0;
+    Fill({TableKind::line, codes, context_.network.lineCount, true});
+  });
+}
+
+void GridEditor::LoadUnderOpenBox(const std::function<void()>& load) {
+  const bool open = box_.visible;
+  const std::int32_t row = editRow_;
+  const std::int32_t col = editCol_;
+  // What was typed into the box belongs to the table it was typed in.
+  if (open) EnterCell();
+  load();
+  if (!open) return;
+  if (row < kFirstDataRow || row >= grid_.Rows() || col < 1 || col >= grid_.Cols()) {
+    HideBox();
+    return;
+  }
+  loading_ = true;
+  grid_.SetCurrent(row, col);
+  loading_ = false;
+  Click();
 }
 
 void GridEditor::mnudia() {
@@ -264,8 +286,10 @@ void GridEditor::mnulatral() {
 void GridEditor::LoadAsbuilt() {
   std::vector<int> codes;
   for (int code = 112; code <= 122; ++code) codes.push_back(code);
-  editRow_ = editCol_ = 0;
-  Fill({TableKind::asbuilt, codes, context_.network.lineCount, true});
+  LoadUnderOpenBox([&] {
+    editRow_ = editCol_ = 0;
+    Fill({TableKind::asbuilt, codes, context_.network.lineCount, true});
+  });
   viewer_.Resize(true);
 }
 
@@ -277,10 +301,12 @@ void GridEditor::mnuout() {
   for (int code = 1; code <= 59; ++code) codes.push_back(code);
   for (int code = 103; code <= 110; ++code) codes.push_back(code);
   for (int code = 68; code <= 71; ++code) codes.push_back(code);
-  editRow_ = editCol_ = 1;
-  Fill({TableKind::output, codes, context_.network.lineCount, true});
-  box_.text = grid_.Text(1, 1);
-  editOldText_ = box_.text;
+  LoadUnderOpenBox([&] {
+    editRow_ = editCol_ = 1;
+    Fill({TableKind::output, codes, context_.network.lineCount, true});
+    box_.text = grid_.Text(1, 1);
+    editOldText_ = box_.text;
+  });
   // One place for both files: the depth report goes beside the table file, under its name.
   const std::optional<std::filesystem::path> csv =
       ReportPath(context_.session.acadDoc, "csv", "Save the output table", context_.ui);

@@ -220,6 +220,10 @@ class GridEditor {
     bool progress = false;
   };
   void Fill(const Filling& filling);
+  // Runs a table load under the edit box: an open box keeps to its cell (row and column) in the
+  // new table, with that cell's text, after what was typed into it is committed; it closes when
+  // the new table has no such cell. It never shows another cell's text or a heading.
+  void LoadUnderOpenBox(const std::function<void()>& load);
   std::int32_t Search(const std::string& searchText, std::int32_t from) const;
   void GoTo(std::int32_t row);
   void HideButtons(std::initializer_list<GridButton> buttons);

@@ -7,6 +7,7 @@
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
@@ -29,6 +30,19 @@ void answerNextBox(QMessageBox::StandardButton button, QStringList& texts) {
     }
     texts << box->text();
     box->button(button)->click();
+  });
+}
+
+// Chooses `path` in the next file dialog once it is up.
+void chooseInNextFileDialog(const QString& path) {
+  QTimer::singleShot(0, [path] {
+    auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    if (dialog == nullptr) {
+      chooseInNextFileDialog(path);
+      return;
+    }
+    dialog->selectFile(path);
+    static_cast<QDialog*>(dialog)->accept();
   });
 }
 
@@ -73,6 +87,33 @@ class ProgramTest : public QObject {
     cad::Document* active = program.session().cad.ActiveDocumentOrNull();
     QVERIFY(active != nullptr);
     QCOMPARE(QString::fromStdString(active->Name()), QString("net.dxf"));
+  }
+
+  // File > Open Drawing in the main window opens the drawing and shows it, also when the drawing
+  // window was closed.
+  void openDrawingFromTheMainWindowShowsTheDrawing() {
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString path = folder.filePath("opened.dxf");
+    {
+      cad::Document document("opened.dxf");
+      document.ModelSpace().AddLine({0, 0, 0}, {10, 0, 0});
+      dxf::SaveDxf(document, path.toStdString());
+    }
+    app::Program program;
+    program.show();
+    program.drawingWindow().close();  // unmodified: no question
+    QVERIFY(!program.drawingWindow().isVisible());
+    QAction* open = nullptr;
+    for (QAction* action : program.mainWindow().findChildren<QAction*>())
+      if (action->text() == "&Open Drawing...") open = action;
+    QVERIFY(open != nullptr);
+    chooseInNextFileDialog(path);
+    open->trigger();
+    cad::Document* active = program.session().cad.ActiveDocumentOrNull();
+    QVERIFY(active != nullptr);
+    QCOMPARE(QString::fromStdString(active->Name()), QString("opened.dxf"));
+    QVERIFY(program.drawingWindow().isVisible());
   }
 
   void quitAsksAboutAModifiedDrawingAndStaysOnCancel() {

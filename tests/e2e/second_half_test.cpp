@@ -19,6 +19,7 @@
 #include "profile/output/draw_panel.h"
 #include "profile/output/dxf_output.h"
 #include "profile/output/write_back.h"
+#include "drawgen/town_drawing.h"
 #include "road_support.h"
 #include "support/numbers.h"
 #include "tables/grid_editor.h"
@@ -484,6 +485,98 @@ TEST_F(Road, SecondHalfFromTheDesignerToWorkbooksAndBack) {
                {workbook, "designed.xlsx"}});
   // No command said what the road does not expect.
   EXPECT_EQ(transcript.find("rror"), std::string::npos) << transcript;
+}
+
+// A town of DUVRA_E2E_LARGE_LINES lines (20,000 unless the variable says otherwise) whose trunk
+// needs more than the largest pipe of its diameter table: Solve and a designer edit
+// each report every line over capacity once, in one box when more than five are, and mark each
+// line once in the drawing.
+TEST_F(Road, ALargeTownOverCapacityIsReportedOncePerLine) {
+  std::int64_t lines = 20'000;
+  if (const char* wanted = std::getenv("DUVRA_E2E_LARGE_LINES"); wanted != nullptr && *wanted)
+    lines = std::atoll(wanted);
+  const fs::path path = folder_ / "large.dxf";
+  {
+    cad::Document document;
+    drawgen::DrawTown(document, {lines, 5, 1, 4, false});
+    dxf::SaveDxf(document, path.string());
+  }
+  Program program(path, folder_ / "duvra.cfg");
+  session::Session& s = program.session;
+  for (Control step :
+       {Control::Start, Control::Edit, Control::Match, Control::ByLen, Control::Mhname,
+        Control::ElvSet, Control::Gelv, Control::Region, Control::GetData, Control::Project}) {
+    program.Click(step);
+  }
+  program.TypeCriteria();
+  program.Click(Control::Diameter);
+  ASSERT_EQ(s.network.lineCount, lines) << program.ui.Said();
+  // The table's three smallest pipes: the trunk needs more.
+  ASSERT_GT(s.network.diameterCount, 3);
+  s.network.diameterCount = 3;
+  program.ui.messages.clear();
+  program.Click(Control::Solve);
+  ASSERT_TRUE(program.controller.commandEnabled(Control::View)) << program.ui.Said();
+
+  constexpr std::string_view kHead = "Q/Qf = ";
+  constexpr std::string_view kLineTag = "        Line#";
+  // The over-capacity boxes of one command: the lines they name, each at most once; one box
+  // when more than five lines are over capacity. Returns the count the boxes give.
+  auto checkBoxes = [&](const std::vector<std::string>& messages) -> std::size_t {
+    std::vector<std::string> boxes;
+    for (const std::string& m : messages)
+      if (m.find(kHead) != std::string::npos) boxes.push_back(m);
+    std::set<int> named;
+    for (const std::string& box : boxes) {
+      for (std::size_t at = box.find(kLineTag); at != std::string::npos;
+           at = box.find(kLineTag, at + 1)) {
+        const int line = std::atoi(box.c_str() + at + kLineTag.size());
+        EXPECT_TRUE(named.insert(line).second) << "line " << line << " reported twice";
+      }
+    }
+    const bool summary = boxes.size() == 1 && boxes[0].find(" lines in all ") != std::string::npos;
+    if (!summary) {
+      EXPECT_LE(boxes.size(), 5u);
+      for (const std::string& box : boxes) EXPECT_EQ(box.rfind(kHead, 0), 0u) << box;
+      return boxes.size();
+    }
+    EXPECT_EQ(named.size(), 5u) << boxes[0];
+    return std::strtoul(boxes[0].c_str() + boxes[0].rfind("... ") + 4, nullptr, 10);
+  };
+  auto marks49 = [&]() {
+    std::size_t marks = 0;
+    program.Drawing().ModelSpace().ForEach([&](const cad::Entity& e) {
+      if (support::UpperText(e.Layer()) == "ERROR" && e.Color() == 49) ++marks;
+    });
+    return marks;
+  };
+
+  const std::vector<std::string> solveSaid = program.ui.messages;
+  const std::size_t overCapacity = checkBoxes(solveSaid);
+  EXPECT_GT(overCapacity, 5u) << "the trunk was meant to need more than the largest pipe";
+  EXPECT_EQ(marks49(), overCapacity) << "a mark for each line over capacity";
+
+  // The designer: a slope typed on the outfall line of the trunk, which stays over capacity.
+  program.ui.messages.clear();
+  program.Click(Control::View);
+  acad::DrawingFeedback feedback(s.drawing, program.ui);
+  profile::designer::Designer designer(s, feedback, model::ProgramFolders{folder_, folder_});
+  ASSERT_TRUE(designer.Open()) << program.ui.Said();
+  profile::designer::DesignEdits edits(designer, s, feedback);
+  int fullest = 0;
+  for (int k = 1; k <= s.network.lineCount; ++k) {
+    if (fullest == 0 || s.engine.results[static_cast<std::size_t>(k)].qDesign >
+                            s.engine.results[static_cast<std::size_t>(fullest)].qDesign)
+      fullest = k;
+  }
+  designer.state.selHigh = designer.state.selLow = PositionOf(s, fullest);
+  ASSERT_NE(designer.state.selHigh, 0);
+  edits.ShowCurrentLine();
+  edits.TypeSlope(support::NumberText(
+      s.network.sewerLines[static_cast<std::size_t>(fullest)].slope * 1000.0 + 0.5));
+  edits.ClickSlope();
+  const std::size_t afterEdit = checkBoxes(program.ui.messages);
+  EXPECT_GE(afterEdit, 1u) << "the outfall line stays over capacity";
 }
 
 }  // namespace

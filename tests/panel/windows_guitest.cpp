@@ -39,6 +39,32 @@ class WindowsTest : public QObject {
   };
 
  private slots:
+  // A command's progress does not repaint the bar at every value: the bar paints with the rest of
+  // the window when the command lets events through, once for many values.
+  void progressIsPaintedAtTheEventPollsNotAtEveryValue() {
+    Fixture f;
+    f.window.show();
+    QTest::mouseClick(f.window.nextButton(), Qt::LeftButton);
+    QProgressBar* bar = f.panel().progressBar();
+    QVERIFY(QTest::qWaitForWindowExposed(&f.window));
+    QVERIFY(bar->isVisible());
+    QCoreApplication::processEvents();
+    struct PaintCounter : QObject {
+      int paints = 0;
+      bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) ++paints;
+        return false;
+      }
+    } counter;
+    bar->installEventFilter(&counter);
+    for (int percent = 1; percent <= 100; ++percent) f.panel().setProgressValue(percent);
+    QCOMPARE(counter.paints, 0);
+    QCOMPARE(bar->value(), 100);
+    QCoreApplication::processEvents();
+    QVERIFY(counter.paints >= 1 && counter.paints <= 2);
+    bar->removeEventFilter(&counter);
+  }
+
   void startsAtStepZeroWithThePanelHidden() {
     Fixture f;
     f.window.show();

@@ -23,6 +23,24 @@ void ClickTab(QTabBar* tabs, int index) {
   QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(index).center());
 }
 
+// The tab strip shows "Title" chosen on opening: the Title page shows with it.
+TEST(ProjectWindow, OpensOnTheTitlePage) {
+  Bench b;
+  ASSERT_TRUE(b.Connect());
+  b.criteria.projectName = "Town sewers";
+  auto* window = new ProjectFormWindow(b.context, model::ProgramFolders{});
+  window->resize(window->sizeHint());
+  window->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+  EXPECT_EQ(window->Tabs()->currentIndex(), 0);
+  EXPECT_EQ(window->Tabs()->tabText(0), "Title");
+  EXPECT_TRUE(window->PageBox(0)->isVisible());
+  EXPECT_EQ(window->PageLabel(0)->text(), "Project :");
+  EXPECT_EQ(window->PageBox(0)->text(), "Town sewers");
+  EXPECT_GT(window->PageBox(0)->height(), 0);
+  window->close();
+}
+
 TEST(ProjectWindow, CloseBoxStoresTheOptionPageInViewAndWritesTheRecord) {
   Bench b;
   ASSERT_TRUE(b.Connect());

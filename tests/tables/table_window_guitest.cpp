@@ -215,6 +215,68 @@ TEST(TableWindow, ReportButtonsSearchInfoAndFunction) {
   window.close();
 }
 
+// The edit box open over a cell keeps to that cell when the user switches tables: it shows the
+// new table's text of the cell, never the text of the cell clicked before or a heading; what was
+// typed is stored first.
+TEST(TableWindow, TheOpenEditBoxFollowsTheTableSwitch) {
+  SolvedPlan plan;
+  for (auto& row : plan.settings.columnLists) row = {};
+  // Column 1 of each table: T1 the manhole names, T2 the lengths, T3 the slopes, T5 the
+  // diameters; column 2 of T1 the slopes.
+  const std::pair<GridButton, std::int16_t> firsts[] = {
+      {GridButton::T1, 1}, {GridButton::T2, 40}, {GridButton::T3, 32}, {GridButton::T5, 31}};
+  for (const auto& [table, code] : firsts) {
+    model::ColumnList& slot = plan.settings.columnLists[1];
+    if (table == GridButton::T1) slot.t1 = code;
+    if (table == GridButton::T2) slot.t2 = code;
+    if (table == GridButton::T3) slot.t3 = code;
+    if (table == GridButton::T5) slot.t5 = code;
+  }
+  plan.settings.columnLists[2].t1 = 32;
+  TableWindow window(plan.context, model::ProgramFolders{});
+  window.resize(1000, 600);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  window.button(GridButton::T1).click();
+  ASSERT_EQ(window.editor().ColumnCode(2), 32);
+  // Line 3's slope clicked and retyped, not yet stored.
+  const QRect slopeCell = window.view().visualRect(window.view().model()->index(2, 1));
+  QTest::mouseClick(window.view().viewport(), Qt::LeftButton, {}, slopeCell.center());
+  ASSERT_TRUE(window.editBox().isVisible());
+  window.editBox().selectAll();
+  QTest::keyClicks(&window.editBox(), "0.0170");
+
+  // T2 has one column: the box has no cell there and closes; the slope was stored.
+  window.button(GridButton::T2).click();
+  EXPECT_FLOAT_EQ(plan.Record(3).slope, 0.017f);
+  EXPECT_FALSE(window.editBox().isVisible());
+
+  // Line 4's length clicked, then T3 and T5: the box shows line 4's slope, then its diameter.
+  const QRect firstCell = window.view().visualRect(window.view().model()->index(3, 0));
+  QTest::mouseClick(window.view().viewport(), Qt::LeftButton, {}, firstCell.center());
+  ASSERT_TRUE(window.editBox().isVisible());
+  for (GridButton table : {GridButton::T3, GridButton::T5, GridButton::T1}) {
+    window.button(table).click();
+    SCOPED_TRACE(static_cast<int>(table));
+    ASSERT_TRUE(window.editBox().isVisible());
+    EXPECT_EQ(window.editor().EditRow(), 5);
+    EXPECT_EQ(window.editor().EditCol(), 1);
+    EXPECT_EQ(window.editBox().text().toStdString(),
+              support::TrimText(window.editor().grid().Text(5, 1)));
+    EXPECT_EQ(window.editBox().geometry(), firstCell);
+  }
+  EXPECT_EQ(window.editBox().text().toStdString(),
+            support::TrimText(plan.Record(4).fromManhole.Text()));
+  // The Output table: the box keeps to its cell there too, never on a heading.
+  plan.ui.expectSaveFile(std::nullopt);  // the drawing has no folder for the depth report
+  window.editor().mnuout();
+  EXPECT_TRUE(window.editBox().isVisible());
+  EXPECT_EQ(window.editor().EditRow(), 5);
+  EXPECT_EQ(window.editBox().text().toStdString(),
+            support::TrimText(window.editor().grid().Text(5, 1)));
+  window.close();
+}
+
 TEST(AsbuiltWindow, FillsOnShowAndAgainAfterAResize) {
   SolvedPlan plan;
   plan.Record(2).asbuiltFrom = "A2";

@@ -474,7 +474,11 @@ std::string CommandPanel::fieldText(Field field) const {
 
 void CommandPanel::setStatus(std::string_view text) { statusPanels_[0]->setText(Q(text)); }
 void CommandPanel::setProgressValue(int percent) {
+  // A progress bar paints a new value at once, a round trip to the display for every percent of
+  // a command; the value is shown with the rest of the window at the command's event polls.
+  progress_->setUpdatesEnabled(false);
   progress_->setValue(std::clamp(percent, 0, 100));
+  progress_->setUpdatesEnabled(true);
 }
 void CommandPanel::setProgressText(std::string_view text) { statusPanels_[2]->setText(Q(text)); }
 void CommandPanel::setProgressVisible(bool visible) { progress_->setVisible(visible); }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "acad/drawing_helpers.h"
+#include "cad/command_undo.h"
 #include "cad/error.h"
 #include "cad/tables.h"
 #include "profile/output/paper_space.h"
@@ -150,6 +151,8 @@ bool DrawPanel::DrawSheet() {
   cad::Document* document = Drawing(false);
   if (document == nullptr) return false;
   ui::CommandScope command(ui_);
+  // Undo in the drawing window takes the sheet back; the history before it stays.
+  const cad::CommandUndoStep undoStep(session_.cad, "Draw");
   ui_.acquireKeyboard();
   designer::DesignerState& s = designer_.state;
   Skippable([&] {
@@ -183,6 +186,7 @@ int DrawPanel::DrawAllSheets() {
   cad::Document* document = Drawing(false);
   if (document == nullptr) return 0;
   ui::CommandScope command(ui_);
+  const cad::CommandUndoStep undoStep(session_.cad, "Draw All");
   ui_.acquireKeyboard();
   designer::DesignerState& s = designer_.state;
   int drawn = 0;

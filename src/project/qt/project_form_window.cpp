@@ -33,7 +33,6 @@ ProjectFormWindow::ProjectFormWindow(acad::AcadContext context, model::ProgramFo
   auto* layout = new QVBoxLayout(this);
   tabs_ = new QTabBar(this);
   for (const char* caption : kTabCaptions) tabs_->addTab(QString::fromUtf8(caption));
-  tabs_->setCurrentIndex(-1);
   layout->addWidget(tabs_);
 
   pageFrame_ = new QGroupBox(this);
@@ -99,7 +98,9 @@ ProjectFormWindow::ProjectFormWindow(acad::AcadContext context, model::ProgramFo
     }
   });
   connect(closeButton_, &QPushButton::clicked, this, [this] { close(); });
-  ShowForm();
+  // A tab strip always shows one tab chosen, the first on opening: its page shows with it, as
+  // if the user had chosen it, and is not left empty until another tab is visited.
+  TabChosen(tabs_->currentIndex());
 }
 
 ProjectFormWindow::~ProjectFormWindow() = default;

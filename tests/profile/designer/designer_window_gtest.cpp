@@ -2,6 +2,9 @@
 // first sheet painted, the sheet list, navigation, zoom, the Step label and the close question.
 
 #include <QComboBox>
+#include <QFrame>
+#include <QLineEdit>
+#include <QWheelEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -12,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include "cad/undo_journal.h"
 #include "panel/panel_network.h"
 #include "panel_test_support/panel_button_fixture.h"
 #include "profile/designer/qt/designer_window.h"
@@ -227,8 +231,20 @@ TEST_F(DesignerWindowTest, ToolbarDxfWritesTheSheetOnViewAndSetDwgWritesTheDesig
   window->drawFrame()->button("Close")->click();
   std::filesystem::remove(dxf);
 
+  // SetDWG is one step of the drawing's Undo, after the panel's commands, whose steps stay.
+  cad::UndoJournal& journal = session.cad.ActiveDocument().Journal();
+  const bool hadHistory = journal.CanUndo();
+  const std::string lastCommand = hadHistory ? journal.UndoName() : std::string();
+  const double stored = session.drawing.LineObject(1)->GetXData("SEWER").Number(9);
   session.network.sewerLines[1].diameter = 777.0f;
   window->button("SetDWG")->click();
+  EXPECT_EQ(session.drawing.LineObject(1)->GetXData("SEWER").Number(9), 777.0);
+  EXPECT_EQ(journal.UndoName(), "SetDWG");
+  ASSERT_TRUE(journal.Undo());
+  EXPECT_EQ(session.drawing.LineObject(1)->GetXData("SEWER").Number(9), stored);
+  EXPECT_EQ(journal.CanUndo(), hadHistory) << "the history before SetDWG was kept";
+  if (hadHistory) EXPECT_EQ(journal.UndoName(), lastCommand);
+  ASSERT_TRUE(journal.Redo());
   EXPECT_EQ(session.drawing.LineObject(1)->GetXData("SEWER").Number(9), 777.0);
 
   ui.expectMessage(" Setdata to Plan", ui::Answer::no);
@@ -236,6 +252,62 @@ TEST_F(DesignerWindowTest, ToolbarDxfWritesTheSheetOnViewAndSetDwgWritesTheDesig
   window->close();
   EXPECT_EQ(session.drawing.LineObject(1)->GetXData("SEWER").Number(9), 777.0)
       << "No writes nothing";
+}
+
+// "?" shows the key help over the profile view, leaving the control column as it was; the wheel
+// zooms; Enter in the cover box applies it.
+TEST_F(DesignerWindowTest, KeyHelpWheelAndCoverBoxAsAUserMeetsThem) {
+  DesignerWindow* window = OpenOnChain(6);
+  ASSERT_NE(window, nullptr);
+  window->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+  EditPanel* panel = window->editPanel();
+  const QRect slopeBox = panel->slopeBox()->geometry();
+  const QRect coverBox = panel->coverBox()->geometry();
+  const QRect okPlace = window->button("?")->geometry();
+  ASSERT_GE(slopeBox.height(), panel->slopeBox()->minimumSizeHint().height());
+  window->button("?")->click();
+  QFrame* help = window->helpFrame();
+  ASSERT_TRUE(help->isVisible());
+  EXPECT_EQ(panel->slopeBox()->geometry(), slopeBox);
+  EXPECT_EQ(panel->coverBox()->geometry(), coverBox);
+  EXPECT_EQ(window->button("?")->geometry(), okPlace);
+  // The help lines stand one under the other, each readable, inside the window.
+  const QList<QLabel*> lines = help->findChildren<QLabel*>();
+  ASSERT_EQ(lines.size(), 18);
+  for (int k = 1; k < lines.size(); ++k) {
+    EXPECT_FALSE(lines[k]->geometry().intersects(lines[k - 1]->geometry()))
+        << lines[k]->text().toStdString();
+    EXPECT_GE(lines[k]->height(), lines[k]->fontMetrics().height());
+  }
+  EXPECT_TRUE(window->rect().contains(QRect(help->mapTo(window, QPoint(0, 0)), help->size())));
+  window->button("Ok")->click();
+  EXPECT_FALSE(help->isVisible());
+
+  // The wheel: a notch forward shows the profile larger, a notch back smaller.
+  ASSERT_EQ(window->zoomBar()->value(), 30);
+  auto turn = [&](int delta) {
+    const QPointF at(window->view()->width() / 2.0, window->view()->height() / 2.0);
+    QWheelEvent wheel(at, window->view()->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(window->view(), &wheel);
+  };
+  turn(120);
+  EXPECT_EQ(window->zoomBar()->value(), 30 - DesignerWindow::kZoomPerNotch);
+  turn(-240);
+  EXPECT_EQ(window->zoomBar()->value(), 30 + DesignerWindow::kZoomPerNotch);
+
+  // Enter in the cover box applies the typed cover.
+  const std::int32_t line = window->edits().CurrentLine();
+  ASSERT_GT(line, 0);
+  panel->coverBox()->setFocus();
+  panel->coverBox()->selectAll();
+  QTest::keyClicks(panel->coverBox(), "2.4");
+  QTest::keyClick(panel->coverBox(), Qt::Key_Return);
+  EXPECT_FLOAT_EQ(session.network.sewerLines[static_cast<std::size_t>(line)].minCover, 2.4f);
+
+  ui.expectMessage(" Setdata to Plan", ui::Answer::no);
+  window->close();
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "panel_test_support/panel_button_fixture.h"
 #include "profile/designer/qt/designer_window.h"
 #include "profile/output/qt/table_format_panel.h"
+#include "support/numbers.h"
 
 namespace duvra::profile::designer {
 namespace {
@@ -113,9 +114,7 @@ TEST_F(TableFormatWindowTest, ConfigShowsTheEditorAndItsButtonsWork) {
   format->box(1)->setFocus();
   format->box(1)->selectAll();
   QTest::keyClicks(format->box(1), "6");
-  EXPECT_FALSE(format->rowList()->isEnabled());
   QTest::keyClick(format->box(1), Qt::Key_Return);
-  EXPECT_TRUE(format->rowList()->isEnabled());
   EXPECT_EQ(session.settings.styleRows[2].colour, 6.0f);
   EXPECT_GT(window_->designer().passCount(), passes);
   EXPECT_EQ(format->rowPreview()->fill(), 6);
@@ -195,6 +194,40 @@ TEST_F(TableFormatWindowTest, ConfigDoesNothingWhileTheSheetFrameIsOpen) {
   EXPECT_TRUE(format->isVisible());
   sheet->click();  // the sheet frame stays shut while the editor is shown
   EXPECT_FALSE(window_->sheets().frameShown);
+}
+
+// The row list stays open while the boxes change: a row picked fills the boxes, and a colour
+// typed into one is applied when the user goes on to pick the next row with the mouse.
+TEST_F(TableFormatWindowTest, TheRowListStaysOpenWhileTheBoxesChange) {
+  output::TableFormatPanel* format = OpenEditor();
+  ASSERT_NE(format, nullptr);
+  window_->resize(1400, 900);
+  window_->show();
+  window_->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window_));
+  ConfigButton()->click();
+  ASSERT_TRUE(format->isVisible());
+  QListWidget* list = format->rowList();
+  auto pick = [&](int row) {
+    const QRect place = list->visualItemRect(list->item(row));
+    ASSERT_TRUE(list->viewport()->rect().contains(place.center())) << row;
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, place.center());
+  };
+  pick(2);
+  EXPECT_EQ(list->currentRow(), 2);
+  EXPECT_TRUE(list->isEnabled()) << "filling the boxes of a picked row";
+  const float colourOfRow3 = session.settings.styleRows[3].colour;
+  format->box(1)->setFocus();
+  format->box(1)->selectAll();
+  QTest::keyClicks(format->box(1), "5");
+  EXPECT_TRUE(list->isEnabled()) << "typing into a box";
+  pick(3);
+  EXPECT_EQ(list->currentRow(), 3);
+  EXPECT_EQ(session.settings.styleRows[2].colour, 5.0f) << "the typed colour was lost";
+  EXPECT_EQ(session.settings.styleRows[3].colour, colourOfRow3);
+  EXPECT_EQ(format->box(1)->text().toStdString(),
+            support::NumberText(static_cast<double>(colourOfRow3)));
+  EXPECT_TRUE(list->isEnabled());
 }
 
 }  // namespace

@@ -15,10 +15,12 @@
 #include <QScrollBar>
 #include <QToolBar>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
 
 #include "acad/drawing_helpers.h"
+#include "cad/command_undo.h"
 #include "profile/designer/qt/draw_frame.h"
 #include "profile/output/dxf_output.h"
 #include "profile/output/profile_blocks.h"
@@ -206,11 +208,15 @@ DesignerWindow::DesignerWindow(session::Session& session, ui::Service& ui,
   buttons_.push_back(ok);
   helpLines->addWidget(ok);
   helpFrame_->hide();
-  column->addWidget(helpFrame_);
   column->addStretch(1);
 
   view_ = new ProfileView(designer_, session.settings, control_);
   view_->keys = &keys_;
+  // The key help floats over the profile view's corner: in the control column its lines would
+  // squeeze the column's boxes and buttons.
+  helpFrame_->setParent(view_);
+  helpFrame_->setAutoFillBackground(true);
+  helpFrame_->move(4, 4);
   auto* outer = new QVBoxLayout(control_);
   outer->setContentsMargins(0, 0, 0, 0);
   outer->setSpacing(0);
@@ -280,18 +286,21 @@ DesignerWindow::DesignerWindow(session::Session& session, ui::Service& ui,
             draw_.Open();
             Sync();
           });
-  drawFrame_->SetDxf([this] { RunCommand([this] { output::WriteAllSheetsDxf(designer_, ui_); }); });
+  drawFrame_->SetDxf(
+      [this] { RunCommand("DXF", [this] { output::WriteAllSheetsDxf(designer_, ui_); }); });
   connect(AddToolButton("DXF", "Make Dxf File"), &QPushButton::clicked, this,
-          [this] { RunCommand([this] { output::WriteSheetDxf(designer_, ui_); }); });
+          [this] { RunCommand("DXF", [this] { output::WriteSheetDxf(designer_, ui_); }); });
   connect(AddToolButton("SetDWG", "Set data to Plan"), &QPushButton::clicked, this, [this] {
-    RunCommand([this] {
+    RunCommand("SetDWG", [this] {
       acad::AcadContext context = session_.Acad(ui_);
       output::MNUACAD_Click(context);
     });
   });
 
   connect(help, &QPushButton::clicked, this, [this] {
+    helpFrame_->adjustSize();
     helpFrame_->show();
+    helpFrame_->raise();
     view_->setFocus();
   });
   connect(ok, &QPushButton::clicked, this, [this] {
@@ -336,9 +345,11 @@ QPushButton* DesignerWindow::AddButton(const QString& caption, const QString& ti
   return button;
 }
 
-void DesignerWindow::RunCommand(const std::function<void()>& command) {
+void DesignerWindow::RunCommand(const std::string& name, const std::function<void()>& command) {
   {
     ui::CommandScope scope(ui_);
+    // What the command changes in the drawing is one step of the drawing window's Undo.
+    const cad::CommandUndoStep undoStep(session_.cad, name);
     ui_.acquireKeyboard();
     command();
   }
@@ -502,6 +513,17 @@ bool DesignerWindow::ViewEvent(QEvent* event, bool preview) {
       Sync();
       return true;
     }
+    case QEvent::Wheel: {
+      // The wheel moves the zoom bar: forward shows the profile larger (a smaller bar value).
+      wheelRest_ += static_cast<QWheelEvent*>(event)->angleDelta().y();
+      const int notches = wheelRest_ / QWheelEvent::DefaultDeltasPerStep;
+      wheelRest_ -= notches * QWheelEvent::DefaultDeltasPerStep;
+      if (notches != 0) {
+        designer_.SetZoom(std::clamp(designer_.zoomValue() - kZoomPerNotch * notches, 1, 100));
+        Sync();
+      }
+      return true;
+    }
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonRelease: {
       // The pointer is taken in the profile view's units; the preview's own click still runs.
@@ -527,9 +549,10 @@ void DesignerWindow::closeEvent(QCloseEvent* event) {
   const ui::Answer answer =
       ui_.message(" Setdata to Plan", ui::Buttons::yesNo, ui::DefaultButton::second);
   if (answer == ui::Answer::yes) {
-    ui::CommandScope scope(ui_);
-    acad::AcadContext context = session_.Acad(ui_);
-    output::MNUACAD_Click(context);
+    RunCommand("SetDWG", [this] {
+      acad::AcadContext context = session_.Acad(ui_);
+      output::MNUACAD_Click(context);
+    });
   }
   event->accept();
 }

@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <string>
 
 #include "command/feedback.h"
 #include "model/settings.h"
@@ -89,6 +90,8 @@ class DesignerWindow : public QWidget {
   static constexpr int kMinimumFollowingHeight = 567;  // 8500 twips
   static constexpr int kBottomMargin = 67;             // 1000 twips
   static constexpr int kRightMargin = 33;              // 500 twips
+  // Zoom bar units one notch of the mouse wheel moves.
+  static constexpr int kZoomPerNotch = 5;
   // The button with this caption, or null.
   QPushButton* button(const QString& caption) const;
 
@@ -101,9 +104,10 @@ class DesignerWindow : public QWidget {
   // Shows the designer's state in the controls (without running their handlers) and repaints.
   void Sync();
   QPushButton* AddButton(const QString& caption, const QString& tip, void (Designer::*action)());
-  // Runs one command of the window's own buttons (input held back while it runs), then shows
-  // the designer's state.
-  void RunCommand(const std::function<void()>& command);
+  // Runs one command of the window's own buttons (input held back while it runs, its changes to
+  // the drawing one step of the drawing window's Undo named `name`), then shows the designer's
+  // state.
+  void RunCommand(const std::string& name, const std::function<void()>& command);
 
   // Keys and mouse of the profile view, or (`preview`) the older ones of the table-format
   // editor's row-colour preview.
@@ -121,6 +125,7 @@ class DesignerWindow : public QWidget {
   QWidget* viewShift_ = nullptr;
   EditPanel* editPanel_ = nullptr;
   int shownPass_ = -1;
+  int wheelRest_ = 0;  // wheel turn short of a whole notch
   session::Session& session_;
   ui::Service& ui_;
   bool syncing_ = false;

@@ -8,17 +8,17 @@
 #include <string>
 #include <vector>
 
-namespace duvra::panel {
+namespace duvra::cad {
 
 class CommandUndoStep {
  public:
-  CommandUndoStep(cad::Application& application, const std::string& name);
+  CommandUndoStep(Application& application, const std::string& name);
   ~CommandUndoStep();
   CommandUndoStep(const CommandUndoStep&) = delete;
   CommandUndoStep& operator=(const CommandUndoStep&) = delete;
 
  private:
-  std::vector<cad::Document*> documents_;
+  std::vector<Document*> documents_;
 };
 
-}  // namespace duvra::panel
+}  // namespace duvra::cad
