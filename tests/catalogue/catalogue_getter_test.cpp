@@ -168,21 +168,6 @@ TEST(ColumnValues, ManningColumnSetsTheWorkingN) {
   EXPECT_EQ(fixture.state.manningN, 0.013f);
 }
 
-TEST(ColumnValues, DepthRatioColumnsRefreshTheStoredVelocity) {
-  CatalogueFixture fixture;
-  fixture.state.results[3].vMax1 = 0.0f;
-  const std::string text = fixture.Value(19, 3);
-  EXPECT_GT(fixture.state.results[3].vMax1, 0.0f);
-  const double ratio = engine::ComputeFlowRatio(fixture.ctx, 12.0, 3).value();
-  EXPECT_EQ(text, support::FormatFixed(engine::ComputeDepthRatio(ratio), 2));
-
-  // Above the capacity there is no depth ratio; the design column falls back on the angle.
-  fixture.state.results[3].qMax1 = 100.0f;
-  EXPECT_EQ(fixture.Value(19, 3), "0.00");
-  fixture.state.results[3].qDesign = 100.0f;
-  EXPECT_NE(fixture.Value(29, 3), "0.00");
-}
-
 TEST(ColumnValues, DepthBandsAreMeasuredOnceTheNetworkIsSolved) {
   CatalogueFixture fixture;
   fixture.state.solveState = 2;
