@@ -75,7 +75,8 @@ class EntityPool {
 };
 
 // Never destroyed: entities may outlive every other static (a document held by a static).
-EntityPool& Pool() {
+// Unused under AddressSanitizer, which must see every entity allocated on its own.
+[[maybe_unused]] EntityPool& Pool() {
   static auto* pool = new EntityPool;
   return *pool;
 }

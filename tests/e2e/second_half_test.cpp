@@ -274,10 +274,12 @@ TEST_F(Road, SecondHalfFromTheDesignerToWorkbooksAndBack) {
   }
 
   // From the profile window's toolbar: Draw, then Draw All into paper space as blocks with their
-  // attributes, one sheet above the other from the picked point.
+  // attributes, one sheet above the other from the picked point. "Explode Attrib" is unticked:
+  // ticked (its default), the values stand as plain texts and the attributes keep their defaults.
   {
     profile::output::DrawPanel draw(designer, s, program.ui, feedback);
     draw.Open();
+    draw.panel.explodeAttributes = false;
     program.ui.point = ui::Point{1000.0, 2000.0, 0.0};
     EXPECT_EQ(draw.DrawAllSheets(), designer.sheetCount()) << program.ui.Said();
     program.ui.point.reset();
