@@ -243,7 +243,9 @@ TEST_F(DesignerWindowTest, ToolbarDxfWritesTheSheetOnViewAndSetDwgWritesTheDesig
   ASSERT_TRUE(journal.Undo());
   EXPECT_EQ(session.drawing.LineObject(1)->GetXData("SEWER").Number(9), stored);
   EXPECT_EQ(journal.CanUndo(), hadHistory) << "the history before SetDWG was kept";
-  if (hadHistory) EXPECT_EQ(journal.UndoName(), lastCommand);
+  if (hadHistory) {
+    EXPECT_EQ(journal.UndoName(), lastCommand);
+  }
   ASSERT_TRUE(journal.Redo());
   EXPECT_EQ(session.drawing.LineObject(1)->GetXData("SEWER").Number(9), 777.0);
 
