@@ -46,10 +46,11 @@ TEST(GetExcel, ReadsBackWhatSetExcelWroteAndDesignsTheSame) {
   ui::testing::ScriptedService ui;
   ASSERT_EQ(RunGetExcel(loaded, ui, path), command::Outcome::Done);
   // The bar moves with every row of "sewer" (100 r / R, R = 8 the row that ends the table), then
-  // by 5 with every diameter row.
+  // by 5 with every diameter row; the design the sheet carries is then computed, which leaves
+  // the bar at 0 once more.
   std::vector<int> bar = {38, 50, 62, 75, 88, 100, 0};
   for (int k = 1; k <= written.diameterCount; ++k) bar.push_back(5 * k);
-  bar.insert(bar.end(), {0, 0});
+  bar.insert(bar.end(), {0, 0, 0});
   EXPECT_EQ(ui.progressHistory(), bar);
   EXPECT_EQ(loaded.panel.excelMode, -1);
   EXPECT_EQ(loaded.panel.diaSelect, 3);

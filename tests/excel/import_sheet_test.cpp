@@ -382,6 +382,7 @@ TEST(ImportCommand, NumberBeyondTheFloatRangeIsSaidAndNothingImported) {
   {
     sheet::Workbook book;
     sheet::Worksheet& s = book.AddSheet("Sheet1");
+    AddHeadings(s);
     AddLine(s, 3, "MH1");
     AddLine(s, 4, "MH2");
     s.SetNumber(4, 8, -1e39);

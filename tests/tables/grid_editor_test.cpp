@@ -201,13 +201,13 @@ TEST(GridTables, OutputTableAndItsFile) {
   }
   EXPECT_EQ(lines[3].substr(0, 6), "\"A,B\",");
 
-  // Without a folder nothing is written and the log says so.
+  // Without a folder the user is asked where; cancelled, nothing is written and the log says so.
   std::filesystem::remove(folder / "net.csv");
   plan.Doc().SetFullName("");
   EXPECT_EQ(editor.OutputFileName(), "");
-  plan.ui.expectSaveFile(std::nullopt);  // the depth report asks where; the user cancels
+  plan.ui.expectSaveFile(std::nullopt);
   editor.mnuout();
-  EXPECT_TRUE(plan.Logged("The output table file was not written: the drawing has no folder."));
+  EXPECT_TRUE(plan.Logged("The output table file and the depth report were not written."));
   EXPECT_FALSE(std::filesystem::exists(folder / "net.csv"));
   std::filesystem::remove_all(folder);
 }
