@@ -240,7 +240,8 @@ class DrawnZones {
         const auto& line = static_cast<const cad::Line&>(e);
         if (std::abs(line.StartPoint().x - line.EndPoint().x) > 1e-6) return;
         cuts_.insert(line.StartPoint().x);
-        const auto [low, high] = std::minmax(line.StartPoint().y, line.EndPoint().y);
+        const double y1 = line.StartPoint().y, y2 = line.EndPoint().y;
+        const double low = std::min(y1, y2), high = std::max(y1, y2);
         south = first ? low : std::min(south, low);
         north = first ? high : std::max(north, high);
         first = false;

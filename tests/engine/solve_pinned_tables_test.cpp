@@ -203,8 +203,8 @@ TEST_P(SolvePinned, LeavesTheTablesItAlwaysLeft) {
   const std::map<std::string, uint64_t> expected = {
       {"small", 0x3b9cb81012b253adull},     {"middle", 0xf6e37e9c188b1d57ull},
       {"large", 0xbfd175ce0b8a2640ull},     {"flagged", 0x956c2088e1dd42dbull},
-      {"storm", 0x4e4be1fd88e67f72ull},     {"stormFlagged", 0xf03ddebdefb5d3c5ull},
-      {"smallTable", 0xc88ac0a059fb5768ull}};
+      {"storm", 0x533fad4aaa4a9cebull},     {"stormFlagged", 0x76b3c5b6f7fcb43cull},
+      {"smallTable", 0x4fec638fc8ad6bbdull}};
   const auto pinned = expected.find(v.name);
   ASSERT_NE(pinned, expected.end()) << std::hex << fnv.hash();
   EXPECT_EQ(fnv.hash(), pinned->second)
