@@ -137,13 +137,11 @@ class Road : public ::testing::Test {
 using duvra::testing::EzdxfAvailable;
 using duvra::testing::ReaderAvailable;
 
-// ezdxf's audit of a file: empty when it reads the file and finds no error.
-inline std::string EzdxfAuditErrors(const fs::path& path) {
-  const std::string script =
-      "import sys, ezdxf\n"
-      "doc = ezdxf.readfile(sys.argv[1])\n"
-      "for e in doc.audit().errors: print(e.code, e.message)\n";
-  const fs::path scriptFile = path.parent_path() / "audit.py";
+// Runs a Python script (written beside `path` as `scriptName`) on `path`: what it printed, with
+// its errors; `failed` when it printed nothing and ended in failure.
+inline std::string RunPythonOn(const fs::path& path, const std::string& scriptName,
+                               const std::string& script, const std::string& failed = {}) {
+  const fs::path scriptFile = path.parent_path() / scriptName;
   std::ofstream(scriptFile) << script;
   const std::string command =
       "/usr/bin/python3 '" + scriptFile.string() + "' '" + path.string() + "' 2>&1";
@@ -151,15 +149,25 @@ inline std::string EzdxfAuditErrors(const fs::path& path) {
   if (FILE* pipe = ::popen(command.c_str(), "r")) {
     char buffer[512];
     while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) output += buffer;
-    if (::pclose(pipe) != 0 && output.empty()) output = "ezdxf failed";
+    if (::pclose(pipe) != 0 && output.empty()) output = failed;
   }
   return output;
+}
+
+// ezdxf's audit of a file: empty when it reads the file and finds no error.
+inline std::string EzdxfAuditErrors(const fs::path& path) {
+  return RunPythonOn(path, "audit.py",
+                     "import sys, ezdxf\n"
+                     "doc = ezdxf.readfile(sys.argv[1])\n"
+                     "for e in doc.audit().errors: print(e.code, e.message)\n",
+                     "ezdxf failed");
 }
 
 // What ezdxf's audit would repair in a file read as it is, and whether the file's $EXTMIN and
 // $EXTMAX hold every LINE and TEXT point: "repairs 0 extents hold" for a clean file.
 inline std::string EzdxfRepairsAndExtents(const fs::path& path) {
-  const std::string script =
+  return RunPythonOn(
+      path, "repairs.py",
       "import sys, ezdxf\n"
       "doc = ezdxf.readfile(sys.argv[1])\n"
       "a = doc.audit()\n"
@@ -170,18 +178,7 @@ inline std::string EzdxfRepairsAndExtents(const fs::path& path) {
       "inside = bool(pts) and all(lo[0] <= p.x <= hi[0] and lo[1] <= p.y <= hi[1] for p in pts)\n"
       "tight = bool(pts) and lo[0] == min(p.x for p in pts) and hi[1] == max(p.y for p in pts)\n"
       "print('repairs', len(a.fixes), 'extents hold' if inside and tight else ('extents', lo, "
-      "hi))\n";
-  const fs::path scriptFile = path.parent_path() / "repairs.py";
-  std::ofstream(scriptFile) << script;
-  const std::string command =
-      "/usr/bin/python3 '" + scriptFile.string() + "' '" + path.string() + "' 2>&1";
-  std::string output;
-  if (FILE* pipe = ::popen(command.c_str(), "r")) {
-    char buffer[512];
-    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) output += buffer;
-    ::pclose(pipe);
-  }
-  return output;
+      "hi))\n");
 }
 
 // The loaded network and its design, line by line and at every junction.
