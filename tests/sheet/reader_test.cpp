@@ -3,7 +3,6 @@
 
 #include <sys/stat.h>
 
-#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -295,8 +294,9 @@ TEST(Reader, CellsOfOneSharedStringHoldOneText) {
   }
 }
 
-// Rows and cells in any order are placed by row and column, the later of two settings winning,
-// in near-linear time: 200,000 rows in reverse order took 39 s when each shifted the rows after it.
+// Rows and cells in any order are placed by row and column, the later of two settings winning.
+// (200,000 rows in reverse order once took 39 s, each shifting the rows after it; the time of
+// such reads is measured by bench_xlsx_order, not here, where builds and machines differ.)
 TEST(Reader, RowsAndCellsInAnyOrder) {
   std::string rows;
   for (int row = 200000; row >= 1; --row) {
@@ -305,10 +305,7 @@ TEST(Reader, RowsAndCellsInAnyOrder) {
             "\"><v>1</v></c></row>";
   }
   rows += R"(<row r="7"><c r="B7"><v>2</v></c><c r="A7"><v>3</v></c></row>)";
-  const auto started = std::chrono::steady_clock::now();
   const Workbook book = ReadWorkbook(WithSheetData(rows), "reverse.xlsx");
-  const double seconds =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   const Worksheet& sheet = book.SheetNamed("data");
   EXPECT_EQ(sheet.CellCount(), 400001u);
   EXPECT_EQ(sheet.Rows().front().number, 1);
@@ -317,7 +314,6 @@ TEST(Reader, RowsAndCellsInAnyOrder) {
   EXPECT_EQ(sheet.Value(7, 2), Number(2));
   EXPECT_EQ(sheet.Value(7, 3), Number(7));
   EXPECT_EQ(sheet.Value(123456, 3), Number(123456));
-  EXPECT_LT(seconds, 10.0);  // ordered: under a second
 }
 
 }  // namespace
