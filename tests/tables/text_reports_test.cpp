@@ -271,9 +271,8 @@ TEST(TableReport, FileNamesDateLineAndUnsavedDrawings) {
   }
 }
 
-TEST(TableReport, ListsComeFromTheSettingsFileWhenItHoldsThem) {
-  ReportNetwork net(2);
-  // The file's lists replace those in memory: T1 only ground level up, 12 lines per page.
+// A settings file whose lists hold one column, ground level up in T1, at 12 lines a page.
+model::SettingsImage GroundLevelOnlySettings() {
   model::SettingsImage image = model::DefaultSettingsImage();
   model::ColumnList head;
   head.t2 = 12;
@@ -282,6 +281,13 @@ TEST(TableReport, ListsComeFromTheSettingsFileWhenItHoldsThem) {
   model::ColumnList first;
   first.t1 = 37;
   image.WriteColumnList(1, first);
+  return image;
+}
+
+TEST(TableReport, ListsComeFromTheSettingsFileWhenItHoldsThem) {
+  ReportNetwork net(2);
+  // The file's lists replace those in memory: T1 only ground level up, 12 lines per page.
+  model::SettingsImage image = GroundLevelOnlySettings();
   fs::create_directories(net.folders.userFolder);
   ASSERT_EQ(model::WriteSettingsFile(net.folders.userFolder / "duvra.cfg", image), "");
   ASSERT_EQ(WriteTableReport(net.context, net.folders), command::Outcome::Done);
@@ -350,14 +356,7 @@ TEST(TableReport, ValuesStayApartAndWhole) {
 TEST(TableReport, ListsComeFromTheSessionsSettingsFile) {
   ReportNetwork net(2);
   net.settings.columnLists = {};
-  model::SettingsImage image = model::DefaultSettingsImage();
-  model::ColumnList head;
-  head.t2 = 12;
-  image.WriteColumnList(0, head);
-  for (int row = 1; row <= 20; ++row) image.WriteColumnList(row, {});
-  model::ColumnList first;
-  first.t1 = 37;
-  image.WriteColumnList(1, first);
+  model::SettingsImage image = GroundLevelOnlySettings();
   const fs::path own = net.folder.path / "project" / "town.cfg";
   fs::create_directories(own.parent_path());
   ASSERT_EQ(model::WriteSettingsFile(own, image), "");
