@@ -579,6 +579,16 @@ TEST_F(Road, ALargeTownOverCapacityIsReportedOncePerLine) {
   edits.ClickSlope();
   const std::size_t afterEdit = checkBoxes(program.ui.messages);
   EXPECT_GE(afterEdit, 1u) << "the outfall line stays over capacity";
+
+  // Every sheet of the large town into one profile DXF, which ezdxf reads without a repair.
+  const fs::path profiles = folder_ / "large-profiles.dxf";
+  program.ui.fileName = profiles.string();
+  EXPECT_EQ(profile::output::WriteAllSheetsDxf(designer, program.ui), command::Outcome::Done)
+      << program.ui.Said();
+  program.ui.fileName.clear();
+  if (ReaderAvailable(EzdxfAvailable(), "python3-ezdxf")) {
+    EXPECT_EQ(EzdxfRepairsAndExtents(profiles), "repairs 0 extents hold\n");
+  }
 }
 
 }  // namespace
