@@ -109,6 +109,14 @@ TEST_F(TableFormatWindowTest, ConfigShowsTheEditorAndItsButtonsWork) {
   format->rowList()->setCurrentRow(2);
   EXPECT_TRUE(format->box(8)->isVisible());
   EXPECT_TRUE(format->middle()->isVisible());
+  // With every box of a row shown, each caption still shows whole: the window widens for them.
+  QApplication::processEvents();
+  for (int i = 0; i < output::TableFormatEditor::kBoxCount; ++i) {
+    QLabel* label = format->boxLabel(i);
+    if (!label->isVisible()) continue;
+    EXPECT_GE(label->width(), label->fontMetrics().horizontalAdvance(label->text()))
+        << label->text().toStdString();
+  }
   EXPECT_EQ(format->box(1)->text(), "3");
   const int passes = window_->designer().passCount();
   format->box(1)->setFocus();

@@ -416,8 +416,17 @@ void DesignerWindow::Sync() {
   drawFrame_->Show();
   // "--" moves the profile view to the right by steps of 2.5 (8 pixels each).
   viewShift_->setFixedWidth(static_cast<int>((search_.pictureLeft - 2.5) / 2.5 * 8));
+  WidenForShownFrames();
   syncing_ = false;
   view_->update();
+}
+
+void DesignerWindow::WidenForShownFrames() {
+  // The control is placed by hand, so its layout cannot grow the window: a frame shown beside
+  // the controls (search, sheet, table format) would squeeze its captions instead.
+  control_->layout()->activate();
+  const int needed = control_->minimumSizeHint().width() + kRightMargin;
+  if (width() < needed) resize(needed, height());
 }
 
 bool DesignerWindow::eventFilter(QObject* watched, QEvent* event) {

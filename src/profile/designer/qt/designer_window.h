@@ -103,6 +103,7 @@ class DesignerWindow : public QWidget {
  private:
   // Shows the designer's state in the controls (without running their handlers) and repaints.
   void Sync();
+  void WidenForShownFrames();
   QPushButton* AddButton(const QString& caption, const QString& tip, void (Designer::*action)());
   // Runs one command of the window's own buttons (input held back while it runs, its changes to
   // the drawing one step of the drawing window's Undo named `name`), then shows the designer's
