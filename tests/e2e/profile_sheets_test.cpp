@@ -1,6 +1,8 @@
 // The sample town's profile sheets drawn into its drawing: after the road to Solve, the
 // designer's Draw All in Block-Attrib mode puts every sheet into paper space; the drawing, saved,
 // passes another DXF reader's audit and loads again with every block, attribute and viewport.
+// The sheets' layout is measured in both drawing modes: frames, row headings, reference levels
+// and the labels of joining lines each keep their own place.
 
 #include <algorithm>
 #include <cmath>
