@@ -8,6 +8,7 @@
 #include <cmath>
 #include <limits>
 #include <map>
+#include <memory>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -163,16 +164,34 @@ void ExpectBlockSheetsApart(cad::Document& d) {
   EXPECT_GT(joins, 0u) << "the town's sheets have joining lines";
 }
 
-TEST_F(Road, TheTownsBlockAttribSheetsAreSavedWithItsDrawing) {
+// The road to Solve, then View: the designer open on the town's sheets.
+struct TownSheets {
+  std::unique_ptr<Program> program;
+  std::unique_ptr<acad::DrawingFeedback> feedback;
+  std::unique_ptr<profile::designer::Designer> designer;
+};
+
+void OpenTownSheets(const fs::path& drawing, const fs::path& folder, TownSheets& town) {
   std::string transcript;
-  Program program(drawing_, folder_ / "duvra.cfg");
+  town.program = std::make_unique<Program>(drawing, folder / "duvra.cfg");
+  Program& program = *town.program;
   program.RoadToSolve(transcript);
-  ASSERT_FALSE(HasFatalFailure());
-  session::Session& s = program.session;
+  ASSERT_FALSE(::testing::Test::HasFatalFailure());
   program.Click(Control::View);
-  acad::DrawingFeedback feedback(s.drawing, program.ui);
-  profile::designer::Designer designer(s, feedback, model::ProgramFolders{folder_, folder_});
-  ASSERT_TRUE(designer.Open()) << program.ui.Said();
+  town.feedback = std::make_unique<acad::DrawingFeedback>(program.session.drawing, program.ui);
+  town.designer = std::make_unique<profile::designer::Designer>(
+      program.session, *town.feedback, model::ProgramFolders{folder, folder});
+  ASSERT_TRUE(town.designer->Open()) << program.ui.Said();
+}
+
+TEST_F(Road, TheTownsBlockAttribSheetsAreSavedWithItsDrawing) {
+  TownSheets town;
+  OpenTownSheets(drawing_, folder_, town);
+  ASSERT_FALSE(HasFatalFailure());
+  Program& program = *town.program;
+  session::Session& s = program.session;
+  acad::DrawingFeedback& feedback = *town.feedback;
+  profile::designer::Designer& designer = *town.designer;
   const int sheets = designer.sheetCount();
   ASSERT_GT(sheets, 1);
 
@@ -221,21 +240,16 @@ TEST_F(Road, TheTownsBlockAttribSheetsAreSavedWithItsDrawing) {
 // Line-Text sheets: the row headings that stand at one x stand apart, and the labels of joining
 // lines stand above the headings of their band's table.
 TEST_F(Road, TheTownsLineTextSheetsKeepTheirLabelsApart) {
-  std::string transcript;
-  Program program(drawing_, folder_ / "duvra.cfg");
-  program.RoadToSolve(transcript);
+  TownSheets town;
+  OpenTownSheets(drawing_, folder_, town);
   ASSERT_FALSE(HasFatalFailure());
-  session::Session& s = program.session;
-  program.Click(Control::View);
-  acad::DrawingFeedback feedback(s.drawing, program.ui);
-  profile::designer::Designer designer(s, feedback, model::ProgramFolders{folder_, folder_});
-  ASSERT_TRUE(designer.Open()) << program.ui.Said();
+  session::Session& s = town.program->session;
   RecordingUi user;
   user.point = ui::Point{0, 0, 0};
-  profile::output::DrawPanel panel(designer, s, user, feedback);
+  profile::output::DrawPanel panel(*town.designer, s, user, *town.feedback);
   panel.Open();
   panel.ChooseLineText();
-  EXPECT_EQ(panel.DrawAllSheets(), designer.sheetCount());
+  EXPECT_EQ(panel.DrawAllSheets(), town.designer->sheetCount());
 
   const SheetLayout sheet = LayoutOf(*s.drawing.acadDoc);
   std::vector<const cad::Text*> headings, joins;
