@@ -1,8 +1,14 @@
 // The sample town's profile sheets drawn into its drawing: after the road to Solve, the
 // designer's Draw All in Block-Attrib mode puts every sheet into paper space; the drawing, saved,
 // passes another DXF reader's audit and loads again with every block, attribute and viewport.
+// The sheets' layout is measured in both drawing modes: frames, row headings, reference levels
+// and the labels of joining lines each keep their own place.
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
 #include <map>
+#include <memory>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -49,16 +55,143 @@ Paper PaperOf(cad::Document& d) {
   return paper;
 }
 
-TEST_F(Road, TheTownsBlockAttribSheetsAreSavedWithItsDrawing) {
+// What of a sheet drawn into paper space the layout checks below measure.
+struct SheetLayout {
+  std::vector<double> rowTops;  // each band's profile-bottom line, where its table rows begin
+  std::vector<const cad::Text*> texts;
+  std::vector<const cad::Insert*> inserts;
+};
+
+SheetLayout LayoutOf(cad::Document& d) {
+  SheetLayout sheet;
+  d.PaperSpace().ForEach([&](cad::Entity& e) {
+    if (e.Type() == cad::EntityType::Text) sheet.texts.push_back(static_cast<cad::Text*>(&e));
+    if (e.Type() != cad::EntityType::Insert) return;
+    const auto& insert = static_cast<cad::Insert&>(e);
+    sheet.inserts.push_back(&insert);
+    if (support::UpperText(insert.Name()) == "TABLE") {
+      sheet.rowTops.push_back(insert.InsertionPoint().y);
+    }
+  });
+  return sheet;
+}
+
+// The table-rows top of the band nearest to a height (bands stand 26 and more apart).
+double NearestRowTop(const SheetLayout& sheet, double y) {
+  double best = std::numeric_limits<double>::infinity();
+  for (double top : sheet.rowTops) {
+    if (std::abs(top - y) < std::abs(best - y)) best = top;
+  }
+  return best;
+}
+
+// The one-line texts of a block definition: (text, foot, height).
+std::vector<std::tuple<std::string, double, double>> BlockTexts(cad::Document& d,
+                                                                std::string_view name) {
+  std::vector<std::tuple<std::string, double, double>> texts;
+  for (cad::Entity* e : d.Blocks().Find(name)->Entities()) {
+    if (e->Type() != cad::EntityType::Text) continue;
+    const auto* text = static_cast<const cad::Text*>(e);
+    texts.emplace_back(text->TextString(), text->InsertionPoint().y, text->Height());
+  }
+  return texts;
+}
+
+// Block-Attrib sheets: each band's frame reaches past its table; the row headings stand apart,
+// whatever width a viewer gives their leading blanks; the reference level stands above the rows
+// and off the headings; the labels of joining lines stand above the rows.
+void ExpectBlockSheetsApart(cad::Document& d) {
+  const SheetLayout sheet = LayoutOf(d);
+  ASSERT_FALSE(sheet.rowTops.empty());
+  double frame = 0;
+  for (cad::Entity* e : d.Blocks().Find("Kadr")->Entities()) {
+    if (e->Type() == cad::EntityType::Line) frame = static_cast<cad::Line*>(e)->EndPoint().x;
+  }
+  std::size_t frames = 0;
+  for (const cad::Insert* kadr : sheet.inserts) {
+    if (support::UpperText(kadr->Name()) != "KADR") continue;
+    ++frames;
+    const double rowTop = kadr->InsertionPoint().y + 10;
+    for (const cad::Insert* table : sheet.inserts) {
+      const std::string name = support::UpperText(table->Name());
+      if (std::abs(table->InsertionPoint().y - rowTop) > 1e-6) continue;
+      if (name != "TABLE" && name != "TEXT1") continue;
+      const double right =
+          table->InsertionPoint().x + (name == "TABLE" ? table->XScaleFactor() : 0.0);
+      EXPECT_LE(right, kadr->InsertionPoint().x + frame + 1e-6)
+          << name << " beyond the sheet frame at y " << kadr->InsertionPoint().y;
+    }
+  }
+  EXPECT_GT(frames, 0u);
+
+  const auto headings = BlockTexts(d, "title");
+  for (std::size_t i = 0; i < headings.size(); ++i) {
+    for (std::size_t j = i + 1; j < headings.size(); ++j) {
+      const auto& [a, ya, ha] = headings[i];
+      const auto& [b, yb, hb] = headings[j];
+      EXPECT_TRUE(ya + ha <= yb + 1e-6 || yb + hb <= ya + 1e-6)
+          << "headings \"" << a << "\" and \"" << b << "\" share a line";
+    }
+  }
+  std::size_t references = 0;
+  for (const cad::Text* text : sheet.texts) {
+    // The reference level: a level with two decimals, 0.6 high.
+    const std::string& level = text->TextString();
+    if (std::abs(text->Height() - 0.6) > 1e-9 || level.size() < 4 ||
+        level[level.size() - 3] != '.' ||
+        level.find_first_not_of("-.0123456789") != std::string::npos) {
+      continue;
+    }
+    ++references;
+    const double y = text->InsertionPoint().y;
+    const double rowTop = NearestRowTop(sheet, y);
+    EXPECT_GE(y, rowTop) << text->TextString() << " stands in the table's rows";
+    for (const auto& [heading, foot, height] : headings) {
+      EXPECT_TRUE(y >= rowTop + foot + height || y + 0.6 <= rowTop + foot)
+          << text->TextString() << " over the heading " << heading;
+    }
+  }
+  EXPECT_GT(references, 0u);
+  std::size_t joins = 0;
+  for (const cad::Insert* from : sheet.inserts) {
+    if (support::UpperText(from->Name()) != "FROM") continue;
+    ++joins;
+    for (cad::Attribute* a : from->GetAttributes()) {
+      const double y = a->InsertionPoint().y;
+      EXPECT_GE(y, NearestRowTop(sheet, y)) << a->TextString() << " runs into the table's rows";
+    }
+  }
+  EXPECT_GT(joins, 0u) << "the town's sheets have joining lines";
+}
+
+// The road to Solve, then View: the designer open on the town's sheets.
+struct TownSheets {
+  std::unique_ptr<Program> program;
+  std::unique_ptr<acad::DrawingFeedback> feedback;
+  std::unique_ptr<profile::designer::Designer> designer;
+};
+
+void OpenTownSheets(const fs::path& drawing, const fs::path& folder, TownSheets& town) {
   std::string transcript;
-  Program program(drawing_, folder_ / "duvra.cfg");
+  town.program = std::make_unique<Program>(drawing, folder / "duvra.cfg");
+  Program& program = *town.program;
   program.RoadToSolve(transcript);
-  ASSERT_FALSE(HasFatalFailure());
-  session::Session& s = program.session;
+  ASSERT_FALSE(::testing::Test::HasFatalFailure());
   program.Click(Control::View);
-  acad::DrawingFeedback feedback(s.drawing, program.ui);
-  profile::designer::Designer designer(s, feedback, model::ProgramFolders{folder_, folder_});
-  ASSERT_TRUE(designer.Open()) << program.ui.Said();
+  town.feedback = std::make_unique<acad::DrawingFeedback>(program.session.drawing, program.ui);
+  town.designer = std::make_unique<profile::designer::Designer>(
+      program.session, *town.feedback, model::ProgramFolders{folder, folder});
+  ASSERT_TRUE(town.designer->Open()) << program.ui.Said();
+}
+
+TEST_F(Road, TheTownsBlockAttribSheetsAreSavedWithItsDrawing) {
+  TownSheets town;
+  OpenTownSheets(drawing_, folder_, town);
+  ASSERT_FALSE(HasFatalFailure());
+  Program& program = *town.program;
+  session::Session& s = program.session;
+  acad::DrawingFeedback& feedback = *town.feedback;
+  profile::designer::Designer& designer = *town.designer;
   const int sheets = designer.sheetCount();
   ASSERT_GT(sheets, 1);
 
@@ -91,6 +224,7 @@ TEST_F(Road, TheTownsBlockAttribSheetsAreSavedWithItsDrawing) {
     EXPECT_TRUE(drawn.definitions.count(block)) << block;
   }
   EXPECT_FALSE(drawn.viewports.empty());
+  ExpectBlockSheetsApart(drawing);
 
   dxf::SaveDxf(drawing, drawing_.string());
   if (ReaderAvailable(EzdxfAvailable(), "python3-ezdxf")) {
@@ -101,6 +235,51 @@ TEST_F(Road, TheTownsBlockAttribSheetsAreSavedWithItsDrawing) {
   const Paper loaded = PaperOf(*reread.document);
   EXPECT_EQ(loaded.inserts, drawn.inserts);
   EXPECT_EQ(loaded.viewports, drawn.viewports);
+}
+
+// Line-Text sheets: the row headings that stand at one x stand apart, and the labels of joining
+// lines stand above the headings of their band's table.
+TEST_F(Road, TheTownsLineTextSheetsKeepTheirLabelsApart) {
+  TownSheets town;
+  OpenTownSheets(drawing_, folder_, town);
+  ASSERT_FALSE(HasFatalFailure());
+  session::Session& s = town.program->session;
+  RecordingUi user;
+  user.point = ui::Point{0, 0, 0};
+  profile::output::DrawPanel panel(*town.designer, s, user, *town.feedback);
+  panel.Open();
+  panel.ChooseLineText();
+  EXPECT_EQ(panel.DrawAllSheets(), town.designer->sheetCount());
+
+  const SheetLayout sheet = LayoutOf(*s.drawing.acadDoc);
+  std::vector<const cad::Text*> headings, joins;
+  for (const cad::Text* text : sheet.texts) {
+    if (std::abs(text->Height() - 0.35) < 1e-9) headings.push_back(text);
+    if (text->TextString().rfind("FROM ", 0) == 0 && std::abs(text->Rotation()) > 1) {
+      joins.push_back(text);
+    }
+  }
+  ASSERT_FALSE(headings.empty());
+  for (const cad::Text* a : headings) {
+    for (const cad::Text* b : headings) {
+      // Every cell of a row on the band's first line writes its heading again, in one place.
+      if (a >= b || a->TextString() == b->TextString()) continue;
+      if (std::abs(a->InsertionPoint().x - b->InsertionPoint().x) > 1e-6) continue;
+      EXPECT_GE(std::abs(a->InsertionPoint().y - b->InsertionPoint().y), 0.35 - 1e-6)
+          << "headings \"" << a->TextString() << "\" and \"" << b->TextString()
+          << "\" share a line";
+    }
+  }
+  ASSERT_FALSE(joins.empty()) << "the town's sheets have joining lines";
+  for (const cad::Text* join : joins) {
+    const double y = join->InsertionPoint().y;
+    double topHeading = -std::numeric_limits<double>::infinity();
+    for (const cad::Text* heading : headings) {
+      const double foot = heading->InsertionPoint().y;
+      if (std::abs(foot - y) < 10) topHeading = std::max(topHeading, foot);
+    }
+    EXPECT_GE(y, topHeading + 0.35) << join->TextString() << " runs into its table";
+  }
 }
 
 }  // namespace

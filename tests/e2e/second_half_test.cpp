@@ -272,6 +272,30 @@ TEST_F(Road, SecondHalfFromTheDesignerToWorkbooksAndBack) {
     // hold every sheet, so that a viewer's page shows them all.
     EXPECT_EQ(EzdxfRepairsAndExtents(profiles), "repairs 0 extents hold\n");
   }
+  {
+    // The labels of a joining line stand above the ground and invert labels of the manhole they
+    // join at: a text is at least 0.6 of its height wide per character.
+    const dxf::ReadResult read = dxf::LoadDxf(profiles.string());
+    ASSERT_NE(read.document, nullptr);
+    std::vector<const cad::Text*> joins, manholes;
+    read.document->ModelSpace().ForEach([&](cad::Entity& e) {
+      if (e.Type() != cad::EntityType::Text) return;
+      const auto* text = static_cast<const cad::Text*>(&e);
+      if (text->TextString().rfind("FROM ", 0) == 0) joins.push_back(text);
+      if (text->TextString().rfind("G.E. ", 0) == 0) manholes.push_back(text);
+    });
+    ASSERT_FALSE(joins.empty());
+    for (const cad::Text* join : joins) {
+      for (const cad::Text* manhole : manholes) {
+        if (std::abs(join->InsertionPoint().x - manhole->InsertionPoint().x) > 15) continue;
+        const double top =
+            manhole->InsertionPoint().y + 0.6 * manhole->Height() * manhole->TextString().size();
+        if (std::abs(join->InsertionPoint().y - top) > 100) continue;  // another band
+        EXPECT_GE(join->InsertionPoint().y, top)
+            << join->TextString() << " over " << manhole->TextString();
+      }
+    }
+  }
 
   // From the profile window's toolbar: Draw, then Draw All into paper space as blocks with their
   // attributes, one sheet above the other from the picked point. "Explode Attrib" is unticked:

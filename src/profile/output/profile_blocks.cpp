@@ -7,6 +7,8 @@
 #include "acad/drawing_helpers.h"
 #include "cad/error.h"
 #include "profile/designer/designer.h"
+#include "profile/render/sheet_drawing.h"
+#include "profile/render/station_layout.h"
 #include "support/fixed_text.h"
 #include "support/numbers.h"
 
@@ -22,6 +24,9 @@ constexpr int kByLayer = 256;
 constexpr int kByBlock = 0;
 constexpr double kCellHeightFallback = 0.3;
 constexpr std::string_view kPlanLayer = "Pview";
+// The row headings of "title", and the space between headings that share a row line.
+constexpr double kTitleHeight = 0.5;
+constexpr double kTitleGap = 0.1;
 
 double Radians(double degrees) { return degrees * kPi / 180.0; }
 
@@ -170,10 +175,12 @@ class BlockBuilder {
   void Title() {
     Begin("title", {});
     AddLineOn(*block_, {0, 0, 0}, {-5, 0, 0}, tableLayer_, std::nullopt);
-    ForVisibleTableRows([&](int, const StyleRow& row) {
+    ForVisibleTableRows([&](int r, const StyleRow& row) {
       const double y = RowLine(row);
       AddLineOn(*block_, {0, y, 0}, {-5, y, 0}, tableLayer_, kByLayer);
-      cad::Text& text = block_->AddText(StoredName(row), {-5, TextLine(row), 0}, 0.5);
+      const double lift = render::HeadingLift(source_.rows, r, kTitleHeight + kTitleGap, Visible);
+      cad::Text& text =
+          block_->AddText(StoredName(row), {-5, TextLine(row) + lift, 0}, kTitleHeight);
       text.SetRotation(0.0);
       text.SetLayer(ColourLayer(row));
       text.SetColor(kByLayer);
@@ -273,7 +280,7 @@ class BlockBuilder {
 
   void Kadr() {
     Begin("Kadr", {});
-    AddLineOn(*block_, {0, 0, 0}, {84, 0, 0}, tableLayer_, std::nullopt);
+    AddLineOn(*block_, {0, 0, 0}, {source_.sheetFrameWidth, 0, 0}, tableLayer_, std::nullopt);
     Labels({{"DWG", "DWG#", 0, 0}}, 0.2, 0.0, tableLayer_, std::nullopt, " ");
     Labels({{"mh1", "MH1", 2, -1},
             {"mh2", "MH2", 2, -1.5},
@@ -445,12 +452,14 @@ bool cfgplot(session::Session& session, designer::Designer& designer, command::F
   designer.state.levelMode = 0;
   cad::Document* document = session.drawing.acadDoc;
   if (document == nullptr || document->IsClosed()) return false;
-  const ProfileBlockSource source{.rows = session.settings.styleRows,
-                                  .excelMode = session.panel.excelMode != 0,
-                                  .planMinX = designer.state.planMinX,
-                                  .planMinY = designer.state.planMinY,
-                                  .drawing = &session.drawing,
-                                  .lineCount = session.network.lineCount};
+  const ProfileBlockSource source{
+      .rows = session.settings.styleRows,
+      .excelMode = session.panel.excelMode != 0,
+      .planMinX = designer.state.planMinX,
+      .planMinY = designer.state.planMinY,
+      .drawing = &session.drawing,
+      .lineCount = session.network.lineCount,
+      .sheetFrameWidth = render::SheetFrameWidth(session.network, session.engine)};
   const ProfileBlocksResult result = DefineProfileBlocks(*document, source);
   for (const std::string& note : result.notes) feedback.LogText(note);
   if (!result.ok()) feedback.ShowMessage(result.error, command::MessageButtons::Ok);

@@ -50,6 +50,8 @@ struct ProfileBlockSource {
   // The drawing lines of the network (entries 1..lineCount) for "Keyplan"; may be null.
   const acad::DrawingSession* drawing = nullptr;
   std::int32_t lineCount = 0;
+  // The length of the frame line of "Kadr": as wide as the widest band of the sheet layout.
+  double sheetFrameWidth = 84.0;
 };
 
 struct ProfileBlocksResult {

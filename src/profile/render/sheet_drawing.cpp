@@ -35,6 +35,17 @@ constexpr int kTableLineRow = 23;
 
 const engine::LineResult kNoResult{};
 
+// The row headings that the cell routine writes on a band's first line, and the space between
+// headings that share a row line.
+constexpr double kHeadingHeight = 0.35;
+constexpr double kHeadingGap = 0.1;
+
+bool ExactlyVisible(const model::StyleRow& row) { return row.visible.Text() == "Y"; }
+
+// The reference level's height above the profile's lowest level line: clear of the heading of a
+// row on that line (0.2 up, 0.5 high) and below the scale's last label (2.2 up).
+constexpr double kReferenceAboveTable = 1.0;
+
 const engine::LineResult& Result(const SheetPass& pass, std::int32_t line) {
   const auto& results = pass.data().engine.results;
   if (line < 1 || static_cast<std::size_t>(line) >= results.size()) return kNoResult;
@@ -78,6 +89,18 @@ bool InvertsDiffer(float a, float b, double limit) {
 
 std::string SlopePerMilleText(float slope) {
   return support::NumberText(support::RoundHalfEven(static_cast<double>(slope) * 10000) / 10);
+}
+
+double HeadingLift(const std::array<model::StyleRow, model::kStyleRowCount>& rows, int row,
+                   double step, bool (*shown)(const model::StyleRow&)) {
+  if (row < 1 || row > 16) return 0.0;
+  const double line = support::Val(rows[static_cast<std::size_t>(row)].rowLocate.Text());
+  double lift = 0.0;
+  for (int before = 1; before < row; ++before) {
+    const model::StyleRow& other = rows[static_cast<std::size_t>(before)];
+    if (shown(other) && support::Val(other.rowLocate.Text()) == line) lift += step;
+  }
+  return lift;
 }
 
 std::vector<std::pair<std::string, std::string>> SheetFrameQuantities(const SheetPass& pass) {
@@ -223,8 +246,10 @@ void SheetDrawing::DrawCell(SheetPass& pass, const CellRequest& cell) {
             R.rotation, R.style.Trimmed(), cell.text, mode);
   const std::int32_t L = v.drawnLine;
   if (L == pass.ProfileLine(v.bandHigh)) {
-    plot.Text(v.stationX - 3 - v.textScale, y0 + R.vSpace, R.colour, 0.35, 0, R.style.Text(),
-              R.name.TrimmedRight(), mode);
+    const double lift = HeadingLift(pass.data().settings.styleRows, cell.row,
+                                    kHeadingHeight + kHeadingGap, ExactlyVisible);
+    plot.Text(v.stationX - 3 - v.textScale, y0 + R.vSpace + lift, R.colour, kHeadingHeight, 0,
+              R.style.Text(), R.name.TrimmedRight(), mode);
   }
   if ((pass.IsLastOfBranch(L) || L == pass.ProfileLine(v.bandLow)) && R.divideLength > 0 && lines) {
     plot.Line(v.nextStationX, y0 + R.divideLength, v.nextStationX, y0 - R.vSpace, mode,
@@ -917,16 +942,18 @@ void SheetDrawing::LevelScale(SheetPass& pass, std::int32_t j, bool shifted,
                                  .style = {},
                                  .text = label});
   }
-  // The reference level is the level of the height it stands at.
-  const double depth = 2.0 * in.tableStep + 14;
+  // The reference level is the level of the profile's lowest level line, where the table's rows
+  // begin; it is written under the scale, above the row headings that stand over that line.
+  const double depth = TableDepth(pass);
   const std::string reference = support::FormatFixed(top - depth, 2);
-  plot.PaperText(TextPrimitive{.mode = mode,
-                               .at = {lg1 - 3 - shz * Chars(reference) / 2, baseh - depth + 0.2},
-                               .colour = 256,
-                               .height = 0.6,
-                               .rotation = 0,
-                               .style = {},
-                               .text = reference});
+  plot.PaperText(TextPrimitive{
+      .mode = mode,
+      .at = {lg1 - 3 - shz * Chars(reference) / 2, baseh - depth + kReferenceAboveTable},
+      .colour = 256,
+      .height = 0.6,
+      .rotation = 0,
+      .style = {},
+      .text = reference});
 }
 
 void SheetDrawing::JoinLabel(SheetPass& pass, std::int32_t joining, bool outside, double stationX,
@@ -974,8 +1001,11 @@ void SheetDrawing::DrawJoin(SheetPass& pass, std::int32_t f, double lg2, double 
   } else {
     ff2 = (-4 - (from.invertDown - line.invertDown) - line.diameter / 1000.0) - g;
     t = ff2 + 5;
-    if (hf1 - ff2 > v.bandBaseY - 15) {
-      ff2 = v.bandBaseY - 12.5 - hf1;
+    // The label's foot keeps the place above the table's rows that it has at table step 0: the
+    // rows move down 4 per step (up 4 at step -1).
+    const double rowShift = 4.0 * in.tableStep;
+    if (hf1 - ff2 > v.bandBaseY - rowShift - 15) {
+      ff2 = v.bandBaseY - rowShift - 12.5 - hf1;
       t = ff2 + 5;
     }
     plot.Line(lg2, hf1, lg2 + hf3, hf1 - 2, mode, colour);

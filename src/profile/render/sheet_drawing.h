@@ -3,6 +3,7 @@
 // reference-level blocks, the sheet frame block with the band's quantities, the manhole labels and
 // flags, and the table rows that the cell routine writes value by value.
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -32,6 +33,13 @@ bool InvertsDiffer(float a, float b, double limit);
 
 // The slope per mille with at most one decimal: 0.00349 -> "3.5", 0.004 -> "4", 0.0007 -> ".7".
 std::string SlopePerMilleText(float slope);
+
+// Table rows may share one row line (the default format puts "DIST" and "KM" on one): their
+// headings stand one above the other in row order, each `step` above the one before. How far the
+// heading of table row `row` (1..16) is lifted: `step` for every row before it that `shown`
+// accepts and whose Row Locate reads the same.
+double HeadingLift(const std::array<model::StyleRow, model::kStyleRowCount>& rows, int row,
+                   double step, bool (*shown)(const model::StyleRow&));
 
 // The sheet-frame attributes of a band's diameter sums: (tag, value) for DIA1..3, MH1..3 and
 // LEN1..3 that a diameter reaches (the fourth to sixth diameters are appended with " |").

@@ -27,4 +27,13 @@ struct StationLayoutInput {
 float LayOutBandStations(const model::NetworkTables& network, engine::EngineState& engine,
                          const StationLayoutInput& input, Plotter* plotter = nullptr);
 
+// The sheet x where a band's row of profiles ends on the right: after its last line and the gap
+// of 5 that follows a band's last line; for a band drawn leftward, its start 83.4.
+double BandRowEnd(const model::NetworkTables& network, const engine::EngineState& engine,
+                  std::int32_t upperPosition, std::int32_t lowerPosition);
+
+// The width of the sheet frame: 0.6 past the right end of the widest band of the sheet layout,
+// and never less than 84, the frame of a band of 700 m.
+double SheetFrameWidth(const model::NetworkTables& network, const engine::EngineState& engine);
+
 }  // namespace duvra::profile::render

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <limits>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -270,6 +271,33 @@ TEST_F(ProfileBlocksTest, CellsFollowTheTableFormatRow) {
   }
 }
 
+// The default format puts "DIST" and "       KM" on one row line (18.5), and "Mhname" 1.5 above
+// it: their headings stand one above the other, in row order, within that row; a hidden row on
+// the line takes no place.
+TEST_F(ProfileBlocksTest, HeadingsOfRowsOnOneLineStandOneAboveTheOther) {
+  model::SettingsTables defaults;
+  model::ApplyDefaultSettings(defaults);
+  for (int r : {1, 5, 6}) Row(r) = defaults.styleRows[static_cast<std::size_t>(r)];
+  Row(3) = defaults.styleRows[3];
+  Row(3).rowLocate = "18.5";
+  Row(3).visible = "N";
+  ASSERT_TRUE(Define().ok());
+  std::map<std::string, double> foot;
+  for (cad::Entity* e : BlockNamed("title")->Entities()) {
+    if (e->Type() != cad::EntityType::Text) continue;
+    const auto* text = static_cast<const cad::Text*>(e);
+    std::string name = text->TextString();
+    name.erase(name.find_last_not_of(' ') + 1);  // the stored 15 characters
+    foot[name] = text->InsertionPoint().y;
+    EXPECT_NEAR(text->Height(), 0.5, kTol);
+  }
+  ASSERT_EQ(foot.size(), 3u);
+  EXPECT_NEAR(foot["DIST"], 16 - 18.5 + 0.2, kTol);
+  EXPECT_NEAR(foot["       KM"], foot["DIST"] + 0.6, kTol);
+  EXPECT_LE(foot["       KM"] + 0.5, 16 - 17.0) << "below the row line of Mhname";
+  EXPECT_NEAR(foot["Mhname"], 16 - 17 + 0.2, kTol);
+}
+
 TEST_F(ProfileBlocksTest, RowNamesThatCannotBeTagsLoseTheirCellOnly) {
   Row(1).visible = "Y";
   Row(1).name = "A B";  // a blank inside
@@ -330,6 +358,11 @@ TEST_F(ProfileBlocksTest, FixedBlocksCarryTheirLabels) {
   EXPECT_EQ(Attributes("Kadr")[1]->Color(), 0);
   EXPECT_EQ(Attributes("Kadr")[1]->TextString(), "0");
   EXPECT_NEAR(Lines("Kadr")[0]->EndPoint().x, 84, kTol);
+  // A wider sheet layout gets a wider frame.
+  Doc().Blocks().Find("Kadr")->Delete();
+  ASSERT_TRUE(
+      DefineProfileBlocks(Doc(), {.rows = settings.styleRows, .sheetFrameWidth = 102.6}).ok());
+  EXPECT_NEAR(Lines("Kadr")[0]->EndPoint().x, 102.6, kTol);
   // The reference-level mark: two lines and a wide red polyline.
   ASSERT_EQ(BlockNamed("Rl")->Count(), 3u);
   const auto& mark = static_cast<const cad::Polyline&>(BlockNamed("Rl")->Item(2));

@@ -289,6 +289,38 @@ TEST(SheetDrawingTest, CellRoutinePlacesTheValueByItsRow) {
   }
 }
 
+// Rows on one row line (the default format's "DIST" and "       KM") have their titles one above
+// the other in row order, 0.45 apart; a hidden row on the line takes no place.
+TEST(SheetDrawingTest, TitlesOfRowsOnOneLineStandOneAboveTheOther) {
+  Sheet f;
+  f.input.tableStep = -1;
+  for (int r : {4, 5, 6}) {
+    model::StyleRow& row = f.Row(r);
+    row.visible = r == 4 ? "N" : "Y";
+    row.rowLocate = "18.5";
+    row.vSpace = 0.2f;
+    row.name = r == 5 ? "DIST" : r == 6 ? "       KM" : "Lateral";
+  }
+  SheetPass pass(f.input, SheetPassData{f.network, f.engine, f.settings, {}, {}}, f.plotter,
+                 f.feedback);
+  pass.values.bandBaseY = 40;
+  pass.values.stationX = 10;
+  pass.values.nextStationX = 15;
+  pass.values.textScale = 0.3f;
+  pass.values.bandHigh = 2;
+  pass.values.bandLow = 1;
+  pass.values.drawnLine = f.lines[0];
+  for (int r : {5, 6}) f.drawing.DrawCell(pass, CellRequest{10, 0, r, "x"});
+  const double foot = 40 + 2 - 18.5 + 4 + 0.2;
+  const auto dist = TextsOf(f.screen, "DIST");
+  const auto km = TextsOf(f.screen, "       KM");
+  ASSERT_EQ(dist.size(), 1u);
+  ASSERT_EQ(km.size(), 1u);
+  EXPECT_NEAR(dist[0].at.y, foot, 1e-6);
+  EXPECT_NEAR(km[0].at.y, foot + 0.45, 1e-6);
+  EXPECT_EQ(km[0].at.x, dist[0].at.x);
+}
+
 TEST(SheetDrawingTest, TheBandsLastLineClosesTheRowWithADivideLineAndGetsNoTitle) {
   Sheet f;
   f.input.tableStep = 1;
@@ -554,7 +586,8 @@ TEST(SheetDrawingTest, LevelScale) {
     }
   }
   // Block-Attrib: paper texts of height 0.4 from the band base down, the branch label and the
-  // reference level, which reads the level of the height it stands at.
+  // reference level: the level of the profile's lowest level line (18 below the base at table
+  // step 1, where the rows begin), written under the scale's last label and above that line.
   Sheet f;
   f.input.tableStep = 1;
   f.input.plotMode = plot_mode::kBlockAttrib;
@@ -569,9 +602,9 @@ TEST(SheetDrawingTest, LevelScale) {
   for (const TextPrimitive& t : f.paper.All<TextPrimitive>()) texts.push_back(t.text);
   const std::string branch = "L" + std::to_string(f.Link(f.lines[0]).branchNo);
   EXPECT_EQ(texts, (std::vector<std::string>{"104", "102", "100", "98", "96", "94", "92", "90",
-                                             "88", branch, "88.00"}));
+                                             "88", branch, "86.00"}));
   const auto reference = f.paper.All<TextPrimitive>().back();
-  EXPECT_NEAR(reference.at.y, 40 - 16 + 0.2, 1e-6);
+  EXPECT_NEAR(reference.at.y, 40 - 18 + 1.0, 1e-6);
   EXPECT_NEAR(reference.height, 0.6, 1e-9);
 }
 
@@ -582,12 +615,17 @@ TEST(SheetDrawingTest, ConnectionLabels) {
     std::int16_t sheetLength;
     double leaderTop;
     double textY;
+    std::int16_t tableStep = -1;
   };
+  // A shallow joining invert: the label stands 12.5 below the band base at table step 0, 1.5
+  // above the rows of the default table format, and as far above them at other table steps.
   const Case cases[] = {
       {32, plot_mode::kScreen, 0, 32 + 8 + 1.2, 32 + 2.2},
       {20, plot_mode::kScreen, 0, 20 + 15 + 1.2, 20 + 2.2},
       {32, plot_mode::kScreen, 1, 32 + 8, 32 + 2.2},
-      {37, plot_mode::kScreen, 0, 40 - 12.5, 40 - 12.5},
+      {37, plot_mode::kScreen, 0, 40 - 12.5, 40 - 12.5, 0},
+      {37, plot_mode::kScreen, 0, 40 + 4 - 12.5, 40 + 4 - 12.5, -1},
+      {37, plot_mode::kScreen, 0, 40 - 8 - 12.5, 40 - 8 - 12.5, 2},
       {32, plot_mode::kDxfFile, 0, 32 + 8 + 1.2, 32 + 2.2},
   };
   for (const Case& c : cases) {
@@ -600,6 +638,7 @@ TEST(SheetDrawingTest, ConnectionLabels) {
     f.input.showSheetRefs = -1;
     f.input.plotMode = c.mode;
     f.input.sheetLengthOption = c.sheetLength;
+    f.input.tableStep = c.tableStep;
     f.Row(22).colour = 6;
     SheetPass pass(f.input, SheetPassData{f.network, f.engine, f.settings, {}, {}}, f.plotter,
                    f.feedback);
@@ -607,7 +646,8 @@ TEST(SheetDrawingTest, ConnectionLabels) {
     pass.values.bandBaseY = 40;
     pass.values.textScale = 0.3f;
     f.drawing.JoinLabel(pass, f.lines[2], false, 30, c.hf1, 0.7);
-    SCOPED_TRACE(::testing::Message() << c.hf1 << " " << c.mode << " " << c.sheetLength);
+    SCOPED_TRACE(::testing::Message()
+                 << c.hf1 << " " << c.mode << " " << c.sheetLength << " " << c.tableStep);
     const Recording& r = c.mode == plot_mode::kScreen ? f.screen : f.dxf;
     const auto lines = r.All<LinePrimitive>();
     ASSERT_EQ(lines.size(), 2u);

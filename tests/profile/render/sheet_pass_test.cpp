@@ -128,6 +128,30 @@ TEST_F(SheetPassTest, StationsAdvanceByLengthAndLeaveAGapAfterEachBranch) {
   }
 }
 
+// The sheet frame reaches 0.6 past the right end of the widest band of the layout (its last
+// station and the gap after it), never less than 84, the frame of a band of 700 m in one branch;
+// a band drawn leftward ends on the right at its start, 83.4.
+TEST_F(SheetPassTest, TheSheetFrameReachesPastTheWidestBand) {
+  const int full = f.AddBranch({HandLine{.length = 700}})[0];
+  const int a = f.AddBranch({HandLine{.length = 300}})[0];
+  f.AddBranch({HandLine{.length = 300}});
+  const int c = f.AddBranch({HandLine{.length = 100}})[0];
+  const int leftward = f.AddBranch({HandLine{.length = 900}}, 2)[0];
+  const auto position = [&](int line) { return f.PositionOf(line); };
+  EXPECT_NEAR(BandRowEnd(f.network, f.engine, position(full), position(full)), 8.4 + 70 + 5, 1e-4);
+  EXPECT_NEAR(BandRowEnd(f.network, f.engine, position(a), position(c)),
+              8.4 + 30 + 5 + 30 + 5 + 10 + 5, 1e-4);
+  EXPECT_NEAR(BandRowEnd(f.network, f.engine, position(leftward), position(leftward)), 83.4, 1e-4);
+  f.engine.sheetSpans = {engine::SheetSpan{.bandAFirst = position(full),
+                                           .bandALast = position(full),
+                                           .bandBFirst = position(leftward),
+                                           .bandBLast = position(leftward)}};
+  EXPECT_NEAR(SheetFrameWidth(f.network, f.engine), 84, 1e-4);
+  f.engine.sheetSpans.push_back(
+      engine::SheetSpan{.bandBFirst = position(c), .bandBLast = position(a)});
+  EXPECT_NEAR(SheetFrameWidth(f.network, f.engine), 8.4 + 70 + 15 + 0.6, 1e-4);
+}
+
 TEST_F(SheetPassTest, StationLayoutEdgeCases) {
   const auto lines = f.AddBranch({HandLine{.length = 120}, HandLine{.length = 80}});
   f.AddBranch({HandLine{.length = 50}});
