@@ -85,15 +85,18 @@ double Seconds(std::chrono::steady_clock::duration d) {
 }
 
 // Our load and save times against ezdxf's readfile and saveas on the same file, `what` naming
-// the drawing in the two lines printed ("read of <what> (<MB> MB): ours ... s, ezdxf ... s, ratio
+// the drawing in the lines printed ("read of <what> (<MB> MB): ours ... s, ezdxf ... s, ratio
 // ..." and "save of ..."). Each time is the fastest of kComparisonRuns runs: on a shared machine a
-// single run can take twice as long. The copies saved are removed.
+// single run can take twice as long. ezdxf runs in a fresh process each time; our first load is
+// also the first of its process (cold when the file's pages were dropped beforehand: sync; echo 3
+// > /proc/sys/vm/drop_caches), and is printed with its rate and ratio on a line of its own. The
+// copies saved are removed.
 constexpr int kComparisonRuns = 3;
 
 void CompareWithEzdxf(const std::filesystem::path& path, const std::string& what) {
   const auto copy = std::filesystem::temp_directory_path() /
                     ("duvra_bench_network_copy_" + std::to_string(::getpid()) + ".dxf");
-  double ours = 0, oursSave = 0, theirs = 0, theirsSave = 0;
+  double ours = 0, oursFirst = 0, oursSave = 0, theirs = 0, theirsSave = 0;
   const auto keepFastest = [](double& fastest, double seconds) {
     if (fastest == 0 || seconds < fastest) fastest = seconds;
   };
@@ -107,6 +110,7 @@ void CompareWithEzdxf(const std::filesystem::path& path, const std::string& what
     auto start = std::chrono::steady_clock::now();
     auto result = duvra::dxf::LoadDxf(path.string());
     keepFastest(ours, Seconds(std::chrono::steady_clock::now() - start));
+    if (run == 0) oursFirst = ours;
     start = std::chrono::steady_clock::now();
     duvra::dxf::SaveDxf(*result.document, copy.string());
     keepFastest(oursSave, Seconds(std::chrono::steady_clock::now() - start));
@@ -132,6 +136,9 @@ void CompareWithEzdxf(const std::filesystem::path& path, const std::string& what
     std::cout << ", ezdxf " << theirs << " s, ratio " << theirs / ours;
   else
     std::cout << ", ezdxf not available";
+  std::cout << "\nfirst read of " << what << " in this process: ours " << oursFirst << " s, "
+            << static_cast<double>(std::filesystem::file_size(path)) / 1e6 / oursFirst << " MB/s";
+  if (theirs > 0) std::cout << ", ratio to ezdxf's fastest " << theirs / oursFirst;
   std::cout << "\nsave of " << what << " (" << megabytes << " MB, fastest of " << kComparisonRuns
             << "): ours " << oursSave << " s";
   if (theirs > 0) std::cout << ", ezdxf " << theirsSave << " s, ratio " << theirsSave / oursSave;

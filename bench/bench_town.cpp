@@ -10,8 +10,10 @@
 //
 // Run by hand in a Release build: bench/bench_town --benchmark_counters_tabular=true
 // Environment: DUVRA_BENCH_ROAD_ONLY=1 leaves out the DXF write, read and ezdxf (so that the
-// process's peak memory is the road's); DUVRA_BENCH_SAVE_DIR=folder saves the drawing after
-// Region there as town_<lines>_region.dxf; DUVRA_BENCH_FIRST_HALF=1 ends the road at Solve;
+// process's peak memory is the road's); DUVRA_BENCH_SAVE_DIR=folder saves there the town as drawn
+// (town_<lines>.dxf), the drawing after Region (town_<lines>_region.dxf) and the drawing after Draw
+// All (town_<lines>_drawn.dxf), the inputs of bench_dxf's reads against ezdxf;
+// DUVRA_BENCH_FIRST_HALF=1 ends the road at Solve;
 // DUVRA_BENCH_KEEP_DIR=folder leaves what the road wrote in folder/town_<lines> (the saved drawing
 // town.dxf, profiles.dxf, the workbook town.xlsx, the reports town.csv, town.out and town.prn)
 // instead of removing it; DUVRA_BENCH_COUNT=name (a counter's name, e.g. Edit) switches
@@ -117,9 +119,20 @@ std::optional<double> EzdxfReadSeconds(const std::filesystem::path& path) {
   return read ? std::optional<double>(seconds) : std::nullopt;
 }
 
-// The road after Solve, each step timed as the user meets it.
+// Saves the active drawing as a copy at `path`: the road goes on with the drawing under its own
+// name.
+void SaveCopy(session::Session& session, const std::filesystem::path& path) {
+  cad::Document& document = session.cad.ActiveDocument();
+  const std::string name = document.FullName();
+  dxf::SaveDxf(document, path.string());
+  document.SetFullName(name);
+}
+
+// The road after Solve, each step timed as the user meets it; with `saveDir`, the drawing after
+// Draw All is saved there as town_<lines>_drawn.dxf.
 void SecondHalf(benchmark::State& state, session::Session& session, ui::testing::SilentService& ui,
-                panel::PanelController& controller, const std::filesystem::path& folder) {
+                panel::PanelController& controller, const std::filesystem::path& folder,
+                const char* saveDir) {
   auto t = Begin("View");
   acad::DrawingFeedback feedback(session.drawing, ui);
   profile::designer::Designer designer(session, feedback, model::ProgramFolders{folder, folder});
@@ -146,6 +159,10 @@ void SecondHalf(benchmark::State& state, session::Session& session, ui::testing:
     draw.Close();
   }
   if (Record(state, "DrawAll", t)) return;
+  if (saveDir != nullptr) {
+    SaveCopy(session, std::filesystem::path(saveDir) /
+                          ("town_" + std::to_string(session.network.lineCount) + "_drawn.dxf"));
+  }
 
   // The Draw panel's DXF: every sheet into one profile file.
   ui.fileName = (folder / "profiles.dxf").string();
@@ -242,6 +259,10 @@ void BM_TownRoad(benchmark::State& state) {
       state.counters["MB"] = static_cast<double>(text.size()) / 1e6;
     }
     dxf::SaveDxf(*raw, file.string());
+    if (saveDir != nullptr)
+      std::filesystem::copy_file(
+          file, std::filesystem::path(saveDir) / ("town_" + std::to_string(lines) + ".dxf"),
+          std::filesystem::copy_options::overwrite_existing);
     raw.reset();
     t = std::chrono::steady_clock::now();
     auto loaded = dxf::LoadDxf(file.string());
@@ -290,13 +311,8 @@ void BM_TownRoad(benchmark::State& state) {
       if (count) bench::StopCountingInstructions();
       Record(state, name, t);
       if (control == Control::Region && saveDir != nullptr) {
-        const auto saved =
-            std::filesystem::path(saveDir) / ("town_" + std::to_string(lines) + "_region.dxf");
-        // Saved as a copy: the road goes on with the drawing under its own name.
-        cad::Document& document = session.cad.ActiveDocument();
-        const std::string name = document.FullName();
-        dxf::SaveDxf(document, saved.string());
-        document.SetFullName(name);
+        SaveCopy(session, std::filesystem::path(saveDir) /
+                              ("town_" + std::to_string(lines) + "_region.dxf"));
       }
       ended = last != nullptr && std::string_view(last) == name;
       if (ended) break;
@@ -310,7 +326,7 @@ void BM_TownRoad(benchmark::State& state) {
       continue;
     }
     if (std::getenv("DUVRA_BENCH_FIRST_HALF") == nullptr) {
-      SecondHalf(state, session, ui, controller, folder);
+      SecondHalf(state, session, ui, controller, folder, saveDir);
     }
   }
   std::filesystem::remove(file);

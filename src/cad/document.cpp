@@ -566,12 +566,16 @@ void Document::EndBulkLoad() {
     SpatialIndex& index = *IndexOf(*space);
     std::vector<std::pair<Entity*, Box2>> entries;
     if (index.Size() == 0) {
-      // An index that held nothing (a drawing read from a file): every entity is new to it.
-      std::size_t count = 0;
-      space->ForEach([&](Entity&) { ++count; });
-      entries.reserve(count);
-      space->ForEach([&](Entity& e) { entries.emplace_back(&e, ShownExtents(e)); });
-      index.Rebuild(std::move(entries));
+      // An index that held nothing (a drawing read from a file): every entity is new to it, and
+      // the index is built from a walk of the space when it is first looked up in.
+      index.BuildLater([space] {
+        std::vector<std::pair<Entity*, Box2>> all;
+        std::size_t count = 0;
+        space->ForEach([&](Entity&) { ++count; });
+        all.reserve(count);
+        space->ForEach([&](Entity& e) { all.emplace_back(&e, ShownExtents(e)); });
+        return all;
+      });
       continue;
     }
     // The boxes of the others did not change (erasures were taken out as they came).

@@ -22,6 +22,7 @@ bool Indexable(const Box2& box) { return !box.IsEmpty() && box.IsFinite(); }
 }  // namespace
 
 void SpatialIndex::Put(Entity* entity, const Box2& box) {
+  if (buildLater_) return;
   if (!Indexable(box)) {
     Remove(entity);
     return;
@@ -46,6 +47,7 @@ void SpatialIndex::Put(Entity* entity, const Box2& box) {
 }
 
 void SpatialIndex::PutLater(Entity* entity) {
+  if (buildLater_) return;
   // An entity whose properties are set one after another comes here for each of them.
   if (due_.empty() || due_.back() != entity) due_.push_back(entity);
 }
@@ -86,6 +88,7 @@ void SpatialIndex::SetLive(Entity* entity, const Box2& box) {
 }
 
 void SpatialIndex::Remove(Entity* entity) {
+  if (buildLater_) return;
   const std::uint32_t place = livePlace_.Find(entity);
   if (place == PointerTable<Entity>::kAbsent) return;
   MakeStale(entity, liveBoxes_[place]);
@@ -114,6 +117,7 @@ void SpatialIndex::TakeOut(Entity* entity, std::uint32_t place) {
 std::vector<Entity*> SpatialIndex::Query(const Box2& box) {
   std::vector<Entity*> found;
   if (!Indexable(box)) return found;
+  BuildIfLater();
   PutDue();
   std::size_t staleMet = 0;
   // The tree's own query (a recursive visit) costs far less per node than its query iterator.
@@ -143,6 +147,7 @@ std::vector<Entity*> SpatialIndex::Query(const Box2& box) {
 }
 
 Box2 SpatialIndex::LiveBounds() {
+  BuildIfLater();
   PutDue();
   Box2 bounds;
   const auto include = [&](const BgBox& box) {
@@ -159,7 +164,20 @@ Box2 SpatialIndex::LiveBounds() {
   return bounds;
 }
 
+void SpatialIndex::BuildLater(std::function<std::vector<std::pair<Entity*, Box2>>()> source) {
+  Rebuild({});
+  buildLater_ = std::move(source);
+}
+
+void SpatialIndex::BuildIfLater() {
+  if (!buildLater_) return;
+  const auto source = std::move(buildLater_);
+  buildLater_ = nullptr;
+  Rebuild(source());
+}
+
 void SpatialIndex::Rebuild(std::vector<std::pair<Entity*, Box2>> entries) {
+  buildLater_ = nullptr;
   support::LargeVector<Entry> values;
   values.reserve(entries.size());
   liveEntities_.clear();
@@ -188,6 +206,7 @@ void SpatialIndex::Rebuild(std::vector<std::pair<Entity*, Box2>> entries) {
 }
 
 void SpatialIndex::Update(std::vector<std::pair<Entity*, Box2>> changed) {
+  if (buildLater_) return;
   for (const auto& [entity, box] : changed) SetLive(entity, box);
   std::vector<std::pair<Entity*, Box2>>().swap(changed);
   Repack();
@@ -245,6 +264,7 @@ void SpatialIndex::RepackWhenMostlyStale() {
 
 // An eighth of the tree: repacking costs about as much as inserting that many entries again.
 void SpatialIndex::Tidy() {
+  if (buildLater_) return;
   PutDue();
   const std::size_t loose = staleCount_ + inserted_;
   if (loose <= 1024 || loose <= Size() / 8) return;

@@ -2,6 +2,7 @@
 // Internal: plan R-tree over the entities of one space, and the (type, layer) index used by
 // "select all" with filters. Not part of the public interface.
 
+#include <functional>
 #include <map>
 #include <set>
 #include <utility>
@@ -45,6 +46,11 @@ class SpatialIndex {
   std::vector<Entity*> Query(const Box2& box);
   // Rebuilds from scratch by packing (bulk load).
   void Rebuild(std::vector<std::pair<Entity*, Box2>> entries);
+  // Rebuilds from `source` at the first look-up (Query, LiveBounds) instead of now: a drawing just
+  // read is not looked up in until it is shown or worked on. Until then the index holds nothing
+  // and puts and removals are left undone, as `source` gives the entities' boxes as they are
+  // when it is called. Rebuild drops a build still to come.
+  void BuildLater(std::function<std::vector<std::pair<Entity*, Box2>>()> source);
   // Gives each listed entity its box (an empty one removes it), keeps the others' and packs the
   // tree again: for many changes at once, read as one list instead of one insertion each.
   void Update(std::vector<std::pair<Entity*, Box2>> changed);
@@ -62,6 +68,7 @@ class SpatialIndex {
   using BgBox = boost::geometry::model::box<BgPoint>;
   using Entry = std::pair<BgBox, Entity*>;
   static BgBox ToBg(const Box2& box);
+  void BuildIfLater();
   static bool SameBox(const BgBox& a, const BgBox& b);
   bool Live(const Entry& entry) const;
   // The entity's box in the flat arrays (an empty one takes it out), for a repacking to come.
@@ -78,6 +85,7 @@ class SpatialIndex {
   // The tree packed from `values`; the packing's own list of entries is as long as the tree.
   static Tree Pack(const support::LargeVector<Entry>& values);
   Tree tree_;
+  std::function<std::vector<std::pair<Entity*, Box2>>()> buildLater_;
   // The entities held and their current boxes, side by side in two flat arrays, and each
   // entity's place in them: a repacking reads them front to back, and a look-up is a probe or
   // two of one table rather than a walk through a node per entity.

@@ -474,6 +474,38 @@ TEST(BulkLoadTest, ChangesMadeDuringABulkLoadAreIndexedAtItsEnd) {
   EXPECT_EQ(doc.Extents(ms), (Box2{0, 0, 60, 100}));
 }
 
+// A space read in bulk into an empty index is indexed at its first look-up: what was made,
+// moved, erased, brought back or whose block grew before then, and in a second bulk load, is
+// found where it is.
+TEST(BulkLoadTest, ChangesBeforeTheFirstLookUpAfterAReadAreFound) {
+  Document doc;
+  Block& ms = doc.ModelSpace();
+  Block& def = doc.Blocks().Add({0, 0, 0}, "swd");
+  def.AddLine({0, 0, 0}, {1, 0, 0});
+  doc.BeginBulkLoad();
+  Line& kept = ms.AddLine({0, 0, 0}, {1, 0, 0});
+  Line& moved = ms.AddLine({10, 0, 0}, {11, 0, 0});
+  Line& erased = ms.AddLine({20, 0, 0}, {21, 0, 0});
+  Line& broughtBack = ms.AddLine({30, 0, 0}, {31, 0, 0});
+  Insert& insert = ms.InsertBlock({50, 50, 0}, "swd", 1, 1, 1, 0);
+  doc.EndBulkLoad();
+  {
+    Transaction transaction(doc);
+    broughtBack.Erase();
+  }  // rolled back: the line comes back
+  moved.SetPoints({10, 100, 0}, {11, 100, 0});
+  erased.Erase();
+  def.AddLine({0, 0, 0}, {10, 0, 0});
+  doc.BeginBulkLoad();
+  Line& made = ms.AddLine({40, 0, 0}, {41, 0, 0});
+  doc.EndBulkLoad();
+  const auto crossing = [&](Point3 a, Point3 b) { return doc.QueryBox(ms, Box2::Of(a, b)); };
+  EXPECT_EQ(crossing({-1, -1, 0}, {42, 6, 0}), (std::vector<Entity*>{&kept, &broughtBack, &made}));
+  EXPECT_EQ(crossing({9, 99, 0}, {12, 101, 0}), std::vector<Entity*>{&moved});
+  EXPECT_EQ(crossing({55, 49, 0}, {56, 51, 0}), std::vector<Entity*>{&insert});
+  EXPECT_EQ(doc.Extents(ms), (Box2{0, 0, 60, 100}));
+}
+
 // Entities made, moved, erased or brought back between two look-ups of a space are found where
 // they are at the second: many at once (the tree is packed again) and a few on a large tree.
 TEST(IndexTest, ChangesBetweenLookUpsAreFoundAtTheNext) {

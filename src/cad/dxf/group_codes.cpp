@@ -229,9 +229,18 @@ bool ParseHandle(std::string_view text, std::uint64_t& handle) {
   // Handles stay far below 2^64 so that "highest + 1" never wraps.
   text = TrimBlanks(text);
   if (text.empty() || text.size() > 15) return false;
-  const char* end = text.data() + text.size();
-  const auto result = std::from_chars(text.data(), end, handle, 16);
-  return result.ec == std::errc() && result.ptr == end;
+  std::uint64_t value = 0;
+  for (const char c : text) {
+    unsigned digit = static_cast<unsigned char>(c) - '0';
+    if (digit >= 10) {
+      digit = (static_cast<unsigned char>(c) | 0x20u) - 'a';  // either case
+      if (digit >= 6) return false;
+      digit += 10;
+    }
+    value = value << 4 | digit;
+  }
+  handle = value;
+  return true;
 }
 
 }  // namespace duvra::dxf

@@ -1442,7 +1442,8 @@ class Reader {
   // Reads the records that follow a POLYLINE or INSERT up to and with SEQEND.
   template <class F>
   HandleId ReadSequence(std::string_view childType, F&& child) {
-    Record record;
+    const SpareRecord spare(*this);  // its pair list is used again by the next sequence
+    Record& record = spare.record;
     while (true) {
       if (tokens_.AtEnd())
         throw Error(tokens_.EndLine(), "a " + std::string(childType) + " or \"SEQEND\" record",
