@@ -1,6 +1,7 @@
 #include "tables/grid_editor.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -121,10 +122,21 @@ std::string GridEditor::Value(int code, std::int32_t record) {
   item.value = "";
   engine::EngineContext engine = context_.Engine();
   catalogue::GetColumnValue(engine, context_.settings, column, record, columnItems_);
-  // The item keeps its text trimmed on the left; the cell's is trimmed on both sides.
-  const std::string left = support::TrimLeftText(item.value.Text());
-  item.value = left;
-  return support::TrimRightText(left);
+  // The item keeps its text trimmed on the left; the cell's is trimmed on both sides. Both are
+  // taken from the field's characters: a table file formats every cell.
+  const std::u32string_view chars = item.value.Chars();
+  std::size_t first = 0;
+  while (first < chars.size() && support::IsBlankChar(chars[first])) ++first;
+  std::size_t end = chars.size();
+  while (end > first && support::IsBlankChar(chars[end - 1])) --end;
+  std::string text = support::EncodeUtf8(chars.substr(first, end - first));
+  if (first > 0) {
+    std::array<char32_t, decltype(item.value)::kWidth> left{};
+    const std::u32string_view rest = chars.substr(first);
+    std::copy(rest.begin(), rest.end(), left.begin());
+    item.value.Assign(std::u32string_view(left.data(), rest.size()));
+  }
+  return text;
 }
 
 std::string GridEditor::CellText(std::int32_t row, std::int32_t col) {
