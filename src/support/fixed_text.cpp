@@ -59,6 +59,8 @@ std::size_t TrailingBlankBytes(std::string_view s) {
 
 }  // namespace
 
+char32_t DecodeUtf8Char(std::string_view utf8, std::size_t& pos) { return DecodeOne(utf8, pos); }
+
 std::u32string DecodeUtf8(std::string_view utf8) {
   std::u32string out;
   out.reserve(utf8.size());
@@ -87,9 +89,14 @@ void AppendUtf8(std::string& out, char32_t c) {
 }
 
 std::string EncodeUtf8(std::u32string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (char32_t c : text) AppendUtf8(out, c);
+  // The leading ASCII characters byte for byte, the rest sequence by sequence.
+  std::size_t ascii = 0;
+  while (ascii < text.size() && text[ascii] < 0x80) ++ascii;
+  std::string out(ascii, '\0');
+  for (std::size_t i = 0; i < ascii; ++i) out[i] = static_cast<char>(text[i]);
+  if (ascii == text.size()) return out;
+  out.reserve(text.size() + 8);
+  for (char32_t c : text.substr(ascii)) AppendUtf8(out, c);
   return out;
 }
 

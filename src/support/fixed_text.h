@@ -11,6 +11,8 @@ namespace duvra::support {
 // --- UTF-8 --------------------------------------------------------------------------------
 // Invalid bytes decode to U+FFFD each, so that a damaged text never stops a load.
 std::u32string DecodeUtf8(std::string_view utf8);
+// The character at `pos` (U+FFFD for an invalid byte), moving `pos` past it.
+char32_t DecodeUtf8Char(std::string_view utf8, std::size_t& pos);
 std::string EncodeUtf8(std::u32string_view text);
 void AppendUtf8(std::string& out, char32_t c);
 int CharCount(std::string_view utf8);
@@ -56,7 +58,14 @@ class FixedText {
     return *this;
   }
 
-  void Assign(std::string_view utf8) { Assign(std::u32string_view(DecodeUtf8(utf8))); }
+  // Decoded straight into the field: a field is assigned for every cell of a table.
+  void Assign(std::string_view utf8) {
+    int i = 0;
+    for (std::size_t pos = 0; i < N && pos < utf8.size(); ++i) {
+      chars_[i] = DecodeUtf8Char(utf8, pos);
+    }
+    for (; i < N; ++i) chars_[i] = U' ';
+  }
   void Assign(std::u32string_view text) {
     for (int i = 0; i < N; ++i) {
       chars_[i] = i < static_cast<int>(text.size()) ? text[i] : U' ';

@@ -4,16 +4,13 @@
 
 namespace duvra::tables {
 
-namespace {
-const std::string kEmpty;
-}
-
-Grid::Grid() : cells_(kFixedRows + 1, std::vector<std::string>(kFixedCols + 1)) {}
+Grid::Grid() : cells_(kFixedRows + 1) {}
 
 void Grid::SetRows(std::int32_t rows) {
   rows = std::max<std::int32_t>(rows, kFixedRows);
-  cells_.resize(static_cast<std::size_t>(rows),
-                std::vector<std::string>(static_cast<std::size_t>(cols_)));
+  // New rows hold no texts: with the source bounded below them they read empty.
+  cells_.resize(static_cast<std::size_t>(rows));
+  sourceRows_ = std::min(sourceRows_, rows);
   Clamp();
   Reset();
 }
@@ -21,9 +18,37 @@ void Grid::SetRows(std::int32_t rows) {
 void Grid::SetCols(std::int32_t cols) {
   cols = std::max<std::int32_t>(cols, kFixedCols);
   cols_ = cols;
-  for (auto& row : cells_) row.resize(static_cast<std::size_t>(cols));
+  for (auto& row : cells_) {
+    if (!row.empty()) row.resize(static_cast<std::size_t>(cols));
+  }
+  sourceCols_ = std::min(sourceCols_, cols);
   Clamp();
   Reset();
+}
+
+void Grid::SetSource(CellSource source) {
+  source_ = std::move(source);
+  sourceRows_ = source_ ? Rows() : 0;
+  sourceCols_ = source_ ? cols_ : 0;
+  Reset();
+}
+
+void Grid::KeepAllTexts() {
+  if (source_) {
+    for (std::int32_t r = 0; r < Rows(); ++r) Kept(r);
+  }
+  source_ = nullptr;
+  sourceRows_ = sourceCols_ = 0;
+}
+
+std::vector<std::string>& Grid::Kept(std::int32_t row) {
+  auto& texts = cells_[static_cast<std::size_t>(row)];
+  if (texts.empty()) {
+    std::vector<std::string> read(static_cast<std::size_t>(cols_));
+    for (std::int32_t c = 0; c < cols_; ++c) read[static_cast<std::size_t>(c)] = Text(row, c);
+    texts = std::move(read);
+  }
+  return texts;
 }
 
 void Grid::Clamp() {
@@ -37,21 +62,24 @@ void Grid::Clamp() {
   leftCol_ = std::clamp(leftCol_, std::min(kFixedCols, lastCol), lastCol);
 }
 
-const std::string& Grid::Text(std::int32_t row, std::int32_t col) const {
-  if (row < 0 || row >= Rows() || col < 0 || col >= cols_) return kEmpty;
-  return cells_[static_cast<std::size_t>(row)][static_cast<std::size_t>(col)];
+std::string Grid::Text(std::int32_t row, std::int32_t col) const {
+  if (row < 0 || row >= Rows() || col < 0 || col >= cols_) return {};
+  const auto& texts = cells_[static_cast<std::size_t>(row)];
+  if (!texts.empty()) return texts[static_cast<std::size_t>(col)];
+  if (source_ && row < sourceRows_ && col < sourceCols_) return source_(row, col);
+  return {};
 }
 
 void Grid::SetText(std::int32_t row, std::int32_t col, std::string text) {
   if (row < 0 || row >= Rows() || col < 0 || col >= cols_) return;
-  cells_[static_cast<std::size_t>(row)][static_cast<std::size_t>(col)] = std::move(text);
+  Kept(row)[static_cast<std::size_t>(col)] = std::move(text);
   if (updating_ == 0 && onCellChanged) onCellChanged(row, col);
 }
 
 void Grid::ClearTexts() {
-  for (auto& row : cells_) {
-    for (auto& cell : row) cell.clear();
-  }
+  source_ = nullptr;
+  sourceRows_ = sourceCols_ = 0;
+  for (auto& row : cells_) std::vector<std::string>().swap(row);
   Reset();
 }
 
@@ -110,7 +138,7 @@ void Grid::SetClip(std::string_view text) {
       const std::size_t tab = line.find('\t', cellStart);
       const std::string_view cell = line.substr(
           cellStart, tab == std::string_view::npos ? std::string_view::npos : tab - cellStart);
-      cells_[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)] = std::string(cell);
+      Kept(r)[static_cast<std::size_t>(c)] = std::string(cell);
       ++c;
       if (tab == std::string_view::npos) break;
       cellStart = tab + 1;
@@ -124,6 +152,7 @@ void Grid::SetClip(std::string_view text) {
 
 bool Grid::InsertRow(std::int32_t row) {
   if (row < kFixedRows || row > Rows()) return false;
+  KeepAllTexts();
   cells_.insert(cells_.begin() + row, std::vector<std::string>(static_cast<std::size_t>(cols_)));
   Clamp();
   Reset();
@@ -131,12 +160,13 @@ bool Grid::InsertRow(std::int32_t row) {
 }
 
 void Grid::AddRow() {
-  cells_.emplace_back(static_cast<std::size_t>(cols_));
+  cells_.emplace_back();
   Reset();
 }
 
 bool Grid::RemoveRow(std::int32_t row) {
   if (row < kFixedRows || row >= Rows()) return false;
+  KeepAllTexts();
   cells_.erase(cells_.begin() + row);
   Clamp();
   Reset();

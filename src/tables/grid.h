@@ -3,6 +3,9 @@
 // the fixed number column (which are cells like any other), the current cell and the selection,
 // the first visible row and column, the block text of the selection, and a notification on
 // every change of the current cell. A view shows it; the editor logic works on it alone.
+//
+// A table of many rows is not formatted up front: a cell source gives the text of every cell that
+// was never set, when it is read. Only the rows that are written to hold their texts.
 
 #include <cstdint>
 #include <functional>
@@ -25,10 +28,19 @@ class Grid {
   void SetRows(std::int32_t rows);
   void SetCols(std::int32_t cols);
 
-  const std::string& Text(std::int32_t row, std::int32_t col) const;
+  std::string Text(std::int32_t row, std::int32_t col) const;
+  // Setting a cell keeps its row: the row's other cells hold the texts they showed.
   void SetText(std::int32_t row, std::int32_t col, std::string text);
-  // Every cell empty; the size stays.
+  // Every cell empty and no cell source; the size stays.
   void ClearTexts();
+
+  // The texts of the cells of the present size that were never set, read when asked. Rows and
+  // columns added later are empty. Inserting or removing a row first keeps every row's texts,
+  // so that they move with their rows.
+  using CellSource = std::function<std::string(std::int32_t row, std::int32_t col)>;
+  void SetSource(CellSource source);
+  // Every row holds its texts and the source is dropped.
+  void KeepAllTexts();
 
   // The current cell. Setting it collapses the selection onto it and raises the enter-cell
   // notification when the cell changed. A position outside the grid is refused (false).
@@ -79,11 +91,17 @@ class Grid {
 
  private:
   void Clamp();
+  // The row's texts held in the row (from the source when it held none).
+  std::vector<std::string>& Kept(std::int32_t row);
   void Reset() {
     if (updating_ == 0 && onReset) onReset();
   }
 
+  // A row without texts of its own (an empty vector) reads the source, or is empty.
   std::vector<std::vector<std::string>> cells_;
+  CellSource source_;
+  std::int32_t sourceRows_ = 0;
+  std::int32_t sourceCols_ = 0;
   std::int32_t cols_ = kFixedCols + 1;
   std::int32_t row_ = kFixedRows;
   std::int32_t col_ = kFixedCols;

@@ -1,6 +1,7 @@
 #include "tables/grid_editor.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -10,12 +11,14 @@
 #include "acad/log_text.h"
 #include "acad/sewer_records.h"
 #include "catalogue/column_values.h"
+#include "command/feedback.h"
 #include "support/disk_file.h"
 #include "support/encoding.h"
 #include "support/fixed_text.h"
 #include "support/numbers.h"
 #include "tables/depth_report.h"
 #include "tables/text_report.h"
+#include "ui/service.h"
 
 namespace duvra::tables {
 
@@ -35,15 +38,17 @@ bool SlotTaken(float value) {
 
 // A cell of the comma-separated file: as it is, or quoted when it holds a comma, a quote or a
 // line break, so that a reader sees one field.
-std::string CsvField(const std::string& text) {
-  if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
-  std::string quoted = "\"";
-  for (char c : text) {
-    if (c == '"') quoted += '"';
-    quoted += c;
+void AppendCsvField(std::string& out, std::string_view text) {
+  if (text.find_first_of(",\"\r\n") == std::string_view::npos) {
+    out += text;
+    return;
   }
-  quoted += '"';
-  return quoted;
+  out += '"';
+  for (char c : text) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  out += '"';
 }
 
 }  // namespace
@@ -117,21 +122,47 @@ std::string GridEditor::Value(int code, std::int32_t record) {
   item.value = "";
   engine::EngineContext engine = context_.Engine();
   catalogue::GetColumnValue(engine, context_.settings, column, record, columnItems_);
-  item.value = item.value.TrimmedLeft();
-  return item.value.Trimmed();
+  // The item keeps its text trimmed on the left; the cell's is trimmed on both sides. Both are
+  // taken from the field's characters: a table file formats every cell.
+  const std::u32string_view chars = item.value.Chars();
+  std::size_t first = 0;
+  while (first < chars.size() && support::IsBlankChar(chars[first])) ++first;
+  std::size_t end = chars.size();
+  while (end > first && support::IsBlankChar(chars[end - 1])) --end;
+  std::string text = support::EncodeUtf8(chars.substr(first, end - first));
+  if (first > 0) {
+    std::array<char32_t, decltype(item.value)::kWidth> left{};
+    const std::u32string_view rest = chars.substr(first);
+    std::copy(rest.begin(), rest.end(), left.begin());
+    item.value.Assign(std::u32string_view(left.data(), rest.size()));
+  }
+  return text;
 }
 
-void GridEditor::WriteValues(const std::vector<int>& codes, std::int32_t records, bool progress) {
+std::string GridEditor::CellText(std::int32_t row, std::int32_t col) {
+  if (row < kFirstDataRow) return {};
+  if (col == 0) return support::NumberText(static_cast<long long>(row - 1));
+  const auto column = static_cast<std::size_t>(col - 1);
+  if (column >= codes_.size()) return {};
+  return Value(codes_[column], row - 1);
+}
+
+// The values are formatted when a cell is read (a window shows a few rows of a table of many
+// thousands); the progress bar steps through the columns as the table is laid out. The small
+// tables without progress hold their texts from the start.
+void GridEditor::WriteValues(const std::vector<int>& codes, bool progress) {
+  codes_ = codes;
+  grid_.SetSource([this](std::int32_t row, std::int32_t col) { return CellText(row, col); });
+  if (!progress) {
+    grid_.KeepAllTexts();
+    return;
+  }
   const auto n = static_cast<std::int32_t>(codes.size());
   for (std::int32_t c = 1; c <= n; ++c) {
-    if (progress) {
-      context_.feedback.SetProgress(
-          static_cast<int>(support::RoundHalfEven(100.0 * c / static_cast<double>(n))));
-    }
-    const int code = codes[static_cast<std::size_t>(c - 1)];
-    for (std::int32_t i = 1; i <= records; ++i) grid_.SetText(i + 1, c, Value(code, i));
+    context_.feedback.SetProgress(
+        static_cast<int>(support::RoundHalfEven(100.0 * c / static_cast<double>(n))));
   }
-  if (progress) context_.feedback.SetProgress(0);
+  context_.feedback.SetProgress(0);
 }
 
 void GridEditor::Fill(const Filling& filling) {
@@ -148,9 +179,6 @@ void GridEditor::Fill(const Filling& filling) {
     columnItems_[static_cast<std::size_t>(c)].number =
         static_cast<std::int16_t>(filling.codes[static_cast<std::size_t>(c - 1)]);
   }
-  for (std::int32_t i = 1; i <= filling.records; ++i) {
-    grid_.SetText(i + 1, 0, support::NumberText(static_cast<long long>(i)));
-  }
   if (filling.progress) context_.feedback.SetProgress(0);
   for (std::int32_t c = 1; c <= n; ++c) {
     const int column = std::abs(filling.codes[static_cast<std::size_t>(c - 1)]);
@@ -160,7 +188,7 @@ void GridEditor::Fill(const Filling& filling) {
       grid_.SetText(1, c, item.heading2.Text());
     }
   }
-  WriteValues(filling.codes, filling.records, filling.progress);
+  WriteValues(filling.codes, filling.progress);
   undoDepth_ = 10;
   ResetUndoList();
   grid_.EndUpdate();
@@ -307,6 +335,9 @@ void GridEditor::mnuout() {
     box_.text = grid_.Text(1, 1);
     editOldText_ = box_.text;
   });
+  // The files are written as a command: the windows repaint at each move of the progress bar
+  // while their input waits.
+  const ui::CommandScope scope(context_.ui);
   // One place for both files: the depth report goes beside the table file, under its name.
   const std::optional<std::filesystem::path> csv =
       ReportPath(context_.session.acadDoc, "csv", "Save the output table", context_.ui);
@@ -326,17 +357,28 @@ std::string GridEditor::OutputFileName() const {
 }
 
 bool GridEditor::WriteOutputFile(const std::string& path) {
-  std::string content;
-  for (std::int32_t r = 0; r < grid_.Rows(); ++r) {
-    for (std::int32_t c = 1; c < grid_.Cols(); ++c) {
-      content += CsvField(grid_.Text(r, c));
-      content += ',';
-    }
-    content += "\r\n";
-  }
   bool written = true;
   try {
-    support::ReplaceFile(path, support::Utf8ToWindows1252(content));
+    support::ReplacingFile file(path);
+    // Written row by row: the file's text is never held whole, and cells no window showed are
+    // formatted only here.
+    constexpr std::size_t kChunk = 1 << 20;
+    std::string chunk;
+    command::ProgressMeter progress(context_.feedback, command::ProgressMeter::Panel::Hidden);
+    const std::int32_t rows = grid_.Rows();
+    for (std::int32_t r = 0; r < rows; ++r) {
+      progress.Show(r, rows);
+      for (std::int32_t c = 1; c < grid_.Cols(); ++c) {
+        AppendCsvField(chunk, grid_.Text(r, c));
+        chunk += ',';
+      }
+      chunk += "\r\n";
+      if (chunk.size() >= kChunk || r + 1 == rows) {
+        file.Write(support::Utf8ToWindows1252(chunk));
+        chunk.clear();
+      }
+    }
+    file.Commit();
   } catch (const support::ReplaceFileError&) {
     written = false;
   }

@@ -228,8 +228,10 @@ class GridEditor {
   void GoTo(std::int32_t row);
   void HideButtons(std::initializer_list<GridButton> buttons);
   void ControlsChanged();
-  void WriteValues(const std::vector<int>& codes, std::int32_t records, bool progress);
+  void WriteValues(const std::vector<int>& codes, bool progress);
   std::string Value(int code, std::int32_t record);
+  // The text of a cell of the loaded table: the running number, or the record's value.
+  std::string CellText(std::int32_t row, std::int32_t col);
   // False when the file was not written (the log and a message say so).
   bool WriteOutputFile(const std::string& path);
 
@@ -253,6 +255,7 @@ class GridEditor {
   Grid grid_;
   ProfileViewer viewer_;
   std::vector<catalogue::ColumnItem> columnItems_;
+  std::vector<int> codes_;  // of grid columns 1.. of the loaded table
   TableKind kind_ = TableKind::none;
   std::int32_t editRow_ = 0;
   std::int32_t editCol_ = 0;

@@ -100,9 +100,14 @@ class Service {
   // cancelKeyPressed() lets the windows repaint and answers whether Esc was pressed since.
   virtual void acquireKeyboard() = 0;
   virtual bool cancelKeyPressed() = 0;
+  // While a command runs: lets the windows repaint (the progress bar with them) as the Esc poll
+  // does, without asking for Esc; their input stays held back. A command's progress bar calls it
+  // at every move, so that a command without an Esc poll of its own keeps its windows painted.
+  virtual void repaintWindows() {}
 
   // While a command runs, Esc is latched and other input to the program's windows is held back
-  // (so a poll cannot start a second command). Use CommandScope rather than these two.
+  // (so a poll cannot start a second command); an Esc the command left unanswered is forgotten
+  // when it ends. Use CommandScope rather than these two.
   virtual void beginCommand() = 0;
   virtual void endCommand() = 0;
   // A dialog or point pick that the running command opens itself, outside this service (the

@@ -37,7 +37,10 @@ command::MessageAnswer ServiceFeedback::ShowMessage(std::string_view text,
 
 void ServiceFeedback::SetStatusText(std::string_view text) { ui_.status().setStatus(text); }
 
-void ServiceFeedback::SetProgress(int percent) { ui_.progress().setProgressValue(percent); }
+void ServiceFeedback::SetProgress(int percent) {
+  ui_.progress().setProgressValue(percent);
+  ui_.repaintWindows();
+}
 
 void ServiceFeedback::SetProgressText(std::string_view text) {
   ui_.progress().setProgressText(text);

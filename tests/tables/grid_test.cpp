@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 
 namespace duvra::tables {
@@ -95,6 +96,50 @@ TEST(Grid, EnterCellOnEveryMoveAndRowChanges) {
   grid.SetRows(2);
   EXPECT_EQ(grid.Row(), 1);
   EXPECT_EQ(grid.Text(1, 1), "11");
+}
+
+// A table of a hundred thousand rows formats only the cells read; a row written to keeps what
+// it showed, also when the source would now give other texts; rows and columns added later are
+// empty; an inserted row moves the texts of the rows below with them.
+TEST(Grid, CellSourceFormatsOnlyTheCellsRead) {
+  Grid grid;
+  grid.SetRows(100'002);
+  grid.SetCols(72);
+  int reads = 0;
+  int version = 1;
+  grid.SetSource([&](std::int32_t r, std::int32_t c) {
+    ++reads;
+    return std::to_string(version) + ":" + std::to_string(r) + "," + std::to_string(c);
+  });
+  EXPECT_EQ(grid.Text(50'000, 7), "1:50000,7");
+  EXPECT_EQ(reads, 1);
+  grid.SetText(3, 2, "x");
+  version = 2;
+  EXPECT_EQ(grid.Text(3, 1), "1:3,1");
+  EXPECT_EQ(grid.Text(3, 2), "x");
+  EXPECT_EQ(grid.Text(4, 1), "2:4,1");
+  EXPECT_EQ(reads, 72 + 1 + 1);
+  grid.SetRows(100'003);
+  grid.SetCols(73);
+  EXPECT_EQ(grid.Text(100'002, 1), "");
+  EXPECT_EQ(grid.Text(5, 72), "");
+  grid.ClearTexts();
+  EXPECT_EQ(grid.Text(5, 1), "");
+
+  Grid small;
+  small.SetRows(5);
+  small.SetCols(3);
+  small.SetSource([&](std::int32_t r, std::int32_t c) {
+    return std::to_string(version) + ":" + std::to_string(r) + "," + std::to_string(c);
+  });
+  EXPECT_TRUE(small.InsertRow(3));
+  version = 3;
+  EXPECT_EQ(small.Text(3, 1), "");
+  EXPECT_EQ(small.Text(4, 1), "2:3,1");
+  EXPECT_TRUE(small.RemoveRow(2));
+  EXPECT_EQ(small.Text(3, 2), "2:3,2");
+  small.AddRow();
+  EXPECT_EQ(small.Text(5, 1), "");
 }
 
 }  // namespace

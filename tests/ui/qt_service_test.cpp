@@ -163,6 +163,29 @@ class QtServiceTest : public QObject {
     QCOMPARE(clicks, 1);
   }
 
+  // A repaint runs the queued work only while a command runs (its input is held back then), and
+  // an Esc the command left unanswered does not reach the next one.
+  void repaintOnlyInACommandAndEscForgottenAtItsEnd() {
+    QtService service;
+    QPushButton button("Direct");
+    button.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&button));
+    bool ran = false;
+    QTimer::singleShot(0, [&] { ran = true; });
+    service.repaintWindows();
+    QVERIFY(!ran);
+    {
+      CommandScope command(service);
+      service.acquireKeyboard();
+      service.repaintWindows();
+      QVERIFY(ran);
+      QTest::keyClick(&button, Qt::Key_Escape);
+      QVERIFY(service.cancelKeyPressed());
+    }
+    CommandScope next(service);
+    QVERIFY(!service.cancelKeyPressed());
+  }
+
   void pollLetsQueuedWorkRun() {
     QtService service;
     CommandScope command(service);

@@ -78,8 +78,10 @@ TEST(Sinks, GoNowhereUntilThePanelConnectsThem) {
     void showProgramWindow() override {}
     void acquireKeyboard() override {}
     bool cancelKeyPressed() override { return false; }
+    void repaintWindows() override { ++repaints; }
     void beginCommand() override {}
     void endCommand() override {}
+    int repaints = 0;
   } service;
   ServiceFeedback feedback(service);
   command::LeaveReady(feedback);  // no panel yet: must not crash
@@ -88,6 +90,11 @@ TEST(Sinks, GoNowhereUntilThePanelConnectsThem) {
   service.connectSinks(&recorder, nullptr, nullptr);
   command::LeaveReady(feedback);
   EXPECT_EQ(recorder.last, "Ready");
+  // Every move of the progress bar lets the windows repaint: a command without an Esc poll of
+  // its own shows its progress.
+  service.repaints = 0;
+  for (int percent : {10, 20, 30}) feedback.SetProgress(percent);
+  EXPECT_EQ(service.repaints, 3);
 }
 
 }  // namespace

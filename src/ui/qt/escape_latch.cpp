@@ -38,6 +38,8 @@ EscapeLatch::~EscapeLatch() {
 
 void EscapeLatch::endCommand() {
   if (commandDepth_ > 0) --commandDepth_;
+  // An Esc pressed during a command belongs to it: the next command does not see it.
+  if (commandDepth_ == 0) latched_ = false;
 }
 
 void EscapeLatch::endInteraction() {

@@ -173,12 +173,22 @@ void QtService::acquireKeyboard() {
   sinceEvents_.invalidate();
 }
 
-bool QtService::cancelKeyPressed() {
+void QtService::processEventsNow() {
   if (!sinceEvents_.isValid() || sinceEvents_.elapsed() >= pollEventIntervalMs) {
     QCoreApplication::processEvents(QEventLoop::AllEvents);
     sinceEvents_.start();
   }
+}
+
+bool QtService::cancelKeyPressed() {
+  processEventsNow();
   return latch_.latched();
+}
+
+void QtService::repaintWindows() {
+  // Outside a command nothing holds input back: a click could start another command inside
+  // the running code.
+  if (latch_.commandRunning()) processEventsNow();
 }
 
 }  // namespace duvra::ui::qt

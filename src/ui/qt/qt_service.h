@@ -42,6 +42,7 @@ class QtService final : public Service {
   void showProgramWindow() override;
   void acquireKeyboard() override;
   bool cancelKeyPressed() override;
+  void repaintWindows() override;
   void beginCommand() override { latch_.beginCommand(); }
   void endCommand() override { latch_.endCommand(); }
   void beginInteraction() override { latch_.beginInteraction(); }
@@ -52,6 +53,8 @@ class QtService final : public Service {
 
  private:
   QWidget* dialogParent() const;
+  // Processes the pending events when the last time is long enough ago.
+  void processEventsNow();
 
   QPointer<QWidget> programWindow_;
   PointPicker* picker_ = nullptr;

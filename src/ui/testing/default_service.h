@@ -2,9 +2,11 @@
 // A ui::Service that answers every box with its default button, as a user pressing Enter would
 // (or always with `answer` when set), gives `fileName` to every file dialog (none when empty) and
 // `point` to every point request (none when empty), declines input requests, never sees Esc, and
-// keeps what was said: the boxes, the status and the log. For tests and benchmarks that drive
-// commands end to end.
+// keeps what was said: the boxes, the status and the log. It counts the running command's looks
+// at the window system (Esc polls and repaints). For tests and benchmarks that drive commands end
+// to end.
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -32,7 +34,11 @@ class DefaultService : public Service, StatusSink, ProgressSink, LogSink {
   void showDrawingWindow() override {}
   void showProgramWindow() override {}
   void acquireKeyboard() override {}
-  bool cancelKeyPressed() override { return false; }
+  bool cancelKeyPressed() override {
+    ++looks;
+    return false;
+  }
+  void repaintWindows() override { ++looks; }
   void beginCommand() override {}
   void endCommand() override {}
 
@@ -58,6 +64,7 @@ class DefaultService : public Service, StatusSink, ProgressSink, LogSink {
   std::optional<Point> point;
   std::vector<std::string> messages;
   std::string status, log;
+  std::int64_t looks = 0;
 
  private:
   std::optional<std::string> Chosen() const {
