@@ -65,7 +65,7 @@ TEST(PrintTable, HeaderAndEveryCellAsText) {
   EXPECT_EQ(text(3, 12), "L21");
   EXPECT_EQ(text(4, 1), "Mincover=1.2");
   EXPECT_EQ(text(4, 2), "MinVel=0.6 m/s");  // a text criterion as it was read
-  EXPECT_EQ(text(4, 3), "MinH/D=");  // a criterion without a value adds nothing
+  EXPECT_EQ(text(4, 3), "MinH/D=");         // a criterion without a value adds nothing
   // Grid row g in sheet row 5 + g, column 0 left out, each text with one blank after it.
   EXPECT_EQ(text(5, 1), "Manhole ");
   EXPECT_EQ(text(6, 1), " From ");
