@@ -31,8 +31,12 @@ void Number(Worksheet& sheet, int row, int column, float value) {
   sheet.SetNumber(row, column, support::SingleAsDecimal(value));
 }
 
+// A criterion in the kind it holds: a text read from a workbook goes back as that text.
 void Criterion(Worksheet& sheet, int row, int column, const CriteriaNumber& value) {
-  if (value) sheet.SetNumber(row, column, *value);
+  if (const std::string* text = value.Text())
+    sheet.SetText(row, column, *text);
+  else if (value)
+    sheet.SetNumber(row, column, *value);
 }
 
 // The catalogue column behind each column of "sewer" (0: the lateral level, headed "Color").
@@ -285,8 +289,8 @@ std::int16_t Integer(const Worksheet& sheet, int row, int column) {
                                            ", which is outside -32768..32767");
 }
 
-// A criterion takes the cell as it is: a number, nothing for an empty cell; a text gives its
-// leading number, the criteria holding numbers only.
+// A criterion takes the cell as it is: a number stays a number, a text stays that text, an empty
+// cell leaves the criterion unset.
 CriteriaNumber AsIs(const Worksheet& sheet, int row, int column) {
   const CellValue value = sheet.Value(row, column);
   switch (value.Kind()) {
@@ -295,7 +299,7 @@ CriteriaNumber AsIs(const Worksheet& sheet, int row, int column) {
     case CellKind::Boolean: return value.AsBoolean() ? -1.0 : 0.0;
     case CellKind::Text:
       if (value.AsText().empty()) return std::nullopt;
-      return support::Val(value.AsText());
+      return CriteriaNumber::FromText(value.AsText());
   }
   return std::nullopt;
 }

@@ -13,8 +13,10 @@ namespace {
 
 using model::CriteriaNumber;
 
-// A label directly followed by the value in its ordinary text form; nothing for an empty value.
+// A label directly followed by the value in its ordinary text form (a text criterion as it is);
+// nothing for an empty value.
 std::string Labelled(const std::string& label, const CriteriaNumber& value) {
+  if (const std::string* text = value.Text()) return label + *text;
   return value ? label + support::NumberText(*value) : label;
 }
 

@@ -2,17 +2,52 @@
 
 // The project's design criteria: one struct that the flow computation, the sizing, the reports and
 // the project form share. Storage follows the criteria record: "number" items are unset until the
-// first load or edit (std::optional<double>), "integer" items are 16-bit, "single" items 32-bit,
-// texts are strings. Readers that need a number from an unset item take 0 (see Num()).
+// first load or edit (CriteriaNumber), "integer" items are 16-bit, "single" items 32-bit, texts
+// are strings. Readers that need a number from an unset item take 0 (see Num()).
 
 #include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace duvra::model {
 
-using CriteriaNumber = std::optional<double>;
+// A criterion value: unset, a number, or a text taken from a workbook cell. A text is kept as it
+// was read, so that it is shown and exchanged unchanged; computations and the drawing's record see
+// its leading number. Assigning a number drops the text.
+class CriteriaNumber {
+ public:
+  CriteriaNumber() = default;
+  CriteriaNumber(std::nullopt_t) {}  // NOLINT(google-explicit-constructor): optional-like
+  CriteriaNumber(double number) : number_(number) {}  // NOLINT(google-explicit-constructor)
+  CriteriaNumber(std::optional<double> number)        // NOLINT(google-explicit-constructor)
+      : number_(number) {}
+
+  // A text criterion; its number is the text's leading number (0 for a text without one).
+  static CriteriaNumber FromText(std::string text);
+
+  bool has_value() const { return number_.has_value(); }
+  explicit operator bool() const { return number_.has_value(); }
+  double operator*() const { return *number_; }
+  double value() const { return number_.value(); }
+  double value_or(double fallback) const { return number_.value_or(fallback); }
+  void reset() { *this = CriteriaNumber(); }
+
+  // The text the value was read from, or nullptr for a number or an unset value.
+  const std::string* Text() const { return isText_ ? &text_ : nullptr; }
+
+  friend bool operator==(const CriteriaNumber&, const CriteriaNumber&) = default;
+  friend bool operator==(const CriteriaNumber& value, double number) {
+    return value.number_ == number;
+  }
+  friend bool operator==(const CriteriaNumber& value, std::nullopt_t) { return !value.number_; }
+
+ private:
+  std::optional<double> number_;
+  bool isText_ = false;
+  std::string text_;
+};
 
 // Value of a number item as the computations see it: an unset item reads as 0.
 inline double Num(const CriteriaNumber& value) { return value.value_or(0.0); }

@@ -6,8 +6,10 @@ namespace duvra::panel {
 
 namespace {
 
-// Criteria records hold 32-bit values; a caption shows the plain text of the stored value.
+// Criteria records hold 32-bit values; a caption shows the plain text of the stored value, and
+// a text criterion read from a workbook as it is.
 std::string Value(const model::CriteriaNumber& number) {
+  if (const std::string* text = number.Text()) return *text;
   return support::NumberText(static_cast<float>(model::Num(number)),
                              support::NumberTextStyle{.leadingZero = true});
 }

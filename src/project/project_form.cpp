@@ -42,6 +42,7 @@ constexpr int kTableRows = kInfiltrationRows;
 }  // namespace
 
 std::string BoxText(const model::CriteriaNumber& value) {
+  if (const std::string* text = value.Text()) return *text;
   return value ? support::NumberText(*value, kBoxStyle) : std::string();
 }
 std::string BoxText(float value) { return support::NumberText(value, kBoxStyle); }

@@ -40,9 +40,13 @@ std::optional<int> AcceptedFloat(float value) {
   return static_cast<int>(support::RoundHalfEven(value));
 }
 
-// The report's number form of a criteria value; nothing when it was never set.
+// The report's number form of a criteria value, a text criterion as it is; nothing when it was
+// never set.
 void CriteriaNumber(TextReport& report, const model::CriteriaNumber& value) {
-  if (value) report.Number(static_cast<float>(*value));
+  if (const std::string* text = value.Text())
+    report.Text(*text);
+  else if (value)
+    report.Number(static_cast<float>(*value));
 }
 
 struct Column {

@@ -69,7 +69,7 @@ std::pair<long long, long long> PlaceKey(double x, double y) {
 }
 
 // Criteria numbers as the design reads them: an unset number is 0.
-double Value(const std::optional<double>& number) { return number.value_or(0.0); }
+double Value(const model::CriteriaNumber& number) { return number.value_or(0.0); }
 
 // Twice the signed area of a closed outline (m2), and whether a point lies inside it.
 double TwiceArea(const std::vector<std::pair<double, double>>& outline) {

@@ -294,6 +294,57 @@ TEST(GetExcel, EndMarksAndCellReadings) {
   }
 }
 
+// A criterion cell holding a text keeps that text: Set Excel writes it back unchanged, while the
+// design reads its leading number. A number cell stays a number.
+TEST(GetExcel, TextCriteriaAreKeptAndWrittenBackUnchanged) {
+  struct Cell {
+    int row;
+    int column;
+    const char* text;
+    double number;  // what the design reads
+  };
+  const Cell cells[] = {
+      {6, 2, "150 lpcd", 150.0},       // lpcd1
+      {12, 2, "1.2", 1.2},             // minCover
+      {13, 2, "abc", 0.0},             // minVelocity
+      {22, 3, " 12.5 m3/km/d", 12.5},  // infiltrationEnd
+  };
+  const std::string path = EditedWorkbook("text-criteria.xlsx", 4, 2, [&](sheet::Workbook& b) {
+    sheet::Worksheet& project = b.SheetNamed("project");
+    for (const Cell& cell : cells) project.SetText(cell.row, cell.column, cell.text);
+    project.SetNumber(26, 2, 7.5);  // minConcTime, a number cell
+  });
+  Before before;
+  ui::testing::ScriptedService ui;
+  ASSERT_EQ(RunGetExcel(before.session, ui, path), command::Outcome::Done);
+  const model::ProjectCriteria& c = before.session.criteria;
+  const model::CriteriaNumber* const read[] = {&c.lpcd1, &c.minCover, &c.minVelocity,
+                                               &c.infiltrationEnd};
+  for (std::size_t k = 0; k < std::size(cells); ++k) {
+    SCOPED_TRACE(cells[k].text);
+    ASSERT_NE(read[k]->Text(), nullptr);
+    EXPECT_EQ(*read[k]->Text(), cells[k].text);
+    EXPECT_EQ(model::Num(*read[k]), cells[k].number);
+  }
+  EXPECT_EQ(c.minConcTime.Text(), nullptr);
+  EXPECT_EQ(c.minConcTime, 7.5);
+
+  const std::string written = TempPath("text-criteria-written.xlsx");
+  ui.expectSaveFile(written);
+  session::CommandReply reply;
+  ASSERT_EQ(SetExcel(before.session, ui, {}, reply), command::Outcome::Done);
+  const sheet::Workbook book = sheet::LoadWorkbook(written);
+  const sheet::Worksheet& project = book.SheetNamed("project");
+  for (const Cell& cell : cells) {
+    SCOPED_TRACE(cell.text);
+    const sheet::CellValue value = project.Value(cell.row, cell.column);
+    ASSERT_EQ(value.Kind(), sheet::CellKind::Text);
+    EXPECT_EQ(value.AsText(), cell.text);
+  }
+  ASSERT_EQ(project.Value(26, 2).Kind(), sheet::CellKind::Number);
+  EXPECT_EQ(project.Value(26, 2).AsNumber(), 7.5);
+}
+
 TEST(GetExcel, AWorkbookThatCannotBeReadChangesNothing) {
   struct Case {
     const char* name;

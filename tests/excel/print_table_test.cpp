@@ -35,7 +35,7 @@ model::ProjectCriteria Criteria() {
   criteria.projectDate = "12/12/2026";
   criteria.loadFactor = 1.0;
   criteria.minCover = 1.2;
-  criteria.minVelocity = 0.6;
+  criteria.minVelocity = model::CriteriaNumber::FromText("0.6 m/s");  // as a workbook gave it
   return criteria;
 }
 
@@ -64,8 +64,8 @@ TEST(PrintTable, HeaderAndEveryCellAsText) {
   EXPECT_EQ(text(3, 1), "L10");
   EXPECT_EQ(text(3, 12), "L21");
   EXPECT_EQ(text(4, 1), "Mincover=1.2");
-  EXPECT_EQ(text(4, 2), "MinVel=.6");
-  EXPECT_EQ(text(4, 3), "MinH/D=");  // a criterion without a value adds nothing
+  EXPECT_EQ(text(4, 2), "MinVel=0.6 m/s");  // a text criterion as it was read
+  EXPECT_EQ(text(4, 3), "MinH/D=");         // a criterion without a value adds nothing
   // Grid row g in sheet row 5 + g, column 0 left out, each text with one blank after it.
   EXPECT_EQ(text(5, 1), "Manhole ");
   EXPECT_EQ(text(6, 1), " From ");

@@ -214,8 +214,16 @@ void Designer::RebuildSheeting() {
   state.keyPlanX = state.planMinX / state.keyPlanScale - support::Val(state.keyPlanInsertX);
   state.keyPlanY = state.planMinY / state.keyPlanScale - support::Val(state.keyPlanInsertY);
 
+  ShowSelectedBand();
   zoomValue_ = -1;  // the bar is set anew: its change draws the sheet
   SetZoom(30);
+}
+
+void Designer::ShowSelectedBand() {
+  // The opening pan shows the sheet from level 60 down; a first band drawn higher (its base at
+  // 66.2 under the key plan) would show only the foot of its table.
+  const double base = render::BandBaseY(PassInput(), state.selBand);
+  state.panY = std::max(state.panY, base + kOpeningBandHeadroom);
 }
 
 void Designer::LoadSheetBands() {

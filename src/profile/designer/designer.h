@@ -127,8 +127,14 @@ class Designer {
   std::int32_t sheetCount() const { return session_.engine.sheetCount; }
   // Picture units per sheet unit of the designer's view.
   static constexpr double kPictureUnitsPerSheetUnit = 35.0;
+  // Sheet units above a band's base that the opening view keeps in sight: the profile's frame
+  // and the manhole names standing on it.
+  static constexpr double kOpeningBandHeadroom = 12.0;
 
  private:
+  // Lowers the view, when needed, until the band holding the selection will show from its
+  // manhole names down to its table.
+  void ShowSelectedBand();
   // The network can be shown; otherwise a message says why not.
   bool CanShow();
   void Initialise();

@@ -230,6 +230,8 @@ int DrawPanel::DrawAllSheets() {
 void DrawPanel::DeleteSheetReferences() {
   cad::Document* document = Drawing(true);
   if (document == nullptr) return;
+  // Undo in the drawing window brings the references back.
+  const cad::CommandUndoStep undoStep(session_.cad, "Del Ref.");
   try {
     cad::SelectionSet& set = acad::AddSelectionSet(*document, kReferenceSet);
     set.SelectAll(acad::TypeOnLayer("TEXT", kReferenceLayer));

@@ -41,6 +41,14 @@ double SheetReferenceTextAngle(double d) {
   return d;
 }
 
+float BandBaseY(const SheetPassInput& input, int band) {
+  if (band == 2) return static_cast<float>(input.tableStep * 4 + 22);
+  if (input.monoSheet) return input.designerBandBaseY;
+  if (input.planDraw)
+    return static_cast<float>(48.2 + (input.tableStep + 1) * 8 + input.keyPlanHeight / 2.0 + 10);
+  return static_cast<float>(48.2 + input.tableStep * 8 + 10);
+}
+
 SheetReferencePlace PlaceSheetReference(SheetPoint p, SheetPoint q) {
   const support::SegmentAngleResult angle = support::SegmentAngle(p.x, p.y, q.x, q.y);
   const double r = angle.radians;
@@ -120,14 +128,7 @@ SheetPassResult SheetPass::Run() {
     if (input_.band1Low > 0) {
       values.bandHigh = input_.band1High;
       values.bandLow = input_.band1Low;
-      if (input_.planDraw && !input_.monoSheet) {
-        values.bandBaseY =
-            static_cast<float>(48.2 + (input_.tableStep + 1) * 8 + input_.keyPlanHeight / 2.0 + 10);
-      } else if (!input_.planDraw && !input_.monoSheet) {
-        values.bandBaseY = static_cast<float>(48.2 + input_.tableStep * 8 + 10);
-      } else {
-        values.bandBaseY = input_.designerBandBaseY;
-      }
+      values.bandBaseY = BandBaseY(input_, 1);
       ended = DrawBand() == BandEnd::EndPass;
       if (!ended && plotMode_ == plot_mode::kBlockAttrib) {
         ++result_.keyPlanCalls;
@@ -138,7 +139,7 @@ SheetPassResult SheetPass::Run() {
     if (!ended && input_.band2Low > 0) {
       values.bandHigh = input_.band2High;
       values.bandLow = input_.band2Low;
-      values.bandBaseY = static_cast<float>(input_.tableStep * 4 + 22);
+      values.bandBaseY = BandBaseY(input_, 2);
       if (input_.showSheetRefs != 0) {
         // The sheet's first line: band 1's upstream end, or band 2's on a sheet without band 1.
         const std::int32_t line =

@@ -62,6 +62,10 @@ struct SheetPassInput {
   std::int32_t systemType = 0;  // 3: water
 };
 
+// The base a pass gives band 1 or band 2 of a sheet: under the key plan when "Plan Draw" is
+// ticked, the designer's own base on a mono sheet (before a tall table raises it).
+float BandBaseY(const SheetPassInput& input, int band);
+
 // The network a pass draws. Stations are written into the line results.
 struct SheetPassData {
   const model::NetworkTables& network;

@@ -1,6 +1,7 @@
 // The profile designer's window opened from the panel's View button on a solved network: the
 // first sheet painted, the sheet list, navigation, zoom, the Step label and the close question.
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFrame>
 #include <QLineEdit>
@@ -21,6 +22,8 @@
 #include "profile/designer/qt/designer_window.h"
 #include "profile/designer/qt/draw_frame.h"
 #include "profile/designer/qt/edit_panel.h"
+#include "profile/designer/qt/sheet_panel.h"
+#include "first_band_view.h"
 
 namespace duvra::profile::designer {
 namespace {
@@ -72,6 +75,13 @@ TEST_F(DesignerWindowTest, ViewOpensTheFirstSheetAndPaintsIt) {
   EXPECT_EQ(d.state.selHigh, d.state.band1Low > 0 ? d.state.band1High : d.state.band2High);
   EXPECT_EQ(d.state.selLow, d.state.selHigh);
   ASSERT_FALSE(d.screen().items().empty());
+  ExpectFirstBandInView(*window, session);
+  // With the key plan drawn above the sheet the first band stands higher: View opens on it too.
+  if (!d.state.planDraw) window->sheetPanel()->planDraw()->click();
+  ASSERT_TRUE(d.state.planDraw);
+  Click(Control::View);
+  EXPECT_GT(d.state.viewAnchorY, 60);
+  ExpectFirstBandInView(*window, session);
   // The whole control shows: every button fits its caption.
   for (const char* caption : {"<", ">", " ::", ":", "->", "<-", ">>", "<<", "?"}) {
     QPushButton* b = window->button(caption);

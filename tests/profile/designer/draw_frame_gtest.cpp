@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "cad/undo_journal.h"
 #include "panel/panel_network.h"
 #include "panel_test_support/panel_button_fixture.h"
 #include "profile/designer/qt/designer_window.h"
@@ -87,6 +88,16 @@ TEST_F(DrawFrameTest, ToolbarDrawOpensTheFrameThatDrawsIntoTheLayout) {
   EXPECT_GT(drawing.PaperSpace().Count(), before);
   EXPECT_EQ(drawing.ActiveSpace(), 0);
   EXPECT_EQ(window->designer().state.plotMode, render::plot_mode::kScreen);
+
+  // Del Ref. erases the profiles' references from the plan in one step of the drawing's Undo.
+  cad::UndoJournal& journal = drawing.Journal();
+  cad::Text& reference = drawing.ModelSpace().AddText("A-1", {0, 0, 0}, 1.0);
+  reference.SetLayer("Sheet-index");
+  frame->button("Del Ref.")->click();
+  EXPECT_TRUE(reference.IsErased());
+  EXPECT_EQ(journal.UndoName(), "Del Ref.");
+  ASSERT_TRUE(journal.Undo());
+  EXPECT_FALSE(reference.IsErased());
 
   frame->button("Close")->click();
   EXPECT_FALSE(frame->isVisible());

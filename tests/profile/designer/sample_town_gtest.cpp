@@ -23,6 +23,7 @@
 #include "ui/service.h"
 #include "ui/testing/default_service.h"
 #include "command_test_support/town_road.h"
+#include "first_band_view.h"
 
 namespace duvra::profile::designer {
 namespace {
@@ -61,6 +62,8 @@ TEST(SampleTownDesigner, ViewOpensTheDesignerOnTheSolvedTownAndPaintsASheet) {
     EXPECT_EQ(designer->sheetList()->count(), session.engine.sheetCount);
     EXPECT_GT(session.engine.sheetCount, 1);
     EXPECT_FALSE(designer->designer().screen().items().empty());
+    // The first sheet opens with its first band in view, from the manhole names to the table.
+    ExpectFirstBandInView(*designer, session);
     const QImage image = designer->view()->grab().toImage();
     EXPECT_GT(designer->view()->paintCount(), 0);
     EXPECT_FALSE(image.isNull());
