@@ -277,7 +277,7 @@ Insert& Block::InsertBlockWithoutAttributes(const Point3& insertion, std::string
 
 Attribute& Block::AddAttributeFrom(Insert& insert, const AttributeDefinition& def) {
   Attribute& a = insert.AppendAttribute();
-  a.tag_ = def.tag_;
+  a.SetStoredTag(def.tag_);
   a.mode_ = def.mode_;
   a.fieldLength_ = def.fieldLength_;
   a.text_ = def.text_;

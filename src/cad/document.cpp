@@ -92,6 +92,10 @@ void Document::Close() { closed_ = true; }
 
 void Document::Touch() { ++revision_; }
 
+const std::string& Document::StoredTag(std::string tag) {
+  return *tags_.insert(std::move(tag)).first;
+}
+
 std::uint32_t Document::NextSequence() {
   if (sequence_ >= std::numeric_limits<std::uint32_t>::max()) {
     Raise(ErrorKind::GenericFailure,
@@ -451,8 +455,8 @@ void Document::OnEntityChanged(Entity& entity, bool geometryChanged) {
   if (entity.IsErased()) return;
   if (entity.Type() == EntityType::Attribute) {
     auto& attribute = static_cast<Attribute&>(entity);
-    if (attribute.insert_ && !attribute.insert_->IsErased())
-      OnEntityChanged(*attribute.insert_, true);
+    Insert* insert = attribute.OwnerInsertOrNull();
+    if (insert != nullptr && !insert->IsErased()) OnEntityChanged(*insert, true);
     return;
   }
   if (!geometryChanged) return;

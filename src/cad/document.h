@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "cad/block.h"
@@ -188,6 +189,7 @@ class Document {
   friend class Block;
   friend class Blocks;
   friend class Insert;
+  friend class Attribute;
   friend class Layer;
   friend class cad::Layers;
   friend class cad::TextStyles;
@@ -229,6 +231,9 @@ class Document {
   // it was opened has to be opened again (which numbers them afresh).
   std::uint32_t NextSequence();
   void NotifyViewChanged();
+  // The one stored copy of an attribute tag: attributes point to it rather than each holding its
+  // own, as a drawing holds millions of attributes and a few dozen tags.
+  const std::string& StoredTag(std::string tag);
 
   std::string name_, path_;
   DocumentOptions options_;
@@ -248,6 +253,7 @@ class Document {
   std::vector<std::unique_ptr<OpaqueObject>> looseObjects_;
   std::vector<HeaderVariable> extraHeader_;
   std::unordered_map<std::string, HandleId> fileHandles_;
+  std::unordered_set<std::string> tags_;  // never shrinks: attributes point into it
   std::vector<FileTableRecord> fileTableRecords_;
 
   Layer* activeLayer_ = nullptr;

@@ -737,16 +737,22 @@ void AttributeDefinition::RestoreState(const Entity& saved) {
   fieldLength_ = o.fieldLength_;
 }
 
-Attribute::Attribute(cad::Document& document) : TextEntity(document, EntityType::Attribute) {}
+namespace {
+const std::string kNoTag;
+}  // namespace
+
+Attribute::Attribute(cad::Document& document)
+    : TextEntity(document, EntityType::Attribute), tag_(&kNoTag) {}
 const std::string& Attribute::TagString() const {
   CheckAlive();
-  return tag_;
+  return *tag_;
 }
+void Attribute::SetStoredTag(std::string tag) { tag_ = &Document().StoredTag(std::move(tag)); }
 void Attribute::SetTagString(std::string_view tag) {
   CheckAlive();
   std::string valid = ValidTag(tag);
   BeforeChange();
-  tag_ = std::move(valid);
+  SetStoredTag(std::move(valid));
   AfterChange(false);
 }
 int Attribute::Mode() const {
@@ -771,7 +777,8 @@ void Attribute::SetFieldLength(int length) {
   CheckAlive();
   fieldLength_ = length;
 }
-Insert& Attribute::OwnerInsert() const { return *insert_; }
+Insert* Attribute::OwnerInsertOrNull() const { return static_cast<class Insert*>(Owner()); }
+Insert& Attribute::OwnerInsert() const { return *OwnerInsertOrNull(); }
 DUVRA_CAD_CLONE(Attribute)
 void Attribute::RestoreState(const Entity& saved) {
   Entity::RestoreState(saved);
@@ -1195,7 +1202,6 @@ Attribute& Insert::AppendAttribute() {
   cad::Document& doc = Document();
   auto attribute = std::make_unique<Attribute>(doc);
   Attribute& ref = *attribute;
-  ref.insert_ = this;
   ref.block_ = block_;
   ref.layer_ = layer_;
   ref.SetOwner(this);

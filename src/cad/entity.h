@@ -367,10 +367,13 @@ class Attribute final : public TextEntity {
   friend class Insert;
   friend class Block;
   friend class Document;
-  std::string tag_;
+  // The insert is the attribute's owner (null for a copy that is no part of a drawing).
+  class Insert* OwnerInsertOrNull() const;
+  void SetStoredTag(std::string tag);
+  // One of the document's stored tags (see Document::StoredTag); the empty tag otherwise.
+  const std::string* tag_;
   int mode_ = AttributeMode::kNormal;
   int fieldLength_ = 0;
-  class Insert* insert_ = nullptr;
 };
 
 class PointEntity final : public Entity {
@@ -558,6 +561,7 @@ class Insert final : public Entity {
  private:
   friend class Block;
   friend class Document;
+  friend class UndoJournal;
   Block* definition_ = nullptr;
   Point3 insertion_;
   double sx_ = 1.0, sy_ = 1.0, sz_ = 1.0;
