@@ -283,13 +283,10 @@ Attribute& Block::AddAttributeFrom(Insert& insert, const AttributeDefinition& de
   a.text_ = def.text_;
   a.insertion_ = insert.Transform(def.insertion_);
   a.alignmentPoint_ = insert.Transform(def.alignmentPoint_);
-  a.alignment_ = def.alignment_;
+  a.form_ = def.form_;
   a.height_ = def.height_ * std::abs(insert.sy_);
   a.rotation_ = def.rotation_ + insert.rotation_;
   a.style_ = def.style_;
-  a.widthFactor_ = def.widthFactor_;
-  a.oblique_ = def.oblique_;
-  a.generation_ = def.generation_;
   a.layer_ = def.layer_->Name() == "0" ? insert.layer_ : def.layer_;
   a.color_ = def.color_;
   return a;

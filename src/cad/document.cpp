@@ -1,4 +1,7 @@
 #include "cad/document.h"
+
+#include <bit>
+#include <tuple>
 #include "cad/undo_journal.h"
 
 #include <algorithm>
@@ -94,6 +97,21 @@ void Document::Touch() { ++revision_; }
 
 const std::string& Document::StoredTag(std::string tag) {
   return *tags_.insert(std::move(tag)).first;
+}
+
+bool Document::TextFormOrder::operator()(const TextForm& a, const TextForm& b) const {
+  const auto key = [](const TextForm& form) {
+    return std::make_tuple(form.alignment, form.generation,
+                           std::bit_cast<std::uint64_t>(form.widthFactor),
+                           std::bit_cast<std::uint64_t>(form.oblique));
+  };
+  return key(a) < key(b);
+}
+
+const TextForm* Document::StoredTextForm(const TextForm& form) {
+  static const TextForm kDefaults;
+  if (!TextFormOrder()(form, kDefaults) && !TextFormOrder()(kDefaults, form)) return nullptr;
+  return &*textForms_.insert(form).first;
 }
 
 std::uint32_t Document::NextSequence() {

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -190,6 +191,7 @@ class Document {
   friend class Blocks;
   friend class Insert;
   friend class Attribute;
+  friend class TextEntity;
   friend class Layer;
   friend class cad::Layers;
   friend class cad::TextStyles;
@@ -234,6 +236,8 @@ class Document {
   // The one stored copy of an attribute tag: attributes point to it rather than each holding its
   // own, as a drawing holds millions of attributes and a few dozen tags.
   const std::string& StoredTag(std::string tag);
+  // The one stored copy of a text form; null for the defaults (compared bit for bit).
+  const TextForm* StoredTextForm(const TextForm& form);
 
   std::string name_, path_;
   DocumentOptions options_;
@@ -254,6 +258,10 @@ class Document {
   std::vector<HeaderVariable> extraHeader_;
   std::unordered_map<std::string, HandleId> fileHandles_;
   std::unordered_set<std::string> tags_;  // never shrinks: attributes point into it
+  struct TextFormOrder {
+    bool operator()(const TextForm& a, const TextForm& b) const;
+  };
+  std::set<TextForm, TextFormOrder> textForms_;  // never shrinks: texts point into it
   std::vector<FileTableRecord> fileTableRecords_;
 
   Layer* activeLayer_ = nullptr;

@@ -100,9 +100,9 @@ bool UndoJournal::SameButCompactFields(const Entity& entity, const Entity& copy)
     case EntityType::Text: {
       const auto& a = static_cast<const TextEntity&>(entity);
       const auto& b = static_cast<const TextEntity&>(copy);
-      return a.text_ == b.text_ && a.alignment_ == b.alignment_ && a.generation_ == b.generation_ &&
-             Same(a.height_, b.height_) && Same(a.rotation_, b.rotation_) && a.style_ == b.style_ &&
-             Same(a.widthFactor_, b.widthFactor_) && Same(a.oblique_, b.oblique_);
+      // Stored forms are compared bit for bit: the same form is the same copy.
+      return a.text_ == b.text_ && a.form_ == b.form_ && Same(a.height_, b.height_) &&
+             Same(a.rotation_, b.rotation_) && a.style_ == b.style_;
     }
     default: return false;
   }
