@@ -19,7 +19,7 @@
 // instead of removing it; DUVRA_BENCH_COUNT=name (a counter's name, e.g. Edit) switches
 // callgrind's instrumentation on around that one command or step of the road, the second half's
 // too (run under valgrind with --instr-atstart=no); DUVRA_BENCH_LAST=name ends the road after that
-// command or step;
+// command or step; DUVRA_BENCH_NO_DRAW_ALL=1 leaves Draw All out of the second half;
 // DUVRA_BENCH_SPANS=1 prints each command's span on the monotonic clock (perf record -k
 // CLOCK_MONOTONIC, then perf report --time start,end).
 
@@ -83,8 +83,8 @@ std::chrono::steady_clock::time_point Begin(const std::string& name) {
 
 // The seconds since `since` as the counter `name`; true when DUVRA_BENCH_LAST names the step. With
 // DUVRA_BENCH_SPANS set, the step's span on the monotonic clock goes to stderr too ("<name>:
-// <start>,<end> faults <n>"), for perf record -k CLOCK_MONOTONIC and perf report --time, with the
-// page faults since the step before.
+// <start>,<end> faults <n> peak <m> MB"), for perf record -k CLOCK_MONOTONIC and perf report
+// --time, with the page faults since the step before and the process's peak memory so far.
 bool Record(benchmark::State& state, const std::string& name,
             std::chrono::steady_clock::time_point since) {
   const auto now = std::chrono::steady_clock::now();
@@ -97,8 +97,8 @@ bool Record(benchmark::State& state, const std::string& name,
     static long lastFaults = 0;
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    std::fprintf(stderr, "%s: %.6f,%.6f faults %ld\n", name.c_str(), onClock(since), onClock(now),
-                 usage.ru_minflt - lastFaults);
+    std::fprintf(stderr, "%s: %.6f,%.6f faults %ld peak %ld MB\n", name.c_str(), onClock(since),
+                 onClock(now), usage.ru_minflt - lastFaults, usage.ru_maxrss / 1024);
     lastFaults = usage.ru_minflt;
   }
   const char* last = std::getenv("DUVRA_BENCH_LAST");
@@ -148,7 +148,7 @@ void SecondHalf(benchmark::State& state, session::Session& session, ui::testing:
   if (Record(state, "SlopeEdit", t)) return;
 
   t = Begin("DrawAll");
-  {
+  if (std::getenv("DUVRA_BENCH_NO_DRAW_ALL") == nullptr) {
     profile::output::DrawPanel draw(designer, session, ui, feedback);
     draw.Open();
     ui.point = ui::Point{1000.0, 2000.0, 0.0};

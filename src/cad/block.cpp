@@ -277,19 +277,16 @@ Insert& Block::InsertBlockWithoutAttributes(const Point3& insertion, std::string
 
 Attribute& Block::AddAttributeFrom(Insert& insert, const AttributeDefinition& def) {
   Attribute& a = insert.AppendAttribute();
-  a.tag_ = def.tag_;
+  a.SetStoredTag(def.tag_);
   a.mode_ = def.mode_;
   a.fieldLength_ = def.fieldLength_;
   a.text_ = def.text_;
   a.insertion_ = insert.Transform(def.insertion_);
   a.alignmentPoint_ = insert.Transform(def.alignmentPoint_);
-  a.alignment_ = def.alignment_;
+  a.form_ = def.form_;
   a.height_ = def.height_ * std::abs(insert.sy_);
   a.rotation_ = def.rotation_ + insert.rotation_;
   a.style_ = def.style_;
-  a.widthFactor_ = def.widthFactor_;
-  a.oblique_ = def.oblique_;
-  a.generation_ = def.generation_;
   a.layer_ = def.layer_->Name() == "0" ? insert.layer_ : def.layer_;
   a.color_ = def.color_;
   return a;

@@ -107,6 +107,7 @@ class Block final : public DbObject {
   friend class Document;
   friend class Entity;
   friend class Insert;
+  friend class UndoJournal;
   template <class T>
   T& Append(std::unique_ptr<T> entity);
   void CheckAlive() const;

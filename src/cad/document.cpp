@@ -1,4 +1,7 @@
 #include "cad/document.h"
+
+#include <bit>
+#include <tuple>
 #include "cad/undo_journal.h"
 
 #include <algorithm>
@@ -91,6 +94,25 @@ void Document::CheckOpen() const {
 void Document::Close() { closed_ = true; }
 
 void Document::Touch() { ++revision_; }
+
+const std::string& Document::StoredTag(std::string tag) {
+  return *tags_.insert(std::move(tag)).first;
+}
+
+bool Document::TextFormOrder::operator()(const TextForm& a, const TextForm& b) const {
+  const auto key = [](const TextForm& form) {
+    return std::make_tuple(form.alignment, form.generation,
+                           std::bit_cast<std::uint64_t>(form.widthFactor),
+                           std::bit_cast<std::uint64_t>(form.oblique));
+  };
+  return key(a) < key(b);
+}
+
+const TextForm* Document::StoredTextForm(const TextForm& form) {
+  static const TextForm kDefaults;
+  if (!TextFormOrder()(form, kDefaults) && !TextFormOrder()(kDefaults, form)) return nullptr;
+  return &*textForms_.insert(form).first;
+}
 
 std::uint32_t Document::NextSequence() {
   if (sequence_ >= std::numeric_limits<std::uint32_t>::max()) {
@@ -451,8 +473,8 @@ void Document::OnEntityChanged(Entity& entity, bool geometryChanged) {
   if (entity.IsErased()) return;
   if (entity.Type() == EntityType::Attribute) {
     auto& attribute = static_cast<Attribute&>(entity);
-    if (attribute.insert_ && !attribute.insert_->IsErased())
-      OnEntityChanged(*attribute.insert_, true);
+    Insert* insert = attribute.OwnerInsertOrNull();
+    if (insert != nullptr && !insert->IsErased()) OnEntityChanged(*insert, true);
     return;
   }
   if (!geometryChanged) return;

@@ -7,9 +7,11 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "cad/block.h"
@@ -188,6 +190,8 @@ class Document {
   friend class Block;
   friend class Blocks;
   friend class Insert;
+  friend class Attribute;
+  friend class TextEntity;
   friend class Layer;
   friend class cad::Layers;
   friend class cad::TextStyles;
@@ -229,6 +233,11 @@ class Document {
   // it was opened has to be opened again (which numbers them afresh).
   std::uint32_t NextSequence();
   void NotifyViewChanged();
+  // The one stored copy of an attribute tag: attributes point to it rather than each holding its
+  // own, as a drawing holds millions of attributes and a few dozen tags.
+  const std::string& StoredTag(std::string tag);
+  // The one stored copy of a text form; null for the defaults (compared bit for bit).
+  const TextForm* StoredTextForm(const TextForm& form);
 
   std::string name_, path_;
   DocumentOptions options_;
@@ -248,6 +257,11 @@ class Document {
   std::vector<std::unique_ptr<OpaqueObject>> looseObjects_;
   std::vector<HeaderVariable> extraHeader_;
   std::unordered_map<std::string, HandleId> fileHandles_;
+  std::unordered_set<std::string> tags_;  // never shrinks: attributes point into it
+  struct TextFormOrder {
+    bool operator()(const TextForm& a, const TextForm& b) const;
+  };
+  std::set<TextForm, TextFormOrder> textForms_;  // never shrinks: texts point into it
   std::vector<FileTableRecord> fileTableRecords_;
 
   Layer* activeLayer_ = nullptr;

@@ -589,17 +589,27 @@ void TextEntity::SetTextAlignmentPoint(const Point3& p) {
   RequireFinite(p);
   Change(alignmentPoint_, p, true);
 }
+const TextForm& TextEntity::Form() const {
+  static const TextForm kDefaults;
+  return form_ != nullptr ? *form_ : kDefaults;
+}
+void TextEntity::SetForm(const TextForm& form, bool geometryChanged) {
+  const TextForm* stored = Document().StoredTextForm(form);
+  BeforeChange();
+  form_ = stored;
+  AfterChange(geometryChanged);
+}
 int TextEntity::Alignment() const {
   CheckAlive();
-  return alignment_;
+  return Form().alignment;
 }
 void TextEntity::SetAlignment(int alignment) {
   CheckAlive();
   if (alignment < 0 || alignment > TextAlignment::kBottomRight)
     Raise(ErrorKind::InvalidInput, "Invalid text alignment " + std::to_string(alignment));
-  BeforeChange();
-  alignment_ = alignment;
-  AfterChange(true);
+  TextForm form = Form();
+  form.alignment = alignment;
+  SetForm(form, true);
 }
 double TextEntity::Height() const {
   CheckAlive();
@@ -635,25 +645,38 @@ void TextEntity::SetStyleName(std::string_view name) {
 }
 double TextEntity::ScaleFactor() const {
   CheckAlive();
-  return widthFactor_;
+  return Form().widthFactor;
 }
 void TextEntity::SetScaleFactor(double factor) {
   CheckAlive();
   RequirePositive(factor, "width factor");
-  Change(widthFactor_, factor, true);
+  TextForm form = Form();
+  form.widthFactor = factor;
+  SetForm(form, true);
 }
 double TextEntity::ObliqueAngle() const {
   CheckAlive();
-  return oblique_;
+  return Form().oblique;
 }
-void TextEntity::SetObliqueAngle(double radians) { Change(oblique_, radians, false); }
+void TextEntity::SetObliqueAngle(double radians) {
+  CheckAlive();
+  TextForm form = Form();
+  form.oblique = radians;
+  SetForm(form, false);
+}
 int TextEntity::TextGenerationFlag() const {
   CheckAlive();
-  return generation_;
+  return Form().generation;
 }
-void TextEntity::SetTextGenerationFlag(int flags) { Change(generation_, flags, false); }
+void TextEntity::SetTextGenerationFlag(int flags) {
+  CheckAlive();
+  TextForm form = Form();
+  form.generation = flags;
+  SetForm(form, false);
+}
 TextPlacement TextEntity::Placement() const {
-  return {insertion_, alignmentPoint_, height_, rotation_, widthFactor_, alignment_};
+  const TextForm& form = Form();
+  return {insertion_, alignmentPoint_, height_, rotation_, form.widthFactor, form.alignment};
 }
 std::vector<Point3> TextEntity::BoxCorners() const { return TextBoxCorners(text_, Placement()); }
 Box2 TextEntity::PlanExtents() const {
@@ -665,13 +688,10 @@ void TextEntity::CopyTextFrom(const TextEntity& o) {
   text_ = o.text_;
   insertion_ = o.insertion_;
   alignmentPoint_ = o.alignmentPoint_;
-  alignment_ = o.alignment_;
   height_ = o.height_;
   rotation_ = o.rotation_;
   style_ = o.style_;
-  widthFactor_ = o.widthFactor_;
-  oblique_ = o.oblique_;
-  generation_ = o.generation_;
+  form_ = o.form_;
 }
 
 Text::Text(cad::Document& document) : TextEntity(document, EntityType::Text) {}
@@ -737,16 +757,22 @@ void AttributeDefinition::RestoreState(const Entity& saved) {
   fieldLength_ = o.fieldLength_;
 }
 
-Attribute::Attribute(cad::Document& document) : TextEntity(document, EntityType::Attribute) {}
+namespace {
+const std::string kNoTag;
+}  // namespace
+
+Attribute::Attribute(cad::Document& document)
+    : TextEntity(document, EntityType::Attribute), tag_(&kNoTag) {}
 const std::string& Attribute::TagString() const {
   CheckAlive();
-  return tag_;
+  return *tag_;
 }
+void Attribute::SetStoredTag(std::string tag) { tag_ = &Document().StoredTag(std::move(tag)); }
 void Attribute::SetTagString(std::string_view tag) {
   CheckAlive();
   std::string valid = ValidTag(tag);
   BeforeChange();
-  tag_ = std::move(valid);
+  SetStoredTag(std::move(valid));
   AfterChange(false);
 }
 int Attribute::Mode() const {
@@ -771,7 +797,8 @@ void Attribute::SetFieldLength(int length) {
   CheckAlive();
   fieldLength_ = length;
 }
-Insert& Attribute::OwnerInsert() const { return *insert_; }
+Insert* Attribute::OwnerInsertOrNull() const { return static_cast<class Insert*>(Owner()); }
+Insert& Attribute::OwnerInsert() const { return *OwnerInsertOrNull(); }
 DUVRA_CAD_CLONE(Attribute)
 void Attribute::RestoreState(const Entity& saved) {
   Entity::RestoreState(saved);
@@ -1195,7 +1222,6 @@ Attribute& Insert::AppendAttribute() {
   cad::Document& doc = Document();
   auto attribute = std::make_unique<Attribute>(doc);
   Attribute& ref = *attribute;
-  ref.insert_ = this;
   ref.block_ = block_;
   ref.layer_ = layer_;
   ref.SetOwner(this);

@@ -256,6 +256,16 @@ struct TextAlignment {
   static constexpr int kBottomRight = 14;
 };
 
+// How a text is laid out apart from its place, height and angle. Texts point to one stored copy
+// of each form in use (see Document::StoredTextForm), as a drawing holds millions of texts and a
+// few forms; the defaults are no stored copy at all.
+struct TextForm {
+  int alignment = TextAlignment::kLeft;
+  int generation = 0;
+  double widthFactor = 1.0;
+  double oblique = 0.0;
+};
+
 // Shared members of TEXT, ATTRIB and ATTDEF. Points are stored as set: the insertion point is
 // never recomputed from the alignment point.
 class TextEntity : public Entity {
@@ -296,16 +306,16 @@ class TextEntity : public Entity {
   friend class Block;
   friend class Insert;
   friend class UndoJournal;
+  const TextForm& Form() const;
+  void SetForm(const TextForm& form, bool geometryChanged);
+
   std::string text_;
   Point3 insertion_, alignmentPoint_;
-  int alignment_ = TextAlignment::kLeft;
-  int generation_ = 0;
   double height_ = 1.0;
   double rotation_ = 0.0;
   // The name of one of the document's text styles, whose records stay as long as it does.
   const std::string* style_ = nullptr;
-  double widthFactor_ = 1.0;
-  double oblique_ = 0.0;
+  const TextForm* form_ = nullptr;  // one of the document's stored forms; null: the defaults
 };
 
 class Text final : public TextEntity {
@@ -367,10 +377,13 @@ class Attribute final : public TextEntity {
   friend class Insert;
   friend class Block;
   friend class Document;
-  std::string tag_;
+  // The insert is the attribute's owner (null for a copy that is no part of a drawing).
+  class Insert* OwnerInsertOrNull() const;
+  void SetStoredTag(std::string tag);
+  // One of the document's stored tags (see Document::StoredTag); the empty tag otherwise.
+  const std::string* tag_;
   int mode_ = AttributeMode::kNormal;
   int fieldLength_ = 0;
-  class Insert* insert_ = nullptr;
 };
 
 class PointEntity final : public Entity {
@@ -558,6 +571,7 @@ class Insert final : public Entity {
  private:
   friend class Block;
   friend class Document;
+  friend class UndoJournal;
   Block* definition_ = nullptr;
   Point3 insertion_;
   double sx_ = 1.0, sy_ = 1.0, sz_ = 1.0;

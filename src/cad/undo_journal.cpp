@@ -1,5 +1,6 @@
 #include "cad/undo_journal.h"
 
+#include <algorithm>
 #include <bit>
 #include <utility>
 
@@ -21,7 +22,7 @@ std::uint32_t UndoStep::ChangedAt(const Entity& entity) {
 }
 
 bool UndoStep::Empty() const {
-  return created_.empty() && erased_.empty() && changed_.empty() && entries_.empty() &&
+  return createdLive_ == 0 && erased_.empty() && changed_.empty() && entries_.empty() &&
          records_.empty();
 }
 
@@ -43,9 +44,10 @@ void UndoJournal::EndStep() {
   // The indexes serve the recording only.
   step->changedIndex_.Clear();
   step->recordIndex_.Clear();
+  step->endSequence_ = document_.sequence_ + 1;
   Compact(*step);
   step->changed_.shrink_to_fit();
-  step->created_.shrink_to_fit();
+  step->createdAttributes_.shrink_to_fit();
   step->erased_.shrink_to_fit();
   undone_.clear();
   done_.push_back(std::move(step));
@@ -98,9 +100,9 @@ bool UndoJournal::SameButCompactFields(const Entity& entity, const Entity& copy)
     case EntityType::Text: {
       const auto& a = static_cast<const TextEntity&>(entity);
       const auto& b = static_cast<const TextEntity&>(copy);
-      return a.text_ == b.text_ && a.alignment_ == b.alignment_ && a.generation_ == b.generation_ &&
-             Same(a.height_, b.height_) && Same(a.rotation_, b.rotation_) && a.style_ == b.style_ &&
-             Same(a.widthFactor_, b.widthFactor_) && Same(a.oblique_, b.oblique_);
+      // Stored forms are compared bit for bit: the same form is the same copy.
+      return a.text_ == b.text_ && a.form_ == b.form_ && Same(a.height_, b.height_) &&
+             Same(a.rotation_, b.rotation_) && a.style_ == b.style_;
     }
     default: return false;
   }
@@ -270,7 +272,10 @@ void UndoJournal::EntityCreated(Entity& entity) {
     return;
   }
   if (!Journaled(entity)) return;
-  open_->created_.push_back(&entity);
+  ++open_->createdLive_;
+  if (entity.Type() == EntityType::Attribute &&
+      static_cast<Attribute&>(entity).OwnerInsert().Sequence() < open_->firstSequence_)
+    open_->createdAttributes_.push_back(&entity);
 }
 
 void UndoJournal::EntityErasing(Entity& entity) {
@@ -279,16 +284,10 @@ void UndoJournal::EntityErasing(Entity& entity) {
     return;
   }
   if (!Journaled(entity)) return;
-  auto& created = open_->created_;
-  // Made and erased within the step: nothing to take back. Rare, so the linear search is fine;
-  // an entity older than the step is not searched for.
+  // Made and erased within the step: nothing to take back; undoing the step finds it erased.
   if (entity.Sequence() >= open_->firstSequence_) {
-    for (auto it = created.rbegin(); it != created.rend(); ++it) {
-      if (*it == &entity) {
-        created.erase(std::next(it).base());
-        return;
-      }
-    }
+    --open_->createdLive_;
+    return;
   }
   open_->erased_.push_back(&entity);
 }
@@ -427,6 +426,52 @@ void UndoJournal::SwapRecordData(UndoStep& step) {
   document_.Touch();
 }
 
+template <class Visit>
+void UndoJournal::ForEachCreated(const UndoStep& step, bool reverse, Visit&& visit) {
+  const auto made = [&step](const Entity& entity) {
+    return entity.Sequence() >= step.firstSequence_ && entity.Sequence() < step.endSequence_;
+  };
+  // An insert's attributes follow it: it is made first.
+  const auto visitWithAttributes = [&](Entity& entity) {
+    if (!reverse) visit(entity);
+    if (entity.Type() == EntityType::Insert) {
+      auto& attributes = static_cast<Insert&>(entity).attributes_;
+      const std::size_t count = attributes.size();
+      for (std::size_t i = 0; i < count; ++i) {
+        Attribute& attribute = *attributes[reverse ? count - 1 - i : i];
+        if (made(attribute)) visit(attribute);
+      }
+    }
+    if (reverse) visit(entity);
+  };
+  const auto walkSpace = [&](const Block& space) {
+    const auto& entities = space.entities_;
+    // A space holds its entities in the order they were made, erased ones included.
+    const auto bySequence = [](const std::unique_ptr<Entity>& entity, std::uint64_t sequence) {
+      return entity->Sequence() < sequence;
+    };
+    const auto first =
+        std::lower_bound(entities.begin(), entities.end(), step.firstSequence_, bySequence);
+    const auto end = std::lower_bound(first, entities.end(), step.endSequence_, bySequence);
+    if (reverse) {
+      for (auto it = end; it != first;) visitWithAttributes(**--it);
+    } else {
+      for (auto it = first; it != end; ++it) visitWithAttributes(**it);
+    }
+  };
+  Blocks& blocks = document_.Blocks();
+  if (reverse) {
+    for (auto it = step.createdAttributes_.rbegin(); it != step.createdAttributes_.rend(); ++it)
+      visit(**it);
+    walkSpace(blocks.PaperSpace());
+    walkSpace(blocks.ModelSpace());
+  } else {
+    walkSpace(blocks.ModelSpace());
+    walkSpace(blocks.PaperSpace());
+    for (Entity* attribute : step.createdAttributes_) visit(*attribute);
+  }
+}
+
 void UndoJournal::Apply(UndoStep& step, bool undo) {
   const auto setErased = [this](Entity& entity, bool erased) {
     if (entity.erased_ == erased) return;
@@ -448,13 +493,24 @@ void UndoJournal::Apply(UndoStep& step, bool undo) {
   if (undo) {
     for (auto it = step.erased_.rbegin(); it != step.erased_.rend(); ++it) setErased(**it, false);
     SwapEntityStates(step);
-    for (auto it = step.created_.rbegin(); it != step.created_.rend(); ++it) setErased(**it, true);
+    step.stayErased_.clear();
+    ForEachCreated(step, true, [&](Entity& entity) {
+      if (entity.erased_)
+        step.stayErased_.push_back(&entity);
+      else
+        setErased(entity, true);
+    });
+    std::sort(step.stayErased_.begin(), step.stayErased_.end());
+    step.stayErased_.shrink_to_fit();
     SwapRecordData(step);
     for (auto it = step.entries_.rbegin(); it != step.entries_.rend(); ++it) applyEntry(*it);
   } else {
     for (auto& entry : step.entries_) applyEntry(entry);
     SwapRecordData(step);
-    for (Entity* entity : step.created_) setErased(*entity, false);
+    ForEachCreated(step, false, [&](Entity& entity) {
+      if (!std::binary_search(step.stayErased_.begin(), step.stayErased_.end(), &entity))
+        setErased(entity, false);
+    });
     SwapEntityStates(step);
     for (Entity* entity : step.erased_) setErased(*entity, true);
   }

@@ -88,7 +88,15 @@ class UndoStep {
   };
 
   std::string name_;
-  std::vector<Entity*> created_;
+  // The entities the step made are those of the spaces numbered from firstSequence_ to before
+  // endSequence_, with their attributes: the step keeps the range, not a list of them. Attributes
+  // it added to older inserts, which no walk of the range reaches, are listed.
+  std::size_t createdLive_ = 0;  // made and not erased again within the step
+  std::vector<Entity*> createdAttributes_;
+  // Those of the range that were erased already when the step was last undone (erased again
+  // within the step, or rolled back by a transaction): redoing the step leaves them erased.
+  // Sorted by address.
+  std::vector<Entity*> stayErased_;
   std::vector<Entity*> erased_;
   // Lists with an entry per changed entity, grown while the command runs.
   template <class T>
@@ -112,6 +120,7 @@ class UndoStep {
   // Entities numbered from here on were made by the step: their changes need no copy, as
   // undoing the step erases them and redoing it brings them back as they are.
   std::uint64_t firstSequence_ = 0;
+  std::uint64_t endSequence_ = 0;  // set when the step ends
   // The step's number among the journal's steps, for the entities' marks (Entity::journalMark_).
   std::uint32_t serial_ = 0;
 };
@@ -171,6 +180,9 @@ class UndoJournal {
   // The records described at `at` against the entity's records; left as they are (null) when
   // the entity's records are not those they were described against.
   static PackedXDataRef Described(const UndoStep& step, const Entity& entity, std::uint32_t at);
+  // Calls `visit` on each entity the step made, in the order they were made or the reverse.
+  template <class Visit>
+  void ForEachCreated(const UndoStep& step, bool reverse, Visit&& visit);
   void Apply(UndoStep& step, bool undo);
   void SwapEntityStates(UndoStep& step);
   void SwapRecordData(UndoStep& step);

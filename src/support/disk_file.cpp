@@ -234,6 +234,50 @@ void ReplacingFile::Commit() {
   if (directory.Get() >= 0) ::fsync(directory.Get());
 }
 
+namespace {
+
+// An unnamed temporary file in the folder of `path`'s target, open for reading and writing. It is
+// named as a save's temporary file until it is unlinked, so that one a crash left in between is
+// removed by the next save to the same target.
+int OpenSpool(const std::string& path) {
+  const fs::path target = RealTarget(path);
+  const fs::path folder = target.parent_path().empty() ? fs::path(".") : target.parent_path();
+  std::string name = (folder / TemporaryPrefix(target.string())).string() +
+                     std::to_string(::getpid()) + "-XXXXXX" + std::string(kTemporarySuffix);
+  const int fd = ::mkostemps(name.data(), static_cast<int>(kTemporarySuffix.size()), O_CLOEXEC);
+  if (fd < 0) {
+    const int error = errno;
+    throw ReplaceFileError(path + ": cannot be written (" + Reason(error) + ")", Reason(error),
+                           error);
+  }
+  ::unlink(name.c_str());
+  return fd;
+}
+
+}  // namespace
+
+SpoolFile::SpoolFile(const std::string& path) : path_(path), fd_(OpenSpool(path)) {}
+
+ReplaceFileError SpoolFile::Fail(const std::string& what, int error) const {
+  return ReplaceFileError(path_ + ": " + what + " (" + Reason(error) + ")", Reason(error), error);
+}
+
+void SpoolFile::Write(std::string_view contents) {
+  if (!WriteAll(fd_.Get(), contents)) throw Fail("writing failed", errno);
+}
+
+void SpoolFile::CopyTo(ReplacingFile& file) {
+  if (::lseek(fd_.Get(), 0, SEEK_SET) != 0) throw Fail("writing failed", errno);
+  std::string buffer(std::size_t{1} << 20, '\0');
+  for (;;) {
+    const ssize_t got = ::read(fd_.Get(), buffer.data(), buffer.size());
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) throw Fail("writing failed", errno);
+    if (got == 0) return;
+    file.Write(std::string_view(buffer.data(), static_cast<std::size_t>(got)));
+  }
+}
+
 void ReplaceFile(const std::string& path, std::string_view contents,
                  const ReadOnlyQuestion& askReadOnly) {
   ReplacingFile file(path, askReadOnly);

@@ -117,6 +117,24 @@ class ReplacingFile {
   int fd_ = -1;
 };
 
+// Text held on disk rather than in memory until it is copied into the file it belongs to (a part
+// that must stand after another known only at the end): a temporary file beside `path`'s target,
+// removed from its folder as soon as it is made, so that nothing is left behind whatever happens.
+// Failures raise ReplaceFileError naming `path`.
+class SpoolFile {
+ public:
+  explicit SpoolFile(const std::string& path);
+  void Write(std::string_view contents);
+  // Appends everything written so far to `file`.
+  void CopyTo(ReplacingFile& file);
+
+ private:
+  ReplaceFileError Fail(const std::string& what, int error) const;
+
+  std::string path_;
+  FileDescriptor fd_;
+};
+
 // Replaces the file at `path` with `contents` in one ReplacingFile: a temporary file with a unique
 // name beside the real target (a symbolic link is followed, so the link stays a link), written,
 // flushed and renamed over it. The new file gets the old one's permissions. The temporary file is

@@ -75,7 +75,7 @@ command::Outcome Finish(designer::Designer& designer, ui::Service& ui, DxfOutput
 
 }  // namespace
 
-DxfOutputFile::DxfOutputFile(const std::string& path) : file_(path) {
+DxfOutputFile::DxfOutputFile(const std::string& path) : file_(path), records_(path) {
   dxf_.originX = 0;
   dxf_.originY = 0;
   dxf_.Header();
@@ -86,8 +86,16 @@ void DxfOutputFile::Finish() {
   dxf_.Close();
   // The extents and line types are known once every record is written; they stand first.
   file_.Write(dxf_.Preamble());
+  records_.CopyTo(file_);
   file_.Write(text_);
   file_.Commit();
+}
+
+void DxfOutputFile::SpillWhenLarge() {
+  constexpr std::size_t kHeldBytes = 8 << 20;
+  if (text_.size() < kHeldBytes) return;
+  records_.Write(text_);
+  text_.clear();
 }
 
 void DrawCurrentSheet(designer::Designer& designer, DxfOutputFile& file) {
@@ -105,6 +113,7 @@ void DrawAllSheets(designer::Designer& designer, DxfOutputFile& file) {
     designer.state.currentSheet = static_cast<std::int16_t>(index);
     designer.LoadSheetBands();
     DxfPass(designer, file);
+    file.SpillWhenLarge();
   }
   designer.state.plotMode = plot_mode::kScreen;
 }

@@ -44,9 +44,14 @@ class DxfOutputFile {
   // named file is replaced. Raises support::ReplaceFileError naming the file on
   // failure, and the named file is left as it was.
   void Finish();
+  // Moves the records written so far out of memory onto the disk once they are many, so that a
+  // file of every sheet of a large network is never held whole.
+  void SpillWhenLarge();
 
  private:
   support::ReplacingFile file_;
+  // The records that stand after the preamble, which is known only at the end.
+  support::SpoolFile records_;
   std::string text_;
   render::ProfileDxf dxf_{text_};
 };

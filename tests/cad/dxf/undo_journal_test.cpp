@@ -12,6 +12,7 @@
 #include "cad/dictionary.h"
 #include "cad/document.h"
 #include "cad/entity.h"
+#include "cad/transaction.h"
 #include "cad/undo_journal.h"
 #include "cad/dxf/dxf_file.h"
 
@@ -248,6 +249,83 @@ TEST(UndoJournal, StepsOfManyKindsOfChangeUndoAndRedoExactly) {
   ASSERT_TRUE(doc.Journal().Redo());
   ASSERT_TRUE(doc.Journal().Redo());
   EXPECT_EQ(Content(doc), contents[steps.size()]);
+}
+
+// Steps that add many entities to both spaces, as drawing every sheet does: inserts with their
+// attributes, texts and lines, attributes added to an insert older than the step, entities made
+// and erased again within it, and some rolled back by a transaction. Undo takes exactly the step's
+// entities away (a later step's stay as that step left them), redo brings back exactly those the
+// step left, and the plan index and the block references follow.
+TEST(UndoJournal, StepsThatAddManyEntitiesUndoAndRedoExactly) {
+  Drawing d;
+  Document& doc = d.document;
+  Block& tag = doc.Blocks().Add({0, 0, 0}, "TAG");
+  tag.AddLine({0, 0, 0}, {1, 0, 0});
+  tag.AddAttribute(1.0, AttributeMode::kNormal, "Name", {0, 1, 0}, "NAME", "MH");
+  tag.AddAttribute(1.0, AttributeMode::kInvisible, "Depth", {0, 2, 0}, "DEPTH", "0");
+  Insert& older = doc.PaperSpace().InsertBlockWithoutAttributes({-50, 0, 0}, "TAG", 1, 1, 1, 0);
+
+  const auto addMany = [&](double y, int count) {
+    for (int i = 0; i < count; ++i) {
+      const double x = 3.0 * i;
+      Insert& insert = doc.PaperSpace().InsertBlock({x, y, 0}, "TAG", 1, 1, 1, 0);
+      insert.GetAttributes()[0]->SetTextString("MH" + std::to_string(i));
+      doc.PaperSpace().AddText("label " + std::to_string(i), {x, y + 5, 0}, 0.5).SetColor(2);
+      doc.ModelSpace().AddLine({x, y, 0}, {x + 1, y, 0});
+      if (i % 7 == 3) insert.Erase();  // made and gone within the step
+    }
+  };
+  const auto countTags = [&] { return tag.ReferenceCount(); };
+  const auto foundNear = [&](Block& space, const Box2& box) {
+    return doc.QueryBox(space, box).size();
+  };
+
+  std::vector<std::string> contents = {Content(doc)};
+  const std::size_t tagsBefore = countTags();
+  doc.Journal().BeginStep("Draw All");
+  addMany(100, 200);
+  older.AppendAttribute().SetTagString("EXTRA");
+  {
+    Transaction rolledBack(doc);
+    doc.PaperSpace().AddText("rolled back", {0, 300, 0}, 1.0);
+    doc.ModelSpace().AddLine({0, 300, 0}, {1, 300, 0});
+  }
+  doc.Journal().EndStep();
+  contents.push_back(Content(doc));
+  const std::size_t tagsAfterFirst = countTags();
+  doc.Journal().BeginStep("Draw All");
+  addMany(200, 50);
+  d.lines[0]->SetColor(6);
+  doc.Journal().EndStep();
+  contents.push_back(Content(doc));
+  ASSERT_NE(contents[0], contents[1]);
+  ASSERT_NE(contents[1], contents[2]);
+
+  ASSERT_TRUE(doc.Journal().Undo());
+  EXPECT_EQ(Content(doc), contents[1]);
+  EXPECT_EQ(countTags(), tagsAfterFirst);
+  ASSERT_TRUE(doc.Journal().Undo());
+  EXPECT_EQ(Content(doc), contents[0]);
+  EXPECT_EQ(countTags(), tagsBefore);
+  EXPECT_TRUE(older.GetAttributes().empty());
+  EXPECT_EQ(foundNear(doc.PaperSpace(), {0, 100, 600, 305}), 0u);
+  EXPECT_EQ(foundNear(doc.ModelSpace(), {0, 100, 600, 305}), 0u);
+
+  ASSERT_TRUE(doc.Journal().Redo());
+  EXPECT_EQ(Content(doc), contents[1]);
+  EXPECT_EQ(countTags(), tagsAfterFirst);
+  // Each of the 200 made: an insert and a text where it was not erased, and a line.
+  const std::size_t kept = 200 - 200 / 7 - (200 % 7 > 3 ? 1 : 0);
+  EXPECT_EQ(foundNear(doc.PaperSpace(), {-1, 99, 600, 106}), kept + 200);
+  EXPECT_EQ(foundNear(doc.ModelSpace(), {-1, 99, 600, 101}), 200u);
+  EXPECT_EQ(foundNear(doc.PaperSpace(), {-1, 299, 600, 301}), 0u);  // rolled back stays so
+  ASSERT_TRUE(doc.Journal().Redo());
+  EXPECT_EQ(Content(doc), contents[2]);
+  ASSERT_TRUE(doc.Journal().Undo());
+  ASSERT_TRUE(doc.Journal().Undo());
+  EXPECT_EQ(Content(doc), contents[0]);
+  ASSERT_TRUE(doc.Journal().Redo());
+  EXPECT_EQ(Content(doc), contents[1]);
 }
 
 }  // namespace
