@@ -43,15 +43,7 @@ TEST_F(Road, LongCommandsLookAtTheWindowsThroughoutTheirWork) {
   program.Click(Control::View);
   ASSERT_TRUE(designer.Open()) << ui.Said();
   const std::vector<std::pair<std::string, std::function<void()>>> commands = {
-      {"Draw All",
-       [&] {
-         profile::output::DrawPanel draw(designer, session, ui, feedback);
-         draw.Open();
-         ui.point = ui::Point{1000.0, 2000.0, 0.0};
-         EXPECT_EQ(draw.DrawAllSheets(), designer.sheetCount()) << ui.Said();
-         ui.point.reset();
-         draw.Close();
-       }},
+      {"Draw All", [&] { DrawAllSheetsAtTheRoadsPoint(designer, session, ui, feedback); }},
       {"Profile DXF",
        [&] {
          ui.fileName = (folder_ / "profiles.dxf").string();

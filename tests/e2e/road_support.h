@@ -34,6 +34,8 @@
 #include "panel/panel_controller.h"
 #include "panel/panel_view.h"
 #include "panel_test_support/fake_panel_view.h"
+#include "profile/designer/designer.h"
+#include "profile/output/draw_panel.h"
 #include "project/infiltration_table.h"
 #include "project/project_form.h"
 #include "session/session.h"
@@ -152,6 +154,19 @@ inline std::string RunPythonOn(const fs::path& path, const std::string& scriptNa
     if (::pclose(pipe) != 0 && output.empty()) output = failed;
   }
   return output;
+}
+
+// Draw All from the profile window's Draw frame, the sheets placed from the point (1000, 2000) of
+// paper space; every sheet of the designer is drawn.
+inline void DrawAllSheetsAtTheRoadsPoint(profile::designer::Designer& designer,
+                                         session::Session& session, RecordingUi& ui,
+                                         command::Feedback& feedback) {
+  profile::output::DrawPanel draw(designer, session, ui, feedback);
+  draw.Open();
+  ui.point = ui::Point{1000.0, 2000.0, 0.0};
+  EXPECT_EQ(draw.DrawAllSheets(), designer.sheetCount()) << ui.Said();
+  ui.point.reset();
+  draw.Close();
 }
 
 // ezdxf's audit of a file: empty when it reads the file and finds no error.

@@ -166,14 +166,7 @@ std::map<std::string, std::uint64_t> SecondHalfHashes(std::int64_t lines) {
   edits.ShowCurrentLine();
   edits.TypeSlope("25");
   edits.ClickSlope();
-  {
-    profile::output::DrawPanel draw(designer, session, ui, feedback);
-    draw.Open();
-    ui.point = ui::Point{1000.0, 2000.0, 0.0};
-    EXPECT_EQ(draw.DrawAllSheets(), designer.sheetCount()) << ui.Said();
-    ui.point.reset();
-    draw.Close();
-  }
+  DrawAllSheetsAtTheRoadsPoint(designer, session, ui, feedback);
   pin("Draw All", true, {});
 
   ui.fileName = (folder / "profiles.dxf").string();
