@@ -60,7 +60,7 @@ void BM_ByLength(benchmark::State& state) {
   for (auto _ : state) {
     LinkedDrawing drawing(state.range(0));
     const auto begin = std::chrono::steady_clock::now();
-    netedit::SetLateralsAndNames(drawing.context, "sewer", netedit::kRankByLength, 0);
+    netedit::SetLateralsAndNames(drawing.context, "sewer", netedit::NamingMode::RankByLength, {});
     state.SetIterationTime(
         std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count());
   }
@@ -90,8 +90,8 @@ void BM_ByLengthTown(benchmark::State& state) {
     TownDrawing drawing(state.range(0));
     const auto begin = std::chrono::steady_clock::now();
     bench::StartCountingInstructions();
-    const auto outcome =
-        netedit::SetLateralsAndNames(drawing.context, "sewer", netedit::kRankByLength, 0);
+    const auto outcome = netedit::SetLateralsAndNames(drawing.context, "sewer",
+                                                      netedit::NamingMode::RankByLength, {});
     bench::StopCountingInstructions();
     if (outcome != netedit::Outcome::Done) state.SkipWithError("By Len did not run to its end");
     state.SetIterationTime(
@@ -111,7 +111,7 @@ void BM_Mhname(benchmark::State& state) {
   for (auto _ : state) {
     LinkedDrawing drawing(state.range(0));
     const auto begin = std::chrono::steady_clock::now();
-    netedit::SetLateralsAndNames(drawing.context, "sewer", netedit::kNameManholes, 10);
+    netedit::SetLateralsAndNames(drawing.context, "sewer", netedit::NamingMode::NameManholes, {});
     state.SetIterationTime(
         std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count());
   }

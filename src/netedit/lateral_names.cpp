@@ -30,7 +30,7 @@ constexpr std::int32_t kNamedFromBlock = 3;
 class LateralNaming {
  public:
   explicit LateralNaming(LateralRun& run)
-      : run_(run), progress_(run.context.feedback), pads_(PadsForOption(run.option)) {}
+      : run_(run), progress_(run.context.feedback), pads_(PadsForOption(run.option.latname)) {}
 
   void ReadLateralBlocks();
   void NameByLevels();
@@ -38,8 +38,9 @@ class LateralNaming {
 
  private:
   bool Recolouring() const {
-    return run_.mode == kRankByLength ||
-           (run_.mode == kRankByColour && run_.option != kLatnameKeepColour);
+    return run_.mode == NamingMode::RankByLength ||
+           (run_.mode == NamingMode::RankByColour &&
+            run_.option.latname != LatnameOption::KeepColour);
   }
   void NoteLastLines();
   int LastLevel(std::int32_t b);
@@ -221,8 +222,8 @@ void LateralNaming::WriteRecords() {
 
 }  // namespace
 
-LateralNamePads PadsForOption(int option) {
-  if (option == kLatnameSeparated) return {"-0", "-"};
+LateralNamePads PadsForOption(LatnameOption option) {
+  if (option == LatnameOption::Separated) return {"-0", "-"};
   return {"0", ""};
 }
 

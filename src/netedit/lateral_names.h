@@ -5,6 +5,7 @@
 #include <string>
 
 #include "cad/document.h"
+#include "netedit/naming_options.h"
 
 namespace duvra::netedit {
 
@@ -15,7 +16,7 @@ struct LateralNamePads {
   std::string longPad;
   std::string Numbered(std::int32_t number) const;
 };
-LateralNamePads PadsForOption(int option);
+LateralNamePads PadsForOption(LatnameOption option);
 
 // "Latblock": attribute "LatralName" (prompt "Latname", default "0") and two circles.
 void DefineLateralBlock(cad::Document& document);

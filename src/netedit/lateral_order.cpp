@@ -215,8 +215,8 @@ Outcome OrderAndRecreateLaterals(LateralRun& run) {
   run.WriteColours();  // the new lines take the old ones' colours
   LateralOrder order(run);
   order.SortByHeadNames();
-  if (run.option == kLatnameByOutfall) order.RenameByOutfall();
-  if (run.option == kLatnameFlat) order.RenameFlat();
+  if (run.option.latname == LatnameOption::ByOutfall) order.RenameByOutfall();
+  if (run.option.latname == LatnameOption::Flat) order.RenameFlat();
   if (const Outcome rebuilt = order.Recreate(); rebuilt != Outcome::Done) return rebuilt;
   order.WriteTexts();
   command::ShowProgress(run.context.feedback, 0);

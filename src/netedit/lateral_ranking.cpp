@@ -98,7 +98,7 @@ Outcome Ranking::Read(cad::SelectionSet& set) {
     for (std::size_t item = LateralRun::kOwn; item <= LateralRun::kUp3; ++item) {
       run_.At(k, static_cast<LateralRun::Column>(item)) = support::ClampToInt32(maa.Number(item));
     }
-    if (run_.mode < kNameManholes && run_.MainUp(k) > 0) run_.SetColour(k, kUnranked);
+    if (run_.mode != NamingMode::NameManholes && run_.MainUp(k) > 0) run_.SetColour(k, kUnranked);
     run_.At(k, LateralRun::kOrigin) = support::ClampToInt32(maa.Number(9));
     const cad::XData sewer = line.GetXData(acad::names::kSewer);
     if (!sewer.Present()) {
@@ -258,10 +258,10 @@ Outcome RunAllStages(LateralRun& run) {
 
   Ranking ranking(run);
   if (const Outcome read = ranking.Read(*set); read != Outcome::Done) return read;
-  if (run.mode == kRankByColour) ranking.RankByColour();
-  if (run.mode == kRankByLength) ranking.RankByLength();
+  if (run.mode == NamingMode::RankByColour) ranking.RankByColour();
+  if (run.mode == NamingMode::RankByLength) ranking.RankByLength();
   ranking.NumberLaterals();
-  if (run.mode >= kNameManholes) return NameManholes(run);
+  if (run.mode == NamingMode::NameManholes) return NameManholes(run);
   ranking.HandOver();
   if (const Outcome names = BuildLateralNames(run); names != Outcome::Done) return names;
   return OrderAndRecreateLaterals(run);
@@ -418,7 +418,8 @@ void OrderLateralsByHeadName(std::vector<LateralRun::Lateral>& rows,
   }
 }
 
-LateralRun::LateralRun(acad::AcadContext& context_, std::string sewerLayer_, int mode_, int option_)
+LateralRun::LateralRun(acad::AcadContext& context_, std::string sewerLayer_, NamingMode mode_,
+                       NamingOption option_)
     : context(context_), ui(context_.ui), document(*context_.session.acadDoc),
       sewerLayer(std::move(sewerLayer_)), mode(mode_), option(option_) {}
 
@@ -451,13 +452,14 @@ void LateralRun::Walk::Step(std::int32_t line) {
   StopAtLoop(run_, line);
 }
 
-Outcome SetLateralsAndNames(acad::AcadContext& context, const std::string& sewerLayer, int mode,
-                            int option) {
+Outcome SetLateralsAndNames(acad::AcadContext& context, const std::string& sewerLayer,
+                            NamingMode mode, NamingOption option) {
   return SetLateralsAndNames(context, sewerLayer, mode, option, LateralOrderings{});
 }
 
-Outcome SetLateralsAndNames(acad::AcadContext& context, const std::string& sewerLayer, int mode,
-                            int option, const LateralOrderings& orderings) {
+Outcome SetLateralsAndNames(acad::AcadContext& context, const std::string& sewerLayer,
+                            NamingMode mode, NamingOption option,
+                            const LateralOrderings& orderings) {
   if (!RequireDrawing(context)) return Outcome::Stopped;
   command::Feedback& feedback = context.feedback;
   context.ui.acquireKeyboard();
@@ -475,7 +477,7 @@ Outcome SetLateralsAndNames(acad::AcadContext& context, const std::string& sewer
       });
   if (outcome == Outcome::Done) {
     KeepBranchTable(run);
-    if (mode >= kNameManholes) context.session.lineObjects = run.lines;
+    if (mode == NamingMode::NameManholes) context.session.lineObjects = run.lines;
   } else {
     context.session.lineObjects = lineObjectsBefore;
   }

@@ -12,32 +12,15 @@
 
 #include "acad/acad_context.h"
 #include "netedit/netedit_common.h"
+#include "netedit/naming_options.h"
 
 namespace duvra::netedit {
-
-// What the command does: rank by colour, rank by length, or name the manholes.
-inline constexpr int kRankByColour = 1;
-inline constexpr int kRankByLength = 2;
-inline constexpr int kNameManholes = 10;
-
-// The "Latname Option" entries (Set-lateral and By Len take the index).
-inline constexpr int kLatnameSeparated = 1;   // "Att01-01"
-inline constexpr int kLatnameByOutfall = 2;   // "prefix-01"
-inline constexpr int kLatnameFlat = 3;        // "L01"
-inline constexpr int kLatnameKeepColour = 7;  // "Unchange color"
-// The "Mhname Option" entries come as 10 + the list index.
-inline constexpr int kMhnameEndNumber = 10;
-inline constexpr int kMhnameLatNumber = 11;
-inline constexpr int kMhnameEndPrefix = 12;
-inline constexpr int kMhnameLatPrefix = 13;
-inline constexpr int kMhnameGroup3 = 14;
-inline constexpr int kMhnameGroup5 = 16;
 
 // Runs the command on the session's drawing; `sewerLayer` is the panel's sewer layer. On a
 // complete run `lineObjects` and the branch table hold the result; otherwise they stay as they
 // were.
-Outcome SetLateralsAndNames(acad::AcadContext& context, const std::string& sewerLayer, int mode,
-                            int option);
+Outcome SetLateralsAndNames(acad::AcadContext& context, const std::string& sewerLayer,
+                            NamingMode mode, NamingOption option);
 
 inline constexpr std::string_view kMatchErrorText = "Match error";
 inline constexpr std::string_view kLateralBlock = "Latblock";
@@ -65,14 +48,15 @@ struct LateralRun {
     std::int32_t flag = 0;  // named (lateral build) or due to be walked (manhole naming)
   };
 
-  LateralRun(acad::AcadContext& context, std::string sewerLayer, int mode, int option);
+  LateralRun(acad::AcadContext& context, std::string sewerLayer, NamingMode mode,
+             NamingOption option);
 
   acad::AcadContext& context;
   ui::Service& ui;
   cad::Document& document;
   std::string sewerLayer;
-  int mode;
-  int option;
+  NamingMode mode;
+  NamingOption option;
 
   std::int32_t n = 0;
   std::vector<cad::Line*> lines;  // 0..n
@@ -159,8 +143,9 @@ struct LateralOrderings {
                         const std::vector<std::string>&) = OrderLateralsByHeadName;
 };
 
-Outcome SetLateralsAndNames(acad::AcadContext& context, const std::string& sewerLayer, int mode,
-                            int option, const LateralOrderings& orderings);
+Outcome SetLateralsAndNames(acad::AcadContext& context, const std::string& sewerLayer,
+                            NamingMode mode, NamingOption option,
+                            const LateralOrderings& orderings);
 
 // The stages after the ranking.
 Outcome BuildLateralNames(LateralRun& run);         // names, levels, lateral blocks, records

@@ -104,8 +104,9 @@ bool ManholeNaming::ConfirmAfterReadBack() {
 }
 
 void ManholeNaming::NameFromBlocks() {
-  const bool endBlocks = run_.option == kMhnameEndNumber || run_.option == kMhnameEndPrefix;
-  const bool numbered = run_.option == kMhnameEndNumber || run_.option == kMhnameLatNumber;
+  const MhnameOption option = run_.option.mhname;
+  const bool endBlocks = option == MhnameOption::EndNumber || option == MhnameOption::EndPrefix;
+  const bool numbered = option == MhnameOption::EndNumber || option == MhnameOption::LatNumber;
   const std::string blockName = endBlocks ? "Endblock" : std::string(kLateralBlock);
   const std::string_view tag = endBlocks ? "MHNAME" : "LATRALNAME";
   walked_.assign(static_cast<std::size_t>(run_.n) + 1, false);
@@ -226,7 +227,7 @@ void ManholeNaming::SetItems(std::int32_t line,
 }
 
 void ManholeNaming::NameGroups() {
-  const auto prefixLength = static_cast<std::size_t>(run_.option - 11);
+  const std::size_t prefixLength = GroupPrefixLength(run_.option.mhname);
   walked_.assign(static_cast<std::size_t>(run_.n) + 1, false);
   auto groupOf = [&](std::int32_t line) {
     const std::string name = Item(line, 8);
@@ -306,7 +307,7 @@ Outcome NameManholes(LateralRun& run) {
   for (std::int32_t k = 0; k <= run.branchCount; ++k) run.LateralRow(k).flag = 0;
   ManholeNaming naming(run);
   if (!naming.ConfirmAfterReadBack()) return Outcome::Stopped;
-  if (run.option >= kMhnameGroup3 && run.option <= kMhnameGroup5) {
+  if (GroupPrefixLength(run.option.mhname) > 0) {
     naming.NameGroups();
   } else {
     naming.NameFromBlocks();

@@ -85,22 +85,30 @@ Outcome RunMatch(Session& s, ui::Service& ui, const CommandInput& in, CommandRep
   return netedit::MatchNetwork(context, in.sewerLayer);
 }
 
+// The entry chosen in the panel's Latname or Mhname list.
+netedit::NamingOption LateralNaming(const CommandInput& in) {
+  return {.latname = static_cast<netedit::LatnameOption>(in.latnameOption)};
+}
+netedit::NamingOption ManholeNaming(const CommandInput& in) {
+  return {.mhname = static_cast<netedit::MhnameOption>(in.mhnameOption)};
+}
+
 Outcome RunByLen(Session& s, ui::Service& ui, const CommandInput& in, CommandReply&) {
   auto context = s.Acad(ui);
-  return netedit::SetLateralsAndNames(context, in.sewerLayer, netedit::kRankByLength,
-                                      in.latnameOption);
+  return netedit::SetLateralsAndNames(context, in.sewerLayer, netedit::NamingMode::RankByLength,
+                                      LateralNaming(in));
 }
 
 Outcome RunSetLateral(Session& s, ui::Service& ui, const CommandInput& in, CommandReply&) {
   auto context = s.Acad(ui);
-  return netedit::SetLateralsAndNames(context, in.sewerLayer, netedit::kRankByColour,
-                                      in.latnameOption);
+  return netedit::SetLateralsAndNames(context, in.sewerLayer, netedit::NamingMode::RankByColour,
+                                      LateralNaming(in));
 }
 
 Outcome RunMhname(Session& s, ui::Service& ui, const CommandInput& in, CommandReply&) {
   auto context = s.Acad(ui);
-  return netedit::SetLateralsAndNames(context, in.sewerLayer, netedit::kNameManholes,
-                                      10 + in.mhnameOption);
+  return netedit::SetLateralsAndNames(context, in.sewerLayer, netedit::NamingMode::NameManholes,
+                                      ManholeNaming(in));
 }
 
 Outcome RunElvSet(Session& s, ui::Service& ui, const CommandInput& in, CommandReply&) {

@@ -156,7 +156,8 @@ TEST(TownEditMatch, ByLenLinksTheRecreatedLinesWithALineFarOut) {
   bench.Line(P(2e12, 0), P(2e12 + 50, 0));
   ASSERT_EQ(EditNetwork(bench.context, "sewer"), Outcome::Done);
   ASSERT_EQ(MatchNetwork(bench.context, "sewer"), Outcome::Done);
-  ASSERT_EQ(SetLateralsAndNames(bench.context, "sewer", kRankByLength, 0), Outcome::Done);
+  ASSERT_EQ(SetLateralsAndNames(bench.context, "sewer", NamingMode::RankByLength, {}),
+            Outcome::Done);
   const auto links = [&] { return MatchLinks(bench); };
   const auto afterByLen = links();
   std::size_t linked = 0;

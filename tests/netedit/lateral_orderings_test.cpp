@@ -151,12 +151,13 @@ TEST(HeadNameOrder, EqualsTheRowByRowSelectionWithItsTies) {
 }
 
 // A generated town after Edit, Match and By Len (or Set-lateral), written as DXF text.
-std::string TownAfterLaterals(std::int64_t lines, int mode, const LateralOrderings& orderings) {
+std::string TownAfterLaterals(std::int64_t lines, NamingMode mode,
+                              const LateralOrderings& orderings) {
   Bench bench;
   drawgen::DrawTown(bench.Doc(), {lines, 2026, 2, 3});
   EXPECT_EQ(EditNetwork(bench.context, "sewer"), Outcome::Done);
   EXPECT_EQ(MatchNetwork(bench.context, "sewer"), Outcome::Done);
-  EXPECT_EQ(SetLateralsAndNames(bench.context, "sewer", mode, 0, orderings), Outcome::Done);
+  EXPECT_EQ(SetLateralsAndNames(bench.context, "sewer", mode, {}, orderings), Outcome::Done);
   std::string text = dxf::WriteDxf(bench.Doc());
   for (const std::string& line : bench.Log()) text += line + "\n";
   return text;
@@ -166,16 +167,17 @@ class TownLaterals : public ::testing::TestWithParam<std::int64_t> {};
 
 TEST_P(TownLaterals, ByLenLeavesTheDrawingOfThePlainOrderings) {
   const LateralOrderings plain{WalkEveryHead, SelectRowByRow};
-  const std::string expected = TownAfterLaterals(GetParam(), kRankByLength, plain);
-  const std::string actual = TownAfterLaterals(GetParam(), kRankByLength, LateralOrderings{});
+  const std::string expected = TownAfterLaterals(GetParam(), NamingMode::RankByLength, plain);
+  const std::string actual =
+      TownAfterLaterals(GetParam(), NamingMode::RankByLength, LateralOrderings{});
   EXPECT_GT(actual.size(), 1000u);
   EXPECT_TRUE(actual == expected);
 }
 
 TEST_P(TownLaterals, SetLateralLeavesTheDrawingOfThePlainOrder) {
   const LateralOrderings plain{LongestPathLengths, SelectRowByRow};
-  EXPECT_TRUE(TownAfterLaterals(GetParam(), kRankByColour, LateralOrderings{}) ==
-              TownAfterLaterals(GetParam(), kRankByColour, plain));
+  EXPECT_TRUE(TownAfterLaterals(GetParam(), NamingMode::RankByColour, LateralOrderings{}) ==
+              TownAfterLaterals(GetParam(), NamingMode::RankByColour, plain));
 }
 
 // The drawing By Len leaves, pinned by a hash of its DXF text taken when the recreated lines
@@ -188,8 +190,9 @@ TEST_P(TownLaterals, ByLenLeavesTheDrawingItAlwaysLeft) {
   drawgen::DrawTown(bench.Doc(), {GetParam(), 2026, 2, 3});
   ASSERT_EQ(EditNetwork(bench.context, "sewer"), Outcome::Done);
   ASSERT_EQ(MatchNetwork(bench.context, "sewer"), Outcome::Done);
-  ASSERT_EQ(SetLateralsAndNames(bench.context, "sewer", kRankByLength, 0, LateralOrderings{}),
-            Outcome::Done);
+  ASSERT_EQ(
+      SetLateralsAndNames(bench.context, "sewer", NamingMode::RankByLength, {}, LateralOrderings{}),
+      Outcome::Done);
   std::uint64_t hash = 14695981039346656037ull;  // FNV-1a
   for (const char c : dxf::WriteDxf(bench.Doc())) {
     hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull;

@@ -68,8 +68,8 @@ std::vector<std::string> TextsOnLayer(Bench& bench, const std::string& layerName
 }
 
 struct NamingCase {
-  int mode;
-  int option;
+  NamingMode mode;
+  LatnameOption option;
   int upToDown;
   std::string m, b, a, c;  // lateral names of the main lateral, B, A1-A and C
 };
@@ -82,7 +82,8 @@ TEST_P(LateralNaming, NamesEveryLateralFromTheOneItJoins) {
   DrawTree(bench);
   bench.panel.upToDown = static_cast<std::int16_t>(c.upToDown);
 
-  ASSERT_EQ(SetLateralsAndNames(bench.context, "sewer", c.mode, c.option), Outcome::Done);
+  ASSERT_EQ(SetLateralsAndNames(bench.context, "sewer", c.mode, {.latname = c.option}),
+            Outcome::Done);
 
   for (const cad::Point3& p : {Tree::kM1, Tree::kM2, Tree::kM3}) {
     EXPECT_EQ(SewerItem(bench, p, 8), c.m);
@@ -95,20 +96,28 @@ TEST_P(LateralNaming, NamesEveryLateralFromTheOneItJoins) {
   EXPECT_TRUE(bench.Logged("Set Lateral ..."));
 }
 
-INSTANTIATE_TEST_SUITE_P(Options, LateralNaming,
-                         ::testing::Values(NamingCase{1, 0, 0, "01", "0101", "0102", "010201"},
-                                           NamingCase{1, 1, 0, "-01", "-01-01", "-01-02",
-                                                      "-01-02-01"},
-                                           NamingCase{1, 0, -1, "01", "0102", "0101", "010101"},
-                                           NamingCase{1, 2, 0, "01-4", "01-3", "01-2", "01-1"},
-                                           NamingCase{1, 3, 0, "L1", "L2", "L3", "L4"},
-                                           NamingCase{1, 7, 0, "01", "0101", "0102", "010201"},
-                                           NamingCase{2, 0, 0, "01", "0101", "0102", "010201"}));
+INSTANTIATE_TEST_SUITE_P(
+    Options, LateralNaming,
+    ::testing::Values(NamingCase{NamingMode::RankByColour, LatnameOption::Joined, 0, "01", "0101",
+                                 "0102", "010201"},
+                      NamingCase{NamingMode::RankByColour, LatnameOption::Separated, 0, "-01",
+                                 "-01-01", "-01-02", "-01-02-01"},
+                      NamingCase{NamingMode::RankByColour, LatnameOption::Joined, -1, "01", "0102",
+                                 "0101", "010101"},
+                      NamingCase{NamingMode::RankByColour, LatnameOption::ByOutfall, 0, "01-4",
+                                 "01-3", "01-2", "01-1"},
+                      NamingCase{NamingMode::RankByColour, LatnameOption::Flat, 0, "L1", "L2", "L3",
+                                 "L4"},
+                      NamingCase{NamingMode::RankByColour, LatnameOption::KeepColour, 0, "01",
+                                 "0101", "0102", "010201"},
+                      NamingCase{NamingMode::RankByLength, LatnameOption::Joined, 0, "01", "0101",
+                                 "0102", "010201"}));
 
 TEST(LateralBuild, LevelsBecomeColoursAndMatchLinksEachLateral) {
   Bench bench;
   DrawTree(bench);
-  ASSERT_EQ(SetLateralsAndNames(bench.context, "sewer", kRankByColour, 0), Outcome::Done);
+  ASSERT_EQ(SetLateralsAndNames(bench.context, "sewer", NamingMode::RankByColour, {}),
+            Outcome::Done);
 
   EXPECT_EQ(LineFrom(bench, Tree::kM2).Color(), 1);
   EXPECT_EQ(LineFrom(bench, Tree::kB).Color(), 2);
@@ -134,13 +143,15 @@ TEST(LateralBuild, LevelsBecomeColoursAndMatchLinksEachLateral) {
 TEST(LateralBuild, ASecondRunTakesTheNamesFromTheBlocks) {
   Bench bench;
   DrawTree(bench);
-  ASSERT_EQ(SetLateralsAndNames(bench.context, "sewer", kRankByColour, 0), Outcome::Done);
+  ASSERT_EQ(SetLateralsAndNames(bench.context, "sewer", NamingMode::RankByColour, {}),
+            Outcome::Done);
   auto blocks = bench.Doc().EntitiesOfTypeAndLayer({cad::EntityType::Insert},
                                                    bench.Doc().Layers().Find("Latral"));
   ASSERT_EQ(blocks.size(), 1u);
   static_cast<cad::Insert*>(blocks[0])->GetAttributes().at(0)->SetTextString("A");
 
-  ASSERT_EQ(SetLateralsAndNames(bench.context, "sewer", kRankByColour, 0), Outcome::Done);
+  ASSERT_EQ(SetLateralsAndNames(bench.context, "sewer", NamingMode::RankByColour, {}),
+            Outcome::Done);
 
   EXPECT_EQ(
       bench.Doc()
@@ -168,7 +179,8 @@ TEST(LateralBuild, ReCreatedLinesKeepEveryRecordAndOnlyTheirOldSelvesGo) {
   m2.FileProps().linetype = "DASHED";
   cad::Line& aside = bench.Line(P(100, 100), P(110, 100), "temp");  // someone else's line
 
-  ASSERT_EQ(SetLateralsAndNames(bench.context, "sewer", kRankByColour, 0), Outcome::Done);
+  ASSERT_EQ(SetLateralsAndNames(bench.context, "sewer", NamingMode::RankByColour, {}),
+            Outcome::Done);
 
   EXPECT_TRUE(m2.IsErased());
   const cad::Line& copy = LineFrom(bench, Tree::kM2);
@@ -186,7 +198,8 @@ TEST(LateralBuild, AMatchThatDoesNotFinishLeavesTheOldLines) {
   std::vector<cad::Line*> before = SewerLines(bench);
   bench.ui.pressEscapeAtPoll(bench.ui.pollCount() + 8);  // Match's first line, after the read
 
-  EXPECT_EQ(SetLateralsAndNames(bench.context, "sewer", kRankByLength, 0), Outcome::Stopped);
+  EXPECT_EQ(SetLateralsAndNames(bench.context, "sewer", NamingMode::RankByLength, {}),
+            Outcome::Stopped);
 
   EXPECT_EQ(SewerLines(bench), before);
   EXPECT_TRUE(bench.Logged("Cancel"));
@@ -197,11 +210,13 @@ TEST(LateralBuild, AMatchThatDoesNotFinishLeavesTheOldLines) {
 TEST(LateralBuild, ANewMainLateralThatRepeatsABlocksNameIsReported) {
   Bench bench;
   DrawTree(bench);
-  ASSERT_EQ(SetLateralsAndNames(bench.context, "sewer", kRankByColour, 0), Outcome::Done);
+  ASSERT_EQ(SetLateralsAndNames(bench.context, "sewer", NamingMode::RankByColour, {}),
+            Outcome::Done);
   bench.RecordedLine(P(100, 0), P(110, 0), 0);  // a network of its own, drawn later
   ASSERT_EQ(MatchNetwork(bench.context, "sewer"), Outcome::Done);
 
-  ASSERT_EQ(SetLateralsAndNames(bench.context, "sewer", kRankByColour, 0), Outcome::Done);
+  ASSERT_EQ(SetLateralsAndNames(bench.context, "sewer", NamingMode::RankByColour, {}),
+            Outcome::Done);
 
   EXPECT_EQ(SewerItem(bench, P(100, 0), 8), "01");
   EXPECT_EQ(SewerItem(bench, Tree::kM1, 8), "01");
@@ -213,7 +228,8 @@ TEST(LateralBuild, MatchErrorWhenLineNumbersAreStale) {
   DrawTree(bench);
   bench.RecordedLine(P(30, 0), P(40, 0), 9);
   bench.ui.expectMessage(std::string(acad::kMatchErrorMessage), ui::Answer::ok);
-  EXPECT_EQ(SetLateralsAndNames(bench.context, "sewer", kRankByColour, 0), Outcome::Stopped);
+  EXPECT_EQ(SetLateralsAndNames(bench.context, "sewer", NamingMode::RankByColour, {}),
+            Outcome::Stopped);
   EXPECT_TRUE(bench.Logged("Match error"));
   EXPECT_EQ(SewerItem(bench, Tree::kM1, 8), "0");
 }
@@ -227,7 +243,8 @@ TEST(LateralBuild, AClosedChainIsReportedInsteadOfWalkedForever) {
   ASSERT_EQ(MatchNetwork(bench.context, "sewer"), Outcome::Done);
   const auto before = bench.session.lineObjects;
 
-  EXPECT_EQ(SetLateralsAndNames(bench.context, "sewer", kRankByLength, 0), Outcome::Stopped);
+  EXPECT_EQ(SetLateralsAndNames(bench.context, "sewer", NamingMode::RankByLength, {}),
+            Outcome::Stopped);
 
   EXPECT_EQ(bench.ui.status(), "Error");
   EXPECT_EQ(bench.Marks(42).size(), 1u);
@@ -241,13 +258,14 @@ TEST(LateralBuild, EscWhileReadingEndsTheCommand) {
   Bench bench;
   DrawTree(bench);
   bench.ui.pressEscapeAtPoll(bench.ui.pollCount() + 2);
-  EXPECT_EQ(SetLateralsAndNames(bench.context, "sewer", kRankByColour, 0), Outcome::Cancelled);
+  EXPECT_EQ(SetLateralsAndNames(bench.context, "sewer", NamingMode::RankByColour, {}),
+            Outcome::Cancelled);
   EXPECT_TRUE(bench.Logged("Cancel"));
   EXPECT_EQ(bench.ui.status(), "Ready");
 }
 
 struct RankCase {
-  int mode;
+  NamingMode mode;
   int colour1, colour2;  // colours of the first and second head line
   cad::Point3 head2;     // start of the second head line
   bool secondIsMain;
@@ -264,7 +282,7 @@ TEST_P(Ranking, ChoosesTheLineThatContinuesTheLateral) {
   bench.RecordedLine(P(10, 0), P(20, 0), 0);
   ASSERT_EQ(MatchNetwork(bench.context, "sewer"), Outcome::Done);
 
-  ASSERT_EQ(SetLateralsAndNames(bench.context, "sewer", c.mode, 0), Outcome::Done);
+  ASSERT_EQ(SetLateralsAndNames(bench.context, "sewer", c.mode, {}), Outcome::Done);
 
   EXPECT_EQ(SewerItem(bench, P(0, 10), 8), c.secondIsMain ? "0101" : "01");
   EXPECT_EQ(SewerItem(bench, c.head2, 8), c.secondIsMain ? "01" : "0101");
@@ -273,11 +291,15 @@ TEST_P(Ranking, ChoosesTheLineThatContinuesTheLateral) {
 
 INSTANTIATE_TEST_SUITE_P(
     Rules, Ranking,
-    ::testing::Values(RankCase{1, 1, 1, {0, -10, 0}, true},   // equal colours: the later head
-                      RankCase{1, 1, 3, {0, -10, 0}, false},  // a lower rank stays a side line
-                      RankCase{1, 3, 1, {0, -10, 0}, true},
-                      RankCase{2, 1, 1, {-10, -10, 0}, true},   // the longer path
-                      RankCase{2, 1, 1, {0, -10, 0}, false}));  // equal lengths: Match's choice
+    ::testing::Values(
+        RankCase{
+            NamingMode::RankByColour, 1, 1, {0, -10, 0}, true},  // equal colours: the later head
+        RankCase{
+            NamingMode::RankByColour, 1, 3, {0, -10, 0}, false},  // a lower rank stays a side line
+        RankCase{NamingMode::RankByColour, 3, 1, {0, -10, 0}, true},
+        RankCase{NamingMode::RankByLength, 1, 1, {-10, -10, 0}, true},  // the longer path
+        RankCase{
+            NamingMode::RankByLength, 1, 1, {0, -10, 0}, false}));  // equal lengths: Match's choice
 
 struct PlacementCase {
   cad::Point3 s, e;
@@ -347,7 +369,8 @@ TEST(ManholeNaming, EndBlockNumbersTheLateralsAndTheJunctionKeepsItsName) {
   DrawSmall(bench);
   bench.EndBlock(Small::kOutfall, "1");
 
-  ASSERT_EQ(SetLateralsAndNames(bench.context, "sewer", kNameManholes, 10), Outcome::Done);
+  ASSERT_EQ(SetLateralsAndNames(bench.context, "sewer", NamingMode::NameManholes, {}),
+            Outcome::Done);
 
   const auto names = ManholeNames(bench);
   EXPECT_EQ(SewerItem(bench, Small::kJunction, 2), "1");
@@ -366,7 +389,8 @@ TEST(ManholeNaming, UpToDownNumbersFromTheHeadLine) {
   bench.EndBlock(Small::kOutfall, "1");
   bench.panel.upToDown = -1;
 
-  ASSERT_EQ(SetLateralsAndNames(bench.context, "sewer", kNameManholes, 10), Outcome::Done);
+  ASSERT_EQ(SetLateralsAndNames(bench.context, "sewer", NamingMode::NameManholes, {}),
+            Outcome::Done);
 
   ManholeNames(bench);
   EXPECT_EQ(SewerItem(bench, Small::kHead, 1), "1");
@@ -378,7 +402,7 @@ TEST(ManholeNaming, UpToDownNumbersFromTheHeadLine) {
 }
 
 struct ManholeCase {
-  int option;
+  MhnameOption option;
   std::string endBlockText;
   std::vector<std::string> groupMessages;  // message boxes of the group options
   std::string outfall, junction;           // names of the outfall manhole and the junction
@@ -392,10 +416,13 @@ TEST_P(ManholeOptions, EveryManholeGetsANameOfItsOwn) {
   Bench bench;
   DrawSmall(bench);
   bench.EndBlock(Small::kOutfall, c.endBlockText);
-  ASSERT_EQ(SetLateralsAndNames(bench.context, "sewer", kRankByColour, 0), Outcome::Done);
+  ASSERT_EQ(SetLateralsAndNames(bench.context, "sewer", NamingMode::RankByColour, {}),
+            Outcome::Done);
   for (const std::string& text : c.groupMessages) bench.ui.expectMessage(text, ui::Answer::ok);
 
-  ASSERT_EQ(SetLateralsAndNames(bench.context, "sewer", kNameManholes, c.option), Outcome::Done);
+  ASSERT_EQ(
+      SetLateralsAndNames(bench.context, "sewer", NamingMode::NameManholes, {.mhname = c.option}),
+      Outcome::Done);
 
   const auto names = ManholeNames(bench);
   EXPECT_EQ(names.size(), 5u);
@@ -406,14 +433,16 @@ TEST_P(ManholeOptions, EveryManholeGetsANameOfItsOwn) {
 
 INSTANTIATE_TEST_SUITE_P(
     Options, ManholeOptions,
-    ::testing::Values(ManholeCase{10, "1", {}, "1", "2"}, ManholeCase{10, "End", {}, "100", "101"},
-                      ManholeCase{11, "End", {}, "1", "2"},  // the lateral block's 01
-                      ManholeCase{12, "end", {}, "Mh100", "Mh101"},
-                      ManholeCase{12, " End ", {}, "End100", "End101"},
-                      ManholeCase{13, "End", {}, "01100", "01101"},
-                      ManholeCase{14, "End", {"", "010"}, "01-2", "01-1"},
-                      ManholeCase{15, "End", {"", "0101"}, "01-2", "01-1"},
-                      ManholeCase{16, "End", {"", "0101"}, "01-2", "01-1"}));
+    ::testing::Values(ManholeCase{MhnameOption::EndNumber, "1", {}, "1", "2"},
+                      ManholeCase{MhnameOption::EndNumber, "End", {}, "100", "101"},
+                      ManholeCase{
+                          MhnameOption::LatNumber, "End", {}, "1", "2"},  // the lateral block's 01
+                      ManholeCase{MhnameOption::EndPrefix, "end", {}, "Mh100", "Mh101"},
+                      ManholeCase{MhnameOption::EndPrefix, " End ", {}, "End100", "End101"},
+                      ManholeCase{MhnameOption::LatPrefix, "End", {}, "01100", "01101"},
+                      ManholeCase{MhnameOption::Group3, "End", {"", "010"}, "01-2", "01-1"},
+                      ManholeCase{MhnameOption::Group4, "End", {"", "0101"}, "01-2", "01-1"},
+                      ManholeCase{MhnameOption::Group5, "End", {"", "0101"}, "01-2", "01-1"}));
 
 // Side laterals seven deep, each numbered before the one it joins: every pass of the walks
 // reaches one level only, and still every manhole gets a name of this run.
@@ -433,7 +462,8 @@ TEST(ManholeNaming, DeepSideLateralsAreAllNamed) {
   ASSERT_EQ(MatchNetwork(bench.context, "sewer"), Outcome::Done);
   bench.EndBlock(P(10, 0), "1");
 
-  ASSERT_EQ(SetLateralsAndNames(bench.context, "sewer", kNameManholes, 10), Outcome::Done);
+  ASSERT_EQ(SetLateralsAndNames(bench.context, "sewer", NamingMode::NameManholes, {}),
+            Outcome::Done);
 
   const auto names = ManholeNames(bench);
   EXPECT_EQ(names.size(), 9u);
@@ -458,7 +488,8 @@ TEST(ManholeNaming, ARecordWithoutTheNameItemsStopsAndTheNamesGivenBeforeItStay)
   bench.ui.expectMessage("Subscript out of range: the SEWER record holds too few items",
                          ui::Answer::ok);
 
-  EXPECT_EQ(SetLateralsAndNames(bench.context, "sewer", kNameManholes, 10), Outcome::Stopped);
+  EXPECT_EQ(SetLateralsAndNames(bench.context, "sewer", NamingMode::NameManholes, {}),
+            Outcome::Stopped);
 
   // The walk goes up from the outfall: its line and the middle one come before the head.
   EXPECT_EQ(SewerItem(bench, Small::kJunction, 2), "1");
@@ -472,7 +503,8 @@ TEST(ManholeNaming, AfterGetMhTheUserIsAskedAndNoLeavesEverything) {
   Bench bench;
   DrawSmall(bench);
   bench.EndBlock(Small::kOutfall, "1");
-  ASSERT_EQ(SetLateralsAndNames(bench.context, "sewer", kNameManholes, 10), Outcome::Done);
+  ASSERT_EQ(SetLateralsAndNames(bench.context, "sewer", NamingMode::NameManholes, {}),
+            Outcome::Done);
   auto& state =
       dynamic_cast<cad::XRecord&>(bench.Doc().Dictionaries().Item("mhname").GetObject("duvratag"));
   EXPECT_EQ(state.GetXRecordData().Text(0), "Mhname");
@@ -480,7 +512,8 @@ TEST(ManholeNaming, AfterGetMhTheUserIsAskedAndNoLeavesEverything) {
   bench.EndBlock(Small::kOutfall, "7");  // would rename everything
   bench.ui.expectMessage("Later GetMmname \r\n Are You Sure ?", ui::Answer::no);
 
-  EXPECT_EQ(SetLateralsAndNames(bench.context, "sewer", kNameManholes, 10), Outcome::Stopped);
+  EXPECT_EQ(SetLateralsAndNames(bench.context, "sewer", NamingMode::NameManholes, {}),
+            Outcome::Stopped);
 
   EXPECT_EQ(SewerItem(bench, Small::kJunction, 2), "1");
   EXPECT_EQ(state.GetXRecordData().Text(0), "GetMhname");
