@@ -4,6 +4,7 @@
 #include <cmath>
 #include <exception>
 #include <optional>
+#include <type_traits>
 #include <unordered_map>
 #include <utility>
 
@@ -17,6 +18,7 @@
 #include "excel/design_workbook.h"
 #include "excel/get_excel.h"
 #include "excel/lateral_naming.h"
+#include "excel/sewer_columns.h"
 #include "sheet/error.h"
 #include "sheet/xlsx_reader.h"
 #include "support/fixed_text.h"
@@ -129,10 +131,6 @@ SheetOpen OpenSheet(ui::Service& ui, const ImportRequest& request, sheet::Workbo
 
 // --- The sheet's headings
 // ------------------------------------------------------------------------------
-
-// The catalogue columns of the name fields, as the "sewer" sheet heads them.
-constexpr int kFromCode = 1;
-constexpr int kToCode = 2;
 
 std::string HeadingKey(std::string_view text) {
   return support::UpperText(support::TrimText(text));
@@ -301,22 +299,20 @@ std::string SewerHeadingRefusal(const sheet::Worksheet& sheet, const ImportColum
   const std::int32_t start = support::ClampToInt32(support::RoundHalfEven(support::Val(startRow)));
   const std::int32_t lastHeadingRow =
       std::min<std::int32_t>(start, sheet.UsedRange() ? sheet.UsedRange()->lastRow + 1 : 1);
-  const struct {
-    int slot;
-    int code;
-  } names[] = {{kSlotFrom, kFromCode}, {kSlotTo, kToCode}};
-  for (const auto& name : names) {
-    const ImportSlot& slot = map.items[static_cast<std::size_t>(name.slot)];
-    if (name.slot != kSlotFrom && !slot.ticked) continue;
-    const catalogue::ColumnItem& item = items[static_cast<std::size_t>(name.code)];
-    const std::string caption = HeadingKey(kSlotCaptions[static_cast<std::size_t>(name.slot)]);
+  for (const int name : {kSlotFrom, kSlotTo}) {
+    const ImportSlot& slot = map.items[static_cast<std::size_t>(name)];
+    if (name != kSlotFrom && !slot.ticked) continue;
+    // Headed as the "sewer" sheet heads the column that holds the slot's field.
+    const int code = SewerColumnOfSlot(name).code;
+    const catalogue::ColumnItem& item = items[static_cast<std::size_t>(code)];
+    const std::string caption = HeadingKey(kSlotCaptions[static_cast<std::size_t>(name)]);
     const std::vector<std::string> headings = {caption, HeadingKey(item.heading1.Text()),
                                                HeadingKey(item.heading2.Text())};
     const std::optional<int> column = SheetColumn(slot);
     if (column && HeadedBy(sheet, *column, lastHeadingRow, headings)) continue;
     return "The sheet \"" + sheet.Name() + "\" is not a sewer sheet: column " +
            ColumnBoxText(slot.column) + " has no heading \"" +
-           support::TrimText(kSlotCaptions[static_cast<std::size_t>(name.slot)]) + "\" above row " +
+           support::TrimText(kSlotCaptions[static_cast<std::size_t>(name)]) + "\" above row " +
            std::string(support::TrimText(startRow)) +
            ". Nothing was changed; choose the sewer sheet or set the column map.";
   }
@@ -410,34 +406,17 @@ SheetRows ReadSheetRows(const sheet::Worksheet& sheet, const ImportColumnMap& ma
 
 void CopyRow(const SheetRows& rows, std::int32_t j, const ImportColumnMap& map,
              model::SewerLine& line) {
-  auto ticked = [&map](int slot) { return map.items[static_cast<std::size_t>(slot)].ticked; };
-  // ImportOrSyncronize refuses a sheet with a number beyond the float range before copying.
-  auto number = [&rows, j](int slot) { return support::ToFloat(rows.Number(slot, j)).value_or(0); };
-  if (ticked(kSlotFrom)) line.fromManhole = rows.Name(kSlotFrom, j);
-  if (ticked(kSlotTo)) line.toManhole = rows.Name(kSlotTo, j);
-  struct NumberSlot {
-    int slot;
-    float model::SewerLine::*field;
-  };
-  static constexpr NumberSlot kNumbers[] = {
-      {kSlotGroundUp, &model::SewerLine::groundUp},
-      {kSlotGroundDown, &model::SewerLine::groundDown},
-      {kSlotLength, &model::SewerLine::length},
-      {kSlotInvertUp, &model::SewerLine::invertUp},
-      {kSlotInvertDown, &model::SewerLine::invertDown},
-      {kSlotDiameter, &model::SewerLine::diameter},
-      {kSlotSlope, &model::SewerLine::slope},
-      {kSlotArea1, &model::SewerLine::area1},
-      {kSlotPop1, &model::SewerLine::pop1},
-      {kSlotArea2, &model::SewerLine::area2},
-      {kSlotPop2, &model::SewerLine::pop2},
-      {kSlotX1, &model::SewerLine::x1},
-      {kSlotY1, &model::SewerLine::y1},
-      {kSlotX2, &model::SewerLine::x2},
-      {kSlotY2, &model::SewerLine::y2},
-  };
-  for (const NumberSlot& n : kNumbers) {
-    if (ticked(n.slot)) line.*(n.field) = number(n.slot);
+  for (const SewerColumn& column : SewerColumns()) {
+    const int slot = column.importSlot;
+    if (slot == kNoSlot || !map.items[static_cast<std::size_t>(slot)].ticked) continue;
+    WithSewerField(column, line, [&](auto& field) {
+      if constexpr (std::is_same_v<std::remove_cvref_t<decltype(field)>, float>) {
+        // ImportOrSyncronize refuses a sheet with a number beyond the float range before copying.
+        field = support::ToFloat(rows.Number(slot, j)).value_or(0);
+      } else if constexpr (!std::is_same_v<std::remove_cvref_t<decltype(field)>, std::int16_t>) {
+        field = rows.Name(slot, j);
+      }
+    });
   }
 }
 
