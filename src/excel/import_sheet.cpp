@@ -281,6 +281,61 @@ bool WriteAll(session::Session& session, ui::Service& ui, std::vector<PendingWri
   }
 }
 
+// Reads the sheet's rows with the row reached shown as the percentage moves on: a long sheet
+// does not redraw the panel per row.
+SheetRows ReadShowingProgress(const sheet::Worksheet& sheet, const ImportColumnMap& map,
+                              std::string_view startRow, command::Feedback& feedback) {
+  int shownPercent = -1;
+  return ReadSheetRows(
+      sheet, map, startRow, [&feedback, &shownPercent](std::int32_t row, std::int32_t lastRow) {
+        const int percent =
+            lastRow > 0 ? static_cast<int>(std::clamp<std::int64_t>(100LL * row / lastRow, 0, 100))
+                        : 0;
+        if (percent == shownPercent) return;
+        shownPercent = percent;
+        feedback.SetProgressText("Import Xls row:" + std::to_string(row));
+        feedback.SetProgress(percent);
+      });
+}
+
+// Brings the loaded lines up to date from the rows they match and rewrites their records in the
+// drawing; false, with nothing changed, when the drawing could not be written.
+bool Synchronize(session::Session& session, ui::Service& ui, const SheetRows& rows,
+                 const ImportColumnMap& map, ImportChoice choice, ImportRun& run) {
+  ui::ServiceFeedback feedback(ui);
+  const std::int32_t count = session.network.lineCount;
+  model::SewerLineTable lines = session.network.sewerLines;
+  const std::vector<std::int32_t> matched = MatchRows(lines, count, rows, choice);
+  int shown = -1;
+  for (std::int32_t i = 1; i <= count; ++i) {
+    const int percent = static_cast<int>(100LL * i / count);
+    if (percent != shown) feedback.SetProgress(shown = percent);
+    if (const std::int32_t j = matched[static_cast<std::size_t>(i)]; j > 0)
+      CopyRow(rows, j, map, lines[static_cast<std::size_t>(i)]);
+  }
+  feedback.SetProgress(0);
+  std::int32_t withoutEntity = 0;
+  std::vector<PendingWrite> writes = SyncWrites(session, ui, lines, count, withoutEntity);
+  if (!WriteAll(session, ui, writes)) {
+    feedback.SetProgress(0);
+    feedback.SetProgressText("");
+    return false;
+  }
+  session.network.sewerLines = std::move(lines);
+  // The lines now hold the sheet's values: solved only when they carry a design that computes.
+  session.engine.solveState = 0;
+  ComputeLoadedDesign(session, ui);
+  run.linesSkipped = withoutEntity;
+  for (std::size_t k = 0; k < writes.size(); ++k) {
+    if (k == 0 || writes[k].entity != writes[k - 1].entity) ++run.linesWritten;
+  }
+  if (withoutEntity > 0) {
+    ui::LogText(ui, std::to_string(withoutEntity) +
+                        " lines have no drawing line; their records were not written.");
+  }
+  return true;
+}
+
 }  // namespace
 
 // --- Rows ----------------------------------------------------------------------------------------
@@ -522,19 +577,7 @@ ImportRun ImportOrSyncronize(session::Session& session, ui::Service& ui,
   ui::ServiceFeedback feedback(ui);
   ui::LogText(ui, "Import Xls");
   const ImportColumnMap map = WithChoiceTicks(request.map, request.choice);
-  int shownPercent = -1;
-  const SheetRows rows = ReadSheetRows(
-      *sheet, map, request.startRow,
-      [&feedback, &shownPercent](std::int32_t row, std::int32_t lastRow) {
-        const int percent =
-            lastRow > 0 ? static_cast<int>(std::clamp<std::int64_t>(100LL * row / lastRow, 0, 100))
-                        : 0;
-        // Shown as the percentage moves on: a long sheet does not redraw the panel per row.
-        if (percent == shownPercent) return;
-        shownPercent = percent;
-        feedback.SetProgressText("Import Xls row:" + std::to_string(row));
-        feedback.SetProgress(percent);
-      });
+  const SheetRows rows = ReadShowingProgress(*sheet, map, request.startRow, feedback);
   if (!rows.outOfRange.empty()) {
     feedback.SetProgress(0);
     feedback.SetProgressText("");
@@ -546,37 +589,8 @@ ImportRun ImportOrSyncronize(session::Session& session, ui::Service& ui,
   if (request.choice == ImportChoice::import) {
     Import(session, ui, rows, map);
     run.imported = true;
-  } else {
-    const std::int32_t count = session.network.lineCount;
-    model::SewerLineTable lines = session.network.sewerLines;
-    const std::vector<std::int32_t> matched = MatchRows(lines, count, rows, request.choice);
-    int shown = -1;
-    for (std::int32_t i = 1; i <= count; ++i) {
-      const int percent = static_cast<int>(100LL * i / count);
-      if (percent != shown) feedback.SetProgress(shown = percent);
-      if (const std::int32_t j = matched[static_cast<std::size_t>(i)]; j > 0)
-        CopyRow(rows, j, map, lines[static_cast<std::size_t>(i)]);
-    }
-    feedback.SetProgress(0);
-    std::int32_t withoutEntity = 0;
-    std::vector<PendingWrite> writes = SyncWrites(session, ui, lines, count, withoutEntity);
-    if (!WriteAll(session, ui, writes)) {
-      feedback.SetProgress(0);
-      feedback.SetProgressText("");
-      return run;
-    }
-    session.network.sewerLines = std::move(lines);
-    // The lines now hold the sheet's values: solved only when they carry a design that computes.
-    session.engine.solveState = 0;
-    ComputeLoadedDesign(session, ui);
-    run.linesSkipped = withoutEntity;
-    for (std::size_t k = 0; k < writes.size(); ++k) {
-      if (k == 0 || writes[k].entity != writes[k - 1].entity) ++run.linesWritten;
-    }
-    if (withoutEntity > 0) {
-      ui::LogText(ui, std::to_string(withoutEntity) +
-                          " lines have no drawing line; their records were not written.");
-    }
+  } else if (!Synchronize(session, ui, rows, map, request.choice, run)) {
+    return run;
   }
   session.lastWorkbook = request.workbookPath;
   feedback.SetProgress(0);
