@@ -240,17 +240,6 @@ void ReadText(support::FixedText<N>& field, const CellValue& value) {
     field.Assign(CellText(value));
 }
 
-// No number is written with more characters than this; the rest of a longer text is not read.
-constexpr int kNumberTextLimit = 1024;
-
-// The leading number of the cell's text; 0 for an empty cell or a text without one.
-double LeadingValue(const CellValue& value) {
-  if (value.Kind() == CellKind::Number) return value.AsNumber();
-  if (value.Kind() == CellKind::Text)
-    return support::Val(support::LeadingChars(value.AsText(), kNumberTextLimit));
-  return support::Val(CellText(value));
-}
-
 // The whole cell as a number: empty gives 0, a text that is no number is a failure.
 double StrictNumber(const Worksheet& sheet, int row, int column) {
   const CellValue value = sheet.Value(row, column);
@@ -282,7 +271,7 @@ float Single(const Worksheet& sheet, int row, int column) {
 }
 
 float LeadingNumber(const Worksheet& sheet, int row, int column) {
-  return FloatIn(sheet, row, column, LeadingValue(sheet.Value(row, column)));
+  return FloatIn(sheet, row, column, LeadingCellNumber(sheet.Value(row, column)));
 }
 
 std::int16_t Integer(const Worksheet& sheet, int row, int column) {

@@ -62,16 +62,6 @@ std::string CellText(const CellValue& value) {
 
 // A name is kept to 20 characters; no more than this of a long text is read.
 constexpr int kNameTextLimit = 1024;
-// No number is written with more characters than this; the rest of a longer text is not read.
-constexpr int kNumberTextLimit = 1024;
-
-double CellNumber(const CellValue& value) {
-  if (value.Kind() == CellKind::Number) return value.AsNumber();
-  if (value.Kind() == CellKind::Text)
-    return support::Val(support::LeadingChars(value.AsText(), kNumberTextLimit));
-  return support::Val(CellText(value));
-}
-
 std::string CellName(const CellValue& value) {
   if (value.Kind() == CellKind::Text) {
     std::string_view text = value.AsText();
@@ -443,7 +433,7 @@ SheetRows ReadSheetRows(const sheet::Worksheet& sheet, const ImportColumnMap& ma
         rows.names[static_cast<std::size_t>(k)].resize(static_cast<std::size_t>(rows.count) + 1);
         rows.names[static_cast<std::size_t>(k)].back() = CellName(value);
       } else {
-        const double number = CellNumber(value);
+        const double number = LeadingCellNumber(value);
         rows.numbers[static_cast<std::size_t>(k)].resize(static_cast<std::size_t>(rows.count) + 1);
         rows.numbers[static_cast<std::size_t>(k)].back() = number;
         if (rows.outOfRange.empty() && !support::ToFloat(number)) {

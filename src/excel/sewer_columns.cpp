@@ -4,6 +4,8 @@
 #include <type_traits>
 #include <utility>
 
+#include "support/numbers.h"
+
 namespace duvra::excel {
 
 namespace {
@@ -67,7 +69,17 @@ constexpr bool IsSound() {
 
 static_assert(IsSound());
 
+// No number is written with more characters than this; the rest of a longer text is not read.
+constexpr int kNumberTextLimit = 1024;
+
 }  // namespace
+
+double LeadingCellNumber(const sheet::CellValue& value) {
+  if (value.Kind() == sheet::CellKind::Number) return value.AsNumber();
+  if (value.Kind() == sheet::CellKind::Text)
+    return support::Val(support::LeadingChars(value.AsText(), kNumberTextLimit));
+  return 0.0;
+}
 
 std::span<const SewerColumn> SewerColumns() { return kColumns; }
 

@@ -12,6 +12,7 @@
 
 #include "excel/column_map.h"
 #include "model/network.h"
+#include "sheet/workbook.h"
 
 namespace duvra::excel {
 
@@ -38,6 +39,10 @@ struct SewerColumn {
   int importSlot = kNoSlot;  // the slot of the import column map that reads it
   std::string_view heading = {};
 };
+
+// The leading number of a cell's text, as a `number` cell reads; a number cell is that number,
+// an empty or true/false cell 0.
+double LeadingCellNumber(const sheet::CellValue& value);
 
 // The columns in sheet order.
 std::span<const SewerColumn> SewerColumns();
