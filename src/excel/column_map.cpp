@@ -5,7 +5,7 @@
 #include <sstream>
 #include <system_error>
 
-#include "excel/sewer_columns.h"
+#include "excel/workbook_columns.h"
 #include "support/disk_file.h"
 #include "support/numbers.h"
 
@@ -37,7 +37,7 @@ ImportColumnMap ImportColumnMap::Default() {
   for (std::size_t c = 0; c < columns.size(); ++c) {
     const int slot = columns[c].importSlot;
     if (slot == kNoSlot) continue;
-    map.items[static_cast<std::size_t>(slot)] = {static_cast<double>(SewerSheetColumn(c)),
+    map.items[static_cast<std::size_t>(slot)] = {static_cast<double>(ColumnOfEntry(c)),
                                                  slot <= kSlotSlope};
   }
   return map;

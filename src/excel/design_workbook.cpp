@@ -5,7 +5,7 @@
 #include <type_traits>
 
 #include "catalogue/column_item.h"
-#include "excel/sewer_columns.h"
+#include "excel/workbook_columns.h"
 #include "sheet/cell_text.h"
 #include "support/numbers.h"
 #include "support/single_decimal.h"
@@ -60,9 +60,9 @@ void WriteSewerHeadings(Worksheet& sheet, const ProjectCriteria& criteria) {
   const std::span<const SewerColumn> columns = SewerColumns();
   for (std::size_t c = 0; c < columns.size(); ++c) {
     if (columns[c].code == 0)
-      sheet.SetText(1, SewerSheetColumn(c), std::string(columns[c].heading));
+      sheet.SetText(1, ColumnOfEntry(c), std::string(columns[c].heading));
     else
-      WriteHeading(sheet, SewerSheetColumn(c), items[static_cast<std::size_t>(columns[c].code)]);
+      WriteHeading(sheet, ColumnOfEntry(c), items[static_cast<std::size_t>(columns[c].code)]);
   }
 }
 
@@ -93,31 +93,25 @@ void WriteSewerSheet(Worksheet& sheet, const model::NetworkTables& network,
     const model::SewerLine& line = network.sewerLines[static_cast<std::size_t>(i)];
     const int row = i + kFirstTableRow - 1;
     for (std::size_t c = 0; c < columns.size(); ++c)
-      WriteSewerCell(sheet, row, SewerSheetColumn(c), columns[c], line);
+      WriteSewerCell(sheet, row, ColumnOfEntry(c), columns[c], line);
     if (progress != nullptr) progress->Show(i, network.lineCount);
   }
 }
 
 void WriteDiameterSheet(Worksheet& sheet, const model::NetworkTables& network,
                         const ProjectCriteria& criteria, command::ProgressMeter* progress) {
-  static constexpr std::array<int, kDiameterColumns> kCodes = {60, 61, 62, 63, 64, 65, 66, 67};
   sheet.Clear();
   const std::vector<ColumnItem> items = CatalogueHeadings(criteria);
-  for (std::size_t c = 0; c < kCodes.size(); ++c)
-    WriteHeading(sheet, static_cast<int>(c) + 1, items[static_cast<std::size_t>(kCodes[c])]);
+  const std::span<const DiameterColumn> columns = DiameterColumns();
+  for (std::size_t c = 0; c < columns.size(); ++c)
+    WriteHeading(sheet, ColumnOfEntry(c), items[static_cast<std::size_t>(columns[c].code)]);
   const std::int32_t count =
       std::min<std::int32_t>(network.diameterCount, model::NetworkTables::kMaxDiameterCount);
   for (std::int32_t j = 1; j <= count; ++j) {
     const model::DiameterRow& d = network.diameterTable[static_cast<std::size_t>(j)];
     const int row = j + kFirstTableRow - 1;
-    Number(sheet, row, 1, d.diameter);
-    Number(sheet, row, 2, d.minSlope);
-    Number(sheet, row, 3, d.maxVelocity);
-    Number(sheet, row, 4, d.maxHD);
-    Number(sheet, row, 5, d.manningN);
-    Number(sheet, row, 6, d.pipePrice);
-    Number(sheet, row, 7, d.pipeConsCost);
-    Number(sheet, row, 8, d.mhConsCost);
+    for (std::size_t c = 0; c < columns.size(); ++c)
+      Number(sheet, row, ColumnOfEntry(c), d.*columns[c].field);
     if (progress != nullptr) progress->Show(j, count);
   }
 }
@@ -323,8 +317,8 @@ void ReadSewerCell(const Worksheet& sheet, int row, int column, const SewerColum
   WithSewerField(cell, line, [&](auto& field) {
     using Field = std::remove_cvref_t<decltype(field)>;
     if constexpr (std::is_same_v<Field, float>) {
-      field = cell.cell == SewerCell::wholeNumber ? Single(sheet, row, column)
-                                                  : LeadingNumber(sheet, row, column);
+      field = cell.cell == ColumnCell::wholeNumber ? Single(sheet, row, column)
+                                                   : LeadingNumber(sheet, row, column);
     } else if constexpr (std::is_same_v<Field, std::int16_t>) {
       field = Integer(sheet, row, column);
     } else {
@@ -336,19 +330,17 @@ void ReadSewerCell(const Worksheet& sheet, int row, int column, const SewerColum
 void ReadLine(const Worksheet& sheet, int row, model::SewerLine& line) {
   const std::span<const SewerColumn> columns = SewerColumns();
   for (std::size_t c = 0; c < columns.size(); ++c)
-    ReadSewerCell(sheet, row, SewerSheetColumn(c), columns[c], line);
+    ReadSewerCell(sheet, row, ColumnOfEntry(c), columns[c], line);
 }
 
 void ReadDiameterRow(const Worksheet& sheet, int row, model::DiameterRow& d) {
-  const auto lead = [&sheet, row](int column) { return LeadingNumber(sheet, row, column); };
-  d.diameter = Single(sheet, row, 1);
-  d.minSlope = lead(2);
-  d.maxVelocity = lead(3);
-  d.maxHD = lead(4);
-  d.manningN = lead(5);
-  d.pipePrice = lead(6);
-  d.pipeConsCost = lead(7);
-  d.mhConsCost = lead(8);
+  const std::span<const DiameterColumn> columns = DiameterColumns();
+  for (std::size_t c = 0; c < columns.size(); ++c) {
+    const int column = ColumnOfEntry(c);
+    d.*columns[c].field = columns[c].cell == ColumnCell::wholeNumber
+                              ? Single(sheet, row, column)
+                              : LeadingNumber(sheet, row, column);
+  }
 }
 
 void ReadProject(const Worksheet& sheet, ProjectCriteria& c) {
@@ -417,9 +409,11 @@ DesignTables ReadDesignWorkbook(const sheet::Workbook& workbook, const ProjectCr
   const Worksheet& diameter = NeededSheet(workbook, kDiameterSheet);
   progress.DiameterStarted();
   tables.diameterRows.assign(1, model::DiameterRow{});
+  // A row ends the table when all its columns but the last are empty.
+  const int diameterEndColumns = static_cast<int>(DiameterColumns().size()) - 1;
   for (int row = kFirstTableRow;; ++row) {
     progress.DiameterRow(row - kFirstTableRow);
-    if (EndsTable(diameter, row, kDiameterColumns - 1)) break;
+    if (EndsTable(diameter, row, diameterEndColumns)) break;
     if (row - kFirstTableRow + 1 > model::NetworkTables::kMaxDiameterCount) {
       throw DesignReadError(Kind::missing,
                             "the sheet \"diameter\" holds more than 20 rows before its end");

@@ -18,7 +18,7 @@
 #include "excel/design_workbook.h"
 #include "excel/get_excel.h"
 #include "excel/lateral_naming.h"
-#include "excel/sewer_columns.h"
+#include "excel/workbook_columns.h"
 #include "sheet/error.h"
 #include "sheet/xlsx_reader.h"
 #include "support/fixed_text.h"

@@ -1,8 +1,8 @@
 #pragma once
-// The columns of the design workbook's "sewer" sheet, declared once: in sheet order, each names
-// the catalogue column that heads it, how its cell holds the value, the line field it holds and
-// the import window's slot that reads it. The workbook's writer, its reader and the import
-// window's default column map and row copy all take the layout from this table.
+// The columns of the design workbook's "sewer" and "diameter" sheets, each declared once: in sheet
+// order, each column names the catalogue column that heads it, how its cell holds the value and
+// the record field it holds. The workbook's writer and reader take both layouts from here; the
+// import window's default column map and row copy take the "sewer" columns' import slots.
 
 #include <cstddef>
 #include <cstdint>
@@ -17,7 +17,7 @@
 namespace duvra::excel {
 
 // How a column's cell holds its field.
-enum class SewerCell {
+enum class ColumnCell {
   text,         // the field's text at its full width; read cut to the field's width
   number,       // a 32-bit number; read as the leading number of the cell's text
   wholeNumber,  // a 32-bit number; read only from a cell that is wholly a number
@@ -34,7 +34,7 @@ inline constexpr int kNoSlot = -1;
 
 struct SewerColumn {
   int code;  // the catalogue column whose two headings head it; 0: `heading` alone heads it
-  SewerCell cell;
+  ColumnCell cell;
   SewerField field;
   int importSlot = kNoSlot;  // the slot of the import column map that reads it
   std::string_view heading = {};
@@ -44,11 +44,11 @@ struct SewerColumn {
 // an empty or true/false cell 0.
 double LeadingCellNumber(const sheet::CellValue& value);
 
-// The columns in sheet order.
+// The columns of the "sewer" sheet in sheet order.
 std::span<const SewerColumn> SewerColumns();
 
-// The sheet column (1-based) of entry `index` of the table.
-constexpr int SewerSheetColumn(std::size_t index) { return static_cast<int>(index) + 1; }
+// The sheet column (1-based) of entry `index` of a table.
+constexpr int ColumnOfEntry(std::size_t index) { return static_cast<int>(index) + 1; }
 
 // The column that the import map's slot `slot` (0..kSlotCount - 1) reads.
 const SewerColumn& SewerColumnOfSlot(int slot);
@@ -58,5 +58,14 @@ template <typename Line, typename Use>
 decltype(auto) WithSewerField(const SewerColumn& column, Line& line, Use&& use) {
   return std::visit([&](auto member) -> decltype(auto) { return use(line.*member); }, column.field);
 }
+
+struct DiameterColumn {
+  int code;  // the catalogue column whose two headings head it
+  ColumnCell cell;
+  float model::DiameterRow::*field;
+};
+
+// The columns of the "diameter" sheet in sheet order.
+std::span<const DiameterColumn> DiameterColumns();
 
 }  // namespace duvra::excel

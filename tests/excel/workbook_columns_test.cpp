@@ -1,6 +1,6 @@
-// The "sewer" sheet's layout: every field of a line written by the workbook's writer lands in the
-// column this test expects, under that column's headings, and comes back through the workbook's
-// reader and through the import window's default column map.
+// The layouts of the "sewer" and "diameter" sheets: every field written by the workbook's writer
+// lands in the column this test expects, under that column's headings, and comes back through the
+// workbook's reader (and, for the lines, through the import window's default column map).
 
 #include <gtest/gtest.h>
 
@@ -62,6 +62,33 @@ std::string Describe(const CellValue& value) {
   return {};
 }
 
+// Row 1 of each column holds the first heading of the catalogue column `codes` names there (0:
+// "Color").
+void ExpectHeadings(const sheet::Worksheet& sheet, const std::vector<int>& codes,
+                    const model::ProjectCriteria& criteria) {
+  std::vector<catalogue::ColumnItem> items = catalogue::MakeColumnItems();
+  catalogue::FillColumnHeadings(items, criteria);
+  for (std::size_t c = 0; c < codes.size(); ++c) {
+    const int code = codes[c];
+    const std::string heading =
+        code == 0 ? "Color" : items[static_cast<std::size_t>(code)].heading1.Text();
+    const CellValue cell = sheet.Value(1, static_cast<int>(c) + 1);
+    EXPECT_TRUE(cell == CellValue::Text(heading))
+        << "column " << c + 1 << ": " << Describe(cell) << " where \"" << heading << "\"";
+  }
+}
+
+// The cells of sheet row `row`, columns 1.. in order, are `values` and no more.
+void ExpectRow(const sheet::Worksheet& sheet, int row, const std::vector<CellValue>& values) {
+  ASSERT_TRUE(sheet.UsedRange());
+  EXPECT_EQ(sheet.UsedRange()->lastColumn, static_cast<int>(values.size()));
+  for (std::size_t c = 0; c < values.size(); ++c) {
+    const CellValue cell = sheet.Value(row, static_cast<int>(c) + 1);
+    EXPECT_TRUE(cell == values[c])
+        << "column " << c + 1 << ": " << Describe(cell) << " where " << Describe(values[c]);
+  }
+}
+
 TEST(SewerSheetLayout, EveryFieldIsWrittenToItsColumnAndReadBack) {
   const auto text = [](const char* t, std::size_t width) {
     return CellValue::Text(Padded(t, width));
@@ -86,21 +113,14 @@ TEST(SewerSheetLayout, EveryFieldIsWrittenToItsColumnAndReadBack) {
   const sheet::Workbook workbook = BuildDesignWorkbook(network, criteria);
   const sheet::Worksheet& sewer = workbook.SheetNamed(kSewerSheet);
 
-  std::vector<catalogue::ColumnItem> items = catalogue::MakeColumnItems();
-  catalogue::FillColumnHeadings(items, criteria);
-  ASSERT_TRUE(sewer.UsedRange());
-  EXPECT_EQ(sewer.UsedRange()->lastColumn, static_cast<int>(expected.size()));
-  for (std::size_t c = 0; c < expected.size(); ++c) {
-    const int column = static_cast<int>(c) + 1;
-    SCOPED_TRACE("column " + std::to_string(column));
-    const ExpectedColumn& want = expected[c];
-    const CellValue cell = sewer.Value(kFirstTableRow, column);
-    EXPECT_TRUE(cell == want.value) << Describe(cell) << " where " << Describe(want.value);
-    const std::string heading1 =
-        want.code == 0 ? "Color" : items[static_cast<std::size_t>(want.code)].heading1.Text();
-    EXPECT_TRUE(sewer.Value(1, column) == CellValue::Text(heading1))
-        << Describe(sewer.Value(1, column));
+  std::vector<int> codes;
+  std::vector<CellValue> cells;
+  for (const ExpectedColumn& column : expected) {
+    codes.push_back(column.code);
+    cells.push_back(column.value);
   }
+  ExpectHeadings(sewer, codes, criteria);
+  ExpectRow(sewer, kFirstTableRow, cells);
 
   DesignReadProgress quiet;
   const DesignTables read = ReadDesignWorkbook(workbook, criteria, quiet);
@@ -128,6 +148,35 @@ TEST(SewerSheetLayout, EveryFieldIsWrittenToItsColumnAndReadBack) {
   std::vector<double> mapColumns;
   for (const ImportSlot& slot : ImportColumnMap::Default().items) mapColumns.push_back(slot.column);
   EXPECT_EQ(mapColumns, importedColumns);
+}
+
+TEST(DiameterSheetLayout, EveryFieldIsWrittenToItsColumnAndReadBack) {
+  model::DiameterRow row;
+  row.diameter = 250.0f;
+  row.minSlope = 0.0035f;
+  row.maxVelocity = 3.5f;
+  row.maxHD = 0.75f;
+  row.manningN = 0.013f;
+  row.pipePrice = 120.5f;
+  row.pipeConsCost = 40.25f;
+  row.mhConsCost = 900.0f;
+  model::NetworkTables network;
+  network.diameterCount = 1;
+  network.diameterTable[1] = row;
+  const model::ProjectCriteria criteria;
+  const sheet::Workbook workbook = BuildDesignWorkbook(network, criteria);
+  const sheet::Worksheet& diameter = workbook.SheetNamed(kDiameterSheet);
+
+  ExpectHeadings(diameter, {60, 61, 62, 63, 64, 65, 66, 67}, criteria);
+  const auto number = [](double n) { return CellValue::Number(n); };
+  ExpectRow(diameter, kFirstTableRow,
+            {number(250), number(0.0035), number(3.5), number(0.75), number(0.013), number(120.5),
+             number(40.25), number(900)});
+
+  DesignReadProgress quiet;
+  const DesignTables read = ReadDesignWorkbook(workbook, criteria, quiet);
+  ASSERT_EQ(read.diameterCount, 1);
+  EXPECT_TRUE(read.diameterRows[1] == row);
 }
 
 }  // namespace
