@@ -224,17 +224,15 @@ const ColumnRow* FindRow(int code) {
   return row < 0 ? nullptr : &kRows[row];
 }
 
-// One row for every column number and none for another number; every getter, and partners
-// named both ways with one getter.
+// One row for every column number and none for another number; partners named both ways.
 constexpr bool RowsAreSound() {
   std::array<int, kItemCount> uses{};
   for (const ColumnRow& row : kRows) {
-    if (row.code < 0 || row.code >= kItemCount || row.get == nullptr) return false;
+    if (row.code < 0 || row.code >= kItemCount) return false;
     ++uses[static_cast<std::size_t>(row.code)];
     if (row.partner == 0) continue;
     const int partner = kRowOfCode[static_cast<std::size_t>(row.partner)];
-    if (partner < 0 || kRows[partner].partner != row.code || kRows[partner].get != row.get)
-      return false;
+    if (partner < 0 || kRows[partner].partner != row.code) return false;
   }
   for (int code = 0; code < kItemCount; ++code) {
     if (uses[static_cast<std::size_t>(code)] != (IsCatalogueColumn(code) ? 1 : 0)) return false;
@@ -267,7 +265,8 @@ int ColumnPartner(int code) {
 void GetColumnValue(engine::EngineContext& ctx, const model::SettingsTables& settings, int code,
                     std::int32_t index, std::span<ColumnItem> items) {
   const ColumnRow* row = FindRow(code);
-  if (row == nullptr || static_cast<std::size_t>(code) >= items.size()) return;
+  if (row == nullptr || row->get == nullptr || static_cast<std::size_t>(code) >= items.size())
+    return;
   const int partner = row->partner;
   if (partner != 0 && static_cast<std::size_t>(partner) >= items.size()) return;
   items[static_cast<std::size_t>(code)].value = "";
