@@ -1,6 +1,5 @@
 #include "excel/design_workbook.h"
 
-#include <array>
 #include <span>
 #include <type_traits>
 
