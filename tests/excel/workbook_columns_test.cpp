@@ -151,15 +151,14 @@ TEST(SewerSheetLayout, EveryFieldIsWrittenToItsColumnAndReadBack) {
 }
 
 TEST(DiameterSheetLayout, EveryFieldIsWrittenToItsColumnAndReadBack) {
-  model::DiameterRow row;
-  row.diameter = 250.0f;
-  row.minSlope = 0.0035f;
-  row.maxVelocity = 3.5f;
-  row.maxHD = 0.75f;
-  row.manningN = 0.013f;
-  row.pipePrice = 120.5f;
-  row.pipeConsCost = 40.25f;
-  row.mhConsCost = 900.0f;
+  const model::DiameterRow row{.diameter = 250.0f,
+                               .minSlope = 0.0035f,
+                               .maxVelocity = 3.5f,
+                               .manningN = 0.013f,
+                               .maxHD = 0.75f,
+                               .pipeConsCost = 40.25f,
+                               .pipePrice = 120.5f,
+                               .mhConsCost = 900.0f};
   model::NetworkTables network;
   network.diameterCount = 1;
   network.diameterTable[1] = row;
