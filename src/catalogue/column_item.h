@@ -2,6 +2,8 @@
 // The column catalogue: every quantity a table can show for a line, a diameter-table row, a
 // table-format row or a branch has a number 1..122 (72..78 are unused). A table keeps an items
 // array indexed 0..130; entry k carries the two heading texts and the value text of column k.
+// Each column is declared once, as a row of column_catalogue.cpp: its headings, its getter
+// (column_reader.h) and its setter (column_writer.h).
 
 #include <cstdint>
 #include <span>

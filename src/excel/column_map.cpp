@@ -2,9 +2,11 @@
 
 #include <cmath>
 #include <fstream>
+#include <span>
 #include <sstream>
 #include <system_error>
 
+#include "excel/workbook_columns.h"
 #include "support/disk_file.h"
 #include "support/numbers.h"
 
@@ -31,11 +33,13 @@ SlotNumber ReadSlotNumber(std::string_view line) {
 }  // namespace
 
 ImportColumnMap ImportColumnMap::Default() {
-  static constexpr std::array<int, kSlotCount> kColumns = {1,  2,  3,  4,  5,  6,  7,  8, 9,
-                                                           10, 11, 12, 13, 19, 20, 21, 22};
   ImportColumnMap map;
-  for (int n = 0; n < kSlotCount; ++n) {
-    map.items[static_cast<std::size_t>(n)] = {static_cast<double>(kColumns[n]), n <= kSlotSlope};
+  const std::span<const SewerColumn> columns = SewerColumns();
+  for (std::size_t c = 0; c < columns.size(); ++c) {
+    const int slot = columns[c].importSlot;
+    if (slot == kNoSlot) continue;
+    map.items[static_cast<std::size_t>(slot)] = {static_cast<double>(ColumnOfEntry(c)),
+                                                 slot <= kSlotSlope};
   }
   return map;
 }

@@ -52,8 +52,8 @@ struct ImportSlot {
 struct ImportColumnMap {
   std::array<ImportSlot, kSlotCount> items{};
 
-  // Slots 0..8 ticked on columns 1..9; slots 9..16 unticked on 10, 11, 12, 13, 19, 20, 21, 22:
-  // the layout of the design workbook's "sewer" sheet.
+  // Each slot on the column of the design workbook's "sewer" sheet that holds its field; slots
+  // 0..8 (From to Slope) ticked, the others not.
   static ImportColumnMap Default();
   bool operator==(const ImportColumnMap&) const = default;
 };

@@ -1,9 +1,10 @@
 #include "excel/design_workbook.h"
 
-#include <array>
 #include <span>
+#include <type_traits>
 
 #include "catalogue/column_item.h"
+#include "excel/workbook_columns.h"
 #include "sheet/cell_text.h"
 #include "support/numbers.h"
 #include "support/single_decimal.h"
@@ -39,24 +40,43 @@ void Criterion(Worksheet& sheet, int row, int column, const CriteriaNumber& valu
     sheet.SetNumber(row, column, *value);
 }
 
-// The catalogue column behind each column of "sewer" (0: the lateral level, headed "Color").
-constexpr std::array<int, kSewerColumns> kSewerCodes = {1, 2, 37, 38, 40, 41, 42, 31, 32, 3,  5,
-                                                        7, 9, 54, 58, 59, 88, 0,  68, 69, 70, 71};
-constexpr int kColourColumn = 18;
+using catalogue::ColumnItem;
 
-void WriteHeadings(Worksheet& sheet, std::span<const int> codes, const ProjectCriteria& criteria) {
-  std::vector<catalogue::ColumnItem> items = catalogue::MakeColumnItems();
+// The headings of the catalogue's columns as the project names them.
+std::vector<ColumnItem> CatalogueHeadings(const ProjectCriteria& criteria) {
+  std::vector<ColumnItem> items = catalogue::MakeColumnItems();
   catalogue::FillColumnHeadings(items, criteria);
-  for (std::size_t c = 0; c < codes.size(); ++c) {
-    const int column = static_cast<int>(c) + 1;
-    if (codes[c] == 0) {
-      sheet.SetText(1, column, "Color");
-      continue;
-    }
-    const catalogue::ColumnItem& item = items[static_cast<std::size_t>(codes[c])];
-    sheet.SetText(1, column, FullWidth(item.heading1));
-    sheet.SetText(2, column, FullWidth(item.heading2));
+  return items;
+}
+
+void WriteHeading(Worksheet& sheet, int column, const ColumnItem& item) {
+  sheet.SetText(1, column, FullWidth(item.heading1));
+  sheet.SetText(2, column, FullWidth(item.heading2));
+}
+
+void WriteSewerHeadings(Worksheet& sheet, const ProjectCriteria& criteria) {
+  const std::vector<ColumnItem> items = CatalogueHeadings(criteria);
+  const std::span<const SewerColumn> columns = SewerColumns();
+  for (std::size_t c = 0; c < columns.size(); ++c) {
+    if (columns[c].code == 0)
+      sheet.SetText(1, ColumnOfEntry(c), std::string(columns[c].heading));
+    else
+      WriteHeading(sheet, ColumnOfEntry(c), items[static_cast<std::size_t>(columns[c].code)]);
   }
+}
+
+// A line's field in its cell: a text at its full width, a number as the number it stands for.
+void WriteSewerCell(Worksheet& sheet, int row, int column, const SewerColumn& cell,
+                    const model::SewerLine& line) {
+  WithSewerField(cell, line, [&](const auto& field) {
+    using Field = std::remove_cvref_t<decltype(field)>;
+    if constexpr (std::is_same_v<Field, float>)
+      Number(sheet, row, column, field);
+    else if constexpr (std::is_same_v<Field, std::int16_t>)
+      sheet.SetNumber(row, column, field);
+    else
+      sheet.SetText(row, column, FullWidth(field));
+  });
 }
 
 }  // namespace
@@ -66,54 +86,31 @@ std::vector<std::string> DesignSheetNames() { return {kSewerSheet, kDiameterShee
 void WriteSewerSheet(Worksheet& sheet, const model::NetworkTables& network,
                      const ProjectCriteria& criteria, command::ProgressMeter* progress) {
   sheet.Clear();
-  WriteHeadings(sheet, kSewerCodes, criteria);
+  WriteSewerHeadings(sheet, criteria);
+  const std::span<const SewerColumn> columns = SewerColumns();
   for (std::int32_t i = 1; i <= network.lineCount; ++i) {
     const model::SewerLine& line = network.sewerLines[static_cast<std::size_t>(i)];
     const int row = i + kFirstTableRow - 1;
-    sheet.SetText(row, 1, FullWidth(line.fromManhole));
-    sheet.SetText(row, 2, FullWidth(line.toManhole));
-    Number(sheet, row, 3, line.groundUp);
-    Number(sheet, row, 4, line.groundDown);
-    Number(sheet, row, 5, line.length);
-    Number(sheet, row, 6, line.invertUp);
-    Number(sheet, row, 7, line.invertDown);
-    Number(sheet, row, 8, line.diameter);
-    Number(sheet, row, 9, line.slope);
-    Number(sheet, row, 10, line.area1);
-    Number(sheet, row, 11, line.pop1);
-    Number(sheet, row, 12, line.area2);
-    Number(sheet, row, 13, line.pop2);
-    Number(sheet, row, 14, line.qAdd);
-    Number(sheet, row, 15, line.minCover);
-    sheet.SetText(row, 16, FullWidth(line.status));
-    sheet.SetText(row, 17, FullWidth(line.lateralName));
-    sheet.SetNumber(row, kColourColumn, line.lateralNumber);
-    Number(sheet, row, 19, line.x1);
-    Number(sheet, row, 20, line.y1);
-    Number(sheet, row, 21, line.x2);
-    Number(sheet, row, 22, line.y2);
+    for (std::size_t c = 0; c < columns.size(); ++c)
+      WriteSewerCell(sheet, row, ColumnOfEntry(c), columns[c], line);
     if (progress != nullptr) progress->Show(i, network.lineCount);
   }
 }
 
 void WriteDiameterSheet(Worksheet& sheet, const model::NetworkTables& network,
                         const ProjectCriteria& criteria, command::ProgressMeter* progress) {
-  static constexpr std::array<int, kDiameterColumns> kCodes = {60, 61, 62, 63, 64, 65, 66, 67};
   sheet.Clear();
-  WriteHeadings(sheet, kCodes, criteria);
+  const std::vector<ColumnItem> items = CatalogueHeadings(criteria);
+  const std::span<const DiameterColumn> columns = DiameterColumns();
+  for (std::size_t c = 0; c < columns.size(); ++c)
+    WriteHeading(sheet, ColumnOfEntry(c), items[static_cast<std::size_t>(columns[c].code)]);
   const std::int32_t count =
       std::min<std::int32_t>(network.diameterCount, model::NetworkTables::kMaxDiameterCount);
   for (std::int32_t j = 1; j <= count; ++j) {
     const model::DiameterRow& d = network.diameterTable[static_cast<std::size_t>(j)];
     const int row = j + kFirstTableRow - 1;
-    Number(sheet, row, 1, d.diameter);
-    Number(sheet, row, 2, d.minSlope);
-    Number(sheet, row, 3, d.maxVelocity);
-    Number(sheet, row, 4, d.maxHD);
-    Number(sheet, row, 5, d.manningN);
-    Number(sheet, row, 6, d.pipePrice);
-    Number(sheet, row, 7, d.pipeConsCost);
-    Number(sheet, row, 8, d.mhConsCost);
+    for (std::size_t c = 0; c < columns.size(); ++c)
+      Number(sheet, row, ColumnOfEntry(c), d.*columns[c].field);
     if (progress != nullptr) progress->Show(j, count);
   }
 }
@@ -236,17 +233,6 @@ void ReadText(support::FixedText<N>& field, const CellValue& value) {
     field.Assign(CellText(value));
 }
 
-// No number is written with more characters than this; the rest of a longer text is not read.
-constexpr int kNumberTextLimit = 1024;
-
-// The leading number of the cell's text; 0 for an empty cell or a text without one.
-double LeadingValue(const CellValue& value) {
-  if (value.Kind() == CellKind::Number) return value.AsNumber();
-  if (value.Kind() == CellKind::Text)
-    return support::Val(support::LeadingChars(value.AsText(), kNumberTextLimit));
-  return support::Val(CellText(value));
-}
-
 // The whole cell as a number: empty gives 0, a text that is no number is a failure.
 double StrictNumber(const Worksheet& sheet, int row, int column) {
   const CellValue value = sheet.Value(row, column);
@@ -278,7 +264,7 @@ float Single(const Worksheet& sheet, int row, int column) {
 }
 
 float LeadingNumber(const Worksheet& sheet, int row, int column) {
-  return FloatIn(sheet, row, column, LeadingValue(sheet.Value(row, column)));
+  return FloatIn(sheet, row, column, LeadingCellNumber(sheet.Value(row, column)));
 }
 
 std::int16_t Integer(const Worksheet& sheet, int row, int column) {
@@ -324,42 +310,36 @@ bool EndsTable(const Worksheet& sheet, int row, int columns) {
   return true;
 }
 
+// A line's field from its cell, as strictly as the column's cell kind reads.
+void ReadSewerCell(const Worksheet& sheet, int row, int column, const SewerColumn& cell,
+                   model::SewerLine& line) {
+  WithSewerField(cell, line, [&](auto& field) {
+    using Field = std::remove_cvref_t<decltype(field)>;
+    if constexpr (std::is_same_v<Field, float>) {
+      field = cell.cell == ColumnCell::wholeNumber ? Single(sheet, row, column)
+                                                   : LeadingNumber(sheet, row, column);
+    } else if constexpr (std::is_same_v<Field, std::int16_t>) {
+      field = Integer(sheet, row, column);
+    } else {
+      ReadText(field, sheet.Value(row, column));
+    }
+  });
+}
+
 void ReadLine(const Worksheet& sheet, int row, model::SewerLine& line) {
-  const auto lead = [&sheet, row](int column) { return LeadingNumber(sheet, row, column); };
-  ReadText(line.fromManhole, sheet.Value(row, 1));
-  ReadText(line.toManhole, sheet.Value(row, 2));
-  line.groundUp = lead(3);
-  line.groundDown = lead(4);
-  line.length = lead(5);
-  line.invertUp = lead(6);
-  line.invertDown = lead(7);
-  line.diameter = lead(8);
-  line.slope = lead(9);
-  line.area1 = lead(10);
-  line.pop1 = lead(11);
-  line.area2 = lead(12);
-  line.pop2 = lead(13);
-  line.qAdd = lead(14);
-  line.minCover = lead(15);
-  ReadText(line.status, sheet.Value(row, 16));
-  ReadText(line.lateralName, sheet.Value(row, 17));
-  line.lateralNumber = Integer(sheet, row, kColourColumn);
-  line.x1 = Single(sheet, row, 19);
-  line.y1 = Single(sheet, row, 20);
-  line.x2 = Single(sheet, row, 21);
-  line.y2 = Single(sheet, row, 22);
+  const std::span<const SewerColumn> columns = SewerColumns();
+  for (std::size_t c = 0; c < columns.size(); ++c)
+    ReadSewerCell(sheet, row, ColumnOfEntry(c), columns[c], line);
 }
 
 void ReadDiameterRow(const Worksheet& sheet, int row, model::DiameterRow& d) {
-  const auto lead = [&sheet, row](int column) { return LeadingNumber(sheet, row, column); };
-  d.diameter = Single(sheet, row, 1);
-  d.minSlope = lead(2);
-  d.maxVelocity = lead(3);
-  d.maxHD = lead(4);
-  d.manningN = lead(5);
-  d.pipePrice = lead(6);
-  d.pipeConsCost = lead(7);
-  d.mhConsCost = lead(8);
+  const std::span<const DiameterColumn> columns = DiameterColumns();
+  for (std::size_t c = 0; c < columns.size(); ++c) {
+    const int column = ColumnOfEntry(c);
+    d.*columns[c].field = columns[c].cell == ColumnCell::wholeNumber
+                              ? Single(sheet, row, column)
+                              : LeadingNumber(sheet, row, column);
+  }
 }
 
 void ReadProject(const Worksheet& sheet, ProjectCriteria& c) {
@@ -428,9 +408,11 @@ DesignTables ReadDesignWorkbook(const sheet::Workbook& workbook, const ProjectCr
   const Worksheet& diameter = NeededSheet(workbook, kDiameterSheet);
   progress.DiameterStarted();
   tables.diameterRows.assign(1, model::DiameterRow{});
+  // A row ends the table when all its columns but the last are empty.
+  const int diameterEndColumns = static_cast<int>(DiameterColumns().size()) - 1;
   for (int row = kFirstTableRow;; ++row) {
     progress.DiameterRow(row - kFirstTableRow);
-    if (EndsTable(diameter, row, kDiameterColumns - 1)) break;
+    if (EndsTable(diameter, row, diameterEndColumns)) break;
     if (row - kFirstTableRow + 1 > model::NetworkTables::kMaxDiameterCount) {
       throw DesignReadError(Kind::missing,
                             "the sheet \"diameter\" holds more than 20 rows before its end");

@@ -20,8 +20,6 @@ inline constexpr const char* kSewerSheet = "sewer";
 inline constexpr const char* kDiameterSheet = "diameter";
 inline constexpr const char* kProjectSheet = "project";
 
-inline constexpr int kSewerColumns = 22;
-inline constexpr int kDiameterColumns = 8;
 // Sheet row of table row 1 in "sewer" and "diameter" (rows 1 and 2 hold the headings).
 inline constexpr int kFirstTableRow = 3;
 

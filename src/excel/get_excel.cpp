@@ -8,6 +8,7 @@
 #include "engine/quick_solve.h"
 #include "excel/design_workbook.h"
 #include "excel/set_excel.h"
+#include "excel/workbook_columns.h"
 #include "sheet/error.h"
 #include "sheet/xlsx_reader.h"
 #include "support/numbers.h"
@@ -68,14 +69,7 @@ void Commit(session::Session& session, DesignTables&& tables) {
   for (std::int32_t j = 1; j <= tables.diameterCount; ++j) {
     const model::DiameterRow& read = tables.diameterRows[static_cast<std::size_t>(j)];
     model::DiameterRow& row = network.diameterTable[static_cast<std::size_t>(j)];
-    row.diameter = read.diameter;
-    row.minSlope = read.minSlope;
-    row.maxVelocity = read.maxVelocity;
-    row.maxHD = read.maxHD;
-    row.manningN = read.manningN;
-    row.pipePrice = read.pipePrice;
-    row.pipeConsCost = read.pipeConsCost;
-    row.mhConsCost = read.mhConsCost;
+    for (const DiameterColumn& column : DiameterColumns()) row.*column.field = read.*column.field;
   }
   network.diameterCount = tables.diameterCount;
   session.criteria = std::move(tables.criteria);

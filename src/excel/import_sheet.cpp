@@ -4,6 +4,7 @@
 #include <cmath>
 #include <exception>
 #include <optional>
+#include <type_traits>
 #include <unordered_map>
 #include <utility>
 
@@ -17,6 +18,7 @@
 #include "excel/design_workbook.h"
 #include "excel/get_excel.h"
 #include "excel/lateral_naming.h"
+#include "excel/workbook_columns.h"
 #include "sheet/error.h"
 #include "sheet/xlsx_reader.h"
 #include "support/fixed_text.h"
@@ -60,16 +62,6 @@ std::string CellText(const CellValue& value) {
 
 // A name is kept to 20 characters; no more than this of a long text is read.
 constexpr int kNameTextLimit = 1024;
-// No number is written with more characters than this; the rest of a longer text is not read.
-constexpr int kNumberTextLimit = 1024;
-
-double CellNumber(const CellValue& value) {
-  if (value.Kind() == CellKind::Number) return value.AsNumber();
-  if (value.Kind() == CellKind::Text)
-    return support::Val(support::LeadingChars(value.AsText(), kNumberTextLimit));
-  return support::Val(CellText(value));
-}
-
 std::string CellName(const CellValue& value) {
   if (value.Kind() == CellKind::Text) {
     std::string_view text = value.AsText();
@@ -129,10 +121,6 @@ SheetOpen OpenSheet(ui::Service& ui, const ImportRequest& request, sheet::Workbo
 
 // --- The sheet's headings
 // ------------------------------------------------------------------------------
-
-// The catalogue columns of the name fields, as the "sewer" sheet heads them.
-constexpr int kFromCode = 1;
-constexpr int kToCode = 2;
 
 std::string HeadingKey(std::string_view text) {
   return support::UpperText(support::TrimText(text));
@@ -283,6 +271,61 @@ bool WriteAll(session::Session& session, ui::Service& ui, std::vector<PendingWri
   }
 }
 
+// Reads the sheet's rows with the row reached shown as the percentage moves on: a long sheet
+// does not redraw the panel per row.
+SheetRows ReadShowingProgress(const sheet::Worksheet& sheet, const ImportColumnMap& map,
+                              std::string_view startRow, command::Feedback& feedback) {
+  int shownPercent = -1;
+  return ReadSheetRows(
+      sheet, map, startRow, [&feedback, &shownPercent](std::int32_t row, std::int32_t lastRow) {
+        const int percent =
+            lastRow > 0 ? static_cast<int>(std::clamp<std::int64_t>(100LL * row / lastRow, 0, 100))
+                        : 0;
+        if (percent == shownPercent) return;
+        shownPercent = percent;
+        feedback.SetProgressText("Import Xls row:" + std::to_string(row));
+        feedback.SetProgress(percent);
+      });
+}
+
+// Brings the loaded lines up to date from the rows they match and rewrites their records in the
+// drawing; false, with nothing changed, when the drawing could not be written.
+bool Synchronize(session::Session& session, ui::Service& ui, const SheetRows& rows,
+                 const ImportColumnMap& map, ImportChoice choice, ImportRun& run) {
+  ui::ServiceFeedback feedback(ui);
+  const std::int32_t count = session.network.lineCount;
+  model::SewerLineTable lines = session.network.sewerLines;
+  const std::vector<std::int32_t> matched = MatchRows(lines, count, rows, choice);
+  int shown = -1;
+  for (std::int32_t i = 1; i <= count; ++i) {
+    const int percent = static_cast<int>(100LL * i / count);
+    if (percent != shown) feedback.SetProgress(shown = percent);
+    if (const std::int32_t j = matched[static_cast<std::size_t>(i)]; j > 0)
+      CopyRow(rows, j, map, lines[static_cast<std::size_t>(i)]);
+  }
+  feedback.SetProgress(0);
+  std::int32_t withoutEntity = 0;
+  std::vector<PendingWrite> writes = SyncWrites(session, ui, lines, count, withoutEntity);
+  if (!WriteAll(session, ui, writes)) {
+    feedback.SetProgress(0);
+    feedback.SetProgressText("");
+    return false;
+  }
+  session.network.sewerLines = std::move(lines);
+  // The lines now hold the sheet's values: solved only when they carry a design that computes.
+  session.engine.solveState = 0;
+  ComputeLoadedDesign(session, ui);
+  run.linesSkipped = withoutEntity;
+  for (std::size_t k = 0; k < writes.size(); ++k) {
+    if (k == 0 || writes[k].entity != writes[k - 1].entity) ++run.linesWritten;
+  }
+  if (withoutEntity > 0) {
+    ui::LogText(ui, std::to_string(withoutEntity) +
+                        " lines have no drawing line; their records were not written.");
+  }
+  return true;
+}
+
 }  // namespace
 
 // --- Rows ----------------------------------------------------------------------------------------
@@ -301,22 +344,20 @@ std::string SewerHeadingRefusal(const sheet::Worksheet& sheet, const ImportColum
   const std::int32_t start = support::ClampToInt32(support::RoundHalfEven(support::Val(startRow)));
   const std::int32_t lastHeadingRow =
       std::min<std::int32_t>(start, sheet.UsedRange() ? sheet.UsedRange()->lastRow + 1 : 1);
-  const struct {
-    int slot;
-    int code;
-  } names[] = {{kSlotFrom, kFromCode}, {kSlotTo, kToCode}};
-  for (const auto& name : names) {
-    const ImportSlot& slot = map.items[static_cast<std::size_t>(name.slot)];
-    if (name.slot != kSlotFrom && !slot.ticked) continue;
-    const catalogue::ColumnItem& item = items[static_cast<std::size_t>(name.code)];
-    const std::string caption = HeadingKey(kSlotCaptions[static_cast<std::size_t>(name.slot)]);
+  for (const int name : {kSlotFrom, kSlotTo}) {
+    const ImportSlot& slot = map.items[static_cast<std::size_t>(name)];
+    if (name != kSlotFrom && !slot.ticked) continue;
+    // Headed as the "sewer" sheet heads the column that holds the slot's field.
+    const int code = SewerColumnOfSlot(name).code;
+    const catalogue::ColumnItem& item = items[static_cast<std::size_t>(code)];
+    const std::string caption = HeadingKey(kSlotCaptions[static_cast<std::size_t>(name)]);
     const std::vector<std::string> headings = {caption, HeadingKey(item.heading1.Text()),
                                                HeadingKey(item.heading2.Text())};
     const std::optional<int> column = SheetColumn(slot);
     if (column && HeadedBy(sheet, *column, lastHeadingRow, headings)) continue;
     return "The sheet \"" + sheet.Name() + "\" is not a sewer sheet: column " +
            ColumnBoxText(slot.column) + " has no heading \"" +
-           support::TrimText(kSlotCaptions[static_cast<std::size_t>(name.slot)]) + "\" above row " +
+           support::TrimText(kSlotCaptions[static_cast<std::size_t>(name)]) + "\" above row " +
            std::string(support::TrimText(startRow)) +
            ". Nothing was changed; choose the sewer sheet or set the column map.";
   }
@@ -392,7 +433,7 @@ SheetRows ReadSheetRows(const sheet::Worksheet& sheet, const ImportColumnMap& ma
         rows.names[static_cast<std::size_t>(k)].resize(static_cast<std::size_t>(rows.count) + 1);
         rows.names[static_cast<std::size_t>(k)].back() = CellName(value);
       } else {
-        const double number = CellNumber(value);
+        const double number = LeadingCellNumber(value);
         rows.numbers[static_cast<std::size_t>(k)].resize(static_cast<std::size_t>(rows.count) + 1);
         rows.numbers[static_cast<std::size_t>(k)].back() = number;
         if (rows.outOfRange.empty() && !support::ToFloat(number)) {
@@ -410,34 +451,17 @@ SheetRows ReadSheetRows(const sheet::Worksheet& sheet, const ImportColumnMap& ma
 
 void CopyRow(const SheetRows& rows, std::int32_t j, const ImportColumnMap& map,
              model::SewerLine& line) {
-  auto ticked = [&map](int slot) { return map.items[static_cast<std::size_t>(slot)].ticked; };
-  // ImportOrSyncronize refuses a sheet with a number beyond the float range before copying.
-  auto number = [&rows, j](int slot) { return support::ToFloat(rows.Number(slot, j)).value_or(0); };
-  if (ticked(kSlotFrom)) line.fromManhole = rows.Name(kSlotFrom, j);
-  if (ticked(kSlotTo)) line.toManhole = rows.Name(kSlotTo, j);
-  struct NumberSlot {
-    int slot;
-    float model::SewerLine::*field;
-  };
-  static constexpr NumberSlot kNumbers[] = {
-      {kSlotGroundUp, &model::SewerLine::groundUp},
-      {kSlotGroundDown, &model::SewerLine::groundDown},
-      {kSlotLength, &model::SewerLine::length},
-      {kSlotInvertUp, &model::SewerLine::invertUp},
-      {kSlotInvertDown, &model::SewerLine::invertDown},
-      {kSlotDiameter, &model::SewerLine::diameter},
-      {kSlotSlope, &model::SewerLine::slope},
-      {kSlotArea1, &model::SewerLine::area1},
-      {kSlotPop1, &model::SewerLine::pop1},
-      {kSlotArea2, &model::SewerLine::area2},
-      {kSlotPop2, &model::SewerLine::pop2},
-      {kSlotX1, &model::SewerLine::x1},
-      {kSlotY1, &model::SewerLine::y1},
-      {kSlotX2, &model::SewerLine::x2},
-      {kSlotY2, &model::SewerLine::y2},
-  };
-  for (const NumberSlot& n : kNumbers) {
-    if (ticked(n.slot)) line.*(n.field) = number(n.slot);
+  for (const SewerColumn& column : SewerColumns()) {
+    const int slot = column.importSlot;
+    if (slot == kNoSlot || !map.items[static_cast<std::size_t>(slot)].ticked) continue;
+    WithSewerField(column, line, [&](auto& field) {
+      if constexpr (std::is_same_v<std::remove_cvref_t<decltype(field)>, float>) {
+        // ImportOrSyncronize refuses a sheet with a number beyond the float range before copying.
+        field = support::ToFloat(rows.Number(slot, j)).value_or(0);
+      } else if constexpr (!std::is_same_v<std::remove_cvref_t<decltype(field)>, std::int16_t>) {
+        field = rows.Name(slot, j);
+      }
+    });
   }
 }
 
@@ -543,19 +567,7 @@ ImportRun ImportOrSyncronize(session::Session& session, ui::Service& ui,
   ui::ServiceFeedback feedback(ui);
   ui::LogText(ui, "Import Xls");
   const ImportColumnMap map = WithChoiceTicks(request.map, request.choice);
-  int shownPercent = -1;
-  const SheetRows rows = ReadSheetRows(
-      *sheet, map, request.startRow,
-      [&feedback, &shownPercent](std::int32_t row, std::int32_t lastRow) {
-        const int percent =
-            lastRow > 0 ? static_cast<int>(std::clamp<std::int64_t>(100LL * row / lastRow, 0, 100))
-                        : 0;
-        // Shown as the percentage moves on: a long sheet does not redraw the panel per row.
-        if (percent == shownPercent) return;
-        shownPercent = percent;
-        feedback.SetProgressText("Import Xls row:" + std::to_string(row));
-        feedback.SetProgress(percent);
-      });
+  const SheetRows rows = ReadShowingProgress(*sheet, map, request.startRow, feedback);
   if (!rows.outOfRange.empty()) {
     feedback.SetProgress(0);
     feedback.SetProgressText("");
@@ -567,37 +579,8 @@ ImportRun ImportOrSyncronize(session::Session& session, ui::Service& ui,
   if (request.choice == ImportChoice::import) {
     Import(session, ui, rows, map);
     run.imported = true;
-  } else {
-    const std::int32_t count = session.network.lineCount;
-    model::SewerLineTable lines = session.network.sewerLines;
-    const std::vector<std::int32_t> matched = MatchRows(lines, count, rows, request.choice);
-    int shown = -1;
-    for (std::int32_t i = 1; i <= count; ++i) {
-      const int percent = static_cast<int>(100LL * i / count);
-      if (percent != shown) feedback.SetProgress(shown = percent);
-      if (const std::int32_t j = matched[static_cast<std::size_t>(i)]; j > 0)
-        CopyRow(rows, j, map, lines[static_cast<std::size_t>(i)]);
-    }
-    feedback.SetProgress(0);
-    std::int32_t withoutEntity = 0;
-    std::vector<PendingWrite> writes = SyncWrites(session, ui, lines, count, withoutEntity);
-    if (!WriteAll(session, ui, writes)) {
-      feedback.SetProgress(0);
-      feedback.SetProgressText("");
-      return run;
-    }
-    session.network.sewerLines = std::move(lines);
-    // The lines now hold the sheet's values: solved only when they carry a design that computes.
-    session.engine.solveState = 0;
-    ComputeLoadedDesign(session, ui);
-    run.linesSkipped = withoutEntity;
-    for (std::size_t k = 0; k < writes.size(); ++k) {
-      if (k == 0 || writes[k].entity != writes[k - 1].entity) ++run.linesWritten;
-    }
-    if (withoutEntity > 0) {
-      ui::LogText(ui, std::to_string(withoutEntity) +
-                          " lines have no drawing line; their records were not written.");
-    }
+  } else if (!Synchronize(session, ui, rows, map, request.choice, run)) {
+    return run;
   }
   session.lastWorkbook = request.workbookPath;
   feedback.SetProgress(0);

@@ -1,0 +1,109 @@
+#include "excel/workbook_columns.h"
+
+#include <iterator>
+#include <type_traits>
+#include <utility>
+
+#include "support/numbers.h"
+
+namespace duvra::excel {
+
+namespace {
+
+using model::SewerLine;
+
+constexpr SewerColumn kSewerColumns[] = {
+    {1, ColumnCell::text, &SewerLine::fromManhole, kSlotFrom},
+    {2, ColumnCell::text, &SewerLine::toManhole, kSlotTo},
+    {37, ColumnCell::number, &SewerLine::groundUp, kSlotGroundUp},
+    {38, ColumnCell::number, &SewerLine::groundDown, kSlotGroundDown},
+    {40, ColumnCell::number, &SewerLine::length, kSlotLength},
+    {41, ColumnCell::number, &SewerLine::invertUp, kSlotInvertUp},
+    {42, ColumnCell::number, &SewerLine::invertDown, kSlotInvertDown},
+    {31, ColumnCell::number, &SewerLine::diameter, kSlotDiameter},
+    {32, ColumnCell::number, &SewerLine::slope, kSlotSlope},
+    {3, ColumnCell::number, &SewerLine::area1, kSlotArea1},
+    {5, ColumnCell::number, &SewerLine::pop1, kSlotPop1},
+    {7, ColumnCell::number, &SewerLine::area2, kSlotArea2},
+    {9, ColumnCell::number, &SewerLine::pop2, kSlotPop2},
+    {54, ColumnCell::number, &SewerLine::qAdd},
+    {58, ColumnCell::number, &SewerLine::minCover},
+    {59, ColumnCell::text, &SewerLine::status},
+    {88, ColumnCell::text, &SewerLine::lateralName},
+    // The lateral level, under a heading of its own.
+    {0, ColumnCell::integer, &SewerLine::lateralNumber, kNoSlot, "Color"},
+    {68, ColumnCell::wholeNumber, &SewerLine::x1, kSlotX1},
+    {69, ColumnCell::wholeNumber, &SewerLine::y1, kSlotY1},
+    {70, ColumnCell::wholeNumber, &SewerLine::x2, kSlotX2},
+    {71, ColumnCell::wholeNumber, &SewerLine::y2, kSlotY2},
+};
+
+constexpr DiameterColumn kDiameterColumns[] = {
+    {60, ColumnCell::wholeNumber, &model::DiameterRow::diameter},
+    {61, ColumnCell::number, &model::DiameterRow::minSlope},
+    {62, ColumnCell::number, &model::DiameterRow::maxVelocity},
+    {63, ColumnCell::number, &model::DiameterRow::maxHD},
+    {64, ColumnCell::number, &model::DiameterRow::manningN},
+    {65, ColumnCell::number, &model::DiameterRow::pipePrice},
+    {66, ColumnCell::number, &model::DiameterRow::pipeConsCost},
+    {67, ColumnCell::number, &model::DiameterRow::mhConsCost},
+};
+
+template <typename Member>
+constexpr bool FitsCell(ColumnCell cell) {
+  using Field = std::remove_cvref_t<decltype(std::declval<SewerLine&>().*std::declval<Member>())>;
+  if constexpr (std::is_same_v<Field, float>)
+    return cell == ColumnCell::number || cell == ColumnCell::wholeNumber;
+  else if constexpr (std::is_same_v<Field, std::int16_t>)
+    return cell == ColumnCell::integer;
+  else
+    return cell == ColumnCell::text;
+}
+
+// Every cell fits its field, only the unlisted column has a heading of its own, and every slot
+// of the import map reads exactly one column.
+constexpr bool IsSound() {
+  int slotUses[kSlotCount] = {};
+  for (const SewerColumn& column : kSewerColumns) {
+    const bool fits = std::visit(
+        [&](auto member) { return FitsCell<decltype(member)>(column.cell); }, column.field);
+    if (!fits || (column.code == 0) == column.heading.empty()) return false;
+    if (column.importSlot == kNoSlot) continue;
+    if (column.importSlot < 0 || column.importSlot >= kSlotCount) return false;
+    ++slotUses[column.importSlot];
+  }
+  for (int uses : slotUses) {
+    if (uses != 1) return false;
+  }
+  for (const DiameterColumn& column : kDiameterColumns) {
+    if (column.cell != ColumnCell::number && column.cell != ColumnCell::wholeNumber) return false;
+  }
+  return true;
+}
+
+static_assert(IsSound());
+
+// No number is written with more characters than this; the rest of a longer text is not read.
+constexpr int kNumberTextLimit = 1024;
+
+}  // namespace
+
+double LeadingCellNumber(const sheet::CellValue& value) {
+  if (value.Kind() == sheet::CellKind::Number) return value.AsNumber();
+  if (value.Kind() == sheet::CellKind::Text)
+    return support::Val(support::LeadingChars(value.AsText(), kNumberTextLimit));
+  return 0.0;
+}
+
+std::span<const SewerColumn> SewerColumns() { return kSewerColumns; }
+
+std::span<const DiameterColumn> DiameterColumns() { return kDiameterColumns; }
+
+const SewerColumn& SewerColumnOfSlot(int slot) {
+  for (const SewerColumn& column : kSewerColumns) {
+    if (column.importSlot == slot) return column;
+  }
+  return kSewerColumns[0];  // never reached: every slot reads one column
+}
+
+}  // namespace duvra::excel
