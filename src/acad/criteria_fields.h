@@ -209,8 +209,11 @@ inline constexpr std::array<Criterion, 63> kCriteria{{
 template <class T>
 constexpr const Criterion& CriterionOf(T ProjectCriteria::*member) {
   for (const Criterion& criterion : kCriteria) {
-    const auto* held = std::get_if<T ProjectCriteria::*>(&criterion.item.member);
-    if (held != nullptr && *held == member) return criterion;
+    const layout::Member<ProjectCriteria>& held = criterion.item.member;
+    if (std::holds_alternative<T ProjectCriteria::*>(held) &&
+        std::get<T ProjectCriteria::*>(held) == member) {
+      return criterion;
+    }
   }
   throw std::logic_error("no criterion holds that member");
 }

@@ -133,8 +133,12 @@ void Assign(Model& model, const Member<Model>& member, Kind kind, const cad::XDa
 template <class Model, class T>
 constexpr std::size_t ItemOf(const Layout<Model>& layout, T Model::*member) {
   for (const Item<Model>& item : layout.items) {
-    const auto* held = std::get_if<T Model::*>(&item.member);
-    if (held != nullptr && *held == member) return item.position;
+    // holds_alternative and get rather than get_if: a pointer test is not a constant expression
+    // under the sanitizers.
+    if (std::holds_alternative<T Model::*>(item.member) &&
+        std::get<T Model::*>(item.member) == member) {
+      return item.position;
+    }
   }
   throw std::logic_error("the record holds no such member");
 }
