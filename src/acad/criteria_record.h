@@ -20,10 +20,6 @@ namespace duvra::acad {
 // "Infiltration", "Population" and "Title" are those of "Runoff").
 void WriteDefaultCriteriaRecords(cad::Entity& marker);
 
-// The applications of the record, in the order they are written.
-inline constexpr std::array<std::string_view, 6> kCriteriaApplications = {
-    "Criteria", "Runoff", "Infiltration", "Population", "Title", "Sheetindex"};
-
 // The six records of the marker from the criteria and the panel's "Dia Select :" and "System :"
 // choices (Title items 10 and 11). An unset number is written as 0; the 16-bit mode items and the
 // sheet singles as reals; Title item 7 is minQd as text with its leading blank.

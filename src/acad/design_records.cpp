@@ -12,24 +12,11 @@ bool EndPointMatch(const model::SewerLine& line, const cad::Point3& start, const
 }
 
 void PutDesignIntoSewerRecord(const model::SewerLine& line, cad::XData& record) {
-  RequireItems(record, kSewerRecordItems - 1, names::kSewer);
-  record.values[1] = cad::Value(line.fromManhole.Text());
-  record.values[2] = cad::Value(line.toManhole.Text());
-  record.values[3] = cad::Value(line.qAdd);
-  record.values[9] = cad::Value(line.diameter);
-  record.values[10] = cad::Value(line.slope);
-  record.values[11] = cad::Value(line.minCover);
-  record.values[12] = cad::Value(line.sewerItem12);
-  record.values[13] = cad::Value(line.diaOption);
-  record.values[14] = cad::Value(line.invertUp);
-  record.values[15] = cad::Value(line.status.Text());
+  layout::PatchRecord(layouts::kSewer, record, line, kDesignSewerMembers);
 }
 
 void PutDesignIntoAsbuiltRecord(const model::SewerLine& line, cad::XData& record) {
-  RequireItems(record, kAsbuiltRecordItems - 1, names::kAsbuiltRead);
-  record.values[11] = cad::Value(line.asbuiltGround1);
-  record.values[12] = cad::Value(line.asbuiltGround2);
-  record.values[14] = cad::Value(line.asbuiltInvert1);
+  layout::PatchRecord(layouts::kAsbuilt, record, line, kDesignAsbuiltMembers);
 }
 
 }  // namespace duvra::acad

@@ -3,6 +3,9 @@
 // record and its drawing line still belong together. Set Data and the profile designer's
 // write-back share both.
 
+#include <array>
+
+#include "acad/records.h"
 #include "cad/entity.h"
 #include "cad/value.h"
 #include "model/network.h"
@@ -14,19 +17,30 @@ namespace duvra::acad {
 // line drawn the other way round fails.
 bool EndPointMatch(const model::SewerLine& line, const cad::Point3& start, const cad::Point3& end);
 
-// The designed values of `line` into its "SEWER" record: item 1 and 2 the manhole names (their
-// full width), 3 the added flow, 9 the diameter, 10 the slope, 11 the minimum cover, 12 item 12,
-// 13 the diameter option, 14 the upstream invert, 15 the flag letters (full width). Every other
-// item keeps its value and every item its type code. The record holds at least 16 items.
+// The designed values of a line, as its "SEWER" record holds them (texts at their full width).
+inline constexpr std::array<layout::Member<model::SewerLine>, 10> kDesignSewerMembers = {
+    &model::SewerLine::fromManhole, &model::SewerLine::toManhole, &model::SewerLine::qAdd,
+    &model::SewerLine::diameter,    &model::SewerLine::slope,     &model::SewerLine::minCover,
+    &model::SewerLine::sewerItem12, &model::SewerLine::diaOption, &model::SewerLine::invertUp,
+    &model::SewerLine::status};
+// The as-built values the design keeps: the two as-built ground levels and the as-built invert at
+// the upper end.
+inline constexpr std::array<layout::Member<model::SewerLine>, 3> kDesignAsbuiltMembers = {
+    &model::SewerLine::asbuiltGround1, &model::SewerLine::asbuiltGround2,
+    &model::SewerLine::asbuiltInvert1};
+
+// The designed values of `line` into its "SEWER" record. Every other item keeps its value and
+// every item its type code. The record holds at least kSewerRecordItems items.
 void PutDesignIntoSewerRecord(const model::SewerLine& line, cad::XData& record);
 
-// The as-built values the design keeps into the line's "asbilt" record: item 11 and 12 the two
-// as-built ground levels, 14 the as-built invert at the upper end. The record holds at least 15
-// items.
+// The as-built values the design keeps into the line's "asbilt" record. The record holds at least
+// kAsbuiltRecordItems items.
 void PutDesignIntoAsbuiltRecord(const model::SewerLine& line, cad::XData& record);
 
 // The fewest items of the records above.
-inline constexpr std::size_t kSewerRecordItems = 16;
-inline constexpr std::size_t kAsbuiltRecordItems = 15;
+inline constexpr std::size_t kSewerRecordItems =
+    layout::HighestItem(layouts::kSewer, kDesignSewerMembers) + 1;
+inline constexpr std::size_t kAsbuiltRecordItems =
+    layout::HighestItem(layouts::kAsbuilt, kDesignAsbuiltMembers) + 1;
 
 }  // namespace duvra::acad

@@ -27,49 +27,32 @@ constexpr std::int32_t kSpareRecords = 10;
 constexpr double kInOutTolerance = 0.1;
 constexpr float kSteepestSlope = 0.6f;
 
-float AsFloat(const cad::XData& record, std::size_t k) { return ItemFloat(record, k); }
+using layouts::SewerItem;
+using model::SewerLine;
+
+// A diameter option outside 1..10 becomes 3.
+std::int16_t DiameterOption(std::int16_t option) {
+  return option >= 1 && option <= 10 ? option : std::int16_t{3};
+}
 
 // The SEWER-derived fields, ground levels, length and downstream invert of a line record.
-void FillFromSewerRecord(model::SewerLine& line, const cad::XData& record, const cad::Point3& start,
+void FillFromSewerRecord(SewerLine& line, const cad::XData& record, const cad::Point3& start,
                          const cad::Point3& end, bool withDiameterOption) {
-  RequireItems(record, 15, "SEWER");
-  line.fromManhole = record.Text(1);
-  line.toManhole = record.Text(2);
-  line.qAdd = AsFloat(record, 3);
+  if (withDiameterOption) {
+    layout::ReadRecord(layouts::kSewer, record, line);
+    line.diaOption = DiameterOption(line.diaOption);
+  } else {
+    layout::ReadRecord(layouts::kSewer, record, line, {&SewerLine::diaOption});
+  }
   line.groundUp = static_cast<float>(start.z);
   line.groundDown = static_cast<float>(end.z);
   line.length = static_cast<float>(support::RoundToHundredths(cad::PlanDistance(start, end)));
-  line.area1 = AsFloat(record, 4);
-  line.area2 = AsFloat(record, 5);
-  if (withDiameterOption) {
-    const std::int32_t option = support::ClampToInt32(record.Number(13));
-    line.diaOption = static_cast<std::int16_t>(option >= 1 && option <= 10 ? option : 3);
-  }
-  line.pop1 = AsFloat(record, 6);
-  line.pop2 = AsFloat(record, 7);
-  line.diameter = AsFloat(record, 9);
-  line.slope = AsFloat(record, 10);
-  line.minCover = AsFloat(record, 11);
-  line.status = record.Text(15);
-  line.sewerItem12 = AsFloat(record, 12);
-  line.invertUp = AsFloat(record, 14);
   line.invertDown = static_cast<float>(static_cast<double>(line.invertUp) -
                                        static_cast<double>(line.length) * line.slope);
-  line.lateralName = record.Text(8);
 }
 
-void FillFromAsbuiltRecord(model::SewerLine& line, const cad::XData& record) {
-  RequireItems(record, 15, "asbilt");
-  line.asbuiltFrom = record.Text(1);
-  line.asbuiltTo = record.Text(2);
-  line.asbuiltLength = AsFloat(record, 7);
-  line.asbuiltLateral = record.Text(8);
-  line.asbuiltDiameter = AsFloat(record, 9);
-  line.asbuiltSlope = AsFloat(record, 10);
-  line.asbuiltGround1 = AsFloat(record, 11);
-  line.asbuiltGround2 = AsFloat(record, 12);
-  line.asbuiltInvert1 = AsFloat(record, 14);
-  line.asbuiltMaterial = record.Text(15);
+void FillFromAsbuiltRecord(SewerLine& line, const cad::XData& record) {
+  layout::ReadRecord(layouts::kAsbuilt, record, line);
   line.asbuiltInvert2 = static_cast<float>(
       support::RoundToHundredths(static_cast<double>(line.asbuiltInvert1) -
                                  static_cast<double>(line.asbuiltLength) * line.asbuiltSlope));
@@ -190,38 +173,46 @@ class Loader {
   }
 
   void ApplyInOutBlock(cad::Insert& block) {
+    constexpr std::size_t kDiameter = SewerItem(&SewerLine::diameter);
+    constexpr std::size_t kArea1 = SewerItem(&SewerLine::area1);
+    constexpr std::size_t kArea2 = SewerItem(&SewerLine::area2);
+    constexpr std::size_t kPop1 = SewerItem(&SewerLine::pop1);
+    constexpr std::size_t kPop2 = SewerItem(&SewerLine::pop2);
+    constexpr std::size_t kSlope = SewerItem(&SewerLine::slope);
+    constexpr std::size_t kMinCover = SewerItem(&SewerLine::minCover);
+    constexpr std::size_t kStatus = SewerItem(&SewerLine::status);
     block.SetLayer(request_.sewerLayer);
     cad::Line* line = LineStartingAt(block.InsertionPoint());
     if (line == nullptr) return;
     cad::XData record = line->GetXData(names::kSewer);
-    RequireItems(record, 15, "SEWER");
+    RequireItems(record, layout::HighestItem(layouts::kSewer), names::kSewer);
     auto set = [&record](std::size_t k, cad::Value value) { record.values[k] = std::move(value); };
     for (const cad::Attribute* attribute : block.GetAttributes()) {
       const std::string tag = TagKey(attribute->TagString());
       const double value = support::Val(attribute->TextString());
       if (tag == "DIA") {
-        set(9, value);
-        set(15, "SD");
+        set(kDiameter, value);
+        set(kStatus, "SD");
       } else if (tag == "SLOPE") {
-        set(10, value);
+        set(kSlope, value);
       } else if (tag == "AREA1") {
-        set(4, value);
+        set(kArea1, value);
       } else if (tag == "AREA2") {
-        set(5, value);
+        set(kArea2, value);
       } else if (tag == "P1") {
-        set(6, value);
+        set(kPop1, value);
       } else if (tag == "P2") {
-        set(7, value);
+        set(kPop2, value);
       } else if (tag == "INV") {
-        set(11, line->StartPoint().z - value - record.Number(9) / 1000.0);
+        set(kMinCover, line->StartPoint().z - value - record.Number(kDiameter) / 1000.0);
       }
     }
     // Density input: the block gives a population, the record keeps persons per hectare.
-    if (criteria_.population1Type == 1 && record.Number(4) > 0.0) {
-      set(6, record.Number(6) / record.Number(4));
+    if (criteria_.population1Type == 1 && record.Number(kArea1) > 0.0) {
+      set(kPop1, record.Number(kPop1) / record.Number(kArea1));
     }
-    if (criteria_.population2Type == 1 && record.Number(5) > 0.0) {
-      set(7, record.Number(7) / record.Number(5));
+    if (criteria_.population2Type == 1 && record.Number(kArea2) > 0.0) {
+      set(kPop2, record.Number(kPop2) / record.Number(kArea2));
     }
     line->SetXData(record);
   }
@@ -302,9 +293,11 @@ class Loader {
     const cad::XData maa = line.GetXData(names::kMaa);
     sheetText_.clear();
     if (!maa.Present()) return false;
-    RequireItems(maa, 8, "MAA");
-    sheetText_ = maa.Text(8);
-    const auto number = support::RoundToInt32(maa.Number(1));
+    constexpr std::size_t kSheet = layouts::MaaItem(&layouts::MaaFields::sheet);
+    RequireItems(maa, kSheet, names::kMaa);
+    sheetText_ = maa.Text(kSheet);
+    const auto number =
+        support::RoundToInt32(maa.Number(layouts::MaaItem(&layouts::MaaFields::own)));
     return number && static_cast<std::size_t>(*number) == position && *number > 0;
   }
 

@@ -5,14 +5,15 @@
 #include <cstddef>
 #include <optional>
 
+#include "acad/criteria_fields.h"
 #include "acad/drawing_session.h"
 #include "model/panel_state.h"
 #include "ui/service.h"
 
 namespace duvra::acad {
 
-inline constexpr std::size_t kDiaSelectItem = 10;
-inline constexpr std::size_t kSystemTypeItem = 11;
+using criteria::kDiaSelectItem;
+using criteria::kSystemTypeItem;
 inline constexpr int kDiaSelectCount = 5;  // entries of the "Dia Select :" list
 
 // The project marker texts in drawing order (selection set "temp").

@@ -1,30 +1,28 @@
 #include "acad/sewer_records.h"
 
+#include <array>
 #include <cmath>
 #include <exception>
 #include <vector>
 
 #include "acad/drawing_helpers.h"
 #include "acad/log_text.h"
+#include "acad/records.h"
 #include "cad/entity.h"
 #include "cad/transaction.h"
-#include "support/fixed_text.h"
 
 namespace duvra::acad {
 
 namespace {
 
-constexpr std::string_view kSewerApp = "SEWER";
-constexpr std::size_t kLastItem = 15;
+// The values the network records give back to the drawing.
+constexpr std::array<layout::Member<model::SewerLine>, 8> kRewritten = {
+    &model::SewerLine::fromManhole, &model::SewerLine::toManhole, &model::SewerLine::qAdd,
+    &model::SewerLine::diameter,    &model::SewerLine::slope,     &model::SewerLine::minCover,
+    &model::SewerLine::sewerItem12, &model::SewerLine::status};
+constexpr std::size_t kLastItem = layout::HighestItem(layouts::kSewer, kRewritten);
 
 bool Near(double a, double b) { return std::fabs(a - b) < kSewerRecordTolerance; }
-
-template <int N>
-cad::Value FieldText(const support::FixedText<N>& field) {
-  return cad::Value(support::FitText(field.TrimmedRight(), N));
-}
-
-cad::Value Single(float value) { return cad::Value(static_cast<double>(value)); }
 
 }  // namespace
 
@@ -58,21 +56,14 @@ SewerRecordsWritten mnusetsewer(const DrawingSession& session, const model::Netw
       ++result.skipped;
       continue;
     }
-    cad::XData data = entity->GetXData(kSewerApp);
+    cad::XData data = entity->GetXData(names::kSewer);
     if (!data.Present() || data.Size() <= kLastItem) {
       LogText(ui, "Line " + std::to_string(i) +
                       " has no SEWER record to rewrite; it was left as it was.");
       ++result.skipped;
       continue;
     }
-    data.values[1] = FieldText(line.fromManhole);
-    data.values[2] = FieldText(line.toManhole);
-    data.values[3] = Single(line.qAdd);
-    data.values[9] = Single(line.diameter);
-    data.values[10] = Single(line.slope);
-    data.values[11] = Single(line.minCover);
-    data.values[12] = Single(line.sewerItem12);
-    data.values[15] = FieldText(line.status);
+    layout::PatchRecord(layouts::kSewer, data, line, kRewritten);
     pending.push_back({entity, std::move(data)});
   }
   if (!missing.empty()) {

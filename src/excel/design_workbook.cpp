@@ -1,8 +1,14 @@
 #include "excel/design_workbook.h"
 
+#include <algorithm>
+#include <array>
 #include <span>
 #include <type_traits>
+#include <utility>
+#include <variant>
+#include <vector>
 
+#include "acad/criteria_fields.h"
 #include "catalogue/column_item.h"
 #include "excel/workbook_columns.h"
 #include "sheet/cell_text.h"
@@ -115,75 +121,41 @@ void WriteDiameterSheet(Worksheet& sheet, const model::NetworkTables& network,
   }
 }
 
+namespace {
+
+// True when the cell is written and read with the criteria as they are: a cell of a curve or a
+// non-curve mode only while its row's mode is that.
+bool OnSheet(const acad::criteria::SheetCell& cell, const ProjectCriteria& c) {
+  return cell.mode == nullptr || (c.*cell.mode == acad::criteria::kCurveMode) == cell.curve;
+}
+
+// A criterion's cell written in the kind its member holds.
+struct WriteCell {
+  Worksheet& sheet;
+  const acad::criteria::SheetCell& cell;
+  const ProjectCriteria& c;
+  void operator()(std::string ProjectCriteria::*member) const {
+    sheet.SetText(cell.row, cell.column, c.*member);
+  }
+  void operator()(CriteriaNumber ProjectCriteria::*member) const {
+    Criterion(sheet, cell.row, cell.column, c.*member);
+  }
+  void operator()(std::int16_t ProjectCriteria::*member) const {
+    sheet.SetNumber(cell.row, cell.column, c.*member);
+  }
+  template <class Other>
+  void operator()(Other) const {}  // no other kind has a cell
+};
+
+}  // namespace
+
 void WriteProjectSheet(Worksheet& sheet, const ProjectCriteria& c) {
   sheet.Clear();
-  const auto label = [&sheet](int row, const char* text) { sheet.SetText(row, 1, text); };
-  label(2, "Project Name:");
-  sheet.SetText(2, 2, c.projectName);
-  label(3, "Designer:");
-  sheet.SetText(3, 2, c.designerName);
-  label(4, "Date");
-  sheet.SetText(4, 2, c.projectDate);
-  sheet.SetText(5, 2, c.titleLine4);
-
-  const struct {
-    int row;
-    const char* label;
-    const CriteriaNumber& value;
-  } criteria[] = {
-      {6, "LPCD1", c.lpcd1},
-      {7, "LPCD2", c.lpcd2},
-      {8, "Connect1:", c.connect1},
-      {9, "Connect2:", c.connect2},
-      {10, "Ground Water Level:", c.groundWaterLevel},
-      {11, "Inflow:", c.excelInflow},
-      {12, "Mincover:", c.minCover},
-      {13, "Min velocity:", c.minVelocity},
-      {14, "Min H/D:", c.minHD},
-      {15, "Mh HeadLoss:", c.mhHeadloss},
-      {25, "Return period :", c.returnPeriod},
-      {26, "min  Con.Time:", c.minConcTime},
-      {27, "A1 coef. :", c.stormA1},
-      {28, "B1 coef. :", c.stormB1},
-      {29, "C1 coef. :", c.stormC1},
-      {30, "Intermediate  Con.Time:", c.midConcTime},
-      {31, "A2 coef. :", c.stormA2},
-      {32, "B2 coef. :", c.stormB2},
-      {33, "C2 coef. :", c.stormC2},
-      {34, "C Valu :", c.runoffC},
-      {35, "Inlet Time:", c.inletTime},
-      {36, "Area coef. :", c.areaCoef},
-  };
-  for (const auto& entry : criteria) {
-    label(entry.row, entry.label);
-    Criterion(sheet, entry.row, 2, entry.value);
-  }
-
-  label(16, "n variable:");
-  sheet.SetText(16, 2, c.nVariable);
-
-  const auto curve = [&sheet](int row, const CriteriaNumber& a, const CriteriaNumber& b,
-                              const CriteriaNumber& d, const CriteriaNumber& e) {
-    Criterion(sheet, row, 3, a);
-    Criterion(sheet, row, 4, b);
-    Criterion(sheet, row, 5, d);
-    Criterion(sheet, row, 6, e);
-  };
-  label(18, "Population1 :");
-  sheet.SetNumber(18, 2, c.population1Type);
-  if (c.population1Type == 3)
-    curve(18, c.pop1CurveArea1, c.pop1CurveDensity1, c.pop1CurveArea2, c.pop1CurveDensity2);
-  label(19, "Population2 :");
-  sheet.SetNumber(19, 2, c.population2Type);
-  if (c.population2Type == 3)
-    curve(19, c.pop2CurveArea1, c.pop2CurveDensity1, c.pop2CurveArea2, c.pop2CurveDensity2);
-  label(22, "Infiltration :");
-  sheet.SetNumber(22, 2, c.infiltrationType);
-  if (c.infiltrationType == 3) {
-    curve(22, c.infiltCurveArea1, c.infiltCurveValue1, c.infiltCurveArea2, c.infiltCurveValue2);
-  } else {
-    Criterion(sheet, 22, 3, c.infiltrationEnd);
-    Criterion(sheet, 22, 4, c.infiltrationFirst);
+  for (const acad::criteria::Criterion& criterion : acad::criteria::kCriteria) {
+    const acad::criteria::SheetCell& cell = criterion.sheet;
+    if (cell.row == 0) continue;
+    if (cell.label != nullptr) sheet.SetText(cell.row, 1, cell.label);
+    if (OnSheet(cell, c)) std::visit(WriteCell{sheet, cell, c}, criterion.item.member);
   }
 }
 
@@ -290,6 +262,24 @@ CriteriaNumber AsIs(const Worksheet& sheet, int row, int column) {
   return std::nullopt;
 }
 
+// A criterion's cell read in the kind its member holds.
+struct ReadCell {
+  const Worksheet& sheet;
+  const acad::criteria::SheetCell& cell;
+  ProjectCriteria& c;
+  void operator()(std::string ProjectCriteria::*member) const {
+    c.*member = CellText(sheet.Value(cell.row, cell.column));
+  }
+  void operator()(CriteriaNumber ProjectCriteria::*member) const {
+    c.*member = AsIs(sheet, cell.row, cell.column);
+  }
+  void operator()(std::int16_t ProjectCriteria::*member) const {
+    c.*member = Integer(sheet, cell.row, cell.column);
+  }
+  template <class Other>
+  void operator()(Other) const {}  // no other kind has a cell
+};
+
 const Worksheet& NeededSheet(const sheet::Workbook& workbook, const char* name) {
   const Worksheet* sheet = workbook.FindSheet(name);
   if (sheet == nullptr)
@@ -342,43 +332,20 @@ void ReadDiameterRow(const Worksheet& sheet, int row, model::DiameterRow& d) {
   }
 }
 
+// The cells are read row by row, left to right: a row's mode comes before the cells it selects.
 void ReadProject(const Worksheet& sheet, ProjectCriteria& c) {
-  const auto text = [&sheet](int row) { return CellText(sheet.Value(row, 2)); };
-  c.projectName = text(2);
-  c.designerName = text(3);
-  c.projectDate = text(4);
-  c.titleLine4 = text(5);
-  CriteriaNumber* const upper[] = {
-      &c.lpcd1,       &c.lpcd2,    &c.connect1,    &c.connect2, &c.groundWaterLevel,
-      &c.excelInflow, &c.minCover, &c.minVelocity, &c.minHD,    &c.mhHeadloss};
-  int row = 6;
-  for (CriteriaNumber* criterion : upper) *criterion = AsIs(sheet, row++, 2);
-  c.nVariable = text(16);
-  const auto curve = [&sheet](int r, CriteriaNumber& a, CriteriaNumber& b, CriteriaNumber& d,
-                              CriteriaNumber& e) {
-    a = AsIs(sheet, r, 3);
-    b = AsIs(sheet, r, 4);
-    d = AsIs(sheet, r, 5);
-    e = AsIs(sheet, r, 6);
-  };
-  c.population1Type = Integer(sheet, 18, 2);
-  if (c.population1Type == 3)
-    curve(18, c.pop1CurveArea1, c.pop1CurveDensity1, c.pop1CurveArea2, c.pop1CurveDensity2);
-  c.population2Type = Integer(sheet, 19, 2);
-  if (c.population2Type == 3)
-    curve(19, c.pop2CurveArea1, c.pop2CurveDensity1, c.pop2CurveArea2, c.pop2CurveDensity2);
-  c.infiltrationType = Integer(sheet, 22, 2);
-  if (c.infiltrationType == 3) {
-    curve(22, c.infiltCurveArea1, c.infiltCurveValue1, c.infiltCurveArea2, c.infiltCurveValue2);
-  } else {
-    c.infiltrationEnd = AsIs(sheet, 22, 3);
-    c.infiltrationFirst = AsIs(sheet, 22, 4);
+  std::vector<const acad::criteria::Criterion*> cells;
+  for (const acad::criteria::Criterion& criterion : acad::criteria::kCriteria) {
+    if (criterion.sheet.row != 0) cells.push_back(&criterion);
   }
-  CriteriaNumber* const storm[] = {&c.returnPeriod, &c.minConcTime, &c.stormA1,   &c.stormB1,
-                                   &c.stormC1,      &c.midConcTime, &c.stormA2,   &c.stormB2,
-                                   &c.stormC2,      &c.runoffC,     &c.inletTime, &c.areaCoef};
-  row = 25;
-  for (CriteriaNumber* criterion : storm) *criterion = AsIs(sheet, row++, 2);
+  std::sort(cells.begin(), cells.end(), [](const auto* a, const auto* b) {
+    return std::pair(a->sheet.row, a->sheet.column) < std::pair(b->sheet.row, b->sheet.column);
+  });
+  for (const acad::criteria::Criterion* criterion : cells) {
+    if (OnSheet(criterion->sheet, c)) {
+      std::visit(ReadCell{sheet, criterion->sheet, c}, criterion->item.member);
+    }
+  }
 }
 
 }  // namespace

@@ -14,8 +14,9 @@ namespace duvra::plantools {
 
 namespace {
 
-constexpr std::size_t kDiameterItem = 9;
-constexpr std::size_t kInvertItem = 14;
+using acad::layouts::AsbuiltItem;
+using acad::layouts::SewerItem;
+using model::SewerLine;
 constexpr std::string_view kOldSewerLayer = "sewer1";
 
 // The number as the log shows it: its shortest general text, with a leading zero.
@@ -57,7 +58,8 @@ Outcome InvertBands(acad::AcadContext& context, std::string_view sewerLayer, dou
   const auto n = static_cast<std::int64_t>(lines->size());
   std::int64_t done = 0;
   for (cad::Line* line : *lines) {
-    const std::optional<double> invert = ItemNumber(line->GetXData("sewer"), kInvertItem);
+    constexpr std::size_t kInvert = SewerItem(&SewerLine::invertUp);
+    const std::optional<double> invert = ItemNumber(line->GetXData("sewer"), kInvert);
     if (invert) {
       if (*invert < low) {
         low = *invert;
@@ -98,8 +100,10 @@ Outcome AsbuiltDiameters(acad::AcadContext& context, std::string_view sewerLayer
   const auto n = static_cast<std::int64_t>(lines->size());
   std::int64_t done = 0;
   for (cad::Line* line : *lines) {
-    const DiameterPair pair{ItemNumber(line->GetXData("sewer"), kDiameterItem),
-                            ItemNumber(line->GetXData("asbilt"), kDiameterItem)};
+    constexpr std::size_t kDiameter = SewerItem(&SewerLine::diameter);
+    constexpr std::size_t kAsbuiltDiameter = AsbuiltItem(&SewerLine::asbuiltDiameter);
+    const DiameterPair pair{ItemNumber(line->GetXData("sewer"), kDiameter),
+                            ItemNumber(line->GetXData("asbilt"), kAsbuiltDiameter)};
     line->SetColor(AsbuiltDiameterColour(pair));
     progress.Show(++done, n);
   }
@@ -113,27 +117,19 @@ std::int32_t RecordOf(const acad::AcadContext& context,
                       const std::unordered_map<const cad::Line*, std::int32_t>& loaded,
                       const cad::Line& line) {
   if (const auto found = loaded.find(&line); found != loaded.end()) return found->second;
-  const std::optional<double> own = ItemNumber(line.GetXData(acad::names::kMaa), 1);
+  constexpr std::size_t kOwn = acad::layouts::MaaItem(&acad::layouts::MaaFields::own);
+  const std::optional<double> own = ItemNumber(line.GetXData(acad::names::kMaa), kOwn);
   const std::int32_t count = context.network.lineCount;
   if (!own || !(*own >= 1 && *own <= count) || *own != static_cast<std::int32_t>(*own)) return 0;
   const auto k = static_cast<std::int32_t>(*own);
   return context.session.LineObject(k) == nullptr ? k : 0;
 }
 
-cad::XData FreshAsbuiltRecord(const model::SewerLine& line) {
-  cad::XData r;
-  r.Append(1001, cad::Value("ASBILT"));
-  for (int k = 1; k <= 20; ++k) {
-    const bool text = k == 1 || k == 2 || k == 8 || k == 15 || k == 20;
-    r.Append(text ? 1000 : 1040, text ? cad::Value("0") : cad::Value(0.0));
-  }
-  r.values[9] = cad::Value(line.diameter);
-  r.values[10] = cad::Value(line.slope);
-  r.values[11] = cad::Value(line.groundUp);
-  r.values[12] = cad::Value(line.groundDown);
-  r.values[14] = cad::Value(line.invertUp);
-  r.values[7] = cad::Value(line.length);
-  return r;
+// A new as-built record with the design's numbers; its texts are "0".
+cad::XData FreshAsbuiltRecord(const SewerLine& line) {
+  return acad::layout::NewRecordFromSources(
+      acad::layouts::kAsbuilt, line,
+      {&SewerLine::asbuiltFrom, &SewerLine::asbuiltTo, &SewerLine::asbuiltLateral});
 }
 
 Outcome DesignToAsbuilt(acad::AcadContext& context, std::string_view sewerLayer) {

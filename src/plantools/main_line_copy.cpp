@@ -1,5 +1,6 @@
 #include "plantools/main_line_copy.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -13,8 +14,12 @@ namespace duvra::plantools {
 
 namespace {
 
-// SEWER items of the loads.
-enum SewerItem : std::size_t { kArea1 = 4, kArea2 = 5, kP1 = 6, kP2 = 7 };
+// The SEWER items of the loads.
+using acad::layouts::SewerItem;
+constexpr std::size_t kArea1 = SewerItem(&model::SewerLine::area1);
+constexpr std::size_t kArea2 = SewerItem(&model::SewerLine::area2);
+constexpr std::size_t kP1 = SewerItem(&model::SewerLine::pop1);
+constexpr std::size_t kP2 = SewerItem(&model::SewerLine::pop2);
 
 double DensityFold(double density, double ownArea, double sumPopulation, double sumArea) {
   const double divisor = ownArea + sumArea;
@@ -71,7 +76,7 @@ std::vector<EnteringLine> MainCopy::EnteringBranchLines(std::int32_t i) const {
 void MainCopy::Copy(std::int32_t i, cad::Line& source) {
   const cad::XData sewer = source.GetXData(acad::names::kSewer);
   const cad::XData maa = source.GetXData(acad::names::kMaa);
-  if (!maa.Present() || sewer.Size() <= kP2) {
+  if (!maa.Present() || sewer.Size() <= std::max({kArea1, kArea2, kP1, kP2})) {
     MarkLineWithoutRecords(context_, source);
     return;
   }

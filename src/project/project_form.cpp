@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <type_traits>
+#include <variant>
 
+#include "acad/criteria_fields.h"
 #include "acad/drawing_helpers.h"
 #include "project/project_record.h"
 #include "support/numbers.h"
@@ -26,6 +29,43 @@ int OptionOfMode(double mode) {
 }
 
 double Number(const std::string& text) { return support::Val(text); }
+
+using acad::criteria::CriterionOf;
+constexpr int kLoadFactorRow = CriterionOf(&model::ProjectCriteria::loadFactor).form.row;
+constexpr std::array<int, 2> kPeakFactorRows = {
+    CriterionOf(&model::ProjectCriteria::peakFactor1).form.row,
+    CriterionOf(&model::ProjectCriteria::peakFactor2).form.row};
+
+// The text a row's box shows for the member it holds.
+struct RowText {
+  const model::ProjectCriteria& c;
+  std::string operator()(std::monostate) const { return {}; }
+  std::string operator()(std::string model::ProjectCriteria::*member) const { return c.*member; }
+  template <class T>
+  std::string operator()(T model::ProjectCriteria::*member) const {
+    if constexpr (std::is_same_v<T, model::CriteriaNumber> || std::is_same_v<T, float>) {
+      return BoxText(c.*member);
+    } else {
+      return {};  // no simple page shows a member of another kind
+    }
+  }
+};
+
+// A row's text stored into the member it holds.
+struct StoreRow {
+  model::ProjectCriteria& c;
+  const std::string& text;
+  void operator()(std::monostate) const {}
+  void operator()(std::string model::ProjectCriteria::*member) const { c.*member = text; }
+  template <class T>
+  void operator()(T model::ProjectCriteria::*member) const {
+    if constexpr (std::is_same_v<T, model::CriteriaNumber>) {
+      c.*member = Number(text);
+    } else if constexpr (std::is_same_v<T, float>) {
+      c.*member = static_cast<float>(Number(text));
+    }
+  }
+};
 
 constexpr std::array<const char*, kModeOptions> kPopulationOptions = {
     "Density input", "Population input", "Total Population input", "Density Curve"};
@@ -102,133 +142,76 @@ void ProjectForm::SetBox(int box, const char* caption, std::string text) {
 
 // --- Simple pages -------------------------------------------------------------------------------
 
-void ProjectForm::BuildTitle() {
+// The page's rows of the criteria table, filled from the criteria; a row without a caption is
+// filled but not shown.
+void ProjectForm::BuildRows(acad::criteria::Page page) {
   const model::ProjectCriteria& c = context_.criteria;
+  for (const acad::criteria::Criterion& criterion : acad::criteria::kCriteria) {
+    const acad::criteria::FormRow& form = criterion.form;
+    if (form.page != page) continue;
+    SetRow(form.row, form.caption, std::visit(RowText(c), criterion.item.member));
+    page_.rows[form.row].visible = form.caption[0] != '\0';
+  }
+}
+
+// The page's rows stored back: numbers are their texts' leading numbers.
+void ProjectForm::SaveRows(acad::criteria::Page page) {
+  model::ProjectCriteria& c = context_.criteria;
+  for (const acad::criteria::Criterion& criterion : acad::criteria::kCriteria) {
+    const acad::criteria::FormRow& form = criterion.form;
+    if (form.page == page)
+      std::visit(StoreRow(c, page_.rows[form.row].text), criterion.item.member);
+  }
+}
+
+void ProjectForm::BuildTitle() {
   ShowPageFrame("Title");
-  SetRow(0, "Project :", c.projectName);
-  SetRow(1, "Designer :", c.designerName);
-  SetRow(2, "Date ", c.projectDate);
-  SetRow(3, "", c.titleLine5);
-  page_.rows[3].visible = false;
-  SetRow(4, "First Sheet Number ", c.firstSheetNumber);
-  SetRow(5, "", c.titleRow5);
-  page_.rows[5].visible = false;
+  BuildRows(acad::criteria::Page::Title);
 }
 
 void ProjectForm::BuildCriteria() {
   const model::ProjectCriteria& c = context_.criteria;
   ShowPageFrame("Basic Criteria");
-  SetRow(0, "LPCD1", BoxText(c.lpcd1));
-  SetRow(1, "LPCD2", BoxText(c.lpcd2));
-  SetRow(2, "Connect1", BoxText(c.connect1));
-  SetRow(3, "Connect2", BoxText(c.connect2));
-  SetRow(4, "Ground Water Level", BoxText(c.groundWaterLevel));
-  SetRow(5, "Load Factor", BoxText(c.loadFactor));
-  SetRow(6, "minCover(m)", BoxText(c.minCover));
-  SetRow(7, "minVelocity", BoxText(c.minVelocity));
-  SetRow(8, "min H/D", BoxText(c.minHD));
-  SetRow(9, "Mh. headloss", BoxText(c.mhHeadloss));
-  SetRow(10, "'n' variable", c.nVariable);
-  SetRow(11, "Peak factor (1)", peakFactorTexts_[0].value_or(BoxText(c.peakFactor1)));
-  SetRow(12, "Peak factor (2)", peakFactorTexts_[1].value_or(BoxText(c.peakFactor2)));
-  SetRow(13, "Limit Max Of Pf", BoxText(c.maxPeakFactor));
-  SetRow(14, "Min QD", BoxText(c.minQd));
+  BuildRows(acad::criteria::Page::Criteria);
+  page_.rows[kPeakFactorRows[0]].text = peakFactorTexts_[0].value_or(BoxText(c.peakFactor1));
+  page_.rows[kPeakFactorRows[1]].text = peakFactorTexts_[1].value_or(BoxText(c.peakFactor2));
 }
 
 void ProjectForm::BuildStorm() {
-  const model::ProjectCriteria& c = context_.criteria;
   ShowPageFrame("Storm data ");
-  SetRow(0, "Return period :", BoxText(c.returnPeriod));
-  SetRow(1, "min  Con.Time:", BoxText(c.minConcTime));
-  SetRow(2, "A1 coef. :", BoxText(c.stormA1));
-  SetRow(3, "B1 coef. :", BoxText(c.stormB1));
-  SetRow(4, "C1 coef. :", BoxText(c.stormC1));
-  SetRow(5, "Intermediate  Con.Time:", BoxText(c.midConcTime));
-  SetRow(6, "A2 coef. :", BoxText(c.stormA2));
-  SetRow(7, "B2 coef. :", BoxText(c.stormB2));
-  SetRow(8, "C2 coef. :", BoxText(c.stormC2));
-  SetRow(9, "C Valu :", BoxText(c.runoffC));
-  SetRow(10, "Inlet Time:", BoxText(c.inletTime));
-  SetRow(11, "Area coef. :", BoxText(c.areaCoef));
+  BuildRows(acad::criteria::Page::Storm);
   // Row 12 carries the note in its caption; its box is not shown.
   page_.rows[12].caption = "Note:  I =A /(T + C)^ B";
 }
 
 void ProjectForm::BuildSheetIndex() {
-  const model::ProjectCriteria& c = context_.criteria;
   ShowPageFrame("Sheet Index");
-  SetRow(0, "Base Point(Left) X:", BoxText(c.sheetOriginX));
-  SetRow(1, "Base Point(Top) Y:", BoxText(c.sheetOriginY));
-  SetRow(2, "Sheet Length :", BoxText(c.sheetLength));
-  SetRow(3, "Sheet Height :", BoxText(c.sheetHeight));
-  SetRow(4, "Grid Space:", BoxText(c.gridSpace));
-  SetRow(5, "Rows:", BoxText(c.sheetRows));
-  SetRow(6, "Cols:", BoxText(c.sheetCols));
+  BuildRows(acad::criteria::Page::SheetIndex);
 }
 
 void ProjectForm::Update1() {
   if (page_.caption == "Title") {
-    SaveTitle();
+    SaveRows(acad::criteria::Page::Title);
   } else if (page_.caption == "Basic Criteria") {
     SaveCriteria();
   } else if (page_.caption == "Storm data ") {
-    SaveStorm();
+    SaveRows(acad::criteria::Page::Storm);
+    model::ProjectCriteria& c = context_.criteria;
+    if (*c.areaCoef > 1.0) c.areaCoef = 1.0;
   } else if (page_.caption == "Sheet Index") {
-    SaveSheetIndex();
+    SaveRows(acad::criteria::Page::SheetIndex);
   }
-}
-
-void ProjectForm::SaveTitle() {
-  model::ProjectCriteria& c = context_.criteria;
-  c.projectName = page_.rows[0].text;
-  c.designerName = page_.rows[1].text;
-  c.projectDate = page_.rows[2].text;
-  c.titleLine5 = page_.rows[3].text;
-  c.firstSheetNumber = page_.rows[4].text;
-  c.titleRow5 = page_.rows[5].text;
 }
 
 void ProjectForm::SaveCriteria() {
   model::ProjectCriteria& c = context_.criteria;
-  const auto number = [this](int row) { return Number(page_.rows[row].text); };
-  c.lpcd1 = number(0);
-  c.lpcd2 = number(1);
-  c.connect1 = number(2);
-  c.connect2 = number(3);
-  c.groundWaterLevel = number(4);
-  c.loadFactor = number(5);
+  SaveRows(acad::criteria::Page::Criteria);
   if (*c.loadFactor <= 0.0) c.loadFactor = 1.0;
-  if (number(5) == 0.0) page_.rows[5].text = "1";
-  c.minCover = number(6);
-  c.minVelocity = number(7);
-  c.minHD = number(8);
-  c.mhHeadloss = number(9);
-  c.nVariable = page_.rows[10].text;
+  std::string& loadFactorText = page_.rows[kLoadFactorRow].text;
+  if (Number(loadFactorText) == 0.0) loadFactorText = "1";
   // The record holds numbers: a peak factor is its typed text's leading number.
-  peakFactorTexts_[0] = page_.rows[11].text;
-  peakFactorTexts_[1] = page_.rows[12].text;
-  c.peakFactor1 = number(11);
-  c.peakFactor2 = number(12);
-  c.maxPeakFactor = number(13);
-  c.minQd = number(14);
-}
-
-void ProjectForm::SaveStorm() {
-  model::ProjectCriteria& c = context_.criteria;
-  std::array<model::CriteriaNumber*, 12> items = {
-      &c.returnPeriod, &c.minConcTime, &c.stormA1, &c.stormB1, &c.stormC1,   &c.midConcTime,
-      &c.stormA2,      &c.stormB2,     &c.stormC2, &c.runoffC, &c.inletTime, &c.areaCoef};
-  for (std::size_t row = 0; row < items.size(); ++row) *items[row] = Number(page_.rows[row].text);
-  if (*c.areaCoef > 1.0) c.areaCoef = 1.0;
-}
-
-void ProjectForm::SaveSheetIndex() {
-  model::ProjectCriteria& c = context_.criteria;
-  std::array<float*, 7> items = {&c.sheetOriginX, &c.sheetOriginY, &c.sheetLength, &c.sheetHeight,
-                                 &c.gridSpace,    &c.sheetRows,    &c.sheetCols};
-  for (std::size_t row = 0; row < items.size(); ++row) {
-    *items[row] = static_cast<float>(Number(page_.rows[row].text));
-  }
+  peakFactorTexts_[0] = page_.rows[kPeakFactorRows[0]].text;
+  peakFactorTexts_[1] = page_.rows[kPeakFactorRows[1]].text;
 }
 
 // --- Option pages -------------------------------------------------------------------------------

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "acad/acad_context.h"
+#include "acad/criteria_fields.h"
 #include "project/infiltration_table.h"
 
 namespace duvra::project {
@@ -108,10 +109,9 @@ class ProjectForm {
   void ShowOptionFrame(const char* caption, const std::array<const char*, kModeOptions>& options);
   void SetRow(int row, const char* caption, std::string text);
   void SetBox(int box, const char* caption, std::string text);
-  void SaveTitle();
+  void BuildRows(acad::criteria::Page page);
+  void SaveRows(acad::criteria::Page page);
   void SaveCriteria();
-  void SaveStorm();
-  void SaveSheetIndex();
   void SavePopulation(bool first);
   void SaveInfiltration();
   void SaveInflow();

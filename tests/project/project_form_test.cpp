@@ -49,6 +49,91 @@ TEST_F(Form, CriteriaPageSaveRules) {
   }
 }
 
+// Every row of the simple pages: its caption, whether it shows, and the criterion its box
+// stores into and is filled from.
+TEST_F(Form, EverySimplePageRowStoresIntoItsCriterionAndShowsItAgain) {
+  using C = model::ProjectCriteria;
+  struct PageRow {
+    Tab tab;
+    int row;
+    const char* caption;  // "": filled but not shown
+    double (*number)(const C&);
+    std::string (*text)(const C&);
+  };
+  const auto none = nullptr;
+  const PageRow rows[] = {
+      {Tab::Title, 0, "Project :", none, [](const C& c) { return c.projectName; }},
+      {Tab::Title, 1, "Designer :", none, [](const C& c) { return c.designerName; }},
+      {Tab::Title, 2, "Date ", none, [](const C& c) { return c.projectDate; }},
+      {Tab::Title, 3, "", none, [](const C& c) { return c.titleLine5; }},
+      {Tab::Title, 4, "First Sheet Number ", none, [](const C& c) { return c.firstSheetNumber; }},
+      {Tab::Title, 5, "", none, [](const C& c) { return c.titleRow5; }},
+      {Tab::Criteria, 0, "LPCD1", [](const C& c) { return *c.lpcd1; }, none},
+      {Tab::Criteria, 1, "LPCD2", [](const C& c) { return *c.lpcd2; }, none},
+      {Tab::Criteria, 2, "Connect1", [](const C& c) { return *c.connect1; }, none},
+      {Tab::Criteria, 3, "Connect2", [](const C& c) { return *c.connect2; }, none},
+      {Tab::Criteria, 4, "Ground Water Level", [](const C& c) { return *c.groundWaterLevel; },
+       none},
+      {Tab::Criteria, 5, "Load Factor", [](const C& c) { return *c.loadFactor; }, none},
+      {Tab::Criteria, 6, "minCover(m)", [](const C& c) { return *c.minCover; }, none},
+      {Tab::Criteria, 7, "minVelocity", [](const C& c) { return *c.minVelocity; }, none},
+      {Tab::Criteria, 8, "min H/D", [](const C& c) { return *c.minHD; }, none},
+      {Tab::Criteria, 9, "Mh. headloss", [](const C& c) { return *c.mhHeadloss; }, none},
+      {Tab::Criteria, 10, "'n' variable", none, [](const C& c) { return c.nVariable; }},
+      {Tab::Criteria, 11, "Peak factor (1)", [](const C& c) { return *c.peakFactor1; }, none},
+      {Tab::Criteria, 12, "Peak factor (2)", [](const C& c) { return *c.peakFactor2; }, none},
+      {Tab::Criteria, 13, "Limit Max Of Pf", [](const C& c) { return *c.maxPeakFactor; }, none},
+      {Tab::Criteria, 14, "Min QD", [](const C& c) { return *c.minQd; }, none},
+      {Tab::Storm, 0, "Return period :", [](const C& c) { return *c.returnPeriod; }, none},
+      {Tab::Storm, 1, "min  Con.Time:", [](const C& c) { return *c.minConcTime; }, none},
+      {Tab::Storm, 2, "A1 coef. :", [](const C& c) { return *c.stormA1; }, none},
+      {Tab::Storm, 3, "B1 coef. :", [](const C& c) { return *c.stormB1; }, none},
+      {Tab::Storm, 4, "C1 coef. :", [](const C& c) { return *c.stormC1; }, none},
+      {Tab::Storm, 5, "Intermediate  Con.Time:", [](const C& c) { return *c.midConcTime; }, none},
+      {Tab::Storm, 6, "A2 coef. :", [](const C& c) { return *c.stormA2; }, none},
+      {Tab::Storm, 7, "B2 coef. :", [](const C& c) { return *c.stormB2; }, none},
+      {Tab::Storm, 8, "C2 coef. :", [](const C& c) { return *c.stormC2; }, none},
+      {Tab::Storm, 9, "C Valu :", [](const C& c) { return *c.runoffC; }, none},
+      {Tab::Storm, 10, "Inlet Time:", [](const C& c) { return *c.inletTime; }, none},
+      {Tab::Storm, 11, "Area coef. :", [](const C& c) { return *c.areaCoef; }, none},
+      {Tab::SheetIndex, 0, "Base Point(Left) X:", [](const C& c) { return double{c.sheetOriginX}; },
+       none},
+      {Tab::SheetIndex, 1, "Base Point(Top) Y:", [](const C& c) { return double{c.sheetOriginY}; },
+       none},
+      {Tab::SheetIndex, 2, "Sheet Length :", [](const C& c) { return double{c.sheetLength}; },
+       none},
+      {Tab::SheetIndex, 3, "Sheet Height :", [](const C& c) { return double{c.sheetHeight}; },
+       none},
+      {Tab::SheetIndex, 4, "Grid Space:", [](const C& c) { return double{c.gridSpace}; }, none},
+      {Tab::SheetIndex, 5, "Rows:", [](const C& c) { return double{c.sheetRows}; }, none},
+      {Tab::SheetIndex, 6, "Cols:", [](const C& c) { return double{c.sheetCols}; }, none},
+  };
+  // Each row its own value (under 1: the area coefficient keeps it); typed, stored, shown again.
+  const auto typed = [](const PageRow& row) {
+    return row.number != nullptr
+               ? "0." + std::to_string(static_cast<int>(row.tab) * 100 + row.row) + "1"
+               : "text " + std::to_string(row.row);
+  };
+  for (const PageRow& row : rows) {
+    form.ChooseTab(row.tab);
+    const BoxRow& box = form.Page().rows[row.row];
+    EXPECT_EQ(box.caption, row.caption);
+    EXPECT_EQ(box.visible, row.caption[0] != '\0') << row.caption;
+    Row(row.row) = typed(row);
+    form.Update1();
+  }
+  for (const PageRow& row : rows) {
+    SCOPED_TRACE(typed(row));
+    if (row.number != nullptr) {
+      EXPECT_NEAR(row.number(b.criteria), std::stod(typed(row)), 1e-6);
+    } else {
+      EXPECT_EQ(row.text(b.criteria), typed(row));
+    }
+    form.ChooseTab(row.tab);
+    EXPECT_EQ(Row(row.row), typed(row));
+  }
+}
+
 TEST_F(Form, PeakFactorsKeepTheirTextAndStoreTheirLeadingNumber) {
   form.ChooseTab(Tab::Criteria);
   Row(11) = " 2.5 as agreed";

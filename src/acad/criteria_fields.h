@@ -1,0 +1,221 @@
+#pragma once
+// The project criteria declared once: for each criterion the record item of the project marker
+// that holds it, the value a newly prepared drawing gets, the row of the project form that shows
+// it and the cell of the design workbook's sheet "project". The criteria record, the project form
+// and the workbook all read and write the criteria through this table.
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+#include "acad/record_layout.h"
+#include "model/project_criteria.h"
+
+namespace duvra::acad::criteria {
+
+using layout::Kind;
+using model::ProjectCriteria;
+
+// The records of the marker, in the order they are written ("None": a criterion no record holds).
+enum class Record { Criteria, Runoff, Infiltration, Population, Title, SheetIndex, None };
+inline constexpr std::array<std::string_view, 6> kApplications = {
+    "Criteria", "Runoff", "Infiltration", "Population", "Title", "Sheetindex"};
+
+// Title items 10 and 11 hold the panel's "Dia Select :" and "System :" choices, not criteria.
+inline constexpr std::size_t kDiaSelectItem = 10;
+inline constexpr std::size_t kSystemTypeItem = 11;
+
+// The value a new drawing's record gets; an item without one takes the code and value of the same
+// item of the record written before it.
+struct Initial {
+  bool set = false;
+  double number = 0.0;
+  const char* text = nullptr;
+};
+constexpr Initial Zero() { return {true, 0.0, nullptr}; }
+constexpr Initial Starts(double number) { return {true, number, nullptr}; }
+constexpr Initial Starts(const char* text) { return {true, 0.0, text}; }
+inline constexpr Initial kKept{};
+
+// The simple pages of the project form: a row of caption and box. A row without a caption is
+// filled but not shown.
+enum class Page { None, Title, Criteria, Storm, SheetIndex };
+struct FormRow {
+  constexpr FormRow(Page page = Page::None, int row = 0, const char* caption = "")
+      : page(page), row(row), caption(caption) {}
+  Page page;
+  int row;
+  const char* caption;
+};
+
+// A cell of the workbook's sheet "project" (row 0: none) and the label in column 1 of its row.
+// A cell with a mode is written and read only while that mode is (curve) or is not (!curve) the
+// curve mode.
+inline constexpr std::int16_t kCurveMode = 3;
+struct SheetCell {
+  constexpr SheetCell(int row = 0, int column = 2, const char* label = nullptr,
+                      std::int16_t ProjectCriteria::*mode = nullptr, bool curve = false)
+      : row(row), column(column), label(label), mode(mode), curve(curve) {}
+  int row;
+  int column;
+  const char* label;
+  std::int16_t ProjectCriteria::*mode;
+  bool curve;
+};
+
+struct Criterion {
+  constexpr Criterion(Record record, layout::Item<ProjectCriteria> item, Initial initial,
+                      FormRow form = {}, SheetCell sheet = {})
+      : record(record), item(item), initial(initial), form(form), sheet(sheet) {}
+  Record record;
+  layout::Item<ProjectCriteria> item;
+  Initial initial;
+  FormRow form;
+  SheetCell sheet;
+};
+
+using C = ProjectCriteria;
+
+// Items of a record are listed in order (the record is written in table order).
+// One criterion a line or two.
+// clang-format off
+inline constexpr std::array<Criterion, 63> kCriteria{{
+    // "Criteria"
+    {Record::Criteria, {1, Kind::Real, &C::lpcd1}, Zero(),
+     {Page::Criteria, 0, "LPCD1"}, {6, 2, "LPCD1"}},
+    {Record::Criteria, {2, Kind::Real, &C::lpcd2}, Zero(),
+     {Page::Criteria, 1, "LPCD2"}, {7, 2, "LPCD2"}},
+    {Record::Criteria, {3, Kind::Real, &C::connect1}, Starts(100),
+     {Page::Criteria, 2, "Connect1"}, {8, 2, "Connect1:"}},
+    {Record::Criteria, {4, Kind::Real, &C::connect2}, Starts(100),
+     {Page::Criteria, 3, "Connect2"}, {9, 2, "Connect2:"}},
+    {Record::Criteria, {5, Kind::Real, &C::groundWaterLevel}, Zero(),
+     {Page::Criteria, 4, "Ground Water Level"}, {10, 2, "Ground Water Level:"}},
+    {Record::Criteria, {6, Kind::Real, &C::loadFactor}, Zero(), {Page::Criteria, 5, "Load Factor"}},
+    {Record::Criteria, {7, Kind::Real, &C::minCover}, Zero(),
+     {Page::Criteria, 6, "minCover(m)"}, {12, 2, "Mincover:"}},
+    {Record::Criteria, {8, Kind::Real, &C::minVelocity}, Zero(),
+     {Page::Criteria, 7, "minVelocity"}, {13, 2, "Min velocity:"}},
+    {Record::Criteria, {9, Kind::Real, &C::minHD}, Starts(1),
+     {Page::Criteria, 8, "min H/D"}, {14, 2, "Min H/D:"}},
+    {Record::Criteria, {10, Kind::Real, &C::mhHeadloss}, Zero(),
+     {Page::Criteria, 9, "Mh. headloss"}, {15, 2, "Mh HeadLoss:"}},
+    {Record::Criteria, {11, Kind::Text, &C::nVariable}, Starts("N"),
+     {Page::Criteria, 10, "'n' variable"}, {16, 2, "n variable:"}},
+    {Record::Criteria, {12, Kind::Real, &C::maxPeakFactor}, Starts(5),
+     {Page::Criteria, 13, "Limit Max Of Pf"}},
+    // "Runoff": I = A / (T + C)^B
+    {Record::Runoff, {1, Kind::Real, &C::returnPeriod}, Zero(),
+     {Page::Storm, 0, "Return period :"}, {25, 2, "Return period :"}},
+    {Record::Runoff, {2, Kind::Real, &C::minConcTime}, Zero(),
+     {Page::Storm, 1, "min  Con.Time:"}, {26, 2, "min  Con.Time:"}},
+    {Record::Runoff, {3, Kind::Real, &C::stormA1}, Zero(),
+     {Page::Storm, 2, "A1 coef. :"}, {27, 2, "A1 coef. :"}},
+    {Record::Runoff, {4, Kind::Real, &C::stormB1}, Zero(),
+     {Page::Storm, 3, "B1 coef. :"}, {28, 2, "B1 coef. :"}},
+    {Record::Runoff, {5, Kind::Real, &C::stormC1}, Zero(),
+     {Page::Storm, 4, "C1 coef. :"}, {29, 2, "C1 coef. :"}},
+    {Record::Runoff, {6, Kind::Real, &C::midConcTime}, Starts(180),
+     {Page::Storm, 5, "Intermediate  Con.Time:"}, {30, 2, "Intermediate  Con.Time:"}},
+    {Record::Runoff, {7, Kind::Real, &C::stormA2}, Zero(),
+     {Page::Storm, 6, "A2 coef. :"}, {31, 2, "A2 coef. :"}},
+    {Record::Runoff, {8, Kind::Real, &C::stormB2}, Zero(),
+     {Page::Storm, 7, "B2 coef. :"}, {32, 2, "B2 coef. :"}},
+    {Record::Runoff, {9, Kind::Real, &C::stormC2}, Zero(),
+     {Page::Storm, 8, "C2 coef. :"}, {33, 2, "C2 coef. :"}},
+    {Record::Runoff, {10, Kind::Real, &C::runoffC}, Starts(0.5),
+     {Page::Storm, 9, "C Valu :"}, {34, 2, "C Valu :"}},
+    {Record::Runoff, {11, Kind::Real, &C::inletTime}, Starts(4),
+     {Page::Storm, 10, "Inlet Time:"}, {35, 2, "Inlet Time:"}},
+    {Record::Runoff, {12, Kind::Real, &C::areaCoef}, Starts(1),
+     {Page::Storm, 11, "Area coef. :"}, {36, 2, "Area coef. :"}},
+    // "Infiltration"
+    {Record::Infiltration, {1, Kind::Real, &C::infiltrationType}, Starts(1),
+     {}, {22, 2, "Infiltration :"}},
+    {Record::Infiltration, {2, Kind::Real, &C::infiltrationEnd}, Zero(),
+     {}, {22, 3, nullptr, &C::infiltrationType, false}},
+    {Record::Infiltration, {3, Kind::Real, &C::infiltrationFirst}, Zero(),
+     {}, {22, 4, nullptr, &C::infiltrationType, false}},
+    {Record::Infiltration, {4, Kind::Real, &C::infiltCurveArea1}, Zero(),
+     {}, {22, 3, nullptr, &C::infiltrationType, true}},
+    {Record::Infiltration, {5, Kind::Real, &C::infiltCurveValue1}, Zero(),
+     {}, {22, 4, nullptr, &C::infiltrationType, true}},
+    {Record::Infiltration, {6, Kind::Real, &C::infiltCurveArea2}, Zero(),
+     {}, {22, 5, nullptr, &C::infiltrationType, true}},
+    {Record::Infiltration, {7, Kind::Real, &C::infiltCurveValue2}, kKept,
+     {}, {22, 6, nullptr, &C::infiltrationType, true}},
+    {Record::Infiltration, {8, Kind::Real, &C::inflowFirst}, kKept},
+    {Record::Infiltration, {9, Kind::Real, &C::inflowEnd}, kKept},
+    {Record::Infiltration, {10, Kind::Real, &C::inflowType}, kKept},
+    {Record::Infiltration, {11, Kind::Real, &C::qmax1Option}, kKept},
+    // "Population": horizon 2 first
+    {Record::Population, {1, Kind::Real, &C::population2Type}, Starts(1),
+     {}, {19, 2, "Population2 :"}},
+    {Record::Population, {2, Kind::Real, &C::pop2CurveArea1}, Zero(),
+     {}, {19, 3, nullptr, &C::population2Type, true}},
+    {Record::Population, {3, Kind::Real, &C::pop2CurveDensity1}, Zero(),
+     {}, {19, 4, nullptr, &C::population2Type, true}},
+    {Record::Population, {4, Kind::Real, &C::pop2CurveArea2}, Zero(),
+     {}, {19, 5, nullptr, &C::population2Type, true}},
+    {Record::Population, {5, Kind::Real, &C::pop2CurveDensity2}, Zero(),
+     {}, {19, 6, nullptr, &C::population2Type, true}},
+    {Record::Population, {6, Kind::Real, &C::population1Type}, Starts(1),
+     {}, {18, 2, "Population1 :"}},
+    {Record::Population, {7, Kind::Real, &C::pop1CurveArea1}, kKept,
+     {}, {18, 3, nullptr, &C::population1Type, true}},
+    {Record::Population, {8, Kind::Real, &C::pop1CurveDensity1}, kKept,
+     {}, {18, 4, nullptr, &C::population1Type, true}},
+    {Record::Population, {9, Kind::Real, &C::pop1CurveArea2}, kKept,
+     {}, {18, 5, nullptr, &C::population1Type, true}},
+    {Record::Population, {10, Kind::Real, &C::pop1CurveDensity2}, kKept,
+     {}, {18, 6, nullptr, &C::population1Type, true}},
+    // "Title": item 7 holds the minimum design flow as text (its leading number is the value)
+    {Record::Title, {1, Kind::Text, &C::projectName}, Starts(""),
+     {Page::Title, 0, "Project :"}, {2, 2, "Project Name:"}},
+    {Record::Title, {2, Kind::Text, &C::designerName}, Starts(""),
+     {Page::Title, 1, "Designer :"}, {3, 2, "Designer:"}},
+    {Record::Title, {3, Kind::Text, &C::projectDate}, Starts(""),
+     {Page::Title, 2, "Date "}, {4, 2, "Date"}},
+    {Record::Title, {4, Kind::Text, &C::titleLine4}, Starts(""), {}, {5, 2}},
+    {Record::Title, {5, Kind::Text, &C::titleLine5}, Starts(""), {Page::Title, 3}},
+    {Record::Title, {6, Kind::Text, &C::firstSheetNumber}, Starts(""),
+     {Page::Title, 4, "First Sheet Number "}},
+    {Record::Title, {7, Kind::Text, &C::minQd}, kKept, {Page::Criteria, 14, "Min QD"}},
+    {Record::Title, {8, Kind::Real, &C::peakFactor1}, kKept,
+     {Page::Criteria, 11, "Peak factor (1)"}},
+    {Record::Title, {9, Kind::Real, &C::peakFactor2}, kKept,
+     {Page::Criteria, 12, "Peak factor (2)"}},
+    // "Sheetindex"
+    {Record::SheetIndex, {1, Kind::Real, &C::sheetOriginX}, kKept,
+     {Page::SheetIndex, 0, "Base Point(Left) X:"}},
+    {Record::SheetIndex, {2, Kind::Real, &C::sheetOriginY}, kKept,
+     {Page::SheetIndex, 1, "Base Point(Top) Y:"}},
+    {Record::SheetIndex, {3, Kind::Real, &C::sheetLength}, kKept,
+     {Page::SheetIndex, 2, "Sheet Length :"}},
+    {Record::SheetIndex, {4, Kind::Real, &C::sheetHeight}, kKept,
+     {Page::SheetIndex, 3, "Sheet Height :"}},
+    {Record::SheetIndex, {5, Kind::Real, &C::gridSpace}, kKept,
+     {Page::SheetIndex, 4, "Grid Space:"}},
+    {Record::SheetIndex, {6, Kind::Real, &C::sheetRows}, kKept, {Page::SheetIndex, 5, "Rows:"}},
+    {Record::SheetIndex, {7, Kind::Real, &C::sheetCols}, kKept, {Page::SheetIndex, 6, "Cols:"}},
+    // Not in the record: item 7 of "Title" as stored, and the workbook's inflow.
+    {Record::None, {0, Kind::Text, &C::titleRow5}, kKept, {Page::Title, 5}},
+    {Record::None, {0, Kind::Real, &C::excelInflow}, kKept, {}, {11, 2, "Inflow:"}},
+}};
+// clang-format on
+
+// The criterion a member is held by (a programming error when none is).
+template <class T>
+constexpr const Criterion& CriterionOf(T ProjectCriteria::*member) {
+  for (const Criterion& criterion : kCriteria) {
+    const layout::Member<ProjectCriteria>& held = criterion.item.member;
+    if (std::holds_alternative<T ProjectCriteria::*>(held) &&
+        std::get<T ProjectCriteria::*>(held) == member) {
+      return criterion;
+    }
+  }
+  throw std::logic_error("no criterion holds that member");
+}
+
+}  // namespace duvra::acad::criteria
