@@ -7,6 +7,7 @@
 #include "tables/qt/asbuilt_window.h"
 #include "tables/qt/output_config_window.h"
 #include "tables/qt/table_window.h"
+#include "tables/table_commands.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -558,29 +559,19 @@ void CommandPanel::showTable(session::TableRequest table) {
     window->control().onConfigure = [this] { showOutputConfig(); };
     tableWindow_ = window;
   }
-  tables::GridEditor& editor = window->editor();
-  HeaderCaptions captions = InitialHeaderCaptions();
-  for (int i = 0; i < kHeaderLabelCount; ++i) {
-    captions[static_cast<std::size_t>(i)] = window->headerLabel(i).text().toStdString();
-  }
-  switch (table) {
-    case TableRequest::sewer:
-      editor.mnusewer();
-      editor.MakeUndoBuffer();
-      controller_->topofout(captions);
-      window->SetHeaderCaptions(captions);
-      break;
-    case TableRequest::diameter:
-      editor.mnudia();
-      window->SetHeaderCaption(1, "");
-      break;
-    case TableRequest::output:
-      editor.mnuout();
-      controller_->topofout(captions);
-      window->SetHeaderCaptions(captions);
-      break;
-    case TableRequest::lateral: editor.mnulatral(); break;
-    case TableRequest::none: return;
+  if (table == TableRequest::none) return;
+  tables::LoadRequestedTable(window->editor(), table);
+  // The SEWER and Output tables show the report header above them; the diameter table leaves its
+  // second caption empty.
+  if (table == TableRequest::sewer || table == TableRequest::output) {
+    HeaderCaptions captions = InitialHeaderCaptions();
+    for (int i = 0; i < kHeaderLabelCount; ++i) {
+      captions[static_cast<std::size_t>(i)] = window->headerLabel(i).text().toStdString();
+    }
+    controller_->topofout(captions);
+    window->SetHeaderCaptions(captions);
+  } else if (table == TableRequest::diameter) {
+    window->SetHeaderCaption(1, "");
   }
   window->show();
   window->raise();

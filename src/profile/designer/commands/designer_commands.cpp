@@ -59,6 +59,12 @@ const DesignerRow& FindDesignerCommand(DesignerCommand command) {
   return kCommands[0];
 }
 
+Outcome ViewCommand(session::Session&, ui::Service&, const session::CommandInput&,
+                    session::CommandReply& reply) {
+  reply.showProfileDesigner = true;
+  return Outcome::Done;
+}
+
 Outcome RunDesignerCommand(const DesignerRow& row, DesignerTools& tools) {
   if (row.run == nullptr) return Outcome::Done;
   Outcome outcome;

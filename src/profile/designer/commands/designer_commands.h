@@ -8,6 +8,7 @@
 
 #include "command/feedback.h"
 #include "command/outcome.h"
+#include "session/command_call.h"
 #include "profile/designer/designer.h"
 #include "profile/output/draw_panel.h"
 #include "session/session.h"
@@ -61,6 +62,11 @@ const DesignerRow& FindDesignerCommand(DesignerCommand command);
 // Runs the row's function as the row says; Esc leaves the panel Ready. A row without a function
 // answers Done.
 command::Outcome RunDesignerCommand(const DesignerRow& row, DesignerTools& tools);
+
+// The panel's "View": the profile designer's window on the solved network (the panel shows it and
+// opens the designer in it).
+command::Outcome ViewCommand(session::Session& session, ui::Service& ui,
+                             const session::CommandInput& input, session::CommandReply& reply);
 
 // What the user is told when " Setdata to Plan" at the window's close did not write the design.
 inline constexpr std::string_view kCloseSetDwgFailed =
