@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <optional>
 
-#include "acad/log_text.h"
 #include "catalogue/column_values.h"
 #include "support/numbers.h"
 #include "tables/table_definitions.h"
@@ -369,7 +368,7 @@ void GridEditor::RenumberRows() {
 void GridEditor::InsertRow() {
   if (!MenuEnabled(MenuEntry::InsertRow)) return;
   if (kind_ == TableKind::diameter && grid_.Rows() - 2 >= model::NetworkTables::kMaxDiameterCount) {
-    context_.ui.message("The diameter table holds at most 20 rows.");
+    context_.feedback.ShowMessage("The diameter table holds at most 20 rows.");
     return;
   }
   if (grid_.Row() == grid_.Rows() - 1) {
@@ -524,7 +523,7 @@ bool GridEditor::Find(const std::string& searchText) {
   const std::int32_t row = Search(searchText, 0);
   if (row < 0) {
     const std::string heading = support::TrimRightText(grid_.Text(0, grid_.Col()));
-    context_.ui.message(searchText + "  in Col=" + heading + " Not Found");
+    context_.feedback.ShowMessage(searchText + "  in Col=" + heading + " Not Found");
     return false;
   }
   GoTo(row);
@@ -534,7 +533,7 @@ bool GridEditor::Find(const std::string& searchText) {
 bool GridEditor::Next(const std::string& searchText) {
   const std::int32_t row = Search(searchText, grid_.Row() + 1);
   if (row < 0) {
-    context_.ui.message("Not Found");
+    context_.feedback.ShowMessage("Not Found");
     return false;
   }
   GoTo(row);
@@ -561,7 +560,7 @@ std::string GridEditor::Info() {
   auto number = [](const std::optional<float>& v) { return v ? support::Str(*v) : std::string(); };
   const std::string message = "Rows=" + support::Str(s.rows) + "\nSum=" + support::Str(s.sum) +
                               "\nMax=" + number(s.max) + "\nMin=" + number(s.min);
-  context_.ui.message(message);
+  context_.feedback.ShowMessage(message);
   return message;
 }
 

@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <optional>
 
-#include "acad/log_text.h"
 #include "catalogue/column_values.h"
 #include "command/feedback.h"
 #include "support/encoding.h"
@@ -74,7 +73,7 @@ bool GridEditor::LineTable() const {
 }
 
 void GridEditor::Note(const std::string& note) {
-  if (loggedNotes_.insert(note).second) acad::LogText(context_.ui, note);
+  if (loggedNotes_.insert(note).second) context_.feedback.LogText(note);
 }
 
 // --- Filling ---------------------------------------------------------------------------------
@@ -238,7 +237,7 @@ void GridEditor::LoadAsbuilt() {
 void GridEditor::mnuout() {
   disabled_[static_cast<std::size_t>(MenuEntry::Copy)] = true;
   disabled_[static_cast<std::size_t>(MenuEntry::Cut)] = true;
-  acad::LogText(context_.ui, "Output");
+  context_.feedback.LogText("Output");
   const std::vector<int> codes = OutputColumns();
   LoadUnderOpenBox([&] {
     editRow_ = editCol_ = 1;

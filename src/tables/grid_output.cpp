@@ -6,7 +6,6 @@
 #include <optional>
 
 #include "acad/diameter_circles.h"
-#include "acad/log_text.h"
 #include "acad/sewer_records.h"
 #include "command/feedback.h"
 #include "support/disk_file.h"
@@ -45,7 +44,7 @@ void GridEditor::WriteOutputFiles() {
   const std::optional<std::filesystem::path> csv =
       ReportPath(context_.session.acadDoc, "csv", "Save the output table", context_.ui);
   if (!csv) {
-    acad::LogText(context_.ui, "The output table file and the depth report were not written.");
+    context_.feedback.LogText("The output table file and the depth report were not written.");
   } else if (WriteOutputFile(csv->string())) {
     WriteDepthReport(context_, std::filesystem::path(*csv).replace_extension(".out"));
   }
@@ -89,8 +88,8 @@ bool GridEditor::WriteOutputFile(const std::string& path) {
   if (!written) {
     const std::string message = "The output table file " + path +
                                 " could not be written; the depth report was not written.";
-    acad::LogText(context_.ui, message);
-    context_.ui.message(message);
+    context_.feedback.LogText(message);
+    context_.feedback.ShowMessage(message);
   }
   return written;
 }
