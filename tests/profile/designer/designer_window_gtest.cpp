@@ -284,12 +284,21 @@ TEST_F(DesignerWindowTest, ToolbarFollowsTheCommandTableAndAFailedCloseKeepsTheW
     EXPECT_EQ(b->toolTip().toStdString(), row.toolTip);
   }
 
+  // A DXF file that cannot be written: the message names it, the log says what to do.
+  const std::string missing = (settingsFile.parent_path() / "no-such-folder" / "p.dxf").string();
+  ui.expectSaveFile(missing);
+  ui.expectMessage(missing + ": cannot be written (No such file or directory)", ui::Answer::ok);
+  window->button("DXF")->click();
+  EXPECT_NE(Panel().logText().find("DXF: no file was written."), std::string::npos);
+
   session.drawing.LineObject(2)->Erase();
   ui.expectMessage(" Setdata to Plan", ui::Answer::yes);
   ui.expectMessage("Line 2 is no longer in the drawing. Run Get Data again.", ui::Answer::ok);
   ui.expectMessage(std::string(kCloseSetDwgFailed), ui::Answer::ok);
   window->close();
   EXPECT_TRUE(window->isVisible());
+  EXPECT_NE(Panel().logText().find("SetDWG: the design was not set to the plan."),
+            std::string::npos);
   ui.expectMessage(" Setdata to Plan", ui::Answer::no);
   window->close();
   EXPECT_FALSE(window->isVisible());

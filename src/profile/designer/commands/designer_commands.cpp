@@ -38,13 +38,20 @@ Outcome DeleteFormatBlocks(DesignerTools& tools) {
 
 using enum DesignerCommand;
 
-// command, caption, toolTip, run, drawingStep, undoName
+constexpr std::string_view kDxfNotWritten =
+    "DXF: no file was written. To write one, press DXF again and choose a file in a folder you "
+    "may write to.";
+constexpr std::string_view kDesignNotSet =
+    "SetDWG: the design was not set to the plan. Mend what the message said, then press SetDWG "
+    "again.";
+
+// command, caption, toolTip, run, drawingStep, undoName, stoppedAdvice
 constexpr DesignerRow kCommands[] = {
     {Config, "Config", {}},
     {Draw, "Draw", "Draw sheets in the drawing window", &OpenDrawFrame},
-    {Dxf, "DXF", "Make Dxf File", &WriteSheetDxf, true, "DXF"},
-    {SetDwg, "SetDWG", "Set data to Plan", &SetDesignToPlan, true, "SetDWG"},
-    {DxfAllSheets, {}, {}, &WriteAllSheetsDxf, true, "DXF"},
+    {Dxf, "DXF", "Make Dxf File", &WriteSheetDxf, true, "DXF", kDxfNotWritten},
+    {SetDwg, "SetDWG", "Set data to Plan", &SetDesignToPlan, true, "SetDWG", kDesignNotSet},
+    {DxfAllSheets, {}, {}, &WriteAllSheetsDxf, true, "DXF", kDxfNotWritten},
     {DeleteFormat, {}, {}, &DeleteFormatBlocks},
 };
 
@@ -77,6 +84,8 @@ Outcome RunDesignerCommand(const DesignerRow& row, DesignerTools& tools) {
     outcome = row.run(tools);
   }
   if (outcome == Outcome::Cancelled) command::LeaveReady(tools.feedback);
+  if (outcome == Outcome::Stopped && !row.stoppedAdvice.empty())
+    tools.feedback.LogText(row.stoppedAdvice);
   return outcome;
 }
 

@@ -44,8 +44,9 @@ using DesignerFunction = command::Outcome (*)(DesignerTools& tools);
 //   drawingStep   it runs as a drawing command: input held back while it runs, and what it
 //                 changes in the drawing one step of the drawing window's Undo named `undoName`
 //   undoName      that step's name
-// Every command tells the user itself what stopped it; its outcome decides what the window does
-// next.
+//   stoppedAdvice what is true and what to do next, logged when the command stopped (its own
+//                 message, if any, has said what went wrong)
+// The outcome also decides what the window does next.
 struct DesignerRow {
   DesignerCommand command;
   std::string_view caption = {};
@@ -53,6 +54,7 @@ struct DesignerRow {
   DesignerFunction run = nullptr;
   bool drawingStep = false;
   std::string_view undoName = {};
+  std::string_view stoppedAdvice = {};
 };
 
 // The rows, toolbar buttons first in their order along the toolbar.
