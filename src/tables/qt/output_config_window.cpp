@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <functional>
 
+#include "ui/service_feedback.h"
+
 namespace duvra::tables {
 
 namespace {
@@ -133,7 +135,7 @@ void OutputConfigWindow::WireButtons(const ConfigTwips& twips) {
     });
   };
   wire("Command1", "Add", twips(2280, 840, 855, 375), [this] {
-    if (!config_->Add()) ui_.message("Max Item=20");
+    if (!config_->Add()) ui::ServiceFeedback(ui_).ShowMessage("Max Item=20");
   });
   wire("Command2", "Remove", twips(2280, 1320, 855, 375), [this] { config_->Remove(); });
   wire("Command6", "default", twips(2280, 1800, 855, 375), [this] { config_->Default(); });
