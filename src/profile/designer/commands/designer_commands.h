@@ -72,8 +72,8 @@ command::Outcome ViewCommand(session::Session& session, ui::Service& ui,
 
 // What the user is told when " Setdata to Plan" at the window's close did not write the design.
 inline constexpr std::string_view kCloseSetDwgFailed =
-    "The design was not set to the plan, so the profile designer stays open. Mend what the last "
-    "message said and close it again, or answer No to \" Setdata to Plan\" to close it without "
-    "setting the data.";
+    "The design was not set to the plan, so the profile designer stays open. Mend what the "
+    "message before said and close it again; to close it without setting the data, answer No "
+    "when it asks.";
 
 }  // namespace duvra::profile::designer
