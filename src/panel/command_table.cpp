@@ -3,21 +3,16 @@
 #include <array>
 
 #include "acad/connect.h"
-#include "acad/diameter_table.h"
-#include "acad/project_choices.h"
-#include "acad/records.h"
 #include "acad/draw_plan.h"
 #include "acad/solve_drawing.h"
 #include "annotate/data_blocks.h"
 #include "annotate/direction_blocks.h"
 #include "annotate/ds_blocks.h"
 #include "annotate/set_data.h"
-#include "engine/branch_orders.h"
-#include "engine/data_check.h"
 #include "engine/quick_solve.h"
 #include "excel/get_excel.h"
+#include "excel/import_command.h"
 #include "excel/set_excel.h"
-#include "engine/solve.h"
 #include "netedit/edit_network.h"
 #include "netedit/lateral_ranking.h"
 #include "netedit/match_network.h"
@@ -31,13 +26,15 @@
 #include "plantools/manhole_texts.h"
 #include "plantools/main_line_copy.h"
 #include "plantools/sheet_index.h"
+#include "profile/designer/commands/designer_commands.h"
+#include "project/project_command.h"
 #include "project/project_record.h"
 #include "site/catchment_zones.h"
 #include "site/ground_elevation.h"
 #include "site/set_area.h"
 #include "site/set_package.h"
 #include "support/numbers.h"
-#include "tables/table_report.h"
+#include "tables/table_commands.h"
 
 namespace duvra::panel {
 
@@ -144,17 +141,6 @@ Outcome RunPackageScan(Session& s, ui::Service& ui, const CommandInput& in, Comm
   return scan.outcome;
 }
 
-// The criteria from the project record, then the project form.
-Outcome RunProject(Session& s, ui::Service& ui, const CommandInput&, CommandReply& out) {
-  auto context = s.Acad(ui);
-  const project::ProjectReadResult read = project::ReadProjectCriteria(context);
-  if (!read.showForm) return Outcome::Stopped;
-  if (read.diaSelect && *read.diaSelect >= 1 && *read.diaSelect <= acad::kDiaSelectCount)
-    out.chosenDiaSelect = *read.diaSelect;
-  out.showProjectForm = true;
-  return Outcome::Done;
-}
-
 // The loaded network into the drawing as plan lines, after the project record.
 // A refusal comes before the connection and the project record: the drawing stays as it was.
 Outcome RunDrawPlan(Session& s, ui::Service& ui, const CommandInput& in, CommandReply&) {
@@ -164,12 +150,6 @@ Outcome RunDrawPlan(Session& s, ui::Service& ui, const CommandInput& in, Command
   auto context = s.Acad(ui);
   if (!project::SetAcad(context)) return Outcome::Stopped;
   return acad::DrawPlan(context, request);
-}
-
-// The profile designer's window opens on the solved network.
-Outcome RunView(Session&, ui::Service&, const CommandInput&, CommandReply& out) {
-  out.showProfileDesigner = true;
-  return Outcome::Done;
 }
 
 Outcome RunSolve(Session& s, ui::Service& ui, const CommandInput& in, CommandReply& out) {
@@ -247,56 +227,6 @@ Outcome RunGetMh(Session& s, ui::Service& ui, const CommandInput& in, CommandRep
   return plantools::GetManholeNames(context, in.sewerLayer);
 }
 
-// The table window with the SEWER table.
-Outcome RunSewer(Session&, ui::Service&, const CommandInput&, CommandReply& out) {
-  out.showTable = session::TableRequest::sewer;
-  return Outcome::Done;
-}
-
-// The diameter table read again from the drawing, then shown in the table window.
-Outcome RunDiameter(Session& s, ui::Service& ui, const CommandInput&, CommandReply& out) {
-  acad::ReloadDiameterTable(s.drawing, s.network, ui);
-  out.showTable = session::TableRequest::diameter;
-  return Outcome::Done;
-}
-
-// The Output table (and its file beside the drawing) in the table window.
-Outcome RunOutput(Session&, ui::Service&, const CommandInput&, CommandReply& out) {
-  out.showTable = session::TableRequest::output;
-  return Outcome::Done;
-}
-
-// The table report beside the drawing.
-Outcome RunOutToFile(Session& s, ui::Service& ui, const CommandInput&, CommandReply&) {
-  auto context = s.Acad(ui);
-  return tables::WriteTableReport(context, model::StandardProgramFolders());
-}
-
-// The output configuration window.
-Outcome RunOutputConfig(Session&, ui::Service&, const CommandInput&, CommandReply& out) {
-  out.showOutputConfig = true;
-  return Outcome::Done;
-}
-
-// The data check, the solve and the branch order by lateral rank again, then the lateral table.
-Outcome RunLatral(Session& s, ui::Service& ui, const CommandInput&, CommandReply& out) {
-  auto context = s.Acad(ui);
-  auto engine = context.Engine();
-  engine.state.BeginCommand();
-  int dataChecked = 0;
-  if (const Outcome checked = engine::CheckNetworkData(engine, dataChecked);
-      checked != Outcome::Done) {
-    return checked;
-  }
-  if (const Outcome solved = engine::SolveNetwork(engine); solved == Outcome::Cancelled) {
-    return solved;
-  }
-  engine::OrderBranchesByColour(
-      engine, [&s](std::int32_t line) { return acad::LateralRank(s.drawing.LineObject(line)); });
-  out.showTable = session::TableRequest::lateral;
-  return Outcome::Done;
-}
-
 // A network from a workbook; the guide lights SEWER and Solve beside its own step.
 Outcome RunGetExcel(Session& s, ui::Service& ui, const CommandInput& in, CommandReply& out) {
   const Outcome outcome = excel::GetExcel(s, ui, in, out);
@@ -305,17 +235,6 @@ Outcome RunGetExcel(Session& s, ui::Service& ui, const CommandInput& in, Command
     out.firstPackageChosen = true;
   }
   return outcome;
-}
-
-// Opens the import window. The session works from sheet data only once an import completes.
-Outcome RunImportSyncron(Session&, ui::Service&, const CommandInput&, CommandReply& out) {
-  out.showImportForm = true;
-  return Outcome::Done;
-}
-
-Outcome RunCommand43(Session&, ui::Service&, const CommandInput&, CommandReply& out) {
-  out.showImportForm = true;
-  return Outcome::Done;
 }
 
 Outcome RunColorReset(Session& s, ui::Service& ui, const CommandInput& in, CommandReply&) {
@@ -348,12 +267,6 @@ Outcome RunAsbuiltDia(Session& s, ui::Service& ui, const CommandInput& in, Comma
   return plantools::CompareAsbuiltDiameters(context, in.sewerLayer);
 }
 
-// The as-built window; nothing else.
-Outcome RunAsbuilt(Session&, ui::Service&, const CommandInput&, CommandReply& out) {
-  out.showAsbuiltWindow = true;
-  return Outcome::Done;
-}
-
 Outcome RunCommand39(Session& s, ui::Service& ui, const CommandInput& in, CommandReply&) {
   auto context = s.Acad(ui);
   return plantools::CopyDesignToAsbuilt(context, in.sewerLayer);
@@ -380,7 +293,7 @@ constexpr CommandRow kCommands[] = {
     {SetPackage, 0, Need::drawing, {}, {}, &RunSetPackage},
     {PackageScan, 0, Need::drawing, {}, {}, &RunPackageScan},
     {GetData, 10, Need::drawing, {}, kLoadEnables, &LoadNetwork},
-    {Project, 11, Need::drawing, {}, {}, &RunProject, false},
+    {Project, 11, Need::drawing, {}, {}, &project::ProjectCommand, false},
     {DrawPlan, 19, Need::networkToDraw, {}, {}, &RunDrawPlan},
     {Solve, 14, Need::network, {}, kResultSet, &RunSolve},
     {Qsolve, 0, Need::network, {}, kQuickSolveResults, &RunQuickSolve},
@@ -389,7 +302,7 @@ constexpr CommandRow kCommands[] = {
     {DsBlock, 0, Need::lines, {}, {}, &RunDsBlock},
     {SetDataBlock, 0, Need::lines, {}, {}, &RunSetDataBlock},
     {Latname, 0, Need::nothing, {}, {}, &RunLatname, false},
-    {View, 15, Need::solvedNetwork, {}, {}, &RunView, false},
+    {View, 15, Need::solvedNetwork, {}, {}, &profile::designer::ViewCommand, false},
     {Main, 0, Need::network, {}, {}, &RunMain},
     {SetLength, 0, Need::drawing, {}, {}, &RunSetLength},
     {ErrDisplay, 0, Need::drawing, {}, {}, &RunErrDisplay},
@@ -397,12 +310,12 @@ constexpr CommandRow kCommands[] = {
     {DataReset, 0, Need::drawing, kEditingInvalidated, {}, &RunDataReset},
     {UpdateDwg, 0, Need::drawing, kEditingInvalidated, {}, &RunUpdateDwg},
     {GetMh, 3, Need::drawing, {}, {}, &RunGetMh},
-    {Sewer, 13, Need::network, {}, {}, &RunSewer, false},
-    {Diameter, 12, Need::drawing, {}, {}, &RunDiameter, false},
-    {Output, 16, Need::network, {}, {}, &RunOutput, false},
-    {Latral, 0, Need::network, {}, {}, &RunLatral},
-    {OutToFile, 0, Need::drawing, {}, {}, &RunOutToFile},
-    {OutToFileBrowse, 0, Need::nothing, {}, {}, &RunOutputConfig, false},
+    {Sewer, 13, Need::network, {}, {}, &tables::SewerTableCommand, false},
+    {Diameter, 12, Need::drawing, {}, {}, &tables::DiameterTableCommand, false},
+    {Output, 16, Need::network, {}, {}, &tables::OutputTableCommand, false},
+    {Latral, 0, Need::network, {}, {}, &tables::LateralTableCommand},
+    {OutToFile, 0, Need::drawing, {}, {}, &tables::TableReportCommand},
+    {OutToFileBrowse, 0, Need::nothing, {}, {}, &tables::OutputConfigCommand, false},
     {GetExcel,
      17,
      Need::nothing,
@@ -413,8 +326,14 @@ constexpr CommandRow kCommands[] = {
      false,
      {},
      kWorkbookLoadDisables},
-    {ImportSyncron, 18, Need::nothing, {}, kImportWindowEnables, &RunImportSyncron, false},
-    {Command43, 0, Need::nothing, {}, {}, &RunCommand43, false},
+    {ImportSyncron,
+     18,
+     Need::nothing,
+     {},
+     kImportWindowEnables,
+     &excel::ImportWindowCommand,
+     false},
+    {Command43, 0, Need::nothing, {}, {}, &excel::ImportWindowCommand, false},
     {ColorReset, 0, Need::drawing, {}, {}, &RunColorReset},
     {C, 0, Need::lines, {}, {}, &RunC},
     {ColorZone, 0, Need::drawing, {}, {}, &RunColorZone},
@@ -423,7 +342,7 @@ constexpr CommandRow kCommands[] = {
     {CInv, 0, Need::drawing, {}, {}, &RunCInv},
     {AsbuiltDia, 0, Need::drawing, {}, {}, &RunAsbuiltDia},
     {Command39, 0, Need::drawing, {}, {}, &RunCommand39},
-    {Asbuilt, 0, Need::nothing, {}, {}, &RunAsbuilt, false},
+    {Asbuilt, 0, Need::nothing, {}, {}, &tables::AsbuiltTableCommand, false},
     {Simulate, 21, Need::nothing, {}, {}, nullptr, false},
     {TextWindow, 0, Need::nothing, {}, {}, nullptr, false},
 };

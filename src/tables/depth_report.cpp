@@ -4,7 +4,6 @@
 #include <array>
 #include <string>
 
-#include "acad/log_text.h"
 #include "cad/document.h"
 #include "engine/depth_bands.h"
 #include "engine/hydraulics.h"
@@ -77,7 +76,7 @@ command::Outcome WriteDepthReport(acad::AcadContext& context) {
 command::Outcome WriteDepthReport(acad::AcadContext& context, const std::filesystem::path& path) {
   if (context.panel.excelMode != 0) return command::Outcome::Done;
   TextReport report(path);
-  acad::LogText(context.ui, "Length of Pipe in Depth :");
+  context.feedback.LogText("Length of Pipe in Depth :");
 
   model::NetworkTables& network = context.network;
   const std::int32_t rows =
@@ -101,8 +100,8 @@ command::Outcome WriteDepthReport(acad::AcadContext& context, const std::filesys
       if (split.measured) {
         AddNewLine(row, split, line.length);
       } else {
-        acad::LogText(context.ui, "Line " + std::to_string(i) +
-                                      " has no length: it is left out of the depth bands.");
+        context.feedback.LogText("Line " + std::to_string(i) +
+                                 " has no length: it is left out of the depth bands.");
         row.depthTotals[kTotalLength] += line.length;
       }
     } else if (existing) {
@@ -119,17 +118,16 @@ command::Outcome WriteDepthReport(acad::AcadContext& context, const std::filesys
       const float length = row.depthTotals[kBandLength + b];
       if (length > 0.0f) means[b] = row.depthTotals[kBandDepthSum + b] / length;
     }
-    acad::LogText(context.ui,
-                  "Dia = " + support::NumberText(row.diameter) +
-                      "           Base Depth(m)= " + support::NumberText(row.baseDepth));
+    context.feedback.LogText("Dia = " + support::NumberText(row.diameter) +
+                             "           Base Depth(m)= " + support::NumberText(row.baseDepth));
     for (int b = 0; b < kBands; ++b) {
       if (means[b] > 0.0f) {
-        acad::LogText(context.ui, "L=" + support::FormatFixed(row.depthTotals[kBandLength + b], 0) +
-                                      " Depth=" + support::FormatFixed(means[b], 2));
+        context.feedback.LogText("L=" + support::FormatFixed(row.depthTotals[kBandLength + b], 0) +
+                                 " Depth=" + support::FormatFixed(means[b], 2));
       }
     }
-    acad::LogText(context.ui, "Total Len" + support::NumberText(row.diameter) + "= " +
-                                  support::NumberText(row.depthTotals[kTotalLength]) + " m");
+    context.feedback.LogText("Total Len" + support::NumberText(row.diameter) + "= " +
+                             support::NumberText(row.depthTotals[kTotalLength]) + " m");
 
     report.Number(row.diameter).NextZone().Number(row.baseDepth);
     for (int b = 0; b < kBands; ++b) report.NextZone().Number(row.depthTotals[kBandLength + b]);
@@ -142,8 +140,8 @@ command::Outcome WriteDepthReport(acad::AcadContext& context, const std::filesys
   }
   report.FormFeed();
   if (const std::string failure = report.Commit(); !failure.empty()) {
-    acad::LogText(context.ui, failure);
-    context.ui.message(failure);
+    context.feedback.LogText(failure);
+    context.feedback.ShowMessage(failure);
     return command::Outcome::StoppedBecause(failure);
   }
   return command::Outcome::Done;

@@ -19,36 +19,9 @@
 #include "model/settings.h"
 #include "tables/grid.h"
 #include "tables/profile_viewer.h"
+#include "tables/table_definitions.h"
 
 namespace duvra::tables {
-
-enum class TableKind : std::int16_t {
-  none = 0,
-  line = 1,  // SEWER and the report tables
-  diameter = 2,
-  output = 3,
-  lateral = 4,
-  asbuilt = 5,
-};
-
-// The editor's buttons, in their order along its top.
-enum class GridButton {
-  Edit,       // "EDIT"
-  SetExcel,   // "Set EXCEL"
-  Info,       // "Info"
-  MainTable,  // "<"
-  T1,
-  T2,
-  T3,
-  T4,
-  T5,
-  Custom,     // ">"
-  Configure,  // "--"
-  Find,
-  Next,
-  Asbuilt,
-};
-inline constexpr int kGridButtonCount = 14;
 
 // The Edit menu's entries (separators left out).
 enum class MenuEntry { Undo, Cut, Copy, Paste, Delete, Function, InsertRow, RemoveRow };
@@ -213,6 +186,7 @@ class GridEditor {
   const std::set<std::string>& LoggedNotes() const { return loggedNotes_; }
 
  private:
+  static constexpr std::int32_t kFirstDataRow = Grid::kFixedRows;
   struct Filling {
     TableKind kind;
     std::vector<int> codes;  // of grid columns 1..
@@ -232,6 +206,9 @@ class GridEditor {
   std::string Value(int code, std::int32_t record);
   // The text of a cell of the loaded table: the running number, or the record's value.
   std::string CellText(std::int32_t row, std::int32_t col);
+  // The Output table's file and depth report, where the user chooses when the drawing was never
+  // saved.
+  void WriteOutputFiles();
   // False when the file was not written (the log and a message say so).
   bool WriteOutputFile(const std::string& path);
 

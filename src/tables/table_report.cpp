@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "acad/drawing_helpers.h"
-#include "acad/log_text.h"
 #include "catalogue/column_item.h"
 #include "catalogue/column_values.h"
 #include "cad/dictionary.h"
@@ -285,10 +284,10 @@ command::Outcome WriteTableReport(acad::AcadContext& context,
                                   const model::ProgramFolders& folders) {
   cad::Document* drawing = context.session.acadDoc;
   if (drawing == nullptr || drawing->IsClosed()) {
-    context.ui.message("No drawing is open.");
+    context.feedback.ShowMessage("No drawing is open.");
     return command::Outcome::StoppedBecause("no drawing");
   }
-  acad::LogText(context.ui, "Set outdata to file " + ReportFileName(drawing->Name(), "prn"));
+  context.feedback.LogText("Set outdata to file " + ReportFileName(drawing->Name(), "prn"));
 
   // The lists as applied: the session's settings file's when it holds them, else those in
   // memory.
@@ -299,7 +298,7 @@ command::Outcome WriteTableReport(acad::AcadContext& context,
     const model::SettingsFileRead read = model::ReadSettingsFile(location.readFrom, 0);
     if (!read.image) {
       context.feedback.SetProgress(0);
-      context.ui.message(read.message);
+      context.feedback.ShowMessage(read.message);
       return command::Outcome::StoppedBecause(read.message);
     }
     if (read.image->SlotCount() >= model::kFirstColumnListSlot + model::kColumnListCount - 1) {
@@ -320,7 +319,7 @@ command::Outcome WriteTableReport(acad::AcadContext& context,
         "The report tables have no columns. Choose them with the \"..\" button beside "
         "\"Out To file\"; no report was written.";
     context.feedback.SetProgress(0);
-    context.ui.message(missing);
+    context.feedback.ShowMessage(missing);
     return command::Outcome::StoppedBecause(missing);
   }
 
@@ -343,11 +342,11 @@ command::Outcome WriteTableReport(acad::AcadContext& context,
   const std::string failure = report.Commit();
   context.feedback.SetProgress(0);
   if (!failure.empty()) {
-    acad::LogText(context.ui, failure);
-    context.ui.message(failure);
+    context.feedback.LogText(failure);
+    context.feedback.ShowMessage(failure);
     return command::Outcome::StoppedBecause(failure);
   }
-  acad::LogText(context.ui, "Out to file...");
+  context.feedback.LogText("Out to file...");
   return command::Outcome::Done;
 }
 

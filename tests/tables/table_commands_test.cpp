@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include "excel/import_command.h"
 #include "panel/command_table.h"
+#include "profile/designer/commands/designer_commands.h"
+#include "project/project_command.h"
+#include "tables/table_commands.h"
 #include "session/session.h"
 #include "ui/testing/scripted_service.h"
 
@@ -56,6 +60,28 @@ TEST(TableCommands, RowsOfTheTableButtons) {
   EXPECT_EQ(panel::FindCommand(Control::OutToFileBrowse)->run(session, ui, {}, configReply),
             command::Outcome::Done);
   EXPECT_TRUE(configReply.showOutputConfig);
+}
+
+// The buttons whose work opens a window run the function of the subsystem that owns the work.
+TEST(TableCommands, WindowButtonsRunTheirSubsystemsFunctions) {
+  const std::pair<Control, session::CommandFunction> cases[] = {
+      {Control::View, &profile::designer::ViewCommand},
+      {Control::Sewer, &SewerTableCommand},
+      {Control::Diameter, &DiameterTableCommand},
+      {Control::Output, &OutputTableCommand},
+      {Control::Latral, &LateralTableCommand},
+      {Control::OutToFile, &TableReportCommand},
+      {Control::OutToFileBrowse, &OutputConfigCommand},
+      {Control::Asbuilt, &AsbuiltTableCommand},
+      {Control::Project, &project::ProjectCommand},
+      {Control::ImportSyncron, &excel::ImportWindowCommand},
+      {Control::Command43, &excel::ImportWindowCommand},
+  };
+  for (const auto& [control, function] : cases) {
+    const panel::CommandRow* row = panel::FindCommand(control);
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->run, function) << static_cast<int>(control);
+  }
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 
 #include "sheet/xlsx_reader.h"
 #include "support/numbers.h"
+#include "ui/service_feedback.h"
 
 namespace duvra::excel {
 
@@ -159,7 +160,7 @@ void ImportWindow::ChooseClicked() {
 void ImportWindow::SaveClicked() {
   const std::string failure =
       SaveColumnMap(ShownMap(), folders_, ui::AskBeforeReplacingReadOnly(ui_));
-  ui_.message(failure.empty() ? std::string(kColumnMapSaved) : failure);
+  ui::ServiceFeedback(ui_).ShowMessage(failure.empty() ? std::string(kColumnMapSaved) : failure);
 }
 
 void ImportWindow::OkClicked() {

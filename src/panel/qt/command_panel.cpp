@@ -7,6 +7,7 @@
 #include "tables/qt/asbuilt_window.h"
 #include "tables/qt/output_config_window.h"
 #include "tables/qt/table_window.h"
+#include "tables/table_commands.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -61,6 +62,13 @@ QString Q(std::string_view text) {
 }
 
 std::string S(const QString& text) { return text.toUtf8().toStdString(); }
+
+QFont BoldArial(double points) {
+  QFont bold(QStringLiteral("Arial"));
+  bold.setPointSizeF(points);
+  bold.setBold(true);
+  return bold;
+}
 
 // The log box keeps "\r\n" line ends in its text; the widget shows plain line feeds.
 QString ShownLog(std::string_view text) {
@@ -165,88 +173,82 @@ void CommandPanel::buildControls() {
 }
 
 void CommandPanel::buildFields() {
-  auto addCombo = [this](Field field, bool editable) {
-    auto* combo = new QComboBox(this);
-    combo->setEditable(editable);
-    combo->setInsertPolicy(QComboBox::NoInsert);
-    connect(combo, &QComboBox::activated, this, [this, field] { controller_->listChosen(field); });
-    fields_[field] = combo;
-    return combo;
-  };
   for (const auto& spec : FieldSpecs()) {
-    QWidget* widget = nullptr;
-    switch (spec.id) {
-      case Field::UpToDown: {
-        auto* box = new QCheckBox(QStringLiteral("Up to Down"), this);
-        connect(box, &QCheckBox::clicked, this,
-                [this](bool ticked) { controller_->upToDownClicked(ticked); });
-        widget = box;
-        fields_[spec.id] = box;
-        break;
-      }
-      case Field::DiaSelect: widget = addCombo(spec.id, false); break;
-      case Field::SystemList: {
-        auto* combo = addCombo(spec.id, true);
-        QFont bold(QStringLiteral("Arial"));
-        bold.setPointSizeF(8.25);
-        bold.setBold(true);
-        combo->setFont(bold);
-        connect(combo->lineEdit(), &QLineEdit::textEdited, this,
-                [this] { controller_->systemTextTyped(); });
-        widget = combo;
-        break;
-      }
-      case Field::SewerLayer:
-      case Field::ActiveDocument:
-      case Field::LatnameOption:
-      case Field::MhnameOption:
-      case Field::PackageList:
-      case Field::HiddenList:
-      case Field::SelectList: widget = addCombo(spec.id, true); break;
-      case Field::ValueBox:
-      case Field::InvertBase: {
-        auto* edit = new QLineEdit(
-            spec.id == Field::ValueBox ? QStringLiteral("20") : QStringLiteral("0"), this);
-        fields_[spec.id] = edit;
-        widget = edit;
-        break;
-      }
-      case Field::LogBox:
-        log_ = new QPlainTextEdit(this);
-        log_->setReadOnly(true);
-        log_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-        log_->setBackgroundRole(QPalette::Midlight);
-        fields_[spec.id] = log_;
-        widget = log_;
-        break;
-      case Field::ProgressBar:
-        progress_ = new QProgressBar(this);
-        progress_->setRange(0, 100);
-        progress_->setValue(0);
-        progress_->setTextVisible(false);
-        fields_[spec.id] = progress_;
-        widget = progress_;
-        break;
-      case Field::StatusBar: continue;  // built with its panels
-    }
-    widget->setObjectName(Q(spec.name));
-    if (!spec.label.empty()) {
-      auto* label = new QLabel(Q(spec.label), this);
-      if (spec.id == Field::SystemList) {
-        QFont bold(QStringLiteral("Arial"));
-        bold.setPointSizeF(9.75);
-        bold.setBold(true);
-        label->setFont(bold);
-      }
-      label->lower();
-      labels_.push_back({label, LabelRoom(spec)});
-    }
+    if (spec.id == Field::StatusBar) continue;  // built with its panels
+    makeField(spec.id)->setObjectName(Q(spec.name));
+    if (!spec.label.empty()) addFieldLabel(spec);
   }
   fields_[Field::HiddenList]->hide();
   list(Field::SelectList)->setPlaceholderText(QStringLiteral("Combo7"));
   list(Field::ActiveDocument)->setEditText(QStringLiteral(" "));
   list(Field::ActiveDocument)->installEventFilter(this);
   for (auto* highlight : highlights_) highlight->lower();
+}
+
+QComboBox* CommandPanel::addCombo(Field field, bool editable) {
+  auto* combo = new QComboBox(this);
+  combo->setEditable(editable);
+  combo->setInsertPolicy(QComboBox::NoInsert);
+  connect(combo, &QComboBox::activated, this, [this, field] { controller_->listChosen(field); });
+  fields_[field] = combo;
+  return combo;
+}
+
+QWidget* CommandPanel::makeField(Field field) {
+  switch (field) {
+    case Field::UpToDown: {
+      auto* box = new QCheckBox(QStringLiteral("Up to Down"), this);
+      connect(box, &QCheckBox::clicked, this,
+              [this](bool ticked) { controller_->upToDownClicked(ticked); });
+      fields_[field] = box;
+      return box;
+    }
+    case Field::DiaSelect: return addCombo(field, false);
+    case Field::SystemList: {
+      auto* combo = addCombo(field, true);
+      combo->setFont(BoldArial(8.25));
+      connect(combo->lineEdit(), &QLineEdit::textEdited, this,
+              [this] { controller_->systemTextTyped(); });
+      return combo;
+    }
+    case Field::ValueBox:
+    case Field::InvertBase: {
+      auto* edit = new QLineEdit(
+          field == Field::ValueBox ? QStringLiteral("20") : QStringLiteral("0"), this);
+      fields_[field] = edit;
+      return edit;
+    }
+    case Field::LogBox:
+      log_ = new QPlainTextEdit(this);
+      log_->setReadOnly(true);
+      log_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+      log_->setBackgroundRole(QPalette::Midlight);
+      fields_[field] = log_;
+      return log_;
+    case Field::ProgressBar:
+      progress_ = new QProgressBar(this);
+      progress_->setRange(0, 100);
+      progress_->setValue(0);
+      progress_->setTextVisible(false);
+      fields_[field] = progress_;
+      return progress_;
+    case Field::SewerLayer:
+    case Field::ActiveDocument:
+    case Field::LatnameOption:
+    case Field::MhnameOption:
+    case Field::PackageList:
+    case Field::HiddenList:
+    case Field::SelectList: return addCombo(field, true);
+    case Field::StatusBar: break;  // built with its panels
+  }
+  return nullptr;
+}
+
+void CommandPanel::addFieldLabel(const FieldSpec& spec) {
+  auto* label = new QLabel(Q(spec.label), this);
+  if (spec.id == Field::SystemList) label->setFont(BoldArial(9.75));
+  label->lower();
+  labels_.push_back({label, LabelRoom(spec)});
 }
 
 void CommandPanel::buildStatusBar() {
@@ -558,29 +560,19 @@ void CommandPanel::showTable(session::TableRequest table) {
     window->control().onConfigure = [this] { showOutputConfig(); };
     tableWindow_ = window;
   }
-  tables::GridEditor& editor = window->editor();
-  HeaderCaptions captions = InitialHeaderCaptions();
-  for (int i = 0; i < kHeaderLabelCount; ++i) {
-    captions[static_cast<std::size_t>(i)] = window->headerLabel(i).text().toStdString();
-  }
-  switch (table) {
-    case TableRequest::sewer:
-      editor.mnusewer();
-      editor.MakeUndoBuffer();
-      controller_->topofout(captions);
-      window->SetHeaderCaptions(captions);
-      break;
-    case TableRequest::diameter:
-      editor.mnudia();
-      window->SetHeaderCaption(1, "");
-      break;
-    case TableRequest::output:
-      editor.mnuout();
-      controller_->topofout(captions);
-      window->SetHeaderCaptions(captions);
-      break;
-    case TableRequest::lateral: editor.mnulatral(); break;
-    case TableRequest::none: return;
+  if (table == TableRequest::none) return;
+  tables::LoadRequestedTable(window->editor(), table);
+  // The SEWER and Output tables show the report header above them; the diameter table leaves its
+  // second caption empty.
+  if (table == TableRequest::sewer || table == TableRequest::output) {
+    HeaderCaptions captions = InitialHeaderCaptions();
+    for (int i = 0; i < kHeaderLabelCount; ++i) {
+      captions[static_cast<std::size_t>(i)] = window->headerLabel(i).text().toStdString();
+    }
+    controller_->topofout(captions);
+    window->SetHeaderCaptions(captions);
+  } else if (table == TableRequest::diameter) {
+    window->SetHeaderCaption(1, "");
   }
   window->show();
   window->raise();

@@ -116,6 +116,9 @@ class CommandPanel final : public QWidget,
  private:
   void buildControls();
   void buildFields();
+  QWidget* makeField(Field field);
+  QComboBox* addCombo(Field field, bool editable);
+  void addFieldLabel(const FieldSpec& spec);
   void buildStatusBar();
   void relayout();
   void placeLowerPart();

@@ -88,6 +88,32 @@ MainWindow::MainWindow(session::Session& session, ui::Service& ui, QWidget* pare
   layout->addWidget(content_, 1);
   buildMenus();
 
+  buildSplash();
+  panel_ = new CommandPanel(session, ui, content_);
+  panel_->setObjectName(QStringLiteral("VUZAZEV11"));
+  panel_->move(TwipScale().px(240), TwipScale().py(240));
+  panel_->hide();
+  connect(panel_, &CommandPanel::reshape, this, &MainWindow::showGuide);
+  connect(panel_, &CommandPanel::heightChange, this, &MainWindow::setHeightTwips);
+  buildStepRow();
+  buildGuide();
+
+  // The smallest scale at which every caption shows whole at the desktop's font.
+  fitScale_ = 1.0;
+  while (fitScale_ < kMaxFitScale && !captionsFit(fitScale_)) fitScale_ += kFitScaleStep;
+  scale_ = TwipScale(fitScale_, fitScale_);
+  relayout();
+  const QSize content = naturalContentSize();
+  resize(content.width(), content.height() + menuBar_->sizeHint().height());
+
+  // Start-up: step 0 of the guide.
+  session_.panel.lastStep = 15;
+  session_.panel.currentStep = 0;
+  showGuide();
+}
+
+// The splash of step 0 (the program's name, drawn here) and the border around the panel.
+void MainWindow::buildSplash() {
   // Splash of step 0: the program's name, drawn here.
   auto* splash = new QLabel(QStringLiteral("DUVRA"), content_);
   splash->setObjectName(QStringLiteral("Picture1"));
@@ -106,14 +132,11 @@ MainWindow::MainWindow(session::Session& session, ui::Service& ui, QWidget* pare
   border->setForegroundRole(QPalette::Highlight);
   place(border, {120, 120, PanelWidth() + 240, PanelHeight() + 240});
   border->lower();
+}
 
-  panel_ = new CommandPanel(session, ui, content_);
-  panel_->setObjectName(QStringLiteral("VUZAZEV11"));
-  panel_->move(TwipScale().px(240), TwipScale().py(240));
-  panel_->hide();
-  connect(panel_, &CommandPanel::reshape, this, &MainWindow::showGuide);
-  connect(panel_, &CommandPanel::heightChange, this, &MainWindow::setHeightTwips);
-
+// The guide's row: "<<  Previous", the step caption, ">>       Next", the guide label, and the
+// hidden "On Top" toggle.
+void MainWindow::buildStepRow() {
   const int row = GuideRowTop();
   previous_ = new WrappingButton(QStringLiteral("<<  Previous"), content_);
   previous_->setObjectName(QStringLiteral("Command2"));
@@ -156,21 +179,6 @@ MainWindow::MainWindow(session::Session& session, ui::Service& ui, QWidget* pare
       NotOnTop(*this);
     }
   });
-
-  buildGuide();
-
-  // The smallest scale at which every caption shows whole at the desktop's font.
-  fitScale_ = 1.0;
-  while (fitScale_ < kMaxFitScale && !captionsFit(fitScale_)) fitScale_ += kFitScaleStep;
-  scale_ = TwipScale(fitScale_, fitScale_);
-  relayout();
-  const QSize content = naturalContentSize();
-  resize(content.width(), content.height() + menuBar_->sizeHint().height());
-
-  // Start-up: step 0 of the guide.
-  session_.panel.lastStep = 15;
-  session_.panel.currentStep = 0;
-  showGuide();
 }
 
 void MainWindow::place(QWidget* widget, TwipRect where) { placed_.push_back({widget, where}); }

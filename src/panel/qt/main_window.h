@@ -97,6 +97,8 @@ class MainWindow final : public QWidget {
     TwipRect place;
   };
   void buildMenus();
+  void buildSplash();
+  void buildStepRow();
   void buildGuide();
   void setHeightTwips(float heightTwips);
   void place(QWidget* widget, TwipRect place);

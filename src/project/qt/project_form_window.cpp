@@ -35,6 +35,35 @@ ProjectFormWindow::ProjectFormWindow(acad::AcadContext context, model::ProgramFo
   for (const char* caption : kTabCaptions) tabs_->addTab(QString::fromUtf8(caption));
   layout->addWidget(tabs_);
 
+  BuildPageFrame();
+  layout->addWidget(pageFrame_);
+  BuildOptionFrame();
+  layout->addWidget(optionFrame_);
+  closeButton_ = new QPushButton(QStringLiteral("Close"), this);
+  layout->addWidget(closeButton_, 0, Qt::AlignRight);
+
+  connect(tabs_, &QTabBar::tabBarClicked, this, [this](int index) { TabChosen(index); });
+  connect(pickButton_, &QPushButton::clicked, this, [this] {
+    ReadWidgets();
+    form_->Pick();
+    ShowForm();
+  });
+  connect(viewButton_, &QPushButton::clicked, this, [this] {
+    ReadWidgets();
+    if (form_->View()) {
+      tableWindow_->ShowTable();
+      tableWindow_->show();
+      tableWindow_->raise();
+    }
+  });
+  connect(closeButton_, &QPushButton::clicked, this, [this] { close(); });
+  // A tab strip always shows one tab chosen, the first on opening: its page shows with it, as
+  // if the user had chosen it, and is not left empty until another tab is visited.
+  TabChosen(tabs_->currentIndex());
+}
+
+// The simple pages' frame: its rows of a label and a box, and "Pick".
+void ProjectFormWindow::BuildPageFrame() {
   pageFrame_ = new QGroupBox(this);
   auto* pageGrid = new QGridLayout(pageFrame_);
   for (int i = 0; i < kPageRows; ++i) {
@@ -45,8 +74,10 @@ ProjectFormWindow::ProjectFormWindow(acad::AcadContext context, model::ProgramFo
   }
   pickButton_ = new QPushButton(QStringLiteral("Pick"), pageFrame_);
   pageGrid->addWidget(pickButton_, kPageRows, 1);
-  layout->addWidget(pageFrame_);
+}
 
+// The option pages' frame: the mode buttons, the value boxes, "View" and "Qmax1 option".
+void ProjectFormWindow::BuildOptionFrame() {
   optionFrame_ = new QGroupBox(this);
   auto* optionGrid = new QGridLayout(optionFrame_);
   auto* modeGroup = new QButtonGroup(this);
@@ -78,29 +109,6 @@ ProjectFormWindow::ProjectFormWindow(acad::AcadContext context, model::ProgramFo
     qmaxLayout->addWidget(qmaxButtons_[k]);
   }
   optionGrid->addWidget(qmaxFrame_, kModeOptions + 4, 0, 1, 4);
-  layout->addWidget(optionFrame_);
-
-  closeButton_ = new QPushButton(QStringLiteral("Close"), this);
-  layout->addWidget(closeButton_, 0, Qt::AlignRight);
-
-  connect(tabs_, &QTabBar::tabBarClicked, this, [this](int index) { TabChosen(index); });
-  connect(pickButton_, &QPushButton::clicked, this, [this] {
-    ReadWidgets();
-    form_->Pick();
-    ShowForm();
-  });
-  connect(viewButton_, &QPushButton::clicked, this, [this] {
-    ReadWidgets();
-    if (form_->View()) {
-      tableWindow_->ShowTable();
-      tableWindow_->show();
-      tableWindow_->raise();
-    }
-  });
-  connect(closeButton_, &QPushButton::clicked, this, [this] { close(); });
-  // A tab strip always shows one tab chosen, the first on opening: its page shows with it, as
-  // if the user had chosen it, and is not left empty until another tab is visited.
-  TabChosen(tabs_->currentIndex());
 }
 
 ProjectFormWindow::~ProjectFormWindow() = default;

@@ -49,6 +49,8 @@ class ProjectFormWindow final : public QWidget {
   void closeEvent(QCloseEvent* event) override;
 
  private:
+  void BuildPageFrame();
+  void BuildOptionFrame();
   void ReadWidgets();
   void ShowForm();
   void TabChosen(int index);

@@ -221,7 +221,34 @@ GridControl::GridControl(acad::AcadContext context, const model::ProgramFolders*
 
   auto* body = new QHBoxLayout;
   body->setSpacing(4);
-  view_ = new QTableView(control);
+  BuildView();
+  body->addWidget(view_, 3);
+  BuildViewer();
+  // The viewer stands at the top of its quarter, no taller than its greatest height.
+  auto* viewerColumn = new QVBoxLayout;
+  viewerColumn->addWidget(viewerPane_, 1);
+  viewerColumn->addStretch(0);
+  body->addLayout(viewerColumn, 1);
+  controlLayout->addLayout(body, 1);
+
+  box_ = new QLineEdit(view_->viewport());
+  box_->setObjectName("txtEdit");
+  box_->hide();
+  box_->installEventFilter(this);
+  view_->verticalHeader()->setDefaultSectionSize(box_->sizeHint().height());
+
+  BuildMenu();
+  BuildFunctionFrame();
+  ConnectEditor();
+  ConnectView();
+  editor_->viewer().Resize(true);
+  zoomBar_->setValue(editor_->viewer().Zoom());
+  UpdateControls();
+}
+
+// The grid's view, which shows the editor's grid through its table model.
+void GridControl::BuildView() {
+  view_ = new QTableView(this);
   view_->setObjectName("MSFlexGrid1");
   view_->setToolTip("click for Input");
   model_ = new GridTableModel(editor_->grid(), view_);
@@ -233,9 +260,12 @@ GridControl::GridControl(acad::AcadContext context, const model::ProgramFolders*
   view_->verticalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   view_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
   view_->setContextMenuPolicy(Qt::CustomContextMenu);
-  body->addWidget(view_, 3);
+}
 
-  viewerPane_ = new QWidget(control);
+// The profile viewer: its zoom bar, its picture and the picture's pan bars; hidden until the
+// as-built table shows.
+void GridControl::BuildViewer() {
+  viewerPane_ = new QWidget(this);
   viewerPane_->setObjectName("view1");
   auto* viewerLayout = new QVBoxLayout(viewerPane_);
   viewerLayout->setContentsMargins(0, 0, 0, 0);
@@ -273,22 +303,10 @@ GridControl::GridControl(acad::AcadContext context, const model::ProgramFolders*
           [this](int value) { editor_->viewer().SetHorizontalBar(value); });
   viewerPane_->hide();
   SetViewerMaxHeight(6000 / kTwipsPerPixel);
-  // The viewer stands at the top of its quarter, no taller than its greatest height.
-  auto* viewerColumn = new QVBoxLayout;
-  viewerColumn->addWidget(viewerPane_, 1);
-  viewerColumn->addStretch(0);
-  body->addLayout(viewerColumn, 1);
-  controlLayout->addLayout(body, 1);
+}
 
-  box_ = new QLineEdit(view_->viewport());
-  box_->setObjectName("txtEdit");
-  box_->hide();
-  box_->installEventFilter(this);
-  view_->verticalHeader()->setDefaultSectionSize(box_->sizeHint().height());
-
-  BuildMenu();
-  BuildFunctionFrame();
-
+// What the editor asks of the window.
+void GridControl::ConnectEditor() {
   Grid& grid = editor_->grid();
   grid.onReset = [this] { model_->Reset(); };
   grid.onCellChanged = [this](std::int32_t r, std::int32_t c) { model_->CellChanged(r, c); };
@@ -305,7 +323,10 @@ GridControl::GridControl(acad::AcadContext context, const model::ProgramFolders*
     const QRect cell = view_->visualRect(model_->index(row - kRowOffset, col - kColOffset));
     return cell.isValid() && view_->viewport()->rect().contains(cell);
   };
+}
 
+// The user's actions in the view, the edit box and the zoom bar, passed on to the editor.
+void GridControl::ConnectView() {
   connect(view_->selectionModel(), &QItemSelectionModel::currentChanged, this,
           [this](const QModelIndex& current) { CurrentChanged(current); });
   connect(view_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
@@ -321,9 +342,6 @@ GridControl::GridControl(acad::AcadContext context, const model::ProgramFolders*
           [this](const QString& text) { editor_->editBox().text = text.toStdString(); });
   connect(zoomBar_, &QScrollBar::valueChanged, this,
           [this](int value) { editor_->viewer().SetZoom(value); });
-  editor_->viewer().Resize(true);
-  zoomBar_->setValue(editor_->viewer().Zoom());
-  UpdateControls();
 }
 
 GridControl::~GridControl() {

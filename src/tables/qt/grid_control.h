@@ -113,6 +113,10 @@ class GridControl : public QWidget {
   void BuildButtons(QWidget* bar);
   void BuildMenu();
   void BuildFunctionFrame();
+  void BuildView();
+  void BuildViewer();
+  void ConnectEditor();
+  void ConnectView();
   void UpdateControls();
   void PlaceEditBox();
   void ShowCurrentCell();

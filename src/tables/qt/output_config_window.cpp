@@ -10,23 +10,15 @@
 #include <QTabBar>
 
 #include <algorithm>
+#include <functional>
+
+#include "ui/service_feedback.h"
 
 namespace duvra::tables {
 
 namespace {
 
-constexpr int kTwipsPerPixel = 15;
 constexpr double kMaxScale = 2.5;
-
-// Pixels from twips at one scale; edges are scaled, so controls that touch in twips touch.
-struct TwipScale {
-  double scale = 1.0;
-  int operator()(int twips) const { return static_cast<int>(twips * scale / kTwipsPerPixel + 0.5); }
-  QRect operator()(int left, int top, int width, int height) const {
-    const int x = (*this)(left), y = (*this)(top);
-    return QRect(x, y, (*this)(left + width) - x, (*this)(top + height) - y);
-  }
-};
 
 // The scale at which every caption fits its control at the window's font.
 double FittingScale(const QFontMetrics& metrics) {
@@ -48,9 +40,9 @@ double FittingScale(const QFontMetrics& metrics) {
   double scale = 1.0;
   for (const Caption& caption : captions) {
     const double needed = metrics.horizontalAdvance(QString(caption.text)) + caption.room;
-    scale = std::max(scale, needed * kTwipsPerPixel / caption.widthTwips);
+    scale = std::max(scale, needed * ConfigTwips::kTwipsPerPixel / caption.widthTwips);
   }
-  scale = std::max(scale, metrics.height() * kTwipsPerPixel / 255.0);
+  scale = std::max(scale, metrics.height() * ConfigTwips::kTwipsPerPixel / 255.0);
   return std::min(scale, kMaxScale);
 }
 
@@ -71,51 +63,13 @@ OutputConfigWindow::OutputConfigWindow(model::SettingsTables& settings,
       config_(std::make_unique<OutputConfig>(settings, criteria, folders, settingsPath)), ui_(ui) {
   setObjectName("Form4");
   setWindowTitle("Output config ");
-  const TwipScale twips{FittingScale(fontMetrics())};
+  const ConfigTwips twips{FittingScale(fontMetrics())};
   setFixedSize(twips(8415), twips(3930));
 
-  tabs_ = new QTabBar(this);
-  tabs_->setObjectName("TabStrip1");
-  for (const std::string& name : OutputConfig::TabNames()) {
-    tabs_->addTab(QString::fromStdString(name));
-  }
-  const int tabHeight = std::max(twips(375), tabs_->sizeHint().height());
-  tabs_->setGeometry(0, 0, twips(6255), tabHeight);
-  auto* strip = new QFrame(this);
-  strip->setFrameShape(QFrame::StyledPanel);
-  strip->setGeometry(0, tabHeight - 1, twips(6255), twips(3930) - tabHeight + 1);
-  strip->lower();
-
-  list1_ = new QListWidget(this);
-  list1_->setObjectName("List1");
-  list1_->setGeometry(twips(120, 840, 2055, 2400));
-  list2_ = new QListWidget(this);
-  list2_->setObjectName("List2");
-  list2_->setGeometry(twips(3240, 840, 1815, 2400));
-
-  auto addButton = [this](const char* name, const char* caption, QRect place) {
-    auto* button = new QPushButton(caption, this);
-    button->setObjectName(name);
-    button->setGeometry(place);
-    return button;
-  };
-  QPushButton* add = addButton("Command1", "Add", twips(2280, 840, 855, 375));
-  QPushButton* remove = addButton("Command2", "Remove", twips(2280, 1320, 855, 375));
-  QPushButton* defaults = addButton("Command6", "default", twips(2280, 1800, 855, 375));
-  QPushButton* up = addButton("Command3", "Up", twips(5160, 960, 735, 615));
-  QPushButton* down = addButton("Command4", "Down", twips(5160, 1680, 735, 615));
-  QPushButton* apply = addButton("Command5", "Apply", twips(6480, 1560, 735, 615));
-
-  check1_ = new QCheckBox("5 Line-Divider", this);
-  check1_->setObjectName("Check1");
-  check1_->setGeometry(twips(6480, 600, 1335, 495));
-  text1_ = new QLineEdit(this);
-  text1_->setObjectName("Text1");
-  text1_->setGeometry(twips(6480, 1080, 615, 285));
-  auto* label = new QLabel("Line per Page", this);
-  label->setObjectName("Label1");
-  label->setGeometry(twips(7200, 1080, 1095, 255));
-
+  BuildTabs(twips);
+  BuildLists(twips);
+  WireButtons(twips);
+  BuildOptions(twips);
   Fill(*list1_, config_->CatalogueList(), -1);
   text1_->setText(QString::fromStdString(config_->linesPerPageText));
   check1_->setChecked(config_->divider);
@@ -130,32 +84,68 @@ OutputConfigWindow::OutputConfigWindow(model::SettingsTables& settings,
     config_->SelectTab(tab);
     ShowTableList();
   });
-  connect(add, &QPushButton::clicked, this, [this] {
-    if (!config_->Add()) ui_.message("Max Item=20");
-    ShowTableList();
+}
+
+void OutputConfigWindow::BuildTabs(const ConfigTwips& twips) {
+  tabs_ = new QTabBar(this);
+  tabs_->setObjectName("TabStrip1");
+  for (const std::string& name : OutputConfig::TabNames()) {
+    tabs_->addTab(QString::fromStdString(name));
+  }
+  const int tabHeight = std::max(twips(375), tabs_->sizeHint().height());
+  tabs_->setGeometry(0, 0, twips(6255), tabHeight);
+  auto* strip = new QFrame(this);
+  strip->setFrameShape(QFrame::StyledPanel);
+  strip->setGeometry(0, tabHeight - 1, twips(6255), twips(3930) - tabHeight + 1);
+  strip->lower();
+}
+
+void OutputConfigWindow::BuildLists(const ConfigTwips& twips) {
+  list1_ = new QListWidget(this);
+  list1_->setObjectName("List1");
+  list1_->setGeometry(twips(120, 840, 2055, 2400));
+  list2_ = new QListWidget(this);
+  list2_->setObjectName("List2");
+  list2_->setGeometry(twips(3240, 840, 1815, 2400));
+}
+
+// "5 Line-Divider" and "Line per Page".
+void OutputConfigWindow::BuildOptions(const ConfigTwips& twips) {
+  check1_ = new QCheckBox("5 Line-Divider", this);
+  check1_->setObjectName("Check1");
+  check1_->setGeometry(twips(6480, 600, 1335, 495));
+  text1_ = new QLineEdit(this);
+  text1_->setObjectName("Text1");
+  text1_->setGeometry(twips(6480, 1080, 615, 285));
+  auto* label = new QLabel("Line per Page", this);
+  label->setObjectName("Label1");
+  label->setGeometry(twips(7200, 1080, 1095, 255));
+}
+
+// Every button changes the configuration, then the table's list shows it.
+void OutputConfigWindow::WireButtons(const ConfigTwips& twips) {
+  auto wire = [this](const char* name, const char* caption, QRect place,
+                     std::function<void()> action) {
+    auto* button = new QPushButton(caption, this);
+    button->setObjectName(name);
+    button->setGeometry(place);
+    connect(button, &QPushButton::clicked, this, [this, action = std::move(action)] {
+      action();
+      ShowTableList();
+    });
+  };
+  wire("Command1", "Add", twips(2280, 840, 855, 375), [this] {
+    if (!config_->Add()) ui::ServiceFeedback(ui_).ShowMessage("Max Item=20");
   });
-  connect(remove, &QPushButton::clicked, this, [this] {
-    config_->Remove();
-    ShowTableList();
-  });
-  connect(up, &QPushButton::clicked, this, [this] {
-    config_->Up();
-    ShowTableList();
-  });
-  connect(down, &QPushButton::clicked, this, [this] {
-    config_->Down();
-    ShowTableList();
-  });
-  connect(defaults, &QPushButton::clicked, this, [this] {
-    config_->Default();
-    ShowTableList();
-  });
-  connect(apply, &QPushButton::clicked, this, [this] {
+  wire("Command2", "Remove", twips(2280, 1320, 855, 375), [this] { config_->Remove(); });
+  wire("Command6", "default", twips(2280, 1800, 855, 375), [this] { config_->Default(); });
+  wire("Command3", "Up", twips(5160, 960, 735, 615), [this] { config_->Up(); });
+  wire("Command4", "Down", twips(5160, 1680, 735, 615), [this] { config_->Down(); });
+  wire("Command5", "Apply", twips(6480, 1560, 735, 615), [this] {
     config_->linesPerPageText = text1_->text().toStdString();
     config_->divider = check1_->isChecked();
     config_->Apply(ui_);
     text1_->setText(QString::fromStdString(config_->linesPerPageText));
-    ShowTableList();
   });
 }
 

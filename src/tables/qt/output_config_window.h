@@ -3,6 +3,7 @@
 // catalogue list and the table's list with Add, Remove, default, Up and Down, the 5-line divider,
 // the lines per page and Apply. Modeless; closing it saves nothing.
 
+#include <QRect>
 #include <QWidget>
 
 #include <memory>
@@ -20,6 +21,18 @@ class QPushButton;
 class QTabBar;
 
 namespace duvra::tables {
+
+// The window's pixels from twips at one scale; edges are scaled, so controls that touch in twips
+// touch.
+struct ConfigTwips {
+  static constexpr int kTwipsPerPixel = 15;
+  double scale = 1.0;
+  int operator()(int twips) const { return static_cast<int>(twips * scale / kTwipsPerPixel + 0.5); }
+  QRect operator()(int left, int top, int width, int height) const {
+    const int x = (*this)(left), y = (*this)(top);
+    return QRect(x, y, (*this)(left + width) - x, (*this)(top + height) - y);
+  }
+};
 
 class OutputConfigWindow : public QWidget {
   Q_OBJECT
@@ -40,6 +53,10 @@ class OutputConfigWindow : public QWidget {
 
  private:
   void ShowTableList();
+  void BuildTabs(const ConfigTwips& twips);
+  void BuildLists(const ConfigTwips& twips);
+  void BuildOptions(const ConfigTwips& twips);
+  void WireButtons(const ConfigTwips& twips);
 
   std::unique_ptr<OutputConfig> config_;
   ui::Service& ui_;

@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
+#include <QToolBar>
 
 #include <filesystem>
 
@@ -264,6 +265,44 @@ TEST_F(DesignerWindowTest, ToolbarDxfWritesTheSheetOnViewAndSetDwgWritesTheDesig
   window->close();
   EXPECT_EQ(session.drawing.LineObject(1)->GetXData("SEWER").Number(9), 777.0)
       << "No writes nothing";
+}
+
+// The toolbar shows the designer command table's buttons in its order; a close whose " Setdata
+// to Plan" cannot write the design keeps the window open and says what to do.
+TEST_F(DesignerWindowTest, ToolbarFollowsTheCommandTableAndAFailedCloseKeepsTheWindow) {
+  DesignerWindow* window = OpenOnChain(4);
+  ASSERT_NE(window, nullptr);
+  QStringList toolbar;
+  for (QPushButton* b : window->toolbar()->findChildren<QPushButton*>()) toolbar << b->text();
+  EXPECT_EQ(toolbar, QStringList({"Config", "Draw", "DXF", "SetDWG"}));
+  for (const DesignerRow& row : DesignerCommands()) {
+    EXPECT_EQ(&FindDesignerCommand(row.command), &row);
+    if (row.caption.empty()) continue;
+    QPushButton* b =
+        window->button(QString::fromUtf8(row.caption.data(), static_cast<int>(row.caption.size())));
+    ASSERT_NE(b, nullptr) << row.caption;
+    EXPECT_EQ(b->toolTip().toStdString(), row.toolTip);
+  }
+
+  // A DXF file that cannot be written: the message names it, the log says what to do.
+  const std::string missing = (settingsFile.parent_path() / "no-such-folder" / "p.dxf").string();
+  ui.expectSaveFile(missing);
+  ui.expectMessage(missing + ": cannot be written (No such file or directory)", ui::Answer::ok);
+  window->button("DXF")->click();
+  EXPECT_NE(Panel().logText().find("DXF: no file was written."), std::string::npos);
+
+  session.drawing.LineObject(2)->Erase();
+  ui.expectMessage(" Setdata to Plan", ui::Answer::yes);
+  ui.expectMessage("Line 2 is no longer in the drawing. Run Get Data again.", ui::Answer::ok);
+  ui.expectMessage(std::string(kCloseSetDwgFailed), ui::Answer::ok);
+  window->close();
+  EXPECT_TRUE(window->isVisible());
+  EXPECT_NE(Panel().logText().find("SetDWG: the design was not set to the plan."),
+            std::string::npos);
+  ui.expectMessage(" Setdata to Plan", ui::Answer::no);
+  window->close();
+  EXPECT_FALSE(window->isVisible());
+  EXPECT_TRUE(ui.scriptFinished());
 }
 
 // "?" shows the key help over the profile view, leaving the control column as it was; the wheel

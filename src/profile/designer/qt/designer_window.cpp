@@ -20,11 +20,7 @@
 #include <cmath>
 
 #include "acad/drawing_helpers.h"
-#include "cad/command_undo.h"
 #include "profile/designer/qt/draw_frame.h"
-#include "profile/output/dxf_output.h"
-#include "profile/output/profile_blocks.h"
-#include "profile/output/write_back.h"
 #include "profile/designer/qt/edit_panel.h"
 #include "profile/designer/qt/search_panel.h"
 #include "profile/designer/qt/sheet_panel.h"
@@ -110,7 +106,8 @@ DesignerWindow::DesignerWindow(session::Session& session, ui::Service& ui,
     : QWidget(parent, Qt::Window), designer_(session, feedback, folders),
       edits_(designer_, session, feedback), keys_(designer_, edits_, session),
       search_(designer_, session, feedback), sheets_(designer_, session, feedback, folders),
-      session_(session), ui_(ui), draw_(designer_, session, ui, feedback) {
+      session_(session), ui_(ui),
+      draw_(designer_, session, ui, feedback), tools_{designer_, session, ui, feedback, draw_} {
   setWindowTitle("Form2");
   setAttribute(Qt::WA_DeleteOnClose, false);
 
@@ -119,7 +116,32 @@ DesignerWindow::DesignerWindow(session::Session& session, ui::Service& ui,
   controls_ = new QWidget(control_);
   auto* column = new QVBoxLayout(controls_);
   column->setContentsMargins(4, 4, 4, 4);
+  AddNavigation(*column);
+  AddFrameButtons(*column);
+  AddKeyHelp(*column);
+  column->addStretch(1);
 
+  view_ = new ProfileView(designer_, session.settings, control_);
+  view_->keys = &keys_;
+  // The key help floats over the profile view's corner: in the control column its lines would
+  // squeeze the column's boxes and buttons.
+  helpFrame_->setParent(view_);
+  helpFrame_->setAutoFillBackground(true);
+  helpFrame_->move(4, 4);
+  LayOutControl(folders);
+  // The Draw frame floats over the profile view.
+  drawFrame_ = new DrawFrame(draw_, view_);
+  AddToolbar();
+  ConnectPanels();
+  // Opens at the size that shows the whole control (11295 x 9825 twips), taller when the
+  // toolbar and the desktop's font need more room for the controls' column.
+  const int height = std::max(655, control_->minimumSizeHint().height() + kBottomMargin);
+  control_->setGeometry(0, 0, 753 - kRightMargin, height - kBottomMargin);
+  resize(753, height);
+}
+
+// The sheet list and its bar, the zoom bar and presets, the selection buttons and the Step label.
+void DesignerWindow::AddNavigation(QVBoxLayout& column) {
   auto* sheetRow = new QHBoxLayout;
   sheetRow->addWidget(new QLabel("DWG# :"));
   sheetList_ = new QComboBox;
@@ -130,20 +152,20 @@ DesignerWindow::DesignerWindow(session::Session& session, ui::Service& ui,
   sheetBar_->setPageStep(10);
   sheetBar_->setFixedHeight(40);
   sheetRow->addWidget(sheetBar_);
-  column->addLayout(sheetRow);
+  column.addLayout(sheetRow);
 
-  column->addWidget(new QLabel("Zoom :"));
+  column.addWidget(new QLabel("Zoom :"));
   zoomBar_ = new QScrollBar(Qt::Horizontal);
   zoomBar_->setRange(0, 100);
-  column->addWidget(zoomBar_);
+  column.addWidget(zoomBar_);
 
   auto* presets = new QGridLayout;
   presets->addWidget(AddButton("<", "Zoom1 (Space)", &Designer::GoToZoom1), 0, 0);
   presets->addWidget(AddButton(">", "Zoom2 (F5)", &Designer::GoToZoom2), 0, 1);
   presets->addWidget(AddButton(" ::", "Zoom1 Set", &Designer::SetZoom1Preset), 1, 0);
   presets->addWidget(AddButton(":", "Zoom2 Set", &Designer::SetZoom2Preset), 1, 1);
-  column->addLayout(presets);
-  column->addWidget(
+  column.addLayout(presets);
+  column.addWidget(
       AddButton("---------------", "Zoom to Selection (Space)", &Designer::ZoomToSelection));
   auto* selection = new QGridLayout;
   selection->addWidget(
@@ -153,7 +175,7 @@ DesignerWindow::DesignerWindow(session::Session& session, ui::Service& ui,
       AddButton("<<", "Remove Selection (Ctrl+Left arrow)", &Designer::ShrinkSelection), 1, 0);
   selection->addWidget(
       AddButton(">>", "Add to Selection (Ctrl + Right Arrow)", &Designer::GrowSelection), 1, 1);
-  column->addLayout(selection);
+  column.addLayout(selection);
 
   auto* stepRow = new QHBoxLayout;
   stepLabel_ = new QLabel("Step  :");
@@ -163,12 +185,13 @@ DesignerWindow::DesignerWindow(session::Session& session, ui::Service& ui,
   for (QLabel* label : {stepLabel_, stepValue_}) label->installEventFilter(this);
   stepRow->addWidget(stepLabel_);
   stepRow->addWidget(stepValue_, 1);
-  column->addLayout(stepRow);
+  column.addLayout(stepRow);
+}
 
+// The edit panel, "Search" and "Plan", and the sheeting order with its "Sheet" button.
+void DesignerWindow::AddFrameButtons(QVBoxLayout& column) {
   editPanel_ = new EditPanel(edits_);
-  editPanel_->changed = [this] { Sync(); };
-  editPanel_->focusView = [this] { view_->setFocus(); };
-  column->addWidget(editPanel_);
+  column.addWidget(editPanel_);
 
   auto* searchRow = new QHBoxLayout;
   auto* searchButton = new QPushButton("Search");
@@ -179,26 +202,32 @@ DesignerWindow::DesignerWindow(session::Session& session, ui::Service& ui,
     buttons_.push_back(b);
     searchRow->addWidget(b);
   }
-  column->addLayout(searchRow);
+  column.addLayout(searchRow);
+  connect(searchButton, &QPushButton::clicked, this, [this] { OpenSearch(); });
+  connect(planButton, &QPushButton::clicked, this, [this] {
+    search_.Plan();
+    Sync();
+  });
 
   sheetPanel_ = new SheetPanel(sheets_, designer_.state, control_);
-  sheetPanel_->changed = [this] { Sync(); };
-  column->addWidget(new QLabel("Sheeting  By:"));
-  column->addWidget(sheetPanel_->orderList());
+  column.addWidget(new QLabel("Sheeting  By:"));
+  column.addWidget(sheetPanel_->orderList());
   auto* sheetButton = new QPushButton("Sheet");
   sheetButton->setToolTip("select sheet ");
   buttons_.push_back(sheetButton);
-  column->addWidget(sheetButton);
+  column.addWidget(sheetButton);
   connect(sheetButton, &QPushButton::clicked, this, [this] {
     sheets_.ToggleFrame();
     Sync();
   });
-  sheets_.reopened = [this] { FillSheetList(); };
+}
 
+// "?" and the key help it shows, closed with "Ok".
+void DesignerWindow::AddKeyHelp(QVBoxLayout& column) {
   auto* help = new QPushButton("?");
   help->setObjectName("help");
   buttons_.push_back(help);
-  column->addWidget(help);
+  column.addWidget(help);
   helpFrame_ = new QFrame;
   helpFrame_->setFrameShape(QFrame::Box);
   auto* helpLines = new QVBoxLayout(helpFrame_);
@@ -208,95 +237,6 @@ DesignerWindow::DesignerWindow(session::Session& session, ui::Service& ui,
   buttons_.push_back(ok);
   helpLines->addWidget(ok);
   helpFrame_->hide();
-  column->addStretch(1);
-
-  view_ = new ProfileView(designer_, session.settings, control_);
-  view_->keys = &keys_;
-  // The key help floats over the profile view's corner: in the control column its lines would
-  // squeeze the column's boxes and buttons.
-  helpFrame_->setParent(view_);
-  helpFrame_->setAutoFillBackground(true);
-  helpFrame_->move(4, 4);
-  auto* outer = new QVBoxLayout(control_);
-  outer->setContentsMargins(0, 0, 0, 0);
-  outer->setSpacing(0);
-  toolbar_ = new QToolBar(control_);
-  outer->addWidget(toolbar_);
-  auto* layout = new QHBoxLayout;
-  outer->addLayout(layout, 1);
-  layout->addWidget(controls_);
-  searchPanel_ = new SearchPanel(search_, control_);
-  searchPanel_->changed = [this] { Sync(); };
-  layout->addWidget(searchPanel_);
-  layout->addWidget(sheetPanel_);
-  // The table-format editor, shown and hidden by "Config"; it shares its place with the sheet
-  // frame.
-  auto* formatPanel =
-      new output::TableFormatPanel(session, designer_, ui_, feedback, folders, control_);
-  formatPanel->changed = [this, formatPanel] {
-    sheets_.tableFormatShown = formatPanel->editor().shown();
-    Sync();
-  };
-  layout->addWidget(formatPanel);
-  connect(AddToolButton("Config", {}), &QPushButton::clicked, this,
-          [this, formatPanel] { formatPanel->editor().Toggle(sheets_.frameShown); });
-  // The editor's row-colour preview takes the keys once clicked, with the older key map.
-  formatPreview_ = formatPanel->rowPreview();
-  formatPreview_->setFocusPolicy(Qt::ClickFocus);
-  formatPreview_->installEventFilter(this);
-  viewShift_ = new QWidget(control_);
-  viewShift_->setFixedWidth(0);
-  layout->addWidget(viewShift_);
-  layout->addWidget(view_, 1);
-  view_->installEventFilter(this);
-
-  auto openSearch = [this] {
-    search_.shown = true;
-    Sync();
-    searchPanel_->filter2Box()->setFocus();
-  };
-  keys_.openSearch = openSearch;
-  connect(searchButton, &QPushButton::clicked, this, openSearch);
-  connect(planButton, &QPushButton::clicked, this, [this] {
-    search_.Plan();
-    Sync();
-  });
-  search_.eraseErrorMarks = [this, &session] {
-    acad::EraseErrorMarks(session.drawing, ui_, session.panel.excelMode != 0);
-  };
-  search_.zoomPlan = [this, &session](double x1, double y1, double x2, double y2) {
-    try {
-      acad::ZoomToWindow(session.drawing, cad::Point3{x1, y1, 0}, cad::Point3{x2, y2, 0});
-    } catch (const std::exception& failure) {
-      ui_.message(acad::FailureText(failure));
-    }
-  };
-
-  // The Draw frame floats over the profile view.
-  drawFrame_ = new DrawFrame(draw_, view_);
-  drawFrame_->changed = [this] { Sync(); };
-  drawFrame_->SetSheetByLateral([this] { sheets_.SheetByLateral(); });
-  drawFrame_->SetDeleteFormat(
-      [this, &session, &feedback] { output::DeleteProfileBlocks(session, designer_, feedback); });
-  draw_.minimiseWindow = [this] { showMinimized(); };
-  draw_.restoreWindow = [this] { showMaximized(); };
-  draw_.sheetShown = [this] { Sync(); };
-  connect(AddToolButton("Draw", "Draw sheets in the drawing window"), &QPushButton::clicked, this,
-          [this] {
-            draw_.Open();
-            Sync();
-          });
-  drawFrame_->SetDxf(
-      [this] { RunCommand("DXF", [this] { output::WriteAllSheetsDxf(designer_, ui_); }); });
-  connect(AddToolButton("DXF", "Make Dxf File"), &QPushButton::clicked, this,
-          [this] { RunCommand("DXF", [this] { output::WriteSheetDxf(designer_, ui_); }); });
-  connect(AddToolButton("SetDWG", "Set data to Plan"), &QPushButton::clicked, this, [this] {
-    RunCommand("SetDWG", [this] {
-      acad::AcadContext context = session_.Acad(ui_);
-      output::MNUACAD_Click(context);
-    });
-  });
-
   connect(help, &QPushButton::clicked, this, [this] {
     helpFrame_->adjustSize();
     helpFrame_->show();
@@ -308,6 +248,77 @@ DesignerWindow::DesignerWindow(session::Session& session, ui::Service& ui,
     designer_.Redraw();
     Sync();
   });
+}
+
+// The toolbar above; below it the control column, the search, sheet and table-format frames and
+// the profile view.
+void DesignerWindow::LayOutControl(const model::ProgramFolders& folders) {
+  auto* outer = new QVBoxLayout(control_);
+  outer->setContentsMargins(0, 0, 0, 0);
+  outer->setSpacing(0);
+  toolbar_ = new QToolBar(control_);
+  outer->addWidget(toolbar_);
+  auto* layout = new QHBoxLayout;
+  outer->addLayout(layout, 1);
+  layout->addWidget(controls_);
+  searchPanel_ = new SearchPanel(search_, control_);
+  layout->addWidget(searchPanel_);
+  layout->addWidget(sheetPanel_);
+  // The table-format editor, shown and hidden by "Config"; it shares its place with the sheet
+  // frame.
+  formatPanel_ =
+      new output::TableFormatPanel(session_, designer_, ui_, tools_.feedback, folders, control_);
+  layout->addWidget(formatPanel_);
+  // The editor's row-colour preview takes the keys once clicked, with the older key map.
+  formatPreview_ = formatPanel_->rowPreview();
+  formatPreview_->setFocusPolicy(Qt::ClickFocus);
+  formatPreview_->installEventFilter(this);
+  viewShift_ = new QWidget(control_);
+  viewShift_->setFixedWidth(0);
+  layout->addWidget(viewShift_);
+  layout->addWidget(view_, 1);
+  view_->installEventFilter(this);
+}
+
+// One toolbar button for every toolbar row of the designer's command table.
+void DesignerWindow::AddToolbar() {
+  for (const DesignerRow& row : DesignerCommands()) {
+    if (row.caption.empty()) continue;
+    QPushButton* button = AddToolButton(Q(std::string(row.caption)), Q(std::string(row.toolTip)));
+    const DesignerCommand command = row.command;
+    connect(button, &QPushButton::clicked, this, [this, command] { Run(command); });
+  }
+  drawFrame_->SetDxf([this] { Run(DesignerCommand::DxfAllSheets); });
+  drawFrame_->SetDeleteFormat([this] { Run(DesignerCommand::DeleteFormat); });
+  drawFrame_->SetSheetByLateral([this] { sheets_.SheetByLateral(); });
+}
+
+// What the frames and the designer's parts ask of the window.
+void DesignerWindow::ConnectPanels() {
+  editPanel_->changed = [this] { Sync(); };
+  editPanel_->focusView = [this] { view_->setFocus(); };
+  sheetPanel_->changed = [this] { Sync(); };
+  sheets_.reopened = [this] { FillSheetList(); };
+  searchPanel_->changed = [this] { Sync(); };
+  formatPanel_->changed = [this] {
+    sheets_.tableFormatShown = formatPanel_->editor().shown();
+    Sync();
+  };
+  keys_.openSearch = [this] { OpenSearch(); };
+  search_.eraseErrorMarks = [this] {
+    acad::EraseErrorMarks(session_.drawing, ui_, session_.panel.excelMode != 0);
+  };
+  search_.zoomPlan = [this](double x1, double y1, double x2, double y2) {
+    try {
+      acad::ZoomToWindow(session_.drawing, cad::Point3{x1, y1, 0}, cad::Point3{x2, y2, 0});
+    } catch (const std::exception& failure) {
+      tools_.feedback.ShowMessage(acad::FailureText(failure));
+    }
+  };
+  drawFrame_->changed = [this] { Sync(); };
+  draw_.minimiseWindow = [this] { showMinimized(); };
+  draw_.restoreWindow = [this] { showMaximized(); };
+  draw_.sheetShown = [this] { Sync(); };
   connect(sheetList_, &QComboBox::currentIndexChanged, this, [this](int index) {
     if (syncing_ || index < 0) return;
     designer_.ChooseSheet(index);
@@ -324,11 +335,12 @@ DesignerWindow::DesignerWindow(session::Session& session, ui::Service& ui,
     designer_.SetZoom(value);
     Sync();
   });
-  // Opens at the size that shows the whole control (11295 x 9825 twips), taller when the
-  // toolbar and the desktop's font need more room for the controls' column.
-  const int height = std::max(655, control_->minimumSizeHint().height() + kBottomMargin);
-  control_->setGeometry(0, 0, 753 - kRightMargin, height - kBottomMargin);
-  resize(753, height);
+}
+
+void DesignerWindow::OpenSearch() {
+  search_.shown = true;
+  Sync();
+  searchPanel_->filter2Box()->setFocus();
 }
 
 QPushButton* DesignerWindow::AddButton(const QString& caption, const QString& tip,
@@ -345,15 +357,15 @@ QPushButton* DesignerWindow::AddButton(const QString& caption, const QString& ti
   return button;
 }
 
-void DesignerWindow::RunCommand(const std::string& name, const std::function<void()>& command) {
-  {
-    ui::CommandScope scope(ui_);
-    // What the command changes in the drawing is one step of the drawing window's Undo.
-    const cad::CommandUndoStep undoStep(session_.cad, name);
-    ui_.acquireKeyboard();
-    command();
+command::Outcome DesignerWindow::Run(DesignerCommand command) {
+  const DesignerRow& row = FindDesignerCommand(command);
+  if (command == DesignerCommand::Config) {
+    formatPanel_->editor().Toggle(sheets_.frameShown);
+    return command::Outcome::Done;
   }
+  const command::Outcome outcome = RunDesignerCommand(row, tools_);
   Sync();
+  return outcome;
 }
 
 QPushButton* DesignerWindow::AddToolButton(const QString& caption, const QString& tip) {
@@ -557,11 +569,11 @@ bool DesignerWindow::ViewEvent(QEvent* event, bool preview) {
 void DesignerWindow::closeEvent(QCloseEvent* event) {
   const ui::Answer answer =
       ui_.message(" Setdata to Plan", ui::Buttons::yesNo, ui::DefaultButton::second);
-  if (answer == ui::Answer::yes) {
-    RunCommand("SetDWG", [this] {
-      acad::AcadContext context = session_.Acad(ui_);
-      output::MNUACAD_Click(context);
-    });
+  if (answer == ui::Answer::yes && !Run(DesignerCommand::SetDwg).done()) {
+    // The design the user asked to keep is not in the drawing: the window stays for another try.
+    tools_.feedback.ShowMessage(kCloseSetDwgFailed);
+    event->ignore();
+    return;
   }
   event->accept();
 }

@@ -11,6 +11,7 @@
 
 #include "command/feedback.h"
 #include "model/settings.h"
+#include "profile/designer/commands/designer_commands.h"
 #include "profile/designer/designer.h"
 #include "profile/designer/edits.h"
 #include "profile/designer/keys.h"
@@ -22,9 +23,14 @@
 
 class QComboBox;
 class QLabel;
+class QVBoxLayout;
 class QPushButton;
 class QScrollBar;
 class QToolBar;
+
+namespace duvra::profile::output {
+class TableFormatPanel;
+}
 
 namespace duvra::profile::designer {
 
@@ -105,10 +111,16 @@ class DesignerWindow : public QWidget {
   void Sync();
   void WidenForShownFrames();
   QPushButton* AddButton(const QString& caption, const QString& tip, void (Designer::*action)());
-  // Runs one command of the window's own buttons (input held back while it runs, its changes to
-  // the drawing one step of the drawing window's Undo named `name`), then shows the designer's
-  // state.
-  void RunCommand(const std::string& name, const std::function<void()>& command);
+  // The parts of the window, in the order they are built.
+  void AddNavigation(QVBoxLayout& column);
+  void AddFrameButtons(QVBoxLayout& column);
+  void AddKeyHelp(QVBoxLayout& column);
+  void LayOutControl(const model::ProgramFolders& folders);
+  void AddToolbar();
+  void ConnectPanels();
+  void OpenSearch();
+  // Runs the designer command table's row of `command`, then shows the designer's state.
+  command::Outcome Run(DesignerCommand command);
 
   // Keys and mouse of the profile view, or (`preview`) the older ones of the table-format
   // editor's row-colour preview.
@@ -143,7 +155,9 @@ class DesignerWindow : public QWidget {
   std::vector<QPushButton*> buttons_;
   QToolBar* toolbar_ = nullptr;
   output::DrawPanel draw_;
+  DesignerTools tools_;
   DrawFrame* drawFrame_ = nullptr;
+  output::TableFormatPanel* formatPanel_ = nullptr;
 };
 
 }  // namespace duvra::profile::designer

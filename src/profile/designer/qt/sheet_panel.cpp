@@ -53,26 +53,33 @@ SheetPanel::SheetPanel(SheetSettings& sheets, DesignerState& state, QWidget* par
     After();
   });
 
-  grid->addWidget(new QLabel("Keyplan Scale"), 5, 0, 1, 2);
+  AddKeyPlan(*grid);
+  AddPlanDrawAndButtons(*grid);
+  Show();
+}
+
+// The key plan's scale, insertion point and plan height.
+void SheetPanel::AddKeyPlan(QGridLayout& grid) {
+  grid.addWidget(new QLabel("Keyplan Scale"), 5, 0, 1, 2);
   scaleList_ = new QComboBox;
   for (const std::string& caption : KeyPlanScaleCaptions()) scaleList_->addItem(Q(caption));
-  grid->addWidget(scaleList_, 6, 0, 1, 2);
+  grid.addWidget(scaleList_, 6, 0, 1, 2);
   connect(scaleList_, &QComboBox::activated, this, [this](int index) {
     if (syncing_) return;
     sheets_.ChooseScale(index);
     After();
   });
 
-  grid->addWidget(new QLabel("Keyplan Insertion Point"), 7, 0, 1, 2);
-  grid->addWidget(new QLabel("X="), 8, 0);
-  grid->addWidget(new QLabel("Y="), 8, 1);
+  grid.addWidget(new QLabel("Keyplan Insertion Point"), 7, 0, 1, 2);
+  grid.addWidget(new QLabel("X="), 8, 0);
+  grid.addWidget(new QLabel("Y="), 8, 1);
   insertX_ = new QLineEdit;
   insertY_ = new QLineEdit;
-  grid->addWidget(insertX_, 9, 0);
-  grid->addWidget(insertY_, 9, 1);
-  grid->addWidget(new QLabel("PlanH"), 10, 0);
+  grid.addWidget(insertX_, 9, 0);
+  grid.addWidget(insertY_, 9, 1);
+  grid.addWidget(new QLabel("PlanH"), 10, 0);
   planHeight_ = new QLineEdit;
-  grid->addWidget(planHeight_, 10, 1);
+  grid.addWidget(planHeight_, 10, 1);
   connect(insertX_, &QLineEdit::textEdited, this,
           [this](const QString& text) { state_.keyPlanInsertX = text.toStdString(); });
   connect(insertY_, &QLineEdit::textEdited, this,
@@ -82,9 +89,12 @@ SheetPanel::SheetPanel(SheetSettings& sheets, DesignerState& state, QWidget* par
   for (QLineEdit* box : {customLength_, insertX_, insertY_, planHeight_}) {
     box->installEventFilter(this);
   }
+}
 
+// "Plan Draw", "Track" and "Close".
+void SheetPanel::AddPlanDrawAndButtons(QGridLayout& grid) {
   planDraw_ = new QCheckBox("Plan Draw");
-  grid->addWidget(planDraw_, 11, 0, 1, 2);
+  grid.addWidget(planDraw_, 11, 0, 1, 2);
   connect(planDraw_, &QCheckBox::clicked, this, [this](bool on) {
     sheets_.SetPlanDraw(on);
     After();
@@ -92,8 +102,8 @@ SheetPanel::SheetPanel(SheetSettings& sheets, DesignerState& state, QWidget* par
   auto* track = new QPushButton("Track");
   auto* close = new QPushButton("Close");
   buttons_ = {track, close};
-  grid->addWidget(track, 12, 0);
-  grid->addWidget(close, 12, 1);
+  grid.addWidget(track, 12, 0);
+  grid.addWidget(close, 12, 1);
   connect(track, &QPushButton::clicked, this, [this] {
     sheets_.Track();
     After();
@@ -102,7 +112,6 @@ SheetPanel::SheetPanel(SheetSettings& sheets, DesignerState& state, QWidget* par
     sheets_.CloseFrame();
     After();
   });
-  Show();
 }
 
 QPushButton* SheetPanel::button(const QString& caption) const {

@@ -11,6 +11,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QGridLayout;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
@@ -44,6 +45,8 @@ class SheetPanel : public QFrame {
 
  private:
   void After();
+  void AddKeyPlan(QGridLayout& grid);
+  void AddPlanDrawAndButtons(QGridLayout& grid);
 
   SheetSettings& sheets_;
   DesignerState& state_;

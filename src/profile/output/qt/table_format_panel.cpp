@@ -75,6 +75,35 @@ TableFormatPanel::TableFormatPanel(session::Session& session, designer::Designer
   list_->setMinimumHeight(list_->sizeHintForRow(0) * 8 + 4);
   column->addWidget(list_);
 
+  column->addLayout(BuildBoxes());
+  auto* options = new QHBoxLayout;
+  visible_ = new QRadioButton("Visiable");
+  hidden_ = new QRadioButton("Unvisiable");
+  options->addWidget(visible_);
+  options->addWidget(hidden_);
+  column->addLayout(options);
+  column->addLayout(BuildButtons());
+  column->addStretch(1);
+
+  connect(list_, &QListWidget::currentRowChanged, this, [this](int row) {
+    if (syncing_ || row < 0) return;
+    editor_.Select(row);
+  });
+  connect(middle_, &QCheckBox::clicked, this, [this](bool on) { editor_.SetMiddle(on); });
+  connect(visible_, &QRadioButton::clicked, this, [this] { editor_.SetVisible(true); });
+  connect(hidden_, &QRadioButton::clicked, this, [this] { editor_.SetVisible(false); });
+  rowPreview_->pressed = [this](Qt::MouseButton button) {
+    if (button == Qt::LeftButton) editor_.PickViewBox();
+  };
+  viewBoxPreview_->pressed = [this](Qt::MouseButton button) {
+    if (button == Qt::LeftButton || button == Qt::RightButton) editor_.PickViewBox();
+  };
+  editor_.changed = [this] { After(); };
+  Show();
+}
+
+// The row's boxes with their labels and the two colour previews, then "Alignment:" and "Middle".
+QGridLayout* TableFormatPanel::BuildBoxes() {
   auto* grid = new QGridLayout;
   rowPreview_ = new ColourPreview;
   viewBoxPreview_ = new ColourPreview;
@@ -113,51 +142,31 @@ TableFormatPanel::TableFormatPanel(session::Session& session, designer::Designer
   middle_ = new QCheckBox("Middle");
   grid->addWidget(alignmentLabel_, TableFormatEditor::kBoxCount, 0);
   grid->addWidget(middle_, TableFormatEditor::kBoxCount, 1);
-  column->addLayout(grid);
+  return grid;
+}
 
-  auto* options = new QHBoxLayout;
-  visible_ = new QRadioButton("Visiable");
-  hidden_ = new QRadioButton("Unvisiable");
-  options->addWidget(visible_);
-  options->addWidget(hidden_);
-  column->addLayout(options);
-
+// The editor's buttons, two a row, each running its command of the editor.
+QGridLayout* TableFormatPanel::BuildButtons() {
+  struct Command {
+    const char* caption;
+    void (TableFormatEditor::*action)();
+  };
+  static constexpr Command kCommands[] = {
+      {"Apply", &TableFormatEditor::Apply},       {"Load", &TableFormatEditor::Load},
+      {"Save", &TableFormatEditor::Save},         {"Set Defult", &TableFormatEditor::SetDefault},
+      {"Close", &TableFormatEditor::Close},       {"Set Block", &TableFormatEditor::SetBlock},
+      {"Del Block", &TableFormatEditor::DelBlock}};
   auto* buttons = new QGridLayout;
-  const char* captions[] = {"Apply", "Load",      "Save",     "Set Defult",
-                            "Close", "Set Block", "Del Block"};
   int place = 0;
-  for (const char* caption : captions) {
-    auto* button = new QPushButton(caption);
+  for (const Command& command : kCommands) {
+    auto* button = new QPushButton(command.caption);
     buttons_.push_back(button);
     buttons->addWidget(button, place / 2, place % 2);
     ++place;
+    connect(button, &QPushButton::clicked, this,
+            [this, action = command.action] { (editor_.*action)(); });
   }
-  column->addLayout(buttons);
-  column->addStretch(1);
-
-  connect(list_, &QListWidget::currentRowChanged, this, [this](int row) {
-    if (syncing_ || row < 0) return;
-    editor_.Select(row);
-  });
-  connect(middle_, &QCheckBox::clicked, this, [this](bool on) { editor_.SetMiddle(on); });
-  connect(visible_, &QRadioButton::clicked, this, [this] { editor_.SetVisible(true); });
-  connect(hidden_, &QRadioButton::clicked, this, [this] { editor_.SetVisible(false); });
-  rowPreview_->pressed = [this](Qt::MouseButton button) {
-    if (button == Qt::LeftButton) editor_.PickViewBox();
-  };
-  viewBoxPreview_->pressed = [this](Qt::MouseButton button) {
-    if (button == Qt::LeftButton || button == Qt::RightButton) editor_.PickViewBox();
-  };
-  const std::vector<void (TableFormatEditor::*)()> actions = {
-      &TableFormatEditor::Apply,      &TableFormatEditor::Load,  &TableFormatEditor::Save,
-      &TableFormatEditor::SetDefault, &TableFormatEditor::Close, &TableFormatEditor::SetBlock,
-      &TableFormatEditor::DelBlock};
-  for (std::size_t k = 0; k < actions.size(); ++k) {
-    connect(buttons_[k], &QPushButton::clicked, this,
-            [this, action = actions[k]] { (editor_.*action)(); });
-  }
-  editor_.changed = [this] { After(); };
-  Show();
+  return buttons;
 }
 
 QPushButton* TableFormatPanel::button(const QString& caption) const {

@@ -11,6 +11,7 @@
 #include "profile/output/table_format.h"
 
 class QCheckBox;
+class QGridLayout;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -68,6 +69,8 @@ class TableFormatPanel : public QFrame {
 
  private:
   void After();
+  QGridLayout* BuildBoxes();
+  QGridLayout* BuildButtons();
 
   TableFormatEditor editor_;
   bool syncing_ = false;

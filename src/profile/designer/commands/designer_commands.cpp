@@ -1,0 +1,92 @@
+#include "profile/designer/commands/designer_commands.h"
+
+#include "acad/acad_context.h"
+#include "cad/command_undo.h"
+#include "profile/output/dxf_output.h"
+#include "profile/output/profile_blocks.h"
+#include "profile/output/write_back.h"
+
+namespace duvra::profile::designer {
+
+namespace {
+
+using command::Outcome;
+
+Outcome OpenDrawFrame(DesignerTools& tools) {
+  tools.draw.Open();
+  return Outcome::Done;
+}
+
+Outcome WriteSheetDxf(DesignerTools& tools) {
+  return output::WriteSheetDxf(tools.designer, tools.ui);
+}
+
+Outcome WriteAllSheetsDxf(DesignerTools& tools) {
+  return output::WriteAllSheetsDxf(tools.designer, tools.ui);
+}
+
+// The designed lines' data into their records in the drawing.
+Outcome SetDesignToPlan(DesignerTools& tools) {
+  acad::AcadContext context = tools.session.Acad(tools.ui);
+  return output::MNUACAD_Click(context);
+}
+
+Outcome DeleteFormatBlocks(DesignerTools& tools) {
+  output::DeleteProfileBlocks(tools.session, tools.designer, tools.feedback);
+  return Outcome::Done;
+}
+
+using enum DesignerCommand;
+
+constexpr std::string_view kDxfNotWritten =
+    "DXF: no file was written. To write one, press DXF again and choose a file in a folder you "
+    "may write to.";
+constexpr std::string_view kDesignNotSet =
+    "SetDWG: the design was not set to the plan. Mend what the message said, then press SetDWG "
+    "again.";
+
+// command, caption, toolTip, run, drawingStep, undoName, stoppedAdvice
+constexpr DesignerRow kCommands[] = {
+    {Config, "Config", {}},
+    {Draw, "Draw", "Draw sheets in the drawing window", &OpenDrawFrame},
+    {Dxf, "DXF", "Make Dxf File", &WriteSheetDxf, true, "DXF", kDxfNotWritten},
+    {SetDwg, "SetDWG", "Set data to Plan", &SetDesignToPlan, true, "SetDWG", kDesignNotSet},
+    {DxfAllSheets, {}, {}, &WriteAllSheetsDxf, true, "DXF", kDxfNotWritten},
+    {DeleteFormat, {}, {}, &DeleteFormatBlocks},
+};
+
+}  // namespace
+
+std::span<const DesignerRow> DesignerCommands() { return kCommands; }
+
+const DesignerRow& FindDesignerCommand(DesignerCommand command) {
+  for (const DesignerRow& row : kCommands) {
+    if (row.command == command) return row;
+  }
+  return kCommands[0];
+}
+
+Outcome ViewCommand(session::Session&, ui::Service&, const session::CommandInput&,
+                    session::CommandReply& reply) {
+  reply.showProfileDesigner = true;
+  return Outcome::Done;
+}
+
+Outcome RunDesignerCommand(const DesignerRow& row, DesignerTools& tools) {
+  if (row.run == nullptr) return Outcome::Done;
+  Outcome outcome;
+  if (row.drawingStep) {
+    const ui::CommandScope scope(tools.ui);
+    const cad::CommandUndoStep undoStep(tools.session.cad, std::string(row.undoName));
+    tools.ui.acquireKeyboard();
+    outcome = row.run(tools);
+  } else {
+    outcome = row.run(tools);
+  }
+  if (outcome == Outcome::Cancelled) command::LeaveReady(tools.feedback);
+  if (outcome == Outcome::Stopped && !row.stoppedAdvice.empty())
+    tools.feedback.LogText(row.stoppedAdvice);
+  return outcome;
+}
+
+}  // namespace duvra::profile::designer
