@@ -127,7 +127,7 @@ void KeyMap::KeyDown(int& keyCode, int shift) {
       designer_.Redraw();
       break;
     case 'R':
-      if (shift == key::kAlt) s.showSheetRefs = s.showSheetRefs != 0 ? 0 : -1;
+      if (shift == key::kAlt) s.showSheetRefs = !s.showSheetRefs;
       designer_.Redraw();
       break;
     case 'B':
@@ -225,7 +225,7 @@ void KeyMap::MouseDown(int button, int /*shift*/, double x, double y) {
 
 void KeyMap::MouseUp(int /*button*/, int /*shift*/, double x, double y) {
   DesignerState& s = designer_.state;
-  if (s.trackMode == -1) {
+  if (s.trackMode) {
     const double dx = support::RoundHalfEven(x - dragStartX);
     const double dy = support::RoundHalfEven(y - dragStartY);
     s.keyPlanInsertX = support::NumberText(support::Val(s.keyPlanInsertX) + dx);
@@ -235,7 +235,7 @@ void KeyMap::MouseUp(int /*button*/, int /*shift*/, double x, double y) {
     s.keyPlanX = s.planMinX / s.keyPlanScale - support::Val(s.keyPlanInsertX);
     s.keyPlanY = s.planMinY / s.keyPlanScale - support::Val(s.keyPlanInsertY);
     trackLine = TrackLine{dragStartX, dragStartY, x, y, true};
-    s.trackMode = 0;
+    s.trackMode = false;
     if (keyPlanBoxesChanged) keyPlanBoxesChanged();
   } else {
     Pan(x, y);
@@ -331,7 +331,7 @@ void KeyMap::SideLineJump(bool second) {
                                                             .lowerPosition = band.low,
                                                             .selHigh = s.selHigh,
                                                             .selLow = s.selLow,
-                                                            .plotMode = s.plotMode,
+                                                            .plotMode = designer_.plotMode(),
                                                             .tableStep = s.tableStep,
                                                             .bandBaseY = s.bandBaseY});
       designer_.ZoomToSelection();

@@ -52,7 +52,7 @@ const engine::LineResult& Result(const SheetPass& pass, std::int32_t line) {
   return results[static_cast<std::size_t>(line)];
 }
 
-double TableDepth(const SheetPass& pass) { return pass.input().tableStep * 4 + 14; }
+double TableDepth(const SheetPass& pass) { return pass.view().tableStep * 4 + 14; }
 
 std::string Fixed2(double value) { return support::FormatFixed(value, 2); }
 
@@ -110,12 +110,12 @@ std::vector<std::pair<std::string, std::string>> SheetFrameQuantities(const Shee
   int n = 0;
   for (int i = 1; i <= network.diameterCount && i < model::NetworkTables::kDiameterRows; ++i) {
     const auto row = static_cast<std::size_t>(i);
-    if (!(pass.values.sheetManholeCount[row] > 0)) continue;
+    if (!(pass.values().sheetManholeCount[row] > 0)) continue;
     ++n;
     if (n > 6) break;
     const std::string values[3] = {support::NumberText(network.diameterTable[row].diameter),
-                                   support::NumberText(pass.values.sheetManholeCount[row]),
-                                   support::NumberText(pass.values.sheetPipeLength[row])};
+                                   support::NumberText(pass.values().sheetManholeCount[row]),
+                                   support::NumberText(pass.values().sheetPipeLength[row])};
     for (int g = 0; g < 3; ++g) {
       const std::string tag = kGroups[g] + std::to_string(n <= 3 ? n : n - 3);
       if (n <= 3) {
@@ -135,22 +135,22 @@ std::vector<std::pair<std::string, std::string>> SheetFrameQuantities(const Shee
   return out;
 }
 
-void SheetDrawing::DivideLine(SheetPass& pass) {
-  const PassValues& v = pass.values;
-  const std::int16_t type = pass.input().profileType;
+void SheetDrawing::DivideLine(SheetPass& pass, float x) {
+  const PassValues& v = pass.values();
+  const std::int16_t type = pass.view().profileType;
   divideTopY = type == 1 ? v.bandBaseY + 4.0 : v.bandBaseY + 2.0;
   const double d = pass.Row(kGroundLineRow).divideLength;
   if (!pass.RowVisible(kAxLineRow) || (type != 1 && type != 2)) return;
-  const double depth = (type == 2 ? 16 : 21) + 4.0 * pass.input().tableStep;
+  const double depth = (type == 2 ? 16 : 21) + 4.0 * pass.view().tableStep;
   const model::StyleRow& row = pass.Row(kAxLineRow);
-  pass.plotter().Line(v.divideX, divideTopY + d, v.divideX, divideTopY - depth - d, pass.plotMode(),
-                      row.colour, row.style.Trimmed());
+  pass.plotter().Line(x, divideTopY + d, x, divideTopY - depth - d, pass.plotMode(), row.colour,
+                      row.style.Trimmed());
 }
 
 void SheetDrawing::TableFrame(SheetPass& pass) {
-  const PassValues& v = pass.values;
-  const SheetPassInput& in = pass.input();
-  const std::int16_t mode = pass.plotMode();
+  const PassValues& v = pass.values();
+  const SheetView& in = pass.view();
+  const PlotMode mode = pass.plotMode();
   Plotter& plot = pass.plotter();
   const std::int32_t L = v.drawnLine;
   const engine::LineResult& result = Result(pass, L);
@@ -181,7 +181,7 @@ void SheetDrawing::TableFrame(SheetPass& pass) {
     if (i + 2 > last && (in.sheetLengthOption == 2 || in.sheetLengthOption == 4)) break;
     if (visible)
       plot.Line(tableLeftX, base - i, tableRightX, base - i, mode, baseRow.colour, rowType);
-    if (mode == plot_mode::kBlockAttrib) {
+    if (mode == PlotMode::kBlockAttrib) {
       plot.Block(BlockPrimitive{
           .mode = mode, .name = "RL", .at = {tableLeftX, base - i}, .attributes = {}});
     }
@@ -190,10 +190,10 @@ void SheetDrawing::TableFrame(SheetPass& pass) {
     plot.Line(tableLeftX, bottom, tableLeftX, base + 2, mode, tableColour);
     plot.Line(tableRightX, bottom, tableRightX, base + 2, mode, tableColour);
   }
-  if (mode != plot_mode::kBlockAttrib && in.profileType == 2 && visible) {
+  if (mode != PlotMode::kBlockAttrib && in.profileType == 2 && visible) {
     plot.Line(tableLeftX, bottom, tableRightX, bottom, mode, pass.Row(kProjectLineRow).colour);
   }
-  if (mode == plot_mode::kBlockAttrib) {
+  if (mode == PlotMode::kBlockAttrib) {
     if (visible) {
       plot.Block(BlockPrimitive{.mode = mode,
                                 .name = "TABLE",
@@ -207,10 +207,10 @@ void SheetDrawing::TableFrame(SheetPass& pass) {
 }
 
 void SheetDrawing::SheetFrame(SheetPass& pass) {
-  if (pass.plotMode() != plot_mode::kBlockAttrib) return;
-  const PassValues& v = pass.values;
+  if (pass.plotMode() != PlotMode::kBlockAttrib) return;
+  const PassValues& v = pass.values();
   const double sheet =
-      pass.input().shownFirstSheet +
+      pass.view().shownFirstSheet +
       static_cast<double>(Result(pass, pass.ProfileLine(v.bandHigh)).sheetSpanIndex);
   BlockPrimitive kadr{.mode = pass.plotMode(),
                       .name = "kadr",
@@ -222,8 +222,8 @@ void SheetDrawing::SheetFrame(SheetPass& pass) {
 }
 
 void SheetDrawing::DrawCell(SheetPass& pass, const CellRequest& cell) {
-  const PassValues& v = pass.values;
-  const std::int16_t mode = pass.plotMode();
+  const PassValues& v = pass.values();
+  const PlotMode mode = pass.plotMode();
   Plotter& plot = pass.plotter();
   const model::StyleRow& R = pass.Row(cell.row);
   const std::string hSpace = R.hSpace.Text();
@@ -235,9 +235,9 @@ void SheetDrawing::DrawCell(SheetPass& pass, const CellRequest& cell) {
     h = support::Val(hSpace);
   }
   const double y0 =
-      v.bandBaseY + 2 - support::Val(R.rowLocate.Text()) - 4.0 * pass.input().tableStep;
+      v.bandBaseY + 2 - support::Val(R.rowLocate.Text()) - 4.0 * pass.view().tableStep;
   const double tableColour = pass.Row(kTableLineRow).colour;
-  const bool lines = mode != plot_mode::kBlockAttrib;
+  const bool lines = mode != PlotMode::kBlockAttrib;
   if (lines) plot.Line(tableLeftX, y0, tableRightX, y0, mode, tableColour);
   if (R.divideLength > 0 && lines) {
     plot.Line(cell.x, y0 + R.divideLength, cell.x, y0, mode, tableColour);
@@ -263,7 +263,7 @@ StepEnd SheetDrawing::LineLabels(SheetPass& pass) {
   LineEnd end = LineEnd::None;
   if (!DrawBandEnd(pass, end)) return StepEnd::EndPass;
   DrawDownstreamManhole(pass, end == LineEnd::Imported);
-  if (pass.plotMode() == plot_mode::kBlockAttrib) {
+  if (pass.plotMode() == PlotMode::kBlockAttrib) {
     DrawPipeBlock(pass);
     if (!DrawDownstreamBlock(pass)) return StepEnd::EndPass;
   }
@@ -273,15 +273,15 @@ StepEnd SheetDrawing::LineLabels(SheetPass& pass) {
 
 namespace {
 std::string SheetNumber(const SheetPass& pass, std::int32_t line) {
-  return support::NumberText(pass.input().shownFirstSheet +
+  return support::NumberText(pass.view().shownFirstSheet +
                              static_cast<double>(Result(pass, line).sheetSpanIndex));
 }
 }  // namespace
 
 void SheetDrawing::DrawIncoming(SheetPass& pass, const model::SewerLine& in, double& stubInvertY,
                                 double& stubCrownY) {
-  const PassValues& v = pass.values;
-  const std::int16_t mode = pass.plotMode();
+  const PassValues& v = pass.values();
+  const PlotMode mode = pass.plotMode();
   Plotter& plot = pass.plotter();
   const model::SewerLine& line = pass.Line(v.drawnLine);
   const double angle = std::atan(10.0 * in.slope);
@@ -314,8 +314,8 @@ void SheetDrawing::DrawIncoming(SheetPass& pass, const model::SewerLine& in, dou
 }
 
 bool SheetDrawing::DrawBandStart(SheetPass& pass) {
-  const PassValues& v = pass.values;
-  const std::int16_t mode = pass.plotMode();
+  const PassValues& v = pass.values();
+  const PlotMode mode = pass.plotMode();
   Plotter& plot = pass.plotter();
   const std::int32_t L = v.drawnLine;
   const engine::LineLink& link = pass.Link(L);
@@ -327,11 +327,11 @@ bool SheetDrawing::DrawBandStart(SheetPass& pass) {
     double stubCrownY = 0.0;
     DrawIncoming(pass, up, stubInvertY, stubCrownY);
     const std::string sheet = SheetNumber(pass, U);
-    if (pass.input().showSheetRefs != 0 && pass.RowVisible(kNameRow)) {
+    if (pass.view().showSheetRefs && pass.RowVisible(kNameRow)) {
       plot.Text(v.stationX - 1.8, stubInvertY - 1 - ts, v.labelColour, ts - 0.05, 0, "",
                 "DWG#(" + sheet + ")", mode);
     }
-    if (mode == plot_mode::kBlockAttrib) {
+    if (mode == PlotMode::kBlockAttrib) {
       const double perMille = support::RoundHalfEven(static_cast<double>(up.slope) * 10000) / 10;
       if (!InsertFilled(pass,
                         BlockPrimitive{.mode = mode,
@@ -368,8 +368,8 @@ bool SheetDrawing::DrawBandStart(SheetPass& pass) {
 }
 
 bool SheetDrawing::DrawBandEnd(SheetPass& pass, LineEnd& end) {
-  PassValues& v = pass.values;
-  const std::int16_t mode = pass.plotMode();
+  const PassValues& v = pass.values();
+  const PlotMode mode = pass.plotMode();
   Plotter& plot = pass.plotter();
   const std::int32_t L = v.drawnLine;
   const std::int32_t k = v.drawnPosition;
@@ -383,8 +383,7 @@ bool SheetDrawing::DrawBandEnd(SheetPass& pass, LineEnd& end) {
   end = LineEnd::Band;
   const double ts = v.textScale;
   const double xe = v.nextStationX;
-  v.divideX = static_cast<float>(xe);
-  DivideLine(pass);
+  DivideLine(pass, static_cast<float>(xe));
   // An outfall has no line to describe: its end gets the divide line, the chainage and the gap.
   if (D > 0) {
     const model::SewerLine& down = pass.Line(D);
@@ -405,10 +404,10 @@ bool SheetDrawing::DrawBandEnd(SheetPass& pass, LineEnd& end) {
     const double x0 = xe + 0.5;
     const std::string sheet = SheetNumber(pass, D);
     const double perMille = support::RoundHalfEven(static_cast<double>(down.slope) * 10000) / 10;
-    if (mode != plot_mode::kBlockAttrib) {
+    if (mode != PlotMode::kBlockAttrib) {
       if (pass.RowVisible(kNameRow)) {
         std::string name = down.toManhole.Text();
-        if (pass.input().levelMode == 1) {
+        if (pass.view().levelMode == 1) {
           name += "(" + support::NumberText(pass.Link(D).branchNo) + ")";
         }
         plot.Text(x0 + ts / 2, stubInvertY - 0.7, v.labelColour, ts, 0, "",
@@ -425,7 +424,7 @@ bool SheetDrawing::DrawBandEnd(SheetPass& pass, LineEnd& end) {
       if (pressure && pass.RowVisible(kNameRow)) {
         plot.Text(xe - 0.3 - ts, v.crownY2 + 0.2, 14, ts, 90, "", "Pump St.", mode);
       }
-      if (pass.input().showSheetRefs != 0 && pass.RowVisible(kNameRow)) {
+      if (pass.view().showSheetRefs && pass.RowVisible(kNameRow)) {
         plot.Text(x0 + ts / 2, stubInvertY - 1.3, v.labelColour, ts, 0, "", "DWG# " + sheet, mode);
       }
     } else {
@@ -446,7 +445,7 @@ bool SheetDrawing::DrawBandEnd(SheetPass& pass, LineEnd& end) {
                                    ? std::string(" 0+00")
                                    : support::ChainageText(Result(pass, D).distToBranchEnd);
   if (pass.RowVisible(kKmRow)) {
-    if (pass.input().profileType == 1) {
+    if (pass.view().profileType == 1) {
       plot.Text(xe + 0.4 + ts / 2, v.bandBaseY + 2.2 + ts, pass.Row(kKmRow).colour, ts, 90, "",
                 chainage, mode);
     } else {
@@ -454,14 +453,14 @@ bool SheetDrawing::DrawBandEnd(SheetPass& pass, LineEnd& end) {
     }
   }
   // The one gap of 50 m before the next branch, in the band's drawing direction.
-  v.bandStartX = static_cast<float>(pass.Along(v.bandStartX, 5));
+  pass.SkipBranchGap();
   return true;
 }
 
 void SheetDrawing::DrawDownstreamManhole(SheetPass& pass, bool importedJoin) {
-  PassValues& v = pass.values;
-  const std::int16_t mode = pass.plotMode();
-  const std::int16_t type = pass.input().profileType;
+  const PassValues& v = pass.values();
+  const PlotMode mode = pass.plotMode();
+  const std::int16_t type = pass.view().profileType;
   Plotter& plot = pass.plotter();
   const std::int32_t L = v.drawnLine;
   const model::SewerLine& line = pass.Line(L);
@@ -475,8 +474,7 @@ void SheetDrawing::DrawDownstreamManhole(SheetPass& pass, bool importedJoin) {
     const model::SewerLine& I = pass.OutsideLine(link.importedDownLine);
     const double theta = std::atan(10.0 * I.slope);
     const double tx = xe + 0.5;
-    v.divideX = static_cast<float>(xe);
-    DivideLine(pass);
+    DivideLine(pass, static_cast<float>(xe));
     const double yInv = v.continuationInvertY - 10.0 * I.slope;
     const double thickness = I.diameter / 1000.0 / std::cos(theta);
     const double yCrown = yInv + thickness;
@@ -505,7 +503,7 @@ void SheetDrawing::DrawDownstreamManhole(SheetPass& pass, bool importedJoin) {
     if (pass.RowVisible(kNameRow) && package) {
       plot.Text(tx + h / 2, yInv - 1.3, v.labelColour, h, 0, "", "Package " + *package, mode);
     }
-    v.bandStartX = static_cast<float>(pass.Along(v.bandStartX, 5));
+    pass.SkipBranchGap();
   }
 
   // 2. The manhole's texts.
@@ -527,13 +525,13 @@ void SheetDrawing::DrawDownstreamManhole(SheetPass& pass, bool importedJoin) {
     plot.Text((xs + xe) / 2 - 0.4 - h / 2, v.invertY1 - 0.3 - (line.length / 2.0) * line.slope - h,
               pass.Row(kSlopeRow).colour, h, pipeRotation, "", slopeText, mode);
     const double nameColour = pass.Row(kNameRow).colour;
-    if (mode == plot_mode::kScreen) {
+    if (mode == PlotMode::kScreen) {
       plot.Text(xe - 0.1, v.bandBaseY + 2.2 + h, nameColour, h / 900.0 * screenViewHeight, 90, "",
                 manholeNameText, mode);
     } else if (pass.RowVisible(kNameRow)) {
       plot.Text(xe - 0.1, v.bandBaseY + 2.2 + h, nameColour, h, 90, "", manholeNameText, mode);
     }
-    const double yLevel = v.bandBaseY - (4.0 * pass.input().tableStep + 17) - h;
+    const double yLevel = v.bandBaseY - (4.0 * pass.view().tableStep + 17) - h;
     if (pass.RowVisible(kGroundLevelRow)) {
       plot.Text(xe - 0.1, yLevel, pass.Row(kGroundLevelRow).colour, h, 90, "",
                 "G.E. " + groundLevelText, mode);
@@ -557,10 +555,10 @@ void SheetDrawing::DrawDownstreamManhole(SheetPass& pass, bool importedJoin) {
     const double yFlag = v.bandBaseY + 2.3;
     if (has('L')) plot.Text(xs + 0.2, v.groundY1 + 0.5, 14, h, 0, "", "LIFT  ST.", mode);
     if (has('E')) plot.Text(xm, yFlag, 12, h, 0, "", "Exist", mode);
-    if (has('D') && !has('S')) plot.Text(xm, yFlag, 12, h, 0, "", "DDF", plot_mode::kScreen);
-    if (has('S') && !has('D')) plot.Text(xm, yFlag, 12, h, 0, "", "SDF", plot_mode::kScreen);
-    if (has('S') && has('D')) plot.Text(xm, yFlag, 12, h, 0, "", "S,D", plot_mode::kScreen);
-    if (has('P')) plot.Text(xm, yFlag, 12, h, 0, "", "FP", plot_mode::kScreen);
+    if (has('D') && !has('S')) plot.Text(xm, yFlag, 12, h, 0, "", "DDF", PlotMode::kScreen);
+    if (has('S') && !has('D')) plot.Text(xm, yFlag, 12, h, 0, "", "SDF", PlotMode::kScreen);
+    if (has('S') && has('D')) plot.Text(xm, yFlag, 12, h, 0, "", "S,D", PlotMode::kScreen);
+    if (has('P')) plot.Text(xm, yFlag, 12, h, 0, "", "FP", PlotMode::kScreen);
   } else if (type == 2) {
     slopeText = SlopePerMilleText(line.slope);
     diameterText = support::NumberText(line.diameter);
@@ -570,7 +568,7 @@ void SheetDrawing::DrawDownstreamManhole(SheetPass& pass, bool importedJoin) {
 }
 
 void SheetDrawing::DrawLineRows(SheetPass& pass) {
-  const PassValues& v = pass.values;
+  const PassValues& v = pass.values();
   const std::int32_t L = v.drawnLine;
   const model::SewerLine& line = pass.Line(L);
   const std::int32_t D = pass.Link(L).downLine;
@@ -612,8 +610,8 @@ void SheetDrawing::StartManhole(SheetPass& pass) {
 }
 
 bool SheetDrawing::DrawStartManhole(SheetPass& pass) {
-  const PassValues& v = pass.values;
-  const std::int16_t mode = pass.plotMode();
+  const PassValues& v = pass.values();
+  const PlotMode mode = pass.plotMode();
   Plotter& plot = pass.plotter();
   const std::int32_t L = v.drawnLine;
   const model::SewerLine& line = pass.Line(L);
@@ -630,15 +628,15 @@ bool SheetDrawing::DrawStartManhole(SheetPass& pass) {
     invertLevelText = Fixed2(line.invertUp);
   }
 
-  if (pass.input().profileType == 1) {
-    const double yLevel = v.bandBaseY - (4.0 * pass.input().tableStep + 17) - h;
+  if (pass.view().profileType == 1) {
+    const double yLevel = v.bandBaseY - (4.0 * pass.view().tableStep + 17) - h;
     if (pass.RowVisible(kGroundLevelRow)) {
       plot.Text(xs - 0.1 - h / 2, yLevel, pass.Row(kGroundLevelRow).colour, h, 90, "",
                 "G.E. " + groundLevelText, mode);
     }
     const std::string name = line.fromManhole.TrimmedLeft();
     const double nameColour = pass.Row(kNameRow).colour;
-    if (mode == plot_mode::kScreen) {
+    if (mode == PlotMode::kScreen) {
       plot.Text(xs - 0.2 - h / 2, v.bandBaseY + 2.2 + h, nameColour, h / 900.0 * screenViewHeight,
                 90, "", name, mode);
     } else if (pass.RowVisible(kNameRow)) {
@@ -651,15 +649,15 @@ bool SheetDrawing::DrawStartManhole(SheetPass& pass) {
         plot.Text(xs + 0.8 + h / 1.5, yLevel, c, h, 90, "", "I.E. " + secondInvertText, mode);
       }
     }
-  } else if (pass.input().profileType == 2) {
+  } else if (pass.view().profileType == 2) {
     DrawStartRows(pass);
   }
-  if (mode == plot_mode::kBlockAttrib) return DrawUpstreamBlock(pass);
+  if (mode == PlotMode::kBlockAttrib) return DrawUpstreamBlock(pass);
   return true;
 }
 
 void SheetDrawing::DrawStartRows(SheetPass& pass) {
-  const PassValues& v = pass.values;
+  const PassValues& v = pass.values();
   const std::int32_t L = v.drawnLine;
   const model::SewerLine& line = pass.Line(L);
   const std::int32_t U = pass.Link(L).mainUpLine;
@@ -760,8 +758,8 @@ Attributes UpstreamManholeAttributes(const SheetPass& pass, std::int32_t L) {
 }
 
 void SheetDrawing::DrawPipeBlock(SheetPass& pass) {
-  const PassValues& v = pass.values;
-  const std::int16_t mode = pass.plotMode();
+  const PassValues& v = pass.values();
+  const PlotMode mode = pass.plotMode();
   const std::int32_t L = v.drawnLine;
   const model::SewerLine& line = pass.Line(L);
   const double xm = (v.stationX + v.nextStationX) / 2.0;
@@ -799,7 +797,7 @@ void SheetDrawing::DrawPipeBlock(SheetPass& pass) {
 }
 
 bool SheetDrawing::DrawDownstreamBlock(SheetPass& pass) {
-  const PassValues& v = pass.values;
+  const PassValues& v = pass.values();
   return InsertFilled(pass,
                       BlockPrimitive{.mode = pass.plotMode(),
                                      .name = "TEXT1",
@@ -808,7 +806,7 @@ bool SheetDrawing::DrawDownstreamBlock(SheetPass& pass) {
 }
 
 bool SheetDrawing::DrawUpstreamBlock(SheetPass& pass) {
-  const PassValues& v = pass.values;
+  const PassValues& v = pass.values();
   return InsertFilled(pass,
                       BlockPrimitive{.mode = pass.plotMode(),
                                      .name = "TEXT1",
@@ -817,10 +815,10 @@ bool SheetDrawing::DrawUpstreamBlock(SheetPass& pass) {
 }
 
 void SheetDrawing::DrawHydraulics(SheetPass& pass) {
-  const SheetPassInput& in = pass.input();
+  const SheetView& in = pass.view();
   if (in.showHydraulics != 1) return;
-  const PassValues& v = pass.values;
-  const std::int16_t mode = pass.plotMode();
+  const PassValues& v = pass.values();
+  const PlotMode mode = pass.plotMode();
   Plotter& plot = pass.plotter();
   const std::int32_t L = v.drawnLine;
   const model::SewerLine& line = pass.Line(L);
@@ -864,9 +862,9 @@ void SheetDrawing::DrawHydraulics(SheetPass& pass) {
   const engine::LineResult& r = Result(pass, L);
   plot.Text(x0, base - 8.4 - step, colour, ts - 0.05, rot, "", "Qd=" + Fixed2(r.qDesign), mode);
   plot.Text(x0 + H, base - 9 - step + A, colour, ts - 0.05, rot, "", "Vd=" + Fixed2(r.vDesign),
-            plot_mode::kScreen);
+            PlotMode::kScreen);
   plot.Text(x0 + 3 * H, base - 10.5 - step + 3 * A, colour, ts - 0.05, rot, "",
-            "VM1=" + Fixed2(r.vMax1), plot_mode::kScreen);
+            "VM1=" + Fixed2(r.vMax1), PlotMode::kScreen);
   if (!flowRatio) return;
   const std::optional<double> ratio = flowRatio(r.qDesign, L);
   if (!ratio || !(*ratio > 0 && *ratio < 1)) return;
@@ -883,9 +881,9 @@ void SheetDrawing::DrawHydraulics(SheetPass& pass) {
 
 void SheetDrawing::LevelScale(SheetPass& pass, std::int32_t j, bool shifted,
                               std::int16_t levelMode) {
-  const PassValues& v = pass.values;
-  const SheetPassInput& in = pass.input();
-  const std::int16_t mode = pass.plotMode();
+  const PassValues& v = pass.values();
+  const SheetView& in = pass.view();
+  const PlotMode mode = pass.plotMode();
   Plotter& plot = pass.plotter();
   const double lg1 = v.stationX;
   const double shz = v.textScale;
@@ -905,7 +903,7 @@ void SheetDrawing::LevelScale(SheetPass& pass, std::int32_t j, bool shifted,
     const double y = baseh - i + 0.2;
     if (right) {
       plot.Text(lg1 + 1 + 2 * shz, y, col1, shz, 0, "", text, mode);
-      if (i >= 0 && mode == plot_mode::kBlockAttrib) {
+      if (i >= 0 && mode == PlotMode::kBlockAttrib) {
         plot.PaperText(TextPrimitive{.mode = mode,
                                      .at = {lg1 + 2 + 2 * shz, y},
                                      .colour = ColourIndex(nameColour),
@@ -916,7 +914,7 @@ void SheetDrawing::LevelScale(SheetPass& pass, std::int32_t j, bool shifted,
       }
     } else {
       const double w = Chars(support::FormatFixed(level, 2));
-      if (i >= 0 && mode == plot_mode::kBlockAttrib) {
+      if (i >= 0 && mode == PlotMode::kBlockAttrib) {
         plot.PaperText(TextPrimitive{.mode = mode,
                                      .at = {lg1 - 2 - shz * w / 2, y},
                                      .colour = ColourIndex(nameColour),
@@ -932,7 +930,7 @@ void SheetDrawing::LevelScale(SheetPass& pass, std::int32_t j, bool shifted,
   const bool branchLabel = !shifted && levelMode == 1;
   const std::string label = "L" + support::NumberText(pass.Link(j).branchNo);
   if (branchLabel) plot.Text(lg1 - 2.1, baseh + 1, 60, shz / 2 + 0.5, 0, "", label, mode);
-  if (mode != plot_mode::kBlockAttrib) return;
+  if (mode != PlotMode::kBlockAttrib) return;
   if (branchLabel) {
     plot.PaperText(TextPrimitive{.mode = mode,
                                  .at = {lg1 - 2.1, baseh + 1},
@@ -967,17 +965,17 @@ void SheetDrawing::JoinLabel(SheetPass& pass, std::int32_t joining, bool outside
 
 namespace {
 constexpr int kLateralInfoRow = 22;
-std::string FromText(const model::SewerLine& from, std::int16_t mode) {
+std::string FromText(const model::SewerLine& from, PlotMode mode) {
   const double perMille = support::RoundHalfEven(static_cast<double>(from.slope) * 10000) / 10;
-  return "FROM " + from.fromManhole.TrimmedRight() + (mode > plot_mode::kScreen ? " %%C" : " ") +
+  return "FROM " + from.fromManhole.TrimmedRight() + (mode > PlotMode::kScreen ? " %%C" : " ") +
          support::NumberText(from.diameter) + "-" + support::Str(perMille);
 }
 }  // namespace
 
 void SheetDrawing::DrawJoin(SheetPass& pass, std::int32_t f, double lg2, double hf1, double hf3) {
-  PassValues& v = pass.values;
-  const SheetPassInput& in = pass.input();
-  const std::int16_t mode = pass.plotMode();
+  const PassValues& v = pass.values();
+  const SheetView& in = pass.view();
+  const PlotMode mode = pass.plotMode();
   Plotter& plot = pass.plotter();
   const std::int32_t j = v.drawnLine;
   if (pass.Link(j).downLine == 0) return;
@@ -989,7 +987,7 @@ void SheetDrawing::DrawJoin(SheetPass& pass, std::int32_t f, double lg2, double 
   const double d = v.bandBaseY - hf1;
 
   plot.Text(lg2 - 0.075, hf1, v.labelColour, shz, 0, "", "0", mode);
-  double& ff2 = v.labelOffset;
+  double ff2 = 0.0;
   double t = 0.0;
   double b = 0.0;
   if (d > 5) {
@@ -1015,8 +1013,8 @@ void SheetDrawing::DrawJoin(SheetPass& pass, std::int32_t f, double lg2, double 
   if (in.levelMode == 1) {
     const std::string label = "L" + support::NumberText(pass.Link(f).branchNo);
     plot.Text(lg2 + hf3 + b, hf1 + ff2 - 1.2, 60, shz + 0.1, 90, "", label, mode);
-    if (mode == plot_mode::kBlockAttrib) {
-      plot.Text(lg2 + hf3 + b, hf1 + ff2 - 1.2, 3, shz + 0.1, 90, "", label, plot_mode::kLineText);
+    if (mode == PlotMode::kBlockAttrib) {
+      plot.Text(lg2 + hf3 + b, hf1 + ff2 - 1.2, 3, shz + 0.1, 90, "", label, PlotMode::kLineText);
     }
   }
   plot.Text(lg2 + hf3 - 0.1, hf1 + ff2, colour, shz - 0.05, 90, "", FromText(from, mode), mode);
@@ -1024,13 +1022,14 @@ void SheetDrawing::DrawJoin(SheetPass& pass, std::int32_t f, double lg2, double 
   const std::string sheet =
       support::Str(in.shownFirstSheet + static_cast<double>(Result(pass, f).sheetSpanIndex));
   const bool samePackage = from.packageNumber == line.packageNumber;
-  if (samePackage) v.sheetRefText = sheet;
+  std::string sheetRefText;
+  if (samePackage) sheetRefText = sheet;
   std::string invert = "I.E. " + Fixed2(from.invertDown);
-  if (in.showSheetRefs == -1 && samePackage) invert += v.sheetRefText;
+  if (in.showSheetRefs && samePackage) invert += sheetRefText;
   if (in.viewMode == 0) {
     plot.Text(lg2 + hf3 + 0.4, hf1 + ff2, colour, shz - 0.05, 90, "", invert, mode);
   }
-  if (mode != plot_mode::kBlockAttrib) return;
+  if (mode != PlotMode::kBlockAttrib) return;
 
   plot.PaperText(TextPrimitive{.mode = mode,
                                .at = {lg2 - 0.075, hf1},
@@ -1039,7 +1038,7 @@ void SheetDrawing::DrawJoin(SheetPass& pass, std::int32_t f, double lg2, double 
                                .rotation = 0,
                                .style = {},
                                .text = "0"});
-  v.sheetRefText = "(DWG#" + sheet + ")";
+  sheetRefText = "(DWG#" + sheet + ")";
   BlockPrimitive block{
       .mode = mode,
       .name = "FROM",
@@ -1051,7 +1050,7 @@ void SheetDrawing::DrawJoin(SheetPass& pass, std::int32_t f, double lg2, double 
           {"INV", "I.E." + Fixed2(from.invertDown)},
           {"LATRAL", from.lateralName.Trimmed()},
           {"PACK", support::NumberText(from.packageNumber)},
-          {"DWG", v.sheetRefText}}};
+          {"DWG", sheetRefText}}};
   // Esc leaves this block with its defaults; the pass goes on. A block that cannot be inserted,
   // even after the profile blocks were defined once more, is reported and the label ends without
   // it: the rest of the sheet is still drawn.
@@ -1064,9 +1063,9 @@ void SheetDrawing::DrawJoin(SheetPass& pass, std::int32_t f, double lg2, double 
 
 void SheetDrawing::DrawOutsideJoin(SheetPass& pass, std::int32_t f, double lg2, double hf1,
                                    double hf3) {
-  PassValues& v = pass.values;
-  const SheetPassInput& in = pass.input();
-  const std::int16_t mode = pass.plotMode();
+  const PassValues& v = pass.values();
+  const SheetView& in = pass.view();
+  const PlotMode mode = pass.plotMode();
   Plotter& plot = pass.plotter();
   const std::int32_t j = v.drawnLine;
   const model::SewerLine& from = pass.OutsideLine(f);
@@ -1078,7 +1077,7 @@ void SheetDrawing::DrawOutsideJoin(SheetPass& pass, std::int32_t f, double lg2, 
   const double d = v.bandBaseY - hf1;
 
   plot.Text(lg2 - 0.1, hf1, v.labelColour, shz - 0.1, 0, "", "0", mode);
-  double& ff2 = v.labelOffset;
+  double ff2 = 0.0;
   if (d > 5) {
     ff2 = 2.2;
     plot.Line(lg2, hf1, lg2 + hf3, hf1 + 2, mode, tick);
@@ -1092,9 +1091,10 @@ void SheetDrawing::DrawOutsideJoin(SheetPass& pass, std::int32_t f, double lg2, 
   plot.Text(lg2 + hf3 - 0.1, hf1 + ff2, colour, shz - 0.05, 90, "", FromText(from, mode), mode);
   std::optional<std::string> package;
   if (linePackage) package = linePackage(j);
-  if (package) v.sheetRefText = "  Pack " + *package;
+  std::string sheetRefText;
+  if (package) sheetRefText = "  Pack " + *package;
   std::string invert = "I.E. " + Fixed2(from.invertDown);
-  if (in.showSheetRefs == -1 && package) invert += v.sheetRefText;
+  if (in.showSheetRefs && package) invert += sheetRefText;
   if (in.viewMode == 0) {
     plot.Text(lg2 + hf3 + 0.4, hf1 + ff2, colour, shz - 0.05, 90, "", invert, mode);
   }
@@ -1201,7 +1201,7 @@ std::vector<KeyPlanWindow> KeyPlanWindows(const SheetPass& pass, std::int32_t hi
 }
 
 void SheetDrawing::KeyPlan(SheetPass& pass) {
-  const SheetPassInput& in = pass.input();
+  const SheetView& in = pass.view();
   if (!in.planDraw) return;
   command::Feedback& feedback = pass.feedback();
   if (feedback.CancelKeyPressed()) {
@@ -1211,11 +1211,11 @@ void SheetDrawing::KeyPlan(SheetPass& pass) {
     feedback.LogText("Cancel");
     return;
   }
-  if (in.excelMode != 0) return;
+  if (pass.data().excelMode != 0) return;
   // Only Block-Attrib output touches the drawing.
-  const std::int16_t mode = pass.plotMode();
-  if (mode != plot_mode::kBlockAttrib) return;
-  const PassValues& v = pass.values;
+  const PlotMode mode = pass.plotMode();
+  if (mode != PlotMode::kBlockAttrib) return;
+  const PassValues& v = pass.values();
   for (const KeyPlanWindow& w :
        KeyPlanWindows(pass, v.bandHigh, v.bandLow, v.bandBaseY, in.keyPlanHeight)) {
     pass.plotter().PaperText(TextPrimitive{.mode = mode,

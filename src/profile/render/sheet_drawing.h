@@ -76,7 +76,7 @@ std::vector<KeyPlanWindow> KeyPlanWindows(const SheetPass& pass, std::int32_t hi
 
 class SheetDrawing : public SheetSteps {
  public:
-  void DivideLine(SheetPass& pass) override;
+  void DivideLine(SheetPass& pass, float x) override;
   void TableFrame(SheetPass& pass) override;
   void StartManhole(SheetPass& pass) override;
   // The start routine; false when Esc ended the pass after its table block.
