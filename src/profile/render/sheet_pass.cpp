@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "engine/hydraulics.h"
+#include "profile/render/sheet_format.h"
 #include "support/fixed_text.h"
 #include "support/geometry.h"
 #include "support/numbers.h"
@@ -12,15 +13,6 @@ namespace duvra::profile::render {
 namespace {
 
 using support::Fix;
-
-// Table-format rows the pass reads.
-constexpr int kViewboxRow = 0;
-constexpr int kFirstTextRow = 1;
-constexpr int kBaseLineRow = 17;
-constexpr int kGroundLineRow = 18;
-constexpr int kProjectLineRow = 20;
-constexpr int kTextInfoRow = 21;
-constexpr int kOtherRow = 24;
 
 const model::SewerLine kNoLine{};
 const engine::LineLink kNoLink{};
@@ -107,8 +99,7 @@ SheetPassResult SheetPass::Run() {
     feedback_.SetProgress(0);
 
     const model::SewerLine& current = Line(ProfileLine(view_.selHigh));
-    result_.slopeText = support::NumberText(
-        support::RoundHalfEven(static_cast<double>(current.slope) * 10000) / 10);
+    result_.slopeText = support::NumberText(PerMille(current.slope));
     result_.coverText = support::NumberText(
         support::RoundHalfEven(static_cast<double>(current.minCover) * 100) / 100);
     SetTextScale();
