@@ -471,7 +471,7 @@ void Designer::RunPass(render::PlotMode mode, const OutputMedia& media) {
                                                .lineCost = lineCost,
                                                .planLineEnds = {},
                                                .prepareBlocks = media.prepareBlocks,
-                                               .excelMode = session_.panel.excelMode,
+                                               .fromWorkbook = session_.panel.excelMode != 0,
                                                .systemType = session_.panel.systemType},
                          plotter, feedback_, &drawing);
   plotMode_ = mode;

@@ -105,7 +105,7 @@ void SheetDrawing::KeyPlan(SheetPass& pass) {
     feedback.LogText("Cancel");
     return;
   }
-  if (pass.data().excelMode != 0) return;
+  if (pass.data().fromWorkbook) return;
   // Only Block-Attrib output touches the drawing.
   const PlotMode mode = pass.plotMode();
   if (mode != PlotMode::kBlockAttrib) return;

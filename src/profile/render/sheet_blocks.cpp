@@ -1,6 +1,9 @@
 #include "profile/render/sheet_blocks.h"
 
 #include <map>
+#include <optional>
+#include <string>
+#include <utility>
 
 #include "profile/render/sheet_drawing.h"
 #include "profile/render/sheet_format.h"
@@ -83,52 +86,76 @@ Attributes PipeBlockAttributes(const SheetPass& pass, std::int32_t L) {
   };
 }
 
+namespace {
+
+// One end of a line as its manhole block shows it: the name and mark, the line's levels there, the
+// invert of the other line when the two differ (a drop), the chainage.
+struct ManholeEnd {
+  std::string name;
+  std::string type;
+  float ground = 0.0f;
+  float invert = 0.0f;
+  std::optional<float> dropInvert;
+  std::string km;
+  double diameter = 0.0;  // metres
+};
+
+// The block's attributes in the order written; `beforeCover` stand between the depths and the
+// covers.
+Attributes ManholeAttributes(const ManholeEnd& end, Attributes beforeCover) {
+  Attributes a;
+  a.emplace_back("MHNAME", end.name);
+  a.emplace_back("TYPE", end.type);
+  a.emplace_back("GR.EL", Fixed2(end.ground));
+  a.emplace_back("INV.EL", Fixed2(end.invert));
+  if (end.dropInvert) a.emplace_back("INV.EL1", Fixed2(*end.dropInvert));
+  a.emplace_back("KM", end.km);
+  a.emplace_back("DEPTH", Fixed2(Hundredths(end.ground - end.invert)));
+  if (end.dropInvert) a.emplace_back("DEPTH1", Fixed2(Hundredths(end.ground - *end.dropInvert)));
+  for (auto& attribute : beforeCover) a.push_back(std::move(attribute));
+  a.emplace_back("COVER", Fixed2(end.ground - end.invert - end.diameter));
+  if (end.dropInvert) {
+    a.emplace_back("COVER1", Fixed2(Hundredths(end.ground - *end.dropInvert - end.diameter)));
+  }
+  return a;
+}
+
+}  // namespace
+
 Attributes DownstreamManholeAttributes(const SheetPass& pass, std::int32_t L) {
   const model::SewerLine& line = pass.Line(L);
   const std::int32_t O = pass.Link(L).downLine;
   const model::SewerLine& out = pass.Line(O);
-  const bool drop = O > 0 && InvertsDiffer(out.invertUp, line.invertDown, 0.01);
-  const double dia = line.diameter / 1000.0;
-  Attributes a;
-  a.emplace_back("MHNAME", line.toManhole.Trimmed());
-  a.emplace_back("TYPE", out.reverseMark.Trimmed());
-  a.emplace_back("GR.EL", Fixed2(line.groundDown));
-  a.emplace_back("INV.EL", Fixed2(line.invertDown));
-  if (drop) a.emplace_back("INV.EL1", Fixed2(out.invertUp));
-  a.emplace_back("KM",
-                 pass.IsLastOfBranch(L)
-                     ? std::string("0+000")
-                     : support::TrimText(support::ChainageText(Result(pass, O).distToBranchEnd)));
-  a.emplace_back("DEPTH", Fixed2(Hundredths(line.groundDown - line.invertDown)));
-  if (drop) a.emplace_back("DEPTH1", Fixed2(Hundredths(line.groundDown - out.invertUp)));
-  a.emplace_back("GR", GroundSlopeText(line));
-  a.emplace_back("COVER", Fixed2(line.groundDown - line.invertDown - dia));
-  if (drop) a.emplace_back("COVER1", Fixed2(Hundredths(line.groundDown - out.invertUp - dia)));
-  return a;
+  ManholeEnd end{
+      .name = line.toManhole.Trimmed(),
+      .type = out.reverseMark.Trimmed(),
+      .ground = line.groundDown,
+      .invert = line.invertDown,
+      .dropInvert = {},
+      .km = pass.IsLastOfBranch(L)
+                ? std::string("0+000")
+                : support::TrimText(support::ChainageText(Result(pass, O).distToBranchEnd)),
+      .diameter = line.diameter / 1000.0};
+  if (O > 0 && InvertsDiffer(out.invertUp, line.invertDown, 0.01)) end.dropInvert = out.invertUp;
+  return ManholeAttributes(end, {{"GR", GroundSlopeText(line)}});
 }
 
 Attributes UpstreamManholeAttributes(const SheetPass& pass, std::int32_t L) {
   const model::SewerLine& line = pass.Line(L);
   const std::int32_t U = pass.Link(L).mainUpLine;
   const model::SewerLine& up = pass.Line(U);
-  const bool drop = U > 0 && InvertsDiffer(up.invertDown, line.invertUp, 0.01);
-  const double dia = line.diameter / 1000.0;
-  Attributes a;
-  a.emplace_back("MHNAME", line.fromManhole.Trimmed());
   // The mark as stored; an unset mark is no character.
   const std::string mark = line.reverseMark.Text();
-  a.emplace_back("TYPE", mark.find('\0') != std::string::npos ? std::string() : mark);
-  a.emplace_back("GR.EL", Fixed2(line.groundUp));
-  a.emplace_back("INV.EL", Fixed2(line.invertUp));
-  if (drop) a.emplace_back("INV.EL1", Fixed2(up.invertDown));
-  a.emplace_back("KM", support::ChainageText(Result(pass, L).distToBranchEnd));
-  a.emplace_back("DEPTH", Fixed2(Hundredths(line.groundUp - line.invertUp)));
-  if (drop) a.emplace_back("DEPTH1", Fixed2(Hundredths(line.groundUp - up.invertDown)));
-  a.emplace_back("CORDINATE", support::FormatFixed(line.x1, 1));
-  a.emplace_back("CORDINATE1", support::FormatFixed(line.y1, 1));
-  a.emplace_back("COVER", Fixed2(line.groundUp - line.invertUp - dia));
-  if (drop) a.emplace_back("COVER1", Fixed2(Hundredths(line.groundUp - up.invertDown - dia)));
-  return a;
+  ManholeEnd end{.name = line.fromManhole.Trimmed(),
+                 .type = mark.find('\0') != std::string::npos ? std::string() : mark,
+                 .ground = line.groundUp,
+                 .invert = line.invertUp,
+                 .dropInvert = {},
+                 .km = support::ChainageText(Result(pass, L).distToBranchEnd),
+                 .diameter = line.diameter / 1000.0};
+  if (U > 0 && InvertsDiffer(up.invertDown, line.invertUp, 0.01)) end.dropInvert = up.invertDown;
+  return ManholeAttributes(end, {{"CORDINATE", support::FormatFixed(line.x1, 1)},
+                                 {"CORDINATE1", support::FormatFixed(line.y1, 1)}});
 }
 
 void SheetDrawing::DrawPipeBlock(SheetPass& pass) {

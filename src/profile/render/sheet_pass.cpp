@@ -241,7 +241,7 @@ void SheetPass::DrawKeyPlanFrame() {
   plotter_.Line(minX, minY, maxX, minY, plotMode_, frameColour, frameType);
   plotter_.Line(minX, maxY, maxX, maxY, plotMode_, frameColour, frameType);
   // The outline is the whole network at one place: a sheet of two bands takes it once.
-  if (plotMode_ == PlotMode::kBlockAttrib && data_.excelMode == 0 && result_.keyPlanOutlines == 0) {
+  if (plotMode_ == PlotMode::kBlockAttrib && !data_.fromWorkbook && result_.keyPlanOutlines == 0) {
     ++result_.keyPlanOutlines;
     plotter_.Block(BlockPrimitive{.mode = plotMode_,
                                   .name = "Keyplan",
@@ -389,7 +389,7 @@ void SheetPass::StartPosition(std::int32_t k) {
                 projectRow.colour, projectRow.style.Text());
   const bool runStart = IsFirstOfBranch(L) || k == v.bandHigh;
   // 3. Sheet reference.
-  if (runStart && plotMode_ == PlotMode::kBlockAttrib && data_.excelMode == 0) {
+  if (runStart && plotMode_ == PlotMode::kBlockAttrib && !data_.fromWorkbook) {
     DrawSheetReference(L);
   }
   // 4. Run analysis.

@@ -75,7 +75,7 @@ struct SheetPassData {
   // Defines the profile blocks the drawing lacks; a block insertion that finds its definition
   // missing runs it and is tried once more. Empty: a missing block ends the pass.
   std::function<void()> prepareBlocks = {};
-  std::int16_t excelMode = 0;   // -1 when the network comes from a workbook
+  bool fromWorkbook = false;    // the network comes from a workbook: no drawing to refer to
   std::int32_t systemType = 0;  // 3: water
 };
 
