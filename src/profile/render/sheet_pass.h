@@ -41,15 +41,17 @@ struct SheetView {
   std::int16_t shownFirstSheet = 0;
   std::int16_t levelMode = 0;
   std::int16_t viewMode = 0;
-  std::int16_t showHydraulics = 0;  // 1: the hydraulic information texts
-  std::array<double, 3> insertionPoint{};
+  std::int16_t showHydraulics = 0;         // 1: the hydraulic information texts
+  std::array<double, 3> insertionPoint{};  // where paper-space output places the sheet
 
+  // The plan's extent (drawing units) and the key plan's place.
   double planMinX = 0.0;
   double planMinY = 0.0;
   double planMaxX = 0.0;
   double planMaxY = 0.0;
   double keyPlanX = 0.0;
   double keyPlanY = 0.0;
+  // Key-plan and sheeting settings (records 27 and 28 of the settings file).
   std::int16_t keyPlanScale = 400;
   std::int16_t keyPlanHeight = 16;
   std::int16_t sheetLengthOption = 0;
