@@ -72,6 +72,18 @@ struct Sheet : RenderFixture {
     input.selHigh = input.selLow = network.lineCount;
   }
   SheetPassResult Run() { return RunPass(&drawing); }
+  // The pass at the line drawn at `line` of a band of positions 2 and 1 based at 40, its station
+  // from 10 to 15.
+  PassValues AtCell(int line) const {
+    PassValues v;
+    v.bandBaseY = 40;
+    v.stationX = 10;
+    v.nextStationX = 15;
+    v.bandHigh = 2;
+    v.bandLow = 1;
+    v.drawnLine = line;
+    return v;
+  }
   model::StyleRow& Row(int r) { return settings.styleRows[static_cast<size_t>(r)]; }
 };
 
@@ -259,14 +271,8 @@ TEST(SheetDrawingTest, CellRoutinePlacesTheValueByItsRow) {
     f.Row(23).colour = 7;
     SheetPass pass(f.input, f.mode, SheetPassData{f.network, f.engine, f.settings, {}, {}},
                    f.plotter, f.feedback);
-    PassValues v;
-    v.bandBaseY = 40;
-    v.stationX = 10;
-    v.nextStationX = 15;
+    PassValues v = f.AtCell(f.lines[0]);  // the band's first line, not its last nor the branch's
     v.textScale = 0.3f;
-    v.bandHigh = 2;
-    v.bandLow = 1;
-    v.drawnLine = f.lines[0];  // the band's first line, not its last nor the branch's
     pass.Place(v);
     f.drawing.tableLeftX = 9;
     f.drawing.tableRightX = 30;
@@ -312,14 +318,8 @@ TEST(SheetDrawingTest, TitlesOfRowsOnOneLineStandOneAboveTheOther) {
   }
   SheetPass pass(f.input, f.mode, SheetPassData{f.network, f.engine, f.settings, {}, {}}, f.plotter,
                  f.feedback);
-  PassValues v;
-  v.bandBaseY = 40;
-  v.stationX = 10;
-  v.nextStationX = 15;
+  PassValues v = f.AtCell(f.lines[0]);
   v.textScale = 0.3f;
-  v.bandHigh = 2;
-  v.bandLow = 1;
-  v.drawnLine = f.lines[0];
   pass.Place(v);
   for (int r : {5, 6}) f.drawing.DrawCell(pass, CellRequest{10, 0, r, "x"});
   const double foot = 40 + 2 - 18.5 + 4 + 0.2;
@@ -343,14 +343,7 @@ TEST(SheetDrawingTest, TheBandsLastLineClosesTheRowWithADivideLineAndGetsNoTitle
   row.name = "Depth";
   SheetPass pass(f.input, f.mode, SheetPassData{f.network, f.engine, f.settings, {}, {}}, f.plotter,
                  f.feedback);
-  PassValues v;
-  v.bandBaseY = 40;
-  v.stationX = 10;
-  v.nextStationX = 15;
-  v.bandHigh = 2;
-  v.bandLow = 1;
-  v.drawnLine = f.lines[1];
-  pass.Place(v);
+  pass.Place(f.AtCell(f.lines[1]));
   f.drawing.DrawCell(pass, CellRequest{10, 0, 9, "1.70"});
   const double y0 = 40 + 2 - 12.5 - 4;
   const auto lines = f.screen.All<LinePrimitive>();
@@ -574,7 +567,6 @@ TEST(SheetDrawingTest, LevelScale) {
     v.textScale = 0.3f;
     v.bandBaseY = 40;
     v.labelColour = 9;
-    pass.Place(v);
     // After a break the datum puts the whole metre 104 at the band base.
     v.levelDatum = 104 - 40;
     pass.Place(v);
