@@ -45,7 +45,7 @@ void BM_DrawSheet(benchmark::State& state) {
     return;
   }
   const duvra::engine::SheetSpan span = net.state.sheetSpans[0];
-  render::SheetPassInput input;
+  render::SheetView input;
   input.band1Low = span.bandAFirst;
   input.band1High = span.bandALast;
   input.band2Low = span.bandBFirst;
@@ -55,7 +55,7 @@ void BM_DrawSheet(benchmark::State& state) {
   for (auto _ : state) {
     render::ScreenList screen;
     render::Plotter plotter(render::PlotTargets{&screen, nullptr, nullptr});
-    render::SheetPass pass(input,
+    render::SheetPass pass(input, render::PlotMode::kScreen,
                            render::SheetPassData{net.network, net.state, net.settings, {}, {}},
                            plotter, net.feedback);
     pass.Run();
@@ -74,7 +74,7 @@ void BM_DrawCompleteSheet(benchmark::State& state) {
     return;
   }
   const duvra::engine::SheetSpan span = net.state.sheetSpans[0];
-  render::SheetPassInput input;
+  render::SheetView input;
   input.band1Low = span.bandAFirst;
   input.band1High = span.bandALast;
   input.band2Low = span.bandBFirst;
@@ -87,7 +87,7 @@ void BM_DrawCompleteSheet(benchmark::State& state) {
     render::ScreenList screen;
     render::Plotter plotter(render::PlotTargets{&screen, nullptr, nullptr});
     render::SheetDrawing drawing;
-    render::SheetPass pass(input,
+    render::SheetPass pass(input, render::PlotMode::kScreen,
                            render::SheetPassData{net.network, net.state, net.settings, {}, {}},
                            plotter, net.feedback, &drawing);
     pass.Run();

@@ -150,7 +150,6 @@ void Designer::ReadDesignerRecords() {
     rows[kKeyPlanRow].colour = static_cast<float>(index);
     WriteRecord(kKeyPlanRow);
   }
-  state.plotMode = render::plot_mode::kScreen;
 }
 
 void Designer::WriteRecord(int row) {
@@ -175,17 +174,7 @@ void Designer::RebuildSheeting() {
   state.panX = 0;
   state.tableStep = -1;
   state.profileType = 1;
-  if (state.band1Low > 0) {
-    state.selHigh = state.band1High;
-    state.selBand = 1;
-    state.bandBaseY = static_cast<float>(state.tableStep * 8 + 48.2);
-  } else {
-    state.selHigh = state.band2High;
-    state.selBand = 2;
-    state.bandBaseY = static_cast<float>(state.tableStep * 4 + 48);
-  }
-  state.selLow = state.selHigh;
-  state.plotMode = render::plot_mode::kScreen;
+  SelectFirstLine(48);
   state.viewAnchorY = state.bandBaseY;
 
   // Plan extents of all lines in profile order, from the first line's point, widened by 10.
@@ -222,7 +211,7 @@ void Designer::RebuildSheeting() {
 void Designer::ShowSelectedBand() {
   // The opening pan shows the sheet from level 60 down; a first band drawn higher (its base at
   // 66.2 under the key plan) would show only the foot of its table.
-  const double base = render::BandBaseY(PassInput(), state.selBand);
+  const double base = render::BandBaseY(state, state.selBand);
   state.panY = std::max(state.panY, base + kOpeningBandHeadroom);
 }
 
@@ -239,6 +228,10 @@ void Designer::LoadSheetBands() {
   }
   state.selBand = 1;
   state.viewAnchorY = 56;
+  SelectFirstLine(22);
+}
+
+void Designer::SelectFirstLine(double band2Base) {
   if (state.band1Low > 0) {
     state.selHigh = state.band1High;
     state.selBand = 1;
@@ -246,7 +239,7 @@ void Designer::LoadSheetBands() {
   } else {
     state.selHigh = state.band2High;
     state.selBand = 2;
-    state.bandBaseY = static_cast<float>(state.tableStep * 4 + 22);
+    state.bandBaseY = static_cast<float>(state.tableStep * 4 + band2Base);
   }
   state.selLow = state.selHigh;
 }
@@ -436,50 +429,20 @@ void Designer::FindSheet(std::int32_t line) {
   }
   state.panX = PlotXAt(state.selHigh) - 9;
   state.panY = state.viewAnchorY - state.zoom1PanY;
-  state.plotMode = render::plot_mode::kNone;
-  Redraw();
-  state.plotMode = render::plot_mode::kScreen;
+  LayOut();
   ZoomToSelection();
 }
 
-render::SheetPassInput Designer::PassInput() const {
-  render::SheetPassInput in;
-  in.band1Low = state.band1Low;
-  in.band1High = state.band1High;
-  in.band2Low = state.band2Low;
-  in.band2High = state.band2High;
-  in.selHigh = state.selHigh;
-  in.selLow = state.selLow;
-  in.plotMode = state.plotMode;
-  in.profileType = state.profileType;
-  in.tableStep = state.tableStep;
-  in.showSheetRefs = state.showSheetRefs;
-  in.trackMode = state.trackMode;
-  in.shownFirstSheet = state.shownFirstSheet;
-  in.levelMode = state.levelMode;
-  in.insertionPoint = state.insertionPoint;
-  in.planMinX = state.planMinX;
-  in.planMaxX = state.planMaxX;
-  in.planMinY = state.planMinY;
-  in.planMaxY = state.planMaxY;
-  in.keyPlanX = state.keyPlanX;
-  in.keyPlanY = state.keyPlanY;
-  in.keyPlanScale = state.keyPlanScale;
-  in.keyPlanHeight = state.keyPlanHeight;
-  in.sheetLengthOption = state.sheetLengthOption;
-  in.planDraw = state.planDraw;
-  in.monoSheet = state.monoSheet;
-  in.designerBandBaseY = state.bandBaseY;
-  in.excelMode = session_.panel.excelMode;
-  in.systemType = session_.panel.systemType;
-  in.showHydraulics = state.showHydraulics;
-  return in;
-}
+void Designer::Redraw() { RunPass(render::PlotMode::kScreen, {}); }
 
-void Designer::Redraw() {
+void Designer::LayOut() { RunPass(render::PlotMode::kNone, {}); }
+
+void Designer::DrawOutput(render::PlotMode mode, const OutputMedia& media) { RunPass(mode, media); }
+
+void Designer::RunPass(render::PlotMode mode, const OutputMedia& media) {
   // An output pass leaves the screen's picture as it was: what it sends to the screen (the
   // flag texts) goes to a list of its own.
-  const bool onScreen = state.plotMode <= render::plot_mode::kScreen;
+  const bool onScreen = mode <= render::PlotMode::kScreen;
   render::ScreenList outputScreen(
       render::ScreenPlacement{state.panX, state.panY, ViewHeightUnits()});
   if (onScreen) {
@@ -487,7 +450,7 @@ void Designer::Redraw() {
         render::ScreenList(render::ScreenPlacement{state.panX, state.panY, ViewHeightUnits()});
   }
   render::Plotter plotter(
-      render::PlotTargets{onScreen ? &screen_ : &outputScreen, output.dxf, output.paper});
+      render::PlotTargets{onScreen ? &screen_ : &outputScreen, media.dxf, media.paper});
   engine::EngineContext ctx = session_.Engine(feedback_);
   render::SheetDrawing drawing;
   drawing.screenViewHeight = scaleHeight();
@@ -498,20 +461,23 @@ void Designer::Redraw() {
   drawing.selfCleansingSlope = [&ctx](std::int32_t line) {
     return engine::ComputeSelfCleansingSlope(ctx, line);
   };
-  render::SheetPass pass(PassInput(),
-                         render::SheetPassData{session_.network,
-                                               session_.engine,
-                                               session_.settings,
-                                               [&ctx](std::int32_t line) {
-                                                 return engine::ComputeLineCost(
-                                                     ctx, line, engine::CostKind::Total);
-                                               },
-                                               {},
-                                               output.prepareBlocks},
+  const auto lineCost = [&ctx](std::int32_t line) {
+    return engine::ComputeLineCost(ctx, line, engine::CostKind::Total);
+  };
+  render::SheetPass pass(state, mode,
+                         render::SheetPassData{.network = session_.network,
+                                               .engine = session_.engine,
+                                               .settings = session_.settings,
+                                               .lineCost = lineCost,
+                                               .planLineEnds = {},
+                                               .prepareBlocks = media.prepareBlocks,
+                                               .fromWorkbook = session_.panel.excelMode != 0,
+                                               .systemType = session_.panel.systemType},
                          plotter, feedback_, &drawing);
+  plotMode_ = mode;
   lastPass_ = pass.Run();
+  plotMode_ = render::PlotMode::kScreen;
   ++passCount_;
-  state.plotMode = lastPass_.plotMode;
   if (lastPass_.viewAnchorSet) state.viewAnchorY = lastPass_.viewAnchorY;
 }
 

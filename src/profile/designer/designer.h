@@ -16,18 +16,12 @@
 
 namespace duvra::profile::designer {
 
-// The designer's fields (the sheet pass reads most of them).
-struct DesignerState {
+// The designer's state: the sheet view that every pass reads, and the designer's own fields (the
+// shown sheet, the pan and zoom presets, the edit step, the key-plan boxes as typed).
+struct DesignerState : render::SheetView {
   std::int16_t currentSheet = 0;
   std::int32_t sheetExtra = 0;
-  std::int32_t band1Low = 0;
-  std::int32_t band1High = 0;
-  std::int32_t band2Low = 0;
-  std::int32_t band2High = 0;
-  std::int32_t selHigh = 0;
-  std::int32_t selLow = 0;
   std::int16_t selBand = 1;
-  float bandBaseY = 0.0f;
   double viewAnchorY = 0.0;
   double panX = 0.0;
   double panY = 60.0;
@@ -36,41 +30,20 @@ struct DesignerState {
   float zoom2Scale = 0.0f;
   double zoom2PanY = 0.0;
   std::int16_t editStep = 1;
-  std::int16_t tableStep = -1;
-  std::int16_t profileType = 1;
-  std::int16_t plotMode = render::plot_mode::kScreen;
-  std::int16_t showHydraulics = 0;
-  std::int16_t levelMode = 0;
-  std::int16_t showSheetRefs = 0;
-  std::int16_t trackMode = 0;
   std::int32_t hitPosition = 0;
-  std::int16_t shownFirstSheet = 0;
-  double planMinX = 0.0;
-  double planMinY = 0.0;
-  double planMaxX = 0.0;
-  double planMaxY = 0.0;
-  double keyPlanX = 0.0;
-  double keyPlanY = 0.0;
-  std::array<double, 3> insertionPoint{};
   bool insertionPointHeld = false;  // a point was picked since the designer opened
-
-  // Key-plan and sheeting settings (records 27 and 28 of the settings file).
-  std::int16_t keyPlanScale = 400;
-  std::int16_t keyPlanHeight = 16;
-  std::int16_t sheetLengthOption = 0;
-  bool planDraw = true;
-  bool monoSheet = false;
-  std::string keyPlanInsertX;  // as typed
+  // The key-plan boxes (records 27 and 28 of the settings file) as typed.
+  std::string keyPlanInsertX;
   std::string keyPlanInsertY;
   std::string planHeightText = "16";
 };
 
-// The media of output passes besides the screen: the profile DXF stream (mode 2) and the
-// drawing's paper space (modes 3 to 5), and what a pass runs when a profile block is missing.
+// The media of an output pass: the profile DXF stream (plot mode 2) or the drawing's paper space
+// (modes 3 to 5), and what the pass runs when a profile block is missing.
 struct OutputMedia {
   render::PlotTarget* dxf = nullptr;
   render::PlotTarget* paper = nullptr;
-  std::function<void()> prepareBlocks;
+  std::function<void()> prepareBlocks = {};
 };
 
 // The lines of the key help, top to bottom.
@@ -109,10 +82,16 @@ class Designer {
   void ClickStep();
   void FindSheet(std::int32_t line);
 
-  // Draws the current sheet in the current plot mode: into the display list on the screen, into
-  // `output`'s media in the output modes (the display list then keeps the last screen pass).
+  // Draws the current sheet into the display list on the screen.
   void Redraw();
-  OutputMedia output;
+  // A layout pass: the stations of the current sheet, nothing drawn (the display list is
+  // emptied).
+  void LayOut();
+  // An output pass of the current sheet in `mode` (DXF file or a paper-space mode) into `media`;
+  // the display list keeps the last screen pass. Its outcome is `lastPass()`.
+  void DrawOutput(render::PlotMode mode, const OutputMedia& media);
+  // The plot mode of the pass in progress; the screen between passes.
+  render::PlotMode plotMode() const { return plotMode_; }
 
   DesignerState state;
   const render::ScreenList& screen() const { return screen_; }
@@ -135,6 +114,9 @@ class Designer {
   // Lowers the view, when needed, until the band holding the selection will show from its
   // manhole names down to its table.
   void ShowSelectedBand();
+  // Selects the first line of the sheet: band 1's upstream line, or band 2's on a sheet without
+  // band 1, with that band's base (`band2Base` at table step 0 for band 2).
+  void SelectFirstLine(double band2Base);
   // The network can be shown; otherwise a message says why not.
   bool CanShow();
   void Initialise();
@@ -142,7 +124,7 @@ class Designer {
   std::int16_t StoredSheetLength();
   void ReadDesignerRecords();
   void WriteRecord(int row);
-  render::SheetPassInput PassInput() const;
+  void RunPass(render::PlotMode mode, const OutputMedia& media);
   double PlotXAt(std::int32_t position) const;
 
   session::Session& session_;
@@ -154,6 +136,7 @@ class Designer {
   render::SheetPassResult lastPass_;
   int passCount_ = 0;
   bool initialised_ = false;
+  render::PlotMode plotMode_ = render::PlotMode::kScreen;
   // The sheet-length option the sheet frame's option buttons show ("700m" at first).
   std::int16_t shownLengthOption_ = 0;
 };

@@ -24,100 +24,114 @@ void KeyMap::KeyDown(int& keyCode, int shift) {
     s.editStep = static_cast<std::int16_t>(code == key::kKeypad0 ? 10 : code - key::kKeypad0);
     return;
   }
+  if (code == 'M' && shift == key::kCtrl) {
+    keyCode = 0;
+    edits_.MeanSlope();
+    return;
+  }
+  if (NavigationKey(code, shift) || EditKey(code, shift)) return;
+  DisplayKey(code, shift);  // Esc and every other key: nothing
+}
+
+bool KeyMap::NavigationKey(int code, int shift) {
+  DesignerState& s = designer_.state;
   switch (code) {
     case key::kTab:
       if (shift == 0) designer_.NextSelection();
       if (shift == key::kShift) designer_.PreviousSelection();
-      break;
+      return true;
     case key::kPageUp:
       if (s.currentSheet >= 1) designer_.ChooseSheet(s.currentSheet - 1);
-      break;
+      return true;
     case key::kPageDown:
       if (s.currentSheet < designer_.sheetCount() - 1) designer_.ChooseSheet(s.currentSheet + 1);
-      break;
-    case 'M':
-      if (shift == key::kCtrl) {
-        keyCode = 0;
-        edits_.MeanSlope();
-      }
-      break;
+      return true;
     case key::kUp:
-      s.panY -= s.editStep;
-      designer_.Redraw();
-      break;
     case key::kDown:
-      s.panY += s.editStep;
+      s.panY += code == key::kUp ? -s.editStep : s.editStep;
       designer_.Redraw();
-      break;
-    case key::kRight: {
-      const float length = CurrentLength();
-      s.panX -= s.editStep;
-      designer_.Redraw();
-      if (shift == key::kCtrl) {
-        s.panX += length / 10.0;
-        designer_.GrowSelection();
-      }
-      break;
+      return true;
+    case key::kRight:
+    case key::kLeft: PanAlong(code == key::kRight, shift == key::kCtrl); return true;
+    case key::kSpace: designer_.ZoomToSelection(); return true;
+    case key::kF5: designer_.GoToZoom2(); return true;
+    case key::kF8:
+      if (openSearch) openSearch();
+      return true;
+    case key::kF9:
+      if (shift == 0) LateralJump(false);
+      if (shift == key::kAlt) LateralJump(true);
+      return true;
+    default: return false;
+  }
+}
+
+void KeyMap::PanAlong(bool right, bool withSelection) {
+  DesignerState& s = designer_.state;
+  const float length = CurrentLength();
+  if (right) {
+    s.panX -= s.editStep;
+    designer_.Redraw();
+    if (withSelection) {
+      s.panX += length / 10.0;
+      designer_.GrowSelection();
     }
-    case key::kLeft: {
-      const float length = CurrentLength();
-      s.panX += s.editStep;
-      designer_.Redraw();
-      if (shift == key::kCtrl && s.selHigh > s.selLow) {
-        s.panX -= length / 10.0;
-        designer_.ShrinkSelection();
-      }
-      break;
-    }
-    case key::kSpace: designer_.ZoomToSelection(); break;
+    return;
+  }
+  s.panX += s.editStep;
+  designer_.Redraw();
+  if (withSelection && s.selHigh > s.selLow) {
+    s.panX -= length / 10.0;
+    designer_.ShrinkSelection();
+  }
+}
+
+bool KeyMap::EditKey(int code, int shift) {
+  const EditPanelValues& panel = edits_.panel;
+  const bool shifted = shift == key::kShift;
+  switch (code) {
     case key::kF2:
       if (shift == key::kAlt) {
         edits_.DesignKeySmaller();
       } else {
         edits_.DesignKeyLarger();
       }
-      break;
+      return true;
     case key::kF3:
-      if (shift == key::kShift) {
-        edits_.SetSlopeFine(edits_.panel.slopeFine - 1);
+    case key::kF4: {
+      const int by = code == key::kF3 ? -1 : 1;
+      if (shifted) {
+        edits_.SetSlopeFine(panel.slopeFine + by);
       } else {
-        edits_.SetSlopeCoarse(edits_.panel.slopeCoarse - 1);
+        edits_.SetSlopeCoarse(panel.slopeCoarse + by);
       }
-      break;
-    case key::kF4:
-      if (shift == key::kShift) {
-        edits_.SetSlopeFine(edits_.panel.slopeFine + 1);
-      } else {
-        edits_.SetSlopeCoarse(edits_.panel.slopeCoarse + 1);
-      }
-      break;
-    case key::kF5: designer_.GoToZoom2(); break;
+      return true;
+    }
     case key::kF6:
-      if (shift == key::kShift) {
-        edits_.SetCoverCoarse(edits_.panel.coverCoarse - 1);
+    case key::kF7: {
+      const int by = code == key::kF6 ? -1 : 1;
+      if (shifted) {
+        edits_.SetCoverCoarse(panel.coverCoarse + by);
       } else {
-        edits_.SetCoverFine(edits_.panel.coverFine - 1);
+        edits_.SetCoverFine(panel.coverFine + by);
       }
-      break;
-    case key::kF7:
-      if (shift == key::kShift) {
-        edits_.SetCoverCoarse(edits_.panel.coverCoarse + 1);
-      } else {
-        edits_.SetCoverFine(edits_.panel.coverFine + 1);
-      }
-      break;
-    case key::kF8:
-      if (openSearch) openSearch();
-      break;
-    case key::kF9:
-      if (shift == 0) LateralJump(false);
-      if (shift == key::kAlt) LateralJump(true);
-      break;
+      return true;
+    }
+    case 'S': edits_.ToggleSdf(); return true;
+    case 'D': edits_.ToggleDdf(); return true;
+    default: return false;
+  }
+}
+
+void KeyMap::DisplayKey(int code, int shift) {
+  DesignerState& s = designer_.state;
+  const bool alt = shift == key::kAlt;
+  switch (code) {
     case 'H':
-      if (shift == key::kAlt) RaiseTable(8);
+      if (alt) RaiseTable(8);
       break;
     case 'I':
-      if (shift == key::kAlt) {
+      if (alt) {
         s.showHydraulics = s.showHydraulics == 1 ? 0 : 1;
         designer_.Redraw();
       }
@@ -127,22 +141,20 @@ void KeyMap::KeyDown(int& keyCode, int shift) {
       designer_.Redraw();
       break;
     case 'R':
-      if (shift == key::kAlt) s.showSheetRefs = s.showSheetRefs != 0 ? 0 : -1;
+      if (alt) s.showSheetRefs = !s.showSheetRefs;
       designer_.Redraw();
       break;
     case 'B':
-      if (shift == key::kAlt) LowerTable(s.tableStep * 4 + 12, -2);
+      if (alt) LowerTable(s.tableStep * 4 + 12, -2);
       break;
-    case 'S': edits_.ToggleSdf(); break;
     case 'T':
-      if (shift == key::kAlt) {
+      if (alt) {
         s.profileType = s.profileType == 2 ? 1 : 2;
         s.tableStep = -1;
         designer_.Redraw();
       }
       break;
-    case 'D': edits_.ToggleDdf(); break;
-    default: break;  // Esc and every other key: nothing
+    default: break;
   }
 }
 
@@ -225,7 +237,7 @@ void KeyMap::MouseDown(int button, int /*shift*/, double x, double y) {
 
 void KeyMap::MouseUp(int /*button*/, int /*shift*/, double x, double y) {
   DesignerState& s = designer_.state;
-  if (s.trackMode == -1) {
+  if (s.trackMode) {
     const double dx = support::RoundHalfEven(x - dragStartX);
     const double dy = support::RoundHalfEven(y - dragStartY);
     s.keyPlanInsertX = support::NumberText(support::Val(s.keyPlanInsertX) + dx);
@@ -235,7 +247,7 @@ void KeyMap::MouseUp(int /*button*/, int /*shift*/, double x, double y) {
     s.keyPlanX = s.planMinX / s.keyPlanScale - support::Val(s.keyPlanInsertX);
     s.keyPlanY = s.planMinY / s.keyPlanScale - support::Val(s.keyPlanInsertY);
     trackLine = TrackLine{dragStartX, dragStartY, x, y, true};
-    s.trackMode = 0;
+    s.trackMode = false;
     if (keyPlanBoxesChanged) keyPlanBoxesChanged();
   } else {
     Pan(x, y);
@@ -331,7 +343,7 @@ void KeyMap::SideLineJump(bool second) {
                                                             .lowerPosition = band.low,
                                                             .selHigh = s.selHigh,
                                                             .selLow = s.selLow,
-                                                            .plotMode = s.plotMode,
+                                                            .plotMode = designer_.plotMode(),
                                                             .tableStep = s.tableStep,
                                                             .bandBaseY = s.bandBaseY});
       designer_.ZoomToSelection();

@@ -77,6 +77,13 @@ class KeyMap {
   } trackLine;
 
  private:
+  // The keys of KeyDown by kind; false for a key of another kind.
+  bool NavigationKey(int code, int shift);
+  bool EditKey(int code, int shift);
+  void DisplayKey(int code, int shift);
+  // Left and right arrows: the view pans by the edit step; with Ctrl the selection grows (right)
+  // or shrinks (left) by one line and the pan follows it.
+  void PanAlong(bool right, bool withSelection);
   void HitTest(double x, double y);
   void LateralJump(bool other);
   // Alt+H: the table height step one up, from `highest` back to -1.

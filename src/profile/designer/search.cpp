@@ -1,6 +1,8 @@
 #include "profile/designer/search.h"
 
 #include <algorithm>
+#include <functional>
+#include <optional>
 #include <set>
 #include <tuple>
 
@@ -83,114 +85,128 @@ void SearchFrame::Add(std::string text, std::int32_t line) {
   list.push_back(SearchEntry{std::move(text), line});
 }
 
-void SearchFrame::Find() {
-  const auto& network = session_.network;
+const model::SewerLine& SearchFrame::LineAt(std::int32_t line) const {
+  return session_.network.sewerLines[static_cast<size_t>(line)];
+}
+
+engine::LineLink SearchFrame::LinkOf(std::int32_t line) const {
+  const auto& links = session_.engine.links;
+  return static_cast<size_t>(line) < links.size() ? links[static_cast<size_t>(line)]
+                                                  : engine::LineLink{};
+}
+
+bool SearchFrame::IsLine(std::int32_t line) const {
+  return line >= 1 && line <= session_.network.lineCount;
+}
+
+void SearchFrame::ListLines(int blanks,
+                            const std::function<std::optional<std::string>(std::int32_t)>& found) {
+  for (std::int32_t i = 1; i <= session_.network.lineCount; ++i) {
+    const std::optional<std::string> text = found(i);
+    if (text && PassesFilter1(i)) Add(*text + Blanks(blanks) + "|" + support::Str(i), i);
+  }
+}
+
+void SearchFrame::ListManholes() {
+  // Names compare without regard to case.
+  const std::string t = support::UpperText(support::TrimText(filter2Value));
+  for (std::int32_t i = 1; i <= session_.network.lineCount; ++i) {
+    const std::string from = LineAt(i).fromManhole.TrimmedRight();
+    const bool outfallTo =
+        LinkOf(i).downLine == 0 && support::UpperText(LineAt(i).toManhole.TrimmedRight()) == t;
+    if (support::UpperText(from) == t || outfallTo) {
+      Add(from + Blanks(14) + "| " + support::NumberText(i), i);
+    }
+  }
+}
+
+void SearchFrame::ListLaterals() {
   const auto& engine = session_.engine;
-  const std::int32_t count = network.lineCount;
+  for (size_t b = 1;
+       b < engine.branches.size() && static_cast<std::int32_t>(b) <= engine.branchCount; ++b) {
+    const std::int32_t first = engine.branches[b].firstLine;
+    if (!IsLine(first)) continue;
+    Add(LineAt(first).lateralName.Text() + Blanks(10) + "|" + support::Str(first), first);
+  }
+}
+
+void SearchFrame::ListDiameterChanges() {
+  std::set<std::int32_t> listed;
+  for (std::int32_t i = 1; i <= session_.network.lineCount; ++i) {
+    double g = support::RoundHalfEven(static_cast<double>(LineAt(i).diameter));
+    for (std::int32_t side : {LinkOf(i).sideLine1, LinkOf(i).sideLine2}) {
+      if (IsLine(side) && LineAt(side).diameter > g) {
+        g = support::RoundHalfEven(static_cast<double>(LineAt(side).diameter));
+      }
+    }
+    const std::int32_t down = LinkOf(i).downLine;
+    if (IsLine(down) && LineAt(down).diameter > g && listed.insert(down).second) {
+      Add(support::Str(LineAt(down).diameter) + Blanks(17) + "|" + support::Str(down), down);
+    }
+  }
+}
+
+void SearchFrame::Find() {
+  const auto& results = session_.engine.results;
   const double v = support::Val(filter2Value);
   list.clear();
   current = -1;
-  auto lineAt = [&](std::int32_t i) -> const model::SewerLine& {
-    return network.sewerLines[static_cast<size_t>(i)];
+  using Found = std::optional<std::string>;
+  const auto fixed2 = [](bool match, double value) -> Found {
+    return match ? Found(support::FormatFixed(value, 2)) : std::nullopt;
   };
-  auto link = [&](std::int32_t i) -> engine::LineLink {
-    return static_cast<size_t>(i) < engine.links.size() ? engine.links[static_cast<size_t>(i)]
-                                                        : engine::LineLink{};
-  };
-  auto valid = [&](std::int32_t i) { return i >= 1 && i <= count; };
-  auto lineNumber = [](std::int32_t i) { return support::Str(i); };
+  const bool below = filter2 == SearchKind::DepthBelow || filter2 == SearchKind::VelocityBelow;
 
   switch (filter2) {
-    case SearchKind::ManholeName: {
+    case SearchKind::ManholeName:
       filter1 = DrawingFilter::None;
-      // Names compare without regard to case.
-      const std::string t = support::UpperText(support::TrimText(filter2Value));
-      for (std::int32_t i = 1; i <= count; ++i) {
-        const std::string from = lineAt(i).fromManhole.TrimmedRight();
-        const bool outfallTo =
-            link(i).downLine == 0 && support::UpperText(lineAt(i).toManhole.TrimmedRight()) == t;
-        if (support::UpperText(from) == t || outfallTo) {
-          Add(from + Blanks(14) + "| " + support::NumberText(i), i);
-        }
-      }
+      ListManholes();
       break;
-    }
     case SearchKind::Lateral:
-      for (size_t b = 1;
-           b < engine.branches.size() && static_cast<std::int32_t>(b) <= engine.branchCount; ++b) {
-        const std::int32_t first = engine.branches[b].firstLine;
-        if (!valid(first)) continue;
-        Add(lineAt(first).lateralName.Text() + Blanks(10) + "|" + lineNumber(first), first);
-      }
+      ListLaterals();
       filter1 = DrawingFilter::None;
       break;
     case SearchKind::LengthAbove:
     case SearchKind::LengthBelow: {
       const bool above = filter2 == SearchKind::LengthAbove;
-      for (std::int32_t i = 1; i <= count; ++i) {
-        const float length = lineAt(i).length;
-        if ((above ? length >= v : length <= v) && PassesFilter1(i)) {
-          Add(support::Str(length) + Blanks(above ? 12 : 16) + "|" + lineNumber(i), i);
-        }
-      }
+      ListLines(above ? 12 : 16, [&](std::int32_t i) -> Found {
+        const float length = LineAt(i).length;
+        if (above ? length >= v : length <= v) return support::Str(length);
+        return std::nullopt;
+      });
       break;
     }
     case SearchKind::DepthBelow:
     case SearchKind::DepthAbove:
-      for (std::int32_t i = 1; i <= count; ++i) {
-        const float depth = lineAt(i).groundUp - lineAt(i).invertUp;
-        const bool match = filter2 == SearchKind::DepthBelow ? depth < v : depth > v;
-        if (match && PassesFilter1(i)) {
-          Add(support::FormatFixed(depth, 2) + Blanks(10) + "|" + lineNumber(i), i);
-        }
-      }
+      ListLines(10, [&](std::int32_t i) {
+        const float depth = LineAt(i).groundUp - LineAt(i).invertUp;
+        return fixed2(below ? depth < v : depth > v, depth);
+      });
       break;
     case SearchKind::VelocityBelow:
     case SearchKind::VelocityAbove:
-      for (std::int32_t i = 1; i <= count; ++i) {
-        const float velocity = static_cast<size_t>(i) < engine.results.size()
-                                   ? engine.results[static_cast<size_t>(i)].vDesign
+      ListLines(10, [&](std::int32_t i) {
+        const float velocity = static_cast<size_t>(i) < results.size()
+                                   ? results[static_cast<size_t>(i)].vDesign
                                    : 0.0f;
-        const bool match = filter2 == SearchKind::VelocityBelow ? velocity < v : velocity > v;
-        if (match && PassesFilter1(i)) {
-          Add(support::FormatFixed(velocity, 2) + Blanks(10) + "|" + lineNumber(i), i);
-        }
-      }
+        return fixed2(below ? velocity < v : velocity > v, velocity);
+      });
       break;
     case SearchKind::DropAbove:
-      for (std::int32_t i = 1; i <= count; ++i) {
-        const std::int32_t down = link(i).downLine;
-        if (!valid(down)) continue;
-        const float drop = lineAt(i).invertDown - lineAt(down).invertUp;
-        if (drop >= v && PassesFilter1(i)) {
-          Add(support::FormatFixed(drop, 2) + Blanks(10) + "|" + lineNumber(i), i);
-        }
-      }
+      ListLines(10, [&](std::int32_t i) -> Found {
+        const std::int32_t down = LinkOf(i).downLine;
+        if (!IsLine(down)) return std::nullopt;
+        const float drop = LineAt(i).invertDown - LineAt(down).invertUp;
+        return fixed2(drop >= v, drop);
+      });
       break;
-    case SearchKind::ChangeDia: {
-      std::set<std::int32_t> listed;
-      for (std::int32_t i = 1; i <= count; ++i) {
-        double g = support::RoundHalfEven(static_cast<double>(lineAt(i).diameter));
-        for (std::int32_t side : {link(i).sideLine1, link(i).sideLine2}) {
-          if (valid(side) && lineAt(side).diameter > g) {
-            g = support::RoundHalfEven(static_cast<double>(lineAt(side).diameter));
-          }
-        }
-        const std::int32_t down = link(i).downLine;
-        if (valid(down) && lineAt(down).diameter > g && listed.insert(down).second) {
-          Add(support::Str(lineAt(down).diameter) + Blanks(17) + "|" + lineNumber(down), down);
-        }
-      }
+    case SearchKind::ChangeDia:
+      ListDiameterChanges();
       filter1 = DrawingFilter::None;
       break;
-    }
     case SearchKind::None:
       if (filter1 == DrawingFilter::None) break;
-      for (std::int32_t i = 1; i <= count; ++i) {
-        if (PassesFilter1(i)) {
-          Add(lineAt(i).fromManhole.Text() + Blanks(12) + "|" + lineNumber(i), i);
-        }
-      }
+      ListLines(12, [&](std::int32_t i) -> Found { return LineAt(i).fromManhole.Text(); });
       break;
   }
   std::stable_sort(list.begin(), list.end(), [](const SearchEntry& a, const SearchEntry& b) {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -82,6 +83,17 @@ class SearchFrame {
  private:
   bool PassesFilter1(std::int32_t line) const;
   void Add(std::string text, std::int32_t line);
+  const model::SewerLine& LineAt(std::int32_t line) const;
+  engine::LineLink LinkOf(std::int32_t line) const;
+  bool IsLine(std::int32_t line) const;
+  // Lists every line that `found` gives a text for and that passes the drawing filter: the text,
+  // `blanks` blanks, a bar and the line number.
+  void ListLines(int blanks, const std::function<std::optional<std::string>(std::int32_t)>& found);
+  // The lists of Find that are not one text per line: manholes by name (a line's upstream name, or
+  // an outfall's downstream name), the branches' first lines, the lines below a larger diameter.
+  void ListManholes();
+  void ListLaterals();
+  void ListDiameterChanges();
 
   Designer& designer_;
   session::Session& session_;

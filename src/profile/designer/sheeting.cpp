@@ -256,7 +256,7 @@ void SheetSettings::SetPlanDraw(bool on) {
 }
 
 void SheetSettings::Track() {
-  designer_.state.trackMode = -1;
+  designer_.state.trackMode = true;
   designer_.Redraw();
 }
 

@@ -91,8 +91,7 @@ void DrawPanel::Open() {
     document->SetActiveLayer(layer);
   });
   UseSheetTable();
-  // The sheet is shown with its table; the next redraw, whatever starts it, is on the screen.
-  designer_.state.plotMode = render::plot_mode::kScreen;
+  // The sheet is shown with its table.
   designer_.Redraw();
 }
 
@@ -131,18 +130,12 @@ void DrawPanel::ZoomToPoint(cad::Document& document) {
 
 bool DrawPanel::DrawInto(cad::Document& document) {
   designer::DesignerState& s = designer_.state;
-  s.plotMode = panel.mode == DrawMode::LineText ? render::plot_mode::kLineText
-                                                : render::plot_mode::kBlockAttrib;
+  const render::PlotMode mode = panel.mode == DrawMode::LineText ? render::PlotMode::kLineText
+                                                                 : render::PlotMode::kBlockAttrib;
   PaperSpaceTarget paper(document, s.insertionPoint, panel.explodeAttributes);
-  // The designer draws into paper space for this one pass.
-  struct Media {
-    designer::Designer& designer;
-    ~Media() { designer.output = designer::OutputMedia{}; }
-  } media{designer_};
-  designer_.output = designer::OutputMedia{};
-  designer_.output.paper = &paper;
-  if (defineBlocks) designer_.output.prepareBlocks = [&] { defineBlocks(document); };
-  designer_.Redraw();
+  designer::OutputMedia media{.paper = &paper};
+  if (defineBlocks) media.prepareBlocks = [&] { defineBlocks(document); };
+  designer_.DrawOutput(mode, media);
   const render::SheetPassResult& pass = designer_.lastPass();
   return !pass.cancelled && !pass.failed;
 }
@@ -164,7 +157,6 @@ bool DrawPanel::DrawSheet() {
   if (panel.askInsertionPoint || !s.insertionPointHeld) {
     const std::optional<std::array<double, 3>> point = AskPoint(true);
     if (!point) {
-      s.plotMode = render::plot_mode::kScreen;
       Restore();
       return false;
     }
@@ -197,7 +189,6 @@ int DrawPanel::DrawAllSheets() {
     ui_.showDrawingWindow();
     const std::optional<std::array<double, 3>> point = AskPoint(false);
     if (!point) {
-      s.plotMode = render::plot_mode::kScreen;
       Restore();
       return 0;
     }
@@ -223,7 +214,6 @@ int DrawPanel::DrawAllSheets() {
     // Nothing may look complete that is not.
     ui_.message(acad::FailureText(failure));
   }
-  s.plotMode = render::plot_mode::kScreen;
   return drawn;
 }
 

@@ -50,8 +50,7 @@ class DrawPanel {
   DrawPanelState panel;
 
   // The designer's toolbar "Draw": shows the panel, prepares the drawing's layers (layer "5" in
-  // colour 23 becomes the active layer) and shows the sheet with its table. The designer stays
-  // on the screen (plot mode 1).
+  // colour 23 becomes the active layer) and shows the sheet with its table on the screen.
   void Open();
   // "Line-Text" and "Block-Attrib".
   void ChooseLineText();

@@ -13,27 +13,9 @@
 namespace duvra::profile::output {
 namespace {
 
-namespace plot_mode = render::plot_mode;
-
-// Attaches the stream to the designer for the passes of one command.
-class AttachedStream {
- public:
-  AttachedStream(designer::Designer& designer, render::ProfileDxf& stream) : designer_(designer) {
-    designer_.output.dxf = &stream;
-  }
-  ~AttachedStream() { designer_.output.dxf = nullptr; }
-  AttachedStream(const AttachedStream&) = delete;
-  AttachedStream& operator=(const AttachedStream&) = delete;
-
- private:
-  designer::Designer& designer_;
-};
-
-// The designer's pass in plot mode 2.
+// The designer's pass into the file's stream.
 void DxfPass(designer::Designer& designer, DxfOutputFile& file) {
-  AttachedStream attached(designer, file.stream());
-  designer.state.plotMode = plot_mode::kDxfFile;
-  designer.Redraw();
+  designer.DrawOutput(render::PlotMode::kDxfFile, designer::OutputMedia{.dxf = &file.stream()});
 }
 
 // One message naming the file, and a log line.
@@ -45,10 +27,9 @@ command::Outcome Report(ui::Service& ui, const std::string& path, const std::exc
   return command::Outcome::StoppedBecause(text);
 }
 
-// Runs the file step and opens the file; null (plot mode 1) when none was opened.
-std::unique_ptr<DxfOutputFile> OpenChosenFile(designer::Designer& designer, ui::Service& ui) {
+// Runs the file step and opens the file; null when none was opened.
+std::unique_ptr<DxfOutputFile> OpenChosenFile(ui::Service& ui) {
   const DxfFileChoice choice = AskDxfFile(ui);
-  designer.state.plotMode = plot_mode::kScreen;
   if (choice.kind != DxfFileChoice::Chosen) return nullptr;
   try {
     return std::make_unique<DxfOutputFile>(choice.path);
@@ -59,9 +40,7 @@ std::unique_ptr<DxfOutputFile> OpenChosenFile(designer::Designer& designer, ui::
 }
 
 // The trailer, the file in place and a log line saying what it holds.
-command::Outcome Finish(designer::Designer& designer, ui::Service& ui, DxfOutputFile& file,
-                        int sheets) {
-  designer.state.plotMode = plot_mode::kScreen;
+command::Outcome Finish(ui::Service& ui, DxfOutputFile& file, int sheets) {
   try {
     file.Finish();
     ui::ServiceFeedback(ui).LogText("Profile DXF: " + std::to_string(sheets) +
@@ -115,7 +94,6 @@ void DrawAllSheets(designer::Designer& designer, DxfOutputFile& file) {
     DxfPass(designer, file);
     file.SpillWhenLarge();
   }
-  designer.state.plotMode = plot_mode::kScreen;
 }
 
 DxfFileChoice AskDxfFile(ui::Service& ui) {
@@ -137,27 +115,25 @@ DxfFileChoice AskDxfFile(ui::Service& ui) {
 }
 
 command::Outcome WriteSheetDxf(designer::Designer& designer, ui::Service& ui) {
-  std::unique_ptr<DxfOutputFile> file = OpenChosenFile(designer, ui);
+  std::unique_ptr<DxfOutputFile> file = OpenChosenFile(ui);
   if (!file) return command::Outcome::Stopped;
   try {
     DrawCurrentSheet(designer, *file);
   } catch (const std::exception& failure) {
-    designer.state.plotMode = plot_mode::kScreen;
     return Report(ui, file->path(), failure);
   }
-  return Finish(designer, ui, *file, 1);
+  return Finish(ui, *file, 1);
 }
 
 command::Outcome WriteAllSheetsDxf(designer::Designer& designer, ui::Service& ui) {
-  std::unique_ptr<DxfOutputFile> file = OpenChosenFile(designer, ui);
+  std::unique_ptr<DxfOutputFile> file = OpenChosenFile(ui);
   if (!file) return command::Outcome::Stopped;
   try {
     DrawAllSheets(designer, *file);
   } catch (const std::exception& failure) {
-    designer.state.plotMode = plot_mode::kScreen;
     return Report(ui, file->path(), failure);
   }
-  return Finish(designer, ui, *file, static_cast<int>(designer.sheetList().size()));
+  return Finish(ui, *file, static_cast<int>(designer.sheetList().size()));
 }
 
 }  // namespace duvra::profile::output

@@ -56,8 +56,7 @@ class DxfOutputFile {
   render::ProfileDxf dxf_{text_};
 };
 
-// The records of the designer's current sheet at the stream's origin: one pass in plot mode 2,
-// which leaves plot mode 1.
+// The records of the designer's current sheet at the stream's origin: one DXF output pass.
 void DrawCurrentSheet(designer::Designer& designer, DxfOutputFile& file);
 
 // Every sheet of the sheet list from the first to the last, each made current as choosing it in
@@ -74,11 +73,10 @@ struct DxfFileChoice {
 };
 DxfFileChoice AskDxfFile(ui::Service& ui);
 
-// The toolbar "DXF": the sheet on view into a file the user names. Leaves plot mode 1.
+// The toolbar "DXF": the sheet on view into a file the user names.
 command::Outcome WriteSheetDxf(designer::Designer& designer, ui::Service& ui);
 
-// The Draw panel's "DXF": every sheet of the sheet list into one file the user names. Leaves plot
-// mode 1.
+// The Draw panel's "DXF": every sheet of the sheet list into one file the user names.
 command::Outcome WriteAllSheetsDxf(designer::Designer& designer, ui::Service& ui);
 
 }  // namespace duvra::profile::output

@@ -12,15 +12,15 @@
 
 namespace duvra::profile::render {
 
-// Where a pass draws (the designer's plotMode).
-namespace plot_mode {
-inline constexpr std::int16_t kNone = 0;         // layout pass: nothing is drawn
-inline constexpr std::int16_t kScreen = 1;       // the designer's view
-inline constexpr std::int16_t kDxfFile = 2;      // the profile DXF stream
-inline constexpr std::int16_t kLineText = 3;     // paper space, lines and texts
-inline constexpr std::int16_t kBlockAttrib = 4;  // paper space, blocks and attributes
-inline constexpr std::int16_t kViewBox = 5;      // paper space, lines only
-}  // namespace plot_mode
+// Where a pass draws: the medium of each output pass.
+enum class PlotMode : std::int16_t {
+  kNone = 0,         // layout pass: nothing is drawn
+  kScreen = 1,       // the designer's view
+  kDxfFile = 2,      // the profile DXF stream
+  kLineText = 3,     // paper space, lines and texts
+  kBlockAttrib = 4,  // paper space, blocks and attributes
+  kViewBox = 5,      // paper space, lines only
+};
 
 struct SheetPoint {
   double x = 0.0;
@@ -30,7 +30,7 @@ struct SheetPoint {
 
 // One straight line. `lineType` is upper-case without trailing blanks; empty for none.
 struct LinePrimitive {
-  std::int16_t mode = plot_mode::kScreen;
+  PlotMode mode = PlotMode::kScreen;
   SheetPoint from;
   SheetPoint to;
   int colour = 0;
@@ -41,7 +41,7 @@ struct LinePrimitive {
 // counter-clockwise, `height` in sheet units, `style` as given (may be empty). `layer` names the
 // drawing layer of a paper-space text; empty: the medium's own choice.
 struct TextPrimitive {
-  std::int16_t mode = plot_mode::kScreen;
+  PlotMode mode = PlotMode::kScreen;
   SheetPoint at;
   int colour = 0;
   double height = 0.0;
@@ -54,7 +54,7 @@ struct TextPrimitive {
 // A filled quadrilateral (corners in order; equal third and fourth corners make a triangle), in
 // sheet units, on the layer of `colour`.
 struct SolidPrimitive {
-  std::int16_t mode = plot_mode::kLineText;
+  PlotMode mode = PlotMode::kLineText;
   std::array<SheetPoint, 4> corners{};
   int colour = 0;
 };
@@ -62,7 +62,7 @@ struct SolidPrimitive {
 // A block reference with its attribute values (tag, value), in the order written; `layer` as for
 // a text.
 struct BlockPrimitive {
-  std::int16_t mode = plot_mode::kBlockAttrib;
+  PlotMode mode = PlotMode::kBlockAttrib;
   std::string name;
   SheetPoint at;
   double scaleX = 1.0;
@@ -94,7 +94,7 @@ struct PlanReferencePrimitive {
 // in sheet units, and the model-space view it shows: the plan window to fit (drawing units) and
 // the view's twist in degrees.
 struct ViewportPrimitive {
-  std::int16_t mode = plot_mode::kBlockAttrib;
+  PlotMode mode = PlotMode::kBlockAttrib;
   SheetPoint centre;
   double width = 0.0;
   double height = 0.0;

@@ -7,13 +7,13 @@
 
 namespace duvra::profile::render {
 
-PlotTarget* PlotTargets::ForMode(std::int16_t mode) const {
+PlotTarget* PlotTargets::ForMode(PlotMode mode) const {
   switch (mode) {
-    case plot_mode::kScreen: return screen;
-    case plot_mode::kDxfFile: return dxf;
-    case plot_mode::kLineText:
-    case plot_mode::kBlockAttrib:
-    case plot_mode::kViewBox: return paper;
+    case PlotMode::kScreen: return screen;
+    case PlotMode::kDxfFile: return dxf;
+    case PlotMode::kLineText:
+    case PlotMode::kBlockAttrib:
+    case PlotMode::kViewBox: return paper;
     default: return nullptr;
   }
 }
@@ -30,7 +30,7 @@ int ColourIndex(double colour) {
   return support::ClampToInt32(colour);
 }
 
-void Plotter::SetFailureHandling(command::Feedback* feedback, std::int16_t* passMode,
+void Plotter::SetFailureHandling(command::Feedback* feedback, PlotMode* passMode,
                                  std::function<void()> prepareBlocks) {
   feedback_ = feedback;
   passMode_ = passMode;
@@ -54,9 +54,9 @@ void Plotter::WithOneRetry(Call call) {
   call();
 }
 
-void Plotter::Line(double x1, double y1, double x2, double y2, std::int16_t mode, double colour,
+void Plotter::Line(double x1, double y1, double x2, double y2, PlotMode mode, double colour,
                    std::string_view lineType) {
-  if (mode < plot_mode::kScreen || mode > plot_mode::kViewBox) return;
+  if (mode < PlotMode::kScreen || mode > PlotMode::kViewBox) return;
   PlotTarget* target = targets_.ForMode(mode);
   if (target == nullptr) return;
   try {
@@ -71,8 +71,8 @@ void Plotter::Line(double x1, double y1, double x2, double y2, std::int16_t mode
 }
 
 void Plotter::Text(double x, double y, double colour, double height, double rotation,
-                   std::string_view style, std::string_view text, std::int16_t mode) {
-  if (mode < plot_mode::kScreen || mode > plot_mode::kLineText) return;
+                   std::string_view style, std::string_view text, PlotMode mode) {
+  if (mode < PlotMode::kScreen || mode > PlotMode::kLineText) return;
   PlotTarget* target = targets_.ForMode(mode);
   if (target == nullptr) return;
   try {
@@ -87,14 +87,14 @@ void Plotter::Text(double x, double y, double colour, double height, double rota
     if (failure.code() == kDiskFullError || feedback_ == nullptr) return;
     feedback_->ShowMessage(failure.what());
     if (failure.code() == kFileNotOpenError && passMode_ != nullptr) {
-      *passMode_ = plot_mode::kScreen;
+      *passMode_ = PlotMode::kScreen;
     }
   }
 }
 
 void Plotter::Solid(double x1, double x2, double x3, double x4, double y1, double y2, double y3,
-                    double y4, std::int16_t mode, double colour) {
-  if (mode != plot_mode::kLineText && mode != plot_mode::kBlockAttrib) return;
+                    double y4, PlotMode mode, double colour) {
+  if (mode != PlotMode::kLineText && mode != PlotMode::kBlockAttrib) return;
   PlotTarget* target = targets_.ForMode(mode);
   if (target == nullptr) return;
   const SolidPrimitive solid{
@@ -106,35 +106,35 @@ void Plotter::Solid(double x1, double x2, double x3, double x4, double y1, doubl
 }
 
 void Plotter::Block(const BlockPrimitive& block) {
-  if (block.mode != plot_mode::kBlockAttrib) return;
+  if (block.mode != PlotMode::kBlockAttrib) return;
   if (PlotTarget* target = targets_.ForMode(block.mode)) {
     WithOneRetry([&] { target->Block(block); });
   }
 }
 
-void Plotter::ViewBox(std::int16_t mode, SheetPoint corner1, SheetPoint corner2, double colour) {
-  if (mode != plot_mode::kScreen) return;
+void Plotter::ViewBox(PlotMode mode, SheetPoint corner1, SheetPoint corner2, double colour) {
+  if (mode != PlotMode::kScreen) return;
   if (PlotTarget* target = targets_.ForMode(mode)) {
     target->ViewBox(ViewBoxPrimitive{corner1, corner2, ColourIndex(colour)});
   }
 }
 
 void Plotter::Viewport(const ViewportPrimitive& viewport) {
-  if (viewport.mode != plot_mode::kBlockAttrib) return;
+  if (viewport.mode != PlotMode::kBlockAttrib) return;
   if (PlotTarget* target = targets_.ForMode(viewport.mode)) {
     WithOneRetry([&] { target->Viewport(viewport); });
   }
 }
 
-void Plotter::PlanReference(std::int16_t mode, const PlanReferencePrimitive& reference) {
-  if (mode != plot_mode::kBlockAttrib) return;
+void Plotter::PlanReference(PlotMode mode, const PlanReferencePrimitive& reference) {
+  if (mode != PlotMode::kBlockAttrib) return;
   if (PlotTarget* target = targets_.ForMode(mode)) {
     WithOneRetry([&] { target->PlanReference(reference); });
   }
 }
 
 void Plotter::PaperText(const TextPrimitive& text) {
-  if (text.mode < plot_mode::kLineText || text.mode > plot_mode::kViewBox) return;
+  if (text.mode < PlotMode::kLineText || text.mode > PlotMode::kViewBox) return;
   if (PlotTarget* target = targets_.ForMode(text.mode)) {
     WithOneRetry([&] { target->Text(text); });
   }

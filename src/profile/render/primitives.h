@@ -29,7 +29,7 @@ struct PlotTargets {
   PlotTarget* dxf = nullptr;     // mode 2
   PlotTarget* paper = nullptr;   // modes 3, 4, 5
 
-  PlotTarget* ForMode(std::int16_t mode) const;
+  PlotTarget* ForMode(PlotMode mode) const;
 };
 
 // A line-type name as the primitives use it: upper case without trailing blanks; a name that
@@ -44,26 +44,26 @@ class Plotter {
   // `feedback` (a DXF stream that is not open sets `*passMode` to the screen); a block that the
   // drawing lacks runs `prepareBlocks` and the insertion is tried once more. Without this, text
   // failures are dropped silently.
-  void SetFailureHandling(command::Feedback* feedback, std::int16_t* passMode,
+  void SetFailureHandling(command::Feedback* feedback, PlotMode* passMode,
                           std::function<void()> prepareBlocks);
 
   // A line from (x1, y1) to (x2, y2) in colour index `colour` (rounded to the nearest whole
   // number, halves to even) and line type `lineType`.
-  void Line(double x1, double y1, double x2, double y2, std::int16_t mode, double colour,
+  void Line(double x1, double y1, double x2, double y2, PlotMode mode, double colour,
             std::string_view lineType = {});
   // A text with its reference point at (x, y).
   void Text(double x, double y, double colour, double height, double rotation,
-            std::string_view style, std::string_view text, std::int16_t mode);
+            std::string_view style, std::string_view text, PlotMode mode);
   // A filled quadrilateral whose corners are given in tenfold sheet units (xk / 10, yk / 10),
   // on the layer of `colour` (the "Text Info" row's colour).
   void Solid(double x1, double x2, double x3, double x4, double y1, double y2, double y3, double y4,
-             std::int16_t mode, double colour);
+             PlotMode mode, double colour);
   // A block reference with its attribute values (Block-Attrib output only).
   void Block(const BlockPrimitive& block);
   // The screen's view box; other modes draw none.
-  void ViewBox(std::int16_t mode, SheetPoint corner1, SheetPoint corner2, double colour);
+  void ViewBox(PlotMode mode, SheetPoint corner1, SheetPoint corner2, double colour);
   // A sheet reference in the drawing's model space (Block-Attrib output only).
-  void PlanReference(std::int16_t mode, const PlanReferencePrimitive& reference);
+  void PlanReference(PlotMode mode, const PlanReferencePrimitive& reference);
   // A key-plan window in paper space (Block-Attrib output only).
   void Viewport(const ViewportPrimitive& viewport);
   // A text added to paper space whatever the text rule of the mode (paper modes only).
@@ -77,7 +77,7 @@ class Plotter {
 
   PlotTargets targets_;
   command::Feedback* feedback_ = nullptr;
-  std::int16_t* passMode_ = nullptr;
+  PlotMode* passMode_ = nullptr;
   std::function<void()> prepareBlocks_;
 };
 

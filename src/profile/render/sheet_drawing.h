@@ -1,7 +1,8 @@
 #pragma once
 // The parts of a profile sheet around the pipe profile: the divide lines, the table frame and its
 // reference-level blocks, the sheet frame block with the band's quantities, the manhole labels and
-// flags, and the table rows that the cell routine writes value by value.
+// flags, the labels of joining lines, the key plan, the hydraulic texts, and the table rows that
+// the cell routine writes value by value.
 
 #include <array>
 #include <cstdint>
@@ -9,7 +10,11 @@
 #include <optional>
 #include <string>
 
+#include "profile/render/key_plan.h"
+#include "profile/render/manhole_labels.h"
+#include "profile/render/sheet_blocks.h"
 #include "profile/render/sheet_pass.h"
+#include "profile/render/table_rows.h"
 
 namespace duvra::acad {
 struct DrawingSession;
@@ -17,66 +22,11 @@ struct DrawingSession;
 
 namespace duvra::profile::render {
 
-// One value of the table under a band: the station it belongs to, the caller's extra shift, the
-// table-format row and the text.
-struct CellRequest {
-  double x = 0.0;
-  double offset = 0.0;
-  int row = 0;
-  std::string text;
-};
-
-// The manhole drop tests: two inverts (single precision) that differ by more than `limit`. The
-// difference is taken to 0.0001 first, so that levels given to the centimetre that differ by
-// exactly the limit do not count.
-bool InvertsDiffer(float a, float b, double limit);
-
-// The slope per mille with at most one decimal: 0.00349 -> "3.5", 0.004 -> "4", 0.0007 -> ".7".
-std::string SlopePerMilleText(float slope);
-
-// Table rows may share one row line (the default format puts "DIST" and "KM" on one): their
-// headings stand one above the other in row order, each `step` above the one before. How far the
-// heading of table row `row` (1..16) is lifted: `step` for every row before it that `shown`
-// accepts and whose Row Locate reads the same.
-double HeadingLift(const std::array<model::StyleRow, model::kStyleRowCount>& rows, int row,
-                   double step, bool (*shown)(const model::StyleRow&));
-
-// The sheet-frame attributes of a band's diameter sums: (tag, value) for DIA1..3, MH1..3 and
-// LEN1..3 that a diameter reaches (the fourth to sixth diameters are appended with " |").
-std::vector<std::pair<std::string, std::string>> SheetFrameQuantities(const SheetPass& pass);
-
-// The attributes of the pipe table block "text2" and of the manhole table blocks "TEXT1" (the
-// downstream manhole of the drawn line, or its upstream manhole) in the order written.
-using Attributes = std::vector<std::pair<std::string, std::string>>;
-Attributes PipeBlockAttributes(const SheetPass& pass, std::int32_t line);
-Attributes DownstreamManholeAttributes(const SheetPass& pass, std::int32_t line);
-Attributes UpstreamManholeAttributes(const SheetPass& pass, std::int32_t line);
-
-// Direction in degrees from p to q, quadrant by quadrant, with 3.14 for pi: 45 degrees up and
-// right gives 45.0228, straight down 180.
-double CalcAng(SheetPoint p, SheetPoint q);
-
-// One window of a band's key plan, in sheet units (paper-space origin at the sheet's insertion
-// point); the plan window and twist in drawing units and degrees.
-struct KeyPlanWindow {
-  std::int32_t lastLine = 0;
-  double firstStation = 0.0;
-  double endStation = 0.0;
-  SheetPoint labelAt;
-  std::string label;
-  SheetPoint northAt;
-  double northRotation = 0.0;  // degrees
-  bool hasViewport = false;
-  ViewportPrimitive viewport;
-};
-// The windows of the band from position `high` down to `low`: a window per stretch of a branch
-// whose plan, turned by the stretch's direction, is at most planHeight x 10 + 15 high.
-std::vector<KeyPlanWindow> KeyPlanWindows(const SheetPass& pass, std::int32_t high,
-                                          std::int32_t low, double bandBaseY, double planHeight);
-
+// The steps of a sheet, one subject to a file: table_rows.cpp, manhole_labels.cpp, join_labels.cpp,
+// sheet_blocks.cpp, key_plan.cpp and hydraulic_texts.cpp.
 class SheetDrawing : public SheetSteps {
  public:
-  void DivideLine(SheetPass& pass) override;
+  void DivideLine(SheetPass& pass, float x) override;
   void TableFrame(SheetPass& pass) override;
   void StartManhole(SheetPass& pass) override;
   // The start routine; false when Esc ended the pass after its table block.
@@ -133,15 +83,22 @@ class SheetDrawing : public SheetSteps {
   bool DrawBandStart(SheetPass& pass);
   enum class LineEnd { Band, Imported, None };
   bool DrawBandEnd(SheetPass& pass, LineEnd& end);
+  // The line that the drawn line's downstream manhole leads into, at the end of a band or branch;
+  // false when Esc ended the pass after its block.
+  bool DrawNextLine(SheetPass& pass, std::int32_t down);
+  // The continuation into line `imported` of the outside table (another package).
+  void DrawImportedContinuation(SheetPass& pass, std::int32_t imported);
   // Stubs and labels of a line that enters the drawn line's start from elsewhere.
   void DrawIncoming(SheetPass& pass, const model::SewerLine& in, double& stubInvertY,
                     double& stubCrownY);
   void DrawDownstreamManhole(SheetPass& pass, bool importedJoin);
+  // Profile type 1: the slope and diameter along the pipe, the manhole's name and levels on the
+  // profile, and the status flags.
+  void DrawProfileLabels(SheetPass& pass);
+  void DrawStatusFlags(SheetPass& pass);
   void DrawLineRows(SheetPass& pass);
-  // Block-Attrib tables; false when Esc ended the pass.
+  // The pipe's table block "text2" with its slope and diameter texts (Block-Attrib).
   void DrawPipeBlock(SheetPass& pass);
-  bool DrawDownstreamBlock(SheetPass& pass);
-  bool DrawUpstreamBlock(SheetPass& pass);
   void DrawHydraulics(SheetPass& pass);
   void DrawJoin(SheetPass& pass, std::int32_t joining, double lg2, double hf1, double hf3);
   void DrawOutsideJoin(SheetPass& pass, std::int32_t joining, double lg2, double hf1, double hf3);

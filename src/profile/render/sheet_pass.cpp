@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "engine/hydraulics.h"
+#include "profile/render/sheet_format.h"
 #include "support/fixed_text.h"
 #include "support/geometry.h"
 #include "support/numbers.h"
@@ -12,15 +13,6 @@ namespace duvra::profile::render {
 namespace {
 
 using support::Fix;
-
-// Table-format rows the pass reads.
-constexpr int kViewboxRow = 0;
-constexpr int kFirstTextRow = 1;
-constexpr int kBaseLineRow = 17;
-constexpr int kGroundLineRow = 18;
-constexpr int kProjectLineRow = 20;
-constexpr int kTextInfoRow = 21;
-constexpr int kOtherRow = 24;
 
 const model::SewerLine kNoLine{};
 const engine::LineLink kNoLink{};
@@ -41,12 +33,12 @@ double SheetReferenceTextAngle(double d) {
   return d;
 }
 
-float BandBaseY(const SheetPassInput& input, int band) {
-  if (band == 2) return static_cast<float>(input.tableStep * 4 + 22);
-  if (input.monoSheet) return input.designerBandBaseY;
-  if (input.planDraw)
-    return static_cast<float>(48.2 + (input.tableStep + 1) * 8 + input.keyPlanHeight / 2.0 + 10);
-  return static_cast<float>(48.2 + input.tableStep * 8 + 10);
+float BandBaseY(const SheetView& view, int band) {
+  if (band == 2) return static_cast<float>(view.tableStep * 4 + 22);
+  if (view.monoSheet) return view.bandBaseY;
+  if (view.planDraw)
+    return static_cast<float>(48.2 + (view.tableStep + 1) * 8 + view.keyPlanHeight / 2.0 + 10);
+  return static_cast<float>(48.2 + view.tableStep * 8 + 10);
 }
 
 SheetReferencePlace PlaceSheetReference(SheetPoint p, SheetPoint q) {
@@ -61,10 +53,10 @@ SheetReferencePlace PlaceSheetReference(SheetPoint p, SheetPoint q) {
   return place;
 }
 
-SheetPass::SheetPass(const SheetPassInput& input, SheetPassData data, Plotter& plotter,
+SheetPass::SheetPass(const SheetView& view, PlotMode mode, SheetPassData data, Plotter& plotter,
                      command::Feedback& feedback, SheetSteps* steps)
-    : input_(input), data_(std::move(data)), plotter_(plotter), feedback_(feedback),
-      steps_(steps != nullptr ? steps : &defaultSteps_), plotMode_(input.plotMode) {}
+    : view_(view), data_(std::move(data)), plotter_(plotter), feedback_(feedback),
+      steps_(steps != nullptr ? steps : &defaultSteps_), plotMode_(mode) {}
 
 const model::SewerLine& SheetPass::Line(std::int32_t line) const {
   if (line < 1 || line > data_.network.lineCount) return kNoLine;
@@ -97,68 +89,43 @@ bool SheetPass::IsLastOfBranch(std::int32_t line) const {
 
 SheetPassResult SheetPass::Run() {
   result_ = SheetPassResult{};
-  values = PassValues{};
+  values_ = PassValues{};
   plotter_.SetFailureHandling(&feedback_, &plotMode_, data_.prepareBlocks);
   try {
     // Pass entry.
-    values.tableOffset = 0;
-    values.labelColour = support::ClampToInt16(Row(kOtherRow).colour);
-    values.sheetRefCount = 0;
+    values_.tableOffset = 0;
+    values_.labelColour = support::ClampToInt16(Row(kOtherRow).colour);
+    values_.sheetRefCount = 0;
     feedback_.SetProgress(0);
 
-    const model::SewerLine& current = Line(ProfileLine(input_.selHigh));
-    result_.slopeText = support::NumberText(
-        support::RoundHalfEven(static_cast<double>(current.slope) * 10000) / 10);
+    const model::SewerLine& current = Line(ProfileLine(view_.selHigh));
+    result_.slopeText = support::NumberText(PerMille(current.slope));
     result_.coverText = support::NumberText(
         support::RoundHalfEven(static_cast<double>(current.minCover) * 100) / 100);
-
-    values.textScale = (plotMode_ == plot_mode::kScreen && input_.profileType == 1) ? 0.4f : 0.3f;
-    if (plotMode_ == plot_mode::kLineText) {
-      const double scale = support::Val(Row(kFirstTextRow).style.Text());
-      if (scale > 0.0 && scale < 0.5) values.textScale = static_cast<float>(scale);
-    }
-    // The largest Row Locate of the visible text rows, taken afresh by every pass.
-    for (int row = 1; row <= 16; ++row) {
-      if (support::UpperText(Row(row).visible.Text()) != "Y") continue;
-      const double locate = support::Val(Row(row).rowLocate.Text());
-      if (locate > values.maxRowLocate) values.maxRowLocate = static_cast<float>(locate);
-    }
+    SetTextScale();
 
     bool ended = false;
-    if (input_.band1Low > 0) {
-      values.bandHigh = input_.band1High;
-      values.bandLow = input_.band1Low;
-      values.bandBaseY = BandBaseY(input_, 1);
+    if (view_.band1Low > 0) {
+      values_.bandHigh = view_.band1High;
+      values_.bandLow = view_.band1Low;
+      values_.bandBaseY = BandBaseY(view_, 1);
       ended = DrawBand() == BandEnd::EndPass;
-      if (!ended && plotMode_ == plot_mode::kBlockAttrib) {
+      if (!ended && plotMode_ == PlotMode::kBlockAttrib) {
         ++result_.keyPlanCalls;
         steps_->KeyPlan(*this);
         steps_->SheetFrame(*this);
       }
     }
-    if (!ended && input_.band2Low > 0) {
-      values.bandHigh = input_.band2High;
-      values.bandLow = input_.band2Low;
-      values.bandBaseY = BandBaseY(input_, 2);
-      if (input_.showSheetRefs != 0) {
-        // The sheet's first line: band 1's upstream end, or band 2's on a sheet without band 1.
-        const std::int32_t line =
-            ProfileLine(input_.band1High > 0 ? input_.band1High : input_.band2High);
-        const double sheetIndex =
-            line >= 1 && line < static_cast<std::int32_t>(data_.engine.results.size())
-                ? data_.engine.results[static_cast<std::size_t>(line)].sheetSpanIndex
-                : 0.0;
-        const std::string n =
-            support::NumberText(static_cast<double>(input_.shownFirstSheet) + sheetIndex);
-        plotter_.Text(5, -3, values.labelColour, 0.4, -0.3, "", "DWG#(" + n + ")", plotMode_);
-        plotter_.Text(5, -6, values.labelColour, 0.4, -0.3, "",
-                      support::Str(Line(line).packageNumber), plotMode_);
-      }
+    if (!ended && view_.band2Low > 0) {
+      values_.bandHigh = view_.band2High;
+      values_.bandLow = view_.band2Low;
+      values_.bandBaseY = BandBaseY(view_, 2);
+      if (view_.showSheetRefs) DrawSheetNumber();
       ended = DrawBand() == BandEnd::EndPass;
       if (!ended) {
         ++result_.keyPlanCalls;
         steps_->KeyPlan(*this);
-        if (plotMode_ == plot_mode::kBlockAttrib) steps_->SheetFrame(*this);
+        if (plotMode_ == PlotMode::kBlockAttrib) steps_->SheetFrame(*this);
       }
     }
   } catch (const PlotFailure& failure) {
@@ -166,9 +133,41 @@ SheetPassResult SheetPass::Run() {
     feedback_.ShowMessage(std::string("Err#") + failure.what());
     result_.failed = true;
   }
-  if (plotMode_ > plot_mode::kScreen) plotMode_ = plot_mode::kScreen;
+  if (plotMode_ > PlotMode::kScreen) plotMode_ = PlotMode::kScreen;
   result_.plotMode = plotMode_;
   return result_;
+}
+
+void SheetPass::SetTextScale() {
+  values_.textScale = (plotMode_ == PlotMode::kScreen && view_.profileType == 1) ? 0.4f : 0.3f;
+  if (plotMode_ == PlotMode::kLineText) {
+    const double scale = support::Val(Row(kFirstTextRow).style.Text());
+    if (scale > 0.0 && scale < 0.5) values_.textScale = static_cast<float>(scale);
+  }
+  // The largest Row Locate of the visible text rows, taken afresh by every pass.
+  for (int row = 1; row <= 16; ++row) {
+    if (support::UpperText(Row(row).visible.Text()) != "Y") continue;
+    const double locate = support::Val(Row(row).rowLocate.Text());
+    if (locate > values_.maxRowLocate) values_.maxRowLocate = static_cast<float>(locate);
+  }
+}
+
+void SheetPass::DrawSheetNumber() {
+  // The sheet's first line: band 1's upstream end, or band 2's on a sheet without band 1.
+  const std::int32_t line = ProfileLine(view_.band1High > 0 ? view_.band1High : view_.band2High);
+  const double sheetIndex =
+      line >= 1 && line < static_cast<std::int32_t>(data_.engine.results.size())
+          ? data_.engine.results[static_cast<std::size_t>(line)].sheetSpanIndex
+          : 0.0;
+  const std::string n =
+      support::NumberText(static_cast<double>(view_.shownFirstSheet) + sheetIndex);
+  plotter_.Text(5, -3, values_.labelColour, 0.4, -0.3, "", "DWG#(" + n + ")", plotMode_);
+  plotter_.Text(5, -6, values_.labelColour, 0.4, -0.3, "", support::Str(Line(line).packageNumber),
+                plotMode_);
+}
+
+double SheetPass::KeyPlanScale() const {
+  return view_.keyPlanScale != 0 ? view_.keyPlanScale : 400;
 }
 
 SheetPass::BandEnd SheetPass::SetUpBand() {
@@ -180,83 +179,84 @@ SheetPass::BandEnd SheetPass::SetUpBand() {
     result_.cancelled = true;
     return BandEnd::EndPass;
   }
-  const std::int32_t firstLine = ProfileLine(values.bandHigh);
-  values.bandDirection = Branch(Link(firstLine).branchNo).bandStartFlag == 2 ? 2 : 1;
-  values.bandStartX = values.bandDirection == 2 ? 83.4f : 8.4f;
-  values.stationX = values.bandStartX;
-  values.sheetPipeLength.fill(0.0f);
-  values.sheetManholeCount.fill(0.0f);
-
-  const double boxColour = support::Val(Row(kViewboxRow).style.Text());
-  for (std::int32_t k = values.bandHigh; k >= values.bandLow && k >= 1; --k) {
-    const std::int32_t line = ProfileLine(k);
-    const model::SewerLine& record = Line(line);
-    const std::int32_t r = engine::FindDiameterRow(data_.network, record.diameter);
-    if (r > 0 && r < model::NetworkTables::kDiameterRows) {
-      auto& count = values.sheetManholeCount[static_cast<std::size_t>(r)];
-      auto& length = values.sheetPipeLength[static_cast<std::size_t>(r)];
-      count += 1;
-      length = support::RoundHalfEven(length + record.length);
-      if (line > 0 && Link(line).downLine == 0) count += 1;
-    }
-    values.nextStationX = static_cast<float>(Along(values.stationX, record.length / 10.0));
-    if (k >= input_.selLow && k <= input_.selHigh) {
-      plotter_.ViewBox(plotMode_, {values.stationX, values.bandBaseY + 4.5},
-                       {values.nextStationX, values.bandBaseY - (input_.tableStep * 4 + 14)},
-                       boxColour);
-      result_.viewAnchorY = values.bandBaseY;
-      result_.viewAnchorSet = true;
-    }
-    values.stationX = values.nextStationX;
-    if (IsLastOfBranch(line)) values.stationX = static_cast<float>(Along(values.stationX, 5));
-  }
-  values.bandStartX = values.bandDirection == 2 ? 83.4f : 8.4f;
-  if (values.textScale > 0.5f) values.textScale = 0.5f;
-  if (values.maxRowLocate > 26 && values.bandBaseY > 40 && input_.profileType == 2) {
-    values.bandBaseY += values.maxRowLocate - 22;
+  const std::int32_t firstLine = ProfileLine(values_.bandHigh);
+  values_.bandDirection = Branch(Link(firstLine).branchNo).bandStartFlag == 2 ? 2 : 1;
+  values_.bandStartX = values_.bandDirection == 2 ? 83.4f : 8.4f;
+  values_.stationX = values_.bandStartX;
+  SumBand(support::Val(Row(kViewboxRow).style.Text()));
+  values_.bandStartX = values_.bandDirection == 2 ? 83.4f : 8.4f;
+  if (values_.textScale > 0.5f) values_.textScale = 0.5f;
+  if (values_.maxRowLocate > 26 && values_.bandBaseY > 40 && view_.profileType == 2) {
+    values_.bandBaseY += values_.maxRowLocate - 22;
   }
 
   std::int64_t cost = 0;
   if (data_.lineCost) {
-    for (std::int32_t i = input_.selHigh; i >= input_.selLow && i >= 1; --i) {
+    for (std::int32_t i = view_.selHigh; i >= view_.selLow && i >= 1; --i) {
       cost += data_.lineCost(ProfileLine(i));
     }
   }
   result_.costText = support::NumberText(static_cast<long long>(cost));
+  DrawKeyPlanFrame();
+  return BandEnd::Done;
+}
 
-  // The key plan's frame.
-  const double s = input_.keyPlanScale != 0 ? input_.keyPlanScale : 400;
-  auto kx = [&](double v) { return v / s - input_.keyPlanX; };
-  auto ky = [&](double v) { return v / s - input_.keyPlanY; };
-  const int frameColour = input_.trackMode == -1 ? 5 : 3;
+void SheetPass::SumBand(double boxColour) {
+  PassValues& v = values_;
+  v.sheetPipeLength.fill(0.0f);
+  v.sheetManholeCount.fill(0.0f);
+  for (std::int32_t k = v.bandHigh; k >= v.bandLow && k >= 1; --k) {
+    const std::int32_t line = ProfileLine(k);
+    const model::SewerLine& record = Line(line);
+    const std::int32_t r = engine::FindDiameterRow(data_.network, record.diameter);
+    if (r > 0 && r < model::NetworkTables::kDiameterRows) {
+      auto& count = v.sheetManholeCount[static_cast<std::size_t>(r)];
+      auto& length = v.sheetPipeLength[static_cast<std::size_t>(r)];
+      count += 1;
+      length = support::RoundHalfEven(length + record.length);
+      if (line > 0 && Link(line).downLine == 0) count += 1;
+    }
+    v.nextStationX = static_cast<float>(Along(v.stationX, record.length / 10.0));
+    if (k >= view_.selLow && k <= view_.selHigh) {
+      plotter_.ViewBox(plotMode_, {v.stationX, v.bandBaseY + 4.5},
+                       {v.nextStationX, v.bandBaseY - (view_.tableStep * 4 + 14)}, boxColour);
+      result_.viewAnchorY = v.bandBaseY;
+      result_.viewAnchorSet = true;
+    }
+    v.stationX = v.nextStationX;
+    if (IsLastOfBranch(line)) v.stationX = static_cast<float>(Along(v.stationX, 5));
+  }
+}
+
+void SheetPass::DrawKeyPlanFrame() {
+  const double s = KeyPlanScale();
+  auto kx = [&](double v) { return v / s - view_.keyPlanX; };
+  auto ky = [&](double v) { return v / s - view_.keyPlanY; };
+  const int frameColour = view_.trackMode ? 5 : 3;
   const std::string frameType = Row(kProjectLineRow).style.Trimmed();
-  plotter_.Line(kx(input_.planMaxX), ky(input_.planMaxY), kx(input_.planMaxX), ky(input_.planMinY),
-                plotMode_, frameColour, frameType);
-  plotter_.Line(kx(input_.planMinX), ky(input_.planMaxY), kx(input_.planMinX), ky(input_.planMinY),
-                plotMode_, frameColour, frameType);
-  plotter_.Line(kx(input_.planMinX), ky(input_.planMinY), kx(input_.planMaxX), ky(input_.planMinY),
-                plotMode_, frameColour, frameType);
-  plotter_.Line(kx(input_.planMinX), ky(input_.planMaxY), kx(input_.planMaxX), ky(input_.planMaxY),
-                plotMode_, frameColour, frameType);
+  const double minX = kx(view_.planMinX), maxX = kx(view_.planMaxX);
+  const double minY = ky(view_.planMinY), maxY = ky(view_.planMaxY);
+  plotter_.Line(maxX, maxY, maxX, minY, plotMode_, frameColour, frameType);
+  plotter_.Line(minX, maxY, minX, minY, plotMode_, frameColour, frameType);
+  plotter_.Line(minX, minY, maxX, minY, plotMode_, frameColour, frameType);
+  plotter_.Line(minX, maxY, maxX, maxY, plotMode_, frameColour, frameType);
   // The outline is the whole network at one place: a sheet of two bands takes it once.
-  if (plotMode_ == plot_mode::kBlockAttrib && input_.excelMode == 0 &&
-      result_.keyPlanOutlines == 0) {
+  if (plotMode_ == PlotMode::kBlockAttrib && !data_.fromWorkbook && result_.keyPlanOutlines == 0) {
     ++result_.keyPlanOutlines;
     plotter_.Block(BlockPrimitive{.mode = plotMode_,
                                   .name = "Keyplan",
-                                  .at = {kx(input_.planMinX), ky(input_.planMinY)},
+                                  .at = {minX, minY},
                                   .scaleX = 1 / s,
                                   .scaleY = 1 / s,
                                   .rotation = 0,
                                   .colour = 8,
                                   .attributes = {}});
   }
-  return BandEnd::Done;
 }
 
 SheetPass::BandEnd SheetPass::DrawBand() {
   if (SetUpBand() == BandEnd::EndPass) return BandEnd::EndPass;
-  for (std::int32_t k = values.bandHigh; k >= values.bandLow && k >= 1; --k) {
+  for (std::int32_t k = values_.bandHigh; k >= values_.bandLow && k >= 1; --k) {
     BandEnd end = BandEnd::Done;
     if (!DrawPosition(k, end)) return end;
   }
@@ -265,29 +265,29 @@ SheetPass::BandEnd SheetPass::DrawBand() {
 
 void SheetPass::DrawSheetReference(std::int32_t line) {
   const model::SewerLine& record = Line(line);
-  const double s = input_.keyPlanScale != 0 ? input_.keyPlanScale : 400;
-  plotter_.Text(record.x1 / s - input_.keyPlanX, record.y1 / s - input_.keyPlanY,
-                values.labelColour, 0.16, 0, "", record.lateralName.Text(), plot_mode::kLineText);
+  const double s = KeyPlanScale();
+  plotter_.Text(record.x1 / s - view_.keyPlanX, record.y1 / s - view_.keyPlanY, values_.labelColour,
+                0.16, 0, "", record.lateralName.Text(), PlotMode::kLineText);
   std::array<SheetPoint, 2> ends{SheetPoint{record.x1, record.y1},
                                  SheetPoint{record.x2, record.y2}};
   if (data_.planLineEnds) {
     if (auto entity = data_.planLineEnds(line)) ends = *entity;
   }
   const SheetReferencePlace place = PlaceSheetReference(ends[0], ends[1]);
-  ++values.sheetRefCount;
-  const double sheetNo = input_.shownFirstSheet +
+  ++values_.sheetRefCount;
+  const double sheetNo = view_.shownFirstSheet +
                          (line < static_cast<std::int32_t>(data_.engine.results.size())
                               ? data_.engine.results[static_cast<std::size_t>(line)].sheetSpanIndex
                               : 0.0f);
   const std::string text = "Prf-" + support::NumberText(sheetNo) + "-(" +
-                           support::NumberText(values.sheetRefCount) + ")";
+                           support::NumberText(values_.sheetRefCount) + ")";
   plotter_.PlanReference(plotMode_, PlanReferencePrimitive{.text = text,
                                                            .lineStart = ends[0],
                                                            .textPoint = place.textPoint,
                                                            .rotationDegrees = place.textAngle,
                                                            .height = 2});
   plotter_.PaperText(TextPrimitive{.mode = plotMode_,
-                                   .at = {values.stationX, values.bandBaseY + 2.3},
+                                   .at = {values_.stationX, values_.bandBaseY + 2.3},
                                    .colour = 256,
                                    .height = 0.3,
                                    .rotation = 0,
@@ -312,7 +312,7 @@ void SheetPass::DrawBreak(Break kind, std::int32_t j, double lg2, double& ahloc,
   plotter_.Line(x(0.1), c + i0 - 2 * s, x(0.5), c + i0 - 7 * s, plotMode_, pipeColour);
 
   const double g = line.groundUp;
-  hg1 = values.bandBaseY + (g - Fix(g)) - (kind == Break::Up ? 8 : 0);
+  hg1 = values_.bandBaseY + (g - Fix(g)) - (kind == Break::Up ? 8 : 0);
   ahloc = g - hg1;
   hfi1 = line.invertUp - ahloc;
   steps_->LevelScale(*this, j, true, 0);
@@ -338,174 +338,19 @@ void SheetPass::DrawBreak(Break kind, std::int32_t j, double lg2, double& ahloc,
 }
 
 bool SheetPass::DrawPosition(std::int32_t& k, BandEnd& end) {
-  PassValues& v = values;
-  // 1. Set-up.
-  std::int32_t L = ProfileLine(k);
-  v.tableOffset = Branch(Link(L).branchNo).tableOffset;
-  v.drawnPosition = k;
-  v.drawnLine = L;
-  v.stationX = v.bandStartX;
-  result_.sliderValue = Line(ProfileLine(input_.selHigh)).diaOption;
-  const model::StyleRow& projectRow = Row(kProjectLineRow);
-  const double s = input_.keyPlanScale != 0 ? input_.keyPlanScale : 400;
-
-  // 2. Key-plan segment.
-  {
-    const model::SewerLine& line = Line(L);
-    plotter_.Line(line.x1 / s - input_.keyPlanX, line.y1 / s - input_.keyPlanY,
-                  line.x2 / s - input_.keyPlanX, line.y2 / s - input_.keyPlanY, plotMode_,
-                  projectRow.colour, projectRow.style.Text());
-  }
-  const bool runStart = IsFirstOfBranch(L) || k == v.bandHigh;
-  // 3. Sheet reference.
-  if (runStart && plotMode_ == plot_mode::kBlockAttrib && input_.excelMode == 0) {
-    DrawSheetReference(L);
-  }
-
-  // 4. Run analysis.
-  {
-    const model::SewerLine& line = Line(L);
-    v.runTopGround = line.groundUp;
-    v.runLowInvert = line.invertUp;
-    if (Link(L).mainUpLine == 0 || k == v.bandHigh) {
-      for (std::int32_t j = k; j >= v.bandLow && j >= 1; --j) {
-        const std::int32_t lj = ProfileLine(j);
-        const model::SewerLine& at = Line(lj);
-        if (at.groundDown > v.runTopGround) v.runTopGround = at.groundDown;
-        if (at.invertDown < v.runLowInvert) v.runLowInvert = at.invertDown;
-        if (line.invertUp - v.runLowInvert > 12) {
-          v.runTopGround = line.groundUp;
-          break;
-        }
-        if (Link(lj).downLine != ProfileLine(j - 1) || j - 1 < 1) break;
-      }
-      const double g = v.runTopGround - line.groundUp;
-      if (g <= 1 || g > input_.tableStep * 4 + 9) {
-        v.tableOffset = Branch(Link(L).branchNo).tableOffset;
-      } else {
-        v.tableOffset = static_cast<std::int32_t>(Fix(g) + 2);
-      }
-    }
-  }
-
-  // 5. Run start: the datum's ground and the level scale.
-  if (runStart) {
-    v.groundY1 = v.bandBaseY - (Fix(v.runTopGround) - v.runTopGround) - v.tableOffset;
-    steps_->LevelScale(*this, L, false, input_.levelMode);
-  }
-
-  // 6. Datum and station.
-  auto setStation = [&](std::int32_t line) {
-    if (line >= 1 && line < static_cast<std::int32_t>(data_.engine.results.size())) {
-      data_.engine.results[static_cast<std::size_t>(line)].plotX = v.stationX;
-    }
-  };
-  v.levelDatum = Line(L).groundUp - v.groundY1;
-  v.divideX = v.stationX;
-  setStation(L);
-  steps_->DivideLine(*this);
-
-  // 7. Title block.
-  if (k == v.bandHigh && plotMode_ == plot_mode::kBlockAttrib) {
-    plotter_.Block(BlockPrimitive{.mode = plotMode_,
-                                  .name = "TITLE",
-                                  .at = {Along(v.stationX, -1 - Row(kBaseLineRow).divideLength),
-                                         v.bandBaseY - (input_.tableStep * 4 + 14)},
-                                  .attributes = {}});
-  }
-  // 8. Table frame of the run.
-  if (runStart) steps_->TableFrame(*this);
-
-  // 9. Out of Range.
-  {
-    const model::SewerLine& line = Line(L);
-    if (line.groundUp - line.invertDown > input_.tableStep * 4 + 12) {
-      v.nextStationX = static_cast<float>(Along(v.stationX, line.length / 10.0));
-      plotter_.Text(Along(v.stationX, line.length / 20.0) - 1, v.bandBaseY - 1, v.labelColour, 0.15,
-                    0, "", "Out of Range", plotMode_);
-      if (k >= input_.selLow && k <= input_.selHigh) {
-        result_.viewAnchorY = v.bandBaseY;
-        result_.viewAnchorSet = true;
-      }
-      v.stationX = v.nextStationX;
-      if (k <= v.bandLow) return false;
-      --k;
-      L = ProfileLine(k);
-      v.drawnPosition = k;
-      v.drawnLine = L;
-      const double g = Line(L).groundUp;
-      v.groundY1 = v.bandBaseY - (Fix(g) - g) - v.tableOffset;
-      v.levelDatum = g - v.groundY1;
-      // The line after an out-of-range line stands where that line ends.
-      setStation(L);
-      steps_->StartManhole(*this);
-    }
-  }
-
-  const model::SewerLine& line = Line(L);
-  const engine::LineLink& link = Link(L);
-  const std::int32_t down = link.downLine;
-  const bool firstOfBranch = IsFirstOfBranch(L);
-  // 10. Break upwards.
-  {
-    const double probe = down > 0 ? Line(down).groundUp : line.groundDown;
-    if (14 - (v.bandBaseY - (probe - v.levelDatum)) > 22 && !firstOfBranch) {
-      DrawBreak(Break::Up, L, v.stationX, v.levelDatum, v.groundY1, v.invertY2, v.invertY1);
-    }
-  }
-  // 11. Break downwards.
-  {
-    const double probe = down > 0 ? Line(down).invertUp : line.invertDown;
-    if ((input_.tableStep * 4 + 14) - (v.bandBaseY - (probe - v.levelDatum)) < 0 &&
-        !firstOfBranch) {
-      DrawBreak(Break::Down, L, v.stationX, v.levelDatum, v.groundY1, v.invertY2, v.invertY1);
-    }
-  }
-
-  // 12. Geometry.
-  v.divideX = v.stationX;
-  steps_->DivideLine(*this);
-  v.pipeAngle = std::atan(10.0 * line.slope);
-  v.nextStationX = static_cast<float>(Along(v.stationX, line.length / 10.0));
-  v.groundY2 = line.groundDown - v.levelDatum;
-  v.invertY1 = line.invertUp - v.levelDatum;
-  v.invertY2 = line.invertDown - v.levelDatum;
-  const double thickness = line.diameter / 1000.0 / std::cos(v.pipeAngle);
-  v.crownY1 = v.invertY1 + thickness;
-  v.crownY2 = v.invertY2 + thickness;
-  v.continuationInvertY = down > 0 ? Line(down).invertUp - v.levelDatum : v.invertY2;
-
-  DrawPipeProfile(L);
+  StartPosition(k);
+  if (!PassOverOutOfRange(k)) return false;
+  DrawBreaks();
+  SetLineGeometry();
+  DrawPipeProfile(values_.drawnLine);
 
   // 17. Label prefixes.
-  v.diameterPrefix = plotMode_ == plot_mode::kScreen ? "" : "%%c";
-  v.slopeSuffix = plotMode_ == plot_mode::kScreen ? "%o" : " o/oo";
-  if (line.reverseMark.Text() == "R") v.diameterPrefix = "U ";
-
+  PassValues& v = values_;
+  v.diameterPrefix = plotMode_ == PlotMode::kScreen ? "" : "%%c";
+  v.slopeSuffix = plotMode_ == PlotMode::kScreen ? "%o" : " o/oo";
+  if (Line(v.drawnLine).reverseMark.Text() == "R") v.diameterPrefix = "U ";
   // 18. Lines joining at the downstream manhole.
-  if (down > 0 && ProfileLine(k - 1) == down) {
-    if (link.sideLine1 > 0) {
-      steps_->JoinLabel(*this, link.sideLine1, false, v.nextStationX,
-                        Line(link.sideLine1).invertDown - v.levelDatum, 0.7);
-      if (link.sideLine2 > 0) {
-        steps_->JoinLabel(*this, link.sideLine2, false, v.nextStationX,
-                          Line(link.sideLine2).invertDown - v.levelDatum, -0.7);
-      }
-    }
-  }
-  if (link.importedUpLine2 > 0) {
-    steps_->JoinLabel(*this, link.importedUpLine2, true, v.stationX,
-                      OutsideLine(link.importedUpLine2).invertDown - v.levelDatum, 0.7);
-    if (link.importedUpLine3 > 0) {
-      steps_->JoinLabel(*this, link.importedUpLine3, true, v.stationX,
-                        OutsideLine(link.importedUpLine3).invertDown - v.levelDatum, -0.7);
-    }
-  }
-  // The level scale once more at the band's first line when it continues a line upstream.
-  if (k == v.bandHigh && link.mainUpLine > 0 && link.importedUpLine1 == 0) {
-    steps_->LevelScale(*this, L, false, input_.levelMode);
-  }
-
+  LabelJoins(k);
   // 19. The next position starts where this line ends.
   v.bandStartX = v.nextStationX;
   // 20. The line's labels, table rows, blocks and texts.
@@ -519,14 +364,180 @@ bool SheetPass::DrawPosition(std::int32_t& k, BandEnd& end) {
   return true;
 }
 
+void SheetPass::SetStation(std::int32_t line) {
+  if (line >= 1 && line < static_cast<std::int32_t>(data_.engine.results.size())) {
+    data_.engine.results[static_cast<std::size_t>(line)].plotX = values_.stationX;
+  }
+}
+
+void SheetPass::StartPosition(std::int32_t k) {
+  PassValues& v = values_;
+  // 1. Set-up.
+  const std::int32_t L = ProfileLine(k);
+  v.tableOffset = Branch(Link(L).branchNo).tableOffset;
+  v.drawnPosition = k;
+  v.drawnLine = L;
+  v.stationX = v.bandStartX;
+  result_.sliderValue = Line(ProfileLine(view_.selHigh)).diaOption;
+  const model::StyleRow& projectRow = Row(kProjectLineRow);
+  const double s = KeyPlanScale();
+
+  // 2. Key-plan segment.
+  const model::SewerLine& line = Line(L);
+  plotter_.Line(line.x1 / s - view_.keyPlanX, line.y1 / s - view_.keyPlanY,
+                line.x2 / s - view_.keyPlanX, line.y2 / s - view_.keyPlanY, plotMode_,
+                projectRow.colour, projectRow.style.Text());
+  const bool runStart = IsFirstOfBranch(L) || k == v.bandHigh;
+  // 3. Sheet reference.
+  if (runStart && plotMode_ == PlotMode::kBlockAttrib && !data_.fromWorkbook) {
+    DrawSheetReference(L);
+  }
+  // 4. Run analysis.
+  FindRunOffset(k);
+  // 5. Run start: the datum's ground and the level scale.
+  if (runStart) {
+    v.groundY1 = v.bandBaseY - (Fix(v.runTopGround) - v.runTopGround) - v.tableOffset;
+    steps_->LevelScale(*this, L, false, view_.levelMode);
+  }
+  // 6. Datum and station.
+  v.levelDatum = line.groundUp - v.groundY1;
+  SetStation(L);
+  steps_->DivideLine(*this, v.stationX);
+  // 7. Title block.
+  if (k == v.bandHigh && plotMode_ == PlotMode::kBlockAttrib) {
+    plotter_.Block(BlockPrimitive{.mode = plotMode_,
+                                  .name = "TITLE",
+                                  .at = {Along(v.stationX, -1 - Row(kBaseLineRow).divideLength),
+                                         v.bandBaseY - (view_.tableStep * 4 + 14)},
+                                  .attributes = {}});
+  }
+  // 8. Table frame of the run.
+  if (runStart) steps_->TableFrame(*this);
+}
+
+void SheetPass::FindRunOffset(std::int32_t k) {
+  PassValues& v = values_;
+  const std::int32_t L = v.drawnLine;
+  const model::SewerLine& line = Line(L);
+  v.runTopGround = line.groundUp;
+  v.runLowInvert = line.invertUp;
+  if (Link(L).mainUpLine != 0 && k != v.bandHigh) return;
+  for (std::int32_t j = k; j >= v.bandLow && j >= 1; --j) {
+    const std::int32_t lj = ProfileLine(j);
+    const model::SewerLine& at = Line(lj);
+    if (at.groundDown > v.runTopGround) v.runTopGround = at.groundDown;
+    if (at.invertDown < v.runLowInvert) v.runLowInvert = at.invertDown;
+    if (line.invertUp - v.runLowInvert > 12) {
+      v.runTopGround = line.groundUp;
+      break;
+    }
+    if (Link(lj).downLine != ProfileLine(j - 1) || j - 1 < 1) break;
+  }
+  const double g = v.runTopGround - line.groundUp;
+  if (g <= 1 || g > view_.tableStep * 4 + 9) {
+    v.tableOffset = Branch(Link(L).branchNo).tableOffset;
+  } else {
+    v.tableOffset = static_cast<std::int32_t>(Fix(g) + 2);
+  }
+}
+
+bool SheetPass::PassOverOutOfRange(std::int32_t& k) {
+  // 9. Out of Range.
+  PassValues& v = values_;
+  const model::SewerLine& line = Line(v.drawnLine);
+  if (!(line.groundUp - line.invertDown > view_.tableStep * 4 + 12)) return true;
+  v.nextStationX = static_cast<float>(Along(v.stationX, line.length / 10.0));
+  plotter_.Text(Along(v.stationX, line.length / 20.0) - 1, v.bandBaseY - 1, v.labelColour, 0.15, 0,
+                "", "Out of Range", plotMode_);
+  if (k >= view_.selLow && k <= view_.selHigh) {
+    result_.viewAnchorY = v.bandBaseY;
+    result_.viewAnchorSet = true;
+  }
+  v.stationX = v.nextStationX;
+  if (k <= v.bandLow) return false;
+  --k;
+  const std::int32_t L = ProfileLine(k);
+  v.drawnPosition = k;
+  v.drawnLine = L;
+  const double g = Line(L).groundUp;
+  v.groundY1 = v.bandBaseY - (Fix(g) - g) - v.tableOffset;
+  v.levelDatum = g - v.groundY1;
+  // The line after an out-of-range line stands where that line ends.
+  SetStation(L);
+  steps_->StartManhole(*this);
+  return true;
+}
+
+void SheetPass::DrawBreaks() {
+  PassValues& v = values_;
+  const std::int32_t L = v.drawnLine;
+  const model::SewerLine& line = Line(L);
+  const std::int32_t down = Link(L).downLine;
+  if (IsFirstOfBranch(L)) return;
+  // 10. Break upwards.
+  const double groundProbe = down > 0 ? Line(down).groundUp : line.groundDown;
+  if (14 - (v.bandBaseY - (groundProbe - v.levelDatum)) > 22) {
+    DrawBreak(Break::Up, L, v.stationX, v.levelDatum, v.groundY1, v.invertY2, v.invertY1);
+  }
+  // 11. Break downwards.
+  const double invertProbe = down > 0 ? Line(down).invertUp : line.invertDown;
+  if ((view_.tableStep * 4 + 14) - (v.bandBaseY - (invertProbe - v.levelDatum)) < 0) {
+    DrawBreak(Break::Down, L, v.stationX, v.levelDatum, v.groundY1, v.invertY2, v.invertY1);
+  }
+}
+
+void SheetPass::SetLineGeometry() {
+  // 12. Geometry.
+  PassValues& v = values_;
+  const model::SewerLine& line = Line(v.drawnLine);
+  const std::int32_t down = Link(v.drawnLine).downLine;
+  steps_->DivideLine(*this, v.stationX);
+  v.pipeAngle = std::atan(10.0 * line.slope);
+  v.nextStationX = static_cast<float>(Along(v.stationX, line.length / 10.0));
+  v.groundY2 = line.groundDown - v.levelDatum;
+  v.invertY1 = line.invertUp - v.levelDatum;
+  v.invertY2 = line.invertDown - v.levelDatum;
+  const double thickness = line.diameter / 1000.0 / std::cos(v.pipeAngle);
+  v.crownY1 = v.invertY1 + thickness;
+  v.crownY2 = v.invertY2 + thickness;
+  v.continuationInvertY = down > 0 ? Line(down).invertUp - v.levelDatum : v.invertY2;
+}
+
+void SheetPass::LabelJoins(std::int32_t k) {
+  const PassValues& v = values_;
+  const std::int32_t L = v.drawnLine;
+  const engine::LineLink& link = Link(L);
+  const std::int32_t down = link.downLine;
+  if (down > 0 && ProfileLine(k - 1) == down && link.sideLine1 > 0) {
+    steps_->JoinLabel(*this, link.sideLine1, false, v.nextStationX,
+                      Line(link.sideLine1).invertDown - v.levelDatum, 0.7);
+    if (link.sideLine2 > 0) {
+      steps_->JoinLabel(*this, link.sideLine2, false, v.nextStationX,
+                        Line(link.sideLine2).invertDown - v.levelDatum, -0.7);
+    }
+  }
+  if (link.importedUpLine2 > 0) {
+    steps_->JoinLabel(*this, link.importedUpLine2, true, v.stationX,
+                      OutsideLine(link.importedUpLine2).invertDown - v.levelDatum, 0.7);
+    if (link.importedUpLine3 > 0) {
+      steps_->JoinLabel(*this, link.importedUpLine3, true, v.stationX,
+                        OutsideLine(link.importedUpLine3).invertDown - v.levelDatum, -0.7);
+    }
+  }
+  // The level scale once more at the band's first line when it continues a line upstream.
+  if (k == v.bandHigh && link.mainUpLine > 0 && link.importedUpLine1 == 0) {
+    steps_->LevelScale(*this, L, false, view_.levelMode);
+  }
+}
+
 void SheetPass::DrawPipeProfile(std::int32_t L) {
-  PassValues& v = values;
+  const PassValues& v = values_;
   const model::SewerLine& line = Line(L);
   const model::StyleRow& projectRow = Row(kProjectLineRow);
   const model::StyleRow& groundRow = Row(kGroundLineRow);
   const bool project = RowVisible(kProjectLineRow);
   const bool ground = RowVisible(kGroundLineRow);
-  const bool water = input_.systemType == 3;
+  const bool water = data_.systemType == 3;
   const double pc = projectRow.colour;
   const std::string pt = projectRow.style.Text();
   const std::string gt = groundRow.style.Text();
@@ -535,7 +546,7 @@ void SheetPass::DrawPipeProfile(std::int32_t L) {
   const double x2 = v.nextStationX;
   auto in1 = [&](double d) { return Along(x1, d); };   // inside the upstream station
   auto in2 = [&](double d) { return Along(x2, -d); };  // inside the downstream station
-  const std::int16_t mode = plotMode_;
+  const PlotMode mode = plotMode_;
 
   // 13. Walls, ground, drop, crown and invert; the as-built overlay between ground and drop.
   if (project && !water) {
@@ -574,8 +585,8 @@ void SheetPass::DrawPipeProfile(std::int32_t L) {
 
   // 15. Existing level (screen only).
   const std::int32_t up = Link(L).mainUpLine;
-  if (up > 0 && line.status.Upper().find('E') != std::string::npos && mode == plot_mode::kScreen &&
-      input_.systemType > 1) {
+  if (up > 0 && line.status.Upper().find('E') != std::string::npos && mode == PlotMode::kScreen &&
+      data_.systemType > 1) {
     plotter_.Line(x1, Line(up).extraLevel - v.levelDatum, x2, line.extraLevel - v.levelDatum, mode,
                   6, gt);
   }

@@ -1,6 +1,6 @@
 #pragma once
 // The sheet pass: one computation of the shown profile sheet (one or two bands), sent primitive by
-// primitive to the target of the plot mode. A pass starts from the designer's fields and the
+// primitive to the target of its plot mode. A pass starts from the designer's sheet view and the
 // network and nothing else: what it leaves behind is output (stations, the view anchor, the
 // texts of the designer's boxes), never input of the next pass.
 //
@@ -22,8 +22,9 @@
 
 namespace duvra::profile::render {
 
-// The designer's fields that a pass reads.
-struct SheetPassInput {
+// The sheet as the designer shows it: the designer holds this view and every pass reads it as it
+// stands, never a copy.
+struct SheetView {
   // Band bounds of the shown sheet (profile positions; 0: the band is absent).
   std::int32_t band1Low = 0;
   std::int32_t band1High = 0;
@@ -33,38 +34,36 @@ struct SheetPassInput {
   std::int32_t selHigh = 0;
   std::int32_t selLow = 0;
 
-  std::int16_t plotMode = plot_mode::kScreen;
   std::int16_t profileType = 1;
   std::int16_t tableStep = -1;
-  std::int16_t showSheetRefs = 0;  // -1 on
-  std::int16_t trackMode = 0;      // -1 while the key plan is being moved
+  bool showSheetRefs = false;
+  bool trackMode = false;  // the key plan is being moved
   std::int16_t shownFirstSheet = 0;
   std::int16_t levelMode = 0;
   std::int16_t viewMode = 0;
-  std::int16_t showHydraulics = 0;  // 1: the hydraulic information texts
-  std::array<double, 3> insertionPoint{};
+  std::int16_t showHydraulics = 0;         // 1: the hydraulic information texts
+  std::array<double, 3> insertionPoint{};  // where paper-space output places the sheet
 
+  // The plan's extent (drawing units) and the key plan's place.
   double planMinX = 0.0;
-  double planMaxX = 0.0;
   double planMinY = 0.0;
+  double planMaxX = 0.0;
   double planMaxY = 0.0;
   double keyPlanX = 0.0;
   double keyPlanY = 0.0;
+  // Key-plan and sheeting settings (records 27 and 28 of the settings file).
   std::int16_t keyPlanScale = 400;
   std::int16_t keyPlanHeight = 16;
   std::int16_t sheetLengthOption = 0;
   bool planDraw = true;    // "Plan Draw"
   bool monoSheet = false;  // "Mono sheet"
   // The designer's band base, which a mono sheet keeps for band 1.
-  float designerBandBaseY = 0.0f;
-
-  std::int16_t excelMode = 0;   // -1 when the network comes from a workbook
-  std::int32_t systemType = 0;  // 3: water
+  float bandBaseY = 0.0f;
 };
 
 // The base a pass gives band 1 or band 2 of a sheet: under the key plan when "Plan Draw" is
 // ticked, the designer's own base on a mono sheet (before a tall table raises it).
-float BandBaseY(const SheetPassInput& input, int band);
+float BandBaseY(const SheetView& view, int band);
 
 // The network a pass draws. Stations are written into the line results.
 struct SheetPassData {
@@ -78,13 +77,15 @@ struct SheetPassData {
   // Defines the profile blocks the drawing lacks; a block insertion that finds its definition
   // missing runs it and is tried once more. Empty: a missing block ends the pass.
   std::function<void()> prepareBlocks = {};
+  bool fromWorkbook = false;    // the network comes from a workbook: no drawing to refer to
+  std::int32_t systemType = 0;  // 3: water
 };
 
 // What a pass leaves for the designer (and tests).
 struct SheetPassResult {
-  std::int16_t plotMode = plot_mode::kScreen;  // the plot mode after the pass
-  bool cancelled = false;                      // Esc ended the pass
-  bool failed = false;                         // an error ended the pass (its message was shown)
+  PlotMode plotMode = PlotMode::kScreen;  // the plot mode after the pass
+  bool cancelled = false;                 // Esc ended the pass
+  bool failed = false;                    // an error ended the pass (its message was shown)
   double viewAnchorY = 0.0;
   bool viewAnchorSet = false;  // the selection lay on the sheet
   std::string slopeText;       // per mille, one decimal
@@ -95,7 +96,8 @@ struct SheetPassResult {
   int keyPlanOutlines = 0;  // "Keyplan" insertions: one per sheet, whatever its bands
 };
 
-// One pass's working values, read by the steps.
+// A pass's values at the position it draws: the band, the drawn line's stations and levels, the
+// text scale. The pass sets them; the steps read them through `SheetPass::values()`.
 struct PassValues {
   std::int16_t labelColour = 0;
   float textScale = 0.4f;
@@ -120,13 +122,10 @@ struct PassValues {
   double crownY2 = 0.0;
   double continuationInvertY = 0.0;
   double pipeAngle = 0.0;
-  float divideX = 0.0f;
   std::string diameterPrefix;
   std::string slopeSuffix;
   double runTopGround = 0.0;
   double runLowInvert = 0.0;
-  std::string sheetRefText;
-  double labelOffset = 0.0;  // the label stack offset the connection labels hand on
   // Band sums per diameter row (1..20): pipe length (whole metres) and manholes.
   std::array<float, model::NetworkTables::kDiameterRows> sheetPipeLength{};
   std::array<float, model::NetworkTables::kDiameterRows> sheetManholeCount{};
@@ -140,7 +139,8 @@ enum class StepEnd { Continue, EndPass };
 class SheetSteps {
  public:
   virtual ~SheetSteps() = default;
-  virtual void DivideLine(SheetPass&) {}
+  // The divide line at station x.
+  virtual void DivideLine(SheetPass&, float /*x*/) {}
   virtual void TableFrame(SheetPass&) {}
   virtual void StartManhole(SheetPass&) {}
   // The level scale of a run that starts with `line`.
@@ -157,18 +157,23 @@ class SheetSteps {
 
 class SheetPass {
  public:
-  SheetPass(const SheetPassInput& input, SheetPassData data, Plotter& plotter,
+  // A pass of `view` in plot mode `mode`. The view is read as it stands while the pass runs.
+  SheetPass(const SheetView& view, PlotMode mode, SheetPassData data, Plotter& plotter,
             command::Feedback& feedback, SheetSteps* steps = nullptr);
 
-  // Runs the pass over the input's bands.
+  // Runs the pass over the view's bands.
   SheetPassResult Run();
 
-  const SheetPassInput& input() const { return input_; }
+  const SheetView& view() const { return view_; }
   const SheetPassData& data() const { return data_; }
   Plotter& plotter() { return plotter_; }
   command::Feedback& feedback() { return feedback_; }
-  std::int16_t plotMode() const { return plotMode_; }
-  PassValues values;
+  PlotMode plotMode() const { return plotMode_; }
+  const PassValues& values() const { return values_; }
+  // Puts the pass at a position as a pass would have set it, for a step run by itself.
+  void Place(const PassValues& values) { values_ = values; }
+  // The gap of 50 m that follows a branch's last line: the next position starts 5 further on.
+  void SkipBranchGap() { values_.bandStartX = static_cast<float>(Along(values_.bandStartX, 5)); }
 
   // Table access, checked: an index outside the tables gives an empty record.
   const model::SewerLine& Line(std::int32_t line) const;
@@ -181,7 +186,7 @@ class SheetPass {
   bool IsFirstOfBranch(std::int32_t line) const;
   bool IsLastOfBranch(std::int32_t line) const;
   // x moved by `d` in the band's drawing direction.
-  double Along(double x, double d) const { return values.bandDirection == 2 ? x - d : x + d; }
+  double Along(double x, double d) const { return values_.bandDirection == 2 ? x - d : x + d; }
 
   // Profile breaks (the new datum comes back through the references).
   enum class Break { Up, Down };
@@ -192,18 +197,33 @@ class SheetPass {
   enum class BandEnd { Done, EndPass };
   BandEnd DrawBand();
   BandEnd SetUpBand();
+  void SumBand(double boxColour);
+  void DrawKeyPlanFrame();
+  void SetTextScale();
+  // The sheet number and package above band 2 when sheet references are shown.
+  void DrawSheetNumber();
+  void SetStation(std::int32_t line);
+  double KeyPlanScale() const;
   // One position; returns false when the band ends at this position.
   bool DrawPosition(std::int32_t& k, BandEnd& end);
+  void StartPosition(std::int32_t k);
+  void FindRunOffset(std::int32_t k);
+  // An out-of-range line is marked and passed over: false when it ends the band.
+  bool PassOverOutOfRange(std::int32_t& k);
+  void DrawBreaks();
+  void SetLineGeometry();
+  void LabelJoins(std::int32_t k);
   void DrawSheetReference(std::int32_t line);
   void DrawPipeProfile(std::int32_t line);
 
-  SheetPassInput input_;
+  const SheetView& view_;
   SheetPassData data_;
   Plotter& plotter_;
   command::Feedback& feedback_;
   SheetSteps defaultSteps_;
   SheetSteps* steps_;
-  std::int16_t plotMode_;
+  PlotMode plotMode_;
+  PassValues values_;
   SheetPassResult result_;
 };
 

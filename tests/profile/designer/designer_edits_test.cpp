@@ -438,13 +438,13 @@ TEST_F(KeyMapTest, PreviewKeysKeepTheirOwnLimits) {
   EXPECT_GT(L(3).diameter, diameter);
 
   // In track mode the preview's drag pans and leaves the key plan where it is.
-  designer.state.trackMode = -1;
+  designer.state.trackMode = true;
   const double panX = designer.state.panX;
   const std::string insertX = designer.state.keyPlanInsertX;
   keys.MouseDown(kLeftButton, 0, 10.0, 10.0);
   keys.PreviewMouseUp(kLeftButton, 0, 14.0, 10.0);
   EXPECT_NEAR(designer.state.panX, panX - 4, 1e-9);
-  EXPECT_EQ(designer.state.trackMode, -1);
+  EXPECT_TRUE(designer.state.trackMode);
   EXPECT_EQ(designer.state.keyPlanInsertX, insertX);
 }
 
@@ -484,7 +484,7 @@ TEST_F(KeyMapTest, PreviewF9JumpsToASideLineOnItsLaidOutBand) {
 }
 
 TEST_F(KeyMapTest, TrackDragMovesTheKeyPlanBoxesByWholeUnits) {
-  designer.state.trackMode = -1;
+  designer.state.trackMode = true;
   designer.state.keyPlanInsertX = "0";
   designer.state.keyPlanInsertY = "0";
   int told = 0;
@@ -494,7 +494,7 @@ TEST_F(KeyMapTest, TrackDragMovesTheKeyPlanBoxesByWholeUnits) {
   keys.MouseUp(kLeftButton, 0, 22.6, 6.6);
   EXPECT_EQ(designer.state.keyPlanInsertX, "13");
   EXPECT_EQ(designer.state.keyPlanInsertY, "3");
-  EXPECT_EQ(designer.state.trackMode, 0);
+  EXPECT_FALSE(designer.state.trackMode);
   EXPECT_EQ(designer.state.panX, panX) << "no pan in track mode";
   EXPECT_EQ(told, 1);
   // The key plan moved with its insertion point in the redraw of the release.

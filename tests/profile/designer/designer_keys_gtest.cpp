@@ -111,7 +111,7 @@ TEST_F(DesignerKeysTest, KeyMapChangesTheStateAndRedesignsOnlyForEdits) {
        0},
       {"Alt+R shows sheet references", Qt::Key_R, Qt::AltModifier, nullptr,
        [](DesignerKeysTest& f, const DesignerState&) {
-         EXPECT_EQ(f.window->designer().state.showSheetRefs, -1);
+         EXPECT_TRUE(f.window->designer().state.showSheetRefs);
        },
        0},
       {"R only redraws", Qt::Key_R, Qt::NoModifier, nullptr,
@@ -291,7 +291,7 @@ TEST_F(DesignerKeysTest, SheetFrameStoresItsSettingsAndLaysTheSheetsOut) {
   EXPECT_EQ(window->sheetList()->count(), session.engine.sheetCount);
 
   panel->button("Track")->click();
-  EXPECT_EQ(window->designer().state.trackMode, -1);
+  EXPECT_TRUE(window->designer().state.trackMode);
   panel->button("Close")->click();
   EXPECT_FALSE(panel->isVisible());
 }
@@ -338,13 +338,13 @@ TEST_F(DesignerKeysTest, TrackDragMovesTheKeyPlanAndDrawsTheBlueLine) {
   const DesignerState& s = window->designer().state;
   window->button("Sheet")->click();
   panel->button("Track")->click();
-  ASSERT_EQ(s.trackMode, -1);
+  ASSERT_TRUE(s.trackMode);
   const double keyPlanX = s.keyPlanX;
   const double keyPlanY = s.keyPlanY;
   const std::string insertX = s.keyPlanInsertX;
   QTest::mousePress(view, Qt::LeftButton, Qt::NoModifier, QPoint(100, 100));
   QTest::mouseRelease(view, Qt::LeftButton, Qt::NoModifier, QPoint(300, 100));
-  EXPECT_EQ(s.trackMode, 0);
+  EXPECT_FALSE(s.trackMode);
   EXPECT_NE(s.keyPlanInsertX, insertX);
   EXPECT_EQ(panel->insertX()->text().toStdString(), s.keyPlanInsertX);
   EXPECT_NE(s.keyPlanX, keyPlanX) << "the key plan moved at the release";

@@ -131,7 +131,7 @@ TEST_F(SheetingTest, KeyPlanInsertionPointFromThePlanExtents) {
   EXPECT_EQ(Stored(27).visible.Text(), "0");
   EXPECT_FALSE(designer.state.planDraw);
   sheets.Track();
-  EXPECT_EQ(designer.state.trackMode, -1);
+  EXPECT_TRUE(designer.state.trackMode);
 }
 
 TEST_F(SheetingTest, SheetFrameToggleAndPackageFallback) {

@@ -122,8 +122,8 @@ TEST_F(DesignerTest, OpeningAnOpenDesignerKeepsItsStepSwitchesAndTrackMode) {
   s.editStep = 7;
   s.showHydraulics = 1;
   s.levelMode = 1;
-  s.showSheetRefs = -1;
-  s.trackMode = -1;
+  s.showSheetRefs = true;
+  s.trackMode = true;
   s.zoom1Scale = 44;
   s.zoom2Scale = 100;
   s.keyPlanInsertX = "12";
@@ -135,8 +135,8 @@ TEST_F(DesignerTest, OpeningAnOpenDesignerKeepsItsStepSwitchesAndTrackMode) {
   EXPECT_EQ(s.editStep, 7);
   EXPECT_EQ(s.showHydraulics, 1);
   EXPECT_EQ(s.levelMode, 1);
-  EXPECT_EQ(s.showSheetRefs, -1);
-  EXPECT_EQ(s.trackMode, -1);
+  EXPECT_TRUE(s.showSheetRefs);
+  EXPECT_TRUE(s.trackMode);
   EXPECT_FLOAT_EQ(s.zoom1Scale, 44);
   EXPECT_FLOAT_EQ(s.zoom2Scale, 100);
   EXPECT_DOUBLE_EQ(s.keyPlanX, s.planMinX / s.keyPlanScale - 12);
@@ -162,14 +162,14 @@ TEST_F(DesignerTest, OpeningAnOpenDesignerKeepsItsStepSwitchesAndTrackMode) {
   s.editStep = 7;
   s.levelMode = 1;
   s.showHydraulics = 1;
-  s.showSheetRefs = -1;
-  s.trackMode = -1;
+  s.showSheetRefs = true;
+  s.trackMode = true;
   ASSERT_TRUE(d.Reinitialise());
   EXPECT_EQ(s.editStep, 1);
   EXPECT_EQ(s.showHydraulics, 0);
   EXPECT_EQ(s.levelMode, 0);
-  EXPECT_EQ(s.showSheetRefs, 0);
-  EXPECT_EQ(s.trackMode, 0);
+  EXPECT_FALSE(s.showSheetRefs);
+  EXPECT_FALSE(s.trackMode);
 }
 
 TEST_F(DesignerTest, PlanExtentsComeFromTheLinesWhereverTheyLie) {
@@ -283,7 +283,7 @@ TEST_F(DesignerTest, ZoomStepAndFindSheet) {
             session.network.sewerLines[static_cast<size_t>(target)].fromManhole.Trimmed());
   EXPECT_EQ(d.state.selLow, d.state.selHigh);
   EXPECT_NEAR(d.state.panX, session.engine.results[static_cast<size_t>(at)].plotX - 9, 1e-4);
-  EXPECT_EQ(d.state.plotMode, 1);
+  EXPECT_EQ(d.plotMode(), render::PlotMode::kScreen);
 }
 
 }  // namespace

@@ -116,7 +116,7 @@ TEST_F(PaperSpaceTest, WithoutDefinitionsTheSheetEndsWithOneMessage) {
   EXPECT_FALSE(panel.DrawSheet());
   ASSERT_EQ(feedback.messages.size(), 1u);
   EXPECT_EQ(feedback.messages[0].rfind("Err#", 0), 0u);
-  EXPECT_EQ(designer.state.plotMode, render::plot_mode::kScreen);
+  EXPECT_EQ(designer.plotMode(), render::PlotMode::kScreen);
 
   // A definition that never appears is tried once per insertion, not without end.
   int tries = 0;
@@ -163,10 +163,7 @@ TEST_F(PaperSpaceTest, KeyPlanWindowsBecomeViewportsOfTheirPlanStretch) {
   render::Recording recording;
   designer.state.profileType = 2;
   designer.state.insertionPoint = {100, 200, 0};
-  designer.state.plotMode = render::plot_mode::kBlockAttrib;
-  designer.output.paper = &recording;
-  designer.Redraw();
-  designer.output = {};
+  designer.DrawOutput(render::PlotMode::kBlockAttrib, designer::OutputMedia{.paper = &recording});
   const auto windows = recording.All<render::ViewportPrimitive>();
   ASSERT_FALSE(windows.empty());
 

@@ -13,7 +13,7 @@
 namespace duvra::profile::render {
 namespace {
 
-BlockPrimitive NamedBlock(std::int16_t mode, const char* name) {
+BlockPrimitive NamedBlock(PlotMode mode, const char* name) {
   BlockPrimitive block;
   block.mode = mode;
   block.name = name;
@@ -35,10 +35,11 @@ TEST(PlotterTest, EachPrimitiveGoesToTheMediumOfItsModeOrNowhere) {
   for (const ModeCase& c : cases) {
     Recording screen, dxf, paper;
     Plotter plotter(PlotTargets{&screen, &dxf, &paper});
-    plotter.Line(0, 0, 1, 1, c.mode, 3);
-    plotter.Text(0, 0, 3, 0.4, 0, "", "T", c.mode);
-    plotter.Solid(0, 0, 10, 10, 0, 10, 10, 10, c.mode, 7);
-    plotter.Block(NamedBlock(c.mode, "TITLE"));
+    const auto mode = static_cast<PlotMode>(c.mode);
+    plotter.Line(0, 0, 1, 1, mode, 3);
+    plotter.Text(0, 0, 3, 0.4, 0, "", "T", mode);
+    plotter.Solid(0, 0, 10, 10, 0, 10, 10, 10, mode, 7);
+    plotter.Block(NamedBlock(mode, "TITLE"));
     const Recording* medium = std::string(c.medium) == "screen"  ? &screen
                               : std::string(c.medium) == "dxf"   ? &dxf
                               : std::string(c.medium) == "paper" ? &paper
@@ -58,9 +59,9 @@ TEST(PlotterTest, EachPrimitiveGoesToTheMediumOfItsModeOrNowhere) {
 TEST(PlotterTest, LineTypesAreUpperCaseWithoutTrailingBlanksAndColoursAreRounded) {
   Recording screen;
   Plotter plotter(PlotTargets{&screen, nullptr, nullptr});
-  plotter.Line(0, 0, 1, 1, 1, 2.5, "dot  ");
-  plotter.Line(0, 0, 1, 1, 1, 3.5, std::string_view("DA\0SH", 5));
-  plotter.Line(0, 0, 1, 1, 1, 4.4, "");
+  plotter.Line(0, 0, 1, 1, PlotMode::kScreen, 2.5, "dot  ");
+  plotter.Line(0, 0, 1, 1, PlotMode::kScreen, 3.5, std::string_view("DA\0SH", 5));
+  plotter.Line(0, 0, 1, 1, PlotMode::kScreen, 4.4, "");
   const auto lines = screen.All<LinePrimitive>();
   ASSERT_EQ(lines.size(), 3u);
   EXPECT_EQ(lines[0].lineType, "DOT");
@@ -74,7 +75,7 @@ TEST(PlotterTest, SolidCornersAreTenthsOfTheGivenValuesInArgumentOrder) {
   Recording paper;
   Plotter plotter(PlotTargets{nullptr, nullptr, &paper});
   // Corners (80, 10), (80, 20), (85, 20), (85, 20): a triangle.
-  plotter.Solid(80, 80, 85, 85, 10, 20, 20, 20, 3, 7.6);
+  plotter.Solid(80, 80, 85, 85, 10, 20, 20, 20, PlotMode::kLineText, 7.6);
   const auto solids = paper.All<SolidPrimitive>();
   ASSERT_EQ(solids.size(), 1u);
   const SheetPoint expected[] = {{8, 1}, {8, 2}, {8.5, 2}, {8.5, 2}};
@@ -108,7 +109,7 @@ TEST(PlotterTest, AMissingBlockIsPreparedAndInsertedOnceMore) {
   Plotter plotter(PlotTargets{nullptr, nullptr, &paper});
   int prepared = 0;
   plotter.SetFailureHandling(nullptr, nullptr, [&] { ++prepared; });
-  plotter.Block(NamedBlock(4, "kadr"));
+  plotter.Block(NamedBlock(PlotMode::kBlockAttrib, "kadr"));
   EXPECT_EQ(prepared, 1);
   EXPECT_EQ(paper.calls, 2);
   EXPECT_EQ(paper.inserted, std::vector<std::string>{"kadr"});
@@ -119,32 +120,32 @@ TEST(PlotterTest, AFailureThatPersistsIsRetriedOnceThenPassedOn) {
     FailingPaper paper(code, 100);
     Plotter plotter(PlotTargets{nullptr, nullptr, &paper});
     plotter.SetFailureHandling(nullptr, nullptr, [] {});
-    EXPECT_THROW(plotter.Block(NamedBlock(4, "kadr")), PlotFailure);
+    EXPECT_THROW(plotter.Block(NamedBlock(PlotMode::kBlockAttrib, "kadr")), PlotFailure);
     EXPECT_EQ(paper.calls, 2) << code;
   }
   FailingPaper other(5, 100);
   Plotter plotter(PlotTargets{nullptr, nullptr, &other});
-  EXPECT_THROW(plotter.Block(NamedBlock(4, "kadr")), PlotFailure);
+  EXPECT_THROW(plotter.Block(NamedBlock(PlotMode::kBlockAttrib, "kadr")), PlotFailure);
   EXPECT_EQ(other.calls, 1);
 }
 
 TEST(PlotterTest, TextFailuresShowOneMessageAndAClosedStreamReturnsThePassToTheScreen) {
   engine::testing::RecordingServices feedback;
-  std::int16_t mode = 3;
+  PlotMode mode = PlotMode::kLineText;
   FailingPaper closed(kFileNotOpenError, 0);
   Plotter plotter(PlotTargets{nullptr, nullptr, &closed});
   plotter.SetFailureHandling(&feedback, &mode, nullptr);
   plotter.Text(0, 0, 1, 1, 0, "", "A", mode);
   EXPECT_EQ(feedback.messages, std::vector<std::string>{"text failed"});
-  EXPECT_EQ(mode, 1);
+  EXPECT_EQ(mode, PlotMode::kScreen);
 
   FailingPaper full(kDiskFullError, 0);
   Plotter quiet(PlotTargets{nullptr, nullptr, &full});
-  std::int16_t mode3 = 3;
+  PlotMode mode3 = PlotMode::kLineText;
   quiet.SetFailureHandling(&feedback, &mode3, nullptr);
   quiet.Text(0, 0, 1, 1, 0, "", "A", mode3);
   EXPECT_EQ(feedback.messages.size(), 1u);
-  EXPECT_EQ(mode3, 3);
+  EXPECT_EQ(mode3, PlotMode::kLineText);
 }
 
 TEST(ScreenListTest, SheetPointsShowAtPanOffsetsWithTheYAxisDown) {
@@ -182,8 +183,8 @@ TEST(ScreenListTest, TextsHangFromTheirBaseLineThroughTheReferencePoint) {
 
   ScreenList list(ScreenPlacement{0, 60, 30});
   Plotter plotter(PlotTargets{&list, nullptr, nullptr});
-  plotter.Text(8.4, 50, 7, 0.4, 90, "", "I.E. 97.80", 1);
-  plotter.Line(0, 0, 10, 10, 1, 1);
+  plotter.Text(8.4, 50, 7, 0.4, 90, "", "I.E. 97.80", PlotMode::kScreen);
+  plotter.Line(0, 0, 10, 10, PlotMode::kScreen, 1);
   ASSERT_EQ(list.items().size(), 2u);
   const ScreenItem& text = list.items()[0];
   EXPECT_EQ(text.kind, ScreenItem::Kind::Text);

@@ -4,6 +4,7 @@
 // recording feedback.
 
 #include <cmath>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,13 @@
 #include "profile/render/primitives.h"
 #include "profile/render/sheet_pass.h"
 #include "profile/render/targets/recording.h"
+
+namespace duvra::profile::render {
+// A plot mode in a test's message: its number.
+inline std::ostream& operator<<(std::ostream& out, PlotMode mode) {
+  return out << static_cast<int>(mode);
+}
+}  // namespace duvra::profile::render
 
 namespace duvra::profile::render::testing {
 
@@ -37,7 +45,9 @@ struct RenderFixture {
   Recording dxf;
   Recording paper;
   Plotter plotter{PlotTargets{&screen, &dxf, &paper}};
-  SheetPassInput input;
+  SheetView input;
+  PlotMode mode = PlotMode::kScreen;
+  std::int32_t systemType = 0;
 
   RenderFixture() {
     model::ApplyDefaultSettings(settings);
@@ -101,10 +111,11 @@ struct RenderFixture {
   int PositionOf(int line) const { return network.lineCount + 1 - line; }
 
   SheetPassResult RunPass(SheetSteps* steps = nullptr) {
-    SheetPass pass(input, SheetPassData{network, engine, settings, {}, {}}, plotter, feedback,
-                   steps);
+    SheetPassData data{network, engine, settings, {}, {}};
+    data.systemType = systemType;
+    SheetPass pass(input, mode, std::move(data), plotter, feedback, steps);
     SheetPassResult result = pass.Run();
-    lastValues = pass.values;
+    lastValues = pass.values();
     return result;
   }
   PassValues lastValues;

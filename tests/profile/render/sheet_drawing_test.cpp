@@ -72,6 +72,18 @@ struct Sheet : RenderFixture {
     input.selHigh = input.selLow = network.lineCount;
   }
   SheetPassResult Run() { return RunPass(&drawing); }
+  // The pass at the line drawn at `line` of a band of positions 2 and 1 based at 40, its station
+  // from 10 to 15.
+  PassValues AtCell(int line) const {
+    PassValues v;
+    v.bandBaseY = 40;
+    v.stationX = 10;
+    v.nextStationX = 15;
+    v.bandHigh = 2;
+    v.bandLow = 1;
+    v.drawnLine = line;
+    return v;
+  }
   model::StyleRow& Row(int r) { return settings.styleRows[static_cast<size_t>(r)]; }
 };
 
@@ -105,14 +117,16 @@ TEST(SheetDrawingTest, SheetFrameCarriesTheSheetNumberAndTheBandQuantities) {
   f.network.diameterTable[3].diameter = 300;
   f.network.diameterTable[4].diameter = 400;
   f.network.diameterCount = 4;
-  SheetPass pass(f.input, SheetPassData{f.network, f.engine, f.settings, {}, {}}, f.plotter,
+  SheetPass pass(f.input, f.mode, SheetPassData{f.network, f.engine, f.settings, {}, {}}, f.plotter,
                  f.feedback);
-  pass.values.sheetManholeCount[1] = 4;
-  pass.values.sheetManholeCount[2] = 2;
-  pass.values.sheetManholeCount[3] = 3;
-  pass.values.sheetPipeLength[1] = 310;
-  pass.values.sheetPipeLength[2] = 95;
-  pass.values.sheetPipeLength[3] = 180;
+  PassValues v;
+  v.sheetManholeCount[1] = 4;
+  v.sheetManholeCount[2] = 2;
+  v.sheetManholeCount[3] = 3;
+  v.sheetPipeLength[1] = 310;
+  v.sheetPipeLength[2] = 95;
+  v.sheetPipeLength[3] = 180;
+  pass.Place(v);
   using Attrs = std::vector<std::pair<std::string, std::string>>;
   EXPECT_EQ(SheetFrameQuantities(pass), (Attrs{{"DIA1", "200"},
                                                {"DIA2", "250"},
@@ -123,15 +137,16 @@ TEST(SheetDrawingTest, SheetFrameCarriesTheSheetNumberAndTheBandQuantities) {
                                                {"LEN1", "310"},
                                                {"LEN2", "95"},
                                                {"LEN3", "180"}}));
-  pass.values.sheetManholeCount[4] = 1;
-  pass.values.sheetPipeLength[4] = 60;
+  v.sheetManholeCount[4] = 1;
+  v.sheetPipeLength[4] = 60;
+  pass.Place(v);
   const Attrs four = SheetFrameQuantities(pass);
   EXPECT_EQ(four[0], (std::pair<std::string, std::string>{"DIA1", "200 |400"}));
   EXPECT_EQ(four[3], (std::pair<std::string, std::string>{"MH1", "4 |1"}));
   EXPECT_EQ(four[6], (std::pair<std::string, std::string>{"LEN1", "310 |60"}));
 
   // In a Block-Attrib pass the frame stands 10 below the table, numbered by the band's first line.
-  f.input.plotMode = plot_mode::kBlockAttrib;
+  f.mode = PlotMode::kBlockAttrib;
   f.input.shownFirstSheet = 3;
   f.engine.results[static_cast<size_t>(f.lines[0])].sheetSpanIndex = 2;
   f.Run();
@@ -150,38 +165,40 @@ TEST(SheetDrawingTest, TableFrameRowLinesSidesAndBlocks) {
     std::int16_t tableStep;
     std::int16_t sheetLength;
     bool visible;
-    std::int16_t mode;
+    PlotMode mode;
     int rowLines, sideLines, bottomLines, rlBlocks, tableBlocks;
   };
   const Case cases[] = {
-      {-1, 0, true, plot_mode::kScreen, 6, 2, 1, 0, 0},
-      {-1, 2, true, plot_mode::kScreen, 5, 2, 1, 0, 0},
-      {0, 0, true, plot_mode::kScreen, 8, 2, 1, 0, 0},
-      {-1, 0, false, plot_mode::kScreen, 0, 0, 0, 0, 0},
-      {-1, 0, true, plot_mode::kBlockAttrib, 6, 2, 0, 7, 1},
-      {-1, 4, false, plot_mode::kBlockAttrib, 0, 0, 0, 6, 0},
+      {-1, 0, true, PlotMode::kScreen, 6, 2, 1, 0, 0},
+      {-1, 2, true, PlotMode::kScreen, 5, 2, 1, 0, 0},
+      {0, 0, true, PlotMode::kScreen, 8, 2, 1, 0, 0},
+      {-1, 0, false, PlotMode::kScreen, 0, 0, 0, 0, 0},
+      {-1, 0, true, PlotMode::kBlockAttrib, 6, 2, 0, 7, 1},
+      {-1, 4, false, PlotMode::kBlockAttrib, 0, 0, 0, 6, 0},
   };
   for (const Case& c : cases) {
     Sheet f;
     f.input.tableStep = c.tableStep;
     f.input.sheetLengthOption = c.sheetLength;
-    f.input.plotMode = c.mode;
+    f.mode = c.mode;
     f.Row(17).visible = c.visible ? "Y" : "N";
     f.Row(17).colour = 46;
     f.Row(23).colour = 7;
     f.Row(20).colour = 4;
-    SheetPass pass(f.input, SheetPassData{f.network, f.engine, f.settings, {}, {}}, f.plotter,
-                   f.feedback);
-    pass.values.bandBaseY = 30;
-    pass.values.bandHigh = 2;
-    pass.values.bandLow = 1;
-    pass.values.drawnLine = f.lines[0];
+    SheetPass pass(f.input, f.mode, SheetPassData{f.network, f.engine, f.settings, {}, {}},
+                   f.plotter, f.feedback);
+    PassValues v;
+    v.bandBaseY = 30;
+    v.bandHigh = 2;
+    v.bandLow = 1;
+    v.drawnLine = f.lines[0];
+    pass.Place(v);
     f.engine.results[static_cast<size_t>(f.lines[0])].plotX = 8.4f;
     f.drawing.TableFrame(pass);
     // The branch ends within the band: 2 past its end station (130 m from the start).
     EXPECT_NEAR(f.drawing.tableRightX, 8.4 + 13 + 2, 1e-5);
     EXPECT_NEAR(f.drawing.tableLeftX, 7.4, 1e-5);
-    const Recording& r = c.mode == plot_mode::kScreen ? f.screen : f.paper;
+    const Recording& r = c.mode == PlotMode::kScreen ? f.screen : f.paper;
     const double bottom = 30 - (c.tableStep * 4 + 14);
     int rows = 0, sides = 0, bottoms = 0, tops = 0;
     for (const LinePrimitive& l : r.All<LinePrimitive>()) {
@@ -209,11 +226,13 @@ TEST(SheetDrawingTest, TableFrameRowLinesSidesAndBlocks) {
 
 TEST(SheetDrawingTest, ATableRunningPastTheBandEndsTwoPastTheBandsLastStation) {
   Sheet f(2, {HandLine{.length = 50}, HandLine{.length = 80}, HandLine{.length = 30}});
-  SheetPass pass(f.input, SheetPassData{f.network, f.engine, f.settings, {}, {}}, f.plotter,
+  SheetPass pass(f.input, f.mode, SheetPassData{f.network, f.engine, f.settings, {}, {}}, f.plotter,
                  f.feedback);
-  pass.values.bandHigh = 3;  // the band holds the first two lines only
-  pass.values.bandLow = 2;
-  pass.values.drawnLine = f.lines[0];
+  PassValues v;
+  v.bandHigh = 3;  // the band holds the first two lines only
+  v.bandLow = 2;
+  v.drawnLine = f.lines[0];
+  pass.Place(v);
   f.engine.results[static_cast<size_t>(f.lines[0])].plotX = 8.4f;
   f.drawing.TableFrame(pass);
   EXPECT_NEAR(f.drawing.tableRightX, 8.4 + (160 - 110 + 80) / 10.0 + 2, 1e-5);
@@ -222,22 +241,22 @@ TEST(SheetDrawingTest, ATableRunningPastTheBandEndsTwoPastTheBandsLastStation) {
 TEST(SheetDrawingTest, CellRoutinePlacesTheValueByItsRow) {
   struct Case {
     const char* hSpace;
-    std::int16_t mode;
+    PlotMode mode;
     double x;  // expected text x
     int lines;
   };
   // Station 10 to 15; the caller's offset 0.25.
   const Case cases[] = {
-      {"M0.5", plot_mode::kScreen, 10 + 0.25 + 0.5 + 2.5, 2},
-      {"m0.5", plot_mode::kScreen, 10 + 0.25 + 0.5 + 2.5, 2},
-      {"2", plot_mode::kScreen, 12.25, 2},
-      {"x", plot_mode::kScreen, 10.25, 2},
-      {"2", plot_mode::kLineText, 12.25, 2},
-      {"2", plot_mode::kBlockAttrib, 12.25, 0},
+      {"M0.5", PlotMode::kScreen, 10 + 0.25 + 0.5 + 2.5, 2},
+      {"m0.5", PlotMode::kScreen, 10 + 0.25 + 0.5 + 2.5, 2},
+      {"2", PlotMode::kScreen, 12.25, 2},
+      {"x", PlotMode::kScreen, 10.25, 2},
+      {"2", PlotMode::kLineText, 12.25, 2},
+      {"2", PlotMode::kBlockAttrib, 12.25, 0},
   };
   for (const Case& c : cases) {
     Sheet f;
-    f.input.plotMode = c.mode;
+    f.mode = c.mode;
     f.input.tableStep = 1;
     model::StyleRow& row = f.Row(9);
     row.hSpace = c.hSpace;
@@ -250,20 +269,16 @@ TEST(SheetDrawingTest, CellRoutinePlacesTheValueByItsRow) {
     row.style = " ROMANS";
     row.name = "Depth";
     f.Row(23).colour = 7;
-    SheetPass pass(f.input, SheetPassData{f.network, f.engine, f.settings, {}, {}}, f.plotter,
-                   f.feedback);
-    pass.values.bandBaseY = 40;
-    pass.values.stationX = 10;
-    pass.values.nextStationX = 15;
-    pass.values.textScale = 0.3f;
-    pass.values.bandHigh = 2;
-    pass.values.bandLow = 1;
-    pass.values.drawnLine = f.lines[0];  // the band's first line, not its last nor the branch's
+    SheetPass pass(f.input, f.mode, SheetPassData{f.network, f.engine, f.settings, {}, {}},
+                   f.plotter, f.feedback);
+    PassValues v = f.AtCell(f.lines[0]);  // the band's first line, not its last nor the branch's
+    v.textScale = 0.3f;
+    pass.Place(v);
     f.drawing.tableLeftX = 9;
     f.drawing.tableRightX = 30;
     f.drawing.DrawCell(pass, CellRequest{10, 0.25, 9, "1.70"});
     SCOPED_TRACE(c.hSpace);
-    const Recording& r = c.mode == plot_mode::kScreen ? f.screen : f.paper;
+    const Recording& r = c.mode == PlotMode::kScreen ? f.screen : f.paper;
     const double y0 = 40 + 2 - 12.5 - 4;
     const auto lines = r.All<LinePrimitive>();
     EXPECT_EQ(static_cast<int>(lines.size()), c.lines);
@@ -273,7 +288,7 @@ TEST(SheetDrawingTest, CellRoutinePlacesTheValueByItsRow) {
       EXPECT_EQ(lines[1].from, (SheetPoint{10, y0 + 1}));
       EXPECT_EQ(lines[1].to, (SheetPoint{10, y0}));
     }
-    if (c.mode == plot_mode::kBlockAttrib) continue;  // texts are not drawn in that mode
+    if (c.mode == PlotMode::kBlockAttrib) continue;  // texts are not drawn in that mode
     const auto value = TextsOf(r, "1.70");
     ASSERT_EQ(value.size(), 1u);
     EXPECT_NEAR(value[0].at.x, c.x, 1e-9);
@@ -301,15 +316,11 @@ TEST(SheetDrawingTest, TitlesOfRowsOnOneLineStandOneAboveTheOther) {
     row.vSpace = 0.2f;
     row.name = r == 5 ? "DIST" : r == 6 ? "       KM" : "Lateral";
   }
-  SheetPass pass(f.input, SheetPassData{f.network, f.engine, f.settings, {}, {}}, f.plotter,
+  SheetPass pass(f.input, f.mode, SheetPassData{f.network, f.engine, f.settings, {}, {}}, f.plotter,
                  f.feedback);
-  pass.values.bandBaseY = 40;
-  pass.values.stationX = 10;
-  pass.values.nextStationX = 15;
-  pass.values.textScale = 0.3f;
-  pass.values.bandHigh = 2;
-  pass.values.bandLow = 1;
-  pass.values.drawnLine = f.lines[0];
+  PassValues v = f.AtCell(f.lines[0]);
+  v.textScale = 0.3f;
+  pass.Place(v);
   for (int r : {5, 6}) f.drawing.DrawCell(pass, CellRequest{10, 0, r, "x"});
   const double foot = 40 + 2 - 18.5 + 4 + 0.2;
   const auto dist = TextsOf(f.screen, "DIST");
@@ -330,14 +341,9 @@ TEST(SheetDrawingTest, TheBandsLastLineClosesTheRowWithADivideLineAndGetsNoTitle
   row.vSpace = 0.3f;
   row.divideLength = 1;
   row.name = "Depth";
-  SheetPass pass(f.input, SheetPassData{f.network, f.engine, f.settings, {}, {}}, f.plotter,
+  SheetPass pass(f.input, f.mode, SheetPassData{f.network, f.engine, f.settings, {}, {}}, f.plotter,
                  f.feedback);
-  pass.values.bandBaseY = 40;
-  pass.values.stationX = 10;
-  pass.values.nextStationX = 15;
-  pass.values.bandHigh = 2;
-  pass.values.bandLow = 1;
-  pass.values.drawnLine = f.lines[1];
+  pass.Place(f.AtCell(f.lines[1]));
   f.drawing.DrawCell(pass, CellRequest{10, 0, 9, "1.70"});
   const double y0 = 40 + 2 - 12.5 - 4;
   const auto lines = f.screen.All<LinePrimitive>();
@@ -350,7 +356,7 @@ TEST(SheetDrawingTest, TheBandsLastLineClosesTheRowWithADivideLineAndGetsNoTitle
 TEST(SheetDrawingTest, BandStartAndEndMarks) {
   // Three lines A -> B -> C -> D; the sheet shows the second line only: it continues the first
   // (case A) and runs on into the third (case D).
-  for (std::int16_t mode : {plot_mode::kScreen, plot_mode::kBlockAttrib}) {
+  for (PlotMode mode : {PlotMode::kScreen, PlotMode::kBlockAttrib}) {
     Sheet f(2, {HandLine{},
                 HandLine{.length = 80,
                          .groundUp = 99.5f,
@@ -365,8 +371,8 @@ TEST(SheetDrawingTest, BandStartAndEndMarks) {
                          .invertDown = 97.3f,
                          .diameter = 400,
                          .slope = 0.0035f}});
-    f.input.plotMode = mode;
-    f.input.showSheetRefs = -1;
+    f.mode = mode;
+    f.input.showSheetRefs = true;
     f.input.shownFirstSheet = 1;
     f.engine.results[static_cast<size_t>(f.lines[0])].sheetSpanIndex = 0;
     f.engine.results[static_cast<size_t>(f.lines[2])].sheetSpanIndex = 2;
@@ -375,7 +381,7 @@ TEST(SheetDrawingTest, BandStartAndEndMarks) {
     f.input.selHigh = f.input.selLow = f.input.band1High;
     f.Run();
     SCOPED_TRACE(mode);
-    if (mode == plot_mode::kScreen) {
+    if (mode == PlotMode::kScreen) {
       EXPECT_EQ(TextsOf(f.screen, "FROM A").size(), 1u);
       EXPECT_EQ(TextsOf(f.screen, "DWG#(1)").size(), 1u);
       EXPECT_EQ(TextsOf(f.screen, "TO D").size(), 1u);
@@ -415,7 +421,7 @@ TEST(SheetDrawingTest, BandStartAndEndMarks) {
 
 TEST(SheetDrawingTest, TableBlocksOfBlockAttribOutput) {
   Sheet f;
-  f.input.plotMode = plot_mode::kBlockAttrib;
+  f.mode = PlotMode::kBlockAttrib;
   f.Line(f.lines[1]).invertUp = 97.7f;  // a drop of 0.1 at B
   f.Line(f.lines[0]).x1 = 1234.56f;
   f.Line(f.lines[0]).y1 = -20.04f;
@@ -470,10 +476,10 @@ TEST(SheetDrawingTest, TableBlocksOfBlockAttribOutput) {
 
   // Esc at the first table block leaves it with the definition's defaults and ends the pass.
   Sheet g;
-  g.input.plotMode = plot_mode::kBlockAttrib;
+  g.mode = PlotMode::kBlockAttrib;
   g.feedback.cancelAfterPolls = 2;  // the band start's poll and the first block's go by
   const SheetPassResult result = g.Run();
-  EXPECT_EQ(result.plotMode, plot_mode::kScreen);
+  EXPECT_EQ(result.plotMode, PlotMode::kScreen);
   const auto blocks = BlocksNamed(g.paper, "TEXT1");
   ASSERT_FALSE(blocks.empty());
   EXPECT_TRUE(blocks.back().attributes.empty());
@@ -533,7 +539,7 @@ TEST(SheetDrawingTest, LevelScale) {
     std::int16_t tableStep;
     bool shifted;
     int bandStartFlag;
-    std::int16_t mode;
+    PlotMode mode;
     std::vector<std::string> labels;  // top down
   };
   const Case cases[] = {
@@ -541,34 +547,31 @@ TEST(SheetDrawingTest, LevelScale) {
        0,
        false,
        1,
-       plot_mode::kScreen,
+       PlotMode::kScreen,
        {"106", "104", "102", "100", "98", "96", "94", "92"}},
-      {104.37f, -1, false, 1, plot_mode::kScreen, {"106", "104", "102", "100", "98", "96"}},
-      {104.37f, 8, true, 1, plot_mode::kScreen, {"106", "104", "102", "100", "98", "96"}},
-      {-3.7f,
-       0,
-       false,
-       2,
-       plot_mode::kDxfFile,
-       {"-1", "-3", "-5", "-7", "-9", "-11", "-13", "-15"}},
+      {104.37f, -1, false, 1, PlotMode::kScreen, {"106", "104", "102", "100", "98", "96"}},
+      {104.37f, 8, true, 1, PlotMode::kScreen, {"106", "104", "102", "100", "98", "96"}},
+      {-3.7f, 0, false, 2, PlotMode::kDxfFile, {"-1", "-3", "-5", "-7", "-9", "-11", "-13", "-15"}},
   };
   for (const Case& c : cases) {
     Sheet f;
     f.input.tableStep = c.tableStep;
-    f.input.plotMode = c.mode;
+    f.mode = c.mode;
     f.Line(f.lines[0]).groundUp = c.ground;
     f.engine.branches[static_cast<size_t>(f.Link(f.lines[0]).branchNo)].bandStartFlag =
         c.bandStartFlag;
-    SheetPass pass(f.input, SheetPassData{f.network, f.engine, f.settings, {}, {}}, f.plotter,
-                   f.feedback);
-    pass.values.stationX = 20;
-    pass.values.textScale = 0.3f;
-    pass.values.bandBaseY = 40;
-    pass.values.labelColour = 9;
+    SheetPass pass(f.input, f.mode, SheetPassData{f.network, f.engine, f.settings, {}, {}},
+                   f.plotter, f.feedback);
+    PassValues v;
+    v.stationX = 20;
+    v.textScale = 0.3f;
+    v.bandBaseY = 40;
+    v.labelColour = 9;
     // After a break the datum puts the whole metre 104 at the band base.
-    pass.values.levelDatum = 104 - 40;
+    v.levelDatum = 104 - 40;
+    pass.Place(v);
     f.drawing.LevelScale(pass, f.lines[0], c.shifted, 0);
-    const Recording& r = c.mode == plot_mode::kScreen ? f.screen : f.dxf;
+    const Recording& r = c.mode == PlotMode::kScreen ? f.screen : f.dxf;
     std::vector<std::string> labels;
     for (const TextPrimitive& t : r.All<TextPrimitive>()) labels.push_back(t.text);
     SCOPED_TRACE(::testing::Message() << c.ground << " " << c.tableStep << " " << c.shifted);
@@ -590,13 +593,15 @@ TEST(SheetDrawingTest, LevelScale) {
   // step 1, where the rows begin), written under the scale's last label and above that line.
   Sheet f;
   f.input.tableStep = 1;
-  f.input.plotMode = plot_mode::kBlockAttrib;
+  f.mode = PlotMode::kBlockAttrib;
   f.Line(f.lines[0]).groundUp = 104.37f;
-  SheetPass pass(f.input, SheetPassData{f.network, f.engine, f.settings, {}, {}}, f.plotter,
+  SheetPass pass(f.input, f.mode, SheetPassData{f.network, f.engine, f.settings, {}, {}}, f.plotter,
                  f.feedback);
-  pass.values.stationX = 20;
-  pass.values.textScale = 0.3f;
-  pass.values.bandBaseY = 40;
+  PassValues v;
+  v.stationX = 20;
+  v.textScale = 0.3f;
+  v.bandBaseY = 40;
+  pass.Place(v);
   f.drawing.LevelScale(pass, f.lines[0], false, 1);
   std::vector<std::string> texts;
   for (const TextPrimitive& t : f.paper.All<TextPrimitive>()) texts.push_back(t.text);
@@ -611,7 +616,7 @@ TEST(SheetDrawingTest, LevelScale) {
 TEST(SheetDrawingTest, ConnectionLabels) {
   struct Case {
     double hf1;  // the joining invert's height; band base 40
-    std::int16_t mode;
+    PlotMode mode;
     std::int16_t sheetLength;
     double leaderTop;
     double textY;
@@ -620,13 +625,13 @@ TEST(SheetDrawingTest, ConnectionLabels) {
   // A shallow joining invert: the label stands 12.5 below the band base at table step 0, 1.5
   // above the rows of the default table format, and as far above them at other table steps.
   const Case cases[] = {
-      {32, plot_mode::kScreen, 0, 32 + 8 + 1.2, 32 + 2.2},
-      {20, plot_mode::kScreen, 0, 20 + 15 + 1.2, 20 + 2.2},
-      {32, plot_mode::kScreen, 1, 32 + 8, 32 + 2.2},
-      {37, plot_mode::kScreen, 0, 40 - 12.5, 40 - 12.5, 0},
-      {37, plot_mode::kScreen, 0, 40 + 4 - 12.5, 40 + 4 - 12.5, -1},
-      {37, plot_mode::kScreen, 0, 40 - 8 - 12.5, 40 - 8 - 12.5, 2},
-      {32, plot_mode::kDxfFile, 0, 32 + 8 + 1.2, 32 + 2.2},
+      {32, PlotMode::kScreen, 0, 32 + 8 + 1.2, 32 + 2.2},
+      {20, PlotMode::kScreen, 0, 20 + 15 + 1.2, 20 + 2.2},
+      {32, PlotMode::kScreen, 1, 32 + 8, 32 + 2.2},
+      {37, PlotMode::kScreen, 0, 40 - 12.5, 40 - 12.5, 0},
+      {37, PlotMode::kScreen, 0, 40 + 4 - 12.5, 40 + 4 - 12.5, -1},
+      {37, PlotMode::kScreen, 0, 40 - 8 - 12.5, 40 - 8 - 12.5, 2},
+      {32, PlotMode::kDxfFile, 0, 32 + 8 + 1.2, 32 + 2.2},
   };
   for (const Case& c : cases) {
     Sheet f(2, {HandLine{}, HandLine{},
@@ -635,26 +640,28 @@ TEST(SheetDrawingTest, ConnectionLabels) {
     join.fromManhole = "A12";
     f.engine.results[static_cast<size_t>(f.lines[2])].sheetSpanIndex = 4;
     f.input.shownFirstSheet = 1;
-    f.input.showSheetRefs = -1;
-    f.input.plotMode = c.mode;
+    f.input.showSheetRefs = true;
+    f.mode = c.mode;
     f.input.sheetLengthOption = c.sheetLength;
     f.input.tableStep = c.tableStep;
     f.Row(22).colour = 6;
-    SheetPass pass(f.input, SheetPassData{f.network, f.engine, f.settings, {}, {}}, f.plotter,
-                   f.feedback);
-    pass.values.drawnLine = f.lines[0];
-    pass.values.bandBaseY = 40;
-    pass.values.textScale = 0.3f;
+    SheetPass pass(f.input, f.mode, SheetPassData{f.network, f.engine, f.settings, {}, {}},
+                   f.plotter, f.feedback);
+    PassValues v;
+    v.drawnLine = f.lines[0];
+    v.bandBaseY = 40;
+    v.textScale = 0.3f;
+    pass.Place(v);
     f.drawing.JoinLabel(pass, f.lines[2], false, 30, c.hf1, 0.7);
     SCOPED_TRACE(::testing::Message()
                  << c.hf1 << " " << c.mode << " " << c.sheetLength << " " << c.tableStep);
-    const Recording& r = c.mode == plot_mode::kScreen ? f.screen : f.dxf;
+    const Recording& r = c.mode == PlotMode::kScreen ? f.screen : f.dxf;
     const auto lines = r.All<LinePrimitive>();
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_NEAR(lines[1].to.y, c.leaderTop, 1e-6);
     EXPECT_NEAR(lines[1].to.x, 30.7, 1e-9);
     const std::string from =
-        c.mode == plot_mode::kScreen ? "FROM A12 200- 2.5" : "FROM A12 %%C200- 2.5";
+        c.mode == PlotMode::kScreen ? "FROM A12 200- 2.5" : "FROM A12 %%C200- 2.5";
     const auto label = TextsOf(r, from);
     ASSERT_EQ(label.size(), 1u);
     EXPECT_NEAR(label[0].at.y, c.textY, 1e-6);
@@ -670,23 +677,28 @@ TEST(SheetDrawingTest, ConnectionLabels) {
   f.Line(f.lines[2]).packageNumber = 3;
   f.engine.results[static_cast<size_t>(f.lines[2])].sheetSpanIndex = 4;
   f.input.shownFirstSheet = 1;
-  f.input.showSheetRefs = -1;
-  SheetPass pass(f.input, SheetPassData{f.network, f.engine, f.settings, {}, {}}, f.plotter,
+  f.input.showSheetRefs = true;
+  SheetPass pass(f.input, f.mode, SheetPassData{f.network, f.engine, f.settings, {}, {}}, f.plotter,
                  f.feedback);
-  pass.values.drawnLine = f.lines[0];
-  pass.values.bandBaseY = 40;
+  PassValues v;
+  v.drawnLine = f.lines[0];
+  v.bandBaseY = 40;
+  pass.Place(v);
   f.drawing.JoinLabel(pass, f.lines[2], false, 30, 32, 0.7);
   EXPECT_EQ(TextsOf(f.screen, "I.E. 97.00").size(), 1u);
-  pass.values.drawnLine = f.lines[2];  // the outfall
+  v.drawnLine = f.lines[2];  // the outfall
+  pass.Place(v);
   f.screen.items.clear();
   f.drawing.JoinLabel(pass, f.lines[2], false, 30, 32, 0.7);
   EXPECT_TRUE(f.screen.items.empty());
 
-  f.input.plotMode = plot_mode::kBlockAttrib;
-  SheetPass paper(f.input, SheetPassData{f.network, f.engine, f.settings, {}, {}}, f.plotter,
-                  f.feedback);
-  paper.values.drawnLine = f.lines[0];
-  paper.values.bandBaseY = 40;
+  f.mode = PlotMode::kBlockAttrib;
+  SheetPass paper(f.input, f.mode, SheetPassData{f.network, f.engine, f.settings, {}, {}},
+                  f.plotter, f.feedback);
+  PassValues paperValues;
+  paperValues.drawnLine = f.lines[0];
+  paperValues.bandBaseY = 40;
+  paper.Place(paperValues);
   f.drawing.JoinLabel(paper, f.lines[2], false, 30, 32, 0.7);
   const auto blocks = BlocksNamed(f.paper, "FROM");
   ASSERT_EQ(blocks.size(), 1u);
@@ -719,8 +731,8 @@ TEST(SheetDrawingTest, KeyPlanWindows) {
     f.Line(f.lines[0]).y1 = 500;
     f.Line(f.lines[0]).x2 = 1220;
     f.Line(f.lines[0]).y2 = 500;
-    SheetPass pass(f.input, SheetPassData{f.network, f.engine, f.settings, {}, {}}, f.plotter,
-                   f.feedback);
+    SheetPass pass(f.input, f.mode, SheetPassData{f.network, f.engine, f.settings, {}, {}},
+                   f.plotter, f.feedback);
     const auto windows = KeyPlanWindows(pass, 1, 1, 48.2, 16);
     ASSERT_EQ(windows.size(), 1u);
     const KeyPlanWindow& w = windows[0];
@@ -743,8 +755,8 @@ TEST(SheetDrawingTest, KeyPlanWindows) {
     f.Line(f.lines[0]).x1 = f.Line(f.lines[0]).x2 = 0;
     f.Line(f.lines[0]).y1 = 0;
     f.Line(f.lines[0]).y2 = 100;
-    SheetPass pass(f.input, SheetPassData{f.network, f.engine, f.settings, {}, {}}, f.plotter,
-                   f.feedback);
+    SheetPass pass(f.input, f.mode, SheetPassData{f.network, f.engine, f.settings, {}, {}},
+                   f.plotter, f.feedback);
     const auto windows = KeyPlanWindows(pass, 1, 1, 48.2, 16);
     ASSERT_EQ(windows.size(), 1u);
     EXPECT_NEAR(windows[0].viewport.twistDegrees, -90.0456493067138, 1e-12);
@@ -762,8 +774,8 @@ TEST(SheetDrawingTest, KeyPlanWindows) {
       line.x2 = static_cast<float>(points[i + 1].x);
       line.y2 = static_cast<float>(points[i + 1].y);
     }
-    SheetPass pass(f.input, SheetPassData{f.network, f.engine, f.settings, {}, {}}, f.plotter,
-                   f.feedback);
+    SheetPass pass(f.input, f.mode, SheetPassData{f.network, f.engine, f.settings, {}, {}},
+                   f.plotter, f.feedback);
     const auto windows = KeyPlanWindows(pass, f.network.lineCount, 1, 48.2, 16);
     ASSERT_EQ(windows.size(), 3u);
     EXPECT_EQ(windows[0].lastLine, f.lines[1]);
@@ -802,11 +814,11 @@ TEST(SheetDrawingTest, AFromBlockThatCannotBeInsertedIsReportedAndTheSheetGoesOn
   f.input.band1High = f.PositionOf(f.lines[0]);
   f.input.band1Low = f.PositionOf(f.lines[1]);
   f.input.selHigh = f.input.selLow = f.input.band1High;
-  f.input.plotMode = plot_mode::kBlockAttrib;
+  f.mode = PlotMode::kBlockAttrib;
   RefusesFromBlock paper(f.paper);
   Plotter plotter(PlotTargets{&f.screen, nullptr, &paper});
   int definitions = 0;
-  SheetPass pass(f.input,
+  SheetPass pass(f.input, f.mode,
                  SheetPassData{f.network, f.engine, f.settings, {}, {}, [&] { ++definitions; }},
                  plotter, f.feedback, &f.drawing);
   const SheetPassResult result = pass.Run();
@@ -819,17 +831,17 @@ TEST(SheetDrawingTest, AFromBlockThatCannotBeInsertedIsReportedAndTheSheetGoesOn
 }
 
 TEST(SheetDrawingTest, KeyPlanDrawsOnlyInBlockAttribOutput) {
-  for (std::int16_t mode : {plot_mode::kScreen, plot_mode::kLineText, plot_mode::kBlockAttrib}) {
+  for (PlotMode mode : {PlotMode::kScreen, PlotMode::kLineText, PlotMode::kBlockAttrib}) {
     Sheet f(2, {HandLine{.length = 100}, HandLine{.length = 80}});
     f.AddBranch({HandLine{.length = 60}});
-    f.input.plotMode = mode;
+    f.mode = mode;
     f.input.band1High = f.network.lineCount;
     f.input.band1Low = 2;
     f.input.band2High = f.input.band2Low = 1;
     f.Run();
     const auto viewports = f.paper.All<ViewportPrimitive>();
     const auto north = BlocksNamed(f.paper, "North");
-    if (mode == plot_mode::kBlockAttrib) {
+    if (mode == PlotMode::kBlockAttrib) {
       EXPECT_EQ(viewports.size(), 2u);
       EXPECT_EQ(north.size(), 2u);
       EXPECT_EQ(viewports[0].layer, "pview");
@@ -939,31 +951,31 @@ TEST(SheetDrawingTest, ALineWithoutLengthLeavesItsGroundSlopeEmpty) {
 TEST(SheetDrawingTest, FlagsFollowTheStatusLettersAndTheMode) {
   struct Case {
     const char* status;
-    std::int16_t mode;
+    PlotMode mode;
     std::vector<std::string> screen;
     std::vector<std::string> output;
   };
   const Case cases[] = {
-      {"SD", plot_mode::kScreen, {"S,D"}, {}},
-      {"d", plot_mode::kScreen, {"DDF"}, {}},
-      {"s", plot_mode::kScreen, {"SDF"}, {}},
-      {"LE", plot_mode::kScreen, {"LIFT  ST.", "Exist"}, {}},
-      {"PE", plot_mode::kDxfFile, {"FP"}, {"Exist"}},
-      {"DL", plot_mode::kLineText, {"DDF"}, {"LIFT  ST."}},
+      {"SD", PlotMode::kScreen, {"S,D"}, {}},
+      {"d", PlotMode::kScreen, {"DDF"}, {}},
+      {"s", PlotMode::kScreen, {"SDF"}, {}},
+      {"LE", PlotMode::kScreen, {"LIFT  ST.", "Exist"}, {}},
+      {"PE", PlotMode::kDxfFile, {"FP"}, {"Exist"}},
+      {"DL", PlotMode::kLineText, {"DDF"}, {"LIFT  ST."}},
   };
   for (const Case& c : cases) {
     Sheet f(1);
-    f.input.plotMode = c.mode;
+    f.mode = c.mode;
     f.Line(f.lines[0]).status = c.status;
     f.Run();
     SCOPED_TRACE(c.status);
-    const Recording& out = c.mode == plot_mode::kDxfFile ? f.dxf : f.paper;
+    const Recording& out = c.mode == PlotMode::kDxfFile ? f.dxf : f.paper;
     std::vector<std::string> flags = {"S,D", "DDF", "SDF", "LIFT  ST.", "Exist", "FP"};
     for (const std::string& flag : flags) {
       const bool onScreen = std::count(c.screen.begin(), c.screen.end(), flag) > 0;
       const bool inOutput = std::count(c.output.begin(), c.output.end(), flag) > 0;
       EXPECT_EQ(TextsOf(f.screen, flag).size(), onScreen ? 1u : 0u) << flag;
-      if (c.mode != plot_mode::kScreen) {
+      if (c.mode != PlotMode::kScreen) {
         EXPECT_EQ(TextsOf(out, flag).size(), inOutput ? 1u : 0u) << flag;
       }
     }
@@ -1048,12 +1060,14 @@ TEST(SheetDrawingTest, PackageLabelsComeFromTheDrawingLines) {
     f.network.ResizeOtherSewerLines(2);
     f.network.otherLineCount = 1;
     f.network.otherSewerLines[1].invertDown = 97.0f;
-    f.input.showSheetRefs = -1;
+    f.input.showSheetRefs = true;
     f.drawing.UsePackagesOf(drawing, f.network);
-    SheetPass pass(f.input, SheetPassData{f.network, f.engine, f.settings, {}, {}}, f.plotter,
-                   f.feedback);
-    pass.values.drawnLine = f.lines[static_cast<size_t>(drawn)];
-    pass.values.bandBaseY = 40;
+    SheetPass pass(f.input, f.mode, SheetPassData{f.network, f.engine, f.settings, {}, {}},
+                   f.plotter, f.feedback);
+    PassValues v;
+    v.drawnLine = f.lines[static_cast<size_t>(drawn)];
+    v.bandBaseY = 40;
+    pass.Place(v);
     f.drawing.JoinLabel(pass, 1, true, 30, 32, 0.7);
     EXPECT_EQ(TextsOf(f.screen, invert).size(), 1u) << drawn;
   }

@@ -43,7 +43,7 @@ TEST_F(SheetPassTest, BandBasesFollowTableStepPlanDrawAndMonoSheet) {
     f.input.planDraw = c.planDraw;
     f.input.monoSheet = c.mono;
     f.input.tableStep = c.tableStep;
-    f.input.designerBandBaseY = c.designerBase;
+    f.input.bandBaseY = c.designerBase;
     // Band 1 holds line 1, band 2 line 2; each selected in turn: the view box stands 4.5 above
     // the base of the band it lies in.
     f.input.band1High = f.input.band1Low = 2;
@@ -66,22 +66,27 @@ TEST_F(SheetPassTest, TextScaleFollowsModeProfileTypeAndTheFirstRowsStyle) {
   f.AddBranch({HandLine{}});
   ShowWholeNetworkAsBand1();
   struct Case {
-    std::int16_t mode, profileType;
+    PlotMode mode;
+    std::int16_t profileType;
     const char* style;
     float scale;
   };
-  const Case cases[] = {{1, 1, "ROMANS", 0.4f}, {1, 2, "ROMANS", 0.3f}, {3, 1, "0.25", 0.25f},
-                        {3, 1, "ROMANS", 0.3f}, {3, 1, "0.5", 0.3f},    {2, 1, "0.25", 0.3f}};
+  constexpr PlotMode kScreen = PlotMode::kScreen, kDxf = PlotMode::kDxfFile,
+                     kLineText = PlotMode::kLineText;
+  const Case cases[] = {{kScreen, 1, "ROMANS", 0.4f},  {kScreen, 2, "ROMANS", 0.3f},
+                        {kLineText, 1, "0.25", 0.25f}, {kLineText, 1, "ROMANS", 0.3f},
+                        {kLineText, 1, "0.5", 0.3f},   {kDxf, 1, "0.25", 0.3f}};
   for (const Case& c : cases) {
-    f.input.plotMode = c.mode;
+    f.mode = c.mode;
     f.input.profileType = c.profileType;
     f.settings.styleRows[1].style = c.style;
     const SheetPassResult result = f.RunPass();
-    EXPECT_FLOAT_EQ(f.lastValues.textScale, c.scale) << c.mode << " " << c.style;
-    EXPECT_EQ(result.plotMode, 1) << "every pass above the screen ends on the screen";
+    EXPECT_FLOAT_EQ(f.lastValues.textScale, c.scale) << static_cast<int>(c.mode) << " " << c.style;
+    EXPECT_EQ(result.plotMode, PlotMode::kScreen)
+        << "every pass above the screen ends on the screen";
   }
-  f.input.plotMode = 0;
-  EXPECT_EQ(f.RunPass().plotMode, 0);
+  f.mode = PlotMode::kNone;
+  EXPECT_EQ(f.RunPass().plotMode, PlotMode::kNone);
 }
 
 TEST_F(SheetPassTest, BandSumsCountPipeLengthAndManholesPerDiameter) {
@@ -158,7 +163,7 @@ TEST_F(SheetPassTest, StationLayoutEdgeCases) {
   Recording screen;
   Plotter plotter(PlotTargets{&screen, nullptr, nullptr});
   // One position; the selection box only on the screen, its foot 4 * tableStep + 16 below.
-  for (std::int16_t mode : {1, 3}) {
+  for (PlotMode mode : {PlotMode::kScreen, PlotMode::kLineText}) {
     screen.items.clear();
     StationLayoutInput in{.upperPosition = 3,
                           .lowerPosition = 3,
@@ -170,8 +175,8 @@ TEST_F(SheetPassTest, StationLayoutEdgeCases) {
     LayOutBandStations(f.network, f.engine, in, &plotter);
     EXPECT_FLOAT_EQ(f.PlotX(lines[0]), 8.4f);
     const auto boxes = screen.All<ViewBoxPrimitive>();
-    ASSERT_EQ(boxes.size(), mode == 1 ? 1u : 0u);
-    if (mode == 1) {
+    ASSERT_EQ(boxes.size(), mode == PlotMode::kScreen ? 1u : 0u);
+    if (mode == PlotMode::kScreen) {
       EXPECT_NEAR(boxes[0].corner1.y, 54, 1e-6);
       EXPECT_NEAR(boxes[0].corner2.y, 50 - 12, 1e-6);
       EXPECT_NEAR(boxes[0].corner2.x, 8.4 + 12, 1e-5);
@@ -251,7 +256,7 @@ TEST_F(SheetPassTest, PipeProfileStandsOnTheLevelsOfTheLine) {
   EXPECT_NEAR(pipe[7].from.y, pipe[7].to.y, 1e-9);
   // Screen: no fill. Line-Text: the drop fill under the drop, a wedge of layer "Text Info".
   EXPECT_TRUE(f.screen.All<SolidPrimitive>().empty());
-  f.input.plotMode = 3;
+  f.mode = PlotMode::kLineText;
   f.RunPass();
   const auto solids = f.paper.All<SolidPrimitive>();
   ASSERT_EQ(solids.size(), 1u);
@@ -269,7 +274,7 @@ TEST_F(SheetPassTest, PipeProfileStandsOnTheLevelsOfTheLine) {
 TEST_F(SheetPassTest, WaterNetworksDrawNoWallsAndRunCrownAndInvertStationToStation) {
   const auto lines = f.AddBranch({HandLine{.length = 60}});
   ShowWholeNetworkAsBand1();
-  f.input.systemType = 3;
+  f.systemType = 3;
   f.RunPass();
   const auto pipe = LinesOfColour(f.screen, kProjectColour);
   ASSERT_EQ(pipe.size(), 3u);  // drop, crown, invert
@@ -328,9 +333,11 @@ TEST_F(SheetPassTest, BreaksReBaseTheDatumAtTheGroundsWholeMetre) {
         {HandLine{},
          HandLine{
              .groundUp = c.ground, .invertUp = c.ground - 2, .diameter = 300, .slope = 0.005f}});
-    SheetPass pass(g.input, SheetPassData{g.network, g.engine, g.settings, {}, {}}, g.plotter,
-                   g.feedback);
-    pass.values.bandBaseY = 48.2f;
+    SheetPass pass(g.input, g.mode, SheetPassData{g.network, g.engine, g.settings, {}, {}},
+                   g.plotter, g.feedback);
+    PassValues v;
+    v.bandBaseY = 48.2f;
+    pass.Place(v);
     double datum = 0, groundY = 60, invertY = 0;
     pass.DrawBreak(c.kind, lines[1], 20, datum, groundY, -100, invertY);
     EXPECT_NEAR(groundY, c.groundY, 1e-5);
@@ -351,10 +358,12 @@ TEST_F(SheetPassTest, BreakWedgeOnlyWhenThePreviousInvertLiesAbove) {
                                   HandLine{.groundUp = 100, .invertUp = 97.5f}});
   for (double previous : {10.0, 0.0}) {
     f.paper.items.clear();
-    f.input.plotMode = 3;
-    SheetPass pass(f.input, SheetPassData{f.network, f.engine, f.settings, {}, {}}, f.plotter,
-                   f.feedback);
-    pass.values.bandBaseY = 50;
+    f.mode = PlotMode::kLineText;
+    SheetPass pass(f.input, f.mode, SheetPassData{f.network, f.engine, f.settings, {}, {}},
+                   f.plotter, f.feedback);
+    PassValues v;
+    v.bandBaseY = 50;
+    pass.Place(v);
     double datum = 90, groundY = 10, invertY = 0;
     pass.DrawBreak(SheetPass::Break::Down, lines[1], 30, datum, groundY, previous, invertY);
     // New datum: 100 at 50, so the upstream invert 97.8 is at y 47.8.
@@ -391,7 +400,7 @@ TEST_F(SheetPassTest, BlockAttribPassesNumberSheetReferencesAcrossBothBands) {
   f.engine.results[1].sheetSpanIndex = 2;
   f.engine.results[3].sheetSpanIndex = 2;
   f.input.shownFirstSheet = 1;
-  f.input.plotMode = 4;
+  f.mode = PlotMode::kBlockAttrib;
   f.input.band1High = 3;
   f.input.band1Low = 2;
   f.input.band2High = f.input.band2Low = 1;
@@ -401,7 +410,7 @@ TEST_F(SheetPassTest, BlockAttribPassesNumberSheetReferencesAcrossBothBands) {
   EXPECT_EQ(refs[0].text, "Prf-3-(1)");
   EXPECT_EQ(refs[1].text, "Prf-3-(2)");
   EXPECT_EQ(result.keyPlanCalls, 2);
-  EXPECT_EQ(result.plotMode, 1);
+  EXPECT_EQ(result.plotMode, PlotMode::kScreen);
   // Both bands set up the key plan; the network outline goes onto the sheet once.
   int outlines = 0;
   for (const BlockPrimitive& block : f.paper.All<BlockPrimitive>()) {
@@ -409,7 +418,7 @@ TEST_F(SheetPassTest, BlockAttribPassesNumberSheetReferencesAcrossBothBands) {
   }
   EXPECT_EQ(outlines, 1);
   // The screen pass calls the key plan once, after band 2.
-  f.input.plotMode = 1;
+  f.mode = PlotMode::kScreen;
   EXPECT_EQ(f.RunPass().keyPlanCalls, 1);
 }
 
@@ -420,7 +429,7 @@ TEST_F(SheetPassTest, SheetLabelsOfTwoBandAndBand2OnlySheets) {
     f.engine.results[static_cast<size_t>(line)].sheetSpanIndex = 4;
   f.Line(1).packageNumber = 7;
   f.input.shownFirstSheet = 1;
-  f.input.showSheetRefs = -1;
+  f.input.showSheetRefs = true;
   struct Case {
     std::int32_t band1High, band1Low;
     size_t labels;
@@ -454,13 +463,13 @@ TEST_F(SheetPassTest, SheetLabelsOfTwoBandAndBand2OnlySheets) {
 TEST_F(SheetPassTest, EscBeforeTheSecondBandEndsThePass) {
   f.AddBranch({HandLine{}});
   f.AddBranch({HandLine{}});
-  f.input.plotMode = 3;
+  f.mode = PlotMode::kLineText;
   f.input.band1High = f.input.band1Low = 2;
   f.input.band2High = f.input.band2Low = 1;
   f.feedback.cancelAfterPolls = 1;
   const SheetPassResult result = f.RunPass();
   EXPECT_TRUE(result.cancelled);
-  EXPECT_EQ(result.plotMode, 1);
+  EXPECT_EQ(result.plotMode, PlotMode::kScreen);
   EXPECT_EQ(f.feedback.log.back(), "Cancel");
   EXPECT_EQ(f.feedback.statusTexts.back(), "Ready");
   EXPECT_EQ(result.keyPlanCalls, 0);
@@ -481,11 +490,11 @@ class FailingSteps : public SheetSteps {
 TEST_F(SheetPassTest, AFailureEndsThePassWithOneMessageAndTheScreenMode) {
   f.AddBranch({HandLine{}});
   ShowWholeNetworkAsBand1();
-  f.input.plotMode = 3;
+  f.mode = PlotMode::kLineText;
   FailingSteps steps;
   const SheetPassResult result = f.RunPass(&steps);
   EXPECT_TRUE(result.failed);
-  EXPECT_EQ(result.plotMode, 1);
+  EXPECT_EQ(result.plotMode, PlotMode::kScreen);
   EXPECT_EQ(f.feedback.messages, std::vector<std::string>{"Err#Type mismatch"});
 }
 
@@ -508,7 +517,7 @@ TEST_F(SheetPassTest, ThePassShowsTheCurrentLinesSlopeCoverAndTheSelectionsCost)
   f.Line(1).minCover = 1.235f;
   ShowWholeNetworkAsBand1();
   f.input.selLow = 1;
-  SheetPass pass(f.input,
+  SheetPass pass(f.input, f.mode,
                  SheetPassData{f.network,
                                f.engine,
                                f.settings,

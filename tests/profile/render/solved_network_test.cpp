@@ -62,7 +62,7 @@ TEST(SolvedNetworkPassTest, StationsAndLevelsOfTheFirstSheetFollowTheDesign) {
   const engine::SheetSpan span = f.state.sheetSpans[0];
   Recording screen;
   Plotter plotter(PlotTargets{&screen, nullptr, nullptr});
-  SheetPassInput input;
+  SheetView input;
   input.band1Low = span.bandAFirst;
   input.band1High = span.bandALast;
   input.band2Low = span.bandBFirst;
@@ -73,8 +73,8 @@ TEST(SolvedNetworkPassTest, StationsAndLevelsOfTheFirstSheetFollowTheDesign) {
   ASSERT_GT(high, 0);
   input.selHigh = input.selLow = high;
   SheetDrawing labels;
-  SheetPass pass(input, SheetPassData{f.network, f.state, f.settings, {}, {}}, plotter, f.feedback,
-                 &labels);
+  SheetPass pass(input, PlotMode::kScreen, SheetPassData{f.network, f.state, f.settings, {}, {}},
+                 plotter, f.feedback, &labels);
   const SheetPassResult result = pass.Run();
   EXPECT_FALSE(result.failed);
 
@@ -166,18 +166,17 @@ TEST(SolvedNetworkPassTest, ThreeBranchesStandWhereTheSheetLayoutPlacesThem) {
   ASSERT_EQ(stationOf.size(), 10u) << "every line on the first band";
   ASSERT_EQ(branches.size(), 3u);
 
-  SheetPassInput input;
+  SheetView input;
   input.band1Low = low;
   input.band1High = high;
   input.band2Low = span.bandBFirst;
   input.band2High = span.bandBLast;
-  auto run = [&](std::int16_t mode, std::int32_t selected, Recording& medium) {
-    Plotter plotter(mode == plot_mode::kScreen ? PlotTargets{&medium, nullptr, nullptr}
-                                               : PlotTargets{nullptr, nullptr, &medium});
-    input.plotMode = mode;
+  auto run = [&](PlotMode mode, std::int32_t selected, Recording& medium) {
+    Plotter plotter(mode == PlotMode::kScreen ? PlotTargets{&medium, nullptr, nullptr}
+                                              : PlotTargets{nullptr, nullptr, &medium});
     input.selHigh = input.selLow = selected;
     SheetDrawing labels;
-    SheetPass pass(input, SheetPassData{f.network, f.state, f.settings, {}, {}}, plotter,
+    SheetPass pass(input, mode, SheetPassData{f.network, f.state, f.settings, {}, {}}, plotter,
                    f.feedback, &labels);
     EXPECT_FALSE(pass.Run().failed);
   };
@@ -186,7 +185,7 @@ TEST(SolvedNetworkPassTest, ThreeBranchesStandWhereTheSheetLayoutPlacesThem) {
   // of each branch's first line over that line.
   for (const Branch& b : branches) {
     Recording screen;
-    run(plot_mode::kScreen, b.position, screen);
+    run(PlotMode::kScreen, b.position, screen);
     for (const auto& [line, x] : stationOf) {
       EXPECT_NEAR(f.Result(line).plotX, x, 1e-3) << "line " << line;
     }
@@ -207,7 +206,7 @@ TEST(SolvedNetworkPassTest, ThreeBranchesStandWhereTheSheetLayoutPlacesThem) {
 
   // Block-Attrib output: one key-plan window above each branch, 2.5 wider on its left.
   Recording paper;
-  run(plot_mode::kBlockAttrib, high, paper);
+  run(PlotMode::kBlockAttrib, high, paper);
   const auto windows = paper.All<ViewportPrimitive>();
   ASSERT_EQ(windows.size(), 3u);
   for (size_t i = 0; i < 3; ++i) {
