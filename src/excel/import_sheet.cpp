@@ -172,10 +172,9 @@ void Import(session::Session& session, ui::Service& ui, const SheetRows& rows,
   panel.excelMode = -1;  // linked by manhole names
   model::ProjectCriteria criteria = session.criteria;
 
-  int shown = -1;
+  feedback.BeginProgress({command::ProgressPanel::Hidden});
   for (std::int32_t i = 1; i <= count; ++i) {
-    const int percent = static_cast<int>(100LL * i / count);
-    if (percent != shown) feedback.SetProgress(shown = percent);
+    feedback.ReportProgress(i, count);
     CopyRow(rows, i, map, network.sewerLines[static_cast<std::size_t>(i)]);
   }
   feedback.SetProgress(0);
@@ -216,13 +215,9 @@ std::vector<PendingWrite> SyncWrites(session::Session& session, ui::Service& ui,
                                      std::int32_t& withoutEntity) {
   ui::ServiceFeedback feedback(ui);
   std::vector<PendingWrite> writes;
-  int shown = -1;
+  feedback.BeginProgress();
   for (std::int32_t i = 1; i <= count; ++i) {
-    const int percent = static_cast<int>(100LL * i / count);
-    if (percent != shown) {
-      feedback.SetProgress(shown = percent);
-      feedback.SetProgressText(std::to_string(percent));
-    }
+    feedback.ReportProgress(i, count);
     cad::Line* entity = session.drawing.LineObject(i);
     if (entity == nullptr) {
       ++withoutEntity;
@@ -541,26 +536,23 @@ ImportRun ImportOrSyncronize(session::Session& session, ui::Service& ui,
     return run;
   }
   ui::ServiceFeedback feedback(ui);
-  ui::LogText(ui, "Import Xls");
+  feedback.LogText("Import Xls");
   const ImportColumnMap map = WithChoiceTicks(request.map, request.choice);
-  int shownPercent = -1;
+  feedback.BeginProgress({command::ProgressPanel::Hidden});
   const SheetRows rows = ReadSheetRows(
-      *sheet, map, request.startRow,
-      [&feedback, &shownPercent](std::int32_t row, std::int32_t lastRow) {
-        const int percent =
-            lastRow > 0 ? static_cast<int>(std::clamp<std::int64_t>(100LL * row / lastRow, 0, 100))
-                        : 0;
-        // Shown as the percentage moves on: a long sheet does not redraw the panel per row.
-        if (percent == shownPercent) return;
-        shownPercent = percent;
-        feedback.SetProgressText("Import Xls row:" + std::to_string(row));
-        feedback.SetProgress(percent);
+      *sheet, map, request.startRow, [&feedback](std::int32_t row, std::int32_t last) {
+        const std::int32_t done = std::clamp(row, 0, std::max(last, 0));
+        // The panel names the row the bar has moved on at.
+        if (command::PercentOf(done, last, command::PercentRounding::Down) !=
+            feedback.ProgressShown()) {
+          feedback.SetProgressText("Import Xls row:" + std::to_string(row));
+        }
+        feedback.ReportProgress(done, last);
       });
   if (!rows.outOfRange.empty()) {
-    feedback.SetProgress(0);
-    feedback.SetProgressText("");
-    ui::LogText(ui, rows.outOfRange);
-    ui.message(rows.outOfRange);
+    feedback.ClearProgress();
+    feedback.LogText(rows.outOfRange);
+    feedback.ShowMessage(rows.outOfRange);
     return run;
   }
 
@@ -571,10 +563,9 @@ ImportRun ImportOrSyncronize(session::Session& session, ui::Service& ui,
     const std::int32_t count = session.network.lineCount;
     model::SewerLineTable lines = session.network.sewerLines;
     const std::vector<std::int32_t> matched = MatchRows(lines, count, rows, request.choice);
-    int shown = -1;
+    feedback.BeginProgress({command::ProgressPanel::Hidden});
     for (std::int32_t i = 1; i <= count; ++i) {
-      const int percent = static_cast<int>(100LL * i / count);
-      if (percent != shown) feedback.SetProgress(shown = percent);
+      feedback.ReportProgress(i, count);
       if (const std::int32_t j = matched[static_cast<std::size_t>(i)]; j > 0)
         CopyRow(rows, j, map, lines[static_cast<std::size_t>(i)]);
     }
@@ -582,8 +573,7 @@ ImportRun ImportOrSyncronize(session::Session& session, ui::Service& ui,
     std::int32_t withoutEntity = 0;
     std::vector<PendingWrite> writes = SyncWrites(session, ui, lines, count, withoutEntity);
     if (!WriteAll(session, ui, writes)) {
-      feedback.SetProgress(0);
-      feedback.SetProgressText("");
+      feedback.ClearProgress();
       return run;
     }
     session.network.sewerLines = std::move(lines);
@@ -595,14 +585,14 @@ ImportRun ImportOrSyncronize(session::Session& session, ui::Service& ui,
       if (k == 0 || writes[k].entity != writes[k - 1].entity) ++run.linesWritten;
     }
     if (withoutEntity > 0) {
-      ui::LogText(ui, std::to_string(withoutEntity) +
-                          " lines have no drawing line; their records were not written.");
+      feedback.LogText(std::to_string(withoutEntity) +
+                       " lines have no drawing line; their records were not written.");
     }
   }
   session.lastWorkbook = request.workbookPath;
   feedback.SetProgress(0);
   feedback.SetProgressText(kImportDone);
-  ui::LogText(ui, kImportDone);
+  feedback.LogText(kImportDone);
   run.outcome = Outcome::Done;
   run.closeWindow = true;
   return run;
