@@ -85,12 +85,12 @@ Outcome Ranking::Read(cad::SelectionSet& set) {
     progress_.Show(k, n);
     const cad::XData maa = line.GetXData(acad::names::kMaa);
     if (!maa.Present()) {
-      ui_.message(acad::kEditErrorMessage);
+      feedback_.ShowMessage(acad::kEditErrorMessage);
       return Outcome::Stopped;
     }
     if (maa.Number(1) != static_cast<double>(k)) {
-      ui_.message(acad::kMatchErrorMessage);
-      acad::LogText(ui_, kMatchErrorText);
+      feedback_.ShowMessage(acad::kMatchErrorMessage);
+      feedback_.LogText(kMatchErrorText);
       return Outcome::Stopped;
     }
     acad::RequireItems(maa, 9, "MAA");
@@ -102,7 +102,7 @@ Outcome Ranking::Read(cad::SelectionSet& set) {
     run_.At(k, LateralRun::kOrigin) = support::ClampToInt32(maa.Number(9));
     const cad::XData sewer = line.GetXData(acad::names::kSewer);
     if (!sewer.Present()) {
-      ui_.message(acad::kEditErrorMessage);
+      feedback_.ShowMessage(acad::kEditErrorMessage);
       return Outcome::Stopped;
     }
     run_.Name(k) = sewer.Size() > 8 ? sewer.Text(8) : std::string();
@@ -115,7 +115,7 @@ Outcome Ranking::Read(cad::SelectionSet& set) {
     }
   }
   progress_.Reset();
-  ui_.status().setStatus("Set Latral");
+  feedback_.SetStatusText("Set Latral");
   return Outcome::Done;
 }
 
@@ -139,7 +139,7 @@ void Ranking::RankByColour() {
     }
   }
   progress_.Reset();
-  ui_.status().setStatus("Set Data");
+  feedback_.SetStatusText("Set Data");
   for (std::int32_t i = 1; i <= n; ++i) {
     TestEscape();
     progress_.Show(i, n);
@@ -167,8 +167,8 @@ void Ranking::RankByColour() {
 void Ranking::RankByLength() {
   const std::int32_t n = run_.n;
   for (std::int32_t k = 1; k <= n; ++k) run_.At(k, LateralRun::kLateralNo) = 0;
-  acad::LogText(ui_, "Set Latral By Length");
-  ui_.status().setStatus("Set max len");
+  feedback_.LogText("Set Latral By Length");
+  feedback_.SetStatusText("Set max len");
   auto showNearest = [&](std::int32_t i) {
     command::ShowProgress(feedback_, static_cast<int>(support::RoundHalfEven(100.0 * i / n)));
   };

@@ -241,8 +241,7 @@ bool PanelController::require(bool holds, std::string_view missing) {
 bool PanelController::requireDrawing() {
   const auto& drawing = session_.drawing;
   if (drawingWindowOpen_ && !require(drawingWindowOpen_(), kNeedDrawingWindow)) return false;
-  return require(drawing.connected && drawing.acadDoc != nullptr && !drawing.acadDoc->IsClosed(),
-                 kNeedDrawing);
+  return require(drawing.connected && drawing.DrawingOpen(), kNeedDrawing);
 }
 
 bool PanelController::requireNetwork() {

@@ -106,8 +106,7 @@ class PanelController {
 };
 
 // Messages of the precondition checks.
-inline constexpr std::string_view kNeedDrawing =
-    "No drawing is attached. Open a drawing and press Start first.";
+using acad::kNeedDrawing;
 inline constexpr std::string_view kNeedDrawingWindow =
     "The drawing window is closed. Show it again with Window > Drawing Window (Ctrl+D).";
 inline constexpr std::string_view kNeedNetwork = "No network is loaded. Run Get Data first.";

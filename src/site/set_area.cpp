@@ -99,7 +99,7 @@ Outcome SetAreaCommand::Run() {
     progress_.ResetBar();
     return Outcome::Done;
   } catch (const std::exception& failure) {
-    ui_.message(acad::FailureText(failure), ui::Buttons::ok);
+    feedback_.ShowMessage(acad::FailureText(failure));
     if (failurePoint_)
       feedback_.MarkErrorAt(failurePoint_, command::marks::kSetAreaFailed);
     else
@@ -362,10 +362,7 @@ void SetAreaCommand::ShareToMarkerLine(const cad::Text& marker, const cad::XData
 }  // namespace
 
 Outcome AssignAreasFromPolylines(acad::AcadContext& context, const std::string& sewerLayer) {
-  if (context.session.acadDoc == nullptr || context.session.acadDoc->IsClosed()) {
-    context.ui.message(region::kNeedDrawing, ui::Buttons::ok);
-    return Outcome::Stopped;
-  }
+  if (!acad::RequireDrawing(context)) return Outcome::Stopped;
   return SetAreaCommand(context, sewerLayer).Run();
 }
 
