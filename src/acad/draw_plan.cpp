@@ -7,6 +7,7 @@
 #include "acad/records.h"
 #include "cad/error.h"
 #include "command/guard.h"
+#include "ui/service_feedback.h"
 
 namespace duvra::acad {
 
@@ -127,8 +128,9 @@ PlanWindow PlanZoomWindow(const model::NetworkTables& network) {
 
 bool DrawPlanHasNetwork(ui::Service& ui, const model::NetworkTables& network,
                         const DrawPlanRequest& request) {
+  ui::ServiceFeedback feedback(ui);
   if (request.networkFromExcel && network.lineCount > 0) return true;
-  ui.message(kRefusal, ui::Buttons::ok);
+  feedback.ShowMessage(kRefusal);
   return false;
 }
 

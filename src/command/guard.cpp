@@ -5,7 +5,7 @@ namespace duvra::command {
 Outcome ReportFailure(Feedback& feedback, const FailureReport& report,
                       const std::exception& failure) {
   const std::string text = FailureText(failure);
-  feedback.ShowMessage(text + std::string(report.messageTail));
+  feedback.ShowMessage(std::string(report.messageHead) + text + std::string(report.messageTail));
   if (!report.logPrefix.empty()) feedback.LogText(std::string(report.logPrefix) + text);
   using Panels = FailureReport::Panels;
   if (report.panels != Panels::AsTheyAre) feedback.SetStatusText("Error");

@@ -44,7 +44,8 @@ struct FailureReport {
     ErrorBarCleared,       // and the bar at 0
     ErrorProgressCleared,  // and the bar at 0 and the progress panel empty
   };
-  std::string_view messageTail = {};  // after the failure's text in the box
+  std::string_view messageHead = {};  // before the failure's text in the box
+  std::string_view messageTail = {};  // after it
   std::string_view logPrefix = {};    // logged before the failure's text; nothing when empty
   Panels panels = Panels::AsTheyAre;
   bool reasonGiven = true;  // the outcome carries the failure's text as its reason

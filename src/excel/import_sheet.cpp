@@ -94,15 +94,16 @@ bool MeansNotOpen(sheet::ErrorKind kind) {
 // Asks Retry/Cancel about `failure`; false when the user cancels or the rounds are used up
 // (then said once more, logged and left as "Error" in the status).
 bool OfferRetry(ui::Service& ui, const std::string& failure, int& round) {
+  ui::ServiceFeedback feedback(ui);
   if (round >= kRetryRounds) {
-    ui.message(failure + "\nNothing was changed.");
-    ui::LogText(ui, failure);
-    ui.status().setStatus("Error");
+    feedback.ShowMessage(failure + "\nNothing was changed.");
+    feedback.LogText(failure);
+    feedback.SetStatusText("Error");
     return false;
   }
   ++round;
   if (ui.message(failure, ui::Buttons::retryCancel) == ui::Answer::retry) return true;
-  ui::LogText(ui, "Cancel");
+  feedback.LogText("Cancel");
   return false;
 }
 
@@ -519,11 +520,12 @@ std::vector<std::int32_t> MatchRows(const model::SewerLineTable& lines, std::int
 
 ImportRun ImportOrSyncronize(session::Session& session, ui::Service& ui,
                              const ImportRequest& request) {
+  ui::ServiceFeedback feedback(ui);
   ImportRun run;
   sheet::Workbook workbook;
   const sheet::Worksheet* sheet = nullptr;
   switch (OpenSheet(ui, request, workbook, sheet)) {
-    case SheetOpen::notOpen: ui.message(kSheetNotOpen); return run;
+    case SheetOpen::notOpen: feedback.ShowMessage(kSheetNotOpen); return run;
     case SheetOpen::given_up: return run;
     case SheetOpen::open: break;
   }
@@ -531,11 +533,10 @@ ImportRun ImportOrSyncronize(session::Session& session, ui::Service& ui,
   if (const std::string refusal = SewerHeadingRefusal(
           *sheet, WithChoiceTicks(request.map, request.choice), request.startRow, session.criteria);
       !refusal.empty()) {
-    ui.message(refusal);
-    ui::LogText(ui, refusal);
+    feedback.ShowMessage(refusal);
+    feedback.LogText(refusal);
     return run;
   }
-  ui::ServiceFeedback feedback(ui);
   feedback.LogText("Import Xls");
   const ImportColumnMap map = WithChoiceTicks(request.map, request.choice);
   feedback.BeginProgress({command::ProgressPanel::Hidden});

@@ -497,13 +497,8 @@ cad::XData NewMaaRecord(std::int32_t k) {
 
 Outcome EditNetwork(acad::AcadContext& context, const std::string& sewerLayer) {
   if (!RequireDrawing(context)) return Outcome::Stopped;
-  try {
-    EditRun run(context, sewerLayer);
-    return run.Run();
-  } catch (const std::exception& failure) {
-    context.feedback.ShowMessage(acad::FailureText(failure));
-    return Outcome::Stopped;
-  }
+  return command::Guard(
+      context.feedback, [&] { return EditRun(context, sewerLayer).Run(); }, kFailureStops);
 }
 
 }  // namespace duvra::netedit

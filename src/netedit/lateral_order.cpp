@@ -181,8 +181,9 @@ void LateralOrder::WriteTexts() {
   const std::vector<cad::Line*>& lines = run_.context.session.lineObjects;
   const auto n = static_cast<std::int64_t>(lines.size()) - 1;
   cad::Block& space = run_.document.ModelSpace();
+  run_.context.feedback.BeginProgress({command::ProgressPanel::Hidden});
   for (std::int64_t k = 1; k <= n; ++k) {
-    run_.context.feedback.SetProgress(static_cast<int>((100 * k) / n));
+    run_.context.feedback.ReportProgress(k, n);
     const cad::Line* line = lines[static_cast<std::size_t>(k)];
     if (line == nullptr) continue;
     const cad::XData sewer = line->GetXData(acad::names::kSewer);

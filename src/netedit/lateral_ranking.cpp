@@ -169,9 +169,8 @@ void Ranking::RankByLength() {
   for (std::int32_t k = 1; k <= n; ++k) run_.At(k, LateralRun::kLateralNo) = 0;
   feedback_.LogText("Set Latral By Length");
   feedback_.SetStatusText("Set max len");
-  auto showNearest = [&](std::int32_t i) {
-    command::ShowProgress(feedback_, static_cast<int>(support::RoundHalfEven(100.0 * i / n)));
-  };
+  feedback_.BeginProgress({command::ProgressPanel::Shown, command::PercentRounding::Nearest});
+  auto showNearest = [&](std::int32_t i) { feedback_.ReportProgress(i, n); };
   LengthNetwork network;
   network.down.assign(static_cast<std::size_t>(n) + 1, 0);
   network.head.assign(static_cast<std::size_t>(n) + 1, 0);
@@ -247,14 +246,14 @@ Outcome RunAllStages(LateralRun& run) {
   cad::Document& document = run.document;
   ui::Service& ui = run.ui;
   document.Activate();
-  acad::LogText(ui, "Active Document =" + document.Name());
+  run.context.feedback.LogText("Active Document =" + document.Name());
   acad::EraseErrorMarks(run.context.session, ui, run.context.panel.excelMode != 0);
   document.ZoomExtents();
   cad::SelectionSet* set = acad::SelectSewerLines(run.context.session, ui, run.sewerLayer);
   if (set == nullptr) return Outcome::Stopped;
   command::ShowProgress(run.context.feedback, 0);
-  ui.status().setStatus("Get data");
-  acad::LogText(ui, "Set Latral");
+  run.context.feedback.SetStatusText("Get data");
+  run.context.feedback.LogText("Set Latral");
 
   Ranking ranking(run);
   if (const Outcome read = ranking.Read(*set); read != Outcome::Done) return read;

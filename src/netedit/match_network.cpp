@@ -221,19 +221,19 @@ Outcome MatchNetwork(acad::AcadContext& context, const std::string& sewerLayer) 
   ui::Service& ui = context.ui;
   ui.acquireKeyboard();
   context.feedback.LogText("Match ");
-  try {
-    cad::Document& document = *context.session.acadDoc;
-    document.Activate();
-    cad::SelectionSet* set = acad::SelectSewerLines(context.session, ui, sewerLayer);
-    if (set == nullptr) return Outcome::Stopped;
-    context.feedback.LogText("Active Document =" + document.Name());
-    MatchRun run(context, *set);
-    if (const Outcome read = run.Read(); read != Outcome::Done) return read;
-    return run.LinkAndWrite();
-  } catch (const std::exception& failure) {
-    context.feedback.ShowMessage(acad::FailureText(failure));
-    return Outcome::Stopped;
-  }
+  return command::Guard(
+      context.feedback,
+      [&] {
+        cad::Document& document = *context.session.acadDoc;
+        document.Activate();
+        cad::SelectionSet* set = acad::SelectSewerLines(context.session, ui, sewerLayer);
+        if (set == nullptr) return Outcome(Outcome::Stopped);
+        context.feedback.LogText("Active Document =" + document.Name());
+        MatchRun run(context, *set);
+        if (const Outcome read = run.Read(); read != Outcome::Done) return read;
+        return run.LinkAndWrite();
+      },
+      kFailureStops);
 }
 
 }  // namespace duvra::netedit

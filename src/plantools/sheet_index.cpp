@@ -206,8 +206,9 @@ void AssignLines(acad::AcadContext& context, std::string_view sewerLayer, const 
   set.Select(cad::SelectMode::kCrossing, p, far, acad::TypeOnLayer("LINE", sewerLayer));
   const auto count = static_cast<std::int64_t>(set.Count());
   std::int64_t m = 0;
+  context.feedback.BeginProgress({command::ProgressPanel::Hidden});
   for (cad::Entity* entity : set) {
-    context.feedback.SetProgress(static_cast<int>(100 * ++m / count));
+    context.feedback.ReportProgress(++m, count);
     if (entity->IsErased() || entity->Type() != cad::EntityType::Line) continue;
     const cad::Point3 s = static_cast<cad::Line*>(entity)->StartPoint();
     if (s.x < p.x || s.x > far.x || s.y < p.y || s.y > far.y) continue;
