@@ -10,6 +10,7 @@
 #include "panel/report_header.h"
 #include "session/session.h"
 #include "ui/service.h"
+#include "ui/service_feedback.h"
 
 #include <array>
 #include <functional>
@@ -100,6 +101,8 @@ class PanelController {
 
   session::Session& session_;
   ui::Service& ui_;
+  // What the panel says itself (its status, the needs' refusals, the log), as commands say it.
+  ui::ServiceFeedback feedback_{ui_};
   PanelView& view_;
   std::array<bool, kControlCount> ruleEnabled_{};
   std::function<bool()> drawingWindowOpen_;
