@@ -32,4 +32,8 @@ struct AcadContext {
   }
 };
 
+inline bool RequireDrawing(AcadContext& context) {
+  return RequireDrawing(context.session, context.feedback);
+}
+
 }  // namespace duvra::acad

@@ -9,6 +9,7 @@
 #include "acad/log_text.h"
 #include "acad/records.h"
 #include "cad/error.h"
+#include "ui/service_feedback.h"
 
 namespace duvra::acad {
 
@@ -61,13 +62,14 @@ constexpr std::array<DefaultCircle, 11> kDefaultCircles{{
 }};
 
 void AddWorkingLayers(cad::Document& document, ui::Service& ui) {
+  ui::ServiceFeedback feedback(ui);
   cad::Layers& layers = document.Layers();
   for (const LayerColour& entry : kWorkingLayers) {
     cad::Layer& layer = layers.Add(entry.name);
     if (entry.colour) layer.SetColor(*entry.colour);
   }
   document.SetActiveLayer(layers.Item("sewer"));
-  LogText(ui, "Curent layer set to " + document.ActiveLayer().Name());
+  feedback.LogText("Curent layer set to " + document.ActiveLayer().Name());
   layers.Add("PACKAGE");
 }
 
@@ -135,6 +137,7 @@ void PrepareProjectStore(cad::Document& document, DrawingSession& session) {
 }
 
 void ReadLastDate(DrawingSession& session, ui::Service& ui) {
+  ui::ServiceFeedback feedback(ui);
   OpenXRecord(session, "Lastdate", "projecttag");
   cad::DbObject& object = session.acadDoc->Dictionaries().Item("Lastdate").GetObject("projecttag");
   auto* record = dynamic_cast<cad::XRecord*>(&object);
@@ -142,7 +145,7 @@ void ReadLastDate(DrawingSession& session, ui::Service& ui) {
   const cad::XRecordData data = record->GetXRecordData();
   if (!data.Present()) return;
   const std::string stamp = data.Text(0);
-  LogText(ui, "Last Set date : " + stamp);
+  feedback.LogText("Last Set date : " + stamp);
   session.lastSetDate = stamp;
 }
 
@@ -208,8 +211,9 @@ std::string ConnectedMessage(const std::string& version) {
 
 bool ConnectAcad(cad::Application& application, DrawingSession& session, model::PanelState& panel,
                  ui::Service& ui) {
+  ui::ServiceFeedback feedback(ui);
   session.connected = false;
-  LogText(ui, "Connect To drawing window");
+  feedback.LogText("Connect To drawing window");
   try {
     session.acadApp = &application;
     cad::Document& document = application.ActiveDocument();
@@ -218,12 +222,12 @@ bool ConnectAcad(cad::Application& application, DrawingSession& session, model::
     session.paperSpace = &document.PaperSpace();
 
     const std::string version = application.Version();
-    ui.message(ConnectedMessage(version), ui::Buttons::ok);
-    LogText(ui, "Ok");
-    LogText(ui, "drawing window version " + version);
+    feedback.ShowMessage(ConnectedMessage(version));
+    feedback.LogText("Ok");
+    feedback.LogText("drawing window version " + version);
     const std::string active = "ActiveDocument=" + document.Name();
-    ui.message(active, ui::Buttons::ok);
-    LogText(ui, active);
+    feedback.ShowMessage(active);
+    feedback.LogText(active);
     application.SetVisible(true);
     application.BringToFront();
 
@@ -235,7 +239,7 @@ bool ConnectAcad(cad::Application& application, DrawingSession& session, model::
     if (!document.Blocks().Find("Endblock")) DefineStandardBlocks(document);
     ReadLastDate(session, ui);
   } catch (const std::exception& failure) {
-    ui.message(FailureText(failure) + "\n Please open exist or new file", ui::Buttons::ok);
+    feedback.ShowMessage(FailureText(failure) + "\n Please open exist or new file");
     return false;
   }
   panel.lastStep = 4;

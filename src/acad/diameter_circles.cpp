@@ -9,6 +9,7 @@
 #include "cad/block.h"
 #include "cad/entity.h"
 #include "cad/transaction.h"
+#include "ui/service_feedback.h"
 
 namespace duvra::acad {
 
@@ -66,9 +67,10 @@ void WriteDiameterCircles(cad::Document& document, const cad::Point3& centre,
 
 bool mnusetdia(const DrawingSession& session, const model::NetworkTables& network,
                ui::Service& ui) {
+  ui::ServiceFeedback feedback(ui);
   const std::string problem = DiameterTableProblem(network);
   if (!problem.empty()) {
-    ui.message(problem + std::string(kLeftAsItWas));
+    feedback.ShowMessage(problem + std::string(kLeftAsItWas));
     return false;
   }
   try {
@@ -81,7 +83,7 @@ bool mnusetdia(const DrawingSession& session, const model::NetworkTables& networ
     undoGroup.Commit();
     return true;
   } catch (const std::exception& failure) {
-    ui.message(FailureText(failure) + std::string(kLeftAsItWas));
+    feedback.ShowMessage(FailureText(failure) + std::string(kLeftAsItWas));
     return false;
   }
 }

@@ -3,6 +3,7 @@
 #include "acad/drawing_helpers.h"
 #include "acad/records.h"
 #include "cad/error.h"
+#include "ui/service_feedback.h"
 
 namespace duvra::acad {
 
@@ -40,6 +41,7 @@ void ApplyDiameterScan(const DiameterScan& scan, model::NetworkTables& network) 
 
 void ReloadDiameterTable(const DrawingSession& session, model::NetworkTables& network,
                          ui::Service& ui) {
+  ui::ServiceFeedback feedback(ui);
   try {
     if (session.acadApp == nullptr || session.acadDoc == nullptr) {
       cad::Raise(cad::ErrorKind::ObjectNotSet, "Object variable or With block variable not set");
@@ -48,7 +50,7 @@ void ReloadDiameterTable(const DrawingSession& session, model::NetworkTables& ne
     // The table changes only once the reading has finished.
     ApplyDiameterScan(ScanDiameterCircles(*session.acadDoc, {}), network);
   } catch (const std::exception& failure) {
-    ui.message(FailureText(failure), ui::Buttons::ok);
+    feedback.ShowMessage(FailureText(failure));
   }
 }
 

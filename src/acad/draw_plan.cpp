@@ -6,6 +6,8 @@
 #include "acad/log_text.h"
 #include "acad/records.h"
 #include "cad/error.h"
+#include "command/guard.h"
+#include "ui/service_feedback.h"
 
 namespace duvra::acad {
 
@@ -22,10 +24,10 @@ int LineColour(std::int16_t lateralNumber) {
 
 // The sewer layer's lines before drawing; they are erased once the new ones stand.
 std::vector<cad::Entity*> PreparePlanLayers(cad::Document& document, const std::string& sewerLayer,
-                                            ui::Service& ui) {
+                                            command::Feedback& feedback) {
   document.Activate();
-  LogText(ui, "Active Document =" + document.Name());
-  LogText(ui, "Draw plan sewer line  ");
+  feedback.LogText("Active Document =" + document.Name());
+  feedback.LogText("Draw plan sewer line  ");
   for (std::string_view name :
        {std::string_view("DUVRA"), std::string_view(sewerLayer), std::string_view("MH-TEXT"),
         std::string_view("Cordinate"), std::string_view("out-Dia"), std::string_view("out-Slope"),
@@ -42,8 +44,9 @@ void DrawRecords(AcadContext& context, const std::string& sewerLayer,
   const model::NetworkTables& network = context.network;
   const std::int32_t count = network.lineCount;
   const auto& links = context.engine.links;
+  context.feedback.BeginProgress({command::ProgressPanel::Hidden});
   for (std::int32_t i = count; i >= 1; --i) {
-    context.ui.progress().setProgressValue(static_cast<int>(100LL * i / count));
+    context.feedback.ReportProgress(i, count);
     const model::SewerLine& record = network.sewerLines[static_cast<std::size_t>(i)];
     cad::Line& line = context.session.modelSpace->AddLine(
         {record.x1, record.y1, record.groundUp}, {record.x2, record.y2, record.groundDown});
@@ -59,7 +62,7 @@ void DrawRecords(AcadContext& context, const std::string& sewerLayer,
                             DrawnPosition(link.mainUpLine, count),
                             DrawnPosition(link.sideLine1, count),
                             DrawnPosition(link.sideLine2, count)));
-    context.ui.progress().setProgressValue(0);
+    context.feedback.ResetProgressBar();
   }
 }
 
@@ -90,16 +93,17 @@ std::vector<cad::Line*> DrawPlanLines(AcadContext& context, const std::string& s
   return drawn;
 }
 
-void EraseOldLines(const std::vector<cad::Entity*>& oldLines, ui::Service& ui) {
-  ui.status().setStatus("Clear Text");
-  std::size_t k = 0;
+void EraseOldLines(const std::vector<cad::Entity*>& oldLines, command::Feedback& feedback) {
+  feedback.SetStatusText("Clear Text");
+  const auto total = static_cast<std::int64_t>(oldLines.size());
+  std::int64_t k = 0;
+  feedback.BeginProgress({command::ProgressPanel::Hidden});
   for (cad::Entity* entity : oldLines) {
-    ++k;
-    ui.progress().setProgressValue(static_cast<int>(100 * k / oldLines.size()));
-    ui.progress().setProgressText("");
+    feedback.ReportProgress(++k, total);
+    feedback.SetProgressText("");
     if (!entity->IsErased()) entity->Erase();
   }
-  ui.progress().setProgressValue(0);
+  feedback.SetProgress(0);
 }
 
 }  // namespace
@@ -124,8 +128,9 @@ PlanWindow PlanZoomWindow(const model::NetworkTables& network) {
 
 bool DrawPlanHasNetwork(ui::Service& ui, const model::NetworkTables& network,
                         const DrawPlanRequest& request) {
+  ui::ServiceFeedback feedback(ui);
   if (request.networkFromExcel && network.lineCount > 0) return true;
-  ui.message(kRefusal, ui::Buttons::ok);
+  feedback.ShowMessage(kRefusal);
   return false;
 }
 
@@ -135,24 +140,21 @@ command::Outcome DrawPlan(AcadContext& context, const DrawPlanRequest& request) 
                      context.network.lineCount > 0 && session.acadApp != nullptr &&
                      session.acadDoc != nullptr && session.modelSpace != nullptr;
   if (!ready) {
-    context.ui.message(kRefusal, ui::Buttons::ok);
+    context.feedback.ShowMessage(kRefusal);
     return command::Outcome::StoppedBecause(std::string(kRefusal));
   }
-  try {
+  return command::Guard(context.feedback, [&] {
     cad::Document& document = *session.acadDoc;
     const std::vector<cad::Entity*> oldLines =
-        PreparePlanLayers(document, request.sewerLayer, context.ui);
+        PreparePlanLayers(document, request.sewerLayer, context.feedback);
     // The new lines first, then the old ones go: a failure while drawing takes the new ones away
     // and leaves the old plan as it was.
     std::vector<cad::Line*> drawn = DrawPlanLines(context, request.sewerLayer);
-    EraseOldLines(oldLines, context.ui);
+    EraseOldLines(oldLines, context.feedback);
     // The tables' records now belong to the lines just drawn.
     session.lineObjects.swap(drawn);
-  } catch (const std::exception& failure) {
-    context.ui.message(FailureText(failure), ui::Buttons::ok);
-    return command::Outcome::StoppedBecause(FailureText(failure));
-  }
-  return command::Outcome::Done;
+    return command::Outcome(command::Outcome::Done);
+  });
 }
 
 }  // namespace duvra::acad

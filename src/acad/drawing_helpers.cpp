@@ -8,6 +8,7 @@
 #include "acad/records.h"
 #include "cad/dictionary.h"
 #include "cad/document.h"
+#include "ui/service_feedback.h"
 
 namespace duvra::acad {
 
@@ -51,6 +52,7 @@ cad::Filter TypeOnLayer(std::string_view type, std::string_view layer) {
 
 void MarkError(const DrawingSession& session, ui::Service& ui, const cad::Point3& origin,
                const std::optional<cad::Point3>& point, int errorNumber, std::string_view message) {
+  ui::ServiceFeedback feedback(ui);
   if (!point || session.modelSpace == nullptr) return;
   try {
     cad::Line& mark = session.modelSpace->AddLine(origin, *point);
@@ -59,7 +61,7 @@ void MarkError(const DrawingSession& session, ui::Service& ui, const cad::Point3
   } catch (const cad::Error&) {
     return;  // a mark that cannot be drawn completely is not logged either
   }
-  if (!message.empty()) LogText(ui, message);
+  if (!message.empty()) feedback.LogText(message);
 }
 
 void MarkError(const DrawingSession& session, ui::Service& ui,
@@ -68,6 +70,7 @@ void MarkError(const DrawingSession& session, ui::Service& ui,
 }
 
 void EraseErrorMarks(const DrawingSession& session, ui::Service& ui, bool excelMode) {
+  ui::ServiceFeedback feedback(ui);
   if (excelMode) return;
   try {
     cad::Document* document = SessionDocument(session);
@@ -77,12 +80,13 @@ void EraseErrorMarks(const DrawingSession& session, ui::Service& ui, bool excelM
     set.SelectAll(TypeOnLayer("CIRCLE", kMarkLayer));
     if (set.Count() > 0) set.Erase();
   } catch (const cad::Error& failure) {
-    ui.message(failure.Description(), ui::Buttons::ok);
+    feedback.ShowMessage(failure.Description());
   }
 }
 
 cad::SelectionSet* SelectSewerLines(const DrawingSession& session, ui::Service& ui,
                                     std::string_view sewerLayer) {
+  ui::ServiceFeedback feedback(ui);
   try {
     cad::Document* document = SessionDocument(session);
     if (document == nullptr) cad::Raise(cad::ErrorKind::ObjectNotSet, "Object variable not set");
@@ -91,7 +95,7 @@ cad::SelectionSet* SelectSewerLines(const DrawingSession& session, ui::Service& 
     set.SelectAll(TypeOnLayer("LINE", names::kEditLayer));
     return &set;
   } catch (const cad::Error& failure) {
-    ui.message(failure.Description(), ui::Buttons::ok);
+    feedback.ShowMessage(failure.Description());
     return nullptr;
   }
 }

@@ -9,4 +9,14 @@ cad::Line* DrawingSession::LineObject(std::int64_t k) const {
   return line;
 }
 
+bool DrawingSession::DrawingOpen() const {
+  return acadDoc != nullptr && !acadDoc->IsClosed() && modelSpace != nullptr;
+}
+
+bool RequireDrawing(const DrawingSession& session, command::Feedback& feedback) {
+  if (session.DrawingOpen()) return true;
+  feedback.ShowMessage(kNeedDrawing);
+  return false;
+}
+
 }  // namespace duvra::acad

@@ -12,8 +12,13 @@
 #include "cad/document.h"
 #include "cad/entity.h"
 #include "cad/geometry.h"
+#include "command/feedback.h"
 
 namespace duvra::acad {
+
+// What a drawing command, or the panel before it, says when no drawing is open.
+inline constexpr std::string_view kNeedDrawing =
+    "No drawing is attached. Open a drawing and press Start first.";
 
 struct DrawingSession {
   cad::Application* acadApp = nullptr;
@@ -40,6 +45,11 @@ struct DrawingSession {
   }
   // The drawing line of entry k, or null (out of range, never set, or erased).
   cad::Line* LineObject(std::int64_t k) const;
+  // An open drawing with its model space: what every drawing command works on.
+  bool DrawingOpen() const;
 };
+
+// True when the session has an open drawing; otherwise says so and answers false.
+bool RequireDrawing(const DrawingSession& session, command::Feedback& feedback);
 
 }  // namespace duvra::acad

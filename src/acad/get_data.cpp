@@ -13,6 +13,7 @@
 #include "acad/log_text.h"
 #include "acad/records.h"
 #include "cad/error.h"
+#include "command/guard.h"
 #include "engine/branch_table.h"
 #include "engine/engine_context.h"
 #include "engine/line_links.h"
@@ -71,25 +72,24 @@ void ApplyStatusAndSlopeRules(model::SewerLine& line, const cad::Point3& start,
   line.y2 = static_cast<float>(end.y);
 }
 
-enum class Stop { None, Cancelled, MatchError };
-
 class Loader {
  public:
   Loader(AcadContext& context, const GetDataRequest& request)
-      : ctx_(context), request_(request), ui_(context.ui), criteria_(context.criteria) {
+      : ctx_(context), request_(request), ui_(context.ui), feedback_(context.feedback),
+        criteria_(context.criteria) {
     work_.diameterTable = context.network.diameterTable;
     work_.diameterAuxTable = context.network.diameterAuxTable;
     work_.diameterCount = context.network.diameterCount;
     projectPoint_ = context.session.projectPoint;
   }
 
-  Stop Run(GetDataResult& result) {
+  command::Outcome Run(GetDataResult& result) {
     OpenDocument();
-    if (ReadDiameterTable() == Stop::Cancelled) return Stop::Cancelled;
-    if (ReadCriteria() == Stop::Cancelled) return Stop::Cancelled;
+    if (ReadDiameterTable() == command::Outcome::Cancelled) return command::Outcome::Cancelled;
+    if (ReadCriteria() == command::Outcome::Cancelled) return command::Outcome::Cancelled;
     ApplyInOutBlocks();
-    const Stop stop = LoadLines(result);
-    if (stop == Stop::None) result.diaSelect = diaSelect_;
+    const command::Outcome stop = LoadLines(result);
+    if (stop == command::Outcome::Done) result.diaSelect = diaSelect_;
     return stop;
   }
 
@@ -112,7 +112,7 @@ class Loader {
   }
 
  private:
-  bool Poll() { return ui_.cancelKeyPressed(); }
+  bool Poll() { return feedback_.CancelKeyPressed(); }
 
   void OpenDocument() {
     if (ctx_.session.acadApp == nullptr) {
@@ -120,25 +120,25 @@ class Loader {
     }
     document_ = &ctx_.session.acadApp->ActiveDocument();
     document_->Activate();
-    LogText(ui_, "Active Document =" + document_->Name());
+    feedback_.LogText("Active Document =" + document_->Name());
     ctx_.session.acadApp->ZoomExtents();
   }
 
-  Stop ReadDiameterTable() {
-    LogText(ui_, "Get diameter data");
+  command::Outcome ReadDiameterTable() {
+    feedback_.LogText("Get diameter data");
     const DiameterScan scan = ScanDiameterCircles(*document_, [this] { return Poll(); });
-    if (scan.cancelled) return Stop::Cancelled;
+    if (scan.cancelled) return command::Outcome::Cancelled;
     ApplyDiameterScan(scan, work_);
-    return Stop::None;
+    return command::Outcome::Done;
   }
 
-  Stop ReadCriteria() {
-    ui_.status().setStatus("Get Criteria ");
-    LogText(ui_, "Get Criteria ");
+  command::Outcome ReadCriteria() {
+    feedback_.SetStatusText("Get Criteria ");
+    feedback_.LogText("Get Criteria ");
     cad::SelectionSet& set = AddSelectionSet(*document_, "temp");
     set.SelectAll(TypeOnLayer("TEXT", names::kProjectLayer));
     for (cad::Entity* entity : set) {
-      if (Poll()) return Stop::Cancelled;
+      if (Poll()) return command::Outcome::Cancelled;
       if (!IsProjectMarker(*entity)) continue;
       auto* text = static_cast<cad::Text*>(entity);
       projectPoint_.x = text->InsertionPoint().x;
@@ -153,7 +153,7 @@ class Loader {
       }
       break;
     }
-    return Stop::None;
+    return command::Outcome::Done;
   }
 
   // The first sewer line that starts at the block's insertion point.
@@ -233,21 +233,19 @@ class Loader {
     std::int32_t count = 0;
     const std::size_t total = set.Count();
     std::size_t visited = 0;
+    feedback_.BeginProgress({command::ProgressPanel::Hidden});
     for (cad::Entity* entity : set) {
       ++visited;
       const cad::XData package = entity->GetXData(names::kPackage);
       RequireItems(package, 1, "PACKAGE");
       if (package.Text(1) == request_.packageEntry) ++count;
-      ui_.progress().setProgressValue(static_cast<int>(100 * visited / total));
+      feedback_.ReportProgress(static_cast<std::int64_t>(visited),
+                               static_cast<std::int64_t>(total));
     }
     return count;
   }
 
-  void ShowLineProgress(std::size_t position, std::size_t total) {
-    command::ShowProgress(ctx_.feedback, static_cast<int>(100 * position / total));
-  }
-
-  Stop LoadLines(GetDataResult& result) {
+  command::Outcome LoadLines(GetDataResult& result) {
     cad::SelectionSet& set = AddSelectionSet(*document_, "temp");
     set.SelectAll(TypeOnLayer("LINE", request_.sewerLayer));
     const std::size_t total = set.Count();
@@ -257,27 +255,28 @@ class Loader {
     result.packageMode = !allLines;
     result.lineCountOnLayer = static_cast<std::int32_t>(total);
 
-    ui_.status().setStatus("Get Sewer data");
-    LogText(ui_, "Get sewer data " + std::to_string(total) + " Line");
+    feedback_.SetStatusText("Get Sewer data");
+    feedback_.LogText("Get sewer data " + std::to_string(total) + " Line");
     lineObjects_.assign(total + 1, nullptr);
-    ui_.progress().setProgressVisible(true);
-    ui_.progress().setProgressValue(0);
+    feedback_.SetProgressVisible(true);
+    feedback_.SetProgress(0);
     work_.ResizeSewerLines(loadCount + kSpareRecords + 1);
     work_.ResizeOtherSewerLines(static_cast<std::int32_t>(total) - loadCount + 1);
     loadedCount_ = loadCount;
 
-    std::size_t position = 0;
+    std::int64_t position = 0;
+    feedback_.BeginProgress();
     for (cad::Entity* entity : set) {
       auto* line = static_cast<cad::Line*>(entity);
-      if (Poll()) return Stop::Cancelled;
+      if (Poll()) return command::Outcome::Cancelled;
       ++position;
-      ShowLineProgress(position, total);
-      if (!NumberedAt(*line, position)) {
-        ui_.message(kMatchErrorMessage, ui::Buttons::ok);
-        return Stop::MatchError;
+      feedback_.ReportProgress(position, total);
+      if (!NumberedAt(*line, static_cast<std::size_t>(position))) {
+        feedback_.ShowMessage(kMatchErrorMessage);
+        return command::Outcome::Stopped;
       }
-      if (Poll()) return Stop::Cancelled;
-      ShowLineProgress(position, total);
+      if (Poll()) return command::Outcome::Cancelled;
+      feedback_.ReportProgress(position, total);
       const cad::XData package = line->GetXData(names::kPackage);
       if (allLines || (package.Present() && package.Text(1) == request_.packageEntry)) {
         LoadLine(*line, package);
@@ -285,7 +284,7 @@ class Loader {
         LoadOutsideLine(*line, loadCount);
       }
     }
-    return Stop::None;
+    return command::Outcome::Done;
   }
 
   // MAA item 1 must be the line's position in the layer's selection order.
@@ -339,6 +338,7 @@ class Loader {
   AcadContext& ctx_;
   const GetDataRequest& request_;
   ui::Service& ui_;
+  command::Feedback& feedback_;
   cad::Document* document_ = nullptr;
   model::NetworkTables work_;
   model::ProjectCriteria criteria_;
@@ -356,41 +356,41 @@ void BuildPackageTopology(AcadContext& context) {
   }
 }
 
+// A failure leaves the network loaded before (the caller says so in the log).
+command::Outcome ReportGetDataFailure(command::Feedback& feedback, const std::exception& failure) {
+  const auto* error = dynamic_cast<const cad::Error*>(&failure);
+  if (error != nullptr && error->Kind() == cad::ErrorKind::NoDocument) {
+    feedback.LogText("Activedocument not found");
+  }
+  feedback.ShowMessage(FailureText(failure));
+  return command::Outcome::Stopped;
+}
+
 }  // namespace
 
 GetDataResult GetData(AcadContext& context, const GetDataRequest& request) {
-  ui::Service& ui = context.ui;
+  command::Feedback& feedback = context.feedback;
   GetDataResult result;
-  ui.acquireKeyboard();
+  context.ui.acquireKeyboard();
   Loader loader(context, request);
-  Stop stop = Stop::None;
-  try {
-    stop = loader.Run(result);
-  } catch (const std::exception& failure) {
-    const auto* error = dynamic_cast<const cad::Error*>(&failure);
-    if (error != nullptr && error->Kind() == cad::ErrorKind::NoDocument) {
-      LogText(ui, "Activedocument not found");
-    }
-    ui.message(FailureText(failure), ui::Buttons::ok);
-    LogText(ui, "Get Data stopped: the network loaded before is kept");
-    result.outcome = command::Outcome::Stopped;
-    return result;
-  }
-  if (stop == Stop::Cancelled) {
-    command::LeaveReady(context.feedback);
-    LogText(ui, "Cancel: the network loaded before is kept");
+  const command::Outcome stop = command::Guard(
+      feedback, [&] { return loader.Run(result); },
+      [&](const std::exception& failure) { return ReportGetDataFailure(feedback, failure); });
+  if (stop == command::Outcome::Cancelled) {
+    command::LeaveReady(feedback);
+    feedback.LogText("Cancel: the network loaded before is kept");
     result.outcome = command::Outcome::Cancelled;
     return result;
   }
-  if (stop == Stop::MatchError) {
-    LogText(ui, "Get Data stopped: the network loaded before is kept");
+  if (stop == command::Outcome::Stopped) {
+    feedback.LogText("Get Data stopped: the network loaded before is kept");
     result.outcome = command::Outcome::Stopped;
     return result;
   }
   loader.Commit();
-  ui.progress().setProgressValue(0);
+  feedback.SetProgress(0);
   if (result.packageMode) BuildPackageTopology(context);
-  LogText(ui, "Get data...");
+  feedback.LogText("Get data...");
   result.outcome = command::Outcome::Done;
   return result;
 }

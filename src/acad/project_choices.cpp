@@ -8,6 +8,7 @@
 #include "acad/log_text.h"
 #include "cad/dictionary.h"
 #include "support/numbers.h"
+#include "ui/service_feedback.h"
 
 namespace duvra::acad {
 
@@ -24,12 +25,13 @@ cad::SelectionSet& SelectMarkerTexts(cad::Document& document) {
 
 std::optional<ProjectChoices> ReadProjectChoices(cad::Document& document, model::PanelState& panel,
                                                  ui::Service& ui) {
+  ui::ServiceFeedback feedback(ui);
   cad::SelectionSet& markers = SelectMarkerTexts(document);
-  ui.status().setStatus("Get Criteria ");
+  feedback.SetStatusText("Get Criteria ");
   if (markers.Count() == 0) return std::nullopt;
   const cad::XData title = markers.Item(0).GetXData(kTitle);
   if (!title.Present() || title.Size() <= kSystemTypeItem) {
-    ui.message(
+    feedback.ShowMessage(
         "The project text on layer DUVRA carries no Title data; the Dia Select and System choices "
         "were not read.");
     return std::nullopt;
@@ -38,8 +40,8 @@ std::optional<ProjectChoices> ReadProjectChoices(cad::Document& document, model:
   const double dia = support::RoundHalfEven(title.Number(kDiaSelectItem));
   panel.systemType = SystemTypeFromItem(title.Number(kSystemTypeItem));
   if (dia < 0 || dia > kDiaSelectCount) {
-    ui.message("The Dia Select value stored in the drawing (" + support::NumberText(dia) +
-               ") is not one of the list's entries.");
+    feedback.ShowMessage("The Dia Select value stored in the drawing (" + support::NumberText(dia) +
+                         ") is not one of the list's entries.");
     return std::nullopt;
   }
   panel.diaSelect = static_cast<int>(dia);
@@ -48,25 +50,28 @@ std::optional<ProjectChoices> ReadProjectChoices(cad::Document& document, model:
 
 void WriteTitleItem(const DrawingSession& session, ui::Service& ui, std::size_t item,
                     double value) {
+  ui::ServiceFeedback feedback(ui);
   try {
     cad::SelectionSet& markers = SelectMarkerTexts(*session.acadDoc);
-    ui.status().setStatus("Get Criteria ");
+    feedback.SetStatusText("Get Criteria ");
     for (cad::Entity* marker : markers) {
       cad::XData title = marker->GetXData(kTitle);
       if (!title.Present() || title.Size() <= item) {
-        ui.message("A text on layer DUVRA carries no Title data; the choice was not stored in it.");
+        feedback.ShowMessage(
+            "A text on layer DUVRA carries no Title data; the choice was not stored in it.");
         return;
       }
       title.values[item] = cad::Value(value);
       marker->SetXData(title);
     }
   } catch (const std::exception& failure) {
-    ui.message(FailureText(failure));
-    if (session.acadDoc->IsClosed()) ui.message("Not found document");
+    feedback.ShowMessage(FailureText(failure));
+    if (session.acadDoc->IsClosed()) feedback.ShowMessage("Not found document");
   }
 }
 
 void ReadLastSetDate(DrawingSession& session, ui::Service& ui) {
+  ui::ServiceFeedback feedback(ui);
   try {
     OpenXRecord(session, "Lastdate", "projecttag");
     auto* dictionary =
@@ -77,10 +82,10 @@ void ReadLastSetDate(DrawingSession& session, ui::Service& ui) {
     const cad::XRecordData data = record->GetXRecordData();
     if (data.Present()) {
       session.lastSetDate = data.Text(0);
-      LogText(ui, "Last Set date : " + data.Text(0));
+      feedback.LogText("Last Set date : " + data.Text(0));
     }
   } catch (const std::exception& failure) {
-    ui.message(FailureText(failure));
+    feedback.ShowMessage(FailureText(failure));
   }
 }
 

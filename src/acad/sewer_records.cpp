@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "acad/drawing_helpers.h"
-#include "acad/log_text.h"
 #include "acad/records.h"
+#include "ui/service_feedback.h"
 #include "cad/entity.h"
 #include "cad/transaction.h"
 
@@ -29,8 +29,9 @@ bool Near(double a, double b) { return std::fabs(a - b) < kSewerRecordTolerance;
 SewerRecordsWritten mnusetsewer(const DrawingSession& session, const model::NetworkTables& network,
                                 ui::Service& ui) {
   SewerRecordsWritten result;
-  ui.status().setStatus("Set SEWER data");
-  ui.progress().setProgressValue(0);
+  ui::ServiceFeedback feedback(ui);
+  feedback.SetStatusText("Set SEWER data");
+  feedback.SetProgress(0);
   struct Pending {
     cad::Line* entity;
     cad::XData data;
@@ -38,10 +39,9 @@ SewerRecordsWritten mnusetsewer(const DrawingSession& session, const model::Netw
   std::vector<Pending> pending;
   std::vector<std::int32_t> missing;
   const std::int32_t count = network.lineCount;
+  feedback.BeginProgress();
   for (std::int32_t i = 1; i <= count; ++i) {
-    const int percent = static_cast<int>(100LL * i / count);
-    ui.progress().setProgressValue(percent);
-    ui.progress().setProgressText(std::to_string(percent));
+    feedback.ReportProgress(i, count);
     cad::Line* entity = session.LineObject(i);
     if (entity == nullptr) {
       missing.push_back(i);
@@ -58,8 +58,8 @@ SewerRecordsWritten mnusetsewer(const DrawingSession& session, const model::Netw
     }
     cad::XData data = entity->GetXData(names::kSewer);
     if (!data.Present() || data.Size() <= kLastItem) {
-      LogText(ui, "Line " + std::to_string(i) +
-                      " has no SEWER record to rewrite; it was left as it was.");
+      feedback.LogText("Line " + std::to_string(i) +
+                       " has no SEWER record to rewrite; it was left as it was.");
       ++result.skipped;
       continue;
     }
@@ -67,8 +67,8 @@ SewerRecordsWritten mnusetsewer(const DrawingSession& session, const model::Netw
     pending.push_back({entity, std::move(data)});
   }
   if (!missing.empty()) {
-    LogText(ui, std::to_string(missing.size()) +
-                    " lines have no drawing line; their SEWER records were not rewritten.");
+    feedback.LogText(std::to_string(missing.size()) +
+                     " lines have no drawing line; their SEWER records were not rewritten.");
   }
   if (!pending.empty()) {
     try {
@@ -77,13 +77,13 @@ SewerRecordsWritten mnusetsewer(const DrawingSession& session, const model::Netw
       undoGroup.Commit();
       result.rewritten = static_cast<int>(pending.size());
     } catch (const std::exception& failure) {
-      ui.message(FailureText(failure) + "\nThe SEWER records were left as they were.");
+      feedback.ShowMessage(FailureText(failure) + "\nThe SEWER records were left as they were.");
       result.rewritten = 0;
     }
   }
-  ui.progress().setProgressText("");
-  ui.status().setStatus("");
-  ui.progress().setProgressValue(0);
+  feedback.SetProgressText("");
+  feedback.SetStatusText("");
+  feedback.SetProgress(0);
   return result;
 }
 

@@ -34,15 +34,15 @@ bool CarriesNoFlow(const engine::EngineContext& engine) {
 Outcome SolveDrawing(AcadContext& context, bool simulate) {
   model::PanelState& panel = context.panel;
   panel.solveMode = simulate ? "S" : "D";
-  LogText(context.ui, "Solve");
+  context.feedback.LogText("Solve");
   EraseErrorMarks(context.session, context.ui, panel.excelMode != 0);
   engine::EngineContext engine = context.Engine();
   const Outcome outcome = SolveSteps(engine, panel.excelMode != 0);
-  if (outcome == Outcome::Cancelled) LogText(context.ui, "Cancel");
+  if (outcome == Outcome::Cancelled) context.feedback.LogText("Cancel");
   // Every pipe would be sized for nothing, silently: a design the engineer must not trust.
   if (outcome == Outcome::Done && CarriesNoFlow(engine)) {
-    LogText(context.ui, std::string(kNoDesignFlow));
-    context.ui.message(kNoDesignFlow, ui::Buttons::ok);
+    context.feedback.LogText(std::string(kNoDesignFlow));
+    context.feedback.ShowMessage(kNoDesignFlow);
   }
   return outcome;
 }

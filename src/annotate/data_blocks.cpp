@@ -6,6 +6,7 @@
 #include "annotate/plan_labels.h"
 #include "cad/block.h"
 #include "cad/entity.h"
+#include "command/guard.h"
 #include "support/geometry.h"
 
 namespace duvra::annotate {
@@ -19,6 +20,9 @@ constexpr std::string_view kSetName = "TEST3";
 constexpr std::string_view kPipeBlock = "SW-Out";
 constexpr std::string_view kManholeBlock = "MH-OUT";
 constexpr double kPi = 3.14;
+constexpr command::FailureReport kFailure{
+    .logPrefix = "SetDataBlock stopped: ",
+    .panels = command::FailureReport::Panels::ErrorBarCleared};
 
 std::string Fixed(float value, int decimals) {
   return support::FormatFixed(static_cast<double>(value), decimals);
@@ -31,6 +35,7 @@ class DataBlocksCommand {
   Outcome Run();
 
  private:
+  Outcome SetBlocks();
   void EraseEarlierBlocks(cad::Document& document);
   // False when Esc ended the command.
   bool AnnotateLine(cad::Block& model, std::int32_t i);
@@ -45,38 +50,33 @@ class DataBlocksCommand {
 
 Outcome DataBlocksCommand::Run() {
   if (!CheckAnnotationInput(context_, Needs::solvedLines)) return Outcome::Stopped;
-  try {
-    feedback_.LogText("----------------------Set Block ------------------------------");
-    feedback_.LogText(">>> To change the SW-Out block, edit its definition in the DXF drawing >>>");
-    feedback_.LogText(">>> Ereas each Attrib or Change Color/layer/Height/Witdh...>>>");
-    feedback_.LogText("--------------------------------------------------------------");
-    cad::Document& document = ActivateLineDocument(context_);
-    feedback_.LogText("Active Document =" + document.Name());
-    feedback_.LogText("Set Block data to plan");
-    document.Layers().Add(kLayer);
-    EraseEarlierBlocks(document);
+  return command::Guard(
+      feedback_, [this] { return SetBlocks(); }, kFailure);
+}
 
-    cad::Block& model = document.ModelSpace();
-    const std::int32_t count = context_.network.lineCount;
-    feedback_.SetStatusText("Set Out block");
-    int shown = -1;
-    for (std::int32_t i = 1; i <= count; ++i) {
-      const int percent = static_cast<int>(100LL * i / count);
-      if (percent != shown) feedback_.SetProgress(shown = percent);
-      if (!AnnotateLine(model, i)) return Outcome::Cancelled;
-    }
-    feedback_.SetProgress(0);
-    feedback_.SetStatusText("Out;block");
-    feedback_.LogText("Set Data Block...");
-    return Outcome::Done;
-  } catch (const std::exception& failure) {
-    const std::string text = acad::FailureText(failure);
-    feedback_.ShowMessage(text);
-    feedback_.LogText("SetDataBlock stopped: " + text);
-    feedback_.SetStatusText("Error");
-    feedback_.SetProgress(0);
-    return Outcome::StoppedBecause(text);
+Outcome DataBlocksCommand::SetBlocks() {
+  feedback_.LogText("----------------------Set Block ------------------------------");
+  feedback_.LogText(">>> To change the SW-Out block, edit its definition in the DXF drawing >>>");
+  feedback_.LogText(">>> Ereas each Attrib or Change Color/layer/Height/Witdh...>>>");
+  feedback_.LogText("--------------------------------------------------------------");
+  cad::Document& document = ActivateLineDocument(context_);
+  feedback_.LogText("Active Document =" + document.Name());
+  feedback_.LogText("Set Block data to plan");
+  document.Layers().Add(kLayer);
+  EraseEarlierBlocks(document);
+
+  cad::Block& model = document.ModelSpace();
+  const std::int32_t count = context_.network.lineCount;
+  feedback_.SetStatusText("Set Out block");
+  feedback_.BeginProgress({command::ProgressPanel::Hidden});
+  for (std::int32_t i = 1; i <= count; ++i) {
+    feedback_.ReportProgress(i, count);
+    if (!AnnotateLine(model, i)) return Outcome::Cancelled;
   }
+  feedback_.SetProgress(0);
+  feedback_.SetStatusText("Out;block");
+  feedback_.LogText("Set Data Block...");
+  return Outcome::Done;
 }
 
 void DataBlocksCommand::EraseEarlierBlocks(cad::Document& document) {
@@ -88,10 +88,9 @@ void DataBlocksCommand::EraseEarlierBlocks(cad::Document& document) {
   const std::vector<cad::Entity*> earlier(set.begin(), set.end());
   const auto total = static_cast<std::int64_t>(earlier.size());
   std::int64_t k = 0;
-  int shown = -1;
+  feedback_.BeginProgress({command::ProgressPanel::Hidden});
   for (cad::Entity* entity : earlier) {
-    const int percent = static_cast<int>(100 * ++k / total);
-    if (percent != shown) feedback_.SetProgress(shown = percent);
+    feedback_.ReportProgress(++k, total);
     if (!entity->IsErased()) entity->Erase();
   }
   feedback_.LogText("Clear Text: " + std::to_string(total) + " entities erased");

@@ -10,6 +10,7 @@
 #include "cad/block.h"
 #include "cad/entity.h"
 #include "cad/error.h"
+#include "command/guard.h"
 
 namespace duvra::annotate {
 
@@ -21,6 +22,8 @@ constexpr std::string_view kLayer = "direct";
 constexpr std::string_view kSetName = "TEST_SS1";
 constexpr std::string_view kArrow = "swd";
 constexpr std::string_view kMark = "MHB";
+constexpr command::FailureReport kFailure{.logPrefix = "Direct stopped: ",
+                                          .panels = command::FailureReport::Panels::Error};
 
 class DirectionCommand {
  public:
@@ -30,6 +33,9 @@ class DirectionCommand {
   Outcome Run();
 
  private:
+  Outcome DrawBlocks();
+  // The arrow and the manhole mark of a selected line; false when it has no loaded record.
+  bool DrawAt(cad::Block& model, cad::Line& line);
   void EraseEarlierBlocks(cad::Document& document);
   // The record of a selected line, 0 when it has none.
   std::int32_t RecordOf(cad::Line& line) const;
@@ -44,69 +50,66 @@ class DirectionCommand {
 
 Outcome DirectionCommand::Run() {
   if (!CheckAnnotationInput(context_, Needs::loadedLines)) return Outcome::Stopped;
-  try {
-    cad::Document& document = *context_.session.acadDoc;
-    if (context_.session.acadApp != nullptr) {
-      context_.session.acadApp->ZoomExtents();
-    } else {
-      document.ZoomExtents();
-    }
-    document.Layers().Add(kLayer);
-    EraseEarlierBlocks(document);
+  return command::Guard(
+      feedback_, [this] { return DrawBlocks(); }, kFailure);
+}
 
-    feedback_.SetStatusText("set Direction & Manhole Block");
-    feedback_.LogText("Set Manhole Block (Mhb) and Dirrection block (SWD) ");
-    const std::int32_t count = context_.network.lineCount;
-    for (std::int32_t k = 1; k <= count; ++k) {
-      if (cad::Line* line = context_.session.LineObject(k)) loaded_.emplace(line, k);
-    }
-    cad::SelectionSet* lines = acad::SelectSewerLines(context_.session, context_.ui, sewerLayer_);
-    if (lines == nullptr) return Outcome::Stopped;
-    const std::vector<cad::Entity*> selected(lines->begin(), lines->end());
-    cad::Block& model = document.ModelSpace();
-    const auto total = static_cast<std::int64_t>(selected.size());
-    std::int64_t n = 0;
-    std::int64_t skipped = 0;
-    int shown = -1;
-    for (cad::Entity* entity : selected) {
-      const int percent = static_cast<int>(100 * ++n / total);
-      if (percent != shown) feedback_.SetProgress(shown = percent);
-      auto& line = static_cast<cad::Line&>(*entity);
-      const std::int32_t k = RecordOf(line);
-      if (k == 0) {
-        ++skipped;
-        continue;
-      }
-      const auto index = static_cast<std::size_t>(k);
-      const cad::Point3 s = line.StartPoint();
-      const cad::Point3 e = line.EndPoint();
-      cad::Insert& arrow =
-          Insert(model, {(s.x + e.x) / 2.0, (s.y + e.y) / 2.0, 0.0}, kArrow, line.Angle());
-      arrow.SetLayer(kLayer);
-      const auto& results = context_.engine.results;
-      const float velocity = index < results.size() ? results[index].vDesign : 0.0f;
-      if (const int colour = VelocityColour(velocity); colour != 0) arrow.SetColor(colour);
-
-      cad::Insert& mark = Insert(model, s, kMark, 0.0);
-      mark.SetLayer(kLayer);
-      const model::SewerLine& record = context_.network.sewerLines[index];
-      const float depth = record.groundUp - record.invertUp;
-      if (const int colour = ManholeDepthColour(depth); colour != 0) mark.SetColor(colour);
-    }
-    if (skipped > 0) {
-      feedback_.LogText(std::to_string(skipped) +
-                        " lines without a loaded record skipped (run Get Data again)");
-    }
-    feedback_.SetProgress(0);
-    feedback_.LogText("Dirrect...");
-    return Outcome::Done;
-  } catch (const std::exception& failure) {
-    const std::string text = acad::FailureText(failure);
-    feedback_.ShowMessage(text);
-    feedback_.LogText("Direct stopped: " + text);
-    feedback_.SetStatusText("Error");
-    return Outcome::StoppedBecause(text);
+Outcome DirectionCommand::DrawBlocks() {
+  cad::Document& document = *context_.session.acadDoc;
+  if (context_.session.acadApp != nullptr) {
+    context_.session.acadApp->ZoomExtents();
+  } else {
+    document.ZoomExtents();
   }
+  document.Layers().Add(kLayer);
+  EraseEarlierBlocks(document);
+
+  feedback_.SetStatusText("set Direction & Manhole Block");
+  feedback_.LogText("Set Manhole Block (Mhb) and Dirrection block (SWD) ");
+  const std::int32_t count = context_.network.lineCount;
+  for (std::int32_t k = 1; k <= count; ++k) {
+    if (cad::Line* line = context_.session.LineObject(k)) loaded_.emplace(line, k);
+  }
+  cad::SelectionSet* lines = acad::SelectSewerLines(context_.session, context_.ui, sewerLayer_);
+  if (lines == nullptr) return Outcome::Stopped;
+  const std::vector<cad::Entity*> selected(lines->begin(), lines->end());
+  cad::Block& model = document.ModelSpace();
+  const auto total = static_cast<std::int64_t>(selected.size());
+  std::int64_t n = 0;
+  std::int64_t skipped = 0;
+  feedback_.BeginProgress({command::ProgressPanel::Hidden});
+  for (cad::Entity* entity : selected) {
+    feedback_.ReportProgress(++n, total);
+    if (!DrawAt(model, static_cast<cad::Line&>(*entity))) ++skipped;
+  }
+  if (skipped > 0) {
+    feedback_.LogText(std::to_string(skipped) +
+                      " lines without a loaded record skipped (run Get Data again)");
+  }
+  feedback_.SetProgress(0);
+  feedback_.LogText("Dirrect...");
+  return Outcome::Done;
+}
+
+bool DirectionCommand::DrawAt(cad::Block& model, cad::Line& line) {
+  const std::int32_t k = RecordOf(line);
+  if (k == 0) return false;
+  const auto index = static_cast<std::size_t>(k);
+  const cad::Point3 s = line.StartPoint();
+  const cad::Point3 e = line.EndPoint();
+  cad::Insert& arrow =
+      Insert(model, {(s.x + e.x) / 2.0, (s.y + e.y) / 2.0, 0.0}, kArrow, line.Angle());
+  arrow.SetLayer(kLayer);
+  const auto& results = context_.engine.results;
+  const float velocity = index < results.size() ? results[index].vDesign : 0.0f;
+  if (const int colour = VelocityColour(velocity); colour != 0) arrow.SetColor(colour);
+
+  cad::Insert& mark = Insert(model, s, kMark, 0.0);
+  mark.SetLayer(kLayer);
+  const model::SewerLine& record = context_.network.sewerLines[index];
+  const float depth = record.groundUp - record.invertUp;
+  if (const int colour = ManholeDepthColour(depth); colour != 0) mark.SetColor(colour);
+  return true;
 }
 
 void DirectionCommand::EraseEarlierBlocks(cad::Document& document) {
@@ -117,10 +120,9 @@ void DirectionCommand::EraseEarlierBlocks(cad::Document& document) {
   const std::vector<cad::Entity*> earlier(set.begin(), set.end());
   const auto total = static_cast<std::int64_t>(earlier.size());
   std::int64_t k = 0;
-  int shown = -1;
+  feedback_.BeginProgress({command::ProgressPanel::Hidden});
   for (cad::Entity* entity : earlier) {
-    const int percent = static_cast<int>(100 * ++k / total);
-    if (percent != shown) feedback_.SetProgress(shown = percent);
+    feedback_.ReportProgress(++k, total);
     if (!entity->IsErased()) entity->Erase();
   }
   feedback_.LogText("Clear Direct Layer: " + std::to_string(total) + " entities erased");

@@ -7,6 +7,7 @@
 #include "cad/application.h"
 #include "cad/block.h"
 #include "cad/entity.h"
+#include "command/guard.h"
 #include "support/numbers.h"
 
 namespace duvra::annotate {
@@ -67,73 +68,75 @@ bool DsTagText(std::string_view tag, std::int32_t number, const model::SewerLine
   return true;
 }
 
+namespace {
+
+constexpr command::FailureReport kFailure{.logPrefix = "DS Block stopped: ",
+                                          .panels = command::FailureReport::Panels::Error};
+
+Outcome DrawDsBlocks(acad::AcadContext& context, const std::string& valueText) {
+  acad::DrawingFeedback& feedback = context.feedback;
+  cad::Document& document = *context.session.acadDoc;
+  if (context.session.acadApp != nullptr) {
+    context.session.acadApp->ZoomExtents();
+  } else {
+    document.ZoomExtents();
+  }
+  context.ui.acquireKeyboard();
+  document.Layers().Add(kLayer);
+  cad::SelectionSet& set = acad::AddSelectionSet(document, kSetName);
+  feedback.SetStatusText("set A.P.D.S.L.Q.V Block");
+  feedback.LogText(
+      "Set output data as Block  \r\nBlock Name = SW with Attribute Tag : \r\n"
+      "DIA SLOPE LENGTH QD VD P1 P2 AREA1 AREA2 TAREA1 TAREA2 VS QM TP1 TP2");
+
+  const double value = support::Val(valueText);
+  set.SelectAll(cad::Filter{{0, "INSERT"}, {2, "SW"}});
+  const std::vector<cad::Entity*> earlier(set.begin(), set.end());
+  for (cad::Entity* block : earlier) {
+    if (!block->IsErased() && block->Color() == value) block->Erase();
+  }
+
+  cad::Block& model = document.ModelSpace();
+  const std::int32_t count = context.network.lineCount;
+  float found = 0.0f;
+  feedback.BeginProgress();
+  for (std::int32_t i = 1; i <= count; ++i) {
+    feedback.ReportProgress(i, count);
+    cad::Line& line = *context.session.LineObject(i);
+    if (line.Color() != value) continue;
+    found += 1.0f;
+    const cad::Point3 s = line.StartPoint();
+    const cad::Point3 e = line.EndPoint();
+    const double rotation = LabelDegrees(s, e) / 180.0 * kPi;
+    cad::Insert& block =
+        InsertBlock(model, {(s.x + e.x) / 2.0, (s.y + e.y) / 2.0, 0.0}, "sw", rotation);
+    block.SetLayer(kLayer);
+    if (feedback.CancelKeyPressed()) {
+      command::LeaveReady(feedback);
+      feedback.LogText("Cancel");
+      return Outcome::Cancelled;
+    }
+    const auto index = static_cast<std::size_t>(i);
+    const model::SewerLine& record = context.network.sewerLines[index];
+    const engine::LineResult& result = context.engine.results[index];
+    FillByTag(block, [&](std::string_view tag, std::string& text) {
+      return DsTagText(tag, i, record, result, text);
+    });
+    block.SetLayer(kLayer);
+    block.SetColor(line.Color());
+  }
+  const std::string message = ShortText(found) + " Sewer Line With Color = " + valueText + " Found";
+  feedback.ShowMessage(message);
+  feedback.LogText(message + "\r\nDS Block...");
+  return Outcome::Done;
+}
+
+}  // namespace
+
 Outcome SetDsBlocks(acad::AcadContext& context, const std::string& valueText) {
   if (!CheckAnnotationInput(context, Needs::solvedLines)) return Outcome::Stopped;
-  acad::DrawingFeedback& feedback = context.feedback;
-  try {
-    cad::Document& document = *context.session.acadDoc;
-    if (context.session.acadApp != nullptr) {
-      context.session.acadApp->ZoomExtents();
-    } else {
-      document.ZoomExtents();
-    }
-    context.ui.acquireKeyboard();
-    document.Layers().Add(kLayer);
-    cad::SelectionSet& set = acad::AddSelectionSet(document, kSetName);
-    feedback.SetStatusText("set A.P.D.S.L.Q.V Block");
-    feedback.LogText(
-        "Set output data as Block  \r\nBlock Name = SW with Attribute Tag : \r\n"
-        "DIA SLOPE LENGTH QD VD P1 P2 AREA1 AREA2 TAREA1 TAREA2 VS QM TP1 TP2");
-
-    const double value = support::Val(valueText);
-    set.SelectAll(cad::Filter{{0, "INSERT"}, {2, "SW"}});
-    const std::vector<cad::Entity*> earlier(set.begin(), set.end());
-    for (cad::Entity* block : earlier) {
-      if (!block->IsErased() && block->Color() == value) block->Erase();
-    }
-
-    cad::Block& model = document.ModelSpace();
-    const std::int32_t count = context.network.lineCount;
-    float found = 0.0f;
-    int shown = -1;
-    for (std::int32_t i = 1; i <= count; ++i) {
-      const int percent = static_cast<int>(100LL * i / count);
-      if (percent != shown) command::ShowProgress(feedback, shown = percent);
-      cad::Line& line = *context.session.LineObject(i);
-      if (line.Color() != value) continue;
-      found += 1.0f;
-      const cad::Point3 s = line.StartPoint();
-      const cad::Point3 e = line.EndPoint();
-      const double rotation = LabelDegrees(s, e) / 180.0 * kPi;
-      cad::Insert& block =
-          InsertBlock(model, {(s.x + e.x) / 2.0, (s.y + e.y) / 2.0, 0.0}, "sw", rotation);
-      block.SetLayer(kLayer);
-      if (feedback.CancelKeyPressed()) {
-        command::LeaveReady(feedback);
-        feedback.LogText("Cancel");
-        return Outcome::Cancelled;
-      }
-      const auto index = static_cast<std::size_t>(i);
-      const model::SewerLine& record = context.network.sewerLines[index];
-      const engine::LineResult& result = context.engine.results[index];
-      FillByTag(block, [&](std::string_view tag, std::string& text) {
-        return DsTagText(tag, i, record, result, text);
-      });
-      block.SetLayer(kLayer);
-      block.SetColor(line.Color());
-    }
-    const std::string message =
-        ShortText(found) + " Sewer Line With Color = " + valueText + " Found";
-    feedback.ShowMessage(message);
-    feedback.LogText(message + "\r\nDS Block...");
-    return Outcome::Done;
-  } catch (const std::exception& failure) {
-    const std::string text = acad::FailureText(failure);
-    feedback.ShowMessage(text);
-    feedback.LogText("DS Block stopped: " + text);
-    feedback.SetStatusText("Error");
-    return Outcome::StoppedBecause(text);
-  }
+  return command::Guard(
+      context.feedback, [&] { return DrawDsBlocks(context, valueText); }, kFailure);
 }
 
 }  // namespace duvra::annotate

@@ -13,8 +13,8 @@ namespace {
 
 constexpr support::NumberTextStyle kShortStyle{.leadingBlank = false, .leadingZero = true};
 
-bool Refuse(acad::AcadContext& context, const std::string& missing) {
-  context.ui.message(missing);
+bool Refuse(acad::AcadContext& context, std::string_view missing) {
+  context.feedback.ShowMessage(missing);
   return false;
 }
 
@@ -22,9 +22,7 @@ bool Refuse(acad::AcadContext& context, const std::string& missing) {
 
 bool CheckAnnotationInput(acad::AcadContext& context, Needs needs, bool sewerRecords) {
   const acad::DrawingSession& session = context.session;
-  if (!session.connected || session.acadDoc == nullptr || session.acadDoc->IsClosed()) {
-    return Refuse(context, "No drawing is attached. Open a drawing and press Start first.");
-  }
+  if (!session.connected || !session.DrawingOpen()) return Refuse(context, acad::kNeedDrawing);
   const std::int32_t count = context.network.lineCount;
   if (count <= 0) return Refuse(context, "No network is loaded. Run Get Data first.");
   if (context.panel.excelMode != 0 ||

@@ -15,6 +15,7 @@
 #include "cad/block.h"
 #include "cad/entity.h"
 #include "cad/transaction.h"
+#include "command/guard.h"
 #include "project/project_record.h"
 #include "support/geometry.h"
 #include "support/numbers.h"
@@ -26,6 +27,9 @@ namespace {
 using command::Outcome;
 
 constexpr std::string_view kSetName = "TEST3";
+constexpr command::FailureReport kFailure{
+    .logPrefix = "Set data stopped: ",
+    .panels = command::FailureReport::Panels::ErrorProgressCleared};
 constexpr std::string_view kOutTextLayer = "OUT-TEXT";
 constexpr std::string_view kManholeLayer = "MH-TEXT";
 constexpr std::string_view kCoordinateLayer = "Cordinate";
@@ -148,10 +152,20 @@ class SetDataCommand {
   Outcome Run();
 
  private:
+  Outcome SetData();
   void ClearEarlierAnnotation(cad::Document& document);
   bool RewriteProjectStore(cad::Document& document);
   // False when Esc ended the command at this line's outfall.
   bool AnnotateLine(cad::Block& model, std::int32_t i);
+  void AddDepthText(cad::Block& model, const model::SewerLine& line, const cad::Point3& s);
+  // The lateral's name, diameter, slope and length along the line.
+  void AddLineTexts(cad::Block& model, model::SewerLine& line, const cad::XData& record,
+                    const cad::Line& entity);
+  // The manhole's name and its coordinate pair at the line's start.
+  void AddManholeTexts(cad::Block& model, const cad::XData& record, const cad::Point3& s,
+                       int colour);
+  static void FillOutfall(cad::Insert& outfall, const model::SewerLine& line,
+                          const engine::LineResult& result);
   cad::Text& AddText(cad::Block& model, std::string_view text, const cad::Point3& at, double height,
                      std::string_view layer);
 
@@ -163,49 +177,38 @@ class SetDataCommand {
 
 Outcome SetDataCommand::Run() {
   if (!CheckAnnotationInput(context_, Needs::solvedLines, true)) return Outcome::Stopped;
-  try {
-    cad::Document& document = ActivateLineDocument(context_);
-    feedback_.LogText("Active Document =" + document.Name());
-    feedback_.LogText("Set data to plan");
-    for (std::string_view layer : kLayers) document.Layers().Add(layer);
-    ClearEarlierAnnotation(document);
-    if (!RewriteProjectStore(document)) {
-      feedback_.SetStatusText("Error");
-      feedback_.SetProgress(0);
-      feedback_.SetProgressText("");
-      return Outcome::StoppedBecause("the project data could not be written");
-    }
-    feedback_.SetStatusText("Set SEWER data");
-    feedback_.SetProgress(0);
+  return command::Guard(
+      feedback_, [this] { return SetData(); }, kFailure);
+}
 
-    cad::Block& model = document.ModelSpace();
-    const std::int32_t count = context_.network.lineCount;
-    int shown = -1;
-    for (std::int32_t i = 1; i <= count; ++i) {
-      const int percent = static_cast<int>(100LL * i / count);
-      if (percent != shown) {
-        shown = percent;
-        command::ShowProgress(feedback_, percent);
-      }
-      if (!AnnotateLine(model, i)) {
-        command::LeaveReady(feedback_);
-        return Outcome::Cancelled;
-      }
-    }
-    feedback_.SetProgress(0);
-    feedback_.SetProgressText("");
-    feedback_.SetStatusText("");
-    feedback_.LogText("Set data...");
-    return Outcome::Done;
-  } catch (const std::exception& failure) {
-    const std::string text = acad::FailureText(failure);
-    feedback_.ShowMessage(text);
-    feedback_.LogText("Set data stopped: " + text);
+Outcome SetDataCommand::SetData() {
+  cad::Document& document = ActivateLineDocument(context_);
+  feedback_.LogText("Active Document =" + document.Name());
+  feedback_.LogText("Set data to plan");
+  for (std::string_view layer : kLayers) document.Layers().Add(layer);
+  ClearEarlierAnnotation(document);
+  if (!RewriteProjectStore(document)) {
     feedback_.SetStatusText("Error");
-    feedback_.SetProgress(0);
-    feedback_.SetProgressText("");
-    return Outcome::StoppedBecause(text);
+    feedback_.ClearProgress();
+    return Outcome::StoppedBecause("the project data could not be written");
   }
+  feedback_.SetStatusText("Set SEWER data");
+  feedback_.SetProgress(0);
+
+  cad::Block& model = document.ModelSpace();
+  const std::int32_t count = context_.network.lineCount;
+  feedback_.BeginProgress();
+  for (std::int32_t i = 1; i <= count; ++i) {
+    feedback_.ReportProgress(i, count);
+    if (!AnnotateLine(model, i)) {
+      command::LeaveReady(feedback_);
+      return Outcome::Cancelled;
+    }
+  }
+  feedback_.ClearProgress();
+  feedback_.SetStatusText("");
+  feedback_.LogText("Set data...");
+  return Outcome::Done;
 }
 
 void SetDataCommand::ClearEarlierAnnotation(cad::Document& document) {
@@ -217,14 +220,10 @@ void SetDataCommand::ClearEarlierAnnotation(cad::Document& document) {
   const std::vector<cad::Entity*> earlier(set.begin(), set.end());
   const auto n = static_cast<std::int64_t>(earlier.size());
   std::int64_t k = 0;
-  int shown = -1;
   feedback_.SetProgressText("");
+  feedback_.BeginProgress({command::ProgressPanel::Hidden});
   for (cad::Entity* entity : earlier) {
-    const int percent = static_cast<int>(100 * ++k / n);
-    if (percent != shown) {
-      shown = percent;
-      feedback_.SetProgress(percent);
-    }
+    feedback_.ReportProgress(++k, n);
     if (!entity->IsErased()) entity->Erase();
   }
   feedback_.LogText("Clear Text: " + std::to_string(n) + " entities erased");
@@ -262,21 +261,38 @@ bool SetDataCommand::AnnotateLine(cad::Block& model, std::int32_t i) {
     entity.SetXData(record.codes, record.values);
   }
 
+  if (line.invertUp != 0.0f) AddDepthText(model, line, s);
+  AddLineTexts(model, line, record, entity);
+  AddManholeTexts(model, record, s, entity.Color());
+
+  if (context_.engine.links[index].downLine != 0) return true;
+  cad::Insert& outfall =
+      InsertBlock(model, e, acad::names::kInOutBlock, entity.Angle(), &DefineInOutBlock);
+  outfall.SetLayer(kOutTextLayer);
+  if (feedback_.CancelKeyPressed()) return false;
+  FillOutfall(outfall, line, context_.engine.results[index]);
+  return true;
+}
+
+void SetDataCommand::AddDepthText(cad::Block& model, const model::SewerLine& line,
+                                  const cad::Point3& s) {
+  const float depth = line.groundUp - line.invertUp;
+  const std::string depthText = "h=" + HundredthsText(depth);
+  const double height = line.diameter / 10000.0 + 1.05;
+  const double width = static_cast<double>(depthText.size()) * kCharacterWidth * height;
+  const cad::Point3 at =
+      depthTexts_.Place({s.x - 2.0, s.y - 4.0, s.z}, {width, 0.0, height}, -(height + kDepthGap));
+  cad::Text& text = AddText(model, depthText, at, height, kOutTextLayer);
+  text.SetColor(DepthColour(depth));
+}
+
+void SetDataCommand::AddLineTexts(cad::Block& model, model::SewerLine& line,
+                                  const cad::XData& record, const cad::Line& entity) {
+  const cad::Point3 s = entity.StartPoint();
+  const cad::Point3 e = entity.EndPoint();
   const cad::Point3 m{(s.x + e.x) / 2.0, (s.y + e.y) / 2.0, 0.0};
   const double rotation = LabelDegrees(s, e) / 180.0 * kPi;
   const cad::Point3 n = SideVector(support::SegmentAngle(s.x, s.y, e.x, e.y).radians);
-  const int colour = entity.Color();
-
-  if (line.invertUp != 0.0f) {
-    const float depth = line.groundUp - line.invertUp;
-    const std::string depthText = "h=" + HundredthsText(depth);
-    const double height = line.diameter / 10000.0 + 1.05;
-    const double width = static_cast<double>(depthText.size()) * kCharacterWidth * height;
-    const cad::Point3 at =
-        depthTexts_.Place({s.x - 2.0, s.y - 4.0, s.z}, {width, 0.0, height}, -(height + kDepthGap));
-    cad::Text& text = AddText(model, depthText, at, height, kOutTextLayer);
-    text.SetColor(DepthColour(depth));
-  }
 
   const std::string lateral = line.lateralName.Trimmed();
   line.lateralName = lateral;
@@ -299,10 +315,13 @@ bool SetDataCommand::AnnotateLine(cad::Block& model, std::int32_t i) {
   for (const LineText& label : lineTexts) {
     cad::Text& text =
         AddText(model, label.text, Along(m, n, label.offset), label.height, label.layer);
-    text.SetColor(colour);
+    text.SetColor(entity.Color());
     text.SetRotation(rotation);
   }
+}
 
+void SetDataCommand::AddManholeTexts(cad::Block& model, const cad::XData& record,
+                                     const cad::Point3& s, int colour) {
   AddText(model, record.values[1].ToTextVB(), s, 1.0, kManholeLayer).SetColor(colour);
   const std::string xText = "X=" + support::FormatFixed(s.x, 2);
   const std::string yText = "Y=" + support::FormatFixed(s.y, 2);
@@ -314,13 +333,10 @@ bool SetDataCommand::AnnotateLine(cad::Block& model, std::int32_t i) {
   AddText(model, xText, xAt, kCoordinateHeight, kCoordinateLayer);
   AddText(model, yText, {xAt.x, xAt.y - kCoordinateLineGap, xAt.z}, kCoordinateHeight,
           kCoordinateLayer);
+}
 
-  if (context_.engine.links[index].downLine != 0) return true;
-  cad::Insert& outfall =
-      InsertBlock(model, e, acad::names::kInOutBlock, entity.Angle(), &DefineInOutBlock);
-  outfall.SetLayer(kOutTextLayer);
-  if (feedback_.CancelKeyPressed()) return false;
-  const engine::LineResult& result = context_.engine.results[index];
+void SetDataCommand::FillOutfall(cad::Insert& outfall, const model::SewerLine& line,
+                                 const engine::LineResult& result) {
   FillByTag(outfall, [&](std::string_view tag, std::string& text) {
     float value = 0.0f;
     if (tag == "DIA") {
@@ -343,7 +359,6 @@ bool SetDataCommand::AnnotateLine(cad::Block& model, std::int32_t i) {
     text = cad::Value(value).ToTextVB();
     return true;
   });
-  return true;
 }
 
 }  // namespace

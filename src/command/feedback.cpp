@@ -1,5 +1,7 @@
 #include "command/feedback.h"
 
+#include "support/numbers.h"
+
 namespace duvra::command {
 
 void LeaveReady(Feedback& feedback) {
@@ -13,26 +15,50 @@ void ShowProgress(Feedback& feedback, int percent) {
   feedback.SetProgressText(std::to_string(percent));
 }
 
-void ProgressMeter::Show(std::int64_t done, std::int64_t total) {
-  const int percent = total > 0 ? static_cast<int>(100 * done / total) : 0;
-  if (percent == shown_) return;
-  Send(percent);
+int PercentOf(std::int64_t done, std::int64_t total, PercentRounding rounding) {
+  if (total <= 0) return 0;
+  if (rounding == PercentRounding::Down) return static_cast<int>(100 * done / total);
+  return static_cast<int>(
+      support::RoundHalfEven(100.0 * static_cast<double>(done) / static_cast<double>(total)));
 }
 
-void ProgressMeter::Reset() { Send(0); }
+int PercentOf(double fraction, PercentRounding rounding) {
+  const double percent = 100.0 * fraction;
+  return static_cast<int>(rounding == PercentRounding::Down ? support::Int(percent)
+                                                            : support::RoundHalfEven(percent));
+}
 
-void ProgressMeter::ResetBar() {
+void ProgressStep::Report(Feedback& feedback, std::int64_t done, std::int64_t total) {
+  ReportPercent(feedback, PercentOf(done, total, style_.rounding));
+}
+
+void ProgressStep::ReportPercent(Feedback& feedback, int percent) {
+  if (percent != shown_ || style_.sending == ProgressSending::EveryReport) Send(feedback, percent);
+}
+
+void ProgressStep::Reset(Feedback& feedback) { Send(feedback, 0); }
+
+void ProgressStep::ResetBar(Feedback& feedback) {
   shown_ = 0;
-  feedback_.SetProgress(0);
+  feedback.SetProgress(0);
 }
 
-void ProgressMeter::Send(int percent) {
+void ProgressStep::Send(Feedback& feedback, int percent) {
   shown_ = percent;
-  if (panel_ == Panel::Shown) {
-    ShowProgress(feedback_, percent);
+  if (style_.panel == ProgressPanel::Shown) {
+    ShowProgress(feedback, percent);
   } else {
-    feedback_.SetProgress(percent);
+    feedback.SetProgress(percent);
   }
+}
+
+void ProgressStep::ReportFraction(Feedback& feedback, double fraction) {
+  ReportPercent(feedback, PercentOf(fraction, style_.rounding));
+}
+
+void Feedback::ClearProgress() {
+  SetProgress(0);
+  SetProgressText("");
 }
 
 }  // namespace duvra::command

@@ -23,6 +23,45 @@ struct ErrorMarkAt {
   LineEnd end = LineEnd::Start;
 };
 
+// How one step's progress reaches the window: the bar alone or the bar and its value as text in
+// the progress panel, and how done/total becomes a percentage (taken down, or to the nearest with
+// halves to even).
+// A step of long items (a branch design each) sends every report, so that the windows are
+// painted between any two of them; other steps send a report only when the percentage moves.
+enum class ProgressPanel { Hidden, Shown };
+enum class PercentRounding { Down, Nearest };
+enum class ProgressSending { OnMove, EveryReport };
+struct ProgressStyle {
+  ProgressPanel panel = ProgressPanel::Shown;
+  PercentRounding rounding = PercentRounding::Down;
+  ProgressSending sending = ProgressSending::OnMove;
+};
+
+// The percentage of done/total (0 when there is nothing to count), and of a share 0..1.
+int PercentOf(std::int64_t done, std::int64_t total, PercentRounding rounding);
+int PercentOf(double fraction, PercentRounding rounding);
+
+class Feedback;
+
+// The progress of one step, sent to the feedback only when the percentage it shows moves: a large
+// drawing is not slowed by a repaint per item, and what is shown is the same.
+class ProgressStep {
+ public:
+  explicit ProgressStep(ProgressStyle style = {}) : style_(style) {}
+  void Report(Feedback& feedback, std::int64_t done, std::int64_t total);
+  void ReportFraction(Feedback& feedback, double fraction);
+  void ReportPercent(Feedback& feedback, int percent);
+  void Reset(Feedback& feedback);       // bar 0 (and panel "0" when it is shown), always sent
+  void ResetBar(Feedback& feedback);    // bar 0 alone; the panel keeps what it shows
+  int shown() const { return shown_; }  // the percentage shown last; -1 before the first
+
+ private:
+  void Send(Feedback& feedback, int percent);
+
+  ProgressStyle style_;
+  int shown_ = -1;
+};
+
 class Feedback {
  public:
   virtual ~Feedback() = default;
@@ -36,6 +75,8 @@ class Feedback {
   virtual void SetProgress(int percent) = 0;
   // The progress panel (the progress value as text, or empty).
   virtual void SetProgressText(std::string_view text) = 0;
+  // Shows or hides the progress bar (it stays as it is where the window has none to hide).
+  virtual void SetProgressVisible(bool) {}
   // Appends a line to the log window.
   virtual void LogText(std::string_view message) = 0;
   // Draws an error mark from the project point to the given line end in the colour of `number`
@@ -46,6 +87,25 @@ class Feedback {
 
   // A numbered mark of the table with its own text.
   void Mark(ErrorMarkAt at, const ErrorMark& mark) { MarkError(at, mark.number, mark.text); }
+
+  // The progress of the running step, owned here: a command reports how far it is and the
+  // feedback passes a value on only when the percentage shown moves. BeginProgress starts a step
+  // (its first report is always shown); ReportProgress counts done of total items,
+  // ReportFraction a share 0..1 of the work.
+  void BeginProgress(ProgressStyle style = {}) { step_ = ProgressStep(style); }
+  void ReportProgress(std::int64_t done, std::int64_t total) { step_.Report(*this, done, total); }
+  void ReportFraction(double fraction) { step_.ReportFraction(*this, fraction); }
+  // The bar back at 0 (and the panel at "0" when the step shows it), sent even when it shows 0.
+  void ResetProgress() { step_.Reset(*this); }
+  // The bar alone back at 0, the panel keeping what it shows; the next report is shown.
+  void ResetProgressBar() { step_.ResetBar(*this); }
+  // The bar at 0 and the panel empty: a step's end.
+  void ClearProgress();
+  // The percentage shown last by the running step; -1 before its first report.
+  int ProgressShown() const { return step_.shown(); }
+
+ private:
+  ProgressStep step_;
 };
 
 // The Esc convention: what every command leaves when Esc ends it ("Ready" in the status panel,
@@ -55,24 +115,22 @@ void LeaveReady(Feedback& feedback);
 // Progress as the panel shows it: the bar and its value as text.
 void ShowProgress(Feedback& feedback, int percent);
 
-// The bar (and, when asked, the panel) at done/total percent, sent only when the percentage
-// moves: a large drawing is not slowed by a repaint per item, and what is shown is the same.
+// A progress step of its own beside the feedback's, for a command that counts two things at
+// once (the rows and the lines of a workbook).
 class ProgressMeter {
  public:
   enum class Panel { Hidden, Shown };
   explicit ProgressMeter(Feedback& feedback, Panel panel = Panel::Shown)
-      : feedback_(feedback), panel_(panel) {}
-  void Show(std::int64_t done, std::int64_t total);
-  void Reset();                         // bar 0 (and panel "0" when it is shown)
-  void ResetBar();                      // bar 0 alone; the panel keeps what it shows
-  int shown() const { return shown_; }  // the percentage shown last; -1 before the first
+      : feedback_(feedback),
+        step_({panel == Panel::Shown ? ProgressPanel::Shown : ProgressPanel::Hidden}) {}
+  void Show(std::int64_t done, std::int64_t total) { step_.Report(feedback_, done, total); }
+  void Reset() { step_.Reset(feedback_); }
+  void ResetBar() { step_.ResetBar(feedback_); }
+  int shown() const { return step_.shown(); }
 
  private:
-  void Send(int percent);
-
   Feedback& feedback_;
-  Panel panel_;
-  int shown_ = -1;
+  ProgressStep step_;
 };
 
 }  // namespace duvra::command

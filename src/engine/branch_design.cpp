@@ -137,9 +137,9 @@ Outcome DesignBranch(EngineContext& ctx, int32_t line, int mode, std::vector<int
     SetStartInvert(ctx, i, mode);
 
     if (mode == kSolvePass || mode == kOptionSlider || mode == kUpsize || i != line) {
-      const SlopeAnswer answer = AdjustLineSlope(ctx, i, mode, diaFactor, line);
-      if (answer == SlopeAnswer::Cancelled) return CancelBranch(ctx);
-      if (answer == SlopeAnswer::Stopped) return Outcome::Stopped;
+      const Outcome answer = AdjustLineSlope(ctx, i, mode, diaFactor, line);
+      if (answer == Outcome::Cancelled) return CancelBranch(ctx);
+      if (answer == Outcome::Stopped) return Outcome::Stopped;
     }
     FinishLineInverts(ctx, i);
     cost.Add(ctx, i);

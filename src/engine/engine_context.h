@@ -25,6 +25,9 @@ using command::LineEnd;
 using command::MessageAnswer;
 using command::MessageButtons;
 using command::Outcome;
+using command::PercentRounding;
+using command::ProgressPanel;
+using command::ProgressSending;
 using command::ShowProgress;
 
 // The few settings the sheet layout reads, as read from the settings tables at the moment asked.

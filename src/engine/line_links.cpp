@@ -143,29 +143,6 @@ bool AddSideLine(LineLink& link, int32_t i) {
 
 std::string LineNo(int32_t i) { return std::to_string(i); }
 
-// Progress of the outer loop, sent only when the value changes.
-class LineProgress {
- public:
-  LineProgress(Feedback& feedback, int32_t count, bool withText)
-      : services_(feedback), count_(count), withText_(withText) {}
-  void Show(int32_t i) {
-    const int value = static_cast<int>(support::RoundHalfEven(100.0 * i / count_));
-    if (value == last_) return;
-    last_ = value;
-    if (withText_) {
-      ShowProgress(services_, value);
-    } else {
-      services_.SetProgress(value);
-    }
-  }
-
- private:
-  Feedback& services_;
-  int32_t count_;
-  bool withText_;
-  int last_ = -1;
-};
-
 // --- Linking by manhole names ----------------------------------------------------------------
 
 class NameLinker {
@@ -184,9 +161,9 @@ class NameLinker {
       AddToIndex(byTo_, To(i), i);
       AddToIndex(byFrom_, From(i), i);
     }
-    LineProgress progress(ctx_.feedback, n, false);
+    ctx_.feedback.BeginProgress({ProgressPanel::Hidden, PercentRounding::Nearest});
     for (int32_t i = 1; i <= n; ++i) {
-      progress.Show(i);
+      ctx_.feedback.ReportProgress(i, n);
       GiveOpenEndAName(i);
       if (!LinkLine(i)) {
         ctx_.feedback.SetStatusText("Error");
@@ -354,9 +331,9 @@ class PointLinker {
     byFrom_.Index(n);
     starts_.Index();
     ends_.Index();
-    LineProgress progress(ctx_.feedback, n, true);
+    ctx_.feedback.BeginProgress({ProgressPanel::Shown, PercentRounding::Nearest});
     for (int32_t i = 1; i <= n; ++i) {
-      progress.Show(i);
+      ctx_.feedback.ReportProgress(i, n);
       if (ctx_.feedback.CancelKeyPressed()) {
         command::LeaveReady(ctx_.feedback);
         return Outcome::Cancelled;
@@ -366,8 +343,7 @@ class PointLinker {
       }
       if (!LinkLine(i)) {
         ctx_.feedback.SetStatusText("Error");
-        ctx_.feedback.SetProgress(0);
-        ctx_.feedback.SetProgressText("");
+        ctx_.feedback.ClearProgress();
         return Outcome::Stopped;
       }
     }

@@ -9,7 +9,6 @@
 #include "engine/over_capacity.h"
 #include "engine/sheet_layout.h"
 #include "engine/solve.h"
-#include "support/numbers.h"
 
 namespace duvra::engine {
 namespace {
@@ -22,7 +21,7 @@ bool RecomputeLine(EngineContext& ctx, int32_t i) {
   ComputeDesignFlows(ctx, i);
   if (line.concTime > 0.0f) DesignLine(ctx, i);
   line.invertDown = line.invertUp - line.slope * line.length;
-  ctx.feedback.SetProgress(static_cast<int>(support::Fix(100.0 * i / ctx.LineCount())));
+  ctx.feedback.ReportProgress(i, ctx.LineCount());
   const double ratio = ComputeFlowRatio(ctx, result.qDesign, i).value_or(0.0);
   if (ratio >= 1.0) return true;  // full or over: the old velocities stay
   float fillRatio = 0.0f;
@@ -79,6 +78,7 @@ Outcome QuickSolve(EngineContext& ctx) {
   if (const Outcome checked = CheckNetworkData(ctx, dataChecked); checked != Outcome::Done) {
     return finish(checked);
   }
+  ctx.feedback.BeginProgress({ProgressPanel::Hidden});
   for (int32_t i = 1; i <= ctx.LineCount(); ++i) {
     if (!RecomputeLine(ctx, i)) return finish(Outcome::Cancelled);
   }
@@ -112,16 +112,16 @@ Outcome OptimizeNetworkCost(EngineContext& ctx) {
   ctx.panel.solveMode = "D";
   ctx.feedback.SetStatusText("Optimize");
   const int32_t count = ctx.state.branchCount;
+  ctx.feedback.BeginProgress({ProgressPanel::Hidden});
   for (int32_t b = 1; b <= count; ++b) {
-    ctx.feedback.SetProgress(static_cast<int>(support::Fix(100.0 * b / count)));
+    ctx.feedback.ReportProgress(b, count);
     if (OptimizeBranchCost(ctx, b) == Outcome::Cancelled || ctx.state.abortFlag == "esc") {
       ctx.state.solveState = 1;
       command::LeaveReady(ctx.feedback);
       return Outcome::Cancelled;
     }
   }
-  ctx.feedback.SetProgress(0);
-  ctx.feedback.SetProgressText("");
+  ctx.feedback.ClearProgress();
   return Outcome::Done;
 }
 

@@ -139,23 +139,23 @@ class SlopeRules {
         ctx_(counted_), i_(line), mode_(mode), diaFactor_(diaFactor), l_(ctx.Line(line)),
         startFor_(l_.diameter) {}
 
-  SlopeAnswer Run() {
+  Outcome Run() {
     if (mode_ == kUpsizeMode) upsized_ = ComputeUpsizedSlope(ctx_, i_).slope.value_or(0.0);
     if (DesignMode() && !HasAny("ESD")) {
-      if (!GroundAndCover()) return SlopeAnswer::Stopped;
+      if (!GroundAndCover()) return Outcome::Stopped;
     }
     StartInvert();
     EndInvert();
     if (DesignMode() && !HasAny("SED") && mode_ != kUpsizeMode) {
-      if (SlopeAnswer a = DownsizingTrials(); a != SlopeAnswer::Continue) return a;
+      if (Outcome a = DownsizingTrials(); a != Outcome::Done) return a;
     }
     if (!l_.status.HasFlag(U'F')) {
-      if (!MaximumVelocity()) return SlopeAnswer::Stopped;
+      if (!MaximumVelocity()) return Outcome::Stopped;
     }
-    if (l_.status.HasFlag(U'E')) return SlopeAnswer::Continue;
-    if (SlopeAnswer a = ExcessDepth(); a != SlopeAnswer::Continue) return a;
+    if (l_.status.HasFlag(U'E')) return Outcome::Done;
+    if (Outcome a = ExcessDepth(); a != Outcome::Done) return a;
     // A pressure line runs full: its slope comes from its flow, and the velocity rule cannot end.
-    if (l_.status.HasFlag(U'F')) return SlopeAnswer::Continue;
+    if (l_.status.HasFlag(U'F')) return Outcome::Done;
     return MinimumVelocity();
   }
 
@@ -224,7 +224,7 @@ class SlopeRules {
     return Size();
   }
 
-  SlopeAnswer DownsizingTrials() {
+  Outcome DownsizingTrials() {
     double required = 0.0;
     for (int round = 1; round <= 3; ++round) {
       const float savedSlope = l_.slope;
@@ -241,12 +241,12 @@ class SlopeRules {
         l_.slope = static_cast<float>(required + 0.001);
         l_.diameter = smaller;
       }
-      if (!Size()) return SlopeAnswer::Stopped;
+      if (!Size()) return Outcome::Stopped;
       // Steepen until the sizing keeps the smaller diameter (the depth is not recomputed here).
       for (int n = 1;; ++n) {
-        if (ctx_.feedback.CancelKeyPressed()) return SlopeAnswer::Cancelled;
+        if (ctx_.feedback.CancelKeyPressed()) return Outcome::Cancelled;
         if (n > 20) break;
-        if (!Size()) return SlopeAnswer::Stopped;
+        if (!Size()) return Outcome::Stopped;
         if (l_.groundDown - l_.invertDown < 5.0f && l_.diameter > smaller) {
           l_.slope += 0.0015f;
         } else {
@@ -266,12 +266,12 @@ class SlopeRules {
         if (l_.slope < savedSlope) l_.slope = savedSlope;
         if (ctx_.state.sizingError) {
           ctx_.feedback.ShowMessage(SizingFailedMessage(i_));
-          return SlopeAnswer::Stopped;
+          return Outcome::Stopped;
         }
         break;
       }
     }
-    return SlopeAnswer::Continue;
+    return Outcome::Done;
   }
 
   // Flattens a line whose full-pipe velocity exceeds its row's maximum.
@@ -346,7 +346,7 @@ class SlopeRules {
     float startFor_ = 0.0f;
   };
 
-  SlopeAnswer ExcessDepth() {
+  Outcome ExcessDepth() {
     constexpr int kRounds = 20;
     const float savedDiameter = l_.diameter;
     EndInvert();
@@ -367,15 +367,15 @@ class SlopeRules {
       l_.slope -= 0.001f;
       const double minimum = MinimumSlope();
       if (l_.slope < minimum) l_.slope = static_cast<float>(minimum);
-      if (!Size()) return SlopeAnswer::Stopped;
+      if (!Size()) return Outcome::Stopped;
       if (l_.diameter > savedDiameter) {
         l_.slope += static_cast<float>((0.0008 / l_.diameter) * 1000.0);
         l_.diameter = savedDiameter;
-        if (!Size()) return SlopeAnswer::Stopped;
+        if (!Size()) return Outcome::Stopped;
         break;
       }
       EndInvert();
-      if (ctx_.feedback.CancelKeyPressed()) return SlopeAnswer::Cancelled;
+      if (ctx_.feedback.CancelKeyPressed()) return Outcome::Cancelled;
       if (!(l_.slope > MinimumSlope())) break;
       // A round that left everything as it found it (the sizing put the slope back where the
       // round took it from) is what every round still to come would do again: they would only
@@ -383,15 +383,15 @@ class SlopeRules {
       if (start.Same(*this)) {
         for (int rest = m + 1; rest <= kRounds; ++rest) {
           feedback_.Repeat();
-          if (ctx_.feedback.CancelKeyPressed()) return SlopeAnswer::Cancelled;
+          if (ctx_.feedback.CancelKeyPressed()) return Outcome::Cancelled;
         }
         break;
       }
     }
-    return SlopeAnswer::Continue;
+    return Outcome::Done;
   }
 
-  SlopeAnswer MinimumVelocity() {
+  Outcome MinimumVelocity() {
     LineResult& result = ctx_.Result(i_);
     const double minHD = Num(ctx_.criteria.minHD);
     const double minVelocity = Num(ctx_.criteria.minVelocity);
@@ -399,17 +399,17 @@ class SlopeRules {
     float peakFill = 0.0f;
     float designFill = 0.0f;
     for (int round = 1; round <= kMaxMinimumVelocityRounds; ++round) {
-      if (ctx_.feedback.CancelKeyPressed()) return SlopeAnswer::Cancelled;
+      if (ctx_.feedback.CancelKeyPressed()) return Outcome::Cancelled;
       if (result.qMax1 > 0.0f)
         ComputeLineHydraulics(ctx_, result.qMax1, result.vMax1, i_, l_.slope, l_.diameter,
                               peakFill);
       if (result.qMax1 > 0.0f && peakFill >= minHD && result.vMax1 < minVelocity) {
         if (l_.status.HasFlag(U'S') || !DesignMode()) break;
         l_.slope += 0.001f;
-        if (!Size()) return SlopeAnswer::Stopped;
+        if (!Size()) return Outcome::Stopped;
         if (peakFill < 0.01f) break;
         l_.slope += 0.001f;
-        if (!Size()) return SlopeAnswer::Stopped;
+        if (!Size()) return Outcome::Stopped;
         StartInvert();
         continue;
       }
@@ -419,10 +419,10 @@ class SlopeRules {
       if (!(designFill > minHD) || !(result.vDesign < minVelocity)) break;
       if (designFill <= 0.01f || l_.groundDown - l_.invertDown > 6.0f) break;
       l_.slope += 0.001f;
-      if (!Size()) return SlopeAnswer::Stopped;
+      if (!Size()) return Outcome::Stopped;
       StartInvert();
     }
-    return SlopeAnswer::Continue;
+    return Outcome::Done;
   }
 
   template <typename T>
@@ -456,8 +456,8 @@ std::string SizingFailedMessage(int32_t line) {
          std::to_string(line);
 }
 
-SlopeAnswer AdjustLineSlope(EngineContext& ctx, int32_t line, int mode, int diaFactor,
-                            int32_t /*startLine*/) {
+Outcome AdjustLineSlope(EngineContext& ctx, int32_t line, int mode, int diaFactor,
+                        int32_t /*startLine*/) {
   if (diaFactor <= 0) diaFactor = 2;
   return SlopeRules(ctx, line, mode, diaFactor).Run();
 }

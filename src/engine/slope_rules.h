@@ -9,12 +9,11 @@
 
 namespace duvra::engine {
 
-enum class SlopeAnswer { Continue, Cancelled, Stopped };
-
 // `diaFactor` is the diameter option in force (1..10); `startLine` and `mode` as passed to the
-// branch design. Stopped: a sizing failed (its message has been shown).
-SlopeAnswer AdjustLineSlope(EngineContext& ctx, int32_t line, int mode, int diaFactor,
-                            int32_t startLine);
+// branch design. Done: the design of the line goes on; Cancelled: Esc; Stopped: a sizing failed
+// (its message has been shown).
+Outcome AdjustLineSlope(EngineContext& ctx, int32_t line, int mode, int diaFactor,
+                        int32_t startLine);
 
 // The message of a failed sizing inside the branch design.
 std::string SizingFailedMessage(int32_t line);

@@ -607,9 +607,10 @@ bool DesignPass(EngineContext& ctx, RememberedLineDesigns* lineDesigns, bool rea
   const int32_t count = ctx.state.branchCount;
   std::vector<int32_t> walked;
   PathBeforeLineDesigns path;
+  ctx.feedback.BeginProgress({.sending = ProgressSending::EveryReport});
   for (int32_t b = 1; b <= count; ++b) {
     const int32_t first = FirstLineOf(ctx, b);
-    ShowProgress(ctx.feedback, static_cast<int>(support::Int(100.0 * (b - 1) / count)));
+    ctx.feedback.ReportProgress(b - 1, count);
     if (ctx.panel.diaSelect == 0) ctx.panel.diaSelect = 3;
     const bool secondPass = lineDesigns != nullptr && ctx.panel.systemType != 3;
     if (secondPass && ready) lineDesigns->Walk(first);
@@ -625,8 +626,7 @@ bool DesignPass(EngineContext& ctx, RememberedLineDesigns* lineDesigns, bool rea
     }
     if (designed == Outcome::Stopped) failed = true;
     if (BranchDesignStopped(designed)) {
-      ctx.feedback.SetProgress(0);
-      ctx.feedback.SetProgressText("");
+      ctx.feedback.ClearProgress();
       return false;
     }
   }

@@ -11,8 +11,6 @@
 #include "excel/workbook_columns.h"
 #include "sheet/error.h"
 #include "sheet/xlsx_reader.h"
-#include "support/numbers.h"
-#include "ui/log_text.h"
 #include "ui/service_feedback.h"
 
 namespace duvra::excel {
@@ -23,36 +21,29 @@ using command::Outcome;
 
 class LoggedRead final : public DesignReadProgress {
  public:
-  LoggedRead(ui::Service& ui) : ui_(ui), feedback_(ui) {}
-  void SewerFound() override { ui::LogText(ui_, "Get Excel"); }
+  // The bar follows the rows read, set only when its value changes: a long line table is read
+  // row by row.
+  explicit LoggedRead(command::Feedback& feedback) : feedback_(feedback) {
+    feedback_.BeginProgress({command::ProgressPanel::Hidden, command::PercentRounding::Nearest});
+  }
+  void SewerFound() override { feedback_.LogText("Get Excel"); }
   void LinesCounted(std::int32_t lines) override {
-    ui::LogText(ui_, "Get sewer");
-    ui::LogText(ui_, std::to_string(lines) + " Line");
+    feedback_.LogText("Get sewer");
+    feedback_.LogText(std::to_string(lines) + " Line");
   }
-  void LineRow(int row, int endRow) override {
-    Show(static_cast<int>(support::RoundHalfEven(100.0 * row / endRow)));
-  }
+  void LineRow(int row, int endRow) override { feedback_.ReportProgress(row, endRow); }
   void DiameterStarted() override {
-    Show(0);
-    ui::LogText(ui_, "Get Diameter");
+    feedback_.ReportProgress(0, 1);
+    feedback_.LogText("Get Diameter");
   }
-  void DiameterRow(int read) override { Show(5 * read); }
+  void DiameterRow(int read) override { feedback_.ReportProgress(5 * read, 100); }
   void ProjectStarted() override {
-    Show(0);
-    ui::LogText(ui_, "Get Project");
+    feedback_.ReportProgress(0, 1);
+    feedback_.LogText("Get Project");
   }
 
  private:
-  // The bar is set only when its value changes: a long line table is read row by row.
-  void Show(int percent) {
-    if (percent == shown_) return;
-    shown_ = percent;
-    feedback_.SetProgress(percent);
-  }
-
-  ui::Service& ui_;
-  ui::ServiceFeedback feedback_;
-  int shown_ = -1;
+  command::Feedback& feedback_;
 };
 
 // The tables read become the session's: the line tables replaced, the diameter rows read
@@ -97,9 +88,9 @@ class QuietFeedback final : public command::Feedback {
   bool CancelKeyPressed() override { return false; }
 };
 
-Outcome NotLoaded(ui::Service& ui, const std::string& reason) {
-  ui::LogText(ui, kOpenWorkbookAgain);
-  ui::LogText(ui, reason);
+Outcome NotLoaded(command::Feedback& feedback, const std::string& reason) {
+  feedback.LogText(kOpenWorkbookAgain);
+  feedback.LogText(reason);
   return Outcome::StoppedBecause(reason);
 }
 
@@ -111,27 +102,28 @@ Outcome GetExcel(session::Session& session, ui::Service& ui, const session::Comm
       ui::FileRequest{"Get Excel", "Workbook|*.xlsx", DefaultWorkbookName(session)});
   if (!path || path->empty()) return Outcome::Stopped;
 
+  ui::ServiceFeedback feedback(ui);
   sheet::Workbook workbook;
   try {
     workbook = sheet::LoadWorkbook(*path);
   } catch (const std::exception& error) {
-    return NotLoaded(ui, error.what());
+    return NotLoaded(feedback, error.what());
   }
 
-  LoggedRead progress(ui);
+  LoggedRead progress(feedback);
   DesignTables tables;
   try {
     tables = ReadDesignWorkbook(workbook, session.criteria, progress);
   } catch (const DesignReadError& error) {
-    ui::ServiceFeedback(ui).SetProgress(0);
-    if (error.kind() == DesignReadError::Kind::missing) return NotLoaded(ui, error.what());
-    ui.message(error.what());
+    feedback.SetProgress(0);
+    if (error.kind() == DesignReadError::Kind::missing) return NotLoaded(feedback, error.what());
+    feedback.ShowMessage(error.what());
     return Outcome::StoppedBecause(error.what());
   }
   Commit(session, std::move(tables));
   session.lastWorkbook = *path;
-  ui::ServiceFeedback(ui).SetProgress(0);
-  ui::LogText(ui, "Get Excel...");
+  feedback.SetProgress(0);
+  feedback.LogText("Get Excel...");
   ComputeLoadedDesign(session, ui);
   return Outcome::Done;
 }

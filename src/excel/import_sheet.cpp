@@ -86,15 +86,16 @@ bool MeansNotOpen(sheet::ErrorKind kind) {
 // Asks Retry/Cancel about `failure`; false when the user cancels or the rounds are used up
 // (then said once more, logged and left as "Error" in the status).
 bool OfferRetry(ui::Service& ui, const std::string& failure, int& round) {
+  ui::ServiceFeedback feedback(ui);
   if (round >= kRetryRounds) {
-    ui.message(failure + "\nNothing was changed.");
-    ui::LogText(ui, failure);
-    ui.status().setStatus("Error");
+    feedback.ShowMessage(failure + "\nNothing was changed.");
+    feedback.LogText(failure);
+    feedback.SetStatusText("Error");
     return false;
   }
   ++round;
   if (ui.message(failure, ui::Buttons::retryCancel) == ui::Answer::retry) return true;
-  ui::LogText(ui, "Cancel");
+  feedback.LogText("Cancel");
   return false;
 }
 
@@ -160,10 +161,9 @@ void Import(session::Session& session, ui::Service& ui, const SheetRows& rows,
   panel.excelMode = -1;  // linked by manhole names
   model::ProjectCriteria criteria = session.criteria;
 
-  int shown = -1;
+  feedback.BeginProgress({command::ProgressPanel::Hidden});
   for (std::int32_t i = 1; i <= count; ++i) {
-    const int percent = static_cast<int>(100LL * i / count);
-    if (percent != shown) feedback.SetProgress(shown = percent);
+    feedback.ReportProgress(i, count);
     CopyRow(rows, i, map, network.sewerLines[static_cast<std::size_t>(i)]);
   }
   feedback.SetProgress(0);
@@ -204,13 +204,9 @@ std::vector<PendingWrite> SyncWrites(session::Session& session, ui::Service& ui,
                                      std::int32_t& withoutEntity) {
   ui::ServiceFeedback feedback(ui);
   std::vector<PendingWrite> writes;
-  int shown = -1;
+  feedback.BeginProgress();
   for (std::int32_t i = 1; i <= count; ++i) {
-    const int percent = static_cast<int>(100LL * i / count);
-    if (percent != shown) {
-      feedback.SetProgress(shown = percent);
-      feedback.SetProgressText(std::to_string(percent));
-    }
+    feedback.ReportProgress(i, count);
     cad::Line* entity = session.drawing.LineObject(i);
     if (entity == nullptr) {
       ++withoutEntity;
@@ -275,31 +271,29 @@ bool WriteAll(session::Session& session, ui::Service& ui, std::vector<PendingWri
 // does not redraw the panel per row.
 SheetRows ReadShowingProgress(const sheet::Worksheet& sheet, const ImportColumnMap& map,
                               std::string_view startRow, command::Feedback& feedback) {
-  int shownPercent = -1;
-  return ReadSheetRows(
-      sheet, map, startRow, [&feedback, &shownPercent](std::int32_t row, std::int32_t lastRow) {
-        const int percent =
-            lastRow > 0 ? static_cast<int>(std::clamp<std::int64_t>(100LL * row / lastRow, 0, 100))
-                        : 0;
-        if (percent == shownPercent) return;
-        shownPercent = percent;
-        feedback.SetProgressText("Import Xls row:" + std::to_string(row));
-        feedback.SetProgress(percent);
-      });
+  feedback.BeginProgress({command::ProgressPanel::Hidden});
+  return ReadSheetRows(sheet, map, startRow, [&feedback](std::int32_t row, std::int32_t last) {
+    const std::int32_t done = std::clamp(row, 0, std::max(last, 0));
+    // The panel names the row the bar has moved on at.
+    if (command::PercentOf(done, last, command::PercentRounding::Down) !=
+        feedback.ProgressShown()) {
+      feedback.SetProgressText("Import Xls row:" + std::to_string(row));
+    }
+    feedback.ReportProgress(done, last);
+  });
 }
 
 // Brings the loaded lines up to date from the rows they match and rewrites their records in the
 // drawing; false, with nothing changed, when the drawing could not be written.
-bool Synchronize(session::Session& session, ui::Service& ui, const SheetRows& rows,
-                 const ImportColumnMap& map, ImportChoice choice, ImportRun& run) {
-  ui::ServiceFeedback feedback(ui);
+bool Synchronize(session::Session& session, ui::Service& ui, command::Feedback& feedback,
+                 const SheetRows& rows, const ImportColumnMap& map, ImportChoice choice,
+                 ImportRun& run) {
   const std::int32_t count = session.network.lineCount;
   model::SewerLineTable lines = session.network.sewerLines;
   const std::vector<std::int32_t> matched = MatchRows(lines, count, rows, choice);
-  int shown = -1;
+  feedback.BeginProgress({command::ProgressPanel::Hidden});
   for (std::int32_t i = 1; i <= count; ++i) {
-    const int percent = static_cast<int>(100LL * i / count);
-    if (percent != shown) feedback.SetProgress(shown = percent);
+    feedback.ReportProgress(i, count);
     if (const std::int32_t j = matched[static_cast<std::size_t>(i)]; j > 0)
       CopyRow(rows, j, map, lines[static_cast<std::size_t>(i)]);
   }
@@ -307,8 +301,7 @@ bool Synchronize(session::Session& session, ui::Service& ui, const SheetRows& ro
   std::int32_t withoutEntity = 0;
   std::vector<PendingWrite> writes = SyncWrites(session, ui, lines, count, withoutEntity);
   if (!WriteAll(session, ui, writes)) {
-    feedback.SetProgress(0);
-    feedback.SetProgressText("");
+    feedback.ClearProgress();
     return false;
   }
   session.network.sewerLines = std::move(lines);
@@ -320,8 +313,8 @@ bool Synchronize(session::Session& session, ui::Service& ui, const SheetRows& ro
     if (k == 0 || writes[k].entity != writes[k - 1].entity) ++run.linesWritten;
   }
   if (withoutEntity > 0) {
-    ui::LogText(ui, std::to_string(withoutEntity) +
-                        " lines have no drawing line; their records were not written.");
+    feedback.LogText(std::to_string(withoutEntity) +
+                     " lines have no drawing line; their records were not written.");
   }
   return true;
 }
@@ -548,11 +541,12 @@ std::vector<std::int32_t> MatchRows(const model::SewerLineTable& lines, std::int
 
 ImportRun ImportOrSyncronize(session::Session& session, ui::Service& ui,
                              const ImportRequest& request) {
+  ui::ServiceFeedback feedback(ui);
   ImportRun run;
   sheet::Workbook workbook;
   const sheet::Worksheet* sheet = nullptr;
   switch (OpenSheet(ui, request, workbook, sheet)) {
-    case SheetOpen::notOpen: ui.message(kSheetNotOpen); return run;
+    case SheetOpen::notOpen: feedback.ShowMessage(kSheetNotOpen); return run;
     case SheetOpen::given_up: return run;
     case SheetOpen::open: break;
   }
@@ -560,32 +554,30 @@ ImportRun ImportOrSyncronize(session::Session& session, ui::Service& ui,
   if (const std::string refusal = SewerHeadingRefusal(
           *sheet, WithChoiceTicks(request.map, request.choice), request.startRow, session.criteria);
       !refusal.empty()) {
-    ui.message(refusal);
-    ui::LogText(ui, refusal);
+    feedback.ShowMessage(refusal);
+    feedback.LogText(refusal);
     return run;
   }
-  ui::ServiceFeedback feedback(ui);
-  ui::LogText(ui, "Import Xls");
+  feedback.LogText("Import Xls");
   const ImportColumnMap map = WithChoiceTicks(request.map, request.choice);
   const SheetRows rows = ReadShowingProgress(*sheet, map, request.startRow, feedback);
   if (!rows.outOfRange.empty()) {
-    feedback.SetProgress(0);
-    feedback.SetProgressText("");
-    ui::LogText(ui, rows.outOfRange);
-    ui.message(rows.outOfRange);
+    feedback.ClearProgress();
+    feedback.LogText(rows.outOfRange);
+    feedback.ShowMessage(rows.outOfRange);
     return run;
   }
 
   if (request.choice == ImportChoice::import) {
     Import(session, ui, rows, map);
     run.imported = true;
-  } else if (!Synchronize(session, ui, rows, map, request.choice, run)) {
+  } else if (!Synchronize(session, ui, feedback, rows, map, request.choice, run)) {
     return run;
   }
   session.lastWorkbook = request.workbookPath;
   feedback.SetProgress(0);
   feedback.SetProgressText(kImportDone);
-  ui::LogText(ui, kImportDone);
+  feedback.LogText(kImportDone);
   run.outcome = Outcome::Done;
   run.closeWindow = true;
   return run;

@@ -3,9 +3,11 @@
 #include <exception>
 #include <filesystem>
 
+#include "command/guard.h"
 #include "sheet/error.h"
 #include "sheet/xlsx_writer.h"
 #include "support/numbers.h"
+#include "ui/service_feedback.h"
 
 namespace duvra::excel {
 
@@ -47,6 +49,7 @@ sheet::Workbook PrintTableWorkbook(const PrintedTable& table,
 
 command::Outcome PrintTableToWorkbook(ui::Service& ui, const model::ProjectCriteria& criteria,
                                       const PrintedTable& table, const std::string& sheetName) {
+  ui::ServiceFeedback feedback(ui);
   const std::optional<std::string> chosen =
       ui.saveFileName(ui::FileRequest{"Print to workbook (.xlsx)", "Workbook|*.xlsx", {}});
   if (!chosen || chosen->empty()) return command::Outcome::Stopped;
@@ -57,14 +60,13 @@ command::Outcome PrintTableToWorkbook(ui::Service& ui, const model::ProjectCrite
       ui.message(path + " exists. Replace it?", ui::Buttons::yesNo) != ui::Answer::yes) {
     return command::Outcome::Stopped;
   }
-  try {
-    sheet::SaveWorkbook(PrintTableWorkbook(table, criteria, sheetName), path,
-                        ui::AskBeforeReplacingReadOnly(ui));
-  } catch (const std::exception& failure) {
-    ui.message(std::string("The table was not printed: ") + failure.what());
-    return command::Outcome::StoppedBecause(failure.what());
-  }
-  return command::Outcome::Done;
+  return command::Guard(feedback,
+                        [&] {
+                          sheet::SaveWorkbook(PrintTableWorkbook(table, criteria, sheetName), path,
+                                              ui::AskBeforeReplacingReadOnly(ui));
+                          return command::Outcome(command::Outcome::Done);
+                        },
+                        {.messageHead = "The table was not printed: "});
 }
 
 }  // namespace duvra::excel

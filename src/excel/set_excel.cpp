@@ -53,7 +53,8 @@ std::string DefaultWorkbookName(const session::Session& session) {
 
 Outcome SetExcel(session::Session& session, ui::Service& ui, const session::CommandInput&,
                  session::CommandReply&) {
-  ui::LogText(ui, "Save Excel");
+  ui::ServiceFeedback feedback(ui);
+  feedback.LogText("Save Excel");
   RebuildTopology(session, ui);
 
   const std::optional<std::string> chosen = ui.saveFileName(
@@ -61,16 +62,15 @@ Outcome SetExcel(session::Session& session, ui::Service& ui, const session::Comm
   if (!chosen || chosen->empty()) return Outcome::Stopped;
   const std::string path = WithWorkbookExtension(*chosen);
 
-  ui::ServiceFeedback feedback(ui);
   sheet::Workbook workbook;
-  ui::LogText(ui, "sewer");
+  feedback.LogText("sewer");
   command::ProgressMeter lineProgress(feedback, command::ProgressMeter::Panel::Hidden);
   WriteSewerSheet(workbook.AddSheet(kSewerSheet), session.network, session.criteria, &lineProgress);
-  ui::LogText(ui, "diameter");
+  feedback.LogText("diameter");
   command::ProgressMeter rowProgress(feedback, command::ProgressMeter::Panel::Hidden);
   WriteDiameterSheet(workbook.AddSheet(kDiameterSheet), session.network, session.criteria,
                      &rowProgress);
-  ui::LogText(ui, "project");
+  feedback.LogText("project");
   WriteProjectSheet(workbook.AddSheet(kProjectSheet), session.criteria);
   workbook.SetActiveSheet(kProjectSheet);
 
@@ -80,14 +80,14 @@ Outcome SetExcel(session::Session& session, ui::Service& ui, const session::Comm
   } catch (const std::exception& error) {
     feedback.SetProgress(0);
     // The workbook errors name the file.
-    ui.message(std::string("The workbook was not written: ") + error.what());
-    ui::LogText(ui, "Workbook not written");
+    feedback.ShowMessage(std::string("The workbook was not written: ") + error.what());
+    feedback.LogText("Workbook not written");
     return Outcome::StoppedBecause(error.what());
   }
   session.lastWorkbook = path;
-  ui::LogText(ui, "  ");
+  feedback.LogText("  ");
   feedback.SetProgress(0);
-  ui::LogText(ui, "Save Excel...");
+  feedback.LogText("Save Excel...");
   return Outcome::Done;
 }
 

@@ -188,7 +188,7 @@ bool EditRun::FillLineSet() {
     lineSet_ = LinesOf(set);
     const auto n = static_cast<std::int32_t>(lineSet_.size());
     Log(support::NumberText(n) + " Line");
-    if (n < 1) ui_.message(kNothingSelected);
+    if (n < 1) context_.feedback.ShowMessage(kNothingSelected);
     run_.Resize(n);
     context_.session.lineObjects.assign(static_cast<std::size_t>(n) + 1, nullptr);
   });
@@ -462,10 +462,10 @@ bool EditRun::ReadEndBlock(cad::Insert& block) {
 void EditRun::Finish() {
   Log("EDIT...");
   context_.panel.lastStep = 5;
-  ui_.progress().setProgressText("");
+  context_.feedback.SetProgressText("");
   Status("");
   command::ShowProgress(context_.feedback, 0);
-  ui_.progress().setProgressText("");
+  context_.feedback.SetProgressText("");
 }
 
 }  // namespace
@@ -497,13 +497,8 @@ cad::XData NewMaaRecord(std::int32_t k) {
 
 Outcome EditNetwork(acad::AcadContext& context, const std::string& sewerLayer) {
   if (!RequireDrawing(context)) return Outcome::Stopped;
-  try {
-    EditRun run(context, sewerLayer);
-    return run.Run();
-  } catch (const std::exception& failure) {
-    context.ui.message(acad::FailureText(failure));
-    return Outcome::Stopped;
-  }
+  return command::Guard(
+      context.feedback, [&] { return EditRun(context, sewerLayer).Run(); }, kFailureStops);
 }
 
 }  // namespace duvra::netedit

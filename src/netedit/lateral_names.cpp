@@ -63,7 +63,7 @@ class LateralNaming {
 };
 
 void LateralNaming::ReadLateralBlocks() {
-  run_.ui.status().setStatus("Set Lateral");
+  run_.context.feedback.SetStatusText("Set Lateral");
   cad::SelectionSet& blocks = acad::AddSelectionSet(run_.document, "TEST_SS1");
   blocks.SelectAll(cad::Filter{{0, "INSERT"}, {2, std::string(kLateralBlock)}});
   std::string text;
@@ -77,7 +77,7 @@ void LateralNaming::ReadLateralBlocks() {
       const std::int32_t k = run_.NumberOfFound(*hit);
       // A line of another numbering, or one that no head reaches, has no lateral to name.
       if (k == 0 || run_.LateralOf(k) == 0) {
-        acad::LogText(run_.ui, "Lateral block " + text + ": line not in a lateral, skipped");
+        run_.context.feedback.LogText("Lateral block " + text + ": line not in a lateral, skipped");
         continue;
       }
       const std::int32_t h = run_.LateralRow(run_.LateralOf(k)).head;
@@ -145,7 +145,8 @@ void LateralNaming::NameMainLateral(std::int32_t b) {
     run_.Name(last) = name;
     run_.Name(head) = name;
     if (blockNames_.count(name) != 0) {
-      acad::LogText(run_.ui, "Lateral name " + name + " is used twice: edit a lateral block");
+      run_.context.feedback.LogText("Lateral name " + name +
+                                    " is used twice: edit a lateral block");
     }
     InsertLateralBlock(run_.LineAt(last), name);
   }

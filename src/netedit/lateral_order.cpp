@@ -46,10 +46,10 @@ class LateralOrder {
 };
 
 void LateralOrder::SortByHeadNames() {
-  ui_.status().setStatus("Set lateral ");
+  run_.context.feedback.SetStatusText("Set lateral ");
   run_.orderings->headNameOrder(run_.laterals, run_.names);
   for (std::int32_t i = 1; i <= run_.branchCount; ++i) {
-    acad::LogText(ui_, run_.Name(run_.LateralRow(i).head));
+    run_.context.feedback.LogText(run_.Name(run_.LateralRow(i).head));
   }
 }
 
@@ -164,7 +164,7 @@ Outcome LateralOrder::Recreate() {
         ui_,
         "The laterals were not rebuilt: the lines keep the colours and lateral names set so far; "
         "Edit > Undo in the drawing window takes the whole command back");
-    ui_.status().setStatus("Error");
+    run_.context.feedback.SetStatusText("Error");
     return Outcome::Stopped;
   }
   // Only the lines this run replaced go; whatever else lies on "temp" stays.
@@ -177,12 +177,13 @@ Outcome LateralOrder::Recreate() {
 }
 
 void LateralOrder::WriteTexts() {
-  ui_.status().setStatus("Set Latname Text");
+  run_.context.feedback.SetStatusText("Set Latname Text");
   const std::vector<cad::Line*>& lines = run_.context.session.lineObjects;
   const auto n = static_cast<std::int64_t>(lines.size()) - 1;
   cad::Block& space = run_.document.ModelSpace();
+  run_.context.feedback.BeginProgress({command::ProgressPanel::Hidden});
   for (std::int64_t k = 1; k <= n; ++k) {
-    ui_.progress().setProgressValue(static_cast<int>((100 * k) / n));
+    run_.context.feedback.ReportProgress(k, n);
     const cad::Line* line = lines[static_cast<std::size_t>(k)];
     if (line == nullptr) continue;
     const cad::XData sewer = line->GetXData(acad::names::kSewer);
@@ -220,7 +221,7 @@ Outcome OrderAndRecreateLaterals(LateralRun& run) {
   if (const Outcome rebuilt = order.Recreate(); rebuilt != Outcome::Done) return rebuilt;
   order.WriteTexts();
   command::ShowProgress(run.context.feedback, 0);
-  acad::LogText(run.ui, "Set Lateral ...");
+  run.context.feedback.LogText("Set Lateral ...");
   return Outcome::Done;
 }
 

@@ -85,12 +85,12 @@ Outcome Ranking::Read(cad::SelectionSet& set) {
     progress_.Show(k, n);
     const cad::XData maa = line.GetXData(acad::names::kMaa);
     if (!maa.Present()) {
-      ui_.message(acad::kEditErrorMessage);
+      feedback_.ShowMessage(acad::kEditErrorMessage);
       return Outcome::Stopped;
     }
     if (maa.Number(1) != static_cast<double>(k)) {
-      ui_.message(acad::kMatchErrorMessage);
-      acad::LogText(ui_, kMatchErrorText);
+      feedback_.ShowMessage(acad::kMatchErrorMessage);
+      feedback_.LogText(kMatchErrorText);
       return Outcome::Stopped;
     }
     acad::RequireItems(maa, 9, "MAA");
@@ -102,7 +102,7 @@ Outcome Ranking::Read(cad::SelectionSet& set) {
     run_.At(k, LateralRun::kOrigin) = support::ClampToInt32(maa.Number(9));
     const cad::XData sewer = line.GetXData(acad::names::kSewer);
     if (!sewer.Present()) {
-      ui_.message(acad::kEditErrorMessage);
+      feedback_.ShowMessage(acad::kEditErrorMessage);
       return Outcome::Stopped;
     }
     run_.Name(k) = sewer.Size() > 8 ? sewer.Text(8) : std::string();
@@ -115,7 +115,7 @@ Outcome Ranking::Read(cad::SelectionSet& set) {
     }
   }
   progress_.Reset();
-  ui_.status().setStatus("Set Latral");
+  feedback_.SetStatusText("Set Latral");
   return Outcome::Done;
 }
 
@@ -139,7 +139,7 @@ void Ranking::RankByColour() {
     }
   }
   progress_.Reset();
-  ui_.status().setStatus("Set Data");
+  feedback_.SetStatusText("Set Data");
   for (std::int32_t i = 1; i <= n; ++i) {
     TestEscape();
     progress_.Show(i, n);
@@ -167,11 +167,10 @@ void Ranking::RankByColour() {
 void Ranking::RankByLength() {
   const std::int32_t n = run_.n;
   for (std::int32_t k = 1; k <= n; ++k) run_.At(k, LateralRun::kLateralNo) = 0;
-  acad::LogText(ui_, "Set Latral By Length");
-  ui_.status().setStatus("Set max len");
-  auto showNearest = [&](std::int32_t i) {
-    command::ShowProgress(feedback_, static_cast<int>(support::RoundHalfEven(100.0 * i / n)));
-  };
+  feedback_.LogText("Set Latral By Length");
+  feedback_.SetStatusText("Set max len");
+  feedback_.BeginProgress({command::ProgressPanel::Shown, command::PercentRounding::Nearest});
+  auto showNearest = [&](std::int32_t i) { feedback_.ReportProgress(i, n); };
   LengthNetwork network;
   network.down.assign(static_cast<std::size_t>(n) + 1, 0);
   network.head.assign(static_cast<std::size_t>(n) + 1, 0);
@@ -247,14 +246,14 @@ Outcome RunAllStages(LateralRun& run) {
   cad::Document& document = run.document;
   ui::Service& ui = run.ui;
   document.Activate();
-  acad::LogText(ui, "Active Document =" + document.Name());
+  run.context.feedback.LogText("Active Document =" + document.Name());
   acad::EraseErrorMarks(run.context.session, ui, run.context.panel.excelMode != 0);
   document.ZoomExtents();
   cad::SelectionSet* set = acad::SelectSewerLines(run.context.session, ui, run.sewerLayer);
   if (set == nullptr) return Outcome::Stopped;
   command::ShowProgress(run.context.feedback, 0);
-  ui.status().setStatus("Get data");
-  acad::LogText(ui, "Set Latral");
+  run.context.feedback.SetStatusText("Get data");
+  run.context.feedback.LogText("Set Latral");
 
   Ranking ranking(run);
   if (const Outcome read = ranking.Read(*set); read != Outcome::Done) return read;

@@ -243,7 +243,7 @@ void ManholeNaming::NameGroups() {
   for (std::int32_t k = 1; k <= run_.branchCount; ++k) {
     const std::string first = groupOf(run_.LateralRow(k).last);
     if (run_.LateralRow(k).flag != 1 && first != group) {
-      run_.ui.message(group);
+      run_.context.feedback.ShowMessage(group);
       group = first;
       number = 0;
     }
@@ -297,13 +297,13 @@ void ManholeNaming::RecordState() {
                         {cad::Value(std::string(kStateNamed)),
                          cad::Value(support::NumberText(static_cast<long long>(lastCount_)))});
   command::ShowProgress(run_.context.feedback, 0);
-  acad::LogText(run_.ui, "Mhname...");
+  run_.context.feedback.LogText("Mhname...");
 }
 
 }  // namespace
 
 Outcome NameManholes(LateralRun& run) {
-  acad::LogText(run.ui, "Set Manhole Name  ");
+  run.context.feedback.LogText("Set Manhole Name  ");
   for (std::int32_t k = 0; k <= run.branchCount; ++k) run.LateralRow(k).flag = 0;
   ManholeNaming naming(run);
   if (!naming.ConfirmAfterReadBack()) return Outcome::Stopped;

@@ -70,14 +70,14 @@ class MatchRun {
 
 Outcome MatchRun::Read() {
   progress_.Reset();
-  ui_.status().setStatus("Get data");
-  acad::LogText(ui_, "Get Data");
+  context_.feedback.SetStatusText("Get data");
+  context_.feedback.LogText("Get Data");
   auto& lineObjects = context_.session.lineObjects;
   lineObjects.assign(static_cast<std::size_t>(n_) + 1, nullptr);
   for (std::int32_t k = 1; k <= n_; ++k) {
     if (context_.feedback.CancelKeyPressed()) {
       command::LeaveReady(context_.feedback);
-      acad::LogText(ui_, "Cancel");
+      context_.feedback.LogText("Cancel");
       return Outcome::Cancelled;
     }
     progress_.Show(k, n_);
@@ -87,7 +87,7 @@ Outcome MatchRun::Read() {
     line.row[kOwn] = k;
     const cad::XData maa = line.entity->GetXData(acad::names::kMaa);
     if (!maa.Present()) {
-      ui_.message(acad::kEditErrorMessage);
+      context_.feedback.ShowMessage(acad::kEditErrorMessage);
       return Outcome::Stopped;
     }
     lineObjects[static_cast<std::size_t>(k)] = line.entity;
@@ -175,8 +175,8 @@ void MatchRun::AddArriving(std::int32_t i, std::int32_t j) {
 
 Outcome MatchRun::LinkAndWrite() {
   progress_.Reset();
-  ui_.status().setStatus("Match SewerNet Address");
-  acad::LogText(ui_, "Match SewerNet Address");
+  context_.feedback.SetStatusText("Match SewerNet Address");
+  context_.feedback.LogText("Match SewerNet Address");
   BuildGrids();
   // A line's links read only the points and names of the lines: the grids' searches go in the
   // order of the start points' cells, which reads both grids front to back; the marks and
@@ -198,7 +198,7 @@ Outcome MatchRun::LinkAndWrite() {
       context_.feedback.MarkErrorAt(line.entity->StartPoint(), command::marks::kMoreBranches);
     cad::XData maa = line.entity->GetXData(acad::names::kMaa);
     if (!maa.Present()) {
-      acad::LogText(ui_, "Edit Error ");
+      context_.feedback.LogText("Edit Error ");
       return Outcome::Stopped;
     }
     acad::RequireItems(maa, kUp3, "MAA");
@@ -209,8 +209,8 @@ Outcome MatchRun::LinkAndWrite() {
     progress_.Show(i, n_);
   }
   command::ShowProgress(context_.feedback, 0);
-  ui_.progress().setProgressText("");
-  acad::LogText(ui_, "Match...");
+  context_.feedback.SetProgressText("");
+  context_.feedback.LogText("Match...");
   return Outcome::Done;
 }
 
@@ -220,20 +220,20 @@ Outcome MatchNetwork(acad::AcadContext& context, const std::string& sewerLayer) 
   if (!RequireDrawing(context)) return Outcome::Stopped;
   ui::Service& ui = context.ui;
   ui.acquireKeyboard();
-  acad::LogText(ui, "Match ");
-  try {
-    cad::Document& document = *context.session.acadDoc;
-    document.Activate();
-    cad::SelectionSet* set = acad::SelectSewerLines(context.session, ui, sewerLayer);
-    if (set == nullptr) return Outcome::Stopped;
-    acad::LogText(ui, "Active Document =" + document.Name());
-    MatchRun run(context, *set);
-    if (const Outcome read = run.Read(); read != Outcome::Done) return read;
-    return run.LinkAndWrite();
-  } catch (const std::exception& failure) {
-    ui.message(acad::FailureText(failure));
-    return Outcome::Stopped;
-  }
+  context.feedback.LogText("Match ");
+  return command::Guard(
+      context.feedback,
+      [&] {
+        cad::Document& document = *context.session.acadDoc;
+        document.Activate();
+        cad::SelectionSet* set = acad::SelectSewerLines(context.session, ui, sewerLayer);
+        if (set == nullptr) return Outcome(Outcome::Stopped);
+        context.feedback.LogText("Active Document =" + document.Name());
+        MatchRun run(context, *set);
+        if (const Outcome read = run.Read(); read != Outcome::Done) return read;
+        return run.LinkAndWrite();
+      },
+      kFailureStops);
 }
 
 }  // namespace duvra::netedit

@@ -79,7 +79,7 @@ bool NodeVisit::Meet(cad::Line& candidate, ProgressMeter& progress) {
   }
   if (context_.feedback.CancelKeyPressed()) {
     command::LeaveReady(context_.feedback);
-    acad::LogText(context_.ui, "Cancel");
+    context_.feedback.LogText("Cancel");
     return false;
   }
   RerouteTest(candidate, m, a, b);
@@ -150,16 +150,15 @@ std::int32_t NextPathFallMargin(std::int32_t receiving, float lineMargin) {
 
 Outcome DefineNet(acad::AcadContext& context, const std::string& sewerLayer, NetRun& run,
                   FailurePath& failures) {
-  ui::Service& ui = context.ui;
   if (run.netQueue.size() <= 1) {
-    ui.message(kNoOutfall);
-    acad::LogText(ui, kNoOutfall);
+    context.feedback.ShowMessage(kNoOutfall);
+    context.feedback.LogText(kNoOutfall);
     return Outcome::Stopped;
   }
   ProgressMeter progress(context.feedback);
   progress.Reset();
-  ui.status().setStatus("Net Define");
-  acad::LogText(ui, "Net Define");
+  context.feedback.SetStatusText("Net Define");
+  context.feedback.LogText("Net Define");
   progress.Reset();
 
   cad::Document& document = *context.session.acadDoc;
@@ -189,10 +188,9 @@ Outcome DefineNet(acad::AcadContext& context, const std::string& sewerLayer, Net
 }
 
 void CheckNetConnection(acad::AcadContext& context, const NetRun& run) {
-  ui::Service& ui = context.ui;
   command::ShowProgress(context.feedback, 0);
-  ui.status().setStatus("Check Sewer");
-  ui.progress().setProgressText("");
+  context.feedback.SetStatusText("Check Sewer");
+  context.feedback.SetProgressText("");
   for (std::int32_t k = 1; k <= run.n; ++k) {
     const cad::Line* line = run.lines[static_cast<std::size_t>(k)];
     if (run.lineReached[static_cast<std::size_t>(k)] != 0 || line == nullptr || line->IsErased()) {

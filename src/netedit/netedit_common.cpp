@@ -112,20 +112,20 @@ FailurePath::Next FailurePath::Handle(const std::exception& failure, int attempt
       case cad::ErrorKind::GenericFailure:
         return Next::Skip;  // a missing record: the step's own rule decides what follows
       case cad::ErrorKind::Overflow:
-        ui.message(error->Description());
-        ui.message(kOverflowMessage);
+        context_.feedback.ShowMessage(error->Description());
+        context_.feedback.ShowMessage(kOverflowMessage);
         return Next::End;
-      case cad::ErrorKind::NoDocument: acad::LogText(ui, kDocumentNotActive); break;
+      case cad::ErrorKind::NoDocument: context_.feedback.LogText(kDocumentNotActive); break;
       default: break;
     }
   }
-  ui.message(acad::FailureText(failure));
+  context_.feedback.ShowMessage(acad::FailureText(failure));
   const bool mayRetry = attempt < kMaxAttempts;
   const ui::Answer answer =
       ui.message(kMatchError, mayRetry ? ui::Buttons::retryCancel : ui::Buttons::ok);
-  acad::LogText(ui, kMatchError);
+  context_.feedback.LogText(kMatchError);
   if (mayRetry && answer == ui::Answer::retry) return Next::Retry;
-  ui.status().setStatus("Error");
+  context_.feedback.SetStatusText("Error");
   return Next::End;
 }
 
@@ -145,15 +145,6 @@ cad::SelectionSet& ScratchSet::Fresh() {
     set_->Clear();
   }
   return *set_;
-}
-
-bool RequireDrawing(acad::AcadContext& context) {
-  const cad::Document* document = context.session.acadDoc;
-  if (document != nullptr && !document->IsClosed() && context.session.modelSpace != nullptr) {
-    return true;
-  }
-  context.ui.message(kNeedDrawing);
-  return false;
 }
 
 }  // namespace duvra::netedit

@@ -11,6 +11,7 @@
 
 #include "acad/acad_context.h"
 #include "command/feedback.h"
+#include "command/guard.h"
 #include "command/outcome.h"
 #include "cad/pointer_table.h"
 #include "cad/entity.h"
@@ -48,8 +49,9 @@ std::vector<std::uint32_t> PlanOrder(const std::vector<cad::Point3>& points);
 inline constexpr std::string_view kMatchError = "Match Error";
 inline constexpr std::string_view kOverflowMessage = "Overflow :Please change coordinadtes of PLAN";
 inline constexpr std::string_view kDocumentNotActive = "Document not active";
-inline constexpr std::string_view kNeedDrawing =
-    "No drawing is attached. Open a drawing and press Start first.";
+using acad::kNeedDrawing;
+// A failure that ends an Edit command: its text in a message box, the outcome a plain stop.
+inline constexpr command::FailureReport kFailureStops{.reasonGiven = false};
 
 // The failure path of Edit's drawing steps. A step that the drawing refuses with a type mismatch
 // or a bad argument is skipped; an overflow ends the command; any other failure shows its
@@ -118,7 +120,6 @@ class EntityNumbers {
   cad::PointerTable<cad::Entity> others_;
 };
 
-// True when the session has an open drawing to work on; otherwise says so.
-bool RequireDrawing(acad::AcadContext& context);
+using acad::RequireDrawing;
 
 }  // namespace duvra::netedit

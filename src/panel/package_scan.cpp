@@ -2,7 +2,6 @@
 
 #include "acad/drawing_helpers.h"
 #include "acad/records.h"
-#include "support/numbers.h"
 
 #include <algorithm>
 #include <exception>
@@ -16,14 +15,15 @@ PackageScanResult ScanPackages(acad::AcadContext& context, const std::string& se
   if (context.session.acadApp != nullptr) context.session.acadApp->ZoomExtents();
   cad::SelectionSet* lines = acad::SelectSewerLines(context.session, ui, sewerLayer);
   if (lines == nullptr) return scan;
-  ui.progress().setProgressValue(0);
-  ui.progress().setProgressText("0");
-  ui.status().setStatus(kScanStatus);
+  context.feedback.SetProgress(0);
+  context.feedback.SetProgressText("0");
+  context.feedback.SetStatusText(kScanStatus);
 
-  const std::size_t count = lines->Count();
-  std::size_t counter = 0;
+  const auto count = static_cast<std::int64_t>(lines->Count());
+  std::int64_t counter = 0;
+  context.feedback.BeginProgress({command::ProgressPanel::Hidden});
   for (cad::Entity* line : *lines) {
-    if (ui.cancelKeyPressed()) {
+    if (context.feedback.CancelKeyPressed()) {
       command::LeaveReady(context.feedback);
       scan.outcome = command::Outcome::Cancelled;
       return scan;
@@ -31,22 +31,22 @@ PackageScanResult ScanPackages(acad::AcadContext& context, const std::string& se
     ++counter;
     const cad::XData package = line->GetXData(acad::names::kPackage);
     if (!package.Present() || package.Size() < 2) {
-      ui.message("Sewer line " + std::to_string(counter) +
-                 " has no package record. Run Set Package first.");
+      context.feedback.ShowMessage("Sewer line " + std::to_string(counter) +
+                                   " has no package record. Run Set Package first.");
       return scan;
     }
     std::string name;
     try {
       name = package.Text(1);
     } catch (const std::exception& failure) {
-      ui.message(acad::FailureText(failure));
+      context.feedback.ShowMessage(acad::FailureText(failure));
       return scan;
     }
-    ui.progress().setProgressValue(static_cast<int>(support::Fix(100.0 * counter / count)));
+    context.feedback.ReportProgress(counter, count);
     if (std::find(scan.names.begin(), scan.names.end(), name) == scan.names.end())
       scan.names.push_back(name);
   }
-  ui.progress().setProgressValue(0);
+  context.feedback.SetProgress(0);
   scan.outcome = command::Outcome::Done;
   return scan;
 }

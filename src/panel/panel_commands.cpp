@@ -10,9 +10,11 @@
 #include "acad/project_choices.h"
 #include "acad/records.h"
 #include "catalogue/project_defaults.h"
+#include "command/guard.h"
 #include "catalogue/settings_drawing.h"
 #include "model/settings.h"
 #include "support/fixed_text.h"
+#include "ui/service_feedback.h"
 
 namespace duvra::panel {
 
@@ -34,6 +36,7 @@ std::vector<std::string> SewerLayers(cad::Document& document) {
 }
 
 Outcome AttachSteps(session::Session& session, ui::Service& ui, session::CommandReply& reply) {
+  ui::ServiceFeedback feedback(ui);
   if (!acad::ConnectAcad(session.cad, session.drawing, session.panel, ui)) return Outcome::Stopped;
   cad::Document& document = *session.drawing.acadDoc;
   document.SetActiveSpace(1);
@@ -41,7 +44,7 @@ Outcome AttachSteps(session::Session& session, ui::Service& ui, session::Command
   catalogue::CadSettingsDrawing settingsDrawing(document);
   const auto settings = model::LoadSettings(session.settings, session.panel.settingsPath,
                                             model::StandardProgramFolders(), &settingsDrawing);
-  if (!settings.message.empty()) acad::LogText(ui, settings.message);
+  if (!settings.message.empty()) feedback.LogText(settings.message);
 
   reply.sewerLayers = SewerLayers(document);
   std::vector<std::string> names;
@@ -50,7 +53,7 @@ Outcome AttachSteps(session::Session& session, ui::Service& ui, session::Command
   if (const cad::Document* active = session.cad.ActiveDocumentOrNull())
     reply.activeDocument = active->Name();
   if (reply.sewerLayers->empty()) {
-    ui.message(kNeedSewerLayer);
+    feedback.ShowMessage(kNeedSewerLayer);
     return Outcome::Stopped;
   }
   return Outcome::Done;
@@ -60,33 +63,40 @@ Outcome AttachSteps(session::Session& session, ui::Service& ui, session::Command
 
 Outcome AttachDrawing(session::Session& session, ui::Service& ui, const session::CommandInput&,
                       session::CommandReply& reply) {
+  ui::ServiceFeedback feedback(ui);
   Outcome attached = Outcome::Stopped;
-  try {
-    attached = AttachSteps(session, ui, reply);
-    if (attached != Outcome::Done) return attached;
-    session.network.diameterTable[0].diameter = 0;
-    if (const auto choices =
-            acad::ReadProjectChoices(*session.drawing.acadDoc, session.panel, ui)) {
-      reply.chosenDiaSelect = choices->diaSelect;
-      reply.chosenSystem = choices->systemType;
-    }
-    acad::LogText(ui, "Start...");
-  } catch (const std::exception& failure) {
-    ui.message(acad::FailureText(failure));
-  }
   // A drawing attached stays attached (and its commands enabled) whatever came after.
-  return attached;
+  const auto attachedWhateverCame = [&](const std::exception& failure) {
+    feedback.ShowMessage(acad::FailureText(failure));
+    return attached;
+  };
+  return command::Guard(
+      feedback,
+      [&] {
+        attached = AttachSteps(session, ui, reply);
+        if (attached != Outcome::Done) return attached;
+        session.network.diameterTable[0].diameter = 0;
+        if (const auto choices =
+                acad::ReadProjectChoices(*session.drawing.acadDoc, session.panel, ui)) {
+          reply.chosenDiaSelect = choices->diaSelect;
+          reply.chosenSystem = choices->systemType;
+        }
+        feedback.LogText("Start...");
+        return attached;
+      },
+      attachedWhateverCame);
 }
 
 Outcome LoadNetwork(session::Session& session, ui::Service& ui, const session::CommandInput& input,
                     session::CommandReply& reply) {
+  ui::ServiceFeedback feedback(ui);
   // The load replaces the tables only when the whole drawing was read; the reset of the
   // criteria before it is undone with them.
   const model::ProjectCriteria criteriaBefore = session.criteria;
   const model::SettingsTables settingsBefore = session.settings;
   const int32_t lineCountBefore = session.network.lineCount;
   catalogue::ResetProjectDefaults(session.criteria, session.settings, session.network);
-  acad::LogText(ui, "Get data");
+  feedback.LogText("Get data");
   if (session.panel.diaSelect == 0) session.panel.diaSelect = 3;
 
   auto context = session.Acad(ui);

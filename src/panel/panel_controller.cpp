@@ -2,7 +2,6 @@
 
 #include <optional>
 
-#include "acad/log_text.h"
 #include "acad/project_choices.h"
 #include "engine/quick_solve.h"
 #include "model/settings.h"
@@ -42,7 +41,7 @@ void PanelController::initialize() {
   view_.setListIndex(Field::MhnameOption, 0);
   for (int frame = 0; frame < kFrameCount; ++frame) view_.setHighlightVisible(frame, false);
 
-  ui_.status().setStatus("DUVRA");
+  feedback_.SetStatusText("DUVRA");
   logText("DUVRA");
   logText("Design of gravity sewer networks");
   logText("Open a drawing and press Start");
@@ -234,15 +233,14 @@ bool PanelController::meets(Need need) {
 }
 
 bool PanelController::require(bool holds, std::string_view missing) {
-  if (!holds) ui_.message(missing);
+  if (!holds) feedback_.ShowMessage(missing);
   return holds;
 }
 
 bool PanelController::requireDrawing() {
   const auto& drawing = session_.drawing;
   if (drawingWindowOpen_ && !require(drawingWindowOpen_(), kNeedDrawingWindow)) return false;
-  return require(drawing.connected && drawing.acadDoc != nullptr && !drawing.acadDoc->IsClosed(),
-                 kNeedDrawing);
+  return require(drawing.connected && drawing.DrawingOpen(), kNeedDrawing);
 }
 
 bool PanelController::requireNetwork() {
@@ -253,7 +251,7 @@ bool PanelController::requireDrawingOrExcel() {
   return session_.panel.excelMode != 0 || requireDrawing();
 }
 
-void PanelController::logText(std::string_view message) { acad::LogText(ui_, message); }
+void PanelController::logText(std::string_view message) { feedback_.LogText(message); }
 
 // --- Option controls ---------------------------------------------------------------------------
 

@@ -10,6 +10,7 @@
 #include "panel/report_header.h"
 #include "session/session.h"
 #include "ui/service.h"
+#include "ui/service_feedback.h"
 
 #include <array>
 #include <functional>
@@ -100,14 +101,15 @@ class PanelController {
 
   session::Session& session_;
   ui::Service& ui_;
+  // What the panel says itself (its status, the needs' refusals, the log), as commands say it.
+  ui::ServiceFeedback feedback_{ui_};
   PanelView& view_;
   std::array<bool, kControlCount> ruleEnabled_{};
   std::function<bool()> drawingWindowOpen_;
 };
 
 // Messages of the precondition checks.
-inline constexpr std::string_view kNeedDrawing =
-    "No drawing is attached. Open a drawing and press Start first.";
+using acad::kNeedDrawing;
 inline constexpr std::string_view kNeedDrawingWindow =
     "The drawing window is closed. Show it again with Window > Drawing Window (Ctrl+D).";
 inline constexpr std::string_view kNeedNetwork = "No network is loaded. Run Get Data first.";

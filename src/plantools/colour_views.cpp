@@ -20,11 +20,10 @@ constexpr std::size_t kColourItem = 7;
 constexpr std::size_t kZoneItem = 10;
 
 Outcome ResetColours(acad::AcadContext& context, std::string_view sewerLayer) {
-  ui::Service& ui = context.ui;
   ZoomToExtents(context);
-  acad::LogText(ui, "Reset Color ");
+  context.feedback.LogText("Reset Color ");
   cad::SelectionSet& set = acad::AddSelectionSet(*context.session.acadDoc, "TEMP");
-  ui.status().setStatus("Reset Color");
+  context.feedback.SetStatusText("Reset Color");
   set.SelectAll(acad::TypeOnLayer("LINE", sewerLayer));
   ProgressMeter progress(context.feedback, ProgressMeter::Panel::Hidden);
   const auto n = static_cast<std::int64_t>(set.Count());
@@ -38,14 +37,14 @@ Outcome ResetColours(acad::AcadContext& context, std::string_view sewerLayer) {
     progress.Show(++k, n);
   }
   progress.ResetBar();
-  acad::LogText(ui, "Reset Color... ");
+  context.feedback.LogText("Reset Color... ");
   return Outcome::Done;
 }
 
 Outcome MainColour(acad::AcadContext& context) {
   ZoomToExtents(context);
   context.session.acadDoc->Layers().Add(kMainLayer);
-  acad::LogText(context.ui, kMainMessage);
+  context.feedback.LogText(kMainMessage);
   ProgressMeter progress(context.feedback);
   // Records beyond the table (never the case after a load) count as lines without an entity.
   const std::int32_t n = context.network.lineCount;
@@ -65,9 +64,9 @@ Outcome MainColour(acad::AcadContext& context) {
   }
   progress.ResetBar();
   if (missing > 0) {
-    acad::LogText(context.ui, "Lines no longer in the drawing: " + support::NumberText(missing));
+    context.feedback.LogText("Lines no longer in the drawing: " + support::NumberText(missing));
   }
-  acad::LogText(context.ui, "Main color Changed to 7 ");
+  context.feedback.LogText("Main color Changed to 7 ");
   return Outcome::Done;
 }
 
@@ -83,7 +82,7 @@ Outcome ZoneColours(acad::AcadContext& context, std::string_view sewerLayer) {
       MarkLineWithoutRecords(context, *line);
       const std::string text =
           "Color Zone: a sewer line has no zone number yet: run Region (or Set Area) first.";
-      context.ui.message(text);
+      context.feedback.ShowMessage(text);
       return Outcome::StoppedBecause(text);
     }
     line->SetColor(ZoneColour(static_cast<std::int64_t>(support::RoundHalfEven(*zone))));

@@ -57,9 +57,10 @@ Outcome ResetLines(acad::AcadContext& context, std::string_view sewerLayer) {
     line->SetXData(Cleared(maa, 1));
   }
   if (skipped > 0) {
-    acad::LogText(ui, "Lines without records, left as they were: " + support::NumberText(skipped));
+    context.feedback.LogText("Lines without records, left as they were: " +
+                             support::NumberText(skipped));
   }
-  acad::LogText(ui, "Data Reset...");
+  context.feedback.LogText("Data Reset...");
   context.feedback.SetProgress(0);
   return Outcome::Done;
 }
@@ -77,7 +78,7 @@ class Rebuild {
   // Reads the numbers, links and lateral names; a fault is shown and stops the command.
   Outcome Read(const std::vector<cad::Line*>& lines);
   Outcome Fault(const std::string& text) {
-    ui_.message(text);
+    context_.feedback.ShowMessage(text);
     return Outcome::StoppedBecause(text);
   }
   Outcome Recreate(const std::vector<std::int32_t>& order);
@@ -175,7 +176,7 @@ void Rebuild::PutBack() {
 }
 
 Outcome Rebuild::Recreate(const std::vector<std::int32_t>& order) {
-  ui_.status().setStatus("Update Dwg");
+  context_.feedback.SetStatusText("Update Dwg");
   ProgressMeter progress(context_.feedback);
   moved_.reserve(order.size());
   try {
@@ -202,8 +203,8 @@ Outcome Rebuild::Run() {
   const std::optional<std::vector<cad::Line*>> lines = SewerLines(context_, sewerLayer_);
   if (!lines) return Outcome::Stopped;
   command::ShowProgress(context_.feedback, 0);
-  ui_.status().setStatus("Get data");
-  acad::LogText(ui_, "Update Dwg");
+  context_.feedback.SetStatusText("Get data");
+  context_.feedback.LogText("Update Dwg");
   if (const Outcome read = Read(*lines); read != Outcome::Done) return read;
 
   const RebuildOrder order = LateralRebuildOrder(down_, mainUp_, names_);
@@ -224,7 +225,7 @@ Outcome Rebuild::Run() {
   if (matched != Outcome::Done) {
     context_.session.lineObjects = objects;
     PutBack();
-    acad::LogText(ui_, "The drawing was not rebuilt: every sewer line is as it was");
+    context_.feedback.LogText("The drawing was not rebuilt: every sewer line is as it was");
     return matched;
   }
   // Only the lines this run replaced go; whatever else lies on "TEMP" stays.

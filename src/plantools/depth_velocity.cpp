@@ -45,7 +45,7 @@ void DepthVelocity::EraseEarlierBlocks(cad::Document& document) {
   cad::SelectionSet& set = acad::AddSelectionSet(document, "TEST_SS1");
   set.SelectAll(cad::Filter{{0, "INSERT"}, {2, "SWD"}});
   set.SelectAll(cad::Filter{{0, "INSERT"}, {2, "MHB"}});
-  ui_.status().setStatus("Clear Direct Layer");
+  context_.feedback.SetStatusText("Clear Direct Layer");
   const std::vector<cad::Entity*> earlier(set.begin(), set.end());
   ProgressMeter progress(context_.feedback, ProgressMeter::Panel::Hidden);
   std::int64_t k = 0;
@@ -74,7 +74,7 @@ cad::Insert& DepthVelocity::Insert(const cad::Point3& at, std::string_view name,
     return model.InsertBlock(at, name, 1.0, 1.0, 1.0, rotation);
   } catch (const cad::Error& failure) {
     if (failure.Kind() != cad::ErrorKind::BlockNotDefined) throw;
-    ui_.message(failure.Description());
+    context_.feedback.ShowMessage(failure.Description());
   }
   cad::Blocks& blocks = context_.session.acadDoc->Blocks();
   const cad::Point3 base{0.0, 0.0, 0.0};
@@ -93,8 +93,8 @@ Outcome DepthVelocity::Run() {
   ZoomToExtents(context_);
   document.Layers().Add(kLayer);
   EraseEarlierBlocks(document);
-  ui_.status().setStatus("set color Manhole Block");
-  acad::LogText(ui_, "Set color Manhole Block by depth ");
+  context_.feedback.SetStatusText("set color Manhole Block");
+  context_.feedback.LogText("Set color Manhole Block by depth ");
   const std::int32_t count = context_.network.lineCount;
   for (std::int32_t k = 1; k <= count; ++k) {
     if (cad::Line* line = context_.session.LineObject(k)) loaded_.emplace(line, k);
@@ -127,11 +127,11 @@ Outcome DepthVelocity::Run() {
     line->SetColor(velocityColour);
   }
   if (skipped > 0) {
-    acad::LogText(ui_, "Lines without a loaded record, left as they were: " +
-                           support::NumberText(skipped) + " (run Get Data again)");
+    context_.feedback.LogText("Lines without a loaded record, left as they were: " +
+                              support::NumberText(skipped) + " (run Get Data again)");
   }
   context_.feedback.SetProgress(0);
-  acad::LogText(ui_, "MHB Color set...");
+  context_.feedback.LogText("MHB Color set...");
   return Outcome::Done;
 }
 
@@ -162,7 +162,7 @@ Outcome ShowDepthAndVelocity(acad::AcadContext& context, std::string_view sewerL
   if (context.network.lineCount <= 0) {
     // Nothing to colour by: say so instead of colouring every line as standing water.
     const std::string text = "No network is loaded: run Get Data and Solve first.";
-    context.ui.message(text);
+    context.feedback.ShowMessage(text);
     return Outcome::StoppedBecause(text);
   }
   return command::Guard(context.feedback, [&] { return DepthVelocity(context, sewerLayer).Run(); });

@@ -75,25 +75,23 @@ Outcome InvertBands(acad::AcadContext& context, std::string_view sewerLayer, dou
     }
     progress.Show(++done, n);
   }
-  ui::Service& ui = context.ui;
-  acad::LogText(ui, "Min Inv.el=" + (lowFromTable ? Shown(start) : Shown(low)));
-  acad::LogText(ui, "Max Inv.el=" + (highFromTable ? Shown(start) : Shown(high)));
-  acad::LogText(ui, "color=21 for inv <= " + Shown(base));
-  acad::LogText(ui, "color=151 for  " + Shown(base) + "inv <=" + Shown(base + 5));
-  acad::LogText(ui, "color=6 for  " + Shown(base + 5) + " => Inv < " + Shown(base + 10));
-  acad::LogText(ui, "color=5 for  " + Shown(base + 10) + " => Inv < " + Shown(base + 15));
-  acad::LogText(ui, "color=4 for " + Shown(base + 15) + " => Inv < " + Shown(base + 20));
-  acad::LogText(ui, "color=3 for " + Shown(base + 20) + " => Inv < " + Shown(base + 25));
-  acad::LogText(ui, "color=2 for  " + Shown(base + 25) + " => Inv < " + Shown(base + 30));
-  acad::LogText(ui, "color=1 for inv > " + Shown(base + 30));
+  context.feedback.LogText("Min Inv.el=" + (lowFromTable ? Shown(start) : Shown(low)));
+  context.feedback.LogText("Max Inv.el=" + (highFromTable ? Shown(start) : Shown(high)));
+  context.feedback.LogText("color=21 for inv <= " + Shown(base));
+  context.feedback.LogText("color=151 for  " + Shown(base) + "inv <=" + Shown(base + 5));
+  context.feedback.LogText("color=6 for  " + Shown(base + 5) + " => Inv < " + Shown(base + 10));
+  context.feedback.LogText("color=5 for  " + Shown(base + 10) + " => Inv < " + Shown(base + 15));
+  context.feedback.LogText("color=4 for " + Shown(base + 15) + " => Inv < " + Shown(base + 20));
+  context.feedback.LogText("color=3 for " + Shown(base + 20) + " => Inv < " + Shown(base + 25));
+  context.feedback.LogText("color=2 for  " + Shown(base + 25) + " => Inv < " + Shown(base + 30));
+  context.feedback.LogText("color=1 for inv > " + Shown(base + 30));
   return Outcome::Done;
 }
 
 Outcome AsbuiltDiameters(acad::AcadContext& context, std::string_view sewerLayer) {
-  ui::Service& ui = context.ui;
-  acad::LogText(ui, "Asbuilt Dia Compare");
-  acad::LogText(ui, "if Dia>asbuilt color=21 ");
-  acad::LogText(ui, "if Dia<asbilt  color=151  color=6 and  No asbilt color=6  ");
+  context.feedback.LogText("Asbuilt Dia Compare");
+  context.feedback.LogText("if Dia>asbuilt color=21 ");
+  context.feedback.LogText("if Dia<asbilt  color=151  color=6 and  No asbilt color=6  ");
   const std::optional<std::vector<cad::Line*>> lines = LinesToColour(context, sewerLayer);
   if (!lines) return Outcome::Stopped;
   ProgressMeter progress(context.feedback, ProgressMeter::Panel::Hidden);
@@ -143,7 +141,7 @@ Outcome DesignToAsbuilt(acad::AcadContext& context, std::string_view sewerLayer)
   const auto n = static_cast<std::int64_t>(lines->size());
   std::int64_t done = 0;
   std::int64_t skipped = 0;
-  context.ui.progress().setProgressText("Send data to asbilt");
+  context.feedback.SetProgressText("Send data to asbilt");
   for (cad::Line* line : *lines) {
     progress.Show(++done, n);
     const std::int32_t k = RecordOf(context, loaded, *line);
@@ -154,10 +152,10 @@ Outcome DesignToAsbuilt(acad::AcadContext& context, std::string_view sewerLayer)
     line->SetXData(FreshAsbuiltRecord(context.network.sewerLines[static_cast<std::size_t>(k)]));
   }
   progress.ResetBar();
-  context.ui.progress().setProgressText("");
+  context.feedback.SetProgressText("");
   if (skipped > 0) {
-    acad::LogText(context.ui, "Lines without a loaded record, left as they were: " +
-                                  support::NumberText(skipped) + " (run Get Data again)");
+    context.feedback.LogText("Lines without a loaded record, left as they were: " +
+                             support::NumberText(skipped) + " (run Get Data again)");
   }
   return Outcome::Done;
 }
@@ -166,7 +164,7 @@ Outcome DesignToAsbuilt(acad::AcadContext& context, std::string_view sewerLayer)
 bool RequireLoadedNetwork(acad::AcadContext& context) {
   if (!RequireDrawing(context)) return false;
   if (context.network.lineCount > 0 && context.network.sewerLines.size() > 1) return true;
-  context.ui.message("No network is loaded: run Get Data first.");
+  context.feedback.ShowMessage("No network is loaded: run Get Data first.");
   return false;
 }
 

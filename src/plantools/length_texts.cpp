@@ -56,7 +56,7 @@ bool SetLength::ClearOldTexts() {
   });
   ProgressMeter progress(context_.feedback, ProgressMeter::Panel::Hidden);
   progress.Reset();
-  ui_.progress().setProgressText("");
+  context_.feedback.SetProgressText("");
   const auto count = static_cast<std::int64_t>(texts.size());
   std::int64_t done = 0;
   std::int64_t erased = 0;
@@ -98,8 +98,8 @@ Outcome SetLength::Run() {
   ui_.acquireKeyboard();
   cad::Document& document = *context_.session.acadDoc;
   document.Layers().Add(kLengthLayer);
-  acad::LogText(ui_, "Set len");
-  ui_.status().setStatus("Clear Text");
+  context_.feedback.LogText("Set len");
+  context_.feedback.SetStatusText("Clear Text");
   Skippable([&] { ZoomToExtents(context_); });
   if (!ClearOldTexts()) return Outcome::Cancelled;
 
@@ -126,8 +126,8 @@ Outcome SetLength::Run() {
   }
   progress.ResetBar();
   const double whole = support::RoundHalfEven(total_);
-  acad::LogText(ui_, "total length= " + support::NumberText(static_cast<long long>(whole)) +
-                         "\r\nSet len...");
+  context_.feedback.LogText("total length= " + support::NumberText(static_cast<long long>(whole)) +
+                            "\r\nSet len...");
   return Outcome::Done;
 }
 

@@ -103,7 +103,7 @@ void MainCopy::Copy(std::int32_t i, cad::Line& source) {
 Outcome MainCopy::Run() {
   ZoomToExtents(context_);
   context_.session.acadDoc->Layers().Add(kMainLayer);
-  acad::LogText(context_.ui, kMainMessage);
+  context_.feedback.LogText(kMainMessage);
   const std::int32_t n = LineCount();
   for (std::int32_t i = 1; i <= n; ++i) {
     cad::Line* source = context_.session.LineObject(i);
@@ -115,10 +115,10 @@ Outcome MainCopy::Run() {
     progress_.Show(i, n);
   }
   progress_.ResetBar();
-  acad::LogText(context_.ui, "Main lines copied: " + support::NumberText(copied_));
+  context_.feedback.LogText("Main lines copied: " + support::NumberText(copied_));
   if (withoutEntity_ > 0) {
-    acad::LogText(context_.ui,
-                  "Lines no longer in the drawing: " + support::NumberText(withoutEntity_));
+    context_.feedback.LogText("Lines no longer in the drawing: " +
+                              support::NumberText(withoutEntity_));
   }
   return Outcome::Done;
 }

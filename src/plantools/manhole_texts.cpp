@@ -90,8 +90,8 @@ Outcome ReadNames::Run() {
   if (!lines) return Outcome::Stopped;
   ProgressMeter progress(context_.feedback);
   progress.Reset();
-  ui_.status().setStatus("Get MhName [Esc=Cancel]");
-  acad::LogText(ui_, "Get MhName");
+  context_.feedback.SetStatusText("Get MhName [Esc=Cancel]");
+  context_.feedback.LogText("Get MhName");
   const auto n = static_cast<std::int64_t>(lines->size());
   std::int64_t count = 0;
   {
@@ -104,7 +104,7 @@ Outcome ReadNames::Run() {
   }
   RecordState(n);
   progress.ResetBar();
-  acad::LogText(ui_, "Get Mhname...");
+  context_.feedback.LogText("Get Mhname...");
   return Outcome::Done;
 }
 
@@ -119,7 +119,7 @@ Outcome GetManholeNames(acad::AcadContext& context, std::string_view sewerLayer)
   if (!RequireDrawing(context)) return Outcome::Stopped;
   const Outcome outcome =
       command::Guard(context.feedback, [&] { return ReadNames(context, sewerLayer).Run(); });
-  if (outcome == Outcome::Cancelled) acad::LogText(context.ui, "Cancel");
+  if (outcome == Outcome::Cancelled) context.feedback.LogText("Cancel");
   return outcome;
 }
 

@@ -5,15 +5,6 @@
 
 namespace duvra::plantools {
 
-bool RequireDrawing(acad::AcadContext& context) {
-  const acad::DrawingSession& session = context.session;
-  if (session.acadDoc != nullptr && !session.acadDoc->IsClosed() && session.modelSpace != nullptr) {
-    return true;
-  }
-  context.ui.message(kNeedDrawing);
-  return false;
-}
-
 void ZoomToExtents(acad::AcadContext& context) {
   if (context.session.acadApp != nullptr) {
     context.session.acadApp->ZoomExtents();

@@ -16,11 +16,8 @@ namespace duvra::plantools {
 using command::Outcome;
 using command::ProgressMeter;
 
-inline constexpr std::string_view kNeedDrawing =
-    "No drawing is attached. Open a drawing and press Start first.";
-
-// True when the session has an open drawing with its model space; otherwise says so.
-bool RequireDrawing(acad::AcadContext& context);
+using acad::kNeedDrawing;
+using acad::RequireDrawing;
 
 // Zooms the drawing to its extents (through the application when there is one).
 void ZoomToExtents(acad::AcadContext& context);

@@ -56,7 +56,7 @@ cad::Entity* ProjectMarker(cad::Document& document, std::string_view setName) {
 
 void ReadSettings(acad::AcadContext& context) {
   const cad::Entity* marker = ProjectMarker(*context.session.acadDoc, "temp");
-  context.ui.status().setStatus("Set Sheet");
+  context.feedback.SetStatusText("Set Sheet");
   if (marker == nullptr) return;
   const cad::XData record = marker->GetXData(kSheetRecord);
   if (!record.Present()) return;
@@ -129,7 +129,7 @@ bool GenerateSheets(acad::AcadContext& context, std::string& lastName) {
         if (failure.Kind() != cad::ErrorKind::BlockNotDefined) throw;
         context.feedback.ShowMessage(acad::FailureText(failure));
         DefineSheetBlock(*context.session.acadDoc);
-        acad::LogText(context.ui, "Error #30");
+        context.feedback.LogText("Error #30");
         return false;
       }
       lastName = name;
@@ -206,8 +206,9 @@ void AssignLines(acad::AcadContext& context, std::string_view sewerLayer, const 
   set.Select(cad::SelectMode::kCrossing, p, far, acad::TypeOnLayer("LINE", sewerLayer));
   const auto count = static_cast<std::int64_t>(set.Count());
   std::int64_t m = 0;
+  context.feedback.BeginProgress({command::ProgressPanel::Hidden});
   for (cad::Entity* entity : set) {
-    context.feedback.SetProgress(static_cast<int>(100 * ++m / count));
+    context.feedback.ReportProgress(++m, count);
     if (entity->IsErased() || entity->Type() != cad::EntityType::Line) continue;
     const cad::Point3 s = static_cast<cad::Line*>(entity)->StartPoint();
     if (s.x < p.x || s.x > far.x || s.y < p.y || s.y > far.y) continue;
@@ -237,16 +238,15 @@ void WriteSettings(acad::AcadContext& context) {
 }
 
 Outcome Run(acad::AcadContext& context, std::string_view sewerLayer) {
-  ui::Service& ui = context.ui;
   cad::Document& document = *context.session.acadDoc;
   model::ProjectCriteria& c = context.criteria;
-  acad::LogText(ui, "Setsheet");
+  context.feedback.LogText("Setsheet");
   document.Layers().Add(kSheetLayer);
   document.Layers().Add(kGridLayer);
   cad::SelectionSet& first = acad::AddSelectionSet(document, "TEST_SS1");
   first.SelectAll(InsertsOf(kSheetBlock));
   const std::size_t startCount = first.Count();
-  acad::LogText(ui, "sheetlock count = " + std::to_string(startCount));
+  context.feedback.LogText("sheetlock count = " + std::to_string(startCount));
   ReadSettings(context);
   const std::optional<std::vector<cad::Line*>> lines = SewerLines(context, sewerLayer);
   if (!lines) return Outcome::Stopped;
@@ -287,7 +287,7 @@ Outcome Run(acad::AcadContext& context, std::string_view sewerLayer) {
   WriteSettings(context);
   context.feedback.SetProgress(0);
   context.feedback.SetProgressText("");
-  acad::LogText(ui, "Setsheet...");
+  context.feedback.LogText("Setsheet...");
   return Outcome::Done;
 }
 
@@ -320,7 +320,7 @@ Outcome SetSheet(acad::AcadContext& context, std::string_view sewerLayer) {
       context.feedback, [&] { return Run(context, sewerLayer); },
       [&](const std::exception& failure) {
         context.feedback.ShowMessage(acad::FailureText(failure));
-        acad::LogText(context.ui, "Error #30");
+        context.feedback.LogText("Error #30");
         return Outcome::StoppedBecause(acad::FailureText(failure));
       });
 }

@@ -180,7 +180,7 @@ void RegionCommand::ClearEarlierResults() {
   set.SelectAll(cad::Filter{{0, "INSERT"}, {2, std::string(kAreaBlock)}});
   progress_.Reset();
   feedback_.LogText("Region\r\nSet Area And Population to sewer");
-  ui_.progress().setProgressText("");
+  feedback_.SetProgressText("");
   feedback_.SetStatusText("Clear Region Layers");
   const std::int64_t count = static_cast<std::int64_t>(set.Count());
   std::int64_t erased = 0;
@@ -229,7 +229,7 @@ void RegionCommand::SwitchLayersOn() {
 
 bool RegionCommand::RunPass(int pass) {
   if (pass == 1 && !MakePipeMarkers()) return false;
-  ui_.progress().setProgressText("");
+  feedback_.SetProgressText("");
   cad::SelectionSet& boundarySet = SelectBoundaryLines(pass);
   std::vector<cad::Line*> boundary;
   for (cad::Entity* entity : boundarySet)
@@ -278,7 +278,7 @@ bool RegionCommand::MakePipeMarkers() {
     const cad::XData maa = line.GetXData(acad::names::kMaa);
     command::PollCancel(feedback_);
     if (!maa.Present()) {
-      ui_.message(acad::kEditErrorMessage, ui::Buttons::ok);
+      feedback_.ShowMessage(acad::kEditErrorMessage);
       return false;
     }
     AddNumberedPipeMarker(model_, line, maa, sewerLayer_);
@@ -399,7 +399,7 @@ void RegionCommand::EndPass() {
     progress_.Show(k, count);
   }
   progress_.Reset();
-  ui_.progress().setProgressText("");
+  feedback_.SetProgressText("");
   feedback_.SetStatusText("");
   command::PollCancel(feedback_);
 }
@@ -731,10 +731,7 @@ void RegionCommand::AssignMarkerLine(int zoneIndex, const cad::Text& marker,
 }  // namespace
 
 Outcome BuildCatchmentZones(acad::AcadContext& context, const std::string& sewerLayer) {
-  if (context.session.acadDoc == nullptr || context.session.acadDoc->IsClosed()) {
-    context.ui.message(kNeedDrawing, ui::Buttons::ok);
-    return Outcome::Stopped;
-  }
+  if (!acad::RequireDrawing(context)) return Outcome::Stopped;
   return RegionCommand(context, sewerLayer).Run();
 }
 

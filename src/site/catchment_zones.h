@@ -48,8 +48,7 @@ inline constexpr std::string_view kNoPipeInZone = command::marks::kNoPipeInZone.
 inline constexpr std::string_view kOpenBoundary = command::marks::kOpenBoundary.text;
 inline constexpr std::string_view kBoundaryCrossing = command::marks::kBoundaryCrossing.text;
 inline constexpr std::string_view kNoDensity = command::marks::kNoDensity.text;
-inline constexpr std::string_view kNeedDrawing =
-    "No drawing is attached. Open a drawing and press Start first.";
+using acad::kNeedDrawing;
 }  // namespace region
 
 }  // namespace duvra::site

@@ -95,13 +95,10 @@ using namespace elevation;
 constexpr std::string_view kLabelSet = "temp";
 constexpr std::string_view kWindowSet = "TEST2";
 
-bool RequireDrawing(acad::AcadContext& context) {
-  const cad::Document* document = context.session.acadDoc;
-  if (document != nullptr && !document->IsClosed() && context.session.modelSpace != nullptr &&
-      context.session.acadApp != nullptr) {
-    return true;
-  }
-  context.ui.message(kNeedDrawing);
+// The command shows the drawing through its application too.
+bool RequireDrawingAndApplication(acad::AcadContext& context) {
+  if (context.session.acadApp != nullptr) return acad::RequireDrawing(context);
+  context.feedback.ShowMessage(kNeedDrawing);
   return false;
 }
 
@@ -218,13 +215,13 @@ class ElevationRun {
 command::Outcome ElevationRun::Run(const std::string& sewerLayer) {
   acad::DrawingSession& session = context_.session;
   document_.Activate();
-  acad::LogText(ui_, "Active Document =" + document_.Name());
+  context_.feedback.LogText("Active Document =" + document_.Name());
   session.acadApp->SetVisible(true);
   ui_.acquireKeyboard();
   acad::EraseErrorMarks(session, ui_, context_.panel.excelMode != 0);
-  acad::LogText(ui_,
-                "Ground Elevation Set to `Gelv` layer from  code in `elevation` layer with "
-                "interpolation");
+  context_.feedback.LogText(
+      "Ground Elevation Set to `Gelv` layer from  code in `elevation` layer with "
+      "interpolation");
   ZoomExtents();
 
   if (const command::Outcome cleared = ClearLabels(); cleared != command::Outcome::Done) {
@@ -240,11 +237,11 @@ command::Outcome ElevationRun::Run(const std::string& sewerLayer) {
   WriteLabels(*manholes);
 
   command::ShowProgress(context_.feedback, 0);
-  ui_.status().setStatus("");
-  ui_.message("Total =" + CountText(manholes->Count()) + "\nGelv0 =" + CountText(zeroPoints_) +
-              "\nFind Gelv =" + CountText(foundPoints_));
+  context_.feedback.SetStatusText("");
+  context_.feedback.ShowMessage("Total =" + CountText(manholes->Count()) + "\nGelv0 =" +
+                                CountText(zeroPoints_) + "\nFind Gelv =" + CountText(foundPoints_));
   manholes->Delete();
-  acad::LogText(ui_, "Elv set...");
+  context_.feedback.LogText("Elv set...");
   return command::Outcome::Done;
 }
 
@@ -252,7 +249,7 @@ command::Outcome ElevationRun::ClearLabels() {
   cad::SelectionSet& labels = acad::AddSelectionSet(document_, kLabelSet);
   labels.SelectAll(acad::TypeOnLayer("TEXT", kLabelLayer));
   progress_.Reset();
-  ui_.status().setStatus("Clear GELV Layer [Esc=Cancel]");
+  context_.feedback.SetStatusText("Clear GELV Layer [Esc=Cancel]");
   const std::size_t total = labels.Count();
   for (cad::Entity* label : labels) {
     if (context_.feedback.CancelKeyPressed()) return Cancel(context_.feedback);
@@ -267,7 +264,7 @@ command::Outcome ElevationRun::ClearLabels() {
 
 command::Outcome ElevationRun::SetElevations(cad::SelectionSet& manholes) {
   progress_.Reset();
-  ui_.status().setStatus("Set GELV [Esc=Cancel]");
+  context_.feedback.SetStatusText("Set GELV [Esc=Cancel]");
   const std::size_t total = manholes.Count();
   for (cad::Entity* manhole : manholes) {
     if (context_.feedback.CancelKeyPressed()) return Cancel(context_.feedback);
@@ -331,7 +328,7 @@ bool ElevationRun::SearchElevation(cad::Entity& manhole, cad::Point3 point) {
 void ElevationRun::WriteLabels(cad::SelectionSet& manholes) {
   ZoomExtents();
   progress_.Reset();
-  ui_.status().setStatus("SEt Glv Text");
+  context_.feedback.SetStatusText("SEt Glv Text");
   const std::size_t total = manholes.Count();
   acad::BulkLoad labels(document_);  // nothing searches the plan by place until they are all made
   for (std::size_t k = 0; k < total; ++k) {
@@ -405,17 +402,17 @@ class GelvRun {
 command::Outcome GelvRun::Run(const std::string& sewerLayer) {
   acad::DrawingSession& session = context_.session;
   document_.Activate();
-  acad::LogText(ui_, "Active Document =" + document_.Name());
+  context_.feedback.LogText("Active Document =" + document_.Name());
   ui_.acquireKeyboard();
   session.acadApp->ZoomExtents();
   acad::EraseErrorMarks(session, ui_, context_.panel.excelMode != 0);
   cad::SelectionSet* lines = acad::SelectSewerLines(session, ui_, sewerLayer);
   if (lines == nullptr) return command::Outcome::Stopped;
   progress_.Reset();
-  ui_.status().setStatus("Set GELV [Esc=Cancel]");
-  acad::LogText(ui_,
-                "Set Ground elevation From Gelv Text \r\nGelv Text is a text in `Gelv` Layer that "
-                "inserted end of each sewer Line ");
+  context_.feedback.SetStatusText("Set GELV [Esc=Cancel]");
+  context_.feedback.LogText(
+      "Set Ground elevation From Gelv Text \r\nGelv Text is a text in `Gelv` Layer that "
+      "inserted end of each sewer Line ");
 
   if (const command::Outcome started = StartPass(*lines); started != command::Outcome::Done) {
     return started;
@@ -424,7 +421,7 @@ command::Outcome GelvRun::Run(const std::string& sewerLayer) {
   lines = acad::SelectSewerLines(session, ui_, sewerLayer);
   if (lines == nullptr) return command::Outcome::Stopped;
   progress_.Reset();
-  ui_.status().setStatus("Set GELV [Esc=Cancel]");
+  context_.feedback.SetStatusText("Set GELV [Esc=Cancel]");
   if (const command::Outcome ended = EndPass(*lines); ended != command::Outcome::Done) {
     return ended;
   }
@@ -432,9 +429,9 @@ command::Outcome GelvRun::Run(const std::string& sewerLayer) {
     return checked;
   }
   command::ShowProgress(context_.feedback, 0);
-  ui_.progress().setProgressText("");
-  ui_.status().setStatus("");
-  acad::LogText(ui_, "Gelv...");
+  context_.feedback.SetProgressText("");
+  context_.feedback.SetStatusText("");
+  context_.feedback.LogText("Gelv...");
   return command::Outcome::Done;
 }
 
@@ -517,7 +514,7 @@ bool GelvRun::ApplyLabels(cad::Line& line, End end) {
 
 command::Outcome GelvRun::CheckGround(cad::SelectionSet& lines) {
   progress_.Reset();
-  ui_.status().setStatus("Check GELV");
+  context_.feedback.SetStatusText("Check GELV");
   const std::size_t total = lines.Count();
   for (cad::Entity* entity : lines) {
     progress_.Step(total);
@@ -544,7 +541,7 @@ command::Outcome GelvRun::CheckGround(cad::SelectionSet& lines) {
 // stands.
 template <typename Body>
 command::Outcome Guarded(acad::AcadContext& context, Body body) {
-  if (!RequireDrawing(context)) return command::Outcome::Stopped;
+  if (!RequireDrawingAndApplication(context)) return command::Outcome::Stopped;
   return command::Guard(context.feedback, body);
 }
 

@@ -59,8 +59,7 @@ inline constexpr int kSteepGroundMark = command::marks::kSteepGround.number;
 // A line without plan length has no slope; it gets the short-line mark of Edit instead.
 inline constexpr int kZeroLengthMark = command::marks::kZeroLength.number;
 
-inline constexpr std::string_view kNeedDrawing =
-    "No drawing is attached. Open a drawing and press Start first.";
+using acad::kNeedDrawing;
 
 // Quadrant of a code text around the point, from dx = text x - point x and dy = text y - point y:
 // 1 (dx >= 0, dy >= 0), 2 (dx < 0, dy > 0), 3 (dx < 0, dy < 0), 4 (dx > 0, dy < 0); 0 for a

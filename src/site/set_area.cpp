@@ -8,6 +8,7 @@
 #include "acad/log_text.h"
 #include "acad/records.h"
 #include "cad/document.h"
+#include "command/guard.h"
 #include "site/area_block.h"
 #include "site/pipe_marker.h"
 #include "site/polyline_zone.h"
@@ -55,6 +56,7 @@ class SetAreaCommand {
         sewerLayer_(sewerLayer) {}
 
   Outcome Run();
+  Outcome ReportFailure(const std::exception& failure);
 
  private:
   bool SetUp();
@@ -90,23 +92,29 @@ class SetAreaCommand {
 };
 
 Outcome SetAreaCommand::Run() {
-  try {
-    if (!SetUp()) return Outcome::Stopped;
-    const std::vector<cad::Entity*> zones = SelectZones();
-    int number = 0;
-    for (cad::Entity* outline : zones) DoZone(++number, *outline);
-    feedback_.LogText("Set Area...");
-    progress_.ResetBar();
-    return Outcome::Done;
-  } catch (const std::exception& failure) {
-    ui_.message(acad::FailureText(failure), ui::Buttons::ok);
-    if (failurePoint_)
-      feedback_.MarkErrorAt(failurePoint_, command::marks::kSetAreaFailed);
-    else
-      feedback_.LogText(kFailed);
-    progress_.ResetBar();
-    return Outcome::Stopped;
-  }
+  return command::Guard(
+      feedback_,
+      [this] {
+        if (!SetUp()) return Outcome(Outcome::Stopped);
+        const std::vector<cad::Entity*> zones = SelectZones();
+        int number = 0;
+        for (cad::Entity* outline : zones) DoZone(++number, *outline);
+        feedback_.LogText("Set Area...");
+        progress_.ResetBar();
+        return Outcome(Outcome::Done);
+      },
+      [this](const std::exception& failure) { return ReportFailure(failure); });
+}
+
+// The failure's text, and a mark at the zone in hand (or a line in the log without one).
+Outcome SetAreaCommand::ReportFailure(const std::exception& failure) {
+  feedback_.ShowMessage(acad::FailureText(failure));
+  if (failurePoint_)
+    feedback_.MarkErrorAt(failurePoint_, command::marks::kSetAreaFailed);
+  else
+    feedback_.LogText(kFailed);
+  progress_.ResetBar();
+  return Outcome::Stopped;
 }
 
 // --- Set-up --------------------------------------------------------------------------------------
@@ -362,10 +370,7 @@ void SetAreaCommand::ShareToMarkerLine(const cad::Text& marker, const cad::XData
 }  // namespace
 
 Outcome AssignAreasFromPolylines(acad::AcadContext& context, const std::string& sewerLayer) {
-  if (context.session.acadDoc == nullptr || context.session.acadDoc->IsClosed()) {
-    context.ui.message(region::kNeedDrawing, ui::Buttons::ok);
-    return Outcome::Stopped;
-  }
+  if (!acad::RequireDrawing(context)) return Outcome::Stopped;
   return SetAreaCommand(context, sewerLayer).Run();
 }
 

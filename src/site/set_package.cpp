@@ -81,7 +81,7 @@ Outcome SetPackageCommand::Run() {
         for (const cad::Entity* outline : SelectOutlines()) DoOutline(*outline);
         EraseWorkEntities();
         MarkUnfinishedPackages();
-        acad::LogText(ui_, "Set Package...");
+        feedback_.LogText("Set Package...");
         progress_.ResetBar();
         return Outcome(Outcome::Done);
       },
@@ -142,15 +142,15 @@ std::vector<cad::Entity*> SetPackageCommand::SelectOutlines() {
 void SetPackageCommand::DoOutline(const cad::Entity& outline) {
   const std::optional<PolylineZone> zone = ReadPolylineZone(outline);
   if (!zone || !zone->CanSelectInside()) {
-    acad::LogText(ui_, "Package outline with fewer than three vertices skipped");
+    feedback_.LogText("Package outline with fewer than three vertices skipped");
     return;
   }
   ZoomToZone(doc_, *zone);
   command::PollCancel(feedback_);
-  ui_.progress().setProgressText(std::to_string(std::max(progress_.shown(), 0)));
+  feedback_.SetProgressText(std::to_string(std::max(progress_.shown(), 0)));
   const std::string name = PackageName(*zone);
   progress_.ResetBar();
-  ui_.status().setStatus(std::string(kStatusHead) + name);
+  feedback_.SetStatusText(std::string(kStatusHead) + name);
   NameLines(*zone, name);
 }
 
@@ -236,10 +236,7 @@ void SetPackageCommand::MarkUnfinishedPackages() {
 }  // namespace
 
 Outcome AssignPackages(acad::AcadContext& context, const std::string& sewerLayer) {
-  if (context.session.acadDoc == nullptr || context.session.acadDoc->IsClosed()) {
-    context.ui.message(region::kNeedDrawing, ui::Buttons::ok);
-    return Outcome::Stopped;
-  }
+  if (!acad::RequireDrawing(context)) return Outcome::Stopped;
   return SetPackageCommand(context, sewerLayer).Run();
 }
 

@@ -46,6 +46,10 @@ void ServiceFeedback::SetProgressText(std::string_view text) {
   ui_.progress().setProgressText(text);
 }
 
+void ServiceFeedback::SetProgressVisible(bool visible) {
+  ui_.progress().setProgressVisible(visible);
+}
+
 void ServiceFeedback::LogText(std::string_view message) { ui::LogText(ui_, message); }
 
 void ServiceFeedback::MarkError(command::ErrorMarkAt, int, std::string_view message) {

@@ -18,6 +18,7 @@ class ServiceFeedback : public command::Feedback {
   void SetStatusText(std::string_view text) override;
   void SetProgress(int percent) override;
   void SetProgressText(std::string_view text) override;
+  void SetProgressVisible(bool visible) override;
   void LogText(std::string_view message) override;
   void MarkError(command::ErrorMarkAt at, int number, std::string_view message) override;
   bool CancelKeyPressed() override;

@@ -93,6 +93,68 @@ TEST(ProgressMeter, SendsOnlyWhenThePercentageMoves) {
   EXPECT_EQ(hidden.shown(), 0);
 }
 
+TEST(Guard, ANamedFailureReportShowsLogsAndLeavesThePanels) {
+  struct Case {
+    FailureReport report;
+    Said said;
+    std::string box;
+    std::string reason;
+  };
+  using Panels = FailureReport::Panels;
+  const Case cases[] = {
+      {{}, {}, "disk full", "disk full"},
+      {{.logPrefix = "Direct stopped: ", .panels = Panels::Error},
+       {"log:Direct stopped: disk full", "status:Error"},
+       "disk full",
+       "disk full"},
+      {{.logPrefix = "Set data stopped: ", .panels = Panels::ErrorProgressCleared},
+       {"log:Set data stopped: disk full", "status:Error", "bar:0", "panel:"},
+       "disk full",
+       "disk full"},
+      {{.messageTail = " (left as it was)",
+        .panels = Panels::ErrorBarCleared,
+        .reasonGiven = false},
+       {"status:Error", "bar:0"},
+       "disk full (left as it was)",
+       ""},
+  };
+  for (const Case& c : cases) {
+    Recorder feedback;
+    const Outcome outcome = Guard(
+        feedback, []() -> Outcome { throw std::runtime_error("disk full"); }, c.report);
+    EXPECT_EQ(outcome, Outcome::Stopped);
+    EXPECT_EQ(outcome.reason(), c.reason);
+    EXPECT_EQ(feedback.said, c.said);
+    EXPECT_EQ(feedback.boxes, (Said{c.box}));
+  }
+}
+
+TEST(Feedback, OwnsItsProgressAndPassesAValueOnOnlyWhenItMoves) {
+  Recorder feedback;
+  feedback.BeginProgress();
+  for (int done = 1; done <= 3; ++done) feedback.ReportProgress(done, 400);  // all 0 %
+  feedback.ReportProgress(4, 8);
+  feedback.ReportFraction(0.5);  // still 50 %
+  feedback.ResetProgress();
+  feedback.ClearProgress();
+  EXPECT_EQ(feedback.said, (Said{"bar:0", "panel:0", "bar:50", "panel:50", "bar:0", "panel:0",
+                                 "bar:0", "panel:"}));
+  EXPECT_EQ(feedback.ProgressShown(), 0);
+
+  // A new step shows its first value even when the last step ended on it; halves to even when
+  // the step rounds to the nearest (1/8 = 12.5 % shows 12, 3/8 = 37.5 % shows 38).
+  Recorder nearest;
+  nearest.BeginProgress({ProgressPanel::Hidden, PercentRounding::Nearest});
+  for (int done = 1; done <= 3; ++done) nearest.ReportProgress(done, 8);
+  nearest.BeginProgress({ProgressPanel::Hidden});
+  nearest.ReportProgress(3, 8);
+  nearest.ReportProgress(3, 8);
+  nearest.BeginProgress({.panel = ProgressPanel::Hidden, .sending = ProgressSending::EveryReport});
+  nearest.ReportProgress(3, 8);
+  nearest.ReportProgress(3, 8);
+  EXPECT_EQ(nearest.said, (Said{"bar:12", "bar:25", "bar:38", "bar:37", "bar:37", "bar:37"}));
+}
+
 TEST(Feedback, ANumberedMarkCarriesItsOwnText) {
   Recorder feedback;
   feedback.Mark({3, LineEnd::Start}, marks::kNoGroundElevation);

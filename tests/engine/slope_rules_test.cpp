@@ -43,7 +43,7 @@ class SlopeRulesTest : public ::testing::Test {
 
 TEST_F(SlopeRulesTest, GivenSlopeOnlyMovesTheInverts) {
   f.Line(2).status = "S";
-  EXPECT_EQ(AdjustLineSlope(f.ctx, 2, 1, 3, 2), SlopeAnswer::Continue);
+  EXPECT_EQ(AdjustLineSlope(f.ctx, 2, 1, 3, 2), Outcome::Done);
   EXPECT_FLOAT_EQ(f.Line(2).slope, 0.007f);
   EXPECT_FLOAT_EQ(f.Line(2).invertDown, f.Line(2).invertUp - 0.7f);
 }
@@ -51,14 +51,14 @@ TEST_F(SlopeRulesTest, GivenSlopeOnlyMovesTheInverts) {
 TEST_F(SlopeRulesTest, ExistingLineKeepsSlopeAndDiameter) {
   f.Line(2).status = "E";
   f.Line(2).sewerItem12 = 0.007f;
-  EXPECT_EQ(AdjustLineSlope(f.ctx, 2, 1, 3, 2), SlopeAnswer::Continue);
+  EXPECT_EQ(AdjustLineSlope(f.ctx, 2, 1, 3, 2), Outcome::Done);
   EXPECT_FLOAT_EQ(f.Line(2).slope, 0.007f);
   EXPECT_FLOAT_EQ(f.Line(2).diameter, 250);
 }
 
 TEST_F(SlopeRulesTest, SimulateModeChangesNoSlope) {
   f.panel.solveMode = "S";
-  EXPECT_EQ(AdjustLineSlope(f.ctx, 2, 1, 3, 2), SlopeAnswer::Continue);
+  EXPECT_EQ(AdjustLineSlope(f.ctx, 2, 1, 3, 2), Outcome::Done);
   EXPECT_FLOAT_EQ(f.Line(2).slope, 0.007f);
   EXPECT_FLOAT_EQ(f.Line(2).diameter, 250);
 }
@@ -78,19 +78,19 @@ TEST_F(SlopeRulesTest, GroundSlopeWhenTheCoverSlopeIsSteep) {
 TEST_F(SlopeRulesTest, PressureLineEndsWithoutEsc) {
   f.Line(2).status = "F0.25";
   f.criteria.minVelocity = 50.0;  // unreachable: the velocity rule must not run for it
-  EXPECT_EQ(AdjustLineSlope(f.ctx, 2, 1, 3, 2), SlopeAnswer::Continue);
+  EXPECT_EQ(AdjustLineSlope(f.ctx, 2, 1, 3, 2), Outcome::Done);
 }
 
 TEST_F(SlopeRulesTest, MinimumVelocityLoopIsBounded) {
   f.criteria.minVelocity = 50.0;
   f.criteria.minHD = 0.0;
-  EXPECT_EQ(AdjustLineSlope(f.ctx, 2, 1, 3, 2), SlopeAnswer::Continue);
+  EXPECT_EQ(AdjustLineSlope(f.ctx, 2, 1, 3, 2), Outcome::Done);
   EXPECT_GT(f.Line(2).slope, 0.007f);
 }
 
 TEST_F(SlopeRulesTest, EscInsideTheRules) {
   f.feedback.cancelAfterPolls = 0;
-  EXPECT_EQ(AdjustLineSlope(f.ctx, 2, 1, 3, 2), SlopeAnswer::Cancelled);
+  EXPECT_EQ(AdjustLineSlope(f.ctx, 2, 1, 3, 2), Outcome::Cancelled);
 }
 
 }  // namespace
@@ -129,7 +129,7 @@ TEST(DownsizingTrials, DepthLimitByDiameterOption) {
     f.Result(2).qDesign = 35.0f;
     f.Result(2).qAddTotal = 35.0f;
     ComputeDesignFlows(f.ctx, 2);
-    EXPECT_EQ(AdjustLineSlope(f.ctx, 2, 1, c.diaFactor, 2), SlopeAnswer::Continue);
+    EXPECT_EQ(AdjustLineSlope(f.ctx, 2, 1, c.diaFactor, 2), Outcome::Done);
     EXPECT_FLOAT_EQ(l.diameter, c.diameter) << c.diaFactor;
   }
 }
@@ -173,7 +173,7 @@ TEST(SlopeRulesCrowns, NoCrownAboveTheArrivingCrownAfterAnyResize) {
           ComputeDesignFlows(f.ctx, 2);
           f.Result(2).qMax1 = flow;
           SetStartInvert(f.ctx, 2, 1);
-          if (AdjustLineSlope(f.ctx, 2, 1, diaFactor, 2) != SlopeAnswer::Continue) continue;
+          if (AdjustLineSlope(f.ctx, 2, 1, diaFactor, 2) != Outcome::Done) continue;
           FinishLineInverts(f.ctx, 2);
           ++cases;
           if (l.diameter > upDiameter) ++grown;
