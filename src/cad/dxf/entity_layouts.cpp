@@ -15,6 +15,15 @@ Record WithFileProps(const cad::Entity& entity) {
   return record;
 }
 
+// The centre and radius of a circle or an arc.
+template <class Round>
+CircleRecord RoundRecordOf(const Round& round) {
+  CircleRecord record = WithFileProps<CircleRecord>(round);
+  record.center = round.Center();
+  record.radius = round.Radius();
+  return record;
+}
+
 TextRecord TextBodyOf(const cad::TextEntity& text) {
   TextRecord record = WithFileProps<TextRecord>(text);
   record.insertion = text.InsertionPoint();
@@ -41,17 +50,10 @@ LineRecord RecordOf(const cad::Line& line) {
   return record;
 }
 
-CircleRecord RecordOf(const cad::Circle& circle) {
-  CircleRecord record = WithFileProps<CircleRecord>(circle);
-  record.center = circle.Center();
-  record.radius = circle.Radius();
-  return record;
-}
+CircleRecord RecordOf(const cad::Circle& circle) { return RoundRecordOf(circle); }
 
 CircleRecord RecordOf(const cad::Arc& arc) {
-  CircleRecord record = WithFileProps<CircleRecord>(arc);
-  record.center = arc.Center();
-  record.radius = arc.Radius();
+  CircleRecord record = RoundRecordOf(arc);
   record.start = arc.StartAngle();
   record.end = arc.EndAngle();
   return record;

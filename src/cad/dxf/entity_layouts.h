@@ -1,14 +1,12 @@
 #pragma once
-// The group codes of each entity record, declared once: which code carries
-// which field of the record, of what kind, and when the writer leaves it out.
-// The writer puts the rows in their order; the reader takes each group of a
-// record to the row of its code. A field is added by adding a member to the
-// record and a row to its layout.
+// The group codes of each entity record, declared once: which code carries which field of the
+// record, of what kind, and when the writer leaves it out. The writer puts the rows in their
+// order; the reader takes each group of a record to the row of its code. A field is added by
+// adding a member to the record and a row to its layout.
 //
-// A record holds the values as the file holds them (angles in radians,
-// alignment as the file's two codes); RecordOf gives an entity's record for
-// writing, and the reader builds the entity from the record it read, with its
-// own tolerances.
+// A record holds the values as the file holds them (angles in radians, alignment as the file's
+// two codes); RecordOf gives an entity's record for writing, and the reader builds the entity
+// from the record it read, with its own tolerances.
 
 #include <array>
 #include <cstdint>
@@ -29,8 +27,7 @@ namespace duvra::dxf {
 
 enum class FieldKind : std::uint8_t {
   Subclass,  // "100 <name>": written, passed over when read
-  Fixed,     // up to three values at code, code + 10, code + 20 as written; passed
-             // over when read
+  Fixed,     // values at code, code + 10, code + 20 as written; passed over when read
   Point,     // x, y, z at code, code + 10, code + 20
   Point2,    // x, y at code, code + 10
   Real,
@@ -56,8 +53,7 @@ struct Field {
   bool omitDefault = false;  // left out when the file value is `omitted` (a text: when empty)
   double omitted = 0;
   bool (*written)(const Record&) = nullptr;  // left out when false
-  // Items: writes every item; reads a group into the items (false when not an
-  // item's group).
+  // Items: writes every item; reads a group into the items (false when not an item's group).
   void (*writeItems)(GroupWriter&, const Record&) = nullptr;
   bool (*readItem)(Record&, const GroupPair&, const TextDecoder&) = nullptr;
 
@@ -93,9 +89,8 @@ using Layout = std::span<const Field<Record>>;
 template <class Record>
 void WriteFields(GroupWriter& out, std::type_identity_t<Layout<Record>> layout,
                  const Record& record);
-// Reads the groups [begin, end) into `record`, each by the first row of its
-// code (groups no row holds are passed over; a later group of a code wins).
-// Returns one bit per row read, by index.
+// Reads the groups [begin, end) into `record`, each by the first row of its code (groups no row
+// holds are passed over; a later group of a code wins). Returns one bit per row read, by index.
 template <class Record>
 std::uint64_t ReadFields(std::type_identity_t<Layout<Record>> layout, const GroupPair* begin,
                          const GroupPair* end, Record& record, const TextDecoder& decoder);
@@ -161,8 +156,8 @@ struct Rows {
       return !IsDefaultExtrusion(record.extrusion);
     });
   }
-  // The items of `Record::*items`, laid out by `itemLayout`, each started by
-  // the group of its first row.
+  // The items of `Record::*items`, laid out by `itemLayout`, each started by the group of its
+  // first row.
   template <class Item, std::vector<Item> Record::*items, const auto& itemLayout>
   static constexpr F Items() {
     F field = Of(itemLayout[0].code, FieldKind::Items);
@@ -197,8 +192,7 @@ constexpr std::uint64_t RowBit(Layout<Record> layout, int code) {
   return 0;
 }
 
-// ---- Records and layouts
-// -------------------------------------------------------------------
+// ---- Records and layouts -------------------------------------------------------------------
 
 // The groups 39 and 210 that drawn entities may carry.
 struct EntityRecord {
@@ -271,8 +265,7 @@ inline constexpr auto kTextBody = std::to_array({
     TextRows::Point(11, &TextRecord::alignmentPoint),
     TextRows::Extrusion(),
 });
-// Of a text without an alignment point (group 11), the point is its insertion
-// point.
+// Of a text without an alignment point (group 11), the point is its insertion point.
 inline constexpr std::uint64_t kAlignmentPointRow = RowBit<TextRecord>(kTextBody, 11);
 inline constexpr auto kTextLayout = Joined(
     kTextBody, std::to_array({
@@ -419,8 +412,7 @@ inline constexpr auto kInsertLayout = std::to_array({
     InsertRows::Integer(71, &InsertRecord::rows).Unbounded().ReadOnly(),
 });
 
-// A viewport as the file holds it: its view centre in display coordinates, "on"
-// in its flags.
+// A viewport as the file holds it: its view centre in display coordinates, "on" in its flags.
 struct ViewportRecord : EntityRecord {
   cad::Point3 center;
   double width = 0, height = 0;
@@ -463,8 +455,7 @@ inline constexpr auto kViewportLayout = std::to_array({
     ViewportRows::Fixed(146, "0.0"),
 });
 
-// ---- The records of entities, for the writer
-// ------------------------------------------------
+// ---- The records of entities, for the writer ------------------------------------------------
 
 LineRecord RecordOf(const cad::Line& line);
 CircleRecord RecordOf(const cad::Circle& circle);
@@ -479,8 +470,7 @@ VertexRecord RecordOf(const cad::Polyline& polyline, const cad::PolylineVertex& 
 SolidRecord RecordOf(const cad::Solid& solid);
 InsertRecord RecordOf(const cad::Insert& insert);
 ViewportRecord RecordOf(const cad::Viewport& viewport);
-// A viewport's record from its members (the sheet's own viewport has no
-// entity).
+// A viewport's record from its members (the sheet's own viewport has no entity).
 struct ViewportState {
   cad::Point3 center;
   double width = 0, height = 0;
@@ -491,8 +481,7 @@ struct ViewportState {
 };
 ViewportRecord ViewportRecordOf(const ViewportState& viewport);
 
-// ---- Reading and writing by the rows
-// -------------------------------------------------------
+// ---- Reading and writing by the rows -------------------------------------------------------
 
 template <class Record>
 void WriteFields(GroupWriter& out, std::type_identity_t<Layout<Record>> layout,
