@@ -118,6 +118,20 @@ std::size_t XDataBytes(const XData& record) {
   return bytes;
 }
 
+// The item at `i`, or SubscriptOutOfRange.
+template <class Items>
+auto& ItemAt(Items& items, std::size_t i) {
+  if (i >= std::size(items)) Raise(ErrorKind::SubscriptOutOfRange, "Subscript out of range");
+  return items[i];
+}
+
+template <class Vertex>
+Vertex WithWidths(Vertex vertex, double startWidth, double endWidth) {
+  vertex.startWidth = startWidth;
+  vertex.endWidth = endWidth;
+  return vertex;
+}
+
 template <class T>
 const T& As(const Entity& e) {
   return static_cast<const T&>(e);
@@ -131,44 +145,27 @@ const T& As(const Entity& e) {
 Entity::Entity(cad::Document& document, EntityType type)
     : DbObject(document, ObjectKind::Entity), type_(type) {}
 
-std::string Entity::DxfName() const {
-  switch (type_) {
-    case EntityType::Line: return "LINE";
-    case EntityType::Circle: return "CIRCLE";
-    case EntityType::Text: return "TEXT";
-    case EntityType::Point: return "POINT";
-    case EntityType::LwPolyline: return "LWPOLYLINE";
-    case EntityType::Polyline: return "POLYLINE";
-    case EntityType::Region: return "REGION";
-    case EntityType::Solid: return "SOLID";
-    case EntityType::Insert: return "INSERT";
-    case EntityType::Attribute: return "ATTRIB";
-    case EntityType::AttributeDefinition: return "ATTDEF";
-    case EntityType::Viewport: return "VIEWPORT";
-    case EntityType::Arc: return "ARC";
-    case EntityType::Opaque: break;
-  }
-  return "";
-}
+// The table lists each type once, at the place of its value.
+static_assert(std::size(kEntityTypes) == static_cast<std::size_t>(EntityType::Arc) + 1);
+static_assert([] {
+  for (std::size_t i = 0; i < std::size(kEntityTypes); ++i)
+    if (static_cast<std::size_t>(kEntityTypes[i].type) != i) return false;
+  return true;
+}());
+
+// Records are shrunk elsewhere, never grown: these are the sizes a change must not pass.
+static_assert(sizeof(void*) != 8 ||
+              (sizeof(Circle) <= 112 && sizeof(Arc) <= 128 && sizeof(Text) <= 192 &&
+               sizeof(AttributeDefinition) <= 264 && sizeof(Attribute) <= 208 &&
+               sizeof(PointEntity) <= 104 && sizeof(LwPolyline) <= 136 && sizeof(Polyline) <= 152 &&
+               sizeof(Region) <= 112 && sizeof(Solid) <= 176 && sizeof(Insert) <= 176 &&
+               sizeof(Viewport) <= 176 && sizeof(OpaqueEntity) <= 136));
+
+std::string Entity::DxfName() const { return std::string(InfoOf(type_).dxfName); }
 
 std::string Entity::ObjectName() const {
   CheckAlive();
-  switch (type_) {
-    case EntityType::Line: return "AcDbLine";
-    case EntityType::Circle: return "AcDbCircle";
-    case EntityType::Text: return "AcDbText";
-    case EntityType::Point: return "AcDbPoint";
-    case EntityType::LwPolyline: return "AcDbPolyline";
-    case EntityType::Polyline: return "AcDb2dPolyline";
-    case EntityType::Region: return "AcDbRegion";
-    case EntityType::Solid: return "AcDbSolid";
-    case EntityType::Insert: return "AcDbBlockReference";
-    case EntityType::Attribute: return "AcDbAttribute";
-    case EntityType::AttributeDefinition: return "AcDbAttributeDefinition";
-    case EntityType::Viewport: return "AcDbViewport";
-    case EntityType::Arc: return "AcDbArc";
-    case EntityType::Opaque: break;
-  }
+  if (type_ != EntityType::Opaque) return std::string(InfoOf(type_).objectName);
   std::string name = DxfName();
   for (std::size_t i = 1; i < name.size(); ++i)
     name[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(name[i])));
@@ -214,17 +211,10 @@ void Entity::SetLayer(std::string_view name) {
   AfterChange(false);
 }
 
-int Entity::Color() const {
-  CheckAlive();
-  return color_;
-}
-
 void Entity::SetColor(int aci) {
   CheckAlive();
   if (aci < 0 || aci > 256) Raise(ErrorKind::InvalidInput, "Invalid colour " + std::to_string(aci));
-  BeforeChange();
-  color_ = aci;
-  AfterChange(false);
+  Change(color_, aci, false);
 }
 
 XData Entity::GetXData(std::string_view application) const {
@@ -367,23 +357,8 @@ void Entity::CopyCommonFrom(const Entity& other) {
 }
 
 EntityType EntityTypeFromDxfName(std::string_view name) {
-  static const std::pair<const char*, EntityType> kNames[] = {
-      {"line", EntityType::Line},
-      {"circle", EntityType::Circle},
-      {"text", EntityType::Text},
-      {"point", EntityType::Point},
-      {"lwpolyline", EntityType::LwPolyline},
-      {"polyline", EntityType::Polyline},
-      {"region", EntityType::Region},
-      {"solid", EntityType::Solid},
-      {"insert", EntityType::Insert},
-      {"attrib", EntityType::Attribute},
-      {"attdef", EntityType::AttributeDefinition},
-      {"viewport", EntityType::Viewport},
-      {"arc", EntityType::Arc}};
-  const std::string key = NameKey(name);
-  for (const auto& [text, type] : kNames)
-    if (key == text) return type;
+  for (const EntityTypeInfo& info : kEntityTypes)
+    if (!info.dxfName.empty() && NamesEqual(name, info.dxfName)) return info.type;
   return EntityType::Opaque;
 }
 
@@ -403,14 +378,6 @@ Line::Line(cad::Document& document) : Entity(document, EntityType::Line) {}
 // Walks read a line's type, layer and sequence, then its points: two cache lines, no more.
 static_assert(sizeof(void*) != 8 || sizeof(Line) == 128);
 
-Point3 Line::StartPoint() const {
-  CheckAlive();
-  return start_;
-}
-Point3 Line::EndPoint() const {
-  CheckAlive();
-  return end_;
-}
 // An end's elevation is no part of the plan extents: a change of it alone leaves the plan index
 // alone (setting elevations changes every line of a network).
 void Line::SetStartPoint(const Point3& p) {
@@ -464,26 +431,16 @@ void Line::RestoreState(const Entity& saved) {
 // Circle
 
 Circle::Circle(cad::Document& document) : Entity(document, EntityType::Circle) {}
-Point3 Circle::Center() const {
-  CheckAlive();
-  return center_;
-}
 void Circle::SetCenter(const Point3& p) {
   CheckAlive();
   RequireFinite(p);
   Change(center_, p, true);
-}
-double Circle::Radius() const {
-  CheckAlive();
-  return radius_;
 }
 void Circle::SetRadius(double r) {
   CheckAlive();
   RequirePositive(r, "radius");
   Change(radius_, r, true);
 }
-double Circle::Diameter() const { return 2.0 * Radius(); }
-void Circle::SetDiameter(double d) { SetRadius(d / 2.0); }
 Box2 Circle::PlanExtents() const {
   return {center_.x - radius_, center_.y - radius_, center_.x + radius_, center_.y + radius_};
 }
@@ -498,31 +455,15 @@ void Circle::RestoreState(const Entity& saved) {
 // Arc
 
 Arc::Arc(cad::Document& document) : Entity(document, EntityType::Arc) {}
-Point3 Arc::Center() const {
-  CheckAlive();
-  return center_;
-}
 void Arc::SetCenter(const Point3& p) {
   CheckAlive();
   RequireFinite(p);
   Change(center_, p, true);
 }
-double Arc::Radius() const {
-  CheckAlive();
-  return radius_;
-}
 void Arc::SetRadius(double r) {
   CheckAlive();
   RequirePositive(r, "radius");
   Change(radius_, r, true);
-}
-double Arc::StartAngle() const {
-  CheckAlive();
-  return start_;
-}
-double Arc::EndAngle() const {
-  CheckAlive();
-  return end_;
 }
 void Arc::SetAngles(double startRadians, double endRadians) {
   CheckAlive();
@@ -561,28 +502,11 @@ void Arc::RestoreState(const Entity& saved) {
 
 TextEntity::TextEntity(cad::Document& document, EntityType type) : Entity(document, type) {}
 
-const std::string& TextEntity::TextString() const {
-  CheckAlive();
-  return text_;
-}
-void TextEntity::SetTextString(std::string_view text) {
-  CheckAlive();
-  BeforeChange();
-  text_ = std::string(text);
-  AfterChange(true);
-}
-Point3 TextEntity::InsertionPoint() const {
-  CheckAlive();
-  return insertion_;
-}
+void TextEntity::SetTextString(std::string_view text) { Change(text_, text, true); }
 void TextEntity::SetInsertionPoint(const Point3& p) {
   CheckAlive();
   RequireFinite(p);
   Change(insertion_, p, true);
-}
-Point3 TextEntity::TextAlignmentPoint() const {
-  CheckAlive();
-  return alignmentPoint_;
 }
 void TextEntity::SetTextAlignmentPoint(const Point3& p) {
   CheckAlive();
@@ -599,10 +523,6 @@ void TextEntity::SetForm(const TextForm& form, bool geometryChanged) {
   form_ = stored;
   AfterChange(geometryChanged);
 }
-int TextEntity::Alignment() const {
-  CheckAlive();
-  return Form().alignment;
-}
 void TextEntity::SetAlignment(int alignment) {
   CheckAlive();
   if (alignment < 0 || alignment > TextAlignment::kBottomRight)
@@ -611,25 +531,15 @@ void TextEntity::SetAlignment(int alignment) {
   form.alignment = alignment;
   SetForm(form, true);
 }
-double TextEntity::Height() const {
-  CheckAlive();
-  return height_;
-}
 void TextEntity::SetHeight(double height) {
   CheckAlive();
   RequirePositive(height, "text height");
   Change(height_, height, true);
 }
-double TextEntity::Rotation() const {
-  CheckAlive();
-  return rotation_;
-}
 void TextEntity::SetRotation(double radians) {
   CheckAlive();
   if (!std::isfinite(radians)) Raise(ErrorKind::InvalidInput, "Invalid rotation");
-  BeforeChange();
-  rotation_ = radians;
-  AfterChange(true);
+  Change(rotation_, radians, true);
 }
 const std::string& TextEntity::StyleName() const {
   CheckAlive();
@@ -639,13 +549,7 @@ const std::string& TextEntity::StyleName() const {
 void TextEntity::SetStyleName(std::string_view name) {
   CheckAlive();
   const TextStyle& style = Document().TextStyles().Add(name);
-  BeforeChange();
-  style_ = &style.Name();
-  AfterChange(false);
-}
-double TextEntity::ScaleFactor() const {
-  CheckAlive();
-  return Form().widthFactor;
+  Change(style_, &style.Name(), false);
 }
 void TextEntity::SetScaleFactor(double factor) {
   CheckAlive();
@@ -654,19 +558,11 @@ void TextEntity::SetScaleFactor(double factor) {
   form.widthFactor = factor;
   SetForm(form, true);
 }
-double TextEntity::ObliqueAngle() const {
-  CheckAlive();
-  return Form().oblique;
-}
 void TextEntity::SetObliqueAngle(double radians) {
   CheckAlive();
   TextForm form = Form();
   form.oblique = radians;
   SetForm(form, false);
-}
-int TextEntity::TextGenerationFlag() const {
-  CheckAlive();
-  return Form().generation;
 }
 void TextEntity::SetTextGenerationFlag(int flags) {
   CheckAlive();
@@ -706,41 +602,14 @@ void Text::RestoreState(const Entity& saved) {
 
 AttributeDefinition::AttributeDefinition(cad::Document& document)
     : TextEntity(document, EntityType::AttributeDefinition) {}
-const std::string& AttributeDefinition::TagString() const {
-  CheckAlive();
-  return tag_;
-}
 void AttributeDefinition::SetTagString(std::string_view tag) {
   CheckAlive();
-  std::string valid = ValidTag(tag);
-  BeforeChange();
-  tag_ = std::move(valid);
-  AfterChange(false);
-}
-const std::string& AttributeDefinition::PromptString() const {
-  CheckAlive();
-  return prompt_;
-}
-void AttributeDefinition::SetPromptString(std::string_view prompt) {
-  CheckAlive();
-  BeforeChange();
-  prompt_ = std::string(prompt);
-  AfterChange(false);
-}
-int AttributeDefinition::Mode() const {
-  CheckAlive();
-  return mode_;
+  Change(tag_, ValidTag(tag), false);
 }
 void AttributeDefinition::SetMode(int mode) {
   CheckAlive();
   if (mode < 0) Raise(ErrorKind::InvalidInput, "Invalid attribute mode");
-  BeforeChange();
-  mode_ = mode;
-  AfterChange(false);
-}
-int AttributeDefinition::FieldLength() const {
-  CheckAlive();
-  return fieldLength_;
+  Change(mode_, mode, false);
 }
 void AttributeDefinition::SetFieldLength(int length) {
   CheckAlive();
@@ -763,10 +632,6 @@ const std::string kNoTag;
 
 Attribute::Attribute(cad::Document& document)
     : TextEntity(document, EntityType::Attribute), tag_(&kNoTag) {}
-const std::string& Attribute::TagString() const {
-  CheckAlive();
-  return *tag_;
-}
 void Attribute::SetStoredTag(std::string tag) { tag_ = &Document().StoredTag(std::move(tag)); }
 void Attribute::SetTagString(std::string_view tag) {
   CheckAlive();
@@ -775,23 +640,13 @@ void Attribute::SetTagString(std::string_view tag) {
   SetStoredTag(std::move(valid));
   AfterChange(false);
 }
-int Attribute::Mode() const {
-  CheckAlive();
-  return mode_;
-}
 void Attribute::SetMode(int mode) {
   CheckAlive();
   if (mode < 0) Raise(ErrorKind::InvalidInput, "Invalid attribute mode");
-  BeforeChange();
-  mode_ = mode;
-  AfterChange(true);
+  Change(mode_, mode, true);
 }
 void Attribute::SetInvisible(bool invisible) {
   SetMode(invisible ? (Mode() | AttributeMode::kInvisible) : (Mode() & ~AttributeMode::kInvisible));
-}
-int Attribute::FieldLength() const {
-  CheckAlive();
-  return fieldLength_;
 }
 void Attribute::SetFieldLength(int length) {
   CheckAlive();
@@ -813,10 +668,6 @@ void Attribute::RestoreState(const Entity& saved) {
 // Point
 
 PointEntity::PointEntity(cad::Document& document) : Entity(document, EntityType::Point) {}
-Point3 PointEntity::Coordinates() const {
-  CheckAlive();
-  return point_;
-}
 void PointEntity::SetCoordinates(const Point3& p) {
   CheckAlive();
   RequireFinite(p);
@@ -833,16 +684,10 @@ void PointEntity::RestoreState(const Entity& saved) {
 // Lightweight polyline
 
 LwPolyline::LwPolyline(cad::Document& document) : Entity(document, EntityType::LwPolyline) {}
-const std::vector<LwVertex>& LwPolyline::Vertices() const {
-  CheckAlive();
-  return vertices_;
-}
 void LwPolyline::SetVertices(std::vector<LwVertex> vertices) {
   CheckAlive();
   if (vertices.empty()) Raise(ErrorKind::InvalidInput, "A polyline needs a vertex");
-  BeforeChange();
-  vertices_ = std::move(vertices);
-  AfterChange(true);
+  Change(vertices_, std::move(vertices), true);
 }
 std::vector<double> LwPolyline::Coordinates() const {
   CheckAlive();
@@ -867,48 +712,18 @@ void LwPolyline::SetCoordinates(const std::vector<double>& xy) {
   SetVertices(std::move(vertices));
 }
 Point3 LwPolyline::Coordinate(std::size_t i) const {
-  CheckAlive();
-  if (i >= vertices_.size()) Raise(ErrorKind::SubscriptOutOfRange, "Subscript out of range");
-  return {vertices_[i].x, vertices_[i].y, elevation_};
+  const LwVertex& vertex = ItemAt(Get(vertices_), i);
+  return {vertex.x, vertex.y, elevation_};
 }
-double LwPolyline::Bulge(std::size_t i) const {
-  CheckAlive();
-  if (i >= vertices_.size()) Raise(ErrorKind::SubscriptOutOfRange, "Subscript out of range");
-  return vertices_[i].bulge;
-}
+double LwPolyline::Bulge(std::size_t i) const { return ItemAt(Get(vertices_), i).bulge; }
 void LwPolyline::SetBulge(std::size_t i, double bulge) {
   CheckAlive();
-  if (i >= vertices_.size()) Raise(ErrorKind::SubscriptOutOfRange, "Subscript out of range");
-  BeforeChange();
-  vertices_[i].bulge = bulge;
-  AfterChange(true);
+  Change(ItemAt(vertices_, i).bulge, bulge, true);
 }
 void LwPolyline::SetWidth(std::size_t i, double startWidth, double endWidth) {
   CheckAlive();
-  if (i >= vertices_.size()) Raise(ErrorKind::SubscriptOutOfRange, "Subscript out of range");
-  BeforeChange();
-  vertices_[i].startWidth = startWidth;
-  vertices_[i].endWidth = endWidth;
-  AfterChange(false);
-}
-bool LwPolyline::Closed() const {
-  CheckAlive();
-  return closed_;
-}
-void LwPolyline::SetClosed(bool closed) { Change(closed_, closed, true); }
-double LwPolyline::Elevation() const {
-  CheckAlive();
-  return elevation_;
-}
-void LwPolyline::SetElevation(double z) { Change(elevation_, z, false); }
-double LwPolyline::ConstantWidth() const {
-  CheckAlive();
-  return constantWidth_;
-}
-void LwPolyline::SetConstantWidth(double width) { Change(constantWidth_, width, false); }
-int LwPolyline::Flags() const {
-  CheckAlive();
-  return flags_;
+  auto& vertex = ItemAt(vertices_, i);
+  Change(vertex, WithWidths(vertex, startWidth, endWidth), false);
 }
 void LwPolyline::SetFlags(int flags) {
   CheckAlive();
@@ -941,10 +756,6 @@ void LwPolyline::RestoreState(const Entity& saved) {
 // Heavy polyline
 
 Polyline::Polyline(cad::Document& document) : Entity(document, EntityType::Polyline) {}
-const std::vector<PolylineVertex>& Polyline::Vertices() const {
-  CheckAlive();
-  return vertices_;
-}
 void Polyline::SetVertices(std::vector<PolylineVertex> vertices) {
   CheckAlive();
   if (vertices.empty()) Raise(ErrorKind::InvalidInput, "A polyline needs a vertex");
@@ -982,62 +793,25 @@ void Polyline::SetCoordinates(const std::vector<double>& xyz) {
   }
   SetVertices(std::move(vertices));
 }
-Point3 Polyline::Coordinate(std::size_t i) const {
-  CheckAlive();
-  if (i >= vertices_.size()) Raise(ErrorKind::SubscriptOutOfRange, "Subscript out of range");
-  return vertices_[i].point;
-}
-double Polyline::Bulge(std::size_t i) const {
-  CheckAlive();
-  if (i >= vertices_.size()) Raise(ErrorKind::SubscriptOutOfRange, "Subscript out of range");
-  return vertices_[i].bulge;
-}
+Point3 Polyline::Coordinate(std::size_t i) const { return ItemAt(Get(vertices_), i).point; }
+double Polyline::Bulge(std::size_t i) const { return ItemAt(Get(vertices_), i).bulge; }
 void Polyline::SetBulge(std::size_t i, double bulge) {
   CheckAlive();
-  if (i >= vertices_.size()) Raise(ErrorKind::SubscriptOutOfRange, "Subscript out of range");
-  BeforeChange();
-  vertices_[i].bulge = bulge;
-  AfterChange(true);
+  Change(ItemAt(vertices_, i).bulge, bulge, true);
 }
 void Polyline::SetWidth(std::size_t i, double startWidth, double endWidth) {
   CheckAlive();
-  if (i >= vertices_.size()) Raise(ErrorKind::SubscriptOutOfRange, "Subscript out of range");
-  BeforeChange();
-  vertices_[i].startWidth = startWidth;
-  vertices_[i].endWidth = endWidth;
-  AfterChange(false);
+  auto& vertex = ItemAt(vertices_, i);
+  Change(vertex, WithWidths(vertex, startWidth, endWidth), false);
 }
 void Polyline::GetWidth(std::size_t i, double& startWidth, double& endWidth) const {
-  CheckAlive();
-  if (i >= vertices_.size()) Raise(ErrorKind::SubscriptOutOfRange, "Subscript out of range");
-  startWidth = vertices_[i].startWidth;
-  endWidth = vertices_[i].endWidth;
-}
-bool Polyline::Closed() const {
-  CheckAlive();
-  return closed_;
-}
-void Polyline::SetClosed(bool closed) { Change(closed_, closed, true); }
-double Polyline::Elevation() const {
-  CheckAlive();
-  return elevation_;
-}
-void Polyline::SetElevation(double z) { Change(elevation_, z, false); }
-int Polyline::Flags() const {
-  CheckAlive();
-  return flags_;
+  const PolylineVertex& vertex = ItemAt(Get(vertices_), i);
+  startWidth = vertex.startWidth;
+  endWidth = vertex.endWidth;
 }
 void Polyline::SetFlags(int flags) {
   CheckAlive();
   flags_ = flags & ~1;
-}
-double Polyline::DefaultStartWidth() const {
-  CheckAlive();
-  return defaultStartWidth_;
-}
-double Polyline::DefaultEndWidth() const {
-  CheckAlive();
-  return defaultEndWidth_;
 }
 void Polyline::SetDefaultWidths(double startWidth, double endWidth) {
   CheckAlive();
@@ -1046,7 +820,6 @@ void Polyline::SetDefaultWidths(double startWidth, double endWidth) {
   defaultEndWidth_ = endWidth;
   AfterChange(false);
 }
-HandleId Polyline::SeqEndHandle() const { return seqEnd_; }
 double Polyline::Area() const {
   CheckAlive();
   std::vector<BulgeVertex> v;
@@ -1076,10 +849,6 @@ void Polyline::RestoreState(const Entity& saved) {
 // Region
 
 Region::Region(cad::Document& document) : Entity(document, EntityType::Region) {}
-const std::vector<std::vector<Point3>>& Region::Loops() const {
-  CheckAlive();
-  return loops_;
-}
 void Region::SetLoops(std::vector<std::vector<Point3>> loops) {
   CheckAlive();
   for (const auto& loop : loops)
@@ -1087,10 +856,6 @@ void Region::SetLoops(std::vector<std::vector<Point3>> loops) {
   BeforeChange();
   loops_ = std::move(loops);
   AfterChange(true);
-}
-bool Region::IsOuter() const {
-  CheckAlive();
-  return outer_;
 }
 void Region::SetOuter(bool outer) {
   CheckAlive();
@@ -1119,18 +884,12 @@ void Region::RestoreState(const Entity& saved) {
 // Solid
 
 Solid::Solid(cad::Document& document) : Entity(document, EntityType::Solid) {}
-Point3 Solid::Coordinate(std::size_t i) const {
-  CheckAlive();
-  if (i >= 4) Raise(ErrorKind::SubscriptOutOfRange, "Subscript out of range");
-  return corners_[i];
-}
+Point3 Solid::Coordinate(std::size_t i) const { return ItemAt(Get(corners_), i); }
 void Solid::SetCoordinate(std::size_t i, const Point3& p) {
   CheckAlive();
-  if (i >= 4) Raise(ErrorKind::SubscriptOutOfRange, "Subscript out of range");
+  Point3& corner = ItemAt(corners_, i);
   RequireFinite(p);
-  BeforeChange();
-  corners_[i] = p;
-  AfterChange(true);
+  Change(corner, p, true);
 }
 Box2 Solid::PlanExtents() const {
   Box2 box;
@@ -1156,58 +915,20 @@ Block& Insert::BlockDefinition() const {
   CheckAlive();
   return *definition_;
 }
-Point3 Insert::InsertionPoint() const {
-  CheckAlive();
-  return insertion_;
-}
 void Insert::SetInsertionPoint(const Point3& p) {
   CheckAlive();
   RequireFinite(p);
   Change(insertion_, p, true);
 }
-double Insert::XScaleFactor() const {
-  CheckAlive();
-  return sx_;
-}
-double Insert::YScaleFactor() const {
-  CheckAlive();
-  return sy_;
-}
-double Insert::ZScaleFactor() const {
-  CheckAlive();
-  return sz_;
-}
-void Insert::SetXScaleFactor(double s) {
+void Insert::SetScale(double& scale, double s) {
   CheckAlive();
   if (s == 0.0 || !std::isfinite(s)) Raise(ErrorKind::InvalidInput, "Invalid scale factor");
-  BeforeChange();
-  sx_ = s;
-  AfterChange(true);
-}
-void Insert::SetYScaleFactor(double s) {
-  CheckAlive();
-  if (s == 0.0 || !std::isfinite(s)) Raise(ErrorKind::InvalidInput, "Invalid scale factor");
-  BeforeChange();
-  sy_ = s;
-  AfterChange(true);
-}
-void Insert::SetZScaleFactor(double s) {
-  CheckAlive();
-  if (s == 0.0 || !std::isfinite(s)) Raise(ErrorKind::InvalidInput, "Invalid scale factor");
-  BeforeChange();
-  sz_ = s;
-  AfterChange(true);
-}
-double Insert::Rotation() const {
-  CheckAlive();
-  return rotation_;
+  Change(scale, s, true);
 }
 void Insert::SetRotation(double radians) {
   CheckAlive();
   if (!std::isfinite(radians)) Raise(ErrorKind::InvalidInput, "Invalid rotation");
-  BeforeChange();
-  rotation_ = radians;
-  AfterChange(true);
+  Change(rotation_, radians, true);
 }
 bool Insert::HasAttributes() const { return !GetAttributes().empty(); }
 std::vector<Attribute*> Insert::GetAttributes() const {
@@ -1234,7 +955,6 @@ Attribute& Insert::AppendAttribute() {
   AfterChange(true);
   return ref;
 }
-HandleId Insert::SeqEndHandle() const { return seqEnd_; }
 Point3 Insert::Transform(const Point3& p) const {
   const Point3 origin = definition_->Origin();
   const double x = (p.x - origin.x) * sx_, y = (p.y - origin.y) * sy_, z = (p.z - origin.z) * sz_;
@@ -1281,65 +1001,25 @@ void Insert::RestoreState(const Entity& saved) {
 // Viewport
 
 Viewport::Viewport(cad::Document& document) : Entity(document, EntityType::Viewport) {}
-Point3 Viewport::Center() const {
-  CheckAlive();
-  return center_;
-}
-void Viewport::SetCenter(const Point3& p) { Change(center_, p, true); }
-double Viewport::Width() const {
-  CheckAlive();
-  return width_;
-}
 void Viewport::SetWidth(double w) {
   CheckAlive();
   RequirePositive(w, "viewport width");
   Change(width_, w, true);
-}
-double Viewport::Height() const {
-  CheckAlive();
-  return height_;
 }
 void Viewport::SetHeight(double h) {
   CheckAlive();
   RequirePositive(h, "viewport height");
   Change(height_, h, true);
 }
-bool Viewport::Display() const {
-  CheckAlive();
-  return display_;
-}
-void Viewport::SetDisplay(bool on) { Change(display_, on, false); }
-Point3 Viewport::ViewCenter() const {
-  CheckAlive();
-  return viewCenter_;
-}
-void Viewport::SetViewCenter(const Point3& p) { Change(viewCenter_, p, false); }
-double Viewport::ViewHeight() const {
-  CheckAlive();
-  return viewHeight_;
-}
 void Viewport::SetViewHeight(double h) {
   CheckAlive();
   RequirePositive(h, "view height");
   Change(viewHeight_, h, false);
 }
-double Viewport::TwistAngle() const {
-  CheckAlive();
-  return twist_;
-}
-void Viewport::SetTwistAngle(double radians) { Change(twist_, radians, false); }
-int Viewport::Id() const {
-  CheckAlive();
-  return id_;
-}
 void Viewport::SetId(int id) {
   CheckAlive();
   id_ = id;
   if (Block* block = OwnerBlockOrNull()) block->ForgetViewportIds();
-}
-int Viewport::Status() const {
-  CheckAlive();
-  return status_;
 }
 void Viewport::SetStatus(int status) {
   CheckAlive();
@@ -1371,16 +1051,6 @@ void Viewport::RestoreState(const Entity& saved) {
 OpaqueEntity::OpaqueEntity(cad::Document& document) : Entity(document, EntityType::Opaque) {}
 std::string OpaqueEntity::DxfName() const { return dxfName_; }
 void OpaqueEntity::SetDxfName(std::string name) { dxfName_ = std::move(name); }
-const GroupCodes& OpaqueEntity::Codes() const {
-  CheckAlive();
-  return codes_;
-}
-void OpaqueEntity::SetCodes(GroupCodes codes) {
-  CheckAlive();
-  BeforeChange();
-  codes_ = std::move(codes);
-  AfterChange(false);
-}
 DUVRA_CAD_CLONE(OpaqueEntity)
 void OpaqueEntity::RestoreState(const Entity& saved) {
   Entity::RestoreState(saved);

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "cad/geometry.h"
@@ -36,6 +37,33 @@ enum class EntityType : std::uint8_t {
   Opaque,  // any other entity read from a file, kept verbatim
   Arc,     // read from drawings; drawn, never hit by geometric selection
 };
+
+// Each entity type once: the name of its records in drawing files and the object name callers
+// compare (case-sensitively). Indexed by the type's value; the opaque record carries its own name.
+struct EntityTypeInfo {
+  EntityType type;
+  std::string_view dxfName;
+  std::string_view objectName;
+};
+inline constexpr EntityTypeInfo kEntityTypes[] = {
+    {EntityType::Line, "LINE", "AcDbLine"},
+    {EntityType::Circle, "CIRCLE", "AcDbCircle"},
+    {EntityType::Text, "TEXT", "AcDbText"},
+    {EntityType::Point, "POINT", "AcDbPoint"},
+    {EntityType::LwPolyline, "LWPOLYLINE", "AcDbPolyline"},
+    {EntityType::Polyline, "POLYLINE", "AcDb2dPolyline"},
+    {EntityType::Region, "REGION", "AcDbRegion"},
+    {EntityType::Solid, "SOLID", "AcDbSolid"},
+    {EntityType::Insert, "INSERT", "AcDbBlockReference"},
+    {EntityType::Attribute, "ATTRIB", "AcDbAttribute"},
+    {EntityType::AttributeDefinition, "ATTDEF", "AcDbAttributeDefinition"},
+    {EntityType::Viewport, "VIEWPORT", "AcDbViewport"},
+    {EntityType::Opaque, "", ""},
+    {EntityType::Arc, "ARC", "AcDbArc"},
+};
+inline constexpr const EntityTypeInfo& InfoOf(EntityType type) {
+  return kEntityTypes[static_cast<std::size_t>(type)];
+}
 
 // Colour numbers (ACI).
 inline constexpr int kColorByBlock = 0;
@@ -83,7 +111,7 @@ class Entity : public DbObject {
   // Trims the name; a missing layer is created with colour 7 (or KeyNotFound when the
   // document's autoCreateLayers option is off).
   void SetLayer(std::string_view name);
-  int Color() const;
+  int Color() const { return Get(color_); }
   void SetColor(int aci);  // 0..256, else InvalidInput
 
   // Extended data of one application (matched case-insensitively; item 0 carries the
@@ -129,12 +157,18 @@ class Entity : public DbObject {
   // Called by setters before a change (transaction snapshot) and after it (index, revision).
   void BeforeChange();
   void AfterChange(bool geometryChanged);
+  // The common getter: checks the entity is alive, then gives the field.
+  template <class Field>
+  const Field& Get(const Field& field) const {
+    CheckAlive();
+    return field;
+  }
   // The common setter: checks, snapshots, assigns, then updates the index when the geometry moved.
   template <class Field, class Value>
-  void Change(Field& field, const Value& value, bool geometryChanged) {
+  void Change(Field& field, Value&& value, bool geometryChanged) {
     CheckAlive();
     BeforeChange();
-    field = value;
+    field = std::forward<Value>(value);
     AfterChange(geometryChanged);
   }
   void CopyCommonFrom(const Entity& other);
@@ -179,8 +213,8 @@ class Line final : public Entity {
 
  public:
   explicit Line(cad::Document& document);
-  Point3 StartPoint() const;
-  Point3 EndPoint() const;
+  Point3 StartPoint() const { return Get(start_); }
+  Point3 EndPoint() const { return Get(end_); }
   void SetStartPoint(const Point3& p);
   void SetEndPoint(const Point3& p);
   // Both ends in one change (reversing a line moves its box nowhere).
@@ -204,12 +238,12 @@ class Circle final : public Entity {
 
  public:
   explicit Circle(cad::Document& document);
-  Point3 Center() const;
+  Point3 Center() const { return Get(center_); }
   void SetCenter(const Point3& p);
-  double Radius() const;
+  double Radius() const { return Get(radius_); }
   void SetRadius(double r);  // > 0, else InvalidInput
-  double Diameter() const;
-  void SetDiameter(double d);
+  double Diameter() const { return 2.0 * Radius(); }
+  void SetDiameter(double d) { SetRadius(d / 2.0); }
   Box2 PlanExtents() const override;
   std::unique_ptr<Entity> CloneState() const override;
   void RestoreState(const Entity& saved) override;
@@ -225,12 +259,12 @@ class Arc final : public Entity {
 
  public:
   explicit Arc(cad::Document& document);
-  Point3 Center() const;
+  Point3 Center() const { return Get(center_); }
   void SetCenter(const Point3& p);
-  double Radius() const;
+  double Radius() const { return Get(radius_); }
   void SetRadius(double r);  // > 0, else InvalidInput
-  double StartAngle() const;
-  double EndAngle() const;
+  double StartAngle() const { return Get(start_); }
+  double EndAngle() const { return Get(end_); }
   void SetAngles(double startRadians, double endRadians);
   Box2 PlanExtents() const override;
   std::unique_ptr<Entity> CloneState() const override;
@@ -270,27 +304,30 @@ struct TextForm {
 // never recomputed from the alignment point.
 class TextEntity : public Entity {
  public:
-  const std::string& TextString() const;  // verbatim: trailing blanks and "%%c" kept
+  const std::string& TextString() const {
+    return Get(text_);
+  }  // verbatim: trailing blanks and "%%c" kept
   void SetTextString(std::string_view text);
-  Point3 InsertionPoint() const;
+  Point3 InsertionPoint() const { return Get(insertion_); }
   void SetInsertionPoint(const Point3& p);
-  Point3 TextAlignmentPoint() const;
+  Point3 TextAlignmentPoint() const { return Get(alignmentPoint_); }
   void SetTextAlignmentPoint(const Point3& p);
-  int Alignment() const;
+  int Alignment() const { return Get(Form()).alignment; }
   void SetAlignment(int alignment);  // 0..14, else InvalidInput
-  double Height() const;
-  void SetHeight(double height);  // > 0, else InvalidInput
-  double Rotation() const;        // radians
+  double Height() const { return Get(height_); }
+  void SetHeight(double height);                      // > 0, else InvalidInput
+  double Rotation() const { return Get(rotation_); }  // radians
   void SetRotation(double radians);
   // The stored spelling of the style name; setting trims and creates a missing style
   // (font file = name).
   const std::string& StyleName() const;
   void SetStyleName(std::string_view name);
-  double ScaleFactor() const;  // width factor (41)
+  double ScaleFactor() const { return Get(Form()).widthFactor; }  // width factor (41)
   void SetScaleFactor(double factor);
-  double ObliqueAngle() const;  // radians (51)
+  double ObliqueAngle() const { return Get(Form()).oblique; }  // radians (51)
   void SetObliqueAngle(double radians);
-  int TextGenerationFlag() const;  // 71 (2 backward, 4 upside down), stored only
+  // 71 (2 backward, 4 upside down), stored only
+  int TextGenerationFlag() const { return Get(Form()).generation; }
   void SetTextGenerationFlag(int flags);
 
   TextPlacement Placement() const;
@@ -339,15 +376,15 @@ class AttributeDefinition final : public TextEntity {
 
  public:
   explicit AttributeDefinition(cad::Document& document);
-  const std::string& TagString() const;     // case kept
+  const std::string& TagString() const { return Get(tag_); }  // case kept
   void SetTagString(std::string_view tag);  // trimmed; empty or inner blank: InvalidInput
-  const std::string& PromptString() const;
-  void SetPromptString(std::string_view prompt);
-  int Mode() const;
+  const std::string& PromptString() const { return Get(prompt_); }
+  void SetPromptString(std::string_view prompt) { Change(prompt_, prompt, false); }
+  int Mode() const { return Get(mode_); }
   void SetMode(int mode);
   bool Invisible() const { return (Mode() & AttributeMode::kInvisible) != 0; }
   bool Constant() const { return (Mode() & AttributeMode::kConstant) != 0; }
-  int FieldLength() const;  // 73, stored only
+  int FieldLength() const { return Get(fieldLength_); }  // 73, stored only
   void SetFieldLength(int length);
   std::unique_ptr<Entity> CloneState() const override;
   void RestoreState(const Entity& saved) override;
@@ -361,13 +398,13 @@ class AttributeDefinition final : public TextEntity {
 class Attribute final : public TextEntity {
  public:
   explicit Attribute(cad::Document& document);
-  const std::string& TagString() const;     // case kept
+  const std::string& TagString() const { return *Get(tag_); }  // case kept
   void SetTagString(std::string_view tag);  // for the reader; trimmed, InvalidInput if bad
-  int Mode() const;                         // flags as copied from the definition
+  int Mode() const { return Get(mode_); }   // flags as copied from the definition
   void SetMode(int mode);
   bool Invisible() const { return (Mode() & AttributeMode::kInvisible) != 0; }
   void SetInvisible(bool invisible);
-  int FieldLength() const;
+  int FieldLength() const { return Get(fieldLength_); }
   void SetFieldLength(int length);
   class Insert& OwnerInsert() const;
   std::unique_ptr<Entity> CloneState() const override;
@@ -391,7 +428,7 @@ class PointEntity final : public Entity {
 
  public:
   explicit PointEntity(cad::Document& document);
-  Point3 Coordinates() const;
+  Point3 Coordinates() const { return Get(point_); }
   void SetCoordinates(const Point3& p);
   Box2 PlanExtents() const override;
   std::unique_ptr<Entity> CloneState() const override;
@@ -415,7 +452,7 @@ class LwPolyline final : public Entity {
 
  public:
   explicit LwPolyline(cad::Document& document);
-  const std::vector<LwVertex>& Vertices() const;
+  const std::vector<LwVertex>& Vertices() const { return Get(vertices_); }
   void SetVertices(std::vector<LwVertex> vertices);  // at least 1, else InvalidInput
   std::size_t NumberOfVertices() const { return Vertices().size(); }
   // x, y pairs.
@@ -425,13 +462,14 @@ class LwPolyline final : public Entity {
   double Bulge(std::size_t i) const;
   void SetBulge(std::size_t i, double bulge);
   void SetWidth(std::size_t i, double startWidth, double endWidth);
-  bool Closed() const;
-  void SetClosed(bool closed);
-  double Elevation() const;
-  void SetElevation(double z);
-  double ConstantWidth() const;  // 43, -1 when absent
-  void SetConstantWidth(double width);
-  int Flags() const;  // 70 other than closed (e.g. 128 plinegen), stored only
+  bool Closed() const { return Get(closed_); }
+  void SetClosed(bool closed) { Change(closed_, closed, true); }
+  double Elevation() const { return Get(elevation_); }
+  void SetElevation(double z) { Change(elevation_, z, false); }
+  double ConstantWidth() const { return Get(constantWidth_); }  // 43, -1 when absent
+  void SetConstantWidth(double width) { Change(constantWidth_, width, false); }
+  // 70 other than closed (e.g. 128 plinegen), stored only
+  int Flags() const { return Get(flags_); }
   void SetFlags(int flags);
   double Area() const;  // implicitly closed, bulges included
   Box2 PlanExtents() const override;
@@ -462,7 +500,7 @@ class Polyline final : public Entity {
 
  public:
   explicit Polyline(cad::Document& document);
-  const std::vector<PolylineVertex>& Vertices() const;
+  const std::vector<PolylineVertex>& Vertices() const { return Get(vertices_); }
   // Vertices without handles get new ones.
   void SetVertices(std::vector<PolylineVertex> vertices);
   std::size_t NumberOfVertices() const { return Vertices().size(); }
@@ -475,16 +513,18 @@ class Polyline final : public Entity {
   // i from 0 to NumberOfVertices()-1 (a repeated closing vertex included).
   void SetWidth(std::size_t i, double startWidth, double endWidth);
   void GetWidth(std::size_t i, double& startWidth, double& endWidth) const;
-  bool Closed() const;
-  void SetClosed(bool closed);
-  double Elevation() const;  // z of the polyline (30 of the POLYLINE record)
-  void SetElevation(double z);
-  int Flags() const;  // 70 other than closed, stored only
+  bool Closed() const { return Get(closed_); }
+  void SetClosed(bool closed) { Change(closed_, closed, true); }
+  // z of the polyline (30 of the POLYLINE record)
+  double Elevation() const { return Get(elevation_); }
+  void SetElevation(double z) { Change(elevation_, z, false); }
+  int Flags() const { return Get(flags_); }  // 70 other than closed, stored only
   void SetFlags(int flags);
-  double DefaultStartWidth() const;  // 40/41 of the POLYLINE record
-  double DefaultEndWidth() const;
+  // 40/41 of the POLYLINE record
+  double DefaultStartWidth() const { return Get(defaultStartWidth_); }
+  double DefaultEndWidth() const { return Get(defaultEndWidth_); }
   void SetDefaultWidths(double startWidth, double endWidth);
-  HandleId SeqEndHandle() const;
+  HandleId SeqEndHandle() const { return seqEnd_; }
   void SetSeqEndHandle(HandleId handle) { seqEnd_ = handle; }  // for the file reader
   double Area() const;
   Box2 PlanExtents() const override;
@@ -508,10 +548,10 @@ class Region final : public Entity {
 
  public:
   explicit Region(cad::Document& document);
-  const std::vector<std::vector<Point3>>& Loops() const;
+  const std::vector<std::vector<Point3>>& Loops() const { return Get(loops_); }
   void SetLoops(std::vector<std::vector<Point3>> loops);
   // Marks the combined outer region of a multi-face result.
-  bool IsOuter() const;
+  bool IsOuter() const { return Get(outer_); }
   void SetOuter(bool outer);
   double Area() const;  // sum of the loops' absolute areas
   Box2 PlanExtents() const override;
@@ -545,22 +585,22 @@ class Insert final : public Entity {
   // The definition's stored spelling.
   const std::string& Name() const;
   Block& BlockDefinition() const;
-  Point3 InsertionPoint() const;
+  Point3 InsertionPoint() const { return Get(insertion_); }
   void SetInsertionPoint(const Point3& p);
-  double XScaleFactor() const;
-  double YScaleFactor() const;
-  double ZScaleFactor() const;
-  void SetXScaleFactor(double s);
-  void SetYScaleFactor(double s);
-  void SetZScaleFactor(double s);
-  double Rotation() const;  // radians
+  double XScaleFactor() const { return Get(sx_); }
+  double YScaleFactor() const { return Get(sy_); }
+  double ZScaleFactor() const { return Get(sz_); }
+  void SetXScaleFactor(double s) { SetScale(sx_, s); }
+  void SetYScaleFactor(double s) { SetScale(sy_, s); }
+  void SetZScaleFactor(double s) { SetScale(sz_, s); }
+  double Rotation() const { return Get(rotation_); }  // radians
   void SetRotation(double radians);
   bool HasAttributes() const;
   // The attribute references in definition order (file order after a load); empty if none.
   std::vector<Attribute*> GetAttributes() const;
   // For the reader: appends an empty attribute reference (tag must be set by the caller).
   Attribute& AppendAttribute();
-  HandleId SeqEndHandle() const;
+  HandleId SeqEndHandle() const { return seqEnd_; }
   void SetSeqEndHandle(HandleId handle) { seqEnd_ = handle; }  // for the file reader
   // Block coordinates -> space coordinates.
   Point3 Transform(const Point3& blockPoint) const;
@@ -572,6 +612,8 @@ class Insert final : public Entity {
   friend class Block;
   friend class Document;
   friend class UndoJournal;
+  // A scale factor other than 0, else InvalidInput.
+  void SetScale(double& scale, double s);
   Block* definition_ = nullptr;
   Point3 insertion_;
   double sx_ = 1.0, sy_ = 1.0, sz_ = 1.0;
@@ -587,23 +629,24 @@ class Viewport final : public Entity {
 
  public:
   explicit Viewport(cad::Document& document);
-  Point3 Center() const;
-  void SetCenter(const Point3& p);
-  double Width() const;
+  Point3 Center() const { return Get(center_); }
+  void SetCenter(const Point3& p) { Change(center_, p, true); }
+  double Width() const { return Get(width_); }
   void SetWidth(double w);
-  double Height() const;
+  double Height() const { return Get(height_); }
   void SetHeight(double h);
-  bool Display() const;  // on
-  void SetDisplay(bool on);
-  Point3 ViewCenter() const;  // model plan coordinates (DXF 12/22 are display coordinates)
-  void SetViewCenter(const Point3& p);
-  double ViewHeight() const;
+  bool Display() const { return Get(display_); }  // on
+  void SetDisplay(bool on) { Change(display_, on, false); }
+  // Model plan coordinates (DXF 12/22 are display coordinates).
+  Point3 ViewCenter() const { return Get(viewCenter_); }
+  void SetViewCenter(const Point3& p) { Change(viewCenter_, p, false); }
+  double ViewHeight() const { return Get(viewHeight_); }
   void SetViewHeight(double h);
-  double TwistAngle() const;  // radians
-  void SetTwistAngle(double radians);
-  int Id() const;  // DXF 69; 1 is the overall paper viewport
+  double TwistAngle() const { return Get(twist_); }  // radians
+  void SetTwistAngle(double radians) { Change(twist_, radians, false); }
+  int Id() const { return Get(id_); }  // DXF 69; 1 is the overall paper viewport
   void SetId(int id);
-  int Status() const;  // DXF 68
+  int Status() const { return Get(status_); }  // DXF 68
   void SetStatus(int status);
   Box2 PlanExtents() const override;  // the paper rectangle
   std::unique_ptr<Entity> CloneState() const override;
@@ -629,8 +672,8 @@ class OpaqueEntity final : public Entity {
   explicit OpaqueEntity(cad::Document& document);
   std::string DxfName() const override;
   void SetDxfName(std::string name);
-  const GroupCodes& Codes() const;
-  void SetCodes(GroupCodes codes);
+  const GroupCodes& Codes() const { return Get(codes_); }
+  void SetCodes(GroupCodes codes) { Change(codes_, std::move(codes), false); }
   Box2 PlanExtents() const override { return {}; }
   std::unique_ptr<Entity> CloneState() const override;
   void RestoreState(const Entity& saved) override;

@@ -18,6 +18,7 @@
 #include "cad/dxf/angles.h"
 #include "cad/dxf/disk_file.h"
 #include "cad/dxf/dxf_file.h"
+#include "cad/dxf/entity_layouts.h"
 #include "cad/dxf/file_format.h"
 #include "cad/dxf/group_codes.h"
 #include "cad/dxf/text_codec.h"
@@ -1099,93 +1100,85 @@ class Reader {
     return plane;
   }
 
+  using Build = void (Reader::*)(cad::Block&, const Record&, Common&, std::size_t);
+
   void BuildEntity(cad::Block& block, const Record& record, Common& common,
                    std::size_t xdataStart) {
+    // By the type's value. Regions of other programs are kept as read.
+    static constexpr Build kBuilds[] = {
+        &Reader::BuildLine,
+        &Reader::BuildCircle,
+        &Reader::BuildText,
+        &Reader::BuildPoint,
+        &Reader::BuildLwPolyline,
+        &Reader::BuildPolyline,
+        &Reader::BuildOpaque,
+        &Reader::BuildSolid,
+        &Reader::BuildInsert,
+        &Reader::RefuseFollower,
+        &Reader::BuildAttributeDefinition,
+        &Reader::BuildViewport,
+        &Reader::BuildOpaque,
+        &Reader::BuildArc,
+    };
+    static_assert(std::size(kBuilds) == std::size(cad::kEntityTypes));
     const std::string_view type = record.type;
-    if (TypeIs(type, "LINE"))
-      BuildLine(block, record, common, xdataStart);
-    else if (TypeIs(type, "CIRCLE"))
-      BuildCircle(block, record, common, xdataStart);
-    else if (TypeIs(type, "ARC"))
-      BuildArc(block, record, common, xdataStart);
-    else if (TypeIs(type, "TEXT"))
-      BuildText(block, record, common, xdataStart);
-    else if (TypeIs(type, "ATTDEF"))
-      BuildAttributeDefinition(block, record, common, xdataStart);
-    else if (TypeIs(type, "POINT"))
-      BuildPoint(block, record, common, xdataStart);
-    else if (TypeIs(type, "LWPOLYLINE"))
-      BuildLwPolyline(block, record, common, xdataStart);
-    else if (TypeIs(type, "POLYLINE"))
-      BuildPolyline(block, record, common, xdataStart);
-    else if (TypeIs(type, "SOLID"))
-      BuildSolid(block, record, common, xdataStart);
-    else if (TypeIs(type, "INSERT"))
-      BuildInsert(block, record, common, xdataStart);
-    else if (TypeIs(type, "VIEWPORT"))
-      BuildViewport(block, record, common, xdataStart);
-    else if (TypeIs(type, "VERTEX") || TypeIs(type, "SEQEND") || TypeIs(type, "ATTRIB"))
-      throw Error(
-          record.line,
-          "an entity (a " + std::string(type) + " record must follow its POLYLINE or INSERT)",
-          Quoted(type));
-    else
-      BuildOpaque(block, record, common, xdataStart);
+    if (TypeIs(type, "VERTEX") || TypeIs(type, "SEQEND")) RefuseFollower(block, record, common, 0);
+    (this->*kBuilds[static_cast<std::size_t>(TypeNamed(type))])(block, record, common, xdataStart);
   }
 
-  template <class F>
-  void ForOwnGroups(const Record& record, std::size_t xdataStart, F&& visit) {
-    for (std::size_t i = 0; i < xdataStart; ++i) visit(record.pairs[i]);
+  static cad::EntityType TypeNamed(std::string_view type) {
+    for (const cad::EntityTypeInfo& info : cad::kEntityTypes)
+      if (!info.dxfName.empty() && TypeIs(type, info.dxfName)) return info.type;
+    return cad::EntityType::Opaque;
   }
 
-  static void SetCoordinate(Point3& p, const GroupPair& pair, int xCode) {
-    if (pair.code == xCode)
-      p.x = RealValue(pair);
-    else if (pair.code == xCode + 10)
-      p.y = RealValue(pair);
-    else if (pair.code == xCode + 20)
-      p.z = RealValue(pair);
+  // Records that belong to a POLYLINE or INSERT, met where an entity starts.
+  void RefuseFollower(cad::Block&, const Record& record, Common&, std::size_t) {
+    throw Error(
+        record.line,
+        "an entity (a " + std::string(record.type) + " record must follow its POLYLINE or INSERT)",
+        Quoted(record.type));
+  }
+
+  // The groups of `record` before `end` read by `layout`; `seen` gets the bits of the rows read.
+  template <class Data>
+  Data FieldsOf(std::type_identity_t<Layout<Data>> layout, const Record& record, std::size_t end,
+                std::uint64_t* seen = nullptr) {
+    Data data;
+    const std::uint64_t rows =
+        ReadFields<Data>(layout, record.pairs.data(), record.pairs.data() + end, data, decoder_);
+    if (seen != nullptr) *seen = rows;
+    return data;
   }
 
   void BuildLine(cad::Block& block, const Record& record, Common& common, std::size_t xdataStart) {
-    Point3 start, end;
-    ForOwnGroups(record, xdataStart, [&](const GroupPair& pair) {
-      SetCoordinate(start, pair, 10);
-      SetCoordinate(end, pair, 11);
-    });
+    const auto read = FieldsOf<LineRecord>(kLineLayout, record, xdataStart);
     auto& line = static_cast<cad::Line&>(block.AddEmpty(cad::EntityType::Line));
-    line.SetStartPoint(start);
-    line.SetEndPoint(end);
+    line.SetStartPoint(read.start);
+    line.SetEndPoint(read.end);
     ApplyCommon(line, common, record);
   }
 
   void BuildCircle(cad::Block& block, const Record& record, Common& common,
                    std::size_t xdataStart) {
-    Point3 center;
-    double radius = 0;
-    ForOwnGroups(record, xdataStart, [&](const GroupPair& pair) {
-      SetCoordinate(center, pair, 10);
-      if (pair.code == 40) radius = RealValue(pair);
-    });
+    const auto read = FieldsOf<CircleRecord>(kCircleLayout, record, xdataStart);
+    const double radius = read.radius;
     if (!(radius > 0))
       throw Error(record.line, "a CIRCLE with a radius above 0 (group code 40)",
                   FormatReal(radius));
     const Plane plane = PlaneOf(common);
     auto& circle = static_cast<cad::Circle&>(block.AddEmpty(cad::EntityType::Circle));
-    circle.SetCenter(plane.Map(center));
+    circle.SetCenter(plane.Map(read.center));
     circle.SetRadius(radius);
     ApplyCommon(circle, common, record);
   }
 
   void BuildArc(cad::Block& block, const Record& record, Common& common, std::size_t xdataStart) {
-    Point3 center;
-    double radius = 0, start = 0, end = 0;
-    ForOwnGroups(record, xdataStart, [&](const GroupPair& pair) {
-      SetCoordinate(center, pair, 10);
-      if (pair.code == 40) radius = RealValue(pair);
-      if (pair.code == 50) start = RadiansFromDegrees(RealValue(pair));
-      if (pair.code == 51) end = RadiansFromDegrees(RealValue(pair));
-    });
+    const auto read = FieldsOf<CircleRecord>(kArcLayout, record, xdataStart);
+    Point3 center = read.center;
+    const double radius = read.radius;
+    double start = read.start, end = read.end;
     if (!(radius > 0)) {
       Warn("arcs with a radius of 0 are not kept");
       Claim(common.handle, nullptr, record.line);
@@ -1214,52 +1207,20 @@ class Reader {
     ApplyCommon(arc, common, record);
   }
 
-  struct TextData {
-    Point3 insertion, alignmentPoint;
-    bool hasAlignmentPoint = false;
-    double height = 0, rotation = 0, widthFactor = 1, oblique = 0;
-    std::string text, style, tag, prompt;
-    int generation = 0, horizontal = 0, vertical = 0, flags = 0, fieldLength = 0;
-  };
-
-  // `verticalCode` is 73 for TEXT and 74 for attributes (whose 73 is the field length).
-  TextData ReadTextData(const Record& record, std::size_t xdataStart, int verticalCode) {
-    TextData t;
-    ForOwnGroups(record, xdataStart, [&](const GroupPair& pair) {
-      SetCoordinate(t.insertion, pair, 10);
-      if (pair.code == 11 || pair.code == 21 || pair.code == 31) {
-        SetCoordinate(t.alignmentPoint, pair, 11);
-        t.hasAlignmentPoint = true;
-      }
-      switch (pair.code) {
-        case 40: t.height = RealValue(pair); break;
-        case 1: t.text = TextOf(pair); break;
-        case 50: t.rotation = RadiansFromDegrees(RealValue(pair)); break;
-        case 41: t.widthFactor = RealValue(pair); break;
-        case 51: t.oblique = RadiansFromDegrees(RealValue(pair)); break;
-        case 7: t.style = TextOf(pair); break;
-        case 71: t.generation = static_cast<int>(IntegerValue(pair, -32768, 32767)); break;
-        case 72: t.horizontal = static_cast<int>(IntegerValue(pair, -32768, 32767)); break;
-        case 2: t.tag = TextOf(pair); break;
-        case 3: t.prompt = TextOf(pair); break;
-        case 70: t.flags = static_cast<int>(IntegerValue(pair, -32768, 65535)); break;
-        default:
-          if (pair.code == verticalCode)
-            t.vertical = static_cast<int>(IntegerValue(pair, -32768, 32767));
-          else if (pair.code == 73)
-            t.fieldLength = static_cast<int>(IntegerValue(pair, -32768, 32767));
-          break;
-      }
-    });
-    if (!t.hasAlignmentPoint) t.alignmentPoint = t.insertion;
+  // The groups of a TEXT, ATTDEF or ATTRIB record by its layout.
+  TextRecord TextFields(Layout<TextRecord> layout, const Record& record, std::size_t xdataStart) {
+    std::uint64_t seen = 0;
+    TextRecord t = FieldsOf<TextRecord>(layout, record, xdataStart, &seen);
+    if ((seen & kAlignmentPointRow) == 0) t.alignmentPoint = t.insertion;
     return t;
   }
 
-  void ApplyText(cad::TextEntity& entity, const TextData& t, const Plane& plane) {
+  void ApplyText(cad::TextEntity& entity, const TextRecord& t, const Plane& plane) {
     entity.SetTextString(t.text);
     entity.SetInsertionPoint(plane.Map(t.insertion));
     entity.SetTextAlignmentPoint(plane.Map(t.alignmentPoint));
-    entity.SetAlignment(AlignmentFromCodes(t.horizontal, t.vertical));
+    entity.SetAlignment(
+        AlignmentFromCodes(static_cast<int>(t.horizontal), static_cast<int>(t.vertical)));
     if (t.height > 0)
       entity.SetHeight(t.height);
     else
@@ -1268,11 +1229,11 @@ class Reader {
     if (!t.style.empty()) entity.SetStyleName(t.style);
     if (t.widthFactor > 0) entity.SetScaleFactor(t.widthFactor);
     entity.SetObliqueAngle(t.oblique);
-    entity.SetTextGenerationFlag(t.generation);
+    entity.SetTextGenerationFlag(static_cast<int>(t.generation));
   }
 
   void BuildText(cad::Block& block, const Record& record, Common& common, std::size_t xdataStart) {
-    const TextData t = ReadTextData(record, xdataStart, 73);
+    const TextRecord t = TextFields(kTextLayout, record, xdataStart);
     const Plane plane = PlaneOf(common);
     auto& text = static_cast<cad::Text&>(block.AddEmpty(cad::EntityType::Text));
     ApplyText(text, t, plane);
@@ -1281,23 +1242,22 @@ class Reader {
 
   void BuildAttributeDefinition(cad::Block& block, const Record& record, Common& common,
                                 std::size_t xdataStart) {
-    const TextData t = ReadTextData(record, xdataStart, 74);
+    const TextRecord t = TextFields(kAttributeDefinitionLayout, record, xdataStart);
     const Plane plane = PlaneOf(common);
     auto& definition = static_cast<cad::AttributeDefinition&>(
         block.AddEmpty(cad::EntityType::AttributeDefinition));
     ApplyText(definition, t, plane);
     definition.SetTagString(t.tag);
     definition.SetPromptString(t.prompt);
-    definition.SetMode(t.flags);
-    definition.SetFieldLength(t.fieldLength);
+    definition.SetMode(static_cast<int>(t.flags));
+    definition.SetFieldLength(static_cast<int>(t.fieldLength));
     ApplyCommon(definition, common, record);
   }
 
   void BuildPoint(cad::Block& block, const Record& record, Common& common, std::size_t xdataStart) {
-    Point3 p;
-    ForOwnGroups(record, xdataStart, [&](const GroupPair& pair) { SetCoordinate(p, pair, 10); });
+    const auto read = FieldsOf<PointRecord>(kPointLayout, record, xdataStart);
     auto& point = static_cast<cad::PointEntity&>(block.AddEmpty(cad::EntityType::Point));
-    point.SetCoordinates(p);
+    point.SetCoordinates(read.point);
     ApplyCommon(point, common, record);
   }
 
@@ -1310,28 +1270,10 @@ class Reader {
 
   void BuildLwPolyline(cad::Block& block, const Record& record, Common& common,
                        std::size_t xdataStart) {
-    std::vector<cad::LwVertex> vertices;
-    int flags = 0;
-    double elevation = 0, constantWidth = -1;
-    ForOwnGroups(record, xdataStart, [&](const GroupPair& pair) {
-      switch (pair.code) {
-        case 10: vertices.push_back({RealValue(pair), 0, 0, 0, 0}); break;
-        case 70: flags = static_cast<int>(IntegerValue(pair, -32768, 65535)); break;
-        case 38: elevation = RealValue(pair); break;
-        case 43: constantWidth = RealValue(pair); break;
-        default:
-          if (vertices.empty()) break;
-          if (pair.code == 20)
-            vertices.back().y = RealValue(pair);
-          else if (pair.code == 40)
-            vertices.back().startWidth = RealValue(pair);
-          else if (pair.code == 41)
-            vertices.back().endWidth = RealValue(pair);
-          else if (pair.code == 42)
-            vertices.back().bulge = RealValue(pair);
-          break;
-      }
-    });
+    auto read = FieldsOf<LwPolylineRecord>(kLwPolylineLayout, record, xdataStart);
+    std::vector<cad::LwVertex>& vertices = read.vertices;
+    const auto flags = static_cast<int>(read.flags);
+    double elevation = read.elevation;
     if (vertices.empty())
       throw Error(record.line, "an LWPOLYLINE with at least one vertex (group code 10)", "none");
     if (FlatMirror(common)) {
@@ -1352,7 +1294,7 @@ class Reader {
     polyline.SetClosed((flags & 1) != 0);
     polyline.SetFlags(flags & ~1);
     polyline.SetElevation(elevation);
-    polyline.SetConstantWidth(constantWidth);
+    polyline.SetConstantWidth(read.constantWidth);
     ApplyCommon(polyline, common, record);
   }
 
@@ -1461,17 +1403,9 @@ class Reader {
 
   void BuildPolyline(cad::Block& block, const Record& record, Common& common,
                      std::size_t xdataStart) {
-    int flags = 0;
-    double elevation = 0, startWidth = 0, endWidth = 0;
-    ForOwnGroups(record, xdataStart, [&](const GroupPair& pair) {
-      switch (pair.code) {
-        case 70: flags = static_cast<int>(IntegerValue(pair, -32768, 65535)); break;
-        case 30: elevation = RealValue(pair); break;
-        case 40: startWidth = RealValue(pair); break;
-        case 41: endWidth = RealValue(pair); break;
-        default: break;
-      }
-    });
+    const auto read = FieldsOf<PolylineRecord>(kPolylineLayout, record, xdataStart);
+    const auto flags = static_cast<int>(read.flags);
+    double elevation = read.origin.z;
     if ((flags & (16 | 64)) != 0) {  // meshes and polyface meshes stay as they are
       BuildOpaque(block, record, common, xdataStart);
       return;
@@ -1480,19 +1414,16 @@ class Reader {
     std::vector<std::size_t> vertexLines;
     const HandleId seqEnd = ReadSequence("VERTEX", [&](const Record& vertexRecord) {
       CheckMagnitudes(vertexRecord, vertexRecord.pairs.size());
-      cad::PolylineVertex v;
-      for (const GroupPair& pair : vertexRecord.pairs) {
-        SetCoordinate(v.point, pair, 10);
-        switch (pair.code) {
-          case 5: v.handle = HandleValue(pair); break;
-          case 40: v.startWidth = RealValue(pair); break;
-          case 41: v.endWidth = RealValue(pair); break;
-          case 42: v.bulge = RealValue(pair); break;
-          case 70: v.flags = static_cast<int>(IntegerValue(pair, -32768, 65535)); break;
-          default: break;
-        }
-      }
-      vertices.push_back(v);
+      const auto vertex =
+          FieldsOf<VertexRecord>(kVertexLayout, vertexRecord, vertexRecord.pairs.size());
+      cad::PolylineVertex& v = vertices.emplace_back();
+      v.point = vertex.point;
+      v.startWidth = vertex.startWidth;
+      v.endWidth = vertex.endWidth;
+      v.bulge = vertex.bulge;
+      v.flags = static_cast<int>(vertex.flags);
+      for (const GroupPair& pair : vertexRecord.pairs)
+        if (pair.code == 5) v.handle = HandleValue(pair);
       vertexLines.push_back(vertexRecord.line);
     });
     if (vertices.empty())
@@ -1519,17 +1450,15 @@ class Reader {
       polyline.SetClosed((flags & 1) != 0);
       polyline.SetFlags(flags & ~1);
       polyline.SetElevation(elevation);
-      polyline.SetDefaultWidths(startWidth, endWidth);
+      polyline.SetDefaultWidths(read.startWidth, read.endWidth);
       if (seqEnd != 0) polyline.SetSeqEndHandle(seqEnd);
       ApplyCommon(polyline, common, record);
     });
   }
 
   void BuildSolid(cad::Block& block, const Record& record, Common& common, std::size_t xdataStart) {
-    Point3 corners[4];
-    ForOwnGroups(record, xdataStart, [&](const GroupPair& pair) {
-      for (int k = 0; k < 4; ++k) SetCoordinate(corners[k], pair, 10 + k);
-    });
+    const auto read = FieldsOf<SolidRecord>(kSolidLayout, record, xdataStart);
+    const Point3 corners[4] = {read.first, read.second, read.third, read.fourth};
     const Plane plane = PlaneOf(common);
     auto& solid = static_cast<cad::Solid&>(block.AddEmpty(cad::EntityType::Solid));
     for (std::size_t k = 0; k < 4; ++k) solid.SetCoordinate(k, plane.Map(corners[k]));
@@ -1538,30 +1467,16 @@ class Reader {
 
   void BuildInsert(cad::Block& block, const Record& record, Common& common,
                    std::size_t xdataStart) {
-    std::string name;
-    Point3 insertion;
-    double sx = 1, sy = 1, sz = 1, rotation = 0;
-    std::int64_t columns = 1, rows = 1;
-    ForOwnGroups(record, xdataStart, [&](const GroupPair& pair) {
-      SetCoordinate(insertion, pair, 10);
-      switch (pair.code) {
-        case 2: name = TextOf(pair); break;
-        case 41: sx = RealValue(pair); break;
-        case 42: sy = RealValue(pair); break;
-        case 43: sz = RealValue(pair); break;
-        case 50: rotation = RadiansFromDegrees(RealValue(pair)); break;
-        case 70: columns = IntegerValue(pair); break;
-        case 71: rows = IntegerValue(pair); break;
-        default: break;
-      }
-    });
+    auto read = FieldsOf<InsertRecord>(kInsertLayout, record, xdataStart);
+    const std::string& name = read.name;
+    double &sx = read.sx, &sy = read.sy, &sz = read.sz;
     for (double* scale : {&sx, &sy, &sz}) {
       if (*scale == 0.0) {
         *scale = 1.0;
         Repaired("scales of 0 read as 1");
       }
     }
-    if (columns > 1 || rows > 1) {  // arrays of inserts are kept as they are
+    if (read.columns > 1 || read.rows > 1) {  // arrays of inserts are kept as they are
       BuildOpaque(block, record, common, xdataStart);
       return;
     }
@@ -1569,8 +1484,8 @@ class Reader {
       throw Error(record.line, "an INSERT with a block name (group code 2)", "none");
     const Plane plane = PlaneOf(common);
     BlockNamed(name);  // defined later in the file, or never: an empty definition
-    cad::Insert& insert = block.InsertBlockWithoutAttributes(plane.Map(insertion), name, sx, sy, sz,
-                                                             plane.MapAngle(rotation));
+    cad::Insert& insert = block.InsertBlockWithoutAttributes(plane.Map(read.insertion), name, sx,
+                                                             sy, sz, plane.MapAngle(read.rotation));
     ApplyCommon(insert, common, record);
     const HandleId seqEnd = ReadSequence("ATTRIB", [&](const Record& attributeRecord) {
       AtRecord(attributeRecord, [&] { BuildAttribute(insert, attributeRecord); });
@@ -1587,47 +1502,31 @@ class Reader {
     Common common;
     const std::size_t xdataStart = CommonGroups(record, common);
     CheckMagnitudes(record, xdataStart);
-    const TextData t = ReadTextData(record, xdataStart, 74);
+    const TextRecord t = TextFields(kAttributeLayout, record, xdataStart);
     const Plane plane = PlaneOf(common);
     cad::Attribute& attribute = insert.AppendAttribute();
     ApplyText(attribute, t, plane);
     attribute.SetTagString(t.tag);
-    attribute.SetMode(t.flags);
-    attribute.SetFieldLength(t.fieldLength);
+    attribute.SetMode(static_cast<int>(t.flags));
+    attribute.SetFieldLength(static_cast<int>(t.fieldLength));
     ApplyCommon(attribute, common, record);
   }
 
   void BuildViewport(cad::Block& block, const Record& record, Common& common,
                      std::size_t xdataStart) {
-    Point3 center, display;
-    double width = 0, height = 0, viewHeight = 0, twistDegrees = 0;
-    int status = 0, id = 0;
-    std::int64_t flags = -1;
-    ForOwnGroups(record, xdataStart, [&](const GroupPair& pair) {
-      SetCoordinate(center, pair, 10);
-      switch (pair.code) {
-        case 40: width = RealValue(pair); break;
-        case 41: height = RealValue(pair); break;
-        case 68: status = static_cast<int>(IntegerValue(pair, -32768, 32767)); break;
-        case 69: id = static_cast<int>(IntegerValue(pair, -32768, 32767)); break;
-        case 12: display.x = RealValue(pair); break;
-        case 22: display.y = RealValue(pair); break;
-        case 45: viewHeight = RealValue(pair); break;
-        case 51: twistDegrees = RealValue(pair); break;
-        case 90: flags = IntegerValue(pair); break;
-        default: break;
-      }
-    });
+    const auto read = FieldsOf<ViewportRecord>(kViewportLayout, record, xdataStart);
+    const auto status = static_cast<int>(read.status);
     auto& viewport = static_cast<cad::Viewport&>(block.AddEmpty(cad::EntityType::Viewport));
-    viewport.SetCenter(center);
-    viewport.SetWidth(width);
-    viewport.SetHeight(height);
+    viewport.SetCenter(read.center);
+    viewport.SetWidth(read.width);
+    viewport.SetHeight(read.height);
     viewport.SetStatus(status);
-    viewport.SetId(id);
-    viewport.SetDisplay(flags >= 0 ? (flags & 0x20000) == 0 : status != 0);
-    if (viewHeight > 0) viewport.SetViewHeight(viewHeight);
-    viewport.SetTwistAngle(RadiansFromDegrees(twistDegrees));
-    viewport.SetViewCenter(ModelCenterFromDisplay(display, viewport.TwistAngle()));
+    viewport.SetId(static_cast<int>(read.id));
+    viewport.SetDisplay(read.flags >= 0 ? (read.flags & 0x20000) == 0 : status != 0);
+    if (read.viewHeight > 0) viewport.SetViewHeight(read.viewHeight);
+    viewport.SetTwistAngle(read.twist);
+    viewport.SetViewCenter(
+        ModelCenterFromDisplay({read.displayCenter.x, read.displayCenter.y, 0}, read.twist));
     ApplyCommon(viewport, common, record);
   }
 

@@ -17,6 +17,7 @@
 #include "cad/dxf/disk_file.h"
 #include "support/disk_file.h"
 #include "cad/dxf/dxf_file.h"
+#include "cad/dxf/entity_layouts.h"
 #include "cad/dxf/file_format.h"
 #include "cad/dxf/group_codes.h"
 #include "cad/dxf/group_writer.h"
@@ -174,14 +175,6 @@ class Writer {
   }
 
   void Point(int code, const Point3& p) { out_.Point(code, p.x, p.y, p.z); }
-
-  void Extrusion(const Point3& extrusion) {
-    if (!IsDefaultExtrusion(extrusion)) Point(210, extrusion);
-  }
-
-  void Thickness(const cad::Entity& entity) {
-    if (entity.FileProps().thickness != 0.0) out_.Real(39, entity.FileProps().thickness);
-  }
 
   void NonZeroReal(int code, double value) {
     if (value != 0.0) out_.Real(code, value);
@@ -501,8 +494,8 @@ class Writer {
     out_.Verbatim(0, "ENDSEC");
   }
 
-  void EntityStart(const cad::Entity& entity, std::string_view type, HandleId owner, bool paper) {
-    ObjectStart(type, entity, owner);
+  void EntityStart(const cad::Entity& entity, HandleId owner, bool paper) {
+    ObjectStart(cad::InfoOf(entity.Type()).dxfName, entity, owner);
     CommonGroups(entity, entity.Layer(), entity.Color(), paper);
   }
 
@@ -537,162 +530,37 @@ class Writer {
     });
   }
 
+  // An entity whose record is its layout's groups and its extended data, nothing more.
+  template <class EntityClass, const auto& layout>
+  void WriteDrawn(const cad::Entity& entity, HandleId owner, bool paper) {
+    const auto& drawn = static_cast<const EntityClass&>(entity);
+    EntityStart(drawn, owner, paper);
+    WriteFields(out_, layout, RecordOf(drawn));
+    XData(drawn);
+  }
+
   void WriteEntity(const cad::Entity& entity, HandleId owner, bool paper) {
-    using cad::EntityType;
-    switch (entity.Type()) {
-      case EntityType::Line: WriteLine(static_cast<const cad::Line&>(entity), owner, paper); break;
-      case EntityType::Circle:
-        WriteCircle(static_cast<const cad::Circle&>(entity), owner, paper);
-        break;
-      case EntityType::Text: WriteText(static_cast<const cad::Text&>(entity), owner, paper); break;
-      case EntityType::Point:
-        WritePoint(static_cast<const cad::PointEntity&>(entity), owner, paper);
-        break;
-      case EntityType::LwPolyline:
-        WriteLwPolyline(static_cast<const cad::LwPolyline&>(entity), owner, paper);
-        break;
-      case EntityType::Polyline:
-        WritePolyline(static_cast<const cad::Polyline&>(entity), owner, paper);
-        break;
-      case EntityType::Region:
-        WriteRegion(static_cast<const cad::Region&>(entity), owner, paper);
-        break;
-      case EntityType::Solid:
-        WriteSolid(static_cast<const cad::Solid&>(entity), owner, paper);
-        break;
-      case EntityType::Insert:
-        WriteInsert(static_cast<const cad::Insert&>(entity), owner, paper);
-        break;
-      case EntityType::AttributeDefinition:
-        WriteAttributeDefinition(static_cast<const cad::AttributeDefinition&>(entity), owner,
-                                 paper);
-        break;
-      case EntityType::Viewport:
-        WriteViewport(static_cast<const cad::Viewport&>(entity), owner, paper);
-        break;
-      case EntityType::Arc: WriteArc(static_cast<const cad::Arc&>(entity), owner, paper); break;
-      case EntityType::Opaque:
-        WriteOpaque(static_cast<const cad::OpaqueEntity&>(entity), owner);
-        break;
-      case EntityType::Attribute: break;  // written with its insert
-    }
-  }
-
-  void WriteLine(const cad::Line& line, HandleId owner, bool paper) {
-    EntityStart(line, "LINE", owner, paper);
-    out_.Verbatim(100, "AcDbLine");
-    Thickness(line);
-    Point(10, line.StartPoint());
-    Point(11, line.EndPoint());
-    Extrusion(line.FileProps().extrusion);
-    XData(line);
-  }
-
-  void WriteCircle(const cad::Circle& circle, HandleId owner, bool paper) {
-    EntityStart(circle, "CIRCLE", owner, paper);
-    out_.Verbatim(100, "AcDbCircle");
-    Thickness(circle);
-    Point(10, circle.Center());
-    out_.Real(40, circle.Radius());
-    Extrusion(circle.FileProps().extrusion);
-    XData(circle);
-  }
-
-  void WriteArc(const cad::Arc& arc, HandleId owner, bool paper) {
-    EntityStart(arc, "ARC", owner, paper);
-    out_.Verbatim(100, "AcDbCircle");
-    Thickness(arc);
-    Point(10, arc.Center());
-    out_.Real(40, arc.Radius());
-    Extrusion(arc.FileProps().extrusion);
-    out_.Verbatim(100, "AcDbArc");
-    out_.Real(50, DegreesFromRadians(arc.StartAngle()));
-    out_.Real(51, DegreesFromRadians(arc.EndAngle()));
-    XData(arc);
-  }
-
-  // The AcDbText part shared by TEXT, ATTRIB and ATTDEF.
-  void TextBody(const cad::TextEntity& text) {
-    out_.Verbatim(100, "AcDbText");
-    Thickness(text);
-    Point(10, text.InsertionPoint());
-    out_.Real(40, text.Height());
-    out_.Text(1, text.TextString());
-    NonZeroReal(50, DegreesFromRadians(text.Rotation()));
-    if (text.ScaleFactor() != 1.0) out_.Real(41, text.ScaleFactor());
-    NonZeroReal(51, DegreesFromRadians(text.ObliqueAngle()));
-    out_.Text(7, text.StyleName());
-    if (text.TextGenerationFlag() != 0) out_.Integer(71, text.TextGenerationFlag());
-    const AlignmentCodes codes = AlignmentToCodes(text.Alignment());
-    if (codes.horizontal != 0) out_.Integer(72, codes.horizontal);
-    Point(11, text.TextAlignmentPoint());
-    Extrusion(text.FileProps().extrusion);
-  }
-
-  void WriteText(const cad::Text& text, HandleId owner, bool paper) {
-    EntityStart(text, "TEXT", owner, paper);
-    TextBody(text);
-    out_.Verbatim(100, "AcDbText");
-    const AlignmentCodes codes = AlignmentToCodes(text.Alignment());
-    if (codes.vertical != 0) out_.Integer(73, codes.vertical);
-    XData(text);
-  }
-
-  void AttributeTail(const std::string& tag, int mode, int fieldLength, int alignment) {
-    out_.Text(2, tag);
-    out_.Integer(70, mode);
-    if (fieldLength != 0) out_.Integer(73, fieldLength);
-    const AlignmentCodes codes = AlignmentToCodes(alignment);
-    if (codes.vertical != 0) out_.Integer(74, codes.vertical);
-  }
-
-  void WriteAttributeDefinition(const cad::AttributeDefinition& definition, HandleId owner,
-                                bool paper) {
-    EntityStart(definition, "ATTDEF", owner, paper);
-    TextBody(definition);
-    out_.Verbatim(100, "AcDbAttributeDefinition");
-    out_.Text(3, definition.PromptString());
-    AttributeTail(definition.TagString(), definition.Mode(), definition.FieldLength(),
-                  definition.Alignment());
-    XData(definition);
-  }
-
-  void WriteAttribute(const cad::Attribute& attribute, HandleId owner, bool paper) {
-    EntityStart(attribute, "ATTRIB", owner, paper);
-    TextBody(attribute);
-    out_.Verbatim(100, "AcDbAttribute");
-    AttributeTail(attribute.TagString(), attribute.Mode(), attribute.FieldLength(),
-                  attribute.Alignment());
-    XData(attribute);
-  }
-
-  void WritePoint(const cad::PointEntity& point, HandleId owner, bool paper) {
-    EntityStart(point, "POINT", owner, paper);
-    out_.Verbatim(100, "AcDbPoint");
-    Point(10, point.Coordinates());
-    Thickness(point);
-    Extrusion(point.FileProps().extrusion);
-    XData(point);
-  }
-
-  void WriteLwPolyline(const cad::LwPolyline& polyline, HandleId owner, bool paper) {
-    EntityStart(polyline, "LWPOLYLINE", owner, paper);
-    out_.Verbatim(100, "AcDbPolyline");
-    out_.Integer(90, static_cast<std::int64_t>(polyline.Vertices().size()));
-    out_.Integer(70, polyline.Flags() | (polyline.Closed() ? 1 : 0));
-    if (polyline.ConstantWidth() >= 0) out_.Real(43, polyline.ConstantWidth());
-    NonZeroReal(38, polyline.Elevation());
-    Thickness(polyline);
-    for (const cad::LwVertex& vertex : polyline.Vertices()) {
-      out_.Point2(10, vertex.x, vertex.y);
-      if (vertex.startWidth != 0.0 || vertex.endWidth != 0.0) {
-        out_.Real(40, vertex.startWidth);
-        out_.Real(41, vertex.endWidth);
-      }
-      NonZeroReal(42, vertex.bulge);
-    }
-    Extrusion(polyline.FileProps().extrusion);
-    XData(polyline);
+    using Write = void (Writer::*)(const cad::Entity&, HandleId, bool);
+    // By the type's value.
+    static constexpr Write kWrites[] = {
+        &Writer::WriteDrawn<cad::Line, kLineLayout>,
+        &Writer::WriteDrawn<cad::Circle, kCircleLayout>,
+        &Writer::WriteDrawn<cad::Text, kTextLayout>,
+        &Writer::WriteDrawn<cad::PointEntity, kPointLayout>,
+        &Writer::WriteDrawn<cad::LwPolyline, kLwPolylineLayout>,
+        &Writer::WritePolyline,
+        &Writer::WriteRegion,
+        &Writer::WriteDrawn<cad::Solid, kSolidLayout>,
+        &Writer::WriteInsert,
+        nullptr,  // an attribute is written with its insert
+        &Writer::WriteDrawn<cad::AttributeDefinition, kAttributeDefinitionLayout>,
+        &Writer::WriteDrawn<cad::Viewport, kViewportLayout>,
+        &Writer::WriteOpaque,
+        &Writer::WriteDrawn<cad::Arc, kArcLayout>,
+    };
+    static_assert(std::size(kWrites) == std::size(cad::kEntityTypes));
+    if (const Write write = kWrites[static_cast<std::size_t>(entity.Type())])
+      (this->*write)(entity, owner, paper);
   }
 
   void SequenceEnd(HandleId handle, HandleId owner, const cad::Entity& parent, bool paper) {
@@ -704,20 +572,11 @@ class Writer {
     out_.Text(8, parent.Layer());
   }
 
-  void WritePolyline(const cad::Polyline& polyline, HandleId owner, bool paper) {
-    EntityStart(polyline, "POLYLINE", owner, paper);
-    const bool is3d = (polyline.Flags() & 8) != 0;
-    out_.Verbatim(100, is3d ? "AcDb3dPolyline" : "AcDb2dPolyline");
-    out_.Integer(66, 1);
-    out_.Point(10, 0, 0, polyline.Elevation());
-    Thickness(polyline);
-    out_.Integer(70, polyline.Flags() | (polyline.Closed() ? 1 : 0));
-    NonZeroReal(40, polyline.DefaultStartWidth());
-    NonZeroReal(41, polyline.DefaultEndWidth());
-    Extrusion(polyline.FileProps().extrusion);
+  void WritePolyline(const cad::Entity& entity, HandleId owner, bool paper) {
+    const auto& polyline = static_cast<const cad::Polyline&>(entity);
+    EntityStart(polyline, owner, paper);
+    WriteFields(out_, kPolylineLayout, RecordOf(polyline));
     XData(polyline);
-    const bool anyDefaultWidth =
-        polyline.DefaultStartWidth() != 0.0 || polyline.DefaultEndWidth() != 0.0;
     for (const cad::PolylineVertex& vertex : polyline.Vertices()) {
       out_.Verbatim(0, "VERTEX");
       out_.Handle(5, vertex.handle);
@@ -725,20 +584,13 @@ class Writer {
       out_.Verbatim(100, "AcDbEntity");
       if (paper) out_.Integer(67, 1);
       out_.Text(8, polyline.Layer());
-      out_.Verbatim(100, "AcDbVertex");
-      out_.Verbatim(100, is3d ? "AcDb3dPolylineVertex" : "AcDb2dVertex");
-      Point(10, vertex.point);
-      if (anyDefaultWidth || vertex.startWidth != 0.0 || vertex.endWidth != 0.0) {
-        out_.Real(40, vertex.startWidth);
-        out_.Real(41, vertex.endWidth);
-      }
-      NonZeroReal(42, vertex.bulge);
-      out_.Integer(70, vertex.flags);
+      WriteFields(out_, kVertexLayout, RecordOf(polyline, vertex));
     }
     SequenceEnd(polyline.SeqEndHandle(), polyline.Handle(), polyline, paper);
   }
 
-  void WriteRegion(const cad::Region& region, HandleId owner, bool paper) {
+  void WriteRegion(const cad::Entity& entity, HandleId owner, bool paper) {
+    const auto& region = static_cast<const cad::Region&>(entity);
     const auto& loops = region.Loops();
     const std::vector<HandleId>& extraHandles = regionLoopHandles_[&region];
     for (std::size_t i = 0; i < loops.size(); ++i) {
@@ -761,86 +613,16 @@ class Writer {
     }
   }
 
-  void WriteSolid(const cad::Solid& solid, HandleId owner, bool paper) {
-    EntityStart(solid, "SOLID", owner, paper);
-    out_.Verbatim(100, "AcDbTrace");
-    for (std::size_t i = 0; i < 4; ++i) Point(10 + static_cast<int>(i), solid.Coordinate(i));
-    Thickness(solid);
-    Extrusion(solid.FileProps().extrusion);
-    XData(solid);
-  }
-
-  void WriteInsert(const cad::Insert& insert, HandleId owner, bool paper) {
-    EntityStart(insert, "INSERT", owner, paper);
-    out_.Verbatim(100, "AcDbBlockReference");
-    const std::vector<cad::Attribute*> attributes = insert.GetAttributes();
-    if (!attributes.empty()) out_.Integer(66, 1);
-    out_.Text(2, insert.Name());
-    Point(10, insert.InsertionPoint());
-    if (insert.XScaleFactor() != 1.0) out_.Real(41, insert.XScaleFactor());
-    if (insert.YScaleFactor() != 1.0) out_.Real(42, insert.YScaleFactor());
-    if (insert.ZScaleFactor() != 1.0) out_.Real(43, insert.ZScaleFactor());
-    NonZeroReal(50, DegreesFromRadians(insert.Rotation()));
-    Extrusion(insert.FileProps().extrusion);
+  void WriteInsert(const cad::Entity& entity, HandleId owner, bool paper) {
+    const auto& insert = static_cast<const cad::Insert&>(entity);
+    EntityStart(insert, owner, paper);
+    WriteFields(out_, kInsertLayout, RecordOf(insert));
     XData(insert);
+    const std::vector<cad::Attribute*> attributes = insert.GetAttributes();
     if (attributes.empty()) return;
     for (const cad::Attribute* attribute : attributes)
-      WriteAttribute(*attribute, insert.Handle(), paper);
+      WriteDrawn<cad::Attribute, kAttributeLayout>(*attribute, insert.Handle(), paper);
     SequenceEnd(insert.SeqEndHandle(), insert.Handle(), insert, paper);
-  }
-
-  struct ViewportData {
-    Point3 center;
-    double width = 0, height = 0;
-    int status = 0, id = 0;
-    bool display = true;
-    Point3 viewCenter;  // model coordinates
-    double viewHeight = 0, twist = 0;
-  };
-
-  void ViewportBody(const ViewportData& v) {
-    out_.Verbatim(100, "AcDbViewport");
-    Point(10, v.center);
-    out_.Real(40, v.width);
-    out_.Real(41, v.height);
-    // Status 0 means "off" to other programs: a viewport that is on gets at least 1.
-    out_.Integer(68, !v.display ? 0 : v.status != 0 ? v.status : 1);
-    out_.Integer(69, v.id);
-    // The view centre is stored in display coordinates: model coordinates turned by the twist
-    // about the target (0,0,0).
-    const double c = std::cos(v.twist), s = std::sin(v.twist);
-    out_.Point2(12, c * v.viewCenter.x - s * v.viewCenter.y,
-                s * v.viewCenter.x + c * v.viewCenter.y);
-    out_.Point2(13, 0, 0);
-    out_.Point2(14, 10, 10);
-    out_.Point2(15, 10, 10);
-    out_.Point(16, 0, 0, 1);
-    out_.Point(17, 0, 0, 0);
-    out_.Real(42, 50);
-    out_.Real(43, 0);
-    out_.Real(44, 0);
-    out_.Real(45, v.viewHeight);
-    out_.Real(50, 0);
-    out_.Real(51, DegreesFromRadians(v.twist));
-    out_.Integer(72, 1000);
-    out_.Integer(90, v.display ? 0 : 0x20000);
-    out_.Verbatim(1, "");
-    out_.Integer(281, 0);
-    out_.Integer(71, 1);
-    out_.Integer(74, 0);
-    out_.Point(110, 0, 0, 0);
-    out_.Point(111, 1, 0, 0);
-    out_.Point(112, 0, 1, 0);
-    out_.Integer(79, 0);
-    out_.Real(146, 0);
-  }
-
-  void WriteViewport(const cad::Viewport& viewport, HandleId owner, bool paper) {
-    EntityStart(viewport, "VIEWPORT", owner, paper);
-    ViewportBody({viewport.Center(), viewport.Width(), viewport.Height(), viewport.Status(),
-                  viewport.Id(), viewport.Display(), viewport.ViewCenter(), viewport.ViewHeight(),
-                  viewport.TwistAngle()});
-    XData(viewport);
   }
 
   // The viewport that stands for the sheet itself; the reader reads it back as an ordinary one.
@@ -852,10 +634,13 @@ class Writer {
     out_.Verbatim(100, "AcDbEntity");
     out_.Integer(67, 1);
     out_.Verbatim(8, "0");
-    ViewportBody({view.center, view.width, view.height, 1, 1, true, view.center, view.height, 0});
+    WriteFields(out_, kViewportLayout,
+                ViewportRecordOf({view.center, view.width, view.height, 1, 1, true, view.center,
+                                  view.height, 0}));
   }
 
-  void WriteOpaque(const cad::OpaqueEntity& entity, HandleId owner) {
+  void WriteOpaque(const cad::Entity& drawn, HandleId owner, bool) {
+    const auto& entity = static_cast<const cad::OpaqueEntity&>(drawn);
     out_.Verbatim(0, entity.DxfName());
     out_.Handle(5, entity.Handle());
     const auto& extra = entity.ExtraCodes();
