@@ -28,7 +28,7 @@ void BM_SewerTableFill(benchmark::State& state) {
   Tables tables(state.range(0));
   tables::GridEditor editor(tables.context);
   for (auto _ : state) {
-    editor.mnusewer();
+    editor.LoadSewerTable();
     benchmark::DoNotOptimize(editor.grid().Rows());
   }
   state.SetItemsProcessed(state.iterations() * state.range(0));
@@ -40,7 +40,7 @@ void BM_OutputTableFill(benchmark::State& state) {
   Tables tables(state.range(0));
   tables::GridEditor editor(tables.context);
   for (auto _ : state) {
-    editor.mnuout();
+    editor.LoadOutputTable();
     benchmark::DoNotOptimize(editor.grid().Rows());
   }
   state.SetItemsProcessed(state.iterations() * state.range(0));
@@ -50,7 +50,7 @@ BENCHMARK(BM_OutputTableFill)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillise
 void BM_SewerTableSnapshot(benchmark::State& state) {
   Tables tables(state.range(0));
   tables::GridEditor editor(tables.context);
-  editor.mnusewer();
+  editor.LoadSewerTable();
   for (auto _ : state) {
     editor.ResetUndoList();
     editor.MakeUndoBuffer();

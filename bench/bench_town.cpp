@@ -177,7 +177,7 @@ void SecondHalf(benchmark::State& state, session::Session& session, ui::testing:
   t = Begin("WriteBack");
   {
     auto context = session.Acad(ui);
-    if (!profile::output::MNUACAD_Click(context).done()) {
+    if (!profile::output::WriteDesignToSewerRecords(context).done()) {
       state.SkipWithError(("the write-back stopped: " + ui.lastMessage).c_str());
     }
   }
@@ -188,7 +188,7 @@ void SecondHalf(benchmark::State& state, session::Session& session, ui::testing:
   {
     auto context = session.Acad(ui);
     tables::GridEditor output(context);
-    output.mnuout();
+    output.LoadOutputTable();
   }
   if (Record(state, "Output", t)) return;
 

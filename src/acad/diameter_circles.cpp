@@ -65,8 +65,8 @@ void WriteDiameterCircles(cad::Document& document, const cad::Point3& centre,
   }
 }
 
-bool mnusetdia(const DrawingSession& session, const model::NetworkTables& network,
-               ui::Service& ui) {
+bool WriteDiameterTable(const DrawingSession& session, const model::NetworkTables& network,
+                        ui::Service& ui) {
   ui::ServiceFeedback feedback(ui);
   const std::string problem = DiameterTableProblem(network);
   if (!problem.empty()) {

@@ -27,6 +27,7 @@ void WriteDiameterCircles(cad::Document& document, const cad::Point3& centre,
 // cannot be written, or a failure while writing, shows one message and leaves the drawing as it
 // was; the answer is then false. Inside an undo group the caller opened, the caller's group
 // decides what stays.
-bool mnusetdia(const DrawingSession& session, const model::NetworkTables& network, ui::Service& ui);
+bool WriteDiameterTable(const DrawingSession& session, const model::NetworkTables& network,
+                        ui::Service& ui);
 
 }  // namespace duvra::acad

@@ -26,8 +26,8 @@ bool Near(double a, double b) { return std::fabs(a - b) < kSewerRecordTolerance;
 
 }  // namespace
 
-SewerRecordsWritten mnusetsewer(const DrawingSession& session, const model::NetworkTables& network,
-                                ui::Service& ui) {
+SewerRecordsWritten WriteSewerRecords(const DrawingSession& session,
+                                      const model::NetworkTables& network, ui::Service& ui) {
   SewerRecordsWritten result;
   ui::ServiceFeedback feedback(ui);
   feedback.SetStatusText("Set SEWER data");

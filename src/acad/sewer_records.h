@@ -21,7 +21,7 @@ struct SewerRecordsWritten {
 // Checks every line first, then rewrites the matching records in one undo group. A line without
 // an entity or without a "SEWER" record is left as it is and logged once; a failure of the
 // drawing shows one message and leaves every record as it was.
-SewerRecordsWritten mnusetsewer(const DrawingSession& session, const model::NetworkTables& network,
-                                ui::Service& ui);
+SewerRecordsWritten WriteSewerRecords(const DrawingSession& session,
+                                      const model::NetworkTables& network, ui::Service& ui);
 
 }  // namespace duvra::acad

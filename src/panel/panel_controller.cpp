@@ -59,12 +59,12 @@ void PanelController::initialize() {
 
 // --- Steps ---------------------------------------------------------------------------------------
 
-void PanelController::torstepmatch(int step) {
-  if (step > 0) shapevisible(step - 1);
+void PanelController::HighlightStep(int step) {
+  if (step > 0) ShowHighlightFrame(step - 1);
   if (step == 3) enable(Start);
 }
 
-void PanelController::shapevisible(int shapeno) {
+void PanelController::ShowHighlightFrame(int shapeno) {
   for (int frame = 0; frame < kFrameCount; ++frame)
     view_.setHighlightVisible(frame, frame == shapeno);
   // Step 1 also lights the frame of the other way in, "Import  Syncron".
@@ -76,7 +76,7 @@ void PanelController::nextStep() {
   auto& panel = session_.panel;
   if (panel.currentStep < panel.lastStep) {
     ++panel.currentStep;
-    shapevisible(panel.currentStep - 1);
+    ShowHighlightFrame(panel.currentStep - 1);
   }
 }
 
@@ -84,13 +84,13 @@ void PanelController::previousStep() {
   auto& panel = session_.panel;
   if (panel.currentStep > 0) {
     --panel.currentStep;
-    shapevisible(panel.currentStep - 1);
+    ShowHighlightFrame(panel.currentStep - 1);
   }
 }
 
 void PanelController::setStep(int step) {
   session_.panel.currentStep = step;
-  torstepmatch(step);
+  HighlightStep(step);
 }
 
 // --- Enabling ------------------------------------------------------------------------------------
@@ -341,7 +341,7 @@ void PanelController::activeDocumentFocused() {
   }
 }
 
-void PanelController::topofout(HeaderCaptions& captions) const {
+void PanelController::FillReportHeader(HeaderCaptions& captions) const {
   const cad::Document* document = session_.drawing.acadDoc;
   HeaderSource source{
       session_.criteria, session_.panel.excelMode != 0,

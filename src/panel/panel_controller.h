@@ -34,9 +34,9 @@ class PanelController {
 
   // --- Step highlighter and guide browsing ------------------------------------------------
   // Highlights the control of `step` (step > 0) and raises reshape; step 3 also enables Start.
-  void torstepmatch(int step);
+  void HighlightStep(int step);
   // Shows highlight frame `shapeno` alone (none outside 0..20) and raises reshape.
-  void shapevisible(int shapeno);
+  void ShowHighlightFrame(int shapeno);
   // The guide's Next and Previous: within 0..lastStep, one step at a time.
   void nextStep();
   void previousStep();
@@ -65,7 +65,7 @@ class PanelController {
 
   // --- Report header ---------------------------------------------------------------------------
   // Writes the project criteria into the table window's header captions.
-  void topofout(HeaderCaptions& captions) const;
+  void FillReportHeader(HeaderCaptions& captions) const;
 
   // A network imported from a sheet replaced the loaded one: the buttons change as after Get
   // Excel.

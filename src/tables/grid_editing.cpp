@@ -171,7 +171,7 @@ void GridEditor::Scroll() {
   }
 }
 
-void GridEditor::frm7upDATE() {
+void GridEditor::CommitOnClose() {
   EnterCell();
   if (kind_ != TableKind::diameter && kind_ != TableKind::lateral) return;
   bool changed = false;
@@ -190,7 +190,7 @@ void GridEditor::frm7upDATE() {
       changed = true;
     }
   }
-  if (kind_ == TableKind::diameter && changed) mnusetdia();
+  if (kind_ == TableKind::diameter && changed) WriteDiameterTable();
 }
 
 // The diameter records follow a row inserted into or removed from the grid, so that every other
@@ -379,7 +379,7 @@ void GridEditor::InsertRow() {
     if (grid_.InsertRow(inserted)) ShiftDiameterRecords(inserted, true);
     loading_ = false;
     MakeUndoBuffer("Insert Row");
-    frm7upDATE();
+    CommitOnClose();
   }
   RenumberRows();
   // The box is emptied and put away, so that nothing of it reaches a cell.

@@ -159,7 +159,7 @@ void GridEditor::Fill(const Filling& filling) {
   ControlsChanged();
 }
 
-void GridEditor::mnusewer() {
+void GridEditor::LoadSewerTable() {
   HideButtons({GridButton::T2, GridButton::T3, GridButton::T4, GridButton::T5,
                GridButton::MainTable, GridButton::Custom});
   const std::vector<int> codes = SewerColumns(context_.criteria);
@@ -195,7 +195,7 @@ void GridEditor::LoadUnderOpenBox(const std::function<void()>& load) {
   Click();
 }
 
-void GridEditor::mnudia() {
+void GridEditor::LoadDiameterTable() {
   HideButtons({GridButton::T1, GridButton::T2, GridButton::T3, GridButton::T4, GridButton::T5,
                GridButton::MainTable, GridButton::Custom});
   const std::vector<int> codes = DiameterColumns(context_.panel.systemType);
@@ -211,7 +211,7 @@ void GridEditor::mnudia() {
   loading_ = false;
 }
 
-void GridEditor::mnulatral() {
+void GridEditor::LoadLateralTable() {
   HideButtons({GridButton::Custom});
   const std::vector<int> codes = LateralColumns();
   HideBox();
@@ -234,7 +234,7 @@ void GridEditor::LoadAsbuilt() {
   viewer_.Resize(true);
 }
 
-void GridEditor::mnuout() {
+void GridEditor::LoadOutputTable() {
   disabled_[static_cast<std::size_t>(MenuEntry::Copy)] = true;
   disabled_[static_cast<std::size_t>(MenuEntry::Cut)] = true;
   context_.feedback.LogText("Output");

@@ -76,17 +76,17 @@ class GridEditor {
   ProfileViewer& viewer() { return viewer_; }
 
   // --- Tables -------------------------------------------------------------------------------
-  void mnusewer();
+  void LoadSewerTable();
   // A report table: one row per line, one column per catalogue code of the button's column
   // list (T1 to T5 or ">", the custom list).
   void LoadReportTable(GridButton table);
   void LoadT4() { LoadReportTable(GridButton::T4); }
-  void mnudia();
-  void mnulatral();
+  void LoadDiameterTable();
+  void LoadLateralTable();
   // The Output table, then its comma-separated file and the depth report beside the drawing (both
   // where the user chooses, asked once, when the drawing has never been saved). The depth report
   // is written only after the file.
-  void mnuout();
+  void LoadOutputTable();
   void LoadAsbuilt();
 
   TableKind Kind() const { return kind_; }
@@ -102,9 +102,9 @@ class GridEditor {
 
   // --- Tables into the drawing ----------------------------------------------------------------
   // The diameter table as the drawing's diameter circles; false when it was not written.
-  bool mnusetdia();
+  bool WriteDiameterTable();
   // The lines' SEWER records from the network records (where the lines have not moved).
-  void mnusetsewer();
+  void WriteSewerRecords();
 
   // --- The cell under edit -------------------------------------------------------------------
   // Makes the current cell the cell under edit, puts the edit box over it and draws its row's
@@ -135,7 +135,7 @@ class GridEditor {
   // The commit when the window closes: the cell under edit and, in the diameter and lateral
   // tables, every cell whose text its record does not show (the diameter table then goes into
   // the drawing when anything of it changed).
-  void frm7upDATE();
+  void CommitOnClose();
 
   // --- Undo and the Edit menu ---------------------------------------------------------------
   void MakeUndoBuffer(const std::string& actionName = {});

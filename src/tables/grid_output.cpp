@@ -96,12 +96,12 @@ bool GridEditor::WriteOutputFile(const std::string& path) {
 
 // --- Tables into the drawing -----------------------------------------------------------------
 
-bool GridEditor::mnusetdia() {
-  return acad::mnusetdia(context_.session, context_.network, context_.ui);
+bool GridEditor::WriteDiameterTable() {
+  return acad::WriteDiameterTable(context_.session, context_.network, context_.ui);
 }
 
-void GridEditor::mnusetsewer() {
-  acad::mnusetsewer(context_.session, context_.network, context_.ui);
+void GridEditor::WriteSewerRecords() {
+  acad::WriteSewerRecords(context_.session, context_.network, context_.ui);
 }
 
 }  // namespace duvra::tables

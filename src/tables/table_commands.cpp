@@ -68,12 +68,12 @@ Outcome AsbuiltTableCommand(Session&, ui::Service&, const CommandInput&, Command
 void LoadRequestedTable(GridEditor& editor, TableRequest table) {
   switch (table) {
     case TableRequest::sewer:
-      editor.mnusewer();
+      editor.LoadSewerTable();
       editor.MakeUndoBuffer();
       break;
-    case TableRequest::diameter: editor.mnudia(); break;
-    case TableRequest::output: editor.mnuout(); break;
-    case TableRequest::lateral: editor.mnulatral(); break;
+    case TableRequest::diameter: editor.LoadDiameterTable(); break;
+    case TableRequest::output: editor.LoadOutputTable(); break;
+    case TableRequest::lateral: editor.LoadLateralTable(); break;
     case TableRequest::none: break;
   }
 }

@@ -53,14 +53,14 @@ TEST_F(Road, LongCommandsLookAtTheWindowsThroughoutTheirWork) {
       {"Write Back",
        [&] {
          auto context = session.Acad(ui);
-         EXPECT_TRUE(profile::output::MNUACAD_Click(context).done()) << ui.Said();
+         EXPECT_TRUE(profile::output::WriteDesignToSewerRecords(context).done()) << ui.Said();
        }},
       {"Output",
        [&] {
          program.Click(Control::Output);
          auto context = session.Acad(ui);
          tables::GridEditor output(context);
-         output.mnuout();
+         output.LoadOutputTable();
          EXPECT_TRUE(fs::exists(folder_ / "town.csv")) << ui.Said();
        }},
       {"Set Data", [&] { program.Click(Control::SetData); }},

@@ -176,13 +176,13 @@ std::map<std::string, std::uint64_t> SecondHalfHashes(std::int64_t lines) {
 
   {
     auto context = session.Acad(ui);
-    EXPECT_TRUE(profile::output::MNUACAD_Click(context).done()) << ui.Said();
+    EXPECT_TRUE(profile::output::WriteDesignToSewerRecords(context).done()) << ui.Said();
   }
   controller.run(Control::Output);
   {
     auto context = session.Acad(ui);
     tables::GridEditor output(context);
-    output.mnuout();
+    output.LoadOutputTable();
   }
   controller.run(Control::OutToFile);
   pin("Write Back, Output", false, {"town.csv", "town.out", "town.prn"});

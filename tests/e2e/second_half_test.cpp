@@ -231,7 +231,8 @@ TEST_F(Road, SecondHalfFromTheDesignerToWorkbooksAndBack) {
   // Closing the designer with Yes to " Setdata to Plan": the design into the lines' records.
   {
     auto context = s.Acad(program.ui);
-    ASSERT_EQ(profile::output::MNUACAD_Click(context), command::Outcome::Done) << program.ui.Said();
+    ASSERT_EQ(profile::output::WriteDesignToSewerRecords(context), command::Outcome::Done)
+        << program.ui.Said();
     std::size_t written = 0;
     for (const cad::Line* l : SewerLines(program.Drawing())) {
       const cad::XData sewer = l->GetXData("SEWER");
@@ -334,7 +335,7 @@ TEST_F(Road, SecondHalfFromTheDesignerToWorkbooksAndBack) {
     EXPECT_EQ(program.view.tablesShown.back(), session::TableRequest::output);
     {
       tables::GridEditor output(context);
-      output.mnuout();
+      output.LoadOutputTable();
       csv = output.OutputFileName();
       EXPECT_EQ(output.grid().Rows() - tables::Grid::kFixedRows, lineCount);
     }

@@ -118,13 +118,13 @@ TEST_F(Controller, GetDataWritesTheDiaSelectItReadIntoEveryMarkerText) {
 }
 
 TEST_F(Controller, StepHighlighter) {
-  controller.torstepmatch(3);
+  controller.HighlightStep(3);
   EXPECT_TRUE(view.highlightVisible(2));
   EXPECT_TRUE(controller.commandEnabled(Control::Start));
-  controller.shapevisible(0);
+  controller.ShowHighlightFrame(0);
   EXPECT_TRUE(view.highlightVisible(0));
   EXPECT_TRUE(view.highlightVisible(17));
-  controller.shapevisible(-1);
+  controller.ShowHighlightFrame(-1);
   for (int frame = 0; frame < kFrameCount; ++frame) EXPECT_FALSE(view.highlightVisible(frame));
   EXPECT_EQ(view.reshapes, 3);
 }

@@ -138,7 +138,7 @@ class WindowsTest : public QObject {
     // A command may set a step above the limit: Next does nothing, Previous steps down.
     f.session.panel.lastStep = 4;
     f.session.panel.currentStep = 14;
-    f.panel().controller().torstepmatch(14);
+    f.panel().controller().HighlightStep(14);
     QVERIFY(!f.window.guideFrame(12)->isHidden());
     QTest::mouseClick(f.window.nextButton(), Qt::LeftButton);
     QCOMPARE(f.session.panel.currentStep, 14);
@@ -170,7 +170,7 @@ class WindowsTest : public QObject {
     for (const auto& c : cases) {
       Fixture f;
       f.session.panel.currentStep = c.step;
-      f.panel().controller().torstepmatch(c.step);
+      f.panel().controller().HighlightStep(c.step);
       QVERIFY(!f.window.guideFrame(c.frame)->isHidden());
       QVERIFY2(f.window.guideText(c.frame)->toPlainText().startsWith(c.textStart),
                qPrintable(QString::number(c.step)));
@@ -388,7 +388,7 @@ class WindowsTest : public QObject {
     f.window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&f.window));
     f.session.panel.currentStep = 14;
-    f.panel().controller().torstepmatch(14);
+    f.panel().controller().HighlightStep(14);
     QVERIFY(!f.window.guideFrame(12)->isHidden());
     QCOMPARE(f.window.guidePicture(12, 0)->objectName(), QString("Picture26"));
     QSignalSpy runs(&f.window, &panel::MainWindow::guideRuns);

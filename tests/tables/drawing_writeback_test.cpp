@@ -51,7 +51,8 @@ TEST(SewerRecords, RewritesTheLinesThatStayedWhereTheirRecordsSay) {
   const std::string item13 = Item(plan.Entity(1), 13);
   const std::string item14 = Item(plan.Entity(1), 14);
 
-  const acad::SewerRecordsWritten result = acad::mnusetsewer(plan.session, plan.network, plan.ui);
+  const acad::SewerRecordsWritten result =
+      acad::WriteSewerRecords(plan.session, plan.network, plan.ui);
   EXPECT_EQ(result.rewritten, 2);
   EXPECT_EQ(result.skipped, 3);
   EXPECT_EQ(Item(plan.Entity(1), 1), "M11" + std::string(17, ' '));
@@ -89,7 +90,7 @@ TEST(GridSession, SavedDrawingHoldsTheCommittedValues) {
   SolvedPlan plan;
   const auto before = Lines(plan.Doc());
   GridEditor editor(plan.context);
-  editor.mnusewer();
+  editor.LoadSewerTable();
   editor.MakeUndoBuffer();
   auto column = [&](int code) {
     for (int c = 1; c < editor.grid().Cols(); ++c) {

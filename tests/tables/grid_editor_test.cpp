@@ -60,7 +60,7 @@ TEST(GridTables, SewerColumnsFollowThePopulationTypes) {
     plan.criteria.population1Type = static_cast<std::int16_t>(c.type1);
     plan.criteria.population2Type = static_cast<std::int16_t>(c.type2);
     GridEditor editor(plan.context);
-    editor.mnusewer();
+    editor.LoadSewerTable();
     EXPECT_EQ(Codes(editor), c.codes);
     EXPECT_EQ(editor.grid().Rows(), plan.LineCount() + 2);
     EXPECT_EQ(editor.grid().Text(2, 0), "1");
@@ -109,7 +109,7 @@ TEST(GridTables, ColumnListAndDiameterColumns) {
   for (const DiaCase& c : dia) {
     plan.panel.systemType = c.system;
     GridEditor d(plan.context);
-    d.mnudia();
+    d.LoadDiameterTable();
     EXPECT_EQ(Codes(d), c.codes);
     EXPECT_EQ(d.grid().Rows(), plan.network.diameterCount + 2);
     EXPECT_EQ(d.grid().Row(), 0);
@@ -121,7 +121,7 @@ TEST(GridTables, ColumnListAndDiameterColumns) {
 TEST(GridTables, LateralTableHasABranchPerRow) {
   SolvedPlan plan;
   GridEditor editor(plan.context);
-  editor.mnulatral();
+  editor.LoadLateralTable();
   EXPECT_EQ(editor.grid().Rows(), plan.engine.branchCount + 2);
   EXPECT_EQ(editor.grid().Cols(), 13);
   EXPECT_EQ(editor.grid().Text(0, 0), " No.");
@@ -140,7 +140,7 @@ TEST(GridTables, OutputOfAnUnsavedDrawingAsksOnceForBothFiles) {
   std::filesystem::create_directories(folder);
   GridEditor editor(plan.context);
   plan.ui.expectSaveFile((folder / "chosen.csv").string());
-  editor.mnuout();
+  editor.LoadOutputTable();
   EXPECT_TRUE(std::filesystem::exists(folder / "chosen.csv"));
   EXPECT_TRUE(std::filesystem::exists(folder / "chosen.out"));
   EXPECT_TRUE(plan.ui.scriptFinished());
@@ -150,12 +150,12 @@ TEST(GridTables, OutputOfAnUnsavedDrawingAsksOnceForBothFiles) {
   plan.ui.expectMessage("The output table file " + unwritable.string() +
                             " could not be written; the depth report was not written.",
                         ui::Answer::ok);
-  editor.mnuout();
+  editor.LoadOutputTable();
   EXPECT_FALSE(std::filesystem::exists(folder / "no such folder" / "lost.out"));
   EXPECT_TRUE(plan.ui.scriptFinished());
 
   plan.ui.expectSaveFile(std::nullopt);  // cancelled: neither file
-  editor.mnuout();
+  editor.LoadOutputTable();
   EXPECT_EQ(plan.ui.logLines().back(),
             "The output table file and the depth report were not written.");
   EXPECT_TRUE(plan.ui.scriptFinished());
@@ -170,7 +170,7 @@ TEST(GridTables, OutputTableAndItsFile) {
   EXPECT_EQ(editor.OutputFileName(), (folder / "net.csv").string());
   // A comma in a cell is quoted so that the row keeps its fields.
   plan.Record(2).fromManhole = "A,B";
-  editor.mnuout();
+  editor.LoadOutputTable();
   EXPECT_EQ(editor.grid().Cols(), 72);
   EXPECT_EQ(editor.ColumnCode(60), 103);
   EXPECT_EQ(editor.ColumnCode(68), 68);
@@ -206,7 +206,7 @@ TEST(GridTables, OutputTableAndItsFile) {
   plan.Doc().SetFullName("");
   EXPECT_EQ(editor.OutputFileName(), "");
   plan.ui.expectSaveFile(std::nullopt);
-  editor.mnuout();
+  editor.LoadOutputTable();
   EXPECT_TRUE(plan.Logged("The output table file and the depth report were not written."));
   EXPECT_FALSE(std::filesystem::exists(folder / "net.csv"));
   std::filesystem::remove_all(folder);
@@ -215,7 +215,7 @@ TEST(GridTables, OutputTableAndItsFile) {
 TEST(GridEditing, CommitStoresChangedCellsOnly) {
   SolvedPlan plan;
   GridEditor editor(plan.context);
-  editor.mnusewer();
+  editor.LoadSewerTable();
   const int slope = ColumnOf(editor, 32);
   const int groundUp = ColumnOf(editor, 37);
   const int groundDown = ColumnOf(editor, 38);
@@ -272,23 +272,23 @@ TEST(GridEditing, DiameterWindowStoresEditedCellsOnly) {
   const std::string drawing = dxf::WriteDxf(plan.Doc());
   {
     GridEditor editor(plan.context);
-    editor.mnudia();
+    editor.LoadDiameterTable();
     ClickCell(editor, 2, 4);
     ClickCell(editor, 3, 6);
-    editor.frm7upDATE();
+    editor.CommitOnClose();
   }
   for (std::int32_t k = 0; k <= count; ++k) EXPECT_TRUE(rows[k] == before[k]) << "row " << k;
   EXPECT_EQ(dxf::WriteDxf(plan.Doc()), drawing) << "a close without an edit wrote the circles";
 
   {
     GridEditor editor(plan.context);
-    editor.mnudia();
+    editor.LoadDiameterTable();
     editor.grid().SetCurrent(3, 1);
     editor.InsertRow();
     ClickCell(editor, 3, 1);
     Type(editor, "250");
     ClickCell(editor, 3, 2);
-    editor.frm7upDATE();
+    editor.CommitOnClose();
   }
   ASSERT_EQ(plan.network.diameterCount, count + 1);
   EXPECT_TRUE(rows[1] == before[1]);
@@ -299,7 +299,7 @@ TEST(GridEditing, DiameterWindowStoresEditedCellsOnly) {
 TEST(GridEditing, Keys) {
   SolvedPlan plan;
   GridEditor editor(plan.context);
-  editor.mnusewer();
+  editor.LoadSewerTable();
   const int slope = ColumnOf(editor, 32);
   ClickCell(editor, 3, slope);
   // The minus sign: first character only, except in the manhole name columns.
@@ -360,7 +360,7 @@ TEST(GridEditing, Keys) {
 TEST(GridUndo, CaptionsDepthAndRestore) {
   SolvedPlan plan;
   GridEditor editor(plan.context);
-  editor.mnusewer();
+  editor.LoadSewerTable();
   editor.MakeUndoBuffer();
   EXPECT_EQ(editor.UndoCaption(), "Undo: Not possible");
   EXPECT_FALSE(editor.MenuEnabled(MenuEntry::Undo));
@@ -382,7 +382,7 @@ TEST(GridUndo, CaptionsDepthAndRestore) {
   EXPECT_EQ(editor.UndoList().size(), 3u);
   // Eleven cuts of different cells: ten entries, eight undos.
   GridEditor other(plan.context);
-  other.mnusewer();
+  other.LoadSewerTable();
   other.MakeUndoBuffer();
   for (int k = 0; k < 11; ++k) {
     ClickCell(other, 2 + k % 5, 1 + k / 5);
@@ -409,7 +409,7 @@ TEST(GridUndo, DiameterRowsAndFunctionFrame) {
   plan.panel.systemType = 0;
   plan.network.diameterTable[1].minSlope = 0.00412345f;
   GridEditor editor(plan.context);
-  editor.mnudia();
+  editor.LoadDiameterTable();
   // Moving off the cell the load put the box on stores nothing: the box holds the cell's text.
   editor.grid().SetCurrent(3, 1);
   EXPECT_FLOAT_EQ(plan.network.diameterTable[1].minSlope, 0.00412345f);

@@ -213,7 +213,7 @@ TEST(GridSearch, FindExactThenNumeric) {
   };
   SolvedPlan plan;
   GridEditor editor(plan.context);
-  editor.mnusewer();
+  editor.LoadSewerTable();
   const std::string heading = support::TrimRightText(editor.grid().Text(0, 1));
   for (const Case& c : cases) {
     FillColumn(editor, c.cells);
@@ -235,7 +235,7 @@ TEST(GridSearch, FindExactThenNumeric) {
 TEST(GridSearch, NextGoesOnWithoutWrapping) {
   SolvedPlan plan;
   GridEditor editor(plan.context);
-  editor.mnusewer();
+  editor.LoadSewerTable();
   ASSERT_GE(editor.grid().Rows(), 6);
   FillColumn(editor, {"5", "x", "5.04", "5"});
   EXPECT_TRUE(editor.Find("5"));
@@ -268,7 +268,7 @@ TEST(GridSearch, InfoCountsSumsAndBoundsFromTheValues) {
   };
   SolvedPlan plan;
   GridEditor editor(plan.context);
-  editor.mnusewer();
+  editor.LoadSewerTable();
   for (const Case& c : cases) {
     editor.grid().SetRows(static_cast<int>(c.cells.size()) + 2);
     FillColumn(editor, c.cells);
@@ -281,7 +281,7 @@ TEST(GridSearch, InfoCountsSumsAndBoundsFromTheValues) {
 TEST(GridSearch, LargeTablesCountBeyondSixteenBits) {
   SolvedPlan plan;
   GridEditor editor(plan.context);
-  editor.mnusewer();
+  editor.LoadSewerTable();
   Grid& grid = editor.grid();
   grid.SetRows(40002);
   for (int row = 2; row < grid.Rows(); ++row) grid.SetText(row, 1, "1");
@@ -319,7 +319,7 @@ TEST(GridFunction, Operators) {
   };
   SolvedPlan plan;
   GridEditor editor(plan.context);
-  editor.mnusewer();
+  editor.LoadSewerTable();
   const int target = ColumnOf(editor, 40);
   for (const Case& c : cases) {
     for (int row = 2; row < editor.grid().Rows(); ++row) editor.grid().SetText(row, target, c.cell);
@@ -334,7 +334,7 @@ TEST(GridFunction, OperandColumnAndStoresOnlyChangedCells) {
   SolvedPlan plan;
   plan.Record(2).length = 12.345678f;
   GridEditor editor(plan.context);
-  editor.mnusewer();
+  editor.LoadSewerTable();
   const int length = ColumnOf(editor, 40);
   const int cover = ColumnOf(editor, 58);
   ASSERT_GT(length, 0);

@@ -51,7 +51,7 @@ void DragBy(QWidget& widget, QPoint at, QPoint by) {
 TEST(TableWindow, EditsACellAsAUserDoes) {
   SolvedPlan plan;
   TableWindow window(plan.context, model::ProgramFolders{});
-  window.editor().mnusewer();
+  window.editor().LoadSewerTable();
   window.editor().MakeUndoBuffer();
   window.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
@@ -114,7 +114,7 @@ TEST(TableWindow, AsbuiltShowsTheViewerAndTheOutputDisablesCut) {
   EXPECT_TRUE(window.findChild<QWidget*>("view1")->isVisible());
   EXPECT_EQ(window.editor().grid().Cols(), 12);
   plan.ui.expectSaveFile(std::nullopt);  // the drawing has no folder for the depth report
-  window.editor().mnuout();
+  window.editor().LoadOutputTable();
   EXPECT_FALSE(window.findChild<QWidget*>("view1")->isVisible());
   bool cutEnabled = true;
   window.button(GridButton::Edit).click();
@@ -137,7 +137,7 @@ TEST(TableWindow, ReportButtonsSearchInfoAndFunction) {
   plan.settings.columnLists[2].custom = 31;
   TableWindow window(plan.context, model::ProgramFolders{});
   plan.ui.expectSaveFile(std::nullopt);  // the drawing has no folder for the depth report
-  window.editor().mnuout();
+  window.editor().LoadOutputTable();
   window.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
   const std::pair<GridButton, std::vector<int>> tables[] = {
@@ -269,7 +269,7 @@ TEST(TableWindow, TheOpenEditBoxFollowsTheTableSwitch) {
             support::TrimText(plan.Record(4).fromManhole.Text()));
   // The Output table: the box keeps to its cell there too, never on a heading.
   plan.ui.expectSaveFile(std::nullopt);  // the drawing has no folder for the depth report
-  window.editor().mnuout();
+  window.editor().LoadOutputTable();
   EXPECT_TRUE(window.editBox().isVisible());
   EXPECT_EQ(window.editor().EditRow(), 5);
   EXPECT_EQ(window.editBox().text().toStdString(),

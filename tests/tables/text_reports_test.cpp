@@ -576,7 +576,7 @@ TEST(Reports, OnASolvedNetworkEveryLineIsOneRowWithTheValuesOfItsRecord) {
 
   // The Output table writes the depth report beside the drawing too.
   GridEditor editor(plan.context);
-  editor.mnuout();
+  editor.LoadOutputTable();
   const std::vector<std::string> depth = Lines(ReadBytes(folder.path / "town.out"));
   ASSERT_GE(depth.size(), 8u);
   EXPECT_EQ(depth.back(), "\f");

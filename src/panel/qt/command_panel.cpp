@@ -569,7 +569,7 @@ void CommandPanel::showTable(session::TableRequest table) {
     for (int i = 0; i < kHeaderLabelCount; ++i) {
       captions[static_cast<std::size_t>(i)] = window->headerLabel(i).text().toStdString();
     }
-    controller_->topofout(captions);
+    controller_->FillReportHeader(captions);
     window->SetHeaderCaptions(captions);
   } else if (table == TableRequest::diameter) {
     window->SetHeaderCaption(1, "");

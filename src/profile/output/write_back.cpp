@@ -37,7 +37,7 @@ bool CheckRecords(acad::AcadContext& context) {
 
 }  // namespace
 
-command::Outcome MNUACAD_Click(acad::AcadContext& context) {
+command::Outcome WriteDesignToSewerRecords(acad::AcadContext& context) {
   acad::DrawingFeedback& feedback = context.feedback;
   feedback.SetStatusText(kWriteBackStatus);
   feedback.SetProgress(0);

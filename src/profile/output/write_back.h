@@ -18,6 +18,6 @@ inline constexpr const char* kWriteBackStatus = "Set SEWER data";
 
 // Shows "Set SEWER data" and the progress per line (the whole-number percentage of lines done),
 // which stay when it ends. With no lines loaded it writes nothing.
-command::Outcome MNUACAD_Click(acad::AcadContext& context);
+command::Outcome WriteDesignToSewerRecords(acad::AcadContext& context);
 
 }  // namespace duvra::profile::output

@@ -39,7 +39,7 @@ AsbuiltWindow::AsbuiltWindow(acad::AcadContext context, const model::ProgramFold
   connect(refill_, &QTimer::timeout, this, [this] { Refill(); });
 }
 
-void AsbuiltWindow::mnuasbilt() {
+void AsbuiltWindow::fillAsbuiltTable() {
   // What the user typed into the cell under edit is stored before the table is filled again.
   editor().EnterCell();
   editor().LoadAsbuilt();
@@ -47,7 +47,7 @@ void AsbuiltWindow::mnuasbilt() {
 }
 
 void AsbuiltWindow::Refill() {
-  mnuasbilt();
+  fillAsbuiltTable();
   control_->ResetViewer();
 }
 
@@ -62,7 +62,7 @@ void AsbuiltWindow::resizeEvent(QResizeEvent* event) {
 
 void AsbuiltWindow::closeEvent(QCloseEvent* event) {
   refill_->stop();
-  editor().frm7upDATE();
+  editor().CommitOnClose();
   event->accept();
 }
 

@@ -24,7 +24,7 @@ class AsbuiltWindow : public QWidget {
   GridControl& control() { return *control_; }
   GridEditor& editor() { return control_->editor(); }
   // Fills the as-built table from the lines' records.
-  void mnuasbilt();
+  void fillAsbuiltTable();
 
  protected:
   void resizeEvent(QResizeEvent* event) override;

@@ -401,7 +401,7 @@ void GridControl::BuildButtons(QWidget* bar) {
     PopUpMenu(view_->mapToGlobal(QPoint(500 / kTwipsPerPixel, 400 / kTwipsPerPixel)));
   });
   connect(&button(GridButton::MainTable), &QPushButton::clicked, this,
-          [this] { editor_->mnuout(); });
+          [this] { editor_->LoadOutputTable(); });
   for (GridButton table : {GridButton::T1, GridButton::T2, GridButton::T3, GridButton::T4,
                            GridButton::T5, GridButton::Custom}) {
     connect(&button(table), &QPushButton::clicked, this,
@@ -433,7 +433,7 @@ void GridControl::BuildButtons(QWidget* bar) {
 
 void GridControl::BuildMenu() {
   menu_ = new QMenu("Edit", this);
-  menu_->setObjectName("mnuedit");
+  menu_->setObjectName("editMenu");
   auto add = [this](MenuEntry entry, const char* caption, auto handler) {
     QAction* action = menu_->addAction(caption);
     actions_[static_cast<std::size_t>(entry)] = action;

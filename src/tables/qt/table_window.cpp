@@ -57,7 +57,7 @@ void TableWindow::SetHeaderCaption(int index, const std::string& caption) {
 }
 
 void TableWindow::closeEvent(QCloseEvent* event) {
-  editor().frm7upDATE();
+  editor().CommitOnClose();
   event->accept();
 }
 

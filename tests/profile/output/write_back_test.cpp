@@ -76,7 +76,7 @@ TEST(WriteBack, WritesTheDesignItemsAndKeepsEveryOtherItem) {
   }
   const cad::XData asbuiltBefore = b.Entity(1).GetXData("asbilt");
   const std::size_t said = b.ui.messages().size();
-  ASSERT_EQ(MNUACAD_Click(b.context), Outcome::Done);
+  ASSERT_EQ(WriteDesignToSewerRecords(b.context), Outcome::Done);
   EXPECT_EQ(b.ui.messages().size(), said) << "no message";
 
   for (int i = 1; i <= 5; ++i) {
@@ -160,7 +160,7 @@ TEST(WriteBack, OnlyLinesThatStillLieWhereTheirRecordsSayAreWritten) {
     line.SetEndPoint(c.reverse ? s2 : e2);
     for (int i = 1; i <= 5; ++i) Redesign(b.Record(i), i);
     const float oldDiameter = static_cast<float>(line.GetXData("SEWER").Number(9));
-    ASSERT_EQ(MNUACAD_Click(b.context), Outcome::Done);
+    ASSERT_EQ(WriteDesignToSewerRecords(b.context), Outcome::Done);
     EXPECT_EQ(line.GetXData("SEWER").Number(9), c.written ? 303.0 : oldDiameter);
     // The other lines are written whatever happened to this one.
     EXPECT_EQ(b.Entity(2).GetXData("SEWER").Number(9), 302.0);
@@ -184,7 +184,7 @@ TEST(WriteBack, ProgressShowsTheWholePercentOfLinesDone) {
     SolvedPlan b(c.run);
     PanelSinks sinks;
     b.ui.connectSinks(&sinks, &sinks, &sinks);
-    ASSERT_EQ(MNUACAD_Click(b.context), Outcome::Done);
+    ASSERT_EQ(WriteDesignToSewerRecords(b.context), Outcome::Done);
     EXPECT_EQ(sinks.status, std::vector<std::string>{"Set SEWER data"});
     EXPECT_EQ(sinks.bar, c.bar);
     std::vector<std::string> panel;
@@ -198,7 +198,7 @@ TEST(WriteBack, ProgressShowsTheWholePercentOfLinesDone) {
   b.ui.connectSinks(&sinks, &sinks, &sinks);
   const cad::XData before = b.Entity(1).GetXData("SEWER");
   b.Record(1).diameter = 999;
-  ASSERT_EQ(MNUACAD_Click(b.context), Outcome::Done);
+  ASSERT_EQ(WriteDesignToSewerRecords(b.context), Outcome::Done);
   EXPECT_EQ(sinks.status, std::vector<std::string>{"Set SEWER data"});
   EXPECT_EQ(sinks.bar, std::vector<int>{0});
   EXPECT_EQ(b.Entity(1).GetXData("SEWER"), before);
@@ -240,7 +240,7 @@ TEST(WriteBack, MissingInputIsReportedOnceBeforeAnythingIsWritten) {
     const cad::XData first = b.Entity(1).GetXData("SEWER");
     for (int i = 1; i <= 5; ++i) Redesign(b.Record(i), i);
     b.ui.expectMessage(c.message, ui::Answer::ok);
-    EXPECT_EQ(MNUACAD_Click(b.context), Outcome::Stopped);
+    EXPECT_EQ(WriteDesignToSewerRecords(b.context), Outcome::Stopped);
     EXPECT_EQ(b.Entity(1).GetXData("SEWER"), first) << "line 1 is not written either";
   }
 }

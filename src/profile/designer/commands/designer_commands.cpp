@@ -28,7 +28,7 @@ Outcome WriteAllSheetsDxf(DesignerTools& tools) {
 // The designed lines' data into their records in the drawing.
 Outcome SetDesignToPlan(DesignerTools& tools) {
   acad::AcadContext context = tools.session.Acad(tools.ui);
-  return output::MNUACAD_Click(context);
+  return output::WriteDesignToSewerRecords(context);
 }
 
 Outcome DeleteFormatBlocks(DesignerTools& tools) {
