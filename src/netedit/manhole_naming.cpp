@@ -28,8 +28,9 @@ constexpr std::string_view kStateKey = "duvratag";
 constexpr std::string_view kStateNamed = "Mhname";
 constexpr std::string_view kStateReadBack = "GetMhname";
 constexpr std::string_view kNameTextLayer = "MH-Text";
-constexpr std::size_t kUpstreamItem = 1;
-constexpr std::size_t kDownstreamItem = 2;
+constexpr std::size_t kUpstreamItem = acad::layouts::SewerItem(&model::SewerLine::fromManhole);
+constexpr std::size_t kDownstreamItem = acad::layouts::SewerItem(&model::SewerLine::toManhole);
+constexpr std::size_t kLateralNameItem = acad::layouts::SewerItem(&model::SewerLine::lateralName);
 
 cad::XRecord& StateRecord(acad::DrawingSession& session) {
   acad::OpenXRecord(session, kStateDictionary, kStateKey);
@@ -230,7 +231,7 @@ void ManholeNaming::NameGroups() {
   const std::size_t prefixLength = GroupPrefixLength(run_.option.mhname);
   walked_.assign(static_cast<std::size_t>(run_.n) + 1, false);
   auto groupOf = [&](std::int32_t line) {
-    const std::string name = Item(line, 8);
+    const std::string name = Item(line, kLateralNameItem);
     return name.substr(0, std::min(prefixLength, name.size()));
   };
   // The laterals of every group in increasing number, by their starting lines' names (read
