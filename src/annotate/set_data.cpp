@@ -282,9 +282,11 @@ bool SetDataCommand::AnnotateLine(cad::Block& model, std::int32_t i) {
   line.lateralName = lateral;
   AddText(model, lateral, Along(m, n, 5.0), 1.5, kLateralLayer).SetRotation(rotation);
 
-  const cad::Value& diameter = record.values[9];
+  using acad::layouts::SewerItem;
+  const cad::Value& diameter = record.values[SewerItem(&model::SewerLine::diameter)];
   const double labelHeight = diameter.ToNumberVB() / 10000.0 + 1.0;
-  const double slopeTenths = support::RoundHalfEven(10000.0 * record.values[10].ToNumberVB());
+  const double slopeTenths = support::RoundHalfEven(
+      10000.0 * record.values[SewerItem(&model::SewerLine::slope)].ToNumberVB());
   struct LineText {
     std::string text;
     double offset;
@@ -303,7 +305,9 @@ bool SetDataCommand::AnnotateLine(cad::Block& model, std::int32_t i) {
     text.SetRotation(rotation);
   }
 
-  AddText(model, record.values[1].ToTextVB(), s, 1.0, kManholeLayer).SetColor(colour);
+  AddText(model, record.values[SewerItem(&model::SewerLine::fromManhole)].ToTextVB(), s, 1.0,
+          kManholeLayer)
+      .SetColor(colour);
   const std::string xText = "X=" + support::FormatFixed(s.x, 2);
   const std::string yText = "Y=" + support::FormatFixed(s.y, 2);
   const double width = static_cast<double>(std::max(xText.size(), yText.size())) * kCharacterWidth *
