@@ -58,8 +58,9 @@ void DepthVelocity::EraseEarlierBlocks(cad::Document& document) {
 std::int32_t DepthVelocity::RecordOf(const cad::Line& line) const {
   if (const auto found = loaded_.find(&line); found != loaded_.end()) return found->second;
   const cad::XData maa = line.GetXData(acad::names::kMaa);
-  if (maa.Size() < 2 || !maa.ValueAt(1).IsNumber()) return 0;
-  const double number = maa.Number(1);
+  constexpr std::size_t kOwn = acad::layouts::MaaItem(&acad::layouts::MaaFields::own);
+  if (maa.Size() <= kOwn || !maa.ValueAt(kOwn).IsNumber()) return 0;
+  const double number = maa.Number(kOwn);
   const std::int32_t count = context_.network.lineCount;
   if (!(number >= 1 && number <= count) || number != static_cast<std::int32_t>(number)) return 0;
   const auto k = static_cast<std::int32_t>(number);

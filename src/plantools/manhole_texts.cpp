@@ -21,7 +21,7 @@ constexpr double kWindowHalfSide = 1.0;
 constexpr std::string_view kStateDictionary = "mhname";
 constexpr std::string_view kStateKey = "duvratag";
 constexpr std::string_view kStateReadBack = "GetMhname";
-constexpr std::size_t kUpstreamItem = 1;
+constexpr std::size_t kUpstreamItem = acad::layouts::SewerItem(&model::SewerLine::fromManhole);
 
 class ReadNames {
  public:
