@@ -172,6 +172,9 @@ cad::XData AsbuiltRecord(const model::SewerLine& line);
 // The lateral rank of a line (its "MAA" record's item; 1 the main line); none for no line, no
 // record or a record too short to hold it.
 std::optional<int> LateralRank(const cad::Line* line);
+// The line number a line's "MAA" record gives (its own item, held as a whole number 1..count);
+// none for a record too short, a text there or a number outside 1..count.
+std::optional<std::int32_t> MaaLineNumber(const cad::XData& maa, std::int32_t count);
 
 cad::XData MaaRecord(std::int32_t own, std::int32_t down, std::int32_t mainUp, std::int32_t side1,
                      std::int32_t side2);
