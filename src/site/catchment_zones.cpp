@@ -628,7 +628,7 @@ bool RegionCommand::AreaZoneWork(int zoneIndex, cad::Region& region, const cad::
       region.SetColor(kZoneHasPipe);
       const cad::XData record = entity->GetXData(kMarkerRecord);
       if (record.Present()) {
-        totals.pipeLength += support::ClampToInt32(record.Number(2));
+        totals.pipeLength += support::ClampToInt32(record.Number(kMarkerLengthItem));
         entity->SetColor(kCountedMarker);
       }
     }
@@ -684,7 +684,7 @@ void RegionCommand::AssignMarkerLine(int zoneIndex, const cad::Text& marker,
   window.Select(cad::SelectMode::kCrossing, {p.x + kPipeMarkerReach, p.y + kPipeMarkerReach, p.z},
                 {p.x - kPipeMarkerReach, p.y - kPipeMarkerReach, p.z},
                 acad::TypeOnLayer("Line", sewerLayer_));
-  const double number = markerRecord.Number(1);
+  const double number = markerRecord.Number(kMarkerLineNumberItem);
   cad::Line* own = nullptr;
   for (cad::Entity* entity : window) {
     const cad::XData maa = entity->GetXData(acad::names::kMaa);
@@ -694,7 +694,7 @@ void RegionCommand::AssignMarkerLine(int zoneIndex, const cad::Text& marker,
     }
   }
   if (own == nullptr) {
-    model_.AddText("A=" + support::Str(markerRecord.Number(3) / 10000), p, 0.5);
+    model_.AddText("A=" + support::Str(markerRecord.Number(kMarkerAreaItem) / 10000), p, 0.5);
     window.Delete();
     return;
   }

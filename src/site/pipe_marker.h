@@ -40,8 +40,12 @@ cad::Text& AddPipeMarker(cad::Block& space, const cad::Line& line, std::string_v
                          std::string_view sewerLayer);
 
 // The "TSEWER" record of a marker: item 1 the line's number, item 2 its length rounded to a
-// whole number (halves to even), items 3 to 5 zero.
+// whole number (halves to even), items 3 to 5 zero (item 3 the line's area, which no command
+// fills).
 cad::XData PipeMarkerRecord(double lineNumber, double lineLength);
+inline constexpr std::size_t kMarkerLineNumberItem = 1;
+inline constexpr std::size_t kMarkerLengthItem = 2;
+inline constexpr std::size_t kMarkerAreaItem = 3;
 
 // The marker of a numbered line: the line's number (from its "MAA" record) as its text and
 // its "TSEWER" record.

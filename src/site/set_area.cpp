@@ -307,8 +307,8 @@ void SetAreaCommand::ShareAmongLines(int number, const PolylineZone& zone,
   ZoneTotals shared = totals;
   for (cad::Entity* entity : set) {
     cad::XData record = entity->GetXData(region::kMarkerRecord);
-    if (record.Size() < 3) continue;
-    shared.markerLength += record.Number(2);
+    if (record.Size() <= kMarkerLengthItem) continue;
+    shared.markerLength += record.Number(kMarkerLengthItem);
     entity->SetColor(kCountedMarker);
     markers.emplace_back(static_cast<const cad::Text*>(entity), std::move(record));
   }
@@ -339,7 +339,7 @@ void SetAreaCommand::ShareToMarkerLine(const cad::Text& marker, const cad::XData
   window.Select(cad::SelectMode::kCrossing, {p.x - kPipeMarkerReach, p.y - kPipeMarkerReach, p.z},
                 {p.x + kPipeMarkerReach, p.y + kPipeMarkerReach, p.z},
                 acad::TypeOnLayer("LINE", sewerLayer_));
-  const double number = record.Number(1);
+  const double number = record.Number(kMarkerLineNumberItem);
   for (cad::Entity* entity : window) {
     const cad::XData maa = entity->GetXData(acad::names::kMaa);
     if (maa.Size() <= kLineNumberItem || maa.Number(kLineNumberItem) != number) continue;
