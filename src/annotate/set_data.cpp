@@ -30,6 +30,10 @@ constexpr std::string_view kOutTextLayer = "OUT-TEXT";
 constexpr std::string_view kManholeLayer = "MH-TEXT";
 constexpr std::string_view kCoordinateLayer = "Cordinate";
 constexpr std::string_view kLateralLayer = "LATRAL";
+// The items of a line's "SEWER" record its labels show.
+constexpr std::size_t kFromItem = acad::layouts::SewerItem(&model::SewerLine::fromManhole);
+constexpr std::size_t kDiameterItem = acad::layouts::SewerItem(&model::SewerLine::diameter);
+constexpr std::size_t kSlopeItem = acad::layouts::SewerItem(&model::SewerLine::slope);
 
 // The layers the command adds, in order.
 constexpr std::string_view kLayers[] = {"DUVRA",   "OUT-TEXT",  "MH-TEXT", "Cordinate",
@@ -282,11 +286,10 @@ bool SetDataCommand::AnnotateLine(cad::Block& model, std::int32_t i) {
   line.lateralName = lateral;
   AddText(model, lateral, Along(m, n, 5.0), 1.5, kLateralLayer).SetRotation(rotation);
 
-  using acad::layouts::SewerItem;
-  const cad::Value& diameter = record.values[SewerItem(&model::SewerLine::diameter)];
+  const cad::Value& diameter = record.values[kDiameterItem];
   const double labelHeight = diameter.ToNumberVB() / 10000.0 + 1.0;
-  const double slopeTenths = support::RoundHalfEven(
-      10000.0 * record.values[SewerItem(&model::SewerLine::slope)].ToNumberVB());
+  const double slopeTenths =
+      support::RoundHalfEven(10000.0 * record.values[kSlopeItem].ToNumberVB());
   struct LineText {
     std::string text;
     double offset;
@@ -305,9 +308,7 @@ bool SetDataCommand::AnnotateLine(cad::Block& model, std::int32_t i) {
     text.SetRotation(rotation);
   }
 
-  AddText(model, record.values[SewerItem(&model::SewerLine::fromManhole)].ToTextVB(), s, 1.0,
-          kManholeLayer)
-      .SetColor(colour);
+  AddText(model, record.values[kFromItem].ToTextVB(), s, 1.0, kManholeLayer).SetColor(colour);
   const std::string xText = "X=" + support::FormatFixed(s.x, 2);
   const std::string yText = "Y=" + support::FormatFixed(s.y, 2);
   const double width = static_cast<double>(std::max(xText.size(), yText.size())) * kCharacterWidth *
