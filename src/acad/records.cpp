@@ -65,6 +65,16 @@ std::optional<int> LateralRank(const cad::Line* line) {
   }
 }
 
+std::optional<std::int32_t> MaaLineNumber(const cad::XData& maa, std::int32_t count) {
+  constexpr std::size_t kOwnItem = layouts::MaaItem(&layouts::MaaFields::own);
+  if (maa.Size() <= kOwnItem || !maa.ValueAt(kOwnItem).IsNumber()) return std::nullopt;
+  const double number = maa.Number(kOwnItem);
+  if (!(number >= 1 && number <= count) || number != static_cast<std::int32_t>(number)) {
+    return std::nullopt;
+  }
+  return static_cast<std::int32_t>(number);
+}
+
 cad::XData MaaRecord(std::int32_t own, std::int32_t down, std::int32_t mainUp, std::int32_t side1,
                      std::int32_t side2) {
   layouts::MaaFields fields;

@@ -114,16 +114,19 @@ inline constexpr layout::Layout<DiameterRow> kDiameter{names::kDiameter, names::
                                                        kDiameterItems};
 
 // What an "MAA" record holds: the line's own number and the numbers of its neighbours in the
-// network, its lateral rank (1 the main line), its sheet and the origin of its lateral.
+// network (downstream, the main upstream line and up to three more upstream), its lateral rank
+// (1 the main line), its sheet, the origin of its lateral and the area zone it lies in.
 struct MaaFields {
   std::int32_t own = 0;
   std::int32_t down = 0;
   std::int32_t mainUp = 0;
   std::int32_t side1 = 0;
   std::int32_t side2 = 0;
+  std::int32_t side3 = 0;
   std::int32_t lateralRank = 0;
   std::string sheet = "0";
   std::int32_t lateralOrigin = 0;
+  std::string zone = "0";
   bool operator==(const MaaFields&) const = default;
 };
 
@@ -134,11 +137,11 @@ inline constexpr std::array<Item<MaaFields>, 10> kMaaItems{{
     {3, Kind::Real, &MaaFields::mainUp},
     {4, Kind::Real, &MaaFields::side1},
     {5, Kind::Real, &MaaFields::side2},
-    {6, Kind::Real},
+    {6, Kind::Real, &MaaFields::side3},
     {7, Kind::Real, &MaaFields::lateralRank},
     {8, Kind::Text, &MaaFields::sheet},
     {9, Kind::Real, &MaaFields::lateralOrigin},
-    {10, Kind::Text},
+    {10, Kind::Text, &MaaFields::zone},
 }};
 inline constexpr layout::Layout<MaaFields> kMaa{names::kMaa, names::kMaa, kMaaItems};
 
@@ -169,6 +172,9 @@ cad::XData AsbuiltRecord(const model::SewerLine& line);
 // The lateral rank of a line (its "MAA" record's item; 1 the main line); none for no line, no
 // record or a record too short to hold it.
 std::optional<int> LateralRank(const cad::Line* line);
+// The line number a line's "MAA" record gives (its own item, held as a whole number 1..count);
+// none for a record too short, a text there or a number outside 1..count.
+std::optional<std::int32_t> MaaLineNumber(const cad::XData& maa, std::int32_t count);
 
 cad::XData MaaRecord(std::int32_t own, std::int32_t down, std::int32_t mainUp, std::int32_t side1,
                      std::int32_t side2);

@@ -130,14 +130,11 @@ void DirectionCommand::EraseEarlierBlocks(cad::Document& document) {
 
 std::int32_t DirectionCommand::RecordOf(cad::Line& line) const {
   if (const auto found = loaded_.find(&line); found != loaded_.end()) return found->second;
-  const cad::XData maa = line.GetXData(acad::names::kMaa);
-  if (maa.Size() < 2 || !maa.ValueAt(1).IsNumber()) return 0;
-  const double number = maa.Number(1);
-  const std::int32_t count = context_.network.lineCount;
-  if (!(number >= 1 && number <= count) || number != static_cast<std::int32_t>(number)) return 0;
-  const auto k = static_cast<std::int32_t>(number);
+  const std::optional<std::int32_t> k =
+      acad::MaaLineNumber(line.GetXData(acad::names::kMaa), context_.network.lineCount);
+  if (!k) return 0;
   // The number names a record only while that record has no entity of its own.
-  return context_.session.LineObject(k) == nullptr ? k : 0;
+  return context_.session.LineObject(*k) == nullptr ? *k : 0;
 }
 
 // A missing definition is reported once, as the drawing describes it, then made, and the

@@ -12,6 +12,8 @@ namespace duvra::annotate {
 namespace {
 
 constexpr support::NumberTextStyle kShortStyle{.leadingBlank = false, .leadingZero = true};
+// A line's "SEWER" record holds its data once it reaches the status item (as Edit writes it).
+constexpr std::size_t kStatusItem = acad::layouts::SewerItem(&model::SewerLine::status);
 
 bool Refuse(acad::AcadContext& context, std::string_view missing) {
   context.feedback.ShowMessage(missing);
@@ -43,7 +45,7 @@ bool CheckAnnotationInput(acad::AcadContext& context, Needs needs, bool sewerRec
       return Refuse(context, "Line " + std::to_string(i) +
                                  " is no longer in the drawing. Run Get Data again.");
     }
-    if (sewerRecords && line->GetXData(acad::names::kSewer).Size() < 16) {
+    if (sewerRecords && line->GetXData(acad::names::kSewer).Size() <= kStatusItem) {
       return Refuse(context, "Line " + std::to_string(i) +
                                  " has no SEWER data in the drawing. Run Edit and Get Data again.");
     }

@@ -34,6 +34,10 @@ constexpr std::string_view kOutTextLayer = "OUT-TEXT";
 constexpr std::string_view kManholeLayer = "MH-TEXT";
 constexpr std::string_view kCoordinateLayer = "Cordinate";
 constexpr std::string_view kLateralLayer = "LATRAL";
+// The items of a line's "SEWER" record its labels show.
+constexpr std::size_t kFromItem = acad::layouts::SewerItem(&model::SewerLine::fromManhole);
+constexpr std::size_t kDiameterItem = acad::layouts::SewerItem(&model::SewerLine::diameter);
+constexpr std::size_t kSlopeItem = acad::layouts::SewerItem(&model::SewerLine::slope);
 
 // The layers the command adds, in order.
 constexpr std::string_view kLayers[] = {"DUVRA",   "OUT-TEXT",  "MH-TEXT", "Cordinate",
@@ -298,9 +302,10 @@ void SetDataCommand::AddLineTexts(cad::Block& model, model::SewerLine& line,
   line.lateralName = lateral;
   AddText(model, lateral, Along(m, n, 5.0), 1.5, kLateralLayer).SetRotation(rotation);
 
-  const cad::Value& diameter = record.values[9];
+  const cad::Value& diameter = record.values[kDiameterItem];
   const double labelHeight = diameter.ToNumberVB() / 10000.0 + 1.0;
-  const double slopeTenths = support::RoundHalfEven(10000.0 * record.values[10].ToNumberVB());
+  const double slopeTenths =
+      support::RoundHalfEven(10000.0 * record.values[kSlopeItem].ToNumberVB());
   struct LineText {
     std::string text;
     double offset;
@@ -322,7 +327,7 @@ void SetDataCommand::AddLineTexts(cad::Block& model, model::SewerLine& line,
 
 void SetDataCommand::AddManholeTexts(cad::Block& model, const cad::XData& record,
                                      const cad::Point3& s, int colour) {
-  AddText(model, record.values[1].ToTextVB(), s, 1.0, kManholeLayer).SetColor(colour);
+  AddText(model, record.values[kFromItem].ToTextVB(), s, 1.0, kManholeLayer).SetColor(colour);
   const std::string xText = "X=" + support::FormatFixed(s.x, 2);
   const std::string yText = "Y=" + support::FormatFixed(s.y, 2);
   const double width = static_cast<double>(std::max(xText.size(), yText.size())) * kCharacterWidth *

@@ -369,9 +369,10 @@ void EditRun::GiveRecords(cad::Line& line, std::int32_t k) {
   } else if (SameLayer(line.Layer(), sewerLayer_)) {
     // A line of the sewer layer keeps its record, but its number must be this run's, which
     // the outfall search, the net definition and Match rely on.
+    constexpr std::size_t kOwn = acad::layouts::MaaItem(&acad::layouts::MaaFields::own);
     cad::XData maa = line.GetXData(acad::names::kMaa);
-    if (maa.Size() >= 2) {
-      maa.values[1] = cad::Value(static_cast<double>(k));
+    if (maa.Size() > kOwn) {
+      maa.values[kOwn] = cad::Value(static_cast<double>(k));
     } else {
       maa = NewMaaRecord(k);
     }
@@ -439,8 +440,9 @@ bool EditRun::ReadEndBlock(cad::Insert& block) {
       if (!failures_.Run([&] {
             cad::XData sewer = line->GetXData(acad::names::kSewer);
             if (!sewer.Present()) return;
-            acad::RequireItems(sewer, 2, "SEWER");
-            sewer.values[2] = cad::Value(attribute->TextString());
+            constexpr std::size_t kTo = acad::layouts::SewerItem(&model::SewerLine::toManhole);
+            acad::RequireItems(sewer, kTo, "SEWER");
+            sewer.values[kTo] = cad::Value(attribute->TextString());
             line->SetXData(std::move(sewer));
           })) {
         return false;
@@ -471,29 +473,24 @@ void EditRun::Finish() {
 }  // namespace
 
 cad::XData NewSewerRecord(std::int32_t k) {
+  using acad::layouts::SewerItem;
+  constexpr std::size_t kFrom = SewerItem(&model::SewerLine::fromManhole);
+  constexpr std::size_t kLast = SewerItem(&model::SewerLine::status);
   cad::XData record;
   record.Append(cad::xdata::kAppName, cad::Value(std::string(acad::names::kSewer)));
-  std::string number = "*";
-  number += support::Str(k);
-  record.Append(cad::xdata::kText, cad::Value(std::move(number)));
-  record.Append(cad::xdata::kText, cad::Value("0"));
-  for (int item = 3; item <= 7; ++item) record.Append(cad::xdata::kReal, cad::Value(0.0));
-  record.Append(cad::xdata::kText, cad::Value("0"));
-  for (int item = 9; item <= 14; ++item) record.Append(cad::xdata::kReal, cad::Value(0.0));
-  record.Append(cad::xdata::kText, cad::Value("0"));
+  for (const auto& item : acad::layouts::kSewerItems) {
+    if (item.position > kLast) break;
+    if (item.kind == acad::layout::Kind::Real) {
+      record.Append(cad::xdata::kReal, cad::Value(0.0));
+    } else {
+      record.Append(cad::xdata::kText,
+                    cad::Value(item.position == kFrom ? "*" + support::Str(k) : "0"));
+    }
+  }
   return record;
 }
 
-cad::XData NewMaaRecord(std::int32_t k) {
-  cad::XData record;
-  record.Append(cad::xdata::kAppName, cad::Value(std::string(acad::names::kMaa)));
-  record.Append(cad::xdata::kReal, cad::Value(static_cast<double>(k)));
-  for (int item = 2; item <= 7; ++item) record.Append(cad::xdata::kReal, cad::Value(0.0));
-  record.Append(cad::xdata::kText, cad::Value("0"));
-  record.Append(cad::xdata::kReal, cad::Value(0.0));
-  record.Append(cad::xdata::kText, cad::Value("0"));
-  return record;
-}
+cad::XData NewMaaRecord(std::int32_t k) { return acad::MaaRecord(k, 0, 0, 0, 0); }
 
 Outcome EditNetwork(acad::AcadContext& context, const std::string& sewerLayer) {
   if (!RequireDrawing(context)) return Outcome::Stopped;

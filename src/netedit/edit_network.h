@@ -15,7 +15,8 @@ namespace duvra::netedit {
 // Fills `lineObjects` with the lines by number; on success lastStep becomes 5.
 Outcome EditNetwork(acad::AcadContext& context, const std::string& sewerLayer);
 
-// The records Edit gives a new line of number k.
+// The records Edit gives a new line of number k: "SEWER" up to its status item, with "*k" as the
+// upstream manhole, every other text "0" and every number 0; "MAA" with its own number k.
 cad::XData NewSewerRecord(std::int32_t k);
 cad::XData NewMaaRecord(std::int32_t k);
 

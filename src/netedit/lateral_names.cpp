@@ -203,20 +203,23 @@ void LateralNaming::NameSideInlet(std::int32_t line, int level, int& tributaries
 }
 
 void LateralNaming::WriteRecords() {
+  constexpr std::size_t kMaaName = acad::layouts::MaaItem(&acad::layouts::MaaFields::sheet);
+  constexpr std::size_t kSewerName = acad::layouts::SewerItem(&model::SewerLine::lateralName);
   for (std::int32_t k = 1; k <= run_.n; ++k) {
     cad::Line& line = run_.LineAt(k);
     cad::XData maa = line.GetXData(acad::names::kMaa);
-    acad::RequireItems(maa, 9, "MAA");
+    acad::RequireItems(maa, LateralRun::kOrigin, "MAA");
     for (std::size_t item = LateralRun::kOwn; item <= LateralRun::kLevel; ++item) {
       maa.values[item] =
           cad::Value(static_cast<double>(run_.At(k, static_cast<LateralRun::Column>(item))));
     }
-    maa.values[8] = cad::Value(run_.Name(k));
-    maa.values[9] = cad::Value(static_cast<double>(run_.At(k, LateralRun::kOrigin)));
+    maa.values[kMaaName] = cad::Value(run_.Name(k));
+    maa.values[LateralRun::kOrigin] =
+        cad::Value(static_cast<double>(run_.At(k, LateralRun::kOrigin)));
     line.SetXData(std::move(maa));
     cad::XData sewer = line.GetXData(acad::names::kSewer);
-    acad::RequireItems(sewer, 8, "SEWER");
-    sewer.values[8] = cad::Value(run_.Name(k));
+    acad::RequireItems(sewer, kSewerName, "SEWER");
+    sewer.values[kSewerName] = cad::Value(run_.Name(k));
     line.SetXData(std::move(sewer));
   }
 }

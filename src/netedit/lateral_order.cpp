@@ -18,6 +18,8 @@ namespace duvra::netedit {
 
 namespace {
 
+constexpr std::size_t kLateralNameItem = acad::layouts::SewerItem(&model::SewerLine::lateralName);
+
 class LateralOrder {
  public:
   explicit LateralOrder(LateralRun& run) : run_(run), ui_(run.ui) {}
@@ -82,8 +84,8 @@ void LateralOrder::RenameFlat() {
       run_.Name(m) = name;
       cad::Line& line = run_.LineAt(m);
       cad::XData sewer = line.GetXData(acad::names::kSewer);
-      acad::RequireItems(sewer, 8, "SEWER");
-      sewer.values[8] = cad::Value(name);
+      acad::RequireItems(sewer, kLateralNameItem, "SEWER");
+      sewer.values[kLateralNameItem] = cad::Value(name);
       line.SetXData(std::move(sewer));
     });
   }
@@ -116,8 +118,8 @@ cad::Line& LateralOrder::Recreated(cad::Line& old, std::int32_t m) {
   line.CopyXDataFrom(old);
   cad::XData sewer = old.GetXData(acad::names::kSewer);
   if (sewer.Present()) {
-    acad::RequireItems(sewer, 8, "SEWER");
-    sewer.values[8] = cad::Value(run_.Name(m));
+    acad::RequireItems(sewer, kLateralNameItem, "SEWER");
+    sewer.values[kLateralNameItem] = cad::Value(run_.Name(m));
     line.SetXData(std::move(sewer));
   }
   line.SetLayer(run_.sewerLayer);
@@ -187,7 +189,8 @@ void LateralOrder::WriteTexts() {
     const cad::Line* line = lines[static_cast<std::size_t>(k)];
     if (line == nullptr) continue;
     const cad::XData sewer = line->GetXData(acad::names::kSewer);
-    const std::string name = sewer.Size() > 8 ? sewer.Text(8) : std::string();
+    const std::string name =
+        sewer.Size() > kLateralNameItem ? sewer.Text(kLateralNameItem) : std::string();
     const LateralTextPlace place = LateralTextPlacement(line->StartPoint(), line->EndPoint());
     cad::Text& text = space.AddText(name, place.point, 1.0);
     text.SetLayer("latral");

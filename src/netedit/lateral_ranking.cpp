@@ -88,24 +88,25 @@ Outcome Ranking::Read(cad::SelectionSet& set) {
       feedback_.ShowMessage(acad::kEditErrorMessage);
       return Outcome::Stopped;
     }
-    if (maa.Number(1) != static_cast<double>(k)) {
+    if (maa.Number(LateralRun::kOwn) != static_cast<double>(k)) {
       feedback_.ShowMessage(acad::kMatchErrorMessage);
       feedback_.LogText(kMatchErrorText);
       return Outcome::Stopped;
     }
-    acad::RequireItems(maa, 9, "MAA");
+    acad::RequireItems(maa, LateralRun::kOrigin, "MAA");
     run_.lines[static_cast<std::size_t>(k)] = &line;
     for (std::size_t item = LateralRun::kOwn; item <= LateralRun::kUp3; ++item) {
       run_.At(k, static_cast<LateralRun::Column>(item)) = support::ClampToInt32(maa.Number(item));
     }
     if (run_.mode != NamingMode::NameManholes && run_.MainUp(k) > 0) run_.SetColour(k, kUnranked);
-    run_.At(k, LateralRun::kOrigin) = support::ClampToInt32(maa.Number(9));
+    run_.At(k, LateralRun::kOrigin) = support::ClampToInt32(maa.Number(LateralRun::kOrigin));
     const cad::XData sewer = line.GetXData(acad::names::kSewer);
     if (!sewer.Present()) {
       feedback_.ShowMessage(acad::kEditErrorMessage);
       return Outcome::Stopped;
     }
-    run_.Name(k) = sewer.Size() > 8 ? sewer.Text(8) : std::string();
+    constexpr std::size_t kName = acad::layouts::SewerItem(&model::SewerLine::lateralName);
+    run_.Name(k) = sewer.Size() > kName ? sewer.Text(kName) : std::string();
   }
   // Links to lines outside the run (a stale record) would be read as rows past the table.
   for (std::int32_t k = 1; k <= n; ++k) {
@@ -439,8 +440,8 @@ void LateralRun::WriteColours() {
 
 std::int32_t LateralRun::NumberOfFound(const cad::Entity& entity) const {
   const cad::XData maa = entity.GetXData(acad::names::kMaa);
-  if (maa.Size() < 2) return 0;
-  const double number = maa.Number(1);
+  if (maa.Size() <= kOwn) return 0;
+  const double number = maa.Number(kOwn);
   if (number < 1 || number > n || number != std::floor(number)) return 0;
   const auto k = static_cast<std::int32_t>(number);
   return lines[static_cast<std::size_t>(k)] == &entity ? k : 0;

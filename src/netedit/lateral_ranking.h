@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "acad/acad_context.h"
+#include "acad/records.h"
 #include "netedit/netedit_common.h"
 #include "netedit/naming_options.h"
 
@@ -30,17 +31,18 @@ struct LateralOrderings;
 
 // The work tables of one run, shared by its stages. Rows are line numbers 1..n; row 0 stays 0.
 struct LateralRun {
-  // Columns of a row of links.
+  // Columns of a row of links. A column read from or written to the line's "MAA" record is the
+  // position of its item there.
   enum Column : std::size_t {
-    kOwn = 1,
-    kDown = 2,
-    kMainUp = 3,
-    kUp1 = 4,
-    kUp2 = 5,
-    kUp3 = 6,
-    kLevel = 7,
+    kOwn = acad::layouts::MaaItem(&acad::layouts::MaaFields::own),
+    kDown = acad::layouts::MaaItem(&acad::layouts::MaaFields::down),
+    kMainUp = acad::layouts::MaaItem(&acad::layouts::MaaFields::mainUp),
+    kUp1 = acad::layouts::MaaItem(&acad::layouts::MaaFields::side1),
+    kUp2 = acad::layouts::MaaItem(&acad::layouts::MaaFields::side2),
+    kUp3 = acad::layouts::MaaItem(&acad::layouts::MaaFields::side3),
+    kLevel = acad::layouts::MaaItem(&acad::layouts::MaaFields::lateralRank),
     kLateralNo = 8,
-    kOrigin = 9,
+    kOrigin = acad::layouts::MaaItem(&acad::layouts::MaaFields::lateralOrigin),
   };
   struct Lateral {
     std::int32_t head = 0;  // first (upstream) line

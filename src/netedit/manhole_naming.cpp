@@ -23,22 +23,10 @@ namespace duvra::netedit {
 
 namespace {
 
-constexpr std::string_view kStateDictionary = "mhname";
-constexpr std::string_view kStateKey = "duvratag";
-constexpr std::string_view kStateNamed = "Mhname";
-constexpr std::string_view kStateReadBack = "GetMhname";
 constexpr std::string_view kNameTextLayer = "MH-Text";
-constexpr std::size_t kUpstreamItem = 1;
-constexpr std::size_t kDownstreamItem = 2;
-
-cad::XRecord& StateRecord(acad::DrawingSession& session) {
-  acad::OpenXRecord(session, kStateDictionary, kStateKey);
-  cad::DbObject& object =
-      session.acadDoc->Dictionaries().Item(kStateDictionary).GetObject(kStateKey);
-  auto* record = dynamic_cast<cad::XRecord*>(&object);
-  if (record == nullptr) cad::Raise(cad::ErrorKind::TypeMismatch, "Type mismatch");
-  return *record;
-}
+constexpr std::size_t kUpstreamItem = acad::layouts::SewerItem(&model::SewerLine::fromManhole);
+constexpr std::size_t kDownstreamItem = acad::layouts::SewerItem(&model::SewerLine::toManhole);
+constexpr std::size_t kLateralNameItem = acad::layouts::SewerItem(&model::SewerLine::lateralName);
 
 class ManholeNaming {
  public:
@@ -97,8 +85,7 @@ class ManholeNaming {
 };
 
 bool ManholeNaming::ConfirmAfterReadBack() {
-  const cad::XRecordData state = StateRecord(run_.context.session).GetXRecordData();
-  if (!state.Present() || state.Text(0) != kStateReadBack) return true;
+  if (ManholeNamingState(run_.context.session) != kManholesReadBack) return true;
   return run_.ui.message("Later GetMmname \r\n Are You Sure ?", ui::Buttons::yesNo,
                          ui::DefaultButton::second) == ui::Answer::yes;
 }
@@ -230,7 +217,7 @@ void ManholeNaming::NameGroups() {
   const std::size_t prefixLength = GroupPrefixLength(run_.option.mhname);
   walked_.assign(static_cast<std::size_t>(run_.n) + 1, false);
   auto groupOf = [&](std::int32_t line) {
-    const std::string name = Item(line, 8);
+    const std::string name = Item(line, kLateralNameItem);
     return name.substr(0, std::min(prefixLength, name.size()));
   };
   // The laterals of every group in increasing number, by their starting lines' names (read
@@ -292,10 +279,7 @@ void ManholeNaming::WriteTexts() {
 }
 
 void ManholeNaming::RecordState() {
-  cad::XRecord& record = StateRecord(run_.context.session);
-  record.SetXRecordData({2, 2},
-                        {cad::Value(std::string(kStateNamed)),
-                         cad::Value(support::NumberText(static_cast<long long>(lastCount_)))});
+  RecordManholeNamingState(run_.context.session, kManholesNamed, lastCount_);
   command::ShowProgress(run_.context.feedback, 0);
   run_.context.feedback.LogText("Mhname...");
 }

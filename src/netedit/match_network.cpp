@@ -18,14 +18,23 @@ namespace duvra::netedit {
 
 namespace {
 
-// Items 1 to 6 of "MAA": own number, downstream line, main upstream line, three more upstream.
-enum Item : std::size_t { kOwn = 1, kDown = 2, kMainUp = 3, kUp1 = 4, kUp2 = 5, kUp3 = 6 };
+// The links of a line, each at its item of "MAA": own number, downstream line, main upstream
+// line, three more upstream.
+using acad::layouts::MaaFields;
+using acad::layouts::MaaItem;
+constexpr std::size_t kOwn = MaaItem(&MaaFields::own);
+constexpr std::size_t kDown = MaaItem(&MaaFields::down);
+constexpr std::size_t kMainUp = MaaItem(&MaaFields::mainUp);
+constexpr std::size_t kUp1 = MaaItem(&MaaFields::side1);
+constexpr std::size_t kUp2 = MaaItem(&MaaFields::side2);
+constexpr std::size_t kUp3 = MaaItem(&MaaFields::side3);
+constexpr std::size_t kIdentityItem = MaaItem(&MaaFields::sheet);
 
 struct MatchLine {
   cad::Line* entity = nullptr;
   cad::Point3 start, end;
-  std::string identity;  // "MAA" item 8, compared exactly
-  std::array<std::int32_t, 7> row{};
+  std::string identity;  // the sheet item of "MAA", compared exactly
+  std::array<std::int32_t, kUp3 + 1> row{};
   std::int32_t moreBranches = 0;  // lines arriving past the fourth: a mark each
 };
 
@@ -91,7 +100,7 @@ Outcome MatchRun::Read() {
       return Outcome::Stopped;
     }
     lineObjects[static_cast<std::size_t>(k)] = line.entity;
-    line.identity = maa.Text(8);
+    line.identity = maa.Text(kIdentityItem);
   }
   return Outcome::Done;
 }

@@ -8,8 +8,11 @@
 
 #include "acad/drawing_helpers.h"
 #include "acad/log_text.h"
+#include "cad/dictionary.h"
+#include "cad/document.h"
 #include "cad/error.h"
 #include "support/fixed_text.h"
+#include "support/numbers.h"
 
 namespace duvra::netedit {
 
@@ -145,6 +148,36 @@ cad::SelectionSet& ScratchSet::Fresh() {
     set_->Clear();
   }
   return *set_;
+}
+
+namespace {
+
+constexpr std::string_view kStateDictionary = "mhname";
+constexpr std::string_view kStateKey = "duvratag";
+
+// The state record (made when missing): item 0 the state, item 1 the count, both texts.
+cad::XRecord& ManholeStateRecord(acad::DrawingSession& session) {
+  acad::OpenXRecord(session, kStateDictionary, kStateKey);
+  cad::DbObject& object =
+      session.acadDoc->Dictionaries().Item(kStateDictionary).GetObject(kStateKey);
+  auto* record = dynamic_cast<cad::XRecord*>(&object);
+  if (record == nullptr) cad::Raise(cad::ErrorKind::TypeMismatch, "Type mismatch");
+  return *record;
+}
+
+}  // namespace
+
+void RecordManholeNamingState(acad::DrawingSession& session, std::string_view state,
+                              std::int64_t count) {
+  ManholeStateRecord(session).SetXRecordData(
+      {2, 2}, {cad::Value(std::string(state)),
+               cad::Value(support::NumberText(static_cast<long long>(count)))});
+}
+
+std::optional<std::string> ManholeNamingState(acad::DrawingSession& session) {
+  const cad::XRecordData state = ManholeStateRecord(session).GetXRecordData();
+  if (!state.Present()) return std::nullopt;
+  return state.Text(0);
 }
 
 }  // namespace duvra::netedit

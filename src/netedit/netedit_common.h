@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -121,5 +122,14 @@ class EntityNumbers {
 };
 
 using acad::RequireDrawing;
+
+// The drawing keeps which command last set the manhole names, and how many: Name Manholes
+// ("Mhname") or the names read back from their texts ("GetMhname").
+inline constexpr std::string_view kManholesNamed = "Mhname";
+inline constexpr std::string_view kManholesReadBack = "GetMhname";
+void RecordManholeNamingState(acad::DrawingSession& session, std::string_view state,
+                              std::int64_t count);
+// The state last recorded; none when the drawing holds none yet.
+std::optional<std::string> ManholeNamingState(acad::DrawingSession& session);
 
 }  // namespace duvra::netedit

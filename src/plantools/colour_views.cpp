@@ -15,9 +15,12 @@ namespace duvra::plantools {
 
 namespace {
 
-constexpr std::size_t kMainUpItem = 3;
-constexpr std::size_t kColourItem = 7;
-constexpr std::size_t kZoneItem = 10;
+using acad::layouts::MaaFields;
+using acad::layouts::MaaItem;
+constexpr std::size_t kMainUpItem = MaaItem(&MaaFields::mainUp);
+// A line's lateral rank is also its colour.
+constexpr std::size_t kColourItem = MaaItem(&MaaFields::lateralRank);
+constexpr std::size_t kZoneItem = MaaItem(&MaaFields::zone);
 
 Outcome ResetColours(acad::AcadContext& context, std::string_view sewerLayer) {
   ZoomToExtents(context);

@@ -18,6 +18,15 @@ namespace {
 
 constexpr std::string_view kTempLayer = "TEMP";
 
+using acad::layouts::MaaFields;
+using acad::layouts::MaaItem;
+using acad::layouts::SewerItem;
+constexpr std::size_t kOwnItem = MaaItem(&MaaFields::own);
+constexpr std::size_t kDownItem = MaaItem(&MaaFields::down);
+constexpr std::size_t kMainUpItem = MaaItem(&MaaFields::mainUp);
+constexpr std::size_t kRankItem = MaaItem(&MaaFields::lateralRank);
+constexpr std::size_t kLateralNameItem = SewerItem(&model::SewerLine::lateralName);
+
 // Every value from item `first` on set to 0, each item keeping its type code.
 cad::XData Cleared(cad::XData record, std::size_t first) {
   for (std::size_t k = first; k < record.Size(); ++k) record.values[k] = cad::Value(0.0);
@@ -53,8 +62,8 @@ Outcome ResetLines(acad::AcadContext& context, std::string_view sewerLayer) {
     }
     line->SetStartPoint(Flat(line->StartPoint()));
     line->SetEndPoint(Flat(line->EndPoint()));
-    line->SetXData(Cleared(sewer, 2));
-    line->SetXData(Cleared(maa, 1));
+    line->SetXData(Cleared(sewer, SewerItem(&model::SewerLine::toManhole)));
+    line->SetXData(Cleared(maa, kOwnItem));
   }
   if (skipped > 0) {
     context.feedback.LogText("Lines without records, left as they were: " +
@@ -118,11 +127,11 @@ Outcome Rebuild::Read(const std::vector<cad::Line*>& lines) {
       withoutMaa.push_back(line);
       continue;
     }
-    acad::RequireItems(maa, 7, "MAA");
-    const double own = maa.Number(1);
+    acad::RequireItems(maa, kRankItem, "MAA");
+    const double own = maa.Number(kOwnItem);
     if (own < 1 || own > n_ || own != support::Int(own)) {
-      return Fault("Update DWG: a sewer line has the number " + maa.Text(1) + ", outside 1 to " +
-                   support::NumberText(n_) + ": run Edit, then Match.");
+      return Fault("Update DWG: a sewer line has the number " + maa.Text(kOwnItem) +
+                   ", outside 1 to " + support::NumberText(n_) + ": run Edit, then Match.");
     }
     const auto r = static_cast<std::int32_t>(own);
     if (byNumber_[static_cast<std::size_t>(r)] != nullptr) {
@@ -131,17 +140,17 @@ Outcome Rebuild::Read(const std::vector<cad::Line*>& lines) {
                    ": run Edit, then Match.");
     }
     byNumber_[static_cast<std::size_t>(r)] = line;
-    for (std::size_t item : {2u, 3u}) {
+    for (const std::size_t item : {kDownItem, kMainUpItem}) {
       const double link = maa.Number(item);
       if (link < 0 || link > n_ || link != support::Int(link)) {
         return Fault("Update DWG: line " + support::NumberText(r) + " is linked to line " +
                      maa.Text(item) + ", outside 0 to " + support::NumberText(n_) + ": run Match.");
       }
     }
-    down_[static_cast<std::size_t>(r)] = static_cast<std::int32_t>(maa.Number(2));
-    mainUp_[static_cast<std::size_t>(r)] = static_cast<std::int32_t>(maa.Number(3));
-    const double item7 = maa.Number(7);
-    if (item7 > branchCount_) branchCount_ = static_cast<std::int32_t>(support::Fix(item7));
+    down_[static_cast<std::size_t>(r)] = static_cast<std::int32_t>(maa.Number(kDownItem));
+    mainUp_[static_cast<std::size_t>(r)] = static_cast<std::int32_t>(maa.Number(kMainUpItem));
+    const double rank = maa.Number(kRankItem);
+    if (rank > branchCount_) branchCount_ = static_cast<std::int32_t>(support::Fix(rank));
     progress.Show(r, n_);
   }
   if (!withoutMaa.empty()) {
@@ -151,7 +160,9 @@ Outcome Rebuild::Read(const std::vector<cad::Line*>& lines) {
   for (std::int32_t r = 1; r <= n_; ++r) {
     const cad::XData sewer = byNumber_[static_cast<std::size_t>(r)]->GetXData(acad::names::kSewer);
     // A line without its SEWER record has no lateral name: it goes with the unnamed ones.
-    if (sewer.Size() > 8) names_[static_cast<std::size_t>(r)] = sewer.Text(8);
+    if (sewer.Size() > kLateralNameItem) {
+      names_[static_cast<std::size_t>(r)] = sewer.Text(kLateralNameItem);
+    }
   }
   return Outcome::Done;
 }

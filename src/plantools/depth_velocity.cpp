@@ -57,13 +57,10 @@ void DepthVelocity::EraseEarlierBlocks(cad::Document& document) {
 
 std::int32_t DepthVelocity::RecordOf(const cad::Line& line) const {
   if (const auto found = loaded_.find(&line); found != loaded_.end()) return found->second;
-  const cad::XData maa = line.GetXData(acad::names::kMaa);
-  if (maa.Size() < 2 || !maa.ValueAt(1).IsNumber()) return 0;
-  const double number = maa.Number(1);
-  const std::int32_t count = context_.network.lineCount;
-  if (!(number >= 1 && number <= count) || number != static_cast<std::int32_t>(number)) return 0;
-  const auto k = static_cast<std::int32_t>(number);
-  return context_.session.LineObject(k) == nullptr ? k : 0;
+  const std::optional<std::int32_t> k =
+      acad::MaaLineNumber(line.GetXData(acad::names::kMaa), context_.network.lineCount);
+  if (!k) return 0;
+  return context_.session.LineObject(*k) == nullptr ? *k : 0;
 }
 
 // A missing definition is reported as the drawing describes it, then made, and the insertion

@@ -18,10 +18,7 @@ namespace {
 
 constexpr double kTolerance = 0.4;
 constexpr double kWindowHalfSide = 1.0;
-constexpr std::string_view kStateDictionary = "mhname";
-constexpr std::string_view kStateKey = "duvratag";
-constexpr std::string_view kStateReadBack = "GetMhname";
-constexpr std::size_t kUpstreamItem = 1;
+constexpr std::size_t kUpstreamItem = acad::layouts::SewerItem(&model::SewerLine::fromManhole);
 
 class ReadNames {
  public:
@@ -73,13 +70,7 @@ void ReadNames::NameLine(cad::Line& line, cad::SelectionSet& texts) {
 }
 
 void ReadNames::RecordState(std::int64_t n) {
-  acad::OpenXRecord(context_.session, kStateDictionary, kStateKey);
-  cad::DbObject& object =
-      context_.session.acadDoc->Dictionaries().Item(kStateDictionary).GetObject(kStateKey);
-  auto* record = dynamic_cast<cad::XRecord*>(&object);
-  if (record == nullptr) cad::Raise(cad::ErrorKind::TypeMismatch, "Type mismatch");
-  record->SetXRecordData({2, 2}, {cad::Value(std::string(kStateReadBack)),
-                                  cad::Value(support::NumberText(static_cast<long long>(n)))});
+  netedit::RecordManholeNamingState(context_.session, netedit::kManholesReadBack, n);
 }
 
 Outcome ReadNames::Run() {

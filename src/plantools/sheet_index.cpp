@@ -23,8 +23,6 @@ constexpr std::string_view kGridLayer = "GRID";
 constexpr std::string_view kSheetRecord = "Sheetindex";
 constexpr double kLabelHeight = 10.0;
 constexpr double kLabelOffset = 30.0;
-constexpr std::size_t kSheetNameItem = 8;
-constexpr std::size_t kMaaItems = 11;
 
 cad::Filter InsertsOf(std::string_view block) {
   return cad::Filter{{0, "INSERT"}, {2, std::string(block)}};
@@ -175,18 +173,19 @@ void DrawGrid(cad::Block& space, const model::ProjectCriteria& c, const cad::Poi
   }
 }
 
-// The MAA record with item 8 the sheet's name; items 1 to 7, 9 and 10 carried over from the
-// line's record (empty where it has none).
+// The MAA record with the sheet's name in its sheet item; every other item carried over from the
+// line's record (empty where it has none), each under the code of its kind.
 cad::XData SheetMaa(const cad::XData& maa, const std::string& name) {
-  static constexpr std::int16_t kCodes[kMaaItems] = {1001, 1040, 1040, 1040, 1040, 1040,
-                                                     1040, 1040, 1000, 1040, 1000};
+  constexpr std::size_t kSheetNameItem = acad::layouts::MaaItem(&acad::layouts::MaaFields::sheet);
   cad::XData out;
-  out.Append(kCodes[0], std::string(acad::names::kMaa));
-  for (std::size_t k = 1; k < kMaaItems; ++k) {
+  out.Append(cad::xdata::kAppName, std::string(acad::names::kMaa));
+  for (const auto& item : acad::layouts::kMaaItems) {
+    const std::size_t k = item.position;
+    const std::int16_t code = acad::layout::CodeOf(item.kind);
     if (k == kSheetNameItem) {
-      out.Append(kCodes[k], name);
+      out.Append(code, name);
     } else {
-      out.Append(kCodes[k], k < maa.Size() ? maa.ValueAt(k) : cad::Value());
+      out.Append(code, k < maa.Size() ? maa.ValueAt(k) : cad::Value());
     }
   }
   return out;

@@ -628,7 +628,7 @@ bool RegionCommand::AreaZoneWork(int zoneIndex, cad::Region& region, const cad::
       region.SetColor(kZoneHasPipe);
       const cad::XData record = entity->GetXData(kMarkerRecord);
       if (record.Present()) {
-        totals.pipeLength += support::ClampToInt32(record.Number(2));
+        totals.pipeLength += support::ClampToInt32(record.Number(kMarkerLengthItem));
         entity->SetColor(kCountedMarker);
       }
     }
@@ -684,17 +684,17 @@ void RegionCommand::AssignMarkerLine(int zoneIndex, const cad::Text& marker,
   window.Select(cad::SelectMode::kCrossing, {p.x + kPipeMarkerReach, p.y + kPipeMarkerReach, p.z},
                 {p.x - kPipeMarkerReach, p.y - kPipeMarkerReach, p.z},
                 acad::TypeOnLayer("Line", sewerLayer_));
-  const double number = markerRecord.Number(1);
+  const double number = markerRecord.Number(kMarkerLineNumberItem);
   cad::Line* own = nullptr;
   for (cad::Entity* entity : window) {
     const cad::XData maa = entity->GetXData(acad::names::kMaa);
-    if (maa.Size() > 1 && maa.Number(1) == number) {
+    if (maa.Size() > kLineNumberItem && maa.Number(kLineNumberItem) == number) {
       own = static_cast<cad::Line*>(entity);
       break;
     }
   }
   if (own == nullptr) {
-    model_.AddText("A=" + support::Str(markerRecord.Number(3) / 10000), p, 0.5);
+    model_.AddText("A=" + support::Str(markerRecord.Number(kMarkerAreaItem) / 10000), p, 0.5);
     window.Delete();
     return;
   }
@@ -703,13 +703,13 @@ void RegionCommand::AssignMarkerLine(int zoneIndex, const cad::Text& marker,
   linesInAZone_.insert(own);
   cad::XData sewer = own->GetXData(acad::names::kSewer);
   if (sewer.Present()) {
-    acad::RequireItems(sewer, 7, "SEWER");
-    for (std::size_t k = 4; k <= 7; ++k) sewer.values[k] = 0.0;
+    acad::RequireItems(sewer, kLastSharedAreaItem, "SEWER");
+    for (const std::size_t k : kSharedAreaItems) sewer.values[k] = 0.0;
     own->SetXData(sewer);
   }
   cad::XData maa = own->GetXData(acad::names::kMaa);
-  acad::RequireItems(maa, 10, "MAA");
-  maa.values[10] = std::to_string(zoneIndex);
+  acad::RequireItems(maa, kZoneItem, "MAA");
+  maa.values[kZoneItem] = std::to_string(zoneIndex);
   own->SetXData(maa);
   if (!sewer.Present()) {
     feedback_.MarkErrorAt(p, command::marks::kEditError);
@@ -717,12 +717,15 @@ void RegionCommand::AssignMarkerLine(int zoneIndex, const cad::Text& marker,
     const double length = own->Length();
     const double area1 = length * (totals.area1 / totals.pipeLength) / 10000;
     const double area2 = length * (totals.area2 / totals.pipeLength) / 10000;
-    // Items 6 and 7 hold what the zone's texts gave: a density stays a density, a population
-    // text gives each line its share of the population.
-    sewer.values[4] = area1;
-    sewer.values[5] = area2;
-    sewer.values[6] = totals.writesDensity[0] ? totals.density1 : area1 * totals.density1;
-    sewer.values[7] = totals.writesDensity[1] ? totals.density2 : area2 * totals.density2;
+    using acad::layouts::SewerItem;
+    // The population items hold what the zone's texts gave: a density stays a density, a
+    // population text gives each line its share of the population.
+    sewer.values[SewerItem(&model::SewerLine::area1)] = area1;
+    sewer.values[SewerItem(&model::SewerLine::area2)] = area2;
+    sewer.values[SewerItem(&model::SewerLine::pop1)] =
+        totals.writesDensity[0] ? totals.density1 : area1 * totals.density1;
+    sewer.values[SewerItem(&model::SewerLine::pop2)] =
+        totals.writesDensity[1] ? totals.density2 : area2 * totals.density2;
     own->SetXData(sewer);
   }
   window.Delete();

@@ -31,20 +31,20 @@ cad::XData PipeMarkerRecord(double lineNumber, double lineLength) {
 
 cad::Text& AddNumberedPipeMarker(cad::Block& space, const cad::Line& line, const cad::XData& maa,
                                  std::string_view sewerLayer) {
-  cad::Text& marker = AddPipeMarker(space, line, maa.Text(1), sewerLayer);
-  marker.SetXData(PipeMarkerRecord(maa.Number(1), line.Length()));
+  cad::Text& marker = AddPipeMarker(space, line, maa.Text(kLineNumberItem), sewerLayer);
+  marker.SetXData(PipeMarkerRecord(maa.Number(kLineNumberItem), line.Length()));
   return marker;
 }
 
 void ClearSharedAreaValues(cad::Line& line) {
   cad::XData sewer = line.GetXData(acad::names::kSewer);
-  if (sewer.Size() >= 8) {
-    for (std::size_t k = 4; k <= 7; ++k) sewer.values[k] = 0.0;
+  if (sewer.Size() > kLastSharedAreaItem) {
+    for (const std::size_t k : kSharedAreaItems) sewer.values[k] = 0.0;
     line.SetXData(sewer);
   }
   cad::XData maa = line.GetXData(acad::names::kMaa);
-  if (maa.Size() >= 11) {
-    maa.values[10] = std::string("0");
+  if (maa.Size() > kZoneItem) {
+    maa.values[kZoneItem] = std::string("0");
     line.SetXData(maa);
   }
 }

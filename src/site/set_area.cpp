@@ -176,7 +176,7 @@ bool SetAreaCommand::MarkAndResetLines() {
     progress_.Show(done++, count);
     auto& line = static_cast<cad::Line&>(*entity);
     const cad::XData maa = line.GetXData(acad::names::kMaa);
-    if (maa.Size() < 2) {
+    if (maa.Size() <= kLineNumberItem) {
       feedback_.MarkErrorAt(Midpoint(line), command::marks::kEditError);
     } else {
       AddNumberedPipeMarker(model_, line, maa, sewerLayer_);
@@ -315,8 +315,8 @@ void SetAreaCommand::ShareAmongLines(int number, const PolylineZone& zone,
   ZoneTotals shared = totals;
   for (cad::Entity* entity : set) {
     cad::XData record = entity->GetXData(region::kMarkerRecord);
-    if (record.Size() < 3) continue;
-    shared.markerLength += record.Number(2);
+    if (record.Size() <= kMarkerLengthItem) continue;
+    shared.markerLength += record.Number(kMarkerLengthItem);
     entity->SetColor(kCountedMarker);
     markers.emplace_back(static_cast<const cad::Text*>(entity), std::move(record));
   }
@@ -347,21 +347,24 @@ void SetAreaCommand::ShareToMarkerLine(const cad::Text& marker, const cad::XData
   window.Select(cad::SelectMode::kCrossing, {p.x - kPipeMarkerReach, p.y - kPipeMarkerReach, p.z},
                 {p.x + kPipeMarkerReach, p.y + kPipeMarkerReach, p.z},
                 acad::TypeOnLayer("LINE", sewerLayer_));
-  const double number = record.Number(1);
+  const double number = record.Number(kMarkerLineNumberItem);
   for (cad::Entity* entity : window) {
     const cad::XData maa = entity->GetXData(acad::names::kMaa);
-    if (maa.Size() < 2 || maa.Number(1) != number) continue;
+    if (maa.Size() <= kLineNumberItem || maa.Number(kLineNumberItem) != number) continue;
     auto& line = static_cast<cad::Line&>(*entity);
     cad::XData sewer = line.GetXData(acad::names::kSewer);
-    if (sewer.Size() < 8) {
+    if (sewer.Size() <= kLastSharedAreaItem) {
       feedback_.MarkErrorAt(p, 50, region::kEditError);
       return;
     }
     const double length = line.Length();
-    sewer.values[4] = length * totals.area1 / totals.markerLength / 10000;
-    sewer.values[5] = length * totals.area2 / totals.markerLength / 10000;
-    sewer.values[6] = totals.mean1;
-    sewer.values[7] = totals.mean2;
+    using acad::layouts::SewerItem;
+    sewer.values[SewerItem(&model::SewerLine::area1)] =
+        length * totals.area1 / totals.markerLength / 10000;
+    sewer.values[SewerItem(&model::SewerLine::area2)] =
+        length * totals.area2 / totals.markerLength / 10000;
+    sewer.values[SewerItem(&model::SewerLine::pop1)] = totals.mean1;
+    sewer.values[SewerItem(&model::SewerLine::pop2)] = totals.mean2;
     line.SetXData(sewer);
     return;
   }

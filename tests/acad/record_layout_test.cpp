@@ -200,9 +200,11 @@ TEST(RecordLayout, MaaRecordHoldsTheLinksOfALine) {
                                  .mainUp = 6,
                                  .side1 = 11,
                                  .side2 = 12,
+                                 .side3 = 13,
                                  .lateralRank = 2,
                                  .sheet = "S-3",
-                                 .lateralOrigin = 5};
+                                 .lateralOrigin = 5,
+                                 .zone = "4"};
   ExpectLayout(layouts::kMaa, links, 11,
                Fillers({{0, cad::xdata::kAppName, "MAA"},
                         {1, kReal, 7.0},
@@ -210,10 +212,12 @@ TEST(RecordLayout, MaaRecordHoldsTheLinksOfALine) {
                         {3, kReal, 6.0},
                         {4, kReal, 11.0},
                         {5, kReal, 12.0},
+                        {6, kReal, 13.0},
                         {7, kReal, 2.0},
                         {8, kText, "S-3"},
-                        {9, kReal, 5.0}},
-                       {6}, {10}));
+                        {9, kReal, 5.0},
+                        {10, kText, "4"}},
+                       {}, {}));
 }
 
 }  // namespace
