@@ -55,7 +55,7 @@ void BM_DrawSheet(benchmark::State& state) {
   for (auto _ : state) {
     render::ScreenList screen;
     render::Plotter plotter(render::PlotTargets{&screen, nullptr, nullptr});
-    render::SheetPass pass(input, render::PlotMode::kScreen,
+    render::SheetPass pass(input, render::PlotMode::Screen,
                            render::SheetPassData{net.network, net.state, net.settings, {}, {}},
                            plotter, net.feedback);
     pass.Run();
@@ -87,7 +87,7 @@ void BM_DrawCompleteSheet(benchmark::State& state) {
     render::ScreenList screen;
     render::Plotter plotter(render::PlotTargets{&screen, nullptr, nullptr});
     render::SheetDrawing drawing;
-    render::SheetPass pass(input, render::PlotMode::kScreen,
+    render::SheetPass pass(input, render::PlotMode::Screen,
                            render::SheetPassData{net.network, net.state, net.settings, {}, {}},
                            plotter, net.feedback, &drawing);
     pass.Run();

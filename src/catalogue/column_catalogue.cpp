@@ -47,10 +47,10 @@ using L = model::SewerLine;
 using Res = engine::LineResult;
 using Dia = model::DiameterRow;
 using Style = model::StyleRow;
-constexpr LineRecord kSewer = LineRecord::sewer;
-constexpr LineRecord kAsbuilt = LineRecord::asbuilt;
-constexpr BranchEnd kFirst = BranchEnd::first;
-constexpr BranchEnd kLast = BranchEnd::last;
+constexpr LineRecord kSewer = LineRecord::Sewer;
+constexpr LineRecord kAsbuilt = LineRecord::Asbuilt;
+constexpr BranchEnd kFirst = BranchEnd::First;
+constexpr BranchEnd kLast = BranchEnd::Last;
 
 // In the order the headings are written (55 and 56 before 54, 106 before 105).
 constexpr ColumnRow kRows[] = {

@@ -28,7 +28,7 @@ const model::StyleRow* ColumnReader::IndexedStyleRow() const {
 std::optional<std::int32_t> ColumnReader::BranchLineNumber(BranchEnd end) const {
   if (!InTable(ctx_.state.branches, index_)) return std::nullopt;
   const engine::BranchRow& branch = ctx_.state.branches[static_cast<std::size_t>(index_)];
-  const std::int32_t line = end == BranchEnd::first ? branch.firstLine : branch.lastLine;
+  const std::int32_t line = end == BranchEnd::First ? branch.firstLine : branch.lastLine;
   if (!HasLine(line)) return std::nullopt;
   return line;
 }

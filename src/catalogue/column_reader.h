@@ -20,7 +20,7 @@
 namespace duvra::catalogue {
 
 // Which line of a branch a branch column shows.
-enum class BranchEnd { first, last };
+enum class BranchEnd { First, Last };
 
 class ColumnReader {
  public:

@@ -13,7 +13,7 @@ constexpr double kSameManholeDistance = 0.1;
 
 // Applications of the line records in the drawing.
 std::string_view Application(LineRecord record) {
-  return record == LineRecord::asbuilt ? "asbilt" : "SEWER";
+  return record == LineRecord::Asbuilt ? "asbilt" : "SEWER";
 }
 
 }  // namespace
@@ -31,7 +31,7 @@ void ColumnWriter::StoreAsbuiltNumber(float& field, std::size_t item) {
   if (!number) return;
   field = static_cast<float>(*number);
   edit_.stored = true;
-  UpdateXData(LineRecord::asbuilt, item, cad::Value(LeadingNumber()));
+  UpdateXData(LineRecord::Asbuilt, item, cad::Value(LeadingNumber()));
 }
 
 // --- Records --------------------------------------------------------------------------------

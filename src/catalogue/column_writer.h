@@ -23,7 +23,7 @@ class Line;
 namespace duvra::catalogue {
 
 // The extended-data record of a line that holds a column's quantity too.
-enum class LineRecord { none, sewer, asbuilt };
+enum class LineRecord { None, Sewer, Asbuilt };
 
 class ColumnWriter {
  public:
@@ -36,20 +36,20 @@ class ColumnWriter {
   ColumnEdit TakeEdit() { return std::move(edit_); }
 
   // --- Fields of the indexed line; item `Item` of record `Record` takes the value too ------
-  template <auto Field, LineRecord Record = LineRecord::none, std::size_t Item = 0>
+  template <auto Field, LineRecord Record = LineRecord::None, std::size_t Item = 0>
   void LineText() {
     Line* line = IndexedLine();
     if (line == nullptr) return;
     StoreText(line->*Field);
-    if constexpr (Record != LineRecord::none) UpdateXData(Record, Item, cad::Value(Text()));
+    if constexpr (Record != LineRecord::None) UpdateXData(Record, Item, cad::Value(Text()));
   }
   // The leading number of the text, as a 32-bit float.
-  template <auto Field, LineRecord Record = LineRecord::none, std::size_t Item = 0>
+  template <auto Field, LineRecord Record = LineRecord::None, std::size_t Item = 0>
   void LineNumber() {
     Line* line = IndexedLine();
     if (line == nullptr) return;
     StoreNumber(line->*Field);
-    if constexpr (Record != LineRecord::none)
+    if constexpr (Record != LineRecord::None)
       UpdateXData(Record, Item, cad::Value(LeadingNumber()));
   }
   // An as-built number: the whole text must be a number; the drawing then gets it too.

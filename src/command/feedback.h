@@ -53,7 +53,7 @@ class ProgressStep {
   void ReportPercent(Feedback& feedback, int percent);
   void Reset(Feedback& feedback);       // bar 0 (and panel "0" when it is shown), always sent
   void ResetBar(Feedback& feedback);    // bar 0 alone; the panel keeps what it shows
-  int shown() const { return shown_; }  // the percentage shown last; -1 before the first
+  int Shown() const { return shown_; }  // the percentage shown last; -1 before the first
 
  private:
   void Send(Feedback& feedback, int percent);
@@ -102,7 +102,7 @@ class Feedback {
   // The bar at 0 and the panel empty: a step's end.
   void ClearProgress();
   // The percentage shown last by the running step; -1 before its first report.
-  int ProgressShown() const { return step_.shown(); }
+  int ProgressShown() const { return step_.Shown(); }
 
  private:
   ProgressStep step_;
@@ -126,7 +126,7 @@ class ProgressMeter {
   void Show(std::int64_t done, std::int64_t total) { step_.Report(feedback_, done, total); }
   void Reset() { step_.Reset(feedback_); }
   void ResetBar() { step_.ResetBar(feedback_); }
-  int shown() const { return step_.shown(); }
+  int Shown() const { return step_.Shown(); }
 
  private:
   Feedback& feedback_;

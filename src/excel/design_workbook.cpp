@@ -306,7 +306,7 @@ void ReadSewerCell(const Worksheet& sheet, int row, int column, const SewerColum
   WithSewerField(cell, line, [&](auto& field) {
     using Field = std::remove_cvref_t<decltype(field)>;
     if constexpr (std::is_same_v<Field, float>) {
-      field = cell.cell == ColumnCell::wholeNumber ? Single(sheet, row, column)
+      field = cell.cell == ColumnCell::WholeNumber ? Single(sheet, row, column)
                                                    : LeadingNumber(sheet, row, column);
     } else if constexpr (std::is_same_v<Field, std::int16_t>) {
       field = Integer(sheet, row, column);
@@ -326,7 +326,7 @@ void ReadDiameterRow(const Worksheet& sheet, int row, model::DiameterRow& d) {
   const std::span<const DiameterColumn> columns = DiameterColumns();
   for (std::size_t c = 0; c < columns.size(); ++c) {
     const int column = ColumnOfEntry(c);
-    d.*columns[c].field = columns[c].cell == ColumnCell::wholeNumber
+    d.*columns[c].field = columns[c].cell == ColumnCell::WholeNumber
                               ? Single(sheet, row, column)
                               : LeadingNumber(sheet, row, column);
   }

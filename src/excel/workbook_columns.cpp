@@ -13,51 +13,51 @@ namespace {
 using model::SewerLine;
 
 constexpr SewerColumn kSewerColumns[] = {
-    {1, ColumnCell::text, &SewerLine::fromManhole, kSlotFrom},
-    {2, ColumnCell::text, &SewerLine::toManhole, kSlotTo},
-    {37, ColumnCell::number, &SewerLine::groundUp, kSlotGroundUp},
-    {38, ColumnCell::number, &SewerLine::groundDown, kSlotGroundDown},
-    {40, ColumnCell::number, &SewerLine::length, kSlotLength},
-    {41, ColumnCell::number, &SewerLine::invertUp, kSlotInvertUp},
-    {42, ColumnCell::number, &SewerLine::invertDown, kSlotInvertDown},
-    {31, ColumnCell::number, &SewerLine::diameter, kSlotDiameter},
-    {32, ColumnCell::number, &SewerLine::slope, kSlotSlope},
-    {3, ColumnCell::number, &SewerLine::area1, kSlotArea1},
-    {5, ColumnCell::number, &SewerLine::pop1, kSlotPop1},
-    {7, ColumnCell::number, &SewerLine::area2, kSlotArea2},
-    {9, ColumnCell::number, &SewerLine::pop2, kSlotPop2},
-    {54, ColumnCell::number, &SewerLine::qAdd},
-    {58, ColumnCell::number, &SewerLine::minCover},
-    {59, ColumnCell::text, &SewerLine::status},
-    {88, ColumnCell::text, &SewerLine::lateralName},
+    {1, ColumnCell::Text, &SewerLine::fromManhole, kSlotFrom},
+    {2, ColumnCell::Text, &SewerLine::toManhole, kSlotTo},
+    {37, ColumnCell::Number, &SewerLine::groundUp, kSlotGroundUp},
+    {38, ColumnCell::Number, &SewerLine::groundDown, kSlotGroundDown},
+    {40, ColumnCell::Number, &SewerLine::length, kSlotLength},
+    {41, ColumnCell::Number, &SewerLine::invertUp, kSlotInvertUp},
+    {42, ColumnCell::Number, &SewerLine::invertDown, kSlotInvertDown},
+    {31, ColumnCell::Number, &SewerLine::diameter, kSlotDiameter},
+    {32, ColumnCell::Number, &SewerLine::slope, kSlotSlope},
+    {3, ColumnCell::Number, &SewerLine::area1, kSlotArea1},
+    {5, ColumnCell::Number, &SewerLine::pop1, kSlotPop1},
+    {7, ColumnCell::Number, &SewerLine::area2, kSlotArea2},
+    {9, ColumnCell::Number, &SewerLine::pop2, kSlotPop2},
+    {54, ColumnCell::Number, &SewerLine::qAdd},
+    {58, ColumnCell::Number, &SewerLine::minCover},
+    {59, ColumnCell::Text, &SewerLine::status},
+    {88, ColumnCell::Text, &SewerLine::lateralName},
     // The lateral level, under a heading of its own.
-    {0, ColumnCell::integer, &SewerLine::lateralNumber, kNoSlot, "Color"},
-    {68, ColumnCell::wholeNumber, &SewerLine::x1, kSlotX1},
-    {69, ColumnCell::wholeNumber, &SewerLine::y1, kSlotY1},
-    {70, ColumnCell::wholeNumber, &SewerLine::x2, kSlotX2},
-    {71, ColumnCell::wholeNumber, &SewerLine::y2, kSlotY2},
+    {0, ColumnCell::Integer, &SewerLine::lateralNumber, kNoSlot, "Color"},
+    {68, ColumnCell::WholeNumber, &SewerLine::x1, kSlotX1},
+    {69, ColumnCell::WholeNumber, &SewerLine::y1, kSlotY1},
+    {70, ColumnCell::WholeNumber, &SewerLine::x2, kSlotX2},
+    {71, ColumnCell::WholeNumber, &SewerLine::y2, kSlotY2},
 };
 
 constexpr DiameterColumn kDiameterColumns[] = {
-    {60, ColumnCell::wholeNumber, &model::DiameterRow::diameter},
-    {61, ColumnCell::number, &model::DiameterRow::minSlope},
-    {62, ColumnCell::number, &model::DiameterRow::maxVelocity},
-    {63, ColumnCell::number, &model::DiameterRow::maxHD},
-    {64, ColumnCell::number, &model::DiameterRow::manningN},
-    {65, ColumnCell::number, &model::DiameterRow::pipePrice},
-    {66, ColumnCell::number, &model::DiameterRow::pipeConsCost},
-    {67, ColumnCell::number, &model::DiameterRow::mhConsCost},
+    {60, ColumnCell::WholeNumber, &model::DiameterRow::diameter},
+    {61, ColumnCell::Number, &model::DiameterRow::minSlope},
+    {62, ColumnCell::Number, &model::DiameterRow::maxVelocity},
+    {63, ColumnCell::Number, &model::DiameterRow::maxHD},
+    {64, ColumnCell::Number, &model::DiameterRow::manningN},
+    {65, ColumnCell::Number, &model::DiameterRow::pipePrice},
+    {66, ColumnCell::Number, &model::DiameterRow::pipeConsCost},
+    {67, ColumnCell::Number, &model::DiameterRow::mhConsCost},
 };
 
 template <typename Member>
 constexpr bool FitsCell(ColumnCell cell) {
   using Field = std::remove_cvref_t<decltype(std::declval<SewerLine&>().*std::declval<Member>())>;
   if constexpr (std::is_same_v<Field, float>)
-    return cell == ColumnCell::number || cell == ColumnCell::wholeNumber;
+    return cell == ColumnCell::Number || cell == ColumnCell::WholeNumber;
   else if constexpr (std::is_same_v<Field, std::int16_t>)
-    return cell == ColumnCell::integer;
+    return cell == ColumnCell::Integer;
   else
-    return cell == ColumnCell::text;
+    return cell == ColumnCell::Text;
 }
 
 // Every cell fits its field, only the unlisted column has a heading of its own, and every slot
@@ -76,7 +76,7 @@ constexpr bool IsSound() {
     if (uses != 1) return false;
   }
   for (const DiameterColumn& column : kDiameterColumns) {
-    if (column.cell != ColumnCell::number && column.cell != ColumnCell::wholeNumber) return false;
+    if (column.cell != ColumnCell::Number && column.cell != ColumnCell::WholeNumber) return false;
   }
   return true;
 }

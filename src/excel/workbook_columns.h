@@ -18,10 +18,10 @@ namespace duvra::excel {
 
 // How a column's cell holds its field.
 enum class ColumnCell {
-  text,         // the field's text at its full width; read cut to the field's width
-  number,       // a 32-bit number; read as the leading number of the cell's text
-  wholeNumber,  // a 32-bit number; read only from a cell that is wholly a number
-  integer,      // a 16-bit whole number; read only from a cell that is wholly a number
+  Text,         // the field's text at its full width; read cut to the field's width
+  Number,       // a 32-bit number; read as the leading number of the cell's text
+  WholeNumber,  // a 32-bit number; read only from a cell that is wholly a number
+  Integer,      // a 16-bit whole number; read only from a cell that is wholly a number
 };
 
 // The line field a column holds.

@@ -418,10 +418,10 @@ void OrderLateralsByHeadName(std::vector<LateralRun::Lateral>& rows,
   }
 }
 
-LateralRun::LateralRun(acad::AcadContext& context_, std::string sewerLayer_, NamingMode mode_,
-                       NamingOption option_)
-    : context(context_), ui(context_.ui), document(*context_.session.acadDoc),
-      sewerLayer(std::move(sewerLayer_)), mode(mode_), option(option_) {}
+LateralRun::LateralRun(acad::AcadContext& acadContext, std::string layer, NamingMode namingMode,
+                       NamingOption namingOption)
+    : context(acadContext), ui(acadContext.ui), document(*acadContext.session.acadDoc),
+      sewerLayer(std::move(layer)), mode(namingMode), option(namingOption) {}
 
 void LateralRun::SetColour(std::int32_t line, int colour) {
   if (colour < 0 || colour > cad::kColorByLayer) return;

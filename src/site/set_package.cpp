@@ -147,7 +147,7 @@ void SetPackageCommand::DoOutline(const cad::Entity& outline) {
   }
   ZoomToZone(doc_, *zone);
   command::PollCancel(feedback_);
-  feedback_.SetProgressText(std::to_string(std::max(progress_.shown(), 0)));
+  feedback_.SetProgressText(std::to_string(std::max(progress_.Shown(), 0)));
   const std::string name = PackageName(*zone);
   progress_.ResetBar();
   feedback_.SetStatusText(std::string(kStatusHead) + name);

@@ -173,9 +173,9 @@ void GridEditor::Scroll() {
 
 void GridEditor::CommitOnClose() {
   EnterCell();
-  if (kind_ != TableKind::diameter && kind_ != TableKind::lateral) return;
+  if (kind_ != TableKind::Diameter && kind_ != TableKind::Lateral) return;
   bool changed = false;
-  if (kind_ == TableKind::diameter) {
+  if (kind_ == TableKind::Diameter) {
     const std::int32_t count = std::min(grid_.Rows() - 2, model::NetworkTables::kMaxDiameterCount);
     changed = count != context_.network.diameterCount;
     context_.network.diameterCount = count;
@@ -190,13 +190,13 @@ void GridEditor::CommitOnClose() {
       changed = true;
     }
   }
-  if (kind_ == TableKind::diameter && changed) WriteDiameterTable();
+  if (kind_ == TableKind::Diameter && changed) WriteDiameterTable();
 }
 
 // The diameter records follow a row inserted into or removed from the grid, so that every other
 // row keeps its full values and is stored again only when its cells are edited.
 void GridEditor::ShiftDiameterRecords(std::int32_t gridRow, bool insert) {
-  if (kind_ != TableKind::diameter) return;
+  if (kind_ != TableKind::Diameter) return;
   const auto at = static_cast<std::size_t>(gridRow - 1);
   auto& rows = context_.network.diameterTable;
   auto& aux = context_.network.diameterAuxTable;
@@ -304,7 +304,7 @@ void GridEditor::UndoLastAction() {
   grid_.SetTopRow(top);
   grid_.EndUpdate();
   loading_ = false;
-  if (kind_ == TableKind::diameter) {
+  if (kind_ == TableKind::Diameter) {
     context_.network.diameterTable = entry.diameterRows;
     context_.network.diameterAuxTable = entry.diameterAuxRows;
   }
@@ -367,7 +367,7 @@ void GridEditor::RenumberRows() {
 
 void GridEditor::InsertRow() {
   if (!MenuEnabled(MenuEntry::InsertRow)) return;
-  if (kind_ == TableKind::diameter && grid_.Rows() - 2 >= model::NetworkTables::kMaxDiameterCount) {
+  if (kind_ == TableKind::Diameter && grid_.Rows() - 2 >= model::NetworkTables::kMaxDiameterCount) {
     context_.feedback.ShowMessage("The diameter table holds at most 20 rows.");
     return;
   }

@@ -55,7 +55,7 @@ bool GridEditor::MenuEnabled(MenuEntry entry) const {
   // Rows are records: in the line tables a row change would shift every later commit onto
   // another line, so rows are added and removed only in the diameter and lateral tables.
   if (entry == MenuEntry::InsertRow || entry == MenuEntry::RemoveRow) {
-    return kind_ == TableKind::diameter || kind_ == TableKind::lateral;
+    return kind_ == TableKind::Diameter || kind_ == TableKind::Lateral;
   }
   return true;
 }
@@ -69,7 +69,7 @@ void GridEditor::ControlsChanged() {
 }
 
 bool GridEditor::LineTable() const {
-  return kind_ == TableKind::line || kind_ == TableKind::output || kind_ == TableKind::asbuilt;
+  return kind_ == TableKind::Line || kind_ == TableKind::Output || kind_ == TableKind::Asbuilt;
 }
 
 void GridEditor::Note(const std::string& note) {
@@ -165,7 +165,7 @@ void GridEditor::LoadSewerTable() {
   const std::vector<int> codes = SewerColumns(context_.criteria);
   LoadUnderOpenBox([&] {
     editRow_ = editCol_ = 0;
-    Fill({TableKind::line, codes, context_.network.lineCount, true});
+    Fill({TableKind::Line, codes, context_.network.lineCount, true});
   });
 }
 
@@ -173,7 +173,7 @@ void GridEditor::LoadReportTable(GridButton table) {
   const std::vector<int> codes = ReportColumns(table, context_.settings);
   LoadUnderOpenBox([&] {
     editRow_ = editCol_ = 0;
-    Fill({TableKind::line, codes, context_.network.lineCount, true});
+    Fill({TableKind::Line, codes, context_.network.lineCount, true});
   });
 }
 
@@ -201,7 +201,7 @@ void GridEditor::LoadDiameterTable() {
   const std::vector<int> codes = DiameterColumns(context_.panel.systemType);
   HideBox();
   editRow_ = editCol_ = 2;
-  Fill({TableKind::diameter, codes,
+  Fill({TableKind::Diameter, codes,
         std::clamp(context_.network.diameterCount, 0, model::NetworkTables::kMaxDiameterCount),
         false});
   box_.text = grid_.Text(2, 2);
@@ -216,7 +216,7 @@ void GridEditor::LoadLateralTable() {
   const std::vector<int> codes = LateralColumns();
   HideBox();
   editRow_ = editCol_ = 1;
-  Fill({TableKind::lateral, codes, std::max(context_.engine.branchCount, 0), false});
+  Fill({TableKind::Lateral, codes, std::max(context_.engine.branchCount, 0), false});
   grid_.SetText(0, 0, " No.");
   box_.text = grid_.Text(1, 1);
   editOldText_ = box_.text;
@@ -229,7 +229,7 @@ void GridEditor::LoadAsbuilt() {
   const std::vector<int> codes = AsbuiltColumns();
   LoadUnderOpenBox([&] {
     editRow_ = editCol_ = 0;
-    Fill({TableKind::asbuilt, codes, context_.network.lineCount, true});
+    Fill({TableKind::Asbuilt, codes, context_.network.lineCount, true});
   });
   viewer_.Resize(true);
 }
@@ -241,7 +241,7 @@ void GridEditor::LoadOutputTable() {
   const std::vector<int> codes = OutputColumns();
   LoadUnderOpenBox([&] {
     editRow_ = editCol_ = 1;
-    Fill({TableKind::output, codes, context_.network.lineCount, true});
+    Fill({TableKind::Output, codes, context_.network.lineCount, true});
     box_.text = grid_.Text(1, 1);
     editOldText_ = box_.text;
   });

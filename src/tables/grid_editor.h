@@ -95,7 +95,7 @@ class GridEditor {
   bool ButtonVisible(GridButton button) const;
   bool MenuEnabled(MenuEntry entry) const;
   // The viewer shows beside the grid (as-built table only).
-  bool ViewerVisible() const { return kind_ == TableKind::asbuilt; }
+  bool ViewerVisible() const { return kind_ == TableKind::Asbuilt; }
   // The output table file of the drawing: its folder, "/", its name up to and including its first
   // "." (a name without one gets it), "csv"; empty without a saved drawing.
   std::string OutputFileName() const;
@@ -233,7 +233,7 @@ class GridEditor {
   ProfileViewer viewer_;
   std::vector<catalogue::ColumnItem> columnItems_;
   std::vector<int> codes_;  // of grid columns 1.. of the loaded table
-  TableKind kind_ = TableKind::none;
+  TableKind kind_ = TableKind::None;
   std::int32_t editRow_ = 0;
   std::int32_t editCol_ = 0;
   std::int32_t editTopRow_ = 0;

@@ -13,12 +13,12 @@
 namespace duvra::tables {
 
 enum class TableKind : std::int16_t {
-  none = 0,
-  line = 1,  // SEWER and the report tables
-  diameter = 2,
-  output = 3,
-  lateral = 4,
-  asbuilt = 5,
+  None = 0,
+  Line = 1,  // SEWER and the report tables
+  Diameter = 2,
+  Output = 3,
+  Lateral = 4,
+  Asbuilt = 5,
 };
 
 // The editor's buttons, in their order along its top.

@@ -90,7 +90,7 @@ TEST(ProgressMeter, SendsOnlyWhenThePercentageMoves) {
   hidden.Show(1, 4);
   hidden.ResetBar();
   EXPECT_EQ(barOnly.said, (Said{"bar:25", "bar:0"}));
-  EXPECT_EQ(hidden.shown(), 0);
+  EXPECT_EQ(hidden.Shown(), 0);
 }
 
 TEST(Guard, ANamedFailureReportShowsLogsAndLeavesThePanels) {

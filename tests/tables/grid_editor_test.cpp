@@ -66,7 +66,7 @@ TEST(GridTables, SewerColumnsFollowThePopulationTypes) {
     EXPECT_EQ(editor.grid().Text(2, 0), "1");
     EXPECT_EQ(editor.grid().Text(0, 1).size(), 25u);  // the full heading field
     EXPECT_EQ(editor.grid().Text(2, 1), plan.Record(1).fromManhole.Trimmed());
-    EXPECT_EQ(editor.Kind(), TableKind::line);
+    EXPECT_EQ(editor.Kind(), TableKind::Line);
     EXPECT_FALSE(editor.ButtonVisible(GridButton::T4));
     EXPECT_TRUE(editor.ButtonVisible(GridButton::T1));
   }
@@ -114,7 +114,7 @@ TEST(GridTables, ColumnListAndDiameterColumns) {
     EXPECT_EQ(d.grid().Rows(), plan.network.diameterCount + 2);
     EXPECT_EQ(d.grid().Row(), 0);
     EXPECT_FALSE(d.ButtonVisible(GridButton::T1));
-    EXPECT_EQ(d.Kind(), TableKind::diameter);
+    EXPECT_EQ(d.Kind(), TableKind::Diameter);
   }
 }
 

@@ -83,7 +83,7 @@ TEST(ReportTables, ColumnsOfEachList) {
     const Grid& grid = editor.grid();
     EXPECT_EQ(grid.Cols(), static_cast<int>(c.codes.size()) + 1);
     EXPECT_EQ(grid.Rows(), plan.LineCount() + 2);
-    EXPECT_EQ(editor.Kind(), TableKind::line);
+    EXPECT_EQ(editor.Kind(), TableKind::Line);
     EXPECT_EQ(editor.EditRow(), 0);
     EXPECT_EQ(editor.EditCol(), 0);
     for (int line = 1; line <= plan.LineCount(); ++line) {
@@ -176,7 +176,7 @@ TEST(ReportTables, AsbuiltTableTakesItsCodesWhateverTheLists) {
   editor.LoadAsbuilt();
   const std::vector<int> tail(recorder.values.end() - 12, recorder.values.end());
   EXPECT_EQ(tail, (std::vector<int>{9, 18, 27, 36, 45, 55, 64, 73, 82, 91, 100, 0}));
-  EXPECT_EQ(editor.Kind(), TableKind::asbuilt);
+  EXPECT_EQ(editor.Kind(), TableKind::Asbuilt);
   EXPECT_EQ(Codes(editor),
             (std::vector<int>{112, 113, 114, 115, 116, 117, 118, 119, 120, 121, 122}));
   EXPECT_EQ(editor.grid().Rows(), plan.LineCount() + 2);

@@ -110,7 +110,7 @@ TEST(TableWindow, AsbuiltShowsTheViewerAndTheOutputDisablesCut) {
   window.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
   window.button(GridButton::Asbuilt).click();
-  EXPECT_EQ(window.editor().Kind(), TableKind::asbuilt);
+  EXPECT_EQ(window.editor().Kind(), TableKind::Asbuilt);
   EXPECT_TRUE(window.findChild<QWidget*>("view1")->isVisible());
   EXPECT_EQ(window.editor().grid().Cols(), 12);
   plan.ui.expectSaveFile(std::nullopt);  // the drawing has no folder for the depth report
@@ -286,7 +286,7 @@ TEST(AsbuiltWindow, FillsOnShowAndAgainAfterAResize) {
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
   EXPECT_EQ(window.windowTitle(), "Form5");
   GridEditor& editor = window.editor();
-  EXPECT_EQ(editor.Kind(), TableKind::asbuilt);
+  EXPECT_EQ(editor.Kind(), TableKind::Asbuilt);
   EXPECT_EQ(editor.grid().Cols(), 12);
   EXPECT_EQ(editor.grid().Rows(), plan.LineCount() + 2);
   EXPECT_EQ(editor.ColumnCode(1), 112);

@@ -433,16 +433,16 @@ void Designer::FindSheet(std::int32_t line) {
   ZoomToSelection();
 }
 
-void Designer::Redraw() { RunPass(render::PlotMode::kScreen, {}); }
+void Designer::Redraw() { RunPass(render::PlotMode::Screen, {}); }
 
-void Designer::LayOut() { RunPass(render::PlotMode::kNone, {}); }
+void Designer::LayOut() { RunPass(render::PlotMode::None, {}); }
 
 void Designer::DrawOutput(render::PlotMode mode, const OutputMedia& media) { RunPass(mode, media); }
 
 void Designer::RunPass(render::PlotMode mode, const OutputMedia& media) {
   // An output pass leaves the screen's picture as it was: what it sends to the screen (the
   // flag texts) goes to a list of its own.
-  const bool onScreen = mode <= render::PlotMode::kScreen;
+  const bool onScreen = mode <= render::PlotMode::Screen;
   render::ScreenList outputScreen(
       render::ScreenPlacement{state.panX, state.panY, ViewHeightUnits()});
   if (onScreen) {
@@ -476,7 +476,7 @@ void Designer::RunPass(render::PlotMode mode, const OutputMedia& media) {
                          plotter, feedback_, &drawing);
   plotMode_ = mode;
   lastPass_ = pass.Run();
-  plotMode_ = render::PlotMode::kScreen;
+  plotMode_ = render::PlotMode::Screen;
   ++passCount_;
   if (lastPass_.viewAnchorSet) state.viewAnchorY = lastPass_.viewAnchorY;
 }

@@ -91,7 +91,7 @@ class Designer {
   // the display list keeps the last screen pass. Its outcome is `lastPass()`.
   void DrawOutput(render::PlotMode mode, const OutputMedia& media);
   // The plot mode of the pass in progress; the screen between passes.
-  render::PlotMode plotMode() const { return plotMode_; }
+  render::PlotMode CurrentPlotMode() const { return plotMode_; }
 
   DesignerState state;
   const render::ScreenList& screen() const { return screen_; }
@@ -136,7 +136,7 @@ class Designer {
   render::SheetPassResult lastPass_;
   int passCount_ = 0;
   bool initialised_ = false;
-  render::PlotMode plotMode_ = render::PlotMode::kScreen;
+  render::PlotMode plotMode_ = render::PlotMode::Screen;
   // The sheet-length option the sheet frame's option buttons show ("700m" at first).
   std::int16_t shownLengthOption_ = 0;
 };

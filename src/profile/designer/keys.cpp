@@ -343,7 +343,7 @@ void KeyMap::SideLineJump(bool second) {
                                                             .lowerPosition = band.low,
                                                             .selHigh = s.selHigh,
                                                             .selLow = s.selLow,
-                                                            .plotMode = designer_.plotMode(),
+                                                            .plotMode = designer_.CurrentPlotMode(),
                                                             .tableStep = s.tableStep,
                                                             .bandBaseY = s.bandBaseY});
       designer_.ZoomToSelection();

@@ -130,8 +130,8 @@ void DrawPanel::ZoomToPoint(cad::Document& document) {
 
 bool DrawPanel::DrawInto(cad::Document& document) {
   designer::DesignerState& s = designer_.state;
-  const render::PlotMode mode = panel.mode == DrawMode::LineText ? render::PlotMode::kLineText
-                                                                 : render::PlotMode::kBlockAttrib;
+  const render::PlotMode mode =
+      panel.mode == DrawMode::LineText ? render::PlotMode::LineText : render::PlotMode::BlockAttrib;
   PaperSpaceTarget paper(document, s.insertionPoint, panel.explodeAttributes);
   designer::OutputMedia media{.paper = &paper};
   if (defineBlocks) media.prepareBlocks = [&] { defineBlocks(document); };

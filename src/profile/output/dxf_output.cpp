@@ -15,7 +15,7 @@ namespace {
 
 // The designer's pass into the file's stream.
 void DxfPass(designer::Designer& designer, DxfOutputFile& file) {
-  designer.DrawOutput(render::PlotMode::kDxfFile, designer::OutputMedia{.dxf = &file.stream()});
+  designer.DrawOutput(render::PlotMode::DxfFile, designer::OutputMedia{.dxf = &file.stream()});
 }
 
 // One message naming the file, and a log line.

@@ -60,7 +60,7 @@ class TableFormatEditor {
   // "Config": hides a shown editor (nothing written); shows a hidden one with "Viewbox"
   // selected, unless the key-plan settings panel is shown.
   void Toggle(bool keyPlanPanelShown);
-  bool shown() const { return shown_; }
+  bool Shown() const { return shown_; }
 
   // Choosing entry k of the row list. The list stays open while boxes change: leaving an edit
   // box applies what was typed (the window's part), so picking another row loses nothing.

@@ -6,10 +6,10 @@
 namespace duvra::profile::render {
 
 void SheetDrawing::DrawHydraulics(SheetPass& pass) {
-  const SheetView& in = pass.view();
+  const SheetView& in = pass.View();
   if (in.showHydraulics != 1) return;
-  const PassValues& v = pass.values();
-  const PlotMode mode = pass.plotMode();
+  const PassValues& v = pass.Values();
+  const PlotMode mode = pass.CurrentPlotMode();
   Plotter& plot = pass.plotter();
   const std::int32_t L = v.drawnLine;
   const model::SewerLine& line = pass.Line(L);
@@ -53,9 +53,9 @@ void SheetDrawing::DrawHydraulics(SheetPass& pass) {
   const engine::LineResult& r = Result(pass, L);
   plot.Text(x0, base - 8.4 - step, colour, ts - 0.05, rot, "", "Qd=" + Fixed2(r.qDesign), mode);
   plot.Text(x0 + H, base - 9 - step + A, colour, ts - 0.05, rot, "", "Vd=" + Fixed2(r.vDesign),
-            PlotMode::kScreen);
+            PlotMode::Screen);
   plot.Text(x0 + 3 * H, base - 10.5 - step + 3 * A, colour, ts - 0.05, rot, "",
-            "VM1=" + Fixed2(r.vMax1), PlotMode::kScreen);
+            "VM1=" + Fixed2(r.vMax1), PlotMode::Screen);
   if (!flowRatio) return;
   const std::optional<double> ratio = flowRatio(r.qDesign, L);
   if (!ratio || !(*ratio > 0 && *ratio < 1)) return;

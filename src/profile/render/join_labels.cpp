@@ -9,7 +9,7 @@ namespace duvra::profile::render {
 namespace {
 
 std::string FromText(const model::SewerLine& from, PlotMode mode) {
-  return "FROM " + from.fromManhole.TrimmedRight() + (mode > PlotMode::kScreen ? " %%C" : " ") +
+  return "FROM " + from.fromManhole.TrimmedRight() + (mode > PlotMode::Screen ? " %%C" : " ") +
          support::NumberText(from.diameter) + "-" + support::Str(PerMille(from.slope));
 }
 
@@ -36,9 +36,9 @@ struct JoinLeader {
 
 JoinLeader DrawJoinLeader(SheetPass& pass, const model::SewerLine& from, double lg2, double hf1,
                           double hf3) {
-  const PassValues& v = pass.values();
-  const SheetView& in = pass.view();
-  const PlotMode mode = pass.plotMode();
+  const PassValues& v = pass.Values();
+  const SheetView& in = pass.View();
+  const PlotMode mode = pass.CurrentPlotMode();
   Plotter& plot = pass.plotter();
   const model::SewerLine& line = pass.Line(v.drawnLine);
   const double colour = pass.Row(kLateralInfoRow).colour;
@@ -74,7 +74,7 @@ JoinLeader DrawJoinLeader(SheetPass& pass, const model::SewerLine& from, double 
 // still drawn.
 void InsertFromBlock(SheetPass& pass, const model::SewerLine& from, const std::string& sheet,
                      SheetPoint zero, SheetPoint at) {
-  const PlotMode mode = pass.plotMode();
+  const PlotMode mode = pass.CurrentPlotMode();
   pass.plotter().PaperText(TextPrimitive{.mode = mode,
                                          .at = zero,
                                          .colour = ColourIndex(pass.Row(kLateralInfoRow).colour),
@@ -104,9 +104,9 @@ void InsertFromBlock(SheetPass& pass, const model::SewerLine& from, const std::s
 }  // namespace
 
 void SheetDrawing::DrawJoin(SheetPass& pass, std::int32_t f, double lg2, double hf1, double hf3) {
-  const PassValues& v = pass.values();
-  const SheetView& in = pass.view();
-  const PlotMode mode = pass.plotMode();
+  const PassValues& v = pass.Values();
+  const SheetView& in = pass.View();
+  const PlotMode mode = pass.CurrentPlotMode();
   Plotter& plot = pass.plotter();
   const std::int32_t j = v.drawnLine;
   if (pass.Link(j).downLine == 0) return;
@@ -120,9 +120,9 @@ void SheetDrawing::DrawJoin(SheetPass& pass, std::int32_t f, double lg2, double 
   if (in.levelMode == 1) {
     const std::string label = "L" + support::NumberText(pass.Link(f).branchNo);
     plot.Text(lg2 + hf3 + leader.gap, labelY - 1.2, 60, shz + 0.1, 90, "", label, mode);
-    if (mode == PlotMode::kBlockAttrib) {
+    if (mode == PlotMode::BlockAttrib) {
       plot.Text(lg2 + hf3 + leader.gap, labelY - 1.2, 3, shz + 0.1, 90, "", label,
-                PlotMode::kLineText);
+                PlotMode::LineText);
     }
   }
   plot.Text(lg2 + hf3 - 0.1, labelY, colour, shz - 0.05, 90, "", FromText(from, mode), mode);
@@ -134,15 +134,15 @@ void SheetDrawing::DrawJoin(SheetPass& pass, std::int32_t f, double lg2, double 
   if (in.viewMode == 0) {
     plot.Text(lg2 + hf3 + 0.4, labelY, colour, shz - 0.05, 90, "", invert, mode);
   }
-  if (mode != PlotMode::kBlockAttrib) return;
+  if (mode != PlotMode::BlockAttrib) return;
   InsertFromBlock(pass, from, sheet, {lg2 - 0.075, hf1}, {lg2 + hf3, hf1 + leader.reach - 1});
 }
 
 void SheetDrawing::DrawOutsideJoin(SheetPass& pass, std::int32_t f, double lg2, double hf1,
                                    double hf3) {
-  const PassValues& v = pass.values();
-  const SheetView& in = pass.view();
-  const PlotMode mode = pass.plotMode();
+  const PassValues& v = pass.Values();
+  const SheetView& in = pass.View();
+  const PlotMode mode = pass.CurrentPlotMode();
   Plotter& plot = pass.plotter();
   const std::int32_t j = v.drawnLine;
   const model::SewerLine& from = pass.OutsideLine(f);

@@ -95,7 +95,7 @@ std::vector<KeyPlanWindow> KeyPlanWindows(const SheetPass& pass, std::int32_t hi
 }
 
 void SheetDrawing::KeyPlan(SheetPass& pass) {
-  const SheetView& in = pass.view();
+  const SheetView& in = pass.View();
   if (!in.planDraw) return;
   command::Feedback& feedback = pass.feedback();
   if (feedback.CancelKeyPressed()) {
@@ -107,9 +107,9 @@ void SheetDrawing::KeyPlan(SheetPass& pass) {
   }
   if (pass.data().fromWorkbook) return;
   // Only Block-Attrib output touches the drawing.
-  const PlotMode mode = pass.plotMode();
-  if (mode != PlotMode::kBlockAttrib) return;
-  const PassValues& v = pass.values();
+  const PlotMode mode = pass.CurrentPlotMode();
+  if (mode != PlotMode::BlockAttrib) return;
+  const PassValues& v = pass.Values();
   for (const KeyPlanWindow& w :
        KeyPlanWindows(pass, v.bandHigh, v.bandLow, v.bandBaseY, in.keyPlanHeight)) {
     pass.plotter().PaperText(TextPrimitive{.mode = mode,

@@ -18,8 +18,8 @@ std::string SlopePerMilleText(float slope) { return support::NumberText(PerMille
 
 void SheetDrawing::DrawIncoming(SheetPass& pass, const model::SewerLine& in, double& stubInvertY,
                                 double& stubCrownY) {
-  const PassValues& v = pass.values();
-  const PlotMode mode = pass.plotMode();
+  const PassValues& v = pass.Values();
+  const PlotMode mode = pass.CurrentPlotMode();
   Plotter& plot = pass.plotter();
   const model::SewerLine& line = pass.Line(v.drawnLine);
   const double angle = std::atan(10.0 * in.slope);
@@ -52,8 +52,8 @@ void SheetDrawing::DrawIncoming(SheetPass& pass, const model::SewerLine& in, dou
 }
 
 bool SheetDrawing::DrawBandStart(SheetPass& pass) {
-  const PassValues& v = pass.values();
-  const PlotMode mode = pass.plotMode();
+  const PassValues& v = pass.Values();
+  const PlotMode mode = pass.CurrentPlotMode();
   Plotter& plot = pass.plotter();
   const std::int32_t L = v.drawnLine;
   const engine::LineLink& link = pass.Link(L);
@@ -65,11 +65,11 @@ bool SheetDrawing::DrawBandStart(SheetPass& pass) {
     double stubCrownY = 0.0;
     DrawIncoming(pass, up, stubInvertY, stubCrownY);
     const std::string sheet = SheetNumber(pass, U);
-    if (pass.view().showSheetRefs && pass.RowVisible(kNameRow)) {
+    if (pass.View().showSheetRefs && pass.RowVisible(kNameRow)) {
       plot.Text(v.stationX - 1.8, stubInvertY - 1 - ts, v.labelColour, ts - 0.05, 0, "",
                 "DWG#(" + sheet + ")", mode);
     }
-    if (mode == PlotMode::kBlockAttrib) {
+    if (mode == PlotMode::BlockAttrib) {
       const double perMille = PerMille(up.slope);
       if (!InsertFilled(pass,
                         BlockPrimitive{.mode = mode,
@@ -106,7 +106,7 @@ bool SheetDrawing::DrawBandStart(SheetPass& pass) {
 }
 
 bool SheetDrawing::DrawBandEnd(SheetPass& pass, LineEnd& end) {
-  const PassValues& v = pass.values();
+  const PassValues& v = pass.Values();
   const std::int32_t L = v.drawnLine;
   const std::int32_t k = v.drawnPosition;
   const engine::LineLink& link = pass.Link(L);
@@ -126,9 +126,9 @@ bool SheetDrawing::DrawBandEnd(SheetPass& pass, LineEnd& end) {
                                    ? std::string(" 0+00")
                                    : support::ChainageText(Result(pass, D).distToBranchEnd);
   if (pass.RowVisible(kKmRow)) {
-    if (pass.view().profileType == 1) {
+    if (pass.View().profileType == 1) {
       pass.plotter().Text(xe + 0.4 + ts / 2, v.bandBaseY + 2.2 + ts, pass.Row(kKmRow).colour, ts,
-                          90, "", chainage, pass.plotMode());
+                          90, "", chainage, pass.CurrentPlotMode());
     } else {
       DrawCell(pass, CellRequest{xe, -ts * Chars(chainage) / 5, kKmRow, chainage});
     }
@@ -149,7 +149,7 @@ struct OutgoingStub {
 // The stub of `next` leaving the drawn line's downstream manhole: the manhole's far wall, the
 // stub's invert and crown 1 on (a pressure line leaves level).
 OutgoingStub DrawOutgoingStub(SheetPass& pass, const model::SewerLine& next, bool pressure) {
-  const PassValues& v = pass.values();
+  const PassValues& v = pass.Values();
   const double xe = v.nextStationX;
   const double thickness = next.diameter / 1000.0 / std::cos(std::atan(10.0 * next.slope));
   const double wallTopY = v.continuationInvertY + thickness - 2.0 * next.slope;
@@ -159,7 +159,7 @@ OutgoingStub DrawOutgoingStub(SheetPass& pass, const model::SewerLine& next, boo
   if (pass.RowVisible(kProjectLineRow)) {
     const model::StyleRow& row = pass.Row(kProjectLineRow);
     const std::string type = row.style.Text();
-    const PlotMode mode = pass.plotMode();
+    const PlotMode mode = pass.CurrentPlotMode();
     pass.plotter().Line(xe + 0.1, v.groundY2, xe + 0.1, wallTopY, mode, row.colour, type);
     pass.plotter().Line(xe - 0.1, v.continuationInvertY, xe + 1, stub.invertY, mode, row.colour,
                         type);
@@ -171,10 +171,10 @@ OutgoingStub DrawOutgoingStub(SheetPass& pass, const model::SewerLine& next, boo
 // The texts beside that stub: where it goes, its diameter and its slope.
 void DrawOutgoingTexts(SheetPass& pass, OutgoingStub stub, const std::string& toText,
                        const model::SewerLine& next) {
-  const PassValues& v = pass.values();
+  const PassValues& v = pass.Values();
   const double ts = v.textScale;
   const double x = v.nextStationX + 0.5 + ts / 2;
-  const PlotMode mode = pass.plotMode();
+  const PlotMode mode = pass.CurrentPlotMode();
   Plotter& plot = pass.plotter();
   if (pass.RowVisible(kNameRow)) {
     plot.Text(x, stub.invertY - 0.7, v.labelColour, ts, 0, "", toText, mode);
@@ -192,15 +192,15 @@ void DrawOutgoingTexts(SheetPass& pass, OutgoingStub stub, const std::string& to
 }  // namespace
 
 bool SheetDrawing::DrawNextLine(SheetPass& pass, std::int32_t D) {
-  const PassValues& v = pass.values();
-  const PlotMode mode = pass.plotMode();
+  const PassValues& v = pass.Values();
+  const PlotMode mode = pass.CurrentPlotMode();
   const model::SewerLine& down = pass.Line(D);
   const double ts = v.textScale;
   const double xe = v.nextStationX;
   const bool pressure = down.status.Upper().find('F') != std::string::npos;
   const OutgoingStub stub = DrawOutgoingStub(pass, down, pressure);
   const std::string sheet = SheetNumber(pass, D);
-  if (mode == PlotMode::kBlockAttrib) {
+  if (mode == PlotMode::BlockAttrib) {
     return InsertFilled(
         pass, BlockPrimitive{
                   .mode = mode,
@@ -213,13 +213,13 @@ bool SheetDrawing::DrawNextLine(SheetPass& pass, std::int32_t D) {
                                  {"DWG", "DWG# " + sheet}}});
   }
   std::string name = down.toManhole.Text();
-  if (pass.view().levelMode == 1) name += "(" + support::NumberText(pass.Link(D).branchNo) + ")";
+  if (pass.View().levelMode == 1) name += "(" + support::NumberText(pass.Link(D).branchNo) + ")";
   DrawOutgoingTexts(pass, stub, "TO " + support::TrimText(name), down);
   Plotter& plot = pass.plotter();
   if (pressure && pass.RowVisible(kNameRow)) {
     plot.Text(xe - 0.3 - ts, v.crownY2 + 0.2, 14, ts, 90, "", "Pump St.", mode);
   }
-  if (pass.view().showSheetRefs && pass.RowVisible(kNameRow)) {
+  if (pass.View().showSheetRefs && pass.RowVisible(kNameRow)) {
     plot.Text(xe + 0.5 + ts / 2, stub.invertY - 1.3, v.labelColour, ts, 0, "", "DWG# " + sheet,
               mode);
   }
@@ -227,7 +227,7 @@ bool SheetDrawing::DrawNextLine(SheetPass& pass, std::int32_t D) {
 }
 
 void SheetDrawing::DrawImportedContinuation(SheetPass& pass, std::int32_t imported) {
-  const PassValues& v = pass.values();
+  const PassValues& v = pass.Values();
   const model::SewerLine& I = pass.OutsideLine(imported);
   DivideLine(pass, v.nextStationX);
   const OutgoingStub stub = DrawOutgoingStub(pass, I, false);
@@ -237,13 +237,13 @@ void SheetDrawing::DrawImportedContinuation(SheetPass& pass, std::int32_t import
   if (pass.RowVisible(kNameRow) && package) {
     const double h = v.textScale;
     pass.plotter().Text(v.nextStationX + 0.5 + h / 2, stub.invertY - 1.3, v.labelColour, h, 0, "",
-                        "Package " + *package, pass.plotMode());
+                        "Package " + *package, pass.CurrentPlotMode());
   }
   pass.SkipBranchGap();
 }
 
 void SheetDrawing::DrawDownstreamManhole(SheetPass& pass, bool importedJoin) {
-  const PassValues& v = pass.values();
+  const PassValues& v = pass.Values();
   const std::int32_t L = v.drawnLine;
   const model::SewerLine& line = pass.Line(L);
   const engine::LineLink& link = pass.Link(L);
@@ -266,7 +266,7 @@ void SheetDrawing::DrawDownstreamManhole(SheetPass& pass, bool importedJoin) {
   // 3. Text rotation along the pipe.
   pipeRotation = 360.0 - std::atan(10.0 * line.slope) * 180.0 / 3.14159;
 
-  const std::int16_t type = pass.view().profileType;
+  const std::int16_t type = pass.View().profileType;
   if (type == 1) {
     slopeText = SlopePerMilleText(line.slope) + v.slopeSuffix;
     diameterText = v.diameterPrefix + support::NumberText(line.diameter);
@@ -280,8 +280,8 @@ void SheetDrawing::DrawDownstreamManhole(SheetPass& pass, bool importedJoin) {
 }
 
 void SheetDrawing::DrawProfileLabels(SheetPass& pass) {
-  const PassValues& v = pass.values();
-  const PlotMode mode = pass.plotMode();
+  const PassValues& v = pass.Values();
+  const PlotMode mode = pass.CurrentPlotMode();
   Plotter& plot = pass.plotter();
   const std::int32_t L = v.drawnLine;
   const model::SewerLine& line = pass.Line(L);
@@ -291,13 +291,13 @@ void SheetDrawing::DrawProfileLabels(SheetPass& pass) {
   plot.Text((xs + xe) / 2 - 0.4 - h / 2, v.invertY1 - 0.3 - (line.length / 2.0) * line.slope - h,
             pass.Row(kSlopeRow).colour, h, pipeRotation, "", slopeText, mode);
   const double nameColour = pass.Row(kNameRow).colour;
-  if (mode == PlotMode::kScreen) {
+  if (mode == PlotMode::Screen) {
     plot.Text(xe - 0.1, v.bandBaseY + 2.2 + h, nameColour, h / 900.0 * screenViewHeight, 90, "",
               manholeNameText, mode);
   } else if (pass.RowVisible(kNameRow)) {
     plot.Text(xe - 0.1, v.bandBaseY + 2.2 + h, nameColour, h, 90, "", manholeNameText, mode);
   }
-  const double yLevel = v.bandBaseY - (4.0 * pass.view().tableStep + 17) - h;
+  const double yLevel = v.bandBaseY - (4.0 * pass.View().tableStep + 17) - h;
   if (pass.RowVisible(kGroundLevelRow)) {
     plot.Text(xe - 0.1, yLevel, pass.Row(kGroundLevelRow).colour, h, 90, "",
               "G.E. " + groundLevelText, mode);
@@ -319,8 +319,8 @@ void SheetDrawing::DrawProfileLabels(SheetPass& pass) {
 }
 
 void SheetDrawing::DrawStatusFlags(SheetPass& pass) {
-  const PassValues& v = pass.values();
-  const PlotMode mode = pass.plotMode();
+  const PassValues& v = pass.Values();
+  const PlotMode mode = pass.CurrentPlotMode();
   Plotter& plot = pass.plotter();
   const double h = v.textScale;
   const double xs = v.stationX;
@@ -330,15 +330,15 @@ void SheetDrawing::DrawStatusFlags(SheetPass& pass) {
   const double yFlag = v.bandBaseY + 2.3;
   if (has('L')) plot.Text(xs + 0.2, v.groundY1 + 0.5, 14, h, 0, "", "LIFT  ST.", mode);
   if (has('E')) plot.Text(xm, yFlag, 12, h, 0, "", "Exist", mode);
-  if (has('D') && !has('S')) plot.Text(xm, yFlag, 12, h, 0, "", "DDF", PlotMode::kScreen);
-  if (has('S') && !has('D')) plot.Text(xm, yFlag, 12, h, 0, "", "SDF", PlotMode::kScreen);
-  if (has('S') && has('D')) plot.Text(xm, yFlag, 12, h, 0, "", "S,D", PlotMode::kScreen);
-  if (has('P')) plot.Text(xm, yFlag, 12, h, 0, "", "FP", PlotMode::kScreen);
+  if (has('D') && !has('S')) plot.Text(xm, yFlag, 12, h, 0, "", "DDF", PlotMode::Screen);
+  if (has('S') && !has('D')) plot.Text(xm, yFlag, 12, h, 0, "", "SDF", PlotMode::Screen);
+  if (has('S') && has('D')) plot.Text(xm, yFlag, 12, h, 0, "", "S,D", PlotMode::Screen);
+  if (has('P')) plot.Text(xm, yFlag, 12, h, 0, "", "FP", PlotMode::Screen);
 }
 
 bool SheetDrawing::DrawStartManhole(SheetPass& pass) {
-  const PassValues& v = pass.values();
-  const PlotMode mode = pass.plotMode();
+  const PassValues& v = pass.Values();
+  const PlotMode mode = pass.CurrentPlotMode();
   Plotter& plot = pass.plotter();
   const std::int32_t L = v.drawnLine;
   const model::SewerLine& line = pass.Line(L);
@@ -355,15 +355,15 @@ bool SheetDrawing::DrawStartManhole(SheetPass& pass) {
     invertLevelText = Fixed2(line.invertUp);
   }
 
-  if (pass.view().profileType == 1) {
-    const double yLevel = v.bandBaseY - (4.0 * pass.view().tableStep + 17) - h;
+  if (pass.View().profileType == 1) {
+    const double yLevel = v.bandBaseY - (4.0 * pass.View().tableStep + 17) - h;
     if (pass.RowVisible(kGroundLevelRow)) {
       plot.Text(xs - 0.1 - h / 2, yLevel, pass.Row(kGroundLevelRow).colour, h, 90, "",
                 "G.E. " + groundLevelText, mode);
     }
     const std::string name = line.fromManhole.TrimmedLeft();
     const double nameColour = pass.Row(kNameRow).colour;
-    if (mode == PlotMode::kScreen) {
+    if (mode == PlotMode::Screen) {
       plot.Text(xs - 0.2 - h / 2, v.bandBaseY + 2.2 + h, nameColour, h / 900.0 * screenViewHeight,
                 90, "", name, mode);
     } else if (pass.RowVisible(kNameRow)) {
@@ -376,10 +376,10 @@ bool SheetDrawing::DrawStartManhole(SheetPass& pass) {
         plot.Text(xs + 0.8 + h / 1.5, yLevel, c, h, 90, "", "I.E. " + secondInvertText, mode);
       }
     }
-  } else if (pass.view().profileType == 2) {
+  } else if (pass.View().profileType == 2) {
     DrawStartRows(pass);
   }
-  if (mode == PlotMode::kBlockAttrib) {
+  if (mode == PlotMode::BlockAttrib) {
     return DrawManholeBlock(pass, xs, UpstreamManholeAttributes(pass, L));
   }
   return true;

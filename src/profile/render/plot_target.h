@@ -14,12 +14,12 @@ namespace duvra::profile::render {
 
 // Where a pass draws: the medium of each output pass.
 enum class PlotMode : std::int16_t {
-  kNone = 0,         // layout pass: nothing is drawn
-  kScreen = 1,       // the designer's view
-  kDxfFile = 2,      // the profile DXF stream
-  kLineText = 3,     // paper space, lines and texts
-  kBlockAttrib = 4,  // paper space, blocks and attributes
-  kViewBox = 5,      // paper space, lines only
+  None = 0,         // layout pass: nothing is drawn
+  Screen = 1,       // the designer's view
+  DxfFile = 2,      // the profile DXF stream
+  LineText = 3,     // paper space, lines and texts
+  BlockAttrib = 4,  // paper space, blocks and attributes
+  ViewBox = 5,      // paper space, lines only
 };
 
 struct SheetPoint {
@@ -30,7 +30,7 @@ struct SheetPoint {
 
 // One straight line. `lineType` is upper-case without trailing blanks; empty for none.
 struct LinePrimitive {
-  PlotMode mode = PlotMode::kScreen;
+  PlotMode mode = PlotMode::Screen;
   SheetPoint from;
   SheetPoint to;
   int colour = 0;
@@ -41,7 +41,7 @@ struct LinePrimitive {
 // counter-clockwise, `height` in sheet units, `style` as given (may be empty). `layer` names the
 // drawing layer of a paper-space text; empty: the medium's own choice.
 struct TextPrimitive {
-  PlotMode mode = PlotMode::kScreen;
+  PlotMode mode = PlotMode::Screen;
   SheetPoint at;
   int colour = 0;
   double height = 0.0;
@@ -54,7 +54,7 @@ struct TextPrimitive {
 // A filled quadrilateral (corners in order; equal third and fourth corners make a triangle), in
 // sheet units, on the layer of `colour`.
 struct SolidPrimitive {
-  PlotMode mode = PlotMode::kLineText;
+  PlotMode mode = PlotMode::LineText;
   std::array<SheetPoint, 4> corners{};
   int colour = 0;
 };
@@ -62,7 +62,7 @@ struct SolidPrimitive {
 // A block reference with its attribute values (tag, value), in the order written; `layer` as for
 // a text.
 struct BlockPrimitive {
-  PlotMode mode = PlotMode::kBlockAttrib;
+  PlotMode mode = PlotMode::BlockAttrib;
   std::string name;
   SheetPoint at;
   double scaleX = 1.0;
@@ -94,7 +94,7 @@ struct PlanReferencePrimitive {
 // in sheet units, and the model-space view it shows: the plan window to fit (drawing units) and
 // the view's twist in degrees.
 struct ViewportPrimitive {
-  PlotMode mode = PlotMode::kBlockAttrib;
+  PlotMode mode = PlotMode::BlockAttrib;
   SheetPoint centre;
   double width = 0.0;
   double height = 0.0;

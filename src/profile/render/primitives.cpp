@@ -9,11 +9,11 @@ namespace duvra::profile::render {
 
 PlotTarget* PlotTargets::ForMode(PlotMode mode) const {
   switch (mode) {
-    case PlotMode::kScreen: return screen;
-    case PlotMode::kDxfFile: return dxf;
-    case PlotMode::kLineText:
-    case PlotMode::kBlockAttrib:
-    case PlotMode::kViewBox: return paper;
+    case PlotMode::Screen: return screen;
+    case PlotMode::DxfFile: return dxf;
+    case PlotMode::LineText:
+    case PlotMode::BlockAttrib:
+    case PlotMode::ViewBox: return paper;
     default: return nullptr;
   }
 }
@@ -56,7 +56,7 @@ void Plotter::WithOneRetry(Call call) {
 
 void Plotter::Line(double x1, double y1, double x2, double y2, PlotMode mode, double colour,
                    std::string_view lineType) {
-  if (mode < PlotMode::kScreen || mode > PlotMode::kViewBox) return;
+  if (mode < PlotMode::Screen || mode > PlotMode::ViewBox) return;
   PlotTarget* target = targets_.ForMode(mode);
   if (target == nullptr) return;
   try {
@@ -72,7 +72,7 @@ void Plotter::Line(double x1, double y1, double x2, double y2, PlotMode mode, do
 
 void Plotter::Text(double x, double y, double colour, double height, double rotation,
                    std::string_view style, std::string_view text, PlotMode mode) {
-  if (mode < PlotMode::kScreen || mode > PlotMode::kLineText) return;
+  if (mode < PlotMode::Screen || mode > PlotMode::LineText) return;
   PlotTarget* target = targets_.ForMode(mode);
   if (target == nullptr) return;
   try {
@@ -87,14 +87,14 @@ void Plotter::Text(double x, double y, double colour, double height, double rota
     if (failure.code() == kDiskFullError || feedback_ == nullptr) return;
     feedback_->ShowMessage(failure.what());
     if (failure.code() == kFileNotOpenError && passMode_ != nullptr) {
-      *passMode_ = PlotMode::kScreen;
+      *passMode_ = PlotMode::Screen;
     }
   }
 }
 
 void Plotter::Solid(double x1, double x2, double x3, double x4, double y1, double y2, double y3,
                     double y4, PlotMode mode, double colour) {
-  if (mode != PlotMode::kLineText && mode != PlotMode::kBlockAttrib) return;
+  if (mode != PlotMode::LineText && mode != PlotMode::BlockAttrib) return;
   PlotTarget* target = targets_.ForMode(mode);
   if (target == nullptr) return;
   const SolidPrimitive solid{
@@ -106,35 +106,35 @@ void Plotter::Solid(double x1, double x2, double x3, double x4, double y1, doubl
 }
 
 void Plotter::Block(const BlockPrimitive& block) {
-  if (block.mode != PlotMode::kBlockAttrib) return;
+  if (block.mode != PlotMode::BlockAttrib) return;
   if (PlotTarget* target = targets_.ForMode(block.mode)) {
     WithOneRetry([&] { target->Block(block); });
   }
 }
 
 void Plotter::ViewBox(PlotMode mode, SheetPoint corner1, SheetPoint corner2, double colour) {
-  if (mode != PlotMode::kScreen) return;
+  if (mode != PlotMode::Screen) return;
   if (PlotTarget* target = targets_.ForMode(mode)) {
     target->ViewBox(ViewBoxPrimitive{corner1, corner2, ColourIndex(colour)});
   }
 }
 
 void Plotter::Viewport(const ViewportPrimitive& viewport) {
-  if (viewport.mode != PlotMode::kBlockAttrib) return;
+  if (viewport.mode != PlotMode::BlockAttrib) return;
   if (PlotTarget* target = targets_.ForMode(viewport.mode)) {
     WithOneRetry([&] { target->Viewport(viewport); });
   }
 }
 
 void Plotter::PlanReference(PlotMode mode, const PlanReferencePrimitive& reference) {
-  if (mode != PlotMode::kBlockAttrib) return;
+  if (mode != PlotMode::BlockAttrib) return;
   if (PlotTarget* target = targets_.ForMode(mode)) {
     WithOneRetry([&] { target->PlanReference(reference); });
   }
 }
 
 void Plotter::PaperText(const TextPrimitive& text) {
-  if (text.mode < PlotMode::kLineText || text.mode > PlotMode::kViewBox) return;
+  if (text.mode < PlotMode::LineText || text.mode > PlotMode::ViewBox) return;
   if (PlotTarget* target = targets_.ForMode(text.mode)) {
     WithOneRetry([&] { target->Text(text); });
   }

@@ -17,12 +17,12 @@ std::vector<std::pair<std::string, std::string>> SheetFrameQuantities(const Shee
   int n = 0;
   for (int i = 1; i <= network.diameterCount && i < model::NetworkTables::kDiameterRows; ++i) {
     const auto row = static_cast<std::size_t>(i);
-    if (!(pass.values().sheetManholeCount[row] > 0)) continue;
+    if (!(pass.Values().sheetManholeCount[row] > 0)) continue;
     ++n;
     if (n > 6) break;
     const std::string values[3] = {support::NumberText(network.diameterTable[row].diameter),
-                                   support::NumberText(pass.values().sheetManholeCount[row]),
-                                   support::NumberText(pass.values().sheetPipeLength[row])};
+                                   support::NumberText(pass.Values().sheetManholeCount[row]),
+                                   support::NumberText(pass.Values().sheetPipeLength[row])};
     for (int g = 0; g < 3; ++g) {
       const std::string tag = kGroups[g] + std::to_string(n <= 3 ? n : n - 3);
       if (n <= 3) {
@@ -43,12 +43,12 @@ std::vector<std::pair<std::string, std::string>> SheetFrameQuantities(const Shee
 }
 
 void SheetDrawing::SheetFrame(SheetPass& pass) {
-  if (pass.plotMode() != PlotMode::kBlockAttrib) return;
-  const PassValues& v = pass.values();
+  if (pass.CurrentPlotMode() != PlotMode::BlockAttrib) return;
+  const PassValues& v = pass.Values();
   const double sheet =
-      pass.view().shownFirstSheet +
+      pass.View().shownFirstSheet +
       static_cast<double>(Result(pass, pass.ProfileLine(v.bandHigh)).sheetSpanIndex);
-  BlockPrimitive kadr{.mode = pass.plotMode(),
+  BlockPrimitive kadr{.mode = pass.CurrentPlotMode(),
                       .name = "kadr",
                       .at = {0, v.bandBaseY - TableDepth(pass) - 10},
                       .attributes = {}};
@@ -159,8 +159,8 @@ Attributes UpstreamManholeAttributes(const SheetPass& pass, std::int32_t L) {
 }
 
 void SheetDrawing::DrawPipeBlock(SheetPass& pass) {
-  const PassValues& v = pass.values();
-  const PlotMode mode = pass.plotMode();
+  const PassValues& v = pass.Values();
+  const PlotMode mode = pass.CurrentPlotMode();
   const std::int32_t L = v.drawnLine;
   const model::SewerLine& line = pass.Line(L);
   const double xm = (v.stationX + v.nextStationX) / 2.0;
@@ -198,9 +198,9 @@ void SheetDrawing::DrawPipeBlock(SheetPass& pass) {
 }
 
 bool DrawManholeBlock(SheetPass& pass, double x, Attributes attributes) {
-  return InsertFilled(pass, BlockPrimitive{.mode = pass.plotMode(),
+  return InsertFilled(pass, BlockPrimitive{.mode = pass.CurrentPlotMode(),
                                            .name = "TEXT1",
-                                           .at = {x, pass.values().bandBaseY - TableDepth(pass)},
+                                           .at = {x, pass.Values().bandBaseY - TableDepth(pass)},
                                            .attributes = std::move(attributes)});
 }
 

@@ -21,7 +21,7 @@ std::string GroundSlopeText(const model::SewerLine& line) {
 }
 
 std::string SheetNumber(const SheetPass& pass, std::int32_t line) {
-  return support::NumberText(pass.view().shownFirstSheet +
+  return support::NumberText(pass.View().shownFirstSheet +
                              static_cast<double>(Result(pass, line).sheetSpanIndex));
 }
 
@@ -42,9 +42,9 @@ StepEnd SheetDrawing::LineLabels(SheetPass& pass) {
   LineEnd end = LineEnd::None;
   if (!DrawBandEnd(pass, end)) return StepEnd::EndPass;
   DrawDownstreamManhole(pass, end == LineEnd::Imported);
-  if (pass.plotMode() == PlotMode::kBlockAttrib) {
+  if (pass.CurrentPlotMode() == PlotMode::BlockAttrib) {
     DrawPipeBlock(pass);
-    const PassValues& v = pass.values();
+    const PassValues& v = pass.Values();
     if (!DrawManholeBlock(pass, v.nextStationX, DownstreamManholeAttributes(pass, v.drawnLine))) {
       return StepEnd::EndPass;
     }
@@ -54,15 +54,15 @@ StepEnd SheetDrawing::LineLabels(SheetPass& pass) {
 }
 
 void SheetDrawing::DivideLine(SheetPass& pass, float x) {
-  const PassValues& v = pass.values();
-  const std::int16_t type = pass.view().profileType;
+  const PassValues& v = pass.Values();
+  const std::int16_t type = pass.View().profileType;
   divideTopY = type == 1 ? v.bandBaseY + 4.0 : v.bandBaseY + 2.0;
   const double d = pass.Row(kGroundLineRow).divideLength;
   if (!pass.RowVisible(kAxLineRow) || (type != 1 && type != 2)) return;
-  const double depth = (type == 2 ? 16 : 21) + 4.0 * pass.view().tableStep;
+  const double depth = (type == 2 ? 16 : 21) + 4.0 * pass.View().tableStep;
   const model::StyleRow& row = pass.Row(kAxLineRow);
-  pass.plotter().Line(x, divideTopY + d, x, divideTopY - depth - d, pass.plotMode(), row.colour,
-                      row.style.Trimmed());
+  pass.plotter().Line(x, divideTopY + d, x, divideTopY - depth - d, pass.CurrentPlotMode(),
+                      row.colour, row.style.Trimmed());
 }
 
 void SheetDrawing::StartManhole(SheetPass& pass) {

@@ -41,7 +41,7 @@ inline constexpr int kOtherRow = 24;
 const engine::LineResult& Result(const SheetPass& pass, std::int32_t line);
 
 // How far the table reaches below a band's base.
-inline double TableDepth(const SheetPass& pass) { return pass.view().tableStep * 4 + 14; }
+inline double TableDepth(const SheetPass& pass) { return pass.View().tableStep * 4 + 14; }
 
 inline std::string Fixed2(double value) { return support::FormatFixed(value, 2); }
 

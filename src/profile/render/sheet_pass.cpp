@@ -110,7 +110,7 @@ SheetPassResult SheetPass::Run() {
       values_.bandLow = view_.band1Low;
       values_.bandBaseY = BandBaseY(view_, 1);
       ended = DrawBand() == BandEnd::EndPass;
-      if (!ended && plotMode_ == PlotMode::kBlockAttrib) {
+      if (!ended && plotMode_ == PlotMode::BlockAttrib) {
         ++result_.keyPlanCalls;
         steps_->KeyPlan(*this);
         steps_->SheetFrame(*this);
@@ -125,7 +125,7 @@ SheetPassResult SheetPass::Run() {
       if (!ended) {
         ++result_.keyPlanCalls;
         steps_->KeyPlan(*this);
-        if (plotMode_ == PlotMode::kBlockAttrib) steps_->SheetFrame(*this);
+        if (plotMode_ == PlotMode::BlockAttrib) steps_->SheetFrame(*this);
       }
     }
   } catch (const PlotFailure& failure) {
@@ -133,14 +133,14 @@ SheetPassResult SheetPass::Run() {
     feedback_.ShowMessage(std::string("Err#") + failure.what());
     result_.failed = true;
   }
-  if (plotMode_ > PlotMode::kScreen) plotMode_ = PlotMode::kScreen;
+  if (plotMode_ > PlotMode::Screen) plotMode_ = PlotMode::Screen;
   result_.plotMode = plotMode_;
   return result_;
 }
 
 void SheetPass::SetTextScale() {
-  values_.textScale = (plotMode_ == PlotMode::kScreen && view_.profileType == 1) ? 0.4f : 0.3f;
-  if (plotMode_ == PlotMode::kLineText) {
+  values_.textScale = (plotMode_ == PlotMode::Screen && view_.profileType == 1) ? 0.4f : 0.3f;
+  if (plotMode_ == PlotMode::LineText) {
     const double scale = support::Val(Row(kFirstTextRow).style.Text());
     if (scale > 0.0 && scale < 0.5) values_.textScale = static_cast<float>(scale);
   }
@@ -241,7 +241,7 @@ void SheetPass::DrawKeyPlanFrame() {
   plotter_.Line(minX, minY, maxX, minY, plotMode_, frameColour, frameType);
   plotter_.Line(minX, maxY, maxX, maxY, plotMode_, frameColour, frameType);
   // The outline is the whole network at one place: a sheet of two bands takes it once.
-  if (plotMode_ == PlotMode::kBlockAttrib && !data_.fromWorkbook && result_.keyPlanOutlines == 0) {
+  if (plotMode_ == PlotMode::BlockAttrib && !data_.fromWorkbook && result_.keyPlanOutlines == 0) {
     ++result_.keyPlanOutlines;
     plotter_.Block(BlockPrimitive{.mode = plotMode_,
                                   .name = "Keyplan",
@@ -267,7 +267,7 @@ void SheetPass::DrawSheetReference(std::int32_t line) {
   const model::SewerLine& record = Line(line);
   const double s = KeyPlanScale();
   plotter_.Text(record.x1 / s - view_.keyPlanX, record.y1 / s - view_.keyPlanY, values_.labelColour,
-                0.16, 0, "", record.lateralName.Text(), PlotMode::kLineText);
+                0.16, 0, "", record.lateralName.Text(), PlotMode::LineText);
   std::array<SheetPoint, 2> ends{SheetPoint{record.x1, record.y1},
                                  SheetPoint{record.x2, record.y2}};
   if (data_.planLineEnds) {
@@ -346,8 +346,8 @@ bool SheetPass::DrawPosition(std::int32_t& k, BandEnd& end) {
 
   // 17. Label prefixes.
   PassValues& v = values_;
-  v.diameterPrefix = plotMode_ == PlotMode::kScreen ? "" : "%%c";
-  v.slopeSuffix = plotMode_ == PlotMode::kScreen ? "%o" : " o/oo";
+  v.diameterPrefix = plotMode_ == PlotMode::Screen ? "" : "%%c";
+  v.slopeSuffix = plotMode_ == PlotMode::Screen ? "%o" : " o/oo";
   if (Line(v.drawnLine).reverseMark.Text() == "R") v.diameterPrefix = "U ";
   // 18. Lines joining at the downstream manhole.
   LabelJoins(k);
@@ -389,7 +389,7 @@ void SheetPass::StartPosition(std::int32_t k) {
                 projectRow.colour, projectRow.style.Text());
   const bool runStart = IsFirstOfBranch(L) || k == v.bandHigh;
   // 3. Sheet reference.
-  if (runStart && plotMode_ == PlotMode::kBlockAttrib && !data_.fromWorkbook) {
+  if (runStart && plotMode_ == PlotMode::BlockAttrib && !data_.fromWorkbook) {
     DrawSheetReference(L);
   }
   // 4. Run analysis.
@@ -404,7 +404,7 @@ void SheetPass::StartPosition(std::int32_t k) {
   SetStation(L);
   steps_->DivideLine(*this, v.stationX);
   // 7. Title block.
-  if (k == v.bandHigh && plotMode_ == PlotMode::kBlockAttrib) {
+  if (k == v.bandHigh && plotMode_ == PlotMode::BlockAttrib) {
     plotter_.Block(BlockPrimitive{.mode = plotMode_,
                                   .name = "TITLE",
                                   .at = {Along(v.stationX, -1 - Row(kBaseLineRow).divideLength),
@@ -585,7 +585,7 @@ void SheetPass::DrawPipeProfile(std::int32_t L) {
 
   // 15. Existing level (screen only).
   const std::int32_t up = Link(L).mainUpLine;
-  if (up > 0 && line.status.Upper().find('E') != std::string::npos && mode == PlotMode::kScreen &&
+  if (up > 0 && line.status.Upper().find('E') != std::string::npos && mode == PlotMode::Screen &&
       data_.systemType > 1) {
     plotter_.Line(x1, Line(up).extraLevel - v.levelDatum, x2, line.extraLevel - v.levelDatum, mode,
                   6, gt);

@@ -83,9 +83,9 @@ struct SheetPassData {
 
 // What a pass leaves for the designer (and tests).
 struct SheetPassResult {
-  PlotMode plotMode = PlotMode::kScreen;  // the plot mode after the pass
-  bool cancelled = false;                 // Esc ended the pass
-  bool failed = false;                    // an error ended the pass (its message was shown)
+  PlotMode plotMode = PlotMode::Screen;  // the plot mode after the pass
+  bool cancelled = false;                // Esc ended the pass
+  bool failed = false;                   // an error ended the pass (its message was shown)
   double viewAnchorY = 0.0;
   bool viewAnchorSet = false;  // the selection lay on the sheet
   std::string slopeText;       // per mille, one decimal
@@ -97,7 +97,7 @@ struct SheetPassResult {
 };
 
 // A pass's values at the position it draws: the band, the drawn line's stations and levels, the
-// text scale. The pass sets them; the steps read them through `SheetPass::values()`.
+// text scale. The pass sets them; the steps read them through `SheetPass::Values()`.
 struct PassValues {
   std::int16_t labelColour = 0;
   float textScale = 0.4f;
@@ -164,12 +164,12 @@ class SheetPass {
   // Runs the pass over the view's bands.
   SheetPassResult Run();
 
-  const SheetView& view() const { return view_; }
+  const SheetView& View() const { return view_; }
   const SheetPassData& data() const { return data_; }
   Plotter& plotter() { return plotter_; }
   command::Feedback& feedback() { return feedback_; }
-  PlotMode plotMode() const { return plotMode_; }
-  const PassValues& values() const { return values_; }
+  PlotMode CurrentPlotMode() const { return plotMode_; }
+  const PassValues& Values() const { return values_; }
   // Puts the pass at a position as a pass would have set it, for a step run by itself.
   void Place(const PassValues& values) { values_ = values; }
   // The gap of 50 m that follows a branch's last line: the next position starts 5 further on.

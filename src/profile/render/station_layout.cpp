@@ -74,7 +74,7 @@ float LayOutBandStations(const model::NetworkTables& network, engine::EngineStat
       WalkBand(network, engine, input.upperPosition, input.lowerPosition,
                [&](std::int32_t k, std::int32_t line, float station, float next) {
                  engine.results[static_cast<std::size_t>(line)].plotX = station;
-                 if (plotter != nullptr && input.plotMode == PlotMode::kScreen &&
+                 if (plotter != nullptr && input.plotMode == PlotMode::Screen &&
                      input.selLow <= k && k <= input.selHigh) {
                    const std::int16_t depth = static_cast<std::int16_t>(4 * input.tableStep + 16);
                    plotter->ViewBox(input.plotMode, {station, input.bandBaseY + 4.0},

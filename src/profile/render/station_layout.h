@@ -15,7 +15,7 @@ struct StationLayoutInput {
   std::int32_t lowerPosition = 0;
   std::int32_t selHigh = 0;
   std::int32_t selLow = 0;
-  PlotMode plotMode = PlotMode::kScreen;
+  PlotMode plotMode = PlotMode::Screen;
   std::int16_t tableStep = -1;
   float bandBaseY = 0.0f;
 };

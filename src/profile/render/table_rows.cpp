@@ -32,9 +32,9 @@ double HeadingLift(const std::array<model::StyleRow, model::kStyleRowCount>& row
 }
 
 void SheetDrawing::TableFrame(SheetPass& pass) {
-  const PassValues& v = pass.values();
-  const SheetView& in = pass.view();
-  const PlotMode mode = pass.plotMode();
+  const PassValues& v = pass.Values();
+  const SheetView& in = pass.View();
+  const PlotMode mode = pass.CurrentPlotMode();
   Plotter& plot = pass.plotter();
   const std::int32_t L = v.drawnLine;
   const engine::LineResult& result = Result(pass, L);
@@ -65,7 +65,7 @@ void SheetDrawing::TableFrame(SheetPass& pass) {
     if (i + 2 > last && (in.sheetLengthOption == 2 || in.sheetLengthOption == 4)) break;
     if (visible)
       plot.Line(tableLeftX, base - i, tableRightX, base - i, mode, baseRow.colour, rowType);
-    if (mode == PlotMode::kBlockAttrib) {
+    if (mode == PlotMode::BlockAttrib) {
       plot.Block(BlockPrimitive{
           .mode = mode, .name = "RL", .at = {tableLeftX, base - i}, .attributes = {}});
     }
@@ -74,10 +74,10 @@ void SheetDrawing::TableFrame(SheetPass& pass) {
     plot.Line(tableLeftX, bottom, tableLeftX, base + 2, mode, tableColour);
     plot.Line(tableRightX, bottom, tableRightX, base + 2, mode, tableColour);
   }
-  if (mode != PlotMode::kBlockAttrib && in.profileType == 2 && visible) {
+  if (mode != PlotMode::BlockAttrib && in.profileType == 2 && visible) {
     plot.Line(tableLeftX, bottom, tableRightX, bottom, mode, pass.Row(kProjectLineRow).colour);
   }
-  if (mode == PlotMode::kBlockAttrib) {
+  if (mode == PlotMode::BlockAttrib) {
     if (visible) {
       plot.Block(BlockPrimitive{.mode = mode,
                                 .name = "TABLE",
@@ -91,8 +91,8 @@ void SheetDrawing::TableFrame(SheetPass& pass) {
 }
 
 void SheetDrawing::DrawCell(SheetPass& pass, const CellRequest& cell) {
-  const PassValues& v = pass.values();
-  const PlotMode mode = pass.plotMode();
+  const PassValues& v = pass.Values();
+  const PlotMode mode = pass.CurrentPlotMode();
   Plotter& plot = pass.plotter();
   const model::StyleRow& R = pass.Row(cell.row);
   const std::string hSpace = R.hSpace.Text();
@@ -104,9 +104,9 @@ void SheetDrawing::DrawCell(SheetPass& pass, const CellRequest& cell) {
     h = support::Val(hSpace);
   }
   const double y0 =
-      v.bandBaseY + 2 - support::Val(R.rowLocate.Text()) - 4.0 * pass.view().tableStep;
+      v.bandBaseY + 2 - support::Val(R.rowLocate.Text()) - 4.0 * pass.View().tableStep;
   const double tableColour = pass.Row(kTableLineRow).colour;
-  const bool lines = mode != PlotMode::kBlockAttrib;
+  const bool lines = mode != PlotMode::BlockAttrib;
   if (lines) plot.Line(tableLeftX, y0, tableRightX, y0, mode, tableColour);
   if (R.divideLength > 0 && lines) {
     plot.Line(cell.x, y0 + R.divideLength, cell.x, y0, mode, tableColour);
@@ -127,7 +127,7 @@ void SheetDrawing::DrawCell(SheetPass& pass, const CellRequest& cell) {
 }
 
 void SheetDrawing::DrawLineRows(SheetPass& pass) {
-  const PassValues& v = pass.values();
+  const PassValues& v = pass.Values();
   const std::int32_t L = v.drawnLine;
   const model::SewerLine& line = pass.Line(L);
   const std::int32_t D = pass.Link(L).downLine;
@@ -165,7 +165,7 @@ void SheetDrawing::DrawLineRows(SheetPass& pass) {
 }
 
 void SheetDrawing::DrawStartRows(SheetPass& pass) {
-  const PassValues& v = pass.values();
+  const PassValues& v = pass.Values();
   const std::int32_t L = v.drawnLine;
   const model::SewerLine& line = pass.Line(L);
   const std::int32_t U = pass.Link(L).mainUpLine;
@@ -190,9 +190,9 @@ void SheetDrawing::DrawStartRows(SheetPass& pass) {
 
 void SheetDrawing::LevelScale(SheetPass& pass, std::int32_t j, bool shifted,
                               std::int16_t levelMode) {
-  const PassValues& v = pass.values();
-  const SheetView& in = pass.view();
-  const PlotMode mode = pass.plotMode();
+  const PassValues& v = pass.Values();
+  const SheetView& in = pass.View();
+  const PlotMode mode = pass.CurrentPlotMode();
   Plotter& plot = pass.plotter();
   const double lg1 = v.stationX;
   const double shz = v.textScale;
@@ -212,7 +212,7 @@ void SheetDrawing::LevelScale(SheetPass& pass, std::int32_t j, bool shifted,
     const double y = baseh - i + 0.2;
     if (right) {
       plot.Text(lg1 + 1 + 2 * shz, y, col1, shz, 0, "", text, mode);
-      if (i >= 0 && mode == PlotMode::kBlockAttrib) {
+      if (i >= 0 && mode == PlotMode::BlockAttrib) {
         plot.PaperText(TextPrimitive{.mode = mode,
                                      .at = {lg1 + 2 + 2 * shz, y},
                                      .colour = ColourIndex(nameColour),
@@ -223,7 +223,7 @@ void SheetDrawing::LevelScale(SheetPass& pass, std::int32_t j, bool shifted,
       }
     } else {
       const double w = Chars(support::FormatFixed(level, 2));
-      if (i >= 0 && mode == PlotMode::kBlockAttrib) {
+      if (i >= 0 && mode == PlotMode::BlockAttrib) {
         plot.PaperText(TextPrimitive{.mode = mode,
                                      .at = {lg1 - 2 - shz * w / 2, y},
                                      .colour = ColourIndex(nameColour),
@@ -239,7 +239,7 @@ void SheetDrawing::LevelScale(SheetPass& pass, std::int32_t j, bool shifted,
   const bool branchLabel = !shifted && levelMode == 1;
   const std::string label = "L" + support::NumberText(pass.Link(j).branchNo);
   if (branchLabel) plot.Text(lg1 - 2.1, baseh + 1, 60, shz / 2 + 0.5, 0, "", label, mode);
-  if (mode != PlotMode::kBlockAttrib) return;
+  if (mode != PlotMode::BlockAttrib) return;
   if (branchLabel) {
     plot.PaperText(TextPrimitive{.mode = mode,
                                  .at = {lg1 - 2.1, baseh + 1},

@@ -283,7 +283,7 @@ TEST_F(DesignerTest, ZoomStepAndFindSheet) {
             session.network.sewerLines[static_cast<size_t>(target)].fromManhole.Trimmed());
   EXPECT_EQ(d.state.selLow, d.state.selHigh);
   EXPECT_NEAR(d.state.panX, session.engine.results[static_cast<size_t>(at)].plotX - 9, 1e-4);
-  EXPECT_EQ(d.plotMode(), render::PlotMode::kScreen);
+  EXPECT_EQ(d.CurrentPlotMode(), render::PlotMode::Screen);
 }
 
 }  // namespace

@@ -227,7 +227,7 @@ TEST_F(DesignerWindowTest, ToolbarDxfWritesTheSheetOnViewAndSetDwgWritesTheDesig
   window->button("DXF")->click();
   ASSERT_TRUE(std::filesystem::exists(dxf));
   EXPECT_GT(std::filesystem::file_size(dxf), 1000u);
-  EXPECT_EQ(window->designer().plotMode(), render::PlotMode::kScreen);
+  EXPECT_EQ(window->designer().CurrentPlotMode(), render::PlotMode::Screen);
   std::filesystem::remove(dxf);
 
   // The Draw frame's DXF: every sheet, the last one shown at the end.
@@ -238,7 +238,7 @@ TEST_F(DesignerWindowTest, ToolbarDxfWritesTheSheetOnViewAndSetDwgWritesTheDesig
   ASSERT_TRUE(std::filesystem::exists(dxf));
   EXPECT_EQ(window->designer().state.currentSheet, session.engine.sheetCount - 1);
   EXPECT_EQ(window->sheetList()->currentIndex(), session.engine.sheetCount - 1);
-  EXPECT_EQ(window->designer().plotMode(), render::PlotMode::kScreen);
+  EXPECT_EQ(window->designer().CurrentPlotMode(), render::PlotMode::Screen);
   window->drawFrame()->button("Close")->click();
   std::filesystem::remove(dxf);
 

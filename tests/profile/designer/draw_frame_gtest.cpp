@@ -63,7 +63,7 @@ TEST_F(DrawFrameTest, ToolbarDrawOpensTheFrameThatDrawsIntoTheLayout) {
   toolbarDraw->click();
   EXPECT_TRUE(frame->isVisible());
   EXPECT_EQ(frame->parentWidget(), window->view()) << "the frame floats over the profile view";
-  EXPECT_EQ(window->designer().plotMode(), render::PlotMode::kScreen);
+  EXPECT_EQ(window->designer().CurrentPlotMode(), render::PlotMode::Screen);
   EXPECT_TRUE(frame->blockAttrib()->isChecked());
   EXPECT_FALSE(frame->lineText()->isChecked());
   EXPECT_TRUE(frame->explode()->isChecked());
@@ -87,7 +87,7 @@ TEST_F(DrawFrameTest, ToolbarDrawOpensTheFrameThatDrawsIntoTheLayout) {
   frame->button("Draw")->click();
   EXPECT_GT(drawing.PaperSpace().Count(), before);
   EXPECT_EQ(drawing.ActiveSpace(), 0);
-  EXPECT_EQ(window->designer().plotMode(), render::PlotMode::kScreen);
+  EXPECT_EQ(window->designer().CurrentPlotMode(), render::PlotMode::Screen);
 
   // Del Ref. erases the profiles' references from the plan in one step of the drawing's Undo.
   cad::UndoJournal& journal = drawing.Journal();

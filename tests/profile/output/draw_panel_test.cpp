@@ -80,7 +80,7 @@ TEST_F(DrawPanelTest, DrawPlacesTheSheetAtThePointAndRepeatsEightyAboveTheHeldPo
   ASSERT_TRUE(panel.DrawSheet());
   EXPECT_EQ(Drawing().ActiveSpace(), 0) << "the sheet is shown in the layout tab";
   EXPECT_FALSE(Drawing().MSpace());
-  EXPECT_EQ(designer.plotMode(), render::PlotMode::kScreen);
+  EXPECT_EQ(designer.CurrentPlotMode(), render::PlotMode::Screen);
   EXPECT_EQ(designer.state.profileType, 2);
   EXPECT_EQ(minimised, 1);
   EXPECT_EQ(restored, 1);
@@ -119,7 +119,7 @@ TEST_F(DrawPanelTest, DrawAllPutsSheetKNinetyTimesKPlusOneAboveThePickedPoint) {
   ui.expectPoint(kPrompt, ui::Point{0, 1000, 0});
   EXPECT_EQ(panel.DrawAllSheets(), sheets);
   EXPECT_EQ(designer.state.insertionPoint[1], 1000 + 90.0 * sheets);
-  EXPECT_EQ(designer.plotMode(), render::PlotMode::kScreen);
+  EXPECT_EQ(designer.CurrentPlotMode(), render::PlotMode::Screen);
   const std::vector<LineKey> all = PaperLines(Drawing());
 
   // The same sheets drawn one by one at the places Draw All gives them.
@@ -143,7 +143,7 @@ TEST_F(DrawPanelTest, CancelledPointPrompts) {
       .expectPoint(kPrompt, std::nullopt)
       .expectMessage("Please Enter Insertion Point", ui::Answer::cancel);
   EXPECT_FALSE(panel.DrawSheet());
-  EXPECT_EQ(designer.plotMode(), render::PlotMode::kScreen);
+  EXPECT_EQ(designer.CurrentPlotMode(), render::PlotMode::Screen);
   EXPECT_FALSE(designer.state.insertionPointHeld);
   EXPECT_EQ(minimised, 1);
   EXPECT_EQ(restored, 1);
@@ -160,7 +160,7 @@ TEST_F(DrawPanelTest, CancelledPointPrompts) {
   ui.expectPoint(kPrompt, std::nullopt);
   EXPECT_EQ(panel.DrawAllSheets(), 0);
   EXPECT_EQ(Drawing().PaperSpace().Count(), before);
-  EXPECT_EQ(designer.plotMode(), render::PlotMode::kScreen);
+  EXPECT_EQ(designer.CurrentPlotMode(), render::PlotMode::Screen);
   EXPECT_EQ(restored, 3);
   EXPECT_TRUE(ui.scriptFinished());
 }
@@ -197,7 +197,7 @@ TEST_F(DrawPanelTest, ToolbarDrawPreparesTheDrawingAndStaysOnTheScreen) {
   EXPECT_EQ(designer.state.tableStep, -1);
   EXPECT_EQ(designer.passCount(), passes + 1);
   // The next redraw, whatever starts it, draws on the screen only.
-  EXPECT_EQ(designer.plotMode(), render::PlotMode::kScreen);
+  EXPECT_EQ(designer.CurrentPlotMode(), render::PlotMode::Screen);
   designer.Redraw();
   EXPECT_EQ(Drawing().PaperSpace().Count(), paper);
   EXPECT_FALSE(designer.screen().items().empty());

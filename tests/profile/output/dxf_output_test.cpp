@@ -113,7 +113,7 @@ TEST_F(DxfOutputTest, TheFileStepsAnswersDecideWhatIsWritten) {
         c.command == Command::Sheet ? WriteSheetDxf(designer, ui) : WriteAllSheetsDxf(designer, ui);
     EXPECT_EQ(ui.messages(), c.messages);
     EXPECT_EQ(outcome.done(), c.written);
-    EXPECT_EQ(designer.plotMode(), render::PlotMode::kScreen);
+    EXPECT_EQ(designer.CurrentPlotMode(), render::PlotMode::Screen);
     if (!c.written) {
       EXPECT_EQ(designer.passCount(), passes) << "no sheet is drawn";
       if (c.exists) {
@@ -174,7 +174,7 @@ TEST_F(DxfOutputTest, EverySheetLiesEightHundredUnitsAboveTheOneBefore) {
     // Every sheet once, in list order; a second file starts again at 800.
     EXPECT_EQ(Entities(Read(folder / name)), expected) << name;
     EXPECT_EQ(designer.state.currentSheet, sheets - 1) << "the last sheet stays current";
-    EXPECT_EQ(designer.plotMode(), render::PlotMode::kScreen);
+    EXPECT_EQ(designer.CurrentPlotMode(), render::PlotMode::Screen);
   }
 }
 
@@ -222,7 +222,7 @@ TEST_F(DxfOutputTest, AFileThatCannotBeWrittenIsNamedOnceAndTheOldFileStays) {
     ::signal(SIGXFSZ, previous);
     EXPECT_FALSE(outcome.done());
     EXPECT_EQ(Read(target), "old contents");
-    EXPECT_EQ(designer.plotMode(), render::PlotMode::kScreen);
+    EXPECT_EQ(designer.CurrentPlotMode(), render::PlotMode::Screen);
     for (const auto& entry : fs::directory_iterator(folder)) {
       EXPECT_FALSE(entry.path().filename().string().ends_with(".tmp~")) << entry.path();
     }

@@ -116,7 +116,7 @@ TEST_F(PaperSpaceTest, WithoutDefinitionsTheSheetEndsWithOneMessage) {
   EXPECT_FALSE(panel.DrawSheet());
   ASSERT_EQ(feedback.messages.size(), 1u);
   EXPECT_EQ(feedback.messages[0].rfind("Err#", 0), 0u);
-  EXPECT_EQ(designer.plotMode(), render::PlotMode::kScreen);
+  EXPECT_EQ(designer.CurrentPlotMode(), render::PlotMode::Screen);
 
   // A definition that never appears is tried once per insertion, not without end.
   int tries = 0;
@@ -163,7 +163,7 @@ TEST_F(PaperSpaceTest, KeyPlanWindowsBecomeViewportsOfTheirPlanStretch) {
   render::Recording recording;
   designer.state.profileType = 2;
   designer.state.insertionPoint = {100, 200, 0};
-  designer.DrawOutput(render::PlotMode::kBlockAttrib, designer::OutputMedia{.paper = &recording});
+  designer.DrawOutput(render::PlotMode::BlockAttrib, designer::OutputMedia{.paper = &recording});
   const auto windows = recording.All<render::ViewportPrimitive>();
   ASSERT_FALSE(windows.empty());
 

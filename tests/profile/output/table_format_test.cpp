@@ -224,7 +224,7 @@ TEST_F(TableFormatTest, TheBoxesOfARowFollowItsKindAndItsFlag) {
   Row(5).visible = "y";
   Row(6).visible = "N";
   editor.Toggle(/*keyPlanPanelShown=*/false);
-  ASSERT_TRUE(editor.shown());
+  ASSERT_TRUE(editor.Shown());
   EXPECT_EQ(designer.state.profileType, 2);
   EXPECT_EQ(editor.selected(), 0);
   EXPECT_TRUE(editor.box(0).shown);
@@ -255,9 +255,9 @@ TEST_F(TableFormatTest, TheBoxesOfARowFollowItsKindAndItsFlag) {
 
   // "Config" while the key-plan panel is open does nothing; shown, it hides.
   editor.Toggle(false);
-  EXPECT_FALSE(editor.shown());
+  EXPECT_FALSE(editor.Shown());
   editor.Toggle(true);
-  EXPECT_FALSE(editor.shown());
+  EXPECT_FALSE(editor.Shown());
 }
 
 TEST_F(TableFormatTest, CloseWritesTheFormatIntoTheFileInUseAndSetDefultReadsItBack) {
@@ -265,7 +265,7 @@ TEST_F(TableFormatTest, CloseWritesTheFormatIntoTheFileInUseAndSetDefultReadsItB
   Row(9).colour = -2;
   editor.Toggle(false);
   editor.Close();
-  EXPECT_FALSE(editor.shown());
+  EXPECT_FALSE(editor.Shown());
   EXPECT_EQ(Row(9).colour, 3.0f);
   Row(3).name = "CHANGED";
   editor.SetDefault();

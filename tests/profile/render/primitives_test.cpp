@@ -59,9 +59,9 @@ TEST(PlotterTest, EachPrimitiveGoesToTheMediumOfItsModeOrNowhere) {
 TEST(PlotterTest, LineTypesAreUpperCaseWithoutTrailingBlanksAndColoursAreRounded) {
   Recording screen;
   Plotter plotter(PlotTargets{&screen, nullptr, nullptr});
-  plotter.Line(0, 0, 1, 1, PlotMode::kScreen, 2.5, "dot  ");
-  plotter.Line(0, 0, 1, 1, PlotMode::kScreen, 3.5, std::string_view("DA\0SH", 5));
-  plotter.Line(0, 0, 1, 1, PlotMode::kScreen, 4.4, "");
+  plotter.Line(0, 0, 1, 1, PlotMode::Screen, 2.5, "dot  ");
+  plotter.Line(0, 0, 1, 1, PlotMode::Screen, 3.5, std::string_view("DA\0SH", 5));
+  plotter.Line(0, 0, 1, 1, PlotMode::Screen, 4.4, "");
   const auto lines = screen.All<LinePrimitive>();
   ASSERT_EQ(lines.size(), 3u);
   EXPECT_EQ(lines[0].lineType, "DOT");
@@ -75,7 +75,7 @@ TEST(PlotterTest, SolidCornersAreTenthsOfTheGivenValuesInArgumentOrder) {
   Recording paper;
   Plotter plotter(PlotTargets{nullptr, nullptr, &paper});
   // Corners (80, 10), (80, 20), (85, 20), (85, 20): a triangle.
-  plotter.Solid(80, 80, 85, 85, 10, 20, 20, 20, PlotMode::kLineText, 7.6);
+  plotter.Solid(80, 80, 85, 85, 10, 20, 20, 20, PlotMode::LineText, 7.6);
   const auto solids = paper.All<SolidPrimitive>();
   ASSERT_EQ(solids.size(), 1u);
   const SheetPoint expected[] = {{8, 1}, {8, 2}, {8.5, 2}, {8.5, 2}};
@@ -109,7 +109,7 @@ TEST(PlotterTest, AMissingBlockIsPreparedAndInsertedOnceMore) {
   Plotter plotter(PlotTargets{nullptr, nullptr, &paper});
   int prepared = 0;
   plotter.SetFailureHandling(nullptr, nullptr, [&] { ++prepared; });
-  plotter.Block(NamedBlock(PlotMode::kBlockAttrib, "kadr"));
+  plotter.Block(NamedBlock(PlotMode::BlockAttrib, "kadr"));
   EXPECT_EQ(prepared, 1);
   EXPECT_EQ(paper.calls, 2);
   EXPECT_EQ(paper.inserted, std::vector<std::string>{"kadr"});
@@ -120,32 +120,32 @@ TEST(PlotterTest, AFailureThatPersistsIsRetriedOnceThenPassedOn) {
     FailingPaper paper(code, 100);
     Plotter plotter(PlotTargets{nullptr, nullptr, &paper});
     plotter.SetFailureHandling(nullptr, nullptr, [] {});
-    EXPECT_THROW(plotter.Block(NamedBlock(PlotMode::kBlockAttrib, "kadr")), PlotFailure);
+    EXPECT_THROW(plotter.Block(NamedBlock(PlotMode::BlockAttrib, "kadr")), PlotFailure);
     EXPECT_EQ(paper.calls, 2) << code;
   }
   FailingPaper other(5, 100);
   Plotter plotter(PlotTargets{nullptr, nullptr, &other});
-  EXPECT_THROW(plotter.Block(NamedBlock(PlotMode::kBlockAttrib, "kadr")), PlotFailure);
+  EXPECT_THROW(plotter.Block(NamedBlock(PlotMode::BlockAttrib, "kadr")), PlotFailure);
   EXPECT_EQ(other.calls, 1);
 }
 
 TEST(PlotterTest, TextFailuresShowOneMessageAndAClosedStreamReturnsThePassToTheScreen) {
   engine::testing::RecordingServices feedback;
-  PlotMode mode = PlotMode::kLineText;
+  PlotMode mode = PlotMode::LineText;
   FailingPaper closed(kFileNotOpenError, 0);
   Plotter plotter(PlotTargets{nullptr, nullptr, &closed});
   plotter.SetFailureHandling(&feedback, &mode, nullptr);
   plotter.Text(0, 0, 1, 1, 0, "", "A", mode);
   EXPECT_EQ(feedback.messages, std::vector<std::string>{"text failed"});
-  EXPECT_EQ(mode, PlotMode::kScreen);
+  EXPECT_EQ(mode, PlotMode::Screen);
 
   FailingPaper full(kDiskFullError, 0);
   Plotter quiet(PlotTargets{nullptr, nullptr, &full});
-  PlotMode mode3 = PlotMode::kLineText;
+  PlotMode mode3 = PlotMode::LineText;
   quiet.SetFailureHandling(&feedback, &mode3, nullptr);
   quiet.Text(0, 0, 1, 1, 0, "", "A", mode3);
   EXPECT_EQ(feedback.messages.size(), 1u);
-  EXPECT_EQ(mode3, PlotMode::kLineText);
+  EXPECT_EQ(mode3, PlotMode::LineText);
 }
 
 TEST(ScreenListTest, SheetPointsShowAtPanOffsetsWithTheYAxisDown) {
@@ -183,8 +183,8 @@ TEST(ScreenListTest, TextsHangFromTheirBaseLineThroughTheReferencePoint) {
 
   ScreenList list(ScreenPlacement{0, 60, 30});
   Plotter plotter(PlotTargets{&list, nullptr, nullptr});
-  plotter.Text(8.4, 50, 7, 0.4, 90, "", "I.E. 97.80", PlotMode::kScreen);
-  plotter.Line(0, 0, 10, 10, PlotMode::kScreen, 1);
+  plotter.Text(8.4, 50, 7, 0.4, 90, "", "I.E. 97.80", PlotMode::Screen);
+  plotter.Line(0, 0, 10, 10, PlotMode::Screen, 1);
   ASSERT_EQ(list.items().size(), 2u);
   const ScreenItem& text = list.items()[0];
   EXPECT_EQ(text.kind, ScreenItem::Kind::Text);

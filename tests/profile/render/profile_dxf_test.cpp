@@ -58,7 +58,7 @@ TEST(ProfileDxfTest, LineRecordsByColourAndLineType) {
     ProfileDxf dxf(out);
     Plotter plotter(PlotTargets{nullptr, &dxf, nullptr});
     double colour = c.colour;
-    plotter.Line(8.4, 50, 12, -1.5, PlotMode::kDxfFile, colour, c.lineType);
+    plotter.Line(8.4, 50, 12, -1.5, PlotMode::DxfFile, colour, c.lineType);
     EXPECT_EQ(Lines(out), c.expected) << c.colour << " " << c.lineType;
     EXPECT_EQ(colour, c.colour) << "the caller's colour is left as it was";
   }
@@ -70,11 +70,11 @@ TEST(ProfileDxfTest, PreambleHoldsTheExtentsAndTheLineTypesUsed) {
   EXPECT_EQ(dxf.Preamble(), "") << "nothing written, nothing before the entities";
   Plotter plotter(PlotTargets{nullptr, &dxf, nullptr});
   double colour = 3;
-  plotter.Line(8.4, 50, 12, -1.5, PlotMode::kDxfFile, colour, "dot");
-  plotter.Line(8.4, 50, 12, -1.5, PlotMode::kDxfFile, colour, "DOT");
-  plotter.Line(-2, 3, 1, 1, PlotMode::kDxfFile, colour, "ROMANS");
+  plotter.Line(8.4, 50, 12, -1.5, PlotMode::DxfFile, colour, "dot");
+  plotter.Line(8.4, 50, 12, -1.5, PlotMode::DxfFile, colour, "DOT");
+  plotter.Line(-2, 3, 1, 1, PlotMode::DxfFile, colour, "ROMANS");
   dxf.originY = 800;
-  plotter.Text(30, 2, 7, 0.25, 0, "", "MH1", PlotMode::kDxfFile);
+  plotter.Text(30, 2, 7, 0.25, 0, "", "MH1", PlotMode::DxfFile);
   const std::vector<std::string> expected = {
       " 0 ", "SECTION", " 2 ", "HEADER",
       // x from -20 (the line) to 300 (the text), y from -15 to 820 (the text at 800 + 20).
@@ -91,14 +91,14 @@ TEST(ProfileDxfTest, TextRecordAndOrigin) {
   std::string out;
   ProfileDxf dxf(out);
   Plotter plotter(PlotTargets{nullptr, &dxf, nullptr});
-  plotter.Text(8.4, 50, 7, 0.25, 0, "ROMANS", "MH1", PlotMode::kDxfFile);
+  plotter.Text(8.4, 50, 7, 0.25, 0, "ROMANS", "MH1", PlotMode::DxfFile);
   EXPECT_EQ(Lines(out),
             (std::vector<std::string>{" 0 ",  "TEXT",     " 8 ",   "7",     " 62 ", " 7 ",  " 10 ",
                                       " 84 ", " 20 ",     " 500 ", " 30 ",  " 0 ",  " 50 ", " 0 ",
                                       " 7 ",  "STANDARD", " 40 ",  " 2.5 ", " 1 ",  "MH1"}));
   out.clear();
   dxf.originY = 800;
-  plotter.Text(0, 1, 0, 0.4, 90, "", "  A", PlotMode::kDxfFile);
+  plotter.Text(0, 1, 0, 0.4, 90, "", "  A", PlotMode::DxfFile);
   EXPECT_EQ(Lines(out), (std::vector<std::string>{" 0 ", "TEXT", " 8 ", "0", " 10 ", " 0 ", " 20 ",
                                                   " 810 ", " 30 ", " 0 ", " 50 ", " 90 ", " 7 ",
                                                   "STANDARD", " 40 ", " 4 ", " 1 ", "A"}));
@@ -119,7 +119,7 @@ TEST(ProfileDxfTest, LineBreaksAndNulInsideAValueBecomeBlanks) {
     std::string out;
     ProfileDxf dxf(out);
     Plotter plotter(PlotTargets{nullptr, &dxf, nullptr});
-    plotter.Text(1, 1, 7, 0.25, 0, "", c.text, PlotMode::kDxfFile);
+    plotter.Text(1, 1, 7, 0.25, 0, "", c.text, PlotMode::DxfFile);
     const std::vector<std::string> lines = Lines(out);
     ASSERT_EQ(lines.size(), 20u) << "one record of 20 lines";
     EXPECT_EQ(lines[18], " 1 ");
@@ -129,7 +129,7 @@ TEST(ProfileDxfTest, LineBreaksAndNulInsideAValueBecomeBlanks) {
   std::string out;
   ProfileDxf dxf(out);
   dxf.Line(LinePrimitive{
-      .mode = PlotMode::kDxfFile, .from = {0, 0}, .to = {1, 1}, .colour = 3, .lineType = "DA\nSH"});
+      .mode = PlotMode::DxfFile, .from = {0, 0}, .to = {1, 1}, .colour = 3, .lineType = "DA\nSH"});
   const std::vector<std::string> lines = Lines(out);
   ASSERT_EQ(lines.size(), 18u);
   EXPECT_EQ(lines[6], " 10 ");
@@ -146,14 +146,14 @@ TEST(ProfileDxfTest, HeaderTrailerAndAClosedStream) {
   dxf.Close();
   out.clear();
   engine::testing::RecordingServices feedback;
-  PlotMode mode = PlotMode::kDxfFile;
+  PlotMode mode = PlotMode::DxfFile;
   Plotter plotter(PlotTargets{nullptr, &dxf, nullptr});
   plotter.SetFailureHandling(&feedback, &mode, nullptr);
   plotter.Line(0, 0, 1, 1, mode, 3);
   EXPECT_TRUE(feedback.messages.empty()) << "a line that cannot be written is dropped silently";
   plotter.Text(0, 0, 3, 0.4, 0, "", "T", mode);
   EXPECT_EQ(feedback.messages.size(), 1u);
-  EXPECT_EQ(mode, PlotMode::kScreen);
+  EXPECT_EQ(mode, PlotMode::Screen);
   EXPECT_TRUE(out.empty());
 }
 

@@ -46,7 +46,7 @@ struct RenderFixture {
   Recording paper;
   Plotter plotter{PlotTargets{&screen, &dxf, &paper}};
   SheetView input;
-  PlotMode mode = PlotMode::kScreen;
+  PlotMode mode = PlotMode::Screen;
   std::int32_t systemType = 0;
 
   RenderFixture() {
@@ -115,7 +115,7 @@ struct RenderFixture {
     data.systemType = systemType;
     SheetPass pass(input, mode, std::move(data), plotter, feedback, steps);
     SheetPassResult result = pass.Run();
-    lastValues = pass.values();
+    lastValues = pass.Values();
     return result;
   }
   PassValues lastValues;

@@ -146,7 +146,7 @@ TEST(SheetDrawingTest, SheetFrameCarriesTheSheetNumberAndTheBandQuantities) {
   EXPECT_EQ(four[6], (std::pair<std::string, std::string>{"LEN1", "310 |60"}));
 
   // In a Block-Attrib pass the frame stands 10 below the table, numbered by the band's first line.
-  f.mode = PlotMode::kBlockAttrib;
+  f.mode = PlotMode::BlockAttrib;
   f.input.shownFirstSheet = 3;
   f.engine.results[static_cast<size_t>(f.lines[0])].sheetSpanIndex = 2;
   f.Run();
@@ -169,12 +169,12 @@ TEST(SheetDrawingTest, TableFrameRowLinesSidesAndBlocks) {
     int rowLines, sideLines, bottomLines, rlBlocks, tableBlocks;
   };
   const Case cases[] = {
-      {-1, 0, true, PlotMode::kScreen, 6, 2, 1, 0, 0},
-      {-1, 2, true, PlotMode::kScreen, 5, 2, 1, 0, 0},
-      {0, 0, true, PlotMode::kScreen, 8, 2, 1, 0, 0},
-      {-1, 0, false, PlotMode::kScreen, 0, 0, 0, 0, 0},
-      {-1, 0, true, PlotMode::kBlockAttrib, 6, 2, 0, 7, 1},
-      {-1, 4, false, PlotMode::kBlockAttrib, 0, 0, 0, 6, 0},
+      {-1, 0, true, PlotMode::Screen, 6, 2, 1, 0, 0},
+      {-1, 2, true, PlotMode::Screen, 5, 2, 1, 0, 0},
+      {0, 0, true, PlotMode::Screen, 8, 2, 1, 0, 0},
+      {-1, 0, false, PlotMode::Screen, 0, 0, 0, 0, 0},
+      {-1, 0, true, PlotMode::BlockAttrib, 6, 2, 0, 7, 1},
+      {-1, 4, false, PlotMode::BlockAttrib, 0, 0, 0, 6, 0},
   };
   for (const Case& c : cases) {
     Sheet f;
@@ -198,7 +198,7 @@ TEST(SheetDrawingTest, TableFrameRowLinesSidesAndBlocks) {
     // The branch ends within the band: 2 past its end station (130 m from the start).
     EXPECT_NEAR(f.drawing.tableRightX, 8.4 + 13 + 2, 1e-5);
     EXPECT_NEAR(f.drawing.tableLeftX, 7.4, 1e-5);
-    const Recording& r = c.mode == PlotMode::kScreen ? f.screen : f.paper;
+    const Recording& r = c.mode == PlotMode::Screen ? f.screen : f.paper;
     const double bottom = 30 - (c.tableStep * 4 + 14);
     int rows = 0, sides = 0, bottoms = 0, tops = 0;
     for (const LinePrimitive& l : r.All<LinePrimitive>()) {
@@ -247,12 +247,12 @@ TEST(SheetDrawingTest, CellRoutinePlacesTheValueByItsRow) {
   };
   // Station 10 to 15; the caller's offset 0.25.
   const Case cases[] = {
-      {"M0.5", PlotMode::kScreen, 10 + 0.25 + 0.5 + 2.5, 2},
-      {"m0.5", PlotMode::kScreen, 10 + 0.25 + 0.5 + 2.5, 2},
-      {"2", PlotMode::kScreen, 12.25, 2},
-      {"x", PlotMode::kScreen, 10.25, 2},
-      {"2", PlotMode::kLineText, 12.25, 2},
-      {"2", PlotMode::kBlockAttrib, 12.25, 0},
+      {"M0.5", PlotMode::Screen, 10 + 0.25 + 0.5 + 2.5, 2},
+      {"m0.5", PlotMode::Screen, 10 + 0.25 + 0.5 + 2.5, 2},
+      {"2", PlotMode::Screen, 12.25, 2},
+      {"x", PlotMode::Screen, 10.25, 2},
+      {"2", PlotMode::LineText, 12.25, 2},
+      {"2", PlotMode::BlockAttrib, 12.25, 0},
   };
   for (const Case& c : cases) {
     Sheet f;
@@ -278,7 +278,7 @@ TEST(SheetDrawingTest, CellRoutinePlacesTheValueByItsRow) {
     f.drawing.tableRightX = 30;
     f.drawing.DrawCell(pass, CellRequest{10, 0.25, 9, "1.70"});
     SCOPED_TRACE(c.hSpace);
-    const Recording& r = c.mode == PlotMode::kScreen ? f.screen : f.paper;
+    const Recording& r = c.mode == PlotMode::Screen ? f.screen : f.paper;
     const double y0 = 40 + 2 - 12.5 - 4;
     const auto lines = r.All<LinePrimitive>();
     EXPECT_EQ(static_cast<int>(lines.size()), c.lines);
@@ -288,7 +288,7 @@ TEST(SheetDrawingTest, CellRoutinePlacesTheValueByItsRow) {
       EXPECT_EQ(lines[1].from, (SheetPoint{10, y0 + 1}));
       EXPECT_EQ(lines[1].to, (SheetPoint{10, y0}));
     }
-    if (c.mode == PlotMode::kBlockAttrib) continue;  // texts are not drawn in that mode
+    if (c.mode == PlotMode::BlockAttrib) continue;  // texts are not drawn in that mode
     const auto value = TextsOf(r, "1.70");
     ASSERT_EQ(value.size(), 1u);
     EXPECT_NEAR(value[0].at.x, c.x, 1e-9);
@@ -356,7 +356,7 @@ TEST(SheetDrawingTest, TheBandsLastLineClosesTheRowWithADivideLineAndGetsNoTitle
 TEST(SheetDrawingTest, BandStartAndEndMarks) {
   // Three lines A -> B -> C -> D; the sheet shows the second line only: it continues the first
   // (case A) and runs on into the third (case D).
-  for (PlotMode mode : {PlotMode::kScreen, PlotMode::kBlockAttrib}) {
+  for (PlotMode mode : {PlotMode::Screen, PlotMode::BlockAttrib}) {
     Sheet f(2, {HandLine{},
                 HandLine{.length = 80,
                          .groundUp = 99.5f,
@@ -381,7 +381,7 @@ TEST(SheetDrawingTest, BandStartAndEndMarks) {
     f.input.selHigh = f.input.selLow = f.input.band1High;
     f.Run();
     SCOPED_TRACE(mode);
-    if (mode == PlotMode::kScreen) {
+    if (mode == PlotMode::Screen) {
       EXPECT_EQ(TextsOf(f.screen, "FROM A").size(), 1u);
       EXPECT_EQ(TextsOf(f.screen, "DWG#(1)").size(), 1u);
       EXPECT_EQ(TextsOf(f.screen, "TO D").size(), 1u);
@@ -421,7 +421,7 @@ TEST(SheetDrawingTest, BandStartAndEndMarks) {
 
 TEST(SheetDrawingTest, TableBlocksOfBlockAttribOutput) {
   Sheet f;
-  f.mode = PlotMode::kBlockAttrib;
+  f.mode = PlotMode::BlockAttrib;
   f.Line(f.lines[1]).invertUp = 97.7f;  // a drop of 0.1 at B
   f.Line(f.lines[0]).x1 = 1234.56f;
   f.Line(f.lines[0]).y1 = -20.04f;
@@ -476,10 +476,10 @@ TEST(SheetDrawingTest, TableBlocksOfBlockAttribOutput) {
 
   // Esc at the first table block leaves it with the definition's defaults and ends the pass.
   Sheet g;
-  g.mode = PlotMode::kBlockAttrib;
+  g.mode = PlotMode::BlockAttrib;
   g.feedback.cancelAfterPolls = 2;  // the band start's poll and the first block's go by
   const SheetPassResult result = g.Run();
-  EXPECT_EQ(result.plotMode, PlotMode::kScreen);
+  EXPECT_EQ(result.plotMode, PlotMode::Screen);
   const auto blocks = BlocksNamed(g.paper, "TEXT1");
   ASSERT_FALSE(blocks.empty());
   EXPECT_TRUE(blocks.back().attributes.empty());
@@ -547,11 +547,11 @@ TEST(SheetDrawingTest, LevelScale) {
        0,
        false,
        1,
-       PlotMode::kScreen,
+       PlotMode::Screen,
        {"106", "104", "102", "100", "98", "96", "94", "92"}},
-      {104.37f, -1, false, 1, PlotMode::kScreen, {"106", "104", "102", "100", "98", "96"}},
-      {104.37f, 8, true, 1, PlotMode::kScreen, {"106", "104", "102", "100", "98", "96"}},
-      {-3.7f, 0, false, 2, PlotMode::kDxfFile, {"-1", "-3", "-5", "-7", "-9", "-11", "-13", "-15"}},
+      {104.37f, -1, false, 1, PlotMode::Screen, {"106", "104", "102", "100", "98", "96"}},
+      {104.37f, 8, true, 1, PlotMode::Screen, {"106", "104", "102", "100", "98", "96"}},
+      {-3.7f, 0, false, 2, PlotMode::DxfFile, {"-1", "-3", "-5", "-7", "-9", "-11", "-13", "-15"}},
   };
   for (const Case& c : cases) {
     Sheet f;
@@ -571,7 +571,7 @@ TEST(SheetDrawingTest, LevelScale) {
     v.levelDatum = 104 - 40;
     pass.Place(v);
     f.drawing.LevelScale(pass, f.lines[0], c.shifted, 0);
-    const Recording& r = c.mode == PlotMode::kScreen ? f.screen : f.dxf;
+    const Recording& r = c.mode == PlotMode::Screen ? f.screen : f.dxf;
     std::vector<std::string> labels;
     for (const TextPrimitive& t : r.All<TextPrimitive>()) labels.push_back(t.text);
     SCOPED_TRACE(::testing::Message() << c.ground << " " << c.tableStep << " " << c.shifted);
@@ -593,7 +593,7 @@ TEST(SheetDrawingTest, LevelScale) {
   // step 1, where the rows begin), written under the scale's last label and above that line.
   Sheet f;
   f.input.tableStep = 1;
-  f.mode = PlotMode::kBlockAttrib;
+  f.mode = PlotMode::BlockAttrib;
   f.Line(f.lines[0]).groundUp = 104.37f;
   SheetPass pass(f.input, f.mode, SheetPassData{f.network, f.engine, f.settings, {}, {}}, f.plotter,
                  f.feedback);
@@ -625,13 +625,13 @@ TEST(SheetDrawingTest, ConnectionLabels) {
   // A shallow joining invert: the label stands 12.5 below the band base at table step 0, 1.5
   // above the rows of the default table format, and as far above them at other table steps.
   const Case cases[] = {
-      {32, PlotMode::kScreen, 0, 32 + 8 + 1.2, 32 + 2.2},
-      {20, PlotMode::kScreen, 0, 20 + 15 + 1.2, 20 + 2.2},
-      {32, PlotMode::kScreen, 1, 32 + 8, 32 + 2.2},
-      {37, PlotMode::kScreen, 0, 40 - 12.5, 40 - 12.5, 0},
-      {37, PlotMode::kScreen, 0, 40 + 4 - 12.5, 40 + 4 - 12.5, -1},
-      {37, PlotMode::kScreen, 0, 40 - 8 - 12.5, 40 - 8 - 12.5, 2},
-      {32, PlotMode::kDxfFile, 0, 32 + 8 + 1.2, 32 + 2.2},
+      {32, PlotMode::Screen, 0, 32 + 8 + 1.2, 32 + 2.2},
+      {20, PlotMode::Screen, 0, 20 + 15 + 1.2, 20 + 2.2},
+      {32, PlotMode::Screen, 1, 32 + 8, 32 + 2.2},
+      {37, PlotMode::Screen, 0, 40 - 12.5, 40 - 12.5, 0},
+      {37, PlotMode::Screen, 0, 40 + 4 - 12.5, 40 + 4 - 12.5, -1},
+      {37, PlotMode::Screen, 0, 40 - 8 - 12.5, 40 - 8 - 12.5, 2},
+      {32, PlotMode::DxfFile, 0, 32 + 8 + 1.2, 32 + 2.2},
   };
   for (const Case& c : cases) {
     Sheet f(2, {HandLine{}, HandLine{},
@@ -655,13 +655,13 @@ TEST(SheetDrawingTest, ConnectionLabels) {
     f.drawing.JoinLabel(pass, f.lines[2], false, 30, c.hf1, 0.7);
     SCOPED_TRACE(::testing::Message()
                  << c.hf1 << " " << c.mode << " " << c.sheetLength << " " << c.tableStep);
-    const Recording& r = c.mode == PlotMode::kScreen ? f.screen : f.dxf;
+    const Recording& r = c.mode == PlotMode::Screen ? f.screen : f.dxf;
     const auto lines = r.All<LinePrimitive>();
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_NEAR(lines[1].to.y, c.leaderTop, 1e-6);
     EXPECT_NEAR(lines[1].to.x, 30.7, 1e-9);
     const std::string from =
-        c.mode == PlotMode::kScreen ? "FROM A12 200- 2.5" : "FROM A12 %%C200- 2.5";
+        c.mode == PlotMode::Screen ? "FROM A12 200- 2.5" : "FROM A12 %%C200- 2.5";
     const auto label = TextsOf(r, from);
     ASSERT_EQ(label.size(), 1u);
     EXPECT_NEAR(label[0].at.y, c.textY, 1e-6);
@@ -692,7 +692,7 @@ TEST(SheetDrawingTest, ConnectionLabels) {
   f.drawing.JoinLabel(pass, f.lines[2], false, 30, 32, 0.7);
   EXPECT_TRUE(f.screen.items.empty());
 
-  f.mode = PlotMode::kBlockAttrib;
+  f.mode = PlotMode::BlockAttrib;
   SheetPass paper(f.input, f.mode, SheetPassData{f.network, f.engine, f.settings, {}, {}},
                   f.plotter, f.feedback);
   PassValues paperValues;
@@ -814,7 +814,7 @@ TEST(SheetDrawingTest, AFromBlockThatCannotBeInsertedIsReportedAndTheSheetGoesOn
   f.input.band1High = f.PositionOf(f.lines[0]);
   f.input.band1Low = f.PositionOf(f.lines[1]);
   f.input.selHigh = f.input.selLow = f.input.band1High;
-  f.mode = PlotMode::kBlockAttrib;
+  f.mode = PlotMode::BlockAttrib;
   RefusesFromBlock paper(f.paper);
   Plotter plotter(PlotTargets{&f.screen, nullptr, &paper});
   int definitions = 0;
@@ -831,7 +831,7 @@ TEST(SheetDrawingTest, AFromBlockThatCannotBeInsertedIsReportedAndTheSheetGoesOn
 }
 
 TEST(SheetDrawingTest, KeyPlanDrawsOnlyInBlockAttribOutput) {
-  for (PlotMode mode : {PlotMode::kScreen, PlotMode::kLineText, PlotMode::kBlockAttrib}) {
+  for (PlotMode mode : {PlotMode::Screen, PlotMode::LineText, PlotMode::BlockAttrib}) {
     Sheet f(2, {HandLine{.length = 100}, HandLine{.length = 80}});
     f.AddBranch({HandLine{.length = 60}});
     f.mode = mode;
@@ -841,7 +841,7 @@ TEST(SheetDrawingTest, KeyPlanDrawsOnlyInBlockAttribOutput) {
     f.Run();
     const auto viewports = f.paper.All<ViewportPrimitive>();
     const auto north = BlocksNamed(f.paper, "North");
-    if (mode == PlotMode::kBlockAttrib) {
+    if (mode == PlotMode::BlockAttrib) {
       EXPECT_EQ(viewports.size(), 2u);
       EXPECT_EQ(north.size(), 2u);
       EXPECT_EQ(viewports[0].layer, "pview");
@@ -956,12 +956,12 @@ TEST(SheetDrawingTest, FlagsFollowTheStatusLettersAndTheMode) {
     std::vector<std::string> output;
   };
   const Case cases[] = {
-      {"SD", PlotMode::kScreen, {"S,D"}, {}},
-      {"d", PlotMode::kScreen, {"DDF"}, {}},
-      {"s", PlotMode::kScreen, {"SDF"}, {}},
-      {"LE", PlotMode::kScreen, {"LIFT  ST.", "Exist"}, {}},
-      {"PE", PlotMode::kDxfFile, {"FP"}, {"Exist"}},
-      {"DL", PlotMode::kLineText, {"DDF"}, {"LIFT  ST."}},
+      {"SD", PlotMode::Screen, {"S,D"}, {}},
+      {"d", PlotMode::Screen, {"DDF"}, {}},
+      {"s", PlotMode::Screen, {"SDF"}, {}},
+      {"LE", PlotMode::Screen, {"LIFT  ST.", "Exist"}, {}},
+      {"PE", PlotMode::DxfFile, {"FP"}, {"Exist"}},
+      {"DL", PlotMode::LineText, {"DDF"}, {"LIFT  ST."}},
   };
   for (const Case& c : cases) {
     Sheet f(1);
@@ -969,13 +969,13 @@ TEST(SheetDrawingTest, FlagsFollowTheStatusLettersAndTheMode) {
     f.Line(f.lines[0]).status = c.status;
     f.Run();
     SCOPED_TRACE(c.status);
-    const Recording& out = c.mode == PlotMode::kDxfFile ? f.dxf : f.paper;
+    const Recording& out = c.mode == PlotMode::DxfFile ? f.dxf : f.paper;
     std::vector<std::string> flags = {"S,D", "DDF", "SDF", "LIFT  ST.", "Exist", "FP"};
     for (const std::string& flag : flags) {
       const bool onScreen = std::count(c.screen.begin(), c.screen.end(), flag) > 0;
       const bool inOutput = std::count(c.output.begin(), c.output.end(), flag) > 0;
       EXPECT_EQ(TextsOf(f.screen, flag).size(), onScreen ? 1u : 0u) << flag;
-      if (c.mode != PlotMode::kScreen) {
+      if (c.mode != PlotMode::Screen) {
         EXPECT_EQ(TextsOf(out, flag).size(), inOutput ? 1u : 0u) << flag;
       }
     }

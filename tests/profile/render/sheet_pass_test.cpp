@@ -71,8 +71,8 @@ TEST_F(SheetPassTest, TextScaleFollowsModeProfileTypeAndTheFirstRowsStyle) {
     const char* style;
     float scale;
   };
-  constexpr PlotMode kScreen = PlotMode::kScreen, kDxf = PlotMode::kDxfFile,
-                     kLineText = PlotMode::kLineText;
+  constexpr PlotMode kScreen = PlotMode::Screen, kDxf = PlotMode::DxfFile,
+                     kLineText = PlotMode::LineText;
   const Case cases[] = {{kScreen, 1, "ROMANS", 0.4f},  {kScreen, 2, "ROMANS", 0.3f},
                         {kLineText, 1, "0.25", 0.25f}, {kLineText, 1, "ROMANS", 0.3f},
                         {kLineText, 1, "0.5", 0.3f},   {kDxf, 1, "0.25", 0.3f}};
@@ -82,11 +82,11 @@ TEST_F(SheetPassTest, TextScaleFollowsModeProfileTypeAndTheFirstRowsStyle) {
     f.settings.styleRows[1].style = c.style;
     const SheetPassResult result = f.RunPass();
     EXPECT_FLOAT_EQ(f.lastValues.textScale, c.scale) << static_cast<int>(c.mode) << " " << c.style;
-    EXPECT_EQ(result.plotMode, PlotMode::kScreen)
+    EXPECT_EQ(result.plotMode, PlotMode::Screen)
         << "every pass above the screen ends on the screen";
   }
-  f.mode = PlotMode::kNone;
-  EXPECT_EQ(f.RunPass().plotMode, PlotMode::kNone);
+  f.mode = PlotMode::None;
+  EXPECT_EQ(f.RunPass().plotMode, PlotMode::None);
 }
 
 TEST_F(SheetPassTest, BandSumsCountPipeLengthAndManholesPerDiameter) {
@@ -163,7 +163,7 @@ TEST_F(SheetPassTest, StationLayoutEdgeCases) {
   Recording screen;
   Plotter plotter(PlotTargets{&screen, nullptr, nullptr});
   // One position; the selection box only on the screen, its foot 4 * tableStep + 16 below.
-  for (PlotMode mode : {PlotMode::kScreen, PlotMode::kLineText}) {
+  for (PlotMode mode : {PlotMode::Screen, PlotMode::LineText}) {
     screen.items.clear();
     StationLayoutInput in{.upperPosition = 3,
                           .lowerPosition = 3,
@@ -175,8 +175,8 @@ TEST_F(SheetPassTest, StationLayoutEdgeCases) {
     LayOutBandStations(f.network, f.engine, in, &plotter);
     EXPECT_FLOAT_EQ(f.PlotX(lines[0]), 8.4f);
     const auto boxes = screen.All<ViewBoxPrimitive>();
-    ASSERT_EQ(boxes.size(), mode == PlotMode::kScreen ? 1u : 0u);
-    if (mode == PlotMode::kScreen) {
+    ASSERT_EQ(boxes.size(), mode == PlotMode::Screen ? 1u : 0u);
+    if (mode == PlotMode::Screen) {
       EXPECT_NEAR(boxes[0].corner1.y, 54, 1e-6);
       EXPECT_NEAR(boxes[0].corner2.y, 50 - 12, 1e-6);
       EXPECT_NEAR(boxes[0].corner2.x, 8.4 + 12, 1e-5);
@@ -256,7 +256,7 @@ TEST_F(SheetPassTest, PipeProfileStandsOnTheLevelsOfTheLine) {
   EXPECT_NEAR(pipe[7].from.y, pipe[7].to.y, 1e-9);
   // Screen: no fill. Line-Text: the drop fill under the drop, a wedge of layer "Text Info".
   EXPECT_TRUE(f.screen.All<SolidPrimitive>().empty());
-  f.mode = PlotMode::kLineText;
+  f.mode = PlotMode::LineText;
   f.RunPass();
   const auto solids = f.paper.All<SolidPrimitive>();
   ASSERT_EQ(solids.size(), 1u);
@@ -358,7 +358,7 @@ TEST_F(SheetPassTest, BreakWedgeOnlyWhenThePreviousInvertLiesAbove) {
                                   HandLine{.groundUp = 100, .invertUp = 97.5f}});
   for (double previous : {10.0, 0.0}) {
     f.paper.items.clear();
-    f.mode = PlotMode::kLineText;
+    f.mode = PlotMode::LineText;
     SheetPass pass(f.input, f.mode, SheetPassData{f.network, f.engine, f.settings, {}, {}},
                    f.plotter, f.feedback);
     PassValues v;
@@ -400,7 +400,7 @@ TEST_F(SheetPassTest, BlockAttribPassesNumberSheetReferencesAcrossBothBands) {
   f.engine.results[1].sheetSpanIndex = 2;
   f.engine.results[3].sheetSpanIndex = 2;
   f.input.shownFirstSheet = 1;
-  f.mode = PlotMode::kBlockAttrib;
+  f.mode = PlotMode::BlockAttrib;
   f.input.band1High = 3;
   f.input.band1Low = 2;
   f.input.band2High = f.input.band2Low = 1;
@@ -410,7 +410,7 @@ TEST_F(SheetPassTest, BlockAttribPassesNumberSheetReferencesAcrossBothBands) {
   EXPECT_EQ(refs[0].text, "Prf-3-(1)");
   EXPECT_EQ(refs[1].text, "Prf-3-(2)");
   EXPECT_EQ(result.keyPlanCalls, 2);
-  EXPECT_EQ(result.plotMode, PlotMode::kScreen);
+  EXPECT_EQ(result.plotMode, PlotMode::Screen);
   // Both bands set up the key plan; the network outline goes onto the sheet once.
   int outlines = 0;
   for (const BlockPrimitive& block : f.paper.All<BlockPrimitive>()) {
@@ -418,7 +418,7 @@ TEST_F(SheetPassTest, BlockAttribPassesNumberSheetReferencesAcrossBothBands) {
   }
   EXPECT_EQ(outlines, 1);
   // The screen pass calls the key plan once, after band 2.
-  f.mode = PlotMode::kScreen;
+  f.mode = PlotMode::Screen;
   EXPECT_EQ(f.RunPass().keyPlanCalls, 1);
 }
 
@@ -463,13 +463,13 @@ TEST_F(SheetPassTest, SheetLabelsOfTwoBandAndBand2OnlySheets) {
 TEST_F(SheetPassTest, EscBeforeTheSecondBandEndsThePass) {
   f.AddBranch({HandLine{}});
   f.AddBranch({HandLine{}});
-  f.mode = PlotMode::kLineText;
+  f.mode = PlotMode::LineText;
   f.input.band1High = f.input.band1Low = 2;
   f.input.band2High = f.input.band2Low = 1;
   f.feedback.cancelAfterPolls = 1;
   const SheetPassResult result = f.RunPass();
   EXPECT_TRUE(result.cancelled);
-  EXPECT_EQ(result.plotMode, PlotMode::kScreen);
+  EXPECT_EQ(result.plotMode, PlotMode::Screen);
   EXPECT_EQ(f.feedback.log.back(), "Cancel");
   EXPECT_EQ(f.feedback.statusTexts.back(), "Ready");
   EXPECT_EQ(result.keyPlanCalls, 0);
@@ -490,11 +490,11 @@ class FailingSteps : public SheetSteps {
 TEST_F(SheetPassTest, AFailureEndsThePassWithOneMessageAndTheScreenMode) {
   f.AddBranch({HandLine{}});
   ShowWholeNetworkAsBand1();
-  f.mode = PlotMode::kLineText;
+  f.mode = PlotMode::LineText;
   FailingSteps steps;
   const SheetPassResult result = f.RunPass(&steps);
   EXPECT_TRUE(result.failed);
-  EXPECT_EQ(result.plotMode, PlotMode::kScreen);
+  EXPECT_EQ(result.plotMode, PlotMode::Screen);
   EXPECT_EQ(f.feedback.messages, std::vector<std::string>{"Err#Type mismatch"});
 }
 

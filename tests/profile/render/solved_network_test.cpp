@@ -73,7 +73,7 @@ TEST(SolvedNetworkPassTest, StationsAndLevelsOfTheFirstSheetFollowTheDesign) {
   ASSERT_GT(high, 0);
   input.selHigh = input.selLow = high;
   SheetDrawing labels;
-  SheetPass pass(input, PlotMode::kScreen, SheetPassData{f.network, f.state, f.settings, {}, {}},
+  SheetPass pass(input, PlotMode::Screen, SheetPassData{f.network, f.state, f.settings, {}, {}},
                  plotter, f.feedback, &labels);
   const SheetPassResult result = pass.Run();
   EXPECT_FALSE(result.failed);
@@ -172,8 +172,8 @@ TEST(SolvedNetworkPassTest, ThreeBranchesStandWhereTheSheetLayoutPlacesThem) {
   input.band2Low = span.bandBFirst;
   input.band2High = span.bandBLast;
   auto run = [&](PlotMode mode, std::int32_t selected, Recording& medium) {
-    Plotter plotter(mode == PlotMode::kScreen ? PlotTargets{&medium, nullptr, nullptr}
-                                              : PlotTargets{nullptr, nullptr, &medium});
+    Plotter plotter(mode == PlotMode::Screen ? PlotTargets{&medium, nullptr, nullptr}
+                                             : PlotTargets{nullptr, nullptr, &medium});
     input.selHigh = input.selLow = selected;
     SheetDrawing labels;
     SheetPass pass(input, mode, SheetPassData{f.network, f.state, f.settings, {}, {}}, plotter,
@@ -185,7 +185,7 @@ TEST(SolvedNetworkPassTest, ThreeBranchesStandWhereTheSheetLayoutPlacesThem) {
   // of each branch's first line over that line.
   for (const Branch& b : branches) {
     Recording screen;
-    run(PlotMode::kScreen, b.position, screen);
+    run(PlotMode::Screen, b.position, screen);
     for (const auto& [line, x] : stationOf) {
       EXPECT_NEAR(f.Result(line).plotX, x, 1e-3) << "line " << line;
     }
@@ -206,7 +206,7 @@ TEST(SolvedNetworkPassTest, ThreeBranchesStandWhereTheSheetLayoutPlacesThem) {
 
   // Block-Attrib output: one key-plan window above each branch, 2.5 wider on its left.
   Recording paper;
-  run(PlotMode::kBlockAttrib, high, paper);
+  run(PlotMode::BlockAttrib, high, paper);
   const auto windows = paper.All<ViewportPrimitive>();
   ASSERT_EQ(windows.size(), 3u);
   for (size_t i = 0; i < 3; ++i) {

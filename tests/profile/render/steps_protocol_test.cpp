@@ -24,7 +24,7 @@ struct JoinCall {
 class RecordingSteps : public SheetSteps {
  public:
   void LevelScale(SheetPass& pass, std::int32_t line, bool shifted, std::int16_t) override {
-    levelScales.push_back({line, shifted, pass.values().levelDatum});
+    levelScales.push_back({line, shifted, pass.Values().levelDatum});
   }
   void JoinLabel(SheetPass&, std::int32_t joining, bool outside, double stationX, double invertY,
                  double side) override {
@@ -33,7 +33,7 @@ class RecordingSteps : public SheetSteps {
   void KeyPlan(SheetPass&) override { ++keyPlans; }
   void SheetFrame(SheetPass&) override { ++frames; }
   StepEnd LineLabels(SheetPass& pass) override {
-    labelled.push_back(pass.values().drawnLine);
+    labelled.push_back(pass.Values().drawnLine);
     return endAfter > 0 && static_cast<int>(labelled.size()) >= endAfter ? StepEnd::EndPass
                                                                          : StepEnd::Continue;
   }
@@ -113,14 +113,14 @@ TEST(SheetStepsTest, AStepThatEndsThePassStopsTheBandAndTheKeyPlan) {
   f.input.band1High = 3;
   f.input.band1Low = 1;
   f.input.selHigh = f.input.selLow = 3;
-  f.mode = PlotMode::kBlockAttrib;
+  f.mode = PlotMode::BlockAttrib;
   RecordingSteps steps;
   steps.endAfter = 1;
   const SheetPassResult result = f.RunPass(&steps);
   EXPECT_EQ(steps.labelled.size(), 1u);
   EXPECT_EQ(steps.keyPlans, 0);
   EXPECT_EQ(steps.frames, 0);
-  EXPECT_EQ(result.plotMode, PlotMode::kScreen);
+  EXPECT_EQ(result.plotMode, PlotMode::Screen);
 }
 
 TEST(SheetStepsTest, ABreakRedrawsTheLevelScaleOnTheNewDatum) {

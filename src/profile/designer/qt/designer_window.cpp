@@ -301,7 +301,7 @@ void DesignerWindow::ConnectPanels() {
   sheets_.reopened = [this] { FillSheetList(); };
   searchPanel_->changed = [this] { Sync(); };
   formatPanel_->changed = [this] {
-    sheets_.tableFormatShown = formatPanel_->editor().shown();
+    sheets_.tableFormatShown = formatPanel_->editor().Shown();
     Sync();
   };
   keys_.openSearch = [this] { OpenSearch(); };

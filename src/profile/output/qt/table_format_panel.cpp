@@ -184,7 +184,7 @@ void TableFormatPanel::After() {
 void TableFormatPanel::Show() {
   if (syncing_) return;
   syncing_ = true;
-  setVisible(editor_.shown());
+  setVisible(editor_.Shown());
   if (list_->currentRow() != editor_.selected()) list_->setCurrentRow(editor_.selected());
   for (int i = 0; i < TableFormatEditor::kBoxCount; ++i) {
     QLineEdit* box = boxes_[static_cast<std::size_t>(i)];
@@ -212,7 +212,7 @@ bool TableFormatPanel::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::FocusOut && !syncing_) {
     const auto reason = static_cast<QFocusEvent*>(event)->reason();
     auto* box = qobject_cast<QLineEdit*>(watched);
-    if (box != nullptr && editor_.shown() && box->isVisible() &&
+    if (box != nullptr && editor_.Shown() && box->isVisible() &&
         reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) {
       editor_.Apply();
     }
