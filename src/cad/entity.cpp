@@ -132,6 +132,21 @@ Vertex WithWidths(Vertex vertex, double startWidth, double endWidth) {
   return vertex;
 }
 
+// The vertices for a flat list of `stride` coordinates each (GenericFailure with `error` for a
+// bad count); those that replace an existing vertex keep its other fields.
+template <class Vertex, class Place>
+std::vector<Vertex> VerticesFromFlat(const std::vector<Vertex>& existing,
+                                     const std::vector<double>& flat, std::size_t stride,
+                                     const char* error, Place place) {
+  if (flat.size() < stride || flat.size() % stride != 0) Raise(ErrorKind::GenericFailure, error);
+  std::vector<Vertex> vertices(flat.size() / stride);
+  for (std::size_t i = 0; i < vertices.size(); ++i) {
+    if (i < existing.size()) vertices[i] = existing[i];
+    place(vertices[i], &flat[stride * i]);
+  }
+  return vertices;
+}
+
 template <class T>
 const T& As(const Entity& e) {
   return static_cast<const T&>(e);
@@ -348,6 +363,24 @@ void Entity::AfterChange(bool geometryChanged) {
   Document().OnEntityChanged(*this, geometryChanged);
 }
 
+void Entity::SetPoint(Point3& field, const Point3& p, bool geometryChanged) {
+  CheckAlive();
+  RequireFinite(p);
+  Change(field, p, geometryChanged);
+}
+
+void Entity::SetPositive(double& field, double value, const char* what, bool geometryChanged) {
+  CheckAlive();
+  RequirePositive(value, what);
+  Change(field, value, geometryChanged);
+}
+
+void Entity::SetFinite(double& field, double radians, const char* error, bool geometryChanged) {
+  CheckAlive();
+  if (!std::isfinite(radians)) Raise(ErrorKind::InvalidInput, error);
+  Change(field, radians, geometryChanged);
+}
+
 void Entity::CopyCommonFrom(const Entity& other) {
   layer_ = other.layer_;
   color_ = other.color_;
@@ -370,6 +403,16 @@ EntityType EntityTypeFromDxfName(std::string_view name) {
     return copy;                                     \
   }
 
+namespace {
+// Snapshot helper: the members common to every entity, then the given members of `saved`.
+template <class T, class... Members>
+void RestoreMembers(T& self, const Entity& saved, Members... members) {
+  self.Entity::RestoreState(saved);
+  const T& from = As<T>(saved);
+  ((self.*members = from.*members), ...);
+}
+}  // namespace
+
 // ---------------------------------------------------------------------------------------
 // Line
 
@@ -381,15 +424,9 @@ static_assert(sizeof(void*) != 8 || sizeof(Line) == 128);
 // An end's elevation is no part of the plan extents: a change of it alone leaves the plan index
 // alone (setting elevations changes every line of a network).
 void Line::SetStartPoint(const Point3& p) {
-  CheckAlive();
-  RequireFinite(p);
-  Change(start_, p, p.x != start_.x || p.y != start_.y);
+  SetPoint(start_, p, p.x != start_.x || p.y != start_.y);
 }
-void Line::SetEndPoint(const Point3& p) {
-  CheckAlive();
-  RequireFinite(p);
-  Change(end_, p, p.x != end_.x || p.y != end_.y);
-}
+void Line::SetEndPoint(const Point3& p) { SetPoint(end_, p, p.x != end_.x || p.y != end_.y); }
 void Line::SetPoints(const Point3& start, const Point3& end) {
   CheckAlive();
   RequireFinite(start);
@@ -422,49 +459,25 @@ std::vector<Point3> Line::IntersectWith(const Line& other, int extend) const {
 Box2 Line::PlanExtents() const { return Box2::Of(start_, end_); }
 DUVRA_CAD_CLONE(Line)
 void Line::RestoreState(const Entity& saved) {
-  Entity::RestoreState(saved);
-  start_ = As<Line>(saved).start_;
-  end_ = As<Line>(saved).end_;
+  RestoreMembers(*this, saved, &Line::start_, &Line::end_);
 }
 
 // ---------------------------------------------------------------------------------------
 // Circle
 
-Circle::Circle(cad::Document& document) : Entity(document, EntityType::Circle) {}
-void Circle::SetCenter(const Point3& p) {
-  CheckAlive();
-  RequireFinite(p);
-  Change(center_, p, true);
-}
-void Circle::SetRadius(double r) {
-  CheckAlive();
-  RequirePositive(r, "radius");
-  Change(radius_, r, true);
-}
+Circle::Circle(cad::Document& document) : CircularEntity(document, EntityType::Circle) {}
 Box2 Circle::PlanExtents() const {
   return {center_.x - radius_, center_.y - radius_, center_.x + radius_, center_.y + radius_};
 }
 DUVRA_CAD_CLONE(Circle)
 void Circle::RestoreState(const Entity& saved) {
-  Entity::RestoreState(saved);
-  center_ = As<Circle>(saved).center_;
-  radius_ = As<Circle>(saved).radius_;
+  RestoreMembers(*this, saved, &Circle::center_, &Circle::radius_);
 }
 
 // ---------------------------------------------------------------------------------------
 // Arc
 
-Arc::Arc(cad::Document& document) : Entity(document, EntityType::Arc) {}
-void Arc::SetCenter(const Point3& p) {
-  CheckAlive();
-  RequireFinite(p);
-  Change(center_, p, true);
-}
-void Arc::SetRadius(double r) {
-  CheckAlive();
-  RequirePositive(r, "radius");
-  Change(radius_, r, true);
-}
+Arc::Arc(cad::Document& document) : CircularEntity(document, EntityType::Arc) {}
 void Arc::SetAngles(double startRadians, double endRadians) {
   CheckAlive();
   if (!std::isfinite(startRadians) || !std::isfinite(endRadians))
@@ -489,12 +502,7 @@ Box2 Arc::PlanExtents() const {
 }
 DUVRA_CAD_CLONE(Arc)
 void Arc::RestoreState(const Entity& saved) {
-  Entity::RestoreState(saved);
-  const auto& o = As<Arc>(saved);
-  center_ = o.center_;
-  radius_ = o.radius_;
-  start_ = o.start_;
-  end_ = o.end_;
+  RestoreMembers(*this, saved, &Arc::center_, &Arc::radius_, &Arc::start_, &Arc::end_);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -503,16 +511,8 @@ void Arc::RestoreState(const Entity& saved) {
 TextEntity::TextEntity(cad::Document& document, EntityType type) : Entity(document, type) {}
 
 void TextEntity::SetTextString(std::string_view text) { Change(text_, text, true); }
-void TextEntity::SetInsertionPoint(const Point3& p) {
-  CheckAlive();
-  RequireFinite(p);
-  Change(insertion_, p, true);
-}
-void TextEntity::SetTextAlignmentPoint(const Point3& p) {
-  CheckAlive();
-  RequireFinite(p);
-  Change(alignmentPoint_, p, true);
-}
+void TextEntity::SetInsertionPoint(const Point3& p) { SetPoint(insertion_, p, true); }
+void TextEntity::SetTextAlignmentPoint(const Point3& p) { SetPoint(alignmentPoint_, p, true); }
 const TextForm& TextEntity::Form() const {
   static const TextForm kDefaults;
   return form_ != nullptr ? *form_ : kDefaults;
@@ -531,15 +531,9 @@ void TextEntity::SetAlignment(int alignment) {
   form.alignment = alignment;
   SetForm(form, true);
 }
-void TextEntity::SetHeight(double height) {
-  CheckAlive();
-  RequirePositive(height, "text height");
-  Change(height_, height, true);
-}
+void TextEntity::SetHeight(double height) { SetPositive(height_, height, "text height", true); }
 void TextEntity::SetRotation(double radians) {
-  CheckAlive();
-  if (!std::isfinite(radians)) Raise(ErrorKind::InvalidInput, "Invalid rotation");
-  Change(rotation_, radians, true);
+  SetFinite(rotation_, radians, "Invalid rotation", true);
 }
 const std::string& TextEntity::StyleName() const {
   CheckAlive();
@@ -611,19 +605,12 @@ void AttributeDefinition::SetMode(int mode) {
   if (mode < 0) Raise(ErrorKind::InvalidInput, "Invalid attribute mode");
   Change(mode_, mode, false);
 }
-void AttributeDefinition::SetFieldLength(int length) {
-  CheckAlive();
-  fieldLength_ = length;
-}
+void AttributeDefinition::SetFieldLength(int length) { Store(fieldLength_, length); }
 DUVRA_CAD_CLONE(AttributeDefinition)
 void AttributeDefinition::RestoreState(const Entity& saved) {
-  Entity::RestoreState(saved);
-  const auto& o = As<AttributeDefinition>(saved);
-  CopyTextFrom(o);
-  tag_ = o.tag_;
-  prompt_ = o.prompt_;
-  mode_ = o.mode_;
-  fieldLength_ = o.fieldLength_;
+  RestoreMembers(*this, saved, &AttributeDefinition::tag_, &AttributeDefinition::prompt_,
+                 &AttributeDefinition::mode_, &AttributeDefinition::fieldLength_);
+  CopyTextFrom(As<AttributeDefinition>(saved));
 }
 
 namespace {
@@ -648,36 +635,24 @@ void Attribute::SetMode(int mode) {
 void Attribute::SetInvisible(bool invisible) {
   SetMode(invisible ? (Mode() | AttributeMode::kInvisible) : (Mode() & ~AttributeMode::kInvisible));
 }
-void Attribute::SetFieldLength(int length) {
-  CheckAlive();
-  fieldLength_ = length;
-}
+void Attribute::SetFieldLength(int length) { Store(fieldLength_, length); }
 Insert* Attribute::OwnerInsertOrNull() const { return static_cast<class Insert*>(Owner()); }
 Insert& Attribute::OwnerInsert() const { return *OwnerInsertOrNull(); }
 DUVRA_CAD_CLONE(Attribute)
 void Attribute::RestoreState(const Entity& saved) {
-  Entity::RestoreState(saved);
-  const auto& o = As<Attribute>(saved);
-  CopyTextFrom(o);
-  tag_ = o.tag_;
-  mode_ = o.mode_;
-  fieldLength_ = o.fieldLength_;
+  RestoreMembers(*this, saved, &Attribute::tag_, &Attribute::mode_, &Attribute::fieldLength_);
+  CopyTextFrom(As<Attribute>(saved));
 }
 
 // ---------------------------------------------------------------------------------------
 // Point
 
 PointEntity::PointEntity(cad::Document& document) : Entity(document, EntityType::Point) {}
-void PointEntity::SetCoordinates(const Point3& p) {
-  CheckAlive();
-  RequireFinite(p);
-  Change(point_, p, true);
-}
+void PointEntity::SetCoordinates(const Point3& p) { SetPoint(point_, p, true); }
 Box2 PointEntity::PlanExtents() const { return Box2::Around(point_); }
 DUVRA_CAD_CLONE(PointEntity)
 void PointEntity::RestoreState(const Entity& saved) {
-  Entity::RestoreState(saved);
-  point_ = As<PointEntity>(saved).point_;
+  RestoreMembers(*this, saved, &PointEntity::point_);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -701,15 +676,11 @@ std::vector<double> LwPolyline::Coordinates() const {
 }
 void LwPolyline::SetCoordinates(const std::vector<double>& xy) {
   CheckAlive();
-  if (xy.size() < 2 || xy.size() % 2 != 0)
-    Raise(ErrorKind::GenericFailure, "Invalid point array: x, y pairs expected");
-  std::vector<LwVertex> vertices(xy.size() / 2);
-  for (std::size_t i = 0; i < vertices.size(); ++i) {
-    if (i < vertices_.size()) vertices[i] = vertices_[i];
-    vertices[i].x = xy[2 * i];
-    vertices[i].y = xy[2 * i + 1];
-  }
-  SetVertices(std::move(vertices));
+  SetVertices(VerticesFromFlat(vertices_, xy, 2, "Invalid point array: x, y pairs expected",
+                               [](LwVertex& v, const double* c) {
+                                 v.x = c[0];
+                                 v.y = c[1];
+                               }));
 }
 Point3 LwPolyline::Coordinate(std::size_t i) const {
   const LwVertex& vertex = ItemAt(Get(vertices_), i);
@@ -725,10 +696,7 @@ void LwPolyline::SetWidth(std::size_t i, double startWidth, double endWidth) {
   auto& vertex = ItemAt(vertices_, i);
   Change(vertex, WithWidths(vertex, startWidth, endWidth), false);
 }
-void LwPolyline::SetFlags(int flags) {
-  CheckAlive();
-  flags_ = flags & ~1;
-}
+void LwPolyline::SetFlags(int flags) { Store(flags_, flags & ~1); }
 double LwPolyline::Area() const {
   CheckAlive();
   std::vector<BulgeVertex> v;
@@ -743,13 +711,8 @@ Box2 LwPolyline::PlanExtents() const {
 }
 DUVRA_CAD_CLONE(LwPolyline)
 void LwPolyline::RestoreState(const Entity& saved) {
-  Entity::RestoreState(saved);
-  const auto& o = As<LwPolyline>(saved);
-  vertices_ = o.vertices_;
-  closed_ = o.closed_;
-  elevation_ = o.elevation_;
-  constantWidth_ = o.constantWidth_;
-  flags_ = o.flags_;
+  RestoreMembers(*this, saved, &LwPolyline::vertices_, &LwPolyline::closed_,
+                 &LwPolyline::elevation_, &LwPolyline::constantWidth_, &LwPolyline::flags_);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -784,14 +747,10 @@ std::vector<double> Polyline::Coordinates() const {
 }
 void Polyline::SetCoordinates(const std::vector<double>& xyz) {
   CheckAlive();
-  if (xyz.size() < 3 || xyz.size() % 3 != 0)
-    Raise(ErrorKind::GenericFailure, "Invalid point array: x, y, z triples expected");
-  std::vector<PolylineVertex> vertices(xyz.size() / 3);
-  for (std::size_t i = 0; i < vertices.size(); ++i) {
-    if (i < vertices_.size()) vertices[i] = vertices_[i];
-    vertices[i].point = {xyz[3 * i], xyz[3 * i + 1], xyz[3 * i + 2]};
-  }
-  SetVertices(std::move(vertices));
+  SetVertices(VerticesFromFlat(vertices_, xyz, 3, "Invalid point array: x, y, z triples expected",
+                               [](PolylineVertex& v, const double* c) {
+                                 v.point = {c[0], c[1], c[2]};
+                               }));
 }
 Point3 Polyline::Coordinate(std::size_t i) const { return ItemAt(Get(vertices_), i).point; }
 double Polyline::Bulge(std::size_t i) const { return ItemAt(Get(vertices_), i).bulge; }
@@ -809,10 +768,7 @@ void Polyline::GetWidth(std::size_t i, double& startWidth, double& endWidth) con
   startWidth = vertex.startWidth;
   endWidth = vertex.endWidth;
 }
-void Polyline::SetFlags(int flags) {
-  CheckAlive();
-  flags_ = flags & ~1;
-}
+void Polyline::SetFlags(int flags) { Store(flags_, flags & ~1); }
 void Polyline::SetDefaultWidths(double startWidth, double endWidth) {
   CheckAlive();
   BeforeChange();
@@ -834,15 +790,9 @@ Box2 Polyline::PlanExtents() const {
 }
 DUVRA_CAD_CLONE(Polyline)
 void Polyline::RestoreState(const Entity& saved) {
-  Entity::RestoreState(saved);
-  const auto& o = As<Polyline>(saved);
-  vertices_ = o.vertices_;
-  closed_ = o.closed_;
-  elevation_ = o.elevation_;
-  flags_ = o.flags_;
-  defaultStartWidth_ = o.defaultStartWidth_;
-  defaultEndWidth_ = o.defaultEndWidth_;
-  seqEnd_ = o.seqEnd_;
+  RestoreMembers(*this, saved, &Polyline::vertices_, &Polyline::closed_, &Polyline::elevation_,
+                 &Polyline::flags_, &Polyline::defaultStartWidth_, &Polyline::defaultEndWidth_,
+                 &Polyline::seqEnd_);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -857,10 +807,7 @@ void Region::SetLoops(std::vector<std::vector<Point3>> loops) {
   loops_ = std::move(loops);
   AfterChange(true);
 }
-void Region::SetOuter(bool outer) {
-  CheckAlive();
-  outer_ = outer;
-}
+void Region::SetOuter(bool outer) { Store(outer_, outer); }
 double Region::Area() const {
   CheckAlive();
   double area = 0.0;
@@ -875,9 +822,7 @@ Box2 Region::PlanExtents() const {
 }
 DUVRA_CAD_CLONE(Region)
 void Region::RestoreState(const Entity& saved) {
-  Entity::RestoreState(saved);
-  loops_ = As<Region>(saved).loops_;
-  outer_ = As<Region>(saved).outer_;
+  RestoreMembers(*this, saved, &Region::loops_, &Region::outer_);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -887,9 +832,7 @@ Solid::Solid(cad::Document& document) : Entity(document, EntityType::Solid) {}
 Point3 Solid::Coordinate(std::size_t i) const { return ItemAt(Get(corners_), i); }
 void Solid::SetCoordinate(std::size_t i, const Point3& p) {
   CheckAlive();
-  Point3& corner = ItemAt(corners_, i);
-  RequireFinite(p);
-  Change(corner, p, true);
+  SetPoint(ItemAt(corners_, i), p, true);
 }
 Box2 Solid::PlanExtents() const {
   Box2 box;
@@ -915,20 +858,14 @@ Block& Insert::BlockDefinition() const {
   CheckAlive();
   return *definition_;
 }
-void Insert::SetInsertionPoint(const Point3& p) {
-  CheckAlive();
-  RequireFinite(p);
-  Change(insertion_, p, true);
-}
+void Insert::SetInsertionPoint(const Point3& p) { SetPoint(insertion_, p, true); }
 void Insert::SetScale(double& scale, double s) {
   CheckAlive();
   if (s == 0.0 || !std::isfinite(s)) Raise(ErrorKind::InvalidInput, "Invalid scale factor");
   Change(scale, s, true);
 }
 void Insert::SetRotation(double radians) {
-  CheckAlive();
-  if (!std::isfinite(radians)) Raise(ErrorKind::InvalidInput, "Invalid rotation");
-  Change(rotation_, radians, true);
+  SetFinite(rotation_, radians, "Invalid rotation", true);
 }
 bool Insert::HasAttributes() const { return !GetAttributes().empty(); }
 std::vector<Attribute*> Insert::GetAttributes() const {
@@ -988,60 +925,32 @@ std::unique_ptr<Entity> Insert::CloneState() const {
   return copy;  // attributes are entities of their own, snapshotted apart
 }
 void Insert::RestoreState(const Entity& saved) {
-  Entity::RestoreState(saved);
-  const auto& o = As<Insert>(saved);
-  insertion_ = o.insertion_;
-  sx_ = o.sx_;
-  sy_ = o.sy_;
-  sz_ = o.sz_;
-  rotation_ = o.rotation_;
+  RestoreMembers(*this, saved, &Insert::insertion_, &Insert::sx_, &Insert::sy_, &Insert::sz_,
+                 &Insert::rotation_);
 }
 
 // ---------------------------------------------------------------------------------------
 // Viewport
 
 Viewport::Viewport(cad::Document& document) : Entity(document, EntityType::Viewport) {}
-void Viewport::SetWidth(double w) {
-  CheckAlive();
-  RequirePositive(w, "viewport width");
-  Change(width_, w, true);
-}
-void Viewport::SetHeight(double h) {
-  CheckAlive();
-  RequirePositive(h, "viewport height");
-  Change(height_, h, true);
-}
-void Viewport::SetViewHeight(double h) {
-  CheckAlive();
-  RequirePositive(h, "view height");
-  Change(viewHeight_, h, false);
-}
+void Viewport::SetWidth(double w) { SetPositive(width_, w, "viewport width", true); }
+void Viewport::SetHeight(double h) { SetPositive(height_, h, "viewport height", true); }
+void Viewport::SetViewHeight(double h) { SetPositive(viewHeight_, h, "view height", false); }
 void Viewport::SetId(int id) {
   CheckAlive();
   id_ = id;
   if (Block* block = OwnerBlockOrNull()) block->ForgetViewportIds();
 }
-void Viewport::SetStatus(int status) {
-  CheckAlive();
-  status_ = status;
-}
+void Viewport::SetStatus(int status) { Store(status_, status); }
 Box2 Viewport::PlanExtents() const {
   return {center_.x - width_ / 2.0, center_.y - height_ / 2.0, center_.x + width_ / 2.0,
           center_.y + height_ / 2.0};
 }
 DUVRA_CAD_CLONE(Viewport)
 void Viewport::RestoreState(const Entity& saved) {
-  Entity::RestoreState(saved);
-  const auto& o = As<Viewport>(saved);
-  center_ = o.center_;
-  width_ = o.width_;
-  height_ = o.height_;
-  display_ = o.display_;
-  viewCenter_ = o.viewCenter_;
-  viewHeight_ = o.viewHeight_;
-  twist_ = o.twist_;
-  id_ = o.id_;
-  status_ = o.status_;
+  RestoreMembers(*this, saved, &Viewport::center_, &Viewport::width_, &Viewport::height_,
+                 &Viewport::display_, &Viewport::viewCenter_, &Viewport::viewHeight_,
+                 &Viewport::twist_, &Viewport::id_, &Viewport::status_);
   if (Block* block = OwnerBlockOrNull()) block->ForgetViewportIds();
 }
 
@@ -1053,9 +962,7 @@ std::string OpaqueEntity::DxfName() const { return dxfName_; }
 void OpaqueEntity::SetDxfName(std::string name) { dxfName_ = std::move(name); }
 DUVRA_CAD_CLONE(OpaqueEntity)
 void OpaqueEntity::RestoreState(const Entity& saved) {
-  Entity::RestoreState(saved);
-  dxfName_ = As<OpaqueEntity>(saved).dxfName_;
-  codes_ = As<OpaqueEntity>(saved).codes_;
+  RestoreMembers(*this, saved, &OpaqueEntity::dxfName_, &OpaqueEntity::codes_);
 }
 
 #undef DUVRA_CAD_CLONE

@@ -171,6 +171,18 @@ class Entity : public DbObject {
     field = std::forward<Value>(value);
     AfterChange(geometryChanged);
   }
+  // Checked setters: the entity is alive and the value sound (else InvalidInput), then Change.
+  void SetPoint(Point3& field, const Point3& p, bool geometryChanged);
+  // `what` names the value in the error ("radius", "text height"...).
+  void SetPositive(double& field, double value, const char* what, bool geometryChanged);
+  // A finite angle in radians, else InvalidInput with `error`.
+  void SetFinite(double& field, double radians, const char* error, bool geometryChanged);
+  // A plain stored value: checked alive, assigned with no undo record and no index update.
+  template <class Field, class Value>
+  void Store(Field& field, Value value) {
+    CheckAlive();
+    field = value;
+  }
   void CopyCommonFrom(const Entity& other);
   // The block that holds the entity; null for a copy that is no part of a drawing.
   Block* OwnerBlockOrNull() const { return block_; }
@@ -233,36 +245,38 @@ class Line final : public Entity {
   Point3 start_, end_;
 };
 
-class Circle final : public Entity {
+// Shared members of CIRCLE and ARC: the centre and the radius.
+class CircularEntity : public Entity {
+ public:
+  Point3 Center() const { return Get(center_); }
+  void SetCenter(const Point3& p) { SetPoint(center_, p, true); }
+  double Radius() const { return Get(radius_); }
+  void SetRadius(double r) { SetPositive(radius_, r, "radius", true); }  // > 0, else InvalidInput
+
+ protected:
+  using Entity::Entity;
+  Point3 center_;
+  double radius_ = 1.0;
+};
+
+class Circle final : public CircularEntity {
   friend class Block;
 
  public:
   explicit Circle(cad::Document& document);
-  Point3 Center() const { return Get(center_); }
-  void SetCenter(const Point3& p);
-  double Radius() const { return Get(radius_); }
-  void SetRadius(double r);  // > 0, else InvalidInput
   double Diameter() const { return 2.0 * Radius(); }
   void SetDiameter(double d) { SetRadius(d / 2.0); }
   Box2 PlanExtents() const override;
   std::unique_ptr<Entity> CloneState() const override;
   void RestoreState(const Entity& saved) override;
-
- private:
-  Point3 center_;
-  double radius_ = 1.0;
 };
 
 // An arc of a circle, counter-clockwise from the start to the end angle (radians, as read).
-class Arc final : public Entity {
+class Arc final : public CircularEntity {
   friend class Block;
 
  public:
   explicit Arc(cad::Document& document);
-  Point3 Center() const { return Get(center_); }
-  void SetCenter(const Point3& p);
-  double Radius() const { return Get(radius_); }
-  void SetRadius(double r);  // > 0, else InvalidInput
   double StartAngle() const { return Get(start_); }
   double EndAngle() const { return Get(end_); }
   void SetAngles(double startRadians, double endRadians);
@@ -271,8 +285,6 @@ class Arc final : public Entity {
   void RestoreState(const Entity& saved) override;
 
  private:
-  Point3 center_;
-  double radius_ = 1.0;
   double start_ = 0.0;
   double end_ = 0.0;
 };
