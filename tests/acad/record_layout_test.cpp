@@ -59,8 +59,8 @@ void ExpectLayout(const layout::Layout<Model>& declared, const Model& seeded, st
   for (std::size_t missing = 0; missing < declared.items.size(); ++missing) {
     std::vector<layout::Item<Model>> cut(declared.items.begin(), declared.items.end());
     cut.erase(cut.begin() + static_cast<std::ptrdiff_t>(missing));
-    const layout::Layout<Model> short_{declared.application, declared.name, cut};
-    EXPECT_NE(Faults(short_, seeded, size, expected), std::vector<std::string>{})
+    const layout::Layout<Model> withoutRow{declared.application, declared.name, cut};
+    EXPECT_NE(Faults(withoutRow, seeded, size, expected), std::vector<std::string>{})
         << declared.application << " without row " << missing;
   }
 }
