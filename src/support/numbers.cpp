@@ -307,26 +307,28 @@ bool IsNumeric(std::string_view text) { return ParseNumber(text).has_value(); }
 
 namespace {
 
-// The fifteen-digit general text of a value of magnitude 1 up to 1e15, where it is the fixed
-// form with 14 - floor(log10 |value|) decimals, trailing zeros dropped: the digits are the value
-// times a power of ten, rounded to the nearest whole number (ties to even) in exact integer
-// arithmetic, which gives the very text of the general conversion for a fraction of its work.
-// Returns the length written to `out` (24 characters at most), or 0 outside that range and where
-// the rounding reaches 1e15.
-size_t FifteenDigitsFixed(double value, char* out) {
+// The general text of `significantDigits` (7 or 15) digits of a value of magnitude 1 up to
+// 10^significantDigits, where it is the fixed form with significantDigits - 1 - floor(log10
+// |value|) decimals, trailing zeros dropped: the digits are the value times a power of ten,
+// rounded to the nearest whole number (ties to even) in exact integer arithmetic, which gives the
+// very text of the general conversion for a fraction of its work. Returns the length written to
+// `out` (24 characters at most), or 0 outside that range and where the rounding reaches
+// 10^significantDigits.
+size_t FixedGeneralDigits(double value, int significantDigits, char* out) {
   static constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                             1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+  const int last = significantDigits - 1;  // the exponent of the highest plain value
   const bool negative = value < 0.0;
   const double magnitude = negative ? -value : value;
-  if (!(magnitude >= 1.0 && magnitude < 1e15)) return 0;
+  if (!(magnitude >= 1.0 && magnitude < kPowersOfTen[significantDigits])) return 0;
   int exponent10 = 0;  // floor(log10(magnitude)); these powers of ten are exact doubles
   while (magnitude >= kPowersOfTen[exponent10 + 1]) ++exponent10;
-  // magnitude = mantissa * 2^exponent2, and magnitude * 10^scale, in [1e14, 1e15), is
-  // mantissa * 5^scale * 2^(exponent2 + scale): below 2^86 before the shift.
+  // magnitude = mantissa * 2^exponent2, and magnitude * 10^scale, in [10^last, 10^(last + 1)),
+  // is mantissa * 5^scale * 2^(exponent2 + scale): below 2^86 before the shift.
   const auto bits = std::bit_cast<uint64_t>(magnitude);
   const uint64_t mantissa = (bits & ((uint64_t{1} << 52) - 1)) | (uint64_t{1} << 52);
   const int exponent2 = static_cast<int>(bits >> 52) - 1075;
-  const int scale = 14 - exponent10;
+  const int scale = last - exponent10;
   static constexpr uint64_t kPowersOfFive[] = {
       1,       5,         25,        125,        625,         3'125,         15'625,       78'125,
       390'625, 1'953'125, 9'765'625, 48'828'125, 244'140'625, 1'220'703'125, 6'103'515'625};
@@ -343,23 +345,24 @@ size_t FifteenDigitsFixed(double value, char* out) {
     digits = static_cast<uint64_t>(kept);
     if (rest > half || (rest == half && (digits & 1u) != 0)) ++digits;
   }
-  if (digits >= 1'000'000'000'000'000ull) {  // rounded up to the next power of ten
-    if (exponent10 == 14) return 0;
+  const auto limit = static_cast<uint64_t>(kPowersOfTen[significantDigits]);
+  if (digits >= limit) {  // rounded up to the next power of ten
+    if (exponent10 == last) return 0;
     ++exponent10;
-    digits = 100'000'000'000'000ull;
+    digits = limit / 10;
   }
   char text[15];
-  std::to_chars(text, text + sizeof text, digits);  // fifteen digits
+  std::to_chars(text, text + sizeof text, digits);  // significantDigits digits
   size_t length = 0;
   if (negative) out[length++] = '-';
   const int whole = exponent10 + 1;
   std::memcpy(out + length, text, static_cast<size_t>(whole));
   length += static_cast<size_t>(whole);
-  int last = 14;  // the last decimal that is not a trailing zero
-  while (last >= whole && text[last] == '0') --last;
-  if (last >= whole) {
+  int end = last;  // the last decimal that is not a trailing zero
+  while (end >= whole && text[end] == '0') --end;
+  if (end >= whole) {
     out[length++] = '.';
-    const auto count = static_cast<size_t>(last - whole + 1);
+    const auto count = static_cast<size_t>(end - whole + 1);
     std::memcpy(out + length, text + whole, count);
     length += count;
   }
@@ -371,8 +374,10 @@ std::string GeneralDigits(double value, int significantDigits) {
   if (std::isnan(value)) return "NaN";
   if (std::isinf(value)) return value < 0 ? "-Inf" : "Inf";
   char buffer[64];
-  if (significantDigits == 15) {
-    if (const size_t length = FifteenDigitsFixed(value, buffer)) return std::string(buffer, length);
+  if (significantDigits == 7 || significantDigits == 15) {
+    if (const size_t length = FixedGeneralDigits(value, significantDigits, buffer)) {
+      return std::string(buffer, length);
+    }
   }
   const auto result = std::to_chars(buffer, buffer + sizeof buffer, value,
                                     std::chars_format::general, significantDigits);

@@ -1,6 +1,7 @@
 #include "profile/render/targets/profile_dxf.h"
 
 #include <algorithm>
+#include <array>
 #include <string_view>
 #include <vector>
 
@@ -45,13 +46,46 @@ const KnownLineType* FindLineType(const std::string& name) {
   return nullptr;
 }
 
+// The line of a whole number in one of the forms records hold it in.
+std::string NumberLine(int value, ProfileDxf::NumberForm form) {
+  switch (form) {
+    case ProfileDxf::NumberForm::Print: return support::PrintNumber(value) + "\r\n";  // " 10 "
+    case ProfileDxf::NumberForm::Name: return support::NumberText(value) + "\r\n";    // "10"
+    case ProfileDxf::NumberForm::Blanked: break;
+  }
+  return " " + support::NumberText(value) + "\r\n";  // " 10"
+}
+
+// The lines of the small whole numbers that most records hold (group codes, colours), made once
+// in each form.
+constexpr int kCachedNumbers = 256;
+const std::string& CachedNumberLine(int value, ProfileDxf::NumberForm form) {
+  static const auto lines = [] {
+    std::array<std::vector<std::string>, 3> made;
+    for (std::size_t f = 0; f < made.size(); ++f) {
+      for (int n = 0; n < kCachedNumbers; ++n) {
+        made[f].push_back(NumberLine(n, static_cast<ProfileDxf::NumberForm>(f)));
+      }
+    }
+    return made;
+  }();
+  return lines[static_cast<std::size_t>(form)][static_cast<std::size_t>(value)];
+}
+
 }  // namespace
 
-void ProfileDxf::Put(const std::string& line) {
+void ProfileDxf::Put(std::string_view line) {
   out_ += line;
   out_ += "\r\n";
 }
-void ProfileDxf::PutCode(int code) { Put(support::PrintNumber(code)); }
+void ProfileDxf::PutWhole(int value, NumberForm form) {
+  if (value >= 0 && value < kCachedNumbers) {
+    out_ += CachedNumberLine(value, form);
+  } else {
+    out_ += NumberLine(value, form);
+  }
+}
+void ProfileDxf::PutCode(int code) { PutWhole(code, NumberForm::Print); }
 void ProfileDxf::PutNumber(double value) { Put(support::PrintNumber(value)); }
 void ProfileDxf::PutSingle(float value) { Put(support::PrintNumber(value)); }
 
@@ -157,11 +191,15 @@ void ProfileDxf::Line(const LinePrimitive& p) {
   PutCode(0);
   Put("LINE");
   PutCode(8);
-  Put(p.lineType == "DOT" ? std::string("S") : support::NumberText(p.colour));
+  if (p.lineType == "DOT") {
+    Put("S");
+  } else {
+    PutWhole(p.colour, NumberForm::Name);
+  }
   if (p.colour != 0) {
     PutCode(62);
     // Colour 4 is written as 30 (its layer keeps the name 4).
-    Put(" " + support::NumberText(p.colour == 4 ? 30 : p.colour));
+    PutWhole(p.colour == 4 ? 30 : p.colour, NumberForm::Blanked);
   }
   if (FindLineType(p.lineType) != nullptr) {
     lineTypes_.insert(p.lineType);
@@ -179,7 +217,7 @@ void ProfileDxf::Text(const TextPrimitive& p) {
   PutCode(0);
   Put("TEXT");
   PutCode(8);
-  Put(support::NumberText(p.colour));
+  PutWhole(p.colour, NumberForm::Name);
   if (p.colour != 0) {
     PutCode(62);
     PutCode(p.colour);

@@ -11,6 +11,7 @@
 
 #include <set>
 #include <string>
+#include <string_view>
 
 #include "profile/render/plot_target.h"
 
@@ -38,8 +39,13 @@ class ProfileDxf final : public PlotTarget {
   void Line(const LinePrimitive& p) override;
   void Text(const TextPrimitive& p) override;
 
+  // The forms a whole number takes in a record: the print form (" 10 "), a name (a layer's,
+  // "10"), a value after one blank (" 10").
+  enum class NumberForm { Print, Name, Blanked };
+
  private:
-  void Put(const std::string& line);
+  void Put(std::string_view line);
+  void PutWhole(int value, NumberForm form);
   void PutCode(int code);
   void PutNumber(double value);
   void PutSingle(float value);
