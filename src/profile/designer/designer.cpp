@@ -9,6 +9,7 @@
 #include "engine/quick_solve.h"
 #include "engine/self_cleansing.h"
 #include "engine/sheet_layout.h"
+#include "profile/designer/sheet_progress.h"
 #include "profile/render/sheet_drawing.h"
 #include "support/fixed_text.h"
 #include "support/numbers.h"
@@ -461,6 +462,9 @@ void Designer::RunPass(render::PlotMode mode, const OutputMedia& media) {
   drawing.selfCleansingSlope = [&ctx](std::int32_t line) {
     return engine::ComputeSelfCleansingSlope(ctx, line);
   };
+  ProgressHeldFeedback progressHeld(feedback_);
+  command::Feedback& passFeedback =
+      progressHeld_ ? static_cast<command::Feedback&>(progressHeld) : feedback_;
   const auto lineCost = [&ctx](std::int32_t line) {
     return engine::ComputeLineCost(ctx, line, engine::CostKind::Total);
   };
@@ -473,7 +477,7 @@ void Designer::RunPass(render::PlotMode mode, const OutputMedia& media) {
                                                .prepareBlocks = media.prepareBlocks,
                                                .fromWorkbook = session_.panel.excelMode != 0,
                                                .systemType = session_.panel.systemType},
-                         plotter, feedback_, &drawing);
+                         plotter, passFeedback, &drawing);
   plotMode_ = mode;
   lastPass_ = pass.Run();
   plotMode_ = render::PlotMode::Screen;

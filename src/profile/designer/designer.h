@@ -102,6 +102,10 @@ class Designer {
   // The vertical extent of the view in sheet units.
   double ViewHeightUnits() const { return scaleHeight() / kPictureUnitsPerSheetUnit; }
   const render::SheetPassResult& lastPass() const { return lastPass_; }
+  // What the passes tell the user, and the Esc poll.
+  command::Feedback& feedback() { return feedback_; }
+  // While held, the passes leave the progress bar alone (SheetProgress holds it).
+  void HoldProgressBar(bool held) { progressHeld_ = held; }
   int passCount() const { return passCount_; }
   std::int32_t sheetCount() const { return session_.engine.sheetCount; }
   // Picture units per sheet unit of the designer's view.
@@ -136,6 +140,7 @@ class Designer {
   render::SheetPassResult lastPass_;
   int passCount_ = 0;
   bool initialised_ = false;
+  bool progressHeld_ = false;
   render::PlotMode plotMode_ = render::PlotMode::Screen;
   // The sheet-length option the sheet frame's option buttons show ("700m" at first).
   std::int16_t shownLengthOption_ = 0;

@@ -8,6 +8,7 @@
 #include "cad/command_undo.h"
 #include "cad/error.h"
 #include "cad/tables.h"
+#include "profile/designer/sheet_progress.h"
 #include "profile/output/paper_space.h"
 #include "profile/output/profile_blocks.h"
 #include "profile/render/plot_target.h"
@@ -197,6 +198,7 @@ int DrawPanel::DrawAllSheets() {
     MakeColourLayers(*document, session_.settings);
     Restore();
     const int sheets = static_cast<int>(designer_.sheetList().size());
+    designer::SheetProgress progress(designer_);
     for (int k = 0; k < sheets; ++k) {
       designer_.ChooseSheet(k);
       if (sheetShown) sheetShown();
@@ -208,7 +210,7 @@ int DrawPanel::DrawAllSheets() {
       document->SetMSpace(false);
       // A sheet that Esc or an error ended ends the command: the message, if any, was shown.
       if (!complete) break;
-      ++drawn;
+      progress.SheetDone(++drawn);
     }
   } catch (const std::exception& failure) {
     // Nothing may look complete that is not.

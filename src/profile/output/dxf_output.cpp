@@ -7,6 +7,7 @@
 #include <string>
 #include <system_error>
 
+#include "profile/designer/sheet_progress.h"
 #include "profile/render/plot_target.h"
 #include "ui/service_feedback.h"
 
@@ -83,6 +84,7 @@ void DrawCurrentSheet(designer::Designer& designer, DxfOutputFile& file) {
 
 void DrawAllSheets(designer::Designer& designer, DxfOutputFile& file) {
   const int count = static_cast<int>(designer.sheetList().size());
+  designer::SheetProgress progress(designer);
   for (int index = 0; index < count; ++index) {
     // Chosen in the list: the sheet becomes current and is shown.
     designer.ChooseSheet(index);
@@ -93,6 +95,7 @@ void DrawAllSheets(designer::Designer& designer, DxfOutputFile& file) {
     designer.LoadSheetBands();
     DxfPass(designer, file);
     file.SpillWhenLarge();
+    progress.SheetDone(index + 1);
   }
 }
 

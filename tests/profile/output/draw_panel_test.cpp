@@ -133,6 +133,36 @@ TEST_F(DrawPanelTest, DrawAllPutsSheetKNinetyTimesKPlusOneAboveThePickedPoint) {
   EXPECT_EQ(PaperLines(other), all);
 }
 
+// The bar shows the share of the sheets drawn, never falling back while the command runs, and is
+// back at 0 at its end; Esc ends the command at the sheet it stopped.
+TEST_F(DrawPanelTest, DrawAllShowsTheSheetsDoneAndEscEndsIt) {
+  OpenLong(80);
+  const int sheets = static_cast<int>(designer.sheetList().size());
+  ASSERT_GE(sheets, 3);
+  panel.ChooseLineText();
+  feedback.progressValues.clear();
+  ui.expectPoint(kPrompt, ui::Point{0, 0, 0});
+  ASSERT_EQ(panel.DrawAllSheets(), sheets);
+  const std::vector<int>& bar = feedback.progressValues;
+  ASSERT_GE(bar.size(), 3u);
+  EXPECT_TRUE(std::is_sorted(bar.begin(), bar.end() - 1)) << "the bar only moves up";
+  EXPECT_EQ(bar[bar.size() - 2], 100);
+  EXPECT_EQ(bar.back(), 0);
+
+  // Esc pressed before the command: it ends at the first poll, nothing more is drawn.
+  const std::size_t before = Drawing().PaperSpace().Count();
+  feedback.pollCount = 0;
+  feedback.cancelAfterPolls = 0;
+  feedback.progressValues.clear();
+  ui.expectPoint(kPrompt, ui::Point{0, 0, 0});
+  EXPECT_EQ(panel.DrawAllSheets(), 0);
+  EXPECT_LE(feedback.pollCount, 2) << "the sheet shown and the sheet drawn each poll once";
+  EXPECT_EQ(Drawing().PaperSpace().Count(), before);
+  EXPECT_EQ(feedback.progressValues.back(), 0);
+  EXPECT_EQ(feedback.LastStatus(), "Ready");
+  EXPECT_EQ(feedback.log.back(), "Cancel");
+}
+
 TEST_F(DrawPanelTest, CancelledPointPrompts) {
   OpenLong(8);
   const std::size_t before = Drawing().PaperSpace().Count();

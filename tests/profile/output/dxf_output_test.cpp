@@ -7,6 +7,7 @@
 #include <signal.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -176,6 +177,35 @@ TEST_F(DxfOutputTest, EverySheetLiesEightHundredUnitsAboveTheOneBefore) {
     EXPECT_EQ(designer.state.currentSheet, sheets - 1) << "the last sheet stays current";
     EXPECT_EQ(designer.CurrentPlotMode(), render::PlotMode::Screen);
   }
+}
+
+// The bar shows the share of the sheets written, never falling back while the command runs, and
+// is back at 0 at its end. Esc ends the sheet being drawn; as it stays pressed, every later sheet
+// ends at its first poll too, and the file is still completed.
+TEST_F(DxfOutputTest, EverySheetsFileShowsTheSheetsDoneAndAnswersEsc) {
+  BuildAndSolve(50);
+  ASSERT_TRUE(designer.Open());
+  const int sheets = static_cast<int>(designer.sheetList().size());
+  ASSERT_GE(sheets, 3);
+  feedback.progressValues.clear();
+  ScriptedService ui;
+  ui.expectSaveFile((folder / "all.dxf").string());
+  ASSERT_TRUE(WriteAllSheetsDxf(designer, ui).done());
+  const std::vector<int>& bar = feedback.progressValues;
+  ASSERT_GE(bar.size(), 3u);
+  EXPECT_TRUE(std::is_sorted(bar.begin(), bar.end() - 1)) << "the bar only moves up";
+  EXPECT_EQ(bar[bar.size() - 2], 100);
+  EXPECT_EQ(bar.back(), 0);
+
+  feedback.pollCount = 0;
+  feedback.cancelAfterPolls = 0;
+  ui.expectSaveFile((folder / "cancelled.dxf").string());
+  ASSERT_TRUE(WriteAllSheetsDxf(designer, ui).done());
+  EXPECT_EQ(Entities(Read(folder / "cancelled.dxf")), kHeader + kTrailer);
+  EXPECT_LE(feedback.pollCount, 2 * sheets)
+      << "each sheet, shown and drawn, ends at its first poll";
+  EXPECT_EQ(feedback.progressValues.back(), 0);
+  EXPECT_EQ(feedback.LastStatus(), "Ready");
 }
 
 TEST_F(DxfOutputTest, AnEmptySheetListGivesTheHeaderAndTheTrailer) {

@@ -1,0 +1,51 @@
+#pragma once
+// The progress bar of a command that draws every sheet of the list (Draw All, the DXF of every
+// sheet): the bar shows the share of the sheets done, and the sheet passes, each of which sets the
+// bar back to 0 as it begins, leave it alone meanwhile. Esc is polled by the passes as ever.
+
+#include <string_view>
+
+#include "command/feedback.h"
+
+namespace duvra::profile::designer {
+
+class Designer;
+
+// Passes everything on to `inner` but the progress bar and its panel.
+class ProgressHeldFeedback final : public command::Feedback {
+ public:
+  explicit ProgressHeldFeedback(command::Feedback& inner) : inner_(inner) {}
+
+  command::MessageAnswer ShowMessage(std::string_view text,
+                                     command::MessageButtons buttons) override {
+    return inner_.ShowMessage(text, buttons);
+  }
+  void SetStatusText(std::string_view text) override { inner_.SetStatusText(text); }
+  void SetProgress(int) override {}
+  void SetProgressText(std::string_view) override {}
+  void LogText(std::string_view message) override { inner_.LogText(message); }
+  void MarkError(command::ErrorMarkAt at, int number, std::string_view message) override {
+    inner_.MarkError(at, number, message);
+  }
+  bool CancelKeyPressed() override { return inner_.CancelKeyPressed(); }
+
+ private:
+  command::Feedback& inner_;
+};
+
+// Holds the designer's progress bar while alive: SheetDone reports the sheets drawn so far of the
+// sheet list; at the end the bar is back at 0 and its panel empty.
+class SheetProgress {
+ public:
+  explicit SheetProgress(Designer& designer);
+  ~SheetProgress();
+  SheetProgress(const SheetProgress&) = delete;
+  SheetProgress& operator=(const SheetProgress&) = delete;
+
+  void SheetDone(int done);
+
+ private:
+  Designer& designer_;
+};
+
+}  // namespace duvra::profile::designer
