@@ -3,6 +3,12 @@
 #include "profile/designer/designer.h"
 
 namespace duvra::profile::designer {
+namespace {
+
+// About as often as the windows are painted while a command runs.
+constexpr std::chrono::milliseconds kShowInterval{40};
+
+}  // namespace
 
 SheetProgress::SheetProgress(Designer& designer) : designer_(designer) {
   designer_.HoldProgressBar(true);
@@ -18,6 +24,14 @@ SheetProgress::~SheetProgress() {
 void SheetProgress::SheetDone(int done) {
   designer_.feedback().ReportProgress(done,
                                       static_cast<std::int64_t>(designer_.sheetList().size()));
+}
+
+bool SheetProgress::ShowSheet(int index) {
+  const auto now = std::chrono::steady_clock::now();
+  const bool last = index + 1 >= static_cast<int>(designer_.sheetList().size());
+  if (!last && lastShown_ && now - *lastShown_ < kShowInterval) return false;
+  lastShown_ = now;
+  return true;
 }
 
 }  // namespace duvra::profile::designer

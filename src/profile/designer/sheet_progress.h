@@ -1,8 +1,11 @@
 #pragma once
 // The progress bar of a command that draws every sheet of the list (Draw All, the DXF of every
 // sheet): the bar shows the share of the sheets done, and the sheet passes, each of which sets the
-// bar back to 0 as it begins, leave it alone meanwhile. Esc is polled by the passes as ever.
+// bar back to 0 as it begins, leave it alone meanwhile. Esc is polled by the passes as ever. The
+// screen shows the sheets as they are drawn as often as it can paint them.
 
+#include <chrono>
+#include <optional>
 #include <string_view>
 
 #include "command/feedback.h"
@@ -43,9 +46,14 @@ class SheetProgress {
   SheetProgress& operator=(const SheetProgress&) = delete;
 
   void SheetDone(int done);
+  // Whether sheet `index` of the list is to be shown on the screen as it is drawn: the last one
+  // always, the others when the screen showed the one before long enough ago to have painted
+  // it (a picture the screen would replace before painting it is not drawn at all).
+  bool ShowSheet(int index);
 
  private:
   Designer& designer_;
+  std::optional<std::chrono::steady_clock::time_point> lastShown_;
 };
 
 }  // namespace duvra::profile::designer

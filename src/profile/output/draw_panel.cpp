@@ -200,8 +200,8 @@ int DrawPanel::DrawAllSheets() {
     const int sheets = static_cast<int>(designer_.sheetList().size());
     designer::SheetProgress progress(designer_);
     for (int k = 0; k < sheets; ++k) {
-      designer_.ChooseSheet(k);
-      if (sheetShown) sheetShown();
+      const bool shown = progress.ShowSheet(k);
+      if (shown) ShowSheet(k);
       s.insertionPoint[1] += kDrawAllOffset;
       ZoomToPoint(*document);
       s.currentSheet = static_cast<std::int16_t>(k);
@@ -209,7 +209,14 @@ int DrawPanel::DrawAllSheets() {
       const bool complete = DrawInto(*document);
       document->SetMSpace(false);
       // A sheet that Esc or an error ended ends the command: the message, if any, was shown.
-      if (!complete) break;
+      // The screen shows the sheet it ended on; the Esc that ended it is answered.
+      if (!complete) {
+        if (!shown) {
+          ui_.acquireKeyboard();
+          ShowSheet(k);
+        }
+        break;
+      }
       progress.SheetDone(++drawn);
     }
   } catch (const std::exception& failure) {
@@ -217,6 +224,11 @@ int DrawPanel::DrawAllSheets() {
     ui_.message(acad::FailureText(failure));
   }
   return drawn;
+}
+
+void DrawPanel::ShowSheet(int index) {
+  designer_.ChooseSheet(index);
+  if (sheetShown) sheetShown();
 }
 
 void DrawPanel::DeleteSheetReferences() {

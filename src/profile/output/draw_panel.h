@@ -86,6 +86,8 @@ class DrawPanel {
   // One pass into paper space at the insertion point; false when it ended early.
   bool DrawInto(cad::Document& document);
   void Restore();
+  // Sheet `index` chosen in the list, shown on the screen, and the window told.
+  void ShowSheet(int index);
 
   designer::Designer& designer_;
   session::Session& session_;

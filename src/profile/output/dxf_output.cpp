@@ -87,7 +87,7 @@ void DrawAllSheets(designer::Designer& designer, DxfOutputFile& file) {
   designer::SheetProgress progress(designer);
   for (int index = 0; index < count; ++index) {
     // Chosen in the list: the sheet becomes current and is shown.
-    designer.ChooseSheet(index);
+    if (progress.ShowSheet(index)) designer.ChooseSheet(index);
     file.stream().originX += 0;
     file.stream().originY += kSheetSpacing;
     // Made current once more from the list's index, then drawn into the file.

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <numbers>
 #include <string>
+#include <string_view>
 
 #include "cad/block.h"
 #include "cad/entity.h"
@@ -36,9 +37,8 @@ void Drawing(Step step) {
   }
 }
 
-bool SameTag(const std::string& a, const std::string& b) {
-  return support::UpperText(support::TrimText(a)) == support::UpperText(support::TrimText(b));
-}
+// Tags match without regard to case or to blanks around them: both compare as this key.
+std::string TagKey(std::string_view tag) { return support::UpperText(support::TrimText(tag)); }
 
 }  // namespace
 
@@ -98,15 +98,25 @@ void PaperSpaceTarget::Block(const render::BlockPrimitive& block) {
     ++paperEntities_;
     if (block.colour != cad::kColorByLayer) insert.SetColor(block.colour);
     if (!block.layer.empty()) insert.SetLayer(block.layer);
-    for (const auto& [tag, value] : block.attributes) FillAttribute(insert, tag, value);
+    const InsertAttributes attributes(insert);
+    for (const auto& [tag, value] : block.attributes) FillAttribute(attributes, tag, value);
   });
 }
 
-void PaperSpaceTarget::FillAttribute(cad::Insert& insert, const std::string& tag,
+PaperSpaceTarget::InsertAttributes::InsertAttributes(cad::Insert& insert)
+    : attributes(insert.GetAttributes()) {
+  tagKeys.reserve(attributes.size());
+  for (const cad::Attribute* attribute : attributes)
+    tagKeys.push_back(TagKey(attribute->TagString()));
+}
+
+void PaperSpaceTarget::FillAttribute(const InsertAttributes& insert, const std::string& tag,
                                      const std::string& value) {
   // Every attribute of the tag takes the value.
-  for (cad::Attribute* attribute : insert.GetAttributes()) {
-    if (!SameTag(attribute->TagString(), tag)) continue;
+  const std::string key = TagKey(tag);
+  for (std::size_t k = 0; k < insert.attributes.size(); ++k) {
+    if (insert.tagKeys[k] != key) continue;
+    cad::Attribute* attribute = insert.attributes[k];
     if (!explodeAttributes_) {
       attribute->SetTextString(value);
       continue;

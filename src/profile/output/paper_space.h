@@ -9,6 +9,8 @@
 
 #include <array>
 #include <cstddef>
+#include <string>
+#include <vector>
 
 #include "cad/document.h"
 #include "profile/render/plot_target.h"
@@ -34,7 +36,14 @@ class PaperSpaceTarget final : public render::PlotTarget {
 
  private:
   cad::Point3 At(render::SheetPoint p) const;
-  void FillAttribute(cad::Insert& insert, const std::string& tag, const std::string& value);
+  // An insert's attributes with their tags as compared, read once per insert.
+  struct InsertAttributes {
+    explicit InsertAttributes(cad::Insert& insert);
+    std::vector<cad::Attribute*> attributes;
+    std::vector<std::string> tagKeys;
+  };
+  void FillAttribute(const InsertAttributes& insert, const std::string& tag,
+                     const std::string& value);
 
   cad::Document& document_;
   std::array<double, 3> insertionPoint_;

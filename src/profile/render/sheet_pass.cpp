@@ -77,6 +77,26 @@ const model::StyleRow& SheetPass::Row(int row) const {
   return At(data_.settings.styleRows, row, kNoRow);
 }
 bool SheetPass::RowVisible(int row) const { return Row(row).visible.Text() == "Y"; }
+const SheetPass::CellLayout& SheetPass::RowCellLayout(int row) {
+  const std::size_t rows = data_.settings.styleRows.size();
+  cellLayouts_.resize(rows + 1);
+  const std::size_t slot =
+      row >= 0 && static_cast<std::size_t>(row) < rows ? static_cast<std::size_t>(row) : rows;
+  std::optional<CellLayout>& layout = cellLayouts_[slot];
+  if (!layout) {
+    const model::StyleRow& r = Row(row);
+    const std::string hSpace = r.hSpace.Text();
+    layout.emplace();
+    layout->fromMiddle = support::UpperText(hSpace).find('M') != std::string::npos;
+    layout->hSpace = layout->fromMiddle
+                         ? support::Val(hSpace.size() > 1 ? hSpace.substr(1) : std::string())
+                         : support::Val(hSpace);
+    layout->rowLocate = support::Val(r.rowLocate.Text());
+    layout->textHeight = support::Val(r.textHeight.Text());
+    layout->style = r.style.Trimmed();
+  }
+  return *layout;
+}
 std::int32_t SheetPass::ProfileLine(std::int32_t position) const {
   return Link(position).profileLine;
 }
@@ -90,6 +110,7 @@ bool SheetPass::IsLastOfBranch(std::int32_t line) const {
 SheetPassResult SheetPass::Run() {
   result_ = SheetPassResult{};
   values_ = PassValues{};
+  cellLayouts_.clear();
   plotter_.SetFailureHandling(&feedback_, &plotMode_, data_.prepareBlocks);
   try {
     // Pass entry.

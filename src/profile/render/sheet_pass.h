@@ -12,6 +12,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "command/feedback.h"
 #include "engine/engine_state.h"
@@ -182,6 +183,16 @@ class SheetPass {
   const engine::BranchRow& Branch(std::int32_t branch) const;
   const model::StyleRow& Row(int row) const;
   bool RowVisible(int row) const;
+  // A table row's cell layout read from its texts: the table format does not change while a pass
+  // runs, so each row's texts are read once per pass.
+  struct CellLayout {
+    bool fromMiddle = false;  // the horizontal space holds an "M": it counts from the line's middle
+    double hSpace = 0.0;      // the number after the "M", or the whole text's
+    double rowLocate = 0.0;
+    double textHeight = 0.0;
+    std::string style;  // trimmed
+  };
+  const CellLayout& RowCellLayout(int row);
   std::int32_t ProfileLine(std::int32_t position) const;
   bool IsFirstOfBranch(std::int32_t line) const;
   bool IsLastOfBranch(std::int32_t line) const;
@@ -225,6 +236,8 @@ class SheetPass {
   PlotMode plotMode_;
   PassValues values_;
   SheetPassResult result_;
+  // By row, the last slot for a row outside the table; empty until the row is first asked for.
+  std::vector<std::optional<CellLayout>> cellLayouts_;
 };
 
 // Where a sheet reference stands beside its plan line from P to Q: the text's angle (degrees) and

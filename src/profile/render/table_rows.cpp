@@ -95,24 +95,18 @@ void SheetDrawing::DrawCell(SheetPass& pass, const CellRequest& cell) {
   const PlotMode mode = pass.CurrentPlotMode();
   Plotter& plot = pass.plotter();
   const model::StyleRow& R = pass.Row(cell.row);
-  const std::string hSpace = R.hSpace.Text();
-  double h = 0.0;
-  if (support::UpperText(hSpace).find('M') != std::string::npos) {
-    h = support::Val(hSpace.size() > 1 ? hSpace.substr(1) : std::string()) +
-        (v.nextStationX - v.stationX) / 2.0;
-  } else {
-    h = support::Val(hSpace);
-  }
-  const double y0 =
-      v.bandBaseY + 2 - support::Val(R.rowLocate.Text()) - 4.0 * pass.View().tableStep;
+  const SheetPass::CellLayout& layout = pass.RowCellLayout(cell.row);
+  const double h =
+      layout.fromMiddle ? layout.hSpace + (v.nextStationX - v.stationX) / 2.0 : layout.hSpace;
+  const double y0 = v.bandBaseY + 2 - layout.rowLocate - 4.0 * pass.View().tableStep;
   const double tableColour = pass.Row(kTableLineRow).colour;
   const bool lines = mode != PlotMode::BlockAttrib;
   if (lines) plot.Line(tableLeftX, y0, tableRightX, y0, mode, tableColour);
   if (R.divideLength > 0 && lines) {
     plot.Line(cell.x, y0 + R.divideLength, cell.x, y0, mode, tableColour);
   }
-  plot.Text(cell.x + cell.offset + h, y0 + R.vSpace, R.colour, support::Val(R.textHeight.Text()),
-            R.rotation, R.style.Trimmed(), cell.text, mode);
+  plot.Text(cell.x + cell.offset + h, y0 + R.vSpace, R.colour, layout.textHeight, R.rotation,
+            layout.style, cell.text, mode);
   const std::int32_t L = v.drawnLine;
   if (L == pass.ProfileLine(v.bandHigh)) {
     const double lift = HeadingLift(pass.data().settings.styleRows, cell.row,

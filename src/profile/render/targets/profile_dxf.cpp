@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <string_view>
 #include <vector>
 
@@ -87,7 +88,23 @@ void ProfileDxf::PutWhole(int value, NumberForm form) {
 }
 void ProfileDxf::PutCode(int code) { PutWhole(code, NumberForm::Print); }
 void ProfileDxf::PutNumber(double value) { Put(support::PrintNumber(value)); }
-void ProfileDxf::PutSingle(float value) { Put(support::PrintNumber(value)); }
+void ProfileDxf::PutSingle(float value) {
+  constexpr int kSlotBits = 12;
+  if (singleLines_.empty()) singleLines_.resize(std::size_t{1} << kSlotBits);
+  const auto bits = std::bit_cast<std::uint32_t>(value);
+  SingleLine& slot = singleLines_[(bits * 2654435761u) >> (32 - kSlotBits)];
+  if (slot.length == 0 || slot.bits != bits) {
+    const std::string line = support::PrintNumber(value) + "\r\n";
+    if (line.size() > slot.text.size()) {
+      out_ += line;
+      return;
+    }
+    slot.bits = bits;
+    slot.length = static_cast<std::uint8_t>(line.size());
+    std::copy(line.begin(), line.end(), slot.text.begin());
+  }
+  out_.append(slot.text.data(), slot.length);
+}
 
 void ProfileDxf::Header() {
   PutCode(0);

@@ -9,9 +9,12 @@
 // may hold a text style ("ROMANS") where a line type would stand, and such a line is drawn
 // continuous.
 
+#include <array>
+#include <cstdint>
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "profile/render/plot_target.h"
 
@@ -50,6 +53,15 @@ class ProfileDxf final : public PlotTarget {
   void PutNumber(double value);
   void PutSingle(float value);
   void PutPoint(int code, float x, float y);  // codes 10/20/30 or 11/21/31; widens the extents
+
+  // The lines of the 32-bit values written lately, by a hash of their bits: a sheet writes the
+  // same coordinates many times over (every table cell repeats its row line).
+  struct SingleLine {
+    std::uint32_t bits = 0;
+    std::uint8_t length = 0;  // 0: the slot is empty
+    std::array<char, 27> text{};
+  };
+  std::vector<SingleLine> singleLines_;
 
   std::string& out_;
   bool open_ = true;
