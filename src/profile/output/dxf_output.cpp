@@ -72,7 +72,9 @@ void DxfOutputFile::Finish() {
 }
 
 void DxfOutputFile::SpillWhenLarge() {
-  constexpr std::size_t kHeldBytes = 8 << 20;
+  // A buffer of about a megabyte is reused from the heap and stays in the processor's cache; a
+  // larger one is mapped afresh as it grows.
+  constexpr std::size_t kHeldBytes = 1 << 20;
   if (text_.size() < kHeldBytes) return;
   records_.Write(text_);
   text_.clear();
