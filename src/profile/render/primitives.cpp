@@ -59,12 +59,16 @@ void Plotter::Line(double x1, double y1, double x2, double y2, PlotMode mode, do
   if (mode < PlotMode::Screen || mode > PlotMode::ViewBox) return;
   PlotTarget* target = targets_.ForMode(mode);
   if (target == nullptr) return;
+  if (lastLineType_ != lineType) {
+    lastLineType_ = std::string(lineType);
+    lastNormalLineType_ = NormalLineType(lineType);
+  }
   try {
     target->Line(LinePrimitive{.mode = mode,
                                .from = {x1, y1},
                                .to = {x2, y2},
                                .colour = ColourIndex(colour),
-                               .lineType = NormalLineType(lineType)});
+                               .lineType = lastNormalLineType_});
   } catch (const PlotFailure&) {
     // A line that cannot be drawn is skipped without a word.
   }

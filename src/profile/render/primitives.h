@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -79,6 +80,9 @@ class Plotter {
   command::Feedback* feedback_ = nullptr;
   PlotMode* passMode_ = nullptr;
   std::function<void()> prepareBlocks_;
+  // The line type last normalised and its normal form: lines come in long runs of one type.
+  std::optional<std::string> lastLineType_;
+  std::string lastNormalLineType_;
 };
 
 // Colour index as the primitives take it: the nearest whole number, halves to even.
