@@ -40,6 +40,42 @@ void Drawing(Step step) {
 // Tags match without regard to case or to blanks around them: both compare as this key.
 std::string TagKey(std::string_view tag) { return support::UpperText(support::TrimText(tag)); }
 
+// Makes an entity with `make` on the layer named `layer`. When the layer exists the entity is
+// made on it (the drawing's active layer for that moment), rather than made on the active layer
+// and moved, which would file it in the drawing's layer index twice; otherwise it is made and then
+// given the name, which adds the layer.
+template <typename Make>
+auto& MadeOnLayer(cad::Document& document, std::string_view layer, Make make) {
+  cad::Layer* named = document.Layers().Find(layer);
+  if (named == nullptr) {
+    auto& entity = make();
+    entity.SetLayer(layer);
+    return entity;
+  }
+  cad::Layer& active = document.ActiveLayer();
+  document.SetActiveLayer(*named);
+  try {
+    auto& entity = make();
+    document.SetActiveLayer(active);
+    return entity;
+  } catch (...) {
+    document.SetActiveLayer(active);
+    throw;
+  }
+}
+
+// The setters of a new entity's look, left out where the entity has that look already: each set
+// is a change of the drawing that is noted for undo and may file the entity in the index again.
+void SetColour(cad::Entity& entity, int colour) {
+  if (entity.Color() != colour) entity.SetColor(colour);
+}
+void SetRotation(cad::TextEntity& text, double radians) {
+  if (text.Rotation() != radians) text.SetRotation(radians);
+}
+void SetStyle(cad::TextEntity& text, const std::string& style) {
+  if (text.StyleName() != style) text.SetStyleName(style);
+}
+
 }  // namespace
 
 std::string ColourLayerName(int colour) {
@@ -56,27 +92,31 @@ cad::Point3 PaperSpaceTarget::At(render::SheetPoint p) const {
 
 void PaperSpaceTarget::Line(const render::LinePrimitive& line) {
   Drawing([&] {
-    cad::Line& entity = document_.PaperSpace().AddLine(At(line.from), At(line.to));
+    cad::Line& entity = MadeOnLayer(document_, ColourLayerName(line.colour), [&]() -> cad::Line& {
+      return document_.PaperSpace().AddLine(At(line.from), At(line.to));
+    });
     ++paperEntities_;
-    entity.SetLayer(ColourLayerName(line.colour));
-    entity.SetColor(cad::kColorByLayer);
+    SetColour(entity, cad::kColorByLayer);
   });
 }
 
 void PaperSpaceTarget::Text(const render::TextPrimitive& text) {
   Drawing([&] {
-    cad::Text& entity = document_.PaperSpace().AddText(text.text, At(text.at), text.height);
+    const auto make = [&]() -> cad::Text& {
+      return document_.PaperSpace().AddText(text.text, At(text.at), text.height);
+    };
+    // A text of its own layer keeps its own colour (the key plan's labels); the others take the
+    // colour of their colour's layer.
+    const bool ownLayer = !text.layer.empty();
+    const bool colourLayer = !ownLayer && text.colour != cad::kColorByLayer;
+    cad::Text& entity = ownLayer      ? MadeOnLayer(document_, text.layer, make)
+                        : colourLayer ? MadeOnLayer(document_, ColourLayerName(text.colour), make)
+                                      : make();
     ++paperEntities_;
-    entity.SetRotation(text.rotation * kTextDegreesToRadians);
-    if (!text.layer.empty()) {
-      // A text of its own layer keeps its own colour (the key plan's labels).
-      entity.SetLayer(text.layer);
-      entity.SetColor(text.colour);
-    } else if (text.colour != cad::kColorByLayer) {
-      entity.SetLayer(ColourLayerName(text.colour));
-      entity.SetColor(cad::kColorByLayer);
-    }
-    if (!text.style.empty()) entity.SetStyleName(text.style);
+    SetRotation(entity, text.rotation * kTextDegreesToRadians);
+    if (ownLayer) SetColour(entity, text.colour);
+    if (colourLayer) SetColour(entity, cad::kColorByLayer);
+    if (!text.style.empty()) SetStyle(entity, text.style);
   });
 }
 
@@ -122,14 +162,15 @@ void PaperSpaceTarget::FillAttribute(const InsertAttributes& insert, const std::
       continue;
     }
     // The value as a plain text in the attribute's place and look; the attribute keeps its own.
-    cad::Text& text =
-        document_.PaperSpace().AddText(value, attribute->InsertionPoint(), attribute->Height());
+    cad::Text& text = MadeOnLayer(document_, attribute->Layer(), [&]() -> cad::Text& {
+      return document_.PaperSpace().AddText(value, attribute->InsertionPoint(),
+                                            attribute->Height());
+    });
     ++paperEntities_;
-    text.SetRotation(attribute->Rotation());
-    text.SetLayer(attribute->Layer());
-    text.SetColor(attribute->Color());
-    if (!attribute->StyleName().empty()) text.SetStyleName(attribute->StyleName());
-    text.SetAlignment(attribute->Alignment());
+    SetRotation(text, attribute->Rotation());
+    SetColour(text, attribute->Color());
+    if (!attribute->StyleName().empty()) SetStyle(text, attribute->StyleName());
+    if (text.Alignment() != attribute->Alignment()) text.SetAlignment(attribute->Alignment());
     if (attribute->Alignment() > cad::TextAlignment::kLeft) {
       text.SetTextAlignmentPoint(attribute->TextAlignmentPoint());
     }
