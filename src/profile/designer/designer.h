@@ -103,7 +103,7 @@ class Designer {
   double ViewHeightUnits() const { return scaleHeight() / kPictureUnitsPerSheetUnit; }
   const render::SheetPassResult& lastPass() const { return lastPass_; }
   // What the passes tell the user, and the Esc poll.
-  command::Feedback& feedback() { return feedback_; }
+  command::Feedback& UserFeedback() { return feedback_; }
   // While held, the passes leave the progress bar alone (SheetProgress holds it).
   void HoldProgressBar(bool held) { progressHeld_ = held; }
   int passCount() const { return passCount_; }

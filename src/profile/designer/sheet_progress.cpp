@@ -12,18 +12,19 @@ constexpr std::chrono::milliseconds kShowInterval{40};
 
 SheetProgress::SheetProgress(Designer& designer) : designer_(designer) {
   designer_.HoldProgressBar(true);
-  designer_.feedback().BeginProgress();
-  designer_.feedback().ReportProgress(0, static_cast<std::int64_t>(designer_.sheetList().size()));
+  designer_.UserFeedback().BeginProgress();
+  designer_.UserFeedback().ReportProgress(0,
+                                          static_cast<std::int64_t>(designer_.sheetList().size()));
 }
 
 SheetProgress::~SheetProgress() {
   designer_.HoldProgressBar(false);
-  designer_.feedback().ClearProgress();
+  designer_.UserFeedback().ClearProgress();
 }
 
 void SheetProgress::SheetDone(int done) {
-  designer_.feedback().ReportProgress(done,
-                                      static_cast<std::int64_t>(designer_.sheetList().size()));
+  designer_.UserFeedback().ReportProgress(done,
+                                          static_cast<std::int64_t>(designer_.sheetList().size()));
 }
 
 bool SheetProgress::ShowSheet(int index) {
