@@ -26,6 +26,7 @@
 #include "cad/error.h"
 #include "cad/input_checks.h"
 #include "cad/names.h"
+#include "support/large_tables.h"
 
 namespace duvra::dxf {
 
@@ -283,6 +284,7 @@ class Reader {
   // ---- Records --------------------------------------------------------------------------------
 
   void ReadRecord(Record& record, std::string_view expected) {
+    if (++recordsRead_ % 256 == 0) heap_.Advise();
     const GroupPair head = tokens_.Take(expected);
     if (head.code != 0)
       throw Error(head.line, "group code 0 starting " + std::string(expected),
@@ -1951,6 +1953,9 @@ class Reader {
     doc.MarkSaved();
   }
 
+  // The drawing's entities fill fresh memory in small pieces: the heap takes it in 2 MB pages.
+  support::LargePageHeap heap_;
+  std::size_t recordsRead_ = 0;
   std::string_view text_;
   std::string name_;
   Tokenizer tokens_;
