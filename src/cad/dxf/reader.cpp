@@ -55,6 +55,14 @@ bool TypeIs(std::string_view type, std::string_view name) {
   return cad::NamesEqual(type, name);
 }
 
+// The record a layout's rows read.
+template <class Rows>
+struct RecordOfRows;
+template <class Data, std::size_t kCount>
+struct RecordOfRows<std::array<Field<Data>, kCount>> {
+  using Type = Data;
+};
+
 // Everything an entity record holds besides its own geometry.
 struct Common {
   HandleId handle = 0;
@@ -1144,18 +1152,20 @@ class Reader {
   }
 
   // The groups of `record` before `end` read by `layout`; `seen` gets the bits of the rows read.
-  template <class Data>
-  Data FieldsOf(std::type_identity_t<Layout<Data>> layout, const Record& record, std::size_t end,
-                std::uint64_t* seen = nullptr) {
+  template <const auto& kLayout>
+  auto FieldsOf(const Record& record, std::size_t end, std::uint64_t* seen = nullptr) {
+    using Data = typename RecordOfRows<std::remove_cvref_t<decltype(kLayout)>>::Type;
+    static_assert(kLayout.size() < RowsByCode::kNone);
+    static constexpr RowsByCode kRows = RowsByCodeOf<Data>(kLayout);
     Data data;
-    const std::uint64_t rows =
-        ReadFields<Data>(layout, record.pairs.data(), record.pairs.data() + end, data, decoder_);
+    const std::uint64_t rows = ReadFields<Data>(kLayout, kRows, record.pairs.data(),
+                                                record.pairs.data() + end, data, decoder_);
     if (seen != nullptr) *seen = rows;
     return data;
   }
 
   void BuildLine(cad::Block& block, const Record& record, Common& common, std::size_t xdataStart) {
-    const auto read = FieldsOf<LineRecord>(kLineLayout, record, xdataStart);
+    const auto read = FieldsOf<kLineLayout>(record, xdataStart);
     auto& line = static_cast<cad::Line&>(block.AddEmpty(cad::EntityType::Line));
     line.SetStartPoint(read.start);
     line.SetEndPoint(read.end);
@@ -1164,7 +1174,7 @@ class Reader {
 
   void BuildCircle(cad::Block& block, const Record& record, Common& common,
                    std::size_t xdataStart) {
-    const auto read = FieldsOf<CircleRecord>(kCircleLayout, record, xdataStart);
+    const auto read = FieldsOf<kCircleLayout>(record, xdataStart);
     const double radius = read.radius;
     if (!(radius > 0))
       throw Error(record.line, "a CIRCLE with a radius above 0 (group code 40)",
@@ -1177,7 +1187,7 @@ class Reader {
   }
 
   void BuildArc(cad::Block& block, const Record& record, Common& common, std::size_t xdataStart) {
-    const auto read = FieldsOf<CircleRecord>(kArcLayout, record, xdataStart);
+    const auto read = FieldsOf<kArcLayout>(record, xdataStart);
     Point3 center = read.center;
     const double radius = read.radius;
     double start = read.start, end = read.end;
@@ -1210,9 +1220,10 @@ class Reader {
   }
 
   // The groups of a TEXT, ATTDEF or ATTRIB record by its layout.
-  TextRecord TextFields(Layout<TextRecord> layout, const Record& record, std::size_t xdataStart) {
+  template <const auto& kLayout>
+  TextRecord TextFields(const Record& record, std::size_t xdataStart) {
     std::uint64_t seen = 0;
-    TextRecord t = FieldsOf<TextRecord>(layout, record, xdataStart, &seen);
+    TextRecord t = FieldsOf<kLayout>(record, xdataStart, &seen);
     if ((seen & kAlignmentPointRow) == 0) t.alignmentPoint = t.insertion;
     return t;
   }
@@ -1235,7 +1246,7 @@ class Reader {
   }
 
   void BuildText(cad::Block& block, const Record& record, Common& common, std::size_t xdataStart) {
-    const TextRecord t = TextFields(kTextLayout, record, xdataStart);
+    const TextRecord t = TextFields<kTextLayout>(record, xdataStart);
     const Plane plane = PlaneOf(common);
     auto& text = static_cast<cad::Text&>(block.AddEmpty(cad::EntityType::Text));
     ApplyText(text, t, plane);
@@ -1244,7 +1255,7 @@ class Reader {
 
   void BuildAttributeDefinition(cad::Block& block, const Record& record, Common& common,
                                 std::size_t xdataStart) {
-    const TextRecord t = TextFields(kAttributeDefinitionLayout, record, xdataStart);
+    const TextRecord t = TextFields<kAttributeDefinitionLayout>(record, xdataStart);
     const Plane plane = PlaneOf(common);
     auto& definition = static_cast<cad::AttributeDefinition&>(
         block.AddEmpty(cad::EntityType::AttributeDefinition));
@@ -1257,7 +1268,7 @@ class Reader {
   }
 
   void BuildPoint(cad::Block& block, const Record& record, Common& common, std::size_t xdataStart) {
-    const auto read = FieldsOf<PointRecord>(kPointLayout, record, xdataStart);
+    const auto read = FieldsOf<kPointLayout>(record, xdataStart);
     auto& point = static_cast<cad::PointEntity&>(block.AddEmpty(cad::EntityType::Point));
     point.SetCoordinates(read.point);
     ApplyCommon(point, common, record);
@@ -1272,7 +1283,7 @@ class Reader {
 
   void BuildLwPolyline(cad::Block& block, const Record& record, Common& common,
                        std::size_t xdataStart) {
-    auto read = FieldsOf<LwPolylineRecord>(kLwPolylineLayout, record, xdataStart);
+    auto read = FieldsOf<kLwPolylineLayout>(record, xdataStart);
     std::vector<cad::LwVertex>& vertices = read.vertices;
     const auto flags = static_cast<int>(read.flags);
     double elevation = read.elevation;
@@ -1405,7 +1416,7 @@ class Reader {
 
   void BuildPolyline(cad::Block& block, const Record& record, Common& common,
                      std::size_t xdataStart) {
-    const auto read = FieldsOf<PolylineRecord>(kPolylineLayout, record, xdataStart);
+    const auto read = FieldsOf<kPolylineLayout>(record, xdataStart);
     const auto flags = static_cast<int>(read.flags);
     double elevation = read.origin.z;
     if ((flags & (16 | 64)) != 0) {  // meshes and polyface meshes stay as they are
@@ -1416,8 +1427,7 @@ class Reader {
     std::vector<std::size_t> vertexLines;
     const HandleId seqEnd = ReadSequence("VERTEX", [&](const Record& vertexRecord) {
       CheckMagnitudes(vertexRecord, vertexRecord.pairs.size());
-      const auto vertex =
-          FieldsOf<VertexRecord>(kVertexLayout, vertexRecord, vertexRecord.pairs.size());
+      const auto vertex = FieldsOf<kVertexLayout>(vertexRecord, vertexRecord.pairs.size());
       cad::PolylineVertex& v = vertices.emplace_back();
       v.point = vertex.point;
       v.startWidth = vertex.startWidth;
@@ -1459,7 +1469,7 @@ class Reader {
   }
 
   void BuildSolid(cad::Block& block, const Record& record, Common& common, std::size_t xdataStart) {
-    const auto read = FieldsOf<SolidRecord>(kSolidLayout, record, xdataStart);
+    const auto read = FieldsOf<kSolidLayout>(record, xdataStart);
     const Point3 corners[4] = {read.first, read.second, read.third, read.fourth};
     const Plane plane = PlaneOf(common);
     auto& solid = static_cast<cad::Solid&>(block.AddEmpty(cad::EntityType::Solid));
@@ -1469,7 +1479,7 @@ class Reader {
 
   void BuildInsert(cad::Block& block, const Record& record, Common& common,
                    std::size_t xdataStart) {
-    auto read = FieldsOf<InsertRecord>(kInsertLayout, record, xdataStart);
+    auto read = FieldsOf<kInsertLayout>(record, xdataStart);
     const std::string& name = read.name;
     double &sx = read.sx, &sy = read.sy, &sz = read.sz;
     for (double* scale : {&sx, &sy, &sz}) {
@@ -1504,7 +1514,7 @@ class Reader {
     Common common;
     const std::size_t xdataStart = CommonGroups(record, common);
     CheckMagnitudes(record, xdataStart);
-    const TextRecord t = TextFields(kAttributeLayout, record, xdataStart);
+    const TextRecord t = TextFields<kAttributeLayout>(record, xdataStart);
     const Plane plane = PlaneOf(common);
     cad::Attribute& attribute = insert.AppendAttribute();
     ApplyText(attribute, t, plane);
@@ -1516,7 +1526,7 @@ class Reader {
 
   void BuildViewport(cad::Block& block, const Record& record, Common& common,
                      std::size_t xdataStart) {
-    const auto read = FieldsOf<ViewportRecord>(kViewportLayout, record, xdataStart);
+    const auto read = FieldsOf<kViewportLayout>(record, xdataStart);
     const auto status = static_cast<int>(read.status);
     auto& viewport = static_cast<cad::Viewport&>(block.AddEmpty(cad::EntityType::Viewport));
     viewport.SetCenter(read.center);
