@@ -3,6 +3,7 @@
 // is thrown away, so a bad file never replaces the caller's drawing.
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <filesystem>
 #include <iterator>
@@ -1070,11 +1071,11 @@ class Reader {
       lastLayerName_ = cad::TrimName(common.layer).empty() ? "0" : common.layer;
       document_->Layers().AddAsRead(lastLayerName_);  // a layer the table lacks is made as named
     }
-    entity.SetLayer(lastLayerName_);
-    if (common.color >= 0 && common.color <= 256)
-      entity.SetColor(common.color);
-    else
+    if (entity.Layer() != lastLayerName_) entity.SetLayer(lastLayerName_);
+    if (common.color < 0 || common.color > 256)
       Warn("entity colours outside 0 to 256 read as by layer");
+    else if (common.color != entity.Color())
+      entity.SetColor(common.color);
     entity.SetFileProps(common.props);
     cad::GroupCodes extra = std::move(common.leading);
     for (auto& group : common.trailing) extra.push_back(std::move(group));
@@ -1228,21 +1229,31 @@ class Reader {
     return t;
   }
 
+  // Values are set only where they differ from what the new entity holds: a text takes a dozen
+  // setters, each noting a change, and most of its values are the defaults.
+  static bool SameBits(double a, double b) {
+    return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
+  }
+
   void ApplyText(cad::TextEntity& entity, const TextRecord& t, const Plane& plane) {
     entity.SetTextString(t.text);
     entity.SetInsertionPoint(plane.Map(t.insertion));
     entity.SetTextAlignmentPoint(plane.Map(t.alignmentPoint));
-    entity.SetAlignment(
-        AlignmentFromCodes(static_cast<int>(t.horizontal), static_cast<int>(t.vertical)));
-    if (t.height > 0)
-      entity.SetHeight(t.height);
-    else
+    const int alignment =
+        AlignmentFromCodes(static_cast<int>(t.horizontal), static_cast<int>(t.vertical));
+    if (alignment != entity.Alignment()) entity.SetAlignment(alignment);
+    if (!(t.height > 0))
       Warn("texts without a height read with height 1");
-    entity.SetRotation(plane.MapAngle(t.rotation));
-    if (!t.style.empty()) entity.SetStyleName(t.style);
-    if (t.widthFactor > 0) entity.SetScaleFactor(t.widthFactor);
-    entity.SetObliqueAngle(t.oblique);
-    entity.SetTextGenerationFlag(static_cast<int>(t.generation));
+    else if (!SameBits(t.height, entity.Height()))
+      entity.SetHeight(t.height);
+    const double rotation = plane.MapAngle(t.rotation);
+    if (!SameBits(rotation, entity.Rotation())) entity.SetRotation(rotation);
+    if (!t.style.empty() && t.style != entity.StyleName()) entity.SetStyleName(t.style);
+    if (t.widthFactor > 0 && !SameBits(t.widthFactor, entity.ScaleFactor()))
+      entity.SetScaleFactor(t.widthFactor);
+    if (!SameBits(t.oblique, entity.ObliqueAngle())) entity.SetObliqueAngle(t.oblique);
+    const auto generation = static_cast<int>(t.generation);
+    if (generation != entity.TextGenerationFlag()) entity.SetTextGenerationFlag(generation);
   }
 
   void BuildText(cad::Block& block, const Record& record, Common& common, std::size_t xdataStart) {
