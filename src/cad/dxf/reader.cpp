@@ -147,6 +147,7 @@ class Reader {
 
   ReadResult Read() {
     PrepareDocument();
+    cad::Layer* const activeLayerBefore = &document_->ActiveLayer();
     seedBefore_ = document_->HandleSeed();
     if (!guessing_) {
       std::size_t handleCount = 0;
@@ -168,6 +169,7 @@ class Reader {
       throw Error(tokens_.EndLine() - 1, "valid drawing data", e.Description());
     }
     CommitSeed();
+    document_->SetActiveLayer(*activeLayerBefore);  // see ApplyCommon
     BreakBlockCycles();
     document_->EndBulkLoad();
     try {
@@ -1069,7 +1071,9 @@ class Reader {
     if (common.layer != lastLayer_) {  // most entities are on the layer of the one before
       lastLayer_ = common.layer;
       lastLayerName_ = cad::TrimName(common.layer).empty() ? "0" : common.layer;
-      document_->Layers().AddAsRead(lastLayerName_);  // a layer the table lacks is made as named
+      // A layer the table lacks is made as named. While the file is read the active layer is
+      // that of the last entity, which new entities take when made.
+      document_->SetActiveLayer(document_->Layers().AddAsRead(lastLayerName_));
     }
     if (entity.Layer() != lastLayerName_) entity.SetLayer(lastLayerName_);
     if (common.color < 0 || common.color > 256)
