@@ -43,6 +43,7 @@ struct Record {
   std::string_view type;
   std::size_t line = 0;
   std::vector<GroupPair> pairs;
+  bool beyondRange = false;  // a real above the database's range is among the pairs
 };
 
 std::string Quoted(std::string_view text) { return QuoteForMessage(text); }
@@ -303,6 +304,7 @@ class Reader {
     record.type = TrimBlanks(head.value);
     record.line = head.line;
     record.pairs.clear();
+    record.beyondRange = false;
     // Whatever follows the end of the file (a DOS end-of-file mark, padding) is not read.
     if (TypeIs(record.type, "EOF")) {
       eofSeen_ = true;
@@ -318,10 +320,12 @@ class Reader {
       const int code = pair.code;
       const ValueKind kind = KindOfCode(code);
       if (kind == ValueKind::Real) {
-        if (!std::isfinite(KeepRealValue(pair)))
+        const double value = KeepRealValue(pair);
+        if (!std::isfinite(value))
           throw Error(pair.ValueLine(),
                       "a finite real number for group code " + std::to_string(pair.code),
                       Quoted(pair.value));
+        if (std::fabs(value) > cad::kMaxMagnitude) record.beyondRange = true;
         continue;
       }
       if ((kind == ValueKind::Handle && code != 5 && code != 105) ||
@@ -957,6 +961,7 @@ class Reader {
   // Coordinates and sizes beyond the database's range would overflow whatever is computed from
   // them (extents, text boxes), so a file holding one is refused.
   static void CheckMagnitudes(const Record& record, std::size_t end) {
+    if (!record.beyondRange) return;
     for (std::size_t i = 0; i < end; ++i) {
       const GroupPair& pair = record.pairs[i];
       if (KindOfCode(pair.code) != ValueKind::Real) continue;
