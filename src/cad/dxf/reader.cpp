@@ -896,12 +896,17 @@ class Reader {
     while (true) {
       if (tokens_.AtEnd())
         throw Error(tokens_.EndLine(), "an entity or \"ENDSEC\"", "the end of the file");
-      if (TypeIs(PeekType(), "ENDSEC")) {
-        Record end;
-        ReadRecord(end, "\"ENDSEC\"");
-        return;
+      // Most records are of the type of the one before, which passed these checks.
+      const std::string_view type = PeekType();
+      if (type != lastEntityRecordType_) {
+        if (TypeIs(type, "ENDSEC")) {
+          Record end;
+          ReadRecord(end, "\"ENDSEC\"");
+          return;
+        }
+        RefuseStructure(type, "an entity or \"ENDSEC\"");
+        lastEntityRecordType_ = type;
       }
-      RefuseStructure(PeekType(), "an entity or \"ENDSEC\"");
       ReadEntity(document_->ModelSpace(), /*entitiesSection=*/true);
     }
   }
@@ -1143,8 +1148,13 @@ class Reader {
     };
     static_assert(std::size(kBuilds) == std::size(cad::kEntityTypes));
     const std::string_view type = record.type;
-    if (TypeIs(type, "VERTEX") || TypeIs(type, "SEQEND")) RefuseFollower(block, record, common, 0);
-    (this->*kBuilds[static_cast<std::size_t>(TypeNamed(type))])(block, record, common, xdataStart);
+    if (type != builtType_.text) {  // the type of the record before, as a rule
+      builtType_.text = type;
+      builtType_.follower = TypeIs(type, "VERTEX") || TypeIs(type, "SEQEND");
+      builtType_.type = TypeNamed(type);
+    }
+    if (builtType_.follower) RefuseFollower(block, record, common, 0);
+    (this->*kBuilds[static_cast<std::size_t>(builtType_.type)])(block, record, common, xdataStart);
   }
 
   static cad::EntityType TypeNamed(std::string_view type) {
@@ -2004,6 +2014,14 @@ class Reader {
   std::vector<std::unique_ptr<Record>> spareRecords_;
   std::vector<cad::XData> spareXData_;  // see ReadEntity
   std::vector<cad::XData> spareXDataList_;
+  // The type of the last entity record of the ENTITIES section, which is no section's or block's
+  // marker; and the last type text built, with what it names.
+  std::string_view lastEntityRecordType_;
+  struct BuiltType {
+    std::string_view text;
+    bool follower = false;
+    cad::EntityType type = cad::EntityType::Opaque;
+  } builtType_;
   // The layer text of the last entity, and the layer it named (made when new).
   std::optional<std::string> lastLayer_;
   std::string lastLayerName_;
