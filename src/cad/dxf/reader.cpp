@@ -1148,13 +1148,13 @@ class Reader {
     };
     static_assert(std::size(kBuilds) == std::size(cad::kEntityTypes));
     const std::string_view type = record.type;
-    if (type != builtType_.text) {  // the type of the record before, as a rule
+    if (type != builtType_.text || builtType_.build == nullptr) {  // as a rule the type before
       builtType_.text = type;
       builtType_.follower = TypeIs(type, "VERTEX") || TypeIs(type, "SEQEND");
-      builtType_.type = TypeNamed(type);
+      builtType_.build = kBuilds[static_cast<std::size_t>(TypeNamed(type))];
     }
     if (builtType_.follower) RefuseFollower(block, record, common, 0);
-    (this->*kBuilds[static_cast<std::size_t>(builtType_.type)])(block, record, common, xdataStart);
+    (this->*builtType_.build)(block, record, common, xdataStart);
   }
 
   static cad::EntityType TypeNamed(std::string_view type) {
@@ -2015,12 +2015,12 @@ class Reader {
   std::vector<cad::XData> spareXData_;  // see ReadEntity
   std::vector<cad::XData> spareXDataList_;
   // The type of the last entity record of the ENTITIES section, which is no section's or block's
-  // marker; and the last type text built, with what it names.
+  // marker; and the last type text built, with the step that builds it.
   std::string_view lastEntityRecordType_;
   struct BuiltType {
     std::string_view text;
     bool follower = false;
-    cad::EntityType type = cad::EntityType::Opaque;
+    Build build = nullptr;
   } builtType_;
   // The layer text of the last entity, and the layer it named (made when new).
   std::optional<std::string> lastLayer_;
