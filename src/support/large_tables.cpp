@@ -33,6 +33,15 @@ int largePageHeaps = 0;
 
 void SetHeapStep(int bytes) {
 #if defined(__GLIBC__)
+  // Setting the step stops glibc from raising, as freed mappings show larger sizes in use, the
+  // size from which it maps an allocation on its own: that size is set once to the highest it
+  // would raise it to, so that blocks of a few megabytes freed by one command still serve the
+  // next rather than each being mapped afresh.
+  static const bool kMappedFromSet = [] {
+    ::mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    return true;
+  }();
+  (void)kMappedFromSet;
   ::mallopt(M_TOP_PAD, bytes);
 #else
   (void)bytes;
