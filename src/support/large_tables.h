@@ -7,6 +7,7 @@
 // the bounds below go to the ordinary heap, which reuses freed memory.
 
 #include <cstddef>
+#include <cstdint>
 #include <limits>
 #include <new>
 #include <vector>
@@ -23,6 +24,24 @@ inline constexpr std::size_t kGrowingListBytes = std::size_t{1} << 20;
 // Requests of `mappedFrom` bytes or more are mapped; the same bound must free them.
 void* AllocateTable(std::size_t bytes, std::size_t mappedFrom);
 void FreeTable(void* memory, std::size_t bytes, std::size_t mappedFrom) noexcept;
+
+// While one lives, the heap grows in steps of tens of megabytes and asks for 2 MB pages for what
+// it has grown by, so that work filling much fresh memory in small pieces (reading a drawing, whose
+// entities are made one by one) takes a fault per 2 MB rather than per 4 KB. Advise looks at what
+// the heap has grown by since it last did: call it every few hundred allocations. Only the heap
+// of glibc's main arena grows this way; other allocators and heaps are left as they are.
+class LargePageHeap {
+ public:
+  LargePageHeap();
+  ~LargePageHeap();
+  LargePageHeap(const LargePageHeap&) = delete;
+  LargePageHeap& operator=(const LargePageHeap&) = delete;
+
+  void Advise();
+
+ private:
+  std::uintptr_t advisedTo_ = 0;
+};
 
 template <class T, std::size_t kMappedFrom = kLargeTableBytes>
 class LargeTableAllocator {

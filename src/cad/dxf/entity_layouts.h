@@ -95,6 +95,23 @@ template <class Record>
 std::uint64_t ReadFields(std::type_identity_t<Layout<Record>> layout, const GroupPair* begin,
                          const GroupPair* end, Record& record, const TextDecoder& decoder);
 
+// The row of a layout that reads each group code, found once for the layout rather than for
+// every group: the first row that takes the code, whatever its value, or kNone. Rows of items take
+// a group or not by what was read before, so a code they may take is left to ReadFields's search.
+struct RowsByCode {
+  static constexpr std::uint8_t kNone = 0xFF;
+  static constexpr int kCodes = 1072;
+  std::array<std::uint8_t, kCodes> row{};
+  std::uint8_t firstItems = kNone;  // the first row of items, or kNone
+};
+template <class Record>
+constexpr RowsByCode RowsByCodeOf(Layout<Record> layout);
+// ReadFields with the rows found by `rows` (made by RowsByCodeOf from the same layout).
+template <class Record>
+std::uint64_t ReadFields(std::type_identity_t<Layout<Record>> layout, const RowsByCode& rows,
+                         const GroupPair* begin, const GroupPair* end, Record& record,
+                         const TextDecoder& decoder);
+
 // The rows of a layout of `Record`.
 template <class Record>
 struct Rows {
@@ -572,15 +589,73 @@ bool ReadField(const Field<Record>& field, const GroupPair& pair, Record& record
   return false;
 }
 
+// The rows from `from` on: the bit of the row that read `pair`, or 0.
+template <class Record>
+std::uint64_t ReadFieldFrom(Layout<Record> layout, std::size_t from, const GroupPair& pair,
+                            Record& record, const TextDecoder& decoder) {
+  for (std::size_t row = from; row < layout.size(); ++row) {
+    if (!ReadField(layout[row], pair, record, decoder)) continue;
+    return row < 64 ? std::uint64_t{1} << row : 0;
+  }
+  return 0;
+}
+
 template <class Record>
 std::uint64_t ReadFields(std::type_identity_t<Layout<Record>> layout, const GroupPair* begin,
                          const GroupPair* end, Record& record, const TextDecoder& decoder) {
   std::uint64_t seen = 0;
+  for (const GroupPair* pair = begin; pair != end; ++pair)
+    seen |= ReadFieldFrom(layout, 0, *pair, record, decoder);
+  return seen;
+}
+
+// The codes `field` takes whatever their values (none for items and rows never read).
+template <class Record>
+constexpr int CodesTakenBy(const Field<Record>& field, std::array<int, 3>& codes) {
+  switch (field.kind) {
+    case FieldKind::Point: codes = {field.code, field.code + 10, field.code + 20}; return 3;
+    case FieldKind::Point2: codes = {field.code, field.code + 10, 0}; return 2;
+    case FieldKind::Real:
+    case FieldKind::Angle:
+    case FieldKind::Integer:
+    case FieldKind::Text: codes = {field.code, 0, 0}; return 1;
+    case FieldKind::Subclass:
+    case FieldKind::Fixed:
+    case FieldKind::Items: return 0;
+  }
+  return 0;
+}
+
+template <class Record>
+constexpr RowsByCode RowsByCodeOf(Layout<Record> layout) {
+  RowsByCode rows;
+  for (auto& row : rows.row) row = RowsByCode::kNone;
+  for (std::size_t i = layout.size(); i-- > 0;) {  // from the last row: the first one wins
+    if (layout[i].kind == FieldKind::Items) rows.firstItems = static_cast<std::uint8_t>(i);
+    std::array<int, 3> codes{};
+    const int count = CodesTakenBy(layout[i], codes);
+    for (int k = 0; k < count; ++k)
+      if (codes[k] >= 0 && codes[k] < RowsByCode::kCodes)
+        rows.row[codes[k]] = static_cast<std::uint8_t>(i);
+  }
+  return rows;
+}
+
+template <class Record>
+std::uint64_t ReadFields(std::type_identity_t<Layout<Record>> layout, const RowsByCode& rows,
+                         const GroupPair* begin, const GroupPair* end, Record& record,
+                         const TextDecoder& decoder) {
+  std::uint64_t seen = 0;
   for (const GroupPair* pair = begin; pair != end; ++pair) {
-    for (std::size_t row = 0; row < layout.size(); ++row) {
-      if (!ReadField(layout[row], *pair, record, decoder)) continue;
+    const std::size_t row = pair->code >= 0 && pair->code < RowsByCode::kCodes
+                                ? rows.row[pair->code]
+                                : RowsByCode::kNone;
+    if (row < rows.firstItems) {
+      // No row of items comes first: the row found takes the group.
+      ReadField(layout[row], *pair, record, decoder);
       if (row < 64) seen |= std::uint64_t{1} << row;
-      break;
+    } else if (rows.firstItems != RowsByCode::kNone) {
+      seen |= ReadFieldFrom(layout, rows.firstItems, *pair, record, decoder);
     }
   }
   return seen;

@@ -5,6 +5,8 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <iterator>
+#include <limits>
 
 namespace duvra::dxf {
 
@@ -106,9 +108,33 @@ constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7
                                    1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
                                    1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
+// m / 10^f for m above 2^53 and f at most 18, as from_chars would round it; false where this way
+// cannot tell. Neither is an exact double, but both are exact in the 64 bits of an x87 extended
+// significand. The quotient rounded there and then to a double rounds as the exact quotient
+// would, unless the first rounding landed on a point halfway between two doubles (its last 11
+// bits 100 0000 0000): the exact quotient lies on the same side of every such point otherwise.
+bool DivideInExtendedPrecision(std::uint64_t m, int f, double& quotient) {
+  if constexpr (std::numeric_limits<long double>::digits != 64 ||
+                std::endian::native != std::endian::little) {
+    return false;
+  } else {
+    constexpr long double kPowers[] = {1e0L,  1e1L,  1e2L,  1e3L,  1e4L,  1e5L,  1e6L,
+                                       1e7L,  1e8L,  1e9L,  1e10L, 1e11L, 1e12L, 1e13L,
+                                       1e14L, 1e15L, 1e16L, 1e17L, 1e18L};
+    if (f < 0 || f >= static_cast<int>(std::size(kPowers))) return false;
+    const long double extended = static_cast<long double>(m) / kPowers[f];
+    std::uint64_t significand = 0;  // the first 8 bytes of the x87 format
+    std::memcpy(&significand, &extended, sizeof significand);
+    if ((significand & 0x7FF) == 0x400) return false;
+    quotient = static_cast<double>(extended);
+    return true;
+  }
+}
+
 // The usual real, [-]digits[.digits] with at most 18 digits, whose digits read as a whole number
-// m up to 2^53 and f of them after the point (f at most 22): m and 10^f are exact doubles, so
-// m / 10^f rounds once, to the same double as from_chars gives. False for any other text.
+// m and f of them after the point (f at most 22): up to 2^53 m and 10^f are exact doubles, so
+// m / 10^f rounds once, to the same double as from_chars gives; above, see
+// DivideInExtendedPrecision. False for any other text.
 bool ParsePlainDecimal(std::string_view text, double& value) {
   const char* at = text.data();
   const char* const end = at + text.size();
@@ -129,8 +155,11 @@ bool ParsePlainDecimal(std::string_view text, double& value) {
     decimals = static_cast<int>(at - fractionStart);
     if (at != end || decimals == 0 || whole + decimals > 18 || decimals > 22) return false;
   }
-  if (digits > (std::uint64_t{1} << 53)) return false;
-  const double magnitude = static_cast<double>(digits) / kPowersOfTen[decimals];
+  double magnitude = 0;
+  if (digits <= (std::uint64_t{1} << 53))
+    magnitude = static_cast<double>(digits) / kPowersOfTen[decimals];
+  else if (!DivideInExtendedPrecision(digits, decimals, magnitude))
+    return false;
   value = negative ? -magnitude : magnitude;
   return true;
 }

@@ -3,6 +3,7 @@
 // is thrown away, so a bad file never replaces the caller's drawing.
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <filesystem>
 #include <iterator>
@@ -26,6 +27,7 @@
 #include "cad/error.h"
 #include "cad/input_checks.h"
 #include "cad/names.h"
+#include "support/large_tables.h"
 
 namespace duvra::dxf {
 
@@ -41,6 +43,7 @@ struct Record {
   std::string_view type;
   std::size_t line = 0;
   std::vector<GroupPair> pairs;
+  bool beyondRange = false;  // a real above the database's range is among the pairs
 };
 
 std::string Quoted(std::string_view text) { return QuoteForMessage(text); }
@@ -53,6 +56,14 @@ bool TypeIs(std::string_view type, std::string_view name) {
     return false;
   return cad::NamesEqual(type, name);
 }
+
+// The record a layout's rows read.
+template <class Rows>
+struct RecordOfRows;
+template <class Data, std::size_t kCount>
+struct RecordOfRows<std::array<Field<Data>, kCount>> {
+  using Type = Data;
+};
 
 // Everything an entity record holds besides its own geometry.
 struct Common {
@@ -137,6 +148,7 @@ class Reader {
 
   ReadResult Read() {
     PrepareDocument();
+    cad::Layer* const activeLayerBefore = &document_->ActiveLayer();
     seedBefore_ = document_->HandleSeed();
     if (!guessing_) {
       std::size_t handleCount = 0;
@@ -158,6 +170,7 @@ class Reader {
       throw Error(tokens_.EndLine() - 1, "valid drawing data", e.Description());
     }
     CommitSeed();
+    document_->SetActiveLayer(*activeLayerBefore);  // see ApplyCommon
     BreakBlockCycles();
     document_->EndBulkLoad();
     try {
@@ -283,6 +296,7 @@ class Reader {
   // ---- Records --------------------------------------------------------------------------------
 
   void ReadRecord(Record& record, std::string_view expected) {
+    if (++recordsRead_ % 256 == 0) heap_.Advise();
     const GroupPair head = tokens_.Take(expected);
     if (head.code != 0)
       throw Error(head.line, "group code 0 starting " + std::string(expected),
@@ -290,6 +304,7 @@ class Reader {
     record.type = TrimBlanks(head.value);
     record.line = head.line;
     record.pairs.clear();
+    record.beyondRange = false;
     // Whatever follows the end of the file (a DOS end-of-file mark, padding) is not read.
     if (TypeIs(record.type, "EOF")) {
       eofSeen_ = true;
@@ -305,10 +320,12 @@ class Reader {
       const int code = pair.code;
       const ValueKind kind = KindOfCode(code);
       if (kind == ValueKind::Real) {
-        if (!std::isfinite(KeepRealValue(pair)))
+        const double value = KeepRealValue(pair);
+        if (!std::isfinite(value))
           throw Error(pair.ValueLine(),
                       "a finite real number for group code " + std::to_string(pair.code),
                       Quoted(pair.value));
+        if (std::fabs(value) > cad::kMaxMagnitude) record.beyondRange = true;
         continue;
       }
       if ((kind == ValueKind::Handle && code != 5 && code != 105) ||
@@ -879,12 +896,17 @@ class Reader {
     while (true) {
       if (tokens_.AtEnd())
         throw Error(tokens_.EndLine(), "an entity or \"ENDSEC\"", "the end of the file");
-      if (TypeIs(PeekType(), "ENDSEC")) {
-        Record end;
-        ReadRecord(end, "\"ENDSEC\"");
-        return;
+      // Most records are of the type of the one before, which passed these checks.
+      const std::string_view type = PeekType();
+      if (type != lastEntityRecordType_) {
+        if (TypeIs(type, "ENDSEC")) {
+          Record end;
+          ReadRecord(end, "\"ENDSEC\"");
+          return;
+        }
+        RefuseStructure(type, "an entity or \"ENDSEC\"");
+        lastEntityRecordType_ = type;
       }
-      RefuseStructure(PeekType(), "an entity or \"ENDSEC\"");
       ReadEntity(document_->ModelSpace(), /*entitiesSection=*/true);
     }
   }
@@ -944,6 +966,7 @@ class Reader {
   // Coordinates and sizes beyond the database's range would overflow whatever is computed from
   // them (extents, text boxes), so a file holding one is refused.
   static void CheckMagnitudes(const Record& record, std::size_t end) {
+    if (!record.beyondRange) return;
     for (std::size_t i = 0; i < end; ++i) {
       const GroupPair& pair = record.pairs[i];
       if (KindOfCode(pair.code) != ValueKind::Real) continue;
@@ -1058,13 +1081,15 @@ class Reader {
     if (common.layer != lastLayer_) {  // most entities are on the layer of the one before
       lastLayer_ = common.layer;
       lastLayerName_ = cad::TrimName(common.layer).empty() ? "0" : common.layer;
-      document_->Layers().AddAsRead(lastLayerName_);  // a layer the table lacks is made as named
+      // A layer the table lacks is made as named. While the file is read the active layer is
+      // that of the last entity, which new entities take when made.
+      document_->SetActiveLayer(document_->Layers().AddAsRead(lastLayerName_));
     }
-    entity.SetLayer(lastLayerName_);
-    if (common.color >= 0 && common.color <= 256)
-      entity.SetColor(common.color);
-    else
+    if (entity.Layer() != lastLayerName_) entity.SetLayer(lastLayerName_);
+    if (common.color < 0 || common.color > 256)
       Warn("entity colours outside 0 to 256 read as by layer");
+    else if (common.color != entity.Color())
+      entity.SetColor(common.color);
     entity.SetFileProps(common.props);
     cad::GroupCodes extra = std::move(common.leading);
     for (auto& group : common.trailing) extra.push_back(std::move(group));
@@ -1123,8 +1148,13 @@ class Reader {
     };
     static_assert(std::size(kBuilds) == std::size(cad::kEntityTypes));
     const std::string_view type = record.type;
-    if (TypeIs(type, "VERTEX") || TypeIs(type, "SEQEND")) RefuseFollower(block, record, common, 0);
-    (this->*kBuilds[static_cast<std::size_t>(TypeNamed(type))])(block, record, common, xdataStart);
+    if (type != builtType_.text || builtType_.build == nullptr) {  // as a rule the type before
+      builtType_.text = type;
+      builtType_.follower = TypeIs(type, "VERTEX") || TypeIs(type, "SEQEND");
+      builtType_.build = kBuilds[static_cast<std::size_t>(TypeNamed(type))];
+    }
+    if (builtType_.follower) RefuseFollower(block, record, common, 0);
+    (this->*builtType_.build)(block, record, common, xdataStart);
   }
 
   static cad::EntityType TypeNamed(std::string_view type) {
@@ -1142,18 +1172,20 @@ class Reader {
   }
 
   // The groups of `record` before `end` read by `layout`; `seen` gets the bits of the rows read.
-  template <class Data>
-  Data FieldsOf(std::type_identity_t<Layout<Data>> layout, const Record& record, std::size_t end,
-                std::uint64_t* seen = nullptr) {
+  template <const auto& kLayout>
+  auto FieldsOf(const Record& record, std::size_t end, std::uint64_t* seen = nullptr) {
+    using Data = typename RecordOfRows<std::remove_cvref_t<decltype(kLayout)>>::Type;
+    static_assert(kLayout.size() < RowsByCode::kNone);
+    static constexpr RowsByCode kRows = RowsByCodeOf<Data>(kLayout);
     Data data;
-    const std::uint64_t rows =
-        ReadFields<Data>(layout, record.pairs.data(), record.pairs.data() + end, data, decoder_);
+    const std::uint64_t rows = ReadFields<Data>(kLayout, kRows, record.pairs.data(),
+                                                record.pairs.data() + end, data, decoder_);
     if (seen != nullptr) *seen = rows;
     return data;
   }
 
   void BuildLine(cad::Block& block, const Record& record, Common& common, std::size_t xdataStart) {
-    const auto read = FieldsOf<LineRecord>(kLineLayout, record, xdataStart);
+    const auto read = FieldsOf<kLineLayout>(record, xdataStart);
     auto& line = static_cast<cad::Line&>(block.AddEmpty(cad::EntityType::Line));
     line.SetStartPoint(read.start);
     line.SetEndPoint(read.end);
@@ -1162,7 +1194,7 @@ class Reader {
 
   void BuildCircle(cad::Block& block, const Record& record, Common& common,
                    std::size_t xdataStart) {
-    const auto read = FieldsOf<CircleRecord>(kCircleLayout, record, xdataStart);
+    const auto read = FieldsOf<kCircleLayout>(record, xdataStart);
     const double radius = read.radius;
     if (!(radius > 0))
       throw Error(record.line, "a CIRCLE with a radius above 0 (group code 40)",
@@ -1175,7 +1207,7 @@ class Reader {
   }
 
   void BuildArc(cad::Block& block, const Record& record, Common& common, std::size_t xdataStart) {
-    const auto read = FieldsOf<CircleRecord>(kArcLayout, record, xdataStart);
+    const auto read = FieldsOf<kArcLayout>(record, xdataStart);
     Point3 center = read.center;
     const double radius = read.radius;
     double start = read.start, end = read.end;
@@ -1208,32 +1240,43 @@ class Reader {
   }
 
   // The groups of a TEXT, ATTDEF or ATTRIB record by its layout.
-  TextRecord TextFields(Layout<TextRecord> layout, const Record& record, std::size_t xdataStart) {
+  template <const auto& kLayout>
+  TextRecord TextFields(const Record& record, std::size_t xdataStart) {
     std::uint64_t seen = 0;
-    TextRecord t = FieldsOf<TextRecord>(layout, record, xdataStart, &seen);
+    TextRecord t = FieldsOf<kLayout>(record, xdataStart, &seen);
     if ((seen & kAlignmentPointRow) == 0) t.alignmentPoint = t.insertion;
     return t;
+  }
+
+  // Values are set only where they differ from what the new entity holds: a text takes a dozen
+  // setters, each noting a change, and most of its values are the defaults.
+  static bool SameBits(double a, double b) {
+    return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
   }
 
   void ApplyText(cad::TextEntity& entity, const TextRecord& t, const Plane& plane) {
     entity.SetTextString(t.text);
     entity.SetInsertionPoint(plane.Map(t.insertion));
     entity.SetTextAlignmentPoint(plane.Map(t.alignmentPoint));
-    entity.SetAlignment(
-        AlignmentFromCodes(static_cast<int>(t.horizontal), static_cast<int>(t.vertical)));
-    if (t.height > 0)
-      entity.SetHeight(t.height);
-    else
+    const int alignment =
+        AlignmentFromCodes(static_cast<int>(t.horizontal), static_cast<int>(t.vertical));
+    if (alignment != entity.Alignment()) entity.SetAlignment(alignment);
+    if (!(t.height > 0))
       Warn("texts without a height read with height 1");
-    entity.SetRotation(plane.MapAngle(t.rotation));
-    if (!t.style.empty()) entity.SetStyleName(t.style);
-    if (t.widthFactor > 0) entity.SetScaleFactor(t.widthFactor);
-    entity.SetObliqueAngle(t.oblique);
-    entity.SetTextGenerationFlag(static_cast<int>(t.generation));
+    else if (!SameBits(t.height, entity.Height()))
+      entity.SetHeight(t.height);
+    const double rotation = plane.MapAngle(t.rotation);
+    if (!SameBits(rotation, entity.Rotation())) entity.SetRotation(rotation);
+    if (!t.style.empty() && t.style != entity.StyleName()) entity.SetStyleName(t.style);
+    if (t.widthFactor > 0 && !SameBits(t.widthFactor, entity.ScaleFactor()))
+      entity.SetScaleFactor(t.widthFactor);
+    if (!SameBits(t.oblique, entity.ObliqueAngle())) entity.SetObliqueAngle(t.oblique);
+    const auto generation = static_cast<int>(t.generation);
+    if (generation != entity.TextGenerationFlag()) entity.SetTextGenerationFlag(generation);
   }
 
   void BuildText(cad::Block& block, const Record& record, Common& common, std::size_t xdataStart) {
-    const TextRecord t = TextFields(kTextLayout, record, xdataStart);
+    const TextRecord t = TextFields<kTextLayout>(record, xdataStart);
     const Plane plane = PlaneOf(common);
     auto& text = static_cast<cad::Text&>(block.AddEmpty(cad::EntityType::Text));
     ApplyText(text, t, plane);
@@ -1242,7 +1285,7 @@ class Reader {
 
   void BuildAttributeDefinition(cad::Block& block, const Record& record, Common& common,
                                 std::size_t xdataStart) {
-    const TextRecord t = TextFields(kAttributeDefinitionLayout, record, xdataStart);
+    const TextRecord t = TextFields<kAttributeDefinitionLayout>(record, xdataStart);
     const Plane plane = PlaneOf(common);
     auto& definition = static_cast<cad::AttributeDefinition&>(
         block.AddEmpty(cad::EntityType::AttributeDefinition));
@@ -1255,7 +1298,7 @@ class Reader {
   }
 
   void BuildPoint(cad::Block& block, const Record& record, Common& common, std::size_t xdataStart) {
-    const auto read = FieldsOf<PointRecord>(kPointLayout, record, xdataStart);
+    const auto read = FieldsOf<kPointLayout>(record, xdataStart);
     auto& point = static_cast<cad::PointEntity&>(block.AddEmpty(cad::EntityType::Point));
     point.SetCoordinates(read.point);
     ApplyCommon(point, common, record);
@@ -1270,7 +1313,7 @@ class Reader {
 
   void BuildLwPolyline(cad::Block& block, const Record& record, Common& common,
                        std::size_t xdataStart) {
-    auto read = FieldsOf<LwPolylineRecord>(kLwPolylineLayout, record, xdataStart);
+    auto read = FieldsOf<kLwPolylineLayout>(record, xdataStart);
     std::vector<cad::LwVertex>& vertices = read.vertices;
     const auto flags = static_cast<int>(read.flags);
     double elevation = read.elevation;
@@ -1403,7 +1446,7 @@ class Reader {
 
   void BuildPolyline(cad::Block& block, const Record& record, Common& common,
                      std::size_t xdataStart) {
-    const auto read = FieldsOf<PolylineRecord>(kPolylineLayout, record, xdataStart);
+    const auto read = FieldsOf<kPolylineLayout>(record, xdataStart);
     const auto flags = static_cast<int>(read.flags);
     double elevation = read.origin.z;
     if ((flags & (16 | 64)) != 0) {  // meshes and polyface meshes stay as they are
@@ -1414,8 +1457,7 @@ class Reader {
     std::vector<std::size_t> vertexLines;
     const HandleId seqEnd = ReadSequence("VERTEX", [&](const Record& vertexRecord) {
       CheckMagnitudes(vertexRecord, vertexRecord.pairs.size());
-      const auto vertex =
-          FieldsOf<VertexRecord>(kVertexLayout, vertexRecord, vertexRecord.pairs.size());
+      const auto vertex = FieldsOf<kVertexLayout>(vertexRecord, vertexRecord.pairs.size());
       cad::PolylineVertex& v = vertices.emplace_back();
       v.point = vertex.point;
       v.startWidth = vertex.startWidth;
@@ -1457,7 +1499,7 @@ class Reader {
   }
 
   void BuildSolid(cad::Block& block, const Record& record, Common& common, std::size_t xdataStart) {
-    const auto read = FieldsOf<SolidRecord>(kSolidLayout, record, xdataStart);
+    const auto read = FieldsOf<kSolidLayout>(record, xdataStart);
     const Point3 corners[4] = {read.first, read.second, read.third, read.fourth};
     const Plane plane = PlaneOf(common);
     auto& solid = static_cast<cad::Solid&>(block.AddEmpty(cad::EntityType::Solid));
@@ -1467,7 +1509,7 @@ class Reader {
 
   void BuildInsert(cad::Block& block, const Record& record, Common& common,
                    std::size_t xdataStart) {
-    auto read = FieldsOf<InsertRecord>(kInsertLayout, record, xdataStart);
+    auto read = FieldsOf<kInsertLayout>(record, xdataStart);
     const std::string& name = read.name;
     double &sx = read.sx, &sy = read.sy, &sz = read.sz;
     for (double* scale : {&sx, &sy, &sz}) {
@@ -1502,7 +1544,7 @@ class Reader {
     Common common;
     const std::size_t xdataStart = CommonGroups(record, common);
     CheckMagnitudes(record, xdataStart);
-    const TextRecord t = TextFields(kAttributeLayout, record, xdataStart);
+    const TextRecord t = TextFields<kAttributeLayout>(record, xdataStart);
     const Plane plane = PlaneOf(common);
     cad::Attribute& attribute = insert.AppendAttribute();
     ApplyText(attribute, t, plane);
@@ -1514,7 +1556,7 @@ class Reader {
 
   void BuildViewport(cad::Block& block, const Record& record, Common& common,
                      std::size_t xdataStart) {
-    const auto read = FieldsOf<ViewportRecord>(kViewportLayout, record, xdataStart);
+    const auto read = FieldsOf<kViewportLayout>(record, xdataStart);
     const auto status = static_cast<int>(read.status);
     auto& viewport = static_cast<cad::Viewport&>(block.AddEmpty(cad::EntityType::Viewport));
     viewport.SetCenter(read.center);
@@ -1951,6 +1993,9 @@ class Reader {
     doc.MarkSaved();
   }
 
+  // The drawing's entities fill fresh memory in small pieces: the heap takes it in 2 MB pages.
+  support::LargePageHeap heap_;
+  std::size_t recordsRead_ = 0;
   std::string_view text_;
   std::string name_;
   Tokenizer tokens_;
@@ -1969,6 +2014,14 @@ class Reader {
   std::vector<std::unique_ptr<Record>> spareRecords_;
   std::vector<cad::XData> spareXData_;  // see ReadEntity
   std::vector<cad::XData> spareXDataList_;
+  // The type of the last entity record of the ENTITIES section, which is no section's or block's
+  // marker; and the last type text built, with the step that builds it.
+  std::string_view lastEntityRecordType_;
+  struct BuiltType {
+    std::string_view text;
+    bool follower = false;
+    Build build = nullptr;
+  } builtType_;
   // The layer text of the last entity, and the layer it named (made when new).
   std::optional<std::string> lastLayer_;
   std::string lastLayerName_;

@@ -215,34 +215,14 @@ TEST(GroupCodes, RealsWrittenAsTheGeneralShortestForm) {
 TEST(GroupCodes, RealsReadAsFromCharsReadsThem) {
   // Plain decimals take a quicker way to the same double; the rest (exponents, long digit
   // strings, odd forms) the general one. Each text must read as from_chars reads it, bit for bit.
-  std::vector<std::string> texts = {"0",
-                                    "-0",
-                                    "0.0",
-                                    "-0.0",
-                                    "1",
-                                    "1.",
-                                    ".5",
-                                    "-.5",
-                                    "5e+05",
-                                    "1E3",
-                                    "00012.50",
-                                    "9007199254740992",
-                                    "9007199254740993",
-                                    "900719925474099.3",
-                                    "0.1",
-                                    "0.3",
-                                    "4100012.25",
-                                    "0.011000099999999999",
-                                    "123456789012345678",
-                                    "1234567890123456789",
-                                    "0.0000000000000000000001",
-                                    "-",
-                                    "1.2.3",
-                                    "1-",
-                                    "inf",
-                                    "nan",
-                                    "0x10",
-                                    "--1"};
+  std::vector<std::string> texts = {
+      "0", "-0", "0.0", "-0.0", "1", "1.", ".5", "-.5", "5e+05", "1E3", "00012.50",
+      "9007199254740992", "9007199254740993", "900719925474099.3", "0.1", "0.3", "4100012.25",
+      "0.011000099999999999", "123456789012345678", "1234567890123456789",
+      "0.0000000000000000000001", "-", "1.2.3", "1-", "inf", "nan", "0x10", "--1",
+      // digits above 2^53, and halfway between two doubles
+      "4994.1056708868745", "-0.12345678901234567", "18014398509481986", "900719925474099.35",
+      "99999999999999999.9"};
   std::uint64_t state = 38;
   for (int i = 0; i < 100000; ++i) {
     state = state * 6364136223846793005ULL + 1442695040888963407ULL;
