@@ -78,25 +78,30 @@ void Block::Compact() const {
   for (const auto& e : entities_)
     if (!e->IsErased()) live_.push_back(e.get());
   liveDirty_ = false;
+  liveListed_ = true;
 }
 
 std::size_t Block::Count() const {
   CheckAlive();
   Compact();
-  return live_.size();
+  return liveListed_ ? live_.size() : entities_.size();
 }
 
 Entity& Block::Item(std::size_t index) const {
   CheckAlive();
   Compact();
-  if (index >= live_.size()) Raise(ErrorKind::SubscriptOutOfRange, "Subscript out of range");
-  return *live_[index];
+  if (index >= Count()) Raise(ErrorKind::SubscriptOutOfRange, "Subscript out of range");
+  return liveListed_ ? *live_[index] : *entities_[index];
 }
 
 std::vector<Entity*> Block::Entities() const {
   CheckAlive();
   Compact();
-  return live_;
+  if (liveListed_) return live_;
+  std::vector<Entity*> all;
+  all.reserve(entities_.size());
+  for (const auto& e : entities_) all.push_back(e.get());
+  return all;
 }
 
 std::size_t Block::ReferenceCount() const { return references_.size(); }
@@ -155,13 +160,12 @@ T& Block::Append(std::unique_ptr<T> entity) {
   cad::Document& doc = Document();
   T& ref = *entity;
   Entity& base = ref;
-  base.block_ = this;
   base.SetOwner(this);
   if (base.layer_ == nullptr) base.layer_ = &doc.ActiveLayer();
   base.sequence_ = doc.NextSequence();
   doc.Register(base);
   entities_.push_back(std::move(entity));
-  if (!liveDirty_) live_.push_back(&base);
+  if (liveListed_ && !liveDirty_) live_.push_back(&base);
   if (base.Type() == EntityType::AttributeDefinition)
     attributeDefinitions_.push_back(static_cast<const AttributeDefinition*>(&base));
   doc.OnEntityAdded(base);

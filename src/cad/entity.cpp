@@ -327,7 +327,14 @@ void Entity::CopyXDataFrom(const Entity& other) {
   AfterChange(false);
 }
 
-Block& Entity::OwnerBlock() const { return *block_; }
+Block& Entity::OwnerBlock() const { return *OwnerBlockOrNull(); }
+
+Block* Entity::OwnerBlockOrNull() const {
+  DbObject* owner = Owner();
+  if (owner == nullptr) return nullptr;
+  if (type_ == EntityType::Attribute) return static_cast<const Entity*>(owner)->OwnerBlockOrNull();
+  return static_cast<Block*>(owner);
+}
 
 EntityFileProps& Entity::FileProps() {
   ObjectExtras& extras = MakeExtras();
@@ -880,7 +887,6 @@ Attribute& Insert::AppendAttribute() {
   cad::Document& doc = Document();
   auto attribute = std::make_unique<Attribute>(doc);
   Attribute& ref = *attribute;
-  ref.block_ = block_;
   ref.layer_ = layer_;
   ref.SetOwner(this);
   ref.style_ = &doc.ActiveTextStyle().Name();

@@ -184,8 +184,9 @@ class Entity : public DbObject {
     field = value;
   }
   void CopyCommonFrom(const Entity& other);
-  // The block that holds the entity; null for a copy that is no part of a drawing.
-  Block* OwnerBlockOrNull() const { return block_; }
+  // The block that holds the entity (its owner, or its insert's for an attribute); null for a
+  // copy that is no part of a drawing.
+  Block* OwnerBlockOrNull() const;
 
  private:
   // The trimmed application name of item 0, after the checks common to both SetXData.
@@ -197,6 +198,7 @@ class Entity : public DbObject {
   friend class Block;
   friend class Document;
   friend class Insert;
+  friend class SpatialIndex;
   friend class Transaction;
   friend class TypeLayerIndex;
   friend class UndoJournal;
@@ -214,8 +216,10 @@ class Entity : public DbObject {
   std::uint32_t journalMark_ = 0;
   int color_ = kColorByLayer;
   std::uint32_t sequence_ = 0;
+  // The entity's place in the spatial index of its space (kept by the index; the largest number
+  // while it has none). Never copied with the entity's state.
+  std::uint32_t indexPlace_ = 0xFFFFFFFFu;
   cad::Layer* layer_ = nullptr;
-  Block* block_ = nullptr;
   PackedXDataRef xdata_;  // null without records; shared by snapshots
 };
 
