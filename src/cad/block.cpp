@@ -199,9 +199,8 @@ Text& Block::AddText(std::string_view text, const Point3& insertion, double heig
   auto entity = std::make_unique<Text>(Document());
   entity->text_ = std::string(text);
   entity->insertion_ = insertion;
-  entity->alignmentPoint_ = insertion;
   entity->height_ = height;
-  entity->style_ = &Document().ActiveTextStyle().Name();
+  entity->TakeActiveStyle();
   return Append(std::move(entity));
 }
 
@@ -285,12 +284,10 @@ Attribute& Block::AddAttributeFrom(Insert& insert, const AttributeDefinition& de
   a.mode_ = def.mode_;
   a.fieldLength_ = def.fieldLength_;
   a.text_ = def.text_;
-  a.insertion_ = insert.Transform(def.insertion_);
-  a.alignmentPoint_ = insert.Transform(def.alignmentPoint_);
-  a.form_ = def.form_;
+  a.StorePoints(insert.Transform(def.insertion_), insert.Transform(def.StoredAlignmentPoint()));
+  a.look_ = def.look_;
   a.height_ = def.height_ * std::abs(insert.sy_);
   a.rotation_ = def.rotation_ + insert.rotation_;
-  a.style_ = def.style_;
   a.layer_ = def.layer_->Name() == "0" ? insert.layer_ : def.layer_;
   a.color_ = def.color_;
   return a;
@@ -301,10 +298,15 @@ Insert& Block::InsertBlock(const Point3& insertion, std::string_view blockName, 
   Insert& insert =
       InsertBlockWithoutAttributes(insertion, blockName, xScale, yScale, zScale, rotation);
   const Block& definition = *insert.definition_;
-  for (const AttributeDefinition* def : definition.attributeDefinitions_) {
-    if (def->IsErased() || (def->mode_ & AttributeMode::kConstant) != 0) continue;
-    AddAttributeFrom(insert, *def);
-  }
+  const auto referenced = [](const AttributeDefinition* def) {
+    return !def->IsErased() && (def->mode_ & AttributeMode::kConstant) == 0;
+  };
+  // The list of references at its length at once: millions of inserts are made.
+  insert.attributes_.reserve(
+      static_cast<std::size_t>(std::count_if(definition.attributeDefinitions_.begin(),
+                                             definition.attributeDefinitions_.end(), referenced)));
+  for (const AttributeDefinition* def : definition.attributeDefinitions_)
+    if (referenced(def)) AddAttributeFrom(insert, *def);
   if (insert.HasAttributes()) Document().OnEntityChanged(insert, true);
   return insert;
 }
@@ -327,8 +329,7 @@ AttributeDefinition& Block::AddAttribute(double height, int mode, std::string_vi
   def->mode_ = mode;
   def->height_ = height;
   def->insertion_ = insertion;
-  def->alignmentPoint_ = insertion;
-  def->style_ = &Document().ActiveTextStyle().Name();
+  def->TakeActiveStyle();
   return Append(std::move(def));
 }
 
@@ -384,7 +385,7 @@ Entity& Block::AddEmpty(EntityType type) {
     case EntityType::Arc: return Append(std::make_unique<Arc>(doc));
     case EntityType::Text: {
       auto text = std::make_unique<Text>(doc);
-      text->style_ = &doc.ActiveTextStyle().Name();
+      text->TakeActiveStyle();
       return Append(std::move(text));
     }
     case EntityType::Point: return Append(std::make_unique<PointEntity>(doc));
@@ -400,7 +401,7 @@ Entity& Block::AddEmpty(EntityType type) {
       if (IsLayout()) Raise(ErrorKind::InvalidInput, "Attribute definitions belong in blocks");
       auto def = std::make_unique<AttributeDefinition>(doc);
       def->tag_ = "TAG";
-      def->style_ = &doc.ActiveTextStyle().Name();
+      def->TakeActiveStyle();
       return Append(std::move(def));
     }
     case EntityType::Viewport: {

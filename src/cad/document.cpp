@@ -99,19 +99,21 @@ const std::string& Document::StoredTag(std::string tag) {
   return *tags_.insert(std::move(tag)).first;
 }
 
-bool Document::TextFormOrder::operator()(const TextForm& a, const TextForm& b) const {
-  const auto key = [](const TextForm& form) {
-    return std::make_tuple(form.alignment, form.generation,
-                           std::bit_cast<std::uint64_t>(form.widthFactor),
+bool Document::TextLookOrder::operator()(const TextLook& a, const TextLook& b) const {
+  const auto key = [](const TextLook& look) {
+    const TextForm& form = look.form;
+    return std::make_tuple(reinterpret_cast<std::uintptr_t>(look.style), form.alignment,
+                           form.generation, std::bit_cast<std::uint64_t>(form.widthFactor),
                            std::bit_cast<std::uint64_t>(form.oblique));
   };
   return key(a) < key(b);
 }
 
-const TextForm* Document::StoredTextForm(const TextForm& form) {
-  static const TextForm kDefaults;
-  if (!TextFormOrder()(form, kDefaults) && !TextFormOrder()(kDefaults, form)) return nullptr;
-  return &*textForms_.insert(form).first;
+const TextLook* Document::StoredTextLook(const std::string* style, const TextForm& form) {
+  static const TextLook kDefaults;
+  const TextLook look{style, form};
+  if (!TextLookOrder()(look, kDefaults) && !TextLookOrder()(kDefaults, look)) return nullptr;
+  return &*textLooks_.insert(look).first;
 }
 
 std::uint32_t Document::NextSequence() {
