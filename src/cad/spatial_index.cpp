@@ -7,6 +7,9 @@
 #include <limits>
 #include <cmath>
 
+#include <boost/iterator/counting_iterator.hpp>
+#include <boost/iterator/transform_iterator.hpp>
+
 #include "cad/opaque_shapes.h"
 
 namespace duvra::cad {
@@ -314,16 +317,17 @@ void SpatialIndex::Tidy() {
   Repack();
 }
 
+template <class Iterator>
+SpatialIndex::Tree SpatialIndex::Pack(Iterator first, Iterator last) {
+  return Tree(first, last, Tree::parameters_type(), Tree::indexable_getter(), Tree::value_equal(),
+              Tree::allocator_type(), support::LargeTableAllocator<Entry>());
+}
+
 SpatialIndex::Tree SpatialIndex::Pack(const support::LargeVector<Entry>& values) {
-  return Tree(values.begin(), values.end(), Tree::parameters_type(), Tree::indexable_getter(),
-              Tree::value_equal(), Tree::allocator_type(), support::LargeTableAllocator<Entry>());
+  return Pack(values.begin(), values.end());
 }
 
 void SpatialIndex::Repack() {
-  support::LargeVector<Entry> values;
-  values.reserve(Size());
-  for (std::size_t i = 0; i < Size(); ++i)
-    values.emplace_back(ToBg(liveBoxes_[i]), liveEntities_[i]);
   // The old tree and the stale boxes go before the new tree is built.
   tree_.clear();
   decltype(staleBoxes_)().swap(staleBoxes_);
@@ -331,7 +335,18 @@ void SpatialIndex::Repack() {
   staleCount_ = 0;
   inserted_ = 0;
   staleMet_ = 0;
-  tree_ = Pack(values);
+  // The entries are made from the flat arrays as the packing reads them, not copied into a list
+  // of their own first: at the end of a command that made millions of entities that list would be
+  // the largest thing in memory for a moment.
+  struct EntryAt {
+    const SpatialIndex* index;
+    Entry operator()(std::size_t i) const {
+      return Entry(ToBg(index->liveBoxes_[i]), index->liveEntities_[i]);
+    }
+  };
+  const auto first =
+      boost::make_transform_iterator(boost::counting_iterator<std::size_t>(0), EntryAt{this});
+  tree_ = Pack(first, first + static_cast<std::ptrdiff_t>(Size()));
 }
 
 void SortBySequence(std::vector<Entity*>& entities) {

@@ -99,7 +99,9 @@ class SpatialIndex {
   void Repack();
 
   using Tree = boost::geometry::index::rtree<Entry, boost::geometry::index::quadratic<16>>;
-  // The tree packed from `values`; the packing's own list of entries is as long as the tree.
+  // The tree packed from the entries; the packing's own list of entries is as long as the tree.
+  template <class Iterator>
+  static Tree Pack(Iterator first, Iterator last);
   static Tree Pack(const support::LargeVector<Entry>& values);
   Tree tree_;
   std::function<std::vector<std::pair<Entity*, Box2>>()> buildLater_;
