@@ -78,25 +78,30 @@ void Block::Compact() const {
   for (const auto& e : entities_)
     if (!e->IsErased()) live_.push_back(e.get());
   liveDirty_ = false;
+  liveListed_ = true;
 }
 
 std::size_t Block::Count() const {
   CheckAlive();
   Compact();
-  return live_.size();
+  return liveListed_ ? live_.size() : entities_.size();
 }
 
 Entity& Block::Item(std::size_t index) const {
   CheckAlive();
   Compact();
-  if (index >= live_.size()) Raise(ErrorKind::SubscriptOutOfRange, "Subscript out of range");
-  return *live_[index];
+  if (index >= Count()) Raise(ErrorKind::SubscriptOutOfRange, "Subscript out of range");
+  return liveListed_ ? *live_[index] : *entities_[index];
 }
 
 std::vector<Entity*> Block::Entities() const {
   CheckAlive();
   Compact();
-  return live_;
+  if (liveListed_) return live_;
+  std::vector<Entity*> all;
+  all.reserve(entities_.size());
+  for (const auto& e : entities_) all.push_back(e.get());
+  return all;
 }
 
 std::size_t Block::ReferenceCount() const { return references_.size(); }
@@ -155,13 +160,12 @@ T& Block::Append(std::unique_ptr<T> entity) {
   cad::Document& doc = Document();
   T& ref = *entity;
   Entity& base = ref;
-  base.block_ = this;
   base.SetOwner(this);
   if (base.layer_ == nullptr) base.layer_ = &doc.ActiveLayer();
   base.sequence_ = doc.NextSequence();
   doc.Register(base);
   entities_.push_back(std::move(entity));
-  if (!liveDirty_) live_.push_back(&base);
+  if (liveListed_ && !liveDirty_) live_.push_back(&base);
   if (base.Type() == EntityType::AttributeDefinition)
     attributeDefinitions_.push_back(static_cast<const AttributeDefinition*>(&base));
   doc.OnEntityAdded(base);
@@ -195,9 +199,8 @@ Text& Block::AddText(std::string_view text, const Point3& insertion, double heig
   auto entity = std::make_unique<Text>(Document());
   entity->text_ = std::string(text);
   entity->insertion_ = insertion;
-  entity->alignmentPoint_ = insertion;
   entity->height_ = height;
-  entity->style_ = &Document().ActiveTextStyle().Name();
+  entity->TakeActiveStyle();
   return Append(std::move(entity));
 }
 
@@ -281,12 +284,10 @@ Attribute& Block::AddAttributeFrom(Insert& insert, const AttributeDefinition& de
   a.mode_ = def.mode_;
   a.fieldLength_ = def.fieldLength_;
   a.text_ = def.text_;
-  a.insertion_ = insert.Transform(def.insertion_);
-  a.alignmentPoint_ = insert.Transform(def.alignmentPoint_);
-  a.form_ = def.form_;
+  a.StorePoints(insert.Transform(def.insertion_), insert.Transform(def.StoredAlignmentPoint()));
+  a.look_ = def.look_;
   a.height_ = def.height_ * std::abs(insert.sy_);
   a.rotation_ = def.rotation_ + insert.rotation_;
-  a.style_ = def.style_;
   a.layer_ = def.layer_->Name() == "0" ? insert.layer_ : def.layer_;
   a.color_ = def.color_;
   return a;
@@ -297,10 +298,15 @@ Insert& Block::InsertBlock(const Point3& insertion, std::string_view blockName, 
   Insert& insert =
       InsertBlockWithoutAttributes(insertion, blockName, xScale, yScale, zScale, rotation);
   const Block& definition = *insert.definition_;
-  for (const AttributeDefinition* def : definition.attributeDefinitions_) {
-    if (def->IsErased() || (def->mode_ & AttributeMode::kConstant) != 0) continue;
-    AddAttributeFrom(insert, *def);
-  }
+  const auto referenced = [](const AttributeDefinition* def) {
+    return !def->IsErased() && (def->mode_ & AttributeMode::kConstant) == 0;
+  };
+  // The list of references at its length at once: millions of inserts are made.
+  insert.attributes_.reserve(
+      static_cast<std::size_t>(std::count_if(definition.attributeDefinitions_.begin(),
+                                             definition.attributeDefinitions_.end(), referenced)));
+  for (const AttributeDefinition* def : definition.attributeDefinitions_)
+    if (referenced(def)) AddAttributeFrom(insert, *def);
   if (insert.HasAttributes()) Document().OnEntityChanged(insert, true);
   return insert;
 }
@@ -323,8 +329,7 @@ AttributeDefinition& Block::AddAttribute(double height, int mode, std::string_vi
   def->mode_ = mode;
   def->height_ = height;
   def->insertion_ = insertion;
-  def->alignmentPoint_ = insertion;
-  def->style_ = &Document().ActiveTextStyle().Name();
+  def->TakeActiveStyle();
   return Append(std::move(def));
 }
 
@@ -380,7 +385,7 @@ Entity& Block::AddEmpty(EntityType type) {
     case EntityType::Arc: return Append(std::make_unique<Arc>(doc));
     case EntityType::Text: {
       auto text = std::make_unique<Text>(doc);
-      text->style_ = &doc.ActiveTextStyle().Name();
+      text->TakeActiveStyle();
       return Append(std::move(text));
     }
     case EntityType::Point: return Append(std::make_unique<PointEntity>(doc));
@@ -396,7 +401,7 @@ Entity& Block::AddEmpty(EntityType type) {
       if (IsLayout()) Raise(ErrorKind::InvalidInput, "Attribute definitions belong in blocks");
       auto def = std::make_unique<AttributeDefinition>(doc);
       def->tag_ = "TAG";
-      def->style_ = &doc.ActiveTextStyle().Name();
+      def->TakeActiveStyle();
       return Append(std::move(def));
     }
     case EntityType::Viewport: {

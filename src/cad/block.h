@@ -126,9 +126,11 @@ class Block final : public DbObject {
   // The attribute definitions among them, so that inserting the block does not walk every
   // entity of its definition.
   std::vector<const AttributeDefinition*> attributeDefinitions_;
-  // Live entities, rebuilt lazily after erasures.
+  // Live entities, listed apart from entities_ once one was erased (until then they are all of
+  // them, and a second list of millions would only cost memory); rebuilt lazily after erasures.
   mutable std::vector<Entity*> live_;
   mutable bool liveDirty_ = false;
+  mutable bool liveListed_ = false;
   std::unordered_set<Insert*> references_;
   mutable Box2 contentExtents_;
   mutable bool contentDirty_ = true;

@@ -99,19 +99,21 @@ const std::string& Document::StoredTag(std::string tag) {
   return *tags_.insert(std::move(tag)).first;
 }
 
-bool Document::TextFormOrder::operator()(const TextForm& a, const TextForm& b) const {
-  const auto key = [](const TextForm& form) {
-    return std::make_tuple(form.alignment, form.generation,
-                           std::bit_cast<std::uint64_t>(form.widthFactor),
+bool Document::TextLookOrder::operator()(const TextLook& a, const TextLook& b) const {
+  const auto key = [](const TextLook& look) {
+    const TextForm& form = look.form;
+    return std::make_tuple(reinterpret_cast<std::uintptr_t>(look.style), form.alignment,
+                           form.generation, std::bit_cast<std::uint64_t>(form.widthFactor),
                            std::bit_cast<std::uint64_t>(form.oblique));
   };
   return key(a) < key(b);
 }
 
-const TextForm* Document::StoredTextForm(const TextForm& form) {
-  static const TextForm kDefaults;
-  if (!TextFormOrder()(form, kDefaults) && !TextFormOrder()(kDefaults, form)) return nullptr;
-  return &*textForms_.insert(form).first;
+const TextLook* Document::StoredTextLook(const std::string* style, const TextForm& form) {
+  static const TextLook kDefaults;
+  const TextLook look{style, form};
+  if (!TextLookOrder()(look, kDefaults) && !TextLookOrder()(kDefaults, look)) return nullptr;
+  return &*textLooks_.insert(look).first;
 }
 
 std::uint32_t Document::NextSequence() {
@@ -344,7 +346,7 @@ SpatialIndex* Document::IndexOf(const Block& block) const {
 }
 
 void Document::PutInIndex(Entity& entity) {
-  SpatialIndex& index = *IndexOf(*entity.block_);
+  SpatialIndex& index = *IndexOf(*entity.OwnerBlockOrNull());
   if (bulkLoading_) {
     // An index empty at the end of the bulk load is built from a walk of its whole space.
     if (index.Size() > 0) bulkPending_.push_back(&entity);
@@ -360,8 +362,9 @@ void Document::TidyIndexes() {
 }
 
 bool Document::IsIndexed(const Entity& entity) const {
-  return entity.Type() != EntityType::Attribute && entity.block_ != nullptr &&
-         entity.block_->IsLayout();
+  if (entity.Type() == EntityType::Attribute) return false;
+  const Block* block = entity.OwnerBlockOrNull();
+  return block != nullptr && block->IsLayout();
 }
 
 std::vector<Entity*> Document::QueryBox(const Block& space, const Box2& box) const {
@@ -384,8 +387,7 @@ std::vector<Entity*> Document::InsertsInSpaces(const Block& definition) const {
   CheckOpen();
   std::vector<Entity*> inserts;
   for (Insert* insert : definition.references_)
-    if (!insert->IsErased() && insert->block_ != nullptr && insert->block_->IsLayout())
-      inserts.push_back(insert);
+    if (!insert->IsErased() && IsIndexed(*insert)) inserts.push_back(insert);
   SortBySequence(inserts);
   return inserts;
 }
@@ -398,14 +400,14 @@ void Document::OnEntityAdded(Entity& entity) {
   if (IsIndexed(entity)) {
     typeLayerIndex_->Add(&entity, entity.Type(), entity.layer_);
     PutInIndex(entity);
-  } else if (entity.block_ && !entity.block_->IsLayout()) {
-    entity.block_->InvalidateContent();
+  } else if (Block* block = entity.OwnerBlockOrNull(); block && !block->IsLayout()) {
+    block->InvalidateContent();
   }
 }
 
 void Document::OnEntityErased(Entity& entity) {
   Touch();
-  Block* block = entity.block_;
+  Block* block = entity.OwnerBlockOrNull();
   if (entity.Type() == EntityType::Attribute) {
     auto& attribute = static_cast<Attribute&>(entity);
     OnEntityChanged(attribute.OwnerInsert(), true);
@@ -435,14 +437,15 @@ void Document::OnEntityRestored(Entity& entity) {
     OnEntityChanged(static_cast<Attribute&>(entity).OwnerInsert(), true);
     return;
   }
-  entity.block_->liveDirty_ = true;
+  Block& block = entity.OwnerBlock();
+  block.liveDirty_ = true;
   if (entity.Type() == EntityType::Insert)
     static_cast<Insert&>(entity).definition_->references_.insert(&static_cast<Insert&>(entity));
   if (IsIndexed(entity)) {
     typeLayerIndex_->Add(&entity, entity.Type(), entity.layer_);
     PutInIndex(entity);
   } else {
-    entity.block_->InvalidateContent();
+    block.InvalidateContent();
   }
 }
 
@@ -480,8 +483,8 @@ void Document::OnEntityChanged(Entity& entity, bool geometryChanged) {
   if (!geometryChanged) return;
   if (IsIndexed(entity)) {
     PutInIndex(entity);
-  } else if (entity.block_) {
-    entity.block_->InvalidateContent();
+  } else if (Block* block = entity.OwnerBlockOrNull()) {
+    block->InvalidateContent();
   }
 }
 
@@ -500,7 +503,7 @@ void Document::RefreshInsertsOf(Block& definition) {
     pending.pop_back();
     for (Insert* insert : block->references_) {
       if (insert->IsErased()) continue;
-      Block* owner = insert->block_;
+      Block* owner = insert->OwnerBlockOrNull();
       if (owner->IsLayout()) {
         PutInIndex(*insert);
       } else if (!owner->contentDirty_) {
@@ -602,7 +605,8 @@ void Document::EndBulkLoad() {
     }
     // The boxes of the others did not change (erasures were taken out as they came).
     for (Entity* e : pending)
-      if (e->block_ == space && !e->IsErased()) entries.emplace_back(e, ShownExtents(*e));
+      if (e->OwnerBlockOrNull() == space && !e->IsErased())
+        entries.emplace_back(e, ShownExtents(*e));
     index.Update(std::move(entries));
   }
   Touch();

@@ -236,8 +236,9 @@ class Document {
   // The one stored copy of an attribute tag: attributes point to it rather than each holding its
   // own, as a drawing holds millions of attributes and a few dozen tags.
   const std::string& StoredTag(std::string tag);
-  // The one stored copy of a text form; null for the defaults (compared bit for bit).
-  const TextForm* StoredTextForm(const TextForm& form);
+  // The one stored copy of a text look; null for no style and the default form (the form
+  // compared bit for bit).
+  const TextLook* StoredTextLook(const std::string* style, const TextForm& form);
 
   std::string name_, path_;
   DocumentOptions options_;
@@ -258,10 +259,10 @@ class Document {
   std::vector<HeaderVariable> extraHeader_;
   std::unordered_map<std::string, HandleId> fileHandles_;
   std::unordered_set<std::string> tags_;  // never shrinks: attributes point into it
-  struct TextFormOrder {
-    bool operator()(const TextForm& a, const TextForm& b) const;
+  struct TextLookOrder {
+    bool operator()(const TextLook& a, const TextLook& b) const;
   };
-  std::set<TextForm, TextFormOrder> textForms_;  // never shrinks: texts point into it
+  std::set<TextLook, TextLookOrder> textLooks_;  // never shrinks: texts point into it
   std::vector<FileTableRecord> fileTableRecords_;
 
   Layer* activeLayer_ = nullptr;

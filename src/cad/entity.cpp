@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <cstring>
 #include <mutex>
 #include <new>
 #include <cctype>
@@ -327,7 +328,14 @@ void Entity::CopyXDataFrom(const Entity& other) {
   AfterChange(false);
 }
 
-Block& Entity::OwnerBlock() const { return *block_; }
+Block& Entity::OwnerBlock() const { return *OwnerBlockOrNull(); }
+
+Block* Entity::OwnerBlockOrNull() const {
+  DbObject* owner = Owner();
+  if (owner == nullptr) return nullptr;
+  if (type_ == EntityType::Attribute) return static_cast<const Entity*>(owner)->OwnerBlockOrNull();
+  return static_cast<Block*>(owner);
+}
 
 EntityFileProps& Entity::FileProps() {
   ObjectExtras& extras = MakeExtras();
@@ -511,17 +519,49 @@ void Arc::RestoreState(const Entity& saved) {
 TextEntity::TextEntity(cad::Document& document, EntityType type) : Entity(document, type) {}
 
 void TextEntity::SetTextString(std::string_view text) { Change(text_, text, true); }
-void TextEntity::SetInsertionPoint(const Point3& p) { SetPoint(insertion_, p, true); }
-void TextEntity::SetTextAlignmentPoint(const Point3& p) { SetPoint(alignmentPoint_, p, true); }
+void TextEntity::SetInsertionPoint(const Point3& p) {
+  CheckAlive();
+  RequireFinite(p);
+  BeforeChange();
+  StorePoints(p, StoredAlignmentPoint());
+  AfterChange(true);
+}
+void TextEntity::SetTextAlignmentPoint(const Point3& p) {
+  CheckAlive();
+  RequireFinite(p);
+  BeforeChange();
+  StorePoints(insertion_, p);
+  AfterChange(true);
+}
+Point3 TextEntity::StoredAlignmentPoint() const {
+  const ObjectExtras* extras = Extras();
+  return extras != nullptr && extras->alignmentPoint ? *extras->alignmentPoint : insertion_;
+}
+void TextEntity::StorePoints(const Point3& insertion, const Point3& alignment) {
+  insertion_ = insertion;
+  // Compared bit for bit: a point that differs in the sign of a zero is kept as set.
+  if (std::memcmp(&alignment, &insertion, sizeof(Point3)) != 0) {
+    MakeExtras().alignmentPoint = alignment;
+  } else if (ObjectExtras* extras = Extras()) {
+    extras->alignmentPoint.reset();
+    DropEmptyExtras();
+  }
+}
 const TextForm& TextEntity::Form() const {
   static const TextForm kDefaults;
-  return form_ != nullptr ? *form_ : kDefaults;
+  return look_ != nullptr ? look_->form : kDefaults;
 }
 void TextEntity::SetForm(const TextForm& form, bool geometryChanged) {
-  const TextForm* stored = Document().StoredTextForm(form);
+  SetLook(Style(), form, geometryChanged);
+}
+void TextEntity::SetLook(const std::string* style, const TextForm& form, bool geometryChanged) {
+  const TextLook* stored = Document().StoredTextLook(style, form);
   BeforeChange();
-  form_ = stored;
+  look_ = stored;
   AfterChange(geometryChanged);
+}
+void TextEntity::TakeActiveStyle() {
+  look_ = Document().StoredTextLook(&Document().ActiveTextStyle().Name(), TextForm{});
 }
 void TextEntity::SetAlignment(int alignment) {
   CheckAlive();
@@ -538,12 +578,13 @@ void TextEntity::SetRotation(double radians) {
 const std::string& TextEntity::StyleName() const {
   CheckAlive();
   static const std::string kNone;
-  return style_ != nullptr ? *style_ : kNone;
+  const std::string* style = Style();
+  return style != nullptr ? *style : kNone;
 }
 void TextEntity::SetStyleName(std::string_view name) {
   CheckAlive();
   const TextStyle& style = Document().TextStyles().Add(name);
-  Change(style_, &style.Name(), false);
+  SetLook(&style.Name(), Form(), false);
 }
 void TextEntity::SetScaleFactor(double factor) {
   CheckAlive();
@@ -566,7 +607,7 @@ void TextEntity::SetTextGenerationFlag(int flags) {
 }
 TextPlacement TextEntity::Placement() const {
   const TextForm& form = Form();
-  return {insertion_, alignmentPoint_, height_, rotation_, form.widthFactor, form.alignment};
+  return {insertion_, StoredAlignmentPoint(), height_, rotation_, form.widthFactor, form.alignment};
 }
 std::vector<Point3> TextEntity::BoxCorners() const { return TextBoxCorners(text_, Placement()); }
 Box2 TextEntity::PlanExtents() const {
@@ -576,12 +617,10 @@ Box2 TextEntity::PlanExtents() const {
 }
 void TextEntity::CopyTextFrom(const TextEntity& o) {
   text_ = o.text_;
-  insertion_ = o.insertion_;
-  alignmentPoint_ = o.alignmentPoint_;
+  StorePoints(o.insertion_, o.StoredAlignmentPoint());
   height_ = o.height_;
   rotation_ = o.rotation_;
-  style_ = o.style_;
-  form_ = o.form_;
+  look_ = o.look_;
 }
 
 Text::Text(cad::Document& document) : TextEntity(document, EntityType::Text) {}
@@ -880,10 +919,9 @@ Attribute& Insert::AppendAttribute() {
   cad::Document& doc = Document();
   auto attribute = std::make_unique<Attribute>(doc);
   Attribute& ref = *attribute;
-  ref.block_ = block_;
   ref.layer_ = layer_;
   ref.SetOwner(this);
-  ref.style_ = &doc.ActiveTextStyle().Name();
+  ref.TakeActiveStyle();
   ref.sequence_ = doc.NextSequence();
   doc.Register(ref);
   attributes_.push_back(std::move(attribute));

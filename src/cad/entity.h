@@ -184,8 +184,9 @@ class Entity : public DbObject {
     field = value;
   }
   void CopyCommonFrom(const Entity& other);
-  // The block that holds the entity; null for a copy that is no part of a drawing.
-  Block* OwnerBlockOrNull() const { return block_; }
+  // The block that holds the entity (its owner, or its insert's for an attribute); null for a
+  // copy that is no part of a drawing.
+  Block* OwnerBlockOrNull() const;
 
  private:
   // The trimmed application name of item 0, after the checks common to both SetXData.
@@ -197,6 +198,7 @@ class Entity : public DbObject {
   friend class Block;
   friend class Document;
   friend class Insert;
+  friend class SpatialIndex;
   friend class Transaction;
   friend class TypeLayerIndex;
   friend class UndoJournal;
@@ -215,8 +217,10 @@ class Entity : public DbObject {
   int color_ = kColorByLayer;
   std::uint32_t sequence_ = 0;
   cad::Layer* layer_ = nullptr;
-  Block* block_ = nullptr;
   PackedXDataRef xdata_;  // null without records; shared by snapshots
+  // The entity's place in the spatial index of its space (kept by the index; the largest number
+  // while it has none). Never copied with the entity's state.
+  std::uint32_t indexPlace_ = 0xFFFFFFFFu;
 };
 
 class Line final : public Entity {
@@ -302,9 +306,7 @@ struct TextAlignment {
   static constexpr int kBottomRight = 14;
 };
 
-// How a text is laid out apart from its place, height and angle. Texts point to one stored copy
-// of each form in use (see Document::StoredTextForm), as a drawing holds millions of texts and a
-// few forms; the defaults are no stored copy at all.
+// How a text is laid out apart from its place, height and angle.
 struct TextForm {
   int alignment = TextAlignment::kLeft;
   int generation = 0;
@@ -312,8 +314,18 @@ struct TextForm {
   double oblique = 0.0;
 };
 
+// A text's style and form. Texts point to one stored copy of each look in use (see
+// Document::StoredTextLook), as a drawing holds millions of texts and a few looks; no style and
+// the default form are no stored copy at all.
+struct TextLook {
+  // The name of one of the document's text styles, whose records stay as long as it does.
+  const std::string* style = nullptr;
+  TextForm form;
+};
+
 // Shared members of TEXT, ATTRIB and ATTDEF. Points are stored as set: the insertion point is
-// never recomputed from the alignment point.
+// never recomputed from the alignment point. Most texts have their alignment point at their
+// insertion point, which then takes no memory of its own.
 class TextEntity : public Entity {
  public:
   const std::string& TextString() const {
@@ -322,7 +334,10 @@ class TextEntity : public Entity {
   void SetTextString(std::string_view text);
   Point3 InsertionPoint() const { return Get(insertion_); }
   void SetInsertionPoint(const Point3& p);
-  Point3 TextAlignmentPoint() const { return Get(alignmentPoint_); }
+  Point3 TextAlignmentPoint() const {
+    CheckAlive();
+    return StoredAlignmentPoint();
+  }
   void SetTextAlignmentPoint(const Point3& p);
   int Alignment() const { return Get(Form()).alignment; }
   void SetAlignment(int alignment);  // 0..14, else InvalidInput
@@ -357,14 +372,19 @@ class TextEntity : public Entity {
   friend class UndoJournal;
   const TextForm& Form() const;
   void SetForm(const TextForm& form, bool geometryChanged);
+  const std::string* Style() const { return look_ != nullptr ? look_->style : nullptr; }
+  void SetLook(const std::string* style, const TextForm& form, bool geometryChanged);
+  // The document's active style with the default form.
+  void TakeActiveStyle();
+  Point3 StoredAlignmentPoint() const;
+  // Both points, the alignment point kept apart only when it is not the insertion point.
+  void StorePoints(const Point3& insertion, const Point3& alignment);
 
   std::string text_;
-  Point3 insertion_, alignmentPoint_;
+  Point3 insertion_;
   double height_ = 1.0;
   double rotation_ = 0.0;
-  // The name of one of the document's text styles, whose records stay as long as it does.
-  const std::string* style_ = nullptr;
-  const TextForm* form_ = nullptr;  // one of the document's stored forms; null: the defaults
+  const TextLook* look_ = nullptr;  // one of the document's stored looks; null: the defaults
 };
 
 class Text final : public TextEntity {

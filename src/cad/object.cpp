@@ -22,7 +22,8 @@ ObjectExtras& DbObject::MakeExtras() {
 }
 
 void DbObject::DropEmptyExtras() {
-  if (extras_ && extras_->codes.empty() && !extras_->fileProps) extras_.reset();
+  if (extras_ && extras_->codes.empty() && !extras_->fileProps && !extras_->alignmentPoint)
+    extras_.reset();
 }
 
 GroupCodes& DbObject::ExtraCodes() { return MakeExtras().codes; }

@@ -5,7 +5,10 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <optional>
 #include <vector>
+
+#include "cad/geometry.h"
 
 namespace duvra::cad {
 
@@ -27,12 +30,14 @@ using GroupCodes = std::vector<GroupCode>;
 struct EntityFileProps;
 
 // What few objects have, behind one pointer so that the others take no memory for it: raw
-// groups the reader found, and an entity's file properties when they are not the defaults.
+// groups the reader found, an entity's file properties when they are not the defaults, and a
+// text's alignment point when it is not its insertion point.
 struct ObjectExtras {
   ObjectExtras();
   ~ObjectExtras();
   GroupCodes codes;
   std::unique_ptr<EntityFileProps> fileProps;
+  std::optional<Point3> alignmentPoint;
 };
 
 enum class ObjectKind : std::uint8_t {

@@ -4,6 +4,11 @@
 #include <cstdint>
 #include <functional>
 #include <iterator>
+#include <limits>
+#include <cmath>
+
+#include <boost/iterator/counting_iterator.hpp>
+#include <boost/iterator/transform_iterator.hpp>
 
 #include "cad/opaque_shapes.h"
 
@@ -11,15 +16,46 @@ namespace duvra::cad {
 
 namespace bgi = boost::geometry::index;
 
-SpatialIndex::BgBox SpatialIndex::ToBg(const Box2& box) {
-  return BgBox(BgPoint(box.minX, box.minY), BgPoint(box.maxX, box.maxY));
-}
-
 namespace {
 // An entity whose extents overflow (a block inserted at huge scales) cannot be found by place;
 // the R-tree must never hold such a box.
 bool Indexable(const Box2& box) { return !box.IsEmpty() && box.IsFinite(); }
+
+constexpr float kFloatMax = std::numeric_limits<float>::max();
+
+// The largest float at or below `value`, held within the finite floats. Both roundings keep the
+// order of values, and a value's lower rounding is never above its upper one: two rounded boxes
+// meet whenever the boxes they came from do.
+float RoundedDown(double value) {
+  if (value >= kFloatMax) return kFloatMax;
+  if (value <= -kFloatMax) return -kFloatMax;
+  float rounded = static_cast<float>(value);
+  if (rounded > value) rounded = std::nextafter(rounded, -kFloatMax);
+  return rounded;
+}
+// The smallest float at or above `value`, held within the finite floats.
+float RoundedUp(double value) {
+  if (value >= kFloatMax) return kFloatMax;
+  if (value <= -kFloatMax) return -kFloatMax;
+  float rounded = static_cast<float>(value);
+  if (rounded < value) rounded = std::nextafter(rounded, kFloatMax);
+  return rounded;
+}
 }  // namespace
+
+SpatialIndex::BgBox SpatialIndex::ToBg(const Box2& box) {
+  return BgBox(BgPoint(RoundedDown(box.minX), RoundedDown(box.minY)),
+               BgPoint(RoundedUp(box.maxX), RoundedUp(box.maxY)));
+}
+
+std::uint32_t SpatialIndex::PlaceOf(const Entity* entity) { return entity->indexPlace_; }
+
+void SpatialIndex::Append(Entity* entity, const Box2& box) {
+  entity->indexPlace_ = static_cast<std::uint32_t>(liveEntities_.size());
+  liveEntities_.push_back(entity);
+  liveBoxes_.push_back(box);
+  if (boundsKnown_) bounds_.Include(box);
+}
 
 void SpatialIndex::Put(Entity* entity, const Box2& box) {
   if (buildLater_) return;
@@ -28,16 +64,17 @@ void SpatialIndex::Put(Entity* entity, const Box2& box) {
     return;
   }
   const BgBox bg = ToBg(box);
-  const auto next = static_cast<std::uint32_t>(liveEntities_.size());
-  const std::uint32_t place = livePlace_.Insert(entity, next);
-  if (place == next) {
-    liveEntities_.push_back(entity);
-    liveBoxes_.push_back(bg);
+  const std::uint32_t place = PlaceOf(entity);
+  if (place == PointerTable<Entity>::kAbsent) {
+    Append(entity, box);
   } else {
-    BgBox& current = liveBoxes_[place];
-    if (SameBox(current, bg)) return;
-    MakeStale(entity, current);
-    current = bg;
+    Box2& current = liveBoxes_[place];
+    if (current == box) return;
+    const BgBox before = ToBg(current);
+    current = box;
+    boundsKnown_ = false;
+    if (SameBox(before, bg)) return;  // its entry holds the new box too
+    MakeStale(entity, before);
   }
   if (!Revive(entity, bg)) {
     tree_.insert(Entry(bg, entity));
@@ -77,27 +114,26 @@ void SpatialIndex::SetLive(Entity* entity, const Box2& box) {
     TakeOut(entity);
     return;
   }
-  const auto next = static_cast<std::uint32_t>(liveEntities_.size());
-  const std::uint32_t place = livePlace_.Insert(entity, next);
-  if (place == next) {
-    liveEntities_.push_back(entity);
-    liveBoxes_.push_back(ToBg(box));
-  } else {
-    liveBoxes_[place] = ToBg(box);
+  const std::uint32_t place = PlaceOf(entity);
+  if (place == PointerTable<Entity>::kAbsent) {
+    Append(entity, box);
+  } else if (liveBoxes_[place] != box) {
+    liveBoxes_[place] = box;
+    boundsKnown_ = false;
   }
 }
 
 void SpatialIndex::Remove(Entity* entity) {
   if (buildLater_) return;
-  const std::uint32_t place = livePlace_.Find(entity);
+  const std::uint32_t place = PlaceOf(entity);
   if (place == PointerTable<Entity>::kAbsent) return;
-  MakeStale(entity, liveBoxes_[place]);
+  MakeStale(entity, ToBg(liveBoxes_[place]));
   TakeOut(entity, place);
   RepackWhenMostlyStale();
 }
 
 void SpatialIndex::TakeOut(Entity* entity) {
-  const std::uint32_t place = livePlace_.Find(entity);
+  const std::uint32_t place = PlaceOf(entity);
   if (place != PointerTable<Entity>::kAbsent) TakeOut(entity, place);
 }
 
@@ -107,11 +143,32 @@ void SpatialIndex::TakeOut(Entity* entity, std::uint32_t place) {
   if (place != last) {
     liveEntities_[place] = liveEntities_[last];
     liveBoxes_[place] = liveBoxes_[last];
-    livePlace_.Assign(liveEntities_[place], place);
+    liveEntities_[place]->indexPlace_ = place;
   }
   liveEntities_.pop_back();
   liveBoxes_.pop_back();
-  livePlace_.Erase(entity);
+  entity->indexPlace_ = PointerTable<Entity>::kAbsent;
+  boundsKnown_ = false;
+}
+
+void SpatialIndex::ForgetLive() {
+  for (Entity* entity : liveEntities_) entity->indexPlace_ = PointerTable<Entity>::kAbsent;
+  liveEntities_.clear();
+  liveBoxes_.clear();
+  bounds_ = Box2{};
+  boundsKnown_ = true;
+}
+
+bool SpatialIndex::Meets(const Entry& entry, const Box2& query) const {
+  const BgBox& rounded = entry.first;
+  const float minX = rounded.min_corner().get<0>(), minY = rounded.min_corner().get<1>();
+  const float maxX = rounded.max_corner().get<0>(), maxY = rounded.max_corner().get<1>();
+  // A rounded box inside the query holds a box inside it, unless it was held within the floats.
+  const bool held =
+      minX == -kFloatMax || minY == -kFloatMax || maxX == kFloatMax || maxY == kFloatMax;
+  if (!held && query.minX <= minX && maxX <= query.maxX && query.minY <= minY && maxY <= query.maxY)
+    return true;
+  return liveBoxes_[PlaceOf(entry.second)].Intersects(query);
 }
 
 std::vector<Entity*> SpatialIndex::Query(const Box2& box) {
@@ -123,21 +180,22 @@ std::vector<Entity*> SpatialIndex::Query(const Box2& box) {
   // The tree's own query (a recursive visit) costs far less per node than its query iterator.
   struct Collect {
     const SpatialIndex* index;
+    const Box2* query;
     std::vector<Entity*>* found;
     std::size_t* staleMet;
     Collect& operator*() { return *this; }
     Collect& operator++() { return *this; }
     Collect& operator++(int) { return *this; }
     Collect& operator=(const Entry& entry) {
-      if (index->staleCount_ == 0 || index->Live(entry)) {
-        found->push_back(entry.second);
-      } else {
+      if (index->staleCount_ != 0 && !index->Live(entry)) {
         ++*staleMet;
+      } else if (index->Meets(entry, *query)) {
+        found->push_back(entry.second);
       }
       return *this;
     }
   };
-  tree_.query(bgi::intersects(ToBg(box)), Collect{this, &found, &staleMet});
+  tree_.query(bgi::intersects(ToBg(box)), Collect{this, &box, &found, &staleMet});
   std::sort(found.begin(), found.end(), std::less<Entity*>());
   // A repacking costs about one step per live entry, and spares the later queries every
   // stale entry.
@@ -149,19 +207,12 @@ std::vector<Entity*> SpatialIndex::Query(const Box2& box) {
 Box2 SpatialIndex::LiveBounds() {
   BuildIfLater();
   PutDue();
-  Box2 bounds;
-  const auto include = [&](const BgBox& box) {
-    bounds.Include(Box2{box.min_corner().get<0>(), box.min_corner().get<1>(),
-                        box.max_corner().get<0>(), box.max_corner().get<1>()});
-  };
-  if (Size() == 0) return bounds;
-  if (staleCount_ == 0) {
-    include(tree_.bounds());
-  } else {
-    // The live boxes lie side by side; the tree would hand over its stale entries too.
-    for (const BgBox& box : liveBoxes_) include(box);
+  if (!boundsKnown_) {
+    bounds_ = Box2{};
+    for (const Box2& box : liveBoxes_) bounds_.Include(box);
+    boundsKnown_ = true;
   }
-  return bounds;
+  return bounds_;
 }
 
 void SpatialIndex::BuildLater(std::function<std::vector<std::pair<Entity*, Box2>>()> source) {
@@ -180,11 +231,9 @@ void SpatialIndex::Rebuild(std::vector<std::pair<Entity*, Box2>> entries) {
   buildLater_ = nullptr;
   support::LargeVector<Entry> values;
   values.reserve(entries.size());
-  liveEntities_.clear();
-  liveBoxes_.clear();
+  ForgetLive();
   liveEntities_.reserve(entries.size());
   liveBoxes_.reserve(entries.size());
-  livePlace_.Reset(entries.size());
   decltype(staleBoxes_)().swap(staleBoxes_);
   madeStale_.Clear();
   staleCount_ = 0;
@@ -192,13 +241,10 @@ void SpatialIndex::Rebuild(std::vector<std::pair<Entity*, Box2>> entries) {
   decltype(due_)().swap(due_);  // the entries are every entity's
   for (const auto& [entity, box] : entries) {
     if (!Indexable(box)) continue;
-    values.emplace_back(ToBg(box), entity);
     // An entity listed twice keeps its first box.
-    const auto next = static_cast<std::uint32_t>(liveEntities_.size());
-    if (livePlace_.Insert(entity, next) == next) {
-      liveEntities_.push_back(entity);
-      liveBoxes_.push_back(values.back().first);
-    }
+    if (PlaceOf(entity) != PointerTable<Entity>::kAbsent) continue;
+    values.emplace_back(ToBg(box), entity);
+    Append(entity, box);
   }
   std::vector<std::pair<Entity*, Box2>>().swap(entries);  // gone before the tree is packed
   tree_ = Pack(values);
@@ -219,12 +265,12 @@ bool SpatialIndex::SameBox(const BgBox& a, const BgBox& b) {
          a.max_corner().get<1>() == b.max_corner().get<1>();
 }
 
-// An entity has at most one tree entry per box, so the entry that carries its current box is the
-// one live entry.
+// An entity has at most one tree entry per rounded box, so the entry that carries its current
+// box rounded is the one live entry.
 bool SpatialIndex::Live(const Entry& entry) const {
   if (!madeStale_.Contains(entry.second)) return true;
-  const std::uint32_t place = livePlace_.Find(entry.second);
-  return place != PointerTable<Entity>::kAbsent && SameBox(liveBoxes_[place], entry.first);
+  const std::uint32_t place = PlaceOf(entry.second);
+  return place != PointerTable<Entity>::kAbsent && SameBox(ToBg(liveBoxes_[place]), entry.first);
 }
 
 void SpatialIndex::MakeStale(Entity* entity, const BgBox& box) {
@@ -271,15 +317,17 @@ void SpatialIndex::Tidy() {
   Repack();
 }
 
+template <class Iterator>
+SpatialIndex::Tree SpatialIndex::Pack(Iterator first, Iterator last) {
+  return Tree(first, last, Tree::parameters_type(), Tree::indexable_getter(), Tree::value_equal(),
+              Tree::allocator_type(), support::LargeTableAllocator<Entry>());
+}
+
 SpatialIndex::Tree SpatialIndex::Pack(const support::LargeVector<Entry>& values) {
-  return Tree(values.begin(), values.end(), Tree::parameters_type(), Tree::indexable_getter(),
-              Tree::value_equal(), Tree::allocator_type(), support::LargeTableAllocator<Entry>());
+  return Pack(values.begin(), values.end());
 }
 
 void SpatialIndex::Repack() {
-  support::LargeVector<Entry> values;
-  values.reserve(Size());
-  for (std::size_t i = 0; i < Size(); ++i) values.emplace_back(liveBoxes_[i], liveEntities_[i]);
   // The old tree and the stale boxes go before the new tree is built.
   tree_.clear();
   decltype(staleBoxes_)().swap(staleBoxes_);
@@ -287,7 +335,18 @@ void SpatialIndex::Repack() {
   staleCount_ = 0;
   inserted_ = 0;
   staleMet_ = 0;
-  tree_ = Pack(values);
+  // The entries are made from the flat arrays as the packing reads them, not copied into a list
+  // of their own first: at the end of a command that made millions of entities that list would be
+  // the largest thing in memory for a moment.
+  struct EntryAt {
+    const SpatialIndex* index;
+    Entry operator()(std::size_t i) const {
+      return Entry(ToBg(index->liveBoxes_[i]), index->liveEntities_[i]);
+    }
+  };
+  const auto first =
+      boost::make_transform_iterator(boost::counting_iterator<std::size_t>(0), EntryAt{this});
+  tree_ = Pack(first, first + static_cast<std::ptrdiff_t>(Size()));
 }
 
 void SortBySequence(std::vector<Entity*>& entities) {

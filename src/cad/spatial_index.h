@@ -25,6 +25,14 @@ namespace duvra::cad {
 // their number. A removed entry stays in the tree as stale until the next repacking, and queries
 // pass over it; an entity put back at the same box takes its stale entry again.
 //
+// The tree holds each box in single precision, rounded outward: it answers a superset of the
+// entities whose boxes meet the query, and each candidate is then checked against its box in
+// double precision, so that the answer is exactly the entities whose boxes meet it. An entity
+// moved within its rounded box keeps its tree entry.
+//
+// Each entity keeps its own place in the index (an entity is in one index at most, that of its
+// space), so that finding it costs no table of its own.
+//
 // Entities made or changed come in later: their boxes are taken at the next look-up or at the
 // end of the command, once each however many of their properties were set, and when they are
 // many the tree is packed again with them instead of taking them one entry at a time.
@@ -64,34 +72,47 @@ class SpatialIndex {
   void Tidy();
 
  private:
-  using BgPoint = boost::geometry::model::point<double, 2, boost::geometry::cs::cartesian>;
+  using BgPoint = boost::geometry::model::point<float, 2, boost::geometry::cs::cartesian>;
   using BgBox = boost::geometry::model::box<BgPoint>;
   using Entry = std::pair<BgBox, Entity*>;
+  // The box rounded outward to single precision (held within the finite floats).
   static BgBox ToBg(const Box2& box);
   void BuildIfLater();
   static bool SameBox(const BgBox& a, const BgBox& b);
   bool Live(const Entry& entry) const;
+  // The entity's place among the live entities; kAbsent when it has none.
+  static std::uint32_t PlaceOf(const Entity* entity);
+  // A live candidate of a query whose rounded box meets `query` rounded: does its own box?
+  bool Meets(const Entry& entry, const Box2& query) const;
+  // Appends the entity with its box to the live entities.
+  void Append(Entity* entity, const Box2& box);
   // The entity's box in the flat arrays (an empty one takes it out), for a repacking to come.
   void SetLive(Entity* entity, const Box2& box);
   void MakeStale(Entity* entity, const BgBox& box);
   // Out of the flat arrays only: the tree keeps its entry until it is packed.
   void TakeOut(Entity* entity);
   void TakeOut(Entity* entity, std::uint32_t place);
+  // Empties the live entities, giving each its place back.
+  void ForgetLive();
   bool Revive(Entity* entity, const BgBox& box);
   void RepackWhenMostlyStale();
   void Repack();
 
   using Tree = boost::geometry::index::rtree<Entry, boost::geometry::index::quadratic<16>>;
-  // The tree packed from `values`; the packing's own list of entries is as long as the tree.
+  // The tree packed from the entries; the packing's own list of entries is as long as the tree.
+  template <class Iterator>
+  static Tree Pack(Iterator first, Iterator last);
   static Tree Pack(const support::LargeVector<Entry>& values);
   Tree tree_;
   std::function<std::vector<std::pair<Entity*, Box2>>()> buildLater_;
-  // The entities held and their current boxes, side by side in two flat arrays, and each
-  // entity's place in them: a repacking reads them front to back, and a look-up is a probe or
-  // two of one table rather than a walk through a node per entity.
+  // The entities held and their current boxes, side by side in two flat arrays (each entity
+  // knows its place in them): a repacking reads them front to back.
   support::LargeVector<Entity*> liveEntities_;
-  support::LargeVector<BgBox> liveBoxes_;
-  PointerTable<Entity> livePlace_;
+  support::LargeVector<Box2> liveBoxes_;
+  // The union of the live boxes while known; found again from them when asked for after a box
+  // shrank or went.
+  Box2 bounds_;
+  bool boundsKnown_ = true;
   // Boxes of entries that are still in the tree but no longer their entity's, in one list in the
   // order they went stale; each entity's form a chain from its latest, through `next`. A box
   // taken again stays in the list, out of its chain, until the tree is packed.

@@ -72,21 +72,31 @@ bool Same(const EntityFileProps& a, const EntityFileProps& b) {
 }  // namespace
 
 // The points a compact state may hold for the entity; none for the types always copied whole.
-std::size_t UndoJournal::PointsOf(Entity& entity, Point3* (&points)[2]) {
-  switch (entity.Type()) {
-    case EntityType::Line: {
-      auto& line = static_cast<Line&>(entity);
-      points[0] = &line.start_;
-      points[1] = &line.end_;
-      return 2;
-    }
-    case EntityType::Text: {
-      auto& text = static_cast<TextEntity&>(entity);
-      points[0] = &text.insertion_;
-      points[1] = &text.alignmentPoint_;
-      return 2;
-    }
-    default: return 0;
+std::size_t UndoJournal::PointCount(const Entity& entity) {
+  const EntityType type = entity.Type();
+  return type == EntityType::Line || type == EntityType::Text ? 2 : 0;
+}
+
+Point3 UndoJournal::PointOf(const Entity& entity, std::size_t i) {
+  if (entity.Type() == EntityType::Line) {
+    const auto& line = static_cast<const Line&>(entity);
+    return i == 0 ? line.start_ : line.end_;
+  }
+  const auto& text = static_cast<const TextEntity&>(entity);
+  return i == 0 ? text.insertion_ : text.StoredAlignmentPoint();
+}
+
+void UndoJournal::SetPointOf(Entity& entity, std::size_t i, const Point3& p) {
+  if (entity.Type() == EntityType::Line) {
+    auto& line = static_cast<Line&>(entity);
+    (i == 0 ? line.start_ : line.end_) = p;
+    return;
+  }
+  auto& text = static_cast<TextEntity&>(entity);
+  if (i == 0) {
+    text.StorePoints(p, text.StoredAlignmentPoint());
+  } else {
+    text.StorePoints(text.insertion_, p);
   }
 }
 
@@ -101,8 +111,8 @@ bool UndoJournal::SameButCompactFields(const Entity& entity, const Entity& copy)
       const auto& a = static_cast<const TextEntity&>(entity);
       const auto& b = static_cast<const TextEntity&>(copy);
       // Stored forms are compared bit for bit: the same form is the same copy.
-      return a.text_ == b.text_ && a.form_ == b.form_ && Same(a.height_, b.height_) &&
-             Same(a.rotation_, b.rotation_) && a.style_ == b.style_;
+      return a.text_ == b.text_ && a.look_ == b.look_ && Same(a.height_, b.height_) &&
+             Same(a.rotation_, b.rotation_);
     }
     default: return false;
   }
@@ -131,14 +141,13 @@ void UndoJournal::KeepState(UndoStep& step, UndoStep::EntityState& state, const 
 
 void UndoJournal::KeepCompact(UndoStep& step, UndoStep::EntityState& state, Entity& entity,
                               Layer* layer, int color, PackedXDataRef xdata, const Point3* points) {
-  Point3* now[2] = {nullptr, nullptr};
-  const std::size_t count = PointsOf(entity, now);
+  const std::size_t count = PointCount(entity);
   UndoStep::CompactState compact;
   compact.layer = layer;
   compact.color = color;
   compact.firstPoint = static_cast<std::uint32_t>(step.points_.size());
   for (std::size_t i = 0; i < count; ++i) {
-    if (Same(*now[i], points[i])) continue;
+    if (Same(PointOf(entity, i), points[i])) continue;
     compact.pointMask |= static_cast<std::uint8_t>(1u << i);
     step.points_.push_back(points[i]);
   }
@@ -180,16 +189,12 @@ void UndoJournal::Compact(UndoStep& step) {
     }
     if (state.kind != UndoStep::StateKind::Copy) continue;
     std::unique_ptr<Entity>& copy = step.copies_[state.slot];
-    Point3* points[2] = {nullptr, nullptr};
-    const std::size_t count = PointsOf(entity, points);
-    if (count == 0 || !SameButCompactFields(entity, *copy)) {
+    if (PointCount(entity) == 0 || !SameButCompactFields(entity, *copy)) {
       state.slot = static_cast<std::uint32_t>(kept.size());
       kept.push_back(std::move(copy));
       continue;
     }
-    Point3* copyPoints[2] = {nullptr, nullptr};
-    PointsOf(*copy, copyPoints);
-    const Point3 saved[2] = {*copyPoints[0], *copyPoints[1]};
+    const Point3 saved[2] = {PointOf(*copy, 0), PointOf(*copy, 1)};
     KeepCompact(step, state, entity, copy->layer_, copy->color_, copy->xdata_, saved);
     copy.reset();
   }
@@ -405,11 +410,13 @@ void UndoJournal::SwapEntityStates(UndoStep& step) {
           compact.xdata = static_cast<bool>(changed.xdata);
         }
         if (compact.xdata) std::swap(entity.xdata_, changed.xdata);
-        Point3* points[2] = {nullptr, nullptr};
-        const std::size_t count = PointsOf(entity, points);
+        const std::size_t count = PointCount(entity);
         std::size_t next = compact.firstPoint;
         for (std::size_t i = 0; i < count; ++i) {
-          if ((compact.pointMask & (1u << i)) != 0) std::swap(*points[i], step.points_[next++]);
+          if ((compact.pointMask & (1u << i)) == 0) continue;
+          const Point3 now = PointOf(entity, i);
+          SetPointOf(entity, i, step.points_[next]);
+          step.points_[next++] = now;
         }
         break;
       }

@@ -162,7 +162,9 @@ class UndoJournal {
   // Replaces the copies of entities that differ from their copy only in layer, colour,
   // extended data or points by the fields that differ.
   static void Compact(UndoStep& step);
-  static std::size_t PointsOf(Entity& entity, Point3* (&points)[2]);
+  static std::size_t PointCount(const Entity& entity);
+  static Point3 PointOf(const Entity& entity, std::size_t i);
+  static void SetPointOf(Entity& entity, std::size_t i, const Point3& p);
   // Keeps the entity's state before its first change in the step (with `xdata` as its records).
   static void KeepState(UndoStep& step, UndoStep::EntityState& state, const Entity& entity,
                         PackedXDataRef xdata);

@@ -6,20 +6,31 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <map>
+#include <memory>
 #include <random>
 #include <vector>
+
+#include "cad/document.h"
 
 namespace duvra::cad {
 namespace {
 
-// The index never looks into an entity: distinct addresses stand for distinct entities.
+// Entities of no drawing: the index reads none of their state but the place it keeps in them.
 struct Entities {
-  std::vector<char> storage;
-  explicit Entities(int count) : storage(static_cast<std::size_t>(count)) {}
-  Entity* operator[](int i) {
-    return reinterpret_cast<Entity*>(&storage[static_cast<std::size_t>(i)]);
+  Document document;
+  std::vector<std::unique_ptr<Line>> lines;
+  std::map<const Entity*, int> numbers;
+  explicit Entities(int count) {
+    for (int i = 0; i < count; ++i) {
+      lines.push_back(std::make_unique<Line>(document));
+      numbers[lines.back().get()] = i;
+    }
   }
+  Entity* operator[](int i) { return lines[static_cast<std::size_t>(i)].get(); }
+  int NumberOf(const Entity* entity) const { return numbers.at(entity); }
 };
 
 Box2 BoxOf(double minX, double minY, double maxX, double maxY) { return {minX, minY, maxX, maxY}; }
@@ -84,7 +95,7 @@ TEST(SpatialIndex, OverlappingEntriesRemovedAndRestoredInBulk) {
   EXPECT_EQ(Sorted(index.Query(BoxOf(0, 0, 0, 0))), all);
   EXPECT_EQ(Sorted(index.Query(BoxOf(50, 50, 50, 50))).size(),
             static_cast<std::size_t>(std::count_if(all.begin(), all.end(), [&](Entity* p) {
-              const int i = static_cast<int>(reinterpret_cast<char*>(p) - e.storage.data());
+              const int i = e.NumberOf(p);
               return 1 + i % 97 >= 50 && 1 + i % 89 >= 50;
             })));
 }
@@ -124,6 +135,58 @@ TEST(SpatialIndex, TidyingKeepsEveryAnswer) {
   EXPECT_EQ(index.Size(), whole.size());
 }
 
+// The tree keeps its boxes in single precision, rounded outward; what a query answers is decided
+// on the boxes as given. Edges a double's step apart, a float's step apart, beyond the floats'
+// range, and an entity moved within one float step of its box: each answers exactly.
+TEST(SpatialIndex, AnswersOnTheExactBoxesAtTheirEdges) {
+  const double one = 1.0;
+  const double justAbove = std::nextafter(one, 2.0);  // a double step: the same float box
+  const double floatStep = std::nextafter(1.0f, 2.0f);
+  const double huge = 1e300;  // finite, far beyond every float
+  struct Case {
+    const char* what;
+    Box2 entity, query;
+    bool meets;
+  };
+  const Case cases[] = {
+      {"edges touch", BoxOf(0, 0, one, one), BoxOf(one, one, 2, 2), true},
+      {"a double step apart", BoxOf(0, 0, one, one), BoxOf(justAbove, 0, 2, 1), false},
+      {"a double step apart in y", BoxOf(0, 0, 1, one), BoxOf(0, justAbove, 1, 2), false},
+      {"query below the box", BoxOf(justAbove, 0, 2, 1), BoxOf(0, 0, one, 1), false},
+      {"a float step apart", BoxOf(0, 0, 1, 1), BoxOf(floatStep, 0, 2, 1), false},
+      {"inside the query", BoxOf(0.1, 0.1, 0.2, 0.2), BoxOf(0, 0, 1, 1), true},
+      {"a point on the edge", BoxOf(0.1, 0.1, 0.2, 0.2), BoxOf(0.2, 0.2, 0.2, 0.2), true},
+      {"a point a double step out", BoxOf(0.1, 0.1, 0.2, 0.2),
+       BoxOf(std::nextafter(0.2, 1.0), 0.15, 1, 0.15), false},
+      {"beyond the floats, met", BoxOf(huge, 0, 2 * huge, 1), BoxOf(1.5 * huge, 0, 1.5 * huge, 1),
+       true},
+      {"beyond the floats, apart", BoxOf(huge, 0, 2 * huge, 1), BoxOf(1e38, 0, 0.5 * huge, 1),
+       false},
+      {"far below the floats", BoxOf(-2 * huge, 0, -huge, 1), BoxOf(-0.5 * huge, 0, 0, 1), false},
+      {"spanning the floats", BoxOf(-huge, -huge, huge, huge), BoxOf(5, 5, 6, 6), true},
+  };
+  for (const Case& c : cases) {
+    Entities e(2);
+    SpatialIndex index;
+    index.Put(e[0], c.entity);
+    index.Put(e[1], BoxOf(-10, -10, -9, -9));  // met by none of the queries
+    EXPECT_EQ(index.Query(c.query), c.meets ? std::vector<Entity*>{e[0]} : std::vector<Entity*>{})
+        << c.what;
+  }
+
+  // Moved a double step, which leaves its rounded box as it was: the new box answers.
+  Entities e(1);
+  SpatialIndex index;
+  index.Put(e[0], BoxOf(0, 0, one, one));
+  index.Put(e[0], BoxOf(0, 0, std::nextafter(one, 0.0), one));
+  EXPECT_TRUE(index.Query(BoxOf(one, 0, 2, 1)).empty());
+  index.Put(e[0], BoxOf(0, 0, one, one));
+  EXPECT_EQ(index.Query(BoxOf(one, 0, 2, 1)), std::vector<Entity*>{e[0]});
+  EXPECT_EQ(index.LiveBounds(), BoxOf(0, 0, one, one));
+  index.Put(e[0], BoxOf(0, 0, 0.5, one));  // shrunk: the bounds follow
+  EXPECT_EQ(index.LiveBounds(), BoxOf(0, 0, 0.5, one));
+}
+
 // Entities moved at random among a few boxes, so that most moves go back to a box one of their
 // stale entries holds, removed, put back and tidied, checked against a plain map: each query
 // answers every entity whose box meets it, once.
@@ -134,9 +197,10 @@ TEST(SpatialIndex, RandomMovesAnswerLikeAPlainMap) {
   std::map<Entity*, Box2> boxes;
   std::mt19937 random(20261213);
   const auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+  // Tenths, which no float holds exactly, so that rounded boxes overlap where the boxes touch.
   const auto box = [](int k) {
-    const double x = (k % 4) * 3.0, y = (k / 4) * 3.0;
-    return BoxOf(x, y, x + 4.0, y + 2.0);
+    const double x = (k % 4) * 3.1, y = (k / 4) * 3.1;
+    return BoxOf(x, y, x + 4.1, y + 2.1);
   };
   for (int step = 0; step < 40000; ++step) {
     Entity* entity = e[pick(count)];
@@ -152,7 +216,10 @@ TEST(SpatialIndex, RandomMovesAnswerLikeAPlainMap) {
       index.Tidy();
     }
     if (step % 97 != 0) continue;
-    const Box2 query = box(pick(8));
+    // A box, or the edge of one, or just beyond its edge.
+    Box2 query = box(pick(8));
+    if (const int edge = pick(3); edge > 0)
+      query.minX = query.maxX = edge == 1 ? query.maxX : std::nextafter(query.maxX, 99.0);
     std::vector<Entity*> expected;
     for (const auto& [held, b] : boxes)
       if (b.minX <= query.maxX && query.minX <= b.maxX && b.minY <= query.maxY &&
