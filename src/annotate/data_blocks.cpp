@@ -46,6 +46,8 @@ class DataBlocksCommand {
 
   acad::AcadContext& context_;
   acad::DrawingFeedback& feedback_;
+  cad::Layer* layer_ = nullptr;
+  TagKeys tagKeys_;
 };
 
 Outcome DataBlocksCommand::Run() {
@@ -62,7 +64,7 @@ Outcome DataBlocksCommand::SetBlocks() {
   cad::Document& document = ActivateLineDocument(context_);
   feedback_.LogText("Active Document =" + document.Name());
   feedback_.LogText("Set Block data to plan");
-  document.Layers().Add(kLayer);
+  layer_ = &document.Layers().Add(kLayer);
   EraseEarlierBlocks(document);
 
   cad::Block& model = document.ModelSpace();
@@ -122,7 +124,7 @@ bool DataBlocksCommand::AnnotateLine(cad::Block& model, std::int32_t i) {
   if (sheet >= 0 && sheet < static_cast<std::int64_t>(context_.engine.sheetSpans.size())) {
     sheetNo = context_.engine.sheetSpans[static_cast<std::size_t>(sheet)].sheetNo;
   }
-  FillByTag(pipe, [&](std::string_view tag, std::string& text) {
+  FillByTag(pipe, tagKeys_, [&](std::string_view tag, std::string& text) {
     return PipeTagText(tag, line, result, sheetNo, text);
   });
 
@@ -137,14 +139,17 @@ bool DataBlocksCommand::AddManholeBlock(cad::Block& model, const cad::Point3& li
                                         std::string_view name, double rotation,
                                         const model::SewerLine& line, LineEnd end) {
   const cad::Point3 at{lineEnd.x + 0.5, lineEnd.y - 0.5, 0.0};
-  model.AddLine(lineEnd, at).SetLayer(kLayer);
+  {
+    const MakingOnLayer onLayer(model.Document(), *layer_);
+    model.AddLine(lineEnd, at);
+  }
   cad::Insert& manhole = InsertBlock(model, at, name, rotation, &DefineDataBlocks);
   manhole.SetLayer(kLayer);
   if (feedback_.CancelKeyPressed()) {
     Cancelled(true);
     return false;
   }
-  FillByTag(manhole, [&](std::string_view tag, std::string& text) {
+  FillByTag(manhole, tagKeys_, [&](std::string_view tag, std::string& text) {
     return ManholeTagText(tag, line, end, text);
   });
   return true;

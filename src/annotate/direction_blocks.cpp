@@ -81,6 +81,11 @@ Outcome DirectionCommand::DrawBlocks() {
   for (cad::Entity* entity : selected) {
     feedback_.ReportProgress(++n, total);
     if (!DrawAt(model, static_cast<cad::Line&>(*entity))) ++skipped;
+    if (feedback_.CancelKeyPressed()) {
+      command::LeaveReady(feedback_);
+      feedback_.LogText("Cancel");
+      return Outcome::Cancelled;
+    }
   }
   if (skipped > 0) {
     feedback_.LogText(std::to_string(skipped) +

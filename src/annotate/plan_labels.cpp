@@ -88,12 +88,19 @@ cad::Insert& InsertBlock(cad::Block& space, const cad::Point3& at, std::string_v
   return space.InsertBlock(at, name, 1.0, 1.0, 1.0, rotation);
 }
 
-void FillByTag(const cad::Insert& insert,
-               const std::function<bool(std::string_view tag, std::string& text)>& textFor) {
-  std::string text;
-  for (cad::Attribute* attribute : insert.GetAttributes()) {
-    if (textFor(acad::TagKey(attribute->TagString()), text)) attribute->SetTextString(text);
+MakingOnLayer::MakingOnLayer(cad::Document& document, cad::Layer& layer)
+    : document_(document), earlier_(document.ActiveLayer()) {
+  document_.SetActiveLayer(layer);
+}
+
+MakingOnLayer::~MakingOnLayer() { document_.SetActiveLayer(earlier_); }
+
+std::string_view TagKeys::Of(const cad::Attribute& attribute) {
+  const std::string& tag = attribute.TagString();
+  for (const auto& [stored, key] : known_) {
+    if (stored == &tag) return key;
   }
+  return known_.emplace_back(&tag, acad::TagKey(tag)).second;
 }
 
 }  // namespace duvra::annotate

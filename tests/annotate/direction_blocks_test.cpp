@@ -75,6 +75,16 @@ TEST(Direct, AnArrowAtEveryMidpointAndAMarkAtEveryStart) {
   EXPECT_EQ(b.ui.progressValue(), 0);
 }
 
+TEST(Direct, EscAfterALineEndsItReadyWithTheBlocksSoFar) {
+  SolvedPlan b;
+  b.ui.pressEscapeAtPoll(b.ui.pollCount() + 2);  // Esc is tested once per line
+  EXPECT_EQ(SetDirectionBlocks(b.context, "sewer"), Outcome::Cancelled);
+  EXPECT_EQ(b.On("INSERT", "direct").size(), 4u);  // an arrow and a mark for each of two lines
+  EXPECT_EQ(b.ui.status(), "Ready");
+  EXPECT_EQ(b.ui.progressValue(), 0);
+  EXPECT_EQ(b.ui.logLines().back(), "Cancel");
+}
+
 TEST(Direct, ASecondRunLeavesOneSetAndErasesArrowsOnOtherLayersToo) {
   SolvedPlan b;
   ASSERT_EQ(SetDirectionBlocks(b.context, "sewer"), Outcome::Done);
