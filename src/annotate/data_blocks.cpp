@@ -1,5 +1,6 @@
 #include "annotate/data_blocks.h"
 
+#include <optional>
 #include <vector>
 
 #include "acad/drawing_helpers.h"
@@ -36,7 +37,8 @@ class DataBlocksCommand {
 
  private:
   Outcome SetBlocks();
-  void EraseEarlierBlocks(cad::Document& document);
+  // False when Esc ended the erasing.
+  bool EraseEarlierBlocks(cad::Document& document);
   // False when Esc ended the command.
   bool AnnotateLine(cad::Block& model, std::int32_t i);
   // A leader from the line end and a manhole block at its other end; false on Esc.
@@ -65,7 +67,10 @@ Outcome DataBlocksCommand::SetBlocks() {
   feedback_.LogText("Active Document =" + document.Name());
   feedback_.LogText("Set Block data to plan");
   layer_ = &document.Layers().Add(kLayer);
-  EraseEarlierBlocks(document);
+  if (!EraseEarlierBlocks(document)) {
+    Cancelled(true);
+    return Outcome::Cancelled;
+  }
 
   cad::Block& model = document.ModelSpace();
   const std::int32_t count = context_.network.lineCount;
@@ -81,21 +86,16 @@ Outcome DataBlocksCommand::SetBlocks() {
   return Outcome::Done;
 }
 
-void DataBlocksCommand::EraseEarlierBlocks(cad::Document& document) {
+bool DataBlocksCommand::EraseEarlierBlocks(cad::Document& document) {
   cad::SelectionSet& set = acad::AddSelectionSet(document, kSetName);
   set.SelectAll(acad::TypeOnLayer("LINE", kLayer));
   set.SelectAll(acad::TypeOnLayer("INSERT", kLayer));
   feedback_.SetStatusText("Clear Text");
   feedback_.SetProgressText("");
-  const std::vector<cad::Entity*> earlier(set.begin(), set.end());
-  const auto total = static_cast<std::int64_t>(earlier.size());
-  std::int64_t k = 0;
-  feedback_.BeginProgress({command::ProgressPanel::Hidden});
-  for (cad::Entity* entity : earlier) {
-    feedback_.ReportProgress(++k, total);
-    if (!entity->IsErased()) entity->Erase();
-  }
-  feedback_.LogText("Clear Text: " + std::to_string(total) + " entities erased");
+  const std::optional<std::int64_t> erased = EraseMembers(feedback_, set);
+  if (!erased) return false;
+  feedback_.LogText("Clear Text: " + std::to_string(*erased) + " entities erased");
+  return true;
 }
 
 void DataBlocksCommand::Cancelled(bool logged) {

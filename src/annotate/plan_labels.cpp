@@ -88,6 +88,20 @@ cad::Insert& InsertBlock(cad::Block& space, const cad::Point3& at, std::string_v
   return space.InsertBlock(at, name, 1.0, 1.0, 1.0, rotation);
 }
 
+std::optional<std::int64_t> EraseMembers(command::Feedback& feedback,
+                                         const cad::SelectionSet& set) {
+  const std::vector<cad::Entity*> members(set.begin(), set.end());
+  const auto total = static_cast<std::int64_t>(members.size());
+  std::int64_t k = 0;
+  feedback.BeginProgress({command::ProgressPanel::Hidden});
+  for (cad::Entity* entity : members) {
+    feedback.ReportProgress(++k, total);
+    if (!entity->IsErased()) entity->Erase();
+    if (feedback.CancelKeyPressed()) return std::nullopt;
+  }
+  return total;
+}
+
 MakingOnLayer::MakingOnLayer(cad::Document& document, cad::Layer& layer)
     : document_(document), earlier_(document.ActiveLayer()) {
   document_.SetActiveLayer(layer);

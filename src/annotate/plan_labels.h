@@ -3,7 +3,9 @@
 // the loaded lines, the label angle, the number texts of the plan, block insertion that defines a
 // missing block once, and filling attributes by tag.
 
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -13,6 +15,8 @@
 #include "cad/block.h"
 #include "cad/document.h"
 #include "cad/entity.h"
+#include "cad/selection.h"
+#include "command/feedback.h"
 
 namespace duvra::annotate {
 
@@ -45,6 +49,11 @@ std::string HundredthsText(double x);
 // definition and the insertion is tried once more.
 cad::Insert& InsertBlock(cad::Block& space, const cad::Point3& at, std::string_view name,
                          double rotation, const std::function<void(cad::Document&)>& define = {});
+
+// Erases the members of the set that are not erased yet, the progress bar (its panel hidden)
+// counting them, and tests Esc after each: the count of members, or nullopt when Esc ended the
+// erasing (the command then stops as after Esc, the earlier entities erased so far staying so).
+std::optional<std::int64_t> EraseMembers(command::Feedback& feedback, const cad::SelectionSet& set);
 
 // Entities made while one lives are made on `layer` from the start, rather than moved there after
 // each is made (a change that costs an index update per entity): the document's active layer is

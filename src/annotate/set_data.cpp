@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -172,7 +173,8 @@ class SetDataCommand {
 
  private:
   Outcome SetData();
-  void ClearEarlierAnnotation(cad::Document& document);
+  // False when Esc ended the erasing.
+  bool ClearEarlierAnnotation(cad::Document& document);
   bool RewriteProjectStore(cad::Document& document);
   // The layers of the texts, each looked up once.
   struct TextLayers {
@@ -221,7 +223,10 @@ Outcome SetDataCommand::SetData() {
   layers_ = {&layers.Add(kOutTextLayer),   &layers.Add(kLateralLayer), &layers.Add("OUT-Dia"),
              &layers.Add("OUT-slope"),     &layers.Add("OUT-Len"),     &layers.Add(kManholeLayer),
              &layers.Add(kCoordinateLayer)};
-  ClearEarlierAnnotation(document);
+  if (!ClearEarlierAnnotation(document)) {
+    command::LeaveReady(feedback_);
+    return Outcome::Cancelled;
+  }
   if (!RewriteProjectStore(document)) {
     feedback_.SetStatusText("Error");
     feedback_.ClearProgress();
@@ -246,22 +251,17 @@ Outcome SetDataCommand::SetData() {
   return Outcome::Done;
 }
 
-void SetDataCommand::ClearEarlierAnnotation(cad::Document& document) {
+bool SetDataCommand::ClearEarlierAnnotation(cad::Document& document) {
   cad::SelectionSet& set = acad::AddSelectionSet(document, kSetName);
   for (std::string_view layer : kTextLayers) set.SelectAll(acad::TypeOnLayer("TEXT", layer));
   set.SelectAll(acad::TypeOnLayer("INSERT", kOutTextLayer));
 
   feedback_.SetStatusText("Clear Text");
-  const std::vector<cad::Entity*> earlier(set.begin(), set.end());
-  const auto n = static_cast<std::int64_t>(earlier.size());
-  std::int64_t k = 0;
   feedback_.SetProgressText("");
-  feedback_.BeginProgress({command::ProgressPanel::Hidden});
-  for (cad::Entity* entity : earlier) {
-    feedback_.ReportProgress(++k, n);
-    if (!entity->IsErased()) entity->Erase();
-  }
-  feedback_.LogText("Clear Text: " + std::to_string(n) + " entities erased");
+  const std::optional<std::int64_t> erased = EraseMembers(feedback_, set);
+  if (!erased) return false;
+  feedback_.LogText("Clear Text: " + std::to_string(*erased) + " entities erased");
+  return true;
 }
 
 // The diameter circles and the criteria marker, replaced together: both are written, then the

@@ -438,6 +438,25 @@ TEST(SetData, EscAfterALineEndsItReadyWithTheLinesSoFar) {
   EXPECT_NE(b.ui.logLines().back(), "Set data...");
 }
 
+TEST(SetData, EscWhileAnEarlierRunIsErasedEndsItThere) {
+  SolvedPlan b;
+  ASSERT_EQ(SetDataToPlan(b.context), Outcome::Done);
+  const std::size_t lengths = b.Texts("OUT-Len").size();
+  const std::size_t earlier = lengths + b.Texts("OUT-TEXT").size() + b.Texts("MH-TEXT").size() +
+                              b.Texts("OUT-Dia").size() + b.Texts("OUT-Slope").size() +
+                              b.Texts("CORDINATE").size() + b.Texts("LATRAL").size() +
+                              b.On("INSERT", "OUT-TEXT").size();
+  b.ui.pressEscapeAtPoll(b.ui.pollCount() + 3);  // Esc is tested after each entity erased
+  EXPECT_EQ(SetDataToPlan(b.context), Outcome::Cancelled);
+  EXPECT_EQ(b.ui.status(), "Ready");
+  const std::size_t left = b.Texts("OUT-Len").size() + b.Texts("OUT-TEXT").size() +
+                           b.Texts("MH-TEXT").size() + b.Texts("OUT-Dia").size() +
+                           b.Texts("OUT-Slope").size() + b.Texts("CORDINATE").size() +
+                           b.Texts("LATRAL").size() + b.On("INSERT", "OUT-TEXT").size();
+  EXPECT_EQ(left, earlier - 3);  // nothing written anew
+  EXPECT_FALSE(b.Logged("Clear Text: " + std::to_string(earlier) + " entities erased"));
+}
+
 TEST(SetData, EscAtTheOutfallEndsItReadyWithTheBlockEmpty) {
   SolvedPlan b;
   b.ui.pressEscapeAtPoll(b.ui.pollCount() + 5);  // lines 1 to 4, then the outfall's block
