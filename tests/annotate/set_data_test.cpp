@@ -441,19 +441,20 @@ TEST(SetData, EscAfterALineEndsItReadyWithTheLinesSoFar) {
 TEST(SetData, EscWhileAnEarlierRunIsErasedEndsItThere) {
   SolvedPlan b;
   ASSERT_EQ(SetDataToPlan(b.context), Outcome::Done);
-  const std::size_t lengths = b.Texts("OUT-Len").size();
-  const std::size_t earlier = lengths + b.Texts("OUT-TEXT").size() + b.Texts("MH-TEXT").size() +
-                              b.Texts("OUT-Dia").size() + b.Texts("OUT-Slope").size() +
-                              b.Texts("CORDINATE").size() + b.Texts("LATRAL").size() +
-                              b.On("INSERT", "OUT-TEXT").size();
+  // What a rerun erases first.
+  const auto annotation = [&b] {
+    std::size_t count = b.On("INSERT", "OUT-TEXT").size();
+    for (const char* layer :
+         {"OUT-TEXT", "MH-TEXT", "OUT-Dia", "OUT-Slope", "OUT-Len", "CORDINATE", "LATRAL"}) {
+      count += b.Texts(layer).size();
+    }
+    return count;
+  };
+  const std::size_t earlier = annotation();
   b.ui.pressEscapeAtPoll(b.ui.pollCount() + 3);  // Esc is tested after each entity erased
   EXPECT_EQ(SetDataToPlan(b.context), Outcome::Cancelled);
   EXPECT_EQ(b.ui.status(), "Ready");
-  const std::size_t left = b.Texts("OUT-Len").size() + b.Texts("OUT-TEXT").size() +
-                           b.Texts("MH-TEXT").size() + b.Texts("OUT-Dia").size() +
-                           b.Texts("OUT-Slope").size() + b.Texts("CORDINATE").size() +
-                           b.Texts("LATRAL").size() + b.On("INSERT", "OUT-TEXT").size();
-  EXPECT_EQ(left, earlier - 3);  // nothing written anew
+  EXPECT_EQ(annotation(), earlier - 3);  // nothing written anew
   EXPECT_FALSE(b.Logged("Clear Text: " + std::to_string(earlier) + " entities erased"));
 }
 
