@@ -147,7 +147,7 @@ class FreePlaces {
     const auto taken = static_cast<std::uint32_t>(boxes_.size());
     boxes_.push_back(box);
     ForCells(box, [&](std::uint64_t key) {
-      const auto [cell, added] = cells_.try_emplace(key, kNoLink);
+      const auto cell = cells_.try_emplace(key, kNoLink).first;
       links_.push_back({taken, cell->second});
       cell->second = static_cast<std::uint32_t>(links_.size() - 1);
     });
