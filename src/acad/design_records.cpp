@@ -12,11 +12,11 @@ bool EndPointMatch(const model::SewerLine& line, const cad::Point3& start, const
 }
 
 void PutDesignIntoSewerRecord(const model::SewerLine& line, cad::XData& record) {
-  layout::PatchRecord(layouts::kSewer, record, line, kDesignSewerMembers);
+  layout::PatchRecord(kDesignSewerPatch, record, line);
 }
 
 void PutDesignIntoAsbuiltRecord(const model::SewerLine& line, cad::XData& record) {
-  layout::PatchRecord(layouts::kAsbuilt, record, line, kDesignAsbuiltMembers);
+  layout::PatchRecord(kDesignAsbuiltPatch, record, line);
 }
 
 }  // namespace duvra::acad

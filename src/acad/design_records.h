@@ -37,10 +37,11 @@ void PutDesignIntoSewerRecord(const model::SewerLine& line, cad::XData& record);
 // kAsbuiltRecordItems items.
 void PutDesignIntoAsbuiltRecord(const model::SewerLine& line, cad::XData& record);
 
-// The fewest items of the records above.
-inline constexpr std::size_t kSewerRecordItems =
-    layout::HighestItem(layouts::kSewer, kDesignSewerMembers) + 1;
-inline constexpr std::size_t kAsbuiltRecordItems =
-    layout::HighestItem(layouts::kAsbuilt, kDesignAsbuiltMembers) + 1;
+// Their items in each record, and the fewest items of the records above.
+inline constexpr auto kDesignSewerPatch = layout::PatchOf(layouts::kSewer, kDesignSewerMembers);
+inline constexpr auto kDesignAsbuiltPatch =
+    layout::PatchOf(layouts::kAsbuilt, kDesignAsbuiltMembers);
+inline constexpr std::size_t kSewerRecordItems = kDesignSewerPatch.highest + 1;
+inline constexpr std::size_t kAsbuiltRecordItems = kDesignAsbuiltPatch.highest + 1;
 
 }  // namespace duvra::acad

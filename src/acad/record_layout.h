@@ -4,6 +4,7 @@
 // written out in one place. Item 0 is the application name; the table lists items 1, 2, ... in
 // order, and an item without a member is written as 0 (a filler the program does not use).
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
@@ -143,18 +144,7 @@ constexpr std::size_t ItemOf(const Layout<Model>& layout, T Model::*member) {
   throw std::logic_error("the record holds no such member");
 }
 
-// The highest position of the given members / of every member the record holds.
-template <class Model>
-constexpr std::size_t HighestItem(const Layout<Model>& layout,
-                                  std::type_identity_t<std::span<const Member<Model>>> members) {
-  std::size_t highest = 0;
-  for (const Item<Model>& item : layout.items) {
-    for (const Member<Model>& member : members) {
-      if (item.member == member && item.position > highest) highest = item.position;
-    }
-  }
-  return highest;
-}
+// The highest position of every member the record holds.
 template <class Model>
 constexpr std::size_t HighestItem(const Layout<Model>& layout) {
   std::size_t highest = 0;
@@ -214,18 +204,47 @@ void ReadRecord(const Layout<Model>& layout, const cad::XData& record, Model& mo
   }
 }
 
-// The given members written into their items; every other item keeps its value and every item
-// its type code. The record must hold the highest of them.
-template <class Model>
-void PatchRecord(const Layout<Model>& layout, cad::XData& record, const Model& model,
-                 std::type_identity_t<std::span<const Member<Model>>> members) {
-  RequireItems(record, HighestItem(layout, members), layout.name);
-  for (const Item<Model>& item : layout.items) {
-    for (const Member<Model>& member : members) {
-      if (item.member == member) {
-        record.values[item.position] = ValueOf(model, member, item.kind);
-      }
+// The items that hold a given list of members, found once from the layout: patching a record
+// then writes each by its position, without comparing items with members again. Each member must
+// be held by exactly one item of the record (a compile error where the patch is a constant).
+template <class Model, std::size_t N>
+struct Patch {
+  struct Target {
+    std::size_t position = 0;
+    Kind kind = Kind::Real;
+    Member<Model> member;
+  };
+  std::string_view name;  // the record as errors name it
+  std::array<Target, N> targets{};
+  std::size_t highest = 0;  // the highest position written
+};
+
+template <class Model, std::size_t N>
+constexpr Patch<Model, N> PatchOf(const Layout<Model>& layout,
+                                  const std::array<Member<Model>, N>& members) {
+  Patch<Model, N> patch{layout.name, {}, 0};
+  for (std::size_t m = 0; m < N; ++m) {
+    std::size_t holders = 0;
+    for (const Item<Model>& item : layout.items) {
+      if (item.member != members[m]) continue;
+      patch.targets[m] = {item.position, item.kind, item.member};
+      ++holders;
     }
+    if (holders != 1 || members[m].index() == 0) {
+      throw std::logic_error("a patched member must be held by exactly one item");
+    }
+    if (patch.targets[m].position > patch.highest) patch.highest = patch.targets[m].position;
+  }
+  return patch;
+}
+
+// The patch's members written into their items; every other item keeps its value and every item
+// its type code. The record must hold the highest of them.
+template <class Model, std::size_t N>
+void PatchRecord(const Patch<Model, N>& patch, cad::XData& record, const Model& model) {
+  RequireItems(record, patch.highest, patch.name);
+  for (const auto& target : patch.targets) {
+    record.values[target.position] = ValueOf(model, target.member, target.kind);
   }
 }
 

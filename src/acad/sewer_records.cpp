@@ -20,7 +20,8 @@ constexpr std::array<layout::Member<model::SewerLine>, 8> kRewritten = {
     &model::SewerLine::fromManhole, &model::SewerLine::toManhole, &model::SewerLine::qAdd,
     &model::SewerLine::diameter,    &model::SewerLine::slope,     &model::SewerLine::minCover,
     &model::SewerLine::sewerItem12, &model::SewerLine::status};
-constexpr std::size_t kLastItem = layout::HighestItem(layouts::kSewer, kRewritten);
+constexpr auto kRewrittenPatch = layout::PatchOf(layouts::kSewer, kRewritten);
+constexpr std::size_t kLastItem = kRewrittenPatch.highest;
 
 bool Near(double a, double b) { return std::fabs(a - b) < kSewerRecordTolerance; }
 
@@ -63,7 +64,7 @@ SewerRecordsWritten WriteSewerRecords(const DrawingSession& session,
       ++result.skipped;
       continue;
     }
-    layout::PatchRecord(layouts::kSewer, data, line, kRewritten);
+    layout::PatchRecord(kRewrittenPatch, data, line);
     pending.push_back({entity, std::move(data)});
   }
   if (!missing.empty()) {

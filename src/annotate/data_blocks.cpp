@@ -1,5 +1,6 @@
 #include "annotate/data_blocks.h"
 
+#include <optional>
 #include <vector>
 
 #include "acad/drawing_helpers.h"
@@ -36,7 +37,8 @@ class DataBlocksCommand {
 
  private:
   Outcome SetBlocks();
-  void EraseEarlierBlocks(cad::Document& document);
+  // False when Esc ended the erasing.
+  bool EraseEarlierBlocks(cad::Document& document);
   // False when Esc ended the command.
   bool AnnotateLine(cad::Block& model, std::int32_t i);
   // A leader from the line end and a manhole block at its other end; false on Esc.
@@ -46,6 +48,8 @@ class DataBlocksCommand {
 
   acad::AcadContext& context_;
   acad::DrawingFeedback& feedback_;
+  cad::Layer* layer_ = nullptr;
+  TagKeys tagKeys_;
 };
 
 Outcome DataBlocksCommand::Run() {
@@ -62,8 +66,11 @@ Outcome DataBlocksCommand::SetBlocks() {
   cad::Document& document = ActivateLineDocument(context_);
   feedback_.LogText("Active Document =" + document.Name());
   feedback_.LogText("Set Block data to plan");
-  document.Layers().Add(kLayer);
-  EraseEarlierBlocks(document);
+  layer_ = &document.Layers().Add(kLayer);
+  if (!EraseEarlierBlocks(document)) {
+    Cancelled(true);
+    return Outcome::Cancelled;
+  }
 
   cad::Block& model = document.ModelSpace();
   const std::int32_t count = context_.network.lineCount;
@@ -79,21 +86,16 @@ Outcome DataBlocksCommand::SetBlocks() {
   return Outcome::Done;
 }
 
-void DataBlocksCommand::EraseEarlierBlocks(cad::Document& document) {
+bool DataBlocksCommand::EraseEarlierBlocks(cad::Document& document) {
   cad::SelectionSet& set = acad::AddSelectionSet(document, kSetName);
   set.SelectAll(acad::TypeOnLayer("LINE", kLayer));
   set.SelectAll(acad::TypeOnLayer("INSERT", kLayer));
   feedback_.SetStatusText("Clear Text");
   feedback_.SetProgressText("");
-  const std::vector<cad::Entity*> earlier(set.begin(), set.end());
-  const auto total = static_cast<std::int64_t>(earlier.size());
-  std::int64_t k = 0;
-  feedback_.BeginProgress({command::ProgressPanel::Hidden});
-  for (cad::Entity* entity : earlier) {
-    feedback_.ReportProgress(++k, total);
-    if (!entity->IsErased()) entity->Erase();
-  }
-  feedback_.LogText("Clear Text: " + std::to_string(total) + " entities erased");
+  const std::optional<std::int64_t> erased = EraseMembers(feedback_, set);
+  if (!erased) return false;
+  feedback_.LogText("Clear Text: " + std::to_string(*erased) + " entities erased");
+  return true;
 }
 
 void DataBlocksCommand::Cancelled(bool logged) {
@@ -122,7 +124,7 @@ bool DataBlocksCommand::AnnotateLine(cad::Block& model, std::int32_t i) {
   if (sheet >= 0 && sheet < static_cast<std::int64_t>(context_.engine.sheetSpans.size())) {
     sheetNo = context_.engine.sheetSpans[static_cast<std::size_t>(sheet)].sheetNo;
   }
-  FillByTag(pipe, [&](std::string_view tag, std::string& text) {
+  FillByTag(pipe, tagKeys_, [&](std::string_view tag, std::string& text) {
     return PipeTagText(tag, line, result, sheetNo, text);
   });
 
@@ -137,14 +139,17 @@ bool DataBlocksCommand::AddManholeBlock(cad::Block& model, const cad::Point3& li
                                         std::string_view name, double rotation,
                                         const model::SewerLine& line, LineEnd end) {
   const cad::Point3 at{lineEnd.x + 0.5, lineEnd.y - 0.5, 0.0};
-  model.AddLine(lineEnd, at).SetLayer(kLayer);
+  {
+    const MakingOnLayer onLayer(model.Document(), *layer_);
+    model.AddLine(lineEnd, at);
+  }
   cad::Insert& manhole = InsertBlock(model, at, name, rotation, &DefineDataBlocks);
   manhole.SetLayer(kLayer);
   if (feedback_.CancelKeyPressed()) {
     Cancelled(true);
     return false;
   }
-  FillByTag(manhole, [&](std::string_view tag, std::string& text) {
+  FillByTag(manhole, tagKeys_, [&](std::string_view tag, std::string& text) {
     return ManholeTagText(tag, line, end, text);
   });
   return true;

@@ -1,5 +1,6 @@
 #include "annotate/direction_blocks.h"
 
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -36,11 +37,14 @@ class DirectionCommand {
   Outcome DrawBlocks();
   // The arrow and the manhole mark of a selected line; false when it has no loaded record.
   bool DrawAt(cad::Block& model, cad::Line& line);
-  void EraseEarlierBlocks(cad::Document& document);
+  // False when Esc ended the erasing.
+  bool EraseEarlierBlocks(cad::Document& document);
   // The record of a selected line, 0 when it has none.
   std::int32_t RecordOf(cad::Line& line) const;
   cad::Insert& Insert(cad::Block& model, const cad::Point3& at, std::string_view name,
                       double rotation);
+  // The end of the command on Esc.
+  Outcome Cancel();
 
   acad::AcadContext& context_;
   acad::DrawingFeedback& feedback_;
@@ -62,7 +66,7 @@ Outcome DirectionCommand::DrawBlocks() {
     document.ZoomExtents();
   }
   document.Layers().Add(kLayer);
-  EraseEarlierBlocks(document);
+  if (!EraseEarlierBlocks(document)) return Cancel();
 
   feedback_.SetStatusText("set Direction & Manhole Block");
   feedback_.LogText("Set Manhole Block (Mhb) and Dirrection block (SWD) ");
@@ -81,6 +85,7 @@ Outcome DirectionCommand::DrawBlocks() {
   for (cad::Entity* entity : selected) {
     feedback_.ReportProgress(++n, total);
     if (!DrawAt(model, static_cast<cad::Line&>(*entity))) ++skipped;
+    if (feedback_.CancelKeyPressed()) return Cancel();
   }
   if (skipped > 0) {
     feedback_.LogText(std::to_string(skipped) +
@@ -112,20 +117,21 @@ bool DirectionCommand::DrawAt(cad::Block& model, cad::Line& line) {
   return true;
 }
 
-void DirectionCommand::EraseEarlierBlocks(cad::Document& document) {
+bool DirectionCommand::EraseEarlierBlocks(cad::Document& document) {
   cad::SelectionSet& set = acad::AddSelectionSet(document, kSetName);
   set.SelectAll(cad::Filter{{0, "INSERT"}, {2, "SWD"}});
   set.SelectAll(cad::Filter{{0, "INSERT"}, {2, "MHB"}});
   feedback_.SetStatusText("Clear Direct Layer");
-  const std::vector<cad::Entity*> earlier(set.begin(), set.end());
-  const auto total = static_cast<std::int64_t>(earlier.size());
-  std::int64_t k = 0;
-  feedback_.BeginProgress({command::ProgressPanel::Hidden});
-  for (cad::Entity* entity : earlier) {
-    feedback_.ReportProgress(++k, total);
-    if (!entity->IsErased()) entity->Erase();
-  }
-  feedback_.LogText("Clear Direct Layer: " + std::to_string(total) + " entities erased");
+  const std::optional<std::int64_t> erased = EraseMembers(feedback_, set);
+  if (!erased) return false;
+  feedback_.LogText("Clear Direct Layer: " + std::to_string(*erased) + " entities erased");
+  return true;
+}
+
+Outcome DirectionCommand::Cancel() {
+  command::LeaveReady(feedback_);
+  feedback_.LogText("Cancel");
+  return Outcome::Cancelled;
 }
 
 std::int32_t DirectionCommand::RecordOf(cad::Line& line) const {

@@ -21,7 +21,8 @@ int VelocityColour(float velocity);
 int ManholeDepthColour(float depth);
 
 // Needs a network loaded from the attached drawing (solved for coloured arrows); says what is
-// missing before it erases anything.
+// missing before it erases anything. Esc is tested after each selected line: the command then ends
+// Cancelled with the blocks drawn so far.
 command::Outcome SetDirectionBlocks(acad::AcadContext& context, const std::string& sewerLayer);
 
 // "swd" (three lines closing an arrow) and "MHB" (a circle of radius 0.5), each only when the

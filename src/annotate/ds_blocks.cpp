@@ -99,6 +99,7 @@ Outcome DrawDsBlocks(acad::AcadContext& context, const std::string& valueText) {
   cad::Block& model = document.ModelSpace();
   const std::int32_t count = context.network.lineCount;
   float found = 0.0f;
+  TagKeys tagKeys;
   feedback.BeginProgress();
   for (std::int32_t i = 1; i <= count; ++i) {
     feedback.ReportProgress(i, count);
@@ -119,7 +120,7 @@ Outcome DrawDsBlocks(acad::AcadContext& context, const std::string& valueText) {
     const auto index = static_cast<std::size_t>(i);
     const model::SewerLine& record = context.network.sewerLines[index];
     const engine::LineResult& result = context.engine.results[index];
-    FillByTag(block, [&](std::string_view tag, std::string& text) {
+    FillByTag(block, tagKeys, [&](std::string_view tag, std::string& text) {
       return DsTagText(tag, i, record, result, text);
     });
     block.SetLayer(kLayer);

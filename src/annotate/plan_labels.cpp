@@ -88,12 +88,33 @@ cad::Insert& InsertBlock(cad::Block& space, const cad::Point3& at, std::string_v
   return space.InsertBlock(at, name, 1.0, 1.0, 1.0, rotation);
 }
 
-void FillByTag(const cad::Insert& insert,
-               const std::function<bool(std::string_view tag, std::string& text)>& textFor) {
-  std::string text;
-  for (cad::Attribute* attribute : insert.GetAttributes()) {
-    if (textFor(acad::TagKey(attribute->TagString()), text)) attribute->SetTextString(text);
+std::optional<std::int64_t> EraseMembers(command::Feedback& feedback,
+                                         const cad::SelectionSet& set) {
+  const std::vector<cad::Entity*> members(set.begin(), set.end());
+  const auto total = static_cast<std::int64_t>(members.size());
+  std::int64_t k = 0;
+  feedback.BeginProgress({command::ProgressPanel::Hidden});
+  for (cad::Entity* entity : members) {
+    feedback.ReportProgress(++k, total);
+    if (!entity->IsErased()) entity->Erase();
+    if (feedback.CancelKeyPressed()) return std::nullopt;
   }
+  return total;
+}
+
+MakingOnLayer::MakingOnLayer(cad::Document& document, cad::Layer& layer)
+    : document_(document), earlier_(document.ActiveLayer()) {
+  document_.SetActiveLayer(layer);
+}
+
+MakingOnLayer::~MakingOnLayer() { document_.SetActiveLayer(earlier_); }
+
+std::string_view TagKeys::Of(const cad::Attribute& attribute) {
+  const std::string& tag = attribute.TagString();
+  for (const auto& [stored, key] : known_) {
+    if (stored == &tag) return key;
+  }
+  return known_.emplace_back(&tag, acad::TagKey(tag)).second;
 }
 
 }  // namespace duvra::annotate

@@ -3,14 +3,20 @@
 // the loaded lines, the label angle, the number texts of the plan, block insertion that defines a
 // missing block once, and filling attributes by tag.
 
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "acad/acad_context.h"
 #include "cad/block.h"
 #include "cad/document.h"
 #include "cad/entity.h"
+#include "cad/selection.h"
+#include "command/feedback.h"
 
 namespace duvra::annotate {
 
@@ -44,9 +50,47 @@ std::string HundredthsText(double x);
 cad::Insert& InsertBlock(cad::Block& space, const cad::Point3& at, std::string_view name,
                          double rotation, const std::function<void(cad::Document&)>& define = {});
 
+// Erases the members of the set that are not erased yet, the progress bar (its panel hidden)
+// counting them, and tests Esc after each: the count of members, or nullopt when Esc ended the
+// erasing (the command then stops as after Esc, the earlier entities erased so far staying so).
+std::optional<std::int64_t> EraseMembers(command::Feedback& feedback, const cad::SelectionSet& set);
+
+// Entities made while one lives are made on `layer` from the start, rather than moved there after
+// each is made (a change that costs an index update per entity): the document's active layer is
+// `layer` meanwhile and the earlier one again after. Not for inserts of blocks with attributes:
+// their attributes would take the layer too.
+class MakingOnLayer {
+ public:
+  MakingOnLayer(cad::Document& document, cad::Layer& layer);
+  ~MakingOnLayer();
+  MakingOnLayer(const MakingOnLayer&) = delete;
+  MakingOnLayer& operator=(const MakingOnLayer&) = delete;
+
+ private:
+  cad::Document& document_;
+  cad::Layer& earlier_;
+};
+
+// The tag of an attribute trimmed and upper-cased, worked out once per tag: the attributes of a
+// document share one stored copy of each tag, and a command fills a few tags many times over.
+class TagKeys {
+ public:
+  // Valid until the next call.
+  std::string_view Of(const cad::Attribute& attribute);
+
+ private:
+  std::vector<std::pair<const std::string*, std::string>> known_;
+};
+
 // Writes into every attribute of the insertion whose tag (trimmed, upper-cased) `textFor` knows;
-// `textFor` answers false for the tags it does not know, whose attributes keep their values.
-void FillByTag(const cad::Insert& insert,
-               const std::function<bool(std::string_view tag, std::string& text)>& textFor);
+// `textFor(tag, text)` answers false for the tags it does not know, whose attributes keep their
+// values.
+template <class TextFor>
+void FillByTag(const cad::Insert& insert, TagKeys& keys, TextFor&& textFor) {
+  std::string text;
+  for (cad::Attribute* attribute : insert.GetAttributes()) {
+    if (textFor(keys.Of(*attribute), text)) attribute->SetTextString(text);
+  }
+}
 
 }  // namespace duvra::annotate

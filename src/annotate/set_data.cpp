@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -122,7 +123,7 @@ class FreePlaces {
     return static_cast<std::uint64_t>(cx) * 0x9E3779B97F4A7C15ULL ^ static_cast<std::uint64_t>(cy);
   }
   template <typename Visit>
-  void ForCells(const Box& box, Visit visit) {
+  static void ForCells(const Box& box, Visit visit) {
     if (!std::isfinite(box.left) || !std::isfinite(box.bottom) || std::fabs(box.left) > 1e15 ||
         std::fabs(box.bottom) > 1e15) {
       return;
@@ -131,21 +132,36 @@ class FreePlaces {
       for (std::int64_t cy = Cell(box.bottom); cy <= Cell(box.top); ++cy) visit(Key(cx, cy));
     }
   }
-  bool Taken(const Box& box) {
+  bool Taken(const Box& box) const {
     bool taken = false;
     ForCells(box, [&](std::uint64_t key) {
       const auto found = cells_.find(key);
       if (found == cells_.end()) return;
-      taken = taken || std::any_of(found->second.begin(), found->second.end(),
-                                   [&](const Box& other) { return other.Overlaps(box); });
+      for (std::uint32_t at = found->second; at != kNoLink && !taken; at = links_[at].next) {
+        taken = boxes_[links_[at].box].Overlaps(box);
+      }
     });
     return taken;
   }
   void Take(const Box& box) {
-    ForCells(box, [&](std::uint64_t key) { cells_[key].push_back(box); });
+    const auto taken = static_cast<std::uint32_t>(boxes_.size());
+    boxes_.push_back(box);
+    ForCells(box, [&](std::uint64_t key) {
+      const auto cell = cells_.try_emplace(key, kNoLink).first;
+      links_.push_back({taken, cell->second});
+      cell->second = static_cast<std::uint32_t>(links_.size() - 1);
+    });
   }
 
-  std::unordered_map<std::uint64_t, std::vector<Box>> cells_;
+  // Each box once, and each cell's boxes as a chain of links from the cell's latest: a few bytes
+  // per box and cell rather than a list of box copies per cell.
+  struct Link {
+    std::uint32_t box, next;
+  };
+  static constexpr std::uint32_t kNoLink = 0xFFFFFFFF;
+  std::vector<Box> boxes_;
+  std::vector<Link> links_;
+  std::unordered_map<std::uint64_t, std::uint32_t> cells_;  // cell -> its latest link
 };
 
 class SetDataCommand {
@@ -157,24 +173,37 @@ class SetDataCommand {
 
  private:
   Outcome SetData();
-  void ClearEarlierAnnotation(cad::Document& document);
+  // False when Esc ended the erasing.
+  bool ClearEarlierAnnotation(cad::Document& document);
   bool RewriteProjectStore(cad::Document& document);
-  // False when Esc ended the command at this line's outfall.
+  // The layers of the texts, each looked up once.
+  struct TextLayers {
+    cad::Layer *depth, *lateral, *diameter, *slope, *length, *manhole, *coordinates;
+  };
+  // The items of a line's "SEWER" record its texts show, as the record holds them once the
+  // design is in.
+  struct RecordItems {
+    cad::Value from, diameter, slope;
+  };
+  // False when Esc ended the command after this line.
   bool AnnotateLine(cad::Block& model, std::int32_t i);
   void AddDepthText(cad::Block& model, const model::SewerLine& line, const cad::Point3& s);
   // The lateral's name, diameter, slope and length along the line.
-  void AddLineTexts(cad::Block& model, model::SewerLine& line, const cad::XData& record,
-                    const cad::Line& entity);
+  void AddLineTexts(cad::Block& model, model::SewerLine& line, const RecordItems& items,
+                    const cad::Point3& s, const cad::Point3& e, int colour);
   // The manhole's name and its coordinate pair at the line's start.
-  void AddManholeTexts(cad::Block& model, const cad::XData& record, const cad::Point3& s,
+  void AddManholeTexts(cad::Block& model, const RecordItems& items, const cad::Point3& s,
                        int colour);
-  static void FillOutfall(cad::Insert& outfall, const model::SewerLine& line,
-                          const engine::LineResult& result);
+  void FillOutfall(cad::Insert& outfall, const model::SewerLine& line,
+                   const engine::LineResult& result);
+  // A text made on its layer.
   cad::Text& AddText(cad::Block& model, std::string_view text, const cad::Point3& at, double height,
-                     std::string_view layer);
+                     cad::Layer& layer);
 
   acad::AcadContext& context_;
   acad::DrawingFeedback& feedback_;
+  TextLayers layers_{};
+  TagKeys tagKeys_;
   FreePlaces coordinatePairs_;
   FreePlaces depthTexts_;
 };
@@ -190,7 +219,14 @@ Outcome SetDataCommand::SetData() {
   feedback_.LogText("Active Document =" + document.Name());
   feedback_.LogText("Set data to plan");
   for (std::string_view layer : kLayers) document.Layers().Add(layer);
-  ClearEarlierAnnotation(document);
+  cad::Layers& layers = document.Layers();
+  layers_ = {&layers.Add(kOutTextLayer),   &layers.Add(kLateralLayer), &layers.Add("OUT-Dia"),
+             &layers.Add("OUT-slope"),     &layers.Add("OUT-Len"),     &layers.Add(kManholeLayer),
+             &layers.Add(kCoordinateLayer)};
+  if (!ClearEarlierAnnotation(document)) {
+    command::LeaveReady(feedback_);
+    return Outcome::Cancelled;
+  }
   if (!RewriteProjectStore(document)) {
     feedback_.SetStatusText("Error");
     feedback_.ClearProgress();
@@ -215,22 +251,17 @@ Outcome SetDataCommand::SetData() {
   return Outcome::Done;
 }
 
-void SetDataCommand::ClearEarlierAnnotation(cad::Document& document) {
+bool SetDataCommand::ClearEarlierAnnotation(cad::Document& document) {
   cad::SelectionSet& set = acad::AddSelectionSet(document, kSetName);
   for (std::string_view layer : kTextLayers) set.SelectAll(acad::TypeOnLayer("TEXT", layer));
   set.SelectAll(acad::TypeOnLayer("INSERT", kOutTextLayer));
 
   feedback_.SetStatusText("Clear Text");
-  const std::vector<cad::Entity*> earlier(set.begin(), set.end());
-  const auto n = static_cast<std::int64_t>(earlier.size());
-  std::int64_t k = 0;
   feedback_.SetProgressText("");
-  feedback_.BeginProgress({command::ProgressPanel::Hidden});
-  for (cad::Entity* entity : earlier) {
-    feedback_.ReportProgress(++k, n);
-    if (!entity->IsErased()) entity->Erase();
-  }
-  feedback_.LogText("Clear Text: " + std::to_string(n) + " entities erased");
+  const std::optional<std::int64_t> erased = EraseMembers(feedback_, set);
+  if (!erased) return false;
+  feedback_.LogText("Clear Text: " + std::to_string(*erased) + " entities erased");
+  return true;
 }
 
 // The diameter circles and the criteria marker, replaced together: both are written, then the
@@ -244,10 +275,9 @@ bool SetDataCommand::RewriteProjectStore(cad::Document& document) {
 }
 
 cad::Text& SetDataCommand::AddText(cad::Block& model, std::string_view text, const cad::Point3& at,
-                                   double height, std::string_view layer) {
-  cad::Text& added = model.AddText(text, at, height);
-  added.SetLayer(layer);
-  return added;
+                                   double height, cad::Layer& layer) {
+  const MakingOnLayer onLayer(model.Document(), layer);
+  return model.AddText(text, at, height);
 }
 
 bool SetDataCommand::AnnotateLine(cad::Block& model, std::int32_t i) {
@@ -260,16 +290,18 @@ bool SetDataCommand::AnnotateLine(cad::Block& model, std::int32_t i) {
 
   // The designed values into the record of a line that still lies where its record says; each
   // item keeps its type code.
-  if (acad::EndPointMatch(line, s, e)) {
-    acad::PutDesignIntoSewerRecord(line, record);
-    entity.SetXData(record.codes, record.values);
-  }
+  const bool designed = acad::EndPointMatch(line, s, e);
+  if (designed) acad::PutDesignIntoSewerRecord(line, record);
+  const RecordItems items{record.values[kFromItem], record.values[kDiameterItem],
+                          record.values[kSlopeItem]};
+  if (designed) entity.SetXData(std::move(record));
 
+  const int colour = entity.Color();
   if (line.invertUp != 0.0f) AddDepthText(model, line, s);
-  AddLineTexts(model, line, record, entity);
-  AddManholeTexts(model, record, s, entity.Color());
+  AddLineTexts(model, line, items, s, e, colour);
+  AddManholeTexts(model, items, s, colour);
 
-  if (context_.engine.links[index].downLine != 0) return true;
+  if (context_.engine.links[index].downLine != 0) return !feedback_.CancelKeyPressed();
   cad::Insert& outfall =
       InsertBlock(model, e, acad::names::kInOutBlock, entity.Angle(), &DefineInOutBlock);
   outfall.SetLayer(kOutTextLayer);
@@ -286,48 +318,45 @@ void SetDataCommand::AddDepthText(cad::Block& model, const model::SewerLine& lin
   const double width = static_cast<double>(depthText.size()) * kCharacterWidth * height;
   const cad::Point3 at =
       depthTexts_.Place({s.x - 2.0, s.y - 4.0, s.z}, {width, 0.0, height}, -(height + kDepthGap));
-  cad::Text& text = AddText(model, depthText, at, height, kOutTextLayer);
+  cad::Text& text = AddText(model, depthText, at, height, *layers_.depth);
   text.SetColor(DepthColour(depth));
 }
 
 void SetDataCommand::AddLineTexts(cad::Block& model, model::SewerLine& line,
-                                  const cad::XData& record, const cad::Line& entity) {
-  const cad::Point3 s = entity.StartPoint();
-  const cad::Point3 e = entity.EndPoint();
+                                  const RecordItems& items, const cad::Point3& s,
+                                  const cad::Point3& e, int colour) {
   const cad::Point3 m{(s.x + e.x) / 2.0, (s.y + e.y) / 2.0, 0.0};
   const double rotation = LabelDegrees(s, e) / 180.0 * kPi;
   const cad::Point3 n = SideVector(support::SegmentAngle(s.x, s.y, e.x, e.y).radians);
 
   const std::string lateral = line.lateralName.Trimmed();
   line.lateralName = lateral;
-  AddText(model, lateral, Along(m, n, 5.0), 1.5, kLateralLayer).SetRotation(rotation);
+  AddText(model, lateral, Along(m, n, 5.0), 1.5, *layers_.lateral).SetRotation(rotation);
 
-  const cad::Value& diameter = record.values[kDiameterItem];
-  const double labelHeight = diameter.ToNumberVB() / 10000.0 + 1.0;
-  const double slopeTenths =
-      support::RoundHalfEven(10000.0 * record.values[kSlopeItem].ToNumberVB());
+  const double labelHeight = items.diameter.ToNumberVB() / 10000.0 + 1.0;
+  const double slopeTenths = support::RoundHalfEven(10000.0 * items.slope.ToNumberVB());
   struct LineText {
     std::string text;
     double offset;
     double height;
-    std::string_view layer;
+    cad::Layer& layer;
   };
   const LineText lineTexts[] = {
-      {"%%C" + diameter.ToTextVB(), -3.0, 1.1, "OUT-Dia"},
-      {"S=" + ShortText(slopeTenths / 10.0), 2.4, labelHeight, "OUT-slope"},
-      {"L=" + HundredthsText(line.length), 3.4, labelHeight, "OUT-Len"},
+      {"%%C" + items.diameter.ToTextVB(), -3.0, 1.1, *layers_.diameter},
+      {"S=" + ShortText(slopeTenths / 10.0), 2.4, labelHeight, *layers_.slope},
+      {"L=" + HundredthsText(line.length), 3.4, labelHeight, *layers_.length},
   };
   for (const LineText& label : lineTexts) {
     cad::Text& text =
         AddText(model, label.text, Along(m, n, label.offset), label.height, label.layer);
-    text.SetColor(entity.Color());
+    text.SetColor(colour);
     text.SetRotation(rotation);
   }
 }
 
-void SetDataCommand::AddManholeTexts(cad::Block& model, const cad::XData& record,
+void SetDataCommand::AddManholeTexts(cad::Block& model, const RecordItems& items,
                                      const cad::Point3& s, int colour) {
-  AddText(model, record.values[kFromItem].ToTextVB(), s, 1.0, kManholeLayer).SetColor(colour);
+  AddText(model, items.from.ToTextVB(), s, 1.0, *layers_.manhole).SetColor(colour);
   const std::string xText = "X=" + support::FormatFixed(s.x, 2);
   const std::string yText = "Y=" + support::FormatFixed(s.y, 2);
   const double width = static_cast<double>(std::max(xText.size(), yText.size())) * kCharacterWidth *
@@ -335,14 +364,14 @@ void SetDataCommand::AddManholeTexts(cad::Block& model, const cad::XData& record
   const cad::Point3 xAt =
       coordinatePairs_.Place({s.x + kCoordinateRight, s.y + kCoordinateUp, s.z},
                              {width, kCoordinateLineGap, kCoordinateHeight}, kPairStep);
-  AddText(model, xText, xAt, kCoordinateHeight, kCoordinateLayer);
+  AddText(model, xText, xAt, kCoordinateHeight, *layers_.coordinates);
   AddText(model, yText, {xAt.x, xAt.y - kCoordinateLineGap, xAt.z}, kCoordinateHeight,
-          kCoordinateLayer);
+          *layers_.coordinates);
 }
 
 void SetDataCommand::FillOutfall(cad::Insert& outfall, const model::SewerLine& line,
                                  const engine::LineResult& result) {
-  FillByTag(outfall, [&](std::string_view tag, std::string& text) {
+  FillByTag(outfall, tagKeys_, [&](std::string_view tag, std::string& text) {
     float value = 0.0f;
     if (tag == "DIA") {
       value = line.diameter;

@@ -17,8 +17,8 @@ namespace duvra::annotate {
 
 // Checks first that a drawing is attached and the network loaded from it is solved, with every
 // line's entity and "SEWER" record present, and says what is missing before it changes anything.
-// Esc is tested at each outfall, after its block: the command then ends Cancelled with everything
-// written so far.
+// Esc is tested after each line, at an outfall once its block is inserted (before its attributes
+// are filled): the command then ends Cancelled with everything written so far.
 command::Outcome SetDataToPlan(acad::AcadContext& context);
 
 // The outfall block "IN-OUT": a circle of radius 0.5, seven attributes and a line. Adds it only

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -166,6 +168,41 @@ TEST(RecordLayout, DrawPlanStartsTheAsbuiltRecordFromTheDesign) {
               cad::xdata::Normalize(item.code, item.value))
         << item.position;
   }
+}
+
+// A patch writes only its members' items, each in its type code, and refuses a member that no
+// item or more than one item holds, or a filler.
+TEST(RecordLayout, PatchWritesItsMembersByPositionOnly) {
+  model::SewerLine line;
+  line.toManhole = "MH-9";
+  line.slope = 0.0125f;
+  const std::array<layout::Member<model::SewerLine>, 2> members = {&model::SewerLine::slope,
+                                                                   &model::SewerLine::toManhole};
+  cad::XData record;
+  record.Append(cad::xdata::kAppName, "SEWER");
+  for (std::size_t k = 1; k <= 12; ++k) {
+    record.Append(k % 2 == 0 ? kText : kReal, static_cast<double>(k));
+  }
+  cad::XData expected = record;
+  expected.values[2] = Padded("MH-9", 20);
+  expected.values[10] = 0.0125f;
+  layout::PatchRecord(layout::PatchOf(layouts::kSewer, members), record, line);
+  EXPECT_EQ(record, expected);
+
+  record.codes.resize(10);
+  record.values.resize(10);
+  EXPECT_ANY_THROW(layout::PatchRecord(layout::PatchOf(layouts::kSewer, members), record, line));
+
+  const std::array<layout::Member<model::SewerLine>, 1> notHeld = {&model::SewerLine::groundUp};
+  const std::array<layout::Member<model::SewerLine>, 1> filler = {{}};
+  EXPECT_THROW(layout::PatchOf(layouts::kSewer, notHeld), std::logic_error);
+  EXPECT_THROW(layout::PatchOf(layouts::kSewer, filler), std::logic_error);
+  const std::array<layout::Item<model::SewerLine>, 2> twice{
+      {{1, layout::Kind::Real, &model::SewerLine::slope},
+       {2, layout::Kind::Real, &model::SewerLine::slope}}};
+  const layout::Layout<model::SewerLine> heldTwice{"T", "T", twice};
+  const std::array<layout::Member<model::SewerLine>, 1> slope = {&model::SewerLine::slope};
+  EXPECT_THROW(layout::PatchOf(heldTwice, slope), std::logic_error);
 }
 
 TEST(RecordLayout, DiameterRecordHoldsOneRowOfTheTable) {

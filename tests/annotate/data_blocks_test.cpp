@@ -163,6 +163,17 @@ TEST(SetDataBlock, ARerunLeavesOneSetAndSetDataTextsSurvive) {
   EXPECT_TRUE(b.Logged("Clear Text: 17 entities erased"));
 }
 
+TEST(SetDataBlock, EscWhileAnEarlierRunIsErasedEndsItThere) {
+  SolvedPlan b;
+  ASSERT_EQ(SetDataBlocks(b.context), Outcome::Done);
+  b.ui.pressEscapeAtPoll(b.ui.pollCount() + 4);  // Esc is tested after each entity erased
+  EXPECT_EQ(SetDataBlocks(b.context), Outcome::Cancelled);
+  EXPECT_EQ(b.ui.status(), "Ready");
+  EXPECT_EQ(b.ui.logLines().back(), "Cancel");
+  // The first run's 5 pipe blocks, 6 manhole blocks and 6 leaders less the 4 erased.
+  EXPECT_EQ(b.On("INSERT", "OUT-TEXT").size() + b.On("LINE", "OUT-TEXT").size(), 13u);
+}
+
 TEST(SetDataBlock, EscAfterAPipeBlockOrAManholeBlock) {
   {
     SolvedPlan b;

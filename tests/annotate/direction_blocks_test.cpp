@@ -75,6 +75,27 @@ TEST(Direct, AnArrowAtEveryMidpointAndAMarkAtEveryStart) {
   EXPECT_EQ(b.ui.progressValue(), 0);
 }
 
+TEST(Direct, EscEndsItReadyWithTheBlocksSoFar) {
+  struct Case {
+    bool rerun;  // a second run, which erases the first one's ten blocks before it draws
+    int poll;    // Esc is tested after each block erased and each line drawn
+    std::size_t blocks;
+  };
+  for (const Case& c : {Case{false, 2, 4u}, Case{true, 3, 7u}}) {
+    SCOPED_TRACE(c.poll);
+    SolvedPlan b;
+    if (c.rerun) {
+      ASSERT_EQ(SetDirectionBlocks(b.context, "sewer"), Outcome::Done);
+    }
+    b.ui.pressEscapeAtPoll(b.ui.pollCount() + c.poll);
+    EXPECT_EQ(SetDirectionBlocks(b.context, "sewer"), Outcome::Cancelled);
+    EXPECT_EQ(b.On("INSERT", "direct").size(), c.blocks);
+    EXPECT_EQ(b.ui.status(), "Ready");
+    EXPECT_EQ(b.ui.progressValue(), 0);
+    EXPECT_EQ(b.ui.logLines().back(), "Cancel");
+  }
+}
+
 TEST(Direct, ASecondRunLeavesOneSetAndErasesArrowsOnOtherLayersToo) {
   SolvedPlan b;
   ASSERT_EQ(SetDirectionBlocks(b.context, "sewer"), Outcome::Done);

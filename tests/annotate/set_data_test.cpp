@@ -425,9 +425,42 @@ TEST(SetData, ADiameterTableThatCannotBeStoredStopsBeforeTheStoreChanges) {
   EXPECT_EQ(b.On("CIRCLE", "DUVRA").size(), circles);
 }
 
+TEST(SetData, EscAfterALineEndsItReadyWithTheLinesSoFar) {
+  SolvedPlan b;
+  b.ui.pressEscapeAtPoll(b.ui.pollCount() + 2);  // Esc is tested once per line
+  EXPECT_EQ(SetDataToPlan(b.context), Outcome::Cancelled);
+  EXPECT_EQ(b.ui.status(), "Ready");
+  EXPECT_EQ(b.ui.progressValue(), 0);
+  EXPECT_EQ(b.ui.progressText(), "");
+  EXPECT_EQ(b.Texts("OUT-Len").size(), 2u);
+  EXPECT_EQ(b.Texts("LATRAL").size(), 2u);
+  EXPECT_TRUE(b.On("INSERT", "OUT-TEXT").empty());
+  EXPECT_NE(b.ui.logLines().back(), "Set data...");
+}
+
+TEST(SetData, EscWhileAnEarlierRunIsErasedEndsItThere) {
+  SolvedPlan b;
+  ASSERT_EQ(SetDataToPlan(b.context), Outcome::Done);
+  // What a rerun erases first.
+  const auto annotation = [&b] {
+    std::size_t count = b.On("INSERT", "OUT-TEXT").size();
+    for (const char* layer :
+         {"OUT-TEXT", "MH-TEXT", "OUT-Dia", "OUT-Slope", "OUT-Len", "CORDINATE", "LATRAL"}) {
+      count += b.Texts(layer).size();
+    }
+    return count;
+  };
+  const std::size_t earlier = annotation();
+  b.ui.pressEscapeAtPoll(b.ui.pollCount() + 3);  // Esc is tested after each entity erased
+  EXPECT_EQ(SetDataToPlan(b.context), Outcome::Cancelled);
+  EXPECT_EQ(b.ui.status(), "Ready");
+  EXPECT_EQ(annotation(), earlier - 3);  // nothing written anew
+  EXPECT_FALSE(b.Logged("Clear Text: " + std::to_string(earlier) + " entities erased"));
+}
+
 TEST(SetData, EscAtTheOutfallEndsItReadyWithTheBlockEmpty) {
   SolvedPlan b;
-  b.ui.pressEscapeAtPoll(b.ui.pollCount() + 1);
+  b.ui.pressEscapeAtPoll(b.ui.pollCount() + 5);  // lines 1 to 4, then the outfall's block
   const std::size_t logLines = b.ui.logLines().size();
   EXPECT_EQ(SetDataToPlan(b.context), Outcome::Cancelled);
   EXPECT_EQ(b.ui.status(), "Ready");
