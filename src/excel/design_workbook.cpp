@@ -55,19 +55,22 @@ std::vector<ColumnItem> CatalogueHeadings(const ProjectCriteria& criteria) {
   return items;
 }
 
-void WriteHeading(Worksheet& sheet, int column, const ColumnItem& item) {
-  sheet.SetText(1, column, FullWidth(item.heading1));
-  sheet.SetText(2, column, FullWidth(item.heading2));
-}
-
-void WriteSewerHeadings(Worksheet& sheet, const ProjectCriteria& criteria) {
-  const std::vector<ColumnItem> items = CatalogueHeadings(criteria);
-  const std::span<const SewerColumn> columns = SewerColumns();
-  for (std::size_t c = 0; c < columns.size(); ++c) {
-    if (columns[c].code == 0)
-      sheet.SetText(1, ColumnOfEntry(c), std::string(columns[c].heading));
-    else
-      WriteHeading(sheet, ColumnOfEntry(c), items[static_cast<std::size_t>(columns[c].code)]);
+// Both heading rows of a sheet's columns: a column of no catalogue code has its own heading in row
+// 1. The rows are written in order and each left to right, every cell after those before it: the
+// sheet then appends them without sorting its cells.
+template <class Column>
+void WriteHeadings(Worksheet& sheet, std::span<const Column> columns,
+                   const std::vector<ColumnItem>& items) {
+  for (int row = 1; row <= 2; ++row) {
+    for (std::size_t c = 0; c < columns.size(); ++c) {
+      const auto code = static_cast<std::size_t>(columns[c].code);
+      if (code != 0) {
+        sheet.SetText(row, ColumnOfEntry(c),
+                      FullWidth(row == 1 ? items[code].heading1 : items[code].heading2));
+      } else if constexpr (requires { columns[c].heading; }) {
+        if (row == 1) sheet.SetText(row, ColumnOfEntry(c), std::string(columns[c].heading));
+      }
+    }
   }
 }
 
@@ -92,8 +95,8 @@ std::vector<std::string> DesignSheetNames() { return {kSewerSheet, kDiameterShee
 void WriteSewerSheet(Worksheet& sheet, const model::NetworkTables& network,
                      const ProjectCriteria& criteria, command::ProgressMeter* progress) {
   sheet.Clear();
-  WriteSewerHeadings(sheet, criteria);
   const std::span<const SewerColumn> columns = SewerColumns();
+  WriteHeadings(sheet, columns, CatalogueHeadings(criteria));
   for (std::int32_t i = 1; i <= network.lineCount; ++i) {
     const model::SewerLine& line = network.sewerLines[static_cast<std::size_t>(i)];
     const int row = i + kFirstTableRow - 1;
@@ -106,10 +109,8 @@ void WriteSewerSheet(Worksheet& sheet, const model::NetworkTables& network,
 void WriteDiameterSheet(Worksheet& sheet, const model::NetworkTables& network,
                         const ProjectCriteria& criteria, command::ProgressMeter* progress) {
   sheet.Clear();
-  const std::vector<ColumnItem> items = CatalogueHeadings(criteria);
   const std::span<const DiameterColumn> columns = DiameterColumns();
-  for (std::size_t c = 0; c < columns.size(); ++c)
-    WriteHeading(sheet, ColumnOfEntry(c), items[static_cast<std::size_t>(columns[c].code)]);
+  WriteHeadings(sheet, columns, CatalogueHeadings(criteria));
   const std::int32_t count =
       std::min<std::int32_t>(network.diameterCount, model::NetworkTables::kMaxDiameterCount);
   for (std::int32_t j = 1; j <= count; ++j) {

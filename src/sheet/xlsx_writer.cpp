@@ -396,12 +396,13 @@ constexpr zip_uint32_t kCompressionLevel = 1;
 // then replaced by ours, as in an update, so both ways write cells alike. It writes to a file
 // name: an anonymous file in memory, so that nothing is left on the disk should the program be
 // stopped.
-std::string EmptyWorkbookBytes(const Workbook& workbook, const std::string& path) {
-  if (workbook.SheetCount() == 0) {
+std::string EmptyWorkbookBytes(const std::vector<const Worksheet*>& sheets, std::size_t active,
+                               const std::string& path) {
+  if (sheets.empty()) {
     Raise(ErrorKind::InvalidArgument, path + ": a workbook needs at least one sheet");
   }
-  for (std::size_t i = 0; i < workbook.SheetCount(); ++i) {
-    if (const auto problem = SheetNameProblem(workbook.Sheet(i).Name())) {
+  for (const Worksheet* sheet : sheets) {
+    if (const auto problem = SheetNameProblem(sheet->Name())) {
       Raise(ErrorKind::InvalidArgument, path + ": " + *problem);
     }
   }
@@ -412,14 +413,14 @@ std::string EmptyWorkbookBytes(const Workbook& workbook, const std::string& path
   const std::string file = "/proc/self/fd/" + std::to_string(memory.Get());
   lxw_workbook* target = workbook_new(file.c_str());
   if (!target) Raise(ErrorKind::FileAccess, path + ": cannot be written");
-  for (std::size_t i = 0; i < workbook.SheetCount(); ++i) {
-    lxw_worksheet* worksheet = workbook_add_worksheet(target, workbook.Sheet(i).Name().c_str());
+  for (std::size_t i = 0; i < sheets.size(); ++i) {
+    lxw_worksheet* worksheet = workbook_add_worksheet(target, sheets[i]->Name().c_str());
     if (!worksheet) {
       workbook_close(target);
       Raise(ErrorKind::InvalidArgument,
-            path + ": sheet \"" + workbook.Sheet(i).Name() + "\" cannot be added");
+            path + ": sheet \"" + sheets[i]->Name() + "\" cannot be added");
     }
-    if (i == workbook.ActiveIndex()) worksheet_activate(worksheet);
+    if (i == active) worksheet_activate(worksheet);
   }
   const lxw_error closed = workbook_close(target);
   if (closed != LXW_NO_ERROR) {
@@ -562,21 +563,37 @@ void WriteTarget(support::ReplacingFile& file, const std::string& bytes) {
 
 }  // namespace
 
-void SaveWorkbook(const Workbook& workbook, const std::string& path,
-                  const support::ReadOnlyQuestion& askReadOnly) {
+namespace {
+
+// A new workbook of `sheets` in this order, tab `active` shown on opening; the sheets are written
+// from where they are, never copied.
+void SaveSheets(const std::vector<const Worksheet*>& sheets, std::size_t active,
+                const std::string& path, const support::ReadOnlyQuestion& askReadOnly) {
   support::ReplacingFile file = OpenTarget(path, askReadOnly);
-  const std::string empty = EmptyWorkbookBytes(workbook, path);
+  const std::string empty = EmptyWorkbookBytes(sheets, active, path);
   Package package(empty, path);
   pugi::xml_document workbookDocument;
   std::string workbookText;
   const ooxml::Layout layout = ooxml::ReadLayout(package, workbookDocument, workbookText);
   WorkbookUpdate update(package, layout);
   for (const ooxml::SheetEntry& entry : layout.sheets) {
-    const auto index = workbook.IndexOf(entry.name);
-    if (!index) Raise(ErrorKind::FileAccess, path + ": writing failed (sheets out of step)");
-    update.Replace(entry, workbook.Sheet(*index), *index == workbook.ActiveIndex());
+    const auto index = std::find_if(sheets.begin(), sheets.end(), [&](const Worksheet* sheet) {
+      return SameSheetName(sheet->Name(), entry.name);
+    });
+    if (index == sheets.end())
+      Raise(ErrorKind::FileAccess, path + ": writing failed (sheets out of step)");
+    update.Replace(entry, **index, static_cast<std::size_t>(index - sheets.begin()) == active);
   }
   WriteTarget(file, ApplyChanges(empty, path, update.Finish()));
+}
+
+}  // namespace
+
+void SaveWorkbook(const Workbook& workbook, const std::string& path,
+                  const support::ReadOnlyQuestion& askReadOnly) {
+  std::vector<const Worksheet*> sheets;
+  for (std::size_t i = 0; i < workbook.SheetCount(); ++i) sheets.push_back(&workbook.Sheet(i));
+  SaveSheets(sheets, workbook.ActiveIndex(), path, askReadOnly);
 }
 
 void UpdateWorkbook(const std::string& path, const Workbook& workbook,
@@ -589,15 +606,13 @@ void UpdateWorkbook(const std::string& path, const Workbook& workbook,
   }
   std::error_code error;
   if (!std::filesystem::exists(path, error)) {
-    Workbook fresh;
-    for (const Worksheet* sheet : sheets) {
-      Worksheet& copy = fresh.AddSheet(sheet->Name());
-      copy = *sheet;
-    }
     const std::string_view shown =
         activeSheet.empty() ? workbook.ActiveSheet().Name() : activeSheet;
-    if (const auto active = fresh.IndexOf(shown)) fresh.SetActiveSheet(*active);
-    SaveWorkbook(fresh, path, askReadOnly);
+    std::size_t active = 0;
+    for (std::size_t i = 0; i < sheets.size(); ++i) {
+      if (SameSheetName(sheets[i]->Name(), shown)) active = i;
+    }
+    SaveSheets(sheets, active, path, askReadOnly);
     return;
   }
 
