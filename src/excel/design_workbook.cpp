@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <span>
 #include <type_traits>
 #include <utility>
@@ -10,6 +11,7 @@
 
 #include "acad/criteria_fields.h"
 #include "catalogue/column_item.h"
+#include "command/cancel.h"
 #include "excel/workbook_columns.h"
 #include "sheet/cell_text.h"
 #include "support/numbers.h"
@@ -93,21 +95,27 @@ void WriteSewerCell(Worksheet& sheet, int row, int column, const SewerColumn& ce
 std::vector<std::string> DesignSheetNames() { return {kSewerSheet, kDiameterSheet, kProjectSheet}; }
 
 void WriteSewerSheet(Worksheet& sheet, const model::NetworkTables& network,
-                     const ProjectCriteria& criteria, command::ProgressMeter* progress) {
+                     const ProjectCriteria& criteria, command::Feedback* feedback) {
+  constexpr std::int32_t kLinesPerPoll = 1024;
   sheet.Clear();
   const std::span<const SewerColumn> columns = SewerColumns();
   WriteHeadings(sheet, columns, CatalogueHeadings(criteria));
+  std::optional<command::ProgressMeter> progress;
+  if (feedback != nullptr) progress.emplace(*feedback, command::ProgressMeter::Panel::Hidden);
   for (std::int32_t i = 1; i <= network.lineCount; ++i) {
+    if (feedback != nullptr && i % kLinesPerPoll == 1) command::PollCancel(*feedback);
     const model::SewerLine& line = network.sewerLines[static_cast<std::size_t>(i)];
     const int row = i + kFirstTableRow - 1;
     for (std::size_t c = 0; c < columns.size(); ++c)
       WriteSewerCell(sheet, row, ColumnOfEntry(c), columns[c], line);
-    if (progress != nullptr) progress->Show(i, network.lineCount);
+    if (progress) progress->Show(i, network.lineCount);
   }
 }
 
 void WriteDiameterSheet(Worksheet& sheet, const model::NetworkTables& network,
-                        const ProjectCriteria& criteria, command::ProgressMeter* progress) {
+                        const ProjectCriteria& criteria, command::Feedback* feedback) {
+  std::optional<command::ProgressMeter> progress;
+  if (feedback != nullptr) progress.emplace(*feedback, command::ProgressMeter::Panel::Hidden);
   sheet.Clear();
   const std::span<const DiameterColumn> columns = DiameterColumns();
   WriteHeadings(sheet, columns, CatalogueHeadings(criteria));
@@ -118,7 +126,7 @@ void WriteDiameterSheet(Worksheet& sheet, const model::NetworkTables& network,
     const int row = j + kFirstTableRow - 1;
     for (std::size_t c = 0; c < columns.size(); ++c)
       Number(sheet, row, ColumnOfEntry(c), d.*columns[c].field);
-    if (progress != nullptr) progress->Show(j, count);
+    if (progress) progress->Show(j, count);
   }
 }
 

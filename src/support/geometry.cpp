@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 
@@ -18,6 +19,13 @@ constexpr double kThreeRightAngles = 4.712385;
 // Decimal digits of a whole number held in a double, "-" for a negative one, "0" for zero.
 std::string WholeNumberText(double whole) {
   if (whole == 0.0) return "0";
+  // Below 2^63 the whole number converts exactly, and its digits are those printf gives.
+  if (std::fabs(whole) < 9.2e18) {
+    char digits[24];
+    const auto end =
+        std::to_chars(digits, digits + sizeof digits, static_cast<long long>(whole)).ptr;
+    return std::string(digits, end);
+  }
   char buffer[400];
   const int length = std::snprintf(buffer, sizeof buffer, "%.0f", whole);
   return std::string(buffer, static_cast<std::size_t>(length));

@@ -1,5 +1,6 @@
 #include "support/large_tables.h"
 
+#include <malloc.h>
 #include <sys/mman.h>
 
 #include <cstdint>
@@ -14,16 +15,13 @@ std::size_t RoundUp(std::size_t value, std::size_t step) {
   return (value + step - 1) / step * step;
 }
 
-}  // namespace
-
-void* AllocateTable(std::size_t bytes, std::size_t mappedFrom) {
-  if (bytes < mappedFrom) return ::operator new(bytes);
-  const std::size_t length = RoundUp(bytes, kHugePage);
+// Fresh memory from the system, `length` bytes starting on a 2 MB boundary.
+void* MapTable(std::size_t length) {
   // One page more than needed, so that the table can start on a 2 MB boundary; the rest is
   // given back at once.
   void* mapped = ::mmap(nullptr, length + kHugePage, PROT_READ | PROT_WRITE,
                         MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (mapped == MAP_FAILED) throw std::bad_alloc();
+  if (mapped == MAP_FAILED) return nullptr;
   const auto start = reinterpret_cast<std::uintptr_t>(mapped);
   const std::uintptr_t table = RoundUp(start, kHugePage);
   if (table > start) ::munmap(mapped, table - start);
@@ -33,13 +31,35 @@ void* AllocateTable(std::size_t bytes, std::size_t mappedFrom) {
   return reinterpret_cast<void*>(table);
 }
 
+}  // namespace
+
+void* AllocateTable(std::size_t bytes, std::size_t mappedFrom) {
+  if (bytes < mappedFrom) return ::operator new(bytes);
+  const std::size_t length = RoundUp(bytes, kHugePage);
+  void* table = MapTable(length);
+  if (table == nullptr) throw std::bad_alloc();
+  char* start = static_cast<char*>(table);
+  large_tables_detail::tFresh = {start, start + length,
+                                 large_tables_detail::gFreedTables.load(std::memory_order_relaxed)};
+  return table;
+}
+
 void FreeTable(void* memory, std::size_t bytes, std::size_t mappedFrom) noexcept {
   if (memory == nullptr) return;
   if (bytes < mappedFrom) {
     ::operator delete(memory);
     return;
   }
+  // The memory may come back as another table, written or not.
+  large_tables_detail::gFreedTables.fetch_add(1, std::memory_order_relaxed);
   ::munmap(memory, RoundUp(bytes, kHugePage));
+}
+
+void KeepFreedHeapForReuse() {
+  // The defaults give the heap's top back from 128 KB free and map blocks from 128 KB (a bound
+  // that moves up to 32 MB only as such blocks are freed).
+  ::mallopt(M_TRIM_THRESHOLD, 256 << 20);
+  ::mallopt(M_MMAP_THRESHOLD, 32 << 20);
 }
 
 }  // namespace duvra::support
