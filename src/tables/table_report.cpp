@@ -133,6 +133,13 @@ class TableWriter {
     return support::CharCount(text);
   }
 
+  // True when the value and a blank fit the width without reading it: a text of digits, signs,
+  // points and blanks (the catalogue's numbers) keeps no more characters than it has.
+  static bool FitsAsItIs(const std::string& text, int width) {
+    return text.size() + 1 <= static_cast<std::size_t>(width) &&
+           text.find_first_not_of("0123456789.- ") == std::string::npos;
+  }
+
   // The value in `room` characters: a number longer than that loses decimals, rounded.
   static std::string Fit(const std::string& text, int room) {
     if (support::CharCount(text) <= room) return text;
@@ -164,7 +171,8 @@ class TableWriter {
             support::TrimRightText(FieldText(items_[static_cast<std::size_t>(column.code)].value));
         texts_ += value;
         ends_.push_back(texts_.size());
-        column.width = std::max(column.width, LeastLength(value) + 1);
+        if (!FitsAsItIs(value, column.width))
+          column.width = std::max(column.width, LeastLength(value) + 1);
       }
     }
   }
