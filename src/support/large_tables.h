@@ -109,16 +109,17 @@ class LargeTableAllocator {
     FreeTable(memory, count * sizeof(T), kMappedFrom);
   }
 
-  // A value-initialised element in memory still zero from its mapping is already there.
+  // A value-initialised element in memory still zero from its mapping is already there. (The
+  // allocator interface names these members.)
   template <class U>
-  void construct(U* at) {
+  void construct(U* at) {  // NOLINT(readability-identifier-naming)
     if (large_tables_detail::ZeroIsValueInitialised<U>() &&
         large_tables_detail::TakeFresh(at, sizeof(U)))
       return;
     ::new (static_cast<void*>(at)) U();
   }
   template <class U, class... Args>
-  void construct(U* at, Args&&... args) {
+  void construct(U* at, Args&&... args) {  // NOLINT(readability-identifier-naming)
     large_tables_detail::TakeFresh(at, sizeof(U));
     ::new (static_cast<void*>(at)) U(std::forward<Args>(args)...);
   }
