@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <span>
 #include <type_traits>
 #include <utility>
@@ -10,6 +11,7 @@
 
 #include "acad/criteria_fields.h"
 #include "catalogue/column_item.h"
+#include "command/cancel.h"
 #include "excel/workbook_columns.h"
 #include "sheet/cell_text.h"
 #include "support/numbers.h"
@@ -55,19 +57,22 @@ std::vector<ColumnItem> CatalogueHeadings(const ProjectCriteria& criteria) {
   return items;
 }
 
-void WriteHeading(Worksheet& sheet, int column, const ColumnItem& item) {
-  sheet.SetText(1, column, FullWidth(item.heading1));
-  sheet.SetText(2, column, FullWidth(item.heading2));
-}
-
-void WriteSewerHeadings(Worksheet& sheet, const ProjectCriteria& criteria) {
-  const std::vector<ColumnItem> items = CatalogueHeadings(criteria);
-  const std::span<const SewerColumn> columns = SewerColumns();
-  for (std::size_t c = 0; c < columns.size(); ++c) {
-    if (columns[c].code == 0)
-      sheet.SetText(1, ColumnOfEntry(c), std::string(columns[c].heading));
-    else
-      WriteHeading(sheet, ColumnOfEntry(c), items[static_cast<std::size_t>(columns[c].code)]);
+// Both heading rows of a sheet's columns: a column of no catalogue code has its own heading in row
+// 1. The rows are written in order and each left to right, every cell after those before it: the
+// sheet then appends them without sorting its cells.
+template <class Column>
+void WriteHeadings(Worksheet& sheet, std::span<const Column> columns,
+                   const std::vector<ColumnItem>& items) {
+  for (int row = 1; row <= 2; ++row) {
+    for (std::size_t c = 0; c < columns.size(); ++c) {
+      const auto code = static_cast<std::size_t>(columns[c].code);
+      if (code != 0) {
+        sheet.SetText(row, ColumnOfEntry(c),
+                      FullWidth(row == 1 ? items[code].heading1 : items[code].heading2));
+      } else if constexpr (requires { columns[c].heading; }) {
+        if (row == 1) sheet.SetText(row, ColumnOfEntry(c), std::string(columns[c].heading));
+      }
+    }
   }
 }
 
@@ -90,26 +95,30 @@ void WriteSewerCell(Worksheet& sheet, int row, int column, const SewerColumn& ce
 std::vector<std::string> DesignSheetNames() { return {kSewerSheet, kDiameterSheet, kProjectSheet}; }
 
 void WriteSewerSheet(Worksheet& sheet, const model::NetworkTables& network,
-                     const ProjectCriteria& criteria, command::ProgressMeter* progress) {
+                     const ProjectCriteria& criteria, command::Feedback* feedback) {
+  constexpr std::int32_t kLinesPerPoll = 1024;
   sheet.Clear();
-  WriteSewerHeadings(sheet, criteria);
   const std::span<const SewerColumn> columns = SewerColumns();
+  WriteHeadings(sheet, columns, CatalogueHeadings(criteria));
+  std::optional<command::ProgressMeter> progress;
+  if (feedback != nullptr) progress.emplace(*feedback, command::ProgressMeter::Panel::Hidden);
   for (std::int32_t i = 1; i <= network.lineCount; ++i) {
+    if (feedback != nullptr && i % kLinesPerPoll == 1) command::PollCancel(*feedback);
     const model::SewerLine& line = network.sewerLines[static_cast<std::size_t>(i)];
     const int row = i + kFirstTableRow - 1;
     for (std::size_t c = 0; c < columns.size(); ++c)
       WriteSewerCell(sheet, row, ColumnOfEntry(c), columns[c], line);
-    if (progress != nullptr) progress->Show(i, network.lineCount);
+    if (progress) progress->Show(i, network.lineCount);
   }
 }
 
 void WriteDiameterSheet(Worksheet& sheet, const model::NetworkTables& network,
-                        const ProjectCriteria& criteria, command::ProgressMeter* progress) {
+                        const ProjectCriteria& criteria, command::Feedback* feedback) {
+  std::optional<command::ProgressMeter> progress;
+  if (feedback != nullptr) progress.emplace(*feedback, command::ProgressMeter::Panel::Hidden);
   sheet.Clear();
-  const std::vector<ColumnItem> items = CatalogueHeadings(criteria);
   const std::span<const DiameterColumn> columns = DiameterColumns();
-  for (std::size_t c = 0; c < columns.size(); ++c)
-    WriteHeading(sheet, ColumnOfEntry(c), items[static_cast<std::size_t>(columns[c].code)]);
+  WriteHeadings(sheet, columns, CatalogueHeadings(criteria));
   const std::int32_t count =
       std::min<std::int32_t>(network.diameterCount, model::NetworkTables::kMaxDiameterCount);
   for (std::int32_t j = 1; j <= count; ++j) {
@@ -117,7 +126,7 @@ void WriteDiameterSheet(Worksheet& sheet, const model::NetworkTables& network,
     const int row = j + kFirstTableRow - 1;
     for (std::size_t c = 0; c < columns.size(); ++c)
       Number(sheet, row, ColumnOfEntry(c), d.*columns[c].field);
-    if (progress != nullptr) progress->Show(j, count);
+    if (progress) progress->Show(j, count);
   }
 }
 

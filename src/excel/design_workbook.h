@@ -26,16 +26,16 @@ inline constexpr int kFirstTableRow = 3;
 // The three sheet names in the order the writer makes them.
 std::vector<std::string> DesignSheetNames();
 
-// Fills `sheet` (cleared first) with the headings and the lines 1..lineCount; `progress`, when
-// given, shows the share of the lines written after each row.
+// Fills `sheet` (cleared first) with the headings and the lines 1..lineCount; `feedback`, when
+// given, shows the share of the lines written on its bar after each row and is polled for Esc
+// every thousand rows (command::Cancelled).
 void WriteSewerSheet(sheet::Worksheet& sheet, const model::NetworkTables& network,
-                     const model::ProjectCriteria& criteria,
-                     command::ProgressMeter* progress = nullptr);
+                     const model::ProjectCriteria& criteria, command::Feedback* feedback = nullptr);
 // Fills `sheet` (cleared first) with the headings and the diameter rows 1..diameterCount, with
-// `progress` as for the lines.
+// the share of the rows written on the bar of `feedback` when given.
 void WriteDiameterSheet(sheet::Worksheet& sheet, const model::NetworkTables& network,
                         const model::ProjectCriteria& criteria,
-                        command::ProgressMeter* progress = nullptr);
+                        command::Feedback* feedback = nullptr);
 // Fills `sheet` (cleared first) with the labels and values of the project criteria.
 void WriteProjectSheet(sheet::Worksheet& sheet, const model::ProjectCriteria& criteria);
 

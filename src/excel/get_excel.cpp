@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "command/cancel.h"
 #include "engine/quick_solve.h"
 #include "excel/design_workbook.h"
 #include "excel/set_excel.h"
@@ -31,7 +32,11 @@ class LoggedRead final : public DesignReadProgress {
     feedback_.LogText("Get sewer");
     feedback_.LogText(std::to_string(lines) + " Line");
   }
-  void LineRow(int row, int endRow) override { feedback_.ReportProgress(row, endRow); }
+  // Esc is polled every thousand rows (command::Cancelled): nothing read is kept.
+  void LineRow(int row, int endRow) override {
+    if ((row - kFirstTableRow) % 1024 == 0) command::PollCancel(feedback_);
+    feedback_.ReportProgress(row, endRow);
+  }
   void DiameterStarted() override {
     feedback_.ReportProgress(0, 1);
     feedback_.LogText("Get Diameter");
@@ -114,6 +119,9 @@ Outcome GetExcel(session::Session& session, ui::Service& ui, const session::Comm
   DesignTables tables;
   try {
     tables = ReadDesignWorkbook(workbook, session.criteria, progress);
+  } catch (const command::Cancelled&) {
+    command::LeaveReady(feedback);
+    return Outcome::Cancelled;
   } catch (const DesignReadError& error) {
     feedback.SetProgress(0);
     if (error.kind() == DesignReadError::Kind::missing) return NotLoaded(feedback, error.what());

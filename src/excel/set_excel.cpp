@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "cad/document.h"
+#include "command/cancel.h"
 #include "command/feedback.h"
 #include "engine/branch_table.h"
 #include "engine/line_links.h"
@@ -40,6 +41,28 @@ std::string WithWorkbookExtension(std::string path) {
   return path;
 }
 
+// The three sheets made and saved into the file at `path`, the bar following the lines, the
+// diameter rows and then the save; Esc ends it (command::Cancelled, or sheet::Error Stopped from
+// within the save) with the file as it was.
+void WriteWorkbook(session::Session& session, ui::Service& ui, command::Feedback& feedback,
+                   const std::string& path) {
+  sheet::Workbook workbook;
+  feedback.LogText("sewer");
+  WriteSewerSheet(workbook.AddSheet(kSewerSheet), session.network, session.criteria, &feedback);
+  feedback.LogText("diameter");
+  WriteDiameterSheet(workbook.AddSheet(kDiameterSheet), session.network, session.criteria,
+                     &feedback);
+  feedback.LogText("project");
+  WriteProjectSheet(workbook.AddSheet(kProjectSheet), session.criteria);
+  workbook.SetActiveSheet(kProjectSheet);
+  command::ProgressMeter saveProgress(feedback, command::ProgressMeter::Panel::Hidden);
+  sheet::UpdateWorkbook(path, workbook, DesignSheetNames(), kProjectSheet,
+                        ui::AskBeforeReplacingReadOnly(ui), [&](double done) {
+                          saveProgress.Show(static_cast<std::int64_t>(done * 1000), 1000);
+                          return feedback.CancelKeyPressed();
+                        });
+}
+
 }  // namespace
 
 std::string DefaultWorkbookName(const session::Session& session) {
@@ -62,22 +85,17 @@ Outcome SetExcel(session::Session& session, ui::Service& ui, const session::Comm
   if (!chosen || chosen->empty()) return Outcome::Stopped;
   const std::string path = WithWorkbookExtension(*chosen);
 
-  sheet::Workbook workbook;
-  feedback.LogText("sewer");
-  command::ProgressMeter lineProgress(feedback, command::ProgressMeter::Panel::Hidden);
-  WriteSewerSheet(workbook.AddSheet(kSewerSheet), session.network, session.criteria, &lineProgress);
-  feedback.LogText("diameter");
-  command::ProgressMeter rowProgress(feedback, command::ProgressMeter::Panel::Hidden);
-  WriteDiameterSheet(workbook.AddSheet(kDiameterSheet), session.network, session.criteria,
-                     &rowProgress);
-  feedback.LogText("project");
-  WriteProjectSheet(workbook.AddSheet(kProjectSheet), session.criteria);
-  workbook.SetActiveSheet(kProjectSheet);
-
   try {
-    sheet::UpdateWorkbook(path, workbook, DesignSheetNames(), kProjectSheet,
-                          ui::AskBeforeReplacingReadOnly(ui));
+    WriteWorkbook(session, ui, feedback, path);
+  } catch (const command::Cancelled&) {
+    command::LeaveReady(feedback);
+    return Outcome::Cancelled;
   } catch (const std::exception& error) {
+    if (const auto* stop = dynamic_cast<const sheet::Error*>(&error);
+        stop != nullptr && stop->Kind() == sheet::ErrorKind::Stopped) {
+      command::LeaveReady(feedback);
+      return Outcome::Cancelled;
+    }
     feedback.SetProgress(0);
     // The workbook errors name the file.
     feedback.ShowMessage(std::string("The workbook was not written: ") + error.what());

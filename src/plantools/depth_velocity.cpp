@@ -10,6 +10,7 @@
 #include "cad/block.h"
 #include "cad/document.h"
 #include "cad/error.h"
+#include "command/cancel.h"
 #include "command/guard.h"
 #include "support/numbers.h"
 
@@ -20,6 +21,8 @@ namespace {
 constexpr std::string_view kLayer = "direct";
 constexpr std::string_view kArrow = "swd";
 constexpr std::string_view kMark = "MHB";
+// Esc is polled every so many lines or blocks: a few milliseconds of work.
+constexpr std::int64_t kPollEvery = 512;
 
 class DepthVelocity {
  public:
@@ -50,6 +53,7 @@ void DepthVelocity::EraseEarlierBlocks(cad::Document& document) {
   ProgressMeter progress(context_.feedback, ProgressMeter::Panel::Hidden);
   std::int64_t k = 0;
   for (cad::Entity* entity : earlier) {
+    if (k % kPollEvery == 0) command::PollCancel(context_.feedback);
     progress.Show(++k, static_cast<std::int64_t>(earlier.size()));
     if (!entity->IsErased()) entity->Erase();
   }
@@ -104,6 +108,7 @@ Outcome DepthVelocity::Run() {
   std::int64_t skipped = 0;
   const auto& results = context_.engine.results;
   for (cad::Line* line : *lines) {
+    if (done % kPollEvery == 0) command::PollCancel(context_.feedback);
     progress.Show(++done, n);
     const std::int32_t k = RecordOf(*line);
     const auto index = static_cast<std::size_t>(k);

@@ -55,6 +55,46 @@ std::string CheckedText(const Worksheet& sheet, int row, int column, const std::
   return text;
 }
 
+// How far a save is, told to the caller's SaveProgress: the sheets' rows are the first part of the
+// work, the packing of the parts the rest.
+class SaveMeter {
+ public:
+  SaveMeter(const SaveProgress& progress, std::string path) : progress_(progress), path_(path) {}
+
+  void AddRows(std::size_t rows) { rows_ += rows; }
+  // After each row written: the caller is asked every thousand rows.
+  void RowDone() {
+    if (++rowsDone_ % kRowsPerAsk == 0) Ask(kRowsShare * Share(rowsDone_, rows_));
+  }
+  // The packing's share done: asked from within the packing, where nothing may be thrown; true
+  // asks it to stop.
+  void Packed(double share) {
+    if (!stopped_ && progress_) stopped_ = progress_(kRowsShare + (1.0 - kRowsShare) * share);
+  }
+  bool Stopped() const { return stopped_; }
+  void Ask(double done) {
+    if (progress_ && progress_(done)) stopped_ = true;
+    if (stopped_) Stop();
+  }
+  [[noreturn]] void Stop() const {
+    Raise(ErrorKind::Stopped,
+          path_ + ": the workbook was not written (stopped); the file is as it was");
+  }
+
+ private:
+  static constexpr std::size_t kRowsPerAsk = 1024;
+  static constexpr double kRowsShare = 0.4;
+  static double Share(std::size_t done, std::size_t total) {
+    return total == 0 ? 1.0 : std::min(1.0, static_cast<double>(done) / static_cast<double>(total));
+  }
+
+  const SaveProgress& progress_;
+  std::string path_;
+  std::size_t rows_ = 0;
+  std::size_t rowsDone_ = 0;
+  bool stopped_ = false;
+};
+
 // --- A sheet part of our own, for updating a workbook --------------------------------------------
 
 void AppendEscaped(std::string& out, std::string_view text) {
@@ -106,7 +146,7 @@ void AppendTextCell(std::string& xml, const Worksheet& sheet, int row, int colum
   xml += "</t></is></c>";
 }
 
-std::string WorksheetXml(const Worksheet& sheet, bool selected) {
+std::string WorksheetXml(const Worksheet& sheet, bool selected, SaveMeter& meter) {
   std::string xml =
       "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
       "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">";
@@ -150,6 +190,7 @@ std::string WorksheetXml(const Worksheet& sheet, bool selected) {
       }
     }
     xml += "</row>";
+    meter.RowDone();
   }
   xml += "</sheetData></worksheet>";
   return xml;
@@ -210,8 +251,8 @@ struct Change {
 
 class WorkbookUpdate {
  public:
-  WorkbookUpdate(Package& package, const ooxml::Layout& layout)
-      : package_(package), layout_(layout), workbook_(package, layout.workbookPart),
+  WorkbookUpdate(Package& package, const ooxml::Layout& layout, SaveMeter& meter)
+      : package_(package), layout_(layout), meter_(meter), workbook_(package, layout.workbookPart),
         relationships_(package, ooxml::RelationshipsPartOf(layout.workbookPart)),
         contentTypes_(package, "[Content_Types].xml") {}
 
@@ -304,8 +345,9 @@ class WorkbookUpdate {
  private:
   std::string SheetPart(const Worksheet& sheet, bool selected) const {
     try {
-      return WorksheetXml(sheet, selected);
+      return WorksheetXml(sheet, selected, meter_);
     } catch (const Error& error) {
+      if (error.Kind() == ErrorKind::Stopped) throw;
       Raise(error.Kind(), package_.FileName() + ": " + error.what());
     }
   }
@@ -379,6 +421,7 @@ class WorkbookUpdate {
 
   Package& package_;
   const ooxml::Layout& layout_;
+  SaveMeter& meter_;
   XmlPart workbook_;
   XmlPart relationships_;
   XmlPart contentTypes_;
@@ -396,12 +439,13 @@ constexpr zip_uint32_t kCompressionLevel = 1;
 // then replaced by ours, as in an update, so both ways write cells alike. It writes to a file
 // name: an anonymous file in memory, so that nothing is left on the disk should the program be
 // stopped.
-std::string EmptyWorkbookBytes(const Workbook& workbook, const std::string& path) {
-  if (workbook.SheetCount() == 0) {
+std::string EmptyWorkbookBytes(const std::vector<const Worksheet*>& sheets, std::size_t active,
+                               const std::string& path) {
+  if (sheets.empty()) {
     Raise(ErrorKind::InvalidArgument, path + ": a workbook needs at least one sheet");
   }
-  for (std::size_t i = 0; i < workbook.SheetCount(); ++i) {
-    if (const auto problem = SheetNameProblem(workbook.Sheet(i).Name())) {
+  for (const Worksheet* sheet : sheets) {
+    if (const auto problem = SheetNameProblem(sheet->Name())) {
       Raise(ErrorKind::InvalidArgument, path + ": " + *problem);
     }
   }
@@ -412,14 +456,14 @@ std::string EmptyWorkbookBytes(const Workbook& workbook, const std::string& path
   const std::string file = "/proc/self/fd/" + std::to_string(memory.Get());
   lxw_workbook* target = workbook_new(file.c_str());
   if (!target) Raise(ErrorKind::FileAccess, path + ": cannot be written");
-  for (std::size_t i = 0; i < workbook.SheetCount(); ++i) {
-    lxw_worksheet* worksheet = workbook_add_worksheet(target, workbook.Sheet(i).Name().c_str());
+  for (std::size_t i = 0; i < sheets.size(); ++i) {
+    lxw_worksheet* worksheet = workbook_add_worksheet(target, sheets[i]->Name().c_str());
     if (!worksheet) {
       workbook_close(target);
       Raise(ErrorKind::InvalidArgument,
-            path + ": sheet \"" + workbook.Sheet(i).Name() + "\" cannot be added");
+            path + ": sheet \"" + sheets[i]->Name() + "\" cannot be added");
     }
-    if (i == workbook.ActiveIndex()) worksheet_activate(worksheet);
+    if (i == active) worksheet_activate(worksheet);
   }
   const lxw_error closed = workbook_close(target);
   if (closed != LXW_NO_ERROR) {
@@ -475,9 +519,14 @@ class PackageInMemory {
   zip_t* Archive() const { return archive_; }
 
   // Writes the changes and gives the whole package.
-  std::string Close() {
-    if (zip_close(archive_) != 0) Fail(zip_strerror(archive_));
+  std::string Close(const SaveMeter& meter) {
+    if (zip_close(archive_) != 0) {
+      if (meter.Stopped()) meter.Stop();
+      Fail(zip_strerror(archive_));
+    }
     archive_ = nullptr;
+    // A stop asked for at the packing's last report is kept too.
+    if (meter.Stopped()) meter.Stop();
     zip_stat_t stat;
     zip_stat_init(&stat);
     if (zip_source_stat(source_, &stat) != 0 || !(stat.valid & ZIP_STAT_SIZE) ||
@@ -505,9 +554,17 @@ class PackageInMemory {
 // Applies the changes to the package `bytes` and gives the changed package; parts not changed
 // are copied as they are packed.
 std::string ApplyChanges(const std::string& bytes, const std::string& path,
-                         const std::vector<Change>& changes) {
+                         const std::vector<Change>& changes, SaveMeter& meter) {
   PackageInMemory package(bytes, path);
   zip_t* archive = package.Archive();
+  zip_register_progress_callback_with_state(
+      archive, 0.005,
+      [](zip_t*, double share, void* state) { static_cast<SaveMeter*>(state)->Packed(share); },
+      nullptr, &meter);
+  zip_register_cancel_callback_with_state(
+      archive,
+      [](zip_t*, void* state) { return static_cast<SaveMeter*>(state)->Stopped() ? 1 : 0; },
+      nullptr, &meter);
   for (const Change& change : changes) {
     const zip_int64_t index = zip_name_locate(archive, change.part.c_str(), ZIP_FL_NOCASE);
     bool ok = true;
@@ -537,7 +594,7 @@ std::string ApplyChanges(const std::string& bytes, const std::string& path,
     }
     if (!ok) package.Fail(zip_strerror(archive));
   }
-  return package.Close();
+  return package.Close(meter);
 }
 
 // The file at `path`, to be replaced by a workbook: opened first, so that a target that cannot be
@@ -562,26 +619,45 @@ void WriteTarget(support::ReplacingFile& file, const std::string& bytes) {
 
 }  // namespace
 
-void SaveWorkbook(const Workbook& workbook, const std::string& path,
-                  const support::ReadOnlyQuestion& askReadOnly) {
+namespace {
+
+// A new workbook of `sheets` in this order, tab `active` shown on opening; the sheets are written
+// from where they are, never copied.
+void SaveSheets(const std::vector<const Worksheet*>& sheets, std::size_t active,
+                const std::string& path, const support::ReadOnlyQuestion& askReadOnly,
+                const SaveProgress& progress) {
   support::ReplacingFile file = OpenTarget(path, askReadOnly);
-  const std::string empty = EmptyWorkbookBytes(workbook, path);
+  SaveMeter meter(progress, path);
+  for (const Worksheet* sheet : sheets) meter.AddRows(sheet->Rows().size());
+  const std::string empty = EmptyWorkbookBytes(sheets, active, path);
   Package package(empty, path);
   pugi::xml_document workbookDocument;
   std::string workbookText;
   const ooxml::Layout layout = ooxml::ReadLayout(package, workbookDocument, workbookText);
-  WorkbookUpdate update(package, layout);
+  WorkbookUpdate update(package, layout, meter);
   for (const ooxml::SheetEntry& entry : layout.sheets) {
-    const auto index = workbook.IndexOf(entry.name);
-    if (!index) Raise(ErrorKind::FileAccess, path + ": writing failed (sheets out of step)");
-    update.Replace(entry, workbook.Sheet(*index), *index == workbook.ActiveIndex());
+    const auto index = std::find_if(sheets.begin(), sheets.end(), [&](const Worksheet* sheet) {
+      return SameSheetName(sheet->Name(), entry.name);
+    });
+    if (index == sheets.end())
+      Raise(ErrorKind::FileAccess, path + ": writing failed (sheets out of step)");
+    update.Replace(entry, **index, static_cast<std::size_t>(index - sheets.begin()) == active);
   }
-  WriteTarget(file, ApplyChanges(empty, path, update.Finish()));
+  WriteTarget(file, ApplyChanges(empty, path, update.Finish(), meter));
+}
+
+}  // namespace
+
+void SaveWorkbook(const Workbook& workbook, const std::string& path,
+                  const support::ReadOnlyQuestion& askReadOnly, const SaveProgress& progress) {
+  std::vector<const Worksheet*> sheets;
+  for (std::size_t i = 0; i < workbook.SheetCount(); ++i) sheets.push_back(&workbook.Sheet(i));
+  SaveSheets(sheets, workbook.ActiveIndex(), path, askReadOnly, progress);
 }
 
 void UpdateWorkbook(const std::string& path, const Workbook& workbook,
                     const std::vector<std::string>& sheetNames, std::string_view activeSheet,
-                    const support::ReadOnlyQuestion& askReadOnly) {
+                    const support::ReadOnlyQuestion& askReadOnly, const SaveProgress& progress) {
   std::vector<const Worksheet*> sheets;
   for (const std::string& name : sheetNames) {
     const Worksheet* sheet = &workbook.SheetNamed(name);
@@ -589,15 +665,13 @@ void UpdateWorkbook(const std::string& path, const Workbook& workbook,
   }
   std::error_code error;
   if (!std::filesystem::exists(path, error)) {
-    Workbook fresh;
-    for (const Worksheet* sheet : sheets) {
-      Worksheet& copy = fresh.AddSheet(sheet->Name());
-      copy = *sheet;
-    }
     const std::string_view shown =
         activeSheet.empty() ? workbook.ActiveSheet().Name() : activeSheet;
-    if (const auto active = fresh.IndexOf(shown)) fresh.SetActiveSheet(*active);
-    SaveWorkbook(fresh, path, askReadOnly);
+    std::size_t active = 0;
+    for (std::size_t i = 0; i < sheets.size(); ++i) {
+      if (SameSheetName(sheets[i]->Name(), shown)) active = i;
+    }
+    SaveSheets(sheets, active, path, askReadOnly, progress);
     return;
   }
 
@@ -607,7 +681,9 @@ void UpdateWorkbook(const std::string& path, const Workbook& workbook,
   pugi::xml_document workbookDocument;
   std::string workbookText;
   const ooxml::Layout layout = ooxml::ReadLayout(package, workbookDocument, workbookText);
-  WorkbookUpdate update(package, layout);
+  SaveMeter meter(progress, path);
+  for (const Worksheet* sheet : sheets) meter.AddRows(sheet->Rows().size());
+  WorkbookUpdate update(package, layout, meter);
   const std::optional<int> activeTab = ActiveTab(workbookDocument);
   const Worksheet* activated = nullptr;
   for (const Worksheet* sheet : sheets) {
@@ -649,7 +725,7 @@ void UpdateWorkbook(const std::string& path, const Workbook& workbook,
   }
   const std::vector<Change> changes = update.Finish();
 
-  WriteTarget(file, ApplyChanges(bytes, path, changes));
+  WriteTarget(file, ApplyChanges(bytes, path, changes, meter));
 }
 
 }  // namespace duvra::sheet

@@ -10,6 +10,7 @@
 // than 32767 characters or a number that is not finite is refused (InvalidArgument), as the
 // spreadsheet applications cannot hold them.
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,10 +20,16 @@
 
 namespace duvra::sheet {
 
+// Told now and then, while a save runs, the share of its work done (0..1); answers true to stop
+// it, which then ends in Error Stopped with the file left as it was. It is asked at least every
+// thousand rows of a sheet and every few hundred kilobytes packed.
+using SaveProgress = std::function<bool(double done)>;
+
 // Writes the whole workbook as a new file (an existing file there is replaced): every sheet in
 // order, the active sheet shown on opening.
 void SaveWorkbook(const Workbook& workbook, const std::string& path,
-                  const support::ReadOnlyQuestion& askReadOnly = {});
+                  const support::ReadOnlyQuestion& askReadOnly = {},
+                  const SaveProgress& progress = {});
 
 // Writes the sheets named in `sheetNames` (taken from `workbook`) into the workbook file at `path`:
 // a sheet of the same name (case ignored) is replaced whole, cells and formatting; a sheet the file
@@ -34,6 +41,7 @@ void SaveWorkbook(const Workbook& workbook, const std::string& path,
 // selected one); otherwise the file keeps its active tab.
 void UpdateWorkbook(const std::string& path, const Workbook& workbook,
                     const std::vector<std::string>& sheetNames, std::string_view activeSheet = {},
-                    const support::ReadOnlyQuestion& askReadOnly = {});
+                    const support::ReadOnlyQuestion& askReadOnly = {},
+                    const SaveProgress& progress = {});
 
 }  // namespace duvra::sheet

@@ -5,11 +5,24 @@
 // pages a table of 100,000 lines is filled with a few dozen faults instead of tens of thousands.
 // Where the system gives no such pages the request is a hint and changes nothing. Requests under
 // the bounds below go to the ordinary heap, which reuses freed memory.
+//
+// A table mapped fresh is already zero: elements value-initialised in it, when their type is all
+// zero bytes that way, are left as the system gave them instead of being written with zeros.
+//
+// Memory a command frees is mostly heap, and the next command asks for as much again: the heap is
+// told (KeepFreedHeapForReuse) to keep what is freed at its top and to serve blocks of up to 32 MB
+// itself, so that the next command reuses those pages instead of faulting in fresh ones. Freed
+// tables are not kept mapped: with 2 MB pages a table costs a fault per 2 MB either way, and
+// memory kept for tables would be held from the heap and raise the peak.
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <new>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace duvra::support {
@@ -20,7 +33,6 @@ inline constexpr std::size_t kLargeTableBytes = std::size_t{4} << 20;
 // each doubling asks for fresh memory, and from a megabyte (tens of thousands of entries) that
 // memory is better mapped.
 inline constexpr std::size_t kGrowingListBytes = std::size_t{1} << 20;
-
 // Requests of `mappedFrom` bytes or more are mapped; the same bound must free them.
 void* AllocateTable(std::size_t bytes, std::size_t mappedFrom);
 void FreeTable(void* memory, std::size_t bytes, std::size_t mappedFrom) noexcept;
@@ -42,6 +54,53 @@ class LargePageHeap {
  private:
   std::uintptr_t advisedTo_ = 0;
 };
+// Called once at the start of a program: the heap keeps memory freed at its top for the blocks
+// asked for next, and blocks of up to 32 MB come from it rather than from mappings of their own
+// that go back to the system when freed.
+void KeepFreedHeapForReuse();
+
+namespace large_tables_detail {
+
+// The part of the table this thread mapped last that nothing has written yet: [next, end) is
+// still zero while `freed`, the count of mapped tables freed in the process, is what it was when
+// the table was mapped (a freed table may come back as another one).
+struct FreshPart {
+  char* next = nullptr;
+  char* end = nullptr;
+  unsigned long freed = 0;
+};
+inline thread_local FreshPart tFresh;
+inline std::atomic<unsigned long> gFreedTables{0};
+
+// Whether T value-initialised is all zero bytes, so that zero memory already holds it.
+template <class T>
+bool ZeroIsValueInitialised() {
+  if constexpr (!std::is_trivially_copyable_v<T> || !std::is_trivially_destructible_v<T>) {
+    return false;
+  } else {
+    static const bool zero = [] {
+      alignas(T) unsigned char bytes[sizeof(T)] = {};
+      ::new (static_cast<void*>(bytes)) T();
+      for (unsigned char b : bytes) {
+        if (b != 0) return false;
+      }
+      return true;
+    }();
+    return zero;
+  }
+}
+
+// True when `bytes` at `at` are still zero from the mapping; the fresh part then starts after
+// them. A write anywhere in the fresh part ends it there.
+inline bool TakeFresh(void* at, std::size_t bytes) {
+  FreshPart& fresh = tFresh;
+  char* p = static_cast<char*>(at);
+  if (p < fresh.next || p >= fresh.end) return false;
+  fresh.next = p + bytes;
+  return fresh.freed == gFreedTables.load(std::memory_order_relaxed);
+}
+
+}  // namespace large_tables_detail
 
 template <class T, std::size_t kMappedFrom = kLargeTableBytes>
 class LargeTableAllocator {
@@ -66,6 +125,21 @@ class LargeTableAllocator {
   }
   void deallocate(T* memory, std::size_t count) noexcept {
     FreeTable(memory, count * sizeof(T), kMappedFrom);
+  }
+
+  // A value-initialised element in memory still zero from its mapping is already there. (The
+  // allocator interface names these members.)
+  template <class U>
+  void construct(U* at) {  // NOLINT(readability-identifier-naming)
+    if (large_tables_detail::ZeroIsValueInitialised<U>() &&
+        large_tables_detail::TakeFresh(at, sizeof(U)))
+      return;
+    ::new (static_cast<void*>(at)) U();
+  }
+  template <class U, class... Args>
+  void construct(U* at, Args&&... args) {  // NOLINT(readability-identifier-naming)
+    large_tables_detail::TakeFresh(at, sizeof(U));
+    ::new (static_cast<void*>(at)) U(std::forward<Args>(args)...);
   }
 
   template <class U>

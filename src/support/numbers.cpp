@@ -416,6 +416,10 @@ std::string NumberText(long long value, NumberTextStyle style) {
 
 double SingleAsDecimal(float value) {
   if (!std::isfinite(value)) return static_cast<double>(value);
+  // A whole number below 2^24 is its own shortest decimal: any other decimal lies at least 1
+  // away, farther than the half unit that reads back as this float.
+  if (std::fabs(value) < 16777216.0f && std::trunc(value) == value)
+    return static_cast<double>(value);
   char text[32];
   const auto written = std::to_chars(text, text + sizeof text, value);  // shortest that reads back
   double decimal = static_cast<double>(value);

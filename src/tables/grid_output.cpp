@@ -7,6 +7,7 @@
 
 #include "acad/diameter_circles.h"
 #include "acad/sewer_records.h"
+#include "command/cancel.h"
 #include "command/feedback.h"
 #include "support/disk_file.h"
 #include "support/encoding.h"
@@ -59,6 +60,8 @@ std::string GridEditor::OutputFileName() const {
 }
 
 bool GridEditor::WriteOutputFile(const std::string& path) {
+  // Esc is polled every so many rows: a few milliseconds of formatting.
+  constexpr std::int32_t kRowsPerPoll = 1024;
   bool written = true;
   try {
     support::ReplacingFile file(path);
@@ -66,10 +69,11 @@ bool GridEditor::WriteOutputFile(const std::string& path) {
     // formatted only here.
     constexpr std::size_t kChunk = 1 << 20;
     std::string chunk;
-    command::ProgressMeter progress(context_.feedback, command::ProgressMeter::Panel::Hidden);
+    context_.feedback.BeginProgress({command::ProgressPanel::Hidden});
     const std::int32_t rows = grid_.Rows();
     for (std::int32_t r = 0; r < rows; ++r) {
-      progress.Show(r, rows);
+      if (r % kRowsPerPoll == 0) command::PollCancel(context_.feedback);
+      context_.feedback.ReportProgress(r, rows);
       for (std::int32_t c = 1; c < grid_.Cols(); ++c) {
         AppendCsvField(chunk, grid_.Text(r, c));
         chunk += ',';
@@ -83,6 +87,11 @@ bool GridEditor::WriteOutputFile(const std::string& path) {
     file.Commit();
   } catch (const support::ReplaceFileError&) {
     written = false;
+  } catch (const command::Cancelled&) {
+    // Neither file is written; what was there stays.
+    command::LeaveReady(context_.feedback);
+    context_.feedback.LogText("The output table file and the depth report were not written.");
+    return false;
   }
   context_.feedback.SetProgress(0);
   if (!written) {

@@ -11,6 +11,7 @@
 #include "acad/drawing_helpers.h"
 #include "catalogue/column_item.h"
 #include "catalogue/column_values.h"
+#include "command/cancel.h"
 #include "cad/dictionary.h"
 #include "cad/document.h"
 #include "support/fixed_text.h"
@@ -26,6 +27,8 @@ constexpr int kTableCount = 5;
 constexpr int kSlots = 20;
 constexpr int kRowNumberWidth = 6;
 constexpr std::int16_t kDefaultLinesPerPage = 50;
+// Esc is polled every so many rows of a table: a few milliseconds of work.
+constexpr std::int32_t kRowsPerPoll = 256;
 
 bool AcceptedCode(int code) {
   const int a = std::abs(code);
@@ -59,9 +62,9 @@ class TableWriter {
               std::int16_t dividerFlag, std::int32_t linesPerPage)
       : context_(context), engine_(context.Engine()), report_(report),
         fileName_(std::move(fileName)), divider_(dividerFlag == 1), linesPerPage_(linesPerPage),
-        items_(catalogue::MakeColumnItems()),
-        meter_(context.feedback, command::ProgressMeter::Panel::Hidden) {
+        items_(catalogue::MakeColumnItems()) {
     catalogue::FillColumnHeadings(items_, context.criteria);
+    context.feedback.BeginProgress({command::ProgressPanel::Hidden});
   }
 
   void Write(const std::vector<int>& codes, const std::vector<std::int32_t>& order) {
@@ -71,6 +74,7 @@ class TableWriter {
     Header();
     const std::int32_t count = static_cast<std::int32_t>(order.size());
     for (std::int32_t i = 1; i <= count; ++i) {
+      if (i % kRowsPerPoll == 1) command::PollCancel(context_.feedback);
       Row(i);
       if (divider_ && i % 5 == 0 && i % linesPerPage_ != 0 && i < count) Rule('-');
       if (i % linesPerPage_ == 0) {
@@ -129,6 +133,13 @@ class TableWriter {
     return support::CharCount(text);
   }
 
+  // True when the value and a blank fit the width without reading it: a text of digits, signs,
+  // points and blanks (the catalogue's numbers) keeps no more characters than it has.
+  static bool FitsAsItIs(const std::string& text, int width) {
+    return text.size() + 1 <= static_cast<std::size_t>(width) &&
+           text.find_first_not_of("0123456789.- ") == std::string::npos;
+  }
+
   // The value in `room` characters: a number longer than that loses decimals, rounded.
   static std::string Fit(const std::string& text, int room) {
     if (support::CharCount(text) <= room) return text;
@@ -143,21 +154,33 @@ class TableWriter {
   }
 
   // Every value of the table, before anything is written: a column whose value would not keep
-  // its whole part and a blank before the next column widens for this table.
+  // its whole part and a blank before the next column widens for this table. The texts lie one
+  // after another in one string.
   void ReadValues(const std::vector<std::int32_t>& order) {
     const std::int32_t count = static_cast<std::int32_t>(order.size());
-    values_.assign(order.size(), {});
+    texts_.clear();
+    ends_.assign(1, 0);
+    ends_.reserve(order.size() * columns_.size() + 1);
     for (std::int32_t i = 1; i <= count; ++i) {
-      meter_.Show(i, count);
-      std::vector<std::string>& row = values_[static_cast<std::size_t>(i - 1)];
+      if (i % kRowsPerPoll == 1) command::PollCancel(context_.feedback);
+      context_.feedback.ReportProgress(i, count);
       for (Column& column : columns_) {
         catalogue::GetColumnValue(engine_, context_.settings, column.code,
                                   order[static_cast<std::size_t>(i - 1)], items_);
-        row.push_back(
-            support::TrimRightText(FieldText(items_[static_cast<std::size_t>(column.code)].value)));
-        column.width = std::max(column.width, LeastLength(row.back()) + 1);
+        const std::string value =
+            support::TrimRightText(FieldText(items_[static_cast<std::size_t>(column.code)].value));
+        texts_ += value;
+        ends_.push_back(texts_.size());
+        if (!FitsAsItIs(value, column.width))
+          column.width = std::max(column.width, LeastLength(value) + 1);
       }
     }
+  }
+
+  // The value of column `c` in row `position` (from 1) of the table.
+  std::string Value(std::int32_t position, std::size_t c) const {
+    const std::size_t k = static_cast<std::size_t>(position - 1) * columns_.size() + c;
+    return texts_.substr(ends_[k], ends_[k + 1] - ends_[k]);
   }
 
   void Header() {
@@ -185,9 +208,8 @@ class TableWriter {
   void Row(std::int32_t position) {
     std::string line = std::to_string(position);
     if (line.size() < kRowNumberWidth) line.resize(kRowNumberWidth, ' ');
-    const std::vector<std::string>& values = values_[static_cast<std::size_t>(position - 1)];
     for (std::size_t c = 0; c < columns_.size(); ++c) {
-      Pad(line, Fit(values[c], columns_[c].width - 1), columns_[c].width);
+      Pad(line, Fit(Value(position, c), columns_[c].width - 1), columns_[c].width);
     }
     report_.Text(line).EndLine();
   }
@@ -200,9 +222,9 @@ class TableWriter {
   std::int32_t linesPerPage_;
   std::vector<catalogue::ColumnItem> items_;
   std::vector<Column> columns_;
-  std::vector<std::vector<std::string>> values_;  // per row of the table, per column
+  std::string texts_;              // the values, row by row, each row's columns in order
+  std::vector<std::size_t> ends_;  // where each value ends in texts_, after a first 0
   long long page_ = 1;
-  command::ProgressMeter meter_;
 };
 
 // The date of the drawing's last preparation, when the drawing holds one.
@@ -334,10 +356,16 @@ command::Outcome WriteTableReport(acad::AcadContext& context,
   }
   TableWriter writer(context, report, path->filename().string(), settings.columnLists[0].t1,
                      linesPerPage);
-  for (int table = 1; table <= kTableCount; ++table) {
-    const std::vector<int> codes = TableReportColumns(settings, table);
-    if (codes.empty()) continue;
-    writer.Write(codes, order);
+  try {
+    for (int table = 1; table <= kTableCount; ++table) {
+      const std::vector<int> codes = TableReportColumns(settings, table);
+      if (codes.empty()) continue;
+      writer.Write(codes, order);
+    }
+  } catch (const command::Cancelled&) {
+    // The report is not written: the file stays as it was.
+    command::LeaveReady(context.feedback);
+    return command::Outcome::Cancelled;
   }
   const std::string failure = report.Commit();
   context.feedback.SetProgress(0);

@@ -179,6 +179,25 @@ struct Before {
   }
 };
 
+// Esc while the lines are read ends Get Excel as every command, with nothing of the workbook
+// taken: the network stays as it was.
+TEST(GetExcel, EscWhileTheLinesAreReadChangesNothing) {
+  SolvedChain chain(3);
+  const std::string path = TempPath("esc-read.xlsx");
+  chain.ui.expectSaveFile(path);
+  session::CommandReply reply;
+  ASSERT_EQ(SetExcel(chain.session, chain.ui, {}, reply), command::Outcome::Done);
+
+  session::Session loaded;
+  ui::testing::ScriptedService ui;
+  ui.pressEscapeAtPoll(1);
+  EXPECT_EQ(RunGetExcel(loaded, ui, path), command::Outcome::Cancelled);
+  EXPECT_EQ(loaded.network.lineCount, 0);
+  EXPECT_TRUE(loaded.lastWorkbook.empty());
+  EXPECT_EQ(ui.status(), "Ready");
+  EXPECT_EQ(ui.progressValue(), 0);
+}
+
 TEST(GetExcel, EndMarksAndCellReadings) {
   struct Case {
     const char* name;

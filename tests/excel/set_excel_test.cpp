@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 
 #include "excel/design_workbook.h"
 #include "excel/set_excel.h"
@@ -52,15 +54,19 @@ TEST(SetExcel, WritesTheSolvedNetworkCellForCell) {
   ASSERT_GE(log.size(), tail.size());
   EXPECT_EQ(std::vector<std::string>(log.end() - 6, log.end()), tail);
   EXPECT_EQ(chain.ui.progressValue(), 0);
-  // The bar moves with every line row, then with every diameter row, and ends at 0.
+  // The bar moves with every line row, then with every diameter row, then rises with the save
+  // to its end and ends at 0.
   std::vector<int> rows = {25, 50, 75, 100};
   const int diameters = chain.session.network.diameterCount;
   for (int k = 1; k <= diameters; ++k) rows.push_back(100 * k / diameters);
-  rows.push_back(0);
   const std::vector<int>& bar = chain.ui.progressHistory();
-  ASSERT_GE(bar.size(), rows.size());
-  EXPECT_EQ(std::vector<int>(bar.end() - static_cast<std::ptrdiff_t>(rows.size()), bar.end()),
-            rows);
+  const auto tables = std::search(bar.begin(), bar.end(), rows.begin(), rows.end());
+  ASSERT_NE(tables, bar.end()) << ::testing::PrintToString(bar);
+  const std::vector<int> save(tables + static_cast<std::ptrdiff_t>(rows.size()), bar.end());
+  ASSERT_GE(save.size(), 3u) << ::testing::PrintToString(bar);
+  EXPECT_TRUE(std::is_sorted(save.begin(), save.end() - 1)) << ::testing::PrintToString(save);
+  EXPECT_EQ(save[save.size() - 2], 100);
+  EXPECT_EQ(save.back(), 0);
   EXPECT_EQ(chain.session.lastWorkbook, path);
 
   const sheet::Workbook book = ReadIndependently(path);
@@ -185,6 +191,42 @@ TEST(SetExcel, AnExistingWorkbookKeepsItsOtherSheets) {
   EXPECT_EQ(sewer.UsedRange()->lastRow, 4);
   EXPECT_NE(after.FindSheet("diameter"), nullptr);
   EXPECT_NE(after.FindSheet("project"), nullptr);
+}
+
+// Esc ends Set Excel as every command, with the workbook as it was: at the first poll (the lines
+// being written) an existing file keeps its bytes and a new one is not made; at the last poll of a
+// whole run, within the save, the same.
+TEST(SetExcel, EscLeavesTheWorkbookAsItWas) {
+  SolvedChain chain(4);
+  const std::string kept = TempPath("esc kept.xlsx");
+  sheet::Workbook before;
+  before.AddSheet("notes").SetText(1, 1, "keep me");
+  sheet::SaveWorkbook(before, kept);
+  const std::string original = testing::FileBytes(kept);
+  const std::string fresh = TempPath("esc fresh.xlsx");
+  const std::string measured = TempPath("esc measured.xlsx");
+  std::filesystem::remove(fresh);
+  std::filesystem::remove(measured);
+
+  const int start = chain.ui.pollCount();
+  ASSERT_EQ(RunSetExcel(chain.session, chain.ui, measured), command::Outcome::Done);
+  const int polls = chain.ui.pollCount() - start;
+  ASSERT_GE(polls, 2);
+  chain.session.lastWorkbook.clear();
+
+  const std::vector<std::pair<int, std::string>> cases = {{1, kept}, {1, fresh}, {polls, fresh}};
+  for (const auto& [poll, path] : cases) {
+    SCOPED_TRACE(path + ", Esc at poll " + std::to_string(poll));
+    chain.ui.acquireKeyboard();
+    chain.ui.pressEscapeAtPoll(chain.ui.pollCount() + poll);
+    EXPECT_EQ(RunSetExcel(chain.session, chain.ui, path), command::Outcome::Cancelled);
+    EXPECT_EQ(testing::FileBytes(kept), original);
+    EXPECT_FALSE(std::filesystem::exists(fresh));
+    EXPECT_TRUE(chain.session.lastWorkbook.empty());
+    EXPECT_EQ(chain.ui.status(), "Ready");
+    EXPECT_EQ(chain.ui.progressValue(), 0);
+    EXPECT_EQ(chain.ui.progressText(), "");
+  }
 }
 
 TEST(SetExcel, AFileThatCannotBeWrittenIsSaidAndLeftAsItWas) {

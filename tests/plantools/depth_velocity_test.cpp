@@ -94,6 +94,33 @@ TEST(DepthVelocity, EachLineTakesItsOwnRecord) {
   EXPECT_EQ(bench.Inserts("MHB").size(), 2u);
 }
 
+// Esc ends the command as every command: at its first poll nothing has changed; at the last poll
+// of a whole run (the lines') the earlier marks are gone and no new one is made.
+TEST(DepthVelocity, EscEndsItWhereItIs) {
+  Loaded bench;
+  ASSERT_EQ(ShowDepthAndVelocity(bench.context, "sewer"), Outcome::Done);
+  const int start = bench.ui.pollCount();
+  ASSERT_EQ(ShowDepthAndVelocity(bench.context, "sewer"), Outcome::Done);
+  const int polls = bench.ui.pollCount() - start;
+  ASSERT_GE(polls, 2);
+
+  bench.ui.acquireKeyboard();
+  bench.ui.pressEscapeAtPoll(bench.ui.pollCount() + 1);
+  EXPECT_EQ(ShowDepthAndVelocity(bench.context, "sewer"), Outcome::Cancelled);
+  EXPECT_EQ(bench.Inserts("swd").size(), 2u);
+  EXPECT_EQ(bench.Inserts("MHB").size(), 2u);
+  EXPECT_EQ(bench.ui.status(), "Ready");
+  EXPECT_EQ(bench.ui.progressValue(), 0);
+
+  bench.ui.acquireKeyboard();
+  bench.ui.pressEscapeAtPoll(bench.ui.pollCount() + polls);
+  EXPECT_EQ(ShowDepthAndVelocity(bench.context, "sewer"), Outcome::Cancelled);
+  EXPECT_TRUE(bench.Inserts("swd").empty());
+  EXPECT_TRUE(bench.Inserts("MHB").empty());
+  EXPECT_EQ(bench.ui.status(), "Ready");
+  EXPECT_EQ(bench.ui.progressValue(), 0);
+}
+
 TEST(DepthVelocity, MissingBlocksAreDefinedAfterSayingSo) {
   Loaded bench;
   bench.Doc().Blocks().Item("swd").Delete();

@@ -3,6 +3,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -237,6 +238,50 @@ TEST(Writer, FailedSavesNameTheFileAndLeaveTheOldOneWhole) {
   testing::WriteFile(text, "just some notes");
   EXPECT_THROW(UpdateWorkbook(text, SampleWorkbook(), {"sewer"}), Error);
   EXPECT_EQ(FileBytes(text), "just some notes");
+}
+
+// A save told how far it is rises to its end; one the caller stops, among the rows of a sheet or
+// while it packs, ends in Stopped with the old file whole and no new one made.
+TEST(Writer, StoppedSavesLeaveTheFileAsItWas) {
+  Workbook book = SampleWorkbook();
+  Worksheet& sewer = book.SheetNamed("sewer");
+  for (int row = 10; row < 3010; ++row) {
+    sewer.SetNumber(row, 1, row * 0.25);
+    sewer.SetText(row, 2, "MH" + std::to_string(row));
+  }
+  const std::string path = TempPath("stopped.xlsx");
+  std::filesystem::copy_file(kFixtures + "/openpyxl_values.xlsx", path,
+                             std::filesystem::copy_options::overwrite_existing);
+  const std::string original = FileBytes(path);
+  const std::string fresh = TempPath("stopped fresh.xlsx");
+  std::filesystem::remove(fresh);
+
+  std::vector<double> told;
+  UpdateWorkbook(fresh, book, {"sewer"}, {}, {}, [&](double done) {
+    told.push_back(done);
+    return false;
+  });
+  ASSERT_GE(told.size(), 3u);
+  EXPECT_TRUE(std::is_sorted(told.begin(), told.end()));
+  EXPECT_GT(told.back(), 0.9);
+  std::filesystem::remove(fresh);
+
+  // Stopped at the first question (among the rows), or at the first past the rows (packing).
+  for (const double stopFrom : {0.0, 0.5}) {
+    const SaveProgress stop = [stopFrom](double done) { return done >= stopFrom; };
+    for (const std::string& target : {path, fresh}) {
+      SCOPED_TRACE(target + " stopped from " + std::to_string(stopFrom));
+      try {
+        UpdateWorkbook(target, book, {"sewer"}, {}, {}, stop);
+        ADD_FAILURE() << "saved";
+      } catch (const Error& error) {
+        EXPECT_EQ(error.Kind(), ErrorKind::Stopped) << error.what();
+      }
+      EXPECT_EQ(FileBytes(path), original);
+      EXPECT_FALSE(std::filesystem::exists(fresh));
+      EXPECT_FALSE(std::filesystem::exists(target + ".tmp~"));
+    }
+  }
 }
 
 // Both saves follow the rule of every writer: a symbolic link stays a link (its target gets the

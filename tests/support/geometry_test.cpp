@@ -33,7 +33,11 @@ INSTANTIATE_TEST_SUITE_P(
         FixedCase{0.005, 3, "0.005"}, FixedCase{-5.5, 1, "-5.5"},
         // beyond the 32-bit range the value is split unrounded
         FixedCase{3500000.1234, 3, "3500000.123"}, FixedCase{3500000.9996, 3, "3500001.000"},
-        FixedCase{-3500000.9996, 3, "-3500001.000"}, FixedCase{1e12, 0, "1000000000000"}));
+        FixedCase{-3500000.9996, 3, "-3500001.000"}, FixedCase{1e12, 0, "1000000000000"},
+        // whole parts on either side of 2^63 keep every digit
+        FixedCase{-9007199254740993.0, 0, "-9007199254740992"},
+        FixedCase{9.1e18, 1, "9100000000000000000.0"}, FixedCase{1e19, 0, "10000000000000000000"},
+        FixedCase{-3e20, 2, "-300000000000000000000.00"}));
 
 TEST(FormatFixed, TextsAndMissingValues) {
   EXPECT_EQ(FormatFixed(std::string_view("0.125"), 2), "0.12");

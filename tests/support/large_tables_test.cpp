@@ -1,8 +1,12 @@
 #include "support/large_tables.h"
 
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <vector>
 
 namespace duvra::support {
 namespace {
@@ -24,6 +28,52 @@ TEST(LargeTablesTest, GrowingTableKeepsItsValuesAcrossTheThreshold) {
   table.clear();
   table.shrink_to_fit();
   EXPECT_EQ(table.capacity(), 0u);
+}
+
+// A record of the line tables' kind: value-initialised it is all zero bytes.
+struct Record {
+  float level = 0.0f;
+  std::int32_t number = 0;
+  char name[20] = {};
+};
+
+// Pages of the range that the system holds in memory (a page never written is not held).
+std::size_t ResidentPages(const void* start, std::size_t bytes) {
+  const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+  const std::uintptr_t first = reinterpret_cast<std::uintptr_t>(start) / page * page;
+  const std::uintptr_t end = reinterpret_cast<std::uintptr_t>(start) + bytes;
+  std::vector<unsigned char> held((end - first + page - 1) / page);
+  if (::mincore(reinterpret_cast<void*>(first), end - first, held.data()) != 0) return held.size();
+  return static_cast<std::size_t>(
+      std::count_if(held.begin(), held.end(), [](unsigned char h) { return (h & 1) != 0; }));
+}
+
+bool AllZero(const LargeVector<Record>& table) {
+  return std::all_of(table.begin(), table.end(), [](const Record& r) {
+    return r.level == 0.0f && r.number == 0 && r.name[0] == '\0' && r.name[19] == '\0';
+  });
+}
+
+// A table mapped fresh is zero already: its records are not written, so no page of it is held
+// until a record is set; one that reuses freed memory is zero all the same.
+TEST(LargeTablesTest, FreshTableIsNotWrittenWithZerosAndReusedOneReadsZero) {
+  const std::size_t count = 3 * kLargeTableBytes / sizeof(Record);
+  {
+    LargeVector<Record> fresh(count);
+    EXPECT_EQ(ResidentPages(fresh.data(), count * sizeof(Record)), 0u);
+    EXPECT_TRUE(AllZero(fresh));
+    for (Record& r : fresh) r = Record{1.5f, 7, {'M', 'H'}};
+    // An element made again where one was is written, fresh memory or not.
+    fresh.pop_back();
+    fresh.resize(count);
+    EXPECT_EQ(fresh.back().number, 0);
+  }
+  LargeVector<Record> reused(count);
+  EXPECT_TRUE(AllZero(reused));
+  LargeVector<Record> grown(count / 2, Record{2.5f, 3, {}});
+  grown.resize(count);
+  EXPECT_EQ(grown[count / 2 - 1].number, 3);
+  EXPECT_EQ(grown[count / 2].number, 0);
 }
 
 }  // namespace

@@ -228,7 +228,10 @@ TEST(SingleAsDecimal, TheShortestDecimalThatReadsBackAsTheFloat) {
                {16777216.0f, 16777216.0},
                {3.4028235e38f, 3.4028235e38},
                {0.0f, 0.0},
-               {1.00000012f, 1.0000001}};
+               {1.00000012f, 1.0000001},
+               {16777215.0f, 16777215.0},
+               {-40.0f, -40.0},
+               {1e10f, 1e10}};
   for (const auto& c : cases) EXPECT_EQ(SingleAsDecimal(c.value), c.expected) << c.value;
   EXPECT_TRUE(std::isinf(SingleAsDecimal(std::numeric_limits<float>::infinity())));
   // Every float reads back from its decimal.

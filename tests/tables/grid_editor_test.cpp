@@ -161,6 +161,30 @@ TEST(GridTables, OutputOfAnUnsavedDrawingAsksOnceForBothFiles) {
   EXPECT_TRUE(plan.ui.scriptFinished());
 }
 
+// Esc while the Output table's file is written ends it as every command: the file written before
+// stays as it was, no depth report is made and the log says neither was written.
+TEST(GridTables, EscWhileTheOutputFileIsWrittenKeepsTheOldFiles) {
+  SolvedPlan plan;
+  const auto folder = std::filesystem::temp_directory_path() / "duvra_grid_output_esc";
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder);
+  plan.Doc().SetFullName((folder / "net.dwg").string());
+  GridEditor editor(plan.context);
+  { std::ofstream(folder / "net.csv") << "the old table"; }
+  plan.ui.pressEscapeAtPoll(plan.ui.pollCount() + 1);
+  editor.LoadOutputTable();
+  std::ifstream file(folder / "net.csv", std::ios::binary);
+  std::stringstream content;
+  content << file.rdbuf();
+  EXPECT_EQ(content.str(), "the old table");
+  EXPECT_FALSE(std::filesystem::exists(folder / "net.out"));
+  EXPECT_EQ(plan.ui.logLines().back(),
+            "The output table file and the depth report were not written.");
+  EXPECT_EQ(plan.ui.status(), "Ready");
+  EXPECT_EQ(plan.ui.progressValue(), 0);
+  std::filesystem::remove_all(folder);
+}
+
 TEST(GridTables, OutputTableAndItsFile) {
   SolvedPlan plan;
   const auto folder = std::filesystem::temp_directory_path() / "duvra_grid_output";

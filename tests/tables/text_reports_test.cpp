@@ -390,6 +390,30 @@ TEST(TableReport, AWriteFailureIsReportedAndLeavesNoFile) {
   }
 }
 
+// Esc ends the report as every command, at the first poll or at the last of a whole run (the last
+// table's rows): the report written before stays as it was and nothing else is left.
+TEST(TableReport, EscLeavesTheReportAsItWas) {
+  ReportNetwork net(2);
+  ASSERT_EQ(WriteTableReport(net.context, net.folders).kind(), command::Outcome::Done);
+  const fs::path target = net.folder.path / "net.prn";
+  const std::string before = ReadBytes(target);
+  const int start = net.ui.pollCount();
+  ASSERT_EQ(WriteTableReport(net.context, net.folders).kind(), command::Outcome::Done);
+  const int polls = net.ui.pollCount() - start;
+  ASSERT_GE(polls, 2);
+  for (const int poll : {1, polls}) {
+    SCOPED_TRACE("Esc at poll " + std::to_string(poll));
+    net.ui.acquireKeyboard();
+    net.ui.pressEscapeAtPoll(net.ui.pollCount() + poll);
+    EXPECT_EQ(WriteTableReport(net.context, net.folders).kind(), command::Outcome::Cancelled);
+    EXPECT_EQ(ReadBytes(target), before);
+    EXPECT_EQ(net.ui.status(), "Ready");
+    EXPECT_EQ(net.ui.progressValue(), 0);
+    for (const auto& entry : fs::directory_iterator(net.folder.path))
+      EXPECT_NE(entry.path().extension(), ".tmp~") << entry.path();
+  }
+}
+
 // --- Depth report ------------------------------------------------------------------------------
 
 // The worked example: 200 mm with base depth 1.5 m and 250 mm; a new line of 50 m from 2.0 to
