@@ -408,7 +408,7 @@ class AttributeDefinition final : public TextEntity {
 
  public:
   explicit AttributeDefinition(cad::Document& document);
-  const std::string& TagString() const { return Get(tag_); }  // case kept
+  const std::string& TagString() const { return *Get(tag_); }  // case kept
   void SetTagString(std::string_view tag);  // trimmed; empty or inner blank: InvalidInput
   const std::string& PromptString() const { return Get(prompt_); }
   void SetPromptString(std::string_view prompt) { Change(prompt_, prompt, false); }
@@ -422,7 +422,10 @@ class AttributeDefinition final : public TextEntity {
   void RestoreState(const Entity& saved) override;
 
  private:
-  std::string tag_, prompt_;
+  // One of the document's stored tags (see Document::StoredTag), which the attributes made from
+  // this definition share; the empty tag otherwise.
+  const std::string* tag_;
+  std::string prompt_;
   int mode_ = AttributeMode::kNormal;
   int fieldLength_ = 0;
 };
@@ -646,6 +649,12 @@ class Insert final : public Entity {
   friend class UndoJournal;
   // A scale factor other than 0, else InvalidInput.
   void SetScale(double& scale, double s);
+  // The rotation's cosine and sine, worked out once for all the points of one insert.
+  struct Turn {
+    double cos, sin;
+  };
+  Turn RotationTurn() const;
+  Point3 Transform(const Point3& blockPoint, const Turn& turn) const;
   Block* definition_ = nullptr;
   Point3 insertion_;
   double sx_ = 1.0, sy_ = 1.0, sz_ = 1.0;
