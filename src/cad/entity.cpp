@@ -907,16 +907,17 @@ void Insert::SetRotation(double radians) {
   SetFinite(rotation_, radians, "Invalid rotation", true);
 }
 bool Insert::HasAttributes() const {
-  CheckAlive();
-  return std::any_of(attributes_.begin(), attributes_.end(),
-                     [](const auto& a) { return !a->IsErased(); });
+  const AttributeWalk walk = Attributes();
+  return walk.begin() != walk.end();
 }
 std::vector<Attribute*> Insert::GetAttributes() const {
-  CheckAlive();
   std::vector<Attribute*> list;
-  for (const auto& a : attributes_)
-    if (!a->IsErased()) list.push_back(a.get());
+  for (Attribute* a : Attributes()) list.push_back(a);
   return list;
+}
+AttributeWalk Insert::Attributes() const {
+  CheckAlive();
+  return {attributes_.begin(), attributes_.end()};
 }
 Attribute& Insert::AppendAttribute() {
   CheckAlive();

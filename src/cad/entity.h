@@ -614,6 +614,37 @@ class Solid final : public Entity {
   Point3 corners_[4];
 };
 
+// The live (not erased) attribute references of an insert, walked in place without copying the
+// list: the insert must not gain or lose attributes during the walk.
+class AttributeWalk {
+ public:
+  using Stored = std::vector<std::unique_ptr<Attribute>>::const_iterator;
+  class Iterator {
+   public:
+    Iterator(Stored at, Stored end) : at_(at), end_(end) { SkipErased(); }
+    Attribute* operator*() const { return at_->get(); }
+    Iterator& operator++() {
+      ++at_;
+      SkipErased();
+      return *this;
+    }
+    bool operator==(const Iterator& other) const { return at_ == other.at_; }
+
+   private:
+    void SkipErased() {
+      while (at_ != end_ && (*at_)->IsErased()) ++at_;
+    }
+    Stored at_, end_;
+  };
+  AttributeWalk(Stored begin, Stored end) : begin_(begin), end_(end) {}
+  // A range for loop needs these two names.
+  Iterator begin() const { return {begin_, end_}; }  // NOLINT(readability-identifier-naming)
+  Iterator end() const { return {end_, end_}; }      // NOLINT(readability-identifier-naming)
+
+ private:
+  Stored begin_, end_;
+};
+
 class Insert final : public Entity {
  public:
   explicit Insert(cad::Document& document);
@@ -633,6 +664,8 @@ class Insert final : public Entity {
   bool HasAttributes() const;
   // The attribute references in definition order (file order after a load); empty if none.
   std::vector<Attribute*> GetAttributes() const;
+  // The same references walked in place, for callers that only read or count them.
+  AttributeWalk Attributes() const;
   // For the reader: appends an empty attribute reference (tag must be set by the caller).
   Attribute& AppendAttribute();
   HandleId SeqEndHandle() const { return seqEnd_; }
