@@ -278,13 +278,15 @@ Insert& Block::InsertBlockWithoutAttributes(const Point3& insertion, std::string
   return Append(std::move(insert));
 }
 
-Attribute& Block::AddAttributeFrom(Insert& insert, const AttributeDefinition& def) {
+Attribute& Block::AddAttributeFrom(Insert& insert, const AttributeDefinition& def,
+                                   const Insert::Turn& turn) {
   Attribute& a = insert.AppendAttribute();
-  a.SetStoredTag(def.tag_);
+  a.tag_ = def.tag_;
   a.mode_ = def.mode_;
   a.fieldLength_ = def.fieldLength_;
   a.text_ = def.text_;
-  a.StorePoints(insert.Transform(def.insertion_), insert.Transform(def.StoredAlignmentPoint()));
+  a.StorePoints(insert.Transform(def.insertion_, turn),
+                insert.Transform(def.StoredAlignmentPoint(), turn));
   a.look_ = def.look_;
   a.height_ = def.height_ * std::abs(insert.sy_);
   a.rotation_ = def.rotation_ + insert.rotation_;
@@ -305,8 +307,9 @@ Insert& Block::InsertBlock(const Point3& insertion, std::string_view blockName, 
   insert.attributes_.reserve(
       static_cast<std::size_t>(std::count_if(definition.attributeDefinitions_.begin(),
                                              definition.attributeDefinitions_.end(), referenced)));
+  const Insert::Turn turn = insert.RotationTurn();
   for (const AttributeDefinition* def : definition.attributeDefinitions_)
-    if (referenced(def)) AddAttributeFrom(insert, *def);
+    if (referenced(def)) AddAttributeFrom(insert, *def, turn);
   if (insert.HasAttributes()) Document().OnEntityChanged(insert, true);
   return insert;
 }
@@ -323,7 +326,7 @@ AttributeDefinition& Block::AddAttribute(double height, int mode, std::string_vi
   if (trimmed.empty() || trimmed.find_first_of(" \t") != std::string::npos)
     Raise(ErrorKind::InvalidInput, "Invalid attribute tag \"" + std::string(tag) + "\"");
   auto def = std::make_unique<AttributeDefinition>(Document());
-  def->tag_ = std::move(trimmed);
+  def->tag_ = &Document().StoredTag(std::move(trimmed));
   def->prompt_ = std::string(prompt);
   def->text_ = std::string(defaultValue);
   def->mode_ = mode;
@@ -400,7 +403,7 @@ Entity& Block::AddEmpty(EntityType type) {
     case EntityType::AttributeDefinition: {
       if (IsLayout()) Raise(ErrorKind::InvalidInput, "Attribute definitions belong in blocks");
       auto def = std::make_unique<AttributeDefinition>(doc);
-      def->tag_ = "TAG";
+      def->tag_ = &doc.StoredTag("TAG");
       def->TakeActiveStyle();
       return Append(std::move(def));
     }

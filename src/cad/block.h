@@ -115,7 +115,8 @@ class Block final : public DbObject {
   void InvalidateContent();
   // ContentExtents of this block alone, its inserts' definitions being measured already.
   void MeasureContent() const;
-  Attribute& AddAttributeFrom(Insert& insert, const AttributeDefinition& definition);
+  Attribute& AddAttributeFrom(Insert& insert, const AttributeDefinition& definition,
+                              const Insert::Turn& turn);
 
   std::string name_;
   bool modelSpace_ = false, paperSpace_ = false;  // by the name, which never changes

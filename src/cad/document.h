@@ -191,6 +191,7 @@ class Document {
   friend class Blocks;
   friend class Insert;
   friend class Attribute;
+  friend class AttributeDefinition;
   friend class TextEntity;
   friend class Layer;
   friend class cad::Layers;

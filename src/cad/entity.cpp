@@ -633,11 +633,15 @@ void Text::RestoreState(const Entity& saved) {
 // ---------------------------------------------------------------------------------------
 // Attribute definitions and references
 
+namespace {
+const std::string kNoTag;
+}  // namespace
+
 AttributeDefinition::AttributeDefinition(cad::Document& document)
-    : TextEntity(document, EntityType::AttributeDefinition) {}
+    : TextEntity(document, EntityType::AttributeDefinition), tag_(&kNoTag) {}
 void AttributeDefinition::SetTagString(std::string_view tag) {
   CheckAlive();
-  Change(tag_, ValidTag(tag), false);
+  Change(tag_, &Document().StoredTag(ValidTag(tag)), false);
 }
 void AttributeDefinition::SetMode(int mode) {
   CheckAlive();
@@ -651,10 +655,6 @@ void AttributeDefinition::RestoreState(const Entity& saved) {
                  &AttributeDefinition::mode_, &AttributeDefinition::fieldLength_);
   CopyTextFrom(As<AttributeDefinition>(saved));
 }
-
-namespace {
-const std::string kNoTag;
-}  // namespace
 
 Attribute::Attribute(cad::Document& document)
     : TextEntity(document, EntityType::Attribute), tag_(&kNoTag) {}
@@ -906,13 +906,18 @@ void Insert::SetScale(double& scale, double s) {
 void Insert::SetRotation(double radians) {
   SetFinite(rotation_, radians, "Invalid rotation", true);
 }
-bool Insert::HasAttributes() const { return !GetAttributes().empty(); }
+bool Insert::HasAttributes() const {
+  const AttributeWalk walk = Attributes();
+  return walk.begin() != walk.end();
+}
 std::vector<Attribute*> Insert::GetAttributes() const {
-  CheckAlive();
   std::vector<Attribute*> list;
-  for (const auto& a : attributes_)
-    if (!a->IsErased()) list.push_back(a.get());
+  for (Attribute* a : Attributes()) list.push_back(a);
   return list;
+}
+AttributeWalk Insert::Attributes() const {
+  CheckAlive();
+  return {attributes_.begin(), attributes_.end()};
 }
 Attribute& Insert::AppendAttribute() {
   CheckAlive();
@@ -930,10 +935,12 @@ Attribute& Insert::AppendAttribute() {
   AfterChange(true);
   return ref;
 }
-Point3 Insert::Transform(const Point3& p) const {
+Point3 Insert::Transform(const Point3& p) const { return Transform(p, RotationTurn()); }
+Insert::Turn Insert::RotationTurn() const { return {std::cos(rotation_), std::sin(rotation_)}; }
+Point3 Insert::Transform(const Point3& p, const Turn& turn) const {
   const Point3 origin = definition_->Origin();
   const double x = (p.x - origin.x) * sx_, y = (p.y - origin.y) * sy_, z = (p.z - origin.z) * sz_;
-  const double c = std::cos(rotation_), s = std::sin(rotation_);
+  const double c = turn.cos, s = turn.sin;
   return {insertion_.x + x * c - y * s, insertion_.y + x * s + y * c, insertion_.z + z};
 }
 Box2 Insert::PlanExtents() const {
@@ -942,7 +949,8 @@ Box2 Insert::PlanExtents() const {
   if (content.IsEmpty()) {
     box.Include(insertion_);
   } else {
-    for (const Point3& corner : cad::BoxCorners(content)) box.Include(Transform(corner));
+    const Turn turn = RotationTurn();
+    for (const Point3& corner : cad::BoxCorners(content)) box.Include(Transform(corner, turn));
   }
   for (const auto& a : attributes_) {
     if (a->IsErased() || a->Invisible()) continue;

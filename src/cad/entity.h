@@ -408,7 +408,7 @@ class AttributeDefinition final : public TextEntity {
 
  public:
   explicit AttributeDefinition(cad::Document& document);
-  const std::string& TagString() const { return Get(tag_); }  // case kept
+  const std::string& TagString() const { return *Get(tag_); }  // case kept
   void SetTagString(std::string_view tag);  // trimmed; empty or inner blank: InvalidInput
   const std::string& PromptString() const { return Get(prompt_); }
   void SetPromptString(std::string_view prompt) { Change(prompt_, prompt, false); }
@@ -422,7 +422,10 @@ class AttributeDefinition final : public TextEntity {
   void RestoreState(const Entity& saved) override;
 
  private:
-  std::string tag_, prompt_;
+  // One of the document's stored tags (see Document::StoredTag), which the attributes made from
+  // this definition share; the empty tag otherwise.
+  const std::string* tag_;
+  std::string prompt_;
   int mode_ = AttributeMode::kNormal;
   int fieldLength_ = 0;
 };
@@ -611,6 +614,37 @@ class Solid final : public Entity {
   Point3 corners_[4];
 };
 
+// The live (not erased) attribute references of an insert, walked in place without copying the
+// list: the insert must not gain or lose attributes during the walk.
+class AttributeWalk {
+ public:
+  using Stored = std::vector<std::unique_ptr<Attribute>>::const_iterator;
+  class Iterator {
+   public:
+    Iterator(Stored at, Stored end) : at_(at), end_(end) { SkipErased(); }
+    Attribute* operator*() const { return at_->get(); }
+    Iterator& operator++() {
+      ++at_;
+      SkipErased();
+      return *this;
+    }
+    bool operator==(const Iterator& other) const { return at_ == other.at_; }
+
+   private:
+    void SkipErased() {
+      while (at_ != end_ && (*at_)->IsErased()) ++at_;
+    }
+    Stored at_, end_;
+  };
+  AttributeWalk(Stored begin, Stored end) : begin_(begin), end_(end) {}
+  // A range for loop needs these two names.
+  Iterator begin() const { return {begin_, end_}; }  // NOLINT(readability-identifier-naming)
+  Iterator end() const { return {end_, end_}; }      // NOLINT(readability-identifier-naming)
+
+ private:
+  Stored begin_, end_;
+};
+
 class Insert final : public Entity {
  public:
   explicit Insert(cad::Document& document);
@@ -630,6 +664,8 @@ class Insert final : public Entity {
   bool HasAttributes() const;
   // The attribute references in definition order (file order after a load); empty if none.
   std::vector<Attribute*> GetAttributes() const;
+  // The same references walked in place, for callers that only read or count them.
+  AttributeWalk Attributes() const;
   // For the reader: appends an empty attribute reference (tag must be set by the caller).
   Attribute& AppendAttribute();
   HandleId SeqEndHandle() const { return seqEnd_; }
@@ -646,6 +682,12 @@ class Insert final : public Entity {
   friend class UndoJournal;
   // A scale factor other than 0, else InvalidInput.
   void SetScale(double& scale, double s);
+  // The rotation's cosine and sine, worked out once for all the points of one insert.
+  struct Turn {
+    double cos, sin;
+  };
+  Turn RotationTurn() const;
+  Point3 Transform(const Point3& blockPoint, const Turn& turn) const;
   Block* definition_ = nullptr;
   Point3 insertion_;
   double sx_ = 1.0, sy_ = 1.0, sz_ = 1.0;

@@ -130,6 +130,39 @@ TEST(BlocksTest, InsertBlockMakesAttributeReferencesFromDefinitions) {
   EXPECT_EQ(name.TagString(), "MhName");
 }
 
+// Walking an insert's attributes in place gives what the copied list gives, erased ones left
+// out; a definition's tag renamed later reaches new inserts only.
+TEST(BlocksTest, AttributeWalkSkipsErasedAndTagsFollowTheDefinition) {
+  Document doc;
+  Block& def = doc.Blocks().Add({0, 0, 0}, "B");
+  AttributeDefinition& first = def.AddAttribute(1, AttributeMode::kNormal, "", {0, 0, 0}, "A", "1");
+  def.AddAttribute(1, AttributeMode::kNormal, "", {0, 0, 0}, "B", "2");
+  def.AddAttribute(1, AttributeMode::kNormal, "", {0, 0, 0}, "C", "3");
+  Insert& insert = doc.ModelSpace().InsertBlock({0, 0, 0}, "B", 1, 1, 1, 0);
+  const Insert& before = doc.ModelSpace().InsertBlock({0, 0, 0}, "B", 1, 1, 1, 0);
+  const auto walked = [](const Insert& i) {
+    std::string tags;
+    for (const Attribute* a : i.Attributes()) tags += a->TagString();
+    return tags;
+  };
+  const std::vector<Attribute*> listed = insert.GetAttributes();
+  ASSERT_EQ(listed.size(), 3u);
+  EXPECT_EQ(walked(insert), "ABC");
+  listed[0]->Erase();
+  listed[2]->Erase();
+  EXPECT_EQ(walked(insert), "B");
+  EXPECT_EQ(insert.GetAttributes(), std::vector<Attribute*>{listed[1]});
+  EXPECT_TRUE(insert.HasAttributes());
+  listed[1]->Erase();
+  EXPECT_EQ(walked(insert), "");
+  EXPECT_FALSE(insert.HasAttributes());
+
+  first.SetTagString("  Renamed ");
+  EXPECT_EQ(first.TagString(), "Renamed");
+  EXPECT_EQ(walked(doc.ModelSpace().InsertBlock({0, 0, 0}, "B", 1, 1, 1, 0)), "RenamedBC");
+  EXPECT_EQ(walked(before), "ABC");
+}
+
 TEST(BlocksTest, AttributeDefinitionArgumentsAreChecked) {
   Document doc;
   Block& def = doc.Blocks().Add({0, 0, 0}, "B");
