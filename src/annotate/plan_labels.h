@@ -88,7 +88,7 @@ class TagKeys {
 template <class TextFor>
 void FillByTag(const cad::Insert& insert, TagKeys& keys, TextFor&& textFor) {
   std::string text;
-  for (cad::Attribute* attribute : insert.GetAttributes()) {
+  for (cad::Attribute* attribute : insert.Attributes()) {
     if (textFor(keys.Of(*attribute), text)) attribute->SetTextString(text);
   }
 }
