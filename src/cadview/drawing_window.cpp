@@ -3,6 +3,8 @@
 #include "acad/log_text.h"
 #include "cad/error.h"
 #include "cad/undo_journal.h"
+#include "command/feedback.h"
+#include "ui/service_feedback.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -336,15 +338,45 @@ bool DrawingWindow::openDrawing(const QString& fullPath) {
 }
 
 bool DrawingWindow::saveTo(cad::Document& document, const std::string& fullPath) {
+  // A save runs as the long commands do: its progress on the bar, Esc polled while it writes,
+  // other input held back.
+  const ui::CommandScope command(ui_);
+  ui_.acquireKeyboard();
+  ui::ServiceFeedback feedback(ui_);
+  feedback.BeginProgress();
+  const bool fileExisted = QFileInfo::exists(QString::fromStdString(fullPath));
+  bool saved = false;
   try {
-    files_.save(document, fullPath, ui::AskBeforeReplacingReadOnly(ui_));
+    saved = files_.save(document, fullPath, ui::AskBeforeReplacingReadOnly(ui_),
+                        [&feedback](double share) {
+                          feedback.ReportFraction(share);
+                          return !feedback.CancelKeyPressed();
+                        });
   } catch (const std::exception& error) {
+    feedback.ClearProgress();
     ui_.message("Cannot save " + fullPath + ": " + error.what(), ui::Buttons::ok);
     return false;
   }
+  if (!saved) {
+    reportStoppedSave(feedback, document, fullPath, fileExisted);
+    return false;
+  }
+  feedback.ClearProgress();
   document.SetFullName(fullPath);
   DocumentsChanged();
   return true;
+}
+
+void DrawingWindow::reportStoppedSave(command::Feedback& feedback, const cad::Document& document,
+                                      const std::string& fullPath, bool fileExisted) {
+  command::LeaveReady(feedback);
+  feedback.LogText("Cancel");
+  const std::string text = "Save stopped (Esc): " + fullPath +
+                           (fileExisted ? " was left as it was" : " was not written") +
+                           "; the changes to " + document.Name() +
+                           " are not saved. Save again to keep them.";
+  feedback.LogText(text);
+  promptLabel_->setText(QString::fromStdString(text));
 }
 
 bool DrawingWindow::saveAs(cad::Document& document) {

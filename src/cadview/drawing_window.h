@@ -7,6 +7,7 @@
 #include "cad/application.h"
 #include "cadview/drawing_files.h"
 #include "cadview/drawing_view.h"
+#include "command/feedback.h"
 #include "ui/qt/qt_service.h"
 #include "ui/service.h"
 
@@ -83,6 +84,10 @@ class DrawingWindow final : public QMainWindow,
   void refreshUndoActions();
   void refreshSpaceTabs();
   bool saveTo(cad::Document& document, const std::string& fullPath);
+  // After Esc stopped a save: the panel left ready, and the log and the status line say that
+  // the file was left as it was and the drawing is not saved.
+  void reportStoppedSave(command::Feedback& feedback, const cad::Document& document,
+                         const std::string& fullPath, bool fileExisted);
   bool saveAs(cad::Document& document);
   void typeCoordinates();
   std::unique_ptr<cad::Document> load(const std::string& fullPath);

@@ -2,6 +2,7 @@
 // expected; Save As writes a file that opens again with the same content.
 #include "cad/application.h"
 #include "cad/block.h"
+#include "cad/dxf/dxf_file.h"
 #include "cadview/aci_colors.h"
 #include "cadview/drawing_window.h"
 #include "cadview/renderer.h"
@@ -15,6 +16,8 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <string>
+#include <vector>
 #include "duvra_fixtures.h"
 
 namespace duvra::cadview {
@@ -84,6 +87,50 @@ TEST(DxfOpen, RepairsGoToTheLogAndFaultsNameTheFileOnce) {
                              "1071), found \"+8\"",
                          ui::Answer::ok);
   EXPECT_FALSE(window.openDrawing(QString::fromStdString(broken)));
+}
+
+// File > Save shows its progress on the bar; Esc while it writes leaves the old file byte for byte,
+// no temporary file, the drawing modified, and says so. The next save writes it whole.
+TEST(DxfOpen, SaveShowsProgressAndEscLeavesTheOldFile) {
+  cad::Application application;
+  ui::testing::ScriptedService scripted;
+  DrawingWindow window(application, scripted);
+  window.setDrawingFiles(dxfDrawingFiles());
+  QTemporaryDir folder;
+  const std::string path = QDir(folder.path()).filePath("plan.dxf").toStdString();
+  const std::string old = "  0\r\nEOF\r\n";
+  std::ofstream(path, std::ios::binary) << old;
+  cad::Document& document = application.ActiveDocument();
+  document.SetFullName(path);
+  for (int k = 0; k < 40'000; ++k)
+    document.ModelSpace().AddLine({k * 0.5, 1.0 / (k + 1), 0}, {k * 0.5 + 3, 2.0, 0});
+  const auto contents = [&] {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), {});
+  };
+
+  scripted.pressEscapeAtPoll(4);  // a report every 4,096 lines: the fourth comes at 12,288
+  EXPECT_FALSE(window.saveDrawing());
+  EXPECT_EQ(contents(), old);
+  EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
+  EXPECT_TRUE(document.Modified());
+  EXPECT_EQ(document.FullName(), path);
+  EXPECT_EQ(scripted.progressHistory(), (std::vector<int>{0, 10, 20, 30, 0}));
+  EXPECT_EQ(scripted.status(), "Ready");
+  EXPECT_EQ(scripted.progressText(), "");
+  const std::string stopped = "Save stopped (Esc): " + path +
+                              " was left as it was; the changes to plan.dxf are not saved. Save "
+                              "again to keep them.";
+  EXPECT_EQ(scripted.logLines(), (std::vector<std::string>{"Cancel", stopped}));
+  EXPECT_EQ(window.statusLine().toStdString(), stopped);
+  EXPECT_EQ(scripted.commandDepth(), 0);
+
+  ASSERT_TRUE(window.saveDrawing());
+  EXPECT_FALSE(document.Modified());
+  EXPECT_EQ(contents(), dxf::WriteDxf(document));
+  const std::vector<int>& shown = scripted.progressHistory();
+  EXPECT_EQ(std::vector<int>(shown.end() - 3, shown.end()), (std::vector<int>{92, 100, 0}));
+  EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
 }
 
 }  // namespace
