@@ -17,6 +17,7 @@
 
 class QComboBox;
 class QLabel;
+class QProgressBar;
 class QTabBar;
 
 namespace duvra::cadview {
@@ -111,6 +112,7 @@ class DrawingWindow final : public QMainWindow,
   QComboBox* documentList_ = nullptr;
   QLabel* promptLabel_ = nullptr;
   QLabel* cursorLabel_ = nullptr;
+  QProgressBar* saveProgress_ = nullptr;  // shown while a drawing is saved
   QAction* typeCoordinatesAction_ = nullptr;
   QAction* undoAction_ = nullptr;
   QAction* redoAction_ = nullptr;

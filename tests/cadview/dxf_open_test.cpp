@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QImage>
 #include <QPainter>
+#include <QProgressBar>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -109,8 +110,19 @@ TEST(DxfOpen, SaveShowsProgressAndEscLeavesTheOldFile) {
     return std::string((std::istreambuf_iterator<char>(in)), {});
   };
 
+  // The window's own bar beside its status line: the values it shows, and whether it was shown.
+  auto* bar = window.findChild<QProgressBar*>();
+  ASSERT_NE(bar, nullptr);
+  std::vector<int> barShown;
+  QObject::connect(bar, &QProgressBar::valueChanged, [&](int value) {
+    if (bar->isVisible()) barShown.push_back(value);
+  });
+  window.show();
+
   scripted.pressEscapeAtPoll(4);  // a report every 4,096 lines: the fourth comes at 12,288
   EXPECT_FALSE(window.saveDrawing());
+  EXPECT_EQ(barShown, (std::vector<int>{10, 20, 30, 0}));
+  EXPECT_FALSE(bar->isVisible());
   EXPECT_EQ(contents(), old);
   EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
   EXPECT_TRUE(document.Modified());
@@ -122,10 +134,14 @@ TEST(DxfOpen, SaveShowsProgressAndEscLeavesTheOldFile) {
                               " was left as it was; the changes to plan.dxf are not saved. Save "
                               "again to keep them.";
   EXPECT_EQ(scripted.logLines(), (std::vector<std::string>{"Cancel", stopped}));
-  EXPECT_EQ(window.statusLine().toStdString(), stopped);
+  EXPECT_EQ(window.statusLine(),
+            "Save stopped (Esc): plan.dxf was left as it was; the drawing is not saved.");
   EXPECT_EQ(scripted.commandDepth(), 0);
 
+  barShown.clear();
   ASSERT_TRUE(window.saveDrawing());
+  EXPECT_EQ(std::vector<int>(barShown.end() - 3, barShown.end()), (std::vector<int>{92, 100, 0}));
+  EXPECT_FALSE(bar->isVisible());
   EXPECT_FALSE(document.Modified());
   EXPECT_EQ(contents(), dxf::WriteDxf(document));
   const std::vector<int>& shown = scripted.progressHistory();
