@@ -174,7 +174,7 @@ void BM_LoadFile(benchmark::State& state, const std::string& path) {
 
 // DUVRA_BENCH_SAVE_FILE=path: saves of that file, loaded once, to a copy beside the system's
 // temporary files (removed).
-void BM_SaveFile(benchmark::State& state, const std::string& path) {
+void SaveFileRepeatedly(benchmark::State& state, const std::string& path) {
   const auto result = duvra::dxf::LoadDxf(path);
   const auto copy = std::filesystem::temp_directory_path() /
                     ("duvra_bench_save_" + std::to_string(::getpid()) + ".dxf");
@@ -187,7 +187,7 @@ void BM_SaveFile(benchmark::State& state, const std::string& path) {
 
 int main(int argc, char** argv) {
   if (const char* file = std::getenv("DUVRA_BENCH_SAVE_FILE")) {
-    benchmark::RegisterBenchmark("BM_SaveFile", BM_SaveFile, std::string(file))
+    benchmark::RegisterBenchmark("BM_SaveFile", SaveFileRepeatedly, std::string(file))
         ->Unit(benchmark::kMillisecond)
         ->Iterations(3);
   }
