@@ -66,12 +66,17 @@ class Writer {
   }
 
   // The same text handed to `sink` in pieces, with the share written told to `progress` (when
-  // given) at the start and every few thousand entities; SaveStopped when it answers false.
+  // given) at the start, every few thousand entities and after each piece (however large the
+  // entities); SaveStopped when it answers false.
   void Write(GroupWriter::Sink sink, const SaveProgress& progress) {
     if (progress) {
       progress_ = &progress;
       entitiesToWrite_ = EntitiesToWrite();
       ReportProgress();
+      sink = [this, put = std::move(sink)](std::string& piece) {
+        put(piece);
+        ReportProgress();
+      };
     }
     out_.SetSink(std::move(sink), std::size_t{4} << 20);
     WriteAll();
