@@ -41,11 +41,17 @@ QColor colorAt(const QImage& image, double x, double y) {
   return image.pixelColor(int(2 * x), int(200 - 2 * y));
 }
 
-TEST(DxfOpen, FixtureRendersWhereItsLinesAre) {
+// A drawing window that opens and saves DXF files.
+class DxfOpen : public ::testing::Test {
+ protected:
+  DxfOpen() { window.setDrawingFiles(dxfDrawingFiles()); }
+
   cad::Application application;
   ui::testing::ScriptedService scripted;
-  DrawingWindow window(application, scripted);
-  window.setDrawingFiles(dxfDrawingFiles());
+  DrawingWindow window{application, scripted};
+};
+
+TEST_F(DxfOpen, FixtureRendersWhereItsLinesAre) {
   ASSERT_TRUE(window.openDrawing(fixture));
   EXPECT_EQ(application.ActiveDocument().Name(), "cross.dxf");
   EXPECT_EQ(application.Documents().Count(), 2u);
@@ -67,11 +73,7 @@ TEST(DxfOpen, FixtureRendersWhereItsLinesAre) {
   EXPECT_EQ(colorAt(renderActive(application), 10, 50), aciColor(1));
 }
 
-TEST(DxfOpen, RepairsGoToTheLogAndFaultsNameTheFileOnce) {
-  cad::Application application;
-  ui::testing::ScriptedService scripted;
-  DrawingWindow window(application, scripted);
-  window.setDrawingFiles(dxfDrawingFiles());
+TEST_F(DxfOpen, RepairsGoToTheLogAndFaultsNameTheFileOnce) {
   QTemporaryDir folder;
   const std::string mended = QDir(folder.path()).filePath("mended.dxf").toStdString();
   std::ofstream(mended) << "  0\nSECTION\n  2\nENTITIES\n  0\nLINE\n  8\n0\n340\nStandard\n"
@@ -92,11 +94,7 @@ TEST(DxfOpen, RepairsGoToTheLogAndFaultsNameTheFileOnce) {
 
 // File > Save shows its progress on the bar; Esc while it writes leaves the old file byte for byte,
 // no temporary file, the drawing modified, and says so. The next save writes it whole.
-TEST(DxfOpen, SaveShowsProgressAndEscLeavesTheOldFile) {
-  cad::Application application;
-  ui::testing::ScriptedService scripted;
-  DrawingWindow window(application, scripted);
-  window.setDrawingFiles(dxfDrawingFiles());
+TEST_F(DxfOpen, SaveShowsProgressAndEscLeavesTheOldFile) {
   QTemporaryDir folder;
   const std::string path = QDir(folder.path()).filePath("plan.dxf").toStdString();
   const std::string old = "  0\r\nEOF\r\n";
