@@ -17,8 +17,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::string_view kTemporarySuffix = ".tmp~";
-// Pieces from this size on start their way to the disk at once (a drawing's pieces are 4 MB).
-constexpr std::size_t kWritebackPiece = std::size_t{1} << 20;
 
 std::string Reason(int error) { return std::strerror(error); }
 
@@ -215,9 +213,6 @@ void ReplacingFile::Write(std::string_view contents) {
     throw ReplaceFileError(path_ + ": writing failed (the file is not open)",
                            "the file is not open", EBADF);
   if (!WriteAll(fd_, contents)) throw Fail("writing failed", errno);
-  // A large file's pages start on their way to the disk while the rest is made, so that Commit's
-  // flush has little left to wait for; only a hint, its failure changes nothing.
-  if (contents.size() >= kWritebackPiece) ::sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
 }
 
 void ReplacingFile::Commit() {
