@@ -21,11 +21,15 @@ struct LoadedDrawing {
   std::string repairs;
 };
 
+// How far a save is, the share written from 0 to 1, told while it runs; false stops it.
+using SaveProgress = std::function<bool(double share)>;
+
 struct DrawingFiles {
   std::function<LoadedDrawing(const std::string& fullPath)> load;
-  // A read-only file is replaced only when `askReadOnly` says so.
-  std::function<void(cad::Document& document, const std::string& fullPath,
-                     const support::ReadOnlyQuestion& askReadOnly)>
+  // A read-only file is replaced only when `askReadOnly` says so. False when `progress` stopped
+  // the save: the old file is then as it was.
+  std::function<bool(cad::Document& document, const std::string& fullPath,
+                     const support::ReadOnlyQuestion& askReadOnly, const SaveProgress& progress)>
       save;
   bool available() const { return load && save; }
 };

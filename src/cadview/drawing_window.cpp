@@ -3,6 +3,8 @@
 #include "acad/log_text.h"
 #include "cad/error.h"
 #include "cad/undo_journal.h"
+#include "command/feedback.h"
+#include "ui/service_feedback.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -11,6 +13,7 @@
 #include <QInputDialog>
 #include <QLabel>
 #include <QMenuBar>
+#include <QProgressBar>
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTimer>
@@ -31,6 +34,27 @@ std::string withDxfSuffix(const std::string& path) {
   return QFileInfo(QString::fromStdString(path)).suffix().isEmpty() ? path + ".dxf" : path;
 }
 
+// The feedback of a save: the progress goes to the program's bar and to the drawing window's
+// own, shown beside its status line while the save runs (the program's bar may be out of sight).
+class SaveFeedback final : public ui::ServiceFeedback {
+ public:
+  SaveFeedback(ui::Service& ui, QProgressBar& bar) : ui::ServiceFeedback(ui), bar_(bar) {
+    bar_.setValue(0);
+    bar_.show();
+  }
+  ~SaveFeedback() override { bar_.hide(); }
+  SaveFeedback(const SaveFeedback&) = delete;
+  SaveFeedback& operator=(const SaveFeedback&) = delete;
+
+  void SetProgress(int percent) override {
+    bar_.setValue(percent);
+    ui::ServiceFeedback::SetProgress(percent);
+  }
+
+ private:
+  QProgressBar& bar_;
+};
+
 }  // namespace
 
 DrawingWindow::DrawingWindow(cad::Application& application, ui::Service& ui, QWidget* parent)
@@ -50,7 +74,11 @@ DrawingWindow::DrawingWindow(cad::Application& application, ui::Service& ui, QWi
 
   promptLabel_ = new QLabel(this);
   cursorLabel_ = new QLabel(this);
+  saveProgress_ = new QProgressBar(this);
+  saveProgress_->setRange(0, 100);
+  saveProgress_->hide();
   statusBar()->addWidget(promptLabel_, 1);
+  statusBar()->addPermanentWidget(saveProgress_);
   statusBar()->addPermanentWidget(cursorLabel_);
   buildMenus();
 
@@ -336,15 +364,46 @@ bool DrawingWindow::openDrawing(const QString& fullPath) {
 }
 
 bool DrawingWindow::saveTo(cad::Document& document, const std::string& fullPath) {
+  // A save runs as the long commands do: its progress on the bar, Esc polled while it writes,
+  // other input held back.
+  const ui::CommandScope command(ui_);
+  ui_.acquireKeyboard();
+  SaveFeedback feedback(ui_, *saveProgress_);
+  feedback.BeginProgress();
+  const bool fileExisted = QFileInfo::exists(QString::fromStdString(fullPath));
+  bool saved = false;
   try {
-    files_.save(document, fullPath, ui::AskBeforeReplacingReadOnly(ui_));
+    saved = files_.save(document, fullPath, ui::AskBeforeReplacingReadOnly(ui_),
+                        [&feedback](double share) {
+                          feedback.ReportFraction(share);
+                          return !feedback.CancelKeyPressed();
+                        });
   } catch (const std::exception& error) {
+    feedback.ClearProgress();
     ui_.message("Cannot save " + fullPath + ": " + error.what(), ui::Buttons::ok);
     return false;
   }
+  if (!saved) {
+    reportStoppedSave(feedback, document, fullPath, fileExisted);
+    return false;
+  }
+  feedback.ClearProgress();
   document.SetFullName(fullPath);
   DocumentsChanged();
   return true;
+}
+
+void DrawingWindow::reportStoppedSave(command::Feedback& feedback, const cad::Document& document,
+                                      const std::string& fullPath, bool fileExisted) {
+  command::LeaveReady(feedback);
+  feedback.LogText("Cancel");
+  const std::string kept = fileExisted ? " was left as it was" : " was not written";
+  feedback.LogText("Save stopped (Esc): " + fullPath + kept + "; the changes to " +
+                   document.Name() + " are not saved. Save again to keep them.");
+  // The status line is narrower: the file's name alone.
+  const std::string fileName = QFileInfo(QString::fromStdString(fullPath)).fileName().toStdString();
+  promptLabel_->setText(QString::fromStdString("Save stopped (Esc): " + fileName + kept +
+                                               "; the drawing is not saved."));
 }
 
 bool DrawingWindow::saveAs(cad::Document& document) {

@@ -7,6 +7,7 @@
 #include "cad/application.h"
 #include "cadview/drawing_files.h"
 #include "cadview/drawing_view.h"
+#include "command/feedback.h"
 #include "ui/qt/qt_service.h"
 #include "ui/service.h"
 
@@ -16,6 +17,7 @@
 
 class QComboBox;
 class QLabel;
+class QProgressBar;
 class QTabBar;
 
 namespace duvra::cadview {
@@ -83,6 +85,10 @@ class DrawingWindow final : public QMainWindow,
   void refreshUndoActions();
   void refreshSpaceTabs();
   bool saveTo(cad::Document& document, const std::string& fullPath);
+  // After Esc stopped a save: the panel left ready, and the log and the status line say that
+  // the file was left as it was and the drawing is not saved.
+  void reportStoppedSave(command::Feedback& feedback, const cad::Document& document,
+                         const std::string& fullPath, bool fileExisted);
   bool saveAs(cad::Document& document);
   void typeCoordinates();
   std::unique_ptr<cad::Document> load(const std::string& fullPath);
@@ -106,6 +112,7 @@ class DrawingWindow final : public QMainWindow,
   QComboBox* documentList_ = nullptr;
   QLabel* promptLabel_ = nullptr;
   QLabel* cursorLabel_ = nullptr;
+  QProgressBar* saveProgress_ = nullptr;  // shown while a drawing is saved
   QAction* typeCoordinatesAction_ = nullptr;
   QAction* undoAction_ = nullptr;
   QAction* redoAction_ = nullptr;

@@ -21,8 +21,13 @@ DrawingFiles dxfDrawingFiles() {
     }
   };
   files.save = [](cad::Document& document, const std::string& fullPath,
-                  const support::ReadOnlyQuestion& askReadOnly) {
-    dxf::SaveDxf(document, fullPath, askReadOnly);
+                  const support::ReadOnlyQuestion& askReadOnly, const SaveProgress& progress) {
+    try {
+      dxf::SaveDxf(document, fullPath, askReadOnly, progress);
+    } catch (const dxf::SaveStopped&) {
+      return false;
+    }
+    return true;
   };
   return files;
 }

@@ -2,6 +2,7 @@
 // expected; Save As writes a file that opens again with the same content.
 #include "cad/application.h"
 #include "cad/block.h"
+#include "cad/dxf/dxf_file.h"
 #include "cadview/aci_colors.h"
 #include "cadview/drawing_window.h"
 #include "cadview/renderer.h"
@@ -10,11 +11,14 @@
 #include <QDir>
 #include <QImage>
 #include <QPainter>
+#include <QProgressBar>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <string>
+#include <vector>
 #include "duvra_fixtures.h"
 
 namespace duvra::cadview {
@@ -37,16 +41,22 @@ QColor colorAt(const QImage& image, double x, double y) {
   return image.pixelColor(int(2 * x), int(200 - 2 * y));
 }
 
-TEST(DxfOpen, FixtureRendersWhereItsLinesAre) {
-  cad::Application application;
-  ui::testing::ScriptedService scripted;
-  DrawingWindow window(application, scripted);
-  window.setDrawingFiles(dxfDrawingFiles());
-  ASSERT_TRUE(window.openDrawing(fixture));
-  EXPECT_EQ(application.ActiveDocument().Name(), "cross.dxf");
-  EXPECT_EQ(application.Documents().Count(), 2u);
+// A drawing window that opens and saves DXF files.
+class DxfOpen : public ::testing::Test {
+ protected:
+  DxfOpen() { window_.setDrawingFiles(dxfDrawingFiles()); }
 
-  const QImage image = renderActive(application);
+  cad::Application application_;
+  ui::testing::ScriptedService scripted_;
+  DrawingWindow window_{application_, scripted_};
+};
+
+TEST_F(DxfOpen, FixtureRendersWhereItsLinesAre) {
+  ASSERT_TRUE(window_.openDrawing(fixture));
+  EXPECT_EQ(application_.ActiveDocument().Name(), "cross.dxf");
+  EXPECT_EQ(application_.Documents().Count(), 2u);
+
+  const QImage image = renderActive(application_);
   EXPECT_EQ(colorAt(image, 10, 50), aciColor(1));
   EXPECT_EQ(colorAt(image, 90, 50), aciColor(1));
   EXPECT_EQ(colorAt(image, 25, 10), aciColor(3));
@@ -55,35 +65,86 @@ TEST(DxfOpen, FixtureRendersWhereItsLinesAre) {
 
   QTemporaryDir folder;
   const std::string copy = QDir(folder.path()).filePath("copy.dxf").toStdString();
-  scripted.expectSaveFile(copy);
-  ASSERT_TRUE(window.saveDrawingAs());
-  EXPECT_EQ(application.ActiveDocument().FullName(), copy);
-  ASSERT_TRUE(window.openDrawing(QString::fromStdString(copy)));
-  EXPECT_EQ(application.ActiveDocument().ModelSpace().Count(), 3u);
-  EXPECT_EQ(colorAt(renderActive(application), 10, 50), aciColor(1));
+  scripted_.expectSaveFile(copy);
+  ASSERT_TRUE(window_.saveDrawingAs());
+  EXPECT_EQ(application_.ActiveDocument().FullName(), copy);
+  ASSERT_TRUE(window_.openDrawing(QString::fromStdString(copy)));
+  EXPECT_EQ(application_.ActiveDocument().ModelSpace().Count(), 3u);
+  EXPECT_EQ(colorAt(renderActive(application_), 10, 50), aciColor(1));
 }
 
-TEST(DxfOpen, RepairsGoToTheLogAndFaultsNameTheFileOnce) {
-  cad::Application application;
-  ui::testing::ScriptedService scripted;
-  DrawingWindow window(application, scripted);
-  window.setDrawingFiles(dxfDrawingFiles());
+TEST_F(DxfOpen, RepairsGoToTheLogAndFaultsNameTheFileOnce) {
   QTemporaryDir folder;
   const std::string mended = QDir(folder.path()).filePath("mended.dxf").toStdString();
   std::ofstream(mended) << "  0\nSECTION\n  2\nENTITIES\n  0\nLINE\n  8\n0\n340\nStandard\n"
                            " 10\n0\n 20\n0\n 11\n5\n 21\n5\n  0\nENDSEC\n  0\nEOF\n";
-  ASSERT_TRUE(window.openDrawing(QString::fromStdString(mended)));
-  const std::vector<std::string> log = scripted.logLines();
+  ASSERT_TRUE(window_.openDrawing(QString::fromStdString(mended)));
+  const std::vector<std::string> log = scripted_.logLines();
   ASSERT_FALSE(log.empty());
   EXPECT_EQ(log.front(), "mended.dxf was read with repairs: pointers holding no handle dropped");
 
   const std::string broken = QDir(folder.path()).filePath("broken.dxf").toStdString();
   std::ofstream(broken) << "  0\nSECTION\n  2\nENTITIES\n+8\n0\n";
-  scripted.expectMessage("Cannot open " + broken +
-                             ": line 5: expected a group code (a whole number from 0 to "
-                             "1071), found \"+8\"",
-                         ui::Answer::ok);
-  EXPECT_FALSE(window.openDrawing(QString::fromStdString(broken)));
+  scripted_.expectMessage("Cannot open " + broken +
+                              ": line 5: expected a group code (a whole number from 0 to "
+                              "1071), found \"+8\"",
+                          ui::Answer::ok);
+  EXPECT_FALSE(window_.openDrawing(QString::fromStdString(broken)));
+}
+
+// File > Save shows its progress on the bar; Esc while it writes leaves the old file byte for byte,
+// no temporary file, the drawing modified, and says so. The next save writes it whole.
+TEST_F(DxfOpen, SaveShowsProgressAndEscLeavesTheOldFile) {
+  QTemporaryDir folder;
+  const std::string path = QDir(folder.path()).filePath("plan.dxf").toStdString();
+  const std::string old = "  0\r\nEOF\r\n";
+  std::ofstream(path, std::ios::binary) << old;
+  cad::Document& document = application_.ActiveDocument();
+  document.SetFullName(path);
+  for (int k = 0; k < 40'000; ++k)
+    document.ModelSpace().AddLine({k * 0.5, 1.0 / (k + 1), 0}, {k * 0.5 + 3, 2.0, 0});
+  const auto contents = [&] {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), {});
+  };
+
+  // The window's own bar beside its status line: the values it shows, and whether it was shown.
+  auto* bar = window_.findChild<QProgressBar*>();
+  ASSERT_NE(bar, nullptr);
+  std::vector<int> barShown;
+  QObject::connect(bar, &QProgressBar::valueChanged, [&](int value) {
+    if (bar->isVisible()) barShown.push_back(value);
+  });
+  window_.show();
+
+  scripted_.pressEscapeAtPoll(4);  // a report every 4,096 lines: the fourth comes at 12,288
+  EXPECT_FALSE(window_.saveDrawing());
+  EXPECT_EQ(barShown, (std::vector<int>{10, 20, 30, 0}));
+  EXPECT_FALSE(bar->isVisible());
+  EXPECT_EQ(contents(), old);
+  EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
+  EXPECT_TRUE(document.Modified());
+  EXPECT_EQ(document.FullName(), path);
+  EXPECT_EQ(scripted_.progressHistory(), (std::vector<int>{0, 10, 20, 30, 0}));
+  EXPECT_EQ(scripted_.status(), "Ready");
+  EXPECT_EQ(scripted_.progressText(), "");
+  const std::string stopped = "Save stopped (Esc): " + path +
+                              " was left as it was; the changes to plan.dxf are not saved. Save "
+                              "again to keep them.";
+  EXPECT_EQ(scripted_.logLines(), (std::vector<std::string>{"Cancel", stopped}));
+  EXPECT_EQ(window_.statusLine(),
+            "Save stopped (Esc): plan.dxf was left as it was; the drawing is not saved.");
+  EXPECT_EQ(scripted_.commandDepth(), 0);
+
+  barShown.clear();
+  ASSERT_TRUE(window_.saveDrawing());
+  EXPECT_EQ(std::vector<int>(barShown.end() - 3, barShown.end()), (std::vector<int>{92, 100, 0}));
+  EXPECT_FALSE(bar->isVisible());
+  EXPECT_FALSE(document.Modified());
+  EXPECT_EQ(contents(), dxf::WriteDxf(document));
+  const std::vector<int>& shown = scripted_.progressHistory();
+  EXPECT_EQ(std::vector<int>(shown.end() - 3, shown.end()), (std::vector<int>{92, 100, 0}));
+  EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 // file that fails to read never replaces the drawing the caller holds: the reader builds a new
 // document and hands it over only when the whole file was read.
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -21,10 +22,22 @@ namespace duvra::dxf {
 // application of saved regions, so the document changes only in such bookkeeping.
 std::string WriteDxf(cad::Document& document);
 
+// How far a save is: called with the share of the drawing written (0 to 1) at its start, every
+// few thousand entities and once more when all is written, before the file replaces the old one.
+// Answering false stops the save.
+using SaveProgress = std::function<bool(double share)>;
+
+// A save that its progress callback stopped: the old file is as it was and no temporary file is
+// left.
+class SaveStopped : public Error {
+ public:
+  using Error::Error;
+};
+
 // Writes the file atomically, then sets the document's full name and marks it saved. Error names
-// the file; on any failure the old file is untouched.
+// the file; on any failure the old file is untouched. SaveStopped when `progress` said to stop.
 void SaveDxf(cad::Document& document, const std::string& path,
-             const support::ReadOnlyQuestion& askReadOnly = {});
+             const support::ReadOnlyQuestion& askReadOnly = {}, const SaveProgress& progress = {});
 
 struct ReadResult {
   std::unique_ptr<cad::Document> document;

@@ -8,9 +8,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
 #include "cad/dxf/disk_file.h"
 #include "cad/dxf/dxf_file.h"
@@ -175,6 +177,47 @@ TEST_F(SafeSave, ALargeDrawingIsWrittenInPiecesAsOneText) {
   EXPECT_GT(text.size(), std::size_t{5} << 20);  // more than one piece
   EXPECT_TRUE(Contents(In("big.dxf")) == text);
   EXPECT_EQ(FilesInFolder(), 1u);
+}
+
+// A save tells how far it is from 0 to 1; stopped anywhere, even when all is written, it leaves
+// the old file byte for byte and no temporary file.
+TEST_F(SafeSave, ProgressIsToldAndAStopLeavesTheOldFile) {
+  auto doc = testing::MakeSampleDrawing();
+  for (int k = 0; k < 40'000; ++k)
+    doc->ModelSpace().AddLine({k * 0.5, 1.0 / (k + 1), 0}, {k * 0.5 + 3, 2.0, 0});
+  const std::string path = In("plan.dxf");
+  const std::string old = "old contents\r\n";
+  constexpr int kNever = -1;
+  for (const int stopAt : {kNever, 0, 3, 12}) {  // 12: the last report, everything written
+    std::ofstream(path, std::ios::binary) << old;
+    std::vector<double> shares;
+    const SaveProgress progress = [&](double share) {
+      shares.push_back(share);
+      return static_cast<int>(shares.size()) - 1 != stopAt;
+    };
+    if (stopAt == kNever) {
+      SaveDxf(*doc, path, {}, progress);
+      EXPECT_EQ(Contents(path), WriteDxf(*doc));
+      // 40,000 lines and the sample's entities, about 6 MB: a report at the start, every 4,096
+      // entities (9), after each of the two pieces and at the end.
+      ASSERT_EQ(shares.size(), 13u);
+      EXPECT_EQ(shares.front(), 0.0);
+      EXPECT_EQ(shares.back(), 1.0);
+      EXPECT_TRUE(std::is_sorted(shares.begin(), shares.end()));
+      EXPECT_GT(shares[5], 0.4);
+      EXPECT_LT(shares[5], 0.6);
+    } else {
+      try {
+        SaveDxf(*doc, path, {}, progress);
+        ADD_FAILURE() << "not stopped at report " << stopAt;
+      } catch (const SaveStopped& stopped) {
+        EXPECT_EQ(std::string(stopped.what()), path + ": the save was stopped");
+      }
+      EXPECT_EQ(shares.size(), static_cast<std::size_t>(stopAt + 1));
+      EXPECT_EQ(Contents(path), old) << stopAt;
+    }
+    EXPECT_EQ(FilesInFolder(), 1u) << stopAt;
+  }
 }
 
 TEST_F(SafeSave, AFileThatCannotBeReadSaysWhy) {
