@@ -258,7 +258,7 @@ TEST_F(DrawingWindowTest, QuittingAsksAboutEveryModifiedDrawing) {
 class FakeFiles {
  public:
   DrawingFiles files() {
-    return {[this](const std::string& path) {
+    return {[this](const std::string& path, const LoadProgress&) {
               loaded.push_back(path);
               if (!QFile::exists(QString::fromStdString(path)))
                 throw std::runtime_error("no such file");

@@ -147,5 +147,65 @@ TEST_F(DxfOpen, SaveShowsProgressAndEscLeavesTheOldFile) {
   EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
 }
 
+// File > Open and Reload show the share of the file read on the bars; Esc at the first report,
+// one in the middle or the last (all read) leaves the drawings as they were: none added, the
+// active one the same object with its changes, and the log and status line say so.
+TEST_F(DxfOpen, OpenAndReloadShowProgressAndEscLeavesTheDrawingsAsTheyWere) {
+  QTemporaryDir folder;
+  const std::string path = QDir(folder.path()).filePath("large.dxf").toStdString();
+  {
+    cad::Document large("large.dxf");
+    for (int k = 0; k < 100'000; ++k)  // 15 MB: reports at 0, 4, 8, 12 MB and the end
+      large.ModelSpace().AddLine({k * 0.5, 1.0 / (k + 1), 0}, {k * 0.5 + 3, 2.0, 0});
+    dxf::SaveDxf(large, path);
+  }
+  auto* bar = window_.findChild<QProgressBar*>();
+  ASSERT_NE(bar, nullptr);
+  window_.show();
+  ASSERT_TRUE(window_.openDrawing(QString::fromStdString(path)));
+  const std::vector<int> whole = scripted_.progressHistory();
+  ASSERT_GE(whole.size(), 5u);  // the reset, 0, the reports in between, 100
+  EXPECT_EQ(std::vector<int>(whole.end() - 2, whole.end()), (std::vector<int>{100, 0}));
+  const int reports = scripted_.pollCount();
+  ASSERT_EQ(reports, 5);
+  cad::Document& active = application_.ActiveDocument();
+  active.ModelSpace().AddLine({0, 0, 0}, {1, 1, 0});
+  const std::size_t entities = active.ModelSpace().Count();
+
+  const std::string openStopped = "Open stopped (Esc): " + path +
+                                  " was not opened; the open drawings are as they were. Open it "
+                                  "again to read it.";
+  const std::string reloadStopped = "Reload stopped (Esc): " + path +
+                                    " was not read again; large.dxf is as it was. Reload again "
+                                    "to read the file.";
+  for (const int stopAt : {1, 3, reports}) {
+    for (const bool reloading : {false, true}) {
+      scripted_.pressEscapeAtPoll(scripted_.pollCount() + stopAt);
+      if (reloading)
+        scripted_.expectMessage("Discard the changes to large.dxf and reload it?", ui::Answer::yes);
+      const std::size_t logged = scripted_.logLines().size();
+      EXPECT_FALSE(reloading ? window_.reloadDrawing()
+                             : window_.openDrawing(QString::fromStdString(path)));
+      EXPECT_EQ(application_.Documents().Count(), 2u);
+      EXPECT_EQ(&application_.ActiveDocument(), &active);
+      EXPECT_EQ(active.ModelSpace().Count(), entities);
+      EXPECT_TRUE(active.Modified());
+      const std::vector<std::string> lines = scripted_.logLines();
+      EXPECT_EQ(std::vector<std::string>(lines.begin() + logged, lines.end()),
+                (std::vector<std::string>{"Cancel", reloading ? reloadStopped : openStopped}));
+      EXPECT_EQ(window_.statusLine(), reloading ? "Reload stopped (Esc): large.dxf is as it was."
+                                                : "Open stopped (Esc): large.dxf was not opened.");
+      EXPECT_EQ(scripted_.progressHistory().back(), 0);
+      EXPECT_FALSE(bar->isVisible());
+      EXPECT_EQ(scripted_.commandDepth(), 0);
+      EXPECT_EQ(scripted_.status(), "Ready");
+    }
+  }
+  scripted_.expectMessage("Discard the changes to large.dxf and reload it?", ui::Answer::yes);
+  ASSERT_TRUE(window_.reloadDrawing());
+  EXPECT_EQ(application_.ActiveDocument().ModelSpace().Count(), entities - 1);
+  EXPECT_FALSE(application_.ActiveDocument().Modified());
+}
+
 }  // namespace
 }  // namespace duvra::cadview

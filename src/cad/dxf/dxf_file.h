@@ -52,7 +52,20 @@ struct ReadResult {
 // expected there.
 ReadResult ReadDxf(std::string_view text, const std::string& documentName = "Drawing1.dxf");
 
-// Reads a file; the document's full name is set to `path`. Error names the file and the line.
-ReadResult LoadDxf(const std::string& path);
+// How far a read is: called with the share of the file's bytes read (0 to 1) at its start, every
+// few megabytes and once more when all is read, before the drawing is handed over. The share
+// never goes back (a file read a second time keeps the share reached). Answering false stops the
+// read.
+using ReadProgress = std::function<bool(double share)>;
+
+// A read that its progress callback stopped: no drawing is handed over.
+class ReadStopped : public Error {
+ public:
+  using Error::Error;
+};
+
+// Reads a file; the document's full name is set to `path`. Error names the file and the line;
+// ReadStopped when `progress` said to stop.
+ReadResult LoadDxf(const std::string& path, const ReadProgress& progress = {});
 
 }  // namespace duvra::dxf
