@@ -67,6 +67,21 @@ void Program::show(const QString& drawing) {
   mainWindow_->show();
   placeSideBySide();
   drawingWindow_->show();
+  placeAgainOnceFramed();
+  if (!drawing.isEmpty()) {
+    drawingWindow_->openDrawing(drawing);
+    // The window manager's framing may wait for a long open to end, and the placings above with
+    // it: placed again, counted from the open's end.
+    placeAgainOnceFramed();
+  }
+  mainWindow_->raise();
+  // The infiltration coefficients start from the last saved table, not only the built-in one.
+  const std::string problem =
+      project::LoadInfiltrationFile(session_->criteria, model::StandardProgramFolders());
+  if (!problem.empty()) static_cast<ui::Service&>(*ui_).message(problem);
+}
+
+void Program::placeAgainOnceFramed() {
   QTimer::singleShot(kReplaceAfterMs, mainWindow_.get(), [this] { placeSideBySide(); });
   // A window manager slow to frame the windows leaves the first placings without the frames'
   // size: a drawing window that then reaches below the screen (its status bar, where point
@@ -77,12 +92,6 @@ void Program::show(const QString& drawing) {
         !screen->availableGeometry().contains(drawingWindow_->frameGeometry()))
       placeSideBySide();
   });
-  if (!drawing.isEmpty()) drawingWindow_->openDrawing(drawing);
-  mainWindow_->raise();
-  // The infiltration coefficients start from the last saved table, not only the built-in one.
-  const std::string problem =
-      project::LoadInfiltrationFile(session_->criteria, model::StandardProgramFolders());
-  if (!problem.empty()) static_cast<ui::Service&>(*ui_).message(problem);
 }
 
 // The main window at the left of the screen, the drawing window filling the space to its right;

@@ -32,6 +32,8 @@ class Program {
  private:
   bool settleAndEnd();
   void placeSideBySide();
+  // Places the windows again once the window manager has framed them (their decorations known).
+  void placeAgainOnceFramed();
 
   std::unique_ptr<session::Session> session_;
   std::unique_ptr<ui::qt::QtService> ui_;

@@ -1,7 +1,8 @@
 // DXF write and read of a drawing of 100,000 sewer lines, each with its "MAA" and "SEWER" records,
 // then ezdxf's readfile on the same file for comparison (target: ours at least 20 times faster).
 // DUVRA_BENCH_DXF_FILE=path: one load of that file instead; DUVRA_BENCH_EZDXF_FILE=path: only our
-// load and save of that file against ezdxf's readfile and saveas.
+// load and save of that file against ezdxf's readfile and saveas; DUVRA_BENCH_SAVE_FILE=path: that
+// file loaded once and saved three times (callgrind: --toggle-collect='duvra::dxf::SaveDxf*').
 
 #include <benchmark/benchmark.h>
 
@@ -171,9 +172,25 @@ void BM_LoadFile(benchmark::State& state, const std::string& path) {
   state.counters["MB"] = static_cast<double>(std::filesystem::file_size(path)) / 1e6;
 }
 
+// DUVRA_BENCH_SAVE_FILE=path: saves of that file, loaded once, to a copy beside the system's
+// temporary files (removed).
+void SaveFileRepeatedly(benchmark::State& state, const std::string& path) {
+  const auto result = duvra::dxf::LoadDxf(path);
+  const auto copy = std::filesystem::temp_directory_path() /
+                    ("duvra_bench_save_" + std::to_string(::getpid()) + ".dxf");
+  for (auto _ : state) duvra::dxf::SaveDxf(*result.document, copy.string());
+  state.counters["MB"] = static_cast<double>(std::filesystem::file_size(copy)) / 1e6;
+  std::filesystem::remove(copy);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (const char* file = std::getenv("DUVRA_BENCH_SAVE_FILE")) {
+    benchmark::RegisterBenchmark("BM_SaveFile", SaveFileRepeatedly, std::string(file))
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(3);
+  }
   if (const char* file = std::getenv("DUVRA_BENCH_DXF_FILE")) {
     benchmark::RegisterBenchmark("BM_LoadFile", BM_LoadFile, std::string(file))
         ->Unit(benchmark::kMillisecond)
@@ -187,6 +204,8 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  if (std::getenv("DUVRA_BENCH_DXF_FILE") == nullptr) CompareNetworkWithEzdxf();
+  if (std::getenv("DUVRA_BENCH_DXF_FILE") == nullptr &&
+      std::getenv("DUVRA_BENCH_SAVE_FILE") == nullptr)
+    CompareNetworkWithEzdxf();
   return 0;
 }

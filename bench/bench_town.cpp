@@ -337,6 +337,7 @@ void BM_TownRoad(benchmark::State& state) {
 BENCHMARK(BM_TownRoad)
     ->Arg(1'000)
     ->Arg(10'000)
+    ->Arg(30'000)
     ->Arg(100'000)
     ->Iterations(1)
     ->Unit(benchmark::kSecond);

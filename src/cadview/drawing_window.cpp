@@ -3,6 +3,8 @@
 #include "acad/log_text.h"
 #include "cad/error.h"
 #include "cad/undo_journal.h"
+#include "command/feedback.h"
+#include "ui/service_feedback.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -11,6 +13,7 @@
 #include <QInputDialog>
 #include <QLabel>
 #include <QMenuBar>
+#include <QProgressBar>
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTimer>
@@ -31,6 +34,28 @@ std::string withDxfSuffix(const std::string& path) {
   return QFileInfo(QString::fromStdString(path)).suffix().isEmpty() ? path + ".dxf" : path;
 }
 
+// The feedback of a read or a save: the progress goes to the program's bar and to the drawing
+// window's own, shown beside its status line while it runs (the program's bar may be out of
+// sight).
+class FileFeedback final : public ui::ServiceFeedback {
+ public:
+  FileFeedback(ui::Service& ui, QProgressBar& bar) : ui::ServiceFeedback(ui), bar_(bar) {
+    bar_.setValue(0);
+    bar_.show();
+  }
+  ~FileFeedback() override { bar_.hide(); }
+  FileFeedback(const FileFeedback&) = delete;
+  FileFeedback& operator=(const FileFeedback&) = delete;
+
+  void SetProgress(int percent) override {
+    bar_.setValue(percent);
+    ui::ServiceFeedback::SetProgress(percent);
+  }
+
+ private:
+  QProgressBar& bar_;
+};
+
 }  // namespace
 
 DrawingWindow::DrawingWindow(cad::Application& application, ui::Service& ui, QWidget* parent)
@@ -50,7 +75,11 @@ DrawingWindow::DrawingWindow(cad::Application& application, ui::Service& ui, QWi
 
   promptLabel_ = new QLabel(this);
   cursorLabel_ = new QLabel(this);
+  fileProgress_ = new QProgressBar(this);
+  fileProgress_->setRange(0, 100);
+  fileProgress_->hide();
   statusBar()->addWidget(promptLabel_, 1);
+  statusBar()->addPermanentWidget(fileProgress_);
   statusBar()->addPermanentWidget(cursorLabel_);
   buildMenus();
 
@@ -291,16 +320,34 @@ bool DrawingWindow::filesAvailable() {
   return false;
 }
 
-std::unique_ptr<cad::Document> DrawingWindow::load(const std::string& fullPath) {
+std::unique_ptr<cad::Document> DrawingWindow::load(const std::string& fullPath, bool reloading) {
   LoadedDrawing loaded;
-  try {
-    loaded = files_.load(fullPath);
-    if (!loaded.document) throw std::runtime_error("the file holds no drawing");
-    loaded.document->SetFullName(fullPath);
-  } catch (const std::exception& error) {
-    ui_.message("Cannot open " + fullPath + ": " + error.what(), ui::Buttons::ok);
-    return nullptr;
+  {
+    // A read runs as the long commands do: its progress on the bars, Esc polled while it reads,
+    // other input held back.
+    const ui::CommandScope command(ui_);
+    ui_.acquireKeyboard();
+    FileFeedback feedback(ui_, *fileProgress_);
+    feedback.BeginProgress();
+    try {
+      loaded = files_.load(fullPath, [&feedback](double share) {
+        feedback.ReportFraction(share);
+        return !feedback.CancelKeyPressed();
+      });
+      if (!loaded.stopped && !loaded.document)
+        throw std::runtime_error("the file holds no drawing");
+    } catch (const std::exception& error) {
+      feedback.ClearProgress();
+      ui_.message("Cannot open " + fullPath + ": " + error.what(), ui::Buttons::ok);
+      return nullptr;
+    }
+    if (loaded.stopped) {
+      reportStoppedLoad(feedback, fullPath, reloading);
+      return nullptr;
+    }
+    feedback.ClearProgress();
   }
+  loaded.document->SetFullName(fullPath);
   if (!loaded.repairs.empty()) acad::LogText(ui_, loaded.repairs);
   if (!loaded.warnings.empty()) {
     std::string text =
@@ -309,6 +356,25 @@ std::unique_ptr<cad::Document> DrawingWindow::load(const std::string& fullPath) 
     ui_.message(text, ui::Buttons::ok);
   }
   return std::move(loaded.document);
+}
+
+void DrawingWindow::reportStoppedLoad(command::Feedback& feedback, const std::string& fullPath,
+                                      bool reloading) {
+  command::LeaveReady(feedback);
+  feedback.LogText("Cancel");
+  const std::string fileName = QFileInfo(QString::fromStdString(fullPath)).fileName().toStdString();
+  if (reloading) {
+    feedback.LogText("Reload stopped (Esc): " + fullPath + " was not read again; " + fileName +
+                     " is as it was. Reload again to read the file.");
+    promptLabel_->setText(
+        QString::fromStdString("Reload stopped (Esc): " + fileName + " is as it was."));
+    return;
+  }
+  feedback.LogText(
+      "Open stopped (Esc): " + fullPath +
+      " was not opened; the open drawings are as they were. Open it again to read it.");
+  promptLabel_->setText(
+      QString::fromStdString("Open stopped (Esc): " + fileName + " was not opened."));
 }
 
 bool DrawingWindow::newDrawing() {
@@ -327,7 +393,7 @@ bool DrawingWindow::openDrawing() {
 bool DrawingWindow::openDrawing(const QString& fullPath) {
   if (!filesAvailable()) return false;
   const std::string path = QFileInfo(fullPath).absoluteFilePath().toStdString();
-  std::unique_ptr<cad::Document> document = load(path);
+  std::unique_ptr<cad::Document> document = load(path, false);
   if (!document) return false;
   application_.Documents().Adopt(std::move(document));
   // A drawing opens showing all of it.
@@ -336,15 +402,46 @@ bool DrawingWindow::openDrawing(const QString& fullPath) {
 }
 
 bool DrawingWindow::saveTo(cad::Document& document, const std::string& fullPath) {
+  // A save runs as the long commands do: its progress on the bar, Esc polled while it writes,
+  // other input held back.
+  const ui::CommandScope command(ui_);
+  ui_.acquireKeyboard();
+  FileFeedback feedback(ui_, *fileProgress_);
+  feedback.BeginProgress();
+  const bool fileExisted = QFileInfo::exists(QString::fromStdString(fullPath));
+  bool saved = false;
   try {
-    files_.save(document, fullPath, ui::AskBeforeReplacingReadOnly(ui_));
+    saved = files_.save(document, fullPath, ui::AskBeforeReplacingReadOnly(ui_),
+                        [&feedback](double share) {
+                          feedback.ReportFraction(share);
+                          return !feedback.CancelKeyPressed();
+                        });
   } catch (const std::exception& error) {
+    feedback.ClearProgress();
     ui_.message("Cannot save " + fullPath + ": " + error.what(), ui::Buttons::ok);
     return false;
   }
+  if (!saved) {
+    reportStoppedSave(feedback, document, fullPath, fileExisted);
+    return false;
+  }
+  feedback.ClearProgress();
   document.SetFullName(fullPath);
   DocumentsChanged();
   return true;
+}
+
+void DrawingWindow::reportStoppedSave(command::Feedback& feedback, const cad::Document& document,
+                                      const std::string& fullPath, bool fileExisted) {
+  command::LeaveReady(feedback);
+  feedback.LogText("Cancel");
+  const std::string kept = fileExisted ? " was left as it was" : " was not written";
+  feedback.LogText("Save stopped (Esc): " + fullPath + kept + "; the changes to " +
+                   document.Name() + " are not saved. Save again to keep them.");
+  // The status line is narrower: the file's name alone.
+  const std::string fileName = QFileInfo(QString::fromStdString(fullPath)).fileName().toStdString();
+  promptLabel_->setText(QString::fromStdString("Save stopped (Esc): " + fileName + kept +
+                                               "; the drawing is not saved."));
 }
 
 bool DrawingWindow::saveAs(cad::Document& document) {
@@ -383,7 +480,7 @@ bool DrawingWindow::reloadDrawing() {
       ui_.message("Discard the changes to " + document->Name() + " and reload it?",
                   ui::Buttons::yesNo, ui::DefaultButton::second) != ui::Answer::yes)
     return false;
-  std::unique_ptr<cad::Document> reloaded = load(document->FullName());
+  std::unique_ptr<cad::Document> reloaded = load(document->FullName(), true);
   if (!reloaded) return false;
   application_.Documents().Close(*document);
   application_.Documents().Adopt(std::move(reloaded));

@@ -7,6 +7,7 @@
 #include "cad/application.h"
 #include "cadview/drawing_files.h"
 #include "cadview/drawing_view.h"
+#include "command/feedback.h"
 #include "ui/qt/qt_service.h"
 #include "ui/service.h"
 
@@ -16,6 +17,7 @@
 
 class QComboBox;
 class QLabel;
+class QProgressBar;
 class QTabBar;
 
 namespace duvra::cadview {
@@ -83,9 +85,18 @@ class DrawingWindow final : public QMainWindow,
   void refreshUndoActions();
   void refreshSpaceTabs();
   bool saveTo(cad::Document& document, const std::string& fullPath);
+  // After Esc stopped a save: the panel left ready, and the log and the status line say that
+  // the file was left as it was and the drawing is not saved.
+  void reportStoppedSave(command::Feedback& feedback, const cad::Document& document,
+                         const std::string& fullPath, bool fileExisted);
   bool saveAs(cad::Document& document);
   void typeCoordinates();
-  std::unique_ptr<cad::Document> load(const std::string& fullPath);
+  // Reads a drawing with its progress on the bars and Esc polled: null when the read failed (the
+  // user was told why) or Esc stopped it (nothing changed; see reportStoppedLoad).
+  std::unique_ptr<cad::Document> load(const std::string& fullPath, bool reloading);
+  // After Esc stopped a read: the panel left ready, and the log and the status line say that the
+  // drawing was not opened (or not reloaded) and that the open drawings are as they were.
+  void reportStoppedLoad(command::Feedback& feedback, const std::string& fullPath, bool reloading);
   enum class Settled { kept, discarded, cancelled };
   // Asks to save a modified document first: saved (or unmodified) it is kept, discarded, or
   // the user cancelled (also when the save failed).
@@ -106,6 +117,7 @@ class DrawingWindow final : public QMainWindow,
   QComboBox* documentList_ = nullptr;
   QLabel* promptLabel_ = nullptr;
   QLabel* cursorLabel_ = nullptr;
+  QProgressBar* fileProgress_ = nullptr;  // shown while a drawing is read or saved
   QAction* typeCoordinatesAction_ = nullptr;
   QAction* undoAction_ = nullptr;
   QAction* redoAction_ = nullptr;

@@ -7,11 +7,15 @@ namespace duvra::cadview {
 
 DrawingFiles dxfDrawingFiles() {
   DrawingFiles files;
-  files.load = [](const std::string& fullPath) {
+  files.load = [](const std::string& fullPath, const LoadProgress& progress) {
     try {
-      dxf::ReadResult read = dxf::LoadDxf(fullPath);
+      dxf::ReadResult read = dxf::LoadDxf(fullPath, progress);
       return LoadedDrawing{std::move(read.document), std::move(read.warnings),
                            std::move(read.repairs)};
+    } catch (const dxf::ReadStopped&) {
+      LoadedDrawing stopped;
+      stopped.stopped = true;
+      return stopped;
     } catch (const dxf::Error& error) {
       // The window names the file itself; the reader's message begins with it too.
       const std::string message = error.what();
@@ -21,8 +25,13 @@ DrawingFiles dxfDrawingFiles() {
     }
   };
   files.save = [](cad::Document& document, const std::string& fullPath,
-                  const support::ReadOnlyQuestion& askReadOnly) {
-    dxf::SaveDxf(document, fullPath, askReadOnly);
+                  const support::ReadOnlyQuestion& askReadOnly, const SaveProgress& progress) {
+    try {
+      dxf::SaveDxf(document, fullPath, askReadOnly, progress);
+    } catch (const dxf::SaveStopped&) {
+      return false;
+    }
+    return true;
   };
   return files;
 }

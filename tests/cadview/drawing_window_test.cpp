@@ -258,17 +258,19 @@ TEST_F(DrawingWindowTest, QuittingAsksAboutEveryModifiedDrawing) {
 class FakeFiles {
  public:
   DrawingFiles files() {
-    return {[this](const std::string& path) {
+    return {[this](const std::string& path, const LoadProgress&) {
               loaded.push_back(path);
               if (!QFile::exists(QString::fromStdString(path)))
                 throw std::runtime_error("no such file");
               return LoadedDrawing{std::make_unique<cad::Document>(), {}, {}};
             },
-            [this](cad::Document&, const std::string& path, const support::ReadOnlyQuestion&) {
+            [this](cad::Document&, const std::string& path, const support::ReadOnlyQuestion&,
+                   const SaveProgress&) {
               QFile file(QString::fromStdString(path));
               if (!file.open(QIODevice::WriteOnly)) throw std::runtime_error("cannot write");
               file.write("drawing");
               saved.push_back(path);
+              return true;
             }};
   }
   std::vector<std::string> loaded, saved;

@@ -2,6 +2,7 @@
 // expected; Save As writes a file that opens again with the same content.
 #include "cad/application.h"
 #include "cad/block.h"
+#include "cad/dxf/dxf_file.h"
 #include "cadview/aci_colors.h"
 #include "cadview/drawing_window.h"
 #include "cadview/renderer.h"
@@ -10,11 +11,14 @@
 #include <QDir>
 #include <QImage>
 #include <QPainter>
+#include <QProgressBar>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <string>
+#include <vector>
 #include "duvra_fixtures.h"
 
 namespace duvra::cadview {
@@ -37,16 +41,22 @@ QColor colorAt(const QImage& image, double x, double y) {
   return image.pixelColor(int(2 * x), int(200 - 2 * y));
 }
 
-TEST(DxfOpen, FixtureRendersWhereItsLinesAre) {
-  cad::Application application;
-  ui::testing::ScriptedService scripted;
-  DrawingWindow window(application, scripted);
-  window.setDrawingFiles(dxfDrawingFiles());
-  ASSERT_TRUE(window.openDrawing(fixture));
-  EXPECT_EQ(application.ActiveDocument().Name(), "cross.dxf");
-  EXPECT_EQ(application.Documents().Count(), 2u);
+// A drawing window that opens and saves DXF files.
+class DxfOpen : public ::testing::Test {
+ protected:
+  DxfOpen() { window_.setDrawingFiles(dxfDrawingFiles()); }
 
-  const QImage image = renderActive(application);
+  cad::Application application_;
+  ui::testing::ScriptedService scripted_;
+  DrawingWindow window_{application_, scripted_};
+};
+
+TEST_F(DxfOpen, FixtureRendersWhereItsLinesAre) {
+  ASSERT_TRUE(window_.openDrawing(fixture));
+  EXPECT_EQ(application_.ActiveDocument().Name(), "cross.dxf");
+  EXPECT_EQ(application_.Documents().Count(), 2u);
+
+  const QImage image = renderActive(application_);
   EXPECT_EQ(colorAt(image, 10, 50), aciColor(1));
   EXPECT_EQ(colorAt(image, 90, 50), aciColor(1));
   EXPECT_EQ(colorAt(image, 25, 10), aciColor(3));
@@ -55,35 +65,146 @@ TEST(DxfOpen, FixtureRendersWhereItsLinesAre) {
 
   QTemporaryDir folder;
   const std::string copy = QDir(folder.path()).filePath("copy.dxf").toStdString();
-  scripted.expectSaveFile(copy);
-  ASSERT_TRUE(window.saveDrawingAs());
-  EXPECT_EQ(application.ActiveDocument().FullName(), copy);
-  ASSERT_TRUE(window.openDrawing(QString::fromStdString(copy)));
-  EXPECT_EQ(application.ActiveDocument().ModelSpace().Count(), 3u);
-  EXPECT_EQ(colorAt(renderActive(application), 10, 50), aciColor(1));
+  scripted_.expectSaveFile(copy);
+  ASSERT_TRUE(window_.saveDrawingAs());
+  EXPECT_EQ(application_.ActiveDocument().FullName(), copy);
+  ASSERT_TRUE(window_.openDrawing(QString::fromStdString(copy)));
+  EXPECT_EQ(application_.ActiveDocument().ModelSpace().Count(), 3u);
+  EXPECT_EQ(colorAt(renderActive(application_), 10, 50), aciColor(1));
 }
 
-TEST(DxfOpen, RepairsGoToTheLogAndFaultsNameTheFileOnce) {
-  cad::Application application;
-  ui::testing::ScriptedService scripted;
-  DrawingWindow window(application, scripted);
-  window.setDrawingFiles(dxfDrawingFiles());
+TEST_F(DxfOpen, RepairsGoToTheLogAndFaultsNameTheFileOnce) {
   QTemporaryDir folder;
   const std::string mended = QDir(folder.path()).filePath("mended.dxf").toStdString();
   std::ofstream(mended) << "  0\nSECTION\n  2\nENTITIES\n  0\nLINE\n  8\n0\n340\nStandard\n"
                            " 10\n0\n 20\n0\n 11\n5\n 21\n5\n  0\nENDSEC\n  0\nEOF\n";
-  ASSERT_TRUE(window.openDrawing(QString::fromStdString(mended)));
-  const std::vector<std::string> log = scripted.logLines();
+  ASSERT_TRUE(window_.openDrawing(QString::fromStdString(mended)));
+  const std::vector<std::string> log = scripted_.logLines();
   ASSERT_FALSE(log.empty());
   EXPECT_EQ(log.front(), "mended.dxf was read with repairs: pointers holding no handle dropped");
 
   const std::string broken = QDir(folder.path()).filePath("broken.dxf").toStdString();
   std::ofstream(broken) << "  0\nSECTION\n  2\nENTITIES\n+8\n0\n";
-  scripted.expectMessage("Cannot open " + broken +
-                             ": line 5: expected a group code (a whole number from 0 to "
-                             "1071), found \"+8\"",
-                         ui::Answer::ok);
-  EXPECT_FALSE(window.openDrawing(QString::fromStdString(broken)));
+  scripted_.expectMessage("Cannot open " + broken +
+                              ": line 5: expected a group code (a whole number from 0 to "
+                              "1071), found \"+8\"",
+                          ui::Answer::ok);
+  EXPECT_FALSE(window_.openDrawing(QString::fromStdString(broken)));
+}
+
+// File > Save shows its progress on the bar; Esc while it writes leaves the old file byte for byte,
+// no temporary file, the drawing modified, and says so. The next save writes it whole.
+TEST_F(DxfOpen, SaveShowsProgressAndEscLeavesTheOldFile) {
+  QTemporaryDir folder;
+  const std::string path = QDir(folder.path()).filePath("plan.dxf").toStdString();
+  const std::string old = "  0\r\nEOF\r\n";
+  std::ofstream(path, std::ios::binary) << old;
+  cad::Document& document = application_.ActiveDocument();
+  document.SetFullName(path);
+  for (int k = 0; k < 40'000; ++k)
+    document.ModelSpace().AddLine({k * 0.5, 1.0 / (k + 1), 0}, {k * 0.5 + 3, 2.0, 0});
+  const auto contents = [&] {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), {});
+  };
+
+  // The window's own bar beside its status line: the values it shows, and whether it was shown.
+  auto* bar = window_.findChild<QProgressBar*>();
+  ASSERT_NE(bar, nullptr);
+  std::vector<int> barShown;
+  QObject::connect(bar, &QProgressBar::valueChanged, [&](int value) {
+    if (bar->isVisible()) barShown.push_back(value);
+  });
+  window_.show();
+
+  scripted_.pressEscapeAtPoll(4);  // a report every 4,096 lines: the fourth comes at 12,288
+  EXPECT_FALSE(window_.saveDrawing());
+  EXPECT_EQ(barShown, (std::vector<int>{10, 20, 30, 0}));
+  EXPECT_FALSE(bar->isVisible());
+  EXPECT_EQ(contents(), old);
+  EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
+  EXPECT_TRUE(document.Modified());
+  EXPECT_EQ(document.FullName(), path);
+  EXPECT_EQ(scripted_.progressHistory(), (std::vector<int>{0, 10, 20, 30, 0}));
+  EXPECT_EQ(scripted_.status(), "Ready");
+  EXPECT_EQ(scripted_.progressText(), "");
+  const std::string stopped = "Save stopped (Esc): " + path +
+                              " was left as it was; the changes to plan.dxf are not saved. Save "
+                              "again to keep them.";
+  EXPECT_EQ(scripted_.logLines(), (std::vector<std::string>{"Cancel", stopped}));
+  EXPECT_EQ(window_.statusLine(),
+            "Save stopped (Esc): plan.dxf was left as it was; the drawing is not saved.");
+  EXPECT_EQ(scripted_.commandDepth(), 0);
+
+  barShown.clear();
+  ASSERT_TRUE(window_.saveDrawing());
+  EXPECT_EQ(std::vector<int>(barShown.end() - 3, barShown.end()), (std::vector<int>{92, 100, 0}));
+  EXPECT_FALSE(bar->isVisible());
+  EXPECT_FALSE(document.Modified());
+  EXPECT_EQ(contents(), dxf::WriteDxf(document));
+  const std::vector<int>& shown = scripted_.progressHistory();
+  EXPECT_EQ(std::vector<int>(shown.end() - 3, shown.end()), (std::vector<int>{92, 100, 0}));
+  EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
+}
+
+// File > Open and Reload show the share of the file read on the bars; Esc at the first report,
+// one in the middle or the last (all read) leaves the drawings as they were: none added, the
+// active one the same object with its changes, and the log and status line say so.
+TEST_F(DxfOpen, OpenAndReloadShowProgressAndEscLeavesTheDrawingsAsTheyWere) {
+  QTemporaryDir folder;
+  const std::string path = QDir(folder.path()).filePath("large.dxf").toStdString();
+  {
+    cad::Document large("large.dxf");
+    for (int k = 0; k < 100'000; ++k)  // 15 MB: reports at 0, 4, 8, 12 MB and the end
+      large.ModelSpace().AddLine({k * 0.5, 1.0 / (k + 1), 0}, {k * 0.5 + 3, 2.0, 0});
+    dxf::SaveDxf(large, path);
+  }
+  auto* bar = window_.findChild<QProgressBar*>();
+  ASSERT_NE(bar, nullptr);
+  window_.show();
+  ASSERT_TRUE(window_.openDrawing(QString::fromStdString(path)));
+  const std::vector<int> whole = scripted_.progressHistory();
+  ASSERT_GE(whole.size(), 5u);  // the reset, 0, the reports in between, 100
+  EXPECT_EQ(std::vector<int>(whole.end() - 2, whole.end()), (std::vector<int>{100, 0}));
+  const int reports = scripted_.pollCount();
+  ASSERT_EQ(reports, 5);
+  cad::Document& active = application_.ActiveDocument();
+  active.ModelSpace().AddLine({0, 0, 0}, {1, 1, 0});
+  const std::size_t entities = active.ModelSpace().Count();
+
+  const std::string openStopped = "Open stopped (Esc): " + path +
+                                  " was not opened; the open drawings are as they were. Open it "
+                                  "again to read it.";
+  const std::string reloadStopped = "Reload stopped (Esc): " + path +
+                                    " was not read again; large.dxf is as it was. Reload again "
+                                    "to read the file.";
+  for (const int stopAt : {1, 3, reports}) {
+    for (const bool reloading : {false, true}) {
+      scripted_.pressEscapeAtPoll(scripted_.pollCount() + stopAt);
+      if (reloading)
+        scripted_.expectMessage("Discard the changes to large.dxf and reload it?", ui::Answer::yes);
+      const std::size_t logged = scripted_.logLines().size();
+      EXPECT_FALSE(reloading ? window_.reloadDrawing()
+                             : window_.openDrawing(QString::fromStdString(path)));
+      EXPECT_EQ(application_.Documents().Count(), 2u);
+      EXPECT_EQ(&application_.ActiveDocument(), &active);
+      EXPECT_EQ(active.ModelSpace().Count(), entities);
+      EXPECT_TRUE(active.Modified());
+      const std::vector<std::string> lines = scripted_.logLines();
+      EXPECT_EQ(std::vector<std::string>(lines.begin() + logged, lines.end()),
+                (std::vector<std::string>{"Cancel", reloading ? reloadStopped : openStopped}));
+      EXPECT_EQ(window_.statusLine(), reloading ? "Reload stopped (Esc): large.dxf is as it was."
+                                                : "Open stopped (Esc): large.dxf was not opened.");
+      EXPECT_EQ(scripted_.progressHistory().back(), 0);
+      EXPECT_FALSE(bar->isVisible());
+      EXPECT_EQ(scripted_.commandDepth(), 0);
+      EXPECT_EQ(scripted_.status(), "Ready");
+    }
+  }
+  scripted_.expectMessage("Discard the changes to large.dxf and reload it?", ui::Answer::yes);
+  ASSERT_TRUE(window_.reloadDrawing());
+  EXPECT_EQ(application_.ActiveDocument().ModelSpace().Count(), entities - 1);
+  EXPECT_FALSE(application_.ActiveDocument().Modified());
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 // file that fails to read never replaces the drawing the caller holds: the reader builds a new
 // document and hands it over only when the whole file was read.
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -21,10 +22,22 @@ namespace duvra::dxf {
 // application of saved regions, so the document changes only in such bookkeeping.
 std::string WriteDxf(cad::Document& document);
 
+// How far a save is: called with the share of the drawing written (0 to 1) at its start, every
+// few thousand entities and once more when all is written, before the file replaces the old one.
+// Answering false stops the save.
+using SaveProgress = std::function<bool(double share)>;
+
+// A save that its progress callback stopped: the old file is as it was and no temporary file is
+// left.
+class SaveStopped : public Error {
+ public:
+  using Error::Error;
+};
+
 // Writes the file atomically, then sets the document's full name and marks it saved. Error names
-// the file; on any failure the old file is untouched.
+// the file; on any failure the old file is untouched. SaveStopped when `progress` said to stop.
 void SaveDxf(cad::Document& document, const std::string& path,
-             const support::ReadOnlyQuestion& askReadOnly = {});
+             const support::ReadOnlyQuestion& askReadOnly = {}, const SaveProgress& progress = {});
 
 struct ReadResult {
   std::unique_ptr<cad::Document> document;
@@ -39,7 +52,20 @@ struct ReadResult {
 // expected there.
 ReadResult ReadDxf(std::string_view text, const std::string& documentName = "Drawing1.dxf");
 
-// Reads a file; the document's full name is set to `path`. Error names the file and the line.
-ReadResult LoadDxf(const std::string& path);
+// How far a read is: called with the share of the file's bytes read (0 to 1) at its start, every
+// few megabytes and once more when all is read, before the drawing is handed over. The share
+// never goes back (a file read a second time keeps the share reached). Answering false stops the
+// read.
+using ReadProgress = std::function<bool(double share)>;
+
+// A read that its progress callback stopped: no drawing is handed over.
+class ReadStopped : public Error {
+ public:
+  using Error::Error;
+};
+
+// Reads a file; the document's full name is set to `path`. Error names the file and the line;
+// ReadStopped when `progress` said to stop.
+ReadResult LoadDxf(const std::string& path, const ReadProgress& progress = {});
 
 }  // namespace duvra::dxf

@@ -446,7 +446,8 @@ inline constexpr auto kViewportLayout = std::to_array({
     ViewportRows::Real(40, &ViewportRecord::width),
     ViewportRows::Real(41, &ViewportRecord::height),
     ViewportRows::Integer(68, &ViewportRecord::status),
-    ViewportRows::Integer(69, &ViewportRecord::id),
+    // A paper space of many sheets numbers its viewports beyond 16 bits.
+    ViewportRows::Integer(69, &ViewportRecord::id).Unbounded(),
     ViewportRows::Point2(12, &ViewportRecord::displayCenter),
     ViewportRows::Fixed(13, "0.0", "0.0"),
     ViewportRows::Fixed(14, "10.0", "10.0"),

@@ -1,6 +1,7 @@
 #include "cad/dxf/group_codes.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <charconv>
 #include <cmath>
@@ -11,7 +12,8 @@
 namespace duvra::dxf {
 
 namespace {
-char* PutShortDecimal(char* out, double value);
+char* PutShortDecimal(char* out, double value, int& placesTried);
+char* PutLongDecimal(char* out, double value, int fromPlaces);
 }  // namespace
 
 std::string FormatReal(double value) {
@@ -64,7 +66,9 @@ char* PutReal(char* out, double value) {
     *out++ = static_cast<char>('0' + exponent % 10);
     return out;
   }
-  if (char* end = PutShortDecimal(out, value)) return end;
+  int placesTried = 0;
+  if (char* end = PutShortDecimal(out, value, placesTried)) return end;
+  if (char* end = PutLongDecimal(out, value, placesTried)) return end;
   char* const start = out;
   out = std::to_chars(out, out + 30, value).ptr;
   // Only a whole number (here one from 2^53 on) can come out without a point or an exponent.
@@ -164,13 +168,104 @@ bool ParsePlainDecimal(std::string_view text, double& value) {
   return true;
 }
 
+constexpr auto kDigitPairs = [] {
+  std::array<char, 200> pairs{};
+  for (int n = 0; n < 100; ++n) {
+    pairs[2 * n] = static_cast<char>('0' + n / 10);
+    pairs[2 * n + 1] = static_cast<char>('0' + n % 10);
+  }
+  return pairs;
+}();
+
+constexpr auto kWholePowersOfTen = [] {
+  std::array<std::uint64_t, 20> powers{};
+  powers[0] = 1;
+  for (std::size_t p = 1; p < powers.size(); ++p) powers[p] = powers[p - 1] * 10;
+  return powers;
+}();
+
+// The number of decimal digits of a whole number from 1 on.
+int DigitCount(std::uint64_t value) {
+  const int guess = static_cast<int>(std::bit_width(value) * 1233) >> 12;
+  return guess + (value >= kWholePowersOfTen[guess] ? 1 : 0);
+}
+
+// Writes the last `count` decimal digits of `value` so that they end at `end`, two at a time;
+// returns what is left of the value before them.
+std::uint64_t PutLastDigits(char* end, std::uint64_t value, int count) {
+  for (; count >= 2; count -= 2) {
+    end -= 2;
+    std::memcpy(end, &kDigitPairs[2 * (value % 100)], 2);
+    value /= 100;
+  }
+  if (count == 1) {
+    *--end = static_cast<char>('0' + value % 10);
+    value /= 10;
+  }
+  return value;
+}
+
+// Writes digits / 10^places (places >= 1, not a whole number) in the form to_chars gives the
+// shortest text of a real: fixed, or "d.ddde-XX" below 1 when that is shorter.
+char* PutDecimal(char* out, bool negative, std::uint64_t digits, int places) {
+  const int length = DigitCount(digits);
+  if (negative) *out++ = '-';
+  if (length > places) {  // fixed form, always the shorter from 1 on
+    const int whole = length - places;
+    const std::uint64_t wholePart = PutLastDigits(out + length + 1, digits, places);
+    out[whole] = '.';
+    PutLastDigits(out + whole, wholePart, whole);
+    return out + length + 1;
+  }
+  // Below 1: "0.000ddd", or "d.ddde-XX" when that is shorter.
+  if (2 + places <= length + (length > 1 ? 1 : 0) + 4) {
+    *out++ = '0';
+    *out++ = '.';
+    for (int zero = 0; zero < places - length; ++zero) *out++ = '0';
+    PutLastDigits(out + length, digits, length);
+    return out + length;
+  }
+  const int exponent = places - length + 1;  // of 10, negated
+  if (length > 1) {
+    *out = static_cast<char>('0' + PutLastDigits(out + length + 1, digits, length - 1));
+    out[1] = '.';
+    out += length + 1;
+  } else {
+    *out++ = static_cast<char>('0' + digits);
+  }
+  *out++ = 'e';
+  *out++ = '-';
+  *out++ = static_cast<char>('0' + exponent / 10);
+  *out++ = static_cast<char>('0' + exponent % 10);
+  return out;
+}
+
+// Drops the trailing zeros of digits / 10^places (at most 15 below 2^50 and 17 below 10^18),
+// 8, 4, 2 and 1 at a time.
+void DropTrailingZeros(std::uint64_t& digits, int& places) {
+  if (digits % 10 != 0) return;  // the usual case
+  const auto drop = [&](std::uint64_t power, int count) {
+    if (digits % power == 0) {
+      digits /= power;
+      places -= count;
+    }
+  };
+  drop(100000000, 8);
+  drop(100000000, 8);
+  drop(10000, 4);
+  drop(100, 2);
+  drop(10, 1);
+}
+
 // Writes a real that is not a whole number in the shortest form that reads back as it, as
 // to_chars writes it, when that form has its last digit at most 22 places after the point and
-// fewer than 2^50 as digits; returns null for any other real. At the most places p that keep
-// |value| * 10^p below 2^50 at most one whole number m has m / 10^p read back as the value, and
-// rounding |value| * 10^p finds it; with its trailing zeros dropped it is the shortest form.
-char* PutShortDecimal(char* out, double value) {
+// fewer than 2^50 as digits; returns null for any other real, with `placesTried` the places
+// looked at (0 when none were). At the most places p that keep |value| * 10^p below 2^50 at most
+// one whole number m has m / 10^p read back as the value, and rounding |value| * 10^p finds it;
+// with its trailing zeros dropped it is the shortest form.
+char* PutShortDecimal(char* out, double value, int& placesTried) {
   constexpr double kLimit = 1125899906842624.0;  // 2^50
+  placesTried = 0;
   const double magnitude = std::fabs(value);
   if (!(magnitude * 10 < kLimit)) return nullptr;
   // Those places, first guessed from the binary exponent (with 2^e <= magnitude < 2^(e+1), about
@@ -180,50 +275,61 @@ char* PutShortDecimal(char* out, double value) {
   int places = std::clamp((49 - binaryExponent) * 77 / 256, 1, 22);
   while (places < 22 && magnitude * kPowersOfTen[places + 1] < kLimit) ++places;
   while (places > 1 && !(magnitude * kPowersOfTen[places] < kLimit)) --places;
-  const double scaled = std::nearbyint(magnitude * kPowersOfTen[places]);
+  placesTried = places;
+  // Rounded to the nearest whole number, halves to even, as nearbyint does below 2^52: adding
+  // 2^52 leaves no bits after the point.
+  constexpr double kTwoTo52 = 4503599627370496.0;
+  const double scaled = (magnitude * kPowersOfTen[places] + kTwoTo52) - kTwoTo52;
   if (scaled == 0 || scaled / kPowersOfTen[places] != magnitude) return nullptr;
   auto digits = static_cast<std::uint64_t>(scaled);
-  // Its trailing zeros (at most 15 below 2^50) dropped 8, 4, 2 and 1 at a time.
-  const auto drop = [&](std::uint64_t power, int count) {
-    if (digits % power == 0) {
-      digits /= power;
-      places -= count;
-    }
-  };
-  drop(100000000, 8);
-  drop(10000, 4);
-  drop(100, 2);
-  drop(10, 1);
-  char text[24];
-  const auto length = static_cast<int>(std::to_chars(text, text + sizeof text, digits).ptr - text);
-  if (value < 0) *out++ = '-';
-  if (length > places) {  // fixed form, always the shorter from 1 on
-    std::memcpy(out, text, length - places);
-    out += length - places;
-    *out++ = '.';
-    std::memcpy(out, text + length - places, places);
-    return out + places;
+  DropTrailingZeros(digits, places);
+  return PutDecimal(out, value < 0, digits, places);
+}
+
+using UInt128 = unsigned __int128;
+
+constexpr auto kWidePowersOfTen = [] {
+  std::array<UInt128, 22> powers{};
+  powers[0] = 1;
+  for (std::size_t p = 1; p < powers.size(); ++p) powers[p] = powers[p - 1] * 10;
+  return powers;
+}();
+
+// Writes a real that is not a whole number whose shortest form has more places than `fromPlaces`
+// (16 or 17 significant digits, as a computed coordinate has), found exactly in 128-bit whole
+// numbers; returns null where this way does not serve (more than 21 places, a value at a power
+// of two, a nearest text exactly halfway). The value is M / 2^s; at p places the nearest whole
+// number D to T = M * 10^p / 2^s reads back as the value when it lies within half a unit in the
+// last place of the value, |D * 2^s - M * 10^p| * 2 < 10^p (equal: when M is even, as the reader
+// rounds halves to even); when the nearest does not, no text of p places does.
+char* PutLongDecimal(char* out, double value, int fromPlaces) {
+  const auto bits = std::bit_cast<std::uint64_t>(std::fabs(value));
+  const int shift = 1075 - static_cast<int>(bits >> 52);
+  const std::uint64_t mantissa = (bits & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1} << 52);
+  // Subnormals, whole numbers and values at a power of two (their lower neighbour is nearer) are
+  // left to to_chars.
+  if (fromPlaces < 1 || shift <= 0 || shift > 120 || mantissa == std::uint64_t{1} << 52)
+    return nullptr;
+  const UInt128 below = (UInt128{1} << shift) - 1;
+  const UInt128 half = UInt128{1} << (shift - 1);
+  for (int places = fromPlaces + 1; places < static_cast<int>(kWidePowersOfTen.size()); ++places) {
+    const UInt128 scaled = UInt128{mantissa} * kWidePowersOfTen[places];
+    const UInt128 rest = scaled & below;
+    if (rest == half) return nullptr;
+    const bool up = rest > half;
+    const UInt128 distance = up ? (UInt128{1} << shift) - rest : rest;
+    const UInt128 twice = distance * 2;
+    if (twice > kWidePowersOfTen[places] ||
+        (twice == kWidePowersOfTen[places] && (mantissa & 1) != 0))
+      continue;
+    const UInt128 nearest = (scaled >> shift) + (up ? 1 : 0);
+    if (nearest >> 63 != 0) return nullptr;
+    auto digits = static_cast<std::uint64_t>(nearest);
+    int shown = places;
+    DropTrailingZeros(digits, shown);
+    return PutDecimal(out, value < 0, digits, shown);
   }
-  // Below 1: "0.000ddd", or "d.ddde-XX" when that is shorter.
-  if (2 + places <= length + (length > 1 ? 1 : 0) + 4) {
-    *out++ = '0';
-    *out++ = '.';
-    for (int zero = 0; zero < places - length; ++zero) *out++ = '0';
-    std::memcpy(out, text, length);
-    return out + length;
-  }
-  const int exponent = places - length + 1;  // of 10, negated
-  *out++ = text[0];
-  if (length > 1) {
-    *out++ = '.';
-    std::memcpy(out, text + 1, length - 1);
-    out += length - 1;
-  }
-  *out++ = 'e';
-  *out++ = '-';
-  *out++ = static_cast<char>('0' + exponent / 10);
-  *out++ = static_cast<char>('0' + exponent % 10);
-  return out;
+  return nullptr;
 }
 
 }  // namespace

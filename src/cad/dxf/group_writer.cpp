@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -132,8 +133,25 @@ void GroupWriter::Real(int groupCode, double value) {
   if (!std::isfinite(value))
     throw Error("cannot be written: group code " + std::to_string(groupCode) + " would hold " +
                 FormatReal(value));
-  char* out = PutCode(Room(kCodeRoom + 32), groupCode);
-  Commit(PutLineEnd(PutReal(out, value)));
+  char* out = PutCode(Room(kCodeRoom + kRealRoom), groupCode);
+  Commit(PutLineEnd(PutRecentReal(out, value)));
+}
+
+char* GroupWriter::PutRecentReal(char* out, double value) {
+  const auto bits = std::bit_cast<std::uint64_t>(value);
+  for (const RecentReal& recent : recentReals_) {
+    if (recent.bits == bits) {
+      std::memcpy(out, recent.text, kRealRoom);
+      return out + recent.size;
+    }
+  }
+  char* const end = PutReal(out, value);
+  RecentReal& recent = recentReals_[nextRecent_];
+  nextRecent_ = (nextRecent_ + 1) % recentReals_.size();
+  recent.bits = bits;
+  recent.size = static_cast<std::uint8_t>(end - out);
+  std::memcpy(recent.text, out, kRealRoom);
+  return end;
 }
 
 void GroupWriter::Integer(int groupCode, std::int64_t value) {

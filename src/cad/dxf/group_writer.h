@@ -1,6 +1,7 @@
 #pragma once
 // Writes (group code, value) pairs as ASCII DXF lines with CRLF ends.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -11,6 +12,9 @@ namespace duvra::dxf {
 
 class GroupWriter {
  public:
+  // Room for the text of a real (PutReal writes at most 32 characters).
+  static constexpr std::size_t kRealRoom = 32;
+
   void Text(int code, std::string_view utf8);       // encoded to Windows-1252 + escapes
   void Verbatim(int code, std::string_view value);  // already in file form (kept records)
   void Real(int code, double value);
@@ -36,6 +40,17 @@ class GroupWriter {
   char* Room(std::size_t bytes);
   void Commit(const char* end) { used_ = static_cast<std::size_t>(end - out_.data()); }
 
+  // The texts of the reals written last: a drawing repeats a point often (a text's alignment
+  // point is mostly its insertion point), and a copy costs less than working the digits out.
+  struct RecentReal {
+    std::uint64_t bits = ~std::uint64_t{0};  // a NaN, which is never written: no value yet
+    std::uint8_t size = 0;
+    char text[kRealRoom];
+  };
+  char* PutRecentReal(char* out, double value);
+
+  std::array<RecentReal, 4> recentReals_{};
+  std::size_t nextRecent_ = 0;
   std::string out_;  // the text is its first used_ bytes; the rest is room to write into
   std::size_t used_ = 0;
   std::string encoded_;  // a text being encoded

@@ -125,6 +125,27 @@ class ClaimedHandles {
   HandleId highest_ = 0;
 };
 
+// Tells a read's progress, the share of the file's bytes read, never less than told before (a file
+// read a second time keeps the share reached), and stops the read when the callback says so.
+class ProgressTeller {
+ public:
+  explicit ProgressTeller(ReadProgress progress) : progress_(std::move(progress)) {}
+
+  bool Active() const { return static_cast<bool>(progress_); }
+  void Tell(std::size_t bytesRead, std::size_t size) {
+    Tell(size == 0 ? 1.0 : static_cast<double>(bytesRead) / static_cast<double>(size));
+  }
+  void Tell(double share) {
+    if (!progress_) return;
+    told_ = std::max(told_, std::min(share, 1.0));
+    if (!progress_(told_)) throw ReadStopped("the read was stopped");
+  }
+
+ private:
+  ReadProgress progress_;
+  double told_ = 0;
+};
+
 class Reader {
  public:
   // New handles made while loading (for records the file leaves without one) start above the
@@ -136,10 +157,15 @@ class Reader {
   enum class Seed { kGuessSeed, kScanFirst };
   struct SeedGuessMissed {};
 
-  Reader(std::string_view text, const std::string& name, const MappedFile* file, Seed seed)
-      : text_(text), name_(name), tokens_(text), file_(file),
+  Reader(std::string_view text, const std::string& name, const MappedFile* file,
+         ProgressTeller& progress, Seed seed)
+      : text_(text), name_(name), tokens_(text), file_(file), progress_(progress),
         document_(std::make_unique<cad::Document>(name)), guessing_(seed == Seed::kGuessSeed) {
-    if (file_ != nullptr) tokens_.OnProgress([this](const char* at) { file_->ReleaseBefore(at); });
+    if (file_ != nullptr || progress_.Active())
+      tokens_.OnProgress([this](const char* at) {
+        if (file_ != nullptr) file_->ReleaseBefore(at);
+        progress_.Tell(tokens_.Offset(), text_.size());
+      });
   }
 
   // True once the read may have made a handle: a failure before that would be the same whatever
@@ -152,7 +178,7 @@ class Reader {
     seedBefore_ = document_->HandleSeed();
     if (!guessing_) {
       std::size_t handleCount = 0;
-      highestHandle_ = HighestHandleIn(text_, file_, handleCount);
+      highestHandle_ = HighestHandleIn(text_, file_, progress_, handleCount);
       CommitSeed();
     }
     document_->BeginBulkLoad();
@@ -274,9 +300,13 @@ class Reader {
   // A quick pass over the whole file; faults are left to the real read to report.
   // `count` receives the number of handles seen.
   static HandleId HighestHandleIn(std::string_view text, const MappedFile* file,
-                                  std::size_t& count) {
+                                  ProgressTeller& progress, std::size_t& count) {
     Tokenizer tokens(text);
-    if (file != nullptr) tokens.OnProgress([file](const char* at) { file->ReleaseBefore(at); });
+    if (file != nullptr || progress.Active())
+      tokens.OnProgress([file, &progress, &tokens, size = text.size()](const char* at) {
+        if (file != nullptr) file->ReleaseBefore(at);
+        progress.Tell(tokens.Offset(), size);
+      });
     HandleId highest = 0;
     try {
       while (const GroupPair* pair = tokens.Peek()) {
@@ -288,6 +318,8 @@ class Reader {
         }
         tokens.Drop();
       }
+    } catch (const ReadStopped&) {
+      throw;
     } catch (const Error&) {
     }
     return highest;
@@ -2000,6 +2032,7 @@ class Reader {
   std::string name_;
   Tokenizer tokens_;
   const MappedFile* file_;
+  ProgressTeller& progress_;
   std::unique_ptr<cad::Document> document_;
   TextDecoder decoder_;
   std::string version_, codePage_;
@@ -2061,8 +2094,8 @@ const char* WideEncodingOf(std::string_view text) {
   return nullptr;
 }
 
-ReadResult ReadText(std::string_view text, const std::string& documentName,
-                    const MappedFile* file) {
+ReadResult ReadText(std::string_view text, const std::string& documentName, const MappedFile* file,
+                    ProgressTeller& progress) {
   if (text.starts_with("AutoCAD Binary DXF\r\n\x1a"))
     throw Error(1, "an ASCII DXF file", "a binary DXF file (not supported)");
   if (const char* encoding = WideEncodingOf(text))
@@ -2072,30 +2105,39 @@ ReadResult ReadText(std::string_view text, const std::string& documentName,
     // Read once on the header's seed; again after a first pass when that seed proved wrong, or
     // when the read failed after it could have made a handle (the failure would be the same, but
     // a message naming a handle might not).
-    Reader guessing(text, documentName, file, Reader::Seed::kGuessSeed);
+    Reader guessing(text, documentName, file, progress, Reader::Seed::kGuessSeed);
     try {
       return guessing.Read();
     } catch (const Reader::SeedGuessMissed&) {
+    } catch (const ReadStopped&) {
+      throw;
     } catch (...) {
       if (!guessing.SeedCommitted()) throw;
     }
   }
-  return Reader(text, documentName, file, Reader::Seed::kScanFirst).Read();
+  return Reader(text, documentName, file, progress, Reader::Seed::kScanFirst).Read();
 }
 
 }  // namespace
 
 ReadResult ReadDxf(std::string_view text, const std::string& documentName) {
-  return ReadText(text, documentName, nullptr);
+  ProgressTeller untold({});
+  return ReadText(text, documentName, nullptr, untold);
 }
 
-ReadResult LoadDxf(const std::string& path) {
+ReadResult LoadDxf(const std::string& path, const ReadProgress& progress) {
   // Mapped rather than copied: the text read leaves memory while the drawing grows.
   const MappedFile file(path);
+  ProgressTeller teller(progress);
   try {
-    ReadResult result = ReadText(file.Text(), BaseName(path), &file);
+    teller.Tell(0.0);
+    ReadResult result = ReadText(file.Text(), BaseName(path), &file, teller);
     result.document->SetFullName(std::filesystem::absolute(path).lexically_normal().string());
+    // Everything is read; a stop asked for now still hands no drawing over.
+    teller.Tell(1.0);
     return result;
+  } catch (const ReadStopped&) {
+    throw ReadStopped(path + ": the read was stopped");
   } catch (const Error& e) {
     throw e.InFile(path);
   }

@@ -36,6 +36,8 @@ class Tokenizer {
   // false then and at the end of the input.
   bool TakeUnlessCode0(GroupPair& pair);
   bool AtEnd() { return Peek() == nullptr; }
+  // Bytes of the text read so far.
+  std::size_t Offset() const { return position_; }
   // Line number just past the last line read (for "found end of file" messages).
   std::size_t EndLine() const { return lineNumber_ + 1; }
   // True when nothing but blanks and line ends follows what was taken.

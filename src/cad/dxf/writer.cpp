@@ -1,6 +1,7 @@
 // Writes a drawing as ASCII DXF R2000. Output depends only on the document (no clock, locale or
 // hash order), so a save, a load and a save give the same bytes.
 
+#include <algorithm>
 #include <cmath>
 #include <condition_variable>
 #include <exception>
@@ -64,14 +65,47 @@ class Writer {
     return std::move(out_.Data());
   }
 
-  // The same text handed to `sink` in pieces.
-  void Write(GroupWriter::Sink sink) {
+  // The same text handed to `sink` in pieces, with the share written told to `progress` (when
+  // given) at the start, every few thousand entities and after each piece (however large the
+  // entities); SaveStopped when it answers false.
+  void Write(GroupWriter::Sink sink, const SaveProgress& progress) {
+    if (progress) {
+      progress_ = &progress;
+      entitiesToWrite_ = EntitiesToWrite();
+      ReportProgress();
+      sink = [this, put = std::move(sink)](std::string& piece) {
+        put(piece);
+        ReportProgress();
+      };
+    }
     out_.SetSink(std::move(sink), std::size_t{4} << 20);
     WriteAll();
     out_.Flush();
   }
 
  private:
+  // Entities between two reports: a few megabytes of text at most, so that a stop is answered
+  // within a few hundredths of a second.
+  static constexpr std::size_t kEntitiesPerReport = 4096;
+
+  std::size_t EntitiesToWrite() {
+    std::size_t count = 0;
+    for (const cad::Block* block : doc_.Blocks().All())
+      if (!block->IsLayout()) count += block->Count();
+    return count + doc_.ModelSpace().Count() + doc_.PaperSpace().Count();
+  }
+
+  void ReportProgress() {
+    const double share = entitiesToWrite_ == 0 ? 0.0
+                                               : static_cast<double>(entitiesWritten_) /
+                                                     static_cast<double>(entitiesToWrite_);
+    if (!(*progress_)(std::min(share, 1.0))) throw SaveStopped("the save was stopped");
+  }
+
+  void CountEntity() {
+    if (++entitiesWritten_ % kEntitiesPerReport == 0 && progress_ != nullptr) ReportProgress();
+  }
+
   void WriteAll() {
     PrepareHandles();
     WriteHeader();
@@ -561,6 +595,7 @@ class Writer {
     static_assert(std::size(kWrites) == std::size(cad::kEntityTypes));
     if (const Write write = kWrites[static_cast<std::size_t>(entity.Type())])
       (this->*write)(entity, owner, paper);
+    CountEntity();
   }
 
   void SequenceEnd(HandleId handle, HandleId owner, const cad::Entity& parent, bool paper) {
@@ -830,6 +865,9 @@ class Writer {
   cad::Document& doc_;
   GroupWriter out_;
   std::unordered_map<const cad::Region*, std::vector<HandleId>> regionLoopHandles_;
+  const SaveProgress* progress_ = nullptr;
+  std::size_t entitiesToWrite_ = 0;
+  std::size_t entitiesWritten_ = 0;
 };
 
 // Writes pieces of a text to a file on a thread of its own, so that the next piece is made while
@@ -912,20 +950,24 @@ class BackgroundWrites {
 std::string WriteDxf(cad::Document& document) { return Writer(document).Write(); }
 
 void SaveDxf(cad::Document& document, const std::string& path,
-             const support::ReadOnlyQuestion& askReadOnly) {
+             const support::ReadOnlyQuestion& askReadOnly, const SaveProgress& progress) {
   // Written to the temporary file a few megabytes at a time, not held whole in memory; a failure
-  // of either the text or the file leaves the old file as it was.
+  // of either the text or the file, or a stop, leaves the old file as it was.
   try {
     support::ReplacingFile file(path, askReadOnly);
     {
       BackgroundWrites writes(file);
       try {
-        Writer(document).Write([&](std::string& piece) { writes.Put(piece); });
+        Writer(document).Write([&](std::string& piece) { writes.Put(piece); }, progress);
+      } catch (const SaveStopped& stopped) {
+        throw SaveStopped(path + ": " + stopped.what());
       } catch (const Error& e) {
         throw Error(path + ": " + e.what());
       }
       writes.Finish();
     }
+    // Everything is written; a stop asked for now still keeps the old file.
+    if (progress && !progress(1.0)) throw SaveStopped(path + ": the save was stopped");
     file.Commit();
   } catch (const support::ReplaceFileError& failure) {
     throw Error(failure.what());

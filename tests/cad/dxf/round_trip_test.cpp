@@ -197,5 +197,20 @@ TEST(RoundTrip, KeepsViewLimitsAndActiveSettings) {
   EXPECT_EQ(back->ActiveLayer().Name(), "sewer");
 }
 
+// Draw All numbers a viewport per sheet: a drawing of many sheets holds ids beyond 16 bits, and its
+// file must open again.
+TEST(RoundTrip, ViewportIdsBeyondSixteenBitsReadBack) {
+  cad::Document doc("sheets.dxf");
+  for (const int id : {32767, 32768, 40000, 2147483647})
+    doc.PaperSpace().AddPViewport({100, 80, 0}, 150, 90).SetId(id);
+  const ReadResult read = ReadDxf(WriteDxf(doc));
+  std::vector<int> ids;
+  read.document->PaperSpace().ForEach([&](const cad::Entity& entity) {
+    if (entity.Type() == cad::EntityType::Viewport)
+      ids.push_back(static_cast<const cad::Viewport&>(entity).Id());
+  });
+  EXPECT_EQ(ids, (std::vector<int>{1, 32767, 32768, 40000, 2147483647}));
+}
+
 }  // namespace
 }  // namespace duvra::dxf

@@ -8,9 +8,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
 #include "cad/dxf/disk_file.h"
 #include "cad/dxf/dxf_file.h"
@@ -175,6 +177,90 @@ TEST_F(SafeSave, ALargeDrawingIsWrittenInPiecesAsOneText) {
   EXPECT_GT(text.size(), std::size_t{5} << 20);  // more than one piece
   EXPECT_TRUE(Contents(In("big.dxf")) == text);
   EXPECT_EQ(FilesInFolder(), 1u);
+}
+
+// A save tells how far it is from 0 to 1; stopped anywhere, even when all is written, it leaves
+// the old file byte for byte and no temporary file.
+TEST_F(SafeSave, ProgressIsToldAndAStopLeavesTheOldFile) {
+  auto doc = testing::MakeSampleDrawing();
+  for (int k = 0; k < 40'000; ++k)
+    doc->ModelSpace().AddLine({k * 0.5, 1.0 / (k + 1), 0}, {k * 0.5 + 3, 2.0, 0});
+  const std::string path = In("plan.dxf");
+  const std::string old = "old contents\r\n";
+  constexpr int kNever = -1;
+  for (const int stopAt : {kNever, 0, 3, 12}) {  // 12: the last report, everything written
+    std::ofstream(path, std::ios::binary) << old;
+    std::vector<double> shares;
+    const SaveProgress progress = [&](double share) {
+      shares.push_back(share);
+      return static_cast<int>(shares.size()) - 1 != stopAt;
+    };
+    if (stopAt == kNever) {
+      SaveDxf(*doc, path, {}, progress);
+      EXPECT_EQ(Contents(path), WriteDxf(*doc));
+      // 40,000 lines and the sample's entities, about 6 MB: a report at the start, every 4,096
+      // entities (9), after each of the two pieces and at the end.
+      ASSERT_EQ(shares.size(), 13u);
+      EXPECT_EQ(shares.front(), 0.0);
+      EXPECT_EQ(shares.back(), 1.0);
+      EXPECT_TRUE(std::is_sorted(shares.begin(), shares.end()));
+      EXPECT_GT(shares[5], 0.4);
+      EXPECT_LT(shares[5], 0.6);
+    } else {
+      try {
+        SaveDxf(*doc, path, {}, progress);
+        ADD_FAILURE() << "not stopped at report " << stopAt;
+      } catch (const SaveStopped& stopped) {
+        EXPECT_EQ(std::string(stopped.what()), path + ": the save was stopped");
+      }
+      EXPECT_EQ(shares.size(), static_cast<std::size_t>(stopAt + 1));
+      EXPECT_EQ(Contents(path), old) << stopAt;
+    }
+    EXPECT_EQ(FilesInFolder(), 1u) << stopAt;
+  }
+}
+
+// A read tells the share of the file read from 0 to 1, a report every 4 MB; the drawing read with
+// reports is the one read without. Stopped anywhere, even when all is read, it hands nothing over.
+TEST_F(SafeSave, ReadProgressIsToldAndAStopHandsNoDrawingOver) {
+  auto doc = testing::MakeSampleDrawing();
+  for (int k = 0; k < 100'000; ++k)
+    doc->ModelSpace().AddLine({k * 0.5, 1.0 / (k + 1), 0}, {k * 0.5 + 3, 2.0, 0});
+  const std::string path = In("plan.dxf");
+  SaveDxf(*doc, path);
+  const double size = static_cast<double>(fs::file_size(path));
+  constexpr double kStep = 4 << 20;
+  ASSERT_GT(size, 3 * kStep);
+  // The start, one report every 4 MB and the end.
+  const std::size_t reports = 2 + static_cast<std::size_t>(size / kStep);
+  constexpr int kNever = -1;
+  for (const int stopAt : {kNever, 0, 2, static_cast<int>(reports) - 1}) {
+    std::vector<double> shares;
+    const ReadProgress progress = [&](double share) {
+      shares.push_back(share);
+      return static_cast<int>(shares.size()) - 1 != stopAt;
+    };
+    if (stopAt == kNever) {
+      ReadResult read = LoadDxf(path, progress);
+      EXPECT_EQ(WriteDxf(*read.document), WriteDxf(*LoadDxf(path).document));
+      ASSERT_EQ(shares.size(), reports);
+      EXPECT_EQ(shares.front(), 0.0);
+      EXPECT_EQ(shares.back(), 1.0);
+      // Each report comes at the start of the first line at or after the next 4 MB.
+      for (std::size_t k = 1; k + 1 < reports; ++k) {
+        EXPECT_GE(shares[k] * size, static_cast<double>(k) * kStep) << k;
+        EXPECT_LT(shares[k] * size, static_cast<double>(k) * kStep + 300) << k;
+      }
+      continue;
+    }
+    try {
+      LoadDxf(path, progress);
+      ADD_FAILURE() << "not stopped at report " << stopAt;
+    } catch (const ReadStopped& stopped) {
+      EXPECT_EQ(std::string(stopped.what()), path + ": the read was stopped");
+    }
+    EXPECT_EQ(shares.size(), static_cast<std::size_t>(stopAt + 1));
+  }
 }
 
 TEST_F(SafeSave, AFileThatCannotBeReadSaysWhy) {
