@@ -1564,7 +1564,7 @@ class Reader {
     const HandleId seqEnd = ReadSequence("ATTRIB", [&](const Record& attributeRecord) {
       AtRecord(attributeRecord, [&] { BuildAttribute(insert, attributeRecord); });
     });
-    if (!insert.GetAttributes().empty()) {
+    if (insert.HasAttributes()) {
       Claim(seqEnd, nullptr, record.line);
       if (seqEnd != 0) insert.SetSeqEndHandle(seqEnd);
     } else if (seqEnd != 0) {
