@@ -200,28 +200,39 @@ class LateralTable {
   }
 
   // Moves every line record with its results, manhole drop and work data to its new index and
-  // renumbers the branch rows.
+  // renumbers the branch rows. The records are swapped along each cycle of the reordering, in
+  // place: a copy of the tables would add a whole line table to the peak of a large network.
   void Reorder(const std::vector<int32_t>& newIndex) {
     auto& lines = ctx_.network.sewerLines;
     auto& results = ctx_.state.results;
-    std::vector<model::SewerLine> oldLines(lines.begin(), lines.begin() + n_ + 1);
-    std::vector<LineResult> oldResults(results.begin(), results.begin() + n_ + 1);
-    std::vector<LineLink> oldLinks(ctx_.state.links.begin(), ctx_.state.links.begin() + n_ + 1);
-    std::vector<WorkLine> oldWork = work_;
+    auto& links = ctx_.state.links;
     auto moved = [&](int32_t line) { return line == 0 ? 0 : newIndex[static_cast<size_t>(line)]; };
     for (int32_t i = 1; i <= n_; ++i) {
-      const size_t to = static_cast<size_t>(newIndex[static_cast<size_t>(i)]);
-      lines[to] = oldLines[static_cast<size_t>(i)];
-      results[to] = oldResults[static_cast<size_t>(i)];
-      LineLink& link = ctx_.state.links[to];
-      link.dropIn = oldLinks[static_cast<size_t>(i)].dropIn;
-      link.branchNo = oldLinks[static_cast<size_t>(i)].branchNo;
-      WorkLine w = oldWork[static_cast<size_t>(i)];
+      WorkLine& w = W(i);
       w.down = moved(w.down);
       w.mainInflow = moved(w.mainInflow);
       w.inflow2 = moved(w.inflow2);
       w.inflow3 = moved(w.inflow3);
-      work_[to] = w;
+    }
+    auto swapLines = [&](size_t a, size_t b) {
+      std::swap(lines[a], lines[b]);
+      std::swap(results[a], results[b]);
+      std::swap(links[a].dropIn, links[b].dropIn);
+      std::swap(links[a].branchNo, links[b].branchNo);
+      std::swap(work_[a], work_[b]);
+    };
+    std::vector<bool> placed(static_cast<size_t>(n_) + 1, false);
+    for (int32_t i = 1; i <= n_; ++i) {
+      // Position i holds the line whose new index is followed next; each swap puts one line in
+      // its place, until the line that belongs at i arrives.
+      const size_t home = static_cast<size_t>(i);
+      if (placed[home]) continue;
+      placed[home] = true;
+      for (size_t to = static_cast<size_t>(newIndex[home]); to != home;
+           to = static_cast<size_t>(newIndex[to])) {
+        swapLines(home, to);
+        placed[to] = true;
+      }
     }
     for (int32_t b = 1; b <= ctx_.state.branchCount; ++b) {
       Row(b).firstLine = moved(Row(b).firstLine);
