@@ -102,18 +102,34 @@ class PointGrid {
   size_t mask_ = 0;
 };
 
-// Lines by the current text of a name field. Entries go stale when a name changes; every
-// candidate is tested against the current names, so stale entries only cost a look.
-using NameIndex = std::unordered_map<std::string, std::vector<int32_t>>;
+// Lines by the hash of a name field's text: the names the lines have at the start in one array,
+// sorted once, the names given later beside it. Entries go stale when a name changes, and names
+// whose hashes agree share their entries: every candidate is tested against the current names, so
+// either only costs a look. A map from each name to a list of its lines took about 70 bytes a
+// line; the array takes 16.
+class NameIndex {
+ public:
+  void Reserve(size_t count) { sorted_.reserve(count); }
+  // Before Index.
+  void AddFirst(std::string_view name, int32_t line) { sorted_.push_back({Hash(name), line}); }
+  void Index() { std::sort(sorted_.begin(), sorted_.end()); }
+  // After Index.
+  void Add(std::string_view name, int32_t line) { later_.emplace(Hash(name), line); }
+  void Collect(std::string_view name, std::vector<int32_t>& out) const {
+    const uint64_t hash = Hash(name);
+    auto entry = std::lower_bound(sorted_.begin(), sorted_.end(), hash,
+                                  [](const Entry& e, uint64_t h) { return e.first < h; });
+    for (; entry != sorted_.end() && entry->first == hash; ++entry) out.push_back(entry->second);
+    const auto [first, last] = later_.equal_range(hash);
+    for (auto k = first; k != last; ++k) out.push_back(k->second);
+  }
 
-void AddToIndex(NameIndex& index, const std::string& key, int32_t line) {
-  index[key].push_back(line);
-}
-
-void Collect(const NameIndex& index, const std::string& key, std::vector<int32_t>& out) {
-  auto found = index.find(key);
-  if (found != index.end()) out.insert(out.end(), found->second.begin(), found->second.end());
-}
+ private:
+  using Entry = std::pair<uint64_t, int32_t>;
+  static uint64_t Hash(std::string_view name) { return std::hash<std::string_view>{}(name); }
+  std::vector<Entry> sorted_;
+  std::unordered_multimap<uint64_t, int32_t> later_;
+};
 
 void ClearLinks(EngineContext& ctx) {
   for (int32_t i = 1; i <= ctx.LineCount(); ++i) {
@@ -153,14 +169,16 @@ class NameLinker {
     const int32_t n = ctx_.LineCount();
     from_.resize(static_cast<size_t>(n) + 1);
     to_.resize(static_cast<size_t>(n) + 1);
-    byTo_.reserve(2 * static_cast<size_t>(n));  // open ends add names of their own
-    byFrom_.reserve(static_cast<size_t>(n));
+    byTo_.Reserve(static_cast<size_t>(n));
+    byFrom_.Reserve(static_cast<size_t>(n));
     for (int32_t i = 1; i <= n; ++i) {
       from_[static_cast<size_t>(i)] = ctx_.Line(i).fromManhole.Trimmed();
       to_[static_cast<size_t>(i)] = ctx_.Line(i).toManhole.Trimmed();
-      AddToIndex(byTo_, To(i), i);
-      AddToIndex(byFrom_, From(i), i);
+      byTo_.AddFirst(To(i), i);
+      byFrom_.AddFirst(From(i), i);
     }
+    byTo_.Index();
+    byFrom_.Index();
     ctx_.feedback.BeginProgress({ProgressPanel::Hidden, PercentRounding::Nearest});
     for (int32_t i = 1; i <= n; ++i) {
       ctx_.feedback.ReportProgress(i, n);
@@ -192,17 +210,17 @@ class NameLinker {
     if (!to.empty() && to != "0") return;
     ctx_.Line(i).toManhole = "0-" + LineNo(i);
     to_[static_cast<size_t>(i)] = ctx_.Line(i).toManhole.Trimmed();
-    AddToIndex(byTo_, To(i), i);
+    byTo_.Add(To(i), i);
   }
 
   // The lines that may meet line i under its current names.
   void Candidates(int32_t i, std::vector<int32_t>& out) {
     const std::string& from = From(i);
     const std::string& to = To(i);
-    Collect(byTo_, from, out);
-    Collect(byFrom_, to, out);
-    Collect(byTo_, to, out);
-    Collect(byFrom_, from, out);
+    byTo_.Collect(from, out);
+    byFrom_.Collect(to, out);
+    byTo_.Collect(to, out);
+    byFrom_.Collect(from, out);
   }
 
   // Compares line i with every line j, from the last line down; false when a manhole receives
@@ -223,8 +241,8 @@ class NameLinker {
       if (fromAfter != fromBefore) {
         // Line i's start has a new name: lines further down the order meet it under that name.
         std::vector<int32_t> more;
-        Collect(byTo_, fromAfter, more);
-        Collect(byFrom_, fromAfter, more);
+        byTo_.Collect(fromAfter, more);
+        byFrom_.Collect(fromAfter, more);
         for (int32_t k : more) {
           if (k < j) queue.push(k);
         }
@@ -258,7 +276,7 @@ class NameLinker {
              "!!");
       li.fromManhole = "*" + From(i);
       from_[static_cast<size_t>(i)] = li.fromManhole.Trimmed();
-      AddToIndex(byFrom_, From(i), i);
+      byFrom_.Add(From(i), i);
     }
     return true;
   }
