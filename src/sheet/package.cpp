@@ -2,6 +2,7 @@
 
 #include <zip.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
@@ -89,6 +90,17 @@ std::vector<std::string> Package::PartNames() const {
   return names;
 }
 
+std::size_t Package::StatedSize(std::string_view partName) const {
+  const zip_int64_t index = zip_name_locate(archive_, StripSlash(partName).c_str(), ZIP_FL_NOCASE);
+  zip_stat_t stat;
+  zip_stat_init(&stat);
+  if (index < 0 || zip_stat_index(archive_, static_cast<zip_uint64_t>(index), 0, &stat) != 0 ||
+      !(stat.valid & ZIP_STAT_SIZE)) {
+    return 0;
+  }
+  return static_cast<std::size_t>(stat.size);
+}
+
 std::string Package::Read(std::string_view partName) {
   const std::string name = StripSlash(partName);
   const std::string where = fileName_ + ": part " + name;
@@ -126,16 +138,21 @@ std::string Package::Read(std::string_view partName) {
   std::string data(size + 1, '\0');
   std::size_t filled = 0;
   bool failed = false;
-  while (filled < data.size()) {
-    const zip_int64_t got = zip_fread(file, data.data() + filled, data.size() - filled);
+  bool stopped = false;
+  constexpr std::size_t kPieceBytes = std::size_t{1} << 20;
+  while (filled < data.size() && !stopped) {
+    const std::size_t piece = std::min(kPieceBytes, data.size() - filled);
+    const zip_int64_t got = zip_fread(file, data.data() + filled, piece);
     if (got < 0) {
       failed = true;
       break;
     }
     if (got == 0) break;
     filled += static_cast<std::size_t>(got);
+    stopped = unpackProgress_ && unpackProgress_(filled);
   }
   zip_fclose(file);
+  if (stopped) Raise(ErrorKind::Stopped, fileName_ + ": the read was stopped");
   if (failed || filled != size) {
     Raise(ErrorKind::Malformed, where + " is damaged (it does not unpack to its stated size)");
   }

@@ -4,6 +4,7 @@
 // fails with a clear error instead of exhausting memory.
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -36,12 +37,20 @@ class Package {
   // The unpacked part. Error Malformed when missing, TooLarge beyond the limits.
   std::string Read(std::string_view partName);
   std::vector<std::string> PartNames() const;
+  // The size a part says it unpacks to; 0 for a part the package lacks.
+  std::size_t StatedSize(std::string_view partName) const;
+
+  // Asked after each megabyte that Read unpacks, with the bytes of the part unpacked so far;
+  // answering true stops the read in Error Stopped.
+  using UnpackProgress = std::function<bool(std::size_t unpacked)>;
+  void SetUnpackProgress(UnpackProgress progress) { unpackProgress_ = std::move(progress); }
 
  private:
   std::string bytes_;
   std::string fileName_;
   zip* archive_ = nullptr;
   std::size_t unpacked_ = 0;
+  UnpackProgress unpackProgress_;
 };
 
 // The largest workbook file read (checked before reading).

@@ -1,5 +1,6 @@
 #include "sheet/xlsx_reader.h"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -77,10 +78,52 @@ std::string RichText(const pugi::xml_node& item) {
   return DecodeEscapes(text);
 }
 
-std::vector<SharedText> ReadSharedStrings(Package& package, const std::string& part) {
+// How far a read is, told to the caller's ReadProgress: the bytes of each part of cells count once
+// as they are unpacked and once as they are parsed.
+class ReadMeter {
+ public:
+  ReadMeter(const ReadProgress& progress, const std::string& fileName)
+      : progress_(progress), fileName_(fileName) {}
+
+  void AddPart(const Package& package, const std::string& part) {
+    if (!part.empty()) total_ += 2 * package.StatedSize(part);
+  }
+  // While a part is unpacked, `bytes` of it so far; true asks the unpacking to stop.
+  bool Unpacking(std::size_t bytes) const { return progress_ && progress_(Share(done_ + bytes)); }
+  void Unpacked(std::size_t bytes) { done_ += bytes; }
+  void Parsed(std::size_t bytes) {
+    done_ += bytes;
+    Ask();
+  }
+  // After each row read: the caller is asked every thousand rows.
+  void RowRead() {
+    if (++rows_ % kRowsPerAsk == 0) Ask();
+  }
+
+ private:
+  static constexpr std::size_t kRowsPerAsk = 1024;
+  double Share(std::size_t done) const {
+    return total_ == 0 ? 1.0
+                       : std::min(1.0, static_cast<double>(done) / static_cast<double>(total_));
+  }
+  void Ask() const {
+    if (progress_ && progress_(Share(done_)))
+      Raise(ErrorKind::Stopped, fileName_ + ": the read was stopped");
+  }
+
+  const ReadProgress& progress_;
+  const std::string& fileName_;
+  std::size_t total_ = 0;
+  std::size_t done_ = 0;
+  std::size_t rows_ = 0;
+};
+
+std::vector<SharedText> ReadSharedStrings(Package& package, const std::string& part,
+                                          ReadMeter& meter) {
   std::vector<SharedText> strings;
   if (part.empty() || !package.Has(part)) return strings;
   std::string text = package.Read(part);
+  meter.Unpacked(text.size());
   pugi::xml_document document;
   ooxml::ParsePart(document, text, package.FileName() + ": part " + part);
   for (pugi::xml_node item = document.document_element().first_child(); item;
@@ -88,6 +131,7 @@ std::vector<SharedText> ReadSharedStrings(Package& package, const std::string& p
     if (HasLocalName(item, "si"))
       strings.push_back(std::make_shared<const std::string>(RichText(item)));
   }
+  meter.Parsed(text.size());
   return strings;
 }
 
@@ -178,8 +222,10 @@ std::optional<int> ParseRowNumber(std::string_view text) {
 
 class SheetReader {
  public:
-  SheetReader(const std::vector<SharedText>& sharedStrings, bool date1904, std::string where)
-      : sharedStrings_(sharedStrings), date1904_(date1904), where_(std::move(where)) {}
+  SheetReader(const std::vector<SharedText>& sharedStrings, bool date1904, std::string where,
+              ReadMeter& meter)
+      : sharedStrings_(sharedStrings), date1904_(date1904), where_(std::move(where)),
+        meter_(meter) {}
 
   // Reads the <row> elements among `first` and its following siblings. Rows without a number
   // follow the row read before, also from an earlier call.
@@ -207,8 +253,11 @@ class SheetReader {
         if (!sheet.Append(row, column, std::move(value)))
           sheet.SetValue(row, column, std::move(value));
       }
+      meter_.RowRead();
     }
   }
+
+  ReadMeter& Meter() { return meter_; }
 
  private:
   int RowNumber(const pugi::xml_node& rowNode, int previous) const {
@@ -273,6 +322,7 @@ class SheetReader {
   const std::vector<SharedText>& sharedStrings_;
   bool date1904_;
   std::string where_;
+  ReadMeter& meter_;
   int row_ = 0;
 };
 
@@ -323,6 +373,7 @@ void ReadWorksheet(std::string& text, const std::string& where, SheetReader& rea
     if (!HasLocalName(root, "worksheet"))
       Raise(ErrorKind::Malformed, where + " is not a worksheet");
     reader.ReadRows(Child(Child(root, "sheetData"), "row"), sheet);
+    reader.Meter().Parsed(text.size());
     return;
   }
   // The sheet without its rows must be well-formed and a worksheet.
@@ -333,6 +384,7 @@ void ReadWorksheet(std::string& text, const std::string& where, SheetReader& rea
     if (!HasLocalName(document.document_element(), "worksheet")) {
       Raise(ErrorKind::Malformed, where + " is not a worksheet");
     }
+    reader.Meter().Parsed(text.size() - (span->contentEnd - span->contentBegin));
   }
   const std::string rowEnd = "</" + span->prefix + "row>";
   std::size_t begin = span->contentBegin;
@@ -351,6 +403,7 @@ void ReadWorksheet(std::string& text, const std::string& where, SheetReader& rea
                                       " at byte " + std::to_string(begin + result.offset) + ")");
     }
     reader.ReadRows(Child(document, "row"), sheet);
+    reader.Meter().Parsed(end - begin);
     begin = end;
   }
 }
@@ -359,17 +412,25 @@ bool IsTrue(std::string_view flag) { return flag == "1" || flag == "true"; }
 
 }  // namespace
 
-Workbook ReadWorkbook(std::string bytes, const std::string& fileName) {
+Workbook ReadWorkbook(std::string bytes, const std::string& fileName,
+                      const ReadProgress& progress) {
   Package package(std::move(bytes), fileName);
   pugi::xml_document workbookDocument;
   std::string workbookText;
   const ooxml::Layout layout = ooxml::ReadLayout(package, workbookDocument, workbookText);
   const pugi::xml_node root = workbookDocument.document_element();
 
+  ReadMeter meter(progress, fileName);
+  meter.AddPart(package, layout.sharedStringsPart);
+  for (const ooxml::SheetEntry& entry : layout.sheets) {
+    if (entry.isWorksheet) meter.AddPart(package, entry.part);
+  }
+  package.SetUnpackProgress([&meter](std::size_t bytes) { return meter.Unpacking(bytes); });
+
   Workbook workbook;
   workbook.SetUses1904Dates(IsTrue(Attribute(Child(root, "workbookPr"), "date1904").value()));
   const std::vector<SharedText> sharedStrings =
-      ReadSharedStrings(package, layout.sharedStringsPart);
+      ReadSharedStrings(package, layout.sharedStringsPart, meter);
 
   for (const ooxml::SheetEntry& entry : layout.sheets) {
     const std::string where = fileName + ": sheet \"" + entry.name + "\"";
@@ -379,7 +440,8 @@ Workbook ReadWorkbook(std::string bytes, const std::string& fileName) {
       Raise(ErrorKind::Malformed, where + ": its part is missing from the package");
     }
     std::string text = package.Read(entry.part);
-    SheetReader reader(sharedStrings, workbook.Uses1904Dates(), where);
+    meter.Unpacked(text.size());
+    SheetReader reader(sharedStrings, workbook.Uses1904Dates(), where, meter);
     ReadWorksheet(text, where + " (part " + entry.part + ")", reader, sheet);
   }
   if (workbook.SheetCount() == 0) {
@@ -394,6 +456,8 @@ Workbook ReadWorkbook(std::string bytes, const std::string& fileName) {
   return workbook;
 }
 
-Workbook LoadWorkbook(const std::string& path) { return ReadWorkbook(ReadFileBytes(path), path); }
+Workbook LoadWorkbook(const std::string& path, const ReadProgress& progress) {
+  return ReadWorkbook(ReadFileBytes(path), path, progress);
+}
 
 }  // namespace duvra::sheet

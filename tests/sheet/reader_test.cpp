@@ -164,8 +164,9 @@ TEST(Reader, EachKindOfBadFileGivesItsMessage) {
   }
 }
 
-// Sheets of many megabytes are parsed a piece at a time; rows without numbers continue across the
-// pieces, and a fault deep in the sheet is still found.
+// Sheets of many megabytes are unpacked and parsed a piece at a time, the caller asked after each
+// piece whether to go on; rows without numbers continue across the pieces, and a fault deep in
+// the sheet is still found.
 TEST(Reader, LargeSheetsReadTheSameInPieces) {
   std::string rows;
   int count = 0;
@@ -179,7 +180,27 @@ TEST(Reader, LargeSheetsReadTheSameInPieces) {
       R"(<x:worksheet xmlns:x="http://schemas.openxmlformats.org/spreadsheetml/2006/main">)"
       "<x:sheetData>" +
       rows + "</x:sheetData></x:worksheet>";
-  const Workbook book = ReadWorkbook(OneSheetPackage(sheet));
+  // The caller is asked throughout, the share rising to the whole, and a stop ends the read.
+  std::vector<double> shares;
+  const Workbook book = ReadWorkbook(OneSheetPackage(sheet), "big.xlsx", [&](double done) {
+    shares.push_back(done);
+    return false;
+  });
+  EXPECT_GE(shares.size(), static_cast<std::size_t>(count / 1024 + 9));
+  EXPECT_TRUE(std::is_sorted(shares.begin(), shares.end()));
+  EXPECT_GT(shares.front(), 0.0);
+  EXPECT_LT(shares.front(), 0.1);
+  EXPECT_EQ(shares.back(), 1.0);
+  for (const std::size_t stop : {std::size_t{1}, shares.size() / 3, shares.size()}) {
+    std::size_t asked = 0;
+    try {
+      ReadWorkbook(OneSheetPackage(sheet), "big.xlsx", [&](double) { return ++asked == stop; });
+      ADD_FAILURE() << "not stopped at ask " << stop;
+    } catch (const Error& error) {
+      EXPECT_EQ(error.Kind(), ErrorKind::Stopped) << error.what();
+      EXPECT_EQ(asked, stop);
+    }
+  }
   const Worksheet& data = book.SheetNamed("data");
   EXPECT_EQ(data.UsedRange(), (CellRange{1, 1, count, 2}));
   EXPECT_EQ(data.CellCount(), 2u * count);
