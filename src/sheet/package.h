@@ -11,6 +11,7 @@
 #include <vector>
 
 struct zip;
+struct zip_file;
 
 namespace duvra::sheet {
 
@@ -36,6 +37,10 @@ class Package {
   bool Has(std::string_view partName) const;
   // The unpacked part. Error Malformed when missing, TooLarge beyond the limits.
   std::string Read(std::string_view partName);
+  // The same a piece at a time (a megabyte at most), each given to `take` as it is unpacked, so
+  // that a large part need not be held whole.
+  using PieceTaker = std::function<void(std::string_view piece)>;
+  void ReadPieces(std::string_view partName, const PieceTaker& take);
   std::vector<std::string> PartNames() const;
   // The size a part says it unpacks to; 0 for a part the package lacks.
   std::size_t StatedSize(std::string_view partName) const;
@@ -46,6 +51,9 @@ class Package {
   void SetUnpackProgress(UnpackProgress progress) { unpackProgress_ = std::move(progress); }
 
  private:
+  // The part opened for unpacking after the checks of its size; `size` its stated size.
+  zip_file* OpenPart(const std::string& name, std::size_t& size);
+
   std::string bytes_;
   std::string fileName_;
   zip* archive_ = nullptr;

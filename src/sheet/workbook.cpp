@@ -179,7 +179,12 @@ bool Worksheet::Append(int row, int column, CellValue&& value) {
   CheckInGrid(row, column);
   if (!pending_.empty() || !FollowsLastCell(row, column)) return false;
   if (value.IsEmpty()) return true;
-  if (rows_.empty() || rows_.back().number < row) rows_.push_back(Row{row, {}});
+  if (rows_.empty() || rows_.back().number < row) {
+    // Rows of a table are mostly as long as the one before.
+    const std::size_t expected = rows_.empty() ? 0 : rows_.back().cells.size();
+    rows_.push_back(Row{row, {}});
+    rows_.back().cells.reserve(expected);
+  }
   rows_.back().cells.push_back(Cell{column, std::move(value)});
   return true;
 }

@@ -224,6 +224,59 @@ TEST(Reader, LargeSheetsReadTheSameInPieces) {
   }
 }
 
+// However the unpacked pieces (a megabyte each) fall on a large sheet's text, it reads the same:
+// the start of its rows or their end split between two pieces; a sheet without rows to split is
+// read whole; rows that never end are malformed.
+TEST(Reader, LargeSheetsReadTheSameWhereverThePiecesFall) {
+  constexpr std::size_t kMegabyte = std::size_t{1} << 20;
+  const std::string open =
+      R"(<x:worksheet xmlns:x="http://schemas.openxmlformats.org/spreadsheetml/2006/main">)";
+  const std::string start = "<x:sheetData>";
+  const std::string end = "</x:sheetData></x:worksheet>";
+  std::string rows;
+  int count = 0;
+  while (rows.size() < 5 * kMegabyte) {
+    ++count;
+    rows += "<x:row r=\"" + std::to_string(count) + "\"><x:c><x:v>" + std::to_string(count) +
+            "</x:v></x:c></x:row>";
+  }
+  const auto padding = [](std::size_t length) {
+    return "<!--" + std::string(length - 7, ' ') + "-->";
+  };
+  struct Case {
+    const char* what;
+    std::string sheet;
+    int cells;
+  };
+  const Case cases[] = {
+      {"start across a piece's end",
+       open + padding(kMegabyte - 5 - open.size()) + start + rows + end, count},
+      {"end across a piece's end",
+       open + start + rows + padding(6 * kMegabyte - 5 - open.size() - start.size() - rows.size()) +
+           end,
+       count},
+      {"no rows to split", open + "<x:sheetData/>" + padding(5 * kMegabyte) + "</x:worksheet>", 0},
+      {"rows that never end", open + start + rows, -1},
+      {"rows in no worksheet",
+       "<x:sheet" + open.substr(12) + start + rows + "</x:sheetData></x:sheet>", -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    try {
+      const Workbook book = ReadWorkbook(OneSheetPackage(c.sheet), "big.xlsx");
+      const Worksheet& data = book.SheetNamed("data");
+      EXPECT_EQ(data.CellCount(), static_cast<std::size_t>(c.cells));
+      if (c.cells > 0) {
+        EXPECT_EQ(data.UsedRange(), (CellRange{1, 1, count, 1}));
+        EXPECT_EQ(data.Value(count, 1), Number(count));
+      }
+    } catch (const Error& error) {
+      EXPECT_EQ(c.cells, -1) << error.what();
+      EXPECT_EQ(error.Kind(), ErrorKind::Malformed) << error.what();
+    }
+  }
+}
+
 TEST(Reader, MissingFileAndMissingSheetNameThem) {
   try {
     LoadWorkbook(testing::TempPath("no such file.xlsx"));
