@@ -28,6 +28,7 @@
 #include "sheet/error.h"
 #include "sheet/ooxml.h"
 #include "sheet/package.h"
+#include "support/background_pieces.h"
 #include "support/disk_file.h"
 
 namespace duvra::sheet {
@@ -248,6 +249,8 @@ void AppendRow(std::string& xml, const std::string& sheet, const Worksheet::Row&
 PackedPart PackedWorksheet(SheetRows& sheet, bool selected, SaveMeter& meter) {
   constexpr std::size_t kPieceBytes = std::size_t{256} << 10;
   PartPacker packer;
+  // Each piece is packed on a thread of its own while the next is written.
+  support::BackgroundPieces pieces([&packer](std::string_view piece) { packer.Add(piece); });
   std::string xml =
       "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
       "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">";
@@ -264,13 +267,11 @@ PackedPart PackedWorksheet(SheetRows& sheet, bool selected, SaveMeter& meter) {
   for (std::size_t i = 0; i < rows; ++i) {
     AppendRow(xml, sheet.Name(), sheet.RowAt(i), columnNames);
     meter.RowDone();
-    if (xml.size() >= kPieceBytes) {
-      packer.Add(xml);
-      xml.clear();
-    }
+    if (xml.size() >= kPieceBytes) pieces.Put(xml);
   }
   xml += "</sheetData></worksheet>";
-  packer.Add(xml);
+  pieces.Put(xml);
+  pieces.Finish();
   return packer.Finish();
 }
 
