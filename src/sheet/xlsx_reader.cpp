@@ -434,16 +434,18 @@ class StreamedWorksheet {
   // Parses the rows held, a chunk of at least kRowChunkBytes at a time, up to the end of sheetData.
   void ReadChunks() {
     while (stage_ == Stage::Rows) {
-      const std::size_t close = pending_.find(close_, searched_);
-      searched_ = pending_.size() < close_.size() ? 0 : pending_.size() - close_.size() + 1;
+      if (closeAt_ == std::string::npos) {
+        closeAt_ = pending_.find(close_, searched_);
+        searched_ = pending_.size() < close_.size() ? 0 : pending_.size() - close_.size() + 1;
+      }
       std::size_t end = std::string::npos;
       if (pending_.size() > kRowChunkBytes) {
         const std::size_t cut = pending_.find(rowEnd_, kRowChunkBytes);
-        if (cut != std::string::npos && cut < close) end = cut + rowEnd_.size();
+        if (cut != std::string::npos && cut < closeAt_) end = cut + rowEnd_.size();
       }
       if (end == std::string::npos) {
-        if (close == std::string::npos) return;
-        end = close;
+        if (closeAt_ == std::string::npos) return;
+        end = closeAt_;
         stage_ = Stage::Tail;
       }
       ParseRows(end);
@@ -464,6 +466,7 @@ class StreamedWorksheet {
     pending_.erase(0, end);
     consumed_ += end;
     searched_ = searched_ > end ? searched_ - end : 0;
+    if (closeAt_ != std::string::npos) closeAt_ -= end;
   }
 
   const std::string& where_;
@@ -474,8 +477,9 @@ class StreamedWorksheet {
   std::string head_;     // the text before the rows
   std::string rowEnd_;
   std::string close_;
-  std::size_t consumed_ = 0;  // bytes of the text before pending_
-  std::size_t searched_ = 0;  // pending_ holds no close_ that begins before this
+  std::size_t consumed_ = 0;                 // bytes of the text before pending_
+  std::size_t searched_ = 0;                 // pending_ holds no close_ that begins before this
+  std::size_t closeAt_ = std::string::npos;  // where close_ begins in pending_, once found
 };
 
 void ReadWorksheet(Package& package, const std::string& part, const std::string& where,

@@ -248,7 +248,10 @@ TEST(Reader, LargeSheetsReadTheSameWhereverThePiecesFall) {
     std::string sheet;
     int cells;
   };
+  const std::string fewerRows = rows.substr(0, rows.rfind("<x:row ", 9 * kMegabyte / 2));
   const Case cases[] = {
+      {"end in the piece that ends the first chunk", open + start + fewerRows + end,
+       std::stoi(fewerRows.substr(fewerRows.rfind("r=\"") + 3))},
       {"start across a piece's end",
        open + padding(kMegabyte - 5 - open.size()) + start + rows + end, count},
       {"end across a piece's end",
@@ -267,8 +270,8 @@ TEST(Reader, LargeSheetsReadTheSameWhereverThePiecesFall) {
       const Worksheet& data = book.SheetNamed("data");
       EXPECT_EQ(data.CellCount(), static_cast<std::size_t>(c.cells));
       if (c.cells > 0) {
-        EXPECT_EQ(data.UsedRange(), (CellRange{1, 1, count, 1}));
-        EXPECT_EQ(data.Value(count, 1), Number(count));
+        EXPECT_EQ(data.UsedRange(), (CellRange{1, 1, c.cells, 1}));
+        EXPECT_EQ(data.Value(c.cells, 1), Number(c.cells));
       }
     } catch (const Error& error) {
       EXPECT_EQ(c.cells, -1) << error.what();
