@@ -99,9 +99,20 @@ bool CellValue::operator==(const CellValue& other) const {
 CellValue Worksheet::Value(int row, int column) const {
   CheckInGrid(row, column);
   Settle();
-  const auto r = std::lower_bound(rows_.begin(), rows_.end(), row,
-                                  [](const Row& x, int number) { return x.number < number; });
-  if (r == rows_.end() || r->number != row) return {};
+  // Readers go row by row: the row found last, and the one after it, are tried first.
+  const auto holds = [&](std::size_t index) {
+    return index < rows_.size() && rows_[index].number == row;
+  };
+  std::size_t index = rowFound_;
+  if (!holds(index) && !holds(++index)) {
+    index = static_cast<std::size_t>(
+        std::lower_bound(rows_.begin(), rows_.end(), row,
+                         [](const Row& x, int number) { return x.number < number; }) -
+        rows_.begin());
+    if (!holds(index)) return {};
+  }
+  rowFound_ = index;
+  const auto r = rows_.begin() + static_cast<std::ptrdiff_t>(index);
   const auto c = std::lower_bound(r->cells.begin(), r->cells.end(), column,
                                   [](const Cell& x, int number) { return x.column < number; });
   if (c == r->cells.end() || c->column != column) return {};

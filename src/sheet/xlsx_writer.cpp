@@ -115,12 +115,6 @@ void AppendEscaped(std::string& out, std::string_view text) {
   }
 }
 
-void AppendInt(std::string& out, int value) {
-  char buffer[16];
-  const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
-  out.append(buffer, end);
-}
-
 void AppendNumber(std::string& out, double value) {
   char buffer[32];
   const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
@@ -211,8 +205,12 @@ class PartPacker {
 // The cells of one row.
 void AppendRow(std::string& xml, const std::string& sheet, const Worksheet::Row& row,
                std::vector<std::string>& columnNames) {
+  // The row's number, written once in the row and in each cell's reference.
+  char number[16];
+  const char* numberEnd = std::to_chars(number, number + sizeof number, row.number).ptr;
+  const std::string_view rowNumber(number, static_cast<std::size_t>(numberEnd - number));
   xml += "<row r=\"";
-  AppendInt(xml, row.number);
+  xml += rowNumber;
   xml += "\">";
   for (const Worksheet::Cell& cell : row.cells) {
     if (cell.value.Kind() == CellKind::Text && cell.value.AsText().empty()) continue;
@@ -223,7 +221,7 @@ void AppendRow(std::string& xml, const std::string& sheet, const Worksheet::Row&
     if (name.empty()) name = ColumnName(cell.column);
     xml += "<c r=\"";
     xml += name;
-    AppendInt(xml, row.number);
+    xml += rowNumber;
     xml += '"';
     switch (cell.value.Kind()) {
       case CellKind::Number:
