@@ -146,6 +146,9 @@ Outcome GetExcel(session::Session& session, ui::Service& ui, const session::Comm
     feedback.ShowMessage(error.what());
     return Outcome::StoppedBecause(error.what());
   }
+  // The cells are read: their memory goes back before the tables are committed and the design
+  // computed.
+  workbook = sheet::Workbook{};
   Commit(session, std::move(tables));
   session.lastWorkbook = *path;
   feedback.SetProgress(0);

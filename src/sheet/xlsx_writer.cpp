@@ -265,7 +265,10 @@ PackedPart PackedWorksheet(SheetRows& sheet, bool selected, SaveMeter& meter) {
   for (std::size_t i = 0; i < rows; ++i) {
     AppendRow(xml, sheet.Name(), sheet.RowAt(i), columnNames);
     meter.RowDone();
-    if (xml.size() >= kPieceBytes) pieces.Put(xml);
+    if (xml.size() >= kPieceBytes) {
+      pieces.Put(xml);
+      xml.clear();
+    }
   }
   xml += "</sheetData></worksheet>";
   pieces.Put(xml);

@@ -25,14 +25,12 @@ BackgroundPieces::~BackgroundPieces() {
 void BackgroundPieces::Put(std::string& piece) {
   if (!thread_.joinable()) {
     consume_(piece);
-    piece.clear();
     return;
   }
   std::unique_lock lock(mutex_);
   changed_.wait(lock, [&] { return !busy_; });
   if (failure_) std::rethrow_exception(failure_);
   std::swap(piece, piece_);
-  piece.clear();
   busy_ = true;
   lock.unlock();
   changed_.notify_all();

@@ -23,7 +23,8 @@ class BackgroundPieces {
   BackgroundPieces(const BackgroundPieces&) = delete;
   BackgroundPieces& operator=(const BackgroundPieces&) = delete;
 
-  // Takes `piece` to consume, leaving `piece` empty (with the room of a piece consumed before).
+  // Takes `piece` to consume, leaving in its place the string of a piece consumed before (of any
+  // contents).
   void Put(std::string& piece);
   // Waits until every piece put is consumed.
   void Finish();
