@@ -440,7 +440,8 @@ class StreamedWorksheet {
       }
       std::size_t end = std::string::npos;
       if (pending_.size() > kRowChunkBytes) {
-        const std::size_t cut = pending_.find(rowEnd_, kRowChunkBytes);
+        const std::size_t cut = pending_.find(rowEnd_, std::max(kRowChunkBytes, cutSearched_));
+        if (cut == std::string::npos) cutSearched_ = pending_.size() - rowEnd_.size() + 1;
         if (cut != std::string::npos && cut < closeAt_) end = cut + rowEnd_.size();
       }
       if (end == std::string::npos) {
@@ -466,6 +467,7 @@ class StreamedWorksheet {
     pending_.erase(0, end);
     consumed_ += end;
     searched_ = searched_ > end ? searched_ - end : 0;
+    cutSearched_ = cutSearched_ > end ? cutSearched_ - end : 0;
     if (closeAt_ != std::string::npos) closeAt_ -= end;
   }
 
@@ -480,6 +482,7 @@ class StreamedWorksheet {
   std::size_t consumed_ = 0;                 // bytes of the text before pending_
   std::size_t searched_ = 0;                 // pending_ holds no close_ that begins before this
   std::size_t closeAt_ = std::string::npos;  // where close_ begins in pending_, once found
+  std::size_t cutSearched_ = 0;  // nor a rowEnd_ past kRowChunkBytes that begins before this
 };
 
 void ReadWorksheet(Package& package, const std::string& part, const std::string& where,
