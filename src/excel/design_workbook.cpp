@@ -76,17 +76,17 @@ void WriteHeadings(Worksheet& sheet, std::span<const Column> columns,
   }
 }
 
-// A line's field in its cell: a text at its full width, a number as the number it stands for.
-void WriteSewerCell(Worksheet& sheet, int row, int column, const SewerColumn& cell,
-                    const model::SewerLine& line) {
-  WithSewerField(cell, line, [&](const auto& field) {
+// A line's field as its cell holds it: a text at its full width, a number as the number it stands
+// for.
+sheet::CellValue SewerCell(const SewerColumn& column, const model::SewerLine& line) {
+  return WithSewerField(column, line, [](const auto& field) {
     using Field = std::remove_cvref_t<decltype(field)>;
     if constexpr (std::is_same_v<Field, float>)
-      Number(sheet, row, column, field);
+      return sheet::CellValue::Number(support::SingleAsDecimal(field));
     else if constexpr (std::is_same_v<Field, std::int16_t>)
-      sheet.SetNumber(row, column, field);
+      return sheet::CellValue::Number(field);
     else
-      sheet.SetText(row, column, FullWidth(field));
+      return sheet::CellValue::Text(FullWidth(field));
   });
 }
 
@@ -94,21 +94,51 @@ void WriteSewerCell(Worksheet& sheet, int row, int column, const SewerColumn& ce
 
 std::vector<std::string> DesignSheetNames() { return {kSewerSheet, kDiameterSheet, kProjectSheet}; }
 
-void WriteSewerSheet(Worksheet& sheet, const model::NetworkTables& network,
-                     const ProjectCriteria& criteria, command::Feedback* feedback) {
-  constexpr std::int32_t kLinesPerPoll = 1024;
-  sheet.Clear();
+SewerSheetRows::SewerSheetRows(const model::NetworkTables& network, const ProjectCriteria& criteria)
+    : network_(network), name_(kSewerSheet), headings_(kSewerSheet) {
+  WriteHeadings(headings_, SewerColumns(), CatalogueHeadings(criteria));
+}
+
+std::size_t SewerSheetRows::RowCount() const {
+  return headings_.Rows().size() + static_cast<std::size_t>(std::max(network_.lineCount, 0));
+}
+
+std::optional<sheet::CellRange> SewerSheetRows::Range() const {
+  std::optional<sheet::CellRange> range = headings_.UsedRange();
+  if (network_.lineCount <= 0) return range;
+  // Every line fills every column.
+  const sheet::CellRange lines{kFirstTableRow, ColumnOfEntry(0),
+                               network_.lineCount + kFirstTableRow - 1,
+                               ColumnOfEntry(SewerColumns().size() - 1)};
+  if (!range) return lines;
+  return sheet::CellRange{
+      std::min(range->firstRow, lines.firstRow), std::min(range->firstColumn, lines.firstColumn),
+      std::max(range->lastRow, lines.lastRow), std::max(range->lastColumn, lines.lastColumn)};
+}
+
+const sheet::Worksheet::Row& SewerSheetRows::RowAt(std::size_t index) {
+  const std::vector<sheet::Worksheet::Row>& headings = headings_.Rows();
+  if (index < headings.size()) return headings[index];
+  const std::size_t i = index - headings.size() + 1;
+  const model::SewerLine& line = network_.sewerLines[i];
   const std::span<const SewerColumn> columns = SewerColumns();
-  WriteHeadings(sheet, columns, CatalogueHeadings(criteria));
-  std::optional<command::ProgressMeter> progress;
-  if (feedback != nullptr) progress.emplace(*feedback, command::ProgressMeter::Panel::Hidden);
-  for (std::int32_t i = 1; i <= network.lineCount; ++i) {
-    if (feedback != nullptr && i % kLinesPerPoll == 1) command::PollCancel(*feedback);
-    const model::SewerLine& line = network.sewerLines[static_cast<std::size_t>(i)];
-    const int row = i + kFirstTableRow - 1;
-    for (std::size_t c = 0; c < columns.size(); ++c)
-      WriteSewerCell(sheet, row, ColumnOfEntry(c), columns[c], line);
-    if (progress) progress->Show(i, network.lineCount);
+  row_.number = static_cast<int>(i) + kFirstTableRow - 1;
+  row_.cells.resize(columns.size());
+  for (std::size_t c = 0; c < columns.size(); ++c)
+    row_.cells[c] = sheet::Worksheet::Cell{ColumnOfEntry(c), SewerCell(columns[c], line)};
+  return row_;
+}
+
+void WriteSewerSheet(Worksheet& sheet, const model::NetworkTables& network,
+                     const ProjectCriteria& criteria) {
+  sheet.Clear();
+  SewerSheetRows rows(network, criteria);
+  for (std::size_t r = 0; r < rows.RowCount(); ++r) {
+    const Worksheet::Row& row = rows.RowAt(r);
+    for (const Worksheet::Cell& cell : row.cells) {
+      sheet::CellValue value = cell.value;
+      sheet.Append(row.number, cell.column, std::move(value));
+    }
   }
 }
 

@@ -4,7 +4,9 @@
 // The writer builds the three sheets cell for cell; the reader turns them back into tables that
 // the caller commits only when all three sheets were read.
 
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -13,6 +15,7 @@
 #include "model/network.h"
 #include "model/project_criteria.h"
 #include "sheet/workbook.h"
+#include "sheet/xlsx_writer.h"
 
 namespace duvra::excel {
 
@@ -26,11 +29,27 @@ inline constexpr int kFirstTableRow = 3;
 // The three sheet names in the order the writer makes them.
 std::vector<std::string> DesignSheetNames();
 
-// Fills `sheet` (cleared first) with the headings and the lines 1..lineCount; `feedback`, when
-// given, shows the share of the lines written on its bar after each row and is polled for Esc
-// every thousand rows (command::Cancelled).
+// The rows of the sheet "sewer", the headings and the lines 1..lineCount, each made as it is asked
+// for: a workbook's save writes them without the whole table being held as cells.
+class SewerSheetRows final : public sheet::SheetRows {
+ public:
+  // `network` is read as the rows are asked for.
+  SewerSheetRows(const model::NetworkTables& network, const model::ProjectCriteria& criteria);
+  const std::string& Name() const override { return name_; }
+  std::size_t RowCount() const override;
+  std::optional<sheet::CellRange> Range() const override;
+  const sheet::Worksheet::Row& RowAt(std::size_t index) override;
+
+ private:
+  const model::NetworkTables& network_;
+  std::string name_;
+  sheet::Worksheet headings_;
+  sheet::Worksheet::Row row_;  // the line row given last
+};
+
+// Fills `sheet` (cleared first) with the headings and the lines 1..lineCount.
 void WriteSewerSheet(sheet::Worksheet& sheet, const model::NetworkTables& network,
-                     const model::ProjectCriteria& criteria, command::Feedback* feedback = nullptr);
+                     const model::ProjectCriteria& criteria);
 // Fills `sheet` (cleared first) with the headings and the diameter rows 1..diameterCount, with
 // the share of the rows written on the bar of `feedback` when given.
 void WriteDiameterSheet(sheet::Worksheet& sheet, const model::NetworkTables& network,

@@ -93,6 +93,16 @@ class QuietFeedback final : public command::Feedback {
   bool CancelKeyPressed() override { return false; }
 };
 
+// The workbook unpacked and parsed, the bar following the reading; Esc stops it (sheet::Error
+// Stopped) before anything of it is taken.
+sheet::Workbook OpenWorkbook(const std::string& path, command::Feedback& feedback) {
+  command::ProgressMeter progress(feedback, command::ProgressMeter::Panel::Hidden);
+  return sheet::LoadWorkbook(path, [&](double done) {
+    progress.Show(static_cast<std::int64_t>(done * 1000), 1000);
+    return feedback.CancelKeyPressed();
+  });
+}
+
 Outcome NotLoaded(command::Feedback& feedback, const std::string& reason) {
   feedback.LogText(kOpenWorkbookAgain);
   feedback.LogText(reason);
@@ -110,8 +120,16 @@ Outcome GetExcel(session::Session& session, ui::Service& ui, const session::Comm
   ui::ServiceFeedback feedback(ui);
   sheet::Workbook workbook;
   try {
-    workbook = sheet::LoadWorkbook(*path);
+    workbook = OpenWorkbook(*path, feedback);
+  } catch (const sheet::Error& error) {
+    if (error.Kind() == sheet::ErrorKind::Stopped) {
+      command::LeaveReady(feedback);
+      return Outcome::Cancelled;
+    }
+    feedback.SetProgress(0);
+    return NotLoaded(feedback, error.what());
   } catch (const std::exception& error) {
+    feedback.SetProgress(0);
     return NotLoaded(feedback, error.what());
   }
 
@@ -128,6 +146,9 @@ Outcome GetExcel(session::Session& session, ui::Service& ui, const session::Comm
     feedback.ShowMessage(error.what());
     return Outcome::StoppedBecause(error.what());
   }
+  // The cells are read: their memory goes back before the tables are committed and the design
+  // computed.
+  workbook = sheet::Workbook{};
   Commit(session, std::move(tables));
   session.lastWorkbook = *path;
   feedback.SetProgress(0);

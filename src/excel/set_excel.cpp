@@ -41,22 +41,23 @@ std::string WithWorkbookExtension(std::string path) {
   return path;
 }
 
-// The three sheets made and saved into the file at `path`, the bar following the lines, the
-// diameter rows and then the save; Esc ends it (command::Cancelled, or sheet::Error Stopped from
-// within the save) with the file as it was.
+// The three sheets made and saved into the file at `path`, the bar following the diameter rows and
+// then the save, in which the lines' rows are made as they are written; Esc ends it
+// (command::Cancelled, or sheet::Error Stopped from within the save) with the file as it was.
 void WriteWorkbook(session::Session& session, ui::Service& ui, command::Feedback& feedback,
                    const std::string& path) {
   sheet::Workbook workbook;
   feedback.LogText("sewer");
-  WriteSewerSheet(workbook.AddSheet(kSewerSheet), session.network, session.criteria, &feedback);
+  SewerSheetRows sewer(session.network, session.criteria);
   feedback.LogText("diameter");
-  WriteDiameterSheet(workbook.AddSheet(kDiameterSheet), session.network, session.criteria,
+  sheet::HeldRows diameter(workbook.AddSheet(kDiameterSheet));
+  WriteDiameterSheet(workbook.SheetNamed(kDiameterSheet), session.network, session.criteria,
                      &feedback);
   feedback.LogText("project");
-  WriteProjectSheet(workbook.AddSheet(kProjectSheet), session.criteria);
-  workbook.SetActiveSheet(kProjectSheet);
+  sheet::HeldRows project(workbook.AddSheet(kProjectSheet));
+  WriteProjectSheet(workbook.SheetNamed(kProjectSheet), session.criteria);
   command::ProgressMeter saveProgress(feedback, command::ProgressMeter::Panel::Hidden);
-  sheet::UpdateWorkbook(path, workbook, DesignSheetNames(), kProjectSheet,
+  sheet::UpdateWorkbook(path, {&sewer, &diameter, &project}, kProjectSheet,
                         ui::AskBeforeReplacingReadOnly(ui), [&](double done) {
                           saveProgress.Show(static_cast<std::int64_t>(done * 1000), 1000);
                           return feedback.CancelKeyPressed();

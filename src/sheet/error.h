@@ -17,7 +17,7 @@ enum class ErrorKind {
   TooLarge,         // a part that would unpack beyond the limits (a zip bomb)
   Malformed,        // a part that is not well-formed XML, or holds values that make no sense
   InvalidArgument,  // a sheet name the file format does not allow, or a duplicate one
-  Stopped,          // the caller asked a save to stop; the file is left as it was
+  Stopped,          // the caller asked a save or a read to stop; a file saved is left as it was
 };
 
 class Error : public std::runtime_error {

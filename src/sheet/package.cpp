@@ -2,6 +2,7 @@
 
 #include <zip.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
@@ -89,8 +90,18 @@ std::vector<std::string> Package::PartNames() const {
   return names;
 }
 
-std::string Package::Read(std::string_view partName) {
-  const std::string name = StripSlash(partName);
+std::size_t Package::StatedSize(std::string_view partName) const {
+  const zip_int64_t index = zip_name_locate(archive_, StripSlash(partName).c_str(), ZIP_FL_NOCASE);
+  zip_stat_t stat;
+  zip_stat_init(&stat);
+  if (index < 0 || zip_stat_index(archive_, static_cast<zip_uint64_t>(index), 0, &stat) != 0 ||
+      !(stat.valid & ZIP_STAT_SIZE)) {
+    return 0;
+  }
+  return static_cast<std::size_t>(stat.size);
+}
+
+zip_file_t* Package::OpenPart(const std::string& name, std::size_t& size) {
   const std::string where = fileName_ + ": part " + name;
   const zip_int64_t index = zip_name_locate(archive_, name.c_str(), ZIP_FL_NOCASE);
   if (index < 0) Raise(ErrorKind::Malformed, fileName_ + ": the package has no part " + name);
@@ -103,7 +114,7 @@ std::string Package::Read(std::string_view partName) {
   if ((stat.valid & ZIP_STAT_ENCRYPTION_METHOD) && stat.encryption_method != ZIP_EM_NONE) {
     Raise(ErrorKind::Encrypted, fileName_ + ": the workbook is password-protected");
   }
-  const std::size_t size = static_cast<std::size_t>(stat.size);
+  size = static_cast<std::size_t>(stat.size);
   if (stat.size > kMaxPartBytes || size > kMaxPackageBytes - unpacked_) {
     Raise(ErrorKind::TooLarge, where + " would unpack to " + Megabytes(size) +
                                    ", beyond the limit of " + Megabytes(kMaxPartBytes) +
@@ -122,25 +133,38 @@ std::string Package::Read(std::string_view partName) {
     }
     Raise(ErrorKind::Malformed, where + " cannot be unpacked");
   }
-  // Read one byte beyond the stated size: a part that unpacks to more than it says is refused.
-  std::string data(size + 1, '\0');
+  return file;
+}
+
+void Package::ReadPieces(std::string_view partName, const PieceTaker& take) {
+  const std::string name = StripSlash(partName);
+  std::size_t size = 0;
+  const std::unique_ptr<zip_file_t, int (*)(zip_file_t*)> file(OpenPart(name, size), zip_fclose);
+  // Pieces of one byte beyond the stated size at most: a part that unpacks to more than it says
+  // is refused before more of it is taken.
+  constexpr std::size_t kPieceBytes = std::size_t{1} << 20;
+  std::string piece(std::min(kPieceBytes, size + 1), '\0');
   std::size_t filled = 0;
-  bool failed = false;
-  while (filled < data.size()) {
-    const zip_int64_t got = zip_fread(file, data.data() + filled, data.size() - filled);
-    if (got < 0) {
-      failed = true;
-      break;
+  while (true) {
+    const zip_int64_t got = zip_fread(file.get(), piece.data(), piece.size());
+    if (got <= 0 || filled + static_cast<std::size_t>(got) > size) {
+      if (got == 0 && filled == size) break;
+      Raise(ErrorKind::Malformed,
+            fileName_ + ": part " + name + " is damaged (it does not unpack to its stated size)");
     }
-    if (got == 0) break;
     filled += static_cast<std::size_t>(got);
+    take(std::string_view(piece.data(), static_cast<std::size_t>(got)));
+    if (unpackProgress_ && unpackProgress_(filled)) {
+      Raise(ErrorKind::Stopped, fileName_ + ": the read was stopped");
+    }
   }
-  zip_fclose(file);
-  if (failed || filled != size) {
-    Raise(ErrorKind::Malformed, where + " is damaged (it does not unpack to its stated size)");
-  }
-  data.resize(size);
   unpacked_ += size;
+}
+
+std::string Package::Read(std::string_view partName) {
+  std::string data;
+  data.reserve(StatedSize(partName));
+  ReadPieces(partName, [&data](std::string_view piece) { data.append(piece); });
   return data;
 }
 

@@ -4,12 +4,14 @@
 // fails with a clear error instead of exhausting memory.
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 struct zip;
+struct zip_file;
 
 namespace duvra::sheet {
 
@@ -35,13 +37,28 @@ class Package {
   bool Has(std::string_view partName) const;
   // The unpacked part. Error Malformed when missing, TooLarge beyond the limits.
   std::string Read(std::string_view partName);
+  // The same a piece at a time (a megabyte at most), each given to `take` as it is unpacked, so
+  // that a large part need not be held whole.
+  using PieceTaker = std::function<void(std::string_view piece)>;
+  void ReadPieces(std::string_view partName, const PieceTaker& take);
   std::vector<std::string> PartNames() const;
+  // The size a part says it unpacks to; 0 for a part the package lacks.
+  std::size_t StatedSize(std::string_view partName) const;
+
+  // Asked after each megabyte that Read unpacks, with the bytes of the part unpacked so far;
+  // answering true stops the read in Error Stopped.
+  using UnpackProgress = std::function<bool(std::size_t unpacked)>;
+  void SetUnpackProgress(UnpackProgress progress) { unpackProgress_ = std::move(progress); }
 
  private:
+  // The part opened for unpacking after the checks of its size; `size` its stated size.
+  zip_file* OpenPart(const std::string& name, std::size_t& size);
+
   std::string bytes_;
   std::string fileName_;
   zip* archive_ = nullptr;
   std::size_t unpacked_ = 0;
+  UnpackProgress unpackProgress_;
 };
 
 // The largest workbook file read (checked before reading).

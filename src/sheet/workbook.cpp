@@ -99,9 +99,20 @@ bool CellValue::operator==(const CellValue& other) const {
 CellValue Worksheet::Value(int row, int column) const {
   CheckInGrid(row, column);
   Settle();
-  const auto r = std::lower_bound(rows_.begin(), rows_.end(), row,
-                                  [](const Row& x, int number) { return x.number < number; });
-  if (r == rows_.end() || r->number != row) return {};
+  // Readers go row by row: the row found last, and the one after it, are tried first.
+  const auto holds = [&](std::size_t index) {
+    return index < rows_.size() && rows_[index].number == row;
+  };
+  std::size_t index = rowFound_;
+  if (!holds(index) && !holds(++index)) {
+    index = static_cast<std::size_t>(
+        std::lower_bound(rows_.begin(), rows_.end(), row,
+                         [](const Row& x, int number) { return x.number < number; }) -
+        rows_.begin());
+    if (!holds(index)) return {};
+  }
+  rowFound_ = index;
+  const auto r = rows_.begin() + static_cast<std::ptrdiff_t>(index);
   const auto c = std::lower_bound(r->cells.begin(), r->cells.end(), column,
                                   [](const Cell& x, int number) { return x.column < number; });
   if (c == r->cells.end() || c->column != column) return {};
@@ -179,7 +190,12 @@ bool Worksheet::Append(int row, int column, CellValue&& value) {
   CheckInGrid(row, column);
   if (!pending_.empty() || !FollowsLastCell(row, column)) return false;
   if (value.IsEmpty()) return true;
-  if (rows_.empty() || rows_.back().number < row) rows_.push_back(Row{row, {}});
+  if (rows_.empty() || rows_.back().number < row) {
+    // Rows of a table are mostly as long as the one before.
+    const std::size_t expected = rows_.empty() ? 0 : rows_.back().cells.size();
+    rows_.push_back(Row{row, {}});
+    rows_.back().cells.reserve(expected);
+  }
   rows_.back().cells.push_back(Cell{column, std::move(value)});
   return true;
 }

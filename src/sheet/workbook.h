@@ -152,6 +152,7 @@ class Worksheet {
   // Settled lazily by every reading member: the sheet's value never changes by it.
   mutable std::vector<Row> rows_;
   mutable std::vector<PendingCell> pending_;  // in the order they were set
+  mutable std::size_t rowFound_ = 0;          // the index of the row Value found last (a hint only)
 };
 
 class Workbook {

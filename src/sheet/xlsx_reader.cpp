@@ -1,5 +1,6 @@
 #include "sheet/xlsx_reader.h"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -77,10 +78,59 @@ std::string RichText(const pugi::xml_node& item) {
   return DecodeEscapes(text);
 }
 
-std::vector<SharedText> ReadSharedStrings(Package& package, const std::string& part) {
+// How far a read is, told to the caller's ReadProgress: the bytes of each part of cells count once
+// as they are unpacked and once as they are parsed.
+class ReadMeter {
+ public:
+  ReadMeter(const ReadProgress& progress, const std::string& fileName)
+      : progress_(progress), fileName_(fileName) {}
+
+  void AddPart(const Package& package, const std::string& part) {
+    if (!part.empty()) total_ += 2 * package.StatedSize(part);
+  }
+  // While a part is unpacked, `bytes` of it so far; true asks the unpacking to stop.
+  bool Unpacking(std::size_t bytes) {
+    unpacking_ = bytes;
+    return progress_ && progress_(Share());
+  }
+  void Unpacked(std::size_t bytes) {
+    done_ += bytes;
+    unpacking_ = 0;
+  }
+  void Parsed(std::size_t bytes) {
+    done_ += bytes;
+    Ask();
+  }
+  // After each row read: the caller is asked every thousand rows.
+  void RowRead() {
+    if (++rows_ % kRowsPerAsk == 0) Ask();
+  }
+
+ private:
+  static constexpr std::size_t kRowsPerAsk = 1024;
+  double Share() const {
+    const auto done = static_cast<double>(done_ + unpacking_);
+    return total_ == 0 ? 1.0 : std::min(1.0, done / static_cast<double>(total_));
+  }
+  void Ask() const {
+    if (progress_ && progress_(Share()))
+      Raise(ErrorKind::Stopped, fileName_ + ": the read was stopped");
+  }
+
+  const ReadProgress& progress_;
+  const std::string& fileName_;
+  std::size_t total_ = 0;
+  std::size_t done_ = 0;       // bytes of the parts unpacked whole, and bytes parsed
+  std::size_t unpacking_ = 0;  // bytes of the part being unpacked
+  std::size_t rows_ = 0;
+};
+
+std::vector<SharedText> ReadSharedStrings(Package& package, const std::string& part,
+                                          ReadMeter& meter) {
   std::vector<SharedText> strings;
   if (part.empty() || !package.Has(part)) return strings;
   std::string text = package.Read(part);
+  meter.Unpacked(text.size());
   pugi::xml_document document;
   ooxml::ParsePart(document, text, package.FileName() + ": part " + part);
   for (pugi::xml_node item = document.document_element().first_child(); item;
@@ -88,6 +138,7 @@ std::vector<SharedText> ReadSharedStrings(Package& package, const std::string& p
     if (HasLocalName(item, "si"))
       strings.push_back(std::make_shared<const std::string>(RichText(item)));
   }
+  meter.Parsed(text.size());
   return strings;
 }
 
@@ -178,8 +229,10 @@ std::optional<int> ParseRowNumber(std::string_view text) {
 
 class SheetReader {
  public:
-  SheetReader(const std::vector<SharedText>& sharedStrings, bool date1904, std::string where)
-      : sharedStrings_(sharedStrings), date1904_(date1904), where_(std::move(where)) {}
+  SheetReader(const std::vector<SharedText>& sharedStrings, bool date1904, std::string where,
+              ReadMeter& meter)
+      : sharedStrings_(sharedStrings), date1904_(date1904), where_(std::move(where)),
+        meter_(meter) {}
 
   // Reads the <row> elements among `first` and its following siblings. Rows without a number
   // follow the row read before, also from an earlier call.
@@ -207,8 +260,11 @@ class SheetReader {
         if (!sheet.Append(row, column, std::move(value)))
           sheet.SetValue(row, column, std::move(value));
       }
+      meter_.RowRead();
     }
   }
+
+  ReadMeter& Meter() { return meter_; }
 
  private:
   int RowNumber(const pugi::xml_node& rowNode, int previous) const {
@@ -273,6 +329,7 @@ class SheetReader {
   const std::vector<SharedText>& sharedStrings_;
   bool date1904_;
   std::string where_;
+  ReadMeter& meter_;
   int row_ = 0;
 };
 
@@ -282,14 +339,17 @@ constexpr unsigned kParseOptions =
 // 100,000 rows would take ten times its text in memory.
 constexpr std::size_t kRowChunkBytes = std::size_t{4} << 20;
 
-// Where the rows of a sheet lie in its text: between the start tag of sheetData and its end tag.
-struct SheetDataSpan {
+// Where the rows of a sheet begin in its text: just after the start tag of sheetData.
+struct SheetDataStart {
   std::size_t contentBegin = 0;
-  std::size_t contentEnd = 0;
   std::string prefix;  // the namespace prefix of the elements, with its colon ("x:"), or ""
 };
 
-std::optional<SheetDataSpan> FindSheetData(std::string_view text) {
+// Found: the start tag whole. Unfinished: the text may still bring it. Absent: the sheet has no
+// rows to split (<sheetData/>).
+enum class StartSearch { Found, Unfinished, Absent };
+
+StartSearch FindSheetDataStart(std::string_view text, SheetDataStart& start) {
   for (std::size_t at = text.find("sheetData"); at != std::string_view::npos;
        at = text.find("sheetData", at + 1)) {
     std::size_t open = at;
@@ -302,74 +362,170 @@ std::optional<SheetDataSpan> FindSheetData(std::string_view text) {
     const std::string_view prefix = text.substr(open, at - open);
     if (!prefix.empty() && prefix.back() != ':') continue;
     const std::size_t tagEnd = text.find('>', at);
-    if (tagEnd == std::string_view::npos) return std::nullopt;
-    if (text[tagEnd - 1] == '/') return std::nullopt;  // <sheetData/>: no rows to split
-    const std::string close = "</" + std::string(prefix) + "sheetData>";
-    const std::size_t end = text.find(close, tagEnd);
-    if (end == std::string_view::npos) return std::nullopt;
-    return SheetDataSpan{tagEnd + 1, end, std::string(prefix)};
+    if (tagEnd == std::string_view::npos) return StartSearch::Unfinished;
+    if (text[tagEnd - 1] == '/') return StartSearch::Absent;
+    start = SheetDataStart{tagEnd + 1, std::string(prefix)};
+    return StartSearch::Found;
   }
-  return std::nullopt;
+  return StartSearch::Unfinished;
 }
 
-void ReadWorksheet(std::string& text, const std::string& where, SheetReader& reader,
-                   Worksheet& sheet) {
-  const std::optional<SheetDataSpan> span =
-      text.size() > kRowChunkBytes ? FindSheetData(text) : std::nullopt;
-  if (!span) {
+// A whole sheet part parsed at once.
+void ReadWholeWorksheet(std::string& text, const std::string& where, SheetReader& reader,
+                        Worksheet& sheet) {
+  pugi::xml_document document;
+  ooxml::ParsePart(document, text, where);
+  const pugi::xml_node root = document.document_element();
+  if (!HasLocalName(root, "worksheet")) Raise(ErrorKind::Malformed, where + " is not a worksheet");
+  reader.ReadRows(Child(Child(root, "sheetData"), "row"), sheet);
+  reader.Meter().Parsed(text.size());
+}
+
+// The rows of a large sheet parsed a few megabytes at a time as its text is unpacked; the text
+// around them (the sheet without its rows) must be a well-formed worksheet too. A text in which
+// no rows are found to split is parsed whole.
+class StreamedWorksheet {
+ public:
+  StreamedWorksheet(const std::string& where, SheetReader& reader, Worksheet& sheet)
+      : where_(where), reader_(reader), sheet_(sheet) {}
+
+  void Take(std::string_view piece) {
+    pending_.append(piece);
+    if (stage_ == Stage::Head) FindRows();
+    if (stage_ == Stage::Rows) ReadChunks();
+  }
+
+  void Finish() {
+    if (stage_ == Stage::Head || stage_ == Stage::Whole) {
+      ReadWholeWorksheet(pending_, where_, reader_, sheet_);
+      return;
+    }
+    if (stage_ == Stage::Rows) {
+      Raise(ErrorKind::Malformed, where_ + " is not well-formed XML (" + close_ +
+                                      " is missing after byte " + std::to_string(consumed_) + ")");
+    }
+    std::string outline = std::move(head_) + pending_;
     pugi::xml_document document;
-    ooxml::ParsePart(document, text, where);
-    const pugi::xml_node root = document.document_element();
-    if (!HasLocalName(root, "worksheet"))
-      Raise(ErrorKind::Malformed, where + " is not a worksheet");
-    reader.ReadRows(Child(Child(root, "sheetData"), "row"), sheet);
+    ooxml::ParsePart(document, outline, where_);
+    if (!HasLocalName(document.document_element(), "worksheet"))
+      Raise(ErrorKind::Malformed, where_ + " is not a worksheet");
+    reader_.Meter().Parsed(outline.size());
+  }
+
+ private:
+  enum class Stage { Head, Rows, Tail, Whole };
+
+  void FindRows() {
+    SheetDataStart start;
+    const StartSearch search = FindSheetDataStart(pending_, start);
+    if (search == StartSearch::Unfinished && pending_.size() <= kRowChunkBytes) return;
+    if (search != StartSearch::Found) {
+      stage_ = Stage::Whole;
+      return;
+    }
+    head_ = pending_.substr(0, start.contentBegin);
+    pending_.erase(0, start.contentBegin);
+    consumed_ = start.contentBegin;
+    rowEnd_ = "</" + start.prefix + "row>";
+    close_ = "</" + start.prefix + "sheetData>";
+    stage_ = Stage::Rows;
+  }
+
+  // Parses the rows held, a chunk of at least kRowChunkBytes at a time, up to the end of sheetData.
+  void ReadChunks() {
+    while (stage_ == Stage::Rows) {
+      if (closeAt_ == std::string::npos) {
+        closeAt_ = pending_.find(close_, searched_);
+        searched_ = pending_.size() < close_.size() ? 0 : pending_.size() - close_.size() + 1;
+      }
+      std::size_t end = std::string::npos;
+      if (pending_.size() > kRowChunkBytes) {
+        const std::size_t cut = pending_.find(rowEnd_, std::max(kRowChunkBytes, cutSearched_));
+        if (cut == std::string::npos) cutSearched_ = pending_.size() - rowEnd_.size() + 1;
+        if (cut != std::string::npos && cut < closeAt_) end = cut + rowEnd_.size();
+      }
+      if (end == std::string::npos) {
+        if (closeAt_ == std::string::npos) return;
+        end = closeAt_;
+        stage_ = Stage::Tail;
+      }
+      ParseRows(end);
+    }
+  }
+
+  void ParseRows(std::size_t end) {
+    pugi::xml_document document;
+    const pugi::xml_parse_result result = document.load_buffer_inplace(
+        pending_.data(), end, kParseOptions | pugi::parse_fragment, pugi::encoding_utf8);
+    if (!result) {
+      Raise(ErrorKind::Malformed, where_ + " is not well-formed XML (" + result.description() +
+                                      " at byte " + std::to_string(consumed_ + result.offset) +
+                                      ")");
+    }
+    reader_.ReadRows(Child(document, "row"), sheet_);
+    reader_.Meter().Parsed(end);
+    pending_.erase(0, end);
+    consumed_ += end;
+    searched_ = searched_ > end ? searched_ - end : 0;
+    cutSearched_ = cutSearched_ > end ? cutSearched_ - end : 0;
+    if (closeAt_ != std::string::npos) closeAt_ -= end;
+  }
+
+  const std::string& where_;
+  SheetReader& reader_;
+  Worksheet& sheet_;
+  Stage stage_ = Stage::Head;
+  std::string pending_;  // the text unpacked and not yet parsed
+  std::string head_;     // the text before the rows
+  std::string rowEnd_;
+  std::string close_;
+  std::size_t consumed_ = 0;                 // bytes of the text before pending_
+  std::size_t searched_ = 0;                 // pending_ holds no close_ that begins before this
+  std::size_t closeAt_ = std::string::npos;  // where close_ begins in pending_, once found
+  std::size_t cutSearched_ = 0;  // nor a rowEnd_ past kRowChunkBytes that begins before this
+};
+
+void ReadWorksheet(Package& package, const std::string& part, const std::string& where,
+                   SheetReader& reader, Worksheet& sheet) {
+  if (package.StatedSize(part) <= kRowChunkBytes) {
+    std::string text = package.Read(part);
+    reader.Meter().Unpacked(text.size());
+    ReadWholeWorksheet(text, where, reader, sheet);
     return;
   }
-  // The sheet without its rows must be well-formed and a worksheet.
-  {
-    std::string outline = text.substr(0, span->contentBegin) + text.substr(span->contentEnd);
-    pugi::xml_document document;
-    ooxml::ParsePart(document, outline, where);
-    if (!HasLocalName(document.document_element(), "worksheet")) {
-      Raise(ErrorKind::Malformed, where + " is not a worksheet");
-    }
-  }
-  const std::string rowEnd = "</" + span->prefix + "row>";
-  std::size_t begin = span->contentBegin;
-  while (begin < span->contentEnd) {
-    std::size_t end = span->contentEnd;
-    if (end - begin > kRowChunkBytes) {
-      const std::size_t cut = text.find(rowEnd, begin + kRowChunkBytes);
-      if (cut != std::string::npos && cut < span->contentEnd) end = cut + rowEnd.size();
-    }
-    pugi::xml_document document;
-    const pugi::xml_parse_result result =
-        document.load_buffer_inplace(text.data() + begin, end - begin,
-                                     kParseOptions | pugi::parse_fragment, pugi::encoding_utf8);
-    if (!result) {
-      Raise(ErrorKind::Malformed, where + " is not well-formed XML (" + result.description() +
-                                      " at byte " + std::to_string(begin + result.offset) + ")");
-    }
-    reader.ReadRows(Child(document, "row"), sheet);
-    begin = end;
-  }
+  StreamedWorksheet streamed(where, reader, sheet);
+  std::size_t unpacked = 0;
+  package.ReadPieces(part, [&](std::string_view piece) {
+    unpacked += piece.size();
+    streamed.Take(piece);
+  });
+  reader.Meter().Unpacked(unpacked);
+  streamed.Finish();
 }
 
 bool IsTrue(std::string_view flag) { return flag == "1" || flag == "true"; }
 
 }  // namespace
 
-Workbook ReadWorkbook(std::string bytes, const std::string& fileName) {
+Workbook ReadWorkbook(std::string bytes, const std::string& fileName,
+                      const ReadProgress& progress) {
   Package package(std::move(bytes), fileName);
   pugi::xml_document workbookDocument;
   std::string workbookText;
   const ooxml::Layout layout = ooxml::ReadLayout(package, workbookDocument, workbookText);
   const pugi::xml_node root = workbookDocument.document_element();
 
+  ReadMeter meter(progress, fileName);
+  meter.AddPart(package, layout.sharedStringsPart);
+  for (const ooxml::SheetEntry& entry : layout.sheets) {
+    if (entry.isWorksheet) meter.AddPart(package, entry.part);
+  }
+  package.SetUnpackProgress([&meter](std::size_t bytes) { return meter.Unpacking(bytes); });
+
   Workbook workbook;
   workbook.SetUses1904Dates(IsTrue(Attribute(Child(root, "workbookPr"), "date1904").value()));
   const std::vector<SharedText> sharedStrings =
-      ReadSharedStrings(package, layout.sharedStringsPart);
+      ReadSharedStrings(package, layout.sharedStringsPart, meter);
 
   for (const ooxml::SheetEntry& entry : layout.sheets) {
     const std::string where = fileName + ": sheet \"" + entry.name + "\"";
@@ -378,9 +534,8 @@ Workbook ReadWorkbook(std::string bytes, const std::string& fileName) {
     if (entry.part.empty() || !package.Has(entry.part)) {
       Raise(ErrorKind::Malformed, where + ": its part is missing from the package");
     }
-    std::string text = package.Read(entry.part);
-    SheetReader reader(sharedStrings, workbook.Uses1904Dates(), where);
-    ReadWorksheet(text, where + " (part " + entry.part + ")", reader, sheet);
+    SheetReader reader(sharedStrings, workbook.Uses1904Dates(), where, meter);
+    ReadWorksheet(package, entry.part, where + " (part " + entry.part + ")", reader, sheet);
   }
   if (workbook.SheetCount() == 0) {
     Raise(ErrorKind::NotAWorkbook, fileName + ": the workbook has no sheets");
@@ -394,6 +549,8 @@ Workbook ReadWorkbook(std::string bytes, const std::string& fileName) {
   return workbook;
 }
 
-Workbook LoadWorkbook(const std::string& path) { return ReadWorkbook(ReadFileBytes(path), path); }
+Workbook LoadWorkbook(const std::string& path, const ReadProgress& progress) {
+  return ReadWorkbook(ReadFileBytes(path), path, progress);
+}
 
 }  // namespace duvra::sheet

@@ -5,6 +5,7 @@
 // serial number. Chart and dialog sheets come as sheets without cells, so that the tab order and
 // the active tab stay as the file has them.
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -12,11 +13,17 @@
 
 namespace duvra::sheet {
 
+// Told now and then, while a workbook is read, the share of the reading done (0..1); answers true
+// to stop it, which then ends in Error Stopped. It is asked at least every megabyte unpacked and
+// every thousand rows read.
+using ReadProgress = std::function<bool(double done)>;
+
 // Reads the file. Errors (kinds in sheet/error.h) name the file and, where it applies, the part,
 // the sheet and the cell.
-Workbook LoadWorkbook(const std::string& path);
+Workbook LoadWorkbook(const std::string& path, const ReadProgress& progress = {});
 
 // Reads the bytes of a file; `fileName` names it in messages.
-Workbook ReadWorkbook(std::string bytes, const std::string& fileName = "workbook");
+Workbook ReadWorkbook(std::string bytes, const std::string& fileName = "workbook",
+                      const ReadProgress& progress = {});
 
 }  // namespace duvra::sheet

@@ -7,17 +7,20 @@
 #include <unistd.h>
 #include <xlsxwriter.h>
 #include <zip.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <list>
+#include <new>
 #include <pugixml.hpp>
 #include <sstream>
 
@@ -25,6 +28,7 @@
 #include "sheet/error.h"
 #include "sheet/ooxml.h"
 #include "sheet/package.h"
+#include "support/background_pieces.h"
 #include "support/disk_file.h"
 
 namespace duvra::sheet {
@@ -33,11 +37,11 @@ namespace {
 
 std::string SystemMessage(int error) { return std::strerror(error); }
 
-std::string CellName(const Worksheet& sheet, int row, int column) {
-  return "sheet \"" + sheet.Name() + "\", cell " + CellReference(row, column);
+std::string CellName(const std::string& sheet, int row, int column) {
+  return "sheet \"" + sheet + "\", cell " + CellReference(row, column);
 }
 
-double CheckedNumber(const Worksheet& sheet, int row, int column, double value) {
+double CheckedNumber(const std::string& sheet, int row, int column, double value) {
   if (!std::isfinite(value)) {
     Raise(ErrorKind::InvalidArgument,
           CellName(sheet, row, column) + ": " +
@@ -46,7 +50,7 @@ double CheckedNumber(const Worksheet& sheet, int row, int column, double value) 
   return value;
 }
 
-std::string CheckedText(const Worksheet& sheet, int row, int column, const std::string& value) {
+std::string CheckedText(const std::string& sheet, int row, int column, const std::string& value) {
   std::string text = EncodeCellText(value);
   if (text.size() > kMaxCellTextLength) {
     Raise(ErrorKind::InvalidArgument,
@@ -97,6 +101,9 @@ class SaveMeter {
 
 // --- A sheet part of our own, for updating a workbook --------------------------------------------
 
+// A fast level: large sheets pack in a fraction of the time, a little less tightly.
+constexpr int kCompressionLevel = 1;
+
 void AppendEscaped(std::string& out, std::string_view text) {
   for (char c : text) {
     switch (c) {
@@ -108,14 +115,6 @@ void AppendEscaped(std::string& out, std::string_view text) {
   }
 }
 
-void AppendInt(std::string& out, int value) {
-  char buffer[16];
-  const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
-  out.append(buffer, end);
-}
-
-// The whole sheet part: every cell, texts inline (so the workbook's shared strings, which other
-// sheets index, stay as they are). `selected`: the sheet's tab is the active one.
 void AppendNumber(std::string& out, double value) {
   char buffer[32];
   const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
@@ -132,7 +131,7 @@ bool IsPlain(std::string_view text) {
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
-void AppendTextCell(std::string& xml, const Worksheet& sheet, int row, int column,
+void AppendTextCell(std::string& xml, const std::string& sheet, int row, int column,
                     const std::string& text) {
   // Without xml:space="preserve" a reader may drop blanks at either end of the text.
   xml += IsBlank(text.front()) || IsBlank(text.back())
@@ -146,12 +145,115 @@ void AppendTextCell(std::string& xml, const Worksheet& sheet, int row, int colum
   xml += "</t></is></c>";
 }
 
-std::string WorksheetXml(const Worksheet& sheet, bool selected, SaveMeter& meter) {
+// A part packed as it is made: its text comes in pieces, each deflated at once, so that only the
+// packed bytes are held.
+struct PackedPart {
+  std::string bytes;  // a raw deflate stream
+  std::uint64_t size = 0;
+  std::uint32_t crc = 0;
+};
+
+class PartPacker {
+ public:
+  PartPacker() {
+    if (deflateInit2(&stream_, kCompressionLevel, Z_DEFLATED, -MAX_WBITS, kMemoryLevel,
+                     Z_DEFAULT_STRATEGY) != Z_OK) {
+      throw std::bad_alloc();
+    }
+  }
+  ~PartPacker() { deflateEnd(&stream_); }
+  PartPacker(const PartPacker&) = delete;
+  PartPacker& operator=(const PartPacker&) = delete;
+
+  void Add(std::string_view text) {
+    part_.crc = static_cast<std::uint32_t>(
+        crc32_z(part_.crc, reinterpret_cast<const Bytef*>(text.data()), text.size()));
+    part_.size += text.size();
+    Deflate(text, Z_NO_FLUSH);
+  }
+  PackedPart Finish() {
+    Deflate({}, Z_FINISH);
+    part_.bytes.resize(used_);
+    return std::move(part_);
+  }
+
+ private:
+  static constexpr int kMemoryLevel = 9;  // as libzip packs
+  static constexpr std::size_t kMinRoom = std::size_t{64} << 10;
+
+  void Deflate(std::string_view text, int flush) {
+    stream_.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
+    stream_.avail_in = static_cast<uInt>(text.size());
+    while (true) {
+      if (part_.bytes.size() - used_ < kMinRoom)
+        part_.bytes.resize(std::max(2 * part_.bytes.size(), used_ + kMinRoom));
+      stream_.next_out = reinterpret_cast<Bytef*>(part_.bytes.data() + used_);
+      stream_.avail_out = static_cast<uInt>(part_.bytes.size() - used_);
+      const int result = deflate(&stream_, flush);
+      used_ = part_.bytes.size() - stream_.avail_out;
+      if (result == Z_STREAM_END) return;
+      if (result != Z_OK && result != Z_BUF_ERROR) throw std::bad_alloc();
+      if (flush != Z_FINISH && stream_.avail_in == 0 && stream_.avail_out > 0) return;
+    }
+  }
+
+  z_stream stream_{};
+  PackedPart part_;
+  std::size_t used_ = 0;
+};
+
+// The cells of one row.
+void AppendRow(std::string& xml, const std::string& sheet, const Worksheet::Row& row,
+               std::vector<std::string>& columnNames) {
+  // The row's number, written once in the row and in each cell's reference.
+  char number[16];
+  const char* numberEnd = std::to_chars(number, number + sizeof number, row.number).ptr;
+  const std::string_view rowNumber(number, static_cast<std::size_t>(numberEnd - number));
+  xml += "<row r=\"";
+  xml += rowNumber;
+  xml += "\">";
+  for (const Worksheet::Cell& cell : row.cells) {
+    if (cell.value.Kind() == CellKind::Text && cell.value.AsText().empty()) continue;
+    if (columnNames.size() < static_cast<std::size_t>(cell.column)) {
+      columnNames.resize(cell.column);
+    }
+    std::string& name = columnNames[cell.column - 1];
+    if (name.empty()) name = ColumnName(cell.column);
+    xml += "<c r=\"";
+    xml += name;
+    xml += rowNumber;
+    xml += '"';
+    switch (cell.value.Kind()) {
+      case CellKind::Number:
+        xml += "><v>";
+        AppendNumber(xml, CheckedNumber(sheet, row.number, cell.column, cell.value.AsNumber()));
+        xml += "</v></c>";
+        break;
+      case CellKind::Text:
+        AppendTextCell(xml, sheet, row.number, cell.column, cell.value.AsText());
+        break;
+      case CellKind::Boolean:
+        xml += cell.value.AsBoolean() ? " t=\"b\"><v>1</v></c>" : " t=\"b\"><v>0</v></c>";
+        break;
+      case CellKind::Empty: xml += "/>"; break;
+    }
+  }
+  xml += "</row>";
+}
+
+// The whole sheet part, packed as its rows are written: every cell, texts inline (so the
+// workbook's shared strings, which other sheets index, stay as they are). `selected`: the sheet's
+// tab is the active one.
+PackedPart PackedWorksheet(SheetRows& sheet, bool selected, SaveMeter& meter) {
+  constexpr std::size_t kPieceBytes = std::size_t{256} << 10;
+  PartPacker packer;
+  // Each piece is packed on a thread of its own while the next is written.
+  support::BackgroundPieces pieces([&packer](std::string_view piece) { packer.Add(piece); });
   std::string xml =
       "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
       "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">";
-  xml.reserve(sheet.CellCount() * 40 + 1024);
-  if (const auto range = sheet.UsedRange()) {
+  xml.reserve(kPieceBytes + (std::size_t{64} << 10));
+  if (const auto range = sheet.Range()) {
     xml += "<dimension ref=\"" + CellReference(range->firstRow, range->firstColumn) + ":" +
            CellReference(range->lastRow, range->lastColumn) + "\"/>";
   }
@@ -159,41 +261,19 @@ std::string WorksheetXml(const Worksheet& sheet, bool selected, SaveMeter& meter
                   : "<sheetViews><sheetView workbookViewId=\"0\"/></sheetViews>";
   xml += "<sheetData>";
   std::vector<std::string> columnNames;
-  for (const Worksheet::Row& row : sheet.Rows()) {
-    xml += "<row r=\"";
-    AppendInt(xml, row.number);
-    xml += "\">";
-    for (const Worksheet::Cell& cell : row.cells) {
-      if (cell.value.Kind() == CellKind::Text && cell.value.AsText().empty()) continue;
-      if (columnNames.size() < static_cast<std::size_t>(cell.column)) {
-        columnNames.resize(cell.column);
-      }
-      std::string& name = columnNames[cell.column - 1];
-      if (name.empty()) name = ColumnName(cell.column);
-      xml += "<c r=\"";
-      xml += name;
-      AppendInt(xml, row.number);
-      xml += '"';
-      switch (cell.value.Kind()) {
-        case CellKind::Number:
-          xml += "><v>";
-          AppendNumber(xml, CheckedNumber(sheet, row.number, cell.column, cell.value.AsNumber()));
-          xml += "</v></c>";
-          break;
-        case CellKind::Text:
-          AppendTextCell(xml, sheet, row.number, cell.column, cell.value.AsText());
-          break;
-        case CellKind::Boolean:
-          xml += cell.value.AsBoolean() ? " t=\"b\"><v>1</v></c>" : " t=\"b\"><v>0</v></c>";
-          break;
-        case CellKind::Empty: xml += "/>"; break;
-      }
-    }
-    xml += "</row>";
+  const std::size_t rows = sheet.RowCount();
+  for (std::size_t i = 0; i < rows; ++i) {
+    AppendRow(xml, sheet.Name(), sheet.RowAt(i), columnNames);
     meter.RowDone();
+    if (xml.size() >= kPieceBytes) {
+      pieces.Put(xml);
+      xml.clear();
+    }
   }
   xml += "</sheetData></worksheet>";
-  return xml;
+  pieces.Put(xml);
+  pieces.Finish();
+  return packer.Finish();
 }
 
 // --- Updating the workbook's structure -----------------------------------------------------------
@@ -245,8 +325,17 @@ void SetAttribute(pugi::xml_node node, const char* local, std::size_t value) {
 
 struct Change {
   std::string part;
-  std::string content;  // empty with `remove`
+  std::string content;  // empty with `remove` or `packed`
   bool remove = false;
+  std::optional<PackedPart> packed;  // a part packed as it was made
+
+  static Change Text(std::string part, std::string content) {
+    return {std::move(part), std::move(content), false, std::nullopt};
+  }
+  static Change Removal(std::string part) { return {std::move(part), {}, true, std::nullopt}; }
+  static Change Packed(std::string part, PackedPart packed) {
+    return {std::move(part), {}, false, std::move(packed)};
+  }
 };
 
 class WorkbookUpdate {
@@ -256,19 +345,19 @@ class WorkbookUpdate {
         relationships_(package, ooxml::RelationshipsPartOf(layout.workbookPart)),
         contentTypes_(package, "[Content_Types].xml") {}
 
-  void Replace(const ooxml::SheetEntry& entry, const Worksheet& sheet, bool selected) {
+  void Replace(const ooxml::SheetEntry& entry, SheetRows& sheet, bool selected) {
     if (!entry.isWorksheet || entry.part.empty()) {
       Raise(ErrorKind::InvalidArgument, package_.FileName() + ": sheet \"" + entry.name +
                                             "\" is no worksheet and cannot be replaced");
     }
-    changes_.push_back({entry.part, SheetPart(sheet, selected)});
+    changes_.push_back(Change::Packed(entry.part, SheetPart(sheet, selected)));
     // The old sheet's links (drawings, comments, tables) belong to cells that are gone.
     const std::string links = ooxml::RelationshipsPartOf(entry.part);
-    if (package_.Has(links)) changes_.push_back({links, "", true});
+    if (package_.Has(links)) changes_.push_back(Change::Removal(links));
     replacedAny_ = true;
   }
 
-  void Add(const Worksheet& sheet, bool selected) {
+  void Add(SheetRows& sheet, bool selected) {
     const std::string folder = FolderOf(layout_.workbookPart);
     std::string part;
     for (int n = 1;; ++n) {
@@ -280,7 +369,7 @@ class WorkbookUpdate {
       id = "rId" + std::to_string(n);
       if (!RelationshipIdUsed(id)) break;
     }
-    changes_.push_back({part, SheetPart(sheet, selected)});
+    changes_.push_back(Change::Packed(part, SheetPart(sheet, selected)));
     AddSheetElement(sheet.Name(), id);
     pugi::xml_node root = relationships_.Root();
     pugi::xml_node relationship = root.append_child(WithPrefixOf(root, "Relationship").c_str());
@@ -328,7 +417,7 @@ class WorkbookUpdate {
         }
       }
     }
-    if (changed) changes_.push_back({part.Name(), part.Text()});
+    if (changed) changes_.push_back(Change::Text(part.Name(), part.Text()));
   }
 
   // The list of changes to the package, structure parts included.
@@ -336,16 +425,16 @@ class WorkbookUpdate {
     // The calculation chain lists formula cells by sheet; those of a replaced sheet are gone,
     // and the spreadsheet applications rebuild the chain when it is missing.
     if (replacedAny_) RemoveCalculationChain();
-    changes_.push_back({workbook_.Name(), workbook_.Text()});
-    changes_.push_back({relationships_.Name(), relationships_.Text()});
-    changes_.push_back({contentTypes_.Name(), contentTypes_.Text()});
+    changes_.push_back(Change::Text(workbook_.Name(), workbook_.Text()));
+    changes_.push_back(Change::Text(relationships_.Name(), relationships_.Text()));
+    changes_.push_back(Change::Text(contentTypes_.Name(), contentTypes_.Text()));
     return std::move(changes_);
   }
 
  private:
-  std::string SheetPart(const Worksheet& sheet, bool selected) const {
+  PackedPart SheetPart(SheetRows& sheet, bool selected) const {
     try {
-      return WorksheetXml(sheet, selected, meter_);
+      return PackedWorksheet(sheet, selected, meter_);
     } catch (const Error& error) {
       if (error.Kind() == ErrorKind::Stopped) throw;
       Raise(error.Kind(), package_.FileName() + ": " + error.what());
@@ -397,7 +486,7 @@ class WorkbookUpdate {
   void RemoveCalculationChain() {
     for (const ooxml::Relationship& r : layout_.workbookRelationships) {
       if (!ooxml::IsRelationshipType(r.type, "calcChain")) continue;
-      if (package_.Has(r.target)) changes_.push_back({r.target, "", true});
+      if (package_.Has(r.target)) changes_.push_back(Change::Removal(r.target));
       pugi::xml_node root = relationships_.Root();
       for (pugi::xml_node node = root.first_child(); node;) {
         const pugi::xml_node next = node.next_sibling();
@@ -430,8 +519,6 @@ class WorkbookUpdate {
   bool replacedAny_ = false;
 };
 
-constexpr zip_uint32_t kCompressionLevel = 1;
-
 // --- A new workbook
 // -------------------------------------------------------------------------------
 
@@ -439,12 +526,12 @@ constexpr zip_uint32_t kCompressionLevel = 1;
 // then replaced by ours, as in an update, so both ways write cells alike. It writes to a file
 // name: an anonymous file in memory, so that nothing is left on the disk should the program be
 // stopped.
-std::string EmptyWorkbookBytes(const std::vector<const Worksheet*>& sheets, std::size_t active,
+std::string EmptyWorkbookBytes(const std::vector<SheetRows*>& sheets, std::size_t active,
                                const std::string& path) {
   if (sheets.empty()) {
     Raise(ErrorKind::InvalidArgument, path + ": a workbook needs at least one sheet");
   }
-  for (const Worksheet* sheet : sheets) {
+  for (const SheetRows* sheet : sheets) {
     if (const auto problem = SheetNameProblem(sheet->Name())) {
       Raise(ErrorKind::InvalidArgument, path + ": " + *problem);
     }
@@ -551,10 +638,87 @@ class PackageInMemory {
   zip_t* archive_ = nullptr;
 };
 
+// A part packed already, handed to libzip as it is: stated packed with its size and checksum, it is
+// copied into the package without being packed again.
+class PackedSource {
+ public:
+  explicit PackedSource(const PackedPart& part) : part_(part) { zip_error_init(&error_); }
+  ~PackedSource() { zip_error_fini(&error_); }
+  PackedSource(const PackedSource&) = delete;
+  PackedSource& operator=(const PackedSource&) = delete;
+
+  static zip_int64_t Serve(void* state, void* data, zip_uint64_t length, zip_source_cmd_t command) {
+    return static_cast<PackedSource*>(state)->Answer(data, length, command);
+  }
+
+ private:
+  // The general purpose flags of a part packed at a fast level.
+  static constexpr zip_uint16_t kFastFlags = 2 << 1;
+  static constexpr zip_uint16_t kLevelFlags = 3 << 1;
+
+  zip_int64_t Answer(void* data, zip_uint64_t length, zip_source_cmd_t command) {
+    switch (command) {
+      case ZIP_SOURCE_OPEN: offset_ = 0; return 0;
+      case ZIP_SOURCE_READ: {
+        const std::size_t count =
+            static_cast<std::size_t>(std::min<zip_uint64_t>(length, part_.bytes.size() - offset_));
+        std::memcpy(data, part_.bytes.data() + offset_, count);
+        offset_ += count;
+        return static_cast<zip_int64_t>(count);
+      }
+      case ZIP_SOURCE_CLOSE:
+      case ZIP_SOURCE_FREE: return 0;
+      case ZIP_SOURCE_STAT: {
+        if (length < sizeof(zip_stat_t)) break;
+        auto* stat = static_cast<zip_stat_t*>(data);
+        zip_stat_init(stat);
+        stat->valid = ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD | ZIP_STAT_CRC |
+                      ZIP_STAT_ENCRYPTION_METHOD;
+        stat->size = part_.size;
+        stat->comp_size = part_.bytes.size();
+        stat->comp_method = ZIP_CM_DEFLATE;
+        stat->encryption_method = ZIP_EM_NONE;
+        stat->crc = part_.crc;
+        return sizeof(zip_stat_t);
+      }
+      case ZIP_SOURCE_GET_FILE_ATTRIBUTES: {
+        if (length < sizeof(zip_file_attributes_t)) break;
+        auto* attributes = static_cast<zip_file_attributes_t*>(data);
+        attributes->valid |= ZIP_FILE_ATTRIBUTES_GENERAL_PURPOSE_BIT_FLAGS;
+        attributes->general_purpose_bit_flags = kFastFlags;
+        attributes->general_purpose_bit_mask = kLevelFlags;
+        return sizeof(zip_file_attributes_t);
+      }
+      case ZIP_SOURCE_ERROR: return zip_error_to_data(&error_, data, length);
+      case ZIP_SOURCE_SUPPORTS:
+        return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE,
+                                              ZIP_SOURCE_STAT, ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE,
+                                              ZIP_SOURCE_GET_FILE_ATTRIBUTES, -1);
+      default: break;
+    }
+    zip_error_set(&error_, ZIP_ER_INVAL, 0);
+    return -1;
+  }
+
+  const PackedPart& part_;
+  std::size_t offset_ = 0;
+  zip_error_t error_;
+};
+
+// The source of a change: its packed part, or its text to be packed.
+zip_source_t* ChangeSource(zip_t* archive, const Change& change,
+                           std::list<PackedSource>& packedSources) {
+  if (!change.packed)
+    return zip_source_buffer(archive, change.content.data(), change.content.size(), 0);
+  PackedSource& packed = packedSources.emplace_back(*change.packed);
+  return zip_source_function(archive, &PackedSource::Serve, &packed);
+}
+
 // Applies the changes to the package `bytes` and gives the changed package; parts not changed
 // are copied as they are packed.
 std::string ApplyChanges(const std::string& bytes, const std::string& path,
                          const std::vector<Change>& changes, SaveMeter& meter) {
+  std::list<PackedSource> packedSources;  // read by libzip until the package is closed
   PackageInMemory package(bytes, path);
   zip_t* archive = package.Archive();
   zip_register_progress_callback_with_state(
@@ -571,8 +735,7 @@ std::string ApplyChanges(const std::string& bytes, const std::string& path,
     if (change.remove) {
       ok = index < 0 || zip_delete(archive, static_cast<zip_uint64_t>(index)) == 0;
     } else {
-      zip_source_t* source =
-          zip_source_buffer(archive, change.content.data(), change.content.size(), 0);
+      zip_source_t* source = ChangeSource(archive, change, packedSources);
       ok = source != nullptr;
       // A changed part is written as a new entry: libzip keeps the packing level of an entry
       // that is replaced in place.
@@ -586,10 +749,9 @@ std::string ApplyChanges(const std::string& bytes, const std::string& path,
         ok = written >= 0;
       }
       if (!ok && source) zip_source_free(source);
-      // A fast level: large sheets pack in a fraction of the time, a little less tightly.
-      if (ok) {
+      if (ok && !change.packed) {
         ok = zip_set_file_compression(archive, static_cast<zip_uint64_t>(written), ZIP_CM_DEFLATE,
-                                      kCompressionLevel) == 0;
+                                      static_cast<zip_uint32_t>(kCompressionLevel)) == 0;
       }
     }
     if (!ok) package.Fail(zip_strerror(archive));
@@ -623,12 +785,11 @@ namespace {
 
 // A new workbook of `sheets` in this order, tab `active` shown on opening; the sheets are written
 // from where they are, never copied.
-void SaveSheets(const std::vector<const Worksheet*>& sheets, std::size_t active,
-                const std::string& path, const support::ReadOnlyQuestion& askReadOnly,
-                const SaveProgress& progress) {
+void SaveSheets(const std::vector<SheetRows*>& sheets, std::size_t active, const std::string& path,
+                const support::ReadOnlyQuestion& askReadOnly, const SaveProgress& progress) {
   support::ReplacingFile file = OpenTarget(path, askReadOnly);
   SaveMeter meter(progress, path);
-  for (const Worksheet* sheet : sheets) meter.AddRows(sheet->Rows().size());
+  for (const SheetRows* sheet : sheets) meter.AddRows(sheet->RowCount());
   const std::string empty = EmptyWorkbookBytes(sheets, active, path);
   Package package(empty, path);
   pugi::xml_document workbookDocument;
@@ -636,7 +797,7 @@ void SaveSheets(const std::vector<const Worksheet*>& sheets, std::size_t active,
   const ooxml::Layout layout = ooxml::ReadLayout(package, workbookDocument, workbookText);
   WorkbookUpdate update(package, layout, meter);
   for (const ooxml::SheetEntry& entry : layout.sheets) {
-    const auto index = std::find_if(sheets.begin(), sheets.end(), [&](const Worksheet* sheet) {
+    const auto index = std::find_if(sheets.begin(), sheets.end(), [&](const SheetRows* sheet) {
       return SameSheetName(sheet->Name(), entry.name);
     });
     if (index == sheets.end())
@@ -646,35 +807,28 @@ void SaveSheets(const std::vector<const Worksheet*>& sheets, std::size_t active,
   WriteTarget(file, ApplyChanges(empty, path, update.Finish(), meter));
 }
 
-}  // namespace
-
-void SaveWorkbook(const Workbook& workbook, const std::string& path,
-                  const support::ReadOnlyQuestion& askReadOnly, const SaveProgress& progress) {
+// The sheets of `workbook` named, each once, as rows to write.
+std::vector<HeldRows> HeldSheets(const Workbook& workbook, const std::vector<std::string>& names) {
   std::vector<const Worksheet*> sheets;
-  for (std::size_t i = 0; i < workbook.SheetCount(); ++i) sheets.push_back(&workbook.Sheet(i));
-  SaveSheets(sheets, workbook.ActiveIndex(), path, askReadOnly, progress);
-}
-
-void UpdateWorkbook(const std::string& path, const Workbook& workbook,
-                    const std::vector<std::string>& sheetNames, std::string_view activeSheet,
-                    const support::ReadOnlyQuestion& askReadOnly, const SaveProgress& progress) {
-  std::vector<const Worksheet*> sheets;
-  for (const std::string& name : sheetNames) {
+  for (const std::string& name : names) {
     const Worksheet* sheet = &workbook.SheetNamed(name);
     if (std::find(sheets.begin(), sheets.end(), sheet) == sheets.end()) sheets.push_back(sheet);
   }
-  std::error_code error;
-  if (!std::filesystem::exists(path, error)) {
-    const std::string_view shown =
-        activeSheet.empty() ? workbook.ActiveSheet().Name() : activeSheet;
-    std::size_t active = 0;
-    for (std::size_t i = 0; i < sheets.size(); ++i) {
-      if (SameSheetName(sheets[i]->Name(), shown)) active = i;
-    }
-    SaveSheets(sheets, active, path, askReadOnly, progress);
-    return;
-  }
+  std::vector<HeldRows> held;
+  for (const Worksheet* sheet : sheets) held.emplace_back(*sheet);
+  return held;
+}
 
+std::vector<SheetRows*> Pointers(std::vector<HeldRows>& held) {
+  std::vector<SheetRows*> sheets;
+  for (HeldRows& rows : held) sheets.push_back(&rows);
+  return sheets;
+}
+
+// Writes the sheets into the existing workbook file at `path`.
+void UpdateFile(const std::string& path, const std::vector<SheetRows*>& sheets,
+                std::string_view activeSheet, const support::ReadOnlyQuestion& askReadOnly,
+                const SaveProgress& progress) {
   support::ReplacingFile file = OpenTarget(path, askReadOnly);
   std::string bytes = ReadFileBytes(path);
   Package package(bytes, path);
@@ -682,17 +836,17 @@ void UpdateWorkbook(const std::string& path, const Workbook& workbook,
   std::string workbookText;
   const ooxml::Layout layout = ooxml::ReadLayout(package, workbookDocument, workbookText);
   SaveMeter meter(progress, path);
-  for (const Worksheet* sheet : sheets) meter.AddRows(sheet->Rows().size());
+  for (SheetRows* sheet : sheets) meter.AddRows(sheet->RowCount());
   WorkbookUpdate update(package, layout, meter);
   const std::optional<int> activeTab = ActiveTab(workbookDocument);
-  const Worksheet* activated = nullptr;
-  for (const Worksheet* sheet : sheets) {
+  SheetRows* activated = nullptr;
+  for (SheetRows* sheet : sheets) {
     if (!activeSheet.empty() && SameSheetName(sheet->Name(), activeSheet)) activated = sheet;
   }
   std::vector<const ooxml::SheetEntry*> replaced;
   std::optional<std::size_t> activatedTab;
   std::size_t added = 0;
-  for (const Worksheet* sheet : sheets) {
+  for (SheetRows* sheet : sheets) {
     const ooxml::SheetEntry* existing = nullptr;
     for (const ooxml::SheetEntry& entry : layout.sheets) {
       if (SameSheetName(entry.name, sheet->Name())) existing = &entry;
@@ -726,6 +880,41 @@ void UpdateWorkbook(const std::string& path, const Workbook& workbook,
   const std::vector<Change> changes = update.Finish();
 
   WriteTarget(file, ApplyChanges(bytes, path, changes, meter));
+}
+
+}  // namespace
+
+void SaveWorkbook(const Workbook& workbook, const std::string& path,
+                  const support::ReadOnlyQuestion& askReadOnly, const SaveProgress& progress) {
+  std::vector<HeldRows> held;
+  for (std::size_t i = 0; i < workbook.SheetCount(); ++i) held.emplace_back(workbook.Sheet(i));
+  SaveSheets(Pointers(held), workbook.ActiveIndex(), path, askReadOnly, progress);
+}
+
+void UpdateWorkbook(const std::string& path, const Workbook& workbook,
+                    const std::vector<std::string>& sheetNames, std::string_view activeSheet,
+                    const support::ReadOnlyQuestion& askReadOnly, const SaveProgress& progress) {
+  std::vector<HeldRows> held = HeldSheets(workbook, sheetNames);
+  std::error_code error;
+  const std::string_view shown = activeSheet.empty() && !std::filesystem::exists(path, error)
+                                     ? std::string_view(workbook.ActiveSheet().Name())
+                                     : activeSheet;
+  UpdateWorkbook(path, Pointers(held), shown, askReadOnly, progress);
+}
+
+void UpdateWorkbook(const std::string& path, const std::vector<SheetRows*>& sheets,
+                    std::string_view activeSheet, const support::ReadOnlyQuestion& askReadOnly,
+                    const SaveProgress& progress) {
+  std::error_code error;
+  if (!std::filesystem::exists(path, error)) {
+    std::size_t active = 0;
+    for (std::size_t i = 0; i < sheets.size(); ++i) {
+      if (SameSheetName(sheets[i]->Name(), activeSheet)) active = i;
+    }
+    SaveSheets(sheets, active, path, askReadOnly, progress);
+    return;
+  }
+  UpdateFile(path, sheets, activeSheet, askReadOnly, progress);
 }
 
 }  // namespace duvra::sheet

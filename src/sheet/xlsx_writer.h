@@ -1,5 +1,6 @@
 #pragma once
-// Writing workbooks as .xlsx files. Both ways of saving build the package in memory and replace
+// Writing workbooks as .xlsx files. Both ways of saving build the package in memory (a sheet's part
+// packed as its rows are written, so that only its packed bytes are held) and replace
 // the file through support::ReplacingFile: a temporary file beside the target renamed over it only
 // when the whole file was written, so a failure leaves the old file as it was; a symbolic link
 // stays a link and the file keeps its permissions; a folder or FIFO at the path is refused, and so
@@ -11,6 +12,7 @@
 // spreadsheet applications cannot hold them.
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,6 +26,34 @@ namespace duvra::sheet {
 // it, which then ends in Error Stopped with the file left as it was. It is asked at least every
 // thousand rows of a sheet and every few hundred kilobytes packed.
 using SaveProgress = std::function<bool(double done)>;
+
+// A sheet to write whose rows are made as they are written, so that a large table is never held
+// whole as cells: the writer asks for rows 0, 1, ... RowCount() - 1 in turn, each once.
+class SheetRows {
+ public:
+  virtual ~SheetRows() = default;
+  virtual const std::string& Name() const = 0;
+  virtual std::size_t RowCount() const = 0;
+  // The smallest range that holds every cell of the rows (the sheet's dimension); nullopt when
+  // they hold none.
+  virtual std::optional<CellRange> Range() const = 0;
+  // Row `index`: rows come in ascending numbers, their cells in ascending columns. It stays valid
+  // until the next call.
+  virtual const Worksheet::Row& RowAt(std::size_t index) = 0;
+};
+
+// The rows of a sheet held in memory.
+class HeldRows final : public SheetRows {
+ public:
+  explicit HeldRows(const Worksheet& sheet) : sheet_(sheet) {}
+  const std::string& Name() const override { return sheet_.Name(); }
+  std::size_t RowCount() const override { return sheet_.Rows().size(); }
+  std::optional<CellRange> Range() const override { return sheet_.UsedRange(); }
+  const Worksheet::Row& RowAt(std::size_t index) override { return sheet_.Rows()[index]; }
+
+ private:
+  const Worksheet& sheet_;
+};
 
 // Writes the whole workbook as a new file (an existing file there is replaced): every sheet in
 // order, the active sheet shown on opening.
@@ -41,6 +71,11 @@ void SaveWorkbook(const Workbook& workbook, const std::string& path,
 // selected one); otherwise the file keeps its active tab.
 void UpdateWorkbook(const std::string& path, const Workbook& workbook,
                     const std::vector<std::string>& sheetNames, std::string_view activeSheet = {},
+                    const support::ReadOnlyQuestion& askReadOnly = {},
+                    const SaveProgress& progress = {});
+// The same with sheets made row by row as they are written (each named once).
+void UpdateWorkbook(const std::string& path, const std::vector<SheetRows*>& sheets,
+                    std::string_view activeSheet = {},
                     const support::ReadOnlyQuestion& askReadOnly = {},
                     const SaveProgress& progress = {});
 

@@ -45,13 +45,18 @@ TEST(GetExcel, ReadsBackWhatSetExcelWroteAndDesignsTheSame) {
   session::Session loaded;
   ui::testing::ScriptedService ui;
   ASSERT_EQ(RunGetExcel(loaded, ui, path), command::Outcome::Done);
-  // The bar moves with every row of "sewer" (100 r / R, R = 8 the row that ends the table), then
-  // by 5 with every diameter row; the design the sheet carries is then computed, which leaves
-  // the bar at 0 once more.
+  // The bar rises to 100 as the workbook is unpacked and parsed; it then moves with every row of
+  // "sewer" (100 r / R, R = 8 the row that ends the table), then by 5 with every diameter row;
+  // the design the sheet carries is then computed, which leaves the bar at 0 once more.
   std::vector<int> bar = {38, 50, 62, 75, 88, 100, 0};
   for (int k = 1; k <= written.diameterCount; ++k) bar.push_back(5 * k);
   bar.insert(bar.end(), {0, 0, 0});
-  EXPECT_EQ(ui.progressHistory(), bar);
+  const std::vector<int> history = ui.progressHistory();
+  const auto opened = std::find(history.begin(), history.end(), 100);
+  ASSERT_NE(opened, history.end());
+  EXPECT_GE(opened - history.begin(), 3);
+  EXPECT_TRUE(std::is_sorted(history.begin(), opened + 1));
+  EXPECT_EQ(std::vector<int>(opened + 1, history.end()), bar);
   EXPECT_EQ(loaded.panel.excelMode, -1);
   EXPECT_EQ(loaded.panel.diaSelect, 3);
   EXPECT_TRUE(loaded.drawing.lineObjects.empty());
@@ -179,23 +184,35 @@ struct Before {
   }
 };
 
-// Esc while the lines are read ends Get Excel as every command, with nothing of the workbook
-// taken: the network stays as it was.
-TEST(GetExcel, EscWhileTheLinesAreReadChangesNothing) {
+// Esc ends Get Excel as every command, with nothing of the workbook taken: the network stays as
+// it was, whether Esc comes while the workbook is unpacked and parsed (the first poll, before a
+// line is read) or while its lines are read (the last poll of a whole load).
+TEST(GetExcel, EscChangesNothing) {
   SolvedChain chain(3);
   const std::string path = TempPath("esc-read.xlsx");
   chain.ui.expectSaveFile(path);
   session::CommandReply reply;
   ASSERT_EQ(SetExcel(chain.session, chain.ui, {}, reply), command::Outcome::Done);
-
-  session::Session loaded;
-  ui::testing::ScriptedService ui;
-  ui.pressEscapeAtPoll(1);
-  EXPECT_EQ(RunGetExcel(loaded, ui, path), command::Outcome::Cancelled);
-  EXPECT_EQ(loaded.network.lineCount, 0);
-  EXPECT_TRUE(loaded.lastWorkbook.empty());
-  EXPECT_EQ(ui.status(), "Ready");
-  EXPECT_EQ(ui.progressValue(), 0);
+  int polls = 0;
+  {
+    session::Session whole;
+    ui::testing::ScriptedService ui;
+    ASSERT_EQ(RunGetExcel(whole, ui, path), command::Outcome::Done);
+    polls = ui.pollCount();
+  }
+  for (const auto& [poll, opening] : {std::pair{1, true}, std::pair{polls, false}}) {
+    SCOPED_TRACE("Esc at poll " + std::to_string(poll) + " of " + std::to_string(polls));
+    session::Session loaded;
+    ui::testing::ScriptedService ui;
+    ui.pressEscapeAtPoll(poll);
+    EXPECT_EQ(RunGetExcel(loaded, ui, path), command::Outcome::Cancelled);
+    EXPECT_EQ(Logged(ui, "Get sewer"), !opening);
+    EXPECT_EQ(loaded.network.lineCount, 0);
+    EXPECT_TRUE(loaded.lastWorkbook.empty());
+    EXPECT_EQ(loaded.panel.excelMode, 0);
+    EXPECT_EQ(ui.status(), "Ready");
+    EXPECT_EQ(ui.progressValue(), 0);
+  }
 }
 
 TEST(GetExcel, EndMarksAndCellReadings) {

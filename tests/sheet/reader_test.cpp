@@ -164,8 +164,9 @@ TEST(Reader, EachKindOfBadFileGivesItsMessage) {
   }
 }
 
-// Sheets of many megabytes are parsed a piece at a time; rows without numbers continue across the
-// pieces, and a fault deep in the sheet is still found.
+// Sheets of many megabytes are unpacked and parsed a piece at a time, the caller asked after each
+// piece whether to go on; rows without numbers continue across the pieces, and a fault deep in
+// the sheet is still found.
 TEST(Reader, LargeSheetsReadTheSameInPieces) {
   std::string rows;
   int count = 0;
@@ -179,7 +180,27 @@ TEST(Reader, LargeSheetsReadTheSameInPieces) {
       R"(<x:worksheet xmlns:x="http://schemas.openxmlformats.org/spreadsheetml/2006/main">)"
       "<x:sheetData>" +
       rows + "</x:sheetData></x:worksheet>";
-  const Workbook book = ReadWorkbook(OneSheetPackage(sheet));
+  // The caller is asked throughout, the share rising to the whole, and a stop ends the read.
+  std::vector<double> shares;
+  const Workbook book = ReadWorkbook(OneSheetPackage(sheet), "big.xlsx", [&](double done) {
+    shares.push_back(done);
+    return false;
+  });
+  EXPECT_GE(shares.size(), static_cast<std::size_t>(count / 1024 + 9));
+  EXPECT_TRUE(std::is_sorted(shares.begin(), shares.end()));
+  EXPECT_GT(shares.front(), 0.0);
+  EXPECT_LT(shares.front(), 0.1);
+  EXPECT_EQ(shares.back(), 1.0);
+  for (const std::size_t stop : {std::size_t{1}, shares.size() / 3, shares.size()}) {
+    std::size_t asked = 0;
+    try {
+      ReadWorkbook(OneSheetPackage(sheet), "big.xlsx", [&](double) { return ++asked == stop; });
+      ADD_FAILURE() << "not stopped at ask " << stop;
+    } catch (const Error& error) {
+      EXPECT_EQ(error.Kind(), ErrorKind::Stopped) << error.what();
+      EXPECT_EQ(asked, stop);
+    }
+  }
   const Worksheet& data = book.SheetNamed("data");
   EXPECT_EQ(data.UsedRange(), (CellRange{1, 1, count, 2}));
   EXPECT_EQ(data.CellCount(), 2u * count);
@@ -200,6 +221,62 @@ TEST(Reader, LargeSheetsReadTheSameInPieces) {
                 "big.xlsx: sheet \"data\" (part xl/worksheets/sheet1.xml) is not well-formed XML"),
         std::string::npos)
         << error.what();
+  }
+}
+
+// However the unpacked pieces (a megabyte each) fall on a large sheet's text, it reads the same:
+// the start of its rows or their end split between two pieces; a sheet without rows to split is
+// read whole; rows that never end are malformed.
+TEST(Reader, LargeSheetsReadTheSameWhereverThePiecesFall) {
+  constexpr std::size_t kMegabyte = std::size_t{1} << 20;
+  const std::string open =
+      R"(<x:worksheet xmlns:x="http://schemas.openxmlformats.org/spreadsheetml/2006/main">)";
+  const std::string start = "<x:sheetData>";
+  const std::string end = "</x:sheetData></x:worksheet>";
+  std::string rows;
+  int count = 0;
+  while (rows.size() < 5 * kMegabyte) {
+    ++count;
+    rows += "<x:row r=\"" + std::to_string(count) + "\"><x:c><x:v>" + std::to_string(count) +
+            "</x:v></x:c></x:row>";
+  }
+  const auto padding = [](std::size_t length) {
+    return "<!--" + std::string(length - 7, ' ') + "-->";
+  };
+  struct Case {
+    const char* what;
+    std::string sheet;
+    int cells;
+  };
+  const std::string fewerRows = rows.substr(0, rows.rfind("<x:row ", 9 * kMegabyte / 2));
+  const Case cases[] = {
+      {"end in the piece that ends the first chunk", open + start + fewerRows + end,
+       std::stoi(fewerRows.substr(fewerRows.rfind("r=\"") + 3))},
+      {"start across a piece's end",
+       open + padding(kMegabyte - 5 - open.size()) + start + rows + end, count},
+      {"end across a piece's end",
+       open + start + rows + padding(6 * kMegabyte - 5 - open.size() - start.size() - rows.size()) +
+           end,
+       count},
+      {"no rows to split", open + "<x:sheetData/>" + padding(5 * kMegabyte) + "</x:worksheet>", 0},
+      {"rows that never end", open + start + rows, -1},
+      {"rows in no worksheet",
+       "<x:sheet" + open.substr(12) + start + rows + "</x:sheetData></x:sheet>", -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    try {
+      const Workbook book = ReadWorkbook(OneSheetPackage(c.sheet), "big.xlsx");
+      const Worksheet& data = book.SheetNamed("data");
+      EXPECT_EQ(data.CellCount(), static_cast<std::size_t>(c.cells));
+      if (c.cells > 0) {
+        EXPECT_EQ(data.UsedRange(), (CellRange{1, 1, c.cells, 1}));
+        EXPECT_EQ(data.Value(c.cells, 1), Number(c.cells));
+      }
+    } catch (const Error& error) {
+      EXPECT_EQ(c.cells, -1) << error.what();
+      EXPECT_EQ(error.Kind(), ErrorKind::Malformed) << error.what();
+    }
   }
 }
 

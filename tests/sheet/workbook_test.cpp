@@ -66,6 +66,26 @@ TEST(Worksheet, CellsSetOutOfOrderThenOverwrittenAndCleared) {
   EXPECT_EQ(sheet.UsedRange(), (CellRange{2, 1, 60, 49}));
 }
 
+// Reads in any order find each cell, row after row or jumping back and forth, also once cells
+// were added after a read.
+TEST(Worksheet, ReadsInAnyOrderFindEachCell) {
+  Worksheet sheet("s");
+  for (int row : {2, 3, 7}) sheet.SetNumber(row, 2, row);
+  const std::vector<int> order = {2, 3, 4, 7, 8, 1, 3, 2, 7, 7, 5, 3};
+  for (int row : order) {
+    EXPECT_EQ(sheet.Value(row, 2),
+              row == 2 || row == 3 || row == 7 ? CellValue::Number(row) : CellValue{})
+        << row;
+    EXPECT_TRUE(sheet.Value(row, 1).IsEmpty()) << row;
+  }
+  sheet.SetNumber(1, 2, 1);
+  sheet.SetNumber(8, 2, 8);
+  for (int row : order) {
+    EXPECT_EQ(sheet.Value(row, 2), row == 4 || row == 5 ? CellValue{} : CellValue::Number(row))
+        << row;
+  }
+}
+
 TEST(Worksheet, BlankMeansEmptyOrEmptyText) {
   EXPECT_TRUE(CellValue().IsBlank());
   EXPECT_TRUE(CellValue::Text("").IsBlank());

@@ -3,19 +3,16 @@
 
 #include <algorithm>
 #include <cmath>
-#include <condition_variable>
 #include <exception>
 #include <filesystem>
-#include <mutex>
 #include <string>
-#include <system_error>
-#include <thread>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "cad/dxf/angles.h"
 #include "cad/dxf/disk_file.h"
+#include "support/background_pieces.h"
 #include "support/disk_file.h"
 #include "cad/dxf/dxf_file.h"
 #include "cad/dxf/entity_layouts.h"
@@ -870,81 +867,6 @@ class Writer {
   std::size_t entitiesWritten_ = 0;
 };
 
-// Writes pieces of a text to a file on a thread of its own, so that the next piece is made while
-// the one before is written. A failure to write is raised by the next Put, or by Finish. Where no
-// thread can be started, each piece is written as it is put.
-class BackgroundWrites {
- public:
-  explicit BackgroundWrites(support::ReplacingFile& file) : file_(file) {
-    try {
-      thread_ = std::thread([this] { Run(); });
-    } catch (const std::system_error&) {
-    }
-  }
-  ~BackgroundWrites() {
-    if (!thread_.joinable()) return;
-    {
-      const std::lock_guard lock(mutex_);
-      stopping_ = true;
-    }
-    changed_.notify_all();
-    thread_.join();
-  }
-  BackgroundWrites(const BackgroundWrites&) = delete;
-  BackgroundWrites& operator=(const BackgroundWrites&) = delete;
-
-  // Takes `piece` to write, leaving in its place the string of a piece written before.
-  void Put(std::string& piece) {
-    if (!thread_.joinable()) {
-      file_.Write(piece);
-      return;
-    }
-    std::unique_lock lock(mutex_);
-    changed_.wait(lock, [&] { return !busy_; });
-    if (failure_) std::rethrow_exception(failure_);
-    std::swap(piece, piece_);
-    busy_ = true;
-    lock.unlock();
-    changed_.notify_all();
-  }
-
-  // Waits until everything put is written.
-  void Finish() {
-    std::unique_lock lock(mutex_);
-    changed_.wait(lock, [&] { return !busy_; });
-    if (failure_) std::rethrow_exception(failure_);
-  }
-
- private:
-  void Run() {
-    std::unique_lock lock(mutex_);
-    while (true) {
-      changed_.wait(lock, [&] { return busy_ || stopping_; });
-      if (!busy_) return;
-      lock.unlock();
-      std::exception_ptr failure;
-      try {
-        if (!failure_) file_.Write(piece_);
-      } catch (...) {
-        failure = std::current_exception();
-      }
-      lock.lock();
-      if (failure) failure_ = failure;
-      busy_ = false;
-      changed_.notify_all();
-    }
-  }
-
-  support::ReplacingFile& file_;
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  std::string piece_;  // being written while busy_
-  bool busy_ = false;
-  bool stopping_ = false;
-  std::exception_ptr failure_;
-  std::thread thread_;  // started once the rest is ready
-};
-
 }  // namespace
 
 std::string WriteDxf(cad::Document& document) { return Writer(document).Write(); }
@@ -956,7 +878,8 @@ void SaveDxf(cad::Document& document, const std::string& path,
   try {
     support::ReplacingFile file(path, askReadOnly);
     {
-      BackgroundWrites writes(file);
+      // Each piece is written on a thread of its own while the next is made.
+      support::BackgroundPieces writes([&file](std::string_view piece) { file.Write(piece); });
       try {
         Writer(document).Write([&](std::string& piece) { writes.Put(piece); }, progress);
       } catch (const SaveStopped& stopped) {
