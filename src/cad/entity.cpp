@@ -171,11 +171,11 @@ static_assert([] {
 
 // Records are shrunk elsewhere, never grown: these are the sizes a change must not pass.
 static_assert(sizeof(void*) != 8 ||
-              (sizeof(Circle) <= 112 && sizeof(Arc) <= 128 && sizeof(Text) <= 192 &&
-               sizeof(AttributeDefinition) <= 264 && sizeof(Attribute) <= 208 &&
-               sizeof(PointEntity) <= 104 && sizeof(LwPolyline) <= 136 && sizeof(Polyline) <= 152 &&
-               sizeof(Region) <= 112 && sizeof(Solid) <= 176 && sizeof(Insert) <= 176 &&
-               sizeof(Viewport) <= 176 && sizeof(OpaqueEntity) <= 136));
+              (sizeof(Circle) <= 96 && sizeof(Arc) <= 112 && sizeof(Text) <= 176 &&
+               sizeof(AttributeDefinition) <= 248 && sizeof(Attribute) <= 192 &&
+               sizeof(PointEntity) <= 88 && sizeof(LwPolyline) <= 120 && sizeof(Polyline) <= 136 &&
+               sizeof(Region) <= 96 && sizeof(Solid) <= 160 && sizeof(Insert) <= 176 &&
+               sizeof(Viewport) <= 160 && sizeof(OpaqueEntity) <= 120));
 
 std::string Entity::DxfName() const { return std::string(InfoOf(type_).dxfName); }
 
@@ -230,19 +230,22 @@ void Entity::SetLayer(std::string_view name) {
 void Entity::SetColor(int aci) {
   CheckAlive();
   if (aci < 0 || aci > 256) Raise(ErrorKind::InvalidInput, "Invalid colour " + std::to_string(aci));
-  Change(color_, aci, false);
+  BeforeChange();
+  color_ = static_cast<std::int16_t>(aci);
+  AfterChange(false);
 }
 
 XData Entity::GetXData(std::string_view application) const {
   CheckAlive();
   XData result;
-  if (!xdata_) return result;
+  const PackedXDataRef& records = XDataRef();
+  if (!records) return result;
   const std::string wanted = TrimName(application);
-  for (std::size_t k = 0; k < xdata_->RecordCount(); ++k) {
+  for (std::size_t k = 0; k < records->RecordCount(); ++k) {
     if (wanted.empty()) {
-      xdata_->AppendRecord(k, result);
-    } else if (NamesEqual(xdata_->Application(k), wanted)) {
-      return xdata_->Record(k);
+      records->AppendRecord(k, result);
+    } else if (NamesEqual(records->Application(k), wanted)) {
+      return records->Record(k);
     }
   }
   return result;
@@ -288,14 +291,15 @@ std::string Entity::XDataApplication(const std::vector<std::int16_t>& codes,
 }
 
 void Entity::StoreXData(XData&& record, const std::string& appName) {
-  const std::size_t count = xdata_ ? xdata_->RecordCount() : 0;
+  const PackedXData* current = XDataRef().get();
+  const std::size_t count = current != nullptr ? current->RecordCount() : 0;
   std::size_t existing = count;
   std::size_t total = XDataBytes(record);
   for (std::size_t k = 0; k < count; ++k) {
-    if (existing == count && NamesEqual(xdata_->Application(k), appName)) {
+    if (existing == count && NamesEqual(current->Application(k), appName)) {
       existing = k;
     } else {
-      total += xdata_->LimitBytes(k);
+      total += current->LimitBytes(k);
     }
   }
   if (total > xdata::kMaxBytesPerEntity)
@@ -304,18 +308,19 @@ void Entity::StoreXData(XData&& record, const std::string& appName) {
   const RegisteredApplication& app = Document().RegisteredApplications().Add(appName);
   record.values[0] = Value(app.Name());
   Document().NoteXDataChanging(*this);
-  xdata_ = PackedXData::Replaced(xdata_.get(), existing, record.Size() > 1 ? &record : nullptr);
+  SetXDataRef(PackedXData::Replaced(current, existing, record.Size() > 1 ? &record : nullptr));
   AfterChange(false);
 }
 
 std::vector<XData> Entity::XDataRecords() const {
   CheckAlive();
-  return xdata_ ? xdata_->Records() : std::vector<XData>();
+  const PackedXDataRef& records = XDataRef();
+  return records ? records->Records() : std::vector<XData>();
 }
 
 const PackedXData* Entity::PackedXDataRecords() const {
   CheckAlive();
-  return xdata_.get();
+  return XDataRef().get();
 }
 
 void Entity::CopyXDataFrom(const Entity& other) {
@@ -324,8 +329,29 @@ void Entity::CopyXDataFrom(const Entity& other) {
   if (&other.Document() != &Document())
     Raise(ErrorKind::InvalidInput, "Extended data can only be copied within one drawing");
   Document().NoteXDataChanging(*this);
-  xdata_ = other.xdata_;
+  SetXDataRef(other.XDataRef());
   AfterChange(false);
+}
+
+const PackedXDataRef& Entity::XDataRef() const {
+  static const PackedXDataRef kNone;
+  const ObjectExtras* extras = Extras();
+  return extras != nullptr ? extras->xdata : kNone;
+}
+
+void Entity::SetXDataRef(PackedXDataRef records) {
+  if (records) {
+    MakeExtras().xdata = std::move(records);
+  } else if (ObjectExtras* extras = Extras(); extras != nullptr && extras->xdata) {
+    extras->xdata = PackedXDataRef();
+    DropEmptyExtras();
+  }
+}
+
+PackedXDataRef Entity::ExchangeXData(PackedXDataRef records) {
+  PackedXDataRef had = XDataRef();
+  SetXDataRef(std::move(records));
+  return had;
 }
 
 Block& Entity::OwnerBlock() const { return *OwnerBlockOrNull(); }
@@ -392,7 +418,7 @@ void Entity::SetFinite(double& field, double radians, const char* error, bool ge
 void Entity::CopyCommonFrom(const Entity& other) {
   layer_ = other.layer_;
   color_ = other.color_;
-  xdata_ = other.xdata_;
+  SetXDataRef(other.XDataRef());
   SetFileProps(other.FileProps());
   SetExtraCodes(other.ExtraCodes());
 }
@@ -426,8 +452,9 @@ void RestoreMembers(T& self, const Entity& saved, Members... members) {
 
 Line::Line(cad::Document& document) : Entity(document, EntityType::Line) {}
 
-// Walks read a line's type, layer and sequence, then its points: two cache lines, no more.
-static_assert(sizeof(void*) != 8 || sizeof(Line) == 128);
+// Walks read a line's type, layer and sequence, then its points: bytes 41 to 111 of it, which from
+// any 16-byte bound its pool gives it lie in two cache lines, no more.
+static_assert(sizeof(void*) != 8 || sizeof(Line) == 112);
 
 // An end's elevation is no part of the plan extents: a change of it alone leaves the plan index
 // alone (setting elevations changes every line of a network).

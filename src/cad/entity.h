@@ -111,7 +111,10 @@ class Entity : public DbObject {
   // Trims the name; a missing layer is created with colour 7 (or KeyNotFound when the
   // document's autoCreateLayers option is off).
   void SetLayer(std::string_view name);
-  int Color() const { return Get(color_); }
+  int Color() const {
+    CheckAlive();
+    return color_;
+  }
   void SetColor(int aci);  // 0..256, else InvalidInput
 
   // Extended data of one application (matched case-insensitively; item 0 carries the
@@ -204,23 +207,30 @@ class Entity : public DbObject {
   friend class UndoJournal;
   // The entity's file properties are not the defaults.
   bool HasOwnFileProps() const;
+  // The entity's extended data records, null without; kept with the extras, as most entities
+  // have none.
+  const PackedXDataRef& XDataRef() const;
+  void SetXDataRef(PackedXDataRef records);
+  // Gives the entity `records` and returns those it had.
+  PackedXDataRef ExchangeXData(PackedXDataRef records);
 
-  // The fields that selections and walks read of every candidate come first, within the first
-  // 64 bytes of the object, so that a candidate costs one cache line. A line's points follow in
-  // the second: a line is 128 bytes, two cache lines from its pool.
+  // The fields that selections and walks read of every candidate come first, in the first 64
+  // bytes of the object; a line's points follow. The small fields fill the bytes after the
+  // object's kind without a gap and the extended data is kept with the extras, so that an entity
+  // is 64 bytes before its own fields: drawings hold millions of entities, and each step of 16
+  // bytes (the step of the pools' sizes) is tens of megabytes.
   EntityType type_;
-  bool erased_ = false;
+  std::int16_t color_ : 15 = kColorByLayer;  // 0..256, as SetColor allows
+  bool erased_ : 1 = false;
   // The undo step that last noted this entity, as the journal numbers its steps, twice over and
   // plus one once the step keeps a copy of it: later changes in that step need no look-up.
   // Never copied with the entity's state.
   std::uint32_t journalMark_ = 0;
-  int color_ = kColorByLayer;
   std::uint32_t sequence_ = 0;
-  cad::Layer* layer_ = nullptr;
-  PackedXDataRef xdata_;  // null without records; shared by snapshots
   // The entity's place in the spatial index of its space (kept by the index; the largest number
   // while it has none). Never copied with the entity's state.
   std::uint32_t indexPlace_ = 0xFFFFFFFFu;
+  cad::Layer* layer_ = nullptr;
 };
 
 class Line final : public Entity {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cad/object.h"
+#include "support/large_tables.h"
 
 namespace duvra::cad {
 
@@ -23,7 +24,9 @@ class HandleTable {
     if (handle >= dense_.size() && handle < Reach()) {
       std::size_t size = dense_.size() + dense_.size() / 2;
       if (size <= handle) size = handle + 1;
-      dense_.resize(size, nullptr);
+      // A large list is mapped fresh, already null: the part beyond the handles given out so far
+      // costs no memory until they come.
+      dense_.resize(size);
       // Entries of the map that the list now covers move into it.
       for (auto it = sparse_.begin(); it != sparse_.end();) {
         if (it->first < dense_.size()) {
@@ -55,7 +58,7 @@ class HandleTable {
   // the map, so that a stray large handle never costs a list of its size.
   std::size_t Reach() const { return 2 * dense_.size() + 4096; }
 
-  std::vector<DbObject*> dense_;
+  support::LargeVector<DbObject*> dense_;
   std::unordered_map<HandleId, DbObject*> sparse_;
 };
 

@@ -22,7 +22,8 @@ ObjectExtras& DbObject::MakeExtras() {
 }
 
 void DbObject::DropEmptyExtras() {
-  if (extras_ && extras_->codes.empty() && !extras_->fileProps && !extras_->alignmentPoint)
+  if (extras_ && extras_->codes.empty() && !extras_->fileProps && !extras_->alignmentPoint &&
+      !extras_->xdata)
     extras_.reset();
 }
 

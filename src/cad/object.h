@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cad/geometry.h"
+#include "cad/packed_xdata.h"
 
 namespace duvra::cad {
 
@@ -30,7 +31,7 @@ using GroupCodes = std::vector<GroupCode>;
 struct EntityFileProps;
 
 // What few objects have, behind one pointer so that the others take no memory for it: raw
-// groups the reader found, an entity's file properties when they are not the defaults, and a
+// groups the reader found, an entity's extended data and file properties when it has them, and a
 // text's alignment point when it is not its insertion point.
 struct ObjectExtras {
   ObjectExtras();
@@ -38,6 +39,7 @@ struct ObjectExtras {
   GroupCodes codes;
   std::unique_ptr<EntityFileProps> fileProps;
   std::optional<Point3> alignmentPoint;
+  PackedXDataRef xdata;  // shared by snapshots
 };
 
 enum class ObjectKind : std::uint8_t {

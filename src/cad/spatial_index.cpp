@@ -53,8 +53,20 @@ std::uint32_t SpatialIndex::PlaceOf(const Entity* entity) { return entity->index
 void SpatialIndex::Append(Entity* entity, const Box2& box) {
   entity->indexPlace_ = static_cast<std::uint32_t>(liveEntities_.size());
   liveEntities_.push_back(entity);
-  liveBoxes_.push_back(box);
+  liveBoxes_.push_back(ToBg(box));
   if (boundsKnown_) bounds_.Include(box);
+}
+
+void SpatialIndex::Leaving(const BgBox& rounded) {
+  if (!boundsKnown_) return;
+  // Rounding keeps the order of values: a rounded edge inside the rounded union's comes from an
+  // edge inside the union's.
+  const BgBox all = ToBg(bounds_);
+  if (rounded.min_corner().get<0>() == all.min_corner().get<0>() ||
+      rounded.min_corner().get<1>() == all.min_corner().get<1>() ||
+      rounded.max_corner().get<0>() == all.max_corner().get<0>() ||
+      rounded.max_corner().get<1>() == all.max_corner().get<1>())
+    boundsKnown_ = false;
 }
 
 void SpatialIndex::Put(Entity* entity, const Box2& box) {
@@ -68,12 +80,12 @@ void SpatialIndex::Put(Entity* entity, const Box2& box) {
   if (place == PointerTable<Entity>::kAbsent) {
     Append(entity, box);
   } else {
-    Box2& current = liveBoxes_[place];
-    if (current == box) return;
-    const BgBox before = ToBg(current);
-    current = box;
-    boundsKnown_ = false;
-    if (SameBox(before, bg)) return;  // its entry holds the new box too
+    BgBox& current = liveBoxes_[place];
+    Leaving(current);
+    if (boundsKnown_) bounds_.Include(box);
+    if (SameBox(current, bg)) return;  // its entry holds the new box too
+    const BgBox before = current;
+    current = bg;
     MakeStale(entity, before);
   }
   if (!Revive(entity, bg)) {
@@ -101,12 +113,12 @@ void SpatialIndex::PutDue() {
   std::erase_if(due, [](const Entity* entity) { return entity->IsErased(); });
   // Packing the tree again costs about as much as inserting an eighth of it one by one.
   if (due.size() > 1024 && due.size() > Size() / 8) {
-    for (Entity* entity : due) SetLive(entity, ShownExtents(*entity));
+    for (Entity* entity : due) SetLive(entity, extentsOf_(*entity));
     decltype(due_)().swap(due);
     Repack();
     return;
   }
-  for (Entity* entity : due) Put(entity, ShownExtents(*entity));
+  for (Entity* entity : due) Put(entity, extentsOf_(*entity));
 }
 
 void SpatialIndex::SetLive(Entity* entity, const Box2& box) {
@@ -117,9 +129,10 @@ void SpatialIndex::SetLive(Entity* entity, const Box2& box) {
   const std::uint32_t place = PlaceOf(entity);
   if (place == PointerTable<Entity>::kAbsent) {
     Append(entity, box);
-  } else if (liveBoxes_[place] != box) {
-    liveBoxes_[place] = box;
-    boundsKnown_ = false;
+  } else {
+    Leaving(liveBoxes_[place]);
+    if (boundsKnown_) bounds_.Include(box);
+    liveBoxes_[place] = ToBg(box);
   }
 }
 
@@ -127,7 +140,7 @@ void SpatialIndex::Remove(Entity* entity) {
   if (buildLater_) return;
   const std::uint32_t place = PlaceOf(entity);
   if (place == PointerTable<Entity>::kAbsent) return;
-  MakeStale(entity, ToBg(liveBoxes_[place]));
+  MakeStale(entity, liveBoxes_[place]);
   TakeOut(entity, place);
   RepackWhenMostlyStale();
 }
@@ -139,6 +152,7 @@ void SpatialIndex::TakeOut(Entity* entity) {
 
 void SpatialIndex::TakeOut(Entity* entity, std::uint32_t place) {
   // The last entity takes the removed one's place.
+  Leaving(liveBoxes_[place]);
   const std::size_t last = liveEntities_.size() - 1;
   if (place != last) {
     liveEntities_[place] = liveEntities_[last];
@@ -148,7 +162,6 @@ void SpatialIndex::TakeOut(Entity* entity, std::uint32_t place) {
   liveEntities_.pop_back();
   liveBoxes_.pop_back();
   entity->indexPlace_ = PointerTable<Entity>::kAbsent;
-  boundsKnown_ = false;
 }
 
 void SpatialIndex::ForgetLive() {
@@ -159,16 +172,36 @@ void SpatialIndex::ForgetLive() {
   boundsKnown_ = true;
 }
 
+namespace {
+// How the rounded box of an exact box decides whether the exact box meets a query on one axis.
+enum class Decided { Meets, Apart, Open };
+
+// On one axis: the exact box [low, high] lies within its rounding [lowF, highF] with low below the
+// float after lowF and high above the float before highF; the query is [from, to].
+Decided OnAxis(float lowF, float highF, double from, double to) {
+  if (to < lowF || highF < from) return Decided::Apart;
+  // low <= to for certain when `to` reaches past the float after lowF, or highF (low <= high).
+  const double lowAtMost = std::min(highF, std::nextafter(lowF, kFloatMax));
+  const double highAtLeast = std::max(lowF, std::nextafter(highF, -kFloatMax));
+  return lowAtMost <= to && from <= highAtLeast ? Decided::Meets : Decided::Open;
+}
+}  // namespace
+
 bool SpatialIndex::Meets(const Entry& entry, const Box2& query) const {
   const BgBox& rounded = entry.first;
   const float minX = rounded.min_corner().get<0>(), minY = rounded.min_corner().get<1>();
   const float maxX = rounded.max_corner().get<0>(), maxY = rounded.max_corner().get<1>();
-  // A rounded box inside the query holds a box inside it, unless it was held within the floats.
+  // A box held within the floats lies anywhere beyond them: only the exact box tells.
   const bool held =
       minX == -kFloatMax || minY == -kFloatMax || maxX == kFloatMax || maxY == kFloatMax;
-  if (!held && query.minX <= minX && maxX <= query.maxX && query.minY <= minY && maxY <= query.maxY)
-    return true;
-  return liveBoxes_[PlaceOf(entry.second)].Intersects(query);
+  if (!held) {
+    const Decided x = OnAxis(minX, maxX, query.minX, query.maxX);
+    if (x == Decided::Apart) return false;
+    const Decided y = OnAxis(minY, maxY, query.minY, query.maxY);
+    if (y == Decided::Apart) return false;
+    if (x == Decided::Meets && y == Decided::Meets) return true;
+  }
+  return extentsOf_(*entry.second).Intersects(query);
 }
 
 std::vector<Entity*> SpatialIndex::Query(const Box2& box) {
@@ -208,11 +241,36 @@ Box2 SpatialIndex::LiveBounds() {
   BuildIfLater();
   PutDue();
   if (!boundsKnown_) {
-    bounds_ = Box2{};
-    for (const Box2& box : liveBoxes_) bounds_.Include(box);
+    bounds_ = MeasureBounds();
     boundsKnown_ = true;
   }
   return bounds_;
+}
+
+Box2 SpatialIndex::MeasureBounds() const {
+  if (liveBoxes_.empty()) return {};
+  BgBox rounded = liveBoxes_.front();
+  for (const BgBox& box : liveBoxes_) boost::geometry::expand(rounded, box);
+  // Rounding keeps the order of values, so an exact edge of the union is the exact edge of one of
+  // the entities whose rounded edge is the rounded union's.
+  const float minX = rounded.min_corner().get<0>(), minY = rounded.min_corner().get<1>();
+  const float maxX = rounded.max_corner().get<0>(), maxY = rounded.max_corner().get<1>();
+  const double inf = std::numeric_limits<double>::infinity();
+  Box2 bounds{inf, inf, -inf, -inf};
+  for (std::size_t place = 0; place < liveBoxes_.size(); ++place) {
+    const BgBox& box = liveBoxes_[place];
+    const bool atMinX = box.min_corner().get<0>() == minX;
+    const bool atMinY = box.min_corner().get<1>() == minY;
+    const bool atMaxX = box.max_corner().get<0>() == maxX;
+    const bool atMaxY = box.max_corner().get<1>() == maxY;
+    if (!atMinX && !atMinY && !atMaxX && !atMaxY) continue;
+    const Box2 exact = extentsOf_(*liveEntities_[place]);
+    if (atMinX) bounds.minX = std::min(bounds.minX, exact.minX);
+    if (atMinY) bounds.minY = std::min(bounds.minY, exact.minY);
+    if (atMaxX) bounds.maxX = std::max(bounds.maxX, exact.maxX);
+    if (atMaxY) bounds.maxY = std::max(bounds.maxY, exact.maxY);
+  }
+  return bounds;
 }
 
 void SpatialIndex::BuildLater(std::function<std::vector<std::pair<Entity*, Box2>>()> source) {
@@ -270,7 +328,7 @@ bool SpatialIndex::SameBox(const BgBox& a, const BgBox& b) {
 bool SpatialIndex::Live(const Entry& entry) const {
   if (!madeStale_.Contains(entry.second)) return true;
   const std::uint32_t place = PlaceOf(entry.second);
-  return place != PointerTable<Entity>::kAbsent && SameBox(ToBg(liveBoxes_[place]), entry.first);
+  return place != PointerTable<Entity>::kAbsent && SameBox(liveBoxes_[place], entry.first);
 }
 
 void SpatialIndex::MakeStale(Entity* entity, const BgBox& box) {
@@ -341,7 +399,7 @@ void SpatialIndex::Repack() {
   struct EntryAt {
     const SpatialIndex* index;
     Entry operator()(std::size_t i) const {
-      return Entry(ToBg(index->liveBoxes_[i]), index->liveEntities_[i]);
+      return Entry(index->liveBoxes_[i], index->liveEntities_[i]);
     }
   };
   const auto first =

@@ -17,6 +17,7 @@
 #include "support/large_tables.h"
 #include "cad/entity.h"
 #include "cad/geometry.h"
+#include "cad/opaque_shapes.h"
 
 namespace duvra::cad {
 
@@ -25,10 +26,13 @@ namespace duvra::cad {
 // their number. A removed entry stays in the tree as stale until the next repacking, and queries
 // pass over it; an entity put back at the same box takes its stale entry again.
 //
-// The tree holds each box in single precision, rounded outward: it answers a superset of the
-// entities whose boxes meet the query, and each candidate is then checked against its box in
-// double precision, so that the answer is exactly the entities whose boxes meet it. An entity
-// moved within its rounded box keeps its tree entry.
+// The index holds each box in single precision only, rounded outward: the tree answers a superset
+// of the entities whose boxes meet the query. A candidate whose rounded box decides the answer (a
+// query edge a float's step or more from its edges) takes it from there; the few others are
+// checked on their exact boxes, measured again, so that the answer is exactly the entities whose
+// boxes meet the query. An entity's box in the index is therefore always its extents as the index
+// measures them (ShownExtents): an entity changed comes in again before the next look-up. An
+// entity moved within its rounded box keeps its tree entry.
 //
 // Each entity keeps its own place in the index (an entity is in one index at most, that of its
 // space), so that finding it costs no table of its own.
@@ -38,7 +42,11 @@ namespace duvra::cad {
 // many the tree is packed again with them instead of taking them one entry at a time.
 class SpatialIndex {
  public:
-  // Replaces the entry of the entity (an empty box removes it).
+  // Measures an entity's exact box, the one it is put with: its shown extents in a drawing.
+  using ExtentsOf = std::function<Box2(const Entity&)>;
+  explicit SpatialIndex(ExtentsOf extentsOf = ShownExtents) : extentsOf_(std::move(extentsOf)) {}
+
+  // Replaces the entry of the entity (an empty box removes it). The box is the entity's extents.
   void Put(Entity* entity, const Box2& box);
   // The entity's shown extents are due as its box: taken at the next look-up, or by PutDue.
   // An entity erased by then is left out.
@@ -88,6 +96,12 @@ class SpatialIndex {
   void Append(Entity* entity, const Box2& box);
   // The entity's box in the flat arrays (an empty one takes it out), for a repacking to come.
   void SetLive(Entity* entity, const Box2& box);
+  // A live box whose rounding is `rounded` leaves the union: it is found again when that box may
+  // have been at one of its edges.
+  void Leaving(const BgBox& rounded);
+  // The union of the exact boxes, found from the rounded ones and the exact boxes of the entities
+  // at its edges.
+  Box2 MeasureBounds() const;
   void MakeStale(Entity* entity, const BgBox& box);
   // Out of the flat arrays only: the tree keeps its entry until it is packed.
   void TakeOut(Entity* entity);
@@ -103,14 +117,15 @@ class SpatialIndex {
   template <class Iterator>
   static Tree Pack(Iterator first, Iterator last);
   static Tree Pack(const support::LargeVector<Entry>& values);
+  ExtentsOf extentsOf_;
   Tree tree_;
   std::function<std::vector<std::pair<Entity*, Box2>>()> buildLater_;
-  // The entities held and their current boxes, side by side in two flat arrays (each entity
-  // knows its place in them): a repacking reads them front to back.
+  // The entities held and their current boxes rounded, side by side in two flat arrays (each
+  // entity knows its place in them): a repacking reads them front to back.
   support::LargeVector<Entity*> liveEntities_;
-  support::LargeVector<Box2> liveBoxes_;
-  // The union of the live boxes while known; found again from them when asked for after a box
-  // shrank or went.
+  support::LargeVector<BgBox> liveBoxes_;
+  // The union of the exact live boxes while known; found again when asked for after a box at its
+  // edge shrank or went.
   Box2 bounds_;
   bool boundsKnown_ = true;
   // Boxes of entries that are still in the tree but no longer their entity's, in one list in the

@@ -133,7 +133,7 @@ void UndoJournal::KeepState(UndoStep& step, UndoStep::EntityState& state, const 
     return;
   }
   std::unique_ptr<Entity> copy = entity.CloneState();
-  copy->xdata_ = std::move(xdata);
+  copy->SetXDataRef(std::move(xdata));
   state.kind = UndoStep::StateKind::Copy;
   state.slot = static_cast<std::uint32_t>(step.copies_.size());
   step.copies_.push_back(std::move(copy));
@@ -151,7 +151,7 @@ void UndoJournal::KeepCompact(UndoStep& step, UndoStep::EntityState& state, Enti
     compact.pointMask |= static_cast<std::uint8_t>(1u << i);
     step.points_.push_back(points[i]);
   }
-  if (xdata.get() != entity.xdata_.get()) {
+  if (xdata.get() != entity.XDataRef().get()) {
     compact.xdata = true;
     state.xdata = std::move(xdata);
   }
@@ -176,10 +176,10 @@ void UndoJournal::Compact(UndoStep& step) {
       std::unique_ptr<Entity> copy = entity.CloneState();
       auto& line = static_cast<Line&>(*copy);
       line.layer_ = saved.layer;
-      line.color_ = saved.color;
+      line.color_ = static_cast<std::int16_t>(saved.color);
       line.start_ = saved.start;
       line.end_ = saved.end;
-      line.xdata_ = std::move(saved.xdata);
+      line.SetXDataRef(std::move(saved.xdata));
       line.SetFileProps({});
       line.SetExtraCodes({});
       state.kind = UndoStep::StateKind::Copy;
@@ -195,7 +195,7 @@ void UndoJournal::Compact(UndoStep& step) {
       continue;
     }
     const Point3 saved[2] = {PointOf(*copy, 0), PointOf(*copy, 1)};
-    KeepCompact(step, state, entity, copy->layer_, copy->color_, copy->xdata_, saved);
+    KeepCompact(step, state, entity, copy->layer_, copy->color_, copy->XDataRef(), saved);
     copy.reset();
   }
   step.copies_ = std::move(kept);
@@ -218,8 +218,9 @@ void UndoJournal::Compact(UndoStep& step) {
 bool UndoJournal::Describe(UndoStep& step, const Entity& entity, PackedXDataRef& other,
                            std::uint32_t& at) {
   const std::size_t start = step.described_.size();
-  if (!other || !entity.xdata_ || start > UINT32_MAX / 2) return false;
-  if (!PackedXData::Describe(*other.get(), *entity.xdata_.get(), step.described_)) return false;
+  const PackedXDataRef& records = entity.XDataRef();
+  if (!other || !records || start > UINT32_MAX / 2) return false;
+  if (!PackedXData::Describe(*other.get(), *records.get(), step.described_)) return false;
   other = PackedXDataRef();
   at = static_cast<std::uint32_t>(start);
   return true;
@@ -227,8 +228,9 @@ bool UndoJournal::Describe(UndoStep& step, const Entity& entity, PackedXDataRef&
 
 PackedXDataRef UndoJournal::Described(const UndoStep& step, const Entity& entity,
                                       std::uint32_t at) {
-  if (!entity.xdata_) return PackedXDataRef();
-  return PackedXData::Restore(*entity.xdata_.get(), step.described_.data() + at);
+  const PackedXDataRef& records = entity.XDataRef();
+  if (!records) return PackedXDataRef();
+  return PackedXData::Restore(*records.get(), step.described_.data() + at);
 }
 
 std::string UndoJournal::UndoName() const {
@@ -318,7 +320,7 @@ void UndoJournal::EntityChanging(Entity& entity) {
   }
   UndoStep::EntityState state;
   state.entity = &entity;
-  KeepState(step, state, entity, entity.xdata_);
+  KeepState(step, state, entity, entity.XDataRef());
   step.changed_.push_back(std::move(state));
   entity.journalMark_ = copied;
 }
@@ -333,7 +335,7 @@ void UndoJournal::EntityXDataChanging(Entity& entity) {
   UndoStep::EntityState state;
   state.entity = &entity;
   state.kind = UndoStep::StateKind::XData;
-  state.xdata = entity.xdata_;
+  state.xdata = entity.XDataRef();
   open_->changed_.push_back(std::move(state));
   entity.journalMark_ = open_->serial_ << 1;
 }
@@ -390,7 +392,7 @@ void UndoJournal::SwapEntityStates(UndoStep& step) {
           changed.described = false;
           if (!changed.xdata) continue;
         }
-        std::swap(entity.xdata_, changed.xdata);
+        changed.xdata = entity.ExchangeXData(std::move(changed.xdata));
         document_.OnEntityChanged(entity, true);
         continue;
       case UndoStep::StateKind::Copy: {
@@ -403,13 +405,15 @@ void UndoJournal::SwapEntityStates(UndoStep& step) {
       case UndoStep::StateKind::Compact: {
         UndoStep::CompactState& compact = step.compact_[changed.slot];
         std::swap(entity.layer_, compact.layer);
-        std::swap(entity.color_, compact.color);
+        const int color = entity.color_;
+        entity.color_ = static_cast<std::int16_t>(compact.color);
+        compact.color = color;
         if (compact.described) {
           changed.xdata = Described(step, entity, compact.recordsAt);
           compact.described = false;
           compact.xdata = static_cast<bool>(changed.xdata);
         }
-        if (compact.xdata) std::swap(entity.xdata_, changed.xdata);
+        if (compact.xdata) changed.xdata = entity.ExchangeXData(std::move(changed.xdata));
         const std::size_t count = PointCount(entity);
         std::size_t next = compact.firstPoint;
         for (std::size_t i = 0; i < count; ++i) {

@@ -33,6 +33,25 @@ struct Entities {
   int NumberOf(const Entity* entity) const { return numbers.at(entity); }
 };
 
+// An index that measures each entity by the box last put for it, as a drawing's index measures
+// an entity by its extents.
+class MeasuredIndex {
+ public:
+  void Put(Entity* entity, const Box2& box) {
+    boxes_[entity] = box;
+    index_.Put(entity, box);
+  }
+  void Remove(Entity* entity) { index_.Remove(entity); }
+  std::vector<Entity*> Query(const Box2& box) { return index_.Query(box); }
+  Box2 LiveBounds() { return index_.LiveBounds(); }
+  std::size_t Size() const { return index_.Size(); }
+  void Tidy() { index_.Tidy(); }
+
+ private:
+  std::map<const Entity*, Box2> boxes_;
+  SpatialIndex index_{[this](const Entity& entity) { return boxes_.at(&entity); }};
+};
+
 Box2 BoxOf(double minX, double minY, double maxX, double maxY) { return {minX, minY, maxX, maxY}; }
 
 std::vector<Entity*> Sorted(std::vector<Entity*> found) {
@@ -42,7 +61,7 @@ std::vector<Entity*> Sorted(std::vector<Entity*> found) {
 
 TEST(SpatialIndex, MovedRemovedAndPutBackEntitiesAnswerOnce) {
   Entities e(2);
-  SpatialIndex index;
+  MeasuredIndex index;
   const Box2 here = BoxOf(0, 0, 1, 1);
   const Box2 there = BoxOf(10, 10, 11, 11);
 
@@ -70,7 +89,7 @@ TEST(SpatialIndex, MovedRemovedAndPutBackEntitiesAnswerOnce) {
 TEST(SpatialIndex, OverlappingEntriesRemovedAndRestoredInBulk) {
   const int count = 5000;
   Entities e(count);
-  SpatialIndex index;
+  MeasuredIndex index;
   auto fan = [](int i) { return BoxOf(0, 0, 1 + i % 97, 1 + i % 89); };
   for (int i = 0; i < count; ++i) index.Put(e[i], fan(i));
 
@@ -105,7 +124,7 @@ TEST(SpatialIndex, OverlappingEntriesRemovedAndRestoredInBulk) {
 TEST(SpatialIndex, TidyingKeepsEveryAnswer) {
   const int count = 3000;
   Entities e(count);
-  SpatialIndex index;
+  MeasuredIndex index;
   auto at = [](int i, double shift) {
     const double x = (i % 60) * 2.0 + shift, y = (i / 60) * 2.0;
     return BoxOf(x, y, x + 1.5 + (i % 7), y + 1.5);
@@ -142,7 +161,8 @@ TEST(SpatialIndex, AnswersOnTheExactBoxesAtTheirEdges) {
   const double one = 1.0;
   const double justAbove = std::nextafter(one, 2.0);  // a double step: the same float box
   const double floatStep = std::nextafter(1.0f, 2.0f);
-  const double huge = 1e300;  // finite, far beyond every float
+  const double huge = 1e300;                 // finite, far beyond every float
+  const double tiny = std::ldexp(1.0, -30);  // far below a float's step at 1
   struct Case {
     const char* what;
     Box2 entity, query;
@@ -164,10 +184,25 @@ TEST(SpatialIndex, AnswersOnTheExactBoxesAtTheirEdges) {
        false},
       {"far below the floats", BoxOf(-2 * huge, 0, -huge, 1), BoxOf(-0.5 * huge, 0, 0, 1), false},
       {"spanning the floats", BoxOf(-huge, -huge, huge, huge), BoxOf(5, 5, 6, 6), true},
+      // Within a float's step of an edge, where the rounded boxes meet whatever the exact ones do.
+      {"right edge within a float step, apart", BoxOf(0, 0, 1 + tiny, 1),
+       BoxOf(1 + 2 * tiny, 0, 2, 1), false},
+      {"right edge within a float step, touching", BoxOf(0, 0, 1 + tiny, 1),
+       BoxOf(1 + tiny, 0.5, 2, 0.5), true},
+      {"left edge within a float step, apart", BoxOf(1 + tiny, 0, 2, 1),
+       BoxOf(0, 0, 1 + tiny / 2, 1), false},
+      {"left edge within a float step, touching", BoxOf(1 + tiny, 0, 2, 1),
+       BoxOf(0, 0, 1 + tiny, 1), true},
+      {"top edge within a float step, apart", BoxOf(0, 0, 1, 1 + tiny),
+       BoxOf(0, 1 + 2 * tiny, 1, 2), false},
+      {"a point within a float step, apart", BoxOf(1 + tiny, 1, 1 + tiny, 1),
+       BoxOf(1 + 2 * tiny, 0, 2, 2), false},
+      {"a point within a float step, met", BoxOf(1 + tiny, 1, 1 + tiny, 1),
+       BoxOf(1 + tiny, 1, 1 + tiny, 1), true},
   };
   for (const Case& c : cases) {
     Entities e(2);
-    SpatialIndex index;
+    MeasuredIndex index;
     index.Put(e[0], c.entity);
     index.Put(e[1], BoxOf(-10, -10, -9, -9));  // met by none of the queries
     EXPECT_EQ(index.Query(c.query), c.meets ? std::vector<Entity*>{e[0]} : std::vector<Entity*>{})
@@ -176,7 +211,7 @@ TEST(SpatialIndex, AnswersOnTheExactBoxesAtTheirEdges) {
 
   // Moved a double step, which leaves its rounded box as it was: the new box answers.
   Entities e(1);
-  SpatialIndex index;
+  MeasuredIndex index;
   index.Put(e[0], BoxOf(0, 0, one, one));
   index.Put(e[0], BoxOf(0, 0, std::nextafter(one, 0.0), one));
   EXPECT_TRUE(index.Query(BoxOf(one, 0, 2, 1)).empty());
@@ -187,13 +222,32 @@ TEST(SpatialIndex, AnswersOnTheExactBoxesAtTheirEdges) {
   EXPECT_EQ(index.LiveBounds(), BoxOf(0, 0, 0.5, one));
 }
 
+// The bounds of the entities are exact where several of their edges round to the same float, and
+// follow the entity at an edge when it shrinks, moves inward or goes.
+TEST(SpatialIndex, BoundsAreExactAmongEdgesOfOneFloat) {
+  const double tiny = std::ldexp(1.0, -30);  // far below a float's step at 1 and 10
+  Entities e(4);
+  MeasuredIndex index;
+  index.Put(e[0], BoxOf(1 + 2 * tiny, 1 + tiny, 10 - 2 * tiny, 10 - tiny));
+  index.Put(e[1], BoxOf(1 + tiny, 1 + 2 * tiny, 10 - tiny, 10 - 2 * tiny));
+  index.Put(e[2], BoxOf(1 + 3 * tiny, 1 + 3 * tiny, 10 - 3 * tiny, 10 - 3 * tiny));
+  index.Put(e[3], BoxOf(4, 4, 5, 5));
+  EXPECT_EQ(index.LiveBounds(), BoxOf(1 + tiny, 1 + tiny, 10 - tiny, 10 - tiny));
+  index.Put(e[1], BoxOf(1 + 4 * tiny, 1 + 2 * tiny, 10 - tiny, 10 - 2 * tiny));  // within its float
+  EXPECT_EQ(index.LiveBounds(), BoxOf(1 + 2 * tiny, 1 + tiny, 10 - tiny, 10 - tiny));
+  index.Remove(e[0]);
+  EXPECT_EQ(index.LiveBounds(), BoxOf(1 + 3 * tiny, 1 + 2 * tiny, 10 - tiny, 10 - 2 * tiny));
+  index.Put(e[3], BoxOf(0, 4, 5, 5));  // one from inside to a new edge
+  EXPECT_EQ(index.LiveBounds(), BoxOf(0, 1 + 2 * tiny, 10 - tiny, 10 - 2 * tiny));
+}
+
 // Entities moved at random among a few boxes, so that most moves go back to a box one of their
 // stale entries holds, removed, put back and tidied, checked against a plain map: each query
 // answers every entity whose box meets it, once.
 TEST(SpatialIndex, RandomMovesAnswerLikeAPlainMap) {
   const int count = 150;
   Entities e(count);
-  SpatialIndex index;
+  MeasuredIndex index;
   std::map<Entity*, Box2> boxes;
   std::mt19937 random(20261213);
   const auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };

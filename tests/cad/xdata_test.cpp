@@ -85,6 +85,44 @@ TEST_F(XDataTest, OneRecordPerApplicationMatchedCaseInsensitively) {
   EXPECT_FALSE(line.GetXData("SEWER").Present());
 }
 
+// The records are kept with an entity's other rare properties (file properties, raw groups, a
+// text's own alignment point): taking any of them away leaves the others, and undo brings the
+// records back whichever of them the entity has.
+TEST_F(XDataTest, RecordsStayWhenTheOtherRarePropertiesGoAndComeBackOnUndo) {
+  Text& text = doc.ModelSpace().AddText("T", {0, 0, 0}, 1);
+  text.SetXData({1001, 1000}, {"SEWER", "a"});
+  EntityFileProps props;
+  props.thickness = 2.0;
+  text.SetFileProps(props);
+  text.SetExtraCodes({{102, "{ACAD_REACTORS"}});
+  text.SetTextAlignmentPoint({5, 0, 0});
+  text.SetFileProps({});
+  text.SetExtraCodes({});
+  text.SetTextAlignmentPoint({0, 0, 0});
+  EXPECT_EQ(text.GetXData("SEWER").Text(1), "a");
+
+  text.SetFileProps(props);
+  text.SetXData({1001}, {"SEWER"});
+  EXPECT_FALSE(text.GetXData("SEWER").Present());
+  EXPECT_EQ(text.FileProps(), props);
+
+  for (Entity* entity : std::vector<Entity*>{&text, &line}) {
+    doc.Journal().BeginStep("records");
+    entity->SetXData({1001, 1000}, {"SEWER", "b"});
+    doc.Journal().EndStep();
+    doc.Journal().BeginStep("more records");
+    entity->SetXData({1001, 1000}, {"SEWER", "c"});
+    doc.Journal().EndStep();
+    ASSERT_TRUE(doc.Journal().Undo());
+    EXPECT_EQ(entity->GetXData("SEWER").Text(1), "b");
+    ASSERT_TRUE(doc.Journal().Undo());
+    EXPECT_FALSE(entity->GetXData("SEWER").Present());
+    ASSERT_TRUE(doc.Journal().Redo());
+    EXPECT_EQ(entity->GetXData("SEWER").Text(1), "b");
+  }
+  EXPECT_EQ(text.FileProps(), props);
+}
+
 TEST_F(XDataTest, RecordsKeepTheirPlaceAndEveryKindOfValue) {
   const Value kinds[] = {Value(std::int16_t{-7}),          Value(std::int32_t{70000}),   Value(0.1),
                          Value(Point3{1.5, -2.25, 1e300}), Value(std::string(255, 'z')), Value("")};
