@@ -1,6 +1,7 @@
 #include "cad/spatial_index.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <functional>
 #include <iterator>
@@ -26,6 +27,19 @@ constexpr float kFloatMax = std::numeric_limits<float>::max();
 // The end of a command polls for Esc once per this many entities of its index work.
 constexpr std::size_t kPollEvery = 8192;
 
+// The float next to `f` (finite, not the lowest) downward, and next to `f` (finite, not the
+// highest) upward: std::nextafter's answers, without its call for every corner of every box.
+float StepDown(float f) {
+  if (f == 0.0f) return -std::numeric_limits<float>::denorm_min();
+  const auto bits = std::bit_cast<std::uint32_t>(f);
+  return std::bit_cast<float>(f > 0.0f ? bits - 1 : bits + 1);
+}
+float StepUp(float f) {
+  if (f == 0.0f) return std::numeric_limits<float>::denorm_min();
+  const auto bits = std::bit_cast<std::uint32_t>(f);
+  return std::bit_cast<float>(f > 0.0f ? bits + 1 : bits - 1);
+}
+
 // The largest float at or below `value`, held within the finite floats. Both roundings keep the
 // order of values, and a value's lower rounding is never above its upper one: two rounded boxes
 // meet whenever the boxes they came from do.
@@ -33,7 +47,7 @@ float RoundedDown(double value) {
   if (value >= kFloatMax) return kFloatMax;
   if (value <= -kFloatMax) return -kFloatMax;
   float rounded = static_cast<float>(value);
-  if (rounded > value) rounded = std::nextafter(rounded, -kFloatMax);
+  if (rounded > value) rounded = StepDown(rounded);
   return rounded;
 }
 // The smallest float at or above `value`, held within the finite floats.
@@ -41,7 +55,7 @@ float RoundedUp(double value) {
   if (value >= kFloatMax) return kFloatMax;
   if (value <= -kFloatMax) return -kFloatMax;
   float rounded = static_cast<float>(value);
-  if (rounded < value) rounded = std::nextafter(rounded, kFloatMax);
+  if (rounded < value) rounded = StepUp(rounded);
   return rounded;
 }
 }  // namespace
@@ -354,18 +368,24 @@ void SpatialIndex::Repack(const std::function<void()>& poll) {
   struct Source {
     const SpatialIndex* index;
     const std::function<void()>* poll;
+    // The packing reads an entry twice in a row as it puts it into its leaf.
+    std::size_t lastRead;
+    Entry last;
   };
   struct EntryAt {
-    const Source* source;
+    Source* source;
     Entry operator()(std::size_t i) const {
+      if (i == source->lastRead) return source->last;
       // The packing reads each entry a few times, in no set order: the reads of every few
       // thousandth entry poll.
       if (i % kPollEvery == 0 && *source->poll) (*source->poll)();
       const SpatialIndex& index = *source->index;
-      return Entry(ToBg(index.liveBoxes_[i]), index.liveEntities_[i]);
+      source->lastRead = i;
+      source->last = Entry(ToBg(index.liveBoxes_[i]), index.liveEntities_[i]);
+      return source->last;
     }
   };
-  const Source source{this, &poll};
+  Source source{this, &poll, static_cast<std::size_t>(-1), Entry()};
   const auto first =
       boost::make_transform_iterator(boost::counting_iterator<std::size_t>(0), EntryAt{&source});
   tree_ = Pack(first, first + static_cast<std::ptrdiff_t>(Size()));
