@@ -198,15 +198,8 @@ TEST(SetDataBlock, EscAfterAPipeBlockOrAManholeBlock) {
 TEST(SetDataBlock, EscWhileThePlanIndexTakesTheBlocksEndsItReadyWithEveryBlockFound) {
   // Enough blocks that the plan index is packed again with them at the end.
   constexpr int kLines = 380;
-  std::vector<cad::Point3> run;
-  for (int k = 0; k <= kLines; ++k) run.push_back(P(1000 + 20.0 * k, 2000 + 10.0 * (k % 2)));
-  int polls = 0;
-  {
-    SolvedPlan b(run);
-    const int before = b.ui.pollCount();
-    ASSERT_EQ(SetDataBlocks(b.context), Outcome::Done);
-    polls = b.ui.pollCount() - before;
-  }
+  const std::vector<cad::Point3> run = testing::ZigzagRun(kLines);
+  const int polls = testing::PollsOfARun(run, &SetDataBlocks);
   // Esc is tested after each pipe and manhole block (two at the outfall), then by the index work.
   const int blockPolls = 2 * kLines + 1;
   ASSERT_GT(polls, blockPolls + 1);
@@ -220,12 +213,8 @@ TEST(SetDataBlock, EscWhileThePlanIndexTakesTheBlocksEndsItReadyWithEveryBlockFo
     EXPECT_EQ(Named(b, "SW-Out").size(), static_cast<std::size_t>(kLines));
     EXPECT_EQ(Named(b, "MH-OUT").size(), static_cast<std::size_t>(kLines + 1));
     // Each block stands over its insertion point, where the plan index finds it.
-    for (cad::Entity* block : b.On("INSERT", "OUT-TEXT")) {
-      const cad::Point3 p = static_cast<cad::Insert*>(block)->InsertionPoint();
-      const std::vector<cad::Entity*> found =
-          b.Doc().QueryBox(b.Model(), {p.x - 0.01, p.y - 0.01, p.x + 0.01, p.y + 0.01});
-      EXPECT_NE(std::find(found.begin(), found.end(), block), found.end());
-    }
+    for (cad::Entity* block : b.On("INSERT", "OUT-TEXT"))
+      EXPECT_TRUE(b.FoundAt(*block, static_cast<cad::Insert*>(block)->InsertionPoint()));
   }
 }
 

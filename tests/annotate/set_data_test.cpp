@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -442,15 +441,8 @@ TEST(SetData, EscAfterALineEndsItReadyWithTheLinesSoFar) {
 TEST(SetData, EscWhileThePlanIndexTakesTheTextsEndsItReadyWithEveryTextFound) {
   // Enough texts that the plan index is packed again with them at the end.
   constexpr int kLines = 150;
-  std::vector<cad::Point3> run;
-  for (int k = 0; k <= kLines; ++k) run.push_back(P(1000 + 20.0 * k, 2000 + 10.0 * (k % 2)));
-  int polls = 0;
-  {
-    SolvedPlan b(run);
-    const int before = b.ui.pollCount();
-    ASSERT_EQ(SetDataToPlan(b.context), Outcome::Done);
-    polls = b.ui.pollCount() - before;
-  }
+  const std::vector<cad::Point3> run = testing::ZigzagRun(kLines);
+  const int polls = testing::PollsOfARun(run, &SetDataToPlan);
   // Esc is tested once per line, then by the index work.
   ASSERT_GT(polls, kLines + 1);
   for (const int at : {kLines + 1, polls}) {  // as the index work starts, and at its end
@@ -463,12 +455,8 @@ TEST(SetData, EscWhileThePlanIndexTakesTheTextsEndsItReadyWithEveryTextFound) {
     EXPECT_NE(b.ui.logLines().back(), "Set data...");
     // Each length text starts at its insertion point, where the plan index finds it.
     ASSERT_EQ(b.Texts("OUT-Len").size(), static_cast<std::size_t>(kLines));
-    for (cad::Text* text : b.Texts("OUT-Len")) {
-      const cad::Point3 p = text->InsertionPoint();
-      const std::vector<cad::Entity*> found =
-          b.Doc().QueryBox(b.Model(), {p.x - 0.01, p.y - 0.01, p.x + 0.01, p.y + 0.01});
-      EXPECT_NE(std::find(found.begin(), found.end(), text), found.end());
-    }
+    for (cad::Text* text : b.Texts("OUT-Len"))
+      EXPECT_TRUE(b.FoundAt(*text, text->InsertionPoint()));
   }
 }
 
