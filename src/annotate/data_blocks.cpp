@@ -7,6 +7,7 @@
 #include "annotate/plan_labels.h"
 #include "cad/block.h"
 #include "cad/entity.h"
+#include "command/cancel.h"
 #include "command/guard.h"
 #include "support/geometry.h"
 
@@ -44,6 +45,9 @@ class DataBlocksCommand {
   // A leader from the line end and a manhole block at its other end; false on Esc.
   bool AddManholeBlock(cad::Block& model, const cad::Point3& lineEnd, std::string_view name,
                        double rotation, const model::SewerLine& line, LineEnd end);
+  // The plan index takes the blocks now rather than as the command's step closes, which on a
+  // large network is a good part of the command: false when Esc ended it.
+  bool IndexBlocks(cad::Document& document);
   void Cancelled(bool logged);
 
   acad::AcadContext& context_;
@@ -80,6 +84,7 @@ Outcome DataBlocksCommand::SetBlocks() {
     feedback_.ReportProgress(i, count);
     if (!AnnotateLine(model, i)) return Outcome::Cancelled;
   }
+  if (!IndexBlocks(document)) return Outcome::Cancelled;
   feedback_.SetProgress(0);
   feedback_.SetStatusText("Out;block");
   feedback_.LogText("Set Data Block...");
@@ -95,6 +100,16 @@ bool DataBlocksCommand::EraseEarlierBlocks(cad::Document& document) {
   const std::optional<std::int64_t> erased = EraseMembers(feedback_, set);
   if (!erased) return false;
   feedback_.LogText("Clear Text: " + std::to_string(*erased) + " entities erased");
+  return true;
+}
+
+bool DataBlocksCommand::IndexBlocks(cad::Document& document) {
+  try {
+    document.UpdateIndexes([this] { command::PollCancel(feedback_); });
+  } catch (const command::Cancelled&) {
+    Cancelled(true);
+    return false;
+  }
   return true;
 }
 

@@ -245,6 +245,12 @@ Outcome SetDataCommand::SetData() {
       return Outcome::Cancelled;
     }
   }
+  // The places of the coordinate pairs and depth texts are freed before the index work.
+  coordinatePairs_ = FreePlaces();
+  depthTexts_ = FreePlaces();
+  // The plan index takes the texts now rather than as the command's step closes, which on a large
+  // network is a good part of the command; Esc there ends it as after a line.
+  document.UpdateIndexes([this] { command::PollCancel(feedback_); });
   feedback_.ClearProgress();
   feedback_.SetStatusText("");
   feedback_.LogText("Set data...");

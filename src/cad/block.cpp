@@ -280,7 +280,8 @@ Insert& Block::InsertBlockWithoutAttributes(const Point3& insertion, std::string
 
 Attribute& Block::AddAttributeFrom(Insert& insert, const AttributeDefinition& def,
                                    const Insert::Turn& turn) {
-  Attribute& a = insert.AppendAttribute();
+  // InsertBlock tells the change once for the insert and all its attributes.
+  Attribute& a = insert.NewAttribute();
   a.tag_ = def.tag_;
   a.mode_ = def.mode_;
   a.fieldLength_ = def.fieldLength_;

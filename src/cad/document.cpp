@@ -361,6 +361,31 @@ void Document::TidyIndexes() {
   paperIndex_->Tidy();
 }
 
+void Document::UpdateIndexes(const std::function<void()>& poll) {
+  CheckOpen();
+  if (bulkLoading_) return;
+  for (Block* space : {&blocks_->ModelSpace(), &blocks_->PaperSpace()}) {
+    try {
+      IndexOf(*space)->Tidy(poll);
+    } catch (...) {
+      // Stopped halfway, the index holds only part of its entities.
+      BuildIndexLater(*space);
+      throw;
+    }
+  }
+}
+
+void Document::BuildIndexLater(Block& space) {
+  IndexOf(space)->BuildLater([&space] {
+    std::vector<std::pair<Entity*, Box2>> all;
+    std::size_t count = 0;
+    space.ForEach([&](Entity&) { ++count; });
+    all.reserve(count);
+    space.ForEach([&](Entity& e) { all.emplace_back(&e, ShownExtents(e)); });
+    return all;
+  });
+}
+
 bool Document::IsIndexed(const Entity& entity) const {
   if (entity.Type() == EntityType::Attribute) return false;
   const Block* block = entity.OwnerBlockOrNull();
@@ -593,14 +618,7 @@ void Document::EndBulkLoad() {
     if (index.Size() == 0) {
       // An index that held nothing (a drawing read from a file): every entity is new to it, and
       // the index is built from a walk of the space when it is first looked up in.
-      index.BuildLater([space] {
-        std::vector<std::pair<Entity*, Box2>> all;
-        std::size_t count = 0;
-        space->ForEach([&](Entity&) { ++count; });
-        all.reserve(count);
-        space->ForEach([&](Entity& e) { all.emplace_back(&e, ShownExtents(e)); });
-        return all;
-      });
+      BuildIndexLater(*space);
       continue;
     }
     // The boxes of the others did not change (erasures were taken out as they came).

@@ -147,6 +147,11 @@ class Document {
   // boxes they held before and those of the entities made or moved meanwhile.
   void BeginBulkLoad();
   void EndBulkLoad();
+  // The index work of a command's end (the boxes of the entities made or changed, and the packing
+  // of an index that took many of them) done now, `poll` called every few thousand entities, so
+  // that a command that made many entities answers Esc through it. When `poll` throws, the index
+  // it stopped is built again from its space at its first look-up, and the exception goes on.
+  void UpdateIndexes(const std::function<void()>& poll);
   // Header variables no member models, in file order.
   std::vector<HeaderVariable>& ExtraHeader() { return extraHeader_; }
   // Objects of the OBJECTS section that no dictionary owns, in file order.
@@ -226,6 +231,8 @@ class Document {
   Box2 WalkedExtents(const Block& space) const;
   std::optional<Box2> IndexedExtents(const Block& space) const;
   bool IsIndexed(const Entity& entity) const;
+  // The index of the space built from a walk of the space at its first look-up.
+  void BuildIndexLater(Block& space);
   // Between commands: repacks the spatial indexes that commands filled one entry at a time.
   void TidyIndexes();
   void OnEntityLayerChanged(Entity& entity, Layer* oldLayer);

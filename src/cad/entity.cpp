@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <mutex>
 #include <new>
@@ -638,8 +640,11 @@ TextPlacement TextEntity::Placement() const {
 }
 std::vector<Point3> TextEntity::BoxCorners() const { return TextBoxCorners(text_, Placement()); }
 Box2 TextEntity::PlanExtents() const {
+  return TurnedExtents(std::cos(rotation_), std::sin(rotation_));
+}
+Box2 TextEntity::TurnedExtents(double cosine, double sine) const {
   Box2 box;
-  for (const Point3& p : BoxCorners()) box.Include(p);
+  for (const Point3& p : TurnedTextBoxCorners(text_, Placement(), cosine, sine)) box.Include(p);
   return box;
 }
 void TextEntity::CopyTextFrom(const TextEntity& o) {
@@ -947,19 +952,23 @@ AttributeWalk Insert::Attributes() const {
   return {attributes_.begin(), attributes_.end()};
 }
 Attribute& Insert::AppendAttribute() {
+  Attribute& attribute = NewAttribute();
+  attribute.TakeActiveStyle();
+  AfterChange(true);
+  return attribute;
+}
+Attribute& Insert::NewAttribute() {
   CheckAlive();
   cad::Document& doc = Document();
   auto attribute = std::make_unique<Attribute>(doc);
   Attribute& ref = *attribute;
   ref.layer_ = layer_;
   ref.SetOwner(this);
-  ref.TakeActiveStyle();
   ref.sequence_ = doc.NextSequence();
   doc.Register(ref);
   attributes_.push_back(std::move(attribute));
   if (seqEnd_ == 0) seqEnd_ = doc.NewHandle();
   doc.NoteCreated(ref);
-  AfterChange(true);
   return ref;
 }
 Point3 Insert::Transform(const Point3& p) const { return Transform(p, RotationTurn()); }
@@ -973,15 +982,18 @@ Point3 Insert::Transform(const Point3& p, const Turn& turn) const {
 Box2 Insert::PlanExtents() const {
   Box2 box;
   const Box2 content = definition_->ContentExtents();
+  const Turn turn = RotationTurn();
   if (content.IsEmpty()) {
     box.Include(insertion_);
   } else {
-    const Turn turn = RotationTurn();
     for (const Point3& corner : cad::BoxCorners(content)) box.Include(Transform(corner, turn));
   }
+  // Attributes mostly stand at the insert's own angle: its cosine and sine serve them too.
   for (const auto& a : attributes_) {
     if (a->IsErased() || a->Invisible()) continue;
-    box.Include(a->PlanExtents());
+    const bool sameAngle =
+        std::bit_cast<std::uint64_t>(a->rotation_) == std::bit_cast<std::uint64_t>(rotation_);
+    box.Include(sameAngle ? a->TurnedExtents(turn.cos, turn.sin) : a->PlanExtents());
   }
   return box;
 }

@@ -389,6 +389,8 @@ class TextEntity : public Entity {
   Point3 StoredAlignmentPoint() const;
   // Both points, the alignment point kept apart only when it is not the insertion point.
   void StorePoints(const Point3& insertion, const Point3& alignment);
+  // The plan extents with the cosine and sine of the rotation given.
+  Box2 TurnedExtents(double cosine, double sine) const;
 
   std::string text_;
   Point3 insertion_;
@@ -698,6 +700,9 @@ class Insert final : public Entity {
   };
   Turn RotationTurn() const;
   Point3 Transform(const Point3& blockPoint, const Turn& turn) const;
+  // An attribute reference appended on the insert's layer, with no look yet and the change not
+  // yet told: the caller gives it its look and tells the change once for all it appends.
+  Attribute& NewAttribute();
   Block* definition_ = nullptr;
   Point3 insertion_;
   double sx_ = 1.0, sy_ = 1.0, sz_ = 1.0;

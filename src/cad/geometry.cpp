@@ -356,6 +356,13 @@ int VisibleCharacterCount(std::string_view text) {
 }
 
 std::vector<Point3> TextBoxCorners(std::string_view text, const TextPlacement& t) {
+  const std::array<Point3, 4> corners =
+      TurnedTextBoxCorners(text, t, std::cos(t.rotation), std::sin(t.rotation));
+  return {corners.begin(), corners.end()};
+}
+
+std::array<Point3, 4> TurnedTextBoxCorners(std::string_view text, const TextPlacement& t, double c,
+                                           double s) {
   const double width = 0.8 * t.height * t.widthFactor * VisibleCharacterCount(text);
   const double height = t.height;
   int column = 0;  // 0 left, 1 centre, 2 right
@@ -379,14 +386,11 @@ std::vector<Point3> TextBoxCorners(std::string_view text, const TextPlacement& t
   const Point3 anchor = fromAlignmentPoint ? t.alignmentPoint : t.insertionPoint;
   const double ox = -width * column / 2.0;
   const double oy = row == 0 ? -height : row == 1 ? -height / 2.0 : 0.0;
-  const double c = std::cos(t.rotation), s = std::sin(t.rotation);
-  std::vector<Point3> corners;
-  corners.reserve(4);
-  for (auto [lx, ly] : {std::pair{0.0, 0.0}, {width, 0.0}, {width, height}, {0.0, height}}) {
+  const auto corner = [&](double lx, double ly) {
     const double x = lx + ox, y = ly + oy;
-    corners.push_back({anchor.x + x * c - y * s, anchor.y + x * s + y * c, anchor.z});
-  }
-  return corners;
+    return Point3{anchor.x + x * c - y * s, anchor.y + x * s + y * c, anchor.z};
+  };
+  return {corner(0.0, 0.0), corner(width, 0.0), corner(width, height), corner(0.0, height)};
 }
 
 }  // namespace duvra::cad

@@ -2,6 +2,7 @@
 // Plan geometry used by selections, extents and entity members. All in doubles; angles in
 // radians. "Plan" means x and y only; z is carried but ignored by the tests here.
 
+#include <array>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -120,5 +121,9 @@ struct TextPlacement {
 };
 int VisibleCharacterCount(std::string_view text);
 std::vector<Point3> TextBoxCorners(std::string_view text, const TextPlacement& placement);
+// The same corners with the cosine and sine of the placement's rotation given: texts of one angle
+// (the attributes of an insert) share them, and extents are taken by the million.
+std::array<Point3, 4> TurnedTextBoxCorners(std::string_view text, const TextPlacement& placement,
+                                           double cosine, double sine);
 
 }  // namespace duvra::cad

@@ -1,6 +1,7 @@
 #include "cad/spatial_index.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <functional>
 #include <iterator>
@@ -23,6 +24,22 @@ bool Indexable(const Box2& box) { return !box.IsEmpty() && box.IsFinite(); }
 
 constexpr float kFloatMax = std::numeric_limits<float>::max();
 
+// The end of a command polls for Esc once per this many entities of its index work.
+constexpr std::size_t kPollEvery = 8192;
+
+// The float next to `f` (finite, not the lowest) downward, and next to `f` (finite, not the
+// highest) upward: std::nextafter's answers, without its call for every corner of every box.
+float StepDown(float f) {
+  if (f == 0.0f) return -std::numeric_limits<float>::denorm_min();
+  const auto bits = std::bit_cast<std::uint32_t>(f);
+  return std::bit_cast<float>(f > 0.0f ? bits - 1 : bits + 1);
+}
+float StepUp(float f) {
+  if (f == 0.0f) return std::numeric_limits<float>::denorm_min();
+  const auto bits = std::bit_cast<std::uint32_t>(f);
+  return std::bit_cast<float>(f > 0.0f ? bits + 1 : bits - 1);
+}
+
 // The largest float at or below `value`, held within the finite floats. Both roundings keep the
 // order of values, and a value's lower rounding is never above its upper one: two rounded boxes
 // meet whenever the boxes they came from do.
@@ -30,7 +47,7 @@ float RoundedDown(double value) {
   if (value >= kFloatMax) return kFloatMax;
   if (value <= -kFloatMax) return -kFloatMax;
   float rounded = static_cast<float>(value);
-  if (rounded > value) rounded = std::nextafter(rounded, -kFloatMax);
+  if (rounded > value) rounded = StepDown(rounded);
   return rounded;
 }
 // The smallest float at or above `value`, held within the finite floats.
@@ -38,7 +55,7 @@ float RoundedUp(double value) {
   if (value >= kFloatMax) return kFloatMax;
   if (value <= -kFloatMax) return -kFloatMax;
   float rounded = static_cast<float>(value);
-  if (rounded < value) rounded = std::nextafter(rounded, kFloatMax);
+  if (rounded < value) rounded = StepUp(rounded);
   return rounded;
 }
 }  // namespace
@@ -101,7 +118,7 @@ void SpatialIndex::PutLater(Entity* entity) {
   if (due_.empty() || due_.back() != entity) due_.push_back(entity);
 }
 
-void SpatialIndex::PutDue() {
+void SpatialIndex::PutDue(const std::function<void()>& poll) {
   if (due_.empty()) return;
   decltype(due_) due;
   due.swap(due_);
@@ -111,14 +128,23 @@ void SpatialIndex::PutDue() {
   due.erase(std::unique(due.begin(), due.end()), due.end());
   // An erased entity left the index when it was erased.
   std::erase_if(due, [](const Entity* entity) { return entity->IsErased(); });
+  const auto polled = [&poll](std::size_t i) {
+    if (poll && i % kPollEvery == 0) poll();
+  };
   // Packing the tree again costs about as much as inserting an eighth of it one by one.
   if (due.size() > 1024 && due.size() > Size() / 8) {
-    for (Entity* entity : due) SetLive(entity, extentsOf_(*entity));
+    for (std::size_t i = 0; i < due.size(); ++i) {
+      polled(i);
+      SetLive(due[i], extentsOf_(*due[i]));
+    }
     decltype(due_)().swap(due);
-    Repack();
+    Repack(poll);
     return;
   }
-  for (Entity* entity : due) Put(entity, extentsOf_(*entity));
+  for (std::size_t i = 0; i < due.size(); ++i) {
+    polled(i);
+    Put(due[i], extentsOf_(*due[i]));
+  }
 }
 
 void SpatialIndex::SetLive(Entity* entity, const Box2& box) {
@@ -367,12 +393,12 @@ void SpatialIndex::RepackWhenMostlyStale() {
 }
 
 // An eighth of the tree: repacking costs about as much as inserting that many entries again.
-void SpatialIndex::Tidy() {
+void SpatialIndex::Tidy(const std::function<void()>& poll) {
   if (buildLater_) return;
-  PutDue();
+  PutDue(poll);
   const std::size_t loose = staleCount_ + inserted_;
   if (loose <= 1024 || loose <= Size() / 8) return;
-  Repack();
+  Repack(poll);
 }
 
 template <class Iterator>
@@ -385,7 +411,7 @@ SpatialIndex::Tree SpatialIndex::Pack(const support::LargeVector<Entry>& values)
   return Pack(values.begin(), values.end());
 }
 
-void SpatialIndex::Repack() {
+void SpatialIndex::Repack(const std::function<void()>& poll) {
   // The old tree and the stale boxes go before the new tree is built.
   tree_.clear();
   decltype(staleBoxes_)().swap(staleBoxes_);
@@ -396,14 +422,24 @@ void SpatialIndex::Repack() {
   // The entries are made from the flat arrays as the packing reads them, not copied into a list
   // of their own first: at the end of a command that made millions of entities that list would be
   // the largest thing in memory for a moment.
-  struct EntryAt {
+  // The iterators hold one pointer each, as the packing keeps one per entry.
+  struct Source {
     const SpatialIndex* index;
+    const std::function<void()>* poll;
+  };
+  struct EntryAt {
+    Source* source;
     Entry operator()(std::size_t i) const {
-      return Entry(index->liveBoxes_[i], index->liveEntities_[i]);
+      // The packing reads each entry a few times, in no set order: the reads of every few
+      // thousandth entry poll.
+      if (i % kPollEvery == 0 && *source->poll) (*source->poll)();
+      const SpatialIndex& index = *source->index;
+      return Entry(index.liveBoxes_[i], index.liveEntities_[i]);
     }
   };
+  Source source{this, &poll};
   const auto first =
-      boost::make_transform_iterator(boost::counting_iterator<std::size_t>(0), EntryAt{this});
+      boost::make_transform_iterator(boost::counting_iterator<std::size_t>(0), EntryAt{&source});
   tree_ = Pack(first, first + static_cast<std::ptrdiff_t>(Size()));
 }
 

@@ -51,8 +51,9 @@ class SpatialIndex {
   // The entity's shown extents are due as its box: taken at the next look-up, or by PutDue.
   // An entity erased by then is left out.
   void PutLater(Entity* entity);
-  // Puts the boxes of the entities due.
-  void PutDue();
+  // Puts the boxes of the entities due. `poll`, when given, is called every few thousand
+  // entities; when it throws, the index is left to be built again (see BuildLater).
+  void PutDue(const std::function<void()>& poll = {});
   void Remove(Entity* entity);
   // Entities whose stored box meets the query box (closed), each once, in the order of their
   // places in memory: a caller that reads every one of a large result then reads the heap front
@@ -76,8 +77,8 @@ class SpatialIndex {
   std::size_t Size() const { return liveEntities_.size(); }
   // Repacks the tree when many entries were put in one by one or left stale since it was last
   // packed: a tree built by insertion has its nodes part full. For the ends of commands, which
-  // put the boxes due first.
-  void Tidy();
+  // put the boxes due first. `poll` as for PutDue.
+  void Tidy(const std::function<void()>& poll = {});
 
  private:
   using BgPoint = boost::geometry::model::point<float, 2, boost::geometry::cs::cartesian>;
@@ -110,7 +111,7 @@ class SpatialIndex {
   void ForgetLive();
   bool Revive(Entity* entity, const BgBox& box);
   void RepackWhenMostlyStale();
-  void Repack();
+  void Repack(const std::function<void()>& poll = {});
 
   using Tree = boost::geometry::index::rtree<Entry, boost::geometry::index::quadratic<16>>;
   // The tree packed from the entries; the packing's own list of entries is as long as the tree.

@@ -64,7 +64,24 @@ std::vector<cad::Point3> DefaultRun() {
   return {P(1000, 2000), P(1040, 2000), P(1070, 2040), P(1030, 2070), P(1000, 2030), P(1000, 1990)};
 }
 
+std::vector<cad::Point3> ZigzagRun(int lines) {
+  std::vector<cad::Point3> run;
+  for (int k = 0; k <= lines; ++k) run.push_back(P(1000 + 20.0 * k, 2000 + 10.0 * (k % 2)));
+  return run;
+}
+
 cad::Point3 P(double x, double y, double z) { return {x, y, z}; }
+
+int PollsOfARun(const std::vector<cad::Point3>& run,
+                command::Outcome (*command)(acad::AcadContext& context)) {
+  SolvedPlan b(run);
+  const int before = b.ui.pollCount();
+  if (command(b.context) != command::Outcome::Done) {
+    ADD_FAILURE() << "the command did not finish";
+    return 0;
+  }
+  return b.ui.pollCount() - before;
+}
 
 SolvedPlan::SolvedPlan(const std::vector<cad::Point3>& run) {
   session.clock = [] { return std::chrono::system_clock::from_time_t(1797090200); };
@@ -120,6 +137,12 @@ cad::Text* SolvedPlan::TextAt(const std::string& layer, const cad::Point3& at) {
     if (std::abs(p.x - at.x) < 1e-6 && std::abs(p.y - at.y) < 1e-6) return text;
   }
   return nullptr;
+}
+
+bool SolvedPlan::FoundAt(const cad::Entity& entity, const cad::Point3& p) {
+  const std::vector<cad::Entity*> found =
+      Doc().QueryBox(Model(), {p.x - 0.01, p.y - 0.01, p.x + 0.01, p.y + 0.01});
+  return std::find(found.begin(), found.end(), &entity) != found.end();
 }
 
 bool SolvedPlan::Logged(const std::string& line) const {

@@ -12,6 +12,8 @@ namespace duvra::annotate::testing {
 // The plan points of the default network: a run of five lines that turns at every manhole
 // (directions 0, about 53, about 143, about 233 and 270 degrees), then an outfall.
 std::vector<cad::Point3> DefaultRun();
+// A run of `lines` lines, 20 m apart along x and zigzagging 10 m across.
+std::vector<cad::Point3> ZigzagRun(int lines);
 
 struct SolvedPlan : acad::testing::CommandDrawing {
   // Draws the run (ground levels in z, falling 0.3 m per manhole), prepares the drawing as Start
@@ -24,6 +26,8 @@ struct SolvedPlan : acad::testing::CommandDrawing {
   // The text of the layer standing at the point (within 1e-6), or null.
   cad::Text* TextAt(const std::string& layer, const cad::Point3& at);
   bool Logged(const std::string& line) const;
+  // True when the plan index finds the entity in a small box around the point.
+  bool FoundAt(const cad::Entity& entity, const cad::Point3& p);
   int LineCount() const { return network.lineCount; }
   cad::Line& Entity(int line) { return *session.lineObjects[static_cast<std::size_t>(line)]; }
   model::SewerLine& Record(int line) { return network.sewerLines[static_cast<std::size_t>(line)]; }
@@ -31,5 +35,9 @@ struct SolvedPlan : acad::testing::CommandDrawing {
 };
 
 cad::Point3 P(double x, double y, double z = 0.0);
+
+// How many times the command tests Esc on a fresh plan of the run, which it finishes (0 if not).
+int PollsOfARun(const std::vector<cad::Point3>& run,
+                command::Outcome (*command)(acad::AcadContext& context));
 
 }  // namespace duvra::annotate::testing

@@ -195,6 +195,29 @@ TEST(SetDataBlock, EscAfterAPipeBlockOrAManholeBlock) {
   }
 }
 
+TEST(SetDataBlock, EscWhileThePlanIndexTakesTheBlocksEndsItReadyWithEveryBlockFound) {
+  // Enough blocks that the plan index is packed again with them at the end.
+  constexpr int kLines = 380;
+  const std::vector<cad::Point3> run = testing::ZigzagRun(kLines);
+  const int polls = testing::PollsOfARun(run, &SetDataBlocks);
+  // Esc is tested after each pipe and manhole block (two at the outfall), then by the index work.
+  const int blockPolls = 2 * kLines + 1;
+  ASSERT_GT(polls, blockPolls + 1);
+  for (const int at : {blockPolls + 1, polls}) {  // as the index work starts, and at its end
+    SCOPED_TRACE(at);
+    SolvedPlan b(run);
+    b.ui.pressEscapeAtPoll(b.ui.pollCount() + at);
+    EXPECT_EQ(SetDataBlocks(b.context), Outcome::Cancelled);
+    EXPECT_EQ(b.ui.status(), "Ready");
+    EXPECT_EQ(b.ui.logLines().back(), "Cancel");
+    EXPECT_EQ(Named(b, "SW-Out").size(), static_cast<std::size_t>(kLines));
+    EXPECT_EQ(Named(b, "MH-OUT").size(), static_cast<std::size_t>(kLines + 1));
+    // Each block stands over its insertion point, where the plan index finds it.
+    for (cad::Entity* block : b.On("INSERT", "OUT-TEXT"))
+      EXPECT_TRUE(b.FoundAt(*block, static_cast<cad::Insert*>(block)->InsertionPoint()));
+  }
+}
+
 TEST(SetDataBlock, AnExistingDefinitionIsKeptAndOnlyTheMissingOneMade) {
   SolvedPlan b;
   cad::Block& own = b.Doc().Blocks().Add(P(0, 0), "SW-OUT");

@@ -438,6 +438,28 @@ TEST(SetData, EscAfterALineEndsItReadyWithTheLinesSoFar) {
   EXPECT_NE(b.ui.logLines().back(), "Set data...");
 }
 
+TEST(SetData, EscWhileThePlanIndexTakesTheTextsEndsItReadyWithEveryTextFound) {
+  // Enough texts that the plan index is packed again with them at the end.
+  constexpr int kLines = 150;
+  const std::vector<cad::Point3> run = testing::ZigzagRun(kLines);
+  const int polls = testing::PollsOfARun(run, &SetDataToPlan);
+  // Esc is tested once per line, then by the index work.
+  ASSERT_GT(polls, kLines + 1);
+  for (const int at : {kLines + 1, polls}) {  // as the index work starts, and at its end
+    SCOPED_TRACE(at);
+    SolvedPlan b(run);
+    b.ui.pressEscapeAtPoll(b.ui.pollCount() + at);
+    EXPECT_EQ(SetDataToPlan(b.context), Outcome::Cancelled);
+    EXPECT_EQ(b.ui.status(), "Ready");
+    EXPECT_EQ(b.ui.progressValue(), 0);
+    EXPECT_NE(b.ui.logLines().back(), "Set data...");
+    // Each length text starts at its insertion point, where the plan index finds it.
+    ASSERT_EQ(b.Texts("OUT-Len").size(), static_cast<std::size_t>(kLines));
+    for (cad::Text* text : b.Texts("OUT-Len"))
+      EXPECT_TRUE(b.FoundAt(*text, text->InsertionPoint()));
+  }
+}
+
 TEST(SetData, EscWhileAnEarlierRunIsErasedEndsItThere) {
   SolvedPlan b;
   ASSERT_EQ(SetDataToPlan(b.context), Outcome::Done);
