@@ -74,21 +74,6 @@ void ReleaseLargePageHeap() {
   if (--largePageHeaps == 0) AdviseHeapFromNow(false);
 }
 
-// Advises the heap's growth and, when `block` of `bytes` is a mapping of its own, the block.
-void AdviseFreshBlock(void* block, std::size_t bytes) noexcept {
-  if (!heapAdvised.load(std::memory_order_acquire)) return;
-  AdviseHeapGrowth();
-  // A block this large outside the main heap is a mapping of its own, fresh from the system and
-  // given back whole when freed (a thread's heap never holds it: it holds 64 MB at most and is
-  // never trimmed while freed memory is kept).
-  const auto start = reinterpret_cast<std::uintptr_t>(block);
-  if (bytes < kHeapMapsFrom || start < HeapEnd()) return;
-  static const auto kPage = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
-  const std::uintptr_t first = (start + kPage - 1) / kPage * kPage;
-  const std::uintptr_t last = (start + bytes) / kPage * kPage;
-  ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
-}
-
 }  // namespace
 
 LargePageHeap::LargePageHeap() { HoldLargePageHeap(); }
@@ -138,6 +123,21 @@ constexpr std::size_t kAdviseBlocksFrom = std::size_t{64} << 10;
 constexpr unsigned kAdviseEvery = 64;
 thread_local unsigned allocationsUnadvised = 0;
 
+// Advises the heap's growth and, when `block` of `bytes` is a mapping of its own, the block.
+void AdviseFreshBlock(void* block, std::size_t bytes) noexcept {
+  if (!duvra::support::heapAdvised.load(std::memory_order_acquire)) return;
+  duvra::support::AdviseHeapGrowth();
+  // A block this large outside the main heap is a mapping of its own, fresh from the system and
+  // given back whole when freed. (Or, seldom, in a thread's heap: those hold 64 MB at most, under
+  // the bound from which freed memory is given back, so what is advised there is never re-grown.)
+  const auto start = reinterpret_cast<std::uintptr_t>(block);
+  if (bytes < duvra::support::kHeapMapsFrom || start < duvra::support::HeapEnd()) return;
+  static const auto kPage = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+  const std::uintptr_t first = (start + kPage - 1) / kPage * kPage;
+  const std::uintptr_t last = (start + bytes) / kPage * kPage;
+  ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+}
+
 void* AllocateOrThrow(std::size_t bytes) {
   for (;;) {
     if (void* block = std::malloc(bytes == 0 ? 1 : bytes)) return block;
@@ -154,7 +154,7 @@ void* AllocateOrThrow(std::size_t bytes) {
 void* operator new(std::size_t bytes) {
   void* block = AllocateOrThrow(bytes);
   if (bytes >= kAdviseBlocksFrom || ++allocationsUnadvised % kAdviseEvery == 0)
-    duvra::support::AdviseFreshBlock(block, bytes);
+    AdviseFreshBlock(block, bytes);
   return block;
 }
 
