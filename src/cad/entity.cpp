@@ -19,6 +19,8 @@
 #include "cad/names.h"
 #include "cad/tables.h"
 #include "cad/transaction.h"
+#include "support/address_sanitizer.h"
+#include "support/large_tables.h"
 
 namespace duvra::cad {
 
@@ -44,6 +46,7 @@ class EntityPool {
       // On cache-line bounds: a 128-byte line then takes exactly two.
       pool.next = static_cast<char*>(::operator new (kChunk, std::align_val_t{kChunkAlign}));
       pool.end = pool.next + kChunk;
+      support::AdviseHeapGrowth();  // before the chunk's pages are first written
     }
     void* block = pool.next;
     pool.next += rounded;
@@ -85,15 +88,6 @@ class EntityPool {
 }
 
 }  // namespace
-
-// GCC says so by __SANITIZE_ADDRESS__, Clang only through __has_feature.
-#if defined(__SANITIZE_ADDRESS__)
-#define DUVRA_ADDRESS_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define DUVRA_ADDRESS_SANITIZER 1
-#endif
-#endif
 
 #if defined(DUVRA_ADDRESS_SANITIZER)
 // The sanitizer must see each entity freed to catch a use after its deletion.

@@ -37,11 +37,22 @@ inline constexpr std::size_t kGrowingListBytes = std::size_t{1} << 20;
 void* AllocateTable(std::size_t bytes, std::size_t mappedFrom);
 void FreeTable(void* memory, std::size_t bytes, std::size_t mappedFrom) noexcept;
 
-// While one lives, the heap grows in steps of tens of megabytes and asks for 2 MB pages for what
-// it has grown by, so that work filling much fresh memory in small pieces (reading a drawing, whose
-// entities are made one by one) takes a fault per 2 MB rather than per 4 KB. Advise looks at what
-// the heap has grown by since it last did: call it every few hundred allocations. Only the heap
-// of glibc's main arena grows this way; other allocators and heaps are left as they are.
+// The heap in 2 MB pages. Work that fills much fresh memory in small pieces (entities made one
+// by one, cell texts, undo records) takes a page fault per 4 KB of it, unless the heap asks for
+// 2 MB pages for what it grows by before that is written. glibc gives no hook at its growth, so
+// the heap grows in steps of tens of megabytes, and AdviseHeapGrowth asks for 2 MB pages for all
+// the heap has grown by since it last looked, at the cost of a comparison of the heap's end when
+// it has not grown. The program's operator new (heap_pages.cpp) calls it for every block of 64 KB
+// or more and every 64th smaller one, and asks for 2 MB pages for a block that glibc maps on its
+// own; the entity pool calls it for each chunk it takes. The heap gives memory back only by
+// lowering its end, so what it grows by again is new to the system and advised again. Only
+// glibc's main heap is advised: other allocators and builds with the address sanitizer, whose
+// allocator is its own, are left as they are.
+void AdviseHeapGrowth() noexcept;
+
+// While one lives, the heap grows in large steps and its growth is advised, as it is for good
+// once KeepFreedHeapForReuse has been called: for a program that has not called it, such as a
+// test reading a drawing.
 class LargePageHeap {
  public:
   LargePageHeap();
@@ -49,14 +60,11 @@ class LargePageHeap {
   LargePageHeap(const LargePageHeap&) = delete;
   LargePageHeap& operator=(const LargePageHeap&) = delete;
 
-  void Advise();
-
- private:
-  std::uintptr_t advisedTo_ = 0;
+  void Advise() noexcept { AdviseHeapGrowth(); }
 };
 // Called once at the start of a program: the heap keeps memory freed at its top for the blocks
-// asked for next, and blocks of up to 32 MB come from it rather than from mappings of their own
-// that go back to the system when freed.
+// asked for next, blocks of up to 32 MB come from it rather than from mappings of their own that
+// go back to the system when freed, and it grows in 2 MB pages as AdviseHeapGrowth says.
 void KeepFreedHeapForReuse();
 
 namespace large_tables_detail {

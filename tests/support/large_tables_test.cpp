@@ -2,11 +2,19 @@
 
 #include <gtest/gtest.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
 #include <vector>
+
+#include "support/address_sanitizer.h"
 
 namespace duvra::support {
 namespace {
@@ -74,6 +82,105 @@ TEST(LargeTablesTest, FreshTableIsNotWrittenWithZerosAndReusedOneReadsZero) {
   grown.resize(count);
   EXPECT_EQ(grown[count / 2 - 1].number, 3);
   EXPECT_EQ(grown[count / 2].number, 0);
+}
+
+// The mappings of this process that are marked for 2 MB pages, from /proc/self/smaps.
+struct Mapping {
+  std::uintptr_t start = 0;
+  std::uintptr_t end = 0;
+  bool hugePages = false;
+};
+
+std::vector<Mapping> Mappings() {
+  std::vector<Mapping> mappings;
+  std::ifstream smaps("/proc/self/smaps");
+  std::string line;
+  while (std::getline(smaps, line)) {
+    std::uintptr_t start = 0;
+    std::uintptr_t end = 0;
+    char dash = 0;
+    std::istringstream head(line);
+    if (head >> std::hex >> start >> dash >> end && dash == '-') {
+      mappings.push_back({start, end, false});
+    } else if (line.rfind("VmFlags:", 0) == 0 && !mappings.empty()) {
+      mappings.back().hugePages = (line + " ").find(" hg ") != std::string::npos;
+    }
+  }
+  return mappings;
+}
+
+// Bytes of [from, to) in mappings marked for 2 MB pages.
+std::uintptr_t MarkedBytes(std::uintptr_t from, std::uintptr_t to) {
+  std::uintptr_t marked = 0;
+  for (const Mapping& m : Mappings()) {
+    if (m.hugePages && m.end > from && m.start < to)
+      marked += std::min(m.end, to) - std::max(m.start, from);
+  }
+  return marked;
+}
+
+std::uintptr_t HeapEnd() { return reinterpret_cast<std::uintptr_t>(::sbrk(0)); }
+
+long MinorFaults() {
+  rusage usage{};
+  ::getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_minflt;
+}
+
+// Where the program's heap is glibc's, growing at its end (not under the address sanitizer, whose
+// allocator is its own), and the system has 2 MB pages to give.
+bool HeapGrowsAtItsEnd() {
+#if defined(__GLIBC__) && !defined(DUVRA_ADDRESS_SANITIZER)
+  return std::filesystem::exists("/sys/kernel/mm/transparent_hugepage/enabled");
+#else
+  return false;
+#endif
+}
+
+// Entities, cell texts and records fill the heap in small pieces: all it grows by is marked for
+// 2 MB pages by the time much of it is written, without the code that asks for the memory saying
+// so; so is a block large enough to be mapped on its own.
+TEST(HeapPagesTest, WhatTheHeapGrowsByIsMarkedForLargePages) {
+  if (!HeapGrowsAtItsEnd()) GTEST_SKIP() << "no glibc heap growing at its end, or no 2 MB pages";
+  const LargePageHeap heap;
+  const std::uintptr_t from = HeapEnd();
+  std::vector<std::unique_ptr<char[]>> pieces;
+  while (HeapEnd() < from + (std::uintptr_t{140} << 20)) pieces.emplace_back(new char[48]);
+  // A block of some size is advised as it is taken: a growth of the heap the small pieces left
+  // unadvised (they are looked at every so often) is now.
+  const std::unique_ptr<char[]> table(new char[std::size_t{1} << 20]);
+  const std::uintptr_t to = HeapEnd();
+  EXPECT_EQ(MarkedBytes(from, to), to - from);
+
+  const std::size_t large = std::size_t{40} << 20;
+  const std::unique_ptr<char[]> mapped(new char[large]);
+  const auto start = reinterpret_cast<std::uintptr_t>(mapped.get());
+  const std::uintptr_t inner = (start + 4095) / 4096 * 4096;
+  const std::uintptr_t innerEnd = (start + large) / 4096 * 4096;
+  EXPECT_EQ(MarkedBytes(inner, innerEnd), innerEnd - inner);
+}
+
+// Memory one command frees serves the next: the heap neither gives it back nor grows for it, and
+// writing it again takes no page faults.
+TEST(HeapPagesTest, FreedHeapIsReusedWithoutGrowing) {
+  if (!HeapGrowsAtItsEnd()) GTEST_SKIP() << "no glibc heap growing at its end, or no 2 MB pages";
+  KeepFreedHeapForReuse();
+  constexpr std::size_t kPieces = 50'000;
+  const auto fill = [] {
+    std::vector<std::unique_ptr<char[]>> pieces;
+    pieces.reserve(kPieces);
+    for (std::size_t i = 0; i < kPieces; ++i) {
+      pieces.emplace_back(new char[1000]);
+      std::fill_n(pieces.back().get(), 1000, static_cast<char>(i));
+    }
+    return pieces;
+  };
+  fill();
+  const std::uintptr_t end = HeapEnd();
+  const long faults = MinorFaults();
+  const auto again = fill();
+  EXPECT_EQ(HeapEnd(), end);
+  EXPECT_LT(MinorFaults() - faults, 100);  // against 12,000 pages of 4 KB written
 }
 
 }  // namespace

@@ -1,0 +1,164 @@
+// The heap in 2 MB pages (see AdviseHeapGrowth in large_tables.h), and the program's operator new,
+// which asks for them as the heap grows.
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdint>
+#include <cstdlib>
+#include <mutex>
+#include <new>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
+#include "support/address_sanitizer.h"
+#include "support/large_tables.h"
+
+namespace duvra::support {
+
+namespace {
+
+// The heap's growth step while its growth is advised, and glibc's own otherwise. A step of many
+// 2 MB pages leaves most of them untouched until AdviseHeapGrowth has asked for large pages there.
+constexpr int kLargeHeapStep = 64 << 20;
+constexpr int kDefaultHeapStep = 128 << 10;
+
+// The size from which the heap maps a block on its own: the highest glibc would raise it to.
+constexpr std::size_t kHeapMapsFrom = std::size_t{32} << 20;
+
+// The main heap's current end.
+std::uintptr_t HeapEnd() { return reinterpret_cast<std::uintptr_t>(::sbrk(0)); }
+
+// Whether the heap's growth is advised, and the end of the heap it was advised to.
+std::atomic<bool> heapAdvised{false};
+std::atomic<std::uintptr_t> heapAdvisedTo{0};
+
+std::mutex heapStepMutex;
+// The LargePageHeaps alive, plus one for good once KeepFreedHeapForReuse has been called.
+int largePageHeaps = 0;
+
+void SetHeapStep(int bytes) {
+#if defined(__GLIBC__)
+  // Setting the step stops glibc from raising, as freed mappings show larger sizes in use, the
+  // size from which it maps an allocation on its own: that size is set once to the highest it
+  // would raise it to, so that blocks of a few megabytes freed by one command still serve the
+  // next rather than each being mapped afresh.
+  static const bool kMappedFromSet = [] {
+    ::mallopt(M_MMAP_THRESHOLD, static_cast<int>(kHeapMapsFrom));
+    return true;
+  }();
+  (void)kMappedFromSet;
+  ::mallopt(M_TOP_PAD, bytes);
+#else
+  (void)bytes;
+#endif
+}
+
+// Starts, or ends, advising the heap's growth; under heapStepMutex.
+void AdviseHeapFromNow(bool advise) {
+  SetHeapStep(advise ? kLargeHeapStep : kDefaultHeapStep);
+  heapAdvisedTo.store(HeapEnd(), std::memory_order_relaxed);
+  heapAdvised.store(advise, std::memory_order_release);
+}
+
+void HoldLargePageHeap() {
+  const std::lock_guard lock(heapStepMutex);
+  if (largePageHeaps++ == 0) AdviseHeapFromNow(true);
+}
+
+void ReleaseLargePageHeap() {
+  const std::lock_guard lock(heapStepMutex);
+  if (--largePageHeaps == 0) AdviseHeapFromNow(false);
+}
+
+}  // namespace
+
+LargePageHeap::LargePageHeap() { HoldLargePageHeap(); }
+
+LargePageHeap::~LargePageHeap() { ReleaseLargePageHeap(); }
+
+void AdviseHeapGrowth() noexcept {
+#if defined(__GLIBC__)
+  if (!heapAdvised.load(std::memory_order_acquire)) return;
+  const std::uintptr_t end = HeapEnd();
+  std::uintptr_t advisedTo = heapAdvisedTo.load(std::memory_order_relaxed);
+  if (end == advisedTo) return;
+  // One caller advises each growth; one that loses the race leaves it to the winner.
+  if (!heapAdvisedTo.compare_exchange_strong(advisedTo, end, std::memory_order_relaxed)) return;
+  // The whole growth from the old end on, a heap that gave memory back from its new end. The
+  // 2 MB page across the old end stays in 4 KB pages: the heap wrote the growth's first page as
+  // it grew, which keeps the growth a mapping of its own beside the part advised before.
+  if (end > advisedTo)
+    ::madvise(reinterpret_cast<void*>(advisedTo), end - advisedTo, MADV_HUGEPAGE);
+#endif
+}
+
+void KeepFreedHeapForReuse() {
+  // The defaults give the heap's top back from 128 KB free and map blocks from 128 KB (a bound
+  // that moves up to 32 MB only as such blocks are freed).
+#if defined(__GLIBC__)
+  ::mallopt(M_TRIM_THRESHOLD, 256 << 20);
+  ::mallopt(M_MMAP_THRESHOLD, static_cast<int>(kHeapMapsFrom));
+#endif
+  static const bool kHeld = [] {
+    HoldLargePageHeap();
+    return true;
+  }();
+  (void)kHeld;
+}
+
+}  // namespace duvra::support
+
+#if defined(__GLIBC__) && !defined(DUVRA_ADDRESS_SANITIZER)
+
+namespace {
+
+// Blocks from this size are advised as they are taken, before their owner writes them; of the
+// smaller ones every 64th, which keeps the check off most allocations and still comes before
+// the heap's fresh memory has been written beyond its first few pages.
+constexpr std::size_t kAdviseBlocksFrom = std::size_t{64} << 10;
+constexpr unsigned kAdviseEvery = 64;
+thread_local unsigned allocationsUnadvised = 0;
+
+// Advises the heap's growth and, when `block` of `bytes` is a mapping of its own, the block.
+void AdviseFreshBlock(void* block, std::size_t bytes) noexcept {
+  if (!duvra::support::heapAdvised.load(std::memory_order_acquire)) return;
+  duvra::support::AdviseHeapGrowth();
+  // A block this large outside the main heap is a mapping of its own, fresh from the system and
+  // given back whole when freed. (Or, seldom, in a thread's heap: those hold 64 MB at most, under
+  // the bound from which freed memory is given back, so what is advised there is never re-grown.)
+  const auto start = reinterpret_cast<std::uintptr_t>(block);
+  if (bytes < duvra::support::kHeapMapsFrom || start < duvra::support::HeapEnd()) return;
+  static const auto kPage = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+  const std::uintptr_t first = (start + kPage - 1) / kPage * kPage;
+  const std::uintptr_t last = (start + bytes) / kPage * kPage;
+  ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+}
+
+void* AllocateOrThrow(std::size_t bytes) {
+  for (;;) {
+    if (void* block = std::malloc(bytes == 0 ? 1 : bytes)) return block;
+    const std::new_handler handler = std::get_new_handler();
+    if (handler == nullptr) throw std::bad_alloc();
+    handler();
+  }
+}
+
+}  // namespace
+
+// The program's allocations: those of the standard library's own operator new (the array and
+// non-throwing forms come here through it), with the heap's growth advised.
+void* operator new(std::size_t bytes) {
+  void* block = AllocateOrThrow(bytes);
+  if (bytes >= kAdviseBlocksFrom || ++allocationsUnadvised % kAdviseEvery == 0)
+    AdviseFreshBlock(block, bytes);
+  return block;
+}
+
+void operator delete(void* block) noexcept { std::free(block); }
+void operator delete(void* block, std::size_t) noexcept { std::free(block); }
+
+#endif
