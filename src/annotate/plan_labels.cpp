@@ -3,6 +3,7 @@
 #include "acad/block_attributes.h"
 #include "acad/records.h"
 #include "cad/error.h"
+#include "cad/packed_xdata.h"
 #include "engine/quick_solve.h"
 #include "support/geometry.h"
 #include "support/numbers.h"
@@ -45,7 +46,8 @@ bool CheckAnnotationInput(acad::AcadContext& context, Needs needs, bool sewerRec
       return Refuse(context, "Line " + std::to_string(i) +
                                  " is no longer in the drawing. Run Get Data again.");
     }
-    if (sewerRecords && line->GetXData(acad::names::kSewer).Size() <= kStatusItem) {
+    if (sewerRecords && cad::PackedXData::ItemCount(line->PackedXDataRecords(),
+                                                    acad::names::kSewer) <= kStatusItem) {
       return Refuse(context, "Line " + std::to_string(i) +
                                  " has no SEWER data in the drawing. Run Edit and Get Data again.");
     }
@@ -101,13 +103,6 @@ std::optional<std::int64_t> EraseMembers(command::Feedback& feedback,
   }
   return total;
 }
-
-MakingOnLayer::MakingOnLayer(cad::Document& document, cad::Layer& layer)
-    : document_(document), earlier_(document.ActiveLayer()) {
-  document_.SetActiveLayer(layer);
-}
-
-MakingOnLayer::~MakingOnLayer() { document_.SetActiveLayer(earlier_); }
 
 std::string_view TagKeys::Of(const cad::Attribute& attribute) {
   const std::string& tag = attribute.TagString();

@@ -15,6 +15,7 @@
 #include "cad/block.h"
 #include "cad/document.h"
 #include "cad/entity.h"
+#include "cad/making_on_layer.h"
 #include "cad/selection.h"
 #include "command/feedback.h"
 
@@ -55,21 +56,8 @@ cad::Insert& InsertBlock(cad::Block& space, const cad::Point3& at, std::string_v
 // erasing (the command then stops as after Esc, the earlier entities erased so far staying so).
 std::optional<std::int64_t> EraseMembers(command::Feedback& feedback, const cad::SelectionSet& set);
 
-// Entities made while one lives are made on `layer` from the start, rather than moved there after
-// each is made (a change that costs an index update per entity): the document's active layer is
-// `layer` meanwhile and the earlier one again after. Not for inserts of blocks with attributes:
-// their attributes would take the layer too.
-class MakingOnLayer {
- public:
-  MakingOnLayer(cad::Document& document, cad::Layer& layer);
-  ~MakingOnLayer();
-  MakingOnLayer(const MakingOnLayer&) = delete;
-  MakingOnLayer& operator=(const MakingOnLayer&) = delete;
-
- private:
-  cad::Document& document_;
-  cad::Layer& earlier_;
-};
+// Entities made on one layer from the start (see cad::MakingOnLayer).
+using cad::MakingOnLayer;
 
 // The tag of an attribute trimmed and upper-cased, worked out once per tag: the attributes of a
 // document share one stored copy of each tag, and a command fills a few tags many times over.

@@ -333,6 +333,41 @@ std::optional<Box2> Document::IndexedExtents(const Block& space) const {
   return box;
 }
 
+bool Document::BuildIndexNow(const Block& space,
+                             const std::function<bool(double share)>& progress) {
+  CheckOpen();
+  SpatialIndex* index = IndexOf(space);
+  if (index == nullptr || bulkLoading_) return true;
+  // An index left to be built holds nothing until then; one built holds the space's entities.
+  if (index->Size() != 0) return progress(1.0);
+  std::optional<std::vector<std::pair<Entity*, Box2>>> entries = IndexEntries(space, progress);
+  if (!entries) return false;
+  index->Rebuild(std::move(*entries));
+  return progress(1.0);
+}
+
+std::optional<std::vector<std::pair<Entity*, Box2>>> Document::IndexEntries(
+    const Block& space, const std::function<bool(double share)>& progress) {
+  // The progress is told every so many entities, often enough to answer it within a tenth of a
+  // second; the walk is about a third of a build, the packing of the tree after it the rest.
+  constexpr std::size_t kReportEvery = 1 << 15;
+  constexpr double kWalkShare = 0.35;
+  std::vector<std::pair<Entity*, Box2>> all;
+  std::size_t count = 0;
+  space.ForEach([&](Entity&) { ++count; });
+  all.reserve(count);
+  bool stopped = false;
+  space.ForEach([&](Entity& e) {
+    if (stopped) return;
+    all.emplace_back(&e, ShownExtents(e));
+    if (progress && all.size() % kReportEvery == 0)
+      stopped =
+          !progress(kWalkShare * static_cast<double>(all.size()) / static_cast<double>(count));
+  });
+  if (stopped) return std::nullopt;
+  return all;
+}
+
 void Document::NotifyViewChanged() {
   if (application_) application_->NotifyViewChanged(*this);
 }
@@ -376,14 +411,7 @@ void Document::UpdateIndexes(const std::function<void()>& poll) {
 }
 
 void Document::BuildIndexLater(Block& space) {
-  IndexOf(space)->BuildLater([&space] {
-    std::vector<std::pair<Entity*, Box2>> all;
-    std::size_t count = 0;
-    space.ForEach([&](Entity&) { ++count; });
-    all.reserve(count);
-    space.ForEach([&](Entity& e) { all.emplace_back(&e, ShownExtents(e)); });
-    return all;
-  });
+  IndexOf(space)->BuildLater([&space] { return *IndexEntries(space, {}); });
 }
 
 bool Document::IsIndexed(const Entity& entity) const {

@@ -116,6 +116,12 @@ class Document {
   // Extents of a space (frozen layers excluded; viewports by their paper rectangle); the
   // limits when empty.
   Box2 Extents(const Block& space) const;
+  // Builds now the plan index of a space that the read of the drawing left to be built at its
+  // first look-up (a no-op for an index already built), for a caller that shows how far it is:
+  // `progress` is told the share of the build done, while the space is walked and at the end,
+  // and stops the build when it answers false. False when stopped; the build is then still to
+  // come.
+  bool BuildIndexNow(const Block& space, const std::function<bool(double share)>& progress);
   Box2 Limits() const { return limits_; }
   void SetLimits(const Box2& limits) { limits_ = limits; }
 
@@ -226,6 +232,10 @@ class Document {
   void OnEntityChanged(Entity& entity, bool geometryChanged);
   void RefreshInsertsOf(Block& definition);
   SpatialIndex* IndexOf(const Block& block) const;
+  // Every entity of the space with its shown extents, for building its index; nullopt when
+  // `progress` (told the share walked, when given) answered false.
+  static std::optional<std::vector<std::pair<Entity*, Box2>>> IndexEntries(
+      const Block& space, const std::function<bool(double share)>& progress);
   // The entity's box into its space's index, or, during a bulk load, onto the list for its end.
   void PutInIndex(Entity& entity);
   Box2 WalkedExtents(const Block& space) const;

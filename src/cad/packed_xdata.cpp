@@ -1,5 +1,7 @@
 #include "cad/packed_xdata.h"
 
+#include "cad/names.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -370,6 +372,16 @@ std::string_view PackedXData::Application(std::size_t k) const {
 }
 
 std::size_t PackedXData::LimitBytes(std::size_t k) const { return At(k).limitBytes; }
+
+std::size_t PackedXData::ItemCount(std::size_t k) const { return At(k).items; }
+
+std::size_t PackedXData::ItemCount(const PackedXData* records, std::string_view application) {
+  if (records == nullptr) return 0;
+  const std::string wanted = TrimName(application);
+  for (std::size_t k = 0; k < records->RecordCount(); ++k)
+    if (NamesEqual(records->Application(k), wanted)) return records->ItemCount(k);
+  return 0;
+}
 
 void PackedXData::AppendRecord(std::size_t k, XData& into) const {
   const Packed& record = At(k);

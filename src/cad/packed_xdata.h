@@ -61,6 +61,11 @@ class PackedXData {
   }
   // The application name of record k, as stored.
   std::string_view Application(std::size_t k) const;
+  // The items of record k, the application name included.
+  std::size_t ItemCount(std::size_t k) const;
+  // The items of the record of `application` (matched as Entity::GetXData matches it: trimmed,
+  // without regard to case), read in place; 0 when `records` is null or holds no such record.
+  static std::size_t ItemCount(const PackedXData* records, std::string_view application);
   // The size that the per-entity limit counts for record k: texts their length and 2, other
   // values 8.
   std::size_t LimitBytes(std::size_t k) const;

@@ -1,6 +1,7 @@
 #include "cadview/drawing_window.h"
 
 #include "acad/log_text.h"
+#include "cad/block.h"
 #include "cad/error.h"
 #include "cad/undo_journal.h"
 #include "command/feedback.h"
@@ -55,6 +56,31 @@ class FileFeedback final : public ui::ServiceFeedback {
  private:
   QProgressBar& bar_;
 };
+
+// The share of an open's bar that reading the file takes; building the plan indexes of the first
+// view takes the rest.
+constexpr double kReadShare = 0.85;
+
+// Builds the plan indexes the first view of a drawing just read looks up in: its shown space's,
+// and model space's too when paper space is shown (its viewports show model space). Else the
+// first paint would build them, the window not answering meanwhile. `progress` is told the share
+// built and stops the build when it answers false; false then.
+bool BuildShownIndexes(cad::Document& document, const LoadProgress& progress) {
+  std::vector<const cad::Block*> spaces{&document.ModelSpace()};
+  if (document.ActiveSpace() == 0) spaces.insert(spaces.begin(), &document.PaperSpace());
+  std::size_t total = 0;
+  for (const cad::Block* space : spaces) total += space->Count();
+  std::size_t done = 0;
+  for (const cad::Block* space : spaces) {
+    const std::size_t count = space->Count();
+    const auto told = [&](double share) {
+      return progress(total == 0 ? 1.0 : (double(done) + share * double(count)) / double(total));
+    };
+    if (!document.BuildIndexNow(*space, told)) return false;
+    done += count;
+  }
+  return true;
+}
 
 }  // namespace
 
@@ -323,19 +349,24 @@ bool DrawingWindow::filesAvailable() {
 std::unique_ptr<cad::Document> DrawingWindow::load(const std::string& fullPath, bool reloading) {
   LoadedDrawing loaded;
   {
-    // A read runs as the long commands do: its progress on the bars, Esc polled while it reads,
-    // other input held back.
+    // A read runs as the long commands do: its progress on the bars, Esc polled while it reads
+    // and while the indexes of its first view are built, other input held back.
     const ui::CommandScope command(ui_);
     ui_.acquireKeyboard();
     FileFeedback feedback(ui_, *fileProgress_);
     feedback.BeginProgress();
+    const auto told = [&feedback](double share) {
+      feedback.ReportFraction(share);
+      return !feedback.CancelKeyPressed();
+    };
     try {
-      loaded = files_.load(fullPath, [&feedback](double share) {
-        feedback.ReportFraction(share);
-        return !feedback.CancelKeyPressed();
-      });
+      loaded = files_.load(fullPath, [&told](double share) { return told(kReadShare * share); });
       if (!loaded.stopped && !loaded.document)
         throw std::runtime_error("the file holds no drawing");
+      if (!loaded.stopped)
+        loaded.stopped = !BuildShownIndexes(*loaded.document, [&told](double share) {
+          return told(kReadShare + (1.0 - kReadShare) * share);
+        });
     } catch (const std::exception& error) {
       feedback.ClearProgress();
       ui_.message("Cannot open " + fullPath + ": " + error.what(), ui::Buttons::ok);

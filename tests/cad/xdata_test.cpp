@@ -81,8 +81,16 @@ TEST_F(XDataTest, OneRecordPerApplicationMatchedCaseInsensitively) {
   EXPECT_EQ(line.GetXData("").Text(2), "maa");
   EXPECT_TRUE(doc.RegisteredApplications().Contains("Sewer"));
   EXPECT_EQ(doc.RegisteredApplications().Item("MAA").Name(), "maa");
+  // Counted in place, a record is matched as GetXData matches it.
+  EXPECT_EQ(PackedXData::ItemCount(line.PackedXDataRecords(), " sewer "), 2u);
+  EXPECT_EQ(PackedXData::ItemCount(line.PackedXDataRecords(), "MAA"), 2u);
+  EXPECT_EQ(PackedXData::ItemCount(line.PackedXDataRecords(), "other"), 0u);
   line.SetXData({1001}, {"SEWER"});  // item 0 alone removes the record
   EXPECT_FALSE(line.GetXData("SEWER").Present());
+  EXPECT_EQ(PackedXData::ItemCount(line.PackedXDataRecords(), "SEWER"), 0u);
+  line.SetXData({1001}, {"maa"});
+  EXPECT_EQ(line.PackedXDataRecords(), nullptr);
+  EXPECT_EQ(PackedXData::ItemCount(line.PackedXDataRecords(), "maa"), 0u);
 }
 
 // The records are kept with an entity's other rare properties (file properties, raw groups, a

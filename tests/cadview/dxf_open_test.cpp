@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -147,8 +148,9 @@ TEST_F(DxfOpen, SaveShowsProgressAndEscLeavesTheOldFile) {
   EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
 }
 
-// File > Open and Reload show the share of the file read on the bars; Esc at the first report,
-// one in the middle or the last (all read) leaves the drawings as they were: none added, the
+// File > Open and Reload show the share of the file read on the bars, then the building of the
+// plan index its first view looks up in; Esc at the first report, one in the middle, the first
+// after the read or the last (index built) leaves the drawings as they were: none added, the
 // active one the same object with its changes, and the log and status line say so.
 TEST_F(DxfOpen, OpenAndReloadShowProgressAndEscLeavesTheDrawingsAsTheyWere) {
   QTemporaryDir folder;
@@ -166,8 +168,11 @@ TEST_F(DxfOpen, OpenAndReloadShowProgressAndEscLeavesTheDrawingsAsTheyWere) {
   const std::vector<int> whole = scripted_.progressHistory();
   ASSERT_GE(whole.size(), 5u);  // the reset, 0, the reports in between, 100
   EXPECT_EQ(std::vector<int>(whole.end() - 2, whole.end()), (std::vector<int>{100, 0}));
+  // The read takes the bar to 85 %, the index the rest.
+  EXPECT_EQ(std::count_if(whole.begin(), whole.end(), [](int shown) { return shown > 85; }), 4);
   const int reports = scripted_.pollCount();
-  ASSERT_EQ(reports, 5);
+  constexpr int kReadReports = 5;
+  ASSERT_EQ(reports, kReadReports + 4);  // the index: at 32,768, 65,536 and 98,304 lines, built
   cad::Document& active = application_.ActiveDocument();
   active.ModelSpace().AddLine({0, 0, 0}, {1, 1, 0});
   const std::size_t entities = active.ModelSpace().Count();
@@ -178,7 +183,7 @@ TEST_F(DxfOpen, OpenAndReloadShowProgressAndEscLeavesTheDrawingsAsTheyWere) {
   const std::string reloadStopped = "Reload stopped (Esc): " + path +
                                     " was not read again; large.dxf is as it was. Reload again "
                                     "to read the file.";
-  for (const int stopAt : {1, 3, reports}) {
+  for (const int stopAt : {1, 3, kReadReports + 1, reports}) {
     for (const bool reloading : {false, true}) {
       scripted_.pressEscapeAtPoll(scripted_.pollCount() + stopAt);
       if (reloading)

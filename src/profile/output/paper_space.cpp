@@ -8,6 +8,7 @@
 #include "cad/block.h"
 #include "cad/entity.h"
 #include "cad/error.h"
+#include "cad/making_on_layer.h"
 #include "cad/view.h"
 #include "support/fixed_text.h"
 #include "support/numbers.h"
@@ -52,16 +53,8 @@ auto& MadeOnLayer(cad::Document& document, std::string_view layer, Make make) {
     entity.SetLayer(layer);
     return entity;
   }
-  cad::Layer& active = document.ActiveLayer();
-  document.SetActiveLayer(*named);
-  try {
-    auto& entity = make();
-    document.SetActiveLayer(active);
-    return entity;
-  } catch (...) {
-    document.SetActiveLayer(active);
-    throw;
-  }
+  const cad::MakingOnLayer onLayer(document, *named);
+  return make();
 }
 
 // The setters of a new entity's look, left out where the entity has that look already: each set

@@ -2,12 +2,14 @@
 
 #include <exception>
 #include <string>
+#include <utility>
 
 #include "acad/design_records.h"
 #include "acad/drawing_helpers.h"
 #include "acad/records.h"
 #include "annotate/plan_labels.h"
 #include "cad/document.h"
+#include "cad/packed_xdata.h"
 #include "cad/transaction.h"
 
 namespace duvra::profile::output {
@@ -20,13 +22,15 @@ bool CheckRecords(acad::AcadContext& context) {
     const cad::Line& entity = *context.session.LineObject(i);
     const model::SewerLine& line = context.network.sewerLines[static_cast<std::size_t>(i)];
     if (!acad::EndPointMatch(line, entity.StartPoint(), entity.EndPoint())) continue;
-    if (entity.GetXData(acad::names::kSewer).Size() < acad::kSewerRecordItems) {
+    const cad::PackedXData* records = entity.PackedXDataRecords();
+    if (cad::PackedXData::ItemCount(records, acad::names::kSewer) < acad::kSewerRecordItems) {
       context.ui.message("Line " + std::to_string(i) +
                          " has no SEWER data in the drawing. Run Edit and Get Data again.");
       return false;
     }
-    const cad::XData asbuilt = entity.GetXData(acad::names::kAsbuiltRead);
-    if (asbuilt.Present() && asbuilt.Size() < acad::kAsbuiltRecordItems) {
+    const std::size_t asbuiltItems =
+        cad::PackedXData::ItemCount(records, acad::names::kAsbuiltRead);
+    if (asbuiltItems > 0 && asbuiltItems < acad::kAsbuiltRecordItems) {
       context.ui.message("Line " + std::to_string(i) +
                          " has an as-built record of too few items in the drawing.");
       return false;
@@ -54,17 +58,16 @@ command::Outcome WriteDesignToSewerRecords(acad::AcadContext& context) {
     for (std::int32_t i = 1; i <= count; ++i) {
       cad::Line& entity = *context.session.LineObject(i);
       const model::SewerLine& line = context.network.sewerLines[static_cast<std::size_t>(i)];
-      cad::XData record = entity.GetXData(acad::names::kSewer);
-      const cad::Point3 start = entity.StartPoint();
-      const cad::Point3 end = entity.EndPoint();
       progress.Show(i, count);
-      if (!acad::EndPointMatch(line, start, end)) continue;
+      if (!acad::EndPointMatch(line, entity.StartPoint(), entity.EndPoint())) continue;
+      // Each record is copied once, to be changed, and handed over to the entity as it is.
+      cad::XData record = entity.GetXData(acad::names::kSewer);
       acad::PutDesignIntoSewerRecord(line, record);
-      entity.SetXData(record);
-      cad::XData asbuilt = entity.GetXData(acad::names::kAsbuiltRead);
-      if (asbuilt.Present()) {
+      entity.SetXData(std::move(record));
+      if (cad::PackedXData::ItemCount(entity.PackedXDataRecords(), acad::names::kAsbuiltRead) > 0) {
+        cad::XData asbuilt = entity.GetXData(acad::names::kAsbuiltRead);
         acad::PutDesignIntoAsbuiltRecord(line, asbuilt);
-        entity.SetXData(asbuilt);
+        entity.SetXData(std::move(asbuilt));
       }
       ++written;
     }
