@@ -97,6 +97,18 @@ std::string& GroupWriter::Data() {
   return out_;
 }
 
+void GroupWriter::TakeText(std::string& text) {
+  out_.resize(used_);
+  out_.swap(text);
+  used_ = 0;
+}
+
+void GroupWriter::Append(std::string_view groups) {
+  char* out = Room(groups.size());
+  if (!groups.empty()) std::memcpy(out, groups.data(), groups.size());
+  Commit(out + groups.size());
+}
+
 void GroupWriter::Flush() {
   if (!sink_ || used_ == 0) return;
   out_.resize(used_);

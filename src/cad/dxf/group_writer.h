@@ -23,8 +23,14 @@ class GroupWriter {
   void Point(int xCode, double x, double y, double z);  // codes x, x+10, x+20
   void Point2(int xCode, double x, double y);           // codes x, x+10
 
+  // Whole groups that another writer wrote, as they are.
+  void Append(std::string_view groups);
+
   // The text written (without a sink: all of it); the writer is done with after this.
   std::string& Data();
+  // Moves the text written (without a sink) into `text` and starts afresh, taking the string
+  // that was there as room for the next text.
+  void TakeText(std::string& text);
 
   // From here on the text goes to `sink` in pieces of about `piece` bytes, at group boundaries;
   // Flush hands over what is left. The sink gets each piece as the whole of a string that it may
