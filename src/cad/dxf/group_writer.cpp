@@ -97,12 +97,6 @@ std::string& GroupWriter::Data() {
   return out_;
 }
 
-void GroupWriter::TakeText(std::string& text) {
-  out_.resize(used_);
-  out_.swap(text);
-  used_ = 0;
-}
-
 void GroupWriter::Append(std::string_view groups) {
   char* out = Room(groups.size());
   if (!groups.empty()) std::memcpy(out, groups.data(), groups.size());
@@ -111,8 +105,7 @@ void GroupWriter::Append(std::string_view groups) {
 
 void GroupWriter::Flush() {
   if (!sink_ || used_ == 0) return;
-  out_.resize(used_);
-  sink_(out_);
+  sink_(out_, used_);
   used_ = 0;
   if (out_.capacity() < piece_ + piece_ / 8) out_.reserve(piece_ + piece_ / 8);
 }

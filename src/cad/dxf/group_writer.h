@@ -28,15 +28,16 @@ class GroupWriter {
 
   // The text written (without a sink: all of it); the writer is done with after this.
   std::string& Data();
-  // Moves the text written (without a sink) into `text` and starts afresh, taking the string
-  // that was there as room for the next text.
-  void TakeText(std::string& text);
+  // The text written since the start or Clear (without a sink), until the next group.
+  std::string_view Text() const { return {out_.data(), used_}; }
+  // Starts afresh, keeping the memory.
+  void Clear() { used_ = 0; }
 
   // From here on the text goes to `sink` in pieces of about `piece` bytes, at group boundaries;
-  // Flush hands over what is left. The sink gets each piece as the whole of a string that it may
-  // take, leaving another (of any contents) in its place for the next piece. Without a sink the
-  // whole text stays in Data().
-  using Sink = std::function<void(std::string& piece)>;
+  // Flush hands over what is left. The sink gets each piece as the first `size` bytes of a string
+  // that it may take, leaving another (of any contents) in its place as room for the next piece.
+  // Without a sink the whole text stays in Data().
+  using Sink = std::function<void(std::string& piece, std::size_t size)>;
   void SetSink(Sink sink, std::size_t piece);
   void Flush();
 

@@ -298,13 +298,15 @@ class RecordWriter {
 // regions' loops (settled before), so the texts joined are what one writer would have written.
 class ParallelEntities {
  public:
-  using Deliver = std::function<void(std::string& text, std::size_t entities)>;
+  using Deliver = std::function<void(std::string_view text, std::size_t entities)>;
   static constexpr std::size_t kChunkEntities = 1024;
 
   // Up to `workers` threads (fewer when the system refuses more; see Workers).
   ParallelEntities(const RegionLoopHandles& regionLoopHandles, unsigned workers, Deliver deliver)
-      : regionLoopHandles_(regionLoopHandles), deliver_(std::move(deliver)),
-        chunks_(std::size_t{4} * std::max(workers, 1U)) {
+      : deliver_(std::move(deliver)) {
+    const std::size_t count = std::size_t{4} * std::max(workers, 1U);
+    chunks_.reserve(count);
+    while (chunks_.size() < count) chunks_.emplace_back(regionLoopHandles);
     for (unsigned k = 0; k < workers; ++k) {
       try {
         threads_.emplace_back([this] { Work(); });
@@ -347,8 +349,9 @@ class ParallelEntities {
     bool paper;
   };
   struct Chunk {
+    explicit Chunk(const RegionLoopHandles& regionLoopHandles) : writer(regionLoopHandles) {}
     std::vector<Item> items;
-    std::string text;
+    RecordWriter writer;  // keeps its memory from one use of the chunk to the next
     std::exception_ptr failure;
     bool done = false;
   };
@@ -372,11 +375,11 @@ class ParallelEntities {
     const std::size_t entities = chunk.items.size();
     chunk.items.clear();
     if (chunk.failure) std::rethrow_exception(std::exchange(chunk.failure, nullptr));
-    deliver_(chunk.text, entities);
+    deliver_(chunk.writer.Out().Text(), entities);
+    chunk.writer.Out().Clear();
   }
 
   void Work() {
-    RecordWriter writer(regionLoopHandles_);
     std::unique_lock lock(mutex_);
     while (true) {
       queued_.wait(lock, [&] { return stopping_ || taken_ != filled_; });
@@ -385,11 +388,9 @@ class ParallelEntities {
       lock.unlock();
       try {
         for (const Item& item : chunk.items)
-          writer.WriteEntity(*item.entity, item.owner, item.paper);
-        writer.Out().TakeText(chunk.text);
+          chunk.writer.WriteEntity(*item.entity, item.owner, item.paper);
       } catch (...) {
         chunk.failure = std::current_exception();
-        writer.Out().TakeText(chunk.text);  // what it wrote of the chunk is not delivered
       }
       lock.lock();
       chunk.done = true;
@@ -397,7 +398,6 @@ class ParallelEntities {
     }
   }
 
-  const RegionLoopHandles& regionLoopHandles_;
   Deliver deliver_;
   // A ring of chunks: those from delivered_ to filled_ are queued, those to taken_ taken by a
   // worker; the one at filled_ is being filled. Counts, not places in the ring.
@@ -426,8 +426,8 @@ class Writer : private RecordWriter {
       progress_ = &progress;
       entitiesToWrite_ = EntitiesToWrite();
       ReportProgress();
-      sink = [this, put = std::move(sink)](std::string& piece) {
-        put(piece);
+      sink = [this, put = std::move(sink)](std::string& piece, std::size_t size) {
+        put(piece, size);
         ReportProgress();
       };
     }
@@ -486,7 +486,7 @@ class Writer : private RecordWriter {
       const unsigned cores = std::max(std::thread::hardware_concurrency(), 2U);
       parallel_ =
           std::make_unique<ParallelEntities>(regionLoops_, std::min(cores - 1, kMostWorkers),
-                                             [this](std::string& text, std::size_t entities) {
+                                             [this](std::string_view text, std::size_t entities) {
                                                out_.Append(text);
                                                CountEntities(entities);
                                              });
@@ -1067,16 +1067,18 @@ class BackgroundWrites {
   BackgroundWrites(const BackgroundWrites&) = delete;
   BackgroundWrites& operator=(const BackgroundWrites&) = delete;
 
-  // Takes `piece` to write, leaving in its place the string of a piece written before.
-  void Put(std::string& piece) {
+  // Takes the first `size` bytes of `piece` to write, leaving in its place the string of a piece
+  // written before.
+  void Put(std::string& piece, std::size_t size) {
     if (!thread_.joinable()) {
-      file_.Write(piece);
+      file_.Write(std::string_view(piece).substr(0, size));
       return;
     }
     std::unique_lock lock(mutex_);
     changed_.wait(lock, [&] { return !busy_; });
     if (failure_) std::rethrow_exception(failure_);
     std::swap(piece, piece_);
+    pieceSize_ = size;
     busy_ = true;
     lock.unlock();
     changed_.notify_all();
@@ -1098,7 +1100,7 @@ class BackgroundWrites {
       lock.unlock();
       std::exception_ptr failure;
       try {
-        if (!failure_) file_.Write(piece_);
+        if (!failure_) file_.Write(std::string_view(piece_).substr(0, pieceSize_));
       } catch (...) {
         failure = std::current_exception();
       }
@@ -1112,7 +1114,8 @@ class BackgroundWrites {
   support::ReplacingFile& file_;
   std::mutex mutex_;
   std::condition_variable changed_;
-  std::string piece_;  // being written while busy_
+  std::string piece_;  // its first pieceSize_ bytes being written while busy_
+  std::size_t pieceSize_ = 0;
   bool busy_ = false;
   bool stopping_ = false;
   std::exception_ptr failure_;
@@ -1132,7 +1135,8 @@ void SaveDxf(cad::Document& document, const std::string& path,
     {
       BackgroundWrites writes(file);
       try {
-        Writer(document).Write([&](std::string& piece) { writes.Put(piece); }, progress);
+        Writer(document).Write(
+            [&](std::string& piece, std::size_t size) { writes.Put(piece, size); }, progress);
       } catch (const SaveStopped& stopped) {
         throw SaveStopped(path + ": " + stopped.what());
       } catch (const Error& e) {
