@@ -222,7 +222,7 @@ void ReplacingFile::Write(std::string_view contents) {
 // pages of a large file do not pile up in memory unwritten. A failure seen here is the write's
 // (once told, the flush would not tell it again).
 void ReplacingFile::WriteBack() {
-  constexpr std::uint64_t kStep = std::uint64_t{16} << 20;
+  constexpr std::uint64_t kStep = std::uint64_t{8} << 20;
   if (writeBackRefused_ || written_ - writeBackFrom_ < kStep) return;
   const auto range = [&](std::uint64_t from, std::uint64_t to, unsigned flags) {
     if (::sync_file_range(fd_, static_cast<off_t>(from), static_cast<off_t>(to - from), flags) == 0)

@@ -44,7 +44,11 @@ class GroupWriter {
  private:
   // A place for `bytes` more bytes after the text, handing the text to the sink first when a
   // piece is full; Commit ends the text at `end`, a pointer into that place.
-  char* Room(std::size_t bytes);
+  char* Room(std::size_t bytes) {
+    if (used_ < flushAt_ && used_ + bytes <= out_.size()) return out_.data() + used_;
+    return MakeRoom(bytes);
+  }
+  char* MakeRoom(std::size_t bytes);
   void Commit(const char* end) { used_ = static_cast<std::size_t>(end - out_.data()); }
 
   // The texts of the reals written last: a drawing repeats a point often (a text's alignment
@@ -63,6 +67,7 @@ class GroupWriter {
   std::string encoded_;  // a text being encoded
   Sink sink_;
   std::size_t piece_ = 0;
+  std::size_t flushAt_ = static_cast<std::size_t>(-1);  // piece_ with a sink
 };
 
 }  // namespace duvra::dxf
