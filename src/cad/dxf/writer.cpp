@@ -299,12 +299,12 @@ class RecordWriter {
 class ParallelEntities {
  public:
   using Deliver = std::function<void(std::string_view text, std::size_t entities)>;
-  static constexpr std::size_t kChunkEntities = 512;
+  static constexpr std::size_t kChunkEntities = 1024;
 
   // Up to `workers` threads (fewer when the system refuses more; see Workers).
   ParallelEntities(const RegionLoopHandles& regionLoopHandles, unsigned workers, Deliver deliver)
       : deliver_(std::move(deliver)) {
-    const std::size_t count = std::size_t{3} * std::max(workers, 1U);
+    const std::size_t count = std::size_t{4} * std::max(workers, 1U);
     chunks_.reserve(count);
     while (chunks_.size() < count) chunks_.emplace_back(regionLoopHandles);
     for (unsigned k = 0; k < workers; ++k) {
