@@ -213,32 +213,6 @@ void ReplacingFile::Write(std::string_view contents) {
     throw ReplaceFileError(path_ + ": writing failed (the file is not open)",
                            "the file is not open", EBADF);
   if (!WriteAll(fd_, contents)) throw Fail("writing failed", errno);
-  written_ += contents.size();
-  WriteBack();
-}
-
-// Every few megabytes written, the system is told to start putting them on disk and the few
-// before are waited for: Commit's flush then waits for little more than the last of them, and the
-// pages of a large file do not pile up in memory unwritten. A failure seen here is the write's
-// (once told, the flush would not tell it again).
-void ReplacingFile::WriteBack() {
-  constexpr std::uint64_t kStep = std::uint64_t{8} << 20;
-  if (writeBackRefused_ || written_ - writeBackFrom_ < kStep) return;
-  const auto range = [&](std::uint64_t from, std::uint64_t to, unsigned flags) {
-    if (::sync_file_range(fd_, static_cast<off_t>(from), static_cast<off_t>(to - from), flags) == 0)
-      return true;
-    if (errno != EINVAL && errno != ENOSYS && errno != ESPIPE && errno != EOPNOTSUPP)
-      throw Fail("writing failed", errno);
-    writeBackRefused_ = true;
-    return false;
-  };
-  if (!range(writeBackFrom_, written_, SYNC_FILE_RANGE_WRITE)) return;
-  if (waitFrom_ < writeBackFrom_ &&
-      !range(waitFrom_, writeBackFrom_,
-             SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER))
-    return;
-  waitFrom_ = writeBackFrom_;
-  writeBackFrom_ = written_;
 }
 
 void ReplacingFile::Commit() {

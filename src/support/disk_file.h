@@ -6,7 +6,6 @@
 #include <sys/types.h>
 
 #include <cstddef>
-#include <cstdint>
 #include <functional>
 
 #include <stdexcept>
@@ -111,16 +110,11 @@ class ReplacingFile {
 
  private:
   ReplaceFileError Fail(const std::string& what, int error);
-  void WriteBack();
 
   std::string path_;
   std::string target_;
   std::string temporary_;
   int fd_ = -1;
-  // Bytes written; from writeBackFrom_ on not yet handed to the disk, from waitFrom_ on not yet
-  // known to be on it.
-  std::uint64_t written_ = 0, writeBackFrom_ = 0, waitFrom_ = 0;
-  bool writeBackRefused_ = false;  // the file system has no such call
 };
 
 // Text held on disk rather than in memory until it is copied into the file it belongs to (a part
