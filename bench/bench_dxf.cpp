@@ -2,12 +2,14 @@
 // then ezdxf's readfile on the same file for comparison (target: ours at least 20 times faster).
 // DUVRA_BENCH_DXF_FILE=path: one load of that file instead; DUVRA_BENCH_EZDXF_FILE=path: only our
 // load and save of that file against ezdxf's readfile and saveas; DUVRA_BENCH_SAVE_FILE=path: that
-// file loaded once and saved three times (callgrind: --toggle-collect='duvra::dxf::SaveDxf*').
+// file loaded once and saved three times, or DUVRA_BENCH_SAVES times (callgrind:
+// --toggle-collect='duvra::dxf::SaveDxf*').
 
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -183,13 +185,18 @@ void SaveFileRepeatedly(benchmark::State& state, const std::string& path) {
   std::filesystem::remove(copy);
 }
 
+int SavesOfFile() {
+  const char* saves = std::getenv("DUVRA_BENCH_SAVES");
+  return saves != nullptr ? std::max(std::atoi(saves), 1) : 3;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (const char* file = std::getenv("DUVRA_BENCH_SAVE_FILE")) {
     benchmark::RegisterBenchmark("BM_SaveFile", SaveFileRepeatedly, std::string(file))
         ->Unit(benchmark::kMillisecond)
-        ->Iterations(3);
+        ->Iterations(SavesOfFile());
   }
   if (const char* file = std::getenv("DUVRA_BENCH_DXF_FILE")) {
     benchmark::RegisterBenchmark("BM_LoadFile", BM_LoadFile, std::string(file))

@@ -22,15 +22,18 @@ BackgroundPieces::~BackgroundPieces() {
   thread_.join();
 }
 
-void BackgroundPieces::Put(std::string& piece) {
+void BackgroundPieces::Put(std::string& piece) { Put(piece, piece.size()); }
+
+void BackgroundPieces::Put(std::string& piece, std::size_t size) {
   if (!thread_.joinable()) {
-    consume_(piece);
+    consume_(std::string_view(piece).substr(0, size));
     return;
   }
   std::unique_lock lock(mutex_);
   changed_.wait(lock, [&] { return !busy_; });
   if (failure_) std::rethrow_exception(failure_);
   std::swap(piece, piece_);
+  pieceSize_ = size;
   busy_ = true;
   lock.unlock();
   changed_.notify_all();
@@ -51,7 +54,7 @@ void BackgroundPieces::Run() {
     lock.unlock();
     std::exception_ptr failure;
     try {
-      if (!failure_) consume_(piece_);
+      if (!failure_) consume_(std::string_view(piece_).substr(0, pieceSize_));
     } catch (...) {
       failure = std::current_exception();
     }

@@ -5,6 +5,7 @@
 // consumed as it is put.
 
 #include <condition_variable>
+#include <cstddef>
 #include <exception>
 #include <functional>
 #include <mutex>
@@ -26,6 +27,9 @@ class BackgroundPieces {
   // Takes `piece` to consume, leaving in its place the string of a piece consumed before (of any
   // contents).
   void Put(std::string& piece);
+  // The same for the first `size` bytes of `piece` only: a piece whose string keeps room beyond
+  // its text need not be shrunk (or its room written) to be handed over.
+  void Put(std::string& piece, std::size_t size);
   // Waits until every piece put is consumed.
   void Finish();
 
@@ -35,7 +39,8 @@ class BackgroundPieces {
   Consume consume_;
   std::mutex mutex_;
   std::condition_variable changed_;
-  std::string piece_;  // being consumed while busy_
+  std::string piece_;  // its first pieceSize_ bytes being consumed while busy_
+  std::size_t pieceSize_ = 0;
   bool busy_ = false;
   bool stopping_ = false;
   std::exception_ptr failure_;

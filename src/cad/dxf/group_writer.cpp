@@ -89,6 +89,7 @@ bool IsPlainText(std::string_view text) {
 void GroupWriter::SetSink(Sink sink, std::size_t piece) {
   sink_ = std::move(sink);
   piece_ = piece;
+  flushAt_ = sink_ ? piece : static_cast<std::size_t>(-1);
   out_.reserve(piece + piece / 8);
 }
 
@@ -97,15 +98,20 @@ std::string& GroupWriter::Data() {
   return out_;
 }
 
+void GroupWriter::Append(std::string_view groups) {
+  char* out = Room(groups.size());
+  if (!groups.empty()) std::memcpy(out, groups.data(), groups.size());
+  Commit(out + groups.size());
+}
+
 void GroupWriter::Flush() {
   if (!sink_ || used_ == 0) return;
-  out_.resize(used_);
-  sink_(out_);
+  sink_(out_, used_);
   used_ = 0;
   if (out_.capacity() < piece_ + piece_ / 8) out_.reserve(piece_ + piece_ / 8);
 }
 
-char* GroupWriter::Room(std::size_t bytes) {
+char* GroupWriter::MakeRoom(std::size_t bytes) {
   if (sink_ && used_ >= piece_) Flush();
   if (used_ + bytes > out_.size())
     out_.resize(std::max({used_ + bytes, out_.capacity(), std::size_t{4096}}));
@@ -162,11 +168,10 @@ void GroupWriter::Integer(int groupCode, std::int64_t value) {
 
 void GroupWriter::Handle(int groupCode, std::uint64_t value) {
   char* out = PutCode(Room(kCodeRoom + 32), groupCode);
-  char* const start = out;
-  out = std::to_chars(out, out + 28, value, 16).ptr;
-  for (char* at = start; at != out; ++at)
-    if (*at >= 'a' && *at <= 'f') *at = static_cast<char>(*at - 'a' + 'A');
-  Commit(PutLineEnd(out));
+  // Upper-case hexadecimal digits without leading zeros ("0" for 0).
+  const int digits = value == 0 ? 1 : (static_cast<int>(std::bit_width(value)) + 3) / 4;
+  for (int k = digits; k-- > 0; value >>= 4) out[k] = "0123456789ABCDEF"[value & 15];
+  Commit(PutLineEnd(out + digits));
 }
 
 void GroupWriter::Point(int xCode, double x, double y, double z) {

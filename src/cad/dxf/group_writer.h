@@ -23,21 +23,32 @@ class GroupWriter {
   void Point(int xCode, double x, double y, double z);  // codes x, x+10, x+20
   void Point2(int xCode, double x, double y);           // codes x, x+10
 
+  // Whole groups that another writer wrote, as they are.
+  void Append(std::string_view groups);
+
   // The text written (without a sink: all of it); the writer is done with after this.
   std::string& Data();
+  // The text written since the start or Clear (without a sink), until the next group.
+  std::string_view Text() const { return {out_.data(), used_}; }
+  // Starts afresh, keeping the memory.
+  void Clear() { used_ = 0; }
 
   // From here on the text goes to `sink` in pieces of about `piece` bytes, at group boundaries;
-  // Flush hands over what is left. The sink gets each piece as the whole of a string that it may
-  // take, leaving another (of any contents) in its place for the next piece. Without a sink the
-  // whole text stays in Data().
-  using Sink = std::function<void(std::string& piece)>;
+  // Flush hands over what is left. The sink gets each piece as the first `size` bytes of a string
+  // that it may take, leaving another (of any contents) in its place as room for the next piece.
+  // Without a sink the whole text stays in Data().
+  using Sink = std::function<void(std::string& piece, std::size_t size)>;
   void SetSink(Sink sink, std::size_t piece);
   void Flush();
 
  private:
   // A place for `bytes` more bytes after the text, handing the text to the sink first when a
   // piece is full; Commit ends the text at `end`, a pointer into that place.
-  char* Room(std::size_t bytes);
+  char* Room(std::size_t bytes) {
+    if (used_ < flushAt_ && used_ + bytes <= out_.size()) return out_.data() + used_;
+    return MakeRoom(bytes);
+  }
+  char* MakeRoom(std::size_t bytes);
   void Commit(const char* end) { used_ = static_cast<std::size_t>(end - out_.data()); }
 
   // The texts of the reals written last: a drawing repeats a point often (a text's alignment
@@ -56,6 +67,7 @@ class GroupWriter {
   std::string encoded_;  // a text being encoded
   Sink sink_;
   std::size_t piece_ = 0;
+  std::size_t flushAt_ = static_cast<std::size_t>(-1);  // piece_ with a sink
 };
 
 }  // namespace duvra::dxf

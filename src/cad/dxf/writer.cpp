@@ -5,6 +5,12 @@
 #include <cmath>
 #include <exception>
 #include <filesystem>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -53,9 +59,360 @@ std::size_t LeadingGroupCount(const cad::GroupCodes& codes) {
   return i;
 }
 
-class Writer {
+// The loops after the first of each region saved, with their handles.
+using RegionLoopHandles = std::unordered_map<const cad::Region*, std::vector<HandleId>>;
+
+// Writes entities, and the groups that other records share with them, into a GroupWriter of its
+// own. It reads the drawing and changes nothing, so that several can write entities of one
+// drawing at once.
+class RecordWriter {
  public:
-  explicit Writer(cad::Document& document) : doc_(document) {}
+  explicit RecordWriter(const RegionLoopHandles& regionLoopHandles)
+      : regionLoopHandles_(regionLoopHandles) {}
+
+  GroupWriter& Out() { return out_; }
+
+  void WriteEntity(const cad::Entity& entity, HandleId owner, bool paper) {
+    using Write = void (RecordWriter::*)(const cad::Entity&, HandleId, bool);
+    // By the type's value.
+    static constexpr Write kWrites[] = {
+        &RecordWriter::WriteDrawn<cad::Line, kLineLayout>,
+        &RecordWriter::WriteDrawn<cad::Circle, kCircleLayout>,
+        &RecordWriter::WriteDrawn<cad::Text, kTextLayout>,
+        &RecordWriter::WriteDrawn<cad::PointEntity, kPointLayout>,
+        &RecordWriter::WriteDrawn<cad::LwPolyline, kLwPolylineLayout>,
+        &RecordWriter::WritePolyline,
+        &RecordWriter::WriteRegion,
+        &RecordWriter::WriteDrawn<cad::Solid, kSolidLayout>,
+        &RecordWriter::WriteInsert,
+        nullptr,  // an attribute is written with its insert
+        &RecordWriter::WriteDrawn<cad::AttributeDefinition, kAttributeDefinitionLayout>,
+        &RecordWriter::WriteDrawn<cad::Viewport, kViewportLayout>,
+        &RecordWriter::WriteOpaque,
+        &RecordWriter::WriteDrawn<cad::Arc, kArcLayout>,
+    };
+    static_assert(std::size(kWrites) == std::size(cad::kEntityTypes));
+    if (const Write write = kWrites[static_cast<std::size_t>(entity.Type())])
+      (this->*write)(entity, owner, paper);
+  }
+
+ protected:
+  // ---- Generic groups ------------------------------------------------------------------------
+
+  void Group(const cad::GroupCode& group) {
+    if (KindOfCode(group.code) == ValueKind::Text)
+      out_.Text(group.code, group.value);
+    else
+      out_.Verbatim(group.code, group.value);
+  }
+
+  void Groups(const cad::GroupCodes& codes, std::size_t from, std::size_t to) {
+    for (std::size_t i = from; i < to; ++i) Group(codes[i]);
+  }
+
+  void Value(int code, const cad::Value& value) {
+    if (value.IsPoint()) {
+      const Point3 p = value.ToPoint();
+      out_.Point(code, p.x, p.y, p.z);
+      return;
+    }
+    switch (KindOfCode(code)) {
+      case ValueKind::Real: out_.Real(code, value.ToNumberVB()); break;
+      case ValueKind::Integer: {
+        const double number = value.ToNumberVB();
+        out_.Integer(code,
+                     std::isfinite(number) ? static_cast<std::int64_t>(std::llround(number)) : 0);
+        break;
+      }
+      default: out_.Text(code, value.IsText() ? value.Text() : value.ToTextVB()); break;
+    }
+  }
+
+  void CodedValues(const cad::CodedValues& data) {
+    for (std::size_t i = 0; i < data.codes.size(); ++i) Value(data.codes[i], data.values[i]);
+  }
+
+  void ObjectStart(std::string_view type, const cad::DbObject& object, HandleId owner) {
+    out_.Verbatim(0, type);
+    out_.Handle(5, object.Handle());
+    Groups(object.ExtraCodes(), 0, LeadingGroupCount(object.ExtraCodes()));
+    out_.Handle(330, owner);
+  }
+
+  void Point(int code, const Point3& p) { out_.Point(code, p.x, p.y, p.z); }
+
+  void NonZeroReal(int code, double value) {
+    if (value != 0.0) out_.Real(code, value);
+  }
+
+  void EntityStart(const cad::Entity& entity, HandleId owner, bool paper) {
+    ObjectStart(cad::InfoOf(entity.Type()).dxfName, entity, owner);
+    CommonGroups(entity, entity.Layer(), entity.Color(), paper);
+  }
+
+  void CommonGroups(const cad::Entity& entity, const std::string& layer, int color, bool paper) {
+    out_.Verbatim(100, "AcDbEntity");
+    if (paper) out_.Integer(67, 1);
+    out_.Text(8, layer);
+    const cad::EntityFileProps& props = entity.FileProps();
+    if (!props.linetype.empty()) out_.Text(6, props.linetype);
+    if (color != cad::kColorByLayer) out_.Integer(62, color);
+    if (props.lineweight != -1) out_.Integer(370, props.lineweight);
+    if (props.linetypeScale != 1.0) out_.Real(48, props.linetypeScale);
+    if (props.invisible) out_.Integer(60, 1);
+    if (props.trueColor != -1) out_.Integer(420, props.trueColor);
+    const auto& extra = entity.ExtraCodes();
+    Groups(extra, LeadingGroupCount(extra), extra.size());
+  }
+
+  void XData(const cad::Entity& entity) {
+    const cad::PackedXData* records = entity.PackedXDataRecords();
+    if (records == nullptr) return;
+    records->ForEachItem([&](std::int16_t code, const cad::Value* value, std::string_view text) {
+      if (value != nullptr) {
+        Value(code, *value);
+      } else {
+        const ValueKind kind = KindOfCode(code);
+        if (kind == ValueKind::Real || kind == ValueKind::Integer)
+          Value(code, cad::Value(std::string(text)));
+        else
+          out_.Text(code, text);  // as Value writes a text
+      }
+    });
+  }
+
+  // An entity whose record is its layout's groups and its extended data, nothing more.
+  template <class EntityClass, const auto& layout>
+  void WriteDrawn(const cad::Entity& entity, HandleId owner, bool paper) {
+    const auto& drawn = static_cast<const EntityClass&>(entity);
+    EntityStart(drawn, owner, paper);
+    WriteFields(out_, layout, RecordOf(drawn));
+    XData(drawn);
+  }
+
+  void SequenceEnd(HandleId handle, HandleId owner, const cad::Entity& parent, bool paper) {
+    out_.Verbatim(0, "SEQEND");
+    out_.Handle(5, handle);
+    out_.Handle(330, owner);
+    out_.Verbatim(100, "AcDbEntity");
+    if (paper) out_.Integer(67, 1);
+    out_.Text(8, parent.Layer());
+  }
+
+  void WritePolyline(const cad::Entity& entity, HandleId owner, bool paper) {
+    const auto& polyline = static_cast<const cad::Polyline&>(entity);
+    EntityStart(polyline, owner, paper);
+    WriteFields(out_, kPolylineLayout, RecordOf(polyline));
+    XData(polyline);
+    for (const cad::PolylineVertex& vertex : polyline.Vertices()) {
+      out_.Verbatim(0, "VERTEX");
+      out_.Handle(5, vertex.handle);
+      out_.Handle(330, polyline.Handle());
+      out_.Verbatim(100, "AcDbEntity");
+      if (paper) out_.Integer(67, 1);
+      out_.Text(8, polyline.Layer());
+      WriteFields(out_, kVertexLayout, RecordOf(polyline, vertex));
+    }
+    SequenceEnd(polyline.SeqEndHandle(), polyline.Handle(), polyline, paper);
+  }
+
+  void WriteRegion(const cad::Entity& entity, HandleId owner, bool paper) {
+    const auto& region = static_cast<const cad::Region&>(entity);
+    const auto& loops = region.Loops();
+    static const std::vector<HandleId> kNoHandles;
+    const auto found = regionLoopHandles_.find(&region);
+    const std::vector<HandleId>& extraHandles =
+        found != regionLoopHandles_.end() ? found->second : kNoHandles;
+    for (std::size_t i = 0; i < loops.size(); ++i) {
+      const auto& loop = loops[i];
+      out_.Verbatim(0, "LWPOLYLINE");
+      out_.Handle(5, i == 0 ? region.Handle() : extraHandles.at(i - 1));
+      if (i == 0) Groups(region.ExtraCodes(), 0, LeadingGroupCount(region.ExtraCodes()));
+      out_.Handle(330, owner);
+      CommonGroups(region, region.Layer(), region.Color(), paper);
+      out_.Verbatim(100, "AcDbPolyline");
+      out_.Integer(90, static_cast<std::int64_t>(loop.size()));
+      out_.Integer(70, 1);
+      NonZeroReal(38, loop.empty() ? 0.0 : loop.front().z);
+      for (const Point3& p : loop) out_.Point2(10, p.x, p.y);
+      if (i == 0) XData(region);
+      out_.Verbatim(1001, kRegionApplication);
+      out_.Integer(1070, static_cast<std::int64_t>(i));
+      out_.Integer(1070, static_cast<std::int64_t>(loops.size()));
+      out_.Integer(1070, region.IsOuter() ? 1 : 0);
+    }
+  }
+
+  void WriteInsert(const cad::Entity& entity, HandleId owner, bool paper) {
+    const auto& insert = static_cast<const cad::Insert&>(entity);
+    EntityStart(insert, owner, paper);
+    WriteFields(out_, kInsertLayout, RecordOf(insert));
+    XData(insert);
+    const std::vector<cad::Attribute*> attributes = insert.GetAttributes();
+    if (attributes.empty()) return;
+    for (const cad::Attribute* attribute : attributes)
+      WriteDrawn<cad::Attribute, kAttributeLayout>(*attribute, insert.Handle(), paper);
+    SequenceEnd(insert.SeqEndHandle(), insert.Handle(), insert, paper);
+  }
+
+  void WriteOpaque(const cad::Entity& drawn, HandleId owner, bool) {
+    const auto& entity = static_cast<const cad::OpaqueEntity&>(drawn);
+    out_.Verbatim(0, entity.DxfName());
+    out_.Handle(5, entity.Handle());
+    const auto& extra = entity.ExtraCodes();
+    Groups(extra, 0, LeadingGroupCount(extra));
+    out_.Handle(330, owner);
+    // The kept groups hold a place for the layer and colour, which may have changed since.
+    bool colorWritten = false;
+    for (const cad::GroupCode& group : entity.Codes()) {
+      if (group.code == 8) {
+        out_.Text(8, entity.Layer());
+        if (entity.Color() != cad::kColorByLayer && !HasCode(entity.Codes(), 62)) {
+          out_.Integer(62, entity.Color());
+          colorWritten = true;
+        }
+      } else if (group.code == 62) {
+        if (entity.Color() != cad::kColorByLayer && !colorWritten) out_.Integer(62, entity.Color());
+        colorWritten = true;
+      } else {
+        Group(group);
+      }
+    }
+    XData(entity);
+  }
+
+  static bool HasCode(const cad::GroupCodes& codes, int code) {
+    for (const auto& group : codes)
+      if (group.code == code) return true;
+    return false;
+  }
+
+  GroupWriter out_;
+
+ private:
+  const RegionLoopHandles& regionLoopHandles_;
+};
+
+// Writes runs of entities on worker threads: consecutive entities in chunks, each chunk's text
+// made by one worker into a string of its own and handed to `deliver` in order, on the thread that
+// adds the entities. An entity's text depends only on the entity, its owner and the handles of
+// regions' loops (settled before), so the texts joined are what one writer would have written.
+class ParallelEntities {
+ public:
+  using Deliver = std::function<void(std::string_view text, std::size_t entities)>;
+  static constexpr std::size_t kChunkEntities = 1024;
+
+  // Up to `workers` threads (fewer when the system refuses more; see Workers).
+  ParallelEntities(const RegionLoopHandles& regionLoopHandles, unsigned workers, Deliver deliver)
+      : deliver_(std::move(deliver)) {
+    const std::size_t count = std::size_t{4} * std::max(workers, 1U);
+    chunks_.reserve(count);
+    while (chunks_.size() < count) chunks_.emplace_back(regionLoopHandles);
+    for (unsigned k = 0; k < workers; ++k) {
+      try {
+        threads_.emplace_back([this] { Work(); });
+      } catch (const std::system_error&) {
+        break;
+      }
+    }
+  }
+  ~ParallelEntities() {
+    {
+      const std::lock_guard lock(mutex_);
+      stopping_ = true;
+    }
+    queued_.notify_all();
+    for (std::thread& thread : threads_) thread.join();
+  }
+  ParallelEntities(const ParallelEntities&) = delete;
+  ParallelEntities& operator=(const ParallelEntities&) = delete;
+
+  std::size_t Workers() const { return threads_.size(); }
+
+  void Add(const cad::Entity& entity, HandleId owner, bool paper) {
+    if (filled_ - delivered_ == chunks_.size()) DeliverOldest();
+    Chunk& chunk = chunks_[filled_ % chunks_.size()];
+    chunk.items.push_back({&entity, owner, paper});
+    if (chunk.items.size() == kChunkEntities) Queue();
+  }
+
+  // Delivers every entity added; a failure to write one is raised here, or by Add.
+  void Finish() {
+    if (filled_ - delivered_ < chunks_.size() && !chunks_[filled_ % chunks_.size()].items.empty())
+      Queue();
+    while (delivered_ != filled_) DeliverOldest();
+  }
+
+ private:
+  struct Item {
+    const cad::Entity* entity;
+    HandleId owner;
+    bool paper;
+  };
+  struct Chunk {
+    explicit Chunk(const RegionLoopHandles& regionLoopHandles) : writer(regionLoopHandles) {}
+    std::vector<Item> items;
+    RecordWriter writer;  // keeps its memory from one use of the chunk to the next
+    std::exception_ptr failure;
+    bool done = false;
+  };
+
+  void Queue() {
+    {
+      const std::lock_guard lock(mutex_);
+      ++filled_;
+    }
+    queued_.notify_one();
+  }
+
+  void DeliverOldest() {
+    Chunk& chunk = chunks_[delivered_ % chunks_.size()];
+    {
+      std::unique_lock lock(mutex_);
+      written_.wait(lock, [&] { return chunk.done; });
+      chunk.done = false;
+    }
+    ++delivered_;
+    const std::size_t entities = chunk.items.size();
+    chunk.items.clear();
+    if (chunk.failure) std::rethrow_exception(std::exchange(chunk.failure, nullptr));
+    deliver_(chunk.writer.Out().Text(), entities);
+    chunk.writer.Out().Clear();
+  }
+
+  void Work() {
+    std::unique_lock lock(mutex_);
+    while (true) {
+      queued_.wait(lock, [&] { return stopping_ || taken_ != filled_; });
+      if (stopping_) return;
+      Chunk& chunk = chunks_[taken_++ % chunks_.size()];
+      lock.unlock();
+      try {
+        for (const Item& item : chunk.items)
+          chunk.writer.WriteEntity(*item.entity, item.owner, item.paper);
+      } catch (...) {
+        chunk.failure = std::current_exception();
+      }
+      lock.lock();
+      chunk.done = true;
+      written_.notify_all();
+    }
+  }
+
+  Deliver deliver_;
+  // A ring of chunks: those from delivered_ to filled_ are queued, those to taken_ taken by a
+  // worker; the one at filled_ is being filled. Counts, not places in the ring.
+  std::vector<Chunk> chunks_;
+  std::size_t delivered_ = 0, taken_ = 0, filled_ = 0;
+  std::mutex mutex_;
+  std::condition_variable queued_, written_;
+  bool stopping_ = false;
+  std::vector<std::thread> threads_;  // started once the rest is ready
+};
+
+class Writer : private RecordWriter {
+ public:
+  explicit Writer(cad::Document& document) : RecordWriter(regionLoops_), doc_(document) {}
 
   std::string Write() {
     WriteAll();
@@ -70,8 +427,8 @@ class Writer {
       progress_ = &progress;
       entitiesToWrite_ = EntitiesToWrite();
       ReportProgress();
-      sink = [this, put = std::move(sink)](std::string& piece) {
-        put(piece);
+      sink = [this, put = std::move(sink)](std::string& piece, std::size_t size) {
+        put(piece, size);
         ReportProgress();
       };
     }
@@ -84,6 +441,7 @@ class Writer {
   // Entities between two reports: a few megabytes of text at most, so that a stop is answered
   // within a few hundredths of a second.
   static constexpr std::size_t kEntitiesPerReport = 4096;
+  static constexpr unsigned kMostWorkers = 3;
 
   std::size_t EntitiesToWrite() {
     std::size_t count = 0;
@@ -99,8 +457,42 @@ class Writer {
     if (!(*progress_)(std::min(share, 1.0))) throw SaveStopped("the save was stopped");
   }
 
-  void CountEntity() {
-    if (++entitiesWritten_ % kEntitiesPerReport == 0 && progress_ != nullptr) ReportProgress();
+  // Tells the progress at every kEntitiesPerReport entities written.
+  void CountEntities(std::size_t count) {
+    const std::size_t before = entitiesWritten_;
+    entitiesWritten_ += count;
+    if (progress_ != nullptr &&
+        entitiesWritten_ / kEntitiesPerReport != before / kEntitiesPerReport)
+      ReportProgress();
+  }
+
+  // The entities of `block` in order: a run of more than a chunk on worker threads when they
+  // can be started, their texts joined here; else one by one.
+  void WriteEntities(const cad::Block& block, HandleId owner, bool paper) {
+    if (block.Count() > ParallelEntities::kChunkEntities && StartWorkers()) {
+      block.ForEach([&](const cad::Entity& entity) { parallel_->Add(entity, owner, paper); });
+      parallel_->Finish();
+      return;
+    }
+    block.ForEach([&](const cad::Entity& entity) {
+      WriteEntity(entity, owner, paper);
+      CountEntities(1);
+    });
+  }
+
+  // Workers write entities while this thread joins their texts and another writes the file: a
+  // few are enough to outpace the file, and a machine of two cores still gets one.
+  bool StartWorkers() {
+    if (!parallel_) {
+      const unsigned cores = std::max(std::thread::hardware_concurrency(), 2U);
+      parallel_ =
+          std::make_unique<ParallelEntities>(regionLoops_, std::min(cores - 1, kMostWorkers),
+                                             [this](std::string_view text, std::size_t entities) {
+                                               out_.Append(text);
+                                               CountEntities(entities);
+                                             });
+    }
+    return parallel_->Workers() > 0;
   }
 
   void WriteAll() {
@@ -153,7 +545,7 @@ class Writer {
       if (entity.Type() != cad::EntityType::Region) return;
       doc_.RegisteredApplications().Add(kRegionApplication);
       const auto& region = static_cast<const cad::Region&>(entity);
-      std::vector<HandleId>& handles = regionLoopHandles_[&region];
+      std::vector<HandleId>& handles = regionLoops_[&region];
       // Kept in the document so that every save gives the loops the same handles.
       for (std::size_t i = 1; i < region.Loops().size(); ++i) {
         HandleId& handle = doc_.FileHandle(file_handle::RegionLoop(region.Handle(), i));
@@ -161,54 +553,6 @@ class Writer {
         handles.push_back(handle);
       }
     });
-  }
-
-  // ---- Generic groups ------------------------------------------------------------------------
-
-  void Group(const cad::GroupCode& group) {
-    if (KindOfCode(group.code) == ValueKind::Text)
-      out_.Text(group.code, group.value);
-    else
-      out_.Verbatim(group.code, group.value);
-  }
-
-  void Groups(const cad::GroupCodes& codes, std::size_t from, std::size_t to) {
-    for (std::size_t i = from; i < to; ++i) Group(codes[i]);
-  }
-
-  void Value(int code, const cad::Value& value) {
-    if (value.IsPoint()) {
-      const Point3 p = value.ToPoint();
-      out_.Point(code, p.x, p.y, p.z);
-      return;
-    }
-    switch (KindOfCode(code)) {
-      case ValueKind::Real: out_.Real(code, value.ToNumberVB()); break;
-      case ValueKind::Integer: {
-        const double number = value.ToNumberVB();
-        out_.Integer(code,
-                     std::isfinite(number) ? static_cast<std::int64_t>(std::llround(number)) : 0);
-        break;
-      }
-      default: out_.Text(code, value.IsText() ? value.Text() : value.ToTextVB()); break;
-    }
-  }
-
-  void CodedValues(const cad::CodedValues& data) {
-    for (std::size_t i = 0; i < data.codes.size(); ++i) Value(data.codes[i], data.values[i]);
-  }
-
-  void ObjectStart(std::string_view type, const cad::DbObject& object, HandleId owner) {
-    out_.Verbatim(0, type);
-    out_.Handle(5, object.Handle());
-    Groups(object.ExtraCodes(), 0, LeadingGroupCount(object.ExtraCodes()));
-    out_.Handle(330, owner);
-  }
-
-  void Point(int code, const Point3& p) { out_.Point(code, p.x, p.y, p.z); }
-
-  void NonZeroReal(int code, double value) {
-    if (value != 0.0) out_.Real(code, value);
   }
 
   // ---- Header, classes, tables ----------------------------------------------------------------
@@ -488,9 +832,7 @@ class Writer {
       out_.Text(3, block->Name());
       out_.Verbatim(1, "");
       if (!block->Description().empty()) out_.Text(4, block->Description());
-      if (!block->IsLayout())
-        block->ForEach(
-            [&](const cad::Entity& entity) { WriteEntity(entity, block->Handle(), false); });
+      if (!block->IsLayout()) WriteEntities(*block, block->Handle(), false);
       out_.Verbatim(0, "ENDBLK");
       out_.Handle(5, block->EndHandle());
       out_.Handle(330, block->Handle());
@@ -518,143 +860,11 @@ class Writer {
     out_.Verbatim(0, "SECTION");
     out_.Verbatim(2, "ENTITIES");
     const cad::Block& model = doc_.ModelSpace();
-    model.ForEach([&](const cad::Entity& entity) { WriteEntity(entity, model.Handle(), false); });
+    WriteEntities(model, model.Handle(), false);
     const cad::Block& paper = doc_.PaperSpace();
     if (NeedsPaperViewport()) WriteOverallPaperViewport(paper);
-    paper.ForEach([&](const cad::Entity& entity) { WriteEntity(entity, paper.Handle(), true); });
+    WriteEntities(paper, paper.Handle(), true);
     out_.Verbatim(0, "ENDSEC");
-  }
-
-  void EntityStart(const cad::Entity& entity, HandleId owner, bool paper) {
-    ObjectStart(cad::InfoOf(entity.Type()).dxfName, entity, owner);
-    CommonGroups(entity, entity.Layer(), entity.Color(), paper);
-  }
-
-  void CommonGroups(const cad::Entity& entity, const std::string& layer, int color, bool paper) {
-    out_.Verbatim(100, "AcDbEntity");
-    if (paper) out_.Integer(67, 1);
-    out_.Text(8, layer);
-    const cad::EntityFileProps& props = entity.FileProps();
-    if (!props.linetype.empty()) out_.Text(6, props.linetype);
-    if (color != cad::kColorByLayer) out_.Integer(62, color);
-    if (props.lineweight != -1) out_.Integer(370, props.lineweight);
-    if (props.linetypeScale != 1.0) out_.Real(48, props.linetypeScale);
-    if (props.invisible) out_.Integer(60, 1);
-    if (props.trueColor != -1) out_.Integer(420, props.trueColor);
-    const auto& extra = entity.ExtraCodes();
-    Groups(extra, LeadingGroupCount(extra), extra.size());
-  }
-
-  void XData(const cad::Entity& entity) {
-    const cad::PackedXData* records = entity.PackedXDataRecords();
-    if (records == nullptr) return;
-    records->ForEachItem([&](std::int16_t code, const cad::Value* value, std::string_view text) {
-      if (value != nullptr) {
-        Value(code, *value);
-      } else {
-        const ValueKind kind = KindOfCode(code);
-        if (kind == ValueKind::Real || kind == ValueKind::Integer)
-          Value(code, cad::Value(std::string(text)));
-        else
-          out_.Text(code, text);  // as Value writes a text
-      }
-    });
-  }
-
-  // An entity whose record is its layout's groups and its extended data, nothing more.
-  template <class EntityClass, const auto& layout>
-  void WriteDrawn(const cad::Entity& entity, HandleId owner, bool paper) {
-    const auto& drawn = static_cast<const EntityClass&>(entity);
-    EntityStart(drawn, owner, paper);
-    WriteFields(out_, layout, RecordOf(drawn));
-    XData(drawn);
-  }
-
-  void WriteEntity(const cad::Entity& entity, HandleId owner, bool paper) {
-    using Write = void (Writer::*)(const cad::Entity&, HandleId, bool);
-    // By the type's value.
-    static constexpr Write kWrites[] = {
-        &Writer::WriteDrawn<cad::Line, kLineLayout>,
-        &Writer::WriteDrawn<cad::Circle, kCircleLayout>,
-        &Writer::WriteDrawn<cad::Text, kTextLayout>,
-        &Writer::WriteDrawn<cad::PointEntity, kPointLayout>,
-        &Writer::WriteDrawn<cad::LwPolyline, kLwPolylineLayout>,
-        &Writer::WritePolyline,
-        &Writer::WriteRegion,
-        &Writer::WriteDrawn<cad::Solid, kSolidLayout>,
-        &Writer::WriteInsert,
-        nullptr,  // an attribute is written with its insert
-        &Writer::WriteDrawn<cad::AttributeDefinition, kAttributeDefinitionLayout>,
-        &Writer::WriteDrawn<cad::Viewport, kViewportLayout>,
-        &Writer::WriteOpaque,
-        &Writer::WriteDrawn<cad::Arc, kArcLayout>,
-    };
-    static_assert(std::size(kWrites) == std::size(cad::kEntityTypes));
-    if (const Write write = kWrites[static_cast<std::size_t>(entity.Type())])
-      (this->*write)(entity, owner, paper);
-    CountEntity();
-  }
-
-  void SequenceEnd(HandleId handle, HandleId owner, const cad::Entity& parent, bool paper) {
-    out_.Verbatim(0, "SEQEND");
-    out_.Handle(5, handle);
-    out_.Handle(330, owner);
-    out_.Verbatim(100, "AcDbEntity");
-    if (paper) out_.Integer(67, 1);
-    out_.Text(8, parent.Layer());
-  }
-
-  void WritePolyline(const cad::Entity& entity, HandleId owner, bool paper) {
-    const auto& polyline = static_cast<const cad::Polyline&>(entity);
-    EntityStart(polyline, owner, paper);
-    WriteFields(out_, kPolylineLayout, RecordOf(polyline));
-    XData(polyline);
-    for (const cad::PolylineVertex& vertex : polyline.Vertices()) {
-      out_.Verbatim(0, "VERTEX");
-      out_.Handle(5, vertex.handle);
-      out_.Handle(330, polyline.Handle());
-      out_.Verbatim(100, "AcDbEntity");
-      if (paper) out_.Integer(67, 1);
-      out_.Text(8, polyline.Layer());
-      WriteFields(out_, kVertexLayout, RecordOf(polyline, vertex));
-    }
-    SequenceEnd(polyline.SeqEndHandle(), polyline.Handle(), polyline, paper);
-  }
-
-  void WriteRegion(const cad::Entity& entity, HandleId owner, bool paper) {
-    const auto& region = static_cast<const cad::Region&>(entity);
-    const auto& loops = region.Loops();
-    const std::vector<HandleId>& extraHandles = regionLoopHandles_[&region];
-    for (std::size_t i = 0; i < loops.size(); ++i) {
-      const auto& loop = loops[i];
-      out_.Verbatim(0, "LWPOLYLINE");
-      out_.Handle(5, i == 0 ? region.Handle() : extraHandles.at(i - 1));
-      if (i == 0) Groups(region.ExtraCodes(), 0, LeadingGroupCount(region.ExtraCodes()));
-      out_.Handle(330, owner);
-      CommonGroups(region, region.Layer(), region.Color(), paper);
-      out_.Verbatim(100, "AcDbPolyline");
-      out_.Integer(90, static_cast<std::int64_t>(loop.size()));
-      out_.Integer(70, 1);
-      NonZeroReal(38, loop.empty() ? 0.0 : loop.front().z);
-      for (const Point3& p : loop) out_.Point2(10, p.x, p.y);
-      if (i == 0) XData(region);
-      out_.Verbatim(1001, kRegionApplication);
-      out_.Integer(1070, static_cast<std::int64_t>(i));
-      out_.Integer(1070, static_cast<std::int64_t>(loops.size()));
-      out_.Integer(1070, region.IsOuter() ? 1 : 0);
-    }
-  }
-
-  void WriteInsert(const cad::Entity& entity, HandleId owner, bool paper) {
-    const auto& insert = static_cast<const cad::Insert&>(entity);
-    EntityStart(insert, owner, paper);
-    WriteFields(out_, kInsertLayout, RecordOf(insert));
-    XData(insert);
-    const std::vector<cad::Attribute*> attributes = insert.GetAttributes();
-    if (attributes.empty()) return;
-    for (const cad::Attribute* attribute : attributes)
-      WriteDrawn<cad::Attribute, kAttributeLayout>(*attribute, insert.Handle(), paper);
-    SequenceEnd(insert.SeqEndHandle(), insert.Handle(), insert, paper);
   }
 
   // The viewport that stands for the sheet itself; the reader reads it back as an ordinary one.
@@ -669,38 +879,6 @@ class Writer {
     WriteFields(out_, kViewportLayout,
                 ViewportRecordOf({view.center, view.width, view.height, 1, 1, true, view.center,
                                   view.height, 0}));
-  }
-
-  void WriteOpaque(const cad::Entity& drawn, HandleId owner, bool) {
-    const auto& entity = static_cast<const cad::OpaqueEntity&>(drawn);
-    out_.Verbatim(0, entity.DxfName());
-    out_.Handle(5, entity.Handle());
-    const auto& extra = entity.ExtraCodes();
-    Groups(extra, 0, LeadingGroupCount(extra));
-    out_.Handle(330, owner);
-    // The kept groups hold a place for the layer and colour, which may have changed since.
-    bool colorWritten = false;
-    for (const cad::GroupCode& group : entity.Codes()) {
-      if (group.code == 8) {
-        out_.Text(8, entity.Layer());
-        if (entity.Color() != cad::kColorByLayer && !HasCode(entity.Codes(), 62)) {
-          out_.Integer(62, entity.Color());
-          colorWritten = true;
-        }
-      } else if (group.code == 62) {
-        if (entity.Color() != cad::kColorByLayer && !colorWritten) out_.Integer(62, entity.Color());
-        colorWritten = true;
-      } else {
-        Group(group);
-      }
-    }
-    XData(entity);
-  }
-
-  static bool HasCode(const cad::GroupCodes& codes, int code) {
-    for (const auto& group : codes)
-      if (group.code == code) return true;
-    return false;
   }
 
   // ---- Objects --------------------------------------------------------------------------------
@@ -860,8 +1038,8 @@ class Writer {
   }
 
   cad::Document& doc_;
-  GroupWriter out_;
-  std::unordered_map<const cad::Region*, std::vector<HandleId>> regionLoopHandles_;
+  RegionLoopHandles regionLoops_;               // settled before any entity is written
+  std::unique_ptr<ParallelEntities> parallel_;  // once a run of entities is long enough
   const SaveProgress* progress_ = nullptr;
   std::size_t entitiesToWrite_ = 0;
   std::size_t entitiesWritten_ = 0;
@@ -881,7 +1059,8 @@ void SaveDxf(cad::Document& document, const std::string& path,
       // Each piece is written on a thread of its own while the next is made.
       support::BackgroundPieces writes([&file](std::string_view piece) { file.Write(piece); });
       try {
-        Writer(document).Write([&](std::string& piece) { writes.Put(piece); }, progress);
+        Writer(document).Write(
+            [&](std::string& piece, std::size_t size) { writes.Put(piece, size); }, progress);
       } catch (const SaveStopped& stopped) {
         throw SaveStopped(path + ": " + stopped.what());
       } catch (const Error& e) {

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -177,6 +178,35 @@ TEST_F(SafeSave, ALargeDrawingIsWrittenInPiecesAsOneText) {
   EXPECT_GT(text.size(), std::size_t{5} << 20);  // more than one piece
   EXPECT_TRUE(Contents(In("big.dxf")) == text);
   EXPECT_EQ(FilesInFolder(), 1u);
+}
+
+// A value no reader takes, deep in a long run of entities, refuses the save with the message of
+// the first such entity in the file's order, as the text alone says, and keeps the old file.
+TEST_F(SafeSave, AnUnwritableEntityInALongRunStopsTheSave) {
+  auto doc = testing::MakeSampleDrawing();
+  doc->RegisteredApplications().Add("MAA");
+  for (int k = 0; k < 40'000; ++k) {
+    cad::Line& line = doc->ModelSpace().AddLine({k * 0.5, 1.0, 0}, {k * 0.5 + 3, 2.0, 0});
+    if (k == 30'000) line.SetXData({1001, 1040}, {cad::Value("MAA"), cad::Value(INFINITY)});
+    if (k == 35'000) line.SetXData({1001, 1041}, {cad::Value("MAA"), cad::Value(NAN)});
+  }
+  const std::string path = In("plan.dxf");
+  std::ofstream(path, std::ios::binary) << "old contents";
+  try {
+    SaveDxf(*doc, path);
+    ADD_FAILURE() << "saved";
+  } catch (const Error& error) {
+    EXPECT_EQ(std::string(error.what()),
+              path + ": cannot be written: group code 1040 would hold inf");
+  }
+  EXPECT_EQ(Contents(path), "old contents");
+  EXPECT_EQ(FilesInFolder(), 1u);
+  try {
+    WriteDxf(*doc);
+    ADD_FAILURE() << "written";
+  } catch (const Error& error) {
+    EXPECT_EQ(std::string(error.what()), "cannot be written: group code 1040 would hold inf");
+  }
 }
 
 // A save tells how far it is from 0 to 1; stopped anywhere, even when all is written, it leaves
