@@ -55,7 +55,9 @@ class LoggedRead final : public DesignReadProgress {
 // overwritten (their base depth, cost factor and sums kept), the criteria of the sheet set.
 void Commit(session::Session& session, DesignTables&& tables) {
   model::NetworkTables& network = session.network;
-  network.sewerLines = std::move(tables.lines);
+  // The old lines go before the new table is made: the two are never held at once.
+  model::SewerLineTable().swap(network.sewerLines);
+  network.sewerLines = tables.lines.TakeTable();
   network.lineCount = tables.lineCount;
   const auto rows = static_cast<std::size_t>(tables.endRow) + 1;
   session.engine.results.assign(rows, engine::LineResult{});
