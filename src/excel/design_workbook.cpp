@@ -397,7 +397,7 @@ void ReadLines(const Worksheet& sewer, DesignReadProgress& progress, DesignTable
   tables.endRow = end;
   tables.lineCount = end - kFirstTableRow;
   progress.LinesCounted(tables.lineCount);
-  for (int row = 0; row <= end; ++row) tables.lines.Add();
+  tables.lines.assign(static_cast<std::size_t>(end) + 1, model::SewerLine{});
   for (int row = kFirstTableRow; row < end; ++row) {
     progress.LineRow(row, end);
     model::SewerLine& line = tables.lines[static_cast<std::size_t>(row - kFirstTableRow + 1)];
@@ -408,28 +408,14 @@ void ReadLines(const Worksheet& sewer, DesignReadProgress& progress, DesignTable
 
 }  // namespace
 
-model::SewerLine& LineBlocks::Add() {
-  if (size_ % kBlockLines == 0) blocks_.emplace_back().reserve(kBlockLines);
-  ++size_;
-  return blocks_.back().emplace_back();
-}
-
-model::SewerLineTable LineBlocks::TakeTable() {
-  model::SewerLineTable table(size_);
-  auto at = table.begin();
-  for (std::vector<model::SewerLine>& block : blocks_) {
-    at = std::copy(block.begin(), block.end(), at);
-    std::vector<model::SewerLine>().swap(block);
-  }
-  *this = LineBlocks{};
-  return table;
-}
-
 bool SewerRowsRead::Wants(const std::string& sheetName) {
   if (claimed_ || !sheet::SameSheetName(sheetName, kSewerSheet)) return false;
   claimed_ = true;
   row_.emplace(sheetName);
-  lines_.Add();
+  // Room for a line in every row of the grid, taken from the system only as lines fill it: the
+  // table never moves as it grows.
+  lines_.reserve(static_cast<std::size_t>(sheet::kMaxRows) + 1);
+  lines_.emplace_back();
   return true;
 }
 
@@ -450,7 +436,7 @@ void SewerRowsRead::Take(const Worksheet::Row& row) {
     EndAt(row.number);
     return;
   }
-  model::SewerLine& line = lines_.Add();
+  model::SewerLine& line = lines_.emplace_back();
   if (!error_) {
     try {
       ReadLine(*row_, row.number, line);
@@ -469,7 +455,7 @@ void SewerRowsRead::EndAt(int row) {
 
 void SewerRowsRead::Unordered() {
   unordered_ = true;
-  lines_ = LineBlocks{};
+  model::SewerLineTable().swap(lines_);
 }
 
 DesignTables ReadDesignWorkbook(const sheet::Workbook& workbook, const ProjectCriteria& criteria,
@@ -488,7 +474,7 @@ DesignTables ReadDesignWorkbook(const sheet::Workbook& workbook, const ProjectCr
     }
     progress.LineRow(end, end);
     tables.lines = std::move(sewerRows->lines_);
-    while (tables.lines.Size() <= static_cast<std::size_t>(end)) tables.lines.Add();
+    tables.lines.resize(static_cast<std::size_t>(end) + 1);
   } else {
     ReadLines(sewer, progress, tables);
   }

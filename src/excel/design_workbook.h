@@ -79,30 +79,9 @@ class DesignReadError : public std::runtime_error {
   Kind kind_;
 };
 
-// Line records in blocks of the ordinary heap, which memory freed by earlier commands serves: a
-// read keeps its lines here while the network's table stays as it was, and the new table is made
-// from them once the old one is gone, so that the two are never held at once.
-class LineBlocks {
- public:
-  // A record all zero added at the end.
-  model::SewerLine& Add();
-  std::size_t Size() const { return size_; }
-  model::SewerLine& operator[](std::size_t i) { return blocks_[i / kBlockLines][i % kBlockLines]; }
-  const model::SewerLine& operator[](std::size_t i) const {
-    return blocks_[i / kBlockLines][i % kBlockLines];
-  }
-  // The records as a table; the blocks are freed as they are copied.
-  model::SewerLineTable TakeTable();
-
- private:
-  static constexpr std::size_t kBlockLines = 1024;
-  std::vector<std::vector<model::SewerLine>> blocks_;
-  std::size_t size_ = 0;
-};
-
 // The tables read from a design workbook, not yet committed.
 struct DesignTables {
-  LineBlocks lines;  // elements 0..endRow; lines 1..lineCount filled
+  model::SewerLineTable lines;  // elements 0..endRow; lines 1..lineCount filled
   std::int32_t lineCount = 0;
   std::int32_t endRow = 0;  // the sheet row that ends the line table (R)
   // Rows 1..diameterCount of the diameter table, the eight fields of the sheet filled.
@@ -146,7 +125,7 @@ class SewerRowsRead final : public sheet::RowConsumer {
   bool claimed_ = false;
   bool unordered_ = false;
   std::optional<sheet::Worksheet> row_;   // the row being read, named as the sheet
-  LineBlocks lines_;                      // elements 0..nextRow_ - kFirstTableRow
+  model::SewerLineTable lines_;           // elements 0..nextRow_ - kFirstTableRow
   int nextRow_ = kFirstTableRow;          // the row after the last one given, from row 3 on
   std::optional<int> end_;                // the row that ends the line table, once found
   std::optional<DesignReadError> error_;  // the first cell that could not be read

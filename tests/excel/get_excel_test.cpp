@@ -279,8 +279,8 @@ TEST(GetExcel, LinesReadAsTheRowsComeAreThoseOfTheWholeSheet) {
     EXPECT_EQ(streamedSteps.steps, wholeSteps.steps);
     EXPECT_EQ(streamed.endRow, whole.endRow);
     EXPECT_EQ(streamed.lineCount, whole.lineCount);
-    ASSERT_EQ(streamed.lines.Size(), whole.lines.Size());
-    for (std::size_t i = 0; i < whole.lines.Size(); ++i)
+    ASSERT_EQ(streamed.lines.size(), whole.lines.size());
+    for (std::size_t i = 0; i < whole.lines.size(); ++i)
       EXPECT_TRUE(streamed.lines[i] == whole.lines[i]) << i;
   }
 }
