@@ -387,14 +387,8 @@ void ReadProject(const Worksheet& sheet, ProjectCriteria& c) {
   }
 }
 
-}  // namespace
-
-DesignTables ReadDesignWorkbook(const sheet::Workbook& workbook, const ProjectCriteria& criteria,
-                                DesignReadProgress& progress) {
-  DesignTables tables;
-  const Worksheet& sewer = NeededSheet(workbook, kSewerSheet);
-  progress.SewerFound();
-
+// The line table of a whole sheet "sewer".
+void ReadLines(const Worksheet& sewer, DesignReadProgress& progress, DesignTables& tables) {
   // The first row at or below the table's first row that ends it; the used range bounds the
   // search, the row below the last used one being empty.
   const int lastUsed = sewer.UsedRange() ? sewer.UsedRange()->lastRow : 0;
@@ -410,6 +404,80 @@ DesignTables ReadDesignWorkbook(const sheet::Workbook& workbook, const ProjectCr
     ReadLine(sewer, row, line);
   }
   progress.LineRow(end, end);
+}
+
+}  // namespace
+
+bool SewerRowsRead::Wants(const std::string& sheetName) {
+  if (claimed_ || !sheet::SameSheetName(sheetName, kSewerSheet)) return false;
+  claimed_ = true;
+  row_.emplace(sheetName);
+  // Room for a line in every row of the grid, taken from the system only as lines fill it: the
+  // table never moves as it grows.
+  lines_.reserve(static_cast<std::size_t>(sheet::kMaxRows) + 1);
+  lines_.emplace_back();
+  return true;
+}
+
+// The same table the whole sheet gives: the lines of the rows from the first table row up to the
+// first row that holds "END" in column 1 or nothing in columns 1 to 4 (a row not given is empty).
+void SewerRowsRead::Take(const Worksheet::Row& row) {
+  if (end_ || row.number < kFirstTableRow) return;
+  if (row.number > nextRow_) {
+    EndAt(nextRow_);
+    return;
+  }
+  row_->Clear();
+  for (const Worksheet::Cell& cell : row.cells) {
+    sheet::CellValue value = cell.value;
+    row_->Append(row.number, cell.column, std::move(value));
+  }
+  if (EndsTable(*row_, row.number, 4)) {
+    EndAt(row.number);
+    return;
+  }
+  model::SewerLine& line = lines_.emplace_back();
+  if (!error_) {
+    try {
+      ReadLine(*row_, row.number, line);
+    } catch (const DesignReadError& error) {
+      error_ = error;
+      errorRow_ = row.number;
+    }
+  }
+  ++nextRow_;
+}
+
+void SewerRowsRead::EndAt(int row) {
+  end_ = row;
+  row_.reset();
+}
+
+void SewerRowsRead::Unordered() {
+  unordered_ = true;
+  model::SewerLineTable().swap(lines_);
+}
+
+DesignTables ReadDesignWorkbook(const sheet::Workbook& workbook, const ProjectCriteria& criteria,
+                                DesignReadProgress& progress, SewerRowsRead* sewerRows) {
+  DesignTables tables;
+  const Worksheet& sewer = NeededSheet(workbook, kSewerSheet);
+  progress.SewerFound();
+  if (sewerRows != nullptr && sewerRows->Streamed()) {
+    const int end = sewerRows->end_.value_or(sewerRows->nextRow_);
+    tables.endRow = end;
+    tables.lineCount = end - kFirstTableRow;
+    progress.LinesCounted(tables.lineCount);
+    for (int row = kFirstTableRow; row < end; ++row) {
+      progress.LineRow(row, end);
+      if (sewerRows->error_ && row == sewerRows->errorRow_) throw *sewerRows->error_;
+    }
+    progress.LineRow(end, end);
+    tables.lines = std::move(sewerRows->lines_);
+    tables.lines.resize(static_cast<std::size_t>(end) + 1);
+  } else {
+    ReadLines(sewer, progress, tables);
+  }
 
   const Worksheet& diameter = NeededSheet(workbook, kDiameterSheet);
   progress.DiameterStarted();

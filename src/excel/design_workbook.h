@@ -15,6 +15,7 @@
 #include "model/network.h"
 #include "model/project_criteria.h"
 #include "sheet/workbook.h"
+#include "sheet/xlsx_reader.h"
 #include "sheet/xlsx_writer.h"
 
 namespace duvra::excel {
@@ -104,10 +105,38 @@ class DesignReadProgress {
   virtual void ProjectStarted() {}
 };
 
+// The lines of the sheet "sewer" read from its rows as the workbook's reader gives them, so that
+// the sheet is not kept as cells: given to the workbook's read, then to ReadDesignWorkbook, the
+// answers and failures are those of the sheet read whole.
+class SewerRowsRead final : public sheet::RowConsumer {
+ public:
+  bool Wants(const std::string& sheetName) override;
+  void Take(const sheet::Worksheet::Row& row) override;
+  void Unordered() override;
+
+  // True when the workbook's sheet "sewer" came here and not into the workbook.
+  bool Streamed() const { return claimed_ && !unordered_; }
+
+ private:
+  friend DesignTables ReadDesignWorkbook(const sheet::Workbook&, const model::ProjectCriteria&,
+                                         DesignReadProgress&, SewerRowsRead*);
+  void EndAt(int row);
+
+  bool claimed_ = false;
+  bool unordered_ = false;
+  std::optional<sheet::Worksheet> row_;   // the row being read, named as the sheet
+  model::SewerLineTable lines_;           // elements 0..nextRow_ - kFirstTableRow
+  int nextRow_ = kFirstTableRow;          // the row after the last one given, from row 3 on
+  std::optional<int> end_;                // the row that ends the line table, once found
+  std::optional<DesignReadError> error_;  // the first cell that could not be read
+  int errorRow_ = 0;
+};
+
 // Reads the three sheets. `criteria` are the criteria as they stand (the sheet does not carry
-// them all). Throws DesignReadError; nothing outside the result is changed.
+// them all). `sewerRows`, when it was given the workbook's read, holds the lines of "sewer".
+// Throws DesignReadError; nothing outside the result is changed.
 DesignTables ReadDesignWorkbook(const sheet::Workbook& workbook,
                                 const model::ProjectCriteria& criteria,
-                                DesignReadProgress& progress);
+                                DesignReadProgress& progress, SewerRowsRead* sewerRows = nullptr);
 
 }  // namespace duvra::excel

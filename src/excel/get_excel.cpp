@@ -95,12 +95,17 @@ class QuietFeedback final : public command::Feedback {
 
 // The workbook unpacked and parsed, the bar following the reading; Esc stops it (sheet::Error
 // Stopped) before anything of it is taken.
-sheet::Workbook OpenWorkbook(const std::string& path, command::Feedback& feedback) {
+// The lines of the sheet "sewer" go to `sewerRows` as they are read, not into the workbook.
+sheet::Workbook OpenWorkbook(const std::string& path, command::Feedback& feedback,
+                             SewerRowsRead& sewerRows) {
   command::ProgressMeter progress(feedback, command::ProgressMeter::Panel::Hidden);
-  return sheet::LoadWorkbook(path, [&](double done) {
-    progress.Show(static_cast<std::int64_t>(done * 1000), 1000);
-    return feedback.CancelKeyPressed();
-  });
+  return sheet::LoadWorkbook(
+      path,
+      [&](double done) {
+        progress.Show(static_cast<std::int64_t>(done * 1000), 1000);
+        return feedback.CancelKeyPressed();
+      },
+      &sewerRows);
 }
 
 Outcome NotLoaded(command::Feedback& feedback, const std::string& reason) {
@@ -119,8 +124,9 @@ Outcome GetExcel(session::Session& session, ui::Service& ui, const session::Comm
 
   ui::ServiceFeedback feedback(ui);
   sheet::Workbook workbook;
+  SewerRowsRead sewerRows;
   try {
-    workbook = OpenWorkbook(*path, feedback);
+    workbook = OpenWorkbook(*path, feedback, sewerRows);
   } catch (const sheet::Error& error) {
     if (error.Kind() == sheet::ErrorKind::Stopped) {
       command::LeaveReady(feedback);
@@ -136,7 +142,7 @@ Outcome GetExcel(session::Session& session, ui::Service& ui, const session::Comm
   LoggedRead progress(feedback);
   DesignTables tables;
   try {
-    tables = ReadDesignWorkbook(workbook, session.criteria, progress);
+    tables = ReadDesignWorkbook(workbook, session.criteria, progress, &sewerRows);
   } catch (const command::Cancelled&) {
     command::LeaveReady(feedback);
     return Outcome::Cancelled;

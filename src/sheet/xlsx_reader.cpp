@@ -227,6 +227,9 @@ std::optional<int> ParseRowNumber(std::string_view text) {
   return value;
 }
 
+// A sheet's cells out of the order a consumer of its rows takes.
+struct UnorderedCells {};
+
 class SheetReader {
  public:
   SheetReader(const std::vector<SharedText>& sharedStrings, bool date1904, std::string where,
@@ -256,9 +259,7 @@ class SheetReader {
                   where_ + ": row " + std::to_string(row) + " has more than 16384 cells");
           }
         }
-        CellValue value = Value(cell, row, column);
-        if (!sheet.Append(row, column, std::move(value)))
-          sheet.SetValue(row, column, std::move(value));
+        Place(row, column, Value(cell, row, column), sheet);
       }
       meter_.RowRead();
     }
@@ -266,7 +267,36 @@ class SheetReader {
 
   ReadMeter& Meter() { return meter_; }
 
+  // The rows go to `consumer` instead of the sheet while their cells come in order; a cell out of
+  // order throws UnorderedCells.
+  void SendRowsTo(RowConsumer* consumer) { consumer_ = consumer; }
+  // Gives the consumer the row it has not had yet: at the end of the sheet.
+  void Flush() {
+    if (consumer_ == nullptr || built_.cells.empty()) return;
+    consumer_->Take(built_);
+    built_.cells.clear();
+  }
+
  private:
+  void Place(int row, int column, CellValue&& value, Worksheet& sheet) {
+    if (consumer_ == nullptr) {
+      if (!sheet.Append(row, column, std::move(value)))
+        sheet.SetValue(row, column, std::move(value));
+      return;
+    }
+    // The order Worksheet::Append takes: after every cell that holds something so far. A cell
+    // elsewhere would set or clear one already given.
+    if (row < lastRow_ || (row == lastRow_ && column <= lastColumn_)) throw UnorderedCells{};
+    if (value.IsEmpty()) return;
+    if (row > lastRow_) {
+      Flush();
+      built_.number = row;
+    }
+    built_.cells.push_back(Worksheet::Cell{column, std::move(value)});
+    lastRow_ = row;
+    lastColumn_ = column;
+  }
+
   int RowNumber(const pugi::xml_node& rowNode, int previous) const {
     const pugi::xml_attribute r = Attribute(rowNode, "r");
     const std::optional<int> number = r ? ParseRowNumber(r.value()) : previous + 1;
@@ -331,6 +361,10 @@ class SheetReader {
   std::string where_;
   ReadMeter& meter_;
   int row_ = 0;
+  RowConsumer* consumer_ = nullptr;
+  Worksheet::Row built_;  // the row being read for the consumer
+  int lastRow_ = 0;       // the row and column of the last cell that holds something
+  int lastColumn_ = 0;
 };
 
 constexpr unsigned kParseOptions =
@@ -503,12 +537,33 @@ void ReadWorksheet(Package& package, const std::string& part, const std::string&
   streamed.Finish();
 }
 
+// The sheet read into `sheet`, or its rows given to `consumer` when it takes them; should the
+// cells come out of order, the consumer is told and the sheet is read again into `sheet`.
+void ReadSheet(Package& package, const ooxml::SheetEntry& entry, const std::string& where,
+               const Workbook& workbook, const std::vector<SharedText>& sharedStrings,
+               ReadMeter& meter, RowConsumer* consumer, Worksheet& sheet) {
+  const std::string partWhere = where + " (part " + entry.part + ")";
+  if (consumer != nullptr) {
+    SheetReader reader(sharedStrings, workbook.Uses1904Dates(), where, meter);
+    reader.SendRowsTo(consumer);
+    try {
+      ReadWorksheet(package, entry.part, partWhere, reader, sheet);
+      reader.Flush();
+      return;
+    } catch (const UnorderedCells&) {
+      consumer->Unordered();
+    }
+  }
+  SheetReader reader(sharedStrings, workbook.Uses1904Dates(), where, meter);
+  ReadWorksheet(package, entry.part, partWhere, reader, sheet);
+}
+
 bool IsTrue(std::string_view flag) { return flag == "1" || flag == "true"; }
 
 }  // namespace
 
-Workbook ReadWorkbook(std::string bytes, const std::string& fileName,
-                      const ReadProgress& progress) {
+Workbook ReadWorkbook(std::string bytes, const std::string& fileName, const ReadProgress& progress,
+                      RowConsumer* consumer) {
   Package package(std::move(bytes), fileName);
   pugi::xml_document workbookDocument;
   std::string workbookText;
@@ -530,12 +585,13 @@ Workbook ReadWorkbook(std::string bytes, const std::string& fileName,
   for (const ooxml::SheetEntry& entry : layout.sheets) {
     const std::string where = fileName + ": sheet \"" + entry.name + "\"";
     Worksheet& sheet = workbook.AddSheetAsRead(entry.name);
+    const bool taken = consumer != nullptr && consumer->Wants(entry.name);
     if (!entry.isWorksheet) continue;
     if (entry.part.empty() || !package.Has(entry.part)) {
       Raise(ErrorKind::Malformed, where + ": its part is missing from the package");
     }
-    SheetReader reader(sharedStrings, workbook.Uses1904Dates(), where, meter);
-    ReadWorksheet(package, entry.part, where + " (part " + entry.part + ")", reader, sheet);
+    ReadSheet(package, entry, where, workbook, sharedStrings, meter, taken ? consumer : nullptr,
+              sheet);
   }
   if (workbook.SheetCount() == 0) {
     Raise(ErrorKind::NotAWorkbook, fileName + ": the workbook has no sheets");
@@ -549,8 +605,9 @@ Workbook ReadWorkbook(std::string bytes, const std::string& fileName,
   return workbook;
 }
 
-Workbook LoadWorkbook(const std::string& path, const ReadProgress& progress) {
-  return ReadWorkbook(ReadFileBytes(path), path, progress);
+Workbook LoadWorkbook(const std::string& path, const ReadProgress& progress,
+                      RowConsumer* consumer) {
+  return ReadWorkbook(ReadFileBytes(path), path, progress, consumer);
 }
 
 }  // namespace duvra::sheet

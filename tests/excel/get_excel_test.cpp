@@ -215,6 +215,76 @@ TEST(GetExcel, EscChangesNothing) {
   }
 }
 
+// What a read tells, step by step.
+struct ToldSteps final : public DesignReadProgress {
+  void LinesCounted(std::int32_t lines) override {
+    steps.push_back("lines " + std::to_string(lines));
+  }
+  void LineRow(int row, int endRow) override {
+    steps.push_back("row " + std::to_string(row) + " of " + std::to_string(endRow));
+  }
+  std::vector<std::string> steps;
+};
+
+// The lines read from the rows of "sewer" as the reader gives them are those of the sheet read
+// whole: the same table, the same steps told, the same failure at the same row.
+TEST(GetExcel, LinesReadAsTheRowsComeAreThoseOfTheWholeSheet) {
+  using sheet::Workbook;
+  const auto sewer = [](Workbook& b) -> sheet::Worksheet& { return b.SheetNamed("sewer"); };
+  const auto clearRow = [&](Workbook& b, int row) {
+    for (int c = 1; c <= 40; ++c) sewer(b).SetValue(row, c, {});
+  };
+  const std::pair<const char*, std::function<void(Workbook&)>> cases[] = {
+      {"as written", [](Workbook&) {}},
+      {"a row without cells ends the table", [&](Workbook& b) { clearRow(b, 6); }},
+      {"columns 1 to 4 empty end the table",
+       [&](Workbook& b) {
+         for (int c = 1; c <= 4; ++c) sewer(b).SetValue(5, c, {});
+       }},
+      {"no lines", [&](Workbook& b) { clearRow(b, 3); }},
+      {"a ground level beyond 32-bit floats", [&](Workbook& b) { sewer(b).SetNumber(6, 3, 1e39); }},
+      {"a bad cell below END is not read",
+       [&](Workbook& b) {
+         sewer(b).SetText(5, 1, "END");
+         sewer(b).SetNumber(6, 3, 1e39);
+       }},
+      {"a bad cell below an empty row is not read",
+       [&](Workbook& b) {
+         clearRow(b, 5);
+         sewer(b).SetNumber(7, 3, 1e39);
+       }},
+      {"rows below the lines", [&](Workbook& b) { sewer(b).SetText(20, 2, "note"); }},
+  };
+  for (const auto& [what, edit] : cases) {
+    SCOPED_TRACE(what);
+    const std::string path = EditedWorkbook("rows.xlsx", 6, 2, edit);
+    SewerRowsRead rows;
+    const Workbook streamedBook = sheet::LoadWorkbook(path, {}, &rows);
+    EXPECT_TRUE(rows.Streamed());
+    EXPECT_EQ(streamedBook.SheetNamed("sewer").CellCount(), 0u);
+    const auto read = [](const Workbook& book, SewerRowsRead* streamed, ToldSteps& told,
+                         std::string& failure) {
+      try {
+        return ReadDesignWorkbook(book, model::ProjectCriteria{}, told, streamed);
+      } catch (const DesignReadError& error) {
+        failure = error.what();
+        return DesignTables{};
+      }
+    };
+    ToldSteps wholeSteps, streamedSteps;
+    std::string wholeFailure, streamedFailure;
+    const DesignTables whole = read(sheet::LoadWorkbook(path), nullptr, wholeSteps, wholeFailure);
+    const DesignTables streamed = read(streamedBook, &rows, streamedSteps, streamedFailure);
+    EXPECT_EQ(streamedFailure, wholeFailure);
+    EXPECT_EQ(streamedSteps.steps, wholeSteps.steps);
+    EXPECT_EQ(streamed.endRow, whole.endRow);
+    EXPECT_EQ(streamed.lineCount, whole.lineCount);
+    ASSERT_EQ(streamed.lines.size(), whole.lines.size());
+    for (std::size_t i = 0; i < whole.lines.size(); ++i)
+      EXPECT_TRUE(streamed.lines[i] == whole.lines[i]) << i;
+  }
+}
+
 TEST(GetExcel, EndMarksAndCellReadings) {
   struct Case {
     const char* name;

@@ -395,3 +395,87 @@ TEST(Reader, RowsAndCellsInAnyOrder) {
 
 }  // namespace
 }  // namespace duvra::sheet
+
+namespace duvra::sheet {
+namespace {
+
+// Keeps the rows of the sheet "data" as they come, in a sheet of its own.
+class KeptRows final : public RowConsumer {
+ public:
+  bool Wants(const std::string& name) override { return name == "data"; }
+  void Take(const Worksheet::Row& row) override {
+    EXPECT_TRUE(rows.Rows().empty() || rows.Rows().back().number < row.number);
+    for (const Worksheet::Cell& cell : row.cells) {
+      EXPECT_FALSE(cell.value.IsEmpty());
+      CellValue value = cell.value;
+      EXPECT_TRUE(rows.Append(row.number, cell.column, std::move(value)));
+    }
+  }
+  void Unordered() override {
+    rows.Clear();
+    ++unordered;
+  }
+  Worksheet rows{"data"};
+  int unordered = 0;
+};
+
+// A consumer of a sheet's rows gets the rows the sheet would hold; cells out of order leave the
+// rows to the sheet, read as ever.
+TEST(Reader, RowsGivenToAConsumerAreThoseOfTheSheet) {
+  std::string large;
+  for (int row = 1; large.size() < (6u << 20); ++row) {
+    const std::string n = std::to_string(row);
+    large += "<row r=\"" + n + "\"><c r=\"B" + n + "\"><v>" + n + "</v></c></row>";
+  }
+  struct Case {
+    const char* what;
+    std::string data;
+    bool inOrder;
+  };
+  const Case cases[] = {
+      {"rows and cells in order, with gaps and blanks",
+       R"(<row r="2"><c r="A2"><v>1</v></c><c r="C2"/><c r="D2" t="inlineStr"><is><t>x</t></is></c></row>)"
+       R"(<row r="5"><c r="B5" t="b"><v>1</v></c></row><row><c><v>7</v></c><c><v>8</v></c></row>)",
+       true},
+      {"one row in two elements",
+       R"(<row r="3"><c r="A3"><v>1</v></c></row>)"
+       R"(<row r="3"><c r="C3"><v>2</v></c></row><row r="4"/>)",
+       true},
+      {"an empty cell before the cell it follows",
+       R"(<row r="3"><c r="B3"/><c r="A3"><v>2</v></c></row>)", true},
+      {"a cell given twice", R"(<row r="3"><c r="A3"><v>1</v></c><c r="A3"><v>2</v></c></row>)",
+       false},
+      {"a cell cleared after it was given",
+       R"(<row r="3"><c r="A3"><v>1</v></c><c r="A3"/><c r="B3"><v>2</v></c></row>)", false},
+      {"rows in reverse",
+       R"(<row r="4"><c r="A4"><v>1</v></c></row><row r="3"><c r="A3"><v>2</v></c></row>)", false},
+      {"a large sheet read in chunks", large, true},
+      {"a large sheet with a row out of order at its end",
+       large + R"(<row r="1"><c r="A1"><v>9</v></c></row>)", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string bytes = OneSheetPackage(SheetXml(c.data));
+    const Workbook whole = ReadWorkbook(bytes, "rows.xlsx");
+    KeptRows kept;
+    const Workbook streamed = ReadWorkbook(bytes, "rows.xlsx", {}, &kept);
+    const Worksheet& expected = whole.SheetNamed("data");
+    ASSERT_GT(expected.CellCount(), 0u);
+    EXPECT_EQ(kept.unordered, c.inOrder ? 0 : 1);
+    const Worksheet& got = c.inOrder ? kept.rows : streamed.SheetNamed("data");
+    EXPECT_EQ(streamed.SheetNamed("data").CellCount(), c.inOrder ? 0u : expected.CellCount());
+    ASSERT_EQ(got.Rows().size(), expected.Rows().size());
+    for (std::size_t r = 0; r < expected.Rows().size(); ++r) {
+      const Worksheet::Row& want = expected.Rows()[r];
+      ASSERT_EQ(got.Rows()[r].number, want.number);
+      ASSERT_EQ(got.Rows()[r].cells.size(), want.cells.size());
+      for (std::size_t k = 0; k < want.cells.size(); ++k) {
+        EXPECT_EQ(got.Rows()[r].cells[k].column, want.cells[k].column);
+        EXPECT_EQ(got.Rows()[r].cells[k].value, want.cells[k].value);
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace duvra::sheet
