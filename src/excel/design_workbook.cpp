@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <new>
 #include <optional>
 #include <span>
 #include <type_traits>
@@ -410,11 +411,16 @@ void ReadLines(const Worksheet& sewer, DesignReadProgress& progress, DesignTable
 
 bool SewerRowsRead::Wants(const std::string& sheetName) {
   if (claimed_ || !sheet::SameSheetName(sheetName, kSewerSheet)) return false;
+  // Room for a line in every row of the grid, taken from the system only as lines fill it: the
+  // table never moves as it grows. A system that will not lend that much address space gets the
+  // sheet read whole instead.
+  try {
+    lines_.reserve(static_cast<std::size_t>(sheet::kMaxRows) + 1);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
   claimed_ = true;
   row_.emplace(sheetName);
-  // Room for a line in every row of the grid, taken from the system only as lines fill it: the
-  // table never moves as it grows.
-  lines_.reserve(static_cast<std::size_t>(sheet::kMaxRows) + 1);
   lines_.emplace_back();
   return true;
 }

@@ -4,9 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <fstream>
 #include <functional>
+#include <optional>
 
 #include "excel/design_workbook.h"
+#include "support/address_sanitizer.h"
 #include "excel/get_excel.h"
 #include "excel/set_excel.h"
 #include "excel_test_support.h"
@@ -283,6 +289,47 @@ TEST(GetExcel, LinesReadAsTheRowsComeAreThoseOfTheWholeSheet) {
     for (std::size_t i = 0; i < whole.lines.size(); ++i)
       EXPECT_TRUE(streamed.lines[i] == whole.lines[i]) << i;
   }
+}
+
+// The streamed read reserves address space for a line in every row of the grid; a system that
+// will not lend it (a limit on the address space) gets the sheet read whole, with the same lines.
+TEST(GetExcel, LinesAreReadWhereLittleAddressSpaceIsLent) {
+#if defined(DUVRA_ADDRESS_SANITIZER)
+  GTEST_SKIP() << "the sanitizer's shadow memory needs the address space";
+#else
+  const std::string path = EditedWorkbook("lent.xlsx", 6, 2, [](sheet::Workbook&) {});
+  const DesignTables whole = [&] {
+    ToldSteps told;
+    return ReadDesignWorkbook(sheet::LoadWorkbook(path), model::ProjectCriteria{}, told);
+  }();
+  std::ifstream statm("/proc/self/statm");
+  std::size_t pages = 0;
+  statm >> pages;
+  ASSERT_GT(pages, 0u);
+  rlimit old{};
+  ASSERT_EQ(getrlimit(RLIMIT_AS, &old), 0);
+  // What the process holds now and 256 MB more: far less than the grid's 700 MB.
+  rlimit lent = old;
+  lent.rlim_cur = pages * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + (rlim_t{256} << 20);
+  ASSERT_EQ(setrlimit(RLIMIT_AS, &lent), 0);
+  SewerRowsRead rows;
+  std::optional<sheet::Workbook> book;
+  std::string failure;
+  try {
+    book.emplace(sheet::LoadWorkbook(path, {}, &rows));
+  } catch (const std::exception& e) {
+    failure = e.what();
+  }
+  setrlimit(RLIMIT_AS, &old);
+  ASSERT_EQ(failure, "");
+  EXPECT_FALSE(rows.Streamed());
+  ToldSteps told;
+  const DesignTables read = ReadDesignWorkbook(*book, model::ProjectCriteria{}, told, &rows);
+  EXPECT_EQ(read.lineCount, whole.lineCount);
+  ASSERT_EQ(read.lines.size(), whole.lines.size());
+  for (std::size_t i = 0; i < whole.lines.size(); ++i)
+    EXPECT_TRUE(read.lines[i] == whole.lines[i]) << i;
+#endif
 }
 
 TEST(GetExcel, EndMarksAndCellReadings) {
