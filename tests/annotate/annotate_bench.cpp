@@ -83,6 +83,16 @@ int PollsOfARun(const std::vector<cad::Point3>& run,
   return b.ui.pollCount() - before;
 }
 
+std::unique_ptr<SolvedPlan> StoppedByEscAt(
+    const std::vector<cad::Point3>& run, int at,
+    command::Outcome (*command)(acad::AcadContext& context)) {
+  auto b = std::make_unique<SolvedPlan>(run);
+  b->ui.pressEscapeAtPoll(b->ui.pollCount() + at);
+  EXPECT_EQ(command(b->context), command::Outcome::Cancelled);
+  EXPECT_EQ(b->ui.status(), "Ready");
+  return b;
+}
+
 SolvedPlan::SolvedPlan(const std::vector<cad::Point3>& run) {
   session.clock = [] { return std::chrono::system_clock::from_time_t(1797090200); };
   cad::Document& document = Doc();

@@ -3,6 +3,7 @@
 // session with a scripted user-interface service: what the annotation commands work on.
 
 #include <string>
+#include <memory>
 #include <vector>
 
 #include "command_test_support/command_drawing.h"
@@ -39,5 +40,9 @@ cad::Point3 P(double x, double y, double z = 0.0);
 // How many times the command tests Esc on a fresh plan of the run, which it finishes (0 if not).
 int PollsOfARun(const std::vector<cad::Point3>& run,
                 command::Outcome (*command)(acad::AcadContext& context));
+// A fresh plan of the run on which the command was stopped by Esc at its `at`-th test of Esc; the
+// command must have ended Cancelled, with the status "Ready".
+std::unique_ptr<SolvedPlan> StoppedByEscAt(const std::vector<cad::Point3>& run, int at,
+                                           command::Outcome (*command)(acad::AcadContext& context));
 
 }  // namespace duvra::annotate::testing

@@ -205,10 +205,8 @@ TEST(SetDataBlock, EscWhileThePlanIndexTakesTheBlocksEndsItReadyWithEveryBlockFo
   ASSERT_GT(polls, blockPolls + 1);
   for (const int at : {blockPolls + 1, polls}) {  // as the index work starts, and at its end
     SCOPED_TRACE(at);
-    SolvedPlan b(run);
-    b.ui.pressEscapeAtPoll(b.ui.pollCount() + at);
-    EXPECT_EQ(SetDataBlocks(b.context), Outcome::Cancelled);
-    EXPECT_EQ(b.ui.status(), "Ready");
+    const auto stopped = testing::StoppedByEscAt(run, at, &SetDataBlocks);
+    SolvedPlan& b = *stopped;
     EXPECT_EQ(b.ui.logLines().back(), "Cancel");
     EXPECT_EQ(Named(b, "SW-Out").size(), static_cast<std::size_t>(kLines));
     EXPECT_EQ(Named(b, "MH-OUT").size(), static_cast<std::size_t>(kLines + 1));

@@ -447,10 +447,8 @@ TEST(SetData, EscWhileThePlanIndexTakesTheTextsEndsItReadyWithEveryTextFound) {
   ASSERT_GT(polls, kLines + 1);
   for (const int at : {kLines + 1, polls}) {  // as the index work starts, and at its end
     SCOPED_TRACE(at);
-    SolvedPlan b(run);
-    b.ui.pressEscapeAtPoll(b.ui.pollCount() + at);
-    EXPECT_EQ(SetDataToPlan(b.context), Outcome::Cancelled);
-    EXPECT_EQ(b.ui.status(), "Ready");
+    const auto stopped = testing::StoppedByEscAt(run, at, &SetDataToPlan);
+    SolvedPlan& b = *stopped;
     EXPECT_EQ(b.ui.progressValue(), 0);
     EXPECT_NE(b.ui.logLines().back(), "Set data...");
     // Each length text starts at its insertion point, where the plan index finds it.
