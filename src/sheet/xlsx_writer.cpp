@@ -28,7 +28,7 @@
 #include "sheet/error.h"
 #include "sheet/ooxml.h"
 #include "sheet/package.h"
-#include "support/background_pieces.h"
+#include "support/background_handoff.h"
 #include "support/disk_file.h"
 
 namespace duvra::sheet {

@@ -18,7 +18,7 @@
 
 #include "cad/dxf/angles.h"
 #include "cad/dxf/disk_file.h"
-#include "support/background_pieces.h"
+#include "support/background_handoff.h"
 #include "support/disk_file.h"
 #include "cad/dxf/dxf_file.h"
 #include "cad/dxf/entity_layouts.h"

@@ -1,4 +1,4 @@
-#include "support/background_pieces.h"
+#include "support/background_handoff.h"
 
 #include <system_error>
 #include <utility>
