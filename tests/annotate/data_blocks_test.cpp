@@ -176,19 +176,18 @@ TEST(SetDataBlock, EscWhileAnEarlierRunIsErasedEndsItThere) {
 
 TEST(SetDataBlock, EscAfterAPipeBlockOrAManholeBlock) {
   {
-    SolvedPlan b;
-    b.ui.pressEscapeAtPoll(b.ui.pollCount() + 1);  // right after the first pipe block
-    EXPECT_EQ(SetDataBlocks(b.context), Outcome::Cancelled);
-    EXPECT_EQ(b.ui.status(), "Ready");
+    // Esc right after the first pipe block.
+    const auto stopped = testing::StoppedByEscAt(testing::DefaultRun(), 1, &SetDataBlocks);
+    SolvedPlan& b = *stopped;
     EXPECT_EQ(b.ui.progressValue(), 0);
     EXPECT_NE(b.ui.logLines().back(), "Cancel");
     ASSERT_EQ(Named(b, "SW-Out").size(), 1u);
     EXPECT_EQ(acad::TaggedText(*Named(b, "SW-Out")[0], "DIA", "<none>"), "");
   }
   {
-    SolvedPlan b;
-    b.ui.pressEscapeAtPoll(b.ui.pollCount() + 2);  // right after the first manhole block
-    EXPECT_EQ(SetDataBlocks(b.context), Outcome::Cancelled);
+    // Esc right after the first manhole block.
+    const auto stopped = testing::StoppedByEscAt(testing::DefaultRun(), 2, &SetDataBlocks);
+    SolvedPlan& b = *stopped;
     EXPECT_EQ(b.ui.logLines().back(), "Cancel");
     ASSERT_EQ(Named(b, "MH-OUT").size(), 1u);
     EXPECT_EQ(Named(b, "MH-OUT")[0]->Layer(), "OUT-TEXT");  // on its layer at once

@@ -426,10 +426,9 @@ TEST(SetData, ADiameterTableThatCannotBeStoredStopsBeforeTheStoreChanges) {
 }
 
 TEST(SetData, EscAfterALineEndsItReadyWithTheLinesSoFar) {
-  SolvedPlan b;
-  b.ui.pressEscapeAtPoll(b.ui.pollCount() + 2);  // Esc is tested once per line
-  EXPECT_EQ(SetDataToPlan(b.context), Outcome::Cancelled);
-  EXPECT_EQ(b.ui.status(), "Ready");
+  // Esc is tested once per line.
+  const auto stopped = testing::StoppedByEscAt(testing::DefaultRun(), 2, &SetDataToPlan);
+  SolvedPlan& b = *stopped;
   EXPECT_EQ(b.ui.progressValue(), 0);
   EXPECT_EQ(b.ui.progressText(), "");
   EXPECT_EQ(b.Texts("OUT-Len").size(), 2u);
