@@ -21,10 +21,13 @@
 // too (run under valgrind with --instr-atstart=no); DUVRA_BENCH_LAST=name ends the road after that
 // command or step; DUVRA_BENCH_NO_DRAW_ALL=1 leaves Draw All out of the second half;
 // DUVRA_BENCH_SPANS=1 prints each command's span on the monotonic clock (perf record -k
-// CLOCK_MONOTONIC, then perf report --time start,end).
+// CLOCK_MONOTONIC, then perf report --time start,end); DUVRA_BENCH_MEMORY=1 with it adds for each
+// step of the second half its own peak resident memory, the resident memory and the main heap's
+// use as it ends.
 
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
 #include <unistd.h>
 
 #include <sys/resource.h>
@@ -32,6 +35,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -76,10 +80,31 @@ bool Counted(const std::string& name) {
 }
 
 // The start of the step `name` of the second half: callgrind counts it when DUVRA_BENCH_COUNT
-// names it, until Record.
+// names it, until Record. With DUVRA_BENCH_MEMORY set the process's peak resident memory is
+// reset here (clear_refs), so that Record can tell the step's own peak.
 std::chrono::steady_clock::time_point Begin(const std::string& name) {
   if (Counted(name)) bench::StartCountingInstructions();
+  if (std::getenv("DUVRA_BENCH_MEMORY") != nullptr) {
+    if (FILE* clear = std::fopen("/proc/self/clear_refs", "w")) {
+      std::fputs("5", clear);
+      std::fclose(clear);
+    }
+  }
   return std::chrono::steady_clock::now();
+}
+
+// A "Vm...:" line of /proc/self/status in MB, 0 when it cannot be read.
+long StatusMegabytes(const char* field) {
+  FILE* status = std::fopen("/proc/self/status", "r");
+  if (status == nullptr) return 0;
+  char line[256];
+  long kilobytes = 0;
+  const std::size_t length = std::strlen(field);
+  while (std::fgets(line, sizeof line, status) != nullptr) {
+    if (std::strncmp(line, field, length) == 0) kilobytes = std::atol(line + length);
+  }
+  std::fclose(status);
+  return kilobytes / 1024;
 }
 
 // The seconds since `since` as the counter `name`; true when DUVRA_BENCH_LAST names the step. With
@@ -101,6 +126,14 @@ bool Record(benchmark::State& state, const std::string& name,
     std::fprintf(stderr, "%s: %.6f,%.6f faults %ld peak %ld MB\n", name.c_str(), onClock(since),
                  onClock(now), usage.ru_minflt - lastFaults, usage.ru_maxrss / 1024);
     lastFaults = usage.ru_minflt;
+    // With DUVRA_BENCH_MEMORY: the step's own peak (from Begin), the resident memory and the
+    // main heap's bytes in use and in all as the step ends.
+    if (std::getenv("DUVRA_BENCH_MEMORY") != nullptr) {
+      const struct mallinfo2 heap = mallinfo2();
+      std::fprintf(stderr, "  %s: own peak %ld MB, resident %ld MB, heap %zu of %zu MB\n",
+                   name.c_str(), StatusMegabytes("VmHWM:"), StatusMegabytes("VmRSS:"),
+                   heap.uordblks >> 20, heap.arena >> 20);
+    }
   }
   const char* last = std::getenv("DUVRA_BENCH_LAST");
   return last != nullptr && name == last;
