@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <array>
-#include <new>
+#include <cstring>
 #include <optional>
 #include <span>
 #include <type_traits>
@@ -407,21 +407,86 @@ void ReadLines(const Worksheet& sewer, DesignReadProgress& progress, DesignTable
   progress.LineRow(end, end);
 }
 
+// The characters a text field of N takes from a cell, as ReadText assigns them, less the trailing
+// blanks the field's padding gives back: a blank is a byte of its own in UTF-8, never part of a
+// longer sequence, so the characters before it decode the same with or without it.
+template <int N>
+void AppendFieldText(std::string& record, const CellValue& value) {
+  static_assert(4 * N <= 255, "a field's characters take at most four bytes each");
+  std::string other;
+  std::string_view text;
+  if (value.Kind() == CellKind::Text) {
+    text = support::LeadingChars(value.AsText(), N);
+  } else {
+    other = CellText(value);
+    text = support::LeadingChars(other, N);
+  }
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  record.push_back(static_cast<char>(text.size()));
+  record.append(text);
+}
+
+template <class Number>
+void AppendNumber(std::string& record, Number value) {
+  char bytes[sizeof(Number)];
+  std::memcpy(bytes, &value, sizeof(Number));
+  record.append(bytes, sizeof(Number));
+}
+
+// One line's fields from the record at the front of `rest`, which is then moved past it.
+void ReadStagedLine(std::string_view& rest, model::SewerLine& line) {
+  for (const SewerColumn& column : SewerColumns()) {
+    WithSewerField(column, line, [&](auto& field) {
+      using Field = std::remove_cvref_t<decltype(field)>;
+      if constexpr (std::is_arithmetic_v<Field>) {
+        std::memcpy(&field, rest.data(), sizeof(Field));
+        rest.remove_prefix(sizeof(Field));
+      } else {
+        const auto length = static_cast<unsigned char>(rest.front());
+        field.Assign(rest.substr(1, length));
+        rest.remove_prefix(1 + std::size_t{length});
+      }
+    });
+  }
+}
+
 }  // namespace
+
+void StagedLines::Add(const Worksheet& sheet, int row) {
+  record_.clear();
+  const std::span<const SewerColumn> columns = SewerColumns();
+  for (std::size_t c = 0; c < columns.size(); ++c) {
+    WithSewerField(columns[c], scratch_, [&](auto& field) {
+      using Field = std::remove_cvref_t<decltype(field)>;
+      if constexpr (std::is_arithmetic_v<Field>) {
+        ReadSewerCell(sheet, row, ColumnOfEntry(c), columns[c], scratch_);
+        AppendNumber(record_, field);
+      } else {
+        AppendFieldText<Field::kWidth>(record_, sheet.Value(row, ColumnOfEntry(c)));
+      }
+    });
+  }
+  if (pieces_.empty() || pieces_.back().size() + record_.size() > kPieceBytes) {
+    pieces_.emplace_back().reserve(kPieceBytes);
+  }
+  pieces_.back().append(record_);
+  ++count_;
+}
+
+void StagedLines::MoveInto(model::SewerLineTable& lines) {
+  std::size_t i = 1;
+  for (std::string& piece : pieces_) {
+    for (std::string_view rest = piece; !rest.empty();) ReadStagedLine(rest, lines.at(i++));
+    std::string().swap(piece);
+  }
+  pieces_.clear();
+  count_ = 0;
+}
 
 bool SewerRowsRead::Wants(const std::string& sheetName) {
   if (claimed_ || !sheet::SameSheetName(sheetName, kSewerSheet)) return false;
-  // Room for a line in every row of the grid, taken from the system only as lines fill it: the
-  // table never moves as it grows. A system that will not lend that much address space gets the
-  // sheet read whole instead.
-  try {
-    lines_.reserve(static_cast<std::size_t>(sheet::kMaxRows) + 1);
-  } catch (const std::bad_alloc&) {
-    return false;
-  }
   claimed_ = true;
   row_.emplace(sheetName);
-  lines_.emplace_back();
   return true;
 }
 
@@ -442,10 +507,9 @@ void SewerRowsRead::Take(const Worksheet::Row& row) {
     EndAt(row.number);
     return;
   }
-  model::SewerLine& line = lines_.emplace_back();
   if (!error_) {
     try {
-      ReadLine(*row_, row.number, line);
+      lines_.Add(*row_, row.number);
     } catch (const DesignReadError& error) {
       error_ = error;
       errorRow_ = row.number;
@@ -461,7 +525,7 @@ void SewerRowsRead::EndAt(int row) {
 
 void SewerRowsRead::Unordered() {
   unordered_ = true;
-  model::SewerLineTable().swap(lines_);
+  lines_ = StagedLines();
 }
 
 DesignTables ReadDesignWorkbook(const sheet::Workbook& workbook, const ProjectCriteria& criteria,
@@ -479,8 +543,7 @@ DesignTables ReadDesignWorkbook(const sheet::Workbook& workbook, const ProjectCr
       if (sewerRows->error_ && row == sewerRows->errorRow_) throw *sewerRows->error_;
     }
     progress.LineRow(end, end);
-    tables.lines = std::move(sewerRows->lines_);
-    tables.lines.resize(static_cast<std::size_t>(end) + 1);
+    tables.staged = std::move(sewerRows->lines_);
   } else {
     ReadLines(sewer, progress, tables);
   }
@@ -506,6 +569,21 @@ DesignTables ReadDesignWorkbook(const sheet::Workbook& workbook, const ProjectCr
   tables.criteria = criteria;
   ReadProject(project, tables.criteria);
   return tables;
+}
+
+void PutLinesInPlace(DesignTables& tables, model::SewerLineTable& lines) {
+  if (!tables.lines.empty()) {
+    lines = std::move(tables.lines);
+    return;
+  }
+  model::SewerLineTable fresh;
+  const auto size = static_cast<std::size_t>(std::max(tables.endRow, 0)) + 1;
+  // Taken while the old table is held, and not yet written: a table mapped fresh is already zero.
+  fresh.reserve(size);
+  fresh.resize(size);
+  model::SewerLineTable().swap(lines);
+  tables.staged.MoveInto(fresh);
+  lines = std::move(fresh);
 }
 
 }  // namespace duvra::excel

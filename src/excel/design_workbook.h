@@ -79,9 +79,33 @@ class DesignReadError : public std::runtime_error {
   Kind kind_;
 };
 
+// Lines of the sheet "sewer" held compactly between their read and their commit, a few hundred
+// bytes less each than a line record: each number as its field stores it and each text as the
+// characters its field takes (trailing blanks left to the field's padding), one line after the
+// other in pieces of the heap. The records made from them are those the cells give directly.
+class StagedLines {
+ public:
+  // The line of `row` of `sheet`; throws DesignReadError for a cell its field cannot take, and
+  // then holds nothing of that row.
+  void Add(const sheet::Worksheet& sheet, int row);
+  std::size_t Count() const { return count_; }
+  // Lines 1..Count() of `lines` made from those held, which are given back piece by piece.
+  void MoveInto(model::SewerLineTable& lines);
+
+ private:
+  static constexpr std::size_t kPieceBytes = std::size_t{1} << 20;
+  std::vector<std::string> pieces_;
+  std::string record_;        // the line being added
+  model::SewerLine scratch_;  // the numbers of the line being added, as read
+  std::size_t count_ = 0;
+};
+
 // The tables read from a design workbook, not yet committed.
 struct DesignTables {
-  model::SewerLineTable lines;  // elements 0..endRow; lines 1..lineCount filled
+  // Elements 0..endRow, lines 1..lineCount filled: from a sheet read whole. A sheet streamed to
+  // SewerRowsRead holds its lines in `staged` instead; PutLinesInPlace makes the table of either.
+  model::SewerLineTable lines;
+  StagedLines staged;
   std::int32_t lineCount = 0;
   std::int32_t endRow = 0;  // the sheet row that ends the line table (R)
   // Rows 1..diameterCount of the diameter table, the eight fields of the sheet filled.
@@ -125,7 +149,7 @@ class SewerRowsRead final : public sheet::RowConsumer {
   bool claimed_ = false;
   bool unordered_ = false;
   std::optional<sheet::Worksheet> row_;   // the row being read, named as the sheet
-  model::SewerLineTable lines_;           // elements 0..nextRow_ - kFirstTableRow
+  StagedLines lines_;                     // lines 1..nextRow_ - kFirstTableRow until a failure
   int nextRow_ = kFirstTableRow;          // the row after the last one given, from row 3 on
   std::optional<int> end_;                // the row that ends the line table, once found
   std::optional<DesignReadError> error_;  // the first cell that could not be read
@@ -138,5 +162,10 @@ class SewerRowsRead final : public sheet::RowConsumer {
 DesignTables ReadDesignWorkbook(const sheet::Workbook& workbook,
                                 const model::ProjectCriteria& criteria,
                                 DesignReadProgress& progress, SewerRowsRead* sewerRows = nullptr);
+
+// The line table read (elements 0..endRow) put in place of `lines`. The old table's memory is
+// given back before the new one is written, so that a large network's two tables are not held
+// at once; nothing is given back when the new table cannot be had (std::bad_alloc).
+void PutLinesInPlace(DesignTables& tables, model::SewerLineTable& lines);
 
 }  // namespace duvra::excel

@@ -55,7 +55,7 @@ class LoggedRead final : public DesignReadProgress {
 // overwritten (their base depth, cost factor and sums kept), the criteria of the sheet set.
 void Commit(session::Session& session, DesignTables&& tables) {
   model::NetworkTables& network = session.network;
-  network.sewerLines = std::move(tables.lines);
+  PutLinesInPlace(tables, network.sewerLines);
   network.lineCount = tables.lineCount;
   const auto rows = static_cast<std::size_t>(tables.endRow) + 1;
   session.engine.results.assign(rows, engine::LineResult{});

@@ -369,9 +369,9 @@ class SheetReader {
 
 constexpr unsigned kParseOptions =
     pugi::parse_default | pugi::parse_ws_pcdata_single | pugi::parse_embed_pcdata;
-// A large sheet is parsed a few megabytes of rows at a time: the tree of a whole sheet of
-// 100,000 rows would take ten times its text in memory.
-constexpr std::size_t kRowChunkBytes = std::size_t{4} << 20;
+// A large sheet is parsed a megabyte of rows at a time: the tree of a whole sheet of 100,000
+// rows would take five to ten times its text in memory, and of a chunk as much of its chunk.
+constexpr std::size_t kRowChunkBytes = std::size_t{1} << 20;
 
 // Where the rows of a sheet begin in its text: just after the start tag of sheetData.
 struct SheetDataStart {

@@ -232,8 +232,16 @@ struct ToldSteps final : public DesignReadProgress {
   std::vector<std::string> steps;
 };
 
-// The lines read from the rows of "sewer" as the reader gives them are those of the sheet read
-// whole: the same table, the same steps told, the same failure at the same row.
+// The line table a read gives, put in place of an older one.
+model::SewerLineTable LinesOf(DesignTables& tables) {
+  model::SewerLineTable lines(9);
+  PutLinesInPlace(tables, lines);
+  return lines;
+}
+
+// The lines read from the rows of "sewer" as the reader gives them (held compactly until they are
+// put in place) are those of the sheet read whole: the same table, the same steps told, the same
+// failure at the same row.
 TEST(GetExcel, LinesReadAsTheRowsComeAreThoseOfTheWholeSheet) {
   using sheet::Workbook;
   const auto sewer = [](Workbook& b) -> sheet::Worksheet& { return b.SheetNamed("sewer"); };
@@ -260,6 +268,24 @@ TEST(GetExcel, LinesReadAsTheRowsComeAreThoseOfTheWholeSheet) {
          sewer(b).SetNumber(7, 3, 1e39);
        }},
       {"rows below the lines", [&](Workbook& b) { sewer(b).SetText(20, 2, "note"); }},
+      // Manhole names in columns 1 and 2, the status in 16 (7 characters), the lateral in 17 (40).
+      {"texts of every kind in the text fields",
+       [&](Workbook& b) {
+         sewer(b).SetText(3, 1,
+                          "  \xC3\x91"
+                          "ame \xE2\x82\xAC\xF0\x9D\x84\x9E\tx  ");
+         sewer(b).SetNumber(3, 2, 12.5);
+         sewer(b).SetText(3, 16, "ABCDEFGHIJ");
+         sewer(b).SetBoolean(3, 17, true);
+         sewer(b).SetText(4, 1, "MH4                       ");
+         sewer(b).SetText(4, 2, "");
+         sewer(b).SetText(4, 16, "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9 \xC3\xA9");
+         sewer(b).SetText(4, 17, std::string(39, 'l') + "\xE2\x82\xAC\xE2\x82\xAC");
+         sewer(b).SetNumber(5, 17, -0.000123456789);
+         sewer(b).SetText(5, 16, " ");
+         sewer(b).SetText(6, 17, std::string(45, ' ') + "x");
+         sewer(b).SetText(6, 1, "19 characters here  !");
+       }},
   };
   for (const auto& [what, edit] : cases) {
     SCOPED_TRACE(what);
@@ -279,26 +305,35 @@ TEST(GetExcel, LinesReadAsTheRowsComeAreThoseOfTheWholeSheet) {
     };
     ToldSteps wholeSteps, streamedSteps;
     std::string wholeFailure, streamedFailure;
-    const DesignTables whole = read(sheet::LoadWorkbook(path), nullptr, wholeSteps, wholeFailure);
-    const DesignTables streamed = read(streamedBook, &rows, streamedSteps, streamedFailure);
+    DesignTables whole = read(sheet::LoadWorkbook(path), nullptr, wholeSteps, wholeFailure);
+    DesignTables streamed = read(streamedBook, &rows, streamedSteps, streamedFailure);
     EXPECT_EQ(streamedFailure, wholeFailure);
     EXPECT_EQ(streamedSteps.steps, wholeSteps.steps);
     EXPECT_EQ(streamed.endRow, whole.endRow);
     EXPECT_EQ(streamed.lineCount, whole.lineCount);
-    ASSERT_EQ(streamed.lines.size(), whole.lines.size());
-    for (std::size_t i = 0; i < whole.lines.size(); ++i)
-      EXPECT_TRUE(streamed.lines[i] == whole.lines[i]) << i;
+    if (!wholeFailure.empty()) continue;
+    const model::SewerLineTable wholeLines = LinesOf(whole);
+    const model::SewerLineTable streamedLines = LinesOf(streamed);
+    ASSERT_EQ(wholeLines.size(), static_cast<std::size_t>(whole.endRow) + 1);
+    ASSERT_EQ(streamedLines.size(), wholeLines.size());
+    for (std::size_t i = 0; i < wholeLines.size(); ++i) {
+      EXPECT_TRUE(streamedLines[i] == wholeLines[i])
+          << i << ": " << streamedLines[i].fromManhole.Text() << "|"
+          << streamedLines[i].toManhole.Text() << "|" << streamedLines[i].status.Text() << "|"
+          << streamedLines[i].lateralName.Text();
+    }
   }
 }
 
-// The streamed read reserves address space for a line in every row of the grid; a system that
-// will not lend it (a limit on the address space) gets the sheet read whole, with the same lines.
+// The streamed read takes no more memory than its lines need: under a limit on the address space
+// far below a line record for every row of the grid the sheet is still streamed, with the same
+// lines.
 TEST(GetExcel, LinesAreReadWhereLittleAddressSpaceIsLent) {
 #if defined(DUVRA_ADDRESS_SANITIZER)
   GTEST_SKIP() << "the sanitizer's shadow memory needs the address space";
 #else
   const std::string path = EditedWorkbook("lent.xlsx", 6, 2, [](sheet::Workbook&) {});
-  const DesignTables whole = [&] {
+  DesignTables whole = [&] {
     ToldSteps told;
     return ReadDesignWorkbook(sheet::LoadWorkbook(path), model::ProjectCriteria{}, told);
   }();
@@ -322,13 +357,15 @@ TEST(GetExcel, LinesAreReadWhereLittleAddressSpaceIsLent) {
   }
   setrlimit(RLIMIT_AS, &old);
   ASSERT_EQ(failure, "");
-  EXPECT_FALSE(rows.Streamed());
+  EXPECT_TRUE(rows.Streamed());
   ToldSteps told;
-  const DesignTables read = ReadDesignWorkbook(*book, model::ProjectCriteria{}, told, &rows);
+  DesignTables read = ReadDesignWorkbook(*book, model::ProjectCriteria{}, told, &rows);
   EXPECT_EQ(read.lineCount, whole.lineCount);
-  ASSERT_EQ(read.lines.size(), whole.lines.size());
-  for (std::size_t i = 0; i < whole.lines.size(); ++i)
-    EXPECT_TRUE(read.lines[i] == whole.lines[i]) << i;
+  const model::SewerLineTable wholeLines = LinesOf(whole);
+  const model::SewerLineTable readLines = LinesOf(read);
+  ASSERT_EQ(readLines.size(), wholeLines.size());
+  for (std::size_t i = 0; i < wholeLines.size(); ++i)
+    EXPECT_TRUE(readLines[i] == wholeLines[i]) << i;
 #endif
 }
 

@@ -248,7 +248,7 @@ TEST(Reader, LargeSheetsReadTheSameWhereverThePiecesFall) {
     std::string sheet;
     int cells;
   };
-  const std::string fewerRows = rows.substr(0, rows.rfind("<x:row ", 9 * kMegabyte / 2));
+  const std::string fewerRows = rows.substr(0, rows.rfind("<x:row ", 3 * kMegabyte / 2));
   const Case cases[] = {
       {"end in the piece that ends the first chunk", open + start + fewerRows + end,
        std::stoi(fewerRows.substr(fewerRows.rfind("r=\"") + 3))},
