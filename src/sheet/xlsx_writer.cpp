@@ -146,9 +146,11 @@ void AppendTextCell(std::string& xml, const std::string& sheet, int row, int col
 }
 
 // A part packed as it is made: its text comes in pieces, each deflated at once, so that only the
-// packed bytes are held.
+// packed bytes are held, in pieces of their own that fill one after the other: a packed part of
+// many megabytes neither moves as it grows nor holds room it does not fill.
 struct PackedPart {
-  std::string bytes;  // a raw deflate stream
+  std::vector<std::string> bytes;  // a raw deflate stream, each piece full but the last
+  std::uint64_t packedSize = 0;
   std::uint64_t size = 0;
   std::uint32_t crc = 0;
 };
@@ -173,33 +175,43 @@ class PartPacker {
   }
   PackedPart Finish() {
     Deflate({}, Z_FINISH);
-    part_.bytes.resize(used_);
+    part_.bytes.back().resize(part_.bytes.back().size() - room_);
     return std::move(part_);
   }
 
  private:
   static constexpr int kMemoryLevel = 9;  // as libzip packs
-  static constexpr std::size_t kMinRoom = std::size_t{64} << 10;
+  static constexpr std::size_t kFirstPiece = std::size_t{64} << 10;
+  static constexpr std::size_t kLargestPiece = std::size_t{1} << 20;
 
   void Deflate(std::string_view text, int flush) {
     stream_.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
     stream_.avail_in = static_cast<uInt>(text.size());
     while (true) {
-      if (part_.bytes.size() - used_ < kMinRoom)
-        part_.bytes.resize(std::max(2 * part_.bytes.size(), used_ + kMinRoom));
-      stream_.next_out = reinterpret_cast<Bytef*>(part_.bytes.data() + used_);
-      stream_.avail_out = static_cast<uInt>(part_.bytes.size() - used_);
+      if (room_ == 0) AddPiece();
+      std::string& piece = part_.bytes.back();
+      stream_.next_out = reinterpret_cast<Bytef*>(piece.data() + (piece.size() - room_));
+      stream_.avail_out = static_cast<uInt>(room_);
       const int result = deflate(&stream_, flush);
-      used_ = part_.bytes.size() - stream_.avail_out;
+      part_.packedSize += room_ - stream_.avail_out;
+      room_ = stream_.avail_out;
       if (result == Z_STREAM_END) return;
       if (result != Z_OK && result != Z_BUF_ERROR) throw std::bad_alloc();
       if (flush != Z_FINISH && stream_.avail_in == 0 && stream_.avail_out > 0) return;
     }
   }
 
+  // Each piece twice the one before, up to a megabyte: a small part takes little.
+  void AddPiece() {
+    const std::size_t bytes =
+        part_.bytes.empty() ? kFirstPiece : std::min(2 * part_.bytes.back().size(), kLargestPiece);
+    part_.bytes.emplace_back(bytes, '\0');
+    room_ = bytes;
+  }
+
   z_stream stream_{};
   PackedPart part_;
-  std::size_t used_ = 0;
+  std::size_t room_ = 0;  // bytes not yet written at the end of the last piece
 };
 
 // The cells of one row.
@@ -574,6 +586,14 @@ std::optional<int> ActiveTab(const pugi::xml_document& workbook) {
   return view ? ooxml::Attribute(view, "activeTab").as_int(0) : 0;
 }
 
+void WriteToTarget(support::ReplacingFile& file, std::string_view bytes) {
+  try {
+    file.Write(bytes);
+  } catch (const support::ReplaceFileError& error) {
+    Raise(ErrorKind::FileAccess, error.what());
+  }
+}
+
 // A package in memory, changed and read back: libzip writes no temporary file of its own.
 class PackageInMemory {
  public:
@@ -605,8 +625,8 @@ class PackageInMemory {
 
   zip_t* Archive() const { return archive_; }
 
-  // Writes the changes and gives the whole package.
-  std::string Close(const SaveMeter& meter) {
+  // Writes the changes, then the whole package into `file` a megabyte at a time.
+  void CloseInto(support::ReplacingFile& file, const SaveMeter& meter) {
     if (zip_close(archive_) != 0) {
       if (meter.Stopped()) meter.Stop();
       Fail(zip_strerror(archive_));
@@ -620,12 +640,17 @@ class PackageInMemory {
         zip_source_open(source_) != 0) {
       Fail("the package cannot be read back");
     }
-    std::string bytes(static_cast<std::size_t>(stat.size), '\0');
-    const zip_int64_t got = zip_source_read(source_, bytes.data(), bytes.size());
+    constexpr zip_uint64_t kPieceBytes = zip_uint64_t{1} << 20;
+    std::string piece(static_cast<std::size_t>(std::min(stat.size, kPieceBytes)), '\0');
+    zip_uint64_t copied = 0;
+    while (copied < stat.size) {
+      const zip_int64_t got = zip_source_read(source_, piece.data(), piece.size());
+      if (got <= 0) break;
+      copied += static_cast<zip_uint64_t>(got);
+      WriteToTarget(file, std::string_view(piece.data(), static_cast<std::size_t>(got)));
+    }
     zip_source_close(source_);
-    if (got < 0 || static_cast<zip_uint64_t>(got) != stat.size)
-      Fail("the package cannot be read back");
-    return bytes;
+    if (copied != stat.size) Fail("the package cannot be read back");
   }
 
   [[noreturn]] void Fail(const std::string& message) const {
@@ -658,14 +683,11 @@ class PackedSource {
 
   zip_int64_t Answer(void* data, zip_uint64_t length, zip_source_cmd_t command) {
     switch (command) {
-      case ZIP_SOURCE_OPEN: offset_ = 0; return 0;
-      case ZIP_SOURCE_READ: {
-        const std::size_t count =
-            static_cast<std::size_t>(std::min<zip_uint64_t>(length, part_.bytes.size() - offset_));
-        std::memcpy(data, part_.bytes.data() + offset_, count);
-        offset_ += count;
-        return static_cast<zip_int64_t>(count);
-      }
+      case ZIP_SOURCE_OPEN:
+        piece_ = 0;
+        offset_ = 0;
+        return 0;
+      case ZIP_SOURCE_READ: return Read(static_cast<char*>(data), length);
       case ZIP_SOURCE_CLOSE:
       case ZIP_SOURCE_FREE: return 0;
       case ZIP_SOURCE_STAT: {
@@ -675,7 +697,7 @@ class PackedSource {
         stat->valid = ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD | ZIP_STAT_CRC |
                       ZIP_STAT_ENCRYPTION_METHOD;
         stat->size = part_.size;
-        stat->comp_size = part_.bytes.size();
+        stat->comp_size = part_.packedSize;
         stat->comp_method = ZIP_CM_DEFLATE;
         stat->encryption_method = ZIP_EM_NONE;
         stat->crc = part_.crc;
@@ -700,8 +722,27 @@ class PackedSource {
     return -1;
   }
 
+  // Up to `length` bytes from where the last read ended, across the pieces.
+  zip_int64_t Read(char* data, zip_uint64_t length) {
+    zip_uint64_t count = 0;
+    while (count < length && piece_ < part_.bytes.size()) {
+      const std::string& piece = part_.bytes[piece_];
+      const std::size_t take =
+          static_cast<std::size_t>(std::min<zip_uint64_t>(length - count, piece.size() - offset_));
+      std::memcpy(data + count, piece.data() + offset_, take);
+      count += take;
+      offset_ += take;
+      if (offset_ == piece.size()) {
+        ++piece_;
+        offset_ = 0;
+      }
+    }
+    return static_cast<zip_int64_t>(count);
+  }
+
   const PackedPart& part_;
-  std::size_t offset_ = 0;
+  std::size_t piece_ = 0;   // the piece the next read starts in
+  std::size_t offset_ = 0;  // and where in it
   zip_error_t error_;
 };
 
@@ -714,10 +755,11 @@ zip_source_t* ChangeSource(zip_t* archive, const Change& change,
   return zip_source_function(archive, &PackedSource::Serve, &packed);
 }
 
-// Applies the changes to the package `bytes` and gives the changed package; parts not changed
-// are copied as they are packed.
-std::string ApplyChanges(const std::string& bytes, const std::string& path,
-                         const std::vector<Change>& changes, SaveMeter& meter) {
+// Applies the changes to the package `bytes` and writes the changed package into `file`; parts
+// not changed are copied as they are packed.
+void ApplyChanges(const std::string& bytes, const std::string& path,
+                  const std::vector<Change>& changes, SaveMeter& meter,
+                  support::ReplacingFile& file) {
   std::list<PackedSource> packedSources;  // read by libzip until the package is closed
   PackageInMemory package(bytes, path);
   zip_t* archive = package.Archive();
@@ -756,7 +798,7 @@ std::string ApplyChanges(const std::string& bytes, const std::string& path,
     }
     if (!ok) package.Fail(zip_strerror(archive));
   }
-  return package.Close(meter);
+  package.CloseInto(file, meter);
 }
 
 // The file at `path`, to be replaced by a workbook: opened first, so that a target that cannot be
@@ -770,9 +812,8 @@ support::ReplacingFile OpenTarget(const std::string& path,
   }
 }
 
-void WriteTarget(support::ReplacingFile& file, const std::string& bytes) {
+void CommitTarget(support::ReplacingFile& file) {
   try {
-    file.Write(bytes);
     file.Commit();
   } catch (const support::ReplaceFileError& error) {
     Raise(ErrorKind::FileAccess, error.what());
@@ -804,7 +845,8 @@ void SaveSheets(const std::vector<SheetRows*>& sheets, std::size_t active, const
       Raise(ErrorKind::FileAccess, path + ": writing failed (sheets out of step)");
     update.Replace(entry, **index, static_cast<std::size_t>(index - sheets.begin()) == active);
   }
-  WriteTarget(file, ApplyChanges(empty, path, update.Finish(), meter));
+  ApplyChanges(empty, path, update.Finish(), meter, file);
+  CommitTarget(file);
 }
 
 // The sheets of `workbook` named, each once, as rows to write.
@@ -879,7 +921,8 @@ void UpdateFile(const std::string& path, const std::vector<SheetRows*>& sheets,
   }
   const std::vector<Change> changes = update.Finish();
 
-  WriteTarget(file, ApplyChanges(bytes, path, changes, meter));
+  ApplyChanges(bytes, path, changes, meter, file);
+  CommitTarget(file);
 }
 
 }  // namespace
