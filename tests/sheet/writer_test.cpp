@@ -93,7 +93,9 @@ TEST(Writer, NumbersFrom32BitValuesReadBackAsTheSameValues) {
   std::uniform_int_distribution<std::uint32_t> bits;
   std::vector<float> values = {0.1f,    101.35f,         -0.004f,    1e-7f,
                                3.4e38f, 1.17549435e-38f, 16777217.0f};
-  while (values.size() < 2000) {
+  // Enough of them that the packed sheet and the package take megabytes: both are held and
+  // written in many pieces.
+  while (values.size() < 120000) {
     const std::uint32_t pattern = bits(random);
     float value;
     std::memcpy(&value, &pattern, sizeof value);
@@ -115,6 +117,7 @@ TEST(Writer, NumbersFrom32BitValuesReadBackAsTheSameValues) {
                              std::filesystem::copy_options::overwrite_existing);
   UpdateWorkbook(updatedPath, book, {"numbers", "doubles"});
   for (const std::string& path : {newPath, updatedPath}) {
+    EXPECT_GT(std::filesystem::file_size(path), std::uintmax_t{2} << 20) << path;
     const Workbook read = LoadWorkbook(path);
     const Worksheet& numbers = read.SheetNamed("numbers");
     for (std::size_t i = 0; i < values.size(); ++i) {
