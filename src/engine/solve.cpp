@@ -16,7 +16,6 @@
 #include "engine/manhole_types.h"
 #include "engine/over_capacity.h"
 #include "engine/sheet_layout.h"
-#include "support/large_tables.h"
 #include "support/numbers.h"
 
 namespace duvra::engine {
@@ -587,10 +586,12 @@ class RememberedLineDesigns : public PendingLines {
   std::vector<uint8_t> noted_;
   std::vector<std::pair<int32_t, model::SewerLine>> neighbours_;
   // The kept designs: a few hundred bytes a line, tables of tens of megabytes on a large network.
-  support::LargeVector<Kept> kept_;
-  support::LargeVector<DesignedParts> keptRecord_;
-  support::LargeVector<LineResult> keptResult_;
-  support::LargeVector<LineLink> keptLink_;
+  // They live only while the solve runs, and come from the heap: there they reuse what the
+  // commands before freed, and what they free serves the commands after.
+  std::vector<Kept> kept_;
+  std::vector<DesignedParts> keptRecord_;
+  std::vector<LineResult> keptResult_;
+  std::vector<LineLink> keptLink_;
   std::vector<uint8_t> onWalk_;
   std::vector<int32_t> walk_;
   PathBeforeLineDesigns path_;
