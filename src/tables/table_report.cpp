@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "acad/drawing_helpers.h"
@@ -54,6 +56,55 @@ void CriteriaNumber(TextReport& report, const model::CriteriaNumber& value) {
 struct Column {
   int code = 0;  // the catalogue column (absolute value)
   int width = 0;
+};
+
+// Every value of a table, row by row: each row's values one after another in a piece of memory
+// that holds whole rows, a byte of length per value and where each row begins. A table of
+// 100,000 lines takes about its texts and a byte a value, rather than a string that doubles as
+// it grows and an offset of eight bytes a value.
+class TableValues {
+ public:
+  void Clear(std::size_t columns) {
+    pieces_.clear();
+    lengths_.clear();
+    rows_.clear();
+    columns_ = columns;
+  }
+  void BeginRow() {
+    const std::size_t longestRow = columns_ * kLongestValue;
+    if (pieces_.empty() || pieces_.back().size() + longestRow > pieces_.back().capacity())
+      pieces_.emplace_back().reserve(std::max(kPieceBytes, longestRow));
+    rows_.push_back({pieces_.size() - 1, pieces_.back().size()});
+  }
+  void Add(std::string_view value) {
+    lengths_.push_back(static_cast<std::uint8_t>(value.size()));
+    pieces_.back() += value;
+  }
+  // The values of row `position` (from 1), column by column, each given to `take`.
+  template <class Take>
+  void ForRow(std::int32_t position, Take take) const {
+    const RowStart& row = rows_[static_cast<std::size_t>(position - 1)];
+    const std::string_view piece = pieces_[row.piece];
+    std::size_t at = row.offset;
+    const std::uint8_t* length = &lengths_[static_cast<std::size_t>(position - 1) * columns_];
+    for (std::size_t c = 0; c < columns_; ++c) {
+      take(c, piece.substr(at, length[c]));
+      at += length[c];
+    }
+  }
+
+  // A value is a 25-character field's text, four bytes a character at most.
+  static constexpr std::size_t kLongestValue = 4 * 25;
+
+ private:
+  static constexpr std::size_t kPieceBytes = std::size_t{256} << 10;
+  struct RowStart {
+    std::size_t piece, offset;
+  };
+  std::vector<std::string> pieces_;
+  std::vector<std::uint8_t> lengths_;
+  std::vector<RowStart> rows_;
+  std::size_t columns_ = 0;
 };
 
 class TableWriter {
@@ -154,33 +205,24 @@ class TableWriter {
   }
 
   // Every value of the table, before anything is written: a column whose value would not keep
-  // its whole part and a blank before the next column widens for this table. The texts lie one
-  // after another in one string.
+  // its whole part and a blank before the next column widens for this table.
   void ReadValues(const std::vector<std::int32_t>& order) {
     const std::int32_t count = static_cast<std::int32_t>(order.size());
-    texts_.clear();
-    ends_.assign(1, 0);
-    ends_.reserve(order.size() * columns_.size() + 1);
+    values_.Clear(columns_.size());
     for (std::int32_t i = 1; i <= count; ++i) {
       if (i % kRowsPerPoll == 1) command::PollCancel(context_.feedback);
       context_.feedback.ReportProgress(i, count);
+      values_.BeginRow();
       for (Column& column : columns_) {
         catalogue::GetColumnValue(engine_, context_.settings, column.code,
                                   order[static_cast<std::size_t>(i - 1)], items_);
         const std::string value =
             support::TrimRightText(FieldText(items_[static_cast<std::size_t>(column.code)].value));
-        texts_ += value;
-        ends_.push_back(texts_.size());
+        values_.Add(value);
         if (!FitsAsItIs(value, column.width))
           column.width = std::max(column.width, LeastLength(value) + 1);
       }
     }
-  }
-
-  // The value of column `c` in row `position` (from 1) of the table.
-  std::string Value(std::int32_t position, std::size_t c) const {
-    const std::size_t k = static_cast<std::size_t>(position - 1) * columns_.size() + c;
-    return texts_.substr(ends_[k], ends_[k + 1] - ends_[k]);
   }
 
   void Header() {
@@ -208,9 +250,9 @@ class TableWriter {
   void Row(std::int32_t position) {
     std::string line = std::to_string(position);
     if (line.size() < kRowNumberWidth) line.resize(kRowNumberWidth, ' ');
-    for (std::size_t c = 0; c < columns_.size(); ++c) {
-      Pad(line, Fit(Value(position, c), columns_[c].width - 1), columns_[c].width);
-    }
+    values_.ForRow(position, [&](std::size_t c, std::string_view value) {
+      Pad(line, Fit(std::string(value), columns_[c].width - 1), columns_[c].width);
+    });
     report_.Text(line).EndLine();
   }
 
@@ -222,8 +264,7 @@ class TableWriter {
   std::int32_t linesPerPage_;
   std::vector<catalogue::ColumnItem> items_;
   std::vector<Column> columns_;
-  std::string texts_;              // the values, row by row, each row's columns in order
-  std::vector<std::size_t> ends_;  // where each value ends in texts_, after a first 0
+  TableValues values_;
   long long page_ = 1;
 };
 
