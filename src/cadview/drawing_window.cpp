@@ -252,6 +252,8 @@ bool DrawingWindow::showSpace(int space) {
     return false;
   }
   document->SetActiveSpace(space);
+  // A report of a switch stopped before is no longer true; a pick's prompt stays.
+  if (!view_->picking()) promptLabel_->clear();
   view_->update();
   return true;
 }

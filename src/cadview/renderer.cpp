@@ -178,11 +178,30 @@ RenderStats Renderer::paint(QPainter& painter, cad::Document& document, const ca
   painter.fillRect(mapping.device(), backgroundColor());
   painter.setClipRect(mapping.device());
   painter.setRenderHint(QPainter::Antialiasing, false);
-  const std::vector<cad::Entity*> entities = document.QueryBox(space, mapping.visibleBox());
-  stats_.entitiesQueried = entities.size();
-  paintEntities(painter, entities, mapping.toDevice(), nullptr);
+  if (showsWholeSpace(document, space, mapping.visibleBox())) {
+    // Every entity is in view: the space's own list is in database order already, which spares
+    // the query and the sorting of what may be millions of entities.
+    space.ForEach([&](const cad::Entity& entity) {
+      ++stats_.entitiesQueried;
+      paintEntity(painter, entity, mapping.toDevice(), nullptr);
+    });
+    flushLines(painter);
+  } else {
+    const std::vector<cad::Entity*> entities = document.QueryBox(space, mapping.visibleBox());
+    stats_.entitiesQueried = entities.size();
+    paintEntities(painter, entities, mapping.toDevice(), nullptr);
+  }
   painter.restore();
   return stats_;
+}
+
+bool Renderer::showsWholeSpace(cad::Document& document, const cad::Block& space,
+                               const cad::Box2& visible) {
+  // The extents leave out the entities of frozen layers, which are not drawn either, but then
+  // they cost a walk of their own.
+  for (const cad::Layer& layer : document.Layers())
+    if (layer.Freeze()) return false;
+  return visible.Contains(document.Extents(space));
 }
 
 void Renderer::paintEntities(QPainter& painter, const std::vector<cad::Entity*>& entities,

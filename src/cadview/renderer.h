@@ -47,6 +47,10 @@ class Renderer {
     int depth = 0;
   };
 
+  // Whether the visible box holds every entity of the space that is drawn (those of frozen
+  // layers are not). Entities whose extents are empty draw nothing.
+  static bool showsWholeSpace(cad::Document& document, const cad::Block& space,
+                              const cad::Box2& visible);
   void paintEntities(QPainter& painter, const std::vector<cad::Entity*>& entities,
                      const QTransform& toDevice, const Inherited* inherited);
   void paintEntity(QPainter& painter, const cad::Entity& entity, const QTransform& toDevice,

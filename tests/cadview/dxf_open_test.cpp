@@ -268,6 +268,7 @@ TEST_F(DxfOpen, SwitchToLayoutBuildsItsIndexWithProgressAndEscStaysInModelSpace)
   const int polls = scripted_.pollCount();
   tabs->setCurrentIndex(1);
   EXPECT_EQ(document.ActiveSpace(), 0);
+  EXPECT_EQ(window_.statusLine(), "");
   EXPECT_TRUE(document.IndexBuilt(document.PaperSpace()));
   // The paper walk's two reports, its end, and model space's index (built at the open).
   EXPECT_EQ(scripted_.pollCount(), polls + 4);
