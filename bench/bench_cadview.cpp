@@ -1,6 +1,12 @@
 // Painting a 100,000-line drawing into an offscreen image: the whole drawing (zoom extents) and
 // a close-up (a twentieth of its width), as when panning around a network.
+// DUVRA_BENCH_DRAWING=<file.dxf> also paints that drawing's paper space (bench_town keeps the
+// town after Draw All with DUVRA_BENCH_SAVE_DIR): the building of its plan index when it is first
+// shown, the first paint at its extents, later ones, and a close-up;
+// DUVRA_BENCH_PAINT_SAVE=<prefix> saves the pictures as <prefix>_extents.png and
+// <prefix>_closeup.png.
 #include "cad/application.h"
+#include "cad/dxf/dxf_file.h"
 #include "cad/block.h"
 #include "cad/tables.h"
 #include "cadview/renderer.h"
@@ -11,7 +17,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cmath>
+#include <cstdlib>
+#include <memory>
 #include <random>
 
 namespace {
@@ -64,6 +73,64 @@ void BM_PaintCloseUp(benchmark::State& state) { paintView(state, drawingSize / 2
 // Labels on every line, at a zoom where they are just legible (about 2 pixels high).
 void BM_PaintLegibleLabels(benchmark::State& state) { paintView(state, drawingSize / 10, 1); }
 
+double secondsSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The drawing of DUVRA_BENCH_DRAWING, read once; its paper space's index is built by the first
+// benchmark that paints it, and that time is its counter.
+struct FileDrawing {
+  std::unique_ptr<cad::Document> document;
+  double indexSeconds = 0.0;
+};
+
+FileDrawing& fileDrawing() {
+  static FileDrawing drawing = [] {
+    FileDrawing read;
+    read.document = dxf::LoadDxf(std::getenv("DUVRA_BENCH_DRAWING")).document;
+    const auto start = std::chrono::steady_clock::now();
+    read.document->BuildIndexNow(read.document->PaperSpace(), [](double) { return true; });
+    read.document->BuildIndexNow(read.document->ModelSpace(), [](double) { return true; });
+    read.indexSeconds = secondsSince(start);
+    return read;
+  }();
+  return drawing;
+}
+
+// `zoom` 1 paints the paper space's extents; larger, a close-up at its middle.
+void paintFilePaperSpace(benchmark::State& state, double zoom) {
+  cad::Document& document = *fileDrawing().document;
+  QImage image(1600, 1000, QImage::Format_ARGB32_Premultiplied);
+  // DUVRA_BENCH_FULL_DETAIL=1: inserts and viewports under a pixel drawn in full, as before.
+  cadview::Renderer renderer(std::getenv("DUVRA_BENCH_FULL_DETAIL")
+                                 ? cadview::Renderer::TinyDetail::full
+                                 : cadview::Renderer::TinyDetail::pixel);
+  const cad::Box2 extents = document.Extents(document.PaperSpace());
+  const cad::ViewState view{
+      {(extents.minX + extents.maxX) / 2, (extents.minY + extents.maxY) / 2, 0},
+      extents.Width() * 1.05 / zoom,
+      extents.Height() * 1.05 / zoom,
+      0};
+  const cadview::ViewMapping mapping = cadview::ViewMapping::fit(view, QRectF(image.rect()));
+  cadview::RenderStats stats;
+  double first = -1.0;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    QPainter painter(&image);
+    stats = renderer.paint(painter, document, document.PaperSpace(), mapping);
+    if (first < 0.0) first = secondsSince(start);
+  }
+  state.counters["index_s"] = fileDrawing().indexSeconds;
+  state.counters["first_paint_s"] = first;
+  state.counters["entities_queried"] = double(stats.entitiesQueried);
+  state.counters["entities_drawn"] = double(stats.entitiesDrawn);
+  if (const char* save = std::getenv("DUVRA_BENCH_PAINT_SAVE"))
+    image.save(QString(save) + (zoom == 1.0 ? "_extents.png" : "_closeup.png"));
+}
+
+void BM_PaintFilePaperExtents(benchmark::State& state) { paintFilePaperSpace(state, 1.0); }
+void BM_PaintFilePaperCloseUp(benchmark::State& state) { paintFilePaperSpace(state, 40.0); }
+
 BENCHMARK(BM_PaintWholeDrawing)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PaintCloseUp)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PaintLegibleLabels)->Arg(100000)->Unit(benchmark::kMillisecond);
@@ -74,6 +141,14 @@ int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QGuiApplication app(argc, argv);
   benchmark::Initialize(&argc, argv);
+  if (std::getenv("DUVRA_BENCH_DRAWING")) {
+    benchmark::RegisterBenchmark("BM_PaintFilePaperExtents", BM_PaintFilePaperExtents)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(3);
+    benchmark::RegisterBenchmark("BM_PaintFilePaperCloseUp", BM_PaintFilePaperCloseUp)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(3);
+  }
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   return 0;

@@ -346,6 +346,12 @@ bool Document::BuildIndexNow(const Block& space,
   return progress(1.0);
 }
 
+bool Document::IndexBuilt(const Block& space) const {
+  CheckOpen();
+  const SpatialIndex* index = IndexOf(space);
+  return index == nullptr || bulkLoading_ || index->Size() != 0 || space.Count() == 0;
+}
+
 std::optional<std::vector<std::pair<Entity*, Box2>>> Document::IndexEntries(
     const Block& space, const std::function<bool(double share)>& progress) {
   // The progress is told every so many entities, often enough to answer it within a tenth of a

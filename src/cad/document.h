@@ -122,6 +122,9 @@ class Document {
   // and stops the build when it answers false. False when stopped; the build is then still to
   // come.
   bool BuildIndexNow(const Block& space, const std::function<bool(double share)>& progress);
+  // Whether the plan index of a space is built: false while its build is left to its first
+  // look-up, which BuildIndexNow would do now.
+  bool IndexBuilt(const Block& space) const;
   Box2 Limits() const { return limits_; }
   void SetLimits(const Box2& limits) { limits_ = limits; }
 

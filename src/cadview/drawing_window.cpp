@@ -21,6 +21,8 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace duvra::cadview {
 
 namespace {
@@ -61,13 +63,20 @@ class FileFeedback final : public ui::ServiceFeedback {
 // view takes the rest.
 constexpr double kReadShare = 0.85;
 
-// Builds the plan indexes the first view of a drawing just read looks up in: its shown space's,
-// and model space's too when paper space is shown (its viewports show model space). Else the
-// first paint would build them, the window not answering meanwhile. `progress` is told the share
-// built and stops the build when it answers false; false then.
-bool BuildShownIndexes(cad::Document& document, const LoadProgress& progress) {
+// The plan indexes a view of `space` (0 paper, 1 model) looks up in: the space's, and model
+// space's too when paper space is shown (its viewports show model space).
+std::vector<const cad::Block*> IndexedSpacesOfView(cad::Document& document, int space) {
   std::vector<const cad::Block*> spaces{&document.ModelSpace()};
-  if (document.ActiveSpace() == 0) spaces.insert(spaces.begin(), &document.PaperSpace());
+  if (space == 0) spaces.insert(spaces.begin(), &document.PaperSpace());
+  return spaces;
+}
+
+// Builds the plan indexes a view of `space` looks up in (a drawing's first view, or the other
+// space when the user switches to it). Else the first paint would build them, the window not
+// answering meanwhile. `progress` is told the share built and stops the build when it answers
+// false; false then.
+bool BuildShownIndexes(cad::Document& document, int space, const LoadProgress& progress) {
+  const std::vector<const cad::Block*> spaces = IndexedSpacesOfView(document, space);
   std::size_t total = 0;
   for (const cad::Block* space : spaces) total += space->Count();
   std::size_t done = 0;
@@ -110,10 +119,7 @@ DrawingWindow::DrawingWindow(cad::Application& application, ui::Service& ui, QWi
   buildMenus();
 
   connect(spaceTabs_, &QTabBar::currentChanged, this, [this](int index) {
-    cad::Document* document = application_.ActiveDocumentOrNull();
-    if (refreshing_ || !document) return;
-    document->SetActiveSpace(index == paperTab ? 0 : 1);
-    view_->update();
+    if (!refreshing_) showSpace(index == paperTab ? 0 : 1);
   });
   connect(documentList_, &QComboBox::currentIndexChanged, this, [this](int index) {
     if (refreshing_ || index < 0 || size_t(index) >= application_.Documents().Count()) return;
@@ -236,6 +242,51 @@ void DrawingWindow::refreshSpaceTabs() {
   spaceTabs_->setEnabled(document != nullptr);
   if (document) spaceTabs_->setCurrentIndex(document->ActiveSpace() == 0 ? paperTab : modelTab);
   refreshing_ = false;
+}
+
+bool DrawingWindow::showSpace(int space) {
+  cad::Document* document = application_.ActiveDocumentOrNull();
+  if (!document || document->IsClosed()) return false;
+  if (document->ActiveSpace() != space && !buildIndexesOfView(*document, space)) {
+    refreshSpaceTabs();  // the tab of the space still shown
+    return false;
+  }
+  document->SetActiveSpace(space);
+  // A report of a switch stopped before is no longer true; a pick's prompt stays.
+  if (!view_->picking()) promptLabel_->clear();
+  view_->update();
+  return true;
+}
+
+bool DrawingWindow::buildIndexesOfView(cad::Document& document, int space) {
+  const std::vector<const cad::Block*> spaces = IndexedSpacesOfView(document, space);
+  if (std::all_of(spaces.begin(), spaces.end(),
+                  [&document](const cad::Block* s) { return document.IndexBuilt(*s); }))
+    return true;
+  // The build runs as the long commands do: its progress on the bars, Esc polled, other input
+  // held back.
+  const ui::CommandScope command(ui_);
+  ui_.acquireKeyboard();
+  FileFeedback feedback(ui_, *fileProgress_);
+  feedback.BeginProgress();
+  const bool built = BuildShownIndexes(document, space, [&feedback](double share) {
+    feedback.ReportFraction(share);
+    return !feedback.CancelKeyPressed();
+  });
+  if (built) {
+    feedback.ClearProgress();
+    return true;
+  }
+  command::LeaveReady(feedback);
+  feedback.LogText("Cancel");
+  const std::string shown =
+      spaceTabs_->tabText(document.ActiveSpace() == 0 ? paperTab : modelTab).toStdString();
+  const std::string asked = spaceTabs_->tabText(space == 0 ? paperTab : modelTab).toStdString();
+  feedback.LogText("Switch to " + asked + " stopped (Esc): the drawing still shows " + shown +
+                   ". Click the " + asked + " tab again to show it.");
+  promptLabel_->setText(
+      QString::fromStdString("Switch to " + asked + " stopped (Esc): " + shown + " is shown."));
+  return false;
 }
 
 void DrawingWindow::DocumentsChanged() {
@@ -364,9 +415,9 @@ std::unique_ptr<cad::Document> DrawingWindow::load(const std::string& fullPath, 
       if (!loaded.stopped && !loaded.document)
         throw std::runtime_error("the file holds no drawing");
       if (!loaded.stopped)
-        loaded.stopped = !BuildShownIndexes(*loaded.document, [&told](double share) {
-          return told(kReadShare + (1.0 - kReadShare) * share);
-        });
+        loaded.stopped = !BuildShownIndexes(
+            *loaded.document, loaded.document->ActiveSpace(),
+            [&told](double share) { return told(kReadShare + (1.0 - kReadShare) * share); });
     } catch (const std::exception& error) {
       feedback.ClearProgress();
       ui_.message("Cannot open " + fullPath + ": " + error.what(), ui::Buttons::ok);

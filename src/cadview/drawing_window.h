@@ -47,6 +47,10 @@ class DrawingWindow final : public QMainWindow,
   bool saveDrawingAs();
   bool reloadDrawing();
   bool closeDrawing();
+  // The tab of a space chosen (0 paper, 1 model): the plan indexes its view looks up in are built
+  // first, with the progress on the bar and Esc polled; Esc leaves the space shown before, its
+  // tab and view as they were (false then).
+  bool showSpace(int space);
   // Edit > Undo and Redo: the active drawing's last command, taken back or done again.
   bool undo();
   bool redo();
@@ -84,6 +88,9 @@ class DrawingWindow final : public QMainWindow,
   void refreshTitle();
   void refreshUndoActions();
   void refreshSpaceTabs();
+  // Builds the plan indexes a view of `space` looks up in that are still to be built; false when
+  // Esc stopped the build (the log and the status line say so).
+  bool buildIndexesOfView(cad::Document& document, int space);
   bool saveTo(cad::Document& document, const std::string& fullPath);
   // After Esc stopped a save: the panel left ready, and the log and the status line say that
   // the file was left as it was and the drawing is not saved.
@@ -117,7 +124,8 @@ class DrawingWindow final : public QMainWindow,
   QComboBox* documentList_ = nullptr;
   QLabel* promptLabel_ = nullptr;
   QLabel* cursorLabel_ = nullptr;
-  QProgressBar* fileProgress_ = nullptr;  // shown while a drawing is read or saved
+  // Shown while a drawing is read or saved, or a space's plan indexes are built to show it.
+  QProgressBar* fileProgress_ = nullptr;
   QAction* typeCoordinatesAction_ = nullptr;
   QAction* undoAction_ = nullptr;
   QAction* redoAction_ = nullptr;

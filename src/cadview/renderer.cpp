@@ -18,6 +18,9 @@ namespace {
 
 // Nesting beyond this is a self-referencing block; stop drawing it.
 constexpr int maxInsertDepth = 16;
+// An insert of a block this large (a sheet) is drawn as a pixel when it is under one; a smaller
+// block (a symbol) costs little drawn in full, which keeps every view of it exactly as before.
+constexpr std::size_t kPixelBlockEntities = 256;
 // Texts smaller than this many pixels are not legible; skipping them keeps overviews fast.
 constexpr double minTextPixels = 1.5;
 // A text far taller than any screen shows no readable glyph, only an edge of one.
@@ -155,7 +158,7 @@ QString displayText(std::string_view text) {
   return result;
 }
 
-Renderer::Renderer() : font_("DejaVu Sans") {
+Renderer::Renderer(TinyDetail tinyDetail) : font_("DejaVu Sans"), tinyDetail_(tinyDetail) {
   // Glyphs are laid out at a fixed size and scaled by the painter to the text height.
   font_.setPixelSize(100);
   font_.setKerning(false);
@@ -169,16 +172,36 @@ RenderStats Renderer::paint(QPainter& painter, cad::Document& document, const ca
   modelSpace_ = &document.ModelSpace();
   device_ = mapping.device();
   stats_ = {};
+  drawsWhenTiny_.clear();  // layers may have been turned on or off since the last paint
   painter.save();
   painter.setTransform(QTransform());
   painter.fillRect(mapping.device(), backgroundColor());
   painter.setClipRect(mapping.device());
   painter.setRenderHint(QPainter::Antialiasing, false);
-  const std::vector<cad::Entity*> entities = document.QueryBox(space, mapping.visibleBox());
-  stats_.entitiesQueried = entities.size();
-  paintEntities(painter, entities, mapping.toDevice(), nullptr);
+  if (showsWholeSpace(document, space, mapping.visibleBox())) {
+    // Every entity is in view: the space's own list is in database order already, which spares
+    // the query and the sorting of what may be millions of entities.
+    space.ForEach([&](const cad::Entity& entity) {
+      ++stats_.entitiesQueried;
+      paintEntity(painter, entity, mapping.toDevice(), nullptr);
+    });
+    flushLines(painter);
+  } else {
+    const std::vector<cad::Entity*> entities = document.QueryBox(space, mapping.visibleBox());
+    stats_.entitiesQueried = entities.size();
+    paintEntities(painter, entities, mapping.toDevice(), nullptr);
+  }
   painter.restore();
   return stats_;
+}
+
+bool Renderer::showsWholeSpace(cad::Document& document, const cad::Block& space,
+                               const cad::Box2& visible) {
+  // The extents leave out the entities of frozen layers, which are not drawn either, but then
+  // they cost a walk of their own.
+  for (const cad::Layer& layer : document.Layers())
+    if (layer.Freeze()) return false;
+  return visible.Contains(document.Extents(space));
 }
 
 void Renderer::paintEntities(QPainter& painter, const std::vector<cad::Entity*>& entities,
@@ -430,8 +453,11 @@ void Renderer::paintInsert(QPainter& painter, const cad::Insert& insert, const Q
   blockToOwner.translate(-origin.x, -origin.y);
   const QTransform blockToDevice = blockToOwner * toDevice;
   const Inherited inner{color, &layer, depth};
-  definition.ForEach(
-      [&](const cad::Entity& entity) { paintEntity(painter, entity, blockToDevice, &inner); });
+  const cad::Box2 content = definition.ContentExtents();
+  if (content.IsEmpty() || definition.Count() < kPixelBlockEntities ||
+      !drawnAsPixel(content, blockToDevice, color, drawsWhenTiny(definition, layer, depth)))
+    definition.ForEach(
+        [&](const cad::Entity& entity) { paintEntity(painter, entity, blockToDevice, &inner); });
   // Attribute references stand in the insert's own coordinates.
   for (const cad::Attribute* attribute : insert.GetAttributes())
     paintEntity(painter, *attribute, toDevice, &inner);
@@ -444,6 +470,7 @@ void Renderer::paintViewport(QPainter& painter, const cad::Viewport& viewport,
   const cad::Point3 center = viewport.Center();
   const QRectF frame(center.x - viewport.Width() / 2, center.y - viewport.Height() / 2,
                      viewport.Width(), viewport.Height());
+  if (drawnAsPixel(viewport.PlanExtents(), toDevice, color, true)) return;
   painter.setTransform(toDevice);
   painter.setPen(cosmeticPen(color));
   painter.setBrush(Qt::NoBrush);
@@ -471,6 +498,52 @@ void Renderer::paintViewport(QPainter& painter, const cad::Viewport& viewport,
   painter.setClipRect(clip, Qt::IntersectClip);
   paintEntities(painter, document_->QueryBox(*modelSpace_, modelBox), modelToDevice, nullptr);
   painter.restore();
+}
+
+bool Renderer::drawnAsPixel(const cad::Box2& box, const QTransform& toDevice, const QColor& color,
+                            bool drawn) {
+  if (tinyDetail_ == TinyDetail::full) return false;
+  const QRectF onScreen =
+      toDevice.mapRect(QRectF(box.minX, box.minY, box.maxX - box.minX, box.maxY - box.minY));
+  if (!(onScreen.width() < 1.0 && onScreen.height() < 1.0)) return false;
+  // A line that small covers the pixel its centre is in; a line of no length at the pixel's
+  // corner (device coordinates are pixel corners) covers that pixel alone.
+  const QPointF corner(std::floor(onScreen.center().x()), std::floor(onScreen.center().y()));
+  if (drawn) lineBatches_[color.rgba()].push_back(QLineF(corner, corner));
+  return true;
+}
+
+bool Renderer::drawsWhenTiny(const cad::Block& block, const cad::Layer& layer, int depth) {
+  const auto key = std::make_pair(&block, &layer);
+  if (const auto known = drawsWhenTiny_.find(key); known != drawsWhenTiny_.end())
+    return known->second;
+  bool draws = false;
+  if (depth <= maxInsertDepth) {
+    const Inherited inner{QColor(), &layer, depth};
+    block.ForEach([&](const cad::Entity& entity) {
+      if (draws || !layerShown(entity, &inner)) return;
+      switch (entity.Type()) {
+        case cad::EntityType::Text:
+        case cad::EntityType::Attribute:
+        case cad::EntityType::AttributeDefinition:
+        case cad::EntityType::Viewport: return;  // viewports show only in a space
+        case cad::EntityType::Insert: {
+          const auto& insert = static_cast<const cad::Insert&>(entity);
+          const cad::Layer& own = entity.LayerObject();
+          draws =
+              drawsWhenTiny(insert.BlockDefinition(), own.Name() == "0" ? layer : own, depth + 1);
+          return;
+        }
+        case cad::EntityType::Opaque:
+          draws = !cad::MTextOf(static_cast<const cad::OpaqueEntity&>(entity)) &&
+                  !cad::OpaqueOutlines(static_cast<const cad::OpaqueEntity&>(entity)).empty();
+          return;
+        default: draws = true;
+      }
+    });
+  }
+  drawsWhenTiny_.emplace(key, draws);
+  return draws;
 }
 
 void Renderer::flushLines(QPainter& painter) {

@@ -13,9 +13,11 @@
 #include <QPainter>
 
 #include <cstddef>
+#include <map>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace duvra::cadview {
@@ -27,7 +29,11 @@ struct RenderStats {
 
 class Renderer {
  public:
-  Renderer();
+  // How an insert or a viewport whose whole box is under a pixel on screen is drawn: in full, or
+  // as the one pixel it covers (its content is not walked), which keeps a view of thousands of
+  // sheets fast and looks the same.
+  enum class TinyDetail { full, pixel };
+  explicit Renderer(TinyDetail tinyDetail = TinyDetail::pixel);
 
   // Paints the background and the space into mapping.device().
   RenderStats paint(QPainter& painter, cad::Document& document, const cad::Block& space,
@@ -41,6 +47,10 @@ class Renderer {
     int depth = 0;
   };
 
+  // Whether the visible box holds every entity of the space that is drawn (those of frozen
+  // layers are not). Entities whose extents are empty draw nothing.
+  static bool showsWholeSpace(cad::Document& document, const cad::Block& space,
+                              const cad::Box2& visible);
   void paintEntities(QPainter& painter, const std::vector<cad::Entity*>& entities,
                      const QTransform& toDevice, const Inherited* inherited);
   void paintEntity(QPainter& painter, const cad::Entity& entity, const QTransform& toDevice,
@@ -58,6 +68,13 @@ class Renderer {
   void paintInsert(QPainter& painter, const cad::Insert& insert, const QTransform& toDevice,
                    const QColor& color, const cad::Layer& layer, const Inherited* inherited);
   void flushLines(QPainter& painter);
+  // True when a box of `box` in the coordinates of `toDevice` is drawn as a pixel: then the pixel
+  // at its centre is put in `color` when `drawn`.
+  bool drawnAsPixel(const cad::Box2& box, const QTransform& toDevice, const QColor& color,
+                    bool drawn);
+  // Whether the block, inserted on `layer`, draws anything when its whole box is under a pixel:
+  // an entity on a shown layer other than a text (a text that small is not drawn).
+  bool drawsWhenTiny(const cad::Block& block, const cad::Layer& layer, int depth);
 
   bool layerShown(const cad::Entity& entity, const Inherited* inherited) const;
   QColor colorOf(const cad::Entity& entity, const Inherited* inherited) const;
@@ -70,6 +87,9 @@ class Renderer {
   std::unordered_map<QRgb, std::vector<QLineF>> lineBatches_;
   QFont font_;
   double capHeight_ = 1.0;
+  TinyDetail tinyDetail_;
+  // drawsWhenTiny of each block and insert layer met in this paint.
+  std::map<std::pair<const cad::Block*, const cad::Layer*>, bool> drawsWhenTiny_;
 };
 
 // "%%c" as the diameter sign, "%%d" degree, "%%p" plus-minus, "%%%" a percent sign.

@@ -12,6 +12,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QProgressBar>
+#include <QTabBar>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -210,6 +211,76 @@ TEST_F(DxfOpen, OpenAndReloadShowProgressAndEscLeavesTheDrawingsAsTheyWere) {
   ASSERT_TRUE(window_.reloadDrawing());
   EXPECT_EQ(application_.ActiveDocument().ModelSpace().Count(), entities - 1);
   EXPECT_FALSE(application_.ActiveDocument().Modified());
+}
+
+// A drawing read showing model space leaves its paper space's plan index to its first look-up.
+// Choosing the Layout1 tab builds it first with the progress on the bar; Esc during the build
+// leaves the tab, the space shown and both views as they were, and says so; the next choice
+// shows paper space.
+TEST_F(DxfOpen, SwitchToLayoutBuildsItsIndexWithProgressAndEscStaysInModelSpace) {
+  QTemporaryDir folder;
+  const std::string path = QDir(folder.path()).filePath("sheets.dxf").toStdString();
+  {
+    cad::Document sheets("sheets.dxf");
+    sheets.ModelSpace().AddLine({0, 0, 0}, {10, 10, 0});
+    for (int k = 0; k < 70'000; ++k)  // the index's walk reports at 32,768 and 65,536
+      sheets.PaperSpace().AddLine({k * 0.5, 0, 0}, {k * 0.5 + 3, 2.0, 0});
+    sheets.SetActiveSpace(1);
+    dxf::SaveDxf(sheets, path);
+  }
+  window_.show();
+  ASSERT_TRUE(window_.openDrawing(QString::fromStdString(path)));
+  cad::Document& document = application_.ActiveDocument();
+  ASSERT_EQ(document.ActiveSpace(), 1);
+  auto* tabs = window_.findChild<QTabBar*>();
+  auto* bar = window_.findChild<QProgressBar*>();
+  ASSERT_NE(tabs, nullptr);
+  ASSERT_NE(bar, nullptr);
+  ASSERT_EQ(tabs->currentIndex(), 0);
+  std::vector<int> barShown;
+  QObject::connect(bar, &QProgressBar::valueChanged, [&](int value) {
+    if (bar->isVisible()) barShown.push_back(value);
+  });
+  const cad::ViewState modelView = document.ModelView();
+  const cad::ViewState paperView = document.PaperView();
+  const std::size_t logged = scripted_.logLines().size();
+
+  scripted_.pressEscapeAtPoll(scripted_.pollCount() + 2);
+  tabs->setCurrentIndex(1);
+  EXPECT_EQ(tabs->currentIndex(), 0);
+  EXPECT_EQ(document.ActiveSpace(), 1);
+  EXPECT_EQ(document.ModelView(), modelView);
+  EXPECT_EQ(document.PaperView(), paperView);
+  EXPECT_FALSE(document.IndexBuilt(document.PaperSpace()));
+  const std::vector<std::string> lines = scripted_.logLines();
+  EXPECT_EQ(std::vector<std::string>(lines.begin() + logged, lines.end()),
+            (std::vector<std::string>{"Cancel",
+                                      "Switch to Layout1 stopped (Esc): the drawing still shows "
+                                      "Model. Click the Layout1 tab again to show it."}));
+  EXPECT_EQ(window_.statusLine(), "Switch to Layout1 stopped (Esc): Model is shown.");
+  EXPECT_FALSE(bar->isVisible());
+  EXPECT_EQ(scripted_.progressHistory().back(), 0);
+  EXPECT_EQ(scripted_.commandDepth(), 0);
+  EXPECT_EQ(scripted_.status(), "Ready");
+  EXPECT_EQ(barShown, (std::vector<int>{16, 32, 0}));
+
+  barShown.clear();
+  const int polls = scripted_.pollCount();
+  tabs->setCurrentIndex(1);
+  EXPECT_EQ(document.ActiveSpace(), 0);
+  EXPECT_EQ(window_.statusLine(), "");
+  EXPECT_TRUE(document.IndexBuilt(document.PaperSpace()));
+  // The paper walk's two reports, its end, and model space's index (built at the open).
+  EXPECT_EQ(scripted_.pollCount(), polls + 4);
+  EXPECT_EQ(barShown, (std::vector<int>{16, 32, 99, 100, 0}));
+  EXPECT_FALSE(bar->isVisible());
+  EXPECT_EQ(document.QueryBox(document.PaperSpace(), {-1e6, -1e6, 1e6, 1e6}).size(),
+            document.PaperSpace().Count());
+  // Back and forth again: the indexes are built, nothing to wait for.
+  tabs->setCurrentIndex(0);
+  tabs->setCurrentIndex(1);
+  EXPECT_EQ(scripted_.pollCount(), polls + 4);
+  EXPECT_EQ(document.ActiveSpace(), 0);
 }
 
 }  // namespace

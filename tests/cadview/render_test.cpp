@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <numbers>
+#include <string>
+#include <utility>
 
 namespace duvra::cadview {
 namespace {
@@ -182,6 +184,110 @@ TEST_F(RenderTest, ViewportsShowModelSpaceThroughTheirViewAndTwist) {
   image = render(document().PaperSpace());
   EXPECT_TRUE(colorNear(image, pixelOf(50, 35), aciColor(1)));
   EXPECT_EQ(image.pixelColor(pixelOf(35, 50)), backgroundColor());
+}
+
+// A sheet: a block of many lines in a 10 x 10 frame with labels, large enough that an insert of it
+// under a pixel is drawn as that pixel; a symbol block of a few lines, drawn in full at any size.
+class TinyDetailTest : public RenderTest {
+ protected:
+  TinyDetailTest() {
+    cad::Block& sheet = document().Blocks().Add({0, 0, 0}, "sheet");
+    for (const auto& [a, b] : {std::pair{0, 1}, {1, 2}, {2, 3}, {3, 0}}) {
+      const double corners[4][2] = {{0, 0}, {10, 0}, {10, 10}, {0, 10}};
+      sheet.AddLine({corners[a][0], corners[a][1], 0}, {corners[b][0], corners[b][1], 0})
+          .SetColor(cad::kColorByBlock);
+    }
+    for (int k = 0; k < 300; ++k)
+      sheet.AddLine({1.0 + k % 8, 1 + k / 40.0, 0}, {2.0 + k % 8, 1.5 + k / 40.0, 0})
+          .SetColor(1 + k % 6);
+    sheet.AddText("SHEET", {1, 9, 0}, 0.5);
+    cad::Block& labels = document().Blocks().Add({0, 0, 0}, "labels");
+    for (int k = 0; k < 300; ++k) labels.AddText("MH" + std::to_string(k), {0, k / 30.0, 0}, 0.3);
+    cad::Block& symbol = document().Blocks().Add({0, 0, 0}, "symbol");
+    symbol.AddLine({0, 0, 0}, {1, 1, 0});
+    symbol.AddLine({0, 1, 0}, {1, 0, 0});
+    document().Layers().Add("hidden").SetLayerOn(false);
+  }
+
+  // The space painted in full and with tiny inserts and viewports drawn as pixels.
+  std::pair<QImage, QImage> renderBoth(const cad::Block& space) {
+    const QImage pixel = render(space);
+    const RenderStats pixelStats = stats;
+    Renderer full(Renderer::TinyDetail::full);
+    std::swap(renderer, full);
+    const QImage whole = render(space);
+    std::swap(renderer, full);
+    fullStats = stats;
+    stats = pixelStats;
+    return {whole, pixel};
+  }
+  static QImage coverage(const QImage& image) {
+    QImage mask(image.size(), QImage::Format_Mono);
+    for (int x = 0; x < image.width(); ++x)
+      for (int y = 0; y < image.height(); ++y)
+        mask.setPixel(x, y, image.pixelColor(x, y) != backgroundColor() ? 1 : 0);
+    return mask;
+  }
+
+  RenderStats fullStats;
+};
+
+// Sheets, labels, symbols and viewports at least a pixel across one way (one flattened to a
+// sliver, one turned) draw exactly as in full.
+TEST_F(TinyDetailTest, InsertsAndViewportsOverAPixelDrawAsInFull) {
+  cad::Block& paper = document().PaperSpace();
+  paper.InsertBlock({5, 5, 0}, "sheet", 2, 2, 1, 0).SetColor(3);
+  paper.InsertBlock({60, 10, 0}, "sheet", 3, 0.03, 1, 0);  // 60 pixels wide, 0.18 high
+  paper.InsertBlock({70, 40, 0}, "sheet", 0.06, 0.06, 1, std::numbers::pi / 5);
+  paper.InsertBlock({30, 70, 0}, "labels", 1, 1, 1, 0);
+  for (int k = 0; k < 20; ++k) paper.InsertBlock({40 + k * 0.3, 90, 0}, "symbol", 0.1, 0.1, 1, 0);
+  model().AddLine({0, 0, 0}, {100, 100, 0}).SetColor(2);
+  cad::Viewport& thin = paper.AddPViewport({50, 60, 0}, 40, 0.2);  // a pixel's fifth high
+  thin.SetViewCenter({50, 50, 0});
+  thin.SetViewHeight(0.2);
+  cad::Viewport& view = paper.AddPViewport({80, 80, 0}, 10, 10);
+  view.SetViewCenter({50, 50, 0});
+  view.SetViewHeight(30);
+
+  const auto [whole, pixel] = renderBoth(paper);
+  EXPECT_EQ(pixel, whole);
+  EXPECT_EQ(stats.entitiesDrawn, fullStats.entitiesDrawn);
+}
+
+// Sheets under a pixel, each well inside its pixel, drawn as a pixel cover the pixels they cover
+// in full, to the rasterizer's rounding; a sheet of labels alone (too small to read) and a sheet
+// on a layer turned off cover none either way.
+TEST_F(TinyDetailTest, InsertsUnderAPixelCoverTheSamePixels) {
+  cad::Block& paper = document().PaperSpace();
+  for (int i = 0; i < 20; ++i)
+    for (int j = 0; j < 20; ++j) {
+      // 0.2 units (0.4 pixels) across, from 0.3 to 0.7 of a pixel each way.
+      cad::Insert& insert = paper.InsertBlock(
+          {i * 5 + 0.15, j * 5 + 0.15, 0}, (i + j) % 5 == 0 ? "labels" : "sheet", 0.02, 0.02, 1, 0);
+      if ((i * j) % 7 == 3) insert.SetLayer("hidden");
+      if (i == j) insert.SetColor(4);
+    }
+
+  const auto [whole, pixel] = renderBoth(paper);
+  // The pixel of each sheet is one its lines cover; they may reach the next pixel too, as the
+  // rasterizer rounds a line under a pixel by its direction.
+  const QImage pixelCovers = coverage(pixel), wholeCovers = coverage(whole);
+  const auto covered = [](const QImage& mask, int x, int y) {
+    return mask.rect().contains(x, y) && mask.pixelIndex(x, y) == 1;
+  };
+  int pixelOnly = 0, wholeFar = 0;
+  for (int x = 0; x < imageSize; ++x)
+    for (int y = 0; y < imageSize; ++y) {
+      pixelOnly += covered(pixelCovers, x, y) && !covered(wholeCovers, x, y);
+      bool near = false;
+      for (int dx = -1; dx <= 1; ++dx)
+        for (int dy = -1; dy <= 1; ++dy) near = near || covered(pixelCovers, x + dx, y + dy);
+      wholeFar += covered(wholeCovers, x, y) && !near;
+    }
+  EXPECT_EQ(pixelOnly, 0);
+  EXPECT_EQ(wholeFar, 0);
+  EXPECT_GT(pixelsNotBackground(whole, whole.rect()), 200);
+  EXPECT_LT(stats.entitiesDrawn * 10, fullStats.entitiesDrawn);  // the sheets were not walked
 }
 
 TEST_F(RenderTest, ArcsEllipsesSplinesHatchBoundariesAndMTextShow) {
