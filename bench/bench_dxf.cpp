@@ -3,10 +3,13 @@
 // DUVRA_BENCH_DXF_FILE=path: one load of that file instead; DUVRA_BENCH_EZDXF_FILE=path: only our
 // load and save of that file against ezdxf's readfile and saveas; DUVRA_BENCH_SAVE_FILE=path: that
 // file loaded once and saved three times, or DUVRA_BENCH_SAVES times (callgrind:
-// --toggle-collect='duvra::dxf::SaveDxf*').
+// --toggle-collect='duvra::dxf::SaveDxf*'); DUVRA_BENCH_FIRST_READ=path: only the first load of
+// that file in this process, with its rate, the page faults it took and, given ezdxf's time in
+// DUVRA_BENCH_EZDXF_SECONDS, the ratio (cold when the file's pages were dropped beforehand).
 
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -185,6 +188,24 @@ void SaveFileRepeatedly(benchmark::State& state, const std::string& path) {
   std::filesystem::remove(copy);
 }
 
+// DUVRA_BENCH_FIRST_READ=path: one load, the first of this process.
+void FirstRead(const std::string& path) {
+  rusage before{}, after{};
+  ::getrusage(RUSAGE_SELF, &before);
+  const auto start = std::chrono::steady_clock::now();
+  auto result = duvra::dxf::LoadDxf(path);
+  const double seconds = Seconds(std::chrono::steady_clock::now() - start);
+  ::getrusage(RUSAGE_SELF, &after);
+  const double megabytes = static_cast<double>(std::filesystem::file_size(path)) / 1e6;
+  std::cout << "first read of " << std::filesystem::path(path).filename().string() << " ("
+            << megabytes << " MB): " << seconds << " s, " << megabytes / seconds << " MB/s, "
+            << after.ru_minflt - before.ru_minflt << " page faults ("
+            << after.ru_majflt - before.ru_majflt << " from the disk)";
+  if (const char* theirs = std::getenv("DUVRA_BENCH_EZDXF_SECONDS"))
+    std::cout << ", ratio to ezdxf " << std::atof(theirs) / seconds;
+  std::cout << "\n";
+}
+
 int SavesOfFile() {
   const char* saves = std::getenv("DUVRA_BENCH_SAVES");
   return saves != nullptr ? std::max(std::atoi(saves), 1) : 3;
@@ -193,6 +214,10 @@ int SavesOfFile() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (const char* file = std::getenv("DUVRA_BENCH_FIRST_READ")) {
+    FirstRead(file);
+    return 0;
+  }
   if (const char* file = std::getenv("DUVRA_BENCH_SAVE_FILE")) {
     benchmark::RegisterBenchmark("BM_SaveFile", SaveFileRepeatedly, std::string(file))
         ->Unit(benchmark::kMillisecond)

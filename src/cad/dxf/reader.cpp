@@ -157,15 +157,19 @@ class Reader {
   enum class Seed { kGuessSeed, kScanFirst };
   struct SeedGuessMissed {};
 
+  // `text` is the file's text read so far (the whole text unless `file` is still reading it).
   Reader(std::string_view text, const std::string& name, const MappedFile* file,
          ProgressTeller& progress, Seed seed)
-      : text_(text), name_(name), tokens_(text), file_(file), progress_(progress),
+      : text_(text), textSize_(file != nullptr ? file->OpenedSize() : text.size()), name_(name),
+        tokens_(text), file_(file), progress_(progress),
         document_(std::make_unique<cad::Document>(name)), guessing_(seed == Seed::kGuessSeed) {
     if (file_ != nullptr || progress_.Active())
       tokens_.OnProgress([this](const char* at) {
         if (file_ != nullptr) file_->ReleaseBefore(at);
-        progress_.Tell(tokens_.Offset(), text_.size());
+        progress_.Tell(tokens_.Offset(), textSize_);
       });
+    if (file_ != nullptr)
+      tokens_.ReadGrowingText([file](std::size_t bytes) { return file->TextUpTo(bytes); });
   }
 
   // True once the read may have made a handle: a failure before that would be the same whatever
@@ -178,7 +182,8 @@ class Reader {
     seedBefore_ = document_->HandleSeed();
     if (!guessing_) {
       std::size_t handleCount = 0;
-      highestHandle_ = HighestHandleIn(text_, file_, progress_, handleCount);
+      highestHandle_ =
+          HighestHandleIn(file_ != nullptr ? file_->Text() : text_, file_, progress_, handleCount);
       CommitSeed();
     }
     document_->BeginBulkLoad();
@@ -2029,6 +2034,7 @@ class Reader {
   support::LargePageHeap heap_;
   std::size_t recordsRead_ = 0;
   std::string_view text_;
+  std::size_t textSize_;  // of the whole text, for the share read
   std::string name_;
   Tokenizer tokens_;
   const MappedFile* file_;
@@ -2125,13 +2131,20 @@ ReadResult ReadDxf(std::string_view text, const std::string& documentName) {
   return ReadText(text, documentName, nullptr, untold);
 }
 
-ReadResult LoadDxf(const std::string& path, const ReadProgress& progress) {
-  // Mapped rather than copied: the text read leaves memory while the drawing grows.
-  const MappedFile file(path);
-  ProgressTeller teller(progress);
+namespace {
+
+// The bytes a read looks at before its first pair: the marks of binary and wide-character files.
+constexpr std::size_t kOpeningBytes = 64;
+
+// Reads the file's text as `file` gives it; none when the file grew while it was read ahead.
+// Errors name the file; where the reading of the file failed, the error is that failure, wherever
+// the work on the text stopped.
+std::optional<ReadResult> ReadFile(const std::string& path, const MappedFile& file,
+                                   ProgressTeller& teller) {
   try {
     teller.Tell(0.0);
-    ReadResult result = ReadText(file.Text(), BaseName(path), &file, teller);
+    ReadResult result = ReadText(file.TextUpTo(kOpeningBytes), BaseName(path), &file, teller);
+    if (file.Grew()) return std::nullopt;
     result.document->SetFullName(std::filesystem::absolute(path).lexically_normal().string());
     // Everything is read; a stop asked for now still hands no drawing over.
     teller.Tell(1.0);
@@ -2139,8 +2152,25 @@ ReadResult LoadDxf(const std::string& path, const ReadProgress& progress) {
   } catch (const ReadStopped&) {
     throw ReadStopped(path + ": the read was stopped");
   } catch (const Error& e) {
+    file.Text();  // throws the read error, if any
+    if (file.Grew()) return std::nullopt;
     throw e.InFile(path);
   }
+}
+
+}  // namespace
+
+ReadResult LoadDxf(const std::string& path, const ReadProgress& progress) {
+  ProgressTeller teller(progress);
+  {
+    // Read ahead on a thread while the text read so far is worked on. A file of many megabytes
+    // is mapped rather than copied: the text read leaves memory while the drawing grows.
+    const MappedFile file(path, MappedFile::Reading::kAhead);
+    if (std::optional<ReadResult> result = ReadFile(path, file, teller)) return std::move(*result);
+  }
+  // Grown while read ahead beyond the room kept for it: read whole, as it is now.
+  const MappedFile file(path);
+  return std::move(*ReadFile(path, file, teller));
 }
 
 }  // namespace duvra::dxf

@@ -66,9 +66,21 @@ inline bool ReadWrittenCode(const char*& at, const char* end, unsigned& code) {
 
 }  // namespace
 
-Tokenizer::Tokenizer(std::string_view text) : text_(WithoutByteOrderMark(text)) {}
+Tokenizer::Tokenizer(std::string_view text)
+    : text_(WithoutByteOrderMark(text)), skipped_(text.size() - text_.size()) {}
 
-bool Tokenizer::OnlyBlankLinesLeft() const {
+bool Tokenizer::Extend() {
+  if (!more_) return false;
+  const std::size_t had = text_.size();
+  text_ = more_(skipped_ + had + 1).substr(skipped_);
+  if (text_.size() > had) return true;
+  more_ = nullptr;  // the text is whole
+  return false;
+}
+
+bool Tokenizer::OnlyBlankLinesLeft() {
+  while (Extend()) {
+  }
   for (std::size_t i = position_; i < text_.size(); ++i) {
     const char c = text_[i];
     if (c != ' ' && c != '\t' && c != '\r' && c != '\n') return false;
@@ -77,14 +89,17 @@ bool Tokenizer::OnlyBlankLinesLeft() const {
 }
 
 bool Tokenizer::ReadLine(std::string_view& line) {
-  if (position_ >= text_.size()) return false;
+  if (position_ >= text_.size() && !Extend()) return false;
   if (position_ >= nextProgress_) {
     // Every 4 MB, the text up to 1 MB behind the current line.
     constexpr std::size_t kStep = std::size_t{4} << 20, kMargin = std::size_t{1} << 20;
     if (readUpTo_ && position_ > kMargin) readUpTo_(text_.data() + (position_ - kMargin));
     nextProgress_ = position_ + kStep;
   }
-  const std::size_t end = text_.find('\n', position_);
+  std::size_t end = text_.find('\n', position_);
+  for (std::size_t searched = text_.size(); end == std::string_view::npos && Extend();
+       searched = text_.size())
+    end = text_.find('\n', searched);
   const std::size_t stop = end == std::string_view::npos ? text_.size() : end;
   line = text_.substr(position_, stop - position_);
   if (!line.empty() && line.back() == '\r') line.remove_suffix(1);

@@ -41,17 +41,25 @@ class Tokenizer {
   // Line number just past the last line read (for "found end of file" messages).
   std::size_t EndLine() const { return lineNumber_ + 1; }
   // True when nothing but blanks and line ends follows what was taken.
-  bool OnlyBlankLinesLeft() const;
+  bool OnlyBlankLinesLeft();
   // Called now and then with the start of the line being read: the text before it, less a
   // margin, has been read (a mapped file hands those pages back).
   void OnProgress(std::function<void(const char*)> readUpTo) { readUpTo_ = std::move(readUpTo); }
+  // The text given is what has been read of it so far: `more(bytes)` waits until the text holds
+  // `bytes` (counted from its first byte) or is whole, and gives all of it there is then.
+  using MoreText = std::function<std::string_view(std::size_t bytes)>;
+  void ReadGrowingText(MoreText more) { more_ = std::move(more); }
 
  private:
+  // Takes in more of a growing text; false when there is no more.
+  bool Extend();
   bool ReadLine(std::string_view& line);
   bool ReadPair(GroupPair& pair);
   bool ReadPairSlowly(GroupPair& pair);
 
   std::string_view text_;
+  std::size_t skipped_ = 0;  // bytes of a byte order mark before text_
+  MoreText more_;
   std::size_t position_ = 0;
   std::size_t lineNumber_ = 0;
   GroupPair lookahead_;

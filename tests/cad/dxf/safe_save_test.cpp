@@ -293,6 +293,39 @@ TEST_F(SafeSave, ReadProgressIsToldAndAStopHandsNoDrawingOver) {
   }
 }
 
+// A drawing file is read on a thread while the text read so far is worked on: what it gives,
+// its repairs and a fault far into it are those of its whole text.
+TEST_F(SafeSave, AFileReadAheadReadsAsItsWholeText) {
+  auto doc = testing::MakeSampleDrawing();
+  for (int k = 0; k < 60'000; ++k)
+    doc->ModelSpace().AddLine({k * 0.5, 1.0 / (k + 1), 0}, {k * 0.5 + 3, 2.0, 0});
+  const std::string text = WriteDxf(*doc);
+  ASSERT_GT(text.size(), std::size_t{4} << 20);
+  const std::size_t eof = text.rfind("  0\r\nEOF");
+  ASSERT_NE(eof, std::string::npos);
+  const std::size_t middle = text.find("  0\r\nLINE", text.size() / 2);
+  const std::string texts[] = {text, text.substr(0, eof) + "  0\r\nEOF\r\nrest\r\n",
+                               text.substr(0, middle) + "abc\r\nx\r\n" + text.substr(middle),
+                               text.substr(0, text.size() - 40)};
+  for (const std::string& contents : texts) {
+    std::ofstream(In("plan.dxf"), std::ios::binary) << contents;
+    std::string expected, loaded;
+    try {
+      const ReadResult read = ReadDxf(contents, "plan.dxf");
+      expected = WriteDxf(*read.document) + read.repairs;
+    } catch (const Error& e) {
+      expected = In("plan.dxf") + ": " + e.what();
+    }
+    try {
+      const ReadResult read = LoadDxf(In("plan.dxf"));
+      loaded = WriteDxf(*read.document) + read.repairs;
+    } catch (const Error& e) {
+      loaded = e.what();
+    }
+    EXPECT_TRUE(loaded == expected) << loaded.substr(0, 200) << "\n" << expected.substr(0, 200);
+  }
+}
+
 TEST_F(SafeSave, AFileThatCannotBeReadSaysWhy) {
   try {
     LoadDxf(In("missing.dxf"));

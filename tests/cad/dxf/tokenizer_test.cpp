@@ -80,6 +80,67 @@ TEST(Tokenizer, CodeLinesReadAlikeWhateverTheirSpacing) {
   }
 }
 
+// Everything a reader sees of a text: each pair with its line, the codes 0 left next, the line
+// reached, whether only blank lines follow the end marker, or the error that stopped it.
+std::string TokensOf(Tokenizer& tokens) {
+  std::string seen;
+  try {
+    while (tokens.Peek() != nullptr) {
+      GroupPair pair = tokens.Take("a pair");
+      seen += std::to_string(pair.line) + ":" + std::to_string(pair.code) + "=" +
+              std::string(pair.value) + "|";
+      if (pair.code == 0 && pair.value == "EOF") {
+        seen += tokens.OnlyBlankLinesLeft() ? "blank after EOF" : "text after EOF";
+        break;
+      }
+      while (tokens.TakeUnlessCode0(pair))
+        seen += std::to_string(pair.line) + ":" + std::to_string(pair.code) + "=" +
+                std::string(pair.value) + "|";
+    }
+    seen += " end " + std::to_string(tokens.EndLine()) + " at " + std::to_string(tokens.Offset());
+  } catch (const Error& e) {
+    seen += std::string(" error: ") + e.what();
+  }
+  return seen;
+}
+
+// A text read while it is still being read from its file (in pieces of any size, down to a byte)
+// splits into the same pairs, lines and errors as the whole text, wherever the pieces end.
+TEST(Tokenizer, AGrowingTextReadsAsTheWholeText) {
+  std::string large;
+  for (int k = 0; k < 300; ++k)
+    large += "  0\r\nLINE\r\n  8\r\nSEWER " + std::to_string(k) + "\r\n 10\r\n" +
+             std::to_string(k * 0.37) + "\r\n999\r\na comment\r\n1040\r\n  -2.5 \r\n";
+  const std::string texts[] = {
+      "  0\r\nSECTION\r\n  1\r\n  two blanks  \r\n1040\n 1.5 \n",
+      "\xEF\xBB\xBF  0\nSECTION\n  2\nENTITIES\n  0\nEOF\n",
+      "  0\nLINE\n 10\n1.0\n  0\nEOF\n\n  \r\n\t\n",
+      "  0\nLINE\n 10\n1.0\n  0\nEOF\n\x1a",
+      "  0\nLINE\n 62\n7",  // no line end at the end
+      "  0\nLINE\n 62\n7\n\n",
+      "  0\nLINE\n 10\n",
+      "  0\nLINE\nabc\nx\n",
+      " 62 \r\nred\r\n\t8\t\r\nlayer\r\n0062\r\n3\r\n",
+      "9999\nx\n",
+      large + "  0\nEOF\n",
+      large + "1040",
+  };
+  for (const std::string& text : texts) {
+    Tokenizer whole(text);
+    const std::string expected = TokensOf(whole);
+    for (const std::size_t step : {1, 3, 64, 4096}) {
+      SCOPED_TRACE(text.substr(0, 40) + " in pieces of " + std::to_string(step));
+      std::size_t given = std::min<std::size_t>(text.size(), 4);
+      Tokenizer growing(std::string_view(text).substr(0, given));
+      growing.ReadGrowingText([&](std::size_t bytes) {
+        given = std::min(text.size(), std::max(given + step, bytes));
+        return std::string_view(text).substr(0, given);
+      });
+      EXPECT_EQ(TokensOf(growing), expected);
+    }
+  }
+}
+
 struct BadInput {
   std::string text;
   std::size_t line;
