@@ -1,5 +1,8 @@
 #include "acad/drawing_session.h"
 
+#include <algorithm>
+#include <functional>
+
 namespace duvra::acad {
 
 cad::Line* DrawingSession::LineObject(std::int64_t k) const {
@@ -11,6 +14,37 @@ cad::Line* DrawingSession::LineObject(std::int64_t k) const {
 
 bool DrawingSession::DrawingOpen() const {
   return acadDoc != nullptr && !acadDoc->IsClosed() && modelSpace != nullptr;
+}
+
+LoadedLineNumbers::LoadedLineNumbers(const DrawingSession& session, std::int32_t count) {
+  byAddress_.reserve(static_cast<std::size_t>(std::max(count, 0)));
+  for (std::int32_t k = 1; k <= count; ++k) {
+    if (const cad::Line* line = session.LineObject(k)) byAddress_.emplace_back(line, k);
+  }
+  // Pointers of different entities compare through std::less, which orders them all.
+  const auto before = [](const auto& a, const auto& b) {
+    return std::less<const cad::Line*>()(a.first, b.first) ||
+           (a.first == b.first && a.second < b.second);
+  };
+  // Lines loaded in the order they were drawn are in that order already.
+  if (!std::is_sorted(byAddress_.begin(), byAddress_.end(), before))
+    std::sort(byAddress_.begin(), byAddress_.end(), before);
+  const auto sameLine = [](const auto& a, const auto& b) { return a.first == b.first; };
+  byAddress_.erase(std::unique(byAddress_.begin(), byAddress_.end(), sameLine), byAddress_.end());
+}
+
+std::int32_t LoadedLineNumbers::Find(const cad::Line* line) {
+  std::size_t at = cursor_;
+  if (at >= byAddress_.size() || byAddress_[at].first != line) {
+    const auto found = std::lower_bound(byAddress_.begin(), byAddress_.end(), line,
+                                        [](const auto& entry, const cad::Line* key) {
+                                          return std::less<const cad::Line*>()(entry.first, key);
+                                        });
+    if (found == byAddress_.end() || found->first != line) return 0;
+    at = static_cast<std::size_t>(found - byAddress_.begin());
+  }
+  cursor_ = at + 1;
+  return byAddress_[at].second;
 }
 
 bool RequireDrawing(const DrawingSession& session, command::Feedback& feedback) {

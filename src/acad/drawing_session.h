@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cad/application.h"
@@ -47,6 +48,22 @@ struct DrawingSession {
   cad::Line* LineObject(std::int64_t k) const;
   // An open drawing with its model space: what every drawing command works on.
   bool DrawingOpen() const;
+};
+
+// The record number of each loaded line's entity (entries 1..count of `lineObjects`), for commands
+// that meet the lines in a selection's order rather than by number. The lines are listed by
+// address and read with a cursor that moves on from the last answer: a selection in the order the
+// lines lie in memory costs one step per line and reads the list front to back, where a map by
+// entity would cost a scattered look-up.
+class LoadedLineNumbers {
+ public:
+  LoadedLineNumbers(const DrawingSession& session, std::int32_t count);
+  // The record of `line`, the lowest where two records share it; 0 when it is not loaded.
+  std::int32_t Find(const cad::Line* line);
+
+ private:
+  std::vector<std::pair<const cad::Line*, std::int32_t>> byAddress_;
+  std::size_t cursor_ = 0;
 };
 
 // True when the session has an open drawing; otherwise says so and answers false.

@@ -1,10 +1,10 @@
 #include "annotate/direction_blocks.h"
 
 #include <optional>
-#include <unordered_map>
 #include <vector>
 
 #include "acad/drawing_helpers.h"
+#include "acad/drawing_session.h"
 #include "acad/records.h"
 #include "annotate/plan_labels.h"
 #include "cad/application.h"
@@ -40,7 +40,7 @@ class DirectionCommand {
   // False when Esc ended the erasing.
   bool EraseEarlierBlocks(cad::Document& document);
   // The record of a selected line, 0 when it has none.
-  std::int32_t RecordOf(cad::Line& line) const;
+  std::int32_t RecordOf(cad::Line& line);
   cad::Insert& Insert(cad::Block& model, const cad::Point3& at, std::string_view name,
                       double rotation);
   // The end of the command on Esc.
@@ -49,7 +49,7 @@ class DirectionCommand {
   acad::AcadContext& context_;
   acad::DrawingFeedback& feedback_;
   std::string sewerLayer_;
-  std::unordered_map<const cad::Line*, std::int32_t> loaded_;
+  std::optional<acad::LoadedLineNumbers> loaded_;
 };
 
 Outcome DirectionCommand::Run() {
@@ -71,9 +71,7 @@ Outcome DirectionCommand::DrawBlocks() {
   feedback_.SetStatusText("set Direction & Manhole Block");
   feedback_.LogText("Set Manhole Block (Mhb) and Dirrection block (SWD) ");
   const std::int32_t count = context_.network.lineCount;
-  for (std::int32_t k = 1; k <= count; ++k) {
-    if (cad::Line* line = context_.session.LineObject(k)) loaded_.emplace(line, k);
-  }
+  loaded_.emplace(context_.session, count);
   cad::SelectionSet* lines = acad::SelectSewerLines(context_.session, context_.ui, sewerLayer_);
   if (lines == nullptr) return Outcome::Stopped;
   const std::vector<cad::Entity*> selected(lines->begin(), lines->end());
@@ -134,8 +132,8 @@ Outcome DirectionCommand::Cancel() {
   return Outcome::Cancelled;
 }
 
-std::int32_t DirectionCommand::RecordOf(cad::Line& line) const {
-  if (const auto found = loaded_.find(&line); found != loaded_.end()) return found->second;
+std::int32_t DirectionCommand::RecordOf(cad::Line& line) {
+  if (const std::int32_t k = loaded_->Find(&line); k != 0) return k;
   const std::optional<std::int32_t> k =
       acad::MaaLineNumber(line.GetXData(acad::names::kMaa), context_.network.lineCount);
   if (!k) return 0;

@@ -1,10 +1,11 @@
 #include "plantools/depth_velocity.h"
 
 #include <string>
-#include <unordered_map>
+#include <optional>
 #include <vector>
 
 #include "acad/drawing_helpers.h"
+#include "acad/drawing_session.h"
 #include "acad/log_text.h"
 #include "acad/records.h"
 #include "cad/block.h"
@@ -35,13 +36,13 @@ class DepthVelocity {
   void EraseEarlierBlocks(cad::Document& document);
   // The loaded record of a selected line: the line of `lineObjects`, or the one its own number
   // names while that record has no line of its own; 0 when it has none.
-  std::int32_t RecordOf(const cad::Line& line) const;
+  std::int32_t RecordOf(const cad::Line& line);
   cad::Insert& Insert(const cad::Point3& at, std::string_view name, double rotation);
 
   acad::AcadContext& context_;
   ui::Service& ui_;
   std::string sewerLayer_;
-  std::unordered_map<const cad::Line*, std::int32_t> loaded_;
+  std::optional<acad::LoadedLineNumbers> loaded_;
 };
 
 void DepthVelocity::EraseEarlierBlocks(cad::Document& document) {
@@ -59,8 +60,8 @@ void DepthVelocity::EraseEarlierBlocks(cad::Document& document) {
   }
 }
 
-std::int32_t DepthVelocity::RecordOf(const cad::Line& line) const {
-  if (const auto found = loaded_.find(&line); found != loaded_.end()) return found->second;
+std::int32_t DepthVelocity::RecordOf(const cad::Line& line) {
+  if (const std::int32_t k = loaded_->Find(&line); k != 0) return k;
   const std::optional<std::int32_t> k =
       acad::MaaLineNumber(line.GetXData(acad::names::kMaa), context_.network.lineCount);
   if (!k) return 0;
@@ -97,9 +98,7 @@ Outcome DepthVelocity::Run() {
   context_.feedback.SetStatusText("set color Manhole Block");
   context_.feedback.LogText("Set color Manhole Block by depth ");
   const std::int32_t count = context_.network.lineCount;
-  for (std::int32_t k = 1; k <= count; ++k) {
-    if (cad::Line* line = context_.session.LineObject(k)) loaded_.emplace(line, k);
-  }
+  loaded_.emplace(context_.session, count);
   const std::optional<std::vector<cad::Line*>> lines = SewerLines(context_, sewerLayer_);
   if (!lines) return Outcome::Stopped;
   ProgressMeter progress(context_.feedback, ProgressMeter::Panel::Hidden);

@@ -4,6 +4,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "acad/drawing_session.h"
 #include "acad/log_text.h"
 #include "acad/records.h"
 #include "cad/document.h"
@@ -111,10 +112,9 @@ Outcome AsbuiltDiameters(acad::AcadContext& context, std::string_view sewerLayer
 
 // The loaded record of a line: through lineObjects, or the own number in MAA item 1 while that
 // record has no line of its own; 0 when it has none.
-std::int32_t RecordOf(const acad::AcadContext& context,
-                      const std::unordered_map<const cad::Line*, std::int32_t>& loaded,
+std::int32_t RecordOf(const acad::AcadContext& context, acad::LoadedLineNumbers& loaded,
                       const cad::Line& line) {
-  if (const auto found = loaded.find(&line); found != loaded.end()) return found->second;
+  if (const std::int32_t k = loaded.Find(&line); k != 0) return k;
   constexpr std::size_t kOwn = acad::layouts::MaaItem(&acad::layouts::MaaFields::own);
   const std::optional<double> own = ItemNumber(line.GetXData(acad::names::kMaa), kOwn);
   const std::int32_t count = context.network.lineCount;
@@ -133,10 +133,7 @@ cad::XData FreshAsbuiltRecord(const SewerLine& line) {
 Outcome DesignToAsbuilt(acad::AcadContext& context, std::string_view sewerLayer) {
   const std::optional<std::vector<cad::Line*>> lines = SewerLines(context, sewerLayer);
   if (!lines) return Outcome::Stopped;
-  std::unordered_map<const cad::Line*, std::int32_t> loaded;
-  for (std::int32_t k = 1; k <= context.network.lineCount; ++k) {
-    if (cad::Line* line = context.session.LineObject(k)) loaded.emplace(line, k);
-  }
+  acad::LoadedLineNumbers loaded(context.session, context.network.lineCount);
   ProgressMeter progress(context.feedback, ProgressMeter::Panel::Hidden);
   const auto n = static_cast<std::int64_t>(lines->size());
   std::int64_t done = 0;

@@ -1,8 +1,11 @@
 #include "profile/output/write_back.h"
 
+#include <cstdint>
 #include <exception>
+#include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "acad/design_records.h"
 #include "acad/drawing_helpers.h"
@@ -15,10 +18,16 @@
 namespace duvra::profile::output {
 namespace {
 
-// Whether every line to write carries its records; shows one message naming the first that does
-// not.
-bool CheckRecords(acad::AcadContext& context) {
-  for (std::int32_t i = 1; i <= context.network.lineCount; ++i) {
+// What the check found of a line: moved since it was loaded (left as it is), or to be written,
+// with or without an as-built record.
+enum class Found : std::uint8_t { moved, sewer, sewerAndAsbuilt };
+
+// What each line to write holds (entry i of line i), when every one carries its records;
+// otherwise nullopt after one message naming the first that does not.
+std::optional<std::vector<Found>> CheckRecords(acad::AcadContext& context) {
+  const std::int32_t count = context.network.lineCount;
+  std::vector<Found> found(static_cast<std::size_t>(count) + 1, Found::moved);
+  for (std::int32_t i = 1; i <= count; ++i) {
     const cad::Line& entity = *context.session.LineObject(i);
     const model::SewerLine& line = context.network.sewerLines[static_cast<std::size_t>(i)];
     if (!acad::EndPointMatch(line, entity.StartPoint(), entity.EndPoint())) continue;
@@ -26,17 +35,18 @@ bool CheckRecords(acad::AcadContext& context) {
     if (cad::PackedXData::ItemCount(records, acad::names::kSewer) < acad::kSewerRecordItems) {
       context.ui.message("Line " + std::to_string(i) +
                          " has no SEWER data in the drawing. Run Edit and Get Data again.");
-      return false;
+      return std::nullopt;
     }
     const std::size_t asbuiltItems =
         cad::PackedXData::ItemCount(records, acad::names::kAsbuiltRead);
     if (asbuiltItems > 0 && asbuiltItems < acad::kAsbuiltRecordItems) {
       context.ui.message("Line " + std::to_string(i) +
                          " has an as-built record of too few items in the drawing.");
-      return false;
+      return std::nullopt;
     }
+    found[static_cast<std::size_t>(i)] = asbuiltItems > 0 ? Found::sewerAndAsbuilt : Found::sewer;
   }
-  return true;
+  return found;
 }
 
 }  // namespace
@@ -47,24 +57,27 @@ command::Outcome WriteDesignToSewerRecords(acad::AcadContext& context) {
   feedback.SetProgress(0);
   const std::int32_t count = context.network.lineCount;
   if (count <= 0) return command::Outcome::Done;
-  if (!annotate::CheckAnnotationInput(context, annotate::Needs::loadedLines) ||
-      !CheckRecords(context)) {
-    return command::Outcome::StoppedBecause("the drawing does not hold the loaded lines");
-  }
+  const std::optional<std::vector<Found>> found =
+      annotate::CheckAnnotationInput(context, annotate::Needs::loadedLines) ? CheckRecords(context)
+                                                                            : std::nullopt;
+  if (!found) return command::Outcome::StoppedBecause("the drawing does not hold the loaded lines");
   try {
     cad::Transaction undoGroup(context.session.LineObject(1)->Document());
     command::ProgressMeter progress(feedback);
     std::int32_t written = 0;
     for (std::int32_t i = 1; i <= count; ++i) {
+      progress.Show(i, count);
+      // The check found which lines are written and which hold an as-built record; nothing has
+      // changed them since.
+      const Found lineFound = (*found)[static_cast<std::size_t>(i)];
+      if (lineFound == Found::moved) continue;
       cad::Line& entity = *context.session.LineObject(i);
       const model::SewerLine& line = context.network.sewerLines[static_cast<std::size_t>(i)];
-      progress.Show(i, count);
-      if (!acad::EndPointMatch(line, entity.StartPoint(), entity.EndPoint())) continue;
       // Each record is copied once, to be changed, and handed over to the entity as it is.
       cad::XData record = entity.GetXData(acad::names::kSewer);
       acad::PutDesignIntoSewerRecord(line, record);
       entity.SetXData(std::move(record));
-      if (cad::PackedXData::ItemCount(entity.PackedXDataRecords(), acad::names::kAsbuiltRead) > 0) {
+      if (lineFound == Found::sewerAndAsbuilt) {
         cad::XData asbuilt = entity.GetXData(acad::names::kAsbuiltRead);
         acad::PutDesignIntoAsbuiltRecord(line, asbuilt);
         entity.SetXData(std::move(asbuilt));
