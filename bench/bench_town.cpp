@@ -23,7 +23,8 @@
 // DUVRA_BENCH_SPANS=1 prints each command's span on the monotonic clock (perf record -k
 // CLOCK_MONOTONIC, then perf report --time start,end); DUVRA_BENCH_MEMORY=1 with it adds for each
 // step of the second half its own peak resident memory, the resident memory and the main heap's
-// use as it ends.
+// use as it ends (the peak a span prints is then the step's own too: the process's peak is the
+// largest of them).
 
 #include <benchmark/benchmark.h>
 

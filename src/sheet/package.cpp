@@ -1,6 +1,10 @@
 #include "sheet/package.h"
 
+#include <fcntl.h>
+#include <unistd.h>
 #include <zip.h>
+
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <array>
@@ -44,6 +48,38 @@ std::string Megabytes(std::size_t bytes) { return std::to_string(bytes >> 20) + 
 
 Package::Package(std::string bytes, std::string fileName)
     : bytes_(std::move(bytes)), fileName_(std::move(fileName)) {
+  OpenBytes();
+}
+
+Package::Package(const OnDisk& file) : fileName_(file.path) {
+  struct stat status {};
+  int opened = -1;
+  try {
+    opened = support::OpenRegularFile(file.path, status, "a workbook");
+  } catch (const support::ReadFileError& error) {
+    Raise(ErrorKind::FileAccess, error.what());
+  }
+  support::FileDescriptor fd(opened);
+  std::array<unsigned char, kCompoundFileSignature.size()> head{};
+  const bool plain =
+      status.st_size > 0 && static_cast<std::size_t>(status.st_size) <= kMaxFileBytes &&
+      ::pread(fd.Get(), head.data(), head.size(), 0) == static_cast<ssize_t>(head.size()) &&
+      head != kCompoundFileSignature;
+  if (plain) {
+    // libzip closes the descriptor it is given with the archive.
+    const int own = ::dup(fd.Get());
+    int error = 0;
+    archive_ = own < 0 ? nullptr : zip_fdopen(own, ZIP_RDONLY, &error);
+    if (archive_ != nullptr) return;
+    if (own >= 0) ::close(own);
+  }
+  // An empty, too large, encrypted or old binary file, or one libzip would not open from the disk:
+  // read whole, with the messages of a file read whole.
+  bytes_ = ReadFileBytes(file.path);
+  OpenBytes();
+}
+
+void Package::OpenBytes() {
   if (bytes_.empty()) {
     Raise(ErrorKind::NotAWorkbook, fileName_ + ": not an .xlsx workbook (the file is empty)");
   }

@@ -28,6 +28,13 @@ class Package {
   // Opens the bytes of a file; `fileName` names it in messages. Error NotAWorkbook for bytes that
   // are no zip package, Encrypted for a password-protected workbook.
   Package(std::string bytes, std::string fileName);
+  // Opens the workbook file at `path`, whose parts are then read from the file as they are asked
+  // for rather than from a copy of its bytes: a workbook of many megabytes is not held whole. The
+  // errors are those of ReadFileBytes and of the bytes above.
+  struct OnDisk {
+    std::string path;
+  };
+  explicit Package(const OnDisk& file);
   ~Package();
   Package(const Package&) = delete;
   Package& operator=(const Package&) = delete;
@@ -51,6 +58,8 @@ class Package {
   void SetUnpackProgress(UnpackProgress progress) { unpackProgress_ = std::move(progress); }
 
  private:
+  // The checks of the bytes held and the package opened from them.
+  void OpenBytes();
   // The part opened for unpacking after the checks of its size; `size` its stated size.
   zip_file* OpenPart(const std::string& name, std::size_t& size);
 

@@ -560,11 +560,9 @@ void ReadSheet(Package& package, const ooxml::SheetEntry& entry, const std::stri
 
 bool IsTrue(std::string_view flag) { return flag == "1" || flag == "true"; }
 
-}  // namespace
-
-Workbook ReadWorkbook(std::string bytes, const std::string& fileName, const ReadProgress& progress,
-                      RowConsumer* consumer) {
-  Package package(std::move(bytes), fileName);
+// The workbook in `package`, which names the file `fileName`.
+Workbook ReadPackage(Package& package, const std::string& fileName, const ReadProgress& progress,
+                     RowConsumer* consumer) {
   pugi::xml_document workbookDocument;
   std::string workbookText;
   const ooxml::Layout layout = ooxml::ReadLayout(package, workbookDocument, workbookText);
@@ -605,9 +603,18 @@ Workbook ReadWorkbook(std::string bytes, const std::string& fileName, const Read
   return workbook;
 }
 
+}  // namespace
+
+Workbook ReadWorkbook(std::string bytes, const std::string& fileName, const ReadProgress& progress,
+                      RowConsumer* consumer) {
+  Package package(std::move(bytes), fileName);
+  return ReadPackage(package, fileName, progress, consumer);
+}
+
 Workbook LoadWorkbook(const std::string& path, const ReadProgress& progress,
                       RowConsumer* consumer) {
-  return ReadWorkbook(ReadFileBytes(path), path, progress, consumer);
+  Package package(Package::OnDisk{path});
+  return ReadPackage(package, path, progress, consumer);
 }
 
 }  // namespace duvra::sheet
