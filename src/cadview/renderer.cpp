@@ -229,8 +229,9 @@ QColor Renderer::colorOf(const cad::Entity& entity, const Inherited* inherited) 
 void Renderer::paintEntity(QPainter& painter, const cad::Entity& entity, const QTransform& toDevice,
                            const Inherited* inherited) {
   if (!layerShown(entity, inherited)) return;
-  const QColor color = colorOf(entity, inherited);
   ++stats_.entitiesDrawn;
+  if (tooSmallToRead(entity, toDevice)) return;  // before its colour is worked out
+  const QColor color = colorOf(entity, inherited);
   switch (entity.Type()) {
     case cad::EntityType::Line: {
       const auto& line = static_cast<const cad::Line&>(entity);
@@ -341,6 +342,14 @@ void Renderer::paintEntity(QPainter& painter, const cad::Entity& entity, const Q
         --stats_.entitiesDrawn;
       break;
   }
+}
+
+bool Renderer::tooSmallToRead(const cad::Entity& entity, const QTransform& toDevice) {
+  const cad::EntityType type = entity.Type();
+  if (type != cad::EntityType::Text && type != cad::EntityType::Attribute &&
+      type != cad::EntityType::AttributeDefinition)
+    return false;
+  return static_cast<const cad::TextEntity&>(entity).Height() * scaleOf(toDevice) < minTextPixels;
 }
 
 void Renderer::paintText(QPainter& painter, const cad::TextEntity& text, const std::string& content,
@@ -459,7 +468,7 @@ void Renderer::paintInsert(QPainter& painter, const cad::Insert& insert, const Q
     definition.ForEach(
         [&](const cad::Entity& entity) { paintEntity(painter, entity, blockToDevice, &inner); });
   // Attribute references stand in the insert's own coordinates.
-  for (const cad::Attribute* attribute : insert.GetAttributes())
+  for (const cad::Attribute* attribute : insert.Attributes())
     paintEntity(painter, *attribute, toDevice, &inner);
 }
 

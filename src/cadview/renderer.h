@@ -57,6 +57,9 @@ class Renderer {
                    const Inherited* inherited);
   void paintViewport(QPainter& painter, const cad::Viewport& viewport, const QTransform& toDevice,
                      const QColor& color);
+  // A text, attribute or attribute definition too small to read is not drawn (paintText's rule,
+  // answered without its colour or content).
+  static bool tooSmallToRead(const cad::Entity& entity, const QTransform& toDevice);
   void paintText(QPainter& painter, const cad::TextEntity& text, const std::string& content,
                  const QTransform& toDevice, const QColor& color);
   // Entities kept as read: ELLIPSE, SPLINE and HATCH outlines, MTEXT. False when nothing of the

@@ -87,6 +87,23 @@ TEST_F(RenderTest, OnlyWhatIsInViewIsQueried) {
   EXPECT_EQ(stats.entitiesQueried, 1u);
 }
 
+// A view that holds the whole space draws what the query of a view that does not would: the
+// entities in database order (the last of overlapping circles on top), erased ones left out.
+TEST_F(RenderTest, AViewOfTheWholeSpaceDrawsAsAQueryOfIt) {
+  for (int k = 0; k < 40; ++k) {
+    model().AddCircle({50.0 + k % 5, 50.0 + k % 3, 0}, 10.0 + k % 7).SetColor(1 + k % 6);
+    model()
+        .AddSolid({k * 2.0, 10, 0}, {k * 2.0 + 9, 10, 0}, {k * 2.0, 20, 0}, {k * 2.0 + 9, 20, 0})
+        .SetColor(1 + k % 4);
+  }
+  model().AddCircle({50, 50, 0}, 12).Erase();
+  const QImage whole = render(model());
+  EXPECT_EQ(stats.entitiesQueried, 80u);
+  model().AddLine({1000, 1000, 0}, {1001, 1001, 0});  // out of view: the view is queried
+  EXPECT_EQ(render(model()), whole);
+  EXPECT_EQ(stats.entitiesQueried, 80u);
+}
+
 TEST_F(RenderTest, OffAndFrozenLayersAreNotDrawn) {
   cad::Layer& off = document().Layers().Add("off");
   off.SetLayerOn(false);
