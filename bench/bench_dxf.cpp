@@ -4,8 +4,9 @@
 // load and save of that file against ezdxf's readfile and saveas; DUVRA_BENCH_SAVE_FILE=path: that
 // file loaded once and saved three times, or DUVRA_BENCH_SAVES times (callgrind:
 // --toggle-collect='duvra::dxf::SaveDxf*'); DUVRA_BENCH_FIRST_READ=path: only the first load of
-// that file in this process, with its rate, the page faults it took and, given ezdxf's time in
-// DUVRA_BENCH_EZDXF_SECONDS, the ratio (cold when the file's pages were dropped beforehand).
+// that file in this process, with its rate, the page faults it took, the processor time of the
+// calling thread and of all and, given ezdxf's time in DUVRA_BENCH_EZDXF_SECONDS, the ratio
+// (cold when the file's pages were dropped beforehand).
 
 #include <benchmark/benchmark.h>
 
@@ -190,17 +191,26 @@ void SaveFileRepeatedly(benchmark::State& state, const std::string& path) {
 
 // DUVRA_BENCH_FIRST_READ=path: one load, the first of this process.
 void FirstRead(const std::string& path) {
-  rusage before{}, after{};
+  rusage before{}, after{}, threadBefore{}, threadAfter{};
   ::getrusage(RUSAGE_SELF, &before);
+  ::getrusage(RUSAGE_THREAD, &threadBefore);
   const auto start = std::chrono::steady_clock::now();
   auto result = duvra::dxf::LoadDxf(path);
   const double seconds = Seconds(std::chrono::steady_clock::now() - start);
+  ::getrusage(RUSAGE_THREAD, &threadAfter);
   ::getrusage(RUSAGE_SELF, &after);
+  const auto cpu = [](const rusage& from, const rusage& to) {
+    const auto seconds = [](const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; };
+    return seconds(to.ru_utime) + seconds(to.ru_stime) - seconds(from.ru_utime) -
+           seconds(from.ru_stime);
+  };
   const double megabytes = static_cast<double>(std::filesystem::file_size(path)) / 1e6;
   std::cout << "first read of " << std::filesystem::path(path).filename().string() << " ("
             << megabytes << " MB): " << seconds << " s, " << megabytes / seconds << " MB/s, "
             << after.ru_minflt - before.ru_minflt << " page faults ("
-            << after.ru_majflt - before.ru_majflt << " from the disk)";
+            << after.ru_majflt - before.ru_majflt << " from the disk), processor "
+            << cpu(threadBefore, threadAfter) << " s on the reading thread, " << cpu(before, after)
+            << " s in all";
   if (const char* theirs = std::getenv("DUVRA_BENCH_EZDXF_SECONDS"))
     std::cout << ", ratio to ezdxf " << std::atof(theirs) / seconds;
   std::cout << "\n";

@@ -4,11 +4,15 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
 #include <mutex>
 #include <new>
+#include <thread>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -74,6 +78,86 @@ void ReleaseLargePageHeap() {
   if (--largePageHeaps == 0) AdviseHeapFromNow(false);
 }
 
+// Fills in the ranges the heap grew by, one 2 MB step at a time, on a thread of its own while
+// it is held.
+class GrowthFiller {
+ public:
+  void Hold() {
+    const std::lock_guard hold(holdersMutex_);
+    if (holders_++ > 0) return;
+    {
+      const std::lock_guard lock(mutex_);
+      stopping_ = false;
+      active_ = true;
+      next_ = end_ = 0;
+    }
+    thread_ = std::thread([this] { Run(); });
+  }
+  void Release() {
+    const std::lock_guard hold(holdersMutex_);
+    if (--holders_ > 0) return;
+    {
+      const std::lock_guard lock(mutex_);
+      stopping_ = true;
+      active_ = false;
+    }
+    changed_.notify_all();
+    thread_.join();
+  }
+
+  void Fill(std::uintptr_t from, std::uintptr_t to) {
+    {
+      const std::lock_guard lock(mutex_);
+      if (!active_) return;
+      if (next_ == end_ || from > end_) next_ = from;  // a range that does not go on the last
+      end_ = std::max(end_, to);
+    }
+    changed_.notify_all();
+  }
+
+ private:
+  void Run() {
+#ifndef MADV_POPULATE_WRITE
+    constexpr int MADV_POPULATE_WRITE = 23;  // Linux 5.14 on; older systems refuse it
+#endif
+    constexpr std::uintptr_t kStep = std::uintptr_t{2} << 20;
+    while (true) {
+      std::uintptr_t from = 0, to = 0;
+      {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return stopping_ || next_ < end_; });
+        if (stopping_) return;
+        from = next_;
+        to = std::min(end_, (from / kStep + 1) * kStep);
+        next_ = to;
+      }
+      // A range the heap gave back meanwhile is no longer mapped: the call then fails, harmlessly.
+      if (::madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE) != 0 &&
+          errno == EINVAL) {
+        const std::lock_guard lock(mutex_);
+        next_ = end_;  // not known to this system: nothing is filled
+      }
+    }
+  }
+
+  // Taken by Hold and Release only: starting the thread allocates, which may call Fill.
+  std::mutex holdersMutex_;
+  int holders_ = 0;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool active_ = false;
+  bool stopping_ = false;
+  std::uintptr_t next_ = 0, end_ = 0;  // the part not filled yet
+  std::thread thread_;
+};
+
+// Never destroyed: the heap may be advised while the program ends.
+GrowthFiller& Filler() {
+  alignas(GrowthFiller) static unsigned char storage[sizeof(GrowthFiller)];
+  static GrowthFiller* const filler = ::new (static_cast<void*>(storage)) GrowthFiller;
+  return *filler;
+}
+
 }  // namespace
 
 LargePageHeap::LargePageHeap() { HoldLargePageHeap(); }
@@ -91,10 +175,16 @@ void AdviseHeapGrowth() noexcept {
   // The whole growth from the old end on, a heap that gave memory back from its new end. The
   // 2 MB page across the old end stays in 4 KB pages: the heap wrote the growth's first page as
   // it grew, which keeps the growth a mapping of its own beside the part advised before.
-  if (end > advisedTo)
+  if (end > advisedTo) {
     ::madvise(reinterpret_cast<void*>(advisedTo), end - advisedTo, MADV_HUGEPAGE);
+    Filler().Fill(advisedTo, end);
+  }
 #endif
 }
+
+HeapFilledAhead::HeapFilledAhead() { Filler().Hold(); }
+
+HeapFilledAhead::~HeapFilledAhead() { Filler().Release(); }
 
 void KeepFreedHeapForReuse() {
   // The defaults give the heap's top back from 128 KB free and map blocks from 128 KB (a bound

@@ -62,6 +62,18 @@ class LargePageHeap {
 
   void Advise() noexcept { AdviseHeapGrowth(); }
 };
+// While one lives, each growth of the heap that AdviseHeapGrowth advises is also filled in (its
+// pages given memory, already zero) by a thread of its own, so that work making many small blocks
+// does not wait for each fresh 2 MB page to be zeroed by the system as it first writes it. The
+// pages filled are those the heap grew by, which it goes on to hand out.
+class HeapFilledAhead {
+ public:
+  HeapFilledAhead();
+  ~HeapFilledAhead();
+  HeapFilledAhead(const HeapFilledAhead&) = delete;
+  HeapFilledAhead& operator=(const HeapFilledAhead&) = delete;
+};
+
 // Called once at the start of a program: the heap keeps memory freed at its top for the blocks
 // asked for next, blocks of up to 32 MB come from it rather than from mappings of their own that
 // go back to the system when freed, and it grows in 2 MB pages as AdviseHeapGrowth says.

@@ -135,6 +135,32 @@ bool DivideInExtendedPrecision(std::uint64_t m, int f, double& quotient) {
   }
 }
 
+// Adds the digits from `at` on to `digits` (each one more decimal place), eight at a time while
+// eight digits follow, and moves `at` past them. (For the places of a coordinate, which run to a
+// dozen digits; whole parts are mostly too short for it.)
+inline void TakeDigits(const char*& at, const char* end, std::uint64_t& digits) {
+  if constexpr (std::endian::native == std::endian::little) {
+    while (end - at >= 8) {
+      std::uint64_t chunk = 0;
+      std::memcpy(&chunk, at, sizeof chunk);
+      // Every byte from '0' to '9': its high half 3, and still 3 with 6 added.
+      constexpr std::uint64_t kHighHalves = 0xF0F0F0F0F0F0F0F0;
+      if (((chunk & kHighHalves) | (((chunk + 0x0606060606060606) & kHighHalves) >> 4)) !=
+          0x3333333333333333)
+        break;
+      chunk -= 0x3030303030303030;
+      chunk = chunk * 10 + (chunk >> 8);  // pairs of digits in every other byte
+      chunk = ((chunk & 0x000000FF000000FF) * (100 + (std::uint64_t{1000000} << 32)) +
+               ((chunk >> 16) & 0x000000FF000000FF) * (1 + (std::uint64_t{10000} << 32))) >>
+              32;
+      digits = digits * 100000000 + chunk;
+      at += 8;
+    }
+  }
+  for (unsigned d; at != end && (d = static_cast<unsigned char>(*at) - '0') < 10; ++at)
+    digits = digits * 10 + d;
+}
+
 // The usual real, [-]digits[.digits] with at most 18 digits, whose digits read as a whole number
 // m and f of them after the point (f at most 22): up to 2^53 m and 10^f are exact doubles, so
 // m / 10^f rounds once, to the same double as from_chars gives; above, see
@@ -154,8 +180,7 @@ bool ParsePlainDecimal(std::string_view text, double& value) {
   if (at != end) {
     if (*at != '.') return false;
     const char* const fractionStart = ++at;
-    for (unsigned d; at != end && (d = static_cast<unsigned char>(*at) - '0') < 10; ++at)
-      digits = digits * 10 + d;
+    TakeDigits(at, end, digits);
     decimals = static_cast<int>(at - fractionStart);
     if (at != end || decimals == 0 || whole + decimals > 18 || decimals > 22) return false;
   }

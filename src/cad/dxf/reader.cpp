@@ -2030,8 +2030,10 @@ class Reader {
     doc.MarkSaved();
   }
 
-  // The drawing's entities fill fresh memory in small pieces: the heap takes it in 2 MB pages.
+  // The drawing's entities fill fresh memory in small pieces: the heap takes it in 2 MB pages,
+  // given memory on another thread ahead of the entities made in it.
   support::LargePageHeap heap_;
+  support::HeapFilledAhead filledAhead_;
   std::size_t recordsRead_ = 0;
   std::string_view text_;
   std::size_t textSize_;  // of the whole text, for the share read

@@ -2,6 +2,10 @@
 
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "cad/dxf/error.h"
 #include "cad/dxf/group_codes.h"
 
@@ -62,6 +66,23 @@ inline bool ReadWrittenCode(const char*& at, const char* end, unsigned& code) {
   code = value;
   at = next;
   return true;
+}
+
+// The first line end from `from` on, before `end`, or null. Most value lines are short: the first
+// 32 bytes are looked at here, the rest by memchr.
+inline const char* FindLineEnd(const char* from, const char* end) {
+#if defined(__SSE2__)
+  if (end - from >= 32) {
+    const __m128i lineEnd = _mm_set1_epi8('\n');
+    for (int half = 0; half < 32; half += 16) {
+      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + half));
+      if (const int found = _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, lineEnd)); found != 0)
+        return from + half + __builtin_ctz(static_cast<unsigned>(found));
+    }
+    from += 32;
+  }
+#endif
+  return static_cast<const char*>(std::memchr(from, '\n', static_cast<std::size_t>(end - from)));
 }
 
 }  // namespace
@@ -129,10 +150,9 @@ bool Tokenizer::ReadPair(GroupPair& pair) {
       return ReadPairSlowly(pair);
   }
   const std::size_t valueStart = static_cast<std::size_t>(at - text) + 1;
-  const void* found =
-      valueStart < size ? std::memchr(text + valueStart, '\n', size - valueStart) : nullptr;
+  const char* found = valueStart < size ? FindLineEnd(text + valueStart, end) : nullptr;
   if (found == nullptr) return ReadPairSlowly(pair);  // the last line, or none: rare
-  const std::size_t valueEnd = static_cast<std::size_t>(static_cast<const char*>(found) - text);
+  const std::size_t valueEnd = static_cast<std::size_t>(found - text);
   std::size_t valueStop = valueEnd;
   if (valueStop > valueStart && text[valueStop - 1] == '\r') --valueStop;
   pair.code = static_cast<int>(code);

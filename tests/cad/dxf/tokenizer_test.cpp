@@ -284,6 +284,15 @@ TEST(GroupCodes, RealsReadAsFromCharsReadsThem) {
       // digits above 2^53, and halfway between two doubles
       "4994.1056708868745", "-0.12345678901234567", "18014398509481986", "900719925474099.35",
       "99999999999999999.9"};
+  // A byte next to the digits ('/', ':') or any other at each place of a long run of digits.
+  for (std::size_t at = 0; at < 17; ++at) {
+    for (const char odd : {'/', ':', '.', 'e', '\xB0', '\0'}) {
+      std::string text = "12345678901234567";
+      text[at] = odd;
+      texts.push_back(text);
+      texts.push_back("-" + text.substr(0, 8) + "." + text.substr(8));
+    }
+  }
   std::uint64_t state = 38;
   for (int i = 0; i < 100000; ++i) {
     state = state * 6364136223846793005ULL + 1442695040888963407ULL;
