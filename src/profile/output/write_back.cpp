@@ -20,13 +20,13 @@ namespace {
 
 // What the check found of a line: moved since it was loaded (left as it is), or to be written,
 // with or without an as-built record.
-enum class Found : std::uint8_t { moved, sewer, sewerAndAsbuilt };
+enum class Found : std::uint8_t { Moved, Sewer, SewerAndAsbuilt };
 
 // What each line to write holds (entry i of line i), when every one carries its records;
 // otherwise nullopt after one message naming the first that does not.
 std::optional<std::vector<Found>> CheckRecords(acad::AcadContext& context) {
   const std::int32_t count = context.network.lineCount;
-  std::vector<Found> found(static_cast<std::size_t>(count) + 1, Found::moved);
+  std::vector<Found> found(static_cast<std::size_t>(count) + 1, Found::Moved);
   for (std::int32_t i = 1; i <= count; ++i) {
     const cad::Line& entity = *context.session.LineObject(i);
     const model::SewerLine& line = context.network.sewerLines[static_cast<std::size_t>(i)];
@@ -44,7 +44,7 @@ std::optional<std::vector<Found>> CheckRecords(acad::AcadContext& context) {
                          " has an as-built record of too few items in the drawing.");
       return std::nullopt;
     }
-    found[static_cast<std::size_t>(i)] = asbuiltItems > 0 ? Found::sewerAndAsbuilt : Found::sewer;
+    found[static_cast<std::size_t>(i)] = asbuiltItems > 0 ? Found::SewerAndAsbuilt : Found::Sewer;
   }
   return found;
 }
@@ -70,14 +70,14 @@ command::Outcome WriteDesignToSewerRecords(acad::AcadContext& context) {
       // The check found which lines are written and which hold an as-built record; nothing has
       // changed them since.
       const Found lineFound = (*found)[static_cast<std::size_t>(i)];
-      if (lineFound == Found::moved) continue;
+      if (lineFound == Found::Moved) continue;
       cad::Line& entity = *context.session.LineObject(i);
       const model::SewerLine& line = context.network.sewerLines[static_cast<std::size_t>(i)];
       // Each record is copied once, to be changed, and handed over to the entity as it is.
       cad::XData record = entity.GetXData(acad::names::kSewer);
       acad::PutDesignIntoSewerRecord(line, record);
       entity.SetXData(std::move(record));
-      if (lineFound == Found::sewerAndAsbuilt) {
+      if (lineFound == Found::SewerAndAsbuilt) {
         cad::XData asbuilt = entity.GetXData(acad::names::kAsbuiltRead);
         acad::PutDesignIntoAsbuiltRecord(line, asbuilt);
         entity.SetXData(std::move(asbuilt));
