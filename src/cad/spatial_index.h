@@ -99,7 +99,7 @@ class SpatialIndex {
   static constexpr std::size_t kRunLength = 8;
   // The tree reads a run's box from the flat array of runs.
   struct BoxOfRun {
-    using result_type = const BgBox&;
+    using result_type = const BgBox&;  // NOLINT(readability-identifier-naming): the tree names it
     const support::LargeVector<BgBox>* boxes = nullptr;
     result_type operator()(Run run) const { return (*boxes)[run]; }
   };
