@@ -1,7 +1,9 @@
 // What a paper-space entity costs in memory, its index share included: makes N texts, then N
 // inserts of a block with three attributes, then N lines in paper space, each kind in one undo
 // step as a command would, takes them into the spatial index with one look-up, and prints the
-// growth of the resident set per entity made. Run by hand: bench_cad_memory [N] (default 1e6).
+// growth of the resident set per entity made. Run by hand: bench_cad_memory [N] [texts|inserts|
+// lines] (default 1e6, every kind): one kind alone is measured without what the others left in
+// the heap.
 
 #include <cstdio>
 #include <cstdlib>
@@ -53,13 +55,20 @@ int main(int argc, char** argv) {
   const auto at = [](long i) {
     return Point3{double(i % 1000) * 7.0, double(i / 1000) * 3.0, 0.0};
   };
-  Measure(document, "texts", n,
-          [&](long i) { paper.AddText("MH-" + std::to_string(i), at(i), 2.5); });
-  Measure(document, "inserts", n, [&](long i) {
-    auto& insert = paper.InsertBlock(at(i), "MH", 1.0, 1.0, 1.0, 0.0);
-    for (auto* attribute : insert.GetAttributes()) attribute->SetTextString("12.345");
-  });
-  Measure(document, "lines", n, [&](long i) { paper.AddLine(at(i), at(i + 1)); });
+  const std::string only = argc > 2 ? argv[2] : "";
+  const auto chosen = [&only](const char* kind) { return only.empty() || only == kind; };
+  if (chosen("texts")) {
+    Measure(document, "texts", n,
+            [&](long i) { paper.AddText("MH-" + std::to_string(i), at(i), 2.5); });
+  }
+  if (chosen("inserts")) {
+    Measure(document, "inserts", n, [&](long i) {
+      auto& insert = paper.InsertBlock(at(i), "MH", 1.0, 1.0, 1.0, 0.0);
+      for (auto* attribute : insert.GetAttributes()) attribute->SetTextString("12.345");
+    });
+  }
+  if (chosen("lines"))
+    Measure(document, "lines", n, [&](long i) { paper.AddLine(at(i), at(i + 1)); });
   std::printf("(an insert's figure holds its three attributes)\n");
   return 0;
 }

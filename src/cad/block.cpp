@@ -61,7 +61,7 @@ void Block::Delete() {
       // A nested insert no longer holds its definition.
       if (e->Type() == EntityType::Insert) {
         auto& nested = static_cast<Insert&>(*e);
-        nested.definition_->references_.erase(&nested);
+        --nested.definition_->liveReferences_;
       }
     }
     doc.Unregister(*e);
@@ -83,8 +83,7 @@ void Block::Compact() const {
 
 std::size_t Block::Count() const {
   CheckAlive();
-  Compact();
-  return liveListed_ ? live_.size() : entities_.size();
+  return entities_.size() - erasedCount_;
 }
 
 Entity& Block::Item(std::size_t index) const {
@@ -96,19 +95,21 @@ Entity& Block::Item(std::size_t index) const {
 
 std::vector<Entity*> Block::Entities() const {
   CheckAlive();
-  Compact();
-  if (liveListed_) return live_;
-  std::vector<Entity*> all;
-  all.reserve(entities_.size());
-  for (const auto& e : entities_) all.push_back(e.get());
-  return all;
+  if (liveListed_ && !liveDirty_) return live_;
+  // Listed afresh rather than through the list Item keeps, which would hold every live entity a
+  // second time for as long as the block lives.
+  std::vector<Entity*> live;
+  live.reserve(Count());
+  for (const auto& e : entities_)
+    if (!e->IsErased()) live.push_back(e.get());
+  return live;
 }
 
-std::size_t Block::ReferenceCount() const { return references_.size(); }
+std::size_t Block::ReferenceCount() const { return liveReferences_; }
 
 void Block::InvalidateContent() {
   contentDirty_ = true;
-  if (!IsLayout() && !references_.empty()) Document().RefreshInsertsOf(*this);
+  if (!IsLayout() && liveReferences_ != 0) Document().RefreshInsertsOf(*this);
 }
 
 Box2 Block::ContentExtents() const {
@@ -274,7 +275,8 @@ Insert& Block::InsertBlockWithoutAttributes(const Point3& insertion, std::string
   insert->sy_ = yScale;
   insert->sz_ = zScale;
   insert->rotation_ = rotation;
-  definition->references_.insert(insert.get());
+  definition->references_.push_back(insert.get());
+  ++definition->liveReferences_;
   return Append(std::move(insert));
 }
 

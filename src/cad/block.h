@@ -8,7 +8,6 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "cad/entity.h"
@@ -132,7 +131,12 @@ class Block final : public DbObject {
   mutable std::vector<Entity*> live_;
   mutable bool liveDirty_ = false;
   mutable bool liveListed_ = false;
-  std::unordered_set<Insert*> references_;
+  std::size_t erasedCount_ = 0;  // erased entities among entities_
+  // Every insert ever made of this definition, in the order they were made, erased ones
+  // included (an insert keeps its definition for good), and how many are not erased: a drawing
+  // holds millions of inserts, and a list costs a fraction of a set.
+  std::vector<Insert*> references_;
+  std::size_t liveReferences_ = 0;
   mutable Box2 contentExtents_;
   mutable bool contentDirty_ = true;
   mutable bool computingExtents_ = false;  // guards against a block that contains itself

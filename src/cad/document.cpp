@@ -473,6 +473,7 @@ void Document::OnEntityErased(Entity& entity) {
     return;
   }
   block->liveDirty_ = true;
+  ++block->erasedCount_;
   if (IsIndexed(entity)) {
     typeLayerIndex_->Remove(&entity, entity.Type(), entity.layer_);
     IndexOf(*block)->Remove(&entity);
@@ -480,7 +481,7 @@ void Document::OnEntityErased(Entity& entity) {
     block->InvalidateContent();
   }
   if (entity.Type() == EntityType::Insert)
-    static_cast<Insert&>(entity).definition_->references_.erase(&static_cast<Insert&>(entity));
+    --static_cast<Insert&>(entity).definition_->liveReferences_;
   if (&entity == activeViewport_) {
     activeViewport_ = nullptr;
     if (mspace_) {
@@ -498,8 +499,9 @@ void Document::OnEntityRestored(Entity& entity) {
   }
   Block& block = entity.OwnerBlock();
   block.liveDirty_ = true;
+  --block.erasedCount_;
   if (entity.Type() == EntityType::Insert)
-    static_cast<Insert&>(entity).definition_->references_.insert(&static_cast<Insert&>(entity));
+    ++static_cast<Insert&>(entity).definition_->liveReferences_;
   if (IsIndexed(entity)) {
     typeLayerIndex_->Add(&entity, entity.Type(), entity.layer_);
     PutInIndex(entity);
@@ -567,7 +569,7 @@ void Document::RefreshInsertsOf(Block& definition) {
         PutInIndex(*insert);
       } else if (!owner->contentDirty_) {
         owner->contentDirty_ = true;
-        if (!owner->references_.empty()) pending.push_back(owner);
+        if (owner->liveReferences_ != 0) pending.push_back(owner);
       }
     }
   }

@@ -27,6 +27,11 @@ constexpr float kFloatMax = std::numeric_limits<float>::max();
 // The end of a command polls for Esc once per this many entities of its index work.
 constexpr std::size_t kPollEvery = 8192;
 
+// How far a run's box may outgrow its slots' boxes laid end to end, and the share of the whole
+// drawing's size it may have in any case.
+constexpr double kRunSpread = 4.0;
+constexpr double kRunShareOfAll = 4096.0;
+
 // The float next to `f` (finite, not the lowest) downward, and next to `f` (finite, not the
 // highest) upward: std::nextafter's answers, without its call for every corner of every box.
 float StepDown(float f) {
@@ -65,13 +70,19 @@ SpatialIndex::BgBox SpatialIndex::ToBg(const Box2& box) {
                BgPoint(RoundedUp(box.maxX), RoundedUp(box.maxY)));
 }
 
-std::uint32_t SpatialIndex::PlaceOf(const Entity* entity) { return entity->indexPlace_; }
+SpatialIndex::Slot SpatialIndex::LiveSlotOf(const Entity* entity) const {
+  const Slot slot = entity->indexPlace_;
+  return slot != kNoSlot && !IsStale(slot) ? slot : kNoSlot;
+}
 
-void SpatialIndex::Append(Entity* entity, const Box2& box) {
-  entity->indexPlace_ = static_cast<std::uint32_t>(liveEntities_.size());
-  liveEntities_.push_back(entity);
-  liveBoxes_.push_back(ToBg(box));
+SpatialIndex::Slot SpatialIndex::AddSlot(Entity* entity, const Box2& box) {
+  const auto slot = static_cast<Slot>(slotEntities_.size());
+  entity->indexPlace_ = slot;
+  slotEntities_.push_back(reinterpret_cast<std::uintptr_t>(entity));
+  slotBoxes_.push_back(ToBg(box));
+  ++liveCount_;
   if (boundsKnown_) bounds_.Include(box);
+  return slot;
 }
 
 void SpatialIndex::Leaving(const BgBox& rounded) {
@@ -86,6 +97,31 @@ void SpatialIndex::Leaving(const BgBox& rounded) {
     boundsKnown_ = false;
 }
 
+void SpatialIndex::MakeStale(Slot slot) {
+  Leaving(slotBoxes_[slot]);
+  slotEntities_[slot] |= kStale;
+  --liveCount_;
+  ++staleCount_;
+}
+
+void SpatialIndex::Revive(Slot slot) {
+  slotEntities_[slot] &= ~kStale;
+  ++liveCount_;
+  --staleCount_;
+}
+
+bool SpatialIndex::KeepsSlot(Entity* entity, const Box2& box, const BgBox& bg) {
+  const Slot slot = entity->indexPlace_;
+  if (slot == kNoSlot || !SameBox(slotBoxes_[slot], bg)) return false;
+  if (IsStale(slot)) {
+    Revive(slot);
+  } else {
+    Leaving(slotBoxes_[slot]);  // its exact box may have moved within the rounded one
+  }
+  if (boundsKnown_) bounds_.Include(box);
+  return true;
+}
+
 void SpatialIndex::Put(Entity* entity, const Box2& box) {
   if (buildLater_) return;
   if (!Indexable(box)) {
@@ -93,22 +129,14 @@ void SpatialIndex::Put(Entity* entity, const Box2& box) {
     return;
   }
   const BgBox bg = ToBg(box);
-  const std::uint32_t place = PlaceOf(entity);
-  if (place == PointerTable<Entity>::kAbsent) {
-    Append(entity, box);
-  } else {
-    BgBox& current = liveBoxes_[place];
-    Leaving(current);
-    if (boundsKnown_) bounds_.Include(box);
-    if (SameBox(current, bg)) return;  // its entry holds the new box too
-    const BgBox before = current;
-    current = bg;
-    MakeStale(entity, before);
-  }
-  if (!Revive(entity, bg)) {
-    tree_.insert(Entry(bg, entity));
-    ++inserted_;
-  }
+  if (KeepsSlot(entity, box, bg)) return;
+  if (const Slot live = LiveSlotOf(entity); live != kNoSlot) MakeStale(live);
+  const Slot slot = AddSlot(entity, box);
+  const auto run = static_cast<Run>(runStarts_.size());
+  runStarts_.push_back(slot);
+  runBoxes_.push_back(bg);
+  tree_.insert(run);
+  ++inserted_;
   RepackWhenMostlyStale();
 }
 
@@ -148,52 +176,36 @@ void SpatialIndex::PutDue(const std::function<void()>& poll) {
 }
 
 void SpatialIndex::SetLive(Entity* entity, const Box2& box) {
+  const Slot live = LiveSlotOf(entity);
   if (!Indexable(box)) {
-    TakeOut(entity);
+    if (live != kNoSlot) MakeStale(live);
     return;
   }
-  const std::uint32_t place = PlaceOf(entity);
-  if (place == PointerTable<Entity>::kAbsent) {
-    Append(entity, box);
-  } else {
-    Leaving(liveBoxes_[place]);
-    if (boundsKnown_) bounds_.Include(box);
-    liveBoxes_[place] = ToBg(box);
-  }
+  if (KeepsSlot(entity, box, ToBg(box))) return;
+  if (live != kNoSlot) MakeStale(live);
+  AddSlot(entity, box);
 }
 
 void SpatialIndex::Remove(Entity* entity) {
   if (buildLater_) return;
-  const std::uint32_t place = PlaceOf(entity);
-  if (place == PointerTable<Entity>::kAbsent) return;
-  MakeStale(entity, liveBoxes_[place]);
-  TakeOut(entity, place);
+  const Slot slot = LiveSlotOf(entity);
+  if (slot == kNoSlot) return;
+  MakeStale(slot);
   RepackWhenMostlyStale();
 }
 
-void SpatialIndex::TakeOut(Entity* entity) {
-  const std::uint32_t place = PlaceOf(entity);
-  if (place != PointerTable<Entity>::kAbsent) TakeOut(entity, place);
-}
-
-void SpatialIndex::TakeOut(Entity* entity, std::uint32_t place) {
-  // The last entity takes the removed one's place.
-  Leaving(liveBoxes_[place]);
-  const std::size_t last = liveEntities_.size() - 1;
-  if (place != last) {
-    liveEntities_[place] = liveEntities_[last];
-    liveBoxes_[place] = liveBoxes_[last];
-    liveEntities_[place]->indexPlace_ = place;
-  }
-  liveEntities_.pop_back();
-  liveBoxes_.pop_back();
-  entity->indexPlace_ = PointerTable<Entity>::kAbsent;
-}
-
 void SpatialIndex::ForgetLive() {
-  for (Entity* entity : liveEntities_) entity->indexPlace_ = PointerTable<Entity>::kAbsent;
-  liveEntities_.clear();
-  liveBoxes_.clear();
+  // An entity's latest slot is the one its place names; the others are stale and past.
+  for (Slot slot = 0; slot < slotEntities_.size(); ++slot) {
+    Entity* entity = EntityAt(slot);
+    if (entity->indexPlace_ == slot) entity->indexPlace_ = kNoSlot;
+  }
+  slotEntities_.clear();
+  slotBoxes_.clear();
+  runStarts_.clear();
+  runBoxes_.clear();
+  liveCount_ = 0;
+  staleCount_ = 0;
   bounds_ = Box2{};
   boundsKnown_ = true;
 }
@@ -213,8 +225,8 @@ Decided OnAxis(float lowF, float highF, double from, double to) {
 }
 }  // namespace
 
-bool SpatialIndex::Meets(const Entry& entry, const Box2& query) const {
-  const BgBox& rounded = entry.first;
+bool SpatialIndex::Meets(Slot slot, const Box2& query) const {
+  const BgBox& rounded = slotBoxes_[slot];
   const float minX = rounded.min_corner().get<0>(), minY = rounded.min_corner().get<1>();
   const float maxX = rounded.max_corner().get<0>(), maxY = rounded.max_corner().get<1>();
   // A box held within the floats lies anywhere beyond them: only the exact box tells.
@@ -227,7 +239,7 @@ bool SpatialIndex::Meets(const Entry& entry, const Box2& query) const {
     if (y == Decided::Apart) return false;
     if (x == Decided::Meets && y == Decided::Meets) return true;
   }
-  return extentsOf_(*entry.second).Intersects(query);
+  return extentsOf_(*EntityAt(slot)).Intersects(query);
 }
 
 std::vector<Entity*> SpatialIndex::Query(const Box2& box) {
@@ -236,25 +248,33 @@ std::vector<Entity*> SpatialIndex::Query(const Box2& box) {
   BuildIfLater();
   PutDue();
   std::size_t staleMet = 0;
+  const BgBox rounded = ToBg(box);
   // The tree's own query (a recursive visit) costs far less per node than its query iterator.
   struct Collect {
     const SpatialIndex* index;
     const Box2* query;
+    const BgBox* rounded;
     std::vector<Entity*>* found;
     std::size_t* staleMet;
     Collect& operator*() { return *this; }
     Collect& operator++() { return *this; }
     Collect& operator++(int) { return *this; }
-    Collect& operator=(const Entry& entry) {
-      if (index->staleCount_ != 0 && !index->Live(entry)) {
-        ++*staleMet;
-      } else if (index->Meets(entry, *query)) {
-        found->push_back(entry.second);
+    Collect& operator=(Run run) {
+      const SpatialIndex& in = *index;
+      const Slot end = run + 1 < in.runStarts_.size() ? in.runStarts_[run + 1]
+                                                      : static_cast<Slot>(in.slotEntities_.size());
+      for (Slot slot = in.runStarts_[run]; slot < end; ++slot) {
+        if (!boost::geometry::intersects(in.slotBoxes_[slot], *rounded)) continue;
+        if (in.IsStale(slot)) {
+          ++*staleMet;
+        } else if (in.Meets(slot, *query)) {
+          found->push_back(in.EntityAt(slot));
+        }
       }
       return *this;
     }
   };
-  tree_.query(bgi::intersects(ToBg(box)), Collect{this, &box, &found, &staleMet});
+  tree_.query(bgi::intersects(rounded), Collect{this, &box, &rounded, &found, &staleMet});
   std::sort(found.begin(), found.end(), std::less<Entity*>());
   // A repacking costs about one step per live entry, and spares the later queries every
   // stale entry.
@@ -274,23 +294,25 @@ Box2 SpatialIndex::LiveBounds() {
 }
 
 Box2 SpatialIndex::MeasureBounds() const {
-  if (liveBoxes_.empty()) return {};
-  BgBox rounded = liveBoxes_.front();
-  for (const BgBox& box : liveBoxes_) boost::geometry::expand(rounded, box);
+  if (liveCount_ == 0) return {};
+  BgBox rounded(BgPoint(kFloatMax, kFloatMax), BgPoint(-kFloatMax, -kFloatMax));
+  for (Slot slot = 0; slot < slotBoxes_.size(); ++slot)
+    if (!IsStale(slot)) boost::geometry::expand(rounded, slotBoxes_[slot]);
   // Rounding keeps the order of values, so an exact edge of the union is the exact edge of one of
   // the entities whose rounded edge is the rounded union's.
   const float minX = rounded.min_corner().get<0>(), minY = rounded.min_corner().get<1>();
   const float maxX = rounded.max_corner().get<0>(), maxY = rounded.max_corner().get<1>();
   const double inf = std::numeric_limits<double>::infinity();
   Box2 bounds{inf, inf, -inf, -inf};
-  for (std::size_t place = 0; place < liveBoxes_.size(); ++place) {
-    const BgBox& box = liveBoxes_[place];
+  for (Slot slot = 0; slot < slotBoxes_.size(); ++slot) {
+    if (IsStale(slot)) continue;
+    const BgBox& box = slotBoxes_[slot];
     const bool atMinX = box.min_corner().get<0>() == minX;
     const bool atMinY = box.min_corner().get<1>() == minY;
     const bool atMaxX = box.max_corner().get<0>() == maxX;
     const bool atMaxY = box.max_corner().get<1>() == maxY;
     if (!atMinX && !atMinY && !atMaxX && !atMaxY) continue;
-    const Box2 exact = extentsOf_(*liveEntities_[place]);
+    const Box2 exact = extentsOf_(*EntityAt(slot));
     if (atMinX) bounds.minX = std::min(bounds.minX, exact.minX);
     if (atMinY) bounds.minY = std::min(bounds.minY, exact.minY);
     if (atMaxX) bounds.maxX = std::max(bounds.maxX, exact.maxX);
@@ -313,26 +335,19 @@ void SpatialIndex::BuildIfLater() {
 
 void SpatialIndex::Rebuild(std::vector<std::pair<Entity*, Box2>> entries) {
   buildLater_ = nullptr;
-  support::LargeVector<Entry> values;
-  values.reserve(entries.size());
+  tree_.clear();
   ForgetLive();
-  liveEntities_.reserve(entries.size());
-  liveBoxes_.reserve(entries.size());
-  decltype(staleBoxes_)().swap(staleBoxes_);
-  madeStale_.Clear();
-  staleCount_ = 0;
-  staleMet_ = 0;
+  slotEntities_.reserve(entries.size());
+  slotBoxes_.reserve(entries.size());
   decltype(due_)().swap(due_);  // the entries are every entity's
   for (const auto& [entity, box] : entries) {
     if (!Indexable(box)) continue;
     // An entity listed twice keeps its first box.
-    if (PlaceOf(entity) != PointerTable<Entity>::kAbsent) continue;
-    values.emplace_back(ToBg(box), entity);
-    Append(entity, box);
+    if (entity->indexPlace_ != kNoSlot) continue;
+    AddSlot(entity, box);
   }
   std::vector<std::pair<Entity*, Box2>>().swap(entries);  // gone before the tree is packed
-  tree_ = Pack(values);
-  inserted_ = 0;
+  Pack({});
 }
 
 void SpatialIndex::Update(std::vector<std::pair<Entity*, Box2>> changed) {
@@ -349,46 +364,10 @@ bool SpatialIndex::SameBox(const BgBox& a, const BgBox& b) {
          a.max_corner().get<1>() == b.max_corner().get<1>();
 }
 
-// An entity has at most one tree entry per rounded box, so the entry that carries its current
-// box rounded is the one live entry.
-bool SpatialIndex::Live(const Entry& entry) const {
-  if (!madeStale_.Contains(entry.second)) return true;
-  const std::uint32_t place = PlaceOf(entry.second);
-  return place != PointerTable<Entity>::kAbsent && SameBox(liveBoxes_[place], entry.first);
-}
-
-void SpatialIndex::MakeStale(Entity* entity, const BgBox& box) {
-  const auto at = static_cast<std::uint32_t>(staleBoxes_.size());
-  const std::uint32_t latest = madeStale_.Find(entity);
-  staleBoxes_.push_back({box, latest == PointerTable<Entity>::kAbsent ? kEndOfChain : latest});
-  madeStale_.Assign(entity, at);
-  ++staleCount_;
-}
-
-bool SpatialIndex::Revive(Entity* entity, const BgBox& box) {
-  const std::uint32_t latest = madeStale_.Find(entity);
-  if (latest == PointerTable<Entity>::kAbsent) return false;
-  // An entity has one entry per box, so which of equal stale boxes is taken does not matter.
-  std::uint32_t before = kEndOfChain;
-  for (std::uint32_t at = latest; at != kEndOfChain; before = at, at = staleBoxes_[at].next) {
-    if (!SameBox(staleBoxes_[at].box, box)) continue;
-    if (before == kEndOfChain) {
-      madeStale_.Assign(entity, staleBoxes_[at].next);
-    } else {
-      staleBoxes_[before].next = staleBoxes_[at].next;
-    }
-    --staleCount_;
-    return true;
-  }
-  return false;
-}
-
 // Repacking costs about as much as the removals that made the entries stale, so the tree never
 // holds more stale entries than live ones (and a small tree keeps a few).
 void SpatialIndex::RepackWhenMostlyStale() {
-  // The list of stale boxes keeps those taken again too: it is what is bounded, so that an
-  // entity moved back and forth cannot grow it without end.
-  if (staleBoxes_.size() <= 1024 || staleBoxes_.size() <= Size()) return;
+  if (staleCount_ <= 1024 || staleCount_ <= Size()) return;
   Repack();
 }
 
@@ -401,46 +380,93 @@ void SpatialIndex::Tidy(const std::function<void()>& poll) {
   Repack(poll);
 }
 
-template <class Iterator>
-SpatialIndex::Tree SpatialIndex::Pack(Iterator first, Iterator last) {
-  return Tree(first, last, Tree::parameters_type(), Tree::indexable_getter(), Tree::value_equal(),
-              Tree::allocator_type(), support::LargeTableAllocator<Entry>());
-}
-
-SpatialIndex::Tree SpatialIndex::Pack(const support::LargeVector<Entry>& values) {
-  return Pack(values.begin(), values.end());
-}
-
 void SpatialIndex::Repack(const std::function<void()>& poll) {
-  // The old tree and the stale boxes go before the new tree is built.
+  // The old tree goes before the new one is built.
   tree_.clear();
-  decltype(staleBoxes_)().swap(staleBoxes_);
-  madeStale_.Clear();
+  DropStale();
+  Pack(poll);
+}
+
+void SpatialIndex::DropStale() {
+  Slot slot = 0;
+  const auto count = static_cast<Slot>(slotEntities_.size());
+  while (slot < count && !IsStale(slot)) ++slot;  // the slots before the first stale one stay
+  Slot kept = slot;
+  for (; slot < count; ++slot) {
+    Entity* entity = EntityAt(slot);
+    if (IsStale(slot)) {
+      if (entity->indexPlace_ == slot) entity->indexPlace_ = kNoSlot;
+      continue;
+    }
+    entity->indexPlace_ = kept;
+    slotEntities_[kept] = slotEntities_[slot];
+    slotBoxes_[kept] = slotBoxes_[slot];
+    ++kept;
+  }
+  slotEntities_.resize(kept);
+  slotBoxes_.resize(kept);
   staleCount_ = 0;
+}
+
+namespace {
+// Half the perimeter of a box, which stays a measure of its size for the flat boxes of horizontal
+// and vertical lines.
+template <class Box>
+double HalfPerimeter(const Box& box) {
+  namespace bg = boost::geometry;
+  return (double(bg::get<bg::max_corner, 0>(box)) - double(bg::get<bg::min_corner, 0>(box))) +
+         (double(bg::get<bg::max_corner, 1>(box)) - double(bg::get<bg::min_corner, 1>(box)));
+}
+}  // namespace
+
+void SpatialIndex::MakeRuns(const std::function<void()>& poll) {
+  runStarts_.clear();
+  runBoxes_.clear();
+  if (slotBoxes_.empty()) return;
+  // A run's box may be a few times its slots' boxes laid end to end, or a small share of the
+  // whole: entities drawn apart from one another (a row of manholes) still join, those that come
+  // from all over the drawing (a file in no order) do not.
+  BgBox all = slotBoxes_.front();
+  for (const BgBox& box : slotBoxes_) boost::geometry::expand(all, box);
+  const double small = HalfPerimeter(all) / kRunShareOfAll;
+  double laidEndToEnd = 0.0;  // the sum of the half perimeters of the run's slots
+  for (Slot slot = 0; slot < slotBoxes_.size(); ++slot) {
+    if (poll && slot % kPollEvery == 0) poll();
+    const BgBox& box = slotBoxes_[slot];
+    if (!runStarts_.empty() && slot - runStarts_.back() < kRunLength) {
+      BgBox joined = runBoxes_.back();
+      boost::geometry::expand(joined, box);
+      const double size = laidEndToEnd + HalfPerimeter(box);
+      const double joinedSize = HalfPerimeter(joined);
+      if (joinedSize <= kRunSpread * size || joinedSize <= small) {
+        runBoxes_.back() = joined;
+        laidEndToEnd = size;
+        continue;
+      }
+    }
+    runStarts_.push_back(slot);
+    runBoxes_.push_back(box);
+    laidEndToEnd = HalfPerimeter(box);
+  }
+}
+
+void SpatialIndex::Pack(const std::function<void()>& poll) {
   inserted_ = 0;
   staleMet_ = 0;
-  // The entries are made from the flat arrays as the packing reads them, not copied into a list
-  // of their own first: at the end of a command that made millions of entities that list would be
-  // the largest thing in memory for a moment.
-  // The iterators hold one pointer each, as the packing keeps one per entry.
-  struct Source {
-    const SpatialIndex* index;
+  MakeRuns(poll);
+  // The packing reads each run a few times, in no set order: the reads of every few thousandth
+  // run poll.
+  struct RunAt {
     const std::function<void()>* poll;
-  };
-  struct EntryAt {
-    Source* source;
-    Entry operator()(std::size_t i) const {
-      // The packing reads each entry a few times, in no set order: the reads of every few
-      // thousandth entry poll.
-      if (i % kPollEvery == 0 && *source->poll) (*source->poll)();
-      const SpatialIndex& index = *source->index;
-      return Entry(index.liveBoxes_[i], index.liveEntities_[i]);
+    Run operator()(Run run) const {
+      if (run % kPollEvery == 0 && *poll) (*poll)();
+      return run;
     }
   };
-  Source source{this, &poll};
-  const auto first =
-      boost::make_transform_iterator(boost::counting_iterator<std::size_t>(0), EntryAt{&source});
-  tree_ = Pack(first, first + static_cast<std::ptrdiff_t>(Size()));
+  const auto first = boost::make_transform_iterator(boost::counting_iterator<Run>(0), RunAt{&poll});
+  tree_ = Tree(first, first + static_cast<std::ptrdiff_t>(runStarts_.size()),
+               Tree::parameters_type(), BoxOfRun{&runBoxes_}, Tree::value_equal(),
+               Tree::allocator_type(), support::LargeTableAllocator<Run>());
 }
 
 void SortBySequence(std::vector<Entity*>& entities) {

@@ -13,7 +13,7 @@
 #include <boost/geometry/geometries/point.hpp>
 #include <boost/geometry/index/rtree.hpp>
 
-#include "cad/pointer_table.h"
+#include <cstdint>
 #include "support/large_tables.h"
 #include "cad/entity.h"
 #include "cad/geometry.h"
@@ -21,10 +21,19 @@
 
 namespace duvra::cad {
 
-// Removal is lazy: the R-tree's own removal searches every node that overlaps the box, so erasing
-// many entities that overlap one another (lines from one point, say) would cost the square of
-// their number. A removed entry stays in the tree as stale until the next repacking, and queries
-// pass over it; an entity put back at the same box takes its stale entry again.
+// Each box the index holds is a slot, numbered in the order it was taken, in two flat arrays
+// (the entity and its box rounded). A slot's box never changes: an entity given another box takes
+// a new slot, and its old one goes stale. Removal is lazy: the R-tree's own removal searches every
+// node that overlaps the box, so erasing many entities that overlap one another (lines from one
+// point, say) would cost the square of their number. A stale slot stays in the tree until the
+// next repacking, and queries pass over it; an entity put back at the box of its latest slot takes
+// that slot again.
+//
+// The tree holds runs of slots, not slots: a repacking joins up to kRunLength slots taken one
+// after another into one run when the run's box is no larger than its slots' boxes laid end to
+// end (a drawing's entities are mostly made near the one made before), and the tree holds the
+// run's number alone and reads its box from a flat array. A query scans the slots of each run it
+// meets. An entry of the tree costs about 28 bytes; a run shares it among its slots.
 //
 // The index holds each box in single precision only, rounded outward: the tree answers a superset
 // of the entities whose boxes meet the query. A candidate whose rounded box decides the answer (a
@@ -32,10 +41,10 @@ namespace duvra::cad {
 // checked on their exact boxes, measured again, so that the answer is exactly the entities whose
 // boxes meet the query. An entity's box in the index is therefore always its extents as the index
 // measures them (ShownExtents): an entity changed comes in again before the next look-up. An
-// entity moved within its rounded box keeps its tree entry.
+// entity moved within its rounded box keeps its slot.
 //
-// Each entity keeps its own place in the index (an entity is in one index at most, that of its
-// space), so that finding it costs no table of its own.
+// Each entity keeps its latest slot (an entity is in one index at most, that of its space), so
+// that finding it costs no table of its own.
 //
 // Entities made or changed come in later: their boxes are taken at the next look-up or at the
 // end of the command, once each however many of their properties were set, and when they are
@@ -74,7 +83,7 @@ class SpatialIndex {
   // The union of the entities' boxes (stale entries not counted); empty when none.
   Box2 LiveBounds();
   // Entities held (stale entries not counted, nor those due).
-  std::size_t Size() const { return liveEntities_.size(); }
+  std::size_t Size() const { return liveCount_; }
   // Repacks the tree when many entries were put in one by one or left stale since it was last
   // packed: a tree built by insertion has its nodes part full. For the ends of commands, which
   // put the boxes due first. `poll` as for PutDue.
@@ -83,18 +92,36 @@ class SpatialIndex {
  private:
   using BgPoint = boost::geometry::model::point<float, 2, boost::geometry::cs::cartesian>;
   using BgBox = boost::geometry::model::box<BgPoint>;
-  using Entry = std::pair<BgBox, Entity*>;
+  using Slot = std::uint32_t;
+  using Run = std::uint32_t;
+  static constexpr Slot kNoSlot = 0xFFFFFFFFu;  // an entity's place while it has none
+  static constexpr std::uintptr_t kStale = 1;  // marks a stale slot's entity (entities are aligned)
+  static constexpr std::size_t kRunLength = 8;
+  // The tree reads a run's box from the flat array of runs.
+  struct BoxOfRun {
+    using result_type = const BgBox&;  // NOLINT(readability-identifier-naming): the tree names it
+    const support::LargeVector<BgBox>* boxes = nullptr;
+    result_type operator()(Run run) const { return (*boxes)[run]; }
+  };
+  using Tree = boost::geometry::index::rtree<Run, boost::geometry::index::quadratic<16>, BoxOfRun>;
+
   // The box rounded outward to single precision (held within the finite floats).
   static BgBox ToBg(const Box2& box);
   void BuildIfLater();
   static bool SameBox(const BgBox& a, const BgBox& b);
-  bool Live(const Entry& entry) const;
-  // The entity's place among the live entities; kAbsent when it has none.
-  static std::uint32_t PlaceOf(const Entity* entity);
-  // A live candidate of a query whose rounded box meets `query` rounded: does its own box?
-  bool Meets(const Entry& entry, const Box2& query) const;
-  // Appends the entity with its box to the live entities.
-  void Append(Entity* entity, const Box2& box);
+  Entity* EntityAt(Slot slot) const {
+    return reinterpret_cast<Entity*>(slotEntities_[slot] & ~kStale);
+  }
+  bool IsStale(Slot slot) const { return (slotEntities_[slot] & kStale) != 0; }
+  // The entity's live slot; kNoSlot when it has none.
+  Slot LiveSlotOf(const Entity* entity) const;
+  // A live slot whose rounded box meets `query` rounded: does its entity's own box?
+  bool Meets(Slot slot, const Box2& query) const;
+  // Appends a live slot of the entity with its box; the tree does not hold it yet.
+  Slot AddSlot(Entity* entity, const Box2& box);
+  // True when the entity's latest slot holds `box` rounded (`bg`): it is then live again with
+  // that box, and nothing else is to be done.
+  bool KeepsSlot(Entity* entity, const Box2& box, const BgBox& bg);
   // The entity's box in the flat arrays (an empty one takes it out), for a repacking to come.
   void SetLive(Entity* entity, const Box2& box);
   // A live box whose rounding is `rounded` leaves the union: it is found again when that box may
@@ -103,48 +130,37 @@ class SpatialIndex {
   // The union of the exact boxes, found from the rounded ones and the exact boxes of the entities
   // at its edges.
   Box2 MeasureBounds() const;
-  void MakeStale(Entity* entity, const BgBox& box);
-  // Out of the flat arrays only: the tree keeps its entry until it is packed.
-  void TakeOut(Entity* entity);
-  void TakeOut(Entity* entity, std::uint32_t place);
-  // Empties the live entities, giving each its place back.
+  void MakeStale(Slot slot);
+  void Revive(Slot slot);
+  // Empties the index, giving each entity its place back.
   void ForgetLive();
-  bool Revive(Entity* entity, const BgBox& box);
+  // Moves the live slots to the front, in their order, and drops the stale ones.
+  void DropStale();
+  // Joins the slots into runs, each slot taken after the one before it in its run.
+  void MakeRuns(const std::function<void()>& poll);
   void RepackWhenMostlyStale();
   void Repack(const std::function<void()>& poll = {});
+  // The tree packed from the runs (the tree and its stale slots gone).
+  void Pack(const std::function<void()>& poll);
 
-  using Tree = boost::geometry::index::rtree<Entry, boost::geometry::index::quadratic<16>>;
-  // The tree packed from the entries; the packing's own list of entries is as long as the tree.
-  template <class Iterator>
-  static Tree Pack(Iterator first, Iterator last);
-  static Tree Pack(const support::LargeVector<Entry>& values);
   ExtentsOf extentsOf_;
-  Tree tree_;
   std::function<std::vector<std::pair<Entity*, Box2>>()> buildLater_;
-  // The entities held and their current boxes rounded, side by side in two flat arrays (each
-  // entity knows its place in them): a repacking reads them front to back.
-  support::LargeVector<Entity*> liveEntities_;
-  support::LargeVector<BgBox> liveBoxes_;
+  // The slots: each one's entity (marked when stale) and box rounded, side by side.
+  support::LargeVector<std::uintptr_t> slotEntities_;
+  support::LargeVector<BgBox> slotBoxes_;
+  // The runs: the first slot of each (a run ends where the next begins) and the union of its
+  // slots' boxes.
+  support::LargeVector<Slot> runStarts_;
+  support::LargeVector<BgBox> runBoxes_;
+  Tree tree_{Tree::parameters_type(), BoxOfRun{&runBoxes_}};
+  std::size_t liveCount_ = 0;
   // The union of the exact live boxes while known; found again when asked for after a box at its
   // edge shrank or went.
   Box2 bounds_;
   bool boundsKnown_ = true;
-  // Boxes of entries that are still in the tree but no longer their entity's, in one list in the
-  // order they went stale; each entity's form a chain from its latest, through `next`. A box
-  // taken again stays in the list, out of its chain, until the tree is packed.
-  struct StaleBox {
-    BgBox box;
-    std::uint32_t next;  // the entity's box that went stale before this one, or kEndOfChain
-  };
-  static constexpr std::uint32_t kEndOfChain = PointerTable<Entity>::kAbsent - 1;
-  support::LargeVector<StaleBox> staleBoxes_;
-  std::size_t staleCount_ = 0;
-  std::size_t inserted_ = 0;  // entries inserted one by one since the tree was packed
-  // The entities that were given stale entries since the tree was last packed, with the latest
-  // of their stale boxes (kEndOfChain once all were taken again): an entry of any other entity is
-  // live, which a query learns from a probe or two of this table, mostly in cache.
-  PointerTable<Entity> madeStale_;
-  // Stale entries that queries passed over since the last repacking.
+  std::size_t staleCount_ = 0;  // stale slots in the tree
+  std::size_t inserted_ = 0;    // runs inserted one by one since the tree was packed
+  // Stale slots that queries passed over since the last repacking.
   std::size_t staleMet_ = 0;
   // Entities whose boxes are due (repeats allowed).
   support::LargeVector<Entity*, support::kGrowingListBytes> due_;

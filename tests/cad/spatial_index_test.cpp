@@ -241,26 +241,26 @@ TEST(SpatialIndex, BoundsAreExactAmongEdgesOfOneFloat) {
   EXPECT_EQ(index.LiveBounds(), BoxOf(0, 1 + 2 * tiny, 10 - tiny, 10 - 2 * tiny));
 }
 
-// Entities moved at random among a few boxes, so that most moves go back to a box one of their
-// stale entries holds, removed, put back and tidied, checked against a plain map: each query
-// answers every entity whose box meets it, once.
-TEST(SpatialIndex, RandomMovesAnswerLikeAPlainMap) {
-  const int count = 150;
+// Entities moved at random among boxes, so that most moves go back to a box one of their stale
+// entries holds, removed, put back and tidied, checked against a plain map: each query answers
+// every entity whose box meets it, once. Many entities among many boxes make repackings that join
+// slots taken one after another into runs, some near one another and some far apart.
+void MoveAtRandomAndCompare(int count, int boxCount, int columns) {
   Entities e(count);
   MeasuredIndex index;
   std::map<Entity*, Box2> boxes;
   std::mt19937 random(20261213);
   const auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
   // Tenths, which no float holds exactly, so that rounded boxes overlap where the boxes touch.
-  const auto box = [](int k) {
-    const double x = (k % 4) * 3.1, y = (k / 4) * 3.1;
+  const auto box = [columns](int k) {
+    const double x = (k % columns) * 3.1, y = (k / columns) * 3.1;
     return BoxOf(x, y, x + 4.1, y + 2.1);
   };
   for (int step = 0; step < 40000; ++step) {
     Entity* entity = e[pick(count)];
     const int action = pick(20);
     if (action < 16) {
-      const Box2 b = box(pick(8));
+      const Box2 b = box(pick(boxCount));
       index.Put(entity, b);
       boxes[entity] = b;
     } else if (action < 19) {
@@ -271,9 +271,9 @@ TEST(SpatialIndex, RandomMovesAnswerLikeAPlainMap) {
     }
     if (step % 97 != 0) continue;
     // A box, or the edge of one, or just beyond its edge.
-    Box2 query = box(pick(8));
+    Box2 query = box(pick(boxCount));
     if (const int edge = pick(3); edge > 0)
-      query.minX = query.maxX = edge == 1 ? query.maxX : std::nextafter(query.maxX, 99.0);
+      query.minX = query.maxX = edge == 1 ? query.maxX : std::nextafter(query.maxX, 1e9);
     std::vector<Entity*> expected;
     for (const auto& [held, b] : boxes)
       if (b.minX <= query.maxX && query.minX <= b.maxX && b.minY <= query.maxY &&
@@ -282,6 +282,11 @@ TEST(SpatialIndex, RandomMovesAnswerLikeAPlainMap) {
     ASSERT_EQ(Sorted(index.Query(query)), expected) << "step " << step;
     ASSERT_EQ(index.Size(), boxes.size());
   }
+}
+
+TEST(SpatialIndex, RandomMovesAnswerLikeAPlainMap) {
+  MoveAtRandomAndCompare(150, 8, 4);
+  MoveAtRandomAndCompare(5000, 400, 20);
 }
 
 }  // namespace
