@@ -528,8 +528,13 @@ void Document::NoteChanging(Entity& entity) {
 }
 
 void Document::NoteXDataChanging(Entity& entity) {
-  if (transaction_) transaction_->RecordChange(entity);
+  if (transaction_) transaction_->RecordXDataChange(entity);
   undo_->EntityXDataChanging(entity);
+}
+
+void Document::NoteColorChanging(Entity& entity) {
+  if (transaction_) transaction_->RecordColorChange(entity);
+  undo_->EntityColorChanging(entity);
 }
 
 void Document::OnEntityChanged(Entity& entity, bool geometryChanged) {

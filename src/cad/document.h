@@ -226,8 +226,9 @@ class Document {
   void NoteCreated(Entity& entity);
   void NoteErasing(Entity& entity);
   void NoteChanging(Entity& entity);
-  // Before a change of the entity's extended data alone.
+  // Before a change of the entity's extended data alone, or of its colour alone.
   void NoteXDataChanging(Entity& entity);
+  void NoteColorChanging(Entity& entity);
   void OnEntityAdded(Entity& entity);
   void OnEntityErased(Entity& entity);
   void OnEntityRestored(Entity& entity);

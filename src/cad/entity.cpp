@@ -226,7 +226,7 @@ void Entity::SetLayer(std::string_view name) {
 void Entity::SetColor(int aci) {
   CheckAlive();
   if (aci < 0 || aci > 256) Raise(ErrorKind::InvalidInput, "Invalid colour " + std::to_string(aci));
-  BeforeChange();
+  Document().NoteColorChanging(*this);
   color_ = static_cast<std::int16_t>(aci);
   AfterChange(false);
 }

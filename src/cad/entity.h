@@ -222,8 +222,8 @@ class Entity : public DbObject {
   EntityType type_;
   std::int16_t color_ : 15 = kColorByLayer;  // 0..256, as SetColor allows
   bool erased_ : 1 = false;
-  // The undo step that last noted this entity, as the journal numbers its steps, twice over and
-  // plus one once the step keeps a copy of it: later changes in that step need no look-up.
+  // The undo step that last noted this entity, as the journal numbers its steps, with what the
+  // step keeps of it in the two low bits (UndoJournal): later changes in that step need no look-up.
   // Never copied with the entity's state.
   std::uint32_t journalMark_ = 0;
   std::uint32_t sequence_ = 0;

@@ -1,7 +1,5 @@
 #include "cad/transaction.h"
 
-#include <algorithm>
-
 #include "cad/block.h"
 #include "cad/document.h"
 #include "cad/entity.h"
@@ -14,6 +12,7 @@ Transaction::Transaction(Document& document) : document_(document) {
     outer_ = document.transaction_;
   else
     document.transaction_ = this;
+  firstSequence_ = document.sequence_ + 1;
 }
 
 Transaction::~Transaction() {
@@ -26,18 +25,70 @@ void Transaction::Commit() {
   if (outer_ == nullptr) document_.transaction_ = nullptr;
 }
 
+bool Transaction::MadeHere(const Entity& entity) const {
+  return entity.Sequence() >= firstSequence_;
+}
+
+Transaction::Before* Transaction::LastOf(const Entity& entity) {
+  return !changes_.empty() && changes_.back().entity == &entity ? &changes_.back() : nullptr;
+}
+
 void Transaction::RecordCreated(Entity& entity) { created_.push_back(&entity); }
 
 void Transaction::RecordErased(Entity& entity) {
-  if (std::find(created_.begin(), created_.end(), &entity) != created_.end()) return;
-  erased_.push_back(&entity);
+  if (!MadeHere(entity)) erased_.push_back(&entity);
 }
 
 void Transaction::RecordChange(Entity& entity) {
-  if (snapshotIndex_.count(&entity) != 0) return;
-  if (std::find(created_.begin(), created_.end(), &entity) != created_.end()) return;
-  snapshotIndex_.emplace(&entity, snapshots_.size());
-  snapshots_.emplace_back(&entity, entity.CloneState());
+  if (MadeHere(entity) || copied_.Contains(&entity)) return;
+  const auto at = static_cast<std::uint32_t>(copies_.size());
+  copies_.push_back(entity.CloneState());
+  copied_.Insert(&entity, at);
+  Before before;
+  before.entity = &entity;
+  before.copy = at;
+  changes_.push_back(std::move(before));
+}
+
+// Records or colour alone: a record of the entity's last change before this one keeps them from
+// before that change too, as nothing else of the entity has changed since.
+void Transaction::RecordXDataChange(Entity& entity) {
+  if (MadeHere(entity) || copied_.Contains(&entity)) return;
+  Before* before = LastOf(entity);
+  if (before == nullptr) {
+    changes_.emplace_back();
+    before = &changes_.back();
+    before->entity = &entity;
+  }
+  if (before->recordsKept || before->copy != kNoCopy) return;
+  before->records = entity.XDataRef();
+  before->recordsKept = true;
+}
+
+void Transaction::RecordColorChange(Entity& entity) {
+  if (MadeHere(entity) || copied_.Contains(&entity)) return;
+  Before* before = LastOf(entity);
+  if (before == nullptr) {
+    changes_.emplace_back();
+    before = &changes_.back();
+    before->entity = &entity;
+  }
+  if (before->colorKept || before->copy != kNoCopy) return;
+  before->color = entity.color_;
+  before->colorKept = true;
+}
+
+void Transaction::Restore(Before& before) {
+  Entity& entity = *before.entity;
+  Layer* oldLayer = entity.layer_;
+  if (before.copy != kNoCopy) {
+    entity.RestoreState(*copies_[before.copy]);
+  } else {
+    if (before.recordsKept) entity.SetXDataRef(std::move(before.records));
+    if (before.colorKept) entity.color_ = before.color;
+  }
+  if (entity.layer_ != oldLayer) document_.OnEntityLayerChanged(entity, oldLayer);
+  document_.OnEntityChanged(entity, true);
 }
 
 void Transaction::Rollback() {
@@ -52,12 +103,7 @@ void Transaction::Rollback() {
     entity.erased_ = false;
     document_.OnEntityRestored(entity);
   }
-  for (auto& [entity, saved] : snapshots_) {
-    Layer* oldLayer = entity->layer_;
-    entity->RestoreState(*saved);
-    if (entity->layer_ != oldLayer) document_.OnEntityLayerChanged(*entity, oldLayer);
-    document_.OnEntityChanged(*entity, true);
-  }
+  for (auto it = changes_.rbegin(); it != changes_.rend(); ++it) Restore(*it);
   for (auto it = created_.rbegin(); it != created_.rend(); ++it) {
     Entity& entity = **it;
     if (entity.erased_) continue;
@@ -66,8 +112,9 @@ void Transaction::Rollback() {
   }
   created_.clear();
   erased_.clear();
-  snapshots_.clear();
-  snapshotIndex_.clear();
+  changes_.clear();
+  copies_.clear();
+  copied_.Clear();
 }
 
 }  // namespace duvra::cad

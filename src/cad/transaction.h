@@ -8,9 +8,12 @@
 // selection sets (harmless, and a later retry reuses them). Transactions do not nest: a
 // second one on the same document joins the first (only the outermost commits or rolls back).
 
+#include <cstdint>
 #include <memory>
-#include <unordered_map>
 #include <vector>
+
+#include "cad/packed_xdata.h"
+#include "cad/pointer_table.h"
 
 namespace duvra::cad {
 
@@ -32,19 +35,41 @@ class Transaction {
   friend class Document;
   friend class Entity;
   friend class Insert;
-  // Called by the document before an entity changes, after it is created or erased.
+  // Called by the document before an entity changes (its extended data alone, its colour alone,
+  // or anything), after it is created or erased.
   void RecordChange(Entity& entity);
+  void RecordXDataChange(Entity& entity);
+  void RecordColorChange(Entity& entity);
   void RecordCreated(Entity& entity);
   void RecordErased(Entity& entity);
+
+  // What an entity was before a change: a copy of its whole state, or its records, its colour or
+  // both when no more changed. Rollback restores them in the reverse order of the changes, so an
+  // entity changed several times ends as it was before the first.
+  static constexpr std::uint32_t kNoCopy = UINT32_MAX;
+  struct Before {
+    Entity* entity = nullptr;
+    PackedXDataRef records;
+    std::uint32_t copy = kNoCopy;  // into copies_
+    std::int16_t color = 0;
+    bool recordsKept = false;
+    bool colorKept = false;
+  };
+  // Made since the transaction began: its changes need no record, rollback erases it.
+  bool MadeHere(const Entity& entity) const;
+  // The record of the change before this one when it was of the same entity; null otherwise.
+  Before* LastOf(const Entity& entity);
+  void Restore(Before& before);
 
   Document& document_;
   Transaction* outer_ = nullptr;  // non-null when this one joined an open transaction
   bool open_ = true;
+  std::uint64_t firstSequence_ = 0;
   std::vector<Entity*> created_;
   std::vector<Entity*> erased_;
-  // First snapshot of each changed entity, in order of first change.
-  std::vector<std::pair<Entity*, std::unique_ptr<Entity>>> snapshots_;
-  std::unordered_map<const Entity*, std::size_t> snapshotIndex_;
+  std::vector<Before> changes_;
+  std::vector<std::unique_ptr<Entity>> copies_;
+  PointerTable<Entity> copied_;  // the entities of copies_: later changes need no record
 };
 
 }  // namespace duvra::cad

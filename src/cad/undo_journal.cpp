@@ -30,8 +30,9 @@ void UndoJournal::BeginStep(const std::string& name) {
   if (depth_++ != 0) return;
   open_ = std::make_unique<UndoStep>(name);
   open_->firstSequence_ = document_.sequence_ + 1;
-  // Marks hold the number twice over: numbers run to 2^31 - 1, never 0, which no step has.
-  lastSerial_ = lastSerial_ == 0x7FFFFFFFu ? 1 : lastSerial_ + 1;
+  // Marks hold the number over two bits of what is kept: numbers run to 2^30 - 1, never 0, which
+  // no step has.
+  lastSerial_ = lastSerial_ == 0x3FFFFFFFu ? 1 : lastSerial_ + 1;
   open_->serial_ = lastSerial_;
 }
 
@@ -124,16 +125,19 @@ bool UndoJournal::PlainLine(const Entity& entity) {
 }
 
 void UndoJournal::KeepState(UndoStep& step, UndoStep::EntityState& state, const Entity& entity,
-                            PackedXDataRef xdata) {
+                            PackedXDataRef xdata, int color) {
+  state.xdata = PackedXDataRef();
+  state.color = UndoStep::kColorUnchanged;
   if (PlainLine(entity)) {
     const auto& line = static_cast<const Line&>(entity);
     state.kind = UndoStep::StateKind::Line;
     state.slot = static_cast<std::uint32_t>(step.lines_.size());
-    step.lines_.push_back({line.layer_, line.color_, line.start_, line.end_, std::move(xdata)});
+    step.lines_.push_back({line.layer_, color, line.start_, line.end_, std::move(xdata)});
     return;
   }
   std::unique_ptr<Entity> copy = entity.CloneState();
   copy->SetXDataRef(std::move(xdata));
+  copy->color_ = static_cast<std::int16_t>(color);
   state.kind = UndoStep::StateKind::Copy;
   state.slot = static_cast<std::uint32_t>(step.copies_.size());
   step.copies_.push_back(std::move(copy));
@@ -155,9 +159,25 @@ void UndoJournal::KeepCompact(UndoStep& step, UndoStep::EntityState& state, Enti
     compact.xdata = true;
     state.xdata = std::move(xdata);
   }
+  if (layer == entity.layer_ && compact.pointMask == 0) {
+    // No more than the records and the colour differ: those alone are kept.
+    state.kind = compact.xdata ? UndoStep::StateKind::XData : UndoStep::StateKind::Color;
+    state.color =
+        color == entity.color_ ? UndoStep::kColorUnchanged : static_cast<std::int16_t>(color);
+    return;
+  }
   state.kind = UndoStep::StateKind::Compact;
   state.slot = static_cast<std::uint32_t>(step.compact_.size());
   step.compact_.push_back(compact);
+}
+
+// A state that takes nothing back: records and colour as the entity has them now.
+bool UndoJournal::Unchanged(const UndoStep::EntityState& state) {
+  const Entity& entity = *state.entity;
+  const bool sameColor = state.color == UndoStep::kColorUnchanged || state.color == entity.color_;
+  if (state.kind == UndoStep::StateKind::Color) return sameColor;
+  return state.kind == UndoStep::StateKind::XData && sameColor &&
+         state.xdata.get() == entity.XDataRef().get();
 }
 
 void UndoJournal::Compact(UndoStep& step) {
@@ -200,6 +220,8 @@ void UndoJournal::Compact(UndoStep& step) {
   }
   step.copies_ = std::move(kept);
   decltype(step.lines_)().swap(step.lines_);
+  // Records written again as they were and colours set to what they were take nothing back.
+  std::erase_if(step.changed_, Unchanged);
   // Earlier records: most differ from the entity's in a few items.
   for (UndoStep::EntityState& state : step.changed_) {
     if (state.kind == UndoStep::StateKind::XData) {
@@ -299,6 +321,20 @@ void UndoJournal::EntityErasing(Entity& entity) {
   open_->erased_.push_back(&entity);
 }
 
+std::uint32_t UndoJournal::KeptOf(const Entity& entity) const {
+  const std::uint32_t kept = entity.journalMark_ ^ (open_->serial_ << 2);
+  return kept < kNotKept ? kept : kNotKept;
+}
+
+void UndoJournal::Mark(Entity& entity, Kept kept) const {
+  entity.journalMark_ = open_->serial_ << 2 | kept;
+}
+
+UndoStep::EntityState* UndoJournal::NotedState(const Entity& entity) {
+  const std::uint32_t at = open_->ChangedAt(entity);
+  return at == PointerTable<Entity>::kAbsent ? nullptr : &open_->changed_[at];
+}
+
 void UndoJournal::EntityChanging(Entity& entity) {
   if (!open_) {
     Clear();
@@ -306,23 +342,22 @@ void UndoJournal::EntityChanging(Entity& entity) {
   }
   if (!NeedsCopy(entity)) return;
   UndoStep& step = *open_;
-  const std::uint32_t copied = step.serial_ << 1 | 1u;
-  if (entity.journalMark_ == copied) return;  // the step keeps a copy already
-  const std::uint32_t at = entity.journalMark_ == step.serial_ << 1 ? step.ChangedAt(entity)
-                                                                    : PointerTable<Entity>::kAbsent;
-  if (at != PointerTable<Entity>::kAbsent) {
-    // Extended data changed first: the copy gets the records from before the step.
-    UndoStep::EntityState& state = step.changed_[at];
-    if (state.kind == UndoStep::StateKind::XData)
-      KeepState(step, state, entity, std::move(state.xdata));
-    entity.journalMark_ = copied;
+  const std::uint32_t kept = KeptOf(entity);
+  if (kept == kCopyKept) return;
+  if (UndoStep::EntityState* state = kept == kNotKept ? nullptr : NotedState(entity)) {
+    // Records or colour changed first: the copy gets them from before the step.
+    PackedXDataRef xdata =
+        state->kind == UndoStep::StateKind::XData ? std::move(state->xdata) : entity.XDataRef();
+    const int color = state->color == UndoStep::kColorUnchanged ? entity.color_ : state->color;
+    KeepState(step, *state, entity, std::move(xdata), color);
+    Mark(entity, kCopyKept);
     return;
   }
   UndoStep::EntityState state;
   state.entity = &entity;
-  KeepState(step, state, entity, entity.XDataRef());
+  KeepState(step, state, entity, entity.XDataRef(), entity.color_);
   step.changed_.push_back(std::move(state));
-  entity.journalMark_ = copied;
+  Mark(entity, kCopyKept);
 }
 
 void UndoJournal::EntityXDataChanging(Entity& entity) {
@@ -331,13 +366,47 @@ void UndoJournal::EntityXDataChanging(Entity& entity) {
     return;
   }
   if (!NeedsCopy(entity)) return;
-  if (entity.journalMark_ >> 1 == open_->serial_) return;  // noted in this step already
+  const std::uint32_t kept = KeptOf(entity);
+  if (kept == kColorKept) {
+    if (UndoStep::EntityState* state = NotedState(entity)) {
+      state->kind = UndoStep::StateKind::XData;
+      state->xdata = entity.XDataRef();
+      Mark(entity, kRecordsAndColorKept);
+      return;
+    }
+  } else if (kept != kNotKept) {
+    return;  // the step keeps the records already
+  }
   UndoStep::EntityState state;
   state.entity = &entity;
   state.kind = UndoStep::StateKind::XData;
   state.xdata = entity.XDataRef();
   open_->changed_.push_back(std::move(state));
-  entity.journalMark_ = open_->serial_ << 1;
+  Mark(entity, kRecordsKept);
+}
+
+void UndoJournal::EntityColorChanging(Entity& entity) {
+  if (!open_) {
+    Clear();
+    return;
+  }
+  if (!NeedsCopy(entity)) return;
+  const std::uint32_t kept = KeptOf(entity);
+  if (kept == kRecordsKept) {
+    if (UndoStep::EntityState* state = NotedState(entity)) {
+      state->color = entity.color_;
+      Mark(entity, kRecordsAndColorKept);
+      return;
+    }
+  } else if (kept != kNotKept) {
+    return;  // the step keeps the colour already
+  }
+  UndoStep::EntityState state;
+  state.entity = &entity;
+  state.kind = UndoStep::StateKind::Color;
+  state.color = entity.color_;
+  open_->changed_.push_back(std::move(state));
+  Mark(entity, kColorKept);
 }
 
 void UndoJournal::EntryAdded(Dictionary& dictionary, const std::string& key, DbObject& object) {
@@ -384,13 +453,21 @@ void UndoJournal::SwapEntityStates(UndoStep& step) {
     Layer* oldLayer = entity.layer_;
     switch (changed.kind) {
       case UndoStep::StateKind::Line: continue;  // none left once the step ended
+      case UndoStep::StateKind::Color:
+        SwapColor(entity, changed.color);
+        document_.OnEntityChanged(entity, false);
+        continue;
       case UndoStep::StateKind::XData:
+        if (changed.color != UndoStep::kColorUnchanged) SwapColor(entity, changed.color);
         if (changed.described) {
           // Records that no longer match what they were described against (which only a
           // change the journal never saw could do) are left as they are.
           changed.xdata = Described(step, entity, changed.slot);
           changed.described = false;
-          if (!changed.xdata) continue;
+          if (!changed.xdata) {
+            document_.OnEntityChanged(entity, false);
+            continue;
+          }
         }
         changed.xdata = entity.ExchangeXData(std::move(changed.xdata));
         document_.OnEntityChanged(entity, true);
@@ -430,6 +507,12 @@ void UndoJournal::SwapEntityStates(UndoStep& step) {
   }
   // Every description was turned back into records.
   decltype(step.described_)().swap(step.described_);
+}
+
+void UndoJournal::SwapColor(Entity& entity, std::int16_t& color) {
+  const std::int16_t now = entity.color_;
+  entity.color_ = color;
+  color = now;
 }
 
 void UndoJournal::SwapRecordData(UndoStep& step) {

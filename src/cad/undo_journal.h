@@ -52,11 +52,13 @@ class UndoStep {
   };
   // How a changed entity's other state is kept.
   enum class StateKind : std::uint8_t {
-    XData,    // only the extended data changed: the other records alone
+    XData,    // only the extended data changed, and perhaps the colour: the other records alone
+    Color,    // only the colour changed: the other colour alone
     Copy,     // a copy of the whole entity in copies_
     Compact,  // the fields that differ, in compact_ (and points_)
     Line,     // while recording: a plain line's whole state, in lines_
   };
+  static constexpr std::int16_t kColorUnchanged = -1;
   struct EntityState {
     Entity* entity = nullptr;
     // The other records: for XData, and for Compact when `xdata` of its compact state is set;
@@ -65,6 +67,8 @@ class UndoStep {
     std::uint32_t slot = 0;  // into copies_ or compact_; for XData described, into described_
     StateKind kind = StateKind::XData;
     bool described = false;  // XData only
+    // The other colour: for Color, and for XData when the colour changed too.
+    std::int16_t color = kColorUnchanged;
   };
   // A line without file properties or extra groups is kept as these values rather than as a
   // copy of the entity: a command that changes every line of a large network then fills one
@@ -149,6 +153,7 @@ class UndoJournal {
   void EntityErasing(Entity& entity);
   void EntityChanging(Entity& entity);
   void EntityXDataChanging(Entity& entity);
+  void EntityColorChanging(Entity& entity);
   void EntryAdded(Dictionary& dictionary, const std::string& key, DbObject& object);
   // Takes the removed object over; `index` is where the entry stood.
   void EntryRemoved(Dictionary& dictionary, const std::string& key, std::size_t index,
@@ -156,6 +161,16 @@ class UndoJournal {
   void RecordChanging(XRecord& record);
 
  private:
+  // What the open step keeps of an entity it noted, in the two low bits of the entity's mark
+  // (Entity::journalMark_) under the step's number: its records, a copy of its state, its colour,
+  // or its records and its colour.
+  enum Kept : std::uint32_t { kRecordsKept, kCopyKept, kColorKept, kRecordsAndColorKept };
+  // What the open step keeps of the entity; kNotKept when the step has not noted it.
+  static constexpr std::uint32_t kNotKept = 4;
+  std::uint32_t KeptOf(const Entity& entity) const;
+  void Mark(Entity& entity, Kept kept) const;
+  // The open step's state of an entity it noted; null when it has none.
+  UndoStep::EntityState* NotedState(const Entity& entity);
   static bool Journaled(const Entity& entity);
   // A journaled entity that existed before the open step.
   bool NeedsCopy(const Entity& entity) const;
@@ -165,15 +180,17 @@ class UndoJournal {
   static std::size_t PointCount(const Entity& entity);
   static Point3 PointOf(const Entity& entity, std::size_t i);
   static void SetPointOf(Entity& entity, std::size_t i, const Point3& p);
-  // Keeps the entity's state before its first change in the step (with `xdata` as its records).
+  // Keeps the entity's state before its first change in the step (with `xdata` as its records
+  // and `color` as its colour).
   static void KeepState(UndoStep& step, UndoStep::EntityState& state, const Entity& entity,
-                        PackedXDataRef xdata);
+                        PackedXDataRef xdata, int color);
   // The compact state of an entity whose other state has these layer, colour, records and
   // points (as many as PointsOf gives).
   static void KeepCompact(UndoStep& step, UndoStep::EntityState& state, Entity& entity,
                           Layer* layer, int color, PackedXDataRef xdata, const Point3* points);
   // A line with the default file properties and no extra groups.
   static bool PlainLine(const Entity& entity);
+  static bool Unchanged(const UndoStep::EntityState& state);
   static bool SameButCompactFields(const Entity& entity, const Entity& copy);
   // Describes `other` (the entity's records on the other side of the step) in the step and
   // empties it; false when that would save nothing.
@@ -187,6 +204,7 @@ class UndoJournal {
   void ForEachCreated(const UndoStep& step, bool reverse, Visit&& visit);
   void Apply(UndoStep& step, bool undo);
   void SwapEntityStates(UndoStep& step);
+  static void SwapColor(Entity& entity, std::int16_t& color);
   void SwapRecordData(UndoStep& step);
 
   Document& document_;

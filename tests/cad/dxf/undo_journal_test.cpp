@@ -251,6 +251,107 @@ TEST(UndoJournal, StepsOfManyKindsOfChangeUndoAndRedoExactly) {
   EXPECT_EQ(Content(doc), contents[steps.size()]);
 }
 
+// Colour and records changed alone, together, in either order, with the geometry or the layer
+// after them, and set to what they were.
+using PropertyChange = void (*)(Entity&);
+const std::vector<std::pair<std::string, PropertyChange>>& PropertyChanges() {
+  static const std::vector<std::pair<std::string, PropertyChange>> changes = {
+      {"colour", [](Entity& e) { e.SetColor(5); }},
+      {"colour twice", [](Entity& e) { e.SetColor(5), e.SetColor(6); }},
+      {"colour as it was", [](Entity& e) { e.SetColor(e.Color()); }},
+      {"records", [](Entity& e) { e.SetXData(Record("MAA", 42)); }},
+      {"records as they were", [](Entity& e) { e.SetXData(e.GetXData("MAA")); }},
+      {"colour then records", [](Entity& e) { e.SetColor(5), e.SetXData(Record("MAA", 42)); }},
+      {"records then colour", [](Entity& e) { e.SetXData(Record("MAA", 42)), e.SetColor(5); }},
+      {"colour, records, colour",
+       [](Entity& e) { e.SetColor(5), e.SetXData(Record("MAA", 42)), e.SetColor(6); }},
+      {"colour then layer", [](Entity& e) { e.SetColor(5), e.SetLayer("moved"); }},
+      {"colour and records then layer",
+       [](Entity& e) { e.SetColor(5), e.SetXData(Record("MAA", 42)), e.SetLayer("moved"); }},
+      {"records and colour then a point",
+       [](Entity& e) {
+         e.SetXData(Record("MAA", 42)), e.SetColor(5);
+         if (e.Type() == EntityType::Line)
+           static_cast<Line&>(e).SetEndPoint({40, 40, 0});
+         else
+           static_cast<TextEntity&>(e).SetInsertionPoint({40, 40, 0});
+         e.SetXData(Record("MAA", 43));
+       }},
+  };
+  return changes;
+}
+
+// The drawing with a plain line, a line with file properties, a coloured line, a text and an
+// attribute: the entities the changes are made to, each once, then each again in a second pass
+// (so that changes of other entities lie between).
+struct PropertyDrawing : Drawing {
+  PropertyDrawing() {
+    document.Layers().Add("moved");
+    Block& tag = document.Blocks().Add({0, 0, 0}, "TAG");
+    tag.AddAttribute(1.0, AttributeMode::kNormal, "Name", {0, 1, 0}, "NAME", "MH");
+    Insert& insert = document.ModelSpace().InsertBlock({60, 0, 0}, "TAG", 1, 1, 1, 0);
+    Text& text = document.ModelSpace().AddText("MH7", {5, 5, 0}, 2.5);
+    EntityFileProps dashed;
+    dashed.linetype = "DASHED";
+    lines[1]->SetFileProps(dashed);
+    lines[2]->SetColor(3);
+    changed = {lines[0], lines[1], lines[2], &text, insert.GetAttributes()[0]};
+    changed[3]->SetXData(Record("MAA", 8));
+    changed[4]->SetXData(Record("MAA", 9));
+  }
+  void Change(PropertyChange change) {
+    for (Entity* entity : changed) change(*entity);
+    for (Entity* entity : changed) entity->SetColor(7);
+  }
+  std::size_t OnMoved() {
+    return document.EntitiesOfTypeAndLayer({}, document.Layers().Find("moved")).size();
+  }
+  std::vector<Entity*> changed;
+};
+
+// Each step undone, redone and undone again gives back exactly the drawing before or after it.
+TEST(UndoJournal, ColourAndRecordChangesUndoAndRedoExactly) {
+  for (const auto& [name, change] : PropertyChanges()) {
+    PropertyDrawing d;
+    Document& doc = d.document;
+    const std::string before = Content(doc);
+    doc.Journal().BeginStep(name);
+    d.Change(change);
+    doc.Journal().EndStep();
+    const std::string after = Content(doc);
+    ASSERT_TRUE(doc.Journal().Undo()) << name;
+    EXPECT_EQ(Content(doc), before) << name;
+    ASSERT_TRUE(doc.Journal().Redo()) << name;
+    EXPECT_EQ(Content(doc), after) << name;
+    ASSERT_TRUE(doc.Journal().Undo()) << name;
+    EXPECT_EQ(Content(doc), before) << name;
+    EXPECT_EQ(d.OnMoved(), 0u) << name;
+  }
+}
+
+// A transaction rolled back after the same changes leaves the drawing exactly as it was, also
+// inside an undo step, which then takes nothing back.
+TEST(UndoJournal, ColourAndRecordChangesRollBackExactly) {
+  for (const bool inStep : {false, true}) {
+    for (const auto& [name, change] : PropertyChanges()) {
+      PropertyDrawing d;
+      Document& doc = d.document;
+      const std::string before = Content(doc);
+      if (inStep) doc.Journal().BeginStep(name);
+      {
+        Transaction rolledBack(doc);
+        d.Change(change);
+      }
+      EXPECT_EQ(Content(doc), before) << name;
+      EXPECT_EQ(d.OnMoved(), 0u) << name;
+      if (!inStep) continue;
+      doc.Journal().EndStep();
+      ASSERT_TRUE(doc.Journal().Undo()) << name;
+      EXPECT_EQ(Content(doc), before) << name;
+    }
+  }
+}
+
 // Steps that add many entities to both spaces, as drawing every sheet does: inserts with their
 // attributes, texts and lines, attributes added to an insert older than the step, entities made
 // and erased again within it, and some rolled back by a transaction. Undo takes exactly the step's
