@@ -52,28 +52,24 @@ void Transaction::RecordChange(Entity& entity) {
 
 // Records or colour alone: a record of the entity's last change before this one keeps them from
 // before that change too, as nothing else of the entity has changed since.
+Transaction::Before* Transaction::PropertyRecord(Entity& entity) {
+  if (MadeHere(entity) || copied_.Contains(&entity)) return nullptr;
+  if (Before* last = LastOf(entity)) return last;
+  Before& before = changes_.emplace_back();
+  before.entity = &entity;
+  return &before;
+}
+
 void Transaction::RecordXDataChange(Entity& entity) {
-  if (MadeHere(entity) || copied_.Contains(&entity)) return;
-  Before* before = LastOf(entity);
-  if (before == nullptr) {
-    changes_.emplace_back();
-    before = &changes_.back();
-    before->entity = &entity;
-  }
-  if (before->recordsKept || before->copy != kNoCopy) return;
+  Before* before = PropertyRecord(entity);
+  if (before == nullptr || before->recordsKept) return;
   before->records = entity.XDataRef();
   before->recordsKept = true;
 }
 
 void Transaction::RecordColorChange(Entity& entity) {
-  if (MadeHere(entity) || copied_.Contains(&entity)) return;
-  Before* before = LastOf(entity);
-  if (before == nullptr) {
-    changes_.emplace_back();
-    before = &changes_.back();
-    before->entity = &entity;
-  }
-  if (before->colorKept || before->copy != kNoCopy) return;
+  Before* before = PropertyRecord(entity);
+  if (before == nullptr || before->colorKept) return;
   before->color = entity.color_;
   before->colorKept = true;
 }

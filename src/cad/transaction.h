@@ -59,6 +59,9 @@ class Transaction {
   bool MadeHere(const Entity& entity) const;
   // The record of the change before this one when it was of the same entity; null otherwise.
   Before* LastOf(const Entity& entity);
+  // The record that keeps the records or colour of the entity before this change; null when none
+  // is needed.
+  Before* PropertyRecord(Entity& entity);
   void Restore(Before& before);
 
   Document& document_;

@@ -361,52 +361,38 @@ void UndoJournal::EntityChanging(Entity& entity) {
 }
 
 void UndoJournal::EntityXDataChanging(Entity& entity) {
-  if (!open_) {
-    Clear();
-    return;
-  }
-  if (!NeedsCopy(entity)) return;
-  const std::uint32_t kept = KeptOf(entity);
-  if (kept == kColorKept) {
-    if (UndoStep::EntityState* state = NotedState(entity)) {
-      state->kind = UndoStep::StateKind::XData;
-      state->xdata = entity.XDataRef();
-      Mark(entity, kRecordsAndColorKept);
-      return;
-    }
-  } else if (kept != kNotKept) {
-    return;  // the step keeps the records already
-  }
-  UndoStep::EntityState state;
-  state.entity = &entity;
-  state.kind = UndoStep::StateKind::XData;
-  state.xdata = entity.XDataRef();
-  open_->changed_.push_back(std::move(state));
-  Mark(entity, kRecordsKept);
+  KeepProperty(entity, kRecordsKept, kColorKept,
+               [](UndoStep::EntityState& state, const Entity& entity) {
+                 state.kind = UndoStep::StateKind::XData;
+                 state.xdata = entity.XDataRef();
+               });
 }
 
 void UndoJournal::EntityColorChanging(Entity& entity) {
+  KeepProperty(
+      entity, kColorKept, kRecordsKept,
+      [](UndoStep::EntityState& state, const Entity& entity) { state.color = entity.color_; });
+}
+
+void UndoJournal::KeepProperty(Entity& entity, Kept alone, Kept other,
+                               void (*keep)(UndoStep::EntityState&, const Entity&)) {
   if (!open_) {
     Clear();
     return;
   }
   if (!NeedsCopy(entity)) return;
   const std::uint32_t kept = KeptOf(entity);
-  if (kept == kRecordsKept) {
-    if (UndoStep::EntityState* state = NotedState(entity)) {
-      state->color = entity.color_;
-      Mark(entity, kRecordsAndColorKept);
-      return;
-    }
-  } else if (kept != kNotKept) {
-    return;  // the step keeps the colour already
+  if (kept != kNotKept && kept != other) return;  // the step keeps this property already
+  if (UndoStep::EntityState* state = kept == other ? NotedState(entity) : nullptr) {
+    keep(*state, entity);
+    Mark(entity, kRecordsAndColorKept);
+    return;
   }
-  UndoStep::EntityState state;
+  UndoStep::EntityState& state = open_->changed_.emplace_back();
   state.entity = &entity;
-  state.kind = UndoStep::StateKind::Color;
-  state.color = entity.color_;
-  open_->changed_.push_back(std::move(state));
-  Mark(entity, kColorKept);
+  state.kind = alone == kColorKept ? UndoStep::StateKind::Color : UndoStep::StateKind::XData;
+  keep(state, entity);
+  Mark(entity, alone);
 }
 
 void UndoJournal::EntryAdded(Dictionary& dictionary, const std::string& key, DbObject& object) {

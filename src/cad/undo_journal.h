@@ -171,6 +171,10 @@ class UndoJournal {
   void Mark(Entity& entity, Kept kept) const;
   // The open step's state of an entity it noted; null when it has none.
   UndoStep::EntityState* NotedState(const Entity& entity);
+  // Keeps what `keep` keeps of the entity (its records or its colour) before its first change in
+  // the step: in a state of its own (`alone`), or in the state that keeps the `other` property.
+  void KeepProperty(Entity& entity, Kept alone, Kept other,
+                    void (*keep)(UndoStep::EntityState&, const Entity&));
   static bool Journaled(const Entity& entity);
   // A journaled entity that existed before the open step.
   bool NeedsCopy(const Entity& entity) const;
