@@ -160,6 +160,32 @@ TEST(HeapPagesTest, WhatTheHeapGrowsByIsMarkedForLargePages) {
   EXPECT_EQ(MarkedBytes(inner, innerEnd), innerEnd - inner);
 }
 
+// While a HeapFilledAhead lives, what the heap grows by is given memory by another thread: a
+// block taken from the heap's growth is held in memory before its owner writes it.
+TEST(HeapPagesTest, TheHeapsGrowthIsFilledInAheadOfItsUse) {
+  if (!HeapGrowsAtItsEnd()) GTEST_SKIP() << "no glibc heap growing at its end, or no 2 MB pages";
+  const LargePageHeap heap;
+  const HeapFilledAhead filled;
+  constexpr std::size_t kBytes = std::size_t{24} << 20;  // from the heap, below its mapping bound
+  // A block from what the heap grows by, not from memory it held already.
+  const std::uintptr_t end = HeapEnd();
+  std::vector<std::unique_ptr<char[]>> blocks;
+  do blocks.emplace_back(new char[kBytes]);
+  while (reinterpret_cast<std::uintptr_t>(blocks.back().get()) < end && blocks.size() < 20);
+  const char* block = blocks.back().get();
+  ASSERT_GE(reinterpret_cast<std::uintptr_t>(block), end);
+  // The allocator wrote the block's first page and the one after it; nothing else was written.
+  const char* inner = block + 8192;
+  const std::size_t innerBytes = kBytes - 3 * 8192;
+  const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+  std::size_t held = 0;
+  for (int wait = 0; wait < 1000 && held < innerBytes / page; ++wait) {
+    held = ResidentPages(inner, innerBytes);
+    if (held < innerBytes / page) ::usleep(10'000);
+  }
+  EXPECT_GE(held, innerBytes / page);
+}
+
 // Memory one command frees serves the next: the heap neither gives it back nor grows for it, and
 // writing it again takes no page faults.
 TEST(HeapPagesTest, FreedHeapIsReusedWithoutGrowing) {
