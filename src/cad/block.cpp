@@ -160,7 +160,7 @@ T& Block::Append(std::unique_ptr<T> entity) {
   cad::Document& doc = Document();
   T& ref = *entity;
   Entity& base = ref;
-  base.SetOwner(this);
+  base.SetOwner(*this);
   if (base.layer_ == nullptr) base.layer_ = &doc.ActiveLayer();
   base.sequence_ = doc.NextSequence();
   doc.Register(base);

@@ -27,7 +27,8 @@ namespace duvra::cad {
 namespace {
 
 // Blocks of one size each, cut from large chunks and kept for reuse when freed; the chunks are
-// never given back. Sizes are rounded to 16 bytes, the alignment the general heap gives.
+// never given back. Sizes are rounded to 8 bytes, the alignment entities need (they hold no
+// member aligned wider), so that each 8 bytes an entity saves is memory saved.
 class EntityPool {
  public:
   static constexpr std::size_t kLargest = 1024;  // larger objects come from the general heap
@@ -43,7 +44,7 @@ class EntityPool {
       return block;
     }
     if (pool.end - pool.next < static_cast<std::ptrdiff_t>(rounded)) {
-      // On cache-line bounds: a 128-byte line then takes exactly two.
+      // On cache-line bounds, where the first entity cut from the chunk starts.
       pool.next = static_cast<char*>(::operator new (kChunk, std::align_val_t{kChunkAlign}));
       pool.end = pool.next + kChunk;
       support::AdviseHeapGrowth();  // before the chunk's pages are first written
@@ -64,7 +65,7 @@ class EntityPool {
   }
 
  private:
-  static constexpr std::size_t kAlign = alignof(std::max_align_t);
+  static constexpr std::size_t kAlign = alignof(std::uint64_t);
   static constexpr std::size_t kChunk = 256 * 1024;
   static constexpr std::size_t kChunkAlign = 64;
   static std::size_t Rounded(std::size_t size) { return (size + kAlign - 1) / kAlign * kAlign; }
@@ -164,6 +165,13 @@ static_assert([] {
     if (static_cast<std::size_t>(kEntityTypes[i].type) != i) return false;
   return true;
 }());
+
+// The pools align every entity to 8 bytes only.
+template <class... Entities>
+constexpr bool kAlignedForPools = ((alignof(Entities) <= alignof(std::uint64_t)) && ...);
+static_assert(
+    kAlignedForPools<Line, Circle, Arc, Text, AttributeDefinition, Attribute, PointEntity,
+                     LwPolyline, Polyline, Region, Solid, Insert, Viewport, OpaqueEntity>);
 
 // Records are shrunk elsewhere, never grown: these are the sizes a change must not pass.
 static_assert(sizeof(void*) != 8 ||
@@ -448,9 +456,9 @@ void RestoreMembers(T& self, const Entity& saved, Members... members) {
 
 Line::Line(cad::Document& document) : Entity(document, EntityType::Line) {}
 
-// Walks read a line's type, layer and sequence, then its points: bytes 41 to 111 of it, which from
-// any 16-byte bound its pool gives it lie in two cache lines, no more.
-static_assert(sizeof(void*) != 8 || sizeof(Line) == 112);
+// Walks read a line's type, layer and sequence, then its points: bytes 33 to 103 of it, which from
+// any 8-byte bound its pool gives it lie in two cache lines, no more.
+static_assert(sizeof(void*) != 8 || sizeof(Line) == 104);
 
 // An end's elevation is no part of the plan extents: a change of it alone leaves the plan index
 // alone (setting elevations changes every line of a network).
@@ -957,7 +965,7 @@ Attribute& Insert::NewAttribute() {
   auto attribute = std::make_unique<Attribute>(doc);
   Attribute& ref = *attribute;
   ref.layer_ = layer_;
-  ref.SetOwner(this);
+  ref.SetOwner(*this);
   ref.sequence_ = doc.NextSequence();
   doc.Register(ref);
   attributes_.push_back(std::move(attribute));

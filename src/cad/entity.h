@@ -15,6 +15,7 @@
 #include "cad/object.h"
 #include "cad/packed_xdata.h"
 #include "cad/value.h"
+#include "support/compact_string.h"
 
 namespace duvra::cad {
 
@@ -214,10 +215,10 @@ class Entity : public DbObject {
   // Gives the entity `records` and returns those it had.
   PackedXDataRef ExchangeXData(PackedXDataRef records);
 
-  // The fields that selections and walks read of every candidate come first, in the first 64
+  // The fields that selections and walks read of every candidate come first, in the first 56
   // bytes of the object; a line's points follow. The small fields fill the bytes after the
   // object's kind without a gap and the extended data is kept with the extras, so that an entity
-  // is 64 bytes before its own fields: drawings hold millions of entities, and each step of 16
+  // is 56 bytes before its own fields: drawings hold millions of entities, and each step of 8
   // bytes (the step of the pools' sizes) is tens of megabytes.
   EntityType type_;
   std::int16_t color_ : 15 = kColorByLayer;  // 0..256, as SetColor allows
@@ -338,8 +339,8 @@ struct TextLook {
 // insertion point, which then takes no memory of its own.
 class TextEntity : public Entity {
  public:
-  const std::string& TextString() const {
-    return Get(text_);
+  std::string_view TextString() const {
+    return Get(text_).View();
   }  // verbatim: trailing blanks and "%%c" kept
   void SetTextString(std::string_view text);
   Point3 InsertionPoint() const { return Get(insertion_); }
@@ -392,7 +393,7 @@ class TextEntity : public Entity {
   // The plan extents with the cosine and sine of the rotation given.
   Box2 TurnedExtents(double cosine, double sine) const;
 
-  std::string text_;
+  support::CompactString text_;  // most texts are short: no heap block of their own
   Point3 insertion_;
   double height_ = 1.0;
   double rotation_ = 0.0;

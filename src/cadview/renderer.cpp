@@ -320,7 +320,7 @@ void Renderer::paintEntity(QPainter& painter, const cad::Entity& entity, const Q
   }
 }
 
-void Renderer::paintText(QPainter& painter, const cad::TextEntity& text, const std::string& content,
+void Renderer::paintText(QPainter& painter, const cad::TextEntity& text, std::string_view content,
                          const QTransform& toDevice, const QColor& color) {
   const double height = text.Height();
   const double pixels = height * scaleOf(toDevice);

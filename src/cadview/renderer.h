@@ -47,7 +47,7 @@ class Renderer {
                    const Inherited* inherited);
   void paintViewport(QPainter& painter, const cad::Viewport& viewport, const QTransform& toDevice,
                      const QColor& color);
-  void paintText(QPainter& painter, const cad::TextEntity& text, const std::string& content,
+  void paintText(QPainter& painter, const cad::TextEntity& text, std::string_view content,
                  const QTransform& toDevice, const QColor& color);
   // Entities kept as read: ELLIPSE, SPLINE and HATCH outlines, MTEXT. False when nothing of the
   // kind is shown.
