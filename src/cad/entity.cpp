@@ -566,15 +566,15 @@ void TextEntity::SetTextAlignmentPoint(const Point3& p) {
 }
 Point3 TextEntity::StoredAlignmentPoint() const {
   const ObjectExtras* extras = Extras();
-  return extras != nullptr && extras->alignmentPoint ? *extras->alignmentPoint : insertion_;
+  return extras != nullptr && extras->point ? *extras->point : insertion_;
 }
 void TextEntity::StorePoints(const Point3& insertion, const Point3& alignment) {
   insertion_ = insertion;
   // Compared bit for bit: a point that differs in the sign of a zero is kept as set.
   if (std::memcmp(&alignment, &insertion, sizeof(Point3)) != 0) {
-    MakeExtras().alignmentPoint = alignment;
+    MakeExtras().point = alignment;
   } else if (ObjectExtras* extras = Extras()) {
-    extras->alignmentPoint.reset();
+    extras->point.reset();
     DropEmptyExtras();
   }
 }
@@ -932,10 +932,26 @@ Block& Insert::BlockDefinition() const {
   return *definition_;
 }
 void Insert::SetInsertionPoint(const Point3& p) { SetPoint(insertion_, p, true); }
-void Insert::SetScale(double& scale, double s) {
+void Insert::SetScale(double Point3::*axis, double s) {
   CheckAlive();
   if (s == 0.0 || !std::isfinite(s)) Raise(ErrorKind::InvalidInput, "Invalid scale factor");
-  Change(scale, s, true);
+  BeforeChange();
+  Point3 scale = Scale();
+  scale.*axis = s;
+  StoreScale(scale);
+  AfterChange(true);
+}
+Point3 Insert::Scale() const {
+  const ObjectExtras* extras = Extras();
+  return extras != nullptr && extras->point ? *extras->point : Point3{1.0, 1.0, 1.0};
+}
+void Insert::StoreScale(const Point3& scale) {
+  if (scale.x != 1.0 || scale.y != 1.0 || scale.z != 1.0) {
+    MakeExtras().point = scale;
+  } else if (ObjectExtras* extras = Extras(); extras != nullptr && extras->point) {
+    extras->point.reset();
+    DropEmptyExtras();
+  }
 }
 void Insert::SetRotation(double radians) {
   SetFinite(rotation_, radians, "Invalid rotation", true);
@@ -977,7 +993,9 @@ Point3 Insert::Transform(const Point3& p) const { return Transform(p, RotationTu
 Insert::Turn Insert::RotationTurn() const { return {std::cos(rotation_), std::sin(rotation_)}; }
 Point3 Insert::Transform(const Point3& p, const Turn& turn) const {
   const Point3 origin = definition_->Origin();
-  const double x = (p.x - origin.x) * sx_, y = (p.y - origin.y) * sy_, z = (p.z - origin.z) * sz_;
+  const Point3 scale = Scale();
+  const double x = (p.x - origin.x) * scale.x, y = (p.y - origin.y) * scale.y;
+  const double z = (p.z - origin.z) * scale.z;
   const double c = turn.cos, s = turn.sin;
   return {insertion_.x + x * c - y * s, insertion_.y + x * s + y * c, insertion_.z + z};
 }
@@ -1004,16 +1022,14 @@ std::unique_ptr<Entity> Insert::CloneState() const {
   copy->Entity::RestoreState(*this);
   copy->definition_ = definition_;
   copy->insertion_ = insertion_;
-  copy->sx_ = sx_;
-  copy->sy_ = sy_;
-  copy->sz_ = sz_;
+  copy->StoreScale(Scale());
   copy->rotation_ = rotation_;
   copy->seqEnd_ = seqEnd_;
   return copy;  // attributes are entities of their own, snapshotted apart
 }
 void Insert::RestoreState(const Entity& saved) {
-  RestoreMembers(*this, saved, &Insert::insertion_, &Insert::sx_, &Insert::sy_, &Insert::sz_,
-                 &Insert::rotation_);
+  RestoreMembers(*this, saved, &Insert::insertion_, &Insert::rotation_);
+  StoreScale(static_cast<const Insert&>(saved).Scale());
 }
 
 // ---------------------------------------------------------------------------------------

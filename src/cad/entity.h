@@ -666,12 +666,12 @@ class Insert final : public Entity {
   Block& BlockDefinition() const;
   Point3 InsertionPoint() const { return Get(insertion_); }
   void SetInsertionPoint(const Point3& p);
-  double XScaleFactor() const { return Get(sx_); }
-  double YScaleFactor() const { return Get(sy_); }
-  double ZScaleFactor() const { return Get(sz_); }
-  void SetXScaleFactor(double s) { SetScale(sx_, s); }
-  void SetYScaleFactor(double s) { SetScale(sy_, s); }
-  void SetZScaleFactor(double s) { SetScale(sz_, s); }
+  double XScaleFactor() const { return CheckedScale().x; }
+  double YScaleFactor() const { return CheckedScale().y; }
+  double ZScaleFactor() const { return CheckedScale().z; }
+  void SetXScaleFactor(double s) { SetScale(&Point3::x, s); }
+  void SetYScaleFactor(double s) { SetScale(&Point3::y, s); }
+  void SetZScaleFactor(double s) { SetScale(&Point3::z, s); }
   double Rotation() const { return Get(rotation_); }  // radians
   void SetRotation(double radians);
   bool HasAttributes() const;
@@ -694,7 +694,15 @@ class Insert final : public Entity {
   friend class Document;
   friend class UndoJournal;
   // A scale factor other than 0, else InvalidInput.
-  void SetScale(double& scale, double s);
+  void SetScale(double Point3::*axis, double s);
+  // The x, y and z scale factors. Most inserts keep all three at 1, which then take no memory of
+  // their own: the others keep theirs with the extras.
+  Point3 Scale() const;
+  Point3 CheckedScale() const {
+    CheckAlive();
+    return Scale();
+  }
+  void StoreScale(const Point3& scale);
   // The rotation's cosine and sine, worked out once for all the points of one insert.
   struct Turn {
     double cos, sin;
@@ -706,7 +714,6 @@ class Insert final : public Entity {
   Attribute& NewAttribute();
   Block* definition_ = nullptr;
   Point3 insertion_;
-  double sx_ = 1.0, sy_ = 1.0, sz_ = 1.0;
   double rotation_ = 0.0;
   std::vector<std::unique_ptr<Attribute>> attributes_;
   HandleId seqEnd_ = 0;

@@ -31,15 +31,16 @@ using GroupCodes = std::vector<GroupCode>;
 struct EntityFileProps;
 
 // What few objects have, behind one pointer so that the others take no memory for it: raw
-// groups the reader found, an entity's extended data and file properties when it has them, and a
-// text's alignment point when it is not its insertion point.
+// groups the reader found, an entity's extended data and file properties when it has them, a
+// text's alignment point when it is not its insertion point and an insert's scale factors when
+// they are not all 1.
 struct ObjectExtras {
   ObjectExtras();
   ~ObjectExtras();
   GroupCodes codes;
   std::unique_ptr<EntityFileProps> fileProps;
-  std::optional<Point3> alignmentPoint;
-  PackedXDataRef xdata;  // shared by snapshots
+  std::optional<Point3> point;  // the alignment point of a text, the scale factors of an insert
+  PackedXDataRef xdata;         // shared by snapshots
 };
 
 enum class ObjectKind : std::uint8_t {
