@@ -161,7 +161,7 @@ T& Block::Append(std::unique_ptr<T> entity) {
   cad::Document& doc = Document();
   T& ref = *entity;
   Entity& base = ref;
-  base.SetOwner(this);
+  base.SetOwner(*this);
   if (base.layer_ == nullptr) base.layer_ = &doc.ActiveLayer();
   base.sequence_ = doc.NextSequence();
   doc.Register(base);
@@ -271,9 +271,7 @@ Insert& Block::InsertBlockWithoutAttributes(const Point3& insertion, std::string
   auto insert = std::make_unique<Insert>(doc);
   insert->definition_ = definition;
   insert->insertion_ = insertion;
-  insert->sx_ = xScale;
-  insert->sy_ = yScale;
-  insert->sz_ = zScale;
+  insert->StoreScale({xScale, yScale, zScale});
   insert->rotation_ = rotation;
   definition->references_.push_back(insert.get());
   ++definition->liveReferences_;
@@ -291,7 +289,7 @@ Attribute& Block::AddAttributeFrom(Insert& insert, const AttributeDefinition& de
   a.StorePoints(insert.Transform(def.insertion_, turn),
                 insert.Transform(def.StoredAlignmentPoint(), turn));
   a.look_ = def.look_;
-  a.height_ = def.height_ * std::abs(insert.sy_);
+  a.height_ = def.height_ * std::abs(insert.Scale().y);
   a.rotation_ = def.rotation_ + insert.rotation_;
   a.layer_ = def.layer_->Name() == "0" ? insert.layer_ : def.layer_;
   a.color_ = def.color_;

@@ -50,7 +50,7 @@ DbObject& Dictionary::AddObject(std::string_view key, std::unique_ptr<DbObject> 
   if (byKey_.count(NameKey(trimmed)) != 0)
     Raise(ErrorKind::GenericFailure, "Key \"" + trimmed + "\" exists");
   DbObject& ref = *object;
-  ref.owner_ = this;
+  ref.SetOwner(*this);
   if (ref.Handle() == 0) Document().Register(ref);
   byKey_.emplace(NameKey(trimmed), entries_.size());
   entries_.push_back({trimmed, std::move(object)});

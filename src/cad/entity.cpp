@@ -27,7 +27,8 @@ namespace duvra::cad {
 namespace {
 
 // Blocks of one size each, cut from large chunks and kept for reuse when freed; the chunks are
-// never given back. Sizes are rounded to 16 bytes, the alignment the general heap gives.
+// never given back. Sizes are rounded to 8 bytes, the alignment entities need (they hold no
+// member aligned wider), so that each 8 bytes an entity saves is memory saved.
 class EntityPool {
  public:
   static constexpr std::size_t kLargest = 1024;  // larger objects come from the general heap
@@ -43,7 +44,7 @@ class EntityPool {
       return block;
     }
     if (pool.end - pool.next < static_cast<std::ptrdiff_t>(rounded)) {
-      // On cache-line bounds: a 128-byte line then takes exactly two.
+      // On cache-line bounds, where the first entity cut from the chunk starts.
       pool.next = static_cast<char*>(::operator new (kChunk, std::align_val_t{kChunkAlign}));
       pool.end = pool.next + kChunk;
       support::AdviseHeapGrowth();  // before the chunk's pages are first written
@@ -64,7 +65,7 @@ class EntityPool {
   }
 
  private:
-  static constexpr std::size_t kAlign = alignof(std::max_align_t);
+  static constexpr std::size_t kAlign = alignof(std::uint64_t);
   static constexpr std::size_t kChunk = 256 * 1024;
   static constexpr std::size_t kChunkAlign = 64;
   static std::size_t Rounded(std::size_t size) { return (size + kAlign - 1) / kAlign * kAlign; }
@@ -164,6 +165,13 @@ static_assert([] {
     if (static_cast<std::size_t>(kEntityTypes[i].type) != i) return false;
   return true;
 }());
+
+// The pools align every entity to 8 bytes only.
+template <class... Entities>
+constexpr bool kAlignedForPools = ((alignof(Entities) <= alignof(std::uint64_t)) && ...);
+static_assert(
+    kAlignedForPools<Line, Circle, Arc, Text, AttributeDefinition, Attribute, PointEntity,
+                     LwPolyline, Polyline, Region, Solid, Insert, Viewport, OpaqueEntity>);
 
 // Records are shrunk elsewhere, never grown: these are the sizes a change must not pass.
 static_assert(sizeof(void*) != 8 ||
@@ -448,9 +456,9 @@ void RestoreMembers(T& self, const Entity& saved, Members... members) {
 
 Line::Line(cad::Document& document) : Entity(document, EntityType::Line) {}
 
-// Walks read a line's type, layer and sequence, then its points: bytes 41 to 111 of it, which from
-// any 16-byte bound its pool gives it lie in two cache lines, no more.
-static_assert(sizeof(void*) != 8 || sizeof(Line) == 112);
+// Walks read a line's type, layer and sequence, then its points: bytes 33 to 103 of it, which from
+// any 8-byte bound its pool gives it lie in two cache lines, no more.
+static_assert(sizeof(void*) != 8 || sizeof(Line) == 104);
 
 // An end's elevation is no part of the plan extents: a change of it alone leaves the plan index
 // alone (setting elevations changes every line of a network).
@@ -558,15 +566,15 @@ void TextEntity::SetTextAlignmentPoint(const Point3& p) {
 }
 Point3 TextEntity::StoredAlignmentPoint() const {
   const ObjectExtras* extras = Extras();
-  return extras != nullptr && extras->alignmentPoint ? *extras->alignmentPoint : insertion_;
+  return extras != nullptr && extras->point ? *extras->point : insertion_;
 }
 void TextEntity::StorePoints(const Point3& insertion, const Point3& alignment) {
   insertion_ = insertion;
   // Compared bit for bit: a point that differs in the sign of a zero is kept as set.
   if (std::memcmp(&alignment, &insertion, sizeof(Point3)) != 0) {
-    MakeExtras().alignmentPoint = alignment;
+    MakeExtras().point = alignment;
   } else if (ObjectExtras* extras = Extras()) {
-    extras->alignmentPoint.reset();
+    extras->point.reset();
     DropEmptyExtras();
   }
 }
@@ -924,10 +932,26 @@ Block& Insert::BlockDefinition() const {
   return *definition_;
 }
 void Insert::SetInsertionPoint(const Point3& p) { SetPoint(insertion_, p, true); }
-void Insert::SetScale(double& scale, double s) {
+void Insert::SetScale(double Point3::*axis, double s) {
   CheckAlive();
   if (s == 0.0 || !std::isfinite(s)) Raise(ErrorKind::InvalidInput, "Invalid scale factor");
-  Change(scale, s, true);
+  BeforeChange();
+  Point3 scale = Scale();
+  scale.*axis = s;
+  StoreScale(scale);
+  AfterChange(true);
+}
+Point3 Insert::Scale() const {
+  const ObjectExtras* extras = Extras();
+  return extras != nullptr && extras->point ? *extras->point : Point3{1.0, 1.0, 1.0};
+}
+void Insert::StoreScale(const Point3& scale) {
+  if (scale.x != 1.0 || scale.y != 1.0 || scale.z != 1.0) {
+    MakeExtras().point = scale;
+  } else if (ObjectExtras* extras = Extras(); extras != nullptr && extras->point) {
+    extras->point.reset();
+    DropEmptyExtras();
+  }
 }
 void Insert::SetRotation(double radians) {
   SetFinite(rotation_, radians, "Invalid rotation", true);
@@ -957,7 +981,7 @@ Attribute& Insert::NewAttribute() {
   auto attribute = std::make_unique<Attribute>(doc);
   Attribute& ref = *attribute;
   ref.layer_ = layer_;
-  ref.SetOwner(this);
+  ref.SetOwner(*this);
   ref.sequence_ = doc.NextSequence();
   doc.Register(ref);
   attributes_.push_back(std::move(attribute));
@@ -969,7 +993,9 @@ Point3 Insert::Transform(const Point3& p) const { return Transform(p, RotationTu
 Insert::Turn Insert::RotationTurn() const { return {std::cos(rotation_), std::sin(rotation_)}; }
 Point3 Insert::Transform(const Point3& p, const Turn& turn) const {
   const Point3 origin = definition_->Origin();
-  const double x = (p.x - origin.x) * sx_, y = (p.y - origin.y) * sy_, z = (p.z - origin.z) * sz_;
+  const Point3 scale = Scale();
+  const double x = (p.x - origin.x) * scale.x, y = (p.y - origin.y) * scale.y;
+  const double z = (p.z - origin.z) * scale.z;
   const double c = turn.cos, s = turn.sin;
   return {insertion_.x + x * c - y * s, insertion_.y + x * s + y * c, insertion_.z + z};
 }
@@ -996,16 +1022,14 @@ std::unique_ptr<Entity> Insert::CloneState() const {
   copy->Entity::RestoreState(*this);
   copy->definition_ = definition_;
   copy->insertion_ = insertion_;
-  copy->sx_ = sx_;
-  copy->sy_ = sy_;
-  copy->sz_ = sz_;
+  copy->StoreScale(Scale());
   copy->rotation_ = rotation_;
   copy->seqEnd_ = seqEnd_;
   return copy;  // attributes are entities of their own, snapshotted apart
 }
 void Insert::RestoreState(const Entity& saved) {
-  RestoreMembers(*this, saved, &Insert::insertion_, &Insert::sx_, &Insert::sy_, &Insert::sz_,
-                 &Insert::rotation_);
+  RestoreMembers(*this, saved, &Insert::insertion_, &Insert::rotation_);
+  StoreScale(static_cast<const Insert&>(saved).Scale());
 }
 
 // ---------------------------------------------------------------------------------------

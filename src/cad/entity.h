@@ -15,6 +15,7 @@
 #include "cad/object.h"
 #include "cad/packed_xdata.h"
 #include "cad/value.h"
+#include "support/compact_string.h"
 
 namespace duvra::cad {
 
@@ -214,10 +215,10 @@ class Entity : public DbObject {
   // Gives the entity `records` and returns those it had.
   PackedXDataRef ExchangeXData(PackedXDataRef records);
 
-  // The fields that selections and walks read of every candidate come first, in the first 64
+  // The fields that selections and walks read of every candidate come first, in the first 56
   // bytes of the object; a line's points follow. The small fields fill the bytes after the
   // object's kind without a gap and the extended data is kept with the extras, so that an entity
-  // is 64 bytes before its own fields: drawings hold millions of entities, and each step of 16
+  // is 56 bytes before its own fields: drawings hold millions of entities, and each step of 8
   // bytes (the step of the pools' sizes) is tens of megabytes.
   EntityType type_;
   std::int16_t color_ : 15 = kColorByLayer;  // 0..256, as SetColor allows
@@ -338,8 +339,8 @@ struct TextLook {
 // insertion point, which then takes no memory of its own.
 class TextEntity : public Entity {
  public:
-  const std::string& TextString() const {
-    return Get(text_);
+  std::string_view TextString() const {
+    return Get(text_).View();
   }  // verbatim: trailing blanks and "%%c" kept
   void SetTextString(std::string_view text);
   Point3 InsertionPoint() const { return Get(insertion_); }
@@ -392,7 +393,7 @@ class TextEntity : public Entity {
   // The plan extents with the cosine and sine of the rotation given.
   Box2 TurnedExtents(double cosine, double sine) const;
 
-  std::string text_;
+  support::CompactString text_;  // most texts are short: no heap block of their own
   Point3 insertion_;
   double height_ = 1.0;
   double rotation_ = 0.0;
@@ -665,12 +666,12 @@ class Insert final : public Entity {
   Block& BlockDefinition() const;
   Point3 InsertionPoint() const { return Get(insertion_); }
   void SetInsertionPoint(const Point3& p);
-  double XScaleFactor() const { return Get(sx_); }
-  double YScaleFactor() const { return Get(sy_); }
-  double ZScaleFactor() const { return Get(sz_); }
-  void SetXScaleFactor(double s) { SetScale(sx_, s); }
-  void SetYScaleFactor(double s) { SetScale(sy_, s); }
-  void SetZScaleFactor(double s) { SetScale(sz_, s); }
+  double XScaleFactor() const { return CheckedScale().x; }
+  double YScaleFactor() const { return CheckedScale().y; }
+  double ZScaleFactor() const { return CheckedScale().z; }
+  void SetXScaleFactor(double s) { SetScale(&Point3::x, s); }
+  void SetYScaleFactor(double s) { SetScale(&Point3::y, s); }
+  void SetZScaleFactor(double s) { SetScale(&Point3::z, s); }
   double Rotation() const { return Get(rotation_); }  // radians
   void SetRotation(double radians);
   bool HasAttributes() const;
@@ -693,7 +694,15 @@ class Insert final : public Entity {
   friend class Document;
   friend class UndoJournal;
   // A scale factor other than 0, else InvalidInput.
-  void SetScale(double& scale, double s);
+  void SetScale(double Point3::*axis, double s);
+  // The x, y and z scale factors. Most inserts keep all three at 1, which then take no memory of
+  // their own: the others keep theirs with the extras.
+  Point3 Scale() const;
+  Point3 CheckedScale() const {
+    CheckAlive();
+    return Scale();
+  }
+  void StoreScale(const Point3& scale);
   // The rotation's cosine and sine, worked out once for all the points of one insert.
   struct Turn {
     double cos, sin;
@@ -705,7 +714,6 @@ class Insert final : public Entity {
   Attribute& NewAttribute();
   Block* definition_ = nullptr;
   Point3 insertion_;
-  double sx_ = 1.0, sy_ = 1.0, sz_ = 1.0;
   double rotation_ = 0.0;
   std::vector<std::unique_ptr<Attribute>> attributes_;
   HandleId seqEnd_ = 0;

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "cad/entity.h"
+#include "cad/error.h"
 
 namespace duvra::cad {
 
@@ -16,13 +17,20 @@ std::string HandleToText(HandleId handle) {
 ObjectExtras::ObjectExtras() = default;
 ObjectExtras::~ObjectExtras() = default;
 
+void DbObject::SetOwner(DbObject& owner) {
+  if (&owner.Document() != &Document())
+    Raise(ErrorKind::InvalidInput, "An object can only be owned within its own drawing");
+  up_.owner = &owner;
+  owned_ = true;
+}
+
 ObjectExtras& DbObject::MakeExtras() {
   if (!extras_) extras_ = std::make_unique<ObjectExtras>();
   return *extras_;
 }
 
 void DbObject::DropEmptyExtras() {
-  if (extras_ && extras_->codes.empty() && !extras_->fileProps && !extras_->alignmentPoint &&
+  if (extras_ && extras_->codes.empty() && !extras_->fileProps && !extras_->point &&
       !extras_->xdata)
     extras_.reset();
 }

@@ -31,15 +31,16 @@ using GroupCodes = std::vector<GroupCode>;
 struct EntityFileProps;
 
 // What few objects have, behind one pointer so that the others take no memory for it: raw
-// groups the reader found, an entity's extended data and file properties when it has them, and a
-// text's alignment point when it is not its insertion point.
+// groups the reader found, an entity's extended data and file properties when it has them, a
+// text's alignment point when it is not its insertion point and an insert's scale factors when
+// they are not all 1.
 struct ObjectExtras {
   ObjectExtras();
   ~ObjectExtras();
   GroupCodes codes;
   std::unique_ptr<EntityFileProps> fileProps;
-  std::optional<Point3> alignmentPoint;
-  PackedXDataRef xdata;  // shared by snapshots
+  std::optional<Point3> point;  // the alignment point of a text, the scale factors of an insert
+  PackedXDataRef xdata;         // shared by snapshots
 };
 
 enum class ObjectKind : std::uint8_t {
@@ -60,15 +61,20 @@ class DbObject {
   DbObject& operator=(const DbObject&) = delete;
   virtual ~DbObject() = default;
 
-  ObjectKind Kind() const { return kind_; }
+  ObjectKind Kind() const { return static_cast<ObjectKind>(kind_); }
   HandleId Handle() const { return handle_; }
   std::string HandleText() const { return HandleToText(handle_); }
   // The object that owns this one in the file (block record of an entity, insert of an
   // attribute, dictionary of an entry, table of a record: null for table records, the
   // named-object dictionary and the tables themselves).
-  DbObject* Owner() const { return owner_; }
-  HandleId OwnerHandle() const { return owner_ ? owner_->Handle() : 0; }
-  cad::Document& Document() const { return *document_; }
+  DbObject* Owner() const { return owned_ ? up_.owner : nullptr; }
+  HandleId OwnerHandle() const { return owned_ ? up_.owner->Handle() : 0; }
+  // The document of an owned object is its owner's: the walk ends at an object that has none.
+  cad::Document& Document() const {
+    const DbObject* object = this;
+    while (object->owned_) object = object->up_.owner;
+    return *object->up_.document;
+  }
 
   // Raw groups the reader found and no member models (e.g. reactors, extension dictionary
   // pointers); the writer may write them back. Never interpreted here.
@@ -78,8 +84,11 @@ class DbObject {
   void SetExtraCodes(GroupCodes codes);
 
  protected:
-  DbObject(cad::Document& document, ObjectKind kind) : document_(&document), kind_(kind) {}
-  void SetOwner(DbObject* owner) { owner_ = owner; }
+  DbObject(cad::Document& document, ObjectKind kind)
+      : up_{.document = &document}, kind_(static_cast<std::uint8_t>(kind)), owned_(false) {}
+  // Gives the object its owner, which must be of the object's own document (InvalidInput
+  // otherwise) and outlive it.
+  void SetOwner(DbObject& owner);
   ObjectExtras* Extras() const { return extras_.get(); }
   ObjectExtras& MakeExtras();
   // Gives the extras back once they hold nothing.
@@ -88,12 +97,17 @@ class DbObject {
  private:
   friend class Document;    // assigns and re-assigns handles
   friend class Dictionary;  // owns its entries
-  cad::Document* document_;
+  // The owner once the object has one, the document until then: entities are most of a
+  // drawing's objects, and each pointer fewer is tens of megabytes.
+  union Up {
+    cad::Document* document;
+    DbObject* owner;
+  } up_;
   HandleId handle_ = 0;
-  DbObject* owner_ = nullptr;
   std::unique_ptr<ObjectExtras> extras_;  // null: none
-  // Last, so that a derived class can put a small member in the padding after it.
-  ObjectKind kind_;
+  // Last, so that a derived class can put a small member in the padding after them.
+  std::uint8_t kind_ : 7;  // an ObjectKind
+  bool owned_ : 1;         // up_ holds the owner
 };
 
 }  // namespace duvra::cad

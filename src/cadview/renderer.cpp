@@ -352,7 +352,7 @@ bool Renderer::tooSmallToRead(const cad::Entity& entity, const QTransform& toDev
   return static_cast<const cad::TextEntity&>(entity).Height() * scaleOf(toDevice) < minTextPixels;
 }
 
-void Renderer::paintText(QPainter& painter, const cad::TextEntity& text, const std::string& content,
+void Renderer::paintText(QPainter& painter, const cad::TextEntity& text, std::string_view content,
                          const QTransform& toDevice, const QColor& color) {
   const double height = text.Height();
   const double pixels = height * scaleOf(toDevice);

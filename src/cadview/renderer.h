@@ -60,7 +60,7 @@ class Renderer {
   // A text, attribute or attribute definition too small to read is not drawn (paintText's rule,
   // answered without its colour or content).
   static bool tooSmallToRead(const cad::Entity& entity, const QTransform& toDevice);
-  void paintText(QPainter& painter, const cad::TextEntity& text, const std::string& content,
+  void paintText(QPainter& painter, const cad::TextEntity& text, std::string_view content,
                  const QTransform& toDevice, const QColor& color);
   // Entities kept as read: ELLIPSE, SPLINE and HATCH outlines, MTEXT. False when nothing of the
   // kind is shown.

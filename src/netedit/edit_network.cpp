@@ -442,7 +442,7 @@ bool EditRun::ReadEndBlock(cad::Insert& block) {
             if (!sewer.Present()) return;
             constexpr std::size_t kTo = acad::layouts::SewerItem(&model::SewerLine::toManhole);
             acad::RequireItems(sewer, kTo, "SEWER");
-            sewer.values[kTo] = cad::Value(attribute->TextString());
+            sewer.values[kTo] = cad::Value(std::string(attribute->TextString()));
             line->SetXData(std::move(sewer));
           })) {
         return false;

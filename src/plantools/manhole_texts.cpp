@@ -63,7 +63,7 @@ void ReadNames::NameLine(cad::Line& line, cad::SelectionSet& texts) {
       withoutRecord = true;
       continue;
     }
-    sewer.values[kUpstreamItem] = cad::Value(text.TextString());
+    sewer.values[kUpstreamItem] = cad::Value(std::string(text.TextString()));
     line.SetXData(sewer);
     text.SetColor(kNameTextColor);
   }

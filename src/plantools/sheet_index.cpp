@@ -269,9 +269,11 @@ Outcome Run(acad::AcadContext& context, std::string_view sewerLayer) {
       const std::string tag = acad::TagKey(attribute->TagString());
       if (tag == "NAME") name = attribute->TextString();
       if (tag == "LENGTH=")
-        c.sheetLength = AttributeNumber(attribute->TextString()).value_or(c.sheetLength);
+        c.sheetLength =
+            AttributeNumber(std::string(attribute->TextString())).value_or(c.sheetLength);
       if (tag == "HEIGHT=")
-        c.sheetHeight = AttributeNumber(attribute->TextString()).value_or(c.sheetHeight);
+        c.sheetHeight =
+            AttributeNumber(std::string(attribute->TextString())).value_or(c.sheetHeight);
     }
     const cad::Point3 p = sheet.InsertionPoint();
     const double l = c.sheetLength;

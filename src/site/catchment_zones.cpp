@@ -539,7 +539,7 @@ bool RegionCommand::DensityZoneWork(int zoneIndex, std::int32_t zoneArea,
     progress_.Show(++k, count);
     command::PollCancel(feedback_);
     if (entity->ObjectName() != "AcDbText" || Upper(entity->Layer()) != kDensityLayer) continue;
-    const std::string& text = static_cast<cad::Text&>(*entity).TextString();
+    const std::string text(static_cast<cad::Text&>(*entity).TextString());
     const std::string head = Upper(text.substr(0, 2));
     const double value = text.size() >= 4 ? support::Val(std::string_view(text).substr(3)) : 0.0;
     const bool density = head == "D1" || head == "D2";

@@ -275,7 +275,7 @@ void SetAreaCommand::ReadDensityTexts(const PolylineZone& zone, double& density1
   texts.SelectByPolygon(cad::SelectMode::kWindowPolygon, Polygon(zone),
                         acad::TypeOnLayer("TEXT", kDensityLayer));
   for (const cad::Entity* entity : texts) {
-    const std::string& text = static_cast<const cad::Text&>(*entity).TextString();
+    const std::string text(static_cast<const cad::Text&>(*entity).TextString());
     const std::string head = support::UpperText(text.substr(0, 2));
     const double value = text.size() >= 4 ? support::Val(std::string_view(text).substr(3)) : 0.0;
     if (head == "D1")

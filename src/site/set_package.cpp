@@ -167,7 +167,7 @@ std::string SetPackageCommand::PackageName(const PolylineZone& zone) {
   for (cad::Entity* entity : texts) {
     if (entity->ObjectName() != "AcDbText" || Upper(entity->Layer()) != Upper(kPackageLayer))
       continue;
-    const std::string& text = static_cast<const cad::Text&>(*entity).TextString();
+    const std::string text(static_cast<const cad::Text&>(*entity).TextString());
     if (Upper(text.substr(0, kLabelHead.size())) != kLabelHead) continue;
     entity->SetColor(kLabelColour);
     return text.substr(text.find('=') + 1);

@@ -210,7 +210,7 @@ void ExpectApart(const std::vector<cad::Text*>& texts) {
   for (const cad::Text* t : texts) {
     const cad::Point3 at = t->InsertionPoint();
     // Digits of the drawing's sans font are about 0.65 of the height wide; 0.8 to be safe.
-    boxes.push_back({t->TextString(), at.x, at.y,
+    boxes.push_back({std::string(t->TextString()), at.x, at.y,
                      at.x + 0.8 * t->Height() * static_cast<double>(t->TextString().size()),
                      at.y + t->Height()});
   }

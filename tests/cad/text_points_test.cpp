@@ -72,10 +72,10 @@ TEST(TextPoints, UndoRedoAndRollbackBringBackBothPoints) {
 
 // What the drawings of many sheets hold millions of: each costs no more than it holds.
 TEST(TextPoints, TextsAttributesAndInsertsStaySmall) {
-  EXPECT_LE(sizeof(Text), 160u);
-  EXPECT_LE(sizeof(Attribute), 176u);
-  EXPECT_LE(sizeof(Insert), 176u);
-  EXPECT_LE(sizeof(Line), 128u);
+  EXPECT_LE(sizeof(Text), 120u);
+  EXPECT_LE(sizeof(Attribute), 136u);
+  EXPECT_LE(sizeof(Insert), 128u);
+  EXPECT_LE(sizeof(Line), 104u);
 }
 
 }  // namespace

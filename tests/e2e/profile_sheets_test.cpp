@@ -37,7 +37,7 @@ Paper PaperOf(cad::Document& d) {
       auto& insert = static_cast<cad::Insert&>(e);
       std::vector<std::string> attributes;
       for (cad::Attribute* a : insert.GetAttributes()) {
-        attributes.push_back(a->TagString() + "=" + a->TextString());
+        attributes.push_back(a->TagString() + "=" + std::string(a->TextString()));
       }
       paper.inserts.emplace_back(support::UpperText(insert.Name()),
                                  Milli(insert.InsertionPoint().x), Milli(insert.InsertionPoint().y),
@@ -136,7 +136,7 @@ void ExpectBlockSheetsApart(cad::Document& d) {
   std::size_t references = 0;
   for (const cad::Text* text : sheet.texts) {
     // The reference level: a level with two decimals, 0.6 high.
-    const std::string& level = text->TextString();
+    const std::string level(text->TextString());
     if (std::abs(text->Height() - 0.6) > 1e-9 || level.size() < 4 ||
         level[level.size() - 3] != '.' ||
         level.find_first_not_of("-.0123456789") != std::string::npos) {

@@ -62,7 +62,7 @@ std::vector<std::string> TextsOnLayer(Bench& bench, const std::string& layerName
   const cad::Layer* layer = bench.Doc().Layers().Find(layerName);
   if (layer == nullptr) return texts;
   for (cad::Entity* entity : bench.Doc().EntitiesOfTypeAndLayer({cad::EntityType::Text}, layer)) {
-    texts.push_back(static_cast<cad::Text*>(entity)->TextString());
+    texts.emplace_back(static_cast<cad::Text*>(entity)->TextString());
   }
   return texts;
 }

@@ -62,7 +62,7 @@ Outcome RunSetLength(Bench& bench, const char* value) {
 std::vector<std::string> Texts(Bench& bench) {
   std::vector<std::string> texts;
   for (cad::Entity* e : bench.On("TEXT", "OUT-TEXT"))
-    texts.push_back(static_cast<cad::Text*>(e)->TextString());
+    texts.emplace_back(static_cast<cad::Text*>(e)->TextString());
   return texts;
 }
 

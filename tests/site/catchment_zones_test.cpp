@@ -90,7 +90,7 @@ TEST(CatchmentZones, AreablocksCarryTheSubAreaAndZoneValues) {
     if (e->Type() != cad::EntityType::Insert) continue;
     std::vector<std::string> values{e->Layer()};
     for (cad::Attribute* a : static_cast<cad::Insert*>(e)->GetAttributes())
-      values.push_back(a->TextString());
+      values.emplace_back(a->TextString());
     blocks.push_back(values);
   }
   std::sort(blocks.begin(), blocks.end());
@@ -321,7 +321,7 @@ TEST(CatchmentZones, DensityValuesDoNotCarryIntoTheNextZone) {
   for (cad::Entity* e : d.On("INSERT", "DEN-TXT")) {
     std::vector<std::string> values;
     for (cad::Attribute* a : static_cast<cad::Insert*>(e)->GetAttributes())
-      values.push_back(a->TextString());
+      values.emplace_back(a->TextString());
     blocks.push_back(values);
   }
   ASSERT_EQ(blocks.size(), 2u);

@@ -53,7 +53,7 @@ TEST(GroundElevationFixture, ElvSetThenGelvAndTheResultSurvivesASave) {
   d.ui.expectMessage("Total =3\nGelv0 =3\nFind Gelv =3", ui::Answer::ok);
   EXPECT_EQ(InterpolateGroundElevations(d.context, "sewer", "20"), command::Outcome::Done);
   std::vector<std::string> texts;
-  for (cad::Text* label : d.Labels()) texts.push_back(label->TextString());
+  for (cad::Text* label : d.Labels()) texts.emplace_back(label->TextString());
   EXPECT_EQ(texts, (std::vector<std::string>{"105.20", "103.00", "100.40"}));
 
   EXPECT_EQ(ApplyGelvTexts(d.context, "sewer"), command::Outcome::Done);

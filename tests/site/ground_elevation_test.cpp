@@ -163,7 +163,7 @@ struct Drawing : acad::testing::CommandDrawing {
     std::vector<std::string> texts;
     for (cad::Text* label : Labels()) {
       const cad::Point3 at = label->InsertionPoint();
-      if (at.x == x && at.y == y) texts.push_back(label->TextString());
+      if (at.x == x && at.y == y) texts.emplace_back(label->TextString());
     }
     return texts;
   }

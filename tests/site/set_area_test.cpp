@@ -43,7 +43,7 @@ cad::Insert& Block(Bench& bench, const cad::Point3& at, const BlockValues& value
 
 std::string Attribute(const cad::Insert& block, const std::string& tag) {
   for (const cad::Attribute* attribute : block.GetAttributes())
-    if (attribute->TagString() == tag) return attribute->TextString();
+    if (attribute->TagString() == tag) return std::string(attribute->TextString());
   return "(none)";
 }
 

@@ -286,7 +286,7 @@ TEST_F(ProfileBlocksTest, HeadingsOfRowsOnOneLineStandOneAboveTheOther) {
   for (cad::Entity* e : BlockNamed("title")->Entities()) {
     if (e->Type() != cad::EntityType::Text) continue;
     const auto* text = static_cast<const cad::Text*>(e);
-    std::string name = text->TextString();
+    std::string name(text->TextString());
     name.erase(name.find_last_not_of(' ') + 1);  // the stored 15 characters
     foot[name] = text->InsertionPoint().y;
     EXPECT_NEAR(text->Height(), 0.5, kTol);
