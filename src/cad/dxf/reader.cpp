@@ -170,6 +170,7 @@ class Reader {
       });
     if (file_ != nullptr)
       tokens_.ReadGrowingText([file](std::size_t bytes) { return file->TextUpTo(bytes); });
+    if (textSize_ >= kFilledAheadFrom) filledAhead_.emplace();
   }
 
   // True once the read may have made a handle: a failure before that would be the same whatever
@@ -2031,9 +2032,11 @@ class Reader {
   }
 
   // The drawing's entities fill fresh memory in small pieces: the heap takes it in 2 MB pages,
-  // given memory on another thread ahead of the entities made in it.
+  // given memory on another thread ahead of the entities made in it when the file is large
+  // enough for the thread to pay (kFilledAheadFrom).
+  static constexpr std::size_t kFilledAheadFrom = std::size_t{4} << 20;
   support::LargePageHeap heap_;
-  support::HeapFilledAhead filledAhead_;
+  std::optional<support::HeapFilledAhead> filledAhead_;
   std::size_t recordsRead_ = 0;
   std::string_view text_;
   std::size_t textSize_;  // of the whole text, for the share read
