@@ -73,7 +73,7 @@ void BM_PaintCloseUp(benchmark::State& state) { paintView(state, drawingSize / 2
 // Labels on every line, at a zoom where they are just legible (about 2 pixels high).
 void BM_PaintLegibleLabels(benchmark::State& state) { paintView(state, drawingSize / 10, 1); }
 
-double secondsSince(std::chrono::steady_clock::time_point start) {
+double SecondsSince(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
@@ -84,27 +84,27 @@ struct FileDrawing {
   double indexSeconds = 0.0;
 };
 
-FileDrawing& fileDrawing() {
+FileDrawing& LoadedFileDrawing() {
   static FileDrawing drawing = [] {
     FileDrawing read;
     read.document = dxf::LoadDxf(std::getenv("DUVRA_BENCH_DRAWING")).document;
     const auto start = std::chrono::steady_clock::now();
     read.document->BuildIndexNow(read.document->PaperSpace(), [](double) { return true; });
     read.document->BuildIndexNow(read.document->ModelSpace(), [](double) { return true; });
-    read.indexSeconds = secondsSince(start);
+    read.indexSeconds = SecondsSince(start);
     return read;
   }();
   return drawing;
 }
 
 // `zoom` 1 paints the paper space's extents; larger, a close-up at its middle.
-void paintFilePaperSpace(benchmark::State& state, double zoom) {
-  cad::Document& document = *fileDrawing().document;
+void PaintFilePaperSpace(benchmark::State& state, double zoom) {
+  cad::Document& document = *LoadedFileDrawing().document;
   QImage image(1600, 1000, QImage::Format_ARGB32_Premultiplied);
   // DUVRA_BENCH_FULL_DETAIL=1: inserts and viewports under a pixel drawn in full, as before.
   cadview::Renderer renderer(std::getenv("DUVRA_BENCH_FULL_DETAIL")
-                                 ? cadview::Renderer::TinyDetail::full
-                                 : cadview::Renderer::TinyDetail::pixel);
+                                 ? cadview::Renderer::TinyDetail::kFull
+                                 : cadview::Renderer::TinyDetail::kPixel);
   const cad::Box2 extents = document.Extents(document.PaperSpace());
   const cad::ViewState view{
       {(extents.minX + extents.maxX) / 2, (extents.minY + extents.maxY) / 2, 0},
@@ -118,9 +118,9 @@ void paintFilePaperSpace(benchmark::State& state, double zoom) {
     const auto start = std::chrono::steady_clock::now();
     QPainter painter(&image);
     stats = renderer.paint(painter, document, document.PaperSpace(), mapping);
-    if (first < 0.0) first = secondsSince(start);
+    if (first < 0.0) first = SecondsSince(start);
   }
-  state.counters["index_s"] = fileDrawing().indexSeconds;
+  state.counters["index_s"] = LoadedFileDrawing().indexSeconds;
   state.counters["first_paint_s"] = first;
   state.counters["entities_queried"] = double(stats.entitiesQueried);
   state.counters["entities_drawn"] = double(stats.entitiesDrawn);
@@ -128,8 +128,8 @@ void paintFilePaperSpace(benchmark::State& state, double zoom) {
     image.save(QString(save) + (zoom == 1.0 ? "_extents.png" : "_closeup.png"));
 }
 
-void BM_PaintFilePaperExtents(benchmark::State& state) { paintFilePaperSpace(state, 1.0); }
-void BM_PaintFilePaperCloseUp(benchmark::State& state) { paintFilePaperSpace(state, 40.0); }
+void PaintFilePaperExtents(benchmark::State& state) { PaintFilePaperSpace(state, 1.0); }
+void PaintFilePaperCloseUp(benchmark::State& state) { PaintFilePaperSpace(state, 40.0); }
 
 BENCHMARK(BM_PaintWholeDrawing)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PaintCloseUp)->Arg(100000)->Unit(benchmark::kMillisecond);
@@ -142,10 +142,10 @@ int main(int argc, char** argv) {
   QGuiApplication app(argc, argv);
   benchmark::Initialize(&argc, argv);
   if (std::getenv("DUVRA_BENCH_DRAWING")) {
-    benchmark::RegisterBenchmark("BM_PaintFilePaperExtents", BM_PaintFilePaperExtents)
+    benchmark::RegisterBenchmark("BM_PaintFilePaperExtents", PaintFilePaperExtents)
         ->Unit(benchmark::kMillisecond)
         ->Iterations(3);
-    benchmark::RegisterBenchmark("BM_PaintFilePaperCloseUp", BM_PaintFilePaperCloseUp)
+    benchmark::RegisterBenchmark("BM_PaintFilePaperCloseUp", PaintFilePaperCloseUp)
         ->Unit(benchmark::kMillisecond)
         ->Iterations(3);
   }

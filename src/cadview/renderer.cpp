@@ -511,7 +511,7 @@ void Renderer::paintViewport(QPainter& painter, const cad::Viewport& viewport,
 
 bool Renderer::drawnAsPixel(const cad::Box2& box, const QTransform& toDevice, const QColor& color,
                             bool drawn) {
-  if (tinyDetail_ == TinyDetail::full) return false;
+  if (tinyDetail_ == TinyDetail::kFull) return false;
   const QRectF onScreen =
       toDevice.mapRect(QRectF(box.minX, box.minY, box.maxX - box.minX, box.maxY - box.minY));
   if (!(onScreen.width() < 1.0 && onScreen.height() < 1.0)) return false;

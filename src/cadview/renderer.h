@@ -32,8 +32,8 @@ class Renderer {
   // How an insert or a viewport whose whole box is under a pixel on screen is drawn: in full, or
   // as the one pixel it covers (its content is not walked), which keeps a view of thousands of
   // sheets fast and looks the same.
-  enum class TinyDetail { full, pixel };
-  explicit Renderer(TinyDetail tinyDetail = TinyDetail::pixel);
+  enum class TinyDetail { kFull, kPixel };
+  explicit Renderer(TinyDetail tinyDetail = TinyDetail::kPixel);
 
   // Paints the background and the space into mapping.device().
   RenderStats paint(QPainter& painter, cad::Document& document, const cad::Block& space,

@@ -230,11 +230,11 @@ class TinyDetailTest : public RenderTest {
   std::pair<QImage, QImage> renderBoth(const cad::Block& space) {
     const QImage pixel = render(space);
     const RenderStats pixelStats = stats;
-    Renderer full(Renderer::TinyDetail::full);
+    Renderer full(Renderer::TinyDetail::kFull);
     std::swap(renderer, full);
     const QImage whole = render(space);
     std::swap(renderer, full);
-    fullStats = stats;
+    fullStats_ = stats;
     stats = pixelStats;
     return {whole, pixel};
   }
@@ -246,7 +246,7 @@ class TinyDetailTest : public RenderTest {
     return mask;
   }
 
-  RenderStats fullStats;
+  RenderStats fullStats_;
 };
 
 // Sheets, labels, symbols and viewports at least a pixel across one way (one flattened to a
@@ -268,7 +268,7 @@ TEST_F(TinyDetailTest, InsertsAndViewportsOverAPixelDrawAsInFull) {
 
   const auto [whole, pixel] = renderBoth(paper);
   EXPECT_EQ(pixel, whole);
-  EXPECT_EQ(stats.entitiesDrawn, fullStats.entitiesDrawn);
+  EXPECT_EQ(stats.entitiesDrawn, fullStats_.entitiesDrawn);
 }
 
 // Sheets under a pixel, each well inside its pixel, drawn as a pixel cover the pixels they cover
@@ -304,7 +304,7 @@ TEST_F(TinyDetailTest, InsertsUnderAPixelCoverTheSamePixels) {
   EXPECT_EQ(pixelOnly, 0);
   EXPECT_EQ(wholeFar, 0);
   EXPECT_GT(pixelsNotBackground(whole, whole.rect()), 200);
-  EXPECT_LT(stats.entitiesDrawn * 10, fullStats.entitiesDrawn);  // the sheets were not walked
+  EXPECT_LT(stats.entitiesDrawn * 10, fullStats_.entitiesDrawn);  // the sheets were not walked
 }
 
 TEST_F(RenderTest, ArcsEllipsesSplinesHatchBoundariesAndMTextShow) {
