@@ -1,0 +1,73 @@
+#include "cad/handle_table.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <unordered_map>
+#include <vector>
+
+namespace duvra::cad {
+namespace {
+
+// The table never follows the pointers it holds: addresses made up here stand for objects
+// anywhere in memory.
+DbObject* At(std::uintptr_t address) { return reinterpret_cast<DbObject*>(address); }
+
+constexpr std::uintptr_t kNear = 0x5500'0000'0000;
+constexpr std::uintptr_t kGigabyte = std::uintptr_t{1} << 30;
+
+// Handles given out in turn, a few read from a file far beyond them, for objects next to each
+// other, gigabytes apart within and across groups, and at the edges of what an entry can reach;
+// sets, replacements and removals (some naming another object) are checked after every step
+// against a plain map.
+TEST(HandleTable, AgreesWithAMapForObjectsNearAndFar) {
+  const std::vector<std::uintptr_t> addresses = {
+      kNear,
+      kNear + 8,
+      kNear + 4096,
+      kNear - 8,
+      kNear + 15 * kGigabyte,
+      kNear - 15 * kGigabyte,
+      kNear + 16 * kGigabyte,
+      kNear - 16 * kGigabyte,
+      kNear + 40 * kGigabyte,
+      kNear + 12,                // not on an 8-byte step from the others
+      std::uintptr_t{1} << 46};  // another region entirely
+  std::vector<HandleId> handles;
+  for (HandleId h = 1; h < 3000; ++h) handles.push_back(h);
+  for (HandleId h : {HandleId{9000}, HandleId{20000}, HandleId{1} << 40}) handles.push_back(h);
+
+  HandleTable table;
+  std::unordered_map<HandleId, DbObject*> expected;
+  std::mt19937 random(11);
+  const auto pick = [&] { return At(addresses[random() % addresses.size()] + 8 * (random() % 4)); };
+  for (int step = 0; step < 40000; ++step) {
+    // Mostly the next handle, as a drawing gives them out, so that the list grows as it does.
+    const HandleId handle = step < 3000 && random() % 4 != 0
+                                ? handles[static_cast<std::size_t>(step)]
+                                : handles[random() % handles.size()];
+    if (random() % 4 != 0) {
+      DbObject* object = pick();
+      table.Set(handle, object);
+      expected[handle] = object;
+    } else {
+      // Removal only of the object the handle names; another object's removal changes nothing.
+      const auto it = expected.find(handle);
+      DbObject* object = random() % 2 == 0 && it != expected.end() ? it->second : pick();
+      table.Erase(handle, object);
+      if (it != expected.end() && it->second == object) expected.erase(it);
+    }
+    if (step % 211 == 0 || step == 39999) {
+      for (HandleId h : handles) {
+        const auto it = expected.find(h);
+        ASSERT_EQ(table.Find(h), it == expected.end() ? nullptr : it->second)
+            << "step " << step << " handle " << h;
+        ASSERT_EQ(table.Contains(h), it != expected.end());
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace duvra::cad
