@@ -24,7 +24,8 @@
 // CLOCK_MONOTONIC, then perf report --time start,end); DUVRA_BENCH_MEMORY=1 with it adds for each
 // step of the second half its own peak resident memory, the resident memory and the main heap's
 // use as it ends (the peak a span prints is then the step's own too: the process's peak is the
-// largest of them).
+// largest of them); DUVRA_BENCH_CENSUS=1 prints after Draw All the entities of paper space by
+// type (an insert's attributes apart) with the bytes of their objects, and the handles given out.
 
 #include <benchmark/benchmark.h>
 
@@ -163,6 +164,59 @@ void SaveCopy(session::Session& session, const std::filesystem::path& path) {
   document.SetFullName(name);
 }
 
+// The bytes of an entity object of the type, without what it holds on the heap (texts longer than
+// fit, vertex lists).
+std::size_t ObjectBytes(cad::EntityType type) {
+  using T = cad::EntityType;
+  switch (type) {
+    case T::Line: return sizeof(cad::Line);
+    case T::Circle: return sizeof(cad::Circle);
+    case T::Text: return sizeof(cad::Text);
+    case T::Point: return sizeof(cad::PointEntity);
+    case T::LwPolyline: return sizeof(cad::LwPolyline);
+    case T::Polyline: return sizeof(cad::Polyline);
+    case T::Region: return sizeof(cad::Region);
+    case T::Solid: return sizeof(cad::Solid);
+    case T::Insert: return sizeof(cad::Insert);
+    case T::Attribute: return sizeof(cad::Attribute);
+    case T::AttributeDefinition: return sizeof(cad::AttributeDefinition);
+    case T::Viewport: return sizeof(cad::Viewport);
+    case T::Opaque: return sizeof(cad::OpaqueEntity);
+    case T::Arc: return sizeof(cad::Arc);
+  }
+  return 0;
+}
+
+// With DUVRA_BENCH_CENSUS set: the live entities of paper space by type, an insert's attributes
+// apart, with the bytes of their objects; the entries of the space's list, and the handles given
+// out (each an entry of the drawing's table of handles).
+void PrintPaperCensus(cad::Document& document) {
+  if (std::getenv("DUVRA_BENCH_CENSUS") == nullptr) return;
+  std::map<std::string, std::pair<std::size_t, std::size_t>> kinds;  // count, bytes
+  const auto note = [&kinds](const cad::Entity& entity) {
+    auto& [count, bytes] = kinds[entity.DxfName()];
+    ++count;
+    bytes += ObjectBytes(entity.Type());
+  };
+  cad::Block& paper = document.PaperSpace();
+  paper.ForEach([&](cad::Entity& entity) {
+    note(entity);
+    if (entity.Type() != cad::EntityType::Insert) return;
+    for (const cad::Attribute* attribute : static_cast<cad::Insert&>(entity).GetAttributes())
+      note(*attribute);
+  });
+  std::size_t objects = 0, bytes = 0;
+  for (const auto& [name, kind] : kinds) {
+    std::fprintf(stderr, "  paper %-9s %9zu  %7.1f MB (%zu B each)\n", name.c_str(), kind.first,
+                 static_cast<double>(kind.second) / 1e6, kind.second / kind.first);
+    objects += kind.first;
+    bytes += kind.second;
+  }
+  std::fprintf(stderr, "  paper objects %zu, %.1f MB; space list %zu entries; handles %llu\n",
+               objects, static_cast<double>(bytes) / 1e6, paper.Count(),
+               static_cast<unsigned long long>(document.HandleSeed()));
+}
+
 // The road after Solve, each step timed as the user meets it; with `saveDir`, the drawing after
 // Draw All is saved there as town_<lines>_drawn.dxf.
 void SecondHalf(benchmark::State& state, session::Session& session, ui::testing::SilentService& ui,
@@ -193,7 +247,9 @@ void SecondHalf(benchmark::State& state, session::Session& session, ui::testing:
     ui.point.reset();
     draw.Close();
   }
-  if (Record(state, "DrawAll", t)) return;
+  const bool lastStep = Record(state, "DrawAll", t);
+  PrintPaperCensus(session.cad.ActiveDocument());
+  if (lastStep) return;
   if (saveDir != nullptr) {
     SaveCopy(session, std::filesystem::path(saveDir) /
                           ("town_" + std::to_string(session.network.lineCount) + "_drawn.dxf"));
