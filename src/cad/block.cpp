@@ -282,9 +282,6 @@ Attribute& Block::AddAttributeFrom(Insert& insert, const AttributeDefinition& de
                                    const Insert::Turn& turn) {
   // InsertBlock tells the change once for the insert and all its attributes.
   Attribute& a = insert.NewAttribute();
-  a.tag_ = def.tag_;
-  a.mode_ = def.mode_;
-  a.fieldLength_ = def.fieldLength_;
   a.text_ = def.text_;
   a.StorePoints(insert.Transform(def.insertion_, turn),
                 insert.Transform(def.StoredAlignmentPoint(), turn));
@@ -302,10 +299,10 @@ Insert& Block::InsertBlock(const Point3& insertion, std::string_view blockName, 
       InsertBlockWithoutAttributes(insertion, blockName, xScale, yScale, zScale, rotation);
   const Block& definition = *insert.definition_;
   const auto referenced = [](const AttributeDefinition* def) {
-    return !def->IsErased() && (def->mode_ & AttributeMode::kConstant) == 0;
+    return !def->IsErased() && (def->Look().mode & AttributeMode::kConstant) == 0;
   };
   // The list of references at its length at once: millions of inserts are made.
-  insert.attributes_.reserve(
+  insert.attributes_.Reserve(
       static_cast<std::size_t>(std::count_if(definition.attributeDefinitions_.begin(),
                                              definition.attributeDefinitions_.end(), referenced)));
   const Insert::Turn turn = insert.RotationTurn();
@@ -327,13 +324,13 @@ AttributeDefinition& Block::AddAttribute(double height, int mode, std::string_vi
   if (trimmed.empty() || trimmed.find_first_of(" \t") != std::string::npos)
     Raise(ErrorKind::InvalidInput, "Invalid attribute tag \"" + std::string(tag) + "\"");
   auto def = std::make_unique<AttributeDefinition>(Document());
-  def->tag_ = &Document().StoredTag(std::move(trimmed));
   def->prompt_ = std::string(prompt);
   def->text_ = std::string(defaultValue);
-  def->mode_ = mode;
   def->height_ = height;
   def->insertion_ = insertion;
   def->TakeActiveStyle();
+  def->StoreTag(Document().StoredTag(std::move(trimmed)));
+  def->StoreMode(mode);
   return Append(std::move(def));
 }
 
@@ -404,8 +401,8 @@ Entity& Block::AddEmpty(EntityType type) {
     case EntityType::AttributeDefinition: {
       if (IsLayout()) Raise(ErrorKind::InvalidInput, "Attribute definitions belong in blocks");
       auto def = std::make_unique<AttributeDefinition>(doc);
-      def->tag_ = &doc.StoredTag("TAG");
       def->TakeActiveStyle();
+      def->StoreTag(doc.StoredTag("TAG"));
       return Append(std::move(def));
     }
     case EntityType::Viewport: {

@@ -104,14 +104,14 @@ bool Document::TextLookOrder::operator()(const TextLook& a, const TextLook& b) c
     const TextForm& form = look.form;
     return std::make_tuple(reinterpret_cast<std::uintptr_t>(look.style), form.alignment,
                            form.generation, std::bit_cast<std::uint64_t>(form.widthFactor),
-                           std::bit_cast<std::uint64_t>(form.oblique));
+                           std::bit_cast<std::uint64_t>(form.oblique),
+                           reinterpret_cast<std::uintptr_t>(look.tag), look.mode, look.fieldLength);
   };
   return key(a) < key(b);
 }
 
-const TextLook* Document::StoredTextLook(const std::string* style, const TextForm& form) {
+const TextLook* Document::StoredTextLook(const TextLook& look) {
   static const TextLook kDefaults;
-  const TextLook look{style, form};
   if (!TextLookOrder()(look, kDefaults) && !TextLookOrder()(kDefaults, look)) return nullptr;
   return &*textLooks_.insert(look).first;
 }

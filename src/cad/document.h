@@ -258,9 +258,9 @@ class Document {
   // The one stored copy of an attribute tag: attributes point to it rather than each holding its
   // own, as a drawing holds millions of attributes and a few dozen tags.
   const std::string& StoredTag(std::string tag);
-  // The one stored copy of a text look; null for no style and the default form (the form
-  // compared bit for bit).
-  const TextLook* StoredTextLook(const std::string* style, const TextForm& form);
+  // The one stored copy of a text look; null for the default look: no style, the default form
+  // and no attribute fields (the form compared bit for bit).
+  const TextLook* StoredTextLook(const TextLook& look);
 
   std::string name_, path_;
   DocumentOptions options_;

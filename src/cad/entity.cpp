@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <mutex>
 #include <new>
 #include <cctype>
@@ -90,14 +91,21 @@ class EntityPool {
 
 }  // namespace
 
+namespace {
+
 #if defined(DUVRA_ADDRESS_SANITIZER)
-// The sanitizer must see each entity freed to catch a use after its deletion.
-void* Entity::operator new(std::size_t size) { return ::operator new(size); }
-void Entity::operator delete(void* entity, std::size_t) { ::operator delete(entity); }
+// The sanitizer must see each block freed to catch a use after its deletion.
+void* AllocateFromPool(std::size_t size) { return ::operator new(size); }
+void FreeToPool(void* block, std::size_t) { ::operator delete(block); }
 #else
-void* Entity::operator new(std::size_t size) { return Pool().Allocate(size); }
-void Entity::operator delete(void* entity, std::size_t size) { Pool().Free(entity, size); }
+void* AllocateFromPool(std::size_t size) { return Pool().Allocate(size); }
+void FreeToPool(void* block, std::size_t size) { Pool().Free(block, size); }
 #endif
+
+}  // namespace
+
+void* Entity::operator new(std::size_t size) { return AllocateFromPool(size); }
+void Entity::operator delete(void* entity, std::size_t size) { FreeToPool(entity, size); }
 
 namespace {
 
@@ -175,10 +183,10 @@ static_assert(
 
 // Records are shrunk elsewhere, never grown: these are the sizes a change must not pass.
 static_assert(sizeof(void*) != 8 ||
-              (sizeof(Circle) <= 96 && sizeof(Arc) <= 112 && sizeof(Text) <= 176 &&
-               sizeof(AttributeDefinition) <= 248 && sizeof(Attribute) <= 192 &&
+              (sizeof(Circle) <= 96 && sizeof(Arc) <= 112 && sizeof(Text) <= 120 &&
+               sizeof(AttributeDefinition) <= 152 && sizeof(Attribute) <= 120 &&
                sizeof(PointEntity) <= 88 && sizeof(LwPolyline) <= 120 && sizeof(Polyline) <= 136 &&
-               sizeof(Region) <= 96 && sizeof(Solid) <= 160 && sizeof(Insert) <= 176 &&
+               sizeof(Region) <= 96 && sizeof(Solid) <= 160 && sizeof(Insert) <= 104 &&
                sizeof(Viewport) <= 160 && sizeof(OpaqueEntity) <= 120));
 
 std::string Entity::DxfName() const { return std::string(InfoOf(type_).dxfName); }
@@ -578,21 +586,61 @@ void TextEntity::StorePoints(const Point3& insertion, const Point3& alignment) {
     DropEmptyExtras();
   }
 }
-const TextForm& TextEntity::Form() const {
-  static const TextForm kDefaults;
-  return look_ != nullptr ? look_->form : kDefaults;
+const TextLook& TextEntity::Look() const {
+  static const TextLook kDefaults;
+  return look_ != nullptr ? *look_ : kDefaults;
 }
 void TextEntity::SetForm(const TextForm& form, bool geometryChanged) {
-  SetLook(Style(), form, geometryChanged);
+  TextLook look = Look();
+  look.form = form;
+  SetLook(look, geometryChanged);
 }
-void TextEntity::SetLook(const std::string* style, const TextForm& form, bool geometryChanged) {
-  const TextLook* stored = Document().StoredTextLook(style, form);
+void TextEntity::SetLook(const TextLook& look, bool geometryChanged) {
+  const TextLook* stored = Document().StoredTextLook(look);
   BeforeChange();
   look_ = stored;
   AfterChange(geometryChanged);
 }
+void TextEntity::StoreLook(const TextLook& look) { look_ = Document().StoredTextLook(look); }
 void TextEntity::TakeActiveStyle() {
-  look_ = Document().StoredTextLook(&Document().ActiveTextStyle().Name(), TextForm{});
+  TextLook look = Look();
+  look.style = &Document().ActiveTextStyle().Name();
+  look.form = TextForm{};
+  StoreLook(look);
+}
+const std::string& TextEntity::StoredTag() const {
+  static const std::string kNoTag;
+  const std::string* tag = Look().tag;
+  return tag != nullptr ? *tag : kNoTag;
+}
+void TextEntity::StoreTag(const std::string& storedTag) {
+  TextLook look = Look();
+  look.tag = &storedTag;
+  StoreLook(look);
+}
+void TextEntity::StoreMode(int mode) {
+  TextLook look = Look();
+  look.mode = mode;
+  StoreLook(look);
+}
+void TextEntity::StoreFieldLength(int length) {
+  CheckAlive();
+  TextLook look = Look();
+  look.fieldLength = length;
+  StoreLook(look);
+}
+void TextEntity::SetAttributeTag(std::string_view tag) {
+  CheckAlive();
+  TextLook look = Look();
+  look.tag = &Document().StoredTag(ValidTag(tag));
+  SetLook(look, false);
+}
+void TextEntity::SetAttributeMode(int mode, bool geometryChanged) {
+  CheckAlive();
+  if (mode < 0) Raise(ErrorKind::InvalidInput, "Invalid attribute mode");
+  TextLook look = Look();
+  look.mode = mode;
+  SetLook(look, geometryChanged);
 }
 void TextEntity::SetAlignment(int alignment) {
   CheckAlive();
@@ -614,8 +662,9 @@ const std::string& TextEntity::StyleName() const {
 }
 void TextEntity::SetStyleName(std::string_view name) {
   CheckAlive();
-  const TextStyle& style = Document().TextStyles().Add(name);
-  SetLook(&style.Name(), Form(), false);
+  TextLook look = Look();
+  look.style = &Document().TextStyles().Add(name).Name();
+  SetLook(look, false);
 }
 void TextEntity::SetScaleFactor(double factor) {
   CheckAlive();
@@ -667,53 +716,29 @@ void Text::RestoreState(const Entity& saved) {
 // ---------------------------------------------------------------------------------------
 // Attribute definitions and references
 
-namespace {
-const std::string kNoTag;
-}  // namespace
-
 AttributeDefinition::AttributeDefinition(cad::Document& document)
-    : TextEntity(document, EntityType::AttributeDefinition), tag_(&kNoTag) {}
-void AttributeDefinition::SetTagString(std::string_view tag) {
-  CheckAlive();
-  Change(tag_, &Document().StoredTag(ValidTag(tag)), false);
-}
-void AttributeDefinition::SetMode(int mode) {
-  CheckAlive();
-  if (mode < 0) Raise(ErrorKind::InvalidInput, "Invalid attribute mode");
-  Change(mode_, mode, false);
-}
-void AttributeDefinition::SetFieldLength(int length) { Store(fieldLength_, length); }
+    : TextEntity(document, EntityType::AttributeDefinition) {}
+void AttributeDefinition::SetTagString(std::string_view tag) { SetAttributeTag(tag); }
+void AttributeDefinition::SetMode(int mode) { SetAttributeMode(mode, false); }
+void AttributeDefinition::SetFieldLength(int length) { StoreFieldLength(length); }
 DUVRA_CAD_CLONE(AttributeDefinition)
 void AttributeDefinition::RestoreState(const Entity& saved) {
-  RestoreMembers(*this, saved, &AttributeDefinition::tag_, &AttributeDefinition::prompt_,
-                 &AttributeDefinition::mode_, &AttributeDefinition::fieldLength_);
+  RestoreMembers(*this, saved, &AttributeDefinition::prompt_);
   CopyTextFrom(As<AttributeDefinition>(saved));
 }
 
-Attribute::Attribute(cad::Document& document)
-    : TextEntity(document, EntityType::Attribute), tag_(&kNoTag) {}
-void Attribute::SetStoredTag(std::string tag) { tag_ = &Document().StoredTag(std::move(tag)); }
-void Attribute::SetTagString(std::string_view tag) {
-  CheckAlive();
-  std::string valid = ValidTag(tag);
-  BeforeChange();
-  SetStoredTag(std::move(valid));
-  AfterChange(false);
-}
-void Attribute::SetMode(int mode) {
-  CheckAlive();
-  if (mode < 0) Raise(ErrorKind::InvalidInput, "Invalid attribute mode");
-  Change(mode_, mode, true);
-}
+Attribute::Attribute(cad::Document& document) : TextEntity(document, EntityType::Attribute) {}
+void Attribute::SetTagString(std::string_view tag) { SetAttributeTag(tag); }
+void Attribute::SetMode(int mode) { SetAttributeMode(mode, true); }
 void Attribute::SetInvisible(bool invisible) {
   SetMode(invisible ? (Mode() | AttributeMode::kInvisible) : (Mode() & ~AttributeMode::kInvisible));
 }
-void Attribute::SetFieldLength(int length) { Store(fieldLength_, length); }
+void Attribute::SetFieldLength(int length) { StoreFieldLength(length); }
 Insert* Attribute::OwnerInsertOrNull() const { return static_cast<class Insert*>(Owner()); }
 Insert& Attribute::OwnerInsert() const { return *OwnerInsertOrNull(); }
 DUVRA_CAD_CLONE(Attribute)
 void Attribute::RestoreState(const Entity& saved) {
-  RestoreMembers(*this, saved, &Attribute::tag_, &Attribute::mode_, &Attribute::fieldLength_);
+  Entity::RestoreState(saved);
   CopyTextFrom(As<Attribute>(saved));
 }
 
@@ -920,6 +945,54 @@ void Solid::RestoreState(const Entity& saved) {
 }
 
 // ---------------------------------------------------------------------------------------
+// The attribute references of an insert
+
+namespace {
+// The bytes of a block with room for `capacity` references after its header.
+template <class Header>
+std::size_t BlockBytes(std::size_t capacity) {
+  return sizeof(Header) + capacity * sizeof(Attribute*);
+}
+}  // namespace
+
+AttributeList::~AttributeList() {
+  if (block_ == nullptr) return;
+  for (std::size_t i = 0; i < block_->count; ++i) delete Items()[i];
+  FreeToPool(block_, BlockBytes<Header>(block_->capacity));
+}
+
+void AttributeList::Regrow(std::size_t capacity) {
+  if (capacity > std::numeric_limits<std::uint32_t>::max())
+    Raise(ErrorKind::GenericFailure, "Too many attributes on one insert");
+  auto* grown = static_cast<Header*>(AllocateFromPool(BlockBytes<Header>(capacity)));
+  *grown = Header{0, static_cast<std::uint32_t>(capacity), 0};
+  if (block_ != nullptr) {
+    grown->count = block_->count;
+    grown->seqEnd = block_->seqEnd;
+    std::copy_n(Items(), block_->count, reinterpret_cast<Attribute**>(grown + 1));
+    FreeToPool(block_, BlockBytes<Header>(block_->capacity));
+  }
+  block_ = grown;
+}
+
+void AttributeList::Reserve(std::size_t count) {
+  if (count > (block_ != nullptr ? block_->capacity : 0)) Regrow(count);
+}
+
+void AttributeList::Append(std::unique_ptr<Attribute> attribute) {
+  const std::size_t count = Size();
+  if (block_ == nullptr || count == block_->capacity) Regrow(std::max<std::size_t>(1, count * 2));
+  Items()[count] = attribute.release();
+  ++block_->count;
+}
+
+void AttributeList::SetSeqEnd(HandleId handle) {
+  if (block_ == nullptr && handle == 0) return;
+  if (block_ == nullptr) Regrow(0);
+  block_->seqEnd = handle;
+}
+
+// ---------------------------------------------------------------------------------------
 // Insert
 
 Insert::Insert(cad::Document& document) : Entity(document, EntityType::Insert) {}
@@ -967,7 +1040,7 @@ std::vector<Attribute*> Insert::GetAttributes() const {
 }
 AttributeWalk Insert::Attributes() const {
   CheckAlive();
-  return {attributes_.begin(), attributes_.end()};
+  return {attributes_.Begin(), attributes_.End()};
 }
 Attribute& Insert::AppendAttribute() {
   Attribute& attribute = NewAttribute();
@@ -984,8 +1057,8 @@ Attribute& Insert::NewAttribute() {
   ref.SetOwner(*this);
   ref.sequence_ = doc.NextSequence();
   doc.Register(ref);
-  attributes_.push_back(std::move(attribute));
-  if (seqEnd_ == 0) seqEnd_ = doc.NewHandle();
+  attributes_.Append(std::move(attribute));
+  if (attributes_.SeqEnd() == 0) attributes_.SetSeqEnd(doc.NewHandle());
   doc.NoteCreated(ref);
   return ref;
 }
@@ -1009,7 +1082,8 @@ Box2 Insert::PlanExtents() const {
     for (const Point3& corner : cad::BoxCorners(content)) box.Include(Transform(corner, turn));
   }
   // Attributes mostly stand at the insert's own angle: its cosine and sine serve them too.
-  for (const auto& a : attributes_) {
+  for (const Attribute* const* at = attributes_.Begin(); at != attributes_.End(); ++at) {
+    const Attribute* a = *at;
     if (a->IsErased() || a->Invisible()) continue;
     const bool sameAngle =
         std::bit_cast<std::uint64_t>(a->rotation_) == std::bit_cast<std::uint64_t>(rotation_);
@@ -1024,7 +1098,7 @@ std::unique_ptr<Entity> Insert::CloneState() const {
   copy->insertion_ = insertion_;
   copy->StoreScale(Scale());
   copy->rotation_ = rotation_;
-  copy->seqEnd_ = seqEnd_;
+  copy->attributes_.SetSeqEnd(attributes_.SeqEnd());
   return copy;  // attributes are entities of their own, snapshotted apart
 }
 void Insert::RestoreState(const Entity& saved) {

@@ -325,13 +325,18 @@ struct TextForm {
   double oblique = 0.0;
 };
 
-// A text's style and form. Texts point to one stored copy of each look in use (see
-// Document::StoredTextLook), as a drawing holds millions of texts and a few looks; no style and
-// the default form are no stored copy at all.
+// A text's style and form, and for an attribute or its definition the tag, flags and field
+// length, which all the attributes made from one definition share. Texts point to one stored
+// copy of each look in use (see Document::StoredTextLook), as a drawing holds millions of texts
+// and a few looks; no style, the default form and no tag are no stored copy at all.
 struct TextLook {
   // The name of one of the document's text styles, whose records stay as long as it does.
   const std::string* style = nullptr;
   TextForm form;
+  // One of the document's stored tags (see Document::StoredTag); null: the empty tag.
+  const std::string* tag = nullptr;
+  int mode = 0;  // AttributeMode flags
+  int fieldLength = 0;
 };
 
 // Shared members of TEXT, ATTRIB and ATTDEF. Points are stored as set: the insertion point is
@@ -376,17 +381,33 @@ class TextEntity : public Entity {
  protected:
   TextEntity(cad::Document& document, EntityType type);
   void CopyTextFrom(const TextEntity& other);
+  // The stored look, or the defaults.
+  const TextLook& Look() const;
+  // The attribute fields of the look: the tag's stored spelling (empty when none), the flags and
+  // the field length.
+  const std::string& StoredTag() const;
+  // A tag as an attribute's setter takes it: trimmed; empty or with an inner blank, InvalidInput.
+  void SetAttributeTag(std::string_view tag);
+  // Attribute flags, not negative (else InvalidInput).
+  void SetAttributeMode(int mode, bool geometryChanged);
+  // The field length is a plain stored value: set with no undo record of its own.
+  void StoreFieldLength(int length);
 
  private:
   friend class Block;
   friend class Insert;
   friend class UndoJournal;
-  const TextForm& Form() const;
+  const TextForm& Form() const { return Look().form; }
   void SetForm(const TextForm& form, bool geometryChanged);
-  const std::string* Style() const { return look_ != nullptr ? look_->style : nullptr; }
-  void SetLook(const std::string* style, const TextForm& form, bool geometryChanged);
-  // The document's active style with the default form.
+  const std::string* Style() const { return Look().style; }
+  // Changes the look as a setter does (undo record, index update).
+  void SetLook(const TextLook& look, bool geometryChanged);
+  // Gives the entity the stored copy of `look`, with no undo record and no index update.
+  void StoreLook(const TextLook& look);
+  // The document's active style with the default form (the rest of the look kept).
   void TakeActiveStyle();
+  void StoreTag(const std::string& storedTag);
+  void StoreMode(int mode);
   Point3 StoredAlignmentPoint() const;
   // Both points, the alignment point kept apart only when it is not the insertion point.
   void StorePoints(const Point3& insertion, const Point3& alignment);
@@ -421,38 +442,39 @@ class AttributeDefinition final : public TextEntity {
 
  public:
   explicit AttributeDefinition(cad::Document& document);
-  const std::string& TagString() const { return *Get(tag_); }  // case kept
+  const std::string& TagString() const {
+    CheckAlive();
+    return StoredTag();
+  }                                         // case kept
   void SetTagString(std::string_view tag);  // trimmed; empty or inner blank: InvalidInput
   const std::string& PromptString() const { return Get(prompt_); }
   void SetPromptString(std::string_view prompt) { Change(prompt_, prompt, false); }
-  int Mode() const { return Get(mode_); }
+  int Mode() const { return Get(Look()).mode; }
   void SetMode(int mode);
   bool Invisible() const { return (Mode() & AttributeMode::kInvisible) != 0; }
   bool Constant() const { return (Mode() & AttributeMode::kConstant) != 0; }
-  int FieldLength() const { return Get(fieldLength_); }  // 73, stored only
+  int FieldLength() const { return Get(Look()).fieldLength; }  // 73, stored only
   void SetFieldLength(int length);
   std::unique_ptr<Entity> CloneState() const override;
   void RestoreState(const Entity& saved) override;
 
  private:
-  // One of the document's stored tags (see Document::StoredTag), which the attributes made from
-  // this definition share; the empty tag otherwise.
-  const std::string* tag_;
   std::string prompt_;
-  int mode_ = AttributeMode::kNormal;
-  int fieldLength_ = 0;
 };
 
 class Attribute final : public TextEntity {
  public:
   explicit Attribute(cad::Document& document);
-  const std::string& TagString() const { return *Get(tag_); }  // case kept
-  void SetTagString(std::string_view tag);  // for the reader; trimmed, InvalidInput if bad
-  int Mode() const { return Get(mode_); }   // flags as copied from the definition
+  const std::string& TagString() const {
+    CheckAlive();
+    return StoredTag();
+  }                                              // case kept
+  void SetTagString(std::string_view tag);       // for the reader; trimmed, InvalidInput if bad
+  int Mode() const { return Get(Look()).mode; }  // flags as copied from the definition
   void SetMode(int mode);
   bool Invisible() const { return (Mode() & AttributeMode::kInvisible) != 0; }
   void SetInvisible(bool invisible);
-  int FieldLength() const { return Get(fieldLength_); }
+  int FieldLength() const { return Get(Look()).fieldLength; }
   void SetFieldLength(int length);
   class Insert& OwnerInsert() const;
   std::unique_ptr<Entity> CloneState() const override;
@@ -464,11 +486,6 @@ class Attribute final : public TextEntity {
   friend class Document;
   // The insert is the attribute's owner (null for a copy that is no part of a drawing).
   class Insert* OwnerInsertOrNull() const;
-  void SetStoredTag(std::string tag);
-  // One of the document's stored tags (see Document::StoredTag); the empty tag otherwise.
-  const std::string* tag_;
-  int mode_ = AttributeMode::kNormal;
-  int fieldLength_ = 0;
 };
 
 class PointEntity final : public Entity {
@@ -627,15 +644,51 @@ class Solid final : public Entity {
   Point3 corners_[4];
 };
 
+// The attribute references an insert owns, in their order, with the handle of the record that
+// ends them in a file. Most inserts have none, which then take one null pointer; the others keep
+// the count, the handle and the references in one block of their own.
+class AttributeList {
+ public:
+  AttributeList() = default;
+  AttributeList(const AttributeList&) = delete;
+  AttributeList& operator=(const AttributeList&) = delete;
+  ~AttributeList();
+
+  std::size_t Size() const { return block_ != nullptr ? block_->count : 0; }
+  Attribute* operator[](std::size_t i) const { return Items()[i]; }
+  Attribute* const* Begin() const { return Items(); }
+  Attribute* const* End() const { return Items() + Size(); }
+  // Room for `count` references in all, so that appending them moves none.
+  void Reserve(std::size_t count);
+  void Append(std::unique_ptr<Attribute> attribute);
+  HandleId SeqEnd() const { return block_ != nullptr ? block_->seqEnd : 0; }
+  void SetSeqEnd(HandleId handle);
+
+ private:
+  struct Header {
+    std::uint32_t count;
+    std::uint32_t capacity;
+    HandleId seqEnd;
+  };
+  static_assert(sizeof(Header) % alignof(Attribute*) == 0);
+  Attribute** Items() const {
+    return block_ != nullptr ? reinterpret_cast<Attribute**>(block_ + 1) : nullptr;
+  }
+  // Moves the references into a block with room for `capacity` of them.
+  void Regrow(std::size_t capacity);
+
+  Header* block_ = nullptr;
+};
+
 // The live (not erased) attribute references of an insert, walked in place without copying the
 // list: the insert must not gain or lose attributes during the walk.
 class AttributeWalk {
  public:
-  using Stored = std::vector<std::unique_ptr<Attribute>>::const_iterator;
+  using Stored = Attribute* const*;
   class Iterator {
    public:
     Iterator(Stored at, Stored end) : at_(at), end_(end) { SkipErased(); }
-    Attribute* operator*() const { return at_->get(); }
+    Attribute* operator*() const { return *at_; }
     Iterator& operator++() {
       ++at_;
       SkipErased();
@@ -681,8 +734,9 @@ class Insert final : public Entity {
   AttributeWalk Attributes() const;
   // For the reader: appends an empty attribute reference (tag must be set by the caller).
   Attribute& AppendAttribute();
-  HandleId SeqEndHandle() const { return seqEnd_; }
-  void SetSeqEndHandle(HandleId handle) { seqEnd_ = handle; }  // for the file reader
+  HandleId SeqEndHandle() const { return attributes_.SeqEnd(); }
+  // For the file reader.
+  void SetSeqEndHandle(HandleId handle) { attributes_.SetSeqEnd(handle); }
   // Block coordinates -> space coordinates.
   Point3 Transform(const Point3& blockPoint) const;
   Box2 PlanExtents() const override;  // transformed block extents and visible attributes
@@ -715,8 +769,7 @@ class Insert final : public Entity {
   Block* definition_ = nullptr;
   Point3 insertion_;
   double rotation_ = 0.0;
-  std::vector<std::unique_ptr<Attribute>> attributes_;
-  HandleId seqEnd_ = 0;
+  AttributeList attributes_;
 };
 
 // A paper-space viewport. Centre, width and height are in paper units; the view centre is in

@@ -516,7 +516,7 @@ void UndoJournal::ForEachCreated(const UndoStep& step, bool reverse, Visit&& vis
     if (!reverse) visit(entity);
     if (entity.Type() == EntityType::Insert) {
       auto& attributes = static_cast<Insert&>(entity).attributes_;
-      const std::size_t count = attributes.size();
+      const std::size_t count = attributes.Size();
       for (std::size_t i = 0; i < count; ++i) {
         Attribute& attribute = *attributes[reverse ? count - 1 - i : i];
         if (made(attribute)) visit(attribute);

@@ -1,0 +1,118 @@
+// Attribute references share their definition's tag, flags and field length until one of them is
+// changed, and an insert keeps its references in one list of its own: every value must still read
+// back as set, for each attribute apart, through undo, redo, rollback and a file.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "cad/document.h"
+#include "cad/entity.h"
+#include "cad/transaction.h"
+#include "cad/undo_journal.h"
+#include "cad/dxf/dxf_file.h"
+
+namespace duvra::cad {
+namespace {
+
+struct Fields {
+  std::string tag;
+  int mode;
+  int fieldLength;
+  friend bool operator==(const Fields&, const Fields&) = default;
+};
+
+template <class AttributeLike>
+Fields FieldsOf(const AttributeLike& a) {
+  return {a.TagString(), a.Mode(), a.FieldLength()};
+}
+
+std::vector<Fields> FieldsOf(const Insert& insert) {
+  std::vector<Fields> fields;
+  for (const Attribute* a : insert.Attributes()) fields.push_back(FieldsOf(*a));
+  return fields;
+}
+
+// Two inserts of one definition: changing the fields of one attribute leaves the other
+// attribute, the other insert and the definition as they were, and undo, redo and rollback
+// bring back exactly what each had, values past sixteen bits and below zero included.
+TEST(AttributeFields, EachAttributeKeepsItsOwnValuesThroughUndoRedoAndRollback) {
+  Document doc;
+  Block& definition = doc.Blocks().Add({0, 0, 0}, "MH");
+  auto& name = definition.AddAttribute(1.0, AttributeMode::kPreset, "Name?", {0, 0, 0}, "NAME", "");
+  name.SetFieldLength(6);
+  definition.AddAttribute(1.0, AttributeMode::kVerify, "Level?", {0, 1, 0}, "LEVEL", "");
+  Insert& first = doc.PaperSpace().InsertBlock({10, 0, 0}, "MH", 1, 1, 1, 0);
+  Insert& second = doc.PaperSpace().InsertBlock({20, 0, 0}, "MH", 1, 1, 1, 0);
+  const std::vector<Fields> made{{"NAME", AttributeMode::kPreset, 6},
+                                 {"LEVEL", AttributeMode::kVerify, 0}};
+  ASSERT_EQ(FieldsOf(first), made);
+
+  const struct {
+    const char* tag;
+    int mode;
+    int fieldLength;
+  } changes[] = {{"N2", 1 << 20, 70000}, {"N3", AttributeMode::kInvisible | 16, -3}};
+  for (const auto& change : changes) {
+    Attribute& changed = *first.GetAttributes().at(0);
+    const Fields before = FieldsOf(changed);
+    const Fields after{change.tag, change.mode, change.fieldLength};
+    doc.Journal().BeginStep("change");
+    changed.SetTagString(change.tag);
+    changed.SetMode(change.mode);
+    changed.SetFieldLength(change.fieldLength);
+    doc.Journal().EndStep();
+    EXPECT_EQ(FieldsOf(changed), after);
+    EXPECT_EQ(FieldsOf(second), made) << change.tag;
+    EXPECT_EQ(FieldsOf(name), made[0]) << change.tag;
+    ASSERT_TRUE(doc.Journal().Undo());
+    EXPECT_EQ(FieldsOf(changed), before) << change.tag;
+    ASSERT_TRUE(doc.Journal().Redo());
+    EXPECT_EQ(FieldsOf(changed), after) << change.tag;
+    {
+      Transaction transaction(doc);
+      changed.SetMode(AttributeMode::kNormal);
+      changed.SetTagString("GONE");
+      transaction.Rollback();
+    }
+    EXPECT_EQ(FieldsOf(changed), after) << change.tag;
+  }
+  name.SetMode(AttributeMode::kInvisible);  // a definition changed later changes no reference
+  EXPECT_EQ(FieldsOf(second), made);
+  EXPECT_EQ(FieldsOf(name), (Fields{"NAME", AttributeMode::kInvisible, 6}));
+}
+
+// Every flag and field length a file may hold come back from the file as written, with the
+// references in their order and the handle of the record that ends them.
+TEST(AttributeFields, ReferencesComeBackFromAFileAsWritten) {
+  Document doc;
+  doc.Blocks().Add({0, 0, 0}, "B").AddLine({0, 0, 0}, {1, 1, 0});
+  Insert& many = doc.ModelSpace().InsertBlockWithoutAttributes({0, 0, 0}, "B", 1, 1, 1, 0);
+  std::vector<Fields> written;
+  for (int i = 0; i < 9; ++i) {  // appended one by one, as the reader does
+    Attribute& a = many.AppendAttribute();
+    const int fieldLength = i == 4 ? 32767 : i == 5 ? -32768 : -i;  // what a file may hold
+    written.push_back({"T" + std::to_string(i), (i * 7919) % 65536, fieldLength});
+    a.SetTagString(written.back().tag);
+    a.SetMode(written.back().mode);
+    a.SetFieldLength(written.back().fieldLength);
+  }
+  doc.ModelSpace().InsertBlockWithoutAttributes({5, 0, 0}, "B", 1, 1, 1, 0);
+
+  auto loaded = dxf::ReadDxf(dxf::WriteDxf(doc)).document;
+  auto& again = static_cast<Insert&>(loaded->ModelSpace().Item(0));
+  EXPECT_EQ(FieldsOf(again), written);
+  EXPECT_NE(again.SeqEndHandle(), 0u);
+  EXPECT_EQ(again.SeqEndHandle(), many.SeqEndHandle());
+  auto& none = static_cast<Insert&>(loaded->ModelSpace().Item(1));
+  EXPECT_FALSE(none.HasAttributes());
+  EXPECT_EQ(none.SeqEndHandle(), 0u);
+
+  again.GetAttributes().at(3)->Erase();
+  written.erase(written.begin() + 3);
+  EXPECT_EQ(FieldsOf(again), written);
+}
+
+}  // namespace
+}  // namespace duvra::cad
