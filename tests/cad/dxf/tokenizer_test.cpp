@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -128,16 +129,73 @@ TEST(Tokenizer, AGrowingTextReadsAsTheWholeText) {
   for (const std::string& text : texts) {
     Tokenizer whole(text);
     const std::string expected = TokensOf(whole);
-    for (const std::size_t step : {1, 3, 64, 4096}) {
-      SCOPED_TRACE(text.substr(0, 40) + " in pieces of " + std::to_string(step));
-      std::size_t given = std::min<std::size_t>(text.size(), 4);
-      Tokenizer growing(std::string_view(text).substr(0, given));
-      growing.ReadGrowingText([&](std::size_t bytes) {
-        given = std::min(text.size(), std::max(given + step, bytes));
-        return std::string_view(text).substr(0, given);
-      });
-      EXPECT_EQ(TokensOf(growing), expected);
+    // Split on a thread of its own too, in batches of any size.
+    for (const std::size_t batch : {0, 1, 2, 5, 64}) {
+      for (const std::size_t step : {1, 3, 64, 4096}) {
+        SCOPED_TRACE(text.substr(0, 40) + " in pieces of " + std::to_string(step) +
+                     ", batches of " + std::to_string(batch));
+        std::size_t given = std::min<std::size_t>(text.size(), 4);
+        Tokenizer growing(std::string_view(text).substr(0, given));
+        growing.ReadGrowingText([&](std::size_t bytes) {
+          given = std::min(text.size(), std::max(given + step, bytes));
+          return std::string_view(text).substr(0, given);
+        });
+        if (batch > 0) growing.ReadAhead(batch);
+        EXPECT_EQ(TokensOf(growing), expected);
+      }
+      if (batch > 0) {
+        Tokenizer ahead(text);
+        ahead.ReadAhead(batch);
+        EXPECT_EQ(TokensOf(ahead), expected);
+      }
     }
+  }
+}
+
+// Split ahead, a text calls OnProgress at the same places as read in one go, and a stop asked for
+// there (an exception from the call) ends the reading at once.
+TEST(Tokenizer, ProgressIsToldAtTheSamePlacesWhenSplitAhead) {
+  constexpr std::size_t kMark = std::size_t{4} << 20;  // of the first report
+  std::string text;
+  for (int k = 0; text.size() < 2 * kMark + 1000; ++k)
+    text += "  0\r\nLINE\r\n  8\r\nSEWER\r\n 10\r\n" + std::to_string(k * 0.37) + "\r\n";
+  // A comment that puts a value line's start on the mark; while the text grows, its line end is
+  // not there yet when the pair is read, so that the report falls between its code and value.
+  const std::size_t at = text.rfind("  0\r\n", kMark - 100);
+  text.insert(at, "999\r\n" + std::string(kMark - 5 - at - 7, 'x') + "\r\n");
+  ASSERT_EQ(text.substr(kMark - 5, 9), "  0\r\nLINE");
+  text += "  0\r\nEOF\r\n";
+  const auto offsetsTold = [&](std::size_t batch, int stopAt) {
+    std::vector<std::size_t> told;
+    std::size_t given = 64;
+    Tokenizer tokens(std::string_view(text).substr(0, given));
+    tokens.ReadGrowingText([&](std::size_t bytes) {
+      given = std::min(text.size(), std::max(bytes, given < kMark ? kMark + 2 : text.size()));
+      return std::string_view(text).substr(0, given);
+    });
+    tokens.OnProgress([&](const char* upTo) {
+      told.push_back(static_cast<std::size_t>(upTo - text.data()));
+      if (static_cast<int>(told.size()) == stopAt) throw std::runtime_error("stopped");
+    });
+    if (batch > 0) tokens.ReadAhead(batch);
+    GroupPair pair;
+    try {
+      while (tokens.Peek() != nullptr)
+        if (!tokens.TakeUnlessCode0(pair)) tokens.Take("a pair");
+      told.push_back(tokens.Offset());
+    } catch (const std::runtime_error&) {
+      told.push_back(0);
+    }
+    return told;
+  };
+  const std::vector<std::size_t> expected = offsetsTold(0, -1);
+  ASSERT_EQ(expected.size(), 3u);
+  EXPECT_EQ(expected.front(), kMark - (std::size_t{1} << 20));
+  EXPECT_EQ(expected.back(), text.size());
+  for (const std::size_t batch : {331, 2048}) {
+    SCOPED_TRACE(batch);
+    EXPECT_EQ(offsetsTold(batch, -1), expected);
+    EXPECT_EQ(offsetsTold(batch, 2), offsetsTold(0, 2));
   }
 }
 
@@ -151,17 +209,20 @@ class TokenizerError : public testing::TestWithParam<BadInput> {};
 
 TEST_P(TokenizerError, NamesLineAndExpectation) {
   const auto& c = GetParam();
-  Tokenizer tokens(c.text);
-  try {
-    while (auto pair = tokens.Peek()) {
-      CheckValueForm(*pair);
-      tokens.Take("a pair");
+  for (const bool ahead : {false, true}) {
+    Tokenizer tokens(c.text);
+    if (ahead) tokens.ReadAhead(1);
+    try {
+      while (auto pair = tokens.Peek()) {
+        CheckValueForm(*pair);
+        tokens.Take("a pair");
+      }
+      tokens.Take("the end marker");
+      FAIL() << "no error";
+    } catch (const Error& e) {
+      EXPECT_EQ(e.Line(), c.line) << e.what();
+      EXPECT_NE(std::string(e.what()).find(c.expected), std::string::npos) << e.what();
     }
-    tokens.Take("the end marker");
-    FAIL() << "no error";
-  } catch (const Error& e) {
-    EXPECT_EQ(e.Line(), c.line) << e.what();
-    EXPECT_NE(std::string(e.what()).find(c.expected), std::string::npos) << e.what();
   }
 }
 
