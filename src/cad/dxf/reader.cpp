@@ -296,7 +296,7 @@ class Reader {
   // guess was wrong.
   void NoteHandle(const GroupPair& pair) {
     HandleId handle = 0;
-    if (eofSeen_ || !ParseHandle(pair.value, handle) || handle <= highestHandle_) return;
+    if (eofSeen_ || !ReadHandleValue(pair, handle) || handle <= highestHandle_) return;
     if (seedCommitted_) {
       if (guessing_) throw SeedGuessMissed{};
       return;
@@ -371,7 +371,7 @@ class Reader {
           (code == 5 && TrimBlanks(pair.value).empty())) {
         // Some writers put a name, or nothing, where a handle belongs: the record points nowhere.
         HandleId handle = 0;
-        if (!ParseHandle(pair.value, handle)) {
+        if (!ReadHandleValue(pair, handle)) {
           Repaired("pointers holding no handle dropped");
           record.pairs.pop_back();
           continue;

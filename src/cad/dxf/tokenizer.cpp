@@ -329,8 +329,7 @@ class Tokenizer::Ahead {
           pair.endBytes = static_cast<std::uint8_t>(
               source_.position_ - static_cast<std::size_t>(pair.value.data() + pair.value.size() -
                                                            source_.text_.data()));
-          if (KindOfCode(pair.code) == ValueKind::Real)
-            pair.hasReal = ParseReal(pair.value, pair.real);
+          ReadNumber(pair);
         }
         if (pendingReport != Batch::kNoReport) return;
       }
@@ -356,6 +355,23 @@ class Tokenizer::Ahead {
     } catch (...) {
       note();
       throw;
+    }
+  }
+
+  // The value of a real, whole number or handle (a record's own handle, code 5, among them),
+  // kept in the pair when it reads as one.
+  static void ReadNumber(GroupPair& pair) {
+    constexpr int kOwnHandle = 5;
+    switch (pair.code == kOwnHandle ? ValueKind::Handle : KindOfCode(pair.code)) {
+      case ValueKind::Real: pair.hasReal = ParseReal(pair.value, pair.real); break;
+      case ValueKind::Integer: pair.hasInteger = ParseInteger(pair.value, pair.whole); break;
+      case ValueKind::Handle: {
+        std::uint64_t handle = 0;
+        pair.hasHandle = ParseHandle(pair.value, handle);
+        pair.whole = static_cast<std::int64_t>(handle);
+        break;
+      }
+      default: break;
     }
   }
 
@@ -424,7 +440,7 @@ double RealValueOfText(const GroupPair& pair) {
   return value;
 }
 
-std::int64_t IntegerValue(const GroupPair& pair) {
+std::int64_t IntegerValueOfText(const GroupPair& pair) {
   std::int64_t value = 0;
   if (!ParseInteger(pair.value, value))
     throw Error(pair.ValueLine(), "a whole number for " + CodeText(pair.code),
@@ -446,7 +462,13 @@ bool IsPointerCode(int code) {
   return KindOfCode(code) == ValueKind::Handle && code != 5 && code != 105;
 }
 
-std::uint64_t HandleValue(const GroupPair& pair) {
+bool ReadHandleValue(const GroupPair& pair, std::uint64_t& handle) {
+  if (!pair.hasHandle) return ParseHandle(pair.value, handle);
+  handle = static_cast<std::uint64_t>(pair.whole);
+  return true;
+}
+
+std::uint64_t HandleValueOfText(const GroupPair& pair) {
   std::uint64_t handle = 0;
   if (!ParseHandle(pair.value, handle))
     throw Error(pair.ValueLine(), "a hexadecimal handle for " + CodeText(pair.code),

@@ -15,10 +15,13 @@ namespace duvra::dxf {
 struct GroupPair {
   int code = 0;
   bool hasReal = false;       // `real` holds the value, already read (see RealValue)
+  bool hasInteger = false;    // `whole` holds the value read as a whole number (IntegerValue)
+  bool hasHandle = false;     // `whole` holds the value read as a handle (HandleValue)
   std::uint8_t endBytes = 0;  // of the line end after the value (set when read ahead)
   std::string_view value;     // the raw value line (not decoded), without CR/LF
   std::size_t line = 0;       // 1-based line of the code; the value is on line + 1
   double real = 0;
+  std::int64_t whole = 0;
 
   std::size_t ValueLine() const { return line + 1; }
   bool Is(int c, std::string_view v) const { return code == c && value == v; }
@@ -58,7 +61,7 @@ class Tokenizer {
   using MoreText = std::function<std::string_view(std::size_t bytes)>;
   void ReadGrowingText(MoreText more) { more_ = std::move(more); }
   // From here on the text is split on a thread of its own, in batches of `pairsPerBatch` pairs a
-  // few batches ahead of what is taken, the reals among them read there too; what is taken, its
+  // few batches ahead of what is taken, their numbers read there too; what is taken, its
   // lines, offsets, progress calls and errors are as without it. Called before the first pair is
   // taken, after OnProgress and ReadGrowingText; `more` is then called from both threads, one at
   // a time.
@@ -110,9 +113,17 @@ inline double KeepRealValue(GroupPair& pair) {
   pair.hasReal = true;
   return pair.real;
 }
-std::int64_t IntegerValue(const GroupPair& pair);
+std::int64_t IntegerValueOfText(const GroupPair& pair);
+inline std::int64_t IntegerValue(const GroupPair& pair) {
+  return pair.hasInteger ? pair.whole : IntegerValueOfText(pair);
+}
 std::int64_t IntegerValue(const GroupPair& pair, std::int64_t min, std::int64_t max);
-std::uint64_t HandleValue(const GroupPair& pair);
+std::uint64_t HandleValueOfText(const GroupPair& pair);
+inline std::uint64_t HandleValue(const GroupPair& pair) {
+  return pair.hasHandle ? static_cast<std::uint64_t>(pair.whole) : HandleValueOfText(pair);
+}
+// The value as a handle, when it is one (ParseHandle).
+bool ReadHandleValue(const GroupPair& pair, std::uint64_t& handle);
 // A group that points at another record (not the record's own handle, 5 or 105).
 bool IsPointerCode(int code);
 // Checks that the value has the form its code asks for (used for records kept as they are).

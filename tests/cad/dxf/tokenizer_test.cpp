@@ -81,6 +81,23 @@ TEST(Tokenizer, CodeLinesReadAlikeWhateverTheirSpacing) {
   }
 }
 
+// A pair as a reader sees it: its line, code, value and the number the value reads as.
+std::string PairSeen(const GroupPair& pair) {
+  std::string seen =
+      std::to_string(pair.line) + ":" + std::to_string(pair.code) + "=" + std::string(pair.value);
+  try {
+    switch (pair.code == 5 ? ValueKind::Handle : KindOfCode(pair.code)) {
+      case ValueKind::Real: seen += " real " + std::to_string(RealValue(pair)); break;
+      case ValueKind::Integer: seen += " whole " + std::to_string(IntegerValue(pair)); break;
+      case ValueKind::Handle: seen += " handle " + std::to_string(HandleValue(pair)); break;
+      default: break;
+    }
+  } catch (const Error& e) {
+    seen += std::string(" not a number: ") + e.what();
+  }
+  return seen + "|";
+}
+
 // Everything a reader sees of a text: each pair with its line, the codes 0 left next, the line
 // reached, whether only blank lines follow the end marker, or the error that stopped it.
 std::string TokensOf(Tokenizer& tokens) {
@@ -88,15 +105,12 @@ std::string TokensOf(Tokenizer& tokens) {
   try {
     while (tokens.Peek() != nullptr) {
       GroupPair pair = tokens.Take("a pair");
-      seen += std::to_string(pair.line) + ":" + std::to_string(pair.code) + "=" +
-              std::string(pair.value) + "|";
+      seen += PairSeen(pair);
       if (pair.code == 0 && pair.value == "EOF") {
         seen += tokens.OnlyBlankLinesLeft() ? "blank after EOF" : "text after EOF";
         break;
       }
-      while (tokens.TakeUnlessCode0(pair))
-        seen += std::to_string(pair.line) + ":" + std::to_string(pair.code) + "=" +
-                std::string(pair.value) + "|";
+      while (tokens.TakeUnlessCode0(pair)) seen += PairSeen(pair);
     }
     seen += " end " + std::to_string(tokens.EndLine()) + " at " + std::to_string(tokens.Offset());
   } catch (const Error& e) {
@@ -110,8 +124,10 @@ std::string TokensOf(Tokenizer& tokens) {
 TEST(Tokenizer, AGrowingTextReadsAsTheWholeText) {
   std::string large;
   for (int k = 0; k < 300; ++k)
-    large += "  0\r\nLINE\r\n  8\r\nSEWER " + std::to_string(k) + "\r\n 10\r\n" +
-             std::to_string(k * 0.37) + "\r\n999\r\na comment\r\n1040\r\n  -2.5 \r\n";
+    large += "  0\r\nLINE\r\n  5\r\n" + std::to_string(k) + "F\r\n  8\r\nSEWER " +
+             std::to_string(k) + "\r\n 10\r\n" + std::to_string(k * 0.37) +
+             "\r\n999\r\na comment\r\n1040\r\n  -2.5 \r\n330\r\n1A\r\n 62\r\n" +
+             std::to_string(k - 9) + "\r\n";
   const std::string texts[] = {
       "  0\r\nSECTION\r\n  1\r\n  two blanks  \r\n1040\n 1.5 \n",
       "\xEF\xBB\xBF  0\nSECTION\n  2\nENTITIES\n  0\nEOF\n",
@@ -121,7 +137,8 @@ TEST(Tokenizer, AGrowingTextReadsAsTheWholeText) {
       "  0\nLINE\n 62\n7\n\n",
       "  0\nLINE\n 10\n",
       "  0\nLINE\nabc\nx\n",
-      " 62 \r\nred\r\n\t8\t\r\nlayer\r\n0062\r\n3\r\n",
+      " 62 \r\nred\r\n\t8\t\r\nlayer\r\n0062\r\n3\r\n330\r\nZZ\r\n 10\r\n1.5.\r\n 70\r\n 256.0 "
+      "\r\n",
       "9999\nx\n",
       large + "  0\nEOF\n",
       large + "1040",
