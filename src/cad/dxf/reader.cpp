@@ -171,6 +171,7 @@ class Reader {
     if (file_ != nullptr)
       tokens_.ReadGrowingText([file](std::size_t bytes) { return file->TextUpTo(bytes); });
     if (textSize_ >= kFilledAheadFrom) filledAhead_.emplace();
+    if (textSize_ >= kSplitAheadFrom) tokens_.ReadAhead();
   }
 
   // True once the read may have made a handle: a failure before that would be the same whatever
@@ -295,7 +296,7 @@ class Reader {
   // guess was wrong.
   void NoteHandle(const GroupPair& pair) {
     HandleId handle = 0;
-    if (eofSeen_ || !ParseHandle(pair.value, handle) || handle <= highestHandle_) return;
+    if (eofSeen_ || !ReadHandleValue(pair, handle) || handle <= highestHandle_) return;
     if (seedCommitted_) {
       if (guessing_) throw SeedGuessMissed{};
       return;
@@ -370,7 +371,7 @@ class Reader {
           (code == 5 && TrimBlanks(pair.value).empty())) {
         // Some writers put a name, or nothing, where a handle belongs: the record points nowhere.
         HandleId handle = 0;
-        if (!ParseHandle(pair.value, handle)) {
+        if (!ReadHandleValue(pair, handle)) {
           Repaired("pointers holding no handle dropped");
           record.pairs.pop_back();
           continue;
@@ -2035,6 +2036,8 @@ class Reader {
   // given memory on another thread ahead of the entities made in it when the file is large
   // enough for the thread to pay (kFilledAheadFrom).
   static constexpr std::size_t kFilledAheadFrom = std::size_t{4} << 20;
+  // A text this large is split into pairs on a thread of its own while the entities are made.
+  static constexpr std::size_t kSplitAheadFrom = std::size_t{1} << 20;
   support::LargePageHeap heap_;
   std::optional<support::HeapFilledAhead> filledAhead_;
   std::size_t recordsRead_ = 0;

@@ -1,6 +1,14 @@
 #include "cad/dxf/tokenizer.h"
 
+#include <algorithm>
+#include <array>
+#include <condition_variable>
 #include <cstring>
+#include <exception>
+#include <mutex>
+#include <thread>
+#include <utility>
+#include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -109,13 +117,16 @@ bool Tokenizer::OnlyBlankLinesLeft() {
   return !hasLookahead_;
 }
 
+void Tokenizer::TellProgress() {
+  if (readUpTo_ && position_ > kProgressMargin)
+    readUpTo_(text_.data() + (position_ - kProgressMargin));
+}
+
 bool Tokenizer::ReadLine(std::string_view& line) {
   if (position_ >= text_.size() && !Extend()) return false;
   if (position_ >= nextProgress_) {
-    // Every 4 MB, the text up to 1 MB behind the current line.
-    constexpr std::size_t kStep = std::size_t{4} << 20, kMargin = std::size_t{1} << 20;
-    if (readUpTo_ && position_ > kMargin) readUpTo_(text_.data() + (position_ - kMargin));
-    nextProgress_ = position_ + kStep;
+    TellProgress();
+    nextProgress_ = position_ + kProgressStep;
   }
   std::size_t end = text_.find('\n', position_);
   for (std::size_t searched = text_.size(); end == std::string_view::npos && Extend();
@@ -180,6 +191,7 @@ bool Tokenizer::ReadPairSlowly(GroupPair& pair) {
 }
 
 const GroupPair* Tokenizer::Peek() {
+  if (ahead_) return PeekAhead();
   constexpr int kComment = 999;
   while (!hasLookahead_ && ReadPair(lookahead_)) hasLookahead_ = lookahead_.code != kComment;
   return hasLookahead_ ? &lookahead_ : nullptr;
@@ -187,6 +199,13 @@ const GroupPair* Tokenizer::Peek() {
 
 bool Tokenizer::TakeUnlessCode0(GroupPair& pair) {
   constexpr int kComment = 999;
+  if (ahead_) {
+    const GroupPair* next = PeekAhead();
+    if (next == nullptr || next->code == 0) return false;
+    pair = *next;
+    Drop();
+    return true;
+  }
   if (hasLookahead_) {
     if (lookahead_.code == 0) return false;
     pair = lookahead_;
@@ -204,9 +223,213 @@ bool Tokenizer::TakeUnlessCode0(GroupPair& pair) {
 }
 
 GroupPair Tokenizer::Take(std::string_view expected) {
-  if (!Peek()) throw Error(EndLine(), std::string(expected), "the end of the file");
-  hasLookahead_ = false;
-  return lookahead_;
+  const GroupPair* next = Peek();
+  if (!next) throw Error(EndLine(), std::string(expected), "the end of the file");
+  GroupPair pair = *next;
+  Drop();
+  return pair;
+}
+
+// ---- Reading ahead on a thread ------------------------------------------------------------------
+
+struct Tokenizer::Batch {
+  static constexpr std::size_t kNoReport = static_cast<std::size_t>(-1);
+
+  std::vector<GroupPair> pairs;
+  // Where a progress call falls that the reading of these pairs made: told as the batch is
+  // begun (a batch holds one at most).
+  std::size_t reportAt = kNoReport;
+  // The last batch: the input ends after it, or `failure` was thrown there.
+  bool last = false;
+  std::exception_ptr failure;
+  std::size_t endLine = 0;  // the line number and offset reached then
+  std::size_t endOffset = 0;
+};
+
+// Splits the text into batches of pairs on its own thread, a few batches ahead of the taker. The
+// batches go round a ring: the thread fills the next free one and hands it over; the taker hands
+// each back as it moves on to the next.
+class Tokenizer::Ahead {
+ public:
+  Ahead(std::string_view text, MoreText more, std::size_t pairsPerBatch)
+      : source_(text), more_(std::move(more)),
+        pairsPerBatch_(std::max<std::size_t>(pairsPerBatch, 1)) {
+    for (Batch& batch : batches_) batch.pairs.reserve(pairsPerBatch_);
+    if (more_) source_.ReadGrowingText([this](std::size_t bytes) { return More(bytes); });
+    thread_ = std::thread([this] { Run(); });
+  }
+  ~Ahead() {
+    {
+      const std::lock_guard lock(mutex_);
+      stopping_ = true;
+    }
+    changed_.notify_all();
+    thread_.join();
+  }
+  Ahead(const Ahead&) = delete;
+  Ahead& operator=(const Ahead&) = delete;
+
+  // The growing text's `more`, one caller at a time.
+  std::string_view More(std::size_t bytes) {
+    const std::lock_guard lock(moreMutex_);
+    return more_(bytes);
+  }
+
+  // Hands back the batch taken before, if any, and waits for the next one.
+  const Batch& Take() {
+    std::unique_lock lock(mutex_);
+    if (taken_ > 0) ++handedBack_;
+    changed_.notify_all();
+    changed_.wait(lock, [&] { return filled_ > taken_; });
+    return batches_[taken_++ % kBatches];
+  }
+
+ private:
+  static constexpr std::size_t kBatches = 4;
+  static constexpr int kComment = 999;
+
+  void Run() {
+    std::size_t pendingReport = Batch::kNoReport;
+    for (std::size_t filled = 0;; ++filled) {
+      {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return stopping_ || filled - handedBack_ < kBatches; });
+        if (stopping_) return;
+      }
+      Batch& batch = batches_[filled % kBatches];
+      Fill(batch, pendingReport);
+      {
+        const std::lock_guard lock(mutex_);
+        filled_ = filled + 1;
+      }
+      changed_.notify_all();
+      if (batch.last) return;
+    }
+  }
+
+  // Reads pairs into `batch` up to its size, the end of the input or a fault. A batch ends before
+  // a pair whose reading begins with a progress call, so that the call opens the next batch.
+  void Fill(Batch& batch, std::size_t& pendingReport) {
+    batch.pairs.clear();
+    batch.reportAt = std::exchange(pendingReport, Batch::kNoReport);
+    try {
+      while (batch.pairs.size() < pairsPerBatch_) {
+        if (!batch.pairs.empty() && source_.position_ >= source_.nextProgress_) return;
+        const std::size_t progressBefore = source_.nextProgress_;
+        GroupPair& pair = batch.pairs.emplace_back();
+        const bool read = ReadNoting(pair, batch, pendingReport, progressBefore);
+        if (!read) {
+          batch.pairs.pop_back();
+          End(batch, nullptr);
+          return;
+        }
+        if (pair.code == kComment) {
+          batch.pairs.pop_back();
+        } else {
+          pair.endBytes = static_cast<std::uint8_t>(
+              source_.position_ - static_cast<std::size_t>(pair.value.data() + pair.value.size() -
+                                                           source_.text_.data()));
+          ReadNumber(pair);
+        }
+        if (pendingReport != Batch::kNoReport) return;
+      }
+    } catch (...) {
+      batch.pairs.pop_back();
+      End(batch, std::current_exception());
+    }
+  }
+
+  // Reads a pair; a progress call its reading made is noted in the batch, or for the next one
+  // when the batch holds one already.
+  bool ReadNoting(GroupPair& pair, Batch& batch, std::size_t& pendingReport,
+                  std::size_t progressBefore) {
+    const auto note = [&] {
+      if (source_.nextProgress_ == progressBefore) return;
+      const std::size_t at = source_.nextProgress_ - kProgressStep;
+      (batch.reportAt == Batch::kNoReport ? batch.reportAt : pendingReport) = at;
+    };
+    try {
+      const bool read = source_.ReadPair(pair);
+      note();
+      return read;
+    } catch (...) {
+      note();
+      throw;
+    }
+  }
+
+  // The value of a real, whole number or handle (a record's own handle, code 5, among them),
+  // kept in the pair when it reads as one.
+  static void ReadNumber(GroupPair& pair) {
+    constexpr int kOwnHandle = 5;
+    switch (pair.code == kOwnHandle ? ValueKind::Handle : KindOfCode(pair.code)) {
+      case ValueKind::Real: pair.hasReal = ParseReal(pair.value, pair.real); break;
+      case ValueKind::Integer: pair.hasInteger = ParseInteger(pair.value, pair.whole); break;
+      case ValueKind::Handle: {
+        std::uint64_t handle = 0;
+        pair.hasHandle = ParseHandle(pair.value, handle);
+        pair.whole = static_cast<std::int64_t>(handle);
+        break;
+      }
+      default: break;
+    }
+  }
+
+  void End(Batch& batch, std::exception_ptr failure) {
+    batch.last = true;
+    batch.failure = std::move(failure);
+    batch.endLine = source_.lineNumber_;
+    batch.endOffset = source_.position_;
+  }
+
+  Tokenizer source_;  // read on the thread alone
+  MoreText more_;
+  std::mutex moreMutex_;
+  const std::size_t pairsPerBatch_;
+  std::array<Batch, kBatches> batches_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::size_t filled_ = 0;      // batches filled, in all
+  std::size_t taken_ = 0;       // of them taken
+  std::size_t handedBack_ = 0;  // of them handed back, free to be filled again
+  bool stopping_ = false;
+  std::thread thread_;  // started last
+};
+
+Tokenizer::~Tokenizer() = default;
+
+void Tokenizer::ReadAhead(std::size_t pairsPerBatch) {
+  if (ahead_ || position_ > 0 || hasLookahead_) return;
+  ahead_ = std::make_unique<Ahead>(
+      std::string_view(text_.data() - skipped_, text_.size() + skipped_), more_, pairsPerBatch);
+  if (more_) more_ = [ahead = ahead_.get()](std::size_t bytes) { return ahead->More(bytes); };
+}
+
+const GroupPair* Tokenizer::PeekAhead() {
+  if (hasLookahead_) return next_;
+  if (next_ == batchEnd_ && !NextBatch()) return nullptr;
+  hasLookahead_ = true;
+  lineNumber_ = next_->line + 1;
+  position_ = static_cast<std::size_t>(next_->value.data() + next_->value.size() - text_.data()) +
+              next_->endBytes;
+  return next_;
+}
+
+bool Tokenizer::NextBatch() {
+  while (batch_ == nullptr || !batch_->last) {
+    batch_ = &ahead_->Take();
+    next_ = batch_->pairs.data();
+    batchEnd_ = next_ + batch_->pairs.size();
+    if (batch_->reportAt != Batch::kNoReport) {
+      position_ = batch_->reportAt;
+      TellProgress();
+    }
+    if (next_ != batchEnd_) return true;
+  }
+  lineNumber_ = batch_->endLine;
+  position_ = batch_->endOffset;
+  if (batch_->failure) std::rethrow_exception(batch_->failure);
+  return false;
 }
 
 double RealValueOfText(const GroupPair& pair) {
@@ -217,7 +440,7 @@ double RealValueOfText(const GroupPair& pair) {
   return value;
 }
 
-std::int64_t IntegerValue(const GroupPair& pair) {
+std::int64_t IntegerValueOfText(const GroupPair& pair) {
   std::int64_t value = 0;
   if (!ParseInteger(pair.value, value))
     throw Error(pair.ValueLine(), "a whole number for " + CodeText(pair.code),
@@ -239,7 +462,13 @@ bool IsPointerCode(int code) {
   return KindOfCode(code) == ValueKind::Handle && code != 5 && code != 105;
 }
 
-std::uint64_t HandleValue(const GroupPair& pair) {
+bool ReadHandleValue(const GroupPair& pair, std::uint64_t& handle) {
+  if (!pair.hasHandle) return ParseHandle(pair.value, handle);
+  handle = static_cast<std::uint64_t>(pair.whole);
+  return true;
+}
+
+std::uint64_t HandleValueOfText(const GroupPair& pair) {
   std::uint64_t handle = 0;
   if (!ParseHandle(pair.value, handle))
     throw Error(pair.ValueLine(), "a hexadecimal handle for " + CodeText(pair.code),

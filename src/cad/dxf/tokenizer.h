@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -13,10 +14,14 @@ namespace duvra::dxf {
 
 struct GroupPair {
   int code = 0;
-  bool hasReal = false;    // `real` holds the value, already read (see RealValue)
-  std::string_view value;  // the raw value line (not decoded), without CR/LF
-  std::size_t line = 0;    // 1-based line of the code; the value is on line + 1
+  bool hasReal = false;       // `real` holds the value, already read (see RealValue)
+  bool hasInteger = false;    // `whole` holds the value read as a whole number (IntegerValue)
+  bool hasHandle = false;     // `whole` holds the value read as a handle (HandleValue)
+  std::uint8_t endBytes = 0;  // of the line end after the value (set when read ahead)
+  std::string_view value;     // the raw value line (not decoded), without CR/LF
+  std::size_t line = 0;       // 1-based line of the code; the value is on line + 1
   double real = 0;
+  std::int64_t whole = 0;
 
   std::size_t ValueLine() const { return line + 1; }
   bool Is(int c, std::string_view v) const { return code == c && value == v; }
@@ -25,13 +30,19 @@ struct GroupPair {
 class Tokenizer {
  public:
   explicit Tokenizer(std::string_view text);
+  ~Tokenizer();
+  Tokenizer(const Tokenizer&) = delete;
+  Tokenizer& operator=(const Tokenizer&) = delete;
 
   // The next pair without taking it; nullptr at the end of the input.
   const GroupPair* Peek();
   // Takes the next pair; throws Error naming the line at the end of the input, saying `expected`.
   GroupPair Take(std::string_view expected);
   // Takes the pair that Peek gave (which must not have been null).
-  void Drop() { hasLookahead_ = false; }
+  void Drop() {
+    hasLookahead_ = false;
+    if (ahead_) ++next_;
+  }
   // Takes the next pair into `pair` unless it has code 0 (which stays next, for Peek and Take);
   // false then and at the end of the input.
   bool TakeUnlessCode0(GroupPair& pair);
@@ -49,8 +60,26 @@ class Tokenizer {
   // `bytes` (counted from its first byte) or is whole, and gives all of it there is then.
   using MoreText = std::function<std::string_view(std::size_t bytes)>;
   void ReadGrowingText(MoreText more) { more_ = std::move(more); }
+  // From here on the text is split on a thread of its own, in batches of `pairsPerBatch` pairs a
+  // few batches ahead of what is taken, their numbers read there too; what is taken, its
+  // lines, offsets, progress calls and errors are as without it. Called before the first pair is
+  // taken, after OnProgress and ReadGrowingText; `more` is then called from both threads, one at
+  // a time.
+  static constexpr std::size_t kPairsPerBatch = 2048;
+  void ReadAhead(std::size_t pairsPerBatch = kPairsPerBatch);
 
  private:
+  class Ahead;
+  struct Batch;
+  // Every 4 MB of text read, OnProgress's call with the text up to 1 MB behind the line read.
+  static constexpr std::size_t kProgressStep = std::size_t{4} << 20;
+  static constexpr std::size_t kProgressMargin = std::size_t{1} << 20;
+
+  // Read ahead: Peek, the next pair fetched from its batch; null at the end of the input.
+  const GroupPair* PeekAhead();
+  // Read ahead: moves to the next batch; false at the end of the input.
+  bool NextBatch();
+  void TellProgress();
   // Takes in more of a growing text; false when there is no more.
   bool Extend();
   bool ReadLine(std::string_view& line);
@@ -66,6 +95,11 @@ class Tokenizer {
   bool hasLookahead_ = false;
   std::function<void(const char*)> readUpTo_;
   std::size_t nextProgress_ = 0;
+  // Read ahead: the pairs of the batch being taken, from the next one on.
+  std::unique_ptr<Ahead> ahead_;
+  const Batch* batch_ = nullptr;
+  const GroupPair* next_ = nullptr;
+  const GroupPair* batchEnd_ = nullptr;
 };
 
 // Typed access to a pair's value; a value of the wrong form throws Error naming its line and code.
@@ -79,9 +113,17 @@ inline double KeepRealValue(GroupPair& pair) {
   pair.hasReal = true;
   return pair.real;
 }
-std::int64_t IntegerValue(const GroupPair& pair);
+std::int64_t IntegerValueOfText(const GroupPair& pair);
+inline std::int64_t IntegerValue(const GroupPair& pair) {
+  return pair.hasInteger ? pair.whole : IntegerValueOfText(pair);
+}
 std::int64_t IntegerValue(const GroupPair& pair, std::int64_t min, std::int64_t max);
-std::uint64_t HandleValue(const GroupPair& pair);
+std::uint64_t HandleValueOfText(const GroupPair& pair);
+inline std::uint64_t HandleValue(const GroupPair& pair) {
+  return pair.hasHandle ? static_cast<std::uint64_t>(pair.whole) : HandleValueOfText(pair);
+}
+// The value as a handle, when it is one (ParseHandle).
+bool ReadHandleValue(const GroupPair& pair, std::uint64_t& handle);
 // A group that points at another record (not the record's own handle, 5 or 105).
 bool IsPointerCode(int code);
 // Checks that the value has the form its code asks for (used for records kept as they are).

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -80,6 +81,23 @@ TEST(Tokenizer, CodeLinesReadAlikeWhateverTheirSpacing) {
   }
 }
 
+// A pair as a reader sees it: its line, code, value and the number the value reads as.
+std::string PairSeen(const GroupPair& pair) {
+  std::string seen =
+      std::to_string(pair.line) + ":" + std::to_string(pair.code) + "=" + std::string(pair.value);
+  try {
+    switch (pair.code == 5 ? ValueKind::Handle : KindOfCode(pair.code)) {
+      case ValueKind::Real: seen += " real " + std::to_string(RealValue(pair)); break;
+      case ValueKind::Integer: seen += " whole " + std::to_string(IntegerValue(pair)); break;
+      case ValueKind::Handle: seen += " handle " + std::to_string(HandleValue(pair)); break;
+      default: break;
+    }
+  } catch (const Error& e) {
+    seen += std::string(" not a number: ") + e.what();
+  }
+  return seen + "|";
+}
+
 // Everything a reader sees of a text: each pair with its line, the codes 0 left next, the line
 // reached, whether only blank lines follow the end marker, or the error that stopped it.
 std::string TokensOf(Tokenizer& tokens) {
@@ -87,15 +105,12 @@ std::string TokensOf(Tokenizer& tokens) {
   try {
     while (tokens.Peek() != nullptr) {
       GroupPair pair = tokens.Take("a pair");
-      seen += std::to_string(pair.line) + ":" + std::to_string(pair.code) + "=" +
-              std::string(pair.value) + "|";
+      seen += PairSeen(pair);
       if (pair.code == 0 && pair.value == "EOF") {
         seen += tokens.OnlyBlankLinesLeft() ? "blank after EOF" : "text after EOF";
         break;
       }
-      while (tokens.TakeUnlessCode0(pair))
-        seen += std::to_string(pair.line) + ":" + std::to_string(pair.code) + "=" +
-                std::string(pair.value) + "|";
+      while (tokens.TakeUnlessCode0(pair)) seen += PairSeen(pair);
     }
     seen += " end " + std::to_string(tokens.EndLine()) + " at " + std::to_string(tokens.Offset());
   } catch (const Error& e) {
@@ -109,8 +124,10 @@ std::string TokensOf(Tokenizer& tokens) {
 TEST(Tokenizer, AGrowingTextReadsAsTheWholeText) {
   std::string large;
   for (int k = 0; k < 300; ++k)
-    large += "  0\r\nLINE\r\n  8\r\nSEWER " + std::to_string(k) + "\r\n 10\r\n" +
-             std::to_string(k * 0.37) + "\r\n999\r\na comment\r\n1040\r\n  -2.5 \r\n";
+    large += "  0\r\nLINE\r\n  5\r\n" + std::to_string(k) + "F\r\n  8\r\nSEWER " +
+             std::to_string(k) + "\r\n 10\r\n" + std::to_string(k * 0.37) +
+             "\r\n999\r\na comment\r\n1040\r\n  -2.5 \r\n330\r\n1A\r\n 62\r\n" +
+             std::to_string(k - 9) + "\r\n";
   const std::string texts[] = {
       "  0\r\nSECTION\r\n  1\r\n  two blanks  \r\n1040\n 1.5 \n",
       "\xEF\xBB\xBF  0\nSECTION\n  2\nENTITIES\n  0\nEOF\n",
@@ -120,7 +137,8 @@ TEST(Tokenizer, AGrowingTextReadsAsTheWholeText) {
       "  0\nLINE\n 62\n7\n\n",
       "  0\nLINE\n 10\n",
       "  0\nLINE\nabc\nx\n",
-      " 62 \r\nred\r\n\t8\t\r\nlayer\r\n0062\r\n3\r\n",
+      " 62 \r\nred\r\n\t8\t\r\nlayer\r\n0062\r\n3\r\n330\r\nZZ\r\n 10\r\n1.5.\r\n 70\r\n 256.0 "
+      "\r\n",
       "9999\nx\n",
       large + "  0\nEOF\n",
       large + "1040",
@@ -128,16 +146,73 @@ TEST(Tokenizer, AGrowingTextReadsAsTheWholeText) {
   for (const std::string& text : texts) {
     Tokenizer whole(text);
     const std::string expected = TokensOf(whole);
-    for (const std::size_t step : {1, 3, 64, 4096}) {
-      SCOPED_TRACE(text.substr(0, 40) + " in pieces of " + std::to_string(step));
-      std::size_t given = std::min<std::size_t>(text.size(), 4);
-      Tokenizer growing(std::string_view(text).substr(0, given));
-      growing.ReadGrowingText([&](std::size_t bytes) {
-        given = std::min(text.size(), std::max(given + step, bytes));
-        return std::string_view(text).substr(0, given);
-      });
-      EXPECT_EQ(TokensOf(growing), expected);
+    // Split on a thread of its own too, in batches of any size.
+    for (const std::size_t batch : {0, 1, 2, 5, 64}) {
+      for (const std::size_t step : {1, 3, 64, 4096}) {
+        SCOPED_TRACE(text.substr(0, 40) + " in pieces of " + std::to_string(step) +
+                     ", batches of " + std::to_string(batch));
+        std::size_t given = std::min<std::size_t>(text.size(), 4);
+        Tokenizer growing(std::string_view(text).substr(0, given));
+        growing.ReadGrowingText([&](std::size_t bytes) {
+          given = std::min(text.size(), std::max(given + step, bytes));
+          return std::string_view(text).substr(0, given);
+        });
+        if (batch > 0) growing.ReadAhead(batch);
+        EXPECT_EQ(TokensOf(growing), expected);
+      }
+      if (batch > 0) {
+        Tokenizer ahead(text);
+        ahead.ReadAhead(batch);
+        EXPECT_EQ(TokensOf(ahead), expected);
+      }
     }
+  }
+}
+
+// Split ahead, a text calls OnProgress at the same places as read in one go, and a stop asked for
+// there (an exception from the call) ends the reading at once.
+TEST(Tokenizer, ProgressIsToldAtTheSamePlacesWhenSplitAhead) {
+  constexpr std::size_t kMark = std::size_t{4} << 20;  // of the first report
+  std::string text;
+  for (int k = 0; text.size() < 2 * kMark + 1000; ++k)
+    text += "  0\r\nLINE\r\n  8\r\nSEWER\r\n 10\r\n" + std::to_string(k * 0.37) + "\r\n";
+  // A comment that puts a value line's start on the mark; while the text grows, its line end is
+  // not there yet when the pair is read, so that the report falls between its code and value.
+  const std::size_t at = text.rfind("  0\r\n", kMark - 100);
+  text.insert(at, "999\r\n" + std::string(kMark - 5 - at - 7, 'x') + "\r\n");
+  ASSERT_EQ(text.substr(kMark - 5, 9), "  0\r\nLINE");
+  text += "  0\r\nEOF\r\n";
+  const auto offsetsTold = [&](std::size_t batch, int stopAt) {
+    std::vector<std::size_t> told;
+    std::size_t given = 64;
+    Tokenizer tokens(std::string_view(text).substr(0, given));
+    tokens.ReadGrowingText([&](std::size_t bytes) {
+      given = std::min(text.size(), std::max(bytes, given < kMark ? kMark + 2 : text.size()));
+      return std::string_view(text).substr(0, given);
+    });
+    tokens.OnProgress([&](const char* upTo) {
+      told.push_back(static_cast<std::size_t>(upTo - text.data()));
+      if (static_cast<int>(told.size()) == stopAt) throw std::runtime_error("stopped");
+    });
+    if (batch > 0) tokens.ReadAhead(batch);
+    GroupPair pair;
+    try {
+      while (tokens.Peek() != nullptr)
+        if (!tokens.TakeUnlessCode0(pair)) tokens.Take("a pair");
+      told.push_back(tokens.Offset());
+    } catch (const std::runtime_error&) {
+      told.push_back(0);
+    }
+    return told;
+  };
+  const std::vector<std::size_t> expected = offsetsTold(0, -1);
+  ASSERT_EQ(expected.size(), 3u);
+  EXPECT_EQ(expected.front(), kMark - (std::size_t{1} << 20));
+  EXPECT_EQ(expected.back(), text.size());
+  for (const std::size_t batch : {331, 2048}) {
+    SCOPED_TRACE(batch);
+    EXPECT_EQ(offsetsTold(batch, -1), expected);
+    EXPECT_EQ(offsetsTold(batch, 2), offsetsTold(0, 2));
   }
 }
 
@@ -151,17 +226,20 @@ class TokenizerError : public testing::TestWithParam<BadInput> {};
 
 TEST_P(TokenizerError, NamesLineAndExpectation) {
   const auto& c = GetParam();
-  Tokenizer tokens(c.text);
-  try {
-    while (auto pair = tokens.Peek()) {
-      CheckValueForm(*pair);
-      tokens.Take("a pair");
+  for (const bool ahead : {false, true}) {
+    Tokenizer tokens(c.text);
+    if (ahead) tokens.ReadAhead(1);
+    try {
+      while (auto pair = tokens.Peek()) {
+        CheckValueForm(*pair);
+        tokens.Take("a pair");
+      }
+      tokens.Take("the end marker");
+      FAIL() << "no error";
+    } catch (const Error& e) {
+      EXPECT_EQ(e.Line(), c.line) << e.what();
+      EXPECT_NE(std::string(e.what()).find(c.expected), std::string::npos) << e.what();
     }
-    tokens.Take("the end marker");
-    FAIL() << "no error";
-  } catch (const Error& e) {
-    EXPECT_EQ(e.Line(), c.line) << e.what();
-    EXPECT_NE(std::string(e.what()).find(c.expected), std::string::npos) << e.what();
   }
 }
 
