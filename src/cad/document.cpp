@@ -333,6 +333,11 @@ std::optional<Box2> Document::IndexedExtents(const Block& space) const {
   return box;
 }
 
+namespace {
+// The share of a plan index's build that walking its space takes; packing the tree the rest.
+constexpr double kIndexWalkShare = 0.35;
+}  // namespace
+
 bool Document::BuildIndexNow(const Block& space,
                              const std::function<bool(double share)>& progress) {
   CheckOpen();
@@ -342,7 +347,14 @@ bool Document::BuildIndexNow(const Block& space,
   if (index->Size() != 0) return progress(1.0);
   std::optional<std::vector<std::pair<Entity*, Box2>>> entries = IndexEntries(space, progress);
   if (!entries) return false;
-  index->Rebuild(std::move(*entries));
+  const bool built = index->Rebuild(std::move(*entries), [&progress](double share) {
+    return progress(kIndexWalkShare + (1.0 - kIndexWalkShare) * share);
+  });
+  if (!built) {
+    // Stopped while packing: built at its first look-up unless the next build finishes.
+    BuildIndexLater(space);
+    return false;
+  }
   return progress(1.0);
 }
 
@@ -357,7 +369,6 @@ std::optional<std::vector<std::pair<Entity*, Box2>>> Document::IndexEntries(
   // The progress is told every so many entities, often enough to answer it within a tenth of a
   // second; the walk is about a third of a build, the packing of the tree after it the rest.
   constexpr std::size_t kReportEvery = 1 << 15;
-  constexpr double kWalkShare = 0.35;
   std::vector<std::pair<Entity*, Box2>> all;
   std::size_t count = 0;
   space.ForEach([&](Entity&) { ++count; });
@@ -368,7 +379,7 @@ std::optional<std::vector<std::pair<Entity*, Box2>>> Document::IndexEntries(
     all.emplace_back(&e, ShownExtents(e));
     if (progress && all.size() % kReportEvery == 0)
       stopped =
-          !progress(kWalkShare * static_cast<double>(all.size()) / static_cast<double>(count));
+          !progress(kIndexWalkShare * static_cast<double>(all.size()) / static_cast<double>(count));
   });
   if (stopped) return std::nullopt;
   return all;
@@ -416,7 +427,7 @@ void Document::UpdateIndexes(const std::function<void()>& poll) {
   }
 }
 
-void Document::BuildIndexLater(Block& space) {
+void Document::BuildIndexLater(const Block& space) {
   IndexOf(space)->BuildLater([&space] { return *IndexEntries(space, {}); });
 }
 

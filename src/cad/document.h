@@ -246,7 +246,7 @@ class Document {
   std::optional<Box2> IndexedExtents(const Block& space) const;
   bool IsIndexed(const Entity& entity) const;
   // The index of the space built from a walk of the space at its first look-up.
-  void BuildIndexLater(Block& space);
+  void BuildIndexLater(const Block& space);
   // Between commands: repacks the spatial indexes that commands filled one entry at a time.
   void TidyIndexes();
   void OnEntityLayerChanged(Entity& entity, Layer* oldLayer);

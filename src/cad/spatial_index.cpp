@@ -2,35 +2,39 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <iterator>
 #include <limits>
-#include <cmath>
-
-#include <boost/iterator/counting_iterator.hpp>
-#include <boost/iterator/transform_iterator.hpp>
+#include <stdexcept>
 
 #include "cad/opaque_shapes.h"
 
 namespace duvra::cad {
 
-namespace bgi = boost::geometry::index;
-
 namespace {
 // An entity whose extents overflow (a block inserted at huge scales) cannot be found by place;
-// the R-tree must never hold such a box.
+// the index must never hold such a box.
 bool Indexable(const Box2& box) { return !box.IsEmpty() && box.IsFinite(); }
 
 constexpr float kFloatMax = std::numeric_limits<float>::max();
 
-// The end of a command polls for Esc once per this many entities of its index work.
+// Index work polls for Esc once per this many entities, runs or nodes.
 constexpr std::size_t kPollEvery = 8192;
+// A build with a progress bar tells it once per this many polls (half a million entries or steps,
+// some tens of milliseconds of work at most).
+constexpr std::size_t kPollsPerReport = 64;
 
 // How far a run's box may outgrow its slots' boxes laid end to end, and the share of the whole
 // drawing's size it may have in any case.
 constexpr double kRunSpread = 4.0;
 constexpr double kRunShareOfAll = 4096.0;
+
+// The nodes of a tree each cover this many of the level below.
+constexpr std::size_t kFanout = 16;
+// Slots taken since the last packing that queries scan one by one before they are packed.
+constexpr std::size_t kTailSlots = 256;
 
 // The float next to `f` (finite, not the lowest) downward, and next to `f` (finite, not the
 // highest) upward: std::nextafter's answers, without its call for every corner of every box.
@@ -63,11 +67,80 @@ float RoundedUp(double value) {
   if (rounded < value) rounded = StepUp(rounded);
   return rounded;
 }
+
+template <class Box>
+bool BoxesMeet(const Box& a, const Box& b) {
+  return a.minX <= b.maxX && b.minX <= a.maxX && a.minY <= b.maxY && b.minY <= a.maxY;
+}
+
+template <class Box>
+void Expand(Box& into, const Box& box) {
+  into.minX = std::min(into.minX, box.minX);
+  into.minY = std::min(into.minY, box.minY);
+  into.maxX = std::max(into.maxX, box.maxX);
+  into.maxY = std::max(into.maxY, box.maxY);
+}
+
+// Half the perimeter of a box, which stays a measure of its size for the flat boxes of horizontal
+// and vertical lines.
+template <class Box>
+double HalfPerimeter(const Box& box) {
+  return (double(box.maxX) - double(box.minX)) + (double(box.maxY) - double(box.minY));
+}
+
+// The position of the cell (x, y) of a 65,536 by 65,536 grid along a Hilbert curve through it:
+// cells near one another along the curve are near one another in the plane.
+std::uint32_t HilbertPosition(std::uint32_t x, std::uint32_t y) {
+  constexpr std::uint32_t kLast = 0xFFFF;
+  std::uint32_t position = 0;
+  for (std::uint32_t half = 1u << 15; half > 0; half >>= 1) {
+    const std::uint32_t right = (x & half) != 0 ? 1 : 0;
+    const std::uint32_t up = (y & half) != 0 ? 1 : 0;
+    position += half * half * ((3 * right) ^ up);
+    if (up == 0) {
+      if (right == 1) {
+        x = kLast - x;
+        y = kLast - y;
+      }
+      std::swap(x, y);
+    }
+  }
+  return position;
+}
+
+// Where `value` lies in [low, high], as a cell of 65,536.
+std::uint32_t CellOf(double value, double low, double high) {
+  if (!(high > low)) return 0;
+  const double cell = (value - low) / (high - low) * 65535.0;
+  return static_cast<std::uint32_t>(std::clamp(cell, 0.0, 65535.0));
+}
+
+// Sorts keys on their upper 32 bits, keeping the order of equal ones: two passes of 16 bits.
+void RadixSortOnUpperHalf(std::vector<std::uint64_t>& keys, const std::function<void()>& poll) {
+  std::vector<std::uint64_t> other(keys.size());
+  for (const unsigned shift : {32u, 48u}) {
+    std::vector<std::size_t> starts(std::size_t{1} << 16, 0);
+    for (const std::uint64_t key : keys) ++starts[(key >> shift) & 0xFFFF];
+    std::size_t at = 0;
+    for (std::size_t& start : starts) at += std::exchange(start, at);
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+      if (poll && i % kPollEvery == 0) poll();
+      other[starts[(keys[i] >> shift) & 0xFFFF]++] = keys[i];
+    }
+    keys.swap(other);
+  }
+}
+
+// Thrown by a build's poll when its progress answers false.
+struct BuildStopped {};
 }  // namespace
 
-SpatialIndex::BgBox SpatialIndex::ToBg(const Box2& box) {
-  return BgBox(BgPoint(RoundedDown(box.minX), RoundedDown(box.minY)),
-               BgPoint(RoundedUp(box.maxX), RoundedUp(box.maxY)));
+SpatialIndex::FloatBox SpatialIndex::ToFloat(const Box2& box) {
+  return {RoundedDown(box.minX), RoundedDown(box.minY), RoundedUp(box.maxX), RoundedUp(box.maxY)};
+}
+
+bool SpatialIndex::SameBox(const FloatBox& a, const FloatBox& b) {
+  return a.minX == b.minX && a.minY == b.minY && a.maxX == b.maxX && a.maxY == b.maxY;
 }
 
 SpatialIndex::Slot SpatialIndex::LiveSlotOf(const Entity* entity) const {
@@ -76,24 +149,25 @@ SpatialIndex::Slot SpatialIndex::LiveSlotOf(const Entity* entity) const {
 }
 
 SpatialIndex::Slot SpatialIndex::AddSlot(Entity* entity, const Box2& box) {
+  if (slotEntities_.size() >= kMaxSlots) Repack();
+  // Half a billion entities would take hundreds of gigabytes: no drawing comes near.
+  if (slotEntities_.size() >= kMaxSlots) throw std::length_error("too many entities to index");
   const auto slot = static_cast<Slot>(slotEntities_.size());
   entity->indexPlace_ = slot;
   slotEntities_.push_back(reinterpret_cast<std::uintptr_t>(entity));
-  slotBoxes_.push_back(ToBg(box));
+  slotBoxes_.push_back(ToFloat(box));
   ++liveCount_;
   if (boundsKnown_) bounds_.Include(box);
   return slot;
 }
 
-void SpatialIndex::Leaving(const BgBox& rounded) {
+void SpatialIndex::Leaving(const FloatBox& rounded) {
   if (!boundsKnown_) return;
   // Rounding keeps the order of values: a rounded edge inside the rounded union's comes from an
   // edge inside the union's.
-  const BgBox all = ToBg(bounds_);
-  if (rounded.min_corner().get<0>() == all.min_corner().get<0>() ||
-      rounded.min_corner().get<1>() == all.min_corner().get<1>() ||
-      rounded.max_corner().get<0>() == all.max_corner().get<0>() ||
-      rounded.max_corner().get<1>() == all.max_corner().get<1>())
+  const FloatBox all = ToFloat(bounds_);
+  if (rounded.minX == all.minX || rounded.minY == all.minY || rounded.maxX == all.maxX ||
+      rounded.maxY == all.maxY)
     boundsKnown_ = false;
 }
 
@@ -110,9 +184,9 @@ void SpatialIndex::Revive(Slot slot) {
   --staleCount_;
 }
 
-bool SpatialIndex::KeepsSlot(Entity* entity, const Box2& box, const BgBox& bg) {
+bool SpatialIndex::KeepsSlot(Entity* entity, const Box2& box, const FloatBox& rounded) {
   const Slot slot = entity->indexPlace_;
-  if (slot == kNoSlot || !SameBox(slotBoxes_[slot], bg)) return false;
+  if (slot == kNoSlot || !SameBox(slotBoxes_[slot], rounded)) return false;
   if (IsStale(slot)) {
     Revive(slot);
   } else {
@@ -124,19 +198,8 @@ bool SpatialIndex::KeepsSlot(Entity* entity, const Box2& box, const BgBox& bg) {
 
 void SpatialIndex::Put(Entity* entity, const Box2& box) {
   if (buildLater_) return;
-  if (!Indexable(box)) {
-    Remove(entity);
-    return;
-  }
-  const BgBox bg = ToBg(box);
-  if (KeepsSlot(entity, box, bg)) return;
-  if (const Slot live = LiveSlotOf(entity); live != kNoSlot) MakeStale(live);
-  const Slot slot = AddSlot(entity, box);
-  const auto run = static_cast<Run>(runStarts_.size());
-  runStarts_.push_back(slot);
-  runBoxes_.push_back(bg);
-  tree_.insert(run);
-  ++inserted_;
+  SetLive(entity, box);
+  if (slotEntities_.size() - tailStart_ >= kTailSlots) PackTail({});
   RepackWhenMostlyStale();
 }
 
@@ -156,23 +219,13 @@ void SpatialIndex::PutDue(const std::function<void()>& poll) {
   due.erase(std::unique(due.begin(), due.end()), due.end());
   // An erased entity left the index when it was erased.
   std::erase_if(due, [](const Entity* entity) { return entity->IsErased(); });
-  const auto polled = [&poll](std::size_t i) {
-    if (poll && i % kPollEvery == 0) poll();
-  };
-  // Packing the tree again costs about as much as inserting an eighth of it one by one.
-  if (due.size() > 1024 && due.size() > Size() / 8) {
-    for (std::size_t i = 0; i < due.size(); ++i) {
-      polled(i);
-      SetLive(due[i], extentsOf_(*due[i]));
-    }
-    decltype(due_)().swap(due);
-    Repack(poll);
-    return;
-  }
   for (std::size_t i = 0; i < due.size(); ++i) {
-    polled(i);
-    Put(due[i], extentsOf_(*due[i]));
+    if (poll && i % kPollEvery == 0) poll();
+    SetLive(due[i], extentsOf_(*due[i]));
   }
+  decltype(due_)().swap(due);
+  if (slotEntities_.size() - tailStart_ >= kTailSlots) PackTail(poll);
+  RepackWhenMostlyStale(poll);
 }
 
 void SpatialIndex::SetLive(Entity* entity, const Box2& box) {
@@ -181,7 +234,7 @@ void SpatialIndex::SetLive(Entity* entity, const Box2& box) {
     if (live != kNoSlot) MakeStale(live);
     return;
   }
-  if (KeepsSlot(entity, box, ToBg(box))) return;
+  if (KeepsSlot(entity, box, ToFloat(box))) return;
   if (live != kNoSlot) MakeStale(live);
   AddSlot(entity, box);
 }
@@ -200,12 +253,15 @@ void SpatialIndex::ForgetLive() {
     Entity* entity = EntityAt(slot);
     if (entity->indexPlace_ == slot) entity->indexPlace_ = kNoSlot;
   }
-  slotEntities_.clear();
-  slotBoxes_.clear();
-  runStarts_.clear();
-  runBoxes_.clear();
+  decltype(slotEntities_)().swap(slotEntities_);
+  decltype(slotBoxes_)().swap(slotBoxes_);
+  decltype(leafRuns_)().swap(leafRuns_);
+  decltype(leafBoxes_)().swap(leafBoxes_);
+  trees_.clear();
+  tailStart_ = 0;
   liveCount_ = 0;
   staleCount_ = 0;
+  staleMet_ = 0;
   bounds_ = Box2{};
   boundsKnown_ = true;
 }
@@ -226,20 +282,67 @@ Decided OnAxis(float lowF, float highF, double from, double to) {
 }  // namespace
 
 bool SpatialIndex::Meets(Slot slot, const Box2& query) const {
-  const BgBox& rounded = slotBoxes_[slot];
-  const float minX = rounded.min_corner().get<0>(), minY = rounded.min_corner().get<1>();
-  const float maxX = rounded.max_corner().get<0>(), maxY = rounded.max_corner().get<1>();
+  const FloatBox& rounded = slotBoxes_[slot];
   // A box held within the floats lies anywhere beyond them: only the exact box tells.
-  const bool held =
-      minX == -kFloatMax || minY == -kFloatMax || maxX == kFloatMax || maxY == kFloatMax;
+  const bool held = rounded.minX == -kFloatMax || rounded.minY == -kFloatMax ||
+                    rounded.maxX == kFloatMax || rounded.maxY == kFloatMax;
   if (!held) {
-    const Decided x = OnAxis(minX, maxX, query.minX, query.maxX);
+    const Decided x = OnAxis(rounded.minX, rounded.maxX, query.minX, query.maxX);
     if (x == Decided::Apart) return false;
-    const Decided y = OnAxis(minY, maxY, query.minY, query.maxY);
+    const Decided y = OnAxis(rounded.minY, rounded.maxY, query.minY, query.maxY);
     if (y == Decided::Apart) return false;
     if (x == Decided::Meets && y == Decided::Meets) return true;
   }
   return extentsOf_(*EntityAt(slot)).Intersects(query);
+}
+
+struct SpatialIndex::QueryState {
+  const Box2& query;
+  FloatBox rounded;
+  std::vector<Entity*>& found;
+  std::size_t staleMet = 0;
+};
+
+void SpatialIndex::VisitSlot(Slot slot, QueryState& state) const {
+  if (!BoxesMeet(slotBoxes_[slot], state.rounded)) return;
+  if (IsStale(slot)) {
+    ++state.staleMet;
+  } else if (Meets(slot, state.query)) {
+    state.found.push_back(EntityAt(slot));
+  }
+}
+
+void SpatialIndex::VisitRun(Run run, QueryState& state) const {
+  const Slot first = run >> kLengthBits;
+  const Slot end = first + (run & (kRunLength - 1)) + 1;
+  for (Slot slot = first; slot < end; ++slot) VisitSlot(slot, state);
+}
+
+void SpatialIndex::VisitTree(const Tree& tree, QueryState& state) const {
+  // Depth first from the root: each entry a level and a node of it. A level holds at most
+  // kFanout - 1 nodes waiting besides the one taken, and there are at most eight levels.
+  struct Node {
+    std::size_t level, index;
+  };
+  Node stack[kFanout * 9];
+  std::size_t depth = 0;
+  const std::size_t top = tree.levels.size() - 1;
+  if (BoxesMeet(tree.levels[top][0], state.rounded)) stack[depth++] = {top, 0};
+  while (depth > 0) {
+    const Node node = stack[--depth];
+    const std::size_t below =
+        node.level == 0 ? tree.end - tree.begin : tree.levels[node.level - 1].size();
+    const std::size_t first = node.index * kFanout;
+    const std::size_t end = std::min(first + kFanout, below);
+    if (node.level == 0) {
+      for (std::size_t leaf = tree.begin + first; leaf < tree.begin + end; ++leaf)
+        if (BoxesMeet(leafBoxes_[leaf], state.rounded)) VisitRun(leafRuns_[leaf], state);
+      continue;
+    }
+    const auto& boxes = tree.levels[node.level - 1];
+    for (std::size_t child = first; child < end; ++child)
+      if (BoxesMeet(boxes[child], state.rounded)) stack[depth++] = {node.level - 1, child};
+  }
 }
 
 std::vector<Entity*> SpatialIndex::Query(const Box2& box) {
@@ -247,38 +350,13 @@ std::vector<Entity*> SpatialIndex::Query(const Box2& box) {
   if (!Indexable(box)) return found;
   BuildIfLater();
   PutDue();
-  std::size_t staleMet = 0;
-  const BgBox rounded = ToBg(box);
-  // The tree's own query (a recursive visit) costs far less per node than its query iterator.
-  struct Collect {
-    const SpatialIndex* index;
-    const Box2* query;
-    const BgBox* rounded;
-    std::vector<Entity*>* found;
-    std::size_t* staleMet;
-    Collect& operator*() { return *this; }
-    Collect& operator++() { return *this; }
-    Collect& operator++(int) { return *this; }
-    Collect& operator=(Run run) {
-      const SpatialIndex& in = *index;
-      const Slot end = run + 1 < in.runStarts_.size() ? in.runStarts_[run + 1]
-                                                      : static_cast<Slot>(in.slotEntities_.size());
-      for (Slot slot = in.runStarts_[run]; slot < end; ++slot) {
-        if (!boost::geometry::intersects(in.slotBoxes_[slot], *rounded)) continue;
-        if (in.IsStale(slot)) {
-          ++*staleMet;
-        } else if (in.Meets(slot, *query)) {
-          found->push_back(in.EntityAt(slot));
-        }
-      }
-      return *this;
-    }
-  };
-  tree_.query(bgi::intersects(rounded), Collect{this, &box, &rounded, &found, &staleMet});
+  QueryState state{box, ToFloat(box), found};
+  for (const Tree& tree : trees_) VisitTree(tree, state);
+  for (Slot slot = tailStart_; slot < slotEntities_.size(); ++slot) VisitSlot(slot, state);
   std::sort(found.begin(), found.end(), std::less<Entity*>());
   // A repacking costs about one step per live entry, and spares the later queries every
   // stale entry.
-  staleMet_ += staleMet;
+  staleMet_ += state.staleMet;
   if (staleMet_ > Size() + 1024) Repack();
   return found;
 }
@@ -295,22 +373,20 @@ Box2 SpatialIndex::LiveBounds() {
 
 Box2 SpatialIndex::MeasureBounds() const {
   if (liveCount_ == 0) return {};
-  BgBox rounded(BgPoint(kFloatMax, kFloatMax), BgPoint(-kFloatMax, -kFloatMax));
+  FloatBox rounded{kFloatMax, kFloatMax, -kFloatMax, -kFloatMax};
   for (Slot slot = 0; slot < slotBoxes_.size(); ++slot)
-    if (!IsStale(slot)) boost::geometry::expand(rounded, slotBoxes_[slot]);
+    if (!IsStale(slot)) Expand(rounded, slotBoxes_[slot]);
   // Rounding keeps the order of values, so an exact edge of the union is the exact edge of one of
   // the entities whose rounded edge is the rounded union's.
-  const float minX = rounded.min_corner().get<0>(), minY = rounded.min_corner().get<1>();
-  const float maxX = rounded.max_corner().get<0>(), maxY = rounded.max_corner().get<1>();
   const double inf = std::numeric_limits<double>::infinity();
   Box2 bounds{inf, inf, -inf, -inf};
   for (Slot slot = 0; slot < slotBoxes_.size(); ++slot) {
     if (IsStale(slot)) continue;
-    const BgBox& box = slotBoxes_[slot];
-    const bool atMinX = box.min_corner().get<0>() == minX;
-    const bool atMinY = box.min_corner().get<1>() == minY;
-    const bool atMaxX = box.max_corner().get<0>() == maxX;
-    const bool atMaxY = box.max_corner().get<1>() == maxY;
+    const FloatBox& box = slotBoxes_[slot];
+    const bool atMinX = box.minX == rounded.minX;
+    const bool atMinY = box.minY == rounded.minY;
+    const bool atMaxX = box.maxX == rounded.maxX;
+    const bool atMaxY = box.maxY == rounded.maxY;
     if (!atMinX && !atMinY && !atMaxX && !atMaxY) continue;
     const Box2 exact = extentsOf_(*EntityAt(slot));
     if (atMinX) bounds.minX = std::min(bounds.minX, exact.minX);
@@ -333,58 +409,71 @@ void SpatialIndex::BuildIfLater() {
   Rebuild(source());
 }
 
-void SpatialIndex::Rebuild(std::vector<std::pair<Entity*, Box2>> entries) {
+bool SpatialIndex::Rebuild(std::vector<std::pair<Entity*, Box2>> entries,
+                           const Progress& progress) {
   buildLater_ = nullptr;
-  tree_.clear();
   ForgetLive();
-  slotEntities_.reserve(entries.size());
-  slotBoxes_.reserve(entries.size());
   decltype(due_)().swap(due_);  // the entries are every entity's
-  for (const auto& [entity, box] : entries) {
-    if (!Indexable(box)) continue;
-    // An entity listed twice keeps its first box.
-    if (entity->indexPlace_ != kNoSlot) continue;
-    AddSlot(entity, box);
+  // The progress is told the polls made of those the build is expected to make: one for every
+  // kPollEvery entries, runs made of them and each pass over the runs.
+  const double expectedPolls = 2.5 * static_cast<double>(entries.size()) / kPollEvery + 1.0;
+  std::size_t polls = 0;
+  const Poll poll = [&] {
+    if (++polls % kPollsPerReport == 0 &&
+        !progress(std::min(0.99, static_cast<double>(polls) / expectedPolls)))
+      throw BuildStopped{};
+  };
+  try {
+    slotEntities_.reserve(entries.size());
+    slotBoxes_.reserve(entries.size());
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+      if (progress && i % kPollEvery == 0) poll();
+      const auto& [entity, box] = entries[i];
+      // An entity listed twice keeps its first box.
+      if (Indexable(box) && entity->indexPlace_ == kNoSlot) AddSlot(entity, box);
+    }
+    std::vector<std::pair<Entity*, Box2>>().swap(entries);  // gone before the trees are packed
+    PackTail(progress ? poll : Poll{});
+  } catch (const BuildStopped&) {
+    ForgetLive();
+    return false;
   }
-  std::vector<std::pair<Entity*, Box2>>().swap(entries);  // gone before the tree is packed
-  Pack({});
+  return true;
 }
 
 void SpatialIndex::Update(std::vector<std::pair<Entity*, Box2>> changed) {
   if (buildLater_) return;
   for (const auto& [entity, box] : changed) SetLive(entity, box);
   std::vector<std::pair<Entity*, Box2>>().swap(changed);
-  Repack();
+  PackTail({});
+  RepackWhenMostlyStale();
 }
 
-bool SpatialIndex::SameBox(const BgBox& a, const BgBox& b) {
-  return a.min_corner().get<0>() == b.min_corner().get<0>() &&
-         a.min_corner().get<1>() == b.min_corner().get<1>() &&
-         a.max_corner().get<0>() == b.max_corner().get<0>() &&
-         a.max_corner().get<1>() == b.max_corner().get<1>();
-}
-
-// Repacking costs about as much as the removals that made the entries stale, so the tree never
-// holds more stale entries than live ones (and a small tree keeps a few).
-void SpatialIndex::RepackWhenMostlyStale() {
+// Repacking costs about as much as the removals that made the entries stale, so the index never
+// holds more stale entries than live ones (and a small one keeps a few).
+void SpatialIndex::RepackWhenMostlyStale(const Poll& poll) {
   if (staleCount_ <= 1024 || staleCount_ <= Size()) return;
-  Repack();
-}
-
-// An eighth of the tree: repacking costs about as much as inserting that many entries again.
-void SpatialIndex::Tidy(const std::function<void()>& poll) {
-  if (buildLater_) return;
-  PutDue(poll);
-  const std::size_t loose = staleCount_ + inserted_;
-  if (loose <= 1024 || loose <= Size() / 8) return;
   Repack(poll);
 }
 
-void SpatialIndex::Repack(const std::function<void()>& poll) {
-  // The old tree goes before the new one is built.
-  tree_.clear();
+// Stale slots cost every query that meets them, and an eighth of the index costs about as much
+// to pass over as to repack.
+void SpatialIndex::Tidy(const std::function<void()>& poll) {
+  if (buildLater_) return;
+  PutDue(poll);
+  PackTail(poll);
+  if (staleCount_ <= 1024 || staleCount_ <= Size() / 8) return;
+  Repack(poll);
+}
+
+void SpatialIndex::Repack(const Poll& poll) {
+  // The old trees go before the new one is built.
+  trees_.clear();
+  decltype(leafRuns_)().swap(leafRuns_);
+  decltype(leafBoxes_)().swap(leafBoxes_);
+  tailStart_ = 0;
   DropStale();
-  Pack(poll);
+  PackTail(poll);
 }
 
 void SpatialIndex::DropStale() {
@@ -406,67 +495,115 @@ void SpatialIndex::DropStale() {
   slotEntities_.resize(kept);
   slotBoxes_.resize(kept);
   staleCount_ = 0;
+  staleMet_ = 0;
 }
 
-namespace {
-// Half the perimeter of a box, which stays a measure of its size for the flat boxes of horizontal
-// and vertical lines.
-template <class Box>
-double HalfPerimeter(const Box& box) {
-  namespace bg = boost::geometry;
-  return (double(bg::get<bg::max_corner, 0>(box)) - double(bg::get<bg::min_corner, 0>(box))) +
-         (double(bg::get<bg::max_corner, 1>(box)) - double(bg::get<bg::min_corner, 1>(box)));
-}
-}  // namespace
-
-void SpatialIndex::MakeRuns(const std::function<void()>& poll) {
-  runStarts_.clear();
-  runBoxes_.clear();
-  if (slotBoxes_.empty()) return;
+void SpatialIndex::MakeRuns(Slot first, Slot end, const Poll& poll) {
+  if (first == end) return;
   // A run's box may be a few times its slots' boxes laid end to end, or a small share of the
   // whole: entities drawn apart from one another (a row of manholes) still join, those that come
   // from all over the drawing (a file in no order) do not.
-  BgBox all = slotBoxes_.front();
-  for (const BgBox& box : slotBoxes_) boost::geometry::expand(all, box);
+  FloatBox all = slotBoxes_[first];
+  for (Slot slot = first; slot < end; ++slot) Expand(all, slotBoxes_[slot]);
   const double small = HalfPerimeter(all) / kRunShareOfAll;
   double laidEndToEnd = 0.0;  // the sum of the half perimeters of the run's slots
-  for (Slot slot = 0; slot < slotBoxes_.size(); ++slot) {
+  Slot runStart = end;
+  for (Slot slot = first; slot < end; ++slot) {
     if (poll && slot % kPollEvery == 0) poll();
-    const BgBox& box = slotBoxes_[slot];
-    if (!runStarts_.empty() && slot - runStarts_.back() < kRunLength) {
-      BgBox joined = runBoxes_.back();
-      boost::geometry::expand(joined, box);
+    const FloatBox& box = slotBoxes_[slot];
+    if (runStart != end && slot - runStart < kRunLength) {
+      FloatBox joined = leafBoxes_.back();
+      Expand(joined, box);
       const double size = laidEndToEnd + HalfPerimeter(box);
       const double joinedSize = HalfPerimeter(joined);
       if (joinedSize <= kRunSpread * size || joinedSize <= small) {
-        runBoxes_.back() = joined;
+        leafBoxes_.back() = joined;
+        ++leafRuns_.back();
         laidEndToEnd = size;
         continue;
       }
     }
-    runStarts_.push_back(slot);
-    runBoxes_.push_back(box);
+    runStart = slot;
+    leafRuns_.push_back(slot << kLengthBits);
+    leafBoxes_.push_back(box);
     laidEndToEnd = HalfPerimeter(box);
   }
 }
 
-void SpatialIndex::Pack(const std::function<void()>& poll) {
-  inserted_ = 0;
-  staleMet_ = 0;
-  MakeRuns(poll);
-  // The packing reads each run a few times, in no set order: the reads of every few thousandth
-  // run poll.
-  struct RunAt {
-    const std::function<void()>* poll;
-    Run operator()(Run run) const {
-      if (run % kPollEvery == 0 && *poll) (*poll)();
-      return run;
+void SpatialIndex::PackTail(const Poll& poll) {
+  const auto end = static_cast<Slot>(slotEntities_.size());
+  if (tailStart_ == end) return;
+  const std::size_t firstLeaf = leafRuns_.size();
+  MakeRuns(tailStart_, end, poll);
+  tailStart_ = end;
+  PackTree(firstLeaf, leafRuns_.size(), poll);
+  // Each tree is more than twice the size of the one after it.
+  while (trees_.size() >= 2 && trees_[trees_.size() - 2].end - trees_[trees_.size() - 2].begin <=
+                                   2 * (trees_.back().end - trees_.back().begin)) {
+    const std::size_t begin = trees_[trees_.size() - 2].begin;
+    const std::size_t last = trees_.back().end;
+    trees_.resize(trees_.size() - 2);
+    PackTree(begin, last, poll);
+  }
+}
+
+void SpatialIndex::SortLeaves(std::size_t begin, std::size_t end, const Poll& poll) {
+  const std::size_t count = end - begin;
+  FloatBox all = leafBoxes_[begin];
+  for (std::size_t leaf = begin; leaf < end; ++leaf) Expand(all, leafBoxes_[leaf]);
+  // Each leaf by the cell of its box's middle along the curve, then by its place.
+  std::vector<std::uint64_t> keys(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    if (poll && i % kPollEvery == 0) poll();
+    const FloatBox& box = leafBoxes_[begin + i];
+    const double middleX = (double(box.minX) + double(box.maxX)) / 2;
+    const double middleY = (double(box.minY) + double(box.maxY)) / 2;
+    const std::uint64_t position =
+        HilbertPosition(CellOf(middleX, all.minX, all.maxX), CellOf(middleY, all.minY, all.maxY));
+    keys[i] = position << 32 | i;
+  }
+  if (count < (std::size_t{1} << 16)) {
+    std::sort(keys.begin(), keys.end());
+  } else {
+    RadixSortOnUpperHalf(keys, poll);
+  }
+  std::vector<Run> runs(count);
+  std::vector<FloatBox> boxes(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    if (poll && i % kPollEvery == 0) poll();
+    const std::size_t from = begin + (keys[i] & 0xFFFFFFFFu);
+    runs[i] = leafRuns_[from];
+    boxes[i] = leafBoxes_[from];
+  }
+  std::copy(runs.begin(), runs.end(), leafRuns_.begin() + static_cast<std::ptrdiff_t>(begin));
+  std::copy(boxes.begin(), boxes.end(), leafBoxes_.begin() + static_cast<std::ptrdiff_t>(begin));
+}
+
+void SpatialIndex::PackTree(std::size_t begin, std::size_t end, const Poll& poll) {
+  if (begin == end) return;
+  SortLeaves(begin, end, poll);
+  Tree tree;
+  tree.begin = begin;
+  tree.end = end;
+  // Each level from the one below: the leaves first, then the level made last.
+  std::size_t below = end - begin;
+  while (tree.levels.empty() || below > 1) {
+    support::LargeVector<FloatBox> level((below + kFanout - 1) / kFanout);
+    for (std::size_t node = 0; node < level.size(); ++node) {
+      if (poll && node % kPollEvery == 0) poll();
+      const std::size_t first = node * kFanout;
+      const std::size_t last = std::min(first + kFanout, below);
+      const auto boxAt = [&](std::size_t child) -> const FloatBox& {
+        return tree.levels.empty() ? leafBoxes_[begin + child] : tree.levels.back()[child];
+      };
+      FloatBox box = boxAt(first);
+      for (std::size_t child = first + 1; child < last; ++child) Expand(box, boxAt(child));
+      level[node] = box;
     }
-  };
-  const auto first = boost::make_transform_iterator(boost::counting_iterator<Run>(0), RunAt{&poll});
-  tree_ = Tree(first, first + static_cast<std::ptrdiff_t>(runStarts_.size()),
-               Tree::parameters_type(), BoxOfRun{&runBoxes_}, Tree::value_equal(),
-               Tree::allocator_type(), support::LargeTableAllocator<Run>());
+    below = level.size();
+    tree.levels.push_back(std::move(level));
+  }
+  trees_.push_back(std::move(tree));
 }
 
 void SortBySequence(std::vector<Entity*>& entities) {

@@ -8,12 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include <boost/geometry.hpp>
-#include <boost/geometry/geometries/box.hpp>
-#include <boost/geometry/geometries/point.hpp>
-#include <boost/geometry/index/rtree.hpp>
-
 #include <cstdint>
+
 #include "support/large_tables.h"
 #include "cad/entity.h"
 #include "cad/geometry.h"
@@ -23,19 +19,27 @@ namespace duvra::cad {
 
 // Each box the index holds is a slot, numbered in the order it was taken, in two flat arrays
 // (the entity and its box rounded). A slot's box never changes: an entity given another box takes
-// a new slot, and its old one goes stale. Removal is lazy: the R-tree's own removal searches every
-// node that overlaps the box, so erasing many entities that overlap one another (lines from one
-// point, say) would cost the square of their number. A stale slot stays in the tree until the
+// a new slot, and its old one goes stale. Removal is lazy: searching a tree for an entry to take
+// out visits every node that overlaps its box, so erasing many entities that overlap one another
+// (lines from one point, say) would cost the square of their number. A stale slot stays until the
 // next repacking, and queries pass over it; an entity put back at the box of its latest slot takes
 // that slot again.
 //
-// The tree holds runs of slots, not slots: a repacking joins up to kRunLength slots taken one
-// after another into one run when the run's box is no larger than its slots' boxes laid end to
-// end (a drawing's entities are mostly made near the one made before), and the tree holds the
-// run's number alone and reads its box from a flat array. A query scans the slots of each run it
-// meets. An entry of the tree costs about 28 bytes; a run shares it among its slots.
+// The trees hold runs of slots, not slots: a packing joins up to kRunLength slots taken one after
+// another into one run when the run's box is no larger than its slots' boxes laid end to end (a
+// drawing's entities are mostly made near the one made before). A tree is packed from its runs
+// sorted along a space-filling curve, in flat arrays: a run (its first slot and length in one
+// number) and its box at each leaf, and above them the boxes of each sixteen nodes, level by
+// level. A query scans the slots of each run it meets. Packing is a few passes over flat arrays,
+// each of which can stop between steps, so that a long build answers Esc.
 //
-// The index holds each box in single precision only, rounded outward: the tree answers a superset
+// Slots taken since the last packing (the tail) are scanned by every query until there are enough
+// of them to pack into a tree of their own. The trees cover the runs one after another; a tree
+// packed after another one at least half its size is merged with it, so that there are never more
+// trees than the binary logarithm of the runs, and putting many entities into a large index costs
+// packing them alone, not the whole index again.
+//
+// The index holds each box in single precision only, rounded outward: the trees answer a superset
 // of the entities whose boxes meet the query. A candidate whose rounded box decides the answer (a
 // query edge a float's step or more from its edges) takes it from there; the few others are
 // checked on their exact boxes, measured again, so that the answer is exactly the entities whose
@@ -47,12 +51,13 @@ namespace duvra::cad {
 // that finding it costs no table of its own.
 //
 // Entities made or changed come in later: their boxes are taken at the next look-up or at the
-// end of the command, once each however many of their properties were set, and when they are
-// many the tree is packed again with them instead of taking them one entry at a time.
+// end of the command, once each however many of their properties were set.
 class SpatialIndex {
  public:
   // Measures an entity's exact box, the one it is put with: its shown extents in a drawing.
   using ExtentsOf = std::function<Box2(const Entity&)>;
+  // Told the share of a build done; answers false to stop it.
+  using Progress = std::function<bool(double share)>;
   explicit SpatialIndex(ExtentsOf extentsOf = ShownExtents) : extentsOf_(std::move(extentsOf)) {}
 
   // Replaces the entry of the entity (an empty box removes it). The box is the entity's extents.
@@ -68,47 +73,53 @@ class SpatialIndex {
   // places in memory: a caller that reads every one of a large result then reads the heap front
   // to back instead of in the tree's order, which jumps across it.
   // Queries that pass over stale entries pay for a repacking in time: once they have met as many
-  // stale entries as the tree holds live ones, the tree is packed again without them.
+  // stale entries as the index holds live ones, it is packed again without them.
   std::vector<Entity*> Query(const Box2& box);
-  // Rebuilds from scratch by packing (bulk load).
-  void Rebuild(std::vector<std::pair<Entity*, Box2>> entries);
+  // Rebuilds from scratch by packing (bulk load). `progress`, when given, is told the share built
+  // every few hundred thousand entries; when it answers false the build stops, the index then
+  // holding nothing, and false is returned.
+  bool Rebuild(std::vector<std::pair<Entity*, Box2>> entries, const Progress& progress = {});
   // Rebuilds from `source` at the first look-up (Query, LiveBounds) instead of now: a drawing just
   // read is not looked up in until it is shown or worked on. Until then the index holds nothing
   // and puts and removals are left undone, as `source` gives the entities' boxes as they are
   // when it is called. Rebuild drops a build still to come.
   void BuildLater(std::function<std::vector<std::pair<Entity*, Box2>>()> source);
   // Gives each listed entity its box (an empty one removes it), keeps the others' and packs the
-  // tree again: for many changes at once, read as one list instead of one insertion each.
+  // changed ones: for many changes at once, read as one list instead of one insertion each.
   void Update(std::vector<std::pair<Entity*, Box2>> changed);
   // The union of the entities' boxes (stale entries not counted); empty when none.
   Box2 LiveBounds();
   // Entities held (stale entries not counted, nor those due).
   std::size_t Size() const { return liveCount_; }
-  // Repacks the tree when many entries were put in one by one or left stale since it was last
-  // packed: a tree built by insertion has its nodes part full. For the ends of commands, which
-  // put the boxes due first. `poll` as for PutDue.
+  // Puts the boxes due, packs the tail and repacks when many entries were left stale since the
+  // index was last packed. For the ends of commands. `poll` as for PutDue.
   void Tidy(const std::function<void()>& poll = {});
 
  private:
-  using BgPoint = boost::geometry::model::point<float, 2, boost::geometry::cs::cartesian>;
-  using BgBox = boost::geometry::model::box<BgPoint>;
+  // A box rounded outward to single precision (held within the finite floats).
+  struct FloatBox {
+    float minX, minY, maxX, maxY;
+  };
   using Slot = std::uint32_t;
+  // A run: its first slot shifted past kLengthBits, and its length less one below them.
   using Run = std::uint32_t;
+  using Poll = std::function<void()>;
   static constexpr Slot kNoSlot = 0xFFFFFFFFu;  // an entity's place while it has none
   static constexpr std::uintptr_t kStale = 1;  // marks a stale slot's entity (entities are aligned)
-  static constexpr std::size_t kRunLength = 8;
-  // The tree reads a run's box from the flat array of runs.
-  struct BoxOfRun {
-    using result_type = const BgBox&;  // NOLINT(readability-identifier-naming): the tree names it
-    const support::LargeVector<BgBox>* boxes = nullptr;
-    result_type operator()(Run run) const { return (*boxes)[run]; }
+  static constexpr unsigned kLengthBits = 3;
+  static constexpr std::size_t kRunLength = std::size_t{1} << kLengthBits;
+  static constexpr std::size_t kMaxSlots = std::size_t{1} << (32 - kLengthBits);
+  // One tree: the runs at leaves [begin, end), and the boxes of the nodes above them, the lowest
+  // level first (each node covering kFanout of the level below), up to the root alone.
+  struct Tree {
+    std::size_t begin = 0, end = 0;
+    std::vector<support::LargeVector<FloatBox>> levels;
   };
-  using Tree = boost::geometry::index::rtree<Run, boost::geometry::index::quadratic<16>, BoxOfRun>;
+  struct QueryState;
 
-  // The box rounded outward to single precision (held within the finite floats).
-  static BgBox ToBg(const Box2& box);
+  static FloatBox ToFloat(const Box2& box);
+  static bool SameBox(const FloatBox& a, const FloatBox& b);
   void BuildIfLater();
-  static bool SameBox(const BgBox& a, const BgBox& b);
   Entity* EntityAt(Slot slot) const {
     return reinterpret_cast<Entity*>(slotEntities_[slot] & ~kStale);
   }
@@ -117,16 +128,16 @@ class SpatialIndex {
   Slot LiveSlotOf(const Entity* entity) const;
   // A live slot whose rounded box meets `query` rounded: does its entity's own box?
   bool Meets(Slot slot, const Box2& query) const;
-  // Appends a live slot of the entity with its box; the tree does not hold it yet.
+  // Appends a live slot of the entity with its box to the tail.
   Slot AddSlot(Entity* entity, const Box2& box);
-  // True when the entity's latest slot holds `box` rounded (`bg`): it is then live again with
-  // that box, and nothing else is to be done.
-  bool KeepsSlot(Entity* entity, const Box2& box, const BgBox& bg);
-  // The entity's box in the flat arrays (an empty one takes it out), for a repacking to come.
+  // True when the entity's latest slot holds `box` rounded (`rounded`): it is then live again
+  // with that box, and nothing else is to be done.
+  bool KeepsSlot(Entity* entity, const Box2& box, const FloatBox& rounded);
+  // The entity's box in the flat arrays (an empty one takes it out), for a packing to come.
   void SetLive(Entity* entity, const Box2& box);
   // A live box whose rounding is `rounded` leaves the union: it is found again when that box may
   // have been at one of its edges.
-  void Leaving(const BgBox& rounded);
+  void Leaving(const FloatBox& rounded);
   // The union of the exact boxes, found from the rounded ones and the exact boxes of the entities
   // at its edges.
   Box2 MeasureBounds() const;
@@ -136,30 +147,38 @@ class SpatialIndex {
   void ForgetLive();
   // Moves the live slots to the front, in their order, and drops the stale ones.
   void DropStale();
-  // Joins the slots into runs, each slot taken after the one before it in its run.
-  void MakeRuns(const std::function<void()>& poll);
-  void RepackWhenMostlyStale();
-  void Repack(const std::function<void()>& poll = {});
-  // The tree packed from the runs (the tree and its stale slots gone).
-  void Pack(const std::function<void()>& poll);
+  // Joins the slots [first, end) into runs, each slot taken after the one before it in its run,
+  // appended at the leaves.
+  void MakeRuns(Slot first, Slot end, const Poll& poll);
+  void RepackWhenMostlyStale(const Poll& poll = {});
+  // One tree of every live slot.
+  void Repack(const Poll& poll = {});
+  // Packs the tail into a tree, merged with those before it as they allow.
+  void PackTail(const Poll& poll);
+  // Sorts the leaves [begin, end) along the curve and builds the tree above them.
+  void PackTree(std::size_t begin, std::size_t end, const Poll& poll);
+  void SortLeaves(std::size_t begin, std::size_t end, const Poll& poll);
+  void VisitTree(const Tree& tree, QueryState& state) const;
+  void VisitRun(Run run, QueryState& state) const;
+  void VisitSlot(Slot slot, QueryState& state) const;
 
   ExtentsOf extentsOf_;
   std::function<std::vector<std::pair<Entity*, Box2>>()> buildLater_;
   // The slots: each one's entity (marked when stale) and box rounded, side by side.
   support::LargeVector<std::uintptr_t> slotEntities_;
-  support::LargeVector<BgBox> slotBoxes_;
-  // The runs: the first slot of each (a run ends where the next begins) and the union of its
-  // slots' boxes.
-  support::LargeVector<Slot> runStarts_;
-  support::LargeVector<BgBox> runBoxes_;
-  Tree tree_{Tree::parameters_type(), BoxOfRun{&runBoxes_}};
+  support::LargeVector<FloatBox> slotBoxes_;
+  // Slots from here on are in no run yet.
+  Slot tailStart_ = 0;
+  // The leaves of the trees, tree after tree: each one's run and the union of its slots' boxes.
+  support::LargeVector<Run> leafRuns_;
+  support::LargeVector<FloatBox> leafBoxes_;
+  std::vector<Tree> trees_;
   std::size_t liveCount_ = 0;
   // The union of the exact live boxes while known; found again when asked for after a box at its
   // edge shrank or went.
   Box2 bounds_;
   bool boundsKnown_ = true;
-  std::size_t staleCount_ = 0;  // stale slots in the tree
-  std::size_t inserted_ = 0;    // runs inserted one by one since the tree was packed
+  std::size_t staleCount_ = 0;  // stale slots
   // Stale slots that queries passed over since the last repacking.
   std::size_t staleMet_ = 0;
   // Entities whose boxes are due (repeats allowed).

@@ -41,6 +41,15 @@ class MeasuredIndex {
     boxes_[entity] = box;
     index_.Put(entity, box);
   }
+  // Due at the next look-up, as a drawing's changes are.
+  void PutLater(Entity* entity, const Box2& box) {
+    boxes_[entity] = box;
+    index_.PutLater(entity);
+  }
+  void Rebuild(const std::vector<std::pair<Entity*, Box2>>& entries) {
+    for (const auto& [entity, box] : entries) boxes_[entity] = box;
+    index_.Rebuild(entries);
+  }
   void Remove(Entity* entity) { index_.Remove(entity); }
   std::vector<Entity*> Query(const Box2& box) { return index_.Query(box); }
   Box2 LiveBounds() { return index_.LiveBounds(); }
@@ -287,6 +296,152 @@ void MoveAtRandomAndCompare(int count, int boxCount, int columns) {
 TEST(SpatialIndex, RandomMovesAnswerLikeAPlainMap) {
   MoveAtRandomAndCompare(150, 8, 4);
   MoveAtRandomAndCompare(5000, 400, 20);
+}
+
+// Boxes at every scale, from far below a float's step at their place to beyond the floats, some
+// of them spanning the drawing: packed into trees at once, then many more put into the packed
+// index in batches (each packed apart and merged with those before), moved, erased and put back.
+// Every query answers exactly the entities whose boxes meet it.
+TEST(SpatialIndex, PackedAndMergedTreesAnswerLikeAPlainScan) {
+  const int count = 60000;
+  Entities e(count);
+  MeasuredIndex index;
+  std::map<Entity*, Box2> boxes;
+  std::mt19937 random(20261214);
+  const auto uniform = [&](double low, double high) {
+    return std::uniform_real_distribution<double>(low, high)(random);
+  };
+  const double scales[] = {1e-6, 1.0, 1e3, 1e9, 1e30, 1e300};
+  const auto anyBox = [&] {
+    const double scale = scales[random() % std::size(scales)];
+    const double x = uniform(-scale, scale), y = uniform(-scale, scale);
+    // Mostly small, some the size of their place, a few flat (a horizontal line).
+    const double w = random() % 8 == 0 ? uniform(0, scale) : uniform(0, scale * 1e-3);
+    const double h = random() % 16 == 0 ? 0.0 : uniform(0, w + 1e-9 * scale);
+    return BoxOf(x, y, x + w, y + h);
+  };
+  const auto check = [&](const char* when) {
+    for (int q = 0; q < 40; ++q) {
+      // A box from the scales above, or one at an entity's edge, a double's step from it or
+      // beyond it.
+      Box2 query = anyBox();
+      if (q % 2 == 1) {
+        query = std::next(boxes.begin(), static_cast<long>(random() % boxes.size()))->second;
+        if (q % 4 == 1)
+          query.minX = query.maxX =
+              std::nextafter(query.maxX, std::numeric_limits<double>::infinity());
+        if (q % 4 == 3) query.minY = query.maxY;
+      }
+      std::vector<Entity*> expected;
+      for (const auto& [held, b] : boxes)
+        if (b.Intersects(query)) expected.push_back(held);
+      ASSERT_EQ(index.Query(query), expected) << when << ", query " << q;
+    }
+    ASSERT_EQ(index.Size(), boxes.size()) << when;
+  };
+
+  std::vector<std::pair<Entity*, Box2>> first;
+  for (int i = 0; i < count / 2; ++i) {
+    first.emplace_back(e[i], anyBox());
+    boxes[e[i]] = first.back().second;
+  }
+  index.Rebuild(first);
+  check("packed");
+  for (int batch = 0; batch < 6; ++batch) {
+    for (int i = count / 2 + batch * 5000; i < count / 2 + (batch + 1) * 5000; ++i) {
+      index.PutLater(e[i], boxes[e[i]] = anyBox());
+    }
+    for (int k = 0; k < 500; ++k) {
+      Entity* moved = e[static_cast<int>(random() % (count / 2))];
+      if (boxes.count(moved) == 0) continue;
+      index.PutLater(moved, boxes[moved] = anyBox());
+    }
+    check("a batch put");
+  }
+  for (int i = 0; i < count; i += 3) {
+    index.Remove(e[i]);
+    boxes.erase(e[i]);
+  }
+  check("erased");
+  for (int i = 0; i < count; i += 6) index.Put(e[i], boxes[e[i]] = anyBox());  // one by one
+  check("put back");
+  index.Tidy();
+  check("tidied");
+}
+
+// Work stopped by its poll anywhere in packing (the slots, the runs, the sort, the levels) leaves
+// an index that a build from scratch makes whole again.
+TEST(SpatialIndex, PackingStoppedAnywhereIsBuiltAgainWhole) {
+  const int count = 30000;
+  Entities e(count);
+  std::map<const Entity*, Box2> boxes;
+  for (int i = 0; i < count; ++i) {
+    const double x = (i % 300) * 2.0, y = (i / 300) * 2.0;
+    boxes[e[i]] = BoxOf(x, y, x + 3, y + 1);
+  }
+  const Box2 query = BoxOf(101, 101, 140, 104.5);
+  std::vector<Entity*> expected;
+  for (const auto& [entity, box] : boxes)
+    if (box.Intersects(query)) expected.push_back(const_cast<Entity*>(entity));
+  struct Stopped {};
+  int polls = 0;
+  for (int stopAt = 1;; ++stopAt) {
+    SpatialIndex index([&](const Entity& entity) { return boxes.at(&entity); });
+    for (int i = 0; i < count; ++i) index.PutLater(e[i]);
+    int polled = 0;
+    try {
+      index.Tidy([&] {
+        if (++polled == stopAt) throw Stopped{};
+      });
+      polls = polled;
+      break;
+    } catch (const Stopped&) {
+      index.BuildLater([&] {
+        std::vector<std::pair<Entity*, Box2>> all;
+        for (int i = 0; i < count; ++i) all.emplace_back(e[i], boxes.at(e[i]));
+        return all;
+      });
+    }
+    ASSERT_EQ(index.Query(query), expected) << "stopped at poll " << stopAt;
+    ASSERT_EQ(index.Size(), static_cast<std::size_t>(count)) << "stopped at poll " << stopAt;
+    index.Rebuild({});  // the entities' places given back for the next index
+  }
+  EXPECT_GE(polls, 8);  // the slots, the runs and the tree's passes each poll
+}
+
+// Esc during the build of a space's index, after its walk, while it is packed: the build stops,
+// the space is not taken for built, its look-ups still answer every entity, and the next build
+// finishes.
+TEST(SpatialIndex, DocumentBuildStoppedWhilePackingLeavesTheDrawingUsable) {
+  Document document;
+  Block& paper = document.PaperSpace();
+  document.BeginBulkLoad();
+  const int count = 300000;  // enough for a report while the index is packed
+  for (int i = 0; i < count; ++i) {
+    const double x = (i % 600) * 2.0, y = (i / 600) * 2.0;
+    paper.AddLine({x, y, 0}, {x + 3, y + 1, 0});
+  }
+  document.EndBulkLoad();
+  ASSERT_FALSE(document.IndexBuilt(paper));
+  double stoppedAt = 0.0;
+  EXPECT_FALSE(document.BuildIndexNow(paper, [&](double share) {
+    stoppedAt = share;
+    return share <= 0.35;  // the walk's share of the build
+  }));
+  EXPECT_GT(stoppedAt, 0.35);
+  EXPECT_LT(stoppedAt, 1.0);
+  EXPECT_FALSE(document.IndexBuilt(paper));
+  // Lines from (101, 101) to (140, 104.5) whose boxes meet the query: x from 98 to 140, rows
+  // y = 100, 102 and 104 (each line one unit high).
+  const std::vector<Entity*> found = document.QueryBox(paper, BoxOf(101, 101, 140, 104.5));
+  EXPECT_EQ(found.size(), 22u * 3u);
+  EXPECT_TRUE(std::is_sorted(found.begin(), found.end(), [](const Entity* a, const Entity* b) {
+    return a->Sequence() < b->Sequence();
+  }));
+  EXPECT_TRUE(document.BuildIndexNow(paper, [](double) { return true; }));
+  EXPECT_TRUE(document.IndexBuilt(paper));
+  EXPECT_EQ(document.QueryBox(paper, BoxOf(101, 101, 140, 104.5)), found);
+  EXPECT_EQ(document.Extents(paper), BoxOf(0, 0, 599 * 2.0 + 3, 499 * 2.0 + 1));
 }
 
 }  // namespace
