@@ -8,6 +8,7 @@
 #include "acad/records.h"
 #include "cad/dictionary.h"
 #include "cad/document.h"
+#include "cad/making_on_layer.h"
 #include "ui/service_feedback.h"
 
 namespace duvra::acad {
@@ -48,6 +49,30 @@ cad::SelectionSet& AddSelectionSet(cad::Document& document, std::string_view nam
 
 cad::Filter TypeOnLayer(std::string_view type, std::string_view layer) {
   return cad::Filter{{0, std::string(type)}, {8, std::string(layer)}};
+}
+
+namespace {
+
+bool DefinesAttributes(const cad::Block& definition) {
+  bool defines = false;
+  definition.ForEach([&defines](const cad::Entity& entity) {
+    defines = defines || entity.Type() == cad::EntityType::AttributeDefinition;
+  });
+  return defines;
+}
+
+}  // namespace
+
+cad::Insert& InsertOnLayer(cad::Block& space, const cad::Point3& at, std::string_view name,
+                           double rotation, cad::Layer& layer) {
+  const cad::Block* definition = space.Document().Blocks().Find(name);
+  if (definition != nullptr && !DefinesAttributes(*definition)) {
+    const cad::MakingOnLayer onLayer(space.Document(), layer);
+    return space.InsertBlock(at, name, 1.0, 1.0, 1.0, rotation);
+  }
+  cad::Insert& insert = space.InsertBlock(at, name, 1.0, 1.0, 1.0, rotation);
+  insert.SetLayer(layer.Name());
+  return insert;
 }
 
 void MarkError(const DrawingSession& session, ui::Service& ui, const cad::Point3& origin,

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "acad/drawing_session.h"
+#include "cad/block.h"
 #include "cad/error.h"
 #include "cad/selection.h"
 #include "ui/service.h"
@@ -20,6 +21,14 @@ cad::SelectionSet& AddSelectionSet(cad::Document& document, std::string_view nam
 
 // Filter of one entity type on one layer (codes 0 and 8).
 cad::Filter TypeOnLayer(std::string_view type, std::string_view layer);
+
+// Inserts the block at scale 1 on `layer`. The insert of a block without attribute definitions is
+// made on the layer from the start instead of being moved there after (a move costs an index
+// update and an undo record per insert); the attributes of a block that has them take the layer
+// that is active as it is inserted, so that insert is moved after, as it always was. Raises
+// BlockNotDefined as Block::InsertBlock does.
+cad::Insert& InsertOnLayer(cad::Block& space, const cad::Point3& at, std::string_view name,
+                           double rotation, cad::Layer& layer);
 
 // Entities made while one is alive go into the drawing's plan index in one packing at its end
 // rather than one insertion each. Nothing may search the index by place meanwhile (Match ends

@@ -49,6 +49,7 @@ class DirectionCommand {
   acad::AcadContext& context_;
   acad::DrawingFeedback& feedback_;
   std::string sewerLayer_;
+  cad::Layer* layer_ = nullptr;
   std::optional<acad::LoadedLineNumbers> loaded_;
 };
 
@@ -65,7 +66,7 @@ Outcome DirectionCommand::DrawBlocks() {
   } else {
     document.ZoomExtents();
   }
-  document.Layers().Add(kLayer);
+  layer_ = &document.Layers().Add(kLayer);
   if (!EraseEarlierBlocks(document)) return Cancel();
 
   feedback_.SetStatusText("set Direction & Manhole Block");
@@ -102,13 +103,11 @@ bool DirectionCommand::DrawAt(cad::Block& model, cad::Line& line) {
   const cad::Point3 e = line.EndPoint();
   cad::Insert& arrow =
       Insert(model, {(s.x + e.x) / 2.0, (s.y + e.y) / 2.0, 0.0}, kArrow, line.Angle());
-  arrow.SetLayer(kLayer);
   const auto& results = context_.engine.results;
   const float velocity = index < results.size() ? results[index].vDesign : 0.0f;
   if (const int colour = VelocityColour(velocity); colour != 0) arrow.SetColor(colour);
 
   cad::Insert& mark = Insert(model, s, kMark, 0.0);
-  mark.SetLayer(kLayer);
   const model::SewerLine& record = context_.network.sewerLines[index];
   const float depth = record.groundUp - record.invertUp;
   if (const int colour = ManholeDepthColour(depth); colour != 0) mark.SetColor(colour);
@@ -141,18 +140,18 @@ std::int32_t DirectionCommand::RecordOf(cad::Line& line) {
   return context_.session.LineObject(*k) == nullptr ? *k : 0;
 }
 
-// A missing definition is reported once, as the drawing describes it, then made, and the
-// insertion tried again.
+// On the command's layer. A missing definition is reported once, as the drawing describes it,
+// then made, and the insertion tried again.
 cad::Insert& DirectionCommand::Insert(cad::Block& model, const cad::Point3& at,
                                       std::string_view name, double rotation) {
   try {
-    return model.InsertBlock(at, name, 1.0, 1.0, 1.0, rotation);
+    return acad::InsertOnLayer(model, at, name, rotation, *layer_);
   } catch (const cad::Error& failure) {
     if (failure.Kind() != cad::ErrorKind::BlockNotDefined) throw;
     feedback_.ShowMessage(failure.Description());
   }
   DefineDirectionBlocks(model.Document());
-  return model.InsertBlock(at, name, 1.0, 1.0, 1.0, rotation);
+  return acad::InsertOnLayer(model, at, name, rotation, *layer_);
 }
 
 }  // namespace

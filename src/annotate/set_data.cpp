@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "acad/design_records.h"
@@ -16,6 +15,7 @@
 #include "cad/block.h"
 #include "cad/entity.h"
 #include "cad/transaction.h"
+#include "cad/value.h"
 #include "command/guard.h"
 #include "project/project_record.h"
 #include "support/geometry.h"
@@ -69,6 +69,16 @@ cad::Point3 SideVector(double rho) {
   double sigma = (rho > 0.0 && rho <= kQuarterTurn) ? rho + kHalfTurn : rho;
   if (rho > -kSteepLimit && rho < 0.0) sigma = rho + kHalfTurn;
   return {-std::sin(sigma), std::cos(sigma), 0.0};
+}
+
+// True when `record`, its items put in the form the drawing stores them in (numbers of real codes
+// as doubles), is `stored`; the items are left in that form.
+bool StoredAlready(const cad::XData& stored, cad::XData& record) {
+  if (record.codes != stored.codes) return false;
+  for (std::size_t k = 1; k < record.codes.size(); ++k) {
+    cad::xdata::NormalizeInPlace(record.codes[k], record.values[k]);
+  }
+  return record.values == stored.values;
 }
 
 cad::Point3 Along(const cad::Point3& m, const cad::Point3& n, double k) {
@@ -135,9 +145,7 @@ class FreePlaces {
   bool Taken(const Box& box) const {
     bool taken = false;
     ForCells(box, [&](std::uint64_t key) {
-      const auto found = cells_.find(key);
-      if (found == cells_.end()) return;
-      for (std::uint32_t at = found->second; at != kNoLink && !taken; at = links_[at].next) {
+      for (std::uint32_t at = cells_.Latest(key); at != kNoLink && !taken; at = links_[at].next) {
         taken = boxes_[links_[at].box].Overlaps(box);
       }
     });
@@ -147,21 +155,75 @@ class FreePlaces {
     const auto taken = static_cast<std::uint32_t>(boxes_.size());
     boxes_.push_back(box);
     ForCells(box, [&](std::uint64_t key) {
-      const auto cell = cells_.try_emplace(key, kNoLink).first;
-      links_.push_back({taken, cell->second});
-      cell->second = static_cast<std::uint32_t>(links_.size() - 1);
+      const auto link = static_cast<std::uint32_t>(links_.size());
+      links_.push_back({taken, cells_.Push(key, link)});
     });
   }
+
+  static constexpr std::uint32_t kNoLink = 0xFFFFFFFF;
+
+  // Each cell's latest link, in one flat table probed from the cell's mixed key: a look-up reads
+  // one place or a few neighbouring ones, where a node-based map would read a bucket and a node
+  // allocated apart, and adding a cell allocates only when the table doubles. A slot holds 32 bits
+  // of the key: two cells that share them share one chain, which costs a few more boxes to test
+  // and never changes an answer.
+  class CellHeads {
+   public:
+    // The latest link of the cell, kNoLink when it has none.
+    std::uint32_t Latest(std::uint64_t key) const {
+      if (slots_.empty()) return kNoLink;
+      const std::uint32_t tag = Tag(key);
+      for (std::size_t at = Home(tag);; at = (at + 1) & Mask()) {
+        if (slots_[at].headPlusOne == 0) return kNoLink;
+        if (slots_[at].tag == tag) return slots_[at].headPlusOne - 1;
+      }
+    }
+    // Makes `link` the cell's latest; returns the one before (kNoLink for a new cell).
+    std::uint32_t Push(std::uint64_t key, std::uint32_t link) {
+      if (2 * (used_ + 1) > slots_.size()) Grow();
+      const std::uint32_t tag = Tag(key);
+      std::size_t at = Home(tag);
+      while (slots_[at].headPlusOne != 0 && slots_[at].tag != tag) at = (at + 1) & Mask();
+      Slot& slot = slots_[at];
+      const std::uint32_t before = slot.headPlusOne == 0 ? kNoLink : slot.headPlusOne - 1;
+      if (slot.headPlusOne == 0) ++used_;
+      slot = {tag, link + 1};
+      return before;
+    }
+
+   private:
+    struct Slot {
+      std::uint32_t tag;
+      std::uint32_t headPlusOne;  // 0: the slot is free
+    };
+    // The key's high bits mixed: also where its slot is looked for first.
+    static std::uint32_t Tag(std::uint64_t key) {
+      return static_cast<std::uint32_t>((key * 0xBF58476D1CE4E5B9ULL) >> 32);
+    }
+    std::size_t Mask() const { return slots_.size() - 1; }
+    std::size_t Home(std::uint32_t tag) const { return tag & Mask(); }
+    void Grow() {
+      std::vector<Slot> held(std::max<std::size_t>(1024, 2 * slots_.size()), Slot{0, 0});
+      held.swap(slots_);  // the larger table in place, the slots it takes in `held`
+      for (const Slot& slot : held) {
+        if (slot.headPlusOne == 0) continue;
+        std::size_t at = Home(slot.tag);
+        while (slots_[at].headPlusOne != 0) at = (at + 1) & Mask();
+        slots_[at] = slot;
+      }
+    }
+    std::vector<Slot> slots_;
+    std::size_t used_ = 0;
+  };
 
   // Each box once, and each cell's boxes as a chain of links from the cell's latest: a few bytes
   // per box and cell rather than a list of box copies per cell.
   struct Link {
     std::uint32_t box, next;
   };
-  static constexpr std::uint32_t kNoLink = 0xFFFFFFFF;
   std::vector<Box> boxes_;
   std::vector<Link> links_;
-  std::unordered_map<std::uint64_t, std::uint32_t> cells_;  // cell -> its latest link
+  CellHeads cells_;
 };
 
 class SetDataCommand {
@@ -295,12 +357,14 @@ bool SetDataCommand::AnnotateLine(cad::Block& model, std::int32_t i) {
   const cad::Point3 e = entity.EndPoint();
 
   // The designed values into the record of a line that still lies where its record says; each
-  // item keeps its type code.
+  // item keeps its type code. A record that already holds them (the designer wrote them back) is
+  // left as it is.
   const bool designed = acad::EndPointMatch(line, s, e);
+  const cad::XData stored = designed ? record : cad::XData();
   if (designed) acad::PutDesignIntoSewerRecord(line, record);
   const RecordItems items{record.values[kFromItem], record.values[kDiameterItem],
                           record.values[kSlopeItem]};
-  if (designed) entity.SetXData(std::move(record));
+  if (designed && !StoredAlready(stored, record)) entity.SetXData(std::move(record));
 
   const int colour = entity.Color();
   if (line.invertUp != 0.0f) AddDepthText(model, line, s);

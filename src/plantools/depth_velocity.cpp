@@ -42,6 +42,7 @@ class DepthVelocity {
   acad::AcadContext& context_;
   ui::Service& ui_;
   std::string sewerLayer_;
+  cad::Layer* layer_ = nullptr;
   std::optional<acad::LoadedLineNumbers> loaded_;
 };
 
@@ -68,12 +69,12 @@ std::int32_t DepthVelocity::RecordOf(const cad::Line& line) {
   return context_.session.LineObject(*k) == nullptr ? *k : 0;
 }
 
-// A missing definition is reported as the drawing describes it, then made, and the insertion
-// tried again: the arrow a triangle one unit long, the manhole mark empty.
+// On the command's layer. A missing definition is reported as the drawing describes it, then
+// made, and the insertion tried again: the arrow a triangle one unit long, the manhole mark empty.
 cad::Insert& DepthVelocity::Insert(const cad::Point3& at, std::string_view name, double rotation) {
   cad::Block& model = *context_.session.modelSpace;
   try {
-    return model.InsertBlock(at, name, 1.0, 1.0, 1.0, rotation);
+    return acad::InsertOnLayer(model, at, name, rotation, *layer_);
   } catch (const cad::Error& failure) {
     if (failure.Kind() != cad::ErrorKind::BlockNotDefined) throw;
     context_.feedback.ShowMessage(failure.Description());
@@ -87,13 +88,13 @@ cad::Insert& DepthVelocity::Insert(const cad::Point3& at, std::string_view name,
     arrow.AddLine({0.0, 1.0, 0.0}, {0.0, -1.0, 0.0});
   }
   if (!blocks.Contains(kMark)) blocks.Add(base, kMark);
-  return model.InsertBlock(at, name, 1.0, 1.0, 1.0, rotation);
+  return acad::InsertOnLayer(model, at, name, rotation, *layer_);
 }
 
 Outcome DepthVelocity::Run() {
   cad::Document& document = *context_.session.acadDoc;
   ZoomToExtents(context_);
-  document.Layers().Add(kLayer);
+  layer_ = &document.Layers().Add(kLayer);
   EraseEarlierBlocks(document);
   context_.feedback.SetStatusText("set color Manhole Block");
   context_.feedback.LogText("Set color Manhole Block by depth ");
@@ -119,10 +120,8 @@ Outcome DepthVelocity::Run() {
     const cad::Point3 e = line->EndPoint();
     const int velocityColour = VelocityClassColour(results[index].vDesign);
     cad::Insert& arrow = Insert({(e.x + s.x) / 2, (e.y + s.y) / 2, 0.0}, kArrow, line->Angle());
-    arrow.SetLayer(kLayer);
     arrow.SetColor(velocityColour);
     cad::Insert& mark = Insert(s, kMark, 0.0);
-    mark.SetLayer(kLayer);
     const model::SewerLine& record = context_.network.sewerLines[index];
     mark.SetColor(DepthClassColour(record.groundUp - record.invertUp));
     line->SetColor(velocityColour);
