@@ -9,7 +9,6 @@
 #include <string_view>
 #include <climits>
 #include <utility>
-#include <unordered_map>
 #include <vector>
 
 #include "engine/branch_table.h"
@@ -102,33 +101,74 @@ class PointGrid {
   size_t mask_ = 0;
 };
 
-// Lines by the hash of a name field's text: the names the lines have at the start in one array,
-// sorted once, the names given later beside it. Entries go stale when a name changes, and names
-// whose hashes agree share their entries: every candidate is tested against the current names, so
-// either only costs a look. A map from each name to a list of its lines took about 70 bytes a
-// line; the array takes 16.
+// Lines by the hash of a name field's text, in one open-addressing table from each hash to the
+// newest entry of that hash, whose entries chain to the older ones. Entries go stale when a name
+// changes, and names whose hashes agree share their entries: every candidate is tested against
+// the current names, so either only costs a look. A look-up reads a slot and its chain, two
+// places in memory, where a search of a sorted array of the hashes read a dozen; the order in
+// which a look-up gives the lines is of no account to the callers, which sort them.
 class NameIndex {
  public:
-  void Reserve(size_t count) { sorted_.reserve(count); }
-  // Before Index.
-  void AddFirst(std::string_view name, int32_t line) { sorted_.push_back({Hash(name), line}); }
-  void Index() { std::sort(sorted_.begin(), sorted_.end()); }
-  // After Index.
-  void Add(std::string_view name, int32_t line) { later_.emplace(Hash(name), line); }
-  void Collect(std::string_view name, std::vector<int32_t>& out) const {
+  void Reserve(size_t count) {
+    entries_.reserve(count);
+    Rehash(SlotsFor(count));
+  }
+  void Add(std::string_view name, int32_t line) {
+    if (entries_.size() + 1 > slots_.size() / 2) Rehash(SlotsFor(entries_.size() + 1));
     const uint64_t hash = Hash(name);
-    auto entry = std::lower_bound(sorted_.begin(), sorted_.end(), hash,
-                                  [](const Entry& e, uint64_t h) { return e.first < h; });
-    for (; entry != sorted_.end() && entry->first == hash; ++entry) out.push_back(entry->second);
-    const auto [first, last] = later_.equal_range(hash);
-    for (auto k = first; k != last; ++k) out.push_back(k->second);
+    size_t slot = Slot(hash);
+    while (slots_[slot] != 0 && entries_[slots_[slot] - 1].hash != hash) slot = (slot + 1) & mask_;
+    entries_.push_back({hash, line, slots_[slot]});
+    slots_[slot] = static_cast<uint32_t>(entries_.size());
+  }
+  void Collect(std::string_view name, std::vector<int32_t>& out) const {
+    if (slots_.empty()) return;
+    const uint64_t hash = Hash(name);
+    for (size_t slot = Slot(hash); slots_[slot] != 0; slot = (slot + 1) & mask_) {
+      const Entry* entry = &entries_[slots_[slot] - 1];
+      if (entry->hash != hash) continue;
+      while (true) {
+        out.push_back(entry->line);
+        if (entry->older == 0) return;
+        entry = &entries_[entry->older - 1];
+      }
+    }
   }
 
  private:
-  using Entry = std::pair<uint64_t, int32_t>;
+  struct Entry {
+    uint64_t hash;
+    int32_t line;
+    uint32_t older;  // the entry of the same hash added before + 1; 0 for the first
+  };
   static uint64_t Hash(std::string_view name) { return std::hash<std::string_view>{}(name); }
-  std::vector<Entry> sorted_;
-  std::unordered_multimap<uint64_t, int32_t> later_;
+  static size_t SlotsFor(size_t count) {
+    size_t size = 16;
+    while (size < 2 * count) size *= 2;
+    return size;
+  }
+  size_t Slot(uint64_t hash) const {
+    uint64_t h = hash ^ (hash >> 29);
+    h *= 0xBF58476D1CE4E5B9ull;
+    h ^= h >> 32;
+    return static_cast<size_t>(h) & mask_;
+  }
+  // A table of `size` slots (a power of two) holding the newest entry of every hash.
+  void Rehash(size_t size) {
+    if (size <= slots_.size()) return;
+    slots_.assign(size, 0);
+    mask_ = size - 1;
+    for (size_t k = 0; k < entries_.size(); ++k) {
+      size_t slot = Slot(entries_[k].hash);
+      while (slots_[slot] != 0 && entries_[slots_[slot] - 1].hash != entries_[k].hash)
+        slot = (slot + 1) & mask_;
+      slots_[slot] = static_cast<uint32_t>(k + 1);
+    }
+  }
+
+  std::vector<Entry> entries_;   // in the order added
+  std::vector<uint32_t> slots_;  // newest entry of a hash + 1; 0 empty
+  size_t mask_ = 0;
 };
 
 void ClearLinks(EngineContext& ctx) {
@@ -174,11 +214,9 @@ class NameLinker {
     for (int32_t i = 1; i <= n; ++i) {
       from_[static_cast<size_t>(i)] = ctx_.Line(i).fromManhole.Trimmed();
       to_[static_cast<size_t>(i)] = ctx_.Line(i).toManhole.Trimmed();
-      byTo_.AddFirst(To(i), i);
-      byFrom_.AddFirst(From(i), i);
+      byTo_.Add(To(i), i);
+      byFrom_.Add(From(i), i);
     }
-    byTo_.Index();
-    byFrom_.Index();
     ctx_.feedback.BeginProgress({ProgressPanel::Hidden, PercentRounding::Nearest});
     for (int32_t i = 1; i <= n; ++i) {
       ctx_.feedback.ReportProgress(i, n);

@@ -146,12 +146,18 @@ Outcome LateralOrder::Recreate() {
       order.push_back(m);
     }
   }
-  // The laterals' order reaches the old lines all over the drawing.
-  const auto oldLine = [&](std::size_t k) { return &run_.LineAt(order[k]); };
+  // The laterals' order reaches the old lines all over the drawing, and their places in the
+  // run's tables all over those: the lines are read out of the table in a pass of their own,
+  // whose reads overlap one another, and the loop below asks for each line and name ahead.
+  std::vector<cad::Line*> olds(order.size());
+  for (std::size_t i = 0; i < order.size(); ++i) olds[i] = &run_.LineAt(order[i]);
+  const auto oldLine = [&](std::size_t k) { return olds[k]; };
+  constexpr std::size_t kNameAhead = 8;
   for (std::size_t i = 0; i < order.size(); ++i) {
     cad::PrefetchEntitiesAhead(i, order.size(), oldLine);
+    if (i + kNameAhead < order.size()) __builtin_prefetch(&run_.Name(order[i + kNameAhead]));
     const std::int32_t m = order[i];
-    cad::Line& old = run_.LineAt(m);
+    cad::Line& old = *olds[i];
     cad::Line& copy = Recreated(old, m);
     moved.push_back({&old, &copy, old.Layer()});
     old.SetLayer(layers::kDuplicates);

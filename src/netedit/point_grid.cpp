@@ -33,6 +33,7 @@ std::uint64_t PointGrid::Mix(std::int64_t cx, std::int64_t cy) {
 
 void PointGrid::Index() {
   slots_.clear();
+  columns_.clear();
   mask_ = 0;
   if (!usable_ || entries_.empty()) return;
   std::sort(entries_.begin(), entries_.end(), [](const Entry& a, const Entry& b) {
@@ -40,6 +41,26 @@ void PointGrid::Index() {
     if (a.cy != b.cy) return a.cy < b.cy;
     return a.number < b.number;
   });
+  firstColumn_ = entries_.front().cx;
+  const std::uint64_t columns = static_cast<std::uint64_t>(entries_.back().cx - firstColumn_) + 1;
+  if (columns <= kColumnsPerEntry * entries_.size() + kFewColumns) {
+    IndexColumns(static_cast<std::size_t>(columns));
+  } else {
+    IndexCells();
+  }
+}
+
+void PointGrid::IndexColumns(std::size_t columns) {
+  columns_.assign(columns + 1, 0);
+  std::size_t k = 0;
+  for (std::size_t c = 0; c <= columns; ++c) {
+    const std::int64_t cx = firstColumn_ + static_cast<std::int64_t>(c);
+    while (k < entries_.size() && entries_[k].cx < cx) ++k;
+    columns_[c] = static_cast<std::uint32_t>(k);
+  }
+}
+
+void PointGrid::IndexCells() {
   std::size_t size = 16;
   while (size < 2 * entries_.size()) size *= 2;
   slots_.assign(size, 0);
@@ -54,6 +75,14 @@ void PointGrid::Index() {
 }
 
 std::int64_t PointGrid::Find(std::int64_t cx, std::int64_t cy) const {
+  if (!columns_.empty()) {
+    if (cx < firstColumn_ || cx - firstColumn_ >= static_cast<std::int64_t>(columns_.size()) - 1)
+      return -1;
+    const auto c = static_cast<std::size_t>(cx - firstColumn_);
+    const auto first = entries_.begin() + columns_[c], last = entries_.begin() + columns_[c + 1];
+    const auto at = std::partition_point(first, last, [&](const Entry& e) { return e.cy < cy; });
+    return at != last && at->cy == cy ? at - entries_.begin() : -1;
+  }
   for (std::uint64_t slot = Mix(cx, cy) & mask_;; slot = (slot + 1) & mask_) {
     const std::uint32_t first = slots_[slot];
     if (first == 0) return -1;
@@ -64,7 +93,7 @@ std::int64_t PointGrid::Find(std::int64_t cx, std::int64_t cy) const {
 
 void PointGrid::Near(const cad::Point3& p, std::vector<std::int32_t>& numbers) const {
   numbers.clear();
-  if (slots_.empty() || !Finite(p)) return;
+  if ((slots_.empty() && columns_.empty()) || !Finite(p)) return;
   // Held points lie below kLargestCoordinate: none is within reach of a point twice as far out.
   if (std::abs(p.x) >= 2 * kLargestCoordinate || std::abs(p.y) >= 2 * kLargestCoordinate) return;
   const std::int64_t x0 = CellOf(p.x - kSearchReach), x1 = CellOf(p.x + kSearchReach);

@@ -64,10 +64,20 @@ class PointGrid {
   static std::int64_t CellOf(double v);
   static std::uint64_t Mix(std::int64_t cx, std::int64_t cy);
   void Index();
+  // Points spread over a plan no wider than a few columns of cells per point find their cells
+  // through a table of the columns: searches made in the order of the cells read it, and the
+  // entries, front to back. Points spread wider find them through a hash table of the cells.
+  static constexpr std::uint64_t kColumnsPerEntry = 4;
+  static constexpr std::uint64_t kFewColumns = 1024;
+  void IndexColumns(std::size_t columns);
+  void IndexCells();
   // Index into entries_ of the first entry of the cell, or -1.
   std::int64_t Find(std::int64_t cx, std::int64_t cy) const;
 
   support::LargeVector<Entry> entries_;  // sorted by cell, then number
+  // The first entry of each column of cells from firstColumn_ on, and one past the last.
+  support::LargeVector<std::uint32_t> columns_;
+  std::int64_t firstColumn_ = 0;
   support::LargeVector<std::uint32_t>
       slots_;  // open addressing: first entry of a cell + 1, 0 empty
   std::uint64_t mask_ = 0;
