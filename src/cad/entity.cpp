@@ -183,8 +183,8 @@ static_assert(
 
 // Records are shrunk elsewhere, never grown: these are the sizes a change must not pass.
 static_assert(sizeof(void*) != 8 ||
-              (sizeof(Circle) <= 96 && sizeof(Arc) <= 112 && sizeof(Text) <= 120 &&
-               sizeof(AttributeDefinition) <= 152 && sizeof(Attribute) <= 120 &&
+              (sizeof(Circle) <= 96 && sizeof(Arc) <= 112 && sizeof(Text) <= 112 &&
+               sizeof(AttributeDefinition) <= 144 && sizeof(Attribute) <= 112 &&
                sizeof(PointEntity) <= 88 && sizeof(LwPolyline) <= 120 && sizeof(Polyline) <= 136 &&
                sizeof(Region) <= 96 && sizeof(Solid) <= 160 && sizeof(Insert) <= 104 &&
                sizeof(Viewport) <= 160 && sizeof(OpaqueEntity) <= 120));
@@ -602,10 +602,20 @@ void TextEntity::SetLook(const TextLook& look, bool geometryChanged) {
   AfterChange(geometryChanged);
 }
 void TextEntity::StoreLook(const TextLook& look) { look_ = Document().StoredTextLook(look); }
-void TextEntity::TakeActiveStyle() {
+void TextEntity::TakeActiveStyle(double height) {
   TextLook look = Look();
   look.style = &Document().ActiveTextStyle().Name();
   look.form = TextForm{};
+  look.height = height;
+  StoreLook(look);
+}
+void TextEntity::TakeLookOf(const TextEntity& other, double heightScale) {
+  if (heightScale == 1.0) {
+    look_ = other.look_;  // the same stored copy: no look-up
+    return;
+  }
+  TextLook look = other.Look();
+  look.height *= heightScale;
   StoreLook(look);
 }
 const std::string& TextEntity::StoredTag() const {
@@ -650,7 +660,13 @@ void TextEntity::SetAlignment(int alignment) {
   form.alignment = alignment;
   SetForm(form, true);
 }
-void TextEntity::SetHeight(double height) { SetPositive(height_, height, "text height", true); }
+void TextEntity::SetHeight(double height) {
+  CheckAlive();
+  RequirePositive(height, "text height");
+  TextLook look = Look();
+  look.height = height;
+  SetLook(look, true);
+}
 void TextEntity::SetRotation(double radians) {
   SetFinite(rotation_, radians, "Invalid rotation", true);
 }
@@ -686,8 +702,9 @@ void TextEntity::SetTextGenerationFlag(int flags) {
   SetForm(form, false);
 }
 TextPlacement TextEntity::Placement() const {
-  const TextForm& form = Form();
-  return {insertion_, StoredAlignmentPoint(), height_, rotation_, form.widthFactor, form.alignment};
+  const TextLook& look = Look();
+  return {insertion_, StoredAlignmentPoint(), look.height,
+          rotation_,  look.form.widthFactor,  look.form.alignment};
 }
 std::vector<Point3> TextEntity::BoxCorners() const { return TextBoxCorners(text_, Placement()); }
 Box2 TextEntity::PlanExtents() const {
@@ -701,7 +718,6 @@ Box2 TextEntity::TurnedExtents(double cosine, double sine) const {
 void TextEntity::CopyTextFrom(const TextEntity& o) {
   text_ = o.text_;
   StorePoints(o.insertion_, o.StoredAlignmentPoint());
-  height_ = o.height_;
   rotation_ = o.rotation_;
   look_ = o.look_;
 }
