@@ -12,6 +12,7 @@
 #include <cctype>
 #include <cmath>
 #include <numbers>
+#include <type_traits>
 
 #include "cad/block.h"
 #include "cad/document.h"
@@ -590,10 +591,14 @@ const TextLook& TextEntity::Look() const {
   static const TextLook kDefaults;
   return look_ != nullptr ? *look_ : kDefaults;
 }
-void TextEntity::SetForm(const TextForm& form, bool geometryChanged) {
+template <class Field>
+TextLook TextEntity::LookWith(Field TextLook::*field, std::type_identity_t<Field> value) const {
   TextLook look = Look();
-  look.form = form;
-  SetLook(look, geometryChanged);
+  look.*field = value;
+  return look;
+}
+void TextEntity::SetForm(const TextForm& form, bool geometryChanged) {
+  SetLook(LookWith(&TextLook::form, form), geometryChanged);
 }
 void TextEntity::SetLook(const TextLook& look, bool geometryChanged) {
   const TextLook* stored = Document().StoredTextLook(look);
@@ -624,33 +629,21 @@ const std::string& TextEntity::StoredTag() const {
   return tag != nullptr ? *tag : kNoTag;
 }
 void TextEntity::StoreTag(const std::string& storedTag) {
-  TextLook look = Look();
-  look.tag = &storedTag;
-  StoreLook(look);
+  StoreLook(LookWith(&TextLook::tag, &storedTag));
 }
-void TextEntity::StoreMode(int mode) {
-  TextLook look = Look();
-  look.mode = mode;
-  StoreLook(look);
-}
+void TextEntity::StoreMode(int mode) { StoreLook(LookWith(&TextLook::mode, mode)); }
 void TextEntity::StoreFieldLength(int length) {
   CheckAlive();
-  TextLook look = Look();
-  look.fieldLength = length;
-  StoreLook(look);
+  StoreLook(LookWith(&TextLook::fieldLength, length));
 }
 void TextEntity::SetAttributeTag(std::string_view tag) {
   CheckAlive();
-  TextLook look = Look();
-  look.tag = &Document().StoredTag(ValidTag(tag));
-  SetLook(look, false);
+  SetLook(LookWith(&TextLook::tag, &Document().StoredTag(ValidTag(tag))), false);
 }
 void TextEntity::SetAttributeMode(int mode, bool geometryChanged) {
   CheckAlive();
   if (mode < 0) Raise(ErrorKind::InvalidInput, "Invalid attribute mode");
-  TextLook look = Look();
-  look.mode = mode;
-  SetLook(look, geometryChanged);
+  SetLook(LookWith(&TextLook::mode, mode), geometryChanged);
 }
 void TextEntity::SetAlignment(int alignment) {
   CheckAlive();
@@ -663,9 +656,7 @@ void TextEntity::SetAlignment(int alignment) {
 void TextEntity::SetHeight(double height) {
   CheckAlive();
   RequirePositive(height, "text height");
-  TextLook look = Look();
-  look.height = height;
-  SetLook(look, true);
+  SetLook(LookWith(&TextLook::height, height), true);
 }
 void TextEntity::SetRotation(double radians) {
   SetFinite(rotation_, radians, "Invalid rotation", true);
@@ -678,9 +669,7 @@ const std::string& TextEntity::StyleName() const {
 }
 void TextEntity::SetStyleName(std::string_view name) {
   CheckAlive();
-  TextLook look = Look();
-  look.style = &Document().TextStyles().Add(name).Name();
-  SetLook(look, false);
+  SetLook(LookWith(&TextLook::style, &Document().TextStyles().Add(name).Name()), false);
 }
 void TextEntity::SetScaleFactor(double factor) {
   CheckAlive();

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -385,6 +386,9 @@ class TextEntity : public Entity {
   void CopyTextFrom(const TextEntity& other);
   // The stored look, or the defaults.
   const TextLook& Look() const;
+  // The look with one field changed.
+  template <class Field>
+  TextLook LookWith(Field TextLook::*field, std::type_identity_t<Field> value) const;
   // The attribute fields of the look: the tag's stored spelling (empty when none), the flags and
   // the field length.
   const std::string& StoredTag() const;
