@@ -84,15 +84,11 @@ class EntityPool {
 };
 
 // Never destroyed: entities may outlive every other static (a document held by a static).
-// Unused under AddressSanitizer, which must see every entity allocated on its own.
+// Unused under AddressSanitizer, which must see every entity and block allocated on its own.
 [[maybe_unused]] EntityPool& Pool() {
   static auto* pool = new EntityPool;
   return *pool;
 }
-
-}  // namespace
-
-namespace {
 
 #if defined(DUVRA_ADDRESS_SANITIZER)
 // The sanitizer must see each block freed to catch a use after its deletion.
