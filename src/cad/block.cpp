@@ -200,8 +200,7 @@ Text& Block::AddText(std::string_view text, const Point3& insertion, double heig
   auto entity = std::make_unique<Text>(Document());
   entity->text_ = std::string(text);
   entity->insertion_ = insertion;
-  entity->height_ = height;
-  entity->TakeActiveStyle();
+  entity->TakeActiveStyle(height);
   return Append(std::move(entity));
 }
 
@@ -285,8 +284,7 @@ Attribute& Block::AddAttributeFrom(Insert& insert, const AttributeDefinition& de
   a.text_ = def.text_;
   a.StorePoints(insert.Transform(def.insertion_, turn),
                 insert.Transform(def.StoredAlignmentPoint(), turn));
-  a.look_ = def.look_;
-  a.height_ = def.height_ * std::abs(insert.Scale().y);
+  a.TakeLookOf(def, std::abs(insert.Scale().y));
   a.rotation_ = def.rotation_ + insert.rotation_;
   a.layer_ = def.layer_->Name() == "0" ? insert.layer_ : def.layer_;
   a.color_ = def.color_;
@@ -326,9 +324,8 @@ AttributeDefinition& Block::AddAttribute(double height, int mode, std::string_vi
   auto def = std::make_unique<AttributeDefinition>(Document());
   def->prompt_ = std::string(prompt);
   def->text_ = std::string(defaultValue);
-  def->height_ = height;
   def->insertion_ = insertion;
-  def->TakeActiveStyle();
+  def->TakeActiveStyle(height);
   def->StoreTag(Document().StoredTag(std::move(trimmed)));
   def->StoreMode(mode);
   return Append(std::move(def));

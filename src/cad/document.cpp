@@ -105,6 +105,7 @@ bool Document::TextLookOrder::operator()(const TextLook& a, const TextLook& b) c
     return std::make_tuple(reinterpret_cast<std::uintptr_t>(look.style), form.alignment,
                            form.generation, std::bit_cast<std::uint64_t>(form.widthFactor),
                            std::bit_cast<std::uint64_t>(form.oblique),
+                           std::bit_cast<std::uint64_t>(look.height),
                            reinterpret_cast<std::uintptr_t>(look.tag), look.mode, look.fieldLength);
   };
   return key(a) < key(b);

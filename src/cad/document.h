@@ -259,7 +259,7 @@ class Document {
   // own, as a drawing holds millions of attributes and a few dozen tags.
   const std::string& StoredTag(std::string tag);
   // The one stored copy of a text look; null for the default look: no style, the default form
-  // and no attribute fields (the form compared bit for bit).
+  // and height and no attribute fields (the numbers compared bit for bit).
   const TextLook* StoredTextLook(const TextLook& look);
 
   std::string name_, path_;

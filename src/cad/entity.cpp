@@ -12,6 +12,7 @@
 #include <cctype>
 #include <cmath>
 #include <numbers>
+#include <type_traits>
 
 #include "cad/block.h"
 #include "cad/document.h"
@@ -83,15 +84,11 @@ class EntityPool {
 };
 
 // Never destroyed: entities may outlive every other static (a document held by a static).
-// Unused under AddressSanitizer, which must see every entity allocated on its own.
+// Unused under AddressSanitizer, which must see every entity and block allocated on its own.
 [[maybe_unused]] EntityPool& Pool() {
   static auto* pool = new EntityPool;
   return *pool;
 }
-
-}  // namespace
-
-namespace {
 
 #if defined(DUVRA_ADDRESS_SANITIZER)
 // The sanitizer must see each block freed to catch a use after its deletion.
@@ -183,8 +180,8 @@ static_assert(
 
 // Records are shrunk elsewhere, never grown: these are the sizes a change must not pass.
 static_assert(sizeof(void*) != 8 ||
-              (sizeof(Circle) <= 96 && sizeof(Arc) <= 112 && sizeof(Text) <= 120 &&
-               sizeof(AttributeDefinition) <= 152 && sizeof(Attribute) <= 120 &&
+              (sizeof(Circle) <= 96 && sizeof(Arc) <= 112 && sizeof(Text) <= 112 &&
+               sizeof(AttributeDefinition) <= 144 && sizeof(Attribute) <= 112 &&
                sizeof(PointEntity) <= 88 && sizeof(LwPolyline) <= 120 && sizeof(Polyline) <= 136 &&
                sizeof(Region) <= 96 && sizeof(Solid) <= 160 && sizeof(Insert) <= 104 &&
                sizeof(Viewport) <= 160 && sizeof(OpaqueEntity) <= 120));
@@ -590,10 +587,14 @@ const TextLook& TextEntity::Look() const {
   static const TextLook kDefaults;
   return look_ != nullptr ? *look_ : kDefaults;
 }
-void TextEntity::SetForm(const TextForm& form, bool geometryChanged) {
+template <class Field>
+TextLook TextEntity::LookWith(Field TextLook::*field, std::type_identity_t<Field> value) const {
   TextLook look = Look();
-  look.form = form;
-  SetLook(look, geometryChanged);
+  look.*field = value;
+  return look;
+}
+void TextEntity::SetForm(const TextForm& form, bool geometryChanged) {
+  SetLook(LookWith(&TextLook::form, form), geometryChanged);
 }
 void TextEntity::SetLook(const TextLook& look, bool geometryChanged) {
   const TextLook* stored = Document().StoredTextLook(look);
@@ -602,10 +603,20 @@ void TextEntity::SetLook(const TextLook& look, bool geometryChanged) {
   AfterChange(geometryChanged);
 }
 void TextEntity::StoreLook(const TextLook& look) { look_ = Document().StoredTextLook(look); }
-void TextEntity::TakeActiveStyle() {
+void TextEntity::TakeActiveStyle(double height) {
   TextLook look = Look();
   look.style = &Document().ActiveTextStyle().Name();
   look.form = TextForm{};
+  look.height = height;
+  StoreLook(look);
+}
+void TextEntity::TakeLookOf(const TextEntity& other, double heightScale) {
+  if (heightScale == 1.0) {
+    look_ = other.look_;  // the same stored copy: no look-up
+    return;
+  }
+  TextLook look = other.Look();
+  look.height *= heightScale;
   StoreLook(look);
 }
 const std::string& TextEntity::StoredTag() const {
@@ -614,33 +625,21 @@ const std::string& TextEntity::StoredTag() const {
   return tag != nullptr ? *tag : kNoTag;
 }
 void TextEntity::StoreTag(const std::string& storedTag) {
-  TextLook look = Look();
-  look.tag = &storedTag;
-  StoreLook(look);
+  StoreLook(LookWith(&TextLook::tag, &storedTag));
 }
-void TextEntity::StoreMode(int mode) {
-  TextLook look = Look();
-  look.mode = mode;
-  StoreLook(look);
-}
+void TextEntity::StoreMode(int mode) { StoreLook(LookWith(&TextLook::mode, mode)); }
 void TextEntity::StoreFieldLength(int length) {
   CheckAlive();
-  TextLook look = Look();
-  look.fieldLength = length;
-  StoreLook(look);
+  StoreLook(LookWith(&TextLook::fieldLength, length));
 }
 void TextEntity::SetAttributeTag(std::string_view tag) {
   CheckAlive();
-  TextLook look = Look();
-  look.tag = &Document().StoredTag(ValidTag(tag));
-  SetLook(look, false);
+  SetLook(LookWith(&TextLook::tag, &Document().StoredTag(ValidTag(tag))), false);
 }
 void TextEntity::SetAttributeMode(int mode, bool geometryChanged) {
   CheckAlive();
   if (mode < 0) Raise(ErrorKind::InvalidInput, "Invalid attribute mode");
-  TextLook look = Look();
-  look.mode = mode;
-  SetLook(look, geometryChanged);
+  SetLook(LookWith(&TextLook::mode, mode), geometryChanged);
 }
 void TextEntity::SetAlignment(int alignment) {
   CheckAlive();
@@ -650,7 +649,11 @@ void TextEntity::SetAlignment(int alignment) {
   form.alignment = alignment;
   SetForm(form, true);
 }
-void TextEntity::SetHeight(double height) { SetPositive(height_, height, "text height", true); }
+void TextEntity::SetHeight(double height) {
+  CheckAlive();
+  RequirePositive(height, "text height");
+  SetLook(LookWith(&TextLook::height, height), true);
+}
 void TextEntity::SetRotation(double radians) {
   SetFinite(rotation_, radians, "Invalid rotation", true);
 }
@@ -662,9 +665,7 @@ const std::string& TextEntity::StyleName() const {
 }
 void TextEntity::SetStyleName(std::string_view name) {
   CheckAlive();
-  TextLook look = Look();
-  look.style = &Document().TextStyles().Add(name).Name();
-  SetLook(look, false);
+  SetLook(LookWith(&TextLook::style, &Document().TextStyles().Add(name).Name()), false);
 }
 void TextEntity::SetScaleFactor(double factor) {
   CheckAlive();
@@ -686,8 +687,9 @@ void TextEntity::SetTextGenerationFlag(int flags) {
   SetForm(form, false);
 }
 TextPlacement TextEntity::Placement() const {
-  const TextForm& form = Form();
-  return {insertion_, StoredAlignmentPoint(), height_, rotation_, form.widthFactor, form.alignment};
+  const TextLook& look = Look();
+  return {insertion_, StoredAlignmentPoint(), look.height,
+          rotation_,  look.form.widthFactor,  look.form.alignment};
 }
 std::vector<Point3> TextEntity::BoxCorners() const { return TextBoxCorners(text_, Placement()); }
 Box2 TextEntity::PlanExtents() const {
@@ -701,7 +703,6 @@ Box2 TextEntity::TurnedExtents(double cosine, double sine) const {
 void TextEntity::CopyTextFrom(const TextEntity& o) {
   text_ = o.text_;
   StorePoints(o.insertion_, o.StoredAlignmentPoint());
-  height_ = o.height_;
   rotation_ = o.rotation_;
   look_ = o.look_;
 }

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -325,14 +326,16 @@ struct TextForm {
   double oblique = 0.0;
 };
 
-// A text's style and form, and for an attribute or its definition the tag, flags and field
-// length, which all the attributes made from one definition share. Texts point to one stored
-// copy of each look in use (see Document::StoredTextLook), as a drawing holds millions of texts
-// and a few looks; no style, the default form and no tag are no stored copy at all.
+// A text's style, form and height, and for an attribute or its definition the tag, flags and
+// field length, which all the attributes made from one definition share. Texts point to one
+// stored copy of each look in use (see Document::StoredTextLook), as a drawing holds millions of
+// texts and a few looks (drawings use a few heights); no style, the default form and height and
+// no tag are no stored copy at all.
 struct TextLook {
   // The name of one of the document's text styles, whose records stay as long as it does.
   const std::string* style = nullptr;
   TextForm form;
+  double height = 1.0;
   // One of the document's stored tags (see Document::StoredTag); null: the empty tag.
   const std::string* tag = nullptr;
   int mode = 0;  // AttributeMode flags
@@ -357,7 +360,7 @@ class TextEntity : public Entity {
   void SetTextAlignmentPoint(const Point3& p);
   int Alignment() const { return Get(Form()).alignment; }
   void SetAlignment(int alignment);  // 0..14, else InvalidInput
-  double Height() const { return Get(height_); }
+  double Height() const { return Get(Look()).height; }
   void SetHeight(double height);                      // > 0, else InvalidInput
   double Rotation() const { return Get(rotation_); }  // radians
   void SetRotation(double radians);
@@ -383,6 +386,9 @@ class TextEntity : public Entity {
   void CopyTextFrom(const TextEntity& other);
   // The stored look, or the defaults.
   const TextLook& Look() const;
+  // The look with one field changed.
+  template <class Field>
+  TextLook LookWith(Field TextLook::*field, std::type_identity_t<Field> value) const;
   // The attribute fields of the look: the tag's stored spelling (empty when none), the flags and
   // the field length.
   const std::string& StoredTag() const;
@@ -404,8 +410,10 @@ class TextEntity : public Entity {
   void SetLook(const TextLook& look, bool geometryChanged);
   // Gives the entity the stored copy of `look`, with no undo record and no index update.
   void StoreLook(const TextLook& look);
-  // The document's active style with the default form (the rest of the look kept).
-  void TakeActiveStyle();
+  // The document's active style with the default form and `height` (the rest of the look kept).
+  void TakeActiveStyle(double height = 1.0);
+  // The look of `other` with its height times `heightScale`.
+  void TakeLookOf(const TextEntity& other, double heightScale);
   void StoreTag(const std::string& storedTag);
   void StoreMode(int mode);
   Point3 StoredAlignmentPoint() const;
@@ -416,7 +424,6 @@ class TextEntity : public Entity {
 
   support::CompactString text_;  // most texts are short: no heap block of their own
   Point3 insertion_;
-  double height_ = 1.0;
   double rotation_ = 0.0;
   const TextLook* look_ = nullptr;  // one of the document's stored looks; null: the defaults
 };

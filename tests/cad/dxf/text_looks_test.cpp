@@ -1,14 +1,17 @@
-// Attribute references share their definition's tag, flags and field length until one of them is
-// changed, and an insert keeps its references in one list of its own: every value must still read
-// back as set, for each attribute apart, through undo, redo, rollback and a file.
+// Texts share one stored copy of their style, form and height, and attribute references their
+// definition's tag, flags and field length too, until one of them is changed; an insert keeps its
+// references in one list of its own. Every value must still read back as set, for each text
+// apart, through undo, redo, rollback and a file.
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
 #include "cad/document.h"
 #include "cad/entity.h"
+#include "cad/error.h"
 #include "cad/transaction.h"
 #include "cad/undo_journal.h"
 #include "cad/dxf/dxf_file.h"
@@ -34,10 +37,39 @@ std::vector<Fields> FieldsOf(const Insert& insert) {
   return fields;
 }
 
+// Texts made alike share a look: a change to one changes no other, and undo brings back its own.
+// An attribute's height is its definition's times the insert's y scale, whatever its sign.
+TEST(TextLooks, EachTextKeepsItsOwnHeight) {
+  Document doc;
+  Text& first = doc.PaperSpace().AddText("A", {0, 0, 0}, 2.5);
+  Text& second = doc.PaperSpace().AddText("B", {5, 0, 0}, 2.5);
+  doc.Journal().BeginStep("height");
+  first.SetHeight(3.75);
+  doc.Journal().EndStep();
+  EXPECT_EQ(first.Height(), 3.75);
+  EXPECT_EQ(second.Height(), 2.5);
+  ASSERT_TRUE(doc.Journal().Undo());
+  EXPECT_EQ(first.Height(), 2.5);
+  ASSERT_TRUE(doc.Journal().Redo());
+  EXPECT_EQ(first.Height(), 3.75);
+  EXPECT_THROW(second.SetHeight(0.0), Error);
+  EXPECT_EQ(second.Height(), 2.5);
+
+  Block& definition = doc.Blocks().Add({0, 0, 0}, "B");
+  auto& level = definition.AddAttribute(0.3, 0, "Level?", {0, 0, 0}, "LEVEL", "");
+  const double scales[] = {1.0, -2.0, 0.1};
+  for (const double scale : scales) {
+    Insert& insert = doc.PaperSpace().InsertBlock({0, 0, 0}, "B", 1, scale, 1, 0);
+    EXPECT_EQ(insert.GetAttributes().at(0)->Height(), 0.3 * std::abs(scale)) << scale;
+  }
+  level.SetHeight(0.5);  // a definition changed later changes no reference
+  EXPECT_EQ(static_cast<Insert&>(doc.PaperSpace().Item(2)).GetAttributes().at(0)->Height(), 0.3);
+}
+
 // Two inserts of one definition: changing the fields of one attribute leaves the other
 // attribute, the other insert and the definition as they were, and undo, redo and rollback
 // bring back exactly what each had, values past sixteen bits and below zero included.
-TEST(AttributeFields, EachAttributeKeepsItsOwnValuesThroughUndoRedoAndRollback) {
+TEST(TextLooks, EachAttributeKeepsItsOwnValuesThroughUndoRedoAndRollback) {
   Document doc;
   Block& definition = doc.Blocks().Add({0, 0, 0}, "MH");
   auto& name = definition.AddAttribute(1.0, AttributeMode::kPreset, "Name?", {0, 0, 0}, "NAME", "");
@@ -85,7 +117,7 @@ TEST(AttributeFields, EachAttributeKeepsItsOwnValuesThroughUndoRedoAndRollback) 
 
 // Every flag and field length a file may hold come back from the file as written, with the
 // references in their order and the handle of the record that ends them.
-TEST(AttributeFields, ReferencesComeBackFromAFileAsWritten) {
+TEST(TextLooks, ReferencesComeBackFromAFileAsWritten) {
   Document doc;
   doc.Blocks().Add({0, 0, 0}, "B").AddLine({0, 0, 0}, {1, 1, 0});
   Insert& many = doc.ModelSpace().InsertBlockWithoutAttributes({0, 0, 0}, "B", 1, 1, 1, 0);
