@@ -405,14 +405,36 @@ void Tokenizer::ReadAhead(std::size_t pairsPerBatch) {
   if (more_) more_ = [ahead = ahead_.get()](std::size_t bytes) { return ahead->More(bytes); };
 }
 
+void Tokenizer::Fetched(const GroupPair& pair) {
+  lineNumber_ = pair.line + 1;
+  position_ = static_cast<std::size_t>(pair.value.data() + pair.value.size() - text_.data()) +
+              pair.endBytes;
+}
+
 const GroupPair* Tokenizer::PeekAhead() {
   if (hasLookahead_) return next_;
   if (next_ == batchEnd_ && !NextBatch()) return nullptr;
   hasLookahead_ = true;
-  lineNumber_ = next_->line + 1;
-  position_ = static_cast<std::size_t>(next_->value.data() + next_->value.size() - text_.data()) +
-              next_->endBytes;
+  Fetched(*next_);
   return next_;
+}
+
+bool Tokenizer::TakePairsUnlessCode0(std::vector<GroupPair>& pairs) {
+  if (!ahead_) {
+    if (TakeUnlessCode0(pairs.emplace_back())) return true;
+    pairs.pop_back();
+    return false;
+  }
+  const GroupPair* const first = PeekAhead();
+  if (first == nullptr || first->code == 0) return false;
+  const GroupPair* stop = first + 1;
+  while (stop != batchEnd_ && stop->code != 0) ++stop;
+  pairs.insert(pairs.end(), first, stop);
+  next_ = stop;
+  hasLookahead_ = false;
+  Fetched(stop[-1]);
+  if (stop != batchEnd_) PeekAhead();  // the code 0 that ends them, as one at a time would
+  return true;
 }
 
 bool Tokenizer::NextBatch() {

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace duvra::dxf {
 
@@ -46,6 +47,9 @@ class Tokenizer {
   // Takes the next pair into `pair` unless it has code 0 (which stays next, for Peek and Take);
   // false then and at the end of the input.
   bool TakeUnlessCode0(GroupPair& pair);
+  // Appends the next pairs to `pairs` up to one with code 0 (which stays next): one pair, or read
+  // ahead those already split. False when none was, a code 0 or the end of the input being next.
+  bool TakePairsUnlessCode0(std::vector<GroupPair>& pairs);
   bool AtEnd() { return Peek() == nullptr; }
   // Bytes of the text read so far.
   std::size_t Offset() const { return position_; }
@@ -80,6 +84,8 @@ class Tokenizer {
   // Read ahead: moves to the next batch; false at the end of the input.
   bool NextBatch();
   void TellProgress();
+  // Read ahead: counts the pair as read (its lines and bytes).
+  void Fetched(const GroupPair& pair);
   // Takes in more of a growing text; false when there is no more.
   bool Extend();
   bool ReadLine(std::string_view& line);
