@@ -54,7 +54,7 @@ bool TypeIs(std::string_view type, std::string_view name) {
   const auto blank = [](char c) { return c == ' ' || c == '\t'; };
   if (type.size() != name.size() && !type.empty() && !blank(type.front()) && !blank(type.back()))
     return false;
-  return cad::NamesEqual(type, name);
+  return type == name || cad::NamesEqual(type, name);
 }
 
 // The record a layout's rows read.
@@ -374,6 +374,10 @@ class Reader {
   // False when the pair is to be dropped.
   bool CheckPair(Record& record, GroupPair& pair) {
     const int code = pair.code;
+    if (pair.plain) {
+      if (code == 5 || code == 105) NoteHandle(pair);
+      return true;
+    }
     const ValueKind kind = KindOfCode(code);
     if (kind == ValueKind::Real) {
       const double value = KeepRealValue(pair);

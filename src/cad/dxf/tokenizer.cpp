@@ -1,6 +1,7 @@
 #include "cad/dxf/tokenizer.h"
 
 #include <algorithm>
+#include <cmath>
 #include <array>
 #include <condition_variable>
 #include <cstring>
@@ -16,6 +17,7 @@
 
 #include "cad/dxf/error.h"
 #include "cad/dxf/group_codes.h"
+#include "cad/input_checks.h"
 
 namespace duvra::dxf {
 
@@ -363,15 +365,21 @@ class Tokenizer::Ahead {
   static void ReadNumber(GroupPair& pair) {
     constexpr int kOwnHandle = 5;
     switch (pair.code == kOwnHandle ? ValueKind::Handle : KindOfCode(pair.code)) {
-      case ValueKind::Real: pair.hasReal = ParseReal(pair.value, pair.real); break;
-      case ValueKind::Integer: pair.hasInteger = ParseInteger(pair.value, pair.whole); break;
+      case ValueKind::Real:
+        pair.hasReal = ParseReal(pair.value, pair.real);
+        pair.plain = pair.hasReal && std::fabs(pair.real) <= cad::kMaxMagnitude;
+        break;
+      case ValueKind::Integer:
+        pair.plain = pair.hasInteger = ParseInteger(pair.value, pair.whole);
+        break;
       case ValueKind::Handle: {
         std::uint64_t handle = 0;
-        pair.hasHandle = ParseHandle(pair.value, handle);
+        pair.plain = pair.hasHandle = ParseHandle(pair.value, handle);
         pair.whole = static_cast<std::int64_t>(handle);
         break;
       }
-      default: break;
+      case ValueKind::Text: pair.plain = true; break;
+      case ValueKind::Binary: break;
     }
   }
 

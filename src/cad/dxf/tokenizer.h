@@ -15,9 +15,12 @@ namespace duvra::dxf {
 
 struct GroupPair {
   int code = 0;
-  bool hasReal = false;       // `real` holds the value, already read (see RealValue)
-  bool hasInteger = false;    // `whole` holds the value read as a whole number (IntegerValue)
-  bool hasHandle = false;     // `whole` holds the value read as a handle (HandleValue)
+  bool hasReal = false;     // `real` holds the value, already read (see RealValue)
+  bool hasInteger = false;  // `whole` holds the value read as a whole number (IntegerValue)
+  bool hasHandle = false;   // `whole` holds the value read as a handle (HandleValue)
+  // Read ahead: the value has its code's form (a real finite and within the database's range,
+  // code 5 a handle), as the reader checks every pair.
+  bool plain = false;
   std::uint8_t endBytes = 0;  // of the line end after the value (set when read ahead)
   std::string_view value;     // the raw value line (not decoded), without CR/LF
   std::size_t line = 0;       // 1-based line of the code; the value is on line + 1

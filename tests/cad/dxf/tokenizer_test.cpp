@@ -98,9 +98,10 @@ std::string PairSeen(const GroupPair& pair) {
   return seen + "|";
 }
 
-// Everything a reader sees of a text: each pair with its line, the codes 0 left next, the line
-// reached, whether only blank lines follow the end marker, or the error that stopped it.
-std::string TokensOf(Tokenizer& tokens) {
+// Everything a reader sees of a text: each pair with its line, the codes 0 left next and the line
+// reached then, whether only blank lines follow the end marker, or the error that stopped it. The
+// pairs after a code 0 are taken one at a time or in runs.
+std::string TokensOf(Tokenizer& tokens, bool inRuns = false) {
   std::string seen;
   try {
     while (tokens.Peek() != nullptr) {
@@ -110,7 +111,13 @@ std::string TokensOf(Tokenizer& tokens) {
         seen += tokens.OnlyBlankLinesLeft() ? "blank after EOF" : "text after EOF";
         break;
       }
-      while (tokens.TakeUnlessCode0(pair)) seen += PairSeen(pair);
+      std::vector<GroupPair> run;
+      while (inRuns ? tokens.TakePairsUnlessCode0(run) : tokens.TakeUnlessCode0(pair)) {
+        for (const GroupPair& taken : inRuns ? run : std::vector<GroupPair>{pair})
+          seen += PairSeen(taken);
+        run.clear();
+      }
+      seen += "@" + std::to_string(tokens.EndLine());
     }
     seen += " end " + std::to_string(tokens.EndLine()) + " at " + std::to_string(tokens.Offset());
   } catch (const Error& e) {
@@ -158,12 +165,12 @@ TEST(Tokenizer, AGrowingTextReadsAsTheWholeText) {
           return std::string_view(text).substr(0, given);
         });
         if (batch > 0) growing.ReadAhead(batch);
-        EXPECT_EQ(TokensOf(growing), expected);
+        EXPECT_EQ(TokensOf(growing, step == 3), expected);
       }
       if (batch > 0) {
         Tokenizer ahead(text);
         ahead.ReadAhead(batch);
-        EXPECT_EQ(TokensOf(ahead), expected);
+        EXPECT_EQ(TokensOf(ahead, true), expected);
       }
     }
   }
