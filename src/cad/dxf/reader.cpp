@@ -1140,10 +1140,10 @@ class Reader {
   // entity, by ApplyCommon, as its handle follows the entity's).
   void UseKnownLayer(const Common& common) {
     if (common.layer == lastLayer_) return;
-    const std::string_view name = cad::TrimName(common.layer).empty() ? "0" : common.layer;
+    std::string name = cad::TrimName(common.layer).empty() ? "0" : common.layer;
     if (cad::Layer* layer = document_->Layers().Find(name)) {
       lastLayer_ = common.layer;
-      lastLayerName_ = name;
+      lastLayerName_ = std::move(name);
       document_->SetActiveLayer(*layer);
     }
   }
