@@ -7,6 +7,7 @@
 #include <cstring>
 #include <exception>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -408,8 +409,12 @@ Tokenizer::~Tokenizer() = default;
 
 void Tokenizer::ReadAhead(std::size_t pairsPerBatch) {
   if (ahead_ || position_ > 0 || hasLookahead_) return;
-  ahead_ = std::make_unique<Ahead>(
-      std::string_view(text_.data() - skipped_, text_.size() + skipped_), more_, pairsPerBatch);
+  try {
+    ahead_ = std::make_unique<Ahead>(
+        std::string_view(text_.data() - skipped_, text_.size() + skipped_), more_, pairsPerBatch);
+  } catch (const std::system_error&) {
+    return;  // no thread to be had: the text is split as it is read
+  }
   if (more_) more_ = [ahead = ahead_.get()](std::size_t bytes) { return ahead->More(bytes); };
 }
 
