@@ -266,7 +266,7 @@ class Tokenizer::Ahead {
       const std::lock_guard lock(mutex_);
       stopping_ = true;
     }
-    changed_.notify_all();
+    freed_.notify_one();
     thread_.join();
   }
   Ahead(const Ahead&) = delete;
@@ -281,14 +281,22 @@ class Tokenizer::Ahead {
   // Hands back the batch taken before, if any, and waits for the next one.
   const Batch& Take() {
     std::unique_lock lock(mutex_);
-    if (taken_ > 0) ++handedBack_;
-    changed_.notify_all();
-    changed_.wait(lock, [&] { return filled_ > taken_; });
+    if (taken_ > 0) {
+      ++handedBack_;
+      if (splitterWaits_ && filled_ - handedBack_ <= kBatches / 2) freed_.notify_one();
+    }
+    if (filled_ == taken_) {
+      readerWaits_ = true;
+      filledOne_.wait(lock, [&] { return filled_ > taken_; });
+      readerWaits_ = false;
+    }
     return batches_[taken_++ % kBatches];
   }
 
  private:
-  static constexpr std::size_t kBatches = 4;
+  // The ring is deep, and the thread that finds it full waits until half of it is free: on a
+  // busy machine a thread woken takes a while to run, which the batches ahead cover.
+  static constexpr std::size_t kBatches = 16;
   static constexpr int kComment = 999;
 
   void Run() {
@@ -296,7 +304,11 @@ class Tokenizer::Ahead {
     for (std::size_t filled = 0;; ++filled) {
       {
         std::unique_lock lock(mutex_);
-        changed_.wait(lock, [&] { return stopping_ || filled - handedBack_ < kBatches; });
+        if (filled - handedBack_ == kBatches) {
+          splitterWaits_ = true;
+          freed_.wait(lock, [&] { return stopping_ || filled - handedBack_ <= kBatches / 2; });
+          splitterWaits_ = false;
+        }
         if (stopping_) return;
       }
       Batch& batch = batches_[filled % kBatches];
@@ -304,8 +316,8 @@ class Tokenizer::Ahead {
       {
         const std::lock_guard lock(mutex_);
         filled_ = filled + 1;
+        if (readerWaits_) filledOne_.notify_one();
       }
-      changed_.notify_all();
       if (batch.last) return;
     }
   }
@@ -397,10 +409,11 @@ class Tokenizer::Ahead {
   const std::size_t pairsPerBatch_;
   std::array<Batch, kBatches> batches_;
   std::mutex mutex_;
-  std::condition_variable changed_;
+  std::condition_variable filledOne_, freed_;
   std::size_t filled_ = 0;      // batches filled, in all
   std::size_t taken_ = 0;       // of them taken
   std::size_t handedBack_ = 0;  // of them handed back, free to be filled again
+  bool readerWaits_ = false, splitterWaits_ = false;
   bool stopping_ = false;
   std::thread thread_;  // started last
 };
