@@ -1,18 +1,46 @@
 // Feeds arbitrary bytes to the DXF reader. A read either fails with dxf::Error or gives a drawing;
-// a drawing read must be written and read back without error.
+// a drawing read must be written and read back without error. The text split into pairs on a
+// thread of its own (as large files are) must give the pairs, lines and error of the text split
+// in one go.
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 #include <string_view>
 
 #include "cad/dxf/dxf_file.h"
+#include "cad/dxf/tokenizer.h"
+
+namespace {
+
+std::string PairsOf(std::string_view text, bool ahead) {
+  using namespace duvra::dxf;
+  Tokenizer tokens(text);
+  if (ahead) tokens.ReadAhead(3);
+  std::string seen;
+  try {
+    while (const GroupPair* pair = tokens.Peek()) {
+      seen += std::to_string(pair->line) + " " + std::to_string(pair->code) + " " +
+              std::string(pair->value) + "\n";
+      tokens.Drop();
+    }
+    seen += "end " + std::to_string(tokens.EndLine()) + " " + std::to_string(tokens.Offset());
+  } catch (const Error& e) {
+    seen += e.what();
+  }
+  return seen;
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace duvra::dxf;
+  const std::string_view input(reinterpret_cast<const char*>(data), size);
+  if (PairsOf(input, false) != PairsOf(input, true)) std::abort();
   ReadResult result;
   try {
-    result = ReadDxf(std::string_view(reinterpret_cast<const char*>(data), size));
+    result = ReadDxf(input);
   } catch (const Error&) {
     return 0;
   }

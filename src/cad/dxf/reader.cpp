@@ -54,7 +54,7 @@ bool TypeIs(std::string_view type, std::string_view name) {
   const auto blank = [](char c) { return c == ' ' || c == '\t'; };
   if (type.size() != name.size() && !type.empty() && !blank(type.front()) && !blank(type.back()))
     return false;
-  return cad::NamesEqual(type, name);
+  return type == name || cad::NamesEqual(type, name);
 }
 
 // The record a layout's rows read.
@@ -351,35 +351,55 @@ class Reader {
       return;
     }
     while (true) {
-      GroupPair& pair = record.pairs.emplace_back();
-      if (!tokens_.TakeUnlessCode0(pair)) {
-        record.pairs.pop_back();
-        break;
-      }
-      const int code = pair.code;
-      const ValueKind kind = KindOfCode(code);
-      if (kind == ValueKind::Real) {
-        const double value = KeepRealValue(pair);
-        if (!std::isfinite(value))
-          throw Error(pair.ValueLine(),
-                      "a finite real number for group code " + std::to_string(pair.code),
-                      Quoted(pair.value));
-        if (std::fabs(value) > cad::kMaxMagnitude) record.beyondRange = true;
-        continue;
-      }
-      if ((kind == ValueKind::Handle && code != 5 && code != 105) ||
-          (code == 5 && TrimBlanks(pair.value).empty())) {
-        // Some writers put a name, or nothing, where a handle belongs: the record points nowhere.
-        HandleId handle = 0;
-        if (!ReadHandleValue(pair, handle)) {
-          Repaired("pointers holding no handle dropped");
-          record.pairs.pop_back();
-          continue;
-        }
-      }
-      if (code == 5 || code == 105) NoteHandle(pair);
-      if (kind != ValueKind::Text) CheckValueForm(pair);
+      const std::size_t from = record.pairs.size();
+      const bool more = tokens_.TakePairsUnlessCode0(record.pairs);
+      CheckPairs(record, from);
+      if (!more) break;
     }
+  }
+
+  // Checks the pairs of `record` from `from` on, in the order read; pointers holding no handle
+  // are dropped.
+  void CheckPairs(Record& record, std::size_t from) {
+    std::size_t kept = from;
+    for (std::size_t i = from; i < record.pairs.size(); ++i) {
+      GroupPair& pair = record.pairs[i];
+      if (!CheckPair(record, pair)) continue;
+      if (kept != i) record.pairs[kept] = pair;
+      ++kept;
+    }
+    record.pairs.resize(kept);
+  }
+
+  // False when the pair is to be dropped.
+  bool CheckPair(Record& record, GroupPair& pair) {
+    const int code = pair.code;
+    if (pair.plain) {
+      if (code == 5 || code == 105) NoteHandle(pair);
+      return true;
+    }
+    const ValueKind kind = KindOfCode(code);
+    if (kind == ValueKind::Real) {
+      const double value = KeepRealValue(pair);
+      if (!std::isfinite(value))
+        throw Error(pair.ValueLine(),
+                    "a finite real number for group code " + std::to_string(pair.code),
+                    Quoted(pair.value));
+      if (std::fabs(value) > cad::kMaxMagnitude) record.beyondRange = true;
+      return true;
+    }
+    if ((kind == ValueKind::Handle && code != 5 && code != 105) ||
+        (code == 5 && TrimBlanks(pair.value).empty())) {
+      // Some writers put a name, or nothing, where a handle belongs: the record points nowhere.
+      HandleId handle = 0;
+      if (!ReadHandleValue(pair, handle)) {
+        Repaired("pointers holding no handle dropped");
+        return false;
+      }
+    }
+    if (code == 5 || code == 105) NoteHandle(pair);
+    if (kind != ValueKind::Text) CheckValueForm(pair);
+    return true;
   }
 
   // Records that open or close sections, tables and blocks never stand for entities or table
@@ -1115,6 +1135,19 @@ class Reader {
     }
   }
 
+  // Makes the layer of `common` the active one before an entity is made, so that the entity
+  // is made on it, when the table holds it already (a layer made as named is made after the
+  // entity, by ApplyCommon, as its handle follows the entity's).
+  void UseKnownLayer(const Common& common) {
+    if (common.layer == lastLayer_) return;
+    std::string name = cad::TrimName(common.layer).empty() ? "0" : common.layer;
+    if (cad::Layer* layer = document_->Layers().Find(name)) {
+      lastLayer_ = common.layer;
+      lastLayerName_ = std::move(name);
+      document_->SetActiveLayer(*layer);
+    }
+  }
+
   void ApplyCommon(cad::Entity& entity, Common& common, const Record& record) {
     Claim(common.handle, &entity, record.line);
     if (common.layer != lastLayer_) {  // most entities are on the layer of the one before
@@ -1225,10 +1258,8 @@ class Reader {
 
   void BuildLine(cad::Block& block, const Record& record, Common& common, std::size_t xdataStart) {
     const auto read = FieldsOf<kLineLayout>(record, xdataStart);
-    auto& line = static_cast<cad::Line&>(block.AddEmpty(cad::EntityType::Line));
-    line.SetStartPoint(read.start);
-    line.SetEndPoint(read.end);
-    ApplyCommon(line, common, record);
+    UseKnownLayer(common);
+    ApplyCommon(block.AddLine(read.start, read.end), common, record);
   }
 
   void BuildCircle(cad::Block& block, const Record& record, Common& common,
@@ -1293,10 +1324,17 @@ class Reader {
     return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
   }
 
+  static bool SameBits(const Point3& a, const Point3& b) {
+    return SameBits(a.x, b.x) && SameBits(a.y, b.y) && SameBits(a.z, b.z);
+  }
+
   void ApplyText(cad::TextEntity& entity, const TextRecord& t, const Plane& plane) {
-    entity.SetTextString(t.text);
-    entity.SetInsertionPoint(plane.Map(t.insertion));
-    entity.SetTextAlignmentPoint(plane.Map(t.alignmentPoint));
+    if (entity.TextString() != t.text) entity.SetTextString(t.text);
+    const Point3 insertion = plane.Map(t.insertion);
+    if (!SameBits(insertion, entity.InsertionPoint())) entity.SetInsertionPoint(insertion);
+    const Point3 alignmentPoint = plane.Map(t.alignmentPoint);
+    if (!SameBits(alignmentPoint, entity.TextAlignmentPoint()))
+      entity.SetTextAlignmentPoint(alignmentPoint);
     const int alignment =
         AlignmentFromCodes(static_cast<int>(t.horizontal), static_cast<int>(t.vertical));
     if (alignment != entity.Alignment()) entity.SetAlignment(alignment);
@@ -1317,7 +1355,9 @@ class Reader {
   void BuildText(cad::Block& block, const Record& record, Common& common, std::size_t xdataStart) {
     const TextRecord t = TextFields<kTextLayout>(record, xdataStart);
     const Plane plane = PlaneOf(common);
-    auto& text = static_cast<cad::Text&>(block.AddEmpty(cad::EntityType::Text));
+    UseKnownLayer(common);
+    // Made with its string, point and height, which ApplyText then finds set.
+    auto& text = block.AddText(t.text, plane.Map(t.insertion), t.height > 0 ? t.height : 1.0);
     ApplyText(text, t, plane);
     ApplyCommon(text, common, record);
   }
@@ -1565,6 +1605,7 @@ class Reader {
       throw Error(record.line, "an INSERT with a block name (group code 2)", "none");
     const Plane plane = PlaneOf(common);
     BlockNamed(name);  // defined later in the file, or never: an empty definition
+    UseKnownLayer(common);
     cad::Insert& insert = block.InsertBlockWithoutAttributes(plane.Map(read.insertion), name, sx,
                                                              sy, sz, plane.MapAngle(read.rotation));
     ApplyCommon(insert, common, record);

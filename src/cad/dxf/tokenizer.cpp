@@ -1,11 +1,13 @@
 #include "cad/dxf/tokenizer.h"
 
 #include <algorithm>
+#include <cmath>
 #include <array>
 #include <condition_variable>
 #include <cstring>
 #include <exception>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -16,6 +18,7 @@
 
 #include "cad/dxf/error.h"
 #include "cad/dxf/group_codes.h"
+#include "cad/input_checks.h"
 
 namespace duvra::dxf {
 
@@ -263,7 +266,7 @@ class Tokenizer::Ahead {
       const std::lock_guard lock(mutex_);
       stopping_ = true;
     }
-    changed_.notify_all();
+    freed_.notify_one();
     thread_.join();
   }
   Ahead(const Ahead&) = delete;
@@ -278,14 +281,22 @@ class Tokenizer::Ahead {
   // Hands back the batch taken before, if any, and waits for the next one.
   const Batch& Take() {
     std::unique_lock lock(mutex_);
-    if (taken_ > 0) ++handedBack_;
-    changed_.notify_all();
-    changed_.wait(lock, [&] { return filled_ > taken_; });
+    if (taken_ > 0) {
+      ++handedBack_;
+      if (splitterWaits_ && filled_ - handedBack_ <= kBatches / 2) freed_.notify_one();
+    }
+    if (filled_ == taken_) {
+      readerWaits_ = true;
+      filledOne_.wait(lock, [&] { return filled_ > taken_; });
+      readerWaits_ = false;
+    }
     return batches_[taken_++ % kBatches];
   }
 
  private:
-  static constexpr std::size_t kBatches = 4;
+  // The ring is deep, and the thread that finds it full waits until half of it is free: on a
+  // busy machine a thread woken takes a while to run, which the batches ahead cover.
+  static constexpr std::size_t kBatches = 16;
   static constexpr int kComment = 999;
 
   void Run() {
@@ -293,7 +304,11 @@ class Tokenizer::Ahead {
     for (std::size_t filled = 0;; ++filled) {
       {
         std::unique_lock lock(mutex_);
-        changed_.wait(lock, [&] { return stopping_ || filled - handedBack_ < kBatches; });
+        if (filled - handedBack_ == kBatches) {
+          splitterWaits_ = true;
+          freed_.wait(lock, [&] { return stopping_ || filled - handedBack_ <= kBatches / 2; });
+          splitterWaits_ = false;
+        }
         if (stopping_) return;
       }
       Batch& batch = batches_[filled % kBatches];
@@ -301,8 +316,8 @@ class Tokenizer::Ahead {
       {
         const std::lock_guard lock(mutex_);
         filled_ = filled + 1;
+        if (readerWaits_) filledOne_.notify_one();
       }
-      changed_.notify_all();
       if (batch.last) return;
     }
   }
@@ -363,15 +378,21 @@ class Tokenizer::Ahead {
   static void ReadNumber(GroupPair& pair) {
     constexpr int kOwnHandle = 5;
     switch (pair.code == kOwnHandle ? ValueKind::Handle : KindOfCode(pair.code)) {
-      case ValueKind::Real: pair.hasReal = ParseReal(pair.value, pair.real); break;
-      case ValueKind::Integer: pair.hasInteger = ParseInteger(pair.value, pair.whole); break;
+      case ValueKind::Real:
+        pair.hasReal = ParseReal(pair.value, pair.real);
+        pair.plain = pair.hasReal && std::fabs(pair.real) <= cad::kMaxMagnitude;
+        break;
+      case ValueKind::Integer:
+        pair.plain = pair.hasInteger = ParseInteger(pair.value, pair.whole);
+        break;
       case ValueKind::Handle: {
         std::uint64_t handle = 0;
-        pair.hasHandle = ParseHandle(pair.value, handle);
+        pair.plain = pair.hasHandle = ParseHandle(pair.value, handle);
         pair.whole = static_cast<std::int64_t>(handle);
         break;
       }
-      default: break;
+      case ValueKind::Text: pair.plain = true; break;
+      case ValueKind::Binary: break;
     }
   }
 
@@ -388,10 +409,11 @@ class Tokenizer::Ahead {
   const std::size_t pairsPerBatch_;
   std::array<Batch, kBatches> batches_;
   std::mutex mutex_;
-  std::condition_variable changed_;
+  std::condition_variable filledOne_, freed_;
   std::size_t filled_ = 0;      // batches filled, in all
   std::size_t taken_ = 0;       // of them taken
   std::size_t handedBack_ = 0;  // of them handed back, free to be filled again
+  bool readerWaits_ = false, splitterWaits_ = false;
   bool stopping_ = false;
   std::thread thread_;  // started last
 };
@@ -400,19 +422,45 @@ Tokenizer::~Tokenizer() = default;
 
 void Tokenizer::ReadAhead(std::size_t pairsPerBatch) {
   if (ahead_ || position_ > 0 || hasLookahead_) return;
-  ahead_ = std::make_unique<Ahead>(
-      std::string_view(text_.data() - skipped_, text_.size() + skipped_), more_, pairsPerBatch);
+  try {
+    ahead_ = std::make_unique<Ahead>(
+        std::string_view(text_.data() - skipped_, text_.size() + skipped_), more_, pairsPerBatch);
+  } catch (const std::system_error&) {
+    return;  // no thread to be had: the text is split as it is read
+  }
   if (more_) more_ = [ahead = ahead_.get()](std::size_t bytes) { return ahead->More(bytes); };
+}
+
+void Tokenizer::Fetched(const GroupPair& pair) {
+  lineNumber_ = pair.line + 1;
+  position_ = static_cast<std::size_t>(pair.value.data() + pair.value.size() - text_.data()) +
+              pair.endBytes;
 }
 
 const GroupPair* Tokenizer::PeekAhead() {
   if (hasLookahead_) return next_;
   if (next_ == batchEnd_ && !NextBatch()) return nullptr;
   hasLookahead_ = true;
-  lineNumber_ = next_->line + 1;
-  position_ = static_cast<std::size_t>(next_->value.data() + next_->value.size() - text_.data()) +
-              next_->endBytes;
+  Fetched(*next_);
   return next_;
+}
+
+bool Tokenizer::TakePairsUnlessCode0(std::vector<GroupPair>& pairs) {
+  if (!ahead_) {
+    if (TakeUnlessCode0(pairs.emplace_back())) return true;
+    pairs.pop_back();
+    return false;
+  }
+  const GroupPair* const first = PeekAhead();
+  if (first == nullptr || first->code == 0) return false;
+  const GroupPair* stop = first + 1;
+  while (stop != batchEnd_ && stop->code != 0) ++stop;
+  pairs.insert(pairs.end(), first, stop);
+  next_ = stop;
+  hasLookahead_ = false;
+  Fetched(stop[-1]);
+  if (stop != batchEnd_) PeekAhead();  // the code 0 that ends them, as one at a time would
+  return true;
 }
 
 bool Tokenizer::NextBatch() {

@@ -9,14 +9,18 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace duvra::dxf {
 
 struct GroupPair {
   int code = 0;
-  bool hasReal = false;       // `real` holds the value, already read (see RealValue)
-  bool hasInteger = false;    // `whole` holds the value read as a whole number (IntegerValue)
-  bool hasHandle = false;     // `whole` holds the value read as a handle (HandleValue)
+  bool hasReal = false;     // `real` holds the value, already read (see RealValue)
+  bool hasInteger = false;  // `whole` holds the value read as a whole number (IntegerValue)
+  bool hasHandle = false;   // `whole` holds the value read as a handle (HandleValue)
+  // Read ahead: the value has its code's form (a real finite and within the database's range,
+  // code 5 a handle), as the reader checks every pair.
+  bool plain = false;
   std::uint8_t endBytes = 0;  // of the line end after the value (set when read ahead)
   std::string_view value;     // the raw value line (not decoded), without CR/LF
   std::size_t line = 0;       // 1-based line of the code; the value is on line + 1
@@ -46,6 +50,9 @@ class Tokenizer {
   // Takes the next pair into `pair` unless it has code 0 (which stays next, for Peek and Take);
   // false then and at the end of the input.
   bool TakeUnlessCode0(GroupPair& pair);
+  // Appends the next pairs to `pairs` up to one with code 0 (which stays next): one pair, or read
+  // ahead those already split. False when none was, a code 0 or the end of the input being next.
+  bool TakePairsUnlessCode0(std::vector<GroupPair>& pairs);
   bool AtEnd() { return Peek() == nullptr; }
   // Bytes of the text read so far.
   std::size_t Offset() const { return position_; }
@@ -80,6 +87,8 @@ class Tokenizer {
   // Read ahead: moves to the next batch; false at the end of the input.
   bool NextBatch();
   void TellProgress();
+  // Read ahead: counts the pair as read (its lines and bytes).
+  void Fetched(const GroupPair& pair);
   // Takes in more of a growing text; false when there is no more.
   bool Extend();
   bool ReadLine(std::string_view& line);

@@ -25,14 +25,20 @@ struct BadFile {
 
 class BadFileTest : public ::testing::TestWithParam<BadFile> {};
 
+// Also when the text is large enough to be split ahead of the reading.
 TEST_P(BadFileTest, NamesLineAndExpectation) {
   const BadFile& c = GetParam();
-  try {
-    ReadDxf(c.text);
-    FAIL() << "read without error";
-  } catch (const Error& e) {
-    EXPECT_EQ(e.Line(), c.line) << e.what();
-    EXPECT_NE(std::string(e.what()).find("expected " + c.expected), std::string::npos) << e.what();
+  const bool binary = c.text.starts_with("AutoCAD Binary");
+  for (const bool large : {false, true}) {
+    if (large && binary) continue;
+    try {
+      ReadDxf(large ? testing::BehindALongComment(c.text) : c.text);
+      ADD_FAILURE() << "read without error";
+    } catch (const Error& e) {
+      EXPECT_EQ(e.Line(), c.line + (large ? testing::kCommentLines : 0)) << e.what();
+      EXPECT_NE(std::string(e.what()).find("expected " + c.expected), std::string::npos)
+          << e.what();
+    }
   }
 }
 

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "cad/dxf/dxf_file.h"
+#include "sample_drawing.h"
 
 namespace duvra::dxf {
 namespace {
@@ -46,6 +47,10 @@ TEST_P(MendedFileTest, LoadsSaysWhatWasMendedAndSavesReadably) {
   ReadResult again = ReadDxf(WriteDxf(*result.document));
   EXPECT_EQ(again.repairs, "");
   c.check(*again.document);
+  // The same when the text is large enough to be split ahead of the reading.
+  ReadResult large = ReadDxf(testing::BehindALongComment(c.text), "mended.dxf");
+  EXPECT_EQ(large.repairs, result.repairs);
+  c.check(*large.document);
 }
 
 cad::Entity& First(cad::Document& doc) { return doc.ModelSpace().Item(0); }

@@ -55,6 +55,46 @@ TEST(RoundTrip, LargeFileLoadsAsItsTextReads) {
             "MH-239998");
 }
 
+// Entities whose records go back and forth between layers of the table, in other spellings, and
+// a layer the table lacks (made as named) are read onto their layers, and found by them.
+TEST(RoundTrip, EntitiesAreReadOntoTheirLayersAndFoundByThem) {
+  const std::string line = "  0\nLINE\n 10\n0\n 20\n0\n 11\n1\n 21\n1\n";
+  const std::string text = "  0\nTEXT\n 10\n0\n 20\n0\n 40\n1\n  1\nz\n";
+  const auto on = [](const std::string& record, const std::string& layer) {
+    return record.substr(0, record.find('\n', 4) + 1) + "  8\n" + layer + "\n" +
+           record.substr(record.find('\n', 4) + 1);
+  };
+  const std::string file =
+      "  0\nSECTION\n  2\nTABLES\n  0\nTABLE\n  2\nLAYER\n  0\nLAYER\n  2\nA\n 70\n0\n"
+      "  0\nLAYER\n  2\nB\n 70\n0\n  0\nENDTAB\n  0\nENDSEC\n  0\nSECTION\n  2\nENTITIES\n" +
+      on(line, "A") + "  0\nINSERT\n  8\nB\n 66\n1\n  2\nP\n 10\n0\n 20\n0\n" +
+      on(text, "A").replace(4, 4, "ATTRIB") + "  2\nT\n" + on(text, "NEW").replace(4, 4, "ATTRIB") +
+      "  2\nU\n  0\nSEQEND\n" + on(text, "new") + on(line, " b") + on(text, "A") +
+      "  0\nENDSEC\n  0\nEOF\n";
+  for (const std::string& contents : {file, testing::BehindALongComment(file)}) {
+    const auto doc = ReadDxf(contents).document;
+    cad::Block& model = doc->ModelSpace();
+    ASSERT_EQ(model.Count(), 5u);
+    const std::vector<std::string> layers = {"A", "B", "NEW", "B", "A"};
+    for (std::size_t i = 0; i < layers.size(); ++i) EXPECT_EQ(model.Item(i).Layer(), layers[i]);
+    const auto& insert = static_cast<cad::Insert&>(model.Item(1));
+    const std::vector<cad::Attribute*> attributes = insert.GetAttributes();
+    ASSERT_EQ(attributes.size(), 2u);
+    EXPECT_EQ(attributes[0]->Layer(), "A");
+    EXPECT_EQ(attributes[1]->Layer(), "NEW");
+    const auto found = [&](cad::EntityType type, std::string_view layer) {
+      return doc->EntitiesOfTypeAndLayer({type}, &doc->Layers().Item(layer));
+    };
+    using Found = std::vector<cad::Entity*>;
+    EXPECT_EQ(found(cad::EntityType::Line, "A"), Found{&model.Item(0)});
+    EXPECT_EQ(found(cad::EntityType::Line, "B"), Found{&model.Item(3)});
+    EXPECT_EQ(found(cad::EntityType::Insert, "B"), Found{&model.Item(1)});
+    EXPECT_EQ(found(cad::EntityType::Text, "NEW"), Found{&model.Item(2)});
+    EXPECT_EQ(found(cad::EntityType::Text, "A"), Found{&model.Item(4)});
+    EXPECT_EQ(found(cad::EntityType::Text, "B"), Found{});
+  }
+}
+
 TEST(RoundTrip, KeepsGeometryRecordsAndOrder) {
   auto original = testing::MakeSampleDrawing();
   auto doc = ReadDxf(WriteDxf(*original)).document;

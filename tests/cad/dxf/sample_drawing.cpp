@@ -54,6 +54,10 @@ FileSizeLimit::~FileSizeLimit() {
   std::signal(SIGXFSZ, oldHandler_);
 }
 
+std::string BehindALongComment(const std::string& text) {
+  return "999\n" + std::string(std::size_t{1} << 20, 'c') + "\n" + text;
+}
+
 std::filesystem::path UniqueTempPath(const std::string& name) {
   const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
   const std::string owner =

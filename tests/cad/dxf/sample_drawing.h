@@ -14,6 +14,11 @@ std::unique_ptr<cad::Document> MakeSampleDrawing();
 // The "MAA" and "SEWER" records that every sewer line carries.
 void AddSewerRecords(cad::Line& line, int number);
 
+// `text` behind a comment of a megabyte: read, a text that large is split into pairs on a
+// thread of its own while the drawing is made. Its lines come kCommentLines further down.
+inline constexpr std::size_t kCommentLines = 2;
+std::string BehindALongComment(const std::string& text);
+
 // A path in the temporary folder that no other test process uses.
 std::filesystem::path UniqueTempPath(const std::string& name);
 

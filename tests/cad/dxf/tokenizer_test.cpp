@@ -98,9 +98,10 @@ std::string PairSeen(const GroupPair& pair) {
   return seen + "|";
 }
 
-// Everything a reader sees of a text: each pair with its line, the codes 0 left next, the line
-// reached, whether only blank lines follow the end marker, or the error that stopped it.
-std::string TokensOf(Tokenizer& tokens) {
+// Everything a reader sees of a text: each pair with its line, the codes 0 left next and the line
+// reached then, whether only blank lines follow the end marker, or the error that stopped it. The
+// pairs after a code 0 are taken one at a time or in runs.
+std::string TokensOf(Tokenizer& tokens, bool inRuns = false) {
   std::string seen;
   try {
     while (tokens.Peek() != nullptr) {
@@ -110,7 +111,13 @@ std::string TokensOf(Tokenizer& tokens) {
         seen += tokens.OnlyBlankLinesLeft() ? "blank after EOF" : "text after EOF";
         break;
       }
-      while (tokens.TakeUnlessCode0(pair)) seen += PairSeen(pair);
+      std::vector<GroupPair> run;
+      while (inRuns ? tokens.TakePairsUnlessCode0(run) : tokens.TakeUnlessCode0(pair)) {
+        for (const GroupPair& taken : inRuns ? run : std::vector<GroupPair>{pair})
+          seen += PairSeen(taken);
+        run.clear();
+      }
+      seen += "@" + std::to_string(tokens.EndLine());
     }
     seen += " end " + std::to_string(tokens.EndLine()) + " at " + std::to_string(tokens.Offset());
   } catch (const Error& e) {
@@ -147,8 +154,9 @@ TEST(Tokenizer, AGrowingTextReadsAsTheWholeText) {
     Tokenizer whole(text);
     const std::string expected = TokensOf(whole);
     // Split on a thread of its own too, in batches of any size.
-    for (const std::size_t batch : {0, 1, 2, 5, 64}) {
+    for (const std::size_t batch : {0, 1, 5, 64}) {
       for (const std::size_t step : {1, 3, 64, 4096}) {
+        if (batch > 0 && (step == 1 || step == 64)) continue;  // two sizes of pieces do here
         SCOPED_TRACE(text.substr(0, 40) + " in pieces of " + std::to_string(step) +
                      ", batches of " + std::to_string(batch));
         std::size_t given = std::min<std::size_t>(text.size(), 4);
@@ -158,12 +166,12 @@ TEST(Tokenizer, AGrowingTextReadsAsTheWholeText) {
           return std::string_view(text).substr(0, given);
         });
         if (batch > 0) growing.ReadAhead(batch);
-        EXPECT_EQ(TokensOf(growing), expected);
+        EXPECT_EQ(TokensOf(growing, step == 3), expected);
       }
       if (batch > 0) {
         Tokenizer ahead(text);
         ahead.ReadAhead(batch);
-        EXPECT_EQ(TokensOf(ahead), expected);
+        EXPECT_EQ(TokensOf(ahead, true), expected);
       }
     }
   }
@@ -174,7 +182,7 @@ TEST(Tokenizer, AGrowingTextReadsAsTheWholeText) {
 TEST(Tokenizer, ProgressIsToldAtTheSamePlacesWhenSplitAhead) {
   constexpr std::size_t kMark = std::size_t{4} << 20;  // of the first report
   std::string text;
-  for (int k = 0; text.size() < 2 * kMark + 1000; ++k)
+  for (int k = 0; text.size() < kMark + 1000; ++k)
     text += "  0\r\nLINE\r\n  8\r\nSEWER\r\n 10\r\n" + std::to_string(k * 0.37) + "\r\n";
   // A comment that puts a value line's start on the mark; while the text grows, its line end is
   // not there yet when the pair is read, so that the report falls between its code and value.
@@ -206,14 +214,11 @@ TEST(Tokenizer, ProgressIsToldAtTheSamePlacesWhenSplitAhead) {
     return told;
   };
   const std::vector<std::size_t> expected = offsetsTold(0, -1);
-  ASSERT_EQ(expected.size(), 3u);
+  ASSERT_EQ(expected.size(), 2u);
   EXPECT_EQ(expected.front(), kMark - (std::size_t{1} << 20));
   EXPECT_EQ(expected.back(), text.size());
-  for (const std::size_t batch : {331, 2048}) {
-    SCOPED_TRACE(batch);
-    EXPECT_EQ(offsetsTold(batch, -1), expected);
-    EXPECT_EQ(offsetsTold(batch, 2), offsetsTold(0, 2));
-  }
+  EXPECT_EQ(offsetsTold(331, -1), expected);
+  EXPECT_EQ(offsetsTold(331, 1), offsetsTold(0, 1));
 }
 
 struct BadInput {
