@@ -25,7 +25,9 @@
 // step of the second half its own peak resident memory, the resident memory and the main heap's
 // use as it ends (the peak a span prints is then the step's own too: the process's peak is the
 // largest of them); DUVRA_BENCH_CENSUS=1 prints after Draw All the entities of paper space by
-// type (an insert's attributes apart) with the bytes of their objects, and the handles given out.
+// type (an insert's attributes apart) with the bytes of their objects, and the handles given out;
+// DUVRA_BENCH_UNDO=1 prints as the road ends the memory the undo history holds (what clearing it
+// frees: heap in use and resident memory).
 
 #include <benchmark/benchmark.h>
 
@@ -56,6 +58,7 @@
 #include "tables/grid_editor.h"
 #include "cad/document.h"
 #include "cad/dxf/dxf_file.h"
+#include "cad/undo_journal.h"
 #include "drawgen/town_drawing.h"
 #include "panel/panel_controller.h"
 #include "panel/panel_view.h"
@@ -139,6 +142,21 @@ bool Record(benchmark::State& state, const std::string& name,
   }
   const char* last = std::getenv("DUVRA_BENCH_LAST");
   return last != nullptr && name == last;
+}
+
+// The heap in use and the resident memory that clearing the open drawings' undo histories frees:
+// the heap keeps what is freed, and the histories' largest lists are mapped on their own.
+void ReportUndoHistory(session::Session& session) {
+  if (std::getenv("DUVRA_BENCH_UNDO") == nullptr) return;
+  const auto heapInUse = [] {
+    const struct mallinfo2 heap = mallinfo2();
+    return static_cast<double>(heap.uordblks + heap.hblkhd) / 1e6;
+  };
+  const double heapBefore = heapInUse();
+  const long residentBefore = StatusMegabytes("VmRSS:");
+  for (cad::Document* document : session.cad.Documents()) document->Journal().Clear();
+  std::fprintf(stderr, "undo history: heap %.1f MB, resident %ld MB\n", heapBefore - heapInUse(),
+               residentBefore - StatusMegabytes("VmRSS:"));
 }
 
 // ezdxf's readfile of the file, in seconds; nullopt when ezdxf is not installed.
@@ -409,7 +427,10 @@ void BM_TownRoad(benchmark::State& state) {
       ended = last != nullptr && std::string_view(last) == name;
       if (ended) break;
     }
-    if (ended) continue;
+    if (ended) {
+      ReportUndoHistory(session);
+      continue;
+    }
     if (session.network.lineCount != lines || !controller.commandEnabled(Control::View)) {
       const std::string error = "the road did not reach a designed network: " +
                                 std::to_string(session.network.lineCount) + " lines loaded; " +
@@ -420,6 +441,7 @@ void BM_TownRoad(benchmark::State& state) {
     if (std::getenv("DUVRA_BENCH_FIRST_HALF") == nullptr) {
       SecondHalf(state, session, ui, controller, folder, saveDir);
     }
+    ReportUndoHistory(session);
   }
   std::filesystem::remove(file);
   if (keepDir == nullptr) std::filesystem::remove_all(folder);

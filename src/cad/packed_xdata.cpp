@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <optional>
 #include <string>
 #include <type_traits>
 #include <variant>
@@ -260,72 +261,140 @@ std::uint64_t Checksum(const char* bytes, std::size_t size) {
   return hash;
 }
 
-template <class T>
-void Append(support::LargeVector<char>& out, const T& value) {
-  const auto at = out.size();
-  out.resize(at + sizeof(T));
-  std::memcpy(out.data() + at, &value, sizeof(T));
+// The bytes a and b have alike at their start, and at their end (of the first `size`), compared
+// a word at a time: records are a few hundred bytes that differ in a few.
+std::size_t CommonStart(const char* a, const char* b, std::size_t size) {
+  std::size_t i = 0;
+  for (; i + sizeof(std::uint64_t) <= size; i += sizeof(std::uint64_t))
+    if (std::memcmp(a + i, b + i, sizeof(std::uint64_t)) != 0) break;
+  while (i < size && a[i] == b[i]) ++i;
+  return i;
+}
+std::size_t CommonEnd(const char* aEnd, const char* bEnd, std::size_t size) {
+  std::size_t i = 0;
+  for (; i + sizeof(std::uint64_t) <= size; i += sizeof(std::uint64_t)) {
+    const std::size_t back = i + sizeof(std::uint64_t);
+    if (std::memcmp(aEnd - back, bEnd - back, sizeof(std::uint64_t)) != 0) break;
+  }
+  while (i < size &&
+         aEnd[-1 - static_cast<std::ptrdiff_t>(i)] == bEnd[-1 - static_cast<std::ptrdiff_t>(i)])
+    ++i;
+  return i;
 }
 
-// A description: the record count, the size and checksum of the records it is made against, then
-// for each record a tag. A record that differs from the one after it has the tag, then what the
-// header holds, the size of the record it is described against, and the bytes between the
-// common start and the common end.
-struct Base {
-  std::uint32_t count, size;
-  std::uint64_t checksum;
-};
-Base BaseOf(std::size_t count, std::string_view records) {
-  return {static_cast<std::uint32_t>(count), static_cast<std::uint32_t>(records.size()),
-          Checksum(records.data(), records.size())};
+// Numbers of a description take a byte per 7 bits: most are under 128.
+constexpr std::size_t kMaxNumberBytes = 5;
+void PutNumber(char*& out, std::uint32_t value) {
+  while (value >= 0x80) {
+    *out++ = static_cast<char>(value | 0x80);
+    value >>= 7;
+  }
+  *out++ = static_cast<char>(value);
 }
+std::uint32_t GetNumber(const char*& at) {
+  std::uint32_t value = 0;
+  for (int shift = 0; shift < 32; shift += 7) {
+    const auto byte = static_cast<unsigned char>(*at++);
+    value |= static_cast<std::uint32_t>(byte & 0x7F) << shift;
+    if ((byte & 0x80) == 0) break;
+  }
+  return value;
+}
+// A number that may be below its reference, as the distance from it (even: above, odd: below).
+void PutDifference(char*& out, std::uint32_t value, std::uint32_t reference) {
+  PutNumber(out, value >= reference ? (value - reference) << 1 : ((reference - value) << 1) - 1);
+}
+std::uint32_t GetDifference(const char*& at, std::uint32_t reference) {
+  const std::uint32_t distance = GetNumber(at);
+  return (distance & 1) == 0 ? reference + (distance >> 1) : reference - ((distance + 1) >> 1);
+}
+
+// A description: the record count and the size of the records it is made against, with their
+// checksum; then for each record a tag. A record that differs from the one after the change has
+// the tag, its item count, its limit bytes and size (each as a difference from the other's), the
+// lengths of the common start and the common end, and the bytes between them.
 constexpr char kSameRecord = 0;
 constexpr char kChangedRecord = 1;
-struct Difference {
-  std::uint32_t items, limitBytes, size, baseSize;
-  std::uint32_t prefix, suffix;
-};
+constexpr std::size_t kBaseBytes = 2 * kMaxNumberBytes + sizeof(std::uint64_t);
+constexpr std::size_t kDifferenceBytes = 1 + 5 * kMaxNumberBytes;
+
+void PutBase(char*& out, std::size_t count, std::string_view records) {
+  PutNumber(out, static_cast<std::uint32_t>(count));
+  PutNumber(out, static_cast<std::uint32_t>(records.size()));
+  Put(out, Checksum(records.data(), records.size()));
+}
 
 }  // namespace
 
-bool PackedXData::Describe(const PackedXData& old, const PackedXData& now,
-                           support::LargeVector<char>& out) {
+bool PackedXData::Describe(const PackedXData& old, const PackedXData& now, std::vector<char>& out) {
   if (old.refs_ != 1 || old.count_ > now.count_) return false;
-  Append(out, BaseOf(old.count_, now.FirstRecords(old.count_)));
+  // Room for the longest description, cut to what was written.
+  std::size_t room = kBaseBytes + old.count_ * kDifferenceBytes;
+  for (std::size_t k = 0; k < old.count_; ++k) room += old.At(k).size;
+  const std::size_t start = out.size();
+  out.resize(start + room);
+  char* write = out.data() + start;
+  PutBase(write, old.count_, now.FirstRecords(old.count_));
   for (std::size_t k = 0; k < old.count_; ++k) {
     const Packed& was = old.At(k);
     const Packed& is = now.At(k);
     if (was.SameAs(is) && was.limitBytes == is.limitBytes) {
-      out.push_back(kSameRecord);
+      *write++ = kSameRecord;
       continue;
     }
     const std::size_t common = std::min(was.size, is.size);
-    std::size_t prefix = 0, suffix = 0;
-    while (prefix < common && was.Bytes()[prefix] == is.Bytes()[prefix]) ++prefix;
-    while (suffix < common - prefix &&
-           was.Bytes()[was.size - 1 - suffix] == is.Bytes()[is.size - 1 - suffix])
-      ++suffix;
-    const Difference difference{was.items,
-                                was.limitBytes,
-                                was.size,
-                                is.size,
-                                static_cast<std::uint32_t>(prefix),
-                                static_cast<std::uint32_t>(suffix)};
-    out.push_back(kChangedRecord);
-    Append(out, difference);
-    out.insert(out.end(), was.Bytes() + prefix, was.Bytes() + was.size - suffix);
+    const std::size_t prefix = CommonStart(was.Bytes(), is.Bytes(), common);
+    const std::size_t suffix =
+        CommonEnd(was.Bytes() + was.size, is.Bytes() + is.size, common - prefix);
+    *write++ = kChangedRecord;
+    PutDifference(write, was.items, is.items);
+    PutDifference(write, was.limitBytes, is.limitBytes);
+    PutDifference(write, was.size, is.size);
+    PutNumber(write, static_cast<std::uint32_t>(prefix));
+    PutNumber(write, static_cast<std::uint32_t>(suffix));
+    const std::size_t middle = was.size - prefix - suffix;
+    std::memcpy(write, was.Bytes() + prefix, middle);
+    write += middle;
   }
+  out.resize(static_cast<std::size_t>(write - out.data()));
   return true;
 }
+
+namespace {
+
+// How a changed record of a description is made again from the record after the change.
+struct Difference {
+  std::uint32_t items, limitBytes, size, prefix, suffix;
+  const char* middle;  // size - prefix - suffix bytes
+};
+// The difference at `at` against `is`, moving past it; nullopt when it cannot apply to `is`.
+std::optional<Difference> GetDifferenceOf(const char*& at, std::uint32_t isItems,
+                                          std::uint32_t isLimitBytes, std::uint32_t isSize) {
+  Difference difference{};
+  difference.items = GetDifference(at, isItems);
+  difference.limitBytes = GetDifference(at, isLimitBytes);
+  difference.size = GetDifference(at, isSize);
+  difference.prefix = GetNumber(at);
+  difference.suffix = GetNumber(at);
+  if (std::uint64_t{difference.prefix} + difference.suffix > std::min(difference.size, isSize))
+    return std::nullopt;
+  difference.middle = at;
+  at += difference.size - difference.prefix - difference.suffix;
+  return difference;
+}
+
+}  // namespace
 
 PackedXDataRef PackedXData::Restore(const PackedXData& now, const char* described) {
   // First the sizes, checking the description against `now`; then the records.
   const char* at = described;
-  const auto base = Get<Base>(at);
-  if (base.count > now.count_) return PackedXDataRef();
-  const Base expected = BaseOf(base.count, now.FirstRecords(base.count));
-  if (base.size != expected.size || base.checksum != expected.checksum) return PackedXDataRef();
-  const std::size_t count = base.count;
+  const std::size_t count = GetNumber(at);
+  if (count > now.count_) return PackedXDataRef();
+  const std::string_view base = now.FirstRecords(count);
+  const std::uint32_t baseSize = GetNumber(at);
+  if (baseSize != base.size() || Get<std::uint64_t>(at) != Checksum(base.data(), base.size()))
+    return PackedXDataRef();
+  const char* const records = at;
   std::size_t recordBytes = 0;
   for (std::size_t k = 0; k < count; ++k) {
     const Packed& is = now.At(k);
@@ -333,33 +402,29 @@ PackedXDataRef PackedXData::Restore(const PackedXData& now, const char* describe
       recordBytes += is.Footprint();
       continue;
     }
-    const auto difference = Get<Difference>(at);
-    if (difference.baseSize != is.size ||
-        difference.prefix + difference.suffix > std::min(difference.size, is.size))
-      return PackedXDataRef();
-    recordBytes += Packed::Footprint(difference.size);
-    at += difference.size - difference.prefix - difference.suffix;
+    const auto difference = GetDifferenceOf(at, is.items, is.limitBytes, is.size);
+    if (!difference) return PackedXDataRef();
+    recordBytes += Packed::Footprint(difference->size);
   }
 
   PackedXDataRef result(Make(count, recordBytes));
   PackedXData& data = *result.data_;
-  at = described + sizeof(Base);
+  at = records;
   for (std::size_t k = 0; k < count; ++k) {
     const Packed& is = now.At(k);
     if (*at++ == kSameRecord) {
       data.Place(k, is.size)->CopyFrom(is);
       continue;
     }
-    const auto difference = Get<Difference>(at);
+    const Difference difference = *GetDifferenceOf(at, is.items, is.limitBytes, is.size);
     Packed& was = *data.Place(k, difference.size);
     was.items = difference.items;
     was.limitBytes = difference.limitBytes;
     const std::size_t middle = difference.size - difference.prefix - difference.suffix;
     std::memcpy(was.Bytes(), is.Bytes(), difference.prefix);
-    std::memcpy(was.Bytes() + difference.prefix, at, middle);
+    std::memcpy(was.Bytes() + difference.prefix, difference.middle, middle);
     std::memcpy(was.Bytes() + difference.prefix + middle, is.Bytes() + is.size - difference.suffix,
                 difference.suffix);
-    at += middle;
   }
   return result;
 }

@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "cad/value.h"
-#include "support/large_tables.h"
 
 namespace duvra::cad {
 
@@ -84,8 +83,7 @@ class PackedXData {
   // the change (the records they have alike, and the bytes in which the others differ). False,
   // with nothing appended, when `old` is held elsewhere too (keeping it then costs nothing), or
   // its records do not line up with those of `now`.
-  static bool Describe(const PackedXData& old, const PackedXData& now,
-                       support::LargeVector<char>& out);
+  static bool Describe(const PackedXData& old, const PackedXData& now, std::vector<char>& out);
   // `old` again from what Describe wrote at `at`, given the same `now`. Null when `now` is not
   // what it was described against.
   static PackedXDataRef Restore(const PackedXData& now, const char* at);

@@ -9,6 +9,7 @@
 #include "cad/document.h"
 #include "cad/entity.h"
 #include "cad/packed_xdata.h"
+#include "cad/prefetch.h"
 
 namespace duvra::cad {
 
@@ -179,61 +180,81 @@ bool UndoJournal::Unchanged(const UndoStep::EntityState& state) {
          state.xdata.get() == entity.XDataRef().get();
 }
 
+// One pass, as the entities and their records lie all over memory: each state's entity and
+// records are asked for a few states ahead of their turn.
 void UndoJournal::Compact(UndoStep& step) {
   decltype(step.copies_) kept;
-  for (UndoStep::EntityState& state : step.changed_) {
-    Entity& entity = *state.entity;
-    if (state.kind == UndoStep::StateKind::Line) {
-      UndoStep::LineState& saved = step.lines_[state.slot];
-      if (PlainLine(entity)) {
-        const Point3 points[2] = {saved.start, saved.end};
-        KeepCompact(step, state, entity, saved.layer, saved.color, std::move(saved.xdata), points);
-        continue;
-      }
-      // The step gave the line file properties or extra groups: it goes back to a whole copy
-      // without them.
-      std::unique_ptr<Entity> copy = entity.CloneState();
-      auto& line = static_cast<Line&>(*copy);
-      line.layer_ = saved.layer;
-      line.color_ = static_cast<std::int16_t>(saved.color);
-      line.start_ = saved.start;
-      line.end_ = saved.end;
-      line.SetXDataRef(std::move(saved.xdata));
-      line.SetFileProps({});
-      line.SetExtraCodes({});
-      state.kind = UndoStep::StateKind::Copy;
-      state.slot = static_cast<std::uint32_t>(kept.size());
-      kept.push_back(std::move(copy));
-      continue;
-    }
-    if (state.kind != UndoStep::StateKind::Copy) continue;
-    std::unique_ptr<Entity>& copy = step.copies_[state.slot];
-    if (PointCount(entity) == 0 || !SameButCompactFields(entity, *copy)) {
-      state.slot = static_cast<std::uint32_t>(kept.size());
-      kept.push_back(std::move(copy));
-      continue;
-    }
-    const Point3 saved[2] = {PointOf(*copy, 0), PointOf(*copy, 1)};
-    KeepCompact(step, state, entity, copy->layer_, copy->color_, copy->XDataRef(), saved);
-    copy.reset();
+  auto& changed = step.changed_;
+  const std::size_t count = changed.size();
+  const auto entityAt = [&changed](std::size_t k) { return changed[k].entity; };
+  std::size_t left = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    PrefetchEntitiesAhead(i, count, entityAt);
+    if (i + 4 < count)
+      if (const PackedXData* earlier = changed[i + 4].xdata.get()) earlier->PrefetchRecords();
+    UndoStep::EntityState& state = changed[i];
+    ShrinkState(step, state, kept);
+    // Records written again as they were and colours set to what they were take nothing back.
+    if (Unchanged(state)) continue;
+    DescribeRecords(step, state);
+    if (left != i) changed[left] = std::move(state);
+    ++left;
   }
+  changed.erase(changed.begin() + static_cast<std::ptrdiff_t>(left), changed.end());
   step.copies_ = std::move(kept);
   decltype(step.lines_)().swap(step.lines_);
-  // Records written again as they were and colours set to what they were take nothing back.
-  std::erase_if(step.changed_, Unchanged);
-  // Earlier records: most differ from the entity's in a few items.
-  for (UndoStep::EntityState& state : step.changed_) {
-    if (state.kind == UndoStep::StateKind::XData) {
-      state.described = Describe(step, *state.entity, state.xdata, state.slot);
-    } else if (state.kind == UndoStep::StateKind::Compact) {
-      UndoStep::CompactState& compact = step.compact_[state.slot];
-      if (compact.xdata)
-        compact.described = Describe(step, *state.entity, state.xdata, compact.recordsAt);
-    }
-  }
   step.compact_.shrink_to_fit();
   step.points_.shrink_to_fit();
   step.described_.shrink_to_fit();
+}
+
+void UndoJournal::ShrinkState(UndoStep& step, UndoStep::EntityState& state,
+                              decltype(UndoStep::copies_)& kept) {
+  Entity& entity = *state.entity;
+  if (state.kind == UndoStep::StateKind::Line) {
+    UndoStep::LineState& saved = step.lines_[state.slot];
+    if (PlainLine(entity)) {
+      const Point3 points[2] = {saved.start, saved.end};
+      KeepCompact(step, state, entity, saved.layer, saved.color, std::move(saved.xdata), points);
+      return;
+    }
+    // The step gave the line file properties or extra groups: it goes back to a whole copy
+    // without them.
+    std::unique_ptr<Entity> copy = entity.CloneState();
+    auto& line = static_cast<Line&>(*copy);
+    line.layer_ = saved.layer;
+    line.color_ = static_cast<std::int16_t>(saved.color);
+    line.start_ = saved.start;
+    line.end_ = saved.end;
+    line.SetXDataRef(std::move(saved.xdata));
+    line.SetFileProps({});
+    line.SetExtraCodes({});
+    state.kind = UndoStep::StateKind::Copy;
+    state.slot = static_cast<std::uint32_t>(kept.size());
+    kept.push_back(std::move(copy));
+    return;
+  }
+  if (state.kind != UndoStep::StateKind::Copy) return;
+  std::unique_ptr<Entity>& copy = step.copies_[state.slot];
+  if (PointCount(entity) == 0 || !SameButCompactFields(entity, *copy)) {
+    state.slot = static_cast<std::uint32_t>(kept.size());
+    kept.push_back(std::move(copy));
+    return;
+  }
+  const Point3 saved[2] = {PointOf(*copy, 0), PointOf(*copy, 1)};
+  KeepCompact(step, state, entity, copy->layer_, copy->color_, copy->XDataRef(), saved);
+  copy.reset();
+}
+
+// Earlier records: most differ from the entity's in a few items.
+void UndoJournal::DescribeRecords(UndoStep& step, UndoStep::EntityState& state) {
+  if (state.kind == UndoStep::StateKind::XData) {
+    state.described = Describe(step, *state.entity, state.xdata, state.slot);
+  } else if (state.kind == UndoStep::StateKind::Compact) {
+    UndoStep::CompactState& compact = step.compact_[state.slot];
+    if (compact.xdata)
+      compact.described = Describe(step, *state.entity, state.xdata, compact.recordsAt);
+  }
 }
 
 bool UndoJournal::Describe(UndoStep& step, const Entity& entity, PackedXDataRef& other,

@@ -19,6 +19,7 @@
 #include "cad/packed_xdata.h"
 #include "cad/pointer_table.h"
 #include "cad/value.h"
+#include "support/large_tables.h"
 
 namespace duvra::cad {
 
@@ -111,7 +112,7 @@ class UndoStep {
   StepList<CompactState> compact_;
   StepList<Point3> points_;
   // Earlier records of entities, described against the records the step left them with.
-  support::LargeVector<char> described_;
+  std::vector<char> described_;
   // The state of a changed entity in changed_; kAbsent when it has none. Only for an entity whose
   // mark says this step noted it.
   std::uint32_t ChangedAt(const Entity& entity);
@@ -179,7 +180,8 @@ class UndoJournal {
   // A journaled entity that existed before the open step.
   bool NeedsCopy(const Entity& entity) const;
   // Replaces the copies of entities that differ from their copy only in layer, colour,
-  // extended data or points by the fields that differ.
+  // extended data or points by the fields that differ, drops the states that take nothing back
+  // and describes earlier records.
   static void Compact(UndoStep& step);
   static std::size_t PointCount(const Entity& entity);
   static Point3 PointOf(const Entity& entity, std::size_t i);
@@ -195,6 +197,12 @@ class UndoJournal {
   // A line with the default file properties and no extra groups.
   static bool PlainLine(const Entity& entity);
   static bool Unchanged(const UndoStep::EntityState& state);
+  // A state kept whole while the step was recorded, as the fields that differ where it can be
+  // (whole copies that are still needed go to `kept`).
+  static void ShrinkState(UndoStep& step, UndoStep::EntityState& state,
+                          decltype(UndoStep::copies_)& kept);
+  // Describes the earlier records the state keeps, where that saves memory.
+  static void DescribeRecords(UndoStep& step, UndoStep::EntityState& state);
   static bool SameButCompactFields(const Entity& entity, const Entity& copy);
   // Describes `other` (the entity's records on the other side of the step) in the step and
   // empties it; false when that would save nothing.

@@ -276,7 +276,7 @@ TEST(PackedXDataTest, EarlierRecordsComeBackFromTheirDescription) {
     PackedXDataRef before = set(c.before);
     const PackedXDataRef after = set(c.after);
     const std::vector<XData> expected = before->Records();
-    support::LargeVector<char> described(3, 'x');  // appended after what is there
+    std::vector<char> described(3, 'x');  // appended after what is there
     ASSERT_TRUE(PackedXData::Describe(*before.get(), *after.get(), described));
     before = PackedXDataRef();
     const PackedXDataRef again = PackedXData::Restore(*after.get(), described.data() + 3);
@@ -292,9 +292,58 @@ TEST(PackedXDataTest, EarlierRecordsComeBackFromTheirDescription) {
   // Records held elsewhere too are not described: keeping them costs nothing.
   const PackedXDataRef shared = set({maa, sewer});
   const PackedXDataRef holder = shared;
-  support::LargeVector<char> described;
+  std::vector<char> described;
   EXPECT_FALSE(PackedXData::Describe(*shared.get(), *set({maa}).get(), described));
   EXPECT_TRUE(described.empty());
+}
+
+// Wherever the records differ (every byte of a record, at its start, its end or across the words
+// it is compared by) and however much (a byte, a whole record, records of many kilobytes, items
+// added or removed), the description gives back the earlier records exactly.
+TEST(PackedXDataTest, EarlierRecordsComeBackWhereverAndHoweverMuchTheyDiffer) {
+  const auto set = [](const std::vector<std::string>& texts) {
+    XData record;
+    record.Append(1001, Value("MAA"));
+    for (const std::string& text : texts) record.Append(1000, Value(text));
+    record.Append(1070, Value(std::int16_t{7}));
+    return PackedXData::Replaced(nullptr, 0, &record);
+  };
+  const auto restored = [](PackedXDataRef before, const PackedXDataRef& after) {
+    std::vector<char> described;
+    if (!PackedXData::Describe(*before.get(), *after.get(), described)) return XData();
+    before = PackedXDataRef();
+    const PackedXDataRef again = PackedXData::Restore(*after.get(), described.data());
+    return again ? again->Record(0) : XData();
+  };
+  const std::string text = "abcdefghijklmnopqrstuvwxyz0123456789ABCD";  // 40 characters
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    SCOPED_TRACE("character " + std::to_string(at));
+    std::string changed = text;
+    changed[at] = '#';
+    EXPECT_EQ(restored(set({text}), set({changed})), set({text})->Record(0));
+    EXPECT_EQ(restored(set({changed}), set({text})), set({changed})->Record(0));
+    std::string shorter = text;
+    shorter.erase(at, 1);
+    EXPECT_EQ(restored(set({text}), set({shorter})), set({text})->Record(0));
+    EXPECT_EQ(restored(set({shorter}), set({text})), set({shorter})->Record(0));
+  }
+  const std::string longText(20000, 'x');
+  const struct Case {
+    const char* name;
+    std::vector<std::string> before, after;
+  } cases[] = {
+      {"kilobytes against a few bytes", {longText, "a"}, {"b"}},
+      {"a few bytes against kilobytes", {"b"}, {longText, "a"}},
+      {"kilobytes alike but one byte", {longText + "1"}, {longText + "2"}},
+      {"items removed", {"a", "b", "c", "d"}, {"a"}},
+      {"items added", {"a"}, {"a", "b", "c", "d"}},
+      {"nothing alike", {"abc"}, {"xyz", "uvw"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(restored(set(c.before), set(c.after)), set(c.before)->Record(0));
+    EXPECT_EQ(restored(set(c.before), set(c.after)).Size(), c.before.size() + 2);
+  }
 }
 
 TEST(XRecordTest, DictionariesAndRecords) {

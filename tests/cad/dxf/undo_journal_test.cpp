@@ -429,5 +429,50 @@ TEST(UndoJournal, StepsThatAddManyEntitiesUndoAndRedoExactly) {
   EXPECT_EQ(Content(doc), contents[1]);
 }
 
+// Entities a step made, then changed (colour, records, points) and erased by later steps, as
+// later commands treat what Draw All made: each step undone and redone restores exactly the
+// drawing it found or left, however the steps are walked back and forth.
+TEST(UndoJournal, EntitiesAStepMadeThenChangedAndErasedByLaterStepsComeBackExactly) {
+  Drawing d;
+  Document& doc = d.document;
+  std::vector<Text*> texts;
+  std::vector<Line*> lines;
+  std::vector<std::string> contents = {Content(doc)};
+  doc.Journal().BeginStep("Draw All");
+  for (int i = 0; i < 30; ++i) {
+    const double x = 2.0 * i;
+    texts.push_back(&doc.PaperSpace().AddText("T" + std::to_string(i), {x, 0, 0}, 1.0));
+    lines.push_back(&doc.ModelSpace().AddLine({x, 50, 0}, {x + 1, 50, 0}));
+    d.lines[i % 4]->SetColor(i % 5 + 1);  // older entities changed between the additions
+    texts.back()->SetXData(Record("MAA", i));
+  }
+  doc.Journal().EndStep();
+  contents.push_back(Content(doc));
+  doc.Journal().BeginStep("Set Data");
+  for (int i = 0; i < 30; i += 3) {
+    texts[i]->Erase();
+    texts[i + 1]->SetXData(Record("MAA", 100 + i));
+    texts[i + 2]->SetColor(4);
+    lines[i]->SetEndPoint({2.0 * i + 5, 55, 0});
+    doc.PaperSpace().AddText("new " + std::to_string(i), {2.0 * i, 9, 0}, 1.0);
+  }
+  doc.Journal().EndStep();
+  contents.push_back(Content(doc));
+  doc.Journal().BeginStep("Depth-Velocity");
+  for (int i = 1; i < 30; i += 3) texts[i]->Erase();
+  lines[3]->SetXData(Record("MAA", 3));
+  doc.Journal().EndStep();
+  contents.push_back(Content(doc));
+
+  // Down to the start, up to the end, then back and forth within.
+  const std::vector<int> walk = {-1, -1, -1, +1, +1, +1, -1, -1, +1, -1, +1, +1};
+  std::size_t at = 3;
+  for (std::size_t k = 0; k < walk.size(); ++k) {
+    ASSERT_TRUE(walk[k] < 0 ? doc.Journal().Undo() : doc.Journal().Redo()) << k;
+    at = walk[k] < 0 ? at - 1 : at + 1;
+    EXPECT_EQ(Content(doc), contents[at]) << "move " << k;
+  }
+}
+
 }  // namespace
 }  // namespace duvra::cad
