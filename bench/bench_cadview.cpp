@@ -84,6 +84,7 @@ struct FileDrawing {
   std::unique_ptr<cad::Document> document;
   double indexSeconds = 0.0;
   double longestGapSeconds = 0.0;
+  double longestGapFrom = 0.0;  // the share reported at its start
 };
 
 FileDrawing& LoadedFileDrawing() {
@@ -94,8 +95,13 @@ FileDrawing& LoadedFileDrawing() {
     // The longest wait between two reports of the build's progress (its start and end counted):
     // how long Esc may wait for an answer.
     auto told = start;
-    const auto report = [&](double) {
-      read.longestGapSeconds = std::max(read.longestGapSeconds, SecondsSince(told));
+    double lastShare = 0.0;
+    const auto report = [&](double share) {
+      if (SecondsSince(told) > read.longestGapSeconds) {
+        read.longestGapSeconds = SecondsSince(told);
+        read.longestGapFrom = lastShare;
+      }
+      lastShare = share;
       told = std::chrono::steady_clock::now();
       return true;
     };
@@ -133,6 +139,7 @@ void PaintFilePaperSpace(benchmark::State& state, double zoom) {
   }
   state.counters["index_s"] = LoadedFileDrawing().indexSeconds;
   state.counters["index_longest_gap_s"] = LoadedFileDrawing().longestGapSeconds;
+  state.counters["index_longest_gap_from"] = LoadedFileDrawing().longestGapFrom;
   state.counters["first_paint_s"] = first;
   state.counters["entities_queried"] = double(stats.entitiesQueried);
   state.counters["entities_drawn"] = double(stats.entitiesDrawn);
