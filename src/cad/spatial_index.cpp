@@ -124,12 +124,17 @@ std::uint32_t HilbertPosition(std::uint32_t x, std::uint32_t y) {
   return (SpreadBits(high) << 1) | SpreadBits(low);
 }
 
-// Where `value` lies in [low, high], as a cell of 65,536.
-std::uint32_t CellOf(double value, double low, double high) {
-  if (!(high > low)) return 0;
-  const double cell = (value - low) / (high - low) * 65535.0;
-  return static_cast<std::uint32_t>(std::clamp(cell, 0.0, 65535.0));
-}
+// Where values lie in [low, high] on one axis, as cells of 65,536.
+class AxisCells {
+ public:
+  AxisCells(double low, double high) : low_(low), scale_(high > low ? 65535.0 / (high - low) : 0) {}
+  std::uint32_t operator()(double value) const {
+    return static_cast<std::uint32_t>(std::clamp((value - low_) * scale_, 0.0, 65535.0));
+  }
+
+ private:
+  double low_, scale_;
+};
 
 // Sorts keys on their upper 32 bits, keeping the order of equal ones: four passes of a byte,
 // each a few steps per key (a comparison sort takes a few dozen).
@@ -580,14 +585,14 @@ void SpatialIndex::SortLeaves(std::size_t begin, std::size_t end, const Poll& po
   FloatBox all = leafBoxes_[begin];
   for (std::size_t leaf = begin; leaf < end; ++leaf) Expand(all, leafBoxes_[leaf]);
   // Each leaf by the cell of its box's middle along the curve, then by its place.
+  const AxisCells cellX(all.minX, all.maxX), cellY(all.minY, all.maxY);
   std::vector<std::uint64_t> keys(count);
   for (std::size_t i = 0; i < count; ++i) {
     if (poll && i % kPollEvery == 0) poll();
     const FloatBox& box = leafBoxes_[begin + i];
     const double middleX = (double(box.minX) + double(box.maxX)) / 2;
     const double middleY = (double(box.minY) + double(box.maxY)) / 2;
-    const std::uint64_t position =
-        HilbertPosition(CellOf(middleX, all.minX, all.maxX), CellOf(middleY, all.minY, all.maxY));
+    const std::uint64_t position = HilbertPosition(cellX(middleX), cellY(middleY));
     keys[i] = position << 32 | i;
   }
   if (count < 256) {
