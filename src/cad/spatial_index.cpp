@@ -138,8 +138,9 @@ class AxisCells {
 
 // Sorts keys on their upper 32 bits, keeping the order of equal ones: four passes of a byte,
 // each a few steps per key (a comparison sort takes a few dozen).
-void RadixSortOnUpperHalf(std::vector<std::uint64_t>& keys, const std::function<void()>& poll) {
-  std::vector<std::uint64_t> other(keys.size());
+void RadixSortOnUpperHalf(support::LargeVector<std::uint64_t>& keys,
+                          const std::function<void()>& poll) {
+  support::LargeVector<std::uint64_t> other(keys.size());
   for (unsigned shift = 32; shift < 64; shift += 8) {
     std::size_t starts[256] = {};
     for (const std::uint64_t key : keys) ++starts[(key >> shift) & 0xFF];
@@ -586,7 +587,8 @@ void SpatialIndex::SortLeaves(std::size_t begin, std::size_t end, const Poll& po
   for (std::size_t leaf = begin; leaf < end; ++leaf) Expand(all, leafBoxes_[leaf]);
   // Each leaf by the cell of its box's middle along the curve, then by its place.
   const AxisCells cellX(all.minX, all.maxX), cellY(all.minY, all.maxY);
-  std::vector<std::uint64_t> keys(count);
+  // The lists of a large tree are mapped fresh, in large pages.
+  support::LargeVector<std::uint64_t> keys(count);
   for (std::size_t i = 0; i < count; ++i) {
     if (poll && i % kPollEvery == 0) poll();
     const FloatBox& box = leafBoxes_[begin + i];
@@ -600,8 +602,8 @@ void SpatialIndex::SortLeaves(std::size_t begin, std::size_t end, const Poll& po
   } else {
     RadixSortOnUpperHalf(keys, poll);
   }
-  std::vector<Run> runs(count);
-  std::vector<FloatBox> boxes(count);
+  support::LargeVector<Run> runs(count);
+  support::LargeVector<FloatBox> boxes(count);
   for (std::size_t i = 0; i < count; ++i) {
     if (poll && i % kPollEvery == 0) poll();
     const std::size_t from = begin + (keys[i] & 0xFFFFFFFFu);
