@@ -17,6 +17,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -82,6 +83,8 @@ double SecondsSince(std::chrono::steady_clock::time_point start) {
 struct FileDrawing {
   std::unique_ptr<cad::Document> document;
   double indexSeconds = 0.0;
+  double longestGapSeconds = 0.0;
+  double longestGapFrom = 0.0;  // the share reported at its start
 };
 
 FileDrawing& LoadedFileDrawing() {
@@ -89,9 +92,23 @@ FileDrawing& LoadedFileDrawing() {
     FileDrawing read;
     read.document = dxf::LoadDxf(std::getenv("DUVRA_BENCH_DRAWING")).document;
     const auto start = std::chrono::steady_clock::now();
-    read.document->BuildIndexNow(read.document->PaperSpace(), [](double) { return true; });
-    read.document->BuildIndexNow(read.document->ModelSpace(), [](double) { return true; });
+    // The longest wait between two reports of the build's progress (its start and end counted):
+    // how long Esc may wait for an answer.
+    auto told = start;
+    double lastShare = 0.0;
+    const auto report = [&](double share) {
+      if (SecondsSince(told) > read.longestGapSeconds) {
+        read.longestGapSeconds = SecondsSince(told);
+        read.longestGapFrom = lastShare;
+      }
+      lastShare = share;
+      told = std::chrono::steady_clock::now();
+      return true;
+    };
+    read.document->BuildIndexNow(read.document->PaperSpace(), report);
+    read.document->BuildIndexNow(read.document->ModelSpace(), report);
     read.indexSeconds = SecondsSince(start);
+    read.longestGapSeconds = std::max(read.longestGapSeconds, SecondsSince(told));
     return read;
   }();
   return drawing;
@@ -121,6 +138,8 @@ void PaintFilePaperSpace(benchmark::State& state, double zoom) {
     if (first < 0.0) first = SecondsSince(start);
   }
   state.counters["index_s"] = LoadedFileDrawing().indexSeconds;
+  state.counters["index_longest_gap_s"] = LoadedFileDrawing().longestGapSeconds;
+  state.counters["index_longest_gap_from"] = LoadedFileDrawing().longestGapFrom;
   state.counters["first_paint_s"] = first;
   state.counters["entities_queried"] = double(stats.entitiesQueried);
   state.counters["entities_drawn"] = double(stats.entitiesDrawn);

@@ -22,9 +22,9 @@ constexpr float kFloatMax = std::numeric_limits<float>::max();
 
 // Index work polls for Esc once per this many entities, runs or nodes.
 constexpr std::size_t kPollEvery = 8192;
-// A build with a progress bar tells it once per this many polls (half a million entries or steps,
-// some tens of milliseconds of work at most).
-constexpr std::size_t kPollsPerReport = 64;
+// A build with a progress bar tells it once per this many polls (131,072 entries or steps, a few
+// milliseconds of work), so that Esc is answered within a tenth of a second.
+constexpr std::size_t kPollsPerReport = 16;
 
 // How far a run's box may outgrow its slots' boxes laid end to end, and the share of the whole
 // drawing's size it may have in any case.
@@ -35,6 +35,8 @@ constexpr double kRunShareOfAll = 4096.0;
 constexpr std::size_t kFanout = 16;
 // Slots taken since the last packing that queries scan one by one before they are packed.
 constexpr std::size_t kTailSlots = 256;
+// The trees a query looks into at most.
+constexpr std::size_t kMostTrees = 24;
 
 // The float next to `f` (finite, not the lowest) downward, and next to `f` (finite, not the
 // highest) upward: std::nextafter's answers, without its call for every corner of every box.
@@ -88,44 +90,65 @@ double HalfPerimeter(const Box& box) {
   return (double(box.maxX) - double(box.minX)) + (double(box.maxY) - double(box.minY));
 }
 
+// The bits of a 16-bit number spread to the even bits of the result.
+std::uint32_t SpreadBits(std::uint32_t bits) {
+  bits = (bits | (bits << 8)) & 0x00FF00FFu;
+  bits = (bits | (bits << 4)) & 0x0F0F0F0Fu;
+  bits = (bits | (bits << 2)) & 0x33333333u;
+  bits = (bits | (bits << 1)) & 0x55555555u;
+  return bits;
+}
+
 // The position of the cell (x, y) of a 65,536 by 65,536 grid along a Hilbert curve through it:
-// cells near one another along the curve are near one another in the plane.
+// cells near one another along the curve are near one another in the plane. The turns the curve
+// takes at every level are found for all levels at once, by a prefix scan over the bits in four
+// rounds, instead of a step per level: a tree packed again after each command computes this for
+// every run it sorts.
 std::uint32_t HilbertPosition(std::uint32_t x, std::uint32_t y) {
-  constexpr std::uint32_t kLast = 0xFFFF;
-  std::uint32_t position = 0;
-  for (std::uint32_t half = 1u << 15; half > 0; half >>= 1) {
-    const std::uint32_t right = (x & half) != 0 ? 1 : 0;
-    const std::uint32_t up = (y & half) != 0 ? 1 : 0;
-    position += half * half * ((3 * right) ^ up);
-    if (up == 0) {
-      if (right == 1) {
-        x = kLast - x;
-        y = kLast - y;
-      }
-      std::swap(x, y);
-    }
+  constexpr std::uint32_t kAll = 0xFFFF;
+  std::uint32_t a = x ^ y, b = kAll ^ a, c = kAll ^ (x | y), d = x & (y ^ kAll);
+  std::uint32_t turnA = a | (b >> 1), turnB = (a >> 1) ^ a;
+  std::uint32_t turnC = ((c >> 1) ^ (b & (d >> 1))) ^ c;
+  std::uint32_t turnD = ((a & (c >> 1)) ^ (d >> 1)) ^ d;
+  for (const unsigned shift : {2u, 4u, 8u}) {
+    a = turnA, b = turnB, c = turnC, d = turnD;
+    turnA = (a & (a >> shift)) ^ (b & (b >> shift));
+    turnB = (a & (b >> shift)) ^ (b & ((a ^ b) >> shift));
+    turnC ^= (a & (c >> shift)) ^ (b & (d >> shift));
+    turnD ^= (b & (c >> shift)) ^ ((a ^ b) & (d >> shift));
   }
-  return position;
+  a = turnC ^ (turnC >> 1);
+  b = turnD ^ (turnD >> 1);
+  const std::uint32_t low = x ^ y;
+  const std::uint32_t high = b | (kAll ^ (low | a));
+  return (SpreadBits(high) << 1) | SpreadBits(low);
 }
 
-// Where `value` lies in [low, high], as a cell of 65,536.
-std::uint32_t CellOf(double value, double low, double high) {
-  if (!(high > low)) return 0;
-  const double cell = (value - low) / (high - low) * 65535.0;
-  return static_cast<std::uint32_t>(std::clamp(cell, 0.0, 65535.0));
-}
+// Where values lie in [low, high] on one axis, as cells of 65,536.
+class AxisCells {
+ public:
+  AxisCells(double low, double high) : low_(low), scale_(high > low ? 65535.0 / (high - low) : 0) {}
+  std::uint32_t operator()(double value) const {
+    return static_cast<std::uint32_t>(std::clamp((value - low_) * scale_, 0.0, 65535.0));
+  }
 
-// Sorts keys on their upper 32 bits, keeping the order of equal ones: two passes of 16 bits.
-void RadixSortOnUpperHalf(std::vector<std::uint64_t>& keys, const std::function<void()>& poll) {
-  std::vector<std::uint64_t> other(keys.size());
-  for (const unsigned shift : {32u, 48u}) {
-    std::vector<std::size_t> starts(std::size_t{1} << 16, 0);
-    for (const std::uint64_t key : keys) ++starts[(key >> shift) & 0xFFFF];
+ private:
+  double low_, scale_;
+};
+
+// Sorts keys on their upper 32 bits, keeping the order of equal ones: four passes of a byte,
+// each a few steps per key (a comparison sort takes a few dozen).
+void RadixSortOnUpperHalf(support::LargeVector<std::uint64_t>& keys,
+                          const std::function<void()>& poll) {
+  support::LargeVector<std::uint64_t> other(keys.size());
+  for (unsigned shift = 32; shift < 64; shift += 8) {
+    std::size_t starts[256] = {};
+    for (const std::uint64_t key : keys) ++starts[(key >> shift) & 0xFF];
     std::size_t at = 0;
     for (std::size_t& start : starts) at += std::exchange(start, at);
     for (std::size_t i = 0; i < keys.size(); ++i) {
       if (poll && i % kPollEvery == 0) poll();
-      other[starts[(keys[i] >> shift) & 0xFFFF]++] = keys[i];
+      other[starts[(keys[i] >> shift) & 0xFF]++] = keys[i];
     }
     keys.swap(other);
   }
@@ -199,8 +222,7 @@ bool SpatialIndex::KeepsSlot(Entity* entity, const Box2& box, const FloatBox& ro
 void SpatialIndex::Put(Entity* entity, const Box2& box) {
   if (buildLater_) return;
   SetLive(entity, box);
-  if (slotEntities_.size() - tailStart_ >= kTailSlots) PackTail({});
-  RepackWhenMostlyStale();
+  Settle(false, Size(), {});
 }
 
 void SpatialIndex::PutLater(Entity* entity) {
@@ -211,6 +233,11 @@ void SpatialIndex::PutLater(Entity* entity) {
 
 void SpatialIndex::PutDue(const std::function<void()>& poll) {
   if (due_.empty()) return;
+  SetDue(poll);
+  Settle(false, Size(), poll);
+}
+
+void SpatialIndex::SetDue(const Poll& poll) {
   decltype(due_) due;
   due.swap(due_);
   // Entities are never freed while the drawing is open, so every pointer is still good; in
@@ -223,9 +250,6 @@ void SpatialIndex::PutDue(const std::function<void()>& poll) {
     if (poll && i % kPollEvery == 0) poll();
     SetLive(due[i], extentsOf_(*due[i]));
   }
-  decltype(due_)().swap(due);
-  if (slotEntities_.size() - tailStart_ >= kTailSlots) PackTail(poll);
-  RepackWhenMostlyStale(poll);
 }
 
 void SpatialIndex::SetLive(Entity* entity, const Box2& box) {
@@ -415,8 +439,9 @@ bool SpatialIndex::Rebuild(std::vector<std::pair<Entity*, Box2>> entries,
   ForgetLive();
   decltype(due_)().swap(due_);  // the entries are every entity's
   // The progress is told the polls made of those the build is expected to make: one for every
-  // kPollEvery entries, runs made of them and each pass over the runs.
-  const double expectedPolls = 2.5 * static_cast<double>(entries.size()) / kPollEvery + 1.0;
+  // kPollEvery entries taken, and as many again for the runs made of them and the passes of the
+  // packing over the runs (six, with runs of about four entries).
+  const double expectedPolls = 3.5 * static_cast<double>(entries.size()) / kPollEvery + 1.0;
   std::size_t polls = 0;
   const Poll poll = [&] {
     if (++polls % kPollsPerReport == 0 &&
@@ -445,25 +470,30 @@ void SpatialIndex::Update(std::vector<std::pair<Entity*, Box2>> changed) {
   if (buildLater_) return;
   for (const auto& [entity, box] : changed) SetLive(entity, box);
   std::vector<std::pair<Entity*, Box2>>().swap(changed);
-  PackTail({});
-  RepackWhenMostlyStale();
+  Settle(true, Size(), {});
 }
 
 // Repacking costs about as much as the removals that made the entries stale, so the index never
 // holds more stale entries than live ones (and a small one keeps a few).
-void SpatialIndex::RepackWhenMostlyStale(const Poll& poll) {
+void SpatialIndex::RepackWhenMostlyStale() {
   if (staleCount_ <= 1024 || staleCount_ <= Size()) return;
-  Repack(poll);
+  Repack();
+}
+
+void SpatialIndex::Settle(bool wholeTail, std::size_t staleAllowed, const Poll& poll) {
+  if (staleCount_ > 1024 && staleCount_ > staleAllowed) {
+    Repack(poll);  // the tail with the rest
+  } else if (wholeTail || slotEntities_.size() - tailStart_ >= kTailSlots) {
+    PackTail(poll);
+  }
 }
 
 // Stale slots cost every query that meets them, and an eighth of the index costs about as much
 // to pass over as to repack.
 void SpatialIndex::Tidy(const std::function<void()>& poll) {
   if (buildLater_) return;
-  PutDue(poll);
-  PackTail(poll);
-  if (staleCount_ <= 1024 || staleCount_ <= Size() / 8) return;
-  Repack(poll);
+  SetDue(poll);
+  Settle(true, Size() / 8, poll);
 }
 
 void SpatialIndex::Repack(const Poll& poll) {
@@ -472,16 +502,17 @@ void SpatialIndex::Repack(const Poll& poll) {
   decltype(leafRuns_)().swap(leafRuns_);
   decltype(leafBoxes_)().swap(leafBoxes_);
   tailStart_ = 0;
-  DropStale();
+  DropStale(poll);
   PackTail(poll);
 }
 
-void SpatialIndex::DropStale() {
+void SpatialIndex::DropStale(const Poll& poll) {
   Slot slot = 0;
   const auto count = static_cast<Slot>(slotEntities_.size());
   while (slot < count && !IsStale(slot)) ++slot;  // the slots before the first stale one stay
   Slot kept = slot;
   for (; slot < count; ++slot) {
+    if (poll && slot % kPollEvery == 0) poll();
     Entity* entity = EntityAt(slot);
     if (IsStale(slot)) {
       if (entity->indexPlace_ == slot) entity->indexPlace_ = kNoSlot;
@@ -537,9 +568,12 @@ void SpatialIndex::PackTail(const Poll& poll) {
   MakeRuns(tailStart_, end, poll);
   tailStart_ = end;
   PackTree(firstLeaf, leafRuns_.size(), poll);
-  // Each tree is more than twice the size of the one after it.
-  while (trees_.size() >= 2 && trees_[trees_.size() - 2].end - trees_[trees_.size() - 2].begin <=
-                                   2 * (trees_.back().end - trees_.back().begin)) {
+  // Each tree is larger than the one after it (and there are never many): a tree packed after
+  // one no larger is packed again with it. Trees packed one after another of a few runs each
+  // double as a binary counter does, each run packed again once per doubling.
+  const auto runsOf = [](const Tree& tree) { return tree.end - tree.begin; };
+  while (trees_.size() >= 2 && (runsOf(trees_[trees_.size() - 2]) <= runsOf(trees_.back()) ||
+                                trees_.size() > kMostTrees)) {
     const std::size_t begin = trees_[trees_.size() - 2].begin;
     const std::size_t last = trees_.back().end;
     trees_.resize(trees_.size() - 2);
@@ -552,23 +586,24 @@ void SpatialIndex::SortLeaves(std::size_t begin, std::size_t end, const Poll& po
   FloatBox all = leafBoxes_[begin];
   for (std::size_t leaf = begin; leaf < end; ++leaf) Expand(all, leafBoxes_[leaf]);
   // Each leaf by the cell of its box's middle along the curve, then by its place.
-  std::vector<std::uint64_t> keys(count);
+  const AxisCells cellX(all.minX, all.maxX), cellY(all.minY, all.maxY);
+  // The lists of a large tree are mapped fresh, in large pages.
+  support::LargeVector<std::uint64_t> keys(count);
   for (std::size_t i = 0; i < count; ++i) {
     if (poll && i % kPollEvery == 0) poll();
     const FloatBox& box = leafBoxes_[begin + i];
     const double middleX = (double(box.minX) + double(box.maxX)) / 2;
     const double middleY = (double(box.minY) + double(box.maxY)) / 2;
-    const std::uint64_t position =
-        HilbertPosition(CellOf(middleX, all.minX, all.maxX), CellOf(middleY, all.minY, all.maxY));
+    const std::uint64_t position = HilbertPosition(cellX(middleX), cellY(middleY));
     keys[i] = position << 32 | i;
   }
-  if (count < (std::size_t{1} << 16)) {
+  if (count < 256) {
     std::sort(keys.begin(), keys.end());
   } else {
     RadixSortOnUpperHalf(keys, poll);
   }
-  std::vector<Run> runs(count);
-  std::vector<FloatBox> boxes(count);
+  support::LargeVector<Run> runs(count);
+  support::LargeVector<FloatBox> boxes(count);
   for (std::size_t i = 0; i < count; ++i) {
     if (poll && i % kPollEvery == 0) poll();
     const std::size_t from = begin + (keys[i] & 0xFFFFFFFFu);

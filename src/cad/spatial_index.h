@@ -35,9 +35,8 @@ namespace duvra::cad {
 //
 // Slots taken since the last packing (the tail) are scanned by every query until there are enough
 // of them to pack into a tree of their own. The trees cover the runs one after another; a tree
-// packed after another one at least half its size is merged with it, so that there are never more
-// trees than the binary logarithm of the runs, and putting many entities into a large index costs
-// packing them alone, not the whole index again.
+// packed after one no larger is merged with it, so that putting many entities into a large index
+// costs packing them alone, not the whole index again.
 //
 // The index holds each box in single precision only, rounded outward: the trees answer a superset
 // of the entities whose boxes meet the query. A candidate whose rounded box decides the answer (a
@@ -145,12 +144,18 @@ class SpatialIndex {
   void Revive(Slot slot);
   // Empties the index, giving each entity its place back.
   void ForgetLive();
-  // Moves the live slots to the front, in their order, and drops the stale ones.
-  void DropStale();
+  // Moves the live slots to the front, in their order, and drops the stale ones. Stopped by
+  // `poll` halfway, it leaves each entity's place at a slot that holds it, or none.
+  void DropStale(const Poll& poll);
   // Joins the slots [first, end) into runs, each slot taken after the one before it in its run,
   // appended at the leaves.
   void MakeRuns(Slot first, Slot end, const Poll& poll);
-  void RepackWhenMostlyStale(const Poll& poll = {});
+  void RepackWhenMostlyStale();
+  // Takes the boxes due into the tail.
+  void SetDue(const Poll& poll);
+  // After slots were taken: repacks the index when more than `staleAllowed` of its slots are
+  // stale, else packs the tail when it is long (or at any length, `wholeTail`).
+  void Settle(bool wholeTail, std::size_t staleAllowed, const Poll& poll);
   // One tree of every live slot.
   void Repack(const Poll& poll = {});
   // Packs the tail into a tree, merged with those before it as they allow.

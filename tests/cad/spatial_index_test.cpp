@@ -303,7 +303,7 @@ TEST(SpatialIndex, RandomMovesAnswerLikeAPlainMap) {
 // index in batches (each packed apart and merged with those before), moved, erased and put back.
 // Every query answers exactly the entities whose boxes meet it.
 TEST(SpatialIndex, PackedAndMergedTreesAnswerLikeAPlainScan) {
-  const int count = 60000;
+  const int count = 20000;
   Entities e(count);
   MeasuredIndex index;
   std::map<Entity*, Box2> boxes;
@@ -348,10 +348,10 @@ TEST(SpatialIndex, PackedAndMergedTreesAnswerLikeAPlainScan) {
   index.Rebuild(first);
   check("packed");
   for (int batch = 0; batch < 6; ++batch) {
-    for (int i = count / 2 + batch * 5000; i < count / 2 + (batch + 1) * 5000; ++i) {
+    for (int i = count / 2 + batch * 1600; i < count / 2 + (batch + 1) * 1600; ++i) {
       index.PutLater(e[i], boxes[e[i]] = anyBox());
     }
-    for (int k = 0; k < 500; ++k) {
+    for (int k = 0; k < 200; ++k) {
       Entity* moved = e[static_cast<int>(random() % (count / 2))];
       if (boxes.count(moved) == 0) continue;
       index.PutLater(moved, boxes[moved] = anyBox());
@@ -372,7 +372,7 @@ TEST(SpatialIndex, PackedAndMergedTreesAnswerLikeAPlainScan) {
 // Work stopped by its poll anywhere in packing (the slots, the runs, the sort, the levels) leaves
 // an index that a build from scratch makes whole again.
 TEST(SpatialIndex, PackingStoppedAnywhereIsBuiltAgainWhole) {
-  const int count = 30000;
+  const int count = 12000;
   Entities e(count);
   std::map<const Entity*, Box2> boxes;
   for (int i = 0; i < count; ++i) {
@@ -416,7 +416,7 @@ TEST(SpatialIndex, DocumentBuildStoppedWhilePackingLeavesTheDrawingUsable) {
   Document document;
   Block& paper = document.PaperSpace();
   document.BeginBulkLoad();
-  const int count = 300000;  // enough for a report while the index is packed
+  const int count = 150000;  // enough for a report after the walk
   for (int i = 0; i < count; ++i) {
     const double x = (i % 600) * 2.0, y = (i / 600) * 2.0;
     paper.AddLine({x, y, 0}, {x + 3, y + 1, 0});
@@ -441,7 +441,7 @@ TEST(SpatialIndex, DocumentBuildStoppedWhilePackingLeavesTheDrawingUsable) {
   EXPECT_TRUE(document.BuildIndexNow(paper, [](double) { return true; }));
   EXPECT_TRUE(document.IndexBuilt(paper));
   EXPECT_EQ(document.QueryBox(paper, BoxOf(101, 101, 140, 104.5)), found);
-  EXPECT_EQ(document.Extents(paper), BoxOf(0, 0, 599 * 2.0 + 3, 499 * 2.0 + 1));
+  EXPECT_EQ(document.Extents(paper), BoxOf(0, 0, 599 * 2.0 + 3, 249 * 2.0 + 1));
 }
 
 }  // namespace

@@ -170,10 +170,11 @@ TEST_F(DxfOpen, OpenAndReloadShowProgressAndEscLeavesTheDrawingsAsTheyWere) {
   ASSERT_GE(whole.size(), 5u);  // the reset, 0, the reports in between, 100
   EXPECT_EQ(std::vector<int>(whole.end() - 2, whole.end()), (std::vector<int>{100, 0}));
   // The read takes the bar to 85 %, the index the rest.
-  EXPECT_EQ(std::count_if(whole.begin(), whole.end(), [](int shown) { return shown > 85; }), 4);
+  EXPECT_EQ(std::count_if(whole.begin(), whole.end(), [](int shown) { return shown > 85; }), 6);
   const int reports = scripted_.pollCount();
   constexpr int kReadReports = 5;
-  ASSERT_EQ(reports, kReadReports + 4);  // the index: at 32,768, 65,536 and 98,304 lines, built
+  // The index: its walk at 32,768, 65,536 and 98,304 lines, two while its tree is packed, built.
+  ASSERT_EQ(reports, kReadReports + 6);
   cad::Document& active = application_.ActiveDocument();
   active.ModelSpace().AddLine({0, 0, 0}, {1, 1, 0});
   const std::size_t entities = active.ModelSpace().Count();
@@ -215,8 +216,8 @@ TEST_F(DxfOpen, OpenAndReloadShowProgressAndEscLeavesTheDrawingsAsTheyWere) {
 
 // A drawing read showing model space leaves its paper space's plan index to its first look-up.
 // Choosing the Layout1 tab builds it first with the progress on the bar; Esc during the build
-// leaves the tab, the space shown and both views as they were, and says so; the next choice
-// shows paper space.
+// (its walk or the packing of its tree) leaves the tab, the space shown and both views as they
+// were, and says so; the next choice shows paper space.
 TEST_F(DxfOpen, SwitchToLayoutBuildsItsIndexWithProgressAndEscStaysInModelSpace) {
   QTemporaryDir folder;
   const std::string path = QDir(folder.path()).filePath("sheets.dxf").toStdString();
@@ -264,22 +265,34 @@ TEST_F(DxfOpen, SwitchToLayoutBuildsItsIndexWithProgressAndEscStaysInModelSpace)
   EXPECT_EQ(scripted_.status(), "Ready");
   EXPECT_EQ(barShown, (std::vector<int>{16, 32, 0}));
 
+  // Esc at the first report while the tree is packed, after the walk: the same.
+  barShown.clear();
+  scripted_.pressEscapeAtPoll(scripted_.pollCount() + 3);
+  tabs->setCurrentIndex(1);
+  EXPECT_EQ(tabs->currentIndex(), 0);
+  EXPECT_EQ(document.ActiveSpace(), 1);
+  EXPECT_FALSE(document.IndexBuilt(document.PaperSpace()));
+  EXPECT_EQ(window_.statusLine(), "Switch to Layout1 stopped (Esc): Model is shown.");
+  EXPECT_EQ(scripted_.commandDepth(), 0);
+  EXPECT_EQ(barShown, (std::vector<int>{16, 32, 68, 0}));
+
   barShown.clear();
   const int polls = scripted_.pollCount();
   tabs->setCurrentIndex(1);
   EXPECT_EQ(document.ActiveSpace(), 0);
   EXPECT_EQ(window_.statusLine(), "");
   EXPECT_TRUE(document.IndexBuilt(document.PaperSpace()));
-  // The paper walk's two reports, its end, and model space's index (built at the open).
-  EXPECT_EQ(scripted_.pollCount(), polls + 4);
-  EXPECT_EQ(barShown, (std::vector<int>{16, 32, 99, 100, 0}));
+  // The paper walk's two reports, two while its tree is packed (the second at 99 % as the end),
+  // its end, and model space's index (built at the open).
+  EXPECT_EQ(scripted_.pollCount(), polls + 6);
+  EXPECT_EQ(barShown, (std::vector<int>{16, 32, 68, 99, 100, 0}));
   EXPECT_FALSE(bar->isVisible());
   EXPECT_EQ(document.QueryBox(document.PaperSpace(), {-1e6, -1e6, 1e6, 1e6}).size(),
             document.PaperSpace().Count());
   // Back and forth again: the indexes are built, nothing to wait for.
   tabs->setCurrentIndex(0);
   tabs->setCurrentIndex(1);
-  EXPECT_EQ(scripted_.pollCount(), polls + 4);
+  EXPECT_EQ(scripted_.pollCount(), polls + 6);
   EXPECT_EQ(document.ActiveSpace(), 0);
 }
 
