@@ -51,27 +51,27 @@ cad::Filter TypeOnLayer(std::string_view type, std::string_view layer) {
   return cad::Filter{{0, std::string(type)}, {8, std::string(layer)}};
 }
 
-namespace {
-
-bool DefinesAttributes(const cad::Block& definition) {
+bool InsertsOnLayer::DefinesAttributes(std::string_view name) {
+  for (const auto& [known, defines] : blocks_) {
+    if (known == name) return defines;
+  }
+  const cad::Block* definition = space_.Document().Blocks().Find(name);
+  if (definition == nullptr) return true;  // the insertion raises, whatever the layer
   bool defines = false;
-  definition.ForEach([&defines](const cad::Entity& entity) {
+  definition->ForEach([&defines](const cad::Entity& entity) {
     defines = defines || entity.Type() == cad::EntityType::AttributeDefinition;
   });
+  blocks_.emplace_back(name, defines);
   return defines;
 }
 
-}  // namespace
-
-cad::Insert& InsertOnLayer(cad::Block& space, const cad::Point3& at, std::string_view name,
-                           double rotation, cad::Layer& layer) {
-  const cad::Block* definition = space.Document().Blocks().Find(name);
-  if (definition != nullptr && !DefinesAttributes(*definition)) {
-    const cad::MakingOnLayer onLayer(space.Document(), layer);
-    return space.InsertBlock(at, name, 1.0, 1.0, 1.0, rotation);
+cad::Insert& InsertsOnLayer::Add(const cad::Point3& at, std::string_view name, double rotation) {
+  if (!DefinesAttributes(name)) {
+    const cad::MakingOnLayer onLayer(space_.Document(), layer_);
+    return space_.InsertBlock(at, name, 1.0, 1.0, 1.0, rotation);
   }
-  cad::Insert& insert = space.InsertBlock(at, name, 1.0, 1.0, 1.0, rotation);
-  insert.SetLayer(layer.Name());
+  cad::Insert& insert = space_.InsertBlock(at, name, 1.0, 1.0, 1.0, rotation);
+  insert.SetLayer(layer_.Name());
   return insert;
 }
 

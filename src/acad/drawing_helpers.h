@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "acad/drawing_session.h"
 #include "cad/block.h"
@@ -22,13 +24,25 @@ cad::SelectionSet& AddSelectionSet(cad::Document& document, std::string_view nam
 // Filter of one entity type on one layer (codes 0 and 8).
 cad::Filter TypeOnLayer(std::string_view type, std::string_view layer);
 
-// Inserts the block at scale 1 on `layer`. The insert of a block without attribute definitions is
-// made on the layer from the start instead of being moved there after (a move costs an index
-// update and an undo record per insert); the attributes of a block that has them take the layer
-// that is active as it is inserted, so that insert is moved after, as it always was. Raises
-// BlockNotDefined as Block::InsertBlock does.
-cad::Insert& InsertOnLayer(cad::Block& space, const cad::Point3& at, std::string_view name,
-                           double rotation, cad::Layer& layer);
+// Inserts of blocks at scale 1 into one space on one layer, for commands that make many. The
+// insert of a block without attribute definitions is made on the layer from the start instead of
+// being moved there after (a move costs an index update and an undo record per insert); the
+// attributes of a block that has them take the layer that is active as it is inserted, so that
+// insert is moved after, as it always was. Each block is looked at once, on its first insert.
+class InsertsOnLayer {
+ public:
+  InsertsOnLayer(cad::Block& space, cad::Layer& layer) : space_(space), layer_(layer) {}
+  // Raises BlockNotDefined as Block::InsertBlock does.
+  cad::Insert& Add(const cad::Point3& at, std::string_view name, double rotation);
+
+ private:
+  // Whether the block of that name (defined) has attribute definitions.
+  bool DefinesAttributes(std::string_view name);
+
+  cad::Block& space_;
+  cad::Layer& layer_;
+  std::vector<std::pair<std::string, bool>> blocks_;
+};
 
 // Entities made while one is alive go into the drawing's plan index in one packing at its end
 // rather than one insertion each. Nothing may search the index by place meanwhile (Match ends

@@ -49,7 +49,7 @@ class DirectionCommand {
   acad::AcadContext& context_;
   acad::DrawingFeedback& feedback_;
   std::string sewerLayer_;
-  cad::Layer* layer_ = nullptr;
+  std::optional<acad::InsertsOnLayer> inserts_;
   std::optional<acad::LoadedLineNumbers> loaded_;
 };
 
@@ -66,7 +66,7 @@ Outcome DirectionCommand::DrawBlocks() {
   } else {
     document.ZoomExtents();
   }
-  layer_ = &document.Layers().Add(kLayer);
+  inserts_.emplace(document.ModelSpace(), document.Layers().Add(kLayer));
   if (!EraseEarlierBlocks(document)) return Cancel();
 
   feedback_.SetStatusText("set Direction & Manhole Block");
@@ -145,13 +145,13 @@ std::int32_t DirectionCommand::RecordOf(cad::Line& line) {
 cad::Insert& DirectionCommand::Insert(cad::Block& model, const cad::Point3& at,
                                       std::string_view name, double rotation) {
   try {
-    return acad::InsertOnLayer(model, at, name, rotation, *layer_);
+    return inserts_->Add(at, name, rotation);
   } catch (const cad::Error& failure) {
     if (failure.Kind() != cad::ErrorKind::BlockNotDefined) throw;
     feedback_.ShowMessage(failure.Description());
   }
   DefineDirectionBlocks(model.Document());
-  return acad::InsertOnLayer(model, at, name, rotation, *layer_);
+  return inserts_->Add(at, name, rotation);
 }
 
 }  // namespace

@@ -43,6 +43,7 @@ class DepthVelocity {
   ui::Service& ui_;
   std::string sewerLayer_;
   cad::Layer* layer_ = nullptr;
+  std::optional<acad::InsertsOnLayer> inserts_;  // made at the first insert
   std::optional<acad::LoadedLineNumbers> loaded_;
 };
 
@@ -72,9 +73,9 @@ std::int32_t DepthVelocity::RecordOf(const cad::Line& line) {
 // On the command's layer. A missing definition is reported as the drawing describes it, then
 // made, and the insertion tried again: the arrow a triangle one unit long, the manhole mark empty.
 cad::Insert& DepthVelocity::Insert(const cad::Point3& at, std::string_view name, double rotation) {
-  cad::Block& model = *context_.session.modelSpace;
+  if (!inserts_) inserts_.emplace(*context_.session.modelSpace, *layer_);
   try {
-    return acad::InsertOnLayer(model, at, name, rotation, *layer_);
+    return inserts_->Add(at, name, rotation);
   } catch (const cad::Error& failure) {
     if (failure.Kind() != cad::ErrorKind::BlockNotDefined) throw;
     context_.feedback.ShowMessage(failure.Description());
@@ -88,7 +89,7 @@ cad::Insert& DepthVelocity::Insert(const cad::Point3& at, std::string_view name,
     arrow.AddLine({0.0, 1.0, 0.0}, {0.0, -1.0, 0.0});
   }
   if (!blocks.Contains(kMark)) blocks.Add(base, kMark);
-  return acad::InsertOnLayer(model, at, name, rotation, *layer_);
+  return inserts_->Add(at, name, rotation);
 }
 
 Outcome DepthVelocity::Run() {
