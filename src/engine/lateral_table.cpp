@@ -18,6 +18,13 @@ namespace {
 
 enum class Naming : uint8_t { None, Walked, SideInlet, Outfall };
 
+// Asks for every cache line of a record that is about to be read and written.
+template <class T>
+void PrefetchRecord(const T* record) {
+  const auto* bytes = reinterpret_cast<const char*>(record);
+  for (size_t offset = 0; offset < sizeof(T); offset += 64) __builtin_prefetch(bytes + offset, 1);
+}
+
 struct WorkLine {
   int32_t down = 0;
   int32_t mainInflow = 0;
@@ -267,6 +274,15 @@ class LateralTable {
       std::swap(links[a].branchNo, links[b].branchNo);
       std::swap(work_[a], work_[b]);
     };
+    // The records a cycle reaches lie all over the tables: those a few swaps ahead are asked for
+    // while the swaps before them are made.
+    auto prefetch = [&](size_t at) {
+      PrefetchRecord(&lines[at]);
+      PrefetchRecord(&results[at]);
+      PrefetchRecord(&links[at]);
+      PrefetchRecord(&work_[at]);
+    };
+    constexpr int kSwapsAhead = 4;
     std::vector<bool> placed(static_cast<size_t>(n_) + 1, false);
     for (int32_t i = 1; i <= n_; ++i) {
       // Position i holds the line whose new index is followed next; each swap puts one line in
@@ -274,8 +290,17 @@ class LateralTable {
       const size_t home = static_cast<size_t>(i);
       if (placed[home]) continue;
       placed[home] = true;
+      size_t ahead = home;
+      for (int k = 0; k < kSwapsAhead && (ahead = static_cast<size_t>(newIndex[ahead])) != home;
+           ++k) {
+        prefetch(ahead);
+      }
       for (size_t to = static_cast<size_t>(newIndex[home]); to != home;
            to = static_cast<size_t>(newIndex[to])) {
+        if (ahead != home) {
+          ahead = static_cast<size_t>(newIndex[ahead]);
+          if (ahead != home) prefetch(ahead);
+        }
         swapLines(home, to);
         placed[to] = true;
       }
