@@ -51,6 +51,17 @@ class PointGrid {
       slots_[slot] = static_cast<uint32_t>(k + 1);
     }
   }
+  // A look-up of (x, y) soon: the slot of its cell is asked for now, and PrefetchEntry later
+  // asks for the entries the slot gives, when the slot has arrived.
+  void Prefetch(float x, float y) const {
+    if (slots_.empty() || !std::isfinite(x) || !std::isfinite(y)) return;
+    __builtin_prefetch(&slots_[Slot(Key(Cell(x), Cell(y)))]);
+  }
+  void PrefetchEntry(float x, float y) const {
+    if (slots_.empty() || !std::isfinite(x) || !std::isfinite(y)) return;
+    const uint32_t first = slots_[Slot(Key(Cell(x), Cell(y)))];
+    if (first != 0) __builtin_prefetch(&entries_[first - 1]);
+  }
   // The lines of the cells that a point coinciding with (x, y) can lie in: one cell, or two or
   // four near a cell's edges.
   void Collect(float x, float y, std::vector<int32_t>& out) const {
@@ -434,6 +445,7 @@ class PointLinker {
     ctx_.feedback.BeginProgress({ProgressPanel::Shown, PercentRounding::Nearest});
     for (int32_t i = 1; i <= n; ++i) {
       ctx_.feedback.ReportProgress(i, n);
+      PrefetchCandidates(i, n);
       if (ctx_.feedback.CancelKeyPressed()) {
         command::LeaveReady(ctx_.feedback);
         return Outcome::Cancelled;
@@ -452,6 +464,27 @@ class PointLinker {
   }
 
  private:
+  // The look-ups of every line reach all over both grids: those of the lines ahead are asked
+  // for early, the slots of their end points' cells first and then the entries they give.
+  static constexpr int32_t kSlotsAhead = 16;
+  static constexpr int32_t kEntriesAhead = 8;
+  void PrefetchCandidates(int32_t i, int32_t n) const {
+    if (i + kSlotsAhead <= n) {
+      const model::SewerLine& line = ctx_.Line(i + kSlotsAhead);
+      for (const PointGrid* grid : {&starts_, &ends_}) {
+        grid->Prefetch(line.x1, line.y1);
+        grid->Prefetch(line.x2, line.y2);
+      }
+    }
+    if (i + kEntriesAhead <= n) {
+      const model::SewerLine& line = ctx_.Line(i + kEntriesAhead);
+      for (const PointGrid* grid : {&starts_, &ends_}) {
+        grid->PrefetchEntry(line.x1, line.y1);
+        grid->PrefetchEntry(line.x2, line.y2);
+      }
+    }
+  }
+
   bool StartsMeet(const model::SewerLine& a, const model::SewerLine& b) {
     return PointsCoincide(a.x1, a.y1, b.x1, b.y1);
   }
