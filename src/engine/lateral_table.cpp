@@ -1,7 +1,9 @@
 #include "engine/lateral_table.h"
 
 #include <algorithm>
+#include <functional>
 #include <numeric>
+#include <queue>
 #include <string>
 #include <utility>
 #include <vector>
@@ -15,6 +17,13 @@ namespace duvra::engine {
 namespace {
 
 enum class Naming : uint8_t { None, Walked, SideInlet, Outfall };
+
+// Asks for every cache line of a record that is about to be read and written.
+template <class T>
+void PrefetchRecord(const T* record) {
+  const auto* bytes = reinterpret_cast<const char*>(record);
+  for (size_t offset = 0; offset < sizeof(T); offset += 64) __builtin_prefetch(bytes + offset, 1);
+}
 
 struct WorkLine {
   int32_t down = 0;
@@ -118,45 +127,89 @@ class LateralTable {
   void SetLevel(int32_t line, int32_t level) {
     W(line).level = level;
     ctx_.Line(line).lateralNumber = support::ClampToInt16(level);
+    // A branch whose last line this is may now be walked at that level (the first level looks
+    // at every branch).
+    for (int32_t b = endingAt_[static_cast<size_t>(line)]; b != 0;
+         b = nextEndingAtSame_[static_cast<size_t>(b)]) {
+      if (level > pass_) {
+        if (branchesAtLevel_.size() <= static_cast<size_t>(level))
+          branchesAtLevel_.resize(static_cast<size_t>(level) + 1);
+        branchesAtLevel_[static_cast<size_t>(level)].push_back(b);
+      } else if (level == pass_ && pass_ > 1 && b > passBranch_) {
+        passQueue_.push(b);
+      }
+    }
   }
 
   // Names level by level: outfall branches at level 1, then every branch whose last line got
-  // its name as a side inlet at the level before. Levels go on as deep as the network does.
+  // its name as a side inlet at the level before. Levels go on as deep as the network does. Past
+  // the first level, a level looks only at the branches whose last line was put on it, in
+  // increasing number: a look at every branch at every level grows with the depth times the
+  // branches.
   void NameBranches() {
     const int32_t count = ctx_.state.branchCount;
-    std::vector<bool> reachedByNaming(static_cast<size_t>(count) + 1, false);
+    reachedByNaming_.assign(static_cast<size_t>(count) + 1, false);
+    endingAt_.assign(static_cast<size_t>(n_) + 1, 0);
+    nextEndingAtSame_.assign(static_cast<size_t>(count) + 1, 0);
+    for (int32_t b = count; b >= 1; --b) {
+      int32_t& first = endingAt_[static_cast<size_t>(Row(b).lastLine)];
+      nextEndingAtSame_[static_cast<size_t>(b)] = first;
+      first = b;
+    }
+    branchesAtLevel_.assign(3, {});
     int outfalls = 0;
-    int32_t deepestLevel = 1;
-    for (int32_t k = 1; k <= deepestLevel && k <= n_ + 2; ++k) {
-      for (int32_t b = 1; b <= count; ++b) {
-        const int32_t e = Row(b).lastLine;
-        if (k == 1 && W(e).down == 0) {
-          if (W(e).naming == Naming::None) W(e).name = Numbered("", ++outfalls);
-          W(e).naming = Naming::Outfall;
-          SetLevel(e, 1);
-          reachedByNaming[static_cast<size_t>(b)] = true;
-        }
-        if (W(e).level != k || !reachedByNaming[static_cast<size_t>(b)]) continue;
-        int sideInlets = 0;
-        const std::string name = W(e).name;
-        int32_t x = e;
-        for (int32_t steps = 0; steps <= n_ && x != 0; ++steps) {
-          W(x).name = name;
-          SetLevel(x, k);
-          W(x).naming = Naming::Walked;
-          const int32_t inflows[2] = {W(x).inflow2, W(x).inflow3};
-          for (int slot = 0; slot < 2; ++slot) {
-            const int32_t s = inflows[slot];
-            if (s == 0 || W(s).naming != Naming::None) continue;
-            SetLevel(s, k + 1 + slot);
-            deepestLevel = std::max(deepestLevel, k + 1 + slot);
-            W(s).naming = Naming::SideInlet;
-            W(s).name = Numbered(name, ++sideInlets);
-            if (W(s).branch != 0) reachedByNaming[static_cast<size_t>(W(s).branch)] = true;
-          }
-          x = W(x).mainInflow;
-        }
+    deepestLevel_ = 1;
+    pass_ = 1;
+    for (int32_t b = 1; b <= count; ++b) {
+      passBranch_ = b;
+      const int32_t e = Row(b).lastLine;
+      if (W(e).down == 0) {
+        if (W(e).naming == Naming::None) W(e).name = Numbered("", ++outfalls);
+        W(e).naming = Naming::Outfall;
+        SetLevel(e, 1);
+        reachedByNaming_[static_cast<size_t>(b)] = true;
       }
+      WalkBranchAtLevel(b, 1);
+    }
+    for (pass_ = 2; pass_ <= deepestLevel_ && pass_ <= n_ + 2; ++pass_) {
+      passBranch_ = 0;
+      if (static_cast<size_t>(pass_) < branchesAtLevel_.size()) {
+        for (const int32_t b : branchesAtLevel_[static_cast<size_t>(pass_)]) passQueue_.push(b);
+        branchesAtLevel_[static_cast<size_t>(pass_)] = {};
+      }
+      while (!passQueue_.empty()) {
+        const int32_t b = passQueue_.top();
+        passQueue_.pop();
+        if (b == passBranch_) continue;
+        passBranch_ = b;
+        WalkBranchAtLevel(b, pass_);
+      }
+    }
+  }
+
+  // Names the lines of branch b from its last line up, when that line is at level k and the
+  // naming has reached the branch; its side inlets go on the levels below.
+  void WalkBranchAtLevel(int32_t b, int32_t k) {
+    const int32_t e = Row(b).lastLine;
+    if (W(e).level != k || !reachedByNaming_[static_cast<size_t>(b)]) return;
+    int sideInlets = 0;
+    const std::string name = W(e).name;
+    int32_t x = e;
+    for (int32_t steps = 0; steps <= n_ && x != 0; ++steps) {
+      W(x).name = name;
+      SetLevel(x, k);
+      W(x).naming = Naming::Walked;
+      const int32_t inflows[2] = {W(x).inflow2, W(x).inflow3};
+      for (int slot = 0; slot < 2; ++slot) {
+        const int32_t s = inflows[slot];
+        if (s == 0 || W(s).naming != Naming::None) continue;
+        SetLevel(s, k + 1 + slot);
+        deepestLevel_ = std::max(deepestLevel_, k + 1 + slot);
+        W(s).naming = Naming::SideInlet;
+        W(s).name = Numbered(name, ++sideInlets);
+        if (W(s).branch != 0) reachedByNaming_[static_cast<size_t>(W(s).branch)] = true;
+      }
+      x = W(x).mainInflow;
     }
   }
 
@@ -221,6 +274,15 @@ class LateralTable {
       std::swap(links[a].branchNo, links[b].branchNo);
       std::swap(work_[a], work_[b]);
     };
+    // The records a cycle reaches lie all over the tables: those a few swaps ahead are asked for
+    // while the swaps before them are made.
+    auto prefetch = [&](size_t at) {
+      PrefetchRecord(&lines[at]);
+      PrefetchRecord(&results[at]);
+      PrefetchRecord(&links[at]);
+      PrefetchRecord(&work_[at]);
+    };
+    constexpr int kSwapsAhead = 4;
     std::vector<bool> placed(static_cast<size_t>(n_) + 1, false);
     for (int32_t i = 1; i <= n_; ++i) {
       // Position i holds the line whose new index is followed next; each swap puts one line in
@@ -228,8 +290,17 @@ class LateralTable {
       const size_t home = static_cast<size_t>(i);
       if (placed[home]) continue;
       placed[home] = true;
+      size_t ahead = home;
+      for (int k = 0; k < kSwapsAhead && (ahead = static_cast<size_t>(newIndex[ahead])) != home;
+           ++k) {
+        prefetch(ahead);
+      }
       for (size_t to = static_cast<size_t>(newIndex[home]); to != home;
            to = static_cast<size_t>(newIndex[to])) {
+        if (ahead != home) {
+          ahead = static_cast<size_t>(newIndex[ahead]);
+          if (ahead != home) prefetch(ahead);
+        }
         swapLines(home, to);
         placed[to] = true;
       }
@@ -243,6 +314,17 @@ class LateralTable {
   EngineContext& ctx_;
   const int32_t n_;
   std::vector<WorkLine> work_;
+  // The naming's levels: the branches ending at each line (the first, then each the next), the
+  // branches the naming has reached, the branches whose last line was put on each level to come,
+  // and the level under way with the branch it has come to and those it has yet to look at.
+  std::vector<int32_t> endingAt_;
+  std::vector<int32_t> nextEndingAtSame_;
+  std::vector<bool> reachedByNaming_;
+  std::vector<std::vector<int32_t>> branchesAtLevel_;
+  int32_t deepestLevel_ = 1;
+  int32_t pass_ = 0;
+  int32_t passBranch_ = 0;
+  std::priority_queue<int32_t, std::vector<int32_t>, std::greater<int32_t>> passQueue_;
 };
 
 }  // namespace

@@ -51,6 +51,17 @@ class PointGrid {
       slots_[slot] = static_cast<uint32_t>(k + 1);
     }
   }
+  // A look-up of (x, y) soon: the slot of its cell is asked for now, and PrefetchEntry later
+  // asks for the entries the slot gives, when the slot has arrived.
+  void Prefetch(float x, float y) const {
+    if (slots_.empty() || !std::isfinite(x) || !std::isfinite(y)) return;
+    __builtin_prefetch(&slots_[Slot(Key(Cell(x), Cell(y)))]);
+  }
+  void PrefetchEntry(float x, float y) const {
+    if (slots_.empty() || !std::isfinite(x) || !std::isfinite(y)) return;
+    const uint32_t first = slots_[Slot(Key(Cell(x), Cell(y)))];
+    if (first != 0) __builtin_prefetch(&entries_[first - 1]);
+  }
   // The lines of the cells that a point coinciding with (x, y) can lie in: one cell, or two or
   // four near a cell's edges.
   void Collect(float x, float y, std::vector<int32_t>& out) const {
@@ -113,17 +124,27 @@ class NameIndex {
     entries_.reserve(count);
     Rehash(SlotsFor(count));
   }
-  void Add(std::string_view name, int32_t line) {
+  static uint64_t Hash(std::string_view name) { return std::hash<std::string_view>{}(name); }
+  // `hash` is Hash of the line's name.
+  void Add(uint64_t hash, int32_t line) {
     if (entries_.size() + 1 > slots_.size() / 2) Rehash(SlotsFor(entries_.size() + 1));
-    const uint64_t hash = Hash(name);
     size_t slot = Slot(hash);
     while (slots_[slot] != 0 && entries_[slots_[slot] - 1].hash != hash) slot = (slot + 1) & mask_;
     entries_.push_back({hash, line, slots_[slot]});
     slots_[slot] = static_cast<uint32_t>(entries_.size());
   }
-  void Collect(std::string_view name, std::vector<int32_t>& out) const {
+  // A look-up of `hash` soon: its slot is asked for now, and PrefetchEntry later asks for the
+  // entry the slot gives, when the slot has arrived.
+  void Prefetch(uint64_t hash) const {
+    if (!slots_.empty()) __builtin_prefetch(&slots_[Slot(hash)]);
+  }
+  void PrefetchEntry(uint64_t hash) const {
     if (slots_.empty()) return;
-    const uint64_t hash = Hash(name);
+    const uint32_t first = slots_[Slot(hash)];
+    if (first != 0) __builtin_prefetch(&entries_[first - 1]);
+  }
+  void Collect(uint64_t hash, std::vector<int32_t>& out) const {
+    if (slots_.empty()) return;
     for (size_t slot = Slot(hash); slots_[slot] != 0; slot = (slot + 1) & mask_) {
       const Entry* entry = &entries_[slots_[slot] - 1];
       if (entry->hash != hash) continue;
@@ -141,7 +162,6 @@ class NameIndex {
     int32_t line;
     uint32_t older;  // the entry of the same hash added before + 1; 0 for the first
   };
-  static uint64_t Hash(std::string_view name) { return std::hash<std::string_view>{}(name); }
   static size_t SlotsFor(size_t count) {
     size_t size = 16;
     while (size < 2 * count) size *= 2;
@@ -209,17 +229,28 @@ class NameLinker {
     const int32_t n = ctx_.LineCount();
     from_.resize(static_cast<size_t>(n) + 1);
     to_.resize(static_cast<size_t>(n) + 1);
-    byTo_.Reserve(static_cast<size_t>(n));
-    byFrom_.Reserve(static_cast<size_t>(n));
+    fromHash_.resize(static_cast<size_t>(n) + 1);
+    toHash_.resize(static_cast<size_t>(n) + 1);
     for (int32_t i = 1; i <= n; ++i) {
       from_[static_cast<size_t>(i)] = ctx_.Line(i).fromManhole.Trimmed();
       to_[static_cast<size_t>(i)] = ctx_.Line(i).toManhole.Trimmed();
-      byTo_.Add(To(i), i);
-      byFrom_.Add(From(i), i);
+      fromHash_[static_cast<size_t>(i)] = NameIndex::Hash(From(i));
+      toHash_[static_cast<size_t>(i)] = NameIndex::Hash(To(i));
+    }
+    byTo_.Reserve(static_cast<size_t>(n));
+    byFrom_.Reserve(static_cast<size_t>(n));
+    for (int32_t i = 1; i <= n; ++i) {
+      if (i + kSlotsAhead <= n) {
+        byTo_.Prefetch(ToHash(i + kSlotsAhead));
+        byFrom_.Prefetch(FromHash(i + kSlotsAhead));
+      }
+      byTo_.Add(ToHash(i), i);
+      byFrom_.Add(FromHash(i), i);
     }
     ctx_.feedback.BeginProgress({ProgressPanel::Hidden, PercentRounding::Nearest});
     for (int32_t i = 1; i <= n; ++i) {
       ctx_.feedback.ReportProgress(i, n);
+      PrefetchCandidates(i, n);
       GiveOpenEndAName(i);
       if (!LinkLine(i)) {
         ctx_.feedback.SetStatusText("Error");
@@ -236,6 +267,28 @@ class NameLinker {
   // Trimmed names, kept beside the fields as they change.
   const std::string& From(int32_t i) const { return from_[static_cast<size_t>(i)]; }
   const std::string& To(int32_t i) const { return to_[static_cast<size_t>(i)]; }
+  uint64_t FromHash(int32_t i) const { return fromHash_[static_cast<size_t>(i)]; }
+  uint64_t ToHash(int32_t i) const { return toHash_[static_cast<size_t>(i)]; }
+
+  // The look-ups of every line reach all over both indexes: those of the lines ahead are asked
+  // for early, the slots first and then the entries they give, so that each has arrived when
+  // its line is linked.
+  static constexpr int32_t kSlotsAhead = 16;
+  static constexpr int32_t kEntriesAhead = 8;
+  void PrefetchCandidates(int32_t i, int32_t n) const {
+    if (i + kSlotsAhead <= n) {
+      for (const NameIndex* index : {&byTo_, &byFrom_}) {
+        index->Prefetch(FromHash(i + kSlotsAhead));
+        index->Prefetch(ToHash(i + kSlotsAhead));
+      }
+    }
+    if (i + kEntriesAhead <= n) {
+      for (const NameIndex* index : {&byTo_, &byFrom_}) {
+        index->PrefetchEntry(FromHash(i + kEntriesAhead));
+        index->PrefetchEntry(ToHash(i + kEntriesAhead));
+      }
+    }
+  }
 
   void Report(const std::string& text) {
     ctx_.feedback.ShowMessage(text);
@@ -248,17 +301,16 @@ class NameLinker {
     if (!to.empty() && to != "0") return;
     ctx_.Line(i).toManhole = "0-" + LineNo(i);
     to_[static_cast<size_t>(i)] = ctx_.Line(i).toManhole.Trimmed();
-    byTo_.Add(To(i), i);
+    toHash_[static_cast<size_t>(i)] = NameIndex::Hash(To(i));
+    byTo_.Add(ToHash(i), i);
   }
 
   // The lines that may meet line i under its current names.
   void Candidates(int32_t i, std::vector<int32_t>& out) {
-    const std::string& from = From(i);
-    const std::string& to = To(i);
-    byTo_.Collect(from, out);
-    byFrom_.Collect(to, out);
-    byTo_.Collect(to, out);
-    byFrom_.Collect(from, out);
+    byTo_.Collect(FromHash(i), out);
+    byFrom_.Collect(ToHash(i), out);
+    byTo_.Collect(ToHash(i), out);
+    byFrom_.Collect(FromHash(i), out);
   }
 
   // Compares line i with every line j, from the last line down; false when a manhole receives
@@ -279,8 +331,8 @@ class NameLinker {
       if (fromAfter != fromBefore) {
         // Line i's start has a new name: lines further down the order meet it under that name.
         std::vector<int32_t> more;
-        byTo_.Collect(fromAfter, more);
-        byFrom_.Collect(fromAfter, more);
+        byTo_.Collect(FromHash(i), more);
+        byFrom_.Collect(FromHash(i), more);
         for (int32_t k : more) {
           if (k < j) queue.push(k);
         }
@@ -314,7 +366,8 @@ class NameLinker {
              "!!");
       li.fromManhole = "*" + From(i);
       from_[static_cast<size_t>(i)] = li.fromManhole.Trimmed();
-      byFrom_.Add(From(i), i);
+      fromHash_[static_cast<size_t>(i)] = NameIndex::Hash(From(i));
+      byFrom_.Add(FromHash(i), i);
     }
     return true;
   }
@@ -322,6 +375,8 @@ class NameLinker {
   EngineContext& ctx_;
   std::vector<std::string> from_;
   std::vector<std::string> to_;
+  std::vector<uint64_t> fromHash_;  // NameIndex::Hash of from_ and to_
+  std::vector<uint64_t> toHash_;
   NameIndex byTo_;
   NameIndex byFrom_;
 };
@@ -390,6 +445,7 @@ class PointLinker {
     ctx_.feedback.BeginProgress({ProgressPanel::Shown, PercentRounding::Nearest});
     for (int32_t i = 1; i <= n; ++i) {
       ctx_.feedback.ReportProgress(i, n);
+      PrefetchCandidates(i, n);
       if (ctx_.feedback.CancelKeyPressed()) {
         command::LeaveReady(ctx_.feedback);
         return Outcome::Cancelled;
@@ -408,6 +464,27 @@ class PointLinker {
   }
 
  private:
+  // The look-ups of every line reach all over both grids: those of the lines ahead are asked
+  // for early, the slots of their end points' cells first and then the entries they give.
+  static constexpr int32_t kSlotsAhead = 16;
+  static constexpr int32_t kEntriesAhead = 8;
+  void PrefetchCandidates(int32_t i, int32_t n) const {
+    if (i + kSlotsAhead <= n) {
+      const model::SewerLine& line = ctx_.Line(i + kSlotsAhead);
+      for (const PointGrid* grid : {&starts_, &ends_}) {
+        grid->Prefetch(line.x1, line.y1);
+        grid->Prefetch(line.x2, line.y2);
+      }
+    }
+    if (i + kEntriesAhead <= n) {
+      const model::SewerLine& line = ctx_.Line(i + kEntriesAhead);
+      for (const PointGrid* grid : {&starts_, &ends_}) {
+        grid->PrefetchEntry(line.x1, line.y1);
+        grid->PrefetchEntry(line.x2, line.y2);
+      }
+    }
+  }
+
   bool StartsMeet(const model::SewerLine& a, const model::SewerLine& b) {
     return PointsCoincide(a.x1, a.y1, b.x1, b.y1);
   }

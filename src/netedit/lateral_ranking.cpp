@@ -5,7 +5,8 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
-#include <set>
+#include <functional>
+#include <queue>
 #include <utility>
 #include <vector>
 
@@ -402,15 +403,24 @@ void OrderLateralsByHeadName(std::vector<LateralRun::Lateral>& rows,
   const auto rankOf = [&](std::int32_t r) -> std::int32_t& {
     return rank[static_cast<std::size_t>(r)];
   };
-  // Rows still to place, by name and then by row number: the last one holds the greatest name
-  // at the highest row.
-  std::set<std::pair<std::int32_t, std::int32_t>> waiting;
-  for (std::int32_t r = 1; r <= count; ++r) waiting.emplace(rankOf(r), r);
+  // Rows still to place, by name and then by row number: the top holds the greatest name at the
+  // highest row. A row placed, or whose rank has changed since it was put in, leaves its entry
+  // behind, which is passed over when it comes to the top.
+  std::vector<std::uint8_t> placed(static_cast<std::size_t>(count) + 1, 0);
+  using Entry = std::pair<std::int32_t, std::int32_t>;
+  std::vector<Entry> entries;
+  entries.reserve(static_cast<std::size_t>(count));
+  for (std::int32_t r = 1; r <= count; ++r) entries.emplace_back(rankOf(r), r);
+  std::priority_queue<Entry> waiting(std::less<Entry>(), std::move(entries));
+  const auto stillWaiting = [&](const Entry& entry) {
+    return placed[static_cast<std::size_t>(entry.second)] == 0 &&
+           rankOf(entry.second) == entry.first;
+  };
   for (std::int32_t i = 1; i <= count; ++i) {
-    const std::int32_t greatest = waiting.rbegin()->second;
-    waiting.erase({rankOf(i), i});
+    while (!stillWaiting(waiting.top())) waiting.pop();
+    const std::int32_t greatest = waiting.top().second;
+    placed[static_cast<std::size_t>(i)] = 1;
     if (rankOf(greatest) == rankOf(i)) continue;
-    waiting.erase({rankOf(greatest), greatest});
     std::swap(row(i).head, row(greatest).head);
     std::swap(row(i).last, row(greatest).last);
     std::swap(rankOf(i), rankOf(greatest));

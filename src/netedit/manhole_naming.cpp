@@ -6,7 +6,8 @@
 #include <array>
 #include <map>
 #include <utility>
-#include <set>
+#include <string>
+#include <unordered_set>
 
 #include "acad/block_attributes.h"
 #include "acad/drawing_helpers.h"
@@ -66,7 +67,9 @@ class ManholeNaming {
   double counter_ = 0.0;
   bool counterUnused_ = true;  // the counter's own value has not named a manhole yet
   std::string prefix_;
-  std::set<std::string> used_;
+  // The names this run has given: a hash set, as a tree of a name per manhole is searched
+  // through nodes all over memory at every new name.
+  std::unordered_set<std::string> used_;
   std::vector<bool> walked_;
   std::size_t lastCount_;
   // Items 1 and 2 of each line's "SEWER" record (its manhole names) as this run last read or
