@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
@@ -78,6 +79,13 @@ double SecondsSince(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+// The processor time of this thread.
+double ProcessorSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
 // The drawing of DUVRA_BENCH_DRAWING, read once; its paper space's index is built by the first
 // benchmark that paints it, and that time is its counter.
 struct FileDrawing {
@@ -85,6 +93,7 @@ struct FileDrawing {
   double indexSeconds = 0.0;
   double longestGapSeconds = 0.0;
   double longestGapFrom = 0.0;  // the share reported at its start
+  double longestGapProcessorSeconds = 0.0;
 };
 
 FileDrawing& LoadedFileDrawing() {
@@ -94,21 +103,28 @@ FileDrawing& LoadedFileDrawing() {
     const auto start = std::chrono::steady_clock::now();
     // The longest wait between two reports of the build's progress (its start and end counted):
     // how long Esc may wait for an answer.
+    // Also in processor time, which a busy machine does not stretch.
     auto told = start;
+    double toldProcessor = ProcessorSeconds();
     double lastShare = 0.0;
     const auto report = [&](double share) {
       if (SecondsSince(told) > read.longestGapSeconds) {
         read.longestGapSeconds = SecondsSince(told);
         read.longestGapFrom = lastShare;
       }
+      read.longestGapProcessorSeconds =
+          std::max(read.longestGapProcessorSeconds, ProcessorSeconds() - toldProcessor);
       lastShare = share;
       told = std::chrono::steady_clock::now();
+      toldProcessor = ProcessorSeconds();
       return true;
     };
     read.document->BuildIndexNow(read.document->PaperSpace(), report);
     read.document->BuildIndexNow(read.document->ModelSpace(), report);
     read.indexSeconds = SecondsSince(start);
     read.longestGapSeconds = std::max(read.longestGapSeconds, SecondsSince(told));
+    read.longestGapProcessorSeconds =
+        std::max(read.longestGapProcessorSeconds, ProcessorSeconds() - toldProcessor);
     return read;
   }();
   return drawing;
@@ -140,6 +156,7 @@ void PaintFilePaperSpace(benchmark::State& state, double zoom) {
   state.counters["index_s"] = LoadedFileDrawing().indexSeconds;
   state.counters["index_longest_gap_s"] = LoadedFileDrawing().longestGapSeconds;
   state.counters["index_longest_gap_from"] = LoadedFileDrawing().longestGapFrom;
+  state.counters["index_longest_gap_cpu_s"] = LoadedFileDrawing().longestGapProcessorSeconds;
   state.counters["first_paint_s"] = first;
   state.counters["entities_queried"] = double(stats.entitiesQueried);
   state.counters["entities_drawn"] = double(stats.entitiesDrawn);

@@ -138,9 +138,8 @@ class AxisCells {
 
 // Sorts keys on their upper 32 bits, keeping the order of equal ones: four passes of a byte,
 // each a few steps per key (a comparison sort takes a few dozen).
-void RadixSortOnUpperHalf(support::LargeVector<std::uint64_t>& keys,
-                          const std::function<void()>& poll) {
-  support::LargeVector<std::uint64_t> other(keys.size());
+void RadixSortOnUpperHalf(std::vector<std::uint64_t>& keys, const std::function<void()>& poll) {
+  std::vector<std::uint64_t> other(keys.size());
   for (unsigned shift = 32; shift < 64; shift += 8) {
     std::size_t starts[256] = {};
     for (const std::uint64_t key : keys) ++starts[(key >> shift) & 0xFF];
@@ -277,10 +276,11 @@ void SpatialIndex::ForgetLive() {
     Entity* entity = EntityAt(slot);
     if (entity->indexPlace_ == slot) entity->indexPlace_ = kNoSlot;
   }
-  decltype(slotEntities_)().swap(slotEntities_);
-  decltype(slotBoxes_)().swap(slotBoxes_);
-  decltype(leafRuns_)().swap(leafRuns_);
-  decltype(leafBoxes_)().swap(leafBoxes_);
+  // The lists keep their memory for the entries that come next.
+  slotEntities_.clear();
+  slotBoxes_.clear();
+  leafRuns_.clear();
+  leafBoxes_.clear();
   trees_.clear();
   tailStart_ = 0;
   liveCount_ = 0;
@@ -497,10 +497,10 @@ void SpatialIndex::Tidy(const std::function<void()>& poll) {
 }
 
 void SpatialIndex::Repack(const Poll& poll) {
-  // The old trees go before the new one is built.
+  // The old trees go before the new one is built; their leaves' memory takes the new ones.
   trees_.clear();
-  decltype(leafRuns_)().swap(leafRuns_);
-  decltype(leafBoxes_)().swap(leafBoxes_);
+  leafRuns_.clear();
+  leafBoxes_.clear();
   tailStart_ = 0;
   DropStale(poll);
   PackTail(poll);
@@ -587,8 +587,8 @@ void SpatialIndex::SortLeaves(std::size_t begin, std::size_t end, const Poll& po
   for (std::size_t leaf = begin; leaf < end; ++leaf) Expand(all, leafBoxes_[leaf]);
   // Each leaf by the cell of its box's middle along the curve, then by its place.
   const AxisCells cellX(all.minX, all.maxX), cellY(all.minY, all.maxY);
-  // The lists of a large tree are mapped fresh, in large pages.
-  support::LargeVector<std::uint64_t> keys(count);
+  // The lists of the sort come from the heap, which reuses what the last sort freed.
+  std::vector<std::uint64_t> keys(count);
   for (std::size_t i = 0; i < count; ++i) {
     if (poll && i % kPollEvery == 0) poll();
     const FloatBox& box = leafBoxes_[begin + i];
@@ -602,8 +602,8 @@ void SpatialIndex::SortLeaves(std::size_t begin, std::size_t end, const Poll& po
   } else {
     RadixSortOnUpperHalf(keys, poll);
   }
-  support::LargeVector<Run> runs(count);
-  support::LargeVector<FloatBox> boxes(count);
+  std::vector<Run> runs(count);
+  std::vector<FloatBox> boxes(count);
   for (std::size_t i = 0; i < count; ++i) {
     if (poll && i % kPollEvery == 0) poll();
     const std::size_t from = begin + (keys[i] & 0xFFFFFFFFu);

@@ -75,8 +75,8 @@ class SpatialIndex {
   // stale entries as the index holds live ones, it is packed again without them.
   std::vector<Entity*> Query(const Box2& box);
   // Rebuilds from scratch by packing (bulk load). `progress`, when given, is told the share built
-  // every few hundred thousand entries; when it answers false the build stops, the index then
-  // holding nothing, and false is returned.
+  // every 131,072 entries or steps of the packing; when it answers false the build stops, the
+  // index then holding nothing, and false is returned.
   bool Rebuild(std::vector<std::pair<Entity*, Box2>> entries, const Progress& progress = {});
   // Rebuilds from `source` at the first look-up (Query, LiveBounds) instead of now: a drawing just
   // read is not looked up in until it is shown or worked on. Until then the index holds nothing
