@@ -196,7 +196,7 @@ class FreePlaces {
       std::uint32_t tag;
       std::uint32_t headPlusOne;  // 0: the slot is free
     };
-    // The key's high bits mixed: also where its slot is looked for first.
+    // The key mixed down to 32 bits: also where its slot is looked for first.
     static std::uint32_t Tag(std::uint64_t key) {
       return static_cast<std::uint32_t>((key * 0xBF58476D1CE4E5B9ULL) >> 32);
     }

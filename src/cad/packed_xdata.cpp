@@ -283,30 +283,33 @@ std::size_t CommonEnd(const char* aEnd, const char* bEnd, std::size_t size) {
 }
 
 // Numbers of a description take a byte per 7 bits: most are under 128.
-constexpr std::size_t kMaxNumberBytes = 5;
-void PutNumber(char*& out, std::uint32_t value) {
+constexpr std::size_t kMaxNumberBytes = 10;
+void PutNumber(char*& out, std::uint64_t value) {
   while (value >= 0x80) {
     *out++ = static_cast<char>(value | 0x80);
     value >>= 7;
   }
   *out++ = static_cast<char>(value);
 }
-std::uint32_t GetNumber(const char*& at) {
-  std::uint32_t value = 0;
-  for (int shift = 0; shift < 32; shift += 7) {
+std::uint64_t GetNumber(const char*& at) {
+  std::uint64_t value = 0;
+  for (int shift = 0; shift < 64; shift += 7) {
     const auto byte = static_cast<unsigned char>(*at++);
-    value |= static_cast<std::uint32_t>(byte & 0x7F) << shift;
+    value |= static_cast<std::uint64_t>(byte & 0x7F) << shift;
     if ((byte & 0x80) == 0) break;
   }
   return value;
 }
 // A number that may be below its reference, as the distance from it (even: above, odd: below).
 void PutDifference(char*& out, std::uint32_t value, std::uint32_t reference) {
-  PutNumber(out, value >= reference ? (value - reference) << 1 : ((reference - value) << 1) - 1);
+  const std::uint64_t distance = value >= reference ? std::uint64_t{value - reference} << 1
+                                                    : (std::uint64_t{reference - value} << 1) - 1;
+  PutNumber(out, distance);
 }
 std::uint32_t GetDifference(const char*& at, std::uint32_t reference) {
-  const std::uint32_t distance = GetNumber(at);
-  return (distance & 1) == 0 ? reference + (distance >> 1) : reference - ((distance + 1) >> 1);
+  const std::uint64_t distance = GetNumber(at);
+  return static_cast<std::uint32_t>((distance & 1) == 0 ? reference + (distance >> 1)
+                                                        : reference - ((distance + 1) >> 1));
 }
 
 // A description: the record count and the size of the records it is made against, with their
@@ -319,8 +322,8 @@ constexpr std::size_t kBaseBytes = 2 * kMaxNumberBytes + sizeof(std::uint64_t);
 constexpr std::size_t kDifferenceBytes = 1 + 5 * kMaxNumberBytes;
 
 void PutBase(char*& out, std::size_t count, std::string_view records) {
-  PutNumber(out, static_cast<std::uint32_t>(count));
-  PutNumber(out, static_cast<std::uint32_t>(records.size()));
+  PutNumber(out, count);
+  PutNumber(out, records.size());
   Put(out, Checksum(records.data(), records.size()));
 }
 
@@ -350,8 +353,8 @@ bool PackedXData::Describe(const PackedXData& old, const PackedXData& now, std::
     PutDifference(write, was.items, is.items);
     PutDifference(write, was.limitBytes, is.limitBytes);
     PutDifference(write, was.size, is.size);
-    PutNumber(write, static_cast<std::uint32_t>(prefix));
-    PutNumber(write, static_cast<std::uint32_t>(suffix));
+    PutNumber(write, prefix);
+    PutNumber(write, suffix);
     const std::size_t middle = was.size - prefix - suffix;
     std::memcpy(write, was.Bytes() + prefix, middle);
     write += middle;
@@ -374,8 +377,8 @@ std::optional<Difference> GetDifferenceOf(const char*& at, std::uint32_t isItems
   difference.items = GetDifference(at, isItems);
   difference.limitBytes = GetDifference(at, isLimitBytes);
   difference.size = GetDifference(at, isSize);
-  difference.prefix = GetNumber(at);
-  difference.suffix = GetNumber(at);
+  difference.prefix = static_cast<std::uint32_t>(GetNumber(at));
+  difference.suffix = static_cast<std::uint32_t>(GetNumber(at));
   if (std::uint64_t{difference.prefix} + difference.suffix > std::min(difference.size, isSize))
     return std::nullopt;
   difference.middle = at;
@@ -388,10 +391,10 @@ std::optional<Difference> GetDifferenceOf(const char*& at, std::uint32_t isItems
 PackedXDataRef PackedXData::Restore(const PackedXData& now, const char* described) {
   // First the sizes, checking the description against `now`; then the records.
   const char* at = described;
-  const std::size_t count = GetNumber(at);
+  const std::uint64_t count = GetNumber(at);
   if (count > now.count_) return PackedXDataRef();
   const std::string_view base = now.FirstRecords(count);
-  const std::uint32_t baseSize = GetNumber(at);
+  const std::uint64_t baseSize = GetNumber(at);
   if (baseSize != base.size() || Get<std::uint64_t>(at) != Checksum(base.data(), base.size()))
     return PackedXDataRef();
   const char* const records = at;

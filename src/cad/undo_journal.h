@@ -19,7 +19,6 @@
 #include "cad/packed_xdata.h"
 #include "cad/pointer_table.h"
 #include "cad/value.h"
-#include "support/large_tables.h"
 
 namespace duvra::cad {
 
@@ -103,9 +102,11 @@ class UndoStep {
   // Sorted by address.
   std::vector<Entity*> stayErased_;
   std::vector<Entity*> erased_;
-  // Lists with an entry per changed entity, grown while the command runs.
+  // Lists with an entry per changed entity, grown while the command runs. On the heap, which
+  // reuses what each doubling frees and holds a finished list in the bytes it needs: a list
+  // mapped on its own takes whole 2 MB pages, up to half of them unused once it is cut to size.
   template <class T>
-  using StepList = support::LargeVector<T, support::kGrowingListBytes>;
+  using StepList = std::vector<T>;
   StepList<EntityState> changed_;
   StepList<std::unique_ptr<Entity>> copies_;
   StepList<LineState> lines_;
