@@ -29,7 +29,7 @@ namespace duvra::support {
 
 // Bytes from which a request is mapped on its own.
 inline constexpr std::size_t kLargeTableBytes = std::size_t{4} << 20;
-// The same for lists that grow an entry at a time over a whole command, such as the undo step's:
+// The same for lists that grow an entry at a time over a whole command, such as the line links':
 // each doubling asks for fresh memory, and from a megabyte (tens of thousands of entries) that
 // memory is better mapped.
 inline constexpr std::size_t kGrowingListBytes = std::size_t{1} << 20;
