@@ -59,11 +59,14 @@ class PackedPointers {
   // Read-only walk in order, for range-for and the standard algorithms: the entries by value.
   class Iterator {
    public:
+    // The names the standard algorithms look for.
+    // NOLINTBEGIN(readability-identifier-naming)
     using iterator_category = std::random_access_iterator_tag;
     using value_type = T*;
     using difference_type = std::ptrdiff_t;
     using pointer = void;
     using reference = T*;
+    // NOLINTEND(readability-identifier-naming)
 
     Iterator() = default;
     Iterator(const PackedPointers* list, std::size_t index) : list_(list), index_(index) {}
