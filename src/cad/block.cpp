@@ -28,7 +28,9 @@ Block::Block(cad::Document& document, std::string name, const Point3& origin)
       modelSpace_(NamesEqual(name_, kModelSpaceName)),
       paperSpace_(NamesEqual(name_, kPaperSpaceName)), origin_(origin) {}
 
-Block::~Block() = default;
+Block::~Block() {
+  for (Entity* entity : entities_) delete entity;
+}
 
 void Block::CheckAlive() const {
   Document().CheckOpen();
@@ -55,7 +57,7 @@ void Block::Delete() {
   if (ReferenceCount() > 0)
     Raise(ErrorKind::DeleteRefused, "Block \"" + name_ + "\" is referenced and cannot be deleted");
   cad::Document& doc = Document();
-  for (const auto& e : entities_) {
+  for (Entity* e : entities_) {
     if (!e->IsErased()) {
       e->erased_ = true;
       // A nested insert no longer holds its definition.
@@ -75,15 +77,15 @@ void Block::Delete() {
 void Block::Compact() const {
   if (!liveDirty_) return;
   live_.clear();
-  for (const auto& e : entities_)
-    if (!e->IsErased()) live_.push_back(e.get());
+  for (Entity* e : entities_)
+    if (!e->IsErased()) live_.push_back(e);
   liveDirty_ = false;
   liveListed_ = true;
 }
 
 std::size_t Block::Count() const {
   CheckAlive();
-  return entities_.size() - erasedCount_;
+  return entities_.Size() - erasedCount_;
 }
 
 Entity& Block::Item(std::size_t index) const {
@@ -100,8 +102,8 @@ std::vector<Entity*> Block::Entities() const {
   // second time for as long as the block lives.
   std::vector<Entity*> live;
   live.reserve(Count());
-  for (const auto& e : entities_)
-    if (!e->IsErased()) live.push_back(e.get());
+  for (Entity* e : entities_)
+    if (!e->IsErased()) live.push_back(e);
   return live;
 }
 
@@ -128,7 +130,7 @@ Box2 Block::ContentExtents() const {
     Frame& top = stack.back();
     const Block* block = top.block;
     const Block* nested = nullptr;
-    while (nested == nullptr && top.next < block->entities_.size()) {
+    while (nested == nullptr && top.next < block->entities_.Size()) {
       const Entity& e = *block->entities_[top.next++];
       if (e.IsErased() || e.Type() != EntityType::Insert) continue;
       const Block& definition = static_cast<const Insert&>(e).BlockDefinition();
@@ -147,7 +149,7 @@ Box2 Block::ContentExtents() const {
 
 void Block::MeasureContent() const {
   Box2 box;
-  for (const auto& e : entities_) {
+  for (Entity* e : entities_) {
     if (e->IsErased() || e->Type() == EntityType::AttributeDefinition) continue;
     box.Include(ShownExtents(*e));
   }
@@ -165,7 +167,8 @@ T& Block::Append(std::unique_ptr<T> entity) {
   if (base.layer_ == nullptr) base.layer_ = &doc.ActiveLayer();
   base.sequence_ = doc.NextSequence();
   doc.Register(base);
-  entities_.push_back(std::move(entity));
+  entities_.PushBack(&base);
+  entity.release();  // owned by the list from here
   if (liveListed_ && !liveDirty_) live_.push_back(&base);
   if (base.Type() == EntityType::AttributeDefinition)
     attributeDefinitions_.push_back(static_cast<const AttributeDefinition*>(&base));
@@ -272,7 +275,7 @@ Insert& Block::InsertBlockWithoutAttributes(const Point3& insertion, std::string
   insert->insertion_ = insertion;
   insert->StoreScale({xScale, yScale, zScale});
   insert->rotation_ = rotation;
-  definition->references_.push_back(insert.get());
+  definition->references_.PushBack(insert.get());
   ++definition->liveReferences_;
   return Append(std::move(insert));
 }
@@ -339,7 +342,7 @@ Viewport& Block::AddPViewport(const Point3& center, double width, double height)
   RequirePositive(height, "viewport height");
   if (viewportIdCeiling_ < 0) {
     viewportIdCeiling_ = 0;
-    for (const auto& e : entities_)
+    for (Entity* e : entities_)
       if (e->Type() == EntityType::Viewport)
         viewportIdCeiling_ = std::max(viewportIdCeiling_, static_cast<const Viewport&>(*e).id_);
   }

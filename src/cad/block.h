@@ -13,6 +13,7 @@
 #include "cad/entity.h"
 #include "cad/geometry.h"
 #include "cad/object.h"
+#include "cad/packed_pointers.h"
 
 namespace duvra::cad {
 
@@ -42,7 +43,7 @@ class Block final : public DbObject {
   std::vector<Entity*> Entities() const;
   template <class F>
   void ForEach(F&& visit) const {
-    for (const auto& e : entities_)
+    for (Entity* e : entities_)
       if (!e->IsErased()) visit(*e);
   }
 
@@ -121,8 +122,8 @@ class Block final : public DbObject {
   bool modelSpace_ = false, paperSpace_ = false;  // by the name, which never changes
   Point3 origin_;
   bool erased_ = false;
-  // All entities ever appended, erased ones included, in database order.
-  std::vector<std::unique_ptr<Entity>> entities_;
+  // All entities ever appended, erased ones included, in database order; the block owns them.
+  PackedPointers<Entity> entities_;
   // The attribute definitions among them, so that inserting the block does not walk every
   // entity of its definition.
   std::vector<const AttributeDefinition*> attributeDefinitions_;
@@ -135,7 +136,7 @@ class Block final : public DbObject {
   // Every insert ever made of this definition, in the order they were made, erased ones
   // included (an insert keeps its definition for good), and how many are not erased: a drawing
   // holds millions of inserts, and a list costs a fraction of a set.
-  std::vector<Insert*> references_;
+  PackedPointers<Insert> references_;
   std::size_t liveReferences_ = 0;
   mutable Box2 contentExtents_;
   mutable bool contentDirty_ = true;

@@ -547,7 +547,7 @@ void UndoJournal::ForEachCreated(const UndoStep& step, bool reverse, Visit&& vis
   const auto walkSpace = [&](const Block& space) {
     const auto& entities = space.entities_;
     // A space holds its entities in the order they were made, erased ones included.
-    const auto bySequence = [](const std::unique_ptr<Entity>& entity, std::uint64_t sequence) {
+    const auto bySequence = [](const Entity* entity, std::uint64_t sequence) {
       return entity->Sequence() < sequence;
     };
     const auto first =

@@ -1,7 +1,9 @@
 #include "cad/handle_table.h"
+#include "cad/packed_pointers.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <random>
 #include <unordered_map>
@@ -67,6 +69,27 @@ TEST(HandleTable, AgreesWithAMapForObjectsNearAndFar) {
       }
     }
   }
+}
+
+// A space's list of its entities: appended objects, a gigabyte apart so that most lie too far
+// from their group's address, read back in order by index, by a walk and by a binary search over
+// the walk; shortened and lengthened again, the new entries are null.
+TEST(PackedPointers, KeepsAListOfNearAndFarObjectsInOrder) {
+  std::vector<DbObject*> expected;
+  for (std::uintptr_t i = 0; i < 200; ++i)
+    expected.push_back(At(kNear + (i % 3 == 0 ? 8 * i : i * kGigabyte)));
+  std::sort(expected.begin(), expected.end());
+  PackedPointers<DbObject> list;
+  for (DbObject* object : expected) list.PushBack(object);
+  ASSERT_EQ(list.Size(), expected.size());
+  EXPECT_TRUE(std::equal(list.begin(), list.end(), expected.begin(), expected.end()));
+  for (std::size_t i = 0; i < expected.size(); ++i) ASSERT_EQ(list[i], expected[i]) << i;
+  for (std::size_t i : {0, 1, 77, 199})
+    EXPECT_EQ(std::lower_bound(list.begin(), list.end(), expected[i]) - list.begin(), i);
+
+  list.Resize(100);
+  list.Resize(150);
+  for (std::size_t i = 0; i < 150; ++i) ASSERT_EQ(list[i], i < 100 ? expected[i] : nullptr) << i;
 }
 
 }  // namespace
