@@ -24,10 +24,11 @@
 // CLOCK_MONOTONIC, then perf report --time start,end); DUVRA_BENCH_MEMORY=1 with it adds for each
 // step of the second half its own peak resident memory, the resident memory and the main heap's
 // use as it ends (the peak a span prints is then the step's own too: the process's peak is the
-// largest of them); DUVRA_BENCH_CENSUS=1 prints after Draw All the entities of paper space by
-// type (an insert's attributes apart) with the bytes of their objects, and the handles given out;
-// DUVRA_BENCH_UNDO=1 prints as the road ends the memory the undo history holds (what clearing it
-// frees: heap in use and resident memory).
+// largest of them), and with DUVRA_BENCH_HEAP=1 as well the heap's free memory, its mapped blocks
+// and the anonymous resident memory (in 2 MB pages and in all); DUVRA_BENCH_CENSUS=1 prints after
+// Draw All the entities of paper space by type (an insert's attributes apart) with the bytes of
+// their objects, and the handles given out; DUVRA_BENCH_UNDO=1 prints as the road ends the memory
+// the undo history holds (what clearing it frees: heap in use and resident memory).
 
 #include <benchmark/benchmark.h>
 
@@ -98,18 +99,35 @@ std::chrono::steady_clock::time_point Begin(const std::string& name) {
   return std::chrono::steady_clock::now();
 }
 
-// A "Vm...:" line of /proc/self/status in MB, 0 when it cannot be read.
-long StatusMegabytes(const char* field) {
-  FILE* status = std::fopen("/proc/self/status", "r");
-  if (status == nullptr) return 0;
+// A "<field>:" line in kB of a /proc file in MB, 0 when it cannot be read.
+long ProcMegabytes(const char* path, const char* field) {
+  FILE* file = std::fopen(path, "r");
+  if (file == nullptr) return 0;
   char line[256];
   long kilobytes = 0;
   const std::size_t length = std::strlen(field);
-  while (std::fgets(line, sizeof line, status) != nullptr) {
+  while (std::fgets(line, sizeof line, file) != nullptr) {
     if (std::strncmp(line, field, length) == 0) kilobytes = std::atol(line + length);
   }
-  std::fclose(status);
+  std::fclose(file);
   return kilobytes / 1024;
+}
+
+// A "Vm...:" line of /proc/self/status in MB, 0 when it cannot be read.
+long StatusMegabytes(const char* field) { return ProcMegabytes("/proc/self/status", field); }
+
+// With DUVRA_BENCH_HEAP set as well: the heap's free memory (in all its arenas, and at the top of
+// the main one), its blocks mapped on their own, and the anonymous resident memory with the part
+// of it in 2 MB pages.
+void PrintHeapDetail(const std::string& name) {
+  if (std::getenv("DUVRA_BENCH_HEAP") == nullptr) return;
+  const struct mallinfo2 heap = mallinfo2();
+  std::fprintf(stderr,
+               "  %s: heap free %zu MB (top %zu MB), mapped blocks %zu MB in %zu, resident "
+               "anonymous %ld MB of which in 2 MB pages %ld MB\n",
+               name.c_str(), heap.fordblks >> 20, heap.keepcost >> 20, heap.hblkhd >> 20,
+               heap.hblks, ProcMegabytes("/proc/self/smaps_rollup", "Anonymous:"),
+               ProcMegabytes("/proc/self/smaps_rollup", "AnonHugePages:"));
 }
 
 // The seconds since `since` as the counter `name`; true when DUVRA_BENCH_LAST names the step. With
@@ -138,6 +156,7 @@ bool Record(benchmark::State& state, const std::string& name,
       std::fprintf(stderr, "  %s: own peak %ld MB, resident %ld MB, heap %zu of %zu MB\n",
                    name.c_str(), StatusMegabytes("VmHWM:"), StatusMegabytes("VmRSS:"),
                    heap.uordblks >> 20, heap.arena >> 20);
+      PrintHeapDetail(name);
     }
   }
   const char* last = std::getenv("DUVRA_BENCH_LAST");

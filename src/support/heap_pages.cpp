@@ -192,6 +192,13 @@ void KeepFreedHeapForReuse() {
 #if defined(__GLIBC__)
   ::mallopt(M_TRIM_THRESHOLD, 256 << 20);
   ::mallopt(M_MMAP_THRESHOLD, static_cast<int>(kHeapMapsFrom));
+  // Every thread takes its blocks from the one heap. By default a thread that meets another in
+  // the heap gets a heap of its own, of up to 64 MB in 4 KB pages, which keeps what the thread
+  // freed (under the bound above nothing is given back) and serves only the threads that share
+  // it: the workers of one save faulted in tens of megabytes there that no later command used,
+  // beside the main heap's free memory. The workers' blocks come and go in pieces of a few
+  // kilobytes, mostly from their own small caches, so that they seldom wait for one another.
+  ::mallopt(M_ARENA_MAX, 1);
 #endif
   static const bool kHeld = [] {
     HoldLargePageHeap();

@@ -74,9 +74,11 @@ class HeapFilledAhead {
   HeapFilledAhead& operator=(const HeapFilledAhead&) = delete;
 };
 
-// Called once at the start of a program: the heap keeps memory freed at its top for the blocks
-// asked for next, blocks of up to 32 MB come from it rather than from mappings of their own that
-// go back to the system when freed, and it grows in 2 MB pages as AdviseHeapGrowth says.
+// Called once at the start of a program, before it starts threads: the heap keeps memory freed
+// at its top for the blocks asked for next, blocks of up to 32 MB come from it rather than from
+// mappings of their own that go back to the system when freed, every thread takes its blocks from
+// this one heap (so that what one thread frees serves the others), and it grows in 2 MB pages as
+// AdviseHeapGrowth says.
 void KeepFreedHeapForReuse();
 
 namespace large_tables_detail {

@@ -12,6 +12,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/address_sanitizer.h"
@@ -127,14 +128,19 @@ long MinorFaults() {
   return usage.ru_minflt;
 }
 
-// Where the program's heap is glibc's, growing at its end (not under the address sanitizer, whose
-// allocator is its own), and the system has 2 MB pages to give.
-bool HeapGrowsAtItsEnd() {
+// Where the program's heap is glibc's (not under the address sanitizer, whose allocator is its
+// own).
+bool GlibcHeap() {
 #if defined(__GLIBC__) && !defined(DUVRA_ADDRESS_SANITIZER)
-  return std::filesystem::exists("/sys/kernel/mm/transparent_hugepage/enabled");
+  return true;
 #else
   return false;
 #endif
+}
+
+// Where the program's heap is glibc's, growing at its end, and the system has 2 MB pages to give.
+bool HeapGrowsAtItsEnd() {
+  return GlibcHeap() && std::filesystem::exists("/sys/kernel/mm/transparent_hugepage/enabled");
 }
 
 // Entities, cell texts and records fill the heap in small pieces: all it grows by is marked for
@@ -207,6 +213,52 @@ TEST(HeapPagesTest, FreedHeapIsReusedWithoutGrowing) {
   const auto again = fill();
   EXPECT_EQ(HeapEnd(), end);
   EXPECT_LT(MinorFaults() - faults, 100);  // against 12,000 pages of 4 KB written
+}
+
+// Of blocks `fill` makes on a worker thread and frees there, the share that the main thread's
+// next blocks from `fill` lie among.
+template <class Fill>
+double ShareOfWorkersFreedBlocksReused(const Fill& fill) {
+  // The span the worker's blocks took (the worker's own small caches come first).
+  const char* workerFrom = nullptr;
+  const char* workerTo = nullptr;
+  std::thread([&] {
+    const auto pieces = fill();
+    const auto [first, last] =
+        std::minmax_element(pieces.begin(), pieces.end(),
+                            [](const auto& a, const auto& b) { return a.get() < b.get(); });
+    workerFrom = first->get();
+    workerTo = last->get() + 1;
+  }).join();
+  const auto again = fill();
+  const auto reused = std::count_if(again.begin(), again.end(), [&](const auto& piece) {
+    return piece.get() >= workerFrom && piece.get() < workerTo;
+  });
+  return static_cast<double>(reused) / static_cast<double>(again.size());
+}
+
+// What a worker thread frees serves the blocks the main thread asks for next: every thread takes
+// its blocks from the one heap, not from a heap of its own that keeps what it freed for itself.
+TEST(HeapPagesTest, BlocksAWorkerThreadFreedServeTheMainThread) {
+  if (!GlibcHeap()) GTEST_SKIP() << "not glibc's heap";
+  const auto fill = [] {
+    std::vector<std::unique_ptr<char[]>> pieces;
+    pieces.reserve(20'000);
+    for (int i = 0; i < 20'000; ++i) {
+      pieces.emplace_back(new char[1000]);
+      std::fill_n(pieces.back().get(), 1000, static_cast<char>(i));
+    }
+    return pieces;
+  };
+  // In a process of its own, started afresh as a program is: a thread that took blocks before
+  // the call has a heap of its own, which later threads are given when it ends.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        KeepFreedHeapForReuse();
+        std::exit(ShareOfWorkersFreedBlocksReused(fill) >= 0.9 ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
