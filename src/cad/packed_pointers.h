@@ -46,6 +46,17 @@ class PackedPointers {
     entries_.resize(size);
     bases_.resize((size + kGroupMask) >> kGroupBits);
   }
+  void Reserve(std::size_t size) {
+    entries_.reserve(size);
+    bases_.reserve((size + kGroupMask) >> kGroupBits);
+  }
+  // Keeps the memory for the entries that come next.
+  void Clear() {
+    entries_.clear();
+    bases_.clear();
+    far_.clear();
+  }
+  T* Back() const { return (*this)[entries_.size() - 1]; }
   void PushBack(T* object) {
     const std::size_t index = entries_.size();
     entries_.push_back(kEmpty);
