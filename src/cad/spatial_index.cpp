@@ -251,10 +251,21 @@ void SpatialIndex::SetDue(const Poll& poll) {
   due.erase(std::unique(due.begin(), due.end()), due.end());
   // An erased entity left the index when it was erased.
   std::erase_if(due, [](const Entity* entity) { return entity->IsErased(); });
+  ReserveSlots(due.size());
   for (std::size_t i = 0; i < due.size(); ++i) {
     if (poll && i % kPollEvery == 0) poll();
     SetLive(due[i], extentsOf_(*due[i]));
   }
+}
+
+void SpatialIndex::ReserveSlots(std::size_t more) {
+  const std::size_t needed = slotBoxes_.size() + more;
+  if (needed <= slotBoxes_.capacity()) return;
+  // As appending would grow them, but in one step however many are to come.
+  const std::size_t capacity = std::max(needed, 2 * slotBoxes_.capacity());
+  slotEntities_.Reserve(capacity);
+  slotBoxes_.reserve(capacity);
+  staleBits_.reserve((capacity + 63) / 64);
 }
 
 void SpatialIndex::SetLive(Entity* entity, const Box2& box) {
@@ -456,9 +467,7 @@ bool SpatialIndex::Rebuild(std::vector<std::pair<Entity*, Box2>> entries,
       throw BuildStopped{};
   };
   try {
-    slotEntities_.Reserve(entries.size());
-    slotBoxes_.reserve(entries.size());
-    staleBits_.reserve((entries.size() + 63) / 64);
+    ReserveSlots(entries.size());
     for (std::size_t i = 0; i < entries.size(); ++i) {
       if (progress && i % kPollEvery == 0) poll();
       const auto& [entity, box] = entries[i];
@@ -476,6 +485,7 @@ bool SpatialIndex::Rebuild(std::vector<std::pair<Entity*, Box2>> entries,
 
 void SpatialIndex::Update(std::vector<std::pair<Entity*, Box2>> changed) {
   if (buildLater_) return;
+  ReserveSlots(changed.size());
   for (const auto& [entity, box] : changed) SetLive(entity, box);
   std::vector<std::pair<Entity*, Box2>>().swap(changed);
   Settle(true, Size(), {});
@@ -612,16 +622,36 @@ void SpatialIndex::SortLeaves(std::size_t begin, std::size_t end, const Poll& po
   } else {
     RadixSortOnUpperHalf(keys, poll);
   }
-  std::vector<Run> runs(count);
-  std::vector<FloatBox> boxes(count);
-  for (std::size_t i = 0; i < count; ++i) {
-    if (poll && i % kPollEvery == 0) poll();
-    const std::size_t from = begin + (keys[i] & 0xFFFFFFFFu);
-    runs[i] = leafRuns_[from];
-    boxes[i] = leafBoxes_[from];
+  PermuteLeaves(begin, keys, poll);
+}
+
+void SpatialIndex::PermuteLeaves(std::size_t begin, std::vector<std::uint64_t>& keys,
+                                 const Poll& poll) {
+  // In place, one cycle of the permutation after another, rather than through copies of the
+  // leaves: each leaf is read once and written once. A key's low half names the leaf that comes
+  // to its place; its top bit, free as there are fewer than 2^31 leaves, marks the place filled.
+  constexpr std::uint64_t kFilled = std::uint64_t{1} << 31;
+  const auto from = [&](std::size_t i) {
+    return static_cast<std::size_t>(keys[i] & (kFilled - 1));
+  };
+  std::size_t steps = 0;
+  for (std::size_t start = 0; start < keys.size(); ++start) {
+    if ((keys[start] & kFilled) != 0) continue;
+    const Run run = leafRuns_[begin + start];
+    const FloatBox box = leafBoxes_[begin + start];
+    std::size_t place = start;
+    for (;;) {
+      if (poll && ++steps % kPollEvery == 0) poll();
+      keys[place] |= kFilled;
+      const std::size_t source = from(place);
+      if (source == start) break;
+      leafRuns_[begin + place] = leafRuns_[begin + source];
+      leafBoxes_[begin + place] = leafBoxes_[begin + source];
+      place = source;
+    }
+    leafRuns_[begin + place] = run;
+    leafBoxes_[begin + place] = box;
   }
-  std::copy(runs.begin(), runs.end(), leafRuns_.begin() + static_cast<std::ptrdiff_t>(begin));
-  std::copy(boxes.begin(), boxes.end(), leafBoxes_.begin() + static_cast<std::ptrdiff_t>(begin));
 }
 
 void SpatialIndex::PackTree(std::size_t begin, std::size_t end, const Poll& poll) {

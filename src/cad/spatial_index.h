@@ -126,6 +126,8 @@ class SpatialIndex {
   Slot LiveSlotOf(const Entity* entity) const;
   // A live slot whose rounded box meets `query` rounded: does its entity's own box?
   bool Meets(Slot slot, const Box2& query) const;
+  // Makes room for `more` slots to come.
+  void ReserveSlots(std::size_t more);
   // Appends a live slot of the entity with its box to the tail.
   Slot AddSlot(Entity* entity, const Box2& box);
   // True when the entity's latest slot holds `box` rounded (`rounded`): it is then live again
@@ -162,6 +164,8 @@ class SpatialIndex {
   // Sorts the leaves [begin, end) along the curve and builds the tree above them.
   void PackTree(std::size_t begin, std::size_t end, const Poll& poll);
   void SortLeaves(std::size_t begin, std::size_t end, const Poll& poll);
+  // Moves the leaf named by each key's low half, from `begin` on, to the key's place.
+  void PermuteLeaves(std::size_t begin, std::vector<std::uint64_t>& keys, const Poll& poll);
   void VisitTree(const Tree& tree, QueryState& state) const;
   void VisitRun(Run run, QueryState& state) const;
   void VisitSlot(Slot slot, QueryState& state) const;
