@@ -32,11 +32,7 @@ class PackedPointers {
   }
   void Set(std::size_t index, T* object) {
     if (entries_[index] == kInMap) far_.erase(index);
-    entries_[index] = kEmpty;
-    if (object != nullptr && !Place(index, object)) {
-      entries_[index] = kInMap;
-      far_[index] = object;
-    }
+    entries_[index] = EntryFor(index, object);
   }
   // New entries are null. A large list is mapped fresh, already null: entries not yet set cost
   // no memory.
@@ -46,14 +42,21 @@ class PackedPointers {
     entries_.resize(size);
     bases_.resize((size + kGroupMask) >> kGroupBits);
   }
+  void Reserve(std::size_t size) {
+    entries_.reserve(size);
+    bases_.reserve((size + kGroupMask) >> kGroupBits);
+  }
+  // Keeps the memory for the entries that come next.
+  void Clear() {
+    entries_.clear();
+    bases_.clear();
+    far_.clear();
+  }
+  T* Back() const { return (*this)[entries_.size() - 1]; }
   void PushBack(T* object) {
     const std::size_t index = entries_.size();
-    entries_.push_back(kEmpty);
     if ((index & kGroupMask) == 0) bases_.push_back(0);
-    if (object != nullptr && !Place(index, object)) {
-      entries_[index] = kInMap;
-      far_[index] = object;
-    }
+    entries_.push_back(EntryFor(index, object));
   }
 
   // Read-only walk in order, for range-for and the standard algorithms: the entries by value.
@@ -111,20 +114,22 @@ class PackedPointers {
   static constexpr unsigned kGroupBits = 6;  // 64 entries share an address
   static constexpr std::size_t kGroupMask = (std::size_t{1} << kGroupBits) - 1;
 
-  // Writes the entry for `object` (its group takes the object's address when it has none yet);
-  // false when the object is too far from the group's address.
-  bool Place(std::size_t index, T* object) {
+  // The entry for `object` at `index` (its group takes the object's address when it has none
+  // yet); an object too far from the group's address goes to the map.
+  std::uint32_t EntryFor(std::size_t index, T* object) {
+    if (object == nullptr) return kEmpty;
     const auto address = reinterpret_cast<std::uintptr_t>(object);
     std::uintptr_t& base = bases_[index >> kGroupBits];
     if (base == 0) base = address;
     const std::uintptr_t distance = address - base;  // modulo 2^64: below the base wraps
-    if ((distance & (kStep - 1)) != 0) return false;
     // The distance in steps, biased; a distance out of reach wraps outside [kInMap + 1, largest].
     const std::uint64_t entry =
         static_cast<std::uint64_t>(static_cast<std::int64_t>(distance) / kStep + kBias);
-    if (entry - (kInMap + 1) > std::uint64_t{kLargestEntry} - (kInMap + 1)) return false;
-    entries_[index] = static_cast<std::uint32_t>(entry);
-    return true;
+    if ((distance & (kStep - 1)) == 0 &&
+        entry - (kInMap + 1) <= std::uint64_t{kLargestEntry} - (kInMap + 1))
+      return static_cast<std::uint32_t>(entry);
+    far_[index] = object;
+    return kInMap;
   }
 
   support::LargeVector<std::uint32_t> entries_;

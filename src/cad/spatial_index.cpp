@@ -171,13 +171,14 @@ SpatialIndex::Slot SpatialIndex::LiveSlotOf(const Entity* entity) const {
 }
 
 SpatialIndex::Slot SpatialIndex::AddSlot(Entity* entity, const Box2& box) {
-  if (slotEntities_.size() >= kMaxSlots) Repack();
+  if (slotBoxes_.size() >= kMaxSlots) Repack();
   // Half a billion entities would take hundreds of gigabytes: no drawing comes near.
-  if (slotEntities_.size() >= kMaxSlots) throw std::length_error("too many entities to index");
-  const auto slot = static_cast<Slot>(slotEntities_.size());
+  if (slotBoxes_.size() >= kMaxSlots) throw std::length_error("too many entities to index");
+  const auto slot = static_cast<Slot>(slotBoxes_.size());
   entity->indexPlace_ = slot;
-  slotEntities_.push_back(reinterpret_cast<std::uintptr_t>(entity));
+  slotEntities_.PushBack(entity);
   slotBoxes_.push_back(ToFloat(box));
+  if (slot % 64 == 0) staleBits_.push_back(0);
   ++liveCount_;
   if (boundsKnown_) bounds_.Include(box);
   return slot;
@@ -195,13 +196,18 @@ void SpatialIndex::Leaving(const FloatBox& rounded) {
 
 void SpatialIndex::MakeStale(Slot slot) {
   Leaving(slotBoxes_[slot]);
-  slotEntities_[slot] |= kStale;
+  MarkStale(slot, true);
   --liveCount_;
   ++staleCount_;
 }
 
+void SpatialIndex::MarkStale(Slot slot, bool stale) {
+  const std::uint64_t bit = std::uint64_t{1} << (slot % 64);
+  staleBits_[slot / 64] = stale ? staleBits_[slot / 64] | bit : staleBits_[slot / 64] & ~bit;
+}
+
 void SpatialIndex::Revive(Slot slot) {
-  slotEntities_[slot] &= ~kStale;
+  MarkStale(slot, false);
   ++liveCount_;
   --staleCount_;
 }
@@ -245,10 +251,21 @@ void SpatialIndex::SetDue(const Poll& poll) {
   due.erase(std::unique(due.begin(), due.end()), due.end());
   // An erased entity left the index when it was erased.
   std::erase_if(due, [](const Entity* entity) { return entity->IsErased(); });
+  ReserveSlots(due.size());
   for (std::size_t i = 0; i < due.size(); ++i) {
     if (poll && i % kPollEvery == 0) poll();
     SetLive(due[i], extentsOf_(*due[i]));
   }
+}
+
+void SpatialIndex::ReserveSlots(std::size_t more) {
+  const std::size_t needed = slotBoxes_.size() + more;
+  if (needed <= slotBoxes_.capacity()) return;
+  // As appending would grow them, but in one step however many are to come.
+  const std::size_t capacity = std::max(needed, 2 * slotBoxes_.capacity());
+  slotEntities_.Reserve(capacity);
+  slotBoxes_.reserve(capacity);
+  staleBits_.reserve((capacity + 63) / 64);
 }
 
 void SpatialIndex::SetLive(Entity* entity, const Box2& box) {
@@ -272,13 +289,14 @@ void SpatialIndex::Remove(Entity* entity) {
 
 void SpatialIndex::ForgetLive() {
   // An entity's latest slot is the one its place names; the others are stale and past.
-  for (Slot slot = 0; slot < slotEntities_.size(); ++slot) {
+  for (Slot slot = 0; slot < slotBoxes_.size(); ++slot) {
     Entity* entity = EntityAt(slot);
     if (entity->indexPlace_ == slot) entity->indexPlace_ = kNoSlot;
   }
   // The lists keep their memory for the entries that come next.
-  slotEntities_.clear();
+  slotEntities_.Clear();
   slotBoxes_.clear();
+  staleBits_.clear();
   leafRuns_.clear();
   leafBoxes_.clear();
   trees_.clear();
@@ -376,7 +394,7 @@ std::vector<Entity*> SpatialIndex::Query(const Box2& box) {
   PutDue();
   QueryState state{box, ToFloat(box), found};
   for (const Tree& tree : trees_) VisitTree(tree, state);
-  for (Slot slot = tailStart_; slot < slotEntities_.size(); ++slot) VisitSlot(slot, state);
+  for (Slot slot = tailStart_; slot < slotBoxes_.size(); ++slot) VisitSlot(slot, state);
   std::sort(found.begin(), found.end(), std::less<Entity*>());
   // A repacking costs about one step per live entry, and spares the later queries every
   // stale entry.
@@ -449,8 +467,7 @@ bool SpatialIndex::Rebuild(std::vector<std::pair<Entity*, Box2>> entries,
       throw BuildStopped{};
   };
   try {
-    slotEntities_.reserve(entries.size());
-    slotBoxes_.reserve(entries.size());
+    ReserveSlots(entries.size());
     for (std::size_t i = 0; i < entries.size(); ++i) {
       if (progress && i % kPollEvery == 0) poll();
       const auto& [entity, box] = entries[i];
@@ -468,6 +485,7 @@ bool SpatialIndex::Rebuild(std::vector<std::pair<Entity*, Box2>> entries,
 
 void SpatialIndex::Update(std::vector<std::pair<Entity*, Box2>> changed) {
   if (buildLater_) return;
+  ReserveSlots(changed.size());
   for (const auto& [entity, box] : changed) SetLive(entity, box);
   std::vector<std::pair<Entity*, Box2>>().swap(changed);
   Settle(true, Size(), {});
@@ -483,7 +501,7 @@ void SpatialIndex::RepackWhenMostlyStale() {
 void SpatialIndex::Settle(bool wholeTail, std::size_t staleAllowed, const Poll& poll) {
   if (staleCount_ > 1024 && staleCount_ > staleAllowed) {
     Repack(poll);  // the tail with the rest
-  } else if (wholeTail || slotEntities_.size() - tailStart_ >= kTailSlots) {
+  } else if (wholeTail || slotBoxes_.size() - tailStart_ >= kTailSlots) {
     PackTail(poll);
   }
 }
@@ -508,7 +526,7 @@ void SpatialIndex::Repack(const Poll& poll) {
 
 void SpatialIndex::DropStale(const Poll& poll) {
   Slot slot = 0;
-  const auto count = static_cast<Slot>(slotEntities_.size());
+  const auto count = static_cast<Slot>(slotBoxes_.size());
   while (slot < count && !IsStale(slot)) ++slot;  // the slots before the first stale one stay
   Slot kept = slot;
   for (; slot < count; ++slot) {
@@ -519,12 +537,14 @@ void SpatialIndex::DropStale(const Poll& poll) {
       continue;
     }
     entity->indexPlace_ = kept;
-    slotEntities_[kept] = slotEntities_[slot];
+    slotEntities_.Set(kept, entity);
     slotBoxes_[kept] = slotBoxes_[slot];
     ++kept;
   }
-  slotEntities_.resize(kept);
+  slotEntities_.Resize(kept);
   slotBoxes_.resize(kept);
+  // The slots kept are live: their bits are clear, and so are those past them.
+  staleBits_.assign((kept + 63) / 64, 0);
   staleCount_ = 0;
   staleMet_ = 0;
 }
@@ -562,7 +582,7 @@ void SpatialIndex::MakeRuns(Slot first, Slot end, const Poll& poll) {
 }
 
 void SpatialIndex::PackTail(const Poll& poll) {
-  const auto end = static_cast<Slot>(slotEntities_.size());
+  const auto end = static_cast<Slot>(slotBoxes_.size());
   if (tailStart_ == end) return;
   const std::size_t firstLeaf = leafRuns_.size();
   MakeRuns(tailStart_, end, poll);
@@ -602,16 +622,36 @@ void SpatialIndex::SortLeaves(std::size_t begin, std::size_t end, const Poll& po
   } else {
     RadixSortOnUpperHalf(keys, poll);
   }
-  std::vector<Run> runs(count);
-  std::vector<FloatBox> boxes(count);
-  for (std::size_t i = 0; i < count; ++i) {
-    if (poll && i % kPollEvery == 0) poll();
-    const std::size_t from = begin + (keys[i] & 0xFFFFFFFFu);
-    runs[i] = leafRuns_[from];
-    boxes[i] = leafBoxes_[from];
+  PermuteLeaves(begin, keys, poll);
+}
+
+void SpatialIndex::PermuteLeaves(std::size_t begin, std::vector<std::uint64_t>& keys,
+                                 const Poll& poll) {
+  // In place, one cycle of the permutation after another, rather than through copies of the
+  // leaves: each leaf is read once and written once. A key's low half names the leaf that comes
+  // to its place; its top bit, free as there are fewer than 2^31 leaves, marks the place filled.
+  constexpr std::uint64_t kFilled = std::uint64_t{1} << 31;
+  const auto from = [&](std::size_t i) {
+    return static_cast<std::size_t>(keys[i] & (kFilled - 1));
+  };
+  std::size_t steps = 0;
+  for (std::size_t start = 0; start < keys.size(); ++start) {
+    if ((keys[start] & kFilled) != 0) continue;
+    const Run run = leafRuns_[begin + start];
+    const FloatBox box = leafBoxes_[begin + start];
+    std::size_t place = start;
+    for (;;) {
+      if (poll && ++steps % kPollEvery == 0) poll();
+      keys[place] |= kFilled;
+      const std::size_t source = from(place);
+      if (source == start) break;
+      leafRuns_[begin + place] = leafRuns_[begin + source];
+      leafBoxes_[begin + place] = leafBoxes_[begin + source];
+      place = source;
+    }
+    leafRuns_[begin + place] = run;
+    leafBoxes_[begin + place] = box;
   }
-  std::copy(runs.begin(), runs.end(), leafRuns_.begin() + static_cast<std::ptrdiff_t>(begin));
-  std::copy(boxes.begin(), boxes.end(), leafBoxes_.begin() + static_cast<std::ptrdiff_t>(begin));
 }
 
 void SpatialIndex::PackTree(std::size_t begin, std::size_t end, const Poll& poll) {
@@ -659,9 +699,9 @@ void SortBySequence(std::vector<Entity*>& entities) {
 
 void TypeLayerIndex::Add(Entity* entity, EntityType type, const Layer* layer) {
   Bucket& bucket = buckets_[Key(static_cast<int>(type), layer)];
-  if (!bucket.entries.empty() && bucket.entries.back()->Sequence() > entity->Sequence())
+  if (!bucket.entries.Empty() && bucket.entries.Back()->Sequence() > entity->Sequence())
     bucket.sorted = false;
-  bucket.entries.push_back(entity);
+  bucket.entries.PushBack(entity);
   ++bucket.members;
 }
 
@@ -671,7 +711,7 @@ void TypeLayerIndex::Remove(Entity*, EntityType type, const Layer* layer) {
   if (it == buckets_.end()) return;
   Bucket& bucket = it->second;
   if (bucket.members > 0) --bucket.members;
-  if (bucket.entries.size() > 1024 && bucket.entries.size() > 2 * bucket.members) Tidy(bucket, key);
+  if (bucket.entries.Size() > 1024 && bucket.entries.Size() > 2 * bucket.members) Tidy(bucket, key);
 }
 
 bool TypeLayerIndex::Belongs(const Entity& entity, const Key& key) {
@@ -679,26 +719,30 @@ bool TypeLayerIndex::Belongs(const Entity& entity, const Key& key) {
 }
 
 void TypeLayerIndex::Tidy(Bucket& bucket, const Key& key) {
-  auto& entries = bucket.entries;
+  std::vector<Entity*> entries(bucket.entries.begin(), bucket.entries.end());
   if (!bucket.sorted) {
     SortBySequence(entries);
     bucket.sorted = true;
   }
   entries.erase(std::unique(entries.begin(), entries.end()), entries.end());
   std::erase_if(entries, [&](const Entity* e) { return !Belongs(*e, key); });
-  if (entries.capacity() > 2 * entries.size() + 16) entries.shrink_to_fit();
+  // Written again into a list of its own size.
+  PackedPointers<Entity> tidied;
+  tidied.Reserve(entries.size());
+  for (Entity* entity : entries) tidied.PushBack(entity);
+  bucket.entries = std::move(tidied);
   bucket.members = entries.size();
 }
 
 std::vector<Entity*> TypeLayerIndex::Find(const std::vector<EntityType>& types,
                                           const Layer* layer) const {
-  std::vector<const std::vector<Entity*>*> chosen;
+  std::vector<const PackedPointers<Entity>*> chosen;
   for (auto& [key, bucket] : buckets_) {
     const bool typeMatches =
         types.empty() ||
         std::find(types.begin(), types.end(), static_cast<EntityType>(key.first)) != types.end();
     if (!typeMatches || (layer != nullptr && key.second != layer)) continue;
-    if (!bucket.sorted || bucket.entries.size() != bucket.members) Tidy(bucket, key);
+    if (!bucket.sorted || bucket.entries.Size() != bucket.members) Tidy(bucket, key);
     chosen.push_back(&bucket.entries);
   }
   // Each bucket is in database order and holds its members once, and no entity is in two of
@@ -706,10 +750,10 @@ std::vector<Entity*> TypeLayerIndex::Find(const std::vector<EntityType>& types,
   std::vector<Entity*> result;
   std::vector<std::size_t> starts;
   std::size_t total = 0;
-  for (const auto* entries : chosen) total += entries->size();
+  for (const auto* entries : chosen) total += entries->Size();
   result.reserve(total);
   for (const auto* entries : chosen) {
-    if (entries->empty()) continue;
+    if (entries->Empty()) continue;
     starts.push_back(result.size());
     result.insert(result.end(), entries->begin(), entries->end());
   }

@@ -14,16 +14,17 @@
 #include "cad/entity.h"
 #include "cad/geometry.h"
 #include "cad/opaque_shapes.h"
+#include "cad/packed_pointers.h"
 
 namespace duvra::cad {
 
-// Each box the index holds is a slot, numbered in the order it was taken, in two flat arrays
-// (the entity and its box rounded). A slot's box never changes: an entity given another box takes
-// a new slot, and its old one goes stale. Removal is lazy: searching a tree for an entry to take
-// out visits every node that overlaps its box, so erasing many entities that overlap one another
-// (lines from one point, say) would cost the square of their number. A stale slot stays until the
-// next repacking, and queries pass over it; an entity put back at the box of its latest slot takes
-// that slot again.
+// Each box the index holds is a slot, numbered in the order it was taken, in flat arrays (the
+// entity in four bytes, its box rounded, and a bit that marks it stale). A slot's box never
+// changes: an entity given another box takes a new slot, and its old one goes stale. Removal is
+// lazy: searching a tree for an entry to take out visits every node that overlaps its box, so
+// erasing many entities that overlap one another (lines from one point, say) would cost the square
+// of their number. A stale slot stays until the next repacking, and queries pass over it; an entity
+// put back at the box of its latest slot takes that slot again.
 //
 // The trees hold runs of slots, not slots: a packing joins up to kRunLength slots taken one after
 // another into one run when the run's box is no larger than its slots' boxes laid end to end (a
@@ -104,7 +105,6 @@ class SpatialIndex {
   using Run = std::uint32_t;
   using Poll = std::function<void()>;
   static constexpr Slot kNoSlot = 0xFFFFFFFFu;  // an entity's place while it has none
-  static constexpr std::uintptr_t kStale = 1;  // marks a stale slot's entity (entities are aligned)
   static constexpr unsigned kLengthBits = 3;
   static constexpr std::size_t kRunLength = std::size_t{1} << kLengthBits;
   static constexpr std::size_t kMaxSlots = std::size_t{1} << (32 - kLengthBits);
@@ -119,14 +119,15 @@ class SpatialIndex {
   static FloatBox ToFloat(const Box2& box);
   static bool SameBox(const FloatBox& a, const FloatBox& b);
   void BuildIfLater();
-  Entity* EntityAt(Slot slot) const {
-    return reinterpret_cast<Entity*>(slotEntities_[slot] & ~kStale);
-  }
-  bool IsStale(Slot slot) const { return (slotEntities_[slot] & kStale) != 0; }
+  Entity* EntityAt(Slot slot) const { return slotEntities_[slot]; }
+  bool IsStale(Slot slot) const { return ((staleBits_[slot / 64] >> (slot % 64)) & 1) != 0; }
+  void MarkStale(Slot slot, bool stale);
   // The entity's live slot; kNoSlot when it has none.
   Slot LiveSlotOf(const Entity* entity) const;
   // A live slot whose rounded box meets `query` rounded: does its entity's own box?
   bool Meets(Slot slot, const Box2& query) const;
+  // Makes room for `more` slots to come.
+  void ReserveSlots(std::size_t more);
   // Appends a live slot of the entity with its box to the tail.
   Slot AddSlot(Entity* entity, const Box2& box);
   // True when the entity's latest slot holds `box` rounded (`rounded`): it is then live again
@@ -163,15 +164,18 @@ class SpatialIndex {
   // Sorts the leaves [begin, end) along the curve and builds the tree above them.
   void PackTree(std::size_t begin, std::size_t end, const Poll& poll);
   void SortLeaves(std::size_t begin, std::size_t end, const Poll& poll);
+  // Moves the leaf named by each key's low half, from `begin` on, to the key's place.
+  void PermuteLeaves(std::size_t begin, std::vector<std::uint64_t>& keys, const Poll& poll);
   void VisitTree(const Tree& tree, QueryState& state) const;
   void VisitRun(Run run, QueryState& state) const;
   void VisitSlot(Slot slot, QueryState& state) const;
 
   ExtentsOf extentsOf_;
   std::function<std::vector<std::pair<Entity*, Box2>>()> buildLater_;
-  // The slots: each one's entity (marked when stale) and box rounded, side by side.
-  support::LargeVector<std::uintptr_t> slotEntities_;
+  // The slots: each one's entity, box rounded and whether it is stale (a bit each), side by side.
+  PackedPointers<Entity> slotEntities_;
   support::LargeVector<FloatBox> slotBoxes_;
+  support::LargeVector<std::uint64_t> staleBits_;
   // Slots from here on are in no run yet.
   Slot tailStart_ = 0;
   // The leaves of the trees, tree after tree: each one's run and the union of its slots' boxes.
@@ -199,11 +203,11 @@ struct BySequence {
 // reach every entity many times, all over the heap.
 void SortBySequence(std::vector<Entity*>& entities);
 
-// Entities by (type, layer), for "select all" with filters. A bucket is a plain list: an entity
-// is appended when it joins and left in place when it leaves (erased, or moved to another layer),
-// as the entity itself tells whether it still belongs. A search sorts a bucket into database
-// order once and skips what no longer belongs; a bucket holding more leavers than members is
-// tidied.
+// Entities by (type, layer), for "select all" with filters. A bucket is a plain list (of four
+// bytes an entry, its entities being made near one another): an entity is appended when it joins
+// and left in place when it leaves (erased, or moved to another layer), as the entity itself tells
+// whether it still belongs. A search sorts a bucket into database order once and skips what no
+// longer belongs; a bucket holding more leavers than members is tidied.
 class TypeLayerIndex {
  public:
   void Add(Entity* entity, EntityType type, const Layer* layer);
@@ -214,7 +218,7 @@ class TypeLayerIndex {
  private:
   using Key = std::pair<int, const Layer*>;
   struct Bucket {
-    std::vector<Entity*> entries;  // members and former members, a member maybe twice
+    PackedPointers<Entity> entries;  // members and former members, a member maybe twice
     std::size_t members = 0;
     bool sorted = true;
   };

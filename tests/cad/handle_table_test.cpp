@@ -90,6 +90,19 @@ TEST(PackedPointers, KeepsAListOfNearAndFarObjectsInOrder) {
   list.Resize(100);
   list.Resize(150);
   for (std::size_t i = 0; i < 150; ++i) ASSERT_EQ(list[i], i < 100 ? expected[i] : nullptr) << i;
+  EXPECT_EQ(list.Back(), nullptr);
+
+  // Entries moved over (an index packing its list) from near to far objects and back.
+  for (std::size_t i = 0; i < 100; ++i) list.Set(i, expected[99 - i]);
+  for (std::size_t i = 0; i < 100; ++i) ASSERT_EQ(list[i], expected[99 - i]) << i;
+  // Cleared, the list takes new entries from its start, none of the old far ones left over.
+  list.Clear();
+  EXPECT_TRUE(list.Empty());
+  list.Reserve(3);
+  for (std::size_t i : {5, 6, 1}) list.PushBack(expected[i]);
+  list.Resize(4);
+  EXPECT_EQ(std::vector<DbObject*>(list.begin(), list.end()),
+            (std::vector<DbObject*>{expected[5], expected[6], expected[1], nullptr}));
 }
 
 }  // namespace

@@ -11,9 +11,11 @@
 #include <map>
 #include <memory>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "cad/document.h"
+#include "cad/undo_journal.h"
 
 namespace duvra::cad {
 namespace {
@@ -442,6 +444,65 @@ TEST(SpatialIndex, DocumentBuildStoppedWhilePackingLeavesTheDrawingUsable) {
   EXPECT_TRUE(document.IndexBuilt(paper));
   EXPECT_EQ(document.QueryBox(paper, BoxOf(101, 101, 140, 104.5)), found);
   EXPECT_EQ(document.Extents(paper), BoxOf(0, 0, 599 * 2.0 + 3, 249 * 2.0 + 1));
+}
+
+// "Select all" by type and layer through layer moves, erasures (enough to tidy the buckets) and an
+// undo that brings erased entities back: each member found once, in database order, as a walk of
+// the space finds them.
+TEST(TypeLayerIndex, FindsMembersOnceInDatabaseOrderAfterErasuresMovesAndUndo) {
+  Document document;
+  document.Layers().Add("A");
+  document.Layers().Add("B");
+  Block& space = document.ModelSpace();
+  std::vector<Entity*> made;
+  for (int i = 0; i < 3000; ++i) {
+    Entity& line = space.AddLine({double(i), 0, 0}, {double(i), 1, 0});
+    line.SetLayer("A");
+    made.push_back(&line);
+    Entity& circle = space.AddCircle({double(i), 5, 0}, 1.0);
+    circle.SetLayer(i % 2 == 0 ? "A" : "B");
+    made.push_back(&circle);
+  }
+  const auto walked = [&](const std::vector<EntityType>& types, const char* layer) {
+    std::vector<Entity*> found;
+    for (Entity* e : made) {
+      const bool typeMatches =
+          types.empty() || std::find(types.begin(), types.end(), e->Type()) != types.end();
+      if (!e->IsErased() && typeMatches && (layer == nullptr || e->Layer() == layer))
+        found.push_back(e);
+    }
+    std::sort(found.begin(), found.end(),
+              [](const Entity* a, const Entity* b) { return a->Sequence() < b->Sequence(); });
+    return found;
+  };
+  const auto expectAsWalked = [&](const std::string& when) {
+    Layer* a = &document.Layers().Item("A");
+    Layer* b = &document.Layers().Item("B");
+    const std::vector<EntityType> lines{EntityType::Line};
+    const std::vector<EntityType> both{EntityType::Circle, EntityType::Line};
+    EXPECT_EQ(document.EntitiesOfTypeAndLayer(lines, a), walked(lines, "A")) << when;
+    EXPECT_EQ(document.EntitiesOfTypeAndLayer(lines, b), walked(lines, "B")) << when;
+    EXPECT_EQ(document.EntitiesOfTypeAndLayer(both, nullptr), walked(both, nullptr)) << when;
+    EXPECT_EQ(document.EntitiesOfTypeAndLayer({}, b), walked({}, "B")) << when;
+  };
+
+  // Later entities move first, so that each bucket they join is out of order; some move back,
+  // so that their first bucket lists them twice.
+  const auto moveToTheOtherLayer = [](Entity* e) { e->SetLayer(e->Layer() == "A" ? "B" : "A"); };
+  for (std::size_t i = made.size(); i-- > 0;)
+    if (i % 5 == 0) moveToTheOtherLayer(made[i]);
+  for (std::size_t i = 0; i < made.size(); i += 10) moveToTheOtherLayer(made[i]);
+  expectAsWalked("after layer moves");
+  document.Journal().BeginStep("erase");
+  for (std::size_t i = 0; i < made.size(); ++i)
+    if (i % 3 != 0) made[i]->Erase();
+  document.Journal().EndStep();
+  expectAsWalked("after erasing two thirds");
+  ASSERT_TRUE(document.Journal().Undo());
+  expectAsWalked("after the erasures were undone");
+  made[7]->Erase();
+  made[8]->SetLayer("A");
+  expectAsWalked("after one more change");
 }
 
 }  // namespace
