@@ -180,8 +180,8 @@ static_assert(
 
 // Records are shrunk elsewhere, never grown: these are the sizes a change must not pass.
 static_assert(sizeof(void*) != 8 ||
-              (sizeof(Circle) <= 96 && sizeof(Arc) <= 112 && sizeof(Text) <= 112 &&
-               sizeof(AttributeDefinition) <= 144 && sizeof(Attribute) <= 112 &&
+              (sizeof(Circle) <= 96 && sizeof(Arc) <= 112 && sizeof(Text) <= 104 &&
+               sizeof(AttributeDefinition) <= 136 && sizeof(Attribute) <= 104 &&
                sizeof(PointEntity) <= 88 && sizeof(LwPolyline) <= 120 && sizeof(Polyline) <= 136 &&
                sizeof(Region) <= 96 && sizeof(Solid) <= 160 && sizeof(Insert) <= 104 &&
                sizeof(Viewport) <= 160 && sizeof(OpaqueEntity) <= 120));
@@ -610,13 +610,17 @@ void TextEntity::TakeActiveStyle(double height) {
   look.height = height;
   StoreLook(look);
 }
-void TextEntity::TakeLookOf(const TextEntity& other, double heightScale) {
-  if (heightScale == 1.0) {
+void TextEntity::TakeLookOf(const TextEntity& other, double heightScale, double turn) {
+  const TextLook& from = other.Look();
+  const double rotation = from.rotation + turn;
+  if (heightScale == 1.0 &&
+      std::bit_cast<std::uint64_t>(rotation) == std::bit_cast<std::uint64_t>(from.rotation)) {
     look_ = other.look_;  // the same stored copy: no look-up
     return;
   }
-  TextLook look = other.Look();
+  TextLook look = from;
   look.height *= heightScale;
+  look.rotation = rotation;
   StoreLook(look);
 }
 const std::string& TextEntity::StoredTag() const {
@@ -655,7 +659,9 @@ void TextEntity::SetHeight(double height) {
   SetLook(LookWith(&TextLook::height, height), true);
 }
 void TextEntity::SetRotation(double radians) {
-  SetFinite(rotation_, radians, "Invalid rotation", true);
+  CheckAlive();
+  if (!std::isfinite(radians)) Raise(ErrorKind::InvalidInput, "Invalid rotation");
+  SetLook(LookWith(&TextLook::rotation, radians), true);
 }
 const std::string& TextEntity::StyleName() const {
   CheckAlive();
@@ -688,12 +694,13 @@ void TextEntity::SetTextGenerationFlag(int flags) {
 }
 TextPlacement TextEntity::Placement() const {
   const TextLook& look = Look();
-  return {insertion_, StoredAlignmentPoint(), look.height,
-          rotation_,  look.form.widthFactor,  look.form.alignment};
+  return {insertion_,    StoredAlignmentPoint(), look.height,
+          look.rotation, look.form.widthFactor,  look.form.alignment};
 }
 std::vector<Point3> TextEntity::BoxCorners() const { return TextBoxCorners(text_, Placement()); }
 Box2 TextEntity::PlanExtents() const {
-  return TurnedExtents(std::cos(rotation_), std::sin(rotation_));
+  const double rotation = Look().rotation;
+  return TurnedExtents(std::cos(rotation), std::sin(rotation));
 }
 Box2 TextEntity::TurnedExtents(double cosine, double sine) const {
   Box2 box;
@@ -703,7 +710,6 @@ Box2 TextEntity::TurnedExtents(double cosine, double sine) const {
 void TextEntity::CopyTextFrom(const TextEntity& o) {
   text_ = o.text_;
   StorePoints(o.insertion_, o.StoredAlignmentPoint());
-  rotation_ = o.rotation_;
   look_ = o.look_;
 }
 
@@ -1087,7 +1093,7 @@ Box2 Insert::PlanExtents() const {
     const Attribute* a = *at;
     if (a->IsErased() || a->Invisible()) continue;
     const bool sameAngle =
-        std::bit_cast<std::uint64_t>(a->rotation_) == std::bit_cast<std::uint64_t>(rotation_);
+        std::bit_cast<std::uint64_t>(a->Look().rotation) == std::bit_cast<std::uint64_t>(rotation_);
     box.Include(sameAngle ? a->TurnedExtents(turn.cos, turn.sin) : a->PlanExtents());
   }
   return box;

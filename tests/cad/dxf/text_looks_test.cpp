@@ -1,11 +1,13 @@
-// Texts share one stored copy of their style, form and height, and attribute references their
-// definition's tag, flags and field length too, until one of them is changed; an insert keeps its
-// references in one list of its own. Every value must still read back as set, for each text
+// Texts share one stored copy of their style, form, height and rotation, and attribute references
+// their definition's tag, flags and field length too, until one of them is changed; an insert keeps
+// its references in one list of its own. Every value must still read back as set, for each text
 // apart, through undo, redo, rollback and a file.
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -64,6 +66,72 @@ TEST(TextLooks, EachTextKeepsItsOwnHeight) {
   }
   level.SetHeight(0.5);  // a definition changed later changes no reference
   EXPECT_EQ(static_cast<Insert&>(doc.PaperSpace().Item(2)).GetAttributes().at(0)->Height(), 0.3);
+}
+
+std::uint64_t Bits(double value) { return std::bit_cast<std::uint64_t>(value); }
+
+// A text's rotation is kept with its shared look: texts turned alike share it, yet each reads
+// back its own angle bit for bit (a negative zero included) through undo, redo and rollback, and
+// as written through a file; an attribute's angle is its definition's plus its insert's.
+TEST(TextLooks, EachTextKeepsItsOwnRotation) {
+  Document doc;
+  const double angles[] = {0.25, -0.0, 1.5707963267948966, 1e-300, -4.0};
+  std::vector<Text*> texts;
+  for (const double angle : angles) {
+    for (int twin = 0; twin < 2; ++twin) {
+      texts.push_back(&doc.PaperSpace().AddText("A", {0, 0, 0}, 2.5));
+      texts.back()->SetRotation(angle);
+    }
+  }
+  const auto expectAngles = [&](const char* when) {
+    for (std::size_t i = 0; i < texts.size(); ++i)
+      EXPECT_EQ(Bits(texts[i]->Rotation()), Bits(angles[i / 2])) << when << " text " << i;
+  };
+  expectAngles("set");
+  doc.Journal().BeginStep("turn");
+  texts[0]->SetRotation(0.0);
+  texts[3]->SetRotation(0.25);
+  doc.Journal().EndStep();
+  EXPECT_EQ(Bits(texts[0]->Rotation()), 0u);
+  EXPECT_EQ(Bits(texts[3]->Rotation()), Bits(0.25));
+  EXPECT_EQ(Bits(texts[1]->Rotation()), Bits(0.25));  // its twin stays turned
+  EXPECT_EQ(Bits(texts[2]->Rotation()), Bits(-0.0));
+  ASSERT_TRUE(doc.Journal().Undo());
+  expectAngles("undone");
+  ASSERT_TRUE(doc.Journal().Redo());
+  EXPECT_EQ(Bits(texts[3]->Rotation()), Bits(0.25));
+  ASSERT_TRUE(doc.Journal().Undo());
+  {
+    Transaction transaction(doc);
+    for (Text* text : texts) text->SetRotation(3.0);
+    transaction.Rollback();
+  }
+  expectAngles("rolled back");
+  EXPECT_THROW(texts[0]->SetRotation(std::nan("")), Error);
+  EXPECT_EQ(Bits(texts[0]->Rotation()), Bits(angles[0]));
+
+  Block& definition = doc.Blocks().Add({0, 0, 0}, "B");
+  definition.AddAttribute(1.0, 0, "Name?", {0, 0, 0}, "NAME", "").SetRotation(0.3);
+  definition.AddAttribute(1.0, 0, "Level?", {0, 1, 0}, "LEVEL", "").SetRotation(-0.0);
+  const double inserts[] = {0.0, 0.2, -0.0};
+  for (const double angle : inserts) {
+    auto attributes = doc.PaperSpace().InsertBlock({0, 0, 0}, "B", 1, 1, 1, angle).GetAttributes();
+    EXPECT_EQ(Bits(attributes.at(0)->Rotation()), Bits(0.3 + angle)) << angle;
+    EXPECT_EQ(Bits(attributes.at(1)->Rotation()), Bits(-0.0 + angle)) << angle;
+  }
+
+  // A file holds each angle as written, and writing what was read gives the same file.
+  const std::string written = dxf::WriteDxf(doc);
+  auto loaded = dxf::ReadDxf(written).document;
+  EXPECT_EQ(dxf::WriteDxf(*loaded), written);
+  std::vector<double> read;
+  loaded->PaperSpace().ForEach([&read](Entity& entity) {
+    if (entity.Type() == EntityType::Text) read.push_back(static_cast<Text&>(entity).Rotation());
+  });
+  ASSERT_EQ(read.size(), texts.size());
+  EXPECT_NEAR(read[0], 0.25, 1e-12);
+  EXPECT_EQ(read[2], 0.0);
+  EXPECT_NEAR(read[9], -4.0, 1e-12);
 }
 
 // Two inserts of one definition: changing the fields of one attribute leaves the other
