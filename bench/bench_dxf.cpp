@@ -24,6 +24,7 @@
 
 #include "cad/document.h"
 #include "cad/dxf/dxf_file.h"
+#include "support/large_tables.h"
 
 namespace {
 
@@ -225,6 +226,7 @@ int SavesOfFile() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  duvra::support::KeepFreedHeapForReuse();  // as the program does
   if (const char* file = std::getenv("DUVRA_BENCH_FIRST_READ")) {
     FirstRead(file);
     return 0;
