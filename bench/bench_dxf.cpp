@@ -24,6 +24,7 @@
 
 #include "cad/document.h"
 #include "cad/dxf/dxf_file.h"
+#include "support/large_tables.h"
 
 namespace {
 
@@ -208,9 +209,10 @@ void FirstRead(const std::string& path) {
   std::cout << "first read of " << std::filesystem::path(path).filename().string() << " ("
             << megabytes << " MB): " << seconds << " s, " << megabytes / seconds << " MB/s, "
             << after.ru_minflt - before.ru_minflt << " page faults ("
-            << after.ru_majflt - before.ru_majflt << " from the disk), processor "
-            << cpu(threadBefore, threadAfter) << " s on the reading thread, " << cpu(before, after)
-            << " s in all";
+            << after.ru_majflt - before.ru_majflt << " from the disk, "
+            << threadAfter.ru_minflt - threadBefore.ru_minflt
+            << " on the reading thread), processor " << cpu(threadBefore, threadAfter)
+            << " s on the reading thread, " << cpu(before, after) << " s in all";
   if (const char* theirs = std::getenv("DUVRA_BENCH_EZDXF_SECONDS"))
     std::cout << ", ratio to ezdxf " << std::atof(theirs) / seconds;
   std::cout << "\n";
@@ -224,6 +226,7 @@ int SavesOfFile() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  duvra::support::KeepFreedHeapForReuse();  // as the program does
   if (const char* file = std::getenv("DUVRA_BENCH_FIRST_READ")) {
     FirstRead(file);
     return 0;

@@ -115,6 +115,7 @@ class ReplacingFile {
   std::string target_;
   std::string temporary_;
   int fd_ = -1;
+  std::size_t written_ = 0;  // bytes of the temporary file
 };
 
 // Text held on disk rather than in memory until it is copied into the file it belongs to (a part

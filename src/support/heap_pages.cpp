@@ -79,7 +79,10 @@ void ReleaseLargePageHeap() {
 }
 
 // Fills in the ranges the heap grew by, one 2 MB step at a time, on a thread of its own while
-// it is held.
+// it is held, keeping a lead (kLead) ahead of the highest block handed out in them (Reached): the
+// heap grows by tens of megabytes at a time, more than a small drawing uses, and each step filled
+// holds the address space's lock, which other threads' mappings wait for. The thread stays, idle,
+// once no one holds it, so that the last holder need not wait for its step to end.
 class GrowthFiller {
  public:
   void Hold() {
@@ -87,49 +90,80 @@ class GrowthFiller {
     if (holders_++ > 0) return;
     {
       const std::lock_guard lock(mutex_);
-      stopping_ = false;
       active_ = true;
-      next_ = end_ = 0;
+      // From the heap's last growth on: the holder's first blocks may lie there, and what is
+      // filled already costs little to pass over.
+      next_ = frontier_ = grownFrom_;
+      end_ = grownTo_;
+      reached_.store(0);
     }
-    thread_ = std::thread([this] { Run(); });
+    if (!thread_.joinable()) thread_ = std::thread([this] { Run(); });
+    changed_.notify_all();
   }
   void Release() {
     const std::lock_guard hold(holdersMutex_);
     if (--holders_ > 0) return;
-    {
-      const std::lock_guard lock(mutex_);
-      stopping_ = true;
-      active_ = false;
-    }
-    changed_.notify_all();
-    thread_.join();
+    const std::lock_guard lock(mutex_);
+    active_ = false;
+    next_ = end_;
   }
 
   void Fill(std::uintptr_t from, std::uintptr_t to) {
     {
       const std::lock_guard lock(mutex_);
+      if (from != grownTo_) grownFrom_ = from;
+      grownTo_ = to;
       if (!active_) return;
-      if (next_ == end_ || from > end_) next_ = from;  // a range that does not go on the last
+      if (next_ == end_ || from > end_) next_ = frontier_ = from;  // a range not going on the last
       end_ = std::max(end_, to);
     }
     changed_.notify_all();
   }
 
+  // A block of the heap ends at `address`.
+  void Reached(std::uintptr_t address) {
+    if (address <= reached_.load(std::memory_order_relaxed)) return;
+    reached_.store(address);
+    // The thread sets wakeAbove_ before it looks at reached_ and waits (both in one order with
+    // these): it sees this block, or this sees its bound.
+    if (address <= wakeAbove_.load()) return;
+    { const std::lock_guard lock(mutex_); }
+    changed_.notify_all();
+  }
+
  private:
+  static constexpr std::uintptr_t kStep = std::uintptr_t{2} << 20;
+  static constexpr std::uintptr_t kLead = std::uintptr_t{8} << 20;
+  static constexpr std::uintptr_t kNever = ~std::uintptr_t{0};
+
+  // The next range to fill; none when the thread is to wait.
+  bool NextRange(std::uintptr_t& from, std::uintptr_t& to) {
+    if (!active_ || next_ >= end_) return false;
+    const std::uintptr_t limit = std::max(reached_.load(), frontier_) + kLead;
+    if (next_ >= limit) return false;
+    from = next_;
+    to = std::min(end_, (from / kStep + 1) * kStep);
+    next_ = to;
+    return true;
+  }
+
   void Run() {
 #ifndef MADV_POPULATE_WRITE
     constexpr int MADV_POPULATE_WRITE = 23;  // Linux 5.14 on; older systems refuse it
 #endif
-    constexpr std::uintptr_t kStep = std::uintptr_t{2} << 20;
     while (true) {
       std::uintptr_t from = 0, to = 0;
       {
         std::unique_lock lock(mutex_);
-        changed_.wait(lock, [&] { return stopping_ || next_ < end_; });
-        if (stopping_) return;
-        from = next_;
-        to = std::min(end_, (from / kStep + 1) * kStep);
-        next_ = to;
+        changed_.wait(lock, [&] {
+          if (NextRange(from, to)) return true;
+          // Held back by the lead alone, a block beyond the lead's start wakes the thread; it
+          // looks at the blocks again once it has said so.
+          const bool aheadOfUse = active_ && next_ < end_;
+          wakeAbove_.store(aheadOfUse ? std::max(next_, kLead) - kLead : kNever);
+          return NextRange(from, to);
+        });
+        wakeAbove_.store(kNever);
       }
       // A range the heap gave back meanwhile is no longer mapped: the call then fails, harmlessly.
       if (::madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE) != 0 &&
@@ -146,8 +180,11 @@ class GrowthFiller {
   std::mutex mutex_;
   std::condition_variable changed_;
   bool active_ = false;
-  bool stopping_ = false;
-  std::uintptr_t next_ = 0, end_ = 0;  // the part not filled yet
+  std::uintptr_t next_ = 0, end_ = 0;           // the part not filled yet
+  std::uintptr_t frontier_ = 0;                 // where the range being filled began
+  std::uintptr_t grownFrom_ = 0, grownTo_ = 0;  // the heap's last growth, held or not
+  std::atomic<std::uintptr_t> reached_{0};
+  std::atomic<std::uintptr_t> wakeAbove_{kNever};
   std::thread thread_;
 };
 
@@ -228,7 +265,11 @@ void AdviseFreshBlock(void* block, std::size_t bytes) noexcept {
   // given back whole when freed. (Or, seldom, in a thread's heap: those hold 64 MB at most, under
   // the bound from which freed memory is given back, so what is advised there is never re-grown.)
   const auto start = reinterpret_cast<std::uintptr_t>(block);
-  if (bytes < duvra::support::kHeapMapsFrom || start < duvra::support::HeapEnd()) return;
+  if (start < duvra::support::HeapEnd()) {
+    duvra::support::Filler().Reached(start + bytes);
+    return;
+  }
+  if (bytes < duvra::support::kHeapMapsFrom) return;
   static const auto kPage = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
   const std::uintptr_t first = (start + kPage - 1) / kPage * kPage;
   const std::uintptr_t last = (start + bytes) / kPage * kPage;

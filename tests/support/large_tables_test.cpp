@@ -192,6 +192,37 @@ TEST(HeapPagesTest, TheHeapsGrowthIsFilledInAheadOfItsUse) {
   EXPECT_GE(held, innerBytes / page);
 }
 
+// The heap grows by tens of megabytes at a time, more than a small drawing uses: what is filled in
+// keeps a lead of a few megabytes ahead of the blocks handed out, and the rest of the growth stays
+// untouched until blocks reach it.
+TEST(HeapPagesTest, OnlyALeadAheadOfTheBlocksHandedOutIsFilledIn) {
+  if (!HeapGrowsAtItsEnd()) GTEST_SKIP() << "no glibc heap growing at its end, or no 2 MB pages";
+  const LargePageHeap heap;
+  const HeapFilledAhead filled;
+  constexpr std::size_t kBlock = std::size_t{1} << 20;
+  const std::uintptr_t end = HeapEnd();
+  std::vector<std::unique_ptr<char[]>> blocks;
+  do blocks.emplace_back(new char[kBlock]);
+  while (reinterpret_cast<std::uintptr_t>(blocks.back().get()) < end && blocks.size() < 200);
+  const auto blockEnd = reinterpret_cast<std::uintptr_t>(blocks.back().get()) + kBlock;
+  constexpr std::uintptr_t kFar = std::uintptr_t{32} << 20;
+  ASSERT_GE(HeapEnd(), blockEnd + kFar + kBlock) << "the heap grew by less than expected";
+  const auto residentAt = [](std::uintptr_t from, std::uintptr_t bytes) {
+    return ResidentPages(reinterpret_cast<const void*>(from), bytes);
+  };
+  // The filling reaches past the block and then rests: the pages held stop changing.
+  std::size_t held = 0;
+  for (int wait = 0, unchanged = 0; wait < 500 && unchanged < 5; ++wait) {
+    ::usleep(20'000);
+    const std::size_t now = residentAt(blockEnd, HeapEnd() - blockEnd);
+    unchanged = now == held && now > 0 ? unchanged + 1 : 0;
+    held = now;
+  }
+  const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+  EXPECT_GE(residentAt(blockEnd, kBlock), kBlock / page);
+  EXPECT_EQ(residentAt(blockEnd + kFar, kBlock), 0u);
+}
+
 // Memory one command frees serves the next: the heap neither gives it back nor grows for it, and
 // writing it again takes no page faults.
 TEST(HeapPagesTest, FreedHeapIsReusedWithoutGrowing) {

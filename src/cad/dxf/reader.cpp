@@ -170,8 +170,10 @@ class Reader {
       });
     if (file_ != nullptr)
       tokens_.ReadGrowingText([file](std::size_t bytes) { return file->TextUpTo(bytes); });
-    if (textSize_ >= kFilledAheadFrom) filledAhead_.emplace();
+    // The splitting thread starts first: starting a thread maps its stack, which waits while the
+    // heap is being filled in.
     if (textSize_ >= kSplitAheadFrom) tokens_.ReadAhead();
+    if (textSize_ >= kFilledAheadFrom) filledAhead_.emplace();
   }
 
   // True once the read may have made a handle: a failure before that would be the same whatever

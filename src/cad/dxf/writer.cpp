@@ -432,7 +432,7 @@ class Writer : private RecordWriter {
         ReportProgress();
       };
     }
-    out_.SetSink(std::move(sink), std::size_t{4} << 20);
+    out_.SetSink(std::move(sink), kPieceBytes);
     WriteAll();
     out_.Flush();
   }
@@ -442,6 +442,9 @@ class Writer : private RecordWriter {
   // within a few hundredths of a second.
   static constexpr std::size_t kEntitiesPerReport = 4096;
   static constexpr unsigned kMostWorkers = 3;
+  // The text goes to the file a megabyte at a time: the file's first piece is written while the
+  // next is made even for a drawing of a few megabytes, and the two pieces in memory stay small.
+  static constexpr std::size_t kPieceBytes = std::size_t{1} << 20;
 
   std::size_t EntitiesToWrite() {
     std::size_t count = 0;

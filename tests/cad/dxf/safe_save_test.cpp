@@ -218,7 +218,7 @@ TEST_F(SafeSave, ProgressIsToldAndAStopLeavesTheOldFile) {
   const std::string path = In("plan.dxf");
   const std::string old = "old contents\r\n";
   constexpr int kNever = -1;
-  for (const int stopAt : {kNever, 0, 3, 12}) {  // 12: the last report, everything written
+  for (const int stopAt : {kNever, 0, 3, 16}) {  // 16: the last report, everything written
     std::ofstream(path, std::ios::binary) << old;
     std::vector<double> shares;
     const SaveProgress progress = [&](double share) {
@@ -229,13 +229,13 @@ TEST_F(SafeSave, ProgressIsToldAndAStopLeavesTheOldFile) {
       SaveDxf(*doc, path, {}, progress);
       EXPECT_EQ(Contents(path), WriteDxf(*doc));
       // 40,000 lines and the sample's entities, about 6 MB: a report at the start, every 4,096
-      // entities (9), after each of the two pieces and at the end.
-      ASSERT_EQ(shares.size(), 13u);
+      // entities (9), after each of the six pieces of a megabyte and at the end.
+      ASSERT_EQ(shares.size(), 17u);
       EXPECT_EQ(shares.front(), 0.0);
       EXPECT_EQ(shares.back(), 1.0);
       EXPECT_TRUE(std::is_sorted(shares.begin(), shares.end()));
-      EXPECT_GT(shares[5], 0.4);
-      EXPECT_LT(shares[5], 0.6);
+      EXPECT_GT(shares[8], 0.4);
+      EXPECT_LT(shares[8], 0.6);
     } else {
       try {
         SaveDxf(*doc, path, {}, progress);
