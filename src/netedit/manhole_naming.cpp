@@ -4,10 +4,13 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
+#include <functional>
 #include <map>
-#include <utility>
 #include <string>
-#include <unordered_set>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "acad/block_attributes.h"
 #include "acad/drawing_helpers.h"
@@ -17,6 +20,7 @@
 #include "cad/error.h"
 #include "cad/document.h"
 #include "netedit/lateral_ranking.h"
+#include "support/compact_string.h"
 #include "support/fixed_text.h"
 #include "support/numbers.h"
 
@@ -29,11 +33,62 @@ constexpr std::size_t kUpstreamItem = acad::layouts::SewerItem(&model::SewerLine
 constexpr std::size_t kDownstreamItem = acad::layouts::SewerItem(&model::SewerLine::toManhole);
 constexpr std::size_t kLateralNameItem = acad::layouts::SewerItem(&model::SewerLine::lateralName);
 
+// The names a run has given, each once: the names in the order given, and a table of their
+// positions by hash, open-addressed and at most half full. A hash set's node per name, made one
+// by one and searched all over memory, costs a network of 100,000 lines a cache miss or two at
+// every new name and tens of megabytes of fresh memory.
+class GivenNames {
+ public:
+  explicit GivenNames(std::size_t expected) {
+    names_.reserve(expected);
+    std::size_t slots = 16;
+    while (slots < 2 * expected) slots *= 2;
+    slots_.assign(slots, 0);
+  }
+
+  // True when the name was not given before; it is then given.
+  bool Insert(std::string_view name) {
+    if (2 * (names_.size() + 1) > slots_.size()) Grow();
+    const std::uint64_t hash = std::hash<std::string_view>{}(name);
+    const std::uint64_t check = hash >> 32;
+    for (std::size_t at = Start(hash);; at = (at + 1) & (slots_.size() - 1)) {
+      const std::uint64_t slot = slots_[at];
+      if (slot == 0) {
+        names_.emplace_back(name);
+        slots_[at] = (check << 32) | names_.size();
+        return true;
+      }
+      if ((slot >> 32) == check && names_[(slot & 0xFFFFFFFFu) - 1] == name) return false;
+    }
+  }
+
+ private:
+  std::size_t Start(std::uint64_t hash) const {
+    return static_cast<std::size_t>(hash) & (slots_.size() - 1);
+  }
+  void Grow() {
+    std::vector<std::uint64_t> slots(slots_.size() * 2, 0);
+    slots_.swap(slots);
+    for (std::size_t k = 0; k < names_.size(); ++k) {
+      const std::uint64_t hash = std::hash<std::string_view>{}(names_[k].View());
+      std::size_t at = Start(hash);
+      while (slots_[at] != 0) at = (at + 1) & (slots_.size() - 1);
+      slots_[at] = ((hash >> 32) << 32) | (k + 1);
+    }
+  }
+
+  // Each slot: the hash's upper 32 bits, then the name's position + 1 (0: an empty slot).
+  std::vector<support::CompactString> names_;
+  std::vector<std::uint64_t> slots_;
+};
+
 class ManholeNaming {
  public:
   explicit ManholeNaming(LateralRun& run)
-      : run_(run), upToDown_(run.context.panel.upToDown == -1), lastCount_(run.n),
-        manholeNames_(static_cast<std::size_t>(run.n) + 1) {}
+      : run_(run), upToDown_(run.context.panel.upToDown == -1),
+        used_(static_cast<std::size_t>(std::max(run.n, 0)) +
+              static_cast<std::size_t>(std::max(run.branchCount, 0)) + 1),
+        lastCount_(run.n), manholeNames_(static_cast<std::size_t>(run.n) + 1) {}
 
   bool ConfirmAfterReadBack();
   void NameFromBlocks();
@@ -67,16 +122,15 @@ class ManholeNaming {
   double counter_ = 0.0;
   bool counterUnused_ = true;  // the counter's own value has not named a manhole yet
   std::string prefix_;
-  // The names this run has given: a hash set, as a tree of a name per manhole is searched
-  // through nodes all over memory at every new name.
-  std::unordered_set<std::string> used_;
+  // The names this run has given: about one per line and one per lateral.
+  GivenNames used_;
   std::vector<bool> walked_;
   std::size_t lastCount_;
   // Items 1 and 2 of each line's "SEWER" record (its manhole names) as this run last read or
   // wrote them: the walks and the texts read them from here rather than from the record again,
   // which lies wherever the record's last writing put it.
   struct KnownText {
-    std::string text;
+    support::CompactString text;
     bool known = false;
   };
   std::vector<std::array<KnownText, 2>> manholeNames_;
@@ -178,16 +232,19 @@ std::string ManholeNaming::FreshName() {
     counterUnused_ = false;
     std::string name =
         prefix_ + support::NumberText(counter_, support::NumberTextStyle{.leadingZero = true});
-    if (used_.insert(name).second) return name;
+    if (used_.Insert(name)) return name;
   }
 }
 
 std::string ManholeNaming::Item(std::int32_t line, std::size_t item) {
   KnownText* known = KnownName(line, item);
-  if (known != nullptr && known->known) return known->text;
+  if (known != nullptr && known->known) return std::string(known->text.View());
   const cad::XData sewer = run_.LineAt(line).GetXData(acad::names::kSewer);
   std::string text = sewer.Size() > item ? sewer.Text(item) : std::string();
-  if (known != nullptr) *known = {text, true};
+  if (known != nullptr) {
+    known->text = text;
+    known->known = true;
+  }
   return text;
 }
 
@@ -210,8 +267,9 @@ void ManholeNaming::SetItems(std::int32_t line,
       known->known = false;
       continue;
     }
-    known->text = name;
-    std::replace(known->text.begin(), known->text.end(), '\0', ' ');
+    std::string stored = name;
+    std::replace(stored.begin(), stored.end(), '\0', ' ');
+    known->text = stored;
     known->known = true;
   }
 }

@@ -383,6 +383,25 @@ TEST(ManholeNaming, EndBlockNumbersTheLateralsAndTheJunctionKeepsItsName) {
   EXPECT_TRUE(bench.Logged("Mhname..."));
 }
 
+// Every block walks the network again: the numbers the walks before have given are passed over,
+// by text, however many names the run gives.
+TEST(ManholeNaming, ANameGivenByAnEarlierBlockIsNotGivenAgain) {
+  Bench bench;
+  DrawSmall(bench);
+  for (const char* start : {"1", "1", "8", "1.0"}) bench.EndBlock(Small::kOutfall, start);
+
+  ASSERT_EQ(SetLateralsAndNames(bench.context, "sewer", NamingMode::NameManholes, {}),
+            Outcome::Done);
+
+  // Walks of 1..5, 6..10, 11..15 (8 to 10 given already), then 16..20 ("1.0" is 1).
+  EXPECT_EQ(SewerItem(bench, Small::kJunction, 2), "16");
+  EXPECT_EQ(SewerItem(bench, Small::kJunction, 1), "17");
+  EXPECT_EQ(SewerItem(bench, Small::kMiddle, 1), "18");
+  EXPECT_EQ(SewerItem(bench, Small::kHead, 1), "19");
+  EXPECT_EQ(SewerItem(bench, Small::kSide, 2), "17");
+  EXPECT_EQ(SewerItem(bench, Small::kSide, 1), "20");
+}
+
 TEST(ManholeNaming, UpToDownNumbersFromTheHeadLine) {
   Bench bench;
   DrawSmall(bench);
