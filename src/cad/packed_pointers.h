@@ -128,6 +128,10 @@ class PackedPointers {
     if ((distance & (kStep - 1)) == 0 &&
         entry - (kInMap + 1) <= std::uint64_t{kLargestEntry} - (kInMap + 1))
       return static_cast<std::uint32_t>(entry);
+    return PutInMap(index, object);
+  }
+  // Kept out of line: appending near objects, the common case, stays a few instructions.
+  [[gnu::noinline]] std::uint32_t PutInMap(std::size_t index, T* object) {
     far_[index] = object;
     return kInMap;
   }

@@ -697,8 +697,19 @@ void SortBySequence(std::vector<Entity*>& entities) {
   for (std::size_t i = 0; i < keyed.size(); ++i) entities[i] = keyed[i].second;
 }
 
+TypeLayerIndex::Bucket& TypeLayerIndex::BucketOf(EntityType type, const Layer* layer) {
+  const Key key(static_cast<int>(type), layer);
+  // Layers are records of some dozens of bytes: the bits above the lowest few tell them apart.
+  const std::size_t place =
+      ((reinterpret_cast<std::uintptr_t>(layer) >> 5) * 31 + static_cast<std::size_t>(type)) %
+      kRecentBuckets;
+  Recent& recent = recent_[place];
+  if (recent.bucket == nullptr || recent.key != key) recent = {key, &buckets_[key]};
+  return *recent.bucket;
+}
+
 void TypeLayerIndex::Add(Entity* entity, EntityType type, const Layer* layer) {
-  Bucket& bucket = buckets_[Key(static_cast<int>(type), layer)];
+  Bucket& bucket = BucketOf(type, layer);
   if (!bucket.entries.Empty() && bucket.entries.Back()->Sequence() > entity->Sequence())
     bucket.sorted = false;
   bucket.entries.PushBack(entity);

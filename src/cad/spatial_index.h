@@ -2,6 +2,7 @@
 // Internal: plan R-tree over the entities of one space, and the (type, layer) index used by
 // "select all" with filters. Not part of the public interface.
 
+#include <array>
 #include <functional>
 #include <map>
 #include <set>
@@ -210,6 +211,11 @@ void SortBySequence(std::vector<Entity*>& entities);
 // longer belongs; a bucket holding more leavers than members is tidied.
 class TypeLayerIndex {
  public:
+  TypeLayerIndex() = default;
+  // The index keeps pointers into its own buckets.
+  TypeLayerIndex(const TypeLayerIndex&) = delete;
+  TypeLayerIndex& operator=(const TypeLayerIndex&) = delete;
+
   void Add(Entity* entity, EntityType type, const Layer* layer);
   void Remove(Entity* entity, EntityType type, const Layer* layer);
   // Entities of any of the types (empty: all) on the layer (null: any), in database order.
@@ -222,11 +228,21 @@ class TypeLayerIndex {
     std::size_t members = 0;
     bool sorted = true;
   };
+  // The bucket of the key, made when new. Buckets are never taken out of the map.
+  Bucket& BucketOf(EntityType type, const Layer* layer);
   static bool Belongs(const Entity& entity, const Key& key);
   // Sorted, each member once, former members gone.
   static void Tidy(Bucket& bucket, const Key& key);
 
   mutable std::map<Key, Bucket> buckets_;
+  // Buckets found lately, each at a place its key gives: a command adds its entities to a few
+  // buckets, and finds them here without a search of the map.
+  struct Recent {
+    Key key{-1, nullptr};
+    Bucket* bucket = nullptr;
+  };
+  static constexpr std::size_t kRecentBuckets = 64;
+  std::array<Recent, kRecentBuckets> recent_{};
 };
 
 }  // namespace duvra::cad
