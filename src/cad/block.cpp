@@ -201,8 +201,8 @@ Text& Block::AddText(std::string_view text, const Point3& insertion, double heig
   RequireFinite(insertion);
   RequirePositive(height, "text height");
   auto entity = std::make_unique<Text>(Document());
-  entity->text_ = std::string(text);
-  entity->insertion_ = insertion;
+  entity->text_ = text;
+  entity->StorePoints(insertion, insertion);
   entity->TakeActiveStyle(height);
   return Append(std::move(entity));
 }
@@ -272,7 +272,7 @@ Insert& Block::InsertBlockWithoutAttributes(const Point3& insertion, std::string
   if (!std::isfinite(rotation)) Raise(ErrorKind::InvalidInput, "Invalid rotation");
   auto insert = std::make_unique<Insert>(doc);
   insert->definition_ = definition;
-  insert->insertion_ = insertion;
+  insert->insertion_ = insert->StoreWithZ(insertion);
   insert->StoreScale({xScale, yScale, zScale});
   insert->rotation_ = rotation;
   definition->references_.PushBack(insert.get());
@@ -285,7 +285,7 @@ Attribute& Block::AddAttributeFrom(Insert& insert, const AttributeDefinition& de
   // InsertBlock tells the change once for the insert and all its attributes.
   Attribute& a = insert.NewAttribute();
   a.text_ = def.text_;
-  a.StorePoints(insert.Transform(def.insertion_, turn),
+  a.StorePoints(insert.Transform(def.StoredInsertion(), turn),
                 insert.Transform(def.StoredAlignmentPoint(), turn));
   a.TakeLookOf(def, std::abs(insert.Scale().y), insert.rotation_);
   a.layer_ = def.layer_->Name() == "0" ? insert.layer_ : def.layer_;
@@ -325,8 +325,8 @@ AttributeDefinition& Block::AddAttribute(double height, int mode, std::string_vi
     Raise(ErrorKind::InvalidInput, "Invalid attribute tag \"" + std::string(tag) + "\"");
   auto def = std::make_unique<AttributeDefinition>(Document());
   def->prompt_ = std::string(prompt);
-  def->text_ = std::string(defaultValue);
-  def->insertion_ = insertion;
+  def->text_ = defaultValue;
+  def->StorePoints(insertion, insertion);
   def->TakeActiveStyle(height);
   def->StoreTag(Document().StoredTag(std::move(trimmed)));
   def->StoreMode(mode);

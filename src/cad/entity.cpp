@@ -180,10 +180,10 @@ static_assert(
 
 // Records are shrunk elsewhere, never grown: these are the sizes a change must not pass.
 static_assert(sizeof(void*) != 8 ||
-              (sizeof(Circle) <= 96 && sizeof(Arc) <= 112 && sizeof(Text) <= 104 &&
-               sizeof(AttributeDefinition) <= 136 && sizeof(Attribute) <= 104 &&
+              (sizeof(Circle) <= 96 && sizeof(Arc) <= 112 && sizeof(Text) <= 88 &&
+               sizeof(AttributeDefinition) <= 120 && sizeof(Attribute) <= 88 &&
                sizeof(PointEntity) <= 88 && sizeof(LwPolyline) <= 120 && sizeof(Polyline) <= 136 &&
-               sizeof(Region) <= 96 && sizeof(Solid) <= 160 && sizeof(Insert) <= 104 &&
+               sizeof(Region) <= 96 && sizeof(Solid) <= 160 && sizeof(Insert) <= 96 &&
                sizeof(Viewport) <= 160 && sizeof(OpaqueEntity) <= 120));
 
 std::string Entity::DxfName() const { return std::string(InfoOf(type_).dxfName); }
@@ -398,6 +398,20 @@ void Entity::SetFileProps(const EntityFileProps& props) {
   }
 }
 
+double Entity::StoredZ() const {
+  const ObjectExtras* extras = Extras();
+  return extras != nullptr && extras->z ? *extras->z : 0.0;
+}
+
+void Entity::StoreZ(double z) {
+  if (std::bit_cast<std::uint64_t>(z) != 0) {
+    MakeExtras().z = z;
+  } else if (ObjectExtras* extras = Extras(); extras != nullptr && extras->z) {
+    extras->z.reset();
+    DropEmptyExtras();
+  }
+}
+
 void Entity::RestoreState(const Entity& saved) { CopyCommonFrom(saved); }
 
 void Entity::BeforeChange() { Document().NoteChanging(*this); }
@@ -566,15 +580,15 @@ void TextEntity::SetTextAlignmentPoint(const Point3& p) {
   CheckAlive();
   RequireFinite(p);
   BeforeChange();
-  StorePoints(insertion_, p);
+  StorePoints(StoredInsertion(), p);
   AfterChange(true);
 }
 Point3 TextEntity::StoredAlignmentPoint() const {
   const ObjectExtras* extras = Extras();
-  return extras != nullptr && extras->point ? *extras->point : insertion_;
+  return extras != nullptr && extras->point ? *extras->point : StoredInsertion();
 }
 void TextEntity::StorePoints(const Point3& insertion, const Point3& alignment) {
-  insertion_ = insertion;
+  insertion_ = StoreWithZ(insertion);
   // Compared bit for bit: a point that differs in the sign of a zero is kept as set.
   if (std::memcmp(&alignment, &insertion, sizeof(Point3)) != 0) {
     MakeExtras().point = alignment;
@@ -694,8 +708,8 @@ void TextEntity::SetTextGenerationFlag(int flags) {
 }
 TextPlacement TextEntity::Placement() const {
   const TextLook& look = Look();
-  return {insertion_,    StoredAlignmentPoint(), look.height,
-          look.rotation, look.form.widthFactor,  look.form.alignment};
+  return {StoredInsertion(), StoredAlignmentPoint(), look.height,
+          look.rotation,     look.form.widthFactor,  look.form.alignment};
 }
 std::vector<Point3> TextEntity::BoxCorners() const { return TextBoxCorners(text_, Placement()); }
 Box2 TextEntity::PlanExtents() const {
@@ -709,7 +723,7 @@ Box2 TextEntity::TurnedExtents(double cosine, double sine) const {
 }
 void TextEntity::CopyTextFrom(const TextEntity& o) {
   text_ = o.text_;
-  StorePoints(o.insertion_, o.StoredAlignmentPoint());
+  StorePoints(o.StoredInsertion(), o.StoredAlignmentPoint());
   look_ = o.look_;
 }
 
@@ -1011,7 +1025,13 @@ Block& Insert::BlockDefinition() const {
   CheckAlive();
   return *definition_;
 }
-void Insert::SetInsertionPoint(const Point3& p) { SetPoint(insertion_, p, true); }
+void Insert::SetInsertionPoint(const Point3& p) {
+  CheckAlive();
+  RequireFinite(p);
+  BeforeChange();
+  insertion_ = StoreWithZ(p);
+  AfterChange(true);
+}
 void Insert::SetScale(double Point3::*axis, double s) {
   CheckAlive();
   if (s == 0.0 || !std::isfinite(s)) Raise(ErrorKind::InvalidInput, "Invalid scale factor");
@@ -1077,14 +1097,14 @@ Point3 Insert::Transform(const Point3& p, const Turn& turn) const {
   const double x = (p.x - origin.x) * scale.x, y = (p.y - origin.y) * scale.y;
   const double z = (p.z - origin.z) * scale.z;
   const double c = turn.cos, s = turn.sin;
-  return {insertion_.x + x * c - y * s, insertion_.y + x * s + y * c, insertion_.z + z};
+  return {insertion_.x + x * c - y * s, insertion_.y + x * s + y * c, StoredZ() + z};
 }
 Box2 Insert::PlanExtents() const {
   Box2 box;
   const Box2 content = definition_->ContentExtents();
   const Turn turn = RotationTurn();
   if (content.IsEmpty()) {
-    box.Include(insertion_);
+    box.Include(StoredInsertion());
   } else {
     for (const Point3& corner : cad::BoxCorners(content)) box.Include(Transform(corner, turn));
   }
@@ -1102,15 +1122,17 @@ std::unique_ptr<Entity> Insert::CloneState() const {
   auto copy = std::make_unique<Insert>(Document());
   copy->Entity::RestoreState(*this);
   copy->definition_ = definition_;
-  copy->insertion_ = insertion_;
+  copy->insertion_ = copy->StoreWithZ(StoredInsertion());
   copy->StoreScale(Scale());
   copy->rotation_ = rotation_;
   copy->attributes_.SetSeqEnd(attributes_.SeqEnd());
   return copy;  // attributes are entities of their own, snapshotted apart
 }
 void Insert::RestoreState(const Entity& saved) {
-  RestoreMembers(*this, saved, &Insert::insertion_, &Insert::rotation_);
-  StoreScale(static_cast<const Insert&>(saved).Scale());
+  RestoreMembers(*this, saved, &Insert::rotation_);
+  const auto& from = static_cast<const Insert&>(saved);
+  insertion_ = StoreWithZ(from.StoredInsertion());
+  StoreScale(from.Scale());
 }
 
 // ---------------------------------------------------------------------------------------

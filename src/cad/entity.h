@@ -67,6 +67,12 @@ inline constexpr const EntityTypeInfo& InfoOf(EntityType type) {
   return kEntityTypes[static_cast<std::size_t>(type)];
 }
 
+// The x and y of a point whose z an entity keeps apart (see Entity::StoredZ).
+struct PlanPoint {
+  double x = 0.0;
+  double y = 0.0;
+};
+
 // Colour numbers (ACI).
 inline constexpr int kColorByBlock = 0;
 inline constexpr int kColorByLayer = 256;
@@ -182,6 +188,16 @@ class Entity : public DbObject {
   void SetPositive(double& field, double value, const char* what, bool geometryChanged);
   // A finite angle in radians, else InvalidInput with `error`.
   void SetFinite(double& field, double radians, const char* error, bool geometryChanged);
+  // The z of the entity's insertion point. Most texts and inserts of a drawing lie in its plane:
+  // a z other than 0 (bit for bit: -0.0 too) is kept with the extras.
+  double StoredZ() const;
+  void StoreZ(double z);
+  // A point of x and y in the entity and z apart, put together and taken apart.
+  Point3 WithStoredZ(const PlanPoint& p) const { return {p.x, p.y, StoredZ()}; }
+  PlanPoint StoreWithZ(const Point3& p) {
+    StoreZ(p.z);
+    return {p.x, p.y};
+  }
   // A plain stored value: checked alive, assigned with no undo record and no index update.
   template <class Field, class Value>
   void Store(Field& field, Value value) {
@@ -352,7 +368,10 @@ class TextEntity : public Entity {
     return Get(text_).View();
   }  // verbatim: trailing blanks and "%%c" kept
   void SetTextString(std::string_view text);
-  Point3 InsertionPoint() const { return Get(insertion_); }
+  Point3 InsertionPoint() const {
+    CheckAlive();
+    return StoredInsertion();
+  }
   void SetInsertionPoint(const Point3& p);
   Point3 TextAlignmentPoint() const {
     CheckAlive();
@@ -417,14 +436,15 @@ class TextEntity : public Entity {
   void TakeLookOf(const TextEntity& other, double heightScale, double turn);
   void StoreTag(const std::string& storedTag);
   void StoreMode(int mode);
+  Point3 StoredInsertion() const { return WithStoredZ(insertion_); }
   Point3 StoredAlignmentPoint() const;
   // Both points, the alignment point kept apart only when it is not the insertion point.
   void StorePoints(const Point3& insertion, const Point3& alignment);
   // The plan extents with the cosine and sine of the rotation given.
   Box2 TurnedExtents(double cosine, double sine) const;
 
-  support::CompactString text_;  // most texts are short: no heap block of their own
-  Point3 insertion_;
+  support::CompactString text_;     // most texts are short: no heap block of their own
+  PlanPoint insertion_;             // its z apart
   const TextLook* look_ = nullptr;  // one of the document's stored looks; null: the defaults
 };
 
@@ -724,7 +744,10 @@ class Insert final : public Entity {
   // The definition's stored spelling.
   const std::string& Name() const;
   Block& BlockDefinition() const;
-  Point3 InsertionPoint() const { return Get(insertion_); }
+  Point3 InsertionPoint() const {
+    CheckAlive();
+    return StoredInsertion();
+  }
   void SetInsertionPoint(const Point3& p);
   double XScaleFactor() const { return CheckedScale().x; }
   double YScaleFactor() const { return CheckedScale().y; }
@@ -764,6 +787,7 @@ class Insert final : public Entity {
     return Scale();
   }
   void StoreScale(const Point3& scale);
+  Point3 StoredInsertion() const { return WithStoredZ(insertion_); }
   // The rotation's cosine and sine, worked out once for all the points of one insert.
   struct Turn {
     double cos, sin;
@@ -774,7 +798,7 @@ class Insert final : public Entity {
   // yet told: the caller gives it its look and tells the change once for all it appends.
   Attribute& NewAttribute();
   Block* definition_ = nullptr;
-  Point3 insertion_;
+  PlanPoint insertion_;  // its z apart
   double rotation_ = 0.0;
   AttributeList attributes_;
 };

@@ -30,7 +30,7 @@ ObjectExtras& DbObject::MakeExtras() {
 }
 
 void DbObject::DropEmptyExtras() {
-  if (extras_ && extras_->codes.empty() && !extras_->fileProps && !extras_->point &&
+  if (extras_ && extras_->codes.empty() && !extras_->fileProps && !extras_->point && !extras_->z &&
       !extras_->xdata)
     extras_.reset();
 }

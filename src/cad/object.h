@@ -32,14 +32,15 @@ struct EntityFileProps;
 
 // What few objects have, behind one pointer so that the others take no memory for it: raw
 // groups the reader found, an entity's extended data and file properties when it has them, a
-// text's alignment point when it is not its insertion point and an insert's scale factors when
-// they are not all 1.
+// text's alignment point when it is not its insertion point, an insert's scale factors when
+// they are not all 1 and the z of a text's or insert's insertion point when it is not 0.
 struct ObjectExtras {
   ObjectExtras();
   ~ObjectExtras();
   GroupCodes codes;
   std::unique_ptr<EntityFileProps> fileProps;
   std::optional<Point3> point;  // the alignment point of a text, the scale factors of an insert
+  std::optional<double> z;      // the z of an insertion point
   PackedXDataRef xdata;         // shared by snapshots
 };
 

@@ -85,7 +85,7 @@ Point3 UndoJournal::PointOf(const Entity& entity, std::size_t i) {
     return i == 0 ? line.start_ : line.end_;
   }
   const auto& text = static_cast<const TextEntity&>(entity);
-  return i == 0 ? text.insertion_ : text.StoredAlignmentPoint();
+  return i == 0 ? text.StoredInsertion() : text.StoredAlignmentPoint();
 }
 
 void UndoJournal::SetPointOf(Entity& entity, std::size_t i, const Point3& p) {
@@ -98,7 +98,7 @@ void UndoJournal::SetPointOf(Entity& entity, std::size_t i, const Point3& p) {
   if (i == 0) {
     text.StorePoints(p, text.StoredAlignmentPoint());
   } else {
-    text.StorePoints(text.insertion_, p);
+    text.StorePoints(text.StoredInsertion(), p);
   }
 }
 

@@ -1,7 +1,7 @@
 #pragma once
-// A text kept in 16 bytes: up to 15 bytes in place, a longer one on the heap. Drawings hold
-// millions of short texts ("2.35", "MH-12"), for which a std::string takes twice the room.
-// The bytes are kept verbatim (blanks and NULs included).
+// A text kept in 8 bytes: up to 7 bytes in place, a longer one on the heap behind one pointer.
+// Drawings hold millions of short texts ("2.35", "MH-12", "1:250"), for which a std::string takes
+// four times the room. The bytes are kept verbatim (blanks and NULs included).
 
 #include <cstddef>
 #include <cstdint>
@@ -12,7 +12,7 @@ namespace duvra::support {
 
 class CompactString {
  public:
-  static constexpr std::size_t kInPlace = 15;  // the longest text kept without the heap
+  static constexpr std::size_t kInPlace = 7;  // the longest text kept without the heap
 
   CompactString() noexcept { Clear(); }
   explicit CompactString(std::string_view text) { Store(text); }
@@ -38,14 +38,14 @@ class CompactString {
   ~CompactString() { Release(); }
 
   std::string_view View() const noexcept {
-    if (OnHeap()) return {HeapData(), HeapSize()};
-    return {reinterpret_cast<const char*>(bytes_), bytes_[kTag]};
+    if (OnHeap()) return {HeapBlock() + kSizeBytes, HeapSize()};
+    return {reinterpret_cast<const char*>(bytes_ + 1), static_cast<std::size_t>(bytes_[0] >> 1)};
   }
   operator std::string_view() const noexcept { return View(); }  // NOLINT(google-explicit-*)
-  std::size_t Size() const noexcept { return OnHeap() ? HeapSize() : bytes_[kTag]; }
+  std::size_t Size() const noexcept { return OnHeap() ? HeapSize() : bytes_[0] >> 1; }
   bool Empty() const noexcept { return Size() == 0; }
   // Whether the text is kept on the heap (longer than kInPlace).
-  bool OnHeap() const noexcept { return bytes_[kTag] == kHeapTag; }
+  bool OnHeap() const noexcept { return (bytes_[0] & kInPlaceBit) == 0; }
 
   friend bool operator==(const CompactString& a, const CompactString& b) noexcept {
     return a.View() == b.View();
@@ -55,29 +55,32 @@ class CompactString {
   }
 
  private:
-  // In place: the text, then its length in the last byte. On the heap: the pointer, then the
-  // 32-bit length, then the heap tag in the last byte.
-  static constexpr std::size_t kTag = 15;
-  static constexpr unsigned char kHeapTag = 0xFF;
-  static constexpr std::size_t kSizeAt = sizeof(char*);
+  // In place: the length times two plus one in the first byte, then the text. On the heap: the
+  // pointer to a block of the 32-bit length and then the text; the block is aligned to 4 bytes,
+  // so the pointer's lowest bit, in the first byte, is 0.
+  static constexpr unsigned char kInPlaceBit = 1;
+  static constexpr std::size_t kSizeBytes = sizeof(std::uint32_t);
 
-  void Clear() noexcept { std::memset(bytes_, 0, sizeof bytes_); }
+  void Clear() noexcept {
+    std::memset(bytes_, 0, sizeof bytes_);
+    bytes_[0] = kInPlaceBit;
+  }
   void Store(std::string_view text);
   void Release() noexcept;
-  char* HeapData() const noexcept {
-    char* data;
-    std::memcpy(&data, bytes_, sizeof data);
-    return data;
+  char* HeapBlock() const noexcept {
+    char* block;
+    std::memcpy(&block, bytes_, sizeof block);
+    return block;
   }
   std::uint32_t HeapSize() const noexcept {
     std::uint32_t size;
-    std::memcpy(&size, bytes_ + kSizeAt, sizeof size);
+    std::memcpy(&size, HeapBlock(), sizeof size);
     return size;
   }
 
-  alignas(char*) unsigned char bytes_[16];
+  alignas(char*) unsigned char bytes_[8];
 };
 
-static_assert(sizeof(CompactString) == 16);
+static_assert(sizeof(CompactString) == 8 && sizeof(char*) <= 8);
 
 }  // namespace duvra::support

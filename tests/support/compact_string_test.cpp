@@ -16,11 +16,12 @@ std::vector<std::string> Texts() {
           "MH-12",
           " lead and trail ",
           "%%c300",
+          "seven!!",   // 7: the longest in place
+          "eight!!!",  // 8: the shortest on the heap
+          std::string("nul\0in", 6),
           std::string("nul\0inside", 10),
-          "fourteen bytes",     // 14
-          "fifteen bytes!!",    // 15: the longest in place
-          "sixteen bytes!!!",   // 16: the shortest on the heap
-          "seventeen bytes!!",  // 17
+          "fifteen bytes!!",
+          "sixteen bytes!!!",
           std::string(1000, 'x') + " end  "};
 }
 
@@ -31,7 +32,7 @@ TEST(CompactStringTest, KeepsEveryTextVerbatimInPlaceOrOnTheHeap) {
     EXPECT_EQ(std::string(stored.View()), text);
     EXPECT_EQ(stored.Size(), text.size());
     EXPECT_EQ(stored.Empty(), text.empty());
-    EXPECT_EQ(stored.OnHeap(), text.size() > 15);
+    EXPECT_EQ(stored.OnHeap(), text.size() > 7);
     EXPECT_TRUE(stored == text);
   }
 }
@@ -69,6 +70,10 @@ TEST(CompactStringTest, AssignsFromItsOwnTextAndItself) {
   EXPECT_EQ(longText.View(), "aaaaaaaaaatail");
   longText = longText.View().substr(1, 3);
   EXPECT_EQ(longText.View(), "aaa");
+
+  CompactString shortText("1:250");
+  shortText = shortText.View().substr(2);  // a part of its own text in place
+  EXPECT_EQ(shortText.View(), "250");
 
   CompactString same("MH-12");
   CompactString& alias = same;
