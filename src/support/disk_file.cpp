@@ -215,7 +215,7 @@ void ReplacingFile::Write(std::string_view contents) {
   if (!WriteAll(fd_, contents)) throw Fail("writing failed", errno);
 #if defined(__linux__)
   // The system starts writing the piece to the disk now rather than at Commit's flush, which then
-  // waits for little more than the last piece. Only a hint: a system that refuses it flushes all.
+  // waits for little more than the last piece. Only a hint: should it fail, that flush writes all.
   ::sync_file_range(fd_, static_cast<off_t>(written_), static_cast<off_t>(contents.size()),
                     SYNC_FILE_RANGE_WRITE);
 #endif

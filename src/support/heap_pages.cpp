@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <mutex>
 #include <new>
+#include <system_error>
 #include <thread>
 
 #if defined(__GLIBC__)
@@ -97,7 +98,13 @@ class GrowthFiller {
       end_ = grownTo_;
       reached_.store(0);
     }
-    if (!thread_.joinable()) thread_ = std::thread([this] { Run(); });
+    if (!thread_.joinable()) {
+      try {
+        thread_ = std::thread([this] { Run(); });
+      } catch (const std::system_error&) {
+        return;  // no thread to be had: the heap's pages come as they are first written
+      }
+    }
     changed_.notify_all();
   }
   void Release() {

@@ -65,7 +65,7 @@ class LargePageHeap {
 // While one lives, each growth of the heap that AdviseHeapGrowth advises is also filled in (its
 // pages given memory, already zero) by a thread of its own, so that work making many small blocks
 // does not wait for each fresh 2 MB page to be zeroed by the system as it first writes it. The
-// pages filled are those the heap grew by, which it goes on to hand out.
+// pages filled are those the heap grew by, a few megabytes ahead of the blocks it hands out there.
 class HeapFilledAhead {
  public:
   HeapFilledAhead();

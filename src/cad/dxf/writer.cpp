@@ -1054,7 +1054,7 @@ std::string WriteDxf(cad::Document& document) { return Writer(document).Write();
 
 void SaveDxf(cad::Document& document, const std::string& path,
              const support::ReadOnlyQuestion& askReadOnly, const SaveProgress& progress) {
-  // Written to the temporary file a few megabytes at a time, not held whole in memory; a failure
+  // Written to the temporary file a megabyte at a time, not held whole in memory; a failure
   // of either the text or the file, or a stop, leaves the old file as it was.
   try {
     support::ReplacingFile file(path, askReadOnly);
