@@ -20,7 +20,7 @@ namespace {
 
 // True when no line of the designed network carries any flow.
 bool CarriesNoFlow(const engine::EngineContext& engine) {
-  const std::vector<engine::LineResult>& results = engine.state.results;
+  const engine::LineResultTable& results = engine.state.results;
   for (std::int32_t line = 1; line <= engine.network.lineCount; ++line) {
     if (static_cast<std::size_t>(line) < results.size() &&
         results[static_cast<std::size_t>(line)].qDesign > 0.0f)

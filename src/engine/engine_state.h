@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/over_capacity.h"
+#include "support/large_tables.h"
 
 namespace duvra::engine {
 
@@ -70,9 +71,14 @@ struct SheetSpan {
   int32_t sheetNo = 0;
 };
 
+// The per-line tables: a large network's are mapped, and a fresh table is left as the system
+// gives it (all zero) rather than written with zeros.
+using LineResultTable = support::LargeVector<LineResult>;
+using LineLinkTable = support::LargeVector<LineLink>;
+
 struct EngineState {
-  std::vector<LineResult> results;    // 0..lineCount
-  std::vector<LineLink> links;        // 0..max(lineCount, profile positions)
+  LineResultTable results;            // 0..lineCount
+  LineLinkTable links;                // 0..max(lineCount, profile positions)
   BranchTable branches;               // 0..branchCount + 2
   std::vector<SheetSpan> sheetSpans;  // sheets 0..sheetCount - 1
 

@@ -228,7 +228,15 @@ void ManholeNaming::WalkLateral(std::int32_t k) {
 
 std::string ManholeNaming::FreshName() {
   for (;;) {
-    if (!counterUnused_) counter_ += 1;
+    if (!counterUnused_) {
+      // From 2^53 on a double no longer counts in ones: the same name would come back forever.
+      if (counter_ + 1 == counter_) {
+        cad::Raise(cad::ErrorKind::Overflow,
+                   "Overflow: manhole numbers cannot go on past " + support::NumberText(counter_) +
+                       "; give the end or lateral block a smaller start number");
+      }
+      counter_ += 1;
+    }
     counterUnused_ = false;
     std::string name =
         prefix_ + support::NumberText(counter_, support::NumberTextStyle{.leadingZero = true});

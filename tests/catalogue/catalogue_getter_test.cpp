@@ -132,7 +132,7 @@ TEST(ColumnValues, ReadingNeverChangesTheDesign) {
   fixture.state.results[1].vDesign = 0.6f;
   fixture.state.solveState = 2;
   const model::SewerLineTable lines = fixture.network.sewerLines;
-  const std::vector<engine::LineResult> results = fixture.state.results;
+  const engine::LineResultTable results = fixture.state.results;
   for (int pass = 0; pass < 2; ++pass) {
     for (std::int32_t line = 1; line <= fixture.network.lineCount; ++line) {
       for (int code = 1; code <= 122; ++code) fixture.Value(code, line);

@@ -67,8 +67,7 @@ std::map<const cad::Line*, cad::XData> SewerRecords(cad::Document& drawing) {
 }
 
 void ExpectDesignUnchanged(const session::Session& s, const model::SewerLineTable& lines,
-                           const std::vector<engine::LineResult>& results,
-                           const std::string& after) {
+                           const engine::LineResultTable& results, const std::string& after) {
   SCOPED_TRACE("after " + after);
   for (int k = 1; k <= s.network.lineCount; ++k) {
     const auto i = static_cast<std::size_t>(k);
@@ -325,7 +324,7 @@ TEST_F(Road, SecondHalfFromTheDesignerToWorkbooksAndBack) {
   // The Output table and its comma-separated file beside the drawing: one row per line. Pressed
   // twice, it prints the same numbers and leaves the design as it was.
   const model::SewerLineTable linesBeforeOutput = s.network.sewerLines;
-  const std::vector<engine::LineResult> resultsBeforeOutput = s.engine.results;
+  const engine::LineResultTable resultsBeforeOutput = s.engine.results;
   auto context = s.Acad(program.ui);
   fs::path csv;
   std::vector<std::string> firstCsv;

@@ -106,8 +106,8 @@ void AddLine(Fnv& fnv, const model::SewerLine& line) {
   fnv.AddText(line.asbuiltMaterial);
 }
 
-template <typename Row>
-void AddRows(Fnv& fnv, const std::vector<Row>& rows) {
+template <typename Row, typename Allocator>
+void AddRows(Fnv& fnv, const std::vector<Row, Allocator>& rows) {
   static_assert(std::is_trivially_copyable_v<Row>);
   fnv.AddValue(rows.size());
   for (const Row& row : rows) {

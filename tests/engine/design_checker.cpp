@@ -580,8 +580,8 @@ class Checker {
 
   const DesignCheckInputs& in_;
   const model::NetworkTables& net_;
-  const std::vector<engine::LineResult>* res_;
-  std::vector<engine::LineResult> ownResults_;
+  const engine::LineResultTable* res_;
+  engine::LineResultTable ownResults_;
   std::vector<std::vector<int>> entering_;
   std::vector<Catchment> zoneShares_;  // by line, when zones were given
   std::vector<std::optional<Gathered>> gathered_;

@@ -32,8 +32,8 @@ struct Catchment {
 
 struct DesignCheckInputs {
   const model::NetworkTables* network = nullptr;
-  const std::vector<engine::LineResult>* results = nullptr;  // by line number
-  const model::ProjectCriteria* criteria = nullptr;          // what the design was made with
+  const engine::LineResultTable* results = nullptr;  // by line number
+  const model::ProjectCriteria* criteria = nullptr;  // what the design was made with
   // Where the lines' own catchments come from: the drawn zones, each shared among the lines whose
   // midpoints lie in it by their lengths; or, for networks built as tables, the author's
   // description of each line (by number). Without either, the records' own values stand.

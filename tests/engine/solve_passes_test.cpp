@@ -95,8 +95,8 @@ Outcome PlainSolve(EngineContext& ctx) {
   return failed ? Outcome::Stopped : Outcome::Done;
 }
 
-template <typename T>
-bool SameBits(const std::vector<T>& a, const std::vector<T>& b) {
+template <typename T, typename Allocator>
+bool SameBits(const std::vector<T, Allocator>& a, const std::vector<T, Allocator>& b) {
   return a.size() == b.size() &&
          (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(T)) == 0);
 }

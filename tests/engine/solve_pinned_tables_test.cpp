@@ -126,8 +126,8 @@ void HashLine(Fnv& f, const model::SewerLine& l) {
   f.Text(l.asbuiltMaterial);
 }
 
-template <typename T>
-void HashTable(Fnv& f, const std::vector<T>& rows) {
+template <typename T, typename Allocator>
+void HashTable(Fnv& f, const std::vector<T, Allocator>& rows) {
   f.Value(rows.size());
   if (!rows.empty()) f.Bytes(rows.data(), rows.size() * sizeof(T));
 }

@@ -402,6 +402,22 @@ TEST(ManholeNaming, ANameGivenByAnEarlierBlockIsNotGivenAgain) {
   EXPECT_EQ(SewerItem(bench, Small::kSide, 1), "20");
 }
 
+// A start number too large to count on from stops the command with a message instead of
+// giving the same name for ever.
+TEST(ManholeNaming, AStartNumberTooLargeToCountOnStops) {
+  Bench bench;
+  DrawSmall(bench);
+  bench.EndBlock(Small::kOutfall, "1E20");
+  bench.ui.expectMessage(
+      "Overflow: manhole numbers cannot go on past 1E+20; give the end or "
+      "lateral block a smaller start number",
+      ui::Answer::ok);
+
+  EXPECT_EQ(SetLateralsAndNames(bench.context, "sewer", NamingMode::NameManholes, {}),
+            Outcome::Stopped);
+  EXPECT_TRUE(TextsOnLayer(bench, "MH-TEXT").empty());
+}
+
 TEST(ManholeNaming, UpToDownNumbersFromTheHeadLine) {
   Bench bench;
   DrawSmall(bench);
