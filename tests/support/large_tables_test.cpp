@@ -283,6 +283,7 @@ TEST(HeapPagesTest, BlocksAWorkerThreadFreedServeTheMainThread) {
   };
   // In a process of its own, started afresh as a program is: a thread that took blocks before
   // the call has a heap of its own, which later threads are given when it ends.
+  const std::string style = GTEST_FLAG_GET(death_test_style);
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
       {
@@ -290,6 +291,7 @@ TEST(HeapPagesTest, BlocksAWorkerThreadFreedServeTheMainThread) {
         std::exit(ShareOfWorkersFreedBlocksReused(fill) >= 0.9 ? 0 : 1);
       },
       ::testing::ExitedWithCode(0), "");
+  GTEST_FLAG_SET(death_test_style, style);
 }
 
 }  // namespace
