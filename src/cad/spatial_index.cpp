@@ -704,7 +704,12 @@ TypeLayerIndex::Bucket& TypeLayerIndex::BucketOf(EntityType type, const Layer* l
       ((reinterpret_cast<std::uintptr_t>(layer) >> 5) * 31 + static_cast<std::size_t>(type)) %
       kRecentBuckets;
   Recent& recent = recent_[place];
-  if (recent.bucket == nullptr || recent.key != key) recent = {key, &buckets_[key]};
+  if (recent.bucket != nullptr && recent.key == key) return *recent.bucket;
+  return RememberBucket(recent, key);
+}
+
+TypeLayerIndex::Bucket& TypeLayerIndex::RememberBucket(Recent& recent, const Key& key) {
+  recent = {key, &buckets_[key]};
   return *recent.bucket;
 }
 

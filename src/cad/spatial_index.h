@@ -230,6 +230,9 @@ class TypeLayerIndex {
   };
   // The bucket of the key, made when new. Buckets are never taken out of the map.
   Bucket& BucketOf(EntityType type, const Layer* layer);
+  // Kept out of line, so that finding a bucket found lately stays a few instructions.
+  struct Recent;
+  [[gnu::noinline]] Bucket& RememberBucket(Recent& recent, const Key& key);
   static bool Belongs(const Entity& entity, const Key& key);
   // Sorted, each member once, former members gone.
   static void Tidy(Bucket& bucket, const Key& key);

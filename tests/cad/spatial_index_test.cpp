@@ -4,12 +4,15 @@
 #include "cad/spatial_index.h"
 
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <map>
 #include <memory>
+#include <new>
 #include <random>
 #include <string>
 #include <vector>
@@ -20,19 +23,65 @@
 namespace duvra::cad {
 namespace {
 
+// Lines in a mapping of their own, tens of gigabytes from `near`: too far from objects on the
+// heap for a list that keeps each pointer in four bytes.
+class FarLines {
+ public:
+  FarLines(Document& document, int count, const void* near)
+      : bytes_(sizeof(Line) * static_cast<std::size_t>(count)) {
+    const auto nearAddress = reinterpret_cast<std::uintptr_t>(near) & ~std::uintptr_t{0xFFFFF};
+    const std::uintptr_t distance = std::uintptr_t{64} << 30;
+    // Above the object, or below it when it lies near the top of the addresses.
+    for (const std::uintptr_t hint : {nearAddress + distance, nearAddress - distance}) {
+      memory_ = mmap(reinterpret_cast<void*>(hint), bytes_, PROT_READ | PROT_WRITE,
+                     MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED_NOREPLACE, -1, 0);
+      if (memory_ != MAP_FAILED) break;
+    }
+    // Else anywhere: a heap of its own (the address sanitizer's) lies far from the mappings.
+    if (memory_ == MAP_FAILED)
+      memory_ = mmap(nullptr, bytes_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (memory_ == MAP_FAILED) throw std::bad_alloc();
+    for (int i = 0; i < count; ++i) lines_.push_back(::new (At(i)) Line(document));
+  }
+  ~FarLines() {
+    for (Line* line : lines_) line->~Line();
+    munmap(memory_, bytes_);
+  }
+  FarLines(const FarLines&) = delete;
+  FarLines& operator=(const FarLines&) = delete;
+  Line* operator[](int i) const { return lines_[static_cast<std::size_t>(i)]; }
+
+ private:
+  void* At(int i) const { return static_cast<char*>(memory_) + sizeof(Line) * std::size_t(i); }
+  std::size_t bytes_;
+  void* memory_;
+  std::vector<Line*> lines_;
+};
+
 // Entities of no drawing: the index reads none of their state but the place it keeps in them.
+// With `farApart`, every other one lies far from the rest in memory.
 struct Entities {
   Document document;
   std::vector<std::unique_ptr<Line>> lines;
+  std::unique_ptr<FarLines> farLines;
+  std::vector<Entity*> all;
   std::map<const Entity*, int> numbers;
-  explicit Entities(int count) {
+  explicit Entities(int count, bool farApart = false) {
+    for (int i = 0; i < count; ++i) lines.push_back(std::make_unique<Line>(document));
+    if (farApart) farLines = std::make_unique<FarLines>(document, count / 2, lines[0].get());
     for (int i = 0; i < count; ++i) {
-      lines.push_back(std::make_unique<Line>(document));
-      numbers[lines.back().get()] = i;
+      all.push_back(farApart && i % 2 == 1 ? (*farLines)[i / 2] : lines[std::size_t(i)].get());
+      numbers[all.back()] = i;
     }
   }
-  Entity* operator[](int i) { return lines[static_cast<std::size_t>(i)].get(); }
+  Entity* operator[](int i) { return all[static_cast<std::size_t>(i)]; }
   int NumberOf(const Entity* entity) const { return numbers.at(entity); }
+  // How far apart in memory the first two are.
+  std::uintptr_t Spread() {
+    const auto a = reinterpret_cast<std::uintptr_t>(all[0]);
+    const auto b = reinterpret_cast<std::uintptr_t>(all[1]);
+    return a > b ? a - b : b - a;
+  }
 };
 
 // An index that measures each entity by the box last put for it, as a drawing's index measures
@@ -303,10 +352,14 @@ TEST(SpatialIndex, RandomMovesAnswerLikeAPlainMap) {
 // Boxes at every scale, from far below a float's step at their place to beyond the floats, some
 // of them spanning the drawing: packed into trees at once, then many more put into the packed
 // index in batches (each packed apart and merged with those before), moved, erased and put back.
-// Every query answers exactly the entities whose boxes meet it.
-TEST(SpatialIndex, PackedAndMergedTreesAnswerLikeAPlainScan) {
+// Every query answers exactly the entities whose boxes meet it, also when half the entities lie
+// far from the others in memory.
+void PackMergeAndCompare(bool farApart) {
   const int count = 20000;
-  Entities e(count);
+  Entities e(count, farApart);
+  if (farApart) {
+    ASSERT_GT(e.Spread(), std::uintptr_t{32} << 30);
+  }
   MeasuredIndex index;
   std::map<Entity*, Box2> boxes;
   std::mt19937 random(20261214);
@@ -369,6 +422,11 @@ TEST(SpatialIndex, PackedAndMergedTreesAnswerLikeAPlainScan) {
   check("put back");
   index.Tidy();
   check("tidied");
+}
+
+TEST(SpatialIndex, PackedAndMergedTreesAnswerLikeAPlainScan) {
+  PackMergeAndCompare(false);
+  PackMergeAndCompare(true);
 }
 
 // Work stopped by its poll anywhere in packing (the slots, the runs, the sort, the levels) leaves
