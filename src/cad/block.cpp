@@ -287,7 +287,8 @@ Attribute& Block::AddAttributeFrom(Insert& insert, const AttributeDefinition& de
   a.text_ = def.text_;
   a.StorePoints(insert.Transform(def.StoredInsertion(), turn),
                 insert.Transform(def.StoredAlignmentPoint(), turn));
-  a.TakeLookOf(def, std::abs(insert.Scale().y), insert.rotation_);
+  a.TakeLookOf(def, std::abs(insert.Scale().y));
+  a.rotation_ = def.rotation_ + insert.rotation_;
   a.layer_ = def.layer_->Name() == "0" ? insert.layer_ : def.layer_;
   a.color_ = def.color_;
   return a;

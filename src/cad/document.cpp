@@ -102,11 +102,11 @@ const std::string& Document::StoredTag(std::string tag) {
 bool Document::TextLookOrder::operator()(const TextLook& a, const TextLook& b) const {
   const auto key = [](const TextLook& look) {
     const TextForm& form = look.form;
-    return std::make_tuple(
-        reinterpret_cast<std::uintptr_t>(look.style), form.alignment, form.generation,
-        std::bit_cast<std::uint64_t>(form.widthFactor), std::bit_cast<std::uint64_t>(form.oblique),
-        std::bit_cast<std::uint64_t>(look.height), std::bit_cast<std::uint64_t>(look.rotation),
-        reinterpret_cast<std::uintptr_t>(look.tag), look.mode, look.fieldLength);
+    return std::make_tuple(reinterpret_cast<std::uintptr_t>(look.style), form.alignment,
+                           form.generation, std::bit_cast<std::uint64_t>(form.widthFactor),
+                           std::bit_cast<std::uint64_t>(form.oblique),
+                           std::bit_cast<std::uint64_t>(look.height),
+                           reinterpret_cast<std::uintptr_t>(look.tag), look.mode, look.fieldLength);
   };
   return key(a) < key(b);
 }

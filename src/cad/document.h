@@ -258,8 +258,8 @@ class Document {
   // The one stored copy of an attribute tag: attributes point to it rather than each holding its
   // own, as a drawing holds millions of attributes and a few dozen tags.
   const std::string& StoredTag(std::string tag);
-  // The one stored copy of a text look; null for the default look: no style, the default form,
-  // height and rotation and no attribute fields (the numbers compared bit for bit).
+  // The one stored copy of a text look; null for the default look: no style, the default form
+  // and height and no attribute fields (the numbers compared bit for bit).
   const TextLook* StoredTextLook(const TextLook& look);
 
   std::string name_, path_;

@@ -342,17 +342,16 @@ struct TextForm {
   double oblique = 0.0;
 };
 
-// A text's style, form, height and rotation, and for an attribute or its definition the tag,
-// flags and field length, which all the attributes made from one definition share. Texts point to
-// one stored copy of each look in use (see Document::StoredTextLook), as a drawing holds millions
-// of texts and a few looks (drawings use a few heights and turn most texts by one of a few
-// angles); no style, the default form, height and rotation and no tag are no stored copy at all.
+// A text's style, form and height, and for an attribute or its definition the tag, flags and
+// field length, which all the attributes made from one definition share. Texts point to one
+// stored copy of each look in use (see Document::StoredTextLook), as a drawing holds millions of
+// texts and a few looks (drawings use a few heights); no style, the default form and height and
+// no tag are no stored copy at all.
 struct TextLook {
   // The name of one of the document's text styles, whose records stay as long as it does.
   const std::string* style = nullptr;
   TextForm form;
   double height = 1.0;
-  double rotation = 0.0;  // radians
   // One of the document's stored tags (see Document::StoredTag); null: the empty tag.
   const std::string* tag = nullptr;
   int mode = 0;  // AttributeMode flags
@@ -381,8 +380,8 @@ class TextEntity : public Entity {
   int Alignment() const { return Get(Form()).alignment; }
   void SetAlignment(int alignment);  // 0..14, else InvalidInput
   double Height() const { return Get(Look()).height; }
-  void SetHeight(double height);                            // > 0, else InvalidInput
-  double Rotation() const { return Get(Look()).rotation; }  // radians
+  void SetHeight(double height);                      // > 0, else InvalidInput
+  double Rotation() const { return Get(rotation_); }  // radians
   void SetRotation(double radians);
   // The stored spelling of the style name; setting trims and creates a missing style
   // (font file = name).
@@ -432,8 +431,8 @@ class TextEntity : public Entity {
   void StoreLook(const TextLook& look);
   // The document's active style with the default form and `height` (the rest of the look kept).
   void TakeActiveStyle(double height = 1.0);
-  // The look of `other` with its height times `heightScale` and `turn` added to its rotation.
-  void TakeLookOf(const TextEntity& other, double heightScale, double turn);
+  // The look of `other` with its height times `heightScale`.
+  void TakeLookOf(const TextEntity& other, double heightScale);
   void StoreTag(const std::string& storedTag);
   void StoreMode(int mode);
   Point3 StoredInsertion() const { return WithStoredZ(insertion_); }
@@ -443,8 +442,9 @@ class TextEntity : public Entity {
   // The plan extents with the cosine and sine of the rotation given.
   Box2 TurnedExtents(double cosine, double sine) const;
 
-  support::CompactString text_;     // most texts are short: no heap block of their own
-  PlanPoint insertion_;             // its z apart
+  support::CompactString text_;  // most texts are short: no heap block of their own
+  PlanPoint insertion_;          // its z apart
+  double rotation_ = 0.0;
   const TextLook* look_ = nullptr;  // one of the document's stored looks; null: the defaults
 };
 

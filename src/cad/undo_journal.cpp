@@ -112,8 +112,8 @@ bool UndoJournal::SameButCompactFields(const Entity& entity, const Entity& copy)
     case EntityType::Text: {
       const auto& a = static_cast<const TextEntity&>(entity);
       const auto& b = static_cast<const TextEntity&>(copy);
-      // Stored looks are compared bit for bit: the same look is the same copy.
-      return a.text_ == b.text_ && a.look_ == b.look_;
+      // Stored forms are compared bit for bit: the same form is the same copy.
+      return a.text_ == b.text_ && a.look_ == b.look_ && Same(a.rotation_, b.rotation_);
     }
     default: return false;
   }

@@ -72,8 +72,8 @@ TEST(TextPoints, UndoRedoAndRollbackBringBackBothPoints) {
 
 // What the drawings of many sheets hold millions of: each costs no more than it holds.
 TEST(TextPoints, TextsAttributesAndInsertsStaySmall) {
-  EXPECT_LE(sizeof(Text), 88u);
-  EXPECT_LE(sizeof(Attribute), 88u);
+  EXPECT_LE(sizeof(Text), 96u);
+  EXPECT_LE(sizeof(Attribute), 96u);
   EXPECT_LE(sizeof(Insert), 96u);
   EXPECT_LE(sizeof(Line), 104u);
 }

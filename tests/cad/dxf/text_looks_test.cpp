@@ -1,4 +1,4 @@
-// Texts share one stored copy of their style, form, height and rotation, and attribute references
+// Texts share one stored copy of their style, form and height, and attribute references
 // their definition's tag, flags and field length too, until one of them is changed; an insert keeps
 // its references in one list of its own. Every value must still read back as set, for each text
 // apart, through undo, redo, rollback and a file.
@@ -70,9 +70,9 @@ TEST(TextLooks, EachTextKeepsItsOwnHeight) {
 
 std::uint64_t Bits(double value) { return std::bit_cast<std::uint64_t>(value); }
 
-// A text's rotation is kept with its shared look: texts turned alike share it, yet each reads
-// back its own angle bit for bit (a negative zero included) through undo, redo and rollback, and
-// as written through a file; an attribute's angle is its definition's plus its insert's.
+// Texts made alike share a look, yet each reads back its own angle bit for bit (a negative zero
+// included) through undo, redo and rollback, and as written through a file; an attribute's angle is
+// its definition's plus its insert's.
 TEST(TextLooks, EachTextKeepsItsOwnRotation) {
   Document doc;
   const double angles[] = {0.25, -0.0, 1.5707963267948966, 1e-300, -4.0};
