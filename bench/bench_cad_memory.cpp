@@ -1,9 +1,9 @@
-// What a paper-space entity costs in memory, its index share included: makes N texts, then N
-// inserts of a block with three attributes, then N lines in paper space, each kind in one undo
-// step as a command would, takes them into the spatial index with one look-up, and prints the
-// growth of the resident set per entity made. Run by hand: bench_cad_memory [N] [texts|inserts|
-// lines] (default 1e6, every kind): one kind alone is measured without what the others left in
-// the heap.
+// What a paper-space entity costs in memory, its index share included: makes N texts ("MH-" and a
+// number), N short texts (levels such as "118.57"), then N inserts of a block with three
+// attributes, then N lines in paper space, each kind in one undo step as a command would, takes
+// them into the spatial index with one look-up, and prints the growth of the resident set per
+// entity made. Run by hand: bench_cad_memory [N] [texts|levels|inserts|lines] (default 1e6, every
+// kind): one kind alone is measured without what the others left in the heap.
 
 #include <cstdio>
 #include <cstdlib>
@@ -60,6 +60,14 @@ int main(int argc, char** argv) {
   if (chosen("texts")) {
     Measure(document, "texts", n,
             [&](long i) { paper.AddText("MH-" + std::to_string(i), at(i), 2.5); });
+  }
+  // Most texts of the profile sheets are short: levels, depths, lengths of six characters or so.
+  if (chosen("levels")) {
+    Measure(document, "levels", n, [&](long i) {
+      char level[16];
+      std::snprintf(level, sizeof level, "%.2f", 100.0 + double(i % 10'000) / 100.0);
+      paper.AddText(level, at(i), 2.5);
+    });
   }
   if (chosen("inserts")) {
     Measure(document, "inserts", n, [&](long i) {
