@@ -7,6 +7,7 @@
 #include <functional>
 #include <iterator>
 #include <limits>
+#include <memory>
 #include <stdexcept>
 
 #include "cad/opaque_shapes.h"
@@ -627,30 +628,19 @@ void SpatialIndex::SortLeaves(std::size_t begin, std::size_t end, const Poll& po
 
 void SpatialIndex::PermuteLeaves(std::size_t begin, std::vector<std::uint64_t>& keys,
                                  const Poll& poll) {
-  // In place, one cycle of the permutation after another, rather than through copies of the
-  // leaves: each leaf is read once and written once. A key's low half names the leaf that comes
-  // to its place; its top bit, free as there are fewer than 2^31 leaves, marks the place filled.
-  constexpr std::uint64_t kFilled = std::uint64_t{1} << 31;
-  const auto from = [&](std::size_t i) {
-    return static_cast<std::size_t>(keys[i] & (kFilled - 1));
-  };
-  std::size_t steps = 0;
-  for (std::size_t start = 0; start < keys.size(); ++start) {
-    if ((keys[start] & kFilled) != 0) continue;
-    const Run run = leafRuns_[begin + start];
-    const FloatBox box = leafBoxes_[begin + start];
-    std::size_t place = start;
-    for (;;) {
-      if (poll && ++steps % kPollEvery == 0) poll();
-      keys[place] |= kFilled;
-      const std::size_t source = from(place);
-      if (source == start) break;
-      leafRuns_[begin + place] = leafRuns_[begin + source];
-      leafBoxes_[begin + place] = leafBoxes_[begin + source];
-      place = source;
-    }
-    leafRuns_[begin + place] = run;
-    leafBoxes_[begin + place] = box;
+  // Gathered through copies of the leaves, written in order: following the permutation's cycles
+  // in place reads and writes both at random, which at a few million leaves costs twice the
+  // cache misses. The copies are left unwritten until filled, and live only for this call.
+  const std::size_t count = keys.size();
+  const std::unique_ptr<Run[]> runs(new Run[count]);
+  const std::unique_ptr<FloatBox[]> boxes(new FloatBox[count]);
+  std::copy_n(leafRuns_.begin() + static_cast<std::ptrdiff_t>(begin), count, runs.get());
+  std::copy_n(leafBoxes_.begin() + static_cast<std::ptrdiff_t>(begin), count, boxes.get());
+  for (std::size_t i = 0; i < count; ++i) {
+    if (poll && i % kPollEvery == 0) poll();
+    const std::size_t from = keys[i] & 0xFFFFFFFFu;
+    leafRuns_[begin + i] = runs[from];
+    leafBoxes_[begin + i] = boxes[from];
   }
 }
 

@@ -213,13 +213,19 @@ void ReplacingFile::Write(std::string_view contents) {
     throw ReplaceFileError(path_ + ": writing failed (the file is not open)",
                            "the file is not open", EBADF);
   if (!WriteAll(fd_, contents)) throw Fail("writing failed", errno);
-#if defined(__linux__)
-  // The system starts writing the piece to the disk now rather than at Commit's flush, which then
-  // waits for little more than the last piece. Only a hint: should it fail, that flush writes all.
-  ::sync_file_range(fd_, static_cast<off_t>(written_), static_cast<off_t>(contents.size()),
-                    SYNC_FILE_RANGE_WRITE);
-#endif
   written_ += contents.size();
+#if defined(__linux__)
+  // The system starts writing each megabyte to the disk now rather than at Commit's flush, which
+  // then waits for little more than the last one. Not for every small piece: reports written a
+  // line at a time would each ask the system to write. Only a hint: should it fail, that flush
+  // writes all.
+  constexpr std::size_t kWrittenBackEvery = std::size_t{1} << 20;
+  if (written_ - startedTo_ >= kWrittenBackEvery) {
+    ::sync_file_range(fd_, static_cast<off_t>(startedTo_),
+                      static_cast<off_t>(written_ - startedTo_), SYNC_FILE_RANGE_WRITE);
+    startedTo_ = written_;
+  }
+#endif
 }
 
 void ReplacingFile::Commit() {

@@ -115,7 +115,8 @@ class ReplacingFile {
   std::string target_;
   std::string temporary_;
   int fd_ = -1;
-  std::size_t written_ = 0;  // bytes of the temporary file
+  std::size_t written_ = 0;    // bytes of the temporary file
+  std::size_t startedTo_ = 0;  // the system was asked to start writing them up to here
 };
 
 // Text held on disk rather than in memory until it is copied into the file it belongs to (a part
