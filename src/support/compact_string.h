@@ -3,6 +3,7 @@
 // Drawings hold millions of short texts ("2.35", "MH-12", "1:250"), for which a std::string takes
 // four times the room. The bytes are kept verbatim (blanks and NULs included).
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -82,5 +83,8 @@ class CompactString {
 };
 
 static_assert(sizeof(CompactString) == 8 && sizeof(char*) <= 8);
+// The in-place mark shares the first byte with the pointer's lowest bit only on little-endian
+// machines.
+static_assert(std::endian::native == std::endian::little);
 
 }  // namespace duvra::support
