@@ -596,14 +596,14 @@ void Document::RefreshInsertsOf(Block& definition) {
 
 void Document::Register(DbObject& object) {
   const HandleId handle = NewHandle();
-  object.handle_ = handle;
+  object.SetHandle(handle);
   handles_->Set(handle, &object);
 }
 
-void Document::Unregister(DbObject& object) { handles_->Erase(object.handle_, &object); }
+void Document::Unregister(DbObject& object) { handles_->Erase(object.Handle(), &object); }
 
 void Document::Reregister(DbObject& object) {
-  if (object.handle_ != 0) handles_->Set(object.handle_, &object);
+  if (const HandleId handle = object.Handle(); handle != 0) handles_->Set(handle, &object);
 }
 
 HandleId Document::NewHandle() { return nextHandle_++; }
@@ -618,11 +618,12 @@ void Document::ReserveHandle(HandleId handle) {
 
 void Document::AssignHandle(DbObject& object, HandleId handle) {
   if (handle == 0) Raise(ErrorKind::InvalidInput, "Handle 0 is not valid");
-  if (object.handle_ == handle) return;
+  const HandleId old = object.Handle();
+  if (old == handle) return;
   if (handles_->Contains(handle))
     Raise(ErrorKind::InvalidInput, "Handle " + HandleToText(handle) + " is in use");
-  Unregister(object);
-  object.handle_ = handle;
+  object.SetHandle(handle);
+  handles_->Erase(old, &object);
   handles_->Set(handle, &object);
   nextHandle_ = std::max(nextHandle_, handle + 1);
 }

@@ -284,7 +284,8 @@ class Document {
   struct TextLookOrder {
     bool operator()(const TextLook& a, const TextLook& b) const;
   };
-  std::set<TextLook, TextLookOrder> textLooks_;  // never shrinks: texts point into it
+  // Never shrinks: texts point into it, in 4 bytes, as it is in the near heap.
+  std::set<TextLook, TextLookOrder, support::NearAllocator<TextLook>> textLooks_;
   std::vector<FileTableRecord> fileTableRecords_;
 
   Layer* activeLayer_ = nullptr;

@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
-#include <mutex>
 #include <new>
 #include <cctype>
 #include <cmath>
@@ -22,87 +21,8 @@
 #include "cad/tables.h"
 #include "cad/transaction.h"
 #include "support/address_sanitizer.h"
-#include "support/large_tables.h"
 
 namespace duvra::cad {
-
-namespace {
-
-// Blocks of one size each, cut from large chunks and kept for reuse when freed; the chunks are
-// never given back. Sizes are rounded to 8 bytes, the alignment entities need (they hold no
-// member aligned wider), so that each 8 bytes an entity saves is memory saved.
-class EntityPool {
- public:
-  static constexpr std::size_t kLargest = 1024;  // larger objects come from the general heap
-
-  void* Allocate(std::size_t size) {
-    if (size > kLargest) return ::operator new(size);
-    const std::size_t rounded = Rounded(size);
-    const std::lock_guard<std::mutex> lock(mutex_);
-    SizeClass& pool = classes_[rounded / kAlign];
-    if (pool.freed != nullptr) {
-      FreeBlock* block = pool.freed;
-      pool.freed = block->next;
-      return block;
-    }
-    if (pool.end - pool.next < static_cast<std::ptrdiff_t>(rounded)) {
-      // On cache-line bounds, where the first entity cut from the chunk starts.
-      pool.next = static_cast<char*>(::operator new (kChunk, std::align_val_t{kChunkAlign}));
-      pool.end = pool.next + kChunk;
-      support::AdviseHeapGrowth();  // before the chunk's pages are first written
-    }
-    void* block = pool.next;
-    pool.next += rounded;
-    return block;
-  }
-
-  void Free(void* block, std::size_t size) {
-    if (size > kLargest) {
-      ::operator delete(block);
-      return;
-    }
-    const std::lock_guard<std::mutex> lock(mutex_);
-    SizeClass& pool = classes_[Rounded(size) / kAlign];
-    pool.freed = ::new (block) FreeBlock{pool.freed};
-  }
-
- private:
-  static constexpr std::size_t kAlign = alignof(std::uint64_t);
-  static constexpr std::size_t kChunk = 256 * 1024;
-  static constexpr std::size_t kChunkAlign = 64;
-  static std::size_t Rounded(std::size_t size) { return (size + kAlign - 1) / kAlign * kAlign; }
-  struct FreeBlock {
-    FreeBlock* next;
-  };
-  struct SizeClass {
-    FreeBlock* freed = nullptr;
-    char* next = nullptr;
-    char* end = nullptr;
-  };
-  std::mutex mutex_;
-  std::array<SizeClass, kLargest / kAlign + 1> classes_{};
-};
-
-// Never destroyed: entities may outlive every other static (a document held by a static).
-// Unused under AddressSanitizer, which must see every entity and block allocated on its own.
-[[maybe_unused]] EntityPool& Pool() {
-  static auto* pool = new EntityPool;
-  return *pool;
-}
-
-#if defined(DUVRA_ADDRESS_SANITIZER)
-// The sanitizer must see each block freed to catch a use after its deletion.
-void* AllocateFromPool(std::size_t size) { return ::operator new(size); }
-void FreeToPool(void* block, std::size_t) { ::operator delete(block); }
-#else
-void* AllocateFromPool(std::size_t size) { return Pool().Allocate(size); }
-void FreeToPool(void* block, std::size_t size) { Pool().Free(block, size); }
-#endif
-
-}  // namespace
-
-void* Entity::operator new(std::size_t size) { return AllocateFromPool(size); }
-void Entity::operator delete(void* entity, std::size_t size) { FreeToPool(entity, size); }
 
 namespace {
 
@@ -171,20 +91,24 @@ static_assert([] {
   return true;
 }());
 
-// The pools align every entity to 8 bytes only.
+// The near heap aligns every entity to 8 bytes only.
 template <class... Entities>
-constexpr bool kAlignedForPools = ((alignof(Entities) <= alignof(std::uint64_t)) && ...);
+constexpr bool kAlignedForPools = ((alignof(Entities) <= support::near_heap_detail::kAlignment) &&
+                                   ...);
 static_assert(
     kAlignedForPools<Line, Circle, Arc, Text, AttributeDefinition, Attribute, PointEntity,
                      LwPolyline, Polyline, Region, Solid, Insert, Viewport, OpaqueEntity>);
 
-// Records are shrunk elsewhere, never grown: these are the sizes a change must not pass.
+// Records are shrunk elsewhere, never grown: these are the sizes a change must not pass. (Under
+// the address sanitizer near pointers are plain pointers, and entities larger.)
+#if !defined(DUVRA_ADDRESS_SANITIZER)
 static_assert(sizeof(void*) != 8 ||
-              (sizeof(Circle) <= 96 && sizeof(Arc) <= 112 && sizeof(Text) <= 96 &&
-               sizeof(AttributeDefinition) <= 128 && sizeof(Attribute) <= 96 &&
-               sizeof(PointEntity) <= 88 && sizeof(LwPolyline) <= 120 && sizeof(Polyline) <= 136 &&
-               sizeof(Region) <= 96 && sizeof(Solid) <= 160 && sizeof(Insert) <= 96 &&
-               sizeof(Viewport) <= 160 && sizeof(OpaqueEntity) <= 120));
+              (sizeof(Circle) <= 80 && sizeof(Arc) <= 96 && sizeof(Text) <= 80 &&
+               sizeof(AttributeDefinition) <= 112 && sizeof(Attribute) <= 80 &&
+               sizeof(PointEntity) <= 72 && sizeof(LwPolyline) <= 104 && sizeof(Polyline) <= 120 &&
+               sizeof(Region) <= 80 && sizeof(Solid) <= 144 && sizeof(Insert) <= 80 &&
+               sizeof(Viewport) <= 144 && sizeof(OpaqueEntity) <= 104));
+#endif
 
 std::string Entity::DxfName() const { return std::string(InfoOf(type_).dxfName); }
 
@@ -475,9 +399,11 @@ void RestoreMembers(T& self, const Entity& saved, Members... members) {
 
 Line::Line(cad::Document& document) : Entity(document, EntityType::Line) {}
 
-// Walks read a line's type, layer and sequence, then its points: bytes 33 to 103 of it, which from
+// Walks read a line's type, layer and sequence, then its points: bytes 25 to 95 of it, which from
 // any 8-byte bound its pool gives it lie in two cache lines, no more.
-static_assert(sizeof(void*) != 8 || sizeof(Line) == 104);
+#if !defined(DUVRA_ADDRESS_SANITIZER)
+static_assert(sizeof(void*) != 8 || sizeof(Line) == 96);
+#endif
 
 // An end's elevation is no part of the plan extents: a change of it alone leaves the plan index
 // alone (setting elevations changes every line of a network).
@@ -973,19 +899,19 @@ std::size_t BlockBytes(std::size_t capacity) {
 AttributeList::~AttributeList() {
   if (block_ == nullptr) return;
   for (std::size_t i = 0; i < block_->count; ++i) delete Items()[i];
-  FreeToPool(block_, BlockBytes<Header>(block_->capacity));
+  support::NearFree(block_, BlockBytes<Header>(block_->capacity));
 }
 
 void AttributeList::Regrow(std::size_t capacity) {
   if (capacity > std::numeric_limits<std::uint32_t>::max())
     Raise(ErrorKind::GenericFailure, "Too many attributes on one insert");
-  auto* grown = static_cast<Header*>(AllocateFromPool(BlockBytes<Header>(capacity)));
+  auto* grown = static_cast<Header*>(support::NearAllocate(BlockBytes<Header>(capacity)));
   *grown = Header{0, static_cast<std::uint32_t>(capacity), 0};
   if (block_ != nullptr) {
     grown->count = block_->count;
     grown->seqEnd = block_->seqEnd;
     std::copy_n(Items(), block_->count, reinterpret_cast<Attribute**>(grown + 1));
-    FreeToPool(block_, BlockBytes<Header>(block_->capacity));
+    support::NearFree(block_, BlockBytes<Header>(block_->capacity));
   }
   block_ = grown;
 }

@@ -17,6 +17,7 @@
 #include "cad/packed_xdata.h"
 #include "cad/value.h"
 #include "support/compact_string.h"
+#include "support/near_heap.h"
 
 namespace duvra::cad {
 
@@ -92,12 +93,6 @@ struct EntityFileProps {
 
 class Entity : public DbObject {
  public:
-  // Entities come from pools by size, so that those made one after another lie side by side in
-  // memory, apart from their texts and records: walks and queries read them in far fewer cache
-  // lines than from the general heap.
-  static void* operator new(std::size_t size);
-  static void operator delete(void* entity, std::size_t size);
-
   EntityType Type() const { return type_; }
   // DXF type name: "LINE", "CIRCLE", "TEXT", "POINT", "LWPOLYLINE", "POLYLINE", "REGION",
   // "SOLID", "INSERT", "ATTRIB", "ATTDEF", "VIEWPORT", or the opaque record's own type.
@@ -232,11 +227,12 @@ class Entity : public DbObject {
   // Gives the entity `records` and returns those it had.
   PackedXDataRef ExchangeXData(PackedXDataRef records);
 
-  // The fields that selections and walks read of every candidate come first, in the first 56
+  // The fields that selections and walks read of every candidate come first, in the first 44
   // bytes of the object; a line's points follow. The small fields fill the bytes after the
-  // object's kind without a gap and the extended data is kept with the extras, so that an entity
-  // is 56 bytes before its own fields: drawings hold millions of entities, and each step of 8
-  // bytes (the step of the pools' sizes) is tens of megabytes.
+  // object's kind without a gap, the layer is a near pointer and the extended data is kept with
+  // the extras, so that an entity's data ends at byte 44 and a derived class's first member of 4
+  // bytes fills the 4 after it: drawings hold millions of entities, and each step of 8 bytes (the
+  // step of the pools' sizes) is tens of megabytes.
   EntityType type_;
   std::int16_t color_ : 15 = kColorByLayer;  // 0..256, as SetColor allows
   bool erased_ : 1 = false;
@@ -248,7 +244,7 @@ class Entity : public DbObject {
   // The entity's place in the spatial index of its space (kept by the index; the largest number
   // while it has none). Never copied with the entity's state.
   std::uint32_t indexPlace_ = 0xFFFFFFFFu;
-  cad::Layer* layer_ = nullptr;
+  support::NearPointer<cad::Layer> layer_;
 };
 
 class Line final : public Entity {
@@ -442,10 +438,11 @@ class TextEntity : public Entity {
   // The plan extents with the cosine and sine of the rotation given.
   Box2 TurnedExtents(double cosine, double sine) const;
 
-  support::CompactString text_;  // most texts are short: no heap block of their own
-  PlanPoint insertion_;          // its z apart
+  // First, in the 4 bytes after the entity's own fields.
+  support::NearPointer<const TextLook> look_;  // one of the document's stored looks; null: defaults
+  support::CompactString text_;                // most texts are short: no heap block of their own
+  PlanPoint insertion_;                        // its z apart
   double rotation_ = 0.0;
-  const TextLook* look_ = nullptr;  // one of the document's stored looks; null: the defaults
 };
 
 class Text final : public TextEntity {
@@ -797,8 +794,8 @@ class Insert final : public Entity {
   // An attribute reference appended on the insert's layer, with no look yet and the change not
   // yet told: the caller gives it its look and tells the change once for all it appends.
   Attribute& NewAttribute();
-  Block* definition_ = nullptr;
-  PlanPoint insertion_;  // its z apart
+  support::NearPointer<Block> definition_;  // first, in the 4 bytes after the entity's fields
+  PlanPoint insertion_;                     // its z apart
   double rotation_ = 0.0;
   AttributeList attributes_;
 };

@@ -17,6 +17,8 @@ std::string HandleToText(HandleId handle) {
 ObjectExtras::ObjectExtras() = default;
 ObjectExtras::~ObjectExtras() = default;
 
+DbObject::~DbObject() { delete extras_.Get(); }
+
 void DbObject::SetOwner(DbObject& owner) {
   if (&owner.Document() != &Document())
     Raise(ErrorKind::InvalidInput, "An object can only be owned within its own drawing");
@@ -25,14 +27,29 @@ void DbObject::SetOwner(DbObject& owner) {
 }
 
 ObjectExtras& DbObject::MakeExtras() {
-  if (!extras_) extras_ = std::make_unique<ObjectExtras>();
+  if (extras_ == nullptr) extras_ = new ObjectExtras;
   return *extras_;
 }
 
 void DbObject::DropEmptyExtras() {
-  if (extras_ && extras_->codes.empty() && !extras_->fileProps && !extras_->point && !extras_->z &&
-      !extras_->xdata)
-    extras_.reset();
+  ObjectExtras* extras = extras_;
+  if (extras != nullptr && extras->codes.empty() && !extras->fileProps && !extras->point &&
+      !extras->z && !extras->xdata && extras->handleHigh == 0) {
+    extras_ = nullptr;
+    delete extras;
+  }
+}
+
+void DbObject::SetHandle(HandleId handle) {
+  const auto high = static_cast<std::uint32_t>(handle >> 32);
+  const bool wasLong = longHandle_;
+  if (high != 0)
+    MakeExtras().handleHigh = high;  // first: when it throws, the object keeps its handle
+  else if (wasLong)
+    extras_->handleHigh = 0;
+  handle_ = static_cast<std::uint32_t>(handle);
+  longHandle_ = high != 0;
+  if (wasLong && high == 0) DropEmptyExtras();
 }
 
 GroupCodes& DbObject::ExtraCodes() { return MakeExtras().codes; }

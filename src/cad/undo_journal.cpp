@@ -487,7 +487,9 @@ void UndoJournal::SwapEntityStates(UndoStep& step) {
       }
       case UndoStep::StateKind::Compact: {
         UndoStep::CompactState& compact = step.compact_[changed.slot];
-        std::swap(entity.layer_, compact.layer);
+        Layer* const layer = entity.layer_;
+        entity.layer_ = compact.layer;
+        compact.layer = layer;
         const int color = entity.color_;
         entity.color_ = static_cast<std::int16_t>(compact.color);
         compact.color = color;

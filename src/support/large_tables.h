@@ -44,10 +44,10 @@ void FreeTable(void* memory, std::size_t bytes, std::size_t mappedFrom) noexcept
 // the heap has grown by since it last looked, at the cost of a comparison of the heap's end when
 // it has not grown. The program's operator new (heap_pages.cpp) calls it for every block of 64 KB
 // or more and every 64th smaller one, and asks for 2 MB pages for a block that glibc maps on its
-// own; the entity pool calls it for each chunk it takes. The heap gives memory back only by
-// lowering its end, so what it grows by again is new to the system and advised again. Only
-// glibc's main heap is advised: other allocators and builds with the address sanitizer, whose
-// allocator is its own, are left as they are.
+// own. (The objects of drawings are not on this heap: see near_heap.h.) The heap gives memory
+// back only by lowering its end, so what it grows by again is new to the system and advised
+// again. Only glibc's main heap is advised: other allocators and builds with the address
+// sanitizer, whose allocator is its own, are left as they are.
 void AdviseHeapGrowth() noexcept;
 
 // While one lives, the heap grows in large steps and its growth is advised, as it is for good

@@ -2,12 +2,14 @@
 // points must still read back exactly as they were set, through moves, undo, redo and rollback.
 
 #include <cmath>
+#include <cstddef>
 
 #include <gtest/gtest.h>
 
 #include "cad/document.h"
 #include "cad/transaction.h"
 #include "cad/undo_journal.h"
+#include "support/address_sanitizer.h"
 
 namespace duvra::cad {
 namespace {
@@ -70,12 +72,18 @@ TEST(TextPoints, UndoRedoAndRollbackBringBackBothPoints) {
   ExpectSameBits(attribute.InsertionPoint(), {11, 11, 0}, "attribute rolled back");
 }
 
-// What the drawings of many sheets hold millions of: each costs no more than it holds.
+// What the drawings of many sheets hold millions of: each costs no more than it holds. (Under
+// the address sanitizer near pointers are plain pointers, of 8 bytes.)
 TEST(TextPoints, TextsAttributesAndInsertsStaySmall) {
-  EXPECT_LE(sizeof(Text), 96u);
-  EXPECT_LE(sizeof(Attribute), 96u);
-  EXPECT_LE(sizeof(Insert), 96u);
-  EXPECT_LE(sizeof(Line), 104u);
+#if defined(DUVRA_ADDRESS_SANITIZER)
+  constexpr std::size_t kTextBytes = 96, kLineBytes = 104;
+#else
+  constexpr std::size_t kTextBytes = 80, kLineBytes = 96;
+#endif
+  EXPECT_LE(sizeof(Text), kTextBytes);
+  EXPECT_LE(sizeof(Attribute), kTextBytes);
+  EXPECT_LE(sizeof(Insert), kTextBytes);
+  EXPECT_LE(sizeof(Line), kLineBytes);
 }
 
 }  // namespace

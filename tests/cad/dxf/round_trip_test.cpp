@@ -223,6 +223,36 @@ TEST(RoundTrip, NewHandlesAfterALoadContinueFromTheFile) {
   EXPECT_EQ(back->ObjectFromHandle(ModelItem(*doc, 0).Handle())->Kind(), cad::ObjectKind::Entity);
 }
 
+// Handles in files may take all 64 bits: a drawing whose objects have handles beyond 32 bits (a
+// block and its contents' owner, an insert and its attributes' owner, a layer, a dictionary and
+// its record's owner, an entity) saves again as it was read, and finds its objects by them.
+TEST(RoundTrip, HandlesBeyondThirtyTwoBitsReadAndSaveAsTheyWere) {
+  auto doc = testing::MakeSampleDrawing();
+  cad::Insert* zone = nullptr;
+  doc->ModelSpace().ForEach([&](cad::Entity& entity) {
+    if (entity.Type() == cad::EntityType::Insert) zone = &static_cast<cad::Insert&>(entity);
+  });
+  ASSERT_NE(zone, nullptr);
+  // Up to 15 hexadecimal digits, the most a file's handle may have.
+  const std::vector<std::pair<cad::DbObject*, cad::HandleId>> objects = {
+      {&doc->Blocks().Item("Areablock"), 0xFFFFFFFFFF},
+      {zone, 0x1'0000'0000},
+      {&doc->Layers().Item("sewer"), 0xFED'CBA9'8765'4321},
+      {&doc->Dictionaries().Item("Lastdate"), 0x2'0000'0001},
+      {&ModelItem(*doc, 0), 0x3'0000'0000},
+  };
+  for (const auto& [object, handle] : objects) doc->AssignHandle(*object, handle);
+  const std::string text = WriteDxf(*doc);
+  const ReadResult read = ReadDxf(text);
+  EXPECT_TRUE(read.warnings.empty()) << read.warnings.front();
+  EXPECT_EQ(WriteDxf(*read.document), text);
+  for (const auto& [object, handle] : objects) {
+    const cad::DbObject& back = read.document->HandleToObject(cad::HandleToText(handle));
+    EXPECT_EQ(back.Handle(), handle);
+    EXPECT_EQ(back.Kind(), object->Kind());
+  }
+}
+
 TEST(RoundTrip, KeepsViewLimitsAndActiveSettings) {
   auto doc = testing::MakeSampleDrawing();
   doc->SetModelView({{512000, 4123000, 0}, 800, 400, 0});
