@@ -68,7 +68,7 @@ class Tokenizer {
   using MoreText = std::function<std::string_view(std::size_t bytes)>;
   void ReadGrowingText(MoreText more) { more_ = std::move(more); }
   // From here on the text is split on a thread of its own, in batches of `pairsPerBatch` pairs a
-  // few batches ahead of what is taken, their numbers read there too; what is taken, its
+  // few batches ahead of what is taken, their numbers read on another; what is taken, its
   // lines, offsets, progress calls and errors are as without it. Called before the first pair is
   // taken, after OnProgress and ReadGrowingText; `more` is then called from both threads, one at
   // a time.
