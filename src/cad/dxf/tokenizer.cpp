@@ -454,7 +454,6 @@ class Tokenizer::Ahead {
   std::thread numbers_, splitter_;  // started last
 };
 
-
 Tokenizer::~Tokenizer() = default;
 
 void Tokenizer::ReadAhead(std::size_t pairsPerBatch) {
