@@ -20,6 +20,9 @@ class HandleTable {
   }
   bool Contains(HandleId handle) const { return Find(handle) != nullptr; }
   void Set(HandleId handle, DbObject* object) {
+    const bool held = Find(handle) != nullptr;
+    if (!held && object != nullptr) ++held_;
+    if (held && object == nullptr) --held_;
     if (handle >= dense_.Size() && handle < Reach()) {
       std::size_t size = dense_.Size() + dense_.Size() / 2;
       if (size <= handle) size = handle + 1;
@@ -45,20 +48,29 @@ class HandleTable {
   // Removes the entry of `handle` when it is `object`'s.
   void Erase(HandleId handle, const DbObject* object) {
     if (handle < dense_.Size()) {
-      if (dense_[handle] == object) dense_.Set(handle, nullptr);
+      if (object != nullptr && dense_[handle] == object) {
+        dense_.Set(handle, nullptr);
+        --held_;
+      }
       return;
     }
     const auto it = sparse_.find(handle);
-    if (it != sparse_.end() && it->second == object) sparse_.erase(it);
+    if (it != sparse_.end() && it->second == object) {
+      if (object != nullptr) --held_;
+      sparse_.erase(it);
+    }
   }
 
  private:
-  // The list grows to take a handle up to twice its length and some more; one beyond goes to
-  // the map, so that a stray large handle never costs a list of its size.
-  std::size_t Reach() const { return 2 * dense_.Size() + 4096; }
+  // The list grows to take a handle up to twice its length and some more, or up to 8 entries
+  // (32 bytes, about what the map takes for one) for each object held: a drawing read from a file
+  // whose handles start far beyond those given out so far soon has them in the list. One beyond
+  // goes to the map, so that a stray large handle never costs a list of its size.
+  std::size_t Reach() const { return 2 * dense_.Size() + 4096 + 8 * held_; }
 
   PackedPointers<DbObject> dense_;
   std::unordered_map<HandleId, DbObject*> sparse_;
+  std::size_t held_ = 0;  // objects in the list and the map
 };
 
 }  // namespace duvra::cad

@@ -71,6 +71,39 @@ TEST(HandleTable, AgreesWithAMapForObjectsNearAndFar) {
   }
 }
 
+// A drawing read from a file: each object is made under a new handle far beyond the list, then
+// moves to the file's handle, itself beyond the list at first; objects are removed and handles
+// cleared on the way. The table answers as a map does, before and after the list takes them in.
+TEST(HandleTable, AgreesWithAMapForRunsOfHandlesFarBeyondTheList) {
+  HandleTable table;
+  std::unordered_map<HandleId, DbObject*> expected;
+  const auto check = [&](HandleId from, HandleId to) {
+    for (HandleId h = from; h < to; ++h) {
+      const auto it = expected.find(h);
+      ASSERT_EQ(table.Find(h), it == expected.end() ? nullptr : it->second) << "handle " << h;
+    }
+  };
+  constexpr HandleId kFileHandles = 80000, kNewHandles = 750000;
+  for (HandleId k = 0; k < 60000; ++k) {
+    DbObject* object = At(kNear + 8 * k);
+    table.Set(kNewHandles + k, object);
+    table.Erase(kNewHandles + k, object);
+    table.Set(kFileHandles + k, object);
+    expected[kFileHandles + k] = object;
+    if (k % 7 == 3) {  // removed, or its entry cleared
+      if (k % 2 == 0) {
+        table.Erase(kFileHandles + k, object);
+      } else {
+        table.Set(kFileHandles + k, nullptr);
+      }
+      expected.erase(kFileHandles + k);
+    }
+    if (k % 5000 == 0) check(kFileHandles, kFileHandles + k + 2);
+  }
+  check(kFileHandles - 10, kFileHandles + 60010);
+  check(kNewHandles - 10, kNewHandles + 60010);
+}
+
 // A space's list of its entities: appended objects, a gigabyte apart so that most lie too far
 // from their group's address, read back in order by index, by a walk and by a binary search over
 // the walk; shortened and lengthened again, the new entries are null.

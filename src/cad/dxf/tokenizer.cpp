@@ -249,9 +249,10 @@ struct Tokenizer::Batch {
   std::size_t endOffset = 0;
 };
 
-// Splits the text into batches of pairs on its own thread, a few batches ahead of the taker. The
-// batches go round a ring: the thread fills the next free one and hands it over; the taker hands
-// each back as it moves on to the next.
+// Splits the text into batches of pairs on its own thread, a few batches ahead of the taker, and
+// reads the numbers of each batch split on another. The batches go round a ring: the splitting
+// thread fills the next free one and hands it to the numbers' thread, which hands it over to the
+// taker; the taker hands each back as it moves on to the next.
 class Tokenizer::Ahead {
  public:
   Ahead(std::string_view text, MoreText more, std::size_t pairsPerBatch)
@@ -259,16 +260,15 @@ class Tokenizer::Ahead {
         pairsPerBatch_(std::max<std::size_t>(pairsPerBatch, 1)) {
     for (Batch& batch : batches_) batch.pairs.reserve(pairsPerBatch_);
     if (more_) source_.ReadGrowingText([this](std::size_t bytes) { return More(bytes); });
-    thread_ = std::thread([this] { Run(); });
-  }
-  ~Ahead() {
-    {
-      const std::lock_guard lock(mutex_);
-      stopping_ = true;
+    numbers_ = std::thread([this] { ReadNumbers(); });
+    try {
+      splitter_ = std::thread([this] { Split(); });
+    } catch (...) {
+      Stop();
+      throw;
     }
-    freed_.notify_one();
-    thread_.join();
   }
+  ~Ahead() { Stop(); }
   Ahead(const Ahead&) = delete;
   Ahead& operator=(const Ahead&) = delete;
 
@@ -285,9 +285,9 @@ class Tokenizer::Ahead {
       ++handedBack_;
       if (splitterWaits_ && filled_ - handedBack_ <= kBatches / 2) freed_.notify_one();
     }
-    if (filled_ == taken_) {
+    if (numbered_ == taken_) {
       readerWaits_ = true;
-      filledOne_.wait(lock, [&] { return filled_ > taken_; });
+      numberedOne_.wait(lock, [&] { return numbered_ > taken_; });
       readerWaits_ = false;
     }
     return batches_[taken_++ % kBatches];
@@ -299,7 +299,18 @@ class Tokenizer::Ahead {
   static constexpr std::size_t kBatches = 16;
   static constexpr int kComment = 999;
 
-  void Run() {
+  void Stop() {
+    {
+      const std::lock_guard lock(mutex_);
+      stopping_ = true;
+    }
+    freed_.notify_one();
+    filledOne_.notify_one();
+    if (splitter_.joinable()) splitter_.join();
+    if (numbers_.joinable()) numbers_.join();
+  }
+
+  void Split() {
     std::size_t pendingReport = Batch::kNoReport;
     for (std::size_t filled = 0;; ++filled) {
       {
@@ -316,9 +327,34 @@ class Tokenizer::Ahead {
       {
         const std::lock_guard lock(mutex_);
         filled_ = filled + 1;
-        if (readerWaits_) filledOne_.notify_one();
+        if (numbersWait_) filledOne_.notify_one();
       }
       if (batch.last) return;
+    }
+  }
+
+  // Reads the numbers of each batch filled, in turn, and hands it over to the taker.
+  void ReadNumbers() {
+    for (std::size_t numbered = 0;; ++numbered) {
+      {
+        std::unique_lock lock(mutex_);
+        if (filled_ == numbered) {
+          numbersWait_ = true;
+          filledOne_.wait(lock, [&] { return stopping_ || filled_ > numbered; });
+          numbersWait_ = false;
+        }
+        if (stopping_) return;
+      }
+      Batch& batch = batches_[numbered % kBatches];
+      for (GroupPair& pair : batch.pairs) ReadNumber(pair);
+      // Once handed over, the batch may be taken, handed back and filled again.
+      const bool last = batch.last;
+      {
+        const std::lock_guard lock(mutex_);
+        numbered_ = numbered + 1;
+        if (readerWaits_) numberedOne_.notify_one();
+      }
+      if (last) return;
     }
   }
 
@@ -344,7 +380,6 @@ class Tokenizer::Ahead {
           pair.endBytes = static_cast<std::uint8_t>(
               source_.position_ - static_cast<std::size_t>(pair.value.data() + pair.value.size() -
                                                            source_.text_.data()));
-          ReadNumber(pair);
         }
         if (pendingReport != Batch::kNoReport) return;
       }
@@ -403,19 +438,20 @@ class Tokenizer::Ahead {
     batch.endOffset = source_.position_;
   }
 
-  Tokenizer source_;  // read on the thread alone
+  Tokenizer source_;  // read on the splitting thread alone
   MoreText more_;
   std::mutex moreMutex_;
   const std::size_t pairsPerBatch_;
   std::array<Batch, kBatches> batches_;
   std::mutex mutex_;
-  std::condition_variable filledOne_, freed_;
+  std::condition_variable filledOne_, numberedOne_, freed_;
   std::size_t filled_ = 0;      // batches filled, in all
+  std::size_t numbered_ = 0;    // of them with their numbers read, ready to be taken
   std::size_t taken_ = 0;       // of them taken
   std::size_t handedBack_ = 0;  // of them handed back, free to be filled again
-  bool readerWaits_ = false, splitterWaits_ = false;
+  bool readerWaits_ = false, numbersWait_ = false, splitterWaits_ = false;
   bool stopping_ = false;
-  std::thread thread_;  // started last
+  std::thread numbers_, splitter_;  // started last
 };
 
 Tokenizer::~Tokenizer() = default;

@@ -24,8 +24,12 @@ struct GroupPair {
   std::uint8_t endBytes = 0;  // of the line end after the value (set when read ahead)
   std::string_view value;     // the raw value line (not decoded), without CR/LF
   std::size_t line = 0;       // 1-based line of the code; the value is on line + 1
-  double real = 0;
-  std::int64_t whole = 0;
+  // One number at most is kept: a pair is small, as the pairs read ahead go from thread to
+  // thread in their millions.
+  union {
+    double real = 0;
+    std::int64_t whole;
+  };
 
   std::size_t ValueLine() const { return line + 1; }
   bool Is(int c, std::string_view v) const { return code == c && value == v; }
@@ -68,7 +72,7 @@ class Tokenizer {
   using MoreText = std::function<std::string_view(std::size_t bytes)>;
   void ReadGrowingText(MoreText more) { more_ = std::move(more); }
   // From here on the text is split on a thread of its own, in batches of `pairsPerBatch` pairs a
-  // few batches ahead of what is taken, their numbers read there too; what is taken, its
+  // few batches ahead of what is taken, their numbers read on another; what is taken, its
   // lines, offsets, progress calls and errors are as without it. Called before the first pair is
   // taken, after OnProgress and ReadGrowingText; `more` is then called from both threads, one at
   // a time.
@@ -120,6 +124,7 @@ inline double RealValue(const GroupPair& pair) {
 inline double KeepRealValue(GroupPair& pair) {
   pair.real = RealValue(pair);
   pair.hasReal = true;
+  pair.hasInteger = pair.hasHandle = false;
   return pair.real;
 }
 std::int64_t IntegerValueOfText(const GroupPair& pair);

@@ -12,6 +12,7 @@
 
 #include "cad/dxf/error.h"
 #include "cad/dxf/group_codes.h"
+#include "cad/input_checks.h"
 
 namespace duvra::dxf {
 namespace {
@@ -219,6 +220,138 @@ TEST(Tokenizer, ProgressIsToldAtTheSamePlacesWhenSplitAhead) {
   EXPECT_EQ(expected.back(), text.size());
   EXPECT_EQ(offsetsTold(331, -1), expected);
   EXPECT_EQ(offsetsTold(331, 1), offsetsTold(0, 1));
+}
+
+// How the plain path reads a pair's value by its code: the bits of the number, or the error with
+// its line. A number read ahead must give the same, and be marked plain exactly when the reader's
+// own checks would let it pass (a real finite and within range, a handle for code 5).
+std::string ValueRead(const GroupPair& pair) {
+  try {
+    switch (pair.code == 5 ? ValueKind::Handle : KindOfCode(pair.code)) {
+      case ValueKind::Real: {
+        const double real = RealValue(pair);
+        std::uint64_t bits = 0;
+        std::memcpy(&bits, &real, sizeof bits);
+        return "real " + std::to_string(bits);
+      }
+      case ValueKind::Integer: return "whole " + std::to_string(IntegerValue(pair));
+      case ValueKind::Handle: return "handle " + std::to_string(HandleValue(pair));
+      default: return "text";
+    }
+  } catch (const Error& e) {
+    return std::string("error ") + e.what();
+  }
+}
+
+TEST(Tokenizer, NumbersReadAheadAreThoseOfThePlainPath) {
+  const std::vector<std::string> reals = {"0.0",
+                                          "-0.0",
+                                          "0",
+                                          "-0",
+                                          "+1.5",
+                                          " 1.5 ",
+                                          "\t2\t",
+                                          "1.",
+                                          ".5",
+                                          "-.5",
+                                          "1E5",
+                                          "1e+05",
+                                          "5e-324",
+                                          "4.9e-324",
+                                          "2.2250738585072014e-308",
+                                          "1e-400",
+                                          "1.7976931348623157e308",
+                                          "1e308",
+                                          "1e309",
+                                          "-1e309",
+                                          "1e20",
+                                          "-1e20",
+                                          "1.0000000000000002e20",
+                                          "100000000000000000001",
+                                          "123456789012345678",
+                                          "1234567890123456789",
+                                          "9007199254740993",
+                                          "900719925474099.35",
+                                          "5238.524450939061",
+                                          "5188.1698569238315",
+                                          "4994.1056708868745",
+                                          "0.30000000000000004",
+                                          "0.1000000000000000055511151231257827",
+                                          "-0.12345678901234567",
+                                          "99999999999999999.9",
+                                          "0.0000000000000000000001",
+                                          "inf",
+                                          "-inf",
+                                          "nan",
+                                          "0x10",
+                                          "1,5",
+                                          "--1",
+                                          "1e",
+                                          "1e+",
+                                          "1.5.",
+                                          "abc",
+                                          "",
+                                          " ",
+                                          "1 2",
+                                          "\xB0"};
+  const std::vector<std::string> wholes = {"0",
+                                           "-0",
+                                           "7",
+                                           "     7",
+                                           "+7",
+                                           "256.0",
+                                           "2.5",
+                                           "1e3",
+                                           "-32769",
+                                           "65535",
+                                           "9223372036854775807",
+                                           "9223372036854775808",
+                                           "-9223372036854775808",
+                                           "9.1e18",
+                                           "x",
+                                           ""};
+  const std::vector<std::string> handles = {
+      "1A", "1a", " ff ", "0", "123456789ABCDEF", "123456789ABCDEF0", "ZZ", "-1", "", "G"};
+  std::string text;
+  const auto add = [&](const char* code, const std::vector<std::string>& values) {
+    for (const std::string& value : values) text += std::string(code) + "\r\n" + value + "\r\n";
+  };
+  for (const char* code : {" 10", " 40", "140", "1040"}) add(code, reals);
+  for (const char* code : {" 70", " 90", "420", "1071"}) add(code, wholes);
+  for (const char* code : {"  5", "105", "330", "1005"}) add(code, handles);
+  add("  1", reals);  // a text: never a number
+
+  const auto seen = [&](std::size_t batch) {
+    Tokenizer tokens(text);
+    if (batch > 0) tokens.ReadAhead(batch);
+    std::vector<std::string> values;
+    GroupPair pair;
+    while (tokens.TakeUnlessCode0(pair)) {
+      values.push_back(std::to_string(pair.line) + ":" + std::to_string(pair.code) + " " +
+                       ValueRead(pair));
+      if (batch == 0) continue;
+      SCOPED_TRACE(values.back());
+      const ValueKind kind = pair.code == 5 ? ValueKind::Handle : KindOfCode(pair.code);
+      if (kind == ValueKind::Real) {
+        double real = 0;
+        const bool passes = ParseReal(pair.value, real) && std::isfinite(real) &&
+                            std::fabs(real) <= cad::kMaxMagnitude;
+        EXPECT_EQ(pair.plain, passes);
+      } else if (kind == ValueKind::Handle && pair.code == 5) {
+        std::uint64_t handle = 0;
+        EXPECT_EQ(pair.plain, ParseHandle(pair.value, handle));
+      } else if (kind == ValueKind::Text) {
+        EXPECT_TRUE(pair.plain);
+      }
+    }
+    return values;
+  };
+  const std::vector<std::string> plain = seen(0);
+  ASSERT_EQ(plain.size(), 5 * reals.size() + 4 * wholes.size() + 4 * handles.size());
+  for (const std::size_t batch : {1, 7, 2048}) {
+    SCOPED_TRACE("batches of " + std::to_string(batch));
+    EXPECT_EQ(seen(batch), plain);
+  }
 }
 
 struct BadInput {
