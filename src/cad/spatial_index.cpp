@@ -10,6 +10,7 @@
 #include <memory>
 #include <stdexcept>
 
+#include "cad/address_order.h"
 #include "cad/opaque_shapes.h"
 
 namespace duvra::cad {
@@ -248,7 +249,7 @@ void SpatialIndex::SetDue(const Poll& poll) {
   due.swap(due_);
   // Entities are never freed while the drawing is open, so every pointer is still good; in
   // address order they are read front to back.
-  std::sort(due.begin(), due.end());
+  SortByAddress(due);
   due.erase(std::unique(due.begin(), due.end()), due.end());
   // An erased entity left the index when it was erased.
   std::erase_if(due, [](const Entity* entity) { return entity->IsErased(); });
