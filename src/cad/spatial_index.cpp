@@ -258,6 +258,10 @@ void SpatialIndex::SetDue(const Poll& poll) {
     if (poll && i % kPollEvery == 0) poll();
     SetLive(due[i], extentsOf_(*due[i]));
   }
+  // The list's memory takes the next batch: a large one is mapped on its own, and mapped afresh
+  // for every batch its pages would be cleared again each time.
+  due.clear();
+  if (due_.empty()) due_.swap(due);
 }
 
 void SpatialIndex::ReserveSlots(std::size_t more) {
