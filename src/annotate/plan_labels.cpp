@@ -69,10 +69,18 @@ bool CheckAnnotationInput(acad::AcadContext& context, Needs needs, bool sewerRec
   return true;
 }
 
-void PrefetchLinesAhead(const acad::DrawingSession& session, std::int32_t i, std::int32_t count) {
+void PrefetchLinesAhead(const acad::DrawingSession& session, std::int32_t i, std::int32_t count,
+                        LineReads reads) {
   const auto& lines = session.lineObjects;
-  cad::PrefetchEntitiesAhead(static_cast<std::size_t>(i), static_cast<std::size_t>(count),
-                             [&](std::size_t k) { return lines[k + 1]; });
+  if (reads == LineReads::kEndsAndRecords) {
+    cad::PrefetchEntitiesAhead(static_cast<std::size_t>(i), static_cast<std::size_t>(count),
+                               [&](std::size_t k) { return lines[k + 1]; });
+    return;
+  }
+  if (i + 8 >= count) return;
+  const auto* ahead = reinterpret_cast<const char*>(lines[static_cast<std::size_t>(i + 9)]);
+  for (std::size_t at = 0; at < sizeof(cad::Line); at += 64) __builtin_prefetch(ahead + at);
+  __builtin_prefetch(ahead + sizeof(cad::Line) - 1);
 }
 
 cad::Document& ActivateLineDocument(acad::AcadContext& context) {
