@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <functional>
+#include <iterator>
+#include <vector>
 
 namespace duvra::acad {
 
@@ -16,6 +18,37 @@ bool DrawingSession::DrawingOpen() const {
   return acadDoc != nullptr && !acadDoc->IsClosed() && modelSpace != nullptr;
 }
 
+namespace {
+
+// Sorts a list that is mostly a few ascending runs (lines loaded in the order they were drawn
+// and cut from a few pieces of memory) by merging neighbouring runs, a pass per doubling, each
+// read front to back; a list in no order is sorted as any other.
+template <class Entry, class Less>
+void SortAscendingRuns(std::vector<Entry>& entries, Less less) {
+  using Iterator = typename std::vector<Entry>::iterator;
+  std::vector<Iterator> starts{entries.begin()};
+  for (auto at = entries.begin(); at != entries.end(); ++at)
+    if (at != entries.begin() && less(*at, *std::prev(at))) starts.push_back(at);
+  if (starts.size() == 1) return;
+  if (starts.size() > entries.size() / 16) {
+    std::sort(entries.begin(), entries.end(), less);
+    return;
+  }
+  starts.push_back(entries.end());
+  while (starts.size() > 2) {
+    const std::size_t runs = starts.size() - 1;
+    std::vector<Iterator> merged;
+    for (std::size_t i = 0; i < runs; i += 2) {
+      merged.push_back(starts[i]);
+      if (i + 1 < runs) std::inplace_merge(starts[i], starts[i + 1], starts[i + 2], less);
+    }
+    merged.push_back(entries.end());
+    starts.swap(merged);
+  }
+}
+
+}  // namespace
+
 LoadedLineNumbers::LoadedLineNumbers(const DrawingSession& session, std::int32_t count) {
   byAddress_.reserve(static_cast<std::size_t>(std::max(count, 0)));
   for (std::int32_t k = 1; k <= count; ++k) {
@@ -26,9 +59,8 @@ LoadedLineNumbers::LoadedLineNumbers(const DrawingSession& session, std::int32_t
     return std::less<const cad::Line*>()(a.first, b.first) ||
            (a.first == b.first && a.second < b.second);
   };
-  // Lines loaded in the order they were drawn are in that order already.
-  if (!std::is_sorted(byAddress_.begin(), byAddress_.end(), before))
-    std::sort(byAddress_.begin(), byAddress_.end(), before);
+  // Lines loaded in the order they were drawn are in that order already, or nearly.
+  SortAscendingRuns(byAddress_, before);
   const auto sameLine = [](const auto& a, const auto& b) { return a.first == b.first; };
   byAddress_.erase(std::unique(byAddress_.begin(), byAddress_.end(), sameLine), byAddress_.end());
 }

@@ -82,6 +82,13 @@ Outcome DirectionCommand::DrawBlocks() {
   std::int64_t skipped = 0;
   feedback_.BeginProgress({command::ProgressPanel::Hidden});
   for (cad::Entity* entity : selected) {
+    // The selection lists the lines in the drawing's order, which jumps across memory: the line
+    // a few steps ahead is asked for (its ends; the records are not read).
+    if (static_cast<std::size_t>(n) + 8 < selected.size()) {
+      const auto* ahead = reinterpret_cast<const char*>(selected[static_cast<std::size_t>(n) + 8]);
+      for (std::size_t at = 0; at < sizeof(cad::Line); at += 64) __builtin_prefetch(ahead + at);
+      __builtin_prefetch(ahead + sizeof(cad::Line) - 1);
+    }
     feedback_.ReportProgress(++n, total);
     if (!DrawAt(model, static_cast<cad::Line&>(*entity))) ++skipped;
     if (feedback_.CancelKeyPressed()) return Cancel();

@@ -4,6 +4,7 @@
 #include "acad/records.h"
 #include "cad/error.h"
 #include "cad/packed_xdata.h"
+#include "cad/prefetch.h"
 #include "engine/quick_solve.h"
 #include "support/geometry.h"
 #include "support/numbers.h"
@@ -19,6 +20,18 @@ constexpr std::size_t kStatusItem = acad::layouts::SewerItem(&model::SewerLine::
 bool Refuse(acad::AcadContext& context, std::string_view missing) {
   context.feedback.ShowMessage(missing);
   return false;
+}
+
+// The check's walk over lines that may be missing: the entity of line i + 8 and, when the check
+// reads them, the records of line i + 4.
+void PrefetchLinesChecked(const acad::DrawingSession& session, std::int32_t i, std::int32_t count,
+                          bool records) {
+  const auto& lines = session.lineObjects;
+  if (i + 8 <= count) __builtin_prefetch(lines[static_cast<std::size_t>(i + 8)]);
+  if (!records || i + 4 > count) return;
+  const cad::Line* next = lines[static_cast<std::size_t>(i + 4)];
+  if (next != nullptr && !next->IsErased())
+    if (const cad::PackedXData* records = next->PackedXDataRecords()) records->PrefetchRecords();
 }
 
 }  // namespace
@@ -41,6 +54,7 @@ bool CheckAnnotationInput(acad::AcadContext& context, Needs needs, bool sewerRec
     return Refuse(context, std::string(engine::NotSolvedMessage(context.network)));
   }
   for (std::int32_t i = 1; i <= count; ++i) {
+    PrefetchLinesChecked(session, i, count, sewerRecords);
     const cad::Line* line = session.LineObject(i);
     if (line == nullptr) {
       return Refuse(context, "Line " + std::to_string(i) +
@@ -53,6 +67,20 @@ bool CheckAnnotationInput(acad::AcadContext& context, Needs needs, bool sewerRec
     }
   }
   return true;
+}
+
+void PrefetchLinesAhead(const acad::DrawingSession& session, std::int32_t i, std::int32_t count,
+                        LineReads reads) {
+  const auto& lines = session.lineObjects;
+  if (reads == LineReads::kEndsAndRecords) {
+    cad::PrefetchEntitiesAhead(static_cast<std::size_t>(i), static_cast<std::size_t>(count),
+                               [&](std::size_t k) { return lines[k + 1]; });
+    return;
+  }
+  if (i + 8 >= count) return;
+  const auto* ahead = reinterpret_cast<const char*>(lines[static_cast<std::size_t>(i + 9)]);
+  for (std::size_t at = 0; at < sizeof(cad::Line); at += 64) __builtin_prefetch(ahead + at);
+  __builtin_prefetch(ahead + sizeof(cad::Line) - 1);
 }
 
 cad::Document& ActivateLineDocument(acad::AcadContext& context) {

@@ -129,8 +129,15 @@ class FreePlaces {
     return {at.x, at.y - e.below, at.x + e.width, at.y + e.above};
   }
   static std::int64_t Cell(double v) { return static_cast<std::int64_t>(std::floor(v / kCell)); }
-  static std::uint64_t Key(std::int64_t cx, std::int64_t cy) {
-    return static_cast<std::uint64_t>(cx) * 0x9E3779B97F4A7C15ULL ^ static_cast<std::uint64_t>(cy);
+  // The cell's tag: the upper 29 bits mixed from its tile of 4 by 2 cells, the lower 3 its place
+  // in the tile. The cells of a tile have their slots side by side (a text's box covers two or
+  // four cells of one tile, mostly), where tags mixed from each cell alone would send the look-ups
+  // of one text to as many places in a table larger than the cache.
+  static std::uint32_t Tag(std::int64_t cx, std::int64_t cy) {
+    const std::uint64_t tile = static_cast<std::uint64_t>(cx >> 2) * 0x9E3779B97F4A7C15ULL ^
+                               static_cast<std::uint64_t>(cy >> 1);
+    const auto mixed = static_cast<std::uint32_t>((tile * 0xBF58476D1CE4E5B9ULL) >> 32);
+    return (mixed & ~std::uint32_t{7}) | static_cast<std::uint32_t>((cx & 3) << 1 | (cy & 1));
   }
   template <typename Visit>
   static void ForCells(const Box& box, Visit visit) {
@@ -139,13 +146,13 @@ class FreePlaces {
       return;
     }
     for (std::int64_t cx = Cell(box.left); cx <= Cell(box.right); ++cx) {
-      for (std::int64_t cy = Cell(box.bottom); cy <= Cell(box.top); ++cy) visit(Key(cx, cy));
+      for (std::int64_t cy = Cell(box.bottom); cy <= Cell(box.top); ++cy) visit(Tag(cx, cy));
     }
   }
   bool Taken(const Box& box) const {
     bool taken = false;
-    ForCells(box, [&](std::uint64_t key) {
-      for (std::uint32_t at = cells_.Latest(key); at != kNoLink && !taken; at = links_[at].next) {
+    ForCells(box, [&](std::uint32_t tag) {
+      for (std::uint32_t at = cells_.Latest(tag); at != kNoLink && !taken; at = links_[at].next) {
         taken = boxes_[links_[at].box].Overlaps(box);
       }
     });
@@ -154,34 +161,31 @@ class FreePlaces {
   void Take(const Box& box) {
     const auto taken = static_cast<std::uint32_t>(boxes_.size());
     boxes_.push_back(box);
-    ForCells(box, [&](std::uint64_t key) {
+    ForCells(box, [&](std::uint32_t tag) {
       const auto link = static_cast<std::uint32_t>(links_.size());
-      links_.push_back({taken, cells_.Push(key, link)});
+      links_.push_back({taken, cells_.Push(tag, link)});
     });
   }
 
   static constexpr std::uint32_t kNoLink = 0xFFFFFFFF;
 
-  // Each cell's latest link, in one flat table probed from the cell's mixed key: a look-up reads
-  // one place or a few neighbouring ones, where a node-based map would read a bucket and a node
-  // allocated apart, and adding a cell allocates only when the table doubles. A slot holds 32 bits
-  // of the key: two cells that share them share one chain, which costs a few more boxes to test
-  // and never changes an answer.
+  // Each cell's latest link, in one flat table probed from the cell's tag: a look-up reads one
+  // place or a few neighbouring ones, where a node-based map would read a bucket and a node
+  // allocated apart, and adding a cell allocates only when the table doubles. Two cells that share
+  // a tag share one chain, which costs a few more boxes to test and never changes an answer.
   class CellHeads {
    public:
     // The latest link of the cell, kNoLink when it has none.
-    std::uint32_t Latest(std::uint64_t key) const {
+    std::uint32_t Latest(std::uint32_t tag) const {
       if (slots_.empty()) return kNoLink;
-      const std::uint32_t tag = Tag(key);
       for (std::size_t at = Home(tag);; at = (at + 1) & Mask()) {
         if (slots_[at].headPlusOne == 0) return kNoLink;
         if (slots_[at].tag == tag) return slots_[at].headPlusOne - 1;
       }
     }
     // Makes `link` the cell's latest; returns the one before (kNoLink for a new cell).
-    std::uint32_t Push(std::uint64_t key, std::uint32_t link) {
+    std::uint32_t Push(std::uint32_t tag, std::uint32_t link) {
       if (2 * (used_ + 1) > slots_.size()) Grow();
-      const std::uint32_t tag = Tag(key);
       std::size_t at = Home(tag);
       while (slots_[at].headPlusOne != 0 && slots_[at].tag != tag) at = (at + 1) & Mask();
       Slot& slot = slots_[at];
@@ -196,11 +200,8 @@ class FreePlaces {
       std::uint32_t tag;
       std::uint32_t headPlusOne;  // 0: the slot is free
     };
-    // The key mixed down to 32 bits: also where its slot is looked for first.
-    static std::uint32_t Tag(std::uint64_t key) {
-      return static_cast<std::uint32_t>((key * 0xBF58476D1CE4E5B9ULL) >> 32);
-    }
     std::size_t Mask() const { return slots_.size() - 1; }
+    // Where the tag's slot is looked for first: the cells of a tile from one place on.
     std::size_t Home(std::uint32_t tag) const { return tag & Mask(); }
     void Grow() {
       std::vector<Slot> held(std::max<std::size_t>(1024, 2 * slots_.size()), Slot{0, 0});
@@ -302,6 +303,7 @@ Outcome SetDataCommand::SetData() {
   feedback_.BeginProgress();
   for (std::int32_t i = 1; i <= count; ++i) {
     feedback_.ReportProgress(i, count);
+    PrefetchLinesAhead(context_.session, i - 1, count, LineReads::kEndsAndRecords);
     if (!AnnotateLine(model, i)) {
       command::LeaveReady(feedback_);
       return Outcome::Cancelled;

@@ -10,6 +10,7 @@
 #include <memory>
 #include <stdexcept>
 
+#include "cad/address_order.h"
 #include "cad/opaque_shapes.h"
 
 namespace duvra::cad {
@@ -154,6 +155,17 @@ void RadixSortOnUpperHalf(std::vector<std::uint64_t>& keys, const std::function<
   }
 }
 
+// How many entities ahead of a walk's step their memory is asked for: enough for a trip to main
+// memory to end before the step reaches them.
+constexpr std::size_t kAskAhead = 8;
+
+// The first bytes of an entity: its kind, owner, layer and place, and most of its geometry.
+void PrefetchEntity(const Entity* entity) {
+  const auto* bytes = reinterpret_cast<const char*>(entity);
+  __builtin_prefetch(bytes);
+  __builtin_prefetch(bytes + 64);
+}
+
 // Thrown by a build's poll when its progress answers false.
 struct BuildStopped {};
 }  // namespace
@@ -248,15 +260,22 @@ void SpatialIndex::SetDue(const Poll& poll) {
   due.swap(due_);
   // Entities are never freed while the drawing is open, so every pointer is still good; in
   // address order they are read front to back.
-  std::sort(due.begin(), due.end());
+  SortByAddress(due);
   due.erase(std::unique(due.begin(), due.end()), due.end());
   // An erased entity left the index when it was erased.
   std::erase_if(due, [](const Entity* entity) { return entity->IsErased(); });
   ReserveSlots(due.size());
   for (std::size_t i = 0; i < due.size(); ++i) {
     if (poll && i % kPollEvery == 0) poll();
+    // A large batch is no longer in the cache when its boxes are measured: the entity a few steps
+    // ahead is asked for (in address order the entities of several kinds still interleave).
+    if (i + kAskAhead < due.size()) PrefetchEntity(due[i + kAskAhead]);
     SetLive(due[i], extentsOf_(*due[i]));
   }
+  // The list's memory takes the next batch: a large one is mapped on its own, and mapped afresh
+  // for every batch its pages would be cleared again each time.
+  due.clear();
+  if (due_.empty()) due_.swap(due);
 }
 
 void SpatialIndex::ReserveSlots(std::size_t more) {
@@ -532,6 +551,9 @@ void SpatialIndex::DropStale(const Poll& poll) {
   Slot kept = slot;
   for (; slot < count; ++slot) {
     if (poll && slot % kPollEvery == 0) poll();
+    // Every entity from the first stale slot on has its place written: the one a few slots ahead
+    // is asked for, as the entities of the whole drawing are far larger than the cache.
+    if (slot + kAskAhead < count) __builtin_prefetch(&EntityAt(slot + kAskAhead)->indexPlace_, 1);
     Entity* entity = EntityAt(slot);
     if (IsStale(slot)) {
       if (entity->indexPlace_ == slot) entity->indexPlace_ = kNoSlot;

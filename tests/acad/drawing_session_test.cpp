@@ -48,5 +48,34 @@ TEST(LoadedLineNumbers, CountsOnlyTheRecordsAskedFor) {
   EXPECT_EQ(LoadedLineNumbers(lines.session, 0).Find(lines.drawn[3]), 0);
 }
 
+// Lines numbered a piece at a time with the pieces back to front, as lines cut from pieces of
+// memory handed out from the top down, and a last record that shares the line of record 3: the
+// list by address is a few ascending runs to merge.
+TEST(LoadedLineNumbers, FindsTheLinesOfRecordsNumberedInPieces) {
+  constexpr int kPieces = 5;
+  constexpr int kPerPiece = 80;
+  cad::Document doc;
+  std::vector<cad::Line*> drawn;
+  for (int i = 0; i < kPieces * kPerPiece; ++i)
+    drawn.push_back(&doc.ModelSpace().AddLine({0.0, i * 1.0, 0.0}, {1.0, i * 1.0, 0.0}));
+  DrawingSession session;
+  session.lineObjects = {nullptr};
+  for (int piece = kPieces - 1; piece >= 0; --piece)
+    for (int k = 0; k < kPerPiece; ++k)
+      session.lineObjects.push_back(drawn[static_cast<std::size_t>(piece * kPerPiece + k)]);
+  session.lineObjects.push_back(session.lineObjects[3]);
+  const auto count = static_cast<std::int32_t>(session.lineObjects.size() - 1);
+
+  LoadedLineNumbers numbers(session, count);
+  for (std::int32_t k = 1; k < count; ++k)
+    EXPECT_EQ(numbers.Find(session.lineObjects[static_cast<std::size_t>(k)]), k) << "record " << k;
+  for (std::size_t i = drawn.size(); i-- > 0;) {
+    const auto piece = static_cast<std::int32_t>(i) / kPerPiece;
+    const auto record =
+        (kPieces - 1 - piece) * kPerPiece + static_cast<std::int32_t>(i) % kPerPiece + 1;
+    EXPECT_EQ(numbers.Find(drawn[i]), record) << "line " << i;
+  }
+}
+
 }  // namespace
 }  // namespace duvra::acad

@@ -1,0 +1,39 @@
+#include "cad/address_order.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <random>
+#include <vector>
+
+namespace duvra::cad {
+namespace {
+
+// Lists of pointers as std::sort puts them: shuffled, with repeats, from two areas far apart (the
+// upper digits differ too) and of any length around the point where counting takes over.
+TEST(SortByAddress, OrdersAsAComparisonSortDoes) {
+  std::vector<long> nearby(3000);
+  std::vector<long> apart(3000);
+  std::mt19937 random(11);
+  for (const std::size_t count : {0u, 1u, 4095u, 4096u, 9000u}) {
+    std::vector<long*> pointers;
+    for (std::size_t i = 0; i < count; ++i) {
+      std::vector<long>& area = random() % 3 == 0 ? apart : nearby;
+      pointers.push_back(&area[random() % area.size()]);
+    }
+    // Addresses that differ in the highest digit alone, or in every digit.
+    if (count > 3) {
+      pointers[0] = reinterpret_cast<long*>(~std::uintptr_t{0} & ~std::uintptr_t{7});
+      pointers[1] = reinterpret_cast<long*>(std::uintptr_t{8});
+      pointers[2] = reinterpret_cast<long*>(std::uintptr_t{1} << 63 | std::uintptr_t{8});
+    }
+    std::vector<long*> expected = pointers;
+    std::sort(expected.begin(), expected.end());
+    SortByAddress(pointers);
+    EXPECT_EQ(pointers, expected) << count << " pointers";
+  }
+}
+
+}  // namespace
+}  // namespace duvra::cad
