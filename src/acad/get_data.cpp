@@ -13,6 +13,8 @@
 #include "acad/log_text.h"
 #include "acad/records.h"
 #include "cad/error.h"
+#include "cad/packed_xdata.h"
+#include "cad/prefetch.h"
 #include "command/guard.h"
 #include "engine/branch_table.h"
 #include "engine/engine_context.h"
@@ -71,6 +73,23 @@ void ApplyStatusAndSlopeRules(model::SewerLine& line, const cad::Point3& start,
   line.x2 = static_cast<float>(end.x);
   line.y2 = static_cast<float>(end.y);
 }
+
+// The records a load reads of a line, copied into lists that serve from one line to the next
+// instead of four new records per line.
+struct LineRecords {
+  void Read(const cad::Line& line) {
+    const cad::PackedXData* records = line.PackedXDataRecords();
+    cad::PackedXData::CopyRecord(records, names::kMaa, maa);
+    cad::PackedXData::CopyRecord(records, names::kPackage, package);
+    cad::PackedXData::CopyRecord(records, names::kAsbuiltRead, asbuilt);
+    cad::PackedXData::CopyRecord(records, names::kSewer, sewer);
+  }
+
+  cad::XData maa;
+  cad::XData package;
+  cad::XData asbuilt;
+  cad::XData sewer;
+};
 
 class Loader {
  public:
@@ -266,18 +285,26 @@ class Loader {
 
     std::int64_t position = 0;
     feedback_.BeginProgress();
-    for (cad::Entity* entity : set) {
-      auto* line = static_cast<cad::Line*>(entity);
+    // The lines lie in the layer's order, their records all over the heap (each command that
+    // changed one made it anew): the walk asks for the lines and records a few steps ahead.
+    const std::vector<cad::Entity*>& lines = set.Items();
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      cad::PrefetchEntitiesAhead(i, lines.size(), [&lines](std::size_t k) {
+        return static_cast<const cad::Line*>(lines[k]);
+      });
+      PrefetchRecordsAhead();
+      auto* line = static_cast<cad::Line*>(lines[i]);
       if (Poll()) return command::Outcome::Cancelled;
       ++position;
       feedback_.ReportProgress(position, total);
-      if (!NumberedAt(*line, static_cast<std::size_t>(position))) {
+      records_.Read(*line);
+      if (!NumberedAt(static_cast<std::size_t>(position))) {
         feedback_.ShowMessage(kMatchErrorMessage);
         return command::Outcome::Stopped;
       }
       if (Poll()) return command::Outcome::Cancelled;
       feedback_.ReportProgress(position, total);
-      const cad::XData package = line->GetXData(names::kPackage);
+      const cad::XData& package = records_.package;
       if (allLines || (package.Present() && package.Text(1) == request_.packageEntry)) {
         LoadLine(*line, package);
       } else {
@@ -287,9 +314,17 @@ class Loader {
     return command::Outcome::Done;
   }
 
+  // The line records written a few lines on: of several hundred bytes each, they are not all
+  // loaded ahead by the processor by itself.
+  void PrefetchRecordsAhead() {
+    constexpr std::size_t kAhead = 8;
+    const auto next = static_cast<std::size_t>(work_.lineCount) + 1 + kAhead;
+    if (next < work_.sewerLines.size()) cad::PrefetchObject(work_.sewerLines[next]);
+  }
+
   // MAA item 1 must be the line's position in the layer's selection order.
-  bool NumberedAt(const cad::Line& line, std::size_t position) {
-    const cad::XData maa = line.GetXData(names::kMaa);
+  bool NumberedAt(std::size_t position) {
+    const cad::XData& maa = records_.maa;
     sheetText_.clear();
     if (!maa.Present()) return false;
     constexpr std::size_t kSheet = layouts::MaaItem(&layouts::MaaFields::sheet);
@@ -313,10 +348,10 @@ class Loader {
     const cad::Point3 end = line.EndPoint();
     projectPoint_.x = std::max({projectPoint_.x, start.x, end.x});
     projectPoint_.y = std::max({projectPoint_.y, start.y, end.y});
-    if (const cad::XData asbuilt = line.GetXData(names::kAsbuiltRead); asbuilt.Present()) {
+    if (const cad::XData& asbuilt = records_.asbuilt; asbuilt.Present()) {
       FillFromAsbuiltRecord(record, asbuilt);
     }
-    if (const cad::XData sewer = line.GetXData(names::kSewer); sewer.Present()) {
+    if (const cad::XData& sewer = records_.sewer; sewer.Present()) {
       FillFromSewerRecord(record, sewer, start, end, true);
     } else {
       MarkError(ctx_.session, ui_, projectPoint_, start, command::marks::kNewSewerLine.number,
@@ -331,7 +366,7 @@ class Loader {
     lineObjects_[static_cast<std::size_t>(loadCount + k)] = &line;
     const cad::Point3 start = line.StartPoint();
     const cad::Point3 end = line.EndPoint();
-    FillFromSewerRecord(record, line.GetXData(names::kSewer), start, end, false);
+    FillFromSewerRecord(record, records_.sewer, start, end, false);
     ApplyStatusAndSlopeRules(record, start, end);
   }
 
@@ -346,6 +381,7 @@ class Loader {
   std::vector<cad::Line*> lineObjects_;
   std::optional<std::int32_t> diaSelect_;
   std::string sheetText_;
+  LineRecords records_;  // of the line being loaded
   std::int32_t loadedCount_ = 0;
 };
 

@@ -31,7 +31,7 @@ void PrefetchLinesChecked(const acad::DrawingSession& session, std::int32_t i, s
   if (!records || i + 4 > count) return;
   const cad::Line* next = lines[static_cast<std::size_t>(i + 4)];
   if (next != nullptr && !next->IsErased())
-    if (const cad::PackedXData* records = next->PackedXDataRecords()) records->PrefetchRecords();
+    if (const cad::PackedXData* packed = next->PackedXDataRecords()) packed->PrefetchRecords();
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -32,9 +33,10 @@ void SortByAddress(Pointers& pointers) {
   for (const Pointer pointer : pointers)
     for (unsigned digit = 0; digit < kDigits; ++digit)
       ++starts[digit * (kDigitMask + 1) + digitOf(pointer, digit * kDigitBits)];
-  std::vector<Pointer> other(count);
+  // Left unwritten until the first pass fills it.
+  const std::unique_ptr<Pointer[]> other(new Pointer[count]);
   Pointer* from = pointers.data();
-  Pointer* to = other.data();
+  Pointer* to = other.get();
   for (unsigned digit = 0; digit < kDigits; ++digit) {
     const unsigned shift = digit * kDigitBits;
     std::size_t* start = starts.data() + digit * (kDigitMask + 1);

@@ -451,6 +451,20 @@ std::size_t PackedXData::ItemCount(const PackedXData* records, std::string_view 
   return 0;
 }
 
+void PackedXData::CopyRecord(const PackedXData* records, std::string_view application,
+                             XData& into) {
+  into.codes.clear();
+  into.values.clear();
+  if (records == nullptr) return;
+  const std::string wanted = TrimName(application);
+  for (std::size_t k = 0; k < records->RecordCount(); ++k) {
+    if (NamesEqual(records->Application(k), wanted)) {
+      records->AppendRecord(k, into);
+      return;
+    }
+  }
+}
+
 void PackedXData::AppendRecord(std::size_t k, XData& into) const {
   const Packed& record = At(k);
   into.codes.reserve(into.codes.size() + record.items);

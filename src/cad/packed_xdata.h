@@ -68,6 +68,10 @@ class PackedXData {
   // The size that the per-entity limit counts for record k: texts their length and 2, other
   // values 8.
   std::size_t LimitBytes(std::size_t k) const;
+  // The record of `application` (matched as ItemCount matches it) in place of what `into` held,
+  // whose lists' memory serves again: for loops that read a record of one entity after another.
+  // `into` is left empty when `records` is null or holds no such record.
+  static void CopyRecord(const PackedXData* records, std::string_view application, XData& into);
   // Record k, or every record one after the other appended to `into`.
   XData Record(std::size_t k) const;
   void AppendRecord(std::size_t k, XData& into) const;

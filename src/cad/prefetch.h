@@ -10,17 +10,25 @@
 
 namespace duvra::cad {
 
-// At step i of a loop over entities 0..count-1 (`at(k)` gives entity k), asks for entity i + 12,
-// the head of the block of records of entity i + 8 and the whole block of entity i + 4: each
-// stage reads what the stage before it asked for, which has arrived by then.
+// Asks the processor to start loading every cache line of `object`, for a loop that reads or
+// writes it a few steps on (rows of a large table, say, whose stride the processor does not
+// follow across pages).
+template <class T>
+void PrefetchObject(const T& object) {
+  const auto* bytes = reinterpret_cast<const char*>(&object);
+  for (std::size_t offset = 0; offset < sizeof(T); offset += 64) __builtin_prefetch(bytes + offset);
+  // The last line too when the object starts inside a line.
+  __builtin_prefetch(bytes + sizeof(T) - 1);
+}
+
+// At step i of a loop over entities 0..count-1 (`at(k)` gives entity k), asks for entity i + 16,
+// the extras of entity i + 12 (which hold where its records lie), the head of the block of
+// records of entity i + 8 and the whole block of entity i + 4: each stage reads what the stage
+// before it asked for, which has arrived by then, so that none waits on a load of its own.
 template <class At>
 void PrefetchEntitiesAhead(std::size_t i, std::size_t count, At at) {
-  if (i + 12 < count) {
-    const auto* far = at(i + 12);
-    const auto* bytes = reinterpret_cast<const char*>(far);
-    for (std::size_t offset = 0; offset < sizeof(*far); offset += 64)
-      __builtin_prefetch(bytes + offset);
-  }
+  if (i + 16 < count) PrefetchObject(*at(i + 16));
+  if (i + 12 < count) at(i + 12)->PrefetchExtras();
   if (i + 8 < count) {
     const Entity* near = at(i + 8);
     if (!near->IsErased()) __builtin_prefetch(near->PackedXDataRecords());

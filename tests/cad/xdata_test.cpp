@@ -93,6 +93,26 @@ TEST_F(XDataTest, OneRecordPerApplicationMatchedCaseInsensitively) {
   EXPECT_EQ(PackedXData::ItemCount(line.PackedXDataRecords(), "maa"), 0u);
 }
 
+// A record copied into lists that held another is the record GetXData gives, and nothing of what
+// the lists held before; an absent record leaves them empty.
+TEST_F(XDataTest, RecordCopiedIntoUsedListsIsTheRecordGetXDataGives) {
+  line.SetXData({1001, 1000, 1040, 1070, 1000},
+                {"SEWER", "a text longer than a short string's room", 2.5, 3.0, "x"});
+  line.SetXData({1001, 1040}, {"maa", 1.5});
+  XData into = line.GetXData("SEWER");
+  for (const char* application : {" maa ", "Sewer", "MAA", "SEWER", "other"}) {
+    PackedXData::CopyRecord(line.PackedXDataRecords(), application, into);
+    EXPECT_EQ(into, line.GetXData(application)) << application;
+  }
+  // No application is named "" (GetXData's "every record" is not a record).
+  into = line.GetXData("SEWER");
+  PackedXData::CopyRecord(line.PackedXDataRecords(), "", into);
+  EXPECT_FALSE(into.Present());
+  into = line.GetXData("SEWER");
+  PackedXData::CopyRecord(nullptr, "SEWER", into);
+  EXPECT_FALSE(into.Present());
+}
+
 // The records are kept with an entity's other rare properties (file properties, raw groups, a
 // text's own alignment point): taking any of them away leaves the others, and undo brings the
 // records back whichever of them the entity has.

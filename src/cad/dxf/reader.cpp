@@ -170,7 +170,7 @@ class Reader {
       });
     if (file_ != nullptr)
       tokens_.ReadGrowingText([file](std::size_t bytes) { return file->TextUpTo(bytes); });
-    // The splitting thread starts first: starting a thread maps its stack, which waits while the
+    // The text's threads start first: starting a thread maps its stack, which waits while the
     // heap is being filled in.
     if (textSize_ >= kSplitAheadFrom) tokens_.ReadAhead();
     if (textSize_ >= kFilledAheadFrom) filledAhead_.emplace();
@@ -2079,7 +2079,8 @@ class Reader {
   // given memory on another thread ahead of the entities made in it when the file is large
   // enough for the thread to pay (kFilledAheadFrom).
   static constexpr std::size_t kFilledAheadFrom = std::size_t{4} << 20;
-  // A text this large is split into pairs on a thread of its own while the entities are made.
+  // A text this large is split into pairs, and their numbers read, on threads of their own while
+  // the entities are made.
   static constexpr std::size_t kSplitAheadFrom = std::size_t{1} << 20;
   support::LargePageHeap heap_;
   std::optional<support::HeapFilledAhead> filledAhead_;

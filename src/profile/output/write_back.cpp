@@ -24,11 +24,15 @@ namespace {
 enum class Found : std::uint8_t { Moved, Sewer, SewerAndAsbuilt };
 
 // The lines lie all over the drawing in their numbers' order: a walk over them in that order
-// asks for the lines and records ahead (line i + 1 at step i).
+// asks for the lines and records ahead (line i + 1 at step i), and for their line records, which
+// are of several hundred bytes each.
 void PrefetchLinesAhead(const acad::AcadContext& context, std::int32_t i, std::int32_t count) {
   const auto& lines = context.session.lineObjects;
   cad::PrefetchEntitiesAhead(static_cast<std::size_t>(i), static_cast<std::size_t>(count),
                              [&](std::size_t k) { return lines[k + 1]; });
+  constexpr std::int32_t kAhead = 8;
+  if (i + kAhead < count)
+    cad::PrefetchObject(context.network.sewerLines[static_cast<std::size_t>(i + 1 + kAhead)]);
 }
 
 // What each line to write holds (entry i of line i), when every one carries its records;
@@ -75,6 +79,8 @@ command::Outcome WriteDesignToSewerRecords(acad::AcadContext& context) {
     cad::Transaction undoGroup(context.session.LineObject(1)->Document());
     command::ProgressMeter progress(feedback);
     std::int32_t written = 0;
+    // Each record is copied once, to be changed, into lists that serve from one line to the next.
+    cad::XData record;
     for (std::int32_t i = 1; i <= count; ++i) {
       progress.Show(i, count);
       // The check found which lines are written and which hold an as-built record; nothing has
@@ -84,14 +90,14 @@ command::Outcome WriteDesignToSewerRecords(acad::AcadContext& context) {
       if (lineFound == Found::Moved) continue;
       cad::Line& entity = *context.session.LineObject(i);
       const model::SewerLine& line = context.network.sewerLines[static_cast<std::size_t>(i)];
-      // Each record is copied once, to be changed, and handed over to the entity as it is.
-      cad::XData record = entity.GetXData(acad::names::kSewer);
+      cad::PackedXData::CopyRecord(entity.PackedXDataRecords(), acad::names::kSewer, record);
       acad::PutDesignIntoSewerRecord(line, record);
       entity.SetXData(std::move(record));
       if (lineFound == Found::SewerAndAsbuilt) {
-        cad::XData asbuilt = entity.GetXData(acad::names::kAsbuiltRead);
-        acad::PutDesignIntoAsbuiltRecord(line, asbuilt);
-        entity.SetXData(std::move(asbuilt));
+        cad::PackedXData::CopyRecord(entity.PackedXDataRecords(), acad::names::kAsbuiltRead,
+                                     record);
+        acad::PutDesignIntoAsbuiltRecord(line, record);
+        entity.SetXData(std::move(record));
       }
       ++written;
     }
