@@ -93,15 +93,15 @@ class DbObject {
     return *object->up_.document;
   }
 
-  // Raw groups the reader found and no member models (e.g. reactors, extension dictionary
-  // pointers); the writer may write them back. Never interpreted here.
-  // Most objects have none, which take no memory until the first is added.
   // Asks the processor to start loading where the object's extended data records lie (when it
   // has extras), for a loop that reads them a few steps on.
   void PrefetchExtras() const {
     if (extras_) __builtin_prefetch(&extras_->xdata);
   }
 
+  // Raw groups the reader found and no member models (e.g. reactors, extension dictionary
+  // pointers); the writer may write them back. Never interpreted here.
+  // Most objects have none, which take no memory until the first is added.
   GroupCodes& ExtraCodes();
   const GroupCodes& ExtraCodes() const;
   void SetExtraCodes(GroupCodes codes);
