@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <utility>
 #include <vector>
 
@@ -13,9 +12,10 @@ namespace duvra::cad {
 // Sorts pointers by address, as std::sort does: one pass that counts each 11-bit digit of every
 // address, then a pass per digit in which the addresses differ (the upper ones rarely do), each
 // reading the list front to back. A comparison sort of a few hundred thousand entities made
-// since the last packing takes some twenty passes over a list larger than the cache.
-template <class Pointers>
-void SortByAddress(Pointers& pointers) {
+// since the last packing takes some twenty passes over a list larger than the cache. `spare`
+// holds the other copy between passes; it keeps its memory for the next sort.
+template <class Pointers, class Spare>
+void SortByAddress(Pointers& pointers, Spare& spare) {
   using Pointer = typename Pointers::value_type;
   const std::size_t count = pointers.size();
   if (count < 4096) {
@@ -33,10 +33,9 @@ void SortByAddress(Pointers& pointers) {
   for (const Pointer pointer : pointers)
     for (unsigned digit = 0; digit < kDigits; ++digit)
       ++starts[digit * (kDigitMask + 1) + digitOf(pointer, digit * kDigitBits)];
-  // Left unwritten until the first pass fills it.
-  const std::unique_ptr<Pointer[]> other(new Pointer[count]);
+  if (spare.size() < count) spare.resize(count);
   Pointer* from = pointers.data();
-  Pointer* to = other.get();
+  Pointer* to = spare.data();
   for (unsigned digit = 0; digit < kDigits; ++digit) {
     const unsigned shift = digit * kDigitBits;
     std::size_t* start = starts.data() + digit * (kDigitMask + 1);

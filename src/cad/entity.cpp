@@ -400,7 +400,7 @@ void RestoreMembers(T& self, const Entity& saved, Members... members) {
 Line::Line(cad::Document& document) : Entity(document, EntityType::Line) {}
 
 // Walks read a line's type, layer and sequence, then its points: bytes 25 to 95 of it, which from
-// any 8-byte bound its pool gives it lie in two cache lines, no more.
+// any 8-byte bound the near heap gives it lie in two cache lines, no more.
 #if !defined(DUVRA_ADDRESS_SANITIZER)
 static_assert(sizeof(void*) != 8 || sizeof(Line) == 96);
 #endif

@@ -260,7 +260,7 @@ void SpatialIndex::SetDue(const Poll& poll) {
   due.swap(due_);
   // Entities are never freed while the drawing is open, so every pointer is still good; in
   // address order they are read front to back.
-  SortByAddress(due);
+  SortByAddress(due, sortSpare_);
   due.erase(std::unique(due.begin(), due.end()), due.end());
   // An erased entity left the index when it was erased.
   std::erase_if(due, [](const Entity* entity) { return entity->IsErased(); });
@@ -272,10 +272,11 @@ void SpatialIndex::SetDue(const Poll& poll) {
     if (i + kAskAhead < due.size()) PrefetchEntity(due[i + kAskAhead]);
     SetLive(due[i], extentsOf_(*due[i]));
   }
-  // The list's memory takes the next batch: a large one is mapped on its own, and mapped afresh
-  // for every batch its pages would be cleared again each time.
+  // A list mapped on its own takes the next batch: mapped afresh for every batch, its pages
+  // would be cleared again each time (a smaller one goes back to the heap, which reuses it).
   due.clear();
-  if (due_.empty()) due_.swap(due);
+  if (due_.empty() && due.capacity() * sizeof(Entity*) >= support::kGrowingListBytes)
+    due_.swap(due);
 }
 
 void SpatialIndex::ReserveSlots(std::size_t more) {
@@ -476,6 +477,7 @@ bool SpatialIndex::Rebuild(std::vector<std::pair<Entity*, Box2>> entries,
   buildLater_ = nullptr;
   ForgetLive();
   decltype(due_)().swap(due_);  // the entries are every entity's
+  decltype(sortSpare_)().swap(sortSpare_);
   // The progress is told the polls made of those the build is expected to make: one for every
   // kPollEvery entries taken, and as many again for the runs made of them and the passes of the
   // packing over the runs (six, with runs of about four entries).

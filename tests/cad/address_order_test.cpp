@@ -16,6 +16,7 @@ TEST(SortByAddress, OrdersAsAComparisonSortDoes) {
   std::vector<long> nearby(3000);
   std::vector<long> apart(3000);
   std::mt19937 random(11);
+  std::vector<long*> spare;  // kept from one sort to the next, as the index keeps it
   for (const std::size_t count : {0u, 1u, 4095u, 4096u, 9000u}) {
     std::vector<long*> pointers;
     for (std::size_t i = 0; i < count; ++i) {
@@ -30,7 +31,7 @@ TEST(SortByAddress, OrdersAsAComparisonSortDoes) {
     }
     std::vector<long*> expected = pointers;
     std::sort(expected.begin(), expected.end());
-    SortByAddress(pointers);
+    SortByAddress(pointers, spare);
     EXPECT_EQ(pointers, expected) << count << " pointers";
   }
 }

@@ -103,19 +103,20 @@ TEST(NearHeapDeathTest, StoringAnObjectMadeElsewhereStopsTheProgram) {
 TEST(NearHeap, ThreadsAllocatingAtOnceGetBlocksOfTheirOwn) {
   constexpr int kThreads = 6;
   constexpr int kBlocks = 20000;
+  // The i-th block of thread t: its size, and what the thread writes in it.
+  const auto bytesOf = [](int t, int i) { return std::size_t{8} * (1 + (i + t) % 20); };
+  const auto mark = [](int t, int i) { return std::uint64_t(t) << 32 | std::uint64_t(i); };
   std::vector<std::vector<NearPointer<std::uint64_t>>> made(kThreads);
   std::vector<std::thread> threads;
   for (int t = 0; t < kThreads; ++t) {
-    threads.emplace_back([t, &made] {
+    threads.emplace_back([&, t] {
       std::vector<NearPointer<std::uint64_t>>& mine = made[static_cast<std::size_t>(t)];
       for (int i = 0; i < kBlocks; ++i) {
-        const std::size_t bytes = 8 * (1 + (i + t) % 20);
-        auto* block = static_cast<std::uint64_t*>(NearAllocate(bytes));
-        block[0] = static_cast<std::uint64_t>(t) << 32 | static_cast<std::uint64_t>(i);
+        auto* block = static_cast<std::uint64_t*>(NearAllocate(bytesOf(t, i)));
+        *block = mark(t, i);
         mine.emplace_back(block);
         if (i % 3 == 2) {  // some freed again, for the others to take
-          const std::size_t freedBytes = 8 * (1 + (i - 1 + t) % 20);
-          NearFree(mine[mine.size() - 2], freedBytes);
+          NearFree(mine[mine.size() - 2], bytesOf(t, i - 1));
           mine.erase(mine.end() - 2);
         }
       }
@@ -125,8 +126,10 @@ TEST(NearHeap, ThreadsAllocatingAtOnceGetBlocksOfTheirOwn) {
   std::set<const void*> distinct;
   for (int t = 0; t < kThreads; ++t) {
     for (const NearPointer<std::uint64_t>& block : made[static_cast<std::size_t>(t)]) {
-      ASSERT_EQ(*block >> 32, static_cast<std::uint64_t>(t));
+      const auto i = static_cast<int>(*block & 0xFFFFFFFF);
+      EXPECT_EQ(*block, mark(t, i));
       distinct.insert(block.Get());
+      NearFree(block, bytesOf(t, i));
     }
   }
   EXPECT_EQ(distinct.size(), static_cast<std::size_t>(kThreads) * (kBlocks - kBlocks / 3));
