@@ -259,8 +259,12 @@ void SpatialIndex::SetDue(const Poll& poll) {
   decltype(due_) due;
   due.swap(due_);
   // Entities are never freed while the drawing is open, so every pointer is still good; in
-  // address order they are read front to back.
-  SortByAddress(due, sortSpare_);
+  // address order they are read front to back. The sort's second copy is given back at once: kept
+  // for the next batch it would cost every entity of the largest batch 8 bytes for good.
+  {
+    decltype(due_) spare;
+    SortByAddress(due, spare);
+  }
   due.erase(std::unique(due.begin(), due.end()), due.end());
   // An erased entity left the index when it was erased.
   std::erase_if(due, [](const Entity* entity) { return entity->IsErased(); });
@@ -272,11 +276,6 @@ void SpatialIndex::SetDue(const Poll& poll) {
     if (i + kAskAhead < due.size()) PrefetchEntity(due[i + kAskAhead]);
     SetLive(due[i], extentsOf_(*due[i]));
   }
-  // A list mapped on its own takes the next batch: mapped afresh for every batch, its pages
-  // would be cleared again each time (a smaller one goes back to the heap, which reuses it).
-  due.clear();
-  if (due_.empty() && due.capacity() * sizeof(Entity*) >= support::kGrowingListBytes)
-    due_.swap(due);
 }
 
 void SpatialIndex::ReserveSlots(std::size_t more) {
@@ -477,7 +476,6 @@ bool SpatialIndex::Rebuild(std::vector<std::pair<Entity*, Box2>> entries,
   buildLater_ = nullptr;
   ForgetLive();
   decltype(due_)().swap(due_);  // the entries are every entity's
-  decltype(sortSpare_)().swap(sortSpare_);
   // The progress is told the polls made of those the build is expected to make: one for every
   // kPollEvery entries taken, and as many again for the runs made of them and the passes of the
   // packing over the runs (six, with runs of about four entries).

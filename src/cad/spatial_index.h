@@ -193,8 +193,6 @@ class SpatialIndex {
   std::size_t staleMet_ = 0;
   // Entities whose boxes are due (repeats allowed).
   support::LargeVector<Entity*, support::kGrowingListBytes> due_;
-  // The second copy of the entities due while they are put in address order, kept for the next.
-  support::LargeVector<Entity*, support::kGrowingListBytes> sortSpare_;
 };
 
 struct BySequence {
