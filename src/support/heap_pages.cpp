@@ -21,6 +21,7 @@
 
 #include "support/address_sanitizer.h"
 #include "support/large_tables.h"
+#include "support/near_heap.h"
 
 namespace duvra::support {
 
@@ -226,9 +227,15 @@ void AdviseHeapGrowth() noexcept {
 #endif
 }
 
-HeapFilledAhead::HeapFilledAhead() { Filler().Hold(); }
+HeapFilledAhead::HeapFilledAhead() {
+  Filler().Hold();
+  FillNearHeapAhead(true);
+}
 
-HeapFilledAhead::~HeapFilledAhead() { Filler().Release(); }
+HeapFilledAhead::~HeapFilledAhead() {
+  FillNearHeapAhead(false);
+  Filler().Release();
+}
 
 void KeepFreedHeapForReuse() {
   // The defaults give the heap's top back from 128 KB free and map blocks from 128 KB (a bound

@@ -65,7 +65,8 @@ class LargePageHeap {
 // While one lives, each growth of the heap that AdviseHeapGrowth advises is also filled in (its
 // pages given memory, already zero) by a thread of its own, so that work making many small blocks
 // does not wait for each fresh 2 MB page to be zeroed by the system as it first writes it. The
-// pages filled are those the heap grew by, a few megabytes ahead of the blocks it hands out there.
+// pages filled are those the heap grew by, a few megabytes ahead of the blocks it hands out there,
+// and the near heap's next pages, where the objects of drawings are made (FillNearHeapAhead).
 class HeapFilledAhead {
  public:
   HeapFilledAhead();

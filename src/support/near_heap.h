@@ -28,6 +28,10 @@ namespace duvra::support {
 void* NearAllocate(std::size_t bytes);
 // Gives back a block of NearAllocate; `bytes` as asked for.
 void NearFree(void* block, std::size_t bytes) noexcept;
+// Starts (true) or ends (false) filling the near heap's next pages ahead of its use, on a thread
+// of its own: calls are counted, and the filling goes on while more have started it than ended
+// it. HeapFilledAhead (large_tables.h) holds it with the heap's own.
+void FillNearHeapAhead(bool fill) noexcept;
 
 namespace near_heap_detail {
 
