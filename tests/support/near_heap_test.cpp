@@ -94,8 +94,8 @@ std::size_t ResidentPages(const char* from, std::size_t bytes) {
     ADD_FAILURE() << "mincore refused the range";
     return 0;
   }
-  return static_cast<std::size_t>(std::count_if(held.begin(), held.end(),
-                                                [](unsigned char h) { return (h & 1) != 0; }));
+  return static_cast<std::size_t>(
+      std::count_if(held.begin(), held.end(), [](unsigned char h) { return (h & 1) != 0; }));
 }
 
 bool SystemFillsPagesOnRequest() {
