@@ -27,8 +27,7 @@ void ExpectSameOrder(const std::vector<std::string>& keys) {
   const std::vector<std::string_view> views(keys.begin(), keys.end());
   for (TextOrder order : {TextOrder::kRising, TextOrder::kFalling}) {
     EXPECT_EQ(StableTextOrder(views, order), ComparisonOrder(keys, order))
-        << (order == TextOrder::kRising ? "rising" : "falling") << ", " << keys.size()
-        << " keys";
+        << (order == TextOrder::kRising ? "rising" : "falling") << ", " << keys.size() << " keys";
   }
 }
 
@@ -36,8 +35,8 @@ void ExpectSameOrder(const std::vector<std::string>& keys) {
 // (whose order must stay), bytes above 0x7F (UTF-8, compared unsigned), NULs and empty names.
 std::vector<std::string> GeneratedNames(size_t count, uint32_t seed) {
   std::mt19937 random(seed);
-  const std::vector<std::string> stems = {"L", "L1", "MH", "Lateral ", "\xC3\xA9", "",
-                                          std::string("L\0x", 3)};
+  const std::vector<std::string> stems = {
+      "L", "L1", "MH", "Lateral ", "\xC3\xA9", "", std::string("L\0x", 3)};
   std::vector<std::string> names;
   for (size_t k = 0; k < count; ++k) {
     std::string name = stems[random() % stems.size()];
@@ -56,7 +55,7 @@ TEST(StableTextOrderTest, GivesTheComparisonSortsOrder) {
   ExpectSameOrder({"L2", "L10", "L1", "L", "L2", "", "l1", "L1 "});
   ExpectSameOrder({std::string("a\0b", 3), std::string("a", 1), std::string("a\0", 2), "a\x80"});
   // Around the size where counting passes take over from insertion, and far past it.
-  for (size_t count : {23u, 24u, 25u, 26u, 100u, 5000u}) {
+  for (size_t count : {11u, 12u, 13u, 14u, 100u, 5000u}) {
     ExpectSameOrder(GeneratedNames(count, static_cast<uint32_t>(count)));
   }
 }
