@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
-#include <queue>
 #include <string>
 #include <string_view>
 #include <climits>
@@ -317,32 +316,38 @@ class NameLinker {
   // Compares line i with every line j, from the last line down; false when a manhole receives
   // a fourth line.
   bool LinkLine(int32_t i) {
-    std::vector<int32_t> found;
-    Candidates(i, found);
-    std::priority_queue<int32_t> queue(std::less<int32_t>(), std::move(found));
+    // A heap of candidates, largest first, in a list kept from line to line.
+    std::vector<int32_t>& queue = queue_;
+    queue.clear();
+    Candidates(i, queue);
+    std::make_heap(queue.begin(), queue.end());
     int32_t previous = -1;
     while (!queue.empty()) {
-      const int32_t j = queue.top();
-      queue.pop();
+      std::pop_heap(queue.begin(), queue.end());
+      const int32_t j = queue.back();
+      queue.pop_back();
       if (j == previous) continue;
       previous = j;
-      const std::string fromBefore = From(i);
-      if (!CompareWith(i, j)) return false;
-      const std::string fromAfter = From(i);
-      if (fromAfter != fromBefore) {
+      std::string fromBefore;
+      bool renamed = false;
+      if (!CompareWith(i, j, fromBefore, renamed)) return false;
+      if (renamed && From(i) != fromBefore) {
         // Line i's start has a new name: lines further down the order meet it under that name.
-        std::vector<int32_t> more;
-        byTo_.Collect(FromHash(i), more);
-        byFrom_.Collect(FromHash(i), more);
-        for (int32_t k : more) {
-          if (k < j) queue.push(k);
+        more_.clear();
+        byTo_.Collect(FromHash(i), more_);
+        byFrom_.Collect(FromHash(i), more_);
+        for (int32_t k : more_) {
+          if (k >= j) continue;
+          queue.push_back(k);
+          std::push_heap(queue.begin(), queue.end());
         }
       }
     }
     return true;
   }
 
-  bool CompareWith(int32_t i, int32_t j) {
+  // `renamed` is set when line i's start took a new name, `fromBefore` to its name before.
+  bool CompareWith(int32_t i, int32_t j, std::string& fromBefore, bool& renamed) {
     model::SewerLine& li = ctx_.Line(i);
     model::SewerLine& lj = ctx_.Line(j);
     LineLink& link = ctx_.Link(i);
@@ -366,6 +371,8 @@ class NameLinker {
       Report("Error: Line" + LineNo(i) + "& Line" + LineNo(j) + "From" + li.fromManhole.Text() +
              "!!");
       li.fromManhole = "*" + From(i);
+      fromBefore = From(i);
+      renamed = true;
       from_[static_cast<size_t>(i)] = li.fromManhole.Trimmed();
       fromHash_[static_cast<size_t>(i)] = NameIndex::Hash(From(i));
       byFrom_.Add(FromHash(i), i);
@@ -380,6 +387,8 @@ class NameLinker {
   std::vector<uint64_t> toHash_;
   NameIndex byTo_;
   NameIndex byFrom_;
+  std::vector<int32_t> queue_;  // LinkLine's, kept for its list's room
+  std::vector<int32_t> more_;
 };
 
 // Lines by the name of their start manhole, for the linker by end points, which never renames a
