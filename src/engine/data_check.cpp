@@ -150,9 +150,9 @@ int32_t StepDown(WalkNode* nodes, const TotalPair* own, int32_t cur, TotalPair& 
 // The lines as a forest that flows to its outfalls, laid out for walks from a line down to its
 // outfall: every line lies on one chain of lines, each line's chain running up through the
 // branch above it that holds the most lines, and each chain takes consecutive places from its
-// lowest line up. A walk down from any line then crosses a few chains, at most one more than
-// the times it leaves a smaller branch for a larger one, so it adds to a few runs of
-// consecutive places instead of stepping from line to line.
+// lowest line up. A walk down from any line then crosses a few chains: each step from one chain
+// to the next more than doubles the lines above, so a walk adds to at most log2(lines) + 1 runs
+// of consecutive places instead of stepping from line to line.
 class DownForest {
  public:
   // False when the links hold a loop (the forest is then not built).
