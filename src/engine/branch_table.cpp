@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/sheet_layout.h"
+#include "engine/text_order.h"
 
 namespace duvra::engine {
 
@@ -158,14 +159,13 @@ Outcome OrderBranchesByDepth(EngineContext& ctx) {
 Outcome OrderBranchesByLateral(EngineContext& ctx) {
   if (BuildBranchTable(ctx) == Outcome::Stopped) return Outcome::Stopped;
   // Rising names; equal names keep their row order.
-  std::vector<int32_t> order = RowNumbers(ctx.state.branchCount);
-  std::vector<std::string> names(static_cast<size_t>(ctx.state.branchCount) + 1);
+  std::vector<std::string> names(static_cast<size_t>(std::max(ctx.state.branchCount, 0)));
   for (int32_t b = 1; b <= ctx.state.branchCount; ++b) {
-    names[static_cast<size_t>(b)] = RowLateralName(ctx, ctx.state.branches[static_cast<size_t>(b)]);
+    names[static_cast<size_t>(b) - 1] =
+        RowLateralName(ctx, ctx.state.branches[static_cast<size_t>(b)]);
   }
-  std::stable_sort(order.begin(), order.end(), [&](int32_t a, int32_t b) {
-    return names[static_cast<size_t>(a)] < names[static_cast<size_t>(b)];
-  });
+  std::vector<int32_t> order = StableTextOrder({names.begin(), names.end()}, TextOrder::kRising);
+  for (int32_t& row : order) ++row;
   ApplyRowOrder(ctx, order);
   for (int32_t b = 1; b <= ctx.state.branchCount; ++b) {
     if (!WalkBranchDown(ctx, b)) return Outcome::Stopped;

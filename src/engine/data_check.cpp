@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -146,6 +147,110 @@ int32_t StepDown(WalkNode* nodes, const TotalPair* own, int32_t cur, TotalPair& 
   return cur;
 }
 
+// The lines as a forest that flows to its outfalls, laid out for walks from a line down to its
+// outfall: every line lies on one chain of lines, each line's chain running up through the
+// branch above it that holds the most lines, and each chain takes consecutive places from its
+// lowest line up. A walk down from any line then crosses a few chains: each step from one chain
+// to the next more than doubles the lines above, so a walk adds to at most log2(lines) + 1 runs
+// of consecutive places instead of stepping from line to line.
+class DownForest {
+ public:
+  // False when the links hold a loop (the forest is then not built).
+  bool Build(const std::vector<WalkNode>& nodes) {
+    const size_t size = nodes.size();
+    const int32_t n = static_cast<int32_t>(size) - 1;
+    down_.resize(size);
+    for (size_t i = 0; i < size; ++i) down_[i] = nodes[i].down;
+    // Upstream lines before the line they flow into: a line is taken once all lines above it
+    // are. The lines of a loop are never taken.
+    std::vector<int32_t> above(size, 0);
+    for (int32_t i = 1; i <= n; ++i) ++above[static_cast<size_t>(Down(i))];
+    std::vector<int32_t> order;
+    order.reserve(size);
+    for (int32_t i = 1; i <= n; ++i) {
+      if (above[static_cast<size_t>(i)] == 0) order.push_back(i);
+    }
+    for (size_t k = 0; k < order.size(); ++k) {
+      const int32_t d = Down(order[k]);
+      if (d != 0 && --above[static_cast<size_t>(d)] == 0) order.push_back(d);
+    }
+    if (static_cast<int32_t>(order.size()) != n) return false;
+    // Lines above each line (into `above`), and the upstream line heading the most of them.
+    std::vector<int32_t>& linesAbove = above;
+    std::vector<int32_t> largestUp(size, 0);
+    for (int32_t x : order) {
+      const int32_t d = Down(x);
+      const int32_t heading = ++linesAbove[static_cast<size_t>(x)];
+      if (d == 0) continue;
+      linesAbove[static_cast<size_t>(d)] += heading;
+      int32_t& largest = largestUp[static_cast<size_t>(d)];
+      if (largest == 0 || heading > linesAbove[static_cast<size_t>(largest)]) largest = x;
+    }
+    place_.assign(size, 0);
+    chainFoot_.assign(size, 0);
+    depth_.assign(size, 0);
+    int32_t next = 0;
+    for (auto it = order.rbegin(); it != order.rend(); ++it) {
+      const int32_t x = *it;
+      const int32_t d = Down(x);
+      depth_[static_cast<size_t>(x)] = d == 0 ? 0 : depth_[static_cast<size_t>(d)] + 1;
+      if (d != 0 && largestUp[static_cast<size_t>(d)] == x) continue;  // on the chain of d
+      for (int32_t y = x; y != 0; y = largestUp[static_cast<size_t>(y)]) {
+        chainFoot_[static_cast<size_t>(y)] = x;
+        place_[static_cast<size_t>(y)] = next++;
+      }
+    }
+    return true;
+  }
+  int32_t Down(int32_t line) const { return down_[static_cast<size_t>(line)]; }
+  int32_t Place(int32_t line) const { return place_[static_cast<size_t>(line)]; }
+  // The lowest line of the chain of `line`, and the steps from `line` down to its outfall.
+  int32_t ChainFoot(int32_t line) const { return chainFoot_[static_cast<size_t>(line)]; }
+  int32_t Depth(int32_t line) const { return depth_[static_cast<size_t>(line)]; }
+
+ private:
+  std::vector<int32_t> down_;  // by line, 0 at an outfall
+  std::vector<int32_t> place_;
+  std::vector<int32_t> chainFoot_;
+  std::vector<int32_t> depth_;
+};
+
+// Adds `carried` to every total in [first, last).
+void AddToRun(TotalPair* first, TotalPair* last, const TotalPair& carried) {
+  const float c0 = carried[0];
+  const float c1 = carried[1];
+  for (TotalPair* at = first; at != last; ++at) {
+    (*at)[0] += c0;
+    (*at)[1] += c1;
+  }
+}
+
+bool IsPositiveZero(float v) { return v == 0.0f && !std::signbit(v); }
+
+// The total that tells whether a walk has reached a line, when the walks on a DownForest give
+// the sums of the line by line walks: then each of the two totals is +0 for every line (not in
+// use) or has every own and head value above 0 and finite, and every line's totals start at +0,
+// so that a total in use is 0 exactly until a walk reaches its line. No value otherwise.
+std::optional<size_t> ReachShownBy(const std::vector<WalkNode>& nodes,
+                                   const std::vector<TotalPair>& atHead,
+                                   const std::vector<TotalPair>& own) {
+  std::array<bool, 2> inUse{false, false};
+  std::array<bool, 2> allPositive{true, true};
+  for (size_t i = 1; i < nodes.size(); ++i) {
+    for (size_t k = 0; k < 2; ++k) {
+      if (!IsPositiveZero(nodes[i].total[k])) return std::nullopt;
+      for (const float v : {atHead[i][k], own[i][k]}) {
+        if (!IsPositiveZero(v)) inUse[k] = true;
+        if (!(v > 0.0f && std::isfinite(v))) allPositive[k] = false;
+      }
+    }
+  }
+  for (size_t k = 0; k < 2; ++k) {
+    if (inUse[k] && !allPositive[k]) return std::nullopt;
+  }
+  return inUse[0] || !inUse[1] ? 0 : 1;
+}
+
 // One design horizon of the population accumulation.
 struct Horizon {
   int16_t type;
@@ -248,6 +353,7 @@ class Accumulation {
   // sums. A walk longer than the network is a loop. False on Esc.
   bool WalkFromHeads(std::vector<WalkNode>& nodes, const std::vector<TotalPair>& atHead,
                      const std::vector<TotalPair>& own, bool reportLoops) {
+    if (const std::optional<bool> done = WalkForest(nodes, atHead, own)) return *done;
     const int32_t n = N();
     for (int32_t h = n; h >= 1; --h) {
       if (!IsHead(h)) continue;
@@ -267,6 +373,87 @@ class Accumulation {
       }
     }
     return true;
+  }
+
+  // WalkFromHeads on a DownForest, the same sums added in the same order, when ReachShownBy
+  // allows it and the links hold no loop; no value otherwise. A walk gives the lines it reaches
+  // first their totals one by one; from the first line it finds reached, every line down to the
+  // outfall takes what the walk carries, run by run. The walks that WalkFromHeads would stop to
+  // poll Esc in go line by line, as there.
+  std::optional<bool> WalkForest(std::vector<WalkNode>& nodes, const std::vector<TotalPair>& atHead,
+                                 const std::vector<TotalPair>& own) {
+    const std::optional<size_t> reachShownBy = ReachShownBy(nodes, atHead, own);
+    if (!reachShownBy) return std::nullopt;
+    DownForest forest;
+    if (!forest.Build(nodes)) return std::nullopt;
+    std::vector<TotalPair> totals(nodes.size(), TotalPair{});  // by place
+    bool done = true;
+    for (int32_t h = N(); h >= 1; --h) {
+      if (!IsHead(h)) continue;
+      if (esc_.Pressed()) {
+        done = false;
+        break;
+      }
+      if (forest.Depth(h) <= kStepsBetweenPolls) {
+        ForestWalk(forest, totals, own, h, atHead[static_cast<size_t>(h)], *reachShownBy);
+      } else if (!LongForestWalk(forest, totals, own, h, atHead[static_cast<size_t>(h)])) {
+        done = false;
+        break;
+      }
+    }
+    for (int32_t i = 1; i <= N(); ++i)
+      nodes[static_cast<size_t>(i)].total = totals[static_cast<size_t>(forest.Place(i))];
+    return done;
+  }
+
+  static void ForestWalk(const DownForest& forest, std::vector<TotalPair>& totals,
+                         const std::vector<TotalPair>& own, int32_t h, TotalPair carried,
+                         size_t reachShownBy) {
+    TotalPair* const at = totals.data();
+    auto total = [&](int32_t line) -> TotalPair& { return at[forest.Place(line)]; };
+    total(h) = carried;
+    int32_t cur = h;
+    int32_t d = forest.Down(cur);
+    for (; d != 0 && total(d)[reachShownBy] == 0.0f; d = forest.Down(cur)) {
+      const TotalPair& above = total(cur);
+      const TotalPair& ownTotal = own[static_cast<size_t>(d)];
+      total(d) = {ownTotal[0] + above[0], ownTotal[1] + above[1]};
+      carried = total(d);
+      cur = d;
+    }
+    while (d != 0) {
+      const int32_t foot = forest.ChainFoot(d);
+      AddToRun(&total(foot), &total(d) + 1, carried);
+      d = forest.Down(foot);
+    }
+  }
+
+  // One walk of WalkFromHeads, line by line, polling Esc as there; false on Esc.
+  bool LongForestWalk(const DownForest& forest, std::vector<TotalPair>& totals,
+                      const std::vector<TotalPair>& own, int32_t h, TotalPair carried) {
+    auto total = [&](int32_t line) -> TotalPair& {
+      return totals[static_cast<size_t>(forest.Place(line))];
+    };
+    total(h) = carried;
+    int32_t cur = h;
+    for (int32_t steps = 1;;) {
+      const int32_t stop = std::min(steps + kStepsBetweenPolls, N() + 1);
+      for (int32_t d = forest.Down(cur); steps < stop && d != 0; ++steps, d = forest.Down(cur)) {
+        TotalPair& node = total(d);
+        const TotalPair& above = total(cur);
+        for (size_t k = 0; k < 2; ++k) {
+          if (node[k] == 0.0f) {
+            node[k] = own[static_cast<size_t>(d)][k] + above[k];
+            carried[k] = node[k];
+          } else {
+            node[k] = node[k] + carried[k];
+          }
+        }
+        cur = d;
+      }
+      if (forest.Down(cur) == 0) return true;
+      if (esc_.Pressed()) return false;
+    }
   }
 
   bool AccumulatePopulations(const std::vector<Horizon>& horizons) {

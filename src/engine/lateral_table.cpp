@@ -5,12 +5,14 @@
 #include <numeric>
 #include <queue>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "engine/branch_table.h"
 #include "engine/line_links.h"
 #include "engine/sheet_layout.h"
+#include "engine/text_order.h"
 #include "support/numbers.h"
 
 namespace duvra::engine {
@@ -224,12 +226,14 @@ class LateralTable {
     const int32_t count = ctx_.state.branchCount;
     std::vector<BranchRow> rows(ctx_.state.branches.begin() + 1,
                                 ctx_.state.branches.begin() + 1 + count);
-    std::stable_sort(rows.begin(), rows.end(), [&](const BranchRow& a, const BranchRow& b) {
-      return W(a.firstLine).name > W(b.firstLine).name;
-    });
+    std::vector<std::string_view> names;
+    names.reserve(rows.size());
+    for (const BranchRow& row : rows) names.push_back(W(row.firstLine).name);
+    const std::vector<int32_t> order = StableTextOrder(names, TextOrder::kFalling);
     for (int32_t b = 1; b <= count; ++b) {
-      Row(b).firstLine = rows[static_cast<size_t>(b) - 1].firstLine;
-      Row(b).lastLine = rows[static_cast<size_t>(b) - 1].lastLine;
+      const BranchRow& row = rows[static_cast<size_t>(order[static_cast<size_t>(b) - 1])];
+      Row(b).firstLine = row.firstLine;
+      Row(b).lastLine = row.lastLine;
     }
   }
 

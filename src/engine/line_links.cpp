@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
-#include <queue>
 #include <string>
 #include <string_view>
 #include <climits>
@@ -27,27 +26,28 @@ namespace {
 
 // Plan points bucketed in cells larger than the coincidence window, so that a query looks at
 // the 3 x 3 cells around a point instead of at every line. The points are added first, then
-// indexed once: one sorted array of (cell key, line) and an open-addressing table from each key
-// to its first entry.
+// indexed once: an open-addressing table from each cell key to the newest entry of that key,
+// whose entries chain to the older ones (a pass over the points, where sorting them by key
+// grew faster than the network).
 class PointGrid {
  public:
   // Room for `count` points: added one by one, they would copy the list at each doubling.
   void Reserve(size_t count) { entries_.reserve(count); }
   void Add(float x, float y, int32_t line) {
     if (!std::isfinite(x) || !std::isfinite(y)) return;  // such a point coincides with nothing
-    entries_.push_back({Key(Cell(x), Cell(y)), line});
+    entries_.push_back({Key(Cell(x), Cell(y)), line, 0});
   }
   void Index() {
-    std::stable_sort(entries_.begin(), entries_.end(),
-                     [](const Entry& a, const Entry& b) { return a.key < b.key; });
     size_t size = 16;
     while (size < 2 * entries_.size()) size *= 2;
     slots_.assign(size, 0);
     mask_ = size - 1;
     for (size_t k = 0; k < entries_.size(); ++k) {
-      if (k > 0 && entries_[k - 1].key == entries_[k].key) continue;
-      size_t slot = Slot(entries_[k].key);
-      while (slots_[slot] != 0) slot = (slot + 1) & mask_;
+      Entry& entry = entries_[k];
+      size_t slot = Slot(entry.key);
+      while (slots_[slot] != 0 && entries_[slots_[slot] - 1].key != entry.key)
+        slot = (slot + 1) & mask_;
+      entry.older = slots_[slot];
       slots_[slot] = static_cast<uint32_t>(k + 1);
     }
   }
@@ -72,10 +72,9 @@ class PointGrid {
       for (int64_t j = y0; j <= y1; ++j) {
         const uint64_t key = Key(i, j);
         for (size_t slot = Slot(key); slots_[slot] != 0; slot = (slot + 1) & mask_) {
-          size_t k = slots_[slot] - 1;
-          if (entries_[k].key != key) continue;
-          for (; k < entries_.size() && entries_[k].key == key; ++k)
-            out.push_back(entries_[k].line);
+          if (entries_[slots_[slot] - 1].key != key) continue;
+          for (uint32_t k = slots_[slot]; k != 0; k = entries_[k - 1].older)
+            out.push_back(entries_[k - 1].line);
           break;
         }
       }
@@ -86,6 +85,7 @@ class PointGrid {
   struct Entry {
     uint64_t key;
     int32_t line;
+    uint32_t older;  // the entry of the same key added before + 1; 0 for the first
   };
   static constexpr double kCellSize = 0.25;
   // PointsCoincide takes differences under 0.1 on each axis; the float subtraction it makes is
@@ -107,8 +107,8 @@ class PointGrid {
   // Solve, a page fault per 4 KB page otherwise.
   template <class T>
   using Table = support::LargeVector<T, support::kGrowingListBytes>;
-  Table<Entry> entries_;   // sorted by key once indexed, lines in the order added
-  Table<uint32_t> slots_;  // first entry of a key + 1; 0 empty
+  Table<Entry> entries_;   // in the order added
+  Table<uint32_t> slots_;  // newest entry of a key + 1; 0 empty
   size_t mask_ = 0;
 };
 
@@ -316,32 +316,38 @@ class NameLinker {
   // Compares line i with every line j, from the last line down; false when a manhole receives
   // a fourth line.
   bool LinkLine(int32_t i) {
-    std::vector<int32_t> found;
-    Candidates(i, found);
-    std::priority_queue<int32_t> queue(std::less<int32_t>(), std::move(found));
+    // A heap of candidates, largest first, in a list kept from line to line.
+    std::vector<int32_t>& queue = queue_;
+    queue.clear();
+    Candidates(i, queue);
+    std::make_heap(queue.begin(), queue.end());
     int32_t previous = -1;
     while (!queue.empty()) {
-      const int32_t j = queue.top();
-      queue.pop();
+      std::pop_heap(queue.begin(), queue.end());
+      const int32_t j = queue.back();
+      queue.pop_back();
       if (j == previous) continue;
       previous = j;
-      const std::string fromBefore = From(i);
-      if (!CompareWith(i, j)) return false;
-      const std::string fromAfter = From(i);
-      if (fromAfter != fromBefore) {
+      std::string fromBefore;
+      bool renamed = false;
+      if (!CompareWith(i, j, fromBefore, renamed)) return false;
+      if (renamed && From(i) != fromBefore) {
         // Line i's start has a new name: lines further down the order meet it under that name.
-        std::vector<int32_t> more;
-        byTo_.Collect(FromHash(i), more);
-        byFrom_.Collect(FromHash(i), more);
-        for (int32_t k : more) {
-          if (k < j) queue.push(k);
+        more_.clear();
+        byTo_.Collect(FromHash(i), more_);
+        byFrom_.Collect(FromHash(i), more_);
+        for (int32_t k : more_) {
+          if (k >= j) continue;
+          queue.push_back(k);
+          std::push_heap(queue.begin(), queue.end());
         }
       }
     }
     return true;
   }
 
-  bool CompareWith(int32_t i, int32_t j) {
+  // `renamed` is set when line i's start took a new name, `fromBefore` to its name before.
+  bool CompareWith(int32_t i, int32_t j, std::string& fromBefore, bool& renamed) {
     model::SewerLine& li = ctx_.Line(i);
     model::SewerLine& lj = ctx_.Line(j);
     LineLink& link = ctx_.Link(i);
@@ -365,6 +371,8 @@ class NameLinker {
       Report("Error: Line" + LineNo(i) + "& Line" + LineNo(j) + "From" + li.fromManhole.Text() +
              "!!");
       li.fromManhole = "*" + From(i);
+      fromBefore = From(i);
+      renamed = true;
       from_[static_cast<size_t>(i)] = li.fromManhole.Trimmed();
       fromHash_[static_cast<size_t>(i)] = NameIndex::Hash(From(i));
       byFrom_.Add(FromHash(i), i);
@@ -379,44 +387,41 @@ class NameLinker {
   std::vector<uint64_t> toHash_;
   NameIndex byTo_;
   NameIndex byFrom_;
+  std::vector<int32_t> queue_;  // LinkLine's, kept for its list's room
+  std::vector<int32_t> more_;
 };
 
 // Lines by the name of their start manhole, for the linker by end points, which never renames a
-// start: one array of (hash of the name, line), sorted once. A look-up gives every line whose name
-// has the hash of the given line's, and now and then one of another name whose hash agrees, which
-// the exact comparisons that follow pass over. Each line notes where its group starts, so that a
-// look-up in line order reads one table front to back rather than searching the whole array.
+// start: the lines by the hash of the name. A look-up gives every line whose name has the hash
+// of the given line's, and now and then one of another name whose hash agrees, which the exact
+// comparisons that follow pass over.
 class StartNames {
  public:
-  void Add(const std::string& name, int32_t line) { entries_.push_back({Hash(name), line}); }
-  void Index(int32_t lineCount) {
-    std::sort(entries_.begin(), entries_.end());
-    groupOf_.assign(static_cast<size_t>(std::max(lineCount, 0)) + 1, 0);
-    for (size_t k = 0; k < entries_.size();) {
-      size_t end = k + 1;
-      while (end < entries_.size() && entries_[end].first == entries_[k].first) ++end;
-      // A line alone in its group would only find itself.
-      if (end - k > 1) {
-        for (size_t m = k; m < end; ++m)
-          groupOf_[static_cast<size_t>(entries_[m].second)] = static_cast<uint32_t>(k + 1);
-      }
-      k = end;
-    }
+  void Reserve(int32_t lineCount) {
+    const size_t size = static_cast<size_t>(std::max(lineCount, 0)) + 1;
+    hashOf_.assign(size, 0);
+    named_.assign(size, 0);
+    index_.Reserve(size);
   }
-  // The lines of `line`'s group, `line` among them; nothing when no other line shares it.
+  // `line` is in 1..the count given to Reserve.
+  void Add(const std::string& name, int32_t line) {
+    const uint64_t hash = NameIndex::Hash(name);
+    hashOf_[static_cast<size_t>(line)] = hash;
+    named_[static_cast<size_t>(line)] = 1;
+    index_.Add(hash, line);
+  }
+  // The lines whose name has the hash of `line`'s, `line` among them; nothing for a line
+  // without a name.
   void Collect(int32_t line, std::vector<int32_t>& out) const {
-    if (line < 0 || static_cast<size_t>(line) >= groupOf_.size()) return;
-    const uint32_t first = groupOf_[static_cast<size_t>(line)];
-    if (first == 0) return;
-    const uint64_t hash = entries_[first - 1].first;
-    for (size_t k = first - 1; k < entries_.size() && entries_[k].first == hash; ++k)
-      out.push_back(entries_[k].second);
+    if (line < 0 || static_cast<size_t>(line) >= named_.size()) return;
+    if (named_[static_cast<size_t>(line)] == 0) return;
+    index_.Collect(hashOf_[static_cast<size_t>(line)], out);
   }
 
  private:
-  static uint64_t Hash(std::string_view name) { return std::hash<std::string_view>{}(name); }
-  std::vector<std::pair<uint64_t, int32_t>> entries_;
-  std::vector<uint32_t> groupOf_;  // by line: its group's first entry + 1; 0 when alone
+  std::vector<uint64_t> hashOf_;  // by line
+  std::vector<uint8_t> named_;    // by line: 1 when added
+  NameIndex index_;
 };
 
 // --- Linking by end points ----------------------------------------------------------------------
@@ -429,6 +434,7 @@ class PointLinker {
     const int32_t n = ctx_.LineCount();
     starts_.Reserve(static_cast<size_t>(n));
     ends_.Reserve(static_cast<size_t>(n));
+    byFrom_.Reserve(n);
     for (int32_t i = 1; i <= n; ++i) {
       const model::SewerLine& line = ctx_.Line(i);
       starts_.Add(line.x1, line.y1, i);
@@ -439,7 +445,6 @@ class PointLinker {
         byFrom_.Add(line.fromManhole.Text(), i);
       }
     }
-    byFrom_.Index(n);
     starts_.Index();
     ends_.Index();
     ctx_.feedback.BeginProgress({ProgressPanel::Shown, PercentRounding::Nearest});

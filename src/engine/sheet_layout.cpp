@@ -30,6 +30,7 @@ class SheetLayout {
   void Run(int16_t mode) {
     EngineState& state = ctx_.state;
     state.sheetNumber = "1";
+    sheetNumber_ = 1;
     const EngineSettings settings = ctx_.SheetSettings();
     state.sheetScale = settings.divideLength == 0.0f ? 0.5 : settings.divideLength;
     for (int32_t b = 1; b <= state.branchCount; ++b) {
@@ -67,8 +68,8 @@ class SheetLayout {
   void StartNewSheet() {
     ++sheet_;
     ctx_.state.sheetSpans.emplace_back();
-    ctx_.state.sheetNumber =
-        std::to_string(static_cast<long long>(support::Val(ctx_.state.sheetNumber)) + 1);
+    ++sheetNumber_;
+    ctx_.state.sheetNumber = std::to_string(sheetNumber_);
   }
 
   // Closes the current band; true when that started a new sheet.
@@ -89,7 +90,7 @@ class SheetLayout {
     ctx_.Link(position_).profileLine = u;
     if (lines_ == 1) BandFirst() = position_;
     ctx_.Result(u).sheetSpanIndex = static_cast<float>(sheet_);
-    Span().sheetNo = static_cast<int32_t>(support::Val(ctx_.state.sheetNumber));
+    Span().sheetNo = static_cast<int32_t>(sheetNumber_);
     bandLength_ += ctx_.Line(u).length;
   }
 
@@ -183,6 +184,8 @@ class SheetLayout {
   int32_t limit_ = 0;
   int32_t allowance_ = 0;
   int32_t sheet_ = 0;
+  // The number that state.sheetNumber spells, kept here so that placing a line reads no text.
+  long long sheetNumber_ = 1;
   int32_t position_ = 0;
   double bandLength_ = 0.0;
   int32_t lines_ = 0;

@@ -2,11 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstring>
 #include <functional>
+#include <string>
 #include <tuple>
 #include <vector>
 
 #include "network_fixture.h"
+#include "network_generator.h"
 
 namespace duvra::engine::testing {
 namespace {
@@ -29,9 +33,10 @@ class DataCheckTest : public ::testing::Test {
       f.Line(i).pop2 = pop;
     }
   }
-  Outcome Check() {
+  Outcome Check() { return Check(f); }
+  static Outcome Check(NetworkFixture& net) {
     int dataChecked = 0;
-    return CheckNetworkData(f.ctx, dataChecked);
+    return CheckNetworkData(net.ctx, dataChecked);
   }
   NetworkFixture f;
 };
@@ -269,6 +274,94 @@ TEST_F(DataCheckTest, CheckedDataOnlyAccumulatesAgain) {
   EXPECT_EQ(f.Result(4).qInfil2, 2.0f);
   EXPECT_EQ(f.Result(4).qInfil1, 0.0f);
   EXPECT_EQ(f.Result(4).pop2Total, 16.0f);
+}
+
+// The area totals as the walks from the heads give them a line at a time: from the last head
+// up, each walk down to the outfall; a line still at 0 takes its own area plus the total above
+// it, which the walk then carries; a line reached before adds what the walk carries.
+std::vector<std::array<float, 2>> AreaTotalsLineByLine(EngineContext& ctx) {
+  const int32_t n = ctx.LineCount();
+  std::vector<std::array<float, 2>> totals(static_cast<size_t>(n) + 1, {0.0f, 0.0f});
+  auto own = [&](int32_t i) { return std::array<float, 2>{ctx.Line(i).area1, ctx.Line(i).area2}; };
+  for (int32_t h = n; h >= 1; --h) {
+    if (ctx.Link(h).mainUpLine != 0) continue;
+    std::array<float, 2> carried = own(h);
+    totals[static_cast<size_t>(h)] = carried;
+    int32_t cur = h;
+    for (int32_t steps = 1; steps <= n; ++steps) {
+      const int32_t d = ctx.Link(cur).downLine;
+      if (d < 1 || d > n) break;
+      std::array<float, 2>& total = totals[static_cast<size_t>(d)];
+      for (size_t k = 0; k < 2; ++k) {
+        if (total[k] == 0.0f) {
+          total[k] = own(d)[k] + totals[static_cast<size_t>(cur)][k];
+          carried[k] = total[k];
+        } else {
+          total[k] += carried[k];
+        }
+      }
+      cur = d;
+    }
+  }
+  return totals;
+}
+
+// Bit for bit: the sums depend on the order of the additions.
+void ExpectAreaTotalsLineByLine(EngineContext& ctx, const std::string& name) {
+  const std::vector<std::array<float, 2>> expected = AreaTotalsLineByLine(ctx);
+  int32_t differing = 0;
+  for (int32_t i = 1; i <= ctx.LineCount(); ++i) {
+    const float got[2] = {ctx.Result(i).area1Total, ctx.Result(i).area2Total};
+    if (std::memcmp(got, expected[static_cast<size_t>(i)].data(), sizeof got) != 0) ++differing;
+  }
+  EXPECT_EQ(differing, 0) << name;
+}
+
+TEST_F(DataCheckTest, AreaTotalsAreTheSumsOfTheWalksLineByLine) {
+  // Areas above 0, none in one total or in the other, and some lines without area, on towns
+  // of deep laterals and of irregular trees.
+  struct Case {
+    const char* name;
+    int every;  // every this many lines lose the area of `which`; 0: none
+    int which;  // 1, 2, or 3 for both
+    bool irregular;
+  } cases[] = {{"areas", 0, 0, false},
+               {"areas, irregular", 0, 0, true},
+               {"no area 2", 1, 2, false},
+               {"no area 1", 1, 1, true},
+               {"some without area", 7, 1, false},
+               {"some without areas", 5, 3, true}};
+  for (const Case& c : cases) {
+    bench::GeneratedNetwork net;
+    bench::NetworkShape shape;
+    shape.irregular = c.irregular;
+    bench::GenerateNetwork(3000, 11, net, shape);
+    net.panel.excelMode = -1;
+    for (int32_t i = 1; c.every > 0 && i <= net.network.lineCount; i += c.every) {
+      model::SewerLine& line = net.network.sewerLines[static_cast<size_t>(i)];
+      if (c.which & 1) line.area1 = 0.0f;
+      if (c.which & 2) line.area2 = 0.0f;
+    }
+    int dataChecked = 0;
+    ASSERT_EQ(CheckNetworkData(net.ctx, dataChecked), Outcome::Done) << c.name;
+    ExpectAreaTotalsLineByLine(net.ctx, c.name);
+  }
+}
+
+TEST_F(DataCheckTest, AreaTotalsOfAMainLineLongerThanAWalkBetweenPolls) {
+  // 5,000 lines in a row, every third with a head line joining it.
+  NetworkFixture g(8000);
+  g.panel.excelMode = -1;
+  g.SetDiameters({200});
+  g.SetUsableCriteria();
+  for (int k = 1; k <= 5000; ++k) {
+    const std::string to = k == 5000 ? std::string() : "M" + std::to_string(k + 1);
+    g.Line(g.AddNamedLine("M" + std::to_string(k), to, "01")).area1 = 0.1f * (k % 13 + 1);
+    if (k % 3 == 0) g.Line(g.AddNamedLine("S" + std::to_string(k), to, "02")).area1 = 0.7f;
+  }
+  for (int i = 1; i <= g.network.lineCount; ++i) g.Line(i).area2 = 1.3f * g.Line(i).area1;
+  ASSERT_EQ(Check(g), Outcome::Done);
+  ExpectAreaTotalsLineByLine(g.ctx, "long main line");
 }
 
 TEST_F(DataCheckTest, EscDuringTheAccumulationLeavesError) {

@@ -90,6 +90,15 @@ TEST_F(NameLinkingTest, TwoLinesLeavingOneManholeAreReportedAndRenamed) {
   EXPECT_EQ(f.Line(2).fromManhole.Trimmed(), "A");
 }
 
+TEST_F(NameLinkingTest, ARenamedStartMeetsTheLinesOfItsNewName) {
+  const int into = f.AddNamedLine("Z", "*A");  // compared before the rename
+  const int renamed = f.AddNamedLine("A", "B");
+  f.AddNamedLine("A", "C");
+  ASSERT_EQ(BuildLineLinks(f.ctx), Outcome::Done);
+  EXPECT_EQ(f.Line(renamed).fromManhole.Trimmed(), "*A");
+  EXPECT_EQ(f.Link(renamed).mainUpLine, into);
+}
+
 TEST_F(NameLinkingTest, LineFromAndToOneManholeIsReportedAndNotLinkedToItself) {
   const int a = f.AddNamedLine("X", "X");
   ASSERT_EQ(BuildLineLinks(f.ctx), Outcome::Done);
