@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <cstdint>
 #include <functional>
 #include <iterator>
 #include <limits>
-#include <memory>
 #include <stdexcept>
 
 #include "cad/address_order.h"
@@ -138,21 +138,42 @@ class AxisCells {
   double low_, scale_;
 };
 
-// Sorts keys on their upper 32 bits, keeping the order of equal ones: four passes of a byte,
-// each a few steps per key (a comparison sort takes a few dozen).
-void RadixSortOnUpperHalf(std::vector<std::uint64_t>& keys, const std::function<void()>& poll) {
-  std::vector<std::uint64_t> other(keys.size());
+// Keys of 8 bytes in storage that holds objects of another type meanwhile: read and written as
+// bytes, which any storage may be.
+class KeysInPlace {
+ public:
+  explicit KeysInPlace(void* storage) : bytes_(static_cast<unsigned char*>(storage)) {}
+  std::uint64_t operator[](std::size_t i) const {
+    std::uint64_t key;
+    std::memcpy(&key, bytes_ + i * sizeof key, sizeof key);
+    return key;
+  }
+  void Set(std::size_t i, std::uint64_t key) {
+    std::memcpy(bytes_ + i * sizeof key, &key, sizeof key);
+  }
+
+ private:
+  unsigned char* bytes_;
+};
+
+// Sorts `count` keys on their upper 32 bits, keeping the order of equal ones: four passes of a
+// byte, each a few steps per key (a comparison sort takes a few dozen), through `other`, room for
+// as many keys.
+void RadixSortOnUpperHalf(KeysInPlace keys, KeysInPlace other, std::size_t count,
+                          const std::function<void()>& poll) {
   for (unsigned shift = 32; shift < 64; shift += 8) {
     std::size_t starts[256] = {};
-    for (const std::uint64_t key : keys) ++starts[(key >> shift) & 0xFF];
+    for (std::size_t i = 0; i < count; ++i) ++starts[(keys[i] >> shift) & 0xFF];
     std::size_t at = 0;
     for (std::size_t& start : starts) at += std::exchange(start, at);
-    for (std::size_t i = 0; i < keys.size(); ++i) {
+    for (std::size_t i = 0; i < count; ++i) {
       if (poll && i % kPollEvery == 0) poll();
-      other[starts[(keys[i] >> shift) & 0xFF]++] = keys[i];
+      const std::uint64_t key = keys[i];
+      other.Set(starts[(key >> shift) & 0xFF]++, key);
     }
-    keys.swap(other);
+    std::swap(keys, other);
   }
+  // An even number of passes: the keys are back where they were.
 }
 
 // How many entities ahead of a walk's step their memory is asked for: enough for a trip to main
@@ -628,42 +649,39 @@ void SpatialIndex::SortLeaves(std::size_t begin, std::size_t end, const Poll& po
   const std::size_t count = end - begin;
   FloatBox all = leafBoxes_[begin];
   for (std::size_t leaf = begin; leaf < end; ++leaf) Expand(all, leafBoxes_[leaf]);
-  // Each leaf by the cell of its box's middle along the curve, then by its place.
+  // Each leaf by the cell of its box's middle along the curve, then by its place; the key's low
+  // half holds the leaf's run. The leaves' boxes are measured again from their runs' slots once
+  // sorted, so that meanwhile their 16 bytes a leaf hold the keys and the sort's second copy: lists
+  // of the heap, freed, would stay with it at the size of the largest packing.
+  static_assert(sizeof(FloatBox) == 2 * sizeof(std::uint64_t));
+  KeysInPlace keys(leafBoxes_.data() + begin);
+  KeysInPlace other(reinterpret_cast<unsigned char*>(leafBoxes_.data() + begin) +
+                    count * sizeof(std::uint64_t));
   const AxisCells cellX(all.minX, all.maxX), cellY(all.minY, all.maxY);
-  // The lists of the sort come from the heap, which reuses what the last sort freed.
-  std::vector<std::uint64_t> keys(count);
   for (std::size_t i = 0; i < count; ++i) {
     if (poll && i % kPollEvery == 0) poll();
-    const FloatBox& box = leafBoxes_[begin + i];
+    // Read before the key is written: key i takes bytes of leaf i / 2, which was read before.
+    const FloatBox box = leafBoxes_[begin + i];
     const double middleX = (double(box.minX) + double(box.maxX)) / 2;
     const double middleY = (double(box.minY) + double(box.maxY)) / 2;
     const std::uint64_t position = HilbertPosition(cellX(middleX), cellY(middleY));
-    keys[i] = position << 32 | i;
+    keys.Set(i, position << 32 | leafRuns_[begin + i]);
   }
-  if (count < 256) {
-    std::sort(keys.begin(), keys.end());
-  } else {
-    RadixSortOnUpperHalf(keys, poll);
-  }
-  PermuteLeaves(begin, keys, poll);
-}
-
-void SpatialIndex::PermuteLeaves(std::size_t begin, std::vector<std::uint64_t>& keys,
-                                 const Poll& poll) {
-  // Gathered through copies of the leaves, written in order: following the permutation's cycles
-  // in place reads and writes both at random, which at a few million leaves costs twice the
-  // cache misses. The copies are left unwritten until filled, and live only for this call.
-  const std::size_t count = keys.size();
-  const std::unique_ptr<Run[]> runs(new Run[count]);
-  const std::unique_ptr<FloatBox[]> boxes(new FloatBox[count]);
-  std::copy_n(leafRuns_.begin() + static_cast<std::ptrdiff_t>(begin), count, runs.get());
-  std::copy_n(leafBoxes_.begin() + static_cast<std::ptrdiff_t>(begin), count, boxes.get());
+  RadixSortOnUpperHalf(keys, other, count, poll);
+  // The runs first: a box written takes the bytes of keys still to be read.
+  for (std::size_t i = 0; i < count; ++i) leafRuns_[begin + i] = static_cast<Run>(keys[i]);
   for (std::size_t i = 0; i < count; ++i) {
     if (poll && i % kPollEvery == 0) poll();
-    const std::size_t from = keys[i] & 0xFFFFFFFFu;
-    leafRuns_[begin + i] = runs[from];
-    leafBoxes_[begin + i] = boxes[from];
+    leafBoxes_[begin + i] = BoxOfRun(leafRuns_[begin + i]);
   }
+}
+
+SpatialIndex::FloatBox SpatialIndex::BoxOfRun(Run run) const {
+  const Slot first = run >> kLengthBits;
+  const Slot end = first + (run & (kRunLength - 1)) + 1;
+  FloatBox box = slotBoxes_[first];
+  for (Slot slot = first + 1; slot < end; ++slot) Expand(box, slotBoxes_[slot]);
+  return box;
 }
 
 void SpatialIndex::PackTree(std::size_t begin, std::size_t end, const Poll& poll) {

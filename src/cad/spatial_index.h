@@ -164,9 +164,11 @@ class SpatialIndex {
   void PackTail(const Poll& poll);
   // Sorts the leaves [begin, end) along the curve and builds the tree above them.
   void PackTree(std::size_t begin, std::size_t end, const Poll& poll);
+  // Stopped by `poll` halfway, it leaves the leaves' boxes unwritten: the index is then to be
+  // built again, as after any packing stopped.
   void SortLeaves(std::size_t begin, std::size_t end, const Poll& poll);
-  // Moves the leaf named by each key's low half, from `begin` on, to the key's place.
-  void PermuteLeaves(std::size_t begin, std::vector<std::uint64_t>& keys, const Poll& poll);
+  // The union of the run's slots' boxes, joined in the order MakeRuns joins them: its leaf's box.
+  FloatBox BoxOfRun(Run run) const;
   void VisitTree(const Tree& tree, QueryState& state) const;
   void VisitRun(Run run, QueryState& state) const;
   void VisitSlot(Slot slot, QueryState& state) const;
@@ -180,8 +182,10 @@ class SpatialIndex {
   // Slots from here on are in no run yet.
   Slot tailStart_ = 0;
   // The leaves of the trees, tree after tree: each one's run and the union of its slots' boxes.
-  support::LargeVector<Run> leafRuns_;
-  support::LargeVector<FloatBox> leafBoxes_;
+  // They grow a leaf at a time over a packing: from a megabyte the copy a growth leaves behind is
+  // given back, not kept by the heap after the largest packing.
+  support::LargeVector<Run, support::kGrowingListBytes> leafRuns_;
+  support::LargeVector<FloatBox, support::kGrowingListBytes> leafBoxes_;
   std::vector<Tree> trees_;
   std::size_t liveCount_ = 0;
   // The union of the exact live boxes while known; found again when asked for after a box at its
