@@ -254,14 +254,12 @@ class FenceSearches {
     for (std::size_t j = 0; j < n; ++j) ranges_[fences[j].k] = planned[j];
   }
   bool Searched(std::size_t k) const { return ranges_[k].count != kNotSearched; }
-  // What the search of line k found that is still on `layer`.
-  std::vector<cad::Line*> For(std::size_t k, std::string_view layer) const {
+  // What the search of line k found that is still on `layer`, into `lines` (emptied first).
+  void For(std::size_t k, std::string_view layer, std::vector<cad::Line*>& lines) const {
     const Range& range = ranges_[k];
-    std::vector<cad::Line*> lines;
-    lines.reserve(range.count);
+    lines.clear();
     for (std::size_t i = range.first; i < std::size_t{range.first} + range.count; ++i)
       if (cad::NamesEqual(found_[i]->Layer(), layer)) lines.push_back(found_[i]);
-    return lines;
   }
 
  private:
@@ -287,6 +285,7 @@ Outcome EditRun::CheckIntersections() {
   // made in its turn.
   std::optional<FenceSearches> searches;
   if (!cad::NamesEqual(layer, acad::kMarkLayer)) searches.emplace(lineSet_, scratch, candidates);
+  std::vector<cad::Line*> found;  // of each line in turn
   for (std::int64_t i = 1; i <= n; ++i) {
     if (EscPressed()) {
       command::LeaveReady(context_.feedback);
@@ -294,9 +293,8 @@ Outcome EditRun::CheckIntersections() {
     }
     progress_.Show(i, n);
     cad::Line& line = *lineSet_[static_cast<std::size_t>(i - 1)];
-    std::vector<cad::Line*> found;
     if (searches && searches->Searched(static_cast<std::size_t>(i - 1))) {
-      found = searches->For(static_cast<std::size_t>(i - 1), layer);
+      searches->For(static_cast<std::size_t>(i - 1), layer, found);
     } else if (!failures_.Run([&] { found = FenceFinds(scratch, line, candidates); })) {
       return Outcome::Stopped;
     }

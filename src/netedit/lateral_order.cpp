@@ -40,7 +40,8 @@ class LateralOrder {
       visit(m);
     }
   }
-  std::vector<std::int32_t> LinesInBuildOrder(std::int32_t b);
+  // The lines of lateral b in the order they are built, into `order` (emptied first).
+  void LinesInBuildOrder(std::int32_t b, std::vector<std::int32_t>& order);
   cad::Line& Recreated(cad::Line& old, std::int32_t m);
 
   LateralRun& run_;
@@ -91,8 +92,8 @@ void LateralOrder::RenameFlat() {
   }
 }
 
-std::vector<std::int32_t> LateralOrder::LinesInBuildOrder(std::int32_t b) {
-  std::vector<std::int32_t> order;
+void LateralOrder::LinesInBuildOrder(std::int32_t b, std::vector<std::int32_t>& order) {
+  order.clear();
   LateralRun::Walk walk(run_);
   if (run_.context.panel.upToDown == 0) {
     for (std::int32_t m = run_.LateralRow(b).head; m != 0;) {
@@ -107,7 +108,6 @@ std::vector<std::int32_t> LateralOrder::LinesInBuildOrder(std::int32_t b) {
       order.push_back(m);
     }
   }
-  return order;
 }
 
 // A new line in place of the old one with everything the old one carried: every record (the
@@ -139,8 +139,11 @@ Outcome LateralOrder::Recreate() {
   std::vector<Moved> moved;
   std::vector<bool> done(static_cast<std::size_t>(run_.n) + 1, false);
   std::vector<std::int32_t> order;
+  order.reserve(static_cast<std::size_t>(run_.n));
+  std::vector<std::int32_t> lateral;  // one lateral's lines: one list for them all
   for (std::int32_t b = 1; b <= run_.branchCount; ++b) {
-    for (std::int32_t m : LinesInBuildOrder(b)) {
+    LinesInBuildOrder(b, lateral);
+    for (std::int32_t m : lateral) {
       if (done[static_cast<std::size_t>(m)]) continue;
       done[static_cast<std::size_t>(m)] = true;
       order.push_back(m);
@@ -153,6 +156,7 @@ Outcome LateralOrder::Recreate() {
   for (std::size_t i = 0; i < order.size(); ++i) olds[i] = &run_.LineAt(order[i]);
   const auto oldLine = [&](std::size_t k) { return olds[k]; };
   constexpr std::size_t kNameAhead = 8;
+  moved.reserve(order.size());
   for (std::size_t i = 0; i < order.size(); ++i) {
     cad::PrefetchEntitiesAhead(i, order.size(), oldLine);
     if (i + kNameAhead < order.size()) __builtin_prefetch(&run_.Name(order[i + kNameAhead]));

@@ -46,10 +46,11 @@ class GivenNames {
     slots_.assign(slots, 0);
   }
 
-  // True when the name was not given before; it is then given.
-  bool Insert(std::string_view name) {
+  static std::uint64_t Hash(std::string_view name) { return std::hash<std::string_view>{}(name); }
+
+  // True when the name (whose Hash is given) was not given before; it is then given.
+  bool Insert(std::string_view name, std::uint64_t hash) {
     if (2 * (names_.size() + 1) > slots_.size()) Grow();
-    const std::uint64_t hash = std::hash<std::string_view>{}(name);
     const std::uint64_t check = hash >> 32;
     for (std::size_t at = Start(hash);; at = (at + 1) & (slots_.size() - 1)) {
       const std::uint64_t slot = slots_[at];
@@ -62,6 +63,9 @@ class GivenNames {
     }
   }
 
+  // Asks for the slot where the search for a name of this hash starts, ahead of the Insert.
+  void AskAhead(std::uint64_t hash) const { __builtin_prefetch(&slots_[Start(hash)]); }
+
  private:
   std::size_t Start(std::uint64_t hash) const {
     return static_cast<std::size_t>(hash) & (slots_.size() - 1);
@@ -70,7 +74,7 @@ class GivenNames {
     std::vector<std::uint64_t> slots(slots_.size() * 2, 0);
     slots_.swap(slots);
     for (std::size_t k = 0; k < names_.size(); ++k) {
-      const std::uint64_t hash = std::hash<std::string_view>{}(names_[k].View());
+      const std::uint64_t hash = Hash(names_[k].View());
       std::size_t at = Start(hash);
       while (slots_[at] != 0) at = (at + 1) & (slots_.size() - 1);
       slots_[at] = ((hash >> 32) << 32) | (k + 1);
@@ -124,6 +128,17 @@ class ManholeNaming {
   std::string prefix_;
   // The names this run has given: about one per line and one per lateral.
   GivenNames used_;
+  // The name the counter gives next, made and its slot asked for as the one before was given:
+  // the table is searched at random places, which in a large network lie outside the cache.
+  struct NextName {
+    bool made = false;
+    double counter = 0.0;
+    std::string prefix, name;
+    std::uint64_t hash = 0;
+  };
+  NextName next_;
+  // The counter's name, from next_ when that was made for it.
+  std::string CounterName(std::uint64_t& hash);
   std::vector<bool> walked_;
   std::size_t lastCount_;
   // Items 1 and 2 of each line's "SEWER" record (its manhole names) as this run last read or
@@ -238,10 +253,33 @@ std::string ManholeNaming::FreshName() {
       counter_ += 1;
     }
     counterUnused_ = false;
-    std::string name =
-        prefix_ + support::NumberText(counter_, support::NumberTextStyle{.leadingZero = true});
-    if (used_.Insert(name)) return name;
+    std::uint64_t hash = 0;
+    std::string name = CounterName(hash);
+    const bool fresh = used_.Insert(name, hash);
+    if (counter_ + 1 != counter_) {
+      next_.counter = counter_ + 1;
+      next_.prefix = prefix_;
+      next_.name = prefix_ + support::NumberText(next_.counter,
+                                                 support::NumberTextStyle{.leadingZero = true});
+      next_.hash = GivenNames::Hash(next_.name);
+      next_.made = true;
+      used_.AskAhead(next_.hash);
+    }
+    if (fresh) return name;
   }
+}
+
+std::string ManholeNaming::CounterName(std::uint64_t& hash) {
+  if (next_.made && next_.counter == counter_ && next_.prefix == prefix_) {
+    next_.made = false;
+    hash = next_.hash;
+    return std::move(next_.name);
+  }
+  next_.made = false;
+  std::string name =
+      prefix_ + support::NumberText(counter_, support::NumberTextStyle{.leadingZero = true});
+  hash = GivenNames::Hash(name);
+  return name;
 }
 
 std::string ManholeNaming::Item(std::int32_t line, std::size_t item) {

@@ -43,6 +43,7 @@ class MatchRun {
   MatchRun(acad::AcadContext& context, cad::SelectionSet& set)
       : context_(context), ui_(context.ui), document_(*context.session.acadDoc),
         progress_(context.feedback) {
+    lines_.reserve(set.Count());
     for (cad::Entity* entity : set) {
       if (!entity->IsErased() && entity->Type() == cad::EntityType::Line) {
         lines_.push_back({static_cast<cad::Line*>(entity), {}, {}, {}, {}, 0});
@@ -69,7 +70,9 @@ class MatchRun {
   ui::Service& ui_;
   cad::Document& document_;
   ProgressMeter progress_;
-  support::LargeVector<MatchLine> lines_;
+  // On the heap, which keeps what the command before freed: a table mapped apart would be fresh
+  // memory at every run (Match runs again inside By Len and Set-lateral).
+  std::vector<MatchLine> lines_;
   PointGrid starts_, ends_;
   bool gridded_ = false;
   std::vector<std::int32_t> near_;                                 // scratch of Link
@@ -106,21 +109,21 @@ Outcome MatchRun::Read() {
 }
 
 void MatchRun::BuildGrids() {
-  support::LargeVector<cad::Point3> starts(lines_.size() + 1), ends(lines_.size() + 1);
   std::vector<std::uint8_t> indexed(lines_.size() + 1, 0);
   const cad::Block* model = &document_.ModelSpace();
   const cad::Block* paper = &document_.PaperSpace();
   for (std::int32_t k = 1; k <= n_; ++k) {
     const MatchLine& line = At(k);
-    starts[static_cast<std::size_t>(k)] = line.start;
-    ends[static_cast<std::size_t>(k)] = line.end;
     const cad::Block* space = &line.entity->OwnerBlock();
     indexed[static_cast<std::size_t>(k)] =
         (space == model || space == paper) && cad::Box2::Of(line.start, line.end).IsFinite();
   }
   const auto take = [&](std::int32_t k) { return indexed[static_cast<std::size_t>(k)] != 0; };
-  starts_.Build(starts, take);
-  ends_.Build(ends, take);
+  const std::size_t count = lines_.size() + 1;
+  starts_.Build(
+      count, [&](std::int32_t k) -> const cad::Point3& { return At(k).start; }, take);
+  ends_.Build(
+      count, [&](std::int32_t k) -> const cad::Point3& { return At(k).end; }, take);
   gridded_ = starts_.Usable() && ends_.Usable();
   if (gridded_) return;
   // The search goes through the plan index, which must hold every line where it lies now.
@@ -144,7 +147,9 @@ std::vector<std::int32_t> MatchRun::LinesNear(const cad::Point3& p) {
 }
 
 // The same links a test of every pair in number order gives: the highest-numbered line leaving
-// the end, and the arriving lines in increasing number. A line is never linked to itself.
+// the end, and the arriving lines in increasing number. A line is never linked to itself. The
+// grids give only points that coincide, so their finds need no second test, which would read
+// each found line where it lies.
 void MatchRun::Link(std::int32_t i) {
   MatchLine& line = At(i);
   if (gridded_) {
@@ -153,7 +158,7 @@ void MatchRun::Link(std::int32_t i) {
     near_ = LinesNear(line.end);
   }
   for (std::int32_t j : near_) {
-    if (j != i && Coincide(line.end, At(j).start)) line.row[kDown] = j;
+    if (j != i && (gridded_ || Coincide(line.end, At(j).start))) line.row[kDown] = j;
   }
   if (gridded_) {
     ends_.Near(line.start, near_);
@@ -161,7 +166,7 @@ void MatchRun::Link(std::int32_t i) {
     near_ = LinesNear(line.start);
   }
   for (std::int32_t j : near_) {
-    if (j != i && Coincide(line.start, At(j).end)) AddArriving(i, j);
+    if (j != i && (gridded_ || Coincide(line.start, At(j).end))) AddArriving(i, j);
   }
 }
 

@@ -165,8 +165,8 @@ Outcome DefineNet(acad::AcadContext& context, const std::string& sewerLayer, Net
   const cad::Filter filter = acad::TypeOnLayer("LINE", sewerLayer);
   ScratchSet scratch(document, kNodeSetName);
   // The queue grows while it is walked; every line enters it once, so the walk ends.
+  std::vector<cad::Line*> candidates;  // of each node in turn
   for (std::size_t k = 1; k < run.netQueue.size(); ++k) {
-    std::vector<cad::Line*> candidates;
     const bool selected = failures.Run([&] {
       candidates.clear();
       const cad::Point3 node = run.lines[static_cast<std::size_t>(run.netQueue[k])]->StartPoint();

@@ -92,21 +92,6 @@ std::vector<std::uint32_t> PlanOrder(const std::vector<cad::Point3>& points) {
   return order;
 }
 
-bool FailurePath::Run(const std::function<void()>& step) {
-  for (int attempt = 1;; ++attempt) {
-    try {
-      step();
-      return true;
-    } catch (const std::exception& failure) {
-      switch (Handle(failure, attempt)) {
-        case Next::Retry: continue;
-        case Next::Skip: return true;
-        case Next::End: return false;
-      }
-    }
-  }
-}
-
 FailurePath::Next FailurePath::Handle(const std::exception& failure, int attempt) {
   ui::Service& ui = context_.ui;
   if (const auto* error = dynamic_cast<const cad::Error*>(&failure)) {

@@ -63,8 +63,24 @@ class FailurePath {
 
   explicit FailurePath(acad::AcadContext& context) : context_(context) {}
 
-  // Runs the step; false when the command has to end.
-  bool Run(const std::function<void()>& step);
+  // Runs the step; false when the command has to end. A template, not a std::function: the
+  // steps run once per line and per line met, and most capture more than one would hold
+  // without a block of its own.
+  template <class Step>
+  bool Run(Step&& step) {
+    for (int attempt = 1;; ++attempt) {
+      try {
+        step();
+        return true;
+      } catch (const std::exception& failure) {
+        switch (Handle(failure, attempt)) {
+          case Next::Retry: continue;
+          case Next::Skip: return true;
+          case Next::End: return false;
+        }
+      }
+    }
+  }
 
  private:
   // What to do after one failed attempt: retry, skip the step, or end the command.

@@ -36,17 +36,73 @@ void PointGrid::Index() {
   columns_.clear();
   mask_ = 0;
   if (!usable_ || entries_.empty()) return;
+  std::int64_t minX = entries_.front().cx, maxX = minX;
+  std::int64_t minY = entries_.front().cy, maxY = minY;
+  for (const Entry& e : entries_) {
+    minX = std::min(minX, e.cx);
+    maxX = std::max(maxX, e.cx);
+    minY = std::min(minY, e.cy);
+    maxY = std::max(maxY, e.cy);
+  }
+  firstColumn_ = minX;
+  const std::uint64_t columns = static_cast<std::uint64_t>(maxX - minX) + 1;
+  const std::uint64_t rows = static_cast<std::uint64_t>(maxY - minY) + 1;
+  const std::uint64_t fewEnough = kColumnsPerEntry * entries_.size() + kFewColumns;
+  if (columns <= fewEnough && rows <= fewEnough) {
+    SortByCounting(static_cast<std::size_t>(columns), static_cast<std::size_t>(rows), minY);
+    return;
+  }
   std::sort(entries_.begin(), entries_.end(), [](const Entry& a, const Entry& b) {
     if (a.cx != b.cx) return a.cx < b.cx;
     if (a.cy != b.cy) return a.cy < b.cy;
     return a.number < b.number;
   });
-  firstColumn_ = entries_.front().cx;
-  const std::uint64_t columns = static_cast<std::uint64_t>(entries_.back().cx - firstColumn_) + 1;
-  if (columns <= kColumnsPerEntry * entries_.size() + kFewColumns) {
+  if (columns <= fewEnough) {
     IndexColumns(static_cast<std::size_t>(columns));
   } else {
     IndexCells();
+  }
+}
+
+// The entries come in number order (Build takes the points so): a stable pass by row and then
+// one by column leave them by column, row and number, the order a comparison sort by the three
+// gives, in time linear in the count. The column pass's counts are the table of the columns.
+void PointGrid::SortByCounting(std::size_t columns, std::size_t rows, std::int64_t firstRow) {
+  const std::size_t n = entries_.size();
+  std::vector<std::uint32_t> rowStart(rows + 1, 0);
+  for (const Entry& e : entries_) ++rowStart[static_cast<std::size_t>(e.cy - firstRow) + 1];
+  for (std::size_t r = 1; r <= rows; ++r) rowStart[r] += rowStart[r - 1];
+  std::vector<std::uint32_t> byRow(n);
+  for (std::size_t k = 0; k < n; ++k) {
+    byRow[rowStart[static_cast<std::size_t>(entries_[k].cy - firstRow)]++] =
+        static_cast<std::uint32_t>(k);
+  }
+  std::vector<std::uint32_t>().swap(rowStart);
+  const auto column = [&](std::uint32_t k) {
+    return static_cast<std::size_t>(entries_[k].cx - firstColumn_);
+  };
+  columns_.assign(columns + 1, 0);
+  for (const Entry& e : entries_) ++columns_[static_cast<std::size_t>(e.cx - firstColumn_) + 1];
+  for (std::size_t c = 1; c <= columns; ++c) columns_[c] += columns_[c - 1];
+  // from[j]: the entry that goes to place j. Each column's cursor moves from its start to its
+  // end, which is the next column's start: shifted back, the cursors are the starts again.
+  std::vector<std::uint32_t> from(n);
+  for (const std::uint32_t k : byRow) from[columns_[column(k)]++] = k;
+  for (std::size_t c = columns; c-- > 1;) columns_[c] = columns_[c - 1];
+  columns_[0] = 0;
+  // Into place along the permutation's cycles: no second copy of the entries.
+  for (std::size_t start = 0; start < n; ++start) {
+    if (from[start] == start) continue;
+    const Entry held = entries_[start];
+    std::size_t j = start;
+    while (from[j] != start) {
+      const std::size_t next = from[j];
+      entries_[j] = entries_[next];
+      from[j] = static_cast<std::uint32_t>(j);
+      j = next;
+    }
+    entries_[j] = held;
+    from[j] = static_cast<std::uint32_t>(j);
   }
 }
 

@@ -22,18 +22,27 @@ class PointGrid {
   // Points with a coordinate that is not finite are left out: they coincide with nothing.
   template <class Take>
   void Build(std::span<const cad::Point3> points, Take take) {
+    Build(
+        points.size(),
+        [&](std::int32_t k) -> const cad::Point3& { return points[static_cast<std::size_t>(k)]; },
+        take);
+  }
+  // The same for the points pointOf(k), k = 1..count - 1, read once each.
+  template <class PointOf, class Take>
+  void Build(std::size_t count, PointOf pointOf, Take take) {
     entries_.clear();
-    entries_.reserve(points.size());
+    entries_.reserve(count);
     usable_ = true;
-    for (std::size_t k = 1; k < points.size(); ++k) {
-      if (!take(static_cast<std::int32_t>(k))) continue;
-      const cad::Point3& p = points[k];
+    for (std::size_t k = 1; k < count; ++k) {
+      const auto number = static_cast<std::int32_t>(k);
+      if (!take(number)) continue;
+      const cad::Point3& p = pointOf(number);
       if (!Finite(p)) continue;
       if (!Small(p)) {
         usable_ = false;
         continue;
       }
-      entries_.push_back({CellOf(p.x), CellOf(p.y), p.x, p.y, static_cast<std::int32_t>(k)});
+      entries_.push_back({CellOf(p.x), CellOf(p.y), p.x, p.y, number});
     }
     Index();
   }
@@ -69,6 +78,7 @@ class PointGrid {
   // entries, front to back. Points spread wider find them through a hash table of the cells.
   static constexpr std::uint64_t kColumnsPerEntry = 4;
   static constexpr std::uint64_t kFewColumns = 1024;
+  void SortByCounting(std::size_t columns, std::size_t rows, std::int64_t firstRow);
   void IndexColumns(std::size_t columns);
   void IndexCells();
   // Index into entries_ of the first entry of the cell, or -1.

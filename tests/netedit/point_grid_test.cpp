@@ -3,10 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
 #include <random>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "netedit/point_grid.h"
@@ -79,6 +82,64 @@ TEST(PointGrid, PointsTooFarOutLeaveItUnusableAndUnfinitePointsAreLeftOut) {
   EXPECT_FALSE(grid.Usable());
   grid.Build(points, [](std::int32_t k) { return k != 4; });
   EXPECT_TRUE(grid.Usable());
+}
+
+// The cell order the grid hands out is the one a sort by cell (x, then y) and then number gives,
+// however the points spread: few cells either way, a plan far wider or far taller than there
+// are points (which index otherwise), many points in one cell, and points right on cell edges,
+// below zero among them (a cell is half a unit: -0.5 lies in cell -1, -0.0 in cell 0).
+TEST(PointGrid, VisitsInTheOrderOfACellSortWithTiesInNumberOrder) {
+  struct Spread {
+    const char* name;
+    double width, height;
+  };
+  const Spread spreads[] = {{"few cells", 3, 2},
+                            {"wide", 1e6, 4},
+                            {"tall", 4, 1e6},
+                            {"wide and tall", 1e7, 1e7},
+                            {"one cell", 0.2, 0.2}};
+  std::mt19937 random(7);
+  for (const Spread& spread : spreads) {
+    for (const int count : {1, 2, 60, 700}) {
+      std::vector<cad::Point3> points(static_cast<std::size_t>(count) + 1);
+      for (int k = 1; k <= count; ++k) {
+        const auto step = [&](double extent) {
+          const double cells = std::max(1.0, std::floor(extent * 2));
+          const double edge = 0.5 * static_cast<double>(random() % static_cast<unsigned>(cells)) -
+                              std::floor(extent / 2);
+          static const double kOffsets[] = {0.0, -0.0, 1e-9, -1e-9, 0.25, 0.4999999};
+          return edge + kOffsets[random() % std::size(kOffsets)];
+        };
+        points[static_cast<std::size_t>(k)] = {step(spread.width), step(spread.height), 0.0};
+      }
+      PointGrid grid;
+      grid.Build(points, [](std::int32_t k) { return k % 7 != 3; });
+      ASSERT_TRUE(grid.Usable());
+      std::vector<std::int32_t> visited;
+      grid.ForEachInCellOrder([&](std::int32_t k) { visited.push_back(k); });
+
+      std::vector<std::int32_t> sorted;
+      for (int k = 1; k <= count; ++k)
+        if (k % 7 != 3) sorted.push_back(k);
+      const auto cell = [&](std::int32_t k) {
+        const cad::Point3& p = points[static_cast<std::size_t>(k)];
+        return std::pair{std::floor(p.x * 2), std::floor(p.y * 2)};
+      };
+      std::sort(sorted.begin(), sorted.end(), [&](std::int32_t a, std::int32_t b) {
+        return std::tuple{cell(a), a} < std::tuple{cell(b), b};
+      });
+      EXPECT_EQ(visited, sorted) << spread.name << ", " << count << " points";
+
+      std::vector<std::int32_t> near;
+      for (int q = 0; q < 50; ++q) {
+        const cad::Point3& p = points[1 + random() % static_cast<unsigned>(count)];
+        grid.Near(p, near);
+        std::vector<bool> held(static_cast<std::size_t>(count) + 1);
+        for (int k = 1; k <= count; ++k) held[static_cast<std::size_t>(k)] = k % 7 != 3;
+        ASSERT_EQ(near, EveryPointNear(points, held, p)) << spread.name << ", " << count;
+      }
+    }
+  }
 }
 
 }  // namespace
