@@ -11,6 +11,7 @@
 
 #include <cstdint>
 
+#include "support/growing_table.h"
 #include "support/large_tables.h"
 #include "cad/entity.h"
 #include "cad/geometry.h"
@@ -175,13 +176,13 @@ class SpatialIndex {
   std::function<std::vector<std::pair<Entity*, Box2>>()> buildLater_;
   // The slots: each one's entity, box rounded and whether it is stale (a bit each), side by side.
   PackedPointers<Entity> slotEntities_;
-  support::LargeVector<FloatBox> slotBoxes_;
-  support::LargeVector<std::uint64_t> staleBits_;
+  support::GrowingTable<FloatBox> slotBoxes_;
+  support::GrowingTable<std::uint64_t> staleBits_;
   // Slots from here on are in no run yet.
   Slot tailStart_ = 0;
   // The leaves of the trees, tree after tree: each one's run and the union of its slots' boxes.
-  support::LargeVector<Run> leafRuns_;
-  support::LargeVector<FloatBox> leafBoxes_;
+  support::GrowingTable<Run> leafRuns_;
+  support::GrowingTable<FloatBox> leafBoxes_;
   std::vector<Tree> trees_;
   std::size_t liveCount_ = 0;
   // The union of the exact live boxes while known; found again when asked for after a box at its
@@ -192,8 +193,15 @@ class SpatialIndex {
   // Stale slots that queries passed over since the last repacking.
   std::size_t staleMet_ = 0;
   // Entities whose boxes are due (repeats allowed).
-  support::LargeVector<Entity*, support::kGrowingListBytes> due_;
+  support::GrowingTable<Entity*, support::kGrowingListBytes> due_;
 };
+
+// Sorts the keys of the leaves of a tree to pack, each a place along the curve in its upper half
+// and the leaf's number in its lower half (unique): the order of a stable sort on the places.
+// The keys before `inOrder` are in order already; when they are most of them, only the others
+// are sorted, then merged with them.
+void SortCurveKeys(std::vector<std::uint64_t>& keys, std::size_t inOrder,
+                   const std::function<void()>& poll = {});
 
 struct BySequence {
   bool operator()(const Entity* a, const Entity* b) const { return a->Sequence() < b->Sequence(); }
