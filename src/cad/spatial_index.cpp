@@ -140,23 +140,19 @@ class AxisCells {
 
 // Sorts keys on their upper 32 bits, keeping the order of equal ones: four passes of a byte,
 // each a few steps per key (a comparison sort takes a few dozen).
-void RadixSortOnUpperHalf(std::uint64_t* keys, std::size_t count,
-                          const std::function<void()>& poll) {
-  std::vector<std::uint64_t> other(count);
-  std::uint64_t* from = keys;
-  std::uint64_t* to = other.data();
+void RadixSortOnUpperHalf(std::vector<std::uint64_t>& keys, const std::function<void()>& poll) {
+  std::vector<std::uint64_t> other(keys.size());
   for (unsigned shift = 32; shift < 64; shift += 8) {
     std::size_t starts[256] = {};
-    for (std::size_t i = 0; i < count; ++i) ++starts[(from[i] >> shift) & 0xFF];
+    for (const std::uint64_t key : keys) ++starts[(key >> shift) & 0xFF];
     std::size_t at = 0;
     for (std::size_t& start : starts) at += std::exchange(start, at);
-    for (std::size_t i = 0; i < count; ++i) {
+    for (std::size_t i = 0; i < keys.size(); ++i) {
       if (poll && i % kPollEvery == 0) poll();
-      to[starts[(from[i] >> shift) & 0xFF]++] = from[i];
+      other[starts[(keys[i] >> shift) & 0xFF]++] = keys[i];
     }
-    std::swap(from, to);
+    keys.swap(other);
   }
-  // After an even number of passes the keys are back in `keys`.
 }
 
 // How many entities ahead of a walk's step their memory is asked for: enough for a trip to main
@@ -260,6 +256,7 @@ void SpatialIndex::PutDue(const std::function<void()>& poll) {
 }
 
 void SpatialIndex::SetDue(const Poll& poll) {
+  if (due_.empty()) return;
   decltype(due_) due;
   due.swap(due_);
   // Entities are never freed while the drawing is open, so every pointer is still good; in
@@ -638,9 +635,6 @@ void SpatialIndex::SortLeaves(std::size_t begin, std::size_t end, const Poll& po
   const AxisCells cellX(all.minX, all.maxX), cellY(all.minY, all.maxY);
   // The lists of the sort come from the heap, which reuses what the last sort freed.
   std::vector<std::uint64_t> keys(count);
-  // Leaves before the first one placed before the leaf ahead of it are in order already: those
-  // of a tree packed before, merged with the leaves after them, when these lie within its box.
-  std::size_t inOrder = count;
   for (std::size_t i = 0; i < count; ++i) {
     if (poll && i % kPollEvery == 0) poll();
     const FloatBox& box = leafBoxes_[begin + i];
@@ -648,27 +642,13 @@ void SpatialIndex::SortLeaves(std::size_t begin, std::size_t end, const Poll& po
     const double middleY = (double(box.minY) + double(box.maxY)) / 2;
     const std::uint64_t position = HilbertPosition(cellX(middleX), cellY(middleY));
     keys[i] = position << 32 | i;
-    if (inOrder == count && i > 0 && keys[i] < keys[i - 1]) inOrder = i;
   }
-  if (inOrder == count) return;  // every leaf in its place
-  SortCurveKeys(keys, inOrder, poll);
-  PermuteLeaves(begin, keys, poll);
-}
-
-void SortCurveKeys(std::vector<std::uint64_t>& keys, std::size_t inOrder,
-                   const std::function<void()>& poll) {
-  // Each key is unique (its leaf in the low half), so that any sort of them gives the order of
-  // a stable sort on the upper half alone.
-  const std::size_t count = keys.size();
   if (count < 256) {
     std::sort(keys.begin(), keys.end());
-  } else if (inOrder >= count / 2) {
-    RadixSortOnUpperHalf(keys.data() + inOrder, count - inOrder, poll);
-    std::inplace_merge(keys.begin(), keys.begin() + static_cast<std::ptrdiff_t>(inOrder),
-                       keys.end());
   } else {
-    RadixSortOnUpperHalf(keys.data(), count, poll);
+    RadixSortOnUpperHalf(keys, poll);
   }
+  PermuteLeaves(begin, keys, poll);
 }
 
 void SpatialIndex::PermuteLeaves(std::size_t begin, std::vector<std::uint64_t>& keys,

@@ -196,13 +196,6 @@ class SpatialIndex {
   support::GrowingTable<Entity*, support::kGrowingListBytes> due_;
 };
 
-// Sorts the keys of the leaves of a tree to pack, each a place along the curve in its upper half
-// and the leaf's number in its lower half (unique): the order of a stable sort on the places.
-// The keys before `inOrder` are in order already; when they are most of them, only the others
-// are sorted, then merged with them.
-void SortCurveKeys(std::vector<std::uint64_t>& keys, std::size_t inOrder,
-                   const std::function<void()>& poll = {});
-
 struct BySequence {
   bool operator()(const Entity* a, const Entity* b) const { return a->Sequence() < b->Sequence(); }
 };

@@ -429,31 +429,6 @@ TEST(SpatialIndex, PackedAndMergedTreesAnswerLikeAPlainScan) {
   PackMergeAndCompare(true);
 }
 
-// Keys of leaves to pack, the first ones in order already (a tree packed before) and the rest
-// not: sorted with the rest merged into them, they come out in the order of a stable sort on
-// their places, ties (leaves at one place) in the order of their leaves.
-TEST(SpatialIndex, CurveKeysSortedInPartsComeOutAsOneStableSort) {
-  struct Case {
-    std::size_t count, inOrder;
-    std::uint32_t places;  // how many places the keys are spread over
-  };
-  for (const Case c :
-       {Case{100, 40, 7}, Case{5000, 2500, 13}, Case{5000, 4999, 1u << 30}, Case{70000, 52000, 300},
-        Case{70000, 20000, 1u << 30}, Case{70000, 69000, 2}}) {
-    std::mt19937 random(static_cast<unsigned>(c.count + c.inOrder));
-    std::vector<std::uint64_t> places(c.count);
-    for (auto& place : places) place = random() % c.places;
-    std::sort(places.begin(), places.begin() + static_cast<std::ptrdiff_t>(c.inOrder));
-    std::vector<std::uint64_t> keys(c.count);
-    for (std::size_t i = 0; i < c.count; ++i) keys[i] = places[i] << 32 | i;
-    std::vector<std::uint64_t> expected = keys;
-    std::stable_sort(expected.begin(), expected.end(),
-                     [](std::uint64_t a, std::uint64_t b) { return (a >> 32) < (b >> 32); });
-    SortCurveKeys(keys, c.inOrder);
-    EXPECT_EQ(keys, expected) << c.count << " keys, " << c.inOrder << " in order";
-  }
-}
-
 // Work stopped by its poll anywhere in packing (the slots, the runs, the sort, the levels) leaves
 // an index that a build from scratch makes whole again.
 TEST(SpatialIndex, PackingStoppedAnywhereIsBuiltAgainWhole) {

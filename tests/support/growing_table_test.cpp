@@ -28,8 +28,8 @@ TEST(GrowingTableTest, GrowingKeepsEveryEntryAcrossTheThresholdAndMappings) {
     }
   }
   const std::uintptr_t mappedEnd =
-      Address(table.data()) + (table.capacity() * sizeof(std::uint64_t) + kHugePage - 1) /
-                                  kHugePage * kHugePage;
+      Address(table.data()) +
+      (table.capacity() * sizeof(std::uint64_t) + kHugePage - 1) / kHugePage * kHugePage;
   void* blocker = ::mmap(reinterpret_cast<void*>(mappedEnd), 4096, PROT_READ,
                          MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED_NOREPLACE, -1, 0);
   ASSERT_NE(blocker, MAP_FAILED);
@@ -56,9 +56,9 @@ TEST(GrowingTableTest, EntriesAddedAreZeroWhereverTheyWereWrittenBefore) {
     table.resize(start / 2);
     table.resize(3 * start);  // grown past the capacity
     EXPECT_EQ(table[start / 2 - 1], 0xABCDu);
-    EXPECT_TRUE(std::all_of(table.begin() + start / 2, table.end(),
-                            [](std::uint32_t v) { return v == 0; }))
-        << start;
+    EXPECT_TRUE(std::all_of(table.begin() + start / 2, table.end(), [](std::uint32_t v) {
+      return v == 0;
+    })) << start;
     table.assign(table.size(), 7u);
     table.clear();
     table.resize(table.capacity());  // within the capacity, over entries written
