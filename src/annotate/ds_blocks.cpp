@@ -103,6 +103,10 @@ Outcome DrawDsBlocks(acad::AcadContext& context, const std::string& valueText) {
   feedback.BeginProgress();
   for (std::int32_t i = 1; i <= count; ++i) {
     feedback.ReportProgress(i, count);
+    // Most lines are only read for their colour, and they lie all over the heap: the line a few
+    // steps ahead is asked for, so that the loop does not wait on each one in turn.
+    if (i + 8 <= count)
+      __builtin_prefetch(context.session.lineObjects[static_cast<std::size_t>(i) + 8]);
     cad::Line& line = *context.session.LineObject(i);
     if (line.Color() != value) continue;
     found += 1.0f;

@@ -26,8 +26,8 @@ class HandleTable {
     if (handle >= dense_.Size() && handle < Reach()) {
       std::size_t size = dense_.Size() + dense_.Size() / 2;
       if (size <= handle) size = handle + 1;
-      // A large list is mapped fresh, already null: the part beyond the handles given out so far
-      // costs no memory until they come.
+      // A large list grows in place, the part added null: the part beyond the handles given out
+      // so far costs no memory until they come, and the entries held are not copied.
       dense_.Resize(size);
       // Entries of the map that the list now covers move into it.
       for (auto it = sparse_.begin(); it != sparse_.end();) {

@@ -12,7 +12,7 @@
 #include <unordered_map>
 #include <utility>
 
-#include "support/large_tables.h"
+#include "support/growing_table.h"
 
 namespace duvra::cad {
 
@@ -136,8 +136,8 @@ class PackedPointers {
     return kInMap;
   }
 
-  support::LargeVector<std::uint32_t> entries_;
-  support::LargeVector<std::uintptr_t> bases_;  // per group of entries; 0: none yet
+  support::GrowingTable<std::uint32_t> entries_;
+  support::GrowingTable<std::uintptr_t> bases_;  // per group of entries; 0: none yet
   std::unordered_map<std::size_t, T*> far_;
 };
 

@@ -277,6 +277,7 @@ void SpatialIndex::PutDue(const std::function<void()>& poll) {
 }
 
 void SpatialIndex::SetDue(const Poll& poll) {
+  if (due_.empty()) return;
   decltype(due_) due;
   due.swap(due_);
   // Entities are never freed while the drawing is open, so every pointer is still good; in
@@ -288,7 +289,9 @@ void SpatialIndex::SetDue(const Poll& poll) {
   }
   due.erase(std::unique(due.begin(), due.end()), due.end());
   // An erased entity left the index when it was erased.
-  std::erase_if(due, [](const Entity* entity) { return entity->IsErased(); });
+  due.erase(std::remove_if(due.begin(), due.end(),
+                           [](const Entity* entity) { return entity->IsErased(); }),
+            due.end());
   ReserveSlots(due.size());
   for (std::size_t i = 0; i < due.size(); ++i) {
     if (poll && i % kPollEvery == 0) poll();

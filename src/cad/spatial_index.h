@@ -11,6 +11,7 @@
 
 #include <cstdint>
 
+#include "support/growing_table.h"
 #include "support/large_tables.h"
 #include "cad/entity.h"
 #include "cad/geometry.h"
@@ -177,15 +178,13 @@ class SpatialIndex {
   std::function<std::vector<std::pair<Entity*, Box2>>()> buildLater_;
   // The slots: each one's entity, box rounded and whether it is stale (a bit each), side by side.
   PackedPointers<Entity> slotEntities_;
-  support::LargeVector<FloatBox> slotBoxes_;
-  support::LargeVector<std::uint64_t> staleBits_;
+  support::GrowingTable<FloatBox> slotBoxes_;
+  support::GrowingTable<std::uint64_t> staleBits_;
   // Slots from here on are in no run yet.
   Slot tailStart_ = 0;
   // The leaves of the trees, tree after tree: each one's run and the union of its slots' boxes.
-  // They grow a leaf at a time over a packing: from a megabyte the copy a growth leaves behind is
-  // given back, not kept by the heap after the largest packing.
-  support::LargeVector<Run, support::kGrowingListBytes> leafRuns_;
-  support::LargeVector<FloatBox, support::kGrowingListBytes> leafBoxes_;
+  support::GrowingTable<Run, support::kGrowingListBytes> leafRuns_;
+  support::GrowingTable<FloatBox, support::kGrowingListBytes> leafBoxes_;
   std::vector<Tree> trees_;
   std::size_t liveCount_ = 0;
   // The union of the exact live boxes while known; found again when asked for after a box at its
@@ -196,7 +195,7 @@ class SpatialIndex {
   // Stale slots that queries passed over since the last repacking.
   std::size_t staleMet_ = 0;
   // Entities whose boxes are due (repeats allowed).
-  support::LargeVector<Entity*, support::kGrowingListBytes> due_;
+  support::GrowingTable<Entity*, support::kGrowingListBytes> due_;
 };
 
 struct BySequence {

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstring>
 
 namespace duvra::support {
 
@@ -41,6 +42,24 @@ void* AllocateTable(std::size_t bytes, std::size_t mappedFrom) {
   char* start = static_cast<char*>(table);
   large_tables_detail::tFresh = {start, start + length,
                                  large_tables_detail::gFreedTables.load(std::memory_order_relaxed)};
+  return table;
+}
+
+void* GrowMappedTable(void* memory, std::size_t oldBytes, std::size_t newBytes) {
+  const std::size_t oldLength = RoundUp(oldBytes, kHugePage);
+  const std::size_t newLength = RoundUp(newBytes, kHugePage);
+  if (newLength <= oldLength) return memory;
+  // The old addresses may come back as another table, and a table's fresh part must not be
+  // taken for zero there.
+  large_tables_detail::gFreedTables.fetch_add(1, std::memory_order_relaxed);
+  if (::mremap(memory, oldLength, newLength, 0) != MAP_FAILED) return memory;
+  // Moved to the start of a new mapping on a 2 MB boundary, so that its large pages stay whole.
+  void* table = MapTable(newLength);
+  if (table == nullptr) throw std::bad_alloc();
+  if (::mremap(memory, oldLength, oldLength, MREMAP_MAYMOVE | MREMAP_FIXED, table) == MAP_FAILED) {
+    std::memcpy(table, memory, oldLength);
+    ::munmap(memory, oldLength);
+  }
   return table;
 }
 

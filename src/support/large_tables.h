@@ -36,6 +36,11 @@ inline constexpr std::size_t kGrowingListBytes = std::size_t{1} << 20;
 // Requests of `mappedFrom` bytes or more are mapped; the same bound must free them.
 void* AllocateTable(std::size_t bytes, std::size_t mappedFrom);
 void FreeTable(void* memory, std::size_t bytes, std::size_t mappedFrom) noexcept;
+// Grows a table that AllocateTable mapped (`oldBytes` of it) to hold `newBytes`: in place where
+// the addresses after it are free, else its pages are moved into a new mapping, not copied. Its
+// contents are kept, the part added is zero, and FreeTable frees it as a table of `newBytes`.
+// Throws std::bad_alloc.
+void* GrowMappedTable(void* memory, std::size_t oldBytes, std::size_t newBytes);
 
 // The heap in 2 MB pages. Work that fills much fresh memory in small pieces (entities made one
 // by one, cell texts, undo records) takes a page fault per 4 KB of it, unless the heap asks for

@@ -104,6 +104,20 @@ TEST(HandleTable, AgreesWithAMapForRunsOfHandlesFarBeyondTheList) {
   check(kNewHandles - 10, kNewHandles + 60010);
 }
 
+// Handles given out in turn into the millions: the list grows past the size at which it is
+// mapped on its own, and grows there in place; every entry set on the way is still there, the
+// handles skipped and those beyond the last are empty.
+TEST(HandleTable, ListGrownInPlaceKeepsEveryEntry) {
+  HandleTable table;
+  constexpr HandleId kLast = 3'000'000;
+  const auto objectOf = [](HandleId h) { return h % 1000 == 7 ? nullptr : At(kNear + 8 * h); };
+  for (HandleId h = 1; h <= kLast; ++h) {
+    if (DbObject* object = objectOf(h)) table.Set(h, object);
+  }
+  for (HandleId h = 1; h <= kLast; ++h) ASSERT_EQ(table.Find(h), objectOf(h)) << "handle " << h;
+  for (HandleId h = kLast + 1; h < kLast + 5000; ++h) ASSERT_EQ(table.Find(h), nullptr) << h;
+}
+
 // A space's list of its entities: appended objects, a gigabyte apart so that most lie too far
 // from their group's address, read back in order by index, by a walk and by a binary search over
 // the walk; shortened and lengthened again, the new entries are null.
