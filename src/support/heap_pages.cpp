@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
@@ -156,9 +155,6 @@ class GrowthFiller {
   }
 
   void Run() {
-#ifndef MADV_POPULATE_WRITE
-    constexpr int MADV_POPULATE_WRITE = 23;  // Linux 5.14 on; older systems refuse it
-#endif
     while (true) {
       std::uintptr_t from = 0, to = 0;
       {
@@ -173,9 +169,7 @@ class GrowthFiller {
         });
         wakeAbove_.store(kNever);
       }
-      // A range the heap gave back meanwhile is no longer mapped: the call then fails, harmlessly.
-      if (::madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE) != 0 &&
-          errno == EINVAL) {
+      if (!FillPagesNow(from, to)) {
         const std::lock_guard lock(mutex_);
         next_ = end_;  // not known to this system: nothing is filled
       }

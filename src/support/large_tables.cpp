@@ -3,6 +3,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
 
@@ -33,6 +34,15 @@ void* MapTable(std::size_t length) {
 }
 
 }  // namespace
+
+bool FillPagesNow(std::uintptr_t from, std::uintptr_t to) noexcept {
+#ifndef MADV_POPULATE_WRITE
+  constexpr int MADV_POPULATE_WRITE = 23;  // Linux 5.14 on; older systems refuse it
+#endif
+  // A range given back meanwhile is no longer mapped: the call then fails, harmlessly.
+  return ::madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE) == 0 ||
+         errno != EINVAL;
+}
 
 void* AllocateTable(std::size_t bytes, std::size_t mappedFrom) {
   if (bytes < mappedFrom) return ::operator new(bytes);

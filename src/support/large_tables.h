@@ -80,6 +80,11 @@ class HeapFilledAhead {
   HeapFilledAhead& operator=(const HeapFilledAhead&) = delete;
 };
 
+// Gives the pages of [from, to), page-aligned, memory now, already zero, as their first writes
+// would, so that a thread filling ahead spares the thread that writes them the wait. False where
+// the system does not know the request (Linux before 5.14): nothing is filled then.
+bool FillPagesNow(std::uintptr_t from, std::uintptr_t to) noexcept;
+
 // Called once at the start of a program, before it starts threads: the heap keeps memory freed
 // at its top for the blocks asked for next, blocks of up to 32 MB come from it rather than from
 // mappings of their own that go back to the system when freed, every thread takes its blocks from

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <condition_variable>
 #include <cstdint>
 #include <cstdio>
@@ -13,6 +12,8 @@
 #include <mutex>
 #include <system_error>
 #include <thread>
+
+#include "support/large_tables.h"
 
 namespace duvra::support {
 
@@ -95,9 +96,6 @@ class FillerAhead {
   }
 
   void Run() {
-#ifndef MADV_POPULATE_WRITE
-    constexpr int MADV_POPULATE_WRITE = 23;  // Linux 5.14 on; older systems refuse it
-#endif
     while (true) {
       std::uintptr_t from = 0, to = 0;
       {
@@ -108,10 +106,9 @@ class FillerAhead {
         to = std::min({open_, used_ + kLead, (from / kStep + 1) * kStep});
         filled_ = to;
       }
-      if (::madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE) != 0 &&
-          errno == EINVAL) {
+      if (!FillPagesNow(from, to)) {
         const std::lock_guard lock(mutex_);
-        refused_ = true;  // not known to this system: nothing is filled
+        refused_ = true;
       }
     }
   }
