@@ -176,13 +176,18 @@ void Package::ReadPieces(std::string_view partName, const PieceTaker& take) {
   const std::string name = StripSlash(partName);
   std::size_t size = 0;
   const std::unique_ptr<zip_file_t, int (*)(zip_file_t*)> file(OpenPart(name, size), zip_fclose);
+  TakePieces(file.get(), name, size, take);
+}
+
+void Package::TakePieces(zip_file_t* file, const std::string& name, std::size_t size,
+                         const PieceTaker& take) {
   // Pieces of one byte beyond the stated size at most: a part that unpacks to more than it says
   // is refused before more of it is taken.
   constexpr std::size_t kPieceBytes = std::size_t{1} << 20;
   std::string piece(std::min(kPieceBytes, size + 1), '\0');
   std::size_t filled = 0;
   while (true) {
-    const zip_int64_t got = zip_fread(file.get(), piece.data(), piece.size());
+    const zip_int64_t got = zip_fread(file, piece.data(), piece.size());
     if (got <= 0 || filled + static_cast<std::size_t>(got) > size) {
       if (got == 0 && filled == size) break;
       Raise(ErrorKind::Malformed,
@@ -198,9 +203,14 @@ void Package::ReadPieces(std::string_view partName, const PieceTaker& take) {
 }
 
 std::string Package::Read(std::string_view partName) {
+  const std::string name = StripSlash(partName);
+  std::size_t size = 0;
+  const std::unique_ptr<zip_file_t, int (*)(zip_file_t*)> file(OpenPart(name, size), zip_fclose);
+  // The stated size is room to reserve only once OpenPart has held it to the limits: a damaged
+  // package may state gigabytes for a part of a few bytes.
   std::string data;
-  data.reserve(StatedSize(partName));
-  ReadPieces(partName, [&data](std::string_view piece) { data.append(piece); });
+  data.reserve(size);
+  TakePieces(file.get(), name, size, [&data](std::string_view piece) { data.append(piece); });
   return data;
 }
 

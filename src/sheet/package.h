@@ -62,6 +62,9 @@ class Package {
   void OpenBytes();
   // The part opened for unpacking after the checks of its size; `size` its stated size.
   zip_file* OpenPart(const std::string& name, std::size_t& size);
+  // The opened part unpacked a piece at a time into `take`, refused should it not come to `size`.
+  void TakePieces(zip_file* file, const std::string& name, std::size_t size,
+                  const PieceTaker& take);
 
   std::string bytes_;
   std::string fileName_;
