@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <numeric>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/sheet_layout.h"
 #include "engine/text_order.h"
+#include "support/fixed_text.h"
 
 namespace duvra::engine {
 
@@ -28,28 +30,71 @@ void ReportLoop(EngineContext& ctx, int32_t line) {
 
 namespace {
 
-bool IsHead(EngineContext& ctx, int32_t i) {
+// What the walks down the branches read of each line, read once in line order: whether the line
+// is a pressure line, and whether a walk goes on from it to the line below (a line below that
+// carries the same lateral name, and no pressure line in between). The walks hop about the line
+// table line after dependent line; reading the 40 characters of two names at every hop there
+// cost more than all the rest of the walks.
+class BranchSteps {
+ public:
+  explicit BranchSteps(EngineContext& ctx) {
+    const int32_t n = ctx.LineCount();
+    flags_.assign(static_cast<size_t>(std::max(n, 0)) + 1, 0);
+    for (int32_t x = 1; x <= n; ++x) {
+      if (x + kAhead <= n) {
+        const int32_t ahead = ctx.Link(x + kAhead).downLine;
+        if (IsLine(ctx, ahead)) PrefetchName(ctx.Line(ahead).lateralName);
+      }
+      const model::SewerLine& line = ctx.Line(x);
+      const bool pressure = line.status.HasFlag(U'F');
+      const int32_t d = ctx.Link(x).downLine;
+      const bool goesOn =
+          !pressure && IsLine(ctx, d) && ctx.Line(d).lateralName == line.lateralName;
+      flags_[static_cast<size_t>(x)] =
+          static_cast<uint8_t>((pressure ? kPressure : 0) | (goesOn ? kGoesOn : 0));
+    }
+  }
+  // x is a line.
+  bool Pressure(int32_t x) const { return (flags_[static_cast<size_t>(x)] & kPressure) != 0; }
+  bool GoesOn(int32_t x) const { return (flags_[static_cast<size_t>(x)] & kGoesOn) != 0; }
+
+ private:
+  static constexpr uint8_t kPressure = 1;
+  static constexpr uint8_t kGoesOn = 2;
+  // The name of the line below is asked for this many lines early, so that it has arrived when
+  // its line is reached: the lines below lie anywhere in the table.
+  static constexpr int32_t kAhead = 8;
+  static void PrefetchName(const model::FixedText<40>& name) {
+    const auto* bytes = reinterpret_cast<const char*>(name.Chars().data());
+    for (size_t offset = 0; offset < sizeof(char32_t) * 40; offset += 64)
+      __builtin_prefetch(bytes + offset);
+    __builtin_prefetch(bytes + sizeof(char32_t) * 40 - 1);
+  }
+  std::vector<uint8_t> flags_;
+};
+
+bool IsHead(EngineContext& ctx, const BranchSteps& steps, int32_t i) {
   const int32_t up = ctx.Link(i).mainUpLine;
   if (up == 0) return true;
-  return IsLine(ctx, up) && ctx.Line(up).status.HasFlag(U'F');
+  return IsLine(ctx, up) && steps.Pressure(up);
 }
 
 // The walk of one branch from its first line: branch numbers, main upstream links along the
 // lateral name, and the last line where the name changes, the network ends or a pressure line
 // hands over to a branch of its own. False when the walk overran the line count (a loop).
-bool WalkBranchDown(EngineContext& ctx, int32_t branch) {
+bool WalkBranchDown(EngineContext& ctx, const BranchSteps& steps, int32_t branch) {
   BranchRow& row = ctx.state.branches[static_cast<size_t>(branch)];
   int32_t x = row.firstLine;
-  for (int32_t steps = 0; steps <= ctx.LineCount(); ++steps) {
-    ctx.Link(x).branchNo = branch;
-    const int32_t d = ctx.Link(x).downLine;
+  for (int32_t hop = 0; hop <= ctx.LineCount(); ++hop) {
+    LineLink& link = ctx.Link(x);
+    link.branchNo = branch;
     // The line below a pressure line starts a branch of its own, so the walk ends here and no
     // two branches share lines.
-    const bool pressureLine = ctx.Line(x).status.HasFlag(U'F');
-    if (!IsLine(ctx, d) || pressureLine || !(ctx.Line(d).lateralName == ctx.Line(x).lateralName)) {
+    if (!steps.GoesOn(x)) {
       row.lastLine = x;
       return true;
     }
+    const int32_t d = link.downLine;
     if (ctx.Link(d).mainUpLine != x) ctx.Link(d).mainUpLine = x;
     x = d;
   }
@@ -58,9 +103,32 @@ bool WalkBranchDown(EngineContext& ctx, int32_t branch) {
   return false;
 }
 
-// Lateral name of the first line of a row, trimmed (the key of the lateral order).
-std::string RowLateralName(EngineContext& ctx, const BranchRow& row) {
-  return IsLine(ctx, row.firstLine) ? ctx.Line(row.firstLine).lateralName.Trimmed() : std::string();
+// The lateral names of the first lines of rows 1..branchCount, trimmed (the keys of the lateral
+// order), written one after another into `text`: one buffer, not a text of its own per row.
+std::vector<std::string_view> RowLateralNames(EngineContext& ctx, std::string& text) {
+  const auto count = static_cast<size_t>(std::max(ctx.state.branchCount, 0));
+  std::vector<size_t> ends(count);
+  text.clear();
+  for (size_t b = 1; b <= count; ++b) {
+    const int32_t first = ctx.state.branches[b].firstLine;
+    if (IsLine(ctx, first)) {
+      const std::u32string_view chars = ctx.Line(first).lateralName.Chars();
+      size_t begin = 0;
+      size_t end = chars.size();
+      while (begin < end && support::IsBlankChar(chars[begin])) ++begin;
+      while (end > begin && support::IsBlankChar(chars[end - 1])) --end;
+      // Blanks and NULs encode to the bytes that trimming a text removes, and no other character
+      // encodes to either byte: trimming before encoding gives the text trimmed after it.
+      for (size_t k = begin; k < end; ++k) support::AppendUtf8(text, chars[k]);
+    }
+    ends[b - 1] = text.size();
+  }
+  std::vector<std::string_view> names(count);
+  for (size_t k = 0; k < count; ++k) {
+    const size_t begin = k == 0 ? 0 : ends[k - 1];
+    names[k] = std::string_view(text).substr(begin, ends[k] - begin);
+  }
+  return names;
 }
 
 // Reorders rows 1..branchCount by `order` (old row numbers); only first and last line move.
@@ -81,8 +149,9 @@ std::vector<int32_t> RowNumbers(int32_t count) {
 
 }  // namespace
 
-Outcome BuildBranchTable(EngineContext& ctx) {
-  EnsureLineTables(ctx);
+namespace {
+
+Outcome BuildBranchTable(EngineContext& ctx, const BranchSteps& steps) {
   const int32_t n = ctx.LineCount();
   std::vector<int32_t> heads;
   BranchTable& table = ctx.state.branches;
@@ -90,11 +159,11 @@ Outcome BuildBranchTable(EngineContext& ctx) {
   ctx.state.branchCount = 0;
   bool loopFound = false;
   for (int32_t i = 1; i <= n; ++i) {
-    if (!IsHead(ctx, i)) continue;
+    if (!IsHead(ctx, steps, i)) continue;
     const int32_t b = ++ctx.state.branchCount;
     table.resize(static_cast<size_t>(b) + 3);
     table[static_cast<size_t>(b)].firstLine = i;
-    if (!WalkBranchDown(ctx, b)) {
+    if (!WalkBranchDown(ctx, steps, b)) {
       loopFound = true;
       break;
     }
@@ -102,6 +171,13 @@ Outcome BuildBranchTable(EngineContext& ctx) {
   for (int32_t i = 1; i <= n; ++i) ctx.Result(i).distToBranchEnd = 0.0f;
   MeasureBranches(ctx);
   return loopFound ? Outcome::Stopped : Outcome::Done;
+}
+
+}  // namespace
+
+Outcome BuildBranchTable(EngineContext& ctx) {
+  EnsureLineTables(ctx);
+  return BuildBranchTable(ctx, BranchSteps(ctx));
 }
 
 void MeasureBranches(EngineContext& ctx) {
@@ -157,18 +233,17 @@ Outcome OrderBranchesByDepth(EngineContext& ctx) {
 }
 
 Outcome OrderBranchesByLateral(EngineContext& ctx) {
-  if (BuildBranchTable(ctx) == Outcome::Stopped) return Outcome::Stopped;
+  EnsureLineTables(ctx);
+  // The walks after the new order read the same names and flags as those before it.
+  const BranchSteps steps(ctx);
+  if (BuildBranchTable(ctx, steps) == Outcome::Stopped) return Outcome::Stopped;
   // Rising names; equal names keep their row order.
-  std::vector<std::string> names(static_cast<size_t>(std::max(ctx.state.branchCount, 0)));
-  for (int32_t b = 1; b <= ctx.state.branchCount; ++b) {
-    names[static_cast<size_t>(b) - 1] =
-        RowLateralName(ctx, ctx.state.branches[static_cast<size_t>(b)]);
-  }
-  std::vector<int32_t> order = StableTextOrder({names.begin(), names.end()}, TextOrder::kRising);
+  std::string text;
+  std::vector<int32_t> order = StableTextOrder(RowLateralNames(ctx, text), TextOrder::kRising);
   for (int32_t& row : order) ++row;
   ApplyRowOrder(ctx, order);
   for (int32_t b = 1; b <= ctx.state.branchCount; ++b) {
-    if (!WalkBranchDown(ctx, b)) return Outcome::Stopped;
+    if (!WalkBranchDown(ctx, steps, b)) return Outcome::Stopped;
   }
   LayOutProfileSheets(ctx, 0);
   return Outcome::Done;

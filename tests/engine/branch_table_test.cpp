@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "network_fixture.h"
 
 namespace duvra::engine::testing {
@@ -114,6 +117,80 @@ TEST(OrderBranchesTest, LateralOrderSortsByRisingName) {
   EXPECT_EQ(f.Branch(2).firstLine, 3);
   EXPECT_EQ(f.Branch(3).firstLine, 1);
   EXPECT_EQ(f.Link(2).branchNo, 1);
+}
+
+// A walk goes on only to a line whose name is the same in every stored character: one that
+// differs in the last of its 40, or in a NUL where the other has a blank, starts a branch.
+TEST(BuildBranchTableTest, WalkComparesEveryStoredCharacterOfTheName) {
+  const std::string stem(39, 'A');
+  struct Case {
+    const char* what;
+    std::string below;  // the name of the line below, which `stem + "X"` flows into
+    int branches;
+  };
+  for (const Case& c :
+       {Case{"same name", stem + "X", 1}, Case{"differs in the last character", stem + "Y", 2},
+        Case{"shorter", stem, 2}}) {
+    NetworkFixture f;
+    f.AddNamedLine("", "", stem + "X");
+    f.AddNamedLine("", "", c.below);
+    f.Connect(1, 2, false);  // the walk makes line 1 the main line above 2 when it goes on
+    ASSERT_EQ(BuildBranchTable(f.ctx), Outcome::Done) << c.what;
+    EXPECT_EQ(f.state.branchCount, c.branches) << c.what;
+    EXPECT_EQ(f.Branch(1).lastLine, c.branches == 1 ? 2 : 1) << c.what;
+  }
+  NetworkFixture f;
+  f.AddNamedLine("", "", "");  // blanks
+  f.AddNamedLine("", "", "");
+  f.Line(2).lateralName.Clear();  // NULs: trimmed alike, stored otherwise
+  f.Connect(1, 2, false);
+  ASSERT_EQ(OrderBranchesByLateral(f.ctx), Outcome::Done);
+  EXPECT_EQ(f.state.branchCount, 2);
+  EXPECT_EQ(f.Branch(1).lastLine, 1);
+}
+
+// The lateral order compares the first lines' names trimmed, by their UTF-8 bytes (accented
+// letters after every ASCII one, a name before the longer names it begins), and keeps the row
+// order among names that trim alike; the walks after it number the lines by the new rows.
+TEST(OrderBranchesTest, LateralOrderByTrimmedUtf8NamesWithTiesInRowOrder) {
+  NetworkFixture f;
+  const std::vector<std::string> heads = {
+      " \xC3\x89"
+      "clair",
+      "Zeta",
+      "\xC3\x84rger  ",
+      "alpha",
+      "",
+      "CLEARED",
+      "Zeta",
+      "Zet",
+      "M1",
+      "M10",
+      "M2",
+      "m1",
+      "M1 ",
+      "\xC3\x84r",
+      "Z"};
+  for (const std::string& name : heads) {
+    const int head = f.AddNamedLine("", "", name);
+    if (name == "CLEARED") f.Line(head).lateralName.Clear();
+  }
+  // The first head flows into a line of its own name: a branch of two lines.
+  const int below = f.AddNamedLine("", "",
+                                   " \xC3\x89"
+                                   "clair");
+  f.Connect(1, below);
+  ASSERT_EQ(OrderBranchesByLateral(f.ctx), Outcome::Done);
+  // Names: "" "" M1 M1 M10 M2 Z Zet Zeta Zeta alpha m1, then \u00C4r \u00C4rger \u00C9clair
+  const std::vector<int> expected = {5, 6, 9, 13, 10, 11, 15, 8, 2, 7, 4, 12, 14, 3, 1};
+  ASSERT_EQ(f.state.branchCount, static_cast<int>(expected.size()));
+  for (size_t row = 1; row <= expected.size(); ++row) {
+    EXPECT_EQ(f.Branch(static_cast<int>(row)).firstLine, expected[row - 1]) << "row " << row;
+  }
+  EXPECT_EQ(f.Branch(15).lastLine, below);
+  EXPECT_EQ(f.Link(1).branchNo, 15);
+  EXPECT_EQ(f.Link(below).branchNo, 15);
+  EXPECT_EQ(f.Link(below).mainUpLine, 1);
 }
 
 }  // namespace
