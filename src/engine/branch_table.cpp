@@ -109,6 +109,7 @@ std::vector<std::string_view> RowLateralNames(EngineContext& ctx, std::string& t
   const auto count = static_cast<size_t>(std::max(ctx.state.branchCount, 0));
   std::vector<size_t> ends(count);
   text.clear();
+  text.reserve(count * 8);
   for (size_t b = 1; b <= count; ++b) {
     const int32_t first = ctx.state.branches[b].firstLine;
     if (IsLine(ctx, first)) {
@@ -119,7 +120,13 @@ std::vector<std::string_view> RowLateralNames(EngineContext& ctx, std::string& t
       while (end > begin && support::IsBlankChar(chars[end - 1])) --end;
       // Blanks and NULs encode to the bytes that trimming a text removes, and no other character
       // encodes to either byte: trimming before encoding gives the text trimmed after it.
-      for (size_t k = begin; k < end; ++k) support::AppendUtf8(text, chars[k]);
+      for (size_t k = begin; k < end; ++k) {
+        if (chars[k] < 0x80) {
+          text.push_back(static_cast<char>(chars[k]));
+        } else {
+          support::AppendUtf8(text, chars[k]);
+        }
+      }
     }
     ends[b - 1] = text.size();
   }
