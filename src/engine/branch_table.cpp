@@ -6,9 +6,9 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/field_text.h"
 #include "engine/sheet_layout.h"
 #include "engine/text_order.h"
-#include "support/fixed_text.h"
 
 namespace duvra::engine {
 
@@ -112,22 +112,7 @@ std::vector<std::string_view> RowLateralNames(EngineContext& ctx, std::string& t
   text.reserve(count * 8);
   for (size_t b = 1; b <= count; ++b) {
     const int32_t first = ctx.state.branches[b].firstLine;
-    if (IsLine(ctx, first)) {
-      const std::u32string_view chars = ctx.Line(first).lateralName.Chars();
-      size_t begin = 0;
-      size_t end = chars.size();
-      while (begin < end && support::IsBlankChar(chars[begin])) ++begin;
-      while (end > begin && support::IsBlankChar(chars[end - 1])) --end;
-      // Blanks and NULs encode to the bytes that trimming a text removes, and no other character
-      // encodes to either byte: trimming before encoding gives the text trimmed after it.
-      for (size_t k = begin; k < end; ++k) {
-        if (chars[k] < 0x80) {
-          text.push_back(static_cast<char>(chars[k]));
-        } else {
-          support::AppendUtf8(text, chars[k]);
-        }
-      }
-    }
+    if (IsLine(ctx, first)) AppendTrimmedText(ctx.Line(first).lateralName.Chars(), text);
     ends[b - 1] = text.size();
   }
   std::vector<std::string_view> names(count);

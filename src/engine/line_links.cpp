@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/branch_table.h"
+#include "engine/field_text.h"
 #include "support/large_tables.h"
 #include "support/numbers.h"
 
@@ -232,8 +233,8 @@ class NameLinker {
     fromHash_.resize(static_cast<size_t>(n) + 1);
     toHash_.resize(static_cast<size_t>(n) + 1);
     for (int32_t i = 1; i <= n; ++i) {
-      from_[static_cast<size_t>(i)] = ctx_.Line(i).fromManhole.Trimmed();
-      to_[static_cast<size_t>(i)] = ctx_.Line(i).toManhole.Trimmed();
+      AssignTrimmedText(ctx_.Line(i).fromManhole.Chars(), from_[static_cast<size_t>(i)]);
+      AssignTrimmedText(ctx_.Line(i).toManhole.Chars(), to_[static_cast<size_t>(i)]);
       fromHash_[static_cast<size_t>(i)] = NameIndex::Hash(From(i));
       toHash_[static_cast<size_t>(i)] = NameIndex::Hash(To(i));
     }
@@ -300,7 +301,7 @@ class NameLinker {
     const std::string& to = To(i);
     if (!to.empty() && to != "0") return;
     ctx_.Line(i).toManhole = "0-" + LineNo(i);
-    to_[static_cast<size_t>(i)] = ctx_.Line(i).toManhole.Trimmed();
+    AssignTrimmedText(ctx_.Line(i).toManhole.Chars(), to_[static_cast<size_t>(i)]);
     toHash_[static_cast<size_t>(i)] = NameIndex::Hash(To(i));
     byTo_.Add(ToHash(i), i);
   }
@@ -373,7 +374,7 @@ class NameLinker {
       li.fromManhole = "*" + From(i);
       fromBefore = From(i);
       renamed = true;
-      from_[static_cast<size_t>(i)] = li.fromManhole.Trimmed();
+      AssignTrimmedText(li.fromManhole.Chars(), from_[static_cast<size_t>(i)]);
       fromHash_[static_cast<size_t>(i)] = NameIndex::Hash(From(i));
       byFrom_.Add(FromHash(i), i);
     }
