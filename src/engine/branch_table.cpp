@@ -30,6 +30,14 @@ void ReportLoop(EngineContext& ctx, int32_t line) {
 
 namespace {
 
+// Asks for the cache lines of a lateral name that is about to be read.
+void PrefetchName(const model::FixedText<40>& name) {
+  const auto* bytes = reinterpret_cast<const char*>(name.Chars().data());
+  constexpr size_t kBytes = sizeof(char32_t) * model::FixedText<40>::kWidth;
+  for (size_t offset = 0; offset < kBytes; offset += 64) __builtin_prefetch(bytes + offset);
+  __builtin_prefetch(bytes + kBytes - 1);
+}
+
 // What the walks down the branches read of each line, read once in line order: whether the line
 // is a pressure line, and whether a walk goes on from it to the line below (a line below that
 // carries the same lateral name, and no pressure line in between). The walks hop about the line
@@ -64,12 +72,6 @@ class BranchSteps {
   // The name of the line below is asked for this many lines early, so that it has arrived when
   // its line is reached: the lines below lie anywhere in the table.
   static constexpr int32_t kAhead = 8;
-  static void PrefetchName(const model::FixedText<40>& name) {
-    const auto* bytes = reinterpret_cast<const char*>(name.Chars().data());
-    for (size_t offset = 0; offset < sizeof(char32_t) * 40; offset += 64)
-      __builtin_prefetch(bytes + offset);
-    __builtin_prefetch(bytes + sizeof(char32_t) * 40 - 1);
-  }
   std::vector<uint8_t> flags_;
 };
 
@@ -110,7 +112,14 @@ std::vector<std::string_view> RowLateralNames(EngineContext& ctx, std::string& t
   std::vector<size_t> ends(count);
   text.clear();
   text.reserve(count * 8);
+  // The rows' first lines lie far apart in the line table: their names are asked for a few rows
+  // early.
+  constexpr size_t kAhead = 8;
   for (size_t b = 1; b <= count; ++b) {
+    if (b + kAhead <= count) {
+      const int32_t ahead = ctx.state.branches[b + kAhead].firstLine;
+      if (IsLine(ctx, ahead)) PrefetchName(ctx.Line(ahead).lateralName);
+    }
     const int32_t first = ctx.state.branches[b].firstLine;
     if (IsLine(ctx, first)) AppendTrimmedText(ctx.Line(first).lateralName.Chars(), text);
     ends[b - 1] = text.size();
@@ -174,7 +183,13 @@ Outcome BuildBranchTable(EngineContext& ctx) {
 
 void MeasureBranches(EngineContext& ctx) {
   const int32_t n = ctx.LineCount();
+  // The last lines of the branches a few rows on, and the line above the one measured, are asked
+  // for early.
+  constexpr int32_t kRowsAhead = 4;
   for (int32_t b = 1; b <= ctx.state.branchCount; ++b) {
+    if (b + kRowsAhead <= ctx.state.branchCount) {
+      PrefetchForBranchWalk(ctx, ctx.state.branches[static_cast<size_t>(b + kRowsAhead)].lastLine);
+    }
     const BranchRow& row = ctx.state.branches[static_cast<size_t>(b)];
     int32_t x = row.lastLine;
     if (!IsLine(ctx, x)) continue;
@@ -183,6 +198,7 @@ void MeasureBranches(EngineContext& ctx) {
       ctx.Link(x).branchNo = b;
       if (x == row.firstLine) break;
       x = ctx.Link(x).mainUpLine;
+      if (IsLine(ctx, x) && x != row.firstLine) PrefetchForBranchWalk(ctx, ctx.Link(x).mainUpLine);
       if (IsLine(ctx, x)) {
         const int32_t below = ctx.Link(x).downLine;
         const float belowDistance = IsLine(ctx, below) ? ctx.Result(below).distToBranchEnd : 0.0f;

@@ -28,6 +28,17 @@ Outcome OrderBranchesByLateral(EngineContext& ctx);
 inline bool IsLine(const EngineContext& ctx, int32_t k) {
   return k >= 1 && k <= ctx.network.lineCount;
 }
+// Asks for what a walk along a branch reads and writes of `line` (its length, its results and
+// its links) when the walk will soon come to it. Such a walk goes line after dependent line, each
+// anywhere in the tables; lines asked for a few steps early arrive while it works on the ones
+// before. Any number may be given: one that is no line asks for nothing.
+inline void PrefetchForBranchWalk(EngineContext& ctx, int32_t line) {
+  if (!IsLine(ctx, line)) return;
+  __builtin_prefetch(&ctx.Line(line).length);
+  __builtin_prefetch(&ctx.Result(line).sheetSpanIndex, 1);
+  __builtin_prefetch(&ctx.Result(line).distToBranchEnd, 1);
+  __builtin_prefetch(&ctx.Link(line), 1);
+}
 // Grows the per-line result and link tables to lineCount + 1 elements when a caller sized them
 // short, keeping what they hold, so that no step reads past their end.
 void EnsureLineTables(EngineContext& ctx);
