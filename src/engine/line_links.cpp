@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -220,6 +221,14 @@ bool AddSideLine(LineLink& link, int32_t i) {
 
 std::string LineNo(int32_t i) { return std::to_string(i); }
 
+// a <= b for two names of one width, character by character: equal names, the common case, are
+// told by one comparison of their bytes instead of a loop over every character.
+bool NameNotAfter(std::u32string_view a, std::u32string_view b) {
+  if (a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(char32_t)) == 0)
+    return true;
+  return a <= b;
+}
+
 // --- Linking by manhole names ----------------------------------------------------------------
 
 class NameLinker {
@@ -354,7 +363,9 @@ class NameLinker {
     LineLink& link = ctx_.Link(i);
     if (j != i && To(j) == From(i)) {  // j flows into i
       if (link.mainUpLine == 0) link.mainUpLine = j;
-      if (lj.lateralName.Chars() <= ctx_.Line(link.mainUpLine).lateralName.Chars())
+      // A line's name is never after itself: only another main line's record is read.
+      if (link.mainUpLine != j &&
+          NameNotAfter(lj.lateralName.Chars(), ctx_.Line(link.mainUpLine).lateralName.Chars()))
         link.mainUpLine = j;
       lj.groundDown = li.groundUp;
     }

@@ -56,6 +56,36 @@ TEST_F(NameLinkingTest, EqualLateralNamesGiveTheLowerLineNumber) {
   EXPECT_EQ(f.Link(c).mainUpLine, a);
 }
 
+// Of two lines into one manhole, the one whose lateral name is not after the other's in every
+// stored character (blanks, NULs and letters past ASCII as their numbers) is the main line.
+TEST_F(NameLinkingTest, MainLineByLateralNamesComparedInEveryCharacter) {
+  const std::string stem(39, 'A');
+  struct Case {
+    const char* what;
+    std::string first, second;
+    bool secondNul;  // the second's last character a NUL where the first has a blank
+    int main;        // 1 or 2
+  };
+  const Case cases[] = {
+      {"equal", "01", "01", false, 1},
+      {"differ in the last character", stem + "Z", stem + "Y", false, 2},
+      {"differ in the last character, reversed", stem + "Y", stem + "Z", false, 1},
+      {"NUL before blank", "01", "01", true, 2},
+      // U+0100 after U+00FF, though its first stored byte is the lower
+      {"by character numbers, not bytes", "\xC4\x80", "\xC3\xBF", false, 2},
+  };
+  for (const Case& c : cases) {
+    NetworkFixture g;
+    g.panel.excelMode = -1;
+    const int a = g.AddNamedLine("A", "J", c.first);
+    const int b = g.AddNamedLine("B", "J", c.second);
+    if (c.secondNul) g.Line(b).lateralName.SetAt(40, U'\0');
+    const int down = g.AddNamedLine("J", "0", "01");
+    ASSERT_EQ(BuildLineLinks(g.ctx), Outcome::Done) << c.what;
+    EXPECT_EQ(g.Link(down).mainUpLine, c.main == 1 ? a : b) << c.what;
+  }
+}
+
 TEST_F(NameLinkingTest, FourthLineIntoOneManholeFailsTheRun) {
   for (const char* from : {"A", "B", "C", "D"}) f.AddNamedLine(from, "J");
   f.AddNamedLine("J", "");
