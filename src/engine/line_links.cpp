@@ -249,10 +249,15 @@ class NameLinker {
     }
     byTo_.Reserve(static_cast<size_t>(n));
     byFrom_.Reserve(static_cast<size_t>(n));
+    // An addition does little besides its look-up: it asks for its slots further ahead.
     for (int32_t i = 1; i <= n; ++i) {
-      if (i + kSlotsAhead <= n) {
-        byTo_.Prefetch(ToHash(i + kSlotsAhead));
-        byFrom_.Prefetch(FromHash(i + kSlotsAhead));
+      if (i + kAddSlotsAhead <= n) {
+        byTo_.Prefetch(ToHash(i + kAddSlotsAhead));
+        byFrom_.Prefetch(FromHash(i + kAddSlotsAhead));
+      }
+      if (i + kAddEntriesAhead <= n) {
+        byTo_.PrefetchEntry(ToHash(i + kAddEntriesAhead));
+        byFrom_.PrefetchEntry(FromHash(i + kAddEntriesAhead));
       }
       byTo_.Add(ToHash(i), i);
       byFrom_.Add(FromHash(i), i);
@@ -285,7 +290,11 @@ class NameLinker {
   // its line is linked.
   static constexpr int32_t kSlotsAhead = 16;
   static constexpr int32_t kEntriesAhead = 8;
-  void PrefetchCandidates(int32_t i, int32_t n) const {
+  static constexpr int32_t kAddSlotsAhead = 64;
+  static constexpr int32_t kAddEntriesAhead = 32;
+  // Then the candidates' own names, records and links, which lie anywhere in their tables.
+  static constexpr int32_t kCandidatesAhead = 4;
+  void PrefetchCandidates(int32_t i, int32_t n) {
     if (i + kSlotsAhead <= n) {
       for (const NameIndex* index : {&byTo_, &byFrom_}) {
         index->Prefetch(FromHash(i + kSlotsAhead));
@@ -296,6 +305,18 @@ class NameLinker {
       for (const NameIndex* index : {&byTo_, &byFrom_}) {
         index->PrefetchEntry(FromHash(i + kEntriesAhead));
         index->PrefetchEntry(ToHash(i + kEntriesAhead));
+      }
+    }
+    if (i + kCandidatesAhead <= n) {
+      ahead_.clear();
+      Candidates(i + kCandidatesAhead, ahead_);
+      for (int32_t j : ahead_) {
+        const auto l = static_cast<size_t>(j);
+        __builtin_prefetch(&from_[l]);
+        __builtin_prefetch(&to_[l]);
+        __builtin_prefetch(&ctx_.Line(j).lateralName);
+        __builtin_prefetch(&ctx_.Line(j).groundUp, 1);
+        __builtin_prefetch(&ctx_.Link(j), 1);
       }
     }
   }
@@ -401,6 +422,7 @@ class NameLinker {
   NameIndex byFrom_;
   std::vector<int32_t> queue_;  // LinkLine's, kept for its list's room
   std::vector<int32_t> more_;
+  std::vector<int32_t> ahead_;  // the candidates of a line ahead, asked for early
 };
 
 // Lines by the name of their start manhole, for the linker by end points, which never renames a
@@ -485,7 +507,11 @@ class PointLinker {
   // for early, the slots of their end points' cells first and then the entries they give.
   static constexpr int32_t kSlotsAhead = 16;
   static constexpr int32_t kEntriesAhead = 8;
-  void PrefetchCandidates(int32_t i, int32_t n) const {
+  static constexpr int32_t kAddSlotsAhead = 64;
+  static constexpr int32_t kAddEntriesAhead = 32;
+  // Then the candidates' own names, records and links, which lie anywhere in their tables.
+  static constexpr int32_t kCandidatesAhead = 4;
+  void PrefetchCandidates(int32_t i, int32_t n) {
     if (i + kSlotsAhead <= n) {
       const model::SewerLine& line = ctx_.Line(i + kSlotsAhead);
       for (const PointGrid* grid : {&starts_, &ends_}) {
