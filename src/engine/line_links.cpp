@@ -507,11 +507,7 @@ class PointLinker {
   // for early, the slots of their end points' cells first and then the entries they give.
   static constexpr int32_t kSlotsAhead = 16;
   static constexpr int32_t kEntriesAhead = 8;
-  static constexpr int32_t kAddSlotsAhead = 64;
-  static constexpr int32_t kAddEntriesAhead = 32;
-  // Then the candidates' own names, records and links, which lie anywhere in their tables.
-  static constexpr int32_t kCandidatesAhead = 4;
-  void PrefetchCandidates(int32_t i, int32_t n) {
+  void PrefetchCandidates(int32_t i, int32_t n) const {
     if (i + kSlotsAhead <= n) {
       const model::SewerLine& line = ctx_.Line(i + kSlotsAhead);
       for (const PointGrid* grid : {&starts_, &ends_}) {
