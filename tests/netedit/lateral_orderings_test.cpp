@@ -200,6 +200,31 @@ TEST_P(TownLaterals, ByLenLeavesTheDrawingItAlwaysLeft) {
   EXPECT_EQ(hash, expected.at(GetParam())) << std::hex << hash;
 }
 
+// The progress bar's values through By Len with the log, pinned by a hash taken when the naming
+// stepped through every lateral at each of its levels (256 here, the lines being coloured by
+// layer): the steps through the laterals due at a level alone must show the same.
+TEST_P(TownLaterals, ByLenShowsTheProgressItAlwaysShowed) {
+  const std::map<std::int64_t, std::uint64_t> expected = {{300, 7536575553566460845ull},
+                                                          {2'000, 16746381970939767562ull},
+                                                          {6'000, 12778751273664971226ull}};
+  Bench bench;
+  drawgen::DrawTown(bench.Doc(), {GetParam(), 2026, 2, 3});
+  ASSERT_EQ(EditNetwork(bench.context, "sewer"), Outcome::Done);
+  ASSERT_EQ(MatchNetwork(bench.context, "sewer"), Outcome::Done);
+  const std::size_t before = bench.ui.progressHistory().size();
+  ASSERT_EQ(
+      SetLateralsAndNames(bench.context, "sewer", NamingMode::RankByLength, {}, LateralOrderings{}),
+      Outcome::Done);
+  const std::vector<int>& history = bench.ui.progressHistory();
+  EXPECT_GT(history.size() - before, 1000u);
+  std::uint64_t hash = 14695981039346656037ull;  // FNV-1a
+  const auto add = [&](std::uint64_t value) { hash = (hash ^ value) * 1099511628211ull; };
+  for (std::size_t k = before; k < history.size(); ++k) add(static_cast<std::uint64_t>(history[k]));
+  for (const std::string& line : bench.Log())
+    for (const char c : line) add(static_cast<unsigned char>(c));
+  EXPECT_EQ(hash, expected.at(GetParam())) << std::hex << hash;
+}
+
 INSTANTIATE_TEST_SUITE_P(Sizes, TownLaterals, ::testing::Values(300, 2'000, 6'000));
 
 }  // namespace
