@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <random>
 #include <string>
@@ -146,6 +147,48 @@ TEST(HeadNameOrder, EqualsTheRowByRowSelectionWithItsTies) {
       ASSERT_EQ(rows[r].head, expected[r].head) << "round " << round << " row " << r;
       ASSERT_EQ(rows[r].last, expected[r].last) << "round " << round << " row " << r;
       ASSERT_EQ(rows[r].flag, expected[r].flag) << "round " << round << " row " << r;
+    }
+  }
+}
+
+// Larger tables, where the names are ordered a byte position at a time and the rows of a name
+// wait in order of their numbers by counting: names that share long beginnings, bytes above 127,
+// a name that begins another, and a name held by thousands of rows among a few of others.
+TEST(HeadNameOrder, EqualsTheRowByRowSelectionOnLargeTables) {
+  std::mt19937 random(4);
+  const auto randomName = [&] {
+    const std::string bytes = std::string(
+        "\x01"
+        "09aL-\x7f\x80\xff",
+        9);
+    std::string name = random() % 2 == 0 ? "L-0102-" : "";
+    for (std::uint32_t k = random() % 4; k > 0; --k) name += bytes[random() % bytes.size()];
+    return name;
+  };
+  struct Case {
+    std::int32_t rows;
+    std::function<std::string(std::int32_t)> nameOf;
+  };
+  const std::vector<Case> cases = {
+      {3000, [&](std::int32_t) { return randomName(); }},
+      {5000, [&](std::int32_t) { return random() % 10 == 0 ? "0101" : "0102"; }},
+      {6000, [&](std::int32_t) {
+         const auto pick = random() % 10;
+         return pick == 0 ? "0103" : pick == 1 ? "0101" : "0102";
+       }}};
+  for (const Case& test : cases) {
+    std::vector<std::string> names(static_cast<std::size_t>(test.rows) + 1);
+    std::vector<LateralRun::Lateral> rows(static_cast<std::size_t>(test.rows) + 1);
+    for (std::int32_t r = 1; r <= test.rows; ++r) {
+      names[r] = test.nameOf(r);
+      rows[r] = {r, test.rows + 1 - r, 0};
+    }
+    std::vector<LateralRun::Lateral> expected = rows;
+    SelectRowByRow(expected, names);
+    OrderLateralsByHeadName(rows, names);
+    for (std::int32_t r = 1; r <= test.rows; ++r) {
+      ASSERT_EQ(rows[r].head, expected[r].head) << test.rows << " rows, row " << r;
+      ASSERT_EQ(rows[r].last, expected[r].last) << test.rows << " rows, row " << r;
     }
   }
 }
