@@ -130,15 +130,17 @@ void PointGrid::IndexCells() {
   }
 }
 
+std::size_t PointGrid::FirstInColumn(std::int64_t cx, std::int64_t cy) const {
+  if (cx < firstColumn_ || cx - firstColumn_ >= static_cast<std::int64_t>(columns_.size()) - 1)
+    return entries_.size();
+  const auto c = static_cast<std::size_t>(cx - firstColumn_);
+  const auto first = entries_.begin() + columns_[c], last = entries_.begin() + columns_[c + 1];
+  return static_cast<std::size_t>(
+      std::partition_point(first, last, [&](const Entry& e) { return e.cy < cy; }) -
+      entries_.begin());
+}
+
 std::int64_t PointGrid::Find(std::int64_t cx, std::int64_t cy) const {
-  if (!columns_.empty()) {
-    if (cx < firstColumn_ || cx - firstColumn_ >= static_cast<std::int64_t>(columns_.size()) - 1)
-      return -1;
-    const auto c = static_cast<std::size_t>(cx - firstColumn_);
-    const auto first = entries_.begin() + columns_[c], last = entries_.begin() + columns_[c + 1];
-    const auto at = std::partition_point(first, last, [&](const Entry& e) { return e.cy < cy; });
-    return at != last && at->cy == cy ? at - entries_.begin() : -1;
-  }
   for (std::uint64_t slot = Mix(cx, cy) & mask_;; slot = (slot + 1) & mask_) {
     const std::uint32_t first = slots_[slot];
     if (first == 0) return -1;
@@ -155,6 +157,15 @@ void PointGrid::Near(const cad::Point3& p, std::vector<std::int32_t>& numbers) c
   const std::int64_t x0 = CellOf(p.x - kSearchReach), x1 = CellOf(p.x + kSearchReach);
   const std::int64_t y0 = CellOf(p.y - kSearchReach), y1 = CellOf(p.y + kSearchReach);
   for (std::int64_t cx = x0; cx <= x1; ++cx) {
+    if (!columns_.empty()) {
+      // The window's cells of a column lie one after another in it: one search finds them all.
+      for (std::size_t k = FirstInColumn(cx, y0); k < entries_.size(); ++k) {
+        const Entry& e = entries_[k];
+        if (e.cx != cx || e.cy > y1) break;
+        if (Coincide(p, {e.x, e.y, 0.0})) numbers.push_back(e.number);
+      }
+      continue;
+    }
     for (std::int64_t cy = y0; cy <= y1; ++cy) {
       const std::int64_t first = Find(cx, cy);
       if (first < 0) continue;
