@@ -14,6 +14,7 @@
 #include "acad/log_text.h"
 #include "acad/records.h"
 #include "cad/entity.h"
+#include "cad/packed_xdata.h"
 #include "command/guard.h"
 #include "netedit/match_network.h"
 #include "support/numbers.h"
@@ -74,6 +75,8 @@ Outcome Ranking::Read(cad::SelectionSet& set) {
   run_.names.assign(static_cast<std::size_t>(n) + 1, std::string());
   run_.colours.assign(static_cast<std::size_t>(n) + 1, 0);
   run_.maxColour = 0;
+  // The records are read into two lists for all the lines, which keep their memory.
+  cad::XData maa, sewer;
   for (std::int32_t k = 1; k <= n; ++k) {
     if (feedback_.CancelKeyPressed()) {
       command::LeaveReady(feedback_);
@@ -84,7 +87,8 @@ Outcome Ranking::Read(cad::SelectionSet& set) {
     run_.colours[static_cast<std::size_t>(k)] = line.Color();
     run_.maxColour = std::max(run_.maxColour, line.Color());
     progress_.Show(k, n);
-    const cad::XData maa = line.GetXData(acad::names::kMaa);
+    const cad::PackedXData* records = line.PackedXDataRecords();
+    cad::PackedXData::CopyRecord(records, acad::names::kMaa, maa);
     if (!maa.Present()) {
       feedback_.ShowMessage(acad::kEditErrorMessage);
       return Outcome::Stopped;
@@ -101,7 +105,7 @@ Outcome Ranking::Read(cad::SelectionSet& set) {
     }
     if (run_.mode != NamingMode::NameManholes && run_.MainUp(k) > 0) run_.SetColour(k, kUnranked);
     run_.At(k, LateralRun::kOrigin) = support::ClampToInt32(maa.Number(LateralRun::kOrigin));
-    const cad::XData sewer = line.GetXData(acad::names::kSewer);
+    cad::PackedXData::CopyRecord(records, acad::names::kSewer, sewer);
     if (!sewer.Present()) {
       feedback_.ShowMessage(acad::kEditErrorMessage);
       return Outcome::Stopped;
