@@ -72,22 +72,24 @@ void PointGrid::SortByCounting(std::size_t columns, std::size_t rows, std::int64
   std::vector<std::uint32_t> rowStart(rows + 1, 0);
   for (const Entry& e : entries_) ++rowStart[static_cast<std::size_t>(e.cy - firstRow) + 1];
   for (std::size_t r = 1; r <= rows; ++r) rowStart[r] += rowStart[r - 1];
-  std::vector<std::uint32_t> byRow(n);
+  // Each entry in row order with its column beside it: the column pass then reads this list
+  // front to back, not the entries themselves all over theirs.
+  std::vector<std::uint64_t> byRow(n);
   for (std::size_t k = 0; k < n; ++k) {
-    byRow[rowStart[static_cast<std::size_t>(entries_[k].cy - firstRow)]++] =
-        static_cast<std::uint32_t>(k);
+    const Entry& e = entries_[k];
+    byRow[rowStart[static_cast<std::size_t>(e.cy - firstRow)]++] =
+        static_cast<std::uint64_t>(e.cx - firstColumn_) << 32 | k;
   }
   std::vector<std::uint32_t>().swap(rowStart);
-  const auto column = [&](std::uint32_t k) {
-    return static_cast<std::size_t>(entries_[k].cx - firstColumn_);
-  };
   columns_.assign(columns + 1, 0);
   for (const Entry& e : entries_) ++columns_[static_cast<std::size_t>(e.cx - firstColumn_) + 1];
   for (std::size_t c = 1; c <= columns; ++c) columns_[c] += columns_[c - 1];
   // from[j]: the entry that goes to place j. Each column's cursor moves from its start to its
   // end, which is the next column's start: shifted back, the cursors are the starts again.
   std::vector<std::uint32_t> from(n);
-  for (const std::uint32_t k : byRow) from[columns_[column(k)]++] = k;
+  for (const std::uint64_t entry : byRow)
+    from[columns_[entry >> 32]++] = static_cast<std::uint32_t>(entry);
+  std::vector<std::uint64_t>().swap(byRow);
   for (std::size_t c = columns; c-- > 1;) columns_[c] = columns_[c - 1];
   columns_[0] = 0;
   // Into place along the permutation's cycles: no second copy of the entries.
