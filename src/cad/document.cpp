@@ -10,6 +10,7 @@
 #include <limits>
 #include <optional>
 
+#include "cad/address_order.h"
 #include "cad/application.h"
 #include "cad/error.h"
 #include "cad/names.h"
@@ -663,8 +664,12 @@ void Document::EndBulkLoad() {
   std::vector<Entity*> pending;
   pending.swap(bulkPending_);
   // Entities are never freed while the drawing is open, so every pointer is still good; in
-  // address order they are read front to back.
-  std::sort(pending.begin(), pending.end());
+  // address order they are read front to back. The order comes from a pass per digit of the
+  // addresses: a comparison sort of a whole drawing's lines takes some twenty passes.
+  {
+    std::vector<Entity*> spare;
+    SortByAddress(pending, spare);
+  }
   pending.erase(std::unique(pending.begin(), pending.end()), pending.end());
   for (Block* space : {&blocks_->ModelSpace(), &blocks_->PaperSpace()}) {
     SpatialIndex& index = *IndexOf(*space);

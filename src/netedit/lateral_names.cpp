@@ -1,6 +1,9 @@
 // The lateral build's first half: names from the lateral blocks, new main laterals with their
 // blocks, hierarchical names and levels by walking the laterals, and the records.
 
+#include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <set>
 #include <utility>
 #include <vector>
@@ -45,6 +48,16 @@ class LateralNaming {
   void NoteLastLines();
   int LastLevel(std::int32_t b);
   void SetLevel(std::int32_t line, int level);
+  // Lateral b's last line now stands at `level`: it is due in that level's pass.
+  void NoteDue(std::int32_t b, int level);
+  // The pass at `level` of every lateral, each in number order: the first names the main
+  // laterals; a lateral whose last line stands at the level is walked.
+  void PassOverAll(int level);
+  // A later pass over the laterals due at `level` only, in number order: the same walks and the
+  // same progress as a pass over them all, without a step for each of the others.
+  void PassOverDue(int level);
+  // The lowest-numbered lateral from b on whose mark is set in due_, or 0.
+  std::int32_t NextDue(std::int32_t b) const;
   void NameMainLateral(std::int32_t b);
   void WalkLateral(std::int32_t b, int level);
   void NameSideInlet(std::int32_t line, int level, int& tributaries, const std::string& parent);
@@ -60,6 +73,12 @@ class LateralNaming {
   std::vector<std::int32_t> lastLevel_;      // per lateral
   std::vector<std::int32_t> lateralAsLast_;  // per line: the lateral it ends, 0 for none
   bool readLevelsFromTable_ = false;
+  // The laterals that came to stand at each level of the passes to come (repeats allowed), and
+  // those due in the pass at hand, a bit each: most levels hold few laterals, and a pass over
+  // every lateral at each of up to 256 levels costs far more than the walks.
+  std::vector<std::vector<std::int32_t>> dueAtLevel_;
+  std::vector<std::uint64_t> due_;
+  int passLevel_ = 0;
 };
 
 void LateralNaming::ReadLateralBlocks() {
@@ -107,6 +126,16 @@ void LateralNaming::NoteLastLines() {
     lateralAsLast_[static_cast<std::size_t>(last)] = b;
     lastLevel_[static_cast<std::size_t>(b)] = run_.At(last, LateralRun::kLevel);
   }
+  for (std::int32_t b = 1; b <= run_.branchCount; ++b)
+    NoteDue(b, lastLevel_[static_cast<std::size_t>(b)]);
+}
+
+void LateralNaming::NoteDue(std::int32_t b, int level) {
+  if (level == passLevel_) {
+    due_[static_cast<std::size_t>(b) / 64] |= std::uint64_t{1} << (b % 64);
+  } else if (level > passLevel_ && static_cast<std::size_t>(level) < dueAtLevel_.size()) {
+    dueAtLevel_[static_cast<std::size_t>(level)].push_back(b);
+  }
 }
 
 int LateralNaming::LastLevel(std::int32_t b) {
@@ -117,23 +146,72 @@ int LateralNaming::LastLevel(std::int32_t b) {
 void LateralNaming::SetLevel(std::int32_t line, int level) {
   run_.At(line, LateralRun::kLevel) = level;
   if (readLevelsFromTable_ || line < 0 || line > run_.n) return;
-  if (const std::int32_t b = lateralAsLast_[static_cast<std::size_t>(line)]; b != 0)
+  if (const std::int32_t b = lateralAsLast_[static_cast<std::size_t>(line)]; b != 0) {
     lastLevel_[static_cast<std::size_t>(b)] = level;
+    NoteDue(b, level);
+  }
 }
 
 void LateralNaming::NameByLevels() {
-  NoteLastLines();
   const int levelCount = std::max(run_.maxColour, kMinimumLevels);
+  dueAtLevel_.resize(static_cast<std::size_t>(levelCount) + 1);
+  due_.assign(static_cast<std::size_t>(run_.branchCount) / 64 + 1, 0);
+  NoteLastLines();
   for (int level = 1; level <= levelCount; ++level) {
-    for (std::int32_t b = 1; b <= run_.branchCount; ++b) {
-      progress_.Show(b, run_.branchCount);
-      const std::int32_t last = run_.LateralRow(b).last;
-      if (level == 1 && run_.Down(last) == 0) NameMainLateral(b);
-      if (LastLevel(b) == level && run_.LateralRow(run_.LateralOf(last)).flag == 1) {
-        WalkLateral(b, level);
-      }
+    if (level == 1 || readLevelsFromTable_) {
+      PassOverAll(level);
+    } else {
+      PassOverDue(level);
     }
   }
+}
+
+void LateralNaming::PassOverAll(int level) {
+  passLevel_ = level;
+  for (std::int32_t b = 1; b <= run_.branchCount; ++b) {
+    progress_.Show(b, run_.branchCount);
+    const std::int32_t last = run_.LateralRow(b).last;
+    if (level == 1 && run_.Down(last) == 0) NameMainLateral(b);
+    if (LastLevel(b) == level && run_.LateralRow(run_.LateralOf(last)).flag == 1) {
+      WalkLateral(b, level);
+    }
+  }
+}
+
+// A lateral stands at the level when the pass reaches it if and only if its mark is set by then:
+// it came to the level before the pass (noted for it) or during it (marked at once). The
+// progress shows what a step for every lateral shows, as it moves only when the percentage does.
+void LateralNaming::PassOverDue(int level) {
+  passLevel_ = level;
+  std::fill(due_.begin(), due_.end(), 0);
+  for (const std::int32_t b : dueAtLevel_[static_cast<std::size_t>(level)]) NoteDue(b, level);
+  std::vector<std::int32_t>().swap(dueAtLevel_[static_cast<std::size_t>(level)]);
+  const std::int64_t count = run_.branchCount;
+  std::int64_t report = 1;  // the next lateral at which the percentage moves
+  const auto showUpTo = [&](std::int64_t b) {
+    for (; report <= b; report = ((100 * report / count + 1) * count + 99) / 100)
+      progress_.Show(report, count);
+  };
+  for (std::int32_t b = NextDue(1); b != 0; b = NextDue(b + 1)) {
+    showUpTo(b);
+    const std::int32_t last = run_.LateralRow(b).last;
+    if (LastLevel(b) == level && run_.LateralRow(run_.LateralOf(last)).flag == 1) {
+      WalkLateral(b, level);
+    }
+  }
+  showUpTo(count);
+}
+
+std::int32_t LateralNaming::NextDue(std::int32_t b) const {
+  if (b > run_.branchCount) return 0;
+  std::size_t word = static_cast<std::size_t>(b) / 64;
+  std::uint64_t bits = due_[word] & (~std::uint64_t{0} << (b % 64));
+  while (bits == 0) {
+    if (++word == due_.size()) return 0;
+    bits = due_[word];
+  }
+  const auto found = static_cast<std::int32_t>(word * 64 + std::countr_zero(bits));
+  return found <= run_.branchCount ? found : 0;
 }
 
 void LateralNaming::NameMainLateral(std::int32_t b) {

@@ -8,6 +8,7 @@
 #include "acad/log_text.h"
 #include "acad/records.h"
 #include "cad/document.h"
+#include "cad/packed_xdata.h"
 #include "cad/prefetch.h"
 #include "netedit/lateral_ranking.h"
 #include "netedit/match_network.h"
@@ -194,11 +195,12 @@ void LateralOrder::WriteTexts() {
   const auto n = static_cast<std::int64_t>(lines.size()) - 1;
   cad::Block& space = run_.document.ModelSpace();
   run_.context.feedback.BeginProgress({command::ProgressPanel::Hidden});
+  cad::XData sewer;  // one list for all the lines, which keeps its memory
   for (std::int64_t k = 1; k <= n; ++k) {
     run_.context.feedback.ReportProgress(k, n);
     const cad::Line* line = lines[static_cast<std::size_t>(k)];
     if (line == nullptr) continue;
-    const cad::XData sewer = line->GetXData(acad::names::kSewer);
+    cad::PackedXData::CopyRecord(line->PackedXDataRecords(), acad::names::kSewer, sewer);
     const std::string name =
         sewer.Size() > kLateralNameItem ? sewer.Text(kLateralNameItem) : std::string();
     const LateralTextPlace place = LateralTextPlacement(line->StartPoint(), line->EndPoint());

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <exception>
 #include <functional>
-#include <queue>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -14,6 +14,7 @@
 #include "acad/log_text.h"
 #include "acad/records.h"
 #include "cad/entity.h"
+#include "cad/packed_xdata.h"
 #include "command/guard.h"
 #include "netedit/match_network.h"
 #include "support/numbers.h"
@@ -74,6 +75,8 @@ Outcome Ranking::Read(cad::SelectionSet& set) {
   run_.names.assign(static_cast<std::size_t>(n) + 1, std::string());
   run_.colours.assign(static_cast<std::size_t>(n) + 1, 0);
   run_.maxColour = 0;
+  // The records are read into two lists for all the lines, which keep their memory.
+  cad::XData maa, sewer;
   for (std::int32_t k = 1; k <= n; ++k) {
     if (feedback_.CancelKeyPressed()) {
       command::LeaveReady(feedback_);
@@ -84,7 +87,8 @@ Outcome Ranking::Read(cad::SelectionSet& set) {
     run_.colours[static_cast<std::size_t>(k)] = line.Color();
     run_.maxColour = std::max(run_.maxColour, line.Color());
     progress_.Show(k, n);
-    const cad::XData maa = line.GetXData(acad::names::kMaa);
+    const cad::PackedXData* records = line.PackedXDataRecords();
+    cad::PackedXData::CopyRecord(records, acad::names::kMaa, maa);
     if (!maa.Present()) {
       feedback_.ShowMessage(acad::kEditErrorMessage);
       return Outcome::Stopped;
@@ -101,7 +105,7 @@ Outcome Ranking::Read(cad::SelectionSet& set) {
     }
     if (run_.mode != NamingMode::NameManholes && run_.MainUp(k) > 0) run_.SetColour(k, kUnranked);
     run_.At(k, LateralRun::kOrigin) = support::ClampToInt32(maa.Number(LateralRun::kOrigin));
-    const cad::XData sewer = line.GetXData(acad::names::kSewer);
+    cad::PackedXData::CopyRecord(records, acad::names::kSewer, sewer);
     if (!sewer.Present()) {
       feedback_.ShowMessage(acad::kEditErrorMessage);
       return Outcome::Stopped;
@@ -378,6 +382,79 @@ std::vector<std::int32_t> LongestPathLengths(const LengthNetwork& network) {
   return result;
 }
 
+namespace {
+
+// Puts items[begin, end), which share their texts' first `depth` bytes, in the order of the texts
+// (std::string's: bytes compared unsigned, a text before those it begins), a pass per byte
+// position over groups that still share one: the time goes with the bytes read, where a
+// comparison sort of texts that share long beginnings reads them again at every comparison.
+template <class TextOf>
+void SortByText(std::vector<std::int32_t>& items, std::vector<std::int32_t>& spare,
+                std::size_t begin, std::size_t end, std::size_t depth, TextOf textOf) {
+  constexpr std::size_t kFewItems = 32;
+  struct Group {
+    std::size_t begin, end, depth;
+  };
+  std::vector<Group> pending{{begin, end, depth}};
+  std::vector<std::size_t> starts(258);
+  while (!pending.empty()) {
+    const Group group = pending.back();
+    pending.pop_back();
+    const auto first = items.begin() + static_cast<std::ptrdiff_t>(group.begin);
+    const auto last = items.begin() + static_cast<std::ptrdiff_t>(group.end);
+    if (group.end - group.begin < kFewItems) {
+      std::sort(first, last, [&](std::int32_t a, std::int32_t b) {
+        return std::string_view(textOf(a)).substr(group.depth) <
+               std::string_view(textOf(b)).substr(group.depth);
+      });
+      continue;
+    }
+    // Bucket 0 holds the texts that end here, bucket c + 1 those whose next byte is c.
+    const auto bucketOf = [&](std::int32_t item) -> std::size_t {
+      const std::string& text = textOf(item);
+      return group.depth < text.size()
+                 ? static_cast<std::size_t>(static_cast<unsigned char>(text[group.depth])) + 1
+                 : 0;
+    };
+    std::fill(starts.begin(), starts.end(), 0);
+    for (auto it = first; it != last; ++it) ++starts[bucketOf(*it) + 1];
+    for (std::size_t c = 1; c < starts.size(); ++c) starts[c] += starts[c - 1];
+    spare.resize(group.end - group.begin);
+    std::vector<std::size_t> at(starts.begin(), starts.end() - 1);
+    for (auto it = first; it != last; ++it) spare[at[bucketOf(*it)]++] = *it;
+    std::copy(spare.begin(), spare.end(), first);
+    for (std::size_t c = 1; c + 1 < starts.size(); ++c) {
+      if (starts[c + 1] - starts[c] > 1)
+        pending.push_back({group.begin + starts[c], group.begin + starts[c + 1], group.depth + 1});
+    }
+  }
+}
+
+// Row numbers in increasing order: a counting pass per 16 bits for a long list.
+void SortRowNumbers(std::vector<std::int32_t>& rows, std::vector<std::int32_t>& spare) {
+  constexpr std::size_t kLongList = 4096;
+  if (rows.size() < kLongList) {
+    std::sort(rows.begin(), rows.end());
+    return;
+  }
+  spare.resize(rows.size());
+  for (const unsigned shift : {0u, 16u}) {
+    std::vector<std::size_t> starts(65537, 0);
+    for (const std::int32_t row : rows)
+      ++starts[((static_cast<std::uint32_t>(row) >> shift) & 0xFFFF) + 1];
+    for (std::size_t c = 1; c < starts.size(); ++c) starts[c] += starts[c - 1];
+    for (const std::int32_t row : rows)
+      spare[starts[(static_cast<std::uint32_t>(row) >> shift) & 0xFFFF]++] = row;
+    rows.swap(spare);
+  }
+}
+
+}  // namespace
+
+// The selection in phases, one per rank from the greatest down: while a rank is the greatest
+// among the rows still to place, the rows holding it (known when the phase begins, as rows take
+// only ranks below the greatest) wait in increasing order; row i is their first when it holds
+// the rank, and the exchange takes their last. Each row is listed once for each rank it takes.
 void OrderLateralsByHeadName(std::vector<LateralRun::Lateral>& rows,
                              const std::vector<std::string>& names) {
   const auto count = static_cast<std::int32_t>(rows.size()) - 1;
@@ -385,46 +462,62 @@ void OrderLateralsByHeadName(std::vector<LateralRun::Lateral>& rows,
   const auto row = [&](std::int32_t r) -> LateralRun::Lateral& {
     return rows[static_cast<std::size_t>(r)];
   };
-  // Each row's head name as its rank among the rows' head names (equal names, equal ranks): the
-  // selection then compares numbers kept beside the rows rather than texts kept by line.
-  std::vector<std::int32_t> byName(static_cast<std::size_t>(count));
-  for (std::int32_t r = 1; r <= count; ++r) byName[static_cast<std::size_t>(r - 1)] = r;
   const auto nameOf = [&](std::int32_t r) -> const std::string& {
     return names[static_cast<std::size_t>(row(r).head)];
   };
-  std::sort(byName.begin(), byName.end(),
-            [&](std::int32_t a, std::int32_t b) { return nameOf(a) < nameOf(b); });
+  // Each row's head name as its rank among the rows' head names (equal names, equal ranks).
+  std::vector<std::int32_t> byName(static_cast<std::size_t>(count));
+  std::vector<std::int32_t> spare;
+  for (std::int32_t r = 1; r <= count; ++r) byName[static_cast<std::size_t>(r - 1)] = r;
+  SortByText(byName, spare, 0, byName.size(), 0, nameOf);
   std::vector<std::int32_t> rank(static_cast<std::size_t>(count) + 1, 0);
-  std::int32_t current = 0;
+  std::int32_t top = 0;
   for (std::size_t k = 0; k < byName.size(); ++k) {
-    if (k > 0 && nameOf(byName[k]) != nameOf(byName[k - 1])) ++current;
-    rank[static_cast<std::size_t>(byName[k])] = current;
+    if (k > 0 && nameOf(byName[k]) != nameOf(byName[k - 1])) ++top;
+    rank[static_cast<std::size_t>(byName[k])] = top;
   }
-  const auto rankOf = [&](std::int32_t r) -> std::int32_t& {
-    return rank[static_cast<std::size_t>(r)];
+  std::vector<std::int32_t>().swap(byName);
+  // The rows that hold or held each rank, a list each through `next`; and how many rows still to
+  // place hold it.
+  std::vector<std::int32_t> firstOf(static_cast<std::size_t>(top) + 1, -1), next, listed;
+  std::vector<std::int32_t> holding(static_cast<std::size_t>(top) + 1, 0);
+  const auto list = [&](std::int32_t r) {
+    const auto k = static_cast<std::size_t>(rank[static_cast<std::size_t>(r)]);
+    next.push_back(firstOf[k]);
+    listed.push_back(r);
+    firstOf[k] = static_cast<std::int32_t>(listed.size()) - 1;
   };
-  // Rows still to place, by name and then by row number: the top holds the greatest name at the
-  // highest row. A row placed, or whose rank has changed since it was put in, leaves its entry
-  // behind, which is passed over when it comes to the top.
-  std::vector<std::uint8_t> placed(static_cast<std::size_t>(count) + 1, 0);
-  using Entry = std::pair<std::int32_t, std::int32_t>;
-  std::vector<Entry> entries;
-  entries.reserve(static_cast<std::size_t>(count));
-  for (std::int32_t r = 1; r <= count; ++r) entries.emplace_back(rankOf(r), r);
-  std::priority_queue<Entry> waiting(std::less<Entry>(), std::move(entries));
-  const auto stillWaiting = [&](const Entry& entry) {
-    return placed[static_cast<std::size_t>(entry.second)] == 0 &&
-           rankOf(entry.second) == entry.first;
-  };
+  for (std::int32_t r = count; r >= 1; --r) {
+    list(r);
+    ++holding[static_cast<std::size_t>(rank[static_cast<std::size_t>(r)])];
+  }
+  std::vector<std::int32_t> waiting;  // the phase's rows, increasing
+  std::size_t front = 0;
   for (std::int32_t i = 1; i <= count; ++i) {
-    while (!stillWaiting(waiting.top())) waiting.pop();
-    const std::int32_t greatest = waiting.top().second;
-    placed[static_cast<std::size_t>(i)] = 1;
-    if (rankOf(greatest) == rankOf(i)) continue;
+    if (front == waiting.size()) {
+      while (holding[static_cast<std::size_t>(top)] == 0) --top;
+      waiting.clear();
+      front = 0;
+      for (std::int32_t e = firstOf[static_cast<std::size_t>(top)]; e >= 0;
+           e = next[static_cast<std::size_t>(e)]) {
+        const std::int32_t r = listed[static_cast<std::size_t>(e)];
+        if (r >= i && rank[static_cast<std::size_t>(r)] == top) waiting.push_back(r);
+      }
+      SortRowNumbers(waiting, spare);
+    }
+    --holding[static_cast<std::size_t>(top)];
+    std::int32_t& rankOfI = rank[static_cast<std::size_t>(i)];
+    if (rankOfI == top) {
+      ++front;  // row i is the first waiting: it stays
+      continue;
+    }
+    const std::int32_t greatest = waiting.back();
+    waiting.pop_back();
     std::swap(row(i).head, row(greatest).head);
     std::swap(row(i).last, row(greatest).last);
-    std::swap(rankOf(i), rankOf(greatest));
-    waiting.emplace(rankOf(greatest), greatest);
+    rank[static_cast<std::size_t>(greatest)] = rankOfI;
+    rankOfI = top;
+    list(greatest);
   }
 }
 

@@ -11,6 +11,7 @@
 #include "acad/drawing_helpers.h"
 #include "acad/log_text.h"
 #include "acad/records.h"
+#include "cad/packed_xdata.h"
 #include "netedit/point_grid.h"
 #include "support/numbers.h"
 
@@ -86,6 +87,7 @@ Outcome MatchRun::Read() {
   context_.feedback.LogText("Get Data");
   auto& lineObjects = context_.session.lineObjects;
   lineObjects.assign(static_cast<std::size_t>(n_) + 1, nullptr);
+  cad::XData maa;
   for (std::int32_t k = 1; k <= n_; ++k) {
     if (context_.feedback.CancelKeyPressed()) {
       command::LeaveReady(context_.feedback);
@@ -97,7 +99,8 @@ Outcome MatchRun::Read() {
     line.start = line.entity->StartPoint();
     line.end = line.entity->EndPoint();
     line.row[kOwn] = k;
-    const cad::XData maa = line.entity->GetXData(acad::names::kMaa);
+    // Read into one list for all the lines, which keeps its memory from line to line.
+    cad::PackedXData::CopyRecord(line.entity->PackedXDataRecords(), acad::names::kMaa, maa);
     if (!maa.Present()) {
       context_.feedback.ShowMessage(acad::kEditErrorMessage);
       return Outcome::Stopped;

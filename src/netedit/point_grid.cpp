@@ -72,22 +72,24 @@ void PointGrid::SortByCounting(std::size_t columns, std::size_t rows, std::int64
   std::vector<std::uint32_t> rowStart(rows + 1, 0);
   for (const Entry& e : entries_) ++rowStart[static_cast<std::size_t>(e.cy - firstRow) + 1];
   for (std::size_t r = 1; r <= rows; ++r) rowStart[r] += rowStart[r - 1];
-  std::vector<std::uint32_t> byRow(n);
+  // Each entry in row order with its column beside it: the column pass then reads this list
+  // front to back, not the entries themselves all over theirs.
+  std::vector<std::uint64_t> byRow(n);
   for (std::size_t k = 0; k < n; ++k) {
-    byRow[rowStart[static_cast<std::size_t>(entries_[k].cy - firstRow)]++] =
-        static_cast<std::uint32_t>(k);
+    const Entry& e = entries_[k];
+    byRow[rowStart[static_cast<std::size_t>(e.cy - firstRow)]++] =
+        static_cast<std::uint64_t>(e.cx - firstColumn_) << 32 | k;
   }
   std::vector<std::uint32_t>().swap(rowStart);
-  const auto column = [&](std::uint32_t k) {
-    return static_cast<std::size_t>(entries_[k].cx - firstColumn_);
-  };
   columns_.assign(columns + 1, 0);
   for (const Entry& e : entries_) ++columns_[static_cast<std::size_t>(e.cx - firstColumn_) + 1];
   for (std::size_t c = 1; c <= columns; ++c) columns_[c] += columns_[c - 1];
   // from[j]: the entry that goes to place j. Each column's cursor moves from its start to its
   // end, which is the next column's start: shifted back, the cursors are the starts again.
   std::vector<std::uint32_t> from(n);
-  for (const std::uint32_t k : byRow) from[columns_[column(k)]++] = k;
+  for (const std::uint64_t entry : byRow)
+    from[columns_[entry >> 32]++] = static_cast<std::uint32_t>(entry);
+  std::vector<std::uint64_t>().swap(byRow);
   for (std::size_t c = columns; c-- > 1;) columns_[c] = columns_[c - 1];
   columns_[0] = 0;
   // Into place along the permutation's cycles: no second copy of the entries.
@@ -130,15 +132,17 @@ void PointGrid::IndexCells() {
   }
 }
 
+std::size_t PointGrid::FirstInColumn(std::int64_t cx, std::int64_t cy) const {
+  if (cx < firstColumn_ || cx - firstColumn_ >= static_cast<std::int64_t>(columns_.size()) - 1)
+    return entries_.size();
+  const auto c = static_cast<std::size_t>(cx - firstColumn_);
+  const auto first = entries_.begin() + columns_[c], last = entries_.begin() + columns_[c + 1];
+  return static_cast<std::size_t>(
+      std::partition_point(first, last, [&](const Entry& e) { return e.cy < cy; }) -
+      entries_.begin());
+}
+
 std::int64_t PointGrid::Find(std::int64_t cx, std::int64_t cy) const {
-  if (!columns_.empty()) {
-    if (cx < firstColumn_ || cx - firstColumn_ >= static_cast<std::int64_t>(columns_.size()) - 1)
-      return -1;
-    const auto c = static_cast<std::size_t>(cx - firstColumn_);
-    const auto first = entries_.begin() + columns_[c], last = entries_.begin() + columns_[c + 1];
-    const auto at = std::partition_point(first, last, [&](const Entry& e) { return e.cy < cy; });
-    return at != last && at->cy == cy ? at - entries_.begin() : -1;
-  }
   for (std::uint64_t slot = Mix(cx, cy) & mask_;; slot = (slot + 1) & mask_) {
     const std::uint32_t first = slots_[slot];
     if (first == 0) return -1;
@@ -155,6 +159,15 @@ void PointGrid::Near(const cad::Point3& p, std::vector<std::int32_t>& numbers) c
   const std::int64_t x0 = CellOf(p.x - kSearchReach), x1 = CellOf(p.x + kSearchReach);
   const std::int64_t y0 = CellOf(p.y - kSearchReach), y1 = CellOf(p.y + kSearchReach);
   for (std::int64_t cx = x0; cx <= x1; ++cx) {
+    if (!columns_.empty()) {
+      // The window's cells of a column lie one after another in it: one search finds them all.
+      for (std::size_t k = FirstInColumn(cx, y0); k < entries_.size(); ++k) {
+        const Entry& e = entries_[k];
+        if (e.cx != cx || e.cy > y1) break;
+        if (Coincide(p, {e.x, e.y, 0.0})) numbers.push_back(e.number);
+      }
+      continue;
+    }
     for (std::int64_t cy = y0; cy <= y1; ++cy) {
       const std::int64_t first = Find(cx, cy);
       if (first < 0) continue;

@@ -81,8 +81,11 @@ class PointGrid {
   void SortByCounting(std::size_t columns, std::size_t rows, std::int64_t firstRow);
   void IndexColumns(std::size_t columns);
   void IndexCells();
-  // Index into entries_ of the first entry of the cell, or -1.
+  // With the hash table of the cells: index into entries_ of the first entry of the cell, or -1.
   std::int64_t Find(std::int64_t cx, std::int64_t cy) const;
+  // With the table of the columns: index of the first entry of column cx from row cy on (the
+  // entry after the column's last when there is none), entries_.size() for a column outside.
+  std::size_t FirstInColumn(std::int64_t cx, std::int64_t cy) const;
 
   support::LargeVector<Entry> entries_;  // sorted by cell, then number
   // The first entry of each column of cells from firstColumn_ on, and one past the last.

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <random>
 #include <string>
@@ -150,6 +151,48 @@ TEST(HeadNameOrder, EqualsTheRowByRowSelectionWithItsTies) {
   }
 }
 
+// Larger tables, where the names are ordered a byte position at a time and the rows of a name
+// wait in order of their numbers by counting: names that share long beginnings, bytes above 127,
+// a name that begins another, and a name held by thousands of rows among a few of others.
+TEST(HeadNameOrder, EqualsTheRowByRowSelectionOnLargeTables) {
+  std::mt19937 random(4);
+  const auto randomName = [&] {
+    const std::string bytes = std::string(
+        "\x01"
+        "09aL-\x7f\x80\xff",
+        9);
+    std::string name = random() % 2 == 0 ? "L-0102-" : "";
+    for (std::uint32_t k = random() % 4; k > 0; --k) name += bytes[random() % bytes.size()];
+    return name;
+  };
+  struct Case {
+    std::int32_t rows;
+    std::function<std::string(std::int32_t)> nameOf;
+  };
+  const std::vector<Case> cases = {
+      {3000, [&](std::int32_t) { return randomName(); }},
+      {5000, [&](std::int32_t) { return random() % 10 == 0 ? "0101" : "0102"; }},
+      {6000, [&](std::int32_t) {
+         const auto pick = random() % 10;
+         return pick == 0 ? "0103" : pick == 1 ? "0101" : "0102";
+       }}};
+  for (const Case& test : cases) {
+    std::vector<std::string> names(static_cast<std::size_t>(test.rows) + 1);
+    std::vector<LateralRun::Lateral> rows(static_cast<std::size_t>(test.rows) + 1);
+    for (std::int32_t r = 1; r <= test.rows; ++r) {
+      names[r] = test.nameOf(r);
+      rows[r] = {r, test.rows + 1 - r, 0};
+    }
+    std::vector<LateralRun::Lateral> expected = rows;
+    SelectRowByRow(expected, names);
+    OrderLateralsByHeadName(rows, names);
+    for (std::int32_t r = 1; r <= test.rows; ++r) {
+      ASSERT_EQ(rows[r].head, expected[r].head) << test.rows << " rows, row " << r;
+      ASSERT_EQ(rows[r].last, expected[r].last) << test.rows << " rows, row " << r;
+    }
+  }
+}
+
 // A generated town after Edit, Match and By Len (or Set-lateral), written as DXF text.
 std::string TownAfterLaterals(std::int64_t lines, NamingMode mode,
                               const LateralOrderings& orderings) {
@@ -197,6 +240,31 @@ TEST_P(TownLaterals, ByLenLeavesTheDrawingItAlwaysLeft) {
   for (const char c : dxf::WriteDxf(bench.Doc())) {
     hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull;
   }
+  EXPECT_EQ(hash, expected.at(GetParam())) << std::hex << hash;
+}
+
+// The progress bar's values through By Len with the log, pinned by a hash taken when the naming
+// stepped through every lateral at each of its levels (256 here, the lines being coloured by
+// layer): the steps through the laterals due at a level alone must show the same.
+TEST_P(TownLaterals, ByLenShowsTheProgressItAlwaysShowed) {
+  const std::map<std::int64_t, std::uint64_t> expected = {{300, 7536575553566460845ull},
+                                                          {2'000, 16746381970939767562ull},
+                                                          {6'000, 12778751273664971226ull}};
+  Bench bench;
+  drawgen::DrawTown(bench.Doc(), {GetParam(), 2026, 2, 3});
+  ASSERT_EQ(EditNetwork(bench.context, "sewer"), Outcome::Done);
+  ASSERT_EQ(MatchNetwork(bench.context, "sewer"), Outcome::Done);
+  const std::size_t before = bench.ui.progressHistory().size();
+  ASSERT_EQ(
+      SetLateralsAndNames(bench.context, "sewer", NamingMode::RankByLength, {}, LateralOrderings{}),
+      Outcome::Done);
+  const std::vector<int>& history = bench.ui.progressHistory();
+  EXPECT_GT(history.size() - before, 1000u);
+  std::uint64_t hash = 14695981039346656037ull;  // FNV-1a
+  const auto add = [&](std::uint64_t value) { hash = (hash ^ value) * 1099511628211ull; };
+  for (std::size_t k = before; k < history.size(); ++k) add(static_cast<std::uint64_t>(history[k]));
+  for (const std::string& line : bench.Log())
+    for (const char c : line) add(static_cast<unsigned char>(c));
   EXPECT_EQ(hash, expected.at(GetParam())) << std::hex << hash;
 }
 
