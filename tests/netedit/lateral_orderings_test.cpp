@@ -193,13 +193,24 @@ TEST(HeadNameOrder, EqualsTheRowByRowSelectionOnLargeTables) {
   }
 }
 
+// A town drawn, edited and matched, ready for By Len.
+void MatchedTown(Bench& bench, std::int64_t lines) {
+  drawgen::DrawTown(bench.Doc(), {lines, 2026, 2, 3});
+  ASSERT_EQ(EditNetwork(bench.context, "sewer"), Outcome::Done);
+  ASSERT_EQ(MatchNetwork(bench.context, "sewer"), Outcome::Done);
+}
+
+void ByLen(Bench& bench) {
+  ASSERT_EQ(
+      SetLateralsAndNames(bench.context, "sewer", NamingMode::RankByLength, {}, LateralOrderings{}),
+      Outcome::Done);
+}
+
 // A generated town after Edit, Match and By Len (or Set-lateral), written as DXF text.
 std::string TownAfterLaterals(std::int64_t lines, NamingMode mode,
                               const LateralOrderings& orderings) {
   Bench bench;
-  drawgen::DrawTown(bench.Doc(), {lines, 2026, 2, 3});
-  EXPECT_EQ(EditNetwork(bench.context, "sewer"), Outcome::Done);
-  EXPECT_EQ(MatchNetwork(bench.context, "sewer"), Outcome::Done);
+  MatchedTown(bench, lines);
   EXPECT_EQ(SetLateralsAndNames(bench.context, "sewer", mode, {}, orderings), Outcome::Done);
   std::string text = dxf::WriteDxf(bench.Doc());
   for (const std::string& line : bench.Log()) text += line + "\n";
@@ -230,12 +241,8 @@ TEST_P(TownLaterals, ByLenLeavesTheDrawingItAlwaysLeft) {
                                                           {2'000, 15189520195821630020ull},
                                                           {6'000, 2032883005447332607ull}};
   Bench bench;
-  drawgen::DrawTown(bench.Doc(), {GetParam(), 2026, 2, 3});
-  ASSERT_EQ(EditNetwork(bench.context, "sewer"), Outcome::Done);
-  ASSERT_EQ(MatchNetwork(bench.context, "sewer"), Outcome::Done);
-  ASSERT_EQ(
-      SetLateralsAndNames(bench.context, "sewer", NamingMode::RankByLength, {}, LateralOrderings{}),
-      Outcome::Done);
+  ASSERT_NO_FATAL_FAILURE(MatchedTown(bench, GetParam()));
+  ASSERT_NO_FATAL_FAILURE(ByLen(bench));
   std::uint64_t hash = 14695981039346656037ull;  // FNV-1a
   for (const char c : dxf::WriteDxf(bench.Doc())) {
     hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull;
@@ -251,13 +258,9 @@ TEST_P(TownLaterals, ByLenShowsTheProgressItAlwaysShowed) {
                                                           {2'000, 16746381970939767562ull},
                                                           {6'000, 12778751273664971226ull}};
   Bench bench;
-  drawgen::DrawTown(bench.Doc(), {GetParam(), 2026, 2, 3});
-  ASSERT_EQ(EditNetwork(bench.context, "sewer"), Outcome::Done);
-  ASSERT_EQ(MatchNetwork(bench.context, "sewer"), Outcome::Done);
+  ASSERT_NO_FATAL_FAILURE(MatchedTown(bench, GetParam()));
   const std::size_t before = bench.ui.progressHistory().size();
-  ASSERT_EQ(
-      SetLateralsAndNames(bench.context, "sewer", NamingMode::RankByLength, {}, LateralOrderings{}),
-      Outcome::Done);
+  ASSERT_NO_FATAL_FAILURE(ByLen(bench));
   const std::vector<int>& history = bench.ui.progressHistory();
   EXPECT_GT(history.size() - before, 1000u);
   std::uint64_t hash = 14695981039346656037ull;  // FNV-1a
