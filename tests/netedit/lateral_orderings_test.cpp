@@ -200,6 +200,12 @@ void MatchedTown(Bench& bench, std::int64_t lines) {
   ASSERT_EQ(MatchNetwork(bench.context, "sewer"), Outcome::Done);
 }
 
+// FNV-1a over the values added.
+struct Fnv1a {
+  std::uint64_t hash = 14695981039346656037ull;
+  void Add(std::uint64_t value) { hash = (hash ^ value) * 1099511628211ull; }
+};
+
 void ByLen(Bench& bench) {
   ASSERT_EQ(
       SetLateralsAndNames(bench.context, "sewer", NamingMode::RankByLength, {}, LateralOrderings{}),
@@ -243,11 +249,9 @@ TEST_P(TownLaterals, ByLenLeavesTheDrawingItAlwaysLeft) {
   Bench bench;
   ASSERT_NO_FATAL_FAILURE(MatchedTown(bench, GetParam()));
   ASSERT_NO_FATAL_FAILURE(ByLen(bench));
-  std::uint64_t hash = 14695981039346656037ull;  // FNV-1a
-  for (const char c : dxf::WriteDxf(bench.Doc())) {
-    hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull;
-  }
-  EXPECT_EQ(hash, expected.at(GetParam())) << std::hex << hash;
+  Fnv1a fnv;
+  for (const char c : dxf::WriteDxf(bench.Doc())) fnv.Add(static_cast<unsigned char>(c));
+  EXPECT_EQ(fnv.hash, expected.at(GetParam())) << std::hex << fnv.hash;
 }
 
 // The progress bar's values through By Len with the log, pinned by a hash taken when the naming
@@ -263,12 +267,12 @@ TEST_P(TownLaterals, ByLenShowsTheProgressItAlwaysShowed) {
   ASSERT_NO_FATAL_FAILURE(ByLen(bench));
   const std::vector<int>& history = bench.ui.progressHistory();
   EXPECT_GT(history.size() - before, 1000u);
-  std::uint64_t hash = 14695981039346656037ull;  // FNV-1a
-  const auto add = [&](std::uint64_t value) { hash = (hash ^ value) * 1099511628211ull; };
-  for (std::size_t k = before; k < history.size(); ++k) add(static_cast<std::uint64_t>(history[k]));
+  Fnv1a fnv;
+  for (std::size_t k = before; k < history.size(); ++k)
+    fnv.Add(static_cast<std::uint64_t>(history[k]));
   for (const std::string& line : bench.Log())
-    for (const char c : line) add(static_cast<unsigned char>(c));
-  EXPECT_EQ(hash, expected.at(GetParam())) << std::hex << hash;
+    for (const char c : line) fnv.Add(static_cast<unsigned char>(c));
+  EXPECT_EQ(fnv.hash, expected.at(GetParam())) << std::hex << fnv.hash;
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, TownLaterals, ::testing::Values(300, 2'000, 6'000));
