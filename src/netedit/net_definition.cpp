@@ -117,7 +117,8 @@ void NodeLines::Find(const cad::Point3& node, std::vector<cad::Line*>& lines) {
     for (std::int64_t x = CellOf(node.x - kMovedReach); x <= CellOf(node.x + kMovedReach); ++x) {
       for (std::int64_t y = CellOf(node.y - kMovedReach); y <= CellOf(node.y + kMovedReach); ++y) {
         const auto cell = moved_.find({x, y});
-        if (cell != moved_.end()) near_.insert(near_.end(), cell->second.begin(), cell->second.end());
+        if (cell != moved_.end())
+          near_.insert(near_.end(), cell->second.begin(), cell->second.end());
       }
     }
   }
