@@ -11,7 +11,8 @@
 #include "cad/block.h"
 #include "cad/document.h"
 #include "cad/tables.h"
-#include "netedit/point_grid.h"
+#include "cad/prefetch.h"
+#include "support/large_tables.h"
 #include "support/numbers.h"
 
 namespace duvra::netedit {
@@ -39,64 +40,120 @@ bool SnapEnd(cad::Line& line, const cad::Point3& node) {
   return true;
 }
 
-// The lines of a node that the walk acts on, found from a table of the run's line ends instead of
-// a crossing selection of the node's window per node. Of the lines such a selection gives (those
-// of the sewer layer in model space, shown, whose box is in the plan index, crossing the window),
-// the walk acts only on those with an end at the node: any other is passed over, and acting on
-// one line changes no other. So the lines of the run with an end at the node, taken as the
-// selection would take them and in its order (database order), lead the walk to the same result.
-// An end moves only onto a node: the ends moved are kept apart, by cell, and searched as well.
+// The lines of a node that the walk acts on, found in a table of the run's line ends instead of
+// by a crossing selection of the node's window. Of the lines such a selection gives (those of the
+// sewer layer in model space, shown, whose box the plan index holds, crossing the window), the
+// walk acts only on those with an end at the node, and acting on one line changes no other: the
+// lines of the selection with an end at the node, in its order (database order), lead the walk to
+// the same result. An end moves only onto a node; the ends moved are kept apart and searched too.
+//
+// The table holds each end's line under a hash of its cell of one unit, four bytes a bucket and
+// eight an end, filled in two passes: searches made in the walk's order jump across it, and a table
+// this small stays in the cache far longer than the ends themselves would.
 class NodeLines {
  public:
   NodeLines(cad::Document& document, const std::string& sewerLayer, const NetRun& run);
-  // False when the run's ends lie too far out for the table: the nodes are then searched in the
+  // False when the run's ends lie too far out for the cells: the nodes are then searched in the
   // drawing.
-  bool Usable() const { return ends_.Usable(); }
+  bool Usable() const { return usable_; }
   // The lines with an end at the node that a selection of its window would give, in its order.
   void Find(const cad::Point3& node, std::vector<cad::Line*>& lines);
-  // An end of line `number` was put on `node`.
-  void Moved(std::int32_t number, const cad::Point3& node);
+  // An end of the line was put on `node`.
+  void Moved(cad::Line& line, const cad::Point3& node);
+  // Asks for what searching the node will read: the first stage asks for the bucket of its cell,
+  // the second (the bucket arrived) for the bucket's ends, the third for their lines.
+  void Prefetch(const cad::Point3& node, int stage) const;
 
  private:
-  struct Cell {
-    std::int64_t x, y;
-    bool operator==(const Cell&) const = default;
-  };
-  struct CellHash {
-    std::size_t operator()(const Cell& c) const {
-      return std::hash<std::int64_t>{}(c.x * 0x9E3779B97F4A7C15ll ^ c.y);
-    }
-  };
-  // Cells of half a unit, searched 0.15 around a node: wider than coincidence reaches.
-  static std::int64_t CellOf(double v) { return static_cast<std::int64_t>(std::floor(v * 2.0)); }
-  static constexpr double kMovedReach = 0.15;
+  // Ends at or beyond this size in plan are not placed in cells; those held lie below it, where a
+  // double's spacing is under 0.001.
+  static constexpr double kLargestCoordinate = 1e12;
+  // Cells searched reach this far around a node: wider than coincidence, whatever the rounding.
+  static constexpr double kReach = 0.15;
+  static constexpr std::uint32_t kNoBucket = 0xFFFFFFFFu;
+  static bool Finite(const cad::Point3& p) { return std::isfinite(p.x) && std::isfinite(p.y); }
+  static std::int64_t CellOf(double v) { return static_cast<std::int64_t>(std::floor(v)); }
+  std::uint32_t BucketOf(std::int64_t cx, std::int64_t cy) const;
+  // The bucket of the point's end, kNoBucket for a point that coincides with nothing; usable_
+  // goes false for a point too far out.
+  std::uint32_t BucketOfEnd(const cad::Point3& p);
   // Selected by a crossing window of the sewer layer: the selection's own tests of a line.
   bool Selectable(const cad::Line& line) const;
+  // Calls visit(bucket) once for each bucket of the cells within reach of the node.
+  template <class Visit>
+  void ForEachBucketNear(const cad::Point3& node, Visit visit) const;
 
-  const NetRun& run_;
   const cad::DbObject& modelSpace_;  // lines (not attributes): their owner is their space
   const cad::Layer* sewerLayer_;
-  PointGrid ends_;  // point 2k - 1 the start of line k, point 2k its end
-  std::unordered_map<Cell, std::vector<std::int32_t>, CellHash> moved_;
-  std::vector<std::int32_t> near_;
+  bool usable_ = true;
+  std::uint64_t mask_ = 0;
+  support::LargeVector<std::uint32_t> starts_;  // bucket b: ends_[starts_[b], starts_[b + 1])
+  support::LargeVector<cad::Line*> ends_;
+  std::unordered_map<std::uint32_t, std::vector<cad::Line*>> moved_;  // by bucket
+  std::vector<cad::Line*> near_;
 };
 
 NodeLines::NodeLines(cad::Document& document, const std::string& sewerLayer, const NetRun& run)
-    : run_(run), modelSpace_(document.ModelSpace()),
-      sewerLayer_(document.Layers().Find(sewerLayer)) {
-  const auto lineOf = [&](std::int32_t point) {
-    return run.lines[static_cast<std::size_t>((point + 1) / 2)];
-  };
-  ends_.Build(
-      2 * static_cast<std::size_t>(run.n) + 1,
-      [&](std::int32_t point) {
-        const cad::Line& line = *lineOf(point);
-        return point % 2 == 1 ? line.StartPoint() : line.EndPoint();
-      },
-      [&](std::int32_t point) {
-        const cad::Line* line = lineOf(point);
-        return line != nullptr && !line->IsErased();
-      });
+    : modelSpace_(document.ModelSpace()), sewerLayer_(document.Layers().Find(sewerLayer)) {
+  const auto n = static_cast<std::size_t>(run.n);
+  std::uint64_t buckets = 16;
+  while (buckets < n) buckets *= 2;  // about as many as the nodes
+  mask_ = buckets - 1;
+  // Each end's bucket, so that the second pass reads no line again.
+  std::vector<std::uint32_t> bucketOf(2 * n, kNoBucket);
+  starts_.assign(buckets + 1, 0);
+  for (std::size_t k = 1; k <= n; ++k) {
+    const cad::Line* line = run.lines[k];
+    if (line == nullptr || line->IsErased()) continue;
+    bucketOf[2 * k - 2] = BucketOfEnd(line->StartPoint());
+    bucketOf[2 * k - 1] = BucketOfEnd(line->EndPoint());
+    for (const std::uint32_t b : {bucketOf[2 * k - 2], bucketOf[2 * k - 1]})
+      if (b != kNoBucket) ++starts_[b + 1];
+  }
+  if (!usable_) return;
+  for (std::size_t b = 1; b <= buckets; ++b) starts_[b] += starts_[b - 1];
+  ends_.resize(starts_[buckets]);
+  // Each bucket's cursor moves from its start to the next one's: shifted back, they are the starts.
+  for (std::size_t i = 0; i < bucketOf.size(); ++i)
+    if (bucketOf[i] != kNoBucket) ends_[starts_[bucketOf[i]]++] = run.lines[i / 2 + 1];
+  for (std::size_t b = buckets; b > 0; --b) starts_[b] = starts_[b - 1];
+  starts_[0] = 0;
+}
+
+std::uint32_t NodeLines::BucketOf(std::int64_t cx, std::int64_t cy) const {
+  std::uint64_t h = static_cast<std::uint64_t>(cx) * 0x9E3779B97F4A7C15ull ^
+                    (static_cast<std::uint64_t>(cy) + 0x632BE59BD9B4E019ull);
+  h ^= h >> 31;
+  h *= 0xBF58476D1CE4E5B9ull;
+  h ^= h >> 29;
+  return static_cast<std::uint32_t>(h & mask_);
+}
+
+std::uint32_t NodeLines::BucketOfEnd(const cad::Point3& p) {
+  if (!Finite(p)) return kNoBucket;
+  if (std::abs(p.x) >= kLargestCoordinate || std::abs(p.y) >= kLargestCoordinate) {
+    usable_ = false;
+    return kNoBucket;
+  }
+  return BucketOf(CellOf(p.x), CellOf(p.y));
+}
+
+template <class Visit>
+void NodeLines::ForEachBucketNear(const cad::Point3& node, Visit visit) const {
+  // An end held lies below kLargestCoordinate: none is within reach of a node twice as far out.
+  if (!Finite(node) || std::abs(node.x) >= 2 * kLargestCoordinate ||
+      std::abs(node.y) >= 2 * kLargestCoordinate)
+    return;
+  std::uint32_t seen[4];
+  std::size_t count = 0;
+  for (std::int64_t cx = CellOf(node.x - kReach); cx <= CellOf(node.x + kReach); ++cx) {
+    for (std::int64_t cy = CellOf(node.y - kReach); cy <= CellOf(node.y + kReach); ++cy) {
+      const std::uint32_t b = BucketOf(cx, cy);
+      if (std::find(seen, seen + count, b) != seen + count) continue;
+      seen[count++] = b;
+      visit(b);
+    }
+  }
 }
 
 bool NodeLines::Selectable(const cad::Line& line) const {
@@ -105,26 +162,23 @@ bool NodeLines::Selectable(const cad::Line& line) const {
     return false;
   }
   // The plan index holds no box that is not finite.
-  const cad::Point3 a = line.StartPoint(), b = line.EndPoint();
-  return std::isfinite(a.x) && std::isfinite(a.y) && std::isfinite(b.x) && std::isfinite(b.y);
+  return Finite(line.StartPoint()) && Finite(line.EndPoint());
 }
 
 void NodeLines::Find(const cad::Point3& node, std::vector<cad::Line*>& lines) {
+  near_.clear();
+  ForEachBucketNear(node, [&](std::uint32_t b) {
+    near_.insert(near_.end(), ends_.begin() + starts_[b], ends_.begin() + starts_[b + 1]);
+    if (moved_.empty()) return;
+    if (const auto moved = moved_.find(b); moved != moved_.end())
+      near_.insert(near_.end(), moved->second.begin(), moved->second.end());
+  });
+  // A line without an end at the node would be passed over (the buckets hold other cells too).
   lines.clear();
-  ends_.Near(node, near_);
-  for (std::int32_t& point : near_) point = (point + 1) / 2;
-  if (!moved_.empty() && std::isfinite(node.x) && std::isfinite(node.y)) {
-    for (std::int64_t x = CellOf(node.x - kMovedReach); x <= CellOf(node.x + kMovedReach); ++x) {
-      for (std::int64_t y = CellOf(node.y - kMovedReach); y <= CellOf(node.y + kMovedReach); ++y) {
-        const auto cell = moved_.find({x, y});
-        if (cell != moved_.end())
-          near_.insert(near_.end(), cell->second.begin(), cell->second.end());
-      }
-    }
-  }
-  for (const std::int32_t number : near_) {
-    cad::Line* line = run_.lines[static_cast<std::size_t>(number)];
-    if (Selectable(*line)) lines.push_back(line);
+  for (cad::Line* line : near_) {
+    if (Selectable(*line) &&
+        (Coincide(line->StartPoint(), node) || Coincide(line->EndPoint(), node)))
+      lines.push_back(line);
   }
   // In database order, each line once (both its ends may be at the node).
   std::sort(lines.begin(), lines.end(), [](const cad::Line* a, const cad::Line* b) {
@@ -133,9 +187,24 @@ void NodeLines::Find(const cad::Point3& node, std::vector<cad::Line*>& lines) {
   lines.erase(std::unique(lines.begin(), lines.end()), lines.end());
 }
 
-void NodeLines::Moved(std::int32_t number, const cad::Point3& node) {
-  if (!Usable()) return;
-  moved_[{CellOf(node.x), CellOf(node.y)}].push_back(number);
+void NodeLines::Moved(cad::Line& line, const cad::Point3& node) {
+  if (!usable_) return;
+  const std::uint32_t b = BucketOfEnd(node);
+  if (b != kNoBucket) moved_[b].push_back(&line);
+}
+
+void NodeLines::Prefetch(const cad::Point3& node, int stage) const {
+  if (!Finite(node) || std::abs(node.x) >= kLargestCoordinate ||
+      std::abs(node.y) >= kLargestCoordinate)
+    return;
+  const std::uint32_t b = BucketOf(CellOf(node.x), CellOf(node.y));
+  if (stage == 0) {
+    __builtin_prefetch(&starts_[b]);
+  } else if (stage == 1) {
+    if (starts_[b] < ends_.size()) __builtin_prefetch(&ends_[starts_[b]]);
+  } else {
+    for (std::uint32_t i = starts_[b]; i < starts_[b + 1]; ++i) cad::PrefetchObject(*ends_[i]);
+  }
 }
 
 // Fall of z per unit length toward the node (zero-length lines have none).
@@ -198,7 +267,7 @@ void NodeVisit::FirstReach(cad::Line& line, std::int32_t m, const cad::Point3& a
                            const cad::Point3& b) {
   const auto at = [](std::int32_t k) { return static_cast<std::size_t>(k); };
   run_.Reach(m);
-  if (SnapEnd(line, node_)) nodeLines_.Moved(m, node_);
+  if (SnapEnd(line, node_)) nodeLines_.Moved(line, node_);
   const double length = line.Length();
   run_.pathLength[at(m)] = static_cast<float>(length + run_.pathLength[at(receiving_)]);
   const float slope = FallToward(a, b, length);
@@ -222,9 +291,27 @@ void NodeVisit::RerouteTest(cad::Line& line, std::int32_t m, const cad::Point3& 
   if (!shorterWithMoreFall && !fallFound) return;
   run_.lineFallMargin[at(m)] = t;
   if (!endAtNode) Reverse(line);
-  if (SnapEnd(line, node_)) nodeLines_.Moved(m, node_);
+  if (SnapEnd(line, node_)) nodeLines_.Moved(line, node_);
   run_.pathFallMargin[at(m)] = NextPathFallMargin(run_.pathFallMargin[at(receiving_)], t);
   run_.pathLength[at(m)] = static_cast<float>(line.Length() + run_.pathLength[at(receiving_)]);
+}
+
+// The walk jumps across the drawing from node to node, but its queue says which nodes come next:
+// at node k, the line of node k + 16 is asked for, and the buckets, ends and lines a search of the
+// nodes k + 12, k + 8 and k + 4 reads, each stage reading what the stage before asked for.
+void PrefetchNodesAhead(const NetRun& run, const NodeLines& nodeLines, std::size_t k) {
+  const std::size_t queued = run.netQueue.size();
+  const auto lineAt = [&](std::size_t i) {
+    return run.lines[static_cast<std::size_t>(run.netQueue[i])];
+  };
+  if (k + 24 < queued)
+    __builtin_prefetch(&run.lines[static_cast<std::size_t>(run.netQueue[k + 24])]);
+  if (k + 16 < queued) cad::PrefetchObject(*lineAt(k + 16));
+  for (const auto& [ahead, stage] : {std::pair{12, 0}, std::pair{8, 1}, std::pair{4, 2}}) {
+    if (k + ahead >= queued) continue;
+    const cad::Line& line = *lineAt(k + ahead);
+    if (!line.IsErased()) nodeLines.Prefetch(line.StartPoint(), stage);
+  }
 }
 
 }  // namespace
@@ -282,6 +369,7 @@ Outcome DefineNet(acad::AcadContext& context, const std::string& sewerLayer, Net
       if (nodeLines.Usable()) {
         // The named set is made (an older one of its name deleted) as the selections made it.
         if (k == 1) scratch.Fresh();
+        PrefetchNodesAhead(run, nodeLines, k);
         nodeLines.Find(node, candidates);
         return;
       }

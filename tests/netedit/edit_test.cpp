@@ -332,6 +332,104 @@ TEST(Edit, WithoutADrawingSaysSo) {
   EXPECT_EQ(EditNetwork(bench.context, "sewer"), Outcome::Stopped);
 }
 
+// A street grid drawn by hand: every end a little off its junction (up to 0.09 in x and in y, so
+// that two ends of one junction may not coincide with each other), lines drawn either way, a third
+// of them with their records from an earlier Edit (numbered before the others, which do not keep
+// the drawing's order), ground falling toward the outfall with bumps that make routes worth
+// turning; with a recorded line drawn twice, lines of another layer and of paper space at
+// junctions, and a line passing through one.
+std::vector<cad::Line*> DrawHandmadeGrid(Bench& bench) {
+  std::uint64_t state = 0x2545F4914F6CDD1Dull;
+  const auto unit = [&state] {  // in [0, 1)
+    state ^= state << 13;
+    state ^= state >> 7;
+    state ^= state << 17;
+    return static_cast<double>(state >> 11) / 9007199254740992.0;
+  };
+  constexpr int kSide = 12;
+  const auto ground = [&](int i, int j) { return 0.05 * (i + j) + 0.08 * unit(); };
+  const auto end = [&](int i, int j, double z) {
+    return P(10.0 * i + 0.18 * unit() - 0.09, 10.0 * j + 0.18 * unit() - 0.09, z);
+  };
+  std::vector<cad::Line*> lines;
+  bench.EndBlock(P(0, 0), "OUT");
+  for (int i = 0; i < kSide; ++i) {
+    for (int j = 0; j < kSide; ++j) {
+      for (const auto& [di, dj] : {std::pair{1, 0}, std::pair{0, 1}}) {
+        if (i + di >= kSide || j + dj >= kSide) continue;
+        cad::Point3 a = end(i, j, ground(i, j)), b = end(i + di, j + dj, ground(i + di, j + dj));
+        if (unit() < 0.5) std::swap(a, b);
+        const int k = static_cast<int>(lines.size());
+        lines.push_back(k % 3 == 0 ? &bench.RecordedLine(a, b, k) : &bench.Line(a, b));
+      }
+    }
+  }
+  lines.push_back(&bench.RecordedLine(lines[42]->StartPoint(), lines[42]->EndPoint(), 900));
+  lines.push_back(&bench.Line(P(50, 50), P(50, 80), "road"));
+  lines.push_back(&bench.Doc().PaperSpace().AddLine(P(60, 60), P(60, 75)));
+  lines.back()->SetLayer("sewer");
+  lines.push_back(&bench.Line(P(25, 35), P(35, 25)));  // passes through (30, 30)
+  return lines;
+}
+
+// Two nodes at one junction 0.09 apart: N1, the start of La, far from the outfall, and N2, the
+// start of Lb, near it. The end of C lies 0.09 from N1 and 0.18 from N2, across a unit's line of x
+// from both: C is reached at N1 and snapped onto it, which puts it within reach of N2, where the
+// shorter route with more fall turns it to drain into Lb.
+std::vector<cad::Line*> DrawJunctionOfTwoNodes(Bench& bench) {
+  bench.EndBlock(P(0, -50), "OUT");
+  return {
+      &bench.Line(P(0, -40, 0.0), P(0, -50, -0.5)),     // outfall line
+      &bench.Line(P(-80, -30, 4.0), P(0, -40, 0.0)),    // A1
+      &bench.Line(P(1.17, -20, 2.0), P(0, -40, 0.0)),   // B1
+      &bench.Line(P(1.08, 0, 8.3), P(-80, -30, 4.0)),   // La
+      &bench.Line(P(1.17, 0, 4.0), P(1.17, -20, 2.0)),  // Lb
+      &bench.Line(P(0.99, 30, 9.8), P(0.99, 0, 8.3)),   // C
+  };
+}
+
+// The table of line ends must lead the walk exactly where the search of each node's window in
+// the drawing leads it (a line too far out for the table makes the walk search the windows): the
+// same lines turned, the same ends snapped, the same marks.
+TEST(NetDefinition, LineEndTableWalksAsTheWindowSearchesWalk) {
+  using Draw = std::vector<cad::Line*> (*)(Bench&);
+  for (const Draw draw : {&DrawHandmadeGrid, &DrawJunctionOfTwoNodes}) {
+    Bench table, windows;
+    const std::vector<cad::Line*> byTable = draw(table);
+    const std::vector<cad::Line*> byWindows = draw(windows);
+    windows.Line(P(2e12, 0), P(2e12 + 10, 0));
+    std::vector<std::pair<cad::Point3, cad::Point3>> drawn;
+    for (const cad::Line* line : byTable) drawn.emplace_back(line->StartPoint(), line->EndPoint());
+
+    ASSERT_EQ(EditNetwork(table.context, "sewer"), Outcome::Done);
+    ASSERT_EQ(EditNetwork(windows.context, "sewer"), Outcome::Done);
+
+    int moved = 0;
+    for (std::size_t i = 0; i < byTable.size(); ++i) {
+      const cad::Line& a = *byTable[i];
+      const cad::Line& b = *byWindows[i];
+      EXPECT_EQ(a.StartPoint(), b.StartPoint()) << "line " << i;
+      EXPECT_EQ(a.EndPoint(), b.EndPoint()) << "line " << i;
+      EXPECT_EQ(a.Layer(), b.Layer()) << "line " << i;
+      moved += std::pair(a.StartPoint(), a.EndPoint()) != drawn[i];
+    }
+    EXPECT_GT(moved, 0);  // the walk turned or snapped lines: the drawing is worth comparing
+    for (int number = 1; number <= 64; ++number) {
+      std::vector<cad::Point3> marks = windows.Marks(number);
+      std::erase_if(marks, [](const cad::Point3& p) { return p.x > 1e12; });  // the far line's
+      EXPECT_EQ(table.Marks(number), marks) << "marks " << number;
+    }
+  }
+}
+
+TEST(NetDefinition, AnEndSnappedOntoANodeIsFoundAtTheNodesWithinReachOfIt) {
+  Bench bench;
+  const std::vector<cad::Line*> lines = DrawJunctionOfTwoNodes(bench);
+  EXPECT_EQ(EditNetwork(bench.context, "sewer"), Outcome::Done);
+  EXPECT_EQ(lines[5]->EndPoint(), P(1.17, 0, 4.0));  // on N2, the start of Lb
+  EXPECT_EQ(bench.MarkCount(), 0);
+}
+
 TEST(NetDefinition, PathFallMarginIsRoundedHalfToEvenAndCappedAtFour) {
   struct Case {
     std::int32_t receiving;
