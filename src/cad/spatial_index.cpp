@@ -367,25 +367,26 @@ Decided OnAxis(float lowF, float highF, double from, double to) {
 }
 }  // namespace
 
-bool SpatialIndex::Meets(Slot slot, const Box2& query) const {
+SpatialIndex::Decision SpatialIndex::Decide(Slot slot, const Box2& query) const {
   const FloatBox& rounded = slotBoxes_[slot];
   // A box held within the floats lies anywhere beyond them: only the exact box tells.
   const bool held = rounded.minX == -kFloatMax || rounded.minY == -kFloatMax ||
                     rounded.maxX == kFloatMax || rounded.maxY == kFloatMax;
-  if (!held) {
-    const Decided x = OnAxis(rounded.minX, rounded.maxX, query.minX, query.maxX);
-    if (x == Decided::Apart) return false;
-    const Decided y = OnAxis(rounded.minY, rounded.maxY, query.minY, query.maxY);
-    if (y == Decided::Apart) return false;
-    if (x == Decided::Meets && y == Decided::Meets) return true;
-  }
-  return extentsOf_(*EntityAt(slot)).Intersects(query);
+  if (held) return Decision::kExact;
+  const Decided x = OnAxis(rounded.minX, rounded.maxX, query.minX, query.maxX);
+  if (x == Decided::Apart) return Decision::kApart;
+  const Decided y = OnAxis(rounded.minY, rounded.maxY, query.minY, query.maxY);
+  if (y == Decided::Apart) return Decision::kApart;
+  return x == Decided::Meets && y == Decided::Meets ? Decision::kMeets : Decision::kExact;
 }
 
 struct SpatialIndex::QueryState {
   const Box2& query;
   FloatBox rounded;
   std::vector<Entity*>& found;
+  // Entities whose exact boxes decide: measured once the trees are searched, their memory asked
+  // for meanwhile, so that their trips to memory overlap instead of each stalling the search.
+  std::vector<Entity*>& exact;
   std::size_t staleMet = 0;
 };
 
@@ -393,8 +394,15 @@ void SpatialIndex::VisitSlot(Slot slot, QueryState& state) const {
   if (!BoxesMeet(slotBoxes_[slot], state.rounded)) return;
   if (IsStale(slot)) {
     ++state.staleMet;
-  } else if (Meets(slot, state.query)) {
-    state.found.push_back(EntityAt(slot));
+    return;
+  }
+  switch (Decide(slot, state.query)) {
+    case Decision::kMeets: state.found.push_back(EntityAt(slot)); break;
+    case Decision::kApart: break;
+    case Decision::kExact:
+      PrefetchEntity(EntityAt(slot));
+      state.exact.push_back(EntityAt(slot));
+      break;
   }
 }
 
@@ -421,8 +429,16 @@ void SpatialIndex::VisitTree(const Tree& tree, QueryState& state) const {
     const std::size_t first = node.index * kFanout;
     const std::size_t end = std::min(first + kFanout, below);
     if (node.level == 0) {
-      for (std::size_t leaf = tree.begin + first; leaf < tree.begin + end; ++leaf)
-        if (BoxesMeet(leafBoxes_[leaf], state.rounded)) VisitRun(leafRuns_[leaf], state);
+      // The runs met first, their slots' boxes asked for, then their slots: the boxes of runs taken
+      // far apart lie far apart, and their loads overlap.
+      Run met[kFanout];
+      std::size_t count = 0;
+      for (std::size_t leaf = tree.begin + first; leaf < tree.begin + end; ++leaf) {
+        if (!BoxesMeet(leafBoxes_[leaf], state.rounded)) continue;
+        met[count++] = leafRuns_[leaf];
+        __builtin_prefetch(&slotBoxes_[leafRuns_[leaf] >> kLengthBits]);
+      }
+      for (std::size_t i = 0; i < count; ++i) VisitRun(met[i], state);
       continue;
     }
     const auto& boxes = tree.levels[node.level - 1];
@@ -436,9 +452,12 @@ std::vector<Entity*> SpatialIndex::Query(const Box2& box) {
   if (!Indexable(box)) return found;
   BuildIfLater();
   PutDue();
-  QueryState state{box, ToFloat(box), found};
+  exact_.clear();
+  QueryState state{box, ToFloat(box), found, exact_};
   for (const Tree& tree : trees_) VisitTree(tree, state);
   for (Slot slot = tailStart_; slot < slotBoxes_.size(); ++slot) VisitSlot(slot, state);
+  for (Entity* entity : state.exact)
+    if (extentsOf_(*entity).Intersects(box)) found.push_back(entity);
   std::sort(found.begin(), found.end(), std::less<Entity*>());
   // A repacking costs about one step per live entry, and spares the later queries every
   // stale entry.

@@ -126,8 +126,10 @@ class SpatialIndex {
   void MarkStale(Slot slot, bool stale);
   // The entity's live slot; kNoSlot when it has none.
   Slot LiveSlotOf(const Entity* entity) const;
-  // A live slot whose rounded box meets `query` rounded: does its entity's own box?
-  bool Meets(Slot slot, const Box2& query) const;
+  // Whether a live slot whose rounded box meets `query` rounded has an entity whose own box meets
+  // it, as far as the rounded box tells; kExact: only the entity's exact box tells.
+  enum class Decision { kMeets, kApart, kExact };
+  Decision Decide(Slot slot, const Box2& query) const;
   // Makes room for `more` slots to come.
   void ReserveSlots(std::size_t more);
   // Appends a live slot of the entity with its box to the tail.
@@ -194,6 +196,8 @@ class SpatialIndex {
   std::size_t staleCount_ = 0;  // stale slots
   // Stale slots that queries passed over since the last repacking.
   std::size_t staleMet_ = 0;
+  // A query's entities whose exact boxes decide (kept for the next query's use).
+  std::vector<Entity*> exact_;
   // Entities whose boxes are due (repeats allowed).
   support::GrowingTable<Entity*, support::kGrowingListBytes> due_;
 };
