@@ -125,7 +125,6 @@ class MatchRun {
   // Line i's links from near_, the lines found near its end (Leaving) or its start (Arriving).
   void Leaving(std::int32_t i, const cad::Point3& end);
   void Arriving(std::int32_t i, const cad::Point3& start);
-  void AddArriving(std::int32_t i, std::int32_t j);
   bool SameIdentity(std::int32_t i, std::int32_t j) const;
 
   acad::AcadContext& context_;
@@ -256,31 +255,33 @@ void MatchRun::Leaving(std::int32_t i, const cad::Point3& end) {
   }
 }
 
+// All of a line's arriving lines are found at once: its upstream items are made here and then
+// stored, which writes the line's links without waiting to read them first.
 void MatchRun::Arriving(std::int32_t i, const cad::Point3& start) {
+  std::array<std::int32_t, kUp3 + 1> row{};
+  std::int32_t moreBranches = 0;
   for (const std::int32_t j : near_) {
-    if (j != i && (gridded_ || Coincide(start, At(j).end))) AddArriving(i, j);
+    if (j == i || !(gridded_ || Coincide(start, At(j).end))) continue;
+    if (row[kMainUp] == 0 && SameIdentity(i, j)) {
+      row[kMainUp] = j;
+    } else if (row[kUp1] == 0) {
+      row[kUp1] = j;
+    } else if (row[kUp2] == 0) {
+      row[kUp2] = j;
+    } else if (row[kUp3] == 0) {
+      row[kUp3] = j;
+    } else {
+      ++moreBranches;
+      row[kUp3] = j;
+    }
   }
+  MatchLinks& links = LinksOf(i);
+  for (std::size_t item = kMainUp; item <= kUp3; ++item) links.row[item] = row[item];
+  links.moreBranches = moreBranches;
 }
 
 bool MatchRun::SameIdentity(std::int32_t i, std::int32_t j) const {
   return identity_[static_cast<std::size_t>(i - 1)] == identity_[static_cast<std::size_t>(j - 1)];
-}
-
-void MatchRun::AddArriving(std::int32_t i, std::int32_t j) {
-  MatchLinks& links = LinksOf(i);
-  auto& row = links.row;
-  if (row[kMainUp] == 0 && SameIdentity(i, j)) {
-    row[kMainUp] = j;
-  } else if (row[kUp1] == 0) {
-    row[kUp1] = j;
-  } else if (row[kUp2] == 0) {
-    row[kUp2] = j;
-  } else if (row[kUp3] == 0) {
-    row[kUp3] = j;
-  } else {
-    ++links.moreBranches;
-    row[kUp3] = j;
-  }
 }
 
 Outcome MatchRun::LinkAndWrite() {

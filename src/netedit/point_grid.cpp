@@ -127,16 +127,22 @@ void PointGrid::IndexCells() {
   }
 }
 
+// A search without branches: its steps' outcomes are not guessed, and so never guessed wrong.
 std::size_t PointGrid::FirstInColumn(std::int64_t cx, std::int64_t cy) const {
   if (cx < firstColumn_ || cx - firstColumn_ >= static_cast<std::int64_t>(columns_.size()) - 1)
     return entries_.size();
   const auto c = static_cast<std::size_t>(cx - firstColumn_);
-  const auto first = entries_.begin() + columns_[c], last = entries_.begin() + columns_[c + 1];
   const std::int64_t row = cy - firstRow_;
-  return static_cast<std::size_t>(
-      std::partition_point(first, last,
-                           [&](const Entry& e) { return static_cast<std::int64_t>(e.row) < row; }) -
-      entries_.begin());
+  // The first entry from row on lies in [base, base + count].
+  const Entry* base = entries_.data() + columns_[c];
+  std::size_t count = columns_[c + 1] - columns_[c];
+  while (count > 1) {
+    const std::size_t half = count / 2;
+    base = static_cast<std::int64_t>(base[half - 1].row) < row ? base + half : base;
+    count -= half;
+  }
+  if (count == 1 && static_cast<std::int64_t>(base->row) < row) ++base;
+  return static_cast<std::size_t>(base - entries_.data());
 }
 
 std::int64_t PointGrid::Find(std::int64_t cx, std::int64_t cy) const {
