@@ -49,7 +49,7 @@ struct MatchLinks {
 };
 
 // Numbers the texts given, in the order given: two texts have the same number exactly when
-// they are the same. A text like the one before takes its number without a search.
+// they are the same. A text the same as the one before takes its number without a search.
 class TextNumbers {
  public:
   std::int32_t Of(const std::string& text) {
