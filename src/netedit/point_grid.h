@@ -3,6 +3,7 @@
 // for finding the points that coincide with a given point: a handful of table probes instead of
 // a spatial-index query over the whole drawing per look-up.
 
+#include <algorithm>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -33,6 +34,7 @@ class PointGrid {
     entries_.clear();
     entries_.reserve(count);
     usable_ = true;
+    Extent extent;
     for (std::size_t k = 1; k < count; ++k) {
       const auto number = static_cast<std::int32_t>(k);
       if (!take(number)) continue;
@@ -42,9 +44,10 @@ class PointGrid {
         usable_ = false;
         continue;
       }
-      entries_.push_back({CellOf(p.x), CellOf(p.y), p.x, p.y, number});
+      entries_.push_back({p.x, p.y, number, 0});
+      extent.Add(p);
     }
-    Index();
+    Index(extent);
   }
 
   // False when a held point lies too far out for the cells: the caller must search otherwise.
@@ -53,44 +56,74 @@ class PointGrid {
   // Numbers of the held points that coincide with p (Coincide), in increasing order.
   void Near(const cad::Point3& p, std::vector<std::int32_t>& numbers) const;
 
-  // Calls visit(number) for every held point in the order of their cells (by x, then y):
-  // searches of this grid, or of another grid of points near these, made in this order read the
-  // entries front to back.
+  // Calls visit(number, point) for every held point in the order of their cells (by x, then y),
+  // the point in plan (z zero): searches of this grid, or of another grid of points near these,
+  // made in this order at these points read the entries of both front to back.
   template <class Visit>
   void ForEachInCellOrder(Visit visit) const {
-    for (const Entry& entry : entries_) visit(entry.number);
+    for (const Entry& entry : entries_) visit(entry.number, cad::Point3{entry.x, entry.y, 0.0});
   }
 
  private:
+  // 24 bytes: a grid of 100,000 points is read from memory far beyond the caches, entry by entry.
+  // The cells are the points' (CellOf), worked out again where they are wanted.
   struct Entry {
-    std::int64_t cx, cy;  // the cell
     double x, y;
     std::int32_t number;
+    std::uint32_t row;  // with the table of the columns: the cell's row from firstRow_ on
   };
 
   static bool Finite(const cad::Point3& p);
   static bool Small(const cad::Point3& p);
-  static std::int64_t CellOf(double v);
+  // floor(v * 2): v * 2 is exact and held and searched coordinates lie well inside int64.
+  static std::int64_t CellOf(double v) {
+    const double twice = v * 2.0;
+    const auto cell = static_cast<std::int64_t>(twice);
+    return static_cast<double>(cell) > twice ? cell - 1 : cell;
+  }
   static std::uint64_t Mix(std::int64_t cx, std::int64_t cy);
-  void Index();
-  // Points spread over a plan no wider than a few columns of cells per point find their cells
+  // The least and greatest coordinates of the points held.
+  struct Extent {
+    double minX = 0, maxX = 0, minY = 0, maxY = 0;
+    bool empty = true;
+    void Add(const cad::Point3& p) {
+      if (empty) {
+        minX = maxX = p.x;
+        minY = maxY = p.y;
+        empty = false;
+        return;
+      }
+      minX = std::min(minX, p.x);
+      maxX = std::max(maxX, p.x);
+      minY = std::min(minY, p.y);
+      maxY = std::max(maxY, p.y);
+    }
+  };
+  void Index(const Extent& extent);
+  // Points spread over a plan no wider and no taller than a few cells per point find their cells
   // through a table of the columns: searches made in the order of the cells read it, and the
   // entries, front to back. Points spread wider find them through a hash table of the cells.
   static constexpr std::uint64_t kColumnsPerEntry = 4;
   static constexpr std::uint64_t kFewColumns = 1024;
-  void SortByCounting(std::size_t columns, std::size_t rows, std::int64_t firstRow);
-  void IndexColumns(std::size_t columns);
+  void SortByCounting(std::size_t columns, std::size_t rows);
+  void SortByComparing();
+  // Moves the entry at from[j] to place j, for every j.
+  void Reorder(const std::vector<std::uint32_t>& from);
   void IndexCells();
   // With the hash table of the cells: index into entries_ of the first entry of the cell, or -1.
   std::int64_t Find(std::int64_t cx, std::int64_t cy) const;
   // With the table of the columns: index of the first entry of column cx from row cy on (the
   // entry after the column's last when there is none), entries_.size() for a column outside.
   std::size_t FirstInColumn(std::int64_t cx, std::int64_t cy) const;
+  void NearByColumns(const cad::Point3& p, std::int64_t x0, std::int64_t x1, std::int64_t y0,
+                     std::int64_t y1, std::vector<std::int32_t>& numbers) const;
+  void NearByCells(const cad::Point3& p, std::int64_t x0, std::int64_t x1, std::int64_t y0,
+                   std::int64_t y1, std::vector<std::int32_t>& numbers) const;
 
   support::LargeVector<Entry> entries_;  // sorted by cell, then number
   // The first entry of each column of cells from firstColumn_ on, and one past the last.
   support::LargeVector<std::uint32_t> columns_;
-  std::int64_t firstColumn_ = 0;
+  std::int64_t firstColumn_ = 0, firstRow_ = 0;
   support::LargeVector<std::uint32_t>
       slots_;  // open addressing: first entry of a cell + 1, 0 empty
   std::uint64_t mask_ = 0;

@@ -2,6 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "netedit/edit_network.h"
 #include "netedit/match_network.h"
@@ -100,6 +104,71 @@ TEST(Match, WithoutALineOfItsOwnLateralTheMainUpstreamItemStaysEmpty) {
 
   EXPECT_EQ(Links(junction), (std::array<double, 6>{1, 0, 0, 2, 3, 5}));
   EXPECT_EQ(bench.Marks(44).size(), 1u);
+}
+
+// Match against a test of every pair of lines: on a jittered street grid with lines drawn either
+// way, some ends just outside the window, doubled lines and a loop; the lines' laterals repeat
+// far apart in number order and there are more than a hundred of them.
+TEST(Match, LinksWhatATestOfEveryPairLinks) {
+  Bench bench;
+  std::uint32_t seed = 17;
+  const auto next = [&seed](std::uint32_t below) {
+    seed = seed * 1664525u + 1013904223u;
+    return (seed >> 8) % below;
+  };
+  const auto node = [&](int col, int row) {
+    const double miss = next(9) == 0 ? 0.1 : 0.0;  // just out of the window
+    return P(col * 20.0 + 0.01 * next(9) + miss, row * 20.0 - 0.01 * next(9));
+  };
+  for (int k = 0; k < 500; ++k) {
+    const int col = static_cast<int>(next(12)), row = static_cast<int>(next(12));
+    const bool across = next(2) == 0;
+    cad::Point3 a = node(col, row), b = across ? node(col + 1, row) : node(col, row + 1);
+    if (next(2) == 0) std::swap(a, b);
+    const std::uint32_t pick = next(4);
+    const std::string lateral = pick == 0   ? "L" + std::to_string(next(150))
+                                : pick == 1 ? "main"
+                                            : std::string(1, static_cast<char>('A' + next(3)));
+    LateralLine(bench, a, b, lateral);
+  }
+  LateralLine(bench, P(0, 0), P(0.05, 0.05), "A");
+
+  ASSERT_EQ(MatchNetwork(bench.context, "sewer"), Outcome::Done);
+
+  std::vector<const cad::Line*> lines;
+  for (const cad::Line* line : bench.session.lineObjects)
+    if (line != nullptr) lines.push_back(line);
+  ASSERT_EQ(lines.size(), 501u);
+  std::size_t marks = 0, mainUps = 0, twoSides = 0;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const cad::Line& line = *lines[i];
+    const std::string lateral = line.GetXData("MAA").Text(8);
+    std::array<double, 6> expected{static_cast<double>(i + 1), 0, 0, 0, 0, 0};
+    for (std::size_t j = 0; j < lines.size(); ++j) {
+      if (j == i) continue;
+      const auto number = static_cast<double>(j + 1);
+      if (Coincide(line.EndPoint(), lines[j]->StartPoint())) expected[1] = number;
+      if (!Coincide(line.StartPoint(), lines[j]->EndPoint())) continue;
+      if (expected[2] == 0 && lines[j]->GetXData("MAA").Text(8) == lateral) {
+        expected[2] = number;
+        ++mainUps;
+      } else if (expected[3] == 0) {
+        expected[3] = number;
+      } else if (expected[4] == 0) {
+        expected[4] = number;
+      } else {
+        marks += expected[5] != 0;
+        expected[5] = number;
+      }
+    }
+    twoSides += expected[4] != 0;
+    EXPECT_EQ(Links(line), expected) << "line " << i + 1;
+  }
+  EXPECT_EQ(bench.Marks(44).size(), marks);
+  // What the network holds, so that each rule is tested.
+  EXPECT_GT(mainUps, 50u);
+  EXPECT_GT(twoSides, 5u);
+  EXPECT_GT(marks, 0u);
 }
 
 TEST(Match, ALineIsNeverLinkedToItself) {

@@ -116,7 +116,11 @@ TEST(PointGrid, VisitsInTheOrderOfACellSortWithTiesInNumberOrder) {
       grid.Build(points, [](std::int32_t k) { return k % 7 != 3; });
       ASSERT_TRUE(grid.Usable());
       std::vector<std::int32_t> visited;
-      grid.ForEachInCellOrder([&](std::int32_t k) { visited.push_back(k); });
+      grid.ForEachInCellOrder([&](std::int32_t k, const cad::Point3& at) {
+        visited.push_back(k);
+        const cad::Point3& p = points[static_cast<std::size_t>(k)];
+        EXPECT_TRUE(at.x == p.x && at.y == p.y) << spread.name << ", point " << k;
+      });
 
       std::vector<std::int32_t> sorted;
       for (int k = 1; k <= count; ++k)
