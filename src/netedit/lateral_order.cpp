@@ -135,7 +135,7 @@ Outcome LateralOrder::Recreate() {
   struct Moved {
     cad::Line* old;
     cad::Line* copy;
-    std::string layer;
+    cad::Layer* layer;
   };
   std::vector<Moved> moved;
   std::vector<bool> done(static_cast<std::size_t>(run_.n) + 1, false);
@@ -164,13 +164,13 @@ Outcome LateralOrder::Recreate() {
     const std::int32_t m = order[i];
     cad::Line& old = *olds[i];
     cad::Line& copy = Recreated(old, m);
-    moved.push_back({&old, &copy, old.Layer()});
+    moved.push_back({&old, &copy, &old.LayerObject()});
     old.SetLayer(layers::kDuplicates);
   }
   if (MatchNetwork(run_.context, run_.sewerLayer) != Outcome::Done) {
     for (const Moved& line : moved) {
       line.copy->Erase();
-      line.old->SetLayer(line.layer);
+      line.old->SetLayer(line.layer->Name());
     }
     // The colours and names written before the stop stay; undo takes the whole command back.
     acad::LogText(
