@@ -47,6 +47,7 @@ class LateralOrder {
 
   LateralRun& run_;
   ui::Service& ui_;
+  cad::XData sewer_;  // one list for the records of every line made again, which keeps its memory
 };
 
 void LateralOrder::SortByHeadNames() {
@@ -115,13 +116,18 @@ void LateralOrder::LinesInBuildOrder(std::int32_t b, std::vector<std::int32_t>& 
 // lateral name in "SEWER"), colour, linetype and the other file properties; on the sewer layer.
 cad::Line& LateralOrder::Recreated(cad::Line& old, std::int32_t m) {
   cad::Line& line = run_.document.ModelSpace().AddLine(old.StartPoint(), old.EndPoint());
-  // The records are shared with the old line; "SEWER" is replaced in its place.
+  // The records are shared with the old line; "SEWER" is replaced in its place where the name
+  // differs. (Where it does not, it would be written again as it is: the records the names
+  // reached before the lines are made again.)
   line.CopyXDataFrom(old);
-  cad::XData sewer = old.GetXData(acad::names::kSewer);
-  if (sewer.Present()) {
-    acad::RequireItems(sewer, kLateralNameItem, "SEWER");
-    sewer.values[kLateralNameItem] = cad::Value(run_.Name(m));
-    line.SetXData(std::move(sewer));
+  cad::PackedXData::CopyRecord(old.PackedXDataRecords(), acad::names::kSewer, sewer_);
+  if (sewer_.Present()) {
+    acad::RequireItems(sewer_, kLateralNameItem, "SEWER");
+    const cad::Value& stored = sewer_.values[kLateralNameItem];
+    if (!stored.IsText() || stored.Text() != run_.Name(m)) {
+      sewer_.values[kLateralNameItem] = cad::Value(run_.Name(m));
+      line.SetXData(std::move(sewer_));
+    }
   }
   line.SetLayer(run_.sewerLayer);
   line.SetColor(old.Color());
@@ -196,7 +202,16 @@ void LateralOrder::WriteTexts() {
   cad::Block& space = run_.document.ModelSpace();
   run_.context.feedback.BeginProgress({command::ProgressPanel::Hidden});
   cad::XData sewer;  // one list for all the lines, which keeps its memory
+  // The lines in number order lie all over memory: each line, then where its records lie, then
+  // the block of its records is asked for a few lines ahead.
+  const auto ahead = [&](std::int64_t k, std::int64_t steps) -> const cad::Line* {
+    return k + steps <= n ? lines[static_cast<std::size_t>(k + steps)] : nullptr;
+  };
   for (std::int64_t k = 1; k <= n; ++k) {
+    if (const cad::Line* next = ahead(k, 12)) cad::PrefetchObject(*next);
+    if (const cad::Line* next = ahead(k, 8)) next->PrefetchExtras();
+    if (const cad::Line* next = ahead(k, 4); next != nullptr && !next->IsErased())
+      __builtin_prefetch(next->PackedXDataRecords());
     run_.context.feedback.ReportProgress(k, n);
     const cad::Line* line = lines[static_cast<std::size_t>(k)];
     if (line == nullptr) continue;
