@@ -2,12 +2,15 @@
 
 #include <cmath>
 #include <exception>
+#include <optional>
+#include <string_view>
 #include <utility>
 
 #include "acad/drawing_helpers.h"
 #include "acad/log_text.h"
 #include "acad/records.h"
 #include "cad/document.h"
+#include "cad/making_on_layer.h"
 #include "cad/packed_xdata.h"
 #include "cad/prefetch.h"
 #include "netedit/lateral_ranking.h"
@@ -20,6 +23,7 @@ namespace duvra::netedit {
 namespace {
 
 constexpr std::size_t kLateralNameItem = acad::layouts::SewerItem(&model::SewerLine::lateralName);
+constexpr std::string_view kTextLayer = "latral";
 
 class LateralOrder {
  public:
@@ -164,6 +168,10 @@ Outcome LateralOrder::Recreate() {
   const auto oldLine = [&](std::size_t k) { return olds[k]; };
   constexpr std::size_t kNameAhead = 8;
   moved.reserve(order.size());
+  // Made on the sewer layer from the start, where it is there already, rather than moved there.
+  std::optional<cad::MakingOnLayer> onSewerLayer;
+  if (cad::Layer* layer = run_.document.Layers().Find(run_.sewerLayer))
+    onSewerLayer.emplace(run_.document, *layer);
   for (std::size_t i = 0; i < order.size(); ++i) {
     cad::PrefetchEntitiesAhead(i, order.size(), oldLine);
     if (i + kNameAhead < order.size()) __builtin_prefetch(&run_.Name(order[i + kNameAhead]));
@@ -173,6 +181,7 @@ Outcome LateralOrder::Recreate() {
     moved.push_back({&old, &copy, &old.LayerObject()});
     old.SetLayer(layers::kDuplicates);
   }
+  onSewerLayer.reset();
   if (MatchNetwork(run_.context, run_.sewerLayer) != Outcome::Done) {
     for (const Moved& line : moved) {
       line.copy->Erase();
@@ -202,6 +211,9 @@ void LateralOrder::WriteTexts() {
   cad::Block& space = run_.document.ModelSpace();
   run_.context.feedback.BeginProgress({command::ProgressPanel::Hidden});
   cad::XData sewer;  // one list for all the lines, which keeps its memory
+  std::optional<cad::MakingOnLayer> onTextLayer;  // as the lines on theirs
+  if (cad::Layer* layer = run_.document.Layers().Find(kTextLayer))
+    onTextLayer.emplace(run_.document, *layer);
   // The lines in number order lie all over memory: each line, then where its records lie, then
   // the block of its records is asked for a few lines ahead.
   const auto ahead = [&](std::int64_t k, std::int64_t steps) -> const cad::Line* {
@@ -220,7 +232,7 @@ void LateralOrder::WriteTexts() {
         sewer.Size() > kLateralNameItem ? sewer.Text(kLateralNameItem) : std::string();
     const LateralTextPlace place = LateralTextPlacement(line->StartPoint(), line->EndPoint());
     cad::Text& text = space.AddText(name, place.point, 1.0);
-    text.SetLayer("latral");
+    text.SetLayer(kTextLayer);
     text.SetRotation(place.rotation);
   }
 }
