@@ -48,14 +48,6 @@ class LateralOrder {
   // The lines of lateral b in the order they are built, into `order` (emptied first).
   void LinesInBuildOrder(std::int32_t b, std::vector<std::int32_t>& order);
   cad::Line& Recreated(cad::Line& old, std::int32_t m);
-  // An old line moved to layer "temp" and the line made in its place.
-  struct Moved {
-    cad::Line* old;
-    cad::Line* copy;
-    cad::Layer* layer;  // where the old line was
-  };
-  // Every line made again, lateral by lateral, the old ones moved to "temp".
-  std::vector<Moved> MakeCopies();
 
   LateralRun& run_;
   ui::Service& ui_;
@@ -147,7 +139,14 @@ cad::Line& LateralOrder::Recreated(cad::Line& old, std::int32_t m) {
   return line;
 }
 
-std::vector<LateralOrder::Moved> LateralOrder::MakeCopies() {
+// The old lines wait on layer "temp" while Match numbers the new ones, so that a Match that does
+// not finish leaves the drawing as it was: the new lines go and the old ones come back.
+Outcome LateralOrder::Recreate() {
+  struct Moved {
+    cad::Line* old;
+    cad::Line* copy;
+    cad::Layer* layer;
+  };
   std::vector<Moved> moved;
   std::vector<bool> done(static_cast<std::size_t>(run_.n) + 1, false);
   std::vector<std::int32_t> order;
@@ -182,15 +181,7 @@ std::vector<LateralOrder::Moved> LateralOrder::MakeCopies() {
     moved.push_back({&old, &copy, &old.LayerObject()});
     old.SetLayer(layers::kDuplicates);
   }
-  return moved;
-}
-
-// The old lines wait on layer "temp" while Match numbers the new ones, so that a Match that does
-// not finish leaves the drawing as it was: the new lines go and the old ones come back.
-Outcome LateralOrder::Recreate() {
-  const std::vector<Moved> moved = MakeCopies();
-  // What the run reads no more goes before Match, which then finds the memory in the heap.
-  run_.ReleaseLinksAndNames();
+  onSewerLayer.reset();
   if (MatchNetwork(run_.context, run_.sewerLayer) != Outcome::Done) {
     for (const Moved& line : moved) {
       line.copy->Erase();

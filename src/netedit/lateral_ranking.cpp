@@ -546,11 +546,6 @@ void LateralRun::WriteColours() {
   }
 }
 
-void LateralRun::ReleaseLinksAndNames() {
-  decltype(links)().swap(links);
-  decltype(names)().swap(names);
-}
-
 std::int32_t LateralRun::NumberOfFound(const cad::Entity& entity) const {
   const cad::XData maa = entity.GetXData(acad::names::kMaa);
   if (maa.Size() <= kOwn) return 0;

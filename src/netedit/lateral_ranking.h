@@ -89,9 +89,6 @@ struct LateralRun {
   void SetColour(std::int32_t line, int colour);
   void WriteColours();
 
-  // Frees the links and the names, which nothing reads once the lines are made again.
-  void ReleaseLinksAndNames();
-
   // The number of line `entity` found in the drawing by a search: its "MAA" item 1 when that
   // names this very line of the run, else 0.
   std::int32_t NumberOfFound(const cad::Entity& entity) const;
