@@ -236,9 +236,8 @@ class Entity : public DbObject {
   EntityType type_;
   std::int16_t color_ : 15 = kColorByLayer;  // 0..256, as SetColor allows
   bool erased_ : 1 = false;
-  // The undo step that last noted this entity, as the journal numbers its steps, with what the
-  // step keeps of it in the two low bits (UndoJournal): later changes in that step need no look-up.
-  // Never copied with the entity's state.
+  // Where the undo step that last noted this entity keeps its state (UndoJournal): later changes
+  // in that step need no look-up. Never copied with the entity's state.
   std::uint32_t journalMark_ = 0;
   std::uint32_t sequence_ = 0;
   // The entity's place in the spatial index of its space (kept by the index; the largest number

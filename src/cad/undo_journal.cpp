@@ -13,15 +13,6 @@
 
 namespace duvra::cad {
 
-// Only an entity whose extended data changed before the rest of it is looked up, so the index
-// is filled when one is, and most steps never fill it: a look-up per change would reach all over
-// a table as large as the step.
-std::uint32_t UndoStep::ChangedAt(const Entity& entity) {
-  for (; indexed_ < changed_.size(); ++indexed_)
-    changedIndex_.Insert(changed_[indexed_].entity, static_cast<std::uint32_t>(indexed_));
-  return changedIndex_.Find(&entity);
-}
-
 bool UndoStep::Empty() const {
   return createdLive_ == 0 && erased_.empty() && changed_.empty() && entries_.empty() &&
          records_.empty();
@@ -31,10 +22,6 @@ void UndoJournal::BeginStep(const std::string& name) {
   if (depth_++ != 0) return;
   open_ = std::make_unique<UndoStep>(name);
   open_->firstSequence_ = document_.sequence_ + 1;
-  // Marks hold the number over two bits of what is kept: numbers run to 2^30 - 1, never 0, which
-  // no step has.
-  lastSerial_ = lastSerial_ == 0x3FFFFFFFu ? 1 : lastSerial_ + 1;
-  open_->serial_ = lastSerial_;
 }
 
 void UndoJournal::EndStep() {
@@ -43,8 +30,7 @@ void UndoJournal::EndStep() {
   document_.TidyIndexes();
   std::unique_ptr<UndoStep> step = std::move(open_);
   if (step->Empty()) return;
-  // The indexes serve the recording only.
-  step->changedIndex_.Clear();
+  // The index serves the recording only.
   step->recordIndex_.Clear();
   step->endSequence_ = document_.sequence_ + 1;
   Compact(*step);
@@ -341,18 +327,26 @@ void UndoJournal::EntityErasing(Entity& entity) {
   open_->erased_.push_back(&entity);
 }
 
-std::uint32_t UndoJournal::KeptOf(const Entity& entity) const {
-  const std::uint32_t kept = entity.journalMark_ ^ (open_->serial_ << 2);
-  return kept < kNotKept ? kept : kNotKept;
+// While the step records, a state keeps a copy (Copy, Line), or the records (XData) and the
+// colour (set) or the colour alone (Color).
+UndoJournal::Kept UndoJournal::KeptIn(const UndoStep::EntityState& state) {
+  switch (state.kind) {
+    case UndoStep::StateKind::Color: return kColorKept;
+    case UndoStep::StateKind::XData:
+      return state.color == UndoStep::kColorUnchanged ? kRecordsKept : kRecordsAndColorKept;
+    default: return kCopyKept;
+  }
 }
 
-void UndoJournal::Mark(Entity& entity, Kept kept) const {
-  entity.journalMark_ = open_->serial_ << 2 | kept;
+void UndoJournal::Mark(Entity& entity, std::size_t at) const {
+  entity.journalMark_ = static_cast<std::uint32_t>(at + 1);
 }
 
-UndoStep::EntityState* UndoJournal::NotedState(const Entity& entity) {
-  const std::uint32_t at = open_->ChangedAt(entity);
-  return at == PointerTable<Entity>::kAbsent ? nullptr : &open_->changed_[at];
+UndoStep::EntityState* UndoJournal::NotedState(const Entity& entity) const {
+  const std::size_t mark = entity.journalMark_;
+  if (mark == 0 || mark > open_->changed_.size()) return nullptr;
+  UndoStep::EntityState& state = open_->changed_[mark - 1];
+  return state.entity == &entity ? &state : nullptr;
 }
 
 void UndoJournal::EntityChanging(Entity& entity) {
@@ -362,22 +356,20 @@ void UndoJournal::EntityChanging(Entity& entity) {
   }
   if (!NeedsCopy(entity)) return;
   UndoStep& step = *open_;
-  const std::uint32_t kept = KeptOf(entity);
-  if (kept == kCopyKept) return;
-  if (UndoStep::EntityState* state = kept == kNotKept ? nullptr : NotedState(entity)) {
+  if (UndoStep::EntityState* state = NotedState(entity)) {
+    if (KeptIn(*state) == kCopyKept) return;
     // Records or colour changed first: the copy gets them from before the step.
     PackedXDataRef xdata =
         state->kind == UndoStep::StateKind::XData ? std::move(state->xdata) : entity.XDataRef();
     const int color = state->color == UndoStep::kColorUnchanged ? entity.color_ : state->color;
     KeepState(step, *state, entity, std::move(xdata), color);
-    Mark(entity, kCopyKept);
     return;
   }
   UndoStep::EntityState state;
   state.entity = &entity;
   KeepState(step, state, entity, entity.XDataRef(), entity.color_);
   step.changed_.push_back(std::move(state));
-  Mark(entity, kCopyKept);
+  Mark(entity, step.changed_.size() - 1);
 }
 
 void UndoJournal::EntityXDataChanging(Entity& entity) {
@@ -401,18 +393,16 @@ void UndoJournal::KeepProperty(Entity& entity, Kept alone, Kept other,
     return;
   }
   if (!NeedsCopy(entity)) return;
-  const std::uint32_t kept = KeptOf(entity);
-  if (kept != kNotKept && kept != other) return;  // the step keeps this property already
-  if (UndoStep::EntityState* state = kept == other ? NotedState(entity) : nullptr) {
-    keep(*state, entity);
-    Mark(entity, kRecordsAndColorKept);
+  if (UndoStep::EntityState* state = NotedState(entity)) {
+    // Kept already unless the state keeps only the other property, to which this one is added.
+    if (KeptIn(*state) == other) keep(*state, entity);
     return;
   }
   UndoStep::EntityState& state = open_->changed_.emplace_back();
   state.entity = &entity;
   state.kind = alone == kColorKept ? UndoStep::StateKind::Color : UndoStep::StateKind::XData;
   keep(state, entity);
-  Mark(entity, alone);
+  Mark(entity, open_->changed_.size() - 1);
 }
 
 void UndoJournal::EntryAdded(Dictionary& dictionary, const std::string& key, DbObject& object) {

@@ -114,12 +114,6 @@ class UndoStep {
   StepList<Point3> points_;
   // Earlier records of entities, described against the records the step left them with.
   std::vector<char> described_;
-  // The state of a changed entity in changed_; kAbsent when it has none. Only for an entity whose
-  // mark says this step noted it.
-  std::uint32_t ChangedAt(const Entity& entity);
-
-  PointerTable<Entity> changedIndex_;  // into changed_, for its first `indexed_` states
-  std::size_t indexed_ = 0;
   std::vector<DictionaryEntry> entries_;
   std::vector<RecordData> records_;
   PointerTable<XRecord> recordIndex_;  // into records_
@@ -127,8 +121,6 @@ class UndoStep {
   // undoing the step erases them and redoing it brings them back as they are.
   std::uint64_t firstSequence_ = 0;
   std::uint64_t endSequence_ = 0;  // set when the step ends
-  // The step's number among the journal's steps, for the entities' marks (Entity::journalMark_).
-  std::uint32_t serial_ = 0;
 };
 
 class UndoJournal {
@@ -163,16 +155,17 @@ class UndoJournal {
   void RecordChanging(XRecord& record);
 
  private:
-  // What the open step keeps of an entity it noted, in the two low bits of the entity's mark
-  // (Entity::journalMark_) under the step's number: its records, a copy of its state, its colour,
-  // or its records and its colour.
+  // What the open step keeps of an entity it noted: its records, a copy of its state, its
+  // colour, or its records and its colour.
   enum Kept : std::uint32_t { kRecordsKept, kCopyKept, kColorKept, kRecordsAndColorKept };
-  // What the open step keeps of the entity; kNotKept when the step has not noted it.
-  static constexpr std::uint32_t kNotKept = 4;
-  std::uint32_t KeptOf(const Entity& entity) const;
-  void Mark(Entity& entity, Kept kept) const;
-  // The open step's state of an entity it noted; null when it has none.
-  UndoStep::EntityState* NotedState(const Entity& entity);
+  static Kept KeptIn(const UndoStep::EntityState& state);
+  // The entity's mark (Entity::journalMark_) is the place of its state in the open step's
+  // changed_, counted from 1, from when the step notes it: a change finds the state without a
+  // look-up in a table as large as the step. A mark an earlier step left names a place past the
+  // states or the state of another entity.
+  void Mark(Entity& entity, std::size_t at) const;
+  // The open step's state of an entity it noted; null when the step has not noted it.
+  UndoStep::EntityState* NotedState(const Entity& entity) const;
   // Keeps what `keep` keeps of the entity (its records or its colour) before its first change in
   // the step: in a state of its own (`alone`), or in the state that keeps the `other` property.
   void KeepProperty(Entity& entity, Kept alone, Kept other,
@@ -223,7 +216,6 @@ class UndoJournal {
   Document& document_;
   std::unique_ptr<UndoStep> open_;
   int depth_ = 0;
-  std::uint32_t lastSerial_ = 0;
   std::vector<std::unique_ptr<UndoStep>> done_;
   std::vector<std::unique_ptr<UndoStep>> undone_;
 };

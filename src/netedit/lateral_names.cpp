@@ -13,6 +13,8 @@
 #include "acad/log_text.h"
 #include "acad/records.h"
 #include "cad/document.h"
+#include "cad/packed_xdata.h"
+#include "cad/prefetch.h"
 #include "netedit/lateral_names.h"
 #include "netedit/lateral_ranking.h"
 #include "support/fixed_text.h"
@@ -283,9 +285,15 @@ void LateralNaming::NameSideInlet(std::int32_t line, int level, int& tributaries
 void LateralNaming::WriteRecords() {
   constexpr std::size_t kMaaName = acad::layouts::MaaItem(&acad::layouts::MaaFields::sheet);
   constexpr std::size_t kSewerName = acad::layouts::SewerItem(&model::SewerLine::lateralName);
+  // The lines in number order lie all over memory: each line, its records and their block are
+  // asked for a few lines ahead. The two lists keep their memory from line to line.
+  const auto lineAt = [this](std::size_t i) { return run_.lines[i + 1]; };
+  const auto count = static_cast<std::size_t>(run_.n);
+  cad::XData maa, sewer;
   for (std::int32_t k = 1; k <= run_.n; ++k) {
+    cad::PrefetchEntitiesAhead(static_cast<std::size_t>(k - 1), count, lineAt);
     cad::Line& line = run_.LineAt(k);
-    cad::XData maa = line.GetXData(acad::names::kMaa);
+    cad::PackedXData::CopyRecord(line.PackedXDataRecords(), acad::names::kMaa, maa);
     acad::RequireItems(maa, LateralRun::kOrigin, "MAA");
     for (std::size_t item = LateralRun::kOwn; item <= LateralRun::kLevel; ++item) {
       maa.values[item] =
@@ -295,7 +303,7 @@ void LateralNaming::WriteRecords() {
     maa.values[LateralRun::kOrigin] =
         cad::Value(static_cast<double>(run_.At(k, LateralRun::kOrigin)));
     line.SetXData(std::move(maa));
-    cad::XData sewer = line.GetXData(acad::names::kSewer);
+    cad::PackedXData::CopyRecord(line.PackedXDataRecords(), acad::names::kSewer, sewer);
     acad::RequireItems(sewer, kSewerName, "SEWER");
     sewer.values[kSewerName] = cad::Value(run_.Name(k));
     line.SetXData(std::move(sewer));

@@ -2,12 +2,15 @@
 
 #include <cmath>
 #include <exception>
+#include <optional>
+#include <string_view>
 #include <utility>
 
 #include "acad/drawing_helpers.h"
 #include "acad/log_text.h"
 #include "acad/records.h"
 #include "cad/document.h"
+#include "cad/making_on_layer.h"
 #include "cad/packed_xdata.h"
 #include "cad/prefetch.h"
 #include "netedit/lateral_ranking.h"
@@ -20,6 +23,7 @@ namespace duvra::netedit {
 namespace {
 
 constexpr std::size_t kLateralNameItem = acad::layouts::SewerItem(&model::SewerLine::lateralName);
+constexpr std::string_view kTextLayer = "latral";
 
 class LateralOrder {
  public:
@@ -47,6 +51,7 @@ class LateralOrder {
 
   LateralRun& run_;
   ui::Service& ui_;
+  cad::XData sewer_;  // one list for the records of every line made again, which keeps its memory
 };
 
 void LateralOrder::SortByHeadNames() {
@@ -115,13 +120,18 @@ void LateralOrder::LinesInBuildOrder(std::int32_t b, std::vector<std::int32_t>& 
 // lateral name in "SEWER"), colour, linetype and the other file properties; on the sewer layer.
 cad::Line& LateralOrder::Recreated(cad::Line& old, std::int32_t m) {
   cad::Line& line = run_.document.ModelSpace().AddLine(old.StartPoint(), old.EndPoint());
-  // The records are shared with the old line; "SEWER" is replaced in its place.
+  // The records are shared with the old line; "SEWER" is replaced in its place where the name
+  // differs. (Where it does not, it would be written again as it is: the records the names
+  // reached before the lines are made again.)
   line.CopyXDataFrom(old);
-  cad::XData sewer = old.GetXData(acad::names::kSewer);
-  if (sewer.Present()) {
-    acad::RequireItems(sewer, kLateralNameItem, "SEWER");
-    sewer.values[kLateralNameItem] = cad::Value(run_.Name(m));
-    line.SetXData(std::move(sewer));
+  cad::PackedXData::CopyRecord(old.PackedXDataRecords(), acad::names::kSewer, sewer_);
+  if (sewer_.Present()) {
+    acad::RequireItems(sewer_, kLateralNameItem, "SEWER");
+    const cad::Value& stored = sewer_.values[kLateralNameItem];
+    if (!stored.IsText() || stored.Text() != run_.Name(m)) {
+      sewer_.values[kLateralNameItem] = cad::Value(run_.Name(m));
+      line.SetXData(std::move(sewer_));
+    }
   }
   line.SetLayer(run_.sewerLayer);
   line.SetColor(old.Color());
@@ -135,7 +145,7 @@ Outcome LateralOrder::Recreate() {
   struct Moved {
     cad::Line* old;
     cad::Line* copy;
-    std::string layer;
+    cad::Layer* layer;
   };
   std::vector<Moved> moved;
   std::vector<bool> done(static_cast<std::size_t>(run_.n) + 1, false);
@@ -158,19 +168,24 @@ Outcome LateralOrder::Recreate() {
   const auto oldLine = [&](std::size_t k) { return olds[k]; };
   constexpr std::size_t kNameAhead = 8;
   moved.reserve(order.size());
+  // Made on the sewer layer from the start, where it is there already, rather than moved there.
+  std::optional<cad::MakingOnLayer> onSewerLayer;
+  if (cad::Layer* layer = run_.document.Layers().Find(run_.sewerLayer))
+    onSewerLayer.emplace(run_.document, *layer);
   for (std::size_t i = 0; i < order.size(); ++i) {
     cad::PrefetchEntitiesAhead(i, order.size(), oldLine);
     if (i + kNameAhead < order.size()) __builtin_prefetch(&run_.Name(order[i + kNameAhead]));
     const std::int32_t m = order[i];
     cad::Line& old = *olds[i];
     cad::Line& copy = Recreated(old, m);
-    moved.push_back({&old, &copy, old.Layer()});
+    moved.push_back({&old, &copy, &old.LayerObject()});
     old.SetLayer(layers::kDuplicates);
   }
+  onSewerLayer.reset();
   if (MatchNetwork(run_.context, run_.sewerLayer) != Outcome::Done) {
     for (const Moved& line : moved) {
       line.copy->Erase();
-      line.old->SetLayer(line.layer);
+      line.old->SetLayer(line.layer->Name());
     }
     // The colours and names written before the stop stay; undo takes the whole command back.
     acad::LogText(
@@ -196,7 +211,19 @@ void LateralOrder::WriteTexts() {
   cad::Block& space = run_.document.ModelSpace();
   run_.context.feedback.BeginProgress({command::ProgressPanel::Hidden});
   cad::XData sewer;  // one list for all the lines, which keeps its memory
+  std::optional<cad::MakingOnLayer> onTextLayer;  // as the lines on theirs
+  if (cad::Layer* layer = run_.document.Layers().Find(kTextLayer))
+    onTextLayer.emplace(run_.document, *layer);
+  // The lines in number order lie all over memory: each line, then where its records lie, then
+  // the block of its records is asked for a few lines ahead.
+  const auto ahead = [&](std::int64_t k, std::int64_t steps) -> const cad::Line* {
+    return k + steps <= n ? lines[static_cast<std::size_t>(k + steps)] : nullptr;
+  };
   for (std::int64_t k = 1; k <= n; ++k) {
+    if (const cad::Line* next = ahead(k, 12)) cad::PrefetchObject(*next);
+    if (const cad::Line* next = ahead(k, 8)) next->PrefetchExtras();
+    if (const cad::Line* next = ahead(k, 4); next != nullptr && !next->IsErased())
+      __builtin_prefetch(next->PackedXDataRecords());
     run_.context.feedback.ReportProgress(k, n);
     const cad::Line* line = lines[static_cast<std::size_t>(k)];
     if (line == nullptr) continue;
@@ -205,7 +232,7 @@ void LateralOrder::WriteTexts() {
         sewer.Size() > kLateralNameItem ? sewer.Text(kLateralNameItem) : std::string();
     const LateralTextPlace place = LateralTextPlacement(line->StartPoint(), line->EndPoint());
     cad::Text& text = space.AddText(name, place.point, 1.0);
-    text.SetLayer("latral");
+    text.SetLayer(kTextLayer);
     text.SetRotation(place.rotation);
   }
 }

@@ -15,6 +15,7 @@
 #include "acad/records.h"
 #include "cad/entity.h"
 #include "cad/packed_xdata.h"
+#include "cad/prefetch.h"
 #include "command/guard.h"
 #include "netedit/match_network.h"
 #include "support/numbers.h"
@@ -534,7 +535,11 @@ void LateralRun::SetColour(std::int32_t line, int colour) {
 }
 
 void LateralRun::WriteColours() {
+  // The lines in number order lie all over memory: each is asked for a few lines ahead.
+  constexpr std::size_t kAhead = 8;
   for (std::size_t k = 0; k < colourDue.size(); ++k) {
+    if (k + kAhead < colourDue.size() && colourDue[k + kAhead] != 0)
+      cad::PrefetchObject(*lines[k + kAhead]);
     if (colourDue[k] == 0) continue;
     colourDue[k] = 0;
     lines[k]->SetColor(colours[k]);

@@ -148,6 +148,37 @@ TEST(UndoJournal, ANewStepAfterAnUndoDropsTheRedo) {
   EXPECT_EQ(doc.Journal().UndoName(), "Match");
 }
 
+// A step finds what it keeps of an entity through the entity's mark, which earlier steps left on
+// it too: the second step here notes the lines in the reverse order, so that their marks name
+// places past its states or states of other lines. Each step undone and redone restores exactly.
+TEST(UndoJournal, MarksLeftByAnEarlierStepNameNoStateOfALaterOne) {
+  Drawing d;
+  Document& doc = d.document;
+  std::vector<std::string> contents = {Content(doc)};
+  doc.Journal().BeginStep("Edit");
+  for (Line* line : d.lines) line->SetColor(2);
+  d.lines[0]->SetXData(Record("MAA", 50));
+  doc.Journal().EndStep();
+  contents.push_back(Content(doc));
+  doc.Journal().BeginStep("By Len");
+  d.lines[3]->SetColor(5);
+  d.lines[2]->SetColor(6);
+  d.lines[1]->SetXData(Record("MAA", 61));
+  d.lines[0]->SetXData(Record("MAA", 60));  // its mark from Edit names the state of line 3
+  d.lines[1]->SetColor(7);
+  d.lines[2]->SetXData(Record("MAA", 62));
+  d.lines[3]->SetEndPoint({40, 4, 0});
+  doc.Journal().EndStep();
+  contents.push_back(Content(doc));
+  const std::vector<int> walk = {-1, -1, +1, +1, -1, +1};
+  std::size_t at = 2;
+  for (std::size_t k = 0; k < walk.size(); ++k) {
+    ASSERT_TRUE(walk[k] < 0 ? doc.Journal().Undo() : doc.Journal().Redo()) << k;
+    at = walk[k] < 0 ? at - 1 : at + 1;
+    EXPECT_EQ(Content(doc), contents[at]) << "move " << k;
+  }
+}
+
 // Lines and texts changed by several steps in the ways commands change them: colour, layer,
 // points, records, and the rest of a text. Each step taken back and done again restores the
 // drawing exactly, and the plan index and the layer index follow.
