@@ -119,6 +119,48 @@ Value GetValue(const char*& at) {
   }
 }
 
+// `into` made a value of type T, in place where it holds one already.
+template <class T>
+void SetValue(Value& into, const T& value) {
+  if (T* held = std::get_if<T>(&into.Raw())) {
+    *held = value;
+  } else {
+    into.Raw().emplace<T>(value);
+  }
+}
+
+// `into` made the value at `at`, as GetValue reads it, without a value made and moved: the
+// values of the records one loop reads one after another are mostly of the same type item by
+// item, and a text takes the new characters in its own memory.
+void GetValueInto(const char*& at, Value& into) {
+  switch (Get<std::uint8_t>(at)) {
+    case 1: return SetValue(into, Get<std::int16_t>(at));
+    case 2: return SetValue(into, Get<std::int32_t>(at));
+    case 3: return SetValue(into, Get<float>(at));
+    case 4: return SetValue(into, Get<double>(at));
+    case 5: {
+      const auto size = Get<std::uint32_t>(at);
+      if (auto* text = std::get_if<std::string>(&into.Raw())) {
+        text->assign(at, size);
+      } else {
+        into.Raw().emplace<std::string>(at, size);
+      }
+      at += size;
+      return;
+    }
+    case 6: {
+      Point3 p;
+      p.x = Get<double>(at);
+      p.y = Get<double>(at);
+      p.z = Get<double>(at);
+      return SetValue(into, p);
+    }
+    case kRealAsFloat: return SetValue(into, static_cast<double>(Get<float>(at)));
+    case kRealZero: return SetValue(into, 0.0);
+    default: into.Raw().emplace<std::monostate>();
+  }
+}
+
 static_assert(std::variant_size_v<Value::Storage> == 7);
 static_assert(std::is_same_v<std::variant_alternative_t<4, Value::Storage>, double>);
 static_assert(std::is_same_v<std::variant_alternative_t<5, Value::Storage>, std::string>);
@@ -453,15 +495,42 @@ std::size_t PackedXData::ItemCount(const PackedXData* records, std::string_view 
 
 void PackedXData::CopyRecord(const PackedXData* records, std::string_view application,
                              XData& into) {
+  CopyRecordStart(records, application, SIZE_MAX, into);
+}
+
+void PackedXData::CopyRecordStart(const PackedXData* records, std::string_view application,
+                                  std::size_t count, XData& into) {
+  if (records != nullptr) {
+    const std::string wanted = TrimName(application);
+    for (std::size_t k = 0; k < records->RecordCount(); ++k) {
+      if (NamesEqual(records->Application(k), wanted)) {
+        records->OverwriteWith(k, count, into);
+        return;
+      }
+    }
+  }
   into.codes.clear();
   into.values.clear();
-  if (records == nullptr) return;
-  const std::string wanted = TrimName(application);
-  for (std::size_t k = 0; k < records->RecordCount(); ++k) {
-    if (NamesEqual(records->Application(k), wanted)) {
-      records->AppendRecord(k, into);
-      return;
-    }
+}
+
+// The values `into` holds already take those of the record in their place, each of the same kind
+// as a rule: no list entry is made or destroyed, and a text keeps its memory.
+void PackedXData::OverwriteWith(std::size_t k, std::size_t count, XData& into) const {
+  const Packed& record = At(k);
+  const std::size_t items = std::min<std::size_t>(record.items, count);
+  const std::size_t reused = std::min(items, into.values.size());
+  into.codes.resize(items);
+  const char* at = record.Bytes();
+  std::size_t item = 0;
+  for (; item < reused; ++item) {
+    into.codes[item] = Get<std::int16_t>(at);
+    GetValueInto(at, into.values[item]);
+  }
+  into.values.erase(into.values.begin() + static_cast<std::ptrdiff_t>(reused), into.values.end());
+  into.values.reserve(items);
+  for (; item < items; ++item) {
+    into.codes[item] = Get<std::int16_t>(at);
+    into.values.push_back(GetValue(at));
   }
 }
 

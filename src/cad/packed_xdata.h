@@ -72,6 +72,10 @@ class PackedXData {
   // whose lists' memory serves again: for loops that read a record of one entity after another.
   // `into` is left empty when `records` is null or holds no such record.
   static void CopyRecord(const PackedXData* records, std::string_view application, XData& into);
+  // The same, but no more than the first `count` items of the record (the application name
+  // included, so `count` is 1 or more): for a loop that reads items near the start of a record.
+  static void CopyRecordStart(const PackedXData* records, std::string_view application,
+                              std::size_t count, XData& into);
   // Record k, or every record one after the other appended to `into`.
   XData Record(std::size_t k) const;
   void AppendRecord(std::size_t k, XData& into) const;
@@ -107,6 +111,8 @@ class PackedXData {
   std::uint32_t* Offsets() { return reinterpret_cast<std::uint32_t*>(this + 1); }
   const std::uint32_t* Offsets() const { return reinterpret_cast<const std::uint32_t*>(this + 1); }
   const Packed& At(std::size_t k) const;
+  // Record k's first `count` items in place of what `into` held.
+  void OverwriteWith(std::size_t k, std::size_t count, XData& into) const;
   // The headers and bytes of records 0 to count - 1, which lie one after the other.
   std::string_view FirstRecords(std::size_t count) const;
 

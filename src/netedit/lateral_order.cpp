@@ -124,11 +124,13 @@ cad::Line& LateralOrder::Recreated(cad::Line& old, std::int32_t m) {
   // differs. (Where it does not, it would be written again as it is: the records the names
   // reached before the lines are made again.)
   line.CopyXDataFrom(old);
-  cad::PackedXData::CopyRecord(old.PackedXDataRecords(), acad::names::kSewer, sewer_);
+  const cad::PackedXData* records = old.PackedXDataRecords();
+  cad::PackedXData::CopyRecordStart(records, acad::names::kSewer, kLateralNameItem + 1, sewer_);
   if (sewer_.Present()) {
     acad::RequireItems(sewer_, kLateralNameItem, "SEWER");
     const cad::Value& stored = sewer_.values[kLateralNameItem];
     if (!stored.IsText() || stored.Text() != run_.Name(m)) {
+      cad::PackedXData::CopyRecord(records, acad::names::kSewer, sewer_);
       sewer_.values[kLateralNameItem] = cad::Value(run_.Name(m));
       line.SetXData(std::move(sewer_));
     }
@@ -227,7 +229,8 @@ void LateralOrder::WriteTexts() {
     run_.context.feedback.ReportProgress(k, n);
     const cad::Line* line = lines[static_cast<std::size_t>(k)];
     if (line == nullptr) continue;
-    cad::PackedXData::CopyRecord(line->PackedXDataRecords(), acad::names::kSewer, sewer);
+    cad::PackedXData::CopyRecordStart(line->PackedXDataRecords(), acad::names::kSewer,
+                                      kLateralNameItem + 1, sewer);
     const std::string name =
         sewer.Size() > kLateralNameItem ? sewer.Text(kLateralNameItem) : std::string();
     const LateralTextPlace place = LateralTextPlacement(line->StartPoint(), line->EndPoint());

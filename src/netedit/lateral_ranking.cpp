@@ -89,7 +89,7 @@ Outcome Ranking::Read(cad::SelectionSet& set) {
     run_.maxColour = std::max(run_.maxColour, line.Color());
     progress_.Show(k, n);
     const cad::PackedXData* records = line.PackedXDataRecords();
-    cad::PackedXData::CopyRecord(records, acad::names::kMaa, maa);
+    cad::PackedXData::CopyRecordStart(records, acad::names::kMaa, LateralRun::kOrigin + 1, maa);
     if (!maa.Present()) {
       feedback_.ShowMessage(acad::kEditErrorMessage);
       return Outcome::Stopped;
@@ -106,12 +106,12 @@ Outcome Ranking::Read(cad::SelectionSet& set) {
     }
     if (run_.mode != NamingMode::NameManholes && run_.MainUp(k) > 0) run_.SetColour(k, kUnranked);
     run_.At(k, LateralRun::kOrigin) = support::ClampToInt32(maa.Number(LateralRun::kOrigin));
-    cad::PackedXData::CopyRecord(records, acad::names::kSewer, sewer);
+    constexpr std::size_t kName = acad::layouts::SewerItem(&model::SewerLine::lateralName);
+    cad::PackedXData::CopyRecordStart(records, acad::names::kSewer, kName + 1, sewer);
     if (!sewer.Present()) {
       feedback_.ShowMessage(acad::kEditErrorMessage);
       return Outcome::Stopped;
     }
-    constexpr std::size_t kName = acad::layouts::SewerItem(&model::SewerLine::lateralName);
     run_.Name(k) = sewer.Size() > kName ? sewer.Text(kName) : std::string();
   }
   // Links to lines outside the run (a stale record) would be read as rows past the table.

@@ -113,6 +113,29 @@ TEST_F(XDataTest, RecordCopiedIntoUsedListsIsTheRecordGetXDataGives) {
   EXPECT_FALSE(into.Present());
 }
 
+// The start of a record read into used lists is the start of the record GetXData gives, whatever
+// the lists held: longer or shorter, another kind of value in an item's place.
+TEST_F(XDataTest, RecordStartCopiedIntoUsedListsIsTheStartOfTheRecord) {
+  line.SetXData({1001, 1000, 1040, 1070, 1000},
+                {"SEWER", "a text longer than a short string's room", 2.5, 3.0, "x"});
+  line.SetXData({1001, 1040, 1000}, {"maa", 1.5, "text where SEWER has a number"});
+  const struct {
+    const char* application;
+    std::size_t count;
+  } cases[] = {{"SEWER", 1}, {"maa", 2}, {"SEWER", 3}, {"maa", 3},
+               {"SEWER", 5}, {"maa", 9}, {"SEWER", 2}, {"other", 4}};
+  XData into = line.GetXData("SEWER");
+  for (const auto& c : cases) {
+    PackedXData::CopyRecordStart(line.PackedXDataRecords(), c.application, c.count, into);
+    XData whole = line.GetXData(c.application);
+    if (whole.Size() > c.count) {
+      whole.codes.resize(c.count);
+      whole.values.resize(c.count);
+    }
+    EXPECT_EQ(into, whole) << c.application << " " << c.count;
+  }
+}
+
 // The records are kept with an entity's other rare properties (file properties, raw groups, a
 // text's own alignment point): taking any of them away leaves the others, and undo brings the
 // records back whichever of them the entity has.
