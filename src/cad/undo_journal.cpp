@@ -176,8 +176,17 @@ void UndoJournal::Compact(UndoStep& step) {
   std::size_t left = 0;
   for (std::size_t i = 0; i < count; ++i) {
     PrefetchEntitiesAhead(i, count, entityAt);
-    if (i + 4 < count)
-      if (const PackedXData* earlier = changed[i + 4].xdata.get()) earlier->PrefetchRecords();
+    // The lines' states were kept in the order the command changed them, not this one: each is
+    // asked for a few states before the records it holds.
+    if (i + 8 < count && changed[i + 8].kind == UndoStep::StateKind::Line)
+      PrefetchObject(step.lines_[changed[i + 8].slot]);
+    if (i + 4 < count) {
+      const UndoStep::EntityState& ahead = changed[i + 4];
+      const PackedXData* earlier = ahead.kind == UndoStep::StateKind::Line
+                                       ? step.lines_[ahead.slot].xdata.get()
+                                       : ahead.xdata.get();
+      if (earlier != nullptr) earlier->PrefetchRecords();
+    }
     UndoStep::EntityState& state = changed[i];
     ShrinkState(step, state, kept);
     // Records written again as they were and colours set to what they were take nothing back.
@@ -347,6 +356,12 @@ UndoStep::EntityState* UndoJournal::NotedState(const Entity& entity) const {
   if (mark == 0 || mark > open_->changed_.size()) return nullptr;
   UndoStep::EntityState& state = open_->changed_[mark - 1];
   return state.entity == &entity ? &state : nullptr;
+}
+
+void UndoJournal::PrefetchState(const Entity& entity) const {
+  const std::size_t mark = entity.journalMark_;
+  if (open_ && mark != 0 && mark <= open_->changed_.size())
+    __builtin_prefetch(&open_->changed_[mark - 1]);
 }
 
 void UndoJournal::EntityChanging(Entity& entity) {

@@ -63,6 +63,7 @@ class LateralNaming {
   void NameMainLateral(std::int32_t b);
   void WalkLateral(std::int32_t b, int level);
   void NameSideInlet(std::int32_t line, int level, int& tributaries, const std::string& parent);
+  void AskForLine(std::int32_t line) const;
   void InsertLateralBlock(const cad::Line& outfallLine, const std::string& name);
 
   LateralRun& run_;
@@ -256,6 +257,9 @@ void LateralNaming::WalkLateral(std::int32_t b, int level) {
   LateralRun::Walk walk(run_);
   for (std::int32_t m = upToDown ? run_.LateralRow(b).head : last; m != 0;) {
     walk.Step(m);
+    AskForLine(run_.At(m, LateralRun::kUp1));
+    AskForLine(run_.At(m, LateralRun::kUp2));
+    AskForLine(upToDown ? run_.Down(m) : run_.MainUp(m));
     run_.Name(m) = parent;
     if (Recolouring()) run_.SetColour(m, level);
     SetLevel(m, level);
@@ -269,6 +273,18 @@ void LateralNaming::WalkLateral(std::int32_t b, int level) {
       m = run_.MainUp(m);
     }
   }
+}
+
+// A walk reaches the lines of its lateral and their side inlets all over the tables: what a step
+// writes of each is asked for at the start of the step, so that the loads overlap.
+void LateralNaming::AskForLine(std::int32_t line) const {
+  if (line <= 0 || line > run_.n) return;
+  const auto k = static_cast<std::size_t>(line);
+  cad::PrefetchObject(run_.links[k]);
+  __builtin_prefetch(&run_.names[k]);
+  __builtin_prefetch(&run_.colours[k]);
+  if (k < run_.colourDue.size()) __builtin_prefetch(&run_.colourDue[k]);
+  if (k < lateralAsLast_.size()) __builtin_prefetch(&lateralAsLast_[k]);
 }
 
 void LateralNaming::NameSideInlet(std::int32_t line, int level, int& tributaries,

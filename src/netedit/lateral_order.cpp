@@ -13,6 +13,7 @@
 #include "cad/making_on_layer.h"
 #include "cad/packed_xdata.h"
 #include "cad/prefetch.h"
+#include "cad/undo_journal.h"
 #include "netedit/lateral_ranking.h"
 #include "netedit/match_network.h"
 #include "support/geometry.h"
@@ -169,6 +170,7 @@ Outcome LateralOrder::Recreate() {
   for (std::size_t i = 0; i < order.size(); ++i) olds[i] = &run_.LineAt(order[i]);
   const auto oldLine = [&](std::size_t k) { return olds[k]; };
   constexpr std::size_t kNameAhead = 8;
+  const cad::UndoJournal& journal = run_.document.Journal();
   moved.reserve(order.size());
   // Made on the sewer layer from the start, where it is there already, rather than moved there.
   std::optional<cad::MakingOnLayer> onSewerLayer;
@@ -176,6 +178,8 @@ Outcome LateralOrder::Recreate() {
     onSewerLayer.emplace(run_.document, *layer);
   for (std::size_t i = 0; i < order.size(); ++i) {
     cad::PrefetchEntitiesAhead(i, order.size(), oldLine);
+    // Moving an old line to "temp" finds the state the undo step keeps of it (its records).
+    if (i + 4 < order.size()) journal.PrefetchState(*olds[i + 4]);
     if (i + kNameAhead < order.size()) __builtin_prefetch(&run_.Name(order[i + kNameAhead]));
     const std::int32_t m = order[i];
     cad::Line& old = *olds[i];
