@@ -63,7 +63,9 @@ class LateralNaming {
   void NameMainLateral(std::int32_t b);
   void WalkLateral(std::int32_t b, int level);
   void NameSideInlet(std::int32_t line, int level, int& tributaries, const std::string& parent);
-  void AskForLine(std::int32_t line) const;
+  // Always inlined: the compiler takes a function that only asks for memory for one without
+  // effect, and drops its calls.
+  [[gnu::always_inline]] void AskForLine(std::int32_t line) const;
   void InsertLateralBlock(const cad::Line& outfallLine, const std::string& name);
 
   LateralRun& run_;
@@ -277,7 +279,7 @@ void LateralNaming::WalkLateral(std::int32_t b, int level) {
 
 // A walk reaches the lines of its lateral and their side inlets all over the tables: what a step
 // writes of each is asked for at the start of the step, so that the loads overlap.
-void LateralNaming::AskForLine(std::int32_t line) const {
+inline void LateralNaming::AskForLine(std::int32_t line) const {
   if (line <= 0 || line > run_.n) return;
   const auto k = static_cast<std::size_t>(line);
   cad::PrefetchObject(run_.links[k]);
