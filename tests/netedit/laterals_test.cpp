@@ -81,9 +81,15 @@ TEST_P(LateralNaming, NamesEveryLateralFromTheOneItJoins) {
   Bench bench;
   DrawTree(bench);
   bench.panel.upToDown = static_cast<std::int16_t>(c.upToDown);
+  cad::XData sewerOfC = LineFrom(bench, Tree::kC).GetXData("SEWER");
 
   ASSERT_EQ(SetLateralsAndNames(bench.context, "sewer", c.mode, {.latname = c.option}),
             Outcome::Done);
+
+  // The name is the one item of the line's record that changes, however late it was given.
+  ASSERT_GT(sewerOfC.Size(), 9u);
+  sewerOfC.values[8] = cad::Value(c.c);
+  EXPECT_EQ(LineFrom(bench, Tree::kC).GetXData("SEWER"), sewerOfC);
 
   for (const cad::Point3& p : {Tree::kM1, Tree::kM2, Tree::kM3}) {
     EXPECT_EQ(SewerItem(bench, p, 8), c.m);
