@@ -93,8 +93,9 @@ void PutValue(char*& out, std::int16_t code, const Value& value) {
       value.Raw());
 }
 
-// The alternatives in the order of Value::Storage, then the real tags above.
-Value GetValue(const char*& at) {
+// The alternatives in the order of Value::Storage, then the real tags above. Inlined in the
+// loops that read records item by item.
+[[gnu::always_inline]] inline Value GetValue(const char*& at) {
   switch (Get<std::uint8_t>(at)) {
     case 1: return Value(Get<std::int16_t>(at));
     case 2: return Value(Get<std::int32_t>(at));
