@@ -242,6 +242,7 @@ class NameLinker {
     fromHash_.resize(static_cast<size_t>(n) + 1);
     toHash_.resize(static_cast<size_t>(n) + 1);
     for (int32_t i = 1; i <= n; ++i) {
+      if (i + kNamesAhead <= n) PrefetchNames(ctx_.Line(i + kNamesAhead));
       AssignTrimmedText(ctx_.Line(i).fromManhole.Chars(), from_[static_cast<size_t>(i)]);
       AssignTrimmedText(ctx_.Line(i).toManhole.Chars(), to_[static_cast<size_t>(i)]);
       fromHash_[static_cast<size_t>(i)] = NameIndex::Hash(From(i));
@@ -284,6 +285,16 @@ class NameLinker {
   const std::string& To(int32_t i) const { return to_[static_cast<size_t>(i)]; }
   uint64_t FromHash(int32_t i) const { return fromHash_[static_cast<size_t>(i)]; }
   uint64_t ToHash(int32_t i) const { return toHash_[static_cast<size_t>(i)]; }
+
+  // The records are read in line order, but each is read only at its two names, a few hundred
+  // bytes apart from one record to the next: the names of the records ahead are asked for.
+  static constexpr int32_t kNamesAhead = 8;
+  static void PrefetchNames(const model::SewerLine& line) {
+    const auto* from = reinterpret_cast<const char*>(&line.fromManhole);
+    const auto* end = reinterpret_cast<const char*>(&line.toManhole) + sizeof(line.toManhole);
+    for (const char* at = from; at < end; at += 64) __builtin_prefetch(at);
+    __builtin_prefetch(end - 1);
+  }
 
   // The look-ups of every line reach all over both indexes: those of the lines ahead are asked
   // for early, the slots first and then the entries they give, so that each has arrived when
