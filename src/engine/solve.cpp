@@ -494,8 +494,9 @@ class RememberedLineDesigns : public PendingLines {
     }
   }
 
-  // The walk's next line lies anywhere in the tables: what its reuse or its design reads is
-  // asked for while the line above it is dealt with.
+  // The walk's next line lies anywhere in the tables: what its reuse reads is asked for while
+  // the line above it is dealt with. (Most steps of a walk are reuses, which read little of the
+  // line; its record is left to be fetched if it is designed.)
   void PrefetchBelow(int32_t x) {
     const int32_t next = down_[static_cast<size_t>(x)];
     if (next == 0) return;
@@ -503,8 +504,7 @@ class RememberedLineDesigns : public PendingLines {
     __builtin_prefetch(&kept_[l]);
     __builtin_prefetch(&ownState_[l]);
     __builtin_prefetch(&onWalk_[l]);
-    PrefetchForLineDesign(ctx_, next);
-    PrefetchSideInflows(ctx_, x);
+    __builtin_prefetch(&ctx_.Link(next));
   }
 
   // The design of x would meet exactly what a kept design met: its outcome stands for it.
