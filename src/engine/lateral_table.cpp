@@ -310,7 +310,7 @@ class LateralTable {
       PrefetchRecord(&links[at]);
       PrefetchRecord(&work_[at]);
     };
-    constexpr int kSwapsAhead = 8;
+    constexpr int kSwapsAhead = 4;
     std::vector<bool> placed(static_cast<size_t>(n_) + 1, false);
     for (int32_t i = 1; i <= n_; ++i) {
       // Position i holds the line whose new index is followed next; each swap puts one line in
