@@ -226,9 +226,8 @@ class DesignedParts {
   std::array<std::byte, kNumbersEnd - kNumbersBegin> numbers_;
 };
 
-// A table whose elements hold nothing until written: for tables of tens of megabytes that are
-// read only where written before, so that they are not filled with zeros first, a pass over all
-// of their memory.
+// A table whose elements are left unset until written, for large tables read only where written
+// before: filling them with zeros first would be a pass over all of their memory.
 template <class T>
 class UnfilledTable {
   static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>);
