@@ -105,6 +105,10 @@ Outcome DesignBranch(EngineContext& ctx, int32_t line, int mode, std::vector<int
 
   for (int32_t walked = 1; i > 0; ++walked) {
     if (walked > ctx.LineCount()) return LoopFound(ctx, i);
+    // The line below is designed next, and lies anywhere in the tables: its parts are all asked
+    // for at once, before the first of them is read.
+    PrefetchForLineDesign(ctx, ctx.Link(i).downLine);
+    PrefetchSideInflows(ctx, i);
     if (walkedLines != nullptr) walkedLines->push_back(i);
     if (pending != nullptr) {
       pending->Provide(i);

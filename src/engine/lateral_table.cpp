@@ -25,6 +25,7 @@ template <class T>
 void PrefetchRecord(const T* record) {
   const auto* bytes = reinterpret_cast<const char*>(record);
   for (size_t offset = 0; offset < sizeof(T); offset += 64) __builtin_prefetch(bytes + offset, 1);
+  __builtin_prefetch(bytes + sizeof(T) - 1, 1);
 }
 
 struct WorkLine {
@@ -61,12 +62,28 @@ class LateralTable {
   }
 
  private:
+  // The passes in line order read a field or two of records hundreds of bytes long: the fields
+  // of the records this many lines ahead are asked for.
+  static constexpr int32_t kAhead = 8;
+  static void PrefetchName(const model::FixedText<40>& name) {
+    const auto* bytes = reinterpret_cast<const char*>(&name);
+    for (size_t offset = 0; offset < sizeof(name); offset += 64)
+      __builtin_prefetch(bytes + offset, 1);
+    __builtin_prefetch(bytes + sizeof(name) - 1, 1);
+  }
+
   WorkLine& W(int32_t i) { return work_[static_cast<size_t>(i)]; }
   BranchRow& Row(int32_t b) { return ctx_.state.branches[static_cast<size_t>(b)]; }
 
   void ReadLinks() {
     work_.assign(static_cast<size_t>(n_) + 1, WorkLine{});
     for (int32_t i = 1; i <= n_; ++i) {
+      // The links of the main line above lie anywhere in the table: those of a line ahead are
+      // asked for early.
+      if (i + kAhead <= n_) {
+        const int32_t aheadMain = ctx_.Link(i + kAhead).mainUpLine;
+        if (IsLine(ctx_, aheadMain)) __builtin_prefetch(&ctx_.Link(aheadMain));
+      }
       const LineLink& link = ctx_.Link(i);
       W(i).down = IsLine(ctx_, link.downLine) ? link.downLine : 0;
       const int32_t main = link.mainUpLine;
@@ -80,13 +97,19 @@ class LateralTable {
   // Only a strictly larger diameter displaces the main inflow, so equal pipes keep the linking's
   // choice. Lines no head reaches (only on a loop) count as diameter 0.
   void ChooseMainInflowsByDiameter() {
+    // The diameters are read in line order first: the walks down hop all over the records.
+    std::vector<float> diameter(static_cast<size_t>(n_) + 1, 0.0f);
+    for (int32_t i = 1; i <= n_; ++i) {
+      if (i + kAhead <= n_) __builtin_prefetch(&ctx_.Line(i + kAhead).diameter);
+      diameter[static_cast<size_t>(i)] = ctx_.Line(i).diameter;
+    }
     std::vector<float> key(static_cast<size_t>(n_) + 1, 0.0f);
     std::vector<bool> reached(static_cast<size_t>(n_) + 1, false);
     for (int32_t h = 1; h <= n_; ++h) {
       if (W(h).mainInflow != 0) continue;
       for (int32_t x = h; x != 0 && !reached[static_cast<size_t>(x)]; x = W(x).down) {
         reached[static_cast<size_t>(x)] = true;
-        key[static_cast<size_t>(x)] = ctx_.Line(x).diameter;
+        key[static_cast<size_t>(x)] = diameter[static_cast<size_t>(x)];
       }
     }
     auto k = [&](int32_t line) { return key[static_cast<size_t>(line)]; };
@@ -217,6 +240,7 @@ class LateralTable {
 
   void WriteNames() {
     for (int32_t i = 1; i <= n_; ++i) {
+      if (i + kAhead <= n_) PrefetchName(ctx_.Line(i + kAhead).lateralName);
       if (ctx_.Line(i).lateralName.IsBlank()) ctx_.Line(i).lateralName = W(i).name;
     }
   }

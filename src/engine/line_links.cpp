@@ -242,6 +242,7 @@ class NameLinker {
     fromHash_.resize(static_cast<size_t>(n) + 1);
     toHash_.resize(static_cast<size_t>(n) + 1);
     for (int32_t i = 1; i <= n; ++i) {
+      if (i + kNamesAhead <= n) PrefetchNames(ctx_.Line(i + kNamesAhead));
       AssignTrimmedText(ctx_.Line(i).fromManhole.Chars(), from_[static_cast<size_t>(i)]);
       AssignTrimmedText(ctx_.Line(i).toManhole.Chars(), to_[static_cast<size_t>(i)]);
       fromHash_[static_cast<size_t>(i)] = NameIndex::Hash(From(i));
@@ -284,6 +285,16 @@ class NameLinker {
   const std::string& To(int32_t i) const { return to_[static_cast<size_t>(i)]; }
   uint64_t FromHash(int32_t i) const { return fromHash_[static_cast<size_t>(i)]; }
   uint64_t ToHash(int32_t i) const { return toHash_[static_cast<size_t>(i)]; }
+
+  // The records are read in line order, but each is read only at its two names, a few hundred
+  // bytes apart from one record to the next: the names of the records ahead are asked for.
+  static constexpr int32_t kNamesAhead = 8;
+  static void PrefetchNames(const model::SewerLine& line) {
+    const auto* from = reinterpret_cast<const char*>(&line.fromManhole);
+    const auto* end = reinterpret_cast<const char*>(&line.toManhole) + sizeof(line.toManhole);
+    for (const char* at = from; at < end; at += 64) __builtin_prefetch(at);
+    __builtin_prefetch(end - 1);
+  }
 
   // The look-ups of every line reach all over both indexes: those of the lines ahead are asked
   // for early, the slots first and then the entries they give, so that each has arrived when
@@ -435,26 +446,48 @@ class StartNames {
     const size_t size = static_cast<size_t>(std::max(lineCount, 0)) + 1;
     hashOf_.assign(size, 0);
     named_.assign(size, 0);
+    order_.reserve(size);
     index_.Reserve(size);
   }
-  // `line` is in 1..the count given to Reserve.
-  void Add(const std::string& name, int32_t line) {
-    const uint64_t hash = NameIndex::Hash(name);
-    hashOf_[static_cast<size_t>(line)] = hash;
+  // `line` is in 1..the count given to Reserve. The lines named are indexed by Index, in the
+  // order named.
+  void Name(const std::string& name, int32_t line) {
+    hashOf_[static_cast<size_t>(line)] = NameIndex::Hash(name);
     named_[static_cast<size_t>(line)] = 1;
-    index_.Add(hash, line);
+    order_.push_back(line);
+  }
+  // The additions land anywhere in the index: the slots of those ahead are asked for early.
+  void Index() {
+    constexpr size_t kAddsAhead = 32;
+    for (size_t k = 0; k < order_.size(); ++k) {
+      if (k + kAddsAhead < order_.size()) index_.Prefetch(HashOf(order_[k + kAddsAhead]));
+      index_.Add(HashOf(order_[k]), order_[k]);
+    }
+    order_ = {};
+  }
+  // A look-up of `line`'s name soon: its slot now, and with PrefetchEntry the entry it gives.
+  void Prefetch(int32_t line) const {
+    if (Named(line)) index_.Prefetch(HashOf(line));
+  }
+  void PrefetchEntry(int32_t line) const {
+    if (Named(line)) index_.PrefetchEntry(HashOf(line));
   }
   // The lines whose name has the hash of `line`'s, `line` among them; nothing for a line
   // without a name.
   void Collect(int32_t line, std::vector<int32_t>& out) const {
-    if (line < 0 || static_cast<size_t>(line) >= named_.size()) return;
-    if (named_[static_cast<size_t>(line)] == 0) return;
-    index_.Collect(hashOf_[static_cast<size_t>(line)], out);
+    if (Named(line)) index_.Collect(HashOf(line), out);
   }
 
  private:
+  bool Named(int32_t line) const {
+    return line >= 0 && static_cast<size_t>(line) < named_.size() &&
+           named_[static_cast<size_t>(line)] != 0;
+  }
+  uint64_t HashOf(int32_t line) const { return hashOf_[static_cast<size_t>(line)]; }
+
   std::vector<uint64_t> hashOf_;  // by line
-  std::vector<uint8_t> named_;    // by line: 1 when added
+  std::vector<uint8_t> named_;    // by line: 1 when named
+  std::vector<int32_t> order_;    // the lines named, until indexed
   NameIndex index_;
 };
 
@@ -476,11 +509,12 @@ class PointLinker {
       if (line.fromManhole.IsBlank()) {
         blankStarts_.push_back(i);
       } else {
-        byFrom_.Add(line.fromManhole.Text(), i);
+        byFrom_.Name(line.fromManhole.Text(), i);
       }
     }
     starts_.Index();
     ends_.Index();
+    byFrom_.Index();
     ctx_.feedback.BeginProgress({ProgressPanel::Shown, PercentRounding::Nearest});
     for (int32_t i = 1; i <= n; ++i) {
       ctx_.feedback.ReportProgress(i, n);
@@ -522,6 +556,9 @@ class PointLinker {
         grid->PrefetchEntry(line.x2, line.y2);
       }
     }
+    // And the look-ups of their start names.
+    if (i + kSlotsAhead <= n) byFrom_.Prefetch(i + kSlotsAhead);
+    if (i + kEntriesAhead <= n) byFrom_.PrefetchEntry(i + kEntriesAhead);
   }
 
   bool StartsMeet(const model::SewerLine& a, const model::SewerLine& b) {

@@ -5,6 +5,8 @@
 #include <utility>
 #include <cstddef>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <type_traits>
 #include <string>
 #include <vector>
@@ -224,6 +226,31 @@ class DesignedParts {
   std::array<std::byte, kNumbersEnd - kNumbersBegin> numbers_;
 };
 
+// A table whose elements are left unset until written, for large tables read only where written
+// before: filling them with zeros first would be a pass over all of their memory.
+template <class T>
+class UnfilledTable {
+  static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>);
+
+ public:
+  // Room for `count` elements, none of them set.
+  void Reset(size_t count) {
+    if (count > capacity_) {
+      memory_.reset(static_cast<T*>(::operator new(count * sizeof(T))));
+      capacity_ = count;
+    }
+  }
+  T& operator[](size_t at) { return memory_.get()[at]; }
+  const T& operator[](size_t at) const { return memory_.get()[at]; }
+
+ private:
+  struct Free {
+    void operator()(T* memory) const { ::operator delete(memory); }
+  };
+  std::unique_ptr<T, Free> memory_;
+  size_t capacity_ = 0;
+};
+
 uint32_t Bits(float value) {
   uint32_t bits;
   std::memcpy(&bits, &value, sizeof bits);
@@ -271,9 +298,10 @@ class RememberedLineDesigns : public PendingLines {
     restState_.assign(rows, 1);
     noted_.assign(rows, 0);
     kept_.assign(rows, {});
-    keptRecord_.assign(rows, {});
-    keptResult_.assign(rows, {});
-    keptLink_.assign(rows, {});
+    // A line's kept record, results and link are read only once its kept outcome is set.
+    keptRecord_.Reset(rows);
+    keptResult_.Reset(rows);
+    keptLink_.Reset(rows);
     onWalk_.assign(rows, kUntouched);
     touches_.assign(rows + 1, 0);
     settledAt_.assign(rows, 0);
@@ -290,6 +318,7 @@ class RememberedLineDesigns : public PendingLines {
     reused_.clear();
     skipping_ = false;
     for (int32_t x = first; x != 0; above = x, x = down_[static_cast<size_t>(x)]) {
+      PrefetchBelow(x);
       walk_.push_back(x);
       const bool reused = Reuse(x, above, manning);
       if (!reused) Design(x, above, manning);
@@ -464,6 +493,19 @@ class RememberedLineDesigns : public PendingLines {
     }
   }
 
+  // The walk's next line lies anywhere in the tables: what its reuse reads is asked for while
+  // the line above it is dealt with. (Most steps of a walk are reuses, which read little of the
+  // line; its record is left to be fetched if it is designed.)
+  void PrefetchBelow(int32_t x) {
+    const int32_t next = down_[static_cast<size_t>(x)];
+    if (next == 0) return;
+    const auto l = static_cast<size_t>(next);
+    __builtin_prefetch(&kept_[l]);
+    __builtin_prefetch(&ownState_[l]);
+    __builtin_prefetch(&onWalk_[l]);
+    __builtin_prefetch(&ctx_.Link(next));
+  }
+
   // The design of x would meet exactly what a kept design met: its outcome stands for it.
   bool Reuse(int32_t x, int32_t above, float manning) {
     const Kept& kept = kept_[static_cast<size_t>(x)];
@@ -589,9 +631,9 @@ class RememberedLineDesigns : public PendingLines {
   // They live only while the solve runs, and come from the heap: there they reuse what the
   // commands before freed, and what they free serves the commands after.
   std::vector<Kept> kept_;
-  std::vector<DesignedParts> keptRecord_;
-  std::vector<LineResult> keptResult_;
-  std::vector<LineLink> keptLink_;
+  UnfilledTable<DesignedParts> keptRecord_;
+  UnfilledTable<LineResult> keptResult_;
+  UnfilledTable<LineLink> keptLink_;
   std::vector<uint8_t> onWalk_;
   std::vector<int32_t> walk_;
   PathBeforeLineDesigns path_;

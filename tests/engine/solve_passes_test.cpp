@@ -21,6 +21,7 @@
 #include "engine/sheet_layout.h"
 #include "engine/solve.h"
 #include "network_generator.h"
+#include "support/large_tables.h"
 #include "support/numbers.h"
 
 namespace duvra::engine {
@@ -161,6 +162,31 @@ TEST_P(SolvePasses, DesignTheSameTablesAsDesigningEveryLineDown) {
   for (int32_t i = 1; i <= v.lines; ++i)
     designed += lines[static_cast<size_t>(i)].diameter > 0.0f ? 1 : 0;
   EXPECT_GT(designed, v.lines / 2);
+}
+
+// The solve keeps its line designs in tables it does not clear, read only where a design has
+// written them. A second solve in one program gets the memory the first one freed, full of the
+// first network's designs: the second network must still be designed as if from nothing.
+TEST(SolvePassesOnReusedMemory, DesignTheSameTablesAsDesigningEveryLineDown) {
+  support::KeepFreedHeapForReuse();  // as the program does: freed memory serves what comes next
+  const Variant first{"first", 3'000, 11, false, 0};
+  const Variant second{"second", 3'000, 5, true, 0};
+  auto earlier = std::make_unique<GeneratedNetwork>();
+  auto solved = std::make_unique<GeneratedNetwork>();
+  auto plain = std::make_unique<GeneratedNetwork>();
+  Prepare(*earlier, first);
+  Prepare(*solved, second);
+  Prepare(*plain, second);
+  ASSERT_NE(SolveNetwork(earlier->ctx), Outcome::Cancelled);
+  EXPECT_EQ(SolveNetwork(solved->ctx), PlainSolve(plain->ctx));
+  int32_t differing = 0;
+  for (int32_t i = 1; i <= second.lines; ++i) {
+    const auto l = static_cast<size_t>(i);
+    if (!(solved->network.sewerLines[l] == plain->network.sewerLines[l])) ++differing;
+  }
+  EXPECT_EQ(differing, 0);
+  EXPECT_TRUE(SameBits(solved->state.results, plain->state.results));
+  EXPECT_TRUE(SameBits(solved->state.links, plain->state.links));
 }
 
 INSTANTIATE_TEST_SUITE_P(
