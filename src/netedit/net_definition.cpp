@@ -12,6 +12,7 @@
 #include "cad/document.h"
 #include "cad/tables.h"
 #include "cad/prefetch.h"
+#include "netedit/plan_cells.h"
 #include "support/large_tables.h"
 #include "support/near_heap.h"
 #include "support/numbers.h"
@@ -77,12 +78,8 @@ class NodeLines {
                                               const NetRun& run) const;
 
  private:
-  // Ends at or beyond this size in plan are not placed in cells; those held lie below it, where a
-  // double's spacing is under 0.001.
-  static constexpr double kLargestCoordinate = 1e12;
-  // Cells an end is held in reach this far around it: wider than coincidence, whatever the
-  // rounding, so that a node's own cell is one of them for every end at the node.
-  static constexpr double kReach = 0.15;
+  // An end is held in the cells within plan_cells::kReach of it: a node's own cell is one of them
+  // for every end at the node, whatever the rounding. Ends not plan_cells::Small are not held.
   // A cell's bucket, and a tag that tells it from the other cells of its bucket but for a chance
   // of one in four billion (the walk then reads a line it passes over).
   struct Place {
@@ -94,8 +91,8 @@ class NodeLines {
     std::uint32_t cellTag;
     std::int32_t number;
   };
-  static bool Finite(const cad::Point3& p) { return std::isfinite(p.x) && std::isfinite(p.y); }
-  static std::int64_t CellOf(double v) { return static_cast<std::int64_t>(std::floor(v)); }
+  static bool Finite(const cad::Point3& p) { return plan_cells::Finite(p); }
+  static std::int64_t CellOf(double v) { return plan_cells::CellOf<1>(v); }
   Place PlaceOf(std::int64_t cx, std::int64_t cy) const;
   // Calls visit(place) for each cell within reach of the end; for none when the end is not
   // finite (it coincides with nothing). usable_ goes false for an end too far out.
@@ -158,11 +155,7 @@ NodeLines::NodeLines(cad::Document& document, const std::string& sewerLayer, con
 }
 
 NodeLines::Place NodeLines::PlaceOf(std::int64_t cx, std::int64_t cy) const {
-  std::uint64_t h = static_cast<std::uint64_t>(cx) * 0x9E3779B97F4A7C15ull ^
-                    (static_cast<std::uint64_t>(cy) + 0x632BE59BD9B4E019ull);
-  h ^= h >> 31;
-  h *= 0xBF58476D1CE4E5B9ull;
-  h ^= h >> 29;
+  const std::uint64_t h = plan_cells::Mix(cx, cy);
   // The buckets are at most 2^32, chosen by the low bits; the tag is the high half.
   return {static_cast<std::uint32_t>(h & mask_), static_cast<std::uint32_t>(h >> 32)};
 }
@@ -170,20 +163,18 @@ NodeLines::Place NodeLines::PlaceOf(std::int64_t cx, std::int64_t cy) const {
 template <class Visit>
 void NodeLines::ForEachCellNear(const cad::Point3& end, Visit visit) {
   if (!Finite(end)) return;
-  if (std::abs(end.x) >= kLargestCoordinate || std::abs(end.y) >= kLargestCoordinate) {
+  if (!plan_cells::Small(end)) {
     usable_ = false;
     return;
   }
+  using plan_cells::kReach;
   for (std::int64_t cx = CellOf(end.x - kReach); cx <= CellOf(end.x + kReach); ++cx)
     for (std::int64_t cy = CellOf(end.y - kReach); cy <= CellOf(end.y + kReach); ++cy)
       visit(PlaceOf(cx, cy));
 }
 
 bool NodeLines::NodePlace(const cad::Point3& node, Place& place) const {
-  // An end held lies below kLargestCoordinate: none is within reach of a node twice as far out.
-  if (!Finite(node) || std::abs(node.x) >= 2 * kLargestCoordinate ||
-      std::abs(node.y) >= 2 * kLargestCoordinate)
-    return false;
+  if (plan_cells::FarFromAll(node)) return false;
   place = PlaceOf(CellOf(node.x), CellOf(node.y));
   return true;
 }
