@@ -19,6 +19,7 @@ using command::Outcome;
 constexpr std::string_view kLayer = "DS";
 constexpr std::string_view kSetName = "TEMP";
 constexpr double kPi = 3.14159;
+constexpr std::int32_t kLinesAhead = 64;
 
 // x rounded to a whole number (halves to even) after the single-precision product by `scale`,
 // divided back: R(x * scale) / scale.
@@ -103,10 +104,11 @@ Outcome DrawDsBlocks(acad::AcadContext& context, const std::string& valueText) {
   feedback.BeginProgress();
   for (std::int32_t i = 1; i <= count; ++i) {
     feedback.ReportProgress(i, count);
-    // Most lines are only read for their colour, and they lie all over the heap: the line a few
-    // steps ahead is asked for, so that the loop does not wait on each one in turn.
-    if (i + 8 <= count)
-      __builtin_prefetch(context.session.lineObjects[static_cast<std::size_t>(i) + 8]);
+    // Most lines are only read for their colour, a few nanoseconds each, and at 100,000 lines
+    // they are far beyond the caches: the line asked for must be far enough ahead for a trip to
+    // memory (a few hundred nanoseconds here) to end before the loop reaches it.
+    if (i + kLinesAhead <= count)
+      __builtin_prefetch(context.session.lineObjects[static_cast<std::size_t>(i + kLinesAhead)]);
     cad::Line& line = *context.session.LineObject(i);
     if (line.Color() != value) continue;
     found += 1.0f;

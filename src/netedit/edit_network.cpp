@@ -448,7 +448,7 @@ bool EditRun::ReadEndBlock(cad::Insert& block) {
     }
     const std::int32_t m = run_.NumberOf(*line);
     if (m == 0 || !HasRecord(*line, acad::names::kMaa)) continue;
-    if (run_.lineReached[static_cast<std::size_t>(m)] != 0) {
+    if (run_.Reached(m)) {
       Mark(p, command::marks::kEndpoint);
     } else {
       run_.Reach(m);

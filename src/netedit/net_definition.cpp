@@ -12,7 +12,9 @@
 #include "cad/document.h"
 #include "cad/tables.h"
 #include "cad/prefetch.h"
+#include "netedit/plan_cells.h"
 #include "support/large_tables.h"
+#include "support/near_heap.h"
 #include "support/numbers.h"
 
 namespace duvra::netedit {
@@ -47,50 +49,67 @@ bool SnapEnd(cad::Line& line, const cad::Point3& node) {
 // lines of the selection with an end at the node, in its order (database order), lead the walk to
 // the same result. An end moves only onto a node; the ends moved are kept apart and searched too.
 //
-// The table holds each end's line under a hash of its cell of one unit, four bytes a bucket and
-// eight an end, filled in two passes: searches made in the walk's order jump across it, and a table
-// this small stays in the cache far longer than the ends themselves would.
+// The table holds each end's line and its number under a hash of every cell of one unit within
+// reach of the end (one to four), with a tag of the cell, filled in two passes. A node is then
+// searched in its own cell alone: one bucket, whose entries of other cells the tags pass over
+// without reading their lines, so that what a search reads can be asked for ahead exactly.
+// Searches made in the walk's order jump across the table, and a table this small stays in the
+// cache far longer than the ends themselves would.
 class NodeLines {
  public:
+  struct Found {
+    cad::Line* line;
+    std::int32_t number;  // in the run
+  };
   NodeLines(cad::Document& document, const std::string& sewerLayer, const NetRun& run);
   // False when the run's ends lie too far out for the cells: the nodes are then searched in the
   // drawing.
   bool Usable() const { return usable_; }
   // The lines with an end at the node that a selection of its window would give, in its order.
-  void Find(const cad::Point3& node, std::vector<cad::Line*>& lines);
-  // An end of the line was put on `node`.
-  void Moved(cad::Line& line, const cad::Point3& node);
-  // Asks for what searching the node will read: the first stage asks for the bucket of its cell,
-  // the second (the bucket arrived) for the bucket's ends, the third for their lines.
-  void Prefetch(const cad::Point3& node, int stage) const;
+  void Find(const cad::Point3& node, std::vector<Found>& lines);
+  // An end of line `number` was put on `node`.
+  void Moved(cad::Line& line, std::int32_t number, const cad::Point3& node);
+  // Asks for what searching the node and meeting its lines will read: the first stage asks for
+  // the bucket of its cell, the second (the bucket arrived) for the bucket's entries, the third
+  // for the lines of those of its cell and what the walk keeps of them. Inlined where it is
+  // called: GCC takes a function whose only effect is to prefetch for one without effects, and
+  // drops its calls.
+  [[gnu::always_inline]] inline void Prefetch(const cad::Point3& node, int stage,
+                                              const NetRun& run) const;
 
  private:
-  // Ends at or beyond this size in plan are not placed in cells; those held lie below it, where a
-  // double's spacing is under 0.001.
-  static constexpr double kLargestCoordinate = 1e12;
-  // Cells searched reach this far around a node: wider than coincidence, whatever the rounding.
-  static constexpr double kReach = 0.15;
-  static constexpr std::uint32_t kNoBucket = 0xFFFFFFFFu;
-  static bool Finite(const cad::Point3& p) { return std::isfinite(p.x) && std::isfinite(p.y); }
-  static std::int64_t CellOf(double v) { return static_cast<std::int64_t>(std::floor(v)); }
-  std::uint32_t BucketOf(std::int64_t cx, std::int64_t cy) const;
-  // The bucket of the point's end, kNoBucket for a point that coincides with nothing; usable_
-  // goes false for a point too far out.
-  std::uint32_t BucketOfEnd(const cad::Point3& p);
+  // An end is held in the cells within plan_cells::kReach of it: a node's own cell is one of them
+  // for every end at the node, whatever the rounding. Ends not plan_cells::Small are not held.
+  // A cell's bucket, and a tag that tells it from the other cells of its bucket but for a chance
+  // of one in four billion (the walk then reads a line it passes over).
+  struct Place {
+    std::uint32_t bucket;
+    std::uint32_t cellTag;
+  };
+  struct End {
+    support::NearPointer<cad::Line> line;
+    std::uint32_t cellTag;
+    std::int32_t number;
+  };
+  static bool Finite(const cad::Point3& p) { return plan_cells::Finite(p); }
+  static std::int64_t CellOf(double v) { return plan_cells::CellOf<1>(v); }
+  Place PlaceOf(std::int64_t cx, std::int64_t cy) const;
+  // Calls visit(place) for each cell within reach of the end; for none when the end is not
+  // finite (it coincides with nothing). usable_ goes false for an end too far out.
+  template <class Visit>
+  void ForEachCellNear(const cad::Point3& end, Visit visit);
+  // The place of the node's cell; false when no end held can be at the node.
+  bool NodePlace(const cad::Point3& node, Place& place) const;
   // Selected by a crossing window of the sewer layer: the selection's own tests of a line.
   bool Selectable(const cad::Line& line) const;
-  // Calls visit(bucket) once for each bucket of the cells within reach of the node.
-  template <class Visit>
-  void ForEachBucketNear(const cad::Point3& node, Visit visit) const;
 
   const cad::DbObject& modelSpace_;  // lines (not attributes): their owner is their space
   const cad::Layer* sewerLayer_;
   bool usable_ = true;
   std::uint64_t mask_ = 0;
   support::LargeVector<std::uint32_t> starts_;  // bucket b: ends_[starts_[b], starts_[b + 1])
-  support::LargeVector<cad::Line*> ends_;
-  std::unordered_map<std::uint32_t, std::vector<cad::Line*>> moved_;  // by bucket
-  std::vector<cad::Line*> near_;
+  support::LargeVector<End> ends_;
+  std::unordered_map<std::uint32_t, std::vector<End>> moved_;  // by bucket
 };
 
 NodeLines::NodeLines(cad::Document& document, const std::string& sewerLayer, const NetRun& run)
@@ -99,61 +118,65 @@ NodeLines::NodeLines(cad::Document& document, const std::string& sewerLayer, con
   std::uint64_t buckets = 16;
   while (buckets < n) buckets *= 2;  // about as many as the nodes
   mask_ = buckets - 1;
-  // Each end's bucket, so that the second pass reads no line again.
-  std::vector<std::uint32_t> bucketOf(2 * n, kNoBucket);
+  // The places of each end's cells in the order of the ends, and how many each end has, so that
+  // the second pass reads no line again.
+  std::vector<Place> places;
+  places.reserve(4 * n);
+  std::vector<std::uint8_t> placesOfEnd(2 * n, 0);
+  std::vector<std::int32_t> numbers(n + 1, 0);
   starts_.assign(buckets + 1, 0);
   for (std::size_t k = 1; k <= n; ++k) {
     const cad::Line* line = run.lines[k];
     if (line == nullptr || line->IsErased()) continue;
-    bucketOf[2 * k - 2] = BucketOfEnd(line->StartPoint());
-    bucketOf[2 * k - 1] = BucketOfEnd(line->EndPoint());
-    for (const std::uint32_t b : {bucketOf[2 * k - 2], bucketOf[2 * k - 1]})
-      if (b != kNoBucket) ++starts_[b + 1];
+    numbers[k] = run.NumberOf(*line);
+    for (std::size_t side = 0; side < 2; ++side) {
+      ForEachCellNear(side == 0 ? line->StartPoint() : line->EndPoint(), [&](Place place) {
+        places.push_back(place);
+        ++starts_[place.bucket + 1];
+        ++placesOfEnd[2 * k - 2 + side];
+      });
+    }
   }
   if (!usable_) return;
   for (std::size_t b = 1; b <= buckets; ++b) starts_[b] += starts_[b - 1];
   ends_.resize(starts_[buckets]);
   // Each bucket's cursor moves from its start to the next one's: shifted back, they are the starts.
-  for (std::size_t i = 0; i < bucketOf.size(); ++i)
-    if (bucketOf[i] != kNoBucket) ends_[starts_[bucketOf[i]]++] = run.lines[i / 2 + 1];
+  std::size_t next = 0;
+  for (std::size_t i = 0; i < placesOfEnd.size(); ++i) {
+    for (std::uint8_t c = 0; c < placesOfEnd[i]; ++c) {
+      const Place place = places[next++];
+      const std::size_t k = i / 2 + 1;
+      ends_[starts_[place.bucket]++] = {support::NearPointer(run.lines[k]), place.cellTag,
+                                        numbers[k]};
+    }
+  }
   for (std::size_t b = buckets; b > 0; --b) starts_[b] = starts_[b - 1];
   starts_[0] = 0;
 }
 
-std::uint32_t NodeLines::BucketOf(std::int64_t cx, std::int64_t cy) const {
-  std::uint64_t h = static_cast<std::uint64_t>(cx) * 0x9E3779B97F4A7C15ull ^
-                    (static_cast<std::uint64_t>(cy) + 0x632BE59BD9B4E019ull);
-  h ^= h >> 31;
-  h *= 0xBF58476D1CE4E5B9ull;
-  h ^= h >> 29;
-  return static_cast<std::uint32_t>(h & mask_);
-}
-
-std::uint32_t NodeLines::BucketOfEnd(const cad::Point3& p) {
-  if (!Finite(p)) return kNoBucket;
-  if (std::abs(p.x) >= kLargestCoordinate || std::abs(p.y) >= kLargestCoordinate) {
-    usable_ = false;
-    return kNoBucket;
-  }
-  return BucketOf(CellOf(p.x), CellOf(p.y));
+NodeLines::Place NodeLines::PlaceOf(std::int64_t cx, std::int64_t cy) const {
+  const std::uint64_t h = plan_cells::Mix(cx, cy);
+  // The buckets are at most 2^32, chosen by the low bits; the tag is the high half.
+  return {static_cast<std::uint32_t>(h & mask_), static_cast<std::uint32_t>(h >> 32)};
 }
 
 template <class Visit>
-void NodeLines::ForEachBucketNear(const cad::Point3& node, Visit visit) const {
-  // An end held lies below kLargestCoordinate: none is within reach of a node twice as far out.
-  if (!Finite(node) || std::abs(node.x) >= 2 * kLargestCoordinate ||
-      std::abs(node.y) >= 2 * kLargestCoordinate)
+void NodeLines::ForEachCellNear(const cad::Point3& end, Visit visit) {
+  if (!Finite(end)) return;
+  if (!plan_cells::Small(end)) {
+    usable_ = false;
     return;
-  std::uint32_t seen[4];
-  std::size_t count = 0;
-  for (std::int64_t cx = CellOf(node.x - kReach); cx <= CellOf(node.x + kReach); ++cx) {
-    for (std::int64_t cy = CellOf(node.y - kReach); cy <= CellOf(node.y + kReach); ++cy) {
-      const std::uint32_t b = BucketOf(cx, cy);
-      if (std::find(seen, seen + count, b) != seen + count) continue;
-      seen[count++] = b;
-      visit(b);
-    }
   }
+  using plan_cells::kReach;
+  for (std::int64_t cx = CellOf(end.x - kReach); cx <= CellOf(end.x + kReach); ++cx)
+    for (std::int64_t cy = CellOf(end.y - kReach); cy <= CellOf(end.y + kReach); ++cy)
+      visit(PlaceOf(cx, cy));
+}
+
+bool NodeLines::NodePlace(const cad::Point3& node, Place& place) const {
+  if (plan_cells::FarFromAll(node)) return false;
+  place = PlaceOf(CellOf(node.x), CellOf(node.y));
+  return true;
 }
 
 bool NodeLines::Selectable(const cad::Line& line) const {
@@ -165,45 +188,58 @@ bool NodeLines::Selectable(const cad::Line& line) const {
   return Finite(line.StartPoint()) && Finite(line.EndPoint());
 }
 
-void NodeLines::Find(const cad::Point3& node, std::vector<cad::Line*>& lines) {
-  near_.clear();
-  ForEachBucketNear(node, [&](std::uint32_t b) {
-    near_.insert(near_.end(), ends_.begin() + starts_[b], ends_.begin() + starts_[b + 1]);
-    if (moved_.empty()) return;
-    if (const auto moved = moved_.find(b); moved != moved_.end())
-      near_.insert(near_.end(), moved->second.begin(), moved->second.end());
-  });
-  // A line without an end at the node would be passed over (the buckets hold other cells too).
+void NodeLines::Find(const cad::Point3& node, std::vector<Found>& lines) {
   lines.clear();
-  for (cad::Line* line : near_) {
+  Place place{};
+  if (!NodePlace(node, place)) return;
+  // A line without an end at the node would be passed over: the cell holds the ends near it.
+  const auto take = [&](const End& end) {
+    if (end.cellTag != place.cellTag) return;
+    cad::Line* line = end.line;
     if (Selectable(*line) &&
         (Coincide(line->StartPoint(), node) || Coincide(line->EndPoint(), node)))
-      lines.push_back(line);
+      lines.push_back({line, end.number});
+  };
+  for (std::uint32_t i = starts_[place.bucket]; i < starts_[place.bucket + 1]; ++i) take(ends_[i]);
+  if (!moved_.empty()) {
+    if (const auto moved = moved_.find(place.bucket); moved != moved_.end())
+      for (const End& end : moved->second) take(end);
   }
   // In database order, each line once (both its ends may be at the node).
-  std::sort(lines.begin(), lines.end(), [](const cad::Line* a, const cad::Line* b) {
-    return a->Sequence() != b->Sequence() ? a->Sequence() < b->Sequence() : a < b;
+  std::sort(lines.begin(), lines.end(), [](const Found& a, const Found& b) {
+    return a.line->Sequence() != b.line->Sequence() ? a.line->Sequence() < b.line->Sequence()
+                                                    : a.line < b.line;
   });
-  lines.erase(std::unique(lines.begin(), lines.end()), lines.end());
+  lines.erase(std::unique(lines.begin(), lines.end(),
+                          [](const Found& a, const Found& b) { return a.line == b.line; }),
+              lines.end());
 }
 
-void NodeLines::Moved(cad::Line& line, const cad::Point3& node) {
+void NodeLines::Moved(cad::Line& line, std::int32_t number, const cad::Point3& node) {
   if (!usable_) return;
-  const std::uint32_t b = BucketOfEnd(node);
-  if (b != kNoBucket) moved_[b].push_back(&line);
+  ForEachCellNear(node, [&](Place place) {
+    moved_[place.bucket].push_back({support::NearPointer(&line), place.cellTag, number});
+  });
 }
 
-void NodeLines::Prefetch(const cad::Point3& node, int stage) const {
-  if (!Finite(node) || std::abs(node.x) >= kLargestCoordinate ||
-      std::abs(node.y) >= kLargestCoordinate)
-    return;
-  const std::uint32_t b = BucketOf(CellOf(node.x), CellOf(node.y));
+inline void NodeLines::Prefetch(const cad::Point3& node, int stage, const NetRun& run) const {
+  Place place{};
+  if (!NodePlace(node, place)) return;
   if (stage == 0) {
-    __builtin_prefetch(&starts_[b]);
-  } else if (stage == 1) {
-    if (starts_[b] < ends_.size()) __builtin_prefetch(&ends_[starts_[b]]);
+    __builtin_prefetch(&starts_[place.bucket]);
+    return;
+  }
+  const std::uint32_t first = starts_[place.bucket], last = starts_[place.bucket + 1];
+  if (first == last) return;
+  if (stage == 1) {
+    __builtin_prefetch(&ends_[first]);
+    __builtin_prefetch(&ends_[last - 1]);
   } else {
-    for (std::uint32_t i = starts_[b]; i < starts_[b + 1]; ++i) cad::PrefetchObject(*ends_[i]);
+    for (std::uint32_t i = first; i < last; ++i) {
+      if (ends_[i].cellTag != place.cellTag) continue;
+      cad::PrefetchObject(*ends_[i].line);
+      __builtin_prefetch(&run.Walk(ends_[i].number));
+    }
   }
 }
 
@@ -221,8 +257,8 @@ class NodeVisit {
         receiving_(run.netQueue[static_cast<std::size_t>(queueIndex)]),
         node_(run.lines[static_cast<std::size_t>(receiving_)]->StartPoint()) {}
 
-  // False on Esc.
-  bool Meet(cad::Line& candidate, ProgressMeter& progress);
+  // Meets line number m (0: a line of no number in this run); false on Esc.
+  bool Meet(cad::Line& candidate, std::int32_t m, ProgressMeter& progress);
 
  private:
   void FirstReach(cad::Line& line, std::int32_t m, const cad::Point3& a, const cad::Point3& b);
@@ -236,21 +272,19 @@ class NodeVisit {
   cad::Point3 node_;
 };
 
-bool NodeVisit::Meet(cad::Line& candidate, ProgressMeter& progress) {
+bool NodeVisit::Meet(cad::Line& candidate, std::int32_t m, ProgressMeter& progress) {
   progress.Show(queueIndex_, run_.n);
-  const std::int32_t m = run_.NumberOf(candidate);
   if (m == 0) return true;  // a line without a number in this run is passed over
   cad::Point3 a = candidate.StartPoint();
   cad::Point3 b = candidate.EndPoint();
-  const auto reached = [&] { return run_.lineReached[static_cast<std::size_t>(m)] != 0; };
-  if (Coincide(a, node_) && m != receiving_ && !reached()) {
+  if (Coincide(a, node_) && m != receiving_ && !run_.Reached(m)) {
     Reverse(candidate);  // drawn leaving the node: it drains into it instead
     a = candidate.StartPoint();
     b = candidate.EndPoint();
   }
   if (!Coincide(b, node_) && !Coincide(a, node_)) return true;
   if (m == receiving_) return true;
-  if (!reached()) {
+  if (!run_.Reached(m)) {
     FirstReach(candidate, m, a, b);
     return true;
   }
@@ -265,40 +299,41 @@ bool NodeVisit::Meet(cad::Line& candidate, ProgressMeter& progress) {
 
 void NodeVisit::FirstReach(cad::Line& line, std::int32_t m, const cad::Point3& a,
                            const cad::Point3& b) {
-  const auto at = [](std::int32_t k) { return static_cast<std::size_t>(k); };
   run_.Reach(m);
-  if (SnapEnd(line, node_)) nodeLines_.Moved(line, node_);
+  if (SnapEnd(line, node_)) nodeLines_.Moved(line, m, node_);
+  LineWalk& walk = run_.Walk(m);
+  const LineWalk& receiving = run_.Walk(receiving_);
   const double length = line.Length();
-  run_.pathLength[at(m)] = static_cast<float>(length + run_.pathLength[at(receiving_)]);
+  walk.pathLength = static_cast<float>(length + receiving.pathLength);
   const float slope = FallToward(a, b, length);
-  run_.lineFallMargin[at(m)] = static_cast<float>(length * (slope - kFirstReachMinSlope));
-  run_.pathFallMargin[at(m)] =
-      NextPathFallMargin(run_.pathFallMargin[at(receiving_)], run_.lineFallMargin[at(m)]);
+  walk.lineFallMargin = static_cast<float>(length * (slope - kFirstReachMinSlope));
+  walk.pathFallMargin = NextPathFallMargin(receiving.pathFallMargin, walk.lineFallMargin);
 }
 
 void NodeVisit::RerouteTest(cad::Line& line, std::int32_t m, const cad::Point3& a,
                             const cad::Point3& b) {
-  const auto at = [](std::int32_t k) { return static_cast<std::size_t>(k); };
+  LineWalk& walk = run_.Walk(m);
+  const LineWalk& receiving = run_.Walk(receiving_);
   const double length = line.Length();
   const bool endAtNode = Coincide(b, node_);
   const float slope = endAtNode ? FallToward(a, b, length) : FallToward(b, a, length);
   const float t = static_cast<float>(length * (slope - kRerouteMinSlope));
-  const float via = static_cast<float>(run_.pathFallMargin[at(receiving_)]) + t;
-  const bool shorterWithMoreFall =
-      run_.pathLength[at(m)] > length + run_.pathLength[at(receiving_)] &&
-      via > static_cast<float>(run_.pathFallMargin[at(m)]);
-  const bool fallFound = run_.pathFallMargin[at(m)] < 0 && via > 0.0f;
+  const float via = static_cast<float>(receiving.pathFallMargin) + t;
+  const bool shorterWithMoreFall = walk.pathLength > length + receiving.pathLength &&
+                                   via > static_cast<float>(walk.pathFallMargin);
+  const bool fallFound = walk.pathFallMargin < 0 && via > 0.0f;
   if (!shorterWithMoreFall && !fallFound) return;
-  run_.lineFallMargin[at(m)] = t;
+  walk.lineFallMargin = t;
   if (!endAtNode) Reverse(line);
-  if (SnapEnd(line, node_)) nodeLines_.Moved(line, node_);
-  run_.pathFallMargin[at(m)] = NextPathFallMargin(run_.pathFallMargin[at(receiving_)], t);
-  run_.pathLength[at(m)] = static_cast<float>(line.Length() + run_.pathLength[at(receiving_)]);
+  if (SnapEnd(line, node_)) nodeLines_.Moved(line, m, node_);
+  walk.pathFallMargin = NextPathFallMargin(receiving.pathFallMargin, t);
+  walk.pathLength = static_cast<float>(line.Length() + receiving.pathLength);
 }
 
 // The walk jumps across the drawing from node to node, but its queue says which nodes come next:
-// at node k, the line of node k + 16 is asked for, and the buckets, ends and lines a search of the
-// nodes k + 12, k + 8 and k + 4 reads, each stage reading what the stage before asked for.
+// at node k, the line of node k + 16 and what the walk keeps of it are asked for, and what a
+// search of the nodes k + 12, k + 8 and k + 4 reads, each stage reading what the stage before
+// asked for.
 void PrefetchNodesAhead(const NetRun& run, const NodeLines& nodeLines, std::size_t k) {
   const std::size_t queued = run.netQueue.size();
   const auto lineAt = [&](std::size_t i) {
@@ -306,11 +341,14 @@ void PrefetchNodesAhead(const NetRun& run, const NodeLines& nodeLines, std::size
   };
   if (k + 24 < queued)
     __builtin_prefetch(&run.lines[static_cast<std::size_t>(run.netQueue[k + 24])]);
-  if (k + 16 < queued) cad::PrefetchObject(*lineAt(k + 16));
+  if (k + 16 < queued) {
+    cad::PrefetchObject(*lineAt(k + 16));
+    __builtin_prefetch(&run.Walk(run.netQueue[k + 16]));
+  }
   for (const auto& [ahead, stage] : {std::pair{12, 0}, std::pair{8, 1}, std::pair{4, 2}}) {
     if (k + ahead >= queued) continue;
     const cad::Line& line = *lineAt(k + ahead);
-    if (!line.IsErased()) nodeLines.Prefetch(line.StartPoint(), stage);
+    if (!line.IsErased()) nodeLines.Prefetch(line.StartPoint(), stage, run);
   }
 }
 
@@ -321,19 +359,16 @@ void NetRun::Resize(std::int32_t count) {
   const auto size = static_cast<std::size_t>(count) + 1;
   lines.assign(size, nullptr);
   numberOf.Reset(size);
-  lineReached.assign(size, 0);
   netQueue.assign(1, 0);  // entry 0 unused: the queue counts from 1
   netQueue.reserve(size);
-  pathLength.assign(size, 0.0f);
-  lineFallMargin.assign(size, 0.0f);
-  pathFallMargin.assign(size, 0);
+  walk.assign(size, LineWalk{});
 }
 
 std::int32_t NetRun::NumberOf(const cad::Entity& line) const { return numberOf.Find(&line); }
 
 void NetRun::Reach(std::int32_t number) {
   netQueue.push_back(number);
-  lineReached[static_cast<std::size_t>(number)] = 1;
+  Walk(number).reached = true;
 }
 
 std::int32_t NextPathFallMargin(std::int32_t receiving, float lineMargin) {
@@ -361,7 +396,7 @@ Outcome DefineNet(acad::AcadContext& context, const std::string& sewerLayer, Net
   ScratchSet scratch(document, kNodeSetName);
   NodeLines nodeLines(document, sewerLayer, run);
   // The queue grows while it is walked; every line enters it once, so the walk ends.
-  std::vector<cad::Line*> candidates;  // of each node in turn
+  std::vector<NodeLines::Found> candidates;  // of each node in turn
   for (std::size_t k = 1; k < run.netQueue.size(); ++k) {
     const bool selected = failures.Run([&] {
       candidates.clear();
@@ -377,13 +412,15 @@ Outcome DefineNet(acad::AcadContext& context, const std::string& sewerLayer, Net
       set.Select(cad::SelectMode::kCrossing,
                  {node.x - kNodeHalfWindow, node.y - kNodeHalfWindow, node.z},
                  {node.x + kNodeHalfWindow, node.y + kNodeHalfWindow, node.z}, filter);
-      for (cad::Entity* entity : set) candidates.push_back(static_cast<cad::Line*>(entity));
+      for (cad::Entity* entity : set)
+        candidates.push_back({static_cast<cad::Line*>(entity), run.NumberOf(*entity)});
     });
     if (!selected) return Outcome::Stopped;
     NodeVisit visit(context, run, nodeLines, static_cast<std::int32_t>(k));
-    for (cad::Line* candidate : candidates) {
+    for (const NodeLines::Found& candidate : candidates) {
       bool goOn = true;
-      if (!failures.Run([&] { goOn = visit.Meet(*candidate, progress); })) return Outcome::Stopped;
+      if (!failures.Run([&] { goOn = visit.Meet(*candidate.line, candidate.number, progress); }))
+        return Outcome::Stopped;
       if (!goOn) return Outcome::Cancelled;
     }
   }
@@ -396,7 +433,7 @@ void CheckNetConnection(acad::AcadContext& context, const NetRun& run) {
   context.feedback.SetProgressText("");
   for (std::int32_t k = 1; k <= run.n; ++k) {
     const cad::Line* line = run.lines[static_cast<std::size_t>(k)];
-    if (run.lineReached[static_cast<std::size_t>(k)] != 0 || line == nullptr || line->IsErased()) {
+    if (run.Reached(k) || line == nullptr || line->IsErased()) {
       continue;
     }
     context.feedback.MarkErrorAt(line->EndPoint(), command::marks::kNetConnection);

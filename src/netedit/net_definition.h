@@ -11,21 +11,30 @@
 
 namespace duvra::netedit {
 
+// What the walk keeps of one line, read and written together: the walk reaches the lines in an
+// order that jumps across their numbers.
+struct LineWalk {
+  float pathLength = 0.0f;      // length to the outfall
+  float lineFallMargin = 0.0f;  // length x (slope - minimum slope)
+  // Whole numbers, at most 4; kept in 32 bits so that no drawing overflows them.
+  std::int32_t pathFallMargin = 0;
+  bool reached = false;  // outfall line or reached from one
+};
+
 // Run tables of one Edit, indexed by line number 0..n (entry 0 unused).
 struct NetRun {
   std::int32_t n = 0;
-  std::vector<cad::Line*> lines;          // the line of each number
-  EntityNumbers numberOf;                 // and back
-  std::vector<std::uint8_t> lineReached;  // 1: outfall line or reached from one
-  std::vector<std::int32_t> netQueue;     // outfall lines, then as reached
-  std::vector<float> pathLength;          // length to the outfall
-  std::vector<float> lineFallMargin;      // length x (slope - minimum slope)
-  // Whole numbers, at most 4; kept in 32 bits so that no drawing overflows them.
-  std::vector<std::int32_t> pathFallMargin;
+  std::vector<cad::Line*> lines;       // the line of each number
+  EntityNumbers numberOf;              // and back
+  std::vector<std::int32_t> netQueue;  // outfall lines, then as reached
+  std::vector<LineWalk> walk;
 
   void Resize(std::int32_t count);
   // Number of a line of this run; 0 when it is none of them.
   std::int32_t NumberOf(const cad::Entity& line) const;
+  LineWalk& Walk(std::int32_t number) { return walk[static_cast<std::size_t>(number)]; }
+  const LineWalk& Walk(std::int32_t number) const { return walk[static_cast<std::size_t>(number)]; }
+  bool Reached(std::int32_t number) const { return Walk(number).reached; }
   // Queues an outfall or newly reached line.
   void Reach(std::int32_t number);
 };

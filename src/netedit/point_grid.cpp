@@ -5,30 +5,6 @@
 
 namespace duvra::netedit {
 
-namespace {
-
-// A point coincides within 0.1 in x and in y; the cells searched reach 0.15 around the point, so
-// that no rounding of the window's edges can leave a coinciding point out (the points held are
-// below 1e12, where a double's spacing is under 0.001).
-constexpr double kSearchReach = 0.15;
-
-}  // namespace
-
-bool PointGrid::Finite(const cad::Point3& p) { return std::isfinite(p.x) && std::isfinite(p.y); }
-
-bool PointGrid::Small(const cad::Point3& p) {
-  return std::abs(p.x) < kLargestCoordinate && std::abs(p.y) < kLargestCoordinate;
-}
-
-std::uint64_t PointGrid::Mix(std::int64_t cx, std::int64_t cy) {
-  std::uint64_t h = static_cast<std::uint64_t>(cx) * 0x9E3779B97F4A7C15ull ^
-                    (static_cast<std::uint64_t>(cy) + 0x632BE59BD9B4E019ull);
-  h ^= h >> 31;
-  h *= 0xBF58476D1CE4E5B9ull;
-  h ^= h >> 29;
-  return h;
-}
-
 void PointGrid::Index(const Extent& extent) {
   slots_.clear();
   columns_.clear();
@@ -156,11 +132,10 @@ std::int64_t PointGrid::Find(std::int64_t cx, std::int64_t cy) const {
 
 void PointGrid::Near(const cad::Point3& p, std::vector<std::int32_t>& numbers) const {
   numbers.clear();
-  if ((slots_.empty() && columns_.empty()) || !Finite(p)) return;
-  // Held points lie below kLargestCoordinate: none is within reach of a point twice as far out.
-  if (std::abs(p.x) >= 2 * kLargestCoordinate || std::abs(p.y) >= 2 * kLargestCoordinate) return;
-  const std::int64_t x0 = CellOf(p.x - kSearchReach), x1 = CellOf(p.x + kSearchReach);
-  const std::int64_t y0 = CellOf(p.y - kSearchReach), y1 = CellOf(p.y + kSearchReach);
+  if ((slots_.empty() && columns_.empty()) || plan_cells::FarFromAll(p)) return;
+  using plan_cells::kReach;
+  const std::int64_t x0 = CellOf(p.x - kReach), x1 = CellOf(p.x + kReach);
+  const std::int64_t y0 = CellOf(p.y - kReach), y1 = CellOf(p.y + kReach);
   if (!columns_.empty()) {
     NearByColumns(p, x0, x1, y0, y1, numbers);
   } else {

@@ -10,15 +10,13 @@
 
 #include "cad/geometry.h"
 #include "netedit/netedit_common.h"
+#include "netedit/plan_cells.h"
 #include "support/large_tables.h"
 
 namespace duvra::netedit {
 
 class PointGrid {
  public:
-  // Plan coordinates at or beyond this size are not placed in cells (see Usable).
-  static constexpr double kLargestCoordinate = 1e12;
-
   // points[k] for k = 1..points.size() - 1 (entry 0 unused); `take` says which points to hold.
   // Points with a coordinate that is not finite are left out: they coincide with nothing.
   template <class Take>
@@ -73,15 +71,11 @@ class PointGrid {
     std::uint32_t row;  // with the table of the columns: the cell's row from firstRow_ on
   };
 
-  static bool Finite(const cad::Point3& p);
-  static bool Small(const cad::Point3& p);
-  // floor(v * 2): v * 2 is exact and held and searched coordinates lie well inside int64.
-  static std::int64_t CellOf(double v) {
-    const double twice = v * 2.0;
-    const auto cell = static_cast<std::int64_t>(twice);
-    return static_cast<double>(cell) > twice ? cell - 1 : cell;
-  }
-  static std::uint64_t Mix(std::int64_t cx, std::int64_t cy);
+  static bool Finite(const cad::Point3& p) { return plan_cells::Finite(p); }
+  // Points at or beyond plan_cells::kLargestCoordinate are not placed in cells (see Usable).
+  static bool Small(const cad::Point3& p) { return plan_cells::Small(p); }
+  static std::int64_t CellOf(double v) { return plan_cells::CellOf<2>(v); }
+  static std::uint64_t Mix(std::int64_t cx, std::int64_t cy) { return plan_cells::Mix(cx, cy); }
   // The least and greatest coordinates of the points held.
   struct Extent {
     double minX = 0, maxX = 0, minY = 0, maxY = 0;

@@ -131,6 +131,25 @@ TEST_F(DsBlock, EscAfterABlockEndsItReady) {
   EXPECT_TRUE(b.ui.scriptFinished());  // no found message
 }
 
+// Lines are read well ahead of the one the loop is at: the first and last lines of a run longer
+// than that get their blocks, in order, and nothing past the last line is read.
+TEST(DsBlockOfALongRun, FindsTheLinesOfTheColourToTheLast) {
+  SolvedPlan b(testing::ZigzagRun(150));
+  for (const int i : {1, 70, 149, 150}) b.Entity(i).SetColor(30);
+  b.ui.expectMessage("4 Sewer Line With Color = 30 Found", ui::Answer::ok);
+  ASSERT_EQ(SetDsBlocks(b.context, "30"), Outcome::Done);
+  const std::vector<cad::Entity*> blocks = b.On("INSERT", "DS");
+  ASSERT_EQ(blocks.size(), 4u);
+  for (const auto& [k, i] :
+       {std::pair{0, 1}, std::pair{1, 70}, std::pair{2, 149}, std::pair{3, 150}}) {
+    const cad::Point3 s = b.Entity(i).StartPoint(), e = b.Entity(i).EndPoint();
+    const cad::Point3 at =
+        static_cast<cad::Insert*>(blocks[static_cast<std::size_t>(k)])->InsertionPoint();
+    EXPECT_NEAR(at.x, (s.x + e.x) / 2, 1e-9) << i;
+    EXPECT_NEAR(at.y, (s.y + e.y) / 2, 1e-9) << i;
+  }
+}
+
 TEST_F(DsBlock, WithoutTheBlockDefinitionItSaysSoOnce) {
   b.Doc().Blocks().Item("SW").Delete();
   b.ui.expectMessage("Block \"sw\" is not defined", ui::Answer::ok);

@@ -373,18 +373,21 @@ std::vector<cad::Line*> DrawHandmadeGrid(Bench& bench) {
 }
 
 // Two nodes at one junction 0.09 apart: N1, the start of La, far from the outfall, and N2, the
-// start of Lb, near it. The end of C lies 0.09 from N1 and 0.18 from N2, across a unit's line of x
-// from both: C is reached at N1 and snapped onto it, which puts it within reach of N2, where the
-// shorter route with more fall turns it to drain into Lb.
-std::vector<cad::Line*> DrawJunctionOfTwoNodes(Bench& bench) {
+// start of Lb, near it. The end of C, at x = `c`, lies 0.09 from N1 and 0.18 from N2: C is reached
+// at N1 and snapped onto it, which puts it within reach of N2, where the shorter route with more
+// fall turns it to drain into Lb. With c = 0.99 a unit's line of x passes between C's end and
+// both nodes; with c = 0.83 it passes between N1 and N2, and C's end lies too far from it for a
+// cell of N2's: only where it was snapped to is within reach of N2.
+std::vector<cad::Line*> DrawJunctionOfTwoNodes(Bench& bench, double c) {
+  const double n1 = c + 0.09, n2 = c + 0.18;
   bench.EndBlock(P(0, -50), "OUT");
   return {
-      &bench.Line(P(0, -40, 0.0), P(0, -50, -0.5)),     // outfall line
-      &bench.Line(P(-80, -30, 4.0), P(0, -40, 0.0)),    // A1
-      &bench.Line(P(1.17, -20, 2.0), P(0, -40, 0.0)),   // B1
-      &bench.Line(P(1.08, 0, 8.3), P(-80, -30, 4.0)),   // La
-      &bench.Line(P(1.17, 0, 4.0), P(1.17, -20, 2.0)),  // Lb
-      &bench.Line(P(0.99, 30, 9.8), P(0.99, 0, 8.3)),   // C
+      &bench.Line(P(0, -40, 0.0), P(0, -50, -0.5)),   // outfall line
+      &bench.Line(P(-80, -30, 4.0), P(0, -40, 0.0)),  // A1
+      &bench.Line(P(n2, -20, 2.0), P(0, -40, 0.0)),   // B1
+      &bench.Line(P(n1, 0, 8.3), P(-80, -30, 4.0)),   // La
+      &bench.Line(P(n2, 0, 4.0), P(n2, -20, 2.0)),    // Lb
+      &bench.Line(P(c, 30, 9.8), P(c, 0, 8.3)),       // C
   };
 }
 
@@ -393,7 +396,9 @@ std::vector<cad::Line*> DrawJunctionOfTwoNodes(Bench& bench) {
 // same lines turned, the same ends snapped, the same marks.
 TEST(NetDefinition, LineEndTableWalksAsTheWindowSearchesWalk) {
   using Draw = std::vector<cad::Line*> (*)(Bench&);
-  for (const Draw draw : {&DrawHandmadeGrid, &DrawJunctionOfTwoNodes}) {
+  for (const Draw draw : std::initializer_list<Draw>{
+           &DrawHandmadeGrid, [](Bench& bench) { return DrawJunctionOfTwoNodes(bench, 0.99); },
+           [](Bench& bench) { return DrawJunctionOfTwoNodes(bench, 0.83); }}) {
     Bench table, windows;
     const std::vector<cad::Line*> byTable = draw(table);
     const std::vector<cad::Line*> byWindows = draw(windows);
@@ -423,11 +428,13 @@ TEST(NetDefinition, LineEndTableWalksAsTheWindowSearchesWalk) {
 }
 
 TEST(NetDefinition, AnEndSnappedOntoANodeIsFoundAtTheNodesWithinReachOfIt) {
-  Bench bench;
-  const std::vector<cad::Line*> lines = DrawJunctionOfTwoNodes(bench);
-  EXPECT_EQ(EditNetwork(bench.context, "sewer"), Outcome::Done);
-  EXPECT_EQ(lines[5]->EndPoint(), P(1.17, 0, 4.0));  // on N2, the start of Lb
-  EXPECT_EQ(bench.MarkCount(), 0);
+  for (const double c : {0.99, 0.83}) {
+    Bench bench;
+    const std::vector<cad::Line*> lines = DrawJunctionOfTwoNodes(bench, c);
+    EXPECT_EQ(EditNetwork(bench.context, "sewer"), Outcome::Done);
+    EXPECT_EQ(lines[5]->EndPoint(), P(c + 0.18, 0, 4.0)) << c;  // on N2, the start of Lb
+    EXPECT_EQ(bench.MarkCount(), 0) << c;
+  }
 }
 
 TEST(NetDefinition, PathFallMarginIsRoundedHalfToEvenAndCappedAtFour) {

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "netedit/plan_cells.h"
 #include "netedit/point_grid.h"
 
 namespace duvra::netedit {
@@ -32,6 +33,35 @@ double NearEdge(std::mt19937& random, double base) {
                                     0.1, -0.1,  0.1001, -0.1001, 0.2500001, -0.25,     0.4999999};
   const double offset = kOffsets[random() % std::size(kOffsets)];
   return base + offset * (random() % 2 == 0 ? 1.0 : 3.0);
+}
+
+// The cells of both tables are worked out without a call of floor: the same cells as floor gives,
+// on both sides of zero and at the largest coordinates held and searched.
+TEST(PlanCells, ACellIsTheFloorOfTheScaledCoordinate) {
+  const double below = std::nextafter(1.0, 0.0);
+  for (const double v : {0.0,
+                         -0.0,
+                         0.25,
+                         0.5,
+                         below,
+                         1.0,
+                         -0.25,
+                         -0.5,
+                         -below,
+                         -1.0,
+                         -1.5,
+                         1.5,
+                         123456.75,
+                         -123456.75,
+                         1e12 - 0.5,
+                         -(1e12 - 0.5),
+                         2e12 + 0.15,
+                         -(2e12 + 0.15),
+                         std::nextafter(-3.0, 0.0),
+                         std::nextafter(3.0, 0.0)}) {
+    EXPECT_EQ(plan_cells::CellOf<1>(v), static_cast<std::int64_t>(std::floor(v))) << v;
+    EXPECT_EQ(plan_cells::CellOf<2>(v), static_cast<std::int64_t>(std::floor(2 * v))) << v;
+  }
 }
 
 TEST(PointGrid, FindsWhatATestOfEveryPointFinds) {
