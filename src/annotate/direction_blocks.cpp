@@ -12,6 +12,7 @@
 #include "cad/entity.h"
 #include "cad/error.h"
 #include "command/guard.h"
+#include "support/prefetch.h"
 
 namespace duvra::annotate {
 
@@ -86,8 +87,8 @@ Outcome DirectionCommand::DrawBlocks() {
     // a few steps ahead is asked for (its ends; the records are not read).
     if (static_cast<std::size_t>(n) + 8 < selected.size()) {
       const auto* ahead = reinterpret_cast<const char*>(selected[static_cast<std::size_t>(n) + 8]);
-      for (std::size_t at = 0; at < sizeof(cad::Line); at += 64) __builtin_prefetch(ahead + at);
-      __builtin_prefetch(ahead + sizeof(cad::Line) - 1);
+      for (std::size_t at = 0; at < sizeof(cad::Line); at += 64) support::Prefetch(ahead + at);
+      support::Prefetch(ahead + sizeof(cad::Line) - 1);
     }
     feedback_.ReportProgress(++n, total);
     if (!DrawAt(model, static_cast<cad::Line&>(*entity))) ++skipped;

@@ -9,6 +9,7 @@
 #include "cad/entity.h"
 #include "command/guard.h"
 #include "support/numbers.h"
+#include "support/prefetch.h"
 
 namespace duvra::annotate {
 
@@ -108,7 +109,7 @@ Outcome DrawDsBlocks(acad::AcadContext& context, const std::string& valueText) {
     // they are far beyond the caches: the line asked for must be far enough ahead for a trip to
     // memory (a few hundred nanoseconds here) to end before the loop reaches it.
     if (i + kLinesAhead <= count)
-      __builtin_prefetch(context.session.lineObjects[static_cast<std::size_t>(i + kLinesAhead)]);
+      support::Prefetch(context.session.lineObjects[static_cast<std::size_t>(i + kLinesAhead)]);
     cad::Line& line = *context.session.LineObject(i);
     if (line.Color() != value) continue;
     found += 1.0f;

@@ -8,6 +8,7 @@
 #include "engine/quick_solve.h"
 #include "support/geometry.h"
 #include "support/numbers.h"
+#include "support/prefetch.h"
 
 namespace duvra::annotate {
 
@@ -27,7 +28,7 @@ bool Refuse(acad::AcadContext& context, std::string_view missing) {
 void PrefetchLinesChecked(const acad::DrawingSession& session, std::int32_t i, std::int32_t count,
                           bool records) {
   const auto& lines = session.lineObjects;
-  if (i + 8 <= count) __builtin_prefetch(lines[static_cast<std::size_t>(i + 8)]);
+  if (i + 8 <= count) support::Prefetch(lines[static_cast<std::size_t>(i + 8)]);
   if (!records || i + 4 > count) return;
   const cad::Line* next = lines[static_cast<std::size_t>(i + 4)];
   if (next != nullptr && !next->IsErased())
@@ -79,8 +80,8 @@ void PrefetchLinesAhead(const acad::DrawingSession& session, std::int32_t i, std
   }
   if (i + 8 >= count) return;
   const auto* ahead = reinterpret_cast<const char*>(lines[static_cast<std::size_t>(i + 9)]);
-  for (std::size_t at = 0; at < sizeof(cad::Line); at += 64) __builtin_prefetch(ahead + at);
-  __builtin_prefetch(ahead + sizeof(cad::Line) - 1);
+  for (std::size_t at = 0; at < sizeof(cad::Line); at += 64) support::Prefetch(ahead + at);
+  support::Prefetch(ahead + sizeof(cad::Line) - 1);
 }
 
 cad::Document& ActivateLineDocument(acad::AcadContext& context) {

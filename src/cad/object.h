@@ -12,6 +12,7 @@
 #include "cad/geometry.h"
 #include "cad/packed_xdata.h"
 #include "support/near_heap.h"
+#include "support/prefetch.h"
 
 namespace duvra::cad {
 
@@ -96,7 +97,7 @@ class DbObject {
   // Asks the processor to start loading where the object's extended data records lie (when it
   // has extras), for a loop that reads them a few steps on.
   void PrefetchExtras() const {
-    if (extras_) __builtin_prefetch(&extras_->xdata);
+    if (extras_) support::Prefetch(&extras_->xdata);
   }
 
   // Raw groups the reader found and no member models (e.g. reactors, extension dictionary

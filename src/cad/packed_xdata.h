@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "cad/value.h"
+#include "support/prefetch.h"
 
 namespace duvra::cad {
 
@@ -56,7 +57,7 @@ class PackedXData {
   // Asks the processor to start loading the records, for a loop that reads them a few steps on.
   void PrefetchRecords() const {
     const char* block = reinterpret_cast<const char*>(this);
-    for (std::size_t at = 0; at < blockSize_; at += 64) __builtin_prefetch(block + at);
+    for (std::size_t at = 0; at < blockSize_; at += 64) support::Prefetch(block + at);
   }
   // The application name of record k, as stored.
   std::string_view Application(std::size_t k) const;

@@ -7,6 +7,7 @@
 
 #include "cad/entity.h"
 #include "cad/packed_xdata.h"
+#include "support/prefetch.h"
 
 namespace duvra::cad {
 
@@ -16,9 +17,9 @@ namespace duvra::cad {
 template <class T>
 void PrefetchObject(const T& object) {
   const auto* bytes = reinterpret_cast<const char*>(&object);
-  for (std::size_t offset = 0; offset < sizeof(T); offset += 64) __builtin_prefetch(bytes + offset);
+  for (std::size_t offset = 0; offset < sizeof(T); offset += 64) support::Prefetch(bytes + offset);
   // The last line too when the object starts inside a line.
-  __builtin_prefetch(bytes + sizeof(T) - 1);
+  support::Prefetch(bytes + sizeof(T) - 1);
 }
 
 // At step i of a loop over entities 0..count-1 (`at(k)` gives entity k), asks for entity i + 16,
@@ -31,7 +32,7 @@ void PrefetchEntitiesAhead(std::size_t i, std::size_t count, At at) {
   if (i + 12 < count) at(i + 12)->PrefetchExtras();
   if (i + 8 < count) {
     const Entity* near = at(i + 8);
-    if (!near->IsErased()) __builtin_prefetch(near->PackedXDataRecords());
+    if (!near->IsErased()) support::Prefetch(near->PackedXDataRecords());
   }
   if (i + 4 < count) {
     const Entity* next = at(i + 4);

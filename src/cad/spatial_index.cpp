@@ -12,6 +12,7 @@
 
 #include "cad/address_order.h"
 #include "cad/opaque_shapes.h"
+#include "support/prefetch.h"
 
 namespace duvra::cad {
 
@@ -183,8 +184,8 @@ constexpr std::size_t kAskAhead = 8;
 // The first bytes of an entity: its kind, owner, layer and place, and most of its geometry.
 void PrefetchEntity(const Entity* entity) {
   const auto* bytes = reinterpret_cast<const char*>(entity);
-  __builtin_prefetch(bytes);
-  __builtin_prefetch(bytes + 64);
+  support::Prefetch(bytes);
+  support::Prefetch(bytes + 64);
 }
 
 // Thrown by a build's poll when its progress answers false.
@@ -436,7 +437,7 @@ void SpatialIndex::VisitTree(const Tree& tree, QueryState& state) const {
       for (std::size_t leaf = tree.begin + first; leaf < tree.begin + end; ++leaf) {
         if (!BoxesMeet(leafBoxes_[leaf], state.rounded)) continue;
         met[count++] = leafRuns_[leaf];
-        __builtin_prefetch(&slotBoxes_[leafRuns_[leaf] >> kLengthBits]);
+        support::Prefetch(&slotBoxes_[leafRuns_[leaf] >> kLengthBits]);
       }
       for (std::size_t i = 0; i < count; ++i) VisitRun(met[i], state);
       continue;
@@ -596,7 +597,8 @@ void SpatialIndex::DropStale(const Poll& poll) {
     if (poll && slot % kPollEvery == 0) poll();
     // Every entity from the first stale slot on has its place written: the one a few slots ahead
     // is asked for, as the entities of the whole drawing are far larger than the cache.
-    if (slot + kAskAhead < count) __builtin_prefetch(&EntityAt(slot + kAskAhead)->indexPlace_, 1);
+    if (slot + kAskAhead < count)
+      support::PrefetchForWriting(&EntityAt(slot + kAskAhead)->indexPlace_);
     Entity* entity = EntityAt(slot);
     if (IsStale(slot)) {
       if (entity->indexPlace_ == slot) entity->indexPlace_ = kNoSlot;

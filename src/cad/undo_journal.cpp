@@ -10,6 +10,7 @@
 #include "cad/entity.h"
 #include "cad/packed_xdata.h"
 #include "cad/prefetch.h"
+#include "support/prefetch.h"
 
 namespace duvra::cad {
 
@@ -361,7 +362,7 @@ UndoStep::EntityState* UndoJournal::NotedState(const Entity& entity) const {
 void UndoJournal::PrefetchState(const Entity& entity) const {
   const std::size_t mark = entity.journalMark_;
   if (open_ && mark != 0 && mark <= open_->changed_.size())
-    __builtin_prefetch(&open_->changed_[mark - 1]);
+    support::Prefetch(&open_->changed_[mark - 1]);
 }
 
 void UndoJournal::EntityChanging(Entity& entity) {

@@ -9,6 +9,7 @@
 #include "engine/field_text.h"
 #include "engine/sheet_layout.h"
 #include "engine/text_order.h"
+#include "support/prefetch.h"
 
 namespace duvra::engine {
 
@@ -34,8 +35,8 @@ namespace {
 void PrefetchName(const model::FixedText<40>& name) {
   const auto* bytes = reinterpret_cast<const char*>(name.Chars().data());
   constexpr size_t kBytes = sizeof(char32_t) * model::FixedText<40>::kWidth;
-  for (size_t offset = 0; offset < kBytes; offset += 64) __builtin_prefetch(bytes + offset);
-  __builtin_prefetch(bytes + kBytes - 1);
+  for (size_t offset = 0; offset < kBytes; offset += 64) support::Prefetch(bytes + offset);
+  support::Prefetch(bytes + kBytes - 1);
 }
 
 // What the walks down the branches read of each line, read once in line order: whether the line

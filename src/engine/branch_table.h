@@ -7,6 +7,7 @@
 #include <cstddef>
 
 #include "engine/engine_context.h"
+#include "support/prefetch.h"
 
 namespace duvra::engine {
 
@@ -36,10 +37,10 @@ inline bool IsLine(const EngineContext& ctx, int32_t k) {
 // before. Any number may be given: one that is no line asks for nothing.
 inline void PrefetchForBranchWalk(EngineContext& ctx, int32_t line) {
   if (!IsLine(ctx, line)) return;
-  __builtin_prefetch(&ctx.Line(line).length);
-  __builtin_prefetch(&ctx.Result(line).sheetSpanIndex, 1);
-  __builtin_prefetch(&ctx.Result(line).distToBranchEnd, 1);
-  __builtin_prefetch(&ctx.Link(line), 1);
+  support::Prefetch(&ctx.Line(line).length);
+  support::PrefetchForWriting(&ctx.Result(line).sheetSpanIndex);
+  support::PrefetchForWriting(&ctx.Result(line).distToBranchEnd);
+  support::PrefetchForWriting(&ctx.Link(line));
 }
 // Asks for what the design of `line` reads and writes of its own tables: the status and the
 // numbers of its record, its results and its links. A design walk comes to the line below while
@@ -52,14 +53,15 @@ inline void PrefetchForLineDesign(EngineContext& ctx, int32_t line) {
   constexpr size_t kTo = offsetof(model::SewerLine, fromManhole);
   constexpr size_t kNumbersFrom = offsetof(model::SewerLine, area2);
   constexpr size_t kNumbersTo = offsetof(model::SewerLine, asbuiltFrom);
-  __builtin_prefetch(record + kFrom, 1);
-  __builtin_prefetch(record + kTo - 1, 1);
-  for (size_t at = kNumbersFrom; at < kNumbersTo; at += 64) __builtin_prefetch(record + at, 1);
-  __builtin_prefetch(record + kNumbersTo - 1, 1);
+  support::PrefetchForWriting(record + kFrom);
+  support::PrefetchForWriting(record + kTo - 1);
+  for (size_t at = kNumbersFrom; at < kNumbersTo; at += 64)
+    support::PrefetchForWriting(record + at);
+  support::PrefetchForWriting(record + kNumbersTo - 1);
   const auto* result = reinterpret_cast<const char*>(&ctx.Result(line));
-  __builtin_prefetch(result, 1);
-  __builtin_prefetch(result + sizeof(LineResult) - 1, 1);
-  __builtin_prefetch(&ctx.Link(line), 1);
+  support::PrefetchForWriting(result);
+  support::PrefetchForWriting(result + sizeof(LineResult) - 1);
+  support::PrefetchForWriting(&ctx.Link(line));
 }
 // Asks for what the design of the line below `up` reads of the side lines entering its start
 // manhole beside `up`: their records' times and their results.
@@ -67,9 +69,9 @@ inline void PrefetchSideInflows(EngineContext& ctx, int32_t up) {
   if (!IsLine(ctx, up)) return;
   for (const int32_t side : {ctx.Link(up).sideLine1, ctx.Link(up).sideLine2}) {
     if (!IsLine(ctx, side)) continue;
-    __builtin_prefetch(&ctx.Line(side).concTime);
-    __builtin_prefetch(&ctx.Result(side));
-    __builtin_prefetch(reinterpret_cast<const char*>(&ctx.Result(side)) + sizeof(LineResult) - 1);
+    support::Prefetch(&ctx.Line(side).concTime);
+    support::Prefetch(&ctx.Result(side));
+    support::Prefetch(reinterpret_cast<const char*>(&ctx.Result(side)) + sizeof(LineResult) - 1);
   }
 }
 // Grows the per-line result and link tables to lineCount + 1 elements when a caller sized them

@@ -14,6 +14,7 @@
 #include "engine/sheet_layout.h"
 #include "engine/text_order.h"
 #include "support/numbers.h"
+#include "support/prefetch.h"
 
 namespace duvra::engine {
 namespace {
@@ -24,8 +25,9 @@ enum class Naming : uint8_t { None, Walked, SideInlet, Outfall };
 template <class T>
 void PrefetchRecord(const T* record) {
   const auto* bytes = reinterpret_cast<const char*>(record);
-  for (size_t offset = 0; offset < sizeof(T); offset += 64) __builtin_prefetch(bytes + offset, 1);
-  __builtin_prefetch(bytes + sizeof(T) - 1, 1);
+  for (size_t offset = 0; offset < sizeof(T); offset += 64)
+    support::PrefetchForWriting(bytes + offset);
+  support::PrefetchForWriting(bytes + sizeof(T) - 1);
 }
 
 struct WorkLine {
@@ -68,8 +70,8 @@ class LateralTable {
   static void PrefetchName(const model::FixedText<40>& name) {
     const auto* bytes = reinterpret_cast<const char*>(&name);
     for (size_t offset = 0; offset < sizeof(name); offset += 64)
-      __builtin_prefetch(bytes + offset, 1);
-    __builtin_prefetch(bytes + sizeof(name) - 1, 1);
+      support::PrefetchForWriting(bytes + offset);
+    support::PrefetchForWriting(bytes + sizeof(name) - 1);
   }
 
   WorkLine& W(int32_t i) { return work_[static_cast<size_t>(i)]; }
@@ -82,7 +84,7 @@ class LateralTable {
       // asked for early.
       if (i + kAhead <= n_) {
         const int32_t aheadMain = ctx_.Link(i + kAhead).mainUpLine;
-        if (IsLine(ctx_, aheadMain)) __builtin_prefetch(&ctx_.Link(aheadMain));
+        if (IsLine(ctx_, aheadMain)) support::Prefetch(&ctx_.Link(aheadMain));
       }
       const LineLink& link = ctx_.Link(i);
       W(i).down = IsLine(ctx_, link.downLine) ? link.downLine : 0;
@@ -100,7 +102,7 @@ class LateralTable {
     // The diameters are read in line order first: the walks down hop all over the records.
     std::vector<float> diameter(static_cast<size_t>(n_) + 1, 0.0f);
     for (int32_t i = 1; i <= n_; ++i) {
-      if (i + kAhead <= n_) __builtin_prefetch(&ctx_.Line(i + kAhead).diameter);
+      if (i + kAhead <= n_) support::Prefetch(&ctx_.Line(i + kAhead).diameter);
       diameter[static_cast<size_t>(i)] = ctx_.Line(i).diameter;
     }
     std::vector<float> key(static_cast<size_t>(n_) + 1, 0.0f);

@@ -15,6 +15,7 @@
 #include "engine/field_text.h"
 #include "support/large_tables.h"
 #include "support/numbers.h"
+#include "support/prefetch.h"
 
 namespace duvra::engine {
 
@@ -57,12 +58,12 @@ class PointGrid {
   // asks for the entries the slot gives, when the slot has arrived.
   void Prefetch(float x, float y) const {
     if (slots_.empty() || !std::isfinite(x) || !std::isfinite(y)) return;
-    __builtin_prefetch(&slots_[Slot(Key(Cell(x), Cell(y)))]);
+    support::Prefetch(&slots_[Slot(Key(Cell(x), Cell(y)))]);
   }
   void PrefetchEntry(float x, float y) const {
     if (slots_.empty() || !std::isfinite(x) || !std::isfinite(y)) return;
     const uint32_t first = slots_[Slot(Key(Cell(x), Cell(y)))];
-    if (first != 0) __builtin_prefetch(&entries_[first - 1]);
+    if (first != 0) support::Prefetch(&entries_[first - 1]);
   }
   // The lines of the cells that a point coinciding with (x, y) can lie in: one cell, or two or
   // four near a cell's edges.
@@ -138,12 +139,12 @@ class NameIndex {
   // A look-up of `hash` soon: its slot is asked for now, and PrefetchEntry later asks for the
   // entry the slot gives, when the slot has arrived.
   void Prefetch(uint64_t hash) const {
-    if (!slots_.empty()) __builtin_prefetch(&slots_[Slot(hash)]);
+    if (!slots_.empty()) support::Prefetch(&slots_[Slot(hash)]);
   }
   void PrefetchEntry(uint64_t hash) const {
     if (slots_.empty()) return;
     const uint32_t first = slots_[Slot(hash)];
-    if (first != 0) __builtin_prefetch(&entries_[first - 1]);
+    if (first != 0) support::Prefetch(&entries_[first - 1]);
   }
   void Collect(uint64_t hash, std::vector<int32_t>& out) const {
     if (slots_.empty()) return;
@@ -292,8 +293,8 @@ class NameLinker {
   static void PrefetchNames(const model::SewerLine& line) {
     const auto* from = reinterpret_cast<const char*>(&line.fromManhole);
     const auto* end = reinterpret_cast<const char*>(&line.toManhole) + sizeof(line.toManhole);
-    for (const char* at = from; at < end; at += 64) __builtin_prefetch(at);
-    __builtin_prefetch(end - 1);
+    for (const char* at = from; at < end; at += 64) support::Prefetch(at);
+    support::Prefetch(end - 1);
   }
 
   // The look-ups of every line reach all over both indexes: those of the lines ahead are asked
@@ -323,11 +324,11 @@ class NameLinker {
       Candidates(i + kCandidatesAhead, ahead_);
       for (int32_t j : ahead_) {
         const auto l = static_cast<size_t>(j);
-        __builtin_prefetch(&from_[l]);
-        __builtin_prefetch(&to_[l]);
-        __builtin_prefetch(&ctx_.Line(j).lateralName);
-        __builtin_prefetch(&ctx_.Line(j).groundUp, 1);
-        __builtin_prefetch(&ctx_.Link(j), 1);
+        support::Prefetch(&from_[l]);
+        support::Prefetch(&to_[l]);
+        support::Prefetch(&ctx_.Line(j).lateralName);
+        support::PrefetchForWriting(&ctx_.Line(j).groundUp);
+        support::PrefetchForWriting(&ctx_.Link(j));
       }
     }
   }

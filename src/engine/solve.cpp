@@ -19,6 +19,7 @@
 #include "engine/over_capacity.h"
 #include "engine/sheet_layout.h"
 #include "support/numbers.h"
+#include "support/prefetch.h"
 
 namespace duvra::engine {
 namespace {
@@ -500,10 +501,10 @@ class RememberedLineDesigns : public PendingLines {
     const int32_t next = down_[static_cast<size_t>(x)];
     if (next == 0) return;
     const auto l = static_cast<size_t>(next);
-    __builtin_prefetch(&kept_[l]);
-    __builtin_prefetch(&ownState_[l]);
-    __builtin_prefetch(&onWalk_[l]);
-    __builtin_prefetch(&ctx_.Link(next));
+    support::Prefetch(&kept_[l]);
+    support::Prefetch(&ownState_[l]);
+    support::Prefetch(&onWalk_[l]);
+    support::Prefetch(&ctx_.Link(next));
   }
 
   // The design of x would meet exactly what a kept design met: its outcome stands for it.

@@ -19,6 +19,7 @@
 #include "netedit/lateral_ranking.h"
 #include "support/fixed_text.h"
 #include "support/numbers.h"
+#include "support/prefetch.h"
 
 namespace duvra::netedit {
 
@@ -283,10 +284,10 @@ inline void LateralNaming::AskForLine(std::int32_t line) const {
   if (line <= 0 || line > run_.n) return;
   const auto k = static_cast<std::size_t>(line);
   cad::PrefetchObject(run_.links[k]);
-  __builtin_prefetch(&run_.names[k]);
-  __builtin_prefetch(&run_.colours[k]);
-  if (k < run_.colourDue.size()) __builtin_prefetch(&run_.colourDue[k]);
-  if (k < lateralAsLast_.size()) __builtin_prefetch(&lateralAsLast_[k]);
+  support::Prefetch(&run_.names[k]);
+  support::Prefetch(&run_.colours[k]);
+  if (k < run_.colourDue.size()) support::Prefetch(&run_.colourDue[k]);
+  if (k < lateralAsLast_.size()) support::Prefetch(&lateralAsLast_[k]);
 }
 
 void LateralNaming::NameSideInlet(std::int32_t line, int level, int& tributaries,

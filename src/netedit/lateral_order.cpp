@@ -18,6 +18,7 @@
 #include "netedit/match_network.h"
 #include "support/geometry.h"
 #include "support/numbers.h"
+#include "support/prefetch.h"
 
 namespace duvra::netedit {
 
@@ -180,7 +181,7 @@ Outcome LateralOrder::Recreate() {
     cad::PrefetchEntitiesAhead(i, order.size(), oldLine);
     // Moving an old line to "temp" finds the state the undo step keeps of it (its records).
     if (i + 4 < order.size()) journal.PrefetchState(*olds[i + 4]);
-    if (i + kNameAhead < order.size()) __builtin_prefetch(&run_.Name(order[i + kNameAhead]));
+    if (i + kNameAhead < order.size()) support::Prefetch(&run_.Name(order[i + kNameAhead]));
     const std::int32_t m = order[i];
     cad::Line& old = *olds[i];
     cad::Line& copy = Recreated(old, m);
@@ -229,7 +230,7 @@ void LateralOrder::WriteTexts() {
     if (const cad::Line* next = ahead(k, 12)) cad::PrefetchObject(*next);
     if (const cad::Line* next = ahead(k, 8)) next->PrefetchExtras();
     if (const cad::Line* next = ahead(k, 4); next != nullptr && !next->IsErased())
-      __builtin_prefetch(next->PackedXDataRecords());
+      support::Prefetch(next->PackedXDataRecords());
     run_.context.feedback.ReportProgress(k, n);
     const cad::Line* line = lines[static_cast<std::size_t>(k)];
     if (line == nullptr) continue;

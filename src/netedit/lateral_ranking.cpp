@@ -19,6 +19,7 @@
 #include "command/guard.h"
 #include "netedit/match_network.h"
 #include "support/numbers.h"
+#include "support/prefetch.h"
 
 namespace duvra::netedit {
 
@@ -206,7 +207,7 @@ void Ranking::RankByLength() {
   }
   // The rows of the lines above a line lie anywhere in the table: asked for a few lines ahead.
   const auto askForRow = [&](std::int32_t line) {
-    if (run_.IsLine(line)) __builtin_prefetch(&run_.At(line, LateralRun::kLateralNo));
+    if (run_.IsLine(line)) support::Prefetch(&run_.At(line, LateralRun::kLateralNo));
   };
   for (std::int32_t i = 1; i <= n; ++i) {
     showNearest(i);

@@ -23,6 +23,7 @@
 #include "support/compact_string.h"
 #include "support/fixed_text.h"
 #include "support/numbers.h"
+#include "support/prefetch.h"
 
 namespace duvra::netedit {
 
@@ -64,7 +65,7 @@ class GivenNames {
   }
 
   // Asks for the slot where the search for a name of this hash starts, ahead of the Insert.
-  void AskAhead(std::uint64_t hash) const { __builtin_prefetch(&slots_[Start(hash)]); }
+  void AskAhead(std::uint64_t hash) const { support::Prefetch(&slots_[Start(hash)]); }
 
  private:
   std::size_t Start(std::uint64_t hash) const {

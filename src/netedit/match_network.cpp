@@ -16,6 +16,7 @@
 #include "cad/packed_xdata.h"
 #include "netedit/point_grid.h"
 #include "support/numbers.h"
+#include "support/prefetch.h"
 
 namespace duvra::netedit {
 
@@ -150,10 +151,9 @@ class MatchRun {
 
 void MatchRun::FetchAhead(std::int32_t k) const {
   constexpr std::int32_t kFar = 16, kNear = 8;
-  if (k + kFar <= n_) __builtin_prefetch(lines_[static_cast<std::size_t>(k + kFar - 1)].entity);
+  if (k + kFar <= n_) support::Prefetch(lines_[static_cast<std::size_t>(k + kFar - 1)].entity);
   if (k + kNear <= n_)
-    __builtin_prefetch(
-        lines_[static_cast<std::size_t>(k + kNear - 1)].entity->PackedXDataRecords());
+    support::Prefetch(lines_[static_cast<std::size_t>(k + kNear - 1)].entity->PackedXDataRecords());
 }
 
 Outcome MatchRun::Read() {

@@ -16,6 +16,7 @@
 #include "support/large_tables.h"
 #include "support/near_heap.h"
 #include "support/numbers.h"
+#include "support/prefetch.h"
 
 namespace duvra::netedit {
 
@@ -226,19 +227,19 @@ inline void NodeLines::Prefetch(const cad::Point3& node, int stage, const NetRun
   Place place{};
   if (!NodePlace(node, place)) return;
   if (stage == 0) {
-    __builtin_prefetch(&starts_[place.bucket]);
+    support::Prefetch(&starts_[place.bucket]);
     return;
   }
   const std::uint32_t first = starts_[place.bucket], last = starts_[place.bucket + 1];
   if (first == last) return;
   if (stage == 1) {
-    __builtin_prefetch(&ends_[first]);
-    __builtin_prefetch(&ends_[last - 1]);
+    support::Prefetch(&ends_[first]);
+    support::Prefetch(&ends_[last - 1]);
   } else {
     for (std::uint32_t i = first; i < last; ++i) {
       if (ends_[i].cellTag != place.cellTag) continue;
       cad::PrefetchObject(*ends_[i].line);
-      __builtin_prefetch(&run.Walk(ends_[i].number));
+      support::Prefetch(&run.Walk(ends_[i].number));
     }
   }
 }
@@ -340,10 +341,10 @@ void PrefetchNodesAhead(const NetRun& run, const NodeLines& nodeLines, std::size
     return run.lines[static_cast<std::size_t>(run.netQueue[i])];
   };
   if (k + 24 < queued)
-    __builtin_prefetch(&run.lines[static_cast<std::size_t>(run.netQueue[k + 24])]);
+    support::Prefetch(&run.lines[static_cast<std::size_t>(run.netQueue[k + 24])]);
   if (k + 16 < queued) {
     cad::PrefetchObject(*lineAt(k + 16));
-    __builtin_prefetch(&run.Walk(run.netQueue[k + 16]));
+    support::Prefetch(&run.Walk(run.netQueue[k + 16]));
   }
   for (const auto& [ahead, stage] : {std::pair{12, 0}, std::pair{8, 1}, std::pair{4, 2}}) {
     if (k + ahead >= queued) continue;

@@ -13,6 +13,7 @@
 #include "profile/render/sheet_drawing.h"
 #include "support/fixed_text.h"
 #include "support/numbers.h"
+#include "support/prefetch.h"
 
 namespace duvra::profile::designer {
 namespace {
@@ -188,7 +189,7 @@ void Designer::RebuildSheeting() {
     if (static_cast<size_t>(k + kAhead) < links.size()) {
       const std::int32_t ahead = links[static_cast<size_t>(k + kAhead)].profileLine;
       if (ahead >= 1 && ahead <= network.lineCount)
-        __builtin_prefetch(&network.sewerLines[static_cast<size_t>(ahead)].x1);
+        support::Prefetch(&network.sewerLines[static_cast<size_t>(ahead)].x1);
     }
     const std::int32_t line = links[static_cast<size_t>(k)].profileLine;
     if (line < 1 || line > network.lineCount) continue;
