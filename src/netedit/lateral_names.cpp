@@ -64,8 +64,7 @@ class LateralNaming {
   void NameMainLateral(std::int32_t b);
   void WalkLateral(std::int32_t b, int level);
   void NameSideInlet(std::int32_t line, int level, int& tributaries, const std::string& parent);
-  // Always inlined: the compiler takes a function that only asks for memory for one without
-  // effect, and drops its calls.
+  // Always inlined: a call at every step of the walk would cost as much as the requests.
   [[gnu::always_inline]] void AskForLine(std::int32_t line) const;
   void InsertLateralBlock(const cad::Line& outfallLine, const std::string& name);
 

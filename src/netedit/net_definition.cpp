@@ -73,8 +73,7 @@ class NodeLines {
   // Asks for what searching the node and meeting its lines will read: the first stage asks for
   // the bucket of its cell, the second (the bucket arrived) for the bucket's entries, the third
   // for the lines of those of its cell and what the walk keeps of them. Inlined where it is
-  // called: GCC takes a function whose only effect is to prefetch for one without effects, and
-  // drops its calls.
+  // called, at every step of the walk.
   [[gnu::always_inline]] inline void Prefetch(const cad::Point3& node, int stage,
                                               const NetRun& run) const;
 
