@@ -86,9 +86,7 @@ Outcome DirectionCommand::DrawBlocks() {
     // The selection lists the lines in the drawing's order, which jumps across memory: the line
     // a few steps ahead is asked for (its ends; the records are not read).
     if (static_cast<std::size_t>(n) + 8 < selected.size()) {
-      const auto* ahead = reinterpret_cast<const char*>(selected[static_cast<std::size_t>(n) + 8]);
-      for (std::size_t at = 0; at < sizeof(cad::Line); at += 64) support::Prefetch(ahead + at);
-      support::Prefetch(ahead + sizeof(cad::Line) - 1);
+      support::Prefetch(selected[static_cast<std::size_t>(n) + 8], sizeof(cad::Line));
     }
     feedback_.ReportProgress(++n, total);
     if (!DrawAt(model, static_cast<cad::Line&>(*entity))) ++skipped;

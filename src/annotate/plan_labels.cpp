@@ -79,9 +79,7 @@ void PrefetchLinesAhead(const acad::DrawingSession& session, std::int32_t i, std
     return;
   }
   if (i + 8 >= count) return;
-  const auto* ahead = reinterpret_cast<const char*>(lines[static_cast<std::size_t>(i + 9)]);
-  for (std::size_t at = 0; at < sizeof(cad::Line); at += 64) support::Prefetch(ahead + at);
-  support::Prefetch(ahead + sizeof(cad::Line) - 1);
+  support::Prefetch(lines[static_cast<std::size_t>(i + 9)], sizeof(cad::Line));
 }
 
 cad::Document& ActivateLineDocument(acad::AcadContext& context) {

@@ -55,10 +55,7 @@ class PackedXData {
 
   std::size_t RecordCount() const { return count_; }
   // Asks the processor to start loading the records, for a loop that reads them a few steps on.
-  void PrefetchRecords() const {
-    const char* block = reinterpret_cast<const char*>(this);
-    for (std::size_t at = 0; at < blockSize_; at += 64) support::Prefetch(block + at);
-  }
+  void PrefetchRecords() const { support::Prefetch(this, blockSize_); }
   // The application name of record k, as stored.
   std::string_view Application(std::size_t k) const;
   // The items of record k, the application name included.

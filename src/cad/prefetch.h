@@ -16,10 +16,7 @@ namespace duvra::cad {
 // follow across pages).
 template <class T>
 void PrefetchObject(const T& object) {
-  const auto* bytes = reinterpret_cast<const char*>(&object);
-  for (std::size_t offset = 0; offset < sizeof(T); offset += 64) support::Prefetch(bytes + offset);
-  // The last line too when the object starts inside a line.
-  support::Prefetch(bytes + sizeof(T) - 1);
+  support::Prefetch(&object, sizeof(T));
 }
 
 // At step i of a loop over entities 0..count-1 (`at(k)` gives entity k), asks for entity i + 16,

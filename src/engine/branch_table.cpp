@@ -33,10 +33,7 @@ namespace {
 
 // Asks for the cache lines of a lateral name that is about to be read.
 void PrefetchName(const model::FixedText<40>& name) {
-  const auto* bytes = reinterpret_cast<const char*>(name.Chars().data());
-  constexpr size_t kBytes = sizeof(char32_t) * model::FixedText<40>::kWidth;
-  for (size_t offset = 0; offset < kBytes; offset += 64) support::Prefetch(bytes + offset);
-  support::Prefetch(bytes + kBytes - 1);
+  support::Prefetch(name.Chars().data(), sizeof(char32_t) * model::FixedText<40>::kWidth);
 }
 
 // What the walks down the branches read of each line, read once in line order: whether the line

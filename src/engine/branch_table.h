@@ -55,9 +55,7 @@ inline void PrefetchForLineDesign(EngineContext& ctx, int32_t line) {
   constexpr size_t kNumbersTo = offsetof(model::SewerLine, asbuiltFrom);
   support::PrefetchForWriting(record + kFrom);
   support::PrefetchForWriting(record + kTo - 1);
-  for (size_t at = kNumbersFrom; at < kNumbersTo; at += 64)
-    support::PrefetchForWriting(record + at);
-  support::PrefetchForWriting(record + kNumbersTo - 1);
+  support::PrefetchForWriting(record + kNumbersFrom, kNumbersTo - kNumbersFrom);
   const auto* result = reinterpret_cast<const char*>(&ctx.Result(line));
   support::PrefetchForWriting(result);
   support::PrefetchForWriting(result + sizeof(LineResult) - 1);

@@ -24,10 +24,7 @@ enum class Naming : uint8_t { None, Walked, SideInlet, Outfall };
 // Asks for every cache line of a record that is about to be read and written.
 template <class T>
 void PrefetchRecord(const T* record) {
-  const auto* bytes = reinterpret_cast<const char*>(record);
-  for (size_t offset = 0; offset < sizeof(T); offset += 64)
-    support::PrefetchForWriting(bytes + offset);
-  support::PrefetchForWriting(bytes + sizeof(T) - 1);
+  support::PrefetchForWriting(record, sizeof(T));
 }
 
 struct WorkLine {
@@ -68,10 +65,7 @@ class LateralTable {
   // of the records this many lines ahead are asked for.
   static constexpr int32_t kAhead = 8;
   static void PrefetchName(const model::FixedText<40>& name) {
-    const auto* bytes = reinterpret_cast<const char*>(&name);
-    for (size_t offset = 0; offset < sizeof(name); offset += 64)
-      support::PrefetchForWriting(bytes + offset);
-    support::PrefetchForWriting(bytes + sizeof(name) - 1);
+    support::PrefetchForWriting(&name, sizeof(name));
   }
 
   WorkLine& W(int32_t i) { return work_[static_cast<size_t>(i)]; }

@@ -293,8 +293,7 @@ class NameLinker {
   static void PrefetchNames(const model::SewerLine& line) {
     const auto* from = reinterpret_cast<const char*>(&line.fromManhole);
     const auto* end = reinterpret_cast<const char*>(&line.toManhole) + sizeof(line.toManhole);
-    for (const char* at = from; at < end; at += 64) support::Prefetch(at);
-    support::Prefetch(end - 1);
+    support::Prefetch(from, static_cast<size_t>(end - from));
   }
 
   // The look-ups of every line reach all over both indexes: those of the lines ahead are asked

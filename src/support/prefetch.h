@@ -7,6 +7,8 @@
 // The empty volatile statement after the request is an effect the compiler must keep, and with it
 // the function's calls; it costs no instruction.
 
+#include <cstddef>
+
 namespace duvra::support {
 
 // For a line that is about to be read.
@@ -19,6 +21,19 @@ namespace duvra::support {
 [[gnu::always_inline]] inline void PrefetchForWriting(const void* address) {
   __builtin_prefetch(address, 1);
   asm volatile("");
+}
+
+// For every line of the `bytes` bytes from `address`: a line every 64 bytes, and the last byte's
+// line too, which the steps miss when the bytes do not start a line.
+[[gnu::always_inline]] inline void Prefetch(const void* address, std::size_t bytes) {
+  const auto* from = static_cast<const char*>(address);
+  for (std::size_t at = 0; at < bytes; at += 64) Prefetch(from + at);
+  if (bytes > 0) Prefetch(from + bytes - 1);
+}
+[[gnu::always_inline]] inline void PrefetchForWriting(const void* address, std::size_t bytes) {
+  const auto* from = static_cast<const char*>(address);
+  for (std::size_t at = 0; at < bytes; at += 64) PrefetchForWriting(from + at);
+  if (bytes > 0) PrefetchForWriting(from + bytes - 1);
 }
 
 }  // namespace duvra::support
