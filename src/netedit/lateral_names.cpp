@@ -26,6 +26,8 @@ namespace duvra::netedit {
 namespace {
 
 constexpr std::string_view kLateralTag = "LATRALNAME";
+constexpr std::size_t kMaaNameItem = acad::layouts::MaaItem(&acad::layouts::MaaFields::sheet);
+constexpr std::size_t kSewerNameItem = acad::layouts::SewerItem(&model::SewerLine::lateralName);
 constexpr int kMinimumLevels = 6;
 
 // Name origins.
@@ -43,6 +45,8 @@ class LateralNaming {
   void WriteRecords();
 
  private:
+  void MarkRemadeLines();
+  static bool HoldsNamedItems(const cad::Line& line);
   bool Recolouring() const {
     return run_.mode == NamingMode::RankByLength ||
            (run_.mode == NamingMode::RankByColour &&
@@ -300,9 +304,14 @@ void LateralNaming::NameSideInlet(std::int32_t line, int level, int& tributaries
   run_.LateralRow(run_.LateralOf(line)).flag = 1;
 }
 
+// A line of a lateral is named on the line made in its place (see LateralOrder::Recreated); the
+// others here. Whether a line's records hold the items that name it is checked at once, so that
+// a line without them stops the command where it always did, with the lines before it named.
 void LateralNaming::WriteRecords() {
-  constexpr std::size_t kMaaName = acad::layouts::MaaItem(&acad::layouts::MaaFields::sheet);
-  constexpr std::size_t kSewerName = acad::layouts::SewerItem(&model::SewerLine::lateralName);
+  MarkRemadeLines();
+  if (run_.option.latname == LatnameOption::ByOutfall ||
+      run_.option.latname == LatnameOption::Flat)
+    run_.recordNames = run_.names;
   // The lines in number order lie all over memory: each line, its records and their block are
   // asked for a few lines ahead. The two lists keep their memory from line to line.
   const auto lineAt = [this](std::size_t i) { return run_.lines[i + 1]; };
@@ -311,21 +320,32 @@ void LateralNaming::WriteRecords() {
   for (std::int32_t k = 1; k <= run_.n; ++k) {
     cad::PrefetchEntitiesAhead(static_cast<std::size_t>(k - 1), count, lineAt);
     cad::Line& line = run_.LineAt(k);
-    cad::PackedXData::CopyRecord(line.PackedXDataRecords(), acad::names::kMaa, maa);
-    acad::RequireItems(maa, LateralRun::kOrigin, "MAA");
-    for (std::size_t item = LateralRun::kOwn; item <= LateralRun::kLevel; ++item) {
-      maa.values[item] =
-          cad::Value(static_cast<double>(run_.At(k, static_cast<LateralRun::Column>(item))));
+    if (run_.remade[static_cast<std::size_t>(k)] != 0 && HoldsNamedItems(line)) continue;
+    try {
+      run_.WriteNamedRecords(line, k, run_.Name(k), maa, sewer);
+    } catch (...) {
+      // The lines before this one are left named, as the command ends here.
+      for (std::int32_t j = 1; j < k; ++j)
+        if (run_.remade[static_cast<std::size_t>(j)] != 0)
+          run_.WriteNamedRecords(run_.LineAt(j), j, run_.Name(j), maa, sewer);
+      throw;
     }
-    maa.values[kMaaName] = cad::Value(run_.Name(k));
-    maa.values[LateralRun::kOrigin] =
-        cad::Value(static_cast<double>(run_.At(k, LateralRun::kOrigin)));
-    line.SetXData(std::move(maa));
-    cad::PackedXData::CopyRecord(line.PackedXDataRecords(), acad::names::kSewer, sewer);
-    acad::RequireItems(sewer, kSewerName, "SEWER");
-    sewer.values[kSewerName] = cad::Value(run_.Name(k));
-    line.SetXData(std::move(sewer));
   }
+}
+
+void LateralNaming::MarkRemadeLines() {
+  run_.remade.assign(static_cast<std::size_t>(run_.n) + 1, 0);
+  std::vector<std::int32_t> lateral;  // one lateral's lines: one list for them all
+  for (std::int32_t b = 1; b <= run_.branchCount; ++b) {
+    run_.LinesInBuildOrder(b, lateral);
+    for (const std::int32_t m : lateral) run_.remade[static_cast<std::size_t>(m)] = 1;
+  }
+}
+
+bool LateralNaming::HoldsNamedItems(const cad::Line& line) {
+  const cad::PackedXData* records = line.PackedXDataRecords();
+  return cad::PackedXData::ItemCount(records, acad::names::kMaa) > LateralRun::kOrigin &&
+         cad::PackedXData::ItemCount(records, acad::names::kSewer) > kSewerNameItem;
 }
 
 }  // namespace
@@ -337,6 +357,21 @@ LateralNamePads PadsForOption(LatnameOption option) {
 
 std::string LateralNamePads::Numbered(std::int32_t number) const {
   return (number < 10 ? shortPad : longPad) + support::NumberText(number);
+}
+
+void LateralRun::WriteNamedRecords(cad::Line& line, std::int32_t k, const std::string& sewerName,
+                                   cad::XData& maa, cad::XData& sewer) const {
+  cad::PackedXData::CopyRecord(line.PackedXDataRecords(), acad::names::kMaa, maa);
+  acad::RequireItems(maa, kOrigin, "MAA");
+  for (std::size_t item = kOwn; item <= kLevel; ++item)
+    maa.values[item] = cad::Value(static_cast<double>(Get(k, static_cast<Column>(item))));
+  maa.values[kMaaNameItem] = cad::Value(RecordName(k));
+  maa.values[kOrigin] = cad::Value(static_cast<double>(Get(k, kOrigin)));
+  line.SetXData(std::move(maa));
+  cad::PackedXData::CopyRecord(line.PackedXDataRecords(), acad::names::kSewer, sewer);
+  acad::RequireItems(sewer, kSewerNameItem, "SEWER");
+  sewer.values[kSewerNameItem] = cad::Value(sewerName);
+  line.SetXData(std::move(sewer));
 }
 
 void DefineLateralBlock(cad::Document& document) {

@@ -47,13 +47,13 @@ class LateralOrder {
       visit(m);
     }
   }
-  // The lines of lateral b in the order they are built, into `order` (emptied first).
-  void LinesInBuildOrder(std::int32_t b, std::vector<std::int32_t>& order);
   cad::Line& Recreated(cad::Line& old, std::int32_t m);
 
   LateralRun& run_;
   ui::Service& ui_;
-  cad::XData sewer_;  // one list for the records of every line made again, which keeps its memory
+  // One list of each record for every line made again, which keeps its memory.
+  cad::XData maa_;
+  cad::XData sewer_;
 };
 
 void LateralOrder::SortByHeadNames() {
@@ -91,6 +91,7 @@ void LateralOrder::RenameFlat() {
     const std::string name = "L" + support::NumberText(counter);
     UpFromLast(b, [&](std::int32_t m) {
       run_.Name(m) = name;
+      if (run_.remade[static_cast<std::size_t>(m)] != 0) return;  // named as it is made again
       cad::Line& line = run_.LineAt(m);
       cad::XData sewer = line.GetXData(acad::names::kSewer);
       acad::RequireItems(sewer, kLateralNameItem, "SEWER");
@@ -100,43 +101,13 @@ void LateralOrder::RenameFlat() {
   }
 }
 
-void LateralOrder::LinesInBuildOrder(std::int32_t b, std::vector<std::int32_t>& order) {
-  order.clear();
-  LateralRun::Walk walk(run_);
-  if (run_.context.panel.upToDown == 0) {
-    for (std::int32_t m = run_.LateralRow(b).head; m != 0;) {
-      walk.Step(m);
-      order.push_back(m);
-      const std::int32_t down = run_.Down(m);
-      m = (down != 0 && run_.MainUp(down) == m) ? down : 0;
-    }
-  } else {
-    for (std::int32_t m = run_.LateralRow(b).last; m != 0; m = run_.MainUp(m)) {
-      walk.Step(m);
-      order.push_back(m);
-    }
-  }
-}
-
-// A new line in place of the old one with everything the old one carried: every record (the
-// lateral name in "SEWER"), colour, linetype and the other file properties; on the sewer layer.
+// A new line in place of the old one with everything the old one carried: every record, colour,
+// linetype and the other file properties; on the sewer layer. It takes the records that name it
+// (see LateralNaming::WriteRecords): the old line keeps its own, as it goes.
 cad::Line& LateralOrder::Recreated(cad::Line& old, std::int32_t m) {
   cad::Line& line = run_.document.ModelSpace().AddLine(old.StartPoint(), old.EndPoint());
-  // The records are shared with the old line; "SEWER" is replaced in its place where the name
-  // differs. (Where it does not, it would be written again as it is: the records the names
-  // reached before the lines are made again.)
   line.CopyXDataFrom(old);
-  const cad::PackedXData* records = old.PackedXDataRecords();
-  cad::PackedXData::CopyRecordStart(records, acad::names::kSewer, kLateralNameItem + 1, sewer_);
-  if (sewer_.Present()) {
-    acad::RequireItems(sewer_, kLateralNameItem, "SEWER");
-    const cad::Value& stored = sewer_.values[kLateralNameItem];
-    if (!stored.IsText() || stored.Text() != run_.Name(m)) {
-      cad::PackedXData::CopyRecord(records, acad::names::kSewer, sewer_);
-      sewer_.values[kLateralNameItem] = cad::Value(run_.Name(m));
-      line.SetXData(std::move(sewer_));
-    }
-  }
+  run_.WriteNamedRecords(line, m, run_.Name(m), maa_, sewer_);
   line.SetLayer(run_.sewerLayer);
   line.SetColor(old.Color());
   line.SetFileProps(std::as_const(old).FileProps());
@@ -150,6 +121,7 @@ Outcome LateralOrder::Recreate() {
     cad::Line* old;
     cad::Line* copy;
     cad::Layer* layer;
+    std::int32_t number;  // in the run
   };
   std::vector<Moved> moved;
   std::vector<bool> done(static_cast<std::size_t>(run_.n) + 1, false);
@@ -157,7 +129,7 @@ Outcome LateralOrder::Recreate() {
   order.reserve(static_cast<std::size_t>(run_.n));
   std::vector<std::int32_t> lateral;  // one lateral's lines: one list for them all
   for (std::int32_t b = 1; b <= run_.branchCount; ++b) {
-    LinesInBuildOrder(b, lateral);
+    run_.LinesInBuildOrder(b, lateral);
     for (std::int32_t m : lateral) {
       if (done[static_cast<std::size_t>(m)]) continue;
       done[static_cast<std::size_t>(m)] = true;
@@ -185,14 +157,18 @@ Outcome LateralOrder::Recreate() {
     const std::int32_t m = order[i];
     cad::Line& old = *olds[i];
     cad::Line& copy = Recreated(old, m);
-    moved.push_back({&old, &copy, &old.LayerObject()});
+    moved.push_back({&old, &copy, &old.LayerObject(), m});
     old.SetLayer(layers::kDuplicates);
   }
   onSewerLayer.reset();
   if (MatchNetwork(run_.context, run_.sewerLayer) != Outcome::Done) {
+    // The old lines take the names the new ones were given; a flat renaming reaches them too.
+    const bool flat = run_.option.latname == LatnameOption::Flat;
     for (const Moved& line : moved) {
       line.copy->Erase();
       line.old->SetLayer(line.layer->Name());
+      const std::int32_t m = line.number;
+      run_.WriteNamedRecords(*line.old, m, flat ? run_.Name(m) : run_.RecordName(m), maa_, sewer_);
     }
     // The colours and names written before the stop stay; undo takes the whole command back.
     acad::LogText(

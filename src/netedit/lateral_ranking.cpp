@@ -562,6 +562,24 @@ void LateralRun::WriteColours() {
   }
 }
 
+void LateralRun::LinesInBuildOrder(std::int32_t b, std::vector<std::int32_t>& order) const {
+  order.clear();
+  Walk walk(*this);
+  if (context.panel.upToDown == 0) {
+    for (std::int32_t m = laterals[static_cast<std::size_t>(b)].head; m != 0;) {
+      walk.Step(m);
+      order.push_back(m);
+      const std::int32_t down = Down(m);
+      m = (down != 0 && MainUp(down) == m) ? down : 0;
+    }
+  } else {
+    for (std::int32_t m = laterals[static_cast<std::size_t>(b)].last; m != 0; m = MainUp(m)) {
+      walk.Step(m);
+      order.push_back(m);
+    }
+  }
+}
+
 std::int32_t LateralRun::NumberOfFound(const cad::Entity& entity) const {
   const cad::XData maa = entity.GetXData(acad::names::kMaa);
   if (maa.Size() <= kOwn) return 0;

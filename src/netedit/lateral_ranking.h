@@ -70,6 +70,13 @@ struct LateralRun {
   std::vector<Lateral> laterals;  // 0..branchCount
   std::int32_t branchCount = 0;
   const LateralOrderings* orderings = nullptr;  // set for the run by the command
+  // 1 for a line of a lateral (0..n): it is made again once named, and the new line alone is
+  // given the records that name it; the old one keeps its own until it goes.
+  std::vector<std::uint8_t> remade;
+  // The names the lines' "MAA" records take: those given before the laterals are renamed by
+  // outfall or flat, a renaming that reaches the lateral-name item of "SEWER" alone. Empty while
+  // they are the names as they stand.
+  std::vector<std::string> recordNames;
 
   std::int32_t& At(std::int32_t line, Column column) {
     return links[static_cast<std::size_t>(line)][column];
@@ -78,6 +85,9 @@ struct LateralRun {
   std::int32_t MainUp(std::int32_t line) const { return Get(line, kMainUp); }
   std::int32_t LateralOf(std::int32_t line) const { return Get(line, kLateralNo); }
   std::string& Name(std::int32_t line) { return names[static_cast<std::size_t>(line)]; }
+  const std::string& RecordName(std::int32_t line) const {
+    return (recordNames.empty() ? names : recordNames)[static_cast<std::size_t>(line)];
+  }
   Lateral& LateralRow(std::int32_t k) { return laterals[static_cast<std::size_t>(k)]; }
   cad::Line& LineAt(std::int32_t line) const { return *lines[static_cast<std::size_t>(line)]; }
   bool IsLine(std::int32_t line) const { return line >= 1 && line <= n; }
@@ -88,6 +98,14 @@ struct LateralRun {
   // the lines all over the drawing: the lines take the last one, in number order.
   void SetColour(std::int32_t line, int colour);
   void WriteColours();
+
+  // The lines of lateral b in the order they are made again, into `order` (emptied first).
+  void LinesInBuildOrder(std::int32_t b, std::vector<std::int32_t>& order) const;
+  // Writes on `line` (line k of the run, or the line made in its place) the "MAA" items the run
+  // holds for line k with its record name, and `sewerName` as the lateral name of "SEWER". The
+  // two lists only lend their memory from line to line.
+  void WriteNamedRecords(cad::Line& line, std::int32_t k, const std::string& sewerName,
+                         cad::XData& maa, cad::XData& sewer) const;
 
   // The number of line `entity` found in the drawing by a search: its "MAA" item 1 when that
   // names this very line of the run, else 0.

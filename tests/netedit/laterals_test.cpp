@@ -72,6 +72,8 @@ struct NamingCase {
   LatnameOption option;
   int upToDown;
   std::string m, b, a, c;  // lateral names of the main lateral, B, A1-A and C
+  // The name C's "MAA" record keeps where a renaming reaches only the lateral-name items.
+  std::string cInMaa = c;
 };
 
 class LateralNaming : public ::testing::TestWithParam<NamingCase> {};
@@ -98,6 +100,7 @@ TEST_P(LateralNaming, NamesEveryLateralFromTheOneItJoins) {
   EXPECT_EQ(SewerItem(bench, Tree::kA1, 8), c.a);
   EXPECT_EQ(SewerItem(bench, Tree::kA, 8), c.a);
   EXPECT_EQ(SewerItem(bench, Tree::kC, 8), c.c);
+  EXPECT_EQ(LineFrom(bench, Tree::kC).GetXData("MAA").Text(8), c.cInMaa);
   EXPECT_EQ(SewerLines(bench).size(), 7u);
   EXPECT_TRUE(bench.Logged("Set Lateral ..."));
 }
@@ -111,9 +114,9 @@ INSTANTIATE_TEST_SUITE_P(
                       NamingCase{NamingMode::RankByColour, LatnameOption::Joined, -1, "01", "0102",
                                  "0101", "010101"},
                       NamingCase{NamingMode::RankByColour, LatnameOption::ByOutfall, 0, "01-4",
-                                 "01-3", "01-2", "01-1"},
+                                 "01-3", "01-2", "01-1", "010201"},
                       NamingCase{NamingMode::RankByColour, LatnameOption::Flat, 0, "L1", "L2", "L3",
-                                 "L4"},
+                                 "L4", "010201"},
                       NamingCase{NamingMode::RankByColour, LatnameOption::KeepColour, 0, "01",
                                  "0101", "0102", "010201"},
                       NamingCase{NamingMode::RankByLength, LatnameOption::Joined, 0, "01", "0101",
@@ -198,19 +201,77 @@ TEST(LateralBuild, ReCreatedLinesKeepEveryRecordAndOnlyTheirOldSelvesGo) {
   EXPECT_EQ(SewerLines(bench).size(), 7u);
 }
 
-TEST(LateralBuild, AMatchThatDoesNotFinishLeavesTheOldLines) {
+// The old lines come back named, as the log says: their records as the new lines had them before
+// Match, a flat renaming included.
+struct StoppedMatchCase {
+  LatnameOption option;
+  std::string cInSewer, cInMaa;
+};
+
+class AMatchThatDoesNotFinish : public ::testing::TestWithParam<StoppedMatchCase> {};
+
+TEST_P(AMatchThatDoesNotFinish, LeavesTheOldLinesNamed) {
+  const StoppedMatchCase& c = GetParam();
   Bench bench;
   DrawTree(bench);
   std::vector<cad::Line*> before = SewerLines(bench);
   bench.ui.pressEscapeAtPoll(bench.ui.pollCount() + 8);  // Match's first line, after the read
 
-  EXPECT_EQ(SetLateralsAndNames(bench.context, "sewer", NamingMode::RankByLength, {}),
-            Outcome::Stopped);
+  EXPECT_EQ(
+      SetLateralsAndNames(bench.context, "sewer", NamingMode::RankByLength, {.latname = c.option}),
+      Outcome::Stopped);
 
   EXPECT_EQ(SewerLines(bench), before);
   EXPECT_TRUE(bench.Logged("Cancel"));
   EXPECT_EQ(bench.session.lineObjects.size(), 8u);
   EXPECT_EQ(bench.session.lineObjects[1], before[0]);
+  const cad::Line& lineC = LineFrom(bench, Tree::kC);
+  EXPECT_EQ(lineC.GetXData("SEWER").Text(8), c.cInSewer);
+  const cad::XData maa = lineC.GetXData("MAA");
+  EXPECT_EQ(maa.Text(8), c.cInMaa);
+  EXPECT_EQ(maa.Number(7), 3.0);  // C's level
+  EXPECT_EQ(maa.Number(9), 1.0);  // named by the walk
+}
+
+INSTANTIATE_TEST_SUITE_P(Options, AMatchThatDoesNotFinish,
+                         ::testing::Values(StoppedMatchCase{LatnameOption::Joined, "010201",
+                                                            "010201"},
+                                           StoppedMatchCase{LatnameOption::ByOutfall, "010201",
+                                                            "010201"},
+                                           StoppedMatchCase{LatnameOption::Flat, "L4", "010201"}));
+
+// A lateral line whose "SEWER" record is too short stops the command at that line: the lines
+// before it are named, those after it are not.
+TEST(LateralBuild, ALateralLineWithAShortRecordStopsWithTheLinesBeforeItNamed) {
+  Bench bench;
+  DrawTree(bench);
+  cad::Line& lineA = LineFrom(bench, Tree::kA);
+  cad::XData shortRecord;
+  shortRecord.Append(cad::xdata::kAppName, std::string("SEWER"));
+  shortRecord.Append(cad::xdata::kText, std::string("only one item"));
+  lineA.SetXData(shortRecord);
+  const auto numberOf = [](const cad::Line& line) {
+    return static_cast<std::size_t>(line.GetXData("MAA").Number(1));
+  };
+  const std::size_t a = numberOf(lineA);
+  ASSERT_GT(a, 1u);
+  ASSERT_LT(a, 7u);
+  bench.ui.expectMessage("Subscript out of range: the SEWER record holds too few items",
+                         ui::Answer::ok);
+
+  EXPECT_EQ(SetLateralsAndNames(bench.context, "sewer", NamingMode::RankByLength, {}),
+            Outcome::Stopped);
+
+  for (cad::Line* line : SewerLines(bench)) {
+    SCOPED_TRACE(numberOf(*line));
+    EXPECT_FALSE(line->IsErased());
+    const bool named = numberOf(*line) <= a;  // line A's "MAA" is written before its "SEWER"
+    EXPECT_EQ(line->GetXData("MAA").Text(8) != "0", named);
+    if (line != &lineA) {
+      EXPECT_EQ(line->GetXData("SEWER").Text(8) != "0", numberOf(*line) < a);
+    }
+  }
+  EXPECT_EQ(lineA.GetXData("SEWER").Size(), 2u);
 }
 
 TEST(LateralBuild, ANewMainLateralThatRepeatsABlocksNameIsReported) {
