@@ -333,13 +333,14 @@ void LateralNaming::WriteRecords() {
   }
 }
 
+// The lines made again are those the walks of the laterals reach, down from a head or up from
+// the last line along the main lines above it: the very lines the laterals were numbered along.
+// Those lines carry their lateral's number; a pass over the table finds them, where the walks
+// jump across it.
 void LateralNaming::MarkRemadeLines() {
   run_.remade.assign(static_cast<std::size_t>(run_.n) + 1, 0);
-  std::vector<std::int32_t> lateral;  // one lateral's lines: one list for them all
-  for (std::int32_t b = 1; b <= run_.branchCount; ++b) {
-    run_.LinesInBuildOrder(b, lateral);
-    for (const std::int32_t m : lateral) run_.remade[static_cast<std::size_t>(m)] = 1;
-  }
+  for (std::int32_t k = 1; k <= run_.n; ++k)
+    run_.remade[static_cast<std::size_t>(k)] = run_.LateralOf(k) != 0 ? 1 : 0;
 }
 
 bool LateralNaming::HoldsNamedItems(const cad::Line& line) {

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <exception>
+#include <iterator>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -48,6 +49,9 @@ class LateralOrder {
     }
   }
   cad::Line& Recreated(cad::Line& old, std::int32_t m);
+  // The lines of the laterals, lateral by lateral in the table's order, each lateral's from its
+  // head down or, building up, from its last line up.
+  std::vector<std::int32_t> BuildOrder() const;
 
   LateralRun& run_;
   ui::Service& ui_;
@@ -114,6 +118,25 @@ cad::Line& LateralOrder::Recreated(cad::Line& old, std::int32_t m) {
   return line;
 }
 
+// A lateral's lines are those its number was given along, which lie together in the run's list of
+// them, from the head down: the walk is not taken again.
+std::vector<std::int32_t> LateralOrder::BuildOrder() const {
+  std::vector<std::int32_t> order;
+  order.reserve(run_.lateralLines.size());
+  const bool downward = run_.context.panel.upToDown == 0;
+  for (std::int32_t b = 1; b <= run_.branchCount; ++b) {
+    const auto k = static_cast<std::size_t>(run_.LateralOf(run_.LateralRow(b).head));
+    const auto first = run_.lateralLines.begin() + run_.lateralStart[k];
+    const auto end = run_.lateralLines.begin() + run_.lateralStart[k + 1];
+    if (downward) {
+      order.insert(order.end(), first, end);
+    } else {
+      order.insert(order.end(), std::make_reverse_iterator(end), std::make_reverse_iterator(first));
+    }
+  }
+  return order;
+}
+
 // The old lines wait on layer "temp" while Match numbers the new ones, so that a Match that does
 // not finish leaves the drawing as it was: the new lines go and the old ones come back.
 Outcome LateralOrder::Recreate() {
@@ -124,18 +147,7 @@ Outcome LateralOrder::Recreate() {
     std::int32_t number;  // in the run
   };
   std::vector<Moved> moved;
-  std::vector<bool> done(static_cast<std::size_t>(run_.n) + 1, false);
-  std::vector<std::int32_t> order;
-  order.reserve(static_cast<std::size_t>(run_.n));
-  std::vector<std::int32_t> lateral;  // one lateral's lines: one list for them all
-  for (std::int32_t b = 1; b <= run_.branchCount; ++b) {
-    run_.LinesInBuildOrder(b, lateral);
-    for (std::int32_t m : lateral) {
-      if (done[static_cast<std::size_t>(m)]) continue;
-      done[static_cast<std::size_t>(m)] = true;
-      order.push_back(m);
-    }
-  }
+  const std::vector<std::int32_t> order = BuildOrder();
   // The laterals' order reaches the old lines all over the drawing, and their places in the
   // run's tables all over those: the lines are read out of the table in a pass of their own,
   // whose reads overlap one another, and the loop below asks for each line and name ahead.

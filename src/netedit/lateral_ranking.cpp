@@ -233,15 +233,21 @@ void Ranking::NumberLaterals() {
   }
   run_.branchCount = heads;
   run_.laterals.assign(static_cast<std::size_t>(heads) + 1, {});
+  run_.lateralLines.clear();
+  run_.lateralLines.reserve(static_cast<std::size_t>(n));
+  run_.lateralStart.assign(static_cast<std::size_t>(heads) + 2, 0);
   std::int32_t k = 0;
   for (std::int32_t i = 1; i <= n; ++i) {
     progress_.Show(i, n);
     if (!IsHead(i)) continue;
     ++k;
     run_.LateralRow(k).head = i;
+    run_.lateralStart[static_cast<std::size_t>(k)] =
+        static_cast<std::int32_t>(run_.lateralLines.size());
     LateralRun::Walk walk(run_);
     for (std::int32_t j = i;;) {
       walk.Step(j);
+      run_.lateralLines.push_back(j);
       const std::int32_t side1 = run_.At(j, LateralRun::kUp1);
       if (side1 > 0 && IsHead(side1)) run_.SetColour(side1, kSideInlet1);
       const std::int32_t side2 = run_.At(j, LateralRun::kUp2);
@@ -255,6 +261,8 @@ void Ranking::NumberLaterals() {
       j = down;
     }
   }
+  run_.lateralStart[static_cast<std::size_t>(k) + 1] =
+      static_cast<std::int32_t>(run_.lateralLines.size());
 }
 
 void Ranking::HandOver() {
@@ -559,24 +567,6 @@ void LateralRun::WriteColours() {
     if (colourDue[k] == 0) continue;
     colourDue[k] = 0;
     lines[k]->SetColor(colours[k]);
-  }
-}
-
-void LateralRun::LinesInBuildOrder(std::int32_t b, std::vector<std::int32_t>& order) const {
-  order.clear();
-  Walk walk(*this);
-  if (context.panel.upToDown == 0) {
-    for (std::int32_t m = laterals[static_cast<std::size_t>(b)].head; m != 0;) {
-      walk.Step(m);
-      order.push_back(m);
-      const std::int32_t down = Down(m);
-      m = (down != 0 && MainUp(down) == m) ? down : 0;
-    }
-  } else {
-    for (std::int32_t m = laterals[static_cast<std::size_t>(b)].last; m != 0; m = MainUp(m)) {
-      walk.Step(m);
-      order.push_back(m);
-    }
   }
 }
 

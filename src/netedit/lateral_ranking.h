@@ -69,6 +69,11 @@ struct LateralRun {
   int maxColour = 0;
   std::vector<Lateral> laterals;  // 0..branchCount
   std::int32_t branchCount = 0;
+  // The lines of every lateral in the order its numbering walk met them, from the head down, in
+  // the order the laterals were numbered (the rows' order before any sorting): lateral number
+  // k's from lateralStart[k] to before lateralStart[k + 1] (k = 1..branchCount).
+  std::vector<std::int32_t> lateralLines;
+  std::vector<std::int32_t> lateralStart;
   const LateralOrderings* orderings = nullptr;  // set for the run by the command
   // 1 for a line of a lateral (0..n): it is made again once named, and the new line alone is
   // given the records that name it; the old one keeps its own until it goes.
@@ -99,8 +104,6 @@ struct LateralRun {
   void SetColour(std::int32_t line, int colour);
   void WriteColours();
 
-  // The lines of lateral b in the order they are made again, into `order` (emptied first).
-  void LinesInBuildOrder(std::int32_t b, std::vector<std::int32_t>& order) const;
   // Writes on `line` (line k of the run, or the line made in its place) the "MAA" items the run
   // holds for line k with its record name, and `sewerName` as the lateral name of "SEWER". The
   // two lists only lend their memory from line to line.
