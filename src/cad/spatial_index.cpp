@@ -332,6 +332,11 @@ void SpatialIndex::Remove(Entity* entity) {
   RepackWhenMostlyStale();
 }
 
+void SpatialIndex::PrefetchEntryOf(const Entity& entity) const {
+  const Slot slot = entity.indexPlace_;
+  if (slot < slotBoxes_.size()) support::Prefetch(&slotBoxes_[slot]);
+}
+
 void SpatialIndex::ForgetLive() {
   // An entity's latest slot is the one its place names; the others are stale and past.
   for (Slot slot = 0; slot < slotBoxes_.size(); ++slot) {

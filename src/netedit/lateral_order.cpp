@@ -165,7 +165,10 @@ Outcome LateralOrder::Recreate() {
     cad::PrefetchEntitiesAhead(i, order.size(), oldLine);
     // Moving an old line to "temp" finds the state the undo step keeps of it (its records).
     if (i + 4 < order.size()) journal.PrefetchState(*olds[i + 4]);
-    if (i + kNameAhead < order.size()) support::Prefetch(&run_.Name(order[i + kNameAhead]));
+    if (i + kNameAhead < order.size()) {
+      support::Prefetch(&run_.Name(order[i + kNameAhead]));
+      cad::PrefetchObject(run_.links[static_cast<std::size_t>(order[i + kNameAhead])]);
+    }
     const std::int32_t m = order[i];
     cad::Line& old = *olds[i];
     cad::Line& copy = Recreated(old, m);
@@ -190,8 +193,13 @@ Outcome LateralOrder::Recreate() {
     run_.context.feedback.SetStatusText("Error");
     return Outcome::Stopped;
   }
-  // Only the lines this run replaced go; whatever else lies on "temp" stays.
-  for (const Moved& line : moved) line.old->Erase();
+  // Only the lines this run replaced go; whatever else lies on "temp" stays. They lie all over
+  // memory, as do their entries in the plan index: each line, then its entry, is asked for ahead.
+  for (std::size_t i = 0; i < moved.size(); ++i) {
+    if (i + 16 < moved.size()) cad::PrefetchObject(*moved[i + 16].old);
+    if (i + 8 < moved.size()) run_.document.PrefetchIndexEntry(*moved[i + 8].old);
+    moved[i].old->Erase();
+  }
   cad::SelectionSet& texts = acad::AddSelectionSet(run_.document, "TEST_SS1");
   texts.SelectAll(acad::TypeOnLayer("TEXT", kLateralLayer));
   texts.Erase();

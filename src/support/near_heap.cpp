@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "support/large_tables.h"
+#include "support/prefetch.h"
 
 namespace duvra::support {
 
@@ -148,6 +149,12 @@ class NearHeap {
     }
     void* block = pool.next;
     pool.next += rounded;
+    // Objects made one after another take the blocks that follow: the block a few on is asked
+    // for now, as the pages ahead were filled on another processor and are not in this one's
+    // cache.
+    if (const std::size_t ahead = kBlocksAhead * rounded;
+        static_cast<std::size_t>(pool.end - pool.next) >= ahead + rounded)
+      PrefetchForWriting(pool.next + ahead, rounded);
     return block;
   }
 
@@ -166,6 +173,7 @@ class NearHeap {
   static constexpr std::size_t kAlign = near_heap_detail::kAlignment;
   static constexpr std::size_t kLargestPooled = 1024;
   static constexpr std::size_t kChunk = 256 * 1024;
+  static constexpr std::size_t kBlocksAhead = 4;
   // Chunks and large blocks start on cache-line bounds; so does the first block, which keeps the
   // range's start, the null of a NearPointer, unused.
   static constexpr std::size_t kLineBytes = 64;
