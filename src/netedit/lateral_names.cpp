@@ -309,8 +309,7 @@ void LateralNaming::NameSideInlet(std::int32_t line, int level, int& tributaries
 // a line without them stops the command where it always did, with the lines before it named.
 void LateralNaming::WriteRecords() {
   MarkRemadeLines();
-  if (run_.option.latname == LatnameOption::ByOutfall ||
-      run_.option.latname == LatnameOption::Flat)
+  if (run_.option.latname == LatnameOption::ByOutfall || run_.option.latname == LatnameOption::Flat)
     run_.recordNames = run_.names;
   // The lines in number order lie all over memory: each line, its records and their block are
   // asked for a few lines ahead. The two lists keep their memory from line to line.

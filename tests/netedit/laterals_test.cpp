@@ -233,12 +233,11 @@ TEST_P(AMatchThatDoesNotFinish, LeavesTheOldLinesNamed) {
   EXPECT_EQ(maa.Number(9), 1.0);  // named by the walk
 }
 
-INSTANTIATE_TEST_SUITE_P(Options, AMatchThatDoesNotFinish,
-                         ::testing::Values(StoppedMatchCase{LatnameOption::Joined, "010201",
-                                                            "010201"},
-                                           StoppedMatchCase{LatnameOption::ByOutfall, "010201",
-                                                            "010201"},
-                                           StoppedMatchCase{LatnameOption::Flat, "L4", "010201"}));
+INSTANTIATE_TEST_SUITE_P(
+    Options, AMatchThatDoesNotFinish,
+    ::testing::Values(StoppedMatchCase{LatnameOption::Joined, "010201", "010201"},
+                      StoppedMatchCase{LatnameOption::ByOutfall, "010201", "010201"},
+                      StoppedMatchCase{LatnameOption::Flat, "L4", "010201"}));
 
 // A lateral line whose "SEWER" record is too short stops the command at that line: the lines
 // before it are named, those after it are not.
