@@ -150,7 +150,8 @@ Outcome LateralOrder::Recreate() {
   const std::vector<std::int32_t> order = BuildOrder();
   // The laterals' order reaches the old lines all over the drawing, and their places in the
   // run's tables all over those: the lines are read out of the table in a pass of their own,
-  // whose reads overlap one another, and the loop below asks for each line and name ahead.
+  // whose reads overlap one another, and the loop below asks for each line, name and row of
+  // links ahead.
   std::vector<cad::Line*> olds(order.size());
   for (std::size_t i = 0; i < order.size(); ++i) olds[i] = &run_.LineAt(order[i]);
   const auto oldLine = [&](std::size_t k) { return olds[k]; };
