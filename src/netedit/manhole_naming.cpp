@@ -18,6 +18,7 @@
 #include "acad/records.h"
 #include "cad/dictionary.h"
 #include "cad/error.h"
+#include "cad/prefetch.h"
 #include "cad/document.h"
 #include "netedit/lateral_ranking.h"
 #include "support/compact_string.h"
@@ -115,6 +116,16 @@ class ManholeNaming {
   std::int32_t StartOf(std::int32_t k) {
     return upToDown_ ? run_.LateralRow(k).head : run_.LateralRow(k).last;
   }
+  // The lowest-numbered lateral from k on that is marked now, or 0.
+  std::int32_t NextMarked(std::int32_t k) const;
+  // Asks for what the walks of the next laterals read and write first, in three steps a lateral
+  // apart: the lines of the lateral after next, where the records of the next one lie, and the
+  // records of this one's first lines. A pass walks the marked laterals in number order, whose
+  // lines lie all over memory and are few each.
+  void AskAheadOfWalk(std::int32_t k) const;
+  // Calls `ask` for the first lines of lateral k in the order its walk meets them.
+  template <class Ask>
+  void ForFirstLines(std::int32_t k, Ask ask) const;
   // The line after `c` in a walk of its lateral, 0 at the lateral's end.
   std::int32_t NextInWalk(std::int32_t c) const {
     if (!upToDown_) return run_.MainUp(c);
@@ -207,10 +218,46 @@ void ManholeNaming::NameMarkedLaterals() {
     for (std::int32_t k = 1; k <= run_.branchCount; ++k) {
       if (run_.LateralRow(k).flag != 1) continue;
       any = true;
+      AskAheadOfWalk(k);
       WalkLateral(k);
     }
     if (!any) return;
   }
+}
+
+std::int32_t ManholeNaming::NextMarked(std::int32_t k) const {
+  for (; k >= 1 && k <= run_.branchCount; ++k)
+    if (run_.laterals[static_cast<std::size_t>(k)].flag == 1) return k;
+  return 0;
+}
+
+template <class Ask>
+void ManholeNaming::ForFirstLines(std::int32_t k, Ask ask) const {
+  constexpr std::int32_t kFirstLines = 8;
+  const auto at = static_cast<std::size_t>(k);
+  if (k <= 0 || at + 1 >= run_.lateralStart.size()) return;
+  const std::int32_t first = run_.lateralStart[at];
+  const std::int32_t end = run_.lateralStart[at + 1];
+  const std::int32_t count = std::min(end - first, kFirstLines);
+  for (std::int32_t i = 0; i < count; ++i)
+    ask(run_.lateralLines[static_cast<std::size_t>(upToDown_ ? first + i : end - 1 - i)]);
+}
+
+void ManholeNaming::AskAheadOfWalk(std::int32_t k) const {
+  const std::int32_t next = NextMarked(k + 1);
+  const std::int32_t afterNext = next != 0 ? NextMarked(next + 1) : 0;
+  ForFirstLines(afterNext, [&](std::int32_t line) {
+    cad::PrefetchObject(run_.LineAt(line));
+    cad::PrefetchObject(run_.links[static_cast<std::size_t>(line)]);
+  });
+  ForFirstLines(next, [&](std::int32_t line) {
+    run_.LineAt(line).PrefetchExtras();
+    support::Prefetch(&manholeNames_[static_cast<std::size_t>(line)]);
+  });
+  ForFirstLines(k, [&](std::int32_t line) {
+    if (const cad::PackedXData* records = run_.LineAt(line).PackedXDataRecords())
+      records->PrefetchRecords();
+  });
 }
 
 // Consecutive lines share the manhole between them; the end where a side lateral joins takes
