@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <exception>
-#include <iterator>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -125,13 +124,11 @@ std::vector<std::int32_t> LateralOrder::BuildOrder() const {
   order.reserve(run_.lateralLines.size());
   const bool downward = run_.context.panel.upToDown == 0;
   for (std::int32_t b = 1; b <= run_.branchCount; ++b) {
-    const auto k = static_cast<std::size_t>(run_.LateralOf(run_.LateralRow(b).head));
-    const auto first = run_.lateralLines.begin() + run_.lateralStart[k];
-    const auto end = run_.lateralLines.begin() + run_.lateralStart[k + 1];
+    const auto lines = run_.LinesOfLateral(run_.LateralOf(run_.LateralRow(b).head));
     if (downward) {
-      order.insert(order.end(), first, end);
+      order.insert(order.end(), lines.begin(), lines.end());
     } else {
-      order.insert(order.end(), std::make_reverse_iterator(end), std::make_reverse_iterator(first));
+      order.insert(order.end(), lines.rbegin(), lines.rend());
     }
   }
   return order;

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -90,6 +91,15 @@ struct LateralRun {
   std::int32_t MainUp(std::int32_t line) const { return Get(line, kMainUp); }
   std::int32_t LateralOf(std::int32_t line) const { return Get(line, kLateralNo); }
   std::string& Name(std::int32_t line) { return names[static_cast<std::size_t>(line)]; }
+  // Lateral number k's lines from the head down, as the numbering walk met them (empty for a
+  // number it did not give).
+  std::span<const std::int32_t> LinesOfLateral(std::int32_t k) const {
+    const auto at = static_cast<std::size_t>(k);
+    if (k <= 0 || at + 1 >= lateralStart.size()) return {};
+    return std::span<const std::int32_t>(lateralLines)
+        .subspan(static_cast<std::size_t>(lateralStart[at]),
+                 static_cast<std::size_t>(lateralStart[at + 1] - lateralStart[at]));
+  }
   const std::string& RecordName(std::int32_t line) const {
     return (recordNames.empty() ? names : recordNames)[static_cast<std::size_t>(line)];
   }

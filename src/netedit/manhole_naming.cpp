@@ -233,14 +233,10 @@ std::int32_t ManholeNaming::NextMarked(std::int32_t k) const {
 
 template <class Ask>
 void ManholeNaming::ForFirstLines(std::int32_t k, Ask ask) const {
-  constexpr std::int32_t kFirstLines = 8;
-  const auto at = static_cast<std::size_t>(k);
-  if (k <= 0 || at + 1 >= run_.lateralStart.size()) return;
-  const std::int32_t first = run_.lateralStart[at];
-  const std::int32_t end = run_.lateralStart[at + 1];
-  const std::int32_t count = std::min(end - first, kFirstLines);
-  for (std::int32_t i = 0; i < count; ++i)
-    ask(run_.lateralLines[static_cast<std::size_t>(upToDown_ ? first + i : end - 1 - i)]);
+  constexpr std::size_t kFirstLines = 8;
+  const auto lines = run_.LinesOfLateral(k);
+  const std::size_t count = std::min(lines.size(), kFirstLines);
+  for (std::size_t i = 0; i < count; ++i) ask(upToDown_ ? lines[i] : lines[lines.size() - 1 - i]);
 }
 
 void ManholeNaming::AskAheadOfWalk(std::int32_t k) const {
