@@ -17,6 +17,9 @@ namespace duvra::cad {
 template <class Pointers, class Spare>
 void SortByAddress(Pointers& pointers, Spare& spare) {
   using Pointer = typename Pointers::value_type;
+  // Entities made one after another mostly lie in that order: such a list is left as it is. A
+  // sort of a list larger than the cache scatters each pass over it.
+  if (std::is_sorted(pointers.begin(), pointers.end())) return;
   const std::size_t count = pointers.size();
   if (count < 4096) {
     std::sort(pointers.begin(), pointers.end());

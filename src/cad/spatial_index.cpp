@@ -657,21 +657,21 @@ void SpatialIndex::MakeRuns(Slot first, Slot end, const Poll& poll) {
 void SpatialIndex::PackTail(const Poll& poll) {
   const auto end = static_cast<Slot>(slotBoxes_.size());
   if (tailStart_ == end) return;
-  const std::size_t firstLeaf = leafRuns_.size();
+  std::size_t begin = leafRuns_.size();
   MakeRuns(tailStart_, end, poll);
   tailStart_ = end;
-  PackTree(firstLeaf, leafRuns_.size(), poll);
-  // Each tree is larger than the one after it (and there are never many): a tree packed after
-  // one no larger is packed again with it. Trees packed one after another of a few runs each
-  // double as a binary counter does, each run packed again once per doubling.
+  // Each tree is larger than the one after it (and there are never many): the new tree takes in
+  // the trees before it that are no larger than it grows to. Trees packed one after another of a
+  // few runs each double as a binary counter does, each run packed again once per doubling. The
+  // trees it takes in are known from their sizes alone, so that it is packed once: packing it
+  // with each in turn would sort the same leaves again at each step.
   const auto runsOf = [](const Tree& tree) { return tree.end - tree.begin; };
-  while (trees_.size() >= 2 && (runsOf(trees_[trees_.size() - 2]) <= runsOf(trees_.back()) ||
-                                trees_.size() > kMostTrees)) {
-    const std::size_t begin = trees_[trees_.size() - 2].begin;
-    const std::size_t last = trees_.back().end;
-    trees_.resize(trees_.size() - 2);
-    PackTree(begin, last, poll);
+  while (!trees_.empty() &&
+         (runsOf(trees_.back()) <= leafRuns_.size() - begin || trees_.size() >= kMostTrees)) {
+    begin = trees_.back().begin;
+    trees_.pop_back();
   }
+  PackTree(begin, leafRuns_.size(), poll);
 }
 
 void SpatialIndex::SortLeaves(std::size_t begin, std::size_t end, const Poll& poll) {

@@ -36,5 +36,23 @@ TEST(SortByAddress, OrdersAsAComparisonSortDoes) {
   }
 }
 
+// Lists made in address order, whole or but for their last pointer: the first stays as it is, the
+// second is sorted however far it runs in order before the one pointer out of place.
+TEST(SortByAddress, ListsInOrderButForTheirLastPointer) {
+  std::vector<long> area(9000);
+  std::vector<long*> spare;
+  for (const std::size_t count : {2u, 4095u, 9000u}) {
+    std::vector<long*> inOrder;
+    for (std::size_t i = 0; i < count; ++i) inOrder.push_back(&area[i]);
+    std::vector<long*> pointers = inOrder;
+    SortByAddress(pointers, spare);
+    EXPECT_EQ(pointers, inOrder) << count << " pointers in order";
+    pointers = inOrder;
+    std::rotate(pointers.begin(), pointers.begin() + 1, pointers.end());
+    SortByAddress(pointers, spare);
+    EXPECT_EQ(pointers, inOrder) << count << " pointers, the lowest last";
+  }
+}
+
 }  // namespace
 }  // namespace duvra::cad
