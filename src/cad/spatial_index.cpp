@@ -283,23 +283,25 @@ void SpatialIndex::SetDue(const Poll& poll) {
   due.swap(due_);
   // Entities are never freed while the drawing is open, so every pointer is still good; in
   // address order they are read front to back. The sort's second copy is given back at once: kept
-  // for the next batch it would cost every entity of the largest batch 8 bytes for good.
+  // for the next batch it would cost every entity of the largest batch 8 bytes for good. It is
+  // taken from the heap, which has served such lists before: a table mapped afresh would take
+  // new pages at every batch, and a first write to a page costs more than the pass that makes it.
   {
-    decltype(due_) spare;
+    std::vector<Entity*> spare;
     SortByAddress(due, spare);
   }
   due.erase(std::unique(due.begin(), due.end()), due.end());
-  // An erased entity left the index when it was erased.
-  due.erase(std::remove_if(due.begin(), due.end(),
-                           [](const Entity* entity) { return entity->IsErased(); }),
-            due.end());
   ReserveSlots(due.size());
   for (std::size_t i = 0; i < due.size(); ++i) {
     if (poll && i % kPollEvery == 0) poll();
     // A large batch is no longer in the cache when its boxes are measured: the entity a few steps
     // ahead is asked for (in address order the entities of several kinds still interleave).
     if (i + kAskAhead < due.size()) PrefetchEntity(due[i + kAskAhead]);
-    SetLive(due[i], extentsOf_(*due[i]));
+    Entity* entity = due[i];
+    // An erased entity left the index when it was erased. It is passed over here rather than
+    // taken out of the list first, which would read every entity of a large batch once more.
+    if (entity->IsErased()) continue;
+    SetLive(entity, extentsOf_(*entity));
   }
 }
 
