@@ -307,12 +307,18 @@ void SpatialIndex::SetDue(const Poll& poll) {
 
 void SpatialIndex::ReserveSlots(std::size_t more) {
   const std::size_t needed = slotBoxes_.size() + more;
-  if (needed <= slotBoxes_.capacity()) return;
-  // As appending would grow them, but in one step however many are to come.
-  const std::size_t capacity = std::max(needed, 2 * slotBoxes_.capacity());
-  slotEntities_.Reserve(capacity);
-  slotBoxes_.reserve(capacity);
-  staleBits_.reserve((capacity + 63) / 64);
+  if (needed > slotBoxes_.capacity()) {
+    // As appending would grow them, but in one step however many are to come.
+    const std::size_t capacity = std::max(needed, 2 * slotBoxes_.capacity());
+    slotEntities_.Reserve(capacity);
+    slotBoxes_.reserve(capacity);
+    staleBits_.reserve((capacity + 63) / 64);
+  }
+  // The slots' pages the index has not reached before are given memory on another thread while
+  // the boxes are measured: at 200,000 slots that is some 4 MB, which the writes would otherwise
+  // wait for.
+  slotBoxes_.FillAhead(more);
+  slotEntities_.FillAhead(more);
 }
 
 void SpatialIndex::SetLive(Entity* entity, const Box2& box) {

@@ -68,7 +68,10 @@ class GrowingTable {
   void push_back(const T& value) {
     if (size_ == capacity_) Grow(std::max<std::size_t>(1, 2 * capacity_));
     data_[size_++] = value;
-    written_ = std::max(written_, size_);
+    if (size_ <= written_) return;
+    written_ = size_;
+    // Each 2 MB page the list reaches afresh, the next ones are asked for ahead (FillTableAhead).
+    if ((written_ * sizeof(T)) % kPageBytes < sizeof(T)) FillPagesAfter(written_);
   }
   void pop_back() { --size_; }
   void reserve(std::size_t count) {
@@ -90,6 +93,21 @@ class GrowingTable {
     clear();
     resize(count, value);
   }
+  // Asks for the pages after the one entry `entry` lies in, up to the capacity: they are fresh
+  // from the mapping until the list reaches them.
+  void FillPagesAfter(std::size_t entry) const {
+    if (!Mapped(capacity_)) return;
+    const std::size_t from = (entry * sizeof(T) / kPageBytes + 1) * kPageBytes;
+    const std::size_t to = std::min(capacity_ * sizeof(T), from + kPagesAhead * kPageBytes);
+    if (from < to) FillTableAhead(reinterpret_cast<const char*>(data_) + from, to - from);
+  }
+  // For a table about to grow by `count` entries: the pages they take that are fresh from the
+  // mapping are given memory ahead on another thread (FillTableAhead).
+  void FillAhead(std::size_t count) const {
+    if (data_ == nullptr || !Mapped(capacity_)) return;
+    const std::size_t to = std::min(capacity_, size_ + count);
+    if (written_ < to) FillTableAhead(data_ + written_, (to - written_) * sizeof(T));
+  }
   // Takes out [first, last): what std::remove_if and std::unique leave behind.
   void erase(const T* first, const T* last) {
     const auto at = static_cast<std::size_t>(first - data_);
@@ -109,6 +127,10 @@ class GrowingTable {
 
  private:
   static bool Mapped(std::size_t count) { return count * sizeof(T) >= kMappedFrom; }
+  // A mapped table's pages, and how many of them are asked for ahead of the list's end: enough
+  // for the filling thread to stay ahead of a list written at a few nanoseconds an entry.
+  static constexpr std::size_t kPageBytes = std::size_t{2} << 20;
+  static constexpr std::size_t kPagesAhead = 2;
 
   void Grow(std::size_t count) {
     if (count > std::numeric_limits<std::size_t>::max() / sizeof(T)) throw std::bad_alloc();

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -113,6 +114,27 @@ class GrowthFiller {
     const std::lock_guard lock(mutex_);
     active_ = false;
     next_ = end_;
+    for (Range& table : tables_) table.next = table.end;
+  }
+
+  // Part of a table its writer is about to fill front to back: filled before the heap's growth,
+  // at once, as its writer starts on it now. A few are kept; a new one takes the place of one
+  // done, or else of the oldest (whose writer is furthest on).
+  void FillTable(std::uintptr_t from, std::uintptr_t to) {
+    {
+      const std::lock_guard lock(mutex_);
+      if (!active_) return;
+      Range* place = &tables_[nextTable_];
+      for (Range& table : tables_) {
+        if (table.next >= table.end) {
+          place = &table;
+          break;
+        }
+      }
+      if (place == &tables_[nextTable_]) nextTable_ = (nextTable_ + 1) % tables_.size();
+      *place = {from, to};
+    }
+    changed_.notify_all();
   }
 
   void Fill(std::uintptr_t from, std::uintptr_t to) {
@@ -143,9 +165,21 @@ class GrowthFiller {
   static constexpr std::uintptr_t kLead = std::uintptr_t{8} << 20;
   static constexpr std::uintptr_t kNever = ~std::uintptr_t{0};
 
+  struct Range {
+    std::uintptr_t next = 0, end = 0;  // the part not filled yet
+  };
+
   // The next range to fill; none when the thread is to wait.
   bool NextRange(std::uintptr_t& from, std::uintptr_t& to) {
-    if (!active_ || next_ >= end_) return false;
+    if (!active_) return false;
+    for (Range& table : tables_) {
+      if (table.next >= table.end) continue;
+      from = table.next;
+      to = std::min(table.end, (from / kStep + 1) * kStep);
+      table.next = to;
+      return true;
+    }
+    if (next_ >= end_) return false;
     const std::uintptr_t limit = std::max(reached_.load(), frontier_) + kLead;
     if (next_ >= limit) return false;
     from = next_;
@@ -185,6 +219,8 @@ class GrowthFiller {
   std::uintptr_t next_ = 0, end_ = 0;           // the part not filled yet
   std::uintptr_t frontier_ = 0;                 // where the range being filled began
   std::uintptr_t grownFrom_ = 0, grownTo_ = 0;  // the heap's last growth, held or not
+  std::array<Range, 4> tables_{};
+  std::size_t nextTable_ = 0;  // the oldest of the tables
   std::atomic<std::uintptr_t> reached_{0};
   std::atomic<std::uintptr_t> wakeAbove_{kNever};
   std::thread thread_;
@@ -219,6 +255,15 @@ void AdviseHeapGrowth() noexcept {
     Filler().Fill(advisedTo, end);
   }
 #endif
+}
+
+void FillTableAhead(const void* from, std::size_t bytes) noexcept {
+  // Whole pages: the one the table's written part ends in has memory already.
+  static const auto kPage = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+  const auto start = reinterpret_cast<std::uintptr_t>(from);
+  const std::uintptr_t first = start / kPage * kPage;
+  const std::uintptr_t last = (start + bytes + kPage - 1) / kPage * kPage;
+  if (first < last) Filler().FillTable(first, last);
 }
 
 HeapFilledAhead::HeapFilledAhead() {

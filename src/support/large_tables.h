@@ -85,6 +85,12 @@ class HeapFilledAhead {
 // the system does not know the request (Linux before 5.14): nothing is filled then.
 bool FillPagesNow(std::uintptr_t from, std::uintptr_t to) noexcept;
 
+// Asks the thread that fills the heap ahead, while a HeapFilledAhead lives, to give the pages of
+// [from, from + bytes) memory too: part of a table mapped fresh that the caller is about to write
+// front to back, which would otherwise wait for each of its 2 MB pages to be zeroed as it reaches
+// it. Nothing is done while none lives; pages that have memory already are passed over.
+void FillTableAhead(const void* from, std::size_t bytes) noexcept;
+
 // Called once at the start of a program, before it starts threads: the heap keeps memory freed
 // at its top for the blocks asked for next, blocks of up to 32 MB come from it rather than from
 // mappings of their own that go back to the system when freed, every thread takes its blocks from
