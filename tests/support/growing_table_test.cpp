@@ -2,13 +2,10 @@
 
 #include <gtest/gtest.h>
 #include <sys/mman.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <vector>
-
-#include "support/large_tables.h"
 
 namespace duvra::support {
 namespace {
@@ -91,48 +88,6 @@ TEST(GrowingTableTest, CopiesMovesAndErasesAsAVectorDoes) {
   EXPECT_TRUE(table.empty());  // NOLINT(bugprone-use-after-move): a moved-from table is empty
   moved = copy;
   EXPECT_EQ(moved.size(), copy.size());
-}
-
-// Pages of [start, start + bytes) that the system holds in memory (a page never written is not).
-std::size_t ResidentPages(const void* start, std::size_t bytes) {
-  const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
-  const std::uintptr_t first = Address(start) / page * page;
-  std::vector<unsigned char> held((Address(start) + bytes - first + page - 1) / page);
-  if (::mincore(reinterpret_cast<void*>(first), Address(start) + bytes - first, held.data()) != 0)
-    return held.size();
-  return static_cast<std::size_t>(
-      std::count_if(held.begin(), held.end(), [](unsigned char h) { return (h & 1) != 0; }));
-}
-
-// A mapped table about to grow has the pages of its next entries given memory by the thread that
-// fills the heap, while a HeapFilledAhead lives, and only those; with none living nothing is.
-TEST(GrowingTableTest, TheNextEntriesPagesAreFilledAheadWhileTheHeapIsFilledAhead) {
-  GrowingTable<std::uint64_t> table;
-  const std::size_t count = 4 * kLargeTableBytes / sizeof(std::uint64_t);
-  table.reserve(count);
-  table.push_back(1);
-  const std::size_t next = kHugePage / sizeof(std::uint64_t);  // entries of one 2 MB page
-  if (!FillPagesNow(Address(table.data()), Address(table.data()) + 4096))
-    GTEST_SKIP() << "the system cannot fill pages ahead";
-  const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
-  const void* ahead = table.data() + next;  // the 2 MB pages after the one written
-  const std::size_t aheadBytes = 2 * kHugePage;
-  table.FillAhead(3 * next - 1);  // up to the end of the third 2 MB page
-  ::usleep(50'000);
-  EXPECT_EQ(ResidentPages(ahead, aheadBytes), 0u) << "filled with no HeapFilledAhead living";
-  {
-    const HeapFilledAhead filled;
-    table.FillAhead(3 * next - 1);  // up to the end of the third 2 MB page
-    std::size_t held = 0;
-    for (int wait = 0; wait < 1000 && held < aheadBytes / page; ++wait) {
-      held = ResidentPages(ahead, aheadBytes);
-      if (held < aheadBytes / page) ::usleep(10'000);
-    }
-    EXPECT_EQ(held, aheadBytes / page);
-  }
-  EXPECT_EQ(ResidentPages(table.data() + 3 * next, kHugePage), 0u) << "filled beyond the entries";
-  EXPECT_EQ(table.size(), 1u);
-  EXPECT_EQ(table[0], 1u);
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "support/address_sanitizer.h"
+#include "support/growing_table.h"
 
 namespace duvra::support {
 namespace {
@@ -292,6 +293,39 @@ TEST(HeapPagesTest, BlocksAWorkerThreadFreedServeTheMainThread) {
       },
       ::testing::ExitedWithCode(0), "");
   GTEST_FLAG_SET(death_test_style, style);
+}
+
+constexpr std::size_t kLargePage = std::size_t{2} << 20;
+
+// A mapped table about to grow has the pages of its next entries given memory by the thread that
+// fills the heap, while a HeapFilledAhead lives, and only those; with none living nothing is.
+TEST(HeapPagesTest, ATablesNextPagesAreFilledAheadWhileTheHeapIsFilledAhead) {
+  GrowingTable<std::uint64_t> table;
+  const std::size_t count = 4 * kLargeTableBytes / sizeof(std::uint64_t);
+  table.reserve(count);
+  table.push_back(1);
+  const std::size_t next = kLargePage / sizeof(std::uint64_t);  // entries of one 2 MB page
+  const auto start = reinterpret_cast<std::uintptr_t>(table.data());
+  if (!FillPagesNow(start, start + 4096)) GTEST_SKIP() << "the system cannot fill pages ahead";
+  const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+  const void* ahead = table.data() + next;  // the 2 MB pages after the one written
+  const std::size_t aheadBytes = 2 * kLargePage;
+  table.FillAhead(3 * next - 1);  // up to the end of the third 2 MB page
+  ::usleep(50'000);
+  EXPECT_EQ(ResidentPages(ahead, aheadBytes), 0u) << "filled with no HeapFilledAhead living";
+  {
+    const HeapFilledAhead filled;
+    table.FillAhead(3 * next - 1);  // up to the end of the third 2 MB page
+    std::size_t held = 0;
+    for (int wait = 0; wait < 1000 && held < aheadBytes / page; ++wait) {
+      held = ResidentPages(ahead, aheadBytes);
+      if (held < aheadBytes / page) ::usleep(10'000);
+    }
+    EXPECT_EQ(held, aheadBytes / page);
+  }
+  EXPECT_EQ(ResidentPages(table.data() + 3 * next, kLargePage), 0u) << "filled beyond the entries";
+  EXPECT_EQ(table.size(), 1u);
+  EXPECT_EQ(table[0], 1u);
 }
 
 }  // namespace
