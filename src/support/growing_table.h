@@ -71,7 +71,7 @@ class GrowingTable {
     if (size_ <= written_) return;
     written_ = size_;
     // Each 2 MB page the list reaches afresh, the next ones are asked for ahead (FillTableAhead).
-    if ((written_ * sizeof(T)) % kPageBytes < sizeof(T)) FillPagesAfter(written_);
+    if ((written_ * sizeof(T)) % kLargePageBytes < sizeof(T)) FillPagesAfter(written_);
   }
   void pop_back() { --size_; }
   void reserve(std::size_t count) {
@@ -97,8 +97,8 @@ class GrowingTable {
   // from the mapping until the list reaches them.
   void FillPagesAfter(std::size_t entry) const {
     if (!Mapped(capacity_)) return;
-    const std::size_t from = (entry * sizeof(T) / kPageBytes + 1) * kPageBytes;
-    const std::size_t to = std::min(capacity_ * sizeof(T), from + kPagesAhead * kPageBytes);
+    const std::size_t from = (entry * sizeof(T) / kLargePageBytes + 1) * kLargePageBytes;
+    const std::size_t to = std::min(capacity_ * sizeof(T), from + kPagesAhead * kLargePageBytes);
     if (from < to) FillTableAhead(reinterpret_cast<const char*>(data_) + from, to - from);
   }
   // For a table about to grow by `count` entries: the pages they take that are fresh from the
@@ -127,9 +127,8 @@ class GrowingTable {
 
  private:
   static bool Mapped(std::size_t count) { return count * sizeof(T) >= kMappedFrom; }
-  // A mapped table's pages, and how many of them are asked for ahead of the list's end: enough
-  // for the filling thread to stay ahead of a list written at a few nanoseconds an entry.
-  static constexpr std::size_t kPageBytes = std::size_t{2} << 20;
+  // How many of a mapped table's large pages are asked for ahead of the list's end: enough for
+  // the filling thread to stay ahead of a list written at a few nanoseconds an entry.
   static constexpr std::size_t kPagesAhead = 2;
 
   void Grow(std::size_t count) {

@@ -161,7 +161,7 @@ class GrowthFiller {
   }
 
  private:
-  static constexpr std::uintptr_t kStep = std::uintptr_t{2} << 20;
+  static constexpr std::uintptr_t kStep = kLargePageBytes;
   static constexpr std::uintptr_t kLead = std::uintptr_t{8} << 20;
   static constexpr std::uintptr_t kNever = ~std::uintptr_t{0};
 

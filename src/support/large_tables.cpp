@@ -11,8 +11,6 @@ namespace duvra::support {
 
 namespace {
 
-constexpr std::size_t kHugePage = std::size_t{2} << 20;
-
 std::size_t RoundUp(std::size_t value, std::size_t step) {
   return (value + step - 1) / step * step;
 }
@@ -21,13 +19,13 @@ std::size_t RoundUp(std::size_t value, std::size_t step) {
 void* MapTable(std::size_t length) {
   // One page more than needed, so that the table can start on a 2 MB boundary; the rest is
   // given back at once.
-  void* mapped = ::mmap(nullptr, length + kHugePage, PROT_READ | PROT_WRITE,
+  void* mapped = ::mmap(nullptr, length + kLargePageBytes, PROT_READ | PROT_WRITE,
                         MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (mapped == MAP_FAILED) return nullptr;
   const auto start = reinterpret_cast<std::uintptr_t>(mapped);
-  const std::uintptr_t table = RoundUp(start, kHugePage);
+  const std::uintptr_t table = RoundUp(start, kLargePageBytes);
   if (table > start) ::munmap(mapped, table - start);
-  const std::uintptr_t end = start + length + kHugePage;
+  const std::uintptr_t end = start + length + kLargePageBytes;
   if (end > table + length) ::munmap(reinterpret_cast<void*>(table + length), end - table - length);
   ::madvise(reinterpret_cast<void*>(table), length, MADV_HUGEPAGE);
   return reinterpret_cast<void*>(table);
@@ -46,7 +44,7 @@ bool FillPagesNow(std::uintptr_t from, std::uintptr_t to) noexcept {
 
 void* AllocateTable(std::size_t bytes, std::size_t mappedFrom) {
   if (bytes < mappedFrom) return ::operator new(bytes);
-  const std::size_t length = RoundUp(bytes, kHugePage);
+  const std::size_t length = RoundUp(bytes, kLargePageBytes);
   void* table = MapTable(length);
   if (table == nullptr) throw std::bad_alloc();
   char* start = static_cast<char*>(table);
@@ -56,8 +54,8 @@ void* AllocateTable(std::size_t bytes, std::size_t mappedFrom) {
 }
 
 void* GrowMappedTable(void* memory, std::size_t oldBytes, std::size_t newBytes) {
-  const std::size_t oldLength = RoundUp(oldBytes, kHugePage);
-  const std::size_t newLength = RoundUp(newBytes, kHugePage);
+  const std::size_t oldLength = RoundUp(oldBytes, kLargePageBytes);
+  const std::size_t newLength = RoundUp(newBytes, kLargePageBytes);
   if (newLength <= oldLength) return memory;
   // The old addresses may come back as another table, and a table's fresh part must not be
   // taken for zero there.
@@ -81,7 +79,7 @@ void FreeTable(void* memory, std::size_t bytes, std::size_t mappedFrom) noexcept
   }
   // The memory may come back as another table, written or not.
   large_tables_detail::gFreedTables.fetch_add(1, std::memory_order_relaxed);
-  ::munmap(memory, RoundUp(bytes, kHugePage));
+  ::munmap(memory, RoundUp(bytes, kLargePageBytes));
 }
 
 }  // namespace duvra::support

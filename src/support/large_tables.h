@@ -27,6 +27,9 @@
 
 namespace duvra::support {
 
+// The system's large page: tables mapped on their own start at its boundaries, and the system
+// gives them memory, and zeroes it, a large page at a time.
+inline constexpr std::size_t kLargePageBytes = std::size_t{2} << 20;
 // Bytes from which a request is mapped on its own.
 inline constexpr std::size_t kLargeTableBytes = std::size_t{4} << 20;
 // The same for lists that grow an entry at a time over a whole command, such as the line links':

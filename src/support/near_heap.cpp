@@ -44,7 +44,6 @@ namespace {
 using near_heap_detail::gBytes;
 using near_heap_detail::gStart;
 
-constexpr std::size_t kLargePage = std::size_t{2} << 20;
 // The most a NearPointer reaches: 2^32 steps.
 constexpr std::size_t kMostBytes = (std::size_t{1} << 32) * near_heap_detail::kStep;
 // The least range worth taking when the system refuses larger ones (a limit on address space).
@@ -88,7 +87,7 @@ class FillerAhead {
   }
 
  private:
-  static constexpr std::uintptr_t kStep = std::uintptr_t{2} << 20;
+  static constexpr std::uintptr_t kStep = kLargePageBytes;
   static constexpr std::uintptr_t kLead = std::uintptr_t{8} << 20;
   static constexpr std::uintptr_t kPage = 4096;  // the smallest page of the systems we run on
 
@@ -254,12 +253,12 @@ class NearHeap {
   // Reserves the range, aligned to 2 MB so that its steps take whole large pages.
   static void Reserve() {
     for (std::size_t bytes = kMostBytes; bytes >= kLeastBytes; bytes /= 2) {
-      const std::size_t mapped = bytes + kLargePage;
+      const std::size_t mapped = bytes + kLargePageBytes;
       void* range =
           ::mmap(nullptr, mapped, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
       if (range == MAP_FAILED) continue;
       const auto from = reinterpret_cast<std::uintptr_t>(range);
-      const std::uintptr_t start = (from + kLargePage - 1) / kLargePage * kLargePage;
+      const std::uintptr_t start = (from + kLargePageBytes - 1) / kLargePageBytes * kLargePageBytes;
       if (start != from) ::munmap(range, start - from);
       if (start + bytes != from + mapped)
         ::munmap(reinterpret_cast<void*>(start + bytes), from + mapped - (start + bytes));

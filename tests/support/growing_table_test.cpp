@@ -10,8 +10,6 @@
 namespace duvra::support {
 namespace {
 
-constexpr std::uintptr_t kHugePage = std::uintptr_t{2} << 20;
-
 std::uintptr_t Address(const void* at) { return reinterpret_cast<std::uintptr_t>(at); }
 
 // A table grown entry by entry from the heap through many growths of its mapping keeps every
@@ -24,12 +22,12 @@ TEST(GrowingTableTest, GrowingKeepsEveryEntryAcrossTheThresholdAndMappings) {
   for (std::size_t i = 0; i < count; ++i) {
     table.push_back(valueAt(i));
     if (table.capacity() * sizeof(std::uint64_t) >= kLargeTableBytes) {
-      ASSERT_EQ(Address(table.data()) % kHugePage, 0u) << i;
+      ASSERT_EQ(Address(table.data()) % kLargePageBytes, 0u) << i;
     }
   }
   const std::uintptr_t mappedEnd =
-      Address(table.data()) +
-      (table.capacity() * sizeof(std::uint64_t) + kHugePage - 1) / kHugePage * kHugePage;
+      Address(table.data()) + (table.capacity() * sizeof(std::uint64_t) + kLargePageBytes - 1) /
+                                  kLargePageBytes * kLargePageBytes;
   void* blocker = ::mmap(reinterpret_cast<void*>(mappedEnd), 4096, PROT_READ,
                          MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED_NOREPLACE, -1, 0);
   ASSERT_NE(blocker, MAP_FAILED);
@@ -37,7 +35,7 @@ TEST(GrowingTableTest, GrowingKeepsEveryEntryAcrossTheThresholdAndMappings) {
   table.resize(2 * table.capacity());
   EXPECT_NE(table.data(), before);  // moved
   ::munmap(blocker, 4096);
-  EXPECT_EQ(Address(table.data()) % kHugePage, 0u);
+  EXPECT_EQ(Address(table.data()) % kLargePageBytes, 0u);
   for (std::size_t i = 0; i < count; ++i) ASSERT_EQ(table[i], valueAt(i)) << i;
   EXPECT_TRUE(std::all_of(table.begin() + static_cast<std::ptrdiff_t>(count), table.end(),
                           [](std::uint64_t v) { return v == 0; }));

@@ -29,7 +29,7 @@ TEST(LargeTablesTest, GrowingTableKeepsItsValuesAcrossTheThreshold) {
   for (std::size_t i = 0; i < count; ++i) table.push_back(i * 7919);
   for (std::size_t i = 0; i < count; i += 4097) ASSERT_EQ(table[i], i * 7919) << i;
   EXPECT_EQ(table.back(), (count - 1) * 7919);
-  EXPECT_EQ(reinterpret_cast<std::uintptr_t>(table.data()) % (std::uintptr_t{2} << 20), 0u);
+  EXPECT_EQ(reinterpret_cast<std::uintptr_t>(table.data()) % kLargePageBytes, 0u);
 
   LargeVector<std::uint64_t> small(10, 3);
   small.insert(small.end(), table.begin(), table.begin() + 2);
@@ -295,8 +295,6 @@ TEST(HeapPagesTest, BlocksAWorkerThreadFreedServeTheMainThread) {
   GTEST_FLAG_SET(death_test_style, style);
 }
 
-constexpr std::size_t kLargePage = std::size_t{2} << 20;
-
 // A mapped table about to grow has the pages of its next entries given memory by the thread that
 // fills the heap, while a HeapFilledAhead lives, and only those; with none living nothing is.
 TEST(HeapPagesTest, ATablesNextPagesAreFilledAheadWhileTheHeapIsFilledAhead) {
@@ -304,12 +302,12 @@ TEST(HeapPagesTest, ATablesNextPagesAreFilledAheadWhileTheHeapIsFilledAhead) {
   const std::size_t count = 4 * kLargeTableBytes / sizeof(std::uint64_t);
   table.reserve(count);
   table.push_back(1);
-  const std::size_t next = kLargePage / sizeof(std::uint64_t);  // entries of one 2 MB page
+  const std::size_t next = kLargePageBytes / sizeof(std::uint64_t);  // entries of one 2 MB page
   const auto start = reinterpret_cast<std::uintptr_t>(table.data());
   if (!FillPagesNow(start, start + 4096)) GTEST_SKIP() << "the system cannot fill pages ahead";
   const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
   const void* ahead = table.data() + next;  // the 2 MB pages after the one written
-  const std::size_t aheadBytes = 2 * kLargePage;
+  const std::size_t aheadBytes = 2 * kLargePageBytes;
   table.FillAhead(3 * next - 1);  // up to the end of the third 2 MB page
   ::usleep(50'000);
   EXPECT_EQ(ResidentPages(ahead, aheadBytes), 0u) << "filled with no HeapFilledAhead living";
@@ -323,7 +321,8 @@ TEST(HeapPagesTest, ATablesNextPagesAreFilledAheadWhileTheHeapIsFilledAhead) {
     }
     EXPECT_EQ(held, aheadBytes / page);
   }
-  EXPECT_EQ(ResidentPages(table.data() + 3 * next, kLargePage), 0u) << "filled beyond the entries";
+  EXPECT_EQ(ResidentPages(table.data() + 3 * next, kLargePageBytes), 0u)
+      << "filled beyond the entries";
   EXPECT_EQ(table.size(), 1u);
   EXPECT_EQ(table[0], 1u);
 }
