@@ -1,6 +1,9 @@
 // Solve of generated networks: the data check (links, loops, accumulation, branches) and the
 // design passes, manhole types and profile sheets, as the Solve command runs them; and the data
-// check alone. Prints T(100k) / T(10k) of each at the end; a linear engine keeps it near 10.
+// check alone. The town-like tree, and two shapes it lacks: a chain (one line after another, the
+// longest walks) and a comb (a trunk with a one-line lateral at every junction, the most heads
+// on one way down). Prints T(100k) / T(10k) of each at the end; a linear engine keeps it near 10
+// (the comb's data check adds up every head's way down to the outfall, which is quadratic).
 
 #include <benchmark/benchmark.h>
 
@@ -19,6 +22,7 @@ namespace {
 
 using duvra::bench::GeneratedNetwork;
 using duvra::bench::GenerateNetwork;
+using duvra::bench::NetworkLayout;
 
 // The freshly generated network, copied into the working network before every run (a Solve
 // changes slopes, diameters and inverts).
@@ -29,10 +33,10 @@ void CopyNetwork(const GeneratedNetwork& from, GeneratedNetwork& to) {
   to.panel = from.panel;
 }
 
-void BM_Solve(benchmark::State& state) {
+void Solve(benchmark::State& state, NetworkLayout layout) {
   const auto lines = static_cast<int32_t>(state.range(0));
   auto pristine = std::make_unique<GeneratedNetwork>();
-  GenerateNetwork(lines, 11, *pristine);
+  GenerateNetwork(lines, 11, *pristine, {.layout = layout});
   auto net = std::make_unique<GeneratedNetwork>();
   // The messages reach the feedback as in the program, which shows them and keeps none.
   net->feedback.keepMessages = false;
@@ -61,10 +65,10 @@ void BM_Solve(benchmark::State& state) {
 }
 
 // The data check alone: links by names, loops, accumulation, branches and their lengths.
-void BM_CheckNetworkData(benchmark::State& state) {
+void CheckNetworkData(benchmark::State& state, NetworkLayout layout) {
   const auto lines = static_cast<int32_t>(state.range(0));
   auto net = std::make_unique<GeneratedNetwork>();
-  GenerateNetwork(lines, 11, *net);
+  GenerateNetwork(lines, 11, *net, {.layout = layout});
   net->panel.excelMode = -1;
   for (auto _ : state) {
     int dataChecked = 0;
@@ -74,13 +78,33 @@ void BM_CheckNetworkData(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * lines);
 }
 
+void BM_Solve(benchmark::State& state) { Solve(state, NetworkLayout::Tree); }
+void BM_SolveChain(benchmark::State& state) { Solve(state, NetworkLayout::Chain); }
+void BM_SolveComb(benchmark::State& state) { Solve(state, NetworkLayout::Comb); }
+void BM_CheckNetworkData(benchmark::State& state) { CheckNetworkData(state, NetworkLayout::Tree); }
+void BM_CheckNetworkDataChain(benchmark::State& state) {
+  CheckNetworkData(state, NetworkLayout::Chain);
+}
+void BM_CheckNetworkDataComb(benchmark::State& state) {
+  CheckNetworkData(state, NetworkLayout::Comb);
+}
+
 BENCHMARK(BM_Solve)
     ->Arg(1000)
     ->Arg(10000)
     ->Arg(100000)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(2);
+BENCHMARK(BM_SolveChain)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_SolveComb)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_CheckNetworkData)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CheckNetworkDataChain)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CheckNetworkDataComb)
+    ->Arg(10000)
+    ->Arg(20000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2);
 
 // Console output as usual, and the real time per iteration of every run, by benchmark and line
 // count.

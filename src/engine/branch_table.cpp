@@ -9,7 +9,6 @@
 #include "engine/field_text.h"
 #include "engine/sheet_layout.h"
 #include "engine/text_order.h"
-#include "support/prefetch.h"
 
 namespace duvra::engine {
 
@@ -31,45 +30,38 @@ void ReportLoop(EngineContext& ctx, int32_t line) {
 
 namespace {
 
-// Asks for the cache lines of a lateral name that is about to be read.
-void PrefetchName(const model::FixedText<40>& name) {
-  support::Prefetch(name.Chars().data(), sizeof(char32_t) * model::FixedText<40>::kWidth);
-}
-
 // What the walks down the branches read of each line, read once in line order: whether the line
-// is a pressure line, and whether a walk goes on from it to the line below (a line below that
-// carries the same lateral name, and no pressure line in between). The walks hop about the line
-// table line after dependent line; reading the 40 characters of two names at every hop there
-// cost more than all the rest of the walks.
+// is a pressure line, whether a walk goes on from it to the line below (a line below that carries
+// the same lateral name, and no pressure line in between), and whether a walk may come into it
+// that way from a line above. The walks hop about the line table line after dependent line;
+// reading the 40 characters of two names at every hop there cost more than all the rest of the
+// walks.
 class BranchSteps {
  public:
   explicit BranchSteps(EngineContext& ctx) {
     const int32_t n = ctx.LineCount();
     flags_.assign(static_cast<size_t>(std::max(n, 0)) + 1, 0);
     for (int32_t x = 1; x <= n; ++x) {
-      if (x + kAhead <= n) {
-        const int32_t ahead = ctx.Link(x + kAhead).downLine;
-        if (IsLine(ctx, ahead)) PrefetchName(ctx.Line(ahead).lateralName);
-      }
       const model::SewerLine& line = ctx.Line(x);
       const bool pressure = line.status.HasFlag(U'F');
       const int32_t d = ctx.Link(x).downLine;
       const bool goesOn =
           !pressure && IsLine(ctx, d) && ctx.Line(d).lateralName == line.lateralName;
-      flags_[static_cast<size_t>(x)] =
+      flags_[static_cast<size_t>(x)] |=
           static_cast<uint8_t>((pressure ? kPressure : 0) | (goesOn ? kGoesOn : 0));
+      if (goesOn) flags_[static_cast<size_t>(d)] |= kEntered;
     }
   }
   // x is a line.
   bool Pressure(int32_t x) const { return (flags_[static_cast<size_t>(x)] & kPressure) != 0; }
   bool GoesOn(int32_t x) const { return (flags_[static_cast<size_t>(x)] & kGoesOn) != 0; }
+  // Some line above x goes on into it.
+  bool Entered(int32_t x) const { return (flags_[static_cast<size_t>(x)] & kEntered) != 0; }
 
  private:
   static constexpr uint8_t kPressure = 1;
   static constexpr uint8_t kGoesOn = 2;
-  // The name of the line below is asked for this many lines early, so that it has arrived when
-  // its line is reached: the lines below lie anywhere in the table.
-  static constexpr int32_t kAhead = 8;
+  static constexpr uint8_t kEntered = 4;
   std::vector<uint8_t> flags_;
 };
 
@@ -80,17 +72,20 @@ bool IsHead(EngineContext& ctx, const BranchSteps& steps, int32_t i) {
 }
 
 // The walk of one branch from its first line: branch numbers, main upstream links along the
-// lateral name, and the last line where the name changes, the network ends or a pressure line
-// hands over to a branch of its own. False when the walk overran the line count (a loop).
-bool WalkBranchDown(EngineContext& ctx, const BranchSteps& steps, int32_t branch) {
+// lateral name, and the last line where the name changes, the network ends, a pressure line
+// hands over to a branch of its own, or `stopAt` is reached. Marks the lines walked in `walked`
+// when given. False when the walk overran the line count (a loop).
+bool WalkBranchDown(EngineContext& ctx, const BranchSteps& steps, int32_t branch,
+                    int32_t stopAt = 0, std::vector<uint8_t>* walked = nullptr) {
   BranchRow& row = ctx.state.branches[static_cast<size_t>(branch)];
   int32_t x = row.firstLine;
   for (int32_t hop = 0; hop <= ctx.LineCount(); ++hop) {
     LineLink& link = ctx.Link(x);
     link.branchNo = branch;
+    if (walked != nullptr) (*walked)[static_cast<size_t>(x)] = 1;
     // The line below a pressure line starts a branch of its own, so the walk ends here and no
     // two branches share lines.
-    if (!steps.GoesOn(x)) {
+    if (!steps.GoesOn(x) || x == stopAt) {
       row.lastLine = x;
       return true;
     }
@@ -110,14 +105,7 @@ std::vector<std::string_view> RowLateralNames(EngineContext& ctx, std::string& t
   std::vector<size_t> ends(count);
   text.clear();
   text.reserve(count * 8);
-  // The rows' first lines lie far apart in the line table: their names are asked for a few rows
-  // early.
-  constexpr size_t kAhead = 8;
   for (size_t b = 1; b <= count; ++b) {
-    if (b + kAhead <= count) {
-      const int32_t ahead = ctx.state.branches[b + kAhead].firstLine;
-      if (IsLine(ctx, ahead)) PrefetchName(ctx.Line(ahead).lateralName);
-    }
     const int32_t first = ctx.state.branches[b].firstLine;
     if (IsLine(ctx, first)) AppendTrimmedText(ctx.Line(first).lateralName.Chars(), text);
     ends[b - 1] = text.size();
@@ -150,22 +138,69 @@ std::vector<int32_t> RowNumbers(int32_t count) {
 
 namespace {
 
+// A branch of the lines no head's walk reached, from `first` down along its lateral name until
+// the name changes, the network ends or the next line is already in a branch.
+void WalkLeftLinesDown(EngineContext& ctx, const BranchSteps& steps, int32_t branch,
+                       std::vector<uint8_t>& walked) {
+  BranchRow& row = ctx.state.branches[static_cast<size_t>(branch)];
+  int32_t x = row.firstLine;
+  while (true) {
+    ctx.Link(x).branchNo = branch;
+    walked[static_cast<size_t>(x)] = 1;
+    const int32_t d = ctx.Link(x).downLine;
+    if (!steps.GoesOn(x) || walked[static_cast<size_t>(d)] != 0) break;
+    if (ctx.Link(d).mainUpLine != x) ctx.Link(d).mainUpLine = x;
+    x = d;
+  }
+  row.lastLine = x;
+}
+
+// Adds row b for a branch that starts at `first`.
+int32_t AddBranch(EngineContext& ctx, int32_t first) {
+  const int32_t b = ++ctx.state.branchCount;
+  ctx.state.branches.resize(static_cast<size_t>(b) + 3);
+  ctx.state.branches[static_cast<size_t>(b)].firstLine = first;
+  return b;
+}
+
+// "Lines in no branch ...": the lines that are still on no profile sheet, with what to do.
+void ReportLinesLeftOut(EngineContext& ctx, const std::vector<uint8_t>& walked) {
+  constexpr int kNamed = 20;
+  std::string list;
+  int count = 0;
+  for (int32_t i = 1; i <= ctx.LineCount(); ++i) {
+    if (walked[static_cast<size_t>(i)] != 0) continue;
+    if (++count <= kNamed) list += (count > 1 ? ", " : "") + std::to_string(i);
+  }
+  if (count == 0) return;
+  if (count > kNamed) list += " and " + std::to_string(count - kNamed) + " more";
+  ctx.feedback.LogText("Lines in no branch (on no profile sheet): " + list +
+                       ". Their links run round in a loop: correct where they join, then load the "
+                       "network again.");
+}
+
 Outcome BuildBranchTable(EngineContext& ctx, const BranchSteps& steps) {
   const int32_t n = ctx.LineCount();
-  std::vector<int32_t> heads;
-  BranchTable& table = ctx.state.branches;
-  table.assign(3, BranchRow{});
+  ctx.state.branches.assign(3, BranchRow{});
   ctx.state.branchCount = 0;
+  std::vector<uint8_t> walked(static_cast<size_t>(n) + 1, 0);
   bool loopFound = false;
   for (int32_t i = 1; i <= n; ++i) {
     if (!IsHead(ctx, steps, i)) continue;
-    const int32_t b = ++ctx.state.branchCount;
-    table.resize(static_cast<size_t>(b) + 3);
-    table[static_cast<size_t>(b)].firstLine = i;
-    if (!WalkBranchDown(ctx, steps, b)) {
+    if (!WalkBranchDown(ctx, steps, AddBranch(ctx, i), 0, &walked)) {
       loopFound = true;
       break;
     }
+  }
+  if (!loopFound) {
+    // A line whose lateral name differs from its main upstream line's is no head, and a head's
+    // walk stops above it: unless a line of its own name comes into it, it starts a branch of
+    // its own, after the branches of the heads, so that every line is on a profile sheet.
+    for (int32_t i = 1; i <= n; ++i) {
+      if (walked[static_cast<size_t>(i)] != 0 || steps.Entered(i)) continue;
+      WalkLeftLinesDown(ctx, steps, AddBranch(ctx, i), walked);
+    }
+    ReportLinesLeftOut(ctx, walked);
   }
   for (int32_t i = 1; i <= n; ++i) ctx.Result(i).distToBranchEnd = 0.0f;
   MeasureBranches(ctx);
@@ -181,13 +216,7 @@ Outcome BuildBranchTable(EngineContext& ctx) {
 
 void MeasureBranches(EngineContext& ctx) {
   const int32_t n = ctx.LineCount();
-  // The last lines of the branches a few rows on, and the line above the one measured, are asked
-  // for early.
-  constexpr int32_t kRowsAhead = 4;
   for (int32_t b = 1; b <= ctx.state.branchCount; ++b) {
-    if (b + kRowsAhead <= ctx.state.branchCount) {
-      PrefetchForBranchWalk(ctx, ctx.state.branches[static_cast<size_t>(b + kRowsAhead)].lastLine);
-    }
     const BranchRow& row = ctx.state.branches[static_cast<size_t>(b)];
     int32_t x = row.lastLine;
     if (!IsLine(ctx, x)) continue;
@@ -196,7 +225,6 @@ void MeasureBranches(EngineContext& ctx) {
       ctx.Link(x).branchNo = b;
       if (x == row.firstLine) break;
       x = ctx.Link(x).mainUpLine;
-      if (IsLine(ctx, x) && x != row.firstLine) PrefetchForBranchWalk(ctx, ctx.Link(x).mainUpLine);
       if (IsLine(ctx, x)) {
         const int32_t below = ctx.Link(x).downLine;
         const float belowDistance = IsLine(ctx, below) ? ctx.Result(below).distToBranchEnd : 0.0f;
@@ -248,8 +276,10 @@ Outcome OrderBranchesByLateral(EngineContext& ctx) {
   std::vector<int32_t> order = StableTextOrder(RowLateralNames(ctx, text), TextOrder::kRising);
   for (int32_t& row : order) ++row;
   ApplyRowOrder(ctx, order);
+  // Each row keeps its lines: a branch of lines no head reached ends where it was cut.
   for (int32_t b = 1; b <= ctx.state.branchCount; ++b) {
-    if (!WalkBranchDown(ctx, steps, b)) return Outcome::Stopped;
+    const int32_t last = ctx.state.branches[static_cast<size_t>(b)].lastLine;
+    if (!WalkBranchDown(ctx, steps, b, last)) return Outcome::Stopped;
   }
   LayOutProfileSheets(ctx, 0);
   return Outcome::Done;

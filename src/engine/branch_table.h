@@ -12,8 +12,12 @@
 namespace duvra::engine {
 
 // Rebuilds the branch table (rows 0..branchCount + 2), `branchCount`, `branchNo` and
-// `distToBranchEnd`, and re-points `mainUpLine` along lateral names. Every walk is bounded by
-// the line count; a walk that overruns it (a loop) is reported and the outcome is Failed.
+// `distToBranchEnd`, and re-points `mainUpLine` along lateral names. The branches of the head
+// lines come first; then every line that no head's walk reached (its lateral name differs from
+// the line above it) and that no line of its own name flows into starts a branch, so that every
+// line is in one branch; a line still in none (on a loop) is named in the log. Every walk is
+// bounded by the line count; a walk that overruns it (a loop) is reported and the outcome is
+// Stopped.
 Outcome BuildBranchTable(EngineContext& ctx);
 
 // For every branch: from its last line up the main upstream lines to its first line, sets
@@ -24,23 +28,13 @@ void MeasureBranches(EngineContext& ctx);
 // invert of their last line (deepest first), then the sheet layout.
 Outcome OrderBranchesByDepth(EngineContext& ctx);
 
-// Rebuilt branches ordered by the rising lateral name of their first line, then the sheet layout.
+// Rebuilt branches ordered by the rising lateral name of their first line, each keeping its lines,
+// then the sheet layout.
 Outcome OrderBranchesByLateral(EngineContext& ctx);
 
 // Helpers shared by the topology, branch and sheet steps.
 inline bool IsLine(const EngineContext& ctx, int32_t k) {
   return k >= 1 && k <= ctx.network.lineCount;
-}
-// Asks for what a walk along a branch reads and writes of `line` (its length, its results and
-// its links) when the walk will soon come to it. Such a walk goes line after dependent line, each
-// anywhere in the tables; lines asked for a few steps early arrive while it works on the ones
-// before. Any number may be given: one that is no line asks for nothing.
-inline void PrefetchForBranchWalk(EngineContext& ctx, int32_t line) {
-  if (!IsLine(ctx, line)) return;
-  support::Prefetch(&ctx.Line(line).length);
-  support::PrefetchForWriting(&ctx.Result(line).sheetSpanIndex);
-  support::PrefetchForWriting(&ctx.Result(line).distToBranchEnd);
-  support::PrefetchForWriting(&ctx.Link(line));
 }
 // Asks for what the design of `line` reads and writes of its own tables: the status and the
 // numbers of its record, its results and its links. A design walk comes to the line below while

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <cmath>
 #include <optional>
 #include <string>
@@ -175,6 +176,7 @@ class DownForest {
       if (d != 0 && --above[static_cast<size_t>(d)] == 0) order.push_back(d);
     }
     if (static_cast<int32_t>(order.size()) != n) return false;
+    upstreamFirst_ = order;
     // Lines above each line (into `above`), and the upstream line heading the most of them.
     std::vector<int32_t>& linesAbove = above;
     std::vector<int32_t> largestUp(size, 0);
@@ -188,12 +190,10 @@ class DownForest {
     }
     place_.assign(size, 0);
     chainFoot_.assign(size, 0);
-    depth_.assign(size, 0);
     int32_t next = 0;
     for (auto it = order.rbegin(); it != order.rend(); ++it) {
       const int32_t x = *it;
       const int32_t d = Down(x);
-      depth_[static_cast<size_t>(x)] = d == 0 ? 0 : depth_[static_cast<size_t>(d)] + 1;
       if (d != 0 && largestUp[static_cast<size_t>(d)] == x) continue;  // on the chain of d
       for (int32_t y = x; y != 0; y = largestUp[static_cast<size_t>(y)]) {
         chainFoot_[static_cast<size_t>(y)] = x;
@@ -204,15 +204,16 @@ class DownForest {
   }
   int32_t Down(int32_t line) const { return down_[static_cast<size_t>(line)]; }
   int32_t Place(int32_t line) const { return place_[static_cast<size_t>(line)]; }
-  // The lowest line of the chain of `line`, and the steps from `line` down to its outfall.
+  // The lowest line of the chain of `line`.
   int32_t ChainFoot(int32_t line) const { return chainFoot_[static_cast<size_t>(line)]; }
-  int32_t Depth(int32_t line) const { return depth_[static_cast<size_t>(line)]; }
+  // Every line, each after all the lines above it.
+  const std::vector<int32_t>& UpstreamFirst() const { return upstreamFirst_; }
 
  private:
   std::vector<int32_t> down_;  // by line, 0 at an outfall
+  std::vector<int32_t> upstreamFirst_;
   std::vector<int32_t> place_;
   std::vector<int32_t> chainFoot_;
-  std::vector<int32_t> depth_;
 };
 
 // Adds `carried` to every total in [first, last).
@@ -378,39 +379,41 @@ class Accumulation {
   // WalkFromHeads on a DownForest, the same sums added in the same order, when ReachShownBy
   // allows it and the links hold no loop; no value otherwise. A walk gives the lines it reaches
   // first their totals one by one; from the first line it finds reached, every line down to the
-  // outfall takes what the walk carries, run by run. The walks that WalkFromHeads would stop to
-  // poll Esc in go line by line, as there.
+  // outfall takes what the walk carries, run by run. Esc is polled where WalkFromHeads polls it.
   std::optional<bool> WalkForest(std::vector<WalkNode>& nodes, const std::vector<TotalPair>& atHead,
                                  const std::vector<TotalPair>& own) {
     const std::optional<size_t> reachShownBy = ReachShownBy(nodes, atHead, own);
     if (!reachShownBy) return std::nullopt;
-    DownForest forest;
-    if (!forest.Build(nodes)) return std::nullopt;
+    const DownForest* forest = Forest();
+    if (forest == nullptr) return std::nullopt;
     std::vector<TotalPair> totals(nodes.size(), TotalPair{});  // by place
     bool done = true;
     for (int32_t h = N(); h >= 1; --h) {
       if (!IsHead(h)) continue;
-      if (esc_.Pressed()) {
-        done = false;
-        break;
-      }
-      if (forest.Depth(h) <= kStepsBetweenPolls) {
-        ForestWalk(forest, totals, own, h, atHead[static_cast<size_t>(h)], *reachShownBy);
-      } else if (!LongForestWalk(forest, totals, own, h, atHead[static_cast<size_t>(h)])) {
+      if (esc_.Pressed() ||
+          !ForestWalk(*forest, totals, own, h, atHead[static_cast<size_t>(h)], *reachShownBy)) {
         done = false;
         break;
       }
     }
     for (int32_t i = 1; i <= N(); ++i)
-      nodes[static_cast<size_t>(i)].total = totals[static_cast<size_t>(forest.Place(i))];
+      nodes[static_cast<size_t>(i)].total = totals[static_cast<size_t>(forest->Place(i))];
     return done;
   }
 
-  static void ForestWalk(const DownForest& forest, std::vector<TotalPair>& totals,
-                         const std::vector<TotalPair>& own, int32_t h, TotalPair carried,
-                         size_t reachShownBy) {
+  // One walk of WalkFromHeads from head h; false when Esc, polled after every
+  // kStepsBetweenPolls steps that do not end at the outfall, stopped it.
+  bool ForestWalk(const DownForest& forest, std::vector<TotalPair>& totals,
+                  const std::vector<TotalPair>& own, int32_t h, TotalPair carried,
+                  size_t reachShownBy) {
     TotalPair* const at = totals.data();
     auto total = [&](int32_t line) -> TotalPair& { return at[forest.Place(line)]; };
+    // After `steps` steps down, with the walk not at the outfall.
+    int64_t steps = 0;
+    auto stoppedAtPoll = [&](int64_t taken) {
+      steps += taken;
+      return steps % kStepsBetweenPolls == 0 && esc_.Pressed();
+    };
     total(h) = carried;
     int32_t cur = h;
     int32_t d = forest.Down(cur);
@@ -420,40 +423,40 @@ class Accumulation {
       total(d) = {ownTotal[0] + above[0], ownTotal[1] + above[1]};
       carried = total(d);
       cur = d;
+      if (forest.Down(cur) != 0 && stoppedAtPoll(1)) return false;
     }
+    // The rest of the way in runs of consecutive places, d at the top of each, each run cut where
+    // a poll falls due.
     while (d != 0) {
       const int32_t foot = forest.ChainFoot(d);
-      AddToRun(&total(foot), &total(d) + 1, carried);
+      int32_t top = forest.Place(d);
+      const int32_t bottom = forest.Place(foot);
+      while (top >= bottom) {
+        const int64_t untilPoll = kStepsBetweenPolls - steps % kStepsBetweenPolls;
+        const int32_t count = static_cast<int32_t>(std::min<int64_t>(top - bottom + 1, untilPoll));
+        AddToRun(at + (top - count + 1), at + top + 1, carried);
+        top -= count;
+        const bool atOutfall = top < bottom && forest.Down(foot) == 0;
+        if (!atOutfall && stoppedAtPoll(count)) return false;
+      }
       d = forest.Down(foot);
     }
+    return true;
   }
 
-  // One walk of WalkFromHeads, line by line, polling Esc as there; false on Esc.
-  bool LongForestWalk(const DownForest& forest, std::vector<TotalPair>& totals,
-                      const std::vector<TotalPair>& own, int32_t h, TotalPair carried) {
-    auto total = [&](int32_t line) -> TotalPair& {
-      return totals[static_cast<size_t>(forest.Place(line))];
-    };
-    total(h) = carried;
-    int32_t cur = h;
-    for (int32_t steps = 1;;) {
-      const int32_t stop = std::min(steps + kStepsBetweenPolls, N() + 1);
-      for (int32_t d = forest.Down(cur); steps < stop && d != 0; ++steps, d = forest.Down(cur)) {
-        TotalPair& node = total(d);
-        const TotalPair& above = total(cur);
-        for (size_t k = 0; k < 2; ++k) {
-          if (node[k] == 0.0f) {
-            node[k] = own[static_cast<size_t>(d)][k] + above[k];
-            carried[k] = node[k];
-          } else {
-            node[k] = node[k] + carried[k];
-          }
-        }
-        cur = d;
+  // The lines' way down to their outfalls as a DownForest, built once per check (the links do not
+  // change while the totals are added up); none when the links hold a loop.
+  const DownForest* Forest() {
+    if (!forestTried_) {
+      forestTried_ = true;
+      std::vector<WalkNode> nodes(static_cast<size_t>(N()) + 1);
+      for (int32_t i = 1; i <= N(); ++i) {
+        const int32_t d = ctx_.Link(i).downLine;
+        nodes[static_cast<size_t>(i)].down = IsLine(ctx_, d) ? d : 0;
       }
-      if (forest.Down(cur) == 0) return true;
-      if (esc_.Pressed()) return false;
+      forestBuilt_ = forest_.Build(nodes);
     }
+    return forestBuilt_ ? &forest_ : nullptr;
   }
 
   bool AccumulatePopulations(const std::vector<Horizon>& horizons) {
@@ -520,16 +523,97 @@ class Accumulation {
       if (IsLine(ctx_, up) && line.status.HasFlag(U'E') && ctx_.Line(up).status.HasFlag(U'E')) {
         line.sewerItem12 = ctx_.Line(up).sewerItem12;
       }
-      const float added = line.qAdd;
-      ctx_.Result(i).qAddTotal += added;
-      if (added == 0.0f) continue;  // adding nothing below changes nothing
+    }
+    std::vector<float> added(static_cast<size_t>(n) + 1, 0.0f);
+    for (int32_t i = 1; i <= n; ++i) added[static_cast<size_t>(i)] = ctx_.Line(i).qAdd;
+    const DownForest* forest = Forest();
+    if (forest != nullptr && AddExactly(*forest, added)) return true;
+    if (forest != nullptr) {
+      AddInRuns(*forest, added);
+      return true;
+    }
+    // Each line's flow is added to its own total and then to every line below it, the lines in
+    // table order: this order fixes the float sums.
+    for (int32_t i = 1; i <= n; ++i) {
+      const float flow = added[static_cast<size_t>(i)];
+      ctx_.Result(i).qAddTotal += flow;
+      if (flow == 0.0f) continue;  // adding nothing below changes nothing
       int32_t cur = ctx_.Link(i).downLine;
       for (int32_t steps = 1; IsLine(ctx_, cur) && steps <= n; ++steps) {
-        ctx_.Result(cur).qAddTotal += added;
+        ctx_.Result(cur).qAddTotal += flow;
         cur = ctx_.Link(cur).downLine;
       }
     }
     return true;
+  }
+
+  // The sums of the added flows line by line in table order, when no sum in any order can round:
+  // every flow a whole multiple of the finest unit among them, and all of them together at most
+  // 2^24 units, which a float holds exactly. Each total is then the exact sum of the flows at and
+  // above its line, added up once from the heads down. False, and nothing written, otherwise.
+  bool AddExactly(const DownForest& forest, const std::vector<float>& added) {
+    int finest = INT_MAX;  // exponent of the finest unit
+    for (size_t i = 1; i < added.size(); ++i) {
+      const float flow = added[i];
+      if (flow == 0.0f) continue;
+      if (!std::isfinite(flow)) return false;
+      int exponent = 0;
+      const float fraction = std::frexp(flow, &exponent);  // flow = fraction * 2^exponent
+      // The lowest set bit of the 24-bit significand.
+      auto significand = static_cast<int64_t>(std::ldexp(std::fabs(fraction), 24));
+      int lowest = exponent - 24;
+      while ((significand & 1) == 0) {
+        significand >>= 1;
+        ++lowest;
+      }
+      finest = std::min(finest, lowest);
+    }
+    if (finest == INT_MAX) return true;  // no flow added anywhere
+    constexpr int64_t kExactUnits = int64_t{1} << 24;
+    std::vector<int64_t> units(added.size(), 0);
+    int64_t allUnits = 0;
+    for (size_t i = 1; i < added.size(); ++i) {
+      if (added[i] == 0.0f) continue;
+      const double scaled = std::ldexp(static_cast<double>(added[i]), -finest);
+      if (std::fabs(scaled) > static_cast<double>(kExactUnits)) return false;
+      units[i] = static_cast<int64_t>(scaled);
+      allUnits += units[i] < 0 ? -units[i] : units[i];
+      if (allUnits > kExactUnits) return false;
+    }
+    for (const int32_t x : forest.UpstreamFirst()) {
+      const int32_t d = forest.Down(x);
+      if (d != 0) units[static_cast<size_t>(d)] += units[static_cast<size_t>(x)];
+    }
+    for (int32_t i = 1; i <= N(); ++i) {
+      ctx_.Result(i).qAddTotal +=
+          std::ldexp(static_cast<float>(units[static_cast<size_t>(i)]), finest);
+    }
+    return true;
+  }
+
+  // The sums of the added flows line by line in table order, each flow added to its line and to
+  // the runs of consecutive places down to the outfall.
+  void AddInRuns(const DownForest& forest, const std::vector<float>& added) {
+    std::vector<float> totals(added.size(), 0.0f);  // by place
+    for (int32_t i = 1; i <= N(); ++i) {
+      totals[static_cast<size_t>(forest.Place(i))] = ctx_.Result(i).qAddTotal;
+    }
+    float* const at = totals.data();
+    for (int32_t i = 1; i <= N(); ++i) {
+      const float flow = added[static_cast<size_t>(i)];
+      at[forest.Place(i)] += flow;
+      if (flow == 0.0f) continue;  // adding nothing below changes nothing
+      for (int32_t d = forest.Down(i); d != 0;) {
+        const int32_t foot = forest.ChainFoot(d);
+        for (float* run = at + forest.Place(foot); run != at + forest.Place(d) + 1; ++run) {
+          *run += flow;
+        }
+        d = forest.Down(foot);
+      }
+    }
+    for (int32_t i = 1; i <= N(); ++i) {
+      ctx_.Result(i).qAddTotal = totals[static_cast<size_t>(forest.Place(i))];
+    }
   }
 
   void FinishLines() {
@@ -547,6 +631,9 @@ class Accumulation {
 
   EngineContext& ctx_;
   EscPoll esc_;
+  DownForest forest_;
+  bool forestTried_ = false;
+  bool forestBuilt_ = false;
 };
 
 // Step 7 of the full check: loops and defined diameters, line by line.

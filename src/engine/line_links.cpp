@@ -15,7 +15,6 @@
 #include "engine/field_text.h"
 #include "support/large_tables.h"
 #include "support/numbers.h"
-#include "support/prefetch.h"
 
 namespace duvra::engine {
 
@@ -53,17 +52,6 @@ class PointGrid {
       entry.older = slots_[slot];
       slots_[slot] = static_cast<uint32_t>(k + 1);
     }
-  }
-  // A look-up of (x, y) soon: the slot of its cell is asked for now, and PrefetchEntry later
-  // asks for the entries the slot gives, when the slot has arrived.
-  void Prefetch(float x, float y) const {
-    if (slots_.empty() || !std::isfinite(x) || !std::isfinite(y)) return;
-    support::Prefetch(&slots_[Slot(Key(Cell(x), Cell(y)))]);
-  }
-  void PrefetchEntry(float x, float y) const {
-    if (slots_.empty() || !std::isfinite(x) || !std::isfinite(y)) return;
-    const uint32_t first = slots_[Slot(Key(Cell(x), Cell(y)))];
-    if (first != 0) support::Prefetch(&entries_[first - 1]);
   }
   // The lines of the cells that a point coinciding with (x, y) can lie in: one cell, or two or
   // four near a cell's edges.
@@ -135,16 +123,6 @@ class NameIndex {
     while (slots_[slot] != 0 && entries_[slots_[slot] - 1].hash != hash) slot = (slot + 1) & mask_;
     entries_.push_back({hash, line, slots_[slot]});
     slots_[slot] = static_cast<uint32_t>(entries_.size());
-  }
-  // A look-up of `hash` soon: its slot is asked for now, and PrefetchEntry later asks for the
-  // entry the slot gives, when the slot has arrived.
-  void Prefetch(uint64_t hash) const {
-    if (!slots_.empty()) support::Prefetch(&slots_[Slot(hash)]);
-  }
-  void PrefetchEntry(uint64_t hash) const {
-    if (slots_.empty()) return;
-    const uint32_t first = slots_[Slot(hash)];
-    if (first != 0) support::Prefetch(&entries_[first - 1]);
   }
   void Collect(uint64_t hash, std::vector<int32_t>& out) const {
     if (slots_.empty()) return;
@@ -243,7 +221,6 @@ class NameLinker {
     fromHash_.resize(static_cast<size_t>(n) + 1);
     toHash_.resize(static_cast<size_t>(n) + 1);
     for (int32_t i = 1; i <= n; ++i) {
-      if (i + kNamesAhead <= n) PrefetchNames(ctx_.Line(i + kNamesAhead));
       AssignTrimmedText(ctx_.Line(i).fromManhole.Chars(), from_[static_cast<size_t>(i)]);
       AssignTrimmedText(ctx_.Line(i).toManhole.Chars(), to_[static_cast<size_t>(i)]);
       fromHash_[static_cast<size_t>(i)] = NameIndex::Hash(From(i));
@@ -251,23 +228,13 @@ class NameLinker {
     }
     byTo_.Reserve(static_cast<size_t>(n));
     byFrom_.Reserve(static_cast<size_t>(n));
-    // An addition does little besides its look-up: it asks for its slots further ahead.
     for (int32_t i = 1; i <= n; ++i) {
-      if (i + kAddSlotsAhead <= n) {
-        byTo_.Prefetch(ToHash(i + kAddSlotsAhead));
-        byFrom_.Prefetch(FromHash(i + kAddSlotsAhead));
-      }
-      if (i + kAddEntriesAhead <= n) {
-        byTo_.PrefetchEntry(ToHash(i + kAddEntriesAhead));
-        byFrom_.PrefetchEntry(FromHash(i + kAddEntriesAhead));
-      }
       byTo_.Add(ToHash(i), i);
       byFrom_.Add(FromHash(i), i);
     }
     ctx_.feedback.BeginProgress({ProgressPanel::Hidden, PercentRounding::Nearest});
     for (int32_t i = 1; i <= n; ++i) {
       ctx_.feedback.ReportProgress(i, n);
-      PrefetchCandidates(i, n);
       GiveOpenEndAName(i);
       if (!LinkLine(i)) {
         ctx_.feedback.SetStatusText("Error");
@@ -286,51 +253,6 @@ class NameLinker {
   const std::string& To(int32_t i) const { return to_[static_cast<size_t>(i)]; }
   uint64_t FromHash(int32_t i) const { return fromHash_[static_cast<size_t>(i)]; }
   uint64_t ToHash(int32_t i) const { return toHash_[static_cast<size_t>(i)]; }
-
-  // The records are read in line order, but each is read only at its two names, a few hundred
-  // bytes apart from one record to the next: the names of the records ahead are asked for.
-  static constexpr int32_t kNamesAhead = 8;
-  static void PrefetchNames(const model::SewerLine& line) {
-    const auto* from = reinterpret_cast<const char*>(&line.fromManhole);
-    const auto* end = reinterpret_cast<const char*>(&line.toManhole) + sizeof(line.toManhole);
-    support::Prefetch(from, static_cast<size_t>(end - from));
-  }
-
-  // The look-ups of every line reach all over both indexes: those of the lines ahead are asked
-  // for early, the slots first and then the entries they give, so that each has arrived when
-  // its line is linked.
-  static constexpr int32_t kSlotsAhead = 16;
-  static constexpr int32_t kEntriesAhead = 8;
-  static constexpr int32_t kAddSlotsAhead = 64;
-  static constexpr int32_t kAddEntriesAhead = 32;
-  // Then the candidates' own names, records and links, which lie anywhere in their tables.
-  static constexpr int32_t kCandidatesAhead = 4;
-  void PrefetchCandidates(int32_t i, int32_t n) {
-    if (i + kSlotsAhead <= n) {
-      for (const NameIndex* index : {&byTo_, &byFrom_}) {
-        index->Prefetch(FromHash(i + kSlotsAhead));
-        index->Prefetch(ToHash(i + kSlotsAhead));
-      }
-    }
-    if (i + kEntriesAhead <= n) {
-      for (const NameIndex* index : {&byTo_, &byFrom_}) {
-        index->PrefetchEntry(FromHash(i + kEntriesAhead));
-        index->PrefetchEntry(ToHash(i + kEntriesAhead));
-      }
-    }
-    if (i + kCandidatesAhead <= n) {
-      ahead_.clear();
-      Candidates(i + kCandidatesAhead, ahead_);
-      for (int32_t j : ahead_) {
-        const auto l = static_cast<size_t>(j);
-        support::Prefetch(&from_[l]);
-        support::Prefetch(&to_[l]);
-        support::Prefetch(&ctx_.Line(j).lateralName);
-        support::PrefetchForWriting(&ctx_.Line(j).groundUp);
-        support::PrefetchForWriting(&ctx_.Link(j));
-      }
-    }
-  }
 
   void Report(const std::string& text) {
     ctx_.feedback.ShowMessage(text);
@@ -433,7 +355,6 @@ class NameLinker {
   NameIndex byFrom_;
   std::vector<int32_t> queue_;  // LinkLine's, kept for its list's room
   std::vector<int32_t> more_;
-  std::vector<int32_t> ahead_;  // the candidates of a line ahead, asked for early
 };
 
 // Lines by the name of their start manhole, for the linker by end points, which never renames a
@@ -456,21 +377,9 @@ class StartNames {
     named_[static_cast<size_t>(line)] = 1;
     order_.push_back(line);
   }
-  // The additions land anywhere in the index: the slots of those ahead are asked for early.
   void Index() {
-    constexpr size_t kAddsAhead = 32;
-    for (size_t k = 0; k < order_.size(); ++k) {
-      if (k + kAddsAhead < order_.size()) index_.Prefetch(HashOf(order_[k + kAddsAhead]));
-      index_.Add(HashOf(order_[k]), order_[k]);
-    }
+    for (const int32_t line : order_) index_.Add(HashOf(line), line);
     order_ = {};
-  }
-  // A look-up of `line`'s name soon: its slot now, and with PrefetchEntry the entry it gives.
-  void Prefetch(int32_t line) const {
-    if (Named(line)) index_.Prefetch(HashOf(line));
-  }
-  void PrefetchEntry(int32_t line) const {
-    if (Named(line)) index_.PrefetchEntry(HashOf(line));
   }
   // The lines whose name has the hash of `line`'s, `line` among them; nothing for a line
   // without a name.
@@ -518,7 +427,6 @@ class PointLinker {
     ctx_.feedback.BeginProgress({ProgressPanel::Shown, PercentRounding::Nearest});
     for (int32_t i = 1; i <= n; ++i) {
       ctx_.feedback.ReportProgress(i, n);
-      PrefetchCandidates(i, n);
       if (ctx_.feedback.CancelKeyPressed()) {
         command::LeaveReady(ctx_.feedback);
         return Outcome::Cancelled;
@@ -537,30 +445,6 @@ class PointLinker {
   }
 
  private:
-  // The look-ups of every line reach all over both grids: those of the lines ahead are asked
-  // for early, the slots of their end points' cells first and then the entries they give.
-  static constexpr int32_t kSlotsAhead = 16;
-  static constexpr int32_t kEntriesAhead = 8;
-  void PrefetchCandidates(int32_t i, int32_t n) const {
-    if (i + kSlotsAhead <= n) {
-      const model::SewerLine& line = ctx_.Line(i + kSlotsAhead);
-      for (const PointGrid* grid : {&starts_, &ends_}) {
-        grid->Prefetch(line.x1, line.y1);
-        grid->Prefetch(line.x2, line.y2);
-      }
-    }
-    if (i + kEntriesAhead <= n) {
-      const model::SewerLine& line = ctx_.Line(i + kEntriesAhead);
-      for (const PointGrid* grid : {&starts_, &ends_}) {
-        grid->PrefetchEntry(line.x1, line.y1);
-        grid->PrefetchEntry(line.x2, line.y2);
-      }
-    }
-    // And the look-ups of their start names.
-    if (i + kSlotsAhead <= n) byFrom_.Prefetch(i + kSlotsAhead);
-    if (i + kEntriesAhead <= n) byFrom_.PrefetchEntry(i + kEntriesAhead);
-  }
-
   bool StartsMeet(const model::SewerLine& a, const model::SewerLine& b) {
     return PointsCoincide(a.x1, a.y1, b.x1, b.y1);
   }

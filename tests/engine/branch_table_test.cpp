@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
+#include "engine/sheet_layout.h"
 #include "network_fixture.h"
 
 namespace duvra::engine::testing {
@@ -70,6 +72,138 @@ TEST(BuildBranchTableTest, ClosedChainIsReportedAsALoop) {
   EXPECT_EQ(f.feedback.LastStatus(), "Error");
 }
 
+// How many times the sheet layout puts each line on a profile, by line (0 unused).
+std::vector<int> TimesOnProfiles(NetworkFixture& f) {
+  LayOutProfileSheets(f.ctx, 0);
+  std::vector<int> times(static_cast<size_t>(f.network.lineCount) + 1, 0);
+  for (int p = 1; p < static_cast<int>(f.state.links.size()); ++p) {
+    const int line = f.Link(p).profileLine;
+    if (line >= 1 && line <= f.network.lineCount) ++times[static_cast<size_t>(line)];
+  }
+  return times;
+}
+
+// Every line in exactly one branch (the row its branch number names, between that row's first
+// and last line) and on exactly one profile position.
+void ExpectEveryLineInOneBranch(NetworkFixture& f, const std::string& what) {
+  std::map<int, int> rowOfLine;
+  for (int b = 1; b <= f.state.branchCount; ++b) {
+    for (int x = f.Branch(b).lastLine, steps = 0; x != 0 && steps <= f.network.lineCount; ++steps) {
+      EXPECT_TRUE(rowOfLine.emplace(x, b).second) << what << ": line " << x << " in two rows";
+      if (x == f.Branch(b).firstLine) break;
+      x = f.Link(x).mainUpLine;
+    }
+  }
+  const std::vector<int> times = TimesOnProfiles(f);
+  for (int i = 1; i <= f.network.lineCount; ++i) {
+    EXPECT_EQ(rowOfLine.count(i), 1u) << what << ": line " << i << " in no branch";
+    EXPECT_EQ(f.Link(i).branchNo, rowOfLine[i]) << what << ": line " << i;
+    EXPECT_EQ(times[static_cast<size_t>(i)], 1) << what << ": line " << i << " on the profiles";
+  }
+}
+
+// A line whose lateral name differs from the line above it starts a branch of its own after the
+// branches of the heads, and runs on along its own name; where lines of one name meet, the one
+// that comes first takes the line below. Networks whose heads' walks reach every line keep their
+// rows as they were.
+TEST(BuildBranchTableTest, EveryLineIsInOneBranchWhateverItsName) {
+  struct Row {
+    int first, last;
+  };
+  struct Case {
+    const char* what;
+    std::vector<std::string> names;       // line 1, 2, ...
+    std::vector<std::vector<int>> joins;  // {line, line below, 1 when main line above it}
+    std::vector<Row> rows;
+  };
+  const std::vector<Case> cases = {
+      {"two heads into a trunk of a third name",
+       {"A", "B", "C"},
+       {{1, 3, 1}, {2, 3, 0}},
+       {{1, 1}, {2, 2}, {3, 3}}},
+      {"the trunk goes on below under its own name",
+       {"A", "B", "C", "C"},
+       {{1, 3, 1}, {2, 3, 0}, {3, 4, 1}},
+       {{1, 1}, {2, 2}, {3, 4}}},
+      {"every line its own name",
+       {"A", "B", "C", "D"},
+       {{1, 2, 1}, {2, 3, 1}, {3, 4, 1}},
+       {{1, 1}, {2, 2}, {3, 3}, {4, 4}}},
+      {"a side line of the trunk's name takes the trunk: as before",
+       {"A", "B", "B"},
+       {{1, 3, 1}, {2, 3, 0}},
+       {{1, 1}, {2, 3}}},
+      {"the main line's name goes on: as before",
+       {"A", "B", "A"},
+       {{1, 3, 1}, {2, 3, 0}},
+       {{1, 3}, {2, 2}}},
+      // 1 (A) -> 2 (B) and 3 (C) -> 4 (B) both into 5 (B): 2 comes first and takes 5.
+      {"two runs of one name meet below other names",
+       {"A", "B", "C", "B", "B"},
+       {{1, 2, 1}, {3, 4, 1}, {2, 5, 0}, {4, 5, 1}},
+       {{1, 1}, {3, 3}, {2, 5}, {4, 4}}},
+  };
+  for (const Case& c : cases) {
+    NetworkFixture f;
+    for (const std::string& name : c.names) f.AddNamedLine("", "", name, 40.0f);
+    for (const std::vector<int>& j : c.joins) f.Connect(j[0], j[1], j[2] == 1);
+    ASSERT_EQ(BuildBranchTable(f.ctx), Outcome::Done) << c.what;
+    ASSERT_EQ(f.state.branchCount, static_cast<int>(c.rows.size())) << c.what;
+    for (size_t b = 1; b <= c.rows.size(); ++b) {
+      EXPECT_EQ(f.Branch(static_cast<int>(b)).firstLine, c.rows[b - 1].first) << c.what;
+      EXPECT_EQ(f.Branch(static_cast<int>(b)).lastLine, c.rows[b - 1].last) << c.what;
+    }
+    ExpectEveryLineInOneBranch(f, c.what);
+    EXPECT_TRUE(f.feedback.log.empty()) << c.what << ": " << f.feedback.log.front();
+  }
+  // The three-line case: the trunk's own branch is measured from its own length.
+  NetworkFixture f;
+  f.AddNamedLine("", "", "A", 30.0f);
+  f.AddNamedLine("", "", "B", 20.0f);
+  f.AddNamedLine("", "", "C", 10.0f);
+  f.Connect(1, 3);
+  f.Connect(2, 3, false);
+  ASSERT_EQ(BuildBranchTable(f.ctx), Outcome::Done);
+  EXPECT_EQ(f.Link(3).branchNo, 3);
+  EXPECT_EQ(f.Link(3).mainUpLine, 1);  // the linking's main line stays
+  EXPECT_FLOAT_EQ(f.Result(3).distToBranchEnd, 10.0f);
+  EXPECT_FLOAT_EQ(f.Result(1).distToBranchEnd, 30.0f);
+}
+
+// The lateral order keeps each row's lines, also those of rows that start below another name,
+// and the depth order as well.
+TEST(OrderBranchesTest, OrdersKeepEveryLineInOneBranch) {
+  for (const bool byDepth : {false, true}) {
+    NetworkFixture f;
+    // Heads "Z1" and "Z2" into "M", which runs on as "M" and meets "A" above the outfall "B".
+    for (const char* name : {"Z1", "Z2", "M", "M", "A", "B"}) f.AddNamedLine("", "", name, 40.0f);
+    f.Connect(1, 3);
+    f.Connect(2, 3, false);
+    f.Connect(3, 4);
+    f.Connect(4, 6);
+    f.Connect(5, 6, false);
+    for (int i = 1; i <= 6; ++i) f.Line(i).invertDown = 100.0f - static_cast<float>(i);
+    ASSERT_EQ(byDepth ? OrderBranchesByDepth(f.ctx) : OrderBranchesByLateral(f.ctx), Outcome::Done);
+    EXPECT_EQ(f.state.branchCount, 5);
+    ExpectEveryLineInOneBranch(f, byDepth ? "depth" : "lateral");
+  }
+}
+
+// Lines that flow round in a circle under one name are reached by no walk: the log names them.
+TEST(BuildBranchTableTest, LinesLeftInNoBranchAreNamedInTheLog) {
+  NetworkFixture f;
+  f.AddNamedLine("", "", "01");  // a head of its own
+  for (int k = 0; k < 3; ++k) f.AddNamedLine("", "", "02");
+  f.Connect(2, 3);
+  f.Connect(3, 4);
+  f.Connect(4, 2);
+  ASSERT_EQ(BuildBranchTable(f.ctx), Outcome::Done);
+  EXPECT_EQ(f.state.branchCount, 1);
+  ASSERT_EQ(f.feedback.log.size(), 1u);
+  EXPECT_EQ(f.feedback.log[0].rfind("Lines in no branch (on no profile sheet): 2, 3, 4. ", 0), 0u)
+      << f.feedback.log[0];
+}
+
 TEST(OrderBranchesTest, DepthOrderMakesTheLowestInflowTheMainLine) {
   NetworkFixture f;
   // Three lines into the start manhole of line 4; their end inverts 102.3, 101.9, 102.0.
@@ -85,13 +219,16 @@ TEST(OrderBranchesTest, DepthOrderMakesTheLowestInflowTheMainLine) {
   f.Line(1).invertDown = 102.3f;
   f.Line(2).invertDown = 101.9f;
   f.Line(3).invertDown = 102.0f;
+  f.Line(down).invertDown = 101.0f;
   ASSERT_EQ(OrderBranchesByDepth(f.ctx), Outcome::Done);
   EXPECT_EQ(f.Link(down).mainUpLine, 2);
-  ASSERT_EQ(f.state.branchCount, 3);
-  EXPECT_EQ(f.Branch(1).lastLine, 2);
-  EXPECT_EQ(f.Branch(2).lastLine, 3);
-  EXPECT_EQ(f.Branch(3).lastLine, 1);
-  EXPECT_EQ(f.Link(2).branchNo, 1);
+  // Line 4, named apart from every line into it, is a branch of its own, the deepest.
+  ASSERT_EQ(f.state.branchCount, 4);
+  EXPECT_EQ(f.Branch(1).firstLine, down);
+  EXPECT_EQ(f.Branch(2).lastLine, 2);
+  EXPECT_EQ(f.Branch(3).lastLine, 3);
+  EXPECT_EQ(f.Branch(4).lastLine, 1);
+  EXPECT_EQ(f.Link(2).branchNo, 2);
   EXPECT_FALSE(f.state.sheetSpans.empty());  // the sheets were laid out again
 }
 

@@ -364,6 +364,73 @@ TEST_F(DataCheckTest, AreaTotalsOfAMainLineLongerThanAWalkBetweenPolls) {
   ExpectAreaTotalsLineByLine(g.ctx, "long main line");
 }
 
+// The layouts the town lacks: a comb whose trunk is deeper than a walk between polls, and a
+// chain.
+TEST_F(DataCheckTest, AreaTotalsOfACombAndAChainAreTheSumsOfTheWalksLineByLine) {
+  for (const bench::NetworkLayout layout :
+       {bench::NetworkLayout::Comb, bench::NetworkLayout::Chain}) {
+    bench::GeneratedNetwork net;
+    bench::GenerateNetwork(9001, 5, net, {.layout = layout});
+    net.panel.excelMode = -1;
+    int dataChecked = 0;
+    ASSERT_EQ(CheckNetworkData(net.ctx, dataChecked), Outcome::Done);
+    ExpectAreaTotalsLineByLine(net.ctx, layout == bench::NetworkLayout::Comb ? "comb" : "chain");
+  }
+}
+
+// The added flows as the rule adds them: each line's flow, in table order, onto its own total and
+// onto that of every line below it.
+std::vector<float> AddedFlowTotalsLineByLine(EngineContext& ctx) {
+  const int32_t n = ctx.LineCount();
+  std::vector<float> totals(static_cast<size_t>(n) + 1, 0.0f);
+  for (int32_t i = 1; i <= n; ++i) {
+    const float added = ctx.Line(i).qAdd;
+    totals[static_cast<size_t>(i)] += added;
+    for (int32_t d = ctx.Link(i).downLine, steps = 0; added != 0.0f && d >= 1 && steps < n;
+         d = ctx.Link(d).downLine, ++steps) {
+      totals[static_cast<size_t>(d)] += added;
+    }
+  }
+  return totals;
+}
+
+// Bit for bit, whether the flows add up exactly in any order (whole litres, halves, negative
+// ones) or round on the way (tenths, flows a million times apart), on a tree, a comb and a
+// chain.
+TEST_F(DataCheckTest, AddedFlowTotalsAreTheSumsLineByLine) {
+  struct Flows {
+    const char* name;
+    std::function<float(int32_t)> of;  // the added flow of line i
+  };
+  const std::vector<Flows> flows = {
+      {"every 50th line 2 l/s", [](int32_t i) { return i % 50 == 0 ? 2.0f : 0.0f; }},
+      {"halves, some negative",
+       [](int32_t i) { return i % 7 == 0 ? (i % 3 == 0 ? -0.5f : 1.5f) : 0.0f; }},
+      {"tenths on every line", [](int32_t i) { return 0.1f * static_cast<float>(i % 9); }},
+      {"a million apart",
+       [](int32_t i) { return i % 11 == 0 ? 1.0e6f : (i % 5 == 0 ? 1.0e-3f : 0.0f); }},
+  };
+  for (const bench::NetworkLayout layout :
+       {bench::NetworkLayout::Tree, bench::NetworkLayout::Comb, bench::NetworkLayout::Chain}) {
+    for (const Flows& flow : flows) {
+      bench::GeneratedNetwork net;
+      bench::GenerateNetwork(3001, 7, net, {.layout = layout});
+      net.panel.excelMode = -1;
+      for (int32_t i = 1; i <= net.network.lineCount; ++i)
+        net.network.sewerLines[static_cast<size_t>(i)].qAdd = flow.of(i);
+      int dataChecked = 0;
+      ASSERT_EQ(CheckNetworkData(net.ctx, dataChecked), Outcome::Done) << flow.name;
+      const std::vector<float> expected = AddedFlowTotalsLineByLine(net.ctx);
+      int32_t differing = 0;
+      for (int32_t i = 1; i <= net.network.lineCount; ++i) {
+        const float got = net.ctx.Result(i).qAddTotal;
+        if (std::memcmp(&got, &expected[static_cast<size_t>(i)], sizeof got) != 0) ++differing;
+      }
+      EXPECT_EQ(differing, 0) << flow.name << ", layout " << static_cast<int>(layout);
+    }
+  }
+}
+
 TEST_F(DataCheckTest, EscDuringTheAccumulationLeavesError) {
   AddJunction(1, 2, 3, 4);
   f.feedback.cancelAfterPolls = 0;
