@@ -282,5 +282,107 @@ TEST_F(Road, TheTownsLineTextSheetsKeepTheirLabelsApart) {
   }
 }
 
+// Sheets of a profile layout of one-line branches of the given lengths, in row order, by the
+// layout's rule: a band of limit `limit` takes the next branch that fits among the next three
+// (its length, the band's pipe and an allowance per branch strictly under the limit), a band is
+// closed when none fits, two passes; a sheet holds `bandsPerSheet` bands.
+int SheetsOfOneLineBranches(const std::vector<double>& lengths, double limit, double allowance,
+                            int bandsPerSheet) {
+  const int count = static_cast<int>(lengths.size());
+  std::vector<bool> placed(static_cast<std::size_t>(count) + 3, false);
+  double pipe = 0.0;
+  int lines = 0, branches = 0, bands = 0;
+  for (int pass = 1; pass <= 2; ++pass) {
+    for (int b = 0; b < count; ++b) {
+      bool fitted = false;
+      for (int c = b; c < std::min(b + 3, count) && !fitted; ++c) {
+        const auto k = static_cast<std::size_t>(c);
+        if (placed[k] || !(lengths[k] + pipe + branches * allowance < limit)) continue;
+        placed[k] = fitted = true;
+        ++branches;
+        ++lines;
+        pipe += lengths[k];
+      }
+      if (!fitted && lines > 0) {
+        ++bands;
+        pipe = 0.0;
+        lines = branches = 0;
+        --b;
+      }
+    }
+  }
+  if (lines > 0) ++bands;
+  return (bands + bandsPerSheet - 1) / bandsPerSheet;
+}
+
+// The town with a lateral name of its own on every line ("L" and its start manhole, written into
+// each line's record before Get Data): every line starts a branch, every line is on one profile
+// position, and View lists as many sheets as the layout of those one-line branches gives, in the
+// designer's order by lateral name.
+TEST_F(Road, ATownWithANameOnEveryLineHasEveryLineOnASheet) {
+  Program program(drawing_, folder_ / "duvra.cfg");
+  std::string transcript;
+  for (Control step : {Control::Start, Control::Edit, Control::Match, Control::ByLen,
+                       Control::Mhname, Control::ElvSet, Control::Gelv, Control::Region}) {
+    program.Click(step);
+    transcript += "\n== " + std::string(panel::Spec(step).caption) + "\n" + program.ui.Said();
+  }
+  program.Drawing().ModelSpace().ForEach([](cad::Entity& e) {
+    if (e.Type() != cad::EntityType::Line || support::UpperText(e.Layer()) != "SEWER") return;
+    cad::XData sewer = e.GetXData("SEWER");
+    if (sewer.Size() > 8) sewer.values[8] = cad::Value("L" + sewer.Text(1));
+    e.SetXData(sewer);
+  });
+  for (Control step : {Control::GetData, Control::Project}) {
+    program.Click(step);
+    transcript += "\n== " + std::string(panel::Spec(step).caption) + "\n" + program.ui.Said();
+  }
+  program.TypeCriteria();
+  program.DiameterAndSolve(transcript);
+  ASSERT_FALSE(HasFatalFailure()) << transcript;
+  session::Session& s = program.session;
+  const int lineCount = s.network.lineCount;
+  ASSERT_GT(lineCount, 100);
+  std::set<std::string> names;
+  for (int k = 1; k <= lineCount; ++k) names.insert(s.network.sewerLines[k].lateralName.Trimmed());
+  ASSERT_EQ(names.size(), static_cast<std::size_t>(lineCount)) << "a name of its own on each line";
+
+  program.Click(Control::View);
+  acad::DrawingFeedback feedback(s.drawing, program.ui);
+  profile::designer::Designer designer(s, feedback, model::ProgramFolders{folder_, folder_});
+  ASSERT_TRUE(designer.Open()) << program.ui.Said();
+  EXPECT_EQ(s.engine.branchCount, lineCount);
+  std::vector<int> positions(static_cast<std::size_t>(lineCount) + 1, 0);
+  for (int p = 1; p <= lineCount; ++p) {
+    const int line = s.engine.links[static_cast<std::size_t>(p)].profileLine;
+    ASSERT_TRUE(line >= 1 && line <= lineCount) << "position " << p;
+    ++positions[static_cast<std::size_t>(line)];
+  }
+  for (int k = 1; k <= lineCount; ++k) EXPECT_EQ(positions[k], 1) << "line " << k;
+
+  // The designer orders the branches by rising name: here the lines by their names.
+  std::vector<std::pair<std::string, double>> byName;
+  for (int k = 1; k <= lineCount; ++k) {
+    const model::SewerLine& line = s.network.sewerLines[k];
+    byName.emplace_back(line.lateralName.Trimmed(), line.length);
+  }
+  std::sort(byName.begin(), byName.end());
+  std::vector<double> lengths;
+  for (const auto& [name, length] : byName) lengths.push_back(length);
+  // The band limit and branch allowance of the sheet type, two bands a sheet at scale 0.5.
+  const int type = s.settings.sheetLayoutType;
+  const model::StyleRow& sheeting = s.settings.styleRows[26];
+  const double limit = type == 0   ? 700.0
+                       : type == 2 ? 280.0
+                       : type == 3 ? std::nearbyint(sheeting.rotation)
+                                   : 1400.0;
+  const double allowance = type == 2 || type == 4 ? 60.0 : 50.0;
+  const double scale = sheeting.divideLength == 0.0f ? 0.5 : sheeting.divideLength;
+  const int expected = SheetsOfOneLineBranches(lengths, limit, allowance, scale == 0.5 ? 2 : 1);
+  EXPECT_EQ(designer.sheetCount(), expected)
+      << "type " << type << ", scale " << scale << ", " << lineCount << " lines";
+  EXPECT_GT(expected, 1);
+}
+
 }  // namespace
 }  // namespace duvra::e2e
