@@ -2068,7 +2068,7 @@ class Reader {
     doc.MarkSaved();
   }
 
-  // A text this large is split into pairs, and their numbers read, on threads of their own while
+  // A text this large is split into pairs, and their numbers read, on a background task while
   // the entities are made.
   static constexpr std::size_t kSplitAheadFrom = std::size_t{1} << 20;
   std::string_view text_;

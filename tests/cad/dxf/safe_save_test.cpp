@@ -293,9 +293,9 @@ TEST_F(SafeSave, ReadProgressIsToldAndAStopHandsNoDrawingOver) {
   }
 }
 
-// A drawing file is read on a thread while the text read so far is worked on: what it gives,
+// A drawing file large enough to be split into pairs on background tasks: what it gives,
 // its repairs and a fault far into it are those of its whole text.
-TEST_F(SafeSave, AFileReadAheadReadsAsItsWholeText) {
+TEST_F(SafeSave, AFileSplitAheadReadsAsItsWholeText) {
   auto doc = testing::MakeSampleDrawing();
   for (int k = 0; k < 60'000; ++k)
     doc->ModelSpace().AddLine({k * 0.5, 1.0 / (k + 1), 0}, {k * 0.5 + 3, 2.0, 0});
