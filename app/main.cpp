@@ -3,10 +3,7 @@
 #include <QApplication>
 #include <QStringList>
 
-#include "support/large_tables.h"
-
 int main(int argc, char* argv[]) {
-  duvra::support::KeepFreedHeapForReuse();
   QApplication application(argc, argv);
   QApplication::setApplicationName(QStringLiteral("DUVRA"));
   duvra::app::Program program;

@@ -24,7 +24,6 @@
 
 #include "cad/document.h"
 #include "cad/dxf/dxf_file.h"
-#include "support/large_tables.h"
 
 namespace {
 
@@ -226,7 +225,6 @@ int SavesOfFile() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  duvra::support::KeepFreedHeapForReuse();  // as the program does
   if (const char* file = std::getenv("DUVRA_BENCH_FIRST_READ")) {
     FirstRead(file);
     return 0;

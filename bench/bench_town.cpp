@@ -64,7 +64,6 @@
 #include "panel/panel_controller.h"
 #include "panel/panel_view.h"
 #include "session/session.h"
-#include "support/large_tables.h"
 #include "project/infiltration_table.h"
 #include "project/project_form.h"
 #include "panel_test_support/fake_panel_view.h"
@@ -358,7 +357,6 @@ void SecondHalf(benchmark::State& state, session::Session& session, ui::testing:
 }
 
 void BM_TownRoad(benchmark::State& state) {
-  support::KeepFreedHeapForReuse();  // as the program does
   const auto lines = state.range(0);
   const auto file =
       std::filesystem::temp_directory_path() /

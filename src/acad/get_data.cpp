@@ -14,7 +14,6 @@
 #include "acad/records.h"
 #include "cad/error.h"
 #include "cad/packed_xdata.h"
-#include "cad/prefetch.h"
 #include "command/guard.h"
 #include "engine/branch_table.h"
 #include "engine/engine_context.h"
@@ -285,15 +284,8 @@ class Loader {
 
     std::int64_t position = 0;
     feedback_.BeginProgress();
-    // The lines lie in the layer's order, their records all over the heap (each command that
-    // changed one made it anew): the walk asks for the lines and records a few steps ahead.
-    const std::vector<cad::Entity*>& lines = set.Items();
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-      cad::PrefetchEntitiesAhead(i, lines.size(), [&lines](std::size_t k) {
-        return static_cast<const cad::Line*>(lines[k]);
-      });
-      PrefetchRecordsAhead();
-      auto* line = static_cast<cad::Line*>(lines[i]);
+    for (cad::Entity* entity : set.Items()) {
+      auto* line = static_cast<cad::Line*>(entity);
       if (Poll()) return command::Outcome::Cancelled;
       ++position;
       feedback_.ReportProgress(position, total);
@@ -312,14 +304,6 @@ class Loader {
       }
     }
     return command::Outcome::Done;
-  }
-
-  // The line records written a few lines on: of several hundred bytes each, they are not all
-  // loaded ahead by the processor by itself.
-  void PrefetchRecordsAhead() {
-    constexpr std::size_t kAhead = 8;
-    const auto next = static_cast<std::size_t>(work_.lineCount) + 1 + kAhead;
-    if (next < work_.sewerLines.size()) cad::PrefetchObject(work_.sewerLines[next]);
   }
 
   // MAA item 1 must be the line's position in the layer's selection order.

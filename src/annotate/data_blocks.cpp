@@ -82,7 +82,6 @@ Outcome DataBlocksCommand::SetBlocks() {
   feedback_.BeginProgress({command::ProgressPanel::Hidden});
   for (std::int32_t i = 1; i <= count; ++i) {
     feedback_.ReportProgress(i, count);
-    PrefetchLinesAhead(context_.session, i - 1, count, LineReads::kEnds);
     if (!AnnotateLine(model, i)) return Outcome::Cancelled;
   }
   if (!IndexBlocks(document)) return Outcome::Cancelled;

@@ -12,7 +12,6 @@
 #include "cad/entity.h"
 #include "cad/error.h"
 #include "command/guard.h"
-#include "support/prefetch.h"
 
 namespace duvra::annotate {
 
@@ -83,11 +82,6 @@ Outcome DirectionCommand::DrawBlocks() {
   std::int64_t skipped = 0;
   feedback_.BeginProgress({command::ProgressPanel::Hidden});
   for (cad::Entity* entity : selected) {
-    // The selection lists the lines in the drawing's order, which jumps across memory: the line
-    // a few steps ahead is asked for (its ends; the records are not read).
-    if (static_cast<std::size_t>(n) + 8 < selected.size()) {
-      support::Prefetch(selected[static_cast<std::size_t>(n) + 8], sizeof(cad::Line));
-    }
     feedback_.ReportProgress(++n, total);
     if (!DrawAt(model, static_cast<cad::Line&>(*entity))) ++skipped;
     if (feedback_.CancelKeyPressed()) return Cancel();

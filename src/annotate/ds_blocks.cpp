@@ -9,7 +9,6 @@
 #include "cad/entity.h"
 #include "command/guard.h"
 #include "support/numbers.h"
-#include "support/prefetch.h"
 
 namespace duvra::annotate {
 
@@ -20,7 +19,6 @@ using command::Outcome;
 constexpr std::string_view kLayer = "DS";
 constexpr std::string_view kSetName = "TEMP";
 constexpr double kPi = 3.14159;
-constexpr std::int32_t kLinesAhead = 64;
 
 // x rounded to a whole number (halves to even) after the single-precision product by `scale`,
 // divided back: R(x * scale) / scale.
@@ -105,11 +103,6 @@ Outcome DrawDsBlocks(acad::AcadContext& context, const std::string& valueText) {
   feedback.BeginProgress();
   for (std::int32_t i = 1; i <= count; ++i) {
     feedback.ReportProgress(i, count);
-    // Most lines are only read for their colour, a few nanoseconds each, and at 100,000 lines
-    // they are far beyond the caches: the line asked for must be far enough ahead for a trip to
-    // memory (a few hundred nanoseconds here) to end before the loop reaches it.
-    if (i + kLinesAhead <= count)
-      support::Prefetch(context.session.lineObjects[static_cast<std::size_t>(i + kLinesAhead)]);
     cad::Line& line = *context.session.LineObject(i);
     if (line.Color() != value) continue;
     found += 1.0f;

@@ -4,11 +4,9 @@
 #include "acad/records.h"
 #include "cad/error.h"
 #include "cad/packed_xdata.h"
-#include "cad/prefetch.h"
 #include "engine/quick_solve.h"
 #include "support/geometry.h"
 #include "support/numbers.h"
-#include "support/prefetch.h"
 
 namespace duvra::annotate {
 
@@ -21,18 +19,6 @@ constexpr std::size_t kStatusItem = acad::layouts::SewerItem(&model::SewerLine::
 bool Refuse(acad::AcadContext& context, std::string_view missing) {
   context.feedback.ShowMessage(missing);
   return false;
-}
-
-// The check's walk over lines that may be missing: the entity of line i + 8 and, when the check
-// reads them, the records of line i + 4.
-void PrefetchLinesChecked(const acad::DrawingSession& session, std::int32_t i, std::int32_t count,
-                          bool records) {
-  const auto& lines = session.lineObjects;
-  if (i + 8 <= count) support::Prefetch(lines[static_cast<std::size_t>(i + 8)]);
-  if (!records || i + 4 > count) return;
-  const cad::Line* next = lines[static_cast<std::size_t>(i + 4)];
-  if (next != nullptr && !next->IsErased())
-    if (const cad::PackedXData* packed = next->PackedXDataRecords()) packed->PrefetchRecords();
 }
 
 }  // namespace
@@ -55,7 +41,6 @@ bool CheckAnnotationInput(acad::AcadContext& context, Needs needs, bool sewerRec
     return Refuse(context, std::string(engine::NotSolvedMessage(context.network)));
   }
   for (std::int32_t i = 1; i <= count; ++i) {
-    PrefetchLinesChecked(session, i, count, sewerRecords);
     const cad::Line* line = session.LineObject(i);
     if (line == nullptr) {
       return Refuse(context, "Line " + std::to_string(i) +
@@ -68,18 +53,6 @@ bool CheckAnnotationInput(acad::AcadContext& context, Needs needs, bool sewerRec
     }
   }
   return true;
-}
-
-void PrefetchLinesAhead(const acad::DrawingSession& session, std::int32_t i, std::int32_t count,
-                        LineReads reads) {
-  const auto& lines = session.lineObjects;
-  if (reads == LineReads::kEndsAndRecords) {
-    cad::PrefetchEntitiesAhead(static_cast<std::size_t>(i), static_cast<std::size_t>(count),
-                               [&](std::size_t k) { return lines[k + 1]; });
-    return;
-  }
-  if (i + 8 >= count) return;
-  support::Prefetch(lines[static_cast<std::size_t>(i + 9)], sizeof(cad::Line));
 }
 
 cad::Document& ActivateLineDocument(acad::AcadContext& context) {

@@ -32,15 +32,6 @@ enum class Needs {
 // says what is missing and answers false; true when the command can run.
 bool CheckAnnotationInput(acad::AcadContext& context, Needs needs, bool sewerRecords = false);
 
-// What a walk over the lines reads of each.
-enum class LineReads { kEnds, kEndsAndRecords };
-
-// For a walk over the loaded lines by number, which jumps across memory: at step i (line i + 1
-// comes next) asks for the lines ahead, and their records when the walk reads them. Every line
-// 1..count must have its entity, as CheckAnnotationInput makes sure.
-void PrefetchLinesAhead(const acad::DrawingSession& session, std::int32_t i, std::int32_t count,
-                        LineReads reads);
-
 // The document that holds the entity of line 1, made the attached and active document.
 cad::Document& ActivateLineDocument(acad::AcadContext& context);
 

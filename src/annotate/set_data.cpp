@@ -303,7 +303,6 @@ Outcome SetDataCommand::SetData() {
   feedback_.BeginProgress();
   for (std::int32_t i = 1; i <= count; ++i) {
     feedback_.ReportProgress(i, count);
-    PrefetchLinesAhead(context_.session, i - 1, count, LineReads::kEndsAndRecords);
     if (!AnnotateLine(model, i)) {
       command::LeaveReady(feedback_);
       return Outcome::Cancelled;

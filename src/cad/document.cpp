@@ -449,12 +449,6 @@ std::vector<Entity*> Document::QueryBox(const Block& space, const Box2& box) con
   return found;
 }
 
-void Document::PrefetchIndexEntry(const Entity& entity) const {
-  const Block* block = entity.OwnerBlockOrNull();
-  if (block == nullptr) return;
-  if (const SpatialIndex* index = IndexOf(*block)) index->PrefetchEntryOf(entity);
-}
-
 std::vector<Entity*> Document::EntitiesOfTypeAndLayer(const std::vector<EntityType>& types,
                                                       const Layer* layer) const {
   CheckOpen();

@@ -131,10 +131,6 @@ class Document {
   // --- Spatial queries (model space unless given), exact refinement, database order.
   // Live entities of the space whose plan extents meet the box (candidates, not refined).
   std::vector<Entity*> QueryBox(const Block& space, const Box2& box) const;
-  // Asks the processor to start loading the plan index's entry of the entity, which erasing the
-  // entity reads, for a loop that erases entities in an order that jumps across memory. The
-  // entity itself is read: ask for it a few steps earlier.
-  void PrefetchIndexEntry(const Entity& entity) const;
 
   // --- Handles
   Entity* EntityFromHandle(HandleId handle) const;

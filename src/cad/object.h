@@ -12,7 +12,6 @@
 #include "cad/geometry.h"
 #include "cad/packed_xdata.h"
 #include "support/near_heap.h"
-#include "support/prefetch.h"
 
 namespace duvra::cad {
 
@@ -92,12 +91,6 @@ class DbObject {
     const DbObject* object = this;
     while (object->owned_) object = object->up_.owner;
     return *object->up_.document;
-  }
-
-  // Asks the processor to start loading where the object's extended data records lie (when it
-  // has extras), for a loop that reads them a few steps on.
-  void PrefetchExtras() const {
-    if (extras_) support::Prefetch(&extras_->xdata);
   }
 
   // Raw groups the reader found and no member models (e.g. reactors, extension dictionary

@@ -46,8 +46,6 @@ class PackedPointers {
     entries_.reserve(size);
     bases_.reserve((size + kGroupMask) >> kGroupBits);
   }
-  // For a list about to grow by `count` entries (GrowingTable::FillAhead).
-  void FillAhead(std::size_t count) const { entries_.FillAhead(count); }
   // Keeps the memory for the entries that come next.
   void Clear() {
     entries_.clear();

@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "cad/value.h"
-#include "support/prefetch.h"
 
 namespace duvra::cad {
 
@@ -54,8 +53,6 @@ class PackedXData {
   static PackedXDataRef Replaced(const PackedXData* old, std::size_t k, const XData* record);
 
   std::size_t RecordCount() const { return count_; }
-  // Asks the processor to start loading the records, for a loop that reads them a few steps on.
-  void PrefetchRecords() const { support::Prefetch(this, blockSize_); }
   // The application name of record k, as stored.
   std::string_view Application(std::size_t k) const;
   // The items of record k, the application name included.

@@ -12,7 +12,6 @@
 
 #include "cad/address_order.h"
 #include "cad/opaque_shapes.h"
-#include "support/prefetch.h"
 
 namespace duvra::cad {
 
@@ -177,17 +176,6 @@ void RadixSortOnUpperHalf(KeysInPlace keys, KeysInPlace other, std::size_t count
   // An even number of passes: the keys are back where they were.
 }
 
-// How many entities ahead of a walk's step their memory is asked for: enough for a trip to main
-// memory to end before the step reaches them.
-constexpr std::size_t kAskAhead = 8;
-
-// The first bytes of an entity: its kind, owner, layer and place, and most of its geometry.
-void PrefetchEntity(const Entity* entity) {
-  const auto* bytes = reinterpret_cast<const char*>(entity);
-  support::Prefetch(bytes);
-  support::Prefetch(bytes + 64);
-}
-
 // Thrown by a build's poll when its progress answers false.
 struct BuildStopped {};
 }  // namespace
@@ -294,9 +282,6 @@ void SpatialIndex::SetDue(const Poll& poll) {
   ReserveSlots(due.size());
   for (std::size_t i = 0; i < due.size(); ++i) {
     if (poll && i % kPollEvery == 0) poll();
-    // A large batch is no longer in the cache when its boxes are measured: the entity a few steps
-    // ahead is asked for (in address order the entities of several kinds still interleave).
-    if (i + kAskAhead < due.size()) PrefetchEntity(due[i + kAskAhead]);
     Entity* entity = due[i];
     // An erased entity left the index when it was erased. It is passed over here rather than
     // taken out of the list first, which would read every entity of a large batch once more.
@@ -314,11 +299,6 @@ void SpatialIndex::ReserveSlots(std::size_t more) {
     slotBoxes_.reserve(capacity);
     staleBits_.reserve((capacity + 63) / 64);
   }
-  // The slots' pages the index has not reached before are given memory on another thread while
-  // the boxes are measured: at 200,000 slots that is some 4 MB, which the writes would otherwise
-  // wait for.
-  slotBoxes_.FillAhead(more);
-  slotEntities_.FillAhead(more);
 }
 
 void SpatialIndex::SetLive(Entity* entity, const Box2& box) {
@@ -338,11 +318,6 @@ void SpatialIndex::Remove(Entity* entity) {
   if (slot == kNoSlot) return;
   MakeStale(slot);
   RepackWhenMostlyStale();
-}
-
-void SpatialIndex::PrefetchEntryOf(const Entity& entity) const {
-  const Slot slot = entity.indexPlace_;
-  if (slot < slotBoxes_.size()) support::Prefetch(&slotBoxes_[slot]);
 }
 
 void SpatialIndex::ForgetLive() {
@@ -398,9 +373,6 @@ struct SpatialIndex::QueryState {
   const Box2& query;
   FloatBox rounded;
   std::vector<Entity*>& found;
-  // Entities whose exact boxes decide: measured once the trees are searched, their memory asked
-  // for meanwhile, so that their trips to memory overlap instead of each stalling the search.
-  std::vector<Entity*>& exact;
   std::size_t staleMet = 0;
 };
 
@@ -414,8 +386,8 @@ void SpatialIndex::VisitSlot(Slot slot, QueryState& state) const {
     case Decision::kMeets: state.found.push_back(EntityAt(slot)); break;
     case Decision::kApart: break;
     case Decision::kExact:
-      PrefetchEntity(EntityAt(slot));
-      state.exact.push_back(EntityAt(slot));
+      if (extentsOf_(*EntityAt(slot)).Intersects(state.query))
+        state.found.push_back(EntityAt(slot));
       break;
   }
 }
@@ -443,16 +415,8 @@ void SpatialIndex::VisitTree(const Tree& tree, QueryState& state) const {
     const std::size_t first = node.index * kFanout;
     const std::size_t end = std::min(first + kFanout, below);
     if (node.level == 0) {
-      // The runs met first, their slots' boxes asked for, then their slots: the boxes of runs taken
-      // far apart lie far apart, and their loads overlap.
-      Run met[kFanout];
-      std::size_t count = 0;
-      for (std::size_t leaf = tree.begin + first; leaf < tree.begin + end; ++leaf) {
-        if (!BoxesMeet(leafBoxes_[leaf], state.rounded)) continue;
-        met[count++] = leafRuns_[leaf];
-        support::Prefetch(&slotBoxes_[leafRuns_[leaf] >> kLengthBits]);
-      }
-      for (std::size_t i = 0; i < count; ++i) VisitRun(met[i], state);
+      for (std::size_t leaf = tree.begin + first; leaf < tree.begin + end; ++leaf)
+        if (BoxesMeet(leafBoxes_[leaf], state.rounded)) VisitRun(leafRuns_[leaf], state);
       continue;
     }
     const auto& boxes = tree.levels[node.level - 1];
@@ -466,12 +430,9 @@ std::vector<Entity*> SpatialIndex::Query(const Box2& box) {
   if (!Indexable(box)) return found;
   BuildIfLater();
   PutDue();
-  exact_.clear();
-  QueryState state{box, ToFloat(box), found, exact_};
+  QueryState state{box, ToFloat(box), found};
   for (const Tree& tree : trees_) VisitTree(tree, state);
   for (Slot slot = tailStart_; slot < slotBoxes_.size(); ++slot) VisitSlot(slot, state);
-  for (Entity* entity : state.exact)
-    if (extentsOf_(*entity).Intersects(box)) found.push_back(entity);
   std::sort(found.begin(), found.end(), std::less<Entity*>());
   // A repacking costs about one step per live entry, and spares the later queries every
   // stale entry.
@@ -608,10 +569,6 @@ void SpatialIndex::DropStale(const Poll& poll) {
   Slot kept = slot;
   for (; slot < count; ++slot) {
     if (poll && slot % kPollEvery == 0) poll();
-    // Every entity from the first stale slot on has its place written: the one a few slots ahead
-    // is asked for, as the entities of the whole drawing are far larger than the cache.
-    if (slot + kAskAhead < count)
-      support::PrefetchForWriting(&EntityAt(slot + kAskAhead)->indexPlace_);
     Entity* entity = EntityAt(slot);
     if (IsStale(slot)) {
       if (entity->indexPlace_ == slot) entity->indexPlace_ = kNoSlot;

@@ -71,10 +71,6 @@ class SpatialIndex {
   // entities; when it throws, the index is left to be built again (see BuildLater).
   void PutDue(const std::function<void()>& poll = {});
   void Remove(Entity* entity);
-  // Asks the processor to start loading the entity's entry, which Remove and Put read, for a loop
-  // that changes entities in an order that jumps across the index. The entity itself is read: ask
-  // for it a few steps earlier.
-  void PrefetchEntryOf(const Entity& entity) const;
   // Entities whose stored box meets the query box (closed), each once, in the order of their
   // places in memory: a caller that reads every one of a large result then reads the heap front
   // to back instead of in the tree's order, which jumps across it.
@@ -200,8 +196,6 @@ class SpatialIndex {
   std::size_t staleCount_ = 0;  // stale slots
   // Stale slots that queries passed over since the last repacking.
   std::size_t staleMet_ = 0;
-  // A query's entities whose exact boxes decide (kept for the next query's use).
-  std::vector<Entity*> exact_;
   // Entities whose boxes are due (repeats allowed).
   support::GrowingTable<Entity*, support::kGrowingListBytes> due_;
 };

@@ -9,8 +9,6 @@
 #include "cad/document.h"
 #include "cad/entity.h"
 #include "cad/packed_xdata.h"
-#include "cad/prefetch.h"
-#include "support/prefetch.h"
 
 namespace duvra::cad {
 
@@ -167,27 +165,13 @@ bool UndoJournal::Unchanged(const UndoStep::EntityState& state) {
          state.xdata.get() == entity.XDataRef().get();
 }
 
-// One pass, as the entities and their records lie all over memory: each state's entity and
-// records are asked for a few states ahead of their turn.
+// One pass, as the entities and their records lie all over memory.
 void UndoJournal::Compact(UndoStep& step) {
   decltype(step.copies_) kept;
   auto& changed = step.changed_;
   const std::size_t count = changed.size();
-  const auto entityAt = [&changed](std::size_t k) { return changed[k].entity; };
   std::size_t left = 0;
   for (std::size_t i = 0; i < count; ++i) {
-    PrefetchEntitiesAhead(i, count, entityAt);
-    // The lines' states were kept in the order the command changed them, not this one: each is
-    // asked for a few states before the records it holds.
-    if (i + 8 < count && changed[i + 8].kind == UndoStep::StateKind::Line)
-      PrefetchObject(step.lines_[changed[i + 8].slot]);
-    if (i + 4 < count) {
-      const UndoStep::EntityState& ahead = changed[i + 4];
-      const PackedXData* earlier = ahead.kind == UndoStep::StateKind::Line
-                                       ? step.lines_[ahead.slot].xdata.get()
-                                       : ahead.xdata.get();
-      if (earlier != nullptr) earlier->PrefetchRecords();
-    }
     UndoStep::EntityState& state = changed[i];
     ShrinkState(step, state, kept);
     // Records written again as they were and colours set to what they were take nothing back.
@@ -357,12 +341,6 @@ UndoStep::EntityState* UndoJournal::NotedState(const Entity& entity) const {
   if (mark == 0 || mark > open_->changed_.size()) return nullptr;
   UndoStep::EntityState& state = open_->changed_[mark - 1];
   return state.entity == &entity ? &state : nullptr;
-}
-
-void UndoJournal::PrefetchState(const Entity& entity) const {
-  const std::size_t mark = entity.journalMark_;
-  if (open_ && mark != 0 && mark <= open_->changed_.size())
-    support::Prefetch(&open_->changed_[mark - 1]);
 }
 
 void UndoJournal::EntityChanging(Entity& entity) {

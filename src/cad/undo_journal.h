@@ -153,9 +153,6 @@ class UndoJournal {
   void EntryRemoved(Dictionary& dictionary, const std::string& key, std::size_t index,
                     std::unique_ptr<DbObject> object);
   void RecordChanging(XRecord& record);
-  // Asks the processor to start loading the open step's state of the entity, for a loop that
-  // changes entities the step has noted, in an order that jumps across its list, a few steps on.
-  void PrefetchState(const Entity& entity) const;
 
  private:
   // What the open step keeps of an entity it noted: its records, a copy of its state, its

@@ -14,12 +14,10 @@
 #include "acad/records.h"
 #include "cad/document.h"
 #include "cad/packed_xdata.h"
-#include "cad/prefetch.h"
 #include "netedit/lateral_names.h"
 #include "netedit/lateral_ranking.h"
 #include "support/fixed_text.h"
 #include "support/numbers.h"
-#include "support/prefetch.h"
 
 namespace duvra::netedit {
 
@@ -68,8 +66,6 @@ class LateralNaming {
   void NameMainLateral(std::int32_t b);
   void WalkLateral(std::int32_t b, int level);
   void NameSideInlet(std::int32_t line, int level, int& tributaries, const std::string& parent);
-  // Always inlined: a call at every step of the walk would cost as much as the requests.
-  [[gnu::always_inline]] void AskForLine(std::int32_t line) const;
   void InsertLateralBlock(const cad::Line& outfallLine, const std::string& name);
 
   LateralRun& run_;
@@ -263,9 +259,6 @@ void LateralNaming::WalkLateral(std::int32_t b, int level) {
   LateralRun::Walk walk(run_);
   for (std::int32_t m = upToDown ? run_.LateralRow(b).head : last; m != 0;) {
     walk.Step(m);
-    AskForLine(run_.At(m, LateralRun::kUp1));
-    AskForLine(run_.At(m, LateralRun::kUp2));
-    AskForLine(upToDown ? run_.Down(m) : run_.MainUp(m));
     run_.Name(m) = parent;
     if (Recolouring()) run_.SetColour(m, level);
     SetLevel(m, level);
@@ -279,18 +272,6 @@ void LateralNaming::WalkLateral(std::int32_t b, int level) {
       m = run_.MainUp(m);
     }
   }
-}
-
-// A walk reaches the lines of its lateral and their side inlets all over the tables: what a step
-// writes of each is asked for at the start of the step, so that the loads overlap.
-inline void LateralNaming::AskForLine(std::int32_t line) const {
-  if (line <= 0 || line > run_.n) return;
-  const auto k = static_cast<std::size_t>(line);
-  cad::PrefetchObject(run_.links[k]);
-  support::Prefetch(&run_.names[k]);
-  support::Prefetch(&run_.colours[k]);
-  if (k < run_.colourDue.size()) support::Prefetch(&run_.colourDue[k]);
-  if (k < lateralAsLast_.size()) support::Prefetch(&lateralAsLast_[k]);
 }
 
 void LateralNaming::NameSideInlet(std::int32_t line, int level, int& tributaries,
@@ -311,13 +292,9 @@ void LateralNaming::WriteRecords() {
   MarkRemadeLines();
   if (run_.option.latname == LatnameOption::ByOutfall || run_.option.latname == LatnameOption::Flat)
     run_.recordNames = run_.names;
-  // The lines in number order lie all over memory: each line, its records and their block are
-  // asked for a few lines ahead. The two lists keep their memory from line to line.
-  const auto lineAt = [this](std::size_t i) { return run_.lines[i + 1]; };
-  const auto count = static_cast<std::size_t>(run_.n);
+  // The two lists keep their memory from line to line.
   cad::XData maa, sewer;
   for (std::int32_t k = 1; k <= run_.n; ++k) {
-    cad::PrefetchEntitiesAhead(static_cast<std::size_t>(k - 1), count, lineAt);
     cad::Line& line = run_.LineAt(k);
     if (run_.remade[static_cast<std::size_t>(k)] != 0 && HoldsNamedItems(line)) continue;
     try {

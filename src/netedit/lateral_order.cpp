@@ -12,13 +12,11 @@
 #include "cad/document.h"
 #include "cad/making_on_layer.h"
 #include "cad/packed_xdata.h"
-#include "cad/prefetch.h"
 #include "cad/undo_journal.h"
 #include "netedit/lateral_ranking.h"
 #include "netedit/match_network.h"
 #include "support/geometry.h"
 #include "support/numbers.h"
-#include "support/prefetch.h"
 
 namespace duvra::netedit {
 
@@ -145,30 +143,13 @@ Outcome LateralOrder::Recreate() {
   };
   std::vector<Moved> moved;
   const std::vector<std::int32_t> order = BuildOrder();
-  // The laterals' order reaches the old lines all over the drawing, and their places in the
-  // run's tables all over those: the lines are read out of the table in a pass of their own,
-  // whose reads overlap one another, and the loop below asks for each line, name and row of
-  // links ahead.
-  std::vector<cad::Line*> olds(order.size());
-  for (std::size_t i = 0; i < order.size(); ++i) olds[i] = &run_.LineAt(order[i]);
-  const auto oldLine = [&](std::size_t k) { return olds[k]; };
-  constexpr std::size_t kNameAhead = 8;
-  const cad::UndoJournal& journal = run_.document.Journal();
   moved.reserve(order.size());
   // Made on the sewer layer from the start, where it is there already, rather than moved there.
   std::optional<cad::MakingOnLayer> onSewerLayer;
   if (cad::Layer* layer = run_.document.Layers().Find(run_.sewerLayer))
     onSewerLayer.emplace(run_.document, *layer);
-  for (std::size_t i = 0; i < order.size(); ++i) {
-    cad::PrefetchEntitiesAhead(i, order.size(), oldLine);
-    // Moving an old line to "temp" finds the state the undo step keeps of it (its records).
-    if (i + 4 < order.size()) journal.PrefetchState(*olds[i + 4]);
-    if (i + kNameAhead < order.size()) {
-      support::Prefetch(&run_.Name(order[i + kNameAhead]));
-      cad::PrefetchObject(run_.links[static_cast<std::size_t>(order[i + kNameAhead])]);
-    }
-    const std::int32_t m = order[i];
-    cad::Line& old = *olds[i];
+  for (const std::int32_t m : order) {
+    cad::Line& old = run_.LineAt(m);
     cad::Line& copy = Recreated(old, m);
     moved.push_back({&old, &copy, &old.LayerObject(), m});
     old.SetLayer(layers::kDuplicates);
@@ -191,13 +172,8 @@ Outcome LateralOrder::Recreate() {
     run_.context.feedback.SetStatusText("Error");
     return Outcome::Stopped;
   }
-  // Only the lines this run replaced go; whatever else lies on "temp" stays. They lie all over
-  // memory, as do their entries in the plan index: each line, then its entry, is asked for ahead.
-  for (std::size_t i = 0; i < moved.size(); ++i) {
-    if (i + 16 < moved.size()) cad::PrefetchObject(*moved[i + 16].old);
-    if (i + 8 < moved.size()) run_.document.PrefetchIndexEntry(*moved[i + 8].old);
-    moved[i].old->Erase();
-  }
+  // Only the lines this run replaced go; whatever else lies on "temp" stays.
+  for (const Moved& line : moved) line.old->Erase();
   cad::SelectionSet& texts = acad::AddSelectionSet(run_.document, "TEST_SS1");
   texts.SelectAll(acad::TypeOnLayer("TEXT", kLateralLayer));
   texts.Erase();
@@ -215,16 +191,7 @@ void LateralOrder::WriteTexts() {
   std::optional<cad::MakingOnLayer> onTextLayer;  // as the lines on theirs
   if (cad::Layer* layer = run_.document.Layers().Find(kTextLayer))
     onTextLayer.emplace(run_.document, *layer);
-  // The lines in number order lie all over memory: each line, then where its records lie, then
-  // the block of its records is asked for a few lines ahead.
-  const auto ahead = [&](std::int64_t k, std::int64_t steps) -> const cad::Line* {
-    return k + steps <= n ? lines[static_cast<std::size_t>(k + steps)] : nullptr;
-  };
   for (std::int64_t k = 1; k <= n; ++k) {
-    if (const cad::Line* next = ahead(k, 12)) cad::PrefetchObject(*next);
-    if (const cad::Line* next = ahead(k, 8)) next->PrefetchExtras();
-    if (const cad::Line* next = ahead(k, 4); next != nullptr && !next->IsErased())
-      support::Prefetch(next->PackedXDataRecords());
     run_.context.feedback.ReportProgress(k, n);
     const cad::Line* line = lines[static_cast<std::size_t>(k)];
     if (line == nullptr) continue;

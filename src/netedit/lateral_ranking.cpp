@@ -15,11 +15,9 @@
 #include "acad/records.h"
 #include "cad/entity.h"
 #include "cad/packed_xdata.h"
-#include "cad/prefetch.h"
 #include "command/guard.h"
 #include "netedit/match_network.h"
 #include "support/numbers.h"
-#include "support/prefetch.h"
 
 namespace duvra::netedit {
 
@@ -77,17 +75,14 @@ Outcome Ranking::Read(cad::SelectionSet& set) {
   run_.names.assign(static_cast<std::size_t>(n) + 1, std::string());
   run_.colours.assign(static_cast<std::size_t>(n) + 1, 0);
   run_.maxColour = 0;
-  // The records are read into two lists for all the lines, which keep their memory; each line,
-  // its records and their block are asked for a few lines ahead.
+  // The records are read into two lists for all the lines, which keep their memory.
   cad::XData maa, sewer;
-  const auto lineAt = [&found](std::size_t i) { return found[i]; };
   for (std::int32_t k = 1; k <= n; ++k) {
     if (feedback_.CancelKeyPressed()) {
       command::LeaveReady(feedback_);
       feedback_.LogText("Cancel");
       return Outcome::Cancelled;
     }
-    cad::PrefetchEntitiesAhead(static_cast<std::size_t>(k - 1), found.size(), lineAt);
     cad::Line& line = *found[static_cast<std::size_t>(k - 1)];
     run_.colours[static_cast<std::size_t>(k)] = line.Color();
     run_.maxColour = std::max(run_.maxColour, line.Color());
@@ -186,10 +181,7 @@ void Ranking::RankByLength() {
   network.down.assign(static_cast<std::size_t>(n) + 1, 0);
   network.head.assign(static_cast<std::size_t>(n) + 1, 0);
   network.length.assign(static_cast<std::size_t>(n) + 1, 0.0);
-  // The lines in number order lie all over memory: each is asked for a few lines ahead.
-  constexpr std::int32_t kAhead = 8;
   for (std::int32_t i = 1; i <= n; ++i) {
-    if (i + kAhead <= n) cad::PrefetchObject(run_.LineAt(i + kAhead));
     const auto row = static_cast<std::size_t>(i);
     network.down[row] = run_.Down(i);
     network.head[row] = IsHead(i) ? 1 : 0;
@@ -205,17 +197,8 @@ void Ranking::RankByLength() {
     showNearest(i);
     run_.At(i, LateralRun::kLateralNo) = longest[static_cast<std::size_t>(i)];
   }
-  // The rows of the lines above a line lie anywhere in the table: asked for a few lines ahead.
-  const auto askForRow = [&](std::int32_t line) {
-    if (run_.IsLine(line)) support::Prefetch(&run_.At(line, LateralRun::kLateralNo));
-  };
   for (std::int32_t i = 1; i <= n; ++i) {
     showNearest(i);
-    if (i + kAhead <= n) {
-      askForRow(run_.At(i + kAhead, LateralRun::kUp1));
-      askForRow(run_.At(i + kAhead, LateralRun::kUp2));
-      askForRow(run_.MainUp(i + kAhead));
-    }
     auto pathOf = [&](std::int32_t line) { return run_.At(line, LateralRun::kLateralNo); };
     for (LateralRun::Column side : {LateralRun::kUp1, LateralRun::kUp2}) {
       const std::int32_t candidate = run_.At(i, side);
@@ -559,11 +542,7 @@ void LateralRun::SetColour(std::int32_t line, int colour) {
 }
 
 void LateralRun::WriteColours() {
-  // The lines in number order lie all over memory: each is asked for a few lines ahead.
-  constexpr std::size_t kAhead = 8;
   for (std::size_t k = 0; k < colourDue.size(); ++k) {
-    if (k + kAhead < colourDue.size() && colourDue[k + kAhead] != 0)
-      cad::PrefetchObject(*lines[k + kAhead]);
     if (colourDue[k] == 0) continue;
     colourDue[k] = 0;
     lines[k]->SetColor(colours[k]);

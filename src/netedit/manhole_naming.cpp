@@ -18,13 +18,11 @@
 #include "acad/records.h"
 #include "cad/dictionary.h"
 #include "cad/error.h"
-#include "cad/prefetch.h"
 #include "cad/document.h"
 #include "netedit/lateral_ranking.h"
 #include "support/compact_string.h"
 #include "support/fixed_text.h"
 #include "support/numbers.h"
-#include "support/prefetch.h"
 
 namespace duvra::netedit {
 
@@ -64,9 +62,6 @@ class GivenNames {
       if ((slot >> 32) == check && names_[(slot & 0xFFFFFFFFu) - 1] == name) return false;
     }
   }
-
-  // Asks for the slot where the search for a name of this hash starts, ahead of the Insert.
-  void AskAhead(std::uint64_t hash) const { support::Prefetch(&slots_[Start(hash)]); }
 
  private:
   std::size_t Start(std::uint64_t hash) const {
@@ -116,16 +111,6 @@ class ManholeNaming {
   std::int32_t StartOf(std::int32_t k) {
     return upToDown_ ? run_.LateralRow(k).head : run_.LateralRow(k).last;
   }
-  // The lowest-numbered lateral from k on that is marked now, or 0.
-  std::int32_t NextMarked(std::int32_t k) const;
-  // Asks for what the walks of the next laterals read and write first, in three steps a lateral
-  // apart: the lines of the lateral after next, where the records of the next one lie, and the
-  // records of this one's first lines. A pass walks the marked laterals in number order, whose
-  // lines lie all over memory and are few each.
-  void AskAheadOfWalk(std::int32_t k) const;
-  // Calls `ask` for the first lines of lateral k in the order its walk meets them.
-  template <class Ask>
-  void ForFirstLines(std::int32_t k, Ask ask) const;
   // The line after `c` in a walk of its lateral, 0 at the lateral's end.
   std::int32_t NextInWalk(std::int32_t c) const {
     if (!upToDown_) return run_.MainUp(c);
@@ -140,17 +125,6 @@ class ManholeNaming {
   std::string prefix_;
   // The names this run has given: about one per line and one per lateral.
   GivenNames used_;
-  // The name the counter gives next, made and its slot asked for as the one before was given:
-  // the table is searched at random places, which in a large network lie outside the cache.
-  struct NextName {
-    bool made = false;
-    double counter = 0.0;
-    std::string prefix, name;
-    std::uint64_t hash = 0;
-  };
-  NextName next_;
-  // The counter's name, from next_ when that was made for it.
-  std::string CounterName(std::uint64_t& hash);
   std::vector<bool> walked_;
   std::size_t lastCount_;
   // Items 1 and 2 of each line's "SEWER" record (its manhole names) as this run last read or
@@ -218,42 +192,10 @@ void ManholeNaming::NameMarkedLaterals() {
     for (std::int32_t k = 1; k <= run_.branchCount; ++k) {
       if (run_.LateralRow(k).flag != 1) continue;
       any = true;
-      AskAheadOfWalk(k);
       WalkLateral(k);
     }
     if (!any) return;
   }
-}
-
-std::int32_t ManholeNaming::NextMarked(std::int32_t k) const {
-  for (; k >= 1 && k <= run_.branchCount; ++k)
-    if (run_.laterals[static_cast<std::size_t>(k)].flag == 1) return k;
-  return 0;
-}
-
-template <class Ask>
-void ManholeNaming::ForFirstLines(std::int32_t k, Ask ask) const {
-  constexpr std::size_t kFirstLines = 8;
-  const auto lines = run_.LinesOfLateral(k);
-  const std::size_t count = std::min(lines.size(), kFirstLines);
-  for (std::size_t i = 0; i < count; ++i) ask(upToDown_ ? lines[i] : lines[lines.size() - 1 - i]);
-}
-
-void ManholeNaming::AskAheadOfWalk(std::int32_t k) const {
-  const std::int32_t next = NextMarked(k + 1);
-  const std::int32_t afterNext = next != 0 ? NextMarked(next + 1) : 0;
-  ForFirstLines(afterNext, [&](std::int32_t line) {
-    cad::PrefetchObject(run_.LineAt(line));
-    cad::PrefetchObject(run_.links[static_cast<std::size_t>(line)]);
-  });
-  ForFirstLines(next, [&](std::int32_t line) {
-    run_.LineAt(line).PrefetchExtras();
-    support::Prefetch(&manholeNames_[static_cast<std::size_t>(line)]);
-  });
-  ForFirstLines(k, [&](std::int32_t line) {
-    if (const cad::PackedXData* records = run_.LineAt(line).PackedXDataRecords())
-      records->PrefetchRecords();
-  });
 }
 
 // Consecutive lines share the manhole between them; the end where a side lateral joins takes
@@ -297,33 +239,10 @@ std::string ManholeNaming::FreshName() {
       counter_ += 1;
     }
     counterUnused_ = false;
-    std::uint64_t hash = 0;
-    std::string name = CounterName(hash);
-    const bool fresh = used_.Insert(name, hash);
-    if (counter_ + 1 != counter_) {
-      next_.counter = counter_ + 1;
-      next_.prefix = prefix_;
-      next_.name = prefix_ + support::NumberText(next_.counter,
-                                                 support::NumberTextStyle{.leadingZero = true});
-      next_.hash = GivenNames::Hash(next_.name);
-      next_.made = true;
-      used_.AskAhead(next_.hash);
-    }
-    if (fresh) return name;
+    std::string name =
+        prefix_ + support::NumberText(counter_, support::NumberTextStyle{.leadingZero = true});
+    if (used_.Insert(name, GivenNames::Hash(name))) return name;
   }
-}
-
-std::string ManholeNaming::CounterName(std::uint64_t& hash) {
-  if (next_.made && next_.counter == counter_ && next_.prefix == prefix_) {
-    next_.made = false;
-    hash = next_.hash;
-    return std::move(next_.name);
-  }
-  next_.made = false;
-  std::string name =
-      prefix_ + support::NumberText(counter_, support::NumberTextStyle{.leadingZero = true});
-  hash = GivenNames::Hash(name);
-  return name;
 }
 
 std::string ManholeNaming::Item(std::int32_t line, std::size_t item) {

@@ -16,7 +16,6 @@
 #include "cad/packed_xdata.h"
 #include "netedit/point_grid.h"
 #include "support/numbers.h"
-#include "support/prefetch.h"
 
 namespace duvra::netedit {
 
@@ -116,10 +115,6 @@ class MatchRun {
  private:
   MatchLine& At(std::int32_t k) { return lines_[static_cast<std::size_t>(k - 1)]; }
   MatchLinks& LinksOf(std::int32_t k) { return links_[static_cast<std::size_t>(k - 1)]; }
-  // Asks for the line and records that the walk in number order reads some lines after line k:
-  // at 100,000 lines they are far beyond the caches, and one read after the other would each
-  // wait for the memory.
-  void FetchAhead(std::int32_t k) const;
   // The start and end points of the indexed lines.
   void BuildGrids();
   // Numbers of the lines whose box meets the coincidence window around p, ascending, from the
@@ -149,13 +144,6 @@ class MatchRun {
   std::int32_t n_ = 0;
 };
 
-void MatchRun::FetchAhead(std::int32_t k) const {
-  constexpr std::int32_t kFar = 16, kNear = 8;
-  if (k + kFar <= n_) support::Prefetch(lines_[static_cast<std::size_t>(k + kFar - 1)].entity);
-  if (k + kNear <= n_)
-    support::Prefetch(lines_[static_cast<std::size_t>(k + kNear - 1)].entity->PackedXDataRecords());
-}
-
 Outcome MatchRun::Read() {
   progress_.Reset();
   context_.feedback.SetStatusText("Get data");
@@ -181,7 +169,6 @@ Outcome MatchRun::Read() {
     line.indexed =
         (space == model || space == paper) && cad::Box2::Of(line.start, line.end).IsFinite();
     // Read into one list for all the lines, which keeps its memory from line to line.
-    FetchAhead(k);
     cad::PackedXData::CopyRecord(line.entity->PackedXDataRecords(), acad::names::kMaa, maa);
     if (!maa.Present()) {
       context_.feedback.ShowMessage(acad::kEditErrorMessage);
@@ -314,7 +301,6 @@ Outcome MatchRun::LinkAndWrite() {
     const MatchLinks& links = LinksOf(i);
     for (std::int32_t mark = 0; mark < links.moreBranches; ++mark)
       context_.feedback.MarkErrorAt(line.entity->StartPoint(), command::marks::kMoreBranches);
-    FetchAhead(i);
     cad::PackedXData::CopyRecord(line.entity->PackedXDataRecords(), acad::names::kMaa, maa);
     if (!maa.Present()) {
       context_.feedback.LogText("Edit Error ");

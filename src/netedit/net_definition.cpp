@@ -11,12 +11,10 @@
 #include "cad/block.h"
 #include "cad/document.h"
 #include "cad/tables.h"
-#include "cad/prefetch.h"
 #include "netedit/plan_cells.h"
 #include "support/large_tables.h"
 #include "support/near_heap.h"
 #include "support/numbers.h"
-#include "support/prefetch.h"
 
 namespace duvra::netedit {
 
@@ -70,12 +68,6 @@ class NodeLines {
   void Find(const cad::Point3& node, std::vector<Found>& lines);
   // An end of line `number` was put on `node`.
   void Moved(cad::Line& line, std::int32_t number, const cad::Point3& node);
-  // Asks for what searching the node and meeting its lines will read: the first stage asks for
-  // the bucket of its cell, the second (the bucket arrived) for the bucket's entries, the third
-  // for the lines of those of its cell and what the walk keeps of them. Inlined where it is
-  // called, at every step of the walk.
-  [[gnu::always_inline]] inline void Prefetch(const cad::Point3& node, int stage,
-                                              const NetRun& run) const;
 
  private:
   // An end is held in the cells within plan_cells::kReach of it: a node's own cell is one of them
@@ -222,27 +214,6 @@ void NodeLines::Moved(cad::Line& line, std::int32_t number, const cad::Point3& n
   });
 }
 
-inline void NodeLines::Prefetch(const cad::Point3& node, int stage, const NetRun& run) const {
-  Place place{};
-  if (!NodePlace(node, place)) return;
-  if (stage == 0) {
-    support::Prefetch(&starts_[place.bucket]);
-    return;
-  }
-  const std::uint32_t first = starts_[place.bucket], last = starts_[place.bucket + 1];
-  if (first == last) return;
-  if (stage == 1) {
-    support::Prefetch(&ends_[first]);
-    support::Prefetch(&ends_[last - 1]);
-  } else {
-    for (std::uint32_t i = first; i < last; ++i) {
-      if (ends_[i].cellTag != place.cellTag) continue;
-      cad::PrefetchObject(*ends_[i].line);
-      support::Prefetch(&run.Walk(ends_[i].number));
-    }
-  }
-}
-
 // Fall of z per unit length toward the node (zero-length lines have none).
 float FallToward(const cad::Point3& from, const cad::Point3& to, double length) {
   if (length <= 0.0) return 0.0f;
@@ -330,28 +301,6 @@ void NodeVisit::RerouteTest(cad::Line& line, std::int32_t m, const cad::Point3& 
   walk.pathLength = static_cast<float>(line.Length() + receiving.pathLength);
 }
 
-// The walk jumps across the drawing from node to node, but its queue says which nodes come next:
-// at node k, the line of node k + 16 and what the walk keeps of it are asked for, and what a
-// search of the nodes k + 12, k + 8 and k + 4 reads, each stage reading what the stage before
-// asked for.
-void PrefetchNodesAhead(const NetRun& run, const NodeLines& nodeLines, std::size_t k) {
-  const std::size_t queued = run.netQueue.size();
-  const auto lineAt = [&](std::size_t i) {
-    return run.lines[static_cast<std::size_t>(run.netQueue[i])];
-  };
-  if (k + 24 < queued)
-    support::Prefetch(&run.lines[static_cast<std::size_t>(run.netQueue[k + 24])]);
-  if (k + 16 < queued) {
-    cad::PrefetchObject(*lineAt(k + 16));
-    support::Prefetch(&run.Walk(run.netQueue[k + 16]));
-  }
-  for (const auto& [ahead, stage] : {std::pair{12, 0}, std::pair{8, 1}, std::pair{4, 2}}) {
-    if (k + ahead >= queued) continue;
-    const cad::Line& line = *lineAt(k + ahead);
-    if (!line.IsErased()) nodeLines.Prefetch(line.StartPoint(), stage, run);
-  }
-}
-
 }  // namespace
 
 void NetRun::Resize(std::int32_t count) {
@@ -404,7 +353,6 @@ Outcome DefineNet(acad::AcadContext& context, const std::string& sewerLayer, Net
       if (nodeLines.Usable()) {
         // The named set is made (an older one of its name deleted) as the selections made it.
         if (k == 1) scratch.Fresh();
-        PrefetchNodesAhead(run, nodeLines, k);
         nodeLines.Find(node, candidates);
         return;
       }

@@ -28,7 +28,6 @@
 #include "sheet/error.h"
 #include "sheet/ooxml.h"
 #include "sheet/package.h"
-#include "support/background_handoff.h"
 #include "support/disk_file.h"
 
 namespace duvra::sheet {
@@ -259,8 +258,6 @@ void AppendRow(std::string& xml, const std::string& sheet, const Worksheet::Row&
 PackedPart PackedWorksheet(SheetRows& sheet, bool selected, SaveMeter& meter) {
   constexpr std::size_t kPieceBytes = std::size_t{256} << 10;
   PartPacker packer;
-  // Each piece is packed on a thread of its own while the next is written.
-  support::BackgroundPieces pieces([&packer](std::string_view piece) { packer.Add(piece); });
   std::string xml =
       "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
       "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">";
@@ -278,13 +275,12 @@ PackedPart PackedWorksheet(SheetRows& sheet, bool selected, SaveMeter& meter) {
     AppendRow(xml, sheet.Name(), sheet.RowAt(i), columnNames);
     meter.RowDone();
     if (xml.size() >= kPieceBytes) {
-      pieces.Put(xml);
+      packer.Add(xml);
       xml.clear();
     }
   }
   xml += "</sheetData></worksheet>";
-  pieces.Put(xml);
-  pieces.Finish();
+  packer.Add(xml);
   return packer.Finish();
 }
 

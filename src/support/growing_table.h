@@ -1,8 +1,9 @@
 #pragma once
 // A list of plain values (numbers, pointers, small records of them) that grows in place. Once it
 // is large enough to be mapped on its own (large_tables.h), growing it moves the system's pages
-// of the old table into the larger one instead of copying them: the entries already written are
-// neither copied nor faulted in again, and only the part added is fresh memory. A table that
+// of the old table into the larger one where the system can, instead of copying them: the
+// entries already written are neither copied nor faulted in again, and only the part added is
+// fresh memory. A table that
 // std::vector doubles copies all it holds into fresh pages each time, and at a few megabytes
 // those first writes cost more than the work that filled the table.
 //
@@ -68,10 +69,7 @@ class GrowingTable {
   void push_back(const T& value) {
     if (size_ == capacity_) Grow(std::max<std::size_t>(1, 2 * capacity_));
     data_[size_++] = value;
-    if (size_ <= written_) return;
-    written_ = size_;
-    // Each 2 MB page the list reaches afresh, the next ones are asked for ahead (FillTableAhead).
-    if ((written_ * sizeof(T)) % kLargePageBytes < sizeof(T)) FillPagesAfter(written_);
+    written_ = std::max(written_, size_);
   }
   void pop_back() { --size_; }
   void reserve(std::size_t count) {
@@ -93,21 +91,6 @@ class GrowingTable {
     clear();
     resize(count, value);
   }
-  // Asks for the pages after the one entry `entry` lies in, up to the capacity: they are fresh
-  // from the mapping until the list reaches them.
-  void FillPagesAfter(std::size_t entry) const {
-    if (!Mapped(capacity_)) return;
-    const std::size_t from = (entry * sizeof(T) / kLargePageBytes + 1) * kLargePageBytes;
-    const std::size_t to = std::min(capacity_ * sizeof(T), from + kPagesAhead * kLargePageBytes);
-    if (from < to) FillTableAhead(reinterpret_cast<const char*>(data_) + from, to - from);
-  }
-  // For a table about to grow by `count` entries: the pages they take that are fresh from the
-  // mapping are given memory ahead on another thread (FillTableAhead).
-  void FillAhead(std::size_t count) const {
-    if (data_ == nullptr || !Mapped(capacity_)) return;
-    const std::size_t to = std::min(capacity_, size_ + count);
-    if (written_ < to) FillTableAhead(data_ + written_, (to - written_) * sizeof(T));
-  }
   // Takes out [first, last): what std::remove_if and std::unique leave behind.
   void erase(const T* first, const T* last) {
     const auto at = static_cast<std::size_t>(first - data_);
@@ -127,9 +110,6 @@ class GrowingTable {
 
  private:
   static bool Mapped(std::size_t count) { return count * sizeof(T) >= kMappedFrom; }
-  // How many of a mapped table's large pages are asked for ahead of the list's end: enough for
-  // the filling thread to stay ahead of a list written at a few nanoseconds an entry.
-  static constexpr std::size_t kPagesAhead = 2;
 
   void Grow(std::size_t count) {
     if (count > std::numeric_limits<std::size_t>::max() / sizeof(T)) throw std::bad_alloc();

@@ -1,19 +1,12 @@
 #pragma once
-// Memory for tables of many megabytes. Each such table is mapped on its own and asks the system
-// for 2 MB pages: the first write to every 4 KB page is a page fault, and in the virtual machines
-// we run on each costs about ten microseconds, as much as the work on a few sewer lines. With 2 MB
-// pages a table of 100,000 lines is filled with a few dozen faults instead of tens of thousands.
-// Where the system gives no such pages the request is a hint and changes nothing. Requests under
-// the bounds below go to the ordinary heap, which reuses freed memory.
+// Memory for tables of many megabytes. Each such table is mapped on its own (mmap) and given back
+// whole when freed (munmap), so that the memory of one command's large tables returns to the
+// system at once rather than staying in the heap as free blocks the next command may not fit:
+// at 100,000 lines the road's peak is lower by the figure in bench/README.md ("Large tables
+// mapped on their own"). Requests under the bounds below go to the ordinary heap.
 //
 // A table mapped fresh is already zero: elements value-initialised in it, when their type is all
 // zero bytes that way, are left as the system gave them instead of being written with zeros.
-//
-// Memory a command frees is mostly heap, and the next command asks for as much again: the heap is
-// told (KeepFreedHeapForReuse) to keep what is freed at its top and to serve blocks of up to 32 MB
-// itself, so that the next command reuses those pages instead of faulting in fresh ones. Freed
-// tables are not kept mapped: with 2 MB pages a table costs a fault per 2 MB either way, and
-// memory kept for tables would be held from the heap and raise the peak.
 
 #include <atomic>
 #include <cstddef>
@@ -27,8 +20,7 @@
 
 namespace duvra::support {
 
-// The system's large page: tables mapped on their own start at its boundaries, and the system
-// gives them memory, and zeroes it, a large page at a time.
+// The step in which tables mapped on their own are sized and grown.
 inline constexpr std::size_t kLargePageBytes = std::size_t{2} << 20;
 // Bytes from which a request is mapped on its own.
 inline constexpr std::size_t kLargeTableBytes = std::size_t{4} << 20;
@@ -39,67 +31,11 @@ inline constexpr std::size_t kGrowingListBytes = std::size_t{1} << 20;
 // Requests of `mappedFrom` bytes or more are mapped; the same bound must free them.
 void* AllocateTable(std::size_t bytes, std::size_t mappedFrom);
 void FreeTable(void* memory, std::size_t bytes, std::size_t mappedFrom) noexcept;
-// Grows a table that AllocateTable mapped (`oldBytes` of it) to hold `newBytes`: in place where
-// the addresses after it are free, else its pages are moved into a new mapping, not copied. Its
+// Grows a table that AllocateTable mapped (`oldBytes` of it) to hold `newBytes`: its pages are
+// moved into the larger mapping where the system can (Linux's mremap), else copied. Its
 // contents are kept, the part added is zero, and FreeTable frees it as a table of `newBytes`.
 // Throws std::bad_alloc.
 void* GrowMappedTable(void* memory, std::size_t oldBytes, std::size_t newBytes);
-
-// The heap in 2 MB pages. Work that fills much fresh memory in small pieces (entities made one
-// by one, cell texts, undo records) takes a page fault per 4 KB of it, unless the heap asks for
-// 2 MB pages for what it grows by before that is written. glibc gives no hook at its growth, so
-// the heap grows in steps of tens of megabytes, and AdviseHeapGrowth asks for 2 MB pages for all
-// the heap has grown by since it last looked, at the cost of a comparison of the heap's end when
-// it has not grown. The program's operator new (heap_pages.cpp) calls it for every block of 64 KB
-// or more and every 64th smaller one, and asks for 2 MB pages for a block that glibc maps on its
-// own. (The objects of drawings are not on this heap: see near_heap.h.) The heap gives memory
-// back only by lowering its end, so what it grows by again is new to the system and advised
-// again. Only glibc's main heap is advised: other allocators and builds with the address
-// sanitizer, whose allocator is its own, are left as they are.
-void AdviseHeapGrowth() noexcept;
-
-// While one lives, the heap grows in large steps and its growth is advised, as it is for good
-// once KeepFreedHeapForReuse has been called: for a program that has not called it, such as a
-// test reading a drawing.
-class LargePageHeap {
- public:
-  LargePageHeap();
-  ~LargePageHeap();
-  LargePageHeap(const LargePageHeap&) = delete;
-  LargePageHeap& operator=(const LargePageHeap&) = delete;
-
-  void Advise() noexcept { AdviseHeapGrowth(); }
-};
-// While one lives, each growth of the heap that AdviseHeapGrowth advises is also filled in (its
-// pages given memory, already zero) by a thread of its own, so that work making many small blocks
-// does not wait for each fresh 2 MB page to be zeroed by the system as it first writes it. The
-// pages filled are those the heap grew by, a few megabytes ahead of the blocks it hands out there,
-// and the near heap's next pages, where the objects of drawings are made (FillNearHeapAhead).
-class HeapFilledAhead {
- public:
-  HeapFilledAhead();
-  ~HeapFilledAhead();
-  HeapFilledAhead(const HeapFilledAhead&) = delete;
-  HeapFilledAhead& operator=(const HeapFilledAhead&) = delete;
-};
-
-// Gives the pages of [from, to), page-aligned, memory now, already zero, as their first writes
-// would, so that a thread filling ahead spares the thread that writes them the wait. False where
-// the system does not know the request (Linux before 5.14): nothing is filled then.
-bool FillPagesNow(std::uintptr_t from, std::uintptr_t to) noexcept;
-
-// Asks the thread that fills the heap ahead, while a HeapFilledAhead lives, to give the pages of
-// [from, from + bytes) memory too: part of a table mapped fresh that the caller is about to write
-// front to back, which would otherwise wait for each of its 2 MB pages to be zeroed as it reaches
-// it. Nothing is done while none lives; pages that have memory already are passed over.
-void FillTableAhead(const void* from, std::size_t bytes) noexcept;
-
-// Called once at the start of a program, before it starts threads: the heap keeps memory freed
-// at its top for the blocks asked for next, blocks of up to 32 MB come from it rather than from
-// mappings of their own that go back to the system when freed, every thread takes its blocks from
-// this one heap (so that what one thread frees serves the others), and it grows in 2 MB pages as
-// AdviseHeapGrowth says.
-void KeepFreedHeapForReuse();
 
 namespace large_tables_detail {
 

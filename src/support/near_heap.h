@@ -6,8 +6,7 @@
 // less per pointer is tens of megabytes.
 //
 // The range is reserved without access, so that no overcommit policy refuses it, and made
-// readable and writable in steps as it is used, each step asking for 2 MB pages before it is first
-// written (the heap's growth has the same treatment, see AdviseHeapGrowth in large_tables.h).
+// readable and writable in steps as it is used.
 // Blocks of up to a kilobyte come from pools by size, cut from large chunks, so that objects made
 // one after another lie side by side; larger blocks are taken whole. Freed blocks are kept for
 // reuse by size; nothing is given back to the system. A range used up raises std::bad_alloc.
@@ -28,11 +27,6 @@ namespace duvra::support {
 void* NearAllocate(std::size_t bytes);
 // Gives back a block of NearAllocate; `bytes` as asked for.
 void NearFree(void* block, std::size_t bytes) noexcept;
-// Starts (true) or ends (false) filling the near heap's next pages ahead of its use, on a thread
-// of its own: calls are counted, and the filling goes on while more have started it than ended
-// it. HeapFilledAhead (large_tables.h) holds it with the heap's own.
-void FillNearHeapAhead(bool fill) noexcept;
-
 namespace near_heap_detail {
 
 inline constexpr std::size_t kStep = 8;  // the distance a NearPointer counts in

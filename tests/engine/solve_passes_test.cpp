@@ -21,7 +21,6 @@
 #include "engine/sheet_layout.h"
 #include "engine/solve.h"
 #include "network_generator.h"
-#include "support/large_tables.h"
 #include "support/numbers.h"
 
 namespace duvra::engine {
@@ -168,7 +167,6 @@ TEST_P(SolvePasses, DesignTheSameTablesAsDesigningEveryLineDown) {
 // written them. A second solve in one program gets the memory the first one freed, full of the
 // first network's designs: the second network must still be designed as if from nothing.
 TEST(SolvePassesOnReusedMemory, DesignTheSameTablesAsDesigningEveryLineDown) {
-  support::KeepFreedHeapForReuse();  // as the program does: freed memory serves what comes next
   const Variant first{"first", 3'000, 11, false, 0};
   const Variant second{"second", 3'000, 5, true, 0};
   auto earlier = std::make_unique<GeneratedNetwork>();

@@ -84,57 +84,6 @@ TEST(NearHeap, ObjectsFarApartReadBackAndFreedBlocksServeAgain) {
   EXPECT_EQ(NearAllocate(49), small);  // the same pool: sizes are rounded to 8 bytes
 }
 
-// Pages in memory of those that start in [from, from + bytes).
-std::size_t ResidentPages(const char* from, std::size_t bytes) {
-  const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
-  const std::uintptr_t first = (reinterpret_cast<std::uintptr_t>(from) + page - 1) / page * page;
-  const std::uintptr_t end = reinterpret_cast<std::uintptr_t>(from) + bytes;
-  std::vector<unsigned char> held((end - first + page - 1) / page);
-  if (::mincore(reinterpret_cast<void*>(first), held.size() * page, held.data()) != 0) {
-    ADD_FAILURE() << "mincore refused the range";
-    return 0;
-  }
-  return static_cast<std::size_t>(
-      std::count_if(held.begin(), held.end(), [](unsigned char h) { return (h & 1) != 0; }));
-}
-
-bool SystemFillsPagesOnRequest() {
-  constexpr int kPopulateWrite = 23;
-  const std::size_t bytes = 1 << 16;
-  void* probe = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (probe == MAP_FAILED) return false;
-  const bool fills = ::madvise(probe, bytes, kPopulateWrite) == 0;
-  ::munmap(probe, bytes);
-  return fills;
-}
-
-// While the filling is held, the pages just past the part of the range in use are given memory
-// before anything writes them, a few megabytes of them; a block taken whole is not filled beyond
-// that lead, nor is the range further on.
-TEST(NearHeap, PagesJustAheadOfUseAreFilledWhileHeld) {
-  if (!SystemFillsPagesOnRequest()) GTEST_SKIP() << "the system fills no pages on request";
-  FillNearHeapAhead(true);
-  constexpr std::size_t kMegabyte = std::size_t{1} << 20;
-  constexpr std::size_t kLarge = 64 * kMegabyte;
-  auto* large = static_cast<char*>(NearAllocate(kLarge));  // never written
-  auto* last = static_cast<char*>(NearAllocate(3000));     // taken whole, after it
-  ASSERT_EQ(last, large + kLarge);
-  const char* ahead = last + 2 * kMegabyte;  // past the 2 MB page the block lies in
-  const std::size_t pages = 4 * kMegabyte / static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
-  std::size_t held = 0;
-  for (int wait = 0; wait < 1000 && held < pages; ++wait) {
-    held = ResidentPages(ahead, 4 * kMegabyte);
-    if (held < pages) ::usleep(10'000);
-  }
-  EXPECT_EQ(held, pages) << "the pages ahead were not filled";
-  // The block's last 2 MB page may be the one filled for what follows it.
-  EXPECT_EQ(ResidentPages(large + 16 * kMegabyte, kLarge - 18 * kMegabyte), 0u);
-  EXPECT_EQ(ResidentPages(last + 12 * kMegabyte, 2 * kMegabyte), 0u);
-  FillNearHeapAhead(false);
-  NearFree(last, 3000);
-  NearFree(large, kLarge);
-}
-
 // An object made elsewhere cannot be held in four bytes: storing it stops the program rather than
 // leaving a pointer to some other object.
 TEST(NearHeapDeathTest, StoringAnObjectMadeElsewhereStopsTheProgram) {

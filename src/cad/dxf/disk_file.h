@@ -15,41 +15,30 @@ namespace duvra::dxf {
 std::string ReadRegularFile(const std::string& path);
 
 // A regular file's text for reading in one pass. A file up to kReadLimit bytes is read into
-// memory, so that another program shortening it meanwhile cannot touch the text being read; that
-// memory is mapped for the purpose in 2 MB pages, as a fresh string of tens of megabytes would
-// take a page fault every 4 KB, more time than the copy itself. Read ahead (Reading::kAhead),
-// its first piece is read at once and the rest on a thread of its own while the text already
-// there is worked on (TextUpTo); the disk's wait and the copy then overlap the work. A larger one
-// is mapped read-only, without a copy in memory: pages already read can be handed back
-// (ReleaseBefore) and leave the process's memory (should anything read them again they come back
-// from the file); read ahead, a thread brings the pages just ahead of the reading into memory. A
-// mapped file shortened in place by another program while it is read stops the process
-// (SIGBUS); this program's own saves never do that, as they replace the file by renaming.
-// Refuses what ReadRegularFile refuses, with the same messages.
+// memory (a table mapped on its own, large_tables.h), so that another program shortening it
+// meanwhile cannot touch the text being read. A larger one is mapped read-only, without a copy
+// in memory: pages already read can be handed back (ReleaseBefore) and leave the process's
+// memory (should anything read them again they come back from the file). A mapped file shortened
+// in place by another program while it is read stops the process (SIGBUS); this program's own
+// saves never do that, as they replace the file by renaming. Refuses what ReadRegularFile
+// refuses, with the same messages.
 class MappedFile {
  public:
   static constexpr std::size_t kReadLimit = std::size_t{64} << 20;
-  enum class Reading { kWhole, kAhead };
 
-  explicit MappedFile(const std::string& path, Reading reading = Reading::kWhole);
+  explicit MappedFile(const std::string& path);
   ~MappedFile();
   MappedFile(const MappedFile&) = delete;
   MappedFile& operator=(const MappedFile&) = delete;
 
-  // The whole text; read ahead, once the reading is done. Error when it failed.
+  // The whole text.
   std::string_view Text() const;
-  // The text read so far, waiting until it holds `bytes` or is whole. Error when the read failed.
-  std::string_view TextUpTo(std::size_t bytes) const;
   // The size the file had when opened.
   std::size_t OpenedSize() const { return openedSize_; }
-  // Read ahead: the file grew while it was read, beyond what was kept for it; its text is then
-  // what it held up to its size when opened, and a reading of the whole file tells the rest.
-  bool Grew() const;
   // Hands back the whole pages of the text that lie before `position` (a pointer into Text()).
   void ReleaseBefore(const char* position) const;
 
  private:
-  class Ahead;
   // Reads the file's `expected` bytes and any it has grown by since.
   void ReadWhole(const std::string& path, int fd, std::size_t expected);
   void Map(const std::string& path, int fd);
@@ -60,7 +49,6 @@ class MappedFile {
   // The memory holding the text of a file read rather than mapped, and its size.
   char* read_ = nullptr;
   std::size_t readCapacity_ = 0;
-  std::unique_ptr<Ahead> ahead_;
 };
 
 // Replaces the file at `path` with `contents`, whole or not at all (support::ReplaceFile); a

@@ -27,7 +27,6 @@
 #include "cad/error.h"
 #include "cad/input_checks.h"
 #include "cad/names.h"
-#include "support/large_tables.h"
 
 namespace duvra::dxf {
 
@@ -168,12 +167,7 @@ class Reader {
         if (file_ != nullptr) file_->ReleaseBefore(at);
         progress_.Tell(tokens_.Offset(), textSize_);
       });
-    if (file_ != nullptr)
-      tokens_.ReadGrowingText([file](std::size_t bytes) { return file->TextUpTo(bytes); });
-    // The text's threads start first: starting a thread maps its stack, which waits while the
-    // heap is being filled in.
     if (textSize_ >= kSplitAheadFrom) tokens_.ReadAhead();
-    if (textSize_ >= kFilledAheadFrom) filledAhead_.emplace();
   }
 
   // True once the read may have made a handle: a failure before that would be the same whatever
@@ -337,7 +331,6 @@ class Reader {
   // ---- Records --------------------------------------------------------------------------------
 
   void ReadRecord(Record& record, std::string_view expected) {
-    if (++recordsRead_ % 256 == 0) heap_.Advise();
     const GroupPair head = tokens_.Take(expected);
     if (head.code != 0)
       throw Error(head.line, "group code 0 starting " + std::string(expected),
@@ -2075,16 +2068,9 @@ class Reader {
     doc.MarkSaved();
   }
 
-  // The drawing's entities fill fresh memory in small pieces: the heap takes it in 2 MB pages,
-  // given memory on another thread ahead of the entities made in it when the file is large
-  // enough for the thread to pay (kFilledAheadFrom).
-  static constexpr std::size_t kFilledAheadFrom = std::size_t{4} << 20;
-  // A text this large is split into pairs, and their numbers read, on threads of their own while
+  // A text this large is split into pairs, and their numbers read, on a background task while
   // the entities are made.
   static constexpr std::size_t kSplitAheadFrom = std::size_t{1} << 20;
-  support::LargePageHeap heap_;
-  std::optional<support::HeapFilledAhead> filledAhead_;
-  std::size_t recordsRead_ = 0;
   std::string_view text_;
   std::size_t textSize_;  // of the whole text, for the share read
   std::string name_;
@@ -2185,18 +2171,11 @@ ReadResult ReadDxf(std::string_view text, const std::string& documentName) {
 
 namespace {
 
-// The bytes a read looks at before its first pair: the marks of binary and wide-character files.
-constexpr std::size_t kOpeningBytes = 64;
-
-// Reads the file's text as `file` gives it; none when the file grew while it was read ahead.
-// Errors name the file; where the reading of the file failed, the error is that failure, wherever
-// the work on the text stopped.
-std::optional<ReadResult> ReadFile(const std::string& path, const MappedFile& file,
-                                   ProgressTeller& teller) {
+// Reads the file's text. Errors name the file.
+ReadResult ReadFile(const std::string& path, const MappedFile& file, ProgressTeller& teller) {
   try {
     teller.Tell(0.0);
-    ReadResult result = ReadText(file.TextUpTo(kOpeningBytes), BaseName(path), &file, teller);
-    if (file.Grew()) return std::nullopt;
+    ReadResult result = ReadText(file.Text(), BaseName(path), &file, teller);
     result.document->SetFullName(std::filesystem::absolute(path).lexically_normal().string());
     // Everything is read; a stop asked for now still hands no drawing over.
     teller.Tell(1.0);
@@ -2204,8 +2183,6 @@ std::optional<ReadResult> ReadFile(const std::string& path, const MappedFile& fi
   } catch (const ReadStopped&) {
     throw ReadStopped(path + ": the read was stopped");
   } catch (const Error& e) {
-    file.Text();  // throws the read error, if any
-    if (file.Grew()) return std::nullopt;
     throw e.InFile(path);
   }
 }
@@ -2214,15 +2191,10 @@ std::optional<ReadResult> ReadFile(const std::string& path, const MappedFile& fi
 
 ReadResult LoadDxf(const std::string& path, const ReadProgress& progress) {
   ProgressTeller teller(progress);
-  {
-    // Read ahead on a thread while the text read so far is worked on. A file of many megabytes
-    // is mapped rather than copied: the text read leaves memory while the drawing grows.
-    const MappedFile file(path, MappedFile::Reading::kAhead);
-    if (std::optional<ReadResult> result = ReadFile(path, file, teller)) return std::move(*result);
-  }
-  // Grown while read ahead beyond the room kept for it: read whole, as it is now.
+  // A file of many megabytes is mapped rather than copied: the text read leaves memory while the
+  // drawing grows.
   const MappedFile file(path);
-  return std::move(*ReadFile(path, file, teller));
+  return ReadFile(path, file, teller);
 }
 
 }  // namespace duvra::dxf

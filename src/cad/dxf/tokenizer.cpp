@@ -8,7 +8,6 @@
 #include <exception>
 #include <mutex>
 #include <system_error>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -19,6 +18,7 @@
 #include "cad/dxf/error.h"
 #include "cad/dxf/group_codes.h"
 #include "cad/input_checks.h"
+#include "support/background_task.h"
 
 namespace duvra::dxf {
 
@@ -249,10 +249,15 @@ struct Tokenizer::Batch {
   std::size_t endOffset = 0;
 };
 
-// Splits the text into batches of pairs on its own thread, a few batches ahead of the taker, and
-// reads the numbers of each batch split on another. The batches go round a ring: the splitting
-// thread fills the next free one and hands it to the numbers' thread, which hands it over to the
-// taker; the taker hands each back as it moves on to the next.
+// Splits the text into batches of pairs, and reads their numbers, on a background task
+// (support/background_task.h), a few batches ahead of the taker. The batches go round a ring: the
+// task fills the next free one and hands it over to the taker; the taker hands each back as it
+// moves on to the next.
+//
+// The task reads the text (which nothing changes while it is read) and writes only the batches
+// it fills; the taker reads only those handed over. The counts in the ring, under mutex_, say
+// whose each batch is. The growing text's `more` is called by the task and the taker, one at a
+// time (More).
 class Tokenizer::Ahead {
  public:
   Ahead(std::string_view text, MoreText more, std::size_t pairsPerBatch)
@@ -260,13 +265,9 @@ class Tokenizer::Ahead {
         pairsPerBatch_(std::max<std::size_t>(pairsPerBatch, 1)) {
     for (Batch& batch : batches_) batch.pairs.reserve(pairsPerBatch_);
     if (more_) source_.ReadGrowingText([this](std::size_t bytes) { return More(bytes); });
-    numbers_ = std::thread([this] { ReadNumbers(); });
-    try {
-      splitter_ = std::thread([this] { Split(); });
-    } catch (...) {
-      Stop();
-      throw;
-    }
+    splitter_ = support::BackgroundTask([this] { Split(); });
+    if (!splitter_.Started())
+      throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
   }
   ~Ahead() { Stop(); }
   Ahead(const Ahead&) = delete;
@@ -285,9 +286,9 @@ class Tokenizer::Ahead {
       ++handedBack_;
       if (splitterWaits_ && filled_ - handedBack_ <= kBatches / 2) freed_.notify_one();
     }
-    if (numbered_ == taken_) {
+    if (filled_ == taken_) {
       readerWaits_ = true;
-      numberedOne_.wait(lock, [&] { return numbered_ > taken_; });
+      filledOne_.wait(lock, [&] { return filled_ > taken_; });
       readerWaits_ = false;
     }
     return batches_[taken_++ % kBatches];
@@ -305,9 +306,7 @@ class Tokenizer::Ahead {
       stopping_ = true;
     }
     freed_.notify_one();
-    filledOne_.notify_one();
-    if (splitter_.joinable()) splitter_.join();
-    if (numbers_.joinable()) numbers_.join();
+    splitter_.Wait();
   }
 
   void Split() {
@@ -324,37 +323,13 @@ class Tokenizer::Ahead {
       }
       Batch& batch = batches_[filled % kBatches];
       Fill(batch, pendingReport);
+      for (GroupPair& pair : batch.pairs) ReadNumber(pair);
       {
         const std::lock_guard lock(mutex_);
         filled_ = filled + 1;
-        if (numbersWait_) filledOne_.notify_one();
+        if (readerWaits_) filledOne_.notify_one();
       }
       if (batch.last) return;
-    }
-  }
-
-  // Reads the numbers of each batch filled, in turn, and hands it over to the taker.
-  void ReadNumbers() {
-    for (std::size_t numbered = 0;; ++numbered) {
-      {
-        std::unique_lock lock(mutex_);
-        if (filled_ == numbered) {
-          numbersWait_ = true;
-          filledOne_.wait(lock, [&] { return stopping_ || filled_ > numbered; });
-          numbersWait_ = false;
-        }
-        if (stopping_) return;
-      }
-      Batch& batch = batches_[numbered % kBatches];
-      for (GroupPair& pair : batch.pairs) ReadNumber(pair);
-      // Once handed over, the batch may be taken, handed back and filled again.
-      const bool last = batch.last;
-      {
-        const std::lock_guard lock(mutex_);
-        numbered_ = numbered + 1;
-        if (readerWaits_) numberedOne_.notify_one();
-      }
-      if (last) return;
     }
   }
 
@@ -444,14 +419,13 @@ class Tokenizer::Ahead {
   const std::size_t pairsPerBatch_;
   std::array<Batch, kBatches> batches_;
   std::mutex mutex_;
-  std::condition_variable filledOne_, numberedOne_, freed_;
+  std::condition_variable filledOne_, freed_;
   std::size_t filled_ = 0;      // batches filled, in all
-  std::size_t numbered_ = 0;    // of them with their numbers read, ready to be taken
   std::size_t taken_ = 0;       // of them taken
   std::size_t handedBack_ = 0;  // of them handed back, free to be filled again
-  bool readerWaits_ = false, numbersWait_ = false, splitterWaits_ = false;
+  bool readerWaits_ = false, splitterWaits_ = false;
   bool stopping_ = false;
-  std::thread numbers_, splitter_;  // started last
+  support::BackgroundTask splitter_;  // started last
 };
 
 Tokenizer::~Tokenizer() = default;

@@ -71,11 +71,10 @@ class Tokenizer {
   // `bytes` (counted from its first byte) or is whole, and gives all of it there is then.
   using MoreText = std::function<std::string_view(std::size_t bytes)>;
   void ReadGrowingText(MoreText more) { more_ = std::move(more); }
-  // From here on the text is split on a thread of its own, in batches of `pairsPerBatch` pairs a
-  // few batches ahead of what is taken, their numbers read on another; what is taken, its
-  // lines, offsets, progress calls and errors are as without it. Called before the first pair is
-  // taken, after OnProgress and ReadGrowingText; `more` is then called from both threads, one at
-  // a time.
+  // From here on the text is split, and its numbers read, on a background task, in batches of
+  // `pairsPerBatch` pairs a few batches ahead of what is taken; what is taken, its lines,
+  // offsets, progress calls and errors are as without it. Called before the first pair is taken,
+  // after OnProgress and ReadGrowingText; `more` is then called from both threads, one at a time.
   static constexpr std::size_t kPairsPerBatch = 2048;
   void ReadAhead(std::size_t pairsPerBatch = kPairsPerBatch);
 

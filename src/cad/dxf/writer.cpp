@@ -5,12 +5,8 @@
 #include <cmath>
 #include <exception>
 #include <filesystem>
-#include <condition_variable>
 #include <functional>
 #include <memory>
-#include <mutex>
-#include <system_error>
-#include <thread>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -18,7 +14,6 @@
 
 #include "cad/dxf/angles.h"
 #include "cad/dxf/disk_file.h"
-#include "support/background_handoff.h"
 #include "support/disk_file.h"
 #include "cad/dxf/dxf_file.h"
 #include "cad/dxf/entity_layouts.h"
@@ -293,123 +288,6 @@ class RecordWriter {
   const RegionLoopHandles& regionLoopHandles_;
 };
 
-// Writes runs of entities on worker threads: consecutive entities in chunks, each chunk's text
-// made by one worker into a string of its own and handed to `deliver` in order, on the thread that
-// adds the entities. An entity's text depends only on the entity, its owner and the handles of
-// regions' loops (settled before), so the texts joined are what one writer would have written.
-class ParallelEntities {
- public:
-  using Deliver = std::function<void(std::string_view text, std::size_t entities)>;
-  static constexpr std::size_t kChunkEntities = 1024;
-
-  // Up to `workers` threads (fewer when the system refuses more; see Workers).
-  ParallelEntities(const RegionLoopHandles& regionLoopHandles, unsigned workers, Deliver deliver)
-      : deliver_(std::move(deliver)) {
-    const std::size_t count = std::size_t{4} * std::max(workers, 1U);
-    chunks_.reserve(count);
-    while (chunks_.size() < count) chunks_.emplace_back(regionLoopHandles);
-    for (unsigned k = 0; k < workers; ++k) {
-      try {
-        threads_.emplace_back([this] { Work(); });
-      } catch (const std::system_error&) {
-        break;
-      }
-    }
-  }
-  ~ParallelEntities() {
-    {
-      const std::lock_guard lock(mutex_);
-      stopping_ = true;
-    }
-    queued_.notify_all();
-    for (std::thread& thread : threads_) thread.join();
-  }
-  ParallelEntities(const ParallelEntities&) = delete;
-  ParallelEntities& operator=(const ParallelEntities&) = delete;
-
-  std::size_t Workers() const { return threads_.size(); }
-
-  void Add(const cad::Entity& entity, HandleId owner, bool paper) {
-    if (filled_ - delivered_ == chunks_.size()) DeliverOldest();
-    Chunk& chunk = chunks_[filled_ % chunks_.size()];
-    chunk.items.push_back({&entity, owner, paper});
-    if (chunk.items.size() == kChunkEntities) Queue();
-  }
-
-  // Delivers every entity added; a failure to write one is raised here, or by Add.
-  void Finish() {
-    if (filled_ - delivered_ < chunks_.size() && !chunks_[filled_ % chunks_.size()].items.empty())
-      Queue();
-    while (delivered_ != filled_) DeliverOldest();
-  }
-
- private:
-  struct Item {
-    const cad::Entity* entity;
-    HandleId owner;
-    bool paper;
-  };
-  struct Chunk {
-    explicit Chunk(const RegionLoopHandles& regionLoopHandles) : writer(regionLoopHandles) {}
-    std::vector<Item> items;
-    RecordWriter writer;  // keeps its memory from one use of the chunk to the next
-    std::exception_ptr failure;
-    bool done = false;
-  };
-
-  void Queue() {
-    {
-      const std::lock_guard lock(mutex_);
-      ++filled_;
-    }
-    queued_.notify_one();
-  }
-
-  void DeliverOldest() {
-    Chunk& chunk = chunks_[delivered_ % chunks_.size()];
-    {
-      std::unique_lock lock(mutex_);
-      written_.wait(lock, [&] { return chunk.done; });
-      chunk.done = false;
-    }
-    ++delivered_;
-    const std::size_t entities = chunk.items.size();
-    chunk.items.clear();
-    if (chunk.failure) std::rethrow_exception(std::exchange(chunk.failure, nullptr));
-    deliver_(chunk.writer.Out().Text(), entities);
-    chunk.writer.Out().Clear();
-  }
-
-  void Work() {
-    std::unique_lock lock(mutex_);
-    while (true) {
-      queued_.wait(lock, [&] { return stopping_ || taken_ != filled_; });
-      if (stopping_) return;
-      Chunk& chunk = chunks_[taken_++ % chunks_.size()];
-      lock.unlock();
-      try {
-        for (const Item& item : chunk.items)
-          chunk.writer.WriteEntity(*item.entity, item.owner, item.paper);
-      } catch (...) {
-        chunk.failure = std::current_exception();
-      }
-      lock.lock();
-      chunk.done = true;
-      written_.notify_all();
-    }
-  }
-
-  Deliver deliver_;
-  // A ring of chunks: those from delivered_ to filled_ are queued, those to taken_ taken by a
-  // worker; the one at filled_ is being filled. Counts, not places in the ring.
-  std::vector<Chunk> chunks_;
-  std::size_t delivered_ = 0, taken_ = 0, filled_ = 0;
-  std::mutex mutex_;
-  std::condition_variable queued_, written_;
-  bool stopping_ = false;
-  std::vector<std::thread> threads_;  // started once the rest is ready
-};
-
 class Writer : private RecordWriter {
  public:
   explicit Writer(cad::Document& document) : RecordWriter(regionLoops_), doc_(document) {}
@@ -441,9 +319,7 @@ class Writer : private RecordWriter {
   // Entities between two reports: a few megabytes of text at most, so that a stop is answered
   // within a few hundredths of a second.
   static constexpr std::size_t kEntitiesPerReport = 4096;
-  static constexpr unsigned kMostWorkers = 3;
-  // The text goes to the file a megabyte at a time: the file's first piece is written while the
-  // next is made even for a drawing of a few megabytes, and the two pieces in memory stay small.
+  // The text goes to the file a megabyte at a time, so that the text held in memory stays small.
   static constexpr std::size_t kPieceBytes = std::size_t{1} << 20;
 
   std::size_t EntitiesToWrite() {
@@ -469,33 +345,12 @@ class Writer : private RecordWriter {
       ReportProgress();
   }
 
-  // The entities of `block` in order: a run of more than a chunk on worker threads when they
-  // can be started, their texts joined here; else one by one.
+  // The entities of `block` in order.
   void WriteEntities(const cad::Block& block, HandleId owner, bool paper) {
-    if (block.Count() > ParallelEntities::kChunkEntities && StartWorkers()) {
-      block.ForEach([&](const cad::Entity& entity) { parallel_->Add(entity, owner, paper); });
-      parallel_->Finish();
-      return;
-    }
     block.ForEach([&](const cad::Entity& entity) {
       WriteEntity(entity, owner, paper);
       CountEntities(1);
     });
-  }
-
-  // Workers write entities while this thread joins their texts and another writes the file: a
-  // few are enough to outpace the file, and a machine of two cores still gets one.
-  bool StartWorkers() {
-    if (!parallel_) {
-      const unsigned cores = std::max(std::thread::hardware_concurrency(), 2U);
-      parallel_ =
-          std::make_unique<ParallelEntities>(regionLoops_, std::min(cores - 1, kMostWorkers),
-                                             [this](std::string_view text, std::size_t entities) {
-                                               out_.Append(text);
-                                               CountEntities(entities);
-                                             });
-    }
-    return parallel_->Workers() > 0;
   }
 
   void WriteAll() {
@@ -1041,8 +896,7 @@ class Writer : private RecordWriter {
   }
 
   cad::Document& doc_;
-  RegionLoopHandles regionLoops_;               // settled before any entity is written
-  std::unique_ptr<ParallelEntities> parallel_;  // once a run of entities is long enough
+  RegionLoopHandles regionLoops_;  // settled before any entity is written
   const SaveProgress* progress_ = nullptr;
   std::size_t entitiesToWrite_ = 0;
   std::size_t entitiesWritten_ = 0;
@@ -1058,18 +912,16 @@ void SaveDxf(cad::Document& document, const std::string& path,
   // of either the text or the file, or a stop, leaves the old file as it was.
   try {
     support::ReplacingFile file(path, askReadOnly);
-    {
-      // Each piece is written on a thread of its own while the next is made.
-      support::BackgroundPieces writes([&file](std::string_view piece) { file.Write(piece); });
-      try {
-        Writer(document).Write(
-            [&](std::string& piece, std::size_t size) { writes.Put(piece, size); }, progress);
-      } catch (const SaveStopped& stopped) {
-        throw SaveStopped(path + ": " + stopped.what());
-      } catch (const Error& e) {
-        throw Error(path + ": " + e.what());
-      }
-      writes.Finish();
+    try {
+      Writer(document).Write(
+          [&file](std::string& piece, std::size_t size) {
+            file.Write(std::string_view(piece).substr(0, size));
+          },
+          progress);
+    } catch (const SaveStopped& stopped) {
+      throw SaveStopped(path + ": " + stopped.what());
+    } catch (const Error& e) {
+      throw Error(path + ": " + e.what());
     }
     // Everything is written; a stop asked for now still keeps the old file.
     if (progress && !progress(1.0)) throw SaveStopped(path + ": the save was stopped");

@@ -13,7 +13,6 @@
 #include "profile/render/sheet_drawing.h"
 #include "support/fixed_text.h"
 #include "support/numbers.h"
-#include "support/prefetch.h"
 
 namespace duvra::profile::designer {
 namespace {
@@ -183,14 +182,7 @@ void Designer::RebuildSheeting() {
   const auto& network = session_.network;
   const auto& links = session_.engine.links;
   bool first = true;
-  // The lines of the positions a few on are asked for early: profile order jumps about the table.
-  constexpr std::int32_t kAhead = 8;
   for (std::int32_t k = 1; k <= network.lineCount && static_cast<size_t>(k) < links.size(); ++k) {
-    if (static_cast<size_t>(k + kAhead) < links.size()) {
-      const std::int32_t ahead = links[static_cast<size_t>(k + kAhead)].profileLine;
-      if (ahead >= 1 && ahead <= network.lineCount)
-        support::Prefetch(&network.sewerLines[static_cast<size_t>(ahead)].x1);
-    }
     const std::int32_t line = links[static_cast<size_t>(k)].profileLine;
     if (line < 1 || line > network.lineCount) continue;
     const model::SewerLine& l = network.sewerLines[static_cast<size_t>(line)];

@@ -13,7 +13,6 @@
 #include "annotate/plan_labels.h"
 #include "cad/document.h"
 #include "cad/packed_xdata.h"
-#include "cad/prefetch.h"
 #include "cad/transaction.h"
 
 namespace duvra::profile::output {
@@ -23,25 +22,12 @@ namespace {
 // with or without an as-built record.
 enum class Found : std::uint8_t { Moved, Sewer, SewerAndAsbuilt };
 
-// The lines lie all over the drawing in their numbers' order: a walk over them in that order
-// asks for the lines and records ahead (line i + 1 at step i), and for their line records, which
-// are of several hundred bytes each.
-void PrefetchLinesAhead(const acad::AcadContext& context, std::int32_t i, std::int32_t count) {
-  const auto& lines = context.session.lineObjects;
-  cad::PrefetchEntitiesAhead(static_cast<std::size_t>(i), static_cast<std::size_t>(count),
-                             [&](std::size_t k) { return lines[k + 1]; });
-  constexpr std::int32_t kAhead = 8;
-  if (i + kAhead < count)
-    cad::PrefetchObject(context.network.sewerLines[static_cast<std::size_t>(i + 1 + kAhead)]);
-}
-
 // What each line to write holds (entry i of line i), when every one carries its records;
 // otherwise nullopt after one message naming the first that does not.
 std::optional<std::vector<Found>> CheckRecords(acad::AcadContext& context) {
   const std::int32_t count = context.network.lineCount;
   std::vector<Found> found(static_cast<std::size_t>(count) + 1, Found::Moved);
   for (std::int32_t i = 1; i <= count; ++i) {
-    PrefetchLinesAhead(context, i - 1, count);
     const cad::Line& entity = *context.session.LineObject(i);
     const model::SewerLine& line = context.network.sewerLines[static_cast<std::size_t>(i)];
     if (!acad::EndPointMatch(line, entity.StartPoint(), entity.EndPoint())) continue;
@@ -85,7 +71,6 @@ command::Outcome WriteDesignToSewerRecords(acad::AcadContext& context) {
       progress.Show(i, count);
       // The check found which lines are written and which hold an as-built record; nothing has
       // changed them since.
-      PrefetchLinesAhead(context, i - 1, count);
       const Found lineFound = (*found)[static_cast<std::size_t>(i)];
       if (lineFound == Found::Moved) continue;
       cad::Line& entity = *context.session.LineObject(i);

@@ -218,7 +218,7 @@ TEST_F(SafeSave, ProgressIsToldAndAStopLeavesTheOldFile) {
   const std::string path = In("plan.dxf");
   const std::string old = "old contents\r\n";
   constexpr int kNever = -1;
-  for (const int stopAt : {kNever, 0, 3, 16}) {  // 16: the last report, everything written
+  for (const int stopAt : {kNever, 0, 3, 17}) {  // 17: the last report, everything written
     std::ofstream(path, std::ios::binary) << old;
     std::vector<double> shares;
     const SaveProgress progress = [&](double share) {
@@ -228,9 +228,10 @@ TEST_F(SafeSave, ProgressIsToldAndAStopLeavesTheOldFile) {
     if (stopAt == kNever) {
       SaveDxf(*doc, path, {}, progress);
       EXPECT_EQ(Contents(path), WriteDxf(*doc));
-      // 40,000 lines and the sample's entities, about 6 MB: a report at the start, every 4,096
-      // entities (9), after each of the six pieces of a megabyte and at the end.
-      ASSERT_EQ(shares.size(), 17u);
+      // 40,000 lines and the sample's entities, about 6.5 MB: a report at the start, every 4,096
+      // entities (9), after each of the seven pieces of a megabyte or less and at the end.
+      ASSERT_EQ(WriteDxf(*doc).size() / (std::size_t{1} << 20), 6u);
+      ASSERT_EQ(shares.size(), 18u);
       EXPECT_EQ(shares.front(), 0.0);
       EXPECT_EQ(shares.back(), 1.0);
       EXPECT_TRUE(std::is_sorted(shares.begin(), shares.end()));
@@ -293,9 +294,9 @@ TEST_F(SafeSave, ReadProgressIsToldAndAStopHandsNoDrawingOver) {
   }
 }
 
-// A drawing file is read on a thread while the text read so far is worked on: what it gives,
+// A drawing file large enough to be split into pairs on background tasks: what it gives,
 // its repairs and a fault far into it are those of its whole text.
-TEST_F(SafeSave, AFileReadAheadReadsAsItsWholeText) {
+TEST_F(SafeSave, AFileSplitAheadReadsAsItsWholeText) {
   auto doc = testing::MakeSampleDrawing();
   for (int k = 0; k < 60'000; ++k)
     doc->ModelSpace().AddLine({k * 0.5, 1.0 / (k + 1), 0}, {k * 0.5 + 3, 2.0, 0});
