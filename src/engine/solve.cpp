@@ -18,6 +18,7 @@
 #include "engine/manhole_types.h"
 #include "engine/over_capacity.h"
 #include "engine/sheet_layout.h"
+#include "engine/sizing.h"
 #include "support/numbers.h"
 #include "support/prefetch.h"
 
@@ -749,6 +750,7 @@ Outcome SolveNetwork(EngineContext& ctx) {
   }
   ctx.state.optimizeCost = "No";
 
+  SettleNetworkInfiltration(ctx);
   ClassifyManholes(ctx);
   LayOutProfileSheets(ctx, 0);
   ctx.state.solveState = 2;

@@ -19,6 +19,7 @@
 #include "engine/line_design.h"
 #include "engine/manhole_types.h"
 #include "engine/sheet_layout.h"
+#include "engine/sizing.h"
 #include "engine/solve.h"
 #include "network_generator.h"
 #include "support/large_tables.h"
@@ -90,6 +91,7 @@ Outcome PlainSolve(EngineContext& ctx) {
   if (!PlainPass(ctx, false, failed) || !PlainPass(ctx, true, failed)) return Outcome::Cancelled;
   failed = failed || ctx.state.sizingError;
   ctx.state.optimizeCost = "No";
+  SettleNetworkInfiltration(ctx);
   ClassifyManholes(ctx);
   LayOutProfileSheets(ctx, 0);
   ctx.state.solveState = 2;
