@@ -1,5 +1,6 @@
 #include "network_generator.h"
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <string>
@@ -100,20 +101,10 @@ class Relief {
   std::vector<Bump> bumps_;
 };
 
-}  // namespace
-
-double GeneratedDensity1(double x, double y) {
-  return 60.0 + 40.0 * (static_cast<int>(std::floor((x + y) / 300.0)) & 3);
-}
-double GeneratedDensity2(double x, double y) { return 1.5 * GeneratedDensity1(x, y); }
-
-void GenerateNetwork(int32_t lineCount, uint32_t seed, GeneratedNetwork& out,
-                     const NetworkShape& shape) {
-  std::mt19937 random(seed);
+// Tree by generation order: line 0 is the outfall; each later line ends at the start of an
+// earlier line that still has room (at most three lines end in one manhole).
+std::vector<Node> TreeNodes(int32_t lineCount, std::mt19937& random, const NetworkShape& shape) {
   std::uniform_real_distribution<double> unit(0.0, 1.0);
-
-  // Tree by generation order: line 0 is the outfall; each later line ends at the start of an
-  // earlier line that still has room (at most three lines end in one manhole).
   std::vector<Node> nodes(static_cast<size_t>(lineCount));
   std::vector<int32_t> open = {0};
   int32_t lateralCount = 1;
@@ -135,6 +126,54 @@ void GenerateNetwork(int32_t lineCount, uint32_t seed, GeneratedNetwork& out,
     }
     open.push_back(g);
   }
+  return nodes;
+}
+
+// Line g ends at the start of line g - 1, all on one lateral.
+std::vector<Node> ChainNodes(int32_t lineCount) {
+  std::vector<Node> nodes(static_cast<size_t>(lineCount));
+  for (int32_t g = 1; g < lineCount; ++g) {
+    nodes[static_cast<size_t>(g)].down = g - 1;
+    nodes[static_cast<size_t>(g - 1)].ups.push_back(g);
+  }
+  return nodes;
+}
+
+// Trunk lines 0 .. n/2 one after another (line 0 at the outfall), then one-line laterals: lateral
+// k ends at the start of trunk line k, after the trunk line that goes on from there. An odd count
+// puts a lateral at every trunk junction; an even one leaves the top junction without.
+std::vector<Node> CombNodes(int32_t lineCount) {
+  std::vector<Node> nodes(static_cast<size_t>(lineCount));
+  const int32_t trunkCount = std::min(lineCount, lineCount / 2 + 1);
+  for (int32_t g = 1; g < trunkCount; ++g) {
+    nodes[static_cast<size_t>(g)].down = g - 1;
+    nodes[static_cast<size_t>(g - 1)].ups.push_back(g);
+  }
+  for (int32_t g = trunkCount; g < lineCount; ++g) {
+    const int32_t down = g - trunkCount;
+    nodes[static_cast<size_t>(g)].down = down;
+    nodes[static_cast<size_t>(g)].lateral = g - trunkCount + 1;
+    nodes[static_cast<size_t>(down)].ups.push_back(g);
+  }
+  return nodes;
+}
+
+}  // namespace
+
+double GeneratedDensity1(double x, double y) {
+  return 60.0 + 40.0 * (static_cast<int>(std::floor((x + y) / 300.0)) & 3);
+}
+double GeneratedDensity2(double x, double y) { return 1.5 * GeneratedDensity1(x, y); }
+
+void GenerateNetwork(int32_t lineCount, uint32_t seed, GeneratedNetwork& out,
+                     const NetworkShape& shape) {
+  std::mt19937 random(seed);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+
+  std::vector<Node> nodes = shape.layout == NetworkLayout::Chain ? ChainNodes(lineCount)
+                            : shape.layout == NetworkLayout::Comb
+                                ? CombNodes(lineCount)
+                                : TreeNodes(lineCount, random, shape);
 
   // Number upstream first: a post-order walk from the outfall.
   std::vector<int32_t> number(static_cast<size_t>(lineCount), 0);

@@ -60,6 +60,10 @@ struct GeneratedNetwork {
   GeneratedNetwork& operator=(const GeneratedNetwork&) = delete;
 };
 
+// How the lines hang together: a random tree; one line after another; or a trunk with a one-line
+// lateral ending at the start of every trunk line but the top one or two.
+enum class NetworkLayout { Tree, Chain, Comb };
+
 // What kind of town the network drains.
 struct NetworkShape {
   // Ground with hills and hollows (a few metres over some hundreds of metres) on top of a rise
@@ -69,14 +73,15 @@ struct NetworkShape {
   // laterals of 40 to 60 m lines.
   bool irregular = false;
   double heading = 0.0;  // direction the network spreads in from its outfall, radians from east
+  NetworkLayout layout = NetworkLayout::Tree;
 };
 
 // Zone densities per hectare of the generated lines, stage 1 and stage 2, by plan position.
 double GeneratedDensity1(double x, double y);
 double GeneratedDensity2(double x, double y);
 
-// Fills `out` with a tree of `lineCount` lines (at most three lines into one manhole). The same
-// seed and shape give the same network.
+// Fills `out` with a network of `lineCount` lines laid out as `shape.layout` asks (at most three
+// lines into one manhole). The same seed and shape give the same network.
 void GenerateNetwork(int32_t lineCount, uint32_t seed, GeneratedNetwork& out,
                      const NetworkShape& shape = {});
 
