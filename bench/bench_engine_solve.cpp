@@ -1,4 +1,5 @@
-// Solve of generated networks: the data check (links, loops, accumulation, branches) and the
+// Solve of generated networks (the random tree, a chain of lines one after another, and a comb of
+// one-line laterals along a trunk): the data check (links, loops, accumulation, branches) and the
 // design passes, manhole types and profile sheets, as the Solve command runs them; and the data
 // check alone. Prints T(100k) / T(10k) of each at the end; a linear engine keeps it near 10.
 
@@ -29,10 +30,14 @@ void CopyNetwork(const GeneratedNetwork& from, GeneratedNetwork& to) {
   to.panel = from.panel;
 }
 
+// Solve on a network of state.range(0) lines laid out as state.range(1) (the generator's layout:
+// 0 tree, 1 chain, 2 comb).
 void BM_Solve(benchmark::State& state) {
   const auto lines = static_cast<int32_t>(state.range(0));
   auto pristine = std::make_unique<GeneratedNetwork>();
-  GenerateNetwork(lines, 11, *pristine);
+  duvra::bench::NetworkShape shape;
+  shape.layout = static_cast<duvra::bench::NetworkLayout>(state.range(1));
+  GenerateNetwork(lines, 11, *pristine, shape);
   auto net = std::make_unique<GeneratedNetwork>();
   // The messages reach the feedback as in the program, which shows them and keeps none.
   net->feedback.keepMessages = false;
@@ -75,9 +80,14 @@ void BM_CheckNetworkData(benchmark::State& state) {
 }
 
 BENCHMARK(BM_Solve)
-    ->Arg(1000)
-    ->Arg(10000)
-    ->Arg(100000)
+    ->ArgNames({"lines", "layout"})
+    ->Args({1000, 0})
+    ->Args({10000, 0})
+    ->Args({100000, 0})
+    ->Args({10000, 1})
+    ->Args({100000, 1})
+    ->Args({10000, 2})
+    ->Args({100000, 2})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(2);
 BENCHMARK(BM_CheckNetworkData)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
@@ -89,8 +99,16 @@ class RatioReporter : public benchmark::ConsoleReporter {
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& run : runs) {
-      if (run.iterations > 0)
-        seconds_[run.run_name.function_name][run.run_name.args] = run.GetAdjustedRealTime();
+      if (run.iterations == 0) continue;
+      // "lines:10000/layout:2" is the 10,000-line run of "BM_Solve/layout:2"; "10000" of the name.
+      std::string args = run.run_name.args;
+      std::string name = run.run_name.function_name;
+      if (const size_t slash = args.find('/'); slash != std::string::npos) {
+        name += args.substr(slash);
+        args = args.substr(0, slash);
+      }
+      if (args.rfind("lines:", 0) == 0) args = args.substr(6);
+      seconds_[name][args] = run.GetAdjustedRealTime();
     }
   }
   void PrintRatios() const {

@@ -37,17 +37,16 @@ struct Variant {
   int32_t diameters;  // rows of the diameter table kept (0: all)
   bool hills = false;
   double groundWater = 0.0;
+  bench::NetworkLayout layout = bench::NetworkLayout::Tree;
 };
 
 void PrintTo(const Variant& v, std::ostream* os) { *os << v.name; }
 
 void Prepare(GeneratedNetwork& net, const Variant& v) {
-  if (v.hills) {
-    bench::GenerateNetwork(v.lines, v.seed, net,
-                           bench::NetworkShape{true, v.seed % 2 == 0, 0.9 * v.seed});
-  } else {
-    bench::GenerateNetwork(v.lines, v.seed, net);
-  }
+  bench::NetworkShape shape;
+  if (v.hills) shape = {true, v.seed % 2 == 0, 0.9 * v.seed};
+  shape.layout = v.layout;
+  bench::GenerateNetwork(v.lines, v.seed, net, shape);
   net.criteria.groundWaterLevel = v.groundWater;
   net.panel.excelMode = -1;
   if (v.flagged) {
@@ -121,15 +120,19 @@ TEST(SolvePassesOnReusedMemory, KeptLineDesignsGiveTheTablesOfEveryDesignRun) {
 
 INSTANTIATE_TEST_SUITE_P(
     GeneratedNetworks, SolvePasses,
-    ::testing::Values(Variant{"small", 400, 3, false, 0}, Variant{"middle", 3'000, 11, false, 0},
-                      Variant{"large", 8'000, 11, false, 0}, Variant{"flagged", 3'000, 5, true, 0},
-                      Variant{"flaggedLarge", 8'000, 7, true, 0},
-                      Variant{"smallTable", 3'000, 11, false, 4},
-                      Variant{"hillsAt0m", 219, 28, false, 0, true, 0.0},
-                      Variant{"hillsAt50m", 219, 28, false, 0, true, 50.0},
-                      Variant{"hillsLargeAt50m", 3'000, 4, false, 0, true, 50.0},
-                      Variant{"hillsFlaggedAt50m", 3'000, 9, true, 0, true, 50.0},
-                      Variant{"hillsSmallTableAt0m", 3'000, 6, false, 5, true, 0.0}),
+    ::testing::Values(
+        Variant{"small", 400, 3, false, 0}, Variant{"middle", 3'000, 11, false, 0},
+        Variant{"large", 8'000, 11, false, 0}, Variant{"flagged", 3'000, 5, true, 0},
+        Variant{"flaggedLarge", 8'000, 7, true, 0}, Variant{"smallTable", 3'000, 11, false, 4},
+        Variant{"hillsAt0m", 219, 28, false, 0, true, 0.0},
+        Variant{"hillsAt50m", 219, 28, false, 0, true, 50.0},
+        Variant{"hillsLargeAt50m", 3'000, 4, false, 0, true, 50.0},
+        Variant{"hillsFlaggedAt50m", 3'000, 9, true, 0, true, 50.0},
+        Variant{"hillsSmallTableAt0m", 3'000, 6, false, 5, true, 0.0},
+        Variant{"chain", 2'000, 3, false, 0, false, 0.0, bench::NetworkLayout::Chain},
+        Variant{"chainOnHillsAt50m", 2'000, 8, true, 0, true, 50.0, bench::NetworkLayout::Chain},
+        Variant{"comb", 800, 3, false, 0, false, 0.0, bench::NetworkLayout::Comb},
+        Variant{"combOnHillsAt50m", 1'000, 10, true, 0, true, 50.0, bench::NetworkLayout::Comb}),
     [](const ::testing::TestParamInfo<Variant>& info) { return std::string(info.param.name); });
 
 }  // namespace
