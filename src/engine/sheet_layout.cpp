@@ -98,14 +98,8 @@ class SheetLayout {
   void PlaceBranch(int32_t x, bool cutIntoBands) {
     Row(x).firstPosition = position_ + 1;
     Row(x).sheetIndex = sheet_;
-    // The branches are placed mostly in row order: the last lines a few rows on are asked for
-    // early, and on the way up the line above the one placed.
-    if (x + kRowsAhead <= ctx_.state.branchCount) {
-      PrefetchForBranchWalk(ctx_, Row(x + kRowsAhead).lastLine);
-    }
     int32_t u = Row(x).lastLine;
     for (int32_t steps = 0; steps <= ctx_.LineCount() && IsLine(ctx_, u); ++steps) {
-      if (u != Row(x).firstLine) PrefetchForBranchWalk(ctx_, ctx_.Link(u).mainUpLine);
       // A line longer than the band fills a band of its own; an empty band is never closed.
       if (cutIntoBands && lines_ > 0 && bandLength_ + ctx_.Line(u).length > limit_) {
         CloseBand();
@@ -132,9 +126,6 @@ class SheetLayout {
     const int32_t count = ctx_.state.branchCount;
     for (int pass = 1; pass <= 2; ++pass) {
       for (int32_t b = 1; b <= count; ++b) {
-        if (b + kRowsAhead + 2 <= count) {
-          PrefetchForBranchWalk(ctx_, Row(b + kRowsAhead + 2).lastLine);
-        }
         if (LastLineLength(b) > limit_ - 100 && Row(b).firstPosition == 0) {
           if (bandLength_ > 0) {
             const bool newSheet = CloseBand();
@@ -187,7 +178,6 @@ class SheetLayout {
     return count;
   }
 
-  static constexpr int32_t kRowsAhead = 4;
   EngineContext& ctx_;
   bool twoBands_ = false;
   bool firstBand_ = false;
