@@ -13,7 +13,6 @@
 #include "engine/hydraulics.h"
 #include "engine/over_capacity.h"
 #include "engine/partial_flow.h"
-#include "engine/value_memo.h"
 #include "support/numbers.h"
 
 namespace duvra::engine {
@@ -259,13 +258,11 @@ SizeOutcome SizeLine(EngineContext& ctx, int32_t line, bool inflowRule) {
       if (stop) return SizeOutcome::Sized;
       record.slope = record.slope < minSlope ? static_cast<float>(minSlope) : entrySlope;
 
-      // Rows of the same n and slope give the same estimate.
-      thread_local ValueMemo<1024> powers;
       estimate = support::Int(
-          1000.0 * powers.Get(qDesign * n /
-                                  (1000.0 * kPi * std::sqrt(static_cast<double>(record.slope)) *
-                                   kFourPow5over3),
-                              [](double x) { return std::pow(x, 0.375); }));
+          1000.0 * std::pow(qDesign * n /
+                                (1000.0 * kPi * std::sqrt(static_cast<double>(record.slope)) *
+                                 kFourPow5over3),
+                            0.375));
       if (estimate > lastDiameter) {
         ctx.state.abortFlag = "esc";
         return SizeOutcome::Stopped;
