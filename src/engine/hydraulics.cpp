@@ -80,7 +80,9 @@ double VariableNFactor(double y) {
 }
 
 double StatusNumberAfter(const model::SewerLine& line, char32_t letter, bool fromStartWhenMissing) {
-  // Where the letter is missing, the number is the one at the start.
+  // Where the letter is missing, the number is the one at the start. Most lines carry no flags,
+  // and a blank status reads 0 either way.
+  if (line.status.IsBlank()) return 0.0;
   const int at = line.status.FindFlag(letter);
   if (at == 0 && !fromStartWhenMissing) return 0.0;
   return ReadNumberFrom(line.status, at + 1);
