@@ -31,7 +31,8 @@ void CopyNetwork(const GeneratedNetwork& from, GeneratedNetwork& to) {
 }
 
 // Solve on a network of state.range(0) lines laid out as state.range(1) (the generator's layout:
-// 0 tree, 1 chain, 2 comb).
+// 0 tree, 1 chain, 2 comb). On the comb every lateral's branch design lowers the trunk below it,
+// so the line designs grow with the square of the lines: 1,000 and 3,000 lines.
 void BM_Solve(benchmark::State& state) {
   const auto lines = static_cast<int32_t>(state.range(0));
   auto pristine = std::make_unique<GeneratedNetwork>();
@@ -86,8 +87,8 @@ BENCHMARK(BM_Solve)
     ->Args({100000, 0})
     ->Args({10000, 1})
     ->Args({100000, 1})
-    ->Args({10000, 2})
-    ->Args({100000, 2})
+    ->Args({1000, 2})
+    ->Args({3000, 2})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(2);
 BENCHMARK(BM_CheckNetworkData)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
