@@ -1,4 +1,5 @@
-// Solve of generated networks: the data check (links, loops, accumulation, branches) and the
+// Solve of generated networks (the random tree, a chain of lines one after another, and a comb of
+// one-line laterals along a trunk): the data check (links, loops, accumulation, branches) and the
 // design passes, manhole types and profile sheets, as the Solve command runs them; and the data
 // check alone. The town-like tree, and two shapes it lacks: a chain (one line after another, the
 // longest walks) and a comb (a trunk with a one-line lateral at every junction, the most heads
@@ -90,13 +91,25 @@ void BM_CheckNetworkDataComb(benchmark::State& state) {
 }
 
 BENCHMARK(BM_Solve)
-    ->Arg(1000)
-    ->Arg(10000)
-    ->Arg(100000)
+    ->ArgNames({"lines", "layout"})
+    ->Args({1000, 0})
+    ->Args({10000, 0})
+    ->Args({100000, 0})
+    ->Args({10000, 1})
+    ->Args({100000, 1})
+    ->Args({1000, 2})
+    ->Args({3000, 2})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(2);
 BENCHMARK(BM_SolveChain)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK(BM_SolveComb)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
+// On the comb every lateral's branch design lowers the trunk below it, so the line designs grow
+// with the square of the lines: 1,000 to 10,000 lines.
+BENCHMARK(BM_SolveComb)
+    ->Arg(1000)
+    ->Arg(3000)
+    ->Arg(10000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 BENCHMARK(BM_CheckNetworkData)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CheckNetworkDataChain)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CheckNetworkDataComb)
@@ -113,8 +126,16 @@ class RatioReporter : public benchmark::ConsoleReporter {
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& run : runs) {
-      if (run.iterations > 0)
-        seconds_[run.run_name.function_name][run.run_name.args] = run.GetAdjustedRealTime();
+      if (run.iterations == 0) continue;
+      // "lines:10000/layout:2" is the 10,000-line run of "BM_Solve/layout:2"; "10000" of the name.
+      std::string args = run.run_name.args;
+      std::string name = run.run_name.function_name;
+      if (const size_t slash = args.find('/'); slash != std::string::npos) {
+        name += args.substr(slash);
+        args = args.substr(0, slash);
+      }
+      if (args.rfind("lines:", 0) == 0) args = args.substr(6);
+      seconds_[name][args] = run.GetAdjustedRealTime();
     }
   }
   void PrintRatios() const {

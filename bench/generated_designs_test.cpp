@@ -27,7 +27,11 @@ std::string Describe(const Case& c) {
          ", heading " + std::to_string(c.shape.heading);
 }
 
-TEST(GeneratedDesigns, EveryPipeOfThirtyNetworksKeepsTheRules) {
+// Ground water at its default level, below every pipe, and at a level between the pipes, so that
+// lines lie on both sides of it.
+class GeneratedDesigns : public ::testing::TestWithParam<double> {};
+
+TEST_P(GeneratedDesigns, EveryPipeOfThirtyNetworksKeepsTheRules) {
   std::size_t lineTotal = 0;
   for (std::uint32_t seed = 1; seed <= 30; ++seed) {
     const Case c{seed, static_cast<std::int32_t>(50 + (seed * 151) % 451),
@@ -35,10 +39,7 @@ TEST(GeneratedDesigns, EveryPipeOfThirtyNetworksKeepsTheRules) {
     SCOPED_TRACE(Describe(c));
     auto net = std::make_unique<GeneratedNetwork>();
     GenerateNetwork(c.lines, c.seed, *net, c.shape);
-    // Ground water well below every pipe: the lower infiltration rate throughout. (The first
-    // design pass sizes lines before their inverts are set and would take those provisional
-    // levels for levels under water.)
-    net->criteria.groundWaterLevel = -1000.0;
+    net->criteria.groundWaterLevel = GetParam();
     net->state.BeginCommand();
     net->panel.excelMode = -1;  // linked by the generated manhole names
     int dataChecked = 0;
@@ -65,6 +66,11 @@ TEST(GeneratedDesigns, EveryPipeOfThirtyNetworksKeepsTheRules) {
   }
   EXPECT_GT(lineTotal, 30u * 50u);
 }
+
+INSTANTIATE_TEST_SUITE_P(GroundWater, GeneratedDesigns, ::testing::Values(0.0, 50.0),
+                         [](const ::testing::TestParamInfo<double>& info) {
+                           return "at" + std::to_string(static_cast<int>(info.param)) + "m";
+                         });
 
 }  // namespace
 }  // namespace duvra::bench

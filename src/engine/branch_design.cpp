@@ -8,6 +8,7 @@
 #include "engine/line_design.h"
 #include "engine/over_capacity.h"
 #include "engine/partial_flow.h"
+#include "engine/sizing.h"
 #include "engine/slope_rules.h"
 #include "engine/start_inverts.h"
 #include "support/numbers.h"
@@ -105,10 +106,6 @@ Outcome DesignBranch(EngineContext& ctx, int32_t line, int mode, std::vector<int
 
   for (int32_t walked = 1; i > 0; ++walked) {
     if (walked > ctx.LineCount()) return LoopFound(ctx, i);
-    // The line below is designed next, and lies anywhere in the tables: its parts are all asked
-    // for at once, before the first of them is read.
-    PrefetchForLineDesign(ctx, ctx.Link(i).downLine);
-    PrefetchSideInflows(ctx, i);
     if (walkedLines != nullptr) walkedLines->push_back(i);
     if (pending != nullptr) {
       pending->Provide(i);
@@ -155,6 +152,8 @@ Outcome DesignBranch(EngineContext& ctx, int32_t line, int mode, std::vector<int
       if (up > 0 && ctx.Link(up).dropIn == 0.0f) break;
     }
   }
+  // The Solve passes bring the whole network up to date at their end.
+  if (mode != kSolvePass) SettleInfiltrationDown(ctx, line);
   ctx.state.branchCostPerMetre = cost.PerMetre();
   return Outcome::Done;
 }

@@ -3,8 +3,6 @@
 #include <array>
 #include <cmath>
 
-#include "engine/value_memo.h"
-
 namespace duvra::engine {
 
 namespace {
@@ -16,8 +14,7 @@ using model::Num;
 double ComputedPeakFactor(double population, double connectPercent, double cap) {
   const double base = population / 1000.0 * connectPercent / 100.0;
   if (!(base > 0.0)) return cap;
-  thread_local ValueMemo<1024> powers;  // the two horizons of the lines sized lately
-  return 5.0 / powers.Get(base, [](double b) { return std::pow(b, 0.167); });
+  return 5.0 / std::pow(base, 0.167);
 }
 
 }  // namespace

@@ -50,7 +50,8 @@ int32_t FindDiameterRow(const model::NetworkTables& network, float diameter) {
 float ComputeArcSine(double x) { return static_cast<float>(std::atan(x / std::sqrt(1.0 - x * x))); }
 
 float ComputeDepthRatio(double x) {
-  // A line's redesigns meet the same flow ratios again and again.
+  // A line's redesigns meet the same flow ratios again and again: without the values kept, the
+  // Solve runs 16 % more instructions (bench/README.md).
   thread_local ValueMemo<4096> ratios;
   return static_cast<float>(ratios.Get(x, [](double v) {
     const double arc = ComputeArcSine(std::sqrt(v));
@@ -60,12 +61,9 @@ float ComputeDepthRatio(double x) {
 }
 
 float ComputeVelocityRatio(double h) {
-  thread_local ValueMemo<4096> ratios;
-  return static_cast<float>(ratios.Get(h, [](double v) {
-    const double t = v / 0.713 - 1.0;
-    return static_cast<double>(static_cast<float>(1.08 * std::sqrt(1.0 - t * t) + 0.17 * v -
-                                                  0.0265 * std::sin(25.13272 * v / 3.0) - 0.1372));
-  }));
+  const double t = h / 0.713 - 1.0;
+  return static_cast<float>(1.08 * std::sqrt(1.0 - t * t) + 0.17 * h -
+                            0.0265 * std::sin(25.13272 * h / 3.0) - 0.1372);
 }
 
 double VariableNFactor(double y) {
@@ -82,23 +80,12 @@ double VariableNFactor(double y) {
 }
 
 double StatusNumberAfter(const model::SewerLine& line, char32_t letter, bool fromStartWhenMissing) {
-  // The letter's place and the number after it, kept for the field and letter asked about last: a
-  // line's design reads its status many times over. Where the letter is missing, the number is
-  // the one at the start.
-  struct Read {
-    decltype(line.status) status;
-    char32_t letter = 0;
-    bool valid = false;
-    int at = 0;
-    double value = 0.0;
-  };
-  thread_local Read last;
-  if (!last.valid || last.letter != letter || !(last.status == line.status)) {
-    const int at = line.status.FindFlag(letter);
-    last = {line.status, letter, true, at, ReadNumberFrom(line.status, at + 1)};
-  }
-  if (last.at == 0 && !fromStartWhenMissing) return 0.0;
-  return last.value;
+  // Where the letter is missing, the number is the one at the start. Most lines carry no flags,
+  // and a blank status reads 0 either way.
+  if (line.status.IsBlank()) return 0.0;
+  const int at = line.status.FindFlag(letter);
+  if (at == 0 && !fromStartWhenMissing) return 0.0;
+  return ReadNumberFrom(line.status, at + 1);
 }
 
 namespace {
@@ -124,7 +111,9 @@ float SetWorkingManningN(EngineContext& ctx, int32_t line) {
 }
 
 double ManningFullFactor(double diameterMm, double manningN) {
-  thread_local ValueMemo<16> powers;  // the diameter table's rows
+  // The diameter table's rows, over and over: without the powers kept, the Solve runs 10 % more
+  // instructions (bench/README.md).
+  thread_local ValueMemo<16> powers;
   const double power =
       powers.Get(diameterMm, [](double d) { return std::pow(d / 1000.0, 8.0 / 3.0); });
   return power * kPi / (kFourPow5over3 * manningN);

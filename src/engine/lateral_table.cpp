@@ -14,18 +14,11 @@
 #include "engine/sheet_layout.h"
 #include "engine/text_order.h"
 #include "support/numbers.h"
-#include "support/prefetch.h"
 
 namespace duvra::engine {
 namespace {
 
 enum class Naming : uint8_t { None, Walked, SideInlet, Outfall };
-
-// Asks for every cache line of a record that is about to be read and written.
-template <class T>
-void PrefetchRecord(const T* record) {
-  support::PrefetchForWriting(record, sizeof(T));
-}
 
 struct WorkLine {
   int32_t down = 0;
@@ -61,25 +54,12 @@ class LateralTable {
   }
 
  private:
-  // The passes in line order read a field or two of records hundreds of bytes long: the fields
-  // of the records this many lines ahead are asked for.
-  static constexpr int32_t kAhead = 8;
-  static void PrefetchName(const model::FixedText<40>& name) {
-    support::PrefetchForWriting(&name, sizeof(name));
-  }
-
   WorkLine& W(int32_t i) { return work_[static_cast<size_t>(i)]; }
   BranchRow& Row(int32_t b) { return ctx_.state.branches[static_cast<size_t>(b)]; }
 
   void ReadLinks() {
     work_.assign(static_cast<size_t>(n_) + 1, WorkLine{});
     for (int32_t i = 1; i <= n_; ++i) {
-      // The links of the main line above lie anywhere in the table: those of a line ahead are
-      // asked for early.
-      if (i + kAhead <= n_) {
-        const int32_t aheadMain = ctx_.Link(i + kAhead).mainUpLine;
-        if (IsLine(ctx_, aheadMain)) support::Prefetch(&ctx_.Link(aheadMain));
-      }
       const LineLink& link = ctx_.Link(i);
       W(i).down = IsLine(ctx_, link.downLine) ? link.downLine : 0;
       const int32_t main = link.mainUpLine;
@@ -96,7 +76,6 @@ class LateralTable {
     // The diameters are read in line order first: the walks down hop all over the records.
     std::vector<float> diameter(static_cast<size_t>(n_) + 1, 0.0f);
     for (int32_t i = 1; i <= n_; ++i) {
-      if (i + kAhead <= n_) support::Prefetch(&ctx_.Line(i + kAhead).diameter);
       diameter[static_cast<size_t>(i)] = ctx_.Line(i).diameter;
     }
     std::vector<float> key(static_cast<size_t>(n_) + 1, 0.0f);
@@ -236,7 +215,6 @@ class LateralTable {
 
   void WriteNames() {
     for (int32_t i = 1; i <= n_; ++i) {
-      if (i + kAhead <= n_) PrefetchName(ctx_.Line(i + kAhead).lateralName);
       if (ctx_.Line(i).lateralName.IsBlank()) ctx_.Line(i).lateralName = W(i).name;
     }
   }
@@ -298,15 +276,6 @@ class LateralTable {
       std::swap(links[a].branchNo, links[b].branchNo);
       std::swap(work_[a], work_[b]);
     };
-    // The records a cycle reaches lie all over the tables: those a few swaps ahead are asked for
-    // while the swaps before them are made.
-    auto prefetch = [&](size_t at) {
-      PrefetchRecord(&lines[at]);
-      PrefetchRecord(&results[at]);
-      PrefetchRecord(&links[at]);
-      PrefetchRecord(&work_[at]);
-    };
-    constexpr int kSwapsAhead = 4;
     std::vector<bool> placed(static_cast<size_t>(n_) + 1, false);
     for (int32_t i = 1; i <= n_; ++i) {
       // Position i holds the line whose new index is followed next; each swap puts one line in
@@ -314,17 +283,8 @@ class LateralTable {
       const size_t home = static_cast<size_t>(i);
       if (placed[home]) continue;
       placed[home] = true;
-      size_t ahead = home;
-      for (int k = 0; k < kSwapsAhead && (ahead = static_cast<size_t>(newIndex[ahead])) != home;
-           ++k) {
-        prefetch(ahead);
-      }
       for (size_t to = static_cast<size_t>(newIndex[home]); to != home;
            to = static_cast<size_t>(newIndex[to])) {
-        if (ahead != home) {
-          ahead = static_cast<size_t>(newIndex[ahead]);
-          if (ahead != home) prefetch(ahead);
-        }
         swapLines(home, to);
         placed[to] = true;
       }

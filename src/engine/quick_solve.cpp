@@ -8,6 +8,7 @@
 #include "engine/manhole_types.h"
 #include "engine/over_capacity.h"
 #include "engine/sheet_layout.h"
+#include "engine/sizing.h"
 #include "engine/solve.h"
 
 namespace duvra::engine {
@@ -82,6 +83,7 @@ Outcome QuickSolve(EngineContext& ctx) {
   for (int32_t i = 1; i <= ctx.LineCount(); ++i) {
     if (!RecomputeLine(ctx, i)) return finish(Outcome::Cancelled);
   }
+  SettleNetworkInfiltration(ctx);
   if (!CheckDesign(ctx)) return finish(Outcome::Stopped);
   ClassifyManholes(ctx);
   LayOutProfileSheets(ctx, 0);
@@ -121,6 +123,7 @@ Outcome OptimizeNetworkCost(EngineContext& ctx) {
       return Outcome::Cancelled;
     }
   }
+  SettleNetworkInfiltration(ctx);
   ctx.feedback.ClearProgress();
   return Outcome::Done;
 }

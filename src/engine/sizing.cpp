@@ -1,16 +1,18 @@
 #include "engine/sizing.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cmath>
+#include <cstring>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "engine/flows.h"
 #include "engine/hydraulics.h"
 #include "engine/over_capacity.h"
 #include "engine/partial_flow.h"
-#include "engine/value_memo.h"
 #include "support/numbers.h"
 
 namespace duvra::engine {
@@ -138,6 +140,20 @@ void ComputeInfiltration(EngineContext& ctx, int32_t line) {
   }
 }
 
+// The velocities at the design, average and first-stage flows in the line's pipe.
+void PipeVelocities(EngineContext& ctx, int32_t line, int32_t diameterRow) {
+  const SewerLine& record = ctx.Line(line);
+  LineResult& result = ctx.Result(line);
+  if (!(record.slope > 0.0f)) return;
+  // The three flows meet the same pipe: neither the slope nor the diameter changes in between
+  // (a pressure line's slope does, and its velocities are computed one by one as before).
+  LineVelocities pipe(ctx, line, record.slope, record.diameter, diameterRow);
+  float unusedFill = 0.0f;
+  pipe.At(result.qDesign, result.vDesign, unusedFill);
+  pipe.At(result.qAvg2, result.vAvg2, unusedFill);
+  if (result.qMax1 > 0.0f) pipe.At(result.qMax1, result.vMax1, unusedFill);
+}
+
 void ComputeVelocities(EngineContext& ctx, int32_t line) {
   SewerLine& record = ctx.Line(line);
   LineResult& result = ctx.Result(line);
@@ -155,14 +171,16 @@ void ComputeVelocities(EngineContext& ctx, int32_t line) {
     ctx.state.abortFlag = "err";
     return;
   }
-  if (!(record.slope > 0.0f)) return;
-  // The three flows meet the same pipe: neither the slope nor the diameter changes in between
-  // (a pressure line's slope does, and its velocities are computed one by one as before).
-  LineVelocities pipe(ctx, line, record.slope, record.diameter, diameterRow);
-  float unusedFill = 0.0f;
-  pipe.At(result.qDesign, result.vDesign, unusedFill);
-  pipe.At(result.qAvg2, result.vAvg2, unusedFill);
-  if (result.qMax1 > 0.0f) pipe.At(result.qMax1, result.vMax1, unusedFill);
+  PipeVelocities(ctx, line, diameterRow);
+}
+
+bool SameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+// The lines whose infiltration the line's own adds up: those ending in its start manhole.
+std::array<int32_t, 3> InflowLines(EngineContext& ctx, int32_t line) {
+  const int32_t up = ctx.Link(line).mainUpLine;
+  if (up < 1 || up > ctx.LineCount()) return {0, 0, 0};
+  return {up, ctx.Link(up).sideLine1, ctx.Link(up).sideLine2};
 }
 
 }  // namespace
@@ -240,13 +258,11 @@ SizeOutcome SizeLine(EngineContext& ctx, int32_t line, bool inflowRule) {
       if (stop) return SizeOutcome::Sized;
       record.slope = record.slope < minSlope ? static_cast<float>(minSlope) : entrySlope;
 
-      // Rows of the same n and slope give the same estimate.
-      thread_local ValueMemo<1024> powers;
       estimate = support::Int(
-          1000.0 * powers.Get(qDesign * n /
-                                  (1000.0 * kPi * std::sqrt(static_cast<double>(record.slope)) *
-                                   kFourPow5over3),
-                              [](double x) { return std::pow(x, 0.375); }));
+          1000.0 * std::pow(qDesign * n /
+                                (1000.0 * kPi * std::sqrt(static_cast<double>(record.slope)) *
+                                 kFourPow5over3),
+                            0.375));
       if (estimate > lastDiameter) {
         ctx.state.abortFlag = "esc";
         return SizeOutcome::Stopped;
@@ -282,6 +298,56 @@ SizeOutcome SizeLine(EngineContext& ctx, int32_t line, bool inflowRule) {
   ComputeInfiltration(ctx, line);
   ComputeVelocities(ctx, line);
   return SizeOutcome::Sized;
+}
+
+bool SettleInfiltration(EngineContext& ctx, int32_t line) {
+  if (ctx.criteria.infiltrationType >= 3) return false;  // read neither levels nor lines above
+  LineResult& result = ctx.Result(line);
+  const float infil1 = result.qInfil1;
+  const float infil2 = result.qInfil2;
+  ComputeInfiltration(ctx, line);
+  if (SameBits(infil1, result.qInfil1) && SameBits(infil2, result.qInfil2)) return false;
+  ComputeDesignFlows(ctx, line);
+  int32_t diameterRow = -1;
+  const double ratio = ComputeFlowRatio(ctx, result.qDesign, line, diameterRow).value_or(0.0);
+  if (ratio < 1.0) PipeVelocities(ctx, line, diameterRow);
+  return true;
+}
+
+void SettleInfiltrationDown(EngineContext& ctx, int32_t line) {
+  for (int32_t steps = 0; line >= 1 && line <= ctx.LineCount() && steps < ctx.LineCount();
+       ++steps, line = ctx.Link(line).downLine) {
+    SettleInfiltration(ctx, line);
+  }
+}
+
+void SettleNetworkInfiltration(EngineContext& ctx) {
+  if (ctx.criteria.infiltrationType >= 3) return;
+  // Each line after the lines ending in its start manhole, depth first from every line.
+  enum : uint8_t { kWaiting, kEntered, kSettled };
+  const int32_t n = ctx.LineCount();
+  std::vector<uint8_t> state(static_cast<size_t>(n) + 1, kWaiting);
+  std::vector<int32_t> stack;
+  for (int32_t start = 1; start <= n; ++start) {
+    if (state[static_cast<size_t>(start)] != kWaiting) continue;
+    stack.push_back(start);
+    while (!stack.empty()) {
+      const int32_t x = stack.back();
+      uint8_t& mark = state[static_cast<size_t>(x)];
+      if (mark == kWaiting) {
+        mark = kEntered;
+        for (int32_t in : InflowLines(ctx, x)) {
+          // A line already entered closes a loop of links, which the data check reports.
+          if (in >= 1 && in <= n && state[static_cast<size_t>(in)] == kWaiting) stack.push_back(in);
+        }
+        continue;
+      }
+      stack.pop_back();
+      if (mark != kEntered) continue;
+      mark = kSettled;
+      SettleInfiltration(ctx, x);
+    }
+  }
 }
 
 }  // namespace duvra::engine

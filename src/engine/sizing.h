@@ -19,6 +19,17 @@ enum class SizeOutcome {
 // manhole (the line design always uses it). A NoDiameter outcome also sets state.sizingError.
 SizeOutcome SizeLine(EngineContext& ctx, int32_t line, bool inflowRule = true);
 
+// Infiltration by length of pipe takes its rate from the line's end invert, which the sizing
+// reads before the branch design lays the line: once the levels are laid, these bring each line's
+// infiltration up to date with its own end invert and the lines ending in its start manhole, and
+// its design flows and velocities with it. The diameter and slope stay as sized.
+// One line; true when its infiltration changed.
+bool SettleInfiltration(EngineContext& ctx, int32_t line);
+// The line and every line below it to the outfall.
+void SettleInfiltrationDown(EngineContext& ctx, int32_t line);
+// Every line, each after the lines ending in its start manhole.
+void SettleNetworkInfiltration(EngineContext& ctx);
+
 // Text of a number in a message, as the system concatenates numbers into texts.
 std::string MessageNumber(float value);
 std::string MessageNumber(double value);

@@ -367,6 +367,24 @@ class Checker {
     return f;
   }
 
+  // Infiltration per length of pipe, with the rate its own end invert gives (under ground water
+  // the end rate, else the first): its share is small beside the design flow, so it is held to
+  // the float sums' own precision rather than the flows' tolerance.
+  void CheckInfiltration(int i, const Gathered& g) {
+    const model::ProjectCriteria& c = *in_.criteria;
+    if (c.infiltrationType != 1 && c.infiltrationType != 2) return;
+    const engine::LineResult& r = Result(i);
+    auto near = [](double engine, double own) {
+      return std::abs(engine - own) <= 1e-6 + 1e-4 * std::abs(own);
+    };
+    if (near(r.qInfil2, g.infil2) && near(r.qInfil1, g.infil1)) return;
+    std::ostringstream why;
+    why << "infiltration " << r.qInfil2 << " / " << r.qInfil1 << " l/s where its end invert "
+        << Line(i).invertDown << " m (ground water " << Value(c.groundWaterLevel)
+        << " m) and the lines above give " << g.infil2 << " / " << g.infil1;
+    Fault(i, why.str());
+  }
+
   // Every line's catchment, totals and flows against the design's, and a design that carries
   // flow wherever the criteria give some.
   void CheckFlows() {
@@ -408,6 +426,7 @@ class Checker {
       largestDesign = std::max(largestDesign, static_cast<double>(r.qDesign));
       // Flags change infiltration and design rules on the way; those lines are not compared.
       if (g.flagged || NamedInAMessage(i)) continue;
+      CheckInfiltration(i, g);
       if (!near(r.qDesign, f.design, 1e-4) || !near(r.qAvg2, f.average2, 1e-4) ||
           !near(r.qMax1, f.max1, 1e-4)) {
         why << "design flow " << r.qDesign << ", average " << r.qAvg2 << ", first-stage peak "

@@ -1,7 +1,10 @@
 // What Solve leaves on generated networks, pinned by a hash of every table it writes and of
 // everything it said, in order, taken when the line designs were first made faster (and again
 // when lines over capacity came to be reported once per Solve, with the tables unchanged): the
-// design steps may be computed differently, never with another result. The variants reach the
+// design steps may be computed differently, never with another result. Pinned once more when each
+// line's infiltration came to follow its laid end invert with current sums from the lines above:
+// the flagged variants (infiltration add-ons that had not reached every line below) and the small
+// table (lines whose sizing stopped before their infiltration) changed. The variants reach the
 // status flags (existing, given slope and diameter, Manning n, infiltration add-ons), storm runoff,
 // the pipe-size infiltration and a diameter table too small for the flows.
 
@@ -202,9 +205,9 @@ TEST_P(SolvePinned, LeavesTheTablesItAlwaysLeft) {
 
   const std::map<std::string, uint64_t> expected = {
       {"small", 0x3b9cb81012b253adull},     {"middle", 0xf6e37e9c188b1d57ull},
-      {"large", 0xbfd175ce0b8a2640ull},     {"flagged", 0x956c2088e1dd42dbull},
-      {"storm", 0x533fad4aaa4a9cebull},     {"stormFlagged", 0x76b3c5b6f7fcb43cull},
-      {"smallTable", 0x4fec638fc8ad6bbdull}};
+      {"large", 0xbfd175ce0b8a2640ull},     {"flagged", 0x48cf471ee647171dull},
+      {"storm", 0x533fad4aaa4a9cebull},     {"stormFlagged", 0x05dec889f9cfedc9ull},
+      {"smallTable", 0x2ddcee0b2a00e8cbull}};
   const auto pinned = expected.find(v.name);
   ASSERT_NE(pinned, expected.end()) << std::hex << fnv.hash();
   EXPECT_EQ(fnv.hash(), pinned->second)

@@ -164,46 +164,9 @@ TEST_F(SolveEndToEndTest, ThirtyLineNetworkIsDesignedEndToEnd) {
   EXPECT_GE(f.state.sheetCount, 1);
 }
 
-// The driver's steps one by one, every line below a branch designed again in the second pass;
-// the lines that pass sized again but the branch walk did not reach keep the design they had.
-void SolveStepByStep(NetworkFixture& f) {
-  for (int i = 1; i <= f.network.lineCount; ++i) {
-    model::SewerLine& line = f.Line(i);
-    const double gs = GroundSlope(line);
-    if (!line.status.HasFlag(U'E')) line.slope = static_cast<float>(gs <= 0.0 ? 0.001 : gs);
-  }
-  for (int i = 1; i <= f.network.lineCount; ++i) ComputeDesignFlows(f.ctx, i);
-  for (int pass = 1; pass <= 2; ++pass) {
-    for (int b = 1; b <= f.state.branchCount; ++b) {
-      const int first = f.Branch(b).firstLine;
-      struct Before {
-        int line;
-        model::SewerLine record;
-        LineResult result;
-      };
-      std::vector<Before> path;
-      for (int x = first; pass == 2 && x != 0; x = f.Link(x).downLine) {
-        path.push_back({x, f.Line(x), f.Result(x)});
-        DesignLine(f.ctx, x);
-      }
-      for (const Before& p : path) {
-        if (f.Link(p.line).dropIn == 1.0f)
-          f.Link(p.line).dropIn = 0.5f;  // designed, not yet walked
-      }
-      ASSERT_EQ(DesignBranch(f.ctx, first, kSolvePass), Outcome::Done);
-      for (const Before& p : path) {
-        if (f.Link(p.line).dropIn != 0.5f) continue;
-        f.Line(p.line) = p.record;
-        f.Result(p.line) = p.result;
-        f.Link(p.line).dropIn = 1.0f;
-      }
-    }
-  }
-  ClassifyManholes(f.ctx);
-  LayOutProfileSheets(f.ctx, 0);
-}
-
-TEST_F(SolveEndToEndTest, SameDesignAsTheStepsOneByOneWithAndWithoutStorms) {
+// The second pass with kept line designs and with every line design run: the storm runoff's
+// iteration reads the lines above, which a kept design must have met the same.
+TEST_F(SolveEndToEndTest, SameDesignWithAndWithoutKeptLineDesignsWithAndWithoutStorms) {
   for (bool storm : {false, true}) {
     NetworkFixture a{40};
     NetworkFixture b{40};
@@ -227,7 +190,7 @@ TEST_F(SolveEndToEndTest, SameDesignAsTheStepsOneByOneWithAndWithoutStorms) {
       ASSERT_EQ(CheckNetworkData(g->ctx, dataChecked), Outcome::Done);
     }
     ASSERT_EQ(SolveNetwork(a.ctx), Outcome::Done);
-    SolveStepByStep(b);
+    ASSERT_EQ(SolveNetwork(b.ctx, LineDesignReuse::None), Outcome::Done);
     for (int i = 1; i <= 30; ++i) {
       EXPECT_EQ(a.Line(i), b.Line(i)) << "line " << i << (storm ? " with storms" : "");
       EXPECT_EQ(a.Result(i).qDesign, b.Result(i).qDesign) << i;

@@ -1,0 +1,111 @@
+#pragma once
+
+// The second pass of the Solve, shared by its plain form and by the kept line designs: before
+// each branch design, every line from the branch's first line down to the outfall is designed
+// (the line walk), and the lines of the walk the branch design did not reach are put back.
+
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <type_traits>
+#include <vector>
+
+#include "engine/engine_context.h"
+#include "engine/engine_state.h"
+
+namespace duvra::engine {
+
+// The second pass on one branch: the line walk, then the branch design.
+class SecondPassBranch {
+ public:
+  virtual ~SecondPassBranch() = default;
+  virtual Outcome DesignAfterLineWalk(int32_t first) = 0;
+};
+
+// The branch design marks each line it designs in `dropIn` (1); the data check clears the mark.
+constexpr float kDesignedMark = 1.0f;
+
+// Two tables hold the same bits.
+template <typename T>
+bool SameBits(const T& a, const T& b) {
+  static_assert(std::is_trivially_copyable_v<T>);
+  return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
+// Results and links are rows of 4-byte numbers, without padding, so their bits are their values.
+static_assert(sizeof(LineResult) == 17 * sizeof(float));
+static_assert(sizeof(LineLink) == 11 * sizeof(int32_t));
+
+// The lines of a branch's way down as they were before the second pass designed them. The
+// branch design may stop at a line designed before (its diameter and crown meet): the lines below
+// that point were re-sized without being laid again, so they go back to the design whose levels
+// they still carry. A line never designed before keeps its new design.
+class WayDown {
+ public:
+  void Prepare(int32_t lineCount) { marked_.assign(static_cast<size_t>(lineCount) + 1, 0); }
+
+  void Remember(EngineContext& ctx, int32_t line) {
+    lines_.push_back({line, ctx.Line(line), ctx.Result(line), ctx.Link(line)});
+  }
+
+  // Puts back the lines remembered that the branch design did not reach (`reached`), each as it
+  // was first remembered; calls `putBack(line, sameLink)` for each, `sameLink` when its link (which
+  // is not put back) is as remembered.
+  template <typename PutBack>
+  void PutBackUnreached(EngineContext& ctx, const std::vector<int32_t>& reached, PutBack putBack) {
+    for (int32_t line : reached) Mark(line);
+    for (const Remembered& r : lines_) {
+      if (Marked(r.line)) continue;
+      Mark(r.line);
+      if (ctx.Link(r.line).dropIn != kDesignedMark) continue;
+      ctx.Line(r.line) = r.record;
+      ctx.Result(r.line) = r.result;
+      putBack(r.line, SameBits(ctx.Link(r.line), r.link));
+    }
+    for (int32_t line : reached) Unmark(line);
+    for (const Remembered& r : lines_) Unmark(r.line);
+  }
+
+  void Forget() { lines_.clear(); }
+  // The last line remembered, as it was.
+  const model::SewerLine& RecordBefore() const { return lines_.back().record; }
+  const LineLink& LinkBefore() const { return lines_.back().link; }
+  // The record of `line` as it was when remembered; nullptr when it was not.
+  const model::SewerLine* Before(int32_t line) const {
+    for (auto r = lines_.rbegin(); r != lines_.rend(); ++r) {
+      if (r->line == line) return &r->record;
+    }
+    return nullptr;
+  }
+
+ private:
+  struct Remembered {
+    int32_t line;
+    model::SewerLine record;
+    LineResult result;
+    LineLink link;
+  };
+  bool Marked(int32_t line) const {
+    return line >= 1 && static_cast<size_t>(line) < marked_.size() &&
+           marked_[static_cast<size_t>(line)] != 0;
+  }
+  void Mark(int32_t line) {
+    if (line >= 1 && static_cast<size_t>(line) < marked_.size())
+      marked_[static_cast<size_t>(line)] = 1;
+  }
+  void Unmark(int32_t line) {
+    if (line >= 1 && static_cast<size_t>(line) < marked_.size())
+      marked_[static_cast<size_t>(line)] = 0;
+  }
+  std::vector<Remembered> lines_;
+  std::vector<uint8_t> marked_;  // by line: reached or put back, while putting back
+};
+
+// The line walk: every line from `first` down to the outfall designed in turn, each remembered
+// first (as far as there are lines: links closing on themselves end it).
+void DesignWayDown(EngineContext& ctx, int32_t first, WayDown& wayDown);
+
+// The second pass with kept line designs (see kept_line_designs.cpp); none when the links close
+// on themselves somewhere.
+std::unique_ptr<SecondPassBranch> KeepLineDesigns(EngineContext& ctx);
+
+}  // namespace duvra::engine
