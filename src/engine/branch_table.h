@@ -4,10 +4,7 @@
 // table, each line's branch number and distance to the end of its branch, and the two branch
 // orders of the profile sheets (by depth and by lateral name).
 
-#include <cstddef>
-
 #include "engine/engine_context.h"
-#include "support/prefetch.h"
 
 namespace duvra::engine {
 
@@ -35,36 +32,6 @@ Outcome OrderBranchesByLateral(EngineContext& ctx);
 // Helpers shared by the topology, branch and sheet steps.
 inline bool IsLine(const EngineContext& ctx, int32_t k) {
   return k >= 1 && k <= ctx.network.lineCount;
-}
-// Asks for what the design of `line` reads and writes of its own tables: the status and the
-// numbers of its record, its results and its links. A design walk comes to the line below while
-// it designs this one: asked for then, they arrive while the design works. Any number may be
-// given: one that is no line asks for nothing.
-inline void PrefetchForLineDesign(EngineContext& ctx, int32_t line) {
-  if (!IsLine(ctx, line)) return;
-  const auto* record = reinterpret_cast<const char*>(&ctx.Line(line));
-  constexpr size_t kFrom = offsetof(model::SewerLine, status);
-  constexpr size_t kTo = offsetof(model::SewerLine, fromManhole);
-  constexpr size_t kNumbersFrom = offsetof(model::SewerLine, area2);
-  constexpr size_t kNumbersTo = offsetof(model::SewerLine, asbuiltFrom);
-  support::PrefetchForWriting(record + kFrom);
-  support::PrefetchForWriting(record + kTo - 1);
-  support::PrefetchForWriting(record + kNumbersFrom, kNumbersTo - kNumbersFrom);
-  const auto* result = reinterpret_cast<const char*>(&ctx.Result(line));
-  support::PrefetchForWriting(result);
-  support::PrefetchForWriting(result + sizeof(LineResult) - 1);
-  support::PrefetchForWriting(&ctx.Link(line));
-}
-// Asks for what the design of the line below `up` reads of the side lines entering its start
-// manhole beside `up`: their records' times and their results.
-inline void PrefetchSideInflows(EngineContext& ctx, int32_t up) {
-  if (!IsLine(ctx, up)) return;
-  for (const int32_t side : {ctx.Link(up).sideLine1, ctx.Link(up).sideLine2}) {
-    if (!IsLine(ctx, side)) continue;
-    support::Prefetch(&ctx.Line(side).concTime);
-    support::Prefetch(&ctx.Result(side));
-    support::Prefetch(reinterpret_cast<const char*>(&ctx.Result(side)) + sizeof(LineResult) - 1);
-  }
 }
 // Grows the per-line result and link tables to lineCount + 1 elements when a caller sized them
 // short, keeping what they hold, so that no step reads past their end.
