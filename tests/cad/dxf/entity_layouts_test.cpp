@@ -1,5 +1,6 @@
 // Every entity type with every field of its record set, written and read back: each field read
-// back must equal the field written, as the type's layout of group codes declares it.
+// back must equal the field written, as the type's layout of group codes declares it. The same
+// for the groups every entity starts with and for the LAYER, LTYPE and STYLE table records.
 
 #include <gtest/gtest.h>
 
@@ -271,6 +272,129 @@ TEST(EntityLayouts, EveryFieldOfEveryTypeReadsBackAsWritten) {
     ASSERT_EQ(back->Type(), info.type);
     EXPECT_EQ(found->differences(written, *back), std::vector<std::string>());
   }
+}
+
+// The reader's and writer's tables by entity type refuse to compile out of order.
+struct TypeEntry {
+  cad::EntityType type;
+};
+constexpr TypeEntry kTypesInOrder[] = {
+    {cad::EntityType::Line},
+    {cad::EntityType::Circle},
+    {cad::EntityType::Text},
+    {cad::EntityType::Point},
+    {cad::EntityType::LwPolyline},
+    {cad::EntityType::Polyline},
+    {cad::EntityType::Region},
+    {cad::EntityType::Solid},
+    {cad::EntityType::Insert},
+    {cad::EntityType::Attribute},
+    {cad::EntityType::AttributeDefinition},
+    {cad::EntityType::Viewport},
+    {cad::EntityType::Opaque},
+    {cad::EntityType::Arc},
+};
+constexpr TypeEntry kTwoSwapped[] = {
+    {cad::EntityType::Line},
+    {cad::EntityType::Circle},
+    {cad::EntityType::Text},
+    {cad::EntityType::Point},
+    {cad::EntityType::LwPolyline},
+    {cad::EntityType::Polyline},
+    {cad::EntityType::Region},
+    {cad::EntityType::Solid},
+    {cad::EntityType::Insert},
+    {cad::EntityType::Attribute},
+    {cad::EntityType::AttributeDefinition},
+    {cad::EntityType::Viewport},
+    {cad::EntityType::Arc},
+    {cad::EntityType::Opaque},
+};
+constexpr TypeEntry kOneShort[] = {{cad::EntityType::Line}};
+static_assert(ByTypeInOrder(kTypesInOrder));
+static_assert(!ByTypeInOrder(kTwoSwapped));
+static_assert(!ByTypeInOrder(kOneShort));
+
+bool InPaperSpace(cad::Document& doc, const cad::Entity& entity) {
+  bool found = false;
+  doc.PaperSpace().ForEach([&](const cad::Entity& e) { found = found || &e == &entity; });
+  return found;
+}
+
+CommonRecord CommonOf(cad::Document& doc, const cad::Entity& entity) {
+  return CommonRecordOf(entity.FileProps(), entity.Layer(), entity.Color(),
+                        InPaperSpace(doc, entity));
+}
+
+TEST(EntityLayouts, EveryCommonGroupReadsBackAsWritten) {
+  cad::Document doc("common.dxf");
+  doc.Layers().Add("SEWER-A");
+  cad::EntityFileProps props;
+  props.linetype = "DASHED";
+  props.linetypeScale = 2.5;
+  props.lineweight = 35;
+  props.trueColor = 0x00FF8040;
+  props.thickness = 1.25;
+  props.extrusion = {0.6, 0, 0.8};  // a line keeps its plane
+  props.invisible = true;
+  cad::Line& model = doc.ModelSpace().AddLine({1, 2, 3}, {4, 5, 6});
+  cad::Line& paper = doc.PaperSpace().AddLine({1, 2, 0}, {4, 5, 0});
+  for (cad::Line* line : {&model, &paper}) {
+    line->SetLayer("SEWER-A");
+    line->SetColor(5);
+    line->SetFileProps(props);
+  }
+  ReadResult read = ReadDxf(WriteDxf(doc));
+  for (const cad::Line* written : {&model, &paper}) {
+    const auto* back =
+        dynamic_cast<const cad::Entity*>(read.document->ObjectFromHandle(written->Handle()));
+    ASSERT_NE(back, nullptr);
+    const CommonRecord expected = CommonOf(doc, *written);
+    EXPECT_EQ(expected.paper, written == &paper ? 1 : 0);
+    EXPECT_EQ(Differences<CommonRecord>(kCommonLayout, expected, CommonOf(*read.document, *back)),
+              std::vector<std::string>());
+  }
+}
+
+TEST(EntityLayouts, EveryFieldOfTheLayerLinetypeAndStyleRecordsReadsBackAsWritten) {
+  cad::Document doc("tables.dxf");
+  cad::Linetype& linetype = doc.Linetypes().Add("DASHED");
+  linetype.SetFlags(64);
+  linetype.SetDescription("Dashed __ __ __");
+  linetype.SetPattern({{72, "65"}, {73, "2"}, {40, "0.75"}, {49, "0.5"}, {49, "-0.25"}});
+  cad::Layer& layer = doc.Layers().Add("SEWER-A");
+  layer.SetFlags(64);
+  layer.SetColor(5);
+  layer.SetLayerOn(false);
+  layer.SetFreeze(true);
+  layer.SetLock(true);
+  layer.SetLinetype("DASHED");
+  layer.SetPlottable(false);
+  layer.SetLineweight(35);
+  cad::TextStyle& style = doc.TextStyles().Add("NARROW");
+  style.SetFlags(4);
+  style.SetHeight(2.5);
+  style.SetWidth(0.75);
+  style.SetObliqueAngle(0.25);
+  style.SetTextGenerationFlag(2);
+  style.SetLastHeight(3.5);
+  style.SetFontFile("romans.shx");
+  style.SetBigFontFile("bigfont.shx");
+
+  ReadResult read = ReadDxf(WriteDxf(doc));
+  const cad::Layer* layerBack = read.document->Layers().Find("SEWER-A");
+  const cad::Linetype* linetypeBack = read.document->Linetypes().Find("DASHED");
+  const cad::TextStyle* styleBack = read.document->TextStyles().Find("NARROW");
+  ASSERT_NE(layerBack, nullptr);
+  ASSERT_NE(linetypeBack, nullptr);
+  ASSERT_NE(styleBack, nullptr);
+  const std::vector<std::string> none;
+  EXPECT_EQ(Differences<LayerRecord>(kLayerLayout, RecordOf(layer), RecordOf(*layerBack)), none);
+  EXPECT_EQ(
+      Differences<LinetypeRecord>(kLinetypeLayout, RecordOf(linetype), RecordOf(*linetypeBack)),
+      none);
+  EXPECT_EQ(linetypeBack->Pattern(), linetype.Pattern());
+  EXPECT_EQ(Differences<StyleRecord>(kStyleLayout, RecordOf(style), RecordOf(*styleBack)), none);
 }
 
 }  // namespace
