@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <functional>
+#include <initializer_list>
 #include <span>
+#include <utility>
 
 #include "acad/records.h"
 #include "excel/design_workbook.h"
@@ -585,19 +587,26 @@ TEST(SyncCommand, ByManholeNamesRewritesTheDrawingsRecords) {
             log.end());
 }
 
+// A saved workbook of one sheet laid out as Set Excel writes it, with a line a row from row 3:
+// its From name and diameter.
+std::string SavedLines(const std::string& name,
+                       std::initializer_list<std::pair<std::string, double>> lines) {
+  const std::string path = TempPath(name);
+  sheet::Workbook book;
+  sheet::Worksheet& s = book.AddSheet("Sheet1");
+  AddHeadings(s);
+  int row = 3;
+  for (const auto& [from, diameter] : lines) AddLine(s, row++, from, diameter);
+  sheet::SaveWorkbook(book, path);
+  return path;
+}
+
 // Every item the synchronisation writes, at its place in each record and of the type it is
 // written with; the items it does not write keep the drawing's values.
 TEST(SyncCommand, WritesEachDesignItemAtItsPlaceAndKeepsTheOthers) {
   SolvedChain chain(2);
   session::Session& session = chain.session;
-  const std::string path = TempPath("sync-items.xlsx");
-  {
-    sheet::Workbook book;
-    sheet::Worksheet& s = book.AddSheet("Sheet1");
-    AddHeadings(s);
-    AddLine(s, 3, "MH1", 450);
-    sheet::SaveWorkbook(book, path);
-  }
+  const std::string path = SavedLines("sync-items.xlsx", {{"MH1", 450}});
   ImportColumnMap map = ImportColumnMap::Default();
   for (ImportSlot& slot : map.items) slot.ticked = false;
   map.items[kSlotDiameter].ticked = true;
@@ -667,15 +676,7 @@ TEST(SyncCommand, WritesEachDesignItemAtItsPlaceAndKeepsTheOthers) {
 TEST(SyncCommand, DrawingThatRefusesARecordOffersRetryAndCancelChangesNothing) {
   SolvedChain chain(3);
   session::Session& session = chain.session;
-  const std::string path = TempPath("sync-refused.xlsx");
-  {
-    sheet::Workbook book;
-    sheet::Worksheet& s = book.AddSheet("Sheet1");
-    AddHeadings(s);
-    AddLine(s, 3, "MH1", 450);
-    AddLine(s, 4, "MH2", 500);
-    sheet::SaveWorkbook(book, path);
-  }
+  const std::string path = SavedLines("sync-refused.xlsx", {{"MH1", 450}, {"MH2", 500}});
   ImportColumnMap map = ImportColumnMap::Default();
   for (ImportSlot& slot : map.items) slot.ticked = false;
   map.items[kSlotDiameter].ticked = true;

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cad/block.h"
@@ -22,6 +23,12 @@ using cad::Point3;
 // The rows of `layout` whose fields differ between `written` and `read`, compared as the file
 // holds them (an angle in degrees stands for more than one double of radians); "a member no row
 // holds" when the records differ where no row looks.
+// GCC at -O3 follows the member pointer of a kind of row the record has none of into a read of
+// the record, and warns of a value that may be uninitialized: a false alarm.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 template <class Record>
 std::vector<std::string> Differences(Layout<Record> layout, const Record& written, Record read) {
   std::vector<std::string> differences;
@@ -46,6 +53,9 @@ std::vector<std::string> Differences(Layout<Record> layout, const Record& writte
   if (differences.empty() && !(written == read)) differences.push_back("a member no row holds");
   return differences;
 }
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
 template <class EntityClass, const auto& layout>
 std::vector<std::string> RecordDifferences(const cad::Entity& written, const cad::Entity& read) {
@@ -278,41 +288,20 @@ TEST(EntityLayouts, EveryFieldOfEveryTypeReadsBackAsWritten) {
 struct TypeEntry {
   cad::EntityType type;
 };
-constexpr TypeEntry kTypesInOrder[] = {
-    {cad::EntityType::Line},
-    {cad::EntityType::Circle},
-    {cad::EntityType::Text},
-    {cad::EntityType::Point},
-    {cad::EntityType::LwPolyline},
-    {cad::EntityType::Polyline},
-    {cad::EntityType::Region},
-    {cad::EntityType::Solid},
-    {cad::EntityType::Insert},
-    {cad::EntityType::Attribute},
-    {cad::EntityType::AttributeDefinition},
-    {cad::EntityType::Viewport},
-    {cad::EntityType::Opaque},
-    {cad::EntityType::Arc},
+struct TypeTable {
+  TypeEntry entries[std::size(cad::kEntityTypes)];
 };
-constexpr TypeEntry kTwoSwapped[] = {
-    {cad::EntityType::Line},
-    {cad::EntityType::Circle},
-    {cad::EntityType::Text},
-    {cad::EntityType::Point},
-    {cad::EntityType::LwPolyline},
-    {cad::EntityType::Polyline},
-    {cad::EntityType::Region},
-    {cad::EntityType::Solid},
-    {cad::EntityType::Insert},
-    {cad::EntityType::Attribute},
-    {cad::EntityType::AttributeDefinition},
-    {cad::EntityType::Viewport},
-    {cad::EntityType::Arc},
-    {cad::EntityType::Opaque},
-};
+// A table in the types' order, then with entries a and b swapped.
+constexpr TypeTable Swapped(std::size_t a, std::size_t b) {
+  TypeTable table{};
+  for (std::size_t i = 0; i < std::size(table.entries); ++i)
+    table.entries[i] = {cad::kEntityTypes[i].type};
+  std::swap(table.entries[a], table.entries[b]);
+  return table;
+}
 constexpr TypeEntry kOneShort[] = {{cad::EntityType::Line}};
-static_assert(ByTypeInOrder(kTypesInOrder));
-static_assert(!ByTypeInOrder(kTwoSwapped));
+static_assert(ByTypeInOrder(Swapped(0, 0).entries));
+static_assert(!ByTypeInOrder(Swapped(12, 13).entries));
 static_assert(!ByTypeInOrder(kOneShort));
 
 bool InPaperSpace(cad::Document& doc, const cad::Entity& entity) {
