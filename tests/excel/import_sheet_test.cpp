@@ -649,7 +649,7 @@ TEST(SyncCommand, WritesEachDesignItemAtItsPlaceAndKeepsTheOthers) {
       {10, static_cast<double>(0.0075f)},
       {11, static_cast<double>(1.75f)},
       {12, static_cast<double>(0.0035f)},
-      {13, std::int16_t{3}},
+      {13, 3.0},  // a real item: the drawing keeps the choice as a double
       {14, static_cast<double>(95.5f)},
       {15, Padded("E", 7)},
   };
