@@ -41,7 +41,7 @@ Program::Program()
   panel::CommandPanel* panel = &mainWindow_->panel();
   QObject::connect(drawing, &cadview::DrawingWindow::drawingsChanged, panel,
                    [panel] { panel->refreshDocumentNames(); });
-  mainWindow_->panel().controller().setDrawingWindowOpen(
+  mainWindow_->panel().controller().SetDrawingWindowOpen(
       [drawing] { return drawing->isVisible(); });
 }
 

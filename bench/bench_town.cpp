@@ -261,7 +261,7 @@ void SecondHalf(benchmark::State& state, session::Session& session, ui::testing:
   auto t = Begin("View");
   acad::DrawingFeedback feedback(session.drawing, ui);
   profile::designer::Designer designer(session, feedback, model::ProgramFolders{folder, folder});
-  controller.run(Control::View);
+  controller.Run(Control::View);
   designer.Open();
   if (Record(state, "View", t)) return;
   profile::designer::DesignEdits edits(designer, session, feedback);
@@ -311,7 +311,7 @@ void SecondHalf(benchmark::State& state, session::Session& session, ui::testing:
   if (Record(state, "WriteBack", t)) return;
 
   t = Begin("Output");
-  controller.run(Control::Output);
+  controller.Run(Control::Output);
   {
     auto context = session.Acad(ui);
     tables::GridEditor output(context);
@@ -320,7 +320,7 @@ void SecondHalf(benchmark::State& state, session::Session& session, ui::testing:
   if (Record(state, "Output", t)) return;
 
   t = Begin("OutToFile");
-  controller.run(Control::OutToFile);
+  controller.Run(Control::OutToFile);
   if (Record(state, "OutToFile", t)) return;
   if (!std::filesystem::exists(folder / "town.prn")) {
     state.SkipWithError(("no table report: " + ui.lastMessage).c_str());
@@ -336,7 +336,7 @@ void SecondHalf(benchmark::State& state, session::Session& session, ui::testing:
       {Control::DepthVelocity, "Depth-Velocity"}};
   for (const auto& [control, name] : plan) {
     t = Begin(name);
-    controller.run(control);
+    controller.Run(control);
     if (Record(state, name, t)) return;
   }
 
@@ -346,7 +346,7 @@ void SecondHalf(benchmark::State& state, session::Session& session, ui::testing:
                                                     {Control::GetExcel, "GetExcel"},
                                                     {Control::Solve, "SolveWorkbook"}}) {
     t = Begin(name);
-    controller.run(control);
+    controller.Run(control);
     if (Record(state, name, t)) return;
   }
   ui.fileName.clear();
@@ -408,7 +408,7 @@ void BM_TownRoad(benchmark::State& state) {
     panel::testing::FakePanelView view;
     panel::PanelController controller(session, ui, view);
     view.setFormStartTexts();
-    controller.initialize();
+    controller.Initialize();
     session.panel.settingsPath =
         (std::filesystem::temp_directory_path() / "duvra_bench_town.cfg").string();
     session.cad.Documents().Adopt(std::move(loaded.document));
@@ -434,7 +434,7 @@ void BM_TownRoad(benchmark::State& state) {
       const bool count = counted != nullptr && std::string_view(counted) == name;
       t = std::chrono::steady_clock::now();
       if (count) bench::StartCountingInstructions();
-      controller.run(control);
+      controller.Run(control);
       if (count) bench::StopCountingInstructions();
       Record(state, name, t);
       if (control == Control::Region && saveDir != nullptr) {
@@ -448,7 +448,7 @@ void BM_TownRoad(benchmark::State& state) {
       ReportUndoHistory(session);
       continue;
     }
-    if (session.network.lineCount != lines || !controller.commandEnabled(Control::View)) {
+    if (session.network.lineCount != lines || !controller.CommandEnabled(Control::View)) {
       const std::string error = "the road did not reach a designed network: " +
                                 std::to_string(session.network.lineCount) + " lines loaded; " +
                                 ui.lastMessage;

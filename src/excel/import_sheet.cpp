@@ -7,7 +7,9 @@
 #include <type_traits>
 #include <unordered_map>
 #include <utility>
+#include <variant>
 
+#include "acad/design_records.h"
 #include "acad/records.h"
 #include "catalogue/column_item.h"
 #include "cad/entity.h"
@@ -192,6 +194,35 @@ void Import(session::Session& session, ui::Service& ui, const SheetRows& rows,
 
 bool Near(double a, double b) { return std::fabs(a - b) < kSyncTolerance; }
 
+// A line's value as the synchronisation writes it into a record: reals as doubles, names without
+// their trailing blanks at their full width, everything else as the record layout writes it.
+cad::Value SyncedValue(const model::SewerLine& line,
+                       const acad::layout::Member<model::SewerLine>& member,
+                       acad::layout::Kind kind) {
+  return std::visit(
+      [&](auto pointer) -> cad::Value {
+        using Pointer = decltype(pointer);
+        if constexpr (!std::is_same_v<Pointer, std::monostate>) {
+          using T = std::remove_cvref_t<decltype(line.*pointer)>;
+          if constexpr (acad::layout::IsFixedText<T>::value) {
+            return cad::Value(FieldText(line.*pointer));
+          } else if constexpr (std::is_same_v<T, float>) {
+            return cad::Value(static_cast<double>(line.*pointer));
+          }
+        }
+        return acad::layout::ValueOf(line, member, kind);
+      },
+      member);
+}
+
+// The items the design writes back (the same as Set Data's), at their positions in the record.
+template <std::size_t N>
+void PutSyncedValues(const acad::layout::Patch<model::SewerLine, N>& patch,
+                     const model::SewerLine& line, cad::XData& record) {
+  for (const auto& target : patch.targets)
+    record.values[target.position] = SyncedValue(line, target.member, target.kind);
+}
+
 struct PendingWrite {
   cad::Line* entity;
   cad::XData data;
@@ -220,24 +251,13 @@ std::vector<PendingWrite> SyncWrites(session::Session& session, ui::Service& ui,
       continue;
     }
     cad::XData sewer = entity->GetXData(acad::names::kSewer);
-    if (sewer.Present() && sewer.Size() > 15) {
-      sewer.values[1] = cad::Value(FieldText(line.fromManhole));
-      sewer.values[2] = cad::Value(FieldText(line.toManhole));
-      sewer.values[3] = cad::Value(static_cast<double>(line.qAdd));
-      sewer.values[9] = cad::Value(static_cast<double>(line.diameter));
-      sewer.values[10] = cad::Value(static_cast<double>(line.slope));
-      sewer.values[11] = cad::Value(static_cast<double>(line.minCover));
-      sewer.values[12] = cad::Value(static_cast<double>(line.sewerItem12));
-      sewer.values[13] = cad::Value(line.diaOption);
-      sewer.values[14] = cad::Value(static_cast<double>(line.invertUp));
-      sewer.values[15] = cad::Value(FieldText(line.status));
+    if (sewer.Present() && sewer.Size() > acad::kDesignSewerPatch.highest) {
+      PutSyncedValues(acad::kDesignSewerPatch, line, sewer);
       writes.push_back({entity, std::move(sewer)});
     }
     cad::XData asbuilt = entity->GetXData(acad::names::kAsbuiltRead);
-    if (asbuilt.Present() && asbuilt.Size() > 14) {
-      asbuilt.values[11] = cad::Value(static_cast<double>(line.asbuiltGround1));
-      asbuilt.values[12] = cad::Value(static_cast<double>(line.asbuiltGround2));
-      asbuilt.values[14] = cad::Value(static_cast<double>(line.asbuiltInvert1));
+    if (asbuilt.Present() && asbuilt.Size() > acad::kDesignAsbuiltPatch.highest) {
+      PutSyncedValues(acad::kDesignAsbuiltPatch, line, asbuilt);
       writes.push_back({entity, std::move(asbuilt)});
     }
   }

@@ -24,13 +24,13 @@ class PanelController {
   PanelController(session::Session& session, ui::Service& ui, PanelView& view);
 
   // Once, when the host creates the panel: lists, banner, settings path. Touches no drawing.
-  void initialize();
+  void Initialize();
 
-  session::Session& session() { return session_; }
+  session::Session& Session() { return session_; }
   // Answers whether the drawing window is open; without it the drawing commands refuse to run
   // on drawings the user cannot see. Unset: the window counts as open.
-  void setDrawingWindowOpen(std::function<bool()> open) { drawingWindowOpen_ = std::move(open); }
-  ui::Service& ui() { return ui_; }
+  void SetDrawingWindowOpen(std::function<bool()> open) { drawingWindowOpen_ = std::move(open); }
+  ui::Service& Ui() { return ui_; }
 
   // --- Step highlighter and guide browsing ------------------------------------------------
   // Highlights the control of `step` (step > 0) and raises reshape; step 3 also enables Start.
@@ -38,30 +38,30 @@ class PanelController {
   // Shows highlight frame `shapeno` alone (none outside 0..20) and raises reshape.
   void ShowHighlightFrame(int shapeno);
   // The guide's Next and Previous: within 0..lastStep, one step at a time.
-  void nextStep();
-  void previousStep();
+  void NextStep();
+  void PreviousStep();
 
   // --- Commands -----------------------------------------------------------------------------
   // True when the command behind `control` exists in this program. The others stay disabled
-  // even when another command's row lists them among the controls it enables, and run() refuses
+  // even when another command's row lists them among the controls it enables, and Run() refuses
   // them.
-  bool isWired(Control control) const;
+  bool IsWired(Control control) const;
   // A click on the control's button, or a guide button (which runs the command even when the
   // panel's button is disabled).
-  void run(Control control);
+  void Run(Control control);
 
   // --- Option controls -----------------------------------------------------------------------
-  void textWindowClicked();
-  void upToDownClicked(bool ticked);
-  void simulateClicked();
+  void TextWindowClicked();
+  void UpToDownClicked(bool ticked);
+  void SimulateClicked();
   // The user chose an entry in a list (the view has already changed its index).
-  void listChosen(Field list);
+  void ListChosen(Field list);
   // Selecting an entry from code runs the list's choice handling, as a user's choice does.
-  void selectListEntry(Field list, int index);
+  void SelectListEntry(Field list, int index);
   // Typing into the System field puts back the entry of the current system type.
-  void systemTextTyped();
+  void SystemTextTyped();
   // The Active Document list got the keyboard focus.
-  void activeDocumentFocused();
+  void ActiveDocumentFocused();
 
   // --- Report header ---------------------------------------------------------------------------
   // Writes the project criteria into the table window's header captions.
@@ -69,35 +69,35 @@ class PanelController {
 
   // A network imported from a sheet replaced the loaded one: the buttons change as after Get
   // Excel.
-  void networkImported();
+  void NetworkImported();
 
-  // The command's enable rules: enable() makes it available, and its button clickable when the
-  // command exists here; commandEnabled() answers the rules' state whether or not it exists.
-  void enable(Control control);
-  void disable(Control control);
-  bool commandEnabled(Control control) const {
+  // The command's enable rules: Enable() makes it available, and its button clickable when the
+  // command exists here; CommandEnabled() answers the rules' state whether or not it exists.
+  void Enable(Control control);
+  void Disable(Control control);
+  bool CommandEnabled(Control control) const {
     return ruleEnabled_[static_cast<std::size_t>(control)];
   }
 
  private:
-  void logText(std::string_view message);
+  void LogText(std::string_view message);
   // Shows `missing` and answers false when the precondition does not hold.
-  bool require(bool holds, std::string_view missing);
-  bool requireDrawing();
-  bool requireNetwork();
-  bool requireDrawingOrExcel();
-  bool meets(Need need);
-  void runRow(const CommandRow& row);
-  void setStep(int step);
-  session::CommandInput commandInput() const;
-  void showReply(const CommandRow& row, command::Outcome outcome,
+  bool Require(bool holds, std::string_view missing);
+  bool RequireDrawing();
+  bool RequireNetwork();
+  bool RequireDrawingOrExcel();
+  bool Meets(Need need);
+  void RunRow(const CommandRow& row);
+  void SetStep(int step);
+  session::CommandInput CommandInput() const;
+  void ShowReply(const CommandRow& row, command::Outcome outcome,
                  const session::CommandReply& reply);
-  void importWindowOpened();
+  void ImportWindowOpened();
 
-  void diaSelectChosen();
-  void systemChosen();
-  void packageChosen();
-  void activeDocumentChosen();
+  void DiaSelectChosen();
+  void SystemChosen();
+  void PackageChosen();
+  void ActiveDocumentChosen();
 
   session::Session& session_;
   ui::Service& ui_;

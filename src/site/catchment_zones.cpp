@@ -22,6 +22,7 @@
 #include "site/area_block.h"
 #include "site/pipe_marker.h"
 #include "site/zone_outline.h"
+#include "site/work_names.h"
 #include "support/fixed_text.h"
 #include "support/numbers.h"
 
@@ -33,22 +34,15 @@ using namespace region;
 
 // Work layers of the command.
 constexpr std::string_view kRegionLayer = "REGION";
-constexpr std::string_view kTempLayer = "TEMP";
-constexpr std::string_view kDuplicateLayer = "temp";
 constexpr std::string_view kSubAreaRegions = "T-REGION";
 constexpr std::string_view kAreaRegions = "A-REGION";
 constexpr std::string_view kAreaOutlines = "AREA-PLine";
 constexpr std::string_view kDensityOutlines = "Den-Pline";
 constexpr std::string_view kLeaders = "DEN-TXT";
 constexpr std::string_view kErrorLayer = "ERROR";
-constexpr std::string_view kAreaBlocks = "AREA-BLOCK";
 
 // Selection sets, by the names other commands know them under.
-constexpr std::string_view kWorkSet = "TEST_SSET2";
-constexpr std::string_view kZoneTexts = "reg_sset4";
-constexpr std::string_view kZoneBlocks = "blk_sset4";
 constexpr std::string_view kRegionSet = "TEST_SSET5";
-constexpr std::string_view kFenceSet = "TEST_SS3";
 
 // Boundary join check: same line within 0.1, joined end within 0.5 (x and y apart, strict).
 constexpr double kSameLine = 0.1;
@@ -173,9 +167,10 @@ void RegionCommand::Start() {
 }
 
 void RegionCommand::ClearEarlierResults() {
-  cad::SelectionSet& set = acad::AddSelectionSet(doc_, kWorkSet);
-  for (std::string_view layer : {kAreaOutlines, kSubAreaRegions, kTempLayer, kAreaRegions,
-                                 kErrorLayer, kTempLayer, kLeaders, kDensityOutlines, kAreaBlocks})
+  cad::SelectionSet& set = acad::AddSelectionSet(doc_, work::kLineSet);
+  for (std::string_view layer :
+       {kAreaOutlines, kSubAreaRegions, work::kTempLayer, kAreaRegions, kErrorLayer,
+        work::kTempLayer, kLeaders, kDensityOutlines, kAreaBlockLayer})
     set.SelectAll(cad::Filter{{8, std::string(layer)}});
   set.SelectAll(cad::Filter{{0, "INSERT"}, {2, std::string(kAreaBlock)}});
   progress_.Reset();
@@ -202,12 +197,12 @@ void RegionCommand::AddLayers() {
     int colour;  // 0: left as it is
   };
   constexpr std::array kLayers = {
-      LayerColour{kRegionLayer, 0},    LayerColour{kTempLayer, 0},
+      LayerColour{kRegionLayer, 0},    LayerColour{work::kTempLayer, 0},
       LayerColour{kSubAreaRegions, 0}, LayerColour{kAreaOutlines, 60},
       LayerColour{kAreaRegions, 0},    LayerColour{kLeaders, 0},
       LayerColour{kErrorLayer, 0},     LayerColour{kDensityOutlines, 5},
       LayerColour{"density", 0},       LayerColour{kAreaDensityLayer, 0},
-      LayerColour{kAreaBlocks, 4}};
+      LayerColour{kAreaBlockLayer, 4}};
   for (const LayerColour& entry : kLayers) {
     cad::Layer& layer = doc_.Layers().Add(entry.name);
     if (entry.colour != 0) layer.SetColor(entry.colour);
@@ -250,7 +245,7 @@ bool RegionCommand::RunPass(int pass) {
 bool RegionCommand::MakePipeMarkers() {
   feedback_.SetStatusText("Set Pipe No.");
   feedback_.LogText("Set Pipe Number ");
-  cad::SelectionSet& old = acad::AddSelectionSet(doc_, kZoneTexts);
+  cad::SelectionSet& old = acad::AddSelectionSet(doc_, work::kTextSet);
   old.SelectAll(acad::TypeOnLayer("TEXT", sewerLayer_));
   progress_.Reset();
   std::int64_t erased = 0;
@@ -294,7 +289,7 @@ void RegionCommand::ClearLinesNoZoneReached() {
 }
 
 cad::SelectionSet& RegionCommand::SelectBoundaryLines(int pass) {
-  cad::SelectionSet& set = acad::AddSelectionSet(doc_, kWorkSet);
+  cad::SelectionSet& set = acad::AddSelectionSet(doc_, work::kLineSet);
   if (pass == 1 || pass == 3) set.SelectAll(acad::TypeOnLayer("LINE", kAreaLayer));
   if (pass == 1 || pass == 2) set.SelectAll(acad::TypeOnLayer("LINE", kDensityLayer));
   set.SelectAll(acad::TypeOnLayer("LINE", kAreaDensityLayer));
@@ -320,7 +315,7 @@ void RegionCommand::CheckMarkerCrossings(const std::vector<cad::Line*>& boundary
     const cad::Line& line = *boundary[static_cast<std::size_t>(k - 1)];
     command::PollCancel(feedback_);
     progress_.Show(k, count);
-    cad::SelectionSet& crossed = acad::AddSelectionSet(doc_, kFenceSet);
+    cad::SelectionSet& crossed = acad::AddSelectionSet(doc_, work::kPointSet);
     crossed.SelectByPolygon(cad::SelectMode::kFence, {line.StartPoint(), line.EndPoint()}, markers);
     for (cad::Entity* text : crossed) {
       command::PollCancel(feedback_);
@@ -346,7 +341,7 @@ void RegionCommand::CheckBoundaryJoins(const std::vector<cad::Line*>& boundary) 
     const cad::Point3 s = line.StartPoint(), e = line.EndPoint();
     doc_.ZoomWindow(s, e);
     doc_.ZoomScaled(0.5, 1);
-    cad::SelectionSet& candidates = acad::AddSelectionSet(doc_, kFenceSet);
+    cad::SelectionSet& candidates = acad::AddSelectionSet(doc_, work::kPointSet);
     for (std::string_view layer :
          {std::string_view("AREA-DENSITY"), std::string_view("area"), std::string_view("Density")})
       candidates.SelectByPolygon(cad::SelectMode::kFence, {s, e}, acad::TypeOnLayer("line", layer));
@@ -358,7 +353,7 @@ void RegionCommand::CheckBoundaryJoins(const std::vector<cad::Line*>& boundary) 
       if ((Near(p, s, kSameLine) && Near(q, e, kSameLine)) ||
           (Near(p, e, kSameLine) && Near(q, s, kSameLine))) {
         // The line itself and its copies join nothing; later copies go aside.
-        if (coincidentSeen) other.SetLayer(kDuplicateLayer);
+        if (coincidentSeen) other.SetLayer(work::kTempLayerLowerCase);
         coincidentSeen = true;
       } else if (Near(p, s, kJoined)) {
         other.SetStartPoint(s);
@@ -379,7 +374,7 @@ void RegionCommand::CheckBoundaryJoins(const std::vector<cad::Line*>& boundary) 
       }
     }
     // A copy moved aside is the open line's twin, not a line of its own.
-    const bool movedAside = Upper(line.Layer()) == Upper(kDuplicateLayer);
+    const bool movedAside = Upper(line.Layer()) == Upper(work::kTempLayerLowerCase);
     if (!movedAside && line.Length() > kSameLine && (!startJoined || !endJoined))
       feedback_.MarkErrorAt(s, command::marks::kOpenBoundary);
     candidates.Delete();
@@ -387,12 +382,12 @@ void RegionCommand::CheckBoundaryJoins(const std::vector<cad::Line*>& boundary) 
 }
 
 void RegionCommand::EndPass() {
-  cad::SelectionSet& work = acad::AddSelectionSet(doc_, kWorkSet);
-  for (std::string_view layer : {kTempLayer, kAreaRegions, kSubAreaRegions})
-    work.SelectAll(cad::Filter{{8, std::string(layer)}});
-  const auto count = static_cast<std::int64_t>(work.Count());
+  cad::SelectionSet& workSet = acad::AddSelectionSet(doc_, work::kLineSet);
+  for (std::string_view layer : {work::kTempLayer, kAreaRegions, kSubAreaRegions})
+    workSet.SelectAll(cad::Filter{{8, std::string(layer)}});
+  const auto count = static_cast<std::int64_t>(workSet.Count());
   std::int64_t k = 0;
-  for (cad::Entity* entity : work) {
+  for (cad::Entity* entity : workSet) {
     ++k;
     if (!entity->IsErased()) entity->Erase();
     command::PollCancel(feedback_);
@@ -466,7 +461,7 @@ ZoneOutline RegionCommand::OutlineOf(cad::Region& region) {
   for (cad::Line* segment : cad::ExplodeRegion(region)) {
     command::PollCancel(feedback_);
     // Every segment is visited by the walk's last turn; they go with the pass's work.
-    segment->SetLayer(kTempLayer);
+    segment->SetLayer(work::kTempLayer);
     segments.push_back({segment->StartPoint(), segment->EndPoint()});
   }
   ZoneOutline outline = WalkOutline(segments);
@@ -481,8 +476,8 @@ ZoneOutline RegionCommand::OutlineOf(cad::Region& region) {
 void RegionCommand::ZoneStep(int pass, int zoneIndex, cad::Region& region,
                              const ZoneOutline& outline) {
   const std::vector<cad::Point3> polygon = outline.Points();
-  cad::SelectionSet& texts = acad::AddSelectionSet(doc_, kZoneTexts);
-  cad::SelectionSet* blocks = pass >= 2 ? &acad::AddSelectionSet(doc_, kZoneBlocks) : nullptr;
+  cad::SelectionSet& texts = acad::AddSelectionSet(doc_, work::kTextSet);
+  cad::SelectionSet* blocks = pass >= 2 ? &acad::AddSelectionSet(doc_, work::kBlockSet) : nullptr;
   // The pipe markers, then the density texts, and the Areablocks: one search of the zone.
   const cad::Filter markers = acad::TypeOnLayer("TEXT", sewerLayer_);
   const cad::Filter densities = acad::TypeOnLayer("TEXT", "Density");
@@ -596,7 +591,7 @@ bool RegionCommand::AreaZoneWork(int zoneIndex, cad::Region& region, const cad::
   ZoneTotals totals;
   auto stampZone = [&](cad::Insert& block) {
     if (!SetAreaBlockValue(block, kTagZone, Text(zoneIndex))) return;
-    block.SetLayer(kAreaBlocks);
+    block.SetLayer(kAreaBlockLayer);
     block.SetColor(cad::kColorByLayer);
   };
   for (cad::Entity* entity : blocks) {
@@ -680,7 +675,7 @@ std::array<bool, 2> RegionCommand::AreaZoneKinds(int zoneIndex, const cad::Selec
 void RegionCommand::AssignMarkerLine(int zoneIndex, const cad::Text& marker,
                                      const cad::XData& markerRecord, const ZoneTotals& totals) {
   const cad::Point3 p = marker.InsertionPoint();
-  cad::SelectionSet& window = acad::AddSelectionSet(doc_, kWorkSet);
+  cad::SelectionSet& window = acad::AddSelectionSet(doc_, work::kLineSet);
   window.Select(cad::SelectMode::kCrossing, {p.x + kPipeMarkerReach, p.y + kPipeMarkerReach, p.z},
                 {p.x - kPipeMarkerReach, p.y - kPipeMarkerReach, p.z},
                 acad::TypeOnLayer("Line", sewerLayer_));

@@ -14,6 +14,7 @@
 #include "site/polyline_zone.h"
 #include "support/fixed_text.h"
 #include "support/numbers.h"
+#include "site/work_names.h"
 
 namespace duvra::site {
 
@@ -21,15 +22,9 @@ namespace {
 
 using namespace set_area;
 
-constexpr std::string_view kTempLayer = "temp";
 constexpr std::string_view kVertexPointLayer = "area-pline";
 
-constexpr std::string_view kZoneSet = "TEST_SS1";
-constexpr std::string_view kPointSet = "TEST_SS3";
-constexpr std::string_view kBlockSet = "blk_sset4";
 constexpr std::string_view kDensitySet = "TEST_den1";
-constexpr std::string_view kMarkerSet = "reg_sset4";
-constexpr std::string_view kLineSet = "TEST_SSET2";
 
 constexpr int kCountedMarker = 130;
 
@@ -129,13 +124,13 @@ bool SetAreaCommand::SetUp() {
   progress_.ResetBar();
   LogSewerTextsErased(feedback_, EraseOnLayer("TEXT", sewerLayer_));
   if (!MarkAndResetLines()) return false;
-  doc_.Layers().Add(kTempLayer);
+  doc_.Layers().Add(work::kTempLayerLowerCase);
   doc_.Layers().Add(kAreaBlockLayer).SetColor(kAreaBlockLayerColour);
   return true;
 }
 
 std::int64_t SetAreaCommand::EraseOnLayer(std::string_view type, std::string_view layer) {
-  cad::SelectionSet& set = acad::AddSelectionSet(doc_, kPointSet);
+  cad::SelectionSet& set = acad::AddSelectionSet(doc_, work::kPointSet);
   set.SelectAll(acad::TypeOnLayer(type, layer));
   const auto erased = static_cast<std::int64_t>(set.Count());
   set.Erase();
@@ -146,7 +141,7 @@ std::int64_t SetAreaCommand::EraseOnLayer(std::string_view type, std::string_vie
 // Zones in a fixed order: light then heavy polylines on "SubArea", heavy then light ones on
 // "Area-pline".
 std::vector<cad::Entity*> SetAreaCommand::SelectZones() {
-  cad::SelectionSet& set = acad::AddSelectionSet(doc_, kZoneSet);
+  cad::SelectionSet& set = acad::AddSelectionSet(doc_, work::kZoneSet);
   set.SelectAll(acad::TypeOnLayer("LWPOLYLINE", kSubAreaLayer));
   set.SelectAll(acad::TypeOnLayer("POLYLINE", kSubAreaLayer));
   set.SelectAll(acad::TypeOnLayer("POLYLINE", kZoneLayer));
@@ -217,20 +212,20 @@ void SetAreaCommand::DoZone(int number, const cad::Entity& outline) {
 
 // A vertex of another outline inside this one marks an overlap, once: the point goes aside.
 void SetAreaCommand::CheckOverlaps(const PolylineZone& zone) {
-  cad::SelectionSet& points = acad::AddSelectionSet(doc_, kPointSet);
+  cad::SelectionSet& points = acad::AddSelectionSet(doc_, work::kPointSet);
   points.SelectByPolygon(cad::SelectMode::kWindowPolygon, Polygon(zone),
                          acad::TypeOnLayer("POINT", kVertexPointLayer));
   for (cad::Entity* entity : points) {
     auto& point = static_cast<cad::PointEntity&>(*entity);
     feedback_.MarkErrorAt(point.Coordinates(), command::marks::kPolylineOverlap);
-    point.SetLayer(kTempLayer);
+    point.SetLayer(work::kTempLayerLowerCase);
   }
 }
 
 // Sums the zone's blocks into the totals and gives every block the zone's mean densities; the
 // last block in selection order, or none.
 cad::Insert* SetAreaCommand::SumBlocks(const PolylineZone& zone, ZoneTotals& totals) {
-  cad::SelectionSet& set = acad::AddSelectionSet(doc_, kBlockSet);
+  cad::SelectionSet& set = acad::AddSelectionSet(doc_, work::kBlockSet);
   set.SelectByPolygon(cad::SelectMode::kWindowPolygon, Polygon(zone),
                       cad::Filter{{0, "INSERT"}, {2, std::string(region::kAreaBlock)}});
   std::vector<cad::Insert*> blocks;
@@ -308,7 +303,7 @@ cad::Insert& SetAreaCommand::AddMissingBlock(int number, const PolylineZone& zon
 
 void SetAreaCommand::ShareAmongLines(int number, const PolylineZone& zone,
                                      const ZoneTotals& totals) {
-  cad::SelectionSet& set = acad::AddSelectionSet(doc_, kMarkerSet);
+  cad::SelectionSet& set = acad::AddSelectionSet(doc_, work::kTextSet);
   set.SelectByPolygon(cad::SelectMode::kWindowPolygon, Polygon(zone),
                       acad::TypeOnLayer("TEXT", sewerLayer_));
   std::vector<std::pair<const cad::Text*, cad::XData>> markers;
@@ -341,7 +336,7 @@ void SetAreaCommand::ShareToMarkerLine(const cad::Text& marker, const cad::XData
   const cad::Point3 p = marker.InsertionPoint();
   // One set for every marker, emptied per use, so a large drawing leaves no set per line behind.
   if (lineWindow_ == nullptr || lineWindow_->IsDeleted())
-    lineWindow_ = &acad::AddSelectionSet(doc_, kLineSet);
+    lineWindow_ = &acad::AddSelectionSet(doc_, work::kLineSet);
   cad::SelectionSet& window = *lineWindow_;
   window.Clear();
   window.Select(cad::SelectMode::kCrossing, {p.x - kPipeMarkerReach, p.y - kPipeMarkerReach, p.z},

@@ -23,7 +23,7 @@ Outcome AssignAreasFromPolylines(acad::AcadContext& context, const std::string& 
 namespace set_area {
 inline constexpr std::string_view kSubAreaLayer = "SubArea";
 inline constexpr std::string_view kZoneLayer = "Area-pline";
-inline constexpr std::string_view kDensityLayer = "DENSITY";
+using region::kDensityLayer;
 
 inline constexpr std::string_view kOverlap = command::marks::kPolylineOverlap.text;
 inline constexpr std::string_view kNewBlock = command::marks::kNewAreaBlock.text;

@@ -13,6 +13,7 @@
 #include "site/pipe_marker.h"
 #include "site/polyline_zone.h"
 #include "support/fixed_text.h"
+#include "site/work_names.h"
 
 namespace duvra::site {
 
@@ -20,13 +21,7 @@ namespace {
 
 using namespace set_package;
 
-constexpr std::string_view kTempLayer = "TEMP";
-constexpr std::string_view kWorkLinesLayer = "temp";
 constexpr std::string_view kPromptLayer = "package";
-
-constexpr std::string_view kOutlineSet = "TEST_SS1";
-constexpr std::string_view kTextSet = "reg_sset4";
-constexpr std::string_view kLineSet = "TEST_SSET2";
 
 constexpr double kPromptHeight = 1.0;
 
@@ -77,7 +72,7 @@ Outcome SetPackageCommand::Run() {
         ui_.acquireKeyboard();
         LogSewerTextsErased(feedback_, EraseSewerTexts(true));
         ResetAndMarkLines();
-        doc_.Layers().Add(kTempLayer);
+        doc_.Layers().Add(work::kTempLayer);
         for (const cad::Entity* outline : SelectOutlines()) DoOutline(*outline);
         EraseWorkEntities();
         MarkUnfinishedPackages();
@@ -94,7 +89,7 @@ Outcome SetPackageCommand::Run() {
 }
 
 std::int64_t SetPackageCommand::EraseSewerTexts(bool showProgress) {
-  cad::SelectionSet& set = acad::AddSelectionSet(doc_, kLineSet);
+  cad::SelectionSet& set = acad::AddSelectionSet(doc_, work::kLineSet);
   set.SelectAll(acad::TypeOnLayer("TEXT", sewerLayer_));
   const auto count = static_cast<std::int64_t>(set.Count());
   std::int64_t done = 0;
@@ -112,7 +107,7 @@ std::int64_t SetPackageCommand::EraseSewerTexts(bool showProgress) {
 
 // Lines of layer "EDIT" are left out: they take no package.
 void SetPackageCommand::ResetAndMarkLines() {
-  cad::SelectionSet& set = acad::AddSelectionSet(doc_, kLineSet);
+  cad::SelectionSet& set = acad::AddSelectionSet(doc_, work::kLineSet);
   set.SelectAll(acad::TypeOnLayer("LINE", sewerLayer_));
   const auto count = static_cast<std::int64_t>(set.Count());
   std::int64_t done = 0;
@@ -129,7 +124,7 @@ void SetPackageCommand::ResetAndMarkLines() {
 
 // Light and heavy polylines on the package layer, in drawing order.
 std::vector<cad::Entity*> SetPackageCommand::SelectOutlines() {
-  cad::SelectionSet& set = acad::AddSelectionSet(doc_, kOutlineSet);
+  cad::SelectionSet& set = acad::AddSelectionSet(doc_, work::kZoneSet);
   set.SelectAll(acad::TypeOnLayer("LWPOLYLINE", kPackageLayer));
   set.SelectAll(acad::TypeOnLayer("POLYLINE", kPackageLayer));
   std::vector<cad::Entity*> outlines = set.Items();
@@ -157,7 +152,7 @@ void SetPackageCommand::DoOutline(const cad::Entity& outline) {
 // The name of the first label inside the outline. An outline without a label names no package
 // ("0"); one without any text on the package layer also gets a prompt text.
 std::string SetPackageCommand::PackageName(const PolylineZone& zone) {
-  cad::SelectionSet& texts = acad::AddSelectionSet(doc_, kTextSet);
+  cad::SelectionSet& texts = acad::AddSelectionSet(doc_, work::kTextSet);
   texts.SelectByPolygon(cad::SelectMode::kWindowPolygon, zone.vertices,
                         acad::TypeOnLayer("TEXT", kPackageLayer));
   if (texts.Count() == 0) {
@@ -176,7 +171,7 @@ std::string SetPackageCommand::PackageName(const PolylineZone& zone) {
 }
 
 void SetPackageCommand::NameLines(const PolylineZone& zone, const std::string& name) {
-  cad::SelectionSet& texts = acad::AddSelectionSet(doc_, kTextSet);
+  cad::SelectionSet& texts = acad::AddSelectionSet(doc_, work::kTextSet);
   texts.SelectByPolygon(cad::SelectMode::kWindowPolygon, zone.vertices,
                         acad::TypeOnLayer("TEXT", sewerLayer_));
   const auto count = static_cast<std::int64_t>(texts.Count());
@@ -197,7 +192,7 @@ void SetPackageCommand::NameMarkerLine(cad::Text& marker, const std::string& nam
   const cad::Point3 p = marker.InsertionPoint();
   // One set for every marker, emptied per use, so a large drawing leaves no set per line behind.
   if (lineWindow_ == nullptr || lineWindow_->IsDeleted())
-    lineWindow_ = &acad::AddSelectionSet(doc_, kLineSet);
+    lineWindow_ = &acad::AddSelectionSet(doc_, work::kLineSet);
   cad::SelectionSet& window = *lineWindow_;
   window.Clear();
   window.Select(cad::SelectMode::kCrossing, {p.x - kPipeMarkerReach, p.y - kPipeMarkerReach, p.z},
@@ -217,8 +212,8 @@ void SetPackageCommand::NameMarkerLine(cad::Text& marker, const std::string& nam
 
 // The markers and the work lines go; the package names stay in the records.
 void SetPackageCommand::EraseWorkEntities() {
-  cad::SelectionSet& set = acad::AddSelectionSet(doc_, kLineSet);
-  set.SelectAll(acad::TypeOnLayer("LINE", kWorkLinesLayer));
+  cad::SelectionSet& set = acad::AddSelectionSet(doc_, work::kLineSet);
+  set.SelectAll(acad::TypeOnLayer("LINE", work::kTempLayerLowerCase));
   set.Erase();
   set.Delete();
   EraseSewerTexts(false);

@@ -61,15 +61,15 @@ TEST_F(AnnotationButtons, SetDataWaitsForSolveThenAnnotatesThePlan) {
 
 TEST_F(AnnotationButtons, SetDataBeforeItsInputSaysWhatIsMissing) {
   ui.expectMessage(std::string(kNeedDrawing), ui::Answer::ok);
-  Controller().run(Control::SetData);
+  Controller().Run(Control::SetData);
   AddChainDrawing(session.cad, 2);
   Start();
   ui.expectMessage(std::string(kNeedNetwork), ui::Answer::ok);
-  Controller().run(Control::SetData);
+  Controller().Run(Control::SetData);
   SetDesignCriteria(session.cad.ActiveDocument());
   Click(Control::GetData);
   ui.expectMessage("The network is not solved. Run Solve first.", ui::Answer::ok);
-  Controller().run(Control::SetData);
+  Controller().Run(Control::SetData);
   EXPECT_EQ(On("TEXT", "OUT-Len"), 0u);
   EXPECT_TRUE(ui.scriptFinished());
 }

@@ -144,7 +144,7 @@ class ProgramTest : public QObject {
     QVERIFY(!program.drawingWindow().isVisible());
     QStringList said;
     answerNextBox(QMessageBox::Ok, said);
-    program.mainWindow().panel().controller().run(panel::Control::Edit);
+    program.mainWindow().panel().controller().Run(panel::Control::Edit);
     QCOMPARE(said, QStringList{QString::fromUtf8(panel::kNeedDrawingWindow.data())});
 
     // The main window's Window menu brings it back.

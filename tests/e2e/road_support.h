@@ -64,14 +64,14 @@ struct Program {
       : Program(dxf::LoadDxf(drawing.string()).document, settings) {}
   Program(std::unique_ptr<cad::Document> drawing, const fs::path& settings) {
     view.setFormStartTexts();
-    controller.initialize();
+    controller.Initialize();
     session.panel.settingsPath = settings.string();  // not the program folder's
     session.cad.Documents().Adopt(std::move(drawing));
   }
 
   void Click(Control control) {
-    ASSERT_TRUE(controller.isWired(control)) << static_cast<int>(control);
-    controller.run(control);
+    ASSERT_TRUE(controller.IsWired(control)) << static_cast<int>(control);
+    controller.Run(control);
   }
   cad::Document& Drawing() { return session.cad.ActiveDocument(); }
 
@@ -106,7 +106,7 @@ struct Program {
     ui.messages.clear();
     Click(Control::Diameter);
     Click(Control::Solve);
-    ASSERT_TRUE(controller.commandEnabled(Control::View)) << transcript << ui.Said();
+    ASSERT_TRUE(controller.CommandEnabled(Control::View)) << transcript << ui.Said();
   }
 };
 

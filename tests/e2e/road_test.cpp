@@ -28,13 +28,13 @@ TEST_F(Road, TheSampleTownIsDesignedAndSurvivesSaveAndLoad) {
     // What Solve says is kept for the design check.
     program.ui.messages.clear();
     // The Diameter button, or the command behind it while the panel does not offer the button.
-    if (program.controller.isWired(Control::Diameter)) {
+    if (program.controller.IsWired(Control::Diameter)) {
       program.Click(Control::Diameter);
     } else {
       acad::ReloadDiameterTable(program.session.drawing, program.session.network, program.ui);
     }
     program.Click(Control::Solve);
-    ASSERT_TRUE(program.controller.commandEnabled(Control::View))
+    ASSERT_TRUE(program.controller.CommandEnabled(Control::View))
         << transcript << program.ui.Said();
     CheckDesign(program.session, kTownMinCover);
     const DrawnZones zones(program.Drawing());
@@ -79,7 +79,7 @@ TEST_F(Road, TheSampleTownIsDesignedAndSurvivesSaveAndLoad) {
   EXPECT_NEAR(again.session.criteria.minCover.value_or(0), kTownMinCover, 1e-6);
   again.ui.messages.clear();
   again.Click(Control::Solve);
-  ASSERT_TRUE(again.controller.commandEnabled(Control::View)) << again.ui.Said();
+  ASSERT_TRUE(again.controller.CommandEnabled(Control::View)) << again.ui.Said();
   CheckDesign(again.session, kTownMinCover);
   CheckEveryPipe(again.session, DrawnZones(again.Drawing()), again.ui.messages);
 
@@ -118,14 +118,14 @@ TEST_F(Road, HillyTownsAreDesignedToEveryRule) {
       transcript += "\n== " + std::string(panel::Spec(step).caption) + "\n" + program.ui.Said();
     }
     program.TypeCriteria();
-    if (program.controller.isWired(Control::Diameter)) {
+    if (program.controller.IsWired(Control::Diameter)) {
       program.Click(Control::Diameter);
     } else {
       acad::ReloadDiameterTable(program.session.drawing, program.session.network, program.ui);
     }
     program.ui.messages.clear();
     program.Click(Control::Solve);
-    ASSERT_TRUE(program.controller.commandEnabled(Control::View))
+    ASSERT_TRUE(program.controller.CommandEnabled(Control::View))
         << transcript << program.ui.Said();
     ASSERT_EQ(program.session.network.lineCount, town.lines) << transcript;
     const DrawnZones zones(program.Drawing());

@@ -120,11 +120,11 @@ std::map<std::string, std::uint64_t> SecondHalfHashes(std::int64_t lines) {
   for (const Control control :
        {Control::Start, Control::Edit, Control::Match, Control::ByLen, Control::Mhname,
         Control::ElvSet, Control::Gelv, Control::Region, Control::GetData, Control::Project}) {
-    controller.run(control);
+    controller.Run(control);
   }
   project::testing::TypeTownCriteria(session, ui);
   acad::ReloadDiameterTable(session.drawing, session.network, ui);
-  controller.run(Control::Solve);
+  controller.Run(Control::Solve);
   EXPECT_EQ(session.engine.solveState, 2) << ui.Said();
 
   std::map<std::string, std::uint64_t> hashes;
@@ -159,7 +159,7 @@ std::map<std::string, std::uint64_t> SecondHalfHashes(std::int64_t lines) {
 
   acad::DrawingFeedback feedback(session.drawing, ui);
   profile::designer::Designer designer(session, feedback, model::ProgramFolders{folder, folder});
-  controller.run(Control::View);
+  controller.Run(Control::View);
   EXPECT_TRUE(designer.Open()) << ui.Said();
   profile::designer::DesignEdits edits(designer, session, feedback);
   designer.state.selHigh = designer.state.selLow = 1;
@@ -178,31 +178,31 @@ std::map<std::string, std::uint64_t> SecondHalfHashes(std::int64_t lines) {
     auto context = session.Acad(ui);
     EXPECT_TRUE(profile::output::WriteDesignToSewerRecords(context).done()) << ui.Said();
   }
-  controller.run(Control::Output);
+  controller.Run(Control::Output);
   {
     auto context = session.Acad(ui);
     tables::GridEditor output(context);
     output.LoadOutputTable();
   }
-  controller.run(Control::OutToFile);
+  controller.Run(Control::OutToFile);
   pin("Write Back, Output", false, {"town.csv", "town.out", "town.prn"});
 
-  controller.run(Control::SetData);
+  controller.Run(Control::SetData);
   pin("Set Data", true, {});
-  for (const Control control : {Control::Direct, Control::DsBlock}) controller.run(control);
+  for (const Control control : {Control::Direct, Control::DsBlock}) controller.Run(control);
   pin("Direct, DS Block", false, {});
-  controller.run(Control::SetDataBlock);
+  controller.Run(Control::SetDataBlock);
   pin("SetDataBlock", true, {});
   for (const Control control : {Control::SetSheet, Control::ColorReset, Control::DepthVelocity}) {
-    controller.run(control);
+    controller.Run(control);
   }
   pin("Set Sheet, Color Reset, Depth-Velocity", false, {});
 
   ui.fileName = (folder / "town.xlsx").string();
-  controller.run(Control::SetExcel);
+  controller.Run(Control::SetExcel);
   pin("Set Excel", false, {}, {"town.xlsx"});
-  controller.run(Control::GetExcel);
-  controller.run(Control::Solve);
+  controller.Run(Control::GetExcel);
+  controller.Run(Control::Solve);
   ui.fileName.clear();
   dxf::SaveDxf(session.cad.ActiveDocument(), (folder / "saved.dxf").string());
   pin("Get Excel, Solve, Save", false, {"saved.dxf"});

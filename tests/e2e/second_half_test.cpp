@@ -432,7 +432,7 @@ TEST_F(Road, SecondHalfFromTheDesignerToWorkbooksAndBack) {
   program.Click(Control::View);
   EXPECT_EQ(program.view.designersShown, designersBefore + 1) << program.ui.Said();
   program.Click(Control::Solve);
-  ASSERT_TRUE(program.controller.commandEnabled(Control::View)) << program.ui.Said();
+  ASSERT_TRUE(program.controller.CommandEnabled(Control::View)) << program.ui.Said();
   said(Control::Solve);
   CheckDesign(s, kTownMinCover);
   const std::map<std::string, LineDesign> fromWorkbook = DesignByManhole(s.network);
@@ -488,7 +488,7 @@ TEST_F(Road, SecondHalfFromTheDesignerToWorkbooksAndBack) {
     EXPECT_EQ(again.ui.Said().find("not solved"), std::string::npos) << again.ui.Said();
 
     for (Control step : {Control::GetData, Control::Solve}) again.Click(step);
-    ASSERT_TRUE(again.controller.commandEnabled(Control::View)) << again.ui.Said();
+    ASSERT_TRUE(again.controller.CommandEnabled(Control::View)) << again.ui.Said();
     const std::map<std::string, LineDesign> fromDrawing = DesignByManhole(again.session.network);
     ASSERT_EQ(fromDrawing.size(), fromWorkbook.size());
     for (const auto& [manhole, design] : fromDrawing) {
@@ -542,7 +542,7 @@ TEST_F(Road, ALargeTownOverCapacityIsReportedOncePerLine) {
   s.network.diameterCount = 3;
   program.ui.messages.clear();
   program.Click(Control::Solve);
-  ASSERT_TRUE(program.controller.commandEnabled(Control::View)) << program.ui.Said();
+  ASSERT_TRUE(program.controller.CommandEnabled(Control::View)) << program.ui.Said();
 
   constexpr std::string_view kHead = "Q/Qf = ";
   constexpr std::string_view kLineTag = "        Line#";

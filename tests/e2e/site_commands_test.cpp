@@ -138,7 +138,7 @@ std::map<std::string, std::uint64_t> RoadHashes(std::int64_t lines) {
   panel::testing::FakePanelView view;
   panel::PanelController controller(session, ui, view);
   view.setFormStartTexts();
-  controller.initialize();
+  controller.Initialize();
   // Settings of the test's own, none to start from.
   const std::filesystem::path settings =
       std::filesystem::temp_directory_path() /
@@ -162,7 +162,7 @@ std::map<std::string, std::uint64_t> RoadHashes(std::int64_t lines) {
                                                     {Control::Gelv, "Gelv"},
                                                     {Control::Region, "Region"},
                                                     {Control::GetData, "Get Data"}}) {
-    controller.run(control);
+    controller.Run(control);
     if (caption.empty()) continue;
     Fnv fnv;
     fnv.Add(dxf::WriteDxf(session.cad.ActiveDocument()));
@@ -187,7 +187,7 @@ std::map<std::string, std::uint64_t> RoadHashes(std::int64_t lines) {
   acad::ReloadDiameterTable(session.drawing, session.network, ui);
   ui.messages.clear();
   ui.log.clear();
-  controller.run(Control::Solve);
+  controller.Run(Control::Solve);
   EXPECT_EQ(session.engine.solveState, 2) << ui.Said();
   Fnv solve;
   AddSolve(solve, session);

@@ -85,15 +85,15 @@ TEST_F(WorkbookButtons, GetExcelSwitchesThePanelToTheWorkbookNetwork) {
                     Control::SetLength, Control::ErrDisplay, Control::DataReset, Control::GetMh,
                     Control::UpdateDwg, Control::SetSheet, Control::ColorReset})
     EXPECT_FALSE(Clickable(c)) << static_cast<int>(c);
-  for (int frame : {12, 13, 16}) EXPECT_TRUE(Panel().highlightVisible(frame)) << frame;
+  for (int frame : {12, 13, 16}) EXPECT_TRUE(Panel().HighlightVisible(frame)) << frame;
   EXPECT_TRUE(Panel().logText().ends_with("Get Excel...\r\n"));
 
   Click(Control::Solve);
   EXPECT_EQ(session.engine.solveState, 2);
   // "C" marks lines in the drawing: a network from a workbook has none to mark.
-  ASSERT_TRUE(Controller().commandEnabled(Control::C));
+  ASSERT_TRUE(Controller().CommandEnabled(Control::C));
   ui.expectMessage(std::string(kNeedLines), ui::Answer::ok);
-  Controller().run(Control::C);
+  Controller().Run(Control::C);
   EXPECT_EQ(ui.commandDepth(), 0);
   EXPECT_TRUE(ui.scriptFinished());
 }

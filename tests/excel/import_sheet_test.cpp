@@ -5,7 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <initializer_list>
+#include <span>
+#include <utility>
 
 #include "acad/records.h"
 #include "excel/design_workbook.h"
@@ -583,18 +587,96 @@ TEST(SyncCommand, ByManholeNamesRewritesTheDrawingsRecords) {
             log.end());
 }
 
+// A saved workbook of one sheet laid out as Set Excel writes it, with a line a row from row 3:
+// its From name and diameter.
+std::string SavedLines(const std::string& name,
+                       std::initializer_list<std::pair<std::string, double>> lines) {
+  const std::string path = TempPath(name);
+  sheet::Workbook book;
+  sheet::Worksheet& s = book.AddSheet("Sheet1");
+  AddHeadings(s);
+  int row = 3;
+  for (const auto& [from, diameter] : lines) AddLine(s, row++, from, diameter);
+  sheet::SaveWorkbook(book, path);
+  return path;
+}
+
+// Every item the synchronisation writes, at its place in each record and of the type it is
+// written with; the items it does not write keep the drawing's values.
+TEST(SyncCommand, WritesEachDesignItemAtItsPlaceAndKeepsTheOthers) {
+  SolvedChain chain(2);
+  session::Session& session = chain.session;
+  const std::string path = SavedLines("sync-items.xlsx", {{"MH1", 450}});
+  ImportColumnMap map = ImportColumnMap::Default();
+  for (ImportSlot& slot : map.items) slot.ticked = false;
+  map.items[kSlotDiameter].ticked = true;
+  // Values of line 1 that no record holds yet, each different from the others.
+  model::SewerLine& held = session.network.sewerLines[1];
+  held.fromManhole = "MH1";
+  held.toManhole = "TO-A";
+  held.qAdd = 1.25f;
+  held.slope = 0.0075f;
+  held.minCover = 1.75f;
+  held.sewerItem12 = 0.0035f;
+  held.diaOption = 3;
+  held.invertUp = 95.5f;
+  held.status = "E";
+  held.asbuiltGround1 = 101.25f;
+  held.asbuiltGround2 = 100.75f;
+  held.asbuiltInvert1 = 97.125f;
+  cad::Line* entity = session.drawing.LineObject(1);
+  model::SewerLine asbuiltSource = held;
+  asbuiltSource.groundUp = 7.0f;
+  asbuiltSource.groundDown = 8.0f;
+  asbuiltSource.invertUp = 9.0f;
+  entity->SetXData(acad::AsbuiltRecord(asbuiltSource));
+  const cad::XData sewerBefore = entity->GetXData(acad::names::kSewer);
+  const cad::XData asbuiltBefore = entity->GetXData(acad::names::kAsbuiltRead);
+
+  const ImportRun run =
+      ImportOrSyncronize(session, chain.ui, {ImportChoice::manholeFrom, map, "3", path, ""});
+  ASSERT_EQ(run.outcome, command::Outcome::Done);
+
+  struct Written {
+    std::size_t item;
+    cad::Value value;
+  };
+  const Written sewerItems[] = {
+      {1, Padded("MH1", 20)},
+      {2, Padded("TO-A", 20)},
+      {3, static_cast<double>(1.25f)},
+      {9, 450.0},
+      {10, static_cast<double>(0.0075f)},
+      {11, static_cast<double>(1.75f)},
+      {12, static_cast<double>(0.0035f)},
+      {13, 3.0},  // a real item: the drawing keeps the choice as a double
+      {14, static_cast<double>(95.5f)},
+      {15, Padded("E", 7)},
+  };
+  const Written asbuiltItems[] = {
+      {11, static_cast<double>(101.25f)},
+      {12, static_cast<double>(100.75f)},
+      {14, static_cast<double>(97.125f)},
+  };
+  auto check = [](const cad::XData& before, const cad::XData& after,
+                  std::span<const Written> written, const char* record) {
+    ASSERT_EQ(after.Size(), before.Size()) << record;
+    EXPECT_EQ(after.codes, before.codes) << record;
+    for (std::size_t k = 0; k < after.Size(); ++k) {
+      const auto it = std::find_if(written.begin(), written.end(),
+                                   [k](const Written& w) { return w.item == k; });
+      const cad::Value& expected = it != written.end() ? it->value : before.values[k];
+      EXPECT_EQ(after.values[k], expected) << record << " item " << k;
+    }
+  };
+  check(sewerBefore, entity->GetXData(acad::names::kSewer), sewerItems, "SEWER");
+  check(asbuiltBefore, entity->GetXData(acad::names::kAsbuiltRead), asbuiltItems, "ASBILT");
+}
+
 TEST(SyncCommand, DrawingThatRefusesARecordOffersRetryAndCancelChangesNothing) {
   SolvedChain chain(3);
   session::Session& session = chain.session;
-  const std::string path = TempPath("sync-refused.xlsx");
-  {
-    sheet::Workbook book;
-    sheet::Worksheet& s = book.AddSheet("Sheet1");
-    AddHeadings(s);
-    AddLine(s, 3, "MH1", 450);
-    AddLine(s, 4, "MH2", 500);
-    sheet::SaveWorkbook(book, path);
-  }
+  const std::string path = SavedLines("sync-refused.xlsx", {{"MH1", 450}, {"MH2", 500}});
   ImportColumnMap map = ImportColumnMap::Default();
   for (ImportSlot& slot : map.items) slot.ticked = false;
   map.items[kSlotDiameter].ticked = true;

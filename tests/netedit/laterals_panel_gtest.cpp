@@ -48,13 +48,13 @@ TEST_F(LateralButtons, WaitForStart) {
 TEST_F(LateralButtons, SetLateralNamesWithTheChosenOptionThenMhnameNamesTheManholes) {
   DrawnAndMatched();
   EXPECT_TRUE(Clickable(Control::SetLateral));
-  Panel().controller().enable(Control::Solve);
+  Panel().controller().Enable(Control::Solve);
   Panel().list(Field::LatnameOption)->setCurrentIndex(1);  // "Att01-01"
 
   Click(Control::SetLateral);
 
   EXPECT_EQ(session.panel.currentStep, 5);
-  EXPECT_FALSE(Panel().controller().commandEnabled(Control::Solve));
+  EXPECT_FALSE(Panel().controller().CommandEnabled(Control::Solve));
   EXPECT_EQ(SewerItem({0, 0, 0}, 8), "-01");
   EXPECT_EQ(SewerItem({10, 10, 0}, 8), "-01-01");
 

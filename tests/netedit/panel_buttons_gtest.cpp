@@ -37,14 +37,14 @@ TEST_F(PanelButtons, EditThenMatchNumberOrientAndLinkTheDrawnLines) {
   document.ModelSpace().InsertBlock({0, 0, 0}, "Endblock", 1, 1, 1, 0);
   cad::Line& outfall = AddLine({10, 0, 0}, {0, 0, 0});
   cad::Line& upstream = AddLine({10, 0, 0}, {20, 0, 0});  // drawn against the flow
-  Panel().controller().enable(Control::Solve);
+  Panel().controller().Enable(Control::Solve);
 
   Click(Control::Edit);
 
   EXPECT_EQ(session.panel.currentStep, 2);
   EXPECT_EQ(session.panel.lastStep, 5);
-  EXPECT_TRUE(Panel().highlightVisible(1));
-  EXPECT_FALSE(Panel().controller().commandEnabled(Control::Solve));
+  EXPECT_TRUE(Panel().HighlightVisible(1));
+  EXPECT_FALSE(Panel().controller().CommandEnabled(Control::Solve));
   EXPECT_NE(Panel().logText().find("EDIT\r\n"), std::string::npos);
   EXPECT_NE(Panel().logText().find("EDIT...\r\n"), std::string::npos);
   EXPECT_EQ(upstream.EndPoint(), (cad::Point3{10, 0, 0}));

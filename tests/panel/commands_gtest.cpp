@@ -36,15 +36,15 @@ TEST_F(PanelCommands, StartPreparesTheDrawingAndEnablesItsCommands) {
   EXPECT_TRUE(session.drawing.connected);
   EXPECT_EQ(session.panel.currentStep, 1);
   EXPECT_EQ(session.panel.lastStep, 4);
-  EXPECT_TRUE(Panel().highlightVisible(0));
+  EXPECT_TRUE(Panel().HighlightVisible(0));
   EXPECT_FALSE(Panel().isHidden());
-  EXPECT_EQ(Panel().listEntries(Field::SewerLayer),
+  EXPECT_EQ(Panel().ListEntries(Field::SewerLayer),
             (std::vector<std::string>{"sewer", "SEWER-Main", "Sewer-zone"}));
-  EXPECT_EQ(Panel().fieldText(Field::SewerLayer), "sewer");
-  EXPECT_EQ(Panel().listEntries(Field::ActiveDocument), std::vector<std::string>{document.Name()});
-  EXPECT_EQ(Panel().fieldText(Field::ActiveDocument), document.Name());
-  EXPECT_TRUE(Panel().fieldEnabled(Field::SystemList));
-  EXPECT_FALSE(Panel().fieldEnabled(Field::PackageList));
+  EXPECT_EQ(Panel().FieldText(Field::SewerLayer), "sewer");
+  EXPECT_EQ(Panel().ListEntries(Field::ActiveDocument), std::vector<std::string>{document.Name()});
+  EXPECT_EQ(Panel().FieldText(Field::ActiveDocument), document.Name());
+  EXPECT_TRUE(Panel().FieldEnabled(Field::SystemList));
+  EXPECT_FALSE(Panel().FieldEnabled(Field::PackageList));
   EXPECT_EQ(Panel().statusText().toStdString(), "Get Criteria ");
   EXPECT_TRUE(Panel().logText().ends_with("Start...\r\n"));
 
@@ -57,13 +57,13 @@ TEST_F(PanelCommands, StartPreparesTheDrawingAndEnablesItsCommands) {
         Control::DataReset,   Control::SetLength,  Control::SetPackage, Control::GetMh,
         Control::UpdateDwg,   Control::SetSheet,   Control::SetArea,    Control::GetData,
         Control::Project,     Control::Diameter,   Control::GetExcel,   Control::ByLen}) {
-    EXPECT_TRUE(Controller().commandEnabled(c)) << Spec(c).caption;
-    EXPECT_EQ(Clickable(c), Controller().isWired(c)) << Spec(c).caption;
+    EXPECT_TRUE(Controller().CommandEnabled(c)) << Spec(c).caption;
+    EXPECT_EQ(Clickable(c), Controller().IsWired(c)) << Spec(c).caption;
   }
   EXPECT_TRUE(Clickable(Control::GetData));
   for (Control c :
        {Control::Solve, Control::View, Control::Sewer, Control::Output, Control::Qsolve}) {
-    EXPECT_FALSE(Controller().commandEnabled(c)) << Spec(c).caption;
+    EXPECT_FALSE(Controller().CommandEnabled(c)) << Spec(c).caption;
     EXPECT_FALSE(Clickable(c)) << Spec(c).caption;
   }
 }
@@ -72,8 +72,8 @@ TEST_F(PanelCommands, StartReadsAndWritesBackTheProjectChoices) {
   AddChainDrawing(session.cad, 2);
   Start();
   // A prepared drawing holds the default Title data; choose "Large+" and "Water".
-  Controller().selectListEntry(Field::DiaSelect, 4);
-  Controller().selectListEntry(Field::SystemList, 7 - 4);
+  Controller().SelectListEntry(Field::DiaSelect, 4);
+  Controller().SelectListEntry(Field::SystemList, 7 - 4);
   EXPECT_EQ(session.panel.diaSelect, 5);
   EXPECT_EQ(session.panel.systemType, 3);
 
@@ -87,7 +87,7 @@ TEST_F(PanelCommands, StartReadsAndWritesBackTheProjectChoices) {
 
   // Typing into the System field puts the current type back.
   Panel().list(Field::SystemList)->lineEdit()->setText("Simplified");
-  Controller().systemTextTyped();
+  Controller().SystemTextTyped();
   EXPECT_EQ(Panel().list(Field::SystemList)->currentText().toStdString(), "Water");
 }
 
@@ -97,7 +97,7 @@ TEST_F(PanelCommands, SystemChoiceAfterTheDrawingWasClosedSaysSo) {
   session.cad.Documents().Close(session.cad.ActiveDocument());
   ui.expectMessage("The document is closed", ui::Answer::ok);
   ui.expectMessage("Not found document", ui::Answer::ok);
-  Controller().selectListEntry(Field::SystemList, 1);
+  Controller().SelectListEntry(Field::SystemList, 1);
   EXPECT_EQ(session.panel.systemType, 1);
   ui.expectMessage(std::string(kNeedDrawing), ui::Answer::ok);
   Click(Control::GetData);
@@ -106,18 +106,18 @@ TEST_F(PanelCommands, SystemChoiceAfterTheDrawingWasClosedSaysSo) {
 TEST_F(PanelCommands, CommandsBeforeTheirPreconditionsSayWhatIsMissing) {
   // The guide runs a command even while its panel button is disabled.
   ui.expectMessage(std::string(kNeedDrawing), ui::Answer::ok);
-  Controller().run(Control::GetData);
+  Controller().Run(Control::GetData);
   ui.expectMessage(std::string(kNeedDrawing), ui::Answer::ok);
-  Controller().run(Control::Solve);
+  Controller().Run(Control::Solve);
   EXPECT_EQ(session.panel.currentStep, 14);
 
   AddChainDrawing(session.cad, 2);
   Start();
   ui.expectMessage(std::string(kNeedNetwork), ui::Answer::ok);
-  Controller().run(Control::Solve);
+  Controller().Run(Control::Solve);
   ui.expectMessage(std::string(kNeedNetwork), ui::Answer::ok);
-  Controller().run(Control::Qsolve);
-  EXPECT_FALSE(Controller().commandEnabled(Control::View));
+  Controller().Run(Control::Qsolve);
+  EXPECT_FALSE(Controller().CommandEnabled(Control::View));
 }
 
 TEST_F(PanelCommands, GuideButtonsRunTheirCommandEvenWhileTheButtonIsDisabled) {
@@ -131,7 +131,7 @@ TEST_F(PanelCommands, GuideButtonsRunTheirCommandEvenWhileTheButtonIsDisabled) {
 
 TEST_F(PanelCommands, DiaSelectBeforeStartKeepsTheChoiceAndSaysWhatIsMissing) {
   ui.expectMessage(std::string(kNeedDrawing), ui::Answer::ok);
-  Controller().selectListEntry(Field::DiaSelect, 2);  // "Medume"
+  Controller().SelectListEntry(Field::DiaSelect, 2);  // "Medume"
   EXPECT_EQ(session.panel.diaSelect, 3);
 }
 
@@ -146,18 +146,18 @@ TEST_F(PanelCommands, ActiveDocumentListSwitchesDrawingsAndRunsStart) {
   // The list still names one drawing: focusing it rebuilds it and makes the first one active.
   ui.expectMessage(acad::ConnectedMessage(session.cad.Version()), ui::Answer::ok);
   ui.expectMessage("ActiveDocument=" + first, ui::Answer::ok);
-  Controller().activeDocumentFocused();
-  EXPECT_EQ(Panel().listEntries(Field::ActiveDocument),
+  Controller().ActiveDocumentFocused();
+  EXPECT_EQ(Panel().ListEntries(Field::ActiveDocument),
             (std::vector<std::string>{first, second.Name()}));
   EXPECT_EQ(&session.cad.ActiveDocument(), session.cad.Documents().Find(first));
-  EXPECT_EQ(Panel().fieldText(Field::ActiveDocument), first);
+  EXPECT_EQ(Panel().FieldText(Field::ActiveDocument), first);
   EXPECT_NE(Panel().logText().find("Start...\r\nLast Set date : "), std::string::npos);
 
   ui.expectMessage(acad::ConnectedMessage(session.cad.Version()), ui::Answer::ok);
   ui.expectMessage("ActiveDocument=" + second.Name(), ui::Answer::ok);
-  Controller().selectListEntry(Field::ActiveDocument, 1);
+  Controller().SelectListEntry(Field::ActiveDocument, 1);
   EXPECT_EQ(session.drawing.acadDoc, &second);
-  EXPECT_EQ(Panel().fieldText(Field::ActiveDocument), second.Name());
+  EXPECT_EQ(Panel().FieldText(Field::ActiveDocument), second.Name());
 }
 
 TEST_F(PanelCommands, GetDataAndSolveGiveResultsAndEnableViewAndOutput) {
@@ -170,9 +170,9 @@ TEST_F(PanelCommands, GetDataAndSolveGiveResultsAndEnableViewAndOutput) {
   EXPECT_EQ(session.panel.excelMode, 0);
   EXPECT_TRUE(Clickable(Control::Solve));
   EXPECT_TRUE(Clickable(Control::Qsolve));
-  EXPECT_TRUE(Controller().commandEnabled(Control::Sewer));
-  EXPECT_TRUE(Controller().commandEnabled(Control::SetExcel));
-  EXPECT_FALSE(Controller().commandEnabled(Control::View));
+  EXPECT_TRUE(Controller().CommandEnabled(Control::Sewer));
+  EXPECT_TRUE(Controller().CommandEnabled(Control::SetExcel));
+  EXPECT_FALSE(Controller().CommandEnabled(Control::View));
   EXPECT_TRUE(Panel().logText().ends_with("Get data...\r\n"));
 
   Click(Control::Solve);
@@ -188,7 +188,7 @@ TEST_F(PanelCommands, GetDataAndSolveGiveResultsAndEnableViewAndOutput) {
   for (Control c :
        {Control::View, Control::Output, Control::SetData, Control::OutToFile, Control::DsBlock,
         Control::Main, Control::CInv, Control::C, Control::SetDataBlock, Control::ColorZone}) {
-    EXPECT_TRUE(Controller().commandEnabled(c)) << Spec(c).caption;
+    EXPECT_TRUE(Controller().CommandEnabled(c)) << Spec(c).caption;
   }
   const auto base = static_cast<long long>(session.network.sewerLines[1].invertUp);
   EXPECT_EQ(Panel().box(Field::InvertBase)->text().toLongLong(), base);
@@ -212,14 +212,14 @@ TEST_F(PanelCommands, QsolveEnablesTheResultsItComputes) {
   const Control results[] = {
       Control::View, Control::Output, Control::SetData, Control::OutToFile,    Control::DsBlock,
       Control::Main, Control::CInv,   Control::C,       Control::SetDataBlock, Control::ColorZone};
-  for (Control c : results) Controller().disable(c);
+  for (Control c : results) Controller().Disable(c);
   Click(Control::Qsolve);
   ASSERT_TRUE(Panel().logText().ends_with("Qsolve...\r\n"));
   for (Control c : {Control::View, Control::Output, Control::SetData, Control::OutToFile,
                     Control::Main, Control::CInv, Control::C})
-    EXPECT_TRUE(Controller().commandEnabled(c)) << Spec(c).caption;
+    EXPECT_TRUE(Controller().CommandEnabled(c)) << Spec(c).caption;
   for (Control c : {Control::DsBlock, Control::SetDataBlock, Control::ColorZone})
-    EXPECT_FALSE(Controller().commandEnabled(c)) << Spec(c).caption;
+    EXPECT_FALSE(Controller().CommandEnabled(c)) << Spec(c).caption;
 }
 
 TEST_F(PanelCommands, PackageScanFillsTheListThatGetDataLoadsBy) {
@@ -236,9 +236,9 @@ TEST_F(PanelCommands, PackageScanFillsTheListThatGetDataLoadsBy) {
   SetDesignCriteria(document);
   ASSERT_TRUE(Clickable(Control::PackageScan));
   Click(Control::PackageScan);
-  EXPECT_EQ(Panel().listEntries(Field::PackageList), (std::vector<std::string>{"All", "A", "B"}));
-  EXPECT_EQ(Panel().fieldText(Field::PackageList), "All");
-  EXPECT_TRUE(Panel().fieldEnabled(Field::PackageList));
+  EXPECT_EQ(Panel().ListEntries(Field::PackageList), (std::vector<std::string>{"All", "A", "B"}));
+  EXPECT_EQ(Panel().FieldText(Field::PackageList), "All");
+  EXPECT_TRUE(Panel().FieldEnabled(Field::PackageList));
 
   Panel().list(Field::PackageList)->setCurrentIndex(2);
   Click(Control::GetData);
@@ -254,7 +254,7 @@ TEST_F(PanelCommands, SimulateTickedSolvesInModeS) {
   SetDesignCriteria(session.cad.ActiveDocument());
   Click(Control::GetData);
   Click(Control::Simulate);
-  ASSERT_TRUE(Panel().checked(Control::Simulate));
+  ASSERT_TRUE(Panel().Checked(Control::Simulate));
   std::string modeDuringSolve;
   Click(Control::Solve);
   // Solve leaves the mode it ran in.
@@ -270,7 +270,7 @@ TEST_F(PanelCommands, EscDuringGetDataOnALargeDrawingEndsItReady) {
   EXPECT_EQ(Panel().progressBar()->value(), 0);
   EXPECT_EQ(Panel().progressText().toStdString(), "");
   EXPECT_EQ(session.network.lineCount, 0);  // nothing half-loaded
-  EXPECT_FALSE(Controller().commandEnabled(Control::Solve));
+  EXPECT_FALSE(Controller().CommandEnabled(Control::Solve));
   EXPECT_EQ(ui.commandDepth(), 0);
 }
 

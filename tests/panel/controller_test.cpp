@@ -16,12 +16,12 @@ class Controller : public ::testing::Test {
  protected:
   void SetUp() override {
     session.drawing.clock = [] { return std::chrono::system_clock::from_time_t(1797090200); };
-    controller.initialize();
+    controller.Initialize();
   }
   void Start() {
     ui.expectMessage(acad::ConnectedMessage(session.cad.Version()), ui::Answer::ok);
     ui.expectMessage("ActiveDocument=" + session.cad.ActiveDocument().Name(), ui::Answer::ok);
-    controller.run(Control::Start);
+    controller.Run(Control::Start);
   }
 
   session::Session session;
@@ -31,64 +31,64 @@ class Controller : public ::testing::Test {
 };
 
 TEST_F(Controller, CreationLeavesOnlyTheWiredCommandsClickable) {
-  EXPECT_TRUE(view.controlEnabled(Control::Start));
-  EXPECT_TRUE(view.controlEnabled(Control::TextWindow));
-  EXPECT_TRUE(view.controlEnabled(Control::ImportSyncron));
-  EXPECT_TRUE(controller.commandEnabled(Control::OutToFileBrowse));  // ".." from the start
-  EXPECT_TRUE(view.controlEnabled(Control::OutToFileBrowse));
-  EXPECT_FALSE(view.controlEnabled(Control::Solve));
-  EXPECT_EQ(view.fieldText(Field::PackageList), "All");
-  EXPECT_FALSE(view.fieldEnabled(Field::SystemList));
+  EXPECT_TRUE(view.ControlEnabled(Control::Start));
+  EXPECT_TRUE(view.ControlEnabled(Control::TextWindow));
+  EXPECT_TRUE(view.ControlEnabled(Control::ImportSyncron));
+  EXPECT_TRUE(controller.CommandEnabled(Control::OutToFileBrowse));  // ".." from the start
+  EXPECT_TRUE(view.ControlEnabled(Control::OutToFileBrowse));
+  EXPECT_FALSE(view.ControlEnabled(Control::Solve));
+  EXPECT_EQ(view.FieldText(Field::PackageList), "All");
+  EXPECT_FALSE(view.FieldEnabled(Field::SystemList));
   EXPECT_EQ(ui.logLines().front(), "DUVRA");
 }
 
 TEST_F(Controller, ImportSyncronOpensTheWindowAndAnImportSwitchesToSheetData) {
-  controller.run(Control::Command43);
+  controller.Run(Control::Command43);
   EXPECT_EQ(view.importFormsShown, 1);
-  EXPECT_FALSE(view.fieldEnabled(Field::SystemList));
-  EXPECT_FALSE(controller.commandEnabled(Control::Sewer));
+  EXPECT_FALSE(view.FieldEnabled(Field::SystemList));
+  EXPECT_FALSE(controller.CommandEnabled(Control::Sewer));
 
-  controller.run(Control::ImportSyncron);
+  controller.Run(Control::ImportSyncron);
   EXPECT_EQ(view.importFormsShown, 2);
-  EXPECT_TRUE(view.highlightVisible(17));
-  EXPECT_TRUE(view.highlightVisible(kViewFrame));
-  EXPECT_TRUE(view.fieldEnabled(Field::SystemList));
+  EXPECT_TRUE(view.HighlightVisible(17));
+  EXPECT_TRUE(view.HighlightVisible(kViewFrame));
+  EXPECT_TRUE(view.FieldEnabled(Field::SystemList));
   for (Control c : {Control::Sewer, Control::ColorZone, Control::DrawPlan, Control::View})
-    EXPECT_TRUE(controller.commandEnabled(c)) << static_cast<int>(c);
+    EXPECT_TRUE(controller.CommandEnabled(c)) << static_cast<int>(c);
   // Opening the window does not switch the session to sheet data; a completed import does.
   EXPECT_EQ(session.panel.excelMode, 0);
-  EXPECT_FALSE(controller.commandEnabled(Control::Solve));
+  EXPECT_FALSE(controller.CommandEnabled(Control::Solve));
 
   testing::AddChainDrawing(session.cad, 2);
   Start();
-  ASSERT_TRUE(controller.commandEnabled(Control::Edit));
-  controller.networkImported();
-  EXPECT_TRUE(controller.commandEnabled(Control::Solve));
-  EXPECT_TRUE(controller.commandEnabled(Control::SetExcel));
-  EXPECT_FALSE(controller.commandEnabled(Control::Edit));
-  EXPECT_FALSE(controller.commandEnabled(Control::GetData));
+  ASSERT_TRUE(controller.CommandEnabled(Control::Edit));
+  controller.NetworkImported();
+  EXPECT_TRUE(controller.CommandEnabled(Control::Solve));
+  EXPECT_TRUE(controller.CommandEnabled(Control::SetExcel));
+  EXPECT_FALSE(controller.CommandEnabled(Control::Edit));
+  EXPECT_FALSE(controller.CommandEnabled(Control::GetData));
 }
 
 TEST_F(Controller, ImportSyncronSetForASynchronisationTakesSolveAway) {
   testing::AddChainDrawing(session.cad, 3);
   Start();
   testing::SetDesignCriteria(session.cad.ActiveDocument());
-  controller.run(Control::GetData);
-  ASSERT_TRUE(controller.commandEnabled(Control::Solve));
+  controller.Run(Control::GetData);
+  ASSERT_TRUE(controller.CommandEnabled(Control::Solve));
 
   view.importChosen = false;
-  controller.run(Control::ImportSyncron);
-  EXPECT_FALSE(controller.commandEnabled(Control::Solve));
-  EXPECT_TRUE(view.highlightVisible(17));
-  EXPECT_FALSE(view.highlightVisible(kViewFrame));
+  controller.Run(Control::ImportSyncron);
+  EXPECT_FALSE(controller.CommandEnabled(Control::Solve));
+  EXPECT_TRUE(view.HighlightVisible(17));
+  EXPECT_FALSE(view.HighlightVisible(kViewFrame));
   for (Control c : {Control::Sewer, Control::ColorZone, Control::DrawPlan, Control::View})
-    EXPECT_TRUE(controller.commandEnabled(c)) << static_cast<int>(c);
+    EXPECT_TRUE(controller.CommandEnabled(c)) << static_cast<int>(c);
 
   // Set for an import, the window leaves Solve as it was.
-  controller.run(Control::GetData);
+  controller.Run(Control::GetData);
   view.importChosen = true;
-  controller.run(Control::ImportSyncron);
-  EXPECT_TRUE(controller.commandEnabled(Control::Solve));
+  controller.Run(Control::ImportSyncron);
+  EXPECT_TRUE(controller.CommandEnabled(Control::Solve));
 }
 
 // Get Data chooses the Dia Select it read as a user would, so every marker text agrees with it.
@@ -109,47 +109,47 @@ TEST_F(Controller, GetDataWritesTheDiaSelectItReadIntoEveryMarkerText) {
   title.values[10] = cad::Value(1.0);
   second.SetXData(title);
 
-  controller.run(Control::GetData);
+  controller.Run(Control::GetData);
   ASSERT_EQ(session.network.lineCount, 2);
   EXPECT_EQ(session.panel.diaSelect, 5);
-  EXPECT_EQ(view.listIndex(Field::DiaSelect), 4);
+  EXPECT_EQ(view.ListIndex(Field::DiaSelect), 4);
   EXPECT_EQ(second.GetXData("Title").Number(10), 5.0);
   EXPECT_EQ(first->GetXData("Title").Number(10), 5.0);
 }
 
 TEST_F(Controller, StepHighlighter) {
   controller.HighlightStep(3);
-  EXPECT_TRUE(view.highlightVisible(2));
-  EXPECT_TRUE(controller.commandEnabled(Control::Start));
+  EXPECT_TRUE(view.HighlightVisible(2));
+  EXPECT_TRUE(controller.CommandEnabled(Control::Start));
   controller.ShowHighlightFrame(0);
-  EXPECT_TRUE(view.highlightVisible(0));
-  EXPECT_TRUE(view.highlightVisible(17));
+  EXPECT_TRUE(view.HighlightVisible(0));
+  EXPECT_TRUE(view.HighlightVisible(17));
   controller.ShowHighlightFrame(-1);
-  for (int frame = 0; frame < kFrameCount; ++frame) EXPECT_FALSE(view.highlightVisible(frame));
+  for (int frame = 0; frame < kFrameCount; ++frame) EXPECT_FALSE(view.HighlightVisible(frame));
   EXPECT_EQ(view.reshapes, 3);
 }
 
 TEST_F(Controller, StartGetDataSolveAndEsc) {
   testing::AddChainDrawing(session.cad, 4);
   Start();
-  ASSERT_TRUE(controller.commandEnabled(Control::GetData));
+  ASSERT_TRUE(controller.CommandEnabled(Control::GetData));
   testing::SetDesignCriteria(session.cad.ActiveDocument());
 
   // Esc at the first poll: the earlier (empty) tables stay, nothing is enabled.
   ui.pressEscapeAtPoll(ui.pollCount() + 1);
-  controller.run(Control::GetData);
+  controller.Run(Control::GetData);
   EXPECT_EQ(ui.status(), "Ready");
   EXPECT_EQ(ui.progressValue(), 0);
   EXPECT_EQ(session.network.lineCount, 0);
-  EXPECT_FALSE(controller.commandEnabled(Control::Solve));
+  EXPECT_FALSE(controller.CommandEnabled(Control::Solve));
 
-  controller.run(Control::GetData);
+  controller.Run(Control::GetData);
   ASSERT_EQ(session.network.lineCount, 4);
-  EXPECT_TRUE(view.controlEnabled(Control::Solve));
-  controller.run(Control::Solve);
+  EXPECT_TRUE(view.ControlEnabled(Control::Solve));
+  controller.Run(Control::Solve);
   EXPECT_EQ(session.engine.solveState, 2);
-  EXPECT_TRUE(controller.commandEnabled(Control::View));
-  EXPECT_TRUE(controller.commandEnabled(Control::Output));
+  EXPECT_TRUE(controller.CommandEnabled(Control::View));
+  EXPECT_TRUE(controller.CommandEnabled(Control::Output));
   EXPECT_EQ(ui.commandDepth(), 0);
 }
 
@@ -157,12 +157,12 @@ TEST_F(Controller, SolveStoppedByEscEnablesNoResults) {
   testing::AddChainDrawing(session.cad, 4);
   Start();
   testing::SetDesignCriteria(session.cad.ActiveDocument());
-  controller.run(Control::GetData);
+  controller.Run(Control::GetData);
   ASSERT_EQ(session.network.lineCount, 4);
   ui.pressEscapeAtPoll(ui.pollCount() + 1);
-  controller.run(Control::Solve);
-  EXPECT_FALSE(controller.commandEnabled(Control::View));
-  EXPECT_FALSE(controller.commandEnabled(Control::Output));
+  controller.Run(Control::Solve);
+  EXPECT_FALSE(controller.CommandEnabled(Control::View));
+  EXPECT_FALSE(controller.CommandEnabled(Control::Output));
   EXPECT_EQ(ui.logLines().back(), "Cancel");
 }
 
@@ -198,13 +198,13 @@ TEST_F(Controller, LatralOrdersTheBranchesByLateralRank) {
   }
   Start();
   testing::SetDesignCriteria(document);
-  controller.run(Control::GetData);
+  controller.Run(Control::GetData);
   ASSERT_EQ(session.network.lineCount, 3);
-  controller.run(Control::Solve);
+  controller.Run(Control::Solve);
   ASSERT_EQ(session.engine.solveState, 2);
 
   session.engine.abortFlag = "esc";  // left by an earlier command
-  controller.run(Control::Latral);
+  controller.Run(Control::Latral);
   EXPECT_NE(ui.status(), "Error");
   ASSERT_EQ(session.engine.branchCount, 2);
   EXPECT_EQ(session.engine.branches[1].firstLine, 2);
@@ -216,7 +216,7 @@ TEST_F(Controller, LatralOrdersTheBranchesByLateralRank) {
 
 TEST_F(Controller, DrawPlanDrawsANetworkFromExcelData) {
   ui.expectMessage(std::string(kNeedNetwork), ui::Answer::ok);
-  controller.run(Control::DrawPlan);
+  controller.Run(Control::DrawPlan);
 
   session.network.ResizeSewerLines(3);
   session.network.lineCount = 2;
@@ -234,8 +234,8 @@ TEST_F(Controller, DrawPlanDrawsANetworkFromExcelData) {
   session.panel.excelMode = -1;
   ui.expectMessage(acad::ConnectedMessage(session.cad.Version()), ui::Answer::ok);
   ui.expectMessage("ActiveDocument=" + session.cad.ActiveDocument().Name(), ui::Answer::ok);
-  view.setFieldText(Field::SewerLayer, "sewer");
-  controller.run(Control::DrawPlan);
+  view.SetFieldText(Field::SewerLayer, "sewer");
+  controller.Run(Control::DrawPlan);
   EXPECT_EQ(session.panel.currentStep, 19);
   cad::Document& document = session.cad.ActiveDocument();
   const auto lines = document.EntitiesOfTypeAndLayer({cad::EntityTypeFromDxfName("LINE")},
@@ -249,15 +249,15 @@ TEST_F(Controller, GetDataResetsTheSolvedStateAndQsolveSolvesADesign) {
   testing::AddChainDrawing(session.cad, 4);
   Start();
   testing::SetDesignCriteria(session.cad.ActiveDocument());
-  controller.run(Control::GetData);
-  controller.run(Control::Solve);
+  controller.Run(Control::GetData);
+  controller.Run(Control::Solve);
   ASSERT_EQ(session.engine.solveState, 2);
   const model::SewerLineTable designed = session.network.sewerLines;
 
-  controller.run(Control::GetData);
-  ASSERT_TRUE(controller.commandEnabled(Control::View));
+  controller.Run(Control::GetData);
+  ASSERT_TRUE(controller.CommandEnabled(Control::View));
   ui.expectMessage("The network is not solved. Run Solve first.", ui::Answer::ok);
-  controller.run(Control::View);
+  controller.Run(Control::View);
   EXPECT_EQ(view.designersShown, 0) << "the designer opened on unsolved tables";
 
   // The drawing's records carrying the design, as a designed drawing's do.
@@ -266,11 +266,11 @@ TEST_F(Controller, GetDataResetsTheSolvedStateAndQsolveSolvesADesign) {
       "The network is not solved. Press Qsolve to compute the design it holds, or Solve to "
       "design it anew.",
       ui::Answer::ok);
-  controller.run(Control::View);
+  controller.Run(Control::View);
   EXPECT_EQ(view.designersShown, 0);
-  controller.run(Control::Qsolve);
+  controller.Run(Control::Qsolve);
   EXPECT_EQ(session.engine.solveState, 2);
-  controller.run(Control::View);
+  controller.Run(Control::View);
   EXPECT_EQ(view.designersShown, 1);
   for (int i = 1; i <= 4; ++i) {
     SCOPED_TRACE("line " + std::to_string(i));
@@ -290,14 +290,14 @@ TEST_F(Controller, ARefusedDrawPlanLeavesTheDrawingAsItWas) {
   testing::AddChainDrawing(session.cad, 4);
   Start();
   testing::SetDesignCriteria(session.cad.ActiveDocument());
-  controller.run(Control::GetData);
+  controller.Run(Control::GetData);
   ASSERT_EQ(session.network.lineCount, 4);
   const std::string before = dxf::WriteDxf(session.cad.ActiveDocument());
   ui.expectMessage(
       "Draw Plan needs a connected drawing and a network loaded by Get Excel or Import.",
       ui::Answer::ok);
-  view.setFieldText(Field::SewerLayer, "sewer");
-  controller.run(Control::DrawPlan);
+  view.SetFieldText(Field::SewerLayer, "sewer");
+  controller.Run(Control::DrawPlan);
   EXPECT_EQ(dxf::WriteDxf(session.cad.ActiveDocument()), before);
   EXPECT_EQ(session.network.lineCount, 4);
 }

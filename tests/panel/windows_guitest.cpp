@@ -74,7 +74,7 @@ class WindowsTest : public QObject {
     QVERIFY(f.panel().isHidden());
     QVERIFY(!f.window.splash()->isHidden());
     for (int frame = 0; frame < panel::kFrameCount; ++frame)
-      QVERIFY(!f.panel().highlightVisible(frame));
+      QVERIFY(!f.panel().HighlightVisible(frame));
     QCOMPARE(f.window.guideLabel()->text(),
              QString("\nDUVRA Tutorial Help Steps press <<.....>> to novigate steps"));
     QTest::mouseClick(f.window.previousButton(), Qt::LeftButton);
@@ -129,8 +129,8 @@ class WindowsTest : public QObject {
     QVERIFY(!f.panel().isHidden());
     QVERIFY(f.window.splash()->isHidden());
     QVERIFY(!f.window.guideFrame(0)->isHidden());
-    QVERIFY(f.panel().highlightVisible(0));
-    QVERIFY(f.panel().highlightVisible(17));
+    QVERIFY(f.panel().HighlightVisible(0));
+    QVERIFY(f.panel().HighlightVisible(17));
     for (int i = 0; i < 30; ++i) QTest::mouseClick(f.window.nextButton(), Qt::LeftButton);
     QCOMPARE(f.session.panel.currentStep, 15);
     QVERIFY(!f.window.guideFrame(13)->isHidden());
@@ -153,7 +153,7 @@ class WindowsTest : public QObject {
     QVERIFY(f.panel().isHidden());
     QVERIFY(!f.window.splash()->isHidden());
     for (int frame = 0; frame < panel::kFrameCount; ++frame)
-      QVERIFY(!f.panel().highlightVisible(frame));
+      QVERIFY(!f.panel().HighlightVisible(frame));
   }
 
   void guideTextsFollowTheStep() {
@@ -186,7 +186,7 @@ class WindowsTest : public QObject {
     QCOMPARE(f.session.panel.currentStep, 21);
     QCOMPARE(reshape.count(), 1);
     for (int frame = 0; frame < panel::kFrameCount; ++frame)
-      QCOMPARE(f.panel().highlightVisible(frame), frame == 20);
+      QCOMPARE(f.panel().HighlightVisible(frame), frame == 20);
     for (int frame = 0; frame < panel::kGuideFrameCount; ++frame)
       QVERIFY(f.window.guideFrame(frame)->isHidden());
     QVERIFY(f.panel().button(Control::Simulate)->isChecked());
@@ -216,7 +216,7 @@ class WindowsTest : public QObject {
   void gridConfigureButtonsShowTheOneOutputConfiguration() {
     Fixture f;
     f.window.show();
-    f.panel().showAsbuiltWindow();
+    f.panel().ShowAsbuiltWindow();
     auto* asbuilt = qobject_cast<tables::AsbuiltWindow*>(f.panel().asbuiltWindow());
     QVERIFY(asbuilt != nullptr);
     QVERIFY(f.panel().findChild<tables::OutputConfigWindow*>() == nullptr);
@@ -224,7 +224,7 @@ class WindowsTest : public QObject {
     auto* config = f.panel().findChild<tables::OutputConfigWindow*>();
     QVERIFY(config != nullptr);
     QVERIFY(config->isVisible());
-    f.panel().showTable(session::TableRequest::sewer);
+    f.panel().ShowTable(session::TableRequest::sewer);
     auto* table = qobject_cast<tables::TableWindow*>(f.panel().tableWindow());
     QVERIFY(table != nullptr);
     table->button(tables::GridButton::Configure).click();
@@ -431,7 +431,7 @@ class WindowsTest : public QObject {
     Fixture f;
     f.session.drawing.acadDoc = &f.session.cad.ActiveDocument();  // the pages are saved to it
     f.window.show();
-    f.panel().showProjectForm();
+    f.panel().ShowProjectForm();
     QWidget* form = nullptr;
     for (QWidget* child : f.panel().findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
       if (child->isWindow() && child->windowTitle() == "Project") form = child;

@@ -11,41 +11,41 @@ namespace duvra::panel::testing {
 
 class FakePanelView final : public PanelView {
  public:
-  void setControlEnabled(Control c, bool enabled) override { enabled_[Index(c)] = enabled; }
-  bool controlEnabled(Control c) const override { return enabled_[Index(c)]; }
-  void focusControl(Control c) override { focused = c; }
-  bool checked(Control c) const override { return checked_[Index(c)]; }
+  void SetControlEnabled(Control c, bool enabled) override { enabled_[Index(c)] = enabled; }
+  bool ControlEnabled(Control c) const override { return enabled_[Index(c)]; }
+  void FocusControl(Control c) override { focused = c; }
+  bool Checked(Control c) const override { return checked_[Index(c)]; }
   void setChecked(Control c, bool on) { checked_[Index(c)] = on; }
-  void setHighlightVisible(int frame, bool visible) override {
+  void SetHighlightVisible(int frame, bool visible) override {
     if (frame >= 0 && frame < kFrameCount) highlights[static_cast<std::size_t>(frame)] = visible;
   }
-  bool highlightVisible(int frame) const override {
+  bool HighlightVisible(int frame) const override {
     return frame >= 0 && frame < kFrameCount && highlights[static_cast<std::size_t>(frame)];
   }
-  void setLogVisible(bool visible) override { logShown = visible; }
-  bool logVisible() const override { return logShown; }
-  void setFieldEnabled(Field field, bool enabled) override { fields[field].enabled = enabled; }
-  bool fieldEnabled(Field field) const override { return Of(field).enabled; }
-  void setListEntries(Field list, const std::vector<std::string>& entries) override {
+  void SetLogVisible(bool visible) override { logShown = visible; }
+  bool LogVisible() const override { return logShown; }
+  void SetFieldEnabled(Field field, bool enabled) override { fields[field].enabled = enabled; }
+  bool FieldEnabled(Field field) const override { return Of(field).enabled; }
+  void SetListEntries(Field list, const std::vector<std::string>& entries) override {
     fields[list].entries = entries;
-    setListIndex(list, -1);
+    SetListIndex(list, -1);
   }
-  std::vector<std::string> listEntries(Field list) const override { return Of(list).entries; }
-  void setListIndex(Field list, int index) override {
+  std::vector<std::string> ListEntries(Field list) const override { return Of(list).entries; }
+  void SetListIndex(Field list, int index) override {
     auto& f = fields[list];
     f.index = index >= 0 && index < static_cast<int>(f.entries.size()) ? index : -1;
     if (f.index >= 0) f.text = f.entries[static_cast<std::size_t>(f.index)];
   }
-  int listIndex(Field list) const override { return Of(list).index; }
-  void setFieldText(Field field, std::string_view text) override { fields[field].text = text; }
-  std::string fieldText(Field field) const override { return Of(field).text; }
-  void raiseReshape() override { ++reshapes; }
-  void raiseHeightChange(float height) override { heights.push_back(height); }
-  void showProjectForm() override { ++projectFormsShown; }
-  void showProfileDesigner() override { ++designersShown; }
-  void showTable(session::TableRequest table) override { tablesShown.push_back(table); }
-  void showImportForm() override { ++importFormsShown; }
-  bool importChoiceSelected() const override { return importChosen; }
+  int ListIndex(Field list) const override { return Of(list).index; }
+  void SetFieldText(Field field, std::string_view text) override { fields[field].text = text; }
+  std::string FieldText(Field field) const override { return Of(field).text; }
+  void RaiseReshape() override { ++reshapes; }
+  void RaiseHeightChange(float height) override { heights.push_back(height); }
+  void ShowProjectForm() override { ++projectFormsShown; }
+  void ShowProfileDesigner() override { ++designersShown; }
+  void ShowTable(session::TableRequest table) override { tablesShown.push_back(table); }
+  void ShowImportForm() override { ++importFormsShown; }
+  bool ImportChoiceSelected() const override { return importChosen; }
 
   // The boxes' texts as the panel's form starts them, for runs that go through whole commands.
   void setFormStartTexts() {

@@ -82,7 +82,7 @@ class SolvedNetwork : public ::testing::Test {
   void SetUp() override {
     session.drawing.clock = [] { return std::chrono::system_clock::from_time_t(1797090200); };
     view.setFormStartTexts();
-    controller.initialize();
+    controller.Initialize();
     cad::Document& document = session.cad.Documents().Add();
     session.cad.SetActiveDocument(document);
     document.Layers().Add("sewer");
@@ -113,15 +113,15 @@ class SolvedNetwork : public ::testing::Test {
 
     ui.expectMessage(acad::ConnectedMessage(session.cad.Version()), ui::Answer::ok);
     ui.expectMessage("ActiveDocument=" + document.Name(), ui::Answer::ok);
-    controller.run(panel::Control::Start);
+    controller.Run(panel::Control::Start);
     ASSERT_TRUE(session.drawing.connected);
     SetCriteria(document);
-    controller.run(panel::Control::Match);
-    controller.run(panel::Control::GetData);
+    controller.Run(panel::Control::Match);
+    controller.Run(panel::Control::GetData);
     ASSERT_EQ(session.network.lineCount, 7);
-    controller.run(panel::Control::Solve);
+    controller.Run(panel::Control::Solve);
     ASSERT_EQ(session.engine.solveState, 2) << ui.logText();
-    ASSERT_TRUE(controller.commandEnabled(panel::Control::Main));
+    ASSERT_TRUE(controller.CommandEnabled(panel::Control::Main));
   }
 
   // Water use and cover, as the project form stores them; densities for horizon 1 and
@@ -185,7 +185,7 @@ TEST_F(SolvedNetwork, CopiesTheMainLinesWithTheBranchLoadsFolded) {
   EXPECT_FLOAT_EQ(Result("L2").pop1Total, 1 * 50);
   const auto objects = session.drawing.lineObjects;
 
-  controller.run(panel::Control::Main);
+  controller.Run(panel::Control::Main);
 
   for (const char* name : {"L1", "L2", "L3", "L4"}) EXPECT_TRUE(Copies(name).empty()) << name;
   struct Expected {
@@ -232,14 +232,14 @@ TEST_F(SolvedNetwork, CopiesTheMainLinesWithTheBranchLoadsFolded) {
   EXPECT_EQ(ui.progressText(), "100");
 
   // Again: a second copy of each main line, never a copy of a copy.
-  controller.run(panel::Control::Main);
+  controller.Run(panel::Control::Main);
   EXPECT_EQ(Copies("M1").size(), 2u);
   EXPECT_EQ(Copies("M3").size(), 2u);
 }
 
 TEST_F(SolvedNetwork, AMainLineWithoutItsRecordIsMarkedAndTheOthersAreCopied) {
   lines["M1"]->SetXData({1001}, {cad::Value("SEWER")});  // the record removed
-  controller.run(panel::Control::Main);
+  controller.Run(panel::Control::Main);
   EXPECT_TRUE(Copies("M1").empty());
   EXPECT_EQ(Copies("M2").size(), 1u);
   EXPECT_EQ(Copies("M3").size(), 1u);

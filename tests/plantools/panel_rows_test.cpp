@@ -21,7 +21,7 @@ class PanelRows : public ::testing::Test {
   void SetUp() override {
     session.drawing.clock = [] { return std::chrono::system_clock::from_time_t(1797090200); };
     view.setFormStartTexts();
-    controller.initialize();
+    controller.Initialize();
     cad::Document& document = session.cad.Documents().Add();
     session.cad.SetActiveDocument(document);
     document.Layers().Add("sewer");
@@ -34,7 +34,7 @@ class PanelRows : public ::testing::Test {
   void Start() {
     ui.expectMessage(acad::ConnectedMessage(session.cad.Version()), ui::Answer::ok);
     ui.expectMessage("ActiveDocument=" + session.cad.ActiveDocument().Name(), ui::Answer::ok);
-    controller.run(Control::Start);
+    controller.Run(Control::Start);
   }
 
   session::Session session;
@@ -46,19 +46,19 @@ class PanelRows : public ::testing::Test {
 TEST_F(PanelRows, StartEnablesTheToolsAndSolveEnablesMain) {
   const Control tools[] = {Control::SetLength, Control::ErrDisplay, Control::DataReset,
                            Control::UpdateDwg, Control::GetMh};
-  for (Control c : tools) EXPECT_FALSE(view.controlEnabled(c)) << panel::Spec(c).caption;
-  EXPECT_FALSE(view.controlEnabled(Control::Main));
+  for (Control c : tools) EXPECT_FALSE(view.ControlEnabled(c)) << panel::Spec(c).caption;
+  EXPECT_FALSE(view.ControlEnabled(Control::Main));
   Start();
-  for (Control c : tools) EXPECT_TRUE(view.controlEnabled(c)) << panel::Spec(c).caption;
-  EXPECT_FALSE(view.controlEnabled(Control::Main));
-  EXPECT_TRUE(controller.isWired(Control::Main));
+  for (Control c : tools) EXPECT_TRUE(view.ControlEnabled(c)) << panel::Spec(c).caption;
+  EXPECT_FALSE(view.ControlEnabled(Control::Main));
+  EXPECT_TRUE(controller.IsWired(Control::Main));
 }
 
 TEST_F(PanelRows, GetMhLightsTheMatchStep) {
   Start();
-  controller.run(Control::GetMh);
+  controller.Run(Control::GetMh);
   EXPECT_EQ(session.panel.currentStep, 3);
-  EXPECT_TRUE(view.highlightVisible(2));
+  EXPECT_TRUE(view.HighlightVisible(2));
   cad::XData sewer;
   session.cad.ActiveDocument().ModelSpace().ForEach([&](const cad::Entity& e) {
     if (e.Type() == cad::EntityType::Line && e.Layer() == "sewer") sewer = e.GetXData("SEWER");
@@ -69,18 +69,18 @@ TEST_F(PanelRows, GetMhLightsTheMatchStep) {
 
 TEST_F(PanelRows, SetLengthReadsTheValueBox) {
   Start();
-  view.setFieldText(panel::Field::ValueBox, ">25");
-  controller.run(Control::SetLength);
+  view.SetFieldText(panel::Field::ValueBox, ">25");
+  controller.Run(Control::SetLength);
   EXPECT_TRUE(ui.logText().find("Msg : Length  > 25") != std::string::npos);
 }
 
 TEST_F(PanelRows, DataResetMakesTheLoadedNetworkStale) {
   Start();
-  controller.run(Control::GetData);
-  ASSERT_TRUE(view.controlEnabled(Control::Solve));
+  controller.Run(Control::GetData);
+  ASSERT_TRUE(view.ControlEnabled(Control::Solve));
   ui.expectMessage(std::string(kAreYouSure), ui::Answer::yes);
-  controller.run(Control::DataReset);
-  EXPECT_FALSE(view.controlEnabled(Control::Solve));
+  controller.Run(Control::DataReset);
+  EXPECT_FALSE(view.ControlEnabled(Control::Solve));
   EXPECT_EQ(ui.logLines().back(), "Data Reset...");
 }
 

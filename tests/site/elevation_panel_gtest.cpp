@@ -32,14 +32,14 @@ TEST_F(ElevationButtons, ElvSetThenGelvPutTheElevationsOntoTheLine) {
   space.AddText("101", {3, 4, 0}, 0.5).SetLayer("ELEVATION");      // 5 from the start
   space.AddText("99.5", {21, 0.5, 0}, 0.5).SetLayer("ELEVATION");  // direct at the outfall
   space.AddText("50", {-20, 9, 0}, 0.5).SetLayer("ELEVATION");     // outside a window of 8
-  Panel().setFieldText(panel::Field::ValueBox, "8");
-  Panel().controller().enable(Control::Solve);
+  Panel().SetFieldText(panel::Field::ValueBox, "8");
+  Panel().controller().Enable(Control::Solve);
 
   ui.expectMessage("Total =2\nGelv0 =2\nFind Gelv =2", ui::Answer::ok);
   Click(Control::ElvSet);
 
   EXPECT_EQ(session.panel.currentStep, 7);
-  EXPECT_FALSE(Panel().controller().commandEnabled(Control::Solve));
+  EXPECT_FALSE(Panel().controller().CommandEnabled(Control::Solve));
   EXPECT_DOUBLE_EQ(line.StartPoint().z, 101.0);
   EXPECT_NE(Panel().logText().find("Elv set...\r\n"), std::string::npos);
 

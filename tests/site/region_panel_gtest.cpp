@@ -47,12 +47,12 @@ TEST_F(RegionButton, SharesTheZoneAreaAmongItsLine) {
   maa.Append(1040, 0.0);
   maa.Append(1000, "");
   line.SetXData(maa);
-  Panel().controller().enable(Control::Solve);
+  Panel().controller().Enable(Control::Solve);
 
   Click(Control::Region);
 
   EXPECT_EQ(session.panel.currentStep, 9);
-  EXPECT_FALSE(Panel().controller().commandEnabled(Control::Solve));
+  EXPECT_FALSE(Panel().controller().CommandEnabled(Control::Solve));
   EXPECT_TRUE(Panel().logText().ends_with("Region...\r\n"));
   EXPECT_DOUBLE_EQ(line.GetXData("SEWER").Number(4), 1.0);  // the whole hectare
   EXPECT_EQ(line.GetXData("MAA").Text(10), "0");

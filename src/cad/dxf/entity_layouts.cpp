@@ -162,4 +162,65 @@ ViewportRecord ViewportRecordOf(const ViewportState& v) {
   return record;
 }
 
+CommonRecord CommonRecordOf(const cad::EntityFileProps& props, const std::string& layer, int color,
+                            bool paper) {
+  CommonRecord record;
+  record.thickness = props.thickness;
+  record.extrusion = props.extrusion;
+  record.paper = paper ? 1 : 0;
+  record.layer = layer;
+  record.linetype = props.linetype;
+  record.color = color;
+  record.lineweight = props.lineweight;
+  record.linetypeScale = props.linetypeScale;
+  record.invisible = props.invisible ? 1 : 0;
+  record.trueColor = props.trueColor;
+  return record;
+}
+
+cad::EntityFileProps FilePropsOf(const CommonRecord& record) {
+  cad::EntityFileProps props;
+  props.linetype = record.linetype;
+  props.linetypeScale = record.linetypeScale;
+  props.lineweight = static_cast<int>(record.lineweight);
+  props.trueColor = static_cast<std::int32_t>(record.trueColor);
+  props.thickness = record.thickness;
+  props.extrusion = record.extrusion;
+  props.invisible = record.invisible != 0;
+  return props;
+}
+
+LayerRecord RecordOf(const cad::Layer& layer) {
+  LayerRecord record;
+  record.name = layer.Name();
+  record.flags = layer.Flags() | (layer.Freeze() ? 1 : 0) | (layer.Lock() ? 4 : 0);
+  record.color = layer.LayerOn() ? layer.Color() : -layer.Color();
+  record.linetype = layer.Linetype();
+  record.plottable = layer.Plottable() ? 1 : 0;
+  record.lineweight = layer.Lineweight();
+  return record;
+}
+
+LinetypeRecord RecordOf(const cad::Linetype& linetype) {
+  LinetypeRecord record;
+  record.name = linetype.Name();
+  record.flags = linetype.Flags();
+  record.description = linetype.Description();
+  return record;
+}
+
+StyleRecord RecordOf(const cad::TextStyle& style) {
+  StyleRecord record;
+  record.name = style.Name();
+  record.flags = style.Flags();
+  record.height = style.Height();
+  record.width = style.Width();
+  record.oblique = style.ObliqueAngle();
+  record.generation = style.TextGenerationFlag();
+  record.lastHeight = style.LastHeight();
+  record.fontFile = style.FontFile();
+  record.bigFontFile = style.BigFontFile();
+  return record;
+}
+
 }  // namespace duvra::dxf

@@ -9,7 +9,9 @@
 // from the record it read, with its own tolerances.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <span>
 #include <string>
 #include <string_view>
@@ -22,6 +24,7 @@
 #include "cad/dxf/text_codec.h"
 #include "cad/dxf/tokenizer.h"
 #include "cad/entity.h"
+#include "cad/tables.h"
 
 namespace duvra::dxf {
 
@@ -209,6 +212,16 @@ constexpr std::uint64_t RowBit(Layout<Record> layout, int code) {
   return 0;
 }
 
+// True when `entries`, each naming its `type`, hold one entry per entity type in the order of
+// the types' values: a table of the reader or the writer that is indexed by the type.
+template <class Entry, std::size_t N>
+constexpr bool ByTypeInOrder(const Entry (&entries)[N]) {
+  if (N != std::size(cad::kEntityTypes)) return false;
+  for (std::size_t i = 0; i < N; ++i)
+    if (entries[i].type != cad::kEntityTypes[i].type) return false;
+  return true;
+}
+
 // ---- Records and layouts -------------------------------------------------------------------
 
 // The groups 39 and 210 that drawn entities may carry.
@@ -217,6 +230,34 @@ struct EntityRecord {
   cad::Point3 extrusion{0, 0, 1};
   friend bool operator==(const EntityRecord&, const EntityRecord&) = default;
 };
+
+// The groups every entity record starts with after its owner, as the file holds them. 39 and 210
+// are read here for every entity; each layout that has them writes them in its own place.
+struct CommonRecord : EntityRecord {
+  std::int64_t paper = 0;  // 1 in paper space
+  std::string layer = "0";
+  std::string linetype;  // empty: by layer
+  std::int64_t color = cad::kColorByLayer;
+  std::int64_t lineweight = -1;  // by layer
+  double linetypeScale = 1;
+  std::int64_t invisible = 0;
+  std::int64_t trueColor = -1;  // none
+  friend bool operator==(const CommonRecord&, const CommonRecord&) = default;
+};
+using CommonRows = Rows<CommonRecord>;
+inline constexpr auto kCommonLayout = std::to_array({
+    CommonRows::Subclass("AcDbEntity"),
+    CommonRows::Integer(67, &CommonRecord::paper).Unbounded().Unless(0),
+    CommonRows::Text(8, &CommonRecord::layer),
+    CommonRows::Text(6, &CommonRecord::linetype).Unless(0),
+    CommonRows::Integer(62, &CommonRecord::color).Unless(cad::kColorByLayer),
+    CommonRows::Integer(370, &CommonRecord::lineweight).Unless(-1),
+    CommonRows::Real(48, &CommonRecord::linetypeScale).Unless(1),
+    CommonRows::Integer(60, &CommonRecord::invisible).Unbounded().Unless(0),
+    CommonRows::Integer(420, &CommonRecord::trueColor).Within(INT32_MIN, INT32_MAX).Unless(-1),
+    CommonRows::Thickness().ReadOnly(),
+    CommonRows::Extrusion().ReadOnly(),
+});
 
 struct LineRecord : EntityRecord {
   cad::Point3 start, end;
@@ -473,6 +514,68 @@ inline constexpr auto kViewportLayout = std::to_array({
     ViewportRows::Fixed(146, "0.0"),
 });
 
+// ---- Table records ---------------------------------------------------------------------------
+
+// A LAYER record: off is a negative colour, frozen and locked are bits 1 and 4 of the flags.
+struct LayerRecord {
+  std::string name;
+  std::int64_t flags = 0, color = 7;
+  std::string linetype;
+  std::int64_t plottable = 1, lineweight = -3;
+  friend bool operator==(const LayerRecord&, const LayerRecord&) = default;
+};
+using LayerRows = Rows<LayerRecord>;
+inline constexpr auto kLayerLayout = std::to_array({
+    LayerRows::Subclass("AcDbSymbolTableRecord"),
+    LayerRows::Subclass("AcDbLayerTableRecord"),
+    LayerRows::Text(2, &LayerRecord::name),
+    LayerRows::Integer(70, &LayerRecord::flags).Within(-32768, 65535),
+    LayerRows::Integer(62, &LayerRecord::color),
+    LayerRows::Text(6, &LayerRecord::linetype),
+    LayerRows::Integer(290, &LayerRecord::plottable).Unbounded().Unless(1),
+    LayerRows::Integer(370, &LayerRecord::lineweight).Within(-3, 211),
+});
+
+// An LTYPE record; its pattern follows as the groups it was read with.
+struct LinetypeRecord {
+  std::string name;
+  std::int64_t flags = 0;
+  std::string description;
+  friend bool operator==(const LinetypeRecord&, const LinetypeRecord&) = default;
+};
+using LinetypeRows = Rows<LinetypeRecord>;
+inline constexpr auto kLinetypeLayout = std::to_array({
+    LinetypeRows::Subclass("AcDbSymbolTableRecord"),
+    LinetypeRows::Subclass("AcDbLinetypeTableRecord"),
+    LinetypeRows::Text(2, &LinetypeRecord::name),
+    LinetypeRows::Integer(70, &LinetypeRecord::flags).Within(-32768, 65535),
+    LinetypeRows::Text(3, &LinetypeRecord::description),
+});
+
+struct StyleRecord {
+  std::string name;
+  std::int64_t flags = 0;
+  double height = 0, width = 1, oblique = 0;
+  std::int64_t generation = 0;
+  double lastHeight = 0;
+  std::string fontFile, bigFontFile;
+  friend bool operator==(const StyleRecord&, const StyleRecord&) = default;
+};
+using StyleRows = Rows<StyleRecord>;
+inline constexpr auto kStyleLayout = std::to_array({
+    StyleRows::Subclass("AcDbSymbolTableRecord"),
+    StyleRows::Subclass("AcDbTextStyleTableRecord"),
+    StyleRows::Text(2, &StyleRecord::name),
+    StyleRows::Integer(70, &StyleRecord::flags).Within(-32768, 65535),
+    StyleRows::Real(40, &StyleRecord::height),
+    StyleRows::Real(41, &StyleRecord::width),
+    StyleRows::Angle(50, &StyleRecord::oblique),
+    StyleRows::Integer(71, &StyleRecord::generation).Within(-32768, 65535),
+    StyleRows::Real(42, &StyleRecord::lastHeight),
+    StyleRows::Text(3, &StyleRecord::fontFile),
+    StyleRows::Text(4, &StyleRecord::bigFontFile),
+});
+
 // ---- The records of entities, for the writer ------------------------------------------------
 
 LineRecord RecordOf(const cad::Line& line);
@@ -498,6 +601,15 @@ struct ViewportState {
   double viewHeight = 0, twist = 0;
 };
 ViewportRecord ViewportRecordOf(const ViewportState& viewport);
+
+// The common groups of an entity drawn on `layer` in `color`, and the file properties they give.
+CommonRecord CommonRecordOf(const cad::EntityFileProps& props, const std::string& layer, int color,
+                            bool paper);
+cad::EntityFileProps FilePropsOf(const CommonRecord& record);
+
+LayerRecord RecordOf(const cad::Layer& layer);
+LinetypeRecord RecordOf(const cad::Linetype& linetype);
+StyleRecord RecordOf(const cad::TextStyle& style);
 
 // ---- Reading and writing by the rows -------------------------------------------------------
 

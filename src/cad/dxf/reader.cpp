@@ -697,42 +697,48 @@ class Reader {
     }
   }
 
+  // The groups of a table record from `i` on, read by `kLayout` into `read`; those no row takes
+  // go to `others` (when given), the record's handle, owner and subclasses aside. Gives whether a
+  // group code was read.
+  template <const auto& kLayout, class Data>
+  auto TableFields(const Record& record, std::size_t i, Data& read, cad::GroupCodes* others) {
+    static constexpr RowsByCode kRows = RowsByCodeOf<Data>(kLayout);
+    std::uint64_t seen = 0;
+    for (; i < record.pairs.size(); ++i) {
+      const GroupPair& pair = record.pairs[i];
+      const std::uint64_t row = ReadFields<Data>(kLayout, kRows, &pair, &pair + 1, read, decoder_);
+      seen |= row;
+      if (row == 0 && others != nullptr && pair.code != 5 && pair.code != 100 && pair.code != 330)
+        others->push_back(Kept(pair));
+    }
+    return [seen](int code) { return (seen & RowBit<Data>(kLayout, code)) != 0; };
+  }
+
   void LayerRecord(const Record& record) {
     std::size_t i = 0;
     cad::GroupCodes leading = LeadingGroups(record, i);
     cad::Layer& layer = document_->Layers().AddAsRead(NameIn(record));
     Claim(HandleIn(record), &layer, record.line);
     layer.ExtraCodes() = std::move(leading);
-    for (; i < record.pairs.size(); ++i) {
-      const GroupPair& pair = record.pairs[i];
-      switch (pair.code) {
-        case 2:
-        case 5:
-        case 100:
-        case 330: break;
-        case 70: {
-          const auto flags = static_cast<int>(IntegerValue(pair, -32768, 65535));
-          layer.SetFreeze((flags & 1) != 0);
-          layer.SetLock((flags & 4) != 0);
-          layer.SetFlags(flags & ~5);
-          break;
-        }
-        case 62: {
-          const auto color = IntegerValue(pair, -32768, 32767);
-          layer.SetLayerOn(color >= 0);
-          const auto aci = static_cast<int>(std::abs(color));
-          if (aci >= 1 && aci <= 255)
-            layer.SetColor(aci);
-          else
-            Warn("layer colours outside 1 to 255 read as 7");
-          break;
-        }
-        case 6: layer.SetLinetype(TextOf(pair)); break;
-        case 290: layer.SetPlottable(IntegerValue(pair) != 0); break;
-        case 370: layer.SetLineweight(static_cast<int>(IntegerValue(pair, -3, 211))); break;
-        default: layer.ExtraCodes().push_back(Kept(pair)); break;
-      }
+    dxf::LayerRecord read;
+    const auto has = TableFields<kLayerLayout>(record, i, read, &layer.ExtraCodes());
+    if (has(70)) {
+      const auto flags = static_cast<int>(read.flags);
+      layer.SetFreeze((flags & 1) != 0);
+      layer.SetLock((flags & 4) != 0);
+      layer.SetFlags(flags & ~5);
     }
+    if (has(62)) {
+      layer.SetLayerOn(read.color >= 0);
+      const auto aci = static_cast<int>(std::abs(read.color));
+      if (aci >= 1 && aci <= 255)
+        layer.SetColor(aci);
+      else
+        Warn("layer colours outside 1 to 255 read as 7");
+    }
+    if (has(6)) layer.SetLinetype(std::move(read.linetype));
+    if (has(290)) layer.SetPlottable(read.plottable != 0);
+    if (has(370)) layer.SetLineweight(static_cast<int>(read.lineweight));
   }
 
   void LinetypeRecord(const Record& record) {
@@ -742,18 +748,10 @@ class Reader {
     Claim(HandleIn(record), &linetype, record.line);
     linetype.ExtraCodes() = std::move(leading);
     cad::GroupCodes pattern;
-    for (; i < record.pairs.size(); ++i) {
-      const GroupPair& pair = record.pairs[i];
-      switch (pair.code) {
-        case 2:
-        case 5:
-        case 100:
-        case 330: break;
-        case 70: linetype.SetFlags(static_cast<int>(IntegerValue(pair, -32768, 65535))); break;
-        case 3: linetype.SetDescription(TextOf(pair)); break;
-        default: pattern.push_back(Kept(pair)); break;
-      }
-    }
+    dxf::LinetypeRecord read;
+    const auto has = TableFields<kLinetypeLayout>(record, i, read, &pattern);
+    if (has(70)) linetype.SetFlags(static_cast<int>(read.flags));
+    if (has(3)) linetype.SetDescription(std::move(read.description));
     // A continuous line's "72 65, 73 0, 40 0" is what the writer puts for an empty pattern.
     const bool continuous = pattern.size() == 3 && pattern[0].code == 72 && pattern[1].code == 73 &&
                             pattern[1].value == "0" && pattern[2].code == 40 &&
@@ -774,22 +772,16 @@ class Reader {
     cad::TextStyle& style = document_->TextStyles().Add(name);
     Claim(HandleIn(record), &style, record.line);
     style.ExtraCodes() = std::move(leading);
-    for (; i < record.pairs.size(); ++i) {
-      const GroupPair& pair = record.pairs[i];
-      switch (pair.code) {
-        case 70: style.SetFlags(static_cast<int>(IntegerValue(pair, -32768, 65535))); break;
-        case 40: style.SetHeight(RealValue(pair)); break;
-        case 41: style.SetWidth(RealValue(pair)); break;
-        case 50: style.SetObliqueAngle(RadiansFromDegrees(RealValue(pair))); break;
-        case 71:
-          style.SetTextGenerationFlag(static_cast<int>(IntegerValue(pair, -32768, 65535)));
-          break;
-        case 42: style.SetLastHeight(RealValue(pair)); break;
-        case 3: style.SetFontFile(TextOf(pair)); break;
-        case 4: style.SetBigFontFile(TextOf(pair)); break;
-        default: break;
-      }
-    }
+    dxf::StyleRecord read;
+    const auto has = TableFields<kStyleLayout>(record, i, read, nullptr);
+    if (has(70)) style.SetFlags(static_cast<int>(read.flags));
+    if (has(40)) style.SetHeight(read.height);
+    if (has(41)) style.SetWidth(read.width);
+    if (has(50)) style.SetObliqueAngle(read.oblique);
+    if (has(71)) style.SetTextGenerationFlag(static_cast<int>(read.generation));
+    if (has(42)) style.SetLastHeight(read.lastHeight);
+    if (has(3)) style.SetFontFile(read.fontFile);
+    if (has(4)) style.SetBigFontFile(std::move(read.bigFontFile));
   }
 
   void AppIdRecord(const Record& record) {
@@ -1033,6 +1025,8 @@ class Reader {
 
   // Reads the groups every entity may have; returns the index where extended data starts.
   std::size_t CommonGroups(const Record& record, Common& common) {
+    static constexpr RowsByCode kRows = RowsByCodeOf<CommonRecord>(kCommonLayout);
+    CommonRecord groups;
     std::size_t xdataStart = record.pairs.size();
     for (std::size_t i = 0; i < record.pairs.size(); ++i) {
       const GroupPair& pair = record.pairs[i];
@@ -1055,32 +1049,19 @@ class Reader {
           if (!common.ownerSeen) common.owner = HandleValue(pair);
           common.ownerSeen = true;
           break;
-        case 67: common.paper = IntegerValue(pair) != 0; break;
-        case 8: common.layer = TextOf(pair); break;
-        case 62: common.color = static_cast<int>(IntegerValue(pair, -32768, 32767)); break;
-        case 6: common.props.linetype = TextOf(pair); break;
-        case 370:
-          common.props.lineweight = static_cast<int>(IntegerValue(pair, -32768, 32767));
-          break;
-        case 48: common.props.linetypeScale = RealValue(pair); break;
-        case 60: common.props.invisible = IntegerValue(pair) != 0; break;
-        case 420:
-          common.props.trueColor =
-              static_cast<std::int32_t>(IntegerValue(pair, -2147483648LL, 2147483647LL));
-          break;
-        case 39: common.props.thickness = RealValue(pair); break;
-        case 210: common.props.extrusion.x = RealValue(pair); break;
-        case 220: common.props.extrusion.y = RealValue(pair); break;
-        case 230: common.props.extrusion.z = RealValue(pair); break;
         case 347:
         case 390:
         case 284:
         case 430:
         case 440:
         case 380: common.trailing.push_back(Kept(pair)); break;
-        default: break;
+        default: ReadFields<CommonRecord>(kCommonLayout, kRows, &pair, &pair + 1, groups, decoder_);
       }
     }
+    common.paper = groups.paper != 0;
+    common.layer = std::move(groups.layer);
+    common.color = static_cast<int>(groups.color);
+    common.props = FilePropsOf(groups);
     ReadXData(record, xdataStart, common);
     return xdataStart;
   }
@@ -1197,28 +1178,33 @@ class Reader {
   void BuildEntity(cad::Block& block, const Record& record, Common& common,
                    std::size_t xdataStart) {
     // By the type's value. Regions of other programs are kept as read.
-    static constexpr Build kBuilds[] = {
-        &Reader::BuildLine,
-        &Reader::BuildCircle,
-        &Reader::BuildText,
-        &Reader::BuildPoint,
-        &Reader::BuildLwPolyline,
-        &Reader::BuildPolyline,
-        &Reader::BuildOpaque,
-        &Reader::BuildSolid,
-        &Reader::BuildInsert,
-        &Reader::RefuseFollower,
-        &Reader::BuildAttributeDefinition,
-        &Reader::BuildViewport,
-        &Reader::BuildOpaque,
-        &Reader::BuildArc,
+    struct TypeBuild {
+      cad::EntityType type;
+      Build build;
     };
-    static_assert(std::size(kBuilds) == std::size(cad::kEntityTypes));
+    using cad::EntityType;
+    static constexpr TypeBuild kBuilds[] = {
+        {EntityType::Line, &Reader::BuildLine},
+        {EntityType::Circle, &Reader::BuildCircle},
+        {EntityType::Text, &Reader::BuildText},
+        {EntityType::Point, &Reader::BuildPoint},
+        {EntityType::LwPolyline, &Reader::BuildLwPolyline},
+        {EntityType::Polyline, &Reader::BuildPolyline},
+        {EntityType::Region, &Reader::BuildOpaque},
+        {EntityType::Solid, &Reader::BuildSolid},
+        {EntityType::Insert, &Reader::BuildInsert},
+        {EntityType::Attribute, &Reader::RefuseFollower},
+        {EntityType::AttributeDefinition, &Reader::BuildAttributeDefinition},
+        {EntityType::Viewport, &Reader::BuildViewport},
+        {EntityType::Opaque, &Reader::BuildOpaque},
+        {EntityType::Arc, &Reader::BuildArc},
+    };
+    static_assert(ByTypeInOrder(kBuilds), "one builder per entity type, in the types' order");
     const std::string_view type = record.type;
     if (type != builtType_.text || builtType_.build == nullptr) {  // as a rule the type before
       builtType_.text = type;
       builtType_.follower = TypeIs(type, "VERTEX") || TypeIs(type, "SEQEND");
-      builtType_.build = kBuilds[static_cast<std::size_t>(TypeNamed(type))];
+      builtType_.build = kBuilds[static_cast<std::size_t>(TypeNamed(type))].build;
     }
     if (builtType_.follower) RefuseFollower(block, record, common, 0);
     (this->*builtType_.build)(block, record, common, xdataStart);

@@ -69,25 +69,30 @@ class RecordWriter {
 
   void WriteEntity(const cad::Entity& entity, HandleId owner, bool paper) {
     using Write = void (RecordWriter::*)(const cad::Entity&, HandleId, bool);
-    // By the type's value.
-    static constexpr Write kWrites[] = {
-        &RecordWriter::WriteDrawn<cad::Line, kLineLayout>,
-        &RecordWriter::WriteDrawn<cad::Circle, kCircleLayout>,
-        &RecordWriter::WriteDrawn<cad::Text, kTextLayout>,
-        &RecordWriter::WriteDrawn<cad::PointEntity, kPointLayout>,
-        &RecordWriter::WriteDrawn<cad::LwPolyline, kLwPolylineLayout>,
-        &RecordWriter::WritePolyline,
-        &RecordWriter::WriteRegion,
-        &RecordWriter::WriteDrawn<cad::Solid, kSolidLayout>,
-        &RecordWriter::WriteInsert,
-        nullptr,  // an attribute is written with its insert
-        &RecordWriter::WriteDrawn<cad::AttributeDefinition, kAttributeDefinitionLayout>,
-        &RecordWriter::WriteDrawn<cad::Viewport, kViewportLayout>,
-        &RecordWriter::WriteOpaque,
-        &RecordWriter::WriteDrawn<cad::Arc, kArcLayout>,
+    struct TypeWrite {
+      cad::EntityType type;
+      Write write;
     };
-    static_assert(std::size(kWrites) == std::size(cad::kEntityTypes));
-    if (const Write write = kWrites[static_cast<std::size_t>(entity.Type())])
+    using cad::EntityType;
+    static constexpr TypeWrite kWrites[] = {
+        {EntityType::Line, &RecordWriter::WriteDrawn<cad::Line, kLineLayout>},
+        {EntityType::Circle, &RecordWriter::WriteDrawn<cad::Circle, kCircleLayout>},
+        {EntityType::Text, &RecordWriter::WriteDrawn<cad::Text, kTextLayout>},
+        {EntityType::Point, &RecordWriter::WriteDrawn<cad::PointEntity, kPointLayout>},
+        {EntityType::LwPolyline, &RecordWriter::WriteDrawn<cad::LwPolyline, kLwPolylineLayout>},
+        {EntityType::Polyline, &RecordWriter::WritePolyline},
+        {EntityType::Region, &RecordWriter::WriteRegion},
+        {EntityType::Solid, &RecordWriter::WriteDrawn<cad::Solid, kSolidLayout>},
+        {EntityType::Insert, &RecordWriter::WriteInsert},
+        {EntityType::Attribute, nullptr},  // an attribute is written with its insert
+        {EntityType::AttributeDefinition,
+         &RecordWriter::WriteDrawn<cad::AttributeDefinition, kAttributeDefinitionLayout>},
+        {EntityType::Viewport, &RecordWriter::WriteDrawn<cad::Viewport, kViewportLayout>},
+        {EntityType::Opaque, &RecordWriter::WriteOpaque},
+        {EntityType::Arc, &RecordWriter::WriteDrawn<cad::Arc, kArcLayout>},
+    };
+    static_assert(ByTypeInOrder(kWrites), "one writer per entity type, in the types' order");
+    if (const Write write = kWrites[static_cast<std::size_t>(entity.Type())].write)
       (this->*write)(entity, owner, paper);
   }
 
@@ -146,16 +151,7 @@ class RecordWriter {
   }
 
   void CommonGroups(const cad::Entity& entity, const std::string& layer, int color, bool paper) {
-    out_.Verbatim(100, "AcDbEntity");
-    if (paper) out_.Integer(67, 1);
-    out_.Text(8, layer);
-    const cad::EntityFileProps& props = entity.FileProps();
-    if (!props.linetype.empty()) out_.Text(6, props.linetype);
-    if (color != cad::kColorByLayer) out_.Integer(62, color);
-    if (props.lineweight != -1) out_.Integer(370, props.lineweight);
-    if (props.linetypeScale != 1.0) out_.Real(48, props.linetypeScale);
-    if (props.invisible) out_.Integer(60, 1);
-    if (props.trueColor != -1) out_.Integer(420, props.trueColor);
+    WriteFields(out_, kCommonLayout, CommonRecordOf(entity.FileProps(), layer, color, paper));
     const auto& extra = entity.ExtraCodes();
     Groups(extra, LeadingGroupCount(extra), extra.size());
   }
@@ -185,13 +181,16 @@ class RecordWriter {
     XData(drawn);
   }
 
-  void SequenceEnd(HandleId handle, HandleId owner, const cad::Entity& parent, bool paper) {
+  // The common groups of the records that follow an entity: its layer and space, nothing more.
+  static CommonRecord FollowerGroups(const cad::Entity& parent, bool paper) {
+    return CommonRecordOf({}, parent.Layer(), cad::kColorByLayer, paper);
+  }
+
+  void SequenceEnd(HandleId handle, HandleId owner, const CommonRecord& common) {
     out_.Verbatim(0, "SEQEND");
     out_.Handle(5, handle);
     out_.Handle(330, owner);
-    out_.Verbatim(100, "AcDbEntity");
-    if (paper) out_.Integer(67, 1);
-    out_.Text(8, parent.Layer());
+    WriteFields(out_, kCommonLayout, common);
   }
 
   void WritePolyline(const cad::Entity& entity, HandleId owner, bool paper) {
@@ -199,16 +198,15 @@ class RecordWriter {
     EntityStart(polyline, owner, paper);
     WriteFields(out_, kPolylineLayout, RecordOf(polyline));
     XData(polyline);
+    const CommonRecord common = FollowerGroups(polyline, paper);
     for (const cad::PolylineVertex& vertex : polyline.Vertices()) {
       out_.Verbatim(0, "VERTEX");
       out_.Handle(5, vertex.handle);
       out_.Handle(330, polyline.Handle());
-      out_.Verbatim(100, "AcDbEntity");
-      if (paper) out_.Integer(67, 1);
-      out_.Text(8, polyline.Layer());
+      WriteFields(out_, kCommonLayout, common);
       WriteFields(out_, kVertexLayout, RecordOf(polyline, vertex));
     }
-    SequenceEnd(polyline.SeqEndHandle(), polyline.Handle(), polyline, paper);
+    SequenceEnd(polyline.SeqEndHandle(), polyline.Handle(), common);
   }
 
   void WriteRegion(const cad::Entity& entity, HandleId owner, bool paper) {
@@ -247,7 +245,7 @@ class RecordWriter {
     if (attributes.empty()) return;
     for (const cad::Attribute* attribute : attributes)
       WriteDrawn<cad::Attribute, kAttributeLayout>(*attribute, insert.Handle(), paper);
-    SequenceEnd(insert.SeqEndHandle(), insert.Handle(), insert, paper);
+    SequenceEnd(insert.SeqEndHandle(), insert.Handle(), FollowerGroups(insert, paper));
   }
 
   void WriteOpaque(const cad::Entity& drawn, HandleId owner, bool) {
@@ -581,10 +579,8 @@ class Writer : private RecordWriter {
     auto& table = doc_.Linetypes();
     TableStart("LTYPE", table.TableHandle(), table.Count());
     for (const cad::Linetype& linetype : table) {
-      RecordStart("LTYPE", linetype, table.TableHandle(), "AcDbLinetypeTableRecord");
-      out_.Text(2, linetype.Name());
-      out_.Integer(70, linetype.Flags());
-      out_.Text(3, linetype.Description());
+      ObjectStart("LTYPE", linetype, table.TableHandle());
+      WriteFields(out_, kLinetypeLayout, RecordOf(linetype));
       if (linetype.Pattern().empty()) {
         out_.Integer(72, 65);
         out_.Integer(73, 0);
@@ -600,13 +596,8 @@ class Writer : private RecordWriter {
     auto& table = doc_.Layers();
     TableStart("LAYER", table.TableHandle(), table.Count());
     for (const cad::Layer& layer : table) {
-      RecordStart("LAYER", layer, table.TableHandle(), "AcDbLayerTableRecord");
-      out_.Text(2, layer.Name());
-      out_.Integer(70, layer.Flags() | (layer.Freeze() ? 1 : 0) | (layer.Lock() ? 4 : 0));
-      out_.Integer(62, layer.LayerOn() ? layer.Color() : -layer.Color());
-      out_.Text(6, layer.Linetype());
-      if (!layer.Plottable()) out_.Integer(290, 0);
-      out_.Integer(370, layer.Lineweight());
+      ObjectStart("LAYER", layer, table.TableHandle());
+      WriteFields(out_, kLayerLayout, RecordOf(layer));
       const auto& extra = layer.ExtraCodes();
       Groups(extra, LeadingGroupCount(extra), extra.size());
     }
@@ -617,16 +608,8 @@ class Writer : private RecordWriter {
     auto& table = doc_.TextStyles();
     TableStart("STYLE", table.TableHandle(), table.Count());
     for (const cad::TextStyle& style : table) {
-      RecordStart("STYLE", style, table.TableHandle(), "AcDbTextStyleTableRecord");
-      out_.Text(2, style.Name());
-      out_.Integer(70, style.Flags());
-      out_.Real(40, style.Height());
-      out_.Real(41, style.Width());
-      out_.Real(50, DegreesFromRadians(style.ObliqueAngle()));
-      out_.Integer(71, style.TextGenerationFlag());
-      out_.Real(42, style.LastHeight());
-      out_.Text(3, style.FontFile());
-      out_.Text(4, style.BigFontFile());
+      ObjectStart("STYLE", style, table.TableHandle());
+      WriteFields(out_, kStyleLayout, RecordOf(style));
     }
     TableEnd();
   }

@@ -143,7 +143,7 @@ CommandPanel::CommandPanel(session::Session& session, ui::Service& ui, QWidget* 
 
   ui_.connectSinks(this, this, this);
   controller_ = std::make_unique<PanelController>(session, ui_, *this);
-  controller_->initialize();
+  controller_->Initialize();
 }
 
 CommandPanel::~CommandPanel() {
@@ -167,7 +167,7 @@ void CommandPanel::buildControls() {
     control->setObjectName(Q(spec.name));
     if (!spec.toolTip.empty()) control->setToolTip(Q(spec.toolTip));
     const Control id = spec.id;
-    connect(control, &QAbstractButton::clicked, this, [this, id] { controller_->run(id); });
+    connect(control, &QAbstractButton::clicked, this, [this, id] { controller_->Run(id); });
     buttons_[static_cast<std::size_t>(id)] = control;
   }
 }
@@ -189,7 +189,7 @@ QComboBox* CommandPanel::addCombo(Field field, bool editable) {
   auto* combo = new QComboBox(this);
   combo->setEditable(editable);
   combo->setInsertPolicy(QComboBox::NoInsert);
-  connect(combo, &QComboBox::activated, this, [this, field] { controller_->listChosen(field); });
+  connect(combo, &QComboBox::activated, this, [this, field] { controller_->ListChosen(field); });
   fields_[field] = combo;
   return combo;
 }
@@ -199,7 +199,7 @@ QWidget* CommandPanel::makeField(Field field) {
     case Field::UpToDown: {
       auto* box = new QCheckBox(QStringLiteral("Up to Down"), this);
       connect(box, &QCheckBox::clicked, this,
-              [this](bool ticked) { controller_->upToDownClicked(ticked); });
+              [this](bool ticked) { controller_->UpToDownClicked(ticked); });
       fields_[field] = box;
       return box;
     }
@@ -208,7 +208,7 @@ QWidget* CommandPanel::makeField(Field field) {
       auto* combo = addCombo(field, true);
       combo->setFont(BoldArial(8.25));
       connect(combo->lineEdit(), &QLineEdit::textEdited, this,
-              [this] { controller_->systemTextTyped(); });
+              [this] { controller_->SystemTextTyped(); });
       return combo;
     }
     case Field::ValueBox:
@@ -361,19 +361,19 @@ void CommandPanel::refreshDocumentNames() {
   std::vector<std::string> names;
   for (const cad::Document* document : session_.cad.Documents()) names.push_back(document->Name());
   const cad::Document* active = session_.cad.ActiveDocumentOrNull();
-  setListEntries(Field::ActiveDocument, names);
+  SetListEntries(Field::ActiveDocument, names);
   if (active != nullptr) {
     const auto found = std::find(names.begin(), names.end(), active->Name());
-    setListIndex(Field::ActiveDocument, static_cast<int>(found - names.begin()));
-    setFieldText(Field::ActiveDocument, active->Name());
+    SetListIndex(Field::ActiveDocument, static_cast<int>(found - names.begin()));
+    SetFieldText(Field::ActiveDocument, active->Name());
   } else {
-    setFieldText(Field::ActiveDocument, " ");
+    SetFieldText(Field::ActiveDocument, " ");
   }
 }
 
 bool CommandPanel::eventFilter(QObject* watched, QEvent* event) {
   if (watched == fields_[Field::ActiveDocument] && event->type() == QEvent::FocusIn) {
-    controller_->activeDocumentFocused();
+    controller_->ActiveDocumentFocused();
   }
   return QWidget::eventFilter(watched, event);
 }
@@ -405,32 +405,32 @@ QWidget* CommandPanel::highlight(int frame) const {
 // --- PanelView
 // -------------------------------------------------------------------------------------
 
-void CommandPanel::setControlEnabled(Control control, bool enabled) {
+void CommandPanel::SetControlEnabled(Control control, bool enabled) {
   button(control)->setEnabled(enabled);
 }
-bool CommandPanel::controlEnabled(Control control) const { return button(control)->isEnabled(); }
-void CommandPanel::focusControl(Control control) { button(control)->setFocus(); }
-bool CommandPanel::checked(Control checkBox) const { return button(checkBox)->isChecked(); }
+bool CommandPanel::ControlEnabled(Control control) const { return button(control)->isEnabled(); }
+void CommandPanel::FocusControl(Control control) { button(control)->setFocus(); }
+bool CommandPanel::Checked(Control checkBox) const { return button(checkBox)->isChecked(); }
 
-void CommandPanel::setHighlightVisible(int frame, bool visible) {
+void CommandPanel::SetHighlightVisible(int frame, bool visible) {
   if (frame >= 0 && frame < kFrameCount)
     highlights_[static_cast<std::size_t>(frame)]->setVisible(visible);
 }
 
-bool CommandPanel::highlightVisible(int frame) const {
+bool CommandPanel::HighlightVisible(int frame) const {
   return frame >= 0 && frame < kFrameCount &&
          !highlights_[static_cast<std::size_t>(frame)]->isHidden();
 }
 
-void CommandPanel::setLogVisible(bool visible) { log_->setVisible(visible); }
-bool CommandPanel::logVisible() const { return !log_->isHidden(); }
+void CommandPanel::SetLogVisible(bool visible) { log_->setVisible(visible); }
+bool CommandPanel::LogVisible() const { return !log_->isHidden(); }
 
-void CommandPanel::setFieldEnabled(Field field, bool enabled) {
+void CommandPanel::SetFieldEnabled(Field field, bool enabled) {
   fieldWidget(field)->setEnabled(enabled);
 }
-bool CommandPanel::fieldEnabled(Field field) const { return fieldWidget(field)->isEnabled(); }
+bool CommandPanel::FieldEnabled(Field field) const { return fieldWidget(field)->isEnabled(); }
 
-void CommandPanel::setListEntries(Field field, const std::vector<std::string>& entries) {
+void CommandPanel::SetListEntries(Field field, const std::vector<std::string>& entries) {
   QComboBox* combo = list(field);
   const QSignalBlocker quiet(combo);
   combo->clear();
@@ -438,22 +438,22 @@ void CommandPanel::setListEntries(Field field, const std::vector<std::string>& e
   combo->setCurrentIndex(-1);
 }
 
-std::vector<std::string> CommandPanel::listEntries(Field field) const {
+std::vector<std::string> CommandPanel::ListEntries(Field field) const {
   std::vector<std::string> entries;
   QComboBox* combo = list(field);
   for (int i = 0; i < combo->count(); ++i) entries.push_back(S(combo->itemText(i)));
   return entries;
 }
 
-void CommandPanel::setListIndex(Field field, int index) {
+void CommandPanel::SetListIndex(Field field, int index) {
   QComboBox* combo = list(field);
   const QSignalBlocker quiet(combo);
   combo->setCurrentIndex(index >= 0 && index < combo->count() ? index : -1);
 }
 
-int CommandPanel::listIndex(Field field) const { return list(field)->currentIndex(); }
+int CommandPanel::ListIndex(Field field) const { return list(field)->currentIndex(); }
 
-void CommandPanel::setFieldText(Field field, std::string_view text) {
+void CommandPanel::SetFieldText(Field field, std::string_view text) {
   QWidget* widget = fieldWidget(field);
   if (auto* combo = qobject_cast<QComboBox*>(widget)) {
     const QSignalBlocker quiet(combo);
@@ -463,7 +463,7 @@ void CommandPanel::setFieldText(Field field, std::string_view text) {
   }
 }
 
-std::string CommandPanel::fieldText(Field field) const {
+std::string CommandPanel::FieldText(Field field) const {
   QWidget* widget = fieldWidget(field);
   if (auto* combo = qobject_cast<QComboBox*>(widget)) return S(combo->currentText());
   if (auto* edit = qobject_cast<QLineEdit*>(widget)) return S(edit->text());
@@ -485,10 +485,10 @@ void CommandPanel::setProgressValue(int percent) {
 void CommandPanel::setProgressText(std::string_view text) { statusPanels_[2]->setText(Q(text)); }
 void CommandPanel::setProgressVisible(bool visible) { progress_->setVisible(visible); }
 
-void CommandPanel::showProjectForm() {
+void CommandPanel::ShowProjectForm() {
   // One project form at a time; a second Project command brings it to the front.
   if (projectForm_ == nullptr) {
-    projectForm_ = new project::ProjectFormWindow(controller_->session().Acad(ui_),
+    projectForm_ = new project::ProjectFormWindow(controller_->Session().Acad(ui_),
                                                   model::StandardProgramFolders(), this);
     OpenAtLargestPage(*projectForm_);
   }
@@ -497,15 +497,15 @@ void CommandPanel::showProjectForm() {
   projectForm_->activateWindow();
 }
 
-void CommandPanel::showImportForm() {
+void CommandPanel::ShowImportForm() {
   // One import window; showing it again brings it to the front as it stands.
   auto* window = dynamic_cast<excel::ImportWindow*>(importWindow_.data());
   if (window == nullptr) {
     window =
-        new excel::ImportWindow(controller_->session(), ui_, model::StandardProgramFolders(), this);
+        new excel::ImportWindow(controller_->Session(), ui_, model::StandardProgramFolders(), this);
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->SetFinished([this](const excel::ImportRun& run) {
-      if (run.imported) controller_->networkImported();
+      if (run.imported) controller_->NetworkImported();
     });
     importWindow_ = window;
   }
@@ -514,20 +514,20 @@ void CommandPanel::showImportForm() {
   window->activateWindow();
 }
 
-bool CommandPanel::importChoiceSelected() const {
+bool CommandPanel::ImportChoiceSelected() const {
   const auto* window = dynamic_cast<const excel::ImportWindow*>(importWindow_.data());
   return window == nullptr || window->Choice() == excel::ImportChoice::import;
 }
 
-void CommandPanel::showProfileDesigner() {
+void CommandPanel::ShowProfileDesigner() {
   // One designer window; View on an open window opens the designer again on the same window.
   if (designerFeedback_ == nullptr) {
     designerFeedback_ =
-        std::make_unique<acad::DrawingFeedback>(controller_->session().drawing, ui_);
+        std::make_unique<acad::DrawingFeedback>(controller_->Session().drawing, ui_);
   }
   auto* window = qobject_cast<profile::designer::DesignerWindow*>(designerWindow_.data());
   if (window == nullptr) {
-    window = new profile::designer::DesignerWindow(controller_->session(), ui_, *designerFeedback_,
+    window = new profile::designer::DesignerWindow(controller_->Session(), ui_, *designerFeedback_,
                                                    model::StandardProgramFolders(), this);
     window->setAttribute(Qt::WA_DeleteOnClose, true);
     designerWindow_ = window;
@@ -541,23 +541,23 @@ void CommandPanel::showProfileDesigner() {
   window->activateWindow();
 }
 
-void CommandPanel::showOutputConfig() {
-  session::Session& session = controller_->session();
+void CommandPanel::ShowOutputConfig() {
+  session::Session& session = controller_->Session();
   tables::ShowOutputConfigWindow(session.settings, session.criteria,
                                  model::StandardProgramFolders(), ui_, this,
                                  session.panel.settingsPath);
 }
 
-void CommandPanel::showTable(session::TableRequest table) {
+void CommandPanel::ShowTable(session::TableRequest table) {
   using session::TableRequest;
   // One table window; every table command reuses it while it is open. Closing it ends it, and
   // the next command opens a new one, which reads the column lists and headings again.
   auto* window = qobject_cast<tables::TableWindow*>(tableWindow_.data());
   if (window == nullptr) {
-    window = new tables::TableWindow(controller_->session().Acad(ui_),
+    window = new tables::TableWindow(controller_->Session().Acad(ui_),
                                      model::StandardProgramFolders(), this);
     window->setAttribute(Qt::WA_DeleteOnClose);
-    window->control().onConfigure = [this] { showOutputConfig(); };
+    window->control().onConfigure = [this] { ShowOutputConfig(); };
     tableWindow_ = window;
   }
   if (table == TableRequest::none) return;
@@ -579,13 +579,13 @@ void CommandPanel::showTable(session::TableRequest table) {
   window->activateWindow();
 }
 
-void CommandPanel::showAsbuiltWindow() {
+void CommandPanel::ShowAsbuiltWindow() {
   // One as-built window, a window of its own without owner; closing it ends it.
   if (asbuiltWindow_ == nullptr) {
-    auto* window = new tables::AsbuiltWindow(controller_->session().Acad(ui_),
+    auto* window = new tables::AsbuiltWindow(controller_->Session().Acad(ui_),
                                              model::StandardProgramFolders());
     window->setAttribute(Qt::WA_DeleteOnClose);
-    window->control().onConfigure = [this] { showOutputConfig(); };
+    window->control().onConfigure = [this] { ShowOutputConfig(); };
     asbuiltWindow_ = window;
   }
   asbuiltWindow_->show();

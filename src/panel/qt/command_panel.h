@@ -64,34 +64,34 @@ class CommandPanel final : public QWidget,
   void refreshDocumentNames();
 
   // PanelView
-  void setControlEnabled(Control control, bool enabled) override;
-  bool controlEnabled(Control control) const override;
-  void focusControl(Control control) override;
-  bool checked(Control checkBox) const override;
-  void setHighlightVisible(int frame, bool visible) override;
-  bool highlightVisible(int frame) const override;
-  void setLogVisible(bool visible) override;
-  bool logVisible() const override;
-  void setFieldEnabled(Field field, bool enabled) override;
-  bool fieldEnabled(Field field) const override;
-  void setListEntries(Field list, const std::vector<std::string>& entries) override;
-  std::vector<std::string> listEntries(Field list) const override;
-  void setListIndex(Field list, int index) override;
-  int listIndex(Field list) const override;
-  void setFieldText(Field field, std::string_view text) override;
-  std::string fieldText(Field field) const override;
-  void raiseReshape() override { emit reshape(); }
-  void raiseHeightChange(float heightTwips) override { emit heightChange(heightTwips); }
-  void showProjectForm() override;
-  void showImportForm() override;
-  bool importChoiceSelected() const override;
+  void SetControlEnabled(Control control, bool enabled) override;
+  bool ControlEnabled(Control control) const override;
+  void FocusControl(Control control) override;
+  bool Checked(Control checkBox) const override;
+  void SetHighlightVisible(int frame, bool visible) override;
+  bool HighlightVisible(int frame) const override;
+  void SetLogVisible(bool visible) override;
+  bool LogVisible() const override;
+  void SetFieldEnabled(Field field, bool enabled) override;
+  bool FieldEnabled(Field field) const override;
+  void SetListEntries(Field list, const std::vector<std::string>& entries) override;
+  std::vector<std::string> ListEntries(Field list) const override;
+  void SetListIndex(Field list, int index) override;
+  int ListIndex(Field list) const override;
+  void SetFieldText(Field field, std::string_view text) override;
+  std::string FieldText(Field field) const override;
+  void RaiseReshape() override { emit reshape(); }
+  void RaiseHeightChange(float heightTwips) override { emit heightChange(heightTwips); }
+  void ShowProjectForm() override;
+  void ShowImportForm() override;
+  bool ImportChoiceSelected() const override;
   QWidget* importWindow() const { return importWindow_; }
-  void showProfileDesigner() override;
-  void showTable(session::TableRequest table) override;
-  void showOutputConfig() override;
+  void ShowProfileDesigner() override;
+  void ShowTable(session::TableRequest table) override;
+  void ShowOutputConfig() override;
   // The table window while it is open (null otherwise).
   QWidget* tableWindow() const { return tableWindow_; }
-  void showAsbuiltWindow() override;
+  void ShowAsbuiltWindow() override;
   // The as-built window while it is open (null otherwise).
   QWidget* asbuiltWindow() const { return asbuiltWindow_; }
 

@@ -142,7 +142,7 @@ void MainWindow::buildStepRow() {
   previous_->setObjectName(QStringLiteral("Command2"));
   previous_->setFont(GuideFont());
   place(previous_, {120, row, 1335, 855});
-  connect(previous_, &QPushButton::clicked, this, [this] { panel_->controller().previousStep(); });
+  connect(previous_, &QPushButton::clicked, this, [this] { panel_->controller().PreviousStep(); });
 
   auto* stepCaption = new QLabel(QStringLiteral(" Step:"), content_);
   stepCaption->setObjectName(QStringLiteral("Label2"));
@@ -152,7 +152,7 @@ void MainWindow::buildStepRow() {
   next_->setObjectName(QStringLiteral("Command3"));
   next_->setFont(GuideFont());
   place(next_, {2520, row, 1095, 855});
-  connect(next_, &QPushButton::clicked, this, [this] { panel_->controller().nextStep(); });
+  connect(next_, &QPushButton::clicked, this, [this] { panel_->controller().NextStep(); });
 
   guideLabel_ = new QLabel(content_);
   guideLabel_->setObjectName(QStringLiteral("Label1"));
@@ -322,7 +322,7 @@ void MainWindow::buildGuide() {
 
 void MainWindow::runFromGuide(Control command) {
   emit guideRuns(static_cast<int>(command));
-  panel_->controller().run(command);
+  panel_->controller().Run(command);
 }
 
 std::vector<QWidget*> MainWindow::captionedWidgets() const {

@@ -1,11 +1,13 @@
 // Every entity type with every field of its record set, written and read back: each field read
-// back must equal the field written, as the type's layout of group codes declares it.
+// back must equal the field written, as the type's layout of group codes declares it. The same
+// for the groups every entity starts with and for the LAYER, LTYPE and STYLE table records.
 
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cad/block.h"
@@ -21,6 +23,12 @@ using cad::Point3;
 // The rows of `layout` whose fields differ between `written` and `read`, compared as the file
 // holds them (an angle in degrees stands for more than one double of radians); "a member no row
 // holds" when the records differ where no row looks.
+// GCC at -O3 follows the member pointer of a kind of row the record has none of into a read of
+// the record, and warns of a value that may be uninitialized: a false alarm.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 template <class Record>
 std::vector<std::string> Differences(Layout<Record> layout, const Record& written, Record read) {
   std::vector<std::string> differences;
@@ -45,6 +53,9 @@ std::vector<std::string> Differences(Layout<Record> layout, const Record& writte
   if (differences.empty() && !(written == read)) differences.push_back("a member no row holds");
   return differences;
 }
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
 template <class EntityClass, const auto& layout>
 std::vector<std::string> RecordDifferences(const cad::Entity& written, const cad::Entity& read) {
@@ -271,6 +282,108 @@ TEST(EntityLayouts, EveryFieldOfEveryTypeReadsBackAsWritten) {
     ASSERT_EQ(back->Type(), info.type);
     EXPECT_EQ(found->differences(written, *back), std::vector<std::string>());
   }
+}
+
+// The reader's and writer's tables by entity type refuse to compile out of order.
+struct TypeEntry {
+  cad::EntityType type;
+};
+struct TypeTable {
+  TypeEntry entries[std::size(cad::kEntityTypes)];
+};
+// A table in the types' order, then with entries a and b swapped.
+constexpr TypeTable Swapped(std::size_t a, std::size_t b) {
+  TypeTable table{};
+  for (std::size_t i = 0; i < std::size(table.entries); ++i)
+    table.entries[i] = {cad::kEntityTypes[i].type};
+  std::swap(table.entries[a], table.entries[b]);
+  return table;
+}
+constexpr TypeEntry kOneShort[] = {{cad::EntityType::Line}};
+static_assert(ByTypeInOrder(Swapped(0, 0).entries));
+static_assert(!ByTypeInOrder(Swapped(12, 13).entries));
+static_assert(!ByTypeInOrder(kOneShort));
+
+bool InPaperSpace(cad::Document& doc, const cad::Entity& entity) {
+  bool found = false;
+  doc.PaperSpace().ForEach([&](const cad::Entity& e) { found = found || &e == &entity; });
+  return found;
+}
+
+CommonRecord CommonOf(cad::Document& doc, const cad::Entity& entity) {
+  return CommonRecordOf(entity.FileProps(), entity.Layer(), entity.Color(),
+                        InPaperSpace(doc, entity));
+}
+
+TEST(EntityLayouts, EveryCommonGroupReadsBackAsWritten) {
+  cad::Document doc("common.dxf");
+  doc.Layers().Add("SEWER-A");
+  cad::EntityFileProps props;
+  props.linetype = "DASHED";
+  props.linetypeScale = 2.5;
+  props.lineweight = 35;
+  props.trueColor = 0x00FF8040;
+  props.thickness = 1.25;
+  props.extrusion = {0.6, 0, 0.8};  // a line keeps its plane
+  props.invisible = true;
+  cad::Line& model = doc.ModelSpace().AddLine({1, 2, 3}, {4, 5, 6});
+  cad::Line& paper = doc.PaperSpace().AddLine({1, 2, 0}, {4, 5, 0});
+  for (cad::Line* line : {&model, &paper}) {
+    line->SetLayer("SEWER-A");
+    line->SetColor(5);
+    line->SetFileProps(props);
+  }
+  ReadResult read = ReadDxf(WriteDxf(doc));
+  for (const cad::Line* written : {&model, &paper}) {
+    const auto* back =
+        dynamic_cast<const cad::Entity*>(read.document->ObjectFromHandle(written->Handle()));
+    ASSERT_NE(back, nullptr);
+    const CommonRecord expected = CommonOf(doc, *written);
+    EXPECT_EQ(expected.paper, written == &paper ? 1 : 0);
+    EXPECT_EQ(Differences<CommonRecord>(kCommonLayout, expected, CommonOf(*read.document, *back)),
+              std::vector<std::string>());
+  }
+}
+
+TEST(EntityLayouts, EveryFieldOfTheLayerLinetypeAndStyleRecordsReadsBackAsWritten) {
+  cad::Document doc("tables.dxf");
+  cad::Linetype& linetype = doc.Linetypes().Add("DASHED");
+  linetype.SetFlags(64);
+  linetype.SetDescription("Dashed __ __ __");
+  linetype.SetPattern({{72, "65"}, {73, "2"}, {40, "0.75"}, {49, "0.5"}, {49, "-0.25"}});
+  cad::Layer& layer = doc.Layers().Add("SEWER-A");
+  layer.SetFlags(64);
+  layer.SetColor(5);
+  layer.SetLayerOn(false);
+  layer.SetFreeze(true);
+  layer.SetLock(true);
+  layer.SetLinetype("DASHED");
+  layer.SetPlottable(false);
+  layer.SetLineweight(35);
+  cad::TextStyle& style = doc.TextStyles().Add("NARROW");
+  style.SetFlags(4);
+  style.SetHeight(2.5);
+  style.SetWidth(0.75);
+  style.SetObliqueAngle(0.25);
+  style.SetTextGenerationFlag(2);
+  style.SetLastHeight(3.5);
+  style.SetFontFile("romans.shx");
+  style.SetBigFontFile("bigfont.shx");
+
+  ReadResult read = ReadDxf(WriteDxf(doc));
+  const cad::Layer* layerBack = read.document->Layers().Find("SEWER-A");
+  const cad::Linetype* linetypeBack = read.document->Linetypes().Find("DASHED");
+  const cad::TextStyle* styleBack = read.document->TextStyles().Find("NARROW");
+  ASSERT_NE(layerBack, nullptr);
+  ASSERT_NE(linetypeBack, nullptr);
+  ASSERT_NE(styleBack, nullptr);
+  const std::vector<std::string> none;
+  EXPECT_EQ(Differences<LayerRecord>(kLayerLayout, RecordOf(layer), RecordOf(*layerBack)), none);
+  EXPECT_EQ(
+      Differences<LinetypeRecord>(kLinetypeLayout, RecordOf(linetype), RecordOf(*linetypeBack)),
+      none);
+  EXPECT_EQ(linetypeBack->Pattern(), linetype.Pattern());
+  EXPECT_EQ(Differences<StyleRecord>(kStyleLayout, RecordOf(style), RecordOf(*styleBack)), none);
 }
 
 }  // namespace

@@ -47,7 +47,7 @@ TEST(SampleTownDesigner, ViewOpensTheDesignerOnTheSolvedTownAndPaintsASheet) {
     auto click = [&](Control c) {
       QAbstractButton* b = window.panel().button(c);
       ASSERT_NE(b, nullptr);
-      window.panel().controller().run(c);
+      window.panel().controller().Run(c);
     };
     project::testing::RunTownRoadToSolve(click, session, ui);
     ASSERT_FALSE(::testing::Test::HasFatalFailure());

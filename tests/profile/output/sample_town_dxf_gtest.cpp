@@ -70,7 +70,7 @@ TEST(SampleTownDxf, EverySheetInOneFileReadsCleanlyInOtherPrograms) {
   {
     panel::MainWindow window(session, ui);
     project::testing::RunTownRoadToSolve(
-        [&](Control step) { window.panel().controller().run(step); }, session, ui);
+        [&](Control step) { window.panel().controller().Run(step); }, session, ui);
     ASSERT_FALSE(::testing::Test::HasFatalFailure());
     window.panel().button(Control::View)->click();
     designer::DesignerWindow* designer = nullptr;
