@@ -2,6 +2,7 @@
 
 #include <QButtonGroup>
 #include <QCloseEvent>
+#include <QEvent>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -129,6 +130,7 @@ void ProjectFormWindow::ShowForm() {
   const PageFrame& page = form_->Page();
   pageFrame_->setVisible(page.visible);
   pageFrame_->setTitle(Q(page.caption));
+  pageFrame_->setFlat(!page.border);
   for (int i = 0; i < kPageRows; ++i) {
     pageLabels_[i]->setText(Q(page.rows[i].caption));
     pageBoxes_[i]->setText(Q(page.rows[i].text));
@@ -140,6 +142,7 @@ void ProjectFormWindow::ShowForm() {
   const OptionFrame& options = form_->Options();
   optionFrame_->setVisible(options.visible);
   optionFrame_->setTitle(Q(options.caption));
+  optionFrame_->setFlat(!options.border);
   for (int k = 0; k < kModeOptions; ++k) {
     modeButtons_[k]->setText(Q(options.optionCaptions[k]));
     modeButtons_[k]->setAutoExclusive(false);
@@ -171,6 +174,16 @@ void ProjectFormWindow::TabChosen(int index) {
 void ProjectFormWindow::ModeClicked(int option) {
   ReadWidgets();
   form_->CheckOption(option);
+  ShowForm();
+}
+
+void ProjectFormWindow::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  // Another window took the focus (the table window, the drawing window of Pick, any other):
+  // the form hides its first four value boxes; what they hold is kept and stored as before.
+  if (event->type() != QEvent::ActivationChange || isActiveWindow() || closing_) return;
+  ReadWidgets();
+  form_->LostFocus();
   ShowForm();
 }
 
