@@ -276,6 +276,7 @@ void PanelController::listChosen(Field list) {
     case Field::DiaSelect: diaSelectChosen(); break;
     case Field::SystemList: systemChosen(); break;
     case Field::PackageList: packageChosen(); break;
+    case Field::HiddenList: hiddenListChosen(); break;
     case Field::ActiveDocument: activeDocumentChosen(); break;
     default: break;  // the option lists are read where they are used
   }
@@ -311,6 +312,15 @@ void PanelController::packageChosen() {
   const std::string name = view_.fieldText(Field::PackageList);
   if (cad::TextStyle* style = document->TextStyles().Find(name))
     document->SetActiveTextStyle(*style);
+}
+
+void PanelController::hiddenListChosen() {
+  // The layer named by the list's text becomes the active layer; a missing drawing or layer
+  // leaves everything as it was, without a word.
+  cad::Document* document = session_.drawing.acadDoc;
+  if (document == nullptr || document->IsClosed()) return;
+  if (cad::Layer* layer = document->Layers().Find(view_.fieldText(Field::HiddenList)))
+    document->SetActiveLayer(*layer);
 }
 
 void PanelController::activeDocumentChosen() {

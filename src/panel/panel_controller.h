@@ -97,6 +97,7 @@ class PanelController {
   void diaSelectChosen();
   void systemChosen();
   void packageChosen();
+  void hiddenListChosen();
   void activeDocumentChosen();
 
   session::Session& session_;
