@@ -54,6 +54,8 @@ class PackedXData {
   static PackedXDataRef Replaced(const PackedXData* old, std::size_t k, const XData* record);
 
   std::size_t RecordCount() const { return count_; }
+  // Bytes of the whole block, this object included.
+  std::size_t BlockBytes() const { return blockSize_; }
   // Asks the processor to start loading the records, for a loop that reads them a few steps on.
   void PrefetchRecords() const { support::Prefetch(this, blockSize_); }
   // The application name of record k, as stored.
