@@ -19,6 +19,15 @@ namespace duvra::project {
 
 namespace {
 QString Q(const std::string& text) { return QString::fromStdString(text); }
+
+// A frame without its border: flat, and drawn without a frame by styles that draw a flat group
+// box framed all the same.
+void ShowBorder(QGroupBox& frame, bool border) {
+  if (frame.isFlat() == !border) return;
+  frame.setFlat(!border);
+  frame.setStyleSheet(border ? QString()
+                             : QStringLiteral("QGroupBox { border: none; padding-top: 1.2em; }"));
+}
 }  // namespace
 
 ProjectFormWindow::ProjectFormWindow(acad::AcadContext context, model::ProgramFolders folders,
@@ -130,7 +139,7 @@ void ProjectFormWindow::ShowForm() {
   const PageFrame& page = form_->Page();
   pageFrame_->setVisible(page.visible);
   pageFrame_->setTitle(Q(page.caption));
-  pageFrame_->setFlat(!page.border);
+  ShowBorder(*pageFrame_, page.border);
   for (int i = 0; i < kPageRows; ++i) {
     pageLabels_[i]->setText(Q(page.rows[i].caption));
     pageBoxes_[i]->setText(Q(page.rows[i].text));
@@ -142,7 +151,7 @@ void ProjectFormWindow::ShowForm() {
   const OptionFrame& options = form_->Options();
   optionFrame_->setVisible(options.visible);
   optionFrame_->setTitle(Q(options.caption));
-  optionFrame_->setFlat(!options.border);
+  ShowBorder(*optionFrame_, options.border);
   for (int k = 0; k < kModeOptions; ++k) {
     modeButtons_[k]->setText(Q(options.optionCaptions[k]));
     modeButtons_[k]->setAutoExclusive(false);
