@@ -276,7 +276,7 @@ void PanelController::listChosen(Field list) {
     case Field::DiaSelect: diaSelectChosen(); break;
     case Field::SystemList: systemChosen(); break;
     case Field::PackageList: packageChosen(); break;
-    case Field::HiddenList: hiddenListChosen(); break;
+    case Field::HiddenList: HiddenListChosen(); break;
     case Field::ActiveDocument: activeDocumentChosen(); break;
     default: break;  // the option lists are read where they are used
   }
@@ -314,7 +314,7 @@ void PanelController::packageChosen() {
     document->SetActiveTextStyle(*style);
 }
 
-void PanelController::hiddenListChosen() {
+void PanelController::HiddenListChosen() {
   // The layer named by the list's text becomes the active layer; a missing drawing or layer
   // leaves everything as it was, without a word.
   cad::Document* document = session_.drawing.acadDoc;

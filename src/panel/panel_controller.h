@@ -97,7 +97,7 @@ class PanelController {
   void diaSelectChosen();
   void systemChosen();
   void packageChosen();
-  void hiddenListChosen();
+  void HiddenListChosen();
   void activeDocumentChosen();
 
   session::Session& session_;
