@@ -28,7 +28,10 @@
 // and the anonymous resident memory (in 2 MB pages and in all); DUVRA_BENCH_CENSUS=1 prints after
 // Draw All the entities of paper space by type (an insert's attributes apart) with the bytes of
 // their objects, and the handles given out; DUVRA_BENCH_UNDO=1 prints as the road ends the memory
-// the undo history holds (what clearing it frees: heap in use and resident memory).
+// the undo history holds (what clearing it frees: heap in use and resident memory);
+// DUVRA_BENCH_REPEAT=n runs Depth-Velocity n times more at the end, printing the resident memory
+// and the undo history after each, and DUVRA_BENCH_CLOSE=1 then closes the drawings and prints the
+// resident memory before and after.
 
 #include <benchmark/benchmark.h>
 
@@ -175,6 +178,31 @@ void ReportUndoHistory(session::Session& session) {
   for (cad::Document* document : session.cad.Documents()) document->Journal().Clear();
   std::fprintf(stderr, "undo history: heap %.1f MB, resident %ld MB\n", heapBefore - heapInUse(),
                residentBefore - StatusMegabytes("VmRSS:"));
+}
+
+// With DUVRA_BENCH_REPEAT=n: Depth-Velocity n times more, each with the resident memory and the
+// undo history's steps and size after it (the history's bounds hold it); with DUVRA_BENCH_CLOSE=1
+// then the resident memory before and after every open drawing is closed.
+void ReportRepeatAndClose(session::Session& session, panel::PanelController& controller) {
+  const auto history = [&session] {
+    const cad::UndoJournal& journal = session.cad.ActiveDocument().Journal();
+    return std::make_tuple(journal.StepCount(), journal.HeldBytes() >> 20, journal.DroppedSteps());
+  };
+  const char* repeat = std::getenv("DUVRA_BENCH_REPEAT");
+  for (int i = 1; repeat != nullptr && i <= std::atoi(repeat); ++i) {
+    controller.run(Control::DepthVelocity);
+    const auto [steps, megabytes, dropped] = history();
+    std::fprintf(stderr,
+                 "Depth-Velocity again (%d): resident %ld MB, undo %zu steps %zu MB, %zu dropped\n",
+                 i, StatusMegabytes("VmRSS:"), steps, megabytes, dropped);
+  }
+  if (std::getenv("DUVRA_BENCH_CLOSE") == nullptr) return;
+  const long before = StatusMegabytes("VmRSS:");
+  const std::vector<cad::Document*> open(session.cad.Documents().begin(),
+                                         session.cad.Documents().end());
+  for (cad::Document* document : open) session.cad.Documents().Close(*document);
+  std::fprintf(stderr, "drawings closed: resident %ld MB before, %ld MB after\n", before,
+               StatusMegabytes("VmRSS:"));
 }
 
 // ezdxf's readfile of the file, in seconds; nullopt when ezdxf is not installed.
@@ -459,6 +487,7 @@ void BM_TownRoad(benchmark::State& state) {
       SecondHalf(state, session, ui, controller, folder, saveDir);
     }
     ReportUndoHistory(session);
+    ReportRepeatAndClose(session, controller);
   }
   std::filesystem::remove(file);
   if (keepDir == nullptr) std::filesystem::remove_all(folder);

@@ -92,7 +92,11 @@ void Document::CheckOpen() const {
   if (closed_) Raise(ErrorKind::NoDocument, "The document is closed");
 }
 
-void Document::Close() { closed_ = true; }
+void Document::Close() {
+  closed_ = true;
+  // Nothing can be undone in a closed drawing: its history goes with it.
+  undo_->Clear();
+}
 
 void Document::Touch() { ++revision_; }
 

@@ -53,6 +53,8 @@ class PackedXData {
   static PackedXDataRef Replaced(const PackedXData* old, std::size_t k, const XData* record);
 
   std::size_t RecordCount() const { return count_; }
+  // Bytes of the whole block, this object included.
+  std::size_t BlockBytes() const { return blockSize_; }
   // The application name of record k, as stored.
   std::string_view Application(std::size_t k) const;
   // The items of record k, the application name included.

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstddef>
+#include <type_traits>
 #include <utility>
 
 #include "cad/block.h"
@@ -36,8 +38,52 @@ void UndoJournal::EndStep() {
   step->changed_.shrink_to_fit();
   step->createdAttributes_.shrink_to_fit();
   step->erased_.shrink_to_fit();
+  step->bytes_ = step->CountBytes();
+  for (const auto& undone : undone_) heldBytes_ -= undone->bytes_;
   undone_.clear();
+  heldBytes_ += step->bytes_;
   done_.push_back(std::move(step));
+  KeepWithinLimits();
+}
+
+std::size_t UndoStep::CountBytes() const {
+  // An entity copy is counted at the size of the largest entity object with the heap's share.
+  constexpr std::size_t kCopyBytes = 160;
+  const auto listBytes = [](const auto& list) {
+    return list.capacity() * sizeof(typename std::decay_t<decltype(list)>::value_type);
+  };
+  std::size_t bytes = sizeof(UndoStep) + name_.capacity() + listBytes(createdAttributes_) +
+                      listBytes(stayErased_) + listBytes(erased_) + listBytes(changed_) +
+                      listBytes(copies_) + copies_.size() * kCopyBytes + listBytes(lines_) +
+                      listBytes(compact_) + listBytes(points_) + described_.capacity() +
+                      listBytes(entries_) + listBytes(records_);
+  for (const EntityState& state : changed_) {
+    if (state.xdata) bytes += state.xdata->BlockBytes();
+  }
+  for (const LineState& line : lines_) {
+    if (line.xdata) bytes += line.xdata->BlockBytes();
+  }
+  return bytes;
+}
+
+void UndoJournal::SetLimits(UndoLimits limits) {
+  limits_ = limits;
+  KeepWithinLimits();
+}
+
+void UndoJournal::KeepWithinLimits() {
+  std::size_t drop = 0;
+  std::size_t held = heldBytes_;
+  std::size_t steps = StepCount();
+  while (drop + 1 < done_.size() && (steps > limits_.steps || held > limits_.bytes)) {
+    held -= done_[drop]->bytes_;
+    --steps;
+    ++drop;
+  }
+  if (drop == 0) return;
+  done_.erase(done_.begin(), done_.begin() + static_cast<std::ptrdiff_t>(drop));
+  heldBytes_ = held;
+  droppedSteps_ += drop;
 }
 
 namespace {
@@ -266,6 +312,7 @@ std::string UndoJournal::RedoName() const {
 void UndoJournal::Clear() {
   done_.clear();
   undone_.clear();
+  heldBytes_ = 0;
 }
 
 bool UndoJournal::Undo() {

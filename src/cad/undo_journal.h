@@ -34,6 +34,9 @@ class UndoStep {
   explicit UndoStep(std::string name) : name_(std::move(name)) {}
   const std::string& Name() const { return name_; }
   bool Empty() const;
+  // About the memory the step holds (its lists and the copies and records it keeps), counted
+  // when the step ends.
+  std::size_t Bytes() const { return bytes_; }
 
  private:
   friend class UndoJournal;
@@ -91,7 +94,10 @@ class UndoStep {
     std::uint32_t recordsAt = 0;
   };
 
+  std::size_t CountBytes() const;
+
   std::string name_;
+  std::size_t bytes_ = 0;
   // The entities the step made are those of the spaces numbered from firstSequence_ to before
   // endSequence_, with their attributes: the step keeps the range, not a list of them. Attributes
   // it added to older inserts, which no walk of the range reaches, are listed.
@@ -123,9 +129,24 @@ class UndoStep {
   std::uint64_t endSequence_ = 0;  // set when the step ends
 };
 
+// How much history a document keeps: when a new step would take it past either bound, the oldest
+// steps are dropped; the newest step always stays, however large.
+struct UndoLimits {
+  std::size_t steps = 100;
+  std::size_t bytes = std::size_t{256} << 20;
+};
+
 class UndoJournal {
  public:
   explicit UndoJournal(Document& document) : document_(document) {}
+
+  void SetLimits(UndoLimits limits);
+  const UndoLimits& Limits() const { return limits_; }
+  // The memory the history holds (Bytes of its steps, both lists).
+  std::size_t HeldBytes() const { return heldBytes_; }
+  std::size_t StepCount() const { return done_.size() + undone_.size(); }
+  // Steps dropped from the oldest end to keep within the limits, since the document was made.
+  std::size_t DroppedSteps() const { return droppedSteps_; }
 
   // Steps nest: the outermost one collects everything. An empty step is dropped; a step with
   // changes clears the redo list.
@@ -213,7 +234,13 @@ class UndoJournal {
   static void SwapColor(Entity& entity, std::int16_t& color);
   void SwapRecordData(UndoStep& step);
 
+  // Drops the oldest done steps while the history is past a limit, keeping the newest.
+  void KeepWithinLimits();
+
   Document& document_;
+  UndoLimits limits_;
+  std::size_t heldBytes_ = 0;
+  std::size_t droppedSteps_ = 0;
   std::unique_ptr<UndoStep> open_;
   int depth_ = 0;
   std::vector<std::unique_ptr<UndoStep>> done_;

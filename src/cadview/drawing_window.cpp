@@ -218,6 +218,25 @@ void DrawingWindow::refreshUndoActions() {
   redoAction_->setEnabled(canRedo);
   undoAction_->setText(canUndo ? "&Undo " + QString::fromStdString(journal->UndoName()) : "&Undo");
   redoAction_->setText(canRedo ? "&Redo " + QString::fromStdString(journal->RedoName()) : "&Redo");
+  if (journal) tellDroppedUndoSteps(*document, *journal);
+}
+
+void DrawingWindow::tellDroppedUndoSteps(const cad::Document& document,
+                                         const cad::UndoJournal& journal) {
+  const std::size_t dropped = journal.DroppedSteps();
+  const bool news = droppedSeenIn_ == &document && dropped > droppedSeen_;
+  const std::size_t newlyDropped = news ? dropped - droppedSeen_ : 0;
+  droppedSeenIn_ = &document;
+  droppedSeen_ = dropped;
+  if (!news || view_->picking()) return;
+  const cad::UndoLimits& limits = journal.Limits();
+  promptLabel_->setText(
+      QString("Undo keeps the last %1 commands and %2 MB of their changes: the oldest %3 of %4 "
+              "can no longer be undone.")
+          .arg(limits.steps)
+          .arg(limits.bytes >> 20)
+          .arg(newlyDropped == 1 ? QString("command") : QString("%1 commands").arg(newlyDropped))
+          .arg(QString::fromStdString(document.Name())));
 }
 
 bool DrawingWindow::undo() {

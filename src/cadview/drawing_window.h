@@ -5,6 +5,7 @@
 // document and space, visibility and "bring to front" requests made by commands.
 
 #include "cad/application.h"
+#include "cad/undo_journal.h"
 #include "cadview/drawing_files.h"
 #include "cadview/drawing_view.h"
 #include "command/feedback.h"
@@ -83,6 +84,7 @@ class DrawingWindow final : public QMainWindow,
   void showEvent(QShowEvent* event) override;
 
  private:
+  void tellDroppedUndoSteps(const cad::Document& document, const cad::UndoJournal& journal);
   void buildMenus();
   void refreshDocumentList();
   void refreshTitle();
@@ -132,6 +134,10 @@ class DrawingWindow final : public QMainWindow,
   std::function<void()> quit_;
   std::optional<cad::Point3> suggestion_;
   bool refreshing_ = false;
+  // The undo steps of the active drawing dropped from its history when last looked at: more
+  // since then are told in the status line.
+  const cad::Document* droppedSeenIn_ = nullptr;
+  std::size_t droppedSeen_ = 0;
 };
 
 }  // namespace duvra::cadview

@@ -276,6 +276,7 @@ void PanelController::ListChosen(Field list) {
     case Field::DiaSelect: DiaSelectChosen(); break;
     case Field::SystemList: SystemChosen(); break;
     case Field::PackageList: PackageChosen(); break;
+    case Field::HiddenList: HiddenListChosen(); break;
     case Field::ActiveDocument: ActiveDocumentChosen(); break;
     default: break;  // the option lists are read where they are used
   }
@@ -311,6 +312,15 @@ void PanelController::PackageChosen() {
   const std::string name = view_.FieldText(Field::PackageList);
   if (cad::TextStyle* style = document->TextStyles().Find(name))
     document->SetActiveTextStyle(*style);
+}
+
+void PanelController::HiddenListChosen() {
+  // The layer named by the list's text becomes the active layer; a missing drawing or layer
+  // leaves everything as it was, without a word.
+  cad::Document* document = session_.drawing.acadDoc;
+  if (document == nullptr || document->IsClosed()) return;
+  if (cad::Layer* layer = document->Layers().Find(view_.FieldText(Field::HiddenList)))
+    document->SetActiveLayer(*layer);
 }
 
 void PanelController::ActiveDocumentChosen() {

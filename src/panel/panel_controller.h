@@ -97,6 +97,7 @@ class PanelController {
   void DiaSelectChosen();
   void SystemChosen();
   void PackageChosen();
+  void HiddenListChosen();
   void ActiveDocumentChosen();
 
   session::Session& session_;

@@ -99,9 +99,15 @@ void ProjectForm::ChooseTab(Tab tab) {
   if (options_.visible) ProjectUpdate();
   tab_ = tab;
   switch (tab) {
-    case Tab::Title: BuildTitle(); break;
+    case Tab::Title:
+      BuildTitle();
+      page_.border = false;
+      break;
     case Tab::Criteria: BuildCriteria(); break;
-    case Tab::Population1: BuildPopulation(true); break;
+    case Tab::Population1:
+      BuildPopulation(true);
+      options_.border = false;
+      break;
     case Tab::Population2: BuildPopulation(false); break;
     case Tab::Infiltration: BuildInfiltration(); break;
     case Tab::Inflow: BuildInflow(); break;

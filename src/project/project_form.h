@@ -48,6 +48,7 @@ struct PageFrame {
   std::string caption;  // names the page whose rows the boxes hold
   std::array<BoxRow, kPageRows> rows;
   bool pickVisible = false;
+  bool border = true;  // switched off by the Title page, for the rest of the form's life
 };
 
 // The option pages' frame.
@@ -60,6 +61,7 @@ struct OptionFrame {
   bool viewVisible = false;
   bool qmaxVisible = false;
   int checkedQmax = -1;
+  bool border = true;  // switched off by the Population(1) page, for the rest of the form's life
 };
 
 class ProjectForm {

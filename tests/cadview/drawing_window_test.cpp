@@ -2,6 +2,8 @@
 // space tabs, the document list and the file commands.
 #include "cad/application.h"
 #include "cad/block.h"
+#include "cad/command_undo.h"
+#include "cad/document.h"
 #include "cad/error.h"
 #include "cadview/drawing_window.h"
 #include "ui/qt/qt_service.h"
@@ -223,6 +225,30 @@ TEST_F(DrawingWindowTest, DocumentListAndTitleFollowTheActiveDrawing) {
   EXPECT_EQ(&application.ActiveDocument(), &application.Documents().Item(size_t(0)));
   EXPECT_TRUE(window.windowTitle().contains(
       QString::fromStdString(application.Documents().Item(size_t(0)).Name())));
+}
+
+// Commands past the history's bound drop the oldest steps, and the status line says how many.
+TEST_F(DrawingWindowTest, UndoStepsDroppedFromTheHistoryAreToldInTheStatusLine) {
+  cad::Document& document = application.ActiveDocument();
+  cad::Line& line = document.ModelSpace().AddLine({0, 0, 0}, {10, 0, 0});
+  document.Journal().SetLimits({.steps = 2, .bytes = std::size_t{1} << 30});
+  const auto colour = [&](int c) {
+    const cad::CommandUndoStep step(application, "Depth-Velocity");
+    line.SetColor(c);
+  };
+  colour(1);
+  colour(2);
+  QTest::qWait(300);  // the window looks at the history a few times a second
+  EXPECT_EQ(window.statusLine(), "");
+  colour(3);
+  colour(4);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return window.statusLine().contains("oldest 2 commands"); }))
+      << window.statusLine().toStdString();
+  EXPECT_TRUE(window.statusLine().contains("last 2 commands"));
+  EXPECT_TRUE(window.undo());
+  EXPECT_TRUE(window.undo());
+  EXPECT_FALSE(window.undo());
+  EXPECT_EQ(line.Color(), 2);
 }
 
 TEST_F(DrawingWindowTest, ClosingAModifiedDrawingAsksFirst) {

@@ -248,6 +248,24 @@ TEST_F(PanelCommands, PackageScanFillsTheListThatGetDataLoadsBy) {
   EXPECT_TRUE(Clickable(Control::Qsolve));
 }
 
+// The hidden list's choice makes the layer named by its text the active layer; a name that is no
+// layer of the drawing changes nothing and asks nothing.
+TEST_F(PanelCommands, HiddenListChoiceMakesItsLayerActive) {
+  cad::Document& document = AddChainDrawing(session.cad, 2);
+  document.Layers().Add("zones");
+  Start();
+  QComboBox* hidden = Panel().list(Field::HiddenList);
+  ASSERT_NE(hidden, nullptr);
+  EXPECT_FALSE(hidden->isVisible());
+  hidden->addItems({"zones", "no such layer"});
+  hidden->setCurrentIndex(0);
+  emit hidden->activated(0);
+  EXPECT_EQ(document.ActiveLayer().Name(), "zones");
+  hidden->setCurrentIndex(1);
+  emit hidden->activated(1);
+  EXPECT_EQ(document.ActiveLayer().Name(), "zones");
+}
+
 TEST_F(PanelCommands, SimulateTickedSolvesInModeS) {
   AddChainDrawing(session.cad, 3);
   Start();

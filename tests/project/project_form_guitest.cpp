@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -92,6 +93,37 @@ TEST(ProjectWindow, ViewOpensTheTableWithTheDensityCurve) {
   EXPECT_FALSE(table.isVisible());
   EXPECT_EQ(b.criteria.infiltrationB[0], 2.0f);
   window->close();
+}
+
+// The Title and Population(1) pages switch their frame's border off, and it stays off; another
+// window taking the focus hides the first four value boxes and keeps what they hold.
+TEST(ProjectWindow, FramesLoseTheirBorderAndValueBoxesHideWhenTheFocusGoes) {
+  Bench b;
+  ASSERT_TRUE(b.Connect());
+  auto* window = new ProjectFormWindow(b.context, model::ProgramFolders{});
+  window->show();
+  window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+  EXPECT_TRUE(window->PageFrameBox()->isFlat());  // the Title page shown on opening
+  ClickTab(window->Tabs(), 1);                    // Criteria
+  EXPECT_TRUE(window->PageFrameBox()->isFlat());
+  ClickTab(window->Tabs(), 3);  // Population(2): the option frame keeps its border so far
+  EXPECT_FALSE(window->OptionFrameBox()->isFlat());
+  ClickTab(window->Tabs(), 2);  // Population(1)
+  EXPECT_TRUE(window->OptionFrameBox()->isFlat());
+  window->ModeButton(3)->click();
+  window->ValueBox(0)->setText("10");
+  for (int k = 0; k < 6; ++k) ASSERT_TRUE(window->ValueBox(k)->isVisible()) << k;
+
+  QWidget other;
+  other.show();
+  other.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+  for (int k = 0; k < 4; ++k) EXPECT_FALSE(window->ValueBox(k)->isVisible()) << k;
+  EXPECT_TRUE(window->ValueBox(4)->isVisible());
+  EXPECT_EQ(window->ValueBox(0)->text(), "10");
+  window->close();  // "Close" stores the hidden boxes as well
+  EXPECT_EQ(b.criteria.pop1CurveArea1, 10.0);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "profile/designer/sheet_progress.h"
 #include "profile/render/sheet_drawing.h"
 #include "support/fixed_text.h"
+#include "profile/render/key_plan.h"
 #include "support/numbers.h"
 
 namespace duvra::profile::designer {
@@ -21,7 +22,6 @@ namespace {
 constexpr int kZoomRow = 25;
 constexpr int kSheetingRow = 26;
 constexpr int kKeyPlanRow = 27;
-constexpr std::array<std::int16_t, 6> kKeyPlanScales = {10, 20, 50, 100, 200, 400};
 
 std::int16_t WholeNumber(double value) { return support::ClampToInt16(value); }
 
@@ -145,7 +145,7 @@ void Designer::ReadDesignerRecords() {
 
   const double storedIndex = keyPlan.colour;
   int index = storedIndex >= 5 ? 4 : std::max(0, static_cast<int>(WholeNumber(storedIndex)));
-  state.keyPlanScale = kKeyPlanScales[static_cast<size_t>(index)];
+  state.keyPlanScale = render::kKeyPlanScales[static_cast<size_t>(index)];
   state.planDraw = support::Val(keyPlan.visible.Text()) != 0;
   if (static_cast<double>(index) != storedIndex) {
     rows[kKeyPlanRow].colour = static_cast<float>(index);

@@ -9,6 +9,7 @@
 #include "engine/branch_table.h"
 #include "engine/sheet_layout.h"
 #include "support/fixed_text.h"
+#include "profile/render/key_plan.h"
 #include "support/numbers.h"
 
 namespace duvra::profile::designer {
@@ -16,7 +17,6 @@ namespace {
 
 constexpr int kSheetingRow = 26;
 constexpr int kKeyPlanRow = 27;
-constexpr std::array<std::int16_t, 6> kScales = {10, 20, 50, 100, 200, 400};
 constexpr char kEnterKey = '\r';
 
 }  // namespace
@@ -46,8 +46,11 @@ void SheetSettings::Load() {
   lengthOption = std::clamp<int>(designer_.state.sheetLengthOption, 0, 3);
   monoSheet = sheeting.divideLength == 1.0f;
   if (sheeting.rotation > 0) customLength = support::NumberText(sheeting.rotation);
-  const auto at = std::find(kScales.begin(), kScales.end(), designer_.state.keyPlanScale);
-  scaleIndex = at == kScales.end() ? 3 : static_cast<int>(at - kScales.begin());
+  const auto at = std::find(render::kKeyPlanScales.begin(), render::kKeyPlanScales.end(),
+                            designer_.state.keyPlanScale);
+  scaleIndex = at == render::kKeyPlanScales.end()
+                   ? 3
+                   : static_cast<int>(at - render::kKeyPlanScales.begin());
 }
 
 void SheetSettings::SaveRecord(int row) {
@@ -187,9 +190,9 @@ void SheetSettings::SetMonoSheet(bool on) {
 }
 
 void SheetSettings::ChooseScale(int index) {
-  if (index < 0 || index >= static_cast<int>(kScales.size())) return;
+  if (index < 0 || index >= static_cast<int>(render::kKeyPlanScales.size())) return;
   scaleIndex = index;
-  designer_.state.keyPlanScale = kScales[static_cast<size_t>(index)];
+  designer_.state.keyPlanScale = render::kKeyPlanScales[static_cast<size_t>(index)];
   session_.settings.styleRows[kKeyPlanRow].colour = static_cast<float>(index);
   SaveRecord(kKeyPlanRow);
   if (frameShown) {

@@ -11,6 +11,7 @@
 #include "profile/designer/sheet_progress.h"
 #include "profile/output/paper_space.h"
 #include "profile/output/profile_blocks.h"
+#include "profile/render/key_plan.h"
 #include "profile/render/plot_target.h"
 #include "profile/render/primitives.h"
 
@@ -54,7 +55,7 @@ void MakeColourLayers(cad::Document& document, const model::SettingsTables& sett
 
 DrawPanel::DrawPanel(designer::Designer& designer, session::Session& session, ui::Service& ui,
                      command::Feedback& feedback)
-    : designer_(designer), session_(session), ui_(ui) {
+    : designer_(designer), session_(session), ui_(ui), feedback_(feedback) {
   defineBlocks = [this, &feedback](cad::Document&) { cfgplot(session_, designer_, feedback); };
 }
 
@@ -172,7 +173,13 @@ bool DrawPanel::DrawSheet() {
   const bool drawn = DrawInto(*document);
   Restore();
   Skippable([&] { document->SetMSpace(false); });
+  if (drawn) LogKeyPlanAdvice();
   return drawn;
+}
+
+void DrawPanel::LogKeyPlanAdvice() {
+  if (const std::optional<std::string> advice = render::KeyPlanHeightAdvice(designer_.state))
+    feedback_.LogText(*advice);
 }
 
 int DrawPanel::DrawAllSheets() {
@@ -223,6 +230,7 @@ int DrawPanel::DrawAllSheets() {
     // Nothing may look complete that is not.
     ui_.message(acad::FailureText(failure));
   }
+  if (drawn > 0) LogKeyPlanAdvice();
   return drawn;
 }
 

@@ -89,9 +89,14 @@ class DrawPanel {
   // Sheet `index` chosen in the list, shown on the screen, and the window told.
   void ShowSheet(int index);
 
+  // Tells in the log when the whole network's key plan is taller than its place, with the scale
+  // that would fit.
+  void LogKeyPlanAdvice();
+
   designer::Designer& designer_;
   session::Session& session_;
   ui::Service& ui_;
+  command::Feedback& feedback_;
 };
 
 }  // namespace duvra::profile::output

@@ -5,6 +5,8 @@
 
 #include "profile/render/sheet_drawing.h"
 #include "profile/render/sheet_format.h"
+#include "support/geometry.h"
+#include "support/numbers.h"
 
 namespace duvra::profile::render {
 
@@ -92,6 +94,25 @@ std::vector<KeyPlanWindow> KeyPlanWindows(const SheetPass& pass, std::int32_t hi
     }
   }
   return windows;
+}
+
+std::optional<std::string> KeyPlanHeightAdvice(const SheetView& view) {
+  const double scale = view.keyPlanScale != 0 ? view.keyPlanScale : 400;
+  const double planHeight = view.planMaxY - view.planMinY;
+  const double place = view.keyPlanHeight;
+  const double onSheet = planHeight / scale;
+  if (!(onSheet > place) || place <= 0) return std::nullopt;
+  std::string advice = "The key plan of the whole network is " + support::FormatFixed(onSheet, 1) +
+                       " high at Keyplan Scale " + support::NumberText(scale) +
+                       ", more than PlanH (" + support::NumberText(place) +
+                       "): it reaches into the band above it. ";
+  for (const std::int16_t fitting : kKeyPlanScales) {
+    if (planHeight / fitting <= place)
+      return advice + "Keyplan Scale " + std::to_string(fitting) + " would fit.";
+  }
+  const double needed = std::ceil(planHeight / place);
+  return advice + "No scale of the list fits: it would need a scale of " +
+         support::NumberText(needed) + " or more.";
 }
 
 void SheetDrawing::KeyPlan(SheetPass& pass) {

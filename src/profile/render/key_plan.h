@@ -1,7 +1,9 @@
 #pragma once
 // The key plan of a band: its windows into the plan, each with its label and north arrow.
 
+#include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,5 +33,15 @@ struct KeyPlanWindow {
 // whose plan, turned by the stretch's direction, is at most planHeight x 10 + 15 high.
 std::vector<KeyPlanWindow> KeyPlanWindows(const SheetPass& pass, std::int32_t high,
                                           std::int32_t low, double bandBaseY, double planHeight);
+
+// The scales of the "Keyplan Scale" list: a plan length divided by the scale is its length on
+// the sheet.
+inline constexpr std::array<std::int16_t, 6> kKeyPlanScales = {10, 20, 50, 100, 200, 400};
+
+// The whole network's key plan (its frame and the "Keyplan" outline) is (planMaxY - planMinY) /
+// keyPlanScale high on the sheet, and its place there is the key-plan height ("PlanH"). When the
+// plan is taller than that, the advice for the user: how high it is, and the list's smallest
+// scale that fits (or the scale it would need when none of the list does). Nothing when it fits.
+std::optional<std::string> KeyPlanHeightAdvice(const SheetView& view);
 
 }  // namespace duvra::profile::render

@@ -2,6 +2,7 @@
 
 #include <QButtonGroup>
 #include <QCloseEvent>
+#include <QEvent>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -18,6 +19,15 @@ namespace duvra::project {
 
 namespace {
 QString Q(const std::string& text) { return QString::fromStdString(text); }
+
+// A frame without its border: flat, and drawn without a frame by styles that draw a flat group
+// box framed all the same.
+void ShowBorder(QGroupBox& frame, bool border) {
+  if (frame.isFlat() == !border) return;
+  frame.setFlat(!border);
+  frame.setStyleSheet(border ? QString()
+                             : QStringLiteral("QGroupBox { border: none; padding-top: 1.2em; }"));
+}
 }  // namespace
 
 ProjectFormWindow::ProjectFormWindow(acad::AcadContext context, model::ProgramFolders folders,
@@ -129,6 +139,7 @@ void ProjectFormWindow::ShowForm() {
   const PageFrame& page = form_->Page();
   pageFrame_->setVisible(page.visible);
   pageFrame_->setTitle(Q(page.caption));
+  ShowBorder(*pageFrame_, page.border);
   for (int i = 0; i < kPageRows; ++i) {
     pageLabels_[i]->setText(Q(page.rows[i].caption));
     pageBoxes_[i]->setText(Q(page.rows[i].text));
@@ -140,6 +151,7 @@ void ProjectFormWindow::ShowForm() {
   const OptionFrame& options = form_->Options();
   optionFrame_->setVisible(options.visible);
   optionFrame_->setTitle(Q(options.caption));
+  ShowBorder(*optionFrame_, options.border);
   for (int k = 0; k < kModeOptions; ++k) {
     modeButtons_[k]->setText(Q(options.optionCaptions[k]));
     modeButtons_[k]->setAutoExclusive(false);
@@ -171,6 +183,16 @@ void ProjectFormWindow::TabChosen(int index) {
 void ProjectFormWindow::ModeClicked(int option) {
   ReadWidgets();
   form_->CheckOption(option);
+  ShowForm();
+}
+
+void ProjectFormWindow::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  // Another window took the focus (the table window, the drawing window of Pick, any other):
+  // the form hides its first four value boxes; what they hold is kept and stored as before.
+  if (event->type() != QEvent::ActivationChange || isActiveWindow() || closing_) return;
+  ReadWidgets();
+  form_->LostFocus();
   ShowForm();
 }
 

@@ -41,12 +41,15 @@ class ProjectFormWindow final : public QWidget {
   QPushButton* CloseButton() const { return closeButton_; }
   QPushButton* PickButton() const { return pickButton_; }
   QPushButton* ViewButton() const { return viewButton_; }
+  QGroupBox* PageFrameBox() const { return pageFrame_; }
+  QGroupBox* OptionFrameBox() const { return optionFrame_; }
 
   // Called once the form has written the record and is closing.
   void SetClosedHandler(std::function<void()> handler) { closed_ = std::move(handler); }
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  void changeEvent(QEvent* event) override;
 
  private:
   void BuildPageFrame();

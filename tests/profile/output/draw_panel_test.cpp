@@ -133,6 +133,43 @@ TEST_F(DrawPanelTest, DrawAllPutsSheetKNinetyTimesKPlusOneAboveThePickedPoint) {
   EXPECT_EQ(PaperLines(other), all);
 }
 
+// A key plan taller than its place keeps the scale chosen (its frame is as high as the plan at
+// that scale) and Draw All says once, in the log, which scale would fit; one that fits says
+// nothing.
+TEST_F(DrawPanelTest, DrawAllTellsWhichKeyPlanScaleWouldFit) {
+  OpenLong(80);
+  panel.ChooseLineText();
+  ui.expectPoint(kPrompt, ui::Point{0, 0, 0});
+  ASSERT_GT(panel.DrawAllSheets(), 1);
+  const auto advice = [this] {
+    return std::count_if(feedback.log.begin(), feedback.log.end(), [](const std::string& line) {
+      return line.starts_with("The key plan of the whole network is");
+    });
+  };
+  EXPECT_EQ(advice(), 0);
+
+  // A plan of some 20 m or more, at scale 10, is 2 or more high on the sheet: over a PlanH of 1.
+  designer.state.keyPlanScale = 10;
+  designer.state.keyPlanHeight = 1;
+  const double planHeight = designer.state.planMaxY - designer.state.planMinY;
+  ASSERT_GT(planHeight / 10, 1.0);
+  cad::Document& other = session.cad.Documents().Add();
+  session.drawing.acadDoc = &other;
+  ui.expectPoint(kPrompt, ui::Point{0, 0, 0});
+  ASSERT_GT(panel.DrawAllSheets(), 1);
+  EXPECT_EQ(advice(), 1);
+  EXPECT_NE(feedback.log.back().find("more than PlanH (1)"), std::string::npos)
+      << feedback.log.back();
+  // The key-plan frame keeps the height the scale gives it.
+  bool frameFound = false;
+  for (const LineKey& line : PaperLines(other)) {
+    const double height = std::abs(std::get<3>(line) - std::get<1>(line)) / 1000.0;
+    if (std::get<0>(line) == std::get<2>(line) && std::abs(height - planHeight / 10) < 0.01)
+      frameFound = true;
+  }
+  EXPECT_TRUE(frameFound);
+}
+
 // The bar shows the share of the sheets drawn, never falling back while the command runs, and is
 // back at 0 at its end; Esc ends the command at the sheet it stopped.
 TEST_F(DrawPanelTest, DrawAllShowsTheSheetsDoneAndEscEndsIt) {

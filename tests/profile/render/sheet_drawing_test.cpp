@@ -15,11 +15,51 @@
 #include "render_fixture.h"
 #include "site/package_record.h"
 #include "engine/hydraulics.h"
+#include "profile/render/key_plan.h"
 #include "support/geometry.h"
 #include "support/numbers.h"
 
 namespace duvra::profile::render::testing {
 namespace {
+
+// The whole network's key plan is the plan's height divided by the key-plan scale; its place is
+// PlanH high. Past it, the advice names the height and the list's smallest scale that fits.
+TEST(KeyPlanHeightAdvice, NamesTheScaleThatWouldFitTheKeyPlanHeight) {
+  struct Case {
+    double planHeight;  // planMaxY - planMinY, drawing units
+    std::int16_t scale;
+    std::int16_t placeHeight;
+    const char* advice;  // empty: it fits
+  };
+  const Case cases[] = {
+      {6400, 400, 16, ""},  // 16 high: just fits
+      {1600, 100, 16, ""},
+      {3000, 100, 16,
+       "The key plan of the whole network is 30.0 high at Keyplan Scale 100, more than PlanH (16): "
+       "it reaches into the band above it. Keyplan Scale 200 would fit."},
+      {6401, 400, 16,
+       "The key plan of the whole network is 16.0 high at Keyplan Scale 400, more than PlanH (16): "
+       "it reaches into the band above it. No scale of the list fits: it would need a scale of "
+       "401 or more."},
+      {9000, 400, 20,
+       "The key plan of the whole network is 22.5 high at Keyplan Scale 400, more than PlanH (20): "
+       "it reaches into the band above it. No scale of the list fits: it would need a scale of "
+       "450 or more."},
+      {500, 10, 16,
+       "The key plan of the whole network is 50.0 high at Keyplan Scale 10, more than PlanH (16): "
+       "it reaches into the band above it. Keyplan Scale 50 would fit."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.planHeight);
+    SheetView view;
+    view.planMinY = 1000;
+    view.planMaxY = 1000 + c.planHeight;
+    view.keyPlanScale = c.scale;
+    view.keyPlanHeight = c.placeHeight;
+    const std::optional<std::string> advice = KeyPlanHeightAdvice(view);
+    EXPECT_EQ(advice.value_or(""), c.advice);
+  }
+}
 
 std::vector<TextPrimitive> TextsOf(const Recording& r, const std::string& text) {
   std::vector<TextPrimitive> out;
