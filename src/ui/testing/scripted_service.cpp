@@ -118,6 +118,7 @@ std::optional<ScriptedService::Step> ScriptedService::take(InteractionKind kind,
 
 Answer ScriptedService::message(std::string_view text, Buttons buttons,
                                 DefaultButton defaultButton) {
+  if (whileMessageShown) whileMessageShown(text);
   Interaction record{
       InteractionKind::message, std::string(text), buttons, defaultButton, {}, false};
   Answer answer = defaultAnswer(buttons, defaultButton);
