@@ -13,6 +13,7 @@
 #include "profile/output/profile_blocks.h"
 #include "profile/render/plot_target.h"
 #include "profile/render/primitives.h"
+#include "ui/service_feedback.h"
 
 namespace duvra::profile::output {
 namespace {
@@ -223,6 +224,9 @@ int DrawPanel::DrawAllSheets() {
     // Nothing may look complete that is not.
     ui_.message(acad::FailureText(failure));
   }
+  ui::ServiceFeedback(ui_).LogText("Draw All: " + std::to_string(drawn) + " of " +
+                                   std::to_string(designer_.sheetList().size()) +
+                                   " sheets drawn into " + document->Name());
   return drawn;
 }
 

@@ -162,6 +162,7 @@ std::optional<std::string> ScriptedService::saveFileName(const FileRequest& requ
 }
 
 std::optional<Point> ScriptedService::getPoint(const PointRequest& request) {
+  if (whilePointPicked) whilePointPicked();
   Interaction record{InteractionKind::point, request.prompt, Buttons::okCancel,
                      DefaultButton::first,   cancelled,      false};
   std::optional<Point> answer;

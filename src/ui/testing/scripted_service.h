@@ -43,6 +43,8 @@ class ScriptedService final : public Service {
   // Runs as each message box comes up, before the script is consulted: a test may script the
   // box from its text, or make it take the focus as a real box does.
   std::function<void(std::string_view text)> whileMessageShown;
+  // Runs as each point is picked, before the script is consulted.
+  std::function<void()> whilePointPicked;
 
   // Record.
   const std::vector<Interaction>& interactions() const { return interactions_; }
