@@ -5,6 +5,7 @@
 #include "model/settings.h"
 #include "project/infiltration_table.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QScreen>
 #include <QTimer>
@@ -54,10 +55,33 @@ Program::~Program() {
 bool Program::quit() { return mainWindow_->close(); }
 
 bool Program::settleAndEnd() {
+  // The program's other windows close first, while the drawings they write into are still open:
+  // the profile designer asks whether its design goes into the drawing before the drawing's own
+  // question. A window that stays open keeps the program running.
+  if (!closeWorkWindows()) return false;
   if (!drawingWindow_->settleAllChanges()) return false;
   drawingWindow_->hide();
   QCoreApplication::quit();
   return true;
+}
+
+bool Program::closeWorkWindows() {
+  for (const QPointer<QWidget>& window : workWindows()) {
+    if (window != nullptr && window->isVisible() && !window->close()) return false;
+  }
+  return true;
+}
+
+std::vector<QPointer<QWidget>> Program::workWindows() const {
+  std::vector<QPointer<QWidget>> windows;
+  for (QWidget* widget : QApplication::topLevelWidgets()) {
+    const Qt::WindowType type = widget->windowType();
+    if (widget == mainWindow_.get() || widget == drawingWindow_.get() || !widget->isVisible() ||
+        (type != Qt::Window && type != Qt::Dialog))
+      continue;
+    windows.emplace_back(widget);
+  }
+  return windows;
 }
 
 void Program::show(const QString& drawing) {

@@ -7,9 +7,12 @@
 #include "session/session.h"
 #include "ui/qt/qt_service.h"
 
+#include <QPointer>
 #include <QString>
+#include <QWidget>
 
 #include <memory>
+#include <vector>
 
 namespace duvra::app {
 
@@ -31,6 +34,10 @@ class Program {
 
  private:
   bool settleAndEnd();
+  // Closes the windows open beside the main and the drawing window (each asks what it asks on
+  // closing); false when one of them stays open.
+  bool closeWorkWindows();
+  std::vector<QPointer<QWidget>> workWindows() const;
   void placeSideBySide();
   // Places the windows again once the window manager has framed them (their decorations known).
   void placeAgainOnceFramed();

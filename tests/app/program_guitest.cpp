@@ -4,6 +4,7 @@
 #include "program.h"
 
 #include "cad/dxf/dxf_file.h"
+#include "panel/panel_network.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -15,6 +16,8 @@
 #include <QTimer>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <functional>
 
 using namespace duvra;
 
@@ -45,6 +48,31 @@ void chooseInNextFileDialog(const QString& path) {
     static_cast<QDialog*>(dialog)->accept();
   });
 }
+
+// Answers every message box as it comes up, with the button `answerFor` gives for its text (the
+// box's default button when the box has no such button), and keeps the texts in order.
+class BoxAnswerer : public QObject {
+ public:
+  explicit BoxAnswerer(std::function<QMessageBox::StandardButton(const QString&)> answerFor)
+      : answerFor_(std::move(answerFor)) {
+    connect(&timer_, &QTimer::timeout, this, [this] { answer(); });
+    timer_.start(5);
+  }
+  QStringList texts;
+
+ private:
+  void answer() {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (box == nullptr || !box->isVisible()) return;
+    texts << box->text();
+    QAbstractButton* button = box->button(answerFor_(box->text()));
+    if (button == nullptr) button = box->defaultButton();
+    if (button == nullptr) button = box->buttons().front();
+    button->click();
+  }
+  std::function<QMessageBox::StandardButton(const QString&)> answerFor_;
+  QTimer timer_;
+};
 
 }  // namespace
 
@@ -135,6 +163,38 @@ class ProgramTest : public QObject {
     QCOMPARE(asked.size(), 2);
     QVERIFY(!program.mainWindow().isVisible());
     QVERIFY(!program.drawingWindow().isVisible());
+  }
+
+  // Quitting with the profile designer open: the designer asks about its design while its drawing
+  // is open, and only then is the drawing's own question asked.
+  void quitAsksTheDesignerBeforeTheDrawing() {
+    app::Program program;
+    program.show();
+    cad::Document& document = panel::testing::AddChainDrawing(program.session().cad, 4);
+    BoxAnswerer answers([](const QString& text) {
+      return text == " Setdata to Plan" || text.startsWith("Save changes to ") ? QMessageBox::No
+                                                                               : QMessageBox::Ok;
+    });
+    panel::PanelController& controller = program.mainWindow().panel().controller();
+    controller.run(panel::Control::Start);
+    panel::testing::SetDesignCriteria(document);
+    for (panel::Control step :
+         {panel::Control::GetData, panel::Control::Solve, panel::Control::View})
+      controller.run(step);
+    QWidget* designer = nullptr;
+    for (QWidget* window : QApplication::topLevelWidgets())
+      if (window->isVisible() && window->windowTitle() == "Form2") designer = window;
+    QVERIFY2(designer != nullptr, qPrintable(answers.texts.join(" | ")));
+    QVERIFY(document.Modified());
+
+    answers.texts.clear();
+    QVERIFY(program.quit());
+    const QString drawingQuestion =
+        QString::fromStdString("Save changes to " + document.Name() + "?");
+    QVERIFY2(answers.texts.contains(drawingQuestion), qPrintable(answers.texts.join(" | ")));
+    QCOMPARE(answers.texts.first(), QString(" Setdata to Plan"));
+    QCOMPARE(answers.texts.count(" Setdata to Plan"), 1);
+    QVERIFY(!program.mainWindow().isVisible());
   }
 
   void drawingCommandsSayWhenTheDrawingWindowIsClosed() {

@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -158,6 +159,31 @@ TEST_F(PanelCommands, ActiveDocumentListSwitchesDrawingsAndRunsStart) {
   Controller().SelectListEntry(Field::ActiveDocument, 1);
   EXPECT_EQ(session.drawing.acadDoc, &second);
   EXPECT_EQ(Panel().FieldText(Field::ActiveDocument), second.Name());
+}
+
+// Leaving the Active Document list is no choice of a drawing: a click on a command button after
+// Tab has taken the focus into the list runs that command, not Start.
+TEST_F(PanelCommands, ButtonClickedAfterTabbingIntoTheDocumentListRunsItsCommand) {
+  AddChainDrawing(session.cad, 3);
+  Start();
+  SetDesignCriteria(session.cad.ActiveDocument());
+  window.show();
+  window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  QLineEdit* value = Panel().box(Field::ValueBox);
+  QComboBox* documents = Panel().list(Field::ActiveDocument);
+  QTest::mouseClick(value, Qt::LeftButton);
+  ASSERT_TRUE(value->hasFocus());
+  QTest::keyClick(value, Qt::Key_Tab);
+  ASSERT_TRUE(documents->hasFocus());
+
+  QAbstractButton* getData = Panel().button(Control::GetData);
+  QTest::mouseClick(getData, Qt::LeftButton);
+  EXPECT_EQ(session.network.lineCount, 3);
+  EXPECT_EQ(session.panel.currentStep, 10);
+  const std::string log = Panel().logText();
+  EXPECT_EQ(log.find("Start..."), log.rfind("Start..."));  // Start ran once, by its button
+  EXPECT_EQ(documents->currentText().toStdString(), session.cad.ActiveDocument().Name());
 }
 
 TEST_F(PanelCommands, GetDataAndSolveGiveResultsAndEnableViewAndOutput) {

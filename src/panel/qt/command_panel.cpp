@@ -181,7 +181,6 @@ void CommandPanel::buildFields() {
   fields_[Field::HiddenList]->hide();
   list(Field::SelectList)->setPlaceholderText(QStringLiteral("Combo7"));
   list(Field::ActiveDocument)->setEditText(QStringLiteral(" "));
-  list(Field::ActiveDocument)->installEventFilter(this);
   for (auto* highlight : highlights_) highlight->lower();
 }
 
@@ -190,6 +189,7 @@ QComboBox* CommandPanel::addCombo(Field field, bool editable) {
   combo->setEditable(editable);
   combo->setInsertPolicy(QComboBox::NoInsert);
   connect(combo, &QComboBox::activated, this, [this, field] { controller_->ListChosen(field); });
+  if (editable) combo->installEventFilter(this);
   fields_[field] = combo;
   return combo;
 }
@@ -374,6 +374,17 @@ void CommandPanel::refreshDocumentNames() {
 bool CommandPanel::eventFilter(QObject* watched, QEvent* event) {
   if (watched == fields_[Field::ActiveDocument] && event->type() == QEvent::FocusIn) {
     controller_->ActiveDocumentFocused();
+  }
+  if (event->type() == QEvent::FocusOut) {
+    // Leaving a list whose text names one of its entries is no choice of that entry: Qt would
+    // report it as one when the focus leaves (a click on a button would then run Start from the
+    // Active Document list instead of the button's command). The entry is still made current.
+    auto* combo = qobject_cast<QComboBox*>(watched);
+    if (combo != nullptr && combo->isEditable()) {
+      const QSignalBlocker quiet(combo);
+      combo->event(event);
+      return true;
+    }
   }
   return QWidget::eventFilter(watched, event);
 }

@@ -402,6 +402,9 @@ void DesignEdits::ClickSlope() {
   // Text without a number, or a slope that is not positive, is refused: the box shows the
   // line's slope again.
   if (v.hasDigits && v.value > 0.0 && v.value < kSlopeLimit) {
+    // The typed text is taken now: a message of the redesign takes the focus from the box, whose
+    // leaving must not apply it a second time.
+    panel.slopeEdited = false;
     ApplySlopeToSelection(v.value / 1000.0);
   } else {
     panel.slopeText = SlopeText(current);
@@ -437,8 +440,11 @@ void DesignEdits::LeaveSlope() {
     panel.slopeEdited = false;
     return;
   }
+  panel.slopeEdited = false;
+  const float slope = static_cast<float>(v.value / 1000.0);
+  if (slope == l->slope) return;  // the line has that slope already: nothing to redesign
   const Snapshot before = Take(current);
-  l->slope = static_cast<float>(v.value / 1000.0);
+  l->slope = slope;
   Redesign(engine::kEditRedesign, before);
   Redraw();
 }
@@ -456,6 +462,7 @@ void DesignEdits::ClickCover() {
   if (l == nullptr) return;
   const support::LeadingNumber v = support::ReadLeadingNumber(panel.coverText);
   if (v.hasDigits && v.value >= 0.0 && v.value < kCoverLimit) {
+    panel.coverEdited = false;  // taken: leaving the box does not apply it again
     const Snapshot before = Take(current);
     l->minCover = static_cast<float>(v.value);
     Redesign(engine::kEditRedesign, before);
@@ -484,6 +491,12 @@ bool DesignEdits::CoverKey(char key) {
 
 void DesignEdits::LeaveCover() {
   if (!panel.coverEdited) return;
+  const model::SewerLine* l = Line(CurrentLine());
+  const support::LeadingNumber v = support::ReadLeadingNumber(panel.coverText);
+  if (l != nullptr && v.hasDigits && static_cast<float>(v.value) == l->minCover) {
+    panel.coverEdited = false;  // the line has that cover already: nothing to redesign
+    return;
+  }
   ClickCover();
 }
 

@@ -14,6 +14,7 @@
 #include "profile/render/key_plan.h"
 #include "profile/render/plot_target.h"
 #include "profile/render/primitives.h"
+#include "ui/service_feedback.h"
 
 namespace duvra::profile::output {
 namespace {
@@ -230,6 +231,9 @@ int DrawPanel::DrawAllSheets() {
     // Nothing may look complete that is not.
     ui_.message(acad::FailureText(failure));
   }
+  ui::ServiceFeedback(ui_).LogText("Draw All: " + std::to_string(drawn) + " of " +
+                                   std::to_string(designer_.sheetList().size()) +
+                                   " sheets drawn into " + document->Name());
   if (drawn > 0) LogKeyPlanAdvice();
   return drawn;
 }

@@ -87,12 +87,14 @@ command::Outcome WriteDesignToSewerRecords(acad::AcadContext& context) {
       ++written;
     }
     undoGroup.Commit();
+    feedback.ClearProgress();
     // Lines moved since they were loaded keep their records: the count says how many did.
     feedback.LogText("Set SEWER data: " + std::to_string(written) + " of " + std::to_string(count) +
                      " lines written");
     return command::Outcome::Done;
   } catch (const std::exception& failure) {
     const std::string text = acad::FailureText(failure);
+    feedback.ClearProgress();
     feedback.ShowMessage(text);
     feedback.LogText("Set SEWER data stopped: " + text);
     return command::Outcome::StoppedBecause(text);

@@ -118,6 +118,7 @@ std::optional<ScriptedService::Step> ScriptedService::take(InteractionKind kind,
 
 Answer ScriptedService::message(std::string_view text, Buttons buttons,
                                 DefaultButton defaultButton) {
+  if (whileMessageShown) whileMessageShown(text);
   Interaction record{
       InteractionKind::message, std::string(text), buttons, defaultButton, {}, false};
   Answer answer = defaultAnswer(buttons, defaultButton);
@@ -161,6 +162,7 @@ std::optional<std::string> ScriptedService::saveFileName(const FileRequest& requ
 }
 
 std::optional<Point> ScriptedService::getPoint(const PointRequest& request) {
+  if (whilePointPicked) whilePointPicked();
   Interaction record{InteractionKind::point, request.prompt, Buttons::okCancel,
                      DefaultButton::first,   cancelled,      false};
   std::optional<Point> answer;

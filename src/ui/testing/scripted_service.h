@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <deque>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -39,6 +40,11 @@ class ScriptedService final : public Service {
   // The n-th call of cancelKeyPressed (counted from 1 over the service's life) finds Esc pressed;
   // it stays pressed until the next acquireKeyboard.
   ScriptedService& pressEscapeAtPoll(int pollNumber);
+  // Runs as each message box comes up, before the script is consulted: a test may script the
+  // box from its text, or make it take the focus as a real box does.
+  std::function<void(std::string_view text)> whileMessageShown;
+  // Runs as each point is picked, before the script is consulted.
+  std::function<void()> whilePointPicked;
 
   // Record.
   const std::vector<Interaction>& interactions() const { return interactions_; }

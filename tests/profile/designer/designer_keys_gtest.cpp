@@ -13,6 +13,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <set>
 
 #include <gtest/gtest.h>
 
@@ -221,6 +222,69 @@ TEST_F(DesignerKeysTest, EditPanelControlsRedesignOnceAndShowTheLine) {
   QPushButton* opt = panel->button("Opt");
   ASSERT_NE(opt, nullptr);
   EXPECT_FALSE(opt->isEnabled());
+}
+
+// As a user types a slope: a click into the box, its text selected, the new value and one Enter,
+// which applies it at once.
+TEST_F(DesignerKeysTest, FirstEnterInTheSlopeBoxAppliesTheTypedSlope) {
+  window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+  QLineEdit* box = window->editPanel()->slopeBox();
+  DesignEdits& edits = window->edits();
+  QTest::mouseClick(box, Qt::LeftButton, Qt::NoModifier, box->rect().center());
+  ASSERT_TRUE(box->hasFocus());
+  QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+  const int redesigns = edits.redesignCount();
+  QTest::keyClicks(box, "12");
+  QTest::keyClick(box, Qt::Key_Return);
+  EXPECT_EQ(edits.redesignCount(), redesigns + 1);
+  EXPECT_NEAR(Current().slope, 0.012, 0.01 / Current().length + 1e-6);
+  EXPECT_EQ(box->text().toStdString(), edits.panel.slopeText);
+}
+
+// A line over capacity: the slope typed and Enter give one redesign and one "Q/Qf" box per line
+// over capacity, though the box takes the focus from the slope box (the cover box alike).
+TEST_F(DesignerKeysTest, OneEditOfALineOverCapacityGivesOneBox) {
+  window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+  session.network.diameterCount = 1;  // the smallest pipe only
+  // 2 m3/s added at the current line, as its accumulated total and in its design flow.
+  engine::LineResult& result =
+      session.engine.results[static_cast<size_t>(window->edits().CurrentLine())];
+  result.qAddTotal = result.qDesign = 2000.0f;
+  std::vector<std::string> boxes;
+  ui.whileMessageShown = [&](std::string_view text) {
+    if (!text.starts_with("Q/Qf = ")) return;
+    boxes.emplace_back(text);
+    ui.expectMessage(std::string(text), ui::Answer::ok);
+    QWidget box;  // up as a message box is: active, with the focus
+    box.show();
+    box.activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&box));
+    box.close();
+    window->activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(window));
+  };
+  DesignEdits& edits = window->edits();
+  for (QLineEdit* box : {window->editPanel()->coverBox(), window->editPanel()->slopeBox()}) {
+    SCOPED_TRACE(box == window->editPanel()->slopeBox() ? "slope box" : "cover box");
+    box->setFocus();
+    box->selectAll();
+    boxes.clear();
+    const int redesigns = edits.redesignCount();
+    QTest::keyClicks(box, box == window->editPanel()->slopeBox() ? "20" : "2.5");
+    QTest::keyClick(box, Qt::Key_Return);
+    EXPECT_EQ(edits.redesignCount(), redesigns + 1);
+    // A box per line over capacity, none twice.
+    std::set<std::string> lines;
+    for (const std::string& text : boxes)
+      EXPECT_TRUE(lines.insert(text.substr(text.find("Line#"))).second) << text;
+    EXPECT_FALSE(boxes.empty());
+    // Leaving the box afterwards applies nothing again.
+    window->view()->setFocus();
+    EXPECT_EQ(edits.redesignCount(), redesigns + 1);
+  }
+  ui.whileMessageShown = nullptr;
 }
 
 TEST_F(DesignerKeysTest, RightClickSelectsTheLineUnderThePointerAndDragPans) {

@@ -6,6 +6,7 @@
 #include <QGroupBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTest>
 #include <QToolBar>
 
 #include <filesystem>
@@ -102,6 +103,30 @@ TEST_F(DrawFrameTest, ToolbarDrawOpensTheFrameThatDrawsIntoTheLayout) {
   frame->button("Close")->click();
   EXPECT_FALSE(frame->isVisible());
   EXPECT_EQ(drawing.ActiveSpace(), 1);
+  EXPECT_TRUE(ui.scriptFinished());
+}
+
+// "Draw All" after the point pick, which leaves the program's main window in front: the designer
+// comes back to the front, shows the sheets as they are drawn and logs what it drew.
+TEST_F(DrawFrameTest, DrawAllBringsTheDesignerBackAndLogsTheSheetsDrawn) {
+  DesignerWindow* window = Open();
+  ASSERT_NE(window, nullptr);
+  window->button("Draw")->click();
+  const int sheets = static_cast<int>(window->designer().sheetList().size());
+  ASSERT_GE(sheets, 1);
+  ui.whilePointPicked = [this] {
+    this->window.activateWindow();  // as the pick does when it ends
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&this->window));
+  };
+  ui.expectPoint("Enter Insertion point: ", ui::Point{50, 60, 0});
+  window->drawFrame()->button("Draw All")->click();
+  ui.whilePointPicked = nullptr;
+  EXPECT_TRUE(QTest::qWaitForWindowActive(window)) << "the designer is in front again";
+  const std::string drawing = session.drawing.acadDoc->Name();
+  EXPECT_TRUE(Panel().logText().ends_with("Draw All: " + std::to_string(sheets) + " of " +
+                                          std::to_string(sheets) + " sheets drawn into " + drawing +
+                                          "\r\n"))
+      << Panel().logText();
   EXPECT_TRUE(ui.scriptFinished());
 }
 

@@ -171,14 +171,14 @@ TEST(WriteBack, OnlyLinesThatStillLieWhereTheirRecordsSayAreWritten) {
   }
 }
 
-TEST(WriteBack, ProgressShowsTheWholePercentOfLinesDone) {
+TEST(WriteBack, ProgressShowsTheWholePercentOfLinesDoneAndEndsEmpty) {
   struct Case {
     std::vector<cad::Point3> run;
     std::vector<int> bar;
   };
   const Case cases[] = {
-      {{P(0, 0), P(40, 0), P(80, 0), P(120, 0)}, {0, 33, 66, 100}},
-      {{P(0, 0), P(40, 0), P(80, 0), P(120, 0), P(160, 0)}, {0, 25, 50, 75, 100}},
+      {{P(0, 0), P(40, 0), P(80, 0), P(120, 0)}, {0, 33, 66, 100, 0}},
+      {{P(0, 0), P(40, 0), P(80, 0), P(120, 0), P(160, 0)}, {0, 25, 50, 75, 100, 0}},
   };
   for (const Case& c : cases) {
     SolvedPlan b(c.run);
@@ -187,8 +187,10 @@ TEST(WriteBack, ProgressShowsTheWholePercentOfLinesDone) {
     ASSERT_EQ(WriteDesignToSewerRecords(b.context), Outcome::Done);
     EXPECT_EQ(sinks.status, std::vector<std::string>{"Set SEWER data"});
     EXPECT_EQ(sinks.bar, c.bar);
+    // The bar and its panel are left empty when the last line is written.
     std::vector<std::string> panel;
-    for (std::size_t k = 1; k < c.bar.size(); ++k) panel.push_back(std::to_string(c.bar[k]));
+    for (std::size_t k = 1; k + 1 < c.bar.size(); ++k) panel.push_back(std::to_string(c.bar[k]));
+    panel.emplace_back();
     EXPECT_EQ(sinks.panel, panel);
   }
   // No lines: the status and a bar at 0, nothing written.

@@ -317,7 +317,12 @@ void DesignerWindow::ConnectPanels() {
   };
   drawFrame_->changed = [this] { Sync(); };
   draw_.minimiseWindow = [this] { showMinimized(); };
-  draw_.restoreWindow = [this] { showMaximized(); };
+  // Back in front after the pick, which leaves the main window in front.
+  draw_.restoreWindow = [this] {
+    showMaximized();
+    raise();
+    activateWindow();
+  };
   draw_.sheetShown = [this] { Sync(); };
   connect(sheetList_, &QComboBox::currentIndexChanged, this, [this](int index) {
     if (syncing_ || index < 0) return;
