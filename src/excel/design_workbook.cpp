@@ -486,6 +486,7 @@ void StagedLines::MoveInto(model::SewerLineTable& lines) {
 bool SewerRowsRead::Wants(const std::string& sheetName) {
   if (claimed_ || !sheet::SameSheetName(sheetName, kSewerSheet)) return false;
   claimed_ = true;
+  sheetName_ = sheetName;
   row_.emplace(sheetName);
   return true;
 }
@@ -524,8 +525,12 @@ void SewerRowsRead::EndAt(int row) {
 }
 
 void SewerRowsRead::Unordered() {
-  unordered_ = true;
+  row_.emplace(sheetName_);
   lines_ = StagedLines();
+  nextRow_ = kFirstTableRow;
+  end_.reset();
+  error_.reset();
+  errorRow_ = 0;
 }
 
 DesignTables ReadDesignWorkbook(const sheet::Workbook& workbook, const ProjectCriteria& criteria,
