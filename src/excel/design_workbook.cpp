@@ -265,10 +265,7 @@ double StrictNumber(const Worksheet& sheet, int row, int column) {
 // The number for a 32-bit field; one beyond the float range is refused, not stored as inf.
 float FloatIn(const Worksheet& sheet, int row, int column, double number) {
   if (const auto value = support::ToFloat(number)) return *value;
-  throw DesignReadError(Kind::badCell, Where(sheet, row, column) + " holds " +
-                                           CellText(sheet.Value(row, column)).substr(0, 40) +
-                                           ", a number beyond the range this program stores (about "
-                                           "-3.4E+38 to 3.4E+38)");
+  throw DesignReadError(Kind::badCell, FloatRangeRefusal(sheet, row, column));
 }
 
 float Single(const Worksheet& sheet, int row, int column) {

@@ -430,11 +430,7 @@ SheetRows ReadSheetRows(const sheet::Worksheet& sheet, const ImportColumnMap& ma
         rows.numbers[static_cast<std::size_t>(k)].resize(static_cast<std::size_t>(rows.count) + 1);
         rows.numbers[static_cast<std::size_t>(k)].back() = number;
         if (rows.outOfRange.empty() && !support::ToFloat(number)) {
-          rows.outOfRange = "sheet \"" + sheet.Name() + "\", cell " +
-                            sheet::CellReference(static_cast<int>(r), *column) + " holds " +
-                            CellText(value).substr(0, 40) +
-                            ", a number beyond the range this program stores (about -3.4E+38 to "
-                            "3.4E+38)";
+          rows.outOfRange = FloatRangeRefusal(sheet, static_cast<int>(r), *column);
         }
       }
     }

@@ -728,6 +728,17 @@ void ReadSheet(Package& package, const ooxml::SheetEntry& entry, const std::stri
 
 bool IsTrue(std::string_view flag) { return flag == "1" || flag == "true"; }
 
+// The sheet the file names `name` added to the workbook; a name missing or given twice is refused
+// naming the file.
+Worksheet& AddSheetOfFile(Workbook& workbook, const std::string& name,
+                          const std::string& fileName) {
+  try {
+    return workbook.AddSheetAsRead(name);
+  } catch (const Error& error) {
+    Raise(error.Kind(), fileName + ": " + error.what());
+  }
+}
+
 // The workbook in `package`, which names the file `fileName`.
 Workbook ReadPackage(Package& package, const std::string& fileName, const ReadProgress& progress,
                      RowConsumer* consumer) {
@@ -750,7 +761,7 @@ Workbook ReadPackage(Package& package, const std::string& fileName, const ReadPr
 
   for (const ooxml::SheetEntry& entry : layout.sheets) {
     const std::string where = fileName + ": sheet \"" + entry.name + "\"";
-    Worksheet& sheet = workbook.AddSheetAsRead(entry.name);
+    Worksheet& sheet = AddSheetOfFile(workbook, entry.name, fileName);
     const bool taken = consumer != nullptr && consumer->Wants(entry.name);
     if (!entry.isWorksheet) continue;
     if (entry.part.empty() || !package.Has(entry.part)) {

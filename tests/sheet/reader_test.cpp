@@ -150,6 +150,20 @@ TEST(Reader, EachKindOfBadFileGivesItsMessage) {
        ErrorKind::TooLarge, nullptr},
       {"part larger than stated", [] { return WithStatedSize(20); }, ErrorKind::Malformed,
        "part xl/worksheets/sheet1.xml is damaged (it does not unpack to its stated size)"},
+      {"two sheets of one name",
+       [] {
+         return testing::ZipBytes({
+             {"_rels/.rels", testing::kPackageRels},
+             {"xl/workbook.xml",
+              R"(<workbook xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" )"
+              R"(xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships">)"
+              R"(<sheets><sheet name="Sewer" sheetId="1" r:id="rId1"/>)"
+              R"(<sheet name="sewer" sheetId="2" r:id="rId1"/></sheets></workbook>)"},
+             {"xl/_rels/workbook.xml.rels", testing::kWorkbookRels},
+             {"xl/worksheets/sheet1.xml", SheetXml("")},
+         });
+       },
+       ErrorKind::Malformed, "the workbook names two sheets \"sewer\""},
   };
   for (const BadFile& bad : cases) {
     try {
