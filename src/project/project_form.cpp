@@ -352,7 +352,7 @@ void ProjectForm::Pick() {
   try {
     if (context_.session.acadDoc != nullptr) context_.session.acadDoc->ZoomExtents();
   } catch (const std::exception& failure) {
-    ui.message(acad::FailureText(failure));
+    context_.feedback.ShowMessage(acad::FailureText(failure));
   }
   std::optional<ui::Point> point;
   for (int tries = 0; tries < kMaxPickTries && !point; ++tries) {

@@ -246,7 +246,7 @@ TEST_F(Form, ClosingADensityViewKeepsTheInfiltrationTable) {
   ASSERT_TRUE(form.View());
   ASSERT_EQ(table.Rows()[0].b, "100");
 
-  EXPECT_TRUE(table.StoreCoefficients(b.criteria, b.ui)) << "the window closes";
+  EXPECT_TRUE(table.StoreCoefficients(b.criteria, b.context.feedback)) << "the window closes";
   EXPECT_EQ(b.criteria.infiltrationB, coefficientsB);
   EXPECT_EQ(b.criteria.infiltrationC, coefficientsC);
   const std::filesystem::path folder =
@@ -256,7 +256,7 @@ TEST_F(Form, ClosingADensityViewKeepsTheInfiltrationTable) {
       "The table shows a density curve, not infiltration coefficients. Infiltration.txt was not "
       "written.",
       ui::Answer::ok);
-  EXPECT_FALSE(table.SaveData(b.ui, {folder / "program", folder / "user"}));
+  EXPECT_FALSE(table.SaveData(b.ui, b.context.feedback, {folder / "program", folder / "user"}));
   EXPECT_FALSE(std::filesystem::exists(folder));
 
   form.ChooseTab(Tab::Infiltration);
@@ -264,7 +264,7 @@ TEST_F(Form, ClosingADensityViewKeepsTheInfiltrationTable) {
   ASSERT_TRUE(form.View());
   EXPECT_FALSE(table.ShowsDensityCurve());
   EXPECT_NE(table.Rows()[0].b, "100");
-  ASSERT_TRUE(table.StoreCoefficients(b.criteria, b.ui));
+  ASSERT_TRUE(table.StoreCoefficients(b.criteria, b.context.feedback));
   EXPECT_EQ(b.criteria.infiltrationB, coefficientsB);
 }
 

@@ -54,14 +54,14 @@ void MakeColourLayers(cad::Document& document, const model::SettingsTables& sett
 
 DrawPanel::DrawPanel(designer::Designer& designer, session::Session& session, ui::Service& ui,
                      command::Feedback& feedback)
-    : designer_(designer), session_(session), ui_(ui) {
-  defineBlocks = [this, &feedback](cad::Document&) { cfgplot(session_, designer_, feedback); };
+    : designer_(designer), session_(session), ui_(ui), feedback_(feedback) {
+  defineBlocks = [this](cad::Document&) { cfgplot(session_, designer_, feedback_); };
 }
 
 cad::Document* DrawPanel::Drawing(bool quiet) {
   cad::Document* document = session_.drawing.acadDoc;
   if (document == nullptr) {
-    if (!quiet) ui_.message(kNoDrawingMessage);
+    if (!quiet) feedback_.ShowMessage(kNoDrawingMessage);
     return nullptr;
   }
   // A drawing closed since Start: the connection is gone and the command ends quietly.
@@ -221,7 +221,7 @@ int DrawPanel::DrawAllSheets() {
     }
   } catch (const std::exception& failure) {
     // Nothing may look complete that is not.
-    ui_.message(acad::FailureText(failure));
+    feedback_.ShowMessage(acad::FailureText(failure));
   }
   return drawn;
 }

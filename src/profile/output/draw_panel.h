@@ -91,7 +91,8 @@ class DrawPanel {
 
   designer::Designer& designer_;
   session::Session& session_;
-  ui::Service& ui_;
+  ui::Service& ui_;  // the point picks and the Esc poll
+  command::Feedback& feedback_;
 };
 
 }  // namespace duvra::profile::output

@@ -198,12 +198,7 @@ TEST_F(DrawPanelTest, CancelledPointPrompts) {
 TEST_F(DrawPanelTest, WithoutADrawingTheCommandsSaySoOrEndQuietly) {
   OpenLong(5);
   session.drawing.acadDoc = nullptr;
-  ui.expectMessage("Make DXF, or open a drawing in the drawing window and press Start",
-                   ui::Answer::ok)
-      .expectMessage("Make DXF, or open a drawing in the drawing window and press Start",
-                     ui::Answer::ok)
-      .expectMessage("Make DXF, or open a drawing in the drawing window and press Start",
-                     ui::Answer::ok);
+  feedback.messages.clear();
   EXPECT_FALSE(panel.DrawSheet());
   EXPECT_EQ(panel.DrawAllSheets(), 0);
   panel.Open();
@@ -212,6 +207,9 @@ TEST_F(DrawPanelTest, WithoutADrawingTheCommandsSaySoOrEndQuietly) {
   panel.Close();
   EXPECT_FALSE(panel.panel.shown);
   EXPECT_EQ(minimised, 0);
+  EXPECT_EQ(feedback.messages,
+            std::vector<std::string>(
+                3, "Make DXF, or open a drawing in the drawing window and press Start"));
 }
 
 TEST_F(DrawPanelTest, ToolbarDrawPreparesTheDrawingAndStaysOnTheScreen) {

@@ -176,12 +176,13 @@ TEST_F(TableFormatTest, FilesThatAreNoTableFormatAreRefused) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     WriteBytes(path, c.bytes);
-    ui.expectOpenFile(path.string()).expectMessage(c.message, Answer::ok);
+    ui.expectOpenFile(path.string());
+    feedback.messages.clear();
     editor.Load();
+    EXPECT_EQ(feedback.messages, std::vector<std::string>{c.message});
     EXPECT_EQ(session.panel.settingsPath, inUse);
     EXPECT_EQ(session.settings.styleRows, rows);
   }
-  EXPECT_EQ(ui.messages().size(), cases.size());
 }
 
 TEST_F(TableFormatTest, ApplyStoresTheBoxesAsTheRowsFieldsAndWritesOneRecord) {
@@ -299,18 +300,18 @@ TEST_F(TableFormatTest, AFileThatCannotBeWrittenIsNamedOnce) {
   WriteBytes(folder / "plain", {1, 2, 3});
   const fs::path blocked = folder / "plain" / "blocked.cfg";
   session.panel.settingsPath = blocked.string();
-  ui.expectMessage("The settings file " + blocked.string() + " cannot be written: Not a directory.",
-                   Answer::ok);
+  const std::string cannot =
+      "The settings file " + blocked.string() + " cannot be written: Not a directory.";
+  feedback.messages.clear();
   TypeAndApply(2, {{1, "5"}});
-  EXPECT_EQ(ui.messages().size(), 1u);
+  EXPECT_EQ(feedback.messages, std::vector<std::string>{cannot});
 
   // Save there: the message names the file and the file in use stays.
   session.panel.settingsPath = inUse;
-  ui.expectSaveFile(blocked.string())
-      .expectMessage(
-          "The settings file " + blocked.string() + " cannot be written: Not a directory.",
-          Answer::ok);
+  ui.expectSaveFile(blocked.string());
+  feedback.messages.clear();
   editor.Save();
+  EXPECT_EQ(feedback.messages, std::vector<std::string>{cannot});
   EXPECT_EQ(session.panel.settingsPath, inUse);
 }
 
