@@ -94,7 +94,7 @@ bool OfferRetry(ui::Service& ui, const std::string& failure, int& round) {
     return false;
   }
   ++round;
-  if (ui.message(failure, ui::Buttons::retryCancel) == ui::Answer::retry) return true;
+  if (ui.message(failure, ui::MessageButtons::RetryCancel) == ui::MessageAnswer::Retry) return true;
   feedback.LogText("Cancel");
   return false;
 }

@@ -357,8 +357,8 @@ void ProjectForm::Pick() {
   std::optional<ui::Point> point;
   for (int tries = 0; tries < kMaxPickTries && !point; ++tries) {
     point = ui.getPoint({"Enter Insertion point: ", std::nullopt, std::nullopt});
-    if (!point &&
-        ui.message("Please Enter Insertion Point", ui::Buttons::okCancel) != ui::Answer::ok) {
+    if (!point && ui.message("Please Enter Insertion Point", ui::MessageButtons::OkCancel) !=
+                      ui::MessageAnswer::Ok) {
       break;
     }
   }

@@ -182,8 +182,8 @@ void OutputConfig::Default() {
 }
 
 bool OutputConfig::Apply(ui::Service& ui) {
-  if (ui.message(" Are You Sure ?", ui::Buttons::yesNo, ui::DefaultButton::second) !=
-      ui::Answer::yes) {
+  if (ui.message(" Are You Sure ?", ui::MessageButtons::YesNo, ui::DefaultButton::second) !=
+      ui::MessageAnswer::Yes) {
     return false;
   }
   SaveList();

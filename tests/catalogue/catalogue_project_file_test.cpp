@@ -220,7 +220,7 @@ TEST(ProjectFile, FailuresAreShownAndLeaveNoPartFile) {
     // The folder does not exist: nothing is written at all.
     ui::testing::ScriptedService ui;
     ui::ServiceFeedback feedback(ui);
-    ui.expectMessage("Error # = 76", ui::Answer::ok);
+    ui.expectMessage("Error # = 76", ui::MessageAnswer::Ok);
     WriteProjectFile(feedback, project.network, project.criteria, project.panel, "riverside.duv",
                      folder.Prefix() + "missing/");
     EXPECT_TRUE(fs::is_empty(folder.path));
@@ -231,7 +231,7 @@ TEST(ProjectFile, FailuresAreShownAndLeaveNoPartFile) {
     fs::create_directory(folder.path / "taken.duv" / "inside");
     ui::testing::ScriptedService ui;
     ui::ServiceFeedback feedback(ui);
-    ui.expectMessage("Error # = 75", ui::Answer::ok);
+    ui.expectMessage("Error # = 75", ui::MessageAnswer::Ok);
     WriteProjectFile(feedback, project.network, project.criteria, project.panel, "taken.duv",
                      folder.Prefix());
     EXPECT_FALSE(fs::exists(folder.path / "taken.duv.tmp"));
@@ -242,7 +242,7 @@ TEST(ProjectFile, FailuresAreShownAndLeaveNoPartFile) {
     project.panel.projectStem = (folder.path / "missing" / "riverside").string();
     ui::testing::ScriptedService ui;
     ui::ServiceFeedback feedback(ui);
-    ui.expectMessage("Error # = 76", ui::Answer::ok);
+    ui.expectMessage("Error # = 76", ui::MessageAnswer::Ok);
     WriteProjectFile(feedback, project.network, project.criteria, project.panel, "riverside.duv",
                      folder.Prefix());
     EXPECT_EQ(ReadBytes(folder.path / "riverside.duv"),

@@ -585,7 +585,7 @@ TEST(GetExcel, AWorkbookThatCannotBeReadChangesNothing) {
     ui::testing::ScriptedService ui;
     if (!c.message.empty()) {
       ui.expectOpenFile(path);
-      ui.expectMessage(c.message, ui::Answer::ok);
+      ui.expectMessage(c.message, ui::MessageAnswer::Ok);
       session::CommandReply reply;
       EXPECT_EQ(GetExcel(before.session, ui, {}, reply), command::Outcome::Stopped);
       EXPECT_FALSE(Logged(ui, kOpenWorkbookAgain));

@@ -73,8 +73,8 @@ TEST(InfiltrationFile, EachBoxIsItsLeadingNumberPrinted) {
 
 TEST_F(Folders, SaveDataReplacesTheUsersFileAndSaysSo) {
   InfiltrationTable table;
-  ui.expectMessage("Save data to Infiltration.txt ok...", ui::Answer::ok);
-  ui.expectMessage("Save data to Infiltration.txt ok...", ui::Answer::ok);
+  ui.expectMessage("Save data to Infiltration.txt ok...", ui::MessageAnswer::Ok);
+  ui.expectMessage("Save data to Infiltration.txt ok...", ui::MessageAnswer::Ok);
   ASSERT_TRUE(table.SaveData(ui, feedback, folders));
   table.Rows()[19].b = "0.1";
   ASSERT_TRUE(table.SaveData(ui, feedback, folders));
@@ -89,7 +89,7 @@ TEST_F(Folders, SaveDataFailureShowsWhyAndNoSuccess) {
   folders.userFolder = root / "blocker";
   const InfiltrationTable table;
   ui.expectMessage("The file " + UserFile().string() + " cannot be written: Not a directory.",
-                   ui::Answer::ok);
+                   ui::MessageAnswer::Ok);
   EXPECT_FALSE(table.SaveData(ui, feedback, folders));
 }
 
@@ -99,12 +99,12 @@ TEST_F(Folders, SaveAndLoadSayWhatStandsAtTheFilesPlace) {
   const InfiltrationTable table;
   fs::create_directories(UserFile());
   ui.expectMessage("The file " + UserFile().string() + " cannot be written: it is a folder.",
-                   ui::Answer::ok);
+                   ui::MessageAnswer::Ok);
   EXPECT_FALSE(table.SaveData(ui, feedback, folders));
   fs::remove(UserFile());
   ASSERT_EQ(::mkfifo(UserFile().c_str(), 0600), 0);
   ui.expectMessage("The file " + UserFile().string() + " cannot be written: it is a pipe (FIFO).",
-                   ui::Answer::ok);
+                   ui::MessageAnswer::Ok);
   EXPECT_FALSE(table.SaveData(ui, feedback, folders));
   model::ProjectCriteria criteria;
   // A FIFO is no file to read: the built-in table is used at once.
@@ -114,13 +114,13 @@ TEST_F(Folders, SaveAndLoadSayWhatStandsAtTheFilesPlace) {
 
   std::ofstream(UserFile()) << "old";
   fs::permissions(UserFile(), fs::perms(0444));
-  ui.expectMessage(UserFile().string() + " is read-only. Replace it?", ui::Answer::no);
+  ui.expectMessage(UserFile().string() + " is read-only. Replace it?", ui::MessageAnswer::No);
   ui.expectMessage("The file " + UserFile().string() + " cannot be written: the file is read-only.",
-                   ui::Answer::ok);
+                   ui::MessageAnswer::Ok);
   EXPECT_FALSE(table.SaveData(ui, feedback, folders));
   EXPECT_EQ(ReadBytes(UserFile()), "old");
-  ui.expectMessage(UserFile().string() + " is read-only. Replace it?", ui::Answer::yes);
-  ui.expectMessage("Save data to Infiltration.txt ok...", ui::Answer::ok);
+  ui.expectMessage(UserFile().string() + " is read-only. Replace it?", ui::MessageAnswer::Yes);
+  ui.expectMessage("Save data to Infiltration.txt ok...", ui::MessageAnswer::Ok);
   EXPECT_TRUE(table.SaveData(ui, feedback, folders));
   EXPECT_EQ(fs::status(UserFile()).permissions(), fs::perms(0444));
 }
@@ -142,7 +142,7 @@ TEST(InfiltrationClose, StoresEveryRowOrNone) {
   ui.expectMessage(
       "The C value of the area 5-6 is not a number (\"\"). The infiltration table "
       "was not stored.",
-      ui::Answer::ok);
+      ui::MessageAnswer::Ok);
   EXPECT_FALSE(table.StoreCoefficients(criteria, feedback));
   EXPECT_EQ(criteria.infiltrationB[0], 2.0f);
 }
@@ -171,7 +171,7 @@ TEST_F(Folders, DesignStartsFromTheBuiltInTableOrTheSavedFile) {
   InfiltrationTable table;
   table.Rows()[5].b = "0.55";
   table.Rows()[5].c = "-2";
-  ui.expectMessage("Save data to Infiltration.txt ok...", ui::Answer::ok);
+  ui.expectMessage("Save data to Infiltration.txt ok...", ui::MessageAnswer::Ok);
   ASSERT_TRUE(table.SaveData(ui, feedback, folders));
   EXPECT_EQ(LoadInfiltrationFile(criteria, folders), "");
   EXPECT_EQ(criteria.infiltrationB[5], 0.55f);

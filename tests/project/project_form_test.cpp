@@ -255,7 +255,7 @@ TEST_F(Form, ClosingADensityViewKeepsTheInfiltrationTable) {
   b.ui.expectMessage(
       "The table shows a density curve, not infiltration coefficients. Infiltration.txt was not "
       "written.",
-      ui::Answer::ok);
+      ui::MessageAnswer::Ok);
   EXPECT_FALSE(table.SaveData(b.ui, b.context.feedback, {folder / "program", folder / "user"}));
   EXPECT_FALSE(std::filesystem::exists(folder));
 
@@ -320,12 +320,12 @@ TEST_F(Form, PickCancelledKeepsTheRowsOrAsksAgain) {
   Row(0) = "5";
   Row(1) = "6";
   b.ui.expectPoint("Enter Insertion point: ", std::nullopt);
-  b.ui.expectMessage("Please Enter Insertion Point", ui::Answer::cancel);
+  b.ui.expectMessage("Please Enter Insertion Point", ui::MessageAnswer::Cancel);
   form.Pick();
   EXPECT_EQ(Row(0), "5");
   EXPECT_EQ(Row(1), "6");
   b.ui.expectPoint("Enter Insertion point: ", std::nullopt);
-  b.ui.expectMessage("Please Enter Insertion Point", ui::Answer::ok);
+  b.ui.expectMessage("Please Enter Insertion Point", ui::MessageAnswer::Ok);
   b.ui.expectPoint("Enter Insertion point: ", ui::Point{208.7, 300, 0});
   form.Pick();
   EXPECT_EQ(Row(0), "200");

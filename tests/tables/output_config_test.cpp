@@ -46,7 +46,7 @@ struct ConfigTest : ::testing::Test {
     }
     return -1;
   }
-  void Apply(OutputConfig& config, ui::Answer answer = ui::Answer::yes) {
+  void Apply(OutputConfig& config, ui::MessageAnswer answer = ui::MessageAnswer::Yes) {
     ui.expectMessage(" Are You Sure ?", answer);
     config.Apply(ui);
   }
@@ -167,10 +167,10 @@ TEST_F(ConfigTest, ApplyWritesTheListsAndTheLinesPerPage) {
     config.linesPerPageText = c.text;
     config.divider = true;
     if (c.stored == 32767)
-      ui.expectMessage(" Are You Sure ?", ui::Answer::yes)
-          .expectMessage("Line per Page is at most 32767.", ui::Answer::ok);
+      ui.expectMessage(" Are You Sure ?", ui::MessageAnswer::Yes)
+          .expectMessage("Line per Page is at most 32767.", ui::MessageAnswer::Ok);
     else
-      ui.expectMessage(" Are You Sure ?", ui::Answer::yes);
+      ui.expectMessage(" Are You Sure ?", ui::MessageAnswer::Yes);
     EXPECT_TRUE(config.Apply(ui));
     EXPECT_EQ(settings.columnLists[0].t2, c.stored) << c.text;
     // A settings file made by Apply holds the default table format and the lists.
@@ -195,7 +195,7 @@ TEST_F(ConfigTest, ApplyKeepsTheTableFormatAndAsksFirst) {
   config.SelectTab(1);
   config.tableIndex = 0;
   config.Remove();
-  Apply(config, ui::Answer::no);  // No: nothing saved
+  Apply(config, ui::MessageAnswer::No);  // No: nothing saved
   EXPECT_EQ(model::ReadSettingsFile(File(), 60).image->ReadColumnList(1).t2, 1);
   Apply(config);
   const model::SettingsFileRead read = model::ReadSettingsFile(File(), 60);
@@ -205,9 +205,9 @@ TEST_F(ConfigTest, ApplyKeepsTheTableFormatAndAsksFirst) {
 
   // A damaged file is not overwritten.
   std::ofstream(File(), std::ios::trunc) << "damaged";
-  ui.expectMessage(" Are You Sure ?", ui::Answer::yes)
+  ui.expectMessage(" Are You Sure ?", ui::MessageAnswer::Yes)
       .expectMessage("The file " + File().string() + " is not a DUVRA settings file or is damaged.",
-                     ui::Answer::ok);
+                     ui::MessageAnswer::Ok);
   EXPECT_FALSE(config.Apply(ui));
 }
 

@@ -118,7 +118,8 @@ std::optional<std::array<double, 3>> DrawPanel::AskPoint(bool retry) {
     if (const std::optional<ui::Point> point = ui_.getPoint(request)) {
       return std::array<double, 3>{point->x, point->y, point->z};
     }
-    if (!retry || ui_.message(kPointMessage, ui::Buttons::okCancel) != ui::Answer::ok) break;
+    if (!retry || ui_.message(kPointMessage, ui::MessageButtons::OkCancel) != ui::MessageAnswer::Ok)
+      break;
   }
   return std::nullopt;
 }

@@ -111,8 +111,8 @@ DxfFileChoice AskDxfFile(ui::Service& ui, command::Feedback& feedback) {
   if (name->empty()) return {DxfFileChoice::NotChosen, {}};
   std::error_code error;
   if (std::filesystem::exists(*name, error)) {
-    if (ui.message(" Overwrite ?", ui::Buttons::yesNo, ui::DefaultButton::second) !=
-        ui::Answer::yes) {
+    if (ui.message(" Overwrite ?", ui::MessageButtons::YesNo, ui::DefaultButton::second) !=
+        ui::MessageAnswer::Yes) {
       return {DxfFileChoice::NotChosen, {}};
     }
   }

@@ -278,8 +278,8 @@ void TableFormatEditor::Save() {
       ui_.saveFileName({"Save As", "Duv File (*.cfg)|*.cfg", session_.panel.settingsPath});
   if (!name || name->empty()) return;
   const std::filesystem::path path(*name);
-  if (IsFile(path) && ui_.message(" Overwrite ?", ui::Buttons::yesNo, ui::DefaultButton::second) !=
-                          ui::Answer::yes) {
+  if (IsFile(path) && ui_.message(" Overwrite ?", ui::MessageButtons::YesNo,
+                                  ui::DefaultButton::second) != ui::MessageAnswer::Yes) {
     return;  // the file in use stays the one it was
   }
   model::SettingsImage image;

@@ -169,9 +169,9 @@ TEST_F(DrawPanelTest, CancelledPointPrompts) {
   // Draw: the message offers another try; OK asks again, Cancel ends in screen mode with the
   // designer's window back.
   ui.expectPoint(kPrompt, std::nullopt)
-      .expectMessage("Please Enter Insertion Point", ui::Answer::ok)
+      .expectMessage("Please Enter Insertion Point", ui::MessageAnswer::Ok)
       .expectPoint(kPrompt, std::nullopt)
-      .expectMessage("Please Enter Insertion Point", ui::Answer::cancel);
+      .expectMessage("Please Enter Insertion Point", ui::MessageAnswer::Cancel);
   EXPECT_FALSE(panel.DrawSheet());
   EXPECT_EQ(designer.CurrentPlotMode(), render::PlotMode::Screen);
   EXPECT_FALSE(designer.state.insertionPointHeld);
@@ -182,7 +182,7 @@ TEST_F(DrawPanelTest, CancelledPointPrompts) {
   // The tries are bounded: a user who keeps pressing OK is asked three times in all.
   for (int i = 0; i < kPointTries; ++i) {
     ui.expectPoint(kPrompt, std::nullopt)
-        .expectMessage("Please Enter Insertion Point", ui::Answer::ok);
+        .expectMessage("Please Enter Insertion Point", ui::MessageAnswer::Ok);
   }
   EXPECT_FALSE(panel.DrawSheet());
 

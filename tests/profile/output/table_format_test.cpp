@@ -22,7 +22,7 @@ namespace duvra::profile::output {
 namespace {
 
 namespace fs = std::filesystem;
-using ui::Answer;
+using ui::MessageAnswer;
 
 std::vector<std::uint8_t> Bytes(const fs::path& path) {
   std::ifstream file(path, std::ios::binary);
@@ -118,7 +118,7 @@ TEST_F(TableFormatTest, ARefusedOverwriteLeavesTheFileAndTheFileInUse) {
   const fs::path other = folder / "other.cfg";
   WriteBytes(other, std::vector<std::uint8_t>(60 * 128, 0x20));
   const auto before = Bytes(other);
-  ui.expectSaveFile(other.string()).expectMessage(" Overwrite ?", Answer::no);
+  ui.expectSaveFile(other.string()).expectMessage(" Overwrite ?", MessageAnswer::No);
   editor.Save();
   EXPECT_EQ(Bytes(other), before);
   EXPECT_EQ(session.panel.settingsPath, inUse);
@@ -129,7 +129,7 @@ TEST_F(TableFormatTest, ARefusedOverwriteLeavesTheFileAndTheFileInUse) {
   EXPECT_EQ(FloatAt(Bytes(inUse), 2 * 128 + 44), 6.0f);
 
   // Answered Yes, the file is written and becomes the file in use.
-  ui.expectSaveFile(other.string()).expectMessage(" Overwrite ?", Answer::yes);
+  ui.expectSaveFile(other.string()).expectMessage(" Overwrite ?", MessageAnswer::Yes);
   editor.Save();
   EXPECT_EQ(session.panel.settingsPath, other.string());
   EXPECT_EQ(FloatAt(Bytes(other), 2 * 128 + 44), 6.0f);
