@@ -23,7 +23,7 @@ using namespace duvra;
 
 // Picks the workbook in every file dialog and answers every box with OK.
 struct SilentUi : ui::testing::DefaultService {
-  SilentUi() { answer = ui::Answer::ok; }
+  SilentUi() { answer = ui::MessageAnswer::Ok; }
 };
 
 constexpr int kLines = 100000;

@@ -101,7 +101,7 @@ struct CombDrawing : bench::CommandDrawing {
 
 // Answers every box with Yes.
 struct YesService : ui::testing::DefaultService {
-  YesService() { answer = ui::Answer::yes; }
+  YesService() { answer = ui::MessageAnswer::Yes; }
 };
 
 template <class Prepare, class Command>

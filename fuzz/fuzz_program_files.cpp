@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <system_error>
 
 #include "excel/column_map.h"
 #include "model/project_criteria.h"
@@ -21,15 +22,29 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The program folder of this run: the files are written into it before each read.
+// The program folder of this fuzzing process: the files are written into it before each read,
+// and it is removed with them when the process ends (every fuzzing process has its own).
+class RunFolder {
+ public:
+  RunFolder()
+      : path_(fs::temp_directory_path() / ("duvra_fuzz_files_" + std::to_string(::getpid()))) {
+    fs::create_directories(path_);
+  }
+  ~RunFolder() {
+    std::error_code ignored;
+    fs::remove_all(path_, ignored);
+  }
+  RunFolder(const RunFolder&) = delete;
+  RunFolder& operator=(const RunFolder&) = delete;
+  const fs::path& Path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
 const fs::path& Folder() {
-  static const fs::path folder = [] {
-    const fs::path path =
-        fs::temp_directory_path() / ("duvra_fuzz_files_" + std::to_string(::getpid()));
-    fs::create_directories(path);
-    return path;
-  }();
-  return folder;
+  static const RunFolder folder;
+  return folder.Path();
 }
 
 void Write(const fs::path& path, const std::string& bytes) {

@@ -151,7 +151,7 @@ void DrawingWindow::buildMenus() {
       try {
         command();
       } catch (const std::exception& error) {
-        ui_.message(error.what(), ui::Buttons::ok);
+        ui_.message(error.what(), ui::MessageButtons::Ok);
       }
     };
   };
@@ -412,7 +412,7 @@ void DrawingWindow::typeCoordinates() {
 
 bool DrawingWindow::filesAvailable() {
   if (files_.available()) return true;
-  ui_.message("Drawings cannot be opened or saved in this build.", ui::Buttons::ok);
+  ui_.message("Drawings cannot be opened or saved in this build.", ui::MessageButtons::Ok);
   return false;
 }
 
@@ -439,7 +439,7 @@ std::unique_ptr<cad::Document> DrawingWindow::load(const std::string& fullPath, 
             [&told](double share) { return told(kReadShare + (1.0 - kReadShare) * share); });
     } catch (const std::exception& error) {
       feedback.ClearProgress();
-      ui_.message("Cannot open " + fullPath + ": " + error.what(), ui::Buttons::ok);
+      ui_.message("Cannot open " + fullPath + ": " + error.what(), ui::MessageButtons::Ok);
       return nullptr;
     }
     if (loaded.stopped) {
@@ -454,7 +454,7 @@ std::unique_ptr<cad::Document> DrawingWindow::load(const std::string& fullPath, 
     std::string text =
         loaded.document->Name() + " was opened, but the drawing does not keep everything in it:";
     for (const std::string& warning : loaded.warnings) text += "\n" + warning;
-    ui_.message(text, ui::Buttons::ok);
+    ui_.message(text, ui::MessageButtons::Ok);
   }
   return std::move(loaded.document);
 }
@@ -519,7 +519,7 @@ bool DrawingWindow::saveTo(cad::Document& document, const std::string& fullPath)
                         });
   } catch (const std::exception& error) {
     feedback.ClearProgress();
-    ui_.message("Cannot save " + fullPath + ": " + error.what(), ui::Buttons::ok);
+    ui_.message("Cannot save " + fullPath + ": " + error.what(), ui::MessageButtons::Ok);
     return false;
   }
   if (!saved) {
@@ -552,8 +552,8 @@ bool DrawingWindow::saveAs(cad::Document& document) {
   if (!chosen) return false;
   const std::string path = withDxfSuffix(*chosen);
   if (path != document.FullName() && QFileInfo::exists(QString::fromStdString(path)) &&
-      ui_.message(path + " already exists. Replace it?", ui::Buttons::yesNo,
-                  ui::DefaultButton::second) != ui::Answer::yes)
+      ui_.message(path + " already exists. Replace it?", ui::MessageButtons::YesNo,
+                  ui::DefaultButton::second) != ui::MessageAnswer::Yes)
     return false;
   return saveTo(document, path);
 }
@@ -574,12 +574,12 @@ bool DrawingWindow::reloadDrawing() {
   cad::Document* document = application_.ActiveDocumentOrNull();
   if (!document || !filesAvailable()) return false;
   if (document->Path().empty()) {
-    ui_.message(document->Name() + " has not been saved yet.", ui::Buttons::ok);
+    ui_.message(document->Name() + " has not been saved yet.", ui::MessageButtons::Ok);
     return false;
   }
   if (document->Modified() &&
       ui_.message("Discard the changes to " + document->Name() + " and reload it?",
-                  ui::Buttons::yesNo, ui::DefaultButton::second) != ui::Answer::yes)
+                  ui::MessageButtons::YesNo, ui::DefaultButton::second) != ui::MessageAnswer::Yes)
     return false;
   std::unique_ptr<cad::Document> reloaded = load(document->FullName(), true);
   if (!reloaded) return false;
@@ -590,9 +590,10 @@ bool DrawingWindow::reloadDrawing() {
 
 DrawingWindow::Settled DrawingWindow::askToSave(cad::Document& document) {
   if (!document.Modified()) return Settled::kept;
-  switch (ui_.message("Save changes to " + document.Name() + "?", ui::Buttons::yesNoCancel)) {
-    case ui::Answer::no: return Settled::discarded;
-    case ui::Answer::yes: {
+  switch (
+      ui_.message("Save changes to " + document.Name() + "?", ui::MessageButtons::YesNoCancel)) {
+    case ui::MessageAnswer::No: return Settled::discarded;
+    case ui::MessageAnswer::Yes: {
       const bool saved =
           filesAvailable() &&
           (document.Path().empty() ? saveAs(document) : saveTo(document, document.FullName()));

@@ -212,14 +212,14 @@ int FileErrorNumber(int systemError) {
   }
 }
 
-void WriteProjectFile(ui::Service& ui, const model::NetworkTables& network,
+void WriteProjectFile(command::Feedback& feedback, const model::NetworkTables& network,
                       const model::ProjectCriteria& criteria, const model::PanelState& panel,
                       std::string_view name, std::string_view directory) {
   const std::string projectPath = std::string(directory) + std::string(name);
   const std::string coordinatePath = panel.projectStem + std::string(kCoordinateExtension);
   int failure = ReplaceFile(projectPath, ProjectFileText(network, criteria, panel));
   if (failure == 0) failure = ReplaceFile(coordinatePath, CoordinateFileText(network));
-  if (failure != 0) ui.message(FileErrorMessage(FileErrorNumber(failure)), ui::Buttons::ok);
+  if (failure != 0) feedback.ShowMessage(FileErrorMessage(FileErrorNumber(failure)));
 }
 
 }  // namespace duvra::catalogue

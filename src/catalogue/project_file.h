@@ -6,10 +6,10 @@
 #include <string>
 #include <string_view>
 
+#include "command/feedback.h"
 #include "model/network.h"
 #include "model/panel_state.h"
 #include "model/project_criteria.h"
-#include "ui/service.h"
 
 namespace duvra::catalogue {
 
@@ -29,7 +29,7 @@ int FileErrorNumber(int systemError);
 // own separator, or is empty for the working directory) and the coordinate file at the panel's
 // `projectStem` followed by ".cor". Each file is replaced whole or left as it was: a failure shows
 // its message and ends the writing, leaving no partly written file behind.
-void WriteProjectFile(ui::Service& ui, const model::NetworkTables& network,
+void WriteProjectFile(command::Feedback& feedback, const model::NetworkTables& network,
                       const model::ProjectCriteria& criteria, const model::PanelState& panel,
                       std::string_view name, std::string_view directory);
 

@@ -9,11 +9,9 @@
 #include <string_view>
 
 #include "command/error_marks.h"
+#include "command/message_box.h"
 
 namespace duvra::command {
-
-enum class MessageButtons { Ok, OkCancel, YesNo, YesNoCancel, RetryCancel };
-enum class MessageAnswer { Ok, Cancel, Yes, No, Retry };
 
 // Which end of a line's drawing entity an error mark points at. `objectIndex` indexes the loaded
 // line entities: k for line k of the main table, lineCount + k for line k of the outside table.

@@ -265,10 +265,7 @@ double StrictNumber(const Worksheet& sheet, int row, int column) {
 // The number for a 32-bit field; one beyond the float range is refused, not stored as inf.
 float FloatIn(const Worksheet& sheet, int row, int column, double number) {
   if (const auto value = support::ToFloat(number)) return *value;
-  throw DesignReadError(Kind::badCell, Where(sheet, row, column) + " holds " +
-                                           CellText(sheet.Value(row, column)).substr(0, 40) +
-                                           ", a number beyond the range this program stores (about "
-                                           "-3.4E+38 to 3.4E+38)");
+  throw DesignReadError(Kind::badCell, FloatRangeRefusal(sheet, row, column));
 }
 
 float Single(const Worksheet& sheet, int row, int column) {
@@ -486,6 +483,7 @@ void StagedLines::MoveInto(model::SewerLineTable& lines) {
 bool SewerRowsRead::Wants(const std::string& sheetName) {
   if (claimed_ || !sheet::SameSheetName(sheetName, kSewerSheet)) return false;
   claimed_ = true;
+  sheetName_ = sheetName;
   row_.emplace(sheetName);
   return true;
 }
@@ -524,8 +522,12 @@ void SewerRowsRead::EndAt(int row) {
 }
 
 void SewerRowsRead::Unordered() {
-  unordered_ = true;
+  row_.emplace(sheetName_);
   lines_ = StagedLines();
+  nextRow_ = kFirstTableRow;
+  end_.reset();
+  error_.reset();
+  errorRow_ = 0;
 }
 
 DesignTables ReadDesignWorkbook(const sheet::Workbook& workbook, const ProjectCriteria& criteria,

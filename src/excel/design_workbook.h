@@ -139,7 +139,7 @@ class SewerRowsRead final : public sheet::RowConsumer {
   void Unordered() override;
 
   // True when the workbook's sheet "sewer" came here and not into the workbook.
-  bool Streamed() const { return claimed_ && !unordered_; }
+  bool Streamed() const { return claimed_; }
 
  private:
   friend DesignTables ReadDesignWorkbook(const sheet::Workbook&, const model::ProjectCriteria&,
@@ -147,7 +147,7 @@ class SewerRowsRead final : public sheet::RowConsumer {
   void EndAt(int row);
 
   bool claimed_ = false;
-  bool unordered_ = false;
+  std::string sheetName_;                 // as the workbook names it
   std::optional<sheet::Worksheet> row_;   // the row being read, named as the sheet
   StagedLines lines_;                     // lines 1..nextRow_ - kFirstTableRow until a failure
   int nextRow_ = kFirstTableRow;          // the row after the last one given, from row 3 on

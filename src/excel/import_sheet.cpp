@@ -96,7 +96,7 @@ bool OfferRetry(ui::Service& ui, const std::string& failure, int& round) {
     return false;
   }
   ++round;
-  if (ui.message(failure, ui::Buttons::retryCancel) == ui::Answer::retry) return true;
+  if (ui.message(failure, ui::MessageButtons::RetryCancel) == ui::MessageAnswer::Retry) return true;
   feedback.LogText("Cancel");
   return false;
 }
@@ -450,11 +450,7 @@ SheetRows ReadSheetRows(const sheet::Worksheet& sheet, const ImportColumnMap& ma
         rows.numbers[static_cast<std::size_t>(k)].resize(static_cast<std::size_t>(rows.count) + 1);
         rows.numbers[static_cast<std::size_t>(k)].back() = number;
         if (rows.outOfRange.empty() && !support::ToFloat(number)) {
-          rows.outOfRange = "sheet \"" + sheet.Name() + "\", cell " +
-                            sheet::CellReference(static_cast<int>(r), *column) + " holds " +
-                            CellText(value).substr(0, 40) +
-                            ", a number beyond the range this program stores (about -3.4E+38 to "
-                            "3.4E+38)";
+          rows.outOfRange = FloatRangeRefusal(sheet, static_cast<int>(r), *column);
         }
       }
     }

@@ -57,7 +57,8 @@ command::Outcome PrintTableToWorkbook(ui::Service& ui, const model::ProjectCrite
   if (std::filesystem::path(path).extension().empty()) path += ".xlsx";
   std::error_code error;
   if (std::filesystem::exists(path, error) &&
-      ui.message(path + " exists. Replace it?", ui::Buttons::yesNo) != ui::Answer::yes) {
+      ui.message(path + " exists. Replace it?", ui::MessageButtons::YesNo) !=
+          ui::MessageAnswer::Yes) {
     return command::Outcome::Stopped;
   }
   return command::Guard(feedback,

@@ -95,6 +95,17 @@ double LeadingCellNumber(const sheet::CellValue& value) {
   return 0.0;
 }
 
+std::string FloatRangeRefusal(const sheet::Worksheet& sheet, int row, int column) {
+  const sheet::CellValue value = sheet.Value(row, column);
+  const std::string text =
+      value.Kind() == sheet::CellKind::Number
+          ? support::NumberText(value.AsNumber(), {.leadingBlank = false, .leadingZero = true})
+      : value.Kind() == sheet::CellKind::Text ? value.AsText().substr(0, 40)
+                                              : std::string();
+  return "sheet \"" + sheet.Name() + "\", cell " + sheet::CellReference(row, column) + " holds " +
+         text + ", a number beyond the range this program stores (about -3.4E+38 to 3.4E+38)";
+}
+
 std::span<const SewerColumn> SewerColumns() { return kSewerColumns; }
 
 std::span<const DiameterColumn> DiameterColumns() { return kDiameterColumns; }

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
 #include <variant>
 
@@ -43,6 +44,11 @@ struct SewerColumn {
 // The leading number of a cell's text, as a `number` cell reads; a number cell is that number,
 // an empty or true/false cell 0.
 double LeadingCellNumber(const sheet::CellValue& value);
+
+// Why the number of the cell at (row, column) is refused for a 32-bit field: it lies beyond the
+// float range. The one text of Get Excel and the import, naming the sheet and the cell and giving
+// the cell as the user sees it (a number in the general number text, a text as typed).
+std::string FloatRangeRefusal(const sheet::Worksheet& sheet, int row, int column);
 
 // The columns of the "sewer" sheet in sheet order.
 std::span<const SewerColumn> SewerColumns();

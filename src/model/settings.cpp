@@ -148,6 +148,31 @@ ColumnList DecodeColumnList(std::span<const std::uint8_t> slot) {
   return row;
 }
 
+std::vector<std::string> ReadColumnLists(const SettingsImage& image,
+                                         const std::filesystem::path& path,
+                                         std::array<ColumnList, kColumnListCount>& lists) {
+  std::vector<std::string> repairs;
+  for (int r = 0; r < kColumnListCount; ++r) {
+    ColumnList row = image.ReadColumnList(r);
+    const auto repair = [&](auto& place, const char* name, const std::string& held) {
+      place = 0;
+      repairs.push_back("The settings file " + PathText(path) + ": column list row " +
+                        std::to_string(r) + ", place " + name + ", held " + held +
+                        "; it is read as empty.");
+    };
+    constexpr std::int16_t kNoOpposite = std::numeric_limits<std::int16_t>::min();
+    for (const auto& [place, name] :
+         {std::pair{&ColumnList::t1, "t1"}, std::pair{&ColumnList::t2, "t2"},
+          std::pair{&ColumnList::t3, "t3"}, std::pair{&ColumnList::t5, "t5"},
+          std::pair{&ColumnList::custom, "custom"}}) {
+      if (row.*place == kNoOpposite) repair(row.*place, name, std::to_string(kNoOpposite));
+    }
+    if (!std::isfinite(row.t4)) repair(row.t4, "t4", "no number");
+    lists[static_cast<std::size_t>(r)] = row;
+  }
+  return repairs;
+}
+
 // --- Image and files --------------------------------------------------------------------------
 
 SlotBytes SettingsImage::Slot(int slot) const {

@@ -105,6 +105,14 @@ class SettingsImage {
   std::vector<std::uint8_t> bytes_;
 };
 
+// The column lists (rows 0..20) of the image of the settings file `path` into `lists`. A place
+// holding -32768 (a 16-bit number without an opposite) or a value that is no finite number was
+// never written by the program: it is read as empty (0), which every table takes as no column,
+// and a line of the result names the file, the row and the place of each such repair.
+std::vector<std::string> ReadColumnLists(const SettingsImage& image,
+                                         const std::filesystem::path& path,
+                                         std::array<ColumnList, kColumnListCount>& lists);
+
 // Reading a file: the image, or a message that says why the file cannot be used. A file that
 // is shorter than `slotsNeeded` slots, is not made of whole slots, or holds in its style rows
 // numbers or characters that no settings file holds, is refused as damaged or foreign.

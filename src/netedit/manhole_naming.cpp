@@ -144,8 +144,8 @@ class ManholeNaming {
 
 bool ManholeNaming::ConfirmAfterReadBack() {
   if (ManholeNamingState(run_.context.session) != kManholesReadBack) return true;
-  return run_.ui.message("Later GetMmname \r\n Are You Sure ?", ui::Buttons::yesNo,
-                         ui::DefaultButton::second) == ui::Answer::yes;
+  return run_.ui.message("Later GetMmname \r\n Are You Sure ?", ui::MessageButtons::YesNo,
+                         ui::DefaultButton::second) == ui::MessageAnswer::Yes;
 }
 
 void ManholeNaming::NameFromBlocks() {

@@ -109,10 +109,10 @@ FailurePath::Next FailurePath::Handle(const std::exception& failure, int attempt
   }
   context_.feedback.ShowMessage(acad::FailureText(failure));
   const bool mayRetry = attempt < kMaxAttempts;
-  const ui::Answer answer =
-      ui.message(kMatchError, mayRetry ? ui::Buttons::retryCancel : ui::Buttons::ok);
+  const ui::MessageAnswer answer =
+      ui.message(kMatchError, mayRetry ? ui::MessageButtons::RetryCancel : ui::MessageButtons::Ok);
   context_.feedback.LogText(kMatchError);
-  if (mayRetry && answer == ui::Answer::retry) return Next::Retry;
+  if (mayRetry && answer == ui::MessageAnswer::Retry) return Next::Retry;
   context_.feedback.SetStatusText("Error");
   return Next::End;
 }

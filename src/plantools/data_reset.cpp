@@ -41,7 +41,8 @@ cad::Point3 Flat(cad::Point3 p) {
 Outcome ResetLines(acad::AcadContext& context, std::string_view sewerLayer) {
   ui::Service& ui = context.ui;
   ui.acquireKeyboard();
-  if (ui.message(kAreYouSure, ui::Buttons::yesNo, ui::DefaultButton::second) != ui::Answer::yes) {
+  if (ui.message(kAreYouSure, ui::MessageButtons::YesNo, ui::DefaultButton::second) !=
+      ui::MessageAnswer::Yes) {
     return Outcome::StoppedBecause("not confirmed");
   }
   const std::optional<std::vector<cad::Line*>> lines = SewerLines(context, sewerLayer);

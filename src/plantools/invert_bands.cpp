@@ -199,8 +199,8 @@ Outcome CompareAsbuiltDiameters(acad::AcadContext& context, std::string_view sew
 
 Outcome CopyDesignToAsbuilt(acad::AcadContext& context, std::string_view sewerLayer) {
   if (!RequireLoadedNetwork(context)) return Outcome::Stopped;
-  if (context.ui.message(" Are You Sure ?", ui::Buttons::yesNo, ui::DefaultButton::second) !=
-      ui::Answer::yes) {
+  if (context.ui.message(" Are You Sure ?", ui::MessageButtons::YesNo, ui::DefaultButton::second) !=
+      ui::MessageAnswer::Yes) {
     return Outcome::StoppedBecause("not confirmed");
   }
   return command::Guard(context.feedback, [&] { return DesignToAsbuilt(context, sewerLayer); });

@@ -113,9 +113,10 @@ void InfiltrationTable::ShowCoefficients(const model::ProjectCriteria& criteria)
   }
 }
 
-bool InfiltrationTable::SaveData(ui::Service& ui, const model::ProgramFolders& folders) const {
+bool InfiltrationTable::SaveData(ui::Service& ui, command::Feedback& feedback,
+                                 const model::ProgramFolders& folders) const {
   if (showsDensityCurve_) {
-    ui.message(
+    feedback.ShowMessage(
         "The table shows a density curve, not infiltration coefficients. Infiltration.txt was not "
         "written.");
     return false;
@@ -125,14 +126,15 @@ bool InfiltrationTable::SaveData(ui::Service& ui, const model::ProgramFolders& f
   const std::string failure =
       WriteWhole(location.writeTo, InfiltrationFileText(rows_), ui::AskBeforeReplacingReadOnly(ui));
   if (!failure.empty()) {
-    ui.message(failure);
+    feedback.ShowMessage(failure);
     return false;
   }
-  ui.message("Save data to Infiltration.txt ok...");
+  feedback.ShowMessage("Save data to Infiltration.txt ok...");
   return true;
 }
 
-bool InfiltrationTable::StoreCoefficients(model::ProjectCriteria& criteria, ui::Service& ui) const {
+bool InfiltrationTable::StoreCoefficients(model::ProjectCriteria& criteria,
+                                          command::Feedback& feedback) const {
   // Densities are no coefficients: the infiltration table stays as it was.
   if (showsDensityCurve_) return true;
   std::array<float, kInfiltrationRows> b{};
@@ -141,10 +143,10 @@ bool InfiltrationTable::StoreCoefficients(model::ProjectCriteria& criteria, ui::
     const std::optional<double> bValue = support::ParseNumber(rows_[i].b);
     const std::optional<double> cValue = support::ParseNumber(rows_[i].c);
     if (!bValue || !cValue) {
-      ui.message("The " + std::string(bValue ? "C" : "B") + " value of the area " +
-                 support::TrimText(rows_[i].areaCaption) + " is not a number (\"" +
-                 (bValue ? rows_[i].c : rows_[i].b) +
-                 "\"). The infiltration table was not stored.");
+      feedback.ShowMessage("The " + std::string(bValue ? "C" : "B") + " value of the area " +
+                           support::TrimText(rows_[i].areaCaption) + " is not a number (\"" +
+                           (bValue ? rows_[i].c : rows_[i].b) +
+                           "\"). The infiltration table was not stored.");
       return false;
     }
     b[i] = static_cast<float>(*bValue);

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "command/feedback.h"
 #include "model/project_criteria.h"
 #include "model/settings.h"
 #include "ui/service.h"
@@ -52,12 +53,13 @@ class InfiltrationTable {
   bool ShowsDensityCurve() const { return showsDensityCurve_; }
   // "Save Data": writes the file where the program's files are written (replacing it through a
   // temporary file) and says so; a failure shows its description. True when written. A density
-  // curve is not written: the message says so.
-  bool SaveData(ui::Service& ui, const model::ProgramFolders& folders) const;
+  // curve is not written: the message says so. `ui` asks before a read-only file is replaced.
+  bool SaveData(ui::Service& ui, command::Feedback& feedback,
+                const model::ProgramFolders& folders) const;
   // "Close": every box must be a number; then the coefficients are stored and the window may
   // close (true). Otherwise the message names the first box that is not, and nothing is stored.
   // A density curve stores nothing and the window may close.
-  bool StoreCoefficients(model::ProjectCriteria& criteria, ui::Service& ui) const;
+  bool StoreCoefficients(model::ProjectCriteria& criteria, command::Feedback& feedback) const;
 
  private:
   std::array<InfiltrationRow, kInfiltrationRows> rows_;

@@ -358,13 +358,13 @@ void ProjectForm::Pick() {
   try {
     if (context_.session.acadDoc != nullptr) context_.session.acadDoc->ZoomExtents();
   } catch (const std::exception& failure) {
-    ui.message(acad::FailureText(failure));
+    context_.feedback.ShowMessage(acad::FailureText(failure));
   }
   std::optional<ui::Point> point;
   for (int tries = 0; tries < kMaxPickTries && !point; ++tries) {
     point = ui.getPoint({"Enter Insertion point: ", std::nullopt, std::nullopt});
-    if (!point &&
-        ui.message("Please Enter Insertion Point", ui::Buttons::okCancel) != ui::Answer::ok) {
+    if (!point && ui.message("Please Enter Insertion Point", ui::MessageButtons::OkCancel) !=
+                      ui::MessageAnswer::Ok) {
       break;
     }
   }

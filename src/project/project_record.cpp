@@ -64,8 +64,8 @@ bool SetAcad(acad::AcadContext& context) {
     WriteMarker(context, records);
     return true;
   } catch (const std::exception& failure) {
-    context.ui.message(acad::FailureText(failure) +
-                       "\nThe project data in the drawing were left as they were.");
+    context.feedback.ShowMessage(acad::FailureText(failure) +
+                                 "\nThe project data in the drawing were left as they were.");
     return false;
   }
 }
@@ -78,7 +78,7 @@ ProjectReadResult ReadProjectCriteria(acad::AcadContext& context) {
     context.network.diameterTable[0].diameter = 0.0f;
     cad::SelectionSet& markers = acad::AddSelectionSet(document, "temp");
     markers.SelectAll(acad::TypeOnLayer("TEXT", acad::names::kProjectLayer));
-    context.ui.status().setStatus("Get Criteria ");
+    context.feedback.SetStatusText("Get Criteria ");
     if (markers.Count() > 0) {
       // Read into a copy: a record that cannot be read leaves every criterion as it was.
       model::ProjectCriteria read = context.criteria;
@@ -90,9 +90,9 @@ ProjectReadResult ReadProjectCriteria(acad::AcadContext& context) {
     }
     result.showForm = true;
   } catch (const std::exception& failure) {
-    context.ui.message(acad::FailureText(failure));
+    context.feedback.ShowMessage(acad::FailureText(failure));
     if (context.session.acadDoc == nullptr || context.session.acadDoc->IsClosed()) {
-      context.ui.message("Not found document");
+      context.feedback.ShowMessage("Not found document");
     }
   }
   return result;

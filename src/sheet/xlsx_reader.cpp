@@ -1,10 +1,13 @@
 #include "sheet/xlsx_reader.h"
 
 #include <algorithm>
+#include <bit>
 #include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <deque>
+#include <optional>
 
 #include "sheet/error.h"
 #include "sheet/ooxml.h"
@@ -230,6 +233,128 @@ std::optional<int> ParseRowNumber(std::string_view text) {
 // A sheet's cells out of the order a consumer of its rows takes.
 struct UnorderedCells {};
 
+// The cells of a sheet given out of order, held in 16 bytes each (a text cell's own characters in
+// pieces beside them) until the sheet is read, then given row by row in order and forgotten as
+// they go: a sheet in any order costs little more than one in order. Of a cell given twice the
+// last value stays, and an empty one clears it, as Worksheet::SetValue does.
+class SortedCells {
+ public:
+  explicit SortedCells(const std::vector<SharedText>& sharedStrings)
+      : sharedStrings_(sharedStrings) {}
+
+  void AddShared(int row, int column, std::size_t index) {
+    cells_.push_back(Cell{row, static_cast<std::uint16_t>(column), Kind::Shared, index});
+  }
+  void Add(int row, int column, const CellValue& value) {
+    Cell cell{row, static_cast<std::uint16_t>(column), Kind::Empty, 0};
+    switch (value.Kind()) {
+      case CellKind::Empty: break;
+      case CellKind::Number:
+        cell.kind = Kind::Number;
+        cell.payload = std::bit_cast<std::uint64_t>(value.AsNumber());
+        break;
+      case CellKind::Boolean:
+        cell.kind = Kind::Boolean;
+        cell.payload = value.AsBoolean() ? 1 : 0;
+        break;
+      case CellKind::Text:
+        cell.kind = Kind::Own;
+        cell.payload = Keep(value.AsText());
+        break;
+    }
+    cells_.push_back(cell);
+  }
+  // The cells of `sheet`, which is then emptied; their texts are kept as they are, not copied.
+  void TakeCellsOf(Worksheet& sheet) {
+    for (const Worksheet::Row& row : sheet.Rows()) {
+      for (const Worksheet::Cell& cell : row.cells) {
+        if (cell.value.Kind() != CellKind::Text) {
+          Add(row.number, cell.column, cell.value);
+          continue;
+        }
+        cells_.push_back(
+            Cell{row.number, static_cast<std::uint16_t>(cell.column), Kind::Held, held_.size()});
+        held_.push_back(cell.value);
+      }
+    }
+    sheet.Clear();
+  }
+
+  // Each row that holds something, ascending, with its cells ascending by column.
+  template <class TakeRow>
+  void GiveRows(TakeRow&& take) {
+    std::stable_sort(cells_.begin(), cells_.end(), [](const Cell& a, const Cell& b) {
+      return a.row != b.row ? a.row < b.row : a.column < b.column;
+    });
+    Worksheet::Row row;
+    while (!cells_.empty()) {
+      row.number = cells_.front().row;
+      row.cells.clear();
+      while (!cells_.empty() && cells_.front().row == row.number) {
+        Cell last = cells_.front();
+        cells_.pop_front();
+        while (!cells_.empty() && cells_.front().row == last.row &&
+               cells_.front().column == last.column) {
+          last = cells_.front();
+          cells_.pop_front();
+        }
+        if (last.kind != Kind::Empty) row.cells.push_back({last.column, ValueOf(last)});
+      }
+      if (!row.cells.empty()) take(row);
+    }
+    std::vector<std::string>().swap(pieces_);
+    std::vector<CellValue>().swap(held_);
+  }
+
+ private:
+  enum class Kind : std::uint8_t { Empty, Number, Boolean, Shared, Own, Held };
+  struct Cell {
+    std::int32_t row;
+    std::uint16_t column;
+    Kind kind;
+    // The number's bits, the flag, the shared string, where Own is kept, or the Held text.
+    std::uint64_t payload;
+  };
+  static constexpr std::size_t kPieceBytes = std::size_t{1} << 20;
+
+  // Where the text is kept: its piece in the high half, its length's offset in the low one.
+  std::uint64_t Keep(const std::string& text) {
+    const std::size_t need = sizeof(std::uint32_t) + text.size();
+    if (pieces_.empty() || pieces_.back().size() + need > pieces_.back().capacity()) {
+      pieces_.emplace_back().reserve(std::max(kPieceBytes, need));
+    }
+    std::string& piece = pieces_.back();
+    const std::uint64_t at = (std::uint64_t{pieces_.size() - 1} << 32) | piece.size();
+    const auto length = static_cast<std::uint32_t>(text.size());
+    piece.append(reinterpret_cast<const char*>(&length), sizeof length);
+    piece.append(text);
+    return at;
+  }
+
+  CellValue ValueOf(const Cell& cell) const {
+    switch (cell.kind) {
+      case Kind::Number: return CellValue::Number(std::bit_cast<double>(cell.payload));
+      case Kind::Boolean: return CellValue::Boolean(cell.payload != 0);
+      case Kind::Shared: return CellValue::Text(sharedStrings_[cell.payload]);
+      case Kind::Held: return held_[cell.payload];
+      case Kind::Own: {
+        const std::string& piece = pieces_[cell.payload >> 32];
+        const std::size_t offset = cell.payload & 0xFFFFFFFFu;
+        std::uint32_t length = 0;
+        std::memcpy(&length, piece.data() + offset, sizeof length);
+        return CellValue::Text(piece.substr(offset + sizeof length, length));
+      }
+      case Kind::Empty: break;
+    }
+    return {};
+  }
+
+  const std::vector<SharedText>& sharedStrings_;
+  std::deque<Cell> cells_;  // a deque: no copy of them all as they grow, and freed as given
+  std::vector<std::string> pieces_;
+  std::vector<CellValue> held_;  // the texts of the cells taken from the sheet
+};
+
 class SheetReader {
  public:
   SheetReader(const std::vector<SharedText>& sharedStrings, bool date1904, std::string where,
@@ -259,7 +384,7 @@ class SheetReader {
                   where_ + ": row " + std::to_string(row) + " has more than 16384 cells");
           }
         }
-        Place(row, column, Value(cell, row, column), sheet);
+        Place(row, column, cell, sheet);
       }
       meter_.RowRead();
     }
@@ -270,18 +395,47 @@ class SheetReader {
   // The rows go to `consumer` instead of the sheet while their cells come in order; a cell out of
   // order throws UnorderedCells.
   void SendRowsTo(RowConsumer* consumer) { consumer_ = consumer; }
-  // Gives the consumer the row it has not had yet: at the end of the sheet.
-  void Flush() {
+  // The cells are held as they come and sorted at the end (the consumer's rows out of order).
+  void SortRows() { sorted_.emplace(sharedStrings_); }
+  // At the end of the sheet: gives the consumer the row it has not had yet, or the rows held
+  // sorted to the consumer, else to the sheet.
+  void Finish(Worksheet& sheet) {
+    if (!sorted_) {
+      GiveBuiltRow();
+      return;
+    }
+    sorted_->GiveRows([&](const Worksheet::Row& row) {
+      if (consumer_ != nullptr) {
+        consumer_->Take(row);
+        return;
+      }
+      for (const Worksheet::Cell& cell : row.cells) {
+        CellValue value = cell.value;
+        sheet.Append(row.number, cell.column, std::move(value));
+      }
+    });
+    sorted_.reset();
+  }
+
+ private:
+  void GiveBuiltRow() {
     if (consumer_ == nullptr || built_.cells.empty()) return;
     consumer_->Take(built_);
     built_.cells.clear();
   }
 
- private:
-  void Place(int row, int column, CellValue&& value, Worksheet& sheet) {
+  void Place(int row, int column, const pugi::xml_node& cell, Worksheet& sheet) {
+    if (sorted_) {
+      PlaceSorted(row, column, cell);
+      return;
+    }
+    CellValue value = Value(cell, row, column);
     if (consumer_ == nullptr) {
-      if (!sheet.Append(row, column, std::move(value)))
-        sheet.SetValue(row, column, std::move(value));
+      if (sheet.Append(row, column, std::move(value))) return;
+      // From the first cell out of order on, the sheet's cells wait to be sorted.
+      SortRows();
+      sorted_->TakeCellsOf(sheet);
+      PlaceSorted(row, column, cell);
       return;
     }
     // The order Worksheet::Append takes: after every cell that holds something so far. A cell
@@ -289,7 +443,7 @@ class SheetReader {
     if (row < lastRow_ || (row == lastRow_ && column <= lastColumn_)) throw UnorderedCells{};
     if (value.IsEmpty()) return;
     if (row > lastRow_) {
-      Flush();
+      GiveBuiltRow();
       built_.number = row;
     }
     built_.cells.push_back(Worksheet::Cell{column, std::move(value)});
@@ -332,14 +486,7 @@ class SheetReader {
       if (!number) Bad(row, column, "\"" + std::string(text).substr(0, 40) + "\" is not a number");
       return CellValue::Number(*number);
     }
-    if (type == "s") {
-      const std::optional<int> index = ParseRowNumber(text);
-      if (!index || *index < 0 || static_cast<std::size_t>(*index) >= sharedStrings_.size()) {
-        Bad(row, column,
-            "shared string \"" + std::string(text).substr(0, 40) + "\" does not exist");
-      }
-      return CellValue::Text(sharedStrings_[static_cast<std::size_t>(*index)]);
-    }
+    if (type == "s") return CellValue::Text(sharedStrings_[SharedIndex(cell, row, column)]);
     if (type == "str") return CellValue::Text(DecodeEscapes(text));
     if (type == "e") return CellValue::Text(text);
     if (type == "b") {
@@ -356,12 +503,31 @@ class SheetReader {
     Bad(row, column, "unknown cell type \"" + std::string(type).substr(0, 40) + "\"");
   }
 
+  void PlaceSorted(int row, int column, const pugi::xml_node& cell) {
+    if (Attribute(cell, "t").value() == std::string_view("s") && Child(cell, "v")) {
+      sorted_->AddShared(row, column, SharedIndex(cell, row, column));
+    } else {
+      sorted_->Add(row, column, Value(cell, row, column));
+    }
+  }
+
+  // The shared string a cell of type "s" with a value shows.
+  std::size_t SharedIndex(const pugi::xml_node& cell, int row, int column) const {
+    const char* text = Child(cell, "v").text().get();
+    const std::optional<int> index = ParseRowNumber(text);
+    if (!index || *index < 0 || static_cast<std::size_t>(*index) >= sharedStrings_.size()) {
+      Bad(row, column, "shared string \"" + std::string(text).substr(0, 40) + "\" does not exist");
+    }
+    return static_cast<std::size_t>(*index);
+  }
+
   const std::vector<SharedText>& sharedStrings_;
   bool date1904_;
   std::string where_;
   ReadMeter& meter_;
   int row_ = 0;
   RowConsumer* consumer_ = nullptr;
+  std::optional<SortedCells> sorted_;
   Worksheet::Row built_;  // the row being read for the consumer
   int lastRow_ = 0;       // the row and column of the last cell that holds something
   int lastColumn_ = 0;
@@ -538,27 +704,40 @@ void ReadWorksheet(Package& package, const std::string& part, const std::string&
 }
 
 // The sheet read into `sheet`, or its rows given to `consumer` when it takes them; should the
-// cells come out of order, the consumer is told and the sheet is read again into `sheet`.
+// cells come out of order, the consumer is told and the sheet is read again, its cells held
+// sorted and then given to the consumer row by row.
 void ReadSheet(Package& package, const ooxml::SheetEntry& entry, const std::string& where,
                const Workbook& workbook, const std::vector<SharedText>& sharedStrings,
                ReadMeter& meter, RowConsumer* consumer, Worksheet& sheet) {
   const std::string partWhere = where + " (part " + entry.part + ")";
-  if (consumer != nullptr) {
-    SheetReader reader(sharedStrings, workbook.Uses1904Dates(), where, meter);
-    reader.SendRowsTo(consumer);
-    try {
-      ReadWorksheet(package, entry.part, partWhere, reader, sheet);
-      reader.Flush();
-      return;
-    } catch (const UnorderedCells&) {
-      consumer->Unordered();
-    }
-  }
   SheetReader reader(sharedStrings, workbook.Uses1904Dates(), where, meter);
-  ReadWorksheet(package, entry.part, partWhere, reader, sheet);
+  reader.SendRowsTo(consumer);
+  try {
+    ReadWorksheet(package, entry.part, partWhere, reader, sheet);
+    reader.Finish(sheet);
+    return;
+  } catch (const UnorderedCells&) {
+    consumer->Unordered();
+  }
+  SheetReader again(sharedStrings, workbook.Uses1904Dates(), where, meter);
+  again.SendRowsTo(consumer);
+  again.SortRows();
+  ReadWorksheet(package, entry.part, partWhere, again, sheet);
+  again.Finish(sheet);
 }
 
 bool IsTrue(std::string_view flag) { return flag == "1" || flag == "true"; }
+
+// The sheet the file names `name` added to the workbook; a name missing or given twice is refused
+// naming the file.
+Worksheet& AddSheetOfFile(Workbook& workbook, const std::string& name,
+                          const std::string& fileName) {
+  try {
+    return workbook.AddSheetAsRead(name);
+  } catch (const Error& error) {
+    Raise(error.Kind(), fileName + ": " + error.what());
+  }
+}
 
 // The workbook in `package`, which names the file `fileName`.
 Workbook ReadPackage(Package& package, const std::string& fileName, const ReadProgress& progress,
@@ -582,7 +761,7 @@ Workbook ReadPackage(Package& package, const std::string& fileName, const ReadPr
 
   for (const ooxml::SheetEntry& entry : layout.sheets) {
     const std::string where = fileName + ": sheet \"" + entry.name + "\"";
-    Worksheet& sheet = workbook.AddSheetAsRead(entry.name);
+    Worksheet& sheet = AddSheetOfFile(workbook, entry.name, fileName);
     const bool taken = consumer != nullptr && consumer->Wants(entry.name);
     if (!entry.isWorksheet) continue;
     if (entry.part.empty() || !package.Has(entry.part)) {

@@ -28,8 +28,8 @@ class RowConsumer {
   // The next row of the sheet, as Worksheet::Rows would give it: rows ascending, each with its
   // cells ascending by column, none empty.
   virtual void Take(const Worksheet::Row& row) = 0;
-  // The file does not give the sheet's cells in order: the rows taken so far are void, and the
-  // sheet is read again into the workbook's sheet as usual.
+  // The file does not give the sheet's cells in order: the rows taken so far are void, and every
+  // row comes again from the first, in order, once the whole sheet has been read.
   virtual void Unordered() = 0;
 };
 

@@ -669,7 +669,7 @@ class PackedSource {
   PackedSource& operator=(const PackedSource&) = delete;
 
   static zip_int64_t Serve(void* state, void* data, zip_uint64_t length, zip_source_cmd_t command) {
-    return static_cast<PackedSource*>(state)->Answer(data, length, command);
+    return static_cast<PackedSource*>(state)->MessageAnswer(data, length, command);
   }
 
  private:
@@ -677,7 +677,7 @@ class PackedSource {
   static constexpr zip_uint16_t kFastFlags = 2 << 1;
   static constexpr zip_uint16_t kLevelFlags = 3 << 1;
 
-  zip_int64_t Answer(void* data, zip_uint64_t length, zip_source_cmd_t command) {
+  zip_int64_t MessageAnswer(void* data, zip_uint64_t length, zip_source_cmd_t command) {
     switch (command) {
       case ZIP_SOURCE_OPEN:
         piece_ = 0;

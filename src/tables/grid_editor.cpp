@@ -25,9 +25,9 @@ GridEditor::GridEditor(acad::AcadContext& context, const model::ProgramFolders* 
       const model::SettingsFileRead read = model::ReadSettingsFile(
           location.readFrom, model::kFirstColumnListSlot + model::kColumnListCount - 1);
       if (read.image) {
-        for (int row = 0; row < model::kColumnListCount; ++row) {
-          context_.settings.columnLists[static_cast<std::size_t>(row)] =
-              read.image->ReadColumnList(row);
+        for (const std::string& repair : model::ReadColumnLists(*read.image, location.readFrom,
+                                                                context_.settings.columnLists)) {
+          context_.feedback.LogText(repair);
         }
       }
     }

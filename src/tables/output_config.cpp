@@ -64,8 +64,10 @@ const std::vector<std::string>& OutputConfig::TabNames() {
 }
 
 OutputConfig::OutputConfig(model::SettingsTables& settings, const model::ProjectCriteria& criteria,
-                           model::ProgramFolders folders, std::string settingsPath)
-    : settings_(settings), folders_(std::move(folders)), settingsPath_(std::move(settingsPath)) {
+                           model::ProgramFolders folders, command::Feedback& feedback,
+                           std::string settingsPath)
+    : settings_(settings), feedback_(feedback), folders_(std::move(folders)),
+      settingsPath_(std::move(settingsPath)) {
   std::vector<catalogue::ColumnItem> items = catalogue::MakeColumnItems();
   catalogue::FillColumnHeadings(items, criteria);
   heading1_.resize(items.size());
@@ -95,8 +97,9 @@ OutputConfig::OutputConfig(model::SettingsTables& settings, const model::Project
     const model::SettingsFileRead read = model::ReadSettingsFile(
         location.readFrom, model::kFirstColumnListSlot + model::kColumnListCount - 1);
     if (read.image) {
-      for (int row = 0; row < model::kColumnListCount; ++row) {
-        settings_.columnLists[static_cast<std::size_t>(row)] = read.image->ReadColumnList(row);
+      for (const std::string& repair :
+           model::ReadColumnLists(*read.image, location.readFrom, settings_.columnLists)) {
+        feedback_.LogText(repair);
       }
     }
   }
@@ -179,8 +182,8 @@ void OutputConfig::Default() {
 }
 
 bool OutputConfig::Apply(ui::Service& ui) {
-  if (ui.message(" Are You Sure ?", ui::Buttons::yesNo, ui::DefaultButton::second) !=
-      ui::Answer::yes) {
+  if (ui.message(" Are You Sure ?", ui::MessageButtons::YesNo, ui::DefaultButton::second) !=
+      ui::MessageAnswer::Yes) {
     return false;
   }
   SaveList();
@@ -191,7 +194,7 @@ bool OutputConfig::Apply(ui::Service& ui) {
     const double rounded = support::RoundHalfEven(lines);
     head.t2 = support::ClampToInt16(rounded);
     if (rounded > head.t2) {
-      ui.message("Line per Page is at most " + std::to_string(head.t2) + ".");
+      feedback_.ShowMessage("Line per Page is at most " + std::to_string(head.t2) + ".");
       linesPerPageText = std::to_string(head.t2);
     }
   }
@@ -202,7 +205,7 @@ bool OutputConfig::Apply(ui::Service& ui) {
   if (!location.readFrom.empty()) {
     const model::SettingsFileRead read = model::ReadSettingsFile(location.readFrom, 0);
     if (!read.image) {
-      ui.message(read.message);
+      feedback_.ShowMessage(read.message);
       return false;
     }
   }
@@ -219,7 +222,7 @@ bool OutputConfig::Apply(ui::Service& ui) {
       },
       ui::AskBeforeReplacingReadOnly(ui));
   if (!failure.empty()) {
-    ui.message(failure);
+    feedback_.ShowMessage(failure);
     return false;
   }
   return true;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "command/feedback.h"
 #include "model/project_criteria.h"
 #include "model/settings.h"
 #include "ui/service.h"
@@ -19,10 +20,12 @@ inline constexpr int kOutputListMax = 20;
 class OutputConfig {
  public:
   // The window's load: the catalogue list, the lists read from the session's settings file
-  // (`settingsPath`, as model::LocateSettingsFile reads it; when it exists and holds them), the
-  // lines per page and divider, the first tab's list. Apply saves the lists into the same file.
+  // (`settingsPath`, as model::LocateSettingsFile reads it; when it exists and holds them, a
+  // place repaired logged on `feedback`), the lines per page and divider, the first tab's list.
+  // Apply saves the lists into the same file; its messages go to `feedback`.
   OutputConfig(model::SettingsTables& settings, const model::ProjectCriteria& criteria,
-               model::ProgramFolders folders, std::string settingsPath = {});
+               model::ProgramFolders folders, command::Feedback& feedback,
+               std::string settingsPath = {});
 
   static const std::vector<std::string>& TabNames();
 
@@ -54,12 +57,14 @@ class OutputConfig {
   std::string linesPerPageText;
   bool divider = false;
 
-  // "Apply": asks " Are You Sure ?", then saves the list shown, the divider and the lines per
-  // page into memory and the column lists into the settings file. False when not saved.
+  // "Apply": asks " Are You Sure ?" (and whether to replace a read-only file) on `ui`, then saves
+  // the list shown, the divider and the lines per page into memory and the column lists into the
+  // settings file. False when not saved.
   bool Apply(ui::Service& ui);
 
  private:
   model::SettingsTables& settings_;
+  command::Feedback& feedback_;
   model::ProgramFolders folders_;
   std::string settingsPath_;
   std::vector<std::string> heading1_;  // per code, 25 characters each

@@ -365,8 +365,9 @@ command::Outcome WriteTableReport(acad::AcadContext& context,
       return command::Outcome::StoppedBecause(read.message);
     }
     if (read.image->SlotCount() >= model::kFirstColumnListSlot + model::kColumnListCount - 1) {
-      for (int row = 0; row < model::kColumnListCount; ++row) {
-        settings.columnLists[static_cast<std::size_t>(row)] = read.image->ReadColumnList(row);
+      for (const std::string& repair :
+           model::ReadColumnLists(*read.image, location.readFrom, settings.columnLists)) {
+        context.feedback.LogText(repair);
       }
     }
   }

@@ -50,51 +50,54 @@ std::vector<std::string_view> splitOnComma(std::string_view text) {
 
 }  // namespace
 
-std::string_view toString(Buttons buttons) {
+std::string_view toString(MessageButtons buttons) {
   switch (buttons) {
-    case Buttons::ok: return "OK";
-    case Buttons::okCancel: return "OK/Cancel";
-    case Buttons::yesNo: return "Yes/No";
-    case Buttons::yesNoCancel: return "Yes/No/Cancel";
-    case Buttons::retryCancel: return "Retry/Cancel";
+    case MessageButtons::Ok: return "OK";
+    case MessageButtons::OkCancel: return "OK/Cancel";
+    case MessageButtons::YesNo: return "Yes/No";
+    case MessageButtons::YesNoCancel: return "Yes/No/Cancel";
+    case MessageButtons::RetryCancel: return "Retry/Cancel";
   }
   return "?";
 }
 
-std::string_view toString(Answer answer) {
+std::string_view toString(MessageAnswer answer) {
   switch (answer) {
-    case Answer::ok: return "OK";
-    case Answer::cancel: return "Cancel";
-    case Answer::yes: return "Yes";
-    case Answer::no: return "No";
-    case Answer::retry: return "Retry";
+    case MessageAnswer::Ok: return "OK";
+    case MessageAnswer::Cancel: return "Cancel";
+    case MessageAnswer::Yes: return "Yes";
+    case MessageAnswer::No: return "No";
+    case MessageAnswer::Retry: return "Retry";
   }
   return "?";
 }
 
-Answer defaultAnswer(Buttons buttons, DefaultButton defaultButton) {
+MessageAnswer defaultAnswer(MessageButtons buttons, DefaultButton defaultButton) {
   const bool second = defaultButton == DefaultButton::second;
   switch (buttons) {
-    case Buttons::yesNoCancel:
-      return second                                  ? Answer::no
-             : defaultButton == DefaultButton::third ? Answer::cancel
-                                                     : Answer::yes;
-    case Buttons::ok: return Answer::ok;
-    case Buttons::okCancel: return second ? Answer::cancel : Answer::ok;
-    case Buttons::yesNo: return second ? Answer::no : Answer::yes;
-    case Buttons::retryCancel: return second ? Answer::cancel : Answer::retry;
+    case MessageButtons::YesNoCancel:
+      return second                                  ? MessageAnswer::No
+             : defaultButton == DefaultButton::third ? MessageAnswer::Cancel
+                                                     : MessageAnswer::Yes;
+    case MessageButtons::Ok: return MessageAnswer::Ok;
+    case MessageButtons::OkCancel: return second ? MessageAnswer::Cancel : MessageAnswer::Ok;
+    case MessageButtons::YesNo: return second ? MessageAnswer::No : MessageAnswer::Yes;
+    case MessageButtons::RetryCancel: return second ? MessageAnswer::Cancel : MessageAnswer::Retry;
   }
-  return Answer::ok;
+  return MessageAnswer::Ok;
 }
 
-bool answerFits(Buttons buttons, Answer answer) {
+bool answerFits(MessageButtons buttons, MessageAnswer answer) {
   switch (buttons) {
-    case Buttons::ok: return answer == Answer::ok;
-    case Buttons::okCancel: return answer == Answer::ok || answer == Answer::cancel;
-    case Buttons::yesNo: return answer == Answer::yes || answer == Answer::no;
-    case Buttons::yesNoCancel:
-      return answer == Answer::yes || answer == Answer::no || answer == Answer::cancel;
-    case Buttons::retryCancel: return answer == Answer::retry || answer == Answer::cancel;
+    case MessageButtons::Ok: return answer == MessageAnswer::Ok;
+    case MessageButtons::OkCancel:
+      return answer == MessageAnswer::Ok || answer == MessageAnswer::Cancel;
+    case MessageButtons::YesNo: return answer == MessageAnswer::Yes || answer == MessageAnswer::No;
+    case MessageButtons::YesNoCancel:
+      return answer == MessageAnswer::Yes || answer == MessageAnswer::No ||
+             answer == MessageAnswer::Cancel;
+    case MessageButtons::RetryCancel:
+      return answer == MessageAnswer::Retry || answer == MessageAnswer::Cancel;
   }
   return false;
 }
@@ -160,8 +163,8 @@ std::string defaultSuffix(std::string_view pipeFilter) {
 
 support::ReadOnlyQuestion AskBeforeReplacingReadOnly(Service& ui) {
   return [&ui](const std::string& path) {
-    return ui.message(path + " is read-only. Replace it?", Buttons::yesNo, DefaultButton::second) ==
-           Answer::yes;
+    return ui.message(path + " is read-only. Replace it?", MessageButtons::YesNo,
+                      DefaultButton::second) == MessageAnswer::Yes;
   };
 }
 

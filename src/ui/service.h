@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "command/message_box.h"
 #include "support/disk_file.h"
 
 namespace duvra::ui {
@@ -14,17 +15,18 @@ namespace duvra::ui {
 // Every message box of the program carries the main window's caption as its title.
 inline constexpr std::string_view messageTitle = "DUVRA";
 
-enum class Buttons { ok, okCancel, yesNo, yesNoCancel, retryCancel };
-enum class Answer { ok, cancel, yes, no, retry };
-// Which of the box's buttons Enter presses, in the order the buttons are named above; a default
-// beyond the box's last button means its first.
+// The boxes' buttons and answers are the commands' own.
+using command::MessageAnswer;
+using command::MessageButtons;
+// Which of the box's buttons Enter presses, in the order the buttons are named; a default beyond
+// the box's last button means its first.
 enum class DefaultButton { first, second, third };
 
-std::string_view toString(Buttons buttons);
-std::string_view toString(Answer answer);
+std::string_view toString(MessageButtons buttons);
+std::string_view toString(MessageAnswer answer);
 // The answer a box gives when its default button is pressed.
-Answer defaultAnswer(Buttons buttons, DefaultButton defaultButton);
-bool answerFits(Buttons buttons, Answer answer);
+MessageAnswer defaultAnswer(MessageButtons buttons, DefaultButton defaultButton);
+bool answerFits(MessageButtons buttons, MessageAnswer answer);
 
 struct Point {
   double x = 0.0;
@@ -79,8 +81,8 @@ class Service {
 
   // Modal message box titled "DUVRA"; returns the button pressed (closing the box counts as
   // Cancel or No where the box has one, else OK).
-  virtual Answer message(std::string_view text, Buttons buttons = Buttons::ok,
-                         DefaultButton defaultButton = DefaultButton::first) = 0;
+  virtual MessageAnswer message(std::string_view text, MessageButtons buttons = MessageButtons::Ok,
+                                DefaultButton defaultButton = DefaultButton::first) = 0;
   // Text input; nullopt when cancelled.
   virtual std::optional<std::string> inputText(std::string_view prompt,
                                                std::string_view initialText = {}) = 0;

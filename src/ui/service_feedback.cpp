@@ -4,35 +4,9 @@
 
 namespace duvra::ui {
 
-namespace {
-
-Buttons ToUi(command::MessageButtons buttons) {
-  switch (buttons) {
-    case command::MessageButtons::Ok: return Buttons::ok;
-    case command::MessageButtons::OkCancel: return Buttons::okCancel;
-    case command::MessageButtons::YesNo: return Buttons::yesNo;
-    case command::MessageButtons::YesNoCancel: return Buttons::yesNoCancel;
-    case command::MessageButtons::RetryCancel: return Buttons::retryCancel;
-  }
-  return Buttons::ok;
-}
-
-command::MessageAnswer ToCommand(Answer answer) {
-  switch (answer) {
-    case Answer::ok: return command::MessageAnswer::Ok;
-    case Answer::cancel: return command::MessageAnswer::Cancel;
-    case Answer::yes: return command::MessageAnswer::Yes;
-    case Answer::no: return command::MessageAnswer::No;
-    case Answer::retry: return command::MessageAnswer::Retry;
-  }
-  return command::MessageAnswer::Ok;
-}
-
-}  // namespace
-
 command::MessageAnswer ServiceFeedback::ShowMessage(std::string_view text,
                                                     command::MessageButtons buttons) {
-  return ToCommand(ui_.message(text, ToUi(buttons)));
+  return ui_.message(text, buttons);
 }
 
 void ServiceFeedback::SetStatusText(std::string_view text) { ui_.status().setStatus(text); }

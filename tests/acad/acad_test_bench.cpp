@@ -13,8 +13,8 @@ Bench::Bench() {
 }
 
 void Bench::ExpectConnectMessages() {
-  ui.expectMessage(acad::ConnectedMessage(app.Version()), ui::Answer::ok);
-  ui.expectMessage("ActiveDocument=" + Doc().Name(), ui::Answer::ok);
+  ui.expectMessage(acad::ConnectedMessage(app.Version()), ui::MessageAnswer::Ok);
+  ui.expectMessage("ActiveDocument=" + Doc().Name(), ui::MessageAnswer::Ok);
 }
 
 bool Bench::Connect() {

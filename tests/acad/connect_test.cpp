@@ -186,7 +186,7 @@ TEST(ConnectAcad, WithoutAnOpenDrawingAsksForOne) {
   } catch (const cad::Error& e) {
     description = e.Description();
   }
-  b.ui.expectMessage(description + "\n Please open exist or new file", ui::Answer::ok);
+  b.ui.expectMessage(description + "\n Please open exist or new file", ui::MessageAnswer::Ok);
   EXPECT_FALSE(ConnectAcad(b.app, b.session, b.panel, b.ui));
   EXPECT_FALSE(b.session.connected);
   EXPECT_EQ(b.panel.lastStep, 15);

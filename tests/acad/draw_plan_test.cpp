@@ -81,7 +81,7 @@ class DrawPlanRefusal : public DrawPlanFixture,
                         public ::testing::WithParamInterface<RefusalCase> {};
 
 TEST_P(DrawPlanRefusal, LeavesTheDrawingAlone) {
-  b.ui.expectMessage(kRefusal, ui::Answer::ok);
+  b.ui.expectMessage(kRefusal, ui::MessageAnswer::Ok);
   b.session.connected = GetParam().connected;
   const command::Outcome outcome = DrawPlan(b.context, {"sewer", GetParam().fromExcel});
   EXPECT_EQ(outcome, command::Outcome::Stopped);
@@ -113,7 +113,7 @@ TEST_F(DrawPlanFixture, AFailureLeavesTheOldLines) {
     description = e.Description();
   }
   ASSERT_FALSE(description.empty());
-  b.ui.expectMessage(description, ui::Answer::ok);
+  b.ui.expectMessage(description, ui::MessageAnswer::Ok);
   const command::Outcome outcome = DrawPlan(b.context, {"sewer", true});
   EXPECT_EQ(outcome, command::Outcome::Stopped);
   EXPECT_EQ(outcome.reason(), description);

@@ -240,7 +240,7 @@ TEST_F(GetDataFixture, EscKeepsTheTablesOfTheLoadBefore) {
 
 TEST_F(GetDataFixture, ALineOutOfOrderIsAMatchError) {
   l2->SetXData(Maa(3));
-  b.ui.expectMessage(std::string(acad::kMatchErrorMessage), ui::Answer::ok);
+  b.ui.expectMessage(std::string(acad::kMatchErrorMessage), ui::MessageAnswer::Ok);
   EXPECT_EQ(Load().outcome, command::Outcome::Stopped);
   EXPECT_EQ(b.network.lineCount, 0);
   EXPECT_EQ(b.network.diameterCount, 0);  // nothing of the load is kept
@@ -268,7 +268,7 @@ TEST_F(GetDataFixture, OnePackageLoadsItsLinesAndKeepsTheOthersApart) {
 
 TEST_F(GetDataFixture, APackageLoadNeedsAPackageRecordOnEveryLine) {
   l1->SetXData(cad::XData{{1001, 1000}, {cad::Value("PACKAGE"), cad::Value("2")}});
-  b.ui.expectMessage("Type mismatch: no PACKAGE record", ui::Answer::ok);
+  b.ui.expectMessage("Type mismatch: no PACKAGE record", ui::MessageAnswer::Ok);
   EXPECT_EQ(Load("2").outcome, command::Outcome::Stopped);
   EXPECT_EQ(b.network.lineCount, 0);
 }
@@ -281,7 +281,7 @@ TEST_F(GetDataFixture, WithTheDrawingClosedSaysTheDocumentIsGone) {
   } catch (const cad::Error& e) {
     description = e.Description();
   }
-  b.ui.expectMessage(description, ui::Answer::ok);
+  b.ui.expectMessage(description, ui::MessageAnswer::Ok);
   EXPECT_EQ(Load().outcome, command::Outcome::Stopped);
   EXPECT_EQ(b.ui.logLines().front(), "Activedocument not found");
   EXPECT_EQ(b.network.lineCount, 0);
@@ -289,7 +289,7 @@ TEST_F(GetDataFixture, WithTheDrawingClosedSaysTheDocumentIsGone) {
 
 TEST(GetData, BeforeAnyConnectionSaysSo) {
   Bench b;
-  b.ui.expectMessage("Object variable or With block variable not set", ui::Answer::ok);
+  b.ui.expectMessage("Object variable or With block variable not set", ui::MessageAnswer::Ok);
   EXPECT_EQ(GetData(b.context, {}).outcome, command::Outcome::Stopped);
 }
 

@@ -111,8 +111,8 @@ SolvedPlan::SolvedPlan(const std::vector<cad::Point3>& run) {
   }
   // Start: the criteria in their known state, then the drawing attached and prepared.
   catalogue::ResetProjectDefaults(criteria, settings, network);
-  ui.expectMessage(acad::ConnectedMessage(app.Version()), ui::Answer::ok);
-  ui.expectMessage("ActiveDocument=" + document.Name(), ui::Answer::ok);
+  ui.expectMessage(acad::ConnectedMessage(app.Version()), ui::MessageAnswer::Ok);
+  ui.expectMessage("ActiveDocument=" + document.Name(), ui::MessageAnswer::Ok);
   if (!acad::ConnectAcad(app, session, panel, ui)) {
     ADD_FAILURE() << "no connection";
     return;

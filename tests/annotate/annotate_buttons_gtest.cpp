@@ -60,15 +60,15 @@ TEST_F(AnnotationButtons, SetDataWaitsForSolveThenAnnotatesThePlan) {
 }
 
 TEST_F(AnnotationButtons, SetDataBeforeItsInputSaysWhatIsMissing) {
-  ui.expectMessage(std::string(kNeedDrawing), ui::Answer::ok);
+  ui.expectMessage(std::string(kNeedDrawing), ui::MessageAnswer::Ok);
   Controller().Run(Control::SetData);
   AddChainDrawing(session.cad, 2);
   Start();
-  ui.expectMessage(std::string(kNeedNetwork), ui::Answer::ok);
+  ui.expectMessage(std::string(kNeedNetwork), ui::MessageAnswer::Ok);
   Controller().Run(Control::SetData);
   SetDesignCriteria(session.cad.ActiveDocument());
   Click(Control::GetData);
-  ui.expectMessage("The network is not solved. Run Solve first.", ui::Answer::ok);
+  ui.expectMessage("The network is not solved. Run Solve first.", ui::MessageAnswer::Ok);
   Controller().Run(Control::SetData);
   EXPECT_EQ(On("TEXT", "OUT-Len"), 0u);
   EXPECT_TRUE(ui.scriptFinished());
@@ -79,7 +79,7 @@ TEST_F(AnnotationButtons, DirectRunsOnALoadedNetworkAndLatnameDoesNothing) {
   Start();
   ASSERT_TRUE(Clickable(Control::Direct));
   ASSERT_TRUE(Clickable(Control::Latname));
-  ui.expectMessage(std::string(kNeedNetwork), ui::Answer::ok);
+  ui.expectMessage(std::string(kNeedNetwork), ui::MessageAnswer::Ok);
   Click(Control::Direct);
   EXPECT_EQ(On("INSERT", "direct"), 0u);
 
@@ -117,7 +117,7 @@ TEST_F(AnnotationButtons, DsBlockAndSetDataBlockAfterSolve) {
 
   // The lines are drawn in the colour of their layer (256).
   Panel().box(Field::ValueBox)->setText("256");
-  ui.expectMessage("4 Sewer Line With Color = 256 Found", ui::Answer::ok);
+  ui.expectMessage("4 Sewer Line With Color = 256 Found", ui::MessageAnswer::Ok);
   Click(Control::DsBlock);
   EXPECT_EQ(On("INSERT", "DS"), 4u);
   EXPECT_TRUE(Panel().logText().ends_with("DS Block...\r\n"));

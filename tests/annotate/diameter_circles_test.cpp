@@ -81,7 +81,7 @@ TEST(DiameterCircles, ATableThatCannotBeStoredLeavesTheOldCircles) {
   b.ui.expectMessage(
       "The diameter table has 21 rows; at most 20 can be stored.\n"
       "The diameter circles in the drawing were left as they were.",
-      ui::Answer::ok);
+      ui::MessageAnswer::Ok);
   EXPECT_FALSE(WriteDiameterTable(b.session, b.network, b.ui));
   EXPECT_EQ(b.Circles().size(), 2u);
   EXPECT_TRUE(b.ui.scriptFinished());

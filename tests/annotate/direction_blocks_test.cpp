@@ -138,7 +138,7 @@ TEST(Direct, MissingDefinitionsAreMadeAfterOneMessage) {
   SolvedPlan b;
   b.Doc().Blocks().Item("swd").Delete();
   b.Doc().Blocks().Item("MHB").Delete();
-  b.ui.expectMessage("Block \"swd\" is not defined", ui::Answer::ok);
+  b.ui.expectMessage("Block \"swd\" is not defined", ui::MessageAnswer::Ok);
   ASSERT_EQ(SetDirectionBlocks(b.context, "sewer"), Outcome::Done);
   EXPECT_TRUE(b.ui.scriptFinished());
   EXPECT_EQ(b.On("INSERT", "direct").size(), 10u);
@@ -153,7 +153,7 @@ TEST(Direct, BeforeALoadItSaysSoAndErasesNothing) {
   SolvedPlan b;
   ASSERT_EQ(SetDirectionBlocks(b.context, "sewer"), Outcome::Done);
   b.network.lineCount = 0;
-  b.ui.expectMessage("No network is loaded. Run Get Data first.", ui::Answer::ok);
+  b.ui.expectMessage("No network is loaded. Run Get Data first.", ui::MessageAnswer::Ok);
   EXPECT_EQ(SetDirectionBlocks(b.context, "sewer"), Outcome::Stopped);
   EXPECT_EQ(b.On("INSERT", "direct").size(), 10u);
 }

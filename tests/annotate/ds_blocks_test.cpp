@@ -69,7 +69,7 @@ class DsBlock : public ::testing::Test {
 };
 
 TEST_F(DsBlock, BlocksOnTheLinesOfTheColourWithTheirData) {
-  b.ui.expectMessage("2 Sewer Line With Color = 20 Found", ui::Answer::ok);
+  b.ui.expectMessage("2 Sewer Line With Color = 20 Found", ui::MessageAnswer::Ok);
   ASSERT_EQ(SetDsBlocks(b.context, "20"), Outcome::Done);
   const std::vector<cad::Insert*> blocks = Blocks();
   ASSERT_EQ(blocks.size(), 2u);
@@ -101,9 +101,9 @@ TEST_F(DsBlock, BlocksOnTheLinesOfTheColourWithTheirData) {
 }
 
 TEST_F(DsBlock, TheValueIsReadByItsLeadingNumberAndShownAsTyped) {
-  b.ui.expectMessage("2 Sewer Line With Color = 20abc Found", ui::Answer::ok);
+  b.ui.expectMessage("2 Sewer Line With Color = 20abc Found", ui::MessageAnswer::Ok);
   ASSERT_EQ(SetDsBlocks(b.context, "20abc"), Outcome::Done);
-  b.ui.expectMessage("0 Sewer Line With Color = x Found", ui::Answer::ok);
+  b.ui.expectMessage("0 Sewer Line With Color = x Found", ui::MessageAnswer::Ok);
   ASSERT_EQ(SetDsBlocks(b.context, "x"), Outcome::Done);
   EXPECT_EQ(Blocks().size(), 2u);
 }
@@ -111,9 +111,9 @@ TEST_F(DsBlock, TheValueIsReadByItsLeadingNumberAndShownAsTyped) {
 TEST_F(DsBlock, ARerunReplacesOnlyTheBlocksOfItsColour) {
   cad::Insert& other = b.Model().InsertBlock(P(0, 0), "SW", 1, 1, 1, 0);
   other.SetColor(5);
-  b.ui.expectMessage("2 Sewer Line With Color = 20 Found", ui::Answer::ok);
+  b.ui.expectMessage("2 Sewer Line With Color = 20 Found", ui::MessageAnswer::Ok);
   ASSERT_EQ(SetDsBlocks(b.context, "20"), Outcome::Done);
-  b.ui.expectMessage("2 Sewer Line With Color = 20 Found", ui::Answer::ok);
+  b.ui.expectMessage("2 Sewer Line With Color = 20 Found", ui::MessageAnswer::Ok);
   ASSERT_EQ(SetDsBlocks(b.context, "20"), Outcome::Done);
   EXPECT_EQ(Blocks().size(), 2u);
   EXPECT_FALSE(other.IsErased());
@@ -136,7 +136,7 @@ TEST_F(DsBlock, EscAfterABlockEndsItReady) {
 TEST(DsBlockOfALongRun, FindsTheLinesOfTheColourToTheLast) {
   SolvedPlan b(testing::ZigzagRun(150));
   for (const int i : {1, 70, 149, 150}) b.Entity(i).SetColor(30);
-  b.ui.expectMessage("4 Sewer Line With Color = 30 Found", ui::Answer::ok);
+  b.ui.expectMessage("4 Sewer Line With Color = 30 Found", ui::MessageAnswer::Ok);
   ASSERT_EQ(SetDsBlocks(b.context, "30"), Outcome::Done);
   const std::vector<cad::Entity*> blocks = b.On("INSERT", "DS");
   ASSERT_EQ(blocks.size(), 4u);
@@ -152,7 +152,7 @@ TEST(DsBlockOfALongRun, FindsTheLinesOfTheColourToTheLast) {
 
 TEST_F(DsBlock, WithoutTheBlockDefinitionItSaysSoOnce) {
   b.Doc().Blocks().Item("SW").Delete();
-  b.ui.expectMessage("Block \"sw\" is not defined", ui::Answer::ok);
+  b.ui.expectMessage("Block \"sw\" is not defined", ui::MessageAnswer::Ok);
   EXPECT_EQ(SetDsBlocks(b.context, "20"), Outcome::Stopped);
   EXPECT_FALSE(b.Doc().Blocks().Contains("SW"));
   EXPECT_TRUE(b.ui.scriptFinished());

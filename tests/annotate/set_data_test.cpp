@@ -362,8 +362,8 @@ TEST(SetData, TheProjectStoreSurvivesSaveAndReload) {
   dxf::ReadResult read = dxf::LoadDxf(path.string());
   ASSERT_TRUE(read.document);
   b.app.Documents().Adopt(std::move(read.document));
-  b.ui.expectMessage(acad::ConnectedMessage(b.app.Version()), ui::Answer::ok);
-  b.ui.expectMessage("ActiveDocument=" + b.app.ActiveDocument().Name(), ui::Answer::ok);
+  b.ui.expectMessage(acad::ConnectedMessage(b.app.Version()), ui::MessageAnswer::Ok);
+  b.ui.expectMessage("ActiveDocument=" + b.app.ActiveDocument().Name(), ui::MessageAnswer::Ok);
   ASSERT_TRUE(acad::ConnectAcad(b.app, b.session, b.panel, b.ui));
   b.criteria = model::ProjectCriteria{};
   b.network.diameterCount = 0;
@@ -399,7 +399,7 @@ TEST(SetData, AFailureWhileTheStoreIsWrittenLeavesTheOldStoreWhole) {
   b.ui.expectMessage(
       "Extended data text longer than 255 characters\n"
       "The project data in the drawing were left as they were.",
-      ui::Answer::ok);
+      ui::MessageAnswer::Ok);
   EXPECT_EQ(SetDataToPlan(b.context), Outcome::Stopped);
   EXPECT_TRUE(b.ui.scriptFinished());
   std::vector<cad::HandleId> after;
@@ -418,7 +418,7 @@ TEST(SetData, ADiameterTableThatCannotBeStoredStopsBeforeTheStoreChanges) {
   b.ui.expectMessage(
       "Row 2 of the diameter table holds a value that is not a number.\n"
       "The diameter circles in the drawing were left as they were.",
-      ui::Answer::ok);
+      ui::MessageAnswer::Ok);
   EXPECT_EQ(SetDataToPlan(b.context), Outcome::Stopped);
   EXPECT_EQ(b.On("CIRCLE", "DUVRA").size(), circles);
   EXPECT_EQ(b.On("TEXT", "DUVRA").size(), 1u);
@@ -519,21 +519,22 @@ TEST(SetData, SaysWhatIsMissingBeforeItErasesAnything) {
     b.ui.expectMessage(
         "The network is not solved. Press Qsolve to compute the design it holds, or Solve to "
         "design it anew.",
-        ui::Answer::ok);
+        ui::MessageAnswer::Ok);
     EXPECT_EQ(SetDataToPlan(b.context), Outcome::Stopped);
     EXPECT_EQ(b.Texts("OUT-Len").size(), 1u);
   }
   {
     SolvedPlan b;
     b.Entity(3).Erase();
-    b.ui.expectMessage("Line 3 is no longer in the drawing. Run Get Data again.", ui::Answer::ok);
+    b.ui.expectMessage("Line 3 is no longer in the drawing. Run Get Data again.",
+                       ui::MessageAnswer::Ok);
     EXPECT_EQ(SetDataToPlan(b.context), Outcome::Stopped);
   }
   {
     SolvedPlan b;
     b.session.connected = false;
     b.ui.expectMessage("No drawing is attached. Open a drawing and press Start first.",
-                       ui::Answer::ok);
+                       ui::MessageAnswer::Ok);
     EXPECT_EQ(SetDataToPlan(b.context), Outcome::Stopped);
   }
   {
@@ -543,7 +544,7 @@ TEST(SetData, SaysWhatIsMissingBeforeItErasesAnything) {
     record.values.resize(10);
     b.Entity(2).SetXData(record);
     b.ui.expectMessage("Line 2 has no SEWER data in the drawing. Run Edit and Get Data again.",
-                       ui::Answer::ok);
+                       ui::MessageAnswer::Ok);
     EXPECT_EQ(SetDataToPlan(b.context), Outcome::Stopped);
   }
 }

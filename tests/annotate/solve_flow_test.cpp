@@ -27,7 +27,7 @@ TEST(SolveFlow, ANetworkWithoutWaterUseIsDesignedAndTheUserIsTold) {
         &plan.criteria.infiltrationEnd, &plan.criteria.inflowFirst, &plan.criteria.inflowEnd})
     *value = 0.0;
   for (int line = 1; line <= plan.LineCount(); ++line) plan.Record(line).qAdd = 0.0f;
-  plan.ui.expectMessage(std::string(acad::kNoDesignFlow), ui::Answer::ok);
+  plan.ui.expectMessage(std::string(acad::kNoDesignFlow), ui::MessageAnswer::Ok);
   ASSERT_EQ(acad::SolveDrawing(plan.context, false), command::Outcome::Done);
   for (int line = 1; line <= plan.LineCount(); ++line)
     ASSERT_EQ(plan.engine.results[static_cast<std::size_t>(line)].qDesign, 0.0f) << line;

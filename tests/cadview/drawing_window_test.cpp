@@ -255,13 +255,13 @@ TEST_F(DrawingWindowTest, ClosingAModifiedDrawingAsksFirst) {
   cad::Document& document = application.ActiveDocument();
   document.ModelSpace().AddLine({0, 0, 0}, {1, 1, 0});
   const std::string question = "Save changes to " + document.Name() + "?";
-  scripted.expectMessage(question, ui::Answer::cancel);
+  scripted.expectMessage(question, ui::MessageAnswer::Cancel);
   EXPECT_FALSE(window.closeDrawing());
   EXPECT_EQ(application.Documents().Count(), 1u);
-  scripted.expectMessage(question, ui::Answer::no);
+  scripted.expectMessage(question, ui::MessageAnswer::No);
   EXPECT_TRUE(window.closeDrawing());
   EXPECT_EQ(application.Documents().Count(), 0u);
-  EXPECT_EQ(scripted.interactions()[0].buttons, ui::Buttons::yesNoCancel);
+  EXPECT_EQ(scripted.interactions()[0].buttons, ui::MessageButtons::YesNoCancel);
 }
 
 TEST_F(DrawingWindowTest, QuittingAsksAboutEveryModifiedDrawing) {
@@ -272,11 +272,11 @@ TEST_F(DrawingWindowTest, QuittingAsksAboutEveryModifiedDrawing) {
   cad::Document& third = application.ActiveDocument();
   first.ModelSpace().AddLine({0, 0, 0}, {1, 1, 0});
   third.ModelSpace().AddLine({0, 0, 0}, {1, 1, 0});
-  scripted.expectMessage("Save changes to " + first.Name() + "?", ui::Answer::no)
-      .expectMessage("Save changes to " + third.Name() + "?", ui::Answer::cancel);
+  scripted.expectMessage("Save changes to " + first.Name() + "?", ui::MessageAnswer::No)
+      .expectMessage("Save changes to " + third.Name() + "?", ui::MessageAnswer::Cancel);
   EXPECT_FALSE(window.settleAllChanges());
-  scripted.expectMessage("Save changes to " + first.Name() + "?", ui::Answer::no)
-      .expectMessage("Save changes to " + third.Name() + "?", ui::Answer::no);
+  scripted.expectMessage("Save changes to " + first.Name() + "?", ui::MessageAnswer::No)
+      .expectMessage("Save changes to " + third.Name() + "?", ui::MessageAnswer::No);
   EXPECT_TRUE(window.settleAllChanges());
   EXPECT_FALSE(unchanged.Modified());
 }
@@ -312,7 +312,7 @@ TEST_F(DrawingWindowTest, ClosingTheWindowSettlesEveryModifiedDrawing) {
   const std::string discardedQuestion = "Save changes to " + discarded.Name() + "?";
 
   // Cancel: the window stays and nothing is closed.
-  scripted.expectMessage(keptQuestion, ui::Answer::cancel);
+  scripted.expectMessage(keptQuestion, ui::MessageAnswer::Cancel);
   window.close();
   EXPECT_TRUE(window.isVisible());
   EXPECT_EQ(application.Documents().Count(), 2u);
@@ -324,8 +324,8 @@ TEST_F(DrawingWindowTest, ClosingTheWindowSettlesEveryModifiedDrawing) {
   const std::string path = QDir(folder.path()).filePath("kept.dxf").toStdString();
   kept.SetFullName(path);
   kept.ModelSpace().AddLine({0, 0, 0}, {3, 3, 0});
-  scripted.expectMessage("Save changes to kept.dxf?", ui::Answer::yes)
-      .expectMessage(discardedQuestion, ui::Answer::no);
+  scripted.expectMessage("Save changes to kept.dxf?", ui::MessageAnswer::Yes)
+      .expectMessage(discardedQuestion, ui::MessageAnswer::No);
   window.close();
   EXPECT_FALSE(window.isVisible());
   EXPECT_FALSE(application.Visible());
@@ -338,7 +338,8 @@ TEST_F(DrawingWindowTest, ClosingTheWindowSettlesEveryModifiedDrawing) {
 }
 
 TEST_F(DrawingWindowTest, FileCommandsWithoutAFileFormatSaySo) {
-  scripted.expectMessage("Drawings cannot be opened or saved in this build.", ui::Answer::ok);
+  scripted.expectMessage("Drawings cannot be opened or saved in this build.",
+                         ui::MessageAnswer::Ok);
   EXPECT_FALSE(window.saveDrawing());
 }
 
@@ -365,13 +366,13 @@ TEST_F(DrawingWindowTest, SaveAsOpenReloadAndClose) {
   scripted.expectSaveFile(QDir(folder.path()).filePath("other.dxf").toStdString())
       .expectMessage(
           QDir(folder.path()).filePath("other.dxf").toStdString() + " already exists. Replace it?",
-          ui::Answer::no);
+          ui::MessageAnswer::No);
   EXPECT_FALSE(window.saveDrawingAs());
   EXPECT_EQ(fake.saved.size(), 2u);
 
   // Open: a file that fails to load is reported and nothing changes.
   const std::string missing = QDir(folder.path()).filePath("missing.dxf").toStdString();
-  scripted.expectMessage("Cannot open " + missing + ": no such file", ui::Answer::ok);
+  scripted.expectMessage("Cannot open " + missing + ": no such file", ui::MessageAnswer::Ok);
   EXPECT_FALSE(window.openDrawing(QString::fromStdString(missing)));
   EXPECT_EQ(application.Documents().Count(), 1u);
 

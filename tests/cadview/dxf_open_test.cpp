@@ -90,7 +90,7 @@ TEST_F(DxfOpen, RepairsGoToTheLogAndFaultsNameTheFileOnce) {
   scripted_.expectMessage("Cannot open " + broken +
                               ": line 5: expected a group code (a whole number from 0 to "
                               "1071), found \"+8\"",
-                          ui::Answer::ok);
+                          ui::MessageAnswer::Ok);
   EXPECT_FALSE(window_.openDrawing(QString::fromStdString(broken)));
 }
 
@@ -191,7 +191,8 @@ TEST_F(DxfOpen, OpenAndReloadShowProgressAndEscLeavesTheDrawingsAsTheyWere) {
     for (const bool reloading : {false, true}) {
       scripted_.pressEscapeAtPoll(scripted_.pollCount() + stopAt);
       if (reloading)
-        scripted_.expectMessage("Discard the changes to large.dxf and reload it?", ui::Answer::yes);
+        scripted_.expectMessage("Discard the changes to large.dxf and reload it?",
+                                ui::MessageAnswer::Yes);
       const std::size_t logged = scripted_.logLines().size();
       EXPECT_FALSE(reloading ? window_.reloadDrawing()
                              : window_.openDrawing(QString::fromStdString(path)));
@@ -210,7 +211,8 @@ TEST_F(DxfOpen, OpenAndReloadShowProgressAndEscLeavesTheDrawingsAsTheyWere) {
       EXPECT_EQ(scripted_.status(), "Ready");
     }
   }
-  scripted_.expectMessage("Discard the changes to large.dxf and reload it?", ui::Answer::yes);
+  scripted_.expectMessage("Discard the changes to large.dxf and reload it?",
+                          ui::MessageAnswer::Yes);
   ASSERT_TRUE(window_.reloadDrawing());
   EXPECT_EQ(application_.ActiveDocument().ModelSpace().Count(), entities - 1);
   EXPECT_FALSE(application_.ActiveDocument().Modified());

@@ -13,6 +13,7 @@
 
 #include "catalogue/project_defaults.h"
 #include "catalogue/project_file.h"
+#include "ui/service_feedback.h"
 #include "ui/testing/scripted_service.h"
 #include "duvra_fixtures.h"
 
@@ -146,7 +147,8 @@ TEST(ProjectFile, SolvedNetworkGivesTheGoldenFiles) {
   Project project;
   project.panel.projectStem = (folder.path / "riverside").string();
   ui::testing::ScriptedService ui;
-  WriteProjectFile(ui, project.network, project.criteria, project.panel, "riverside.duv",
+  ui::ServiceFeedback feedback(ui);
+  WriteProjectFile(feedback, project.network, project.criteria, project.panel, "riverside.duv",
                    folder.Prefix());
   EXPECT_TRUE(ui.messages().empty());
   const fs::path fixtures = fs::path(DUVRA_FIXTURES) / "catalogue";
@@ -203,7 +205,8 @@ TEST(ProjectFile, ReplacesAnExistingFileWhole) {
   Project project;
   project.panel.projectStem = (folder.path / "riverside").string();
   ui::testing::ScriptedService ui;
-  WriteProjectFile(ui, project.network, project.criteria, project.panel, "riverside.duv",
+  ui::ServiceFeedback feedback(ui);
+  WriteProjectFile(feedback, project.network, project.criteria, project.panel, "riverside.duv",
                    folder.Prefix());
   EXPECT_EQ(ReadBytes(target), ProjectFileText(project.network, project.criteria, project.panel));
 }
@@ -216,8 +219,9 @@ TEST(ProjectFile, FailuresAreShownAndLeaveNoPartFile) {
   {
     // The folder does not exist: nothing is written at all.
     ui::testing::ScriptedService ui;
-    ui.expectMessage("Error # = 76", ui::Answer::ok);
-    WriteProjectFile(ui, project.network, project.criteria, project.panel, "riverside.duv",
+    ui::ServiceFeedback feedback(ui);
+    ui.expectMessage("Error # = 76", ui::MessageAnswer::Ok);
+    WriteProjectFile(feedback, project.network, project.criteria, project.panel, "riverside.duv",
                      folder.Prefix() + "missing/");
     EXPECT_TRUE(fs::is_empty(folder.path));
   }
@@ -226,8 +230,9 @@ TEST(ProjectFile, FailuresAreShownAndLeaveNoPartFile) {
     fs::create_directory(folder.path / "taken.duv");
     fs::create_directory(folder.path / "taken.duv" / "inside");
     ui::testing::ScriptedService ui;
-    ui.expectMessage("Error # = 75", ui::Answer::ok);
-    WriteProjectFile(ui, project.network, project.criteria, project.panel, "taken.duv",
+    ui::ServiceFeedback feedback(ui);
+    ui.expectMessage("Error # = 75", ui::MessageAnswer::Ok);
+    WriteProjectFile(feedback, project.network, project.criteria, project.panel, "taken.duv",
                      folder.Prefix());
     EXPECT_FALSE(fs::exists(folder.path / "taken.duv.tmp"));
     EXPECT_FALSE(fs::exists(folder.path / "riverside.cor"));
@@ -236,8 +241,9 @@ TEST(ProjectFile, FailuresAreShownAndLeaveNoPartFile) {
     // The coordinate file cannot be made: the project file stands complete, no part file stays.
     project.panel.projectStem = (folder.path / "missing" / "riverside").string();
     ui::testing::ScriptedService ui;
-    ui.expectMessage("Error # = 76", ui::Answer::ok);
-    WriteProjectFile(ui, project.network, project.criteria, project.panel, "riverside.duv",
+    ui::ServiceFeedback feedback(ui);
+    ui.expectMessage("Error # = 76", ui::MessageAnswer::Ok);
+    WriteProjectFile(feedback, project.network, project.criteria, project.panel, "riverside.duv",
                      folder.Prefix());
     EXPECT_EQ(ReadBytes(folder.path / "riverside.duv"),
               ProjectFileText(project.network, project.criteria, project.panel));
@@ -245,7 +251,8 @@ TEST(ProjectFile, FailuresAreShownAndLeaveNoPartFile) {
   {
     project.panel.projectStem = (folder.path / "riverside").string();
     ui::testing::ScriptedService ui;
-    WriteProjectFile(ui, project.network, project.criteria, project.panel, "riverside.duv",
+    ui::ServiceFeedback feedback(ui);
+    WriteProjectFile(feedback, project.network, project.criteria, project.panel, "riverside.duv",
                      folder.Prefix());
     EXPECT_TRUE(ui.messages().empty());
     EXPECT_TRUE(fs::exists(folder.path / "riverside.cor"));

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -342,6 +343,30 @@ TEST_F(SettingsFileTest, FileWrittenElsewhereLoadsAndSavesByteForByte) {
   std::vector<std::uint8_t> expected = original;
   expected[39 * 128 + 2] = 66;
   EXPECT_EQ(ReadBytes(UserFile()), expected);
+}
+
+// Column-list places the program never writes, -32768 and a float that is no number, are read as
+// empty, each with a line that names the file, the row and the place; every other place as held.
+TEST(ColumnLists, PlacesNoListHoldsAreReadAsEmptyAndSaid) {
+  SettingsImage image = DefaultSettingsImage();
+  image.WriteColumnList(0, ColumnList{1, -32768, 0, 0.0f, 0, 0});
+  image.WriteColumnList(3, ColumnList{5, 6, -32768, std::nanf(""), 32767, -32768});
+  image.WriteColumnList(4,
+                        ColumnList{-32767, 8, 9, -std::numeric_limits<float>::infinity(), 10, 11});
+  std::array<ColumnList, kColumnListCount> lists{};
+  const std::vector<std::string> repairs = ReadColumnLists(image, "/x/duvra.cfg", lists);
+  EXPECT_EQ(lists[0], (ColumnList{1, 0, 0, 0.0f, 0, 0}));
+  EXPECT_EQ(lists[3], (ColumnList{5, 6, 0, 0.0f, 32767, 0}));
+  EXPECT_EQ(lists[4], (ColumnList{-32767, 8, 9, 0.0f, 10, 11}));
+  EXPECT_EQ(lists[7], image.ReadColumnList(7));
+  const std::string file = "The settings file /x/duvra.cfg: column list row ";
+  EXPECT_EQ(repairs, (std::vector<std::string>{
+                         file + "0, place t2, held -32768; it is read as empty.",
+                         file + "3, place t3, held -32768; it is read as empty.",
+                         file + "3, place custom, held -32768; it is read as empty.",
+                         file + "3, place t4, held no number; it is read as empty.",
+                         file + "4, place t4, held no number; it is read as empty.",
+                     }));
 }
 
 TEST(SettingsRecords, TextsAreWindows1252AndRoundTrip) {

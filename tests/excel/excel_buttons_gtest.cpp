@@ -92,7 +92,7 @@ TEST_F(WorkbookButtons, GetExcelSwitchesThePanelToTheWorkbookNetwork) {
   EXPECT_EQ(session.engine.solveState, 2);
   // "C" marks lines in the drawing: a network from a workbook has none to mark.
   ASSERT_TRUE(Controller().CommandEnabled(Control::C));
-  ui.expectMessage(std::string(kNeedLines), ui::Answer::ok);
+  ui.expectMessage(std::string(kNeedLines), ui::MessageAnswer::Ok);
   Controller().Run(Control::C);
   EXPECT_EQ(ui.commandDepth(), 0);
   EXPECT_TRUE(ui.scriptFinished());

@@ -56,8 +56,9 @@ struct SolvedChain {
   explicit SolvedChain(int lines) {
     panel::testing::AddChainDrawing(session.cad, lines);
     catalogue::ResetProjectDefaults(session.criteria, session.settings, session.network);
-    ui.expectMessage(acad::ConnectedMessage(session.cad.Version()), ui::Answer::ok);
-    ui.expectMessage("ActiveDocument=" + session.cad.ActiveDocument().Name(), ui::Answer::ok);
+    ui.expectMessage(acad::ConnectedMessage(session.cad.Version()), ui::MessageAnswer::Ok);
+    ui.expectMessage("ActiveDocument=" + session.cad.ActiveDocument().Name(),
+                     ui::MessageAnswer::Ok);
     if (!acad::ConnectAcad(session.cad, session.drawing, session.panel, ui)) {
       ADD_FAILURE() << "no connection";
       return;

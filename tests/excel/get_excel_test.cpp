@@ -566,7 +566,7 @@ TEST(GetExcel, AWorkbookThatCannotBeReadChangesNothing) {
        "sheet \"sewer\", cell U3 holds \"12.5 m\", which is not a number"},
       {"a level beyond the float range",
        [](sheet::Workbook& b) { b.SheetNamed("sewer").SetNumber(4, 3, 1e39); }, "",
-       "sheet \"sewer\", cell C4 holds 1e+39, a number beyond the range this program stores "
+       "sheet \"sewer\", cell C4 holds 1E+39, a number beyond the range this program stores "
        "(about -3.4E+38 to 3.4E+38)"},
       {"a coordinate beyond the float range",
        [](sheet::Workbook& b) { b.SheetNamed("sewer").SetText(3, 21, "-4e38"); }, "",
@@ -585,7 +585,7 @@ TEST(GetExcel, AWorkbookThatCannotBeReadChangesNothing) {
     ui::testing::ScriptedService ui;
     if (!c.message.empty()) {
       ui.expectOpenFile(path);
-      ui.expectMessage(c.message, ui::Answer::ok);
+      ui.expectMessage(c.message, ui::MessageAnswer::Ok);
       session::CommandReply reply;
       EXPECT_EQ(GetExcel(before.session, ui, {}, reply), command::Outcome::Stopped);
       EXPECT_FALSE(Logged(ui, kOpenWorkbookAgain));

@@ -399,7 +399,7 @@ TEST(ImportCommand, NumberBeyondTheFloatRangeIsSaidAndNothingImported) {
   const std::string message =
       "sheet \"Sheet1\", cell H4 holds -1E+39, a number beyond the range this program stores "
       "(about -3.4E+38 to 3.4E+38)";
-  ui.expectMessage(message, ui::Answer::ok);
+  ui.expectMessage(message, ui::MessageAnswer::Ok);
   const ImportRun run = ImportOrSyncronize(
       session, ui, {ImportChoice::import, ImportColumnMap::Default(), "3", path, ""});
   EXPECT_FALSE(run.imported);
@@ -415,7 +415,7 @@ TEST(ImportCommand, WorkbookMissingOrUnreadableChangesNothing) {
     session.network.ResizeSewerLines(4);
     session.network.lineCount = 3;
     ui::testing::ScriptedService ui;
-    ui.expectMessage(kSheetNotOpen, ui::Answer::ok);
+    ui.expectMessage(kSheetNotOpen, ui::MessageAnswer::Ok);
     const ImportRun run =
         ImportOrSyncronize(session, ui, {ImportChoice::import, {}, "3", path, ""});
     EXPECT_EQ(run.outcome, command::Outcome::Stopped);
@@ -463,7 +463,7 @@ TEST(ImportCommand, ASheetNotHeadedAsASewerSheetIsRefusedBeforeAnythingIsReplace
     session.network.lineCount = 30;
     ui::testing::ScriptedService ui;
     const std::string refusal = *c.refusal == '\0' ? "" : c.refusal + std::string(kTail);
-    if (!refusal.empty()) ui.expectMessage(refusal, ui::Answer::ok);
+    if (!refusal.empty()) ui.expectMessage(refusal, ui::MessageAnswer::Ok);
     const ImportRun run = ImportOrSyncronize(
         session, ui, {c.choice, ImportColumnMap::Default(), c.startRow, path, c.sheet});
     if (refusal.empty()) {
@@ -506,7 +506,8 @@ TEST(ImportCommand, ReadFailureOffersRetryAndCancelChangesNothing) {
     ui::testing::ScriptedService ui;
     // The sheet is gone; the user tries again once, then cancels.
     ImportRequest request{ImportChoice::import, ImportColumnMap::Default(), "3", path, "Lines"};
-    ui.expectMessage(missing, ui::Answer::retry).expectMessage(missing, ui::Answer::cancel);
+    ui.expectMessage(missing, ui::MessageAnswer::Retry)
+        .expectMessage(missing, ui::MessageAnswer::Cancel);
     const ImportRun run = ImportOrSyncronize(session, ui, request);
     EXPECT_EQ(run.outcome, command::Outcome::Stopped);
     EXPECT_EQ(session.network.lineCount, 3);
@@ -517,8 +518,8 @@ TEST(ImportCommand, ReadFailureOffersRetryAndCancelChangesNothing) {
     session::Session session;
     ui::testing::ScriptedService ui;
     ImportRequest request{ImportChoice::import, ImportColumnMap::Default(), "3", path, "Lines"};
-    for (int k = 0; k < 3; ++k) ui.expectMessage(missing, ui::Answer::retry);
-    ui.expectMessage(missing + "\nNothing was changed.", ui::Answer::ok);
+    for (int k = 0; k < 3; ++k) ui.expectMessage(missing, ui::MessageAnswer::Retry);
+    ui.expectMessage(missing + "\nNothing was changed.", ui::MessageAnswer::Ok);
     const ImportRun run = ImportOrSyncronize(session, ui, request);
     EXPECT_EQ(run.outcome, command::Outcome::Stopped);
     EXPECT_EQ(ui.status(), "Error");
@@ -698,7 +699,8 @@ TEST(SyncCommand, DrawingThatRefusesARecordOffersRetryAndCancelChangesNothing) {
   ASSERT_FALSE(refusal.empty());
   const model::NetworkTables before = session.network;
 
-  chain.ui.expectMessage(refusal, ui::Answer::retry).expectMessage(refusal, ui::Answer::cancel);
+  chain.ui.expectMessage(refusal, ui::MessageAnswer::Retry)
+      .expectMessage(refusal, ui::MessageAnswer::Cancel);
   const ImportRun run =
       ImportOrSyncronize(session, chain.ui, {ImportChoice::manholeFrom, map, "3", path, ""});
   EXPECT_EQ(run.outcome, command::Outcome::Stopped);

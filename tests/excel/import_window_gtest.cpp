@@ -57,7 +57,7 @@ TEST(ImportWindow, OpensOnTheDefaultsAndSavesTheColumnMap) {
     // Tick "Area1", type a text into the To column, save.
     QTest::mouseClick(window.SlotCheck(kSlotArea1), Qt::LeftButton);
     window.ColumnBox(kSlotTo)->setText("abc");
-    ui.expectMessage(kColumnMapSaved, ui::Answer::ok);
+    ui.expectMessage(kColumnMapSaved, ui::MessageAnswer::Ok);
     window.SaveButton()->click();
     window.CloseButton()->click();
     EXPECT_FALSE(window.isVisible());
@@ -76,7 +76,7 @@ TEST(ImportWindow, OkWithoutAWorkbookKeepsTheWindowOpen) {
   bool finished = false;
   window.SetFinished([&finished](const ImportRun&) { finished = true; });
   window.show();
-  ui.expectMessage(kSheetNotOpen, ui::Answer::ok);
+  ui.expectMessage(kSheetNotOpen, ui::MessageAnswer::Ok);
   window.OkButton()->click();
   EXPECT_TRUE(window.isVisible());
   EXPECT_FALSE(finished);

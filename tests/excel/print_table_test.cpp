@@ -106,13 +106,13 @@ TEST(PrintTable, TheFileDialogDecides) {
   ui.expectSaveFile(std::nullopt);
   EXPECT_EQ(PrintTableToWorkbook(ui, Criteria(), table), command::Outcome::Stopped);
   ui.expectSaveFile(path);
-  ui.expectMessage(path + " exists. Replace it?", ui::Answer::no);
+  ui.expectMessage(path + " exists. Replace it?", ui::MessageAnswer::No);
   EXPECT_EQ(PrintTableToWorkbook(ui, Criteria(), table), command::Outcome::Stopped);
   EXPECT_EQ(testing::FileBytes(path), "kept");
   // The dialog speaks of the workbook file it writes.
   EXPECT_EQ(ui.interactions().front().text, "Print to workbook (.xlsx)");
   ui.expectSaveFile(path);
-  ui.expectMessage(path + " exists. Replace it?", ui::Answer::yes);
+  ui.expectMessage(path + " exists. Replace it?", ui::MessageAnswer::Yes);
   EXPECT_EQ(PrintTableToWorkbook(ui, Criteria(), table), command::Outcome::Done);
   EXPECT_EQ(ReadIndependently(path).Sheet(0).Value(5, 1), CellValue::Text("a "));
   // A folder that does not exist: said, nothing written.
@@ -123,7 +123,7 @@ TEST(PrintTable, TheFileDialogDecides) {
     sheet::SaveWorkbook(PrintTableWorkbook(table, Criteria()), nowhere);
   } catch (const std::exception& error) {
     script->expectMessage(std::string("The table was not printed: ") + error.what(),
-                          ui::Answer::ok);
+                          ui::MessageAnswer::Ok);
   }
   EXPECT_EQ(PrintTableToWorkbook(ui, Criteria(), table), command::Outcome::Stopped);
 }

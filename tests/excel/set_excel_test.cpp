@@ -242,7 +242,7 @@ TEST(SetExcel, AFileThatCannotBeWrittenIsSaidAndLeftAsItWas) {
   }
   ASSERT_FALSE(reason.empty());
   chain.ui.expectSaveFile(path);
-  chain.ui.expectMessage("The workbook was not written: " + reason, ui::Answer::ok);
+  chain.ui.expectMessage("The workbook was not written: " + reason, ui::MessageAnswer::Ok);
   session::CommandReply reply;
   EXPECT_EQ(SetExcel(chain.session, chain.ui, {}, reply), command::Outcome::Stopped);
   EXPECT_EQ(testing::FileBytes(path), "just some notes");
@@ -255,7 +255,7 @@ TEST(SetExcel, AFileThatCannotBeWrittenIsSaidAndLeftAsItWas) {
   chain.ui.expectSaveFile(folder);
   chain.ui.expectMessage(
       "The workbook was not written: " + folder + ": cannot be written: it is a folder",
-      ui::Answer::ok);
+      ui::MessageAnswer::Ok);
   EXPECT_EQ(SetExcel(chain.session, chain.ui, {}, reply), command::Outcome::Stopped);
 
   // Cancelling the dialog writes nothing.

@@ -116,7 +116,7 @@ TEST(Edit, NewLinesAreNumberedWithTheirRecordSkeletons) {
   noMaa.SetXData(NewSewerRecord(3));
   bench.RecordedLine(P(0, 60), P(10, 60), 4);
   cad::Line& fresh = bench.Line(P(0, 80), P(10, 80));
-  bench.ui.expectMessage("Endpoint/sewer line Not found", ui::Answer::ok);
+  bench.ui.expectMessage("Endpoint/sewer line Not found", ui::MessageAnswer::Ok);
 
   EXPECT_EQ(EditNetwork(bench.context, "sewer"), Outcome::Stopped);
 
@@ -234,7 +234,7 @@ TEST(Edit, IslandWithoutOutfallIsMarkedAtEveryLineEnd) {
 TEST(Edit, WithoutEndBlocksTheRunStopsAndKeepsTheStep) {
   Bench bench;
   bench.Line(P(10, 0), P(0, 0));
-  bench.ui.expectMessage("Endpoint/sewer line Not found", ui::Answer::ok);
+  bench.ui.expectMessage("Endpoint/sewer line Not found", ui::MessageAnswer::Ok);
 
   EXPECT_EQ(EditNetwork(bench.context, "sewer"), Outcome::Stopped);
 
@@ -246,8 +246,8 @@ TEST(Edit, WithoutEndBlocksTheRunStopsAndKeepsTheStep) {
 TEST(Edit, EmptyDrawingSaysNothingSelectedAndMarksEveryEndBlock) {
   Bench bench;
   bench.EndBlock(P(5, 5), "A");
-  bench.ui.expectMessage("Nothing Selected", ui::Answer::ok);
-  bench.ui.expectMessage("Endpoint/sewer line Not found", ui::Answer::ok);
+  bench.ui.expectMessage("Nothing Selected", ui::MessageAnswer::Ok);
+  bench.ui.expectMessage("Endpoint/sewer line Not found", ui::MessageAnswer::Ok);
 
   EXPECT_EQ(EditNetwork(bench.context, "sewer"), Outcome::Stopped);
 
@@ -292,12 +292,12 @@ TEST(Edit, AFailingStepIsRetriedAtMostThreeTimes) {
     description = failure.Description();
   }
   ASSERT_FALSE(description.empty());
-  bench.ui.expectMessage(description, ui::Answer::ok)
-      .expectMessage("Match Error", ui::Answer::retry)
-      .expectMessage(description, ui::Answer::ok)
-      .expectMessage("Match Error", ui::Answer::retry)
-      .expectMessage(description, ui::Answer::ok)
-      .expectMessage("Match Error", ui::Answer::ok);
+  bench.ui.expectMessage(description, ui::MessageAnswer::Ok)
+      .expectMessage("Match Error", ui::MessageAnswer::Retry)
+      .expectMessage(description, ui::MessageAnswer::Ok)
+      .expectMessage("Match Error", ui::MessageAnswer::Retry)
+      .expectMessage(description, ui::MessageAnswer::Ok)
+      .expectMessage("Match Error", ui::MessageAnswer::Ok);
 
   EXPECT_EQ(EditNetwork(bench.context, "sewer"), Outcome::Stopped);
 
@@ -318,8 +318,8 @@ TEST(Edit, CancelOnTheFailureBoxEndsAtOnce) {
   } catch (const cad::Error& failure) {
     description = failure.Description();
   }
-  bench.ui.expectMessage(description, ui::Answer::ok)
-      .expectMessage("Match Error", ui::Answer::cancel);
+  bench.ui.expectMessage(description, ui::MessageAnswer::Ok)
+      .expectMessage("Match Error", ui::MessageAnswer::Cancel);
 
   EXPECT_EQ(EditNetwork(bench.context, "sewer"), Outcome::Stopped);
   EXPECT_EQ(bench.ui.status(), "Error");
@@ -328,7 +328,7 @@ TEST(Edit, CancelOnTheFailureBoxEndsAtOnce) {
 TEST(Edit, WithoutADrawingSaysSo) {
   Bench bench;
   bench.session.acadDoc = nullptr;
-  bench.ui.expectMessage(std::string(kNeedDrawing), ui::Answer::ok);
+  bench.ui.expectMessage(std::string(kNeedDrawing), ui::MessageAnswer::Ok);
   EXPECT_EQ(EditNetwork(bench.context, "sewer"), Outcome::Stopped);
 }
 

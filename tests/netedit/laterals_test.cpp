@@ -256,7 +256,7 @@ TEST(LateralBuild, ALateralLineWithAShortRecordStopsWithTheLinesBeforeItNamed) {
   ASSERT_GT(a, 1u);
   ASSERT_LT(a, 7u);
   bench.ui.expectMessage("Subscript out of range: the SEWER record holds too few items",
-                         ui::Answer::ok);
+                         ui::MessageAnswer::Ok);
 
   EXPECT_EQ(SetLateralsAndNames(bench.context, "sewer", NamingMode::RankByLength, {}),
             Outcome::Stopped);
@@ -293,7 +293,7 @@ TEST(LateralBuild, MatchErrorWhenLineNumbersAreStale) {
   Bench bench;
   DrawTree(bench);
   bench.RecordedLine(P(30, 0), P(40, 0), 9);
-  bench.ui.expectMessage(std::string(acad::kMatchErrorMessage), ui::Answer::ok);
+  bench.ui.expectMessage(std::string(acad::kMatchErrorMessage), ui::MessageAnswer::Ok);
   EXPECT_EQ(SetLateralsAndNames(bench.context, "sewer", NamingMode::RankByColour, {}),
             Outcome::Stopped);
   EXPECT_TRUE(bench.Logged("Match error"));
@@ -477,7 +477,7 @@ TEST(ManholeNaming, AStartNumberTooLargeToCountOnStops) {
   bench.ui.expectMessage(
       "Overflow: manhole numbers cannot go on past 1E+20; give the end or "
       "lateral block a smaller start number",
-      ui::Answer::ok);
+      ui::MessageAnswer::Ok);
 
   EXPECT_EQ(SetLateralsAndNames(bench.context, "sewer", NamingMode::NameManholes, {}),
             Outcome::Stopped);
@@ -519,7 +519,8 @@ TEST_P(ManholeOptions, EveryManholeGetsANameOfItsOwn) {
   bench.EndBlock(Small::kOutfall, c.endBlockText);
   ASSERT_EQ(SetLateralsAndNames(bench.context, "sewer", NamingMode::RankByColour, {}),
             Outcome::Done);
-  for (const std::string& text : c.groupMessages) bench.ui.expectMessage(text, ui::Answer::ok);
+  for (const std::string& text : c.groupMessages)
+    bench.ui.expectMessage(text, ui::MessageAnswer::Ok);
 
   ASSERT_EQ(
       SetLateralsAndNames(bench.context, "sewer", NamingMode::NameManholes, {.mhname = c.option}),
@@ -587,7 +588,7 @@ TEST(ManholeNaming, ARecordWithoutTheNameItemsStopsAndTheNamesGivenBeforeItStay)
   shortRecord.Append(cad::xdata::kText, std::string("only one item"));
   head->SetXData(shortRecord);
   bench.ui.expectMessage("Subscript out of range: the SEWER record holds too few items",
-                         ui::Answer::ok);
+                         ui::MessageAnswer::Ok);
 
   EXPECT_EQ(SetLateralsAndNames(bench.context, "sewer", NamingMode::NameManholes, {}),
             Outcome::Stopped);
@@ -611,7 +612,7 @@ TEST(ManholeNaming, AfterGetMhTheUserIsAskedAndNoLeavesEverything) {
   EXPECT_EQ(state.GetXRecordData().Text(0), "Mhname");
   state.SetXRecordData({2, 2}, {cad::Value("GetMhname"), cad::Value("1")});
   bench.EndBlock(Small::kOutfall, "7");  // would rename everything
-  bench.ui.expectMessage("Later GetMmname \r\n Are You Sure ?", ui::Answer::no);
+  bench.ui.expectMessage("Later GetMmname \r\n Are You Sure ?", ui::MessageAnswer::No);
 
   EXPECT_EQ(SetLateralsAndNames(bench.context, "sewer", NamingMode::NameManholes, {}),
             Outcome::Stopped);

@@ -210,7 +210,7 @@ TEST(Match, ALineWithoutRecordStopsBeforeAnythingIsWritten) {
   Bench bench;
   cad::Line& up = bench.RecordedLine(P(0, 0), P(10, 0), 9);
   bench.Line(P(10, 0), P(20, 0));
-  bench.ui.expectMessage(std::string(acad::kEditErrorMessage), ui::Answer::ok);
+  bench.ui.expectMessage(std::string(acad::kEditErrorMessage), ui::MessageAnswer::Ok);
 
   EXPECT_EQ(MatchNetwork(bench.context, "sewer"), Outcome::Stopped);
   EXPECT_EQ(Links(up)[0], 9.0);

@@ -96,27 +96,27 @@ TEST_F(PanelCommands, SystemChoiceAfterTheDrawingWasClosedSaysSo) {
   AddChainDrawing(session.cad, 2);
   Start();
   session.cad.Documents().Close(session.cad.ActiveDocument());
-  ui.expectMessage("The document is closed", ui::Answer::ok);
-  ui.expectMessage("Not found document", ui::Answer::ok);
+  ui.expectMessage("The document is closed", ui::MessageAnswer::Ok);
+  ui.expectMessage("Not found document", ui::MessageAnswer::Ok);
   Controller().SelectListEntry(Field::SystemList, 1);
   EXPECT_EQ(session.panel.systemType, 1);
-  ui.expectMessage(std::string(kNeedDrawing), ui::Answer::ok);
+  ui.expectMessage(std::string(kNeedDrawing), ui::MessageAnswer::Ok);
   Click(Control::GetData);
 }
 
 TEST_F(PanelCommands, CommandsBeforeTheirPreconditionsSayWhatIsMissing) {
   // The guide runs a command even while its panel button is disabled.
-  ui.expectMessage(std::string(kNeedDrawing), ui::Answer::ok);
+  ui.expectMessage(std::string(kNeedDrawing), ui::MessageAnswer::Ok);
   Controller().Run(Control::GetData);
-  ui.expectMessage(std::string(kNeedDrawing), ui::Answer::ok);
+  ui.expectMessage(std::string(kNeedDrawing), ui::MessageAnswer::Ok);
   Controller().Run(Control::Solve);
   EXPECT_EQ(session.panel.currentStep, 14);
 
   AddChainDrawing(session.cad, 2);
   Start();
-  ui.expectMessage(std::string(kNeedNetwork), ui::Answer::ok);
+  ui.expectMessage(std::string(kNeedNetwork), ui::MessageAnswer::Ok);
   Controller().Run(Control::Solve);
-  ui.expectMessage(std::string(kNeedNetwork), ui::Answer::ok);
+  ui.expectMessage(std::string(kNeedNetwork), ui::MessageAnswer::Ok);
   Controller().Run(Control::Qsolve);
   EXPECT_FALSE(Controller().CommandEnabled(Control::View));
 }
@@ -124,14 +124,14 @@ TEST_F(PanelCommands, CommandsBeforeTheirPreconditionsSayWhatIsMissing) {
 TEST_F(PanelCommands, GuideButtonsRunTheirCommandEvenWhileTheButtonIsDisabled) {
   window.show();
   ASSERT_FALSE(Clickable(Control::GetData));
-  ui.expectMessage(std::string(kNeedDrawing), ui::Answer::ok);
+  ui.expectMessage(std::string(kNeedDrawing), ui::MessageAnswer::Ok);
   window.guideButtons(9).front()->click();  // "Get Data"
   EXPECT_EQ(session.panel.currentStep, 10);
   EXPECT_FALSE(window.guideFrame(9)->isHidden());
 }
 
 TEST_F(PanelCommands, DiaSelectBeforeStartKeepsTheChoiceAndSaysWhatIsMissing) {
-  ui.expectMessage(std::string(kNeedDrawing), ui::Answer::ok);
+  ui.expectMessage(std::string(kNeedDrawing), ui::MessageAnswer::Ok);
   Controller().SelectListEntry(Field::DiaSelect, 2);  // "Medume"
   EXPECT_EQ(session.panel.diaSelect, 3);
 }
@@ -145,8 +145,8 @@ TEST_F(PanelCommands, ActiveDocumentListSwitchesDrawingsAndRunsStart) {
   session.cad.SetActiveDocument(second);
 
   // The list still names one drawing: focusing it rebuilds it and makes the first one active.
-  ui.expectMessage(acad::ConnectedMessage(session.cad.Version()), ui::Answer::ok);
-  ui.expectMessage("ActiveDocument=" + first, ui::Answer::ok);
+  ui.expectMessage(acad::ConnectedMessage(session.cad.Version()), ui::MessageAnswer::Ok);
+  ui.expectMessage("ActiveDocument=" + first, ui::MessageAnswer::Ok);
   Controller().ActiveDocumentFocused();
   EXPECT_EQ(Panel().ListEntries(Field::ActiveDocument),
             (std::vector<std::string>{first, second.Name()}));
@@ -154,8 +154,8 @@ TEST_F(PanelCommands, ActiveDocumentListSwitchesDrawingsAndRunsStart) {
   EXPECT_EQ(Panel().FieldText(Field::ActiveDocument), first);
   EXPECT_NE(Panel().logText().find("Start...\r\nLast Set date : "), std::string::npos);
 
-  ui.expectMessage(acad::ConnectedMessage(session.cad.Version()), ui::Answer::ok);
-  ui.expectMessage("ActiveDocument=" + second.Name(), ui::Answer::ok);
+  ui.expectMessage(acad::ConnectedMessage(session.cad.Version()), ui::MessageAnswer::Ok);
+  ui.expectMessage("ActiveDocument=" + second.Name(), ui::MessageAnswer::Ok);
   Controller().SelectListEntry(Field::ActiveDocument, 1);
   EXPECT_EQ(session.drawing.acadDoc, &second);
   EXPECT_EQ(Panel().FieldText(Field::ActiveDocument), second.Name());

@@ -19,8 +19,8 @@ class Controller : public ::testing::Test {
     controller.Initialize();
   }
   void Start() {
-    ui.expectMessage(acad::ConnectedMessage(session.cad.Version()), ui::Answer::ok);
-    ui.expectMessage("ActiveDocument=" + session.cad.ActiveDocument().Name(), ui::Answer::ok);
+    ui.expectMessage(acad::ConnectedMessage(session.cad.Version()), ui::MessageAnswer::Ok);
+    ui.expectMessage("ActiveDocument=" + session.cad.ActiveDocument().Name(), ui::MessageAnswer::Ok);
     controller.Run(Control::Start);
   }
 
@@ -215,7 +215,7 @@ TEST_F(Controller, LatralOrdersTheBranchesByLateralRank) {
 }
 
 TEST_F(Controller, DrawPlanDrawsANetworkFromExcelData) {
-  ui.expectMessage(std::string(kNeedNetwork), ui::Answer::ok);
+  ui.expectMessage(std::string(kNeedNetwork), ui::MessageAnswer::Ok);
   controller.Run(Control::DrawPlan);
 
   session.network.ResizeSewerLines(3);
@@ -232,8 +232,8 @@ TEST_F(Controller, DrawPlanDrawsANetworkFromExcelData) {
   session.engine.links[1].downLine = 2;
   session.engine.links[2].mainUpLine = 1;
   session.panel.excelMode = -1;
-  ui.expectMessage(acad::ConnectedMessage(session.cad.Version()), ui::Answer::ok);
-  ui.expectMessage("ActiveDocument=" + session.cad.ActiveDocument().Name(), ui::Answer::ok);
+  ui.expectMessage(acad::ConnectedMessage(session.cad.Version()), ui::MessageAnswer::Ok);
+  ui.expectMessage("ActiveDocument=" + session.cad.ActiveDocument().Name(), ui::MessageAnswer::Ok);
   view.SetFieldText(Field::SewerLayer, "sewer");
   controller.Run(Control::DrawPlan);
   EXPECT_EQ(session.panel.currentStep, 19);
@@ -256,7 +256,7 @@ TEST_F(Controller, GetDataResetsTheSolvedStateAndQsolveSolvesADesign) {
 
   controller.Run(Control::GetData);
   ASSERT_TRUE(controller.CommandEnabled(Control::View));
-  ui.expectMessage("The network is not solved. Run Solve first.", ui::Answer::ok);
+  ui.expectMessage("The network is not solved. Run Solve first.", ui::MessageAnswer::Ok);
   controller.Run(Control::View);
   EXPECT_EQ(view.designersShown, 0) << "the designer opened on unsolved tables";
 
@@ -265,7 +265,7 @@ TEST_F(Controller, GetDataResetsTheSolvedStateAndQsolveSolvesADesign) {
   ui.expectMessage(
       "The network is not solved. Press Qsolve to compute the design it holds, or Solve to "
       "design it anew.",
-      ui::Answer::ok);
+      ui::MessageAnswer::Ok);
   controller.Run(Control::View);
   EXPECT_EQ(view.designersShown, 0);
   controller.Run(Control::Qsolve);
@@ -295,7 +295,7 @@ TEST_F(Controller, ARefusedDrawPlanLeavesTheDrawingAsItWas) {
   const std::string before = dxf::WriteDxf(session.cad.ActiveDocument());
   ui.expectMessage(
       "Draw Plan needs a connected drawing and a network loaded by Get Excel or Import.",
-      ui::Answer::ok);
+      ui::MessageAnswer::Ok);
   view.SetFieldText(Field::SewerLayer, "sewer");
   controller.Run(Control::DrawPlan);
   EXPECT_EQ(dxf::WriteDxf(session.cad.ActiveDocument()), before);

@@ -62,7 +62,8 @@ TEST_F(PackageScanTest, EscKeepsTheNamesFoundSoFar) {
 
 TEST_F(PackageScanTest, ALineWithoutAPackageEndsTheScanWithAMessage) {
   Draw({"A", "", "B"});
-  ui.expectMessage("Sewer line 2 has no package record. Run Set Package first.", ui::Answer::ok);
+  ui.expectMessage("Sewer line 2 has no package record. Run Set Package first.",
+                   ui::MessageAnswer::Ok);
   const PackageScanResult scan = Scan();
   EXPECT_EQ(scan.outcome, command::Outcome::Stopped);
   EXPECT_EQ(scan.names, (std::vector<std::string>{"All", "A"}));

@@ -396,13 +396,13 @@ class WindowsTest : public QObject {
     QCOMPARE(runs.count(), 0);
     QCOMPARE(f.session.panel.currentStep, 14);
     // View itself then finds nothing to show and says so.
-    f.ui.expectMessage(std::string(panel::kNeedDrawing), ui::Answer::ok);
+    f.ui.expectMessage(std::string(panel::kNeedDrawing), ui::MessageAnswer::Ok);
     QTest::mouseClick(f.window.guidePicture(12, 0), Qt::LeftButton);
     QCOMPARE(runs.count(), 1);
     QCOMPARE(runs.takeFirst().at(0).toInt(), static_cast<int>(Control::View));
     QCOMPARE(f.session.panel.currentStep, 15);
     QVERIFY(!f.window.guideFrame(13)->isHidden());
-    f.ui.expectMessage(std::string(panel::kNeedDrawing), ui::Answer::ok);
+    f.ui.expectMessage(std::string(panel::kNeedDrawing), ui::MessageAnswer::Ok);
     f.window.guideButtons(13).front()->click();
     QCOMPARE(runs.takeFirst().at(0).toInt(), static_cast<int>(Control::View));
     QVERIFY(f.ui.scriptFinished());

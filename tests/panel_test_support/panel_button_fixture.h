@@ -23,8 +23,9 @@ class PanelButtonFixture : public ::testing::Test {
 
   // The two messages a successful Start shows.
   void ExpectConnectMessages() {
-    ui.expectMessage(acad::ConnectedMessage(session.cad.Version()), ui::Answer::ok);
-    ui.expectMessage("ActiveDocument=" + session.cad.ActiveDocument().Name(), ui::Answer::ok);
+    ui.expectMessage(acad::ConnectedMessage(session.cad.Version()), ui::MessageAnswer::Ok);
+    ui.expectMessage("ActiveDocument=" + session.cad.ActiveDocument().Name(),
+                     ui::MessageAnswer::Ok);
   }
   // Start, which must connect the drawing.
   void Start() {

@@ -99,7 +99,7 @@ TEST(ColorZone, ALineWithoutZoneStopsWithOneMessage) {
   c.SetColor(2);
   bench.ui.expectMessage(
       "Color Zone: a sewer line has no zone number yet: run Region (or Set Area) first.",
-      ui::Answer::ok);
+      ui::MessageAnswer::Ok);
   EXPECT_EQ(ColourZones(bench.context, "sewer"), Outcome::Stopped);
   EXPECT_EQ(a.Color(), 3);
   EXPECT_EQ(empty.Color(), 2);

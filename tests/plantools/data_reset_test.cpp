@@ -32,7 +32,7 @@ TEST(DataReset, NoChangesNothing) {
   Bench bench;
   cad::Line& line = bench.SewerLine(P(0, 0, 5), P(10, 0, 4), 1, {"MH1", "MH2"});
   const cad::XData sewer = line.GetXData("SEWER");
-  bench.ui.expectMessage(std::string(kAreYouSure), ui::Answer::no);
+  bench.ui.expectMessage(std::string(kAreYouSure), ui::MessageAnswer::No);
   EXPECT_EQ(ResetNetworkData(bench.context, "sewer"), Outcome::Stopped);
   EXPECT_EQ(line.StartPoint(), P(0, 0, 5));
   EXPECT_EQ(line.GetXData("SEWER"), sewer);
@@ -52,7 +52,7 @@ TEST(DataReset, YesFlattensTheLinesAndClearsTheirRecordsButTheUpstreamName) {
   cad::Line& bare = bench.Line(P(30, 0, 2), P(40, 0, 1), "EDIT");  // no records yet
   const cad::XData before = line.GetXData("SEWER");
 
-  bench.ui.expectMessage(std::string(kAreYouSure), ui::Answer::yes);
+  bench.ui.expectMessage(std::string(kAreYouSure), ui::MessageAnswer::Yes);
   ASSERT_EQ(ResetNetworkData(bench.context, "sewer"), Outcome::Done);
   for (cad::Line* l : {&line, &second}) {
     EXPECT_EQ(l->StartPoint().z, 0.0);
@@ -86,7 +86,7 @@ TEST(DataReset, EscKeepsTheLinesResetSoFar) {
   Bench bench;
   cad::Line& first = bench.SewerLine(P(0, 0, 5), P(10, 0, 4), 1);
   cad::Line& second = bench.SewerLine(P(10, 0, 4), P(20, 0, 3), 2);
-  bench.ui.expectMessage(std::string(kAreYouSure), ui::Answer::yes);
+  bench.ui.expectMessage(std::string(kAreYouSure), ui::MessageAnswer::Yes);
   bench.ui.pressEscapeAtPoll(2);
   EXPECT_EQ(ResetNetworkData(bench.context, "sewer"), Outcome::Cancelled);
   EXPECT_EQ(first.StartPoint().z, 0.0);
@@ -302,7 +302,7 @@ TEST(UpdateDwg, FaultsAreRefusedBeforeAnyLineIsMade) {
     c.spoil(bench);
     const std::vector<cad::Line*> objects = bench.session.lineObjects;
     const std::size_t entities = bench.On("LINE", "sewer").size();
-    bench.ui.expectMessage(c.message, ui::Answer::ok);
+    bench.ui.expectMessage(c.message, ui::MessageAnswer::Ok);
     EXPECT_EQ(UpdateDrawing(bench.context, "sewer"), Outcome::Stopped) << c.what;
     EXPECT_EQ(bench.On("LINE", "sewer").size(), entities) << c.what;
     for (auto& [name, line] : bench.lines) {

@@ -125,7 +125,7 @@ TEST(DepthVelocity, MissingBlocksAreDefinedAfterSayingSo) {
   Loaded bench;
   bench.Doc().Blocks().Item("swd").Delete();
   bench.Doc().Blocks().Item("MHB").Delete();
-  bench.ui.expectMessage("Block \"swd\" is not defined", ui::Answer::ok);  // once for both
+  bench.ui.expectMessage("Block \"swd\" is not defined", ui::MessageAnswer::Ok);  // once for both
   EXPECT_EQ(ShowDepthAndVelocity(bench.context, "sewer"), Outcome::Done);
   EXPECT_EQ(bench.Doc().Blocks().Item("swd").Count(), 3u);
   EXPECT_EQ(bench.Doc().Blocks().Item("MHB").Count(), 0u);
@@ -135,7 +135,8 @@ TEST(DepthVelocity, MissingBlocksAreDefinedAfterSayingSo) {
 
 TEST(DepthVelocity, WithoutALoadedNetworkItSaysSo) {
   Bench bench;
-  bench.ui.expectMessage("No network is loaded: run Get Data and Solve first.", ui::Answer::ok);
+  bench.ui.expectMessage("No network is loaded: run Get Data and Solve first.",
+                         ui::MessageAnswer::Ok);
   EXPECT_EQ(ShowDepthAndVelocity(bench.context, "sewer"), Outcome::Stopped);
 }
 

@@ -100,7 +100,7 @@ TEST(CInv, BaseNotANumberIsZeroAndTheTableStartStaysWhenNothingPassesIt) {
 
 TEST(CInv, WithoutALoadedNetworkItSaysSo) {
   Bench bench;
-  bench.ui.expectMessage("No network is loaded: run Get Data first.", ui::Answer::ok);
+  bench.ui.expectMessage("No network is loaded: run Get Data first.", ui::MessageAnswer::Ok);
   EXPECT_EQ(ColourInvertBands(bench.context, "sewer", "0"), Outcome::Stopped);
 }
 
@@ -138,12 +138,12 @@ TEST(Command39, EachLineTakesItsOwnRecordsValuesAfterAsking) {
   bench.network.sewerLines[2].diameter = 400;
   first.SetXData(Record("ASBILT", 999, 999));  // an old record goes whole
 
-  bench.ui.expectMessage(" Are You Sure ?", ui::Answer::no);
+  bench.ui.expectMessage(" Are You Sure ?", ui::MessageAnswer::No);
   EXPECT_EQ(CopyDesignToAsbuilt(bench.context, "sewer"), Outcome::Stopped);
   EXPECT_EQ(first.GetXData("ASBILT").Number(9), 999.0);
   EXPECT_EQ(bench.ui.interactions().back().defaultButton, ui::DefaultButton::second);
 
-  bench.ui.expectMessage(" Are You Sure ?", ui::Answer::yes);
+  bench.ui.expectMessage(" Are You Sure ?", ui::MessageAnswer::Yes);
   ASSERT_EQ(CopyDesignToAsbuilt(bench.context, "sewer"), Outcome::Done);
   const cad::XData a1 = first.GetXData("asbilt");
   ASSERT_EQ(a1.Size(), 21u);

@@ -111,8 +111,8 @@ class SolvedNetwork : public ::testing::Test {
     for (int k = 2; k <= 20; ++k) package.Append(1000, "0");
     lines["M2"]->SetXData(package);
 
-    ui.expectMessage(acad::ConnectedMessage(session.cad.Version()), ui::Answer::ok);
-    ui.expectMessage("ActiveDocument=" + document.Name(), ui::Answer::ok);
+    ui.expectMessage(acad::ConnectedMessage(session.cad.Version()), ui::MessageAnswer::Ok);
+    ui.expectMessage("ActiveDocument=" + document.Name(), ui::MessageAnswer::Ok);
     controller.Run(panel::Control::Start);
     ASSERT_TRUE(session.drawing.connected);
     SetCriteria(document);

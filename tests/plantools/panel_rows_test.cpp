@@ -32,8 +32,8 @@ class PanelRows : public ::testing::Test {
     document.ModelSpace().AddText("MH7", {0, 0, 0}, 2.0).SetLayer("MH-TEXT");
   }
   void Start() {
-    ui.expectMessage(acad::ConnectedMessage(session.cad.Version()), ui::Answer::ok);
-    ui.expectMessage("ActiveDocument=" + session.cad.ActiveDocument().Name(), ui::Answer::ok);
+    ui.expectMessage(acad::ConnectedMessage(session.cad.Version()), ui::MessageAnswer::Ok);
+    ui.expectMessage("ActiveDocument=" + session.cad.ActiveDocument().Name(), ui::MessageAnswer::Ok);
     controller.Run(Control::Start);
   }
 
@@ -78,7 +78,7 @@ TEST_F(PanelRows, DataResetMakesTheLoadedNetworkStale) {
   Start();
   controller.Run(Control::GetData);
   ASSERT_TRUE(view.ControlEnabled(Control::Solve));
-  ui.expectMessage(std::string(kAreYouSure), ui::Answer::yes);
+  ui.expectMessage(std::string(kAreYouSure), ui::MessageAnswer::Yes);
   controller.Run(Control::DataReset);
   EXPECT_FALSE(view.ControlEnabled(Control::Solve));
   EXPECT_EQ(ui.logLines().back(), "Data Reset...");

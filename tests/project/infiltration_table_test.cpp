@@ -11,6 +11,7 @@
 
 #include "model/settings.h"
 #include "project/infiltration_table.h"
+#include "ui/service_feedback.h"
 #include "ui/testing/scripted_service.h"
 #include "duvra_fixtures.h"
 
@@ -30,6 +31,7 @@ struct Folders : ::testing::Test {
   fs::path root;
   model::ProgramFolders folders;
   ui::testing::ScriptedService ui;
+  ui::ServiceFeedback feedback{ui};
   void SetUp() override {
     root = fs::temp_directory_path() /
            ("duvra-project-" +
@@ -71,11 +73,11 @@ TEST(InfiltrationFile, EachBoxIsItsLeadingNumberPrinted) {
 
 TEST_F(Folders, SaveDataReplacesTheUsersFileAndSaysSo) {
   InfiltrationTable table;
-  ui.expectMessage("Save data to Infiltration.txt ok...", ui::Answer::ok);
-  ui.expectMessage("Save data to Infiltration.txt ok...", ui::Answer::ok);
-  ASSERT_TRUE(table.SaveData(ui, folders));
+  ui.expectMessage("Save data to Infiltration.txt ok...", ui::MessageAnswer::Ok);
+  ui.expectMessage("Save data to Infiltration.txt ok...", ui::MessageAnswer::Ok);
+  ASSERT_TRUE(table.SaveData(ui, feedback, folders));
   table.Rows()[19].b = "0.1";
-  ASSERT_TRUE(table.SaveData(ui, folders));
+  ASSERT_TRUE(table.SaveData(ui, feedback, folders));
   const std::string bytes = ReadBytes(UserFile());
   EXPECT_EQ(std::count(bytes.begin(), bytes.end(), '\n'), 20);
   EXPECT_TRUE(bytes.ends_with(" .1  57.79 \r\n"));
@@ -87,8 +89,8 @@ TEST_F(Folders, SaveDataFailureShowsWhyAndNoSuccess) {
   folders.userFolder = root / "blocker";
   const InfiltrationTable table;
   ui.expectMessage("The file " + UserFile().string() + " cannot be written: Not a directory.",
-                   ui::Answer::ok);
-  EXPECT_FALSE(table.SaveData(ui, folders));
+                   ui::MessageAnswer::Ok);
+  EXPECT_FALSE(table.SaveData(ui, feedback, folders));
 }
 
 // What stands at the file's place is said as it is (not "...: Success."), a read-only file is
@@ -97,13 +99,13 @@ TEST_F(Folders, SaveAndLoadSayWhatStandsAtTheFilesPlace) {
   const InfiltrationTable table;
   fs::create_directories(UserFile());
   ui.expectMessage("The file " + UserFile().string() + " cannot be written: it is a folder.",
-                   ui::Answer::ok);
-  EXPECT_FALSE(table.SaveData(ui, folders));
+                   ui::MessageAnswer::Ok);
+  EXPECT_FALSE(table.SaveData(ui, feedback, folders));
   fs::remove(UserFile());
   ASSERT_EQ(::mkfifo(UserFile().c_str(), 0600), 0);
   ui.expectMessage("The file " + UserFile().string() + " cannot be written: it is a pipe (FIFO).",
-                   ui::Answer::ok);
-  EXPECT_FALSE(table.SaveData(ui, folders));
+                   ui::MessageAnswer::Ok);
+  EXPECT_FALSE(table.SaveData(ui, feedback, folders));
   model::ProjectCriteria criteria;
   // A FIFO is no file to read: the built-in table is used at once.
   EXPECT_EQ(LoadInfiltrationFile(criteria, folders), "");
@@ -112,24 +114,25 @@ TEST_F(Folders, SaveAndLoadSayWhatStandsAtTheFilesPlace) {
 
   std::ofstream(UserFile()) << "old";
   fs::permissions(UserFile(), fs::perms(0444));
-  ui.expectMessage(UserFile().string() + " is read-only. Replace it?", ui::Answer::no);
+  ui.expectMessage(UserFile().string() + " is read-only. Replace it?", ui::MessageAnswer::No);
   ui.expectMessage("The file " + UserFile().string() + " cannot be written: the file is read-only.",
-                   ui::Answer::ok);
-  EXPECT_FALSE(table.SaveData(ui, folders));
+                   ui::MessageAnswer::Ok);
+  EXPECT_FALSE(table.SaveData(ui, feedback, folders));
   EXPECT_EQ(ReadBytes(UserFile()), "old");
-  ui.expectMessage(UserFile().string() + " is read-only. Replace it?", ui::Answer::yes);
-  ui.expectMessage("Save data to Infiltration.txt ok...", ui::Answer::ok);
-  EXPECT_TRUE(table.SaveData(ui, folders));
+  ui.expectMessage(UserFile().string() + " is read-only. Replace it?", ui::MessageAnswer::Yes);
+  ui.expectMessage("Save data to Infiltration.txt ok...", ui::MessageAnswer::Ok);
+  EXPECT_TRUE(table.SaveData(ui, feedback, folders));
   EXPECT_EQ(fs::status(UserFile()).permissions(), fs::perms(0444));
 }
 
 TEST(InfiltrationClose, StoresEveryRowOrNone) {
   ui::testing::ScriptedService ui;
+  ui::ServiceFeedback feedback{ui};
   model::ProjectCriteria criteria;
   InfiltrationTable table;
   table.Rows()[0].b = "2";
   table.Rows()[19].c = "60.5";
-  ASSERT_TRUE(table.StoreCoefficients(criteria, ui));
+  ASSERT_TRUE(table.StoreCoefficients(criteria, feedback));
   EXPECT_EQ(criteria.infiltrationB[0], 2.0f);
   EXPECT_EQ(criteria.infiltrationC[19], 60.5f);
   EXPECT_EQ(criteria.infiltrationB[13], 0.246f);
@@ -139,8 +142,8 @@ TEST(InfiltrationClose, StoresEveryRowOrNone) {
   ui.expectMessage(
       "The C value of the area 5-6 is not a number (\"\"). The infiltration table "
       "was not stored.",
-      ui::Answer::ok);
-  EXPECT_FALSE(table.StoreCoefficients(criteria, ui));
+      ui::MessageAnswer::Ok);
+  EXPECT_FALSE(table.StoreCoefficients(criteria, feedback));
   EXPECT_EQ(criteria.infiltrationB[0], 2.0f);
 }
 
@@ -168,8 +171,8 @@ TEST_F(Folders, DesignStartsFromTheBuiltInTableOrTheSavedFile) {
   InfiltrationTable table;
   table.Rows()[5].b = "0.55";
   table.Rows()[5].c = "-2";
-  ui.expectMessage("Save data to Infiltration.txt ok...", ui::Answer::ok);
-  ASSERT_TRUE(table.SaveData(ui, folders));
+  ui.expectMessage("Save data to Infiltration.txt ok...", ui::MessageAnswer::Ok);
+  ASSERT_TRUE(table.SaveData(ui, feedback, folders));
   EXPECT_EQ(LoadInfiltrationFile(criteria, folders), "");
   EXPECT_EQ(criteria.infiltrationB[5], 0.55f);
   EXPECT_EQ(criteria.infiltrationC[5], -2.0f);

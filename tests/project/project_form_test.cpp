@@ -246,7 +246,7 @@ TEST_F(Form, ClosingADensityViewKeepsTheInfiltrationTable) {
   ASSERT_TRUE(form.View());
   ASSERT_EQ(table.Rows()[0].b, "100");
 
-  EXPECT_TRUE(table.StoreCoefficients(b.criteria, b.ui)) << "the window closes";
+  EXPECT_TRUE(table.StoreCoefficients(b.criteria, b.context.feedback)) << "the window closes";
   EXPECT_EQ(b.criteria.infiltrationB, coefficientsB);
   EXPECT_EQ(b.criteria.infiltrationC, coefficientsC);
   const std::filesystem::path folder =
@@ -255,8 +255,8 @@ TEST_F(Form, ClosingADensityViewKeepsTheInfiltrationTable) {
   b.ui.expectMessage(
       "The table shows a density curve, not infiltration coefficients. Infiltration.txt was not "
       "written.",
-      ui::Answer::ok);
-  EXPECT_FALSE(table.SaveData(b.ui, {folder / "program", folder / "user"}));
+      ui::MessageAnswer::Ok);
+  EXPECT_FALSE(table.SaveData(b.ui, b.context.feedback, {folder / "program", folder / "user"}));
   EXPECT_FALSE(std::filesystem::exists(folder));
 
   form.ChooseTab(Tab::Infiltration);
@@ -264,7 +264,7 @@ TEST_F(Form, ClosingADensityViewKeepsTheInfiltrationTable) {
   ASSERT_TRUE(form.View());
   EXPECT_FALSE(table.ShowsDensityCurve());
   EXPECT_NE(table.Rows()[0].b, "100");
-  ASSERT_TRUE(table.StoreCoefficients(b.criteria, b.ui));
+  ASSERT_TRUE(table.StoreCoefficients(b.criteria, b.context.feedback));
   EXPECT_EQ(b.criteria.infiltrationB, coefficientsB);
 }
 
@@ -320,12 +320,12 @@ TEST_F(Form, PickCancelledKeepsTheRowsOrAsksAgain) {
   Row(0) = "5";
   Row(1) = "6";
   b.ui.expectPoint("Enter Insertion point: ", std::nullopt);
-  b.ui.expectMessage("Please Enter Insertion Point", ui::Answer::cancel);
+  b.ui.expectMessage("Please Enter Insertion Point", ui::MessageAnswer::Cancel);
   form.Pick();
   EXPECT_EQ(Row(0), "5");
   EXPECT_EQ(Row(1), "6");
   b.ui.expectPoint("Enter Insertion point: ", std::nullopt);
-  b.ui.expectMessage("Please Enter Insertion Point", ui::Answer::ok);
+  b.ui.expectMessage("Please Enter Insertion Point", ui::MessageAnswer::Ok);
   b.ui.expectPoint("Enter Insertion point: ", ui::Point{208.7, 300, 0});
   form.Pick();
   EXPECT_EQ(Row(0), "200");

@@ -268,7 +268,7 @@ TEST_F(Connected, AnUnreadableRecordChangesNothingAndShowsNoForm) {
   marker.SetXData({cad::xdata::kAppName, cad::xdata::kReal}, {cad::Value("Runoff"), 1.0});
   b.criteria = model::ProjectCriteria{};
   b.ui.expectMessage("Subscript out of range: the Runoff record holds too few items",
-                     ui::Answer::ok);
+                     ui::MessageAnswer::Ok);
   const ProjectReadResult read = ReadProjectCriteria(b.context);
   EXPECT_FALSE(read.showForm);
   EXPECT_FALSE(b.criteria.lpcd1);  // "Criteria" was read before, and is not kept either
@@ -294,7 +294,7 @@ TEST_F(Connected, AFailedWriteKeepsTheOldMarkerAndRecord) {
   const std::string expected =
       "Extended data text longer than 255 characters\n"
       "The project data in the drawing were left as they were.";
-  b.ui.expectMessage(expected, ui::Answer::ok);
+  b.ui.expectMessage(expected, ui::MessageAnswer::Ok);
   EXPECT_FALSE(SetAcad(b.context));
   const cad::Text& marker = Marker();
   EXPECT_EQ(marker.Handle(), before);

@@ -150,6 +150,20 @@ TEST(Reader, EachKindOfBadFileGivesItsMessage) {
        ErrorKind::TooLarge, nullptr},
       {"part larger than stated", [] { return WithStatedSize(20); }, ErrorKind::Malformed,
        "part xl/worksheets/sheet1.xml is damaged (it does not unpack to its stated size)"},
+      {"two sheets of one name",
+       [] {
+         return testing::ZipBytes({
+             {"_rels/.rels", testing::kPackageRels},
+             {"xl/workbook.xml",
+              R"(<workbook xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" )"
+              R"(xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships">)"
+              R"(<sheets><sheet name="Sewer" sheetId="1" r:id="rId1"/>)"
+              R"(<sheet name="sewer" sheetId="2" r:id="rId1"/></sheets></workbook>)"},
+             {"xl/_rels/workbook.xml.rels", testing::kWorkbookRels},
+             {"xl/worksheets/sheet1.xml", SheetXml("")},
+         });
+       },
+       ErrorKind::Malformed, "the workbook names two sheets \"sewer\""},
   };
   for (const BadFile& bad : cases) {
     try {
@@ -337,38 +351,66 @@ TEST(Reader, OnlyRegularFilesWithinTheSizeLimitAreRead) {
   std::filesystem::remove(large);
 }
 
-// Cells that show one shared string hold that one text, not a copy each: a workbook of a few
-// kilobytes whose cells all point at one long text would otherwise need gigabytes.
+// Cells that show one shared string hold that one text, not a copy each, in rows in order or in
+// reverse: a workbook of a few kilobytes whose cells all point at one long text would otherwise
+// need gigabytes.
 TEST(Reader, CellsOfOneSharedStringHoldOneText) {
   const std::string sharedStrings =
       R"(<sst xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><si><t>)" +
       std::string(1 << 16, 'x') + "</t></si><si><t>short</t></si></sst>";
-  std::string rows;
-  for (int row = 1; row <= 4000; ++row)
-    rows += "<row><c t=\"s\"><v>0</v></c><c t=\"s\"><v>1</v></c></row>";
-  const std::string bytes = testing::ZipBytes({
-      {"_rels/.rels", testing::kPackageRels},
-      {"xl/workbook.xml",
-       R"(<workbook xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" )"
-       R"(xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships">)"
-       R"(<sheets><sheet name="data" sheetId="1" r:id="rId1"/></sheets></workbook>)"},
-      {"xl/_rels/workbook.xml.rels",
-       R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
-       R"(<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet" Target="worksheets/sheet1.xml"/>)"
-       R"(<Relationship Id="rId2" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/sharedStrings" Target="sharedStrings.xml"/>)"
-       R"(</Relationships>)"},
-      {"xl/sharedStrings.xml", sharedStrings},
-      {"xl/worksheets/sheet1.xml", SheetXml(rows)},
-  });
-  const Workbook book = ReadWorkbook(bytes, "shared.xlsx");
-  const Worksheet& sheet = book.SheetNamed("data");
-  ASSERT_EQ(sheet.CellCount(), 8000u);
-  const std::string& first = sheet.Rows().front().cells[0].value.AsText();
-  EXPECT_EQ(first.size(), std::size_t{1} << 16);
-  for (const Worksheet::Row& row : sheet.Rows()) {
-    ASSERT_EQ(&row.cells[0].value.AsText(), &first) << "row " << row.number;
-    EXPECT_EQ(row.cells[1].value, Text("short"));
+  std::string inOrder, reversed;
+  for (int row = 1; row <= 4000; ++row) {
+    inOrder += "<row><c t=\"s\"><v>0</v></c><c t=\"s\"><v>1</v></c></row>";
+    const std::string n = std::to_string(4001 - row);
+    reversed += "<row r=\"" + n + "\"><c r=\"A" + n + "\" t=\"s\"><v>0</v></c><c r=\"B" + n +
+                "\" t=\"s\"><v>1</v></c></row>";
   }
+  for (const std::string& rows : {inOrder, reversed}) {
+    const std::string bytes = testing::ZipBytes({
+        {"_rels/.rels", testing::kPackageRels},
+        {"xl/workbook.xml",
+         R"(<workbook xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" )"
+         R"(xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships">)"
+         R"(<sheets><sheet name="data" sheetId="1" r:id="rId1"/></sheets></workbook>)"},
+        {"xl/_rels/workbook.xml.rels",
+         R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
+         R"(<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet" Target="worksheets/sheet1.xml"/>)"
+         R"(<Relationship Id="rId2" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/sharedStrings" Target="sharedStrings.xml"/>)"
+         R"(</Relationships>)"},
+        {"xl/sharedStrings.xml", sharedStrings},
+        {"xl/worksheets/sheet1.xml", SheetXml(rows)},
+    });
+    const Workbook book = ReadWorkbook(bytes, "shared.xlsx");
+    const Worksheet& sheet = book.SheetNamed("data");
+    ASSERT_EQ(sheet.CellCount(), 8000u);
+    const std::string& first = sheet.Rows().front().cells[0].value.AsText();
+    EXPECT_EQ(first.size(), std::size_t{1} << 16);
+    for (const Worksheet::Row& row : sheet.Rows()) {
+      ASSERT_EQ(&row.cells[0].value.AsText(), &first) << "row " << row.number;
+      EXPECT_EQ(row.cells[1].value, Text("short"));
+    }
+  }
+}
+
+// Cells out of order keep their kinds, the last of two settings wins and an empty one clears.
+TEST(Reader, CellsOutOfOrderKeepTheirValues) {
+  const Workbook book = ReadWorkbook(
+      WithSheetData(
+          R"(<row r="4"><c r="B4" t="inlineStr"><is><t> own text </t></is></c>)"
+          R"(<c r="C4" t="b"><v>1</v></c><c r="D4" t="str"><v>formula</v></c></row>)"
+          R"(<row r="2"><c r="A2"><v>1.5</v></c><c r="B2"><v>7</v></c></row>)"
+          R"(<row r="4"><c r="C4"/><c r="E4"><v>9</v></c></row>)"
+          R"(<row r="2"><c r="A2" t="e"><v>#N/A</v></c><c r="F2" t="b"><v>0</v></c></row>)"),
+      "order.xlsx");
+  const Worksheet& sheet = book.SheetNamed("data");
+  EXPECT_EQ(sheet.CellCount(), 6u);
+  EXPECT_EQ(sheet.Value(2, 1), Text("#N/A"));
+  EXPECT_EQ(sheet.Value(2, 2), Number(7));
+  EXPECT_EQ(sheet.Value(2, 6), CellValue::Boolean(false));
+  EXPECT_EQ(sheet.Value(4, 2), Text(" own text "));
+  EXPECT_TRUE(sheet.Value(4, 3).IsEmpty());
+  EXPECT_EQ(sheet.Value(4, 4), Text("formula"));
+  EXPECT_EQ(sheet.Value(4, 5), Number(9));
 }
 
 // Rows and cells in any order are placed by row and column, the later of two settings winning.
@@ -419,8 +461,8 @@ class KeptRows final : public RowConsumer {
   int unordered = 0;
 };
 
-// A consumer of a sheet's rows gets the rows the sheet would hold; cells out of order leave the
-// rows to the sheet, read as ever.
+// A consumer of a sheet's rows gets the rows the sheet would hold; cells out of order void the
+// rows given so far and every row comes again, in order, the sheet itself staying empty.
 TEST(Reader, RowsGivenToAConsumerAreThoseOfTheSheet) {
   std::string large;
   for (int row = 1; large.size() < (6u << 20); ++row) {
@@ -462,8 +504,8 @@ TEST(Reader, RowsGivenToAConsumerAreThoseOfTheSheet) {
     const Worksheet& expected = whole.SheetNamed("data");
     ASSERT_GT(expected.CellCount(), 0u);
     EXPECT_EQ(kept.unordered, c.inOrder ? 0 : 1);
-    const Worksheet& got = c.inOrder ? kept.rows : streamed.SheetNamed("data");
-    EXPECT_EQ(streamed.SheetNamed("data").CellCount(), c.inOrder ? 0u : expected.CellCount());
+    const Worksheet& got = kept.rows;
+    EXPECT_EQ(streamed.SheetNamed("data").CellCount(), 0u);
     ASSERT_EQ(got.Rows().size(), expected.Rows().size());
     for (std::size_t r = 0; r < expected.Rows().size(); ++r) {
       const Worksheet::Row& want = expected.Rows()[r];

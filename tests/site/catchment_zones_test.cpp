@@ -185,7 +185,7 @@ TEST(CatchmentZones, LineWithoutRecordStopsWithEditError) {
   Bench d;
   d.SewerLine(P(0, 0), P(10, 0), 1);
   d.Line(P(0, 10), P(10, 10), "EDIT");
-  d.ui.expectMessage(std::string(acad::kEditErrorMessage), ui::Answer::ok);
+  d.ui.expectMessage(std::string(acad::kEditErrorMessage), ui::MessageAnswer::Ok);
   EXPECT_EQ(BuildCatchmentZones(d.context, "sewer"), Outcome::Stopped);
   EXPECT_EQ(d.On("TEXT", "sewer").size(), 1u);
   EXPECT_FALSE(d.Logged("Region..."));
@@ -345,7 +345,7 @@ TEST(CatchmentZones, BoundaryThatEnclosesNothingEndsWithAMessage) {
   Bench d;
   d.Line(P(0, 0), P(10, 0), "AREA");
   d.Line(P(10, 0), P(10, 10), "AREA");
-  d.ui.expectMessage("The curves enclose no area", ui::Answer::ok);
+  d.ui.expectMessage("The curves enclose no area", ui::MessageAnswer::Ok);
   EXPECT_EQ(BuildCatchmentZones(d.context, "sewer"), Outcome::Stopped);
 }
 

@@ -35,7 +35,7 @@ TEST_F(ElevationButtons, ElvSetThenGelvPutTheElevationsOntoTheLine) {
   Panel().SetFieldText(panel::Field::ValueBox, "8");
   Panel().controller().Enable(Control::Solve);
 
-  ui.expectMessage("Total =2\nGelv0 =2\nFind Gelv =2", ui::Answer::ok);
+  ui.expectMessage("Total =2\nGelv0 =2\nFind Gelv =2", ui::MessageAnswer::Ok);
   Click(Control::ElvSet);
 
   EXPECT_EQ(session.panel.currentStep, 7);

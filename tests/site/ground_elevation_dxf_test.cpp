@@ -50,7 +50,7 @@ TEST(GroundElevationFixture, ElvSetThenGelvAndTheResultSurvivesASave) {
   SurveyedDrawing d(dxf::LoadDxf(DUVRA_FIXTURES "/site/elevation_survey.dxf").document);
   ASSERT_EQ(d.Lines().size(), 2u);
 
-  d.ui.expectMessage("Total =3\nGelv0 =3\nFind Gelv =3", ui::Answer::ok);
+  d.ui.expectMessage("Total =3\nGelv0 =3\nFind Gelv =3", ui::MessageAnswer::Ok);
   EXPECT_EQ(InterpolateGroundElevations(d.context, "sewer", "20"), command::Outcome::Done);
   std::vector<std::string> texts;
   for (cad::Text* label : d.Labels()) texts.emplace_back(label->TextString());

@@ -205,7 +205,7 @@ TEST(ElvSet, FillsZeroPointsAndLabelsEveryManhole) {
   d.Code("100", 26.0, 2.0);     // quadrant 2
   d.Code("88", 91.0, 0.5);      // direct for the end block
   d.Label("stale", 500.0, 500.0);
-  d.ui.expectMessage(Summary(4, 3, 3), ui::Answer::ok);
+  d.ui.expectMessage(Summary(4, 3, 3), ui::MessageAnswer::Ok);
 
   EXPECT_EQ(d.ElvSet(), command::Outcome::Done);
 
@@ -240,7 +240,7 @@ TEST(ElvSet, TheFirstNearCodeDecidesWhateverItsValue) {
   cad::Line& line = d.Line(P(10, 10), P(40, 10));
   d.Code("-3", 11.0, 10.5);
   d.Code("120", 10.5, 10.0);
-  d.ui.expectMessage(Summary(1, 1, 1), ui::Answer::ok);
+  d.ui.expectMessage(Summary(1, 1, 1), ui::MessageAnswer::Ok);
   d.ElvSet();
   EXPECT_DOUBLE_EQ(line.StartPoint().z, -3.0);
 }
@@ -249,7 +249,7 @@ TEST(ElvSet, ASingleCodeGivesTwoLabelsAndAnEndBlockIsTreatedLikeALineStart) {
   Drawing d;
   cad::Insert& outfall = d.EndBlock(P(0, 0));
   d.Code("100.125", 5.0, 5.0);
-  d.ui.expectMessage(Summary(1, 1, 1), ui::Answer::ok);
+  d.ui.expectMessage(Summary(1, 1, 1), ui::MessageAnswer::Ok);
   d.ElvSet();
   EXPECT_DOUBLE_EQ(outfall.InsertionPoint().z, 100.125);
   std::vector<std::string> texts = d.LabelTextsAt(0, 0);
@@ -262,7 +262,7 @@ TEST(ElvSet, TheValueBoxSetsTheSearchWindow) {
     Drawing d;
     cad::Line& line = d.Line(P(0, 0), P(30, 0), "EDIT");
     d.Code("100", 7.0, 3.0);
-    d.ui.expectMessage(Summary(1, 1, found), ui::Answer::ok);
+    d.ui.expectMessage(Summary(1, 1, found), ui::MessageAnswer::Ok);
     d.ElvSet(value);
     EXPECT_DOUBLE_EQ(line.StartPoint().z, found ? 100.0 : 0.0) << value;
   }
@@ -289,7 +289,7 @@ TEST(ElvSet, EscDuringTheSearchKeepsWhatWasWrittenAndLabelsNothing) {
 TEST(ElvSet, WithoutADrawingItSaysSo) {
   Drawing d;
   d.session.acadDoc = nullptr;
-  d.ui.expectMessage(std::string(elevation::kNeedDrawing), ui::Answer::ok);
+  d.ui.expectMessage(std::string(elevation::kNeedDrawing), ui::MessageAnswer::Ok);
   EXPECT_EQ(d.ElvSet(), command::Outcome::Stopped);
 }
 

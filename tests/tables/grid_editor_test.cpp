@@ -149,7 +149,7 @@ TEST(GridTables, OutputOfAnUnsavedDrawingAsksOnceForBothFiles) {
   plan.ui.expectSaveFile(unwritable.string());
   plan.ui.expectMessage("The output table file " + unwritable.string() +
                             " could not be written; the depth report was not written.",
-                        ui::Answer::ok);
+                        ui::MessageAnswer::Ok);
   editor.LoadOutputTable();
   EXPECT_FALSE(std::filesystem::exists(folder / "no such folder" / "lost.out"));
   EXPECT_TRUE(plan.ui.scriptFinished());
@@ -461,7 +461,7 @@ TEST(GridUndo, DiameterRowsAndFunctionFrame) {
     editor.grid().SetCurrent(editor.grid().Rows() - 1, 1);
     editor.InsertRow();
   }
-  plan.ui.expectMessage("The diameter table holds at most 20 rows.", ui::Answer::ok);
+  plan.ui.expectMessage("The diameter table holds at most 20 rows.", ui::MessageAnswer::Ok);
   editor.InsertRow();
   EXPECT_EQ(editor.grid().Rows(), 22);
   // Remove Row while the edit box sits on the last row moves it up.

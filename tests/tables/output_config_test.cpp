@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "ui/service_feedback.h"
 #include "ui/testing/scripted_service.h"
 
 namespace duvra::tables {
@@ -24,6 +25,7 @@ struct ConfigTest : ::testing::Test {
   model::SettingsTables settings;
   model::ProjectCriteria criteria;
   ui::testing::ScriptedService ui;
+  ui::ServiceFeedback feedback{ui};
 
   void SetUp() override { fs::create_directories(root); }
   void TearDown() override {
@@ -44,7 +46,7 @@ struct ConfigTest : ::testing::Test {
     }
     return -1;
   }
-  void Apply(OutputConfig& config, ui::Answer answer = ui::Answer::yes) {
+  void Apply(OutputConfig& config, ui::MessageAnswer answer = ui::MessageAnswer::Yes) {
     ui.expectMessage(" Are You Sure ?", answer);
     config.Apply(ui);
   }
@@ -54,7 +56,7 @@ TEST_F(ConfigTest, CatalogueEntriesAndListTexts) {
   settings.columnLists[1].t4 = 40.0f;
   settings.columnLists[2].t4 = 58.5f;
   settings.columnLists[1].t1 = -37;
-  OutputConfig config(settings, criteria, folders);
+  OutputConfig config(settings, criteria, folders, feedback);
   const auto& catalogue = config.CatalogueList();
   ASSERT_EQ(catalogue.size(), 59u + 4 + 6);  // 1-59, 68-71, 106-111 (105 is not offered)
   auto field = [](std::string text) {
@@ -89,7 +91,7 @@ TEST_F(ConfigTest, ListsSavedAndShownOnTabChanges) {
     for (std::size_t k = 0; k < c.stored.size(); ++k) {
       settings.columnLists[k + 1].t1 = static_cast<std::int16_t>(c.stored[k]);
     }
-    OutputConfig config(settings, criteria, folders);
+    OutputConfig config(settings, criteria, folders, feedback);
     EXPECT_EQ(Codes(config), c.shown);
     config.SelectTab(1);
     for (std::size_t k = 0; k < c.saved.size(); ++k) {
@@ -99,7 +101,7 @@ TEST_F(ConfigTest, ListsSavedAndShownOnTabChanges) {
 }
 
 TEST_F(ConfigTest, AddRemoveUpDown) {
-  OutputConfig config(settings, criteria, folders);
+  OutputConfig config(settings, criteria, folders, feedback);
   config.SelectTab(5);        // Custom: empty
   EXPECT_TRUE(config.Add());  // nothing chosen: nothing added
   EXPECT_TRUE(config.TableList().empty());
@@ -138,7 +140,7 @@ TEST_F(ConfigTest, DefaultsPerTab) {
   for (int slot = 1; slot <= 15; ++slot)
     settings.columnLists[static_cast<std::size_t>(slot)].t1 = 50;
   settings.columnLists[3].custom = 7;
-  OutputConfig config(settings, criteria, folders);
+  OutputConfig config(settings, criteria, folders, feedback);
   config.Default();
   EXPECT_EQ(Codes(config),
             (std::vector<double>{1, 2, 37, 38, 39, 40, 7, 5, 9, 54, 50, 50, 50, 50, 50}));
@@ -161,14 +163,14 @@ TEST_F(ConfigTest, ApplyWritesTheListsAndTheLinesPerPage) {
     fs::remove_all(folders.userFolder);
     settings.columnLists = {};
     settings.columnLists[0].t2 = 40;
-    OutputConfig config(settings, criteria, folders);
+    OutputConfig config(settings, criteria, folders, feedback);
     config.linesPerPageText = c.text;
     config.divider = true;
     if (c.stored == 32767)
-      ui.expectMessage(" Are You Sure ?", ui::Answer::yes)
-          .expectMessage("Line per Page is at most 32767.", ui::Answer::ok);
+      ui.expectMessage(" Are You Sure ?", ui::MessageAnswer::Yes)
+          .expectMessage("Line per Page is at most 32767.", ui::MessageAnswer::Ok);
     else
-      ui.expectMessage(" Are You Sure ?", ui::Answer::yes);
+      ui.expectMessage(" Are You Sure ?", ui::MessageAnswer::Yes);
     EXPECT_TRUE(config.Apply(ui));
     EXPECT_EQ(settings.columnLists[0].t2, c.stored) << c.text;
     // A settings file made by Apply holds the default table format and the lists.
@@ -188,12 +190,12 @@ TEST_F(ConfigTest, ApplyKeepsTheTableFormatAndAsksFirst) {
   fs::create_directories(folders.userFolder);
   ASSERT_EQ(model::WriteSettingsFile(File(), image), "");
   settings.columnLists[1].t2 = 0;
-  OutputConfig config(settings, criteria, folders);
+  OutputConfig config(settings, criteria, folders, feedback);
   EXPECT_EQ(settings.columnLists[1].t2, 1);  // the file's lists replace those in memory
   config.SelectTab(1);
   config.tableIndex = 0;
   config.Remove();
-  Apply(config, ui::Answer::no);  // No: nothing saved
+  Apply(config, ui::MessageAnswer::No);  // No: nothing saved
   EXPECT_EQ(model::ReadSettingsFile(File(), 60).image->ReadColumnList(1).t2, 1);
   Apply(config);
   const model::SettingsFileRead read = model::ReadSettingsFile(File(), 60);
@@ -203,9 +205,9 @@ TEST_F(ConfigTest, ApplyKeepsTheTableFormatAndAsksFirst) {
 
   // A damaged file is not overwritten.
   std::ofstream(File(), std::ios::trunc) << "damaged";
-  ui.expectMessage(" Are You Sure ?", ui::Answer::yes)
+  ui.expectMessage(" Are You Sure ?", ui::MessageAnswer::Yes)
       .expectMessage("The file " + File().string() + " is not a DUVRA settings file or is damaged.",
-                     ui::Answer::ok);
+                     ui::MessageAnswer::Ok);
   EXPECT_FALSE(config.Apply(ui));
 }
 
@@ -221,7 +223,7 @@ TEST_F(ConfigTest, TheSessionsSettingsFileIsReadAndSaved) {
   image.WriteColumnList(1, first);
   ASSERT_EQ(model::WriteSettingsFile(own, image), "");
   settings.columnLists = {};
-  OutputConfig config(settings, criteria, folders, own.string());
+  OutputConfig config(settings, criteria, folders, feedback, own.string());
   EXPECT_EQ(settings.columnLists[1].t1, 37);
   config.SelectTab(0);
   config.tableIndex = 0;
@@ -232,4 +234,21 @@ TEST_F(ConfigTest, TheSessionsSettingsFileIsReadAndSaved) {
 }
 
 }  // namespace
+// A list place no settings file holds is shown as empty and the repair is logged.
+TEST_F(ConfigTest, APlaceNoListHoldsIsLoggedAndLeftEmpty) {
+  model::SettingsImage image = model::DefaultSettingsImage();
+  for (int row = 1; row <= 20; ++row) image.WriteColumnList(row, {});
+  image.WriteColumnList(1, model::ColumnList{37, 0, 0, 0.0f, 0, 0});
+  image.WriteColumnList(2, model::ColumnList{-32768, 0, 0, 0.0f, 0, 0});
+  fs::create_directories(folders.userFolder);
+  ASSERT_EQ(model::WriteSettingsFile(File(), image), "");
+  OutputConfig config(settings, criteria, folders, feedback);
+  EXPECT_EQ(Codes(config), (std::vector<double>{37}));
+  EXPECT_EQ(settings.columnLists[2].t1, 0);
+  const std::vector<std::string> log = ui.logLines();
+  ASSERT_FALSE(log.empty());
+  EXPECT_EQ(log.back(), "The settings file " + File().string() +
+                            ": column list row 2, place t1, held -32768; it is read as empty.");
+}
+
 }  // namespace duvra::tables

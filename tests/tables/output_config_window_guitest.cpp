@@ -61,7 +61,7 @@ TEST(OutputConfigWindow, EditsTheListsAsAUserDoes) {
 
   window->linesPerPageBox().setText("25");
   window->dividerBox().setChecked(true);
-  ui.expectMessage(" Are You Sure ?", ui::Answer::yes);
+  ui.expectMessage(" Are You Sure ?", ui::MessageAnswer::Yes);
   window->button("Apply").click();
   EXPECT_EQ(settings.columnLists[0].t2, 25);
   EXPECT_EQ(settings.columnLists[0].t1, 1);

@@ -218,7 +218,7 @@ TEST(GridSearch, FindExactThenNumeric) {
   for (const Case& c : cases) {
     FillColumn(editor, c.cells);
     if (c.row < 0)
-      plan.ui.expectMessage(c.search + "  in Col=" + heading + " Not Found", ui::Answer::ok);
+      plan.ui.expectMessage(c.search + "  in Col=" + heading + " Not Found", ui::MessageAnswer::Ok);
     EXPECT_EQ(editor.Find(c.search), c.row >= 0) << c.search;
     EXPECT_EQ(editor.grid().Row(), c.row >= 0 ? c.row : 2) << c.search;
     EXPECT_EQ(editor.grid().Col(), 1);
@@ -242,7 +242,7 @@ TEST(GridSearch, NextGoesOnWithoutWrapping) {
   EXPECT_EQ(editor.grid().Row(), 2);
   EXPECT_TRUE(editor.Next("5"));
   EXPECT_EQ(editor.grid().Row(), 5);  // the exact pass comes first
-  plan.ui.expectMessage("Not Found", ui::Answer::ok);
+  plan.ui.expectMessage("Not Found", ui::MessageAnswer::Ok);
   EXPECT_FALSE(editor.Next("5"));
   EXPECT_EQ(editor.grid().Row(), 5);
   EXPECT_TRUE(editor.Find("5.01"));  // no exact hit: the numeric pass from the top
@@ -250,7 +250,7 @@ TEST(GridSearch, NextGoesOnWithoutWrapping) {
   EXPECT_TRUE(editor.Next("5.01"));
   EXPECT_EQ(editor.grid().Row(), 4);
   editor.grid().SetCurrent(editor.grid().Rows() - 1, 1);
-  plan.ui.expectMessage("Not Found", ui::Answer::ok);
+  plan.ui.expectMessage("Not Found", ui::MessageAnswer::Ok);
   EXPECT_FALSE(editor.Next("5"));
 }
 
@@ -273,7 +273,7 @@ TEST(GridSearch, InfoCountsSumsAndBoundsFromTheValues) {
     editor.grid().SetRows(static_cast<int>(c.cells.size()) + 2);
     FillColumn(editor, c.cells);
     editor.grid().SetCol(1);
-    plan.ui.expectMessage(c.message, ui::Answer::ok);
+    plan.ui.expectMessage(c.message, ui::MessageAnswer::Ok);
     EXPECT_EQ(editor.Info(), c.message);
   }
 }

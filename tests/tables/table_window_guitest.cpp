@@ -167,7 +167,7 @@ TEST(TableWindow, ReportButtonsSearchInfoAndFunction) {
             window.view().visualRect(window.view().model()->index(2, 0)));
   // Next from the last row finds nothing.
   window.editor().grid().SetCurrent(window.editor().grid().Rows() - 1, 2);
-  plan.ui.expectMessage("Not Found", ui::Answer::ok);
+  plan.ui.expectMessage("Not Found", ui::MessageAnswer::Ok);
   window.button(GridButton::Next).click();
 
   double sum = 0;
@@ -179,7 +179,7 @@ TEST(TableWindow, ReportButtonsSearchInfoAndFunction) {
   plan.ui.expectMessage(
       "Rows= " + std::to_string(plan.LineCount()) + "\nSum=" + support::Str(stats.sum) +
           "\nMax=" + support::Str(*stats.max) + "\nMin=" + support::Str(*stats.min),
-      ui::Answer::ok);
+      ui::MessageAnswer::Ok);
   window.button(GridButton::Info).click();
 
   // The Function frame from the Edit menu: lengths times 2, typed as the operand.

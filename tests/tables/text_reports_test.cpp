@@ -303,7 +303,7 @@ TEST(TableReport, ListsComeFromTheSettingsFileWhenItHoldsThem) {
   fs::remove(net.folder.path / "net.prn");
   net.ui.expectMessage(
       "The file " + damaged.string() + " is not a DUVRA settings file or is damaged.",
-      ui::Answer::ok);
+      ui::MessageAnswer::Ok);
   EXPECT_EQ(WriteTableReport(net.context, net.folders).kind(), command::Outcome::Stopped);
   EXPECT_FALSE(fs::exists(net.folder.path / "net.prn"));
 }
@@ -371,7 +371,7 @@ TEST(TableReport, ListsComeFromTheSessionsSettingsFile) {
   net.ui.expectMessage(
       "The report tables have no columns. Choose them with the \"..\" button beside \"Out To "
       "file\"; no report was written.",
-      ui::Answer::ok);
+      ui::MessageAnswer::Ok);
   EXPECT_EQ(WriteTableReport(net.context, net.folders).kind(), command::Outcome::Stopped);
   EXPECT_FALSE(fs::exists(net.folder.path / "net.prn"));
 }
@@ -382,7 +382,7 @@ TEST(TableReport, AWriteFailureIsReportedAndLeavesNoFile) {
   fs::create_directories(target);  // a folder where the file would go
   net.ui.expectMessage("The report could not be written: " + target.string() +
                            ": cannot be written: it is a folder.",
-                       ui::Answer::ok);
+                       ui::MessageAnswer::Ok);
   EXPECT_EQ(WriteTableReport(net.context, net.folders).kind(), command::Outcome::Stopped);
   EXPECT_FALSE(net.Logged("Out to file..."));
   for (const auto& entry : fs::directory_iterator(net.folder.path)) {

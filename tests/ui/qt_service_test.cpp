@@ -67,7 +67,7 @@ class QtServiceTest : public QObject {
       parent = modal->parentWidget();
       static_cast<QMessageBox*>(modal)->accept();
     });
-    service.message("from the other window", Buttons::ok, DefaultButton::first);
+    service.message("from the other window", MessageButtons::Ok, DefaultButton::first);
     QCOMPARE(parent, &other);
   }
 
@@ -76,17 +76,17 @@ class QtServiceTest : public QObject {
     QTest::addColumn<int>("defaultButton");
     QTest::addColumn<int>("expectedDefault");
     QTest::addColumn<int>("expectedAnswer");  // Enter presses the default
-    QTest::newRow("ok") << int(Buttons::ok) << int(DefaultButton::first) << int(QMessageBox::Ok)
-                        << int(Answer::ok);
-    QTest::newRow("yes/no, No default") << int(Buttons::yesNo) << int(DefaultButton::second)
-                                        << int(QMessageBox::No) << int(Answer::no);
-    QTest::newRow("ok/cancel") << int(Buttons::okCancel) << int(DefaultButton::first)
-                               << int(QMessageBox::Ok) << int(Answer::ok);
+    QTest::newRow("ok") << int(MessageButtons::Ok) << int(DefaultButton::first)
+                        << int(QMessageBox::Ok) << int(MessageAnswer::Ok);
+    QTest::newRow("yes/no, No default") << int(MessageButtons::YesNo) << int(DefaultButton::second)
+                                        << int(QMessageBox::No) << int(MessageAnswer::No);
+    QTest::newRow("ok/cancel") << int(MessageButtons::OkCancel) << int(DefaultButton::first)
+                               << int(QMessageBox::Ok) << int(MessageAnswer::Ok);
     QTest::newRow("yes/no/cancel, Cancel default")
-        << int(Buttons::yesNoCancel) << int(DefaultButton::third) << int(QMessageBox::Cancel)
-        << int(Answer::cancel);
-    QTest::newRow("retry/cancel") << int(Buttons::retryCancel) << int(DefaultButton::first)
-                                  << int(QMessageBox::Retry) << int(Answer::retry);
+        << int(MessageButtons::YesNoCancel) << int(DefaultButton::third) << int(QMessageBox::Cancel)
+        << int(MessageAnswer::Cancel);
+    QTest::newRow("retry/cancel") << int(MessageButtons::RetryCancel) << int(DefaultButton::first)
+                                  << int(QMessageBox::Retry) << int(MessageAnswer::Retry);
   }
   void messageBoxIsTitledAndHasTheDefault() {
     QFETCH(int, buttons);
@@ -105,8 +105,8 @@ class QtServiceTest : public QObject {
       shownDefault = box->defaultButton() ? int(box->standardButton(box->defaultButton())) : -1;
       box->defaultButton()->click();
     });
-    const Answer answer =
-        service.message(" Are You Sure ?", Buttons(buttons), DefaultButton(defaultButton));
+    const MessageAnswer answer =
+        service.message(" Are You Sure ?", MessageButtons(buttons), DefaultButton(defaultButton));
     QCOMPARE(title, QString("DUVRA"));
     QCOMPARE(text, QString(" Are You Sure ?"));
     QCOMPARE(shownDefault, expectedDefault);
@@ -126,7 +126,7 @@ class QtServiceTest : public QObject {
       width = modal->width();
       QTest::keyClick(modal, Qt::Key_Return);
     });
-    service.message("Ok", Buttons::ok, DefaultButton::first);
+    service.message("Ok", MessageButtons::Ok, DefaultButton::first);
     QVERIFY(titleWidth > 0);
     QVERIFY2(width >= titleWidth + 160,
              qPrintable(QString("%1 for %2").arg(width).arg(titleWidth)));
@@ -135,7 +135,8 @@ class QtServiceTest : public QObject {
   void escapeAnswersCancelOrNo() {
     QtService service;
     onNextModal([](QWidget* modal) { QTest::keyClick(modal, Qt::Key_Escape); });
-    QVERIFY(service.message("Overwrite", Buttons::yesNo, DefaultButton::first) == Answer::no);
+    QVERIFY(service.message("Overwrite", MessageButtons::YesNo, DefaultButton::first) ==
+            MessageAnswer::No);
   }
 
   void escIsLatchedAndOtherInputHeldBackDuringACommand() {

@@ -16,7 +16,7 @@ std::optional<cad::Point3> pickWithRetry(cad::Application& application, Service&
     } catch (const cad::Error& error) {
       if (error.Code() != cad::error_code::kUserCancelled) throw;
     }
-    if (ui.message("Please Enter Insertion Point", Buttons::okCancel) != Answer::ok)
+    if (ui.message("Please Enter Insertion Point", MessageButtons::OkCancel) != MessageAnswer::Ok)
       return std::nullopt;
   }
 }
@@ -27,7 +27,7 @@ TEST(ScriptedPointSource, AnswersTheDatabasesPointRequests) {
   ScriptedPointSource points(ui);
   application.SetPointSource(&points);
   ui.expectPoint("Enter Insertion point: ", std::nullopt)
-      .expectMessage("Please Enter Insertion Point", Answer::ok)
+      .expectMessage("Please Enter Insertion Point", MessageAnswer::Ok)
       .expectPoint("Enter Insertion point: ", Point{1308.7, 949.9, 0});
   const std::optional<cad::Point3> point = pickWithRetry(application, ui);
   ASSERT_TRUE(point.has_value());
@@ -37,7 +37,7 @@ TEST(ScriptedPointSource, AnswersTheDatabasesPointRequests) {
 
   application.ActiveDocument().SetActiveSpace(0);
   ui.expectPoint("Enter Insertion point: ", std::nullopt)
-      .expectMessage("Please Enter Insertion Point", Answer::cancel);
+      .expectMessage("Please Enter Insertion Point", MessageAnswer::Cancel);
   EXPECT_FALSE(pickWithRetry(application, ui).has_value());
   EXPECT_EQ(points.lastSpace(), 0);
 }

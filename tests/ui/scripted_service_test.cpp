@@ -15,7 +15,7 @@ namespace {
 std::optional<Point> pickInsertionPoint(Service& ui) {
   while (true) {
     if (std::optional<Point> point = ui.getPoint({"Enter Insertion point: ", {}, {}})) return point;
-    if (ui.message("Please Enter Insertion Point", Buttons::okCancel) != Answer::ok)
+    if (ui.message("Please Enter Insertion Point", MessageButtons::OkCancel) != MessageAnswer::Ok)
       return std::nullopt;
   }
 }
@@ -45,20 +45,20 @@ int sumItems(Service& ui, int count) {
 TEST(ScriptedService, AnswersAPickAfterOneCancel) {
   ScriptedService ui;
   ui.expectPoint("Enter Insertion point: ", std::nullopt)
-      .expectMessage("Please Enter Insertion Point", Answer::ok)
+      .expectMessage("Please Enter Insertion Point", MessageAnswer::Ok)
       .expectPoint("Enter Insertion point: ", Point{1308.7, 949.9, 0});
   EXPECT_EQ(pickInsertionPoint(ui), (Point{1308.7, 949.9, 0}));
   EXPECT_TRUE(ui.scriptFinished());
   ASSERT_EQ(ui.interactions().size(), 3u);
   EXPECT_EQ(ui.interactions()[0].answer, "(cancelled)");
-  EXPECT_EQ(ui.interactions()[1].buttons, Buttons::okCancel);
+  EXPECT_EQ(ui.interactions()[1].buttons, MessageButtons::OkCancel);
   EXPECT_EQ(ui.messages(), std::vector<std::string>{"Please Enter Insertion Point"});
 }
 
 TEST(ScriptedService, PickGivenUpOnCancel) {
   ScriptedService ui;
   ui.expectPoint("Enter Insertion point: ", std::nullopt)
-      .expectMessage("Please Enter Insertion Point", Answer::cancel);
+      .expectMessage("Please Enter Insertion Point", MessageAnswer::Cancel);
   EXPECT_FALSE(pickInsertionPoint(ui).has_value());
 }
 
@@ -100,29 +100,31 @@ TEST(ScriptedService, UnforeseenInteractionsFailTheTest) {
       {
         ScriptedService ui;
         // Unscripted: the command still gets the default answer, No.
-        EXPECT_EQ(ui.message(" Are You Sure ?", Buttons::yesNo, DefaultButton::second), Answer::no);
+        EXPECT_EQ(ui.message(" Are You Sure ?", MessageButtons::YesNo, DefaultButton::second),
+                  MessageAnswer::No);
       },
       "unexpected message box \" Are You Sure ?\"");
   EXPECT_NONFATAL_FAILURE(
       {
         ScriptedService ui;
-        ui.expectMessage("Saved", Answer::ok);
+        ui.expectMessage("Saved", MessageAnswer::Ok);
         EXPECT_FALSE(ui.openFileName({"Open", "Drawing|*.dxf", ""}).has_value());
-        ui.message("Saved", Buttons::ok, DefaultButton::first);
+        ui.message("Saved", MessageButtons::Ok, DefaultButton::first);
       },
       "unexpected open dialog");
   EXPECT_NONFATAL_FAILURE(
       {
         ScriptedService ui;
-        ui.expectMessage("Done", Answer::ok);
-        ui.message("Done.", Buttons::ok, DefaultButton::first);
+        ui.expectMessage("Done", MessageAnswer::Ok);
+        ui.message("Done.", MessageButtons::Ok, DefaultButton::first);
       },
       "where the script expects \"Done\"");
   EXPECT_NONFATAL_FAILURE(
       {
         ScriptedService ui;
-        ui.expectMessage(" Overwrite ?", Answer::ok);
-        EXPECT_EQ(ui.message(" Overwrite ?", Buttons::yesNo, DefaultButton::second), Answer::no);
+        ui.expectMessage(" Overwrite ?", MessageAnswer::Ok);
+        EXPECT_EQ(ui.message(" Overwrite ?", MessageButtons::YesNo, DefaultButton::second),
+                  MessageAnswer::No);
       },
       "the script answers OK");
   EXPECT_NONFATAL_FAILURE(

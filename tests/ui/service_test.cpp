@@ -8,27 +8,29 @@ namespace {
 
 TEST(DefaultAnswer, FollowsButtonsAndDefault) {
   struct Case {
-    Buttons buttons;
+    MessageButtons buttons;
     DefaultButton defaultButton;
-    Answer expected;
+    MessageAnswer expected;
   };
   const Case cases[] = {
-      {Buttons::ok, DefaultButton::first, Answer::ok},
-      {Buttons::ok, DefaultButton::second, Answer::ok},  // a single button is always the default
-      {Buttons::okCancel, DefaultButton::second, Answer::cancel},
-      {Buttons::yesNo, DefaultButton::first, Answer::yes},
-      {Buttons::yesNo, DefaultButton::second, Answer::no},
-      {Buttons::retryCancel, DefaultButton::first, Answer::retry},
-      {Buttons::yesNoCancel, DefaultButton::second, Answer::no},
-      {Buttons::yesNoCancel, DefaultButton::third, Answer::cancel},
-      {Buttons::yesNo, DefaultButton::third, Answer::yes},  // beyond the last button: the first
+      {MessageButtons::Ok, DefaultButton::first, MessageAnswer::Ok},
+      {MessageButtons::Ok, DefaultButton::second,
+       MessageAnswer::Ok},  // a single button is always the default
+      {MessageButtons::OkCancel, DefaultButton::second, MessageAnswer::Cancel},
+      {MessageButtons::YesNo, DefaultButton::first, MessageAnswer::Yes},
+      {MessageButtons::YesNo, DefaultButton::second, MessageAnswer::No},
+      {MessageButtons::RetryCancel, DefaultButton::first, MessageAnswer::Retry},
+      {MessageButtons::YesNoCancel, DefaultButton::second, MessageAnswer::No},
+      {MessageButtons::YesNoCancel, DefaultButton::third, MessageAnswer::Cancel},
+      {MessageButtons::YesNo, DefaultButton::third,
+       MessageAnswer::Yes},  // beyond the last button: the first
   };
   for (const Case& c : cases) {
     EXPECT_EQ(defaultAnswer(c.buttons, c.defaultButton), c.expected) << toString(c.buttons);
     EXPECT_TRUE(answerFits(c.buttons, c.expected));
   }
-  EXPECT_FALSE(answerFits(Buttons::yesNo, Answer::ok));
-  EXPECT_FALSE(answerFits(Buttons::ok, Answer::cancel));
+  EXPECT_FALSE(answerFits(MessageButtons::YesNo, MessageAnswer::Ok));
+  EXPECT_FALSE(answerFits(MessageButtons::Ok, MessageAnswer::Cancel));
 }
 
 TEST(QtFileFilter, ConvertsPipeNotation) {
@@ -69,7 +71,9 @@ TEST(Sinks, GoNowhereUntilThePanelConnectsThem) {
     std::string last;
   };
   struct Minimal final : Service {
-    Answer message(std::string_view, Buttons, DefaultButton) override { return Answer::ok; }
+    MessageAnswer message(std::string_view, MessageButtons, DefaultButton) override {
+      return MessageAnswer::Ok;
+    }
     std::optional<std::string> inputText(std::string_view, std::string_view) override { return {}; }
     std::optional<std::string> openFileName(const FileRequest&) override { return {}; }
     std::optional<std::string> saveFileName(const FileRequest&) override { return {}; }

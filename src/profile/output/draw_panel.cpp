@@ -14,7 +14,6 @@
 #include "profile/render/key_plan.h"
 #include "profile/render/plot_target.h"
 #include "profile/render/primitives.h"
-#include "ui/service_feedback.h"
 
 namespace duvra::profile::output {
 namespace {
@@ -63,7 +62,7 @@ DrawPanel::DrawPanel(designer::Designer& designer, session::Session& session, ui
 cad::Document* DrawPanel::Drawing(bool quiet) {
   cad::Document* document = session_.drawing.acadDoc;
   if (document == nullptr) {
-    if (!quiet) ui_.message(kNoDrawingMessage);
+    if (!quiet) feedback_.ShowMessage(kNoDrawingMessage);
     return nullptr;
   }
   // A drawing closed since Start: the connection is gone and the command ends quietly.
@@ -120,7 +119,8 @@ std::optional<std::array<double, 3>> DrawPanel::AskPoint(bool retry) {
     if (const std::optional<ui::Point> point = ui_.getPoint(request)) {
       return std::array<double, 3>{point->x, point->y, point->z};
     }
-    if (!retry || ui_.message(kPointMessage, ui::Buttons::okCancel) != ui::Answer::ok) break;
+    if (!retry || ui_.message(kPointMessage, ui::MessageButtons::OkCancel) != ui::MessageAnswer::Ok)
+      break;
   }
   return std::nullopt;
 }
@@ -229,11 +229,11 @@ int DrawPanel::DrawAllSheets() {
     }
   } catch (const std::exception& failure) {
     // Nothing may look complete that is not.
-    ui_.message(acad::FailureText(failure));
+    feedback_.ShowMessage(acad::FailureText(failure));
   }
-  ui::ServiceFeedback(ui_).LogText("Draw All: " + std::to_string(drawn) + " of " +
-                                   std::to_string(designer_.sheetList().size()) +
-                                   " sheets drawn into " + document->Name());
+  feedback_.LogText("Draw All: " + std::to_string(drawn) + " of " +
+                    std::to_string(designer_.sheetList().size()) + " sheets drawn into " +
+                    document->Name());
   if (drawn > 0) LogKeyPlanAdvice();
   return drawn;
 }

@@ -20,36 +20,36 @@ void DxfPass(designer::Designer& designer, DxfOutputFile& file) {
 }
 
 // One message naming the file, and a log line.
-command::Outcome Report(ui::Service& ui, const std::string& path, const std::exception& failure) {
+command::Outcome Report(command::Feedback& feedback, const std::string& path,
+                        const std::exception& failure) {
   std::string text = failure.what();
   if (!text.starts_with(path)) text = path + ": " + text;
-  ui.message(text);
-  ui::ServiceFeedback(ui).LogText(text);
+  feedback.ShowMessage(text);
+  feedback.LogText(text);
   return command::Outcome::StoppedBecause(text);
 }
 
 // Runs the file step and opens the file; null when none was opened.
-std::unique_ptr<DxfOutputFile> OpenChosenFile(ui::Service& ui) {
-  const DxfFileChoice choice = AskDxfFile(ui);
+std::unique_ptr<DxfOutputFile> OpenChosenFile(ui::Service& ui, command::Feedback& feedback) {
+  const DxfFileChoice choice = AskDxfFile(ui, feedback);
   if (choice.kind != DxfFileChoice::Chosen) return nullptr;
   try {
     return std::make_unique<DxfOutputFile>(choice.path);
   } catch (const std::exception& failure) {
-    Report(ui, choice.path, failure);
+    Report(feedback, choice.path, failure);
     return nullptr;
   }
 }
 
 // The trailer, the file in place and a log line saying what it holds.
-command::Outcome Finish(ui::Service& ui, DxfOutputFile& file, int sheets) {
+command::Outcome Finish(command::Feedback& feedback, DxfOutputFile& file, int sheets) {
   try {
     file.Finish();
-    ui::ServiceFeedback(ui).LogText("Profile DXF: " + std::to_string(sheets) +
-                                    (sheets == 1 ? " sheet" : " sheets") + " written to " +
-                                    file.path());
+    feedback.LogText("Profile DXF: " + std::to_string(sheets) +
+                     (sheets == 1 ? " sheet" : " sheets") + " written to " + file.path());
     return command::Outcome::Done;
   } catch (const std::exception& failure) {
-    return Report(ui, file.path(), failure);
+    return Report(feedback, file.path(), failure);
   }
 }
 
@@ -101,18 +101,18 @@ void DrawAllSheets(designer::Designer& designer, DxfOutputFile& file) {
   }
 }
 
-DxfFileChoice AskDxfFile(ui::Service& ui) {
+DxfFileChoice AskDxfFile(ui::Service& ui, command::Feedback& feedback) {
   const std::optional<std::string> name = ui.saveFileName(ui::FileRequest{
       .title = kDxfDialogTitle, .filter = kDxfFilter, .initialName = kDxfProposedName});
   if (!name) {
-    ui.message(kDialogCancelled);
+    feedback.ShowMessage(kDialogCancelled);
     return {DxfFileChoice::Cancelled, {}};
   }
   if (name->empty()) return {DxfFileChoice::NotChosen, {}};
   std::error_code error;
   if (std::filesystem::exists(*name, error)) {
-    if (ui.message(" Overwrite ?", ui::Buttons::yesNo, ui::DefaultButton::second) !=
-        ui::Answer::yes) {
+    if (ui.message(" Overwrite ?", ui::MessageButtons::YesNo, ui::DefaultButton::second) !=
+        ui::MessageAnswer::Yes) {
       return {DxfFileChoice::NotChosen, {}};
     }
   }
@@ -120,25 +120,27 @@ DxfFileChoice AskDxfFile(ui::Service& ui) {
 }
 
 command::Outcome WriteSheetDxf(designer::Designer& designer, ui::Service& ui) {
-  std::unique_ptr<DxfOutputFile> file = OpenChosenFile(ui);
+  ui::ServiceFeedback feedback(ui);
+  std::unique_ptr<DxfOutputFile> file = OpenChosenFile(ui, feedback);
   if (!file) return command::Outcome::Stopped;
   try {
     DrawCurrentSheet(designer, *file);
   } catch (const std::exception& failure) {
-    return Report(ui, file->path(), failure);
+    return Report(feedback, file->path(), failure);
   }
-  return Finish(ui, *file, 1);
+  return Finish(feedback, *file, 1);
 }
 
 command::Outcome WriteAllSheetsDxf(designer::Designer& designer, ui::Service& ui) {
-  std::unique_ptr<DxfOutputFile> file = OpenChosenFile(ui);
+  ui::ServiceFeedback feedback(ui);
+  std::unique_ptr<DxfOutputFile> file = OpenChosenFile(ui, feedback);
   if (!file) return command::Outcome::Stopped;
   try {
     DrawAllSheets(designer, *file);
   } catch (const std::exception& failure) {
-    return Report(ui, file->path(), failure);
+    return Report(feedback, file->path(), failure);
   }
-  return Finish(ui, *file, static_cast<int>(designer.sheetList().size()));
+  return Finish(feedback, *file, static_cast<int>(designer.sheetList().size()));
 }
 
 }  // namespace duvra::profile::output

@@ -11,6 +11,7 @@
 
 #include <string>
 
+#include "command/feedback.h"
 #include "command/outcome.h"
 #include "profile/designer/designer.h"
 #include "profile/render/targets/profile_dxf.h"
@@ -71,7 +72,7 @@ struct DxfFileChoice {
   Kind kind = NotChosen;
   std::string path;
 };
-DxfFileChoice AskDxfFile(ui::Service& ui);
+DxfFileChoice AskDxfFile(ui::Service& ui, command::Feedback& feedback);
 
 // The toolbar "DXF": the sheet on view into a file the user names.
 command::Outcome WriteSheetDxf(designer::Designer& designer, ui::Service& ui);

@@ -229,7 +229,7 @@ bool TableFormatEditor::WriteInUse(const std::function<void(model::SettingsImage
   const std::string message =
       model::WriteSettingsFile(location.writeTo, image, ui::AskBeforeReplacingReadOnly(ui_));
   if (message.empty()) return true;
-  ui_.message(message);
+  feedback_.ShowMessage(message);
   return false;
 }
 
@@ -264,7 +264,7 @@ void TableFormatEditor::Load() {
   if (!name || name->empty()) return;
   const std::string message = model::ReadTableFormat(*name, session_.settings.styleRows);
   if (!message.empty()) {
-    ui_.message(message);
+    feedback_.ShowMessage(message);
     return;
   }
   session_.panel.settingsPath = *name;
@@ -278,8 +278,8 @@ void TableFormatEditor::Save() {
       ui_.saveFileName({"Save As", "Duv File (*.cfg)|*.cfg", session_.panel.settingsPath});
   if (!name || name->empty()) return;
   const std::filesystem::path path(*name);
-  if (IsFile(path) && ui_.message(" Overwrite ?", ui::Buttons::yesNo, ui::DefaultButton::second) !=
-                          ui::Answer::yes) {
+  if (IsFile(path) && ui_.message(" Overwrite ?", ui::MessageButtons::YesNo,
+                                  ui::DefaultButton::second) != ui::MessageAnswer::Yes) {
     return;  // the file in use stays the one it was
   }
   model::SettingsImage image;
@@ -295,7 +295,7 @@ void TableFormatEditor::Save() {
   const std::string message =
       model::WriteSettingsFile(path, image, ui::AskBeforeReplacingReadOnly(ui_));
   if (!message.empty()) {
-    ui_.message(message);
+    feedback_.ShowMessage(message);
     return;
   }
   session_.panel.settingsPath = *name;
@@ -316,7 +316,7 @@ void TableFormatEditor::SetDefault() {
   }
   const model::SettingsLoadResult result = model::LoadSettings(
       session_.settings, session_.panel.settingsPath, folders_, drawing ? &*drawing : nullptr);
-  if (!result.message.empty()) ui_.message(result.message);
+  if (!result.message.empty()) feedback_.ShowMessage(result.message);
   Select(0);
   designer_.ZoomToSelection();
   Changed();

@@ -33,15 +33,16 @@ std::optional<std::vector<Found>> CheckRecords(acad::AcadContext& context) {
     if (!acad::EndPointMatch(line, entity.StartPoint(), entity.EndPoint())) continue;
     const cad::PackedXData* records = entity.PackedXDataRecords();
     if (cad::PackedXData::ItemCount(records, acad::names::kSewer) < acad::kSewerRecordItems) {
-      context.ui.message("Line " + std::to_string(i) +
-                         " has no SEWER data in the drawing. Run Edit and Get Data again.");
+      context.feedback.ShowMessage(
+          "Line " + std::to_string(i) +
+          " has no SEWER data in the drawing. Run Edit and Get Data again.");
       return std::nullopt;
     }
     const std::size_t asbuiltItems =
         cad::PackedXData::ItemCount(records, acad::names::kAsbuiltRead);
     if (asbuiltItems > 0 && asbuiltItems < acad::kAsbuiltRecordItems) {
-      context.ui.message("Line " + std::to_string(i) +
-                         " has an as-built record of too few items in the drawing.");
+      context.feedback.ShowMessage("Line " + std::to_string(i) +
+                                   " has an as-built record of too few items in the drawing.");
       return std::nullopt;
     }
     found[static_cast<std::size_t>(i)] = asbuiltItems > 0 ? Found::SewerAndAsbuilt : Found::Sewer;

@@ -66,12 +66,12 @@ void InfiltrationWindow::SetDefaultsClicked() {
 
 void InfiltrationWindow::SaveDataClicked() {
   ReadBoxes();
-  table_.SaveData(ui_, folders_);
+  table_.SaveData(ui_, feedback_, folders_);
 }
 
 void InfiltrationWindow::CloseClicked() {
   ReadBoxes();
-  if (table_.StoreCoefficients(criteria_, ui_)) hide();
+  if (table_.StoreCoefficients(criteria_, feedback_)) hide();
 }
 
 }  // namespace duvra::project

@@ -9,6 +9,7 @@
 #include "model/settings.h"
 #include "project/infiltration_table.h"
 #include "ui/service.h"
+#include "ui/service_feedback.h"
 
 class QLabel;
 class QLineEdit;
@@ -36,6 +37,7 @@ class InfiltrationWindow final : public QWidget {
   InfiltrationTable& table_;
   model::ProjectCriteria& criteria_;
   ui::Service& ui_;
+  ui::ServiceFeedback feedback_{ui_};
   model::ProgramFolders folders_;
   std::array<QLabel*, kInfiltrationRows> areaLabels_{};
   std::array<QLineEdit*, kInfiltrationRows> bBoxes_{};

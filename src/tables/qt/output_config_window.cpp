@@ -12,8 +12,6 @@
 #include <algorithm>
 #include <functional>
 
-#include "ui/service_feedback.h"
-
 namespace duvra::tables {
 
 namespace {
@@ -60,7 +58,8 @@ OutputConfigWindow::OutputConfigWindow(model::SettingsTables& settings,
                                        QWidget* parent, const std::string& settingsPath)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
-      config_(std::make_unique<OutputConfig>(settings, criteria, folders, settingsPath)), ui_(ui) {
+      ui_(ui), feedback_(ui), config_(std::make_unique<OutputConfig>(settings, criteria, folders,
+                                                                     feedback_, settingsPath)) {
   setObjectName("Form4");
   setWindowTitle("Output config ");
   const ConfigTwips twips{FittingScale(fontMetrics())};
@@ -135,7 +134,7 @@ void OutputConfigWindow::WireButtons(const ConfigTwips& twips) {
     });
   };
   wire("Command1", "Add", twips(2280, 840, 855, 375), [this] {
-    if (!config_->Add()) ui::ServiceFeedback(ui_).ShowMessage("Max Item=20");
+    if (!config_->Add()) feedback_.ShowMessage("Max Item=20");
   });
   wire("Command2", "Remove", twips(2280, 1320, 855, 375), [this] { config_->Remove(); });
   wire("Command6", "default", twips(2280, 1800, 855, 375), [this] { config_->Default(); });

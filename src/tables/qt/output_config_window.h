@@ -13,6 +13,7 @@
 #include "model/settings.h"
 #include "tables/output_config.h"
 #include "ui/service.h"
+#include "ui/service_feedback.h"
 
 class QCheckBox;
 class QLineEdit;
@@ -58,8 +59,9 @@ class OutputConfigWindow : public QWidget {
   void BuildOptions(const ConfigTwips& twips);
   void WireButtons(const ConfigTwips& twips);
 
-  std::unique_ptr<OutputConfig> config_;
   ui::Service& ui_;
+  ui::ServiceFeedback feedback_;
+  std::unique_ptr<OutputConfig> config_;
   QTabBar* tabs_ = nullptr;
   QListWidget* list1_ = nullptr;
   QListWidget* list2_ = nullptr;

@@ -26,13 +26,14 @@ QString fromUtf8(std::string_view text) {
 }
 
 // The box's buttons in their named order.
-std::vector<QMessageBox::StandardButton> standardButtons(Buttons buttons) {
+std::vector<QMessageBox::StandardButton> standardButtons(MessageButtons buttons) {
   switch (buttons) {
-    case Buttons::ok: return {QMessageBox::Ok};
-    case Buttons::okCancel: return {QMessageBox::Ok, QMessageBox::Cancel};
-    case Buttons::yesNo: return {QMessageBox::Yes, QMessageBox::No};
-    case Buttons::yesNoCancel: return {QMessageBox::Yes, QMessageBox::No, QMessageBox::Cancel};
-    case Buttons::retryCancel: return {QMessageBox::Retry, QMessageBox::Cancel};
+    case MessageButtons::Ok: return {QMessageBox::Ok};
+    case MessageButtons::OkCancel: return {QMessageBox::Ok, QMessageBox::Cancel};
+    case MessageButtons::YesNo: return {QMessageBox::Yes, QMessageBox::No};
+    case MessageButtons::YesNoCancel:
+      return {QMessageBox::Yes, QMessageBox::No, QMessageBox::Cancel};
+    case MessageButtons::RetryCancel: return {QMessageBox::Retry, QMessageBox::Cancel};
   }
   return {QMessageBox::Ok};
 }
@@ -57,13 +58,13 @@ void keepTitleReadable(QMessageBox& box) {
                 grid->rowCount(), 0, 1, grid->columnCount());
 }
 
-Answer toAnswer(QMessageBox::StandardButton button) {
+MessageAnswer toAnswer(QMessageBox::StandardButton button) {
   switch (button) {
-    case QMessageBox::Cancel: return Answer::cancel;
-    case QMessageBox::Yes: return Answer::yes;
-    case QMessageBox::No: return Answer::no;
-    case QMessageBox::Retry: return Answer::retry;
-    default: return Answer::ok;
+    case QMessageBox::Cancel: return MessageAnswer::Cancel;
+    case QMessageBox::Yes: return MessageAnswer::Yes;
+    case QMessageBox::No: return MessageAnswer::No;
+    case QMessageBox::Retry: return MessageAnswer::Retry;
+    default: return MessageAnswer::Ok;
   }
 }
 
@@ -81,7 +82,8 @@ QWidget* QtService::dialogParent() const {
   return programWindow_.data();
 }
 
-Answer QtService::message(std::string_view text, Buttons buttons, DefaultButton defaultButton) {
+MessageAnswer QtService::message(std::string_view text, MessageButtons buttons,
+                                 DefaultButton defaultButton) {
   InteractionScope interaction(latch_);
   const std::vector<QMessageBox::StandardButton> standard = standardButtons(buttons);
   QMessageBox box(QMessageBox::NoIcon, fromUtf8(messageTitle), fromUtf8(text),

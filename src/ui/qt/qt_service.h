@@ -32,7 +32,8 @@ class QtService final : public Service {
   void setPointPicker(PointPicker* picker) { picker_ = picker; }
   EscapeLatch& escapeLatch() { return latch_; }
 
-  Answer message(std::string_view text, Buttons buttons, DefaultButton defaultButton) override;
+  MessageAnswer message(std::string_view text, MessageButtons buttons,
+                        DefaultButton defaultButton) override;
   std::optional<std::string> inputText(std::string_view prompt,
                                        std::string_view initialText) override;
   std::optional<std::string> openFileName(const FileRequest& request) override;

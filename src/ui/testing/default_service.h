@@ -20,7 +20,8 @@ class DefaultService : public Service, StatusSink, ProgressSink, LogSink {
  public:
   DefaultService() { connectSinks(this, this, this); }
 
-  Answer message(std::string_view text, Buttons buttons, DefaultButton button) override {
+  MessageAnswer message(std::string_view text, MessageButtons buttons,
+                        DefaultButton button) override {
     messages.emplace_back(text);
     return answer.value_or(defaultAnswer(buttons, button));
   }
@@ -58,7 +59,7 @@ class DefaultService : public Service, StatusSink, ProgressSink, LogSink {
     return said;
   }
 
-  std::optional<Answer> answer;
+  std::optional<MessageAnswer> answer;
   std::string fileName;   // what the file dialogs give; empty: they are cancelled
   std::string suggested;  // the name the last save dialog suggested
   std::optional<Point> point;

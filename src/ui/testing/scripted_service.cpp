@@ -38,7 +38,7 @@ ScriptedService::~ScriptedService() {
                   << "\" was never shown";
 }
 
-ScriptedService& ScriptedService::expectMessage(std::string text, Answer answer) {
+ScriptedService& ScriptedService::expectMessage(std::string text, MessageAnswer answer) {
   script_.push_back({InteractionKind::message, std::move(text), answer, {}, {}});
   return *this;
 }
@@ -116,29 +116,29 @@ std::optional<ScriptedService::Step> ScriptedService::take(InteractionKind kind,
   return step;
 }
 
-Answer ScriptedService::message(std::string_view text, Buttons buttons,
-                                DefaultButton defaultButton) {
+MessageAnswer ScriptedService::message(std::string_view text, MessageButtons buttons,
+                                       DefaultButton defaultButton) {
   if (whileMessageShown) whileMessageShown(text);
   Interaction record{
       InteractionKind::message, std::string(text), buttons, defaultButton, {}, false};
-  Answer answer = defaultAnswer(buttons, defaultButton);
+  MessageAnswer answer = defaultAnswer(buttons, defaultButton);
   if (const std::optional<Step> step = take(InteractionKind::message, text)) {
     record.expected = true;
     if (answerFits(buttons, *step->answer))
       answer = *step->answer;
     else
-      ADD_FAILURE() << "message box \"" << text << "\" has " << toString(buttons)
-                    << " buttons; the script answers " << toString(*step->answer);
+      ADD_FAILURE() << "message box \"" << text << "\" has " << ui::toString(buttons)
+                    << " buttons; the script answers " << ui::toString(*step->answer);
   }
-  record.answer = toString(answer);
+  record.answer = ui::toString(answer);
   interactions_.push_back(std::move(record));
   return answer;
 }
 
 std::optional<std::string> ScriptedService::textAnswer(InteractionKind kind,
                                                        std::string_view text) {
-  Interaction record{kind, std::string(text), Buttons::okCancel, DefaultButton::first, cancelled,
-                     false};
+  Interaction record{
+      kind, std::string(text), MessageButtons::OkCancel, DefaultButton::first, cancelled, false};
   std::optional<std::string> answer;
   if (const std::optional<Step> step = take(kind, text)) {
     record.expected = true;
@@ -163,7 +163,7 @@ std::optional<std::string> ScriptedService::saveFileName(const FileRequest& requ
 
 std::optional<Point> ScriptedService::getPoint(const PointRequest& request) {
   if (whilePointPicked) whilePointPicked();
-  Interaction record{InteractionKind::point, request.prompt, Buttons::okCancel,
+  Interaction record{InteractionKind::point, request.prompt, MessageButtons::OkCancel,
                      DefaultButton::first,   cancelled,      false};
   std::optional<Point> answer;
   if (const std::optional<Step> step = take(InteractionKind::point, request.prompt)) {

@@ -19,7 +19,7 @@ enum class InteractionKind { message, input, openFile, saveFile, point };
 struct Interaction {
   InteractionKind kind = InteractionKind::message;
   std::string text;  // message text, input prompt, dialog title or point prompt
-  Buttons buttons = Buttons::ok;
+  MessageButtons buttons = MessageButtons::Ok;
   DefaultButton defaultButton = DefaultButton::first;
   std::string answer;  // as shown to a reader: "Yes", a file name, "1,2,0", "(cancelled)"
   bool expected = true;
@@ -32,7 +32,7 @@ class ScriptedService final : public Service {
   ~ScriptedService() override;
 
   // Script, consumed in order. A text given here must match exactly.
-  ScriptedService& expectMessage(std::string text, Answer answer);
+  ScriptedService& expectMessage(std::string text, MessageAnswer answer);
   ScriptedService& expectInput(std::string prompt, std::optional<std::string> answer);
   ScriptedService& expectOpenFile(std::optional<std::string> fileName);
   ScriptedService& expectSaveFile(std::optional<std::string> fileName);
@@ -66,7 +66,8 @@ class ScriptedService final : public Service {
   bool scriptFinished() const { return script_.empty(); }
 
   // Service
-  Answer message(std::string_view text, Buttons buttons, DefaultButton defaultButton) override;
+  MessageAnswer message(std::string_view text, MessageButtons buttons,
+                        DefaultButton defaultButton) override;
   std::optional<std::string> inputText(std::string_view prompt,
                                        std::string_view initialText) override;
   std::optional<std::string> openFileName(const FileRequest& request) override;
@@ -83,7 +84,7 @@ class ScriptedService final : public Service {
   struct Step {
     InteractionKind kind;
     std::string text;  // empty for file dialogs: any title
-    std::optional<Answer> answer;
+    std::optional<MessageAnswer> answer;
     std::optional<std::string> textAnswer;
     std::optional<Point> point;
   };

@@ -2,7 +2,8 @@
 
 namespace duvra::ui::testing {
 
-Answer SilentService::message(std::string_view text, Buttons buttons, DefaultButton defaultButton) {
+MessageAnswer SilentService::message(std::string_view text, MessageButtons buttons,
+                                     DefaultButton defaultButton) {
   lastMessage = text;
   return defaultAnswer(buttons, defaultButton);
 }

@@ -14,7 +14,8 @@ namespace duvra::ui::testing {
 
 class SilentService final : public Service {
  public:
-  Answer message(std::string_view text, Buttons buttons, DefaultButton defaultButton) override;
+  MessageAnswer message(std::string_view text, MessageButtons buttons,
+                        DefaultButton defaultButton) override;
   std::optional<std::string> inputText(std::string_view, std::string_view) override { return {}; }
   std::optional<std::string> openFileName(const FileRequest&) override { return Chosen(); }
   std::optional<std::string> saveFileName(const FileRequest&) override { return Chosen(); }

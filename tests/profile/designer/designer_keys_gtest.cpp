@@ -381,7 +381,7 @@ TEST_F(DesignerKeysTest, ViewKeepsTheOpenWindowsOrderAndANewWindowShowsTheLatera
   EXPECT_EQ(order(), length);
   EXPECT_EQ(window->stepValue()->text(), "4");
 
-  ui.expectMessage(" Setdata to Plan", ui::Answer::no);
+  ui.expectMessage(" Setdata to Plan", ui::MessageAnswer::No);
   window->close();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   Click(Control::View);

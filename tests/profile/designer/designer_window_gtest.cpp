@@ -106,7 +106,7 @@ TEST_F(DesignerWindowTest, ViewOpensTheFirstSheetAndPaintsIt) {
   EXPECT_EQ(window->control()->size(), QSize(700 - 33, 800 - 67));
 
   // Closing asks whether to set the data to the plan; No leaves the drawing as it is.
-  ui.expectMessage(" Setdata to Plan", ui::Answer::no);
+  ui.expectMessage(" Setdata to Plan", ui::MessageAnswer::No);
   window->close();
   EXPECT_FALSE(window->isVisible());
 }
@@ -162,7 +162,7 @@ TEST_F(DesignerWindowTest, SelectionButtonsWalkTheBandAndWrap) {
   QTest::mouseClick(window->stepValue(), Qt::LeftButton);
   EXPECT_EQ(window->stepValue()->text(), "1");
 
-  ui.expectMessage(" Setdata to Plan", ui::Answer::no);
+  ui.expectMessage(" Setdata to Plan", ui::MessageAnswer::No);
   window->close();
 }
 
@@ -198,7 +198,7 @@ TEST_F(DesignerWindowTest, ZoomBarAndPresets) {
   EXPECT_FALSE(window->helpFrame()->isVisible());
 
   // Yes: the design goes back into the lines' records, and the window closes.
-  ui.expectMessage(" Setdata to Plan", ui::Answer::yes);
+  ui.expectMessage(" Setdata to Plan", ui::MessageAnswer::Yes);
   for (int i = 1; i <= session.network.lineCount; ++i) {
     session.network.sewerLines[static_cast<std::size_t>(i)].diameter =
         500.0f + static_cast<float>(i);
@@ -260,7 +260,7 @@ TEST_F(DesignerWindowTest, ToolbarDxfWritesTheSheetOnViewAndSetDwgWritesTheDesig
   ASSERT_TRUE(journal.Redo());
   EXPECT_EQ(session.drawing.LineObject(1)->GetXData("SEWER").Number(9), 777.0);
 
-  ui.expectMessage(" Setdata to Plan", ui::Answer::no);
+  ui.expectMessage(" Setdata to Plan", ui::MessageAnswer::No);
   session.network.sewerLines[1].diameter = 888.0f;
   window->close();
   EXPECT_EQ(session.drawing.LineObject(1)->GetXData("SEWER").Number(9), 777.0)
@@ -287,19 +287,21 @@ TEST_F(DesignerWindowTest, ToolbarFollowsTheCommandTableAndAFailedCloseKeepsTheW
   // A DXF file that cannot be written: the message names it, the log says what to do.
   const std::string missing = (settingsFile.parent_path() / "no-such-folder" / "p.dxf").string();
   ui.expectSaveFile(missing);
-  ui.expectMessage(missing + ": cannot be written (No such file or directory)", ui::Answer::ok);
+  ui.expectMessage(missing + ": cannot be written (No such file or directory)",
+                   ui::MessageAnswer::Ok);
   window->button("DXF")->click();
   EXPECT_NE(Panel().logText().find("DXF: no file was written."), std::string::npos);
 
   session.drawing.LineObject(2)->Erase();
-  ui.expectMessage(" Setdata to Plan", ui::Answer::yes);
-  ui.expectMessage("Line 2 is no longer in the drawing. Run Get Data again.", ui::Answer::ok);
-  ui.expectMessage(std::string(kCloseSetDwgFailed), ui::Answer::ok);
+  ui.expectMessage(" Setdata to Plan", ui::MessageAnswer::Yes);
+  ui.expectMessage("Line 2 is no longer in the drawing. Run Get Data again.",
+                   ui::MessageAnswer::Ok);
+  ui.expectMessage(std::string(kCloseSetDwgFailed), ui::MessageAnswer::Ok);
   window->close();
   EXPECT_TRUE(window->isVisible());
   EXPECT_NE(Panel().logText().find("SetDWG: the design was not set to the plan."),
             std::string::npos);
-  ui.expectMessage(" Setdata to Plan", ui::Answer::no);
+  ui.expectMessage(" Setdata to Plan", ui::MessageAnswer::No);
   window->close();
   EXPECT_FALSE(window->isVisible());
   EXPECT_TRUE(ui.scriptFinished());
@@ -357,7 +359,7 @@ TEST_F(DesignerWindowTest, KeyHelpWheelAndCoverBoxAsAUserMeetsThem) {
   QTest::keyClick(panel->coverBox(), Qt::Key_Return);
   EXPECT_FLOAT_EQ(session.network.sewerLines[static_cast<std::size_t>(line)].minCover, 2.4f);
 
-  ui.expectMessage(" Setdata to Plan", ui::Answer::no);
+  ui.expectMessage(" Setdata to Plan", ui::MessageAnswer::No);
   window->close();
 }
 

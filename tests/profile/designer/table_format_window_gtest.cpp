@@ -39,7 +39,7 @@ class TableFormatWindowTest : public panel::testing::PanelButtonFixture {
   }
   void TearDown() override {
     if (window_ != nullptr && window_->isVisible()) {
-      ui.expectMessage(" Setdata to Plan", ui::Answer::no);
+      ui.expectMessage(" Setdata to Plan", ui::MessageAnswer::No);
       window_->close();
     }
     std::error_code ignored;
@@ -150,7 +150,7 @@ TEST_F(TableFormatWindowTest, ConfigShowsTheEditorAndItsButtonsWork) {
 
   // Save under the file in use, refused: nothing changes.
   const std::vector<char> before = FileBytes();
-  ui.expectSaveFile(settingsFile.string()).expectMessage(" Overwrite ?", ui::Answer::no);
+  ui.expectSaveFile(settingsFile.string()).expectMessage(" Overwrite ?", ui::MessageAnswer::No);
   format->button("Save")->click();
   EXPECT_EQ(FileBytes(), before);
 

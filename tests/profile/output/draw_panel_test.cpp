@@ -206,9 +206,9 @@ TEST_F(DrawPanelTest, CancelledPointPrompts) {
   // Draw: the message offers another try; OK asks again, Cancel ends in screen mode with the
   // designer's window back.
   ui.expectPoint(kPrompt, std::nullopt)
-      .expectMessage("Please Enter Insertion Point", ui::Answer::ok)
+      .expectMessage("Please Enter Insertion Point", ui::MessageAnswer::Ok)
       .expectPoint(kPrompt, std::nullopt)
-      .expectMessage("Please Enter Insertion Point", ui::Answer::cancel);
+      .expectMessage("Please Enter Insertion Point", ui::MessageAnswer::Cancel);
   EXPECT_FALSE(panel.DrawSheet());
   EXPECT_EQ(designer.CurrentPlotMode(), render::PlotMode::Screen);
   EXPECT_FALSE(designer.state.insertionPointHeld);
@@ -219,7 +219,7 @@ TEST_F(DrawPanelTest, CancelledPointPrompts) {
   // The tries are bounded: a user who keeps pressing OK is asked three times in all.
   for (int i = 0; i < kPointTries; ++i) {
     ui.expectPoint(kPrompt, std::nullopt)
-        .expectMessage("Please Enter Insertion Point", ui::Answer::ok);
+        .expectMessage("Please Enter Insertion Point", ui::MessageAnswer::Ok);
   }
   EXPECT_FALSE(panel.DrawSheet());
 
@@ -235,12 +235,7 @@ TEST_F(DrawPanelTest, CancelledPointPrompts) {
 TEST_F(DrawPanelTest, WithoutADrawingTheCommandsSaySoOrEndQuietly) {
   OpenLong(5);
   session.drawing.acadDoc = nullptr;
-  ui.expectMessage("Make DXF, or open a drawing in the drawing window and press Start",
-                   ui::Answer::ok)
-      .expectMessage("Make DXF, or open a drawing in the drawing window and press Start",
-                     ui::Answer::ok)
-      .expectMessage("Make DXF, or open a drawing in the drawing window and press Start",
-                     ui::Answer::ok);
+  feedback.messages.clear();
   EXPECT_FALSE(panel.DrawSheet());
   EXPECT_EQ(panel.DrawAllSheets(), 0);
   panel.Open();
@@ -249,6 +244,9 @@ TEST_F(DrawPanelTest, WithoutADrawingTheCommandsSaySoOrEndQuietly) {
   panel.Close();
   EXPECT_FALSE(panel.panel.shown);
   EXPECT_EQ(minimised, 0);
+  EXPECT_EQ(feedback.messages,
+            std::vector<std::string>(
+                3, "Make DXF, or open a drawing in the drawing window and press Start"));
 }
 
 TEST_F(DrawPanelTest, ToolbarDrawPreparesTheDrawingAndStaysOnTheScreen) {

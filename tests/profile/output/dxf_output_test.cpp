@@ -23,6 +23,7 @@ namespace duvra::profile::output {
 namespace {
 
 namespace fs = std::filesystem;
+using command::MessageAnswer;
 using ui::testing::ScriptedService;
 
 const std::string kHeader = " 0 \r\nSECTION\r\n 2 \r\nENTITIES\r\n";
@@ -83,21 +84,21 @@ TEST_F(DxfOutputTest, TheFileStepsAnswersDecideWhatIsWritten) {
     Command command;
     std::optional<std::string> chosen;  // relative to the folder
     bool exists;
-    ui::Answer overwrite;
+    MessageAnswer overwrite;
     std::vector<std::string> messages;
     bool written;
   };
   const std::string cancelled = kDialogCancelled;
   const Case cases[] = {
-      {"cancelled", Command::Sheet, std::nullopt, false, ui::Answer::no, {cancelled}, false},
-      {"cancelled", Command::AllSheets, std::nullopt, false, ui::Answer::no, {cancelled}, false},
-      {"no name", Command::Sheet, "", false, ui::Answer::no, {}, false},
-      {"declined", Command::Sheet, "old.dxf", true, ui::Answer::no, {" Overwrite ?"}, false},
-      {"declined", Command::AllSheets, "old.dxf", true, ui::Answer::no, {" Overwrite ?"}, false},
-      {"replaced", Command::Sheet, "old.dxf", true, ui::Answer::yes, {" Overwrite ?"}, true},
-      {"replaced", Command::AllSheets, "old.dxf", true, ui::Answer::yes, {" Overwrite ?"}, true},
-      {"new", Command::Sheet, "new.dxf", false, ui::Answer::no, {}, true},
-      {"new", Command::AllSheets, "new.dxf", false, ui::Answer::no, {}, true},
+      {"cancelled", Command::Sheet, std::nullopt, false, MessageAnswer::No, {cancelled}, false},
+      {"cancelled", Command::AllSheets, std::nullopt, false, MessageAnswer::No, {cancelled}, false},
+      {"no name", Command::Sheet, "", false, MessageAnswer::No, {}, false},
+      {"declined", Command::Sheet, "old.dxf", true, MessageAnswer::No, {" Overwrite ?"}, false},
+      {"declined", Command::AllSheets, "old.dxf", true, MessageAnswer::No, {" Overwrite ?"}, false},
+      {"replaced", Command::Sheet, "old.dxf", true, MessageAnswer::Yes, {" Overwrite ?"}, true},
+      {"replaced", Command::AllSheets, "old.dxf", true, MessageAnswer::Yes, {" Overwrite ?"}, true},
+      {"new", Command::Sheet, "new.dxf", false, MessageAnswer::No, {}, true},
+      {"new", Command::AllSheets, "new.dxf", false, MessageAnswer::No, {}, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.name) + (c.command == Command::Sheet ? " (sheet)" : " (all)"));
@@ -108,7 +109,7 @@ TEST_F(DxfOutputTest, TheFileStepsAnswersDecideWhatIsWritten) {
     ScriptedService ui;
     ui.expectSaveFile(c.chosen ? std::optional<std::string>(target.string()) : std::nullopt);
     if (c.exists) ui.expectMessage(" Overwrite ?", c.overwrite);
-    if (c.chosen == std::nullopt) ui.expectMessage(cancelled, ui::Answer::ok);
+    if (c.chosen == std::nullopt) ui.expectMessage(cancelled, ui::MessageAnswer::Ok);
     const int passes = designer.passCount();
     const command::Outcome outcome =
         c.command == Command::Sheet ? WriteSheetDxf(designer, ui) : WriteAllSheetsDxf(designer, ui);
@@ -227,7 +228,7 @@ TEST_F(DxfOutputTest, AFileThatCannotBeWrittenIsNamedOnceAndTheOldFileStays) {
     ScriptedService ui;
     ui.expectSaveFile(target.string());
     ui.expectMessage(target.string() + ": cannot be written (No such file or directory)",
-                     ui::Answer::ok);
+                     ui::MessageAnswer::Ok);
     const int passes = designer.passCount();
     EXPECT_FALSE(WriteSheetDxf(designer, ui).done());
     EXPECT_EQ(designer.passCount(), passes);
@@ -239,8 +240,8 @@ TEST_F(DxfOutputTest, AFileThatCannotBeWrittenIsNamedOnceAndTheOldFileStays) {
     Write(target, "old contents");
     ScriptedService ui;
     ui.expectSaveFile(target.string());
-    ui.expectMessage(" Overwrite ?", ui::Answer::yes);
-    ui.expectMessage(target.string() + ": writing failed (File too large)", ui::Answer::ok);
+    ui.expectMessage(" Overwrite ?", MessageAnswer::Yes);
+    ui.expectMessage(target.string() + ": writing failed (File too large)", ui::MessageAnswer::Ok);
     struct rlimit old {};
     ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
     const auto previous = ::signal(SIGXFSZ, SIG_IGN);

@@ -87,7 +87,7 @@ TEST(SampleTownDxf, EverySheetInOneFileReadsCleanlyInOtherPrograms) {
     ASSERT_TRUE(WriteAllSheetsDxf(designer->designer(), ui).done()) << ui.Said();
     EXPECT_EQ(ui.suggested, "DXF-To");
     EXPECT_TRUE(ui.messages.empty()) << ui.Said();
-    ui.answer = ui::Answer::no;
+    ui.answer = ui::MessageAnswer::No;
     designer->close();
   }
   const std::string text = dxf::ReadRegularFile(file.string());

@@ -22,7 +22,7 @@ namespace duvra::profile::output {
 namespace {
 
 namespace fs = std::filesystem;
-using ui::Answer;
+using ui::MessageAnswer;
 
 std::vector<std::uint8_t> Bytes(const fs::path& path) {
   std::ifstream file(path, std::ios::binary);
@@ -118,7 +118,7 @@ TEST_F(TableFormatTest, ARefusedOverwriteLeavesTheFileAndTheFileInUse) {
   const fs::path other = folder / "other.cfg";
   WriteBytes(other, std::vector<std::uint8_t>(60 * 128, 0x20));
   const auto before = Bytes(other);
-  ui.expectSaveFile(other.string()).expectMessage(" Overwrite ?", Answer::no);
+  ui.expectSaveFile(other.string()).expectMessage(" Overwrite ?", MessageAnswer::No);
   editor.Save();
   EXPECT_EQ(Bytes(other), before);
   EXPECT_EQ(session.panel.settingsPath, inUse);
@@ -129,7 +129,7 @@ TEST_F(TableFormatTest, ARefusedOverwriteLeavesTheFileAndTheFileInUse) {
   EXPECT_EQ(FloatAt(Bytes(inUse), 2 * 128 + 44), 6.0f);
 
   // Answered Yes, the file is written and becomes the file in use.
-  ui.expectSaveFile(other.string()).expectMessage(" Overwrite ?", Answer::yes);
+  ui.expectSaveFile(other.string()).expectMessage(" Overwrite ?", MessageAnswer::Yes);
   editor.Save();
   EXPECT_EQ(session.panel.settingsPath, other.string());
   EXPECT_EQ(FloatAt(Bytes(other), 2 * 128 + 44), 6.0f);
@@ -176,12 +176,13 @@ TEST_F(TableFormatTest, FilesThatAreNoTableFormatAreRefused) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     WriteBytes(path, c.bytes);
-    ui.expectOpenFile(path.string()).expectMessage(c.message, Answer::ok);
+    ui.expectOpenFile(path.string());
+    feedback.messages.clear();
     editor.Load();
+    EXPECT_EQ(feedback.messages, std::vector<std::string>{c.message});
     EXPECT_EQ(session.panel.settingsPath, inUse);
     EXPECT_EQ(session.settings.styleRows, rows);
   }
-  EXPECT_EQ(ui.messages().size(), cases.size());
 }
 
 TEST_F(TableFormatTest, ApplyStoresTheBoxesAsTheRowsFieldsAndWritesOneRecord) {
@@ -299,18 +300,18 @@ TEST_F(TableFormatTest, AFileThatCannotBeWrittenIsNamedOnce) {
   WriteBytes(folder / "plain", {1, 2, 3});
   const fs::path blocked = folder / "plain" / "blocked.cfg";
   session.panel.settingsPath = blocked.string();
-  ui.expectMessage("The settings file " + blocked.string() + " cannot be written: Not a directory.",
-                   Answer::ok);
+  const std::string cannot =
+      "The settings file " + blocked.string() + " cannot be written: Not a directory.";
+  feedback.messages.clear();
   TypeAndApply(2, {{1, "5"}});
-  EXPECT_EQ(ui.messages().size(), 1u);
+  EXPECT_EQ(feedback.messages, std::vector<std::string>{cannot});
 
   // Save there: the message names the file and the file in use stays.
   session.panel.settingsPath = inUse;
-  ui.expectSaveFile(blocked.string())
-      .expectMessage(
-          "The settings file " + blocked.string() + " cannot be written: Not a directory.",
-          Answer::ok);
+  ui.expectSaveFile(blocked.string());
+  feedback.messages.clear();
   editor.Save();
+  EXPECT_EQ(feedback.messages, std::vector<std::string>{cannot});
   EXPECT_EQ(session.panel.settingsPath, inUse);
 }
 

@@ -241,7 +241,7 @@ TEST(WriteBack, MissingInputIsReportedOnceBeforeAnythingIsWritten) {
     c.spoil(b);
     const cad::XData first = b.Entity(1).GetXData("SEWER");
     for (int i = 1; i <= 5; ++i) Redesign(b.Record(i), i);
-    b.ui.expectMessage(c.message, ui::Answer::ok);
+    b.ui.expectMessage(c.message, ui::MessageAnswer::Ok);
     EXPECT_EQ(WriteDesignToSewerRecords(b.context), Outcome::Stopped);
     EXPECT_EQ(b.Entity(1).GetXData("SEWER"), first) << "line 1 is not written either";
   }

@@ -572,9 +572,9 @@ bool DesignerWindow::ViewEvent(QEvent* event, bool preview) {
 }
 
 void DesignerWindow::closeEvent(QCloseEvent* event) {
-  const ui::Answer answer =
-      ui_.message(" Setdata to Plan", ui::Buttons::yesNo, ui::DefaultButton::second);
-  if (answer == ui::Answer::yes && !Run(DesignerCommand::SetDwg).done()) {
+  const ui::MessageAnswer answer =
+      ui_.message(" Setdata to Plan", ui::MessageButtons::YesNo, ui::DefaultButton::second);
+  if (answer == ui::MessageAnswer::Yes && !Run(DesignerCommand::SetDwg).done()) {
     // The design the user asked to keep is not in the drawing: the window stays for another try.
     tools_.feedback.ShowMessage(kCloseSetDwgFailed);
     event->ignore();
