@@ -256,7 +256,7 @@ TEST_F(DesignerKeysTest, OneEditOfALineOverCapacityGivesOneBox) {
   ui.whileMessageShown = [&](std::string_view text) {
     if (!text.starts_with("Q/Qf = ")) return;
     boxes.emplace_back(text);
-    ui.expectMessage(std::string(text), ui::Answer::ok);
+    ui.expectMessage(std::string(text), ui::MessageAnswer::Ok);
     QWidget box;  // up as a message box is: active, with the focus
     box.show();
     box.activateWindow();
