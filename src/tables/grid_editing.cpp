@@ -45,6 +45,8 @@ void GridEditor::CommitCell(std::int32_t row, std::int32_t col, const std::strin
 
 void GridEditor::Refuse(std::int32_t row, std::int32_t col, const std::string& text,
                         std::string why) {
+  // The text may be the box's own, which takes the kept value below.
+  std::string typed = support::TrimText(text);
   const std::string kept = CellText(row, col);
   grid_.SetText(row, col, kept);
   if (row == editRow_ && col == editCol_) {
@@ -55,7 +57,7 @@ void GridEditor::Refuse(std::int32_t row, std::int32_t col, const std::string& t
   std::string column = support::TrimText(grid_.Text(0, col));
   const std::string unit = support::TrimText(grid_.Text(1, col));
   if (!unit.empty()) column += " " + unit;
-  refusals_.push_back({column + " of " + RowName(row), support::TrimText(text), std::move(why),
+  refusals_.push_back({column + " of " + RowName(row), std::move(typed), std::move(why),
                        kept.empty() ? std::string("its value") : kept});
 }
 

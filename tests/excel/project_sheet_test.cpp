@@ -207,8 +207,12 @@ TEST(ProjectSheet, NonsenseCriteriaAreRefusedByCell) {
       const model::ProjectCriteria read =
           ReadDesignWorkbook(book, model::ProjectCriteria{}, progress).criteria;
       EXPECT_EQ(c.refusal, "") << "read";
-      if (c.row == 10) EXPECT_EQ(read.groundWaterLevel, -3.0);
-      if (c.row == 13) EXPECT_EQ(read.minVelocity, 0.6);
+      if (c.row == 10) {
+        EXPECT_EQ(read.groundWaterLevel, -3.0);
+      }
+      if (c.row == 13) {
+        EXPECT_EQ(read.minVelocity, 0.6);
+      }
     } catch (const DesignReadError& error) {
       EXPECT_EQ(error.what(), c.refusal);
       EXPECT_EQ(error.kind(), DesignReadError::Kind::badCell);

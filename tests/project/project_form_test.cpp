@@ -184,7 +184,8 @@ TEST_F(Form, NonsenseCriteriaAreRefusedWhereTheyAreTyped) {
   EXPECT_EQ(Row(5), "1.5");
   ASSERT_TRUE(form.Close());
   EXPECT_FALSE(form.IsOpen());
-  EXPECT_EQ(markers.front()->GetXData("Criteria").Number(7), 1.2);
+  // The record is written anew, on a marker of its own.
+  EXPECT_EQ(b.On("TEXT", "DUVRA").front()->GetXData("Criteria").Number(7), 1.2);
 
   // The option pages' boxes alike, named by their page and caption; a tab change tells it.
   ProjectForm again{b.context, table};

@@ -404,7 +404,7 @@ TEST(GridEditing, TextWithoutANumberIsRefusedWhereTheDesignReadsANumber) {
                 "\" is not a number: Dia (mm) of line " + std::to_string(line) + " (" +
                 plan.Record(line).fromManhole.Trimmed() + " - " +
                 plan.Record(line).toManhole.Trimmed() + ") keeps " +
-                editor.grid().Text(line + 1, dia) + ".\n";
+                support::NumberText(plan.Record(line).diameter) + ".\n";
   }
   ClickCell(editor, 2, dia);
   editor.grid().SetRowSel(4);
