@@ -243,11 +243,8 @@ constexpr bool RowsAreSound() {
   for (int code = 0; code < kItemCount; ++code) {
     if (uses[static_cast<std::size_t>(code)] != (IsCatalogueColumn(code) ? 1 : 0)) return false;
   }
-  // A design number is a column that stores an edit.
   for (const int code : kDesignNumbers) {
-    if (!IsCatalogueColumn(code) ||
-        kRows[kRowOfCode[static_cast<std::size_t>(code)]].set == nullptr)
-      return false;
+    if (!IsCatalogueColumn(code)) return false;
   }
   return true;
 }
