@@ -7,10 +7,13 @@
 #include <array>
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
+#include <variant>
 
 #include "acad/record_layout.h"
 #include "model/project_criteria.h"
+#include "support/numbers.h"
 
 namespace duvra::acad::criteria {
 
@@ -64,15 +67,21 @@ struct SheetCell {
   bool curve;
 };
 
+// Whether a number criterion may be below zero. Water use, populations and densities, areas,
+// flows, cover, velocities, times and sheet sizes cannot; levels, coefficients and the values
+// whose rules take a negative as "none" or "the default" (load factor, peak factors, Min QD) can.
+enum class Sign { Any, NotNegative };
+
 struct Criterion {
   constexpr Criterion(Record record, layout::Item<ProjectCriteria> item, Initial initial,
-                      FormRow form = {}, SheetCell sheet = {})
-      : record(record), item(item), initial(initial), form(form), sheet(sheet) {}
+                      FormRow form = {}, SheetCell sheet = {}, Sign sign = Sign::Any)
+      : record(record), item(item), initial(initial), form(form), sheet(sheet), sign(sign) {}
   Record record;
   layout::Item<ProjectCriteria> item;
   Initial initial;
   FormRow form;
   SheetCell sheet;
+  Sign sign;
 };
 
 using C = ProjectCriteria;
@@ -83,22 +92,22 @@ using C = ProjectCriteria;
 inline constexpr std::array<Criterion, 63> kCriteria{{
     // "Criteria"
     {Record::Criteria, {1, Kind::Real, &C::lpcd1}, Zero(),
-     {Page::Criteria, 0, "LPCD1"}, {6, 2, "LPCD1"}},
+     {Page::Criteria, 0, "LPCD1"}, {6, 2, "LPCD1"}, Sign::NotNegative},
     {Record::Criteria, {2, Kind::Real, &C::lpcd2}, Zero(),
-     {Page::Criteria, 1, "LPCD2"}, {7, 2, "LPCD2"}},
+     {Page::Criteria, 1, "LPCD2"}, {7, 2, "LPCD2"}, Sign::NotNegative},
     {Record::Criteria, {3, Kind::Real, &C::connect1}, Starts(100),
-     {Page::Criteria, 2, "Connect1"}, {8, 2, "Connect1:"}},
+     {Page::Criteria, 2, "Connect1"}, {8, 2, "Connect1:"}, Sign::NotNegative},
     {Record::Criteria, {4, Kind::Real, &C::connect2}, Starts(100),
-     {Page::Criteria, 3, "Connect2"}, {9, 2, "Connect2:"}},
+     {Page::Criteria, 3, "Connect2"}, {9, 2, "Connect2:"}, Sign::NotNegative},
     {Record::Criteria, {5, Kind::Real, &C::groundWaterLevel}, Zero(),
      {Page::Criteria, 4, "Ground Water Level"}, {10, 2, "Ground Water Level:"}},
     {Record::Criteria, {6, Kind::Real, &C::loadFactor}, Zero(), {Page::Criteria, 5, "Load Factor"}},
     {Record::Criteria, {7, Kind::Real, &C::minCover}, Zero(),
-     {Page::Criteria, 6, "minCover(m)"}, {12, 2, "Mincover:"}},
+     {Page::Criteria, 6, "minCover(m)"}, {12, 2, "Mincover:"}, Sign::NotNegative},
     {Record::Criteria, {8, Kind::Real, &C::minVelocity}, Zero(),
-     {Page::Criteria, 7, "minVelocity"}, {13, 2, "Min velocity:"}},
+     {Page::Criteria, 7, "minVelocity"}, {13, 2, "Min velocity:"}, Sign::NotNegative},
     {Record::Criteria, {9, Kind::Real, &C::minHD}, Starts(1),
-     {Page::Criteria, 8, "min H/D"}, {14, 2, "Min H/D:"}},
+     {Page::Criteria, 8, "min H/D"}, {14, 2, "Min H/D:"}, Sign::NotNegative},
     {Record::Criteria, {10, Kind::Real, &C::mhHeadloss}, Zero(),
      {Page::Criteria, 9, "Mh. headloss"}, {15, 2, "Mh HeadLoss:"}},
     {Record::Criteria, {11, Kind::Text, &C::nVariable}, Starts("N"),
@@ -107,9 +116,9 @@ inline constexpr std::array<Criterion, 63> kCriteria{{
      {Page::Criteria, 13, "Limit Max Of Pf"}},
     // "Runoff": I = A / (T + C)^B
     {Record::Runoff, {1, Kind::Real, &C::returnPeriod}, Zero(),
-     {Page::Storm, 0, "Return period :"}, {25, 2, "Return period :"}},
+     {Page::Storm, 0, "Return period :"}, {25, 2, "Return period :"}, Sign::NotNegative},
     {Record::Runoff, {2, Kind::Real, &C::minConcTime}, Zero(),
-     {Page::Storm, 1, "min  Con.Time:"}, {26, 2, "min  Con.Time:"}},
+     {Page::Storm, 1, "min  Con.Time:"}, {26, 2, "min  Con.Time:"}, Sign::NotNegative},
     {Record::Runoff, {3, Kind::Real, &C::stormA1}, Zero(),
      {Page::Storm, 2, "A1 coef. :"}, {27, 2, "A1 coef. :"}},
     {Record::Runoff, {4, Kind::Real, &C::stormB1}, Zero(),
@@ -117,7 +126,8 @@ inline constexpr std::array<Criterion, 63> kCriteria{{
     {Record::Runoff, {5, Kind::Real, &C::stormC1}, Zero(),
      {Page::Storm, 4, "C1 coef. :"}, {29, 2, "C1 coef. :"}},
     {Record::Runoff, {6, Kind::Real, &C::midConcTime}, Starts(180),
-     {Page::Storm, 5, "Intermediate  Con.Time:"}, {30, 2, "Intermediate  Con.Time:"}},
+     {Page::Storm, 5, "Intermediate  Con.Time:"}, {30, 2, "Intermediate  Con.Time:"},
+     Sign::NotNegative},
     {Record::Runoff, {7, Kind::Real, &C::stormA2}, Zero(),
      {Page::Storm, 6, "A2 coef. :"}, {31, 2, "A2 coef. :"}},
     {Record::Runoff, {8, Kind::Real, &C::stormB2}, Zero(),
@@ -125,51 +135,51 @@ inline constexpr std::array<Criterion, 63> kCriteria{{
     {Record::Runoff, {9, Kind::Real, &C::stormC2}, Zero(),
      {Page::Storm, 8, "C2 coef. :"}, {33, 2, "C2 coef. :"}},
     {Record::Runoff, {10, Kind::Real, &C::runoffC}, Starts(0.5),
-     {Page::Storm, 9, "C Valu :"}, {34, 2, "C Valu :"}},
+     {Page::Storm, 9, "C Valu :"}, {34, 2, "C Valu :"}, Sign::NotNegative},
     {Record::Runoff, {11, Kind::Real, &C::inletTime}, Starts(4),
-     {Page::Storm, 10, "Inlet Time:"}, {35, 2, "Inlet Time:"}},
+     {Page::Storm, 10, "Inlet Time:"}, {35, 2, "Inlet Time:"}, Sign::NotNegative},
     {Record::Runoff, {12, Kind::Real, &C::areaCoef}, Starts(1),
      {Page::Storm, 11, "Area coef. :"}, {36, 2, "Area coef. :"}},
     // "Infiltration"
     {Record::Infiltration, {1, Kind::Real, &C::infiltrationType}, Starts(1),
      {}, {22, 2, "Infiltration :"}},
     {Record::Infiltration, {2, Kind::Real, &C::infiltrationEnd}, Zero(),
-     {}, {22, 3, nullptr, &C::infiltrationType, false}},
+     {}, {22, 3, nullptr, &C::infiltrationType, false}, Sign::NotNegative},
     {Record::Infiltration, {3, Kind::Real, &C::infiltrationFirst}, Zero(),
-     {}, {22, 4, nullptr, &C::infiltrationType, false}},
+     {}, {22, 4, nullptr, &C::infiltrationType, false}, Sign::NotNegative},
     {Record::Infiltration, {4, Kind::Real, &C::infiltCurveArea1}, Zero(),
-     {}, {22, 3, nullptr, &C::infiltrationType, true}},
+     {}, {22, 3, nullptr, &C::infiltrationType, true}, Sign::NotNegative},
     {Record::Infiltration, {5, Kind::Real, &C::infiltCurveValue1}, Zero(),
-     {}, {22, 4, nullptr, &C::infiltrationType, true}},
+     {}, {22, 4, nullptr, &C::infiltrationType, true}, Sign::NotNegative},
     {Record::Infiltration, {6, Kind::Real, &C::infiltCurveArea2}, Zero(),
-     {}, {22, 5, nullptr, &C::infiltrationType, true}},
+     {}, {22, 5, nullptr, &C::infiltrationType, true}, Sign::NotNegative},
     {Record::Infiltration, {7, Kind::Real, &C::infiltCurveValue2}, kKept,
-     {}, {22, 6, nullptr, &C::infiltrationType, true}},
-    {Record::Infiltration, {8, Kind::Real, &C::inflowFirst}, kKept},
-    {Record::Infiltration, {9, Kind::Real, &C::inflowEnd}, kKept},
-    {Record::Infiltration, {10, Kind::Real, &C::inflowType}, kKept},
+     {}, {22, 6, nullptr, &C::infiltrationType, true}, Sign::NotNegative},
+    {Record::Infiltration, {8, Kind::Real, &C::inflowFirst}, kKept, {}, {}, Sign::NotNegative},
+    {Record::Infiltration, {9, Kind::Real, &C::inflowEnd}, kKept, {}, {}, Sign::NotNegative},
+    {Record::Infiltration, {10, Kind::Real, &C::inflowType}, kKept, {}, {}, Sign::NotNegative},
     {Record::Infiltration, {11, Kind::Real, &C::qmax1Option}, kKept},
     // "Population": horizon 2 first
     {Record::Population, {1, Kind::Real, &C::population2Type}, Starts(1),
      {}, {19, 2, "Population2 :"}},
     {Record::Population, {2, Kind::Real, &C::pop2CurveArea1}, Zero(),
-     {}, {19, 3, nullptr, &C::population2Type, true}},
+     {}, {19, 3, nullptr, &C::population2Type, true}, Sign::NotNegative},
     {Record::Population, {3, Kind::Real, &C::pop2CurveDensity1}, Zero(),
-     {}, {19, 4, nullptr, &C::population2Type, true}},
+     {}, {19, 4, nullptr, &C::population2Type, true}, Sign::NotNegative},
     {Record::Population, {4, Kind::Real, &C::pop2CurveArea2}, Zero(),
-     {}, {19, 5, nullptr, &C::population2Type, true}},
+     {}, {19, 5, nullptr, &C::population2Type, true}, Sign::NotNegative},
     {Record::Population, {5, Kind::Real, &C::pop2CurveDensity2}, Zero(),
-     {}, {19, 6, nullptr, &C::population2Type, true}},
+     {}, {19, 6, nullptr, &C::population2Type, true}, Sign::NotNegative},
     {Record::Population, {6, Kind::Real, &C::population1Type}, Starts(1),
      {}, {18, 2, "Population1 :"}},
     {Record::Population, {7, Kind::Real, &C::pop1CurveArea1}, kKept,
-     {}, {18, 3, nullptr, &C::population1Type, true}},
+     {}, {18, 3, nullptr, &C::population1Type, true}, Sign::NotNegative},
     {Record::Population, {8, Kind::Real, &C::pop1CurveDensity1}, kKept,
-     {}, {18, 4, nullptr, &C::population1Type, true}},
+     {}, {18, 4, nullptr, &C::population1Type, true}, Sign::NotNegative},
     {Record::Population, {9, Kind::Real, &C::pop1CurveArea2}, kKept,
-     {}, {18, 5, nullptr, &C::population1Type, true}},
+     {}, {18, 5, nullptr, &C::population1Type, true}, Sign::NotNegative},
     {Record::Population, {10, Kind::Real, &C::pop1CurveDensity2}, kKept,
-     {}, {18, 6, nullptr, &C::population1Type, true}},
+     {}, {18, 6, nullptr, &C::population1Type, true}, Sign::NotNegative},
     // "Title": item 7 holds the minimum design flow as text (its leading number is the value)
     {Record::Title, {1, Kind::Text, &C::projectName}, Starts(""),
      {Page::Title, 0, "Project :"}, {2, 2, "Project Name:"}},
@@ -192,18 +202,49 @@ inline constexpr std::array<Criterion, 63> kCriteria{{
     {Record::SheetIndex, {2, Kind::Real, &C::sheetOriginY}, kKept,
      {Page::SheetIndex, 1, "Base Point(Top) Y:"}},
     {Record::SheetIndex, {3, Kind::Real, &C::sheetLength}, kKept,
-     {Page::SheetIndex, 2, "Sheet Length :"}},
+     {Page::SheetIndex, 2, "Sheet Length :"}, {}, Sign::NotNegative},
     {Record::SheetIndex, {4, Kind::Real, &C::sheetHeight}, kKept,
-     {Page::SheetIndex, 3, "Sheet Height :"}},
+     {Page::SheetIndex, 3, "Sheet Height :"}, {}, Sign::NotNegative},
     {Record::SheetIndex, {5, Kind::Real, &C::gridSpace}, kKept,
-     {Page::SheetIndex, 4, "Grid Space:"}},
-    {Record::SheetIndex, {6, Kind::Real, &C::sheetRows}, kKept, {Page::SheetIndex, 5, "Rows:"}},
-    {Record::SheetIndex, {7, Kind::Real, &C::sheetCols}, kKept, {Page::SheetIndex, 6, "Cols:"}},
+     {Page::SheetIndex, 4, "Grid Space:"}, {}, Sign::NotNegative},
+    {Record::SheetIndex, {6, Kind::Real, &C::sheetRows}, kKept,
+     {Page::SheetIndex, 5, "Rows:"}, {}, Sign::NotNegative},
+    {Record::SheetIndex, {7, Kind::Real, &C::sheetCols}, kKept,
+     {Page::SheetIndex, 6, "Cols:"}, {}, Sign::NotNegative},
     // Not in the record: item 7 of "Title" as stored, and the workbook's inflow.
     {Record::None, {0, Kind::Text, &C::titleRow5}, kKept, {Page::Title, 5}},
-    {Record::None, {0, Kind::Real, &C::excelInflow}, kKept, {}, {11, 2, "Inflow:"}},
+    {Record::None, {0, Kind::Real, &C::excelInflow}, kKept, {}, {11, 2, "Inflow:"},
+     Sign::NotNegative},
 }};
 // clang-format on
+
+// True for a criterion the design reads as a number (the others are texts: names, dates, the
+// 'n' switch).
+constexpr bool IsNumber(const Criterion& criterion) {
+  return !std::holds_alternative<std::monostate>(criterion.item.member) &&
+         !std::holds_alternative<std::string ProjectCriteria::*>(criterion.item.member);
+}
+
+// Why a value entered for the criterion cannot be taken, as the end of a sentence about it
+// ("cannot be negative"); empty when it can.
+inline std::string_view NumberFault(const Criterion& criterion, double value) {
+  if (criterion.sign == Sign::NotNegative && value < 0.0) return "cannot be negative";
+  return {};
+}
+// The same for a typed text, which a number criterion reads by its leading number ("12 l"
+// gives 12, a blank text 0): a text without a number is refused too. A text criterion takes any.
+inline std::string_view TextFault(const Criterion& criterion, std::string_view text) {
+  if (!IsNumber(criterion)) return {};
+  const support::TypedNumber typed = support::ReadTypedNumber(text);
+  if (typed.fault != support::TypedNumber::Fault::None)
+    return support::TypedNumberFaultText(typed.fault);
+  return NumberFault(criterion, typed.value);
+}
+
+// What the criterion takes, for a message: "a number", "a number of 0 or more".
+constexpr std::string_view WantedNumber(const Criterion& criterion) {
+  return criterion.sign == Sign::NotNegative ? "a number of 0 or more" : "a number";
+}
 
 // The criterion a member is held by (a programming error when none is).
 template <class T>

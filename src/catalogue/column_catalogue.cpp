@@ -2,7 +2,9 @@
 // text and the setter that stores an edited text (none for a computed or read-only column).
 // Headings, value texts and edits all take the column from here.
 
+#include <algorithm>
 #include <array>
+#include <iterator>
 #include <string_view>
 
 #include "catalogue/column_item.h"
@@ -209,6 +211,10 @@ constexpr ColumnRow kRows[] = {
      &W::LineText<&L::asbuiltMaterial, kAsbuilt, 15>},
 };
 
+// The columns whose numbers the design reads: a text without a number is refused there rather
+// than stored as 0.
+constexpr int kDesignNumbers[] = {3, 5, 7, 9, 31, 32, 37, 38, 40, 41, 54, 58, 60, 61, 62, 63, 64};
+
 // The position of each code's row in kRows; -1 for a number that names no column.
 constexpr std::array<int, kItemCount> kRowOfCode = [] {
   std::array<int, kItemCount> rowOf{};
@@ -237,6 +243,9 @@ constexpr bool RowsAreSound() {
   for (int code = 0; code < kItemCount; ++code) {
     if (uses[static_cast<std::size_t>(code)] != (IsCatalogueColumn(code) ? 1 : 0)) return false;
   }
+  for (const int code : kDesignNumbers) {
+    if (!IsCatalogueColumn(code)) return false;
+  }
   return true;
 }
 
@@ -255,6 +264,11 @@ bool FillColumnHeadings(std::span<ColumnItem> items, const model::ProjectCriteri
     if (row.chosenHeading != nullptr) row.chosenHeading(item, criteria);
   }
   return true;
+}
+
+bool IsDesignNumber(int code) {
+  return std::find(std::begin(kDesignNumbers), std::end(kDesignNumbers), code) !=
+         std::end(kDesignNumbers);
 }
 
 int ColumnPartner(int code) {
@@ -282,8 +296,16 @@ ColumnEdit SetColumnValue(engine::EngineContext& ctx, model::SettingsTables& set
   if (code < 0 || static_cast<std::size_t>(code) >= items.size()) return {};
   const ColumnRow* row = FindRow(code);
   if (row == nullptr || row->set == nullptr) return {};
-  ColumnWriter writer(ctx, settings, lineObjects, index,
-                      items[static_cast<std::size_t>(code)].value);
+  const support::FixedText<25>& value = items[static_cast<std::size_t>(code)].value;
+  if (IsDesignNumber(code)) {
+    const support::TypedNumber typed = support::ReadTypedNumber(value.Text());
+    if (typed.fault != support::TypedNumber::Fault::None) {
+      ColumnEdit refused;
+      refused.refusal = support::TypedNumberFaultText(typed.fault);
+      return refused;
+    }
+  }
+  ColumnWriter writer(ctx, settings, lineObjects, index, value);
   (writer.*row->set)();
   return writer.TakeEdit();
 }

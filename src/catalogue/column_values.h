@@ -34,13 +34,21 @@ using LineObjects = std::span<cad::Entity* const>;
 struct ColumnEdit {
   bool stored = false;             // a record field took the value
   std::vector<std::string> notes;  // what was left undone and why, for the log
+  // Why the text was refused and nothing changed ("is not a number", ...); empty otherwise.
+  std::string refusal;
 };
+
+// True for the columns whose numbers the design reads: the areas and populations, diameter,
+// slope, ground and invert levels, length, added flow, cover and the diameter table's rules.
+bool IsDesignNumber(int code);
 
 // Stores the text of items[code].value into the field that column `code` shows for `index`, and,
 // where the drawing holds the quantity too, into the line's extended data or end points.
 // Computed columns and the read-only field columns change nothing. A step that cannot be done
 // (an index outside its table, a line without entity or extended data, a text that is not a
 // number where the whole text must be one) is skipped with a note; the stores before it stay.
+// A design number (IsDesignNumber) whose text holds no number is refused whole: nothing changes,
+// and the edit says why, so that a typed word never becomes a design value of 0.
 ColumnEdit SetColumnValue(engine::EngineContext& ctx, model::SettingsTables& settings,
                           LineObjects lineObjects, int code, std::int32_t index,
                           std::span<const ColumnItem> items);

@@ -299,19 +299,44 @@ CriteriaNumber AsIs(const Worksheet& sheet, int row, int column) {
   return std::nullopt;
 }
 
+// A criterion's cell that the criterion refuses (no number in it, or a negative where the
+// criterion cannot be negative): nothing of the workbook is taken.
+void CheckCriterionCell(const Worksheet& sheet, const acad::criteria::Criterion& criterion) {
+  const acad::criteria::SheetCell& cell = criterion.sheet;
+  const CellValue value = sheet.Value(cell.row, cell.column);
+  std::string_view fault;
+  if (value.Kind() == CellKind::Text) {
+    fault = acad::criteria::TextFault(criterion, value.AsText());
+  } else if (value.Kind() == CellKind::Number) {
+    fault = acad::criteria::NumberFault(criterion, value.AsNumber());
+  } else if (value.Kind() == CellKind::Boolean) {
+    fault = acad::criteria::NumberFault(criterion, value.AsBoolean() ? -1.0 : 0.0);
+  }
+  if (fault.empty()) return;
+  const std::string label = support::TrimText(CellText(sheet.Value(cell.row, 1)));
+  const std::string shown =
+      value.Kind() == CellKind::Text ? "\"" + value.AsText().substr(0, 40) + "\"" : CellText(value);
+  throw DesignReadError(Kind::badCell, Where(sheet, cell.row, cell.column) +
+                                           (label.empty() ? "" : " (" + label + ")") + " holds " +
+                                           shown + ", which " + std::string(fault) + ". Write " +
+                                           std::string(acad::criteria::WantedNumber(criterion)) +
+                                           " there, save the workbook and Get Excel again.");
+}
+
 // A criterion's cell read in the kind its member holds.
 struct ReadCell {
   const Worksheet& sheet;
-  const acad::criteria::SheetCell& cell;
+  const acad::criteria::Criterion& criterion;
   ProjectCriteria& c;
   void operator()(std::string ProjectCriteria::*member) const {
-    c.*member = CellText(sheet.Value(cell.row, cell.column));
+    c.*member = CellText(sheet.Value(criterion.sheet.row, criterion.sheet.column));
   }
   void operator()(CriteriaNumber ProjectCriteria::*member) const {
-    c.*member = AsIs(sheet, cell.row, cell.column);
+    CheckCriterionCell(sheet, criterion);
+    c.*member = AsIs(sheet, criterion.sheet.row, criterion.sheet.column);
   }
   void operator()(std::int16_t ProjectCriteria::*member) const {
-    c.*member = Integer(sheet, cell.row, cell.column);
+    c.*member = Integer(sheet, criterion.sheet.row, criterion.sheet.column);
   }
   template <class Other>
   void operator()(Other) const {}  // no other kind has a cell
@@ -380,7 +405,7 @@ void ReadProject(const Worksheet& sheet, ProjectCriteria& c) {
   });
   for (const acad::criteria::Criterion* criterion : cells) {
     if (OnSheet(criterion->sheet, c)) {
-      std::visit(ReadCell{sheet, criterion->sheet, c}, criterion->item.member);
+      std::visit(ReadCell{sheet, *criterion, c}, criterion->item.member);
     }
   }
 }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <exception>
 #include <type_traits>
+#include <utility>
 #include <variant>
 
 #include "acad/criteria_fields.h"
@@ -97,6 +98,7 @@ ProjectForm::ProjectForm(acad::AcadContext& context, InfiltrationTable& table)
 void ProjectForm::ChooseTab(Tab tab) {
   if (page_.visible) Update1();
   if (options_.visible) ProjectUpdate();
+  TellRefusals();
   tab_ = tab;
   switch (tab) {
     case Tab::Title:
@@ -160,14 +162,53 @@ void ProjectForm::BuildRows(acad::criteria::Page page) {
   }
 }
 
-// The page's rows stored back: numbers are their texts' leading numbers.
+// The page's rows stored back: numbers are their texts' leading numbers. A row the criterion
+// refuses shows the value kept.
 void ProjectForm::SaveRows(acad::criteria::Page page) {
   model::ProjectCriteria& c = context_.criteria;
   for (const acad::criteria::Criterion& criterion : acad::criteria::kCriteria) {
     const acad::criteria::FormRow& form = criterion.form;
-    if (form.page == page)
-      std::visit(StoreRow(c, page_.rows[form.row].text), criterion.item.member);
+    if (form.page != page) continue;
+    std::string& text = page_.rows[form.row].text;
+    const std::string_view fault = acad::criteria::TextFault(criterion, text);
+    if (fault.empty()) {
+      std::visit(StoreRow(c, text), criterion.item.member);
+      continue;
+    }
+    std::string typed = std::exchange(text, std::visit(RowText(c), criterion.item.member));
+    Refuse(criterion, support::TrimText(form.caption), std::move(typed), fault, text);
   }
+}
+
+void ProjectForm::StoreNumber(int box, model::CriteriaNumber model::ProjectCriteria::*member) {
+  model::ProjectCriteria& c = context_.criteria;
+  std::string& text = options_.boxes[box].text;
+  const acad::criteria::Criterion& criterion = acad::criteria::CriterionOf(member);
+  const std::string_view fault = acad::criteria::TextFault(criterion, text);
+  if (fault.empty()) {
+    c.*member = Number(text);
+    return;
+  }
+  std::string typed = std::exchange(text, BoxText(c.*member));
+  Refuse(criterion, options_.caption + " " + support::TrimText(options_.boxes[box].caption),
+         std::move(typed), fault, text);
+}
+
+void ProjectForm::Refuse(const acad::criteria::Criterion& criterion, std::string name,
+                         std::string text, std::string_view why, const std::string& kept) {
+  std::string told = "\"" + support::TrimText(text) + "\" for " + name + " " + std::string(why) +
+                     ": " + name + (kept.empty() ? " stays empty" : " keeps " + kept) + "; type " +
+                     std::string(acad::criteria::WantedNumber(criterion)) + " to change it.";
+  refusals_.push_back(std::move(told));
+}
+
+bool ProjectForm::TellRefusals() {
+  if (refusals_.empty()) return false;
+  std::string message;
+  for (const std::string& refusal : refusals_) message += (message.empty() ? "" : "\n") + refusal;
+  refusals_.clear();
+  context_.feedback.ShowMessage(message);
+  return true;
 }
 
 void ProjectForm::BuildTitle() {
@@ -203,7 +244,7 @@ void ProjectForm::Update1() {
   } else if (page_.caption == "Storm data ") {
     SaveRows(acad::criteria::Page::Storm);
     model::ProjectCriteria& c = context_.criteria;
-    if (*c.areaCoef > 1.0) c.areaCoef = 1.0;
+    if (model::Num(c.areaCoef) > 1.0) c.areaCoef = 1.0;
   } else if (page_.caption == "Sheet Index") {
     SaveRows(acad::criteria::Page::SheetIndex);
   }
@@ -212,7 +253,7 @@ void ProjectForm::Update1() {
 void ProjectForm::SaveCriteria() {
   model::ProjectCriteria& c = context_.criteria;
   SaveRows(acad::criteria::Page::Criteria);
-  if (*c.loadFactor <= 0.0) c.loadFactor = 1.0;
+  if (model::Num(c.loadFactor) <= 0.0) c.loadFactor = 1.0;
   std::string& loadFactorText = page_.rows[kLoadFactorRow].text;
   if (Number(loadFactorText) == 0.0) loadFactorText = "1";
   // The record holds numbers: a peak factor is its typed text's leading number.
@@ -313,18 +354,17 @@ void ProjectForm::ProjectUpdate() {
 
 void ProjectForm::SaveInfiltration() {
   model::ProjectCriteria& c = context_.criteria;
-  const auto& boxes = options_.boxes;
   if (options_.checkedQmax >= 0) c.qmax1Option = static_cast<std::int16_t>(options_.checkedQmax);
   if (options_.checkedOption < 0) return;
   c.infiltrationType = kModeOfOption[options_.checkedOption];
   if (options_.checkedOption == kCurveOption) {
-    c.infiltCurveArea1 = Number(boxes[0].text);
-    c.infiltCurveValue1 = Number(boxes[2].text);
-    c.infiltCurveArea2 = Number(boxes[1].text);
-    c.infiltCurveValue2 = Number(boxes[3].text);
+    StoreNumber(0, &model::ProjectCriteria::infiltCurveArea1);
+    StoreNumber(2, &model::ProjectCriteria::infiltCurveValue1);
+    StoreNumber(1, &model::ProjectCriteria::infiltCurveArea2);
+    StoreNumber(3, &model::ProjectCriteria::infiltCurveValue2);
   } else {
-    c.infiltrationEnd = Number(boxes[1].text);
-    c.infiltrationFirst = Number(boxes[0].text);
+    StoreNumber(1, &model::ProjectCriteria::infiltrationEnd);
+    StoreNumber(0, &model::ProjectCriteria::infiltrationFirst);
   }
 }
 
@@ -333,20 +373,20 @@ void ProjectForm::SaveInflow() {
   if (options_.checkedOption < 0) return;
   model::ProjectCriteria& c = context_.criteria;
   c.inflowType = options_.checkedOption + 1;
-  c.inflowEnd = Number(options_.boxes[1].text);
-  c.inflowFirst = Number(options_.boxes[0].text);
+  StoreNumber(1, &model::ProjectCriteria::inflowEnd);
+  StoreNumber(0, &model::ProjectCriteria::inflowFirst);
 }
 
 void ProjectForm::SavePopulation(bool first) {
   if (options_.checkedOption < 0) return;
   model::ProjectCriteria& c = context_.criteria;
-  const auto& boxes = options_.boxes;
   (first ? c.population1Type : c.population2Type) = kModeOfOption[options_.checkedOption];
   if (options_.checkedOption != kCurveOption) return;
-  (first ? c.pop1CurveArea1 : c.pop2CurveArea1) = Number(boxes[0].text);
-  (first ? c.pop1CurveDensity1 : c.pop2CurveDensity1) = Number(boxes[2].text);
-  (first ? c.pop1CurveArea2 : c.pop2CurveArea2) = Number(boxes[1].text);
-  (first ? c.pop1CurveDensity2 : c.pop2CurveDensity2) = Number(boxes[3].text);
+  using C = model::ProjectCriteria;
+  StoreNumber(0, first ? &C::pop1CurveArea1 : &C::pop2CurveArea1);
+  StoreNumber(2, first ? &C::pop1CurveDensity1 : &C::pop2CurveDensity1);
+  StoreNumber(1, first ? &C::pop1CurveArea2 : &C::pop2CurveArea2);
+  StoreNumber(3, first ? &C::pop1CurveDensity2 : &C::pop2CurveDensity2);
 }
 
 // --- Pick, View, Close ------------------------------------------------------------------------
@@ -416,6 +456,7 @@ bool ProjectForm::View() {
 bool ProjectForm::Close() {
   if (page_.visible) Update1();
   if (options_.visible) ProjectUpdate();
+  if (TellRefusals()) return false;
   page_.visible = false;
   options_.visible = false;
   return SetAcad(context_);

@@ -7,6 +7,8 @@
 #include <array>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "acad/acad_context.h"
 #include "acad/criteria_fields.h"
@@ -77,7 +79,8 @@ class ProjectForm {
   std::optional<Tab> CurrentTab() const { return tab_; }
 
   // A tab chosen: the visible page is stored first, then the chosen page is built from the
-  // criteria as they are now.
+  // criteria as they are now. A box whose value is refused (see StoreNumber) keeps its criterion
+  // as it was, and one message says which.
   void ChooseTab(Tab tab);
   // A mode button checked (by the user or a page builder): shows the boxes of that mode.
   void CheckOption(int option);
@@ -94,8 +97,11 @@ class ProjectForm {
   // table on the infiltration and inflow pages. True when the table window is to be shown.
   bool View();
   // "Close" and the window's close box alike: the visible page is stored, then the record is
-  // written to the drawing (false when that failed; the form closes either way).
+  // written to the drawing (false when that failed; the form closes either way). When a box's
+  // value is refused the form stays open instead, its box showing the value kept, and nothing is
+  // written: false, and IsOpen() stays true.
   bool Close();
+  bool IsOpen() const { return page_.visible || options_.visible; }
   // The form lost the focus: the value boxes 0 to 3 are hidden.
   void LostFocus();
 
@@ -117,6 +123,13 @@ class ProjectForm {
   void SavePopulation(bool first);
   void SaveInfiltration();
   void SaveInflow();
+  // Stores the box's text into a number criterion, unless the criterion refuses it (no number,
+  // or a negative where it cannot be one): then the box shows the value kept.
+  void StoreNumber(int box, model::CriteriaNumber model::ProjectCriteria::*member);
+  void Refuse(const acad::criteria::Criterion& criterion, std::string name, std::string text,
+              std::string_view why, const std::string& kept);
+  // One message for the values refused since the last one; true when there were any.
+  bool TellRefusals();
   int TabulateCurve(double area1, double area2, double density1, double density2);
 
   acad::AcadContext& context_;
@@ -127,6 +140,7 @@ class ProjectForm {
   // The peak factor rows as typed: shown again on the page while the form is open; the criteria
   // hold their leading numbers.
   std::array<std::optional<std::string>, 2> peakFactorTexts_;
+  std::vector<std::string> refusals_;  // told at the next ChooseTab or Close
 };
 
 // The text a box shows for a number: plain decimal text, empty when unset.

@@ -241,6 +241,26 @@ LeadingNumber ReadLeadingNumber(std::string_view text) {
 
 double Val(std::string_view text) { return ReadLeadingNumber(text).value; }
 
+TypedNumber ReadTypedNumber(std::string_view text) {
+  const LeadingNumber read = ReadLeadingNumber(text);
+  if (!read.hasDigits) {
+    const bool blank = TrimText(text).empty();
+    return {0.0, blank ? TypedNumber::Fault::None : TypedNumber::Fault::NotANumber};
+  }
+  if (read.overflow || !ToFloat(read.value)) return {0.0, TypedNumber::Fault::OutOfRange};
+  return {read.value, TypedNumber::Fault::None};
+}
+
+std::string_view TypedNumberFaultText(TypedNumber::Fault fault) {
+  switch (fault) {
+    case TypedNumber::Fault::None: return {};
+    case TypedNumber::Fault::NotANumber: return "is not a number";
+    case TypedNumber::Fault::OutOfRange:
+      return "is beyond the range of numbers this program stores (about -3.4E+38 to 3.4E+38)";
+  }
+  return {};
+}
+
 namespace {
 
 bool IsSurroundingBlank(char c) {

@@ -55,6 +55,18 @@ struct LeadingNumber {
 LeadingNumber ReadLeadingNumber(std::string_view text);
 double Val(std::string_view text);
 
+// A value typed for a number that the design reads, taken by the leading-number reading ("12.5ha"
+// gives 12.5). A blank text is taken as 0, as ever; a text that does not begin with a number, or
+// whose number lies beyond the 32-bit float range, gives none and says why.
+struct TypedNumber {
+  enum class Fault { None, NotANumber, OutOfRange };
+  double value = 0.0;
+  Fault fault = Fault::None;
+};
+TypedNumber ReadTypedNumber(std::string_view text);
+// The fault put as the end of a sentence about the text: "is not a number", ...; empty for None.
+std::string_view TypedNumberFaultText(TypedNumber::Fault fault);
+
 // The strict reading: the whole text, blanks (and NULs) around it allowed, must be one number
 // (sign, digits, one ".", optional E/D exponent, or &H/&O). nullopt otherwise, also for "".
 std::optional<double> ParseNumber(std::string_view text);

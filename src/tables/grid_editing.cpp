@@ -33,10 +33,62 @@ void GridEditor::CommitCell(std::int32_t row, std::int32_t col, const std::strin
   engine::EngineContext engine = context_.Engine();
   const auto& lines = context_.session.lineObjects;
   entities_.assign(lines.begin(), lines.end());
-  const catalogue::ColumnEdit edit =
+  catalogue::ColumnEdit edit =
       catalogue::SetColumnValue(engine, context_.settings, entities_, code, row - 1, columnItems_);
+  if (!edit.refusal.empty()) {
+    Refuse(row, col, text, std::move(edit.refusal));
+    return;
+  }
   for (const std::string& note : edit.notes) Note(note);
   if (code == GroundUp || code == GroundDown) RefreshGroundNeighbours(row, code);
+}
+
+void GridEditor::Refuse(std::int32_t row, std::int32_t col, const std::string& text,
+                        std::string why) {
+  // The text may be the box's own, which takes the kept value below.
+  std::string typed = support::TrimText(text);
+  const std::string kept = CellText(row, col);
+  grid_.SetText(row, col, kept);
+  if (row == editRow_ && col == editCol_) {
+    box_.text = kept;
+    box_.caret = support::CharCount(kept);
+    editOldText_ = kept;
+  }
+  std::string column = support::TrimText(grid_.Text(0, col));
+  const std::string unit = support::TrimText(grid_.Text(1, col));
+  if (!unit.empty()) column += " " + unit;
+  refusals_.push_back({column + " of " + RowName(row), std::move(typed), std::move(why),
+                       kept.empty() ? std::string("its value") : kept});
+}
+
+std::string GridEditor::RowName(std::int32_t row) const {
+  const std::int32_t record = row - 1;
+  if (kind_ == TableKind::Diameter) return "diameter row " + std::to_string(record);
+  std::string name = "line " + std::to_string(record);
+  const auto& lines = context_.network.sewerLines;
+  if (LineTable() && record >= 1 && record < static_cast<std::int32_t>(lines.size())) {
+    const model::SewerLine& line = lines[static_cast<std::size_t>(record)];
+    name += " (" + line.fromManhole.Trimmed() + " - " + line.toManhole.Trimmed() + ")";
+  }
+  return name;
+}
+
+bool GridEditor::TellRefusals() {
+  if (refusals_.empty()) return false;
+  constexpr std::size_t kListed = 5;
+  std::string message;
+  for (std::size_t k = 0; k < refusals_.size() && k < kListed; ++k) {
+    const Refusal& r = refusals_[k];
+    message += "\"" + r.text + "\" " + r.why + ": " + r.cell + " keeps " + r.kept + ".\n";
+  }
+  if (refusals_.size() > kListed)
+    message +=
+        "... and " + std::to_string(refusals_.size() - kListed) + " more cells like these.\n";
+  message += refusals_.size() == 1 ? "Type a number into the cell to change it."
+                                   : "Type numbers into the cells to change them.";
+  refusals_.clear();
+  context_.feedback.ShowMessage(message);
+  return true;
 }
 
 // A ground level belongs to every line meeting at the manhole: the lines whose levels the
@@ -76,6 +128,7 @@ void GridEditor::EnterCell() {
     editOldText_ = box_.text;
   }
   if (box_.visible) grid_.SetText(editRow_, editCol_, box_.text);
+  TellRefusals();
 }
 
 bool GridEditor::KeyDown(int keyCode, int shift) {
@@ -128,10 +181,13 @@ void GridEditor::KeyPress(int& keyAscii) {
     }
     editOldText_ = box_.text;
     keyAscii = 0;
-    if (range.left == range.right && range.left != grid_.Cols() - 1) {
+    // A refused text keeps the current cell, to be typed again.
+    const bool refused = !refusals_.empty();
+    if (!refused && range.left == range.right && range.left != grid_.Cols() - 1) {
       grid_.SetCol(grid_.Col() + 1);
     }
     Click();
+    TellRefusals();
     return;
   }
   if (keyAscii == '-') {
@@ -190,6 +246,7 @@ void GridEditor::CommitOnClose() {
       changed = true;
     }
   }
+  TellRefusals();
   if (kind_ == TableKind::Diameter && changed) WriteDiameterTable();
 }
 
@@ -311,6 +368,7 @@ void GridEditor::UndoLastAction() {
   if (sameShape) CommitChangedCells(before, all);
   ShowUndoState();
   Click();
+  TellRefusals();
 }
 
 std::string GridEditor::Copy() const {
@@ -357,6 +415,7 @@ void GridEditor::Paste(const std::string& clipboardText) {
   }
   box_.text = grid_.Text(grid_.Row(), grid_.Col());
   editOldText_ = box_.text;
+  TellRefusals();
 }
 
 void GridEditor::RenumberRows() {
@@ -491,6 +550,7 @@ void GridEditor::ApplyFunction(const FunctionChoice& choice) {
     editOldText_ = box_.text;
     if (box_.visible) grid_.SetText(editRow_, editCol_, box_.text);
   }
+  TellRefusals();
 }
 
 // --- Search and statistics ---------------------------------------------------------------------

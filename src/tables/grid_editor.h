@@ -213,6 +213,12 @@ class GridEditor {
   bool WriteOutputFile(const std::string& path);
 
   void CommitCell(std::int32_t row, std::int32_t col, const std::string& text);
+  // A text the setter refused: the cell (and the box, when it is on it) shows its value again.
+  void Refuse(std::int32_t row, std::int32_t col, const std::string& text, std::string why);
+  // What the cell's row stands for in a message: "line 5 (1021 - 1020)", "diameter row 2".
+  std::string RowName(std::int32_t row) const;
+  // One message for the texts refused since the last one; true when there were any.
+  bool TellRefusals();
   void RefreshGroundNeighbours(std::int32_t row, int code);
   void CommitChangedCells(const std::vector<std::vector<std::string>>& before,
                           const Grid::Range& range);
@@ -249,6 +255,13 @@ class GridEditor {
   FunctionFrame frame_;
   bool loading_ = false;
   std::set<std::string> loggedNotes_;
+  struct Refusal {
+    std::string cell;  // the column and the row
+    std::string text;
+    std::string why;
+    std::string kept;
+  };
+  std::vector<Refusal> refusals_;
   std::vector<cad::Entity*> entities_;  // the lines' entities as the setter takes them
 
  public:

@@ -5,8 +5,10 @@
 
 #include <array>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "acad/criteria_fields.h"
 #include "acad/criteria_record.h"
 #include "acad_test_bench.h"
 
@@ -179,6 +181,38 @@ TEST(CriteriaRecord, ANewDrawingGetsTheDefaults) {
     }
   }
   EXPECT_FALSE(marker.GetXData("Sheetindex").Present());
+}
+
+// What a criterion takes when it is entered: a number criterion a text that begins with a number
+// (a blank one is 0), and a negative only where the quantity can be one; a text criterion any.
+TEST(CriteriaEntry, NumbersAndSignsAsEachCriterionTakesThem) {
+  using C = model::ProjectCriteria;
+  using criteria::CriterionOf;
+  struct Case {
+    const criteria::Criterion& criterion;
+    const char* text;
+    std::string_view fault;
+  };
+  const Case cases[] = {
+      {CriterionOf(&C::lpcd1), "abc", "is not a number"},
+      {CriterionOf(&C::lpcd2), "-50", "cannot be negative"},
+      {CriterionOf(&C::lpcd1), "150 l/d", ""},
+      {CriterionOf(&C::lpcd1), "", ""},
+      {CriterionOf(&C::lpcd1), "0", ""},
+      {CriterionOf(&C::pop1CurveDensity1), "-1", "cannot be negative"},
+      {CriterionOf(&C::minVelocity), "-0.1", "cannot be negative"},
+      {CriterionOf(&C::minCover), "-", "is not a number"},
+      {CriterionOf(&C::groundWaterLevel), "-3.5", ""},
+      {CriterionOf(&C::peakFactor1), "none", "is not a number"},
+      {CriterionOf(&C::minQd), "-1", ""},
+      {CriterionOf(&C::nVariable), "yes", ""},
+      {CriterionOf(&C::projectName), "-", ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(criteria::TextFault(c.criterion, c.text), c.fault) << c.text;
+  }
+  EXPECT_EQ(criteria::NumberFault(CriterionOf(&C::connect1), -1.0), "cannot be negative");
+  EXPECT_EQ(criteria::NumberFault(CriterionOf(&C::stormC1), -1.0), "");
 }
 
 }  // namespace

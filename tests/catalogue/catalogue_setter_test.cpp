@@ -23,7 +23,12 @@ TEST_F(ColumnSetterTest, LeadingNumberGoesToRecordAndExtendedData) {
   EXPECT_TRUE(f.Set(3, 3, "12.5ha").stored);
   EXPECT_EQ(Line(3).area1, 12.5f);
   EXPECT_EQ(Item(3, "SEWER", 4), cad::Value(12.5));
-  f.Set(3, 3, "ha");
+  // A text without a number is refused where the design reads the number: nothing changes.
+  EXPECT_EQ(f.Set(3, 3, "ha").refusal, "is not a number");
+  EXPECT_EQ(Line(3).area1, 12.5f);
+  EXPECT_EQ(Item(3, "SEWER", 4), cad::Value(12.5));
+  // "0" is a number.
+  EXPECT_TRUE(f.Set(3, 3, "0").stored);
   EXPECT_EQ(Line(3).area1, 0.0f);
   EXPECT_EQ(Item(3, "SEWER", 4), cad::Value(0.0));
   EXPECT_EQ(Item(3, "SEWER", 5), cad::Value(0.0));  // other items untouched

@@ -496,7 +496,7 @@ TEST(GetExcel, TextCriteriaAreKeptAndWrittenBackUnchanged) {
   const Cell cells[] = {
       {6, 2, "150 lpcd", 150.0},       // lpcd1
       {12, 2, "1.2", 1.2},             // minCover
-      {13, 2, "abc", 0.0},             // minVelocity
+      {13, 2, "0.6 m/s", 0.6},         // minVelocity
       {22, 3, " 12.5 m3/km/d", 12.5},  // infiltrationEnd
   };
   const std::string path = EditedWorkbook("text-criteria.xlsx", 4, 2, [&](sheet::Workbook& b) {

@@ -170,5 +170,55 @@ TEST(ProjectSheet, EveryCriterionInItsCellAndBack) {
   }
 }
 
+// A criterion cell without a number, or with a negative where the criterion cannot be one, stops
+// the read with a message naming the cell and its label; a level may be negative, and a text that
+// begins with a number is read as that number.
+TEST(ProjectSheet, NonsenseCriteriaAreRefusedByCell) {
+  struct Case {
+    int row, column;
+    CellValue value;
+    std::string refusal;  // empty: read
+  };
+  const std::string advice =
+      ". Write a number of 0 or more there, save the workbook and Get Excel again.";
+  const Case cases[] = {
+      {6, 2, Text("abc"),
+       "sheet \"project\", cell B6 (LPCD1) holds \"abc\", which is not a number" + advice},
+      {7, 2, Num(-50),
+       "sheet \"project\", cell B7 (LPCD2) holds -50, which cannot be negative" + advice},
+      {12, 2, Text("-1 m"),
+       "sheet \"project\", cell B12 (Mincover:) holds \"-1 m\", which cannot be negative" + advice},
+      {22, 3, Text("x"),
+       "sheet \"project\", cell C22 (Infiltration :) holds \"x\", which is not a number" + advice},
+      {27, 2, Text("A"),
+       "sheet \"project\", cell B27 (A1 coef. :) holds \"A\", which is not a number. Write a "
+       "number there, save the workbook and Get Excel again."},
+      {10, 2, Num(-3), ""},
+      {13, 2, Text("0.6 m/s"), ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.row) + "," + std::to_string(c.column));
+    model::NetworkTables network;
+    network.ResizeSewerLines(1);
+    sheet::Workbook book = BuildDesignWorkbook(network, Distinct(1, 2, 4));
+    book.SheetNamed("project").SetValue(c.row, c.column, c.value);
+    DesignReadProgress progress;
+    try {
+      const model::ProjectCriteria read =
+          ReadDesignWorkbook(book, model::ProjectCriteria{}, progress).criteria;
+      EXPECT_EQ(c.refusal, "") << "read";
+      if (c.row == 10) {
+        EXPECT_EQ(read.groundWaterLevel, -3.0);
+      }
+      if (c.row == 13) {
+        EXPECT_EQ(read.minVelocity, 0.6);
+      }
+    } catch (const DesignReadError& error) {
+      EXPECT_EQ(error.what(), c.refusal);
+      EXPECT_EQ(error.kind(), DesignReadError::Kind::badCell);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace duvra::excel

@@ -68,6 +68,31 @@ TEST(ProjectWindow, CloseBoxStoresTheOptionPageInViewAndWritesTheRecord) {
   EXPECT_EQ(markers.front()->GetXData("Infiltration").Number(8), 8.0);
 }
 
+// A refused value keeps the window open on its page, the box showing the value kept; the next
+// Close goes.
+TEST(ProjectWindow, ARefusedValueKeepsTheWindowOpen) {
+  Bench b;
+  ASSERT_TRUE(b.Connect());
+  b.criteria.lpcd1 = 150;
+  bool closed = false;
+  auto* window = new ProjectFormWindow(b.context, model::ProgramFolders{});
+  window->SetClosedHandler([&closed] { closed = true; });
+  window->show();
+  ClickTab(window->Tabs(), 1);  // Criteria
+  window->PageBox(0)->setText("abc");
+  b.ui.expectMessage(
+      "\"abc\" for LPCD1 is not a number: LPCD1 keeps 150; type a number of 0 or more to "
+      "change it.",
+      ui::Answer::ok);
+  EXPECT_FALSE(window->close());
+  EXPECT_FALSE(closed);
+  EXPECT_TRUE(window->isVisible());
+  EXPECT_EQ(window->PageBox(0)->text(), "150");
+  EXPECT_EQ(b.criteria.lpcd1, 150.0);
+  EXPECT_TRUE(window->close());
+  EXPECT_TRUE(closed);
+}
+
 TEST(ProjectWindow, ViewOpensTheTableWithTheDensityCurve) {
   Bench b;
   ASSERT_TRUE(b.Connect());

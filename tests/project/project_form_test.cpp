@@ -35,8 +35,7 @@ TEST_F(Form, CriteriaPageSaveRules) {
     double stored;
     const char* boxAfter;
   };
-  const Case loadFactors[] = {
-      {"", 1.0, "1"}, {"-2", 1.0, "-2"}, {"abc", 1.0, "1"}, {"1.3x", 1.3, "1.3x"}};
+  const Case loadFactors[] = {{"", 1.0, "1"}, {"-2", 1.0, "-2"}, {"1.3x", 1.3, "1.3x"}};
   for (const Case& test : loadFactors) {
     SCOPED_TRACE(test.typed);
     form.ChooseTab(Tab::Criteria);
@@ -137,7 +136,7 @@ TEST_F(Form, EverySimplePageRowStoresIntoItsCriterionAndShowsItAgain) {
 TEST_F(Form, PeakFactorsKeepTheirTextAndStoreTheirLeadingNumber) {
   form.ChooseTab(Tab::Criteria);
   Row(11) = " 2.5 as agreed";
-  Row(12) = "none";
+  Row(12) = "";
   Row(10) = "Y";
   Row(14) = "1.5";
   form.ChooseTab(Tab::Title);
@@ -147,7 +146,63 @@ TEST_F(Form, PeakFactorsKeepTheirTextAndStoreTheirLeadingNumber) {
   EXPECT_EQ(b.criteria.minQd, 1.5);
   form.ChooseTab(Tab::Criteria);
   EXPECT_EQ(Row(11), " 2.5 as agreed");
-  EXPECT_EQ(Row(12), "none");
+  EXPECT_EQ(Row(12), "");
+}
+
+// A criterion the design reads as a number refuses a text without one, and one that cannot be
+// negative refuses a negative: the criterion keeps its value, its box shows it again, and one
+// message names each. Close then keeps the form open and writes nothing; the next Close goes.
+TEST_F(Form, NonsenseCriteriaAreRefusedWhereTheyAreTyped) {
+  b.criteria.lpcd1 = 150;
+  b.criteria.lpcd2 = 120;
+  b.criteria.loadFactor = 1.5;
+  form.ChooseTab(Tab::Criteria);
+  Row(0) = "abc";
+  Row(1) = "-50";
+  Row(4) = "-3";     // a ground water level may lie below zero
+  Row(5) = "x";      // the load factor has no number
+  Row(6) = "1.2 m";  // a number first: its number
+  b.ui.expectMessage(
+      "\"abc\" for LPCD1 is not a number: LPCD1 keeps 150; type a number of 0 or more to change "
+      "it.\n\"-50\" for LPCD2 cannot be negative: LPCD2 keeps 120; type a number of 0 or more "
+      "to change it.\n\"x\" for Load Factor is not a number: Load Factor keeps 1.5; type a "
+      "number to change it.",
+      ui::Answer::ok);
+  const auto markers = b.On("TEXT", "DUVRA");
+  ASSERT_EQ(markers.size(), 1u);
+  const cad::XData written = markers.front()->GetXData("Criteria");
+  EXPECT_FALSE(form.Close());
+  EXPECT_TRUE(form.IsOpen());
+  EXPECT_TRUE(markers.front()->GetXData("Criteria") == written) << "a refused Close wrote";
+  EXPECT_EQ(b.criteria.lpcd1, 150.0);
+  EXPECT_EQ(b.criteria.lpcd2, 120.0);
+  EXPECT_EQ(b.criteria.loadFactor, 1.5);
+  EXPECT_EQ(b.criteria.groundWaterLevel, -3.0);
+  EXPECT_EQ(b.criteria.minCover, 1.2);
+  EXPECT_EQ(Row(0), "150");
+  EXPECT_EQ(Row(1), "120");
+  EXPECT_EQ(Row(5), "1.5");
+  ASSERT_TRUE(form.Close());
+  EXPECT_FALSE(form.IsOpen());
+  // The record is written anew, on a marker of its own.
+  EXPECT_EQ(b.On("TEXT", "DUVRA").front()->GetXData("Criteria").Number(7), 1.2);
+
+  // The option pages' boxes alike, named by their page and caption; a tab change tells it.
+  ProjectForm again{b.context, table};
+  b.criteria.population1Type = 3;
+  b.criteria.pop1CurveArea1 = 10;
+  b.criteria.pop1CurveDensity1 = 100;
+  again.ChooseTab(Tab::Population1);
+  again.Options().boxes[0].text = "ten";
+  again.Options().boxes[2].text = "-100";
+  b.ui.expectMessage(
+      "\"ten\" for Population1 Area1 is not a number: Population1 Area1 keeps 10; type a number "
+      "of 0 or more to change it.\n\"-100\" for Population1 Density1 cannot be negative: "
+      "Population1 Density1 keeps 100; type a number of 0 or more to change it.",
+      ui::Answer::ok);
+  again.ChooseTab(Tab::Title);
+  EXPECT_EQ(b.criteria.pop1CurveArea1, 10.0);
+  EXPECT_EQ(b.criteria.pop1CurveDensity1, 100.0);
 }
 
 TEST_F(Form, StormAreaCoefficientAboveOneBecomesOne) {

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include "annotate/annotate_bench.h"
@@ -318,6 +319,120 @@ TEST(GridEditing, DiameterWindowStoresEditedCellsOnly) {
   EXPECT_TRUE(rows[1] == before[1]);
   EXPECT_FLOAT_EQ(rows[2].diameter, 250.0f);
   for (std::int32_t k = 2; k <= count; ++k) EXPECT_TRUE(rows[k + 1] == before[k]) << "row " << k;
+}
+
+// A text without a number, typed where the design reads a number, is refused: the record and the
+// line's drawing data keep their value, the cell shows it again, the box stays on the cell, and
+// one message names the text, the column and the line. A number's leading digits are its value
+// and "0" is a 0; text columns take any text.
+TEST(GridEditing, TextWithoutANumberIsRefusedWhereTheDesignReadsANumber) {
+  SolvedPlan plan;
+  GridEditor editor(plan.context);
+  editor.LoadSewerTable();
+  struct Case {
+    int code;
+    std::string typed;
+    std::optional<float> stored;  // none: refused
+    std::string why;
+  };
+  const Case cases[] = {
+      {31, "abc", std::nullopt, "is not a number"},
+      {32, "-", std::nullopt, "is not a number"},
+      {37, "x12", std::nullopt, "is not a number"},
+      {40, "1e39", std::nullopt,
+       "is beyond the range of numbers this program stores (about -3.4E+38 to 3.4E+38)"},
+      {31, "0", 0.0f, ""},
+      {31, "250mm", 250.0f, ""},
+      {41, "101.5 m", 101.5f, ""},
+  };
+  auto field = [&](int code) -> float& {
+    model::SewerLine& line = plan.Record(3);
+    switch (code) {
+      case 31: return line.diameter;
+      case 32: return line.slope;
+      case 37: return line.groundUp;
+      case 40: return line.length;
+      default: return line.invertUp;
+    }
+  };
+  for (const Case& c : cases) {
+    const int col = ColumnOf(editor, c.code);
+    ASSERT_GT(col, 0) << c.code;
+    ClickCell(editor, 4, col);
+    const std::string shown = editor.grid().Text(4, col);
+    const float before = field(c.code);
+    const cad::XData sewerBefore = plan.Entity(3).GetXData("SEWER");
+    if (!c.stored) {
+      const std::string heading = support::TrimText(editor.grid().Text(0, col)) + " " +
+                                  support::TrimText(editor.grid().Text(1, col));
+      plan.ui.expectMessage("\"" + c.typed + "\" " + c.why + ": " + heading + " of line 3 (" +
+                                plan.Record(3).fromManhole.Trimmed() + " - " +
+                                plan.Record(3).toManhole.Trimmed() + ") keeps " + shown +
+                                ".\nType a number into the cell to change it.",
+                            ui::Answer::ok);
+    }
+    Type(editor, c.typed);
+    int enter = 13;
+    editor.KeyPress(enter);
+    if (c.stored) {
+      EXPECT_EQ(field(c.code), *c.stored) << c.typed;
+      EXPECT_EQ(editor.grid().Col(), col + 1) << c.typed;
+      continue;
+    }
+    EXPECT_EQ(field(c.code), before) << c.typed;
+    EXPECT_TRUE(plan.Entity(3).GetXData("SEWER") == sewerBefore) << c.typed;
+    EXPECT_EQ(editor.grid().Text(4, col), shown) << c.typed;
+    EXPECT_EQ(editor.EditCol(), col) << c.typed;
+    EXPECT_EQ(editor.editBox().text, shown) << c.typed;
+  }
+  EXPECT_TRUE(plan.ui.scriptFinished());
+
+  // A text column takes a word.
+  const int status = ColumnOf(editor, 59);
+  ClickCell(editor, 4, status);
+  Type(editor, "abc");
+  ClickCell(editor, 5, status);
+  EXPECT_EQ(plan.Record(3).status.Trimmed(), "abc");
+
+  // Pasted over three rows: one message for the three cells, each row keeps its diameter.
+  const int dia = ColumnOf(editor, 31);
+  std::vector<float> diameters;
+  std::string expected;
+  for (int line = 1; line <= 3; ++line) {
+    diameters.push_back(plan.Record(line).diameter);
+    expected += "\"" + std::string(1, static_cast<char>('a' + line - 1)) +
+                "\" is not a number: Dia (mm) of line " + std::to_string(line) + " (" +
+                plan.Record(line).fromManhole.Trimmed() + " - " +
+                plan.Record(line).toManhole.Trimmed() + ") keeps " +
+                support::NumberText(plan.Record(line).diameter) + ".\n";
+  }
+  ClickCell(editor, 2, dia);
+  editor.grid().SetRowSel(4);
+  plan.ui.expectMessage(expected + "Type numbers into the cells to change them.", ui::Answer::ok);
+  editor.Paste("a\nb\nc\n");
+  for (int line = 1; line <= 3; ++line) {
+    EXPECT_EQ(plan.Record(line).diameter, diameters[static_cast<std::size_t>(line - 1)]) << line;
+  }
+}
+
+// The diameter table's rules are design numbers too; the message names the row.
+TEST(GridEditing, DiameterTableRefusesAWordForItsRules) {
+  SolvedPlan plan;
+  plan.panel.systemType = 0;
+  const auto before = plan.network.diameterTable;
+  GridEditor editor(plan.context);
+  editor.LoadDiameterTable();
+  const int n = ColumnOf(editor, 64);
+  ClickCell(editor, 3, n);
+  const std::string shown = editor.grid().Text(3, n);
+  const std::string heading = support::TrimText(editor.grid().Text(0, n)) + " " +
+                              support::TrimText(editor.grid().Text(1, n));
+  plan.ui.expectMessage("\"n\" is not a number: " + heading + " of diameter row 2 keeps " + shown +
+                            ".\nType a number into the cell to change it.",
+                        ui::Answer::ok);
+  Type(editor, "n");
+  editor.CommitOnClose();
+  EXPECT_TRUE(plan.network.diameterTable[2] == before[2]);
 }
 
 TEST(GridEditing, Keys) {

@@ -302,7 +302,7 @@ TEST(GridFunction, Operators) {
   };
   const Case cases[] = {
       {"6", " =", "4", "4"},
-      {"6", " =", "MH 7", "MH 7"},
+      {"6", " =", "MH 7", "4.00"},  // a word is no length: every cell keeps its record's
       {"6", " +", "4", "10"},
       {"6", " --", "4", "2"},
       {"6", "-", "4.5", "1.5"},  // typed
@@ -323,6 +323,16 @@ TEST(GridFunction, Operators) {
   const int target = ColumnOf(editor, 40);
   for (const Case& c : cases) {
     for (int row = 2; row < editor.grid().Rows(); ++row) editor.grid().SetText(row, target, c.cell);
+    if (c.operand == "MH 7") {
+      std::string refused;
+      for (int line = 1; line <= plan.LineCount(); ++line) {
+        refused += "\"MH 7\" is not a number: Lenght (m) of line " + std::to_string(line) + " (" +
+                   plan.Record(line).fromManhole.Trimmed() + " - " +
+                   plan.Record(line).toManhole.Trimmed() + ") keeps 4.00.\n";
+      }
+      plan.ui.expectMessage(refused + "Type numbers into the cells to change them.",
+                            ui::Answer::ok);
+    }
     editor.ApplyFunction({target - 1, -1, c.operand, c.op});
     for (int row = 2; row < editor.grid().Rows(); ++row) {
       EXPECT_EQ(editor.grid().Text(row, target), c.result) << c.cell << c.op << c.operand;

@@ -6,6 +6,7 @@
 #include "engine/branch_design.h"
 #include "engine/design_keys.h"
 #include "engine/self_cleansing.h"
+#include "support/fixed_text.h"
 #include "support/numbers.h"
 
 namespace duvra::profile::designer {
@@ -395,6 +396,18 @@ void DesignEdits::ApplySlopeToSelection(double slope) {
   Redraw();
 }
 
+void DesignEdits::RefuseSlope(std::int32_t line, bool refill) {
+  const std::string typed = support::TrimText(panel.slopeText);
+  const bool number = support::ReadLeadingNumber(typed).hasDigits;
+  feedback_.SetStatusText("Slope \"" + typed + "\" " +
+                          (number ? "is out of range" : "is not a number") +
+                          "; nothing was changed. Type a slope above 0 and below " +
+                          support::NumberText(kSlopeLimit) + " per mille.");
+  if (!refill) return;
+  panel.slopeText = SlopeText(line);
+  panel.slopeEdited = false;
+}
+
 void DesignEdits::ClickSlope() {
   const std::int32_t current = CurrentLine();
   if (current == 0) return;
@@ -407,8 +420,7 @@ void DesignEdits::ClickSlope() {
     panel.slopeEdited = false;
     ApplySlopeToSelection(v.value / 1000.0);
   } else {
-    panel.slopeText = SlopeText(current);
-    panel.slopeEdited = false;
+    RefuseSlope(current, true);
   }
 }
 
@@ -421,10 +433,8 @@ bool DesignEdits::SlopeKey(char key) {
     ClickSlope();
     return true;
   }
-  if (v > kSlopeLimit) {
-    panel.slopeText = SlopeText(current);
-    panel.slopeEdited = false;
-  }
+  // Exactly the limit leaves the box as typed.
+  RefuseSlope(current, v > kSlopeLimit);
   return false;
 }
 
@@ -436,8 +446,7 @@ void DesignEdits::LeaveSlope() {
   if (l == nullptr) return;
   const support::LeadingNumber v = support::ReadLeadingNumber(panel.slopeText);
   if (!(v.hasDigits && v.value > 0.0 && v.value < kSlopeLimit)) {
-    panel.slopeText = SlopeText(current);
-    panel.slopeEdited = false;
+    RefuseSlope(current, true);
     return;
   }
   panel.slopeEdited = false;

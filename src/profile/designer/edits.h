@@ -109,6 +109,9 @@ class DesignEdits {
   model::SewerLine* Line(std::int32_t line);
   const engine::LineLink* Link(std::int32_t line) const;
   void ApplySlopeToSelection(double slope);
+  // A slope box text that is not taken: the status bar says why and the box shows the current
+  // line's slope again (`refill`) or keeps the text.
+  void RefuseSlope(std::int32_t line, bool refill);
   void ApplySlopeBarStep(int value, double divisor);
   void ApplyCoverBarStep(int value, double divisor);
   void OnSlopeCoarse(int value);

@@ -202,6 +202,13 @@ void ProjectFormWindow::closeEvent(QCloseEvent* event) {
     closing_ = true;
     ReadWidgets();
     form_->Close();
+    // A refused value keeps the form open, its box showing the value kept (the message said so).
+    if (form_->IsOpen()) {
+      closing_ = false;
+      ShowForm();
+      event->ignore();
+      return;
+    }
     tableWindow_->hide();
     if (closed_) closed_();
   }

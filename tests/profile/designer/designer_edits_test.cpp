@@ -205,13 +205,17 @@ TEST_F(DesignEditsTest, SlopeBoxAppliesOnlyValidTypedValues) {
     enum { Click, Enter, Leave } how;
     bool applied;    // the selection (Click/Enter) or the current line (Leave) gets typed/1000
     bool swallowed;  // Enter only
+    const char* why = "";  // a refused text: what the status bar says of it
   };
+  const char* const kNumber = "is not a number";
+  const char* const kRange = "is out of range";
   const std::vector<Case> cases = {
-      {"12.5", Case::Click, true, false}, {"600", Case::Click, false, false},
-      {"abc", Case::Click, false, false}, {"-3", Case::Click, false, false},
-      {"11.5", Case::Enter, true, true},  {"600", Case::Enter, false, false},
-      {"500", Case::Enter, false, false}, {"13.5", Case::Leave, true, false},
-      {"600", Case::Leave, false, false}, {"", Case::Leave, false, false},
+      {"12.5", Case::Click, true, false},          {"600", Case::Click, false, false, kRange},
+      {"abc", Case::Click, false, false, kNumber}, {"-3", Case::Click, false, false, kRange},
+      {"11.5", Case::Enter, true, true},           {"600", Case::Enter, false, false, kRange},
+      {"500", Case::Enter, false, false, kRange},  {"abc", Case::Enter, false, true, kNumber},
+      {"13.5", Case::Leave, true, false},          {"600", Case::Leave, false, false, kRange},
+      {"", Case::Leave, false, false, kNumber},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.typed) + " " + std::to_string(c.how));
@@ -225,6 +229,11 @@ TEST_F(DesignEditsTest, SlopeBoxAppliesOnlyValidTypedValues) {
       case Case::Leave: edits.LeaveSlope(); break;
     }
     EXPECT_EQ(swallowed, c.swallowed);
+    if (*c.why != '\0') {
+      EXPECT_EQ(feedback.LastStatus(), "Slope \"" + std::string(c.typed) + "\" " + c.why +
+                                           "; nothing was changed. Type a slope above 0 and "
+                                           "below 500 per mille.");
+    }
     if (c.applied) {
       const float expected = static_cast<float>(std::atof(c.typed) / 1000.0);
       EXPECT_FLOAT_EQ(L(1).slope, expected);
