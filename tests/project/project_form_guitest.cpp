@@ -83,7 +83,7 @@ TEST(ProjectWindow, ARefusedValueKeepsTheWindowOpen) {
   b.ui.expectMessage(
       "\"abc\" for LPCD1 is not a number: LPCD1 keeps 150; type a number of 0 or more to "
       "change it.",
-      ui::Answer::ok);
+      ui::MessageAnswer::Ok);
   EXPECT_FALSE(window->close());
   EXPECT_FALSE(closed);
   EXPECT_TRUE(window->isVisible());

@@ -167,7 +167,7 @@ TEST_F(Form, NonsenseCriteriaAreRefusedWhereTheyAreTyped) {
       "it.\n\"-50\" for LPCD2 cannot be negative: LPCD2 keeps 120; type a number of 0 or more "
       "to change it.\n\"x\" for Load Factor is not a number: Load Factor keeps 1.5; type a "
       "number to change it.",
-      ui::Answer::ok);
+      ui::MessageAnswer::Ok);
   const auto markers = b.On("TEXT", "DUVRA");
   ASSERT_EQ(markers.size(), 1u);
   const cad::XData written = markers.front()->GetXData("Criteria");
@@ -199,7 +199,7 @@ TEST_F(Form, NonsenseCriteriaAreRefusedWhereTheyAreTyped) {
       "\"ten\" for Population1 Area1 is not a number: Population1 Area1 keeps 10; type a number "
       "of 0 or more to change it.\n\"-100\" for Population1 Density1 cannot be negative: "
       "Population1 Density1 keeps 100; type a number of 0 or more to change it.",
-      ui::Answer::ok);
+      ui::MessageAnswer::Ok);
   again.ChooseTab(Tab::Title);
   EXPECT_EQ(b.criteria.pop1CurveArea1, 10.0);
   EXPECT_EQ(b.criteria.pop1CurveDensity1, 100.0);

@@ -369,7 +369,7 @@ TEST(GridEditing, TextWithoutANumberIsRefusedWhereTheDesignReadsANumber) {
                                 plan.Record(3).fromManhole.Trimmed() + " - " +
                                 plan.Record(3).toManhole.Trimmed() + ") keeps " + shown +
                                 ".\nType a number into the cell to change it.",
-                            ui::Answer::ok);
+                            ui::MessageAnswer::Ok);
     }
     Type(editor, c.typed);
     int enter = 13;
@@ -408,7 +408,7 @@ TEST(GridEditing, TextWithoutANumberIsRefusedWhereTheDesignReadsANumber) {
   }
   ClickCell(editor, 2, dia);
   editor.grid().SetRowSel(4);
-  plan.ui.expectMessage(expected + "Type numbers into the cells to change them.", ui::Answer::ok);
+  plan.ui.expectMessage(expected + "Type numbers into the cells to change them.", ui::MessageAnswer::Ok);
   editor.Paste("a\nb\nc\n");
   for (int line = 1; line <= 3; ++line) {
     EXPECT_EQ(plan.Record(line).diameter, diameters[static_cast<std::size_t>(line - 1)]) << line;
@@ -429,7 +429,7 @@ TEST(GridEditing, DiameterTableRefusesAWordForItsRules) {
                               support::TrimText(editor.grid().Text(1, n));
   plan.ui.expectMessage("\"n\" is not a number: " + heading + " of diameter row 2 keeps " + shown +
                             ".\nType a number into the cell to change it.",
-                        ui::Answer::ok);
+                        ui::MessageAnswer::Ok);
   Type(editor, "n");
   editor.CommitOnClose();
   EXPECT_TRUE(plan.network.diameterTable[2] == before[2]);

@@ -331,7 +331,7 @@ TEST(GridFunction, Operators) {
                    plan.Record(line).toManhole.Trimmed() + ") keeps 4.00.\n";
       }
       plan.ui.expectMessage(refused + "Type numbers into the cells to change them.",
-                            ui::Answer::ok);
+                            ui::MessageAnswer::Ok);
     }
     editor.ApplyFunction({target - 1, -1, c.operand, c.op});
     for (int row = 2; row < editor.grid().Rows(); ++row) {
