@@ -96,6 +96,16 @@ void Document::Close() {
   closed_ = true;
   // Nothing can be undone in a closed drawing: its history goes with it.
   undo_->Clear();
+  // The plan indexes and the handle map of a large drawing hold hundreds of megabytes that no one
+  // can ask for once it is closed. Each is swapped for an empty one rather than dropped, so that a
+  // call that reaches one after the close finds nothing, as an empty drawing would: a handle kept
+  // from the drawing finds no object.
+  modelIndex_ = std::make_unique<SpatialIndex>();
+  paperIndex_ = std::make_unique<SpatialIndex>();
+  typeLayerIndex_ = std::make_unique<TypeLayerIndex>();
+  handles_ = std::make_unique<HandleTable>();
+  std::vector<Entity*>().swap(bulkPending_);
+  bulkLoading_ = false;
 }
 
 void Document::Touch() { ++revision_; }

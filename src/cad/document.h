@@ -193,7 +193,9 @@ class Document {
   UndoJournal& Journal() { return *undo_; }
   const UndoJournal& Journal() const { return *undo_; }
 
-  // Closing: every later member raises NoDocument (used by Application::Documents()).
+  // Closing: every later member raises NoDocument (used by Application::Documents()). The history,
+  // the plan indexes and the handle map are given up: a handle kept from the drawing finds no
+  // object. The entities stay allocated, as pointers to them may still be held.
   void Close();
   void CheckOpen() const;
 

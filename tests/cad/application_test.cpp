@@ -52,6 +52,39 @@ TEST(ApplicationTest, StartsWithOneUntitledActiveDocument) {
   EXPECT_NE(app.Caption().find("plan.dxf"), std::string::npos);
 }
 
+// Closing a drawing gives up its plan indexes and its handle map. What still points into it, a
+// handle, an entity, a space or a selection set kept from it, finds nothing or is told that the
+// drawing is closed, in model space and in paper space alike.
+TEST(ApplicationTest, WhatPointsIntoAClosedDrawingFindsNothingThere) {
+  Application app;
+  Document& doc = app.Documents().Add();
+  Block& model = doc.ModelSpace();
+  Block& paper = doc.PaperSpace();
+  Line& line = model.AddLine({0, 0, 0}, {10, 0, 0});
+  Line& sheetLine = paper.AddLine({0, 0, 0}, {5, 5, 0});
+  SelectionSet& kept = doc.SelectionSets().Add("KEPT");
+  kept.SelectAll();
+  const HandleId handles[] = {line.Handle(), sheetLine.Handle()};
+  const Box2 around = Box2::Of({-1, -1}, {11, 11});
+  ASSERT_EQ(doc.QueryBox(model, around).size(), 1u);
+  ASSERT_EQ(doc.QueryBox(paper, around).size(), 1u);
+  ASSERT_EQ(kept.Count(), 2u);
+
+  app.Documents().Close(doc);
+  for (const HandleId handle : handles) {
+    EXPECT_EQ(doc.ObjectFromHandle(handle), nullptr);
+    EXPECT_EQ(doc.EntityFromHandle(handle), nullptr);
+  }
+  for (const Block* space : {&model, &paper})
+    EXPECT_CAD_ERROR(doc.QueryBox(*space, around), error_code::kNoDocument);
+  EXPECT_CAD_ERROR(doc.EntitiesOfTypeAndLayer({EntityType::Line}, nullptr),
+                   error_code::kNoDocument);
+  EXPECT_CAD_ERROR(doc.UpdateIndexes([] {}), error_code::kNoDocument);
+  EXPECT_CAD_ERROR(kept.Count(), error_code::kNoDocument);
+  EXPECT_CAD_ERROR(line.Erase(), error_code::kNoDocument);
+  EXPECT_CAD_ERROR(sheetLine.SetLayer("0"), error_code::kNoDocument);
+}
+
 TEST(ApplicationTest, ClosingTheLastDocumentLeavesNoActiveDocument) {
   Application app;
   RecordingObserver observer;
