@@ -3,7 +3,9 @@
 // existing and slope-given lines among them, with a diameter table too small for the flows, on
 // hills with ground water between the pipes (where the infiltration rate turns on the laid levels),
 // and on the two shapes that stress the line walks most: a chain of lines one after another, and a
-// comb of one-line laterals along a trunk (each lateral's walk runs down the whole trunk).
+// comb of one-line laterals along a trunk (each lateral's walk runs down the whole trunk). Few of
+// those networks change one input of a kept design alone, so the key of the kept designs is also
+// tested one input at a time.
 
 #include <gtest/gtest.h>
 
