@@ -5,6 +5,7 @@
 // kept one left, so that is written instead. Any other design runs. The Solve's tests compare the
 // Solve with and without kept designs on networks of every shape.
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -27,42 +28,67 @@ uint32_t Bits(float value) {
   return bits;
 }
 
-// The numbers of a line record. Records compared with == may still differ in the sign of a zero,
-// which a design can carry on, so their numbers are compared bit for bit as well.
-constexpr std::array kRecordNumbers{&SewerLine::area2,
-                                    &SewerLine::area1,
-                                    &SewerLine::qAdd,
-                                    &SewerLine::length,
-                                    &SewerLine::diameter,
-                                    &SewerLine::sewerItem12,
-                                    &SewerLine::slope,
-                                    &SewerLine::pop1,
-                                    &SewerLine::pop2,
-                                    &SewerLine::groundUp,
-                                    &SewerLine::groundDown,
-                                    &SewerLine::invertUp,
-                                    &SewerLine::invertDown,
-                                    &SewerLine::extraLevel,
-                                    &SewerLine::minCover,
-                                    &SewerLine::concTime,
-                                    &SewerLine::x1,
-                                    &SewerLine::x2,
-                                    &SewerLine::y1,
-                                    &SewerLine::y2,
-                                    &SewerLine::asbuiltDiameter,
-                                    &SewerLine::asbuiltSlope,
-                                    &SewerLine::asbuiltInvert1,
-                                    &SewerLine::asbuiltInvert2,
-                                    &SewerLine::asbuiltGround1,
-                                    &SewerLine::asbuiltGround2,
-                                    &SewerLine::asbuiltLength};
-
-bool SameRecord(const SewerLine& a, const SewerLine& b) {
-  if (!(a == b)) return false;
-  for (auto number : kRecordNumbers) {
-    if (Bits(a.*number) != Bits(b.*number)) return false;
+// What the design of a line reads and writes of its own record: the flags and the numbers. Its
+// names (manholes, lateral, sheet, as-built texts) it neither reads nor writes.
+class RecordParts {
+ public:
+  static RecordParts Of(const SewerLine& line) {
+    RecordParts parts;
+    parts.status_ = line.status;
+    for (size_t k = 0; k < kNumbers.size(); ++k) parts.numbers_[k] = Bits(line.*kNumbers[k]);
+    for (size_t k = 0; k < kCounts.size(); ++k) parts.counts_[k] = line.*kCounts[k];
+    return parts;
   }
-  return true;
+  void PutInto(SewerLine& line) const {
+    line.status = status_;
+    for (size_t k = 0; k < kNumbers.size(); ++k)
+      std::memcpy(&(line.*kNumbers[k]), &numbers_[k], sizeof(float));
+    for (size_t k = 0; k < kCounts.size(); ++k) line.*kCounts[k] = counts_[k];
+  }
+  // The numbers as bits: a -0 and a 0 are different inputs.
+  bool operator==(const RecordParts&) const = default;
+
+ private:
+  using SL = SewerLine;
+  static constexpr std::array kNumbers{&SL::area2,
+                                       &SL::area1,
+                                       &SL::qAdd,
+                                       &SL::length,
+                                       &SL::diameter,
+                                       &SL::sewerItem12,
+                                       &SL::slope,
+                                       &SL::pop1,
+                                       &SL::pop2,
+                                       &SL::groundUp,
+                                       &SL::groundDown,
+                                       &SL::invertUp,
+                                       &SL::invertDown,
+                                       &SL::extraLevel,
+                                       &SL::minCover,
+                                       &SL::concTime,
+                                       &SL::x1,
+                                       &SL::x2,
+                                       &SL::y1,
+                                       &SL::y2,
+                                       &SL::asbuiltDiameter,
+                                       &SL::asbuiltSlope,
+                                       &SL::asbuiltInvert1,
+                                       &SL::asbuiltInvert2,
+                                       &SL::asbuiltGround1,
+                                       &SL::asbuiltGround2,
+                                       &SL::asbuiltLength};
+  static constexpr std::array kCounts{&SL::lateralNumber, &SL::packageNumber, &SL::diaOption};
+
+  decltype(SL::status) status_;
+  std::array<uint32_t, kNumbers.size()> numbers_{};
+  std::array<int16_t, kCounts.size()> counts_{};
+};
+
+// A design that wrote nothing of the record but its parts.
+bool OnlyPartsWritten(const SewerLine& before, const SewerLine& after) {
+  SewerLine rebuilt = before;
+  RecordParts::Of(after).PutInto(rebuilt);
+  return rebuilt == after;
 }
 
 // What the design of a line reads of a line ending in its start manhole (the main upstream line
@@ -119,29 +145,45 @@ struct WorkingState {
   }
 };
 
-// Everything the design of one line reads: the line's own record, results and link, the lines
-// ending in its start manhole, and the working state. A design writes only its own line and the
-// working state.
+// The working states met, each once: the same number, the same state.
+class WorkingStates {
+ public:
+  uint32_t NumberOf(const WorkingState& state) {
+    if (last_ < met_.size() && met_[last_] == state) return last_;
+    const auto found = std::find(met_.begin(), met_.end(), state);
+    last_ = static_cast<uint32_t>(found - met_.begin());
+    if (found == met_.end()) met_.push_back(state);
+    return last_;
+  }
+
+ private:
+  std::vector<WorkingState> met_;
+  uint32_t last_ = 0;
+};
+
+// Everything the design of one line reads: the line's own record parts, results and link, the
+// lines ending in its start manhole, and the working state. A design writes only its own line and
+// the working state.
 struct LineDesignInputs {
-  SewerLine record;
+  RecordParts record;
   LineResult result;
   LineLink link;
   std::array<InflowLineRead, 3> inflow;  // the main upstream line, then its two side lines
-  WorkingState working;
+  uint32_t working = 0;                  // the number of the working state in WorkingStates
 
-  static LineDesignInputs Of(EngineContext& ctx, int32_t line) {
+  static LineDesignInputs Of(EngineContext& ctx, int32_t line, WorkingStates& states) {
     const int32_t up = ctx.Link(line).mainUpLine;
     const bool hasUp = up >= 1 && up <= ctx.LineCount();
     const LineLink upLink = hasUp ? ctx.Link(up) : LineLink{};
-    return {ctx.Line(line),
+    return {RecordParts::Of(ctx.Line(line)),
             ctx.Result(line),
             ctx.Link(line),
             {InflowLineRead::Of(ctx, hasUp ? up : 0), InflowLineRead::Of(ctx, upLink.sideLine1),
              InflowLineRead::Of(ctx, upLink.sideLine2)},
-            WorkingState::Of(ctx)};
+            states.NumberOf(WorkingState::Of(ctx))};
   }
   bool operator==(const LineDesignInputs& o) const {
-    return SameRecord(record, o.record) && SameBits(result, o.result) && SameBits(link, o.link) &&
+    return record == o.record && SameBits(result, o.result) && SameBits(link, o.link) &&
            inflow == o.inflow && working == o.working;
   }
 };
@@ -186,43 +228,48 @@ class KeptDesigns final : public KeptLineDesigns {
 
   void DesignLineOfWalk(int32_t line) override {
     std::optional<Kept>& kept = kept_[static_cast<size_t>(line)];
-    LineDesignInputs inputs = LineDesignInputs::Of(ctx_, line);
+    const LineDesignInputs inputs = LineDesignInputs::Of(ctx_, line, workingStates_);
     if (kept && kept->inputs == inputs) {
-      ctx_.Line(line) = kept->record;
+      kept->record.PutInto(ctx_.Line(line));
       ctx_.Result(line) = kept->result;
       ctx_.Link(line) = kept->link;
       ctx_.state.manningN = kept->manningN;
       return;
     }
     // A design that speaks (a message, a mark, a look at the Esc key) or changes the working state
-    // beyond the Manning n is run every time.
+    // beyond the Manning n, or writes more of the record than its parts, is run every time.
+    const SewerLine before = ctx_.Line(line);
+    const float manningBefore = ctx_.state.manningN;
     WatchedFeedback watched(ctx_.feedback);
     EngineContext watchedCtx{ctx_.network, ctx_.state,    ctx_.criteria,
                              ctx_.panel,   ctx_.settings, watched};
     const std::int64_t notesBefore = ctx_.state.overCapacity.notesTaken();
     DesignLine(watchedCtx, line);
+    const float manningAfter = ctx_.state.manningN;
     WorkingState after = WorkingState::Of(ctx_);
-    after.manningN = inputs.working.manningN;
-    if (watched.spoke || ctx_.state.overCapacity.notesTaken() != notesBefore ||
-        !(after == inputs.working)) {
+    after.manningN = manningBefore;  // the Manning n a design leaves is kept with it
+    const bool sameWorkingState = workingStates_.NumberOf(after) == inputs.working;
+    if (watched.spoke || ctx_.state.overCapacity.notesTaken() != notesBefore || !sameWorkingState ||
+        !OnlyPartsWritten(before, ctx_.Line(line))) {
       kept.reset();
       return;
     }
-    kept = Kept{std::move(inputs), ctx_.Line(line), ctx_.Result(line), ctx_.Link(line),
-                ctx_.state.manningN};
+    kept = Kept{inputs, RecordParts::Of(ctx_.Line(line)), ctx_.Result(line), ctx_.Link(line),
+                manningAfter};
   }
 
  private:
   // A line's last design that may stand in for another: the inputs it read and what it left.
   struct Kept {
     LineDesignInputs inputs;
-    SewerLine record;
+    RecordParts record;
     LineResult result;
     LineLink link;
     float manningN = 0.0f;
   };
 
   EngineContext& ctx_;
+  WorkingStates workingStates_;
   std::vector<std::optional<Kept>> kept_;  // by line
 };
 
