@@ -9,6 +9,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <string>
@@ -34,7 +35,16 @@ void CopyNetwork(const GeneratedNetwork& from, GeneratedNetwork& to) {
   to.panel = from.panel;
 }
 
+// DUVRA_PLAIN_SOLVE=1 runs every line design of the second pass (no kept line designs), to
+// measure what keeping them saves.
+duvra::engine::LineDesignReuse ReuseMeasured() {
+  const char* plain = std::getenv("DUVRA_PLAIN_SOLVE");
+  return plain != nullptr && std::string(plain) == "1" ? duvra::engine::LineDesignReuse::None
+                                                       : duvra::engine::LineDesignReuse::Kept;
+}
+
 void Solve(benchmark::State& state, NetworkLayout layout) {
+  const auto reuse = ReuseMeasured();
   const auto lines = static_cast<int32_t>(state.range(0));
   auto pristine = std::make_unique<GeneratedNetwork>();
   GenerateNetwork(lines, 11, *pristine, {.layout = layout});
@@ -56,7 +66,7 @@ void Solve(benchmark::State& state, NetworkLayout layout) {
       state.SkipWithError("the data check failed on the generated network");
       break;
     }
-    duvra::engine::SolveNetwork(net->ctx);
+    duvra::engine::SolveNetwork(net->ctx, reuse);
     duvra::bench::StopCountingInstructions();
     benchmark::ClobberMemory();
   }

@@ -93,8 +93,8 @@ int32_t FirstLineOfBranch(const EngineContext& ctx, int32_t line) {
   return first > 0 ? first : line;
 }
 
-Outcome DesignBranch(EngineContext& ctx, int32_t line, int mode, std::vector<int32_t>* walkedLines,
-                     PendingLines* pending) {
+Outcome DesignBranch(EngineContext& ctx, int32_t line, int mode,
+                     std::vector<int32_t>* walkedLines) {
   if (line <= 0 || line > ctx.LineCount()) return Outcome::Done;
   if (ctx.panel.systemType == 3) return DesignWaterBranch(ctx, line);
   // A designer's edit is a command of its own; within a Solve the Solve reports.
@@ -107,10 +107,6 @@ Outcome DesignBranch(EngineContext& ctx, int32_t line, int mode, std::vector<int
   for (int32_t walked = 1; i > 0; ++walked) {
     if (walked > ctx.LineCount()) return LoopFound(ctx, i);
     if (walkedLines != nullptr) walkedLines->push_back(i);
-    if (pending != nullptr) {
-      pending->Provide(i);
-      pending->Provide(ctx.Link(i).downLine);
-    }
     SewerLine& l = ctx.Line(i);
     LineResult& result = ctx.Result(i);
     if (mode == kSolvePass) l.diaOption = static_cast<int16_t>(diaFactor);

@@ -21,14 +21,6 @@ enum BranchDesignMode : int {
   kUpsize = 6
 };
 
-// Lines whose state the caller holds apart until the branch design reads them.
-class PendingLines {
- public:
-  virtual ~PendingLines() = default;
-  // Called before the walk reads `line`: the line it comes to, then the line below it.
-  virtual void Provide(int32_t line) = 0;
-};
-
 // Designs from `line` (mode 1: from the first line of its branch) downstream.
 //   Done: the walk ended (outfall, or one of the two stops of the Solve passes);
 //   Cancelled: Esc, or a design flow below the first-stage peak flow ("Qmax(end) < Qmax(beg)");
@@ -36,10 +28,9 @@ class PendingLines {
 //   Failed: a line could not be sized inside the slope rules (message shown), or the walk met a
 //           loop in the links (marked and logged, status "Error").
 // Sets state.branchCostPerMetre when the walk ends normally. `walkedLines`, when given, receives
-// every line the walk came to, in order; `pending`, when given, is told of every line before the
-// walk reads it.
+// every line the walk came to, in order.
 Outcome DesignBranch(EngineContext& ctx, int32_t line, int mode,
-                     std::vector<int32_t>* walkedLines = nullptr, PendingLines* pending = nullptr);
+                     std::vector<int32_t>* walkedLines = nullptr);
 
 // The first line of the branch holding `line` (the line itself when its branch row is unknown).
 int32_t FirstLineOfBranch(const EngineContext& ctx, int32_t line);

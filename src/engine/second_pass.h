@@ -15,13 +15,6 @@
 
 namespace duvra::engine {
 
-// The second pass on one branch: the line walk, then the branch design.
-class SecondPassBranch {
- public:
-  virtual ~SecondPassBranch() = default;
-  virtual Outcome DesignAfterLineWalk(int32_t first) = 0;
-};
-
 // The branch design marks each line it designs in `dropIn` (1); the data check clears the mark.
 constexpr float kDesignedMark = 1.0f;
 
@@ -100,12 +93,19 @@ class WayDown {
   std::vector<uint8_t> marked_;  // by line: reached or put back, while putting back
 };
 
-// The line walk: every line from `first` down to the outfall designed in turn, each remembered
-// first (as far as there are lines: links closing on themselves end it).
-void DesignWayDown(EngineContext& ctx, int32_t first, WayDown& wayDown);
+// Kept line designs (kept_line_designs.cpp): the line walk's design of a line whose inputs are
+// exactly those an earlier design of it met is not run again; what that design left stands in.
+class KeptLineDesigns {
+ public:
+  virtual ~KeptLineDesigns() = default;
+  // Designs `line` for the line walk, or writes into it what the kept design with its inputs left.
+  virtual void DesignLineOfWalk(int32_t line) = 0;
+};
+std::unique_ptr<KeptLineDesigns> KeepLineDesigns(EngineContext& ctx);
 
-// The second pass with kept line designs (see kept_line_designs.cpp); none when the links close
-// on themselves somewhere.
-std::unique_ptr<SecondPassBranch> KeepLineDesigns(EngineContext& ctx);
+// The line walk: every line from `first` down to the outfall designed in turn, each remembered
+// first (as far as there are lines: links closing on themselves end it). With `kept`, a kept
+// design may stand in for each.
+void DesignWayDown(EngineContext& ctx, int32_t first, WayDown& wayDown, KeptLineDesigns* kept);
 
 }  // namespace duvra::engine

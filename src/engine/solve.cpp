@@ -55,12 +55,15 @@ bool SetStartingSlopes(EngineContext& ctx) {
 }
 
 // Every line of the walk designed in turn, then the branch; the lines it did not reach go back.
-class PlainSecondPass : public SecondPassBranch {
+// With kept line designs, a kept design may stand in for a line design of the walk.
+class SecondPass {
  public:
-  explicit PlainSecondPass(EngineContext& ctx) : ctx_(ctx) { wayDown_.Prepare(ctx.LineCount()); }
+  SecondPass(EngineContext& ctx, KeptLineDesigns* kept) : ctx_(ctx), kept_(kept) {
+    wayDown_.Prepare(ctx.LineCount());
+  }
 
-  Outcome DesignAfterLineWalk(int32_t first) override {
-    DesignWayDown(ctx_, first, wayDown_);
+  Outcome DesignAfterLineWalk(int32_t first) {
+    DesignWayDown(ctx_, first, wayDown_, kept_);
     reached_.clear();
     const Outcome designed = DesignBranch(ctx_, first, kSolveMode, &reached_);
     wayDown_.PutBackUnreached(ctx_, reached_, [](int32_t, bool) {});
@@ -70,6 +73,7 @@ class PlainSecondPass : public SecondPassBranch {
 
  private:
   EngineContext& ctx_;
+  KeptLineDesigns* kept_;
   WayDown wayDown_;
   std::vector<int32_t> reached_;
 };
@@ -79,7 +83,7 @@ class PlainSecondPass : public SecondPassBranch {
 // system the walk designs nothing.
 enum class Pass { First, Second };
 
-bool DesignPass(EngineContext& ctx, Pass pass, SecondPassBranch& second, bool& failed) {
+bool DesignPass(EngineContext& ctx, Pass pass, SecondPass& second, bool& failed) {
   const int32_t count = ctx.state.branchCount;
   ctx.feedback.BeginProgress({.sending = ProgressSending::EveryReport});
   for (int32_t b = 1; b <= count; ++b) {
@@ -100,11 +104,15 @@ bool DesignPass(EngineContext& ctx, Pass pass, SecondPassBranch& second, bool& f
 
 }  // namespace
 
-void DesignWayDown(EngineContext& ctx, int32_t first, WayDown& wayDown) {
+void DesignWayDown(EngineContext& ctx, int32_t first, WayDown& wayDown, KeptLineDesigns* kept) {
   int32_t x = first;
   for (int32_t steps = 0; steps < ctx.LineCount() && x >= 1 && x <= ctx.LineCount(); ++steps) {
     wayDown.Remember(ctx, x);
-    DesignLine(ctx, x);
+    if (kept != nullptr) {
+      kept->DesignLineOfWalk(x);
+    } else {
+      DesignLine(ctx, x);
+    }
     x = ctx.Link(x).downLine;
   }
 }
@@ -159,12 +167,10 @@ Outcome SolveNetwork(EngineContext& ctx, LineDesignReuse reuse) {
   feedback.SetProgress(0);
 
   bool failed = false;
-  PlainSecondPass plain(ctx);
-  if (!DesignPass(ctx, Pass::First, plain, failed)) return Outcome::Cancelled;
-  // Kept line designs need a network whose links end at outfalls.
-  const std::unique_ptr<SecondPassBranch> kept =
+  const std::unique_ptr<KeptLineDesigns> kept =
       reuse == LineDesignReuse::Kept ? KeepLineDesigns(ctx) : nullptr;
-  SecondPassBranch& second = kept ? *kept : plain;
+  SecondPass second(ctx, kept.get());
+  if (!DesignPass(ctx, Pass::First, second, failed)) return Outcome::Cancelled;
   if (!DesignPass(ctx, Pass::Second, second, failed)) return Outcome::Cancelled;
   failed = failed || ctx.state.sizingError;
   // A line that could not be designed keeps "Error" in the status panel.

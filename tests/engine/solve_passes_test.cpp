@@ -3,7 +3,9 @@
 // existing and slope-given lines among them, with a diameter table too small for the flows, on
 // hills with ground water between the pipes (where the infiltration rate turns on the laid levels),
 // and on the two shapes that stress the line walks most: a chain of lines one after another, and a
-// comb of one-line laterals along a trunk (each lateral's walk runs down the whole trunk).
+// comb of one-line laterals along a trunk (each lateral's walk runs down the whole trunk). Few of
+// those networks change one input of a kept design alone, so the key of the kept designs is also
+// tested one input at a time.
 
 #include <gtest/gtest.h>
 
@@ -14,6 +16,8 @@
 #include <vector>
 
 #include "engine/data_check.h"
+#include "engine/line_design.h"
+#include "engine/second_pass.h"
 #include "engine/solve.h"
 #include "network_generator.h"
 #include "support/numbers.h"
@@ -116,6 +120,100 @@ TEST(SolvePassesOnReusedMemory, KeptLineDesignsGiveTheTablesOfEveryDesignRun) {
   EXPECT_EQ(SolveNetwork(kept->ctx), SolveNetwork(plain->ctx, LineDesignReuse::None));
   ExpectSameTables(*kept, *plain);
 }
+
+// The key of a kept line design, one input at a time: the line is designed through the kept
+// designs, put back as before, one input the design reads changed, and designed again. The kept
+// design must not stand in: the line comes out as a design run on an identical copy leaves it.
+// Each change is one that changes the design, so a key without that input fails here.
+struct ChangedInput {
+  const char* name;
+  void (*change)(EngineContext& ctx, int32_t line);
+};
+
+void PrintTo(const ChangedInput& c, std::ostream* os) { *os << c.name; }
+
+int32_t Up(EngineContext& ctx, int32_t line) { return ctx.Link(line).mainUpLine; }
+int32_t Side(EngineContext& ctx, int32_t line) { return ctx.Link(Up(ctx, line)).sideLine1; }
+
+class KeptDesignKey : public ::testing::TestWithParam<ChangedInput> {};
+
+TEST_P(KeptDesignKey, AChangedInputIsDesignedAgain) {
+  const Variant v{"key", 400, 3, false, 0, false, 0.0};
+  auto kept = std::make_unique<GeneratedNetwork>();
+  auto plain = std::make_unique<GeneratedNetwork>();
+  Prepare(*kept, v);
+  Prepare(*plain, v);
+  ASSERT_EQ(SolveNetwork(kept->ctx, LineDesignReuse::None), Outcome::Done);
+  ASSERT_EQ(SolveNetwork(plain->ctx, LineDesignReuse::None), Outcome::Done);
+  // A line with a main upstream line that has a side line.
+  int32_t line = 1;
+  while (line <= v.lines && (Up(kept->ctx, line) == 0 || Side(kept->ctx, line) == 0)) ++line;
+  ASSERT_LE(line, v.lines);
+
+  const model::SewerLine record = kept->ctx.Line(line);
+  const LineResult result = kept->ctx.Result(line);
+  const LineLink link = kept->ctx.Link(line);
+  const float manningN = kept->ctx.state.manningN;
+  const auto putBack = [&](EngineContext& ctx) {
+    ctx.Line(line) = record;
+    ctx.Result(line) = result;
+    ctx.Link(line) = link;
+    ctx.state.manningN = manningN;
+  };
+  const std::unique_ptr<KeptLineDesigns> designs = KeepLineDesigns(kept->ctx);
+  designs->DesignLineOfWalk(line);
+  DesignLine(plain->ctx, line);
+  const model::SewerLine firstRecord = plain->ctx.Line(line);
+  const LineResult firstResult = plain->ctx.Result(line);
+  putBack(kept->ctx);
+  putBack(plain->ctx);
+
+  GetParam().change(kept->ctx, line);
+  GetParam().change(plain->ctx, line);
+  designs->DesignLineOfWalk(line);
+  DesignLine(plain->ctx, line);
+  ASSERT_FALSE(plain->ctx.Line(line) == firstRecord &&
+               SameBits(std::vector{plain->ctx.Result(line)}, std::vector{firstResult}))
+      << "the change does not change the design";
+  EXPECT_TRUE(kept->ctx.Line(line) == plain->ctx.Line(line));
+  EXPECT_TRUE(SameBits(std::vector{kept->ctx.Result(line)}, std::vector{plain->ctx.Result(line)}));
+  EXPECT_TRUE(SameBits(std::vector{kept->ctx.Link(line)}, std::vector{plain->ctx.Link(line)}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    OneInputEach, KeptDesignKey,
+    ::testing::Values(
+        // The line's end invert below the ground water: the other infiltration rate.
+        ChangedInput{"ownRecord",
+                     [](EngineContext& ctx, int32_t line) {
+                       ctx.criteria.groundWaterLevel = ctx.Line(line).invertDown - 0.5;
+                       ctx.Line(line).invertDown -= 1.0f;
+                     }},
+        ChangedInput{"ownResult",
+                     [](EngineContext& ctx, int32_t line) { ctx.Result(line).pop2Total *= 3.0f; }},
+        ChangedInput{"ownLink",
+                     [](EngineContext& ctx, int32_t line) { ctx.Link(line).mainUpLine = 0; }},
+        ChangedInput{
+            "upstreamInfiltration",
+            [](EngineContext& ctx, int32_t line) { ctx.Result(Up(ctx, line)).qInfil2 += 5.0f; }},
+        ChangedInput{
+            "sideLineInfiltration",
+            [](EngineContext& ctx, int32_t line) { ctx.Result(Side(ctx, line)).qInfil2 += 5.0f; }},
+        ChangedInput{"upstreamDiameter",
+                     [](EngineContext& ctx, int32_t line) {
+                       ctx.Line(Up(ctx, line)).diameter =
+                           ctx.Row(ctx.network.diameterCount).diameter;
+                     }},
+        ChangedInput{"sideLineDiameter",
+                     [](EngineContext& ctx, int32_t line) {
+                       ctx.Line(Side(ctx, line)).diameter =
+                           ctx.Row(ctx.network.diameterCount).diameter;
+                     }},
+        ChangedInput{"workingState",
+                     [](EngineContext& ctx, int32_t) { ctx.criteria.loadFactor = 2.0; }}),
+    [](const ::testing::TestParamInfo<ChangedInput>& info) {
+      return std::string(info.param.name);
+    });
 
 INSTANTIATE_TEST_SUITE_P(
     GeneratedNetworks, SolvePasses,
