@@ -190,7 +190,7 @@ void ReportRepeatAndClose(session::Session& session, panel::PanelController& con
   };
   const char* repeat = std::getenv("DUVRA_BENCH_REPEAT");
   for (int i = 1; repeat != nullptr && i <= std::atoi(repeat); ++i) {
-    controller.run(Control::DepthVelocity);
+    controller.Run(Control::DepthVelocity);
     const auto [steps, megabytes, dropped] = history();
     std::fprintf(stderr,
                  "Depth-Velocity again (%d): resident %ld MB, undo %zu steps %zu MB, %zu dropped\n",

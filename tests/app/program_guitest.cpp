@@ -176,11 +176,11 @@ class ProgramTest : public QObject {
                                                                                : QMessageBox::Ok;
     });
     panel::PanelController& controller = program.mainWindow().panel().controller();
-    controller.run(panel::Control::Start);
+    controller.Run(panel::Control::Start);
     panel::testing::SetDesignCriteria(document);
     for (panel::Control step :
          {panel::Control::GetData, panel::Control::Solve, panel::Control::View})
-      controller.run(step);
+      controller.Run(step);
     QWidget* designer = nullptr;
     for (QWidget* window : QApplication::topLevelWidgets())
       if (window->isVisible() && window->windowTitle() == "Form2") designer = window;
