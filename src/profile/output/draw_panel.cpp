@@ -191,6 +191,7 @@ int DrawPanel::DrawAllSheets() {
   ui_.acquireKeyboard();
   designer::DesignerState& s = designer_.state;
   int drawn = 0;
+  bool ended = false;  // by Esc or an error, which said so themselves
   try {
     document->Activate();
     document->SetActiveSpace(0);
@@ -223,6 +224,7 @@ int DrawPanel::DrawAllSheets() {
           ui_.acquireKeyboard();
           ShowSheet(k);
         }
+        ended = true;
         break;
       }
       progress.SheetDone(++drawn);
@@ -230,7 +232,9 @@ int DrawPanel::DrawAllSheets() {
   } catch (const std::exception& failure) {
     // Nothing may look complete that is not.
     feedback_.ShowMessage(acad::FailureText(failure));
+    ended = true;
   }
+  if (ended) return drawn;  // the log's last line stays "Cancel" or the failure
   feedback_.LogText("Draw All: " + std::to_string(drawn) + " of " +
                     std::to_string(designer_.sheetList().size()) + " sheets drawn into " +
                     document->Name());
