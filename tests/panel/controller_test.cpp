@@ -20,7 +20,8 @@ class Controller : public ::testing::Test {
   }
   void Start() {
     ui.expectMessage(acad::ConnectedMessage(session.cad.Version()), ui::MessageAnswer::Ok);
-    ui.expectMessage("ActiveDocument=" + session.cad.ActiveDocument().Name(), ui::MessageAnswer::Ok);
+    ui.expectMessage("ActiveDocument=" + session.cad.ActiveDocument().Name(),
+                     ui::MessageAnswer::Ok);
     controller.Run(Control::Start);
   }
 

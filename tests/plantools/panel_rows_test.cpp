@@ -33,7 +33,8 @@ class PanelRows : public ::testing::Test {
   }
   void Start() {
     ui.expectMessage(acad::ConnectedMessage(session.cad.Version()), ui::MessageAnswer::Ok);
-    ui.expectMessage("ActiveDocument=" + session.cad.ActiveDocument().Name(), ui::MessageAnswer::Ok);
+    ui.expectMessage("ActiveDocument=" + session.cad.ActiveDocument().Name(),
+                     ui::MessageAnswer::Ok);
     controller.Run(Control::Start);
   }
 

@@ -408,7 +408,8 @@ TEST(GridEditing, TextWithoutANumberIsRefusedWhereTheDesignReadsANumber) {
   }
   ClickCell(editor, 2, dia);
   editor.grid().SetRowSel(4);
-  plan.ui.expectMessage(expected + "Type numbers into the cells to change them.", ui::MessageAnswer::Ok);
+  plan.ui.expectMessage(expected + "Type numbers into the cells to change them.",
+                        ui::MessageAnswer::Ok);
   editor.Paste("a\nb\nc\n");
   for (int line = 1; line <= 3; ++line) {
     EXPECT_EQ(plan.Record(line).diameter, diameters[static_cast<std::size_t>(line - 1)]) << line;
