@@ -50,7 +50,7 @@ std::vector<std::string_view> splitOnComma(std::string_view text) {
 
 }  // namespace
 
-std::string_view toString(MessageButtons buttons) {
+std::string_view ToString(MessageButtons buttons) {
   switch (buttons) {
     case MessageButtons::Ok: return "OK";
     case MessageButtons::OkCancel: return "OK/Cancel";
@@ -61,7 +61,7 @@ std::string_view toString(MessageButtons buttons) {
   return "?";
 }
 
-std::string_view toString(MessageAnswer answer) {
+std::string_view ToString(MessageAnswer answer) {
   switch (answer) {
     case MessageAnswer::Ok: return "OK";
     case MessageAnswer::Cancel: return "Cancel";
@@ -72,7 +72,7 @@ std::string_view toString(MessageAnswer answer) {
   return "?";
 }
 
-MessageAnswer defaultAnswer(MessageButtons buttons, DefaultButton defaultButton) {
+MessageAnswer DefaultAnswer(MessageButtons buttons, DefaultButton defaultButton) {
   const bool second = defaultButton == DefaultButton::second;
   switch (buttons) {
     case MessageButtons::YesNoCancel:
@@ -87,7 +87,7 @@ MessageAnswer defaultAnswer(MessageButtons buttons, DefaultButton defaultButton)
   return MessageAnswer::Ok;
 }
 
-bool answerFits(MessageButtons buttons, MessageAnswer answer) {
+bool AnswerFits(MessageButtons buttons, MessageAnswer answer) {
   switch (buttons) {
     case MessageButtons::Ok: return answer == MessageAnswer::Ok;
     case MessageButtons::OkCancel:

@@ -22,11 +22,11 @@ using command::MessageButtons;
 // the box's last button means its first.
 enum class DefaultButton { first, second, third };
 
-std::string_view toString(MessageButtons buttons);
-std::string_view toString(MessageAnswer answer);
+std::string_view ToString(MessageButtons buttons);
+std::string_view ToString(MessageAnswer answer);
 // The answer a box gives when its default button is pressed.
-MessageAnswer defaultAnswer(MessageButtons buttons, DefaultButton defaultButton);
-bool answerFits(MessageButtons buttons, MessageAnswer answer);
+MessageAnswer DefaultAnswer(MessageButtons buttons, DefaultButton defaultButton);
+bool AnswerFits(MessageButtons buttons, MessageAnswer answer);
 
 struct Point {
   double x = 0.0;

@@ -26,11 +26,11 @@ TEST(DefaultAnswer, FollowsButtonsAndDefault) {
        MessageAnswer::Yes},  // beyond the last button: the first
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(defaultAnswer(c.buttons, c.defaultButton), c.expected) << toString(c.buttons);
-    EXPECT_TRUE(answerFits(c.buttons, c.expected));
+    EXPECT_EQ(DefaultAnswer(c.buttons, c.defaultButton), c.expected) << ToString(c.buttons);
+    EXPECT_TRUE(AnswerFits(c.buttons, c.expected));
   }
-  EXPECT_FALSE(answerFits(MessageButtons::YesNo, MessageAnswer::Ok));
-  EXPECT_FALSE(answerFits(MessageButtons::Ok, MessageAnswer::Cancel));
+  EXPECT_FALSE(AnswerFits(MessageButtons::YesNo, MessageAnswer::Ok));
+  EXPECT_FALSE(AnswerFits(MessageButtons::Ok, MessageAnswer::Cancel));
 }
 
 TEST(QtFileFilter, ConvertsPipeNotation) {

@@ -26,7 +26,7 @@ QString fromUtf8(std::string_view text) {
 }
 
 // The box's buttons in their named order.
-std::vector<QMessageBox::StandardButton> standardButtons(MessageButtons buttons) {
+std::vector<QMessageBox::StandardButton> StandardButtons(MessageButtons buttons) {
   switch (buttons) {
     case MessageButtons::Ok: return {QMessageBox::Ok};
     case MessageButtons::OkCancel: return {QMessageBox::Ok, QMessageBox::Cancel};
@@ -58,7 +58,7 @@ void keepTitleReadable(QMessageBox& box) {
                 grid->rowCount(), 0, 1, grid->columnCount());
 }
 
-MessageAnswer toAnswer(QMessageBox::StandardButton button) {
+MessageAnswer ToAnswer(QMessageBox::StandardButton button) {
   switch (button) {
     case QMessageBox::Cancel: return MessageAnswer::Cancel;
     case QMessageBox::Yes: return MessageAnswer::Yes;
@@ -85,7 +85,7 @@ QWidget* QtService::dialogParent() const {
 MessageAnswer QtService::message(std::string_view text, MessageButtons buttons,
                                  DefaultButton defaultButton) {
   InteractionScope interaction(latch_);
-  const std::vector<QMessageBox::StandardButton> standard = standardButtons(buttons);
+  const std::vector<QMessageBox::StandardButton> standard = StandardButtons(buttons);
   QMessageBox box(QMessageBox::NoIcon, fromUtf8(messageTitle), fromUtf8(text),
                   QMessageBox::NoButton, dialogParent());
   for (QMessageBox::StandardButton button : standard) box.addButton(button);
@@ -95,7 +95,7 @@ MessageAnswer QtService::message(std::string_view text, MessageButtons buttons,
   keepTitleReadable(box);
   box.exec();
   QAbstractButton* clicked = box.clickedButton();
-  return toAnswer(clicked ? box.standardButton(clicked) : escapeButton(standard));
+  return ToAnswer(clicked ? box.standardButton(clicked) : escapeButton(standard));
 }
 
 std::optional<std::string> QtService::inputText(std::string_view prompt,

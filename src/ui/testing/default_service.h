@@ -23,7 +23,7 @@ class DefaultService : public Service, StatusSink, ProgressSink, LogSink {
   MessageAnswer message(std::string_view text, MessageButtons buttons,
                         DefaultButton button) override {
     messages.emplace_back(text);
-    return answer.value_or(defaultAnswer(buttons, button));
+    return answer.value_or(DefaultAnswer(buttons, button));
   }
   std::optional<std::string> inputText(std::string_view, std::string_view) override { return {}; }
   std::optional<std::string> openFileName(const FileRequest&) override { return Chosen(); }

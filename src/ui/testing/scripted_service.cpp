@@ -121,16 +121,16 @@ MessageAnswer ScriptedService::message(std::string_view text, MessageButtons but
   if (whileMessageShown) whileMessageShown(text);
   Interaction record{
       InteractionKind::message, std::string(text), buttons, defaultButton, {}, false};
-  MessageAnswer answer = defaultAnswer(buttons, defaultButton);
+  MessageAnswer answer = DefaultAnswer(buttons, defaultButton);
   if (const std::optional<Step> step = take(InteractionKind::message, text)) {
     record.expected = true;
-    if (answerFits(buttons, *step->answer))
+    if (AnswerFits(buttons, *step->answer))
       answer = *step->answer;
     else
-      ADD_FAILURE() << "message box \"" << text << "\" has " << ui::toString(buttons)
-                    << " buttons; the script answers " << ui::toString(*step->answer);
+      ADD_FAILURE() << "message box \"" << text << "\" has " << ui::ToString(buttons)
+                    << " buttons; the script answers " << ui::ToString(*step->answer);
   }
-  record.answer = ui::toString(answer);
+  record.answer = ui::ToString(answer);
   interactions_.push_back(std::move(record));
   return answer;
 }

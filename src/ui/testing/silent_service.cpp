@@ -5,7 +5,7 @@ namespace duvra::ui::testing {
 MessageAnswer SilentService::message(std::string_view text, MessageButtons buttons,
                                      DefaultButton defaultButton) {
   lastMessage = text;
-  return defaultAnswer(buttons, defaultButton);
+  return DefaultAnswer(buttons, defaultButton);
 }
 
 }  // namespace duvra::ui::testing
