@@ -409,6 +409,13 @@ void DesignEdits::RefuseSlope(std::int32_t line, bool refill) {
 }
 
 void DesignEdits::ClickSlope() {
+  // A click into a box that shows the line's own (rounded) slope is the user starting to type:
+  // applying it would change the line and redesign, and a message of that redesign would take
+  // the focus and the Enter that follows the typing.
+  if (panel.slopeEdited) ApplySlopeBox();
+}
+
+void DesignEdits::ApplySlopeBox() {
   const std::int32_t current = CurrentLine();
   if (current == 0) return;
   const support::LeadingNumber v = support::ReadLeadingNumber(panel.slopeText);
@@ -430,7 +437,7 @@ bool DesignEdits::SlopeKey(char key) {
   if (current == 0) return false;
   const double v = support::Val(panel.slopeText);
   if (v < kSlopeLimit) {
-    ClickSlope();
+    ApplySlopeBox();
     return true;
   }
   // Exactly the limit leaves the box as typed.
@@ -466,6 +473,11 @@ void DesignEdits::TypeCover(std::string text) {
 }
 
 void DesignEdits::ClickCover() {
+  // As for the slope box: only a typed cover is applied by a click.
+  if (panel.coverEdited) ApplyCoverBox();
+}
+
+void DesignEdits::ApplyCoverBox() {
   const std::int32_t current = CurrentLine();
   model::SewerLine* l = Line(current);
   if (l == nullptr) return;
@@ -489,7 +501,7 @@ bool DesignEdits::CoverKey(char key) {
   if (current == 0) return false;
   const double v = support::Val(panel.coverText);
   if (v < kCoverLimit) {
-    ClickCover();
+    ApplyCoverBox();
   } else if (v > kCoverLimit) {
     panel.coverText =
         support::NumberText(session_.network.sewerLines[static_cast<size_t>(current)].minCover);
@@ -506,7 +518,7 @@ void DesignEdits::LeaveCover() {
     panel.coverEdited = false;  // the line has that cover already: nothing to redesign
     return;
   }
-  ClickCover();
+  ApplyCoverBox();
 }
 
 // --- The bars ----------------------------------------------------------------------------------

@@ -68,12 +68,14 @@ class DesignEdits {
   // The table-format preview's Shift+F2: the smaller diameter and a redraw, without a redesign.
   void DesignKeySmallerWithoutRedesign();
 
-  // The slope box: typing, a click, a key (true when the key is swallowed), leaving it.
+  // The slope box: typing, a click (applies a typed text only), a key (true when the key is
+  // swallowed), leaving it.
   void TypeSlope(std::string text);
   void ClickSlope();
   bool SlopeKey(char key);
   void LeaveSlope();
-  // The cover box: Space and Enter apply it (true when the key is swallowed: Enter).
+  // The cover box: Space and Enter apply it (true when the key is swallowed: Enter); a click
+  // applies a typed text only.
   void TypeCover(std::string text);
   void ClickCover();
   bool CoverKey(char key);
@@ -109,6 +111,9 @@ class DesignEdits {
   model::SewerLine* Line(std::int32_t line);
   const engine::LineLink* Link(std::int32_t line) const;
   void ApplySlopeToSelection(double slope);
+  // The slope box's text onto the selection, or refused; the cover box's onto the current line.
+  void ApplySlopeBox();
+  void ApplyCoverBox();
   // A slope box text that is not taken: the status bar says why and the box shows the current
   // line's slope again (`refill`) or keeps the text.
   void RefuseSlope(std::int32_t line, bool refill);

@@ -242,6 +242,54 @@ TEST_F(DesignerKeysTest, FirstEnterInTheSlopeBoxAppliesTheTypedSlope) {
   EXPECT_EQ(box->text().toStdString(), edits.panel.slopeText);
 }
 
+// On a line over capacity a click into a box only starts the typing: it changes no value and
+// raises no "Q/Qf" box that would take the focus and the Enter after the typing; the typed value
+// and one Enter apply it.
+TEST_F(DesignerKeysTest, ClickIntoABoxOfALineOverCapacityOnlyStartsTheTyping) {
+  window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+  session.network.diameterCount = 1;  // the smallest pipe only
+  engine::LineResult& result =
+      session.engine.results[static_cast<size_t>(window->edits().CurrentLine())];
+  result.qAddTotal = result.qDesign = 2000.0f;
+  int boxes = 0;
+  ui.whileMessageShown = [&](std::string_view text) {
+    if (!text.starts_with("Q/Qf = ")) return;
+    ++boxes;
+    ui.expectMessage(std::string(text), ui::MessageAnswer::Ok);
+  };
+  DesignEdits& edits = window->edits();
+  struct Case {
+    QLineEdit* box;
+    const char* typed;
+    std::function<float()> value;
+    float expected;
+  };
+  const std::vector<Case> cases = {
+      {window->editPanel()->slopeBox(), "12", [this] { return Current().slope; }, 0.012f},
+      {window->editPanel()->coverBox(), "2.5", [this] { return Current().minCover; }, 2.5f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    window->view()->setFocus();
+    const float before = c.value();
+    const int redesigns = edits.redesignCount();
+    boxes = 0;
+    QTest::mouseClick(c.box, Qt::LeftButton, Qt::NoModifier, c.box->rect().center());
+    ASSERT_TRUE(c.box->hasFocus());
+    EXPECT_EQ(edits.redesignCount(), redesigns);
+    EXPECT_EQ(boxes, 0);
+    EXPECT_EQ(c.value(), before);
+    QTest::keyClick(c.box, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(c.box, c.typed);
+    QTest::keyClick(c.box, Qt::Key_Return);
+    EXPECT_EQ(edits.redesignCount(), redesigns + 1);
+    EXPECT_GE(boxes, 1);
+    EXPECT_NEAR(c.value(), c.expected, 0.01 / Current().length + 1e-6);
+  }
+  ui.whileMessageShown = nullptr;
+}
+
 // A line over capacity: the slope typed and Enter give one redesign and one "Q/Qf" box per line
 // over capacity, though the box takes the focus from the slope box (the cover box alike).
 TEST_F(DesignerKeysTest, OneEditOfALineOverCapacityGivesOneBox) {
