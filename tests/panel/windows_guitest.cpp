@@ -47,6 +47,7 @@ class WindowsTest : public QObject {
     QTest::mouseClick(f.window.nextButton(), Qt::LeftButton);
     QProgressBar* bar = f.panel().progressBar();
     QVERIFY(QTest::qWaitForWindowExposed(&f.window));
+    f.panel().setProgressValue(1);
     QVERIFY(bar->isVisible());
     QCoreApplication::processEvents();
     struct PaintCounter : QObject {
@@ -57,7 +58,7 @@ class WindowsTest : public QObject {
       }
     } counter;
     bar->installEventFilter(&counter);
-    for (int percent = 1; percent <= 100; ++percent) f.panel().setProgressValue(percent);
+    for (int percent = 2; percent <= 100; ++percent) f.panel().setProgressValue(percent);
     QCOMPARE(counter.paints, 0);
     QCOMPARE(bar->value(), 100);
     QCoreApplication::processEvents();
@@ -284,6 +285,39 @@ class WindowsTest : public QObject {
                qPrintable(QString::number(heightTwips)));
       if (heightTwips > 3000) QCOMPARE(log.bottom() + 1, bar.top());
     }
+  }
+
+  // The bar stands over the status panel only while a command counts: a long status text, such
+  // as a refused slope's reason, reads whole when the command is over.
+  void aLongStatusTextReadsWholeOnceTheProgressIsBackAtZero() {
+    Fixture f;
+    f.window.show();
+    QTest::mouseClick(f.window.nextButton(), Qt::LeftButton);
+    QVERIFY(QTest::qWaitForWindowExposed(&f.window));
+    auto& p = f.panel();
+    const std::string text =
+        "Slope \"-5\" is out of range; nothing was changed. Type a slope "
+        "above 0 and below 500 per mille.";
+    p.setStatus(text);
+    auto* status = p.findChild<QWidget*>("StatusBar1")->findChildren<QLabel*>().at(0);
+    QCOMPARE(status->text().toStdString(), text);
+    const QRect shown = status->contentsRect();
+    QVERIFY2(status->fontMetrics().horizontalAdvance(status->text()) <= shown.width(),
+             qPrintable(QString::number(shown.width())));
+    const QRect textOnPanel(status->mapTo(&p, shown.topLeft()), shown.size());
+    QProgressBar* bar = p.progressBar();
+    for (const int percent : {0, 40, 100, 0}) {
+      p.setProgressValue(percent);
+      QCOMPARE(bar->isVisible(), percent > 0);
+      if (!bar->isVisible()) continue;
+      QVERIFY(bar->geometry().intersects(textOnPanel));  // the designed place, over the panel
+    }
+    // A command that hides the bar keeps it hidden while it counts.
+    p.setProgressVisible(false);
+    p.setProgressValue(50);
+    QVERIFY(!bar->isVisible());
+    p.setProgressVisible(true);
+    QVERIFY(bar->isVisible());
   }
 
   // Every caption of the panel and of the main window shows whole at the desktop's font, also

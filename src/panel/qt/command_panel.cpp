@@ -230,6 +230,7 @@ QWidget* CommandPanel::makeField(Field field) {
       progress_->setRange(0, 100);
       progress_->setValue(0);
       progress_->setTextVisible(false);
+      progress_->hide();  // shown while it counts
       fields_[field] = progress_;
       return progress_;
     case Field::SewerLayer:
@@ -257,7 +258,8 @@ void CommandPanel::buildStatusBar() {
   auto* layout = new QHBoxLayout(statusBar_);
   layout->setContentsMargins(1, 1, 1, 1);
   layout->setSpacing(2);
-  const std::array<int, 3> stretch = {3, 4, 1};
+  // The status text takes the room of the middle panel, which nothing writes.
+  const std::array<int, 3> stretch = {6, 1, 1};
   for (std::size_t i = 0; i < statusPanels_.size(); ++i) {
     auto* panel = new QLabel(statusBar_);
     panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
@@ -492,9 +494,18 @@ void CommandPanel::setProgressValue(int percent) {
   progress_->setUpdatesEnabled(false);
   progress_->setValue(std::clamp(percent, 0, 100));
   progress_->setUpdatesEnabled(true);
+  showProgressWhileItCounts();
 }
 void CommandPanel::setProgressText(std::string_view text) { statusPanels_[2]->setText(Q(text)); }
-void CommandPanel::setProgressVisible(bool visible) { progress_->setVisible(visible); }
+void CommandPanel::setProgressVisible(bool visible) {
+  progressWanted_ = visible;
+  showProgressWhileItCounts();
+}
+// The bar stands over the status panel: at 0 it has nothing to show and would only hide the end
+// of a long status text, so it shows only while a command counts its progress.
+void CommandPanel::showProgressWhileItCounts() {
+  progress_->setVisible(progressWanted_ && progress_->value() > 0);
+}
 
 void CommandPanel::ShowProjectForm() {
   // One project form at a time; a second Project command brings it to the front.

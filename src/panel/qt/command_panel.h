@@ -122,6 +122,7 @@ class CommandPanel final : public QWidget,
   void buildStatusBar();
   void relayout();
   void placeLowerPart();
+  void showProgressWhileItCounts();
   QWidget* fieldWidget(Field field) const;
   // The two unnamed buttons, whose designed size holds no caption at any scale.
   static bool widenedToCaption(Control control);
@@ -140,6 +141,7 @@ class CommandPanel final : public QWidget,
   session::Session& session_;
   QPlainTextEdit* log_ = nullptr;
   QProgressBar* progress_ = nullptr;
+  bool progressWanted_ = true;  // a command may hide the bar; it shows only while it counts
   QWidget* statusBar_ = nullptr;
   std::array<QLabel*, 3> statusPanels_{};
   std::string logText_;
