@@ -58,9 +58,9 @@ class WindowsTest : public QObject {
       }
     } counter;
     bar->installEventFilter(&counter);
-    for (int percent = 2; percent <= 100; ++percent) f.panel().setProgressValue(percent);
+    for (int percent = 2; percent < 100; ++percent) f.panel().setProgressValue(percent);
     QCOMPARE(counter.paints, 0);
-    QCOMPARE(bar->value(), 100);
+    QCOMPARE(bar->value(), 99);
     QCoreApplication::processEvents();
     QVERIFY(counter.paints >= 1 && counter.paints <= 2);
     bar->removeEventFilter(&counter);
@@ -288,8 +288,8 @@ class WindowsTest : public QObject {
   }
 
   // The bar stands over the status panel only while a command counts: a long status text, such
-  // as a refused slope's reason, reads whole when the command is over.
-  void aLongStatusTextReadsWholeOnceTheProgressIsBackAtZero() {
+  // as a refused slope's reason, reads whole when the bar is back at 0 or left full.
+  void aLongStatusTextReadsWholeOnceTheProgressHasEnded() {
     Fixture f;
     f.window.show();
     QTest::mouseClick(f.window.nextButton(), Qt::LeftButton);
@@ -306,9 +306,9 @@ class WindowsTest : public QObject {
              qPrintable(QString::number(shown.width())));
     const QRect textOnPanel(status->mapTo(&p, shown.topLeft()), shown.size());
     QProgressBar* bar = p.progressBar();
-    for (const int percent : {0, 40, 100, 0}) {
+    for (const int percent : {0, 40, 100, 99, 0}) {
       p.setProgressValue(percent);
-      QCOMPARE(bar->isVisible(), percent > 0);
+      QCOMPARE(bar->isVisible(), percent > 0 && percent < 100);
       if (!bar->isVisible()) continue;
       QVERIFY(bar->geometry().intersects(textOnPanel));  // the designed place, over the panel
     }

@@ -501,10 +501,12 @@ void CommandPanel::setProgressVisible(bool visible) {
   progressWanted_ = visible;
   showProgressWhileItCounts();
 }
-// The bar stands over the status panel: at 0 it has nothing to show and would only hide the end
-// of a long status text, so it shows only while a command counts its progress.
+// The bar stands over the status panel: empty or full (where many commands leave it) it has
+// nothing to show and would only hide the end of a long status text, so it shows only while a
+// command counts its progress.
 void CommandPanel::showProgressWhileItCounts() {
-  progress_->setVisible(progressWanted_ && progress_->value() > 0);
+  const int value = progress_->value();
+  progress_->setVisible(progressWanted_ && value > 0 && value < 100);
 }
 
 void CommandPanel::ShowProjectForm() {
