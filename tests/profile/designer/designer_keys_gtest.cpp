@@ -53,6 +53,17 @@ class DesignerKeysTest : public panel::testing::PanelButtonFixture {
     std::filesystem::remove(settingsFile);
   }
 
+  // The window active, the smallest pipe only and 2 m3/s added at the current line (as its
+  // accumulated total and in its design flow): every redesign from it raises a "Q/Qf" box.
+  void ActivateWithTheCurrentLineOverCapacity() {
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    session.network.diameterCount = 1;
+    engine::LineResult& result =
+        session.engine.results[static_cast<size_t>(window->edits().CurrentLine())];
+    result.qAddTotal = result.qDesign = 2000.0f;
+  }
+
   model::SewerLine& Current() {
     return session.network.sewerLines[static_cast<size_t>(window->edits().CurrentLine())];
   }
@@ -246,12 +257,7 @@ TEST_F(DesignerKeysTest, FirstEnterInTheSlopeBoxAppliesTheTypedSlope) {
 // raises no "Q/Qf" box that would take the focus and the Enter after the typing; the typed value
 // and one Enter apply it.
 TEST_F(DesignerKeysTest, ClickIntoABoxOfALineOverCapacityOnlyStartsTheTyping) {
-  window->activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(window));
-  session.network.diameterCount = 1;  // the smallest pipe only
-  engine::LineResult& result =
-      session.engine.results[static_cast<size_t>(window->edits().CurrentLine())];
-  result.qAddTotal = result.qDesign = 2000.0f;
+  ASSERT_NO_FATAL_FAILURE(ActivateWithTheCurrentLineOverCapacity());
   int boxes = 0;
   ui.whileMessageShown = [&](std::string_view text) {
     if (!text.starts_with("Q/Qf = ")) return;
@@ -293,13 +299,7 @@ TEST_F(DesignerKeysTest, ClickIntoABoxOfALineOverCapacityOnlyStartsTheTyping) {
 // A line over capacity: the slope typed and Enter give one redesign and one "Q/Qf" box per line
 // over capacity, though the box takes the focus from the slope box (the cover box alike).
 TEST_F(DesignerKeysTest, OneEditOfALineOverCapacityGivesOneBox) {
-  window->activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(window));
-  session.network.diameterCount = 1;  // the smallest pipe only
-  // 2 m3/s added at the current line, as its accumulated total and in its design flow.
-  engine::LineResult& result =
-      session.engine.results[static_cast<size_t>(window->edits().CurrentLine())];
-  result.qAddTotal = result.qDesign = 2000.0f;
+  ASSERT_NO_FATAL_FAILURE(ActivateWithTheCurrentLineOverCapacity());
   std::vector<std::string> boxes;
   ui.whileMessageShown = [&](std::string_view text) {
     if (!text.starts_with("Q/Qf = ")) return;
