@@ -399,10 +399,11 @@ void DesignEdits::ApplySlopeToSelection(double slope) {
 void DesignEdits::RefuseSlope(std::int32_t line, bool refill) {
   const std::string typed = support::TrimText(panel.slopeText);
   const bool number = support::ReadLeadingNumber(typed).hasDigits;
-  feedback_.SetStatusText("Slope \"" + typed + "\" " +
-                          (number ? "is out of range" : "is not a number") +
-                          "; nothing was changed. Type a slope above 0 and below " +
-                          support::NumberText(kSlopeLimit) + " per mille.");
+  panel.slopeRefusal = "Slope \"" + typed + "\" " +
+                       (number ? "is out of range" : "is not a number") +
+                       "; nothing was changed. Type a slope above 0 and below " +
+                       support::NumberText(kSlopeLimit) + " per mille.";
+  feedback_.SetStatusText(panel.slopeRefusal);
   if (!refill) return;
   panel.slopeText = SlopeText(line);
   panel.slopeEdited = false;

@@ -33,6 +33,9 @@ struct EditPanelValues {
   int lastCoverScroll = 1000;
   int diaOption = 3;           // the diameter-option slider
   std::string costText = "0";  // the cost of the selection, summed by the last sheet pass
+  // Why the slope box's last text was not taken, until the window has shown it beside the box
+  // (the status bar that also says it may lie under the designer).
+  std::string slopeRefusal;
 };
 
 inline constexpr int kSlopeBarMax = 500;
@@ -114,8 +117,8 @@ class DesignEdits {
   // The slope box's text onto the selection, or refused; the cover box's onto the current line.
   void ApplySlopeBox();
   void ApplyCoverBox();
-  // A slope box text that is not taken: the status bar says why and the box shows the current
-  // line's slope again (`refill`) or keeps the text.
+  // A slope box text that is not taken: the status bar and `panel.slopeRefusal` say why, and the
+  // box shows the current line's slope again (`refill`) or keeps the text.
   void RefuseSlope(std::int32_t line, bool refill);
   void ApplySlopeBarStep(int value, double divisor);
   void ApplyCoverBarStep(int value, double divisor);

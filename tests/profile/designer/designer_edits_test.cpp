@@ -233,6 +233,11 @@ TEST_F(DesignEditsTest, SlopeBoxAppliesOnlyValidTypedValues) {
       EXPECT_EQ(feedback.LastStatus(), "Slope \"" + std::string(c.typed) + "\" " + c.why +
                                            "; nothing was changed. Type a slope above 0 and "
                                            "below 500 per mille.");
+      // The window shows the same reason beside the box, then empties it.
+      EXPECT_EQ(edits.panel.slopeRefusal, feedback.LastStatus());
+      edits.panel.slopeRefusal.clear();
+    } else {
+      EXPECT_EQ(edits.panel.slopeRefusal, "");
     }
     if (c.applied) {
       const float expected = static_cast<float>(std::atof(c.typed) / 1000.0);

@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
+#include <QToolTip>
 
 #include <filesystem>
 #include <functional>
@@ -251,6 +252,39 @@ TEST_F(DesignerKeysTest, FirstEnterInTheSlopeBoxAppliesTheTypedSlope) {
   EXPECT_EQ(edits.redesignCount(), redesigns + 1);
   EXPECT_NEAR(Current().slope, 0.012, 0.01 / Current().length + 1e-6);
   EXPECT_EQ(box->text().toStdString(), edits.panel.slopeText);
+}
+
+// A refused slope says why beside the box, where the user types (the main window's status bar,
+// which says it too, may lie under the designer); the box shows the line's slope again.
+TEST_F(DesignerKeysTest, RefusedSlopeSaysWhyBesideTheBox) {
+  window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+  QLineEdit* box = window->editPanel()->slopeBox();
+  const QString shown = box->text();
+  struct Case {
+    const char* typed;
+    bool leave;  // leaves the box instead of pressing Enter
+    const char* why;
+  };
+  for (const Case& c :
+       {Case{"-5", false, "is out of range"}, Case{"9999", false, "is out of range"},
+        Case{"abc", true, "is not a number"}}) {
+    SCOPED_TRACE(c.typed);
+    QToolTip::hideText();
+    QTest::mouseClick(box, Qt::LeftButton, Qt::NoModifier, box->rect().center());
+    QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(box, c.typed);
+    if (c.leave) {
+      window->view()->setFocus();
+    } else {
+      QTest::keyClick(box, Qt::Key_Return);
+    }
+    EXPECT_EQ(box->text(), shown);
+    const QString why = QString("Slope \"%1\" %2").arg(c.typed, c.why);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QToolTip::isVisible(); }, 2000));
+    EXPECT_TRUE(QToolTip::text().startsWith(why)) << QToolTip::text().toStdString();
+  }
+  QToolTip::hideText();
 }
 
 // On a line over capacity a click into a box only starts the typing: it changes no value and

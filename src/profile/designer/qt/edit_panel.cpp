@@ -9,6 +9,8 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSlider>
+#include <QTimer>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 namespace duvra::profile::designer {
@@ -128,6 +130,7 @@ QPushButton* EditPanel::button(const QString& caption) const {
 
 void EditPanel::After(bool focus) {
   Show();
+  ShowSlopeRefusal();
   if (changed) changed();
   if (focus && focusView) focusView();
 }
@@ -146,6 +149,18 @@ void EditPanel::Show() {
   diaOption_->setValue(p.diaOption);
   cost_->setText(QString::fromStdString(p.costText));
   syncing_ = false;
+}
+
+void EditPanel::ShowSlopeRefusal() {
+  std::string& why = edits_.panel.slopeRefusal;
+  if (why.empty()) return;
+  const QString text = QString::fromStdString(why);
+  why.clear();
+  // Shown once the event that refused the text is over: the focus moving on from the box would
+  // close the tip at once.
+  QTimer::singleShot(0, slopeBox_, [box = slopeBox_, text] {
+    QToolTip::showText(box->mapToGlobal(QPoint(0, box->height())), text, box);
+  });
 }
 
 bool EditPanel::eventFilter(QObject* watched, QEvent* event) {

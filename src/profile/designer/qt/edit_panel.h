@@ -46,6 +46,9 @@ class EditPanel : public QWidget {
   QPushButton* AddButton(const QString& caption, void (DesignEdits::*action)(),
                          const QString& tip = {});
   void After(bool focus);
+  // A refused slope's reason in a tip under the slope box, where the user is looking: the
+  // main window's status bar, which says it too, may lie under the designer.
+  void ShowSlopeRefusal();
 
   DesignEdits& edits_;
   bool syncing_ = false;
