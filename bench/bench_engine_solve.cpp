@@ -115,14 +115,9 @@ void BM_CheckNetworkDataComb(benchmark::State& state) {
 }
 
 BENCHMARK(BM_Solve)
-    ->ArgNames({"lines", "layout"})
-    ->Args({1000, 0})
-    ->Args({10000, 0})
-    ->Args({100000, 0})
-    ->Args({10000, 1})
-    ->Args({100000, 1})
-    ->Args({1000, 2})
-    ->Args({3000, 2})
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(2);
 BENCHMARK(BM_SolveChain)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(2);
@@ -160,7 +155,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& run : runs) {
       if (run.iterations == 0) continue;
-      // "lines:10000/layout:2" is the 10,000-line run of "BM_Solve/layout:2"; "10000" of the name.
+      // "10000" of "BM_Solve/10000"; of a run with named arguments, "lines:10000/layout:2" is the
+      // 10,000-line run of "BM_Solve/layout:2".
       std::string args = run.run_name.args;
       std::string name = run.run_name.function_name;
       if (const size_t slash = args.find('/'); slash != std::string::npos) {
