@@ -2,8 +2,9 @@
 // design, and most of those designs meet exactly what an earlier design of the line met. Each
 // line's last design is kept with the inputs it read (LineDesignInputs, the one list of them);
 // a design whose inputs equal the kept ones, field by field and bit for bit, would leave what the
-// kept one left, so that is written instead. Any other design runs. The Solve's tests compare the
-// Solve with and without kept designs on networks of every shape.
+// kept one left, so that is written instead. Any other design runs. A walk that comes to a line
+// from which it would only repeat the last walk ends there (LastWalk). The Solve's tests compare
+// the Solve with and without kept designs on networks of every shape.
 
 #include <algorithm>
 #include <array>
