@@ -263,7 +263,7 @@ class LastWalk {
       entries_.pop_back();
     }
   }
-  // Says again whether the entry at `at` may be repeated, its own line having been read again.
+  // Says again whether the entry at `at` may be repeated, after a branch design read its line.
   void Renew(int32_t at, bool repeatable) {
     entries_[static_cast<size_t>(at)].repeatableFromHere = repeatable && RepeatableBelow(at);
   }
