@@ -43,11 +43,29 @@ duvra::engine::LineDesignReuse ReuseMeasured() {
                                                        : duvra::engine::LineDesignReuse::Kept;
 }
 
-void Solve(benchmark::State& state, NetworkLayout layout) {
+// Solve as the command runs it: the data check, then the design passes.
+bool CheckAndSolve(GeneratedNetwork& net, duvra::engine::LineDesignReuse reuse) {
+  net.state.BeginCommand();
+  net.panel.excelMode =
+      -1;  // link by the generated manhole names (its plan layout may cross itself)
+  int dataChecked = 0;
+  if (duvra::engine::CheckNetworkData(net.ctx, dataChecked) != duvra::engine::Outcome::Done)
+    return false;
+  duvra::engine::SolveNetwork(net.ctx, reuse);
+  return true;
+}
+
+// `solvedBefore`: the network is solved once before it is measured, so that every line carries
+// its laid levels, as when an engineer solves again after an edit.
+void Solve(benchmark::State& state, NetworkLayout layout, bool solvedBefore = false) {
   const auto reuse = ReuseMeasured();
   const auto lines = static_cast<int32_t>(state.range(0));
   auto pristine = std::make_unique<GeneratedNetwork>();
   GenerateNetwork(lines, 11, *pristine, {.layout = layout});
+  if (solvedBefore && !CheckAndSolve(*pristine, reuse)) {
+    state.SkipWithError("the data check failed on the generated network");
+    return;
+  }
   auto net = std::make_unique<GeneratedNetwork>();
   // The messages reach the feedback as in the program, which shows them and keeps none.
   net->feedback.keepMessages = false;
@@ -56,18 +74,13 @@ void Solve(benchmark::State& state, NetworkLayout layout) {
     CopyNetwork(*pristine, *net);
     net->feedback.messageCount = 0;
     state.ResumeTiming();
-    net->state.BeginCommand();
-    net->panel.excelMode =
-        -1;  // link by the generated manhole names (its plan layout may cross itself)
-    int dataChecked = 0;
     duvra::bench::StartCountingInstructions();
-    if (duvra::engine::CheckNetworkData(net->ctx, dataChecked) != duvra::engine::Outcome::Done) {
-      duvra::bench::StopCountingInstructions();
+    const bool checked = CheckAndSolve(*net, reuse);
+    duvra::bench::StopCountingInstructions();
+    if (!checked) {
       state.SkipWithError("the data check failed on the generated network");
       break;
     }
-    duvra::engine::SolveNetwork(net->ctx, reuse);
-    duvra::bench::StopCountingInstructions();
     benchmark::ClobberMemory();
   }
   state.counters["branches"] = net->state.branchCount;
@@ -92,6 +105,7 @@ void CheckNetworkData(benchmark::State& state, NetworkLayout layout) {
 void BM_Solve(benchmark::State& state) { Solve(state, NetworkLayout::Tree); }
 void BM_SolveChain(benchmark::State& state) { Solve(state, NetworkLayout::Chain); }
 void BM_SolveComb(benchmark::State& state) { Solve(state, NetworkLayout::Comb); }
+void BM_SolveCombAgain(benchmark::State& state) { Solve(state, NetworkLayout::Comb, true); }
 void BM_CheckNetworkData(benchmark::State& state) { CheckNetworkData(state, NetworkLayout::Tree); }
 void BM_CheckNetworkDataChain(benchmark::State& state) {
   CheckNetworkData(state, NetworkLayout::Chain);
@@ -101,20 +115,24 @@ void BM_CheckNetworkDataComb(benchmark::State& state) {
 }
 
 BENCHMARK(BM_Solve)
-    ->ArgNames({"lines", "layout"})
-    ->Args({1000, 0})
-    ->Args({10000, 0})
-    ->Args({100000, 0})
-    ->Args({10000, 1})
-    ->Args({100000, 1})
-    ->Args({1000, 2})
-    ->Args({3000, 2})
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(2);
 BENCHMARK(BM_SolveChain)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(2);
-// On the comb every lateral's branch design lowers the trunk below it, so the line designs grow
-// with the square of the lines: 1,000 to 10,000 lines.
+// Solved for the first time, the comb's trunk is laid before its laterals, against their levels
+// of 0, and the first pass's design of every lateral lays the whole trunk below it again: the
+// line designs grow with the square of the lines, 1,000 to 10,000 lines.
 BENCHMARK(BM_SolveComb)
+    ->Arg(1000)
+    ->Arg(3000)
+    ->Arg(10000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+// Solved again, the branch designs stop below their laterals; the line walks down the trunk
+// repeat the last walk's designs (each comb is solved once before, 19 s at 10,000 lines).
+BENCHMARK(BM_SolveCombAgain)
     ->Arg(1000)
     ->Arg(3000)
     ->Arg(10000)
@@ -137,7 +155,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& run : runs) {
       if (run.iterations == 0) continue;
-      // "lines:10000/layout:2" is the 10,000-line run of "BM_Solve/layout:2"; "10000" of the name.
+      // "10000" of "BM_Solve/10000"; of a run with named arguments, "lines:10000/layout:2" is the
+      // 10,000-line run of "BM_Solve/layout:2".
       std::string args = run.run_name.args;
       std::string name = run.run_name.function_name;
       if (const size_t slash = args.find('/'); slash != std::string::npos) {

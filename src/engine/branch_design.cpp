@@ -93,8 +93,7 @@ int32_t FirstLineOfBranch(const EngineContext& ctx, int32_t line) {
   return first > 0 ? first : line;
 }
 
-Outcome DesignBranch(EngineContext& ctx, int32_t line, int mode,
-                     std::vector<int32_t>* walkedLines) {
+Outcome DesignBranch(EngineContext& ctx, int32_t line, int mode, BranchWalkWatch* watch) {
   if (line <= 0 || line > ctx.LineCount()) return Outcome::Done;
   if (ctx.panel.systemType == 3) return DesignWaterBranch(ctx, line);
   // A designer's edit is a command of its own; within a Solve the Solve reports.
@@ -106,7 +105,7 @@ Outcome DesignBranch(EngineContext& ctx, int32_t line, int mode,
 
   for (int32_t walked = 1; i > 0; ++walked) {
     if (walked > ctx.LineCount()) return LoopFound(ctx, i);
-    if (walkedLines != nullptr) walkedLines->push_back(i);
+    if (watch != nullptr) watch->ComingTo(i);
     SewerLine& l = ctx.Line(i);
     LineResult& result = ctx.Result(i);
     if (mode == kSolvePass) l.diaOption = static_cast<int16_t>(diaFactor);

@@ -4,7 +4,6 @@
 // line by line along the downstream links.
 
 #include <cstdint>
-#include <vector>
 
 #include "engine/engine_context.h"
 
@@ -21,16 +20,23 @@ enum BranchDesignMode : int {
   kUpsize = 6
 };
 
+// Told of every line a branch design comes to, before the design reads that line or the line
+// below it.
+class BranchWalkWatch {
+ public:
+  virtual ~BranchWalkWatch() = default;
+  virtual void ComingTo(int32_t line) = 0;
+};
+
 // Designs from `line` (mode 1: from the first line of its branch) downstream.
 //   Done: the walk ended (outfall, or one of the two stops of the Solve passes);
 //   Cancelled: Esc, or a design flow below the first-stage peak flow ("Qmax(end) < Qmax(beg)");
 //              status "Ready" and progress cleared; what was designed stays;
 //   Failed: a line could not be sized inside the slope rules (message shown), or the walk met a
 //           loop in the links (marked and logged, status "Error").
-// Sets state.branchCostPerMetre when the walk ends normally. `walkedLines`, when given, receives
-// every line the walk came to, in order.
-Outcome DesignBranch(EngineContext& ctx, int32_t line, int mode,
-                     std::vector<int32_t>* walkedLines = nullptr);
+// Sets state.branchCostPerMetre when the walk ends normally. `watch`, when given, is told of
+// every line the walk comes to, in order.
+Outcome DesignBranch(EngineContext& ctx, int32_t line, int mode, BranchWalkWatch* watch = nullptr);
 
 // The first line of the branch holding `line` (the line itself when its branch row is unknown).
 int32_t FirstLineOfBranch(const EngineContext& ctx, int32_t line);

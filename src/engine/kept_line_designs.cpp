@@ -2,8 +2,9 @@
 // design, and most of those designs meet exactly what an earlier design of the line met. Each
 // line's last design is kept with the inputs it read (LineDesignInputs, the one list of them);
 // a design whose inputs equal the kept ones, field by field and bit for bit, would leave what the
-// kept one left, so that is written instead. Any other design runs. The Solve's tests compare the
-// Solve with and without kept designs on networks of every shape.
+// kept one left, so that is written instead. Any other design runs. A walk that comes to a line
+// from which it would only repeat the last walk ends there (LastWalk). The Solve's tests compare
+// the Solve with and without kept designs on networks of every shape.
 
 #include <algorithm>
 #include <array>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "engine/line_design.h"
+#include "engine/over_capacity.h"
 #include "engine/second_pass.h"
 
 namespace duvra::engine {
@@ -221,23 +223,89 @@ class WatchedFeedback : public Feedback {
   Feedback& inner_;
 };
 
+// The lines of the last line walk from its outfall up, as far as later walks may repeat them.
+//
+// Why a walk may end at a line y of the last walk's path whose kept design y's inputs meet (and
+// every design from y down stands for the walk's own):
+// - A walk's design of a line reads only the line, the lines ending in its start manhole and the
+//   working state (LineDesignInputs), and writes only the line and the Manning n.
+// - A line enters the path only as designed by a walk, quietly (no message or mark, the working
+//   state but the Manning n as it was, an over-capacity note only of itself) and kept, and stays
+//   there only while the branch design has not come to it and it was put back after the walk: so it
+//   holds what it held when its kept design read it, and no walk has changed it since (a walk that
+//   changes a line puts it on the path itself, as one later walks cannot repeat).
+// - The line below y on the path read, when its design was kept, the design y's kept design
+//   leaves and its other inflow lines as they still are (a walk that changes one of them
+//   comes down through it, so the path runs through that line since, or the line below y was
+//   designed again); so its kept design stands in as well, and so on down to the outfall.
+// So the rest of the walk would write exactly the kept designs and say nothing, and every one of
+// its lines the branch design does not come to would be put back: those lines need no design,
+// and the lines the branch design comes to or reads get their kept design first. An
+// over-capacity note of such a line would repeat the note it last took, which no design since
+// has replaced (a design that notes it again is one of the branch design or of a walk).
+class LastWalk {
+ public:
+  explicit LastWalk(int32_t lineCount) : at_(static_cast<size_t>(lineCount) + 1, kNone) {}
+
+  // Whether `line` is on the path with every line from it down repeatable.
+  bool RepeatableFrom(int32_t line) const {
+    const int32_t at = at_[static_cast<size_t>(line)];
+    return at != kNone && entries_[static_cast<size_t>(at)].repeatableFromHere;
+  }
+  int32_t At(int32_t line) const { return at_[static_cast<size_t>(line)]; }
+  int32_t LineAt(int32_t at) const { return entries_[static_cast<size_t>(at)].line; }
+  int32_t Outfall() const { return entries_.front().line; }
+
+  // Keeps the entries up to `at` (kNone: none), the walk's new path joining there.
+  void KeepUpTo(int32_t at) {
+    while (static_cast<int32_t>(entries_.size()) > at + 1) {
+      at_[static_cast<size_t>(entries_.back().line)] = kNone;
+      entries_.pop_back();
+    }
+  }
+  // Says again whether the entry at `at` may be repeated, after a branch design read its line.
+  void Renew(int32_t at, bool repeatable) {
+    entries_[static_cast<size_t>(at)].repeatableFromHere = repeatable && RepeatableBelow(at);
+  }
+  void Add(int32_t line, bool repeatable) {
+    const auto at = static_cast<int32_t>(entries_.size());
+    entries_.push_back({line, repeatable && RepeatableBelow(at)});
+    at_[static_cast<size_t>(line)] = at;
+  }
+
+  static constexpr int32_t kNone = -1;
+
+ private:
+  struct Entry {
+    int32_t line;
+    bool repeatableFromHere;  // this line and every line below it on the path
+  };
+  bool RepeatableBelow(int32_t at) const {
+    return at == 0 || entries_[static_cast<size_t>(at) - 1].repeatableFromHere;
+  }
+  std::vector<Entry> entries_;  // from the outfall up
+  std::vector<int32_t> at_;     // by line: its entry, or kNone
+};
+
 class KeptDesigns final : public KeptLineDesigns {
  public:
   explicit KeptDesigns(EngineContext& ctx)
-      : ctx_(ctx), kept_(static_cast<size_t>(ctx.LineCount()) + 1) {}
+      : ctx_(ctx), kept_(static_cast<size_t>(ctx.LineCount()) + 1), lastWalk_(ctx.LineCount()),
+        reached_(static_cast<size_t>(ctx.LineCount()) + 1, 0) {}
 
   void DesignLineOfWalk(int32_t line) override {
+    walked_.push_back(line);
     std::optional<Kept>& kept = kept_[static_cast<size_t>(line)];
     const LineDesignInputs inputs = LineDesignInputs::Of(ctx_, line, workingStates_);
     if (kept && kept->inputs == inputs) {
-      kept->record.PutInto(ctx_.Line(line));
-      ctx_.Result(line) = kept->result;
-      ctx_.Link(line) = kept->link;
+      WriteKept(line);
       ctx_.state.manningN = kept->manningN;
       return;
     }
     // A design that speaks (a message, a mark, a look at the Esc key) or changes the working state
-    // beyond the Manning n, or writes more of the record than its parts, is run every time.
+    // beyond the Manning n, or writes more of the record than its parts, is run every time. One
+    // that notes its line over capacity (the line it sizes is the only one it can note) is kept
+    // with the ratio it noted last, and notes that again where it stands in.
     const SewerLine before = ctx_.Line(line);
     const float manningBefore = ctx_.state.manningN;
     WatchedFeedback watched(ctx_.feedback);
@@ -249,13 +317,61 @@ class KeptDesigns final : public KeptLineDesigns {
     WorkingState after = WorkingState::Of(ctx_);
     after.manningN = manningBefore;  // the Manning n a design leaves is kept with it
     const bool sameWorkingState = workingStates_.NumberOf(after) == inputs.working;
-    if (watched.spoke || ctx_.state.overCapacity.notesTaken() != notesBefore || !sameWorkingState ||
+    const OverCapacityLines& overCapacity = ctx_.state.overCapacity;
+    const bool noted = overCapacity.notesTaken() != notesBefore;
+    if (watched.spoke || (noted && !overCapacity.collecting()) || !sameWorkingState ||
         !OnlyPartsWritten(before, ctx_.Line(line))) {
       kept.reset();
       return;
     }
-    kept = Kept{inputs, RecordParts::Of(ctx_.Line(line)), ctx_.Result(line), ctx_.Link(line),
-                manningAfter};
+    kept = Kept{
+        inputs,       RecordParts::Of(ctx_.Line(line)),        ctx_.Result(line), ctx_.Link(line),
+        manningAfter, noted ? overCapacity.RatioOf(line) : 0.0};
+  }
+
+  bool WalkRepeatsFrom(int32_t line) override {
+    if (!lastWalk_.RepeatableFrom(line)) return false;
+    const std::optional<Kept>& kept = kept_[static_cast<size_t>(line)];
+    if (!kept || !kept_[static_cast<size_t>(lastWalk_.Outfall())] ||
+        !(kept->inputs == LineDesignInputs::Of(ctx_, line, workingStates_))) {
+      return false;
+    }
+    joinedAt_ = nextLeft_ = lastWalk_.At(line);
+    // The walk's last design, at the outfall, leaves its Manning n.
+    ctx_.state.manningN = kept_[static_cast<size_t>(lastWalk_.Outfall())]->manningN;
+    return true;
+  }
+
+  void DesignLineLeftToBranch(int32_t line, WayDown& wayDown) override {
+    const int32_t at = lastWalk_.At(line);
+    if (at == LastWalk::kNone || at > nextLeft_) return;  // designed by the walk, or not its line
+    // The branch design goes down the path one line at a time: the lines above `line` first.
+    for (; nextLeft_ >= at; --nextLeft_) {
+      const int32_t left = lastWalk_.LineAt(nextLeft_);
+      wayDown.Remember(ctx_, left);
+      WriteKept(left);
+    }
+  }
+
+  void EndWalk(const std::vector<int32_t>& reached) override {
+    for (int32_t line : reached) reached_[static_cast<size_t>(line)] = 1;
+    const bool walkedToOutfall = joinedAt_ != LastWalk::kNone ||
+                                 (!walked_.empty() && !IsLine(ctx_.Link(walked_.back()).downLine));
+    if (walkedToOutfall) {
+      lastWalk_.KeepUpTo(joinedAt_);
+      // The lines left to the branch design that it read: the branch design may have changed them.
+      for (int32_t at = nextLeft_ + 1; at <= joinedAt_; ++at)
+        lastWalk_.Renew(at, PutBackAsItWas(lastWalk_.LineAt(at)));
+      for (auto line = walked_.rbegin(); line != walked_.rend(); ++line) {
+        lastWalk_.Add(*line,
+                      kept_[static_cast<size_t>(*line)].has_value() && PutBackAsItWas(*line));
+      }
+    } else {
+      lastWalk_.KeepUpTo(LastWalk::kNone);  // a walk round a loop of links
+    }
+    for (int32_t line : reached) reached_[static_cast<size_t>(line)] = 0;
+    walked_.clear();
+    joinedAt_ = nextLeft_ = LastWalk::kNone;
   }
 
  private:
@@ -266,11 +382,33 @@ class KeptDesigns final : public KeptLineDesigns {
     LineResult result;
     LineLink link;
     float manningN = 0.0f;
+    double overCapacityRatio = 0.0;  // 0: the line was not noted over capacity
   };
+
+  bool IsLine(int32_t line) const { return line >= 1 && line <= ctx_.LineCount(); }
+  void WriteKept(int32_t line) {
+    const Kept& kept = *kept_[static_cast<size_t>(line)];
+    kept.record.PutInto(ctx_.Line(line));
+    ctx_.Result(line) = kept.result;
+    ctx_.Link(line) = kept.link;
+    if (kept.overCapacityRatio > 0.0) ReportOverCapacity(ctx_, line, kept.overCapacityRatio);
+  }
+  // A line of the walk the branch design did not come to and that goes back as it was before the
+  // walk (the put-back takes only lines marked designed).
+  bool PutBackAsItWas(int32_t line) const {
+    return reached_[static_cast<size_t>(line)] == 0 && ctx_.Link(line).dropIn == kDesignedMark;
+  }
 
   EngineContext& ctx_;
   WorkingStates workingStates_;
   std::vector<std::optional<Kept>> kept_;  // by line
+  LastWalk lastWalk_;
+  // The walk under way: the lines it designed, in order; where it joined the last walk's path
+  // (the entry), and the entry of the next line below that the branch design has not read yet.
+  std::vector<int32_t> walked_;
+  int32_t joinedAt_ = LastWalk::kNone;
+  int32_t nextLeft_ = LastWalk::kNone;
+  std::vector<uint8_t> reached_;  // by line, while a walk ends
 };
 
 }  // namespace

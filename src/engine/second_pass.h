@@ -95,17 +95,28 @@ class WayDown {
 
 // Kept line designs (kept_line_designs.cpp): the line walk's design of a line whose inputs are
 // exactly those an earlier design of it met is not run again; what that design left stands in.
+// And where the rest of a line walk would only repeat, design for design, what the last walk
+// designed and then put back, the walk ends early and its lines below are designed from the kept
+// designs only when the branch design comes to read them.
 class KeptLineDesigns {
  public:
   virtual ~KeptLineDesigns() = default;
   // Designs `line` for the line walk, or writes into it what the kept design with its inputs left.
   virtual void DesignLineOfWalk(int32_t line) = 0;
+  // Asked before the walk designs `line`: true when the walk ends here, its designs from `line`
+  // down being those of the last walk (the working state is left as they would leave it).
+  virtual bool WalkRepeatsFrom(int32_t line) = 0;
+  // The branch design is about to read `line`: a line the walk ended above gets the design the
+  // walk would have given it, remembered first as the walk remembers its lines.
+  virtual void DesignLineLeftToBranch(int32_t line, WayDown& wayDown) = 0;
+  // The branch design has come to the lines `reached`; the walk's lines are put back next.
+  virtual void EndWalk(const std::vector<int32_t>& reached) = 0;
 };
 std::unique_ptr<KeptLineDesigns> KeepLineDesigns(EngineContext& ctx);
 
 // The line walk: every line from `first` down to the outfall designed in turn, each remembered
 // first (as far as there are lines: links closing on themselves end it). With `kept`, a kept
-// design may stand in for each.
+// design may stand in for each, and the walk may end early (see KeptLineDesigns).
 void DesignWayDown(EngineContext& ctx, int32_t first, WayDown& wayDown, KeptLineDesigns* kept);
 
 }  // namespace duvra::engine

@@ -55,8 +55,9 @@ bool SetStartingSlopes(EngineContext& ctx) {
 }
 
 // Every line of the walk designed in turn, then the branch; the lines it did not reach go back.
-// With kept line designs, a kept design may stand in for a line design of the walk.
-class SecondPass {
+// With kept line designs, a kept design may stand in for a line design of the walk, and the lines
+// of a walk that ended early get their designs as the branch design comes to them.
+class SecondPass : private BranchWalkWatch {
  public:
   SecondPass(EngineContext& ctx, KeptLineDesigns* kept) : ctx_(ctx), kept_(kept) {
     wayDown_.Prepare(ctx.LineCount());
@@ -65,13 +66,23 @@ class SecondPass {
   Outcome DesignAfterLineWalk(int32_t first) {
     DesignWayDown(ctx_, first, wayDown_, kept_);
     reached_.clear();
-    const Outcome designed = DesignBranch(ctx_, first, kSolveMode, &reached_);
+    const Outcome designed = DesignBranch(ctx_, first, kSolveMode, this);
+    if (kept_ != nullptr) kept_->EndWalk(reached_);
     wayDown_.PutBackUnreached(ctx_, reached_, [](int32_t, bool) {});
     wayDown_.Forget();
     return designed;
   }
 
  private:
+  // A step of the branch design reads its own line and the line below it.
+  void ComingTo(int32_t line) override {
+    reached_.push_back(line);
+    if (kept_ == nullptr) return;
+    kept_->DesignLineLeftToBranch(line, wayDown_);
+    const int32_t below = ctx_.Link(line).downLine;
+    if (below >= 1 && below <= ctx_.LineCount()) kept_->DesignLineLeftToBranch(below, wayDown_);
+  }
+
   EngineContext& ctx_;
   KeptLineDesigns* kept_;
   WayDown wayDown_;
@@ -107,6 +118,7 @@ bool DesignPass(EngineContext& ctx, Pass pass, SecondPass& second, bool& failed)
 void DesignWayDown(EngineContext& ctx, int32_t first, WayDown& wayDown, KeptLineDesigns* kept) {
   int32_t x = first;
   for (int32_t steps = 0; steps < ctx.LineCount() && x >= 1 && x <= ctx.LineCount(); ++steps) {
+    if (kept != nullptr && kept->WalkRepeatsFrom(x)) return;
     wayDown.Remember(ctx, x);
     if (kept != nullptr) {
       kept->DesignLineOfWalk(x);

@@ -3,7 +3,8 @@
 // existing and slope-given lines among them, with a diameter table too small for the flows, on
 // hills with ground water between the pipes (where the infiltration rate turns on the laid levels),
 // and on the two shapes that stress the line walks most: a chain of lines one after another, and a
-// comb of one-line laterals along a trunk (each lateral's walk runs down the whole trunk). Few of
+// comb of one-line laterals along a trunk (each lateral's walk runs down the whole trunk); and
+// networks solved a second time, where walks end early on the designs of the last walk. Few of
 // those networks change one input of a kept design alone, so the key of the kept designs is also
 // tested one input at a time.
 
@@ -42,6 +43,9 @@ struct Variant {
   bool hills = false;
   double groundWater = 0.0;
   bench::NetworkLayout layout = bench::NetworkLayout::Tree;
+  // Solved once already, so that every line carries its laid levels (the way an engineer solves
+  // again after an edit): the lines a lateral's walk runs down meet the designs of the last walk.
+  bool solvedBefore = false;
 };
 
 void PrintTo(const Variant& v, std::ostream* os) { *os << v.name; }
@@ -60,9 +64,15 @@ void Prepare(GeneratedNetwork& net, const Variant& v) {
     }
   }
   if (v.diameters > 0) net.network.diameterCount = v.diameters;
-  net.state.BeginCommand();
-  int dataChecked = 0;
-  ASSERT_EQ(CheckNetworkData(net.ctx, dataChecked), Outcome::Done) << v.name;
+  for (int solve = v.solvedBefore ? 2 : 1; solve > 0; --solve) {
+    net.state.BeginCommand();
+    int dataChecked = 0;
+    ASSERT_EQ(CheckNetworkData(net.ctx, dataChecked), Outcome::Done) << v.name;
+    if (solve == 2) {
+      ASSERT_NE(SolveNetwork(net.ctx, LineDesignReuse::None), Outcome::Cancelled);
+    }
+  }
+  net.feedback.messages.clear();
 }
 
 void ExpectSameTables(const GeneratedNetwork& kept, const GeneratedNetwork& plain) {
@@ -229,7 +239,19 @@ INSTANTIATE_TEST_SUITE_P(
         Variant{"chain", 2'000, 3, false, 0, false, 0.0, bench::NetworkLayout::Chain},
         Variant{"chainOnHillsAt50m", 2'000, 8, true, 0, true, 50.0, bench::NetworkLayout::Chain},
         Variant{"comb", 800, 3, false, 0, false, 0.0, bench::NetworkLayout::Comb},
-        Variant{"combOnHillsAt50m", 1'000, 10, true, 0, true, 50.0, bench::NetworkLayout::Comb}),
+        Variant{"combOnHillsAt50m", 1'000, 10, true, 0, true, 50.0, bench::NetworkLayout::Comb},
+        Variant{"combSolvedAgain", 1'201, 3, false, 0, false, 0.0, bench::NetworkLayout::Comb,
+                true},
+        Variant{"combFlaggedSmallTableSolvedAgain", 1'500, 5, true, 5, false, 0.0,
+                bench::NetworkLayout::Comb, true},
+        Variant{"combOnHillsSolvedAgainAt50m", 1'500, 10, true, 0, true, 50.0,
+                bench::NetworkLayout::Comb, true},
+        Variant{"smallTableSolvedAgain", 2'000, 11, false, 4, false, 0.0,
+                bench::NetworkLayout::Tree, true},
+        Variant{"hillsFlaggedSolvedAgainAt50m", 2'000, 9, true, 0, true, 50.0,
+                bench::NetworkLayout::Tree, true},
+        Variant{"chainSolvedAgain", 2'000, 3, false, 0, false, 0.0, bench::NetworkLayout::Chain,
+                true}),
     [](const ::testing::TestParamInfo<Variant>& info) { return std::string(info.param.name); });
 
 }  // namespace
