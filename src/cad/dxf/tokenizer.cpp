@@ -101,18 +101,7 @@ inline const char* FindLineEnd(const char* from, const char* end) {
 Tokenizer::Tokenizer(std::string_view text)
     : text_(WithoutByteOrderMark(text)), skipped_(text.size() - text_.size()) {}
 
-bool Tokenizer::Extend() {
-  if (!more_) return false;
-  const std::size_t had = text_.size();
-  text_ = more_(skipped_ + had + 1).substr(skipped_);
-  if (text_.size() > had) return true;
-  more_ = nullptr;  // the text is whole
-  return false;
-}
-
 bool Tokenizer::OnlyBlankLinesLeft() {
-  while (Extend()) {
-  }
   for (std::size_t i = position_; i < text_.size(); ++i) {
     const char c = text_[i];
     if (c != ' ' && c != '\t' && c != '\r' && c != '\n') return false;
@@ -126,15 +115,12 @@ void Tokenizer::TellProgress() {
 }
 
 bool Tokenizer::ReadLine(std::string_view& line) {
-  if (position_ >= text_.size() && !Extend()) return false;
+  if (position_ >= text_.size()) return false;
   if (position_ >= nextProgress_) {
     TellProgress();
     nextProgress_ = position_ + kProgressStep;
   }
-  std::size_t end = text_.find('\n', position_);
-  for (std::size_t searched = text_.size(); end == std::string_view::npos && Extend();
-       searched = text_.size())
-    end = text_.find('\n', searched);
+  const std::size_t end = text_.find('\n', position_);
   const std::size_t stop = end == std::string_view::npos ? text_.size() : end;
   line = text_.substr(position_, stop - position_);
   if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
@@ -256,15 +242,12 @@ struct Tokenizer::Batch {
 //
 // The task reads the text (which nothing changes while it is read) and writes only the batches
 // it fills; the taker reads only those handed over. The counts in the ring, under mutex_, say
-// whose each batch is. The growing text's `more` is called by the task and the taker, one at a
-// time (More).
+// whose each batch is.
 class Tokenizer::Ahead {
  public:
-  Ahead(std::string_view text, MoreText more, std::size_t pairsPerBatch)
-      : source_(text), more_(std::move(more)),
-        pairsPerBatch_(std::max<std::size_t>(pairsPerBatch, 1)) {
+  Ahead(std::string_view text, std::size_t pairsPerBatch)
+      : source_(text), pairsPerBatch_(std::max<std::size_t>(pairsPerBatch, 1)) {
     for (Batch& batch : batches_) batch.pairs.reserve(pairsPerBatch_);
-    if (more_) source_.ReadGrowingText([this](std::size_t bytes) { return More(bytes); });
     splitter_ = support::BackgroundTask([this] { Split(); });
     if (!splitter_.Started())
       throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
@@ -272,12 +255,6 @@ class Tokenizer::Ahead {
   ~Ahead() { Stop(); }
   Ahead(const Ahead&) = delete;
   Ahead& operator=(const Ahead&) = delete;
-
-  // The growing text's `more`, one caller at a time.
-  std::string_view More(std::size_t bytes) {
-    const std::lock_guard lock(moreMutex_);
-    return more_(bytes);
-  }
 
   // Hands back the batch taken before, if any, and waits for the next one.
   const Batch& Take() {
@@ -414,8 +391,6 @@ class Tokenizer::Ahead {
   }
 
   Tokenizer source_;  // read on the splitting thread alone
-  MoreText more_;
-  std::mutex moreMutex_;
   const std::size_t pairsPerBatch_;
   std::array<Batch, kBatches> batches_;
   std::mutex mutex_;
@@ -434,11 +409,10 @@ void Tokenizer::ReadAhead(std::size_t pairsPerBatch) {
   if (ahead_ || position_ > 0 || hasLookahead_) return;
   try {
     ahead_ = std::make_unique<Ahead>(
-        std::string_view(text_.data() - skipped_, text_.size() + skipped_), more_, pairsPerBatch);
+        std::string_view(text_.data() - skipped_, text_.size() + skipped_), pairsPerBatch);
   } catch (const std::system_error&) {
     return;  // no thread to be had: the text is split as it is read
   }
-  if (more_) more_ = [ahead = ahead_.get()](std::size_t bytes) { return ahead->More(bytes); };
 }
 
 void Tokenizer::Fetched(const GroupPair& pair) {

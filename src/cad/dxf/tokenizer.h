@@ -67,14 +67,10 @@ class Tokenizer {
   // Called now and then with the start of the line being read: the text before it, less a
   // margin, has been read (a mapped file hands those pages back).
   void OnProgress(std::function<void(const char*)> readUpTo) { readUpTo_ = std::move(readUpTo); }
-  // The text given is what has been read of it so far: `more(bytes)` waits until the text holds
-  // `bytes` (counted from its first byte) or is whole, and gives all of it there is then.
-  using MoreText = std::function<std::string_view(std::size_t bytes)>;
-  void ReadGrowingText(MoreText more) { more_ = std::move(more); }
   // From here on the text is split, and its numbers read, on a background task, in batches of
   // `pairsPerBatch` pairs a few batches ahead of what is taken; what is taken, its lines,
   // offsets, progress calls and errors are as without it. Called before the first pair is taken,
-  // after OnProgress and ReadGrowingText; `more` is then called from both threads, one at a time.
+  // after OnProgress.
   static constexpr std::size_t kPairsPerBatch = 2048;
   void ReadAhead(std::size_t pairsPerBatch = kPairsPerBatch);
 
@@ -92,15 +88,12 @@ class Tokenizer {
   void TellProgress();
   // Read ahead: counts the pair as read (its lines and bytes).
   void Fetched(const GroupPair& pair);
-  // Takes in more of a growing text; false when there is no more.
-  bool Extend();
   bool ReadLine(std::string_view& line);
   bool ReadPair(GroupPair& pair);
   bool ReadPairSlowly(GroupPair& pair);
 
   std::string_view text_;
   std::size_t skipped_ = 0;  // bytes of a byte order mark before text_
-  MoreText more_;
   std::size_t position_ = 0;
   std::size_t lineNumber_ = 0;
   GroupPair lookahead_;

@@ -127,9 +127,9 @@ std::string TokensOf(Tokenizer& tokens, bool inRuns = false) {
   return seen;
 }
 
-// A text read while it is still being read from its file (in pieces of any size, down to a byte)
-// splits into the same pairs, lines and errors as the whole text, wherever the pieces end.
-TEST(Tokenizer, AGrowingTextReadsAsTheWholeText) {
+// A text split on a thread of its own, in batches of any size, gives the same pairs, lines and
+// errors as read in one go, wherever the batches end.
+TEST(Tokenizer, ATextSplitAheadReadsAsTheWholeText) {
   std::string large;
   for (int k = 0; k < 300; ++k)
     large += "  0\r\nLINE\r\n  5\r\n" + std::to_string(k) + "F\r\n  8\r\nSEWER " +
@@ -154,26 +154,11 @@ TEST(Tokenizer, AGrowingTextReadsAsTheWholeText) {
   for (const std::string& text : texts) {
     Tokenizer whole(text);
     const std::string expected = TokensOf(whole);
-    // Split on a thread of its own too, in batches of any size.
-    for (const std::size_t batch : {0, 1, 5, 64}) {
-      for (const std::size_t step : {1, 3, 64, 4096}) {
-        if (batch > 0 && (step == 1 || step == 64)) continue;  // two sizes of pieces do here
-        SCOPED_TRACE(text.substr(0, 40) + " in pieces of " + std::to_string(step) +
-                     ", batches of " + std::to_string(batch));
-        std::size_t given = std::min<std::size_t>(text.size(), 4);
-        Tokenizer growing(std::string_view(text).substr(0, given));
-        growing.ReadGrowingText([&](std::size_t bytes) {
-          given = std::min(text.size(), std::max(given + step, bytes));
-          return std::string_view(text).substr(0, given);
-        });
-        if (batch > 0) growing.ReadAhead(batch);
-        EXPECT_EQ(TokensOf(growing, step == 3), expected);
-      }
-      if (batch > 0) {
-        Tokenizer ahead(text);
-        ahead.ReadAhead(batch);
-        EXPECT_EQ(TokensOf(ahead, true), expected);
-      }
+    for (const std::size_t batch : {1, 5, 64}) {
+      SCOPED_TRACE(text.substr(0, 40) + " in batches of " + std::to_string(batch));
+      Tokenizer ahead(text);
+      ahead.ReadAhead(batch);
+      EXPECT_EQ(TokensOf(ahead, true), expected);
     }
   }
 }
@@ -185,20 +170,15 @@ TEST(Tokenizer, ProgressIsToldAtTheSamePlacesWhenSplitAhead) {
   std::string text;
   for (int k = 0; text.size() < kMark + 1000; ++k)
     text += "  0\r\nLINE\r\n  8\r\nSEWER\r\n 10\r\n" + std::to_string(k * 0.37) + "\r\n";
-  // A comment that puts a value line's start on the mark; while the text grows, its line end is
-  // not there yet when the pair is read, so that the report falls between its code and value.
+  // A comment that puts a value line's start on the mark: the pair across it is read whole, and
+  // the report comes with the pair after it.
   const std::size_t at = text.rfind("  0\r\n", kMark - 100);
   text.insert(at, "999\r\n" + std::string(kMark - 5 - at - 7, 'x') + "\r\n");
   ASSERT_EQ(text.substr(kMark - 5, 9), "  0\r\nLINE");
   text += "  0\r\nEOF\r\n";
   const auto offsetsTold = [&](std::size_t batch, int stopAt) {
     std::vector<std::size_t> told;
-    std::size_t given = 64;
-    Tokenizer tokens(std::string_view(text).substr(0, given));
-    tokens.ReadGrowingText([&](std::size_t bytes) {
-      given = std::min(text.size(), std::max(bytes, given < kMark ? kMark + 2 : text.size()));
-      return std::string_view(text).substr(0, given);
-    });
+    Tokenizer tokens(text);
     tokens.OnProgress([&](const char* upTo) {
       told.push_back(static_cast<std::size_t>(upTo - text.data()));
       if (static_cast<int>(told.size()) == stopAt) throw std::runtime_error("stopped");
@@ -216,7 +196,8 @@ TEST(Tokenizer, ProgressIsToldAtTheSamePlacesWhenSplitAhead) {
   };
   const std::vector<std::size_t> expected = offsetsTold(0, -1);
   ASSERT_EQ(expected.size(), 2u);
-  EXPECT_EQ(expected.front(), kMark - (std::size_t{1} << 20));
+  const std::size_t pairAfterMark = kMark - 5 + std::string_view("  0\r\nLINE\r\n").size();
+  EXPECT_EQ(expected.front(), pairAfterMark - (std::size_t{1} << 20));
   EXPECT_EQ(expected.back(), text.size());
   EXPECT_EQ(offsetsTold(331, -1), expected);
   EXPECT_EQ(offsetsTold(331, 1), offsetsTold(0, 1));
