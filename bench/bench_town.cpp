@@ -31,7 +31,7 @@
 // the undo history holds (what clearing it frees: heap in use and resident memory);
 // DUVRA_BENCH_REPEAT=n runs Depth-Velocity n times more at the end, printing the resident memory
 // and the undo history after each, and DUVRA_BENCH_CLOSE=1 then closes the drawings and prints the
-// resident memory before and after.
+// resident memory before and after (and, at the start, before the town is drawn).
 
 #include <benchmark/benchmark.h>
 
@@ -401,6 +401,9 @@ void BM_TownRoad(benchmark::State& state) {
                 ("duvra_bench_town_" + std::to_string(::getpid()) + "_" + std::to_string(lines));
   std::filesystem::create_directories(folder);
   for (auto _ : state) {
+    if (std::getenv("DUVRA_BENCH_CLOSE") != nullptr)
+      std::fprintf(stderr, "before the town is drawn: resident %ld MB\n",
+                   StatusMegabytes("VmRSS:"));
     auto raw = std::make_unique<cad::Document>("town.dxf");
     drawgen::DrawTown(*raw, {lines, 2026, 2, 3});
 

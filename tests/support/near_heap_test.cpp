@@ -102,7 +102,7 @@ TEST(NearHeap, ChunksWhoseBlocksAreAllFreedGoBackToTheSystem) {
   NearGiveBack();
   const std::size_t heldBefore = NearHeldBytes();
   const long residentBefore = resident();
-  constexpr std::size_t kBytes = 40;  // a size no other test uses
+  constexpr std::size_t kBytes = 40;         // a size no other test uses
   constexpr std::size_t kCount = 1'000'000;  // 40 MB
   std::vector<void*> blocks(kCount);
   for (void*& block : blocks) {
