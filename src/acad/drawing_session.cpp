@@ -8,7 +8,7 @@
 namespace duvra::acad {
 
 cad::Line* DrawingSession::LineObject(std::int64_t k) const {
-  if (acadDoc == nullptr || acadDoc->IsClosed()) return nullptr;
+  if (acadDoc != nullptr && acadDoc->IsClosed()) return nullptr;
   if (k < 1 || k >= static_cast<std::int64_t>(lineObjects.size())) return nullptr;
   cad::Line* line = lineObjects[static_cast<std::size_t>(k)];
   if (line == nullptr || line->IsErased()) return nullptr;
