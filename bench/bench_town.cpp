@@ -67,6 +67,7 @@
 #include "panel/panel_controller.h"
 #include "panel/panel_view.h"
 #include "session/session.h"
+#include "support/near_heap.h"
 #include "project/infiltration_table.h"
 #include "project/project_form.h"
 #include "panel_test_support/fake_panel_view.h"
@@ -201,8 +202,12 @@ void ReportRepeatAndClose(session::Session& session, panel::PanelController& con
   const std::vector<cad::Document*> open(session.cad.Documents().begin(),
                                          session.cad.Documents().end());
   for (cad::Document* document : open) session.cad.Documents().Close(*document);
-  std::fprintf(stderr, "drawings closed: resident %ld MB before, %ld MB after\n", before,
-               StatusMegabytes("VmRSS:"));
+  const struct mallinfo2 heap = mallinfo2();
+  std::fprintf(stderr,
+               "drawings closed: resident %ld MB before, %ld MB after (heap in use %zu MB, near "
+               "heap %zu MB)\n",
+               before, StatusMegabytes("VmRSS:"), (heap.uordblks + heap.hblkhd) >> 20,
+               support::NearHeldBytes() >> 20);
 }
 
 // ezdxf's readfile of the file, in seconds; nullopt when ezdxf is not installed.
