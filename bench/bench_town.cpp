@@ -31,7 +31,7 @@
 // the undo history holds (what clearing it frees: heap in use and resident memory);
 // DUVRA_BENCH_REPEAT=n runs Depth-Velocity n times more at the end, printing the resident memory
 // and the undo history after each, and DUVRA_BENCH_CLOSE=1 then closes the drawings and prints the
-// resident memory before and after.
+// resident memory before and after (and, at the start, before the town is drawn).
 
 #include <benchmark/benchmark.h>
 
@@ -67,6 +67,7 @@
 #include "panel/panel_controller.h"
 #include "panel/panel_view.h"
 #include "session/session.h"
+#include "support/near_heap.h"
 #include "project/infiltration_table.h"
 #include "project/project_form.h"
 #include "panel_test_support/fake_panel_view.h"
@@ -201,8 +202,12 @@ void ReportRepeatAndClose(session::Session& session, panel::PanelController& con
   const std::vector<cad::Document*> open(session.cad.Documents().begin(),
                                          session.cad.Documents().end());
   for (cad::Document* document : open) session.cad.Documents().Close(*document);
-  std::fprintf(stderr, "drawings closed: resident %ld MB before, %ld MB after\n", before,
-               StatusMegabytes("VmRSS:"));
+  const struct mallinfo2 heap = mallinfo2();
+  std::fprintf(stderr,
+               "drawings closed: resident %ld MB before, %ld MB after (heap in use %zu MB, near "
+               "heap %zu MB)\n",
+               before, StatusMegabytes("VmRSS:"), (heap.uordblks + heap.hblkhd) >> 20,
+               support::NearHeldBytes() >> 20);
 }
 
 // ezdxf's readfile of the file, in seconds; nullopt when ezdxf is not installed.
@@ -401,6 +406,9 @@ void BM_TownRoad(benchmark::State& state) {
                 ("duvra_bench_town_" + std::to_string(::getpid()) + "_" + std::to_string(lines));
   std::filesystem::create_directories(folder);
   for (auto _ : state) {
+    if (std::getenv("DUVRA_BENCH_CLOSE") != nullptr)
+      std::fprintf(stderr, "before the town is drawn: resident %ld MB\n",
+                   StatusMegabytes("VmRSS:"));
     auto raw = std::make_unique<cad::Document>("town.dxf");
     drawgen::DrawTown(*raw, {lines, 2026, 2, 3});
 

@@ -8,6 +8,7 @@
 namespace duvra::acad {
 
 cad::Line* DrawingSession::LineObject(std::int64_t k) const {
+  if (acadDoc != nullptr && acadDoc->IsClosed()) return nullptr;
   if (k < 1 || k >= static_cast<std::int64_t>(lineObjects.size())) return nullptr;
   cad::Line* line = lineObjects[static_cast<std::size_t>(k)];
   if (line == nullptr || line->IsErased()) return nullptr;
@@ -16,6 +17,13 @@ cad::Line* DrawingSession::LineObject(std::int64_t k) const {
 
 bool DrawingSession::DrawingOpen() const {
   return acadDoc != nullptr && !acadDoc->IsClosed() && modelSpace != nullptr;
+}
+
+void DrawingSession::ForgetClosedDrawing() {
+  if (acadDoc == nullptr || !acadDoc->IsClosed()) return;
+  std::vector<cad::Line*>().swap(lineObjects);
+  modelSpace = nullptr;
+  paperSpace = nullptr;
 }
 
 namespace {

@@ -44,10 +44,13 @@ struct DrawingSession {
   std::chrono::system_clock::time_point Now() const {
     return clock ? clock() : std::chrono::system_clock::now();
   }
-  // The drawing line of entry k, or null (out of range, never set, or erased).
+  // The drawing line of entry k, or null (out of range, never set, erased, or the drawing closed).
   cad::Line* LineObject(std::int64_t k) const;
   // An open drawing with its model space: what every drawing command works on.
   bool DrawingOpen() const;
+  // Once the drawing is closed its objects are gone: drops the lines and spaces (the drawing
+  // itself stays, closed). A no-op while it is open.
+  void ForgetClosedDrawing();
 };
 
 // The record number of each loaded line's entity (entries 1..count of `lineObjects`), for commands

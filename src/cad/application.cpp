@@ -2,26 +2,10 @@
 
 #include <algorithm>
 
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
-
 #include "cad/error.h"
 #include "cad/names.h"
 
 namespace duvra::cad {
-namespace {
-
-// A closed drawing's undo history may have held hundreds of megabytes: the C library keeps freed
-// memory for later use unless asked to hand it back to the system.
-void GiveBackFreedMemory() {
-#if defined(__GLIBC__)
-  malloc_trim(0);
-#endif
-}
-
-}  // namespace
-
 // --- Utility ------------------------------------------------------------------------------
 
 Point3 Utility::GetPoint(const std::optional<Point3>& base, std::string_view prompt) {
@@ -79,7 +63,6 @@ void Documents::Close(Document& document) {
   const std::size_t index = static_cast<std::size_t>(it - open_.begin());
   open_.erase(it);
   document.Close();
-  GiveBackFreedMemory();
   if (application_.active_ == &document) {
     application_.active_ = open_.empty() ? nullptr : open_[std::min(index, open_.size() - 1)];
     application_.NotifyActiveDocumentChanged();

@@ -77,7 +77,8 @@ class Documents {
   friend class Application;
   Application& application_;
   std::vector<Document*> open_;
-  std::vector<std::unique_ptr<Document>> owned_;  // closed ones stay allocated
+  // Closed ones stay, emptied of their objects, for those that still hold them to ask IsClosed.
+  std::vector<std::unique_ptr<Document>> owned_;
   int untitledCounter_ = 0;
 };
 

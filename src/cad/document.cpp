@@ -10,6 +10,10 @@
 #include <limits>
 #include <optional>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include "cad/address_order.h"
 #include "cad/application.h"
 #include "cad/error.h"
@@ -18,8 +22,21 @@
 #include "cad/handle_table.h"
 #include "cad/spatial_index.h"
 #include "cad/transaction.h"
+#include "support/near_heap.h"
 
 namespace duvra::cad {
+namespace {
+
+// The objects of a closed drawing may have held a gigabyte: the near heap and the C library keep
+// freed memory for later use unless asked to hand it back to the system.
+void GiveBackFreedMemory() {
+  support::NearGiveBack();
+#if defined(__GLIBC__)
+  malloc_trim(0);
+#endif
+}
+
+}  // namespace
 
 Document::Document(std::string name, DocumentOptions options)
     : name_(std::move(name)), options_(options) {
@@ -106,6 +123,29 @@ void Document::Close() {
   handles_ = std::make_unique<HandleTable>();
   std::vector<Entity*>().swap(bulkPending_);
   bulkLoading_ = false;
+  ReleaseClosedContent();
+}
+
+void Document::ReleaseClosedContent() {
+  if (!closed_ || undo_->Recording() || transaction_ != nullptr || blocks_ == nullptr) return;
+  activeLayer_ = nullptr;
+  activeStyle_ = nullptr;
+  activeViewport_ = nullptr;
+  // In the order the destructor takes: the objects that point to others go first.
+  std::vector<FileTableRecord>().swap(fileTableRecords_);
+  textLooks_.clear();
+  tags_.clear();
+  fileHandles_.clear();
+  std::vector<HeaderVariable>().swap(extraHeader_);
+  std::vector<std::unique_ptr<OpaqueObject>>().swap(looseObjects_);
+  selectionSets_.reset();
+  dictionaries_.reset();
+  blocks_.reset();
+  apps_.reset();
+  linetypes_.reset();
+  styles_.reset();
+  layers_.reset();
+  GiveBackFreedMemory();
 }
 
 void Document::Touch() { ++revision_; }

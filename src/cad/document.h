@@ -195,7 +195,10 @@ class Document {
 
   // Closing: every later member raises NoDocument (used by Application::Documents()). The history,
   // the plan indexes and the handle map are given up: a handle kept from the drawing finds no
-  // object. The entities stay allocated, as pointers to them may still be held.
+  // object. Its objects (tables, blocks, entities, dictionaries, selection sets) are destroyed
+  // at once, or when the command or transaction that is open ends, and their memory goes back to
+  // the system: whoever holds a pointer to one of them drops it when the drawing closes, and
+  // asks IsClosed before using it. The document itself stays, closed, for those that hold it.
   void Close();
   void CheckOpen() const;
 
@@ -253,6 +256,9 @@ class Document {
   void TidyIndexes();
   void OnEntityLayerChanged(Entity& entity, Layer* oldLayer);
   void Touch();
+  // Destroys the objects of a closed drawing once no command step or transaction is open, and
+  // gives their memory back to the system; a no-op before then.
+  void ReleaseClosedContent();
   // Entities keep their sequence in 32 bits: a drawing that has made four billion of them since
   // it was opened has to be opened again (which numbers them afresh).
   std::uint32_t NextSequence();

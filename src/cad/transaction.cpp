@@ -22,7 +22,9 @@ Transaction::~Transaction() {
 void Transaction::Commit() {
   if (!open_) return;
   open_ = false;
-  if (outer_ == nullptr) document_.transaction_ = nullptr;
+  if (outer_ != nullptr) return;
+  document_.transaction_ = nullptr;
+  document_.ReleaseClosedContent();
 }
 
 bool Transaction::MadeHere(const Entity& entity) const {
@@ -92,6 +94,12 @@ void Transaction::Rollback() {
   open_ = false;
   if (outer_ != nullptr) return;  // joined: the outermost transaction decides
   document_.transaction_ = nullptr;
+  if (document_.IsClosed()) {
+    // Nothing of a closed drawing is shown or kept: its objects go as they are.
+    Forget();
+    document_.ReleaseClosedContent();
+    return;
+  }
   // Bring back what was erased, then restore changed state, then take away what was created.
   for (auto it = erased_.rbegin(); it != erased_.rend(); ++it) {
     Entity& entity = **it;
@@ -106,6 +114,10 @@ void Transaction::Rollback() {
     entity.erased_ = true;
     document_.OnEntityErased(entity);
   }
+  Forget();
+}
+
+void Transaction::Forget() {
   created_.clear();
   erased_.clear();
   changes_.clear();

@@ -63,6 +63,8 @@ class Transaction {
   // is needed.
   Before* PropertyRecord(Entity& entity);
   void Restore(Before& before);
+  // Lets go of every record.
+  void Forget();
 
   Document& document_;
   Transaction* outer_ = nullptr;  // non-null when this one joined an open transaction

@@ -28,8 +28,14 @@ void UndoJournal::BeginStep(const std::string& name) {
 void UndoJournal::EndStep() {
   if (depth_ == 0) return;
   if (--depth_ > 0) return;
-  document_.TidyIndexes();
   std::unique_ptr<UndoStep> step = std::move(open_);
+  if (document_.IsClosed()) {
+    // Closed while the command ran: nothing of it can be undone, and its objects may go now.
+    step.reset();
+    document_.ReleaseClosedContent();
+    return;
+  }
+  document_.TidyIndexes();
   if (step->Empty()) return;
   // The index serves the recording only.
   step->recordIndex_.Clear();

@@ -3,7 +3,12 @@
 namespace duvra::session {
 
 // The program starts with the first sheet length choice; reading a settings file keeps it.
-Session::Session() { settings.sheetLayoutType = 1; }
+Session::Session() {
+  settings.sheetLayoutType = 1;
+  cad.AddObserver(&closingWatch_);
+}
+
+Session::~Session() { cad.RemoveObserver(&closingWatch_); }
 
 acad::AcadContext Session::Acad(ui::Service& ui) {
   return acad::AcadContext{drawing, network, criteria, panel, engine, settings, ui};

@@ -21,6 +21,9 @@ namespace duvra::session {
 
 struct Session {
   Session();
+  ~Session();
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
 
   cad::Application cad;
   // The attached drawing, its lines' entities (lineObjects) and the project point.
@@ -37,6 +40,18 @@ struct Session {
   acad::AcadContext Acad(ui::Service& ui);
   // The engine's view of the session, speaking through `feedback`.
   engine::EngineContext Engine(command::Feedback& feedback);
+
+ private:
+  // Tells the drawing session when its drawing closes, whose objects then go.
+  class ClosingWatch final : public cad::ApplicationObserver {
+   public:
+    explicit ClosingWatch(acad::DrawingSession& drawing) : drawing_(drawing) {}
+    void DocumentsChanged() override { drawing_.ForgetClosedDrawing(); }
+
+   private:
+    acad::DrawingSession& drawing_;
+  };
+  ClosingWatch closingWatch_{drawing};
 };
 
 }  // namespace duvra::session

@@ -1,6 +1,7 @@
 #include "support/near_heap.h"
 
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -9,6 +10,7 @@
 #include <cstdlib>
 #include <map>
 #include <mutex>
+#include <vector>
 
 namespace duvra::support {
 
@@ -29,6 +31,8 @@ void NotNear(const void* address) noexcept {
 
 void* NearAllocate(std::size_t bytes) { return ::operator new(bytes); }
 void NearFree(void* block, std::size_t) noexcept { ::operator delete(block); }
+void NearGiveBack() noexcept {}
+std::size_t NearHeldBytes() noexcept { return 0; }
 
 #else
 
@@ -44,24 +48,22 @@ constexpr std::size_t kLeastBytes = std::size_t{256} << 20;
 // Made writable at a time: what is writable and never written takes no memory.
 constexpr std::size_t kOpenStep = std::size_t{32} << 20;
 
+// The range is cut in chunks at multiples of kChunk from its start, so that the chunk of a block
+// is found by a division. Chunk 0 is never used: the range's start is the null of a NearPointer.
+// A chunk serves one size of small blocks, or is cut into large blocks one after another; a large
+// block of a chunk or more is given whole chunks of its own.
 class NearHeap {
  public:
   void* Allocate(std::size_t bytes) {
     const std::lock_guard lock(mutex_);
     if (bytes > kLargestPooled) return TakeLarge(LargeSize(bytes));
     const std::size_t rounded = Rounded(bytes);
-    SizeClass& pool = classes_[rounded / kAlign];
-    if (pool.freed != nullptr) {
-      FreeBlock* block = pool.freed;
-      pool.freed = block->next;
-      return block;
-    }
-    if (static_cast<std::size_t>(pool.end - pool.next) < rounded) {
-      pool.next = Take(kChunk);
-      pool.end = pool.next + kChunk;
-    }
+    Pool& pool = pools_[rounded / kAlign];
+    if (pool.withFreed != kNoChunk) return TakeFreed(pool);
+    if (static_cast<std::size_t>(pool.end - pool.next) < rounded) StartChunk(pool);
     void* block = pool.next;
     pool.next += rounded;
+    ++chunks_[pool.current].live;
     return block;
   }
 
@@ -72,23 +74,51 @@ class NearHeap {
       KeepLarge(block, LargeSize(bytes));
       return;
     }
-    SizeClass& pool = classes_[Rounded(bytes) / kAlign];
-    pool.freed = ::new (block) FreeBlock{pool.freed};
+    Pool& pool = pools_[Rounded(bytes) / kAlign];
+    const std::uint32_t at = ChunkOf(block);
+    Chunk& chunk = chunks_[at];
+    chunk.freed = ::new (block) FreeBlock{chunk.freed};
+    if (!chunk.listed) Link(pool, at);
+    if (--chunk.live == 0) Emptied(pool, at);
+  }
+
+  void GiveBack() noexcept {
+    const std::lock_guard lock(mutex_);
+    for (Pool& pool : pools_) {
+      if (pool.current == kNoChunk || chunks_[pool.current].live != 0) continue;
+      const std::uint32_t at = pool.current;
+      pool.current = kNoChunk;
+      pool.next = pool.end = nullptr;
+      Release(at);
+    }
+  }
+
+  std::size_t HeldBytes() noexcept {
+    const std::lock_guard lock(mutex_);
+    return heldBytes_;
   }
 
  private:
   static constexpr std::size_t kAlign = near_heap_detail::kAlignment;
   static constexpr std::size_t kLargestPooled = 1024;
   static constexpr std::size_t kChunk = 256 * 1024;
-  // Chunks and large blocks start on cache-line bounds; so does the first block, which keeps the
-  // range's start, the null of a NearPointer, unused.
+  static constexpr std::uint32_t kNoChunk = 0;  // chunk 0 is never used
+  // Large blocks start on cache-line bounds.
   static constexpr std::size_t kLineBytes = 64;
 
   struct FreeBlock {
     FreeBlock* next;
   };
-  struct SizeClass {
-    FreeBlock* freed = nullptr;
+  struct Chunk {
+    FreeBlock* freed = nullptr;  // of a chunk of small blocks
+    std::uint32_t live = 0;      // its blocks handed out and not freed
+    // Among the chunks of its size that have freed blocks.
+    std::uint32_t previous = kNoChunk, following = kNoChunk;
+    bool listed = false;
+  };
+  struct Pool {
+    std::uint32_t withFreed = kNoChunk;  // the first chunk with freed blocks
+    std::uint32_t current = kNoChunk;    // the chunk new blocks are cut from
     char* next = nullptr;
     char* end = nullptr;
   };
@@ -100,19 +130,118 @@ class NearHeap {
     if (bytes > kMostBytes) throw std::bad_alloc();
     return (bytes + kLineBytes - 1) / kLineBytes * kLineBytes;
   }
+  static char* StartOf(std::uint32_t chunk) { return gStart + std::size_t{chunk} * kChunk; }
+  static std::uint32_t ChunkOf(const void* block) {
+    return static_cast<std::uint32_t>((static_cast<const char*>(block) - gStart) / kChunk);
+  }
+
+  void* TakeFreed(Pool& pool) {
+    const std::uint32_t at = pool.withFreed;
+    Chunk& chunk = chunks_[at];
+    FreeBlock* block = chunk.freed;
+    chunk.freed = block->next;
+    ++chunk.live;
+    if (chunk.freed == nullptr) Unlink(pool, at);
+    return block;
+  }
+
+  void StartChunk(Pool& pool) {
+    std::uint32_t at = kNoChunk;
+    if (!emptyChunks_.empty()) {
+      at = emptyChunks_.back();
+      emptyChunks_.pop_back();
+    } else {
+      at = NewChunks(1);
+    }
+    pool.current = at;
+    pool.next = StartOf(at);
+    pool.end = pool.next + kChunk;
+    heldBytes_ += kChunk;
+  }
+
+  void Link(Pool& pool, std::uint32_t at) {
+    Chunk& chunk = chunks_[at];
+    chunk.listed = true;
+    chunk.previous = kNoChunk;
+    chunk.following = pool.withFreed;
+    if (pool.withFreed != kNoChunk) chunks_[pool.withFreed].previous = at;
+    pool.withFreed = at;
+  }
+
+  void Unlink(Pool& pool, std::uint32_t at) {
+    Chunk& chunk = chunks_[at];
+    if (chunk.previous != kNoChunk)
+      chunks_[chunk.previous].following = chunk.following;
+    else
+      pool.withFreed = chunk.following;
+    if (chunk.following != kNoChunk) chunks_[chunk.following].previous = chunk.previous;
+    chunk.listed = false;
+    chunk.previous = chunk.following = kNoChunk;
+  }
+
+  // The chunk's last block was freed. The chunk new blocks are cut from starts again at its
+  // beginning and keeps its pages; any other goes back to the system.
+  void Emptied(Pool& pool, std::uint32_t at) {
+    Unlink(pool, at);
+    chunks_[at].freed = nullptr;
+    if (at == pool.current) {
+      pool.next = StartOf(at);
+      return;
+    }
+    Release(at);
+  }
+
+  void Release(std::uint32_t at) noexcept {
+    GivePagesBack(StartOf(at), kChunk);
+    chunks_[at] = Chunk{};
+    heldBytes_ -= kChunk;
+    try {
+      emptyChunks_.push_back(at);
+    } catch (const std::bad_alloc&) {
+      // Not noted for reuse: the chunk stays unused, its pages given back.
+    }
+  }
+
+  // The pages wholly inside [from, from + bytes) go back to the system; they read as zeros when
+  // next touched.
+  void GivePagesBack(char* from, std::size_t bytes) const noexcept {
+    const auto first = (reinterpret_cast<std::uintptr_t>(from) + pageBytes_ - 1) / pageBytes_;
+    const auto last = (reinterpret_cast<std::uintptr_t>(from) + bytes) / pageBytes_;
+    if (last <= first) return;
+    // Advice the system may not take: the pages then stay, which loses nothing.
+    ::madvise(reinterpret_cast<void*>(first * pageBytes_), (last - first) * pageBytes_,
+              MADV_DONTNEED);
+  }
 
   void* TakeLarge(std::size_t size) {
+    heldBytes_ += size;
     const auto kept = freedLarge_.find(size);
-    if (kept == freedLarge_.end()) return Take(size);
-    FreeBlock* block = kept->second;
-    if (block->next != nullptr)
-      kept->second = block->next;
-    else
-      freedLarge_.erase(kept);
+    if (kept != freedLarge_.end()) {
+      FreeBlock* block = kept->second;
+      if (block->next != nullptr)
+        kept->second = block->next;
+      else
+        freedLarge_.erase(kept);
+      return block;
+    }
+    try {
+      if (size >= kChunk) return StartOf(NewChunks((size + kChunk - 1) / kChunk));
+      if (static_cast<std::size_t>(largeEnd_ - largeNext_) < size) {
+        largeNext_ = StartOf(NewChunks(1));
+        largeEnd_ = largeNext_ + kChunk;
+      }
+    } catch (...) {
+      heldBytes_ -= size;
+      throw;
+    }
+    char* block = largeNext_;
+    largeNext_ += size;
     return block;
   }
 
   void KeepLarge(void* block, std::size_t size) noexcept {
+    heldBytes_ -= size;
+    GivePagesBack(static_cast<char*>(block) + sizeof(FreeBlock), size - sizeof(FreeBlock));
     try {
       FreeBlock*& freed = freedLarge_[size];
       freed = ::new (block) FreeBlock{freed};
@@ -121,15 +250,16 @@ class NearHeap {
     }
   }
 
-  // `bytes`, a multiple of kLineBytes, from the range's unused part.
-  char* Take(std::size_t bytes) {
+  // `count` chunks side by side from the range's unused part; the first of them.
+  std::uint32_t NewChunks(std::size_t count) {
     if (gStart == nullptr) Reserve();
-    if (bytes > gBytes - used_) throw std::bad_alloc();
-    const std::size_t end = used_ + bytes;
+    const std::size_t first = used_ / kChunk;
+    if (count > (gBytes - used_) / kChunk) throw std::bad_alloc();
+    const std::size_t end = used_ + count * kChunk;
+    chunks_.resize(end / kChunk);
     while (open_ < end) Open();
-    char* block = gStart + used_;
     used_ = end;
-    return block;
+    return static_cast<std::uint32_t>(first);
   }
 
   // Makes the next step of the range writable.
@@ -141,7 +271,9 @@ class NearHeap {
   }
 
   // Reserves the range, without access: nothing is given memory until Open makes it writable.
-  static void Reserve() {
+  void Reserve() {
+    const long page = ::sysconf(_SC_PAGESIZE);
+    if (page > 0) pageBytes_ = static_cast<std::size_t>(page);
     for (std::size_t bytes = kMostBytes; bytes >= kLeastBytes; bytes /= 2) {
       void* range = ::mmap(nullptr, bytes, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
       if (range == MAP_FAILED) continue;
@@ -153,10 +285,16 @@ class NearHeap {
   }
 
   std::mutex mutex_;
-  std::array<SizeClass, kLargestPooled / kAlign + 1> classes_{};
+  std::array<Pool, kLargestPooled / kAlign + 1> pools_{};
+  std::vector<Chunk> chunks_;                     // by number: the range's start / kChunk
+  std::vector<std::uint32_t> emptyChunks_;        // given back, to serve again
   std::map<std::size_t, FreeBlock*> freedLarge_;  // by size
-  std::size_t used_ = kLineBytes;                 // the range's start stays unused: null
-  std::size_t open_ = 0;                          // writable up to here
+  char* largeNext_ = nullptr;                     // where the next large block is cut
+  char* largeEnd_ = nullptr;
+  std::size_t used_ = kChunk;  // chunk 0 stays unused
+  std::size_t open_ = 0;       // writable up to here
+  std::size_t heldBytes_ = 0;
+  std::size_t pageBytes_ = 4096;
 };
 
 // Never destroyed: objects of the near heap may outlive every other static (a document held by a
@@ -172,6 +310,10 @@ NearHeap& Heap() {
 void* NearAllocate(std::size_t bytes) { return Heap().Allocate(bytes); }
 
 void NearFree(void* block, std::size_t bytes) noexcept { Heap().Free(block, bytes); }
+
+void NearGiveBack() noexcept { Heap().GiveBack(); }
+
+std::size_t NearHeldBytes() noexcept { return Heap().HeldBytes(); }
 
 #endif
 

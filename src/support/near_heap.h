@@ -7,9 +7,12 @@
 //
 // The range is reserved without access, so that no overcommit policy refuses it, and made
 // readable and writable in steps as it is used.
-// Blocks of up to a kilobyte come from pools by size, cut from large chunks, so that objects made
-// one after another lie side by side; larger blocks are taken whole. Freed blocks are kept for
-// reuse by size; nothing is given back to the system. A range used up raises std::bad_alloc.
+// Blocks of up to a kilobyte come from pools by size, cut from chunks of 256 kB, so that objects
+// made one after another lie side by side; larger blocks are taken whole. A freed block serves the
+// next one of its size. A chunk whose blocks are all freed gives its pages back to the system and
+// serves any size later; each size keeps the one chunk it cuts from until NearGiveBack, so that a
+// block made and freed over and over does not take a system call each time. A freed large block
+// gives back the pages inside it. A range used up raises std::bad_alloc.
 //
 // Under the address sanitizer, whose allocator must see every block to catch a use after its
 // deletion, blocks come from ::operator new and a NearPointer holds a plain pointer.
@@ -27,6 +30,13 @@ namespace duvra::support {
 void* NearAllocate(std::size_t bytes);
 // Gives back a block of NearAllocate; `bytes` as asked for.
 void NearFree(void* block, std::size_t bytes) noexcept;
+// Gives the pages of every chunk that holds no block back to the system (after many objects were
+// freed, e.g. when a drawing closes).
+void NearGiveBack() noexcept;
+// The memory the near heap holds for blocks: the chunks that hold a block or are kept to cut the
+// next ones from, and the large blocks in use. What it gave back is not counted. 0 under the
+// address sanitizer, where blocks come from the general heap.
+std::size_t NearHeldBytes() noexcept;
 namespace near_heap_detail {
 
 inline constexpr std::size_t kStep = 8;  // the distance a NearPointer counts in

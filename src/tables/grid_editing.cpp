@@ -31,8 +31,13 @@ void GridEditor::CommitCell(std::int32_t row, std::int32_t col, const std::strin
   if (code >= static_cast<int>(columnItems_.size())) return;
   columnItems_[static_cast<std::size_t>(code)].value = text;
   engine::EngineContext engine = context_.Engine();
+  // The lines of a closed drawing are gone, whatever a command left in the list.
+  const cad::Document* drawing = context_.session.acadDoc;
   const auto& lines = context_.session.lineObjects;
-  entities_.assign(lines.begin(), lines.end());
+  if (drawing != nullptr && drawing->IsClosed())
+    entities_.clear();
+  else
+    entities_.assign(lines.begin(), lines.end());
   catalogue::ColumnEdit edit =
       catalogue::SetColumnValue(engine, context_.settings, entities_, code, row - 1, columnItems_);
   if (!edit.refusal.empty()) {

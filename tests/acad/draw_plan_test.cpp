@@ -101,14 +101,13 @@ TEST_F(DrawPlanFixture, DrawsOnTheChosenSewerLayer) {
 }
 
 TEST_F(DrawPlanFixture, AFailureLeavesTheOldLines) {
-  // The model space of a drawing closed meanwhile: drawing the first new line fails.
-  cad::Document& gone = b.app.Documents().Add();
-  b.session.modelSpace = &gone.ModelSpace();
-  b.app.Documents().Close(gone);
-  b.session.acadDoc->Activate();
+  // A record that starts beyond what a drawing holds: drawing the first new line fails.
+  const auto last = static_cast<std::size_t>(b.network.lineCount);
+  b.network.sewerLines[last].x1 = 1e30;
   std::string description;
   try {
-    gone.ModelSpace().AddLine({}, {1, 1, 0});
+    cad::Document scratch;
+    scratch.ModelSpace().AddLine({1e30, 0, 0}, {1, 1, 0});
   } catch (const cad::Error& e) {
     description = e.Description();
   }

@@ -5,6 +5,11 @@
 #include <gtest/gtest.h>
 
 #include "cad/application.h"
+#include "cad/command_undo.h"
+#include "cad/transaction.h"
+#include "cad/undo_journal.h"
+#include "support/address_sanitizer.h"
+#include "support/near_heap.h"
 #include "test_support.h"
 
 namespace duvra::cad {
@@ -52,37 +57,106 @@ TEST(ApplicationTest, StartsWithOneUntitledActiveDocument) {
   EXPECT_NE(app.Caption().find("plan.dxf"), std::string::npos);
 }
 
-// Closing a drawing gives up its plan indexes and its handle map. What still points into it, a
-// handle, an entity, a space or a selection set kept from it, finds nothing or is told that the
-// drawing is closed, in model space and in paper space alike.
-TEST(ApplicationTest, WhatPointsIntoAClosedDrawingFindsNothingThere) {
+// A drawing with a little of everything a closed drawing has to let go of: lines in both spaces,
+// texts, a block inserted with its attributes, records on the lines, a dictionary entry, a
+// selection set, erasures undone and redone, and a step the history still holds.
+struct EditedDrawing {
+  explicit EditedDrawing(Document& document, int lines) : doc(document) {
+    Block& model = doc.ModelSpace();
+    Block& tag = doc.Blocks().Add({0, 0, 0}, "MH");
+    tag.AddAttribute(1.0, 0, "Name", {0, 0, 0}, "NAME", "MH-1");
+    doc.Dictionaries().Add("SEWER").AddXRecord("LASTDATE").SetXRecordData({1}, {Value("today")});
+    for (int i = 0; i < lines; ++i) {
+      Line& line = model.AddLine({i * 1.0, 0, 0}, {i * 1.0, 5, 0});
+      line.SetXData({1001, 1040}, {"MAA", Value(i * 0.5)});
+      handles.push_back(line.Handle());
+      if (i % 10 == 0) model.InsertBlock({i * 1.0, 5, 0}, "MH", 1, 1, 1, 0);
+      if (i % 10 == 5) model.AddText("L" + std::to_string(i), {i * 1.0, 2, 0}, 0.5);
+    }
+    doc.PaperSpace().AddLine({0, 0, 0}, {5, 5, 0});
+    doc.SelectionSets().Add("KEPT").SelectAll();
+    UndoJournal& journal = doc.Journal();
+    journal.BeginStep("erase");
+    for (Entity* entity : doc.QueryBox(model, Box2::Of({-1, -1}, {lines / 2.0, 6})))
+      entity->Erase();
+    journal.EndStep();
+    journal.Undo();
+    journal.Redo();
+    journal.BeginStep("colour");
+    model.Item(0).SetColor(3);
+    journal.EndStep();
+    journal.Undo();  // left to be redone
+  }
+  Document& doc;
+  std::vector<HandleId> handles;
+};
+
+// Closing a drawing destroys its objects. What is kept of it still answers: the document says it
+// is closed and its members raise NoDocument, a handle finds nothing, undo and redo do nothing.
+TEST(ApplicationTest, ClosingADrawingDestroysItsObjectsAndWhatIsKeptFindsNothing) {
   Application app;
   Document& doc = app.Documents().Add();
-  Block& model = doc.ModelSpace();
-  Block& paper = doc.PaperSpace();
-  Line& line = model.AddLine({0, 0, 0}, {10, 0, 0});
-  Line& sheetLine = paper.AddLine({0, 0, 0}, {5, 5, 0});
-  SelectionSet& kept = doc.SelectionSets().Add("KEPT");
-  kept.SelectAll();
-  const HandleId handles[] = {line.Handle(), sheetLine.Handle()};
-  const Box2 around = Box2::Of({-1, -1}, {11, 11});
-  ASSERT_EQ(doc.QueryBox(model, around).size(), 1u);
-  ASSERT_EQ(doc.QueryBox(paper, around).size(), 1u);
-  ASSERT_EQ(kept.Count(), 2u);
+  const EditedDrawing drawing(doc, 200);
+  ASSERT_TRUE(doc.Journal().CanRedo());
 
   app.Documents().Close(doc);
-  for (const HandleId handle : handles) {
+  EXPECT_TRUE(doc.IsClosed());
+  for (const HandleId handle : drawing.handles) {
     EXPECT_EQ(doc.ObjectFromHandle(handle), nullptr);
     EXPECT_EQ(doc.EntityFromHandle(handle), nullptr);
   }
-  for (const Block* space : {&model, &paper})
-    EXPECT_CAD_ERROR(doc.QueryBox(*space, around), error_code::kNoDocument);
+  EXPECT_CAD_ERROR(doc.ModelSpace(), error_code::kNoDocument);
+  EXPECT_CAD_ERROR(doc.Layers(), error_code::kNoDocument);
+  EXPECT_CAD_ERROR(doc.SelectionSets(), error_code::kNoDocument);
+  EXPECT_CAD_ERROR(doc.Dictionaries(), error_code::kNoDocument);
   EXPECT_CAD_ERROR(doc.EntitiesOfTypeAndLayer({EntityType::Line}, nullptr),
                    error_code::kNoDocument);
   EXPECT_CAD_ERROR(doc.UpdateIndexes([] {}), error_code::kNoDocument);
-  EXPECT_CAD_ERROR(kept.Count(), error_code::kNoDocument);
-  EXPECT_CAD_ERROR(line.Erase(), error_code::kNoDocument);
-  EXPECT_CAD_ERROR(sheetLine.SetLayer("0"), error_code::kNoDocument);
+  EXPECT_FALSE(doc.Journal().Undo());
+  EXPECT_FALSE(doc.Journal().Redo());
+}
+
+#if !defined(DUVRA_ADDRESS_SANITIZER)
+// The near heap, where a drawing's objects live, holds after the close what it held before the
+// drawing was opened.
+TEST(ApplicationTest, ClosingADrawingGivesItsMemoryBack) {
+  Application app;
+  support::NearGiveBack();
+  const std::size_t before = support::NearHeldBytes();
+  Document& doc = app.Documents().Add();
+  const EditedDrawing drawing(doc, 20000);
+  EXPECT_GT(support::NearHeldBytes(), before + (std::size_t{2} << 20));
+  app.Documents().Close(doc);
+  EXPECT_LE(support::NearHeldBytes(), before);
+}
+#endif
+
+// A drawing closed while a command or a transaction is open keeps its objects until that ends:
+// the command may still be working on them.
+TEST(ApplicationTest, ADrawingClosedDuringACommandKeepsItsObjectsUntilTheCommandEnds) {
+  Application app;
+  Document& doc = app.Documents().Add();
+  Line& line = doc.ModelSpace().AddLine({0, 0, 0}, {10, 0, 0});
+  const HandleId handle = line.Handle();
+  {
+    const CommandUndoStep command(app, "Edit");
+    line.SetColor(3);
+    app.Documents().Close(doc);
+    EXPECT_EQ(line.Handle(), handle);  // read from the object: there still
+    EXPECT_CAD_ERROR(line.SetColor(4), error_code::kNoDocument);
+  }
+  EXPECT_EQ(doc.Journal().StepCount(), 0u);
+
+  Document& other = app.Documents().Add();
+  Line& erased = other.ModelSpace().AddLine({0, 0, 0}, {10, 0, 0});
+  const HandleId erasedHandle = erased.Handle();
+  {
+    Transaction transaction(other);
+    erased.Erase();
+    app.Documents().Close(other);
+    EXPECT_EQ(erased.Handle(), erasedHandle);
+  }  // rolled back: nothing of the closed drawing is brought back
+  EXPECT_CAD_ERROR(other.ModelSpace(), error_code::kNoDocument);
 }
 
 TEST(ApplicationTest, ClosingTheLastDocumentLeavesNoActiveDocument) {

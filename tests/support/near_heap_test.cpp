@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -67,7 +68,9 @@ TEST(NearHeap, ObjectsFarApartReadBackAndFreedBlocksServeAgain) {
   } catch (const std::bad_alloc&) {
     GTEST_SKIP() << "no room for a range of 5 GB";
   }
-  auto* far = static_cast<Record*>(NearAllocate(2000));
+  // Large enough to take chunks of its own, which come after the spacer's.
+  constexpr std::size_t kFarBytes = 300000;
+  auto* far = static_cast<Record*>(NearAllocate(kFarBytes));
   ASSERT_GT(reinterpret_cast<char*>(far) - static_cast<char*>(spacer),
             static_cast<std::ptrdiff_t>(std::size_t{4} << 30));
   far->number = 12345;
@@ -75,13 +78,61 @@ TEST(NearHeap, ObjectsFarApartReadBackAndFreedBlocksServeAgain) {
   EXPECT_EQ(pointer.Get(), far);
   EXPECT_EQ(pointer->number, 12345u);
 
-  NearFree(far, 2000);
-  EXPECT_EQ(NearAllocate(2000), far);
+  NearFree(far, kFarBytes);
+  EXPECT_EQ(NearAllocate(kFarBytes), far);
   NearFree(spacer, kFar);
   EXPECT_EQ(NearAllocate(kFar), spacer);
   void* small = NearAllocate(56);
   NearFree(small, 56);
   EXPECT_EQ(NearAllocate(49), small);  // the same pool: sizes are rounded to 8 bytes
+}
+
+// Freeing every block of many chunks gives their memory back: the held count falls to where it
+// was, the pages leave the resident set, and the chunks serve blocks of another size afterwards.
+TEST(NearHeap, ChunksWhoseBlocksAreAllFreedGoBackToTheSystem) {
+  const auto resident = [] {
+    long pages = 0;
+    long residentPages = 0;
+    FILE* statm = std::fopen("/proc/self/statm", "r");
+    if (statm == nullptr) return -1L;
+    const int read = std::fscanf(statm, "%ld %ld", &pages, &residentPages);
+    std::fclose(statm);
+    return read == 2 ? residentPages * ::sysconf(_SC_PAGESIZE) : -1L;
+  };
+  NearGiveBack();
+  const std::size_t heldBefore = NearHeldBytes();
+  const long residentBefore = resident();
+  constexpr std::size_t kBytes = 40;         // a size no other test uses
+  constexpr std::size_t kCount = 1'000'000;  // 40 MB
+  std::vector<void*> blocks(kCount);
+  for (void*& block : blocks) {
+    block = NearAllocate(kBytes);
+    std::memset(block, 0x5A, kBytes);
+  }
+  void* large = NearAllocate(std::size_t{8} << 20);
+  std::memset(large, 0x5A, std::size_t{8} << 20);
+  EXPECT_GE(NearHeldBytes(), heldBefore + kCount * kBytes + (std::size_t{8} << 20));
+  // Every other block first: no chunk is empty yet, nothing goes back.
+  for (std::size_t i = 0; i < kCount; i += 2) NearFree(blocks[i], kBytes);
+  EXPECT_GE(NearHeldBytes(), heldBefore + kCount * kBytes);
+  for (std::size_t i = 1; i < kCount; i += 2) NearFree(blocks[i], kBytes);
+  NearFree(large, std::size_t{8} << 20);
+  std::vector<void*>().swap(blocks);  // its own 8 MB, mapped apart by the C library
+  NearGiveBack();
+  EXPECT_EQ(NearHeldBytes(), heldBefore);
+  if (residentBefore > 0) {
+    EXPECT_LT(resident(), residentBefore + (8L << 20));
+  }
+
+  // A chunk given back serves again, blank or not, and keeps what is written in it.
+  std::vector<std::uint64_t*> again;
+  for (std::size_t i = 0; i < 100000; ++i) {
+    auto* block = static_cast<std::uint64_t*>(NearAllocate(72));
+    *block = i;
+    again.push_back(block);
+  }
+  for (std::size_t i = 0; i < again.size(); ++i) EXPECT_EQ(*again[i], i);
+  for (std::uint64_t* block : again) NearFree(block, 72);
 }
 
 // An object made elsewhere cannot be held in four bytes: storing it stops the program rather than

@@ -86,6 +86,26 @@ std::vector<std::vector<std::string>> Lines(cad::Document& document) {
 
 // Edit a slope and a ground level, delete a cell, undo (back to the loaded table), paste a block:
 // the drawing saved and read back holds exactly what was committed last.
+// The table stays open when its drawing is closed, whose lines are then gone: an edit changes the
+// record and says that the drawing was not updated.
+TEST(GridSession, AnEditAfterTheDrawingClosedChangesTheRecordOnly) {
+  SolvedPlan plan;
+  GridEditor editor(plan.context);
+  editor.LoadSewerTable();
+  int slope = -1;
+  for (int c = 1; c < editor.grid().Cols(); ++c)
+    if (std::abs(editor.ColumnCode(c)) == 32) slope = c;
+  ASSERT_GT(slope, 0);
+  plan.app.Documents().Close(plan.Doc());
+  editor.grid().SetCurrent(3, slope);
+  editor.Click();
+  editor.editBox().text = "0.0150";
+  editor.grid().SetCurrent(3, 1);
+  editor.Click();
+  EXPECT_FLOAT_EQ(plan.Record(2).slope, 0.015f);
+  EXPECT_TRUE(plan.Logged("line 2 has no drawing entity; the drawing was not updated."));
+}
+
 TEST(GridSession, SavedDrawingHoldsTheCommittedValues) {
   SolvedPlan plan;
   const auto before = Lines(plan.Doc());
