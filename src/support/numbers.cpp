@@ -223,6 +223,14 @@ LeadingNumber ReadLeadingNumber(std::string_view text) {
     if (!exponentDigits) exponent = 0;
   }
 
+  // A whole number of up to 15 digits is exact in a double: no text conversion needed.
+  if (fractionDigits.empty() && exponent == 0 && integerDigits.size() <= 15) {
+    std::uint64_t whole = 0;
+    for (char c : integerDigits) whole = whole * 10 + static_cast<std::uint64_t>(c - '0');
+    const double value = static_cast<double>(whole);
+    result.value = negative ? -value : value;
+    return result;
+  }
   std::string plain = (integerDigits.empty() ? std::string("0") : integerDigits);
   if (!fractionDigits.empty()) plain += "." + fractionDigits;
   plain += "e" + std::to_string(exponent);

@@ -93,7 +93,9 @@ INSTANTIATE_TEST_SUITE_P(
                       ValCase{"1E+", 1}, ValCase{"1Ex5", 1}, ValCase{"1 E 2", 100},
                       ValCase{"&H1F", 31}, ValCase{"&hff", 255}, ValCase{"&O17", 15},
                       ValCase{"&o78", 7}, ValCase{"&H", 0}, ValCase{"&X12", 0}, ValCase{"\r5", 0},
-                      ValCase{"1e-400", 0}));
+                      ValCase{"1e-400", 0}, ValCase{"999999999999999", 999999999999999.0},
+                      ValCase{"12345678901234567", 12345678901234568.0}, ValCase{"007", 7},
+                      ValCase{"12e0", 12}, ValCase{"- 0 0 5x", -5}));
 
 TEST(Val, ReportsDigitsConsumedAndOverflow) {
   LeadingNumber n = ReadLeadingNumber("  12.5 m");
