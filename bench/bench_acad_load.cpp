@@ -32,7 +32,7 @@ struct Drawing : bench::CommandDrawing {
       record.slope = 0.005f;
       line.SetXData(acad::SewerRecord(record));
     }
-    acad::ConnectAcad(app, session, panel, ui);
+    acad::ConnectAcad(app, session, panel, context.feedback);
   }
 };
 

@@ -37,7 +37,7 @@ struct Drawing : bench::CommandDrawing {
       record.invertUp = 98.0f;
       line.SetXData(acad::SewerRecord(record));
     }
-    acad::ConnectAcad(app, session, panel, ui);
+    acad::ConnectAcad(app, session, panel, context.feedback);
     acad::GetData(context, {"sewer", "All"});
     const auto count = network.lineCount;
     engine.ResetLineTables(count);

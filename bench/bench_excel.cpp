@@ -15,6 +15,7 @@
 #include "network_generator.h"
 #include "session/session.h"
 #include "ui/service.h"
+#include "ui/service_feedback.h"
 #include "ui/testing/default_service.h"
 
 namespace {
@@ -49,8 +50,8 @@ void BM_SetExcel(benchmark::State& state) {
   ui.fileName = WorkbookPath();
   for (auto _ : state) {
     std::filesystem::remove(ui.fileName);
-    session::CommandReply reply;
-    if (!excel::SetExcel(session, ui, {}, reply).done()) state.SkipWithError("Set Excel failed");
+    ui::ServiceFeedback said(ui);
+    if (!excel::SetExcel(session, ui, said).done()) state.SkipWithError("Set Excel failed");
   }
   state.counters["lines"] = kLines;
 }
@@ -61,12 +62,12 @@ void BM_GetExcel(benchmark::State& state) {
   LoadGenerated(source);
   SilentUi ui;
   ui.fileName = WorkbookPath();
-  session::CommandReply reply;
+  ui::ServiceFeedback said(ui);
   std::filesystem::remove(ui.fileName);
-  if (!excel::SetExcel(source, ui, {}, reply).done()) state.SkipWithError("Set Excel failed");
+  if (!excel::SetExcel(source, ui, said).done()) state.SkipWithError("Set Excel failed");
   for (auto _ : state) {
     session::Session session;
-    if (!excel::GetExcel(session, ui, {}, reply).done()) state.SkipWithError("Get Excel failed");
+    if (!excel::GetExcel(session, ui, said).done()) state.SkipWithError("Get Excel failed");
     if (session.network.lineCount != kLines) state.SkipWithError("lines lost");
   }
   std::filesystem::remove(ui.fileName);
@@ -81,8 +82,8 @@ const std::string& SewerWorkbook() {
     SilentUi ui;
     ui.fileName = WorkbookPath();
     std::filesystem::remove(ui.fileName);
-    session::CommandReply reply;
-    excel::SetExcel(source, ui, {}, reply);
+    ui::ServiceFeedback said(ui);
+    excel::SetExcel(source, ui, said);
     return ui.fileName;
   }();
   return path;
@@ -101,9 +102,10 @@ excel::ImportRequest SewerRequest(excel::ImportChoice choice) {
 void BM_ImportSheet(benchmark::State& state) {
   const excel::ImportRequest request = SewerRequest(excel::ImportChoice::import);
   SilentUi ui;
+  ui::ServiceFeedback feedback(ui);
   for (auto _ : state) {
     session::Session session;
-    if (!excel::ImportOrSyncronize(session, ui, request).imported)
+    if (!excel::ImportOrSyncronize(session, ui, feedback, request).imported)
       state.SkipWithError("import failed");
     if (session.network.lineCount != kLines) state.SkipWithError("lines lost");
   }
@@ -116,8 +118,9 @@ void BM_SyncByNames(benchmark::State& state) {
   session::Session session;
   LoadGenerated(session);
   SilentUi ui;
+  ui::ServiceFeedback feedback(ui);
   for (auto _ : state) {
-    if (excel::ImportOrSyncronize(session, ui, request).outcome != command::Outcome::Done)
+    if (excel::ImportOrSyncronize(session, ui, feedback, request).outcome != command::Outcome::Done)
       state.SkipWithError("synchronisation failed");
   }
   state.counters["lines"] = kLines;

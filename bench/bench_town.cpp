@@ -327,7 +327,7 @@ void SecondHalf(benchmark::State& state, session::Session& session, ui::testing:
   // The Draw panel's DXF: every sheet into one profile file.
   ui.fileName = (folder / "profiles.dxf").string();
   t = Begin("ProfileDxf");
-  if (!profile::output::WriteAllSheetsDxf(designer, ui).done()) {
+  if (!profile::output::WriteAllSheetsDxf(designer, ui, feedback).done()) {
     state.SkipWithError(("the profile DXF was not written: " + ui.lastMessage).c_str());
   }
   if (Record(state, "ProfileDxf", t)) return;
@@ -465,7 +465,8 @@ void BM_TownRoad(benchmark::State& state) {
           if (row.caption == "minCover(m)") row.text = "1.2";
         }
         form.Close();
-        acad::ReloadDiameterTable(session.drawing, session.network, ui);
+        acad::AcadContext diameterRun = session.Acad(ui);
+        acad::ReloadDiameterTable(session.drawing, session.network, diameterRun.feedback);
       }
       const bool count = counted != nullptr && std::string_view(counted) == name;
       t = std::chrono::steady_clock::now();

@@ -9,7 +9,6 @@
 #include "acad/log_text.h"
 #include "acad/records.h"
 #include "cad/error.h"
-#include "ui/service_feedback.h"
 
 namespace duvra::acad {
 
@@ -61,8 +60,7 @@ constexpr std::array<DefaultCircle, 11> kDefaultCircles{{
     {100, 0.002},
 }};
 
-void AddWorkingLayers(cad::Document& document, ui::Service& ui) {
-  ui::ServiceFeedback feedback(ui);
+void AddWorkingLayers(cad::Document& document, command::Feedback& feedback) {
   cad::Layers& layers = document.Layers();
   for (const LayerColour& entry : kWorkingLayers) {
     cad::Layer& layer = layers.Add(entry.name);
@@ -136,8 +134,7 @@ void PrepareProjectStore(cad::Document& document, DrawingSession& session) {
   AddProjectMarker(document.ModelSpace(), session.projectPoint);
 }
 
-void ReadLastDate(DrawingSession& session, ui::Service& ui) {
-  ui::ServiceFeedback feedback(ui);
+void ReadLastDate(DrawingSession& session, command::Feedback& feedback) {
   OpenXRecord(session, "Lastdate", "projecttag");
   cad::DbObject& object = session.acadDoc->Dictionaries().Item("Lastdate").GetObject("projecttag");
   auto* record = dynamic_cast<cad::XRecord*>(&object);
@@ -210,8 +207,7 @@ std::string ConnectedMessage(const std::string& version) {
 }
 
 bool ConnectAcad(cad::Application& application, DrawingSession& session, model::PanelState& panel,
-                 ui::Service& ui) {
-  ui::ServiceFeedback feedback(ui);
+                 command::Feedback& feedback) {
   session.connected = false;
   feedback.LogText("Connect To drawing window");
   try {
@@ -231,13 +227,13 @@ bool ConnectAcad(cad::Application& application, DrawingSession& session, model::
     application.SetVisible(true);
     application.BringToFront();
 
-    AddWorkingLayers(document, ui);
+    AddWorkingLayers(document, feedback);
     PrepareProjectStore(document, session);
     document.Layers().Add("AREA");
     document.Layers().Add("Error");
     // An existing "Endblock" means the definitions were made before: leave them all.
     if (!document.Blocks().Find("Endblock")) DefineStandardBlocks(document);
-    ReadLastDate(session, ui);
+    ReadLastDate(session, feedback);
   } catch (const std::exception& failure) {
     feedback.ShowMessage(FailureText(failure) + "\n Please open exist or new file");
     return false;

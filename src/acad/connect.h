@@ -7,7 +7,7 @@
 #include "acad/drawing_session.h"
 #include "cad/application.h"
 #include "model/panel_state.h"
-#include "ui/service.h"
+#include "command/feedback.h"
 
 namespace duvra::acad {
 
@@ -18,7 +18,7 @@ namespace duvra::acad {
 std::string ConnectedMessage(const std::string& version);
 
 bool ConnectAcad(cad::Application& application, DrawingSession& session, model::PanelState& panel,
-                 ui::Service& ui);
+                 command::Feedback& feedback);
 
 // The six block definitions a prepared drawing holds ("sheetBlock", "Endblock", "swd", "MHB",
 // "SW", "IN-OUT"); an existing definition is left as it is.

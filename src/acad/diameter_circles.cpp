@@ -9,7 +9,6 @@
 #include "cad/block.h"
 #include "cad/entity.h"
 #include "cad/transaction.h"
-#include "ui/service_feedback.h"
 
 namespace duvra::acad {
 
@@ -66,8 +65,7 @@ void WriteDiameterCircles(cad::Document& document, const cad::Point3& centre,
 }
 
 bool WriteDiameterTable(const DrawingSession& session, const model::NetworkTables& network,
-                        ui::Service& ui) {
-  ui::ServiceFeedback feedback(ui);
+                        command::Feedback& feedback) {
   const std::string problem = DiameterTableProblem(network);
   if (!problem.empty()) {
     feedback.ShowMessage(problem + std::string(kLeftAsItWas));

@@ -9,7 +9,7 @@
 #include "acad/drawing_session.h"
 #include "cad/document.h"
 #include "model/network.h"
-#include "ui/service.h"
+#include "command/feedback.h"
 
 namespace duvra::acad {
 
@@ -28,6 +28,6 @@ void WriteDiameterCircles(cad::Document& document, const cad::Point3& centre,
 // was; the answer is then false. Inside an undo group the caller opened, the caller's group
 // decides what stays.
 bool WriteDiameterTable(const DrawingSession& session, const model::NetworkTables& network,
-                        ui::Service& ui);
+                        command::Feedback& feedback);
 
 }  // namespace duvra::acad

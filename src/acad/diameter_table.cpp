@@ -3,7 +3,6 @@
 #include "acad/drawing_helpers.h"
 #include "acad/records.h"
 #include "cad/error.h"
-#include "ui/service_feedback.h"
 
 namespace duvra::acad {
 
@@ -40,8 +39,7 @@ void ApplyDiameterScan(const DiameterScan& scan, model::NetworkTables& network) 
 }
 
 void ReloadDiameterTable(const DrawingSession& session, model::NetworkTables& network,
-                         ui::Service& ui) {
-  ui::ServiceFeedback feedback(ui);
+                         command::Feedback& feedback) {
   try {
     if (session.acadApp == nullptr || session.acadDoc == nullptr) {
       cad::Raise(cad::ErrorKind::ObjectNotSet, "Object variable or With block variable not set");

@@ -7,7 +7,7 @@
 
 #include "acad/drawing_session.h"
 #include "model/network.h"
-#include "ui/service.h"
+#include "command/feedback.h"
 
 namespace duvra::acad {
 
@@ -30,6 +30,6 @@ void ApplyDiameterScan(const DiameterScan& scan, model::NetworkTables& network);
 // The Diameter command's reload: zooms to the extents and reads the table. A failure shows its
 // description and leaves the table as it was.
 void ReloadDiameterTable(const DrawingSession& session, model::NetworkTables& network,
-                         ui::Service& ui);
+                         command::Feedback& feedback);
 
 }  // namespace duvra::acad

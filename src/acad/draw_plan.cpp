@@ -7,7 +7,6 @@
 #include "acad/records.h"
 #include "cad/error.h"
 #include "command/guard.h"
-#include "ui/service_feedback.h"
 
 namespace duvra::acad {
 
@@ -126,9 +125,8 @@ PlanWindow PlanZoomWindow(const model::NetworkTables& network) {
   return window;
 }
 
-bool DrawPlanHasNetwork(ui::Service& ui, const model::NetworkTables& network,
+bool DrawPlanHasNetwork(command::Feedback& feedback, const model::NetworkTables& network,
                         const DrawPlanRequest& request) {
-  ui::ServiceFeedback feedback(ui);
   if (request.networkFromExcel && network.lineCount > 0) return true;
   feedback.ShowMessage(kRefusal);
   return false;

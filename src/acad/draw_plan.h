@@ -27,7 +27,7 @@ command::Outcome DrawPlan(AcadContext& context, const DrawPlanRequest& request);
 
 // The check made before anything connects or writes: false, with the refusal shown, when the
 // tables hold no network loaded from Excel data.
-bool DrawPlanHasNetwork(ui::Service& ui, const model::NetworkTables& network,
+bool DrawPlanHasNetwork(command::Feedback& feedback, const model::NetworkTables& network,
                         const DrawPlanRequest& request);
 
 // The window the plan is zoomed to: from the start points of records 1..lineCount, grown by 5000

@@ -13,12 +13,12 @@ void DrawingFeedback::MarkError(command::ErrorMarkAt at, int number, std::string
   }
   const cad::Point3 point =
       at.end == command::LineEnd::Start ? line->StartPoint() : line->EndPoint();
-  acad::MarkError(session_, ui(), point, number, message);
+  acad::MarkError(session_, *this, point, number, message);
 }
 
 void DrawingFeedback::MarkErrorAt(const std::optional<cad::Point3>& point, int number,
                                   std::string_view message) {
-  acad::MarkError(session_, ui(), point, number, message);
+  acad::MarkError(session_, *this, point, number, message);
 }
 
 }  // namespace duvra::acad

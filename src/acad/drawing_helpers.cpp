@@ -9,7 +9,6 @@
 #include "cad/dictionary.h"
 #include "cad/document.h"
 #include "cad/making_on_layer.h"
-#include "ui/service_feedback.h"
 
 namespace duvra::acad {
 
@@ -75,9 +74,9 @@ cad::Insert& InsertsOnLayer::Add(const cad::Point3& at, std::string_view name, d
   return insert;
 }
 
-void MarkError(const DrawingSession& session, ui::Service& ui, const cad::Point3& origin,
-               const std::optional<cad::Point3>& point, int errorNumber, std::string_view message) {
-  ui::ServiceFeedback feedback(ui);
+void MarkError(const DrawingSession& session, command::Feedback& feedback,
+               const cad::Point3& origin, const std::optional<cad::Point3>& point, int errorNumber,
+               std::string_view message) {
   if (!point || session.modelSpace == nullptr) return;
   try {
     cad::Line& mark = session.modelSpace->AddLine(origin, *point);
@@ -89,13 +88,12 @@ void MarkError(const DrawingSession& session, ui::Service& ui, const cad::Point3
   if (!message.empty()) feedback.LogText(message);
 }
 
-void MarkError(const DrawingSession& session, ui::Service& ui,
+void MarkError(const DrawingSession& session, command::Feedback& feedback,
                const std::optional<cad::Point3>& point, int errorNumber, std::string_view message) {
-  MarkError(session, ui, session.projectPoint, point, errorNumber, message);
+  MarkError(session, feedback, session.projectPoint, point, errorNumber, message);
 }
 
-void EraseErrorMarks(const DrawingSession& session, ui::Service& ui, bool excelMode) {
-  ui::ServiceFeedback feedback(ui);
+void EraseErrorMarks(const DrawingSession& session, command::Feedback& feedback, bool excelMode) {
   if (excelMode) return;
   try {
     cad::Document* document = SessionDocument(session);
@@ -109,9 +107,8 @@ void EraseErrorMarks(const DrawingSession& session, ui::Service& ui, bool excelM
   }
 }
 
-cad::SelectionSet* SelectSewerLines(const DrawingSession& session, ui::Service& ui,
+cad::SelectionSet* SelectSewerLines(const DrawingSession& session, command::Feedback& feedback,
                                     std::string_view sewerLayer) {
-  ui::ServiceFeedback feedback(ui);
   try {
     cad::Document* document = SessionDocument(session);
     if (document == nullptr) cad::Raise(cad::ErrorKind::ObjectNotSet, "Object variable not set");

@@ -13,7 +13,7 @@
 #include "cad/block.h"
 #include "cad/error.h"
 #include "cad/selection.h"
-#include "ui/service.h"
+#include "command/feedback.h"
 
 namespace duvra::acad {
 
@@ -64,19 +64,20 @@ inline constexpr std::string_view kMarkLayer = "ERROR";
 // An error mark: a line from `origin` to `point` on layer "ERROR" in the colour of the error
 // number, then the message logged when not empty. Without a point or without a model space
 // nothing happens at all; a failure while drawing ends the mark silently.
-void MarkError(const DrawingSession& session, ui::Service& ui, const cad::Point3& origin,
-               const std::optional<cad::Point3>& point, int errorNumber, std::string_view message);
+void MarkError(const DrawingSession& session, command::Feedback& feedback,
+               const cad::Point3& origin, const std::optional<cad::Point3>& point, int errorNumber,
+               std::string_view message);
 // The same from the session's project point.
-void MarkError(const DrawingSession& session, ui::Service& ui,
+void MarkError(const DrawingSession& session, command::Feedback& feedback,
                const std::optional<cad::Point3>& point, int errorNumber, std::string_view message);
 
 // Erases every LINE and CIRCLE on layer "ERROR" (nothing in Excel mode). A failure shows its
 // description and ends the erasing.
-void EraseErrorMarks(const DrawingSession& session, ui::Service& ui, bool excelMode);
+void EraseErrorMarks(const DrawingSession& session, command::Feedback& feedback, bool excelMode);
 
 // Set "ss4": the lines of the sewer layer, then those of layer "EDIT". Null when there is no
 // drawing (the failure's description is shown).
-cad::SelectionSet* SelectSewerLines(const DrawingSession& session, ui::Service& ui,
+cad::SelectionSet* SelectSewerLines(const DrawingSession& session, command::Feedback& feedback,
                                     std::string_view sewerLayer);
 
 // Zooms to the window, then out by half, and brings the drawing window to the front. Failures

@@ -93,8 +93,7 @@ struct LineRecords {
 class Loader {
  public:
   Loader(AcadContext& context, const GetDataRequest& request)
-      : ctx_(context), request_(request), ui_(context.ui), feedback_(context.feedback),
-        criteria_(context.criteria) {
+      : ctx_(context), request_(request), feedback_(context.feedback), criteria_(context.criteria) {
     work_.diameterTable = context.network.diameterTable;
     work_.diameterAuxTable = context.network.diameterAuxTable;
     work_.diameterCount = context.network.diameterCount;
@@ -338,7 +337,7 @@ class Loader {
     if (const cad::XData& sewer = records_.sewer; sewer.Present()) {
       FillFromSewerRecord(record, sewer, start, end, true);
     } else {
-      MarkError(ctx_.session, ui_, projectPoint_, start, command::marks::kNewSewerLine.number,
+      MarkError(ctx_.session, feedback_, projectPoint_, start, command::marks::kNewSewerLine.number,
                 command::marks::kNewSewerLine.text);
     }
     ApplyStatusAndSlopeRules(record, start, end);
@@ -356,7 +355,6 @@ class Loader {
 
   AcadContext& ctx_;
   const GetDataRequest& request_;
-  ui::Service& ui_;
   command::Feedback& feedback_;
   cad::Document* document_ = nullptr;
   model::NetworkTables work_;

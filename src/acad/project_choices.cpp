@@ -8,7 +8,6 @@
 #include "acad/log_text.h"
 #include "cad/dictionary.h"
 #include "support/numbers.h"
-#include "ui/service_feedback.h"
 
 namespace duvra::acad {
 
@@ -24,8 +23,7 @@ cad::SelectionSet& SelectMarkerTexts(cad::Document& document) {
 }
 
 std::optional<ProjectChoices> ReadProjectChoices(cad::Document& document, model::PanelState& panel,
-                                                 ui::Service& ui) {
-  ui::ServiceFeedback feedback(ui);
+                                                 command::Feedback& feedback) {
   cad::SelectionSet& markers = SelectMarkerTexts(document);
   feedback.SetStatusText("Get Criteria ");
   if (markers.Count() == 0) return std::nullopt;
@@ -48,9 +46,8 @@ std::optional<ProjectChoices> ReadProjectChoices(cad::Document& document, model:
   return ProjectChoices{panel.diaSelect, panel.systemType};
 }
 
-void WriteTitleItem(const DrawingSession& session, ui::Service& ui, std::size_t item,
+void WriteTitleItem(const DrawingSession& session, command::Feedback& feedback, std::size_t item,
                     double value) {
-  ui::ServiceFeedback feedback(ui);
   try {
     cad::SelectionSet& markers = SelectMarkerTexts(*session.acadDoc);
     feedback.SetStatusText("Get Criteria ");
@@ -70,8 +67,7 @@ void WriteTitleItem(const DrawingSession& session, ui::Service& ui, std::size_t 
   }
 }
 
-void ReadLastSetDate(DrawingSession& session, ui::Service& ui) {
-  ui::ServiceFeedback feedback(ui);
+void ReadLastSetDate(DrawingSession& session, command::Feedback& feedback) {
   try {
     OpenXRecord(session, "Lastdate", "projecttag");
     auto* dictionary =

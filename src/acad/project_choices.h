@@ -8,7 +8,7 @@
 #include "acad/criteria_fields.h"
 #include "acad/drawing_session.h"
 #include "model/panel_state.h"
-#include "ui/service.h"
+#include "command/feedback.h"
 
 namespace duvra::acad {
 
@@ -28,12 +28,13 @@ struct ProjectChoices {
 // there is no marker text; a message and nothing when the data is missing or the Dia Select is not
 // one of the list's entries (the system type is then read all the same).
 std::optional<ProjectChoices> ReadProjectChoices(cad::Document& document, model::PanelState& panel,
-                                                 ui::Service& ui);
+                                                 command::Feedback& feedback);
 
 // Writes `value` into item `item` of the Title data of every marker text, keeping the item's code.
-void WriteTitleItem(const DrawingSession& session, ui::Service& ui, std::size_t item, double value);
+void WriteTitleItem(const DrawingSession& session, command::Feedback& feedback, std::size_t item,
+                    double value);
 
 // The date of the last set from the drawing's "Lastdate" record into the session, and logged.
-void ReadLastSetDate(DrawingSession& session, ui::Service& ui);
+void ReadLastSetDate(DrawingSession& session, command::Feedback& feedback);
 
 }  // namespace duvra::acad

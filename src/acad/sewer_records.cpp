@@ -7,7 +7,6 @@
 
 #include "acad/drawing_helpers.h"
 #include "acad/records.h"
-#include "ui/service_feedback.h"
 #include "cad/entity.h"
 #include "cad/transaction.h"
 
@@ -28,9 +27,9 @@ bool Near(double a, double b) { return std::fabs(a - b) < kSewerRecordTolerance;
 }  // namespace
 
 SewerRecordsWritten WriteSewerRecords(const DrawingSession& session,
-                                      const model::NetworkTables& network, ui::Service& ui) {
+                                      const model::NetworkTables& network,
+                                      command::Feedback& feedback) {
   SewerRecordsWritten result;
-  ui::ServiceFeedback feedback(ui);
   feedback.SetStatusText("Set SEWER data");
   feedback.SetProgress(0);
   struct Pending {

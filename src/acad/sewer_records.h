@@ -6,7 +6,7 @@
 
 #include "acad/drawing_session.h"
 #include "model/network.h"
-#include "ui/service.h"
+#include "command/feedback.h"
 
 namespace duvra::acad {
 
@@ -22,6 +22,7 @@ struct SewerRecordsWritten {
 // an entity or without a "SEWER" record is left as it is and logged once; a failure of the
 // drawing shows one message and leaves every record as it was.
 SewerRecordsWritten WriteSewerRecords(const DrawingSession& session,
-                                      const model::NetworkTables& network, ui::Service& ui);
+                                      const model::NetworkTables& network,
+                                      command::Feedback& feedback);
 
 }  // namespace duvra::acad

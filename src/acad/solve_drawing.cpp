@@ -35,7 +35,7 @@ Outcome SolveDrawing(AcadContext& context, bool simulate) {
   model::PanelState& panel = context.panel;
   panel.solveMode = simulate ? "S" : "D";
   context.feedback.LogText("Solve");
-  EraseErrorMarks(context.session, context.ui, panel.excelMode != 0);
+  EraseErrorMarks(context.session, context.feedback, panel.excelMode != 0);
   engine::EngineContext engine = context.Engine();
   const Outcome outcome = SolveSteps(engine, panel.excelMode != 0);
   if (outcome == Outcome::Cancelled) context.feedback.LogText("Cancel");

@@ -73,7 +73,7 @@ Outcome DirectionCommand::DrawBlocks() {
   feedback_.LogText("Set Manhole Block (Mhb) and Dirrection block (SWD) ");
   const std::int32_t count = context_.network.lineCount;
   loaded_.emplace(context_.session, count);
-  cad::SelectionSet* lines = acad::SelectSewerLines(context_.session, context_.ui, sewerLayer_);
+  cad::SelectionSet* lines = acad::SelectSewerLines(context_.session, feedback_, sewerLayer_);
   if (lines == nullptr) return Outcome::Stopped;
   const std::vector<cad::Entity*> selected(lines->begin(), lines->end());
   cad::Block& model = document.ModelSpace();

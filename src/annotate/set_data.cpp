@@ -337,7 +337,8 @@ bool SetDataCommand::ClearEarlierAnnotation(cad::Document& document) {
 // old ones erased; a failure in either takes both back.
 bool SetDataCommand::RewriteProjectStore(cad::Document& document) {
   cad::Transaction undoGroup(document);
-  if (!acad::WriteDiameterTable(context_.session, context_.network, context_.ui)) return false;
+  if (!acad::WriteDiameterTable(context_.session, context_.network, context_.feedback))
+    return false;
   if (!project::SetAcad(context_)) return false;
   undoGroup.Commit();
   return true;

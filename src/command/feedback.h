@@ -106,6 +106,30 @@ class Feedback {
   ProgressStep step_;
 };
 
+// Passes everything on to `inner` but draws no error mark: a mark's message is logged alone. For
+// work on tables that are not the drawing's lines (a sheet's rows, an export), whose marks would
+// point at the wrong entities or change a drawing the user did not ask to change.
+class UnmarkedFeedback final : public Feedback {
+ public:
+  explicit UnmarkedFeedback(Feedback& inner) : inner_(inner) {}
+
+  MessageAnswer ShowMessage(std::string_view text, MessageButtons buttons) override {
+    return inner_.ShowMessage(text, buttons);
+  }
+  void SetStatusText(std::string_view text) override { inner_.SetStatusText(text); }
+  void SetProgress(int percent) override { inner_.SetProgress(percent); }
+  void SetProgressText(std::string_view text) override { inner_.SetProgressText(text); }
+  void SetProgressVisible(bool visible) override { inner_.SetProgressVisible(visible); }
+  void LogText(std::string_view message) override { inner_.LogText(message); }
+  void MarkError(ErrorMarkAt, int, std::string_view message) override {
+    if (!message.empty()) inner_.LogText(message);
+  }
+  bool CancelKeyPressed() override { return inner_.CancelKeyPressed(); }
+
+ private:
+  Feedback& inner_;
+};
+
 // The Esc convention: what every command leaves when Esc ends it ("Ready" in the status panel,
 // progress bar at 0, empty progress panel). Any last step of its own is the command's.
 void LeaveReady(Feedback& feedback);

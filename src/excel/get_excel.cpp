@@ -12,7 +12,6 @@
 #include "excel/workbook_columns.h"
 #include "sheet/error.h"
 #include "sheet/xlsx_reader.h"
-#include "ui/service_feedback.h"
 
 namespace duvra::excel {
 
@@ -116,13 +115,11 @@ Outcome NotLoaded(command::Feedback& feedback, const std::string& reason) {
 
 }  // namespace
 
-Outcome GetExcel(session::Session& session, ui::Service& ui, const session::CommandInput&,
-                 session::CommandReply&) {
+Outcome GetExcel(session::Session& session, ui::Service& ui, command::Feedback& feedback) {
   const std::optional<std::string> path = ui.openFileName(
       ui::FileRequest{"Get Excel", "Workbook|*.xlsx", DefaultWorkbookName(session)});
   if (!path || path->empty()) return Outcome::Stopped;
 
-  ui::ServiceFeedback feedback(ui);
   sheet::Workbook workbook;
   SewerRowsRead sewerRows;
   try {
@@ -159,11 +156,11 @@ Outcome GetExcel(session::Session& session, ui::Service& ui, const session::Comm
   session.lastWorkbook = *path;
   feedback.SetProgress(0);
   feedback.LogText("Get Excel...");
-  ComputeLoadedDesign(session, ui);
+  ComputeLoadedDesign(session, feedback);
   return Outcome::Done;
 }
 
-void ComputeLoadedDesign(session::Session& session, ui::Service& ui) {
+void ComputeLoadedDesign(session::Session& session, command::Feedback& feedback) {
   if (!engine::HoldsDesign(session.network)) return;
   // The load was asked for, not a design: a sheet whose design does not compute is loaded
   // unsolved without the check's messages, and Qsolve says what is wrong when it is pressed.
@@ -182,7 +179,7 @@ void ComputeLoadedDesign(session::Session& session, ui::Service& ui) {
     const float loaded = loadedInvertDown[static_cast<std::size_t>(i - 1)];
     if (std::fabs(invertDown - loaded) <= kJoinTolerance) invertDown = loaded;
   }
-  ui::ServiceFeedback(ui).SetProgress(0);
+  feedback.SetProgress(0);
 }
 
 }  // namespace duvra::excel

@@ -26,7 +26,6 @@
 #include "support/fixed_text.h"
 #include "support/numbers.h"
 #include "ui/log_text.h"
-#include "ui/service_feedback.h"
 
 namespace duvra::excel {
 
@@ -87,8 +86,8 @@ bool MeansNotOpen(sheet::ErrorKind kind) {
 
 // Asks Retry/Cancel about `failure`; false when the user cancels or the rounds are used up
 // (then said once more, logged and left as "Error" in the status).
-bool OfferRetry(ui::Service& ui, const std::string& failure, int& round) {
-  ui::ServiceFeedback feedback(ui);
+bool OfferRetry(ui::Service& ui, command::Feedback& feedback, const std::string& failure,
+                int& round) {
   if (round >= kRetryRounds) {
     feedback.ShowMessage(failure + "\nNothing was changed.");
     feedback.LogText(failure);
@@ -103,8 +102,8 @@ bool OfferRetry(ui::Service& ui, const std::string& failure, int& round) {
 
 enum class SheetOpen { open, notOpen, given_up };
 
-SheetOpen OpenSheet(ui::Service& ui, const ImportRequest& request, sheet::Workbook& workbook,
-                    const sheet::Worksheet*& sheet) {
+SheetOpen OpenSheet(ui::Service& ui, command::Feedback& feedback, const ImportRequest& request,
+                    sheet::Workbook& workbook, const sheet::Worksheet*& sheet) {
   if (request.workbookPath.empty()) return SheetOpen::notOpen;
   for (int round = 0;;) {
     try {
@@ -115,9 +114,9 @@ SheetOpen OpenSheet(ui::Service& ui, const ImportRequest& request, sheet::Workbo
       return SheetOpen::open;
     } catch (const sheet::Error& error) {
       if (MeansNotOpen(error.Kind())) return SheetOpen::notOpen;
-      if (!OfferRetry(ui, error.what(), round)) return SheetOpen::given_up;
+      if (!OfferRetry(ui, feedback, error.what(), round)) return SheetOpen::given_up;
     } catch (const std::exception& error) {
-      if (!OfferRetry(ui, error.what(), round)) return SheetOpen::given_up;
+      if (!OfferRetry(ui, feedback, error.what(), round)) return SheetOpen::given_up;
     }
   }
 }
@@ -141,10 +140,10 @@ bool HeadedBy(const sheet::Worksheet& sheet, int column, std::int32_t startRow,
 }
 
 // The new network in tables of its own, prepared for design; the session's tables change only
-// when it is complete.
-void Import(session::Session& session, ui::Service& ui, const SheetRows& rows,
+// when it is complete. Its faults are told without marks: the drawing's lines are not its lines.
+void Import(session::Session& session, command::Feedback& commandFeedback, const SheetRows& rows,
             const ImportColumnMap& map) {
-  ui::ServiceFeedback feedback(ui);
+  command::UnmarkedFeedback feedback(commandFeedback);
   const std::int32_t count = rows.count;
   model::NetworkTables network;
   network.diameterTable = session.network.diameterTable;
@@ -186,7 +185,7 @@ void Import(session::Session& session, ui::Service& ui, const SheetRows& rows,
   session.panel.excelMode = -1;
   // The lines come from a sheet: no drawing line belongs to them.
   session.drawing.lineObjects.clear();
-  ComputeLoadedDesign(session, ui);
+  ComputeLoadedDesign(session, feedback);
 }
 
 // --- Synchronisation
@@ -230,10 +229,9 @@ struct PendingWrite {
 
 // The records of the lines whose drawing line still lies where the record says, rewritten from
 // the records. Lines without a drawing line are counted.
-std::vector<PendingWrite> SyncWrites(session::Session& session, ui::Service& ui,
+std::vector<PendingWrite> SyncWrites(session::Session& session, command::Feedback& feedback,
                                      const model::SewerLineTable& lines, std::int32_t count,
                                      std::int32_t& withoutEntity) {
-  ui::ServiceFeedback feedback(ui);
   std::vector<PendingWrite> writes;
   feedback.BeginProgress();
   for (std::int32_t i = 1; i <= count; ++i) {
@@ -266,7 +264,8 @@ std::vector<PendingWrite> SyncWrites(session::Session& session, ui::Service& ui,
 
 // Writes every record in one undo group: all of them, or (after a failure the user does not
 // retry) none.
-bool WriteAll(session::Session& session, ui::Service& ui, std::vector<PendingWrite>& writes) {
+bool WriteAll(session::Session& session, ui::Service& ui, command::Feedback& feedback,
+              std::vector<PendingWrite>& writes) {
   if (writes.empty()) return true;
   for (int round = 0;;) {
     try {
@@ -279,8 +278,8 @@ bool WriteAll(session::Session& session, ui::Service& ui, std::vector<PendingWri
       undoGroup.Commit();
       return true;
     } catch (const std::exception& error) {
-      if (!OfferRetry(ui, std::string("The drawing refused a line's record: ") + error.what(),
-                      round)) {
+      if (!OfferRetry(ui, feedback,
+                      std::string("The drawing refused a line's record: ") + error.what(), round)) {
         return false;
       }
     }
@@ -319,15 +318,15 @@ bool Synchronize(session::Session& session, ui::Service& ui, command::Feedback& 
   }
   feedback.SetProgress(0);
   std::int32_t withoutEntity = 0;
-  std::vector<PendingWrite> writes = SyncWrites(session, ui, lines, count, withoutEntity);
-  if (!WriteAll(session, ui, writes)) {
+  std::vector<PendingWrite> writes = SyncWrites(session, feedback, lines, count, withoutEntity);
+  if (!WriteAll(session, ui, feedback, writes)) {
     feedback.ClearProgress();
     return false;
   }
   session.network.sewerLines = std::move(lines);
   // The lines now hold the sheet's values: solved only when they carry a design that computes.
   session.engine.solveState = 0;
-  ComputeLoadedDesign(session, ui);
+  ComputeLoadedDesign(session, feedback);
   run.linesSkipped = withoutEntity;
   for (std::size_t k = 0; k < writes.size(); ++k) {
     if (k == 0 || writes[k].entity != writes[k - 1].entity) ++run.linesWritten;
@@ -556,12 +555,11 @@ std::vector<std::int32_t> MatchRows(const model::SewerLineTable& lines, std::int
 }
 
 ImportRun ImportOrSyncronize(session::Session& session, ui::Service& ui,
-                             const ImportRequest& request) {
-  ui::ServiceFeedback feedback(ui);
+                             command::Feedback& feedback, const ImportRequest& request) {
   ImportRun run;
   sheet::Workbook workbook;
   const sheet::Worksheet* sheet = nullptr;
-  switch (OpenSheet(ui, request, workbook, sheet)) {
+  switch (OpenSheet(ui, feedback, request, workbook, sheet)) {
     case SheetOpen::notOpen: feedback.ShowMessage(kSheetNotOpen); return run;
     case SheetOpen::given_up: return run;
     case SheetOpen::open: break;
@@ -585,7 +583,7 @@ ImportRun ImportOrSyncronize(session::Session& session, ui::Service& ui,
   }
 
   if (request.choice == ImportChoice::import) {
-    Import(session, ui, rows, map);
+    Import(session, feedback, rows, map);
     run.imported = true;
   } else if (!Synchronize(session, ui, feedback, rows, map, request.choice, run)) {
     return run;

@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "command/feedback.h"
 #include "command/outcome.h"
 #include "excel/column_map.h"
 #include "model/network.h"
@@ -116,8 +117,8 @@ struct ImportRun {
 // failures of the read (the sheet gone, a damaged part) and of the drawing offer Retry/Cancel up to
 // three times; Cancel, or a failure that persists, changes nothing. The import replaces the
 // session's network only once the whole sheet was read and the network prepared, and then sets
-// `excelMode`.
+// `excelMode`. Retry/Cancel is asked through `ui`, everything else said through `feedback`.
 ImportRun ImportOrSyncronize(session::Session& session, ui::Service& ui,
-                             const ImportRequest& request);
+                             command::Feedback& feedback, const ImportRequest& request);
 
 }  // namespace duvra::excel

@@ -7,7 +7,6 @@
 #include "sheet/error.h"
 #include "sheet/xlsx_writer.h"
 #include "support/numbers.h"
-#include "ui/service_feedback.h"
 
 namespace duvra::excel {
 
@@ -47,9 +46,9 @@ sheet::Workbook PrintTableWorkbook(const PrintedTable& table,
   return workbook;
 }
 
-command::Outcome PrintTableToWorkbook(ui::Service& ui, const model::ProjectCriteria& criteria,
+command::Outcome PrintTableToWorkbook(ui::Service& ui, command::Feedback& feedback,
+                                      const model::ProjectCriteria& criteria,
                                       const PrintedTable& table, const std::string& sheetName) {
-  ui::ServiceFeedback feedback(ui);
   const std::optional<std::string> chosen =
       ui.saveFileName(ui::FileRequest{"Print to workbook (.xlsx)", "Workbook|*.xlsx", {}});
   if (!chosen || chosen->empty()) return command::Outcome::Stopped;

@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 
+#include "command/feedback.h"
 #include "command/outcome.h"
 #include "model/project_criteria.h"
 #include "sheet/workbook.h"
@@ -31,8 +32,10 @@ sheet::Workbook PrintTableWorkbook(const PrintedTable& table,
                                    const std::string& sheetName = {});
 
 // Asks for the file (an existing one is replaced only when the user agrees) and writes the print
-// into it. Stopped when the user cancels or the file cannot be written (said in a message box).
-command::Outcome PrintTableToWorkbook(ui::Service& ui, const model::ProjectCriteria& criteria,
+// into it. Stopped when the user cancels or the file cannot be written (said in a message box
+// through `feedback`).
+command::Outcome PrintTableToWorkbook(ui::Service& ui, command::Feedback& feedback,
+                                      const model::ProjectCriteria& criteria,
                                       const PrintedTable& table, const std::string& sheetName = {});
 
 }  // namespace duvra::excel

@@ -12,7 +12,6 @@
 #include "sheet/error.h"
 #include "sheet/xlsx_writer.h"
 #include "ui/log_text.h"
-#include "ui/service_feedback.h"
 
 namespace duvra::excel {
 
@@ -23,9 +22,9 @@ using command::Outcome;
 // Links and branches rebuilt from the line records as they stand, so that the names and levels
 // the linking rewrites are what the workbook shows. Its fault reports reach the log and message
 // boxes but draw no marks, and a pass that ends early does not stop the export.
-void RebuildTopology(session::Session& session, ui::Service& ui) {
-  ui::ServiceFeedback feedback(ui);
-  engine::EngineContext context = session.Engine(feedback);
+void RebuildTopology(session::Session& session, command::Feedback& feedback) {
+  command::UnmarkedFeedback unmarked(feedback);
+  engine::EngineContext context = session.Engine(unmarked);
   engine::EnsureLineTables(context);
   const engine::LineLink cleared = context.Link(0);
   for (std::int32_t i = 1; i <= context.LineCount(); ++i) {
@@ -75,11 +74,9 @@ std::string DefaultWorkbookName(const session::Session& session) {
   return path.string();
 }
 
-Outcome SetExcel(session::Session& session, ui::Service& ui, const session::CommandInput&,
-                 session::CommandReply&) {
-  ui::ServiceFeedback feedback(ui);
+Outcome SetExcel(session::Session& session, ui::Service& ui, command::Feedback& feedback) {
   feedback.LogText("Save Excel");
-  RebuildTopology(session, ui);
+  RebuildTopology(session, feedback);
 
   const std::optional<std::string> chosen = ui.saveFileName(
       ui::FileRequest{"Set Excel", "Workbook|*.xlsx", DefaultWorkbookName(session)});

@@ -5,8 +5,8 @@
 
 #include <string>
 
+#include "command/feedback.h"
 #include "command/outcome.h"
-#include "session/command_call.h"
 #include "session/session.h"
 #include "ui/service.h"
 
@@ -16,9 +16,9 @@ namespace duvra::excel {
 // drawing's file with ".xlsx" in place of its extension, else empty.
 std::string DefaultWorkbookName(const session::Session& session);
 
-// The panel's Set Excel button. Ends Stopped when the user cancels the dialog or the file cannot
-// be written (said in a message box naming the file; the file is left as it was).
-command::Outcome SetExcel(session::Session& session, ui::Service& ui,
-                          const session::CommandInput& input, session::CommandReply& reply);
+// The panel's Set Excel button: the file chosen through `ui`, everything else said through
+// `feedback`. Ends Stopped when the user cancels the dialog or the file cannot be written (said in
+// a message box naming the file; the file is left as it was).
+command::Outcome SetExcel(session::Session& session, ui::Service& ui, command::Feedback& feedback);
 
 }  // namespace duvra::excel

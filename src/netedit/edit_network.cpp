@@ -105,7 +105,7 @@ bool EditRun::Begin() {
     document_.Activate();
     Log("Active Document =" + document_.Name());
     document_.ZoomExtents();
-    acad::EraseErrorMarks(context_.session, ui_, context_.panel.excelMode != 0);
+    acad::EraseErrorMarks(context_.session, context_.feedback, context_.panel.excelMode != 0);
     document_.Layers().Add(layers::kTemp);
     acad::AddSelectionSet(document_, "TEMP");
     Status("Edit");
@@ -130,12 +130,12 @@ bool EditRun::EraseSewerTexts() {
       return false;
     }
   }
-  acad::EraseErrorMarks(context_.session, ui_, context_.panel.excelMode != 0);
+  acad::EraseErrorMarks(context_.session, context_.feedback, context_.panel.excelMode != 0);
   return true;
 }
 
 bool EditRun::CheckXdata() {
-  cad::SelectionSet* set = acad::SelectSewerLines(context_.session, ui_, sewerLayer_);
+  cad::SelectionSet* set = acad::SelectSewerLines(context_.session, context_.feedback, sewerLayer_);
   if (set == nullptr) return false;
   Status("Check Xdata");
   Log("Check Xdata");
@@ -152,7 +152,7 @@ bool EditRun::CheckXdata() {
     }
   }
 
-  set = acad::SelectSewerLines(context_.session, ui_, sewerLayer_);
+  set = acad::SelectSewerLines(context_.session, context_.feedback, sewerLayer_);
   if (set == nullptr) return false;
   const std::vector<cad::Line*> lines = LinesOf(*set);
   if (lines.empty()) return true;

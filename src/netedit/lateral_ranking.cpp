@@ -258,12 +258,13 @@ void Ranking::HandOver() {
 
 Outcome RunAllStages(LateralRun& run) {
   cad::Document& document = run.document;
-  ui::Service& ui = run.ui;
   document.Activate();
   run.context.feedback.LogText("Active Document =" + document.Name());
-  acad::EraseErrorMarks(run.context.session, ui, run.context.panel.excelMode != 0);
+  acad::EraseErrorMarks(run.context.session, run.context.feedback,
+                        run.context.panel.excelMode != 0);
   document.ZoomExtents();
-  cad::SelectionSet* set = acad::SelectSewerLines(run.context.session, ui, run.sewerLayer);
+  cad::SelectionSet* set =
+      acad::SelectSewerLines(run.context.session, run.context.feedback, run.sewerLayer);
   if (set == nullptr) return Outcome::Stopped;
   command::ShowProgress(run.context.feedback, 0);
   run.context.feedback.SetStatusText("Get data");

@@ -331,7 +331,8 @@ Outcome MatchNetwork(acad::AcadContext& context, const std::string& sewerLayer) 
       [&] {
         cad::Document& document = *context.session.acadDoc;
         document.Activate();
-        cad::SelectionSet* set = acad::SelectSewerLines(context.session, ui, sewerLayer);
+        cad::SelectionSet* set =
+            acad::SelectSewerLines(context.session, context.feedback, sewerLayer);
         if (set == nullptr) return Outcome(Outcome::Stopped);
         context.feedback.LogText("Active Document =" + document.Name());
         MatchRun run(context, *set);

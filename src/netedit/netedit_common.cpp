@@ -109,8 +109,10 @@ FailurePath::Next FailurePath::Handle(const std::exception& failure, int attempt
   }
   context_.feedback.ShowMessage(acad::FailureText(failure));
   const bool mayRetry = attempt < kMaxAttempts;
-  const ui::MessageAnswer answer =
-      ui.message(kMatchError, mayRetry ? ui::MessageButtons::RetryCancel : ui::MessageButtons::Ok);
+  // Retry is a question; the last attempt only says it.
+  const ui::MessageAnswer answer = mayRetry
+                                       ? ui.message(kMatchError, ui::MessageButtons::RetryCancel)
+                                       : context_.feedback.ShowMessage(kMatchError);
   context_.feedback.LogText(kMatchError);
   if (mayRetry && answer == ui::MessageAnswer::Retry) return Next::Retry;
   context_.feedback.SetStatusText("Error");

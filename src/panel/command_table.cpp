@@ -145,9 +145,9 @@ Outcome RunPackageScan(Session& s, ui::Service& ui, const CommandInput& in, Comm
 // A refusal comes before the connection and the project record: the drawing stays as it was.
 Outcome RunDrawPlan(Session& s, ui::Service& ui, const CommandInput& in, CommandReply&) {
   const acad::DrawPlanRequest request{in.sewerLayer, s.panel.excelMode != 0};
-  if (!acad::DrawPlanHasNetwork(ui, s.network, request)) return Outcome::Stopped;
-  if (!acad::ConnectAcad(s.cad, s.drawing, s.panel, ui)) return Outcome::Stopped;
   auto context = s.Acad(ui);
+  if (!acad::DrawPlanHasNetwork(context.feedback, s.network, request)) return Outcome::Stopped;
+  if (!acad::ConnectAcad(s.cad, s.drawing, s.panel, context.feedback)) return Outcome::Stopped;
   if (!project::SetAcad(context)) return Outcome::Stopped;
   return acad::DrawPlan(context, request);
 }
@@ -227,9 +227,15 @@ Outcome RunGetMh(Session& s, ui::Service& ui, const CommandInput& in, CommandRep
   return plantools::GetManholeNames(context, in.sewerLayer);
 }
 
+Outcome RunSetExcel(Session& s, ui::Service& ui, const CommandInput&, CommandReply&) {
+  auto context = s.Acad(ui);
+  return excel::SetExcel(s, ui, context.feedback);
+}
+
 // A network from a workbook; the guide lights SEWER and Solve beside its own step.
-Outcome RunGetExcel(Session& s, ui::Service& ui, const CommandInput& in, CommandReply& out) {
-  const Outcome outcome = excel::GetExcel(s, ui, in, out);
+Outcome RunGetExcel(Session& s, ui::Service& ui, const CommandInput&, CommandReply& out) {
+  auto context = s.Acad(ui);
+  const Outcome outcome = excel::GetExcel(s, ui, context.feedback);
   if (outcome == Outcome::Done) {
     out.litFrames = {12, 13};
     out.firstPackageChosen = true;
@@ -306,7 +312,7 @@ constexpr CommandRow kCommands[] = {
     {Main, 0, Need::network, {}, {}, &RunMain},
     {SetLength, 0, Need::drawing, {}, {}, &RunSetLength},
     {ErrDisplay, 0, Need::drawing, {}, {}, &RunErrDisplay},
-    {SetExcel, 20, Need::nothing, {}, {}, &excel::SetExcel},
+    {SetExcel, 20, Need::nothing, {}, {}, &RunSetExcel},
     {DataReset, 0, Need::drawing, kEditingInvalidated, {}, &RunDataReset},
     {UpdateDwg, 0, Need::drawing, kEditingInvalidated, {}, &RunUpdateDwg},
     {GetMh, 3, Need::drawing, {}, {}, &RunGetMh},

@@ -13,7 +13,7 @@ PackageScanResult ScanPackages(acad::AcadContext& context, const std::string& se
   ui::Service& ui = context.ui;
   ui.acquireKeyboard();
   if (context.session.acadApp != nullptr) context.session.acadApp->ZoomExtents();
-  cad::SelectionSet* lines = acad::SelectSewerLines(context.session, ui, sewerLayer);
+  cad::SelectionSet* lines = acad::SelectSewerLines(context.session, context.feedback, sewerLayer);
   if (lines == nullptr) return scan;
   context.feedback.SetProgress(0);
   context.feedback.SetProgressText("0");

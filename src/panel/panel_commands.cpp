@@ -14,7 +14,6 @@
 #include "catalogue/settings_drawing.h"
 #include "model/settings.h"
 #include "support/fixed_text.h"
-#include "ui/service_feedback.h"
 
 namespace duvra::panel {
 
@@ -35,9 +34,10 @@ std::vector<std::string> SewerLayers(cad::Document& document) {
   return layers;
 }
 
-Outcome AttachSteps(session::Session& session, ui::Service& ui, session::CommandReply& reply) {
-  ui::ServiceFeedback feedback(ui);
-  if (!acad::ConnectAcad(session.cad, session.drawing, session.panel, ui)) return Outcome::Stopped;
+Outcome AttachSteps(session::Session& session, command::Feedback& feedback,
+                    session::CommandReply& reply) {
+  if (!acad::ConnectAcad(session.cad, session.drawing, session.panel, feedback))
+    return Outcome::Stopped;
   cad::Document& document = *session.drawing.acadDoc;
   document.SetActiveSpace(1);
 
@@ -63,7 +63,8 @@ Outcome AttachSteps(session::Session& session, ui::Service& ui, session::Command
 
 Outcome AttachDrawing(session::Session& session, ui::Service& ui, const session::CommandInput&,
                       session::CommandReply& reply) {
-  ui::ServiceFeedback feedback(ui);
+  auto context = session.Acad(ui);
+  command::Feedback& feedback = context.feedback;
   Outcome attached = Outcome::Stopped;
   // A drawing attached stays attached (and its commands enabled) whatever came after.
   const auto attachedWhateverCame = [&](const std::exception& failure) {
@@ -73,11 +74,11 @@ Outcome AttachDrawing(session::Session& session, ui::Service& ui, const session:
   return command::Guard(
       feedback,
       [&] {
-        attached = AttachSteps(session, ui, reply);
+        attached = AttachSteps(session, feedback, reply);
         if (attached != Outcome::Done) return attached;
         session.network.diameterTable[0].diameter = 0;
         if (const auto choices =
-                acad::ReadProjectChoices(*session.drawing.acadDoc, session.panel, ui)) {
+                acad::ReadProjectChoices(*session.drawing.acadDoc, session.panel, feedback)) {
           reply.chosenDiaSelect = choices->diaSelect;
           reply.chosenSystem = choices->systemType;
         }
@@ -89,7 +90,8 @@ Outcome AttachDrawing(session::Session& session, ui::Service& ui, const session:
 
 Outcome LoadNetwork(session::Session& session, ui::Service& ui, const session::CommandInput& input,
                     session::CommandReply& reply) {
-  ui::ServiceFeedback feedback(ui);
+  auto context = session.Acad(ui);
+  command::Feedback& feedback = context.feedback;
   // The load replaces the tables only when the whole drawing was read; the reset of the
   // criteria before it is undone with them.
   const model::ProjectCriteria criteriaBefore = session.criteria;
@@ -99,7 +101,6 @@ Outcome LoadNetwork(session::Session& session, ui::Service& ui, const session::C
   feedback.LogText("Get data");
   if (session.panel.diaSelect == 0) session.panel.diaSelect = 3;
 
-  auto context = session.Acad(ui);
   const acad::GetDataResult result =
       acad::GetData(context, acad::GetDataRequest{input.sewerLayer, input.package});
   if (result.outcome != Outcome::Done) {

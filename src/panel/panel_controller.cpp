@@ -295,7 +295,7 @@ void PanelController::DiaSelectChosen() {
   session_.panel.diaSelect = view_.ListIndex(Field::DiaSelect) + 1;
   session_.network.diameterTable[0].diameter = 0;
   if (!RequireDrawing()) return;
-  acad::WriteTitleItem(session_.drawing, ui_, acad::kDiaSelectItem, session_.panel.diaSelect);
+  acad::WriteTitleItem(session_.drawing, feedback_, acad::kDiaSelectItem, session_.panel.diaSelect);
 }
 
 void PanelController::SystemChosen() {
@@ -303,7 +303,8 @@ void PanelController::SystemChosen() {
   session_.network.diameterTable[0].diameter = 0;
   if (session_.drawing.acadDoc == nullptr)
     return;  // before Start: kept for the drawing Start attaches
-  acad::WriteTitleItem(session_.drawing, ui_, acad::kSystemTypeItem, session_.panel.systemType);
+  acad::WriteTitleItem(session_.drawing, feedback_, acad::kSystemTypeItem,
+                       session_.panel.systemType);
 }
 
 void PanelController::PackageChosen() {
@@ -329,7 +330,7 @@ void PanelController::ActiveDocumentChosen() {
     session_.cad.SetActiveDocument(*document);
   RunRow(*FindCommand(Start));  // within the choice's undo step
   if (!session_.drawing.connected) return;
-  acad::ReadLastSetDate(session_.drawing, ui_);
+  acad::ReadLastSetDate(session_.drawing, feedback_);
 }
 
 void PanelController::ActiveDocumentFocused() {

@@ -103,7 +103,7 @@ Outcome SetLength::Run() {
   Skippable([&] { ZoomToExtents(context_); });
   if (!ClearOldTexts()) return Outcome::Cancelled;
 
-  acad::EraseErrorMarks(context_.session, ui_, false);
+  acad::EraseErrorMarks(context_.session, context_.feedback, false);
   std::vector<cad::Line*> lines;
   Skippable([&] {
     cad::SelectionSet& set = acad::AddSelectionSet(document, "ss4");

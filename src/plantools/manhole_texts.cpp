@@ -76,7 +76,7 @@ void ReadNames::RecordState(std::int64_t n) {
 Outcome ReadNames::Run() {
   ui_.acquireKeyboard();
   ZoomToExtents(context_);
-  acad::EraseErrorMarks(context_.session, ui_, context_.panel.excelMode != 0);
+  acad::EraseErrorMarks(context_.session, context_.feedback, context_.panel.excelMode != 0);
   const std::optional<std::vector<cad::Line*>> lines = SewerLines(context_, sewerLayer_);
   if (!lines) return Outcome::Stopped;
   ProgressMeter progress(context_.feedback);

@@ -19,7 +19,7 @@ void MarkLineWithoutRecords(acad::AcadContext& context, const cad::Line& line) {
 
 std::optional<std::vector<cad::Line*>> SewerLines(acad::AcadContext& context,
                                                   std::string_view sewerLayer) {
-  cad::SelectionSet* set = acad::SelectSewerLines(context.session, context.ui, sewerLayer);
+  cad::SelectionSet* set = acad::SelectSewerLines(context.session, context.feedback, sewerLayer);
   if (set == nullptr) return std::nullopt;
   std::vector<cad::Line*> lines;
   lines.reserve(set->Count());

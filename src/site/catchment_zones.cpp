@@ -158,7 +158,7 @@ void RegionCommand::Start() {
   doc_.Activate();
   feedback_.LogText("Active Document =" + doc_.Name());
   ZoomExtents(false);
-  acad::EraseErrorMarks(session_, ui_, context_.panel.excelMode != 0);
+  acad::EraseErrorMarks(session_, feedback_, context_.panel.excelMode != 0);
   ClearEarlierResults();
   AddLayers();
   SwitchLayersOn();
@@ -259,7 +259,7 @@ bool RegionCommand::MakePipeMarkers() {
   old.Delete();
   LogSewerTextsErased(feedback_, erased);
 
-  cad::SelectionSet* lines = acad::SelectSewerLines(session_, ui_, sewerLayer_);
+  cad::SelectionSet* lines = acad::SelectSewerLines(session_, feedback_, sewerLayer_);
   if (lines == nullptr) return false;
   sewerLines_.clear();
   const auto count = static_cast<std::int64_t>(lines->Count());

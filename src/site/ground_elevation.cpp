@@ -218,7 +218,7 @@ command::Outcome ElevationRun::Run(const std::string& sewerLayer) {
   context_.feedback.LogText("Active Document =" + document_.Name());
   session.acadApp->SetVisible(true);
   ui_.acquireKeyboard();
-  acad::EraseErrorMarks(session, ui_, context_.panel.excelMode != 0);
+  acad::EraseErrorMarks(session, context_.feedback, context_.panel.excelMode != 0);
   context_.feedback.LogText(
       "Ground Elevation Set to `Gelv` layer from  code in `elevation` layer with "
       "interpolation");
@@ -227,7 +227,7 @@ command::Outcome ElevationRun::Run(const std::string& sewerLayer) {
   if (const command::Outcome cleared = ClearLabels(); cleared != command::Outcome::Done) {
     return cleared;
   }
-  cad::SelectionSet* manholes = acad::SelectSewerLines(session, ui_, sewerLayer);
+  cad::SelectionSet* manholes = acad::SelectSewerLines(session, context_.feedback, sewerLayer);
   if (manholes == nullptr) return command::Outcome::Stopped;
   manholes->SelectAll({{0, "INSERT"}, {2, std::string(kEndBlock)}});
 
@@ -405,8 +405,8 @@ command::Outcome GelvRun::Run(const std::string& sewerLayer) {
   context_.feedback.LogText("Active Document =" + document_.Name());
   ui_.acquireKeyboard();
   session.acadApp->ZoomExtents();
-  acad::EraseErrorMarks(session, ui_, context_.panel.excelMode != 0);
-  cad::SelectionSet* lines = acad::SelectSewerLines(session, ui_, sewerLayer);
+  acad::EraseErrorMarks(session, context_.feedback, context_.panel.excelMode != 0);
+  cad::SelectionSet* lines = acad::SelectSewerLines(session, context_.feedback, sewerLayer);
   if (lines == nullptr) return command::Outcome::Stopped;
   progress_.Reset();
   context_.feedback.SetStatusText("Set GELV [Esc=Cancel]");
@@ -418,7 +418,7 @@ command::Outcome GelvRun::Run(const std::string& sewerLayer) {
     return started;
   }
   lines->Delete();
-  lines = acad::SelectSewerLines(session, ui_, sewerLayer);
+  lines = acad::SelectSewerLines(session, context_.feedback, sewerLayer);
   if (lines == nullptr) return command::Outcome::Stopped;
   progress_.Reset();
   context_.feedback.SetStatusText("Set GELV [Esc=Cancel]");

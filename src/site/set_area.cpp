@@ -46,7 +46,7 @@ double PolylineArea(const cad::Entity& outline) {
 class SetAreaCommand {
  public:
   SetAreaCommand(acad::AcadContext& context, const std::string& sewerLayer)
-      : context_(context), ui_(context.ui), feedback_(context.feedback), progress_(feedback_),
+      : context_(context), feedback_(context.feedback), progress_(feedback_),
         session_(context.session), doc_(*context.session.acadDoc), model_(doc_.ModelSpace()),
         sewerLayer_(sewerLayer) {}
 
@@ -74,7 +74,6 @@ class SetAreaCommand {
   std::vector<cad::Point3> Polygon(const PolylineZone& zone) const { return zone.vertices; }
 
   acad::AcadContext& context_;
-  ui::Service& ui_;
   acad::DrawingFeedback& feedback_;
   command::ProgressMeter progress_;
   acad::DrawingSession& session_;
@@ -116,7 +115,7 @@ Outcome SetAreaCommand::ReportFailure(const std::exception& failure) {
 
 bool SetAreaCommand::SetUp() {
   feedback_.LogText("Set Area");
-  acad::EraseErrorMarks(session_, ui_, context_.panel.excelMode != 0);
+  acad::EraseErrorMarks(session_, feedback_, context_.panel.excelMode != 0);
   // Vertex points and leader lines of the previous run.
   EraseOnLayer("POINT", kZoneLayer);
   EraseOnLayer("LINE", kZoneLayer);
@@ -162,7 +161,7 @@ void SetAreaCommand::AddVertexPoints(const std::vector<cad::Entity*>& zones) {
 // zone is left without values of an earlier run. A line without its number is marked and left
 // without a marker; the run goes on.
 bool SetAreaCommand::MarkAndResetLines() {
-  cad::SelectionSet* lines = acad::SelectSewerLines(session_, ui_, sewerLayer_);
+  cad::SelectionSet* lines = acad::SelectSewerLines(session_, feedback_, sewerLayer_);
   if (lines == nullptr) return false;
   const auto count = static_cast<std::int64_t>(lines->Count());
   std::int64_t done = 0;

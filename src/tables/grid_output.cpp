@@ -106,11 +106,11 @@ bool GridEditor::WriteOutputFile(const std::string& path) {
 // --- Tables into the drawing -----------------------------------------------------------------
 
 bool GridEditor::WriteDiameterTable() {
-  return acad::WriteDiameterTable(context_.session, context_.network, context_.ui);
+  return acad::WriteDiameterTable(context_.session, context_.network, context_.feedback);
 }
 
 void GridEditor::WriteSewerRecords() {
-  acad::WriteSewerRecords(context_.session, context_.network, context_.ui);
+  acad::WriteSewerRecords(context_.session, context_.network, context_.feedback);
 }
 
 }  // namespace duvra::tables

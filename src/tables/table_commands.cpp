@@ -20,7 +20,8 @@ Outcome SewerTableCommand(Session&, ui::Service&, const CommandInput&, CommandRe
 
 Outcome DiameterTableCommand(Session& session, ui::Service& ui, const CommandInput&,
                              CommandReply& reply) {
-  acad::ReloadDiameterTable(session.drawing, session.network, ui);
+  auto context = session.Acad(ui);
+  acad::ReloadDiameterTable(session.drawing, session.network, context.feedback);
   reply.showTable = TableRequest::diameter;
   return Outcome::Done;
 }

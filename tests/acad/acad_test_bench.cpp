@@ -19,7 +19,7 @@ void Bench::ExpectConnectMessages() {
 
 bool Bench::Connect() {
   ExpectConnectMessages();
-  return ConnectAcad(app, session, panel, ui);
+  return ConnectAcad(app, session, panel, context.feedback);
 }
 
 cad::Line& Bench::AddLine(const cad::Point3& a, const cad::Point3& b, const std::string& layer) {

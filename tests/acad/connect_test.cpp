@@ -187,7 +187,7 @@ TEST(ConnectAcad, WithoutAnOpenDrawingAsksForOne) {
     description = e.Description();
   }
   b.ui.expectMessage(description + "\n Please open exist or new file", ui::MessageAnswer::Ok);
-  EXPECT_FALSE(ConnectAcad(b.app, b.session, b.panel, b.ui));
+  EXPECT_FALSE(ConnectAcad(b.app, b.session, b.panel, b.context.feedback));
   EXPECT_FALSE(b.session.connected);
   EXPECT_EQ(b.panel.lastStep, 15);
 }

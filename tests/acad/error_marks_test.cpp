@@ -25,7 +25,8 @@ class ErrorMarks : public ::testing::Test {
 };
 
 TEST_F(ErrorMarks, DrawsALineFromTheProjectPointInTheErrorColour) {
-  MarkError(b.session, b.ui, cad::Point3{10, 20, 5}, 42, "Sewer in Loop  (Error #42)");
+  MarkError(b.session, b.context.feedback, cad::Point3{10, 20, 5}, 42,
+            "Sewer in Loop  (Error #42)");
   const auto marks = Marks();
   ASSERT_EQ(marks.size(), 1u);
   auto* mark = static_cast<cad::Line*>(marks[0]);
@@ -37,33 +38,33 @@ TEST_F(ErrorMarks, DrawsALineFromTheProjectPointInTheErrorColour) {
 }
 
 TEST_F(ErrorMarks, AnEmptyMessageDrawsWithoutLogging) {
-  MarkError(b.session, b.ui, cad::Point3{1, 1, 0}, 3, "");
+  MarkError(b.session, b.context.feedback, cad::Point3{1, 1, 0}, 3, "");
   EXPECT_EQ(Marks().size(), 1u);
   EXPECT_EQ(b.ui.logText(), "");
 }
 
 TEST_F(ErrorMarks, WithoutAPointNothingHappens) {
-  MarkError(b.session, b.ui, std::nullopt, 3, "intersection error (error #3)");
+  MarkError(b.session, b.context.feedback, std::nullopt, 3, "intersection error (error #3)");
   EXPECT_TRUE(Marks().empty());
   EXPECT_EQ(b.ui.logText(), "");
 }
 
 TEST_F(ErrorMarks, EraseRemovesLinesAndCirclesOnTheErrorLayerOnly) {
-  MarkError(b.session, b.ui, cad::Point3{1, 1, 0}, 3, "");
-  MarkError(b.session, b.ui, cad::Point3{2, 2, 0}, 4, "");
+  MarkError(b.session, b.context.feedback, cad::Point3{1, 1, 0}, 3, "");
+  MarkError(b.session, b.context.feedback, cad::Point3{2, 2, 0}, 4, "");
   b.Model().AddCircle({5, 5, 0}, 1).SetLayer("ERROR");
   cad::Line& other = b.AddLine({0, 0, 0}, {1, 1, 0});
-  EraseErrorMarks(b.session, b.ui, false);
+  EraseErrorMarks(b.session, b.context.feedback, false);
   EXPECT_TRUE(Marks().empty());
   EXPECT_TRUE(b.On("CIRCLE", "ERROR").empty());
   EXPECT_FALSE(other.IsErased());
   // A second run finds the set "ss4" of the first and makes it anew.
-  EraseErrorMarks(b.session, b.ui, false);
+  EraseErrorMarks(b.session, b.context.feedback, false);
 }
 
 TEST_F(ErrorMarks, EraseDoesNothingInExcelMode) {
-  MarkError(b.session, b.ui, cad::Point3{1, 1, 0}, 3, "");
-  EraseErrorMarks(b.session, b.ui, true);
+  MarkError(b.session, b.context.feedback, cad::Point3{1, 1, 0}, 3, "");
+  EraseErrorMarks(b.session, b.context.feedback, true);
   EXPECT_EQ(Marks().size(), 1u);
 }
 
@@ -87,12 +88,12 @@ TEST(SelectSewerLines, TakesTheSewerLayerThenEdit) {
   cad::Line& edit = b.AddLine({0, 0, 0}, {1, 0, 0}, "EDIT");
   cad::Line& sewer = b.AddLine({1, 0, 0}, {2, 0, 0}, "sewer");
   b.AddLine({2, 0, 0}, {3, 0, 0}, "area");
-  cad::SelectionSet* set = SelectSewerLines(b.session, b.ui, "sewer");
+  cad::SelectionSet* set = SelectSewerLines(b.session, b.context.feedback, "sewer");
   ASSERT_NE(set, nullptr);
   ASSERT_EQ(set->Count(), 2u);
   EXPECT_EQ(&set->Item(0), &sewer);
   EXPECT_EQ(&set->Item(1), &edit);
-  EXPECT_NE(SelectSewerLines(b.session, b.ui, "sewer"), nullptr);
+  EXPECT_NE(SelectSewerLines(b.session, b.context.feedback, "sewer"), nullptr);
 }
 
 TEST(OpenXRecord, AnExistingRecordKeepsItsStamp) {

@@ -319,7 +319,7 @@ TEST_P(DiameterReloadTest, ReadsSortsAndClamps) {
     row.costFactor = static_cast<float>(costClass);
     circle.SetXData(DiameterRecord(row));
   }
-  ReloadDiameterTable(b.session, b.network, b.ui);
+  ReloadDiameterTable(b.session, b.network, b.context.feedback);
   ASSERT_EQ(b.network.diameterCount, GetParam().count);
   for (std::size_t i = 0; i < GetParam().diameters.size(); ++i) {
     EXPECT_EQ(b.network.diameterTable[i + 1].diameter, GetParam().diameters[i]) << i;

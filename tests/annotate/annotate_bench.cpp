@@ -113,7 +113,7 @@ SolvedPlan::SolvedPlan(const std::vector<cad::Point3>& run) {
   catalogue::ResetProjectDefaults(criteria, settings, network);
   ui.expectMessage(acad::ConnectedMessage(app.Version()), ui::MessageAnswer::Ok);
   ui.expectMessage("ActiveDocument=" + document.Name(), ui::MessageAnswer::Ok);
-  if (!acad::ConnectAcad(app, session, panel, ui)) {
+  if (!acad::ConnectAcad(app, session, panel, context.feedback)) {
     ADD_FAILURE() << "no connection";
     return;
   }

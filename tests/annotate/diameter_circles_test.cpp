@@ -48,7 +48,7 @@ TEST(DiameterCircles, OneCirclePerRowWithADiameterCarryingTheRow) {
   CircleBench b;
   b.Doc().Layers().Add("DUVRA");
   b.Model().AddCircle({0, 0, 0}, 3).SetLayer("DUVRA");  // an old circle without a record
-  ASSERT_TRUE(WriteDiameterTable(b.session, b.network, b.ui));
+  ASSERT_TRUE(WriteDiameterTable(b.session, b.network, b.context.feedback));
   std::vector<cad::Circle*> circles = b.Circles();
   ASSERT_EQ(circles.size(), 2u);
   EXPECT_EQ(circles[0]->Radius(), 10.0);
@@ -63,26 +63,26 @@ TEST(DiameterCircles, OneCirclePerRowWithADiameterCarryingTheRow) {
   EXPECT_EQ(DiameterRowFromRecord(record).mhConsCost, 30.0f);
 
   // A second run gives the same drawing.
-  ASSERT_TRUE(WriteDiameterTable(b.session, b.network, b.ui));
+  ASSERT_TRUE(WriteDiameterTable(b.session, b.network, b.context.feedback));
   circles = b.Circles();
   ASSERT_EQ(circles.size(), 2u);
   EXPECT_EQ(circles[0]->Radius(), 10.0);
 
   // No rows: the old circles go, the layer stays.
   b.network.diameterCount = 0;
-  ASSERT_TRUE(WriteDiameterTable(b.session, b.network, b.ui));
+  ASSERT_TRUE(WriteDiameterTable(b.session, b.network, b.context.feedback));
   EXPECT_TRUE(b.Circles().empty());
 }
 
 TEST(DiameterCircles, ATableThatCannotBeStoredLeavesTheOldCircles) {
   CircleBench b;
-  ASSERT_TRUE(WriteDiameterTable(b.session, b.network, b.ui));
+  ASSERT_TRUE(WriteDiameterTable(b.session, b.network, b.context.feedback));
   b.network.diameterCount = 21;
   b.ui.expectMessage(
       "The diameter table has 21 rows; at most 20 can be stored.\n"
       "The diameter circles in the drawing were left as they were.",
       ui::MessageAnswer::Ok);
-  EXPECT_FALSE(WriteDiameterTable(b.session, b.network, b.ui));
+  EXPECT_FALSE(WriteDiameterTable(b.session, b.network, b.context.feedback));
   EXPECT_EQ(b.Circles().size(), 2u);
   EXPECT_TRUE(b.ui.scriptFinished());
 }

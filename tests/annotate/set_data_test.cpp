@@ -364,7 +364,7 @@ TEST(SetData, TheProjectStoreSurvivesSaveAndReload) {
   b.app.Documents().Adopt(std::move(read.document));
   b.ui.expectMessage(acad::ConnectedMessage(b.app.Version()), ui::MessageAnswer::Ok);
   b.ui.expectMessage("ActiveDocument=" + b.app.ActiveDocument().Name(), ui::MessageAnswer::Ok);
-  ASSERT_TRUE(acad::ConnectAcad(b.app, b.session, b.panel, b.ui));
+  ASSERT_TRUE(acad::ConnectAcad(b.app, b.session, b.panel, b.context.feedback));
   b.criteria = model::ProjectCriteria{};
   b.network.diameterCount = 0;
   ASSERT_EQ(acad::GetData(b.context, {"sewer", "All"}).outcome, Outcome::Done);

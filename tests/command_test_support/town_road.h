@@ -22,7 +22,8 @@ void RunTownRoadToSolve(Click&& click, session::Session& session, ui::Service& u
   }
   ASSERT_GT(session.network.lineCount, 100);
   TypeTownCriteria(session, ui);
-  acad::ReloadDiameterTable(session.drawing, session.network, ui);
+  acad::AcadContext diameterRun = session.Acad(ui);
+  acad::ReloadDiameterTable(session.drawing, session.network, diameterRun.feedback);
   click(Control::Solve);
   ASSERT_EQ(session.engine.solveState, 2);
 }

@@ -47,7 +47,8 @@ TEST_F(Road, LongCommandsLookAtTheWindowsThroughoutTheirWork) {
       {"Profile DXF",
        [&] {
          ui.fileName = (folder_ / "profiles.dxf").string();
-         EXPECT_TRUE(profile::output::WriteAllSheetsDxf(designer, ui).done()) << ui.Said();
+         EXPECT_TRUE(profile::output::WriteAllSheetsDxf(designer, ui, feedback).done())
+             << ui.Said();
          ui.fileName.clear();
        }},
       {"Write Back",

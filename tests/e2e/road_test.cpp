@@ -31,7 +31,9 @@ TEST_F(Road, TheSampleTownIsDesignedAndSurvivesSaveAndLoad) {
     if (program.controller.IsWired(Control::Diameter)) {
       program.Click(Control::Diameter);
     } else {
-      acad::ReloadDiameterTable(program.session.drawing, program.session.network, program.ui);
+      acad::AcadContext diameterRun = program.session.Acad(program.ui);
+      acad::ReloadDiameterTable(program.session.drawing, program.session.network,
+                                diameterRun.feedback);
     }
     program.Click(Control::Solve);
     ASSERT_TRUE(program.controller.CommandEnabled(Control::View))
@@ -121,7 +123,9 @@ TEST_F(Road, HillyTownsAreDesignedToEveryRule) {
     if (program.controller.IsWired(Control::Diameter)) {
       program.Click(Control::Diameter);
     } else {
-      acad::ReloadDiameterTable(program.session.drawing, program.session.network, program.ui);
+      acad::AcadContext diameterRun = program.session.Acad(program.ui);
+      acad::ReloadDiameterTable(program.session.drawing, program.session.network,
+                                diameterRun.feedback);
     }
     program.ui.messages.clear();
     program.Click(Control::Solve);

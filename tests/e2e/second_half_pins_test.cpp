@@ -123,7 +123,8 @@ std::map<std::string, std::uint64_t> SecondHalfHashes(std::int64_t lines) {
     controller.Run(control);
   }
   project::testing::TypeTownCriteria(session, ui);
-  acad::ReloadDiameterTable(session.drawing, session.network, ui);
+  acad::AcadContext diameterRun = session.Acad(ui);
+  acad::ReloadDiameterTable(session.drawing, session.network, diameterRun.feedback);
   controller.Run(Control::Solve);
   EXPECT_EQ(session.engine.solveState, 2) << ui.Said();
 
@@ -170,7 +171,7 @@ std::map<std::string, std::uint64_t> SecondHalfHashes(std::int64_t lines) {
   pin("Draw All", true, {});
 
   ui.fileName = (folder / "profiles.dxf").string();
-  EXPECT_TRUE(profile::output::WriteAllSheetsDxf(designer, ui).done()) << ui.Said();
+  EXPECT_TRUE(profile::output::WriteAllSheetsDxf(designer, ui, feedback).done()) << ui.Said();
   ui.fileName.clear();
   pin("Profile DXF", false, {"profiles.dxf"});
 

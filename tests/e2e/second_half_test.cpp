@@ -249,7 +249,8 @@ TEST_F(Road, SecondHalfFromTheDesignerToWorkbooksAndBack) {
   // From the profile window's toolbar: DXF of all sheets into one profile DXF file.
   const fs::path profiles = folder_ / "profiles.dxf";
   program.ui.fileName = profiles.string();
-  EXPECT_EQ(profile::output::WriteAllSheetsDxf(designer, program.ui), command::Outcome::Done)
+  EXPECT_EQ(profile::output::WriteAllSheetsDxf(designer, program.ui, feedback),
+            command::Outcome::Done)
       << program.ui.Said();
   program.ui.fileName.clear();
   ASSERT_TRUE(fs::exists(profiles));
@@ -607,7 +608,8 @@ TEST_F(Road, ALargeTownOverCapacityIsReportedOncePerLine) {
   // Every sheet of the large town into one profile DXF, which ezdxf reads without a repair.
   const fs::path profiles = folder_ / "large-profiles.dxf";
   program.ui.fileName = profiles.string();
-  EXPECT_EQ(profile::output::WriteAllSheetsDxf(designer, program.ui), command::Outcome::Done)
+  EXPECT_EQ(profile::output::WriteAllSheetsDxf(designer, program.ui, feedback),
+            command::Outcome::Done)
       << program.ui.Said();
   program.ui.fileName.clear();
   if (ReaderAvailable(EzdxfAvailable(), "python3-ezdxf")) {

@@ -184,7 +184,8 @@ std::map<std::string, std::uint64_t> RoadHashes(std::int64_t lines) {
     hashes[caption] = fnv.Value();
   }
   project::testing::TypeTownCriteria(session, ui);
-  acad::ReloadDiameterTable(session.drawing, session.network, ui);
+  acad::AcadContext diameterRun = session.Acad(ui);
+  acad::ReloadDiameterTable(session.drawing, session.network, diameterRun.feedback);
   ui.messages.clear();
   ui.log.clear();
   controller.Run(Control::Solve);

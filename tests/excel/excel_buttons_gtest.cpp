@@ -104,8 +104,8 @@ TEST_F(WorkbookButtons, DrawPlanDrawsTheNetworkOfAWorkbook) {
   {
     excel::testing::SolvedChain chain(4);
     chain.ui.expectSaveFile(path);
-    session::CommandReply reply;
-    ASSERT_EQ(excel::SetExcel(chain.session, chain.ui, {}, reply), command::Outcome::Done);
+    ui::ServiceFeedback said(chain.ui);
+    ASSERT_EQ(excel::SetExcel(chain.session, chain.ui, said), command::Outcome::Done);
   }
   // The user starts on a new drawing that has a sewer layer, then loads the workbook.
   session.cad.Documents().Add().Layers().Add("sewer");

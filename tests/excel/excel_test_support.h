@@ -25,6 +25,7 @@
 #include "sheet/package.h"
 #include "sheet/workbook.h"
 #include "sheet/xlsx_reader.h"
+#include "ui/service_feedback.h"
 #include "ui/testing/scripted_service.h"
 
 namespace duvra::excel::testing {
@@ -59,12 +60,12 @@ struct SolvedChain {
     ui.expectMessage(acad::ConnectedMessage(session.cad.Version()), ui::MessageAnswer::Ok);
     ui.expectMessage("ActiveDocument=" + session.cad.ActiveDocument().Name(),
                      ui::MessageAnswer::Ok);
-    if (!acad::ConnectAcad(session.cad, session.drawing, session.panel, ui)) {
+    auto context = session.Acad(ui);
+    if (!acad::ConnectAcad(session.cad, session.drawing, session.panel, context.feedback)) {
       ADD_FAILURE() << "no connection";
       return;
     }
     panel::testing::SetDesignCriteria(session.cad.ActiveDocument());
-    auto context = session.Acad(ui);
     if (acad::GetData(context, {"sewer", "All"}).outcome != command::Outcome::Done)
       ADD_FAILURE() << "Get Data";
     if (acad::SolveDrawing(context, false) != command::Outcome::Done) ADD_FAILURE() << "Solve";

@@ -15,6 +15,7 @@
 #include "support/address_sanitizer.h"
 #include "excel/get_excel.h"
 #include "excel/set_excel.h"
+#include "engine/recording_services.h"
 #include "excel_test_support.h"
 #include "sheet/xlsx_writer.h"
 
@@ -28,8 +29,8 @@ using testing::TempPath;
 command::Outcome RunGetExcel(session::Session& session, ui::testing::ScriptedService& ui,
                              const std::string& path) {
   ui.expectOpenFile(path);
-  session::CommandReply reply;
-  return GetExcel(session, ui, {}, reply);
+  ui::ServiceFeedback said(ui);
+  return GetExcel(session, ui, said);
 }
 
 bool Logged(const ui::testing::ScriptedService& ui, const std::string& line) {
@@ -43,8 +44,8 @@ TEST(GetExcel, ReadsBackWhatSetExcelWroteAndDesignsTheSame) {
   chain.session.criteria.titleLine4 = "fourth line";
   const std::string path = TempPath("round-trip.xlsx");
   chain.ui.expectSaveFile(path);
-  session::CommandReply reply;
-  ASSERT_EQ(SetExcel(chain.session, chain.ui, {}, reply), command::Outcome::Done);
+  ui::ServiceFeedback said(chain.ui);
+  ASSERT_EQ(SetExcel(chain.session, chain.ui, said), command::Outcome::Done);
   const model::NetworkTables written = chain.session.network;
   const model::ProjectCriteria criteria = chain.session.criteria;
 
@@ -197,8 +198,8 @@ TEST(GetExcel, EscChangesNothing) {
   SolvedChain chain(3);
   const std::string path = TempPath("esc-read.xlsx");
   chain.ui.expectSaveFile(path);
-  session::CommandReply reply;
-  ASSERT_EQ(SetExcel(chain.session, chain.ui, {}, reply), command::Outcome::Done);
+  ui::ServiceFeedback said(chain.ui);
+  ASSERT_EQ(SetExcel(chain.session, chain.ui, said), command::Outcome::Done);
   int polls = 0;
   {
     session::Session whole;
@@ -521,8 +522,8 @@ TEST(GetExcel, TextCriteriaAreKeptAndWrittenBackUnchanged) {
 
   const std::string written = TempPath("text-criteria-written.xlsx");
   ui.expectSaveFile(written);
-  session::CommandReply reply;
-  ASSERT_EQ(SetExcel(before.session, ui, {}, reply), command::Outcome::Done);
+  ui::ServiceFeedback said(ui);
+  ASSERT_EQ(SetExcel(before.session, ui, said), command::Outcome::Done);
   const sheet::Workbook book = sheet::LoadWorkbook(written);
   const sheet::Worksheet& project = book.SheetNamed("project");
   for (const Cell& cell : cells) {
@@ -586,8 +587,8 @@ TEST(GetExcel, AWorkbookThatCannotBeReadChangesNothing) {
     if (!c.message.empty()) {
       ui.expectOpenFile(path);
       ui.expectMessage(c.message, ui::MessageAnswer::Ok);
-      session::CommandReply reply;
-      EXPECT_EQ(GetExcel(before.session, ui, {}, reply), command::Outcome::Stopped);
+      ui::ServiceFeedback said(ui);
+      EXPECT_EQ(GetExcel(before.session, ui, said), command::Outcome::Stopped);
       EXPECT_FALSE(Logged(ui, kOpenWorkbookAgain));
     } else {
       EXPECT_EQ(RunGetExcel(before.session, ui, path), command::Outcome::Stopped);
@@ -614,6 +615,43 @@ TEST(GetExcel, AWorkbookThatCannotBeReadChangesNothing) {
     EXPECT_EQ(RunGetExcel(before.session, ui, path), command::Outcome::Stopped);
     EXPECT_TRUE(Logged(ui, kOpenWorkbookAgain));
     EXPECT_EQ(before.session.network.lineCount, 2);
+  }
+}
+
+// The file is chosen through the user-interface service; what the load then says reaches the
+// feedback the command was given, not the service: a refusal in a message box, a missing sheet in
+// the log, the bar back at 0 either way.
+TEST(GetExcel, SpeaksThroughTheFeedbackItIsGiven) {
+  const std::string refused = EditedWorkbook("refused.xlsx", 4, 2, [](sheet::Workbook& b) {
+    b.SheetNamed("sewer").SetNumber(4, 18, 40000.0);
+  });
+  const std::string incomplete = EditedWorkbook("incomplete.xlsx", 4, 2, [](sheet::Workbook& b) {
+    sheet::Workbook other;
+    for (std::size_t i = 0; i < 2; ++i) other.AddSheet(b.Sheet(i).Name()) = b.Sheet(i);
+    b = other;
+  });
+  for (const std::string& path : {refused, incomplete}) {
+    SCOPED_TRACE(path);
+    Before before;
+    ui::testing::ScriptedService ui;
+    ui.expectOpenFile(path);
+    engine::testing::RecordingServices feedback;
+    EXPECT_EQ(GetExcel(before.session, ui, feedback), command::Outcome::Stopped);
+    if (path == refused) {
+      EXPECT_EQ(feedback.messages,
+                std::vector<std::string>{
+                    "sheet \"sewer\", cell R4 holds 40000, which is outside -32768..32767"});
+    } else {
+      EXPECT_TRUE(feedback.messages.empty());
+      ASSERT_GE(feedback.log.size(), 2u);
+      EXPECT_EQ(feedback.log[feedback.log.size() - 2], kOpenWorkbookAgain);
+      EXPECT_EQ(feedback.log.back(), "the workbook has no sheet \"project\"");
+    }
+    ASSERT_FALSE(feedback.progressValues.empty());
+    EXPECT_EQ(feedback.progressValues.back(), 0);
+    EXPECT_TRUE(ui.scriptFinished());
+    EXPECT_TRUE(ui.messages().empty());
+    EXPECT_EQ(ui.logText(), "");
   }
 }
 

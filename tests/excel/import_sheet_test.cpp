@@ -291,12 +291,13 @@ TEST(ImportCommand, ImportsAWholeSheetIntoANewNamedNetwork) {
 
   session::Session session;
   ui::testing::ScriptedService ui;
+  ui::ServiceFeedback said(ui);
   // An earlier network from a drawing: replaced whole.
   session.network.ResizeSewerLines(40);
   session.network.lineCount = 30;
   session.drawing.lineObjects.assign(31, nullptr);
   const ImportRun run = ImportOrSyncronize(
-      session, ui, {ImportChoice::import, ImportColumnMap::Default(), "3", path, "sewer"});
+      session, ui, said, {ImportChoice::import, ImportColumnMap::Default(), "3", path, "sewer"});
   EXPECT_EQ(run.outcome, command::Outcome::Done);
   EXPECT_TRUE(run.closeWindow);
   EXPECT_TRUE(run.imported);
@@ -342,8 +343,9 @@ TEST(ImportCommand, ASheetWithADesignLoadsSolved) {
   session.network.diameterTable = written.diameterTable;
   session.network.diameterCount = written.diameterCount;
   ui::testing::ScriptedService ui;
+  ui::ServiceFeedback said(ui);
   const ImportRun run = ImportOrSyncronize(
-      session, ui, {ImportChoice::import, ImportColumnMap::Default(), "3", path, "sewer"});
+      session, ui, said, {ImportChoice::import, ImportColumnMap::Default(), "3", path, "sewer"});
   ASSERT_EQ(run.outcome, command::Outcome::Done);
   EXPECT_EQ(session.engine.solveState, 2);
   ASSERT_EQ(session.network.lineCount, 5);
@@ -372,8 +374,9 @@ TEST(ImportCommand, EndMarkInTheFirstRowImportsAnEmptyNetwork) {
   session.network.ResizeSewerLines(4);
   session.network.lineCount = 3;
   ui::testing::ScriptedService ui;
+  ui::ServiceFeedback said(ui);
   const ImportRun run = ImportOrSyncronize(
-      session, ui, {ImportChoice::import, ImportColumnMap::Default(), "3", path, ""});
+      session, ui, said, {ImportChoice::import, ImportColumnMap::Default(), "3", path, ""});
   EXPECT_EQ(run.outcome, command::Outcome::Done);
   EXPECT_EQ(session.network.lineCount, 0);
   EXPECT_EQ(session.engine.branchCount, 0);
@@ -396,12 +399,13 @@ TEST(ImportCommand, NumberBeyondTheFloatRangeIsSaidAndNothingImported) {
   session.network.ResizeSewerLines(4);
   session.network.lineCount = 3;
   ui::testing::ScriptedService ui;
+  ui::ServiceFeedback said(ui);
   const std::string message =
       "sheet \"Sheet1\", cell H4 holds -1E+39, a number beyond the range this program stores "
       "(about -3.4E+38 to 3.4E+38)";
   ui.expectMessage(message, ui::MessageAnswer::Ok);
   const ImportRun run = ImportOrSyncronize(
-      session, ui, {ImportChoice::import, ImportColumnMap::Default(), "3", path, ""});
+      session, ui, said, {ImportChoice::import, ImportColumnMap::Default(), "3", path, ""});
   EXPECT_FALSE(run.imported);
   EXPECT_EQ(session.network.lineCount, 3);
   EXPECT_EQ(ui.logLines().back(), message);
@@ -415,9 +419,10 @@ TEST(ImportCommand, WorkbookMissingOrUnreadableChangesNothing) {
     session.network.ResizeSewerLines(4);
     session.network.lineCount = 3;
     ui::testing::ScriptedService ui;
+    ui::ServiceFeedback said(ui);
     ui.expectMessage(kSheetNotOpen, ui::MessageAnswer::Ok);
     const ImportRun run =
-        ImportOrSyncronize(session, ui, {ImportChoice::import, {}, "3", path, ""});
+        ImportOrSyncronize(session, ui, said, {ImportChoice::import, {}, "3", path, ""});
     EXPECT_EQ(run.outcome, command::Outcome::Stopped);
     EXPECT_FALSE(run.closeWindow);
     EXPECT_EQ(session.network.lineCount, 3);
@@ -462,10 +467,11 @@ TEST(ImportCommand, ASheetNotHeadedAsASewerSheetIsRefusedBeforeAnythingIsReplace
     session.network.ResizeSewerLines(40);
     session.network.lineCount = 30;
     ui::testing::ScriptedService ui;
+    ui::ServiceFeedback said(ui);
     const std::string refusal = *c.refusal == '\0' ? "" : c.refusal + std::string(kTail);
     if (!refusal.empty()) ui.expectMessage(refusal, ui::MessageAnswer::Ok);
     const ImportRun run = ImportOrSyncronize(
-        session, ui, {c.choice, ImportColumnMap::Default(), c.startRow, path, c.sheet});
+        session, ui, said, {c.choice, ImportColumnMap::Default(), c.startRow, path, c.sheet});
     if (refusal.empty()) {
       EXPECT_EQ(run.outcome, command::Outcome::Done);
       continue;
@@ -488,8 +494,9 @@ TEST(ImportCommand, ASheetNotHeadedAsASewerSheetIsRefusedBeforeAnythingIsReplace
   }
   session::Session session;
   ui::testing::ScriptedService ui;
+  ui::ServiceFeedback said(ui);
   EXPECT_EQ(ImportOrSyncronize(
-                session, ui,
+                session, ui, said,
                 {ImportChoice::manholeFromAndTo, ImportColumnMap::Default(), "3", own, "lines"})
                 .outcome,
             command::Outcome::Done);
@@ -504,11 +511,12 @@ TEST(ImportCommand, ReadFailureOffersRetryAndCancelChangesNothing) {
     session.network.ResizeSewerLines(4);
     session.network.lineCount = 3;
     ui::testing::ScriptedService ui;
+    ui::ServiceFeedback said(ui);
     // The sheet is gone; the user tries again once, then cancels.
     ImportRequest request{ImportChoice::import, ImportColumnMap::Default(), "3", path, "Lines"};
     ui.expectMessage(missing, ui::MessageAnswer::Retry)
         .expectMessage(missing, ui::MessageAnswer::Cancel);
-    const ImportRun run = ImportOrSyncronize(session, ui, request);
+    const ImportRun run = ImportOrSyncronize(session, ui, said, request);
     EXPECT_EQ(run.outcome, command::Outcome::Stopped);
     EXPECT_EQ(session.network.lineCount, 3);
     EXPECT_EQ(session.panel.excelMode, 0);
@@ -517,10 +525,11 @@ TEST(ImportCommand, ReadFailureOffersRetryAndCancelChangesNothing) {
     // Three retries that do not help: one more message, "Error", and the command ends.
     session::Session session;
     ui::testing::ScriptedService ui;
+    ui::ServiceFeedback said(ui);
     ImportRequest request{ImportChoice::import, ImportColumnMap::Default(), "3", path, "Lines"};
     for (int k = 0; k < 3; ++k) ui.expectMessage(missing, ui::MessageAnswer::Retry);
     ui.expectMessage(missing + "\nNothing was changed.", ui::MessageAnswer::Ok);
-    const ImportRun run = ImportOrSyncronize(session, ui, request);
+    const ImportRun run = ImportOrSyncronize(session, ui, said, request);
     EXPECT_EQ(run.outcome, command::Outcome::Stopped);
     EXPECT_EQ(ui.status(), "Error");
     EXPECT_EQ(session.network.lineCount, 0);
@@ -555,8 +564,9 @@ TEST(SyncCommand, ByManholeNamesRewritesTheDrawingsRecords) {
   moved->SetStartPoint({moved->StartPoint().x + 2.0, 0.0, moved->StartPoint().z});
   const cad::XData firstBefore = moved->GetXData(acad::names::kSewer);
 
+  ui::ServiceFeedback said(chain.ui);
   const ImportRun run =
-      ImportOrSyncronize(session, chain.ui, {ImportChoice::manholeFrom, map, "3", path, ""});
+      ImportOrSyncronize(session, chain.ui, said, {ImportChoice::manholeFrom, map, "3", path, ""});
   ASSERT_EQ(run.outcome, command::Outcome::Done);
   EXPECT_FALSE(run.imported);
   EXPECT_EQ(run.linesSkipped, 1);
@@ -634,8 +644,9 @@ TEST(SyncCommand, WritesEachDesignItemAtItsPlaceAndKeepsTheOthers) {
   const cad::XData sewerBefore = entity->GetXData(acad::names::kSewer);
   const cad::XData asbuiltBefore = entity->GetXData(acad::names::kAsbuiltRead);
 
+  ui::ServiceFeedback said(chain.ui);
   const ImportRun run =
-      ImportOrSyncronize(session, chain.ui, {ImportChoice::manholeFrom, map, "3", path, ""});
+      ImportOrSyncronize(session, chain.ui, said, {ImportChoice::manholeFrom, map, "3", path, ""});
   ASSERT_EQ(run.outcome, command::Outcome::Done);
 
   struct Written {
@@ -701,8 +712,9 @@ TEST(SyncCommand, DrawingThatRefusesARecordOffersRetryAndCancelChangesNothing) {
 
   chain.ui.expectMessage(refusal, ui::MessageAnswer::Retry)
       .expectMessage(refusal, ui::MessageAnswer::Cancel);
+  ui::ServiceFeedback said(chain.ui);
   const ImportRun run =
-      ImportOrSyncronize(session, chain.ui, {ImportChoice::manholeFrom, map, "3", path, ""});
+      ImportOrSyncronize(session, chain.ui, said, {ImportChoice::manholeFrom, map, "3", path, ""});
   EXPECT_EQ(run.outcome, command::Outcome::Stopped);
   EXPECT_FALSE(run.closeWindow);
   EXPECT_EQ(session.network.sewerLines[1].diameter, before.sewerLines[1].diameter);

@@ -44,8 +44,9 @@ TEST(PrintTable, HeaderAndEveryCellAsText) {
       Grid({{"", "Manhole", "Dia"}, {"", " From", "(mm)"}, {"1", "MH1", "200"}, {"2", "MH2", ""}});
   const std::string path = TempPath("print.xlsx");
   ui::testing::ScriptedService ui;
+  ui::ServiceFeedback said(ui);
   ui.expectSaveFile(path);
-  ASSERT_EQ(PrintTableToWorkbook(ui, Criteria(), table), command::Outcome::Done);
+  ASSERT_EQ(PrintTableToWorkbook(ui, said, Criteria(), table), command::Outcome::Done);
   const sheet::Workbook book = ReadIndependently(path);
   ASSERT_EQ(book.SheetCount(), 1u);
   const sheet::Worksheet& sheet = book.Sheet(0);
@@ -102,18 +103,19 @@ TEST(PrintTable, TheFileDialogDecides) {
   const std::string path = TempPath("printed-before.xlsx");
   { std::ofstream(path) << "kept"; }
   ui::testing::ScriptedService ui;
+  ui::ServiceFeedback said(ui);
   // Cancelled dialog; an existing file kept when the user says No, replaced on Yes.
   ui.expectSaveFile(std::nullopt);
-  EXPECT_EQ(PrintTableToWorkbook(ui, Criteria(), table), command::Outcome::Stopped);
+  EXPECT_EQ(PrintTableToWorkbook(ui, said, Criteria(), table), command::Outcome::Stopped);
   ui.expectSaveFile(path);
   ui.expectMessage(path + " exists. Replace it?", ui::MessageAnswer::No);
-  EXPECT_EQ(PrintTableToWorkbook(ui, Criteria(), table), command::Outcome::Stopped);
+  EXPECT_EQ(PrintTableToWorkbook(ui, said, Criteria(), table), command::Outcome::Stopped);
   EXPECT_EQ(testing::FileBytes(path), "kept");
   // The dialog speaks of the workbook file it writes.
   EXPECT_EQ(ui.interactions().front().text, "Print to workbook (.xlsx)");
   ui.expectSaveFile(path);
   ui.expectMessage(path + " exists. Replace it?", ui::MessageAnswer::Yes);
-  EXPECT_EQ(PrintTableToWorkbook(ui, Criteria(), table), command::Outcome::Done);
+  EXPECT_EQ(PrintTableToWorkbook(ui, said, Criteria(), table), command::Outcome::Done);
   EXPECT_EQ(ReadIndependently(path).Sheet(0).Value(5, 1), CellValue::Text("a "));
   // A folder that does not exist: said, nothing written.
   const std::string nowhere = TempPath("no-such-folder") + "/print.xlsx";
@@ -125,7 +127,7 @@ TEST(PrintTable, TheFileDialogDecides) {
     script->expectMessage(std::string("The table was not printed: ") + error.what(),
                           ui::MessageAnswer::Ok);
   }
-  EXPECT_EQ(PrintTableToWorkbook(ui, Criteria(), table), command::Outcome::Stopped);
+  EXPECT_EQ(PrintTableToWorkbook(ui, said, Criteria(), table), command::Outcome::Stopped);
 }
 
 }  // namespace

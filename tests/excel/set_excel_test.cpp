@@ -27,8 +27,8 @@ using testing::TempPath;
 command::Outcome RunSetExcel(session::Session& session, ui::testing::ScriptedService& ui,
                              const std::string& path) {
   ui.expectSaveFile(path);
-  session::CommandReply reply;
-  return SetExcel(session, ui, {}, reply);
+  ui::ServiceFeedback said(ui);
+  return SetExcel(session, ui, said);
 }
 
 CellValue Text(const std::string& text) { return CellValue::Text(text); }
@@ -243,8 +243,8 @@ TEST(SetExcel, AFileThatCannotBeWrittenIsSaidAndLeftAsItWas) {
   ASSERT_FALSE(reason.empty());
   chain.ui.expectSaveFile(path);
   chain.ui.expectMessage("The workbook was not written: " + reason, ui::MessageAnswer::Ok);
-  session::CommandReply reply;
-  EXPECT_EQ(SetExcel(chain.session, chain.ui, {}, reply), command::Outcome::Stopped);
+  ui::ServiceFeedback said(chain.ui);
+  EXPECT_EQ(SetExcel(chain.session, chain.ui, said), command::Outcome::Stopped);
   EXPECT_EQ(testing::FileBytes(path), "just some notes");
   EXPECT_NE(chain.ui.logLines().back(), "Save Excel...");
   EXPECT_TRUE(chain.session.lastWorkbook.empty());
@@ -256,11 +256,11 @@ TEST(SetExcel, AFileThatCannotBeWrittenIsSaidAndLeftAsItWas) {
   chain.ui.expectMessage(
       "The workbook was not written: " + folder + ": cannot be written: it is a folder",
       ui::MessageAnswer::Ok);
-  EXPECT_EQ(SetExcel(chain.session, chain.ui, {}, reply), command::Outcome::Stopped);
+  EXPECT_EQ(SetExcel(chain.session, chain.ui, said), command::Outcome::Stopped);
 
   // Cancelling the dialog writes nothing.
   chain.ui.expectSaveFile(std::nullopt);
-  EXPECT_EQ(SetExcel(chain.session, chain.ui, {}, reply), command::Outcome::Stopped);
+  EXPECT_EQ(SetExcel(chain.session, chain.ui, said), command::Outcome::Stopped);
 }
 
 // The headings and rows that follow the population and infiltration modes, and empty tables.

@@ -52,7 +52,7 @@ TEST(SewerRecords, RewritesTheLinesThatStayedWhereTheirRecordsSay) {
   const std::string item14 = Item(plan.Entity(1), 14);
 
   const acad::SewerRecordsWritten result =
-      acad::WriteSewerRecords(plan.session, plan.network, plan.ui);
+      acad::WriteSewerRecords(plan.session, plan.network, plan.context.feedback);
   EXPECT_EQ(result.rewritten, 2);
   EXPECT_EQ(result.skipped, 3);
   EXPECT_EQ(Item(plan.Entity(1), 1), "M11" + std::string(17, ' '));

@@ -16,7 +16,6 @@
 
 #include "sheet/xlsx_reader.h"
 #include "support/numbers.h"
-#include "ui/service_feedback.h"
 
 namespace duvra::excel {
 
@@ -160,7 +159,7 @@ void ImportWindow::ChooseClicked() {
 void ImportWindow::SaveClicked() {
   const std::string failure =
       SaveColumnMap(ShownMap(), folders_, ui::AskBeforeReplacingReadOnly(ui_));
-  ui::ServiceFeedback(ui_).ShowMessage(failure.empty() ? std::string(kColumnMapSaved) : failure);
+  feedback_.ShowMessage(failure.empty() ? std::string(kColumnMapSaved) : failure);
 }
 
 void ImportWindow::OkClicked() {
@@ -171,7 +170,7 @@ void ImportWindow::OkClicked() {
   ImportRun run;
   {
     ui::CommandScope scope(ui_);
-    run = ImportOrSyncronize(session_, ui_, request);
+    run = ImportOrSyncronize(session_, ui_, feedback_, request);
   }
   if (!run.closeWindow) return;
   if (finished_) finished_(run);

@@ -15,6 +15,7 @@
 #include "model/settings.h"
 #include "session/session.h"
 #include "ui/service.h"
+#include "ui/service_feedback.h"
 
 class QCheckBox;
 class QComboBox;
@@ -63,6 +64,7 @@ class ImportWindow final : public QWidget {
  private:
   session::Session& session_;
   ui::Service& ui_;
+  ui::ServiceFeedback feedback_{ui_};
   model::ProgramFolders folders_;
   std::function<void(const ImportRun&)> finished_;
   std::array<QRadioButton*, 5> options_{};

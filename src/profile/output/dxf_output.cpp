@@ -9,7 +9,6 @@
 
 #include "profile/designer/sheet_progress.h"
 #include "profile/render/plot_target.h"
-#include "ui/service_feedback.h"
 
 namespace duvra::profile::output {
 namespace {
@@ -119,8 +118,8 @@ DxfFileChoice AskDxfFile(ui::Service& ui, command::Feedback& feedback) {
   return {DxfFileChoice::Chosen, *name};
 }
 
-command::Outcome WriteSheetDxf(designer::Designer& designer, ui::Service& ui) {
-  ui::ServiceFeedback feedback(ui);
+command::Outcome WriteSheetDxf(designer::Designer& designer, ui::Service& ui,
+                               command::Feedback& feedback) {
   std::unique_ptr<DxfOutputFile> file = OpenChosenFile(ui, feedback);
   if (!file) return command::Outcome::Stopped;
   try {
@@ -131,8 +130,8 @@ command::Outcome WriteSheetDxf(designer::Designer& designer, ui::Service& ui) {
   return Finish(feedback, *file, 1);
 }
 
-command::Outcome WriteAllSheetsDxf(designer::Designer& designer, ui::Service& ui) {
-  ui::ServiceFeedback feedback(ui);
+command::Outcome WriteAllSheetsDxf(designer::Designer& designer, ui::Service& ui,
+                                   command::Feedback& feedback) {
   std::unique_ptr<DxfOutputFile> file = OpenChosenFile(ui, feedback);
   if (!file) return command::Outcome::Stopped;
   try {

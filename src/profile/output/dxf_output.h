@@ -75,9 +75,11 @@ struct DxfFileChoice {
 DxfFileChoice AskDxfFile(ui::Service& ui, command::Feedback& feedback);
 
 // The toolbar "DXF": the sheet on view into a file the user names.
-command::Outcome WriteSheetDxf(designer::Designer& designer, ui::Service& ui);
+command::Outcome WriteSheetDxf(designer::Designer& designer, ui::Service& ui,
+                               command::Feedback& feedback);
 
 // The Draw panel's "DXF": every sheet of the sheet list into one file the user names.
-command::Outcome WriteAllSheetsDxf(designer::Designer& designer, ui::Service& ui);
+command::Outcome WriteAllSheetsDxf(designer::Designer& designer, ui::Service& ui,
+                                   command::Feedback& feedback);
 
 }  // namespace duvra::profile::output

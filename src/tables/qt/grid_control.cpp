@@ -427,7 +427,7 @@ void GridControl::BuildButtons(QWidget* bar) {
     table.columnCount = grid.Cols();
     table.cell = [&grid](int row, int column) { return grid.Text(row, column); };
     if (headerCaptions) table.labels = headerCaptions();
-    excel::PrintTableToWorkbook(context_->ui, context_->criteria, table);
+    excel::PrintTableToWorkbook(context_->ui, context_->feedback, context_->criteria, table);
   });
 }
 

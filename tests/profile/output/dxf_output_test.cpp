@@ -17,6 +17,7 @@
 #include "cad/dxf/disk_file.h"
 #include "profile/designer/designer_fixture.h"
 #include "support/numbers.h"
+#include "ui/service_feedback.h"
 #include "ui/testing/scripted_service.h"
 
 namespace duvra::profile::output {
@@ -107,12 +108,14 @@ TEST_F(DxfOutputTest, TheFileStepsAnswersDecideWhatIsWritten) {
     const fs::path target = c.chosen && !c.chosen->empty() ? folder / *c.chosen : fs::path();
     if (c.exists) Write(target, "old contents");
     ScriptedService ui;
+    ui::ServiceFeedback said(ui);
     ui.expectSaveFile(c.chosen ? std::optional<std::string>(target.string()) : std::nullopt);
     if (c.exists) ui.expectMessage(" Overwrite ?", c.overwrite);
     if (c.chosen == std::nullopt) ui.expectMessage(cancelled, ui::MessageAnswer::Ok);
     const int passes = designer.passCount();
-    const command::Outcome outcome =
-        c.command == Command::Sheet ? WriteSheetDxf(designer, ui) : WriteAllSheetsDxf(designer, ui);
+    const command::Outcome outcome = c.command == Command::Sheet
+                                         ? WriteSheetDxf(designer, ui, said)
+                                         : WriteAllSheetsDxf(designer, ui, said);
     EXPECT_EQ(ui.messages(), c.messages);
     EXPECT_EQ(outcome.done(), c.written);
     EXPECT_EQ(designer.CurrentPlotMode(), render::PlotMode::Screen);
@@ -171,8 +174,9 @@ TEST_F(DxfOutputTest, EverySheetLiesEightHundredUnitsAboveTheOneBefore) {
 
   for (const char* name : {"all.dxf", "again.dxf"}) {
     ScriptedService ui;
+    ui::ServiceFeedback said(ui);
     ui.expectSaveFile((folder / name).string());
-    ASSERT_TRUE(WriteAllSheetsDxf(designer, ui).done());
+    ASSERT_TRUE(WriteAllSheetsDxf(designer, ui, said).done());
     // Every sheet once, in list order; a second file starts again at 800.
     EXPECT_EQ(Entities(Read(folder / name)), expected) << name;
     EXPECT_EQ(designer.state.currentSheet, sheets - 1) << "the last sheet stays current";
@@ -190,8 +194,9 @@ TEST_F(DxfOutputTest, EverySheetsFileShowsTheSheetsDoneAndAnswersEsc) {
   ASSERT_GE(sheets, 3);
   feedback.progressValues.clear();
   ScriptedService ui;
+  ui::ServiceFeedback said(ui);
   ui.expectSaveFile((folder / "all.dxf").string());
-  ASSERT_TRUE(WriteAllSheetsDxf(designer, ui).done());
+  ASSERT_TRUE(WriteAllSheetsDxf(designer, ui, said).done());
   const std::vector<int>& bar = feedback.progressValues;
   ASSERT_GE(bar.size(), 3u);
   EXPECT_TRUE(std::is_sorted(bar.begin(), bar.end() - 1)) << "the bar only moves up";
@@ -201,7 +206,7 @@ TEST_F(DxfOutputTest, EverySheetsFileShowsTheSheetsDoneAndAnswersEsc) {
   feedback.pollCount = 0;
   feedback.cancelAfterPolls = 0;
   ui.expectSaveFile((folder / "cancelled.dxf").string());
-  ASSERT_TRUE(WriteAllSheetsDxf(designer, ui).done());
+  ASSERT_TRUE(WriteAllSheetsDxf(designer, ui, said).done());
   EXPECT_EQ(Entities(Read(folder / "cancelled.dxf")), kHeader + kTrailer);
   EXPECT_LE(feedback.pollCount, 2 * sheets)
       << "each sheet, shown and drawn, ends at its first poll";
@@ -213,8 +218,9 @@ TEST_F(DxfOutputTest, AnEmptySheetListGivesTheHeaderAndTheTrailer) {
   designer::Designer unopened(session, feedback, model::ProgramFolders{folder, folder});
   ASSERT_TRUE(unopened.sheetList().empty());
   ScriptedService ui;
+  ui::ServiceFeedback said(ui);
   ui.expectSaveFile((folder / "empty.dxf").string());
-  ASSERT_TRUE(WriteAllSheetsDxf(unopened, ui).done());
+  ASSERT_TRUE(WriteAllSheetsDxf(unopened, ui, said).done());
   const std::string text = Read(folder / "empty.dxf");
   EXPECT_EQ(text, kHeader + kTrailer);
   EXPECT_EQ(Lines(text).size(), 8u);
@@ -226,11 +232,12 @@ TEST_F(DxfOutputTest, AFileThatCannotBeWrittenIsNamedOnceAndTheOldFileStays) {
   {
     const fs::path target = folder / "missing" / "p.dxf";
     ScriptedService ui;
+    ui::ServiceFeedback said(ui);
     ui.expectSaveFile(target.string());
     ui.expectMessage(target.string() + ": cannot be written (No such file or directory)",
                      ui::MessageAnswer::Ok);
     const int passes = designer.passCount();
-    EXPECT_FALSE(WriteSheetDxf(designer, ui).done());
+    EXPECT_FALSE(WriteSheetDxf(designer, ui, said).done());
     EXPECT_EQ(designer.passCount(), passes);
     EXPECT_FALSE(fs::exists(target));
   }
@@ -239,6 +246,7 @@ TEST_F(DxfOutputTest, AFileThatCannotBeWrittenIsNamedOnceAndTheOldFileStays) {
     const fs::path target = folder / "full.dxf";
     Write(target, "old contents");
     ScriptedService ui;
+    ui::ServiceFeedback said(ui);
     ui.expectSaveFile(target.string());
     ui.expectMessage(" Overwrite ?", MessageAnswer::Yes);
     ui.expectMessage(target.string() + ": writing failed (File too large)", ui::MessageAnswer::Ok);
@@ -248,7 +256,7 @@ TEST_F(DxfOutputTest, AFileThatCannotBeWrittenIsNamedOnceAndTheOldFileStays) {
     struct rlimit small = old;
     small.rlim_cur = 64;
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    const command::Outcome outcome = WriteAllSheetsDxf(designer, ui);
+    const command::Outcome outcome = WriteAllSheetsDxf(designer, ui, said);
     ::setrlimit(RLIMIT_FSIZE, &old);
     ::signal(SIGXFSZ, previous);
     EXPECT_FALSE(outcome.done());

@@ -23,6 +23,7 @@
 #include "profile/designer/qt/designer_window.h"
 #include "profile/output/dxf_output.h"
 #include "session/session.h"
+#include "ui/service_feedback.h"
 #include "ui/testing/default_service.h"
 
 namespace duvra::profile::output {
@@ -84,7 +85,8 @@ TEST(SampleTownDxf, EverySheetInOneFileReadsCleanlyInOtherPrograms) {
 
     ui.fileName = file.string();
     ui.messages.clear();
-    ASSERT_TRUE(WriteAllSheetsDxf(designer->designer(), ui).done()) << ui.Said();
+    ui::ServiceFeedback feedback(ui);
+    ASSERT_TRUE(WriteAllSheetsDxf(designer->designer(), ui, feedback).done()) << ui.Said();
     EXPECT_EQ(ui.suggested, "DXF-To");
     EXPECT_TRUE(ui.messages.empty()) << ui.Said();
     ui.answer = ui::MessageAnswer::No;

@@ -18,11 +18,11 @@ Outcome OpenDrawFrame(DesignerTools& tools) {
 }
 
 Outcome WriteSheetDxf(DesignerTools& tools) {
-  return output::WriteSheetDxf(tools.designer, tools.ui);
+  return output::WriteSheetDxf(tools.designer, tools.ui, tools.feedback);
 }
 
 Outcome WriteAllSheetsDxf(DesignerTools& tools) {
-  return output::WriteAllSheetsDxf(tools.designer, tools.ui);
+  return output::WriteAllSheetsDxf(tools.designer, tools.ui, tools.feedback);
 }
 
 // The designed lines' data into their records in the drawing.

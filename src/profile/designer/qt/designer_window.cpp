@@ -306,7 +306,7 @@ void DesignerWindow::ConnectPanels() {
   };
   keys_.openSearch = [this] { OpenSearch(); };
   search_.eraseErrorMarks = [this] {
-    acad::EraseErrorMarks(session_.drawing, ui_, session_.panel.excelMode != 0);
+    acad::EraseErrorMarks(session_.drawing, tools_.feedback, session_.panel.excelMode != 0);
   };
   search_.zoomPlan = [this](double x1, double y1, double x2, double y2) {
     try {
