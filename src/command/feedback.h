@@ -106,12 +106,12 @@ class Feedback {
   ProgressStep step_;
 };
 
-// Passes everything on to `inner` but draws no error mark: a mark's message is logged alone. For
-// work on tables that are not the drawing's lines (a sheet's rows, an export), whose marks would
-// point at the wrong entities or change a drawing the user did not ask to change.
-class UnmarkedFeedback final : public Feedback {
+// Passes every call on to `inner`. A feedback that wraps another derives from it and overrides
+// only what it changes, so that nothing else is lost on the way. The progress step of the running
+// command is the wrapper's own; its values reach `inner` through SetProgress and SetProgressText.
+class ForwardingFeedback : public Feedback {
  public:
-  explicit UnmarkedFeedback(Feedback& inner) : inner_(inner) {}
+  explicit ForwardingFeedback(Feedback& inner) : inner_(inner) {}
 
   MessageAnswer ShowMessage(std::string_view text, MessageButtons buttons) override {
     return inner_.ShowMessage(text, buttons);
@@ -121,13 +121,28 @@ class UnmarkedFeedback final : public Feedback {
   void SetProgressText(std::string_view text) override { inner_.SetProgressText(text); }
   void SetProgressVisible(bool visible) override { inner_.SetProgressVisible(visible); }
   void LogText(std::string_view message) override { inner_.LogText(message); }
-  void MarkError(ErrorMarkAt, int, std::string_view message) override {
-    if (!message.empty()) inner_.LogText(message);
+  void MarkError(ErrorMarkAt at, int number, std::string_view message) override {
+    inner_.MarkError(at, number, message);
   }
   bool CancelKeyPressed() override { return inner_.CancelKeyPressed(); }
 
+ protected:
+  Feedback& Inner() const { return inner_; }
+
  private:
   Feedback& inner_;
+};
+
+// Passes everything on to `inner` but draws no error mark: a mark's message is logged alone. For
+// work on tables that are not the drawing's lines (a sheet's rows, an export), whose marks would
+// point at the wrong entities or change a drawing the user did not ask to change.
+class UnmarkedFeedback final : public ForwardingFeedback {
+ public:
+  using ForwardingFeedback::ForwardingFeedback;
+
+  void MarkError(ErrorMarkAt, int, std::string_view message) override {
+    if (!message.empty()) Inner().LogText(message);
+  }
 };
 
 // The Esc convention: what every command leaves when Esc ends it ("Ready" in the status panel,

@@ -190,37 +190,33 @@ struct LineDesignInputs {
   }
 };
 
-// Forwards to the real feedback and notes whether a call said anything to the user.
-class WatchedFeedback : public Feedback {
+// Forwards to the real feedback and notes whether a call said anything to the user (the progress
+// bar aside).
+class WatchedFeedback : public command::ForwardingFeedback {
  public:
-  explicit WatchedFeedback(Feedback& inner) : inner_(inner) {}
+  using ForwardingFeedback::ForwardingFeedback;
   bool spoke = false;
 
   MessageAnswer ShowMessage(std::string_view text, MessageButtons buttons) override {
     spoke = true;
-    return inner_.ShowMessage(text, buttons);
+    return ForwardingFeedback::ShowMessage(text, buttons);
   }
   void SetStatusText(std::string_view text) override {
     spoke = true;
-    inner_.SetStatusText(text);
+    ForwardingFeedback::SetStatusText(text);
   }
-  void SetProgress(int percent) override { inner_.SetProgress(percent); }
-  void SetProgressText(std::string_view text) override { inner_.SetProgressText(text); }
   void LogText(std::string_view message) override {
     spoke = true;
-    inner_.LogText(message);
+    ForwardingFeedback::LogText(message);
   }
   void MarkError(ErrorMarkAt at, int number, std::string_view message) override {
     spoke = true;
-    inner_.MarkError(at, number, message);
+    ForwardingFeedback::MarkError(at, number, message);
   }
   bool CancelKeyPressed() override {
     spoke = true;
-    return inner_.CancelKeyPressed();
+    return ForwardingFeedback::CancelKeyPressed();
   }
-
- private:
-  Feedback& inner_;
 };
 
 // The lines of the last line walk from its outfall up, as far as later walks may repeat them.

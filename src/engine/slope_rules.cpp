@@ -30,9 +30,9 @@ constexpr int kMaxMinimumVelocityRounds = 200;
 // Forwards to the real feedback. While it records, it keeps every call that says something to the
 // user (all but the Esc poll), in order, and can say them again. The records of a thread's slope
 // rules share one list whose texts keep their storage from round to round.
-class RecordingFeedback : public Feedback {
+class RecordingFeedback : public command::ForwardingFeedback {
  public:
-  explicit RecordingFeedback(Feedback& inner) : inner_(inner) {
+  explicit RecordingFeedback(Feedback& inner) : ForwardingFeedback(inner) {
     if (!shared_.busy) {
       shared_.busy = true;
       said_ = &shared_.said;
@@ -57,46 +57,50 @@ class RecordingFeedback : public Feedback {
     for (size_t k = 0; k < count_; ++k) {
       const Said& s = (*said_)[k];
       switch (s.kind) {
-        case Kind::Message: inner_.ShowMessage(s.text, s.buttons); break;
-        case Kind::Status: inner_.SetStatusText(s.text); break;
-        case Kind::Progress: inner_.SetProgress(s.number); break;
-        case Kind::ProgressText: inner_.SetProgressText(s.text); break;
-        case Kind::Log: inner_.LogText(s.text); break;
-        case Kind::Mark: inner_.MarkError(s.at, s.number, s.text); break;
+        case Kind::Message: Inner().ShowMessage(s.text, s.buttons); break;
+        case Kind::Status: Inner().SetStatusText(s.text); break;
+        case Kind::Progress: Inner().SetProgress(s.number); break;
+        case Kind::ProgressText: Inner().SetProgressText(s.text); break;
+        case Kind::ProgressVisible: Inner().SetProgressVisible(s.number != 0); break;
+        case Kind::Log: Inner().LogText(s.text); break;
+        case Kind::Mark: Inner().MarkError(s.at, s.number, s.text); break;
       }
     }
   }
 
   MessageAnswer ShowMessage(std::string_view text, MessageButtons buttons) override {
     Keep(Kind::Message, text).buttons = buttons;
-    return inner_.ShowMessage(text, buttons);
+    return ForwardingFeedback::ShowMessage(text, buttons);
   }
   void SetStatusText(std::string_view text) override {
     Keep(Kind::Status, text);
-    inner_.SetStatusText(text);
+    ForwardingFeedback::SetStatusText(text);
   }
   void SetProgress(int percent) override {
     Keep(Kind::Progress, {}).number = percent;
-    inner_.SetProgress(percent);
+    ForwardingFeedback::SetProgress(percent);
   }
   void SetProgressText(std::string_view text) override {
     Keep(Kind::ProgressText, text);
-    inner_.SetProgressText(text);
+    ForwardingFeedback::SetProgressText(text);
+  }
+  void SetProgressVisible(bool visible) override {
+    Keep(Kind::ProgressVisible, {}).number = visible ? 1 : 0;
+    ForwardingFeedback::SetProgressVisible(visible);
   }
   void LogText(std::string_view message) override {
     Keep(Kind::Log, message);
-    inner_.LogText(message);
+    ForwardingFeedback::LogText(message);
   }
   void MarkError(ErrorMarkAt at, int number, std::string_view message) override {
     Said& s = Keep(Kind::Mark, message);
     s.at = at;
     s.number = number;
-    inner_.MarkError(at, number, message);
+    ForwardingFeedback::MarkError(at, number, message);
   }
-  bool CancelKeyPressed() override { return inner_.CancelKeyPressed(); }
 
  private:
-  enum class Kind { Message, Status, Progress, ProgressText, Log, Mark };
+  enum class Kind { Message, Status, Progress, ProgressText, ProgressVisible, Log, Mark };
   struct Said {
     Kind kind = Kind::Log;
     std::string text;
@@ -121,7 +125,6 @@ class RecordingFeedback : public Feedback {
   }
 
   static thread_local SharedList shared_;
-  Feedback& inner_;
   bool recording_ = false;
   std::vector<Said> own_;  // used while another record holds the shared list
   std::vector<Said>* said_ = &own_;

@@ -14,26 +14,15 @@ namespace duvra::profile::designer {
 
 class Designer;
 
-// Passes everything on to `inner` but the progress bar and its panel.
-class ProgressHeldFeedback final : public command::Feedback {
+// Passes everything on to `inner` but the progress bar: its value, its panel and whether it is
+// shown stay the sheet list's.
+class ProgressHeldFeedback final : public command::ForwardingFeedback {
  public:
-  explicit ProgressHeldFeedback(command::Feedback& inner) : inner_(inner) {}
+  using command::ForwardingFeedback::ForwardingFeedback;
 
-  command::MessageAnswer ShowMessage(std::string_view text,
-                                     command::MessageButtons buttons) override {
-    return inner_.ShowMessage(text, buttons);
-  }
-  void SetStatusText(std::string_view text) override { inner_.SetStatusText(text); }
   void SetProgress(int) override {}
   void SetProgressText(std::string_view) override {}
-  void LogText(std::string_view message) override { inner_.LogText(message); }
-  void MarkError(command::ErrorMarkAt at, int number, std::string_view message) override {
-    inner_.MarkError(at, number, message);
-  }
-  bool CancelKeyPressed() override { return inner_.CancelKeyPressed(); }
-
- private:
-  command::Feedback& inner_;
+  void SetProgressVisible(bool) override {}
 };
 
 // Holds the designer's progress bar while alive: SheetDone reports the sheets drawn so far of the
