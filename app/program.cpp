@@ -26,7 +26,7 @@ Program::Program()
   ui_->setProgramWindow(mainWindow_.get());
   drawingWindow_ = std::make_unique<cadview::DrawingWindow>(session_->cad, *ui_);
   ui_->setPointPicker(drawingWindow_.get());
-  drawingWindow_->setDrawingFiles(cadview::dxfDrawingFiles());
+  drawingWindow_->setDrawingFiles(cadview::DxfDrawingFiles());
   drawingWindow_->setQuitHandler([this] { quit(); });
   cadview::DrawingWindow* drawing = drawingWindow_.get();
   mainWindow_->setDrawingCommands(

@@ -29,15 +29,15 @@ namespace {
 
 using namespace duvra;
 
-constexpr double drawingSize = 20000.0;
+constexpr double kDrawingSize = 20000.0;
 
 // A network-like drawing: short lines on a few coloured layers, one label per `textEvery` lines.
-void buildNetworkDrawing(cad::Document& document, int lineCount, int textEvery) {
+void BuildNetworkDrawing(cad::Document& document, int lineCount, int textEvery) {
   const char* layers[] = {"sewer", "EDIT", "Latral"};
   int color = 1;
   for (const char* name : layers) document.Layers().Add(name).SetColor(color++);
   std::mt19937 random(12345);
-  std::uniform_real_distribution<double> position(0.0, drawingSize);
+  std::uniform_real_distribution<double> position(0.0, kDrawingSize);
   std::uniform_real_distribution<double> direction(0.0, 6.283185307179586);
   std::uniform_real_distribution<double> length(20.0, 60.0);
   document.BeginBulkLoad();
@@ -52,14 +52,14 @@ void buildNetworkDrawing(cad::Document& document, int lineCount, int textEvery) 
   document.EndBulkLoad();
 }
 
-void paintView(benchmark::State& state, double shownWidth, int textEvery = 20) {
+void PaintView(benchmark::State& state, double shownWidth, int textEvery = 20) {
   cad::Application application;
   cad::Document& document = application.ActiveDocument();
-  buildNetworkDrawing(document, static_cast<int>(state.range(0)), textEvery);
+  BuildNetworkDrawing(document, static_cast<int>(state.range(0)), textEvery);
   QImage image(1600, 1000, QImage::Format_ARGB32_Premultiplied);
   cadview::Renderer renderer;
   const cad::ViewState view{
-      {drawingSize / 2, drawingSize / 2, 0}, shownWidth, shownWidth * 1000 / 1600, 0};
+      {kDrawingSize / 2, kDrawingSize / 2, 0}, shownWidth, shownWidth * 1000 / 1600, 0};
   const cadview::ViewMapping mapping = cadview::ViewMapping::fit(view, QRectF(image.rect()));
   cadview::RenderStats stats;
   for (auto _ : state) {
@@ -70,10 +70,10 @@ void paintView(benchmark::State& state, double shownWidth, int textEvery = 20) {
   state.SetLabel("time per frame");
 }
 
-void BM_PaintWholeDrawing(benchmark::State& state) { paintView(state, drawingSize * 1.6); }
-void BM_PaintCloseUp(benchmark::State& state) { paintView(state, drawingSize / 20); }
+void BM_PaintWholeDrawing(benchmark::State& state) { PaintView(state, kDrawingSize * 1.6); }
+void BM_PaintCloseUp(benchmark::State& state) { PaintView(state, kDrawingSize / 20); }
 // Labels on every line, at a zoom where they are just legible (about 2 pixels high).
-void BM_PaintLegibleLabels(benchmark::State& state) { paintView(state, drawingSize / 10, 1); }
+void BM_PaintLegibleLabels(benchmark::State& state) { PaintView(state, kDrawingSize / 10, 1); }
 
 double SecondsSince(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

@@ -56,7 +56,7 @@ void BM_SlopeEdit(benchmark::State& state) {
     high = !high;
     edits.ClickSlope();
   }
-  state.counters["redesigns"] = edits.redesignCount();
+  state.counters["redesigns"] = edits.RedesignCount();
   state.counters["linesBelow"] = below;
   std::filesystem::remove_all(folder);
 }

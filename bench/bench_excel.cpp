@@ -51,7 +51,7 @@ void BM_SetExcel(benchmark::State& state) {
   for (auto _ : state) {
     std::filesystem::remove(ui.fileName);
     ui::ServiceFeedback said(ui);
-    if (!excel::SetExcel(session, ui, said).done()) state.SkipWithError("Set Excel failed");
+    if (!excel::SetExcel(session, ui, said).IsDone()) state.SkipWithError("Set Excel failed");
   }
   state.counters["lines"] = kLines;
 }
@@ -64,10 +64,10 @@ void BM_GetExcel(benchmark::State& state) {
   ui.fileName = WorkbookPath();
   ui::ServiceFeedback said(ui);
   std::filesystem::remove(ui.fileName);
-  if (!excel::SetExcel(source, ui, said).done()) state.SkipWithError("Set Excel failed");
+  if (!excel::SetExcel(source, ui, said).IsDone()) state.SkipWithError("Set Excel failed");
   for (auto _ : state) {
     session::Session session;
-    if (!excel::GetExcel(session, ui, said).done()) state.SkipWithError("Get Excel failed");
+    if (!excel::GetExcel(session, ui, said).IsDone()) state.SkipWithError("Get Excel failed");
     if (session.network.lineCount != kLines) state.SkipWithError("lines lost");
   }
   std::filesystem::remove(ui.fileName);
@@ -100,7 +100,7 @@ excel::ImportRequest SewerRequest(excel::ImportChoice choice) {
 }
 
 void BM_ImportSheet(benchmark::State& state) {
-  const excel::ImportRequest request = SewerRequest(excel::ImportChoice::import);
+  const excel::ImportRequest request = SewerRequest(excel::ImportChoice::Import);
   SilentUi ui;
   ui::ServiceFeedback feedback(ui);
   for (auto _ : state) {
@@ -114,7 +114,7 @@ void BM_ImportSheet(benchmark::State& state) {
 BENCHMARK(BM_ImportSheet)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_SyncByNames(benchmark::State& state) {
-  const excel::ImportRequest request = SewerRequest(excel::ImportChoice::manholeFrom);
+  const excel::ImportRequest request = SewerRequest(excel::ImportChoice::ManholeFrom);
   session::Session session;
   LoadGenerated(session);
   SilentUi ui;

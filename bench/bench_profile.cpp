@@ -59,7 +59,7 @@ void BM_DrawSheet(benchmark::State& state) {
                            render::SheetPassData{net.network, net.state, net.settings, {}, {}},
                            plotter, net.feedback);
     pass.Run();
-    items = screen.items().size();
+    items = screen.Items().size();
     benchmark::DoNotOptimize(items);
   }
   state.counters["items"] = static_cast<double>(items);
@@ -91,7 +91,7 @@ void BM_DrawCompleteSheet(benchmark::State& state) {
                            render::SheetPassData{net.network, net.state, net.settings, {}, {}},
                            plotter, net.feedback, &drawing);
     pass.Run();
-    items = screen.items().size();
+    items = screen.Items().size();
     benchmark::DoNotOptimize(items);
   }
   state.counters["items"] = static_cast<double>(items);

@@ -70,7 +70,7 @@ void BM_AllSheetsDxf(benchmark::State& state) {
     file.Finish();
     seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   }
-  const auto sheets = static_cast<double>(designer.sheetList().size());
+  const auto sheets = static_cast<double>(designer.SheetList().size());
   state.counters["sheets"] = sheets;
   state.counters["MB"] = static_cast<double>(fs::file_size(path)) / 1e6;
   state.counters["ms_per_sheet"] =
@@ -117,7 +117,7 @@ void BM_DrawAllIntoPaperSpace(benchmark::State& state) {
     seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     entities = drawing.PaperSpace().Count();
   }
-  if (sheets != designer.sheetCount()) state.SkipWithError("not every sheet was drawn");
+  if (sheets != designer.SheetCount()) state.SkipWithError("not every sheet was drawn");
   state.counters["sheets"] = sheets;
   state.counters["paper_entities"] = static_cast<double>(entities);
   state.counters["ms_per_sheet"] = sheets > 0 ? seconds * 1000 / sheets : 0;

@@ -46,7 +46,7 @@ void BM_TableReport(benchmark::State& state) {
   Reports reports(state.range(0));
   for (auto _ : state) {
     const command::Outcome outcome = tables::WriteTableReport(reports.context, reports.folders);
-    if (!outcome.done()) state.SkipWithError("the table report was not written");
+    if (!outcome.IsDone()) state.SkipWithError("the table report was not written");
   }
   state.counters["bytes"] = static_cast<double>(fs::file_size(reports.folder / "town.prn"));
   state.SetItemsProcessed(state.iterations() * state.range(0));
@@ -57,7 +57,7 @@ void BM_DepthReport(benchmark::State& state) {
   Reports reports(state.range(0));
   for (auto _ : state) {
     const command::Outcome outcome = tables::WriteDepthReport(reports.context);
-    if (!outcome.done()) state.SkipWithError("the depth report was not written");
+    if (!outcome.IsDone()) state.SkipWithError("the depth report was not written");
   }
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }

@@ -29,7 +29,7 @@ void BM_SewerTableFill(benchmark::State& state) {
   tables::GridEditor editor(tables.context);
   for (auto _ : state) {
     editor.LoadSewerTable();
-    benchmark::DoNotOptimize(editor.grid().Rows());
+    benchmark::DoNotOptimize(editor.Table().Rows());
   }
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
@@ -41,7 +41,7 @@ void BM_OutputTableFill(benchmark::State& state) {
   tables::GridEditor editor(tables.context);
   for (auto _ : state) {
     editor.LoadOutputTable();
-    benchmark::DoNotOptimize(editor.grid().Rows());
+    benchmark::DoNotOptimize(editor.Table().Rows());
   }
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }

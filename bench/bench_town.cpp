@@ -310,7 +310,7 @@ void SecondHalf(benchmark::State& state, session::Session& session, ui::testing:
     profile::output::DrawPanel draw(designer, session, ui, feedback);
     draw.Open();
     ui.point = ui::Point{1000.0, 2000.0, 0.0};
-    if (draw.DrawAllSheets() != designer.sheetCount()) {
+    if (draw.DrawAllSheets() != designer.SheetCount()) {
       state.SkipWithError(("Draw All stopped: " + ui.lastMessage).c_str());
     }
     ui.point.reset();
@@ -327,7 +327,7 @@ void SecondHalf(benchmark::State& state, session::Session& session, ui::testing:
   // The Draw panel's DXF: every sheet into one profile file.
   ui.fileName = (folder / "profiles.dxf").string();
   t = Begin("ProfileDxf");
-  if (!profile::output::WriteAllSheetsDxf(designer, ui, feedback).done()) {
+  if (!profile::output::WriteAllSheetsDxf(designer, ui, feedback).IsDone()) {
     state.SkipWithError(("the profile DXF was not written: " + ui.lastMessage).c_str());
   }
   if (Record(state, "ProfileDxf", t)) return;
@@ -337,7 +337,7 @@ void SecondHalf(benchmark::State& state, session::Session& session, ui::testing:
   t = Begin("WriteBack");
   {
     auto context = session.Acad(ui);
-    if (!profile::output::WriteDesignToSewerRecords(context).done()) {
+    if (!profile::output::WriteDesignToSewerRecords(context).IsDone()) {
       state.SkipWithError(("the write-back stopped: " + ui.lastMessage).c_str());
     }
   }

@@ -57,7 +57,7 @@ class DataBlocksCommand {
 };
 
 Outcome DataBlocksCommand::Run() {
-  if (!CheckAnnotationInput(context_, Needs::solvedLines)) return Outcome::Stopped;
+  if (!CheckAnnotationInput(context_, Needs::SolvedLines)) return Outcome::Stopped;
   return command::Guard(
       feedback_, [this] { return SetBlocks(); }, kFailure);
 }
@@ -143,9 +143,9 @@ bool DataBlocksCommand::AnnotateLine(cad::Block& model, std::int32_t i) {
     return PipeTagText(tag, line, result, sheetNo, text);
   });
 
-  if (!AddManholeBlock(model, s, "MH-out", rotation, line, LineEnd::start)) return false;
+  if (!AddManholeBlock(model, s, "MH-out", rotation, line, LineEnd::Start)) return false;
   if (context_.engine.links[index].downLine == 0) {
-    return AddManholeBlock(model, e, kManholeBlock, rotation, line, LineEnd::end);
+    return AddManholeBlock(model, e, kManholeBlock, rotation, line, LineEnd::End);
   }
   return true;
 }
@@ -208,7 +208,7 @@ bool PipeTagText(std::string_view tag, const model::SewerLine& line,
 
 bool ManholeTagText(std::string_view tag, const model::SewerLine& line, LineEnd end,
                     std::string& text) {
-  const bool start = end == LineEnd::start;
+  const bool start = end == LineEnd::Start;
   const float ground = start ? line.groundUp : line.groundDown;
   const float invert = start ? line.invertUp : line.invertDown;
   if (tag == "MANHOLE") {

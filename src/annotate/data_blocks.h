@@ -20,7 +20,7 @@ namespace duvra::annotate {
 bool PipeTagText(std::string_view tag, const model::SewerLine& line,
                  const engine::LineResult& result, std::int32_t sheetNo, std::string& text);
 // The manhole block's text for a tag, at the line's start or, for an outfall, at its end.
-enum class LineEnd { start, end };
+enum class LineEnd { Start, End };
 bool ManholeTagText(std::string_view tag, const model::SewerLine& line, LineEnd end,
                     std::string& text);
 

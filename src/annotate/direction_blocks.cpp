@@ -54,7 +54,7 @@ class DirectionCommand {
 };
 
 Outcome DirectionCommand::Run() {
-  if (!CheckAnnotationInput(context_, Needs::loadedLines)) return Outcome::Stopped;
+  if (!CheckAnnotationInput(context_, Needs::LoadedLines)) return Outcome::Stopped;
   return command::Guard(
       feedback_, [this] { return DrawBlocks(); }, kFailure);
 }

@@ -135,7 +135,7 @@ Outcome DrawDsBlocks(acad::AcadContext& context, const std::string& valueText) {
 }  // namespace
 
 Outcome SetDsBlocks(acad::AcadContext& context, const std::string& valueText) {
-  if (!CheckAnnotationInput(context, Needs::solvedLines)) return Outcome::Stopped;
+  if (!CheckAnnotationInput(context, Needs::SolvedLines)) return Outcome::Stopped;
   return command::Guard(
       context.feedback, [&] { return DrawDsBlocks(context, valueText); }, kFailure);
 }

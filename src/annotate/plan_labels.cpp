@@ -34,7 +34,7 @@ bool CheckAnnotationInput(acad::AcadContext& context, Needs needs, bool sewerRec
                   "The loaded network has no lines in the drawing. Run Get Data on the drawing "
                   "first.");
   }
-  if (needs == Needs::solvedLines &&
+  if (needs == Needs::SolvedLines &&
       (context.engine.solveState != 2 ||
        context.engine.results.size() <= static_cast<std::size_t>(count) ||
        context.engine.links.size() <= static_cast<std::size_t>(count))) {

@@ -23,8 +23,8 @@ namespace duvra::annotate {
 
 // What an annotation command needs before it erases anything.
 enum class Needs {
-  loadedLines,  // a network loaded from the attached drawing, every line's entity still there
-  solvedLines,  // the same, designed to its end by Solve
+  LoadedLines,  // a network loaded from the attached drawing, every line's entity still there
+  SolvedLines,  // the same, designed to its end by Solve
 };
 
 // Checks the attached drawing, the loaded lines (each with its entity and, when `sewerRecords`,

@@ -272,7 +272,7 @@ class SetDataCommand {
 };
 
 Outcome SetDataCommand::Run() {
-  if (!CheckAnnotationInput(context_, Needs::solvedLines, true)) return Outcome::Stopped;
+  if (!CheckAnnotationInput(context_, Needs::SolvedLines, true)) return Outcome::Stopped;
   return command::Guard(
       feedback_, [this] { return SetData(); }, kFailure);
 }

@@ -178,8 +178,8 @@ struct PackedXData::Packed {
 
   // The room a record of `size` bytes takes in a block: the next header stays aligned.
   static std::size_t Footprint(std::size_t size) {
-    constexpr std::size_t align = alignof(Packed);
-    return (sizeof(Packed) + size + align - 1) / align * align;
+    constexpr std::size_t kAlign = alignof(Packed);
+    return (sizeof(Packed) + size + kAlign - 1) / kAlign * kAlign;
   }
   std::size_t Footprint() const { return Footprint(size); }
 

@@ -6,9 +6,9 @@
 
 namespace duvra::cadview {
 
-QColor backgroundColor() { return QColor(33, 40, 48); }
+QColor BackgroundColor() { return QColor(33, 40, 48); }
 
-QColor aciColor(int index) {
+QColor AciColor(int index) {
   // Built once: the palette is constant, and colour lookups happen per entity per frame.
   static const std::array<QColor, 256> table = [] {
     std::array<QColor, 256> colors;

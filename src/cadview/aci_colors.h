@@ -7,9 +7,9 @@
 namespace duvra::cadview {
 
 // The window's background.
-QColor backgroundColor();
+QColor BackgroundColor();
 // 1..255; anything else (ByBlock, ByLayer unresolved, out of range) shows as colour 7.
 // Colour 7 is white on the dark background.
-QColor aciColor(int index);
+QColor AciColor(int index);
 
 }  // namespace duvra::cadview

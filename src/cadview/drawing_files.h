@@ -39,6 +39,6 @@ struct DrawingFiles {
 };
 
 // DXF files (available when the program is built with the DXF library).
-DrawingFiles dxfDrawingFiles();
+DrawingFiles DxfDrawingFiles();
 
 }  // namespace duvra::cadview

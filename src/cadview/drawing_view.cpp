@@ -17,14 +17,14 @@ namespace duvra::cadview {
 namespace {
 
 // One wheel notch zooms by this factor.
-constexpr double wheelZoomFactor = 1.25;
-constexpr double extentsMargin = 1.05;
+constexpr double kWheelZoomFactor = 1.25;
+constexpr double kExtentsMargin = 1.05;
 // Drawing changes made by a running command show at most this often.
-constexpr int refreshIntervalMs = 33;
-constexpr double minViewSize = 1e-6;
-constexpr double maxViewSize = 1e12;
+constexpr int kRefreshIntervalMs = 33;
+constexpr double kMinViewSize = 1e-6;
+constexpr double kMaxViewSize = 1e12;
 
-const cad::Block& shownSpace(cad::Document& document) {
+const cad::Block& ShownSpace(cad::Document& document) {
   return document.ActiveSpace() == 0 ? document.PaperSpace() : document.ModelSpace();
 }
 
@@ -36,7 +36,7 @@ DrawingView::DrawingView(cad::Application& application, QWidget* parent)
   setFocusPolicy(Qt::StrongFocus);
   setMouseTracking(true);
   setMinimumSize(200, 150);
-  refreshTimer_.setInterval(refreshIntervalMs);
+  refreshTimer_.setInterval(kRefreshIntervalMs);
   connect(&refreshTimer_, &QTimer::timeout, this, &DrawingView::refreshIfChanged);
   refreshTimer_.start();
   delayedRepaint_.setSingleShot(true);
@@ -74,7 +74,7 @@ void DrawingView::refreshIfChanged() {
 }
 
 void DrawingView::requestRepaint() {
-  const qint64 interval = std::max<qint64>(refreshIntervalMs, 3 * lastPaintMs_);
+  const qint64 interval = std::max<qint64>(kRefreshIntervalMs, 3 * lastPaintMs_);
   const qint64 since = sincePaint_.isValid() ? sincePaint_.elapsed() : interval;
   if (since >= interval)
     update();
@@ -95,7 +95,7 @@ void DrawingView::paintEvent(QPaintEvent*) {
   QElapsedTimer paintTime;
   paintTime.start();
   try {
-    renderer_.paint(painter, *shown, shownSpace(*shown), viewMapping);
+    renderer_.paint(painter, *shown, ShownSpace(*shown), viewMapping);
   } catch (const std::exception&) {
     // A drawing changed under the paint (by a command mid-way): the next paint shows it.
     // An exception must not leave a Qt event handler.
@@ -111,12 +111,12 @@ void DrawingView::paintEvent(QPaintEvent*) {
 void DrawingView::zoomExtents() {
   cad::Document* shown = document();
   if (!shown) return;
-  const cad::Box2 extents = shown->Extents(shownSpace(*shown));
+  const cad::Box2 extents = shown->Extents(ShownSpace(*shown));
   cad::ViewState view = shownView(*shown);
   view.center = {(extents.minX + extents.maxX) / 2, (extents.minY + extents.maxY) / 2, 0.0};
   // A small margin keeps the outermost lines off the window's edge.
-  view.width = (extents.Width() > 0 ? extents.Width() : 1.0) * extentsMargin;
-  view.height = (extents.Height() > 0 ? extents.Height() : 1.0) * extentsMargin;
+  view.width = (extents.Width() > 0 ? extents.Width() : 1.0) * kExtentsMargin;
+  view.height = (extents.Height() > 0 ? extents.Height() : 1.0) * kExtentsMargin;
   view.twist = 0.0;
   setShownView(ViewMapping::fit(view, QRectF(rect())).shownView());
 }
@@ -128,11 +128,11 @@ void DrawingView::wheelEvent(QWheelEvent* event) {
   const QPointF at = event->position();
   const cad::Point3 anchor = before.drawingFromDevice(at);
   cad::ViewState view = before.shownView();
-  const double factor = std::pow(wheelZoomFactor, notches);
+  const double factor = std::pow(kWheelZoomFactor, notches);
   view.width /= factor;
   view.height /= factor;
   // Beyond these the doubles of the drawing no longer resolve a pixel, or the view overflows.
-  if (!(view.height > minViewSize && view.width < maxViewSize)) return;
+  if (!(view.height > kMinViewSize && view.width < kMaxViewSize)) return;
   // Keep the drawing point under the cursor where it is.
   const ViewMapping after = ViewMapping::fit(view, QRectF(rect()));
   const cad::Point3 moved = after.drawingFromDevice(at);

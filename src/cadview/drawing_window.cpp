@@ -28,12 +28,12 @@ namespace duvra::cadview {
 namespace {
 
 const char* const drawingFilter = "Drawing (*.dxf)|*.dxf";
-constexpr int modelTab = 0;
-constexpr int paperTab = 1;
+constexpr int kModelTab = 0;
+constexpr int kPaperTab = 1;
 // How often the title catches up with unsaved changes made by commands.
-constexpr int titleRefreshMs = 250;
+constexpr int kTitleRefreshMs = 250;
 
-std::string withDxfSuffix(const std::string& path) {
+std::string WithDxfSuffix(const std::string& path) {
   return QFileInfo(QString::fromStdString(path)).suffix().isEmpty() ? path + ".dxf" : path;
 }
 
@@ -119,7 +119,7 @@ DrawingWindow::DrawingWindow(cad::Application& application, ui::Service& ui, QWi
   buildMenus();
 
   connect(spaceTabs_, &QTabBar::currentChanged, this, [this](int index) {
-    if (!refreshing_) showSpace(index == paperTab ? 0 : 1);
+    if (!refreshing_) showSpace(index == kPaperTab ? 0 : 1);
   });
   connect(documentList_, &QComboBox::currentIndexChanged, this, [this](int index) {
     if (refreshing_ || index < 0 || size_t(index) >= application_.Documents().Count()) return;
@@ -130,7 +130,7 @@ DrawingWindow::DrawingWindow(cad::Application& application, ui::Service& ui, QWi
   });
   auto* titleTimer = new QTimer(this);
   connect(titleTimer, &QTimer::timeout, this, &DrawingWindow::refreshTitle);
-  titleTimer->start(titleRefreshMs);
+  titleTimer->start(kTitleRefreshMs);
 
   resize(1000, 700);
   application_.SetPointSource(this);
@@ -259,7 +259,7 @@ void DrawingWindow::refreshSpaceTabs() {
   const cad::Document* document = application_.ActiveDocumentOrNull();
   refreshing_ = true;
   spaceTabs_->setEnabled(document != nullptr);
-  if (document) spaceTabs_->setCurrentIndex(document->ActiveSpace() == 0 ? paperTab : modelTab);
+  if (document) spaceTabs_->setCurrentIndex(document->ActiveSpace() == 0 ? kPaperTab : kModelTab);
   refreshing_ = false;
 }
 
@@ -299,8 +299,8 @@ bool DrawingWindow::buildIndexesOfView(cad::Document& document, int space) {
   command::LeaveReady(feedback);
   feedback.LogText("Cancel");
   const std::string shown =
-      spaceTabs_->tabText(document.ActiveSpace() == 0 ? paperTab : modelTab).toStdString();
-  const std::string asked = spaceTabs_->tabText(space == 0 ? paperTab : modelTab).toStdString();
+      spaceTabs_->tabText(document.ActiveSpace() == 0 ? kPaperTab : kModelTab).toStdString();
+  const std::string asked = spaceTabs_->tabText(space == 0 ? kPaperTab : kModelTab).toStdString();
   feedback.LogText("Switch to " + asked + " stopped (Esc): the drawing still shows " + shown +
                    ". Click the " + asked + " tab again to show it.");
   promptLabel_->setText(
@@ -402,11 +402,11 @@ void DrawingWindow::typeCoordinates() {
       suggestion_ ? ui::Point{suggestion_->x, suggestion_->y, suggestion_->z} : ui::Point{};
   bool accepted = false;
   const QString text =
-      QInputDialog::getText(this, QString::fromUtf8(ui::messageTitle.data()),
+      QInputDialog::getText(this, QString::fromUtf8(ui::kMessageTitle.data()),
                             promptLabel_->text() + "\n(x, y or x, y, z)", QLineEdit::Normal,
-                            QString::fromStdString(ui::formatPoint(start)), &accepted);
+                            QString::fromStdString(ui::FormatPoint(start)), &accepted);
   if (!accepted) return;
-  if (const std::optional<ui::Point> point = ui::parsePoint(text.toStdString()))
+  if (const std::optional<ui::Point> point = ui::ParsePoint(text.toStdString()))
     view_->answerPick({point->x, point->y, point->z});
 }
 
@@ -550,10 +550,10 @@ bool DrawingWindow::saveAs(cad::Document& document) {
   const std::optional<std::string> chosen =
       ui_.saveFileName({"Save As", drawingFilter, document.FullName()});
   if (!chosen) return false;
-  const std::string path = withDxfSuffix(*chosen);
+  const std::string path = WithDxfSuffix(*chosen);
   if (path != document.FullName() && QFileInfo::exists(QString::fromStdString(path)) &&
       ui_.message(path + " already exists. Replace it?", ui::MessageButtons::YesNo,
-                  ui::DefaultButton::second) != ui::MessageAnswer::Yes)
+                  ui::DefaultButton::Second) != ui::MessageAnswer::Yes)
     return false;
   return saveTo(document, path);
 }
@@ -579,7 +579,7 @@ bool DrawingWindow::reloadDrawing() {
   }
   if (document->Modified() &&
       ui_.message("Discard the changes to " + document->Name() + " and reload it?",
-                  ui::MessageButtons::YesNo, ui::DefaultButton::second) != ui::MessageAnswer::Yes)
+                  ui::MessageButtons::YesNo, ui::DefaultButton::Second) != ui::MessageAnswer::Yes)
     return false;
   std::unique_ptr<cad::Document> reloaded = load(document->FullName(), true);
   if (!reloaded) return false;
@@ -589,17 +589,17 @@ bool DrawingWindow::reloadDrawing() {
 }
 
 DrawingWindow::Settled DrawingWindow::askToSave(cad::Document& document) {
-  if (!document.Modified()) return Settled::kept;
+  if (!document.Modified()) return Settled::Kept;
   switch (
       ui_.message("Save changes to " + document.Name() + "?", ui::MessageButtons::YesNoCancel)) {
-    case ui::MessageAnswer::No: return Settled::discarded;
+    case ui::MessageAnswer::No: return Settled::Discarded;
     case ui::MessageAnswer::Yes: {
       const bool saved =
           filesAvailable() &&
           (document.Path().empty() ? saveAs(document) : saveTo(document, document.FullName()));
-      return saved ? Settled::kept : Settled::cancelled;
+      return saved ? Settled::Kept : Settled::Cancelled;
     }
-    default: return Settled::cancelled;
+    default: return Settled::Cancelled;
   }
 }
 
@@ -617,8 +617,8 @@ bool DrawingWindow::settleBeforeClosing() {
     if (!document->Modified()) continue;
     application_.SetActiveDocument(*document);
     const Settled settled = askToSave(*document);
-    if (settled == Settled::cancelled) return false;
-    if (settled == Settled::discarded) application_.Documents().Close(*document);
+    if (settled == Settled::Cancelled) return false;
+    if (settled == Settled::Discarded) application_.Documents().Close(*document);
   }
   return true;
 }

@@ -106,11 +106,11 @@ class DrawingWindow final : public QMainWindow,
   // After Esc stopped a read: the panel left ready, and the log and the status line say that the
   // drawing was not opened (or not reloaded) and that the open drawings are as they were.
   void reportStoppedLoad(command::Feedback& feedback, const std::string& fullPath, bool reloading);
-  enum class Settled { kept, discarded, cancelled };
+  enum class Settled { Kept, Discarded, Cancelled };
   // Asks to save a modified document first: saved (or unmodified) it is kept, discarded, or
   // the user cancelled (also when the save failed).
   Settled askToSave(cad::Document& document);
-  bool settleChanges(cad::Document& document) { return askToSave(document) != Settled::cancelled; }
+  bool settleChanges(cad::Document& document) { return askToSave(document) != Settled::Cancelled; }
   // Before the window closes: modified drawings are saved or, when the user discards their
   // changes, closed; false when the user cancelled.
   bool settleBeforeClosing();

@@ -5,7 +5,7 @@
 
 namespace duvra::cadview {
 
-DrawingFiles dxfDrawingFiles() {
+DrawingFiles DxfDrawingFiles() {
   DrawingFiles files;
   files.load = [](const std::string& fullPath, const LoadProgress& progress) {
     try {

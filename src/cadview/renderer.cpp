@@ -17,14 +17,14 @@ namespace duvra::cadview {
 namespace {
 
 // Nesting beyond this is a self-referencing block; stop drawing it.
-constexpr int maxInsertDepth = 16;
+constexpr int kMaxInsertDepth = 16;
 // An insert of a block this large (a sheet) is drawn as a pixel when it is under one; a smaller
 // block (a symbol) costs little drawn in full, which keeps every view of it exactly as before.
 constexpr std::size_t kPixelBlockEntities = 256;
 // Texts smaller than this many pixels are not legible; skipping them keeps overviews fast.
-constexpr double minTextPixels = 1.5;
+constexpr double kMinTextPixels = 1.5;
 // A text far taller than any screen shows no readable glyph, only an edge of one.
-constexpr double maxTextPixels = 20000.0;
+constexpr double kMaxTextPixels = 20000.0;
 
 struct PlanVertex {
   double x = 0.0;
@@ -34,11 +34,11 @@ struct PlanVertex {
   double bulge = 0.0;
 };
 
-double scaleOf(const QTransform& t) {
+double ScaleOf(const QTransform& t) {
   return std::sqrt(std::abs(t.m11() * t.m22() - t.m12() * t.m21()));
 }
 
-QPen cosmeticPen(const QColor& color) {
+QPen CosmeticPen(const QColor& color) {
   QPen pen(color);
   pen.setWidth(0);
   pen.setCosmetic(true);
@@ -47,7 +47,7 @@ QPen cosmeticPen(const QColor& color) {
 
 // Points of the arc from a to b with the given bulge (tan of a quarter of the included angle,
 // positive counter-clockwise), a excluded, b included.
-void appendArc(QPolygonF& points, const QPointF& a, const QPointF& b, double bulge) {
+void AppendArc(QPolygonF& points, const QPointF& a, const QPointF& b, double bulge) {
   const double sweep = 4.0 * std::atan(bulge);
   const QPointF chord = b - a;
   const double chordLength = std::hypot(chord.x(), chord.y());
@@ -70,7 +70,7 @@ void appendArc(QPolygonF& points, const QPointF& a, const QPointF& b, double bul
 }
 
 // Points of a circular arc, counter-clockwise from the start to the end angle.
-QPolygonF arcPoints(const cad::Point3& center, double radius, double start, double end) {
+QPolygonF ArcPoints(const cad::Point3& center, double radius, double start, double end) {
   double sweep = std::fmod(end - start, 2.0 * std::numbers::pi);
   if (sweep <= 0.0) sweep += 2.0 * std::numbers::pi;
   const int steps =
@@ -84,7 +84,7 @@ QPolygonF arcPoints(const cad::Point3& center, double radius, double start, doub
 }
 
 // A straight piece of a wide polyline: the quadrilateral of its two end widths.
-QPolygonF widePiece(const QPointF& a, const QPointF& b, double startWidth, double endWidth) {
+QPolygonF WidePiece(const QPointF& a, const QPointF& b, double startWidth, double endWidth) {
   const QPointF d = b - a;
   const double length = std::hypot(d.x(), d.y());
   if (length == 0.0) return {};
@@ -93,11 +93,11 @@ QPolygonF widePiece(const QPointF& a, const QPointF& b, double startWidth, doubl
                     a - n * (startWidth / 2)});
 }
 
-void paintPolyline(QPainter& painter, const std::vector<PlanVertex>& vertices, bool closed,
+void PaintPolyline(QPainter& painter, const std::vector<PlanVertex>& vertices, bool closed,
                    const QTransform& toDevice, const QColor& color) {
   if (vertices.empty()) return;
   painter.setTransform(toDevice);
-  painter.setPen(cosmeticPen(color));
+  painter.setPen(CosmeticPen(color));
   const size_t count = vertices.size();
   const size_t segments = closed ? count : count - 1;
   const bool wide = std::any_of(vertices.begin(), vertices.end(), [](const PlanVertex& v) {
@@ -108,7 +108,7 @@ void paintPolyline(QPainter& painter, const std::vector<PlanVertex>& vertices, b
     points << QPointF(vertices[0].x, vertices[0].y);
     for (size_t i = 0; i < segments; ++i) {
       const PlanVertex& to = vertices[(i + 1) % count];
-      appendArc(points, points.back(), QPointF(to.x, to.y), vertices[i].bulge);
+      AppendArc(points, points.back(), QPointF(to.x, to.y), vertices[i].bulge);
     }
     painter.setBrush(Qt::NoBrush);
     painter.drawPolyline(points);
@@ -120,14 +120,14 @@ void paintPolyline(QPainter& painter, const std::vector<PlanVertex>& vertices, b
     const PlanVertex& to = vertices[(i + 1) % count];
     QPolygonF arc;
     arc << QPointF(from.x, from.y);
-    appendArc(arc, arc.back(), QPointF(to.x, to.y), from.bulge);
+    AppendArc(arc, arc.back(), QPointF(to.x, to.y), from.bulge);
     // Width changes evenly along the segment, also along an arc.
     for (qsizetype k = 0; k + 1 < arc.size(); ++k) {
       const double t0 = double(k) / double(arc.size() - 1);
       const double t1 = double(k + 1) / double(arc.size() - 1);
       const double w0 = from.startWidth + (from.endWidth - from.startWidth) * t0;
       const double w1 = from.startWidth + (from.endWidth - from.startWidth) * t1;
-      painter.drawPolygon(widePiece(arc[k], arc[k + 1], w0, w1));
+      painter.drawPolygon(WidePiece(arc[k], arc[k + 1], w0, w1));
     }
   }
   painter.setBrush(Qt::NoBrush);
@@ -135,7 +135,7 @@ void paintPolyline(QPainter& painter, const std::vector<PlanVertex>& vertices, b
 
 }  // namespace
 
-QString displayText(std::string_view text) {
+QString DisplayText(std::string_view text) {
   QString result;
   const QString source = QString::fromUtf8(text.data(), qsizetype(text.size()));
   result.reserve(source.size());
@@ -175,7 +175,7 @@ RenderStats Renderer::paint(QPainter& painter, cad::Document& document, const ca
   drawsWhenTiny_.clear();  // layers may have been turned on or off since the last paint
   painter.save();
   painter.setTransform(QTransform());
-  painter.fillRect(mapping.device(), backgroundColor());
+  painter.fillRect(mapping.device(), BackgroundColor());
   painter.setClipRect(mapping.device());
   painter.setRenderHint(QPainter::Antialiasing, false);
   if (showsWholeSpace(document, space, mapping.visibleBox())) {
@@ -218,12 +218,12 @@ bool Renderer::layerShown(const cad::Entity& entity, const Inherited* inherited)
 
 QColor Renderer::colorOf(const cad::Entity& entity, const Inherited* inherited) const {
   const int color = entity.Color();
-  if (color == cad::kColorByBlock) return inherited ? inherited->color : aciColor(7);
-  if (color != cad::kColorByLayer) return aciColor(color);
+  if (color == cad::kColorByBlock) return inherited ? inherited->color : AciColor(7);
+  if (color != cad::kColorByLayer) return AciColor(color);
   const cad::Layer& layer = entity.LayerObject();
   if (inherited && inherited->layer && layer.Name() == "0")
-    return aciColor(std::abs(inherited->layer->Color()));
-  return aciColor(std::abs(layer.Color()));
+    return AciColor(std::abs(inherited->layer->Color()));
+  return AciColor(std::abs(layer.Color()));
 }
 
 void Renderer::paintEntity(QPainter& painter, const cad::Entity& entity, const QTransform& toDevice,
@@ -244,7 +244,7 @@ void Renderer::paintEntity(QPainter& painter, const cad::Entity& entity, const Q
       const auto& circle = static_cast<const cad::Circle&>(entity);
       const cad::Point3 c = circle.Center();
       painter.setTransform(toDevice);
-      painter.setPen(cosmeticPen(color));
+      painter.setPen(CosmeticPen(color));
       painter.setBrush(Qt::NoBrush);
       painter.drawEllipse(QPointF(c.x, c.y), circle.Radius(), circle.Radius());
       break;
@@ -252,9 +252,9 @@ void Renderer::paintEntity(QPainter& painter, const cad::Entity& entity, const Q
     case cad::EntityType::Arc: {
       const auto& arc = static_cast<const cad::Arc&>(entity);
       painter.setTransform(toDevice);
-      painter.setPen(cosmeticPen(color));
+      painter.setPen(CosmeticPen(color));
       painter.setBrush(Qt::NoBrush);
-      painter.drawPolyline(arcPoints(arc.Center(), arc.Radius(), arc.StartAngle(), arc.EndAngle()));
+      painter.drawPolyline(ArcPoints(arc.Center(), arc.Radius(), arc.StartAngle(), arc.EndAngle()));
       break;
     }
     case cad::EntityType::Text: {
@@ -289,7 +289,7 @@ void Renderer::paintEntity(QPainter& painter, const cad::Entity& entity, const Q
       for (const cad::LwVertex& v : polyline.Vertices())
         vertices.push_back({v.x, v.y, constant >= 0 ? constant : v.startWidth,
                             constant >= 0 ? constant : v.endWidth, v.bulge});
-      paintPolyline(painter, vertices, polyline.Closed(), toDevice, color);
+      PaintPolyline(painter, vertices, polyline.Closed(), toDevice, color);
       break;
     }
     case cad::EntityType::Polyline: {
@@ -301,14 +301,14 @@ void Renderer::paintEntity(QPainter& painter, const cad::Entity& entity, const Q
         vertices.push_back({v.point.x, v.point.y, own ? v.startWidth : polyline.DefaultStartWidth(),
                             own ? v.endWidth : polyline.DefaultEndWidth(), v.bulge});
       }
-      paintPolyline(painter, vertices, polyline.Closed(), toDevice, color);
+      PaintPolyline(painter, vertices, polyline.Closed(), toDevice, color);
       break;
     }
     case cad::EntityType::Region: {
       for (const std::vector<cad::Point3>& loop : static_cast<const cad::Region&>(entity).Loops()) {
         std::vector<PlanVertex> vertices;
         for (const cad::Point3& p : loop) vertices.push_back({p.x, p.y, 0, 0, 0});
-        paintPolyline(painter, vertices, true, toDevice, color);
+        PaintPolyline(painter, vertices, true, toDevice, color);
       }
       break;
     }
@@ -320,7 +320,7 @@ void Renderer::paintEntity(QPainter& painter, const cad::Entity& entity, const Q
         corners << QPointF(p.x, p.y);
       }
       painter.setTransform(toDevice);
-      painter.setPen(cosmeticPen(color));
+      painter.setPen(CosmeticPen(color));
       painter.setBrush(color);
       painter.drawPolygon(corners);
       painter.setBrush(Qt::NoBrush);
@@ -349,15 +349,15 @@ bool Renderer::tooSmallToRead(const cad::Entity& entity, const QTransform& toDev
   if (type != cad::EntityType::Text && type != cad::EntityType::Attribute &&
       type != cad::EntityType::AttributeDefinition)
     return false;
-  return static_cast<const cad::TextEntity&>(entity).Height() * scaleOf(toDevice) < minTextPixels;
+  return static_cast<const cad::TextEntity&>(entity).Height() * ScaleOf(toDevice) < kMinTextPixels;
 }
 
 void Renderer::paintText(QPainter& painter, const cad::TextEntity& text, std::string_view content,
                          const QTransform& toDevice, const QColor& color) {
   const double height = text.Height();
-  const double pixels = height * scaleOf(toDevice);
-  if (pixels < minTextPixels || pixels > maxTextPixels) return;
-  QString shown = displayText(content);
+  const double pixels = height * ScaleOf(toDevice);
+  if (pixels < kMinTextPixels || pixels > kMaxTextPixels) return;
+  QString shown = DisplayText(content);
   while (!shown.isEmpty() && shown.back() == u' ') shown.chop(1);
   if (shown.isEmpty()) return;
   cad::TextPlacement placement = text.Placement();
@@ -388,7 +388,7 @@ bool Renderer::paintOpaque(QPainter& painter, const cad::OpaqueEntity& entity,
   const std::vector<cad::PlanPath> outlines = cad::OpaqueOutlines(entity);
   if (outlines.empty()) return false;
   painter.setTransform(toDevice);
-  painter.setPen(cosmeticPen(color));
+  painter.setPen(CosmeticPen(color));
   painter.setBrush(Qt::NoBrush);
   for (const cad::PlanPath& path : outlines) {
     QPolygonF points;
@@ -401,8 +401,8 @@ bool Renderer::paintOpaque(QPainter& painter, const cad::OpaqueEntity& entity,
 
 void Renderer::paintMText(QPainter& painter, const cad::MTextShape& text,
                           const QTransform& toDevice, const QColor& color) {
-  const double pixels = text.height * scaleOf(toDevice);
-  if (pixels < minTextPixels || pixels > maxTextPixels) return;
+  const double pixels = text.height * ScaleOf(toDevice);
+  if (pixels < kMinTextPixels || pixels > kMaxTextPixels) return;
   const double unitsPerFontPixel = text.height / capHeight_;
   const QFontMetricsF metrics(font_);
   auto widthOf = [&](const QString& line) {
@@ -410,7 +410,7 @@ void Renderer::paintMText(QPainter& painter, const cad::MTextShape& text,
   };
   // Paragraphs, each wrapped at blanks to the reference width (a word longer than it stands alone).
   QStringList lines;
-  for (const QString& paragraph : displayText(text.text).split(u'\n')) {
+  for (const QString& paragraph : DisplayText(text.text).split(u'\n')) {
     if (text.width <= 0.0) {
       lines << paragraph;
       continue;
@@ -451,7 +451,7 @@ void Renderer::paintInsert(QPainter& painter, const cad::Insert& insert, const Q
                            const QColor& color, const cad::Layer& layer,
                            const Inherited* inherited) {
   const int depth = inherited ? inherited->depth + 1 : 1;
-  if (depth > maxInsertDepth) return;
+  if (depth > kMaxInsertDepth) return;
   const cad::Block& definition = insert.BlockDefinition();
   const cad::Point3 at = insert.InsertionPoint();
   const cad::Point3 origin = definition.Origin();
@@ -481,7 +481,7 @@ void Renderer::paintViewport(QPainter& painter, const cad::Viewport& viewport,
                      viewport.Width(), viewport.Height());
   if (drawnAsPixel(viewport.PlanExtents(), toDevice, color, true)) return;
   painter.setTransform(toDevice);
-  painter.setPen(cosmeticPen(color));
+  painter.setPen(CosmeticPen(color));
   painter.setBrush(Qt::NoBrush);
   painter.drawRect(frame);
   if (!viewport.Display() || viewport.ViewHeight() <= 0.0 || viewport.Height() <= 0.0) return;
@@ -527,7 +527,7 @@ bool Renderer::drawsWhenTiny(const cad::Block& block, const cad::Layer& layer, i
   if (const auto known = drawsWhenTiny_.find(key); known != drawsWhenTiny_.end())
     return known->second;
   bool draws = false;
-  if (depth <= maxInsertDepth) {
+  if (depth <= kMaxInsertDepth) {
     const Inherited inner{QColor(), &layer, depth};
     block.ForEach([&](const cad::Entity& entity) {
       if (draws || !layerShown(entity, &inner)) return;
@@ -559,7 +559,7 @@ void Renderer::flushLines(QPainter& painter) {
   painter.setTransform(QTransform());
   for (auto& [rgba, lines] : lineBatches_) {
     if (lines.empty()) continue;
-    painter.setPen(cosmeticPen(QColor::fromRgba(rgba)));
+    painter.setPen(CosmeticPen(QColor::fromRgba(rgba)));
     painter.drawLines(lines.data(), qsizetype(lines.size()));
     lines.clear();
   }

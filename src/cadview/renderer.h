@@ -96,6 +96,6 @@ class Renderer {
 };
 
 // "%%c" as the diameter sign, "%%d" degree, "%%p" plus-minus, "%%%" a percent sign.
-QString displayText(std::string_view text);
+QString DisplayText(std::string_view text);
 
 }  // namespace duvra::cadview

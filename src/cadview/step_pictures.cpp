@@ -121,8 +121,8 @@ class Sketch {
 
 // How the network's lines are drawn in a picture.
 struct Network {
-  enum class Colors { plain, roles, recoloured, gray };
-  Colors colors = Colors::plain;
+  enum class Colors { Plain, Roles, Recoloured, Gray };
+  Colors colors = Colors::Plain;
   bool arrows = false;
   bool asDrawn = false;  // directions as drawn, before Edit
   std::function<void(Sketch&, const SewerLine&, int index, cad::Point3 middle)> label;
@@ -130,10 +130,10 @@ struct Network {
 
 int ColorOf(const SewerLine& line, int index, Network::Colors colors) {
   switch (colors) {
-    case Network::Colors::plain: return kWhite;
-    case Network::Colors::gray: return kGray;
-    case Network::Colors::roles: return line.lateralColor;
-    case Network::Colors::recoloured:
+    case Network::Colors::Plain: return kWhite;
+    case Network::Colors::Gray: return kGray;
+    case Network::Colors::Roles: return line.lateralColor;
+    case Network::Colors::Recoloured:
       // The user made the eastern lateral a submain and the submain's head a lateral.
       if (index == 9) return kYellow;
       if (index == 4) return kGreen;
@@ -227,7 +227,7 @@ void Frame(Sketch& sketch, int frame, int picture) {
   switch (frame) {
     case 0:  // Start, Import
       if (!after) {
-        DrawNetwork(sketch, {Colors::plain, false, true, {}});
+        DrawNetwork(sketch, {Colors::Plain, false, true, {}});
         sketch.text("1000", At(O, 3, -8), kGreen);
       } else {
         Table(sketch,
@@ -241,10 +241,10 @@ void Frame(Sketch& sketch, int frame, int picture) {
       }
       return;
     case 1:  // Edit turns every line to flow toward the outfall
-      DrawNetwork(sketch, {Colors::plain, true, !after, {}});
+      DrawNetwork(sketch, {Colors::Plain, true, !after, {}});
       return;
     case 2:  // Match: every line gets its record
-      DrawNetwork(sketch, {Colors::plain, true, false,
+      DrawNetwork(sketch, {Colors::Plain, true, false,
                            after ? [](Sketch& s, const SewerLine&, int index, cad::Point3 middle) {
                              s.text(std::to_string(index + 1), {middle.x + 2, middle.y + 2, 0},
                                     kYellow);
@@ -253,15 +253,15 @@ void Frame(Sketch& sketch, int frame, int picture) {
                                                       cad::Point3)>()});
       return;
     case 3:  // Mhname
-      DrawNetwork(sketch, {Colors::roles, true, false, {}});
+      DrawNetwork(sketch, {Colors::Roles, true, false, {}});
       if (after) ManholeTexts(sketch, kWhite, [](const Manhole& m) { return std::string(m.name); });
       return;
     case 4:  // By Len
-      DrawNetwork(sketch, {after ? Colors::roles : Colors::plain, true, false, {}});
+      DrawNetwork(sketch, {after ? Colors::Roles : Colors::Plain, true, false, {}});
       return;
     case 5:  // Set-lateral by colour
       DrawNetwork(sketch,
-                  {Colors::recoloured, true, false,
+                  {Colors::Recoloured, true, false,
                    after ? [](Sketch& s, const SewerLine& line, int, cad::Point3 middle) {
                      s.text(std::string("L") + line.lateralName, {middle.x + 2, middle.y + 2, 0},
                             kWhite, 5.0);
@@ -269,13 +269,13 @@ void Frame(Sketch& sketch, int frame, int picture) {
                          : std::function<void(Sketch&, const SewerLine&, int, cad::Point3)>()});
       return;
     case 6:  // Elv-set
-      DrawNetwork(sketch, {Colors::gray, false, false, {}});
+      DrawNetwork(sketch, {Colors::Gray, false, false, {}});
       ElevationCodes(sketch);
       if (after) ManholeTexts(sketch, kGreen, [](const Manhole& m) { return Fixed(m.ground, 2); });
       return;
     case 7:  // Gelv: the ground levels become the lines' heights
       if (!after) {
-        DrawNetwork(sketch, {Colors::gray, false, false, {}});
+        DrawNetwork(sketch, {Colors::Gray, false, false, {}});
         ManholeTexts(sketch, kGreen, [](const Manhole& m) { return Fixed(m.ground, 2); });
       } else {
         auto raised = [](Node n) {
@@ -295,7 +295,7 @@ void Frame(Sketch& sketch, int frame, int picture) {
       const std::array<cad::Point3, 4> zone = {
           {{60, 20, 0}, {175, 20, 0}, {175, 85, 0}, {60, 85, 0}}};
       DrawNetwork(sketch,
-                  {Colors::gray, false, false,
+                  {Colors::Gray, false, false,
                    after ? [](Sketch& s, const SewerLine& line, int, cad::Point3 middle) {
                      const Manhole& up = kManholes[line.up];
                      if (up.x > 60 && up.y > 20)  // lines starting inside the zone
@@ -312,7 +312,7 @@ void Frame(Sketch& sketch, int frame, int picture) {
       if (!after) {
         DrawNetwork(
             sketch,
-            {Colors::roles, true, false,
+            {Colors::Roles, true, false,
              [](Sketch& s, const SewerLine&, int index, cad::Point3 middle) {
                s.text(std::to_string(index + 1), {middle.x + 2, middle.y + 2, 0}, kWhite, 5.0);
              }});
@@ -337,7 +337,7 @@ void Frame(Sketch& sketch, int frame, int picture) {
                {"Dmin", "200"}},
               120);
       } else {
-        DrawNetwork(sketch, {Colors::roles, true, false,
+        DrawNetwork(sketch, {Colors::Roles, true, false,
                              [](Sketch& s, const SewerLine& line, int, cad::Point3 middle) {
                                if (line.role != kLateral)
                                  s.text("Pop", {middle.x + 2, middle.y + 2, 0}, kWhite, 5.0);
@@ -351,7 +351,7 @@ void Frame(Sketch& sketch, int frame, int picture) {
       } else {
         DrawNetwork(
             sketch,
-            {Colors::gray, false, false,
+            {Colors::Gray, false, false,
              [](Sketch& s, const SewerLine& line, int, cad::Point3 middle) {
                s.text(std::to_string(line.diameter), {middle.x + 2, middle.y + 2, 0}, kYellow, 5.0);
              }});
@@ -359,7 +359,7 @@ void Frame(Sketch& sketch, int frame, int picture) {
       return;
     case 12:  // Solve: the design on the plan; the profile it gives
       if (!after) {
-        DrawNetwork(sketch, {Colors::roles, true, false,
+        DrawNetwork(sketch, {Colors::Roles, true, false,
                              [](Sketch& s, const SewerLine& line, int, cad::Point3 middle) {
                                s.text("D" + std::to_string(line.diameter),
                                       {middle.x + 2, middle.y + 2, 0}, kWhite, 5.0);
@@ -422,10 +422,10 @@ QImage StepPicture(int frame, int picture, QSize size) {
 QImage SplashPicture(QSize size) {
   if (size.isEmpty()) return {};
   Sketch sketch;
-  DrawNetwork(sketch, {Network::Colors::roles, true, false, {}});
+  DrawNetwork(sketch, {Network::Colors::Roles, true, false, {}});
   // The name in the upper third, the network below it.
   QImage image(size, QImage::Format_RGB32);
-  image.fill(backgroundColor());
+  image.fill(BackgroundColor());
   const int band = size.height() / 3;
   Render(sketch, image, QRect(0, band, size.width(), size.height() - band));
   QPainter painter(&image);

@@ -144,7 +144,7 @@ int ReplaceFile(const std::string& path, const std::string& bytes) {
   try {
     support::ReplaceFile(path, bytes);
   } catch (const support::ReplaceFileError& failure) {
-    return failure.error() != 0 ? failure.error() : EISDIR;
+    return failure.Error() != 0 ? failure.Error() : EISDIR;
   }
   return 0;
 }

@@ -17,10 +17,10 @@ class Outcome {
   Outcome(Kind kind = Done, std::string reason = {}) : kind_(kind), reason_(std::move(reason)) {}
   static Outcome StoppedBecause(std::string reason) { return Outcome(Stopped, std::move(reason)); }
 
-  Kind kind() const { return kind_; }
+  Kind GetKind() const { return kind_; }
   // What stopped the command, when the step that stopped it said; empty otherwise.
-  const std::string& reason() const { return reason_; }
-  bool done() const { return kind_ == Done; }
+  const std::string& Reason() const { return reason_; }
+  bool IsDone() const { return kind_ == Done; }
 
   friend bool operator==(const Outcome& outcome, Kind kind) { return outcome.kind_ == kind; }
   friend bool operator==(const Outcome& a, const Outcome& b) { return a.kind_ == b.kind_; }
@@ -40,8 +40,8 @@ inline const char* KindName(Outcome::Kind kind) {
 }
 
 inline std::ostream& operator<<(std::ostream& out, const Outcome& outcome) {
-  out << KindName(outcome.kind());
-  if (!outcome.reason().empty()) out << " (" << outcome.reason() << ")";
+  out << KindName(outcome.GetKind());
+  if (!outcome.Reason().empty()) out << " (" << outcome.Reason() << ")";
   return out;
 }
 

@@ -307,15 +307,15 @@ class KeptDesigns final : public KeptLineDesigns {
     WatchedFeedback watched(ctx_.feedback);
     EngineContext watchedCtx{ctx_.network, ctx_.state,    ctx_.criteria,
                              ctx_.panel,   ctx_.settings, watched};
-    const std::int64_t notesBefore = ctx_.state.overCapacity.notesTaken();
+    const std::int64_t notesBefore = ctx_.state.overCapacity.NotesTaken();
     DesignLine(watchedCtx, line);
     const float manningAfter = ctx_.state.manningN;
     WorkingState after = WorkingState::Of(ctx_);
     after.manningN = manningBefore;  // the Manning n a design leaves is kept with it
     const bool sameWorkingState = workingStates_.NumberOf(after) == inputs.working;
     const OverCapacityLines& overCapacity = ctx_.state.overCapacity;
-    const bool noted = overCapacity.notesTaken() != notesBefore;
-    if (watched.spoke || (noted && !overCapacity.collecting()) || !sameWorkingState ||
+    const bool noted = overCapacity.NotesTaken() != notesBefore;
+    if (watched.spoke || (noted && !overCapacity.Collecting()) || !sameWorkingState ||
         !OnlyPartsWritten(before, ctx_.Line(line))) {
       kept.reset();
       return;

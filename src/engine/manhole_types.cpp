@@ -33,25 +33,25 @@ bool TakesSideInletTypes(float d) { return d == 250.0f || (d > 250.0f && HasDeep
 }  // namespace
 
 std::string ManholeTypeCode(const ManholeFacts& f) {
-  const float D = f.diameter;
+  const float diameter = f.diameter;
   const float d = f.startDepth;
   const float drop = f.drop;
-  const std::optional<DepthLimits> limits = LimitsFor(D);
+  const std::optional<DepthLimits> limits = LimitsFor(diameter);
   const bool inMiddleBand = limits && limits->deep && d >= limits->shallow && d < *limits->deep;
   const bool belowDeep = limits && limits->deep && d > *limits->deep;
 
   // Every rule that holds overwrites the code so far: the last one decides.
   std::string code = " ";
   if (limits && d < limits->shallow) code = "T2";
-  if (HasDeepBand(D) && inMiddleBand) code = "T3";
-  if (TakesSideInletTypes(D) && inMiddleBand && f.sideInlet) code = "T4";
-  if (D < 600.0f && drop >= 1.2f && f.dropDiameter < 600.0f) code = "T6";
-  if (TakesSideInletTypes(D) && belowDeep && f.sideInlet) code = "T9";
-  if (D < 600.0f && drop > 0.6f && drop < 1.2f) code = "T5";
-  if (D < 500.0f && drop >= 1.2f && f.dropDiameter < 600.0f) code = "T6";
+  if (HasDeepBand(diameter) && inMiddleBand) code = "T3";
+  if (TakesSideInletTypes(diameter) && inMiddleBand && f.sideInlet) code = "T4";
+  if (diameter < 600.0f && drop >= 1.2f && f.dropDiameter < 600.0f) code = "T6";
+  if (TakesSideInletTypes(diameter) && belowDeep && f.sideInlet) code = "T9";
+  if (diameter < 600.0f && drop > 0.6f && drop < 1.2f) code = "T5";
+  if (diameter < 500.0f && drop >= 1.2f && f.dropDiameter < 600.0f) code = "T6";
   if (drop > 0.65f && f.dropDiameter > 500.0f) code = "T7";
-  if (D > 800.0f) code = "T13";
-  if (D > 800.0f && drop > 0.6f && drop < 2.5f && f.dropDiameter > 800.0f) code = "T10";
+  if (diameter > 800.0f) code = "T13";
+  if (diameter > 800.0f && drop > 0.6f && drop < 2.5f && f.dropDiameter > 800.0f) code = "T10";
   return code;
 }
 

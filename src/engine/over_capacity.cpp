@@ -46,7 +46,7 @@ std::string OverCapacityText(double ratio, std::int32_t line) {
 
 void ReportOverCapacity(EngineContext& ctx, std::int32_t line, double ratio) {
   OverCapacityLines& lines = ctx.state.overCapacity;
-  if (lines.collecting()) {
+  if (lines.Collecting()) {
     lines.Note(line, ratio);
     return;
   }
@@ -70,7 +70,7 @@ OverCapacityReport::~OverCapacityReport() {
 
 void OverCapacityReport::Say() {
   const OverCapacityLines& lines = ctx_.state.overCapacity;
-  const std::vector<std::int32_t>& met = lines.lines();
+  const std::vector<std::int32_t>& met = lines.Lines();
   if (met.empty()) return;
   if (met.size() <= kLinesPerBox) {
     for (std::int32_t line : met) {

@@ -18,10 +18,10 @@ struct EngineContext;
 class OverCapacityLines {
  public:
   // Counts every note taken, so that a caller can tell whether a step noted a line.
-  std::int64_t notesTaken() const { return notesTaken_; }
-  bool collecting() const { return depth_ > 0; }
+  std::int64_t NotesTaken() const { return notesTaken_; }
+  bool Collecting() const { return depth_ > 0; }
   // Lines noted in this command, in the order first met, and the last ratio of each.
-  const std::vector<std::int32_t>& lines() const { return order_; }
+  const std::vector<std::int32_t>& Lines() const { return order_; }
   double RatioOf(std::int32_t line) const;
 
  private:

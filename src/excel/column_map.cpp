@@ -100,7 +100,7 @@ std::string SaveColumnMap(const ImportColumnMap& map, const model::ProgramFolder
   try {
     support::ReplaceFile(path.string(), FormatColumnMapFile(map), askReadOnly);
   } catch (const support::ReplaceFileError& failure) {
-    return "Cannot write " + path.string() + ": " + failure.reason() + ".";
+    return "Cannot write " + path.string() + ": " + failure.Reason() + ".";
   }
   return {};
 }

@@ -257,7 +257,7 @@ double StrictNumber(const Worksheet& sheet, int row, int column) {
       if (const auto number = support::ParseNumber(value.AsText())) return *number;
       break;
   }
-  throw DesignReadError(Kind::badCell, Where(sheet, row, column) + " holds \"" +
+  throw DesignReadError(Kind::BadCell, Where(sheet, row, column) + " holds \"" +
                                            CellText(value).substr(0, 40) +
                                            "\", which is not a number");
 }
@@ -265,7 +265,7 @@ double StrictNumber(const Worksheet& sheet, int row, int column) {
 // The number for a 32-bit field; one beyond the float range is refused, not stored as inf.
 float FloatIn(const Worksheet& sheet, int row, int column, double number) {
   if (const auto value = support::ToFloat(number)) return *value;
-  throw DesignReadError(Kind::badCell, FloatRangeRefusal(sheet, row, column));
+  throw DesignReadError(Kind::BadCell, FloatRangeRefusal(sheet, row, column));
 }
 
 float Single(const Worksheet& sheet, int row, int column) {
@@ -279,7 +279,7 @@ float LeadingNumber(const Worksheet& sheet, int row, int column) {
 std::int16_t Integer(const Worksheet& sheet, int row, int column) {
   const double number = StrictNumber(sheet, row, column);
   if (const auto value = support::RoundToInt16(number)) return *value;
-  throw DesignReadError(Kind::badCell, Where(sheet, row, column) + " holds " +
+  throw DesignReadError(Kind::BadCell, Where(sheet, row, column) + " holds " +
                                            CellText(sheet.Value(row, column)) +
                                            ", which is outside -32768..32767");
 }
@@ -316,7 +316,7 @@ void CheckCriterionCell(const Worksheet& sheet, const acad::criteria::Criterion&
   const std::string label = support::TrimText(CellText(sheet.Value(cell.row, 1)));
   const std::string shown =
       value.Kind() == CellKind::Text ? "\"" + value.AsText().substr(0, 40) + "\"" : CellText(value);
-  throw DesignReadError(Kind::badCell, Where(sheet, cell.row, cell.column) +
+  throw DesignReadError(Kind::BadCell, Where(sheet, cell.row, cell.column) +
                                            (label.empty() ? "" : " (" + label + ")") + " holds " +
                                            shown + ", which " + std::string(fault) + ". Write " +
                                            std::string(acad::criteria::WantedNumber(criterion)) +
@@ -345,7 +345,7 @@ struct ReadCell {
 const Worksheet& NeededSheet(const sheet::Workbook& workbook, const char* name) {
   const Worksheet* sheet = workbook.FindSheet(name);
   if (sheet == nullptr)
-    throw DesignReadError(Kind::missing, std::string("the workbook has no sheet \"") + name + "\"");
+    throw DesignReadError(Kind::Missing, std::string("the workbook has no sheet \"") + name + "\"");
   return *sheet;
 }
 
@@ -584,7 +584,7 @@ DesignTables ReadDesignWorkbook(const sheet::Workbook& workbook, const ProjectCr
     progress.DiameterRow(row - kFirstTableRow);
     if (EndsTable(diameter, row, diameterEndColumns)) break;
     if (row - kFirstTableRow + 1 > model::NetworkTables::kMaxDiameterCount) {
-      throw DesignReadError(Kind::missing,
+      throw DesignReadError(Kind::Missing,
                             "the sheet \"diameter\" holds more than 20 rows before its end");
     }
     ReadDiameterRow(diameter, row, tables.diameterRows.emplace_back());

@@ -70,10 +70,10 @@ sheet::Workbook BuildDesignWorkbook(const model::NetworkTables& network,
 // its field cannot take.
 class DesignReadError : public std::runtime_error {
  public:
-  enum class Kind { missing, badCell };
+  enum class Kind { Missing, BadCell };
   DesignReadError(Kind kind, const std::string& message)
       : std::runtime_error(message), kind_(kind) {}
-  Kind kind() const { return kind_; }
+  Kind GetKind() const { return kind_; }
 
  private:
   Kind kind_;

@@ -145,7 +145,7 @@ Outcome GetExcel(session::Session& session, ui::Service& ui, command::Feedback& 
     return Outcome::Cancelled;
   } catch (const DesignReadError& error) {
     feedback.SetProgress(0);
-    if (error.kind() == DesignReadError::Kind::missing) return NotLoaded(feedback, error.what());
+    if (error.GetKind() == DesignReadError::Kind::Missing) return NotLoaded(feedback, error.what());
     feedback.ShowMessage(error.what());
     return Outcome::StoppedBecause(error.what());
   }

@@ -100,23 +100,23 @@ bool OfferRetry(ui::Service& ui, command::Feedback& feedback, const std::string&
   return false;
 }
 
-enum class SheetOpen { open, notOpen, given_up };
+enum class SheetOpen { Open, NotOpen, GivenUp };
 
 SheetOpen OpenSheet(ui::Service& ui, command::Feedback& feedback, const ImportRequest& request,
                     sheet::Workbook& workbook, const sheet::Worksheet*& sheet) {
-  if (request.workbookPath.empty()) return SheetOpen::notOpen;
+  if (request.workbookPath.empty()) return SheetOpen::NotOpen;
   for (int round = 0;;) {
     try {
       workbook = sheet::LoadWorkbook(request.workbookPath);
-      if (workbook.SheetCount() == 0) return SheetOpen::notOpen;
+      if (workbook.SheetCount() == 0) return SheetOpen::NotOpen;
       sheet = request.sheetName.empty() ? &workbook.ActiveSheet()
                                         : &workbook.SheetNamed(request.sheetName);
-      return SheetOpen::open;
+      return SheetOpen::Open;
     } catch (const sheet::Error& error) {
-      if (MeansNotOpen(error.Kind())) return SheetOpen::notOpen;
-      if (!OfferRetry(ui, feedback, error.what(), round)) return SheetOpen::given_up;
+      if (MeansNotOpen(error.Kind())) return SheetOpen::NotOpen;
+      if (!OfferRetry(ui, feedback, error.what(), round)) return SheetOpen::GivenUp;
     } catch (const std::exception& error) {
-      if (!OfferRetry(ui, feedback, error.what(), round)) return SheetOpen::given_up;
+      if (!OfferRetry(ui, feedback, error.what(), round)) return SheetOpen::GivenUp;
     }
   }
 }
@@ -394,11 +394,11 @@ ImportColumnMap WithChoiceTicks(ImportColumnMap map, ImportChoice choice) {
     for (int slot : ticked) map.items[static_cast<std::size_t>(slot)].ticked = true;
   };
   switch (choice) {
-    case ImportChoice::manholeFrom: tick({kSlotFrom}); break;
-    case ImportChoice::manholeFromAndTo: tick({kSlotFrom, kSlotTo}); break;
-    case ImportChoice::x1y1: tick({kSlotX1, kSlotY1}); break;
-    case ImportChoice::x1y1x2y2: tick({kSlotX1, kSlotY1, kSlotX2, kSlotY2}); break;
-    case ImportChoice::import: break;
+    case ImportChoice::ManholeFrom: tick({kSlotFrom}); break;
+    case ImportChoice::ManholeFromAndTo: tick({kSlotFrom, kSlotTo}); break;
+    case ImportChoice::X1Y1: tick({kSlotX1, kSlotY1}); break;
+    case ImportChoice::X1Y1X2Y2: tick({kSlotX1, kSlotY1, kSlotX2, kSlotY2}); break;
+    case ImportChoice::Import: break;
   }
   return map;
 }
@@ -489,11 +489,11 @@ float ImportedMinCover(const model::SewerLine& line) {
 std::vector<std::int32_t> MatchRows(const model::SewerLineTable& lines, std::int32_t lineCount,
                                     const SheetRows& rows, ImportChoice choice) {
   std::vector<std::int32_t> matched(static_cast<std::size_t>(std::max(lineCount, 0)) + 1, 0);
-  if (choice == ImportChoice::import) return matched;
+  if (choice == ImportChoice::Import) return matched;
   const bool byNames =
-      choice == ImportChoice::manholeFrom || choice == ImportChoice::manholeFromAndTo;
+      choice == ImportChoice::ManholeFrom || choice == ImportChoice::ManholeFromAndTo;
   if (byNames) {
-    const bool withTo = choice == ImportChoice::manholeFromAndTo;
+    const bool withTo = choice == ImportChoice::ManholeFromAndTo;
     // The first row of each From name (and To name), in sheet order.
     std::unordered_map<std::string, std::int32_t> first;
     first.reserve(static_cast<std::size_t>(rows.count));
@@ -513,7 +513,7 @@ std::vector<std::int32_t> MatchRows(const model::SewerLineTable& lines, std::int
   }
   // Coordinates: rows bucketed by the whole units of X1 and Y1; a line looks in the buckets
   // around its start and takes the first row (in sheet order) within the tolerance.
-  const bool bothEnds = choice == ImportChoice::x1y1x2y2;
+  const bool bothEnds = choice == ImportChoice::X1Y1X2Y2;
   auto cell = [](double v) { return static_cast<std::int64_t>(std::floor(v)); };
   auto key = [](std::int64_t cx, std::int64_t cy) {
     return static_cast<std::uint64_t>(cx) * 0x9E3779B97F4A7C15ULL ^ static_cast<std::uint64_t>(cy);
@@ -560,9 +560,9 @@ ImportRun ImportOrSyncronize(session::Session& session, ui::Service& ui,
   sheet::Workbook workbook;
   const sheet::Worksheet* sheet = nullptr;
   switch (OpenSheet(ui, feedback, request, workbook, sheet)) {
-    case SheetOpen::notOpen: feedback.ShowMessage(kSheetNotOpen); return run;
-    case SheetOpen::given_up: return run;
-    case SheetOpen::open: break;
+    case SheetOpen::NotOpen: feedback.ShowMessage(kSheetNotOpen); return run;
+    case SheetOpen::GivenUp: return run;
+    case SheetOpen::Open: break;
   }
   // Nothing is replaced by the rows of a sheet that is not a sewer sheet.
   if (const std::string refusal = SewerHeadingRefusal(
@@ -582,7 +582,7 @@ ImportRun ImportOrSyncronize(session::Session& session, ui::Service& ui,
     return run;
   }
 
-  if (request.choice == ImportChoice::import) {
+  if (request.choice == ImportChoice::Import) {
     Import(session, feedback, rows, map);
     run.imported = true;
   } else if (!Synchronize(session, ui, feedback, rows, map, request.choice, run)) {

@@ -26,11 +26,11 @@ namespace duvra::excel {
 
 // The option buttons of the window, by their index.
 enum class ImportChoice : int {
-  manholeFrom = 0,       // "Manhole From"
-  manholeFromAndTo = 1,  // "Manhole From and To"
-  x1y1 = 2,              // "X1,Y1"
-  x1y1x2y2 = 3,          // "X1,Y1- X2-Y2"
-  import = 4,            // "I M P O R T"
+  ManholeFrom = 0,       // "Manhole From"
+  ManholeFromAndTo = 1,  // "Manhole From and To"
+  X1Y1 = 2,              // "X1,Y1"
+  X1Y1X2Y2 = 3,          // "X1,Y1- X2-Y2"
+  Import = 4,            // "I M P O R T"
 };
 
 inline constexpr const char* kSheetNotOpen = "Active Excel Sheet not open";
@@ -41,7 +41,7 @@ inline constexpr int kEndMarkColumn = 7;
 inline constexpr double kSyncTolerance = 1.0;
 
 struct ImportRequest {
-  ImportChoice choice = ImportChoice::import;
+  ImportChoice choice = ImportChoice::Import;
   ImportColumnMap map = ImportColumnMap::Default();
   std::string startRow = "3";  // the start row box as typed
   std::string workbookPath;    // empty: none chosen

@@ -198,7 +198,7 @@ SettingsFileRead ReadSettingsFile(const std::filesystem::path& path, int slotsNe
   try {
     text = support::ReadRegularFile(path.string(), "a settings file", kMaxSettingsFileBytes);
   } catch (const support::ReadFileError& failure) {
-    result.message = "The settings file " + PathText(path) + ": " + failure.reason() + ".";
+    result.message = "The settings file " + PathText(path) + ": " + failure.Reason() + ".";
     return result;
   }
   SettingsImage image(std::vector<std::uint8_t>(text.begin(), text.end()));
@@ -231,7 +231,7 @@ std::string WriteSettingsFile(const std::filesystem::path& path, const SettingsI
         path.string(), std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
         askReadOnly);
   } catch (const support::ReplaceFileError& failure) {
-    return "The settings file " + PathText(path) + " cannot be written: " + failure.reason() + ".";
+    return "The settings file " + PathText(path) + " cannot be written: " + failure.Reason() + ".";
   }
   return {};
 }

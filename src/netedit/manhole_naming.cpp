@@ -145,7 +145,7 @@ class ManholeNaming {
 bool ManholeNaming::ConfirmAfterReadBack() {
   if (ManholeNamingState(run_.context.session) != kManholesReadBack) return true;
   return run_.ui.message("Later GetMmname \r\n Are You Sure ?", ui::MessageButtons::YesNo,
-                         ui::DefaultButton::second) == ui::MessageAnswer::Yes;
+                         ui::DefaultButton::Second) == ui::MessageAnswer::Yes;
 }
 
 void ManholeNaming::NameFromBlocks() {

@@ -12,12 +12,12 @@ namespace duvra::panel {
 
 // What a command needs before it runs; the panel says what is missing instead of running it.
 enum class Need {
-  nothing,
-  drawing,        // an attached drawing, shown in the drawing window
-  network,        // a loaded network: from the attached drawing, or from Excel data
-  networkToDraw,  // a loaded network; the command attaches the drawing it draws into itself
-  solvedNetwork,  // a loaded network that Solve has designed to its end
-  lines,          // a network loaded from the attached drawing, with its lines' entities
+  Nothing,
+  Drawing,        // an attached drawing, shown in the drawing window
+  Network,        // a loaded network: from the attached drawing, or from Excel data
+  NetworkToDraw,  // a loaded network; the command attaches the drawing it draws into itself
+  SolvedNetwork,  // a loaded network that Solve has designed to its end
+  Lines,          // a network loaded from the attached drawing, with its lines' entities
 };
 
 // One row of the table. Columns:
@@ -35,7 +35,7 @@ enum class Need {
 struct CommandRow {
   Control control;
   int step = 0;
-  Need need = Need::nothing;
+  Need need = Need::Nothing;
   std::span<const Control> invalidates = {};
   std::span<const Control> enables = {};
   session::CommandFunction run = nullptr;

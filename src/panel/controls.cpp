@@ -12,7 +12,7 @@ int TwipsToPixels(int twips) {
 namespace {
 
 using enum Control;
-constexpr ControlKind kCheck = ControlKind::checkBox;
+constexpr ControlKind kCheck = ControlKind::CheckBox;
 
 constexpr std::array<ControlSpec, kControlCount> kControls = {{
     // Guided steps.
@@ -67,7 +67,7 @@ constexpr std::array<ControlSpec, kControlCount> kControls = {{
      {11040, 1200, 1215, 315},
      true,
      0,
-     ControlKind::button,
+     ControlKind::Button,
      "Text Window"},
     {ErrDisplay,
      "Command31",
@@ -75,7 +75,7 @@ constexpr std::array<ControlSpec, kControlCount> kControls = {{
      {11040, 1545, 1215, 255},
      false,
      0,
-     ControlKind::button,
+     ControlKind::Button,
      "Error Display(Line/Circle)"},
     {SetLength, "Command30", "Set Length", {11040, 1815, 1215, 255}, false},
     {DataReset, "Command32", "Data Reset", {11040, 2085, 1215, 255}, false},

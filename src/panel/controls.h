@@ -77,7 +77,7 @@ enum class Control {
 };
 inline constexpr int kControlCount = static_cast<int>(Control::Latname) + 1;
 
-enum class ControlKind { button, checkBox };
+enum class ControlKind { Button, CheckBox };
 
 struct ControlSpec {
   Control id;
@@ -86,7 +86,7 @@ struct ControlSpec {
   TwipRect place;
   bool enabledAtCreation = false;
   int step = 0;  // guided step whose frame surrounds it (0: none)
-  ControlKind kind = ControlKind::button;
+  ControlKind kind = ControlKind::Button;
   std::string_view toolTip = {};
 };
 

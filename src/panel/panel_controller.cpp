@@ -199,7 +199,7 @@ void PanelController::ShowReply(const CommandRow& row, command::Outcome outcome,
   if (reply.showImportForm) view_.ShowImportForm();
   if (row.control == ImportSyncron) ImportWindowOpened();
   if (reply.showProfileDesigner) view_.ShowProfileDesigner();
-  if (reply.showTable != session::TableRequest::none) view_.ShowTable(reply.showTable);
+  if (reply.showTable != session::TableRequest::None) view_.ShowTable(reply.showTable);
   if (reply.showAsbuiltWindow) view_.ShowAsbuiltWindow();
   if (reply.showOutputConfig) view_.ShowOutputConfig();
 }
@@ -217,14 +217,14 @@ void PanelController::ImportWindowOpened() {
 
 bool PanelController::Meets(Need need) {
   switch (need) {
-    case Need::nothing: return true;
-    case Need::drawing: return RequireDrawing();
-    case Need::network: return RequireNetwork();
-    case Need::networkToDraw: return Require(session_.network.lineCount > 0, kNeedNetwork);
-    case Need::solvedNetwork:
+    case Need::Nothing: return true;
+    case Need::Drawing: return RequireDrawing();
+    case Need::Network: return RequireNetwork();
+    case Need::NetworkToDraw: return Require(session_.network.lineCount > 0, kNeedNetwork);
+    case Need::SolvedNetwork:
       return RequireNetwork() &&
              Require(session_.engine.solveState == 2, engine::NotSolvedMessage(session_.network));
-    case Need::lines:
+    case Need::Lines:
       return RequireDrawing() && Require(session_.network.lineCount > 0, kNeedNetwork) &&
              Require(session_.panel.excelMode == 0 && session_.drawing.LineObject(1) != nullptr,
                      kNeedLines);

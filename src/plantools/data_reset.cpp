@@ -41,7 +41,7 @@ cad::Point3 Flat(cad::Point3 p) {
 Outcome ResetLines(acad::AcadContext& context, std::string_view sewerLayer) {
   ui::Service& ui = context.ui;
   ui.acquireKeyboard();
-  if (ui.message(kAreYouSure, ui::MessageButtons::YesNo, ui::DefaultButton::second) !=
+  if (ui.message(kAreYouSure, ui::MessageButtons::YesNo, ui::DefaultButton::Second) !=
       ui::MessageAnswer::Yes) {
     return Outcome::StoppedBecause("not confirmed");
   }

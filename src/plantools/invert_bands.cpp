@@ -199,7 +199,7 @@ Outcome CompareAsbuiltDiameters(acad::AcadContext& context, std::string_view sew
 
 Outcome CopyDesignToAsbuilt(acad::AcadContext& context, std::string_view sewerLayer) {
   if (!RequireLoadedNetwork(context)) return Outcome::Stopped;
-  if (context.ui.message(" Are You Sure ?", ui::MessageButtons::YesNo, ui::DefaultButton::second) !=
+  if (context.ui.message(" Are You Sure ?", ui::MessageButtons::YesNo, ui::DefaultButton::Second) !=
       ui::MessageAnswer::Yes) {
     return Outcome::StoppedBecause("not confirmed");
   }

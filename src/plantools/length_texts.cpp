@@ -171,13 +171,13 @@ std::string LengthText(double planLength) {
 
 std::optional<std::string> LengthTest::MarkFor(double planLength) const {
   switch (kind) {
-    case Kind::longLines:
+    case Kind::LongLines:
       if (planLength >= threshold) return "Msg : Length  > " + thresholdText;
       break;
-    case Kind::shortLines:
+    case Kind::ShortLines:
       if (planLength <= threshold) return "Msg :Length  < " + thresholdText;
       break;
-    case Kind::none: break;
+    case Kind::None: break;
   }
   return std::nullopt;
 }
@@ -185,8 +185,8 @@ std::optional<std::string> LengthTest::MarkFor(double planLength) const {
 LengthTest ReadLengthTest(std::string_view valueBox) {
   LengthTest test;
   if (valueBox.empty()) return test;
-  if (valueBox.front() == '>') test.kind = LengthTest::Kind::longLines;
-  if (valueBox.front() == '<') test.kind = LengthTest::Kind::shortLines;
+  if (valueBox.front() == '>') test.kind = LengthTest::Kind::LongLines;
+  if (valueBox.front() == '<') test.kind = LengthTest::Kind::ShortLines;
   test.thresholdText = std::string(valueBox.substr(1));
   test.threshold = support::Val(test.thresholdText);
   return test;

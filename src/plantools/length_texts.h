@@ -23,8 +23,8 @@ std::string LengthText(double planLength);
 // The length test the Value box asks for: ">" marks lines at least the threshold long, "<"
 // lines at most the threshold long; any other first character asks for none.
 struct LengthTest {
-  enum class Kind { none, longLines, shortLines };
-  Kind kind = Kind::none;
+  enum class Kind { None, LongLines, ShortLines };
+  Kind kind = Kind::None;
   double threshold = 0.0;     // the rest of the text read as a number (0 when it is none)
   std::string thresholdText;  // the rest of the text as typed
   // The message of a marked line, or nullopt when the line is not marked.

@@ -76,7 +76,7 @@ std::string WriteWhole(const std::filesystem::path& path, const std::string& byt
   try {
     support::ReplaceFile(path.string(), bytes, askReadOnly);
   } catch (const support::ReplaceFileError& failure) {
-    return "The file " + path.string() + " cannot be written: " + failure.reason() + ".";
+    return "The file " + path.string() + " cannot be written: " + failure.Reason() + ".";
   }
   return {};
 }
@@ -167,7 +167,7 @@ std::string LoadInfiltrationFile(model::ProjectCriteria& criteria,
     values = ParseFile(support::ReadRegularFile(location.readFrom.string(), "an infiltration table",
                                                 kMaxInfiltrationFileBytes));
   } catch (const support::ReadFileError& failure) {
-    return "The infiltration table " + location.readFrom.string() + ": " + failure.reason() +
+    return "The infiltration table " + location.readFrom.string() + ": " + failure.Reason() +
            "; the built-in table is used.";
   }
   if (!values) {

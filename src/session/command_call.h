@@ -25,7 +25,7 @@ struct CommandInput {
 };
 
 // The tables the panel opens in the table window.
-enum class TableRequest { none, sewer, diameter, output, lateral };
+enum class TableRequest { None, Sewer, Diameter, Output, Lateral };
 
 // What the panel shows after a command; members left empty leave the panel as it is.
 struct CommandReply {
@@ -49,7 +49,7 @@ struct CommandReply {
   // Open the profile designer's window on the solved network.
   bool showProfileDesigner = false;
   // Open the table window with this table.
-  TableRequest showTable = TableRequest::none;
+  TableRequest showTable = TableRequest::None;
   // Show the as-built window.
   bool showAsbuiltWindow = false;
   // Open the output configuration window.

@@ -39,7 +39,7 @@ class ReadFileError : public std::runtime_error {
  public:
   ReadFileError(const std::string& path, const std::string& reason)
       : std::runtime_error(path + ": " + reason), reason_(reason) {}
-  const std::string& reason() const { return reason_; }
+  const std::string& Reason() const { return reason_; }
 
  private:
   std::string reason_;
@@ -72,10 +72,10 @@ class ReplaceFileError : public std::runtime_error {
   ReplaceFileError(const std::string& message, const std::string& reason, int error,
                    bool readOnly = false)
       : std::runtime_error(message), reason_(reason), error_(error), readOnly_(readOnly) {}
-  const std::string& reason() const { return reason_; }
-  int error() const { return error_; }
+  const std::string& Reason() const { return reason_; }
+  int Error() const { return error_; }
   // The target is read-only and was not replaced, as the user was not asked or said no.
-  bool readOnly() const { return readOnly_; }
+  bool ReadOnly() const { return readOnly_; }
 
  private:
   std::string reason_;
@@ -106,7 +106,7 @@ class ReplacingFile {
   void Commit();
   // Removes the temporary file; the target is left as it was.
   void Abandon();
-  const std::string& path() const { return path_; }
+  const std::string& Path() const { return path_; }
 
  private:
   ReplaceFileError Fail(const std::string& what, int error);

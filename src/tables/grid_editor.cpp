@@ -288,8 +288,8 @@ bool GridEditor::DrawSketch() {
   const auto gr2 = number(4);
   const auto diameter = number(8);
   if (!inv1 || !length || !inv2 || !gr1 || !gr2 || !diameter) return false;
-  const double F = support::Fix(*inv1);
-  const float yI1 = static_cast<float>(500.0 - 10.0 * (F - *inv1));
+  const double wholeInvert = support::Fix(*inv1);
+  const float yI1 = static_cast<float>(500.0 - 10.0 * (wholeInvert - *inv1));
   const float yI2 = static_cast<float>(yI1 - 10.0 * (*inv1 - *inv2));
   sketchValue1 = yI1 + 10.0 * (*gr1 - *inv1);
   sketchValue2 = yI2 + 10.0 * (*gr2 - *inv2);
@@ -314,7 +314,7 @@ bool GridEditor::DrawSketch() {
   };
   for (std::int32_t i = -60; i <= n; i += 20) {
     line(10, 500 - i, 2.0 * w + 50, 500 - i, 5);
-    text(10, 507 - i, 3, 0.5, 0, support::NumberText(F - i / 10.0));
+    text(10, 507 - i, 3, 0.5, 0, support::NumberText(wholeInvert - i / 10.0));
     if (i + 20 > 32767) return false;  // the level count's limit
   }
   line(30, 600, 30, yb, 4);

@@ -71,9 +71,9 @@ class GridEditor {
   GridEditor(const GridEditor&) = delete;
   GridEditor& operator=(const GridEditor&) = delete;
 
-  Grid& grid() { return grid_; }
-  const Grid& grid() const { return grid_; }
-  ProfileViewer& viewer() { return viewer_; }
+  Grid& Table() { return grid_; }
+  const Grid& Table() const { return grid_; }
+  ProfileViewer& Viewer() { return viewer_; }
 
   // --- Tables -------------------------------------------------------------------------------
   void LoadSewerTable();
@@ -113,8 +113,8 @@ class GridEditor {
   std::int32_t EditRow() const { return editRow_; }
   std::int32_t EditCol() const { return editCol_; }
   const std::string& EditOldText() const { return editOldText_; }
-  EditBox& editBox() { return box_; }
-  const EditBox& editBox() const { return box_; }
+  EditBox& Box() { return box_; }
+  const EditBox& Box() const { return box_; }
   // What the window is asked to do with the edit box.
   std::function<void()> onPlaceEditBox;  // lay it over the current cell, show and focus it
   std::function<void()> onHideEditBox;
@@ -156,7 +156,7 @@ class GridEditor {
   void CloseFunctionFrame();
   // The target column chosen in the Function frame: selects that whole column.
   void PickFunctionColumn(int index);
-  const FunctionFrame& functionFrame() const { return frame_; }
+  const FunctionFrame& Frame() const { return frame_; }
   // "Ok" of the Function frame: recomputes the target column row by row and stores each cell
   // whose text changed.
   struct FunctionChoice {

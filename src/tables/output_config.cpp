@@ -182,7 +182,7 @@ void OutputConfig::Default() {
 }
 
 bool OutputConfig::Apply(ui::Service& ui) {
-  if (ui.message(" Are You Sure ?", ui::MessageButtons::YesNo, ui::DefaultButton::second) !=
+  if (ui.message(" Are You Sure ?", ui::MessageButtons::YesNo, ui::DefaultButton::Second) !=
       ui::MessageAnswer::Yes) {
     return false;
   }

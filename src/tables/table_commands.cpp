@@ -14,7 +14,7 @@ using session::Session;
 using session::TableRequest;
 
 Outcome SewerTableCommand(Session&, ui::Service&, const CommandInput&, CommandReply& reply) {
-  reply.showTable = TableRequest::sewer;
+  reply.showTable = TableRequest::Sewer;
   return Outcome::Done;
 }
 
@@ -22,12 +22,12 @@ Outcome DiameterTableCommand(Session& session, ui::Service& ui, const CommandInp
                              CommandReply& reply) {
   auto context = session.Acad(ui);
   acad::ReloadDiameterTable(session.drawing, session.network, context.feedback);
-  reply.showTable = TableRequest::diameter;
+  reply.showTable = TableRequest::Diameter;
   return Outcome::Done;
 }
 
 Outcome OutputTableCommand(Session&, ui::Service&, const CommandInput&, CommandReply& reply) {
-  reply.showTable = TableRequest::output;
+  reply.showTable = TableRequest::Output;
   return Outcome::Done;
 }
 
@@ -47,7 +47,7 @@ Outcome LateralTableCommand(Session& session, ui::Service& ui, const CommandInpu
   engine::OrderBranchesByColour(engine, [&session](std::int32_t line) {
     return acad::LateralRank(session.drawing.LineObject(line));
   });
-  reply.showTable = TableRequest::lateral;
+  reply.showTable = TableRequest::Lateral;
   return Outcome::Done;
 }
 
@@ -68,14 +68,14 @@ Outcome AsbuiltTableCommand(Session&, ui::Service&, const CommandInput&, Command
 
 void LoadRequestedTable(GridEditor& editor, TableRequest table) {
   switch (table) {
-    case TableRequest::sewer:
+    case TableRequest::Sewer:
       editor.LoadSewerTable();
       editor.MakeUndoBuffer();
       break;
-    case TableRequest::diameter: editor.LoadDiameterTable(); break;
-    case TableRequest::output: editor.LoadOutputTable(); break;
-    case TableRequest::lateral: editor.LoadLateralTable(); break;
-    case TableRequest::none: break;
+    case TableRequest::Diameter: editor.LoadDiameterTable(); break;
+    case TableRequest::Output: editor.LoadOutputTable(); break;
+    case TableRequest::Lateral: editor.LoadLateralTable(); break;
+    case TableRequest::None: break;
   }
 }
 

@@ -19,13 +19,13 @@ class NullSinks final : public StatusSink, public ProgressSink, public LogSink {
   void setLogText(std::string_view) override {}
 };
 
-NullSinks& nullSinks() {
+NullSinks& NullSinksOf() {
   // Stateless: shared by every service that has no panel connected.
   static NullSinks sinks;
   return sinks;
 }
 
-std::vector<std::string_view> splitOnPipe(std::string_view text) {
+std::vector<std::string_view> SplitOnPipe(std::string_view text) {
   std::vector<std::string_view> parts;
   size_t start = 0;
   while (true) {
@@ -36,7 +36,7 @@ std::vector<std::string_view> splitOnPipe(std::string_view text) {
   }
 }
 
-std::vector<std::string_view> splitOnComma(std::string_view text) {
+std::vector<std::string_view> SplitOnComma(std::string_view text) {
   std::vector<std::string_view> parts;
   size_t start = 0;
   while (true) {
@@ -73,11 +73,11 @@ std::string_view ToString(MessageAnswer answer) {
 }
 
 MessageAnswer DefaultAnswer(MessageButtons buttons, DefaultButton defaultButton) {
-  const bool second = defaultButton == DefaultButton::second;
+  const bool second = defaultButton == DefaultButton::Second;
   switch (buttons) {
     case MessageButtons::YesNoCancel:
       return second                                  ? MessageAnswer::No
-             : defaultButton == DefaultButton::third ? MessageAnswer::Cancel
+             : defaultButton == DefaultButton::Third ? MessageAnswer::Cancel
                                                      : MessageAnswer::Yes;
     case MessageButtons::Ok: return MessageAnswer::Ok;
     case MessageButtons::OkCancel: return second ? MessageAnswer::Cancel : MessageAnswer::Ok;
@@ -102,19 +102,19 @@ bool AnswerFits(MessageButtons buttons, MessageAnswer answer) {
   return false;
 }
 
-Service::Service() : status_(&nullSinks()), progress_(&nullSinks()), log_(&nullSinks()) {}
+Service::Service() : status_(&NullSinksOf()), progress_(&NullSinksOf()), log_(&NullSinksOf()) {}
 
 Service::~Service() = default;
 
 void Service::connectSinks(StatusSink* status, ProgressSink* progress, LogSink* log) {
-  status_ = status ? status : &nullSinks();
-  progress_ = progress ? progress : &nullSinks();
-  log_ = log ? log : &nullSinks();
+  status_ = status ? status : &NullSinksOf();
+  progress_ = progress ? progress : &NullSinksOf();
+  log_ = log ? log : &NullSinksOf();
 }
 
-std::optional<Point> parsePoint(std::string_view text) {
+std::optional<Point> ParsePoint(std::string_view text) {
   std::vector<double> values;
-  for (std::string_view part : splitOnComma(text)) {
+  for (std::string_view part : SplitOnComma(text)) {
     while (!part.empty() && part.front() == ' ') part.remove_prefix(1);
     while (!part.empty() && part.back() == ' ') part.remove_suffix(1);
     double value = 0.0;
@@ -128,14 +128,14 @@ std::optional<Point> parsePoint(std::string_view text) {
   return Point{values[0], values[1], values.size() == 3 ? values[2] : 0.0};
 }
 
-std::string formatPoint(const Point& point) {
+std::string FormatPoint(const Point& point) {
   char buffer[96];
   std::snprintf(buffer, sizeof buffer, "%.15g, %.15g, %.15g", point.x, point.y, point.z);
   return buffer;
 }
 
-std::string qtFileFilter(std::string_view pipeFilter) {
-  const std::vector<std::string_view> parts = splitOnPipe(pipeFilter);
+std::string QtFileFilter(std::string_view pipeFilter) {
+  const std::vector<std::string_view> parts = SplitOnPipe(pipeFilter);
   std::string result;
   for (size_t i = 0; i + 1 < parts.size(); i += 2) {
     std::string patterns(parts[i + 1]);
@@ -150,8 +150,8 @@ std::string qtFileFilter(std::string_view pipeFilter) {
   return result;
 }
 
-std::string defaultSuffix(std::string_view pipeFilter) {
-  const std::vector<std::string_view> parts = splitOnPipe(pipeFilter);
+std::string DefaultSuffix(std::string_view pipeFilter) {
+  const std::vector<std::string_view> parts = SplitOnPipe(pipeFilter);
   if (parts.size() < 2) return {};
   std::string_view pattern = parts[1];
   pattern = pattern.substr(0, pattern.find(';'));
@@ -164,7 +164,7 @@ std::string defaultSuffix(std::string_view pipeFilter) {
 support::ReadOnlyQuestion AskBeforeReplacingReadOnly(Service& ui) {
   return [&ui](const std::string& path) {
     return ui.message(path + " is read-only. Replace it?", MessageButtons::YesNo,
-                      DefaultButton::second) == MessageAnswer::Yes;
+                      DefaultButton::Second) == MessageAnswer::Yes;
   };
 }
 

@@ -13,14 +13,14 @@
 namespace duvra::ui {
 
 // Every message box of the program carries the main window's caption as its title.
-inline constexpr std::string_view messageTitle = "DUVRA";
+inline constexpr std::string_view kMessageTitle = "DUVRA";
 
 // The boxes' buttons and answers are the commands' own.
 using command::MessageAnswer;
 using command::MessageButtons;
 // Which of the box's buttons Enter presses, in the order the buttons are named; a default beyond
 // the box's last button means its first.
-enum class DefaultButton { first, second, third };
+enum class DefaultButton { First, Second, Third };
 
 std::string_view ToString(MessageButtons buttons);
 std::string_view ToString(MessageAnswer answer);
@@ -82,7 +82,7 @@ class Service {
   // Modal message box titled "DUVRA"; returns the button pressed (closing the box counts as
   // Cancel or No where the box has one, else OK).
   virtual MessageAnswer message(std::string_view text, MessageButtons buttons = MessageButtons::Ok,
-                                DefaultButton defaultButton = DefaultButton::first) = 0;
+                                DefaultButton defaultButton = DefaultButton::First) = 0;
   // Text input; nullopt when cancelled.
   virtual std::optional<std::string> inputText(std::string_view prompt,
                                                std::string_view initialText = {}) = 0;
@@ -153,14 +153,14 @@ class InteractionScope {
 };
 
 // Reads typed coordinates "x, y" or "x, y, z" (blanks allowed, '.' decimals); nullopt otherwise.
-std::optional<Point> parsePoint(std::string_view text);
-std::string formatPoint(const Point& point);
+std::optional<Point> ParsePoint(std::string_view text);
+std::string FormatPoint(const Point& point);
 
 // Turns "Desc|*.a|Other|*.b;*.c" into Qt's "Desc (*.a);;Other (*.b *.c)" (no Qt needed to do so).
-std::string qtFileFilter(std::string_view pipeFilter);
+std::string QtFileFilter(std::string_view pipeFilter);
 // The extension a save dialog gives a name typed without one: that of the first filter's first
 // pattern ("Drawing|*.dxf|All|*.*" gives "dxf"); empty when that pattern names none ("*.*").
-std::string defaultSuffix(std::string_view pipeFilter);
+std::string DefaultSuffix(std::string_view pipeFilter);
 
 // The question a save asks before it replaces a read-only file, as a desktop editor does:
 // "<path> is read-only. Replace it?", Yes or No (No the default).

@@ -85,7 +85,7 @@ TEST_P(DrawPlanRefusal, LeavesTheDrawingAlone) {
   b.session.connected = GetParam().connected;
   const command::Outcome outcome = DrawPlan(b.context, {"sewer", GetParam().fromExcel});
   EXPECT_EQ(outcome, command::Outcome::Stopped);
-  EXPECT_EQ(outcome.reason(), kRefusal);
+  EXPECT_EQ(outcome.Reason(), kRefusal);
   EXPECT_EQ(SewerLines(), (std::vector<cad::Line*>{old1, old2}));
 }
 
@@ -115,7 +115,7 @@ TEST_F(DrawPlanFixture, AFailureLeavesTheOldLines) {
   b.ui.expectMessage(description, ui::MessageAnswer::Ok);
   const command::Outcome outcome = DrawPlan(b.context, {"sewer", true});
   EXPECT_EQ(outcome, command::Outcome::Stopped);
-  EXPECT_EQ(outcome.reason(), description);
+  EXPECT_EQ(outcome.Reason(), description);
   EXPECT_EQ(SewerLines(), (std::vector<cad::Line*>{old1, old2}));
 }
 

@@ -126,10 +126,10 @@ SolvedPlan::SolvedPlan(const std::vector<cad::Point3>& run) {
 
 std::vector<cad::Entity*> SolvedPlan::On(const std::string& type, const std::string& layer) {
   std::vector<cad::Entity*> found;
-  cad::Layer* found_layer = Doc().Layers().Find(layer);
-  if (found_layer == nullptr) return found;
+  cad::Layer* foundLayer = Doc().Layers().Find(layer);
+  if (foundLayer == nullptr) return found;
   for (cad::Entity* e :
-       Doc().EntitiesOfTypeAndLayer({cad::EntityTypeFromDxfName(type)}, found_layer)) {
+       Doc().EntitiesOfTypeAndLayer({cad::EntityTypeFromDxfName(type)}, foundLayer)) {
     found.push_back(e);
   }
   return found;

@@ -74,7 +74,7 @@ TEST(DataBlockTexts, PipeAndManholeTexts) {
                         {"GR", "G=101.5"},
                         {"DEPTH", "H=2.25"}};
   for (const Case& c : start) {
-    ASSERT_TRUE(ManholeTagText(c.tag, line, LineEnd::start, text)) << c.tag;
+    ASSERT_TRUE(ManholeTagText(c.tag, line, LineEnd::Start, text)) << c.tag;
     EXPECT_EQ(text, c.text) << c.tag;
   }
   const Case end[] = {{"MANHOLE", "M=A2" + std::string(18, ' ')},
@@ -82,7 +82,7 @@ TEST(DataBlockTexts, PipeAndManholeTexts) {
                       {"GR", "G=100"},
                       {"DEPTH", "H=2"}};
   for (const Case& c : end) {
-    ASSERT_TRUE(ManholeTagText(c.tag, line, LineEnd::end, text)) << c.tag;
+    ASSERT_TRUE(ManholeTagText(c.tag, line, LineEnd::End, text)) << c.tag;
     EXPECT_EQ(text, c.text) << c.tag;
   }
 }

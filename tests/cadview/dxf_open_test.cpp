@@ -46,7 +46,7 @@ QColor colorAt(const QImage& image, double x, double y) {
 // A drawing window that opens and saves DXF files.
 class DxfOpen : public ::testing::Test {
  protected:
-  DxfOpen() { window_.setDrawingFiles(dxfDrawingFiles()); }
+  DxfOpen() { window_.setDrawingFiles(DxfDrawingFiles()); }
 
   cad::Application application_;
   ui::testing::ScriptedService scripted_;
@@ -59,11 +59,11 @@ TEST_F(DxfOpen, FixtureRendersWhereItsLinesAre) {
   EXPECT_EQ(application_.Documents().Count(), 2u);
 
   const QImage image = renderActive(application_);
-  EXPECT_EQ(colorAt(image, 10, 50), aciColor(1));
-  EXPECT_EQ(colorAt(image, 90, 50), aciColor(1));
-  EXPECT_EQ(colorAt(image, 25, 10), aciColor(3));
-  EXPECT_EQ(colorAt(image, 75, 75), backgroundColor());
-  EXPECT_EQ(colorAt(image, 60, 25), backgroundColor());
+  EXPECT_EQ(colorAt(image, 10, 50), AciColor(1));
+  EXPECT_EQ(colorAt(image, 90, 50), AciColor(1));
+  EXPECT_EQ(colorAt(image, 25, 10), AciColor(3));
+  EXPECT_EQ(colorAt(image, 75, 75), BackgroundColor());
+  EXPECT_EQ(colorAt(image, 60, 25), BackgroundColor());
 
   QTemporaryDir folder;
   const std::string copy = QDir(folder.path()).filePath("copy.dxf").toStdString();
@@ -72,7 +72,7 @@ TEST_F(DxfOpen, FixtureRendersWhereItsLinesAre) {
   EXPECT_EQ(application_.ActiveDocument().FullName(), copy);
   ASSERT_TRUE(window_.openDrawing(QString::fromStdString(copy)));
   EXPECT_EQ(application_.ActiveDocument().ModelSpace().Count(), 3u);
-  EXPECT_EQ(colorAt(renderActive(application_), 10, 50), aciColor(1));
+  EXPECT_EQ(colorAt(renderActive(application_), 10, 50), AciColor(1));
 }
 
 TEST_F(DxfOpen, RepairsGoToTheLogAndFaultsNameTheFileOnce) {

@@ -19,9 +19,9 @@ namespace duvra::cadview {
 namespace {
 
 // 200 x 200 pixels showing drawing (0,0)-(100,100): 2 pixels per unit, y up.
-constexpr int imageSize = 200;
+constexpr int kImageSize = 200;
 
-QPoint pixelOf(double x, double y) { return QPoint(int(2 * x), int(imageSize - 2 * y)); }
+QPoint pixelOf(double x, double y) { return QPoint(int(2 * x), int(kImageSize - 2 * y)); }
 
 class RenderTest : public ::testing::Test {
  protected:
@@ -33,12 +33,12 @@ class RenderTest : public ::testing::Test {
   cad::Block& model() { return document().ModelSpace(); }
 
   QImage render(const cad::Block& space) {
-    QImage image(imageSize, imageSize, QImage::Format_ARGB32);
+    QImage image(kImageSize, kImageSize, QImage::Format_ARGB32);
     QPainter painter(&image);
     const cad::ViewState view =
         space.IsPaperSpace() ? document().PaperView() : document().ModelView();
     stats = renderer.paint(painter, document(), space,
-                           ViewMapping::fit(view, QRectF(0, 0, imageSize, imageSize)));
+                           ViewMapping::fit(view, QRectF(0, 0, kImageSize, kImageSize)));
     return image;
   }
 
@@ -56,7 +56,7 @@ class RenderTest : public ::testing::Test {
     int count = 0;
     for (int x = area.left(); x <= area.right(); ++x)
       for (int y = area.top(); y <= area.bottom(); ++y)
-        count += image.pixelColor(x, y) != backgroundColor();
+        count += image.pixelColor(x, y) != BackgroundColor();
     return count;
   }
 
@@ -74,10 +74,10 @@ TEST_F(RenderTest, LinesShowInTheirColourWhereTheViewPutsThem) {
 
   const QImage image = render(model());
   for (double x : {10.0, 50.0, 90.0})
-    EXPECT_TRUE(colorNear(image, pixelOf(x, 50), aciColor(1))) << x;
-  for (double y : {10.0, 90.0}) EXPECT_TRUE(colorNear(image, pixelOf(25, y), aciColor(3))) << y;
-  EXPECT_EQ(image.pixelColor(pixelOf(75, 75)), backgroundColor());
-  EXPECT_EQ(image.pixelColor(pixelOf(75, 25)), backgroundColor());
+    EXPECT_TRUE(colorNear(image, pixelOf(x, 50), AciColor(1))) << x;
+  for (double y : {10.0, 90.0}) EXPECT_TRUE(colorNear(image, pixelOf(25, y), AciColor(3))) << y;
+  EXPECT_EQ(image.pixelColor(pixelOf(75, 75)), BackgroundColor());
+  EXPECT_EQ(image.pixelColor(pixelOf(75, 25)), BackgroundColor());
 }
 
 TEST_F(RenderTest, OnlyWhatIsInViewIsQueried) {
@@ -124,13 +124,13 @@ TEST_F(RenderTest, CirclesSolidsAndWidePolylines) {
   wide.SetColor(4);
 
   const QImage image = render(model());
-  EXPECT_TRUE(colorNear(image, pixelOf(35, 75), aciColor(2)));
-  EXPECT_TRUE(colorNear(image, pixelOf(25, 85), aciColor(2)));
-  EXPECT_EQ(image.pixelColor(pixelOf(25, 75)), backgroundColor());  // a circle is not filled
-  EXPECT_EQ(image.pixelColor(pixelOf(70, 70)), aciColor(5));
-  EXPECT_EQ(image.pixelColor(pixelOf(50, 21.5)), aciColor(4));  // inside the 4-unit band
-  EXPECT_EQ(image.pixelColor(pixelOf(50, 18.5)), aciColor(4));
-  EXPECT_EQ(image.pixelColor(pixelOf(50, 24)), backgroundColor());
+  EXPECT_TRUE(colorNear(image, pixelOf(35, 75), AciColor(2)));
+  EXPECT_TRUE(colorNear(image, pixelOf(25, 85), AciColor(2)));
+  EXPECT_EQ(image.pixelColor(pixelOf(25, 75)), BackgroundColor());  // a circle is not filled
+  EXPECT_EQ(image.pixelColor(pixelOf(70, 70)), AciColor(5));
+  EXPECT_EQ(image.pixelColor(pixelOf(50, 21.5)), AciColor(4));  // inside the 4-unit band
+  EXPECT_EQ(image.pixelColor(pixelOf(50, 18.5)), AciColor(4));
+  EXPECT_EQ(image.pixelColor(pixelOf(50, 24)), BackgroundColor());
 }
 
 TEST_F(RenderTest, TextsDrawInTheirBox) {
@@ -140,8 +140,8 @@ TEST_F(RenderTest, TextsDrawInTheirBox) {
   // "Ø200": four characters, 0.8 x 10 units each, from the insertion point.
   EXPECT_GT(pixelsNotBackground(image, QRect(pixelOf(10, 20), pixelOf(42, 10))), 30);
   EXPECT_EQ(pixelsNotBackground(image, QRect(pixelOf(50, 40), pixelOf(100, 0))), 0);
-  EXPECT_EQ(displayText("%%c200 %%d %%p %%%"), QString::fromUtf8("Ø200 ° ± %"));
-  EXPECT_EQ(displayText("100%%"), QString("100%%"));
+  EXPECT_EQ(DisplayText("%%c200 %%d %%p %%%"), QString::fromUtf8("Ø200 ° ± %"));
+  EXPECT_EQ(DisplayText("100%%"), QString("100%%"));
 }
 
 TEST_F(RenderTest, MiddleAlignedTextsCentreOnTheirAlignmentPoint) {
@@ -162,7 +162,7 @@ TEST_F(RenderTest, BulgesDrawArcsCounterClockwise) {
   arc.SetBulge(0, 1.0);
   arc.SetColor(1);
   const QImage image = render(model());
-  EXPECT_TRUE(colorNear(image, pixelOf(50, 20), aciColor(1)));
+  EXPECT_TRUE(colorNear(image, pixelOf(50, 20), AciColor(1)));
   EXPECT_EQ(pixelsNotBackground(image, QRect(pixelOf(20, 100), pixelOf(80, 52))), 0);
 }
 
@@ -175,8 +175,8 @@ TEST_F(RenderTest, InsertsTransformTheirBlockAndShowAttributes) {
   insert.SetColor(6);
 
   const QImage image = render(model());
-  EXPECT_TRUE(colorNear(image, pixelOf(50, 60), aciColor(6)));
-  EXPECT_EQ(image.pixelColor(pixelOf(60, 50)), backgroundColor());
+  EXPECT_TRUE(colorNear(image, pixelOf(50, 60), AciColor(6)));
+  EXPECT_EQ(image.pixelColor(pixelOf(60, 50)), BackgroundColor());
   ASSERT_EQ(insert.GetAttributes().size(), 1u);
   const cad::Box2 box = insert.GetAttributes()[0]->PlanExtents();
   EXPECT_GT(
@@ -193,14 +193,14 @@ TEST_F(RenderTest, ViewportsShowModelSpaceThroughTheirViewAndTwist) {
   viewport.SetColor(3);
 
   QImage image = render(document().PaperSpace());
-  EXPECT_TRUE(colorNear(image, pixelOf(35, 50), aciColor(1)));  // 40 -> 30 on paper
-  EXPECT_TRUE(colorNear(image, pixelOf(20, 40), aciColor(3)));  // the frame's left edge
+  EXPECT_TRUE(colorNear(image, pixelOf(35, 50), AciColor(1)));  // 40 -> 30 on paper
+  EXPECT_TRUE(colorNear(image, pixelOf(20, 40), AciColor(3)));  // the frame's left edge
   EXPECT_EQ(pixelsNotBackground(image, QRect(pixelOf(0, 100), pixelOf(100, 82))), 0);
 
   viewport.SetTwistAngle(std::numbers::pi / 2);
   image = render(document().PaperSpace());
-  EXPECT_TRUE(colorNear(image, pixelOf(50, 35), aciColor(1)));
-  EXPECT_EQ(image.pixelColor(pixelOf(35, 50)), backgroundColor());
+  EXPECT_TRUE(colorNear(image, pixelOf(50, 35), AciColor(1)));
+  EXPECT_EQ(image.pixelColor(pixelOf(35, 50)), BackgroundColor());
 }
 
 // A sheet: a block of many lines in a 10 x 10 frame with labels, large enough that an insert of it
@@ -242,7 +242,7 @@ class TinyDetailTest : public RenderTest {
     QImage mask(image.size(), QImage::Format_Mono);
     for (int x = 0; x < image.width(); ++x)
       for (int y = 0; y < image.height(); ++y)
-        mask.setPixel(x, y, image.pixelColor(x, y) != backgroundColor() ? 1 : 0);
+        mask.setPixel(x, y, image.pixelColor(x, y) != BackgroundColor() ? 1 : 0);
     return mask;
   }
 
@@ -293,8 +293,8 @@ TEST_F(TinyDetailTest, InsertsUnderAPixelCoverTheSamePixels) {
     return mask.rect().contains(x, y) && mask.pixelIndex(x, y) == 1;
   };
   int pixelOnly = 0, wholeFar = 0;
-  for (int x = 0; x < imageSize; ++x)
-    for (int y = 0; y < imageSize; ++y) {
+  for (int x = 0; x < kImageSize; ++x)
+    for (int y = 0; y < kImageSize; ++y) {
       pixelOnly += covered(pixelCovers, x, y) && !covered(wholeCovers, x, y);
       bool near = false;
       for (int dx = -1; dx <= 1; ++dx)
@@ -364,15 +364,15 @@ TEST_F(RenderTest, ArcsEllipsesSplinesHatchBoundariesAndMTextShow) {
 
   const QImage image = render(model());
   EXPECT_TRUE(
-      colorNear(image, pixelOf(50 + 30 * std::cos(0.8), 50 + 30 * std::sin(0.8)), aciColor(1)));
-  EXPECT_FALSE(colorNear(image, pixelOf(20, 50), aciColor(1), 2));
-  EXPECT_TRUE(colorNear(image, pixelOf(90, 50), aciColor(2)));
-  EXPECT_TRUE(colorNear(image, pixelOf(50, 60), aciColor(2)));
-  EXPECT_TRUE(colorNear(image, pixelOf(20, 20), aciColor(3)));
-  EXPECT_FALSE(colorNear(image, pixelOf(20, 30), aciColor(3), 2));
-  EXPECT_TRUE(colorNear(image, pixelOf(75, 5), aciColor(4)));
-  EXPECT_TRUE(colorNear(image, pixelOf(90, 15), aciColor(4)));
-  EXPECT_EQ(image.pixelColor(pixelOf(75, 15)), backgroundColor());
+      colorNear(image, pixelOf(50 + 30 * std::cos(0.8), 50 + 30 * std::sin(0.8)), AciColor(1)));
+  EXPECT_FALSE(colorNear(image, pixelOf(20, 50), AciColor(1), 2));
+  EXPECT_TRUE(colorNear(image, pixelOf(90, 50), AciColor(2)));
+  EXPECT_TRUE(colorNear(image, pixelOf(50, 60), AciColor(2)));
+  EXPECT_TRUE(colorNear(image, pixelOf(20, 20), AciColor(3)));
+  EXPECT_FALSE(colorNear(image, pixelOf(20, 30), AciColor(3), 2));
+  EXPECT_TRUE(colorNear(image, pixelOf(75, 5), AciColor(4)));
+  EXPECT_TRUE(colorNear(image, pixelOf(90, 15), AciColor(4)));
+  EXPECT_EQ(image.pixelColor(pixelOf(75, 15)), BackgroundColor());
   EXPECT_GT(pixelsNotBackground(image, QRect(pixelOf(5, 90), pixelOf(25, 82))), 10);
   EXPECT_EQ(pixelsNotBackground(image, QRect(pixelOf(30, 95), pixelOf(55, 88))), 0);
   EXPECT_EQ(stats.entitiesDrawn, 5u);

@@ -8,7 +8,7 @@ namespace duvra::cadview {
 namespace {
 
 int PaintedPixels(const QImage& image) {
-  const QRgb background = backgroundColor().rgb();
+  const QRgb background = BackgroundColor().rgb();
   int painted = 0;
   for (int y = 0; y < image.height(); ++y)
     for (int x = 0; x < image.width(); ++x)

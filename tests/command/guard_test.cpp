@@ -56,14 +56,14 @@ TEST(Guard, AFailureIsShownWithItsTextAndStopsTheCommand) {
   const Outcome outcome =
       Guard(feedback, []() -> Outcome { throw std::runtime_error("Edit Error"); });
   EXPECT_EQ(outcome, Outcome::Stopped);
-  EXPECT_EQ(outcome.reason(), "Edit Error");
+  EXPECT_EQ(outcome.Reason(), "Edit Error");
   EXPECT_EQ(feedback.boxes, (Said{"Edit Error"}));
   EXPECT_TRUE(feedback.said.empty());  // no Esc convention after a failure
 }
 
 TEST(Guard, AReportedStopAndACommandsOwnFailureMessage) {
   Recorder feedback;
-  EXPECT_EQ(Guard(feedback, []() -> Outcome { throw Stopped{"loop"}; }).reason(), "loop");
+  EXPECT_EQ(Guard(feedback, []() -> Outcome { throw Stopped{"loop"}; }).Reason(), "loop");
   const Outcome own = Guard(
       feedback, []() -> Outcome { throw std::runtime_error("disk"); },
       [&](const std::exception& failure) {
@@ -123,7 +123,7 @@ TEST(Guard, ANamedFailureReportShowsLogsAndLeavesThePanels) {
     const Outcome outcome = Guard(
         feedback, []() -> Outcome { throw std::runtime_error("disk full"); }, c.report);
     EXPECT_EQ(outcome, Outcome::Stopped);
-    EXPECT_EQ(outcome.reason(), c.reason);
+    EXPECT_EQ(outcome.Reason(), c.reason);
     EXPECT_EQ(feedback.said, c.said);
     EXPECT_EQ(feedback.boxes, (Said{c.box}));
   }

@@ -47,14 +47,14 @@ TEST_F(Road, LongCommandsLookAtTheWindowsThroughoutTheirWork) {
       {"Profile DXF",
        [&] {
          ui.fileName = (folder_ / "profiles.dxf").string();
-         EXPECT_TRUE(profile::output::WriteAllSheetsDxf(designer, ui, feedback).done())
+         EXPECT_TRUE(profile::output::WriteAllSheetsDxf(designer, ui, feedback).IsDone())
              << ui.Said();
          ui.fileName.clear();
        }},
       {"Write Back",
        [&] {
          auto context = session.Acad(ui);
-         EXPECT_TRUE(profile::output::WriteDesignToSewerRecords(context).done()) << ui.Said();
+         EXPECT_TRUE(profile::output::WriteDesignToSewerRecords(context).IsDone()) << ui.Said();
        }},
       {"Output",
        [&] {

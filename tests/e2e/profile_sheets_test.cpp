@@ -192,7 +192,7 @@ TEST_F(Road, TheTownsBlockAttribSheetsAreSavedWithItsDrawing) {
   session::Session& s = program.session;
   acad::DrawingFeedback& feedback = *town.feedback;
   profile::designer::Designer& designer = *town.designer;
-  const int sheets = designer.sheetCount();
+  const int sheets = designer.SheetCount();
   ASSERT_GT(sheets, 1);
 
   // The user picks the point (0, 0) in the drawing's layout.
@@ -249,7 +249,7 @@ TEST_F(Road, TheTownsLineTextSheetsKeepTheirLabelsApart) {
   profile::output::DrawPanel panel(*town.designer, s, user, *town.feedback);
   panel.Open();
   panel.ChooseLineText();
-  EXPECT_EQ(panel.DrawAllSheets(), town.designer->sheetCount());
+  EXPECT_EQ(panel.DrawAllSheets(), town.designer->SheetCount());
 
   const SheetLayout sheet = LayoutOf(*s.drawing.acadDoc);
   std::vector<const cad::Text*> headings, joins;
@@ -379,7 +379,7 @@ TEST_F(Road, ATownWithANameOnEveryLineHasEveryLineOnASheet) {
   const double allowance = type == 2 || type == 4 ? 60.0 : 50.0;
   const double scale = sheeting.divideLength == 0.0f ? 0.5 : sheeting.divideLength;
   const int expected = SheetsOfOneLineBranches(lengths, limit, allowance, scale == 0.5 ? 2 : 1);
-  EXPECT_EQ(designer.sheetCount(), expected)
+  EXPECT_EQ(designer.SheetCount(), expected)
       << "type " << type << ", scale " << scale << ", " << lineCount << " lines";
   EXPECT_GT(expected, 1);
 }

@@ -164,7 +164,7 @@ inline void DrawAllSheetsAtTheRoadsPoint(profile::designer::Designer& designer,
   profile::output::DrawPanel draw(designer, session, ui, feedback);
   draw.Open();
   ui.point = ui::Point{1000.0, 2000.0, 0.0};
-  EXPECT_EQ(draw.DrawAllSheets(), designer.sheetCount()) << ui.Said();
+  EXPECT_EQ(draw.DrawAllSheets(), designer.SheetCount()) << ui.Said();
   ui.point.reset();
   draw.Close();
 }

@@ -171,13 +171,13 @@ std::map<std::string, std::uint64_t> SecondHalfHashes(std::int64_t lines) {
   pin("Draw All", true, {});
 
   ui.fileName = (folder / "profiles.dxf").string();
-  EXPECT_TRUE(profile::output::WriteAllSheetsDxf(designer, ui, feedback).done()) << ui.Said();
+  EXPECT_TRUE(profile::output::WriteAllSheetsDxf(designer, ui, feedback).IsDone()) << ui.Said();
   ui.fileName.clear();
   pin("Profile DXF", false, {"profiles.dxf"});
 
   {
     auto context = session.Acad(ui);
-    EXPECT_TRUE(profile::output::WriteDesignToSewerRecords(context).done()) << ui.Said();
+    EXPECT_TRUE(profile::output::WriteDesignToSewerRecords(context).IsDone()) << ui.Said();
   }
   controller.Run(Control::Output);
   {

@@ -182,7 +182,7 @@ TEST_F(Road, SecondHalfFromTheDesignerToWorkbooksAndBack) {
   profile::designer::Designer designer(s, feedback, model::ProgramFolders{folder_, folder_});
   ASSERT_TRUE(designer.Open()) << program.ui.Said();
   EXPECT_EQ(designer.state.currentSheet, 0) << "the first entry of the sheet list";
-  EXPECT_GT(designer.sheetCount(), 1);
+  EXPECT_GT(designer.SheetCount(), 1);
   profile::designer::DesignEdits edits(designer, s, feedback);
   auto select = [&](int k) {
     designer.state.selHigh = designer.state.selLow = PositionOf(s, k);
@@ -203,7 +203,7 @@ TEST_F(Road, SecondHalfFromTheDesignerToWorkbooksAndBack) {
   select(steep);
   edits.TypeSlope(support::NumberText(perMille));
   edits.ClickSlope();
-  ASSERT_EQ(edits.lastOutcome(), command::Outcome::Done) << program.ui.Said();
+  ASSERT_EQ(edits.LastOutcome(), command::Outcome::Done) << program.ui.Said();
   // The slope as typed, but for the lower invert kept to the centimetre.
   EXPECT_NEAR(line(steep).slope, perMille / 1000.0, 0.0051 / line(steep).length);
   EXPECT_NEAR(line(steep).invertDown, line(steep).invertUp - line(steep).slope * line(steep).length,
@@ -217,7 +217,7 @@ TEST_F(Road, SecondHalfFromTheDesignerToWorkbooksAndBack) {
   select(shallow);
   edits.TypeCover("1");
   edits.ClickCover();
-  ASSERT_EQ(edits.lastOutcome(), command::Outcome::Done) << program.ui.Said();
+  ASSERT_EQ(edits.LastOutcome(), command::Outcome::Done) << program.ui.Said();
   EXPECT_FLOAT_EQ(line(shallow).minCover, 1.0f);
   EXPECT_NEAR(line(shallow).invertUp,
               line(shallow).groundUp - 1.0f - line(shallow).diameter / 1000.0f, 0.011f)
@@ -306,7 +306,7 @@ TEST_F(Road, SecondHalfFromTheDesignerToWorkbooksAndBack) {
     draw.Open();
     draw.panel.explodeAttributes = false;
     program.ui.point = ui::Point{1000.0, 2000.0, 0.0};
-    EXPECT_EQ(draw.DrawAllSheets(), designer.sheetCount()) << program.ui.Said();
+    EXPECT_EQ(draw.DrawAllSheets(), designer.SheetCount()) << program.ui.Said();
     program.ui.point.reset();
     draw.Close();
   }
@@ -314,9 +314,9 @@ TEST_F(Road, SecondHalfFromTheDesignerToWorkbooksAndBack) {
   const std::size_t sheetFrames = drawn.frames, viewports = drawn.viewports,
                     filledAttributes = drawn.filledAttributes;
   // A sheet frame for each of a sheet's one or two bands.
-  EXPECT_GE(sheetFrames, static_cast<std::size_t>(designer.sheetCount()));
-  EXPECT_LE(sheetFrames, 2u * static_cast<std::size_t>(designer.sheetCount()));
-  EXPECT_GE(viewports, static_cast<std::size_t>(designer.sheetCount())) << "key-plan windows";
+  EXPECT_GE(sheetFrames, static_cast<std::size_t>(designer.SheetCount()));
+  EXPECT_LE(sheetFrames, 2u * static_cast<std::size_t>(designer.SheetCount()));
+  EXPECT_GE(viewports, static_cast<std::size_t>(designer.SheetCount())) << "key-plan windows";
   EXPECT_GT(filledAttributes, static_cast<std::size_t>(lineCount))
       << "attributes left empty: " << drawn.blankAttributes << " blank, " << drawn.zeroAttributes
       << " zero";
@@ -332,12 +332,12 @@ TEST_F(Road, SecondHalfFromTheDesignerToWorkbooksAndBack) {
   for (int press = 1; press <= 2; ++press) {
     program.Click(Control::Output);
     ASSERT_FALSE(program.view.tablesShown.empty());
-    EXPECT_EQ(program.view.tablesShown.back(), session::TableRequest::output);
+    EXPECT_EQ(program.view.tablesShown.back(), session::TableRequest::Output);
     {
       tables::GridEditor output(context);
       output.LoadOutputTable();
       csv = output.OutputFileName();
-      EXPECT_EQ(output.grid().Rows() - tables::Grid::kFixedRows, lineCount);
+      EXPECT_EQ(output.Table().Rows() - tables::Grid::kFixedRows, lineCount);
     }
     ASSERT_FALSE(csv.empty());
     ASSERT_TRUE(fs::exists(csv)) << csv;

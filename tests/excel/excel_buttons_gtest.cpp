@@ -136,7 +136,7 @@ TEST_F(WorkbookButtons, TheTableWindowPrintsItsGridIntoAWorkbook) {
     if (auto* t = qobject_cast<tables::TableWindow*>(w); t != nullptr && t->isVisible()) table = t;
   }
   ASSERT_NE(table, nullptr);
-  const tables::Grid& grid = table->editor().grid();
+  const tables::Grid& grid = table->editor().Table();
   ASSERT_EQ(grid.Rows(), 5);
 
   const std::string path = excel::testing::TempPath("printed-grid.xlsx");

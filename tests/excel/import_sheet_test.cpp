@@ -251,19 +251,19 @@ TEST(SyncMatching, NamesAndCoordinates) {
   };
   const Case cases[] = {
       {"the upper of two rows of one name serves every line leaving it; case counts",
-       ImportChoice::manholeFrom,
+       ImportChoice::ManholeFrom,
        {{"MH3", "", 0, 0, 0, 0}, {"MH1", "MH2", 0, 0, 0, 0}, {"MH1", "X", 0, 0, 0, 0}},
        {2, 2, 0}},
       {"both names: a row with another To is passed over",
-       ImportChoice::manholeFromAndTo,
+       ImportChoice::ManholeFromAndTo,
        {{"MH1", "MH9", 0, 0, 0, 0}, {"MH1", "MH7", 0, 0, 0, 0}, {"MH1", "MH2", 0, 0, 0, 0}},
        {3, 2, 0}},
       {"X1,Y1 within 0.99 matches, exactly 1 does not",
-       ImportChoice::x1y1,
+       ImportChoice::X1Y1,
        {{"", "", 101.0, 200.0, 0, 0}, {"", "", 100.99, 199.01, 0, 0}},
        {2, 2, 0}},
       {"both ends: the end must lie within 1 too",
-       ImportChoice::x1y1x2y2,
+       ImportChoice::X1Y1X2Y2,
        {{"", "", 100.5, 200.5, 141.0, 200.0}, {"", "", 100.5, 200.5, 140.5, 199.5}},
        {2, 2, 0}},
   };
@@ -297,7 +297,7 @@ TEST(ImportCommand, ImportsAWholeSheetIntoANewNamedNetwork) {
   session.network.lineCount = 30;
   session.drawing.lineObjects.assign(31, nullptr);
   const ImportRun run = ImportOrSyncronize(
-      session, ui, said, {ImportChoice::import, ImportColumnMap::Default(), "3", path, "sewer"});
+      session, ui, said, {ImportChoice::Import, ImportColumnMap::Default(), "3", path, "sewer"});
   EXPECT_EQ(run.outcome, command::Outcome::Done);
   EXPECT_TRUE(run.closeWindow);
   EXPECT_TRUE(run.imported);
@@ -345,7 +345,7 @@ TEST(ImportCommand, ASheetWithADesignLoadsSolved) {
   ui::testing::ScriptedService ui;
   ui::ServiceFeedback said(ui);
   const ImportRun run = ImportOrSyncronize(
-      session, ui, said, {ImportChoice::import, ImportColumnMap::Default(), "3", path, "sewer"});
+      session, ui, said, {ImportChoice::Import, ImportColumnMap::Default(), "3", path, "sewer"});
   ASSERT_EQ(run.outcome, command::Outcome::Done);
   EXPECT_EQ(session.engine.solveState, 2);
   ASSERT_EQ(session.network.lineCount, 5);
@@ -376,7 +376,7 @@ TEST(ImportCommand, EndMarkInTheFirstRowImportsAnEmptyNetwork) {
   ui::testing::ScriptedService ui;
   ui::ServiceFeedback said(ui);
   const ImportRun run = ImportOrSyncronize(
-      session, ui, said, {ImportChoice::import, ImportColumnMap::Default(), "3", path, ""});
+      session, ui, said, {ImportChoice::Import, ImportColumnMap::Default(), "3", path, ""});
   EXPECT_EQ(run.outcome, command::Outcome::Done);
   EXPECT_EQ(session.network.lineCount, 0);
   EXPECT_EQ(session.engine.branchCount, 0);
@@ -405,7 +405,7 @@ TEST(ImportCommand, NumberBeyondTheFloatRangeIsSaidAndNothingImported) {
       "(about -3.4E+38 to 3.4E+38)";
   ui.expectMessage(message, ui::MessageAnswer::Ok);
   const ImportRun run = ImportOrSyncronize(
-      session, ui, said, {ImportChoice::import, ImportColumnMap::Default(), "3", path, ""});
+      session, ui, said, {ImportChoice::Import, ImportColumnMap::Default(), "3", path, ""});
   EXPECT_FALSE(run.imported);
   EXPECT_EQ(session.network.lineCount, 3);
   EXPECT_EQ(ui.logLines().back(), message);
@@ -422,7 +422,7 @@ TEST(ImportCommand, WorkbookMissingOrUnreadableChangesNothing) {
     ui::ServiceFeedback said(ui);
     ui.expectMessage(kSheetNotOpen, ui::MessageAnswer::Ok);
     const ImportRun run =
-        ImportOrSyncronize(session, ui, said, {ImportChoice::import, {}, "3", path, ""});
+        ImportOrSyncronize(session, ui, said, {ImportChoice::Import, {}, "3", path, ""});
     EXPECT_EQ(run.outcome, command::Outcome::Stopped);
     EXPECT_FALSE(run.closeWindow);
     EXPECT_EQ(session.network.lineCount, 3);
@@ -452,14 +452,14 @@ TEST(ImportCommand, ASheetNotHeadedAsASewerSheetIsRefusedBeforeAnythingIsReplace
   };
   const char* const kTail = ". Nothing was changed; choose the sewer sheet or set the column map.";
   const Case cases[] = {
-      {"project", ImportChoice::import, "3",
+      {"project", ImportChoice::Import, "3",
        "The sheet \"project\" is not a sewer sheet: column 1 has no heading \"From\" above row 3"},
-      {"diameter", ImportChoice::manholeFrom, "3",
+      {"diameter", ImportChoice::ManholeFrom, "3",
        "The sheet \"diameter\" is not a sewer sheet: column 1 has no heading \"From\" above row 3"},
-      {"sewer", ImportChoice::import, "1",
+      {"sewer", ImportChoice::Import, "1",
        "The sheet \"sewer\" is not a sewer sheet: column 1 has no heading \"From\" above row 1"},
-      {"sewer", ImportChoice::import, "3", ""},
-      {"sewer", ImportChoice::manholeFromAndTo, "3", ""},
+      {"sewer", ImportChoice::Import, "3", ""},
+      {"sewer", ImportChoice::ManholeFromAndTo, "3", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.sheet) + " from row " + c.startRow);
@@ -497,7 +497,7 @@ TEST(ImportCommand, ASheetNotHeadedAsASewerSheetIsRefusedBeforeAnythingIsReplace
   ui::ServiceFeedback said(ui);
   EXPECT_EQ(ImportOrSyncronize(
                 session, ui, said,
-                {ImportChoice::manholeFromAndTo, ImportColumnMap::Default(), "3", own, "lines"})
+                {ImportChoice::ManholeFromAndTo, ImportColumnMap::Default(), "3", own, "lines"})
                 .outcome,
             command::Outcome::Done);
 }
@@ -513,7 +513,7 @@ TEST(ImportCommand, ReadFailureOffersRetryAndCancelChangesNothing) {
     ui::testing::ScriptedService ui;
     ui::ServiceFeedback said(ui);
     // The sheet is gone; the user tries again once, then cancels.
-    ImportRequest request{ImportChoice::import, ImportColumnMap::Default(), "3", path, "Lines"};
+    ImportRequest request{ImportChoice::Import, ImportColumnMap::Default(), "3", path, "Lines"};
     ui.expectMessage(missing, ui::MessageAnswer::Retry)
         .expectMessage(missing, ui::MessageAnswer::Cancel);
     const ImportRun run = ImportOrSyncronize(session, ui, said, request);
@@ -526,7 +526,7 @@ TEST(ImportCommand, ReadFailureOffersRetryAndCancelChangesNothing) {
     session::Session session;
     ui::testing::ScriptedService ui;
     ui::ServiceFeedback said(ui);
-    ImportRequest request{ImportChoice::import, ImportColumnMap::Default(), "3", path, "Lines"};
+    ImportRequest request{ImportChoice::Import, ImportColumnMap::Default(), "3", path, "Lines"};
     for (int k = 0; k < 3; ++k) ui.expectMessage(missing, ui::MessageAnswer::Retry);
     ui.expectMessage(missing + "\nNothing was changed.", ui::MessageAnswer::Ok);
     const ImportRun run = ImportOrSyncronize(session, ui, said, request);
@@ -566,7 +566,7 @@ TEST(SyncCommand, ByManholeNamesRewritesTheDrawingsRecords) {
 
   ui::ServiceFeedback said(chain.ui);
   const ImportRun run =
-      ImportOrSyncronize(session, chain.ui, said, {ImportChoice::manholeFrom, map, "3", path, ""});
+      ImportOrSyncronize(session, chain.ui, said, {ImportChoice::ManholeFrom, map, "3", path, ""});
   ASSERT_EQ(run.outcome, command::Outcome::Done);
   EXPECT_FALSE(run.imported);
   EXPECT_EQ(run.linesSkipped, 1);
@@ -646,7 +646,7 @@ TEST(SyncCommand, WritesEachDesignItemAtItsPlaceAndKeepsTheOthers) {
 
   ui::ServiceFeedback said(chain.ui);
   const ImportRun run =
-      ImportOrSyncronize(session, chain.ui, said, {ImportChoice::manholeFrom, map, "3", path, ""});
+      ImportOrSyncronize(session, chain.ui, said, {ImportChoice::ManholeFrom, map, "3", path, ""});
   ASSERT_EQ(run.outcome, command::Outcome::Done);
 
   struct Written {
@@ -714,7 +714,7 @@ TEST(SyncCommand, DrawingThatRefusesARecordOffersRetryAndCancelChangesNothing) {
       .expectMessage(refusal, ui::MessageAnswer::Cancel);
   ui::ServiceFeedback said(chain.ui);
   const ImportRun run =
-      ImportOrSyncronize(session, chain.ui, said, {ImportChoice::manholeFrom, map, "3", path, ""});
+      ImportOrSyncronize(session, chain.ui, said, {ImportChoice::ManholeFrom, map, "3", path, ""});
   EXPECT_EQ(run.outcome, command::Outcome::Stopped);
   EXPECT_FALSE(run.closeWindow);
   EXPECT_EQ(session.network.sewerLines[1].diameter, before.sewerLines[1].diameter);

@@ -215,7 +215,7 @@ TEST(ProjectSheet, NonsenseCriteriaAreRefusedByCell) {
       }
     } catch (const DesignReadError& error) {
       EXPECT_EQ(error.what(), c.refusal);
-      EXPECT_EQ(error.kind(), DesignReadError::Kind::badCell);
+      EXPECT_EQ(error.GetKind(), DesignReadError::Kind::BadCell);
     }
   }
 }

@@ -225,7 +225,7 @@ class WindowsTest : public QObject {
     auto* config = f.panel().findChild<tables::OutputConfigWindow*>();
     QVERIFY(config != nullptr);
     QVERIFY(config->isVisible());
-    f.panel().ShowTable(session::TableRequest::sewer);
+    f.panel().ShowTable(session::TableRequest::Sewer);
     auto* table = qobject_cast<tables::TableWindow*>(f.panel().tableWindow());
     QVERIFY(table != nullptr);
     table->button(tables::GridButton::Configure).click();

@@ -36,7 +36,7 @@ TEST(DataReset, NoChangesNothing) {
   EXPECT_EQ(ResetNetworkData(bench.context, "sewer"), Outcome::Stopped);
   EXPECT_EQ(line.StartPoint(), P(0, 0, 5));
   EXPECT_EQ(line.GetXData("SEWER"), sewer);
-  EXPECT_EQ(bench.ui.interactions().at(0).defaultButton, ui::DefaultButton::second);
+  EXPECT_EQ(bench.ui.interactions().at(0).defaultButton, ui::DefaultButton::Second);
   EXPECT_TRUE(bench.ui.logLines().empty());
 }
 

@@ -141,7 +141,7 @@ TEST(Command39, EachLineTakesItsOwnRecordsValuesAfterAsking) {
   bench.ui.expectMessage(" Are You Sure ?", ui::MessageAnswer::No);
   EXPECT_EQ(CopyDesignToAsbuilt(bench.context, "sewer"), Outcome::Stopped);
   EXPECT_EQ(first.GetXData("ASBILT").Number(9), 999.0);
-  EXPECT_EQ(bench.ui.interactions().back().defaultButton, ui::DefaultButton::second);
+  EXPECT_EQ(bench.ui.interactions().back().defaultButton, ui::DefaultButton::Second);
 
   bench.ui.expectMessage(" Are You Sure ?", ui::MessageAnswer::Yes);
   ASSERT_EQ(CopyDesignToAsbuilt(bench.context, "sewer"), Outcome::Done);

@@ -93,14 +93,14 @@ TEST(GridSession, AnEditAfterTheDrawingClosedChangesTheRecordOnly) {
   GridEditor editor(plan.context);
   editor.LoadSewerTable();
   int slope = -1;
-  for (int c = 1; c < editor.grid().Cols(); ++c)
+  for (int c = 1; c < editor.Table().Cols(); ++c)
     if (std::abs(editor.ColumnCode(c)) == 32) slope = c;
   ASSERT_GT(slope, 0);
   plan.app.Documents().Close(plan.Doc());
-  editor.grid().SetCurrent(3, slope);
+  editor.Table().SetCurrent(3, slope);
   editor.Click();
-  editor.editBox().text = "0.0150";
-  editor.grid().SetCurrent(3, 1);
+  editor.Box().text = "0.0150";
+  editor.Table().SetCurrent(3, 1);
   editor.Click();
   EXPECT_FLOAT_EQ(plan.Record(2).slope, 0.015f);
   EXPECT_TRUE(plan.Logged("line 2 has no drawing entity; the drawing was not updated."));
@@ -113,7 +113,7 @@ TEST(GridSession, SavedDrawingHoldsTheCommittedValues) {
   editor.LoadSewerTable();
   editor.MakeUndoBuffer();
   auto column = [&](int code) {
-    for (int c = 1; c < editor.grid().Cols(); ++c) {
+    for (int c = 1; c < editor.Table().Cols(); ++c) {
       if (std::abs(editor.ColumnCode(c)) == code) return c;
     }
     return -1;
@@ -122,29 +122,29 @@ TEST(GridSession, SavedDrawingHoldsTheCommittedValues) {
   const int groundUp = column(37);
   const int cover = column(58);
   auto edit = [&](int row, int col, const std::string& text) {
-    editor.grid().SetCurrent(row, col);
+    editor.Table().SetCurrent(row, col);
     editor.Click();
-    editor.editBox().text = text;
-    editor.grid().SetCurrent(row, col == 1 ? 2 : 1);
+    editor.Box().text = text;
+    editor.Table().SetCurrent(row, col == 1 ? 2 : 1);
     editor.Click();
   };
-  const std::string shownSlope2 = editor.grid().Text(3, slope);
-  const std::string shownGround3 = editor.grid().Text(4, groundUp);
-  const std::string shownCover4 = editor.grid().Text(5, cover);
+  const std::string shownSlope2 = editor.Table().Text(3, slope);
+  const std::string shownGround3 = editor.Table().Text(4, groundUp);
+  const std::string shownCover4 = editor.Table().Text(5, cover);
   edit(3, slope, "0.0150");
   edit(4, groundUp, "98.70");
   EXPECT_FLOAT_EQ(plan.Record(2).slope, 0.015f);
-  editor.grid().SetCurrent(5, cover);
+  editor.Table().SetCurrent(5, cover);
   editor.Delete();
   EXPECT_FLOAT_EQ(plan.Record(4).minCover, 0.0f);
   editor.UndoLastAction();
   // Undo went back to the loaded table, and the records with it.
-  EXPECT_EQ(editor.grid().Text(3, slope), shownSlope2);
+  EXPECT_EQ(editor.Table().Text(3, slope), shownSlope2);
   EXPECT_FLOAT_EQ(plan.Record(2).slope, static_cast<float>(support::Val(shownSlope2)));
   EXPECT_FLOAT_EQ(plan.Record(3).groundUp, static_cast<float>(support::Val(shownGround3)));
   EXPECT_FLOAT_EQ(plan.Record(4).minCover, static_cast<float>(support::Val(shownCover4)));
-  editor.grid().SetCurrent(2, slope);
-  editor.grid().SetRowSel(3);
+  editor.Table().SetCurrent(2, slope);
+  editor.Table().SetRowSel(3);
   editor.Paste("0.02\r\n0.03\r\n");
   EXPECT_EQ(editor.UndoCaption(), "Undo: Paste");
 

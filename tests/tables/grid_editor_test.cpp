@@ -24,23 +24,23 @@ using annotate::testing::SolvedPlan;
 
 std::vector<int> Codes(const GridEditor& editor) {
   std::vector<int> codes;
-  for (int c = 1; c < editor.grid().Cols(); ++c) codes.push_back(editor.ColumnCode(c));
+  for (int c = 1; c < editor.Table().Cols(); ++c) codes.push_back(editor.ColumnCode(c));
   return codes;
 }
 
 // Clicks cell (row, col) as the user does: the move commits the cell left, then the click.
 void ClickCell(GridEditor& editor, int row, int col) {
-  editor.grid().SetCurrent(row, col);
+  editor.Table().SetCurrent(row, col);
   editor.Click();
 }
 
 void Type(GridEditor& editor, const std::string& text) {
-  editor.editBox().text = text;
-  editor.editBox().caret = static_cast<int>(text.size());
+  editor.Box().text = text;
+  editor.Box().caret = static_cast<int>(text.size());
 }
 
 int ColumnOf(const GridEditor& editor, int code) {
-  for (int c = 1; c < editor.grid().Cols(); ++c) {
+  for (int c = 1; c < editor.Table().Cols(); ++c) {
     if (std::abs(editor.ColumnCode(c)) == code) return c;
   }
   return -1;
@@ -63,10 +63,10 @@ TEST(GridTables, SewerColumnsFollowThePopulationTypes) {
     GridEditor editor(plan.context);
     editor.LoadSewerTable();
     EXPECT_EQ(Codes(editor), c.codes);
-    EXPECT_EQ(editor.grid().Rows(), plan.LineCount() + 2);
-    EXPECT_EQ(editor.grid().Text(2, 0), "1");
-    EXPECT_EQ(editor.grid().Text(0, 1).size(), 25u);  // the full heading field
-    EXPECT_EQ(editor.grid().Text(2, 1), plan.Record(1).fromManhole.Trimmed());
+    EXPECT_EQ(editor.Table().Rows(), plan.LineCount() + 2);
+    EXPECT_EQ(editor.Table().Text(2, 0), "1");
+    EXPECT_EQ(editor.Table().Text(0, 1).size(), 25u);  // the full heading field
+    EXPECT_EQ(editor.Table().Text(2, 1), plan.Record(1).fromManhole.Trimmed());
     EXPECT_EQ(editor.Kind(), TableKind::Line);
     EXPECT_FALSE(editor.ButtonVisible(GridButton::T4));
     EXPECT_TRUE(editor.ButtonVisible(GridButton::T1));
@@ -93,7 +93,7 @@ TEST(GridTables, ColumnListAndDiameterColumns) {
   }
   GridEditor editor(plan.context);
   editor.LoadT4();
-  EXPECT_EQ(editor.grid().Cols(), 3);
+  EXPECT_EQ(editor.Table().Cols(), 3);
   const int column = 2;  // code 6
   (void)column;
 
@@ -112,8 +112,8 @@ TEST(GridTables, ColumnListAndDiameterColumns) {
     GridEditor d(plan.context);
     d.LoadDiameterTable();
     EXPECT_EQ(Codes(d), c.codes);
-    EXPECT_EQ(d.grid().Rows(), plan.network.diameterCount + 2);
-    EXPECT_EQ(d.grid().Row(), 0);
+    EXPECT_EQ(d.Table().Rows(), plan.network.diameterCount + 2);
+    EXPECT_EQ(d.Table().Row(), 0);
     EXPECT_FALSE(d.ButtonVisible(GridButton::T1));
     EXPECT_EQ(d.Kind(), TableKind::Diameter);
   }
@@ -123,9 +123,9 @@ TEST(GridTables, LateralTableHasABranchPerRow) {
   SolvedPlan plan;
   GridEditor editor(plan.context);
   editor.LoadLateralTable();
-  EXPECT_EQ(editor.grid().Rows(), plan.engine.branchCount + 2);
-  EXPECT_EQ(editor.grid().Cols(), 13);
-  EXPECT_EQ(editor.grid().Text(0, 0), " No.");
+  EXPECT_EQ(editor.Table().Rows(), plan.engine.branchCount + 2);
+  EXPECT_EQ(editor.Table().Cols(), 13);
+  EXPECT_EQ(editor.Table().Text(0, 0), " No.");
   EXPECT_EQ(editor.ColumnCode(1), 88);
   EXPECT_EQ(editor.ColumnCode(12), 99);
   EXPECT_FALSE(editor.ButtonVisible(GridButton::Custom));
@@ -196,7 +196,7 @@ TEST(GridTables, OutputTableAndItsFile) {
   // A comma in a cell is quoted so that the row keeps its fields.
   plan.Record(2).fromManhole = "A,B";
   editor.LoadOutputTable();
-  EXPECT_EQ(editor.grid().Cols(), 72);
+  EXPECT_EQ(editor.Table().Cols(), 72);
   EXPECT_EQ(editor.ColumnCode(60), 103);
   EXPECT_EQ(editor.ColumnCode(68), 68);
   for (int c = 1; c < 72; ++c) EXPECT_NE(editor.ColumnCode(c), 111);
@@ -254,7 +254,7 @@ TEST(GridEditing, CommitStoresChangedCellsOnly) {
   Type(editor, "0.0125");
   ClickCell(editor, 4, slope + 1);
   EXPECT_FLOAT_EQ(plan.Record(3).slope, 0.0125f);
-  EXPECT_EQ(editor.grid().Text(4, slope), "0.0125");
+  EXPECT_EQ(editor.Table().Text(4, slope), "0.0125");
   // The upstream ground level of line 3 is the downstream level of line 2: both show it, both
   // records and the entities' ends hold it.
   ClickCell(editor, 4, groundUp);
@@ -262,16 +262,17 @@ TEST(GridEditing, CommitStoresChangedCellsOnly) {
   ClickCell(editor, 5, groundUp);
   EXPECT_FLOAT_EQ(plan.Record(3).groundUp, 99.5f);
   EXPECT_FLOAT_EQ(plan.Record(2).groundDown, 99.5f);
-  EXPECT_NEAR(
-      editor.grid().Text(3, groundDown) == "" ? 0 : support::Val(editor.grid().Text(3, groundDown)),
-      99.5, 1e-6);
+  EXPECT_NEAR(editor.Table().Text(3, groundDown) == ""
+                  ? 0
+                  : support::Val(editor.Table().Text(3, groundDown)),
+              99.5, 1e-6);
   EXPECT_DOUBLE_EQ(plan.Entity(3).StartPoint().z, 99.5);
   EXPECT_DOUBLE_EQ(plan.Entity(2).EndPoint().z, 99.5);
   // The heading rows never reach a record: not the unused record 0, not a line's.
   std::vector<float> slopes;
   for (int line = 0; line <= plan.LineCount(); ++line) slopes.push_back(plan.Record(line).slope);
   ASSERT_NE(slopes[0], 7.0f);
-  editor.grid().SetCurrent(1, slope);
+  editor.Table().SetCurrent(1, slope);
   editor.Click();
   ASSERT_EQ(editor.EditRow(), 1);
   Type(editor, "7");
@@ -308,7 +309,7 @@ TEST(GridEditing, DiameterWindowStoresEditedCellsOnly) {
   {
     GridEditor editor(plan.context);
     editor.LoadDiameterTable();
-    editor.grid().SetCurrent(3, 1);
+    editor.Table().SetCurrent(3, 1);
     editor.InsertRow();
     ClickCell(editor, 3, 1);
     Type(editor, "250");
@@ -359,12 +360,12 @@ TEST(GridEditing, TextWithoutANumberIsRefusedWhereTheDesignReadsANumber) {
     const int col = ColumnOf(editor, c.code);
     ASSERT_GT(col, 0) << c.code;
     ClickCell(editor, 4, col);
-    const std::string shown = editor.grid().Text(4, col);
+    const std::string shown = editor.Table().Text(4, col);
     const float before = field(c.code);
     const cad::XData sewerBefore = plan.Entity(3).GetXData("SEWER");
     if (!c.stored) {
-      const std::string heading = support::TrimText(editor.grid().Text(0, col)) + " " +
-                                  support::TrimText(editor.grid().Text(1, col));
+      const std::string heading = support::TrimText(editor.Table().Text(0, col)) + " " +
+                                  support::TrimText(editor.Table().Text(1, col));
       plan.ui.expectMessage("\"" + c.typed + "\" " + c.why + ": " + heading + " of line 3 (" +
                                 plan.Record(3).fromManhole.Trimmed() + " - " +
                                 plan.Record(3).toManhole.Trimmed() + ") keeps " + shown +
@@ -376,14 +377,14 @@ TEST(GridEditing, TextWithoutANumberIsRefusedWhereTheDesignReadsANumber) {
     editor.KeyPress(enter);
     if (c.stored) {
       EXPECT_EQ(field(c.code), *c.stored) << c.typed;
-      EXPECT_EQ(editor.grid().Col(), col + 1) << c.typed;
+      EXPECT_EQ(editor.Table().Col(), col + 1) << c.typed;
       continue;
     }
     EXPECT_EQ(field(c.code), before) << c.typed;
     EXPECT_TRUE(plan.Entity(3).GetXData("SEWER") == sewerBefore) << c.typed;
-    EXPECT_EQ(editor.grid().Text(4, col), shown) << c.typed;
+    EXPECT_EQ(editor.Table().Text(4, col), shown) << c.typed;
     EXPECT_EQ(editor.EditCol(), col) << c.typed;
-    EXPECT_EQ(editor.editBox().text, shown) << c.typed;
+    EXPECT_EQ(editor.Box().text, shown) << c.typed;
   }
   EXPECT_TRUE(plan.ui.scriptFinished());
 
@@ -407,7 +408,7 @@ TEST(GridEditing, TextWithoutANumberIsRefusedWhereTheDesignReadsANumber) {
                 support::NumberText(plan.Record(line).diameter) + ".\n";
   }
   ClickCell(editor, 2, dia);
-  editor.grid().SetRowSel(4);
+  editor.Table().SetRowSel(4);
   plan.ui.expectMessage(expected + "Type numbers into the cells to change them.",
                         ui::MessageAnswer::Ok);
   editor.Paste("a\nb\nc\n");
@@ -425,9 +426,9 @@ TEST(GridEditing, DiameterTableRefusesAWordForItsRules) {
   editor.LoadDiameterTable();
   const int n = ColumnOf(editor, 64);
   ClickCell(editor, 3, n);
-  const std::string shown = editor.grid().Text(3, n);
-  const std::string heading = support::TrimText(editor.grid().Text(0, n)) + " " +
-                              support::TrimText(editor.grid().Text(1, n));
+  const std::string shown = editor.Table().Text(3, n);
+  const std::string heading = support::TrimText(editor.Table().Text(0, n)) + " " +
+                              support::TrimText(editor.Table().Text(1, n));
   plan.ui.expectMessage("\"n\" is not a number: " + heading + " of diameter row 2 keeps " + shown +
                             ".\nType a number into the cell to change it.",
                         ui::MessageAnswer::Ok);
@@ -459,42 +460,42 @@ TEST(GridEditing, Keys) {
   }
   // Left moves only from the caret's first place or with Ctrl, never into column 0.
   ClickCell(editor, 3, 2);
-  editor.editBox().caret = 1;
+  editor.Box().caret = 1;
   EXPECT_FALSE(editor.KeyDown(kKeyLeft, 0));
   EXPECT_TRUE(editor.KeyDown(kKeyLeft, kShiftCtrl));
-  EXPECT_EQ(editor.grid().Col(), 1);
-  editor.editBox().caret = 0;
+  EXPECT_EQ(editor.Table().Col(), 1);
+  editor.Box().caret = 0;
   EXPECT_FALSE(editor.KeyDown(kKeyLeft, 0));
   // Up in the first data row and Down in the last do nothing; F6 and other keys neither.
   ClickCell(editor, 2, 3);
   EXPECT_FALSE(editor.KeyDown(kKeyUp, 0));
-  ClickCell(editor, editor.grid().Rows() - 1, 3);
+  ClickCell(editor, editor.Table().Rows() - 1, 3);
   EXPECT_FALSE(editor.KeyDown(kKeyDown, 0));
   EXPECT_FALSE(editor.KeyDown(117, 0));
   // Esc brings back the text the cell had; a second Esc changes nothing.
   ClickCell(editor, 3, slope);
-  const std::string old = editor.editBox().text;
+  const std::string old = editor.Box().text;
   Type(editor, "5");
   int esc = 27;
   editor.KeyPress(esc);
-  EXPECT_EQ(editor.editBox().text, old);
+  EXPECT_EQ(editor.Box().text, old);
   editor.KeyPress(esc);
-  EXPECT_EQ(editor.editBox().text, old);
+  EXPECT_EQ(editor.Box().text, old);
   // Enter over three rows of one column stores all three and moves one column right.
   ClickCell(editor, 2, slope);
-  editor.grid().SetRowSel(4);
+  editor.Table().SetRowSel(4);
   Type(editor, "0.02");
   int enter = 13;
   editor.KeyPress(enter);
   EXPECT_EQ(enter, 0);
   for (int line = 1; line <= 3; ++line) EXPECT_FLOAT_EQ(plan.Record(line).slope, 0.02f);
-  EXPECT_EQ(editor.grid().Col(), slope + 1);
+  EXPECT_EQ(editor.Table().Col(), slope + 1);
   // Over two columns it stays.
   ClickCell(editor, 2, slope);
-  editor.grid().SetColSel(slope + 1);
+  editor.Table().SetColSel(slope + 1);
   int enter2 = 13;
   editor.KeyPress(enter2);
-  EXPECT_EQ(editor.grid().Col(), slope);
+  EXPECT_EQ(editor.Table().Col(), slope);
 }
 
 TEST(GridUndo, CaptionsDepthAndRestore) {
@@ -505,14 +506,14 @@ TEST(GridUndo, CaptionsDepthAndRestore) {
   EXPECT_EQ(editor.UndoCaption(), "Undo: Not possible");
   EXPECT_FALSE(editor.MenuEnabled(MenuEntry::Undo));
   const int slope = ColumnOf(editor, 32);
-  const std::string before = editor.grid().Text(3, slope);
+  const std::string before = editor.Table().Text(3, slope);
   ClickCell(editor, 3, slope);
   EXPECT_EQ(editor.Cut(), before);
   EXPECT_EQ(editor.UndoCaption(), "Undo: Cut");
   EXPECT_TRUE(editor.MenuEnabled(MenuEntry::Undo));
   EXPECT_FLOAT_EQ(plan.Record(2).slope, 0.0f);  // the cut cell is stored
   editor.UndoLastAction();
-  EXPECT_EQ(editor.grid().Text(3, slope), before);
+  EXPECT_EQ(editor.Table().Text(3, slope), before);
   // and so is the undone one, as its cell shows it
   EXPECT_FLOAT_EQ(plan.Record(2).slope, static_cast<float>(support::Val(before)));
   EXPECT_EQ(editor.UndoCaption(), "Undo: Not possible");
@@ -538,10 +539,10 @@ TEST(GridUndo, CaptionsDepthAndRestore) {
   other.UndoLastAction();  // nothing more to undo
   EXPECT_EQ(other.UndoList().size(), 2u);
   // Row changes are refused in the line tables.
-  const int rows = other.grid().Rows();
+  const int rows = other.Table().Rows();
   other.InsertRow();
   other.RemoveRow();
-  EXPECT_EQ(other.grid().Rows(), rows);
+  EXPECT_EQ(other.Table().Rows(), rows);
 }
 
 TEST(GridUndo, DiameterRowsAndFunctionFrame) {
@@ -551,44 +552,44 @@ TEST(GridUndo, DiameterRowsAndFunctionFrame) {
   GridEditor editor(plan.context);
   editor.LoadDiameterTable();
   // Moving off the cell the load put the box on stores nothing: the box holds the cell's text.
-  editor.grid().SetCurrent(3, 1);
+  editor.Table().SetCurrent(3, 1);
   EXPECT_FLOAT_EQ(plan.network.diameterTable[1].minSlope, 0.00412345f);
-  const int rows = editor.grid().Rows();
+  const int rows = editor.Table().Rows();
   const int count = plan.network.diameterCount;
   ASSERT_GE(count, 3);
   // The diameter table starts with an empty list: the first snapshot offers no undo yet.
   editor.MakeUndoBuffer();
   EXPECT_EQ(editor.UndoCaption(), "Undo: Not possible");
-  editor.grid().SetCurrent(3, 1);
+  editor.Table().SetCurrent(3, 1);
   editor.InsertRow();
-  EXPECT_EQ(editor.grid().Rows(), rows + 1);
+  EXPECT_EQ(editor.Table().Rows(), rows + 1);
   EXPECT_EQ(editor.UndoCaption(), "Undo: Insert Row");
   EXPECT_EQ(plan.network.diameterCount, count + 1);
   EXPECT_FLOAT_EQ(plan.network.diameterTable[2].diameter, 0.0f);
-  EXPECT_EQ(editor.grid().Text(rows, 0), std::to_string(rows - 1));
+  EXPECT_EQ(editor.Table().Text(rows, 0), std::to_string(rows - 1));
   editor.UndoLastAction();
-  EXPECT_EQ(editor.grid().Rows(), rows);
+  EXPECT_EQ(editor.Table().Rows(), rows);
   // Appending at the last row takes no snapshot; the 21st row is refused.
-  editor.grid().SetCurrent(editor.grid().Rows() - 1, 1);
+  editor.Table().SetCurrent(editor.Table().Rows() - 1, 1);
   const auto entries = editor.UndoList().size();
   editor.InsertRow();
   EXPECT_EQ(editor.UndoList().size(), entries);
-  while (editor.grid().Rows() - 2 < 20) {
-    editor.grid().SetCurrent(editor.grid().Rows() - 1, 1);
+  while (editor.Table().Rows() - 2 < 20) {
+    editor.Table().SetCurrent(editor.Table().Rows() - 1, 1);
     editor.InsertRow();
   }
   plan.ui.expectMessage("The diameter table holds at most 20 rows.", ui::MessageAnswer::Ok);
   editor.InsertRow();
-  EXPECT_EQ(editor.grid().Rows(), 22);
+  EXPECT_EQ(editor.Table().Rows(), 22);
   // Remove Row while the edit box sits on the last row moves it up.
-  editor.grid().SetCurrent(21, 1);
+  editor.Table().SetCurrent(21, 1);
   editor.Click();
   editor.RemoveRow();
   EXPECT_EQ(editor.EditRow(), 20);
   // The Function frame on column 3 of ten.
-  editor.grid().SetCurrent(2, 3);
+  editor.Table().SetCurrent(2, 3);
   editor.OpenFunctionFrame();
-  const FunctionFrame& frame = editor.functionFrame();
+  const FunctionFrame& frame = editor.Frame();
   EXPECT_EQ(frame.targets.size(), 10u);
   EXPECT_EQ(frame.target, 2);
   EXPECT_EQ(frame.operands.size(), 10u);

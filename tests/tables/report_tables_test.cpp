@@ -20,12 +20,12 @@ using annotate::testing::SolvedPlan;
 
 std::vector<int> Codes(const GridEditor& editor) {
   std::vector<int> codes;
-  for (int c = 1; c < editor.grid().Cols(); ++c) codes.push_back(editor.ColumnCode(c));
+  for (int c = 1; c < editor.Table().Cols(); ++c) codes.push_back(editor.ColumnCode(c));
   return codes;
 }
 
 int ColumnOf(const GridEditor& editor, int code) {
-  for (int c = 1; c < editor.grid().Cols(); ++c) {
+  for (int c = 1; c < editor.Table().Cols(); ++c) {
     if (std::abs(editor.ColumnCode(c)) == code) return c;
   }
   return -1;
@@ -80,7 +80,7 @@ TEST(ReportTables, ColumnsOfEachList) {
     GridEditor editor(plan.context);
     editor.LoadReportTable(c.button);
     EXPECT_EQ(Codes(editor), c.codes) << static_cast<int>(c.button);
-    const Grid& grid = editor.grid();
+    const Grid& grid = editor.Table();
     EXPECT_EQ(grid.Cols(), static_cast<int>(c.codes.size()) + 1);
     EXPECT_EQ(grid.Rows(), plan.LineCount() + 2);
     EXPECT_EQ(editor.Kind(), TableKind::Line);
@@ -106,7 +106,7 @@ TEST(ReportTables, CellsHoldTheGettersTrimmedTexts) {
   plan.Record(2).length = 12.345678f;
   GridEditor editor(plan.context);
   editor.LoadReportTable(GridButton::T2);
-  const Grid& grid = editor.grid();
+  const Grid& grid = editor.Table();
   EXPECT_EQ(grid.Text(0, 1), grid.Text(0, 1).substr(0, 25));
   for (int line = 1; line <= plan.LineCount(); ++line) {
     const model::SewerLine& record = plan.Record(line);
@@ -145,9 +145,9 @@ TEST(ReportTables, WithoutLinesOnlyTheHeadings) {
   plan.network.lineCount = 0;
   GridEditor editor(plan.context);
   editor.LoadReportTable(GridButton::T1);
-  EXPECT_EQ(editor.grid().Rows(), 2);
-  EXPECT_EQ(editor.grid().Cols(), 4);
-  EXPECT_NE(support::TrimText(editor.grid().Text(0, 3)), "");
+  EXPECT_EQ(editor.Table().Rows(), 2);
+  EXPECT_EQ(editor.Table().Cols(), 4);
+  EXPECT_NE(support::TrimText(editor.Table().Text(0, 3)), "");
 }
 
 TEST(ReportTables, DiameterColumnsEndWithTheDiameterTable) {
@@ -157,11 +157,11 @@ TEST(ReportTables, DiameterColumnsEndWithTheDiameterTable) {
   ASSERT_GT(plan.LineCount(), 3);
   GridEditor editor(plan.context);
   editor.LoadReportTable(GridButton::T1);
-  EXPECT_NE(editor.grid().Text(2, 1), "");
-  EXPECT_NE(editor.grid().Text(3, 1), "");
+  EXPECT_NE(editor.Table().Text(2, 1), "");
+  EXPECT_NE(editor.Table().Text(3, 1), "");
   // Lines beyond the diameter table have no diameter row: their cells stay empty instead of
   // repeating the last row's text.
-  for (int row = 4; row < editor.grid().Rows(); ++row) EXPECT_EQ(editor.grid().Text(row, 1), "");
+  for (int row = 4; row < editor.Table().Rows(); ++row) EXPECT_EQ(editor.Table().Text(row, 1), "");
 }
 
 TEST(ReportTables, AsbuiltTableTakesItsCodesWhateverTheLists) {
@@ -179,9 +179,9 @@ TEST(ReportTables, AsbuiltTableTakesItsCodesWhateverTheLists) {
   EXPECT_EQ(editor.Kind(), TableKind::Asbuilt);
   EXPECT_EQ(Codes(editor),
             (std::vector<int>{112, 113, 114, 115, 116, 117, 118, 119, 120, 121, 122}));
-  EXPECT_EQ(editor.grid().Rows(), plan.LineCount() + 2);
-  EXPECT_EQ(editor.grid().Text(2, 1), "AB1");
-  EXPECT_EQ(support::Val(editor.grid().Text(2, 8)), 250.0);
+  EXPECT_EQ(editor.Table().Rows(), plan.LineCount() + 2);
+  EXPECT_EQ(editor.Table().Text(2, 1), "AB1");
+  EXPECT_EQ(support::Val(editor.Table().Text(2, 8)), 250.0);
   EXPECT_TRUE(editor.ViewerVisible());
 }
 
@@ -189,7 +189,7 @@ TEST(ReportTables, AsbuiltTableTakesItsCodesWhateverTheLists) {
 
 // A line table whose column 1 holds the given texts (more rows than texts are left empty).
 void FillColumn(GridEditor& editor, const std::vector<std::string>& texts) {
-  Grid& grid = editor.grid();
+  Grid& grid = editor.Table();
   grid.SetCurrent(grid.Rows() > 2 ? 2 : 0, 1);
   for (int row = 2; row < grid.Rows(); ++row) grid.SetText(row, 1, "");
   for (std::size_t i = 0; i < texts.size(); ++i) grid.SetText(static_cast<int>(i) + 2, 1, texts[i]);
@@ -214,42 +214,42 @@ TEST(GridSearch, FindExactThenNumeric) {
   SolvedPlan plan;
   GridEditor editor(plan.context);
   editor.LoadSewerTable();
-  const std::string heading = support::TrimRightText(editor.grid().Text(0, 1));
+  const std::string heading = support::TrimRightText(editor.Table().Text(0, 1));
   for (const Case& c : cases) {
     FillColumn(editor, c.cells);
     if (c.row < 0)
       plan.ui.expectMessage(c.search + "  in Col=" + heading + " Not Found", ui::MessageAnswer::Ok);
     EXPECT_EQ(editor.Find(c.search), c.row >= 0) << c.search;
-    EXPECT_EQ(editor.grid().Row(), c.row >= 0 ? c.row : 2) << c.search;
-    EXPECT_EQ(editor.grid().Col(), 1);
+    EXPECT_EQ(editor.Table().Row(), c.row >= 0 ? c.row : 2) << c.search;
+    EXPECT_EQ(editor.Table().Col(), 1);
     if (c.row >= 0) {
       EXPECT_EQ(editor.EditRow(), c.row);
-      EXPECT_TRUE(editor.editBox().visible);
+      EXPECT_TRUE(editor.Box().visible);
     }
   }
   // The headings are searched too.
   EXPECT_TRUE(editor.Find(heading));
-  EXPECT_EQ(editor.grid().Row(), 0);
+  EXPECT_EQ(editor.Table().Row(), 0);
 }
 
 TEST(GridSearch, NextGoesOnWithoutWrapping) {
   SolvedPlan plan;
   GridEditor editor(plan.context);
   editor.LoadSewerTable();
-  ASSERT_GE(editor.grid().Rows(), 6);
+  ASSERT_GE(editor.Table().Rows(), 6);
   FillColumn(editor, {"5", "x", "5.04", "5"});
   EXPECT_TRUE(editor.Find("5"));
-  EXPECT_EQ(editor.grid().Row(), 2);
+  EXPECT_EQ(editor.Table().Row(), 2);
   EXPECT_TRUE(editor.Next("5"));
-  EXPECT_EQ(editor.grid().Row(), 5);  // the exact pass comes first
+  EXPECT_EQ(editor.Table().Row(), 5);  // the exact pass comes first
   plan.ui.expectMessage("Not Found", ui::MessageAnswer::Ok);
   EXPECT_FALSE(editor.Next("5"));
-  EXPECT_EQ(editor.grid().Row(), 5);
+  EXPECT_EQ(editor.Table().Row(), 5);
   EXPECT_TRUE(editor.Find("5.01"));  // no exact hit: the numeric pass from the top
-  EXPECT_EQ(editor.grid().Row(), 2);
+  EXPECT_EQ(editor.Table().Row(), 2);
   EXPECT_TRUE(editor.Next("5.01"));
-  EXPECT_EQ(editor.grid().Row(), 4);
-  editor.grid().SetCurrent(editor.grid().Rows() - 1, 1);
+  EXPECT_EQ(editor.Table().Row(), 4);
+  editor.Table().SetCurrent(editor.Table().Rows() - 1, 1);
   plan.ui.expectMessage("Not Found", ui::MessageAnswer::Ok);
   EXPECT_FALSE(editor.Next("5"));
 }
@@ -270,9 +270,9 @@ TEST(GridSearch, InfoCountsSumsAndBoundsFromTheValues) {
   GridEditor editor(plan.context);
   editor.LoadSewerTable();
   for (const Case& c : cases) {
-    editor.grid().SetRows(static_cast<int>(c.cells.size()) + 2);
+    editor.Table().SetRows(static_cast<int>(c.cells.size()) + 2);
     FillColumn(editor, c.cells);
-    editor.grid().SetCol(1);
+    editor.Table().SetCol(1);
     plan.ui.expectMessage(c.message, ui::MessageAnswer::Ok);
     EXPECT_EQ(editor.Info(), c.message);
   }
@@ -282,7 +282,7 @@ TEST(GridSearch, LargeTablesCountBeyondSixteenBits) {
   SolvedPlan plan;
   GridEditor editor(plan.context);
   editor.LoadSewerTable();
-  Grid& grid = editor.grid();
+  Grid& grid = editor.Table();
   grid.SetRows(40002);
   for (int row = 2; row < grid.Rows(); ++row) grid.SetText(row, 1, "1");
   grid.SetText(40001, 1, "777");
@@ -322,7 +322,8 @@ TEST(GridFunction, Operators) {
   editor.LoadSewerTable();
   const int target = ColumnOf(editor, 40);
   for (const Case& c : cases) {
-    for (int row = 2; row < editor.grid().Rows(); ++row) editor.grid().SetText(row, target, c.cell);
+    for (int row = 2; row < editor.Table().Rows(); ++row)
+      editor.Table().SetText(row, target, c.cell);
     if (c.operand == "MH 7") {
       std::string refused;
       for (int line = 1; line <= plan.LineCount(); ++line) {
@@ -334,8 +335,8 @@ TEST(GridFunction, Operators) {
                             ui::MessageAnswer::Ok);
     }
     editor.ApplyFunction({target - 1, -1, c.operand, c.op});
-    for (int row = 2; row < editor.grid().Rows(); ++row) {
-      EXPECT_EQ(editor.grid().Text(row, target), c.result) << c.cell << c.op << c.operand;
+    for (int row = 2; row < editor.Table().Rows(); ++row) {
+      EXPECT_EQ(editor.Table().Text(row, target), c.result) << c.cell << c.op << c.operand;
     }
   }
 }
@@ -349,10 +350,10 @@ TEST(GridFunction, OperandColumnAndStoresOnlyChangedCells) {
   const int cover = ColumnOf(editor, 58);
   ASSERT_GT(length, 0);
   ASSERT_GT(cover, length);
-  EXPECT_EQ(editor.grid().Text(3, length), "12.35");
-  editor.grid().SetCurrent(2, length);
+  EXPECT_EQ(editor.Table().Text(3, length), "12.35");
+  editor.Table().SetCurrent(2, length);
   editor.OpenFunctionFrame();
-  EXPECT_EQ(editor.functionFrame().target, length - 1);
+  EXPECT_EQ(editor.Frame().target, length - 1);
 
   // "* 1" changes no text: nothing is stored, so line 2 keeps its unrounded length.
   editor.ApplyFunction({length - 1, -1, "1", " *"});
@@ -362,28 +363,28 @@ TEST(GridFunction, OperandColumnAndStoresOnlyChangedCells) {
   // k + 1); every changed cell reaches its record.
   std::vector<double> expected;
   for (int line = 1; line <= plan.LineCount(); ++line) {
-    expected.push_back(support::Val(editor.grid().Text(line + 1, length)) +
-                       support::Val(editor.grid().Text(line + 1, cover)));
+    expected.push_back(support::Val(editor.Table().Text(line + 1, length)) +
+                       support::Val(editor.Table().Text(line + 1, cover)));
   }
   editor.ApplyFunction({length - 1, cover - 1, "", " +"});
   for (int line = 1; line <= plan.LineCount(); ++line) {
     const double sum = expected[static_cast<std::size_t>(line - 1)];
-    EXPECT_NEAR(support::Val(editor.grid().Text(line + 1, length)), sum, 1e-9);
+    EXPECT_NEAR(support::Val(editor.Table().Text(line + 1, length)), sum, 1e-9);
     EXPECT_FLOAT_EQ(plan.Record(line).length, static_cast<float>(sum));
   }
   EXPECT_EQ(editor.EditRow(), 2);
   EXPECT_EQ(editor.EditCol(), length);
-  EXPECT_EQ(editor.editBox().text, editor.grid().Text(2, length));
+  EXPECT_EQ(editor.Box().text, editor.Table().Text(2, length));
 
   // A typed target names no column: nothing changes, the running numbers stay.
   editor.ApplyFunction({-1, -1, "5", " ="});
-  EXPECT_EQ(editor.grid().Text(2, 0), "1");
+  EXPECT_EQ(editor.Table().Text(2, 0), "1");
   EXPECT_FLOAT_EQ(plan.Record(1).length, static_cast<float>(expected[0]));
 
   // A table without data rows: nothing to do.
-  editor.grid().SetRows(2);
+  editor.Table().SetRows(2);
   editor.ApplyFunction({length - 1, -1, "5", " ="});
-  EXPECT_EQ(editor.grid().Rows(), 2);
+  EXPECT_EQ(editor.Table().Rows(), 2);
 }
 
 }  // namespace

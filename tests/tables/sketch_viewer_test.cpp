@@ -113,16 +113,16 @@ TEST(PipeSketch, WorkedExample) {
   GridEditor editor(plan.context);
   editor.LoadAsbuilt();
   RecordingSurface surface;
-  editor.viewer().SetSurface(&surface);
-  Grid& grid = editor.grid();
+  editor.Viewer().SetSurface(&surface);
+  Grid& grid = editor.Table();
   grid.SetCurrent(2, 3);
   editor.Click();
   const char* cells[] = {"",   "MH7",   "MH8",   "104.75", "104.25",
                          "40", "102.5", "102.0", "300",    "0.0125"};
   for (int c = 1; c <= 9; ++c) grid.SetText(2, c, cells[c]);
   editor.Click();
-  const double panX = editor.viewer().PanX();
-  const double panY = editor.viewer().PanY();
+  const double panX = editor.Viewer().PanX();
+  const double panY = editor.Viewer().PanY();
   auto vx = [&](double x) { return x + panX; };
   auto vy = [&](double y) { return panY - y; };
   std::vector<Recorded> lines;
@@ -159,7 +159,7 @@ TEST(PipeSketch, WorkedExample) {
   grid.SetText(2, 8, "");
   editor.Click();
   EXPECT_TRUE(surface.items.empty());
-  EXPECT_TRUE(editor.editBox().visible);
+  EXPECT_TRUE(editor.Box().visible);
   // A negative start invert truncates toward zero.
   grid.SetText(2, 8, "300");
   grid.SetText(2, 6, "-2.3");

@@ -26,9 +26,9 @@ TEST(TableCommands, RowsOfTheTableButtons) {
     Need need;
   };
   const Case cases[] = {
-      {Control::Sewer, 13, Need::network},    {Control::Diameter, 12, Need::drawing},
-      {Control::Output, 16, Need::network},   {Control::Latral, 0, Need::network},
-      {Control::OutToFile, 0, Need::drawing}, {Control::OutToFileBrowse, 0, Need::nothing},
+      {Control::Sewer, 13, Need::Network},    {Control::Diameter, 12, Need::Drawing},
+      {Control::Output, 16, Need::Network},   {Control::Latral, 0, Need::Network},
+      {Control::OutToFile, 0, Need::Drawing}, {Control::OutToFileBrowse, 0, Need::Nothing},
   };
   for (const Case& c : cases) {
     const panel::CommandRow* row = panel::FindCommand(c.control);
@@ -39,8 +39,8 @@ TEST(TableCommands, RowsOfTheTableButtons) {
   }
   session::Session session;
   ui::testing::ScriptedService ui;
-  const std::pair<Control, TableRequest> shown[] = {{Control::Sewer, TableRequest::sewer},
-                                                    {Control::Output, TableRequest::output}};
+  const std::pair<Control, TableRequest> shown[] = {{Control::Sewer, TableRequest::Sewer},
+                                                    {Control::Output, TableRequest::Output}};
   for (const auto& [control, table] : shown) {
     session::CommandReply reply;
     EXPECT_EQ(panel::FindCommand(control)->run(session, ui, {}, reply), command::Outcome::Done);
@@ -49,12 +49,12 @@ TEST(TableCommands, RowsOfTheTableButtons) {
   // "Asbuilt" only shows the as-built window, with or without a network.
   const panel::CommandRow* asbuilt = panel::FindCommand(Control::Asbuilt);
   ASSERT_NE(asbuilt, nullptr);
-  EXPECT_EQ(asbuilt->need, Need::nothing);
+  EXPECT_EQ(asbuilt->need, Need::Nothing);
   EXPECT_EQ(asbuilt->step, 0);
   session::CommandReply reply;
   EXPECT_EQ(asbuilt->run(session, ui, {}, reply), command::Outcome::Done);
   EXPECT_TRUE(reply.showAsbuiltWindow);
-  EXPECT_EQ(reply.showTable, TableRequest::none);
+  EXPECT_EQ(reply.showTable, TableRequest::None);
   // ".." opens the output configuration window.
   session::CommandReply configReply;
   EXPECT_EQ(panel::FindCommand(Control::OutToFileBrowse)->run(session, ui, {}, configReply),

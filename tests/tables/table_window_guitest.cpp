@@ -28,7 +28,7 @@ namespace {
 using annotate::testing::SolvedPlan;
 
 int ColumnOf(GridEditor& editor, int code) {
-  for (int c = 1; c < editor.grid().Cols(); ++c) {
+  for (int c = 1; c < editor.Table().Cols(); ++c) {
     if (std::abs(editor.ColumnCode(c)) == code) return c;
   }
   return -1;
@@ -112,7 +112,7 @@ TEST(TableWindow, AsbuiltShowsTheViewerAndTheOutputDisablesCut) {
   window.button(GridButton::Asbuilt).click();
   EXPECT_EQ(window.editor().Kind(), TableKind::Asbuilt);
   EXPECT_TRUE(window.findChild<QWidget*>("view1")->isVisible());
-  EXPECT_EQ(window.editor().grid().Cols(), 12);
+  EXPECT_EQ(window.editor().Table().Cols(), 12);
   plan.ui.expectSaveFile(std::nullopt);  // the drawing has no folder for the depth report
   window.editor().LoadOutputTable();
   EXPECT_FALSE(window.findChild<QWidget*>("view1")->isVisible());
@@ -146,7 +146,7 @@ TEST(TableWindow, ReportButtonsSearchInfoAndFunction) {
   };
   for (const auto& [which, codes] : tables) {
     window.button(which).click();
-    EXPECT_EQ(window.editor().grid().Cols(), static_cast<int>(codes.size()) + 1);
+    EXPECT_EQ(window.editor().Table().Cols(), static_cast<int>(codes.size()) + 1);
     for (std::size_t i = 0; i < codes.size(); ++i)
       EXPECT_EQ(window.editor().ColumnCode(static_cast<int>(i) + 1), codes[i]);
     EXPECT_EQ(window.view().model()->columnCount(), static_cast<int>(codes.size()));
@@ -155,24 +155,24 @@ TEST(TableWindow, ReportButtonsSearchInfoAndFunction) {
   window.button(GridButton::Configure).click();
 
   // Find the third line's manhole: the edit box stands over the hit.
-  const std::string third = window.editor().grid().Text(4, 1);
+  const std::string third = window.editor().Table().Text(4, 1);
   window.view().setCurrentIndex(window.view().model()->index(0, 0));
   auto* search = window.findChild<QLineEdit*>("Text1");
   ASSERT_NE(search, nullptr);
   search->setText(QString::fromStdString(third));
   window.button(GridButton::Find).click();
-  EXPECT_EQ(window.editor().grid().Row(), 4);
+  EXPECT_EQ(window.editor().Table().Row(), 4);
   EXPECT_TRUE(window.editBox().isVisible());
   EXPECT_EQ(window.editBox().geometry(),
             window.view().visualRect(window.view().model()->index(2, 0)));
   // Next from the last row finds nothing.
-  window.editor().grid().SetCurrent(window.editor().grid().Rows() - 1, 2);
+  window.editor().Table().SetCurrent(window.editor().Table().Rows() - 1, 2);
   plan.ui.expectMessage("Not Found", ui::MessageAnswer::Ok);
   window.button(GridButton::Next).click();
 
   double sum = 0;
   for (int line = 1; line <= plan.LineCount(); ++line)
-    sum += support::Val(window.editor().grid().Text(line + 1, 2));
+    sum += support::Val(window.editor().Table().Text(line + 1, 2));
   const GridEditor::ColumnStatistics stats = window.editor().Statistics();
   EXPECT_EQ(stats.rows, plan.LineCount());
   EXPECT_NEAR(stats.sum, sum, 1e-9);
@@ -183,7 +183,7 @@ TEST(TableWindow, ReportButtonsSearchInfoAndFunction) {
   window.button(GridButton::Info).click();
 
   // The Function frame from the Edit menu: lengths times 2, typed as the operand.
-  window.editor().grid().SetCurrent(2, 2);
+  window.editor().Table().SetCurrent(2, 2);
   window.editor().OpenFunctionFrame();
   auto* frame = window.findChild<QWidget*>("Frame2");
   ASSERT_TRUE(frame->isVisible());
@@ -195,7 +195,7 @@ TEST(TableWindow, ReportButtonsSearchInfoAndFunction) {
   EXPECT_EQ(frame->pos(), QPoint(0, 0));
   auto* operand = window.findChild<QComboBox*>("Combo2");
   auto* op = window.findChild<QComboBox*>("Combo3");
-  EXPECT_EQ(window.editor().functionFrame().target, 1);
+  EXPECT_EQ(window.editor().Frame().target, 1);
   EXPECT_EQ(window.findChild<QComboBox*>("Combo1")->currentIndex(), 1);
   op->setCurrentIndex(3);
   EXPECT_EQ(op->currentText(), " *");
@@ -262,7 +262,7 @@ TEST(TableWindow, TheOpenEditBoxFollowsTheTableSwitch) {
     EXPECT_EQ(window.editor().EditRow(), 5);
     EXPECT_EQ(window.editor().EditCol(), 1);
     EXPECT_EQ(window.editBox().text().toStdString(),
-              support::TrimText(window.editor().grid().Text(5, 1)));
+              support::TrimText(window.editor().Table().Text(5, 1)));
     EXPECT_EQ(window.editBox().geometry(), firstCell);
   }
   EXPECT_EQ(window.editBox().text().toStdString(),
@@ -273,7 +273,7 @@ TEST(TableWindow, TheOpenEditBoxFollowsTheTableSwitch) {
   EXPECT_TRUE(window.editBox().isVisible());
   EXPECT_EQ(window.editor().EditRow(), 5);
   EXPECT_EQ(window.editBox().text().toStdString(),
-            support::TrimText(window.editor().grid().Text(5, 1)));
+            support::TrimText(window.editor().Table().Text(5, 1)));
   window.close();
 }
 
@@ -287,12 +287,12 @@ TEST(AsbuiltWindow, FillsOnShowAndAgainAfterAResize) {
   EXPECT_EQ(window.windowTitle(), "Form5");
   GridEditor& editor = window.editor();
   EXPECT_EQ(editor.Kind(), TableKind::Asbuilt);
-  EXPECT_EQ(editor.grid().Cols(), 12);
-  EXPECT_EQ(editor.grid().Rows(), plan.LineCount() + 2);
+  EXPECT_EQ(editor.Table().Cols(), 12);
+  EXPECT_EQ(editor.Table().Rows(), plan.LineCount() + 2);
   EXPECT_EQ(editor.ColumnCode(1), 112);
   EXPECT_EQ(editor.ColumnCode(11), 122);
-  EXPECT_EQ(editor.grid().Text(3, 1), "A2");
-  EXPECT_EQ(support::Val(editor.grid().Text(3, 8)), 300.0);
+  EXPECT_EQ(editor.Table().Text(3, 1), "A2");
+  EXPECT_EQ(support::Val(editor.Table().Text(3, 8)), 300.0);
   EXPECT_TRUE(window.control().viewerPane().isVisible());
   EXPECT_LE(window.control().viewerPane().height(), 4000 / 15);
   EXPECT_EQ(plan.ui.progressValue(), 0);
@@ -302,7 +302,7 @@ TEST(AsbuiltWindow, FillsOnShowAndAgainAfterAResize) {
   plan.Record(2).asbuiltDiameter = 350;
   window.resize(window.width() + 40, window.height() + 40);
   QTest::qWait(400);
-  EXPECT_EQ(support::Val(editor.grid().Text(3, 8)), 350.0);
+  EXPECT_EQ(support::Val(editor.Table().Text(3, 8)), 350.0);
   window.close();
 }
 

@@ -304,7 +304,7 @@ TEST(TableReport, ListsComeFromTheSettingsFileWhenItHoldsThem) {
   net.ui.expectMessage(
       "The file " + damaged.string() + " is not a DUVRA settings file or is damaged.",
       ui::MessageAnswer::Ok);
-  EXPECT_EQ(WriteTableReport(net.context, net.folders).kind(), command::Outcome::Stopped);
+  EXPECT_EQ(WriteTableReport(net.context, net.folders).GetKind(), command::Outcome::Stopped);
   EXPECT_FALSE(fs::exists(net.folder.path / "net.prn"));
 }
 
@@ -372,7 +372,7 @@ TEST(TableReport, ListsComeFromTheSessionsSettingsFile) {
       "The report tables have no columns. Choose them with the \"..\" button beside \"Out To "
       "file\"; no report was written.",
       ui::MessageAnswer::Ok);
-  EXPECT_EQ(WriteTableReport(net.context, net.folders).kind(), command::Outcome::Stopped);
+  EXPECT_EQ(WriteTableReport(net.context, net.folders).GetKind(), command::Outcome::Stopped);
   EXPECT_FALSE(fs::exists(net.folder.path / "net.prn"));
 }
 
@@ -383,7 +383,7 @@ TEST(TableReport, AWriteFailureIsReportedAndLeavesNoFile) {
   net.ui.expectMessage("The report could not be written: " + target.string() +
                            ": cannot be written: it is a folder.",
                        ui::MessageAnswer::Ok);
-  EXPECT_EQ(WriteTableReport(net.context, net.folders).kind(), command::Outcome::Stopped);
+  EXPECT_EQ(WriteTableReport(net.context, net.folders).GetKind(), command::Outcome::Stopped);
   EXPECT_FALSE(net.Logged("Out to file..."));
   for (const auto& entry : fs::directory_iterator(net.folder.path)) {
     EXPECT_EQ(entry.path().filename(), "net.prn");  // no temporary file left behind
@@ -394,18 +394,18 @@ TEST(TableReport, AWriteFailureIsReportedAndLeavesNoFile) {
 // table's rows): the report written before stays as it was and nothing else is left.
 TEST(TableReport, EscLeavesTheReportAsItWas) {
   ReportNetwork net(2);
-  ASSERT_EQ(WriteTableReport(net.context, net.folders).kind(), command::Outcome::Done);
+  ASSERT_EQ(WriteTableReport(net.context, net.folders).GetKind(), command::Outcome::Done);
   const fs::path target = net.folder.path / "net.prn";
   const std::string before = ReadBytes(target);
   const int start = net.ui.pollCount();
-  ASSERT_EQ(WriteTableReport(net.context, net.folders).kind(), command::Outcome::Done);
+  ASSERT_EQ(WriteTableReport(net.context, net.folders).GetKind(), command::Outcome::Done);
   const int polls = net.ui.pollCount() - start;
   ASSERT_GE(polls, 2);
   for (const int poll : {1, polls}) {
     SCOPED_TRACE("Esc at poll " + std::to_string(poll));
     net.ui.acquireKeyboard();
     net.ui.pressEscapeAtPoll(net.ui.pollCount() + poll);
-    EXPECT_EQ(WriteTableReport(net.context, net.folders).kind(), command::Outcome::Cancelled);
+    EXPECT_EQ(WriteTableReport(net.context, net.folders).GetKind(), command::Outcome::Cancelled);
     EXPECT_EQ(ReadBytes(target), before);
     EXPECT_EQ(net.ui.status(), "Ready");
     EXPECT_EQ(net.ui.progressValue(), 0);

@@ -67,7 +67,7 @@ class QtServiceTest : public QObject {
       parent = modal->parentWidget();
       static_cast<QMessageBox*>(modal)->accept();
     });
-    service.message("from the other window", MessageButtons::Ok, DefaultButton::first);
+    service.message("from the other window", MessageButtons::Ok, DefaultButton::First);
     QCOMPARE(parent, &other);
   }
 
@@ -76,16 +76,16 @@ class QtServiceTest : public QObject {
     QTest::addColumn<int>("defaultButton");
     QTest::addColumn<int>("expectedDefault");
     QTest::addColumn<int>("expectedAnswer");  // Enter presses the default
-    QTest::newRow("ok") << int(MessageButtons::Ok) << int(DefaultButton::first)
+    QTest::newRow("ok") << int(MessageButtons::Ok) << int(DefaultButton::First)
                         << int(QMessageBox::Ok) << int(MessageAnswer::Ok);
-    QTest::newRow("yes/no, No default") << int(MessageButtons::YesNo) << int(DefaultButton::second)
+    QTest::newRow("yes/no, No default") << int(MessageButtons::YesNo) << int(DefaultButton::Second)
                                         << int(QMessageBox::No) << int(MessageAnswer::No);
-    QTest::newRow("ok/cancel") << int(MessageButtons::OkCancel) << int(DefaultButton::first)
+    QTest::newRow("ok/cancel") << int(MessageButtons::OkCancel) << int(DefaultButton::First)
                                << int(QMessageBox::Ok) << int(MessageAnswer::Ok);
     QTest::newRow("yes/no/cancel, Cancel default")
-        << int(MessageButtons::YesNoCancel) << int(DefaultButton::third) << int(QMessageBox::Cancel)
+        << int(MessageButtons::YesNoCancel) << int(DefaultButton::Third) << int(QMessageBox::Cancel)
         << int(MessageAnswer::Cancel);
-    QTest::newRow("retry/cancel") << int(MessageButtons::RetryCancel) << int(DefaultButton::first)
+    QTest::newRow("retry/cancel") << int(MessageButtons::RetryCancel) << int(DefaultButton::First)
                                   << int(QMessageBox::Retry) << int(MessageAnswer::Retry);
   }
   void messageBoxIsTitledAndHasTheDefault() {
@@ -126,7 +126,7 @@ class QtServiceTest : public QObject {
       width = modal->width();
       QTest::keyClick(modal, Qt::Key_Return);
     });
-    service.message("Ok", MessageButtons::Ok, DefaultButton::first);
+    service.message("Ok", MessageButtons::Ok, DefaultButton::First);
     QVERIFY(titleWidth > 0);
     QVERIFY2(width >= titleWidth + 160,
              qPrintable(QString("%1 for %2").arg(width).arg(titleWidth)));
@@ -135,7 +135,7 @@ class QtServiceTest : public QObject {
   void escapeAnswersCancelOrNo() {
     QtService service;
     onNextModal([](QWidget* modal) { QTest::keyClick(modal, Qt::Key_Escape); });
-    QVERIFY(service.message("Overwrite", MessageButtons::YesNo, DefaultButton::first) ==
+    QVERIFY(service.message("Overwrite", MessageButtons::YesNo, DefaultButton::First) ==
             MessageAnswer::No);
   }
 

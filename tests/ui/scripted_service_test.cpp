@@ -100,7 +100,7 @@ TEST(ScriptedService, UnforeseenInteractionsFailTheTest) {
       {
         ScriptedService ui;
         // Unscripted: the command still gets the default answer, No.
-        EXPECT_EQ(ui.message(" Are You Sure ?", MessageButtons::YesNo, DefaultButton::second),
+        EXPECT_EQ(ui.message(" Are You Sure ?", MessageButtons::YesNo, DefaultButton::Second),
                   MessageAnswer::No);
       },
       "unexpected message box \" Are You Sure ?\"");
@@ -109,21 +109,21 @@ TEST(ScriptedService, UnforeseenInteractionsFailTheTest) {
         ScriptedService ui;
         ui.expectMessage("Saved", MessageAnswer::Ok);
         EXPECT_FALSE(ui.openFileName({"Open", "Drawing|*.dxf", ""}).has_value());
-        ui.message("Saved", MessageButtons::Ok, DefaultButton::first);
+        ui.message("Saved", MessageButtons::Ok, DefaultButton::First);
       },
       "unexpected open dialog");
   EXPECT_NONFATAL_FAILURE(
       {
         ScriptedService ui;
         ui.expectMessage("Done", MessageAnswer::Ok);
-        ui.message("Done.", MessageButtons::Ok, DefaultButton::first);
+        ui.message("Done.", MessageButtons::Ok, DefaultButton::First);
       },
       "where the script expects \"Done\"");
   EXPECT_NONFATAL_FAILURE(
       {
         ScriptedService ui;
         ui.expectMessage(" Overwrite ?", MessageAnswer::Ok);
-        EXPECT_EQ(ui.message(" Overwrite ?", MessageButtons::YesNo, DefaultButton::second),
+        EXPECT_EQ(ui.message(" Overwrite ?", MessageButtons::YesNo, DefaultButton::Second),
                   MessageAnswer::No);
       },
       "the script answers OK");

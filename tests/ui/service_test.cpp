@@ -13,16 +13,16 @@ TEST(DefaultAnswer, FollowsButtonsAndDefault) {
     MessageAnswer expected;
   };
   const Case cases[] = {
-      {MessageButtons::Ok, DefaultButton::first, MessageAnswer::Ok},
-      {MessageButtons::Ok, DefaultButton::second,
+      {MessageButtons::Ok, DefaultButton::First, MessageAnswer::Ok},
+      {MessageButtons::Ok, DefaultButton::Second,
        MessageAnswer::Ok},  // a single button is always the default
-      {MessageButtons::OkCancel, DefaultButton::second, MessageAnswer::Cancel},
-      {MessageButtons::YesNo, DefaultButton::first, MessageAnswer::Yes},
-      {MessageButtons::YesNo, DefaultButton::second, MessageAnswer::No},
-      {MessageButtons::RetryCancel, DefaultButton::first, MessageAnswer::Retry},
-      {MessageButtons::YesNoCancel, DefaultButton::second, MessageAnswer::No},
-      {MessageButtons::YesNoCancel, DefaultButton::third, MessageAnswer::Cancel},
-      {MessageButtons::YesNo, DefaultButton::third,
+      {MessageButtons::OkCancel, DefaultButton::Second, MessageAnswer::Cancel},
+      {MessageButtons::YesNo, DefaultButton::First, MessageAnswer::Yes},
+      {MessageButtons::YesNo, DefaultButton::Second, MessageAnswer::No},
+      {MessageButtons::RetryCancel, DefaultButton::First, MessageAnswer::Retry},
+      {MessageButtons::YesNoCancel, DefaultButton::Second, MessageAnswer::No},
+      {MessageButtons::YesNoCancel, DefaultButton::Third, MessageAnswer::Cancel},
+      {MessageButtons::YesNo, DefaultButton::Third,
        MessageAnswer::Yes},  // beyond the last button: the first
   };
   for (const Case& c : cases) {
@@ -41,7 +41,7 @@ TEST(QtFileFilter, ConvertsPipeNotation) {
       {"Tables|*.prn;*.out", "Tables (*.prn *.out)"},
       {"", ""},
   };
-  for (const auto& [pipe, qt] : cases) EXPECT_EQ(qtFileFilter(pipe), qt) << pipe;
+  for (const auto& [pipe, qt] : cases) EXPECT_EQ(QtFileFilter(pipe), qt) << pipe;
 }
 
 TEST(DefaultSuffix, IsTheFirstPatternsExtension) {
@@ -54,15 +54,15 @@ TEST(DefaultSuffix, IsTheFirstPatternsExtension) {
       {"", ""},
       {"Caption without patterns", ""},
   };
-  for (const auto& [pipe, suffix] : cases) EXPECT_EQ(defaultSuffix(pipe), suffix) << pipe;
+  for (const auto& [pipe, suffix] : cases) EXPECT_EQ(DefaultSuffix(pipe), suffix) << pipe;
 }
 
 TEST(ParsePoint, ReadsTwoOrThreeCoordinates) {
-  EXPECT_EQ(parsePoint("1300, 949.5"), (Point{1300, 949.5, 0}));
-  EXPECT_EQ(parsePoint(" -1.5e3 ,2, 7 "), (Point{-1500, 2, 7}));
+  EXPECT_EQ(ParsePoint("1300, 949.5"), (Point{1300, 949.5, 0}));
+  EXPECT_EQ(ParsePoint(" -1.5e3 ,2, 7 "), (Point{-1500, 2, 7}));
   for (const char* bad : {"", "1", "1,", "1,2,3,4", "a,b", "1;2", "1,2x", "inf,1"})
-    EXPECT_FALSE(parsePoint(bad).has_value()) << bad;
-  EXPECT_EQ(parsePoint(formatPoint({0.1, -2.25, 1e7})), (Point{0.1, -2.25, 1e7}));
+    EXPECT_FALSE(ParsePoint(bad).has_value()) << bad;
+  EXPECT_EQ(ParsePoint(FormatPoint({0.1, -2.25, 1e7})), (Point{0.1, -2.25, 1e7}));
 }
 
 TEST(Sinks, GoNowhereUntilThePanelConnectsThem) {

@@ -28,13 +28,13 @@ Error Error::InFile(const std::string& fileName) const {
 }
 
 std::string QuoteForMessage(std::string_view text) {
-  constexpr std::size_t maxShown = 40;
+  constexpr std::size_t kMaxShown = 40;
   std::string shown;
-  for (char c : text.substr(0, maxShown)) {
+  for (char c : text.substr(0, kMaxShown)) {
     const auto byte = static_cast<unsigned char>(c);
     shown += (byte < 0x20 || byte == 0x7F) ? '?' : c;
   }
-  if (text.size() > maxShown) shown += "...";
+  if (text.size() > kMaxShown) shown += "...";
   return "\"" + shown + "\"";
 }
 

@@ -243,21 +243,21 @@ class Reader {
           inserts[i].push_back(&static_cast<cad::Insert&>(e));
       });
     }
-    enum class Visit : unsigned char { notYet, onPath, done };
-    std::vector<Visit> visit(blocks.size(), Visit::notYet);
+    enum class Visit : unsigned char { NotYet, OnPath, Done };
+    std::vector<Visit> visit(blocks.size(), Visit::NotYet);
     struct Frame {
       std::size_t block;
       std::size_t next;  // the next of its inserts to follow
     };
     std::vector<Frame> path;
     for (std::size_t root = 0; root < blocks.size(); ++root) {
-      if (visit[root] != Visit::notYet || inserts[root].empty()) continue;
-      visit[root] = Visit::onPath;
+      if (visit[root] != Visit::NotYet || inserts[root].empty()) continue;
+      visit[root] = Visit::OnPath;
       path.push_back({root, 0});
       while (!path.empty()) {
         Frame& top = path.back();
         if (top.next == inserts[top.block].size()) {
-          visit[top.block] = Visit::done;
+          visit[top.block] = Visit::Done;
           path.pop_back();
           continue;
         }
@@ -265,13 +265,13 @@ class Reader {
         const auto found = indexOf.find(&insert.BlockDefinition());
         if (found == indexOf.end()) continue;
         const std::size_t target = found->second;
-        if (visit[target] == Visit::onPath) {
+        if (visit[target] == Visit::OnPath) {
           Repaired("the insertion of block \"" + insert.BlockDefinition().Name() +
                    "\" into block \"" + blocks[top.block]->Name() +
                    "\", which made the blocks insert each other, dropped");
           insert.Erase();
-        } else if (visit[target] == Visit::notYet) {
-          visit[target] = Visit::onPath;
+        } else if (visit[target] == Visit::NotYet) {
+          visit[target] = Visit::OnPath;
           path.push_back({target, 0});
         }
       }

@@ -63,10 +63,10 @@ int HexDigit(char c) {
   return -1;
 }
 
-bool ReadHex(std::string_view text, std::size_t at, std::size_t digits, unsigned& value) {
-  if (at + digits > text.size()) return false;
+bool ReadHex(std::string_view text, std::size_t at, std::size_t kDigits, unsigned& value) {
+  if (at + kDigits > text.size()) return false;
   value = 0;
-  for (std::size_t k = 0; k < digits; ++k) {
+  for (std::size_t k = 0; k < kDigits; ++k) {
     const int d = HexDigit(text[at + k]);
     if (d < 0) return false;
     value = value * 16 + static_cast<unsigned>(d);
@@ -188,9 +188,9 @@ std::string IconvNameForCodePage(std::string_view codePage) {
 }
 
 void AppendUnicodeEscape(std::string& out, unsigned unit) {
-  static constexpr char digits[] = "0123456789ABCDEF";
+  static constexpr char kDigits[] = "0123456789ABCDEF";
   out += "\\U+";
-  for (int shift = 12; shift >= 0; shift -= 4) out += digits[(unit >> shift) & 0xF];
+  for (int shift = 12; shift >= 0; shift -= 4) out += kDigits[(unit >> shift) & 0xF];
 }
 
 }  // namespace

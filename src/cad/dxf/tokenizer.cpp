@@ -24,7 +24,7 @@ namespace duvra::dxf {
 
 namespace {
 
-constexpr int maxGroupCode = 1071;
+constexpr int kMaxGroupCode = 1071;
 
 std::string_view WithoutByteOrderMark(std::string_view text) {
   if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
@@ -43,7 +43,7 @@ bool ParseGroupCode(std::string_view line, int& code) {
     if (c < '0' || c > '9') return false;
     code = code * 10 + (c - '0');
   }
-  return code <= maxGroupCode;
+  return code <= kMaxGroupCode;
 }
 
 // The code line as writers put it, right-aligned in three columns or four digits ("  0", " 10",
@@ -73,7 +73,7 @@ inline bool ReadWrittenCode(const char*& at, const char* end, unsigned& code) {
   }
   const char* next = at + length;
   if (*next == '\r') ++next;
-  if (*next != '\n' || value > static_cast<unsigned>(maxGroupCode)) return false;
+  if (*next != '\n' || value > static_cast<unsigned>(kMaxGroupCode)) return false;
   code = value;
   at = next;
   return true;
@@ -146,7 +146,7 @@ bool Tokenizer::ReadPair(GroupPair& pair) {
     const auto digits = at - digitsStart;
     while (at != end && (*at == ' ' || *at == '\t')) ++at;
     if (at != end && *at == '\r') ++at;
-    if (digits == 0 || digits > 4 || code > maxGroupCode || at == end || *at != '\n')
+    if (digits == 0 || digits > 4 || code > kMaxGroupCode || at == end || *at != '\n')
       return ReadPairSlowly(pair);
   }
   const std::size_t valueStart = static_cast<std::size_t>(at - text) + 1;

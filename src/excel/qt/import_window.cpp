@@ -135,7 +135,7 @@ ImportChoice ImportWindow::Choice() const {
   for (int i = 0; i < 5; ++i) {
     if (options_[static_cast<std::size_t>(i)]->isChecked()) return static_cast<ImportChoice>(i);
   }
-  return ImportChoice::import;
+  return ImportChoice::Import;
 }
 
 void ImportWindow::SetWorkbook(const std::string& path) {

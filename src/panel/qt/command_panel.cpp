@@ -159,7 +159,7 @@ CommandPanel::~CommandPanel() {
 void CommandPanel::buildControls() {
   for (const auto& spec : ControlSpecs()) {
     QAbstractButton* control = nullptr;
-    if (spec.kind == ControlKind::checkBox) {
+    if (spec.kind == ControlKind::CheckBox) {
       control = new QCheckBox(Q(spec.caption), this);
     } else {
       control = new WrappingButton(Q(spec.caption), this);
@@ -287,13 +287,13 @@ bool CommandPanel::captionsFit(double scale) const {
     if (widenedToCaption(spec.id)) continue;
     const QAbstractButton* control = button(spec.id);
     const CaptionKind kind =
-        spec.kind == ControlKind::checkBox ? CaptionKind::checkBox : CaptionKind::button;
+        spec.kind == ControlKind::CheckBox ? CaptionKind::CheckBox : CaptionKind::Button;
     if (!CaptionFits(kind, control->font(), control->style(), control->text(),
                      at.rect(spec.place).size()))
       return false;
   }
   for (const auto& placed : labels_) {
-    if (!CaptionFits(CaptionKind::label, placed.label->font(), placed.label->style(),
+    if (!CaptionFits(CaptionKind::Label, placed.label->font(), placed.label->style(),
                      placed.label->text(), at.rect(placed.place).size()))
       return false;
   }
@@ -319,7 +319,7 @@ void CommandPanel::relayout() {
       // Side by side from their designed left edges, each as wide as its caption.
       place.moveLeft(std::max(place.left(), widenedRight + 1));
       place.setWidth(
-          CaptionWidth(CaptionKind::button, control->font(), control->style(), control->text()) +
+          CaptionWidth(CaptionKind::Button, control->font(), control->style(), control->text()) +
           2);
       place.setHeight(std::max(place.height(), control->fontMetrics().height() + 2 * kButtonPadY));
       widenedRight = place.right();
@@ -540,7 +540,7 @@ void CommandPanel::ShowImportForm() {
 
 bool CommandPanel::ImportChoiceSelected() const {
   const auto* window = dynamic_cast<const excel::ImportWindow*>(importWindow_.data());
-  return window == nullptr || window->Choice() == excel::ImportChoice::import;
+  return window == nullptr || window->Choice() == excel::ImportChoice::Import;
 }
 
 void CommandPanel::ShowProfileDesigner() {
@@ -584,18 +584,18 @@ void CommandPanel::ShowTable(session::TableRequest table) {
     window->control().onConfigure = [this] { ShowOutputConfig(); };
     tableWindow_ = window;
   }
-  if (table == TableRequest::none) return;
+  if (table == TableRequest::None) return;
   tables::LoadRequestedTable(window->editor(), table);
   // The SEWER and Output tables show the report header above them; the diameter table leaves its
   // second caption empty.
-  if (table == TableRequest::sewer || table == TableRequest::output) {
+  if (table == TableRequest::Sewer || table == TableRequest::Output) {
     HeaderCaptions captions = InitialHeaderCaptions();
     for (int i = 0; i < kHeaderLabelCount; ++i) {
       captions[static_cast<std::size_t>(i)] = window->headerLabel(i).text().toStdString();
     }
     controller_->FillReportHeader(captions);
     window->SetHeaderCaptions(captions);
-  } else if (table == TableRequest::diameter) {
+  } else if (table == TableRequest::Diameter) {
     window->SetHeaderCaption(1, "");
   }
   window->show();

@@ -203,22 +203,22 @@ bool MainWindow::captionsFit(double scale) const {
     if (widget == guideLabel_) {
       for (int step = 0; step <= kLastGuideStep; ++step) {
         const auto label = GuidePageOf(step).label;
-        if (label && !fits(CaptionKind::wrapped, widget, Q(*label), where)) return false;
+        if (label && !fits(CaptionKind::Wrapped, widget, Q(*label), where)) return false;
       }
     } else if (auto* button = qobject_cast<const QPushButton*>(widget)) {
-      if (!widget->isHidden() && !fits(CaptionKind::button, widget, button->text(), where))
+      if (!widget->isHidden() && !fits(CaptionKind::Button, widget, button->text(), where))
         return false;
     } else if (auto* label = qobject_cast<const QLabel*>(widget)) {
-      if (widget != splash_ && !fits(CaptionKind::label, widget, label->text(), where))
+      if (widget != splash_ && !fits(CaptionKind::Label, widget, label->text(), where))
         return false;
     }
   }
   for (const auto& [widget, where] : placedInFrames_) {
     if (auto* button = qobject_cast<const QPushButton*>(widget)) {
-      if (!fits(CaptionKind::button, widget, button->text(), where)) return false;
+      if (!fits(CaptionKind::Button, widget, button->text(), where)) return false;
     } else if (auto* label = qobject_cast<const QLabel*>(widget);
                label != nullptr && !label->text().isEmpty()) {
-      if (!fits(CaptionKind::label, widget, label->text(), where)) return false;
+      if (!fits(CaptionKind::Label, widget, label->text(), where)) return false;
     }
   }
   return true;

@@ -38,20 +38,20 @@ bool CaptionFits(CaptionKind kind, const QFont& font, const QStyle* style, const
                  QSize size) {
   const QFontMetrics metrics(font);
   switch (kind) {
-    case CaptionKind::button: {
+    case CaptionKind::Button: {
       const int width = size.width() - 2 * kButtonPadX;
       const int height = size.height() - 2 * kButtonPadY;
       const QRect needed = metrics.boundingRect(QRect(0, 0, width, kTall),
                                                 Qt::AlignHCenter | Qt::TextWordWrap, caption);
       return needed.width() <= width && needed.height() <= height;
     }
-    case CaptionKind::wrapped: {
+    case CaptionKind::Wrapped: {
       const QRect needed = metrics.boundingRect(QRect(0, 0, size.width(), kTall),
                                                 Qt::AlignLeft | Qt::TextWordWrap, caption);
       return needed.width() <= size.width() && needed.height() <= size.height();
     }
-    case CaptionKind::checkBox:
-    case CaptionKind::label:
+    case CaptionKind::CheckBox:
+    case CaptionKind::Label:
       return CaptionWidth(kind, font, style, caption) <= size.width() &&
              metrics.height() <= size.height();
   }
@@ -61,12 +61,12 @@ bool CaptionFits(CaptionKind kind, const QFont& font, const QStyle* style, const
 int CaptionWidth(CaptionKind kind, const QFont& font, const QStyle* style, const QString& caption) {
   const int text = QFontMetrics(font).horizontalAdvance(caption);
   switch (kind) {
-    case CaptionKind::checkBox:
+    case CaptionKind::CheckBox:
       return style->pixelMetric(QStyle::PM_IndicatorWidth) +
              style->pixelMetric(QStyle::PM_CheckBoxLabelSpacing) + text + 2;
-    case CaptionKind::button: return text + 2 * kButtonPadX;
-    case CaptionKind::label:
-    case CaptionKind::wrapped: return text;
+    case CaptionKind::Button: return text + 2 * kButtonPadX;
+    case CaptionKind::Label:
+    case CaptionKind::Wrapped: return text;
   }
   return text;
 }

@@ -42,10 +42,10 @@ inline constexpr double kFitScaleStep = 0.05;
 
 // How a caption sits in its control.
 enum class CaptionKind {
-  button,    // centred, word-wrapped over as many lines as the height holds
-  checkBox,  // one line right of the check mark
-  label,     // one line
-  wrapped,   // word-wrapped from the top left
+  Button,    // centred, word-wrapped over as many lines as the height holds
+  CheckBox,  // one line right of the check mark
+  Label,     // one line
+  Wrapped,   // word-wrapped from the top left
 };
 
 // The room the control's frame takes around the caption, in pixels.

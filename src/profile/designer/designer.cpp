@@ -454,7 +454,7 @@ void Designer::RunPass(render::PlotMode mode, const OutputMedia& media) {
       render::PlotTargets{onScreen ? &screen_ : &outputScreen, media.dxf, media.paper});
   engine::EngineContext ctx = session_.Engine(feedback_);
   render::SheetDrawing drawing;
-  drawing.screenViewHeight = scaleHeight();
+  drawing.screenViewHeight = ScaleHeight();
   drawing.UsePackagesOf(session_.drawing, session_.network);
   drawing.flowRatio = [&ctx](double q, std::int32_t line) {
     return engine::ComputeFlowRatio(ctx, q, line);

@@ -88,26 +88,26 @@ class Designer {
   // emptied).
   void LayOut();
   // An output pass of the current sheet in `mode` (DXF file or a paper-space mode) into `media`;
-  // the display list keeps the last screen pass. Its outcome is `lastPass()`.
+  // the display list keeps the last screen pass. Its outcome is `LastPass()`.
   void DrawOutput(render::PlotMode mode, const OutputMedia& media);
   // The plot mode of the pass in progress; the screen between passes.
   render::PlotMode CurrentPlotMode() const { return plotMode_; }
 
   DesignerState state;
-  const render::ScreenList& screen() const { return screen_; }
-  const std::vector<std::string>& sheetList() const { return sheetList_; }
-  int zoomValue() const { return zoomValue_; }
-  double scaleHeight() const { return 50.0 * zoomValue_ + 600; }
-  double scaleWidth() const { return 50.0 * zoomValue_ + 400; }
+  const render::ScreenList& Screen() const { return screen_; }
+  const std::vector<std::string>& SheetList() const { return sheetList_; }
+  int ZoomValue() const { return zoomValue_; }
+  double ScaleHeight() const { return 50.0 * zoomValue_ + 600; }
+  double ScaleWidth() const { return 50.0 * zoomValue_ + 400; }
   // The vertical extent of the view in sheet units.
-  double ViewHeightUnits() const { return scaleHeight() / kPictureUnitsPerSheetUnit; }
-  const render::SheetPassResult& lastPass() const { return lastPass_; }
+  double ViewHeightUnits() const { return ScaleHeight() / kPictureUnitsPerSheetUnit; }
+  const render::SheetPassResult& LastPass() const { return lastPass_; }
   // What the passes tell the user, and the Esc poll.
   command::Feedback& UserFeedback() { return feedback_; }
   // While held, the passes leave the progress bar alone (SheetProgress holds it).
   void HoldProgressBar(bool held) { progressHeld_ = held; }
-  int passCount() const { return passCount_; }
-  std::int32_t sheetCount() const { return session_.engine.sheetCount; }
+  int PassCount() const { return passCount_; }
+  std::int32_t SheetCount() const { return session_.engine.sheetCount; }
   // Picture units per sheet unit of the designer's view.
   static constexpr double kPictureUnitsPerSheetUnit = 35.0;
   // Sheet units above a band's base that the opening view keeps in sight: the profile's frame

@@ -99,7 +99,7 @@ std::string DesignEdits::CoverText(std::int32_t line) const {
 }
 
 void DesignEdits::ShowCurrentLine() {
-  panel.costText = designer_.lastPass().costText;
+  panel.costText = designer_.LastPass().costText;
   const std::int32_t line = CurrentLine();
   if (line == 0) return;
   panel.slopeText = SlopeText(line);

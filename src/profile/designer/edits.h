@@ -93,8 +93,8 @@ class DesignEdits {
 
   EditPanelValues panel;
   // Redesigns run so far, and the outcome of the last.
-  int redesignCount() const { return redesigns_; }
-  command::Outcome lastOutcome() const { return lastOutcome_; }
+  int RedesignCount() const { return redesigns_; }
+  command::Outcome LastOutcome() const { return lastOutcome_; }
 
  private:
   // The records a redesign from the current line may change, kept so that a design the engine

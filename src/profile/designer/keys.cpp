@@ -44,7 +44,7 @@ bool KeyMap::NavigationKey(int code, int shift) {
       if (s.currentSheet >= 1) designer_.ChooseSheet(s.currentSheet - 1);
       return true;
     case key::kPageDown:
-      if (s.currentSheet < designer_.sheetCount() - 1) designer_.ChooseSheet(s.currentSheet + 1);
+      if (s.currentSheet < designer_.SheetCount() - 1) designer_.ChooseSheet(s.currentSheet + 1);
       return true;
     case key::kUp:
     case key::kDown:

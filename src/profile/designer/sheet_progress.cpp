@@ -14,7 +14,7 @@ SheetProgress::SheetProgress(Designer& designer) : designer_(designer) {
   designer_.HoldProgressBar(true);
   designer_.UserFeedback().BeginProgress();
   designer_.UserFeedback().ReportProgress(0,
-                                          static_cast<std::int64_t>(designer_.sheetList().size()));
+                                          static_cast<std::int64_t>(designer_.SheetList().size()));
 }
 
 SheetProgress::~SheetProgress() {
@@ -24,12 +24,12 @@ SheetProgress::~SheetProgress() {
 
 void SheetProgress::SheetDone(int done) {
   designer_.UserFeedback().ReportProgress(done,
-                                          static_cast<std::int64_t>(designer_.sheetList().size()));
+                                          static_cast<std::int64_t>(designer_.SheetList().size()));
 }
 
 bool SheetProgress::ShowSheet(int index) {
   const auto now = std::chrono::steady_clock::now();
-  const bool last = index + 1 >= static_cast<int>(designer_.sheetList().size());
+  const bool last = index + 1 >= static_cast<int>(designer_.SheetList().size());
   if (!last && lastShown_ && now - *lastShown_ < kShowInterval) return false;
   lastShown_ = now;
   return true;

@@ -139,7 +139,7 @@ bool DrawPanel::DrawInto(cad::Document& document) {
   designer::OutputMedia media{.paper = &paper};
   if (defineBlocks) media.prepareBlocks = [&] { defineBlocks(document); };
   designer_.DrawOutput(mode, media);
-  const render::SheetPassResult& pass = designer_.lastPass();
+  const render::SheetPassResult& pass = designer_.LastPass();
   return !pass.cancelled && !pass.failed;
 }
 
@@ -206,7 +206,7 @@ int DrawPanel::DrawAllSheets() {
     s.insertionPointHeld = true;
     MakeColourLayers(*document, session_.settings);
     Restore();
-    const int sheets = static_cast<int>(designer_.sheetList().size());
+    const int sheets = static_cast<int>(designer_.SheetList().size());
     designer::SheetProgress progress(designer_);
     for (int k = 0; k < sheets; ++k) {
       const bool shown = progress.ShowSheet(k);
@@ -236,7 +236,7 @@ int DrawPanel::DrawAllSheets() {
   }
   if (ended) return drawn;  // the log's last line stays "Cancel" or the failure
   feedback_.LogText("Draw All: " + std::to_string(drawn) + " of " +
-                    std::to_string(designer_.sheetList().size()) + " sheets drawn into " +
+                    std::to_string(designer_.SheetList().size()) + " sheets drawn into " +
                     document->Name());
   if (drawn > 0) LogKeyPlanAdvice();
   return drawn;

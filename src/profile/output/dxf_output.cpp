@@ -15,7 +15,7 @@ namespace {
 
 // The designer's pass into the file's stream.
 void DxfPass(designer::Designer& designer, DxfOutputFile& file) {
-  designer.DrawOutput(render::PlotMode::DxfFile, designer::OutputMedia{.dxf = &file.stream()});
+  designer.DrawOutput(render::PlotMode::DxfFile, designer::OutputMedia{.dxf = &file.Stream()});
 }
 
 // One message naming the file, and a log line.
@@ -45,10 +45,10 @@ command::Outcome Finish(command::Feedback& feedback, DxfOutputFile& file, int sh
   try {
     file.Finish();
     feedback.LogText("Profile DXF: " + std::to_string(sheets) +
-                     (sheets == 1 ? " sheet" : " sheets") + " written to " + file.path());
+                     (sheets == 1 ? " sheet" : " sheets") + " written to " + file.Path());
     return command::Outcome::Done;
   } catch (const std::exception& failure) {
-    return Report(feedback, file.path(), failure);
+    return Report(feedback, file.Path(), failure);
   }
 }
 
@@ -84,13 +84,13 @@ void DrawCurrentSheet(designer::Designer& designer, DxfOutputFile& file) {
 }
 
 void DrawAllSheets(designer::Designer& designer, DxfOutputFile& file) {
-  const int count = static_cast<int>(designer.sheetList().size());
+  const int count = static_cast<int>(designer.SheetList().size());
   designer::SheetProgress progress(designer);
   for (int index = 0; index < count; ++index) {
     // Chosen in the list: the sheet becomes current and is shown.
     if (progress.ShowSheet(index)) designer.ChooseSheet(index);
-    file.stream().originX += 0;
-    file.stream().originY += kSheetSpacing;
+    file.Stream().originX += 0;
+    file.Stream().originY += kSheetSpacing;
     // Made current once more from the list's index, then drawn into the file.
     designer.state.currentSheet = static_cast<std::int16_t>(index);
     designer.LoadSheetBands();
@@ -110,7 +110,7 @@ DxfFileChoice AskDxfFile(ui::Service& ui, command::Feedback& feedback) {
   if (name->empty()) return {DxfFileChoice::NotChosen, {}};
   std::error_code error;
   if (std::filesystem::exists(*name, error)) {
-    if (ui.message(" Overwrite ?", ui::MessageButtons::YesNo, ui::DefaultButton::second) !=
+    if (ui.message(" Overwrite ?", ui::MessageButtons::YesNo, ui::DefaultButton::Second) !=
         ui::MessageAnswer::Yes) {
       return {DxfFileChoice::NotChosen, {}};
     }
@@ -125,7 +125,7 @@ command::Outcome WriteSheetDxf(designer::Designer& designer, ui::Service& ui,
   try {
     DrawCurrentSheet(designer, *file);
   } catch (const std::exception& failure) {
-    return Report(feedback, file->path(), failure);
+    return Report(feedback, file->Path(), failure);
   }
   return Finish(feedback, *file, 1);
 }
@@ -137,9 +137,9 @@ command::Outcome WriteAllSheetsDxf(designer::Designer& designer, ui::Service& ui
   try {
     DrawAllSheets(designer, *file);
   } catch (const std::exception& failure) {
-    return Report(feedback, file->path(), failure);
+    return Report(feedback, file->Path(), failure);
   }
-  return Finish(feedback, *file, static_cast<int>(designer.sheetList().size()));
+  return Finish(feedback, *file, static_cast<int>(designer.SheetList().size()));
 }
 
 }  // namespace duvra::profile::output

@@ -39,8 +39,8 @@ class DxfOutputFile {
   // Raises support::ReplaceFileError naming the file when its temporary file cannot be made.
   explicit DxfOutputFile(const std::string& path);
 
-  render::ProfileDxf& stream() { return dxf_; }
-  const std::string& path() const { return file_.path(); }
+  render::ProfileDxf& Stream() { return dxf_; }
+  const std::string& Path() const { return file_.Path(); }
   // Trailer; the header and tables sections (extents, line types) before the records, then the
   // named file is replaced. Raises support::ReplaceFileError naming the file on
   // failure, and the named file is left as it was.

@@ -31,8 +31,8 @@ class PaperSpaceTarget final : public render::PlotTarget {
   void Viewport(const render::ViewportPrimitive& viewport) override;
 
   // Entities added to paper space (attribute texts included) and to model space.
-  std::size_t paperEntities() const { return paperEntities_; }
-  std::size_t modelEntities() const { return modelEntities_; }
+  std::size_t PaperEntities() const { return paperEntities_; }
+  std::size_t ModelEntities() const { return modelEntities_; }
 
  private:
   cad::Point3 At(render::SheetPoint p) const;

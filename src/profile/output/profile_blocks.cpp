@@ -127,7 +127,7 @@ class BlockBuilder {
   }
 
   // The definition being made (null between definitions).
-  cad::Block* current() const { return block_; }
+  cad::Block* Current() const { return block_; }
   void Done() { block_ = nullptr; }
 
  private:
@@ -390,7 +390,7 @@ ProfileBlocksResult DefineProfileBlocks(cad::Document& document, const ProfileBl
       result.defined.emplace_back(name);
     } catch (const cad::Error& failure) {
       // Nothing of a definition that could not be made whole stays behind.
-      if (cad::Block* partial = builder.current(); partial != nullptr && !partial->IsErased()) {
+      if (cad::Block* partial = builder.Current(); partial != nullptr && !partial->IsErased()) {
         try {
           partial->Delete();
         } catch (const cad::Error&) {
@@ -462,8 +462,8 @@ bool cfgplot(session::Session& session, designer::Designer& designer, command::F
       .sheetFrameWidth = render::SheetFrameWidth(session.network, session.engine)};
   const ProfileBlocksResult result = DefineProfileBlocks(*document, source);
   for (const std::string& note : result.notes) feedback.LogText(note);
-  if (!result.ok()) feedback.ShowMessage(result.error, command::MessageButtons::Ok);
-  return result.ok();
+  if (!result.Ok()) feedback.ShowMessage(result.error, command::MessageButtons::Ok);
+  return result.Ok();
 }
 
 void DeleteProfileBlocks(session::Session& session, designer::Designer& designer,

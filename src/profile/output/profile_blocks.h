@@ -63,7 +63,7 @@ struct ProfileBlocksResult {
   // The drawing's description of the failure that ended the preparation; empty when it ran to
   // its end. The definition that failed is not left behind.
   std::string error;
-  bool ok() const { return error.empty(); }
+  bool Ok() const { return error.empty(); }
 };
 
 // Makes the layers and text styles the table format calls for and defines every profile block

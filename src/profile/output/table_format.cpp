@@ -120,11 +120,11 @@ void TableFormatEditor::Changed() {
   if (changed) changed();
 }
 
-int TableFormatEditor::viewBoxColour() const {
+int TableFormatEditor::ViewBoxColour() const {
   return support::ClampToInt32(session_.settings.styleRows[0].colour);
 }
 
-int TableFormatEditor::selectBoxColour() const {
+int TableFormatEditor::SelectBoxColour() const {
   return support::ClampToInt32(support::Val(session_.settings.styleRows[0].style.Text()));
 }
 
@@ -279,7 +279,7 @@ void TableFormatEditor::Save() {
   if (!name || name->empty()) return;
   const std::filesystem::path path(*name);
   if (IsFile(path) && ui_.message(" Overwrite ?", ui::MessageButtons::YesNo,
-                                  ui::DefaultButton::second) != ui::MessageAnswer::Yes) {
+                                  ui::DefaultButton::Second) != ui::MessageAnswer::Yes) {
     return;  // the file in use stays the one it was
   }
   model::SettingsImage image;

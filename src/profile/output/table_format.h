@@ -55,7 +55,7 @@ class TableFormatEditor {
                     command::Feedback& feedback, model::ProgramFolders folders);
 
   // The row list as filled when the designer is created.
-  const std::vector<std::string>& rowList() const { return rowList_; }
+  const std::vector<std::string>& RowList() const { return rowList_; }
 
   // "Config": hides a shown editor (nothing written); shows a hidden one with "Viewbox"
   // selected, unless the key-plan settings panel is shown.
@@ -65,27 +65,27 @@ class TableFormatEditor {
   // Choosing entry k of the row list. The list stays open while boxes change: leaving an edit
   // box applies what was typed (the window's part), so picking another row loses nothing.
   void Select(int k);
-  int selected() const { return selected_; }
+  int Selected() const { return selected_; }
 
   // An edit box's text changed (typed, or filled for a newly selected row).
   void SetBoxText(int box, const std::string& text);
-  const std::string& boxText(int box) const { return boxes_[static_cast<std::size_t>(box)]; }
-  const Control& box(int index) const { return boxControls_[static_cast<std::size_t>(index)]; }
+  const std::string& BoxText(int box) const { return boxes_[static_cast<std::size_t>(box)]; }
+  const Control& Box(int index) const { return boxControls_[static_cast<std::size_t>(index)]; }
 
   // "Middle" and its label "Alignment:".
-  bool middle() const { return middle_; }
-  const Control& middleControl() const { return middleControl_; }
+  bool Middle() const { return middle_; }
+  const Control& MiddleControl() const { return middleControl_; }
   void SetMiddle(bool ticked);
   // "Visiable" (true) and "Unvisiable".
-  bool visible() const { return visible_; }
+  bool Visible() const { return visible_; }
   void SetVisible(bool on);
   // The view-box preview and its select-box mark (shown with "Select Box Color").
-  bool viewBoxPreviewShown() const { return boxControls_[0].shown; }
+  bool ViewBoxPreviewShown() const { return boxControls_[0].shown; }
 
   // The preview colours (colour numbers): the selected row, the view box, the select box.
-  int rowColour() const { return rowColour_; }
-  int viewBoxColour() const;
-  int selectBoxColour() const;
+  int RowColour() const { return rowColour_; }
+  int ViewBoxColour() const;
+  int SelectBoxColour() const;
 
   // A click on the row-colour preview, or a left or right button on the view-box preview:
   // selects "Viewbox".

@@ -59,7 +59,7 @@ command::Outcome WriteDesignToSewerRecords(acad::AcadContext& context) {
   const std::int32_t count = context.network.lineCount;
   if (count <= 0) return command::Outcome::Done;
   const std::optional<std::vector<Found>> found =
-      annotate::CheckAnnotationInput(context, annotate::Needs::loadedLines) ? CheckRecords(context)
+      annotate::CheckAnnotationInput(context, annotate::Needs::LoadedLines) ? CheckRecords(context)
                                                                             : std::nullopt;
   if (!found) return command::Outcome::StoppedBecause("the drawing does not hold the loaded lines");
   try {

@@ -39,7 +39,7 @@ JoinLeader DrawJoinLeader(SheetPass& pass, const model::SewerLine& from, double 
   const PassValues& v = pass.Values();
   const SheetView& in = pass.View();
   const PlotMode mode = pass.CurrentPlotMode();
-  Plotter& plot = pass.plotter();
+  Plotter& plot = pass.Plot();
   const model::SewerLine& line = pass.Line(v.drawnLine);
   const double colour = pass.Row(kLateralInfoRow).colour;
   const double g = (in.sheetLengthOption == 1 || in.sheetLengthOption == 3) ? 0.0 : 1.2;
@@ -75,13 +75,13 @@ JoinLeader DrawJoinLeader(SheetPass& pass, const model::SewerLine& from, double 
 void InsertFromBlock(SheetPass& pass, const model::SewerLine& from, const std::string& sheet,
                      SheetPoint zero, SheetPoint at) {
   const PlotMode mode = pass.CurrentPlotMode();
-  pass.plotter().PaperText(TextPrimitive{.mode = mode,
-                                         .at = zero,
-                                         .colour = ColourIndex(pass.Row(kLateralInfoRow).colour),
-                                         .height = 0.25,
-                                         .rotation = 0,
-                                         .style = {},
-                                         .text = "0"});
+  pass.Plot().PaperText(TextPrimitive{.mode = mode,
+                                      .at = zero,
+                                      .colour = ColourIndex(pass.Row(kLateralInfoRow).colour),
+                                      .height = 0.25,
+                                      .rotation = 0,
+                                      .style = {},
+                                      .text = "0"});
   BlockPrimitive block{
       .mode = mode,
       .name = "FROM",
@@ -97,7 +97,7 @@ void InsertFromBlock(SheetPass& pass, const model::SewerLine& from, const std::s
   try {
     InsertFilled(pass, block);
   } catch (const PlotFailure& failure) {
-    pass.feedback().ShowMessage(failure.what());
+    pass.Feedback().ShowMessage(failure.what());
   }
 }
 
@@ -107,7 +107,7 @@ void SheetDrawing::DrawJoin(SheetPass& pass, std::int32_t f, double lg2, double 
   const PassValues& v = pass.Values();
   const SheetView& in = pass.View();
   const PlotMode mode = pass.CurrentPlotMode();
-  Plotter& plot = pass.plotter();
+  Plotter& plot = pass.Plot();
   const std::int32_t j = v.drawnLine;
   if (pass.Link(j).downLine == 0) return;
   const model::SewerLine& from = pass.Line(f);
@@ -143,7 +143,7 @@ void SheetDrawing::DrawOutsideJoin(SheetPass& pass, std::int32_t f, double lg2, 
   const PassValues& v = pass.Values();
   const SheetView& in = pass.View();
   const PlotMode mode = pass.CurrentPlotMode();
-  Plotter& plot = pass.plotter();
+  Plotter& plot = pass.Plot();
   const std::int32_t j = v.drawnLine;
   const model::SewerLine& from = pass.OutsideLine(f);
   const model::SewerLine& line = pass.Line(j);

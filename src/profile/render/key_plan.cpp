@@ -37,8 +37,8 @@ std::vector<KeyPlanWindow> KeyPlanWindows(const SheetPass& pass, std::int32_t hi
   // Computed in full precision: a large plan height must not overflow the threshold.
   const double threshold = planHeight * 10 + 15;
   for (std::int32_t k = high; k >= low && k >= 1; --k) {
-    const std::int32_t L = pass.ProfileLine(k);
-    const model::SewerLine& line = pass.Line(L);
+    const std::int32_t lineIndex = pass.ProfileLine(k);
+    const model::SewerLine& line = pass.Line(lineIndex);
     for (const SheetPoint q : {SheetPoint{line.x1, line.y1}, SheetPoint{line.x2, line.y2}}) {
       const float qx = static_cast<float>(q.x);
       const float qy = static_cast<float>(q.y);
@@ -56,12 +56,12 @@ std::vector<KeyPlanWindow> KeyPlanWindows(const SheetPass& pass, std::int32_t hi
     next += sign * line.length / 10.0;
     const SheetPoint p2{line.x2, line.y2};
     const double angle = CalcAng(p1, p2);
-    const bool branchEnd = pass.IsLastOfBranch(L);
+    const bool branchEnd = pass.IsLastOfBranch(lineIndex);
     const bool split = (maxY - minY) * std::cos(angle * 3.14159265358979 / 180) > threshold;
     if (!(split || k == low || branchEnd)) continue;
 
     KeyPlanWindow w;
-    w.lastLine = L;
+    w.lastLine = lineIndex;
     w.firstStation = station;
     w.endStation = next;
     const double left = station - 2.5;
@@ -118,7 +118,7 @@ std::optional<std::string> KeyPlanHeightAdvice(const SheetView& view) {
 void SheetDrawing::KeyPlan(SheetPass& pass) {
   const SheetView& in = pass.View();
   if (!in.planDraw) return;
-  command::Feedback& feedback = pass.feedback();
+  command::Feedback& feedback = pass.Feedback();
   if (feedback.CancelKeyPressed()) {
     feedback.SetProgress(0);
     feedback.SetProgressText("");
@@ -126,32 +126,32 @@ void SheetDrawing::KeyPlan(SheetPass& pass) {
     feedback.LogText("Cancel");
     return;
   }
-  if (pass.data().fromWorkbook) return;
+  if (pass.Data().fromWorkbook) return;
   // Only Block-Attrib output touches the drawing.
   const PlotMode mode = pass.CurrentPlotMode();
   if (mode != PlotMode::BlockAttrib) return;
   const PassValues& v = pass.Values();
   for (const KeyPlanWindow& w :
        KeyPlanWindows(pass, v.bandHigh, v.bandLow, v.bandBaseY, in.keyPlanHeight)) {
-    pass.plotter().PaperText(TextPrimitive{.mode = mode,
-                                           .at = w.labelAt,
-                                           .colour = 3,
-                                           .height = 0.6,
-                                           .rotation = 0,
-                                           .style = {},
-                                           .layer = "Pview",
-                                           .text = w.label});
-    pass.plotter().Block(BlockPrimitive{.mode = mode,
-                                        .name = "North",
-                                        .at = w.northAt,
-                                        .rotation = w.northRotation,
+    pass.Plot().PaperText(TextPrimitive{.mode = mode,
+                                        .at = w.labelAt,
                                         .colour = 3,
-                                        .layer = "pview",
-                                        .attributes = {}});
+                                        .height = 0.6,
+                                        .rotation = 0,
+                                        .style = {},
+                                        .layer = "Pview",
+                                        .text = w.label});
+    pass.Plot().Block(BlockPrimitive{.mode = mode,
+                                     .name = "North",
+                                     .at = w.northAt,
+                                     .rotation = w.northRotation,
+                                     .colour = 3,
+                                     .layer = "pview",
+                                     .attributes = {}});
     if (!w.hasViewport) continue;
     ViewportPrimitive viewport = w.viewport;
     viewport.mode = mode;
-    pass.plotter().Viewport(viewport);
+    pass.Plot().Viewport(viewport);
   }
 }
 

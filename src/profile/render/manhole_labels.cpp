@@ -20,7 +20,7 @@ void SheetDrawing::DrawIncoming(SheetPass& pass, const model::SewerLine& in, dou
                                 double& stubCrownY) {
   const PassValues& v = pass.Values();
   const PlotMode mode = pass.CurrentPlotMode();
-  Plotter& plot = pass.plotter();
+  Plotter& plot = pass.Plot();
   const model::SewerLine& line = pass.Line(v.drawnLine);
   const double angle = std::atan(10.0 * in.slope);
   const double joinInvertY = v.invertY1 + (in.invertDown - line.invertUp);
@@ -54,17 +54,17 @@ void SheetDrawing::DrawIncoming(SheetPass& pass, const model::SewerLine& in, dou
 bool SheetDrawing::DrawBandStart(SheetPass& pass) {
   const PassValues& v = pass.Values();
   const PlotMode mode = pass.CurrentPlotMode();
-  Plotter& plot = pass.plotter();
-  const std::int32_t L = v.drawnLine;
-  const engine::LineLink& link = pass.Link(L);
+  Plotter& plot = pass.Plot();
+  const std::int32_t lineIndex = v.drawnLine;
+  const engine::LineLink& link = pass.Link(lineIndex);
   const double ts = v.textScale;
   if (v.drawnPosition == v.bandHigh && link.mainUpLine > 0 && link.importedUpLine1 == 0) {
-    const std::int32_t U = link.mainUpLine;
-    const model::SewerLine& up = pass.Line(U);
+    const std::int32_t upLine = link.mainUpLine;
+    const model::SewerLine& up = pass.Line(upLine);
     double stubInvertY = 0.0;
     double stubCrownY = 0.0;
     DrawIncoming(pass, up, stubInvertY, stubCrownY);
-    const std::string sheet = SheetNumber(pass, U);
+    const std::string sheet = SheetNumber(pass, upLine);
     if (pass.View().showSheetRefs && pass.RowVisible(kNameRow)) {
       plot.Text(v.stationX - 1.8, stubInvertY - 1 - ts, v.labelColour, ts - 0.05, 0, "",
                 "DWG#(" + sheet + ")", mode);
@@ -83,7 +83,7 @@ bool SheetDrawing::DrawBandStart(SheetPass& pass) {
         return false;
     }
     if (!DrawStartManhole(pass)) return false;
-  } else if (pass.IsFirstOfBranch(L)) {
+  } else if (pass.IsFirstOfBranch(lineIndex)) {
     if (!DrawStartManhole(pass)) return false;
     if (pass.RowVisible(kProjectLineRow)) {
       const model::StyleRow& row = pass.Row(kProjectLineRow);
@@ -107,11 +107,12 @@ bool SheetDrawing::DrawBandStart(SheetPass& pass) {
 
 bool SheetDrawing::DrawBandEnd(SheetPass& pass, LineEnd& end) {
   const PassValues& v = pass.Values();
-  const std::int32_t L = v.drawnLine;
+  const std::int32_t lineIndex = v.drawnLine;
   const std::int32_t k = v.drawnPosition;
-  const engine::LineLink& link = pass.Link(L);
-  const std::int32_t D = link.downLine;
-  const bool caseD = (D != pass.ProfileLine(k - 1) && link.importedDownLine == 0) || k == v.bandLow;
+  const engine::LineLink& link = pass.Link(lineIndex);
+  const std::int32_t downLine = link.downLine;
+  const bool caseD =
+      (downLine != pass.ProfileLine(k - 1) && link.importedDownLine == 0) || k == v.bandLow;
   if (!caseD) {
     end = link.importedDownLine > 0 ? LineEnd::Imported : LineEnd::None;
     return true;
@@ -121,14 +122,14 @@ bool SheetDrawing::DrawBandEnd(SheetPass& pass, LineEnd& end) {
   const double xe = v.nextStationX;
   DivideLine(pass, static_cast<float>(xe));
   // An outfall has no line to describe: its end gets the divide line, the chainage and the gap.
-  if (D > 0 && !DrawNextLine(pass, D)) return false;
-  const std::string chainage = pass.IsLastOfBranch(L)
+  if (downLine > 0 && !DrawNextLine(pass, downLine)) return false;
+  const std::string chainage = pass.IsLastOfBranch(lineIndex)
                                    ? std::string(" 0+00")
-                                   : support::ChainageText(Result(pass, D).distToBranchEnd);
+                                   : support::ChainageText(Result(pass, downLine).distToBranchEnd);
   if (pass.RowVisible(kKmRow)) {
     if (pass.View().profileType == 1) {
-      pass.plotter().Text(xe + 0.4 + ts / 2, v.bandBaseY + 2.2 + ts, pass.Row(kKmRow).colour, ts,
-                          90, "", chainage, pass.CurrentPlotMode());
+      pass.Plot().Text(xe + 0.4 + ts / 2, v.bandBaseY + 2.2 + ts, pass.Row(kKmRow).colour, ts, 90,
+                       "", chainage, pass.CurrentPlotMode());
     } else {
       DrawCell(pass, CellRequest{xe, -ts * Chars(chainage) / 5, kKmRow, chainage});
     }
@@ -160,10 +161,9 @@ OutgoingStub DrawOutgoingStub(SheetPass& pass, const model::SewerLine& next, boo
     const model::StyleRow& row = pass.Row(kProjectLineRow);
     const std::string type = row.style.Text();
     const PlotMode mode = pass.CurrentPlotMode();
-    pass.plotter().Line(xe + 0.1, v.groundY2, xe + 0.1, wallTopY, mode, row.colour, type);
-    pass.plotter().Line(xe - 0.1, v.continuationInvertY, xe + 1, stub.invertY, mode, row.colour,
-                        type);
-    pass.plotter().Line(xe + 0.1, wallTopY, xe + 1, stub.crownY, mode, row.colour, type);
+    pass.Plot().Line(xe + 0.1, v.groundY2, xe + 0.1, wallTopY, mode, row.colour, type);
+    pass.Plot().Line(xe - 0.1, v.continuationInvertY, xe + 1, stub.invertY, mode, row.colour, type);
+    pass.Plot().Line(xe + 0.1, wallTopY, xe + 1, stub.crownY, mode, row.colour, type);
   }
   return stub;
 }
@@ -175,7 +175,7 @@ void DrawOutgoingTexts(SheetPass& pass, OutgoingStub stub, const std::string& to
   const double ts = v.textScale;
   const double x = v.nextStationX + 0.5 + ts / 2;
   const PlotMode mode = pass.CurrentPlotMode();
-  Plotter& plot = pass.plotter();
+  Plotter& plot = pass.Plot();
   if (pass.RowVisible(kNameRow)) {
     plot.Text(x, stub.invertY - 0.7, v.labelColour, ts, 0, "", toText, mode);
   }
@@ -191,15 +191,15 @@ void DrawOutgoingTexts(SheetPass& pass, OutgoingStub stub, const std::string& to
 
 }  // namespace
 
-bool SheetDrawing::DrawNextLine(SheetPass& pass, std::int32_t D) {
+bool SheetDrawing::DrawNextLine(SheetPass& pass, std::int32_t downLine) {
   const PassValues& v = pass.Values();
   const PlotMode mode = pass.CurrentPlotMode();
-  const model::SewerLine& down = pass.Line(D);
+  const model::SewerLine& down = pass.Line(downLine);
   const double ts = v.textScale;
   const double xe = v.nextStationX;
   const bool pressure = down.status.Upper().find('F') != std::string::npos;
   const OutgoingStub stub = DrawOutgoingStub(pass, down, pressure);
-  const std::string sheet = SheetNumber(pass, D);
+  const std::string sheet = SheetNumber(pass, downLine);
   if (mode == PlotMode::BlockAttrib) {
     return InsertFilled(
         pass, BlockPrimitive{
@@ -213,9 +213,10 @@ bool SheetDrawing::DrawNextLine(SheetPass& pass, std::int32_t D) {
                                  {"DWG", "DWG# " + sheet}}});
   }
   std::string name = down.toManhole.Text();
-  if (pass.View().levelMode == 1) name += "(" + support::NumberText(pass.Link(D).branchNo) + ")";
+  if (pass.View().levelMode == 1)
+    name += "(" + support::NumberText(pass.Link(downLine).branchNo) + ")";
   DrawOutgoingTexts(pass, stub, "TO " + support::TrimText(name), down);
-  Plotter& plot = pass.plotter();
+  Plotter& plot = pass.Plot();
   if (pressure && pass.RowVisible(kNameRow)) {
     plot.Text(xe - 0.3 - ts, v.crownY2 + 0.2, 14, ts, 90, "", "Pump St.", mode);
   }
@@ -228,25 +229,25 @@ bool SheetDrawing::DrawNextLine(SheetPass& pass, std::int32_t D) {
 
 void SheetDrawing::DrawImportedContinuation(SheetPass& pass, std::int32_t imported) {
   const PassValues& v = pass.Values();
-  const model::SewerLine& I = pass.OutsideLine(imported);
+  const model::SewerLine& outsideLine = pass.OutsideLine(imported);
   DivideLine(pass, v.nextStationX);
-  const OutgoingStub stub = DrawOutgoingStub(pass, I, false);
-  DrawOutgoingTexts(pass, stub, "TO " + I.toManhole.Trimmed(), I);
+  const OutgoingStub stub = DrawOutgoingStub(pass, outsideLine, false);
+  DrawOutgoingTexts(pass, stub, "TO " + outsideLine.toManhole.Trimmed(), outsideLine);
   std::optional<std::string> package;
   if (importedPackage) package = importedPackage(imported);
   if (pass.RowVisible(kNameRow) && package) {
     const double h = v.textScale;
-    pass.plotter().Text(v.nextStationX + 0.5 + h / 2, stub.invertY - 1.3, v.labelColour, h, 0, "",
-                        "Package " + *package, pass.CurrentPlotMode());
+    pass.Plot().Text(v.nextStationX + 0.5 + h / 2, stub.invertY - 1.3, v.labelColour, h, 0, "",
+                     "Package " + *package, pass.CurrentPlotMode());
   }
   pass.SkipBranchGap();
 }
 
 void SheetDrawing::DrawDownstreamManhole(SheetPass& pass, bool importedJoin) {
   const PassValues& v = pass.Values();
-  const std::int32_t L = v.drawnLine;
-  const model::SewerLine& line = pass.Line(L);
-  const engine::LineLink& link = pass.Link(L);
+  const std::int32_t lineIndex = v.drawnLine;
+  const model::SewerLine& line = pass.Line(lineIndex);
+  const engine::LineLink& link = pass.Link(lineIndex);
 
   // 1. Continuation into a line of another package.
   if (importedJoin && link.importedDownLine > 0) {
@@ -254,13 +255,13 @@ void SheetDrawing::DrawDownstreamManhole(SheetPass& pass, bool importedJoin) {
   }
 
   // 2. The manhole's texts.
-  const std::int32_t D = link.downLine;
+  const std::int32_t downLine = link.downLine;
   manholeNameText = line.toManhole.Trimmed();
   groundLevelText = Fixed2(line.groundDown);
   invertLevelText = Fixed2(line.invertDown);
   secondInvertText.clear();
-  if (D > 0 && InvertsDiffer(pass.Line(D).invertUp, line.invertDown, 0.01)) {
-    secondInvertText = Fixed2(pass.Line(D).invertUp);
+  if (downLine > 0 && InvertsDiffer(pass.Line(downLine).invertUp, line.invertDown, 0.01)) {
+    secondInvertText = Fixed2(pass.Line(downLine).invertUp);
   }
 
   // 3. Text rotation along the pipe.
@@ -282,9 +283,9 @@ void SheetDrawing::DrawDownstreamManhole(SheetPass& pass, bool importedJoin) {
 void SheetDrawing::DrawProfileLabels(SheetPass& pass) {
   const PassValues& v = pass.Values();
   const PlotMode mode = pass.CurrentPlotMode();
-  Plotter& plot = pass.plotter();
-  const std::int32_t L = v.drawnLine;
-  const model::SewerLine& line = pass.Line(L);
+  Plotter& plot = pass.Plot();
+  const std::int32_t lineIndex = v.drawnLine;
+  const model::SewerLine& line = pass.Line(lineIndex);
   const double h = v.textScale;
   const double xs = v.stationX;
   const double xe = v.nextStationX;
@@ -311,7 +312,7 @@ void SheetDrawing::DrawProfileLabels(SheetPass& pass) {
   }
   if (pass.RowVisible(kDistRow)) {
     plot.Text(xs + 0.3 + h / 2, v.bandBaseY + 2 + h, pass.Row(kDistRow).colour, h, 90, "",
-              support::ChainageText(Result(pass, L).distToBranchEnd), mode);
+              support::ChainageText(Result(pass, lineIndex).distToBranchEnd), mode);
   }
   plot.Text((xs + xe) / 2 - 0.4 - h / 2, v.crownY1 + 0.2 - (line.length / 2.0 - 4) * line.slope,
             pass.Row(kDiameterRow).colour, h, pipeRotation, "", diameterText, mode);
@@ -321,7 +322,7 @@ void SheetDrawing::DrawProfileLabels(SheetPass& pass) {
 void SheetDrawing::DrawStatusFlags(SheetPass& pass) {
   const PassValues& v = pass.Values();
   const PlotMode mode = pass.CurrentPlotMode();
-  Plotter& plot = pass.plotter();
+  Plotter& plot = pass.Plot();
   const double h = v.textScale;
   const double xs = v.stationX;
   const std::string status = pass.Line(v.drawnLine).status.Upper();
@@ -339,17 +340,17 @@ void SheetDrawing::DrawStatusFlags(SheetPass& pass) {
 bool SheetDrawing::DrawStartManhole(SheetPass& pass) {
   const PassValues& v = pass.Values();
   const PlotMode mode = pass.CurrentPlotMode();
-  Plotter& plot = pass.plotter();
-  const std::int32_t L = v.drawnLine;
-  const model::SewerLine& line = pass.Line(L);
-  const std::int32_t U = pass.Link(L).mainUpLine;
+  Plotter& plot = pass.Plot();
+  const std::int32_t lineIndex = v.drawnLine;
+  const model::SewerLine& line = pass.Line(lineIndex);
+  const std::int32_t upLine = pass.Link(lineIndex).mainUpLine;
   const double h = v.textScale;
   const double xs = v.stationX;
 
   groundLevelText = Fixed2(line.groundUp);
   secondInvertText.clear();
-  if (U > 0 && InvertsDiffer(pass.Line(U).invertDown, line.invertUp, 0.01)) {
-    invertLevelText = Fixed2(pass.Line(U).invertDown);
+  if (upLine > 0 && InvertsDiffer(pass.Line(upLine).invertDown, line.invertUp, 0.01)) {
+    invertLevelText = Fixed2(pass.Line(upLine).invertDown);
     secondInvertText = Fixed2(line.invertUp);
   } else {
     invertLevelText = Fixed2(line.invertUp);
@@ -380,7 +381,7 @@ bool SheetDrawing::DrawStartManhole(SheetPass& pass) {
     DrawStartRows(pass);
   }
   if (mode == PlotMode::BlockAttrib) {
-    return DrawManholeBlock(pass, xs, UpstreamManholeAttributes(pass, L));
+    return DrawManholeBlock(pass, xs, UpstreamManholeAttributes(pass, lineIndex));
   }
   return true;
 }

@@ -110,7 +110,7 @@ class PlotFailure : public std::runtime_error {
  public:
   PlotFailure(std::int64_t code, const std::string& description)
       : std::runtime_error(description), code_(code) {}
-  std::int64_t code() const { return code_; }
+  std::int64_t Code() const { return code_; }
 
  private:
   std::int64_t code_;

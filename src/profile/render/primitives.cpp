@@ -43,7 +43,7 @@ void Plotter::WithOneRetry(Call call) {
     call();
     return;
   } catch (const PlotFailure& failure) {
-    const std::int64_t code = failure.code();
+    const std::int64_t code = failure.Code();
     if (code == kMissingBlockError) {
       if (!prepareBlocks_) throw;
       prepareBlocks_();
@@ -88,9 +88,9 @@ void Plotter::Text(double x, double y, double colour, double height, double rota
                                .style = std::string(style),
                                .text = std::string(text)});
   } catch (const PlotFailure& failure) {
-    if (failure.code() == kDiskFullError || feedback_ == nullptr) return;
+    if (failure.Code() == kDiskFullError || feedback_ == nullptr) return;
     feedback_->ShowMessage(failure.what());
-    if (failure.code() == kFileNotOpenError && passMode_ != nullptr) {
+    if (failure.Code() == kFileNotOpenError && passMode_ != nullptr) {
       *passMode_ = PlotMode::Screen;
     }
   }

@@ -13,7 +13,7 @@ namespace duvra::profile::render {
 std::vector<std::pair<std::string, std::string>> SheetFrameQuantities(const SheetPass& pass) {
   static const char* const kGroups[3] = {"DIA", "MH", "LEN"};
   std::map<std::string, std::string> texts;
-  const model::NetworkTables& network = pass.data().network;
+  const model::NetworkTables& network = pass.Data().network;
   int n = 0;
   for (int i = 1; i <= network.diameterCount && i < model::NetworkTables::kDiameterRows; ++i) {
     const auto row = static_cast<std::size_t>(i);
@@ -54,16 +54,16 @@ void SheetDrawing::SheetFrame(SheetPass& pass) {
                       .attributes = {}};
   kadr.attributes.emplace_back("DWG", "DWG#" + support::NumberText(sheet));
   for (auto& quantity : SheetFrameQuantities(pass)) kadr.attributes.push_back(std::move(quantity));
-  pass.plotter().Block(kadr);
+  pass.Plot().Block(kadr);
 }
 
-Attributes PipeBlockAttributes(const SheetPass& pass, std::int32_t L) {
-  const model::SewerLine& line = pass.Line(L);
-  const engine::LineResult& r = Result(pass, L);
+Attributes PipeBlockAttributes(const SheetPass& pass, std::int32_t lineIndex) {
+  const model::SewerLine& line = pass.Line(lineIndex);
+  const engine::LineResult& r = Result(pass, lineIndex);
   using support::FormatFixed;
   const double perMille = PerMille(line.slope);
   return {
-      {"LINE#", support::Str(L)},
+      {"LINE#", support::Str(lineIndex)},
       {"DIAMETER", support::Str(line.diameter)},
       {"PACKAGE", support::Str(line.packageNumber)},
       {"SLOPE", FormatFixed(perMille, 1)},
@@ -122,28 +122,29 @@ Attributes ManholeAttributes(const ManholeEnd& end, Attributes beforeCover) {
 
 }  // namespace
 
-Attributes DownstreamManholeAttributes(const SheetPass& pass, std::int32_t L) {
-  const model::SewerLine& line = pass.Line(L);
-  const std::int32_t O = pass.Link(L).downLine;
-  const model::SewerLine& out = pass.Line(O);
+Attributes DownstreamManholeAttributes(const SheetPass& pass, std::int32_t lineIndex) {
+  const model::SewerLine& line = pass.Line(lineIndex);
+  const std::int32_t downLine = pass.Link(lineIndex).downLine;
+  const model::SewerLine& out = pass.Line(downLine);
   ManholeEnd end{
       .name = line.toManhole.Trimmed(),
       .type = out.reverseMark.Trimmed(),
       .ground = line.groundDown,
       .invert = line.invertDown,
       .dropInvert = {},
-      .km = pass.IsLastOfBranch(L)
+      .km = pass.IsLastOfBranch(lineIndex)
                 ? std::string("0+000")
-                : support::TrimText(support::ChainageText(Result(pass, O).distToBranchEnd)),
+                : support::TrimText(support::ChainageText(Result(pass, downLine).distToBranchEnd)),
       .diameter = line.diameter / 1000.0};
-  if (O > 0 && InvertsDiffer(out.invertUp, line.invertDown, 0.01)) end.dropInvert = out.invertUp;
+  if (downLine > 0 && InvertsDiffer(out.invertUp, line.invertDown, 0.01))
+    end.dropInvert = out.invertUp;
   return ManholeAttributes(end, {{"GR", GroundSlopeText(line)}});
 }
 
-Attributes UpstreamManholeAttributes(const SheetPass& pass, std::int32_t L) {
-  const model::SewerLine& line = pass.Line(L);
-  const std::int32_t U = pass.Link(L).mainUpLine;
-  const model::SewerLine& up = pass.Line(U);
+Attributes UpstreamManholeAttributes(const SheetPass& pass, std::int32_t lineIndex) {
+  const model::SewerLine& line = pass.Line(lineIndex);
+  const std::int32_t upLine = pass.Link(lineIndex).mainUpLine;
+  const model::SewerLine& up = pass.Line(upLine);
   // The mark as stored; an unset mark is no character.
   const std::string mark = line.reverseMark.Text();
   ManholeEnd end{.name = line.fromManhole.Trimmed(),
@@ -151,9 +152,10 @@ Attributes UpstreamManholeAttributes(const SheetPass& pass, std::int32_t L) {
                  .ground = line.groundUp,
                  .invert = line.invertUp,
                  .dropInvert = {},
-                 .km = support::ChainageText(Result(pass, L).distToBranchEnd),
+                 .km = support::ChainageText(Result(pass, lineIndex).distToBranchEnd),
                  .diameter = line.diameter / 1000.0};
-  if (U > 0 && InvertsDiffer(up.invertDown, line.invertUp, 0.01)) end.dropInvert = up.invertDown;
+  if (upLine > 0 && InvertsDiffer(up.invertDown, line.invertUp, 0.01))
+    end.dropInvert = up.invertDown;
   return ManholeAttributes(end, {{"CORDINATE", support::FormatFixed(line.x1, 1)},
                                  {"CORDINATE1", support::FormatFixed(line.y1, 1)}});
 }
@@ -161,16 +163,16 @@ Attributes UpstreamManholeAttributes(const SheetPass& pass, std::int32_t L) {
 void SheetDrawing::DrawPipeBlock(SheetPass& pass) {
   const PassValues& v = pass.Values();
   const PlotMode mode = pass.CurrentPlotMode();
-  const std::int32_t L = v.drawnLine;
-  const model::SewerLine& line = pass.Line(L);
+  const std::int32_t lineIndex = v.drawnLine;
+  const model::SewerLine& line = pass.Line(lineIndex);
   const double xm = (v.stationX + v.nextStationX) / 2.0;
   BlockPrimitive block{.mode = mode,
                        .name = "text2",
                        .at = {xm, v.bandBaseY - TableDepth(pass)},
-                       .attributes = PipeBlockAttributes(pass, L)};
-  pass.plotter().Block(block);
+                       .attributes = PipeBlockAttributes(pass, lineIndex)};
+  pass.Plot().Block(block);
   // Esc here only empties the progress bar; the pass goes on.
-  if (pass.feedback().CancelKeyPressed()) pass.feedback().SetProgress(0);
+  if (pass.Feedback().CancelKeyPressed()) pass.Feedback().SetProgress(0);
   slopeText = line.length > 15 ? " o/oo" : "";
   if (pass.Row(kSlopeRow).visible.Text() != "N") return;
   const double ts = v.textScale;
@@ -179,7 +181,7 @@ void SheetDrawing::DrawPipeBlock(SheetPass& pass) {
   const double rotation = pipeRotation * 3.14 / 3.14159265358979;
   const double x = xm - 0.4 - ts / 2;
   const double perMille = PerMille(line.slope);
-  pass.plotter().PaperText(
+  pass.Plot().PaperText(
       TextPrimitive{.mode = mode,
                     .at = {x, v.invertY1 - 0.3 - (line.length / 2.0) * line.slope - ts},
                     .colour = ColourIndex(colour),
@@ -187,7 +189,7 @@ void SheetDrawing::DrawPipeBlock(SheetPass& pass) {
                     .rotation = rotation,
                     .style = {},
                     .text = support::NumberText(perMille) + slopeText});
-  pass.plotter().PaperText(
+  pass.Plot().PaperText(
       TextPrimitive{.mode = mode,
                     .at = {x, v.crownY1 + 0.2 - (line.length / 2.0 - 4) * line.slope},
                     .colour = ColourIndex(colour),

@@ -10,7 +10,7 @@ const engine::LineResult kNoResult{};
 }  // namespace
 
 const engine::LineResult& Result(const SheetPass& pass, std::int32_t line) {
-  const auto& results = pass.data().engine.results;
+  const auto& results = pass.Data().engine.results;
   if (line < 1 || static_cast<std::size_t>(line) >= results.size()) return kNoResult;
   return results[static_cast<std::size_t>(line)];
 }
@@ -26,13 +26,13 @@ std::string SheetNumber(const SheetPass& pass, std::int32_t line) {
 }
 
 bool InsertFilled(SheetPass& pass, BlockPrimitive block) {
-  if (pass.feedback().CancelKeyPressed()) {
+  if (pass.Feedback().CancelKeyPressed()) {
     block.attributes.clear();
-    pass.plotter().Block(block);
-    pass.feedback().SetProgress(0);
+    pass.Plot().Block(block);
+    pass.Feedback().SetProgress(0);
     return false;
   }
-  pass.plotter().Block(block);
+  pass.Plot().Block(block);
   return true;
 }
 
@@ -61,8 +61,8 @@ void SheetDrawing::DivideLine(SheetPass& pass, float x) {
   if (!pass.RowVisible(kAxLineRow) || (type != 1 && type != 2)) return;
   const double depth = (type == 2 ? 16 : 21) + 4.0 * pass.View().tableStep;
   const model::StyleRow& row = pass.Row(kAxLineRow);
-  pass.plotter().Line(x, divideTopY + d, x, divideTopY - depth - d, pass.CurrentPlotMode(),
-                      row.colour, row.style.Trimmed());
+  pass.Plot().Line(x, divideTopY + d, x, divideTopY - depth - d, pass.CurrentPlotMode(), row.colour,
+                   row.style.Trimmed());
 }
 
 void SheetDrawing::StartManhole(SheetPass& pass) {

@@ -394,35 +394,35 @@ void SheetPass::SetStation(std::int32_t line) {
 void SheetPass::StartPosition(std::int32_t k) {
   PassValues& v = values_;
   // 1. Set-up.
-  const std::int32_t L = ProfileLine(k);
-  v.tableOffset = Branch(Link(L).branchNo).tableOffset;
+  const std::int32_t lineIndex = ProfileLine(k);
+  v.tableOffset = Branch(Link(lineIndex).branchNo).tableOffset;
   v.drawnPosition = k;
-  v.drawnLine = L;
+  v.drawnLine = lineIndex;
   v.stationX = v.bandStartX;
   result_.sliderValue = Line(ProfileLine(view_.selHigh)).diaOption;
   const model::StyleRow& projectRow = Row(kProjectLineRow);
   const double s = KeyPlanScale();
 
   // 2. Key-plan segment.
-  const model::SewerLine& line = Line(L);
+  const model::SewerLine& line = Line(lineIndex);
   plotter_.Line(line.x1 / s - view_.keyPlanX, line.y1 / s - view_.keyPlanY,
                 line.x2 / s - view_.keyPlanX, line.y2 / s - view_.keyPlanY, plotMode_,
                 projectRow.colour, projectRow.style.Text());
-  const bool runStart = IsFirstOfBranch(L) || k == v.bandHigh;
+  const bool runStart = IsFirstOfBranch(lineIndex) || k == v.bandHigh;
   // 3. Sheet reference.
   if (runStart && plotMode_ == PlotMode::BlockAttrib && !data_.fromWorkbook) {
-    DrawSheetReference(L);
+    DrawSheetReference(lineIndex);
   }
   // 4. Run analysis.
   FindRunOffset(k);
   // 5. Run start: the datum's ground and the level scale.
   if (runStart) {
     v.groundY1 = v.bandBaseY - (Fix(v.runTopGround) - v.runTopGround) - v.tableOffset;
-    steps_->LevelScale(*this, L, false, view_.levelMode);
+    steps_->LevelScale(*this, lineIndex, false, view_.levelMode);
   }
   // 6. Datum and station.
   v.levelDatum = line.groundUp - v.groundY1;
-  SetStation(L);
+  SetStation(lineIndex);
   steps_->DivideLine(*this, v.stationX);
   // 7. Title block.
   if (k == v.bandHigh && plotMode_ == PlotMode::BlockAttrib) {
@@ -438,11 +438,11 @@ void SheetPass::StartPosition(std::int32_t k) {
 
 void SheetPass::FindRunOffset(std::int32_t k) {
   PassValues& v = values_;
-  const std::int32_t L = v.drawnLine;
-  const model::SewerLine& line = Line(L);
+  const std::int32_t lineIndex = v.drawnLine;
+  const model::SewerLine& line = Line(lineIndex);
   v.runTopGround = line.groundUp;
   v.runLowInvert = line.invertUp;
-  if (Link(L).mainUpLine != 0 && k != v.bandHigh) return;
+  if (Link(lineIndex).mainUpLine != 0 && k != v.bandHigh) return;
   for (std::int32_t j = k; j >= v.bandLow && j >= 1; --j) {
     const std::int32_t lj = ProfileLine(j);
     const model::SewerLine& at = Line(lj);
@@ -456,7 +456,7 @@ void SheetPass::FindRunOffset(std::int32_t k) {
   }
   const double g = v.runTopGround - line.groundUp;
   if (g <= 1 || g > view_.tableStep * 4 + 9) {
-    v.tableOffset = Branch(Link(L).branchNo).tableOffset;
+    v.tableOffset = Branch(Link(lineIndex).branchNo).tableOffset;
   } else {
     v.tableOffset = static_cast<std::int32_t>(Fix(g) + 2);
   }
@@ -477,33 +477,33 @@ bool SheetPass::PassOverOutOfRange(std::int32_t& k) {
   v.stationX = v.nextStationX;
   if (k <= v.bandLow) return false;
   --k;
-  const std::int32_t L = ProfileLine(k);
+  const std::int32_t lineIndex = ProfileLine(k);
   v.drawnPosition = k;
-  v.drawnLine = L;
-  const double g = Line(L).groundUp;
+  v.drawnLine = lineIndex;
+  const double g = Line(lineIndex).groundUp;
   v.groundY1 = v.bandBaseY - (Fix(g) - g) - v.tableOffset;
   v.levelDatum = g - v.groundY1;
   // The line after an out-of-range line stands where that line ends.
-  SetStation(L);
+  SetStation(lineIndex);
   steps_->StartManhole(*this);
   return true;
 }
 
 void SheetPass::DrawBreaks() {
   PassValues& v = values_;
-  const std::int32_t L = v.drawnLine;
-  const model::SewerLine& line = Line(L);
-  const std::int32_t down = Link(L).downLine;
-  if (IsFirstOfBranch(L)) return;
+  const std::int32_t lineIndex = v.drawnLine;
+  const model::SewerLine& line = Line(lineIndex);
+  const std::int32_t down = Link(lineIndex).downLine;
+  if (IsFirstOfBranch(lineIndex)) return;
   // 10. Break upwards.
   const double groundProbe = down > 0 ? Line(down).groundUp : line.groundDown;
   if (14 - (v.bandBaseY - (groundProbe - v.levelDatum)) > 22) {
-    DrawBreak(Break::Up, L, v.stationX, v.levelDatum, v.groundY1, v.invertY2, v.invertY1);
+    DrawBreak(Break::Up, lineIndex, v.stationX, v.levelDatum, v.groundY1, v.invertY2, v.invertY1);
   }
   // 11. Break downwards.
   const double invertProbe = down > 0 ? Line(down).invertUp : line.invertDown;
   if ((view_.tableStep * 4 + 14) - (v.bandBaseY - (invertProbe - v.levelDatum)) < 0) {
-    DrawBreak(Break::Down, L, v.stationX, v.levelDatum, v.groundY1, v.invertY2, v.invertY1);
+    DrawBreak(Break::Down, lineIndex, v.stationX, v.levelDatum, v.groundY1, v.invertY2, v.invertY1);
   }
 }
 
@@ -526,8 +526,8 @@ void SheetPass::SetLineGeometry() {
 
 void SheetPass::LabelJoins(std::int32_t k) {
   const PassValues& v = values_;
-  const std::int32_t L = v.drawnLine;
-  const engine::LineLink& link = Link(L);
+  const std::int32_t lineIndex = v.drawnLine;
+  const engine::LineLink& link = Link(lineIndex);
   const std::int32_t down = link.downLine;
   if (down > 0 && ProfileLine(k - 1) == down && link.sideLine1 > 0) {
     steps_->JoinLabel(*this, link.sideLine1, false, v.nextStationX,
@@ -547,13 +547,13 @@ void SheetPass::LabelJoins(std::int32_t k) {
   }
   // The level scale once more at the band's first line when it continues a line upstream.
   if (k == v.bandHigh && link.mainUpLine > 0 && link.importedUpLine1 == 0) {
-    steps_->LevelScale(*this, L, false, view_.levelMode);
+    steps_->LevelScale(*this, lineIndex, false, view_.levelMode);
   }
 }
 
-void SheetPass::DrawPipeProfile(std::int32_t L) {
+void SheetPass::DrawPipeProfile(std::int32_t lineIndex) {
   const PassValues& v = values_;
-  const model::SewerLine& line = Line(L);
+  const model::SewerLine& line = Line(lineIndex);
   const model::StyleRow& projectRow = Row(kProjectLineRow);
   const model::StyleRow& groundRow = Row(kGroundLineRow);
   const bool project = RowVisible(kProjectLineRow);
@@ -605,7 +605,7 @@ void SheetPass::DrawPipeProfile(std::int32_t L) {
   }
 
   // 15. Existing level (screen only).
-  const std::int32_t up = Link(L).mainUpLine;
+  const std::int32_t up = Link(lineIndex).mainUpLine;
   if (up > 0 && line.status.Upper().find('E') != std::string::npos && mode == PlotMode::Screen &&
       data_.systemType > 1) {
     plotter_.Line(x1, Line(up).extraLevel - v.levelDatum, x2, line.extraLevel - v.levelDatum, mode,
@@ -613,7 +613,7 @@ void SheetPass::DrawPipeProfile(std::int32_t L) {
   }
 
   // 16. Drop fill at the downstream manhole.
-  const std::int32_t down = Link(L).downLine;
+  const std::int32_t down = Link(lineIndex).downLine;
   const double y1 = 10 * v.invertY2;
   const double y2 = 10 * v.continuationInvertY;
   if (y1 - y2 > 0) {

@@ -166,9 +166,9 @@ class SheetPass {
   SheetPassResult Run();
 
   const SheetView& View() const { return view_; }
-  const SheetPassData& data() const { return data_; }
-  Plotter& plotter() { return plotter_; }
-  command::Feedback& feedback() { return feedback_; }
+  const SheetPassData& Data() const { return data_; }
+  Plotter& Plot() { return plotter_; }
+  command::Feedback& Feedback() { return feedback_; }
   PlotMode CurrentPlotMode() const { return plotMode_; }
   const PassValues& Values() const { return values_; }
   // Puts the pass at a position as a pass would have set it, for a step run by itself.

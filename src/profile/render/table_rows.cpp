@@ -35,12 +35,12 @@ void SheetDrawing::TableFrame(SheetPass& pass) {
   const PassValues& v = pass.Values();
   const SheetView& in = pass.View();
   const PlotMode mode = pass.CurrentPlotMode();
-  Plotter& plot = pass.plotter();
-  const std::int32_t L = v.drawnLine;
-  const engine::LineResult& result = Result(pass, L);
+  Plotter& plot = pass.Plot();
+  const std::int32_t lineIndex = v.drawnLine;
+  const engine::LineResult& result = Result(pass, lineIndex);
   const double plotX = result.plotX;
   const std::int32_t low = pass.ProfileLine(v.bandLow);
-  const std::int32_t branch = pass.Link(L).branchNo;
+  const std::int32_t branch = pass.Link(lineIndex).branchNo;
   if (branch == pass.Link(low).branchNo && pass.Branch(branch).lastLine != low) {
     tableRightX =
         plotX +
@@ -93,8 +93,8 @@ void SheetDrawing::TableFrame(SheetPass& pass) {
 void SheetDrawing::DrawCell(SheetPass& pass, const CellRequest& cell) {
   const PassValues& v = pass.Values();
   const PlotMode mode = pass.CurrentPlotMode();
-  Plotter& plot = pass.plotter();
-  const model::StyleRow& R = pass.Row(cell.row);
+  Plotter& plot = pass.Plot();
+  const model::StyleRow& styleRow = pass.Row(cell.row);
   const SheetPass::CellLayout& layout = pass.RowCellLayout(cell.row);
   const double h =
       layout.fromMiddle ? layout.hSpace + (v.nextStationX - v.stationX) / 2.0 : layout.hSpace;
@@ -102,34 +102,35 @@ void SheetDrawing::DrawCell(SheetPass& pass, const CellRequest& cell) {
   const double tableColour = pass.Row(kTableLineRow).colour;
   const bool lines = mode != PlotMode::BlockAttrib;
   if (lines) plot.Line(tableLeftX, y0, tableRightX, y0, mode, tableColour);
-  if (R.divideLength > 0 && lines) {
-    plot.Line(cell.x, y0 + R.divideLength, cell.x, y0, mode, tableColour);
+  if (styleRow.divideLength > 0 && lines) {
+    plot.Line(cell.x, y0 + styleRow.divideLength, cell.x, y0, mode, tableColour);
   }
-  plot.Text(cell.x + cell.offset + h, y0 + R.vSpace, R.colour, layout.textHeight, R.rotation,
-            layout.style, cell.text, mode);
-  const std::int32_t L = v.drawnLine;
-  if (L == pass.ProfileLine(v.bandHigh)) {
-    const double lift = HeadingLift(pass.data().settings.styleRows, cell.row,
+  plot.Text(cell.x + cell.offset + h, y0 + styleRow.vSpace, styleRow.colour, layout.textHeight,
+            styleRow.rotation, layout.style, cell.text, mode);
+  const std::int32_t lineIndex = v.drawnLine;
+  if (lineIndex == pass.ProfileLine(v.bandHigh)) {
+    const double lift = HeadingLift(pass.Data().settings.styleRows, cell.row,
                                     kHeadingHeight + kHeadingGap, ExactlyVisible);
-    plot.Text(v.stationX - 3 - v.textScale, y0 + R.vSpace + lift, R.colour, kHeadingHeight, 0,
-              R.style.Text(), R.name.TrimmedRight(), mode);
+    plot.Text(v.stationX - 3 - v.textScale, y0 + styleRow.vSpace + lift, styleRow.colour,
+              kHeadingHeight, 0, styleRow.style.Text(), styleRow.name.TrimmedRight(), mode);
   }
-  if ((pass.IsLastOfBranch(L) || L == pass.ProfileLine(v.bandLow)) && R.divideLength > 0 && lines) {
-    plot.Line(v.nextStationX, y0 + R.divideLength, v.nextStationX, y0 - R.vSpace, mode,
-              tableColour);
+  if ((pass.IsLastOfBranch(lineIndex) || lineIndex == pass.ProfileLine(v.bandLow)) &&
+      styleRow.divideLength > 0 && lines) {
+    plot.Line(v.nextStationX, y0 + styleRow.divideLength, v.nextStationX, y0 - styleRow.vSpace,
+              mode, tableColour);
   }
 }
 
 void SheetDrawing::DrawLineRows(SheetPass& pass) {
   const PassValues& v = pass.Values();
-  const std::int32_t L = v.drawnLine;
-  const model::SewerLine& line = pass.Line(L);
-  const std::int32_t D = pass.Link(L).downLine;
-  const model::SewerLine& down = pass.Line(D);
+  const std::int32_t lineIndex = v.drawnLine;
+  const model::SewerLine& line = pass.Line(lineIndex);
+  const std::int32_t downLine = pass.Link(lineIndex).downLine;
+  const model::SewerLine& down = pass.Line(downLine);
   const double ts = v.textScale;
   const double start = v.stationX;
   const double end = v.nextStationX;
-  const bool drop = D > 0 && InvertsDiffer(down.invertUp, line.invertDown, 0.05);
+  const bool drop = downLine > 0 && InvertsDiffer(down.invertUp, line.invertDown, 0.05);
   const double dia = line.diameter / 1000.0;
   auto cell = [&](int row, double x, double offset, const std::string& text) {
     if (pass.RowVisible(row)) DrawCell(pass, CellRequest{x, offset, row, text});
@@ -149,7 +150,7 @@ void SheetDrawing::DrawLineRows(SheetPass& pass) {
   cell(kInvertLevelRow, end, ts + 0.3, secondInvertText);
   const std::string dist = support::FormatFixed(line.length, 0);
   cell(kDistRow, start, -0.1 * Chars(dist) - ts / 2, dist);
-  const std::string km = support::ChainageText(Result(pass, L).distToBranchEnd);
+  const std::string km = support::ChainageText(Result(pass, lineIndex).distToBranchEnd);
   cell(kKmRow, start, aligned(kKmRow, ts / 3.8, km, 0), km);
   cell(kDiameterRow, start, aligned(kDiameterRow, 0.1, diameterText, ts / 2), diameterText);
   cell(kSlopeRow, start, -0.07 * Chars(slopeText) - ts / 2, slopeText);
@@ -160,13 +161,13 @@ void SheetDrawing::DrawLineRows(SheetPass& pass) {
 
 void SheetDrawing::DrawStartRows(SheetPass& pass) {
   const PassValues& v = pass.Values();
-  const std::int32_t L = v.drawnLine;
-  const model::SewerLine& line = pass.Line(L);
-  const std::int32_t U = pass.Link(L).mainUpLine;
-  const model::SewerLine& up = pass.Line(U);
+  const std::int32_t lineIndex = v.drawnLine;
+  const model::SewerLine& line = pass.Line(lineIndex);
+  const std::int32_t upLine = pass.Link(lineIndex).mainUpLine;
+  const model::SewerLine& up = pass.Line(upLine);
   const double ts = v.textScale;
   const double x = v.stationX;
-  const bool drop = U > 0 && InvertsDiffer(up.invertDown, line.invertUp, 0.05);
+  const bool drop = upLine > 0 && InvertsDiffer(up.invertDown, line.invertUp, 0.05);
   const double dia = line.diameter / 1000.0;
   auto cell = [&](int row, double offset, const std::string& text) {
     if (pass.RowVisible(row)) DrawCell(pass, CellRequest{x, offset, row, text});
@@ -187,7 +188,7 @@ void SheetDrawing::LevelScale(SheetPass& pass, std::int32_t j, bool shifted,
   const PassValues& v = pass.Values();
   const SheetView& in = pass.View();
   const PlotMode mode = pass.CurrentPlotMode();
-  Plotter& plot = pass.plotter();
+  Plotter& plot = pass.Plot();
   const double lg1 = v.stationX;
   const double shz = v.textScale;
   const double baseh = v.bandBaseY;

@@ -241,8 +241,8 @@ GridControl::GridControl(acad::AcadContext context, const model::ProgramFolders*
   BuildFunctionFrame();
   ConnectEditor();
   ConnectView();
-  editor_->viewer().Resize(true);
-  zoomBar_->setValue(editor_->viewer().Zoom());
+  editor_->Viewer().Resize(true);
+  zoomBar_->setValue(editor_->Viewer().Zoom());
   UpdateControls();
 }
 
@@ -251,7 +251,7 @@ void GridControl::BuildView() {
   view_ = new QTableView(this);
   view_->setObjectName("MSFlexGrid1");
   view_->setToolTip("click for Input");
-  model_ = new GridTableModel(editor_->grid(), view_);
+  model_ = new GridTableModel(editor_->Table(), view_);
   view_->setModel(model_);
   view_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   view_->setSelectionMode(QAbstractItemView::ContiguousSelection);
@@ -277,7 +277,7 @@ void GridControl::BuildViewer() {
   zoomBar_->setPageStep(1);
   zoomRow->addWidget(zoomBar_);
   viewerLayout->addLayout(zoomRow);
-  picture_ = new ViewerPicture(editor_->viewer(), viewerPane_);
+  picture_ = new ViewerPicture(editor_->Viewer(), viewerPane_);
   // The picture with its pan bars: right of it the vertical, below it the horizontal.
   auto* panGrid = new QGridLayout;
   panGrid->setSpacing(0);
@@ -298,16 +298,16 @@ void GridControl::BuildViewer() {
   panGrid->addWidget(horizontalPan, 1, 0);
   viewerLayout->addLayout(panGrid, 1);
   connect(verticalPan, &QScrollBar::valueChanged, this,
-          [this](int value) { editor_->viewer().SetVerticalBar(value); });
+          [this](int value) { editor_->Viewer().SetVerticalBar(value); });
   connect(horizontalPan, &QScrollBar::valueChanged, this,
-          [this](int value) { editor_->viewer().SetHorizontalBar(value); });
+          [this](int value) { editor_->Viewer().SetHorizontalBar(value); });
   viewerPane_->hide();
   SetViewerMaxHeight(6000 / kTwipsPerPixel);
 }
 
 // What the editor asks of the window.
 void GridControl::ConnectEditor() {
-  Grid& grid = editor_->grid();
+  Grid& grid = editor_->Table();
   grid.onReset = [this] { model_->Reset(); };
   grid.onCellChanged = [this](std::int32_t r, std::int32_t c) { model_->CellChanged(r, c); };
   editor_->onPlaceEditBox = [this] { PlaceEditBox(); };
@@ -339,20 +339,20 @@ void GridControl::ConnectView() {
   connect(view_, &QWidget::customContextMenuRequested, this,
           [this](const QPoint& at) { PopUpMenu(view_->viewport()->mapToGlobal(at)); });
   connect(box_, &QLineEdit::textEdited, this,
-          [this](const QString& text) { editor_->editBox().text = text.toStdString(); });
+          [this](const QString& text) { editor_->Box().text = text.toStdString(); });
   connect(zoomBar_, &QScrollBar::valueChanged, this,
-          [this](int value) { editor_->viewer().SetZoom(value); });
+          [this](int value) { editor_->Viewer().SetZoom(value); });
 }
 
 GridControl::~GridControl() {
-  Grid& grid = editor_->grid();
+  Grid& grid = editor_->Table();
   grid.onReset = nullptr;
   grid.onCellChanged = nullptr;
   editor_->onPlaceEditBox = nullptr;
   editor_->onHideEditBox = nullptr;
   editor_->onControlsChanged = nullptr;
   editor_->isCellVisible = nullptr;
-  editor_->viewer().SetSurface(nullptr);
+  editor_->Viewer().SetSurface(nullptr);
 }
 
 void GridControl::BuildButtons(QWidget* bar) {
@@ -421,7 +421,7 @@ void GridControl::BuildButtons(QWidget* bar) {
           [this] { editor_->LoadAsbuilt(); });
   // The grid as it stands, under the header captions, into a new workbook.
   connect(&button(GridButton::SetExcel), &QPushButton::clicked, this, [this] {
-    const Grid& grid = editor_->grid();
+    const Grid& grid = editor_->Table();
     excel::PrintedTable table;
     table.rowCount = grid.Rows();
     table.columnCount = grid.Cols();
@@ -443,26 +443,26 @@ void GridControl::BuildMenu() {
   menu_->addSeparator();
   add(MenuEntry::Cut, "Cut", [this] {
     QApplication::clipboard()->setText(Q(editor_->Cut()));
-    box_->setText(Q(editor_->editBox().text));
+    box_->setText(Q(editor_->Box().text));
   });
   add(MenuEntry::Copy, "Copy", [this] { QApplication::clipboard()->setText(Q(editor_->Copy())); });
   add(MenuEntry::Paste, "Paste", [this] {
     editor_->Paste(QApplication::clipboard()->text().toStdString());
-    box_->setText(Q(editor_->editBox().text));
+    box_->setText(Q(editor_->Box().text));
   });
   add(MenuEntry::Delete, "Delete", [this] {
     editor_->Delete();
-    box_->setText(Q(editor_->editBox().text));
+    box_->setText(Q(editor_->Box().text));
   });
   add(MenuEntry::Function, "Function", [this] { editor_->OpenFunctionFrame(); });
   menu_->addSeparator();
   add(MenuEntry::InsertRow, "InsertRow", [this] {
     editor_->InsertRow();
-    box_->setText(Q(editor_->editBox().text));
+    box_->setText(Q(editor_->Box().text));
   });
   add(MenuEntry::RemoveRow, "RemoveRow", [this] {
     editor_->RemoveRow();
-    box_->setText(Q(editor_->editBox().text));
+    box_->setText(Q(editor_->Box().text));
   });
 }
 
@@ -518,7 +518,7 @@ void GridControl::UpdateControls() {
   }
   actions_[static_cast<std::size_t>(MenuEntry::Undo)]->setText(Q(editor_->UndoCaption()));
   viewerPane_->setVisible(editor_->ViewerVisible());
-  const FunctionFrame& frame = editor_->functionFrame();
+  const FunctionFrame& frame = editor_->Frame();
   if (frame.visible && !frame_->isVisible()) {
     targetCombo_->clear();
     operandCombo_->clear();
@@ -543,7 +543,7 @@ void GridControl::UpdateControls() {
 }
 
 void GridControl::PlaceEditBox() {
-  const Grid& grid = editor_->grid();
+  const Grid& grid = editor_->Table();
   const std::int32_t row = grid.Row();
   const std::int32_t col = grid.Col();
   QRect cell;
@@ -555,15 +555,15 @@ void GridControl::PlaceEditBox() {
     return;
   }
   box_->setGeometry(cell);
-  box_->setText(Q(editor_->editBox().text));
-  box_->setCursorPosition(editor_->editBox().caret);
+  box_->setText(Q(editor_->Box().text));
+  box_->setCursorPosition(editor_->Box().caret);
   box_->show();
   box_->raise();
   if (isVisible() && isEnabled()) box_->setFocus();
 }
 
 void GridControl::SyncSelectionToView() {
-  const Grid& grid = editor_->grid();
+  const Grid& grid = editor_->Table();
   syncing_ = true;
   const Grid::Range range = grid.Selection();
   QItemSelectionModel* selection = view_->selectionModel();
@@ -586,13 +586,13 @@ void GridControl::SyncSelectionToView() {
 
 void GridControl::CurrentChanged(const QModelIndex& current) {
   if (syncing_ || !current.isValid()) return;
-  editor_->grid().SetCurrent(current.row() + kRowOffset, current.column() + kColOffset);
+  editor_->Table().SetCurrent(current.row() + kRowOffset, current.column() + kColOffset);
 }
 
 void GridControl::SelectionChanged() {
   if (syncing_) return;
   const QModelIndexList selected = view_->selectionModel()->selectedIndexes();
-  Grid& grid = editor_->grid();
+  Grid& grid = editor_->Table();
   if (selected.isEmpty()) return;
   int rowFar = grid.Row();
   int colFar = grid.Col();
@@ -607,7 +607,7 @@ void GridControl::SelectionChanged() {
 }
 
 void GridControl::Scrolled() {
-  Grid& grid = editor_->grid();
+  Grid& grid = editor_->Table();
   const int top = view_->rowAt(0);
   const int left = view_->columnAt(0);
   if (top >= 0) grid.SetTopRow(top + kRowOffset);
@@ -623,7 +623,7 @@ void GridControl::PopUpMenu(const QPoint& global) {
 bool GridControl::eventFilter(QObject* watched, QEvent* event) {
   if (watched == box_ && event->type() == QEvent::KeyPress) {
     auto* key = static_cast<QKeyEvent*>(event);
-    EditBox& box = editor_->editBox();
+    EditBox& box = editor_->Box();
     box.text = box_->text().toStdString();
     box.caret = box_->cursorPosition();
     int code = 0;
@@ -676,7 +676,7 @@ void GridControl::resizeEvent(QResizeEvent* event) {
 void GridControl::SetViewerMaxHeight(int pixels) { viewerPane_->setMaximumHeight(pixels); }
 
 void GridControl::ResetViewer() {
-  editor_->viewer().set0();
+  editor_->Viewer().set0();
   const QSignalBlocker horizontal(horizontalPan_);
   const QSignalBlocker vertical(verticalPan_);
   horizontalPan_->setValue(0);
@@ -686,11 +686,11 @@ void GridControl::ResetViewer() {
 // A search hit: the grid shows the new current cell with the edit box over it.
 void GridControl::ShowCurrentCell() {
   SyncSelectionToView();
-  const Grid& grid = editor_->grid();
+  const Grid& grid = editor_->Table();
   if (grid.Row() >= kRowOffset && grid.Col() >= kColOffset) {
     view_->scrollTo(model_->index(grid.Row() - kRowOffset, grid.Col() - kColOffset));
   }
-  if (editor_->editBox().visible) PlaceEditBox();
+  if (editor_->Box().visible) PlaceEditBox();
 }
 
 void GridControl::ApplyFunction() {
@@ -706,7 +706,7 @@ void GridControl::ApplyFunction() {
   choice.operandText = operandCombo_->currentText().toStdString();
   choice.op = operatorCombo_->currentText().toStdString();
   editor_->ApplyFunction(choice);
-  box_->setText(Q(editor_->editBox().text));
+  box_->setText(Q(editor_->Box().text));
 }
 
 }  // namespace duvra::tables

@@ -8,7 +8,7 @@ namespace duvra::ui::qt {
 
 namespace {
 
-bool isUserInput(QEvent::Type type) {
+bool IsUserInput(QEvent::Type type) {
   switch (type) {
     case QEvent::KeyPress:
     case QEvent::KeyRelease:
@@ -49,7 +49,7 @@ void EscapeLatch::endInteraction() {
 bool EscapeLatch::eventFilter(QObject* watched, QEvent* event) {
   // A close box clicked mid-command is input too; a close() called by the program is not.
   const bool userClose = event->type() == QEvent::Close && event->spontaneous();
-  if (commandDepth_ == 0 || interactionDepth_ > 0 || !(isUserInput(event->type()) || userClose))
+  if (commandDepth_ == 0 || interactionDepth_ > 0 || !(IsUserInput(event->type()) || userClose))
     return QObject::eventFilter(watched, event);
   if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape)
     latched_ = true;

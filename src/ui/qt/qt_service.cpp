@@ -16,12 +16,12 @@ namespace duvra::ui::qt {
 namespace {
 
 // The poll repaints at most this often; Qt coalesces the paints themselves.
-constexpr qint64 pollEventIntervalMs = 30;
+constexpr qint64 kPollEventIntervalMs = 30;
 
 // Pixels a window frame's title bar gives its icon and its buttons.
 constexpr int kTitleRoom = 160;
 
-QString fromUtf8(std::string_view text) {
+QString FromUtf8(std::string_view text) {
   return QString::fromUtf8(text.data(), qsizetype(text.size()));
 }
 
@@ -39,7 +39,7 @@ std::vector<QMessageBox::StandardButton> StandardButtons(MessageButtons buttons)
 }
 
 // Esc and the close box: Cancel where the box has it, else No, else OK.
-QMessageBox::StandardButton escapeButton(const std::vector<QMessageBox::StandardButton>& buttons) {
+QMessageBox::StandardButton EscapeButton(const std::vector<QMessageBox::StandardButton>& buttons) {
   for (QMessageBox::StandardButton wanted : {QMessageBox::Cancel, QMessageBox::No})
     for (QMessageBox::StandardButton button : buttons)
       if (button == wanted) return button;
@@ -48,7 +48,7 @@ QMessageBox::StandardButton escapeButton(const std::vector<QMessageBox::Standard
 
 // A box as narrow as a short message leaves the window manager no room for the title, which then
 // shows cut; the box is made wide enough for its title beside the frame's buttons.
-void keepTitleReadable(QMessageBox& box) {
+void KeepTitleReadable(QMessageBox& box) {
   auto* grid = qobject_cast<QGridLayout*>(box.layout());
   if (grid == nullptr) return;
   QFont titleFont = box.font();
@@ -86,16 +86,16 @@ MessageAnswer QtService::message(std::string_view text, MessageButtons buttons,
                                  DefaultButton defaultButton) {
   InteractionScope interaction(latch_);
   const std::vector<QMessageBox::StandardButton> standard = StandardButtons(buttons);
-  QMessageBox box(QMessageBox::NoIcon, fromUtf8(messageTitle), fromUtf8(text),
+  QMessageBox box(QMessageBox::NoIcon, FromUtf8(kMessageTitle), FromUtf8(text),
                   QMessageBox::NoButton, dialogParent());
   for (QMessageBox::StandardButton button : standard) box.addButton(button);
   const size_t defaultIndex = static_cast<size_t>(defaultButton);
   box.setDefaultButton(standard[defaultIndex < standard.size() ? defaultIndex : 0]);
-  box.setEscapeButton(escapeButton(standard));
-  keepTitleReadable(box);
+  box.setEscapeButton(EscapeButton(standard));
+  KeepTitleReadable(box);
   box.exec();
   QAbstractButton* clicked = box.clickedButton();
-  return ToAnswer(clicked ? box.standardButton(clicked) : escapeButton(standard));
+  return ToAnswer(clicked ? box.standardButton(clicked) : EscapeButton(standard));
 }
 
 std::optional<std::string> QtService::inputText(std::string_view prompt,
@@ -103,30 +103,30 @@ std::optional<std::string> QtService::inputText(std::string_view prompt,
   InteractionScope interaction(latch_);
   bool accepted = false;
   const QString text =
-      QInputDialog::getText(dialogParent(), fromUtf8(messageTitle), fromUtf8(prompt),
-                            QLineEdit::Normal, fromUtf8(initialText), &accepted);
+      QInputDialog::getText(dialogParent(), FromUtf8(kMessageTitle), FromUtf8(prompt),
+                            QLineEdit::Normal, FromUtf8(initialText), &accepted);
   if (!accepted) return std::nullopt;
   return text.toStdString();
 }
 
 std::optional<std::string> QtService::openFileName(const FileRequest& request) {
   InteractionScope interaction(latch_);
-  const QString name = QFileDialog::getOpenFileName(dialogParent(), fromUtf8(request.title),
-                                                    fromUtf8(request.initialName),
-                                                    fromUtf8(qtFileFilter(request.filter)));
+  const QString name = QFileDialog::getOpenFileName(dialogParent(), FromUtf8(request.title),
+                                                    FromUtf8(request.initialName),
+                                                    FromUtf8(QtFileFilter(request.filter)));
   if (name.isEmpty()) return std::nullopt;
   return name.toStdString();
 }
 
 std::optional<std::string> QtService::saveFileName(const FileRequest& request) {
   InteractionScope interaction(latch_);
-  QFileDialog dialog(dialogParent(), fromUtf8(request.title), fromUtf8(request.initialName),
-                     fromUtf8(qtFileFilter(request.filter)));
+  QFileDialog dialog(dialogParent(), FromUtf8(request.title), FromUtf8(request.initialName),
+                     FromUtf8(QtFileFilter(request.filter)));
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   // The commands ask " Overwrite ?" themselves where they should.
   dialog.setOption(QFileDialog::DontConfirmOverwrite);
   // A name typed without an extension gets the filter's ("DXF-To" is saved as DXF-To.dxf).
-  dialog.setDefaultSuffix(fromUtf8(defaultSuffix(request.filter)));
+  dialog.setDefaultSuffix(FromUtf8(DefaultSuffix(request.filter)));
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
   const QString name = dialog.selectedFiles().constFirst();
   if (name.isEmpty()) return std::nullopt;
@@ -148,14 +148,14 @@ std::optional<Point> QtService::getPoint(const PointRequest& request) {
 
 std::optional<Point> QtService::typedPoint(const PointRequest& request) {
   InteractionScope interaction(latch_);
-  QString text = request.suggestion ? fromUtf8(formatPoint(*request.suggestion)) : QString();
+  QString text = request.suggestion ? FromUtf8(FormatPoint(*request.suggestion)) : QString();
   while (true) {
     bool accepted = false;
-    text = QInputDialog::getText(dialogParent(), fromUtf8(messageTitle),
-                                 fromUtf8(request.prompt) + "\n(x, y or x, y, z)",
+    text = QInputDialog::getText(dialogParent(), FromUtf8(kMessageTitle),
+                                 FromUtf8(request.prompt) + "\n(x, y or x, y, z)",
                                  QLineEdit::Normal, text, &accepted);
     if (!accepted) return std::nullopt;
-    if (std::optional<Point> point = parsePoint(text.toStdString())) return point;
+    if (std::optional<Point> point = ParsePoint(text.toStdString())) return point;
   }
 }
 
@@ -176,7 +176,7 @@ void QtService::acquireKeyboard() {
 }
 
 void QtService::processEventsNow() {
-  if (!sinceEvents_.isValid() || sinceEvents_.elapsed() >= pollEventIntervalMs) {
+  if (!sinceEvents_.isValid() || sinceEvents_.elapsed() >= kPollEventIntervalMs) {
     QCoreApplication::processEvents(QEventLoop::AllEvents);
     sinceEvents_.start();
   }

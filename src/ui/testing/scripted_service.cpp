@@ -9,7 +9,7 @@ namespace duvra::ui::testing {
 
 namespace {
 
-std::string describe(const Point& p) {
+std::string Describe(const Point& p) {
   std::ostringstream out;
   out << p.x << "," << p.y << "," << p.z;
   return out.str();
@@ -19,13 +19,13 @@ const std::string cancelled = "(cancelled)";
 
 }  // namespace
 
-std::string_view toString(InteractionKind kind) {
+std::string_view ToString(InteractionKind kind) {
   switch (kind) {
-    case InteractionKind::message: return "message box";
-    case InteractionKind::input: return "input box";
-    case InteractionKind::openFile: return "open dialog";
-    case InteractionKind::saveFile: return "save dialog";
-    case InteractionKind::point: return "point prompt";
+    case InteractionKind::Message: return "message box";
+    case InteractionKind::Input: return "input box";
+    case InteractionKind::OpenFile: return "open dialog";
+    case InteractionKind::SaveFile: return "save dialog";
+    case InteractionKind::Point: return "point prompt";
   }
   return "?";
 }
@@ -34,33 +34,33 @@ ScriptedService::ScriptedService() { connectSinks(&sinks_, &sinks_, &sinks_); }
 
 ScriptedService::~ScriptedService() {
   for (const Step& step : script_)
-    ADD_FAILURE() << "scripted " << toString(step.kind) << " \"" << step.text
+    ADD_FAILURE() << "scripted " << ToString(step.kind) << " \"" << step.text
                   << "\" was never shown";
 }
 
 ScriptedService& ScriptedService::expectMessage(std::string text, MessageAnswer answer) {
-  script_.push_back({InteractionKind::message, std::move(text), answer, {}, {}});
+  script_.push_back({InteractionKind::Message, std::move(text), answer, {}, {}});
   return *this;
 }
 
 ScriptedService& ScriptedService::expectInput(std::string prompt,
                                               std::optional<std::string> answer) {
-  script_.push_back({InteractionKind::input, std::move(prompt), {}, std::move(answer), {}});
+  script_.push_back({InteractionKind::Input, std::move(prompt), {}, std::move(answer), {}});
   return *this;
 }
 
 ScriptedService& ScriptedService::expectOpenFile(std::optional<std::string> fileName) {
-  script_.push_back({InteractionKind::openFile, {}, {}, std::move(fileName), {}});
+  script_.push_back({InteractionKind::OpenFile, {}, {}, std::move(fileName), {}});
   return *this;
 }
 
 ScriptedService& ScriptedService::expectSaveFile(std::optional<std::string> fileName) {
-  script_.push_back({InteractionKind::saveFile, {}, {}, std::move(fileName), {}});
+  script_.push_back({InteractionKind::SaveFile, {}, {}, std::move(fileName), {}});
   return *this;
 }
 
 ScriptedService& ScriptedService::expectPoint(std::string prompt, std::optional<Point> point) {
-  script_.push_back({InteractionKind::point, std::move(prompt), {}, {}, point});
+  script_.push_back({InteractionKind::Point, std::move(prompt), {}, {}, point});
   return *this;
 }
 
@@ -72,7 +72,7 @@ ScriptedService& ScriptedService::pressEscapeAtPoll(int pollNumber) {
 std::vector<std::string> ScriptedService::messages() const {
   std::vector<std::string> texts;
   for (const Interaction& interaction : interactions_)
-    if (interaction.kind == InteractionKind::message) texts.push_back(interaction.text);
+    if (interaction.kind == InteractionKind::Message) texts.push_back(interaction.text);
   return texts;
 }
 
@@ -99,19 +99,19 @@ std::vector<std::string> ScriptedService::logLines() const {
 std::optional<ScriptedService::Step> ScriptedService::take(InteractionKind kind,
                                                            std::string_view text) {
   if (script_.empty()) {
-    ADD_FAILURE() << "unexpected " << toString(kind) << " \"" << text << "\" (script is empty)";
+    ADD_FAILURE() << "unexpected " << ToString(kind) << " \"" << text << "\" (script is empty)";
     return std::nullopt;
   }
   Step step = script_.front();
   if (step.kind != kind) {
-    ADD_FAILURE() << "unexpected " << toString(kind) << " \"" << text << "\"; the script expects a "
-                  << toString(step.kind) << " \"" << step.text << "\"";
+    ADD_FAILURE() << "unexpected " << ToString(kind) << " \"" << text << "\"; the script expects a "
+                  << ToString(step.kind) << " \"" << step.text << "\"";
     return std::nullopt;
   }
   script_.pop_front();
-  const bool anyText = kind == InteractionKind::openFile || kind == InteractionKind::saveFile;
+  const bool anyText = kind == InteractionKind::OpenFile || kind == InteractionKind::SaveFile;
   if (!anyText && step.text != text)
-    ADD_FAILURE() << toString(kind) << " shows \"" << text << "\" where the script expects \""
+    ADD_FAILURE() << ToString(kind) << " shows \"" << text << "\" where the script expects \""
                   << step.text << "\"";
   return step;
 }
@@ -120,9 +120,9 @@ MessageAnswer ScriptedService::message(std::string_view text, MessageButtons but
                                        DefaultButton defaultButton) {
   if (whileMessageShown) whileMessageShown(text);
   Interaction record{
-      InteractionKind::message, std::string(text), buttons, defaultButton, {}, false};
+      InteractionKind::Message, std::string(text), buttons, defaultButton, {}, false};
   MessageAnswer answer = DefaultAnswer(buttons, defaultButton);
-  if (const std::optional<Step> step = take(InteractionKind::message, text)) {
+  if (const std::optional<Step> step = take(InteractionKind::Message, text)) {
     record.expected = true;
     if (AnswerFits(buttons, *step->answer))
       answer = *step->answer;
@@ -138,7 +138,7 @@ MessageAnswer ScriptedService::message(std::string_view text, MessageButtons but
 std::optional<std::string> ScriptedService::textAnswer(InteractionKind kind,
                                                        std::string_view text) {
   Interaction record{
-      kind, std::string(text), MessageButtons::OkCancel, DefaultButton::first, cancelled, false};
+      kind, std::string(text), MessageButtons::OkCancel, DefaultButton::First, cancelled, false};
   std::optional<std::string> answer;
   if (const std::optional<Step> step = take(kind, text)) {
     record.expected = true;
@@ -150,27 +150,27 @@ std::optional<std::string> ScriptedService::textAnswer(InteractionKind kind,
 }
 
 std::optional<std::string> ScriptedService::inputText(std::string_view prompt, std::string_view) {
-  return textAnswer(InteractionKind::input, prompt);
+  return textAnswer(InteractionKind::Input, prompt);
 }
 
 std::optional<std::string> ScriptedService::openFileName(const FileRequest& request) {
-  return textAnswer(InteractionKind::openFile, request.title);
+  return textAnswer(InteractionKind::OpenFile, request.title);
 }
 
 std::optional<std::string> ScriptedService::saveFileName(const FileRequest& request) {
-  return textAnswer(InteractionKind::saveFile, request.title);
+  return textAnswer(InteractionKind::SaveFile, request.title);
 }
 
 std::optional<Point> ScriptedService::getPoint(const PointRequest& request) {
   if (whilePointPicked) whilePointPicked();
-  Interaction record{InteractionKind::point, request.prompt, MessageButtons::OkCancel,
-                     DefaultButton::first,   cancelled,      false};
+  Interaction record{InteractionKind::Point, request.prompt, MessageButtons::OkCancel,
+                     DefaultButton::First,   cancelled,      false};
   std::optional<Point> answer;
-  if (const std::optional<Step> step = take(InteractionKind::point, request.prompt)) {
+  if (const std::optional<Step> step = take(InteractionKind::Point, request.prompt)) {
     record.expected = true;
     answer = step->point;
   }
-  if (answer) record.answer = describe(*answer);
+  if (answer) record.answer = Describe(*answer);
   interactions_.push_back(std::move(record));
   return answer;
 }

@@ -14,13 +14,13 @@
 
 namespace duvra::ui::testing {
 
-enum class InteractionKind { message, input, openFile, saveFile, point };
+enum class InteractionKind { Message, Input, OpenFile, SaveFile, Point };
 
 struct Interaction {
-  InteractionKind kind = InteractionKind::message;
+  InteractionKind kind = InteractionKind::Message;
   std::string text;  // message text, input prompt, dialog title or point prompt
   MessageButtons buttons = MessageButtons::Ok;
-  DefaultButton defaultButton = DefaultButton::first;
+  DefaultButton defaultButton = DefaultButton::First;
   std::string answer;  // as shown to a reader: "Yes", a file name, "1,2,0", "(cancelled)"
   bool expected = true;
 };
@@ -126,6 +126,6 @@ class ScriptedService final : public Service {
   int commandDepth_ = 0;
 };
 
-std::string_view toString(InteractionKind kind);
+std::string_view ToString(InteractionKind kind);
 
 }  // namespace duvra::ui::testing

@@ -58,11 +58,11 @@ TEST_F(DesignEditsTest, MeanSlopeIsTheLengthWeightedSlopeToATenThousandth) {
       L(static_cast<int>(k) + 1).slope = c.lengthSlope[k].second;
     }
     Select(1, static_cast<int>(c.lengthSlope.size()));
-    const int before = edits.redesignCount();
-    const int passes = designer.passCount();
+    const int before = edits.RedesignCount();
+    const int passes = designer.PassCount();
     edits.MeanSlope();
-    EXPECT_EQ(edits.redesignCount(), before + 1);
-    EXPECT_EQ(designer.passCount(), passes + 1) << "redrawn once";
+    EXPECT_EQ(edits.RedesignCount(), before + 1);
+    EXPECT_EQ(designer.PassCount(), passes + 1) << "redrawn once";
     EXPECT_FLOAT_EQ(L(1).slope, static_cast<float>(c.mean)) << "the current line keeps the mean";
     ExpectConsistentLevels(1);
     EXPECT_EQ(edits.panel.slopeText, support::NumberText(std::round(c.mean * 10000.0) / 10.0));
@@ -88,10 +88,10 @@ TEST_F(DesignEditsTest, FlagButtonsToggleTheirLettersAndRedesignWhereTheySay) {
       {&DesignEdits::TogglePump, "       ", 0},
   };
   for (const Step& s : steps) {
-    const int before = edits.redesignCount();
+    const int before = edits.RedesignCount();
     (edits.*s.press)();
     EXPECT_EQ(L(3).status.Text(), s.status);
-    EXPECT_EQ(edits.redesignCount() - before, s.redesigns) << s.status;
+    EXPECT_EQ(edits.RedesignCount() - before, s.redesigns) << s.status;
   }
 }
 
@@ -103,12 +103,12 @@ TEST_F(DesignEditsTest, ExistKeepsTheUpstreamExistingSlopeAndGivesItBack) {
   edits.ToggleExist();
   EXPECT_EQ(L(2).status.Text().substr(0, 1), "E");
   EXPECT_FLOAT_EQ(L(2).sewerItem12, 0.0161f);
-  EXPECT_EQ(edits.redesignCount(), 1);
+  EXPECT_EQ(edits.RedesignCount(), 1);
   edits.ToggleExist();
   EXPECT_FALSE(flags::Has(L(2).status, U'E'));
   // The engine keeps the slope that the inverts, rounded to the centimetre, give.
   EXPECT_NEAR(L(2).slope, 0.0161, kLevel / L(2).length);
-  EXPECT_EQ(edits.redesignCount(), 2);
+  EXPECT_EQ(edits.RedesignCount(), 2);
   ExpectConsistentLevels(2);
 }
 
@@ -118,7 +118,7 @@ TEST_F(DesignEditsTest, SmallerDiameterIsRefusedAtTheLargestEnteringDiameter) {
   L(1).diameter = 300.0f;
   edits.DiameterDown();
   EXPECT_TRUE(feedback.messages.empty());
-  EXPECT_EQ(edits.redesignCount(), 1);
+  EXPECT_EQ(edits.RedesignCount(), 1);
   EXPECT_LT(L(1).diameter, 300.0f) << "one table row down";
   ExpectConsistentLevels(1);
 
@@ -126,12 +126,12 @@ TEST_F(DesignEditsTest, SmallerDiameterIsRefusedAtTheLargestEnteringDiameter) {
   Select(2, 2);
   L(2).diameter = L(1).diameter;
   const float slope = L(2).slope;
-  const int passes = designer.passCount();
+  const int passes = designer.PassCount();
   edits.DiameterDown();
   ASSERT_EQ(feedback.messages.size(), 1u);
   EXPECT_EQ(feedback.messages[0], "Cannot Reduce Diameter");
-  EXPECT_EQ(edits.redesignCount(), 1);
-  EXPECT_EQ(designer.passCount(), passes) << "no redraw";
+  EXPECT_EQ(edits.RedesignCount(), 1);
+  EXPECT_EQ(designer.PassCount(), passes) << "no redraw";
   EXPECT_EQ(L(2).diameter, L(1).diameter);
   EXPECT_EQ(L(2).slope, slope);
 }
@@ -156,7 +156,7 @@ TEST_F(DesignEditsTest, LargerDiameterSaysWhyTheLineKeepsItsPipeAndWarnsOnAnSdfL
   edits.DiameterUp();
   ASSERT_GE(feedback.messages.size(), 1u);
   EXPECT_EQ(feedback.messages[0], "SDF Line\nCannot Change Slope");
-  EXPECT_EQ(edits.redesignCount(), 2);
+  EXPECT_EQ(edits.RedesignCount(), 2);
   L(3).status = "";
   ExpectConsistentLevels(3);
 
@@ -181,18 +181,18 @@ TEST_F(DesignEditsTest, DesignKeysStepTheDiameterAndF2MarksTheLineDdf) {
   edits.DesignKeyLarger();
   EXPECT_EQ(L(3).diameter, session.network.diameterTable[static_cast<size_t>(row + 1)].diameter);
   EXPECT_EQ(L(3).status.Text().substr(0, 1), "D");
-  EXPECT_EQ(edits.redesignCount(), 1);
+  EXPECT_EQ(edits.RedesignCount(), 1);
   edits.DesignKeyLarger();
   EXPECT_EQ(L(3).status.Text().find('D', 1), std::string::npos) << "D written once";
   edits.DesignKeySmaller();
-  EXPECT_EQ(edits.redesignCount(), 3);
+  EXPECT_EQ(edits.RedesignCount(), 3);
   ExpectConsistentLevels(3);
 }
 
 TEST_F(DesignEditsTest, SliderCopiesTheOptionDownTheBranch) {
   Select(2, 2);
   edits.ReleaseDiaOption(5);
-  EXPECT_EQ(edits.redesignCount(), 1);
+  EXPECT_EQ(edits.RedesignCount(), 1);
   for (int i : Downstream(2)) EXPECT_EQ(L(i).diaOption, 5) << "line " << i;
   EXPECT_EQ(L(1).diaOption, 3) << "upstream untouched";
   EXPECT_EQ(edits.panel.diaOption, 5);
@@ -220,7 +220,7 @@ TEST_F(DesignEditsTest, SlopeBoxAppliesOnlyValidTypedValues) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.typed) + " " + std::to_string(c.how));
     const float slope = L(1).slope;
-    const int before = edits.redesignCount();
+    const int before = edits.RedesignCount();
     edits.TypeSlope(c.typed);
     bool swallowed = false;
     switch (c.how) {
@@ -242,21 +242,21 @@ TEST_F(DesignEditsTest, SlopeBoxAppliesOnlyValidTypedValues) {
     if (c.applied) {
       const float expected = static_cast<float>(std::atof(c.typed) / 1000.0);
       EXPECT_FLOAT_EQ(L(1).slope, expected);
-      EXPECT_EQ(edits.redesignCount(), before + 1);
+      EXPECT_EQ(edits.RedesignCount(), before + 1);
       ExpectConsistentLevels(1);
     } else {
       EXPECT_EQ(L(1).slope, slope) << "never applied as 0 or out of range";
-      EXPECT_EQ(edits.redesignCount(), before);
+      EXPECT_EQ(edits.RedesignCount(), before);
       if (std::string(c.typed) != "500") {
         EXPECT_EQ(edits.panel.slopeText, support::NumberText(std::round(slope * 10000.0) / 10.0));
       }
     }
   }
   // Leaving a box that was not typed in changes nothing.
-  const int before = edits.redesignCount();
+  const int before = edits.RedesignCount();
   edits.ShowCurrentLine();
   edits.LeaveSlope();
-  EXPECT_EQ(edits.redesignCount(), before);
+  EXPECT_EQ(edits.RedesignCount(), before);
 }
 
 TEST_F(DesignEditsTest, CoverBoxSetsTheCurrentLinesMinimumCover) {
@@ -264,7 +264,7 @@ TEST_F(DesignEditsTest, CoverBoxSetsTheCurrentLinesMinimumCover) {
   edits.TypeCover("2.5");
   edits.ClickCover();
   EXPECT_FLOAT_EQ(L(1).minCover, 2.5f);
-  EXPECT_EQ(edits.redesignCount(), 1);
+  EXPECT_EQ(edits.RedesignCount(), 1);
   // A head line starts at its cover.
   EXPECT_NEAR(L(1).invertUp, L(1).groundUp - 2.5 - L(1).diameter / 1000.0, kLevel);
   ExpectConsistentLevels(1);
@@ -277,12 +277,12 @@ TEST_F(DesignEditsTest, CoverBoxSetsTheCurrentLinesMinimumCover) {
   edits.TypeCover("1.75");
   edits.CoverKey(' ');
   EXPECT_FLOAT_EQ(L(1).minCover, 1.75f);
-  EXPECT_EQ(edits.redesignCount(), 2);
+  EXPECT_EQ(edits.RedesignCount(), 2);
   // Enter applies the box as the slope box's Enter does, and is swallowed.
   edits.TypeCover("2");
   EXPECT_TRUE(edits.CoverKey('\r'));
   EXPECT_FLOAT_EQ(L(1).minCover, 2.0f);
-  EXPECT_EQ(edits.redesignCount(), 3);
+  EXPECT_EQ(edits.RedesignCount(), 3);
 }
 
 TEST_F(DesignEditsTest, EachBarMoveAppliesItsStepOnceAndRedesignsOnce) {
@@ -306,11 +306,11 @@ TEST_F(DesignEditsTest, EachBarMoveAppliesItsStepOnceAndRedesignsOnce) {
     L(2).slope = 0.03f;
     L(1).minCover = 2.0f;
     designer.state.editStep = static_cast<std::int16_t>(c.editStep);
-    const int before = edits.redesignCount();
+    const int before = edits.RedesignCount();
     const bool slopeBar = c.slopeDelta != 0.0;
     const int value = (slopeBar ? edits.panel.slopeCoarse : edits.panel.coverCoarse) + 1;
     (edits.*c.set)(value);
-    EXPECT_EQ(edits.redesignCount(), before + 1);
+    EXPECT_EQ(edits.RedesignCount(), before + 1);
     if (slopeBar) {
       EXPECT_NEAR(L(1).slope, 0.03 - c.slopeDelta, kLevel / L(1).length);
       EXPECT_EQ(edits.panel.slopeCoarse, value);
@@ -326,7 +326,7 @@ TEST_F(DesignEditsTest, EachBarMoveAppliesItsStepOnceAndRedesignsOnce) {
     ExpectConsistentLevels(1);
     // Setting the same value again is no move.
     (edits.*c.set)(value);
-    EXPECT_EQ(edits.redesignCount(), before + 1);
+    EXPECT_EQ(edits.RedesignCount(), before + 1);
   }
 }
 
@@ -441,14 +441,14 @@ TEST_F(KeyMapTest, PreviewKeysKeepTheirOwnLimits) {
   Press(key::kF8);
   EXPECT_EQ(searches, 1) << "the view's F8 opens the search";
 
-  const int redesigns = edits.redesignCount();
-  const int passes = designer.passCount();
+  const int redesigns = edits.RedesignCount();
+  const int passes = designer.PassCount();
   Preview(key::kF2, key::kShift);
-  EXPECT_EQ(edits.redesignCount(), redesigns);
-  EXPECT_EQ(designer.passCount(), passes + 1);
+  EXPECT_EQ(edits.RedesignCount(), redesigns);
+  EXPECT_EQ(designer.PassCount(), passes + 1);
   const float diameter = L(3).diameter;
   Preview(key::kF2, key::kAlt);  // every state but Shift: one diameter larger, redesigned
-  EXPECT_EQ(edits.redesignCount(), redesigns + 1);
+  EXPECT_EQ(edits.RedesignCount(), redesigns + 1);
   EXPECT_GT(L(3).diameter, diameter);
 
   // In track mode the preview's drag pans and leaves the key plan where it is.
@@ -469,10 +469,10 @@ TEST_F(KeyMapTest, PreviewF9JumpsToASideLineOnItsLaidOutBand) {
   ASSERT_EQ(side, 8) << "the lateral's last line ends where main line 2 ends";
   ASSERT_EQ(Link(2).sideLine2, 0);
   Select(2, 2);
-  const int passes = designer.passCount();
+  const int passes = designer.PassCount();
   Preview(key::kF9, key::kShift);
   EXPECT_EQ(edits.CurrentLine(), 2) << "no second side line: nothing happens";
-  EXPECT_EQ(designer.passCount(), passes);
+  EXPECT_EQ(designer.PassCount(), passes);
 
   // Stations as the layout places them: length / 10 per line from 8.4, 5 after a branch's end.
   const engine::SheetSpan& span =
@@ -525,7 +525,7 @@ TEST_F(KeyMapTest, TrackDragMovesTheKeyPlanBoxesByWholeUnits) {
 TEST_F(KeyMapTest, AltIShowsAndHidesTheHydraulicTextsOfTheSheet) {
   auto texts = [&] {
     int n = 0;
-    for (const render::ScreenItem& item : designer.screen().items()) {
+    for (const render::ScreenItem& item : designer.Screen().Items()) {
       if (item.kind == render::ScreenItem::Kind::Text) ++n;
     }
     return n;

@@ -197,10 +197,10 @@ TEST_F(DesignerKeysTest, KeyMapChangesTheStateAndRedesignsOnlyForEdits) {
     SCOPED_TRACE(c.name);
     if (c.before) c.before(*this);
     const DesignerState before = window->designer().state;
-    const int redesigns = window->edits().redesignCount();
+    const int redesigns = window->edits().RedesignCount();
     QTest::keyClick(window->view(), static_cast<Qt::Key>(c.key), c.modifiers);
     if (c.check) c.check(*this, before);
-    EXPECT_EQ(window->edits().redesignCount() - redesigns, c.redesigns);
+    EXPECT_EQ(window->edits().RedesignCount() - redesigns, c.redesigns);
   }
 }
 
@@ -212,22 +212,22 @@ TEST_F(DesignerKeysTest, EditPanelControlsRedesignOnceAndShowTheLine) {
   EXPECT_EQ(panel->slopeBox()->text().toStdString(), edits.panel.slopeText);
   EXPECT_FALSE(panel->slopeBox()->text().isEmpty());
 
-  int redesigns = edits.redesignCount();
+  int redesigns = edits.RedesignCount();
   QTest::mouseClick(panel->button(" Mean"), Qt::LeftButton);
-  EXPECT_EQ(edits.redesignCount(), ++redesigns);
+  EXPECT_EQ(edits.RedesignCount(), ++redesigns);
   EXPECT_TRUE(window->view()->hasFocus() || !window->isActiveWindow());
 
   panel->slopeBox()->setFocus();
   panel->slopeBox()->selectAll();
   QTest::keyClicks(panel->slopeBox(), "30");
   QTest::keyClick(panel->slopeBox(), Qt::Key_Return);
-  EXPECT_EQ(edits.redesignCount(), ++redesigns);
+  EXPECT_EQ(edits.RedesignCount(), ++redesigns);
   EXPECT_NEAR(Current().slope, 0.030, 0.01 / Current().length + 1e-6);
 
   // A user's move of the coarse bar: one step, one redesign, the fine bar follows.
   const int value = panel->slopeCoarse()->value();
   panel->slopeCoarse()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
-  EXPECT_EQ(edits.redesignCount(), ++redesigns);
+  EXPECT_EQ(edits.RedesignCount(), ++redesigns);
   EXPECT_EQ(panel->slopeFine()->value(), value + 1);
 
   // "Opt" never does anything.
@@ -246,10 +246,10 @@ TEST_F(DesignerKeysTest, FirstEnterInTheSlopeBoxAppliesTheTypedSlope) {
   QTest::mouseClick(box, Qt::LeftButton, Qt::NoModifier, box->rect().center());
   ASSERT_TRUE(box->hasFocus());
   QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
-  const int redesigns = edits.redesignCount();
+  const int redesigns = edits.RedesignCount();
   QTest::keyClicks(box, "12");
   QTest::keyClick(box, Qt::Key_Return);
-  EXPECT_EQ(edits.redesignCount(), redesigns + 1);
+  EXPECT_EQ(edits.RedesignCount(), redesigns + 1);
   EXPECT_NEAR(Current().slope, 0.012, 0.01 / Current().length + 1e-6);
   EXPECT_EQ(box->text().toStdString(), edits.panel.slopeText);
 }
@@ -313,17 +313,17 @@ TEST_F(DesignerKeysTest, ClickIntoABoxOfALineOverCapacityOnlyStartsTheTyping) {
     SCOPED_TRACE(c.typed);
     window->view()->setFocus();
     const float before = c.value();
-    const int redesigns = edits.redesignCount();
+    const int redesigns = edits.RedesignCount();
     boxes = 0;
     QTest::mouseClick(c.box, Qt::LeftButton, Qt::NoModifier, c.box->rect().center());
     ASSERT_TRUE(c.box->hasFocus());
-    EXPECT_EQ(edits.redesignCount(), redesigns);
+    EXPECT_EQ(edits.RedesignCount(), redesigns);
     EXPECT_EQ(boxes, 0);
     EXPECT_EQ(c.value(), before);
     QTest::keyClick(c.box, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClicks(c.box, c.typed);
     QTest::keyClick(c.box, Qt::Key_Return);
-    EXPECT_EQ(edits.redesignCount(), redesigns + 1);
+    EXPECT_EQ(edits.RedesignCount(), redesigns + 1);
     EXPECT_GE(boxes, 1);
     EXPECT_NEAR(c.value(), c.expected, 0.01 / Current().length + 1e-6);
   }
@@ -353,10 +353,10 @@ TEST_F(DesignerKeysTest, OneEditOfALineOverCapacityGivesOneBox) {
     box->setFocus();
     box->selectAll();
     boxes.clear();
-    const int redesigns = edits.redesignCount();
+    const int redesigns = edits.RedesignCount();
     QTest::keyClicks(box, box == window->editPanel()->slopeBox() ? "20" : "2.5");
     QTest::keyClick(box, Qt::Key_Return);
-    EXPECT_EQ(edits.redesignCount(), redesigns + 1);
+    EXPECT_EQ(edits.RedesignCount(), redesigns + 1);
     // A box per line over capacity, none twice.
     std::set<std::string> lines;
     for (const std::string& text : boxes)
@@ -364,7 +364,7 @@ TEST_F(DesignerKeysTest, OneEditOfALineOverCapacityGivesOneBox) {
     EXPECT_FALSE(boxes.empty());
     // Leaving the box afterwards applies nothing again.
     window->view()->setFocus();
-    EXPECT_EQ(edits.redesignCount(), redesigns + 1);
+    EXPECT_EQ(edits.RedesignCount(), redesigns + 1);
   }
   ui.whileMessageShown = nullptr;
 }

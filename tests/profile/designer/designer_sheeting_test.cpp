@@ -60,10 +60,10 @@ TEST_F(SheetingTest, CustomLengthIsKeptBetween300And8000Metres) {
     SCOPED_TRACE(c.typed);
     sheets.customLength = c.typed;
     const int option = sheets.lengthOption;
-    const int passes = designer.passCount();
+    const int passes = designer.PassCount();
     sheets.CustomLengthKey('x');  // other keys change nothing
     EXPECT_EQ(sheets.lengthOption, option);
-    EXPECT_EQ(designer.passCount(), passes);
+    EXPECT_EQ(designer.PassCount(), passes);
     sheets.CustomLengthKey('\r');
     EXPECT_EQ(sheets.customLength, c.shown);
     EXPECT_EQ(sheets.option3Caption, c.shown);
@@ -107,10 +107,10 @@ TEST_F(SheetingTest, KeyPlanInsertionPointFromThePlanExtents) {
   designer.state.keyPlanInsertX = "50";
   sheets.InsertXKey('a');
   EXPECT_NE(designer.state.keyPlanX, -30.0);
-  const int passes = designer.passCount();
+  const int passes = designer.PassCount();
   sheets.InsertXKey('\r');
   EXPECT_DOUBLE_EQ(designer.state.keyPlanX, 20 - 50);
-  EXPECT_EQ(designer.passCount(), passes + 1);
+  EXPECT_EQ(designer.PassCount(), passes + 1);
   EXPECT_NE(Stored(27).hSpace.Trimmed(), "50") << "Enter does not save";
   sheets.ClickInsertX();
   EXPECT_EQ(Stored(27).hSpace.Trimmed(), "50");
@@ -154,9 +154,9 @@ TEST_F(SheetingTest, SheetFrameToggleAndPackageFallback) {
   EXPECT_EQ(sheets.order, SheetOrder::Color);
   for (SheetOrder o : {SheetOrder::LatName, SheetOrder::Depth, SheetOrder::Dia, SheetOrder::Length,
                        SheetOrder::Color}) {
-    const int passes = designer.passCount();
+    const int passes = designer.PassCount();
     sheets.ChooseOrder(o);
-    EXPECT_EQ(designer.passCount(), passes + 1);
+    EXPECT_EQ(designer.PassCount(), passes + 1);
     EXPECT_GE(session.engine.sheetCount, 1);
   }
 }
@@ -210,7 +210,7 @@ TEST_F(SheetingTest, OpeningLaysTheSheetsOutByTheStoredLength) {
     EXPECT_EQ(opened.state.sheetLengthOption, c.option);
     EXPECT_EQ(session.settings.sheetLayoutType, c.option);
     EXPECT_EQ(session.engine.sheetCount, c.sheets);
-    EXPECT_EQ(static_cast<std::int32_t>(opened.sheetList().size()), c.sheets);
+    EXPECT_EQ(static_cast<std::int32_t>(opened.SheetList().size()), c.sheets);
   }
 }
 

@@ -49,7 +49,7 @@ TEST_F(DesignerTest, OpensOnlyOnASolvedNetwork) {
   EXPECT_EQ(feedback.messages.size(), 2u);
   session.engine.solveState = 2;
   EXPECT_TRUE(empty.Open());
-  EXPECT_EQ(empty.passCount(), 1) << "one pass draws the first sheet";
+  EXPECT_EQ(empty.PassCount(), 1) << "one pass draws the first sheet";
 }
 
 TEST_F(DesignerTest, SettingsRecordsAreReadNormalisedAndWritten) {
@@ -245,15 +245,15 @@ TEST_F(DesignerTest, ZoomStepAndFindSheet) {
   BuildAndSolve();
   Designer d(session, feedback, model::ProgramFolders{folder, folder});
   ASSERT_TRUE(d.Open());
-  EXPECT_EQ(d.zoomValue(), 30);
-  EXPECT_DOUBLE_EQ(d.scaleHeight(), 2100);
-  EXPECT_DOUBLE_EQ(d.scaleWidth(), 1900);
+  EXPECT_EQ(d.ZoomValue(), 30);
+  EXPECT_DOUBLE_EQ(d.ScaleHeight(), 2100);
+  EXPECT_DOUBLE_EQ(d.ScaleWidth(), 1900);
   d.state.panX = 12;
   d.SetZoom(0);
   EXPECT_DOUBLE_EQ(d.state.panX, 0);
   EXPECT_DOUBLE_EQ(d.state.panY, d.state.viewAnchorY + 4);
   d.SetZoom(250);
-  EXPECT_EQ(d.zoomValue(), 100);
+  EXPECT_EQ(d.ZoomValue(), 100);
 
   // Zoom2 on a two-band sheeting (sheet scale 0.5) measures from 56.
   session.engine.sheetScale = 0.5;

@@ -70,12 +70,12 @@ TEST_F(DesignerWindowTest, ViewOpensTheFirstSheetAndPaintsIt) {
   EXPECT_EQ(window->sheetList()->count(), session.engine.sheetCount);
   EXPECT_EQ(window->sheetList()->currentIndex(), 0);
   EXPECT_EQ(window->zoomBar()->value(), 30);
-  EXPECT_DOUBLE_EQ(d.scaleHeight(), 2100);
-  EXPECT_DOUBLE_EQ(d.scaleWidth(), 1900);
+  EXPECT_DOUBLE_EQ(d.ScaleHeight(), 2100);
+  EXPECT_DOUBLE_EQ(d.ScaleWidth(), 1900);
   // The selection: the first line of the first band.
   EXPECT_EQ(d.state.selHigh, d.state.band1Low > 0 ? d.state.band1High : d.state.band2High);
   EXPECT_EQ(d.state.selLow, d.state.selHigh);
-  ASSERT_FALSE(d.screen().items().empty());
+  ASSERT_FALSE(d.Screen().Items().empty());
   ExpectFirstBandInView(*window, session);
   // With the key plan drawn above the sheet the first band stands higher: View opens on it too.
   if (!d.state.planDraw) window->sheetPanel()->planDraw()->click();
@@ -173,7 +173,7 @@ TEST_F(DesignerWindowTest, ZoomBarAndPresets) {
   window->zoomBar()->setValue(0);
   EXPECT_DOUBLE_EQ(d.state.panX, 0);
   EXPECT_DOUBLE_EQ(d.state.panY, d.state.viewAnchorY + 4);
-  EXPECT_DOUBLE_EQ(d.scaleHeight(), 600);
+  EXPECT_DOUBLE_EQ(d.ScaleHeight(), 600);
   window->zoomBar()->setValue(44);
   d.state.panY = d.state.viewAnchorY - 7.5;
   // Zoom1 Set stores the bar and the offset from the anchor in record 26.

@@ -112,7 +112,7 @@ TEST_F(DrawFrameTest, DrawAllBringsTheDesignerBackAndLogsTheSheetsDrawn) {
   DesignerWindow* window = Open();
   ASSERT_NE(window, nullptr);
   window->button("Draw")->click();
-  const int sheets = static_cast<int>(window->designer().sheetList().size());
+  const int sheets = static_cast<int>(window->designer().SheetList().size());
   ASSERT_GE(sheets, 1);
   ui.whilePointPicked = [this] {
     this->window.activateWindow();  // as the pick does when it ends

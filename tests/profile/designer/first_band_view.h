@@ -39,7 +39,7 @@ inline void ExpectFirstBandInView(DesignerWindow& window, const session::Session
     int found = 0;
   };
   Part parts[] = {{"ground line", colour(18)}, {"pipe", colour(20)}, {"table frame", colour(23)}};
-  for (const render::ScreenItem& item : d.screen().items()) {
+  for (const render::ScreenItem& item : d.Screen().Items()) {
     if (item.kind != render::ScreenItem::Kind::Line) continue;
     if (!inFirstBand(item.p1) || !inFirstBand(item.p2)) continue;
     for (Part& part : parts) {
@@ -59,7 +59,7 @@ inline void ExpectFirstBandInView(DesignerWindow& window, const session::Session
     const std::string name =
         TrimBlanks(session.network.sewerLines[static_cast<std::size_t>(line)].fromManhole.Text());
     bool shown = false;
-    for (const render::ScreenItem& item : d.screen().items()) {
+    for (const render::ScreenItem& item : d.Screen().Items()) {
       if (item.kind != render::ScreenItem::Kind::Text || !inFirstBand(item.p1)) continue;
       if (TrimBlanks(item.text) != name) continue;
       shown = shown || (pixelY(item.p1) >= 0 && pixelY(item.p1) <= view->height());

@@ -61,7 +61,7 @@ TEST(SampleTownDesigner, ViewOpensTheDesignerOnTheSolvedTownAndPaintsASheet) {
     ASSERT_NE(designer, nullptr);
     EXPECT_EQ(designer->sheetList()->count(), session.engine.sheetCount);
     EXPECT_GT(session.engine.sheetCount, 1);
-    EXPECT_FALSE(designer->designer().screen().items().empty());
+    EXPECT_FALSE(designer->designer().Screen().Items().empty());
     // The first sheet opens with its first band in view, from the manhole names to the table.
     ExpectFirstBandInView(*designer, session);
     const QImage image = designer->view()->grab().toImage();
@@ -70,7 +70,7 @@ TEST(SampleTownDesigner, ViewOpensTheDesignerOnTheSolvedTownAndPaintsASheet) {
     // The last sheet, too.
     designer->sheetList()->setCurrentIndex(session.engine.sheetCount - 1);
     EXPECT_EQ(designer->designer().state.currentSheet, session.engine.sheetCount - 1);
-    EXPECT_FALSE(designer->designer().screen().items().empty());
+    EXPECT_FALSE(designer->designer().Screen().Items().empty());
     ui.messages.clear();
     designer->close();
     EXPECT_EQ(ui.messages, std::vector<std::string>{" Setdata to Plan"});

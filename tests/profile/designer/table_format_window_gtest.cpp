@@ -118,13 +118,13 @@ TEST_F(TableFormatWindowTest, ConfigShowsTheEditorAndItsButtonsWork) {
         << label->text().toStdString();
   }
   EXPECT_EQ(format->box(1)->text(), "3");
-  const int passes = window_->designer().passCount();
+  const int passes = window_->designer().PassCount();
   format->box(1)->setFocus();
   format->box(1)->selectAll();
   QTest::keyClicks(format->box(1), "6");
   QTest::keyClick(format->box(1), Qt::Key_Return);
   EXPECT_EQ(session.settings.styleRows[2].colour, 6.0f);
-  EXPECT_GT(window_->designer().passCount(), passes);
+  EXPECT_GT(window_->designer().PassCount(), passes);
   EXPECT_EQ(format->rowPreview()->fill(), 6);
   const std::vector<char> bytes = FileBytes();
   ASSERT_GE(bytes.size(), 3u * 128u);

@@ -113,7 +113,7 @@ TEST_F(DrawPanelTest, TheFirstDrawAsksForThePointEvenWhenGetInsertionPointIsClea
 
 TEST_F(DrawPanelTest, DrawAllPutsSheetKNinetyTimesKPlusOneAboveThePickedPoint) {
   OpenLong(80);
-  const int sheets = static_cast<int>(designer.sheetList().size());
+  const int sheets = static_cast<int>(designer.SheetList().size());
   ASSERT_GE(sheets, 3) << "the fixture must span several sheets";
   panel.ChooseLineText();
   ui.expectPoint(kPrompt, ui::Point{0, 1000, 0});
@@ -174,7 +174,7 @@ TEST_F(DrawPanelTest, DrawAllTellsWhichKeyPlanScaleWouldFit) {
 // back at 0 at its end; Esc ends the command at the sheet it stopped.
 TEST_F(DrawPanelTest, DrawAllShowsTheSheetsDoneAndEscEndsIt) {
   OpenLong(80);
-  const int sheets = static_cast<int>(designer.sheetList().size());
+  const int sheets = static_cast<int>(designer.SheetList().size());
   ASSERT_GE(sheets, 3);
   panel.ChooseLineText();
   feedback.progressValues.clear();
@@ -252,7 +252,7 @@ TEST_F(DrawPanelTest, WithoutADrawingTheCommandsSaySoOrEndQuietly) {
 TEST_F(DrawPanelTest, ToolbarDrawPreparesTheDrawingAndStaysOnTheScreen) {
   OpenLong(5);
   ASSERT_EQ(designer.state.profileType, 1);
-  const int passes = designer.passCount();
+  const int passes = designer.PassCount();
   const std::size_t paper = Drawing().PaperSpace().Count();
   panel.Open();
   EXPECT_TRUE(panel.panel.shown);
@@ -260,12 +260,12 @@ TEST_F(DrawPanelTest, ToolbarDrawPreparesTheDrawingAndStaysOnTheScreen) {
   EXPECT_EQ(Drawing().ActiveLayer().Color(), 23);
   EXPECT_EQ(designer.state.profileType, 2);
   EXPECT_EQ(designer.state.tableStep, -1);
-  EXPECT_EQ(designer.passCount(), passes + 1);
+  EXPECT_EQ(designer.PassCount(), passes + 1);
   // The next redraw, whatever starts it, draws on the screen only.
   EXPECT_EQ(designer.CurrentPlotMode(), render::PlotMode::Screen);
   designer.Redraw();
   EXPECT_EQ(Drawing().PaperSpace().Count(), paper);
-  EXPECT_FALSE(designer.screen().items().empty());
+  EXPECT_FALSE(designer.Screen().Items().empty());
 
   // "Line-Text" greys "Explode Attrib" out and keeps its tick; "Block-Attrib" gives it back.
   panel.panel.explodeAttributes = false;

@@ -67,7 +67,7 @@ class DxfOutputTest : public designer::testing::SolvedBranchTest {
     {
       DxfOutputFile file(path.string());
       designer.ChooseSheet(index);
-      file.stream().originY = y;
+      file.Stream().originY = y;
       DrawCurrentSheet(designer, file);
       file.Finish();
     }
@@ -112,15 +112,15 @@ TEST_F(DxfOutputTest, TheFileStepsAnswersDecideWhatIsWritten) {
     ui.expectSaveFile(c.chosen ? std::optional<std::string>(target.string()) : std::nullopt);
     if (c.exists) ui.expectMessage(" Overwrite ?", c.overwrite);
     if (c.chosen == std::nullopt) ui.expectMessage(cancelled, ui::MessageAnswer::Ok);
-    const int passes = designer.passCount();
+    const int passes = designer.PassCount();
     const command::Outcome outcome = c.command == Command::Sheet
                                          ? WriteSheetDxf(designer, ui, said)
                                          : WriteAllSheetsDxf(designer, ui, said);
     EXPECT_EQ(ui.messages(), c.messages);
-    EXPECT_EQ(outcome.done(), c.written);
+    EXPECT_EQ(outcome.IsDone(), c.written);
     EXPECT_EQ(designer.CurrentPlotMode(), render::PlotMode::Screen);
     if (!c.written) {
-      EXPECT_EQ(designer.passCount(), passes) << "no sheet is drawn";
+      EXPECT_EQ(designer.PassCount(), passes) << "no sheet is drawn";
       if (c.exists) {
         EXPECT_EQ(Read(target), "old contents");
       }
@@ -132,7 +132,7 @@ TEST_F(DxfOutputTest, TheFileStepsAnswersDecideWhatIsWritten) {
     EXPECT_TRUE(text.ends_with(kTrailer));
     EXPECT_GT(Lines(text).size(), 100u) << "the sheet's records";
     // The log says what the file holds.
-    const std::size_t sheets = c.command == Command::Sheet ? 1 : designer.sheetList().size();
+    const std::size_t sheets = c.command == Command::Sheet ? 1 : designer.SheetList().size();
     EXPECT_EQ(ui.logLines().back(), "Profile DXF: " + std::to_string(sheets) +
                                         (sheets == 1 ? " sheet" : " sheets") + " written to " +
                                         target.string());
@@ -146,7 +146,7 @@ TEST_F(DxfOutputTest, TheFileStepsAnswersDecideWhatIsWritten) {
 TEST_F(DxfOutputTest, EverySheetLiesEightHundredUnitsAboveTheOneBefore) {
   BuildAndSolve(50);
   ASSERT_TRUE(designer.Open());
-  const int sheets = static_cast<int>(designer.sheetList().size());
+  const int sheets = static_cast<int>(designer.SheetList().size());
   ASSERT_GE(sheets, 3) << "a network long enough for three sheets";
 
   std::string expected = kHeader;
@@ -176,7 +176,7 @@ TEST_F(DxfOutputTest, EverySheetLiesEightHundredUnitsAboveTheOneBefore) {
     ScriptedService ui;
     ui::ServiceFeedback said(ui);
     ui.expectSaveFile((folder / name).string());
-    ASSERT_TRUE(WriteAllSheetsDxf(designer, ui, said).done());
+    ASSERT_TRUE(WriteAllSheetsDxf(designer, ui, said).IsDone());
     // Every sheet once, in list order; a second file starts again at 800.
     EXPECT_EQ(Entities(Read(folder / name)), expected) << name;
     EXPECT_EQ(designer.state.currentSheet, sheets - 1) << "the last sheet stays current";
@@ -190,13 +190,13 @@ TEST_F(DxfOutputTest, EverySheetLiesEightHundredUnitsAboveTheOneBefore) {
 TEST_F(DxfOutputTest, EverySheetsFileShowsTheSheetsDoneAndAnswersEsc) {
   BuildAndSolve(50);
   ASSERT_TRUE(designer.Open());
-  const int sheets = static_cast<int>(designer.sheetList().size());
+  const int sheets = static_cast<int>(designer.SheetList().size());
   ASSERT_GE(sheets, 3);
   feedback.progressValues.clear();
   ScriptedService ui;
   ui::ServiceFeedback said(ui);
   ui.expectSaveFile((folder / "all.dxf").string());
-  ASSERT_TRUE(WriteAllSheetsDxf(designer, ui, said).done());
+  ASSERT_TRUE(WriteAllSheetsDxf(designer, ui, said).IsDone());
   const std::vector<int>& bar = feedback.progressValues;
   ASSERT_GE(bar.size(), 3u);
   EXPECT_TRUE(std::is_sorted(bar.begin(), bar.end() - 1)) << "the bar only moves up";
@@ -206,7 +206,7 @@ TEST_F(DxfOutputTest, EverySheetsFileShowsTheSheetsDoneAndAnswersEsc) {
   feedback.pollCount = 0;
   feedback.cancelAfterPolls = 0;
   ui.expectSaveFile((folder / "cancelled.dxf").string());
-  ASSERT_TRUE(WriteAllSheetsDxf(designer, ui, said).done());
+  ASSERT_TRUE(WriteAllSheetsDxf(designer, ui, said).IsDone());
   EXPECT_EQ(Entities(Read(folder / "cancelled.dxf")), kHeader + kTrailer);
   EXPECT_LE(feedback.pollCount, 2 * sheets)
       << "each sheet, shown and drawn, ends at its first poll";
@@ -216,11 +216,11 @@ TEST_F(DxfOutputTest, EverySheetsFileShowsTheSheetsDoneAndAnswersEsc) {
 
 TEST_F(DxfOutputTest, AnEmptySheetListGivesTheHeaderAndTheTrailer) {
   designer::Designer unopened(session, feedback, model::ProgramFolders{folder, folder});
-  ASSERT_TRUE(unopened.sheetList().empty());
+  ASSERT_TRUE(unopened.SheetList().empty());
   ScriptedService ui;
   ui::ServiceFeedback said(ui);
   ui.expectSaveFile((folder / "empty.dxf").string());
-  ASSERT_TRUE(WriteAllSheetsDxf(unopened, ui, said).done());
+  ASSERT_TRUE(WriteAllSheetsDxf(unopened, ui, said).IsDone());
   const std::string text = Read(folder / "empty.dxf");
   EXPECT_EQ(text, kHeader + kTrailer);
   EXPECT_EQ(Lines(text).size(), 8u);
@@ -236,9 +236,9 @@ TEST_F(DxfOutputTest, AFileThatCannotBeWrittenIsNamedOnceAndTheOldFileStays) {
     ui.expectSaveFile(target.string());
     ui.expectMessage(target.string() + ": cannot be written (No such file or directory)",
                      ui::MessageAnswer::Ok);
-    const int passes = designer.passCount();
-    EXPECT_FALSE(WriteSheetDxf(designer, ui, said).done());
-    EXPECT_EQ(designer.passCount(), passes);
+    const int passes = designer.PassCount();
+    EXPECT_FALSE(WriteSheetDxf(designer, ui, said).IsDone());
+    EXPECT_EQ(designer.PassCount(), passes);
     EXPECT_FALSE(fs::exists(target));
   }
   // The disk fills up while the sheets are written: the old file stays whole.
@@ -259,7 +259,7 @@ TEST_F(DxfOutputTest, AFileThatCannotBeWrittenIsNamedOnceAndTheOldFileStays) {
     const command::Outcome outcome = WriteAllSheetsDxf(designer, ui, said);
     ::setrlimit(RLIMIT_FSIZE, &old);
     ::signal(SIGXFSZ, previous);
-    EXPECT_FALSE(outcome.done());
+    EXPECT_FALSE(outcome.IsDone());
     EXPECT_EQ(Read(target), "old contents");
     EXPECT_EQ(designer.CurrentPlotMode(), render::PlotMode::Screen);
     for (const auto& entry : fs::directory_iterator(folder)) {

@@ -150,7 +150,7 @@ class PaperSpaceDxfTest : public SolvedBranchTest {
 TEST_F(PaperSpaceDxfTest, TwoBlockAttribSheetsSurviveSaveInAnotherLibraryAndOurs) {
   BuildAndSolve(40);
   ASSERT_TRUE(designer.Open());
-  ASSERT_EQ(designer.sheetList().size(), 2u) << "the fixture's two sheets";
+  ASSERT_EQ(designer.SheetList().size(), 2u) << "the fixture's two sheets";
   cad::Document& drawing = session.cad.ActiveDocument();
   session.drawing.acadDoc = &drawing;
   panel.panel.explodeAttributes = false;

@@ -220,7 +220,7 @@ TEST_F(ProfileBlocksTest, CellsFollowTheTableFormatRow) {
     row.rotation = c.rotation;
     row.colour = 6;
     const ProfileBlocksResult result = Define();
-    ASSERT_TRUE(result.ok()) << result.error;
+    ASSERT_TRUE(result.Ok()) << result.error;
 
     const auto ticks = Lines("Text1");
     ASSERT_EQ(ticks.size(), 1u);
@@ -281,7 +281,7 @@ TEST_F(ProfileBlocksTest, HeadingsOfRowsOnOneLineStandOneAboveTheOther) {
   Row(3) = defaults.styleRows[3];
   Row(3).rowLocate = "18.5";
   Row(3).visible = "N";
-  ASSERT_TRUE(Define().ok());
+  ASSERT_TRUE(Define().Ok());
   std::map<std::string, double> foot;
   for (cad::Entity* e : BlockNamed("title")->Entities()) {
     if (e->Type() != cad::EntityType::Text) continue;
@@ -308,7 +308,7 @@ TEST_F(ProfileBlocksTest, RowNamesThatCannotBeTagsLoseTheirCellOnly) {
   Row(5).name = "DIST";
   Row(5).hSpace = "2";
   const ProfileBlocksResult result = Define();
-  ASSERT_TRUE(result.ok()) << result.error;
+  ASSERT_TRUE(result.Ok()) << result.error;
   EXPECT_EQ(result.defined.size(), 10u);
   ASSERT_EQ(Attributes("Text1").size(), 1u);
   EXPECT_EQ(Attributes("Text1")[0]->TagString(), "DIST");
@@ -319,7 +319,7 @@ TEST_F(ProfileBlocksTest, RowNamesThatCannotBeTagsLoseTheirCellOnly) {
 }
 
 TEST_F(ProfileBlocksTest, WithoutVisibleTableRowsOnlyTheBaseLinesAreMade) {
-  ASSERT_TRUE(Define().ok());
+  ASSERT_TRUE(Define().Ok());
   EXPECT_EQ(Lines("table").size(), 1u);
   EXPECT_EQ(BlockNamed("title")->Count(), 1u);
   EXPECT_EQ(BlockNamed("Text1")->Count(), 0u);
@@ -331,7 +331,7 @@ TEST_F(ProfileBlocksTest, WithoutVisibleTableRowsOnlyTheBaseLinesAreMade) {
 TEST_F(ProfileBlocksTest, FixedBlocksCarryTheirLabels) {
   Row(2).colour = 5;
   Row(23).colour = 8;
-  ASSERT_TRUE(Define().ok());
+  ASSERT_TRUE(Define().Ok());
   struct Expected {
     const char* block;
     std::vector<std::string> tags;
@@ -361,7 +361,7 @@ TEST_F(ProfileBlocksTest, FixedBlocksCarryTheirLabels) {
   // A wider sheet layout gets a wider frame.
   Doc().Blocks().Find("Kadr")->Delete();
   ASSERT_TRUE(
-      DefineProfileBlocks(Doc(), {.rows = settings.styleRows, .sheetFrameWidth = 102.6}).ok());
+      DefineProfileBlocks(Doc(), {.rows = settings.styleRows, .sheetFrameWidth = 102.6}).Ok());
   EXPECT_NEAR(Lines("Kadr")[0]->EndPoint().x, 102.6, kTol);
   // The reference-level mark: two lines and a wide red polyline.
   ASSERT_EQ(BlockNamed("Rl")->Count(), 3u);
@@ -380,7 +380,7 @@ TEST_F(ProfileBlocksTest, ExistingDefinitionsStayAndExcelModeHasNoKeyplan) {
   cad::Block& own = Doc().Blocks().Add({}, "text1");
   own.AddCircle({0, 0, 0}, 1.0);
   const ProfileBlocksResult result = Define(/*excelMode=*/true);
-  ASSERT_TRUE(result.ok());
+  ASSERT_TRUE(result.Ok());
   EXPECT_EQ(result.defined, (std::vector<std::string>{"table", "title", "Text2", "From",
                                                       "Next-Last", "Kadr", "Rl", "North"}));
   EXPECT_EQ(BlockNamed("TEXT1"), &own);
@@ -395,7 +395,7 @@ TEST_F(ProfileBlocksTest, ColoursOutsideOneTo255LeaveTheLayerColourAlone) {
   Row(22).colour = -1;  // below 0: no layer
   Row(24).colour = 300;
   const ProfileBlocksResult result = Define();
-  ASSERT_TRUE(result.ok()) << result.error;
+  ASSERT_TRUE(result.Ok()) << result.error;
   EXPECT_EQ(Doc().Layers().Item("0").Color(), 7);
   EXPECT_EQ(Doc().Layers().Find("-1"), nullptr);
   EXPECT_EQ(Doc().Layers().Item("300").Color(), 7);
@@ -406,7 +406,7 @@ TEST_F(ProfileBlocksTest, ADefinitionThatFailsIsNotLeftBehind) {
   Row(4).visible = "Y";
   Row(4).vSpace = std::numeric_limits<float>::infinity();  // the title text cannot be placed
   const ProfileBlocksResult result = Define();
-  EXPECT_FALSE(result.ok());
+  EXPECT_FALSE(result.Ok());
   EXPECT_EQ(result.defined, std::vector<std::string>{"table"});
   EXPECT_EQ(BlockNamed("title"), nullptr);
   // Mended, the next preparation makes the rest.
@@ -424,7 +424,7 @@ TEST_F(ProfileBlocksTest, KeyplanHoldsTheNetworkFromItsCorner) {
                                                                  .planMinY = 190,
                                                                  .drawing = &drawing,
                                                                  .lineCount = 3});
-  ASSERT_TRUE(result.ok());
+  ASSERT_TRUE(result.Ok());
   cad::Block* plan = BlockNamed("KEYPLAN");
   ASSERT_NE(plan, nullptr);
   EXPECT_EQ(plan->Origin(), (cad::Point3{90, 190, 0}));
@@ -463,9 +463,9 @@ TEST_F(ProfileBlockCommandsTest, SetBlockRebuildsFromTheFormatAndDelBlockErasesI
   cad::Block& north = Doc().Blocks().Item("North");
   Doc().PaperSpace().InsertBlock({0, 0, 0}, "Kadr", 1, 1, 1, 0);
   Doc().PaperSpace().InsertBlock({0, 0, 0}, "North", 1, 1, 1, 0);
-  const int passes = designer.passCount();
+  const int passes = designer.PassCount();
   SetProfileBlocks(session, designer, feedback);
-  EXPECT_GT(designer.passCount(), passes);
+  EXPECT_GT(designer.PassCount(), passes);
   EXPECT_EQ(Doc().Blocks().Find("TEXT1")->Name(), "Text1");
   EXPECT_GT(Doc().Blocks().Item("TEXT1").Count(), 1u);
   EXPECT_EQ(Doc().Blocks().Find("North"), &north);
@@ -484,13 +484,13 @@ TEST_F(ProfileBlockCommandsTest, ARefusedDeletionIsShownOnceAndEndsTheCommand) {
   ASSERT_TRUE(cfgplot(session, designer, feedback));
   // An insert inside another block is out of the selection's reach: its definition stays.
   Doc().Blocks().Add({}, "SHEET").InsertBlock({0, 0, 0}, "KADR", 1, 1, 1, 0);
-  const int passes = designer.passCount();
+  const int passes = designer.PassCount();
   const ProfileBlocksDeletion deletion = EraseProfileBlocks(Doc(), feedback);
   EXPECT_TRUE(deletion.refused);
   EXPECT_EQ(feedback.messages, std::vector<std::string>{"Erase All Profile for Redefine"});
   EXPECT_NE(Doc().Blocks().Find("KADR"), nullptr);
   DeleteProfileBlocks(session, designer, feedback);
-  EXPECT_EQ(designer.passCount(), passes);  // no redraw after a refusal
+  EXPECT_EQ(designer.PassCount(), passes);  // no redraw after a refusal
 }
 
 TEST_F(ProfileBlockCommandsTest, WithoutADrawingNothingHappens) {

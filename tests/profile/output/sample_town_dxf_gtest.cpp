@@ -86,7 +86,7 @@ TEST(SampleTownDxf, EverySheetInOneFileReadsCleanlyInOtherPrograms) {
     ui.fileName = file.string();
     ui.messages.clear();
     ui::ServiceFeedback feedback(ui);
-    ASSERT_TRUE(WriteAllSheetsDxf(designer->designer(), ui, feedback).done()) << ui.Said();
+    ASSERT_TRUE(WriteAllSheetsDxf(designer->designer(), ui, feedback).IsDone()) << ui.Said();
     EXPECT_EQ(ui.suggested, "DXF-To");
     EXPECT_TRUE(ui.messages.empty()) << ui.Said();
     ui.answer = ui::MessageAnswer::No;

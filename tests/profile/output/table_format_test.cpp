@@ -111,7 +111,7 @@ TEST_F(TableFormatTest, SaveWritesTheRecordsOfTheSettingsFileAndLoadReadsThemBac
   EXPECT_EQ(Row(5), written.styleRows[5]);
   EXPECT_EQ(Row(26).colour, 7.0f);
   EXPECT_EQ(session.settings.columnLists[3].t2, 5);
-  EXPECT_EQ(editor.selected(), 0);
+  EXPECT_EQ(editor.Selected(), 0);
 }
 
 TEST_F(TableFormatTest, ARefusedOverwriteLeavesTheFileAndTheFileInUse) {
@@ -218,7 +218,7 @@ TEST_F(TableFormatTest, ApplyStoresTheBoxesAsTheRowsFieldsAndWritesOneRecord) {
     const auto bytes = Bytes(inUse);
     EXPECT_EQ(model::DecodeStyleRow(std::span(bytes).subspan(4 * 128, 128)), Row(4));
   }
-  EXPECT_GE(designer.passCount(), static_cast<int>(cases.size()));
+  EXPECT_GE(designer.PassCount(), static_cast<int>(cases.size()));
 }
 
 TEST_F(TableFormatTest, TheBoxesOfARowFollowItsKindAndItsFlag) {
@@ -227,32 +227,32 @@ TEST_F(TableFormatTest, TheBoxesOfARowFollowItsKindAndItsFlag) {
   editor.Toggle(/*keyPlanPanelShown=*/false);
   ASSERT_TRUE(editor.Shown());
   EXPECT_EQ(designer.state.profileType, 2);
-  EXPECT_EQ(editor.selected(), 0);
-  EXPECT_TRUE(editor.box(0).shown);
-  EXPECT_TRUE(editor.box(1).shown);
-  for (int i = 2; i < TableFormatEditor::kBoxCount; ++i) EXPECT_FALSE(editor.box(i).shown) << i;
-  EXPECT_FALSE(editor.middleControl().shown);
+  EXPECT_EQ(editor.Selected(), 0);
+  EXPECT_TRUE(editor.Box(0).shown);
+  EXPECT_TRUE(editor.Box(1).shown);
+  for (int i = 2; i < TableFormatEditor::kBoxCount; ++i) EXPECT_FALSE(editor.Box(i).shown) << i;
+  EXPECT_FALSE(editor.MiddleControl().shown);
 
   editor.Select(5);
-  EXPECT_TRUE(editor.visible());
+  EXPECT_TRUE(editor.Visible());
   EXPECT_EQ(Row(5).visible.Text(), "Y");
-  EXPECT_TRUE(editor.box(8).enabled);
-  EXPECT_TRUE(editor.middleControl().shown);
-  EXPECT_FALSE(editor.box(0).shown);
+  EXPECT_TRUE(editor.Box(8).enabled);
+  EXPECT_TRUE(editor.MiddleControl().shown);
+  EXPECT_FALSE(editor.Box(0).shown);
 
   editor.Select(6);
-  EXPECT_FALSE(editor.visible());
-  EXPECT_TRUE(editor.box(1).enabled);
-  EXPECT_FALSE(editor.box(2).enabled);
-  EXPECT_FALSE(editor.middleControl().enabled);
+  EXPECT_FALSE(editor.Visible());
+  EXPECT_TRUE(editor.Box(1).enabled);
+  EXPECT_FALSE(editor.Box(2).enabled);
+  EXPECT_FALSE(editor.MiddleControl().enabled);
   editor.SetVisible(true);
-  EXPECT_TRUE(editor.box(2).enabled);
+  EXPECT_TRUE(editor.Box(2).enabled);
   EXPECT_EQ(Row(6).visible.Text(), "Y");
 
   editor.Select(17);
-  EXPECT_FALSE(editor.middleControl().shown);
+  EXPECT_FALSE(editor.MiddleControl().shown);
   editor.Select(16);
-  EXPECT_TRUE(editor.middleControl().shown);
+  EXPECT_TRUE(editor.MiddleControl().shown);
 
   // "Config" while the key-plan panel is open does nothing; shown, it hides.
   editor.Toggle(false);
@@ -283,16 +283,16 @@ TEST_F(TableFormatTest, SetDefultAfterLoadReloadsTheLoadedFile) {
     PutTableFormat(copy, image);
     ASSERT_EQ(model::WriteSettingsFile(loaded, image), "");
   }
-  const std::vector<std::string> listed = editor.rowList();
+  const std::vector<std::string> listed = editor.RowList();
   ui.expectOpenFile(loaded.string());
   editor.Load();
   EXPECT_EQ(session.panel.settingsPath, loaded.string());
   EXPECT_EQ(Row(7).name.Trimmed(), "PIPE DIA");
-  EXPECT_EQ(editor.rowList(), listed);  // the list keeps the names it was filled with
+  EXPECT_EQ(editor.RowList(), listed);  // the list keeps the names it was filled with
   Row(7).name = "CHANGED";
   editor.SetDefault();
   EXPECT_EQ(Row(7).name.Trimmed(), "PIPE DIA");
-  EXPECT_EQ(editor.selected(), 0);
+  EXPECT_EQ(editor.Selected(), 0);
 }
 
 TEST_F(TableFormatTest, AFileThatCannotBeWrittenIsNamedOnce) {

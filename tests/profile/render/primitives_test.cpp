@@ -185,13 +185,13 @@ TEST(ScreenListTest, TextsHangFromTheirBaseLineThroughTheReferencePoint) {
   Plotter plotter(PlotTargets{&list, nullptr, nullptr});
   plotter.Text(8.4, 50, 7, 0.4, 90, "", "I.E. 97.80", PlotMode::Screen);
   plotter.Line(0, 0, 10, 10, PlotMode::Screen, 1);
-  ASSERT_EQ(list.items().size(), 2u);
-  const ScreenItem& text = list.items()[0];
+  ASSERT_EQ(list.Items().size(), 2u);
+  const ScreenItem& text = list.Items()[0];
   EXPECT_EQ(text.kind, ScreenItem::Kind::Text);
   EXPECT_EQ(text.text, "I.E. 97.80");
   EXPECT_DOUBLE_EQ(text.p1.x, 8.4);
   EXPECT_DOUBLE_EQ(text.p1.y, 10);
-  EXPECT_EQ(list.items()[1].rgb, support::AciToRgb(1));
+  EXPECT_EQ(list.Items()[1].rgb, support::AciToRgb(1));
 }
 
 }  // namespace

@@ -61,7 +61,7 @@ void ProfileView::paintEvent(QPaintEvent*) {
   painter.setRenderHint(QPainter::Antialiasing, true);
   const double ppu = PixelsPerUnit();
   QFont font("DejaVu Sans");
-  for (const render::ScreenItem& item : designer_.screen().items()) {
+  for (const render::ScreenItem& item : designer_.Screen().Items()) {
     const QColor colour = ScreenColour(item.rgb);
     const QPointF p1(item.p1.x * ppu, item.p1.y * ppu);
     const QPointF p2(item.p2.x * ppu, item.p2.y * ppu);
@@ -409,7 +409,7 @@ bool DesignerWindow::Open() {
 void DesignerWindow::FillSheetList() {
   syncing_ = true;
   sheetList_->clear();
-  for (const std::string& entry : designer_.sheetList()) sheetList_->addItem(Q(entry));
+  for (const std::string& entry : designer_.SheetList()) sheetList_->addItem(Q(entry));
   syncing_ = false;
   Sync();
 }
@@ -418,13 +418,13 @@ void DesignerWindow::Sync() {
   syncing_ = true;
   const DesignerState& s = designer_.state;
   if (sheetList_->currentIndex() != s.currentSheet) sheetList_->setCurrentIndex(s.currentSheet);
-  sheetBar_->setMaximum(std::max(0, designer_.sheetCount() - 1));
+  sheetBar_->setMaximum(std::max(0, designer_.SheetCount() - 1));
   if (sheetBar_->value() != s.currentSheet) sheetBar_->setValue(s.currentSheet);
-  if (zoomBar_->value() != designer_.zoomValue()) zoomBar_->setValue(designer_.zoomValue());
+  if (zoomBar_->value() != designer_.ZoomValue()) zoomBar_->setValue(designer_.ZoomValue());
   stepValue_->setText(QString::number(s.editStep));
   // After every redraw the edit panel shows the current line.
-  if (designer_.passCount() != shownPass_) {
-    shownPass_ = designer_.passCount();
+  if (designer_.PassCount() != shownPass_) {
+    shownPass_ = designer_.PassCount();
     edits_.ShowCurrentLine();
   }
   editPanel_->Show();
@@ -545,7 +545,7 @@ bool DesignerWindow::ViewEvent(QEvent* event, bool preview) {
       const int notches = wheelRest_ / QWheelEvent::DefaultDeltasPerStep;
       wheelRest_ -= notches * QWheelEvent::DefaultDeltasPerStep;
       if (notches != 0) {
-        designer_.SetZoom(std::clamp(designer_.zoomValue() - kZoomPerNotch * notches, 1, 100));
+        designer_.SetZoom(std::clamp(designer_.ZoomValue() - kZoomPerNotch * notches, 1, 100));
         Sync();
       }
       return true;
@@ -573,8 +573,8 @@ bool DesignerWindow::ViewEvent(QEvent* event, bool preview) {
 
 void DesignerWindow::closeEvent(QCloseEvent* event) {
   const ui::MessageAnswer answer =
-      ui_.message(" Setdata to Plan", ui::MessageButtons::YesNo, ui::DefaultButton::second);
-  if (answer == ui::MessageAnswer::Yes && !Run(DesignerCommand::SetDwg).done()) {
+      ui_.message(" Setdata to Plan", ui::MessageButtons::YesNo, ui::DefaultButton::Second);
+  if (answer == ui::MessageAnswer::Yes && !Run(DesignerCommand::SetDwg).IsDone()) {
     // The design the user asked to keep is not in the drawing: the window stays for another try.
     tools_.feedback.ShowMessage(kCloseSetDwgFailed);
     event->ignore();

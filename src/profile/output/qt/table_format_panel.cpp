@@ -71,7 +71,7 @@ TableFormatPanel::TableFormatPanel(session::Session& session, designer::Designer
   column->setContentsMargins(4, 4, 4, 4);
 
   list_ = new QListWidget;
-  for (const std::string& entry : editor_.rowList()) list_->addItem(Q(entry));
+  for (const std::string& entry : editor_.RowList()) list_->addItem(Q(entry));
   list_->setMinimumHeight(list_->sizeHintForRow(0) * 8 + 4);
   column->addWidget(list_);
 
@@ -185,25 +185,25 @@ void TableFormatPanel::Show() {
   if (syncing_) return;
   syncing_ = true;
   setVisible(editor_.Shown());
-  if (list_->currentRow() != editor_.selected()) list_->setCurrentRow(editor_.selected());
+  if (list_->currentRow() != editor_.Selected()) list_->setCurrentRow(editor_.Selected());
   for (int i = 0; i < TableFormatEditor::kBoxCount; ++i) {
     QLineEdit* box = boxes_[static_cast<std::size_t>(i)];
-    const QString text = Q(editor_.boxText(i));
+    const QString text = Q(editor_.BoxText(i));
     if (box->text() != text) box->setText(text);
-    const TableFormatEditor::Control& control = editor_.box(i);
+    const TableFormatEditor::Control& control = editor_.Box(i);
     box->setVisible(control.shown);
     box->setEnabled(control.enabled);
     labels_[static_cast<std::size_t>(i)]->setVisible(control.shown);
   }
-  middle_->setChecked(editor_.middle());
-  middle_->setVisible(editor_.middleControl().shown);
-  middle_->setEnabled(editor_.middleControl().enabled);
-  alignmentLabel_->setVisible(editor_.middleControl().shown);
-  visible_->setChecked(editor_.visible());
-  hidden_->setChecked(!editor_.visible());
-  rowPreview_->SetColours(editor_.rowColour(), -1);
-  viewBoxPreview_->setVisible(editor_.viewBoxPreviewShown());
-  viewBoxPreview_->SetColours(editor_.viewBoxColour(), editor_.selectBoxColour());
+  middle_->setChecked(editor_.Middle());
+  middle_->setVisible(editor_.MiddleControl().shown);
+  middle_->setEnabled(editor_.MiddleControl().enabled);
+  alignmentLabel_->setVisible(editor_.MiddleControl().shown);
+  visible_->setChecked(editor_.Visible());
+  hidden_->setChecked(!editor_.Visible());
+  rowPreview_->SetColours(editor_.RowColour(), -1);
+  viewBoxPreview_->setVisible(editor_.ViewBoxPreviewShown());
+  viewBoxPreview_->SetColours(editor_.ViewBoxColour(), editor_.SelectBoxColour());
   syncing_ = false;
 }
 

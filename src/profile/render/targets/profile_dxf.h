@@ -32,7 +32,7 @@ class ProfileDxf final : public PlotTarget {
   // line types the LINEs named. Empty while no record was written.
   std::string Preamble() const;
   void Close() { open_ = false; }
-  bool isOpen() const { return open_; }
+  bool IsOpen() const { return open_; }
 
   // Added to ten times every coordinate written.
   double originX = 0.0;

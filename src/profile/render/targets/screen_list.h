@@ -58,8 +58,8 @@ class ScreenList final : public PlotTarget {
   void Text(const TextPrimitive& p) override;
   void ViewBox(const ViewBoxPrimitive& p) override;
 
-  const ScreenPlacement& placement() const { return placement_; }
-  const std::vector<ScreenItem>& items() const { return items_; }
+  const ScreenPlacement& Placement() const { return placement_; }
+  const std::vector<ScreenItem>& Items() const { return items_; }
   void Clear() { items_.clear(); }
 
  private:
