@@ -41,8 +41,9 @@ void AnonymousPages(std::size_t bytes) {
   for (int pass = 0; pass < 2; ++pass) {
     const auto start = std::chrono::steady_clock::now();
     for (std::size_t at = 0; at < bytes; at += kPage) bytesOf[at] = static_cast<char>(pass + 1);
-    Report(pass == 0 ? "anonymous memory, first write of each page" : "the same pages written again",
-           SecondsSince(start), bytes);
+    Report(
+        pass == 0 ? "anonymous memory, first write of each page" : "the same pages written again",
+        SecondsSince(start), bytes);
   }
   ::munmap(mapped, bytes);
 }
