@@ -10,19 +10,14 @@
 namespace duvra::command {
 namespace {
 
-using testing::EveryFeedbackCall;
+using testing::ExpectEveryCall;
 using testing::FeedbackCall;
 using testing::SaidFeedback;
 using Said = std::vector<std::string>;
 
 TEST(ForwardingFeedback, EveryCallReachesTheInnerFeedbackAndBringsBackItsAnswer) {
-  for (const FeedbackCall& call : EveryFeedbackCall()) {
-    SCOPED_TRACE(call.name);
-    SaidFeedback inner;
-    ForwardingFeedback forwarding(inner);
-    EXPECT_EQ(call.make(forwarding), call.answer);
-    EXPECT_EQ(inner.said, call.said);
-  }
+  ExpectEveryCall([](Feedback& inner) { return ForwardingFeedback(inner); },
+                  [](const FeedbackCall& call) { return call.said; });
 }
 
 // The step is the wrapper's own: its values reach the inner feedback as they are shown.
@@ -39,13 +34,10 @@ TEST(ForwardingFeedback, TheProgressOfAStepReachesTheInnerFeedback) {
 }
 
 TEST(UnmarkedFeedback, LogsAMarksMessageInsteadOfTheMarkAndPassesOnEverythingElse) {
-  for (const FeedbackCall& call : EveryFeedbackCall()) {
-    SCOPED_TRACE(call.name);
-    SaidFeedback inner;
-    UnmarkedFeedback unmarked(inner);
-    EXPECT_EQ(call.make(unmarked), call.answer);
-    EXPECT_EQ(inner.said, call.name == "MarkError" ? Said{"log:Too steep"} : call.said);
-  }
+  ExpectEveryCall([](Feedback& inner) { return UnmarkedFeedback(inner); },
+                  [](const FeedbackCall& call) {
+                    return call.name == "MarkError" ? Said{"log:Too steep"} : call.said;
+                  });
   SaidFeedback inner;
   UnmarkedFeedback unmarked(inner);
   unmarked.MarkError({7, LineEnd::Start}, 3, "");

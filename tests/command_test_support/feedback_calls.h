@@ -2,6 +2,8 @@
 // Every call of the command feedback, for the tests of the feedbacks that wrap another: a double
 // that writes down each call it hears as one line, and a table with one case per call.
 
+#include <gtest/gtest.h>
+
 #include <functional>
 #include <string>
 #include <string_view>
@@ -53,6 +55,14 @@ struct FeedbackCall {
   std::string answer;
 };
 
+// A call that gives no answer, as a case's `make`.
+inline std::function<std::string(Feedback&)> NoAnswer(std::function<void(Feedback&)> call) {
+  return [call = std::move(call)](Feedback& feedback) {
+    call(feedback);
+    return std::string();
+  };
+}
+
 // One case for each virtual call of Feedback.
 inline std::vector<FeedbackCall> EveryFeedbackCall() {
   return {
@@ -63,52 +73,27 @@ inline std::vector<FeedbackCall> EveryFeedbackCall() {
        {"message:Go on?/2"},
        std::to_string(static_cast<int>(MessageAnswer::Retry))},
       {"SetStatusText",
-       [](Feedback& f) {
-         f.SetStatusText("Check data");
-         return std::string();
-       },
+       NoAnswer([](Feedback& f) { f.SetStatusText("Check data"); }),
        {"status:Check data"},
        ""},
-      {"SetProgress",
-       [](Feedback& f) {
-         f.SetProgress(42);
-         return std::string();
-       },
-       {"bar:42"},
-       ""},
-      {"SetProgressText",
-       [](Feedback& f) {
-         f.SetProgressText("42");
-         return std::string();
-       },
-       {"panel:42"},
-       ""},
+      {"SetProgress", NoAnswer([](Feedback& f) { f.SetProgress(42); }), {"bar:42"}, ""},
+      {"SetProgressText", NoAnswer([](Feedback& f) { f.SetProgressText("42"); }), {"panel:42"}, ""},
       {"SetProgressVisible shown",
-       [](Feedback& f) {
-         f.SetProgressVisible(true);
-         return std::string();
-       },
+       NoAnswer([](Feedback& f) { f.SetProgressVisible(true); }),
        {"bar shown"},
        ""},
       {"SetProgressVisible hidden",
-       [](Feedback& f) {
-         f.SetProgressVisible(false);
-         return std::string();
-       },
+       NoAnswer([](Feedback& f) { f.SetProgressVisible(false); }),
        {"bar hidden"},
        ""},
       {"LogText",
-       [](Feedback& f) {
-         f.LogText("Get sewer data");
-         return std::string();
-       },
+       NoAnswer([](Feedback& f) { f.LogText("Get sewer data"); }),
        {"log:Get sewer data"},
        ""},
       {"MarkError",
-       [](Feedback& f) {
+       NoAnswer([](Feedback& f) {
          f.MarkError({7, LineEnd::End}, 3, "Too steep");
-         return std::string();
-       },
+       }),
        {"mark:7/end/3/Too steep"},
        ""},
       {"CancelKeyPressed",
@@ -116,6 +101,19 @@ inline std::vector<FeedbackCall> EveryFeedbackCall() {
        {"esc poll"},
        "pressed"},
   };
+}
+
+// Runs every case through the feedback `wrap` makes around a SaidFeedback: each brings back the
+// inner feedback's answer, and the inner feedback hears what `expected` gives for the case.
+template <class Wrap, class Expected>
+void ExpectEveryCall(Wrap wrap, Expected expected) {
+  for (const FeedbackCall& call : EveryFeedbackCall()) {
+    SCOPED_TRACE(call.name);
+    SaidFeedback inner;
+    auto wrapper = wrap(inner);
+    EXPECT_EQ(call.make(wrapper), call.answer);
+    EXPECT_EQ(inner.said, expected(call));
+  }
 }
 
 }  // namespace duvra::command::testing

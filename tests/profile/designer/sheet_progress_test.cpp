@@ -11,21 +11,17 @@
 namespace duvra::profile::designer {
 namespace {
 
-using command::testing::EveryFeedbackCall;
 using command::testing::FeedbackCall;
-using command::testing::SaidFeedback;
 
 // The sheet passes' own progress never reaches the bar the sheet list holds; all else does.
 TEST(ProgressHeldFeedback, HoldsTheProgressBarAndPassesOnEverythingElse) {
   const std::set<std::string> held = {"SetProgress", "SetProgressText", "SetProgressVisible shown",
                                       "SetProgressVisible hidden"};
-  for (const FeedbackCall& call : EveryFeedbackCall()) {
-    SCOPED_TRACE(call.name);
-    SaidFeedback inner;
-    ProgressHeldFeedback progressHeld(inner);
-    EXPECT_EQ(call.make(progressHeld), call.answer);
-    EXPECT_EQ(inner.said, held.count(call.name) ? std::vector<std::string>{} : call.said);
-  }
+  command::testing::ExpectEveryCall(
+      [](command::Feedback& inner) { return ProgressHeldFeedback(inner); },
+      [&held](const FeedbackCall& call) {
+        return held.count(call.name) ? std::vector<std::string>{} : call.said;
+      });
 }
 
 }  // namespace
