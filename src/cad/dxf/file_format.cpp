@@ -42,8 +42,9 @@ bool IsDefaultExtrusion(const cad::Point3& extrusion) {
 }
 
 bool IsSoundLineweight(std::int64_t weight, const LineweightRule& rule) {
-  static constexpr std::array<std::int64_t, 24> kWidths = {
-      0, 5, 9, 13, 15, 18, 20, 25, 30, 35, 40, 50, 53, 60, 70, 80, 90, 100, 106, 120, 140, 158, 200, 211};
+  static constexpr std::array<std::int64_t, 24> kWidths = {0,  5,   9,   13,  15,  18,  20,  25,
+                                                           30, 35,  40,  50,  53,  60,  70,  80,
+                                                           90, 100, 106, 120, 140, 158, 200, 211};
   constexpr std::int64_t kByBlock = -2;
   if (weight == kLineweightDefault) return true;
   if (weight == kLineweightByLayer || weight == kByBlock) return rule.byLayerOrBlock;

@@ -200,8 +200,9 @@ TEST_F(SafeSave, AFileChangedWhileReadIsRefusedByName) {
       ADD_FAILURE() << change.what << ": read";
     } catch (const Error& e) {
       EXPECT_EQ(std::string(e.what()),
-                path + ": cannot be read: the file changed while it was read (another program is "
-                       "writing it); open it again when that program is done")
+                path +
+                    ": cannot be read: the file changed while it was read (another program is "
+                    "writing it); open it again when that program is done")
           << change.what;
     }
     ::close(fd);
@@ -237,8 +238,9 @@ TEST_F(SafeSave, ALargeFileShortenedDuringItsLoadIsReadWholeOrRefused) {
     } catch (const Error& e) {
       ++refused;
       EXPECT_EQ(std::string(e.what()),
-                path + ": cannot be read: the file changed while it was read (another program is "
-                       "writing it); open it again when that program is done")
+                path +
+                    ": cannot be read: the file changed while it was read (another program is "
+                    "writing it); open it again when that program is done")
           << trial;
     }
     shortener.join();
