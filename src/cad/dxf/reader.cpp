@@ -608,8 +608,9 @@ class Reader {
   }
 
   // A group code repeated in a record gives the value of its last group, as in the layouts' reads
-  // (ReadFields): one rule for every record. The record's handle (HandleIn) and its owner are the
-  // exceptions, as the groups of their codes after the first are pointers of other meanings.
+  // (ReadFields): one rule for every record. The exceptions are the record's own handle and owner,
+  // the first groups 5 and 330 where the format puts them: later groups 330 point at other
+  // records (a layout's block record).
   static const GroupPair* Find(const Record& record, int code) {
     for (auto pair = record.pairs.rbegin(); pair != record.pairs.rend(); ++pair)
       if (pair->code == code) return &*pair;
