@@ -269,11 +269,12 @@ void SpatialIndex::SetDue(const Poll& poll) {
   if (due_.empty()) return;
   decltype(due_) due;
   due.swap(due_);
-  // Entities are never freed while the drawing is open, so every pointer is still good; in
-  // address order they are read front to back. The sort's second copy is given back at once: kept
-  // for the next batch it would cost every entity of the largest batch 8 bytes for good. It is
-  // taken from the heap, which has served such lists before: a table mapped afresh would take
-  // new pages at every batch, and a first write to a page costs more than the pass that makes it.
+  // Entities destroyed while the drawing is open leave this list first (ForgetErased), so every
+  // pointer is still good; in address order they are read front to back. The sort's second copy is
+  // given back at once: kept for the next batch it would cost every entity of the largest batch 8
+  // bytes for good. It is taken from the heap, which has served such lists before: a table mapped
+  // afresh would take new pages at every batch, and a first write to a page costs more than the
+  // pass that makes it.
   {
     std::vector<Entity*> spare;
     SortByAddress(due, spare);
@@ -553,6 +554,7 @@ void SpatialIndex::Tidy(const std::function<void()>& poll) {
 }
 
 void SpatialIndex::ForgetErased(const std::function<bool(const Entity*)>& destroyed) {
+  due_.erase(std::remove_if(due_.begin(), due_.end(), destroyed), due_.end());
   // A stale slot keeps its entity only to clear the entity's place when the slot goes; one whose
   // entity is destroyed holds null instead.
   for (Slot slot = 0; slot < slotBoxes_.size(); ++slot) {
