@@ -103,7 +103,8 @@ TEST(UndoLimits, ClosingADrawingDropsItsHistory) {
 // As a command that marks every line run again and again does: each step erases the marks of
 // the step before (inserts, and a text), makes new ones and erases a line.
 struct RepeatedMarks {
-  explicit RepeatedMarks(Document& document) : doc(document) {
+  explicit RepeatedMarks(Document& document, int inserts = 10)
+      : doc(document), insertsPerRun(inserts) {
     doc.Blocks().Add({0, 0, 0}, "MARK").AddLine({0, 0, 0}, {1, 0, 0});
     for (int i = 0; i < 20; ++i)
       lines.push_back(&doc.ModelSpace().AddLine({i * 1.0, 0, 0}, {i * 1.0, 5, 0}));
@@ -112,8 +113,8 @@ struct RepeatedMarks {
     doc.Journal().BeginStep("marks");
     for (Entity* mark : marks) mark->Erase();
     marks.clear();
-    for (int i = 0; i < 10; ++i) {
-      marks.push_back(&doc.ModelSpace().InsertBlock({i * 1.0, 2, 0}, "MARK", 1, 1, 1, 0));
+    for (int i = 0; i < insertsPerRun; ++i) {
+      marks.push_back(&doc.ModelSpace().InsertBlock({i * 0.05, 2, 0}, "MARK", 1, 1, 1, 0));
       handles.push_back(marks.back()->Handle());
     }
     marks.push_back(&doc.ModelSpace().AddText("mark", {0, 9, 0}, 1));
@@ -132,6 +133,7 @@ struct RepeatedMarks {
     return held;
   }
   Document& doc;
+  int insertsPerRun;
   std::vector<Line*> lines;
   std::vector<Entity*> marks;
   std::vector<HandleId> handles, lineHandles;
@@ -178,6 +180,22 @@ TEST(UndoLimits, EntitiesNoStepCanBringBackAreDestroyed) {
   for (int k = 0; k < 3; ++k) ASSERT_TRUE(doc.Journal().Redo());
   EXPECT_EQ(doc.ModelSpace().Count(), town.lines.size() + kMarks);
   EXPECT_EQ(town.MarksHeld(), 4 * kMarks);
+}
+
+// Destroyed before the plan index drops their stale entries, and while it repacks: the index
+// still finds what is live.
+TEST(UndoLimits, DestroyedEntitiesLeaveThePlanIndex) {
+  Document doc;
+  RepeatedMarks town(doc, 300);
+  doc.Journal().SetLimits({.steps = 1, .bytes = kNoBound});
+  for (int run = 0; run < 8; ++run) {
+    town.Run();
+    EXPECT_EQ(town.MarksHeld(), run == 0 ? 301u : 2 * 301u) << run;
+    SelectionSet& window = doc.SelectionSets().Add("window " + std::to_string(run));
+    window.Select(SelectMode::kCrossing, {-1, -1, 0}, {30, 30, 0}, {{0, "INSERT"}});
+    EXPECT_EQ(window.Count(), 300u) << run;
+    window.Delete();
+  }
 }
 
 }  // namespace
