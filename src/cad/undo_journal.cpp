@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <bit>
 #include <cstddef>
+#include <cstdint>
+#include <limits>
 #include <type_traits>
 #include <utility>
 
@@ -339,13 +341,22 @@ void UndoJournal::Clear() {
 
 namespace {
 
-// The list without the entries `gone` names, in its order.
+// The list, in database order, without the entries `gone` names: those are looked for among the
+// entries of their sequence numbers alone (from `first` to `last`), as the list holds every erased
+// entity that a step may still bring back.
 template <class T, class Gone>
-void DropFrom(PackedPointers<T>& list, Gone&& gone) {
+void DropFrom(PackedPointers<T>& list, Gone&& gone, std::uint64_t first, std::uint64_t last) {
+  const auto bySequence = [](const T* entry, std::uint64_t sequence) {
+    return entry->Sequence() < sequence;
+  };
+  const auto from = std::lower_bound(list.begin(), list.end(), first, bySequence);
+  const auto to = std::lower_bound(from, list.end(), last + 1, bySequence);
   PackedPointers<T> kept;
   kept.Reserve(list.Size());
-  for (T* entry : list)
-    if (!gone(entry)) kept.PushBack(entry);
+  for (auto it = list.begin(); it != from; ++it) kept.PushBack(*it);
+  for (auto it = from; it != to; ++it)
+    if (!gone(*it)) kept.PushBack(*it);
+  for (auto it = to; it != list.end(); ++it) kept.PushBack(*it);
   list = std::move(kept);
 }
 
@@ -383,9 +394,12 @@ void UndoJournal::FreeUnreachable() {
   document_.modelIndex_->ForgetErased(destroyed);
   document_.paperIndex_->ForgetErased(destroyed);
   document_.typeLayerIndex_->ForgetErased(destroyed);
+  std::uint64_t first = std::numeric_limits<std::uint64_t>::max(), last = 0;
   std::vector<Block*> owners;
   std::vector<Block*> definitions;
   for (Entity* entity : freed) {
+    first = std::min(first, entity->Sequence());
+    last = std::max(last, entity->Sequence());
     owners.push_back(entity->OwnerBlockOrNull());
     if (entity->Type() == EntityType::Insert)
       definitions.push_back(static_cast<Insert*>(entity)->definition_);
@@ -397,14 +411,14 @@ void UndoJournal::FreeUnreachable() {
   for (Block* block : owners) {
     if (block == nullptr) continue;
     const std::size_t before = block->entities_.Size();
-    DropFrom(block->entities_, destroyed);
+    DropFrom(block->entities_, destroyed, first, last);
     block->erasedCount_ -= before - block->entities_.Size();
     std::erase_if(block->attributeDefinitions_,
                   [&](const AttributeDefinition* definition) { return destroyed(definition); });
     block->liveDirty_ = true;
   }
   for (Block* definition : definitions) {
-    if (definition != nullptr) DropFrom(definition->references_, destroyed);
+    if (definition != nullptr) DropFrom(definition->references_, destroyed, first, last);
   }
   for (Entity* entity : freed) {
     if (entity->Type() == EntityType::Insert) {
