@@ -343,7 +343,8 @@ namespace {
 
 // The list, in database order, without the entries `gone` names: those are looked for among the
 // entries of their sequence numbers alone (from `first` to `last`), as the list holds every erased
-// entity that a step may still bring back.
+// entity that a step may still bring back. The entries after them move up in place: a copy of
+// the list would take fresh memory as large as the list at every step.
 template <class T, class Gone>
 void DropFrom(PackedPointers<T>& list, Gone&& gone, std::uint64_t first, std::uint64_t last) {
   const auto bySequence = [](const T* entry, std::uint64_t sequence) {
@@ -351,13 +352,15 @@ void DropFrom(PackedPointers<T>& list, Gone&& gone, std::uint64_t first, std::ui
   };
   const auto from = std::lower_bound(list.begin(), list.end(), first, bySequence);
   const auto to = std::lower_bound(from, list.end(), last + 1, bySequence);
-  PackedPointers<T> kept;
-  kept.Reserve(list.Size());
-  for (auto it = list.begin(); it != from; ++it) kept.PushBack(*it);
-  for (auto it = from; it != to; ++it)
-    if (!gone(*it)) kept.PushBack(*it);
-  for (auto it = to; it != list.end(); ++it) kept.PushBack(*it);
-  list = std::move(kept);
+  const auto end = static_cast<std::size_t>(to - list.begin());
+  std::size_t kept = static_cast<std::size_t>(from - list.begin());
+  for (std::size_t i = kept; i < list.Size(); ++i) {
+    T* entry = list[i];
+    if (i < end && gone(entry)) continue;
+    if (kept != i) list.Set(kept, entry);
+    ++kept;
+  }
+  list.Resize(kept);
 }
 
 }  // namespace
