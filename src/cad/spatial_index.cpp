@@ -269,11 +269,12 @@ void SpatialIndex::SetDue(const Poll& poll) {
   if (due_.empty()) return;
   decltype(due_) due;
   due.swap(due_);
-  // Entities are never freed while the drawing is open, so every pointer is still good; in
-  // address order they are read front to back. The sort's second copy is given back at once: kept
-  // for the next batch it would cost every entity of the largest batch 8 bytes for good. It is
-  // taken from the heap, which has served such lists before: a table mapped afresh would take
-  // new pages at every batch, and a first write to a page costs more than the pass that makes it.
+  // Entities destroyed while the drawing is open leave this list first (ForgetErased), so every
+  // pointer is still good; in address order they are read front to back. The sort's second copy is
+  // given back at once: kept for the next batch it would cost every entity of the largest batch 8
+  // bytes for good. It is taken from the heap, which has served such lists before: a table mapped
+  // afresh would take new pages at every batch, and a first write to a page costs more than the
+  // pass that makes it.
   {
     std::vector<Entity*> spare;
     SortByAddress(due, spare);
@@ -324,7 +325,7 @@ void SpatialIndex::ForgetLive() {
   // An entity's latest slot is the one its place names; the others are stale and past.
   for (Slot slot = 0; slot < slotBoxes_.size(); ++slot) {
     Entity* entity = EntityAt(slot);
-    if (entity->indexPlace_ == slot) entity->indexPlace_ = kNoSlot;
+    if (entity != nullptr && entity->indexPlace_ == slot) entity->indexPlace_ = kNoSlot;
   }
   // The lists keep their memory for the entries that come next.
   slotEntities_.Clear();
@@ -552,6 +553,17 @@ void SpatialIndex::Tidy(const std::function<void()>& poll) {
   Settle(true, Size() / 8, poll);
 }
 
+void SpatialIndex::ForgetErased(const std::function<bool(const Entity*)>& destroyed) {
+  due_.erase(std::remove_if(due_.begin(), due_.end(), destroyed), due_.end());
+  // A stale slot keeps its entity only to clear the entity's place when the slot goes; one whose
+  // entity is destroyed holds null instead.
+  for (Slot slot = 0; slot < slotBoxes_.size(); ++slot) {
+    if (!IsStale(slot)) continue;
+    Entity* entity = EntityAt(slot);
+    if (entity != nullptr && destroyed(entity)) slotEntities_.Set(slot, nullptr);
+  }
+}
+
 void SpatialIndex::Repack(const Poll& poll) {
   // The old trees go before the new one is built; their leaves' memory takes the new ones.
   trees_.clear();
@@ -571,7 +583,7 @@ void SpatialIndex::DropStale(const Poll& poll) {
     if (poll && slot % kPollEvery == 0) poll();
     Entity* entity = EntityAt(slot);
     if (IsStale(slot)) {
-      if (entity->indexPlace_ == slot) entity->indexPlace_ = kNoSlot;
+      if (entity != nullptr && entity->indexPlace_ == slot) entity->indexPlace_ = kNoSlot;
       continue;
     }
     entity->indexPlace_ = kept;
@@ -772,6 +784,13 @@ void TypeLayerIndex::Tidy(Bucket& bucket, const Key& key) {
   for (Entity* entity : entries) tidied.PushBack(entity);
   bucket.entries = std::move(tidied);
   bucket.members = entries.size();
+}
+
+void TypeLayerIndex::ForgetErased(const std::function<bool(const Entity*)>& destroyed) {
+  for (auto& [key, bucket] : buckets_) {
+    const bool lists = std::any_of(bucket.entries.begin(), bucket.entries.end(), destroyed);
+    if (lists) Tidy(bucket, key);
+  }
 }
 
 std::vector<Entity*> TypeLayerIndex::Find(const std::vector<EntityType>& types,

@@ -96,6 +96,8 @@ class SpatialIndex {
   // Puts the boxes due, packs the tail and repacks when many entries were left stale since the
   // index was last packed. For the ends of commands. `poll` as for PutDue.
   void Tidy(const std::function<void()>& poll = {});
+  // Entities about to be destroyed, erased and out of the index, leave its stale entries too.
+  void ForgetErased(const std::function<bool(const Entity*)>& destroyed);
 
  private:
   // A box rounded outward to single precision (held within the finite floats).
@@ -225,6 +227,8 @@ class TypeLayerIndex {
   void Remove(Entity* entity, EntityType type, const Layer* layer);
   // Entities of any of the types (empty: all) on the layer (null: any), in database order.
   std::vector<Entity*> Find(const std::vector<EntityType>& types, const Layer* layer) const;
+  // Entities about to be destroyed, erased already, leave the buckets that still list them.
+  void ForgetErased(const std::function<bool(const Entity*)>& destroyed);
 
  private:
   using Key = std::pair<int, const Layer*>;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <bit>
 #include <cstddef>
+#include <cstdint>
+#include <limits>
 #include <type_traits>
 #include <utility>
 
@@ -11,6 +13,8 @@
 #include "cad/document.h"
 #include "cad/entity.h"
 #include "cad/packed_xdata.h"
+#include "cad/selection.h"
+#include "cad/spatial_index.h"
 
 namespace duvra::cad {
 
@@ -40,6 +44,9 @@ void UndoJournal::EndStep() {
   // The index serves the recording only.
   step->recordIndex_.Clear();
   step->endSequence_ = document_.sequence_ + 1;
+  // Erased and then brought back within the step (a transaction rolled back): not the step's to
+  // erase again when it is done again.
+  std::erase_if(step->erased_, [](const Entity* entity) { return !entity->erased_; });
   Compact(*step);
   step->changed_.shrink_to_fit();
   step->createdAttributes_.shrink_to_fit();
@@ -50,6 +57,7 @@ void UndoJournal::EndStep() {
   heldBytes_ += step->bytes_;
   done_.push_back(std::move(step));
   KeepWithinLimits();
+  FreeUnreachable();
 }
 
 std::size_t UndoStep::CountBytes() const {
@@ -87,6 +95,13 @@ void UndoJournal::KeepWithinLimits() {
     ++drop;
   }
   if (drop == 0) return;
+  for (std::size_t k = 0; k < drop; ++k) {
+    for (Entity* entity : done_[k]->erased_) {
+      const EntityType type = entity->Type();
+      if (entity->erased_ && type != EntityType::Attribute && type != EntityType::Line)
+        unreachable_.push_back(entity);
+    }
+  }
   done_.erase(done_.begin(), done_.begin() + static_cast<std::ptrdiff_t>(drop));
   heldBytes_ = held;
   droppedSteps_ += drop;
@@ -319,6 +334,103 @@ void UndoJournal::Clear() {
   done_.clear();
   undone_.clear();
   heldBytes_ = 0;
+  // Erased entities stay allocated until the drawing closes, as the steps that erased them are
+  // not walked here (the drawing may be closing).
+  unreachable_.clear();
+}
+
+namespace {
+
+// The list, in database order, without the entries `gone` names: those are looked for among the
+// entries of their sequence numbers alone (from `first` to `last`), as the list holds every erased
+// entity that a step may still bring back. The entries after them move up in place: a copy of
+// the list would take fresh memory as large as the list at every step.
+template <class T, class Gone>
+void DropFrom(PackedPointers<T>& list, Gone&& gone, std::uint64_t first, std::uint64_t last) {
+  const auto bySequence = [](const T* entry, std::uint64_t sequence) {
+    return entry->Sequence() < sequence;
+  };
+  const auto from = std::lower_bound(list.begin(), list.end(), first, bySequence);
+  const auto to = std::lower_bound(from, list.end(), last + 1, bySequence);
+  const auto end = static_cast<std::size_t>(to - list.begin());
+  std::size_t kept = static_cast<std::size_t>(from - list.begin());
+  for (std::size_t i = kept; i < list.Size(); ++i) {
+    T* entry = list[i];
+    if (i < end && gone(entry)) continue;
+    if (kept != i) list.Set(kept, entry);
+    ++kept;
+  }
+  list.Resize(kept);
+}
+
+}  // namespace
+
+void UndoJournal::FreeUnreachable() {
+  if (unreachable_.empty()) return;
+  if (document_.IsClosed()) {
+    unreachable_.clear();
+    return;
+  }
+  if (document_.ActiveTransaction() != nullptr || document_.bulkLoading_) return;
+  std::sort(unreachable_.begin(), unreachable_.end());
+  unreachable_.erase(std::unique(unreachable_.begin(), unreachable_.end()), unreachable_.end());
+  const auto noted = [this](const Entity* entity) {
+    const auto at = std::lower_bound(unreachable_.begin(), unreachable_.end(), entity);
+    return at != unreachable_.end() && *at == entity ? at - unreachable_.begin() : -1;
+  };
+  std::vector<bool> listed(unreachable_.size(), false);
+  SelectionSets& sets = document_.SelectionSets();
+  for (std::size_t i = 0; i < sets.Count(); ++i) {
+    for (const Entity* member : sets.Item(i).Items()) {
+      if (const auto at = noted(member); at >= 0) listed[static_cast<std::size_t>(at)] = true;
+    }
+  }
+  std::vector<Entity*> freed, kept;
+  for (std::size_t i = 0; i < unreachable_.size(); ++i)
+    (listed[i] ? kept : freed).push_back(unreachable_[i]);
+  unreachable_ = std::move(kept);
+  if (freed.empty()) return;
+  // Sorted by address, as unreachable_ was.
+  const auto destroyed = [&freed](const Entity* entity) {
+    return std::binary_search(freed.begin(), freed.end(), entity);
+  };
+  document_.modelIndex_->ForgetErased(destroyed);
+  document_.paperIndex_->ForgetErased(destroyed);
+  document_.typeLayerIndex_->ForgetErased(destroyed);
+  std::uint64_t first = std::numeric_limits<std::uint64_t>::max(), last = 0;
+  std::vector<Block*> owners;
+  std::vector<Block*> definitions;
+  for (Entity* entity : freed) {
+    first = std::min(first, entity->Sequence());
+    last = std::max(last, entity->Sequence());
+    owners.push_back(entity->OwnerBlockOrNull());
+    if (entity->Type() == EntityType::Insert)
+      definitions.push_back(static_cast<Insert*>(entity)->definition_);
+  }
+  for (std::vector<Block*>* blocks : {&owners, &definitions}) {
+    std::sort(blocks->begin(), blocks->end());
+    blocks->erase(std::unique(blocks->begin(), blocks->end()), blocks->end());
+  }
+  for (Block* block : owners) {
+    if (block == nullptr) continue;
+    const std::size_t before = block->entities_.Size();
+    DropFrom(block->entities_, destroyed, first, last);
+    block->erasedCount_ -= before - block->entities_.Size();
+    std::erase_if(block->attributeDefinitions_,
+                  [&](const AttributeDefinition* definition) { return destroyed(definition); });
+    block->liveDirty_ = true;
+  }
+  for (Block* definition : definitions) {
+    if (definition != nullptr) DropFrom(definition->references_, destroyed, first, last);
+  }
+  for (Entity* entity : freed) {
+    if (entity->Type() == EntityType::Insert) {
+      const auto& attributes = static_cast<Insert*>(entity)->attributes_;
+      for (std::size_t i = 0; i < attributes.Size(); ++i) document_.Unregister(*attributes[i]);
+    }
+    document_.Unregister(*entity);
+    delete entity;
+  }
 }
 
 bool UndoJournal::Undo() {

@@ -234,8 +234,14 @@ class UndoJournal {
   static void SwapColor(Entity& entity, std::int16_t& color);
   void SwapRecordData(UndoStep& step);
 
-  // Drops the oldest done steps while the history is past a limit, keeping the newest.
+  // Drops the oldest done steps while the history is past a limit, keeping the newest. The
+  // entities the dropped steps erased can no longer come back: they are noted as unreachable.
   void KeepWithinLimits();
+  // Destroys the unreachable entities, once the indexes are tidy at the end of a step, but for
+  // those a selection set still lists (a stale member must still answer that it is erased) and
+  // lines, which the drawing session and the network editors keep by record number across
+  // commands. Those stay noted and are tried again after the next step.
+  void FreeUnreachable();
 
   Document& document_;
   UndoLimits limits_;
@@ -245,6 +251,7 @@ class UndoJournal {
   int depth_ = 0;
   std::vector<std::unique_ptr<UndoStep>> done_;
   std::vector<std::unique_ptr<UndoStep>> undone_;
+  std::vector<Entity*> unreachable_;
 };
 
 }  // namespace duvra::cad

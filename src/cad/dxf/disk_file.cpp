@@ -1,13 +1,12 @@
 #include "cad/dxf/disk_file.h"
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <string>
 
 #include "cad/dxf/error.h"
 #include "support/disk_file.h"
@@ -38,47 +37,27 @@ std::string ReadRegularFile(const std::string& path) {
   return Checked([&] { return support::ReadRegularFile(path, kFileKind, kNoLimit); });
 }
 
-MappedFile::MappedFile(const std::string& path) {
-  struct stat status {};
+FileText::FileText(const std::string& path) {
+  struct stat opened {};
   support::FileDescriptor file(
-      Checked([&] { return support::OpenRegularFile(path, status, kFileKind); }));
-  if (status.st_size <= 0) return;
-  openedSize_ = static_cast<std::size_t>(status.st_size);
-  if (openedSize_ > kReadLimit)
-    Map(path, file.Get());
-  else
-    ReadWhole(path, file.Get(), openedSize_);
+      Checked([&] { return support::OpenRegularFile(path, opened, kFileKind); }));
+  Read(path, file.Get(), opened);
 }
 
-void MappedFile::Map(const std::string& path, int fd) {
-  size_ = openedSize_;
-  void* mapped = ::mmap(nullptr, size_, PROT_READ, MAP_PRIVATE, fd, 0);
-  if (mapped == MAP_FAILED) {
-    size_ = 0;
-    throw Error(path + ": cannot be read (" + Reason(errno) + ")");
-  }
-  data_ = static_cast<char*>(mapped);
-  ::madvise(data_, size_, MADV_SEQUENTIAL);
+FileText::FileText(const std::string& path, int fd, const struct stat& opened) {
+  Read(path, fd, opened);
 }
 
-std::string_view MappedFile::Text() const { return {data_, size_}; }
-
-void MappedFile::ReadWhole(const std::string& path, int fd, std::size_t expected) {
-  // A byte more than the file held: a read that fills it finds the file grown.
-  std::size_t capacity = expected + 1;
-  char* text = static_cast<char*>(support::AllocateTable(capacity, support::kLargeTableBytes));
-  std::size_t size = 0;
+void FileText::Read(const std::string& path, int fd, const struct stat& opened) {
+  const std::size_t expected = opened.st_size > 0 ? static_cast<std::size_t>(opened.st_size) : 0;
+  // A byte more than the file held: a read that fills it finds the file grown; else it holds the
+  // zero that ends the text, as a string's does.
+  capacity_ = expected + 1;
+  data_ = static_cast<char*>(support::AllocateTable(capacity_, support::kLargeTableBytes));
   try {
-    while (true) {
-      if (size == capacity) {
-        const std::size_t larger = capacity * 2;
-        char* grown = static_cast<char*>(support::AllocateTable(larger, support::kLargeTableBytes));
-        std::memcpy(grown, text, size);
-        support::FreeTable(text, capacity, support::kLargeTableBytes);
-        text = grown;
-        capacity = larger;
-      }
-      const ssize_t got = ::read(fd, text + size, capacity - size);
+    std::size_t size = 0;
+    while (size < capacity_) {
+      const ssize_t got = ::pread(fd, data_ + size, capacity_ - size, static_cast<off_t>(size));
       if (got < 0) {
         if (errno == EINTR || errno == EAGAIN) continue;
         throw Error(path + ": cannot be read (" + Reason(errno) + ")");
@@ -86,30 +65,27 @@ void MappedFile::ReadWhole(const std::string& path, int fd, std::size_t expected
       if (got == 0) break;
       size += static_cast<std::size_t>(got);
     }
+    struct stat now {};
+    if (::fstat(fd, &now) != 0) throw Error(path + ": cannot be read (" + Reason(errno) + ")");
+    const bool changed = size != expected || now.st_size != opened.st_size ||
+                         now.st_mtim.tv_sec != opened.st_mtim.tv_sec ||
+                         now.st_mtim.tv_nsec != opened.st_mtim.tv_nsec;
+    if (changed) {
+      throw Error(path +
+                  ": cannot be read: the file changed while it was read (another program is "
+                  "writing it); open it again when that program is done");
+    }
+    data_[size] = '\0';
+    size_ = size;
   } catch (...) {
-    support::FreeTable(text, capacity, support::kLargeTableBytes);
+    support::FreeTable(data_, capacity_, support::kLargeTableBytes);
+    data_ = nullptr;
     throw;
   }
-  text[size] = '\0';  // as a string's text ends; the loop leaves room for it
-  read_ = data_ = text;
-  readCapacity_ = capacity;
-  size_ = size;
 }
 
-MappedFile::~MappedFile() {
-  if (read_ != nullptr) {
-    support::FreeTable(read_, readCapacity_, support::kLargeTableBytes);
-  } else if (data_ != nullptr) {
-    ::munmap(data_, size_);
-  }
-}
-
-void MappedFile::ReleaseBefore(const char* position) const {
-  if (data_ == nullptr || read_ != nullptr || position <= data_) return;
-  const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
-  const std::size_t offset = std::min(static_cast<std::size_t>(position - data_), size_);
-  const std::size_t whole = offset / page * page;
-  if (whole > 0) ::madvise(data_, whole, MADV_DONTNEED);
+FileText::~FileText() {
+  if (data_ != nullptr) support::FreeTable(data_, capacity_, support::kLargeTableBytes);
 }
 
 void ReplaceFile(const std::string& path, std::string_view contents) {

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include <sys/stat.h>
+
 #include "cad/dxf/error.h"
 
 namespace duvra::dxf {
@@ -14,41 +16,29 @@ namespace duvra::dxf {
 // a FIFO would wait for a writer forever).
 std::string ReadRegularFile(const std::string& path);
 
-// A regular file's text for reading in one pass. A file up to kReadLimit bytes is read into
-// memory (a table mapped on its own, large_tables.h), so that another program shortening it
-// meanwhile cannot touch the text being read. A larger one is mapped read-only, without a copy
-// in memory: pages already read can be handed back (ReleaseBefore) and leave the process's
-// memory (should anything read them again they come back from the file). A mapped file shortened
-// in place by another program while it is read stops the process (SIGBUS); this program's own
-// saves never do that, as they replace the file by renaming. Refuses what ReadRegularFile
-// refuses, with the same messages.
-class MappedFile {
+// A regular file's whole text, read into memory when the file is opened: another program
+// changing the file afterwards cannot touch the text being read. A file that changes while it is
+// read (shortened, grown or written over, so that its size or modification time moved) is
+// refused with an Error naming it: no drawing is made of a text the file never held. Refuses
+// what ReadRegularFile refuses, with the same messages.
+class FileText {
  public:
-  static constexpr std::size_t kReadLimit = std::size_t{64} << 20;
-
-  explicit MappedFile(const std::string& path);
-  ~MappedFile();
-  MappedFile(const MappedFile&) = delete;
-  MappedFile& operator=(const MappedFile&) = delete;
+  explicit FileText(const std::string& path);
+  // Reads the open regular file `fd` from its start; `opened` is its status when it was opened.
+  FileText(const std::string& path, int fd, const struct stat& opened);
+  ~FileText();
+  FileText(const FileText&) = delete;
+  FileText& operator=(const FileText&) = delete;
 
   // The whole text.
-  std::string_view Text() const;
-  // The size the file had when opened.
-  std::size_t OpenedSize() const { return openedSize_; }
-  // Hands back the whole pages of the text that lie before `position` (a pointer into Text()).
-  void ReleaseBefore(const char* position) const;
+  std::string_view Text() const { return {data_, size_}; }
 
  private:
-  // Reads the file's `expected` bytes and any it has grown by since.
-  void ReadWhole(const std::string& path, int fd, std::size_t expected);
-  void Map(const std::string& path, int fd);
+  void Read(const std::string& path, int fd, const struct stat& opened);
 
   char* data_ = nullptr;
   std::size_t size_ = 0;
-  std::size_t openedSize_ = 0;
-  // The memory holding the text of a file read rather than mapped, and its size.
-  char* read_ = nullptr;
-  std::size_t readCapacity_ = 0;
+  std::size_t capacity_ = 0;  // of the memory at data_
 };
 
 // Replaces the file at `path` with `contents`, whole or not at all (support::ReplaceFile); a

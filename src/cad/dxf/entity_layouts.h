@@ -533,7 +533,7 @@ inline constexpr auto kLayerLayout = std::to_array({
     LayerRows::Integer(62, &LayerRecord::color),
     LayerRows::Text(6, &LayerRecord::linetype),
     LayerRows::Integer(290, &LayerRecord::plottable).Unbounded().Unless(1),
-    LayerRows::Integer(370, &LayerRecord::lineweight).Within(-3, 211),
+    LayerRows::Integer(370, &LayerRecord::lineweight),
 });
 
 // An LTYPE record; its pattern follows as the groups it was read with.

@@ -1,5 +1,6 @@
 #include "cad/dxf/file_format.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace duvra::dxf {
@@ -38,6 +39,30 @@ int AlignmentFromCodes(int horizontal, int vertical) {
 
 bool IsDefaultExtrusion(const cad::Point3& extrusion) {
   return extrusion.x == 0.0 && extrusion.y == 0.0 && extrusion.z == 1.0;
+}
+
+bool IsSoundLineweight(std::int64_t weight, const LineweightRule& rule) {
+  static constexpr std::array<std::int64_t, 24> kWidths = {0,  5,   9,   13,  15,  18,  20,  25,
+                                                           30, 35,  40,  50,  53,  60,  70,  80,
+                                                           90, 100, 106, 120, 140, 158, 200, 211};
+  constexpr std::int64_t kByBlock = -2;
+  if (weight == kLineweightDefault) return true;
+  if (weight == kLineweightByLayer || weight == kByBlock) return rule.byLayerOrBlock;
+  return std::binary_search(kWidths.begin(), kWidths.end(), weight);
+}
+
+bool IsDirection(const cad::Point3& extrusion) {
+  // With every part this close to zero, other readers take a direction for none too.
+  constexpr double kNearZero = 1e-12;
+  const double largest =
+      std::max({std::fabs(extrusion.x), std::fabs(extrusion.y), std::fabs(extrusion.z)});
+  return std::isfinite(largest) && largest > kNearZero;
+}
+
+bool IsTransparency(std::int64_t value) {
+  constexpr std::int64_t kByBlock = 0x01000000;
+  constexpr std::int64_t kLevelFlag = 0x02000000;
+  return value == kByBlock || (value >= 0 && value <= 0xFFFFFFFF && (value & kLevelFlag) != 0);
 }
 
 OcsAxes ArbitraryAxes(const cad::Point3& extrusion) {

@@ -47,4 +47,23 @@ OcsAxes ArbitraryAxes(const cad::Point3& extrusion);
 cad::Point3 OcsToWcs(const OcsAxes& axes, const cad::Point3& p);
 bool IsDefaultExtrusion(const cad::Point3& extrusion);
 
+// The values the format defines for properties that records of several kinds hold. The reader
+// reads a value outside them as the property's default for the kind of record, so that what is
+// saved is taken as it is by every other reader.
+// Lineweight (370): a standard width in 1/100 mm or -3, the default; an entity's may also be -1,
+// by layer, or -2, by block. Outside them it reads as `fallback`.
+struct LineweightRule {
+  bool byLayerOrBlock = false;
+  int fallback = 0;
+};
+inline constexpr int kLineweightDefault = -3;
+inline constexpr int kLineweightByLayer = -1;
+inline constexpr LineweightRule kEntityLineweight{true, kLineweightByLayer};
+inline constexpr LineweightRule kLayerLineweight{false, kLineweightDefault};
+bool IsSoundLineweight(std::int64_t weight, const LineweightRule& rule);
+// Extrusion (210): a direction, which one of no length (or not finite) is not.
+bool IsDirection(const cad::Point3& extrusion);
+// Transparency (440): by block, or a level with its flag (0x02000000).
+bool IsTransparency(std::int64_t value);
+
 }  // namespace duvra::dxf

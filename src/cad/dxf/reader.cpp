@@ -77,6 +77,15 @@ struct Common {
   cad::GroupCodes trailing;  // entity-level groups no member models
   std::vector<cad::XData> xdata;
   std::size_t xdataLine = 0;
+  unsigned mended = 0;  // the properties read as their defaults (kLineweightMended...)
+};
+
+// Properties of an entity outside the values the format defines, read as their defaults.
+enum : unsigned {
+  kLineweightMended = 1,
+  kExtrusionMended = 2,
+  kLinetypeMended = 4,
+  kTransparencyMended = 8,
 };
 
 // Handles claimed by the file's records: one bit per handle up to a bound that grows with the
@@ -156,18 +165,12 @@ class Reader {
   enum class Seed { kGuessSeed, kScanFirst };
   struct SeedGuessMissed {};
 
-  // `text` is the file's text read so far (the whole text unless `file` is still reading it).
-  Reader(std::string_view text, const std::string& name, const MappedFile* file,
-         ProgressTeller& progress, Seed seed)
-      : text_(text), textSize_(file != nullptr ? file->OpenedSize() : text.size()), name_(name),
-        tokens_(text), file_(file), progress_(progress),
+  Reader(std::string_view text, const std::string& name, ProgressTeller& progress, Seed seed)
+      : text_(text), name_(name), tokens_(text), progress_(progress),
         document_(std::make_unique<cad::Document>(name)), guessing_(seed == Seed::kGuessSeed) {
-    if (file_ != nullptr || progress_.Active())
-      tokens_.OnProgress([this](const char* at) {
-        if (file_ != nullptr) file_->ReleaseBefore(at);
-        progress_.Tell(tokens_.Offset(), textSize_);
-      });
-    if (textSize_ >= kSplitAheadFrom) tokens_.ReadAhead();
+    if (progress_.Active())
+      tokens_.OnProgress([this](const char*) { progress_.Tell(tokens_.Offset(), text_.size()); });
+    if (text_.size() >= kSplitAheadFrom) tokens_.ReadAhead();
   }
 
   // True once the read may have made a handle: a failure before that would be the same whatever
@@ -180,8 +183,7 @@ class Reader {
     seedBefore_ = document_->HandleSeed();
     if (!guessing_) {
       std::size_t handleCount = 0;
-      highestHandle_ =
-          HighestHandleIn(file_ != nullptr ? file_->Text() : text_, file_, progress_, handleCount);
+      highestHandle_ = HighestHandleIn(text_, progress_, handleCount);
       CommitSeed();
     }
     document_->BeginBulkLoad();
@@ -302,12 +304,11 @@ class Reader {
 
   // A quick pass over the whole file; faults are left to the real read to report.
   // `count` receives the number of handles seen.
-  static HandleId HighestHandleIn(std::string_view text, const MappedFile* file,
-                                  ProgressTeller& progress, std::size_t& count) {
+  static HandleId HighestHandleIn(std::string_view text, ProgressTeller& progress,
+                                  std::size_t& count) {
     Tokenizer tokens(text);
-    if (file != nullptr || progress.Active())
-      tokens.OnProgress([file, &progress, &tokens, size = text.size()](const char* at) {
-        if (file != nullptr) file->ReleaseBefore(at);
+    if (progress.Active())
+      tokens.OnProgress([&progress, &tokens, size = text.size()](const char*) {
         progress.Tell(tokens.Offset(), size);
       });
     HandleId highest = 0;
@@ -606,9 +607,13 @@ class Reader {
     return 0;
   }
 
+  // A group code repeated in a record gives the value of its last group, as in the layouts' reads
+  // (ReadFields): one rule for every record. The exceptions are the record's own handle and owner,
+  // the first groups 5 and 330 where the format puts them: later groups 330 point at other
+  // records (a layout's block record).
   static const GroupPair* Find(const Record& record, int code) {
-    for (const GroupPair& pair : record.pairs)
-      if (pair.code == code) return &pair;
+    for (auto pair = record.pairs.rbegin(); pair != record.pairs.rend(); ++pair)
+      if (pair->code == code) return &*pair;
     return nullptr;
   }
 
@@ -734,11 +739,16 @@ class Reader {
       if (aci >= 1 && aci <= 255)
         layer.SetColor(aci);
       else
-        Warn("layer colours outside 1 to 255 read as 7");
+        Repaired("layer colours outside 1 to 255 read as 7");
     }
     if (has(6)) layer.SetLinetype(std::move(read.linetype));
     if (has(290)) layer.SetPlottable(read.plottable != 0);
-    if (has(370)) layer.SetLineweight(static_cast<int>(read.lineweight));
+    if (has(370)) {
+      if (IsSoundLineweight(read.lineweight, kLayerLineweight))
+        layer.SetLineweight(static_cast<int>(read.lineweight));
+      else
+        Repaired("layer lineweights outside the standard widths read as the default");
+    }
   }
 
   void LinetypeRecord(const Record& record) {
@@ -1049,11 +1059,13 @@ class Reader {
           if (!common.ownerSeen) common.owner = HandleValue(pair);
           common.ownerSeen = true;
           break;
+        case 440:
+          if (!SoundGroup(pair, common.mended)) break;
+          [[fallthrough]];
         case 347:
         case 390:
         case 284:
         case 430:
-        case 440:
         case 380: common.trailing.push_back(Kept(pair)); break;
         default: ReadFields<CommonRecord>(kCommonLayout, kRows, &pair, &pair + 1, groups, decoder_);
       }
@@ -1062,8 +1074,55 @@ class Reader {
     common.layer = std::move(groups.layer);
     common.color = static_cast<int>(groups.color);
     common.props = FilePropsOf(groups);
+    MendFileProps(common);
     ReadXData(record, xdataStart, common);
     return xdataStart;
+  }
+
+  // An entity's properties outside the values the format defines (file_format.h) read as their
+  // defaults, so that a save writes them sound; ApplyCommon names each kind once in the repairs.
+  void MendFileProps(Common& common) {
+    cad::EntityFileProps& props = common.props;
+    if (!IsSoundLineweight(props.lineweight, kEntityLineweight)) {
+      props.lineweight = kEntityLineweight.fallback;
+      common.mended |= kLineweightMended;
+    }
+    if (!IsDirection(props.extrusion)) {
+      props.extrusion = {0, 0, 1};
+      common.mended |= kExtrusionMended;
+    }
+    if (!props.linetype.empty() && !document_->Linetypes().Contains(props.linetype)) {
+      props.linetype.clear();
+      common.mended |= kLinetypeMended;
+    }
+  }
+
+  // The same for a group of an entity kept as read (and for its transparency): false when the
+  // group is to be left out, which reads as the property's default, and `mended` says so.
+  bool SoundGroup(const GroupPair& pair, unsigned& mended) const {
+    const auto sound = [&](bool isSound, unsigned kind) {
+      if (!isSound) mended |= kind;
+      return isSound;
+    };
+    switch (pair.code) {
+      case 370:
+        return sound(IsSoundLineweight(IntegerValue(pair), kEntityLineweight), kLineweightMended);
+      case 6: return sound(document_->Linetypes().Contains(TextOf(pair)), kLinetypeMended);
+      case 440: return sound(IsTransparency(IntegerValue(pair)), kTransparencyMended);
+      default: return true;
+    }
+  }
+
+  void TellMended(unsigned mended) {
+    if (mended == 0) return;
+    if ((mended & kLineweightMended) != 0)
+      Repaired("entity lineweights outside the standard widths read as by layer");
+    if ((mended & kExtrusionMended) != 0)
+      Repaired("entity extrusions of no direction read as (0, 0, 1)");
+    if ((mended & kLinetypeMended) != 0)
+      Repaired("entity linetypes that no table defines read as by layer");
+    if ((mended & kTransparencyMended) != 0)
+      Repaired("entity transparencies outside the format's values read as by layer");
   }
 
   void ReadXData(const Record& record, std::size_t from, Common& common) {
@@ -1135,10 +1194,11 @@ class Reader {
     }
     if (entity.Layer() != lastLayerName_) entity.SetLayer(lastLayerName_);
     if (common.color < 0 || common.color > 256)
-      Warn("entity colours outside 0 to 256 read as by layer");
+      Repaired("entity colours outside 0 to 256 read as by layer");
     else if (common.color != entity.Color())
       entity.SetColor(common.color);
     entity.SetFileProps(common.props);
+    TellMended(common.mended);
     cad::GroupCodes extra = std::move(common.leading);
     for (auto& group : common.trailing) extra.push_back(std::move(group));
     entity.SetExtraCodes(std::move(extra));
@@ -1672,6 +1732,8 @@ class Reader {
     }
     cad::GroupCodes codes;
     bool ownerSkipped = false, handleSkipped = false;
+    // The extrusion read was of no direction: its groups say (0, 0, 1).
+    const bool extrusionMended = (common.mended & kExtrusionMended) != 0;
     for (std::size_t i = 0; i < xdataStart; ++i) {
       const GroupPair& pair = record.pairs[i];
       if (pair.code == 5 && !handleSkipped) {
@@ -1687,7 +1749,10 @@ class Reader {
         ownerSkipped = true;
         continue;
       }
+      if (!SoundGroup(pair, common.mended)) continue;
       codes.push_back(Kept(pair));
+      if (pair.code >= 210 && pair.code <= 230 && pair.code % 10 == 0 && extrusionMended)
+        codes.back().value = pair.code == 230 ? "1.0" : "0.0";
     }
     if (!HasCode(codes, 100)) {
       // Written back as read, an entity without subclass markers is refused by other readers
@@ -2058,10 +2123,8 @@ class Reader {
   // the entities are made.
   static constexpr std::size_t kSplitAheadFrom = std::size_t{1} << 20;
   std::string_view text_;
-  std::size_t textSize_;  // of the whole text, for the share read
   std::string name_;
   Tokenizer tokens_;
-  const MappedFile* file_;
   ProgressTeller& progress_;
   std::unique_ptr<cad::Document> document_;
   TextDecoder decoder_;
@@ -2124,7 +2187,7 @@ const char* WideEncodingOf(std::string_view text) {
   return nullptr;
 }
 
-ReadResult ReadText(std::string_view text, const std::string& documentName, const MappedFile* file,
+ReadResult ReadText(std::string_view text, const std::string& documentName,
                     ProgressTeller& progress) {
   if (text.starts_with("AutoCAD Binary DXF\r\n\x1a"))
     throw Error(1, "an ASCII DXF file", "a binary DXF file (not supported)");
@@ -2135,7 +2198,7 @@ ReadResult ReadText(std::string_view text, const std::string& documentName, cons
     // Read once on the header's seed; again after a first pass when that seed proved wrong, or
     // when the read failed after it could have made a handle (the failure would be the same, but
     // a message naming a handle might not).
-    Reader guessing(text, documentName, file, progress, Reader::Seed::kGuessSeed);
+    Reader guessing(text, documentName, progress, Reader::Seed::kGuessSeed);
     try {
       return guessing.Read();
     } catch (const Reader::SeedGuessMissed&) {
@@ -2145,23 +2208,23 @@ ReadResult ReadText(std::string_view text, const std::string& documentName, cons
       if (!guessing.SeedCommitted()) throw;
     }
   }
-  return Reader(text, documentName, file, progress, Reader::Seed::kScanFirst).Read();
+  return Reader(text, documentName, progress, Reader::Seed::kScanFirst).Read();
 }
 
 }  // namespace
 
 ReadResult ReadDxf(std::string_view text, const std::string& documentName) {
   ProgressTeller untold({});
-  return ReadText(text, documentName, nullptr, untold);
+  return ReadText(text, documentName, untold);
 }
 
 namespace {
 
 // Reads the file's text. Errors name the file.
-ReadResult ReadFile(const std::string& path, const MappedFile& file, ProgressTeller& teller) {
+ReadResult ReadFile(const std::string& path, const FileText& file, ProgressTeller& teller) {
   try {
     teller.Tell(0.0);
-    ReadResult result = ReadText(file.Text(), BaseName(path), &file, teller);
+    ReadResult result = ReadText(file.Text(), BaseName(path), teller);
     result.document->SetFullName(std::filesystem::absolute(path).lexically_normal().string());
     // Everything is read; a stop asked for now still hands no drawing over.
     teller.Tell(1.0);
@@ -2177,9 +2240,7 @@ ReadResult ReadFile(const std::string& path, const MappedFile& file, ProgressTel
 
 ReadResult LoadDxf(const std::string& path, const ReadProgress& progress) {
   ProgressTeller teller(progress);
-  // A file of many megabytes is mapped rather than copied: the text read leaves memory while the
-  // drawing grows.
-  const MappedFile file(path);
+  const FileText file(path);
   return ReadFile(path, file, teller);
 }
 

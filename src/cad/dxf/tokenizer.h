@@ -65,7 +65,7 @@ class Tokenizer {
   // True when nothing but blanks and line ends follows what was taken.
   bool OnlyBlankLinesLeft();
   // Called now and then with the start of the line being read: the text before it, less a
-  // margin, has been read (a mapped file hands those pages back).
+  // margin, has been read.
   void OnProgress(std::function<void(const char*)> readUpTo) { readUpTo_ = std::move(readUpTo); }
   // From here on the text is split, and its numbers read, on a background task, in batches of
   // `pairsPerBatch` pairs a few batches ahead of what is taken; what is taken, its lines,

@@ -318,6 +318,7 @@ CommonRecord CommonOf(cad::Document& doc, const cad::Entity& entity) {
 TEST(EntityLayouts, EveryCommonGroupReadsBackAsWritten) {
   cad::Document doc("common.dxf");
   doc.Layers().Add("SEWER-A");
+  doc.Linetypes().Add("DASHED");
   cad::EntityFileProps props;
   props.linetype = "DASHED";
   props.linetypeScale = 2.5;

@@ -142,7 +142,7 @@ TEST(Interop, EzdxfSeesOurSaveOfItsFileUnchanged) {
   const std::string saved = TempPath("resaved.dxf");
   SaveDxf(*result.document, saved);
   const std::string view = EzdxfView(saved);
-  EXPECT_NE(view.find("audit errors 0\n"), std::string::npos) << view;
+  EXPECT_NE(view.find("audit errors 0\naudit fixes 0\n"), std::string::npos) << view;
   EXPECT_EQ(view, EzdxfView(original));
   // Entities we keep without understanding them are written back as they were, and from our
   // first save on, saves give the same bytes.
@@ -167,11 +167,38 @@ TEST(Interop, OurFilesPassEzdxfAuditAndKeepRecords) {
   const std::string path = TempPath("sample.dxf");
   SaveDxf(*doc, path);
   const std::string view = EzdxfView(path);
-  EXPECT_EQ(view.rfind("audit errors 0\n", 0), 0u) << view;
+  EXPECT_EQ(view.rfind("audit errors 0\naudit fixes 0\n", 0), 0u) << view;
   EXPECT_NE(view.find(ExpectedXData(*doc)), std::string::npos) << view;
   EXPECT_NE(view.find("xrecord Lastdate/projecttag 2=|12/12/2026|\n"), std::string::npos) << view;
   EXPECT_NE(view.find("xrecord mhname/Mhname 2=|GetMhname| 2=|17|\n"), std::string::npos) << view;
   std::filesystem::remove(path);
+}
+
+// Entity values outside those the format defines, which ezdxf's audit mends in the file itself:
+// read, they are made sound, and the audit of what we save finds nothing to mend.
+TEST(Interop, ValuesOutOfRangeAreSavedSoundForEzdxfAudit) {
+  DUVRA_REQUIRE_READER(EzdxfAvailable(), "python3-ezdxf");
+  const std::string entities =
+      "0\nLINE\n5\n2A\n8\n0\n370\n32767\n10\n0\n20\n0\n30\n0\n11\n1\n21\n0\n31\n0\n"
+      "0\nCIRCLE\n5\n2B\n8\n0\n6\nDASHED\n10\n1\n20\n2\n30\n0\n40\n3\n"
+      "210\n0\n220\n0\n230\n0\n"
+      "0\nPOINT\n5\n2C\n8\n0\n62\n300\n440\n127\n10\n0\n20\n0\n30\n0\n"
+      "0\nELLIPSE\n5\n2D\n8\n0\n370\n27\n100\nAcDbEllipse\n10\n0\n20\n0\n30\n0\n"
+      "11\n2\n21\n0\n31\n0\n210\n0\n220\n0\n230\n0\n40\n0.5\n41\n0\n42\n6.28\n";
+  const std::string original = TempPath("out_of_range.dxf");
+  std::ofstream(original, std::ios::binary)
+      << "0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1015\n0\nENDSEC\n0\nSECTION\n2\nENTITIES\n"
+      << entities << "0\nENDSEC\n0\nEOF\n";
+  const std::string theirs = EzdxfView(original);
+  EXPECT_NE(theirs.find("audit fixes 7\n"), std::string::npos) << theirs;
+  ReadResult result = LoadDxf(original);
+  EXPECT_EQ(result.document->ModelSpace().Count(), 4u);
+  const std::string saved = TempPath("out_of_range_saved.dxf");
+  SaveDxf(*result.document, saved);
+  const std::string view = EzdxfView(saved);
+  EXPECT_EQ(view.rfind("audit errors 0\naudit fixes 0\n", 0), 0u) << view;
+  std::filesystem::remove(original);
+  std::filesystem::remove(saved);
 }
 
 TEST(Interop, OurSampleOpensInLibreCad) {

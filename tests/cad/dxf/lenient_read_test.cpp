@@ -89,7 +89,85 @@ INSTANTIATE_TEST_SUITE_P(
                    [](cad::Document& doc) { EXPECT_EQ(doc.ModelSpace().Count(), 1u); }},
         MendedFile{"NulPadding", Entities("0 POINT 8 0 10 1 20 2 30 3") + std::string(64, '\0'),
                    "text after EOF ignored",
-                   [](cad::Document& doc) { EXPECT_EQ(doc.ModelSpace().Count(), 1u); }}),
+                   [](cad::Document& doc) { EXPECT_EQ(doc.ModelSpace().Count(), 1u); }},
+        // Values outside those the format defines read as the defaults of their record's kind.
+        MendedFile{"LineweightBeyondTheWidths",
+                   Entities("0 LINE 8 0 370 32767 10 0 20 0 30 0 11 1 21 0 31 0"),
+                   "entity lineweights outside the standard widths read as by layer",
+                   [](cad::Document& doc) { EXPECT_EQ(First(doc).FileProps().lineweight, -1); }},
+        MendedFile{"LineweightBetweenTheWidths",
+                   Entities("0 POINT 8 0 370 27 10 0 20 0 30 0 0 POINT 8 0 370 -2 10 0 20 0 30 0"),
+                   "entity lineweights outside the standard widths read as by layer",
+                   [](cad::Document& doc) {
+                     EXPECT_EQ(First(doc).FileProps().lineweight, -1);
+                     EXPECT_EQ(doc.ModelSpace().Item(1).FileProps().lineweight, -2);
+                   }},
+        MendedFile{"ExtrusionOfNoDirection",
+                   Entities("0 CIRCLE 8 0 10 1 20 2 30 0 40 3 210 0 220 0 230 0 "
+                            "0 LINE 8 0 10 0 20 0 30 0 11 1 21 0 31 0 210 1e-13 220 0 230 0"),
+                   "entity extrusions of no direction read as (0, 0, 1) (2)",
+                   [](cad::Document& doc) {
+                     const auto& circle = static_cast<const cad::Circle&>(First(doc));
+                     EXPECT_EQ(circle.Center(), (cad::Point3{1, 2, 0}));
+                     for (const cad::Entity* e : doc.ModelSpace().Entities())
+                       EXPECT_EQ(e->FileProps().extrusion, (cad::Point3{0, 0, 1}));
+                   }},
+        MendedFile{"LinetypeNoTableDefines",
+                   Entities("0 LINE 8 0 6 DASHED 10 0 20 0 30 0 11 1 21 0 31 0 "
+                            "0 LINE 8 0 6 continuous 10 0 20 0 30 0 11 1 21 0 31 0"),
+                   "entity linetypes that no table defines read as by layer",
+                   [](cad::Document& doc) {
+                     EXPECT_EQ(First(doc).FileProps().linetype, "");
+                     EXPECT_EQ(doc.ModelSpace().Item(1).FileProps().linetype, "continuous");
+                   }},
+        MendedFile{"TransparencyWithoutItsFlag",
+                   Entities("0 LINE 8 0 440 127 10 0 20 0 30 0 11 1 21 0 31 0 "
+                            "0 LINE 8 0 440 33554559 10 0 20 0 30 0 11 1 21 0 31 0"),
+                   "entity transparencies outside the format's values read as by layer",
+                   [](cad::Document& doc) {
+                     EXPECT_EQ(First(doc).ExtraCodes(), cad::GroupCodes());
+                     EXPECT_EQ(doc.ModelSpace().Item(1).ExtraCodes(),
+                               (cad::GroupCodes{{440, "33554559"}}));
+                   }},
+        MendedFile{"ColourBeyondTheIndex",
+                   Entities("0 LINE 8 0 62 300 10 0 20 0 30 0 11 1 21 0 31 0"),
+                   "entity colours outside 0 to 256 read as by layer",
+                   [](cad::Document& doc) { EXPECT_EQ(First(doc).Color(), 256); }},
+        // An entity kept as read has the same values mended in its groups.
+        MendedFile{
+            "ValuesOfAnEntityKeptAsRead",
+            Entities("0 ELLIPSE 8 0 6 DASHED 370 32767 440 7 100 AcDbEllipse 10 0 20 0 "
+                     "30 0 11 2 21 0 31 0 210 0 220 0 230 0 40 0.5 41 0 42 6.283185307179586"),
+            "entity extrusions of no direction read as (0, 0, 1); entity linetypes that "
+            "no table defines read as by layer; entity lineweights outside the standard "
+            "widths read as by layer; entity transparencies outside the format's values "
+            "read as by layer",
+            [](cad::Document& doc) {
+              const auto& kept = static_cast<const cad::OpaqueEntity&>(First(doc));
+              std::string codes;
+              for (const cad::GroupCode& group : kept.Codes())
+                codes += std::to_string(group.code) + "=" + group.value + " ";
+              EXPECT_EQ(codes,
+                        "8=0 100=AcDbEllipse 10=0 20=0 30=0 11=2 21=0 31=0 210=0.0 "
+                        "220=0.0 230=1.0 40=0.5 41=0 42=6.283185307179586 ");
+            }},
+        MendedFile{"LayerLineweight",
+                   Dxf(kHeader +
+                       "0 SECTION 2 TABLES 0 TABLE 2 LAYER 70 3 0 LAYER 2 wide 70 0 62 1 370 "
+                       "32767 0 LAYER 2 bylayer 70 0 62 1 370 -1 0 LAYER 2 thin 70 0 62 1 370 13 "
+                       "0 ENDTAB 0 ENDSEC 0 SECTION 2 ENTITIES 0 ENDSEC 0 EOF"),
+                   "layer lineweights outside the standard widths read as the default (2)",
+                   [](cad::Document& doc) {
+                     EXPECT_EQ(doc.Layers().Item("wide").Lineweight(), -3);
+                     EXPECT_EQ(doc.Layers().Item("bylayer").Lineweight(), -3);
+                     EXPECT_EQ(doc.Layers().Item("thin").Lineweight(), 13);
+                   }},
+        MendedFile{
+            "LayerColour",
+            Dxf(kHeader + "0 SECTION 2 TABLES 0 TABLE 2 LAYER 70 1 0 LAYER 2 red 70 0 62 300 "
+                          "0 ENDTAB 0 ENDSEC 0 SECTION 2 ENTITIES 0 ENDSEC 0 EOF"),
+            "layer colours outside 1 to 255 read as 7",
+            [](cad::Document& doc) { EXPECT_EQ(doc.Layers().Item("red").Color(), 7); }}),
     [](const auto& info) { return info.param.name; });
 
 TEST(LenientRead, ArcsOfEveryVersionAreKeptUnlessDegenerate) {
@@ -162,6 +240,60 @@ TEST(LenientRead, TableNamesOfOtherProgramsAreKeptAsTheyAre) {
   // Names made by the program itself are still checked.
   ReadResult result = ReadDxf(text);
   EXPECT_THROW(result.document->Layers().Add("x?y"), cad::Error);
+}
+
+// A group code that a record repeats gives the value of its last group, whatever the record.
+TEST(LenientRead, TheLastOfARepeatedGroupCodeWins) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::function<void(cad::Document&)> check;
+  };
+  const auto tables = [](const std::string& table, const std::string& record) {
+    return Dxf(kHeader + "0 SECTION 2 TABLES 0 TABLE 2 " + table + " 70 1 " + record +
+               " 0 ENDTAB 0 ENDSEC 0 SECTION 2 ENTITIES 0 ENDSEC 0 EOF");
+  };
+  const Case cases[] = {
+      {"layer", tables("LAYER", "0 LAYER 2 first 70 0 62 1 2 last 62 3"),
+       [](cad::Document& doc) {
+         EXPECT_EQ(doc.Layers().Find("first"), nullptr);
+         EXPECT_EQ(doc.Layers().Item("last").Color(), 3);
+       }},
+      {"linetype", tables("LTYPE", "0 LTYPE 2 first 70 0 3 one 2 last 3 two 72 65 73 0 40 0"),
+       [](cad::Document& doc) {
+         EXPECT_FALSE(doc.Linetypes().Contains("first"));
+         EXPECT_EQ(doc.Linetypes().Item("last").Description(), "two");
+       }},
+      {"text style", tables("STYLE", "0 STYLE 2 first 70 0 40 0 41 1 3 a.shx 2 last 3 b.shx"),
+       [](cad::Document& doc) {
+         EXPECT_EQ(doc.TextStyles().Find("first"), nullptr);
+         EXPECT_EQ(doc.TextStyles().Item("last").FontFile(), "b.shx");
+       }},
+      {"application", tables("APPID", "0 APPID 2 FIRST 70 0 2 LAST 70 1"),
+       [](cad::Document& doc) {
+         EXPECT_EQ(doc.RegisteredApplications().Find("FIRST"), nullptr);
+         EXPECT_EQ(doc.RegisteredApplications().Item("LAST").Flags(), 1);
+       }},
+      {"block",
+       Dxf(kHeader +
+           "0 SECTION 2 BLOCKS 0 BLOCK 8 0 2 first 70 0 10 0 20 0 30 0 2 last 70 2 0 ENDBLK "
+           "0 ENDSEC 0 SECTION 2 ENTITIES 0 ENDSEC 0 EOF"),
+       [](cad::Document& doc) {
+         EXPECT_EQ(doc.Blocks().Find("first"), nullptr);
+         EXPECT_EQ(doc.Blocks().Item("last").Flags(), 2);
+       }},
+      {"entity", Entities("0 LINE 8 first 62 1 10 0 20 0 30 0 11 1 21 0 31 0 8 last 62 2"),
+       [](cad::Document& doc) {
+         EXPECT_EQ(First(doc).Layer(), "last");
+         EXPECT_EQ(First(doc).Color(), 2);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ReadResult result = ReadDxf(c.text);
+    c.check(*result.document);
+    c.check(*ReadDxf(WriteDxf(*result.document)).document);
+  }
 }
 
 TEST(LenientRead, GroupCodesMustBePlainWholeNumbers) {

@@ -1,6 +1,7 @@
 // Saves never lose a drawing: links stay links, permissions stay, no temporary file outlives a
 // failed or killed save; only regular files are opened, and failures say why.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -9,10 +10,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
+#include <thread>
 #include <vector>
 
 #include "cad/dxf/disk_file.h"
@@ -148,9 +152,8 @@ TEST_F(SafeSave, OnlyRegularFilesAreOpenedOrReplaced) {
   EXPECT_EQ(FilesInFolder(), 2u);
 }
 
-// A drawing of ordinary size is read into memory (a few megabytes and more into memory mapped for
-// it): another program shortening the file while it is being read changes nothing of the text (a
-// mapped file would stop the process).
+// A drawing is read into memory whole: another program shortening the file after it was read
+// changes nothing of the text.
 TEST_F(SafeSave, AFileShortenedWhileReadKeepsTheTextAsOpened) {
   auto doc = testing::MakeSampleDrawing();
   SaveDxf(*doc, In("plan.dxf"));
@@ -159,12 +162,90 @@ TEST_F(SafeSave, AFileShortenedWhileReadKeepsTheTextAsOpened) {
   std::ofstream(In("large.dxf"), std::ios::binary) << large;
   for (const char* name : {"plan.dxf", "large.dxf"}) {
     const std::string saved = Contents(In(name));
-    MappedFile file(In(name));
+    FileText file(In(name));
     ASSERT_EQ(::truncate(In(name).c_str(), 0), 0);
     EXPECT_EQ(file.Text(), saved) << name;
-    file.ReleaseBefore(file.Text().data() + file.Text().size());
-    EXPECT_EQ(file.Text(), saved) << name;
   }
+}
+
+// A file that changes between its opening and the end of its read (shortened, grown, or written
+// over in place) is refused by name: the text read is not one the file ever held.
+TEST_F(SafeSave, AFileChangedWhileReadIsRefusedByName) {
+  const std::string path = In("plan.dxf");
+  const std::string saved = WriteDxf(*testing::MakeSampleDrawing());
+  struct Change {
+    const char* what;
+    void (*make)(int fd, std::size_t size);
+  };
+  const Change changes[] = {
+      {"shortened", [](int fd, std::size_t size) { ASSERT_EQ(::ftruncate(fd, size / 2), 0); }},
+      {"grown", [](int fd, std::size_t size) { ASSERT_EQ(::pwrite(fd, "x", 1, size), 1); }},
+      {"written over",
+       [](int fd, std::size_t) {
+         ASSERT_EQ(::pwrite(fd, "9", 1, 2), 1);
+         // A time of its own, as a write in the same clock tick as the opening keeps the time.
+         const timespec times[2] = {{0, UTIME_OMIT}, {1'000'000'000, 0}};
+         ASSERT_EQ(::futimens(fd, times), 0);
+       }},
+  };
+  for (const Change& change : changes) {
+    std::ofstream(path, std::ios::binary) << saved;
+    const int fd = ::open(path.c_str(), O_RDWR);
+    ASSERT_GE(fd, 0);
+    struct stat opened {};
+    ASSERT_EQ(::fstat(fd, &opened), 0);
+    change.make(fd, saved.size());
+    try {
+      FileText text(path, fd, opened);
+      ADD_FAILURE() << change.what << ": read";
+    } catch (const Error& e) {
+      EXPECT_EQ(std::string(e.what()),
+                path +
+                    ": cannot be read: the file changed while it was read (another program is "
+                    "writing it); open it again when that program is done")
+          << change.what;
+    }
+    ::close(fd);
+  }
+}
+
+// A file of more than 64 MB, shortened by another program at moments spread over its load: each
+// load gives the whole drawing or refuses the file by name, and the program goes on. (The bulk
+// of the file is text after EOF, which a load passes over quickly.)
+TEST_F(SafeSave, ALargeFileShortenedDuringItsLoadIsReadWholeOrRefused) {
+  auto doc = testing::MakeSampleDrawing();
+  std::string text = WriteDxf(*doc);
+  const std::size_t drawing = text.size();
+  const std::string filler(1 << 20, ' ');
+  while (text.size() < (std::size_t{65} << 20)) text += filler + "\r\n";
+  const std::string path = In("large.dxf");
+  const auto write = [&] { std::ofstream(path, std::ios::binary | std::ios::trunc) << text; };
+  write();
+  const auto start = std::chrono::steady_clock::now();
+  const std::size_t entities = LoadDxf(path).document->ModelSpace().Count();
+  const auto loadTime = std::chrono::steady_clock::now() - start;
+  constexpr int kTrials = 6;
+  int refused = 0;
+  for (int trial = 0; trial < kTrials; ++trial) {
+    write();
+    std::thread shortener([&] {
+      std::this_thread::sleep_for(loadTime * trial / kTrials);
+      ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(drawing / 2)), 0);
+    });
+    try {
+      const ReadResult read = LoadDxf(path);
+      EXPECT_EQ(read.document->ModelSpace().Count(), entities) << trial;
+    } catch (const Error& e) {
+      ++refused;
+      EXPECT_EQ(std::string(e.what()),
+                path +
+                    ": cannot be read: the file changed while it was read (another program is "
+                    "writing it); open it again when that program is done")
+          << trial;
+    }
+    shortener.join();
+  }
+  std::cout << refused << " of " << kTrials << " loads refused\n";
 }
 
 // A drawing of many megabytes goes to the file in pieces: the file holds exactly the text.
