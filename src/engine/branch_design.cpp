@@ -128,7 +128,7 @@ Outcome DesignBranch(EngineContext& ctx, int32_t line, int mode, BranchWalkWatch
     }
     if (mode != kUpsize) DesignLine(ctx, i);
     if (ctx.state.sizingError) ctx.feedback.ShowMessage(SizingFailedMessage(i));
-    ctx.Link(i).dropIn = 1.0f;
+    ctx.Link(i).dropIn = kDesignedMark;
     if (diaFactor <= 0) diaFactor = 2;
     SetStartInvert(ctx, i, mode);
 

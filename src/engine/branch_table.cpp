@@ -71,25 +71,35 @@ bool IsHead(EngineContext& ctx, const BranchSteps& steps, int32_t i) {
   return IsLine(ctx, up) && steps.Pressure(up);
 }
 
+// The branch that each line was first walked in (0: none yet), by line.
+using WalkedBy = std::vector<int32_t>;
+
 // The walk of one branch from its first line: branch numbers, main upstream links along the
 // lateral name, and the last line where the name changes, the network ends, a pressure line
-// hands over to a branch of its own, or `stopAt` is reached. Marks the lines walked in `walked`
-// when given. False when the walk overran the line count (a loop).
+// hands over to a branch of its own, `stopAt` is reached, or the line below is already in
+// another branch. Records the lines walked in `walked` when given. False when the walk overran
+// the line count (a loop).
 bool WalkBranchDown(EngineContext& ctx, const BranchSteps& steps, int32_t branch,
-                    int32_t stopAt = 0, std::vector<uint8_t>* walked = nullptr) {
+                    int32_t stopAt = 0, WalkedBy* walked = nullptr) {
   BranchRow& row = ctx.state.branches[static_cast<size_t>(branch)];
   int32_t x = row.firstLine;
   for (int32_t hop = 0; hop <= ctx.LineCount(); ++hop) {
     LineLink& link = ctx.Link(x);
     link.branchNo = branch;
-    if (walked != nullptr) (*walked)[static_cast<size_t>(x)] = 1;
+    if (walked != nullptr) (*walked)[static_cast<size_t>(x)] = branch;
+    const int32_t d = link.downLine;
     // The line below a pressure line starts a branch of its own, so the walk ends here and no
-    // two branches share lines.
-    if (!steps.GoesOn(x) || x == stopAt) {
+    // two branches share lines. Where runs of one name meet, the run walked first keeps the line
+    // below: a second walk down it would take the line from its branch, leave the first run's
+    // head on no sheet's chain and place the lines below twice. A line of this walk's own
+    // branch is a loop, which the bound on the hops reports.
+    const bool belowInOtherBranch = walked != nullptr && steps.GoesOn(x) &&
+                                    (*walked)[static_cast<size_t>(d)] != 0 &&
+                                    (*walked)[static_cast<size_t>(d)] != branch;
+    if (!steps.GoesOn(x) || x == stopAt || belowInOtherBranch) {
       row.lastLine = x;
       return true;
     }
-    const int32_t d = link.downLine;
     if (ctx.Link(d).mainUpLine != x) ctx.Link(d).mainUpLine = x;
     x = d;
   }
@@ -141,12 +151,12 @@ namespace {
 // A branch of the lines no head's walk reached, from `first` down along its lateral name until
 // the name changes, the network ends or the next line is already in a branch.
 void WalkLeftLinesDown(EngineContext& ctx, const BranchSteps& steps, int32_t branch,
-                       std::vector<uint8_t>& walked) {
+                       WalkedBy& walked) {
   BranchRow& row = ctx.state.branches[static_cast<size_t>(branch)];
   int32_t x = row.firstLine;
   while (true) {
     ctx.Link(x).branchNo = branch;
-    walked[static_cast<size_t>(x)] = 1;
+    walked[static_cast<size_t>(x)] = branch;
     const int32_t d = ctx.Link(x).downLine;
     if (!steps.GoesOn(x) || walked[static_cast<size_t>(d)] != 0) break;
     if (ctx.Link(d).mainUpLine != x) ctx.Link(d).mainUpLine = x;
@@ -164,7 +174,7 @@ int32_t AddBranch(EngineContext& ctx, int32_t first) {
 }
 
 // "Lines in no branch ...": the lines that are still on no profile sheet, with what to do.
-void ReportLinesLeftOut(EngineContext& ctx, const std::vector<uint8_t>& walked) {
+void ReportLinesLeftOut(EngineContext& ctx, const WalkedBy& walked) {
   constexpr int kNamed = 20;
   std::string list;
   int count = 0;
@@ -183,7 +193,7 @@ Outcome BuildBranchTable(EngineContext& ctx, const BranchSteps& steps) {
   const int32_t n = ctx.LineCount();
   ctx.state.branches.assign(3, BranchRow{});
   ctx.state.branchCount = 0;
-  std::vector<uint8_t> walked(static_cast<size_t>(n) + 1, 0);
+  WalkedBy walked(static_cast<size_t>(n) + 1, 0);
   bool loopFound = false;
   for (int32_t i = 1; i <= n; ++i) {
     if (!IsHead(ctx, steps, i)) continue;

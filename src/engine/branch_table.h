@@ -11,10 +11,11 @@ namespace duvra::engine {
 // Rebuilds the branch table (rows 0..branchCount + 2), `branchCount`, `branchNo` and
 // `distToBranchEnd`, and re-points `mainUpLine` along lateral names. The branches of the head
 // lines come first; then every line that no head's walk reached (its lateral name differs from
-// the line above it) and that no line of its own name flows into starts a branch, so that every
-// line is in one branch; a line still in none (on a loop) is named in the log. Every walk is
-// bounded by the line count; a walk that overruns it (a loop) is reported and the outcome is
-// Stopped.
+// the line above it) and that no line of its own name flows into starts a branch. A walk ends
+// above a line already in another branch (where runs of one name meet, the first keeps the line
+// below), so that every line is in exactly one branch; a line still in none (on a loop) is named
+// in the log. Every walk is bounded by the line count; a walk that overruns it (a loop) is
+// reported and the outcome is Stopped.
 Outcome BuildBranchTable(EngineContext& ctx);
 
 // For every branch: from its last line up the main upstream lines to its first line, sets

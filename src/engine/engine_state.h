@@ -50,6 +50,11 @@ struct LineLink {
   int32_t profileLine = 0;       // the line drawn at profile position (this element's index)
 };
 
+// The mark in `dropIn` of a line the branch design has designed (its start invert also marks the
+// side lines beside its main upstream line); the data check clears it. Every writer and reader of
+// the mark uses this value.
+constexpr float kDesignedMark = 1.0f;
+
 // One row of the branch table (rows 1..branchCount; row 0 and the two rows after the last stay
 // empty because the sheet layout looks two rows ahead). Unwritten cells read 0.
 struct BranchRow {

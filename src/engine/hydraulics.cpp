@@ -142,16 +142,52 @@ std::optional<double> ComputeFlowRatio(EngineContext& ctx, double q, int32_t lin
   return q / capacity;
 }
 
+namespace {
+
+// n of a line that is neither existing nor a pressure line: its "N" number when within
+// 0.01..0.04, else the n of its diameter's row. `diameterRow` is FindDiameterRow of `diameter`, or
+// -1 for not found yet.
+float GravityLineN(const EngineContext& ctx, const model::SewerLine& record, float diameter,
+                   int32_t diameterRow) {
+  const float n = static_cast<float>(StatusNumberAfter(record, U'N', true));
+  if (WithinN(n, 0.01f, 0.04f)) return n;
+  if (diameterRow < 0) return RowManningN(ctx, diameter);
+  return diameterRow > 0 ? ctx.network.diameterTable[static_cast<size_t>(diameterRow)].manningN
+                         : 0.0f;
+}
+
+}  // namespace
+
+PartFullPipe::PartFullPipe(double slope, float diameter, float n) {
+  n_ = n == 0.0f ? 0.013f : n;
+  capacity_ = 1000.0 * std::sqrt(slope) * ManningFullFactor(diameter, n_);
+  const double d = diameter / 1000.0;
+  fullVelocity_ = capacity_ / (kPi * d * d / 4.0) / 1000.0;
+}
+
+void PartFullPipe::At(const model::ProjectCriteria& criteria, double q, float& velocity,
+                      float& fillRatio) const {
+  if (q > capacity_ || q == 0.0) return;
+  const double ratio = q / capacity_;
+  if (!(ratio < 1.0)) return;  // exactly full: the part-full relations have no value there
+  const float hd = ComputeDepthRatio(ratio);
+  fillRatio = hd;
+  double velocityRatio = ComputeVelocityRatio(hd);
+  if (VariableNOn(criteria)) velocityRatio *= VariableNFactor(hd);
+  velocity = static_cast<float>(fullVelocity_ * velocityRatio);
+}
+
 void ComputeLineHydraulics(EngineContext& ctx, double q, float& velocity, int32_t line, float slope,
                            float diameter, float& fillRatio) {
   model::SewerLine& record = ctx.Line(line);
   const bool existing = record.status.HasFlag(U'E');
   const bool pressure = record.status.HasFlag(U'F');
   double workingSlope = slope;
-  float n = static_cast<float>(StatusNumberAfter(record, U'N', true));
+  float n = 0.0f;
   if (!existing && !pressure) {
-    if (!WithinN(n, 0.01f, 0.04f)) n = RowManningN(ctx, diameter);
+    n = GravityLineN(ctx, record, diameter, -1);
   } else if (pressure && !existing) {
+    n = static_cast<float>(StatusNumberAfter(record, U'N', true));
     if (!WithinN(n, 0.01f, 0.03f)) n = 0.013f;
     ctx.state.manningN = n;
     const double designFlow = ctx.Result(line).qDesign;
@@ -164,24 +200,15 @@ void ComputeLineHydraulics(EngineContext& ctx, double q, float& velocity, int32_
     ctx.Result(line).vDesign = static_cast<float>(designFlow / 1000.0 / (kPi * radius * radius));
     return;
   } else {
+    n = static_cast<float>(StatusNumberAfter(record, U'N', true));
     diameter = record.diameter;
     workingSlope = record.sewerItem12;
     if (!WithinN(n, 0.01f, 0.03f)) n = 0.013f;
   }
   if (!(workingSlope > 0.0)) return;
-  if (n == 0.0f) n = 0.013f;
-  ctx.state.manningN = n;
-  const double capacity = 1000.0 * std::sqrt(workingSlope) * ManningFullFactor(diameter, n);
-  if (q > capacity || q == 0.0) return;
-  const double ratio = q / capacity;
-  if (!(ratio < 1.0)) return;  // exactly full: the part-full relations have no value there
-  const double d = diameter / 1000.0;
-  const double fullVelocity = capacity / (kPi * d * d / 4.0) / 1000.0;
-  const float hd = ComputeDepthRatio(ratio);
-  fillRatio = hd;
-  double velocityRatio = ComputeVelocityRatio(hd);
-  if (VariableNOn(ctx.criteria)) velocityRatio *= VariableNFactor(hd);
-  velocity = static_cast<float>(fullVelocity * velocityRatio);
+  const PartFullPipe pipe(workingSlope, diameter, n);
+  ctx.state.manningN = pipe.ManningN();
+  pipe.At(ctx.criteria, q, velocity, fillRatio);
 }
 
 LineVelocities::LineVelocities(EngineContext& ctx, int32_t line, float slope, float diameter,
@@ -189,36 +216,18 @@ LineVelocities::LineVelocities(EngineContext& ctx, int32_t line, float slope, fl
     : ctx_(ctx), line_(line), slope_(slope), diameter_(diameter) {
   const model::SewerLine& record = ctx.Line(line);
   if (record.status.HasFlag(U'E') || record.status.HasFlag(U'F')) return;
-  float n = static_cast<float>(StatusNumberAfter(record, U'N', true));
-  if (!WithinN(n, 0.01f, 0.04f)) {
-    if (diameterRow < 0) diameterRow = FindDiameterRow(ctx.network, diameter);
-    n = diameterRow > 0 ? ctx.network.diameterTable[static_cast<size_t>(diameterRow)].manningN
-                        : 0.0f;
-  }
   const double workingSlope = slope;
   if (!(workingSlope > 0.0)) return;
-  if (n == 0.0f) n = 0.013f;
-  plain_ = true;
-  n_ = n;
-  capacity_ = 1000.0 * std::sqrt(workingSlope) * ManningFullFactor(diameter, n);
-  const double d = diameter / 1000.0;
-  fullVelocity_ = capacity_ / (kPi * d * d / 4.0) / 1000.0;
+  pipe_.emplace(workingSlope, diameter, GravityLineN(ctx, record, diameter, diameterRow));
 }
 
 void LineVelocities::At(double q, float& velocity, float& fillRatio) {
-  if (!plain_) {
+  if (!pipe_) {
     ComputeLineHydraulics(ctx_, q, velocity, line_, slope_, diameter_, fillRatio);
     return;
   }
-  ctx_.state.manningN = n_;
-  if (q > capacity_ || q == 0.0) return;
-  const double ratio = q / capacity_;
-  if (!(ratio < 1.0)) return;
-  const float hd = ComputeDepthRatio(ratio);
-  fillRatio = hd;
-  double velocityRatio = ComputeVelocityRatio(hd);
-  if (VariableNOn(ctx_.criteria)) velocityRatio *= VariableNFactor(hd);
-  velocity = static_cast<float>(fullVelocity_ * velocityRatio);
+  ctx_.state.manningN = pipe_->ManningN();
+  pipe_->At(ctx_.criteria, q, velocity, fillRatio);
 }
 
 std::optional<double> SolveWettedAngle(double radius, double slope, double manningN, double qs) {

@@ -56,6 +56,24 @@ std::optional<double> ComputeFlowRatio(EngineContext& ctx, double q, int32_t lin
 void ComputeLineHydraulics(EngineContext& ctx, double q, float& velocity, int32_t line, float slope,
                            float diameter, float& fillRatio);
 
+// A gravity pipe at a working slope (> 0), diameter and Manning n (0 taken as 0.013): its full
+// capacity and full velocity, found once, and the part-full flow at any rate. Every velocity and
+// filling ratio of a part-full line comes from here.
+class PartFullPipe {
+ public:
+  PartFullPipe(double slope, float diameter, float n);
+  float ManningN() const { return n_; }
+  // Velocity and filling ratio at q (l/s); written only when the pipe is part full
+  // (0 < q < capacity).
+  void At(const model::ProjectCriteria& criteria, double q, float& velocity,
+          float& fillRatio) const;
+
+ private:
+  float n_ = 0.0f;
+  double capacity_ = 0.0;
+  double fullVelocity_ = 0.0;
+};
+
 // What ComputeLineHydraulics gives at several flows of one line whose slope, diameter, status
 // and criteria stay as they are in between: the line's n and full capacity are found once.
 class LineVelocities {
@@ -71,10 +89,9 @@ class LineVelocities {
   int32_t line_;
   float slope_;
   float diameter_;
-  bool plain_ = false;  // neither existing nor pressure line, with a slope
-  float n_ = 0.0f;
-  double capacity_ = 0.0;
-  double fullVelocity_ = 0.0;
+  // Set for a line that is neither existing nor a pressure line, with a slope; the others go
+  // through ComputeLineHydraulics at every flow.
+  std::optional<PartFullPipe> pipe_;
 };
 
 // Wetted central angle of a pipe of radius r (m) carrying qs (m3/s) at slope S with Manning n, by

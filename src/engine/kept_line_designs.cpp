@@ -13,6 +13,9 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <tuple>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "engine/line_design.h"
@@ -28,6 +31,66 @@ uint32_t Bits(float value) {
   uint32_t bits;
   std::memcpy(&bits, &value, sizeof bits);
   return bits;
+}
+
+// Every member of the line record, and of the results of the lines above, is in the key or
+// listed as one that no design reads, so that a member added to either cannot slip past the key:
+// a design that came to read it would be replaced by kept designs made for another value of it.
+// The lists are checked against the number of members that the records themselves have, found
+// by MemberCount, so a new member fails the build here until it is put in the key or listed as
+// not read. (A line's own results and link the key holds whole, bit for bit.)
+
+// Converts to any type; declared only, for the unevaluated member count below.
+struct AnyMember {
+  template <typename T>
+  operator T() const;
+};
+
+template <typename T, size_t... I>
+constexpr bool BracesTake(std::index_sequence<I...>) {
+  return requires { T{(static_cast<void>(I), AnyMember{})...}; };
+}
+
+// Members of an aggregate: the most initialisers its braces take, one per member (a member of
+// class type takes one initialiser of its own type, so its members do not count).
+template <typename T, size_t N = 0>
+constexpr size_t MemberCount() {
+  static_assert(std::is_aggregate_v<T>);
+  if constexpr (BracesTake<T>(std::make_index_sequence<N + 1>{})) {
+    return MemberCount<T, N + 1>();
+  } else {
+    return N;
+  }
+}
+
+template <typename A, typename B>
+constexpr bool SameMember(A a, B b) {
+  if constexpr (std::is_same_v<A, B>) {
+    return a == b;
+  } else {
+    return false;
+  }
+}
+
+// The members of a list (a tuple or array of pointers to members) as a tuple.
+template <typename List>
+constexpr auto MemberTuple(const List& list) {
+  return std::apply([](auto... member) { return std::tuple{member...}; }, list);
+}
+
+// True when the list names every member of T, each once.
+template <typename T, typename Tuple>
+constexpr bool NamesEveryMemberOnce(const Tuple& members) {
+  return std::apply(
+      [](auto... member) {
+        size_t equalPairs = 0;
+        const auto countEqual = [&](auto one) {
+          ((equalPairs += SameMember(one, member) ? 1 : 0), ...);
+        };
+        (countEqual(member), ...);
+        return equalPairs == sizeof...(member) && sizeof...(member) == MemberCount<T>();
+      },
+      members);
 }
 
 // What the design of a line reads and writes of its own record: the flags and the numbers. Its
@@ -81,6 +144,17 @@ class RecordParts {
                                        &SL::asbuiltLength};
   static constexpr std::array kCounts{&SL::lateralNumber, &SL::packageNumber, &SL::diaOption};
 
+  // The texts a design neither reads nor writes: names and the as-built texts.
+  static constexpr std::tuple kNotRead{&SL::sheetName,      &SL::manholeType, &SL::lateralName,
+                                       &SL::reverseMark,    &SL::fromManhole, &SL::toManhole,
+                                       &SL::asbuiltFrom,    &SL::asbuiltTo,   &SL::asbuiltLateral,
+                                       &SL::asbuiltMaterial};
+  static_assert(NamesEveryMemberOnce<SewerLine>(std::tuple_cat(std::tuple{&SL::status},
+                                                               MemberTuple(kNumbers),
+                                                               MemberTuple(kCounts), kNotRead)),
+                "a member of the line record is neither in the key nor listed as not read (think "
+                "of the lines above too: InflowLineRead)");
+
   decltype(SL::status) status_;
   std::array<uint32_t, kNumbers.size()> numbers_{};
   std::array<int16_t, kCounts.size()> counts_{};
@@ -105,6 +179,21 @@ struct InflowLineRead {
   float qStorm = 0.0f;
   float qInfil1 = 0.0f;
   float qInfil2 = 0.0f;
+
+  // What the design reads and does not read of such a line's results. Its own results and link
+  // the key holds whole (LineDesignInputs), and they have no padding (second_pass.h).
+  static constexpr std::array kResultsRead{&LineResult::area2Total, &LineResult::qStorm,
+                                           &LineResult::qInfil1, &LineResult::qInfil2};
+  static constexpr std::array kResultsNotRead{
+      &LineResult::area1Total,     &LineResult::qAddTotal,      &LineResult::pop1Total,
+      &LineResult::pop2Total,      &LineResult::qMax1,          &LineResult::qDesign,
+      &LineResult::qAvg2,          &LineResult::vAvg2,          &LineResult::vDesign,
+      &LineResult::vMax1,          &LineResult::sheetSpanIndex, &LineResult::plotX,
+      &LineResult::distToBranchEnd};
+  static_assert(NamesEveryMemberOnce<LineResult>(std::tuple_cat(MemberTuple(kResultsRead),
+                                                                MemberTuple(kResultsNotRead))),
+                "a member of the line results is neither read of the lines above nor listed as "
+                "not read");
 
   static InflowLineRead Of(EngineContext& ctx, int32_t line) {
     if (line < 1 || line > ctx.LineCount()) return {};
@@ -185,8 +274,8 @@ struct LineDesignInputs {
             states.NumberOf(WorkingState::Of(ctx))};
   }
   bool operator==(const LineDesignInputs& o) const {
-    return record == o.record && SameBits(result, o.result) && SameBits(link, o.link) &&
-           inflow == o.inflow && working == o.working;
+    return record == o.record && support::SameBits(result, o.result) &&
+           support::SameBits(link, o.link) && inflow == o.inflow && working == o.working;
   }
 };
 

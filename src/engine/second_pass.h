@@ -5,25 +5,15 @@
 // (the line walk), and the lines of the walk the branch design did not reach are put back.
 
 #include <cstdint>
-#include <cstring>
 #include <memory>
-#include <type_traits>
 #include <vector>
 
 #include "engine/engine_context.h"
 #include "engine/engine_state.h"
+#include "support/numbers.h"
 
 namespace duvra::engine {
 
-// The branch design marks each line it designs in `dropIn` (1); the data check clears the mark.
-constexpr float kDesignedMark = 1.0f;
-
-// Two tables hold the same bits.
-template <typename T>
-bool SameBits(const T& a, const T& b) {
-  static_assert(std::is_trivially_copyable_v<T>);
-  return std::memcmp(&a, &b, sizeof(T)) == 0;
-}
 // Results and links are rows of 4-byte numbers, without padding, so their bits are their values.
 static_assert(sizeof(LineResult) == 17 * sizeof(float));
 static_assert(sizeof(LineLink) == 11 * sizeof(int32_t));
@@ -52,7 +42,7 @@ class WayDown {
       if (ctx.Link(r.line).dropIn != kDesignedMark) continue;
       ctx.Line(r.line) = r.record;
       ctx.Result(r.line) = r.result;
-      putBack(r.line, SameBits(ctx.Link(r.line), r.link));
+      putBack(r.line, support::SameBits(ctx.Link(r.line), r.link));
     }
     for (int32_t line : reached) Unmark(line);
     for (const Remembered& r : lines_) Unmark(r.line);

@@ -21,6 +21,7 @@ namespace {
 
 using model::Num;
 using model::SewerLine;
+using support::SameBits;
 
 const double kFourPow5over3 = std::pow(4.0, 5.0 / 3.0);
 
@@ -173,8 +174,6 @@ void ComputeVelocities(EngineContext& ctx, int32_t line) {
   }
   PipeVelocities(ctx, line, diameterRow);
 }
-
-bool SameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 // The lines whose infiltration the line's own adds up: those ending in its start manhole.
 std::array<int32_t, 3> InflowLines(EngineContext& ctx, int32_t line) {

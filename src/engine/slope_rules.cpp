@@ -15,6 +15,7 @@
 #include "engine/self_cleansing.h"
 #include "engine/sizing.h"
 #include "engine/start_inverts.h"
+#include "support/numbers.h"
 
 namespace duvra::engine {
 
@@ -177,8 +178,8 @@ class SlopeRules {
   double MinimumSlope() {
     const float diameter = l_.diameter;
     const float flow = ctx_.Result(i_).qDesign;
-    if (!minimum_.known || !SameBits(diameter, minimum_.diameter) ||
-        !SameBits(flow, minimum_.flow)) {
+    if (!minimum_.known || !support::SameBits(diameter, minimum_.diameter) ||
+        !support::SameBits(flow, minimum_.flow)) {
       minimum_ = {true, diameter, flow, ComputeMinimumSlope(ctx_, i_).value_or(0.0)};
     }
     return minimum_.value;
@@ -316,11 +317,10 @@ class SlopeRules {
       startFor_ = r.startFor_;
     }
     bool Same(const SlopeRules& r) const {
-      return std::memcmp(&line_, &r.l_, sizeof line_) == 0 &&
-             std::memcmp(&result_, &r.ctx_.Result(r.i_), sizeof result_) == 0 &&
-             SameBits(manningN_, r.ctx_.state.manningN) &&
+      return support::SameBits(line_, r.l_) && support::SameBits(result_, r.ctx_.Result(r.i_)) &&
+             support::SameBits(manningN_, r.ctx_.state.manningN) &&
              sizingError_ == r.ctx_.state.sizingError && abortFlag_ == r.ctx_.state.abortFlag &&
-             criteria_ == Criteria(r.ctx_.criteria) && SameBits(startFor_, r.startFor_);
+             criteria_ == Criteria(r.ctx_.criteria) && support::SameBits(startFor_, r.startFor_);
     }
 
    private:
@@ -335,10 +335,6 @@ class SlopeRules {
         bits[k++] = item->has_value() ? std::bit_cast<uint64_t>(**item) : ~uint64_t{0};
       }
       return bits;
-    }
-    template <typename T>
-    static bool SameBits(T a, T b) {
-      return std::memcmp(&a, &b, sizeof a) == 0;
     }
     SewerLine line_;
     LineResult result_;
@@ -426,11 +422,6 @@ class SlopeRules {
       StartInvert();
     }
     return Outcome::Done;
-  }
-
-  template <typename T>
-  static bool SameBits(T a, T b) {
-    return std::memcmp(&a, &b, sizeof a) == 0;
   }
 
   struct Minimum {

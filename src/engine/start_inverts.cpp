@@ -100,7 +100,7 @@ void SetStartInvert(EngineContext& ctx, int32_t line, int mode) {
   }
   if (mode != 1 && up > 0) {
     for (int32_t side : {ctx.Link(up).sideLine1, ctx.Link(up).sideLine2}) {
-      if (side > 0) ctx.Link(side).dropIn = 1.0f;
+      if (side > 0) ctx.Link(side).dropIn = kDesignedMark;
     }
   }
 
@@ -164,7 +164,7 @@ void FinishLineInverts(EngineContext& ctx, int32_t line) {
     l.slope = (l.invertUp - l.invertDown) / l.length;
   }
   KeepExtraLevel(ctx, line);
-  ctx.Link(line).dropIn = 1.0f;
+  ctx.Link(line).dropIn = kDesignedMark;
 }
 
 }  // namespace duvra::engine

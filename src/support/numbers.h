@@ -1,14 +1,16 @@
 #pragma once
 // The number rules every part of the system follows: rounding half to even, Int and Fix, the
-// leading-number reading of a text, the strict parse, and the general number text. All of it is
-// locale-free: the decimal separator is always ".".
+// leading-number reading of a text, the strict parse, the general number text, and equality bit
+// for bit. All of it is locale-free: the decimal separator is always ".".
 
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 namespace duvra::support {
 
@@ -40,6 +42,14 @@ std::int32_t ClampToInt32(double x);
 // The value as a 32-bit float (rounded to nearest); nullopt when it is not finite or lies beyond
 // the float range (it would become infinite), so that a caller can say so instead of storing inf.
 std::optional<float> ToFloat(double x);
+
+// --- Equality bit for bit ---------------------------------------------------------------------
+// The two values hold the same bits: -0 differs from 0 and a NaN equals itself, so a value read
+// back, kept or compared this way is exactly the one written. For a record, every byte counts:
+// only records without padding between their members compare by their values.
+template <typename T>
+requires std::is_trivially_copyable_v<T>
+bool SameBits(const T& a, const T& b) { return std::memcmp(&a, &b, sizeof(T)) == 0; }
 
 // --- Reading numbers from texts ---------------------------------------------------------------
 // The leading-number reading: blanks, tabs and line feeds are skipped wherever they stand; an

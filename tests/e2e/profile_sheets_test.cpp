@@ -6,9 +6,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <map>
 #include <memory>
+#include <random>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -319,18 +321,19 @@ int SheetsOfOneLineBranches(const std::vector<double>& lengths, double limit, do
 // each line's record before Get Data): every line starts a branch, every line is on one profile
 // position, and View lists as many sheets as the layout of those one-line branches gives, in the
 // designer's order by lateral name.
-TEST_F(Road, ATownWithANameOnEveryLineHasEveryLineOnASheet) {
-  Program program(drawing_, folder_ / "duvra.cfg");
-  std::string transcript;
+// The road to Solve on the town, with the lateral name of each sewer line set from its "SEWER"
+// record by `nameOf` before Get Data.
+void SolveWithLateralNames(Program& program, std::string& transcript,
+                           const std::function<std::string(const cad::XData&)>& nameOf) {
   for (Control step : {Control::Start, Control::Edit, Control::Match, Control::ByLen,
                        Control::Mhname, Control::ElvSet, Control::Gelv, Control::Region}) {
     program.Click(step);
     transcript += "\n== " + std::string(panel::Spec(step).caption) + "\n" + program.ui.Said();
   }
-  program.Drawing().ModelSpace().ForEach([](cad::Entity& e) {
+  program.Drawing().ModelSpace().ForEach([&](cad::Entity& e) {
     if (e.Type() != cad::EntityType::Line || support::UpperText(e.Layer()) != "SEWER") return;
     cad::XData sewer = e.GetXData("SEWER");
-    if (sewer.Size() > 8) sewer.values[8] = cad::Value("L" + sewer.Text(1));
+    if (sewer.Size() > 8) sewer.values[8] = cad::Value(nameOf(sewer));
     e.SetXData(sewer);
   });
   for (Control step : {Control::GetData, Control::Project}) {
@@ -339,6 +342,24 @@ TEST_F(Road, ATownWithANameOnEveryLineHasEveryLineOnASheet) {
   }
   program.TypeCriteria();
   program.DiameterAndSolve(transcript);
+}
+
+// How many profile positions of the designer's sheets show each line (index 0 unused).
+std::vector<int> PositionsOfEachLine(const session::Session& s) {
+  const int lineCount = s.network.lineCount;
+  std::vector<int> positions(static_cast<std::size_t>(lineCount) + 1, 0);
+  for (std::size_t p = 1; p < s.engine.links.size(); ++p) {
+    const int line = s.engine.links[p].profileLine;
+    if (line >= 1 && line <= lineCount) ++positions[static_cast<std::size_t>(line)];
+  }
+  return positions;
+}
+
+TEST_F(Road, ATownWithANameOnEveryLineHasEveryLineOnASheet) {
+  Program program(drawing_, folder_ / "duvra.cfg");
+  std::string transcript;
+  SolveWithLateralNames(program, transcript,
+                        [](const cad::XData& sewer) { return "L" + sewer.Text(1); });
   ASSERT_FALSE(HasFatalFailure()) << transcript;
   session::Session& s = program.session;
   const int lineCount = s.network.lineCount;
@@ -352,12 +373,11 @@ TEST_F(Road, ATownWithANameOnEveryLineHasEveryLineOnASheet) {
   profile::designer::Designer designer(s, feedback, model::ProgramFolders{folder_, folder_});
   ASSERT_TRUE(designer.Open()) << program.ui.Said();
   EXPECT_EQ(s.engine.branchCount, lineCount);
-  std::vector<int> positions(static_cast<std::size_t>(lineCount) + 1, 0);
   for (int p = 1; p <= lineCount; ++p) {
     const int line = s.engine.links[static_cast<std::size_t>(p)].profileLine;
     ASSERT_TRUE(line >= 1 && line <= lineCount) << "position " << p;
-    ++positions[static_cast<std::size_t>(line)];
   }
+  const std::vector<int> positions = PositionsOfEachLine(s);
   for (int k = 1; k <= lineCount; ++k) EXPECT_EQ(positions[k], 1) << "line " << k;
 
   // The designer orders the branches by rising name: here the lines by their names.
@@ -382,6 +402,51 @@ TEST_F(Road, ATownWithANameOnEveryLineHasEveryLineOnASheet) {
   EXPECT_EQ(designer.SheetCount(), expected)
       << "type " << type << ", scale " << scale << ", " << lineCount << " lines";
   EXPECT_GT(expected, 1);
+}
+
+// The town with its lateral names typed by hand from two names at random, as in a workbook
+// filled by hand: lines of one name meet lines of that name at many manholes. Every line is on
+// one profile position of the designer's sheets, and neither the Solve nor the designer says a
+// line is left out.
+TEST_F(Road, ATownWithTwoNamesAtRandomHasEveryLineOnOneSheet) {
+  Program program(drawing_, folder_ / "duvra.cfg");
+  std::string transcript;
+  std::mt19937 random(7);
+  SolveWithLateralNames(program, transcript, [&](const cad::XData&) {
+    return std::string(random() % 2 == 0 ? "A" : "B");
+  });
+  ASSERT_FALSE(HasFatalFailure()) << transcript;
+  session::Session& s = program.session;
+  const int lineCount = s.network.lineCount;
+  ASSERT_GT(lineCount, 100);
+  // Lines of one name meeting in a line of that name: the case at stake.
+  int meetings = 0;
+  for (int k = 1; k <= lineCount; ++k) {
+    const engine::LineLink& link = s.engine.links[static_cast<std::size_t>(k)];
+    const auto name = [&](int line) { return s.network.sewerLines[line].lateralName.Trimmed(); };
+    if (link.downLine > 0 && link.sideLine1 > k && name(k) == name(link.downLine) &&
+        name(link.sideLine1) == name(link.downLine)) {
+      ++meetings;
+    }
+  }
+  EXPECT_GT(meetings, 5);
+
+  program.Click(Control::View);
+  acad::DrawingFeedback feedback(s.drawing, program.ui);
+  profile::designer::Designer designer(s, feedback, model::ProgramFolders{folder_, folder_});
+  ASSERT_TRUE(designer.Open()) << program.ui.Said();
+  const std::vector<int> positions = PositionsOfEachLine(s);
+  int onNoSheet = 0;
+  int onSeveral = 0;
+  for (int k = 1; k <= lineCount; ++k) {
+    onNoSheet += positions[static_cast<std::size_t>(k)] == 0 ? 1 : 0;
+    onSeveral += positions[static_cast<std::size_t>(k)] > 1 ? 1 : 0;
+  }
+  EXPECT_EQ(onNoSheet, 0);
+  EXPECT_EQ(onSeveral, 0);
+  const std::string said = transcript + program.ui.Said();
+  EXPECT_EQ(said.find("in no branch"), std::string::npos) << said;
+  EXPECT_EQ(said.find("Error in sheetting"), std::string::npos) << said;
 }
 
 }  // namespace

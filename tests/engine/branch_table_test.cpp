@@ -2,12 +2,20 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <map>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "engine/branch_orders.h"
+#include "engine/data_check.h"
+#include "engine/line_links.h"
 #include "engine/sheet_layout.h"
+#include "engine/solve.h"
 #include "network_fixture.h"
+#include "network_generator.h"
 
 namespace duvra::engine::testing {
 namespace {
@@ -73,33 +81,46 @@ TEST(BuildBranchTableTest, ClosedChainIsReportedAsALoop) {
 }
 
 // How many times the sheet layout puts each line on a profile, by line (0 unused).
-std::vector<int> TimesOnProfiles(NetworkFixture& f) {
-  LayOutProfileSheets(f.ctx, 0);
-  std::vector<int> times(static_cast<size_t>(f.network.lineCount) + 1, 0);
-  for (int p = 1; p < static_cast<int>(f.state.links.size()); ++p) {
-    const int line = f.Link(p).profileLine;
-    if (line >= 1 && line <= f.network.lineCount) ++times[static_cast<size_t>(line)];
+std::vector<int> TimesOnProfiles(EngineContext& ctx, bool layOut = true) {
+  if (layOut) LayOutProfileSheets(ctx, 0);
+  std::vector<int> times(static_cast<size_t>(ctx.network.lineCount) + 1, 0);
+  for (size_t p = 1; p < ctx.state.links.size(); ++p) {
+    const int line = ctx.state.links[p].profileLine;
+    if (line >= 1 && line <= ctx.network.lineCount) ++times[static_cast<size_t>(line)];
   }
   return times;
 }
 
 // Every line in exactly one branch (the row its branch number names, between that row's first
-// and last line) and on exactly one profile position.
-void ExpectEveryLineInOneBranch(NetworkFixture& f, const std::string& what) {
+// and last line) and on exactly one profile position. With `layOut` false, the sheets as they
+// were laid out last.
+void ExpectEveryLineInOneBranch(EngineContext& ctx, const std::string& what, bool layOut = true) {
+  const int n = ctx.network.lineCount;
   std::map<int, int> rowOfLine;
-  for (int b = 1; b <= f.state.branchCount; ++b) {
-    for (int x = f.Branch(b).lastLine, steps = 0; x != 0 && steps <= f.network.lineCount; ++steps) {
+  for (int b = 1; b <= ctx.state.branchCount; ++b) {
+    const BranchRow& row = ctx.state.branches[static_cast<size_t>(b)];
+    for (int x = row.lastLine, steps = 0; x != 0 && steps <= n; ++steps) {
       EXPECT_TRUE(rowOfLine.emplace(x, b).second) << what << ": line " << x << " in two rows";
-      if (x == f.Branch(b).firstLine) break;
-      x = f.Link(x).mainUpLine;
+      if (x == row.firstLine) break;
+      x = ctx.state.links[static_cast<size_t>(x)].mainUpLine;
     }
   }
-  const std::vector<int> times = TimesOnProfiles(f);
-  for (int i = 1; i <= f.network.lineCount; ++i) {
-    EXPECT_EQ(rowOfLine.count(i), 1u) << what << ": line " << i << " in no branch";
-    EXPECT_EQ(f.Link(i).branchNo, rowOfLine[i]) << what << ": line " << i;
-    EXPECT_EQ(times[static_cast<size_t>(i)], 1) << what << ": line " << i << " on the profiles";
+  const std::vector<int> times = TimesOnProfiles(ctx, layOut);
+  int inNoBranch = 0, wrongBranchNo = 0, onNoProfile = 0, onSeveralProfiles = 0;
+  for (int i = 1; i <= n; ++i) {
+    if (rowOfLine.count(i) != 1) ++inNoBranch;
+    if (ctx.state.links[static_cast<size_t>(i)].branchNo != rowOfLine[i]) ++wrongBranchNo;
+    if (times[static_cast<size_t>(i)] == 0) ++onNoProfile;
+    if (times[static_cast<size_t>(i)] > 1) ++onSeveralProfiles;
   }
+  EXPECT_EQ(inNoBranch, 0) << what << ": lines in no branch";
+  EXPECT_EQ(wrongBranchNo, 0) << what << ": lines whose branch number is not their row";
+  EXPECT_EQ(onNoProfile, 0) << what << ": lines on no profile";
+  EXPECT_EQ(onSeveralProfiles, 0) << what << ": lines on more than one profile position";
+}
+
+void ExpectEveryLineInOneBranch(NetworkFixture& f, const std::string& what) {
+  ExpectEveryLineInOneBranch(f.ctx, what);
 }
 
 // A line whose lateral name differs from the line above it starts a branch of its own after the
@@ -142,6 +163,28 @@ TEST(BuildBranchTableTest, EveryLineIsInOneBranchWhateverItsName) {
        {"A", "B", "C", "B", "B"},
        {{1, 2, 1}, {3, 4, 1}, {2, 5, 0}, {4, 5, 1}},
        {{1, 1}, {3, 3}, {2, 5}, {4, 4}}},
+      // Heads of one name meeting in a line of that name: the first head's walk takes the line
+      // below, and the second head's branch ends above it, whichever the linking made the main
+      // line.
+      {"two heads of the trunk's name, the first the main line",
+       {"A", "A", "A"},
+       {{1, 3, 1}, {2, 3, 0}},
+       {{1, 3}, {2, 2}}},
+      {"two heads of the trunk's name, the second the main line",
+       {"A", "A", "A"},
+       {{1, 3, 0}, {2, 3, 1}},
+       {{1, 3}, {2, 2}}},
+      // Three heads of one name, the third joining a line below the junction of the first two.
+      {"three heads of one name at two junctions",
+       {"A", "A", "A", "A", "A"},
+       {{1, 3, 1}, {2, 3, 0}, {3, 4, 1}, {5, 4, 0}},
+       {{1, 4}, {2, 2}, {5, 5}}},
+      // A run that starts below another name meets a head's run of its own name: the head's walk
+      // came first and keeps the line below.
+      {"a run below another name meets a head's run of its name",
+       {"X", "A", "A", "A"},
+       {{1, 2, 1}, {2, 4, 0}, {3, 4, 1}},
+       {{1, 1}, {3, 4}, {2, 2}}},
   };
   for (const Case& c : cases) {
     NetworkFixture f;
@@ -155,6 +198,19 @@ TEST(BuildBranchTableTest, EveryLineIsInOneBranchWhateverItsName) {
     }
     ExpectEveryLineInOneBranch(f, c.what);
     EXPECT_TRUE(f.feedback.log.empty()) << c.what << ": " << f.feedback.log.front();
+  }
+  // Heads 1 and 2 of one name into line 3 of that name: the main line into 3 stays that of
+  // the first walk, so that the sheets' walk up from 3 reaches line 1.
+  {
+    NetworkFixture g;
+    for (float length : {30.0f, 20.0f, 10.0f}) g.AddNamedLine("", "", "A", length);
+    g.Connect(2, 3);
+    g.Connect(1, 3, false);
+    ASSERT_EQ(BuildBranchTable(g.ctx), Outcome::Done);
+    EXPECT_EQ(g.Link(3).mainUpLine, 1);
+    EXPECT_EQ(g.Link(3).branchNo, 1);
+    EXPECT_FLOAT_EQ(g.Result(1).distToBranchEnd, 40.0f);
+    EXPECT_FLOAT_EQ(g.Result(2).distToBranchEnd, 20.0f);
   }
   // The three-line case: the trunk's own branch is measured from its own length.
   NetworkFixture f;
@@ -328,6 +384,76 @@ TEST(OrderBranchesTest, LateralOrderByTrimmedUtf8NamesWithTiesInRowOrder) {
   EXPECT_EQ(f.Link(1).branchNo, 15);
   EXPECT_EQ(f.Link(below).branchNo, 15);
   EXPECT_EQ(f.Link(below).mainUpLine, 1);
+}
+
+// A drawn town whose lateral names were typed by hand from two names at random, as in an
+// imported workbook: lines of one name meet at junctions all over it. Linked by manhole names and
+// by end points, every line is in one branch and on one profile position after the build and
+// after every order that rebuilds the branches, and the build logs nothing.
+TEST(BuildBranchTableTest, TownWithTwoLateralNamesAtRandomPutsEveryLineOnOneSheet) {
+  for (const bool byNames : {true, false}) {
+    for (const uint32_t seed : {3u, 8u}) {
+      const std::string what =
+          std::string(byNames ? "names" : "end points") + ", seed " + std::to_string(seed);
+      bench::GeneratedNetwork net;
+      bench::GenerateNetwork(3000, seed, net, {.irregular = seed % 2 == 0});
+      std::mt19937 random(seed);
+      for (int32_t i = 1; i <= net.network.lineCount; ++i)
+        net.network.sewerLines[static_cast<size_t>(i)].lateralName = random() % 2 ? "A" : "B";
+      net.panel.excelMode = byNames ? -1 : 0;
+      RecordingServices feedback;
+      EngineContext ctx{net.network, net.state, net.criteria, net.panel, net.settings, feedback};
+      ASSERT_EQ(BuildLineLinks(ctx), Outcome::Done) << what;
+      // Junctions where two lines of the name of the line below meet: the case at stake.
+      int32_t sameNameMeetings = 0;
+      for (int32_t i = 1; i <= ctx.LineCount(); ++i) {
+        const int32_t down = ctx.Link(i).downLine;
+        const int32_t side = ctx.Link(i).sideLine1;
+        const auto& name = [&](int32_t k) { return ctx.Line(k).lateralName; };
+        if (down > 0 && side > i && name(i) == name(down) && name(side) == name(down))
+          ++sameNameMeetings;
+      }
+      EXPECT_GT(sameNameMeetings, 50) << what;
+
+      feedback.log.clear();  // the linking's own reports (two lines leaving one point)
+      ASSERT_EQ(BuildBranchTable(ctx), Outcome::Done) << what;
+      EXPECT_TRUE(feedback.log.empty()) << what << ": " << feedback.log.front();
+      ExpectEveryLineInOneBranch(ctx, what);
+      ASSERT_EQ(OrderBranchesByLateral(ctx), Outcome::Done) << what;
+      ExpectEveryLineInOneBranch(ctx, what + ", lateral order", false);
+      ASSERT_EQ(OrderBranchesByDepth(ctx), Outcome::Done) << what;
+      ExpectEveryLineInOneBranch(ctx, what + ", depth order", false);
+      OrderBranchesByDiameter(ctx);
+      ExpectEveryLineInOneBranch(ctx, what + ", diameter order", false);
+      EXPECT_EQ(
+          std::count(feedback.messages.begin(), feedback.messages.end(), "Error in sheetting"), 0)
+          << what;
+    }
+  }
+}
+
+// The same town solved: the data check builds the branches, the Solve designs them and lays out
+// the sheets, with every line on one of them.
+TEST(BuildBranchTableTest, SolvedTownWithTwoLateralNamesAtRandomHasEveryLineOnOneSheet) {
+  bench::GeneratedNetwork net;
+  bench::GenerateNetwork(1500, 5, net);
+  std::mt19937 random(5);
+  for (int32_t i = 1; i <= net.network.lineCount; ++i)
+    net.network.sewerLines[static_cast<size_t>(i)].lateralName = random() % 2 ? "A" : "B";
+  net.panel.excelMode = -1;
+  RecordingServices feedback;
+  EngineContext ctx{net.network, net.state, net.criteria, net.panel, net.settings, feedback};
+  net.state.BeginCommand();
+  int dataChecked = 0;
+  ASSERT_EQ(CheckNetworkData(ctx, dataChecked), Outcome::Done);
+  ASSERT_EQ(SolveNetwork(ctx), Outcome::Done);
+  ExpectEveryLineInOneBranch(ctx, "solved", false);
+  for (const std::string& line : feedback.log) {
+    EXPECT_EQ(line.find("in no branch"), std::string::npos) << line;
+    EXPECT_EQ(line.find("in a loop"), std::string::npos) << line;
+  }
+  EXPECT_EQ(std::count(feedback.messages.begin(), feedback.messages.end(), "Error in sheetting"),
+            0);
 }
 
 }  // namespace

@@ -134,16 +134,43 @@ TEST(SolvePassesOnReusedMemory, KeptLineDesignsGiveTheTablesOfEveryDesignRun) {
 // The key of a kept line design, one input at a time: the line is designed through the kept
 // designs, put back as before, one input the design reads changed, and designed again. The kept
 // design must not stand in: the line comes out as a design run on an identical copy leaves it.
-// Each change is one that changes the design, so a key without that input fails here.
+// Each change is one that changes the design, so a key without that input fails here. Where an
+// input changes the design only from some starting point (storm runoff on, a side line larger
+// than the lines beside it), `prepare` sets that up on both copies before the first design.
 struct ChangedInput {
   const char* name;
   void (*change)(EngineContext& ctx, int32_t line);
+  void (*prepare)(EngineContext& ctx, int32_t line) = nullptr;
 };
 
 void PrintTo(const ChangedInput& c, std::ostream* os) { *os << c.name; }
 
 int32_t Up(EngineContext& ctx, int32_t line) { return ctx.Link(line).mainUpLine; }
 int32_t Side(EngineContext& ctx, int32_t line) { return ctx.Link(Up(ctx, line)).sideLine1; }
+
+// Storm runoff on, with other storm coefficients after a middle time of concentration of 60 min,
+// and the main upstream line's time of concentration at 25 min (so that the start time differs
+// from the inlet time of 10 min and the line's own time lies before the middle time).
+void TurnStormOn(EngineContext& ctx, int32_t line) {
+  model::ProjectCriteria& c = ctx.criteria;
+  c.stormA1 = 1200.0;
+  c.stormB1 = 0.7;
+  c.stormC1 = 10.0;
+  c.midConcTime = 60.0;
+  c.stormA2 = 900.0;
+  c.stormB2 = 0.65;
+  c.stormC2 = 5.0;
+  c.runoffC = 0.3;
+  c.inletTime = 10.0;
+  c.minConcTime = 5.0;
+  c.areaCoef = 1.0;
+  ctx.Line(Up(ctx, line)).concTime = 25.0f;
+}
+
+// The largest pipe of the table on the side line: it sets the line's least diameter.
+void WidenSideLine(EngineContext& ctx, int32_t line) {
+  ctx.Line(Side(ctx, line)).diameter = ctx.Row(ctx.network.diameterCount).diameter;
+}
 
 class KeptDesignKey : public ::testing::TestWithParam<ChangedInput> {};
 
@@ -160,6 +187,10 @@ TEST_P(KeptDesignKey, AChangedInputIsDesignedAgain) {
   while (line <= v.lines && (Up(kept->ctx, line) == 0 || Side(kept->ctx, line) == 0)) ++line;
   ASSERT_LE(line, v.lines);
 
+  if (GetParam().prepare != nullptr) {
+    GetParam().prepare(kept->ctx, line);
+    GetParam().prepare(plain->ctx, line);
+  }
   const model::SewerLine record = kept->ctx.Line(line);
   const LineResult result = kept->ctx.Result(line);
   const LineLink link = kept->ctx.Link(line);
@@ -220,7 +251,41 @@ INSTANTIATE_TEST_SUITE_P(
                            ctx.Row(ctx.network.diameterCount).diameter;
                      }},
         ChangedInput{"workingState",
-                     [](EngineContext& ctx, int32_t) { ctx.criteria.loadFactor = 2.0; }}),
+                     [](EngineContext& ctx, int32_t) { ctx.criteria.loadFactor = 2.0; }},
+        // Below a pressure line the line's infiltration is not summed again but stays as it
+        // stands: from a stored value other than the sum, the design changes.
+        ChangedInput{"upstreamPressureLine",
+                     [](EngineContext& ctx, int32_t line) { ctx.Line(Up(ctx, line)).status = "F"; },
+                     [](EngineContext& ctx, int32_t line) { ctx.Result(line).qInfil2 += 5.0f; }},
+        // An existing side line does not count among the pipes the line must not be smaller than.
+        ChangedInput{
+            "existingSideLine",
+            [](EngineContext& ctx, int32_t line) { ctx.Line(Side(ctx, line)).status = "E"; },
+            WidenSideLine},
+        // The storm inputs of the line above: its time of concentration starts the line's own
+        // (while its area is not 0), and its storm flow is the least the line carries.
+        ChangedInput{
+            "upstreamConcentrationTime",
+            [](EngineContext& ctx, int32_t line) { ctx.Line(Up(ctx, line)).concTime = 40.0f; },
+            TurnStormOn},
+        ChangedInput{
+            "upstreamStormFlow",
+            [](EngineContext& ctx, int32_t line) { ctx.Result(Up(ctx, line)).qStorm = 5000.0f; },
+            TurnStormOn},
+        ChangedInput{
+            "upstreamArea2Total",
+            [](EngineContext& ctx, int32_t line) { ctx.Result(Up(ctx, line)).area2Total = 0.0f; },
+            TurnStormOn},
+        // The criteria a design puts right when unset, set to other values.
+        ChangedInput{"middleConcentrationTime",
+                     [](EngineContext& ctx, int32_t) { ctx.criteria.midConcTime = 6.0; },
+                     TurnStormOn},
+        ChangedInput{"peakFactor1",
+                     [](EngineContext& ctx, int32_t) { ctx.criteria.peakFactor1 = 2.5; }},
+        ChangedInput{"peakFactor2",
+                     [](EngineContext& ctx, int32_t) { ctx.criteria.peakFactor2 = 2.5; }},
+        ChangedInput{"maximumPeakFactor",
+                     [](EngineContext& ctx, int32_t) { ctx.criteria.maxPeakFactor = 1.2; }}),
     [](const ::testing::TestParamInfo<ChangedInput>& info) {
       return std::string(info.param.name);
     });

@@ -246,6 +246,22 @@ TEST(SingleAsDecimal, TheShortestDecimalThatReadsBackAsTheFloat) {
   }
 }
 
+// Equal bits, not equal values: a kept value stands for another only when nothing can tell them
+// apart.
+TEST(SameBits, ComparesTheStoredBitsNotTheValues) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  EXPECT_TRUE(SameBits(0.1f, 0.1f));
+  EXPECT_FALSE(SameBits(0.0f, -0.0f));  // equal values, other bits
+  EXPECT_TRUE(SameBits(nan, nan));      // a NaN equals no value, its bits do
+  EXPECT_FALSE(SameBits(nan, std::bit_cast<float>(std::bit_cast<std::uint32_t>(nan) | 1u)));
+  EXPECT_FALSE(SameBits(1.0, std::nextafter(1.0, 2.0)));
+  struct Pair {
+    float a, b;
+  };
+  EXPECT_TRUE(SameBits(Pair{1.0f, 2.0f}, Pair{1.0f, 2.0f}));
+  EXPECT_FALSE(SameBits(Pair{1.0f, 2.0f}, Pair{1.0f, -2.0f}));
+}
+
 TEST(PrintZones, PadToTheNextMultipleOfFourteen) {
   std::string line = PrintNumber(200.0f);  // 5 characters
   PadToNextPrintZone(line);

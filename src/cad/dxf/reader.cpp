@@ -27,6 +27,7 @@
 #include "cad/error.h"
 #include "cad/input_checks.h"
 #include "cad/names.h"
+#include "support/numbers.h"
 
 namespace duvra::dxf {
 
@@ -1361,34 +1362,26 @@ class Reader {
 
   // Values are set only where they differ from what the new entity holds: a text takes a dozen
   // setters, each noting a change, and most of its values are the defaults.
-  static bool SameBits(double a, double b) {
-    return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
-  }
-
-  static bool SameBits(const Point3& a, const Point3& b) {
-    return SameBits(a.x, b.x) && SameBits(a.y, b.y) && SameBits(a.z, b.z);
-  }
-
   void ApplyText(cad::TextEntity& entity, const TextRecord& t, const Plane& plane) {
     if (entity.TextString() != t.text) entity.SetTextString(t.text);
     const Point3 insertion = plane.Map(t.insertion);
-    if (!SameBits(insertion, entity.InsertionPoint())) entity.SetInsertionPoint(insertion);
+    if (!support::SameBits(insertion, entity.InsertionPoint())) entity.SetInsertionPoint(insertion);
     const Point3 alignmentPoint = plane.Map(t.alignmentPoint);
-    if (!SameBits(alignmentPoint, entity.TextAlignmentPoint()))
+    if (!support::SameBits(alignmentPoint, entity.TextAlignmentPoint()))
       entity.SetTextAlignmentPoint(alignmentPoint);
     const int alignment =
         AlignmentFromCodes(static_cast<int>(t.horizontal), static_cast<int>(t.vertical));
     if (alignment != entity.Alignment()) entity.SetAlignment(alignment);
     if (!(t.height > 0))
       Warn("texts without a height read with height 1");
-    else if (!SameBits(t.height, entity.Height()))
+    else if (!support::SameBits(t.height, entity.Height()))
       entity.SetHeight(t.height);
     const double rotation = plane.MapAngle(t.rotation);
-    if (!SameBits(rotation, entity.Rotation())) entity.SetRotation(rotation);
+    if (!support::SameBits(rotation, entity.Rotation())) entity.SetRotation(rotation);
     if (!t.style.empty() && t.style != entity.StyleName()) entity.SetStyleName(t.style);
-    if (t.widthFactor > 0 && !SameBits(t.widthFactor, entity.ScaleFactor()))
+    if (t.widthFactor > 0 && !support::SameBits(t.widthFactor, entity.ScaleFactor()))
       entity.SetScaleFactor(t.widthFactor);
-    if (!SameBits(t.oblique, entity.ObliqueAngle())) entity.SetObliqueAngle(t.oblique);
+    if (!support::SameBits(t.oblique, entity.ObliqueAngle())) entity.SetObliqueAngle(t.oblique);
     const auto generation = static_cast<int>(t.generation);
     if (generation != entity.TextGenerationFlag()) entity.SetTextGenerationFlag(generation);
   }
