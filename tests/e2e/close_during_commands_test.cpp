@@ -6,6 +6,7 @@
 // the objects of a closed drawing fails here.
 
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <utility>
@@ -17,6 +18,7 @@
 #include "profile/designer/designer.h"
 #include "profile/output/draw_panel.h"
 #include "road_support.h"
+#include "support/address_sanitizer.h"
 
 namespace duvra::e2e {
 namespace {
@@ -72,6 +74,25 @@ class SessionSnapshot {
   std::vector<cad::HandleId> handles_;
 };
 
+// The looks a trial closes at: every look of the command. Under the address sanitizer, whose runs
+// are many times slower, every look of the command's first and last stretch and an even spread
+// between, which still meets each of its loops, unless DUVRA_CLOSE_AT_EVERY_LOOK is set.
+std::vector<std::int64_t> LooksToCloseAt(std::int64_t looks) {
+  std::vector<std::int64_t> at;
+#if defined(DUVRA_ADDRESS_SANITIZER)
+  constexpr std::int64_t kEnds = 12, kBetween = 40;
+  if (looks > 2 * kEnds + kBetween && std::getenv("DUVRA_CLOSE_AT_EVERY_LOOK") == nullptr) {
+    for (std::int64_t k = 1; k <= kEnds; ++k) at.push_back(k);
+    for (std::int64_t k = 1; k <= kBetween; ++k)
+      at.push_back(kEnds + k * (looks - 2 * kEnds) / (kBetween + 1));
+    for (std::int64_t k = looks - kEnds + 1; k <= looks; ++k) at.push_back(k);
+    return at;
+  }
+#endif
+  for (std::int64_t k = 1; k <= looks; ++k) at.push_back(k);
+  return at;
+}
+
 // A command run: its set-up, then `start` just before the command itself, then the command.
 using CommandRun = std::function<void(const std::function<void()>& start)>;
 
@@ -102,7 +123,7 @@ class CloseDuringCommands : public Road {
     const std::int64_t looks = ui.looks;
     ASSERT_GT(looks, 0) << "the command never looked at the windows";
     ui.Said();
-    for (std::int64_t at = 1; at <= looks; ++at) {
+    for (const std::int64_t at : LooksToCloseAt(looks)) {
       CloseAll(session);
       cad::Document& document = command.from->Restore(session);
       bool asked = false;
