@@ -16,6 +16,12 @@ void DrawingFeedback::MarkError(command::ErrorMarkAt at, int number, std::string
   acad::MarkError(session_, *this, point, number, message);
 }
 
+bool DrawingFeedback::CancelKeyPressed() {
+  // The poll runs first: it lets the windows work, and a close may be asked for there.
+  const bool escape = ui::ServiceFeedback::CancelKeyPressed();
+  return escape || session_.CloseRequested();
+}
+
 void DrawingFeedback::MarkErrorAt(const std::optional<cad::Point3>& point, int number,
                                   std::string_view message) {
   acad::MarkError(session_, *this, point, number, message);

@@ -20,6 +20,9 @@ class DrawingFeedback final : public ui::ServiceFeedback {
   // network from Excel data) gets no mark, but its message is still logged so that the fault
   // is not lost.
   void MarkError(command::ErrorMarkAt at, int number, std::string_view message) override;
+  // Esc, or a close of the drawing asked for while the command runs: either ends the command
+  // here, as Esc does, and the close waits for that end.
+  bool CancelKeyPressed() override;
 
   // A mark from the project point to `point` (nothing without a point).
   void MarkErrorAt(const std::optional<cad::Point3>& point, int number, std::string_view message);

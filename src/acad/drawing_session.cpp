@@ -19,6 +19,10 @@ bool DrawingSession::DrawingOpen() const {
   return acadDoc != nullptr && !acadDoc->IsClosed() && modelSpace != nullptr;
 }
 
+bool DrawingSession::CloseRequested() const {
+  return acadDoc != nullptr && !acadDoc->IsClosed() && acadDoc->CloseRequested();
+}
+
 void DrawingSession::ForgetClosedDrawing() {
   if (acadDoc == nullptr || !acadDoc->IsClosed()) return;
   std::vector<cad::Line*>().swap(lineObjects);

@@ -48,6 +48,9 @@ struct DrawingSession {
   cad::Line* LineObject(std::int64_t k) const;
   // An open drawing with its model space: what every drawing command works on.
   bool DrawingOpen() const;
+  // The drawing's close was asked for while a command runs: the command stops at its next Esc
+  // poll, as on Esc, and the drawing closes as it ends.
+  bool CloseRequested() const;
   // Once the drawing is closed its objects are gone: drops the lines and spaces (the drawing
   // itself stays, closed). A no-op while it is open.
   void ForgetClosedDrawing();

@@ -60,6 +60,11 @@ Document& Documents::Adopt(std::unique_ptr<Document> document) {
 void Documents::Close(Document& document) {
   auto it = std::find(open_.begin(), open_.end(), &document);
   if (it == open_.end()) Raise(ErrorKind::NoDocument, "The document is not open");
+  if (document.CommandRunning()) {
+    // Done as the command ends (Document::CloseIfRequested).
+    document.closeRequested_ = true;
+    return;
+  }
   const std::size_t index = static_cast<std::size_t>(it - open_.begin());
   open_.erase(it);
   document.Close();

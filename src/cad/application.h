@@ -70,7 +70,9 @@ class Documents {
   // Takes a document built apart (e.g. loaded from a file) and makes it active.
   Document& Adopt(std::unique_ptr<Document> document);
   // Closes the document: it leaves the list (its members raise NoDocument afterwards); the
-  // next one becomes active (none when it was the last).
+  // next one becomes active (none when it was the last). While a command runs the close waits
+  // for its end (Document::CloseRequested says so meanwhile): the drawing stays open and listed
+  // until then.
   void Close(Document& document);
 
  private:
@@ -118,10 +120,14 @@ class Application {
   void AddObserver(ApplicationObserver* observer);
   void RemoveObserver(ApplicationObserver* observer);
 
+  // A command runs: a CommandUndoStep is open.
+  bool CommandRunning() const { return commandDepth_ > 0; }
+
  private:
   friend class cad::Documents;
   friend class Document;
   friend class cad::Utility;
+  friend class CommandUndoStep;
   void NotifyDocumentsChanged();
   void NotifyActiveDocumentChanged();
   void NotifyViewChanged(Document& document);
@@ -133,6 +139,7 @@ class Application {
   bool visible_ = false;
   PointSource* pointSource_ = nullptr;
   std::vector<ApplicationObserver*> observers_;
+  int commandDepth_ = 0;
 };
 
 }  // namespace duvra::cad

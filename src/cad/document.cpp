@@ -109,7 +109,20 @@ void Document::CheckOpen() const {
   if (closed_) Raise(ErrorKind::NoDocument, "The document is closed");
 }
 
+bool Document::CommandRunning() const {
+  return undo_->Recording() || transaction_ != nullptr ||
+         (application_ != nullptr && application_->CommandRunning());
+}
+
 void Document::Close() {
+  if (closed_) return;
+  if (CommandRunning()) {
+    // The command still indexes the drawing's objects and its plan indexes: it stops at its
+    // next Esc poll, and the drawing closes as it ends.
+    closeRequested_ = true;
+    return;
+  }
+  closeRequested_ = false;
   closed_ = true;
   // Nothing can be undone in a closed drawing: its history goes with it.
   undo_->Clear();
@@ -124,6 +137,18 @@ void Document::Close() {
   std::vector<Entity*>().swap(bulkPending_);
   bulkLoading_ = false;
   ReleaseClosedContent();
+}
+
+void Document::CloseIfRequested() {
+  if (!closeRequested_ || closed_ || CommandRunning()) return;
+  if (application_ != nullptr) {
+    const cad::Documents& open = application_->Documents();
+    if (std::find(open.begin(), open.end(), this) != open.end()) {
+      application_->Documents().Close(*this);
+      return;
+    }
+  }
+  Close();
 }
 
 void Document::ReleaseClosedContent() {

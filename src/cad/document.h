@@ -61,6 +61,12 @@ class Document {
   // After a save or load: sets Path and Name from a full file path; marks it saved.
   void SetFullName(std::string_view fullPath);
   bool IsClosed() const { return closed_; }
+  // A command is at work on the drawing: a command's undo step or a transaction is open, here or
+  // in the application. A close asked for meanwhile waits for the command's end.
+  bool CommandRunning() const;
+  // A close was asked for while a command ran: the command stops at its next Esc poll, and the
+  // drawing closes as the command ends.
+  bool CloseRequested() const { return closeRequested_; }
   // Modified since the last SetFullName/MarkSaved.
   bool Modified() const;
   void MarkSaved();
@@ -193,7 +199,9 @@ class Document {
   UndoJournal& Journal() { return *undo_; }
   const UndoJournal& Journal() const { return *undo_; }
 
-  // Closing: every later member raises NoDocument (used by Application::Documents()). The history,
+  // Closing: every later member raises NoDocument (used by Application::Documents()). While a
+  // command runs (CommandRunning) the close is only noted, and happens when the command ends, so
+  // that no command finds its drawing gone under it. The history,
   // the plan indexes and the handle map are given up: a handle kept from the drawing finds no
   // object. Its objects (tables, blocks, entities, dictionaries, selection sets) are destroyed
   // at once, or when the command or transaction that is open ends, and their memory goes back to
@@ -222,7 +230,10 @@ class Document {
   friend class Transaction;
   friend class UndoJournal;
   friend class SelectionSet;
+  friend class CommandUndoStep;
 
+  // Carries out a close asked for while a command ran, once none runs; a no-op otherwise.
+  void CloseIfRequested();
   void Register(DbObject& object);  // assigns a new handle
   void Unregister(DbObject& object);
   // Puts an object back under the handle it had before Unregister.
@@ -274,6 +285,7 @@ class Document {
   DocumentOptions options_;
   Application* application_ = nullptr;
   bool closed_ = false;
+  bool closeRequested_ = false;
   std::uint64_t revision_ = 0, savedRevision_ = 0, sequence_ = 0;
   HandleId nextHandle_ = 1;
   std::unique_ptr<HandleTable> handles_;

@@ -25,6 +25,7 @@ void Transaction::Commit() {
   if (outer_ != nullptr) return;
   document_.transaction_ = nullptr;
   document_.ReleaseClosedContent();
+  document_.CloseIfRequested();
 }
 
 bool Transaction::MadeHere(const Entity& entity) const {
@@ -115,6 +116,7 @@ void Transaction::Rollback() {
     document_.OnEntityErased(entity);
   }
   Forget();
+  document_.CloseIfRequested();
 }
 
 void Transaction::Forget() {

@@ -131,32 +131,85 @@ TEST(ApplicationTest, ClosingADrawingGivesItsMemoryBack) {
 }
 #endif
 
-// A drawing closed while a command or a transaction is open keeps its objects until that ends:
-// the command may still be working on them.
-TEST(ApplicationTest, ADrawingClosedDuringACommandKeepsItsObjectsUntilTheCommandEnds) {
-  Application app;
-  Document& doc = app.Documents().Add();
-  Line& line = doc.ModelSpace().AddLine({0, 0, 0}, {10, 0, 0});
-  const HandleId handle = line.Handle();
-  {
-    const CommandUndoStep command(app, "Edit");
-    line.SetColor(3);
-    app.Documents().Close(doc);
-    EXPECT_EQ(line.Handle(), handle);  // read from the object: there still
-    EXPECT_CAD_ERROR(line.SetColor(4), error_code::kNoDocument);
+// A close asked for while a command or a transaction is open waits for its end: until then the
+// drawing stays open, listed and active, and the command works on as before (its next Esc poll
+// ends it); then the drawing closes, its objects and history go, and the observers hear of it.
+TEST(ApplicationTest, ACloseAskedForDuringACommandHappensWhenTheCommandEnds) {
+  struct Case {
+    const char* name;
+    bool transaction;  // a transaction alone, else a command's undo step (with one inside)
+    bool committed;
+  };
+  for (const Case c : {Case{"command", false, true}, Case{"command, rolled back", false, false},
+                       Case{"transaction, committed", true, true},
+                       Case{"transaction, rolled back", true, false}}) {
+    SCOPED_TRACE(c.name);
+    Application app;
+    RecordingObserver observer;
+    app.AddObserver(&observer);
+    Document& first = app.ActiveDocument();
+    Document& doc = app.Documents().Add();
+    Line& line = doc.ModelSpace().AddLine({0, 0, 0}, {10, 0, 0});
+    const HandleId handle = line.Handle();
+    {
+      std::optional<CommandUndoStep> command;
+      if (!c.transaction) command.emplace(app, "Edit");
+      Transaction transaction(doc);
+      line.SetColor(3);
+      const int heard = observer.documentsChanged;
+      app.Documents().Close(doc);
+      EXPECT_FALSE(doc.IsClosed());
+      EXPECT_TRUE(doc.CloseRequested());
+      EXPECT_TRUE(doc.CommandRunning());
+      EXPECT_EQ(app.Documents().Count(), 2u);
+      EXPECT_EQ(&app.ActiveDocument(), &doc);
+      EXPECT_EQ(observer.documentsChanged, heard);
+      // The command goes on with its drawing whole: the plan index, the handles, the tables.
+      line.SetColor(4);
+      doc.ModelSpace().AddLine({0, 5, 0}, {10, 5, 0});
+      EXPECT_EQ(doc.QueryBox(doc.ModelSpace(), Box2::Of({-1, -1}, {11, 6})).size(), 2u);
+      EXPECT_EQ(doc.EntityFromHandle(handle), &line);
+      EXPECT_NO_THROW(doc.Layers().Add("EDIT"));
+      if (c.committed) transaction.Commit();
+      if (!c.transaction) {
+        EXPECT_FALSE(doc.IsClosed()) << "the command's step is still open";
+      }
+    }
+    EXPECT_TRUE(doc.IsClosed());
+    EXPECT_FALSE(doc.CloseRequested());
+    EXPECT_EQ(app.Documents().Count(), 1u);
+    EXPECT_EQ(&app.ActiveDocument(), &first);
+    EXPECT_EQ(observer.active, &first);
+    EXPECT_EQ(doc.EntityFromHandle(handle), nullptr);
+    EXPECT_CAD_ERROR(doc.ModelSpace(), error_code::kNoDocument);
+    EXPECT_EQ(doc.Journal().StepCount(), 0u);
+    app.RemoveObserver(&observer);
   }
-  EXPECT_EQ(doc.Journal().StepCount(), 0u);
+}
 
-  Document& other = app.Documents().Add();
-  Line& erased = other.ModelSpace().AddLine({0, 0, 0}, {10, 0, 0});
-  const HandleId erasedHandle = erased.Handle();
+// A close asked for in a nested command waits for the outermost; one asked for between commands
+// happens at once; a drawing opened during a command and closed in it closes at its end too.
+TEST(ApplicationTest, NestedCommandsCloseTheDrawingAtTheOutermostEnd) {
+  Application app;
+  Document& doc = app.ActiveDocument();
   {
-    Transaction transaction(other);
-    erased.Erase();
-    app.Documents().Close(other);
-    EXPECT_EQ(erased.Handle(), erasedHandle);
-  }  // rolled back: nothing of the closed drawing is brought back
-  EXPECT_CAD_ERROR(other.ModelSpace(), error_code::kNoDocument);
+    const CommandUndoStep outer(app, "Run");
+    Document& opened = app.Documents().Add();
+    {
+      const CommandUndoStep inner(app, "List");
+      app.Documents().Close(doc);
+      app.Documents().Close(opened);
+    }
+    EXPECT_FALSE(doc.IsClosed());
+    EXPECT_FALSE(opened.IsClosed());
+    EXPECT_TRUE(app.CommandRunning());
+  }
+  EXPECT_FALSE(app.CommandRunning());
+  EXPECT_TRUE(doc.IsClosed());
+  EXPECT_EQ(app.Documents().Count(), 0u);
+  Document& next = app.Documents().Add();
+  app.Documents().Close(next);
+  EXPECT_TRUE(next.IsClosed());
 }
 
 TEST(ApplicationTest, ClosingTheLastDocumentLeavesNoActiveDocument) {

@@ -7,6 +7,7 @@
 // to end.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -36,10 +37,10 @@ class DefaultService : public Service, StatusSink, ProgressSink, LogSink {
   void showProgramWindow() override {}
   void acquireKeyboard() override {}
   bool cancelKeyPressed() override {
-    ++looks;
+    Look();
     return false;
   }
-  void repaintWindows() override { ++looks; }
+  void repaintWindows() override { Look(); }
   void beginCommand() override {}
   void endCommand() override {}
 
@@ -66,8 +67,15 @@ class DefaultService : public Service, StatusSink, ProgressSink, LogSink {
   std::vector<std::string> messages;
   std::string status, log;
   std::int64_t looks = 0;
+  // Runs at every look, once it is counted: what the window system might do there (a timer, a
+  // second window).
+  std::function<void()> whileLooking;
 
  private:
+  void Look() {
+    ++looks;
+    if (whileLooking) whileLooking();
+  }
   std::optional<std::string> Chosen() const {
     if (fileName.empty()) return std::nullopt;
     return fileName;
