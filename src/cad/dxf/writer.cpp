@@ -308,7 +308,8 @@ class RecordWriter {
 class ParallelEntities {
  public:
   using Deliver = std::function<void(std::string_view text, std::size_t entities)>;
-  static constexpr std::size_t kChunkEntities = 1024;
+  // Chunks small enough that their texts, made afresh by each save, take little fresh memory.
+  static constexpr std::size_t kChunkEntities = 256;
 
   // Up to `tasks` tasks (fewer when the system gives fewer threads; see Tasks).
   ParallelEntities(const RegionLoopHandles& regionLoopHandles, unsigned tasks, Deliver deliver)
