@@ -308,8 +308,9 @@ class RecordWriter {
 class ParallelEntities {
  public:
   using Deliver = std::function<void(std::string_view text, std::size_t entities)>;
-  // Chunks small enough that their texts, made afresh by each save, take little fresh memory.
-  static constexpr std::size_t kChunkEntities = 256;
+  // Chunks of a few hundred kilobytes of text: few enough hand-overs, and little fresh memory
+  // for the texts each save makes afresh.
+  static constexpr std::size_t kChunkEntities = 512;
 
   // Up to `tasks` tasks (fewer when the system gives fewer threads; see Tasks).
   ParallelEntities(const RegionLoopHandles& regionLoopHandles, unsigned tasks, Deliver deliver)
@@ -378,7 +379,11 @@ class ParallelEntities {
     Chunk& chunk = chunks_[delivered_ % chunks_.size()];
     {
       std::unique_lock lock(mutex_);
-      written_.wait(lock, [&] { return chunk.done; });
+      if (!chunk.done) {
+        awaited_ = &chunk;
+        written_.wait(lock, [&] { return chunk.done; });
+        awaited_ = nullptr;
+      }
       chunk.done = false;
     }
     ++delivered_;
@@ -404,7 +409,8 @@ class ParallelEntities {
       }
       lock.lock();
       chunk.done = true;
-      written_.notify_all();
+      // The adding thread waits for one chunk at a time: it is woken for that one only.
+      if (awaited_ == &chunk) written_.notify_one();
     }
   }
 
@@ -415,6 +421,7 @@ class ParallelEntities {
   std::size_t delivered_ = 0, taken_ = 0, filled_ = 0;
   std::mutex mutex_;
   std::condition_variable queued_, written_;
+  const Chunk* awaited_ = nullptr;  // the chunk the adding thread waits for
   bool stopping_ = false;
   std::vector<support::BackgroundTask> tasks_;  // started once the rest is ready
 };
