@@ -308,9 +308,9 @@ class RecordWriter {
 class ParallelEntities {
  public:
   using Deliver = std::function<void(std::string_view text, std::size_t entities)>;
-  // Chunks of a few hundred kilobytes of text: few enough hand-overs, and little fresh memory
-  // for the texts each save makes afresh.
-  static constexpr std::size_t kChunkEntities = 512;
+  // Chunks large enough that hand-overs are few: a thread woken late on a busy machine stalls the
+  // others less often.
+  static constexpr std::size_t kChunkEntities = 1024;
 
   // Up to `tasks` tasks (fewer when the system gives fewer threads; see Tasks).
   ParallelEntities(const RegionLoopHandles& regionLoopHandles, unsigned tasks, Deliver deliver)
