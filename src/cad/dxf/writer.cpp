@@ -1146,8 +1146,7 @@ void SaveDxf(cad::Document& document, const std::string& path,
       PiecesToFile pieces(file);
       try {
         Writer(document).Write(
-            [&pieces](std::string& piece, std::size_t size) { pieces.Put(piece, size); },
-            progress);
+            [&pieces](std::string& piece, std::size_t size) { pieces.Put(piece, size); }, progress);
       } catch (const SaveStopped& stopped) {
         throw SaveStopped(path + ": " + stopped.what());
       } catch (const Error& e) {

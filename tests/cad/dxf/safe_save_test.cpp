@@ -200,10 +200,14 @@ TEST_F(SafeSave, LongRunsOfEveryKindOfEntityAreSavedAsOneWriterWritesThem) {
     model.InsertBlock({x, 9, 0}, "Areablock", 1, 1, 1, k * 0.01)
         .GetAttributes()[0]
         ->SetTextString("Z" + std::to_string(k));
-    model.AddRegionFromLoops({{{x, 0, 0}, {x + 4, 0, 0}, {x + 4, 3, 0}},
-                              {{x + 1, 1, 0}, {x + 2, 1, 0}, {x + 2, 2, 0}}});
-    model.AddOpaque("WIPEOUT", {{100, "AcDbEntity"}, {8, "0"}, {100, "AcDbWipeout"},
-                                {10, std::to_string(x)}, {20, "0.0"}, {30, "0.0"}});
+    model.AddRegionFromLoops(
+        {{{x, 0, 0}, {x + 4, 0, 0}, {x + 4, 3, 0}}, {{x + 1, 1, 0}, {x + 2, 1, 0}, {x + 2, 2, 0}}});
+    model.AddOpaque("WIPEOUT", {{100, "AcDbEntity"},
+                                {8, "0"},
+                                {100, "AcDbWipeout"},
+                                {10, std::to_string(x)},
+                                {20, "0.0"},
+                                {30, "0.0"}});
     paper.AddSolid({x, 0, 0}, {x + 10, 0, 0}, {x, 5, 0}, {x, 5, 0});
     paper.AddText("Sheet " + std::to_string(k), {x, 20, 0}, 2.5);
     if (k % 10 == 0) paper.AddPViewport({x, 148.5, 0}, 40, 25);
