@@ -99,6 +99,19 @@ std::string& GroupWriter::Data() {
 }
 
 void GroupWriter::Append(std::string_view groups) {
+  // With a sink, the text is cut where a piece is full, so that pieces keep their size whatever
+  // the size of the texts appended.
+  while (sink_ && used_ + groups.size() > piece_) {
+    if (used_ >= piece_) {
+      Flush();
+      continue;
+    }
+    const std::size_t fits = piece_ - used_;
+    char* out = Room(fits);
+    std::memcpy(out, groups.data(), fits);
+    Commit(out + fits);
+    groups.remove_prefix(fits);
+  }
   char* out = Room(groups.size());
   if (!groups.empty()) std::memcpy(out, groups.data(), groups.size());
   Commit(out + groups.size());

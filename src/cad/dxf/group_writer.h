@@ -23,7 +23,8 @@ class GroupWriter {
   void Point(int xCode, double x, double y, double z);  // codes x, x+10, x+20
   void Point2(int xCode, double x, double y);           // codes x, x+10
 
-  // Whole groups that another writer wrote, as they are.
+  // Whole groups that another writer wrote, as they are. With a sink, a piece may end inside
+  // them.
   void Append(std::string_view groups);
 
   // The text written (without a sink: all of it); the writer is done with after this.
@@ -33,7 +34,8 @@ class GroupWriter {
   // Starts afresh, keeping the memory.
   void Clear() { used_ = 0; }
 
-  // From here on the text goes to `sink` in pieces of about `piece` bytes, at group boundaries;
+  // From here on the text goes to `sink` in pieces of about `piece` bytes, at group boundaries
+  // (but inside a text appended whole, Append);
   // Flush hands over what is left. The sink gets each piece as the first `size` bytes of a string
   // that it may take, leaving another (of any contents) in its place as room for the next piece.
   // Without a sink the whole text stays in Data().

@@ -3,11 +3,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
 #include <exception>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -20,6 +23,7 @@
 #include "cad/dxf/file_format.h"
 #include "cad/dxf/group_codes.h"
 #include "cad/dxf/group_writer.h"
+#include "support/background_task.h"
 
 namespace duvra::dxf {
 
@@ -32,6 +36,9 @@ using cad::Point3;
 constexpr std::string_view kInsBase = "$INSBASE";
 constexpr std::string_view kInsUnits = "$INSUNITS";
 constexpr int kInsUnitsMetres = 6;
+
+// The layer of the records that stand for a block's start and end and for the sheet itself.
+const std::string kLayerZero = "0";
 
 bool IsHandledHeaderVariable(std::string_view name) {
   static constexpr std::string_view kNames[] = {
@@ -286,6 +293,219 @@ class RecordWriter {
   const RegionLoopHandles& regionLoopHandles_;
 };
 
+// Writes runs of entities on background tasks (support/background_task.h): consecutive entities
+// in chunks, each chunk's text made by one task into a writer of its own and handed to `deliver`
+// in order, on the thread that adds the entities. An entity's text depends only on the entity,
+// its owner and the handles of regions' loops, so the texts joined are what one writer would have
+// written.
+//
+// What the tasks touch: they read the entities of the chunks handed to them and what those
+// entities refer to (layers' names, attributes, vertices, extended data), which nothing changes
+// while a drawing is saved, and the handles of regions' loops, settled before the tasks start;
+// each writes only the text of the chunk it took. The entities keep no lazily filled cache; the
+// blocks' lists of live entities (which are filled lazily) are walked on the adding thread alone.
+// The counts of the ring, under mutex_, say whose each chunk is.
+class ParallelEntities {
+ public:
+  using Deliver = std::function<void(std::string_view text, std::size_t entities)>;
+  // Chunks large enough that hand-overs are few: a thread woken late on a busy machine stalls the
+  // others less often.
+  static constexpr std::size_t kChunkEntities = 1024;
+
+  // Up to `tasks` tasks (fewer when the system gives fewer threads; see Tasks).
+  ParallelEntities(const RegionLoopHandles& regionLoopHandles, unsigned tasks, Deliver deliver)
+      : deliver_(std::move(deliver)) {
+    const std::size_t count = std::size_t{4} * std::max(tasks, 1U);
+    chunks_.reserve(count);
+    while (chunks_.size() < count) chunks_.emplace_back(regionLoopHandles);
+    tasks_.reserve(tasks);
+    for (unsigned k = 0; k < tasks; ++k) {
+      support::BackgroundTask task([this] { Work(); });
+      if (!task.Started()) break;
+      tasks_.push_back(std::move(task));
+    }
+  }
+  ~ParallelEntities() {
+    {
+      const std::lock_guard lock(mutex_);
+      stopping_ = true;
+    }
+    queued_.notify_all();
+    tasks_.clear();  // waits for each
+  }
+  ParallelEntities(const ParallelEntities&) = delete;
+  ParallelEntities& operator=(const ParallelEntities&) = delete;
+
+  std::size_t Tasks() const { return tasks_.size(); }
+
+  void Add(const cad::Entity& entity, HandleId owner, bool paper) {
+    if (filled_ - delivered_ == chunks_.size()) DeliverOldest();
+    Chunk& chunk = chunks_[filled_ % chunks_.size()];
+    chunk.items.push_back({&entity, owner, paper});
+    if (chunk.items.size() == kChunkEntities) Queue();
+  }
+
+  // Delivers every entity added; a failure to write one is raised here, or by Add, in the order
+  // of the entities.
+  void Finish() {
+    if (filled_ - delivered_ < chunks_.size() && !chunks_[filled_ % chunks_.size()].items.empty())
+      Queue();
+    while (delivered_ != filled_) DeliverOldest();
+  }
+
+ private:
+  struct Item {
+    const cad::Entity* entity;
+    HandleId owner;
+    bool paper;
+  };
+  struct Chunk {
+    explicit Chunk(const RegionLoopHandles& regionLoopHandles) : writer(regionLoopHandles) {}
+    std::vector<Item> items;
+    RecordWriter writer;  // keeps its memory from one use of the chunk to the next
+    std::exception_ptr failure;
+    bool done = false;
+  };
+
+  void Queue() {
+    {
+      const std::lock_guard lock(mutex_);
+      ++filled_;
+    }
+    queued_.notify_one();
+  }
+
+  void DeliverOldest() {
+    Chunk& chunk = chunks_[delivered_ % chunks_.size()];
+    {
+      std::unique_lock lock(mutex_);
+      if (!chunk.done) {
+        awaited_ = &chunk;
+        written_.wait(lock, [&] { return chunk.done; });
+        awaited_ = nullptr;
+      }
+      chunk.done = false;
+    }
+    ++delivered_;
+    const std::size_t entities = chunk.items.size();
+    chunk.items.clear();
+    if (chunk.failure) std::rethrow_exception(std::exchange(chunk.failure, nullptr));
+    deliver_(chunk.writer.Out().Text(), entities);
+    chunk.writer.Out().Clear();
+  }
+
+  void Work() {
+    std::unique_lock lock(mutex_);
+    while (true) {
+      queued_.wait(lock, [&] { return stopping_ || taken_ != filled_; });
+      if (stopping_) return;
+      Chunk& chunk = chunks_[taken_++ % chunks_.size()];
+      lock.unlock();
+      try {
+        for (const Item& item : chunk.items)
+          chunk.writer.WriteEntity(*item.entity, item.owner, item.paper);
+      } catch (...) {
+        chunk.failure = std::current_exception();
+      }
+      lock.lock();
+      chunk.done = true;
+      // The adding thread waits for one chunk at a time: it is woken for that one only.
+      if (awaited_ == &chunk) written_.notify_one();
+    }
+  }
+
+  Deliver deliver_;
+  // A ring of chunks: those from delivered_ to filled_ are queued, those to taken_ taken by a
+  // task; the one at filled_ is being filled. Counts, not places in the ring.
+  std::vector<Chunk> chunks_;
+  std::size_t delivered_ = 0, taken_ = 0, filled_ = 0;
+  std::mutex mutex_;
+  std::condition_variable queued_, written_;
+  const Chunk* awaited_ = nullptr;  // the chunk the adding thread waits for
+  bool stopping_ = false;
+  std::vector<support::BackgroundTask> tasks_;  // started once the rest is ready
+};
+
+// The pieces of a text written to a file on a background task, each while the next is made.
+// Where no task can be started, each piece is written as it is put.
+//
+// What the task touches: the piece handed over, which the putting thread leaves alone until it
+// gets it back by the next Put, and the file, which that thread leaves alone until Finish. The
+// flag busy_, under mutex_, says whose the piece is. A failure to write is raised by the next Put
+// or by Finish.
+class PiecesToFile {
+ public:
+  explicit PiecesToFile(support::ReplacingFile& file) : file_(file) {
+    task_ = support::BackgroundTask([this] { Run(); });
+  }
+  ~PiecesToFile() {
+    {
+      const std::lock_guard lock(mutex_);
+      stopping_ = true;
+    }
+    changed_.notify_all();
+    task_ = support::BackgroundTask();  // waits for it
+  }
+  PiecesToFile(const PiecesToFile&) = delete;
+  PiecesToFile& operator=(const PiecesToFile&) = delete;
+
+  // Takes the first `size` bytes of `piece` to write, leaving in `piece` the string of a piece
+  // written before (of any contents).
+  void Put(std::string& piece, std::size_t size) {
+    if (!task_.Started()) {
+      file_.Write(std::string_view(piece).substr(0, size));
+      return;
+    }
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return !busy_; });
+    if (failure_) std::rethrow_exception(failure_);
+    std::swap(piece, piece_);
+    pieceSize_ = size;
+    busy_ = true;
+    lock.unlock();
+    changed_.notify_all();
+  }
+
+  // Waits until every piece put is written.
+  void Finish() {
+    if (!task_.Started()) return;
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return !busy_; });
+    if (failure_) std::rethrow_exception(failure_);
+  }
+
+ private:
+  void Run() {
+    std::unique_lock lock(mutex_);
+    while (true) {
+      changed_.wait(lock, [&] { return busy_ || stopping_; });
+      if (!busy_) return;
+      lock.unlock();
+      std::exception_ptr failure;
+      try {
+        file_.Write(std::string_view(piece_).substr(0, pieceSize_));
+      } catch (...) {
+        failure = std::current_exception();
+      }
+      lock.lock();
+      if (failure && !failure_) failure_ = failure;
+      busy_ = false;
+      changed_.notify_all();
+      if (failure_) return;  // nothing more is written
+    }
+  }
+
+  support::ReplacingFile& file_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::string piece_;  // its first pieceSize_ bytes being written while busy_
+  std::size_t pieceSize_ = 0;
+  bool busy_ = false;
+  bool stopping_ = false;
+  std::exception_ptr failure_;
+  support::BackgroundTask task_;  // started once the rest is ready
+};
+
 class Writer : private RecordWriter {
  public:
   explicit Writer(cad::Document& document) : RecordWriter(regionLoops_), doc_(document) {}
@@ -297,8 +517,10 @@ class Writer : private RecordWriter {
 
   // The same text handed to `sink` in pieces, with the share written told to `progress` (when
   // given) at the start, every few thousand entities and after each piece (however large the
-  // entities); SaveStopped when it answers false.
+  // entities); SaveStopped when it answers false. Long runs of entities are written on background
+  // tasks (ParallelEntities); `progress` is called on this thread and must not change the drawing.
   void Write(GroupWriter::Sink sink, const SaveProgress& progress) {
+    entitiesOnTasks_ = true;
     if (progress) {
       progress_ = &progress;
       entitiesToWrite_ = EntitiesToWrite();
@@ -319,6 +541,9 @@ class Writer : private RecordWriter {
   static constexpr std::size_t kEntitiesPerReport = 4096;
   // The text goes to the file a megabyte at a time, so that the text held in memory stays small.
   static constexpr std::size_t kPieceBytes = std::size_t{1} << 20;
+  // Three tasks make the entities' text faster than the file takes it; a machine of two cores
+  // still gets one.
+  static constexpr unsigned kMostTasks = 3;
 
   std::size_t EntitiesToWrite() {
     std::size_t count = 0;
@@ -343,12 +568,32 @@ class Writer : private RecordWriter {
       ReportProgress();
   }
 
-  // The entities of `block` in order.
+  // The entities of `block` in order: a run of more than a chunk on background tasks when they
+  // can be started, their texts joined here; else one by one.
   void WriteEntities(const cad::Block& block, HandleId owner, bool paper) {
+    if (block.Count() > ParallelEntities::kChunkEntities && StartTasks()) {
+      block.ForEach([&](const cad::Entity& entity) { parallel_->Add(entity, owner, paper); });
+      parallel_->Finish();
+      return;
+    }
     block.ForEach([&](const cad::Entity& entity) {
       WriteEntity(entity, owner, paper);
       CountEntities(1);
     });
+  }
+
+  bool StartTasks() {
+    if (!entitiesOnTasks_) return false;
+    if (!parallel_) {
+      const unsigned cores = std::max(std::thread::hardware_concurrency(), 2U);
+      parallel_ =
+          std::make_unique<ParallelEntities>(regionLoops_, std::min(cores - 1, kMostTasks),
+                                             [this](std::string_view text, std::size_t entities) {
+                                               out_.Append(text);
+                                               CountEntities(entities);
+                                             });
+    }
+    return parallel_->Tasks() > 0;
   }
 
   void WriteAll() {
@@ -656,6 +901,11 @@ class Writer : private RecordWriter {
 
   // ---- Blocks and entities -------------------------------------------------------------------
 
+  // A block's BLOCK and ENDBLK records sit on layer "0", in paper space for the sheet's block.
+  static CommonRecord BlockMarkerGroups(const cad::Block& block) {
+    return CommonRecordOf({}, kLayerZero, cad::kColorByLayer, block.IsPaperSpace());
+  }
+
   void WriteBlocks() {
     out_.Verbatim(0, "SECTION");
     out_.Verbatim(2, "BLOCKS");
@@ -663,9 +913,7 @@ class Writer : private RecordWriter {
       out_.Verbatim(0, "BLOCK");
       out_.Handle(5, block->BeginHandle());
       out_.Handle(330, block->Handle());
-      out_.Verbatim(100, "AcDbEntity");
-      if (block->IsPaperSpace()) out_.Integer(67, 1);
-      out_.Verbatim(8, "0");
+      WriteFields(out_, kCommonLayout, BlockMarkerGroups(*block));
       out_.Verbatim(100, "AcDbBlockBegin");
       out_.Text(2, block->Name());
       out_.Integer(70, block->Flags());
@@ -677,9 +925,7 @@ class Writer : private RecordWriter {
       out_.Verbatim(0, "ENDBLK");
       out_.Handle(5, block->EndHandle());
       out_.Handle(330, block->Handle());
-      out_.Verbatim(100, "AcDbEntity");
-      if (block->IsPaperSpace()) out_.Integer(67, 1);
-      out_.Verbatim(8, "0");
+      WriteFields(out_, kCommonLayout, BlockMarkerGroups(*block));
       out_.Verbatim(100, "AcDbBlockEnd");
     }
     out_.Verbatim(0, "ENDSEC");
@@ -714,9 +960,7 @@ class Writer : private RecordWriter {
     out_.Verbatim(0, "VIEWPORT");
     out_.Handle(5, doc_.FileHandle(file_handle::kPaperViewport));
     out_.Handle(330, paper.Handle());
-    out_.Verbatim(100, "AcDbEntity");
-    out_.Integer(67, 1);
-    out_.Verbatim(8, "0");
+    WriteFields(out_, kCommonLayout, CommonRecordOf({}, kLayerZero, cad::kColorByLayer, true));
     WriteFields(out_, kViewportLayout,
                 ViewportRecordOf({view.center, view.width, view.height, 1, 1, true, view.center,
                                   view.height, 0}));
@@ -880,6 +1124,8 @@ class Writer : private RecordWriter {
 
   cad::Document& doc_;
   RegionLoopHandles regionLoops_;  // settled before any entity is written
+  bool entitiesOnTasks_ = false;
+  std::unique_ptr<ParallelEntities> parallel_;  // once a run of entities is long enough
   const SaveProgress* progress_ = nullptr;
   std::size_t entitiesToWrite_ = 0;
   std::size_t entitiesWritten_ = 0;
@@ -895,16 +1141,18 @@ void SaveDxf(cad::Document& document, const std::string& path,
   // of either the text or the file, or a stop, leaves the old file as it was.
   try {
     support::ReplacingFile file(path, askReadOnly);
-    try {
-      Writer(document).Write(
-          [&file](std::string& piece, std::size_t size) {
-            file.Write(std::string_view(piece).substr(0, size));
-          },
-          progress);
-    } catch (const SaveStopped& stopped) {
-      throw SaveStopped(path + ": " + stopped.what());
-    } catch (const Error& e) {
-      throw Error(path + ": " + e.what());
+    {
+      // Each piece is written on a background task while the next is made.
+      PiecesToFile pieces(file);
+      try {
+        Writer(document).Write(
+            [&pieces](std::string& piece, std::size_t size) { pieces.Put(piece, size); }, progress);
+      } catch (const SaveStopped& stopped) {
+        throw SaveStopped(path + ": " + stopped.what());
+      } catch (const Error& e) {
+        throw Error(path + ": " + e.what());
+      }
+      pieces.Finish();
     }
     // Everything is written; a stop asked for now still keeps the old file.
     if (progress && !progress(1.0)) throw SaveStopped(path + ": the save was stopped");

@@ -261,6 +261,50 @@ TEST_F(SafeSave, ALargeDrawingIsWrittenInPiecesAsOneText) {
   EXPECT_EQ(FilesInFolder(), 1u);
 }
 
+// Long runs of entities are written on background tasks, chunk by chunk, in model space, in paper
+// space and in a block's definition: the file holds, byte for byte, the text one writer writes in
+// order, for every kind of entity (the insert's attributes, the region's further loops with their
+// handles and the heavy polyline's vertices follow their entity), and saving again gives it again.
+TEST_F(SafeSave, LongRunsOfEveryKindOfEntityAreSavedAsOneWriterWritesThem) {
+  auto doc = testing::MakeSampleDrawing();
+  cad::Block& model = doc->ModelSpace();
+  cad::Block& paper = doc->PaperSpace();
+  cad::Block& areaBlock = *doc->Blocks().Find("Areablock");
+  for (int k = 0; k < 3'000; ++k) {
+    const double x = k * 1.25;
+    cad::Line& line = model.AddLine({x, 1.0 / (k + 1), 0}, {x + 3, 2.0, 0.5});
+    if (k % 3 == 0) testing::AddSewerRecords(line, k);
+    model.AddCircle({x, -1, 0}, 0.5 + k % 7).SetLayer("DUVRA");
+    model.AddText("MH " + std::to_string(k) + (k % 2 == 0 ? " \u00FC\u20AC" : ""), {x, 5, 0}, 0.2);
+    model.AddPolyline({x, 0, 1, x + 1, 0, 2, x + 1, 1, 3});
+    model.AddLightWeightPolyline({x, 0, x + 2, 0, x + 2, 2}).SetClosed(k % 2 == 0);
+    model.InsertBlock({x, 9, 0}, "Areablock", 1, 1, 1, k * 0.01)
+        .GetAttributes()[0]
+        ->SetTextString("Z" + std::to_string(k));
+    model.AddRegionFromLoops(
+        {{{x, 0, 0}, {x + 4, 0, 0}, {x + 4, 3, 0}}, {{x + 1, 1, 0}, {x + 2, 1, 0}, {x + 2, 2, 0}}});
+    model.AddOpaque("WIPEOUT", {{100, "AcDbEntity"},
+                                {8, "0"},
+                                {100, "AcDbWipeout"},
+                                {10, std::to_string(x)},
+                                {20, "0.0"},
+                                {30, "0.0"}});
+    paper.AddSolid({x, 0, 0}, {x + 10, 0, 0}, {x, 5, 0}, {x, 5, 0});
+    paper.AddText("Sheet " + std::to_string(k), {x, 20, 0}, 2.5);
+    if (k % 10 == 0) paper.AddPViewport({x, 148.5, 0}, 40, 25);
+    areaBlock.AddLine({k * 0.001, 0, 0}, {k * 0.001, 1, 0});
+    areaBlock.AddPoint({0, k * 0.001, 0});
+  }
+  const std::string path = In("plan.dxf");
+  SaveDxf(*doc, path);
+  const std::string text = WriteDxf(*doc);
+  EXPECT_GT(text.size(), std::size_t{8} << 20);  // pieces and chunks by the thousand
+  EXPECT_TRUE(Contents(path) == text);
+  SaveDxf(*doc, path);
+  EXPECT_TRUE(Contents(path) == text);
+  EXPECT_EQ(FilesInFolder(), 1u);
+}
+
 // A value no reader takes, deep in a long run of entities, refuses the save with the message of
 // the first such entity in the file's order, as the text alone says, and keeps the old file.
 TEST_F(SafeSave, AnUnwritableEntityInALongRunStopsTheSave) {
