@@ -194,6 +194,11 @@ std::map<std::string, std::uint64_t> SecondHalfHashes(std::int64_t lines) {
   pin("Direct, DS Block", false, {});
   controller.Run(Control::SetDataBlock);
   pin("SetDataBlock", true, {});
+  // One sheet of 600 by 400 at the network's lower left, as Set Sheet made when the Sheet Index
+  // page was empty; closing the form says nothing.
+  project::testing::FillProjectPage(
+      session, ui, project::Tab::SheetIndex,
+      {{"Sheet Length :", "600"}, {"Sheet Height :", "400"}, {"Rows:", "1"}, {"Cols:", "1"}});
   for (const Control control : {Control::SetSheet, Control::ColorReset, Control::DepthVelocity}) {
     controller.Run(control);
   }
