@@ -109,6 +109,9 @@ DrawingWindow::DrawingWindow(cad::Application& application, ui::Service& ui, QWi
   setCentralWidget(central);
 
   promptLabel_ = new QLabel(this);
+  // A message longer than the line beside the coordinates goes on in a second line instead of
+  // running under them.
+  promptLabel_->setWordWrap(true);
   cursorLabel_ = new QLabel(this);
   fileProgress_ = new QProgressBar(this);
   fileProgress_->setRange(0, 100);
