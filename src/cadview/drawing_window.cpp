@@ -230,6 +230,9 @@ void DrawingWindow::tellDroppedUndoSteps(const cad::Document& document,
   droppedSeen_ = dropped;
   if (!news || view_->picking()) return;
   const cad::UndoLimits& limits = journal.Limits();
+  // A message longer than the line beside the coordinates goes on in further lines instead of
+  // running under them; a point prompt keeps its one line, and the view its size.
+  promptLabel_->setWordWrap(true);
   promptLabel_->setText(
       QString("Undo keeps the last %1 commands and %2 MB of their changes: the oldest %3 of %4 "
               "can no longer be undone.")
@@ -373,6 +376,7 @@ std::optional<cad::Point3> DrawingWindow::GetPoint(cad::Document& document, int 
   document.Activate();
   if (document.ActiveSpace() != space) document.SetActiveSpace(space);
   showAndRaise();
+  promptLabel_->setWordWrap(false);
   promptLabel_->setText(QString::fromStdString(prompt));
   typeCoordinatesAction_->setVisible(true);
   const std::optional<cad::Point3> point = view_->pickPoint(base);

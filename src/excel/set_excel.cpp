@@ -69,9 +69,8 @@ std::string DefaultWorkbookName(const session::Session& session) {
   if (!session.lastWorkbook.empty()) return session.lastWorkbook;
   const cad::Document* document = session.drawing.acadDoc;
   if (document == nullptr || document->IsClosed() || document->Name().empty()) return {};
-  std::filesystem::path path(document->FullName());
-  path.replace_extension(".xlsx");
-  return path.string();
+  return session::BesideDrawing(
+      session, std::filesystem::path(document->Name()).replace_extension(".xlsx").string());
 }
 
 Outcome SetExcel(session::Session& session, ui::Service& ui, command::Feedback& feedback) {

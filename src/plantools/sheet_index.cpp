@@ -1,6 +1,8 @@
 #include "plantools/sheet_index.h"
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <optional>
 #include <vector>
 
@@ -236,17 +238,31 @@ void WriteSettings(acad::AcadContext& context) {
   marker->SetXData(record);
 }
 
+// Whether the Sheet Index page holds nothing: every setting 0.
+bool NoSheetSettings(const model::ProjectCriteria& c) {
+  const float values[] = {c.sheetOriginX, c.sheetOriginY, c.sheetLength, c.sheetHeight,
+                          c.gridSpace,    c.sheetRows,    c.sheetCols};
+  return std::all_of(std::begin(values), std::end(values), [](float v) { return v == 0.0f; });
+}
+
 Outcome Run(acad::AcadContext& context, std::string_view sewerLayer) {
   cad::Document& document = *context.session.acadDoc;
   model::ProjectCriteria& c = context.criteria;
   context.feedback.LogText("Setsheet");
-  document.Layers().Add(kSheetLayer);
-  document.Layers().Add(kGridLayer);
   cad::SelectionSet& first = acad::AddSelectionSet(document, "TEST_SS1");
   first.SelectAll(InsertsOf(kSheetBlock));
   const std::size_t startCount = first.Count();
-  context.feedback.LogText("sheetlock count = " + std::to_string(startCount));
   ReadSettings(context);
+  // Sheets made from no settings at all would be one sheet of the built-in size over a corner of
+  // the network: the user is asked for the settings instead, and the drawing is left as it is.
+  if (startCount == 0 && NoSheetSettings(c)) {
+    context.feedback.ShowMessage(std::string(kFillSheetIndexPage));
+    context.feedback.LogText("Set Sheet: the Sheet Index page of the Project form is empty");
+    return Outcome::StoppedBecause(std::string(kFillSheetIndexPage));
+  }
+  document.Layers().Add(kSheetLayer);
+  document.Layers().Add(kGridLayer);
+  context.feedback.LogText("sheetlock count = " + std::to_string(startCount));
   const std::optional<std::vector<cad::Line*>> lines = SewerLines(context, sewerLayer);
   if (!lines) return Outcome::Stopped;
   std::string name;

@@ -1,5 +1,9 @@
 #include "session/session.h"
 
+#include <filesystem>
+
+#include "cad/document.h"
+
 namespace duvra::session {
 
 // The program starts with the first sheet length choice; reading a settings file keeps it.
@@ -16,6 +20,13 @@ acad::AcadContext Session::Acad(ui::Service& ui) {
 
 engine::EngineContext Session::Engine(command::Feedback& feedback) {
   return engine::EngineContext{network, engine, criteria, panel, settings, feedback};
+}
+
+std::string BesideDrawing(const Session& session, std::string_view fileName) {
+  const cad::Document* document = session.drawing.acadDoc;
+  if (document == nullptr || document->IsClosed()) return std::string(fileName);
+  // A drawing never saved has no folder: its full name is its name alone.
+  return std::filesystem::path(document->FullName()).replace_filename(fileName).string();
 }
 
 }  // namespace duvra::session

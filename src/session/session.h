@@ -4,6 +4,7 @@
 // into its parts, built here for each command. Tests build their own session.
 
 #include <string>
+#include <string_view>
 
 #include "acad/acad_context.h"
 #include "acad/drawing_session.h"
@@ -53,5 +54,10 @@ struct Session {
   };
   ClosingWatch closingWatch_{drawing};
 };
+
+// The file `fileName` in the folder of the attached drawing, where the commands write what
+// belongs to it; the name alone (the dialog's own folder) when no drawing is attached or it was
+// never saved.
+std::string BesideDrawing(const Session& session, std::string_view fileName);
 
 }  // namespace duvra::session

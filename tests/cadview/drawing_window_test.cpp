@@ -13,6 +13,8 @@
 #include <QAction>
 #include <QDir>
 #include <QInputDialog>
+#include <QLabel>
+#include <QStatusBar>
 #include <QFile>
 #include <QTabBar>
 #include <QTemporaryDir>
@@ -245,6 +247,31 @@ TEST_F(DrawingWindowTest, UndoStepsDroppedFromTheHistoryAreToldInTheStatusLine) 
   EXPECT_TRUE(QTest::qWaitFor([&] { return window.statusLine().contains("oldest 2 commands"); }))
       << window.statusLine().toStdString();
   EXPECT_TRUE(window.statusLine().contains("last 2 commands"));
+
+  // At the width the program gives the window beside the main one, with the coordinates shown,
+  // the whole message is on view and beside them, not under them.
+  window.resize(730, 500);
+  QTest::mouseMove(&window.view(), QPoint(100, 100));
+  QTest::mouseMove(&window.view(), QPoint(120, 110));
+  QLabel* message = nullptr;
+  QLabel* coordinates = nullptr;
+  for (QLabel* label : window.statusBar()->findChildren<QLabel*>()) {
+    if (label->text() == window.statusLine()) message = label;
+    if (label != message && label->text().contains(", ")) coordinates = label;
+  }
+  ASSERT_TRUE(message && coordinates);
+  // A label shows its whole text on one line as wide as the text, or in lines as high as they
+  // need.
+  const auto showsWhole = [](const QLabel& label) {
+    return label.sizeHint().width() <= label.width() ||
+           (label.wordWrap() && label.height() >= label.heightForWidth(label.width()));
+  };
+  EXPECT_TRUE(QTest::qWaitFor([&] {
+    return showsWhole(*message) && showsWhole(*coordinates) &&
+           !message->geometry().intersects(coordinates->geometry());
+  })) << message->width()
+      << "x" << message->height() << " for a text " << message->sizeHint().width()
+      << " wide; coordinates at " << coordinates->geometry().x();
   EXPECT_TRUE(window.undo());
   EXPECT_TRUE(window.undo());
   EXPECT_FALSE(window.undo());

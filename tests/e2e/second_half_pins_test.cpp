@@ -28,6 +28,7 @@
 
 #include "acad/diameter_table.h"
 #include "acad/drawing_feedback.h"
+#include "acad/records.h"
 #include "cad/document.h"
 #include "cad/dxf/dxf_file.h"
 #include "command_test_support/town_criteria.h"
@@ -194,6 +195,20 @@ std::map<std::string, std::uint64_t> SecondHalfHashes(std::int64_t lines) {
   pin("Direct, DS Block", false, {});
   controller.Run(Control::SetDataBlock);
   pin("SetDataBlock", true, {});
+  // One sheet of 600 by 400 at the network's lower left, as Set Sheet made when the Sheet Index
+  // page was empty: the size and count of sheets alone in the project marker's record.
+  cad::Document& drawing = session.cad.ActiveDocument();
+  for (cad::Entity* text :
+       drawing.EntitiesOfTypeAndLayer({cad::EntityType::Text}, drawing.Layers().Find("DUVRA"))) {
+    if (!acad::IsProjectMarker(*text)) continue;
+    cad::XData record = text->GetXData("Sheetindex");
+    EXPECT_EQ(record.Size(), 8u);
+    const std::pair<std::size_t, float> sheets[] = {{3, 600}, {4, 400}, {6, 1}, {7, 1}};
+    for (const auto& [item, value] : sheets) {
+      if (item < record.Size()) record.values[item] = cad::Value(value);
+    }
+    text->SetXData(record);
+  }
   for (const Control control : {Control::SetSheet, Control::ColorReset, Control::DepthVelocity}) {
     controller.Run(control);
   }

@@ -403,13 +403,24 @@ TEST_F(Road, SecondHalfFromTheDesignerToWorkbooksAndBack) {
   ExpectDesignUnchanged(s, linesBeforeOutput, resultsBeforeOutput, "Out To file");
   said(Control::OutToFile);
 
-  // Plan annotation and plan tools, each as its button runs it.
+  // Plan annotation and plan tools, each as its button runs it; the Sheet Index page filled
+  // before Set Sheet, as the README says.
   for (Control step : {Control::SetData, Control::Direct, Control::DsBlock, Control::SetDataBlock,
                        Control::SetSheet, Control::ColorReset, Control::DepthVelocity}) {
     SCOPED_TRACE(std::string(panel::Spec(step).caption));
+    if (step == Control::SetSheet) {
+      project::testing::FillProjectPage(s, program.ui, project::Tab::SheetIndex,
+                                        project::testing::TownSheetIndex());
+    }
     program.Click(step);
     said(step);
   }
+  EXPECT_EQ(program.Drawing()
+                .EntitiesOfTypeAndLayer({cad::EntityType::Polyline},
+                                        program.Drawing().Layers().Find("sheet-index"))
+                .size(),
+            4u)
+      << "the four sheets of the README";
   EXPECT_EQ(ErrorMarks(program.Drawing()), 0u) << transcript;
 
   // The drawing as the road left it, saved: the workbook is compared with it below.

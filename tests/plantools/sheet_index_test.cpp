@@ -16,6 +16,7 @@
 namespace duvra::plantools {
 namespace {
 
+using command::MessageAnswer;
 using testing::Bench;
 using testing::P;
 
@@ -54,8 +55,8 @@ std::vector<double> Corners(const Frame& f) {
 
 TEST(SetSheet, FramesGridAndSheetNames) {
   const Case cases[] = {
-      {"generated origin: first point taken unrounded, one default sheet, no grid",
-       {},
+      {"generated origin: first point taken unrounded, one sheet by default, no grid",
+       {0, 0, 600, 400},
        {},
        {{P(1180, 5610), P(1250, 5650), "*A1"}, {P(1234.5, 5678.9), P(1300, 5700), "*A1"}},
        {{1180, 5610, 1780, 6010}},
@@ -63,7 +64,7 @@ TEST(SetSheet, FramesGridAndSheetNames) {
        {},
        {1180, 5610, 600, 400, 0, 1, 1}},
       {"generated origin taken down to the hundred below a later, smaller point",
-       {},
+       {0, 0, 600, 400},
        {},
        {{P(1234.5, 5678.9), P(1300, 5700), "*A1"}, {P(1180, 5610), P(1250, 5650), "*A1"}},
        {{1100, 5600, 1700, 6000}},
@@ -71,7 +72,7 @@ TEST(SetSheet, FramesGridAndSheetNames) {
        {},
        {1100, 5600, 600, 400, 0, 1, 1}},
       {"generated origin taken down to x 0 stays there",
-       {},
+       {0, 0, 600, 400},
        {},
        {{P(120, 50), P(50, 80), "*A1"}, {P(80, 60), P(200, 70), "*A1"}},
        {{0, 50, 600, 450}},
@@ -153,6 +154,36 @@ TEST(SetSheet, FramesGridAndSheetNames) {
       EXPECT_EQ(record.Number(i), static_cast<double>(expected[i - 1])) << "item " << i;
     }
     EXPECT_TRUE(bench.Logged("Setsheet..."));
+  }
+}
+
+// A drawing without sheets and a Sheet Index page of nothing but 0 gets no sheet of a built-in
+// size over a corner of the network: the message asks for the page, the drawing stays as it was.
+// Sheets already in the drawing need no settings.
+TEST(SetSheet, AnEmptySheetIndexPageIsAskedForFirst) {
+  for (const bool sheetInDrawing : {false, true}) {
+    SCOPED_TRACE(sheetInDrawing ? "a sheet in the drawing" : "no sheet");
+    Bench bench;
+    cad::Text& marker = bench.Text("DUVRA", P(0, 0), "DUVRA");
+    cad::XData zeros;
+    zeros.Append(1001, std::string("Sheetindex"));
+    for (int k = 0; k < 7; ++k) zeros.Append(1040, 0.0);
+    marker.SetXData(zeros);
+    if (sheetInDrawing) bench.Model().InsertBlock(P(1000, 2000), "sheetBlock", 1, 1, 1, 0);
+    cad::Line& line = bench.SewerLine(P(1100, 2100), P(1200, 2100), 1);
+    const std::size_t entities = bench.Model().Count();
+    if (!sheetInDrawing)
+      bench.ui.expectMessage(std::string(kFillSheetIndexPage), MessageAnswer::Ok);
+
+    const Outcome outcome = SetSheet(bench.context, "sewer");
+    EXPECT_EQ(outcome.IsDone(), sheetInDrawing);
+    EXPECT_EQ(bench.On("POLYLINE", "sheet-index").size(), sheetInDrawing ? 1u : 0u);
+    EXPECT_EQ(bench.Logged("sheetlock count = 0"), false);
+    if (sheetInDrawing) continue;
+    EXPECT_EQ(bench.Model().Count(), entities);
+    EXPECT_EQ(line.GetXData("MAA").Text(8), "A");
+    EXPECT_EQ(bench.Doc().Layers().Find("GRID"), nullptr);
+    EXPECT_EQ(marker.GetXData("Sheetindex").Number(3), 0.0);
   }
 }
 

@@ -1,14 +1,19 @@
 #include "ui/qt/qt_service.h"
 
+#include <QFile>
+#include <QHeaderView>
 #include <QInputDialog>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QFontMetrics>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTimer>
+#include <QTreeView>
 #include <QtTest>
 
+#include <algorithm>
 #include <functional>
 
 using namespace duvra::ui;
@@ -234,6 +239,46 @@ class QtServiceTest : public QObject {
 
     onNextModal([](QWidget* modal) { qobject_cast<QDialog*>(modal)->reject(); });
     QVERIFY(!service.getPoint({"Enter Insertion point: ", {}, {}}).has_value());
+  }
+
+  // Both file dialogs open with the size, type and date of the folder's files shown whole, every
+  // column inside the list.
+  void fileDialogsShowTheirColumnsWhole() {
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    QFile file(folder.filePath("a sewer network of the town with a long name.dxf"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(123456, 'x'));
+    file.close();
+    QtService service;
+    for (const bool saving : {false, true}) {
+      QString cut;
+      onNextModal([&](QWidget* modal) {
+        auto* list = modal->findChild<QTreeView*>();
+        QVERIFY(list);
+        QVERIFY(QTest::qWaitFor([&] { return list->model()->rowCount(list->rootIndex()) > 0; }));
+        QTest::qWait(100);  // the columns are fitted once the folder is read
+        const QHeaderView* header = list->header();
+        for (int column = 1; column < header->count(); ++column) {
+          int widest = 0;
+          for (int row = 0; row < list->model()->rowCount(list->rootIndex()); ++row) {
+            const QModelIndex cell = list->model()->index(row, column, list->rootIndex());
+            widest =
+                std::max(widest, list->fontMetrics().horizontalAdvance(cell.data().toString()));
+          }
+          const bool narrow = header->sectionSize(column) < widest;
+          const bool outside =
+              header->sectionViewportPosition(column) + header->sectionSize(column) >
+              list->viewport()->width();
+          if (narrow || outside)
+            cut += header->model()->headerData(column, Qt::Horizontal).toString() + " ";
+        }
+        qobject_cast<QDialog*>(modal)->reject();
+      });
+      const FileRequest request{"Files", "DXF File (*.dxf)|*.dxf", folder.path().toStdString()};
+      QVERIFY(!(saving ? service.saveFileName(request) : service.openFileName(request)));
+      QVERIFY2(cut.isEmpty(), qPrintable((saving ? "save: cut " : "open: cut ") + cut));
+    }
   }
 };
 

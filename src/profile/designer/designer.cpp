@@ -140,11 +140,16 @@ void Designer::ReadDesignerRecords() {
   state.keyPlanInsertY = keyPlan.rowLocate.Trimmed();
   const double planHeight = support::Val(keyPlan.textHeight.Text());
   state.planHeightText =
-      planHeight > 5 && planHeight < 30 ? keyPlan.textHeight.Trimmed() : std::string("16");
+      planHeight > render::kPlanHeightKeptAbove && planHeight < render::kPlanHeightKeptBelow
+          ? keyPlan.textHeight.Trimmed()
+          : std::to_string(render::kDefaultPlanHeight);
   state.keyPlanHeight = WholeNumber(support::Val(state.planHeightText));
 
   const double storedIndex = keyPlan.colour;
-  int index = storedIndex >= 5 ? 4 : std::max(0, static_cast<int>(WholeNumber(storedIndex)));
+  constexpr int kLastKept = static_cast<int>(render::kLastKeptScaleIndex);
+  int index = storedIndex >= kLastKept + 1
+                  ? kLastKept
+                  : std::max(0, static_cast<int>(WholeNumber(storedIndex)));
   state.keyPlanScale = render::kKeyPlanScales[static_cast<size_t>(index)];
   state.planDraw = support::Val(keyPlan.visible.Text()) != 0;
   if (static_cast<double>(index) != storedIndex) {

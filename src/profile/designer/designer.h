@@ -108,6 +108,8 @@ class Designer {
   void HoldProgressBar(bool held) { progressHeld_ = held; }
   int PassCount() const { return passCount_; }
   std::int32_t SheetCount() const { return session_.engine.sheetCount; }
+  // The session the designer works on: its drawing, network and settings.
+  const session::Session& WorkingSession() const { return session_; }
   // Picture units per sheet unit of the designer's view.
   static constexpr double kPictureUnitsPerSheetUnit = 35.0;
   // Sheet units above a band's base that the opening view keeps in sight: the profile's frame

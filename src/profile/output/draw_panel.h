@@ -89,8 +89,8 @@ class DrawPanel {
   // Sheet `index` chosen in the list, shown on the screen, and the window told.
   void ShowSheet(int index);
 
-  // Tells in the log when the whole network's key plan is taller than its place, with the scale
-  // that would fit.
+  // Tells in the log when the whole network's key plan is taller than its place, with what
+  // would hold it.
   void LogKeyPlanAdvice();
 
   designer::Designer& designer_;

@@ -9,6 +9,7 @@
 
 #include "profile/designer/sheet_progress.h"
 #include "profile/render/plot_target.h"
+#include "session/session.h"
 
 namespace duvra::profile::output {
 namespace {
@@ -28,9 +29,12 @@ command::Outcome Report(command::Feedback& feedback, const std::string& path,
   return command::Outcome::StoppedBecause(text);
 }
 
-// Runs the file step and opens the file; null when none was opened.
-std::unique_ptr<DxfOutputFile> OpenChosenFile(ui::Service& ui, command::Feedback& feedback) {
-  const DxfFileChoice choice = AskDxfFile(ui, feedback);
+// Runs the file step, starting in the drawing's folder, and opens the file; null when none was
+// opened.
+std::unique_ptr<DxfOutputFile> OpenChosenFile(const designer::Designer& designer, ui::Service& ui,
+                                              command::Feedback& feedback) {
+  const DxfFileChoice choice =
+      AskDxfFile(ui, feedback, session::BesideDrawing(designer.WorkingSession(), kDxfProposedName));
   if (choice.kind != DxfFileChoice::Chosen) return nullptr;
   try {
     return std::make_unique<DxfOutputFile>(choice.path);
@@ -100,9 +104,10 @@ void DrawAllSheets(designer::Designer& designer, DxfOutputFile& file) {
   }
 }
 
-DxfFileChoice AskDxfFile(ui::Service& ui, command::Feedback& feedback) {
-  const std::optional<std::string> name = ui.saveFileName(ui::FileRequest{
-      .title = kDxfDialogTitle, .filter = kDxfFilter, .initialName = kDxfProposedName});
+DxfFileChoice AskDxfFile(ui::Service& ui, command::Feedback& feedback,
+                         const std::string& proposedName) {
+  const std::optional<std::string> name = ui.saveFileName(
+      ui::FileRequest{.title = kDxfDialogTitle, .filter = kDxfFilter, .initialName = proposedName});
   if (!name) {
     feedback.ShowMessage(kDialogCancelled);
     return {DxfFileChoice::Cancelled, {}};
@@ -120,7 +125,7 @@ DxfFileChoice AskDxfFile(ui::Service& ui, command::Feedback& feedback) {
 
 command::Outcome WriteSheetDxf(designer::Designer& designer, ui::Service& ui,
                                command::Feedback& feedback) {
-  std::unique_ptr<DxfOutputFile> file = OpenChosenFile(ui, feedback);
+  std::unique_ptr<DxfOutputFile> file = OpenChosenFile(designer, ui, feedback);
   if (!file) return command::Outcome::Stopped;
   try {
     DrawCurrentSheet(designer, *file);
@@ -132,7 +137,7 @@ command::Outcome WriteSheetDxf(designer::Designer& designer, ui::Service& ui,
 
 command::Outcome WriteAllSheetsDxf(designer::Designer& designer, ui::Service& ui,
                                    command::Feedback& feedback) {
-  std::unique_ptr<DxfOutputFile> file = OpenChosenFile(ui, feedback);
+  std::unique_ptr<DxfOutputFile> file = OpenChosenFile(designer, ui, feedback);
   if (!file) return command::Outcome::Stopped;
   try {
     DrawAllSheets(designer, *file);

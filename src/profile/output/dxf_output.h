@@ -65,14 +65,16 @@ void DrawCurrentSheet(designer::Designer& designer, DxfOutputFile& file);
 // or a failure ends the drawing of one sheet only. The designer ends on the last sheet.
 void DrawAllSheets(designer::Designer& designer, DxfOutputFile& file);
 
-// The file step: the Save dialog, then for an existing file " Overwrite ?" (Yes and No, No the
-// default). A cancelled dialog shows its cancellation text.
+// The file step: the Save dialog, proposing `proposedName` (the drawing's folder and "DXF-To"),
+// then for an existing file " Overwrite ?" (Yes and No, No the default). A cancelled dialog shows
+// its cancellation text.
 struct DxfFileChoice {
   enum Kind { Cancelled, NotChosen, Chosen };
   Kind kind = NotChosen;
   std::string path;
 };
-DxfFileChoice AskDxfFile(ui::Service& ui, command::Feedback& feedback);
+DxfFileChoice AskDxfFile(ui::Service& ui, command::Feedback& feedback,
+                         const std::string& proposedName);
 
 // The toolbar "DXF": the sheet on view into a file the user names.
 command::Outcome WriteSheetDxf(designer::Designer& designer, ui::Service& ui,

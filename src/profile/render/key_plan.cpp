@@ -97,22 +97,31 @@ std::vector<KeyPlanWindow> KeyPlanWindows(const SheetPass& pass, std::int32_t hi
 }
 
 std::optional<std::string> KeyPlanHeightAdvice(const SheetView& view) {
+  if (!view.planDraw) return std::nullopt;
   const double scale = view.keyPlanScale != 0 ? view.keyPlanScale : 400;
   const double planHeight = view.planMaxY - view.planMinY;
   const double place = view.keyPlanHeight;
   const double onSheet = planHeight / scale;
   if (!(onSheet > place) || place <= 0) return std::nullopt;
-  std::string advice = "The key plan of the whole network is " + support::FormatFixed(onSheet, 1) +
-                       " high at Keyplan Scale " + support::NumberText(scale) +
-                       ", more than PlanH (" + support::NumberText(place) +
-                       "): it reaches into the band above it. ";
-  for (const std::int16_t fitting : kKeyPlanScales) {
-    if (planHeight / fitting <= place)
-      return advice + "Keyplan Scale " + std::to_string(fitting) + " would fit.";
+  const std::string advice = "The key plan of the whole network is " +
+                             support::FormatFixed(onSheet, 1) + " high at Keyplan Scale " +
+                             support::NumberText(scale) + ", more than PlanH (" +
+                             support::NumberText(place) + "): it reaches into the band above it. ";
+  for (std::size_t k = 0; k <= kLastKeptScaleIndex; ++k) {
+    if (planHeight / kKeyPlanScales[k] <= place)
+      return advice + "Keyplan Scale " + std::to_string(kKeyPlanScales[k]) + " would fit.";
   }
-  const double needed = std::ceil(planHeight / place);
-  return advice + "No scale of the list fits: it would need a scale of " +
-         support::NumberText(needed) + " or more.";
+  const std::int16_t largestKept = kKeyPlanScales[kLastKeptScaleIndex];
+  // A PlanH of 5 or less is not kept either.
+  const double neededHeight =
+      std::max(std::ceil(planHeight / largestKept), kPlanHeightKeptAbove + 1);
+  if (neededHeight < kPlanHeightKeptBelow) {
+    return advice + "At Keyplan Scale " + std::to_string(largestKept) + ", PlanH " +
+           support::NumberText(neededHeight) + " would fit.";
+  }
+  return advice + "No Keyplan Scale up to " + std::to_string(largestKept) + " and no PlanH up to " +
+         support::NumberText(kPlanHeightKeptBelow - 1) +
+         " holds it: untick \"Plan Draw\" to leave the key plan out of the sheets.";
 }
 
 void SheetDrawing::KeyPlan(SheetPass& pass) {

@@ -2,6 +2,7 @@
 // The key plan of a band: its windows into the plan, each with its label and north arrow.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -37,11 +38,20 @@ std::vector<KeyPlanWindow> KeyPlanWindows(const SheetPass& pass, std::int32_t hi
 // The scales of the "Keyplan Scale" list: a plan length divided by the scale is its length on
 // the sheet.
 inline constexpr std::array<std::int16_t, 6> kKeyPlanScales = {10, 20, 50, 100, 200, 400};
+// The designer opens with a stored list index above this one as this one: 400 lasts only until
+// the designer is closed, 200 is the largest scale it keeps.
+inline constexpr std::size_t kLastKeptScaleIndex = 4;
+// The designer opens with a stored PlanH outside (5, 30) as 16: 29 is the largest it keeps.
+inline constexpr double kPlanHeightKeptAbove = 5;
+inline constexpr double kPlanHeightKeptBelow = 30;
+inline constexpr std::int16_t kDefaultPlanHeight = 16;
 
 // The whole network's key plan (its frame and the "Keyplan" outline) is (planMaxY - planMinY) /
-// keyPlanScale high on the sheet, and its place there is the key-plan height ("PlanH"). When the
-// plan is taller than that, the advice for the user: how high it is, and the list's smallest
-// scale that fits (or the scale it would need when none of the list does). Nothing when it fits.
+// keyPlanScale high on the sheet, and with "Plan Draw" ticked its place there is the key-plan
+// height ("PlanH"). When the plan is taller than that, the advice for the user: how high it is,
+// and what would hold it that the designer keeps when it opens again: the smallest kept scale
+// that fits, else the PlanH it needs at the largest kept scale, else unticking "Plan Draw".
+// Nothing when it fits or "Plan Draw" is not ticked.
 std::optional<std::string> KeyPlanHeightAdvice(const SheetView& view);
 
 }  // namespace duvra::profile::render

@@ -2,6 +2,10 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QFileSystemModel>
+#include <QHeaderView>
+#include <QScreen>
+#include <QTreeView>
 #include <QInputDialog>
 #include <QFontMetrics>
 #include <QGridLayout>
@@ -44,6 +48,25 @@ QMessageBox::StandardButton EscapeButton(const std::vector<QMessageBox::Standard
     for (QMessageBox::StandardButton button : buttons)
       if (button == wanted) return button;
   return buttons.front();
+}
+
+// Wide enough for the detailed file list's name, size, type and date columns beside the places.
+constexpr QSize kFileDialogSize(900, 560);
+
+// The file dialog's detailed list shows its size, type and date whole: the dialog starts wide
+// enough for them, and each takes its contents' width once the folder is read.
+void ShowFileColumnsWhole(QFileDialog& dialog) {
+  QSize size = kFileDialogSize.expandedTo(dialog.sizeHint());
+  if (const QScreen* screen = dialog.screen())
+    size = size.boundedTo(screen->availableGeometry().size());
+  dialog.resize(size);
+  auto* list = dialog.findChild<QTreeView*>();
+  auto* files = dialog.findChild<QFileSystemModel*>();
+  if (list == nullptr || files == nullptr) return;
+  QObject::connect(files, &QFileSystemModel::directoryLoaded, list, [list] {
+    for (int column = 1; column < list->header()->count(); ++column)
+      list->resizeColumnToContents(column);
+  });
 }
 
 // A box as narrow as a short message leaves the window manager no room for the title, which then
@@ -111,9 +134,13 @@ std::optional<std::string> QtService::inputText(std::string_view prompt,
 
 std::optional<std::string> QtService::openFileName(const FileRequest& request) {
   InteractionScope interaction(latch_);
-  const QString name = QFileDialog::getOpenFileName(dialogParent(), FromUtf8(request.title),
-                                                    FromUtf8(request.initialName),
-                                                    FromUtf8(QtFileFilter(request.filter)));
+  QFileDialog dialog(dialogParent(), FromUtf8(request.title), FromUtf8(request.initialName),
+                     FromUtf8(QtFileFilter(request.filter)));
+  dialog.setAcceptMode(QFileDialog::AcceptOpen);
+  dialog.setFileMode(QFileDialog::ExistingFile);
+  ShowFileColumnsWhole(dialog);
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+  const QString name = dialog.selectedFiles().constFirst();
   if (name.isEmpty()) return std::nullopt;
   return name.toStdString();
 }
@@ -127,6 +154,7 @@ std::optional<std::string> QtService::saveFileName(const FileRequest& request) {
   dialog.setOption(QFileDialog::DontConfirmOverwrite);
   // A name typed without an extension gets the filter's ("DXF-To" is saved as DXF-To.dxf).
   dialog.setDefaultSuffix(FromUtf8(DefaultSuffix(request.filter)));
+  ShowFileColumnsWhole(dialog);
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
   const QString name = dialog.selectedFiles().constFirst();
   if (name.isEmpty()) return std::nullopt;

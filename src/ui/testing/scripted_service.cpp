@@ -154,10 +154,12 @@ std::optional<std::string> ScriptedService::inputText(std::string_view prompt, s
 }
 
 std::optional<std::string> ScriptedService::openFileName(const FileRequest& request) {
+  proposedFileNames_.push_back(request.initialName);
   return textAnswer(InteractionKind::OpenFile, request.title);
 }
 
 std::optional<std::string> ScriptedService::saveFileName(const FileRequest& request) {
+  proposedFileNames_.push_back(request.initialName);
   return textAnswer(InteractionKind::SaveFile, request.title);
 }
 

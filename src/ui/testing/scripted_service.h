@@ -49,6 +49,8 @@ class ScriptedService final : public Service {
   // Record.
   const std::vector<Interaction>& interactions() const { return interactions_; }
   std::vector<std::string> messages() const;  // message box texts in order
+  // The file or folder each file dialog started with, in order.
+  const std::vector<std::string>& proposedFileNames() const { return proposedFileNames_; }
   const std::vector<std::string>& statusHistory() const { return sinks_.statusHistory; }
   std::string status() const;
   int progressValue() const { return sinks_.progressValue; }
@@ -115,6 +117,7 @@ class ScriptedService final : public Service {
   };
 
   std::deque<Step> script_;
+  std::vector<std::string> proposedFileNames_;
   std::vector<Interaction> interactions_;
   RecordingSinks sinks_;
   std::vector<int> escapePolls_;

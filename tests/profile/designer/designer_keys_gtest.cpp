@@ -442,6 +442,51 @@ TEST_F(DesignerKeysTest, SheetFrameStoresItsSettingsAndLaysTheSheetsOut) {
   EXPECT_FALSE(panel->isVisible());
 }
 
+// However tall the window, each caption of the sheet frame stands next to the box or list it
+// names, the rows packed from the top.
+TEST_F(DesignerKeysTest, SheetFrameCaptionsStandByTheirFields) {
+  window->resize(760, 870);
+  window->button("Sheet")->click();
+  SheetPanel* panel = window->sheetPanel();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+  const auto caption = [&](const QString& text) -> QWidget* {
+    for (QLabel* label : panel->findChildren<QLabel*>()) {
+      if (label->text() == text) return label;
+    }
+    ADD_FAILURE() << "no caption " << text.toStdString();
+    return panel;
+  };
+  struct Pair {
+    QWidget* above;
+    QWidget* below;
+  };
+  const Pair pairs[] = {
+      {panel->monoSheet(), caption("Keyplan Scale")},
+      {caption("Keyplan Scale"), panel->scaleList()},
+      {caption("Keyplan Insertion Point"), caption("X=")},
+      {caption("X="), panel->insertX()},
+      {panel->insertX(), caption("PlanH")},
+  };
+  // Where a widget shows: a caption's text stands in the middle of its cell, as high as the
+  // text.
+  const auto shownTop = [](const QWidget* w) {
+    return qobject_cast<const QLabel*>(w) ? w->geometry().center().y() - w->sizeHint().height() / 2
+                                          : w->geometry().top();
+  };
+  const auto shownBottom = [](const QWidget* w) {
+    return qobject_cast<const QLabel*>(w) ? w->geometry().center().y() + w->sizeHint().height() / 2
+                                          : w->geometry().bottom();
+  };
+  constexpr int kMostGap = 12;
+  for (const Pair& p : pairs) {
+    const int gap = shownTop(p.below) - shownBottom(p.above);
+    EXPECT_GE(gap, 0) << p.above->objectName().toStdString();
+    EXPECT_LE(gap, kMostGap) << "between " << p.above->metaObject()->className() << " at "
+                             << p.above->y() << " and " << p.below->metaObject()->className()
+                             << " at " << p.below->y();
+  }
+}
+
 // View on the open window keeps the order chosen and the edit step; the window opened after it
 // was closed starts again with the lateral order.
 TEST_F(DesignerKeysTest, ViewKeepsTheOpenWindowsOrderAndANewWindowShowsTheLateralOrder) {

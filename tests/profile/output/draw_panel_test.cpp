@@ -134,8 +134,8 @@ TEST_F(DrawPanelTest, DrawAllPutsSheetKNinetyTimesKPlusOneAboveThePickedPoint) {
 }
 
 // A key plan taller than its place keeps the scale chosen (its frame is as high as the plan at
-// that scale) and Draw All says once, in the log, which scale would fit; one that fits says
-// nothing.
+// that scale) and Draw All says once, in the log, what would fit; one that fits, or one left out
+// with "Plan Draw", says nothing.
 TEST_F(DrawPanelTest, DrawAllTellsWhichKeyPlanScaleWouldFit) {
   OpenLong(80);
   panel.ChooseLineText();
@@ -168,6 +168,14 @@ TEST_F(DrawPanelTest, DrawAllTellsWhichKeyPlanScaleWouldFit) {
       frameFound = true;
   }
   EXPECT_TRUE(frameFound);
+
+  // "Plan Draw" unticked: the sheet keeps no place for the key plan, and nothing is advised.
+  designer.state.planDraw = false;
+  cad::Document& third = session.cad.Documents().Add();
+  session.drawing.acadDoc = &third;
+  ui.expectPoint(kPrompt, ui::Point{0, 0, 0});
+  ASSERT_GT(panel.DrawAllSheets(), 1);
+  EXPECT_EQ(advice(), 1);
 }
 
 // The bar shows the share of the sheets drawn, never falling back while the command runs, and is

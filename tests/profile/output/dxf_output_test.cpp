@@ -77,6 +77,39 @@ class DxfOutputTest : public designer::testing::SolvedBranchTest {
   }
 };
 
+// The Save dialog of both DXF commands starts in the folder of the drawing, where the program
+// writes its other files; without a saved drawing it proposes the name alone.
+TEST_F(DxfOutputTest, TheDialogStartsInTheDrawingsFolder) {
+  SolveAndOpen();
+  const fs::path drawingFolder = folder / "drawings";
+  cad::Document& saved = session.cad.Documents().Add();
+  saved.SetFullName((drawingFolder / "town.dxf").string());
+  cad::Document& neverSaved = session.cad.Documents().Add();
+  struct Case {
+    cad::Document* drawing;
+    std::string proposed;
+  };
+  const Case cases[] = {
+      {&saved, (drawingFolder / "DXF-To").string()},
+      {&neverSaved, "DXF-To"},
+      {nullptr, "DXF-To"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.proposed);
+    session.drawing.acadDoc = c.drawing;
+    ScriptedService ui;
+    ui::ServiceFeedback said(ui);
+    for (int k = 0; k < 2; ++k) {
+      ui.expectSaveFile(std::nullopt);
+      ui.expectMessage(kDialogCancelled, MessageAnswer::Ok);
+    }
+    EXPECT_FALSE(WriteSheetDxf(designer, ui, said).IsDone());
+    EXPECT_FALSE(WriteAllSheetsDxf(designer, ui, said).IsDone());
+    EXPECT_EQ(ui.proposedFileNames(), std::vector<std::string>(2, c.proposed));
+  }
+  session.drawing.acadDoc = nullptr;
+}
+
 TEST_F(DxfOutputTest, TheFileStepsAnswersDecideWhatIsWritten) {
   SolveAndOpen();
   enum class Command { Sheet, AllSheets };

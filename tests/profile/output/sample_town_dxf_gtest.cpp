@@ -87,7 +87,8 @@ TEST(SampleTownDxf, EverySheetInOneFileReadsCleanlyInOtherPrograms) {
     ui.messages.clear();
     ui::ServiceFeedback feedback(ui);
     ASSERT_TRUE(WriteAllSheetsDxf(designer->designer(), ui, feedback).IsDone()) << ui.Said();
-    EXPECT_EQ(ui.suggested, "DXF-To");
+    // The dialog starts in the drawing's folder.
+    EXPECT_EQ(ui.suggested, (fs::path(DUVRA_SAMPLES) / "DXF-To").string());
     EXPECT_TRUE(ui.messages.empty()) << ui.Said();
     ui.answer = ui::MessageAnswer::No;
     designer->close();

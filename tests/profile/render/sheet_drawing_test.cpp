@@ -22,32 +22,48 @@
 namespace duvra::profile::render::testing {
 namespace {
 
-// The whole network's key plan is the plan's height divided by the key-plan scale; its place is
-// PlanH high. Past it, the advice names the height and the list's smallest scale that fits.
-TEST(KeyPlanHeightAdvice, NamesTheScaleThatWouldFitTheKeyPlanHeight) {
+// The whole network's key plan is the plan's height divided by the key-plan scale; with "Plan
+// Draw" ticked its place is PlanH high. Past it, the advice names the height and only what the
+// designer keeps when it opens again: a scale up to 200 (400 comes back as 200), a PlanH from 6
+// to 29 (others come back as 16), or "Plan Draw" unticked.
+TEST(KeyPlanHeightAdvice, NamesOnlyWhatTheDesignerKeeps) {
   struct Case {
     double planHeight;  // planMaxY - planMinY, drawing units
     std::int16_t scale;
     std::int16_t placeHeight;
-    const char* advice;  // empty: it fits
+    bool planDraw;
+    const char* advice;  // empty: none
   };
+  const char* const tooHigh = "The key plan of the whole network is ";
   const Case cases[] = {
-      {6400, 400, 16, ""},  // 16 high: just fits
-      {1600, 100, 16, ""},
-      {3000, 100, 16,
-       "The key plan of the whole network is 30.0 high at Keyplan Scale 100, more than PlanH (16): "
-       "it reaches into the band above it. Keyplan Scale 200 would fit."},
-      {6401, 400, 16,
-       "The key plan of the whole network is 16.0 high at Keyplan Scale 400, more than PlanH (16): "
-       "it reaches into the band above it. No scale of the list fits: it would need a scale of "
-       "401 or more."},
-      {9000, 400, 20,
-       "The key plan of the whole network is 22.5 high at Keyplan Scale 400, more than PlanH (20): "
-       "it reaches into the band above it. No scale of the list fits: it would need a scale of "
-       "450 or more."},
-      {500, 10, 16,
-       "The key plan of the whole network is 50.0 high at Keyplan Scale 10, more than PlanH (16): "
-       "it reaches into the band above it. Keyplan Scale 50 would fit."},
+      {6400, 400, 16, true, ""},  // 16 high: just fits
+      {1600, 100, 16, true, ""},
+      {3000, 100, 16, false, ""},  // no key plan: nothing to advise
+      {3000, 100, 16, true,
+       "30.0 high at Keyplan Scale 100, more than PlanH (16): it reaches into the band above it. "
+       "Keyplan Scale 200 would fit."},
+      {500, 10, 16, true,
+       "50.0 high at Keyplan Scale 10, more than PlanH (16): it reaches into the band above it. "
+       "Keyplan Scale 50 would fit."},
+      // 16.0 at 400 and 32.0 at 200: never scale 400, which the designer does not keep.
+      {6401, 400, 16, true,
+       "16.0 high at Keyplan Scale 400, more than PlanH (16): it reaches into the band above it. "
+       "No Keyplan Scale up to 200 and no PlanH up to 29 holds it: untick \"Plan Draw\" to leave "
+       "the key plan out of the sheets."},
+      {5000, 400, 12, true,
+       "12.5 high at Keyplan Scale 400, more than PlanH (12): it reaches into the band above it. "
+       "At Keyplan Scale 200, PlanH 25 would fit."},
+      {5801, 200, 20, true,
+       "29.0 high at Keyplan Scale 200, more than PlanH (20): it reaches into the band above it. "
+       "No Keyplan Scale up to 200 and no PlanH up to 29 holds it: untick \"Plan Draw\" to leave "
+       "the key plan out of the sheets."},
+      {5800, 200, 20, true,
+       "29.0 high at Keyplan Scale 200, more than PlanH (20): it reaches into the band above it. "
+       "At Keyplan Scale 200, PlanH 29 would fit."},
+      // A PlanH of 5 or less comes back as 16: the advice names 6 at least.
+      {800, 200, 1, true,
+       "4.0 high at Keyplan Scale 200, more than PlanH (1): it reaches into the band above it. "
+       "At Keyplan Scale 200, PlanH 6 would fit."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.planHeight);
@@ -56,8 +72,9 @@ TEST(KeyPlanHeightAdvice, NamesTheScaleThatWouldFitTheKeyPlanHeight) {
     view.planMaxY = 1000 + c.planHeight;
     view.keyPlanScale = c.scale;
     view.keyPlanHeight = c.placeHeight;
+    view.planDraw = c.planDraw;
     const std::optional<std::string> advice = KeyPlanHeightAdvice(view);
-    EXPECT_EQ(advice.value_or(""), c.advice);
+    EXPECT_EQ(advice.value_or(""), *c.advice ? std::string(tooHigh) + c.advice : "");
   }
 }
 

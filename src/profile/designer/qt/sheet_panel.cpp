@@ -55,6 +55,9 @@ SheetPanel::SheetPanel(SheetSettings& sheets, DesignerState& state, QWidget* par
 
   AddKeyPlan(*grid);
   AddPlanDrawAndButtons(*grid);
+  // The rows keep their own height and stand from the top: the frame's spare height goes below
+  // them, not between a caption and its box.
+  grid->setRowStretch(grid->rowCount(), 1);
   Show();
 }
 
