@@ -5,10 +5,12 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "acad_test_bench.h"
 #include "project/infiltration_table.h"
 #include "project/project_form.h"
+#include "project/project_record.h"
 
 namespace duvra::project {
 namespace {
@@ -216,6 +218,87 @@ TEST_F(Form, NonsenseCriteriaAreRefusedWhereTheyAreTyped) {
   again.ChooseTab(Tab::Title);
   EXPECT_EQ(b.criteria.pop1CurveArea1, 10.0);
   EXPECT_EQ(b.criteria.pop1CurveDensity1, 100.0);
+}
+
+// Values the design cannot use are refused where they are typed, on every row of the Criteria
+// page: the criterion keeps its value and one message names the row and the text.
+TEST_F(Form, ValuesTheDesignCannotUseAreRefusedOnEveryCriteriaRow) {
+  struct Case {
+    int row;
+    const char* typed;
+  };
+  std::vector<Case> cases = {{5, "-5"},  {11, "-5"},         {12, "-5"},
+                             {14, "-5"}, {8, "99999999999"}, {7, "99999999999"}};
+  for (int row = 0; row < kPageRows; ++row) {
+    cases.push_back({row, ""});
+    cases.push_back({row, "12abc"});
+  }
+  std::string told;
+  b.ui.whileMessageShown = [&](std::string_view text) {
+    told = text;
+    b.ui.expectMessage(std::string(text), ui::MessageAnswer::Ok);
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.row) + " \"" + c.typed + "\"");
+    b.criteria.peakFactor1 = 2.0;
+    b.criteria.minQd = 1.0;
+    const model::ProjectCriteria before = b.criteria;
+    form.ChooseTab(Tab::Criteria);
+    const std::string caption = form.Page().rows[c.row].caption;
+    const std::string shown = Row(c.row);
+    if (shown == c.typed) continue;  // nothing typed
+    Row(c.row) = c.typed;
+    told.clear();
+    form.ChooseTab(Tab::Title);
+    EXPECT_EQ(told.rfind("\"" + std::string(c.typed) + "\" for " + caption, 0), 0u) << told;
+    EXPECT_EQ(told.find('\n'), std::string::npos) << "one refusal, one line";
+    EXPECT_TRUE(b.criteria.lpcd1 == before.lpcd1 && b.criteria.loadFactor == before.loadFactor &&
+                b.criteria.minVelocity == before.minVelocity && b.criteria.minHD == before.minHD &&
+                b.criteria.peakFactor1 == before.peakFactor1 &&
+                b.criteria.peakFactor2 == before.peakFactor2 && b.criteria.minQd == before.minQd &&
+                b.criteria.nVariable == before.nVariable &&
+                b.criteria.maxPeakFactor == before.maxPeakFactor);
+    form.ChooseTab(Tab::Criteria);
+    EXPECT_EQ(Row(c.row), shown);
+  }
+}
+
+// A drawing whose record breaks the rule (LPCD2 -50, written before it) says so once, as the
+// Project command reads it; the form then shows it, changes tab and closes without a word, and
+// the value stays until one is typed.
+TEST_F(Form, AStoredValueBreakingTheRuleIsNamedOnceAndLocksNothing) {
+  ASSERT_TRUE(SetAcad(b.context));
+  cad::Text& marker = *static_cast<cad::Text*>(b.On("TEXT", "DUVRA").front());
+  cad::XData record = marker.GetXData("Criteria");
+  record.values[2] = -50.0;
+  marker.SetXData(record);
+  b.ui.expectMessage(
+      "The project data of this drawing hold values the design cannot use:\nLPCD2 holds -50, "
+      "which cannot be negative (it takes a number of 0 or more).\nType the values wanted on the "
+      "project form's pages; Close writes them.",
+      ui::MessageAnswer::Ok);
+  ASSERT_TRUE(ReadProjectCriteria(b.context).showForm);
+  EXPECT_EQ(b.criteria.lpcd2, -50.0);
+  form.ChooseTab(Tab::Criteria);
+  EXPECT_EQ(Row(1), "-50");
+  form.ChooseTab(Tab::Storm);
+  form.ChooseTab(Tab::Criteria);
+  EXPECT_TRUE(form.Close());
+  EXPECT_FALSE(form.IsOpen());
+  EXPECT_TRUE(b.ui.scriptFinished());
+  EXPECT_EQ(b.On("TEXT", "DUVRA").front()->GetXData("Criteria").Number(2), -50.0);
+}
+
+// Losing the focus hides the first four value boxes, not their captions.
+TEST_F(Form, LosingTheFocusHidesTheBoxesNotTheirCaptions) {
+  b.criteria.population1Type = 3;
+  form.ChooseTab(Tab::Population1);
+  form.LostFocus();
+  for (int k = 0; k < 4; ++k) {
+    EXPECT_FALSE(form.Options().boxes[k].visible) << k;
+    EXPECT_TRUE(form.Options().boxes[k].captionVisible) << k;
+  }
+  EXPECT_EQ(form.Options().boxes[3].caption, "Density2");
 }
 
 TEST_F(Form, StormAreaCoefficientAboveOneBecomesOne) {
