@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "acad/criteria_fields.h"
 #include "acad/drawing_helpers.h"
 #include "acad/log_text.h"
 #include "engine/branch_table.h"
@@ -29,6 +30,21 @@ bool CarriesNoFlow(const engine::EngineContext& engine) {
   return engine.network.lineCount > 0;
 }
 
+// A design stopped while the criteria hold values their rule refuses (a drawing or a workbook
+// written before the rule): those values are the likely cause, and the message names them.
+void TellCriteriaFaults(AcadContext& context) {
+  const std::vector<std::string> faults = criteria::StoredFaults(context.criteria);
+  if (faults.empty()) return;
+  std::string message = "Solve stopped. The project criteria hold values the design cannot use:";
+  for (const std::string& fault : faults) message += "\n" + fault + ".";
+  message += context.panel.excelMode != 0
+                 ? "\nWrite the values wanted in the workbook's sheet \"project\", save it and "
+                   "Get Excel again."
+                 : "\nType the values wanted on the project form (Project) and Solve again.";
+  context.feedback.LogText(message);
+  context.feedback.ShowMessage(message);
+}
+
 }  // namespace
 
 Outcome SolveDrawing(AcadContext& context, bool simulate) {
@@ -39,6 +55,7 @@ Outcome SolveDrawing(AcadContext& context, bool simulate) {
   engine::EngineContext engine = context.Engine();
   const Outcome outcome = SolveSteps(engine, panel.excelMode != 0);
   if (outcome == Outcome::Cancelled) context.feedback.LogText("Cancel");
+  if (outcome != Outcome::Done) TellCriteriaFaults(context);
   // Every pipe would be sized for nothing, silently: a design the engineer must not trust.
   if (outcome == Outcome::Done && CarriesNoFlow(engine)) {
     context.feedback.LogText(std::string(kNoDesignFlow));

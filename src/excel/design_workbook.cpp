@@ -245,7 +245,7 @@ void ReadText(support::FixedText<N>& field, const CellValue& value) {
     field.Assign(CellText(value));
 }
 
-// The whole cell as a number: empty gives 0, a text that is no number is a failure.
+// The whole cell as a number: empty gives 0, a text that is not one number is a failure.
 double StrictNumber(const Worksheet& sheet, int row, int column) {
   const CellValue value = sheet.Value(row, column);
   switch (value.Kind()) {
@@ -253,7 +253,6 @@ double StrictNumber(const Worksheet& sheet, int row, int column) {
     case CellKind::Number: return value.AsNumber();
     case CellKind::Boolean: return value.AsBoolean() ? -1.0 : 0.0;
     case CellKind::Text:
-      if (value.AsText().empty()) return 0.0;
       if (const auto number = support::ParseNumber(value.AsText())) return *number;
       break;
   }
@@ -268,15 +267,29 @@ float FloatIn(const Worksheet& sheet, int row, int column, double number) {
   throw DesignReadError(Kind::BadCell, FloatRangeRefusal(sheet, row, column));
 }
 
-float Single(const Worksheet& sheet, int row, int column) {
-  return FloatIn(sheet, row, column, StrictNumber(sheet, row, column));
+// Where a cell of a table row is, for a message.
+std::string LineOfRow(const Worksheet& sheet, int row) {
+  const int entry = row - kFirstTableRow + 1;
+  return (sheet.Name() == kDiameterSheet ? "row " : "line ") + std::to_string(entry);
 }
 
-float LeadingNumber(const Worksheet& sheet, int row, int column) {
+// A number cell read by its kind; one that cannot be read is gathered in `unread` (and read as 0:
+// the read is refused at its end).
+float CellNumber(const Worksheet& sheet, int row, int column, ColumnCell cell,
+                 UnreadNumbers& unread) {
+  const bool whole = cell == ColumnCell::WholeNumber;
+  if (!unread.Check(sheet, row, column, LineOfRow(sheet, row), whole)) return 0.0f;
+  if (whole) return FloatIn(sheet, row, column, StrictNumber(sheet, row, column));
   return FloatIn(sheet, row, column, LeadingCellNumber(sheet.Value(row, column)));
 }
 
 std::int16_t Integer(const Worksheet& sheet, int row, int column) {
+  const CellValue value = sheet.Value(row, column);
+  // An empty text is no number (a number place read from it would be 0 without a word).
+  if (value.Kind() == CellKind::Text && support::TrimText(value.AsText()).empty()) {
+    throw DesignReadError(
+        Kind::BadCell, Where(sheet, row, column) + " holds an empty text, which is not a number");
+  }
   const double number = StrictNumber(sheet, row, column);
   if (const auto value = support::RoundToInt16(number)) return *value;
   throw DesignReadError(Kind::BadCell, Where(sheet, row, column) + " holds " +
@@ -299,30 +312,6 @@ CriteriaNumber AsIs(const Worksheet& sheet, int row, int column) {
   return std::nullopt;
 }
 
-// A criterion's cell that the criterion refuses (no number in it, or a negative where the
-// criterion cannot be negative): nothing of the workbook is taken.
-void CheckCriterionCell(const Worksheet& sheet, const acad::criteria::Criterion& criterion) {
-  const acad::criteria::SheetCell& cell = criterion.sheet;
-  const CellValue value = sheet.Value(cell.row, cell.column);
-  std::string_view fault;
-  if (value.Kind() == CellKind::Text) {
-    fault = acad::criteria::TextFault(criterion, value.AsText());
-  } else if (value.Kind() == CellKind::Number) {
-    fault = acad::criteria::NumberFault(criterion, value.AsNumber());
-  } else if (value.Kind() == CellKind::Boolean) {
-    fault = acad::criteria::NumberFault(criterion, value.AsBoolean() ? -1.0 : 0.0);
-  }
-  if (fault.empty()) return;
-  const std::string label = support::TrimText(CellText(sheet.Value(cell.row, 1)));
-  const std::string shown =
-      value.Kind() == CellKind::Text ? "\"" + value.AsText().substr(0, 40) + "\"" : CellText(value);
-  throw DesignReadError(Kind::BadCell, Where(sheet, cell.row, cell.column) +
-                                           (label.empty() ? "" : " (" + label + ")") + " holds " +
-                                           shown + ", which " + std::string(fault) + ". Write " +
-                                           std::string(acad::criteria::WantedNumber(criterion)) +
-                                           " there, save the workbook and Get Excel again.");
-}
-
 // A criterion's cell read in the kind its member holds.
 struct ReadCell {
   const Worksheet& sheet;
@@ -332,7 +321,6 @@ struct ReadCell {
     c.*member = CellText(sheet.Value(criterion.sheet.row, criterion.sheet.column));
   }
   void operator()(CriteriaNumber ProjectCriteria::*member) const {
-    CheckCriterionCell(sheet, criterion);
     c.*member = AsIs(sheet, criterion.sheet.row, criterion.sheet.column);
   }
   void operator()(std::int16_t ProjectCriteria::*member) const {
@@ -364,12 +352,11 @@ bool EndsTable(const Worksheet& sheet, int row, int columns) {
 
 // A line's field from its cell, as strictly as the column's cell kind reads.
 void ReadSewerCell(const Worksheet& sheet, int row, int column, const SewerColumn& cell,
-                   model::SewerLine& line) {
+                   model::SewerLine& line, UnreadNumbers& unread) {
   WithSewerField(cell, line, [&](auto& field) {
     using Field = std::remove_cvref_t<decltype(field)>;
     if constexpr (std::is_same_v<Field, float>) {
-      field = cell.cell == ColumnCell::WholeNumber ? Single(sheet, row, column)
-                                                   : LeadingNumber(sheet, row, column);
+      field = CellNumber(sheet, row, column, cell.cell, unread);
     } else if constexpr (std::is_same_v<Field, std::int16_t>) {
       field = Integer(sheet, row, column);
     } else {
@@ -378,24 +365,35 @@ void ReadSewerCell(const Worksheet& sheet, int row, int column, const SewerColum
   });
 }
 
-void ReadLine(const Worksheet& sheet, int row, model::SewerLine& line) {
+void ReadLine(const Worksheet& sheet, int row, model::SewerLine& line, UnreadNumbers& unread) {
   const std::span<const SewerColumn> columns = SewerColumns();
   for (std::size_t c = 0; c < columns.size(); ++c)
-    ReadSewerCell(sheet, row, ColumnOfEntry(c), columns[c], line);
+    ReadSewerCell(sheet, row, ColumnOfEntry(c), columns[c], line, unread);
 }
 
-void ReadDiameterRow(const Worksheet& sheet, int row, model::DiameterRow& d) {
+void ReadDiameterRow(const Worksheet& sheet, int row, model::DiameterRow& d,
+                     UnreadNumbers& unread) {
   const std::span<const DiameterColumn> columns = DiameterColumns();
   for (std::size_t c = 0; c < columns.size(); ++c) {
-    const int column = ColumnOfEntry(c);
-    d.*columns[c].field = columns[c].cell == ColumnCell::WholeNumber
-                              ? Single(sheet, row, column)
-                              : LeadingNumber(sheet, row, column);
+    d.*columns[c].field = CellNumber(sheet, row, ColumnOfEntry(c), columns[c].cell, unread);
   }
 }
 
+// A cell's value that breaks its criterion's rule, named by its cell and label; empty when none.
+std::string CriterionCellFault(const acad::criteria::Criterion& criterion,
+                               const ProjectCriteria& c) {
+  const std::string fault = acad::criteria::StoredFault(criterion, c);
+  if (fault.empty()) return {};
+  const acad::criteria::SheetCell& cell = criterion.sheet;
+  return "cell " + sheet::CellReference(cell.row, cell.column) + " (" +
+         acad::criteria::CriterionName(criterion) + ") holds " +
+         acad::criteria::StoredText(criterion, c) + ", which " + fault + "; it takes " +
+         acad::criteria::WantedValue(criterion);
+}
+
 // The cells are read row by row, left to right: a row's mode comes before the cells it selects.
-void ReadProject(const Worksheet& sheet, ProjectCriteria& c) {
+// A value that breaks its criterion's rule is taken as it is and named in `faults`.
+void ReadProject(const Worksheet& sheet, ProjectCriteria& c, std::string& faults) {
   std::vector<const acad::criteria::Criterion*> cells;
   for (const acad::criteria::Criterion& criterion : acad::criteria::kCriteria) {
     if (criterion.sheet.row != 0) cells.push_back(&criterion);
@@ -404,14 +402,21 @@ void ReadProject(const Worksheet& sheet, ProjectCriteria& c) {
     return std::pair(a->sheet.row, a->sheet.column) < std::pair(b->sheet.row, b->sheet.column);
   });
   for (const acad::criteria::Criterion* criterion : cells) {
-    if (OnSheet(criterion->sheet, c)) {
-      std::visit(ReadCell{sheet, *criterion, c}, criterion->item.member);
-    }
+    if (!OnSheet(criterion->sheet, c)) continue;
+    std::visit(ReadCell{sheet, *criterion, c}, criterion->item.member);
+    if (const std::string fault = CriterionCellFault(*criterion, c); !fault.empty())
+      faults += "\n" + fault + ".";
+  }
+  if (!faults.empty()) {
+    faults = "The sheet \"" + sheet.Name() +
+             "\" holds criteria the design cannot use; they were read as they are:" + faults +
+             "\nWrite the values wanted in those cells, save the workbook and Get Excel again.";
   }
 }
 
 // The line table of a whole sheet "sewer".
-void ReadLines(const Worksheet& sewer, DesignReadProgress& progress, DesignTables& tables) {
+void ReadLines(const Worksheet& sewer, DesignReadProgress& progress, DesignTables& tables,
+               UnreadNumbers& unread) {
   // The first row at or below the table's first row that ends it; the used range bounds the
   // search, the row below the last used one being empty.
   const int lastUsed = sewer.UsedRange() ? sewer.UsedRange()->lastRow : 0;
@@ -424,7 +429,7 @@ void ReadLines(const Worksheet& sewer, DesignReadProgress& progress, DesignTable
   for (int row = kFirstTableRow; row < end; ++row) {
     progress.LineRow(row, end);
     model::SewerLine& line = tables.lines[static_cast<std::size_t>(row - kFirstTableRow + 1)];
-    ReadLine(sewer, row, line);
+    ReadLine(sewer, row, line, unread);
   }
   progress.LineRow(end, end);
 }
@@ -481,7 +486,7 @@ void StagedLines::Add(const Worksheet& sheet, int row) {
     WithSewerField(columns[c], scratch_, [&](auto& field) {
       using Field = std::remove_cvref_t<decltype(field)>;
       if constexpr (std::is_arithmetic_v<Field>) {
-        ReadSewerCell(sheet, row, ColumnOfEntry(c), columns[c], scratch_);
+        ReadSewerCell(sheet, row, ColumnOfEntry(c), columns[c], scratch_, unread_);
         AppendNumber(record_, field);
       } else {
         AppendFieldText<Field::kWidth>(record_, sheet.Value(row, ColumnOfEntry(c)));
@@ -558,6 +563,7 @@ void SewerRowsRead::Unordered() {
 DesignTables ReadDesignWorkbook(const sheet::Workbook& workbook, const ProjectCriteria& criteria,
                                 DesignReadProgress& progress, SewerRowsRead* sewerRows) {
   DesignTables tables;
+  UnreadNumbers unread;
   const Worksheet& sewer = NeededSheet(workbook, kSewerSheet);
   progress.SewerFound();
   if (sewerRows != nullptr && sewerRows->Streamed()) {
@@ -570,9 +576,10 @@ DesignTables ReadDesignWorkbook(const sheet::Workbook& workbook, const ProjectCr
       if (sewerRows->error_ && row == sewerRows->errorRow_) throw *sewerRows->error_;
     }
     progress.LineRow(end, end);
+    unread = sewerRows->lines_.Unread();
     tables.staged = std::move(sewerRows->lines_);
   } else {
-    ReadLines(sewer, progress, tables);
+    ReadLines(sewer, progress, tables, unread);
   }
 
   const Worksheet& diameter = NeededSheet(workbook, kDiameterSheet);
@@ -587,14 +594,20 @@ DesignTables ReadDesignWorkbook(const sheet::Workbook& workbook, const ProjectCr
       throw DesignReadError(Kind::Missing,
                             "the sheet \"diameter\" holds more than 20 rows before its end");
     }
-    ReadDiameterRow(diameter, row, tables.diameterRows.emplace_back());
+    ReadDiameterRow(diameter, row, tables.diameterRows.emplace_back(), unread);
+  }
+  if (!unread.Empty()) {
+    throw DesignReadError(Kind::BadCell,
+                          unread.Message("Nothing of the workbook was taken. Write numbers with "
+                                         "\".\" as the decimal point in those cells, save the "
+                                         "workbook and Get Excel again."));
   }
   tables.diameterCount = static_cast<std::int32_t>(tables.diameterRows.size()) - 1;
 
   const Worksheet& project = NeededSheet(workbook, kProjectSheet);
   progress.ProjectStarted();
   tables.criteria = criteria;
-  ReadProject(project, tables.criteria);
+  ReadProject(project, tables.criteria, tables.criteriaFaults);
   return tables;
 }
 

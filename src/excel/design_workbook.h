@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "command/feedback.h"
+#include "excel/workbook_columns.h"
 #include "model/network.h"
 #include "model/project_criteria.h"
 #include "sheet/workbook.h"
@@ -89,6 +90,8 @@ class StagedLines {
   // then holds nothing of that row.
   void Add(const sheet::Worksheet& sheet, int row);
   std::size_t Count() const { return count_; }
+  // The number cells of the lines added that could not be read (their fields hold 0).
+  const UnreadNumbers& Unread() const { return unread_; }
   // Lines 1..Count() of `lines` made from those held, which are given back piece by piece.
   void MoveInto(model::SewerLineTable& lines);
 
@@ -98,6 +101,7 @@ class StagedLines {
   std::string record_;        // the line being added
   model::SewerLine scratch_;  // the numbers of the line being added, as read
   std::size_t count_ = 0;
+  UnreadNumbers unread_;
 };
 
 // The tables read from a design workbook, not yet committed.
@@ -113,6 +117,9 @@ struct DesignTables {
   std::int32_t diameterCount = 0;
   // The criteria before the read with the values of the sheet "project" over them.
   model::ProjectCriteria criteria;
+  // The criteria cells read whose values break the criteria's rule, said as one message (the
+  // values are taken as they are: a workbook Set Excel wrote always reads back); empty when none.
+  std::string criteriaFaults;
 };
 
 // Steps of the read that the caller reports (log lines) as they happen.

@@ -152,10 +152,12 @@ Outcome GetExcel(session::Session& session, ui::Service& ui, command::Feedback& 
   // The cells are read: their memory goes back before the tables are committed and the design
   // computed.
   workbook = sheet::Workbook{};
+  const std::string criteriaFaults = std::move(tables.criteriaFaults);
   Commit(session, std::move(tables));
   session.lastWorkbook = *path;
   feedback.SetProgress(0);
   feedback.LogText("Get Excel...");
+  if (!criteriaFaults.empty()) feedback.ShowMessage(criteriaFaults);
   ComputeLoadedDesign(session, feedback);
   return Outcome::Done;
 }

@@ -423,6 +423,7 @@ SheetRows ReadSheetRows(const sheet::Worksheet& sheet, const ImportColumnMap& ma
     const ImportSlot& slot = map.items[static_cast<std::size_t>(k)];
     if (slot.ticked) columns[static_cast<std::size_t>(k)] = SheetColumn(slot);
   }
+  UnreadNumbers unread;
   auto blankFrom = [&](std::int64_t row) {
     return !InGridRow(row) || sheet.Value(static_cast<int>(row), *fromColumn).IsBlank();
   };
@@ -446,6 +447,9 @@ SheetRows ReadSheetRows(const sheet::Worksheet& sheet, const ImportColumnMap& ma
         rows.names[static_cast<std::size_t>(k)].back() = CellName(value);
       } else {
         const double number = LeadingCellNumber(value);
+        if (column)
+          unread.Check(sheet, static_cast<int>(r), *column, "line " + std::to_string(rows.count),
+                       false);
         rows.numbers[static_cast<std::size_t>(k)].resize(static_cast<std::size_t>(rows.count) + 1);
         rows.numbers[static_cast<std::size_t>(k)].back() = number;
         if (rows.outOfRange.empty() && !support::ToFloat(number)) {
@@ -453,6 +457,11 @@ SheetRows ReadSheetRows(const sheet::Worksheet& sheet, const ImportColumnMap& ma
         }
       }
     }
+  }
+  if (!unread.Empty()) {
+    rows.unreadNumbers = unread.Message(
+        "Nothing was imported. Write numbers with \".\" as the decimal point in those cells, "
+        "save the workbook and import again.");
   }
   return rows;
 }
@@ -575,10 +584,13 @@ ImportRun ImportOrSyncronize(session::Session& session, ui::Service& ui,
   feedback.LogText("Import Xls");
   const ImportColumnMap map = WithChoiceTicks(request.map, request.choice);
   const SheetRows rows = ReadShowingProgress(*sheet, map, request.startRow, feedback);
-  if (!rows.outOfRange.empty()) {
+  if (!rows.outOfRange.empty() || !rows.unreadNumbers.empty()) {
+    std::string refusal = rows.unreadNumbers;
+    if (!rows.outOfRange.empty())
+      refusal = rows.outOfRange + (refusal.empty() ? "" : "\n") + refusal;
     feedback.ClearProgress();
-    feedback.LogText(rows.outOfRange);
-    feedback.ShowMessage(rows.outOfRange);
+    feedback.LogText(refusal);
+    feedback.ShowMessage(refusal);
     return run;
   }
 

@@ -60,6 +60,9 @@ struct SheetRows {
   // The first cell whose number lies beyond the range of the 32-bit fields, said as a message;
   // empty when there is none.
   std::string outOfRange;
+  // The number cells whose text reads as no number (see NumberCellFault), every one named in one
+  // message; empty when there is none.
+  std::string unreadNumbers;
 
   const std::string& Name(int slot, std::int32_t j) const;
   double Number(int slot, std::int32_t j) const;

@@ -95,6 +95,47 @@ double LeadingCellNumber(const sheet::CellValue& value) {
   return 0.0;
 }
 
+std::string_view NumberCellFault(const sheet::CellValue& value, bool whole) {
+  if (value.Kind() != sheet::CellKind::Text) return {};
+  const support::CheckedNumber checked =
+      support::CheckNumberText(support::LeadingChars(value.AsText(), kNumberTextLimit));
+  switch (checked.fault) {
+    case support::NumberTextFault::None:
+    case support::NumberTextFault::OutOfRange: return {};  // told by FloatRangeRefusal
+    case support::NumberTextFault::TrailingText:
+      return whole ? support::NumberTextFaultText(checked.fault) : std::string_view();
+    case support::NumberTextFault::Blank:
+    case support::NumberTextFault::NotANumber:
+    case support::NumberTextFault::DecimalComma: return support::NumberTextFaultText(checked.fault);
+  }
+  return {};
+}
+
+bool UnreadNumbers::Check(const sheet::Worksheet& sheet, int row, int column,
+                          const std::string& line, bool whole) {
+  const sheet::CellValue value = sheet.Value(row, column);
+  const std::string_view fault = NumberCellFault(value, whole);
+  if (fault.empty()) return true;
+  if (named_.size() < kNamedLimit) {
+    named_.push_back("sheet \"" + sheet.Name() + "\", cell " + sheet::CellReference(row, column) +
+                     ", column " + std::to_string(column) + ", " + line + ": \"" +
+                     value.AsText().substr(0, 40) + "\" " + std::string(fault));
+  }
+  ++count_;
+  return false;
+}
+
+std::string UnreadNumbers::Message(std::string_view whatToDo) const {
+  std::string message = count_ == 1 ? "A number cell holds no number that can be read:"
+                                    : "Number cells hold no number that can be read:";
+  for (const std::string& cell : named_) message += "\n" + cell;
+  if (count_ > named_.size())
+    message += "\n... and " + std::to_string(count_ - named_.size()) + " more.";
+  message += "\n";
+  message += whatToDo;
+  return message;
+}
+
 std::string FloatRangeRefusal(const sheet::Worksheet& sheet, int row, int column) {
   const sheet::CellValue value = sheet.Value(row, column);
   const std::string text =

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 #include "excel/column_map.h"
 #include "model/network.h"
@@ -44,6 +45,31 @@ struct SewerColumn {
 // The leading number of a cell's text, as a `number` cell reads; a number cell is that number,
 // an empty or true/false cell 0.
 double LeadingCellNumber(const sheet::CellValue& value);
+
+// Why a number cell cannot be read, as the end of a sentence about it ("is not a number"); empty
+// when it can. A text without a number (an empty text too) would read as 0 and one with a decimal
+// comma ("1,5") as the number before the comma: both are refused. `whole`: the cell must be one
+// number, as a coordinate or a whole-number column reads it ("12 m" refused too); otherwise a
+// number with more after it gives that number ("50 m" gives 50). A number cell and an empty cell
+// are read.
+std::string_view NumberCellFault(const sheet::CellValue& value, bool whole);
+
+// The number cells of a read that cannot be read, gathered so that one message names them all.
+class UnreadNumbers {
+ public:
+  // Checks the cell at (row, column); true when it can be read. `line`: the line or row of the
+  // table it belongs to, as the message names it ("line 3").
+  bool Check(const sheet::Worksheet& sheet, int row, int column, const std::string& line,
+             bool whole);
+  bool Empty() const { return count_ == 0; }
+  // One message: every cell (up to a limit, then how many more), and `whatToDo`.
+  std::string Message(std::string_view whatToDo) const;
+
+ private:
+  static constexpr std::size_t kNamedLimit = 20;
+  std::vector<std::string> named_;
+  std::size_t count_ = 0;
+};
 
 // Why the number of the cell at (row, column) is refused for a 32-bit field: it lies beyond the
 // float range. The one text of Get Excel and the import, naming the sheet and the cell and giving

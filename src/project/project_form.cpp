@@ -75,6 +75,12 @@ constexpr std::array<const char*, kModeOptions> kInfiltrationOptions = {
 constexpr std::array<const char*, kModeOptions> kInflowOptions = {
     "M3/ha (d)", "Percent of Average Flow", "LPCD Inflow", "Percent of Peak Flow"};
 
+// A value box shown with its caption; its text stays.
+void ShowBox(BoxRow& box, const char* caption) {
+  box.caption = caption;
+  box.visible = box.captionVisible = true;
+}
+
 // The third line's left caption keeps the form's own text.
 constexpr const char* kThirdLineCaption = "Area3 :";
 constexpr int kMaxPickTries = 3;
@@ -117,6 +123,12 @@ void ProjectForm::ChooseTab(Tab tab) {
     case Tab::SheetIndex: BuildSheetIndex(); break;
   }
   page_.pickVisible = tab == Tab::SheetIndex;
+  MarkShown();
+}
+
+void ProjectForm::MarkShown() {
+  for (BoxRow& row : page_.rows) row.shown = row.text;
+  for (BoxRow& box : options_.boxes) box.shown = box.text;
 }
 
 void ProjectForm::ShowPageFrame(const char* caption) {
@@ -130,7 +142,7 @@ void ProjectForm::ShowPageFrame(const char* caption) {
 }
 
 void ProjectForm::SetRow(int row, const char* caption, std::string text) {
-  page_.rows[row] = {caption, std::move(text), true};
+  page_.rows[row] = {caption, std::move(text), true, true, {}};
 }
 
 void ProjectForm::ShowOptionFrame(const char* caption,
@@ -169,36 +181,41 @@ void ProjectForm::SaveRows(acad::criteria::Page page) {
   for (const acad::criteria::Criterion& criterion : acad::criteria::kCriteria) {
     const acad::criteria::FormRow& form = criterion.form;
     if (form.page != page) continue;
-    std::string& text = page_.rows[form.row].text;
-    const std::string_view fault = acad::criteria::TextFault(criterion, text);
+    BoxRow& row = page_.rows[form.row];
+    if (!row.Typed()) continue;
+    const std::string fault = acad::criteria::TextFault(criterion, row.text);
     if (fault.empty()) {
-      std::visit(StoreRow(c, text), criterion.item.member);
-      continue;
+      std::visit(StoreRow(c, row.text), criterion.item.member);
+    } else {
+      std::string typed = std::exchange(row.text, std::visit(RowText(c), criterion.item.member));
+      Refuse(criterion, acad::criteria::CriterionName(criterion), std::move(typed), fault,
+             row.text);
     }
-    std::string typed = std::exchange(text, std::visit(RowText(c), criterion.item.member));
-    Refuse(criterion, support::TrimText(form.caption), std::move(typed), fault, text);
+    row.shown = row.text;
   }
 }
 
 void ProjectForm::StoreNumber(int box, model::CriteriaNumber model::ProjectCriteria::*member) {
   model::ProjectCriteria& c = context_.criteria;
-  std::string& text = options_.boxes[box].text;
+  BoxRow& row = options_.boxes[box];
+  if (!row.Typed()) return;
   const acad::criteria::Criterion& criterion = acad::criteria::CriterionOf(member);
-  const std::string_view fault = acad::criteria::TextFault(criterion, text);
+  const std::string fault = acad::criteria::TextFault(criterion, row.text);
   if (fault.empty()) {
-    c.*member = Number(text);
-    return;
+    c.*member = Number(row.text);
+  } else {
+    std::string typed = std::exchange(row.text, BoxText(c.*member));
+    Refuse(criterion, options_.caption + " " + support::TrimText(row.caption), std::move(typed),
+           fault, row.text);
   }
-  std::string typed = std::exchange(text, BoxText(c.*member));
-  Refuse(criterion, options_.caption + " " + support::TrimText(options_.boxes[box].caption),
-         std::move(typed), fault, text);
+  row.shown = row.text;
 }
 
 void ProjectForm::Refuse(const acad::criteria::Criterion& criterion, std::string name,
-                         std::string text, std::string_view why, const std::string& kept) {
-  std::string told = "\"" + support::TrimText(text) + "\" for " + name + " " + std::string(why) +
-                     ": " + name + (kept.empty() ? " stays empty" : " keeps " + kept) + "; type " +
-                     std::string(acad::criteria::WantedNumber(criterion)) + " to change it.";
+                         std::string text, const std::string& why, const std::string& kept) {
+  std::string told = "\"" + support::TrimText(text) + "\" for " + name + " " + why + ": " + name +
+                     (kept.empty() ? " stays empty" : " keeps " + kept) + "; type " +
+                     acad::criteria::WantedValue(criterion) + " to change it.";
   refusals_.push_back(std::move(told));
 }
 
@@ -254,8 +271,8 @@ void ProjectForm::SaveCriteria() {
   model::ProjectCriteria& c = context_.criteria;
   SaveRows(acad::criteria::Page::Criteria);
   if (model::Num(c.loadFactor) <= 0.0) c.loadFactor = 1.0;
-  std::string& loadFactorText = page_.rows[kLoadFactorRow].text;
-  if (Number(loadFactorText) == 0.0) loadFactorText = "1";
+  BoxRow& loadFactorRow = page_.rows[kLoadFactorRow];
+  if (Number(loadFactorRow.text) == 0.0) loadFactorRow.text = loadFactorRow.shown = "1";
   // The record holds numbers: a peak factor is its typed text's leading number.
   peakFactorTexts_[0] = page_.rows[kPeakFactorRows[0]].text;
   peakFactorTexts_[1] = page_.rows[kPeakFactorRows[1]].text;
@@ -318,29 +335,29 @@ void ProjectForm::CheckOption(int option) {
   const bool inflow = options_.caption == "Inflow";
   if (option != kCurveOption) {
     for (int k = 0; k < 2; ++k) {
-      boxes[k].visible = false;
+      boxes[k].visible = boxes[k].captionVisible = false;
       boxes[k].caption.clear();
     }
     if (infiltration || inflow) {
-      boxes[0] = {"First", boxes[0].text, true};
-      boxes[1] = {"End", boxes[1].text, true};
+      ShowBox(boxes[0], "First");
+      ShowBox(boxes[1], "End");
     }
-    for (int k = 2; k < kValueBoxes; ++k) boxes[k].visible = false;
+    for (int k = 2; k < kValueBoxes; ++k) boxes[k].visible = boxes[k].captionVisible = false;
     options_.viewVisible = false;
     return;
   }
   if (infiltration) {
     const std::array<const char*, 4> captions = {"Area1", "Area2", "infilt1", "infilt2"};
-    for (int k = 0; k < 4; ++k) boxes[k] = {captions[k], boxes[k].text, true};
+    for (int k = 0; k < 4; ++k) ShowBox(boxes[k], captions[k]);
   } else if (inflow) {
-    boxes[0] = {"First", boxes[0].text, true};
-    boxes[1] = {"End", boxes[1].text, true};
-    boxes[2].visible = false;
-    boxes[3].visible = false;
+    ShowBox(boxes[0], "First");
+    ShowBox(boxes[1], "End");
+    boxes[2].visible = boxes[2].captionVisible = false;
+    boxes[3].visible = boxes[3].captionVisible = false;
   } else {
     const std::array<const char*, kValueBoxes> captions = {
         "Area1", "Area2", "Density1", "Density2", kThirdLineCaption, "Density3"};
-    for (int k = 0; k < kValueBoxes; ++k) boxes[k] = {captions[k], boxes[k].text, true};
+    for (int k = 0; k < kValueBoxes; ++k) ShowBox(boxes[k], captions[k]);
   }
   options_.viewVisible = true;
 }
@@ -456,7 +473,7 @@ bool ProjectForm::View() {
 bool ProjectForm::Close() {
   if (page_.visible) Update1();
   if (options_.visible) ProjectUpdate();
-  if (TellRefusals()) return false;
+  TellRefusals();
   page_.visible = false;
   options_.visible = false;
   return SetAcad(context_);

@@ -33,7 +33,12 @@ inline constexpr std::array<const char*, 8> kTabCaptions = {
 struct BoxRow {
   std::string caption;
   std::string text;
-  bool visible = false;
+  bool visible = false;         // the box
+  bool captionVisible = false;  // its caption (the option pages show and hide it on its own)
+  // The text the box was filled with: a box whose text is still this one was not typed into and
+  // is neither judged nor stored, so a stored value is never refused for being looked at.
+  std::string shown;
+  bool Typed() const { return text != shown; }
 };
 
 inline constexpr int kPageRows = 15;
@@ -79,8 +84,8 @@ class ProjectForm {
   std::optional<Tab> CurrentTab() const { return tab_; }
 
   // A tab chosen: the visible page is stored first, then the chosen page is built from the
-  // criteria as they are now. A box whose value is refused (see StoreNumber) keeps its criterion
-  // as it was, and one message says which.
+  // criteria as they are now. Only boxes typed into are stored; one the criterion refuses (see
+  // criteria::TextFault) keeps its criterion as it was, and one message says which.
   void ChooseTab(Tab tab);
   // A mode button checked (by the user or a page builder): shows the boxes of that mode.
   void CheckOption(int option);
@@ -97,12 +102,11 @@ class ProjectForm {
   // table on the infiltration and inflow pages. True when the table window is to be shown.
   bool View();
   // "Close" and the window's close box alike: the visible page is stored, then the record is
-  // written to the drawing (false when that failed; the form closes either way). When a box's
-  // value is refused the form stays open instead, its box showing the value kept, and nothing is
-  // written: false, and IsOpen() stays true.
+  // written to the drawing (false when that failed). The form always closes: a refused box keeps
+  // its criterion as it was and the message says so.
   bool Close();
   bool IsOpen() const { return page_.visible || options_.visible; }
-  // The form lost the focus: the value boxes 0 to 3 are hidden.
+  // The form lost the focus: the value boxes 0 to 3 are hidden, their captions stay.
   void LostFocus();
 
  private:
@@ -123,11 +127,13 @@ class ProjectForm {
   void SavePopulation(bool first);
   void SaveInfiltration();
   void SaveInflow();
-  // Stores the box's text into a number criterion, unless the criterion refuses it (no number,
-  // or a negative where it cannot be one): then the box shows the value kept.
+  // Stores a typed box's text into a number criterion, unless the criterion refuses it: then the
+  // box shows the value kept.
   void StoreNumber(int box, model::CriteriaNumber model::ProjectCriteria::*member);
   void Refuse(const acad::criteria::Criterion& criterion, std::string name, std::string text,
-              std::string_view why, const std::string& kept);
+              const std::string& why, const std::string& kept);
+  // Every row and box as filled: what the user types from now on is told apart from it.
+  void MarkShown();
   // One message for the values refused since the last one; true when there were any.
   bool TellRefusals();
   int TabulateCurve(double area1, double area2, double density1, double density2);

@@ -3,6 +3,7 @@
 #include <exception>
 #include <vector>
 
+#include "acad/criteria_fields.h"
 #include "acad/criteria_record.h"
 #include "acad/drawing_helpers.h"
 #include "acad/records.h"
@@ -52,6 +53,18 @@ void WriteMarker(acad::AcadContext& context, const std::array<cad::XData, 6>& re
   undoGroup.Commit();
 }
 
+// Values the record holds in breach of the criteria's rule (written before the rule, or by another
+// program) are taken as they are and named once, here, where they are read; the form judges only
+// what is typed on it.
+void TellStoredFaults(acad::AcadContext& context) {
+  const std::vector<std::string> faults = acad::criteria::StoredFaults(context.criteria);
+  if (faults.empty()) return;
+  std::string message = "The project data of this drawing hold values the design cannot use:";
+  for (const std::string& fault : faults) message += "\n" + fault + ".";
+  message += "\nType the values wanted on the project form's pages; Close writes them.";
+  context.feedback.ShowMessage(message);
+}
+
 }  // namespace
 
 bool SetAcad(acad::AcadContext& context) {
@@ -87,6 +100,7 @@ ProjectReadResult ReadProjectCriteria(acad::AcadContext& context) {
       context.criteria = read;
       result.diaSelect = choices.diaSelect;
       if (choices.systemType) context.panel.systemType = *choices.systemType;
+      TellStoredFaults(context);
     }
     result.showForm = true;
   } catch (const std::exception& failure) {

@@ -249,22 +249,62 @@ LeadingNumber ReadLeadingNumber(std::string_view text) {
 
 double Val(std::string_view text) { return ReadLeadingNumber(text).value; }
 
-TypedNumber ReadTypedNumber(std::string_view text) {
+namespace {
+
+bool IsBlankChar(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+}  // namespace
+
+CheckedNumber CheckNumberText(std::string_view text) {
   const LeadingNumber read = ReadLeadingNumber(text);
   if (!read.hasDigits) {
     const bool blank = TrimText(text).empty();
-    return {0.0, blank ? TypedNumber::Fault::None : TypedNumber::Fault::NotANumber};
+    return {0.0, blank ? NumberTextFault::Blank : NumberTextFault::NotANumber};
   }
-  if (read.overflow || !ToFloat(read.value)) return {0.0, TypedNumber::Fault::OutOfRange};
-  return {read.value, TypedNumber::Fault::None};
+  if (read.overflow || !ToFloat(read.value)) return {0.0, NumberTextFault::OutOfRange};
+  std::string_view rest = text.substr(std::min(read.consumed, text.size()));
+  while (!rest.empty() && IsBlankChar(rest.front())) rest.remove_prefix(1);
+  if (rest.size() >= 2 && rest[0] == ',' && rest[1] >= '0' && rest[1] <= '9')
+    return {read.value, NumberTextFault::DecimalComma};
+  if (!rest.empty()) return {read.value, NumberTextFault::TrailingText};
+  return {read.value, NumberTextFault::None};
+}
+
+std::string_view NumberTextFaultText(NumberTextFault fault) {
+  switch (fault) {
+    case NumberTextFault::None: return {};
+    case NumberTextFault::Blank: return "is empty";
+    case NumberTextFault::NotANumber: return "is not a number";
+    case NumberTextFault::DecimalComma:
+      return "has a comma in its number (the decimal point is \".\", and numbers take no "
+             "thousands separator)";
+    case NumberTextFault::TrailingText: return "holds more than a number";
+    case NumberTextFault::OutOfRange:
+      return "is beyond the range of numbers this program stores (about -3.4E+38 to 3.4E+38)";
+  }
+  return {};
+}
+
+TypedNumber ReadTypedNumber(std::string_view text) {
+  const CheckedNumber checked = CheckNumberText(text);
+  switch (checked.fault) {
+    case NumberTextFault::None:
+    case NumberTextFault::Blank:
+    case NumberTextFault::TrailingText: return {checked.value, TypedNumber::Fault::None};
+    case NumberTextFault::NotANumber: return {0.0, TypedNumber::Fault::NotANumber};
+    case NumberTextFault::DecimalComma: return {0.0, TypedNumber::Fault::DecimalComma};
+    case NumberTextFault::OutOfRange: return {0.0, TypedNumber::Fault::OutOfRange};
+  }
+  return {};
 }
 
 std::string_view TypedNumberFaultText(TypedNumber::Fault fault) {
   switch (fault) {
     case TypedNumber::Fault::None: return {};
-    case TypedNumber::Fault::NotANumber: return "is not a number";
-    case TypedNumber::Fault::OutOfRange:
-      return "is beyond the range of numbers this program stores (about -3.4E+38 to 3.4E+38)";
+    case TypedNumber::Fault::NotANumber: return NumberTextFaultText(NumberTextFault::NotANumber);
+    case TypedNumber::Fault::OutOfRange: return NumberTextFaultText(NumberTextFault::OutOfRange);
+    case TypedNumber::Fault::DecimalComma:
+      return NumberTextFaultText(NumberTextFault::DecimalComma);
   }
   return {};
 }

@@ -65,11 +65,26 @@ struct LeadingNumber {
 LeadingNumber ReadLeadingNumber(std::string_view text);
 double Val(std::string_view text);
 
+// A text read for a number, judged by the leading-number reading: what keeps it from being one
+// clean number. The value is the leading number (0 without one). Callers refuse what they must:
+// a text without a number (and a decimal comma, which the reading would cut at the comma: "1,5"
+// gives 1) everywhere; an empty text and more after the number ("12 m") where the whole text
+// must be the number.
+enum class NumberTextFault { None, Blank, NotANumber, DecimalComma, TrailingText, OutOfRange };
+struct CheckedNumber {
+  double value = 0.0;
+  NumberTextFault fault = NumberTextFault::None;
+};
+CheckedNumber CheckNumberText(std::string_view text);
+// The fault put as the end of a sentence about the text: "is not a number", ...; empty for None.
+std::string_view NumberTextFaultText(NumberTextFault fault);
+
 // A value typed for a number that the design reads, taken by the leading-number reading ("12.5ha"
-// gives 12.5). A blank text is taken as 0, as ever; a text that does not begin with a number, or
-// whose number lies beyond the 32-bit float range, gives none and says why.
+// gives 12.5). A blank text is taken as 0, as ever; a text that does not begin with a number, one
+// with a decimal comma, or one whose number lies beyond the 32-bit float range gives none and
+// says why.
 struct TypedNumber {
-  enum class Fault { None, NotANumber, OutOfRange };
+  enum class Fault { None, NotANumber, OutOfRange, DecimalComma };
   double value = 0.0;
   Fault fault = Fault::None;
 };

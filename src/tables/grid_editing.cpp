@@ -44,8 +44,23 @@ void GridEditor::CommitCell(std::int32_t row, std::int32_t col, const std::strin
     Refuse(row, col, text, std::move(edit.refusal));
     return;
   }
+  // A number typed with more after it ("250mm") is stored as its number: the cell shows what was
+  // stored, not what was typed.
+  if (edit.stored && catalogue::IsDesignNumber(code) &&
+      support::CheckNumberText(text).fault == support::NumberTextFault::TrailingText) {
+    ShowStored(row, col);
+  }
   for (const std::string& note : edit.notes) Note(note);
   if (code == GroundUp || code == GroundDown) RefreshGroundNeighbours(row, code);
+}
+
+void GridEditor::ShowStored(std::int32_t row, std::int32_t col) {
+  const std::string stored = CellText(row, col);
+  grid_.SetText(row, col, stored);
+  if (row == editRow_ && col == editCol_) {
+    box_.text = stored;
+    box_.caret = support::CharCount(stored);
+  }
 }
 
 void GridEditor::Refuse(std::int32_t row, std::int32_t col, const std::string& text,

@@ -214,6 +214,8 @@ class GridEditor {
 
   void CommitCell(std::int32_t row, std::int32_t col, const std::string& text);
   // A text the setter refused: the cell (and the box, when it is on it) shows its value again.
+  // The cell (and the edit box on it) shows the value its record holds.
+  void ShowStored(std::int32_t row, std::int32_t col);
   void Refuse(std::int32_t row, std::int32_t col, const std::string& text, std::string why);
   // What the cell's row stands for in a message: "line 5 (1021 - 1020)", "diameter row 2".
   std::string RowName(std::int32_t row) const;

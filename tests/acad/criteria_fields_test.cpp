@@ -183,9 +183,10 @@ TEST(CriteriaRecord, ANewDrawingGetsTheDefaults) {
   EXPECT_FALSE(marker.GetXData("Sheetindex").Present());
 }
 
-// What a criterion takes when it is entered: a number criterion a text that begins with a number
-// (a blank one is 0), and a negative only where the quantity can be one; a text criterion any.
-TEST(CriteriaEntry, NumbersAndSignsAsEachCriterionTakesThem) {
+// What a criterion takes when it is typed: a number criterion one number ("." its decimal point;
+// an empty box is no number), a negative only where the quantity can be one, the depth ratio up to
+// 1 and the minimum velocity up to 10 m/s; the 'n' switch Y or N; another text criterion any.
+TEST(CriteriaEntry, WhatEachCriterionTakesWhenTyped) {
   using C = model::ProjectCriteria;
   using criteria::CriterionOf;
   struct Case {
@@ -196,16 +197,31 @@ TEST(CriteriaEntry, NumbersAndSignsAsEachCriterionTakesThem) {
   const Case cases[] = {
       {CriterionOf(&C::lpcd1), "abc", "is not a number"},
       {CriterionOf(&C::lpcd2), "-50", "cannot be negative"},
-      {CriterionOf(&C::lpcd1), "150 l/d", ""},
-      {CriterionOf(&C::lpcd1), "", ""},
-      {CriterionOf(&C::lpcd1), "0", ""},
+      {CriterionOf(&C::lpcd1), "150 l/d", "holds more than a number"},
+      {CriterionOf(&C::lpcd1), "12abc", "holds more than a number"},
+      {CriterionOf(&C::lpcd1), "", "is empty"},
+      {CriterionOf(&C::lpcd1), " 0 ", ""},
+      {CriterionOf(&C::lpcd1), "1,5",
+       "has a comma in its number (the decimal point is \".\", and numbers take no thousands "
+       "separator)"},
       {CriterionOf(&C::pop1CurveDensity1), "-1", "cannot be negative"},
       {CriterionOf(&C::minVelocity), "-0.1", "cannot be negative"},
+      {CriterionOf(&C::minVelocity), "99999999999", "is above 10"},
+      {CriterionOf(&C::minVelocity), "10", ""},
+      {CriterionOf(&C::minHD), "99999999999", "is above 1"},
+      {CriterionOf(&C::minHD), "1", ""},
       {CriterionOf(&C::minCover), "-", "is not a number"},
       {CriterionOf(&C::groundWaterLevel), "-3.5", ""},
+      {CriterionOf(&C::loadFactor), "-5", "cannot be negative"},
+      {CriterionOf(&C::loadFactor), "0", ""},
+      {CriterionOf(&C::peakFactor1), "-5", "cannot be negative"},
+      {CriterionOf(&C::peakFactor2), "-5", "cannot be negative"},
       {CriterionOf(&C::peakFactor1), "none", "is not a number"},
-      {CriterionOf(&C::minQd), "-1", ""},
-      {CriterionOf(&C::nVariable), "yes", ""},
+      {CriterionOf(&C::minQd), "-5", "cannot be negative"},
+      {CriterionOf(&C::maxPeakFactor), "", "is empty"},
+      {CriterionOf(&C::nVariable), "yes", "is not Y or N"},
+      {CriterionOf(&C::nVariable), "", "is not Y or N"},
+      {CriterionOf(&C::nVariable), " n ", ""},
       {CriterionOf(&C::projectName), "-", ""},
   };
   for (const Case& c : cases) {
@@ -213,6 +229,30 @@ TEST(CriteriaEntry, NumbersAndSignsAsEachCriterionTakesThem) {
   }
   EXPECT_EQ(criteria::NumberFault(CriterionOf(&C::connect1), -1.0), "cannot be negative");
   EXPECT_EQ(criteria::NumberFault(CriterionOf(&C::stormC1), -1.0), "");
+}
+
+// What the criteria hold, as a drawing or a workbook gave them, is judged by the same rule but
+// as the design reads it: a workbook's text by its leading number, an unset value and an empty
+// text as nothing given. Each breach is one line naming the criterion.
+TEST(CriteriaEntry, StoredValuesBreakingTheRuleAreNamed) {
+  model::ProjectCriteria c;
+  c.lpcd1 = model::CriteriaNumber::FromText("150 l/d");
+  c.lpcd2 = -50.0;
+  c.connect1 = model::CriteriaNumber::FromText("n/a");
+  c.connect2 = model::CriteriaNumber::FromText("");
+  c.minHD = 0.3;
+  c.minVelocity = 99999999999.0;
+  c.nVariable = "N";
+  c.infiltrationEnd = -1.0;
+  c.sheetLength = -2.0f;
+  const std::vector<std::string> expected = {
+      "LPCD2 holds -50, which cannot be negative (it takes a number of 0 or more)",
+      "Connect1 holds \"n/a\", which is not a number (it takes a number of 0 or more)",
+      "minVelocity holds 99999999999, which is above 10 (it takes a number from 0 to 10)",
+      "Infiltration END holds -1, which cannot be negative (it takes a number of 0 or more)",
+      "Sheet Length holds -2, which cannot be negative (it takes a number of 0 or more)",
+  };
+  EXPECT_EQ(criteria::StoredFaults(c), expected);
 }
 
 }  // namespace

@@ -401,16 +401,9 @@ TEST(GetExcel, EndMarksAndCellReadings) {
          EXPECT_EQ(line(s, 2).fromManhole.Text(), Padded("", 20));
          EXPECT_EQ(line(s, 2).groundUp, 98.0f);
        }},
-      {"a length with its unit gives the number, a word gives 0",
-       [&](Workbook& b) {
-         sewer(b).SetText(3, 5, "12.5 m");
-         sewer(b).SetText(3, 3, "high");
-       },
-       4,
-       [&](const session::Session& s) {
-         EXPECT_EQ(line(s, 1).length, 12.5f);
-         EXPECT_EQ(line(s, 1).groundUp, 0.0f);
-       }},
+      {"a length with its unit gives the number",
+       [&](Workbook& b) { sewer(b).SetText(3, 5, "12.5 m"); }, 4,
+       [&](const session::Session& s) { EXPECT_EQ(line(s, 1).length, 12.5f); }},
       {"long texts are cut to their fields",
        [&](Workbook& b) {
          sewer(b).SetText(3, 1, "A-MANHOLE-NAME-LONGER-THAN-TWENTY");
@@ -537,6 +530,9 @@ TEST(GetExcel, TextCriteriaAreKeptAndWrittenBackUnchanged) {
 }
 
 TEST(GetExcel, AWorkbookThatCannotBeReadChangesNothing) {
+  const std::string kNothingTaken =
+      "Nothing of the workbook was taken. Write numbers with \".\" as the decimal point in those "
+      "cells, save the workbook and Get Excel again.";
   struct Case {
     const char* name;
     std::function<void(sheet::Workbook&)> edit;
@@ -564,7 +560,32 @@ TEST(GetExcel, AWorkbookThatCannotBeReadChangesNothing) {
        "sheet \"sewer\", cell R4 holds 40000, which is outside -32768..32767"},
       {"a coordinate that is no number",
        [](sheet::Workbook& b) { b.SheetNamed("sewer").SetText(3, 21, "12.5 m"); }, "",
-       "sheet \"sewer\", cell U3 holds \"12.5 m\", which is not a number"},
+       "A number cell holds no number that can be read:\nsheet \"sewer\", cell U3, column 21, "
+       "line 1: \"12.5 m\" holds more than a number\n" +
+           kNothingTaken},
+      // Every number cell that would read as 0 (or cut at a decimal comma) is named, in one
+      // message: nothing of the workbook is taken.
+      {"texts that hold no number",
+       [](sheet::Workbook& b) {
+         sheet::Worksheet& sewer = b.SheetNamed("sewer");
+         sewer.SetText(3, 3, "high");
+         sewer.SetText(3, 4, "nan");
+         sewer.SetText(3, 6, "inf");
+         sewer.SetText(4, 5, " ");
+         sewer.SetText(4, 9, "1,5");
+         sewer.SetText(4, 7, "12abc");  // a number first: 12
+         b.SheetNamed("diameter").SetText(3, 2, "abc");
+       },
+       "",
+       "Number cells hold no number that can be read:\n"
+       "sheet \"sewer\", cell C3, column 3, line 1: \"high\" is not a number\n"
+       "sheet \"sewer\", cell D3, column 4, line 1: \"nan\" is not a number\n"
+       "sheet \"sewer\", cell F3, column 6, line 1: \"inf\" is not a number\n"
+       "sheet \"sewer\", cell E4, column 5, line 2: \" \" is empty\n"
+       "sheet \"sewer\", cell I4, column 9, line 2: \"1,5\" has a comma in its number (the "
+       "decimal point is \".\", and numbers take no thousands separator)\n"
+       "sheet \"diameter\", cell B3, column 2, row 1: \"abc\" is not a number\n" +
+           kNothingTaken},
       {"a level beyond the float range",
        [](sheet::Workbook& b) { b.SheetNamed("sewer").SetNumber(4, 3, 1e39); }, "",
        "sheet \"sewer\", cell C4 holds 1E+39, a number beyond the range this program stores "

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <initializer_list>
 #include <span>
@@ -169,6 +170,9 @@ TEST(ImportRows, CopyRuleForNamesAndNumbers) {
   map.items[kSlotY2] = {0.0, true};  // ticked on column 0: never filled
   const SheetRows rows = ReadSheetRows(sheet, map, "3");
   ASSERT_EQ(rows.count, 1);
+  EXPECT_EQ(rows.unreadNumbers.substr(0, rows.unreadNumbers.find("\nNothing")),
+            "A number cell holds no number that can be read:\nsheet \"s\", cell I3, column 9, "
+            "line 1: \"steep\" is not a number");
   model::SewerLine line;
   line.y2 = 7.0f;
   CopyRow(rows, 1, map, line);
@@ -403,6 +407,55 @@ TEST(ImportCommand, NumberBeyondTheFloatRangeIsSaidAndNothingImported) {
   const std::string message =
       "sheet \"Sheet1\", cell H4 holds -1E+39, a number beyond the range this program stores "
       "(about -3.4E+38 to 3.4E+38)";
+  ui.expectMessage(message, ui::MessageAnswer::Ok);
+  const ImportRun run = ImportOrSyncronize(
+      session, ui, said, {ImportChoice::Import, ImportColumnMap::Default(), "3", path, ""});
+  EXPECT_FALSE(run.imported);
+  EXPECT_EQ(session.network.lineCount, 3);
+  EXPECT_EQ(ui.logLines().back(), message);
+}
+
+// A number cell of another program's sheet whose text has no number ("abc", "nan", "inf", a
+// blank) or a decimal comma would come in as 0 or cut at the comma: every one is named, with its
+// cell, column and line, in one message, and nothing is imported. A number followed by more
+// ("12abc") is its number.
+TEST(ImportCommand, NumberCellsWithoutANumberAreNamedInOneMessageAndNothingImported) {
+  DUVRA_REQUIRE_READER(duvra::testing::OpenpyxlAvailable(), "python3-openpyxl");
+  const std::string ours = TempPath("import-texts-ours.xlsx");
+  const std::string path = TempPath("import-texts.xlsx");
+  {
+    sheet::Workbook book;
+    sheet::Worksheet& s = book.AddSheet("Sheet1");
+    AddHeadings(s);
+    AddLine(s, 3, "MH1");
+    AddLine(s, 4, "MH2");
+    s.SetText(3, 3, "abc");
+    s.SetText(3, 4, "nan");
+    s.SetText(4, 5, "inf");
+    s.SetText(4, 6, "1,5");
+    s.SetText(4, 7, "12abc");
+    s.SetText(4, 8, " ");
+    sheet::SaveWorkbook(book, ours);
+  }
+  const std::string copy = "/usr/bin/python3 '" + std::string(DUVRA_FIXTURES) +
+                           "/excel/copy_sheet_with_openpyxl.py' '" + ours + "' Sheet1 '" + path +
+                           "' Lines";
+  ASSERT_EQ(std::system(copy.c_str()), 0) << copy;
+  session::Session session;
+  session.network.ResizeSewerLines(4);
+  session.network.lineCount = 3;
+  ui::testing::ScriptedService ui;
+  ui::ServiceFeedback said(ui);
+  const std::string message =
+      "Number cells hold no number that can be read:\n"
+      "sheet \"Lines\", cell C3, column 3, line 1: \"abc\" is not a number\n"
+      "sheet \"Lines\", cell D3, column 4, line 1: \"nan\" is not a number\n"
+      "sheet \"Lines\", cell E4, column 5, line 2: \"inf\" is not a number\n"
+      "sheet \"Lines\", cell F4, column 6, line 2: \"1,5\" has a comma in its number (the "
+      "decimal point is \".\", and numbers take no thousands separator)\n"
+      "sheet \"Lines\", cell H4, column 8, line 2: \" \" is empty\n"
+      "Nothing was imported. Write numbers with \".\" as the decimal point in those cells, save "
+      "the workbook and import again.";
   ui.expectMessage(message, ui::MessageAnswer::Ok);
   const ImportRun run = ImportOrSyncronize(
       session, ui, said, {ImportChoice::Import, ImportColumnMap::Default(), "3", path, ""});

@@ -170,29 +170,31 @@ TEST(ProjectSheet, EveryCriterionInItsCellAndBack) {
   }
 }
 
-// A criterion cell without a number, or with a negative where the criterion cannot be one, stops
-// the read with a message naming the cell and its label; a level may be negative, and a text that
-// begins with a number is read as that number.
-TEST(ProjectSheet, NonsenseCriteriaAreRefusedByCell) {
+// A criterion cell without a number, or with a negative where the criterion cannot be one, is
+// read as it is (a workbook Set Excel wrote always reads back) and named, cell and label, in the
+// read's one message; a level may be negative, and a text that begins with a number is read as
+// that number. A Set Excel workbook of such criteria reads back to the same criteria.
+TEST(ProjectSheet, CriteriaBreakingTheRuleAreReadAsTheyAreAndNamedByCell) {
   struct Case {
     int row, column;
     CellValue value;
-    std::string refusal;  // empty: read
+    std::string named;  // empty: nothing to say
   };
-  const std::string advice =
-      ". Write a number of 0 or more there, save the workbook and Get Excel again.";
   const Case cases[] = {
       {6, 2, Text("abc"),
-       "sheet \"project\", cell B6 (LPCD1) holds \"abc\", which is not a number" + advice},
+       "cell B6 (LPCD1) holds \"abc\", which is not a number; it takes a number of 0 or more."},
       {7, 2, Num(-50),
-       "sheet \"project\", cell B7 (LPCD2) holds -50, which cannot be negative" + advice},
+       "cell B7 (LPCD2) holds -50, which cannot be negative; it takes a number of 0 or more."},
+      {7, 2, Text("n/a"),
+       "cell B7 (LPCD2) holds \"n/a\", which is not a number; it takes a number of 0 or more."},
       {12, 2, Text("-1 m"),
-       "sheet \"project\", cell B12 (Mincover:) holds \"-1 m\", which cannot be negative" + advice},
-      {22, 3, Text("x"),
-       "sheet \"project\", cell C22 (Infiltration :) holds \"x\", which is not a number" + advice},
-      {27, 2, Text("A"),
-       "sheet \"project\", cell B27 (A1 coef. :) holds \"A\", which is not a number. Write a "
-       "number there, save the workbook and Get Excel again."},
+       "cell B12 (minCover(m)) holds \"-1 m\", which cannot be negative; it takes a number of 0 "
+       "or more."},
+      {14, 2, Num(99999999999.0),
+       "cell B14 (min H/D) holds 99999999999, which is above 1; it takes a number from 0 to 1."},
+      {6, 2, Text("1,5"),
+       "cell B6 (LPCD1) holds \"1,5\", which has a comma in its number (the decimal point is "
+       "\".\", and numbers take no thousands separator); it takes a number of 0 or more."},
       {10, 2, Num(-3), ""},
       {13, 2, Text("0.6 m/s"), ""},
   };
@@ -201,22 +203,32 @@ TEST(ProjectSheet, NonsenseCriteriaAreRefusedByCell) {
     model::NetworkTables network;
     network.ResizeSewerLines(1);
     sheet::Workbook book = BuildDesignWorkbook(network, Distinct(1, 2, 4));
+    // Distinct values within the rule where it bounds them.
+    book.SheetNamed("project").SetNumber(13, 2, 0.6);
+    book.SheetNamed("project").SetNumber(14, 2, 0.3);
     book.SheetNamed("project").SetValue(c.row, c.column, c.value);
     DesignReadProgress progress;
-    try {
-      const model::ProjectCriteria read =
-          ReadDesignWorkbook(book, model::ProjectCriteria{}, progress).criteria;
-      EXPECT_EQ(c.refusal, "") << "read";
-      if (c.row == 10) {
-        EXPECT_EQ(read.groundWaterLevel, -3.0);
-      }
-      if (c.row == 13) {
-        EXPECT_EQ(read.minVelocity, 0.6);
-      }
-    } catch (const DesignReadError& error) {
-      EXPECT_EQ(error.what(), c.refusal);
-      EXPECT_EQ(error.GetKind(), DesignReadError::Kind::BadCell);
+    const DesignTables read = ReadDesignWorkbook(book, model::ProjectCriteria{}, progress);
+    if (c.named.empty()) {
+      EXPECT_EQ(read.criteriaFaults, "");
+    } else {
+      EXPECT_EQ(read.criteriaFaults,
+                "The sheet \"project\" holds criteria the design cannot use; they were read as "
+                "they are:\n" +
+                    c.named +
+                    "\nWrite the values wanted in those cells, save the workbook and Get Excel "
+                    "again.");
     }
+    // Written again by Set Excel and read back: the same criteria.
+    sheet::Workbook again = BuildDesignWorkbook(network, read.criteria);
+    const DesignTables back = ReadDesignWorkbook(again, model::ProjectCriteria{}, progress);
+    EXPECT_EQ(back.criteria.lpcd1, read.criteria.lpcd1);
+    EXPECT_EQ(back.criteria.lpcd2, read.criteria.lpcd2);
+    EXPECT_EQ(back.criteria.minCover, read.criteria.minCover);
+    EXPECT_EQ(back.criteria.minHD, read.criteria.minHD);
+    EXPECT_EQ(back.criteria.groundWaterLevel, read.criteria.groundWaterLevel);
+    EXPECT_EQ(back.criteria.minVelocity, read.criteria.minVelocity);
+    EXPECT_EQ(back.criteriaFaults, read.criteriaFaults);
   }
 }
 

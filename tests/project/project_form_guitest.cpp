@@ -68,9 +68,9 @@ TEST(ProjectWindow, CloseBoxStoresTheOptionPageInViewAndWritesTheRecord) {
   EXPECT_EQ(markers.front()->GetXData("Infiltration").Number(8), 8.0);
 }
 
-// A refused value keeps the window open on its page, the box showing the value kept; the next
-// Close goes.
-TEST(ProjectWindow, ARefusedValueKeepsTheWindowOpen) {
+// A refused value is told and keeps its criterion; it never keeps the window (or the program's
+// quit, which closes it) from closing.
+TEST(ProjectWindow, ARefusedValueIsToldAndTheWindowCloses) {
   Bench b;
   ASSERT_TRUE(b.Connect());
   b.criteria.lpcd1 = 150;
@@ -84,13 +84,10 @@ TEST(ProjectWindow, ARefusedValueKeepsTheWindowOpen) {
       "\"abc\" for LPCD1 is not a number: LPCD1 keeps 150; type a number of 0 or more to "
       "change it.",
       ui::MessageAnswer::Ok);
-  EXPECT_FALSE(window->close());
-  EXPECT_FALSE(closed);
-  EXPECT_TRUE(window->isVisible());
-  EXPECT_EQ(window->PageBox(0)->text(), "150");
-  EXPECT_EQ(b.criteria.lpcd1, 150.0);
   EXPECT_TRUE(window->close());
   EXPECT_TRUE(closed);
+  EXPECT_EQ(b.criteria.lpcd1, 150.0);
+  EXPECT_TRUE(b.ui.scriptFinished());
 }
 
 TEST(ProjectWindow, ViewOpensTheTableWithTheDensityCurve) {
@@ -121,7 +118,8 @@ TEST(ProjectWindow, ViewOpensTheTableWithTheDensityCurve) {
 }
 
 // The Title and Population(1) pages switch their frame's border off, and it stays off; another
-// window taking the focus hides the first four value boxes and keeps what they hold.
+// window taking the focus hides the first four value boxes, not their captions, and keeps what
+// they hold.
 TEST(ProjectWindow, FramesLoseTheirBorderAndValueBoxesHideWhenTheFocusGoes) {
   Bench b;
   ASSERT_TRUE(b.Connect());
@@ -144,7 +142,11 @@ TEST(ProjectWindow, FramesLoseTheirBorderAndValueBoxesHideWhenTheFocusGoes) {
   other.show();
   other.activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
-  for (int k = 0; k < 4; ++k) EXPECT_FALSE(window->ValueBox(k)->isVisible()) << k;
+  for (int k = 0; k < 4; ++k) {
+    EXPECT_FALSE(window->ValueBox(k)->isVisible()) << k;
+    EXPECT_TRUE(window->ValueLabel(k)->isVisible()) << k;
+  }
+  EXPECT_EQ(window->ValueLabel(3)->text(), "Density2");
   EXPECT_TRUE(window->ValueBox(4)->isVisible());
   EXPECT_EQ(window->ValueBox(0)->text(), "10");
   window->close();  // "Close" stores the hidden boxes as well

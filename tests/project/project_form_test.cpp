@@ -5,10 +5,12 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "acad_test_bench.h"
 #include "project/infiltration_table.h"
 #include "project/project_form.h"
+#include "project/project_record.h"
 
 namespace duvra::project {
 namespace {
@@ -29,15 +31,23 @@ struct Form : ::testing::Test {
   std::string& Box(int box) { return form.Options().boxes[box].text; }
 };
 
+// The load factor's 0 is "the default": stored as 1, and the box says so. An empty box, a
+// negative and a number with more after it are refused: the factor keeps its value.
 TEST_F(Form, CriteriaPageSaveRules) {
   struct Case {
     const char* typed;
     double stored;
     const char* boxAfter;
+    const char* why;  // nullptr: taken
   };
-  const Case loadFactors[] = {{"", 1.0, "1"}, {"-2", 1.0, "-2"}, {"1.3x", 1.3, "1.3x"}};
+  const Case loadFactors[] = {{"0", 1.0, "1", nullptr},
+                              {"", 1.5, "1.5", "is empty"},
+                              {"-2", 1.5, "1.5", "cannot be negative"},
+                              {"1.3x", 1.5, "1.5", "holds more than a number"},
+                              {"2", 2.0, "2", nullptr}};
   for (const Case& test : loadFactors) {
     SCOPED_TRACE(test.typed);
+    b.criteria.loadFactor = 1.5;
     form.ChooseTab(Tab::Criteria);
     EXPECT_EQ(form.Page().caption, "Basic Criteria");
     EXPECT_EQ(form.Page().rows[5].caption, "Load Factor");
@@ -45,6 +55,12 @@ TEST_F(Form, CriteriaPageSaveRules) {
     form.Update1();
     EXPECT_EQ(b.criteria.loadFactor, test.stored);
     EXPECT_EQ(Row(5), test.boxAfter);
+    if (test.why != nullptr) {
+      b.ui.expectMessage("\"" + std::string(test.typed) + "\" for Load Factor " + test.why +
+                             ": Load Factor keeps 1.5; type a number of 0 or more to change it.",
+                         ui::MessageAnswer::Ok);
+    }
+    form.ChooseTab(Tab::Title);
   }
 }
 
@@ -108,7 +124,8 @@ TEST_F(Form, EverySimplePageRowStoresIntoItsCriterionAndShowsItAgain) {
       {Tab::SheetIndex, 6, "Cols:", [](const C& c) { return double{c.sheetCols}; }, none},
   };
   // Each row its own value (under 1: the area coefficient keeps it); typed, stored, shown again.
-  const auto typed = [](const PageRow& row) {
+  const auto typed = [](const PageRow& row) -> std::string {
+    if (row.tab == Tab::Criteria && row.row == 10) return "Y";  // the 'n' switch
     return row.number != nullptr
                ? "0." + std::to_string(static_cast<int>(row.tab) * 100 + row.row) + "1"
                : "text " + std::to_string(row.row);
@@ -133,25 +150,25 @@ TEST_F(Form, EverySimplePageRowStoresIntoItsCriterionAndShowsItAgain) {
   }
 }
 
-TEST_F(Form, PeakFactorsKeepTheirTextAndStoreTheirLeadingNumber) {
+TEST_F(Form, PeakFactorsKeepTheirTextAndStoreTheirNumber) {
   form.ChooseTab(Tab::Criteria);
-  Row(11) = " 2.5 as agreed";
-  Row(12) = "";
-  Row(10) = "Y";
+  Row(11) = " 2.50 ";
+  Row(12) = "0";
+  Row(10) = "y";
   Row(14) = "1.5";
   form.ChooseTab(Tab::Title);
   EXPECT_EQ(b.criteria.peakFactor1, 2.5);
   EXPECT_EQ(b.criteria.peakFactor2, 0.0);
-  EXPECT_EQ(b.criteria.nVariable, "Y");
+  EXPECT_EQ(b.criteria.nVariable, "y");
   EXPECT_EQ(b.criteria.minQd, 1.5);
   form.ChooseTab(Tab::Criteria);
-  EXPECT_EQ(Row(11), " 2.5 as agreed");
-  EXPECT_EQ(Row(12), "");
+  EXPECT_EQ(Row(11), " 2.50 ");
+  EXPECT_EQ(Row(12), "0");
 }
 
-// A criterion the design reads as a number refuses a text without one, and one that cannot be
-// negative refuses a negative: the criterion keeps its value, its box shows it again, and one
-// message names each. Close then keeps the form open and writes nothing; the next Close goes.
+// A criterion the design reads as a number refuses a text that is not one number, and one that
+// cannot be negative refuses a negative: the criterion keeps its value, its box shows it again,
+// and one message names each. Close still closes and writes the record with the values kept.
 TEST_F(Form, NonsenseCriteriaAreRefusedWhereTheyAreTyped) {
   b.criteria.lpcd1 = 150;
   b.criteria.lpcd2 = 120;
@@ -159,33 +176,31 @@ TEST_F(Form, NonsenseCriteriaAreRefusedWhereTheyAreTyped) {
   form.ChooseTab(Tab::Criteria);
   Row(0) = "abc";
   Row(1) = "-50";
-  Row(4) = "-3";     // a ground water level may lie below zero
-  Row(5) = "x";      // the load factor has no number
-  Row(6) = "1.2 m";  // a number first: its number
+  Row(4) = "-3";  // a ground water level may lie below zero
+  Row(5) = "x";   // the load factor has no number
+  Row(6) = "1.2";
+  Row(7) = "1.2 m";  // more than a number
   b.ui.expectMessage(
       "\"abc\" for LPCD1 is not a number: LPCD1 keeps 150; type a number of 0 or more to change "
       "it.\n\"-50\" for LPCD2 cannot be negative: LPCD2 keeps 120; type a number of 0 or more "
       "to change it.\n\"x\" for Load Factor is not a number: Load Factor keeps 1.5; type a "
-      "number to change it.",
+      "number of 0 or more to change it.\n\"1.2 m\" for minVelocity holds more than a number: "
+      "minVelocity keeps 0.6; type a number from 0 to 10 to change it.",
       ui::MessageAnswer::Ok);
-  const auto markers = b.On("TEXT", "DUVRA");
-  ASSERT_EQ(markers.size(), 1u);
-  const cad::XData written = markers.front()->GetXData("Criteria");
-  EXPECT_FALSE(form.Close());
-  EXPECT_TRUE(form.IsOpen());
-  EXPECT_TRUE(markers.front()->GetXData("Criteria") == written) << "a refused Close wrote";
+  b.criteria.minVelocity = 0.6;
+  ASSERT_TRUE(form.Close());
+  EXPECT_FALSE(form.IsOpen());
   EXPECT_EQ(b.criteria.lpcd1, 150.0);
   EXPECT_EQ(b.criteria.lpcd2, 120.0);
   EXPECT_EQ(b.criteria.loadFactor, 1.5);
   EXPECT_EQ(b.criteria.groundWaterLevel, -3.0);
   EXPECT_EQ(b.criteria.minCover, 1.2);
-  EXPECT_EQ(Row(0), "150");
-  EXPECT_EQ(Row(1), "120");
-  EXPECT_EQ(Row(5), "1.5");
-  ASSERT_TRUE(form.Close());
-  EXPECT_FALSE(form.IsOpen());
-  // The record is written anew, on a marker of its own.
-  EXPECT_EQ(b.On("TEXT", "DUVRA").front()->GetXData("Criteria").Number(7), 1.2);
+  EXPECT_EQ(b.criteria.minVelocity, 0.6);
+  // The record is written anew, on a marker of its own, with the values kept.
+  const cad::XData written = b.On("TEXT", "DUVRA").front()->GetXData("Criteria");
+  EXPECT_EQ(written.Number(1), 150.0);
+  EXPECT_EQ(written.Number(2), 120.0);
+  EXPECT_EQ(written.Number(7), 1.2);
 
   // The option pages' boxes alike, named by their page and caption; a tab change tells it.
   ProjectForm again{b.context, table};
@@ -203,6 +218,87 @@ TEST_F(Form, NonsenseCriteriaAreRefusedWhereTheyAreTyped) {
   again.ChooseTab(Tab::Title);
   EXPECT_EQ(b.criteria.pop1CurveArea1, 10.0);
   EXPECT_EQ(b.criteria.pop1CurveDensity1, 100.0);
+}
+
+// Values the design cannot use are refused where they are typed, on every row of the Criteria
+// page: the criterion keeps its value and one message names the row and the text.
+TEST_F(Form, ValuesTheDesignCannotUseAreRefusedOnEveryCriteriaRow) {
+  struct Case {
+    int row;
+    const char* typed;
+  };
+  std::vector<Case> cases = {{5, "-5"},  {11, "-5"},         {12, "-5"},
+                             {14, "-5"}, {8, "99999999999"}, {7, "99999999999"}};
+  for (int row = 0; row < kPageRows; ++row) {
+    cases.push_back({row, ""});
+    cases.push_back({row, "12abc"});
+  }
+  std::string told;
+  b.ui.whileMessageShown = [&](std::string_view text) {
+    told = text;
+    b.ui.expectMessage(std::string(text), ui::MessageAnswer::Ok);
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.row) + " \"" + c.typed + "\"");
+    b.criteria.peakFactor1 = 2.0;
+    b.criteria.minQd = 1.0;
+    const model::ProjectCriteria before = b.criteria;
+    form.ChooseTab(Tab::Criteria);
+    const std::string caption = form.Page().rows[c.row].caption;
+    const std::string shown = Row(c.row);
+    if (shown == c.typed) continue;  // nothing typed
+    Row(c.row) = c.typed;
+    told.clear();
+    form.ChooseTab(Tab::Title);
+    EXPECT_EQ(told.rfind("\"" + std::string(c.typed) + "\" for " + caption, 0), 0u) << told;
+    EXPECT_EQ(told.find('\n'), std::string::npos) << "one refusal, one line";
+    EXPECT_TRUE(b.criteria.lpcd1 == before.lpcd1 && b.criteria.loadFactor == before.loadFactor &&
+                b.criteria.minVelocity == before.minVelocity && b.criteria.minHD == before.minHD &&
+                b.criteria.peakFactor1 == before.peakFactor1 &&
+                b.criteria.peakFactor2 == before.peakFactor2 && b.criteria.minQd == before.minQd &&
+                b.criteria.nVariable == before.nVariable &&
+                b.criteria.maxPeakFactor == before.maxPeakFactor);
+    form.ChooseTab(Tab::Criteria);
+    EXPECT_EQ(Row(c.row), shown);
+  }
+}
+
+// A drawing whose record breaks the rule (LPCD2 -50, written before it) says so once, as the
+// Project command reads it; the form then shows it, changes tab and closes without a word, and
+// the value stays until one is typed.
+TEST_F(Form, AStoredValueBreakingTheRuleIsNamedOnceAndLocksNothing) {
+  ASSERT_TRUE(SetAcad(b.context));
+  cad::Text& marker = *static_cast<cad::Text*>(b.On("TEXT", "DUVRA").front());
+  cad::XData record = marker.GetXData("Criteria");
+  record.values[2] = -50.0;
+  marker.SetXData(record);
+  b.ui.expectMessage(
+      "The project data of this drawing hold values the design cannot use:\nLPCD2 holds -50, "
+      "which cannot be negative (it takes a number of 0 or more).\nType the values wanted on the "
+      "project form's pages; Close writes them.",
+      ui::MessageAnswer::Ok);
+  ASSERT_TRUE(ReadProjectCriteria(b.context).showForm);
+  EXPECT_EQ(b.criteria.lpcd2, -50.0);
+  form.ChooseTab(Tab::Criteria);
+  EXPECT_EQ(Row(1), "-50");
+  form.ChooseTab(Tab::Storm);
+  form.ChooseTab(Tab::Criteria);
+  EXPECT_TRUE(form.Close());
+  EXPECT_FALSE(form.IsOpen());
+  EXPECT_TRUE(b.ui.scriptFinished());
+  EXPECT_EQ(b.On("TEXT", "DUVRA").front()->GetXData("Criteria").Number(2), -50.0);
+}
+
+// Losing the focus hides the first four value boxes, not their captions.
+TEST_F(Form, LosingTheFocusHidesTheBoxesNotTheirCaptions) {
+  b.criteria.population1Type = 3;
+  form.ChooseTab(Tab::Population1);
+  form.LostFocus();
+  for (int k = 0; k < 4; ++k) {
+    EXPECT_FALSE(form.Options().boxes[k].visible) << k;
+    EXPECT_TRUE(form.Options().boxes[k].captionVisible) << k;
+  }
+  EXPECT_EQ(form.Options().boxes[3].caption, "Density2");
 }
 
 TEST_F(Form, StormAreaCoefficientAboveOneBecomesOne) {

@@ -334,7 +334,7 @@ TEST(GridEditing, TextWithoutANumberIsRefusedWhereTheDesignReadsANumber) {
     int code;
     std::string typed;
     std::optional<float> stored;  // none: refused
-    std::string why;
+    std::string why;              // or the cell's text after the store: the number stored
   };
   const Case cases[] = {
       {31, "abc", std::nullopt, "is not a number"},
@@ -342,9 +342,12 @@ TEST(GridEditing, TextWithoutANumberIsRefusedWhereTheDesignReadsANumber) {
       {37, "x12", std::nullopt, "is not a number"},
       {40, "1e39", std::nullopt,
        "is beyond the range of numbers this program stores (about -3.4E+38 to 3.4E+38)"},
-      {31, "0", 0.0f, ""},
-      {31, "250mm", 250.0f, ""},
-      {41, "101.5 m", 101.5f, ""},
+      {40, "1,5", std::nullopt,
+       "has a comma in its number (the decimal point is \".\", and numbers take no thousands "
+       "separator)"},
+      {31, "0", 0.0f, "0"},
+      {31, "250mm", 250.0f, "250"},
+      {41, "101.5 m", 101.5f, "101.50"},
   };
   auto field = [&](int code) -> float& {
     model::SewerLine& line = plan.Record(3);
@@ -378,6 +381,7 @@ TEST(GridEditing, TextWithoutANumberIsRefusedWhereTheDesignReadsANumber) {
     if (c.stored) {
       EXPECT_EQ(field(c.code), *c.stored) << c.typed;
       EXPECT_EQ(editor.Table().Col(), col + 1) << c.typed;
+      EXPECT_EQ(editor.Table().Text(4, col), c.why) << c.typed;
       continue;
     }
     EXPECT_EQ(field(c.code), before) << c.typed;

@@ -160,7 +160,7 @@ void ProjectFormWindow::ShowForm() {
   }
   for (int k = 0; k < kValueBoxes; ++k) {
     valueLabels_[k]->setText(Q(options.boxes[k].caption));
-    valueLabels_[k]->setVisible(options.boxes[k].visible);
+    valueLabels_[k]->setVisible(options.boxes[k].captionVisible);
     valueBoxes_[k]->setText(Q(options.boxes[k].text));
     valueBoxes_[k]->setVisible(options.boxes[k].visible);
   }
@@ -189,7 +189,8 @@ void ProjectFormWindow::ModeClicked(int option) {
 void ProjectFormWindow::changeEvent(QEvent* event) {
   QWidget::changeEvent(event);
   // Another window took the focus (the table window, the drawing window of Pick, any other):
-  // the form hides its first four value boxes; what they hold is kept and stored as before.
+  // the form hides its first four value boxes, not their captions; what they hold is kept and
+  // stored as before.
   if (event->type() != QEvent::ActivationChange || isActiveWindow() || closing_) return;
   ReadWidgets();
   form_->LostFocus();
@@ -197,18 +198,12 @@ void ProjectFormWindow::changeEvent(QEvent* event) {
 }
 
 void ProjectFormWindow::closeEvent(QCloseEvent* event) {
-  // The close box and "Close" alike store the page in view before the record is written.
+  // The close box and "Close" alike store the page in view before the record is written; a
+  // refused value is told and never keeps the window (or the program's quit) from closing.
   if (!closing_) {
     closing_ = true;
     ReadWidgets();
     form_->Close();
-    // A refused value keeps the form open, its box showing the value kept (the message said so).
-    if (form_->IsOpen()) {
-      closing_ = false;
-      ShowForm();
-      event->ignore();
-      return;
-    }
     tableWindow_->hide();
     if (closed_) closed_();
   }

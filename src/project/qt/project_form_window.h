@@ -36,6 +36,7 @@ class ProjectFormWindow final : public QWidget {
   QLineEdit* PageBox(int row) const { return pageBoxes_[row]; }
   QLabel* PageLabel(int row) const { return pageLabels_[row]; }
   QLineEdit* ValueBox(int box) const { return valueBoxes_[box]; }
+  QLabel* ValueLabel(int box) const { return valueLabels_[box]; }
   QRadioButton* ModeButton(int option) const { return modeButtons_[option]; }
   QRadioButton* QmaxButton(int option) const { return qmaxButtons_[option]; }
   QPushButton* CloseButton() const { return closeButton_; }
