@@ -131,6 +131,11 @@ struct ReadBelow {
 Outcome SettleDesign(EngineContext& ctx, const std::vector<int32_t>& order, int mode,
                      int32_t keptSlopeLine) {
   if (ctx.criteria.infiltrationType >= 3) return Outcome::Done;  // rates do not follow levels
+  if (ctx.panel.systemType == 3) {
+    // The Water system lays lines at cover and sizes none: only the flows follow.
+    for (int32_t x : order) SettleInfiltration(ctx, x);
+    return Outcome::Done;
+  }
   const int32_t n = ctx.LineCount();
   std::vector<uint8_t> moved(static_cast<size_t>(n) + 1, 0);
   for (int round = 1; round <= kSettleRounds; ++round) {
