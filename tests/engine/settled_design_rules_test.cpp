@@ -13,6 +13,7 @@
 #include <iostream>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -159,18 +160,27 @@ bool Named(const std::vector<std::string>& said, int line) {
   return false;
 }
 
-// The lines off the rules that nothing names.
-std::string Silent(const GeneratedNetwork& net, const std::vector<std::string>& said, int& offCount,
-                   int& silentCount) {
+// The lines off the rules, and those of them that nothing names (too slow among them).
+struct Count {
+  int off = 0, silent = 0, silentSlow = 0;
+  std::string listed;  // the first five silent lines
+};
+
+Count Silent(const GeneratedNetwork& net, const std::vector<std::string>& said) {
   const std::vector<OffRule> off = LinesOffTheRules(net);
-  offCount = static_cast<int>(off.size());
-  silentCount = 0;
-  std::string listed;
+  Count count;
+  count.off = static_cast<int>(off.size());
   for (const OffRule& o : off) {
     if (Named(said, o.line)) continue;
-    if (++silentCount <= 5) listed += "\n  line " + std::to_string(o.line) + ": " + o.what;
+    count.silentSlow += o.what.rfind("velocity", 0) == 0 ? 1 : 0;
+    if (++count.silent <= 5) count.listed += "\n  line " + std::to_string(o.line) + ": " + o.what;
   }
-  return listed;
+  return count;
+}
+
+std::ostream& operator<<(std::ostream& out, const Count& c) {
+  return out << c.off << " lines off the rules, " << c.silent << " not named (" << c.silentSlow
+             << " of them too slow)";
 }
 
 struct Network {
@@ -270,15 +280,13 @@ TEST_P(SettledDesignRules, SolveNamesEveryLineOffTheRules) {
   const double cutting = MedianEndInvert(*Solve(v, 0.0)->net);
   for (double groundWater : {0.0, 50.0, cutting}) {
     const auto s = Solve(v, groundWater);
-    int off = 0, silent = 0;
-    const std::string listed = Silent(*s->net, s->feedback.said, off, silent);
+    const Count count = Silent(*s->net, s->feedback.said);
     SCOPED_TRACE("ground water " + std::to_string(groundWater) + " m, " +
                  std::to_string(LinesUnderWater(*s->net)) + " of " + std::to_string(v.lines) +
                  " lines under water");
     std::cout << v.name << " Solve, ground water " << groundWater << " m ("
-              << LinesUnderWater(*s->net) << " lines under water): " << off
-              << " lines off the rules, " << silent << " not named\n";
-    EXPECT_EQ(silent, 0) << listed;
+              << LinesUnderWater(*s->net) << " lines under water): " << count << "\n";
+    EXPECT_EQ(count.silent, 0) << count.listed;
   }
 }
 
@@ -288,9 +296,9 @@ TEST_P(SettledDesignRules, CostOptimisationNamesEveryLineOffTheRules) {
   if (v.lines > 500) GTEST_SKIP() << "six designs of every branch: the small networks suffice";
   const double cutting = MedianEndInvert(*Solve(v, 0.0)->net);
   const auto s = Solve(v, cutting, true);
-  int off = 0, silent = 0;
-  const std::string listed = Silent(*s->net, s->feedback.said, off, silent);
-  EXPECT_EQ(silent, 0) << listed;
+  const Count count = Silent(*s->net, s->feedback.said);
+  std::cout << v.name << " cost optimisation at the median end invert: " << count << "\n";
+  EXPECT_EQ(count.silent, 0) << count.listed;
 }
 
 // Qsolve keeps the laid levels and only computes the flows again: after ground water rises to
@@ -301,11 +309,9 @@ TEST_P(SettledDesignRules, QsolveNamesEveryLineOffTheRules) {
   s->net->criteria.groundWaterLevel = MedianEndInvert(*s->net);
   s->feedback.said.clear();
   ASSERT_NE(QuickSolve(s->ctx), Outcome::Cancelled);
-  int off = 0, silent = 0;
-  const std::string listed = Silent(*s->net, s->feedback.said, off, silent);
-  std::cout << v.name << " Qsolve at the median end invert: " << off << " lines off the rules, "
-            << silent << " not named\n";
-  EXPECT_EQ(silent, 0) << listed;
+  const Count count = Silent(*s->net, s->feedback.said);
+  std::cout << v.name << " Qsolve at the median end invert: " << count << "\n";
+  EXPECT_EQ(count.silent, 0) << count.listed;
 }
 
 // A designer's edit: the head line of the first branch three times steeper, ground water just
@@ -320,9 +326,9 @@ TEST_P(SettledDesignRules, RedesignNamesEveryLineOffTheRules) {
   // Only the way down from the edited line is designed again: a line elsewhere is named by the
   // Solve, whose texts stay in the list.
   ASSERT_NE(DesignBranch(s->ctx, head, kEditRedesign), Outcome::Cancelled);
-  int off = 0, silent = 0;
-  const std::string listed = Silent(*s->net, s->feedback.said, off, silent);
-  EXPECT_EQ(silent, 0) << listed;
+  const Count count = Silent(*s->net, s->feedback.said);
+  std::cout << v.name << " redesign: " << count << "\n";
+  EXPECT_EQ(count.silent, 0) << count.listed;
 }
 
 INSTANTIATE_TEST_SUITE_P(Networks, SettledDesignRules, ::testing::ValuesIn(kNetworks),
