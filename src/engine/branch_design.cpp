@@ -11,6 +11,7 @@
 #include "engine/line_design.h"
 #include "engine/over_capacity.h"
 #include "engine/partial_flow.h"
+#include "engine/second_pass.h"
 #include "engine/sizing.h"
 #include "engine/slope_rules.h"
 #include "engine/start_inverts.h"
@@ -102,7 +103,7 @@ Outcome RedesignLine(EngineContext& ctx, int32_t i, int mode, bool keepSlope) {
     }
   }
   DesignLine(ctx, i);
-  ctx.Link(i).dropIn = 1.0f;
+  ctx.Link(i).dropIn = kDesignedMark;
   SetStartInvert(ctx, i, mode);
   if (!keepSlope) {
     const int diaFactor = l.diaOption > 0 ? l.diaOption : 2;
