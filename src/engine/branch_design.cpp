@@ -1,13 +1,17 @@
 #include "engine/branch_design.h"
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "engine/branch_table.h"
 #include "engine/cost.h"
 #include "engine/line_design.h"
 #include "engine/over_capacity.h"
 #include "engine/partial_flow.h"
+#include "engine/second_pass.h"
 #include "engine/sizing.h"
 #include "engine/slope_rules.h"
 #include "engine/start_inverts.h"
@@ -84,7 +88,108 @@ class BranchCost {
   double length_ = 0.0;
 };
 
+// Rounds of the settle: each designs again the lines whose infiltration moved in the round before.
+constexpr int kSettleRounds = 8;
+
+// The branch design's own steps for one laid line whose flows changed: the minimum slope, the
+// line design, the start invert, the slope rules (unless the line keeps its slope, as the start
+// line of a designer's slope edit does) and the end inverts.
+Outcome RedesignLine(EngineContext& ctx, int32_t i, int mode, bool keepSlope) {
+  SewerLine& l = ctx.Line(i);
+  if (!l.status.HasFlag(U'E')) {
+    if (std::optional<double> minimum = ComputeMinimumSlope(ctx, i);
+        minimum && l.slope < *minimum) {
+      l.slope = static_cast<float>(*minimum);
+    }
+  }
+  DesignLine(ctx, i);
+  ctx.Link(i).dropIn = kDesignedMark;
+  SetStartInvert(ctx, i, mode);
+  if (!keepSlope) {
+    const int diaFactor = l.diaOption > 0 ? l.diaOption : 2;
+    const Outcome answer = AdjustLineSlope(ctx, i, mode, diaFactor, i);
+    if (answer != Outcome::Done) return answer;
+  }
+  FinishLineInverts(ctx, i);
+  return Outcome::Done;
+}
+
+// What the lines below a line read of it: where and how large it ends, and its storm runoff.
+// Compared bit for bit.
+struct ReadBelow {
+  float values[4];
+  explicit ReadBelow(EngineContext& ctx, int32_t i)
+      : values{ctx.Line(i).invertDown, ctx.Line(i).diameter, ctx.Line(i).concTime,
+               ctx.Result(i).qStorm} {}
+  bool Same(const ReadBelow& o) const { return std::memcmp(values, o.values, sizeof values) == 0; }
+};
+
+// The lines of `order` (each after the lines ending in its start manhole) take their infiltration
+// again from their laid end inverts and the lines above; a line whose infiltration changed, or
+// below a line that now ends elsewhere, is designed again, and so on round by round until no rate
+// changes. A line still moving after the last round keeps the flows of its last laid levels and is
+// logged.
+Outcome SettleDesign(EngineContext& ctx, const std::vector<int32_t>& order, int mode,
+                     int32_t keptSlopeLine) {
+  if (ctx.criteria.infiltrationType >= 3) return Outcome::Done;  // rates do not follow levels
+  if (ctx.panel.systemType == 3) {
+    // The Water system lays lines at cover and sizes none: only the flows follow.
+    for (int32_t x : order) SettleInfiltration(ctx, x);
+    return Outcome::Done;
+  }
+  const int32_t n = ctx.LineCount();
+  std::vector<uint8_t> moved(static_cast<size_t>(n) + 1, 0);
+  for (int round = 1; round <= kSettleRounds; ++round) {
+    bool redesigned = false;
+    for (int32_t x : order) moved[static_cast<size_t>(x)] = 0;
+    for (int32_t x : order) {
+      bool aboveMoved = false;
+      for (int32_t in : LinesEnteringStart(ctx, x))
+        aboveMoved = aboveMoved || (in >= 1 && in <= n && moved[static_cast<size_t>(in)] != 0);
+      const bool changed = SettleInfiltration(ctx, x);
+      if (!changed && !aboveMoved) continue;
+      const ReadBelow before(ctx, x);
+      const Outcome answer = RedesignLine(ctx, x, mode, x == keptSlopeLine);
+      if (answer == Outcome::Cancelled) return answer;
+      redesigned = true;
+      moved[static_cast<size_t>(x)] = before.Same(ReadBelow(ctx, x)) ? 0 : 1;
+    }
+    if (!redesigned) return Outcome::Done;
+  }
+  for (int32_t x : order) {
+    if (SettleInfiltration(ctx, x)) {
+      ctx.feedback.LogText("Infiltration rate not settled after " + std::to_string(kSettleRounds) +
+                           " designs, flows at the last laid end invert        Line#" +
+                           std::to_string(x));
+    }
+  }
+  return Outcome::Done;
+}
+
+// The designer's redesign settles its way down: the edited line keeps the slope an edit gave it
+// (a Dia+ is not made again).
+Outcome SettleWayDown(EngineContext& ctx, int32_t line, int mode) {
+  std::vector<int32_t> wayDown;
+  for (int32_t x = line;
+       x >= 1 && x <= ctx.LineCount() && wayDown.size() < static_cast<size_t>(ctx.LineCount());
+       x = ctx.Link(x).downLine) {
+    wayDown.push_back(x);
+  }
+  const bool keepsSlope = mode == kKeepStartSlope || mode == kEditRedesign || mode == kUpsize;
+  const Outcome settled =
+      SettleDesign(ctx, wayDown, mode == kUpsize ? kEditRedesign : mode, keepsSlope ? line : 0);
+  NameLinesOffTheRules(ctx, wayDown);
+  return settled;
+}
+
 }  // namespace
+
+Outcome SettleNetworkDesign(EngineContext& ctx) {
+  const std::vector<int32_t> order = UpstreamFirstOrder(ctx);
+  const Outcome settled = SettleDesign(ctx, order, kSolvePass, 0);
+  NameLinesOffTheRules(ctx, order);
+  return settled;
+}
 
 int32_t FirstLineOfBranch(const EngineContext& ctx, int32_t line) {
   const int32_t branch = ctx.state.links[static_cast<size_t>(line)].branchNo;
@@ -147,9 +252,10 @@ Outcome DesignBranch(EngineContext& ctx, int32_t line, int mode, BranchWalkWatch
       if (up > 0 && ctx.Link(up).dropIn == 0.0f) break;
     }
   }
-  // The Solve passes bring the whole network up to date at their end.
-  if (mode != kSolvePass) SettleInfiltrationDown(ctx, line);
   ctx.state.branchCostPerMetre = cost.PerMetre();
+  // The Solve passes bring the whole network up to date at their end.
+  if (mode != kSolvePass && SettleWayDown(ctx, line, mode) == Outcome::Cancelled)
+    return CancelBranch(ctx);
   return Outcome::Done;
 }
 

@@ -38,6 +38,15 @@ class BranchWalkWatch {
 // every line the walk comes to, in order.
 Outcome DesignBranch(EngineContext& ctx, int32_t line, int mode, BranchWalkWatch* watch = nullptr);
 
+// Infiltration by length of pipe takes its rate from a line's laid end invert, which the sizing
+// reads before the branch design lays the line. Once every line is laid, each line takes its
+// infiltration again from its own end invert and the lines above; a line whose flows changed is
+// designed again by the branch design's own steps for a line (mode 1), and the lines below that
+// the change reaches, until no rate changes (a bounded number of rounds; a line still moving is
+// logged). Then every line off the filling or velocity rules is named with the over-capacity
+// lines. The designer's redesigns do the same along their way down. Cancelled on Esc.
+Outcome SettleNetworkDesign(EngineContext& ctx);
+
 // The first line of the branch holding `line` (the line itself when its branch row is unknown).
 int32_t FirstLineOfBranch(const EngineContext& ctx, int32_t line);
 

@@ -1,5 +1,6 @@
 #include "engine/quick_solve.h"
 
+#include "engine/branch_design.h"
 #include "engine/branch_table.h"
 #include "engine/data_check.h"
 #include "engine/flows.h"
@@ -10,6 +11,7 @@
 #include "engine/sheet_layout.h"
 #include "engine/sizing.h"
 #include "engine/solve.h"
+#include "engine/start_inverts.h"
 
 namespace duvra::engine {
 namespace {
@@ -21,7 +23,7 @@ bool RecomputeLine(EngineContext& ctx, int32_t i) {
   LineResult& result = ctx.Result(i);
   ComputeDesignFlows(ctx, i);
   if (line.concTime > 0.0f) DesignLine(ctx, i);
-  line.invertDown = line.invertUp - line.slope * line.length;
+  line.invertDown = EndInvertAlongSlope(line);
   ctx.feedback.ReportProgress(i, ctx.LineCount());
   const double ratio = ComputeFlowRatio(ctx, result.qDesign, i).value_or(0.0);
   if (ratio >= 1.0) return true;  // full or over: the old velocities stay
@@ -83,7 +85,9 @@ Outcome QuickSolve(EngineContext& ctx) {
   for (int32_t i = 1; i <= ctx.LineCount(); ++i) {
     if (!RecomputeLine(ctx, i)) return finish(Outcome::Cancelled);
   }
+  // The levels stay as laid: the lines whose flows now break a rule are named.
   SettleNetworkInfiltration(ctx);
+  NameLinesOffTheRules(ctx, UpstreamFirstOrder(ctx));
   if (!CheckDesign(ctx)) return finish(Outcome::Stopped);
   ClassifyManholes(ctx);
   LayOutProfileSheets(ctx, 0);
@@ -96,6 +100,7 @@ Outcome QuickSolve(EngineContext& ctx) {
 
 Outcome OptimizeNetworkCost(EngineContext& ctx) {
   ctx.state.BeginCommand();
+  const OverCapacityReport overCapacity(ctx);
   int dataChecked = 0;
   if (const Outcome checked = CheckNetworkData(ctx, dataChecked); checked != Outcome::Done) {
     ctx.panel.solveMode = "D";
@@ -105,7 +110,7 @@ Outcome OptimizeNetworkCost(EngineContext& ctx) {
     model::SewerLine& line = ctx.Line(i);
     ComputeDesignFlows(ctx, i);
     if (line.concTime > 0.0f) DesignLine(ctx, i);
-    line.invertDown = line.invertUp - line.slope * line.length;
+    line.invertDown = EndInvertAlongSlope(line);
   }
   if (const Outcome ordered = OrderBranchesByDepth(ctx); ordered != Outcome::Done) {
     ctx.panel.solveMode = "D";
@@ -123,7 +128,10 @@ Outcome OptimizeNetworkCost(EngineContext& ctx) {
       return Outcome::Cancelled;
     }
   }
-  SettleNetworkInfiltration(ctx);
+  if (SettleNetworkDesign(ctx) == Outcome::Cancelled) {
+    command::LeaveReady(ctx.feedback);
+    return Outcome::Cancelled;
+  }
   ctx.feedback.ClearProgress();
   return Outcome::Done;
 }

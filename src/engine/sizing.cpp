@@ -313,19 +313,13 @@ bool SettleInfiltration(EngineContext& ctx, int32_t line) {
   return true;
 }
 
-void SettleInfiltrationDown(EngineContext& ctx, int32_t line) {
-  for (int32_t steps = 0; line >= 1 && line <= ctx.LineCount() && steps < ctx.LineCount();
-       ++steps, line = ctx.Link(line).downLine) {
-    SettleInfiltration(ctx, line);
-  }
-}
-
-void SettleNetworkInfiltration(EngineContext& ctx) {
-  if (ctx.criteria.infiltrationType >= 3) return;
-  // Each line after the lines ending in its start manhole, depth first from every line.
-  enum : uint8_t { kWaiting, kEntered, kSettled };
+std::vector<int32_t> UpstreamFirstOrder(EngineContext& ctx) {
+  // Depth first from every line: a line is placed once the lines ending in its start manhole are.
+  enum : uint8_t { kWaiting, kEntered, kPlaced };
   const int32_t n = ctx.LineCount();
   std::vector<uint8_t> state(static_cast<size_t>(n) + 1, kWaiting);
+  std::vector<int32_t> order;
+  order.reserve(static_cast<size_t>(n));
   std::vector<int32_t> stack;
   for (int32_t start = 1; start <= n; ++start) {
     if (state[static_cast<size_t>(start)] != kWaiting) continue;
@@ -343,10 +337,20 @@ void SettleNetworkInfiltration(EngineContext& ctx) {
       }
       stack.pop_back();
       if (mark != kEntered) continue;
-      mark = kSettled;
-      SettleInfiltration(ctx, x);
+      mark = kPlaced;
+      order.push_back(x);
     }
   }
+  return order;
+}
+
+void SettleNetworkInfiltration(EngineContext& ctx) {
+  if (ctx.criteria.infiltrationType >= 3) return;
+  for (int32_t x : UpstreamFirstOrder(ctx)) SettleInfiltration(ctx, x);
+}
+
+std::array<int32_t, 3> LinesEnteringStart(EngineContext& ctx, int32_t line) {
+  return InflowLines(ctx, line);
 }
 
 }  // namespace duvra::engine

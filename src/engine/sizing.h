@@ -2,8 +2,10 @@
 
 // Sizing of one line: slope floor, diameter from the table, infiltration, flows and velocities.
 
+#include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "engine/engine_context.h"
 
@@ -25,10 +27,14 @@ SizeOutcome SizeLine(EngineContext& ctx, int32_t line, bool inflowRule = true);
 // its design flows and velocities with it. The diameter and slope stay as sized.
 // One line; true when its infiltration changed.
 bool SettleInfiltration(EngineContext& ctx, int32_t line);
-// The line and every line below it to the outfall.
-void SettleInfiltrationDown(EngineContext& ctx, int32_t line);
 // Every line, each after the lines ending in its start manhole.
 void SettleNetworkInfiltration(EngineContext& ctx);
+// Every line once, each after the lines ending in its start manhole (lines on a loop of links in
+// the order met).
+std::vector<int32_t> UpstreamFirstOrder(EngineContext& ctx);
+// The lines ending in the line's start manhole: its main upstream line and that line's side lines
+// (0 where there is none).
+std::array<int32_t, 3> LinesEnteringStart(EngineContext& ctx, int32_t line);
 
 // Text of a number in a message, as the system concatenates numbers into texts.
 std::string MessageNumber(float value);

@@ -1,6 +1,6 @@
 // The Solve: starting slopes, design flows, the first pass over the branches, the second pass
-// (each branch's line walk, then its design), the cost optimisation when asked for, infiltration
-// from the laid levels, manhole types and profile sheets.
+// (each branch's line walk, then its design), the cost optimisation when asked for, the design
+// settled on the infiltration of the laid levels, manhole types and profile sheets.
 
 #include "engine/solve.h"
 
@@ -200,7 +200,14 @@ Outcome SolveNetwork(EngineContext& ctx, LineDesignReuse reuse) {
   }
   ctx.state.optimizeCost = "No";
 
-  SettleNetworkInfiltration(ctx);
+  if (SettleNetworkDesign(ctx) == Outcome::Cancelled) {
+    command::LeaveReady(feedback);
+    return Outcome::Cancelled;
+  }
+  if (!failed && ctx.state.sizingError) {
+    failed = true;
+    feedback.SetStatusText("Error");
+  }
   ClassifyManholes(ctx);
   LayOutProfileSheets(ctx, 0);
   ctx.state.solveState = 2;

@@ -130,6 +130,11 @@ void SetStartInvert(EngineContext& ctx, int32_t line, int mode) {
   CloseSmallDrop(ctx, line);
 }
 
+float EndInvertAlongSlope(const SewerLine& line) {
+  const float along = line.invertUp - line.slope * line.length;
+  return std::abs(along - line.invertDown) <= kLaidFallTolerance ? line.invertDown : along;
+}
+
 void FinishLineInverts(EngineContext& ctx, int32_t line) {
   SewerLine& l = ctx.Line(line);
   l.invertDown = l.invertUp - l.slope * l.length;
@@ -160,7 +165,8 @@ void FinishLineInverts(EngineContext& ctx, int32_t line) {
   }
   // The stored slope joins the two final inverts, so that a pipe built from one invert and the
   // slope ends where the design put it.
-  if (l.length > 0.0f && std::abs(l.invertUp - l.invertDown - l.slope * l.length) > 1e-4f) {
+  if (l.length > 0.0f &&
+      std::abs(l.invertUp - l.invertDown - l.slope * l.length) > kLaidFallTolerance) {
     l.slope = (l.invertUp - l.invertDown) / l.length;
   }
   KeepExtraLevel(ctx, line);

@@ -18,4 +18,11 @@ void SetStartInvert(EngineContext& ctx, int32_t line, int mode);
 // centimetres, small drops closed, the existing-line level kept and the line marked designed.
 void FinishLineInverts(EngineContext& ctx, int32_t line);
 
+// The end invert of a line laid from its start invert along its slope. A designed line's stored
+// slope joins its two rounded inverts only to within kLaidFallTolerance (a 32-bit slope times the
+// length), so the stored end invert stands where the two agree that far: a level judged on it
+// (the infiltration rate under ground water) is then the one the design judged.
+inline constexpr float kLaidFallTolerance = 1e-4f;  // m
+float EndInvertAlongSlope(const model::SewerLine& line);
+
 }  // namespace duvra::engine

@@ -117,5 +117,41 @@ TEST(InfiltrationLevels, QsolveAndARedesignFollowARaisedGroundWater) {
   EXPECT_TRUE(wrong.empty()) << "redesign: " << Listed(wrong);
 }
 
+// A designed line's stored slope joins its rounded inverts only to within a tenth of a millimetre,
+// so its start invert less slope x length may lie just under its stored end invert. With ground
+// water exactly at a stored end invert the line is not under water for the Solve; Qsolve, which
+// lays each line from its start invert and slope, must judge it on the same level and keep it.
+TEST(InfiltrationLevels, QsolveJudgesTheRateOnTheStoredEndInvertAsSolveDid) {
+  auto net = SolvedOnHills(28, 0.0);
+  net->criteria.groundWaterLevel = 0.0;
+  // Lines whose end invert, computed again from the start, falls just below the stored one.
+  std::vector<int> drifting;
+  for (int i : EveryLine(*net)) {
+    const model::SewerLine& l = net->network.sewerLines[static_cast<size_t>(i)];
+    const float along = l.invertUp - l.slope * l.length;
+    if (along < l.invertDown) drifting.push_back(i);
+  }
+  ASSERT_FALSE(drifting.empty()) << "no line whose recomputed end lies below its stored end";
+  const int chosen = drifting[drifting.size() / 2];
+  const float level = net->network.sewerLines[static_cast<size_t>(chosen)].invertDown;
+  net->criteria.groundWaterLevel = level;
+  std::vector<float> stored;
+  for (int i : EveryLine(*net))
+    stored.push_back(net->network.sewerLines[static_cast<size_t>(i)].invertDown);
+
+  ASSERT_EQ(QuickSolve(net->ctx), Outcome::Done);
+  std::vector<int> moved;
+  for (int i : EveryLine(*net)) {
+    if (net->network.sewerLines[static_cast<size_t>(i)].invertDown !=
+        stored[static_cast<size_t>(i - 1)])
+      moved.push_back(i);
+  }
+  EXPECT_TRUE(moved.empty()) << moved.size() << " laid end inverts moved by Qsolve, the first of "
+                             << "line " << moved.front();
+  const std::vector<std::string> wrong = WrongShares(*net, EveryLine(*net));
+  EXPECT_TRUE(wrong.empty()) << "Qsolve at ground water " << level << " m (the end of line "
+                             << chosen << "): " << Listed(wrong);
+}
+
 }  // namespace
 }  // namespace duvra::engine

@@ -6,7 +6,12 @@
 // the flagged variants (infiltration add-ons that had not reached every line below) and the small
 // table (lines whose sizing stopped before their infiltration) changed. The variants reach the
 // status flags (existing, given slope and diameter, Manning n, infiltration add-ons), storm runoff,
-// the pipe-size infiltration and a diameter table too small for the flows.
+// the pipe-size infiltration and a diameter table too small for the flows. Pinned again when the
+// lines whose infiltration changed once laid came to be designed again at their final flows, and
+// the lines that still end over capacity, over their H/D limit or below the minimum velocity to be
+// named: flagged (406 lines designed again, one line over its H/D limit named), stormFlagged (426
+// designed again; four lines with a given slope that no pipe of the table carries, which had been
+// left silent, and one over its H/D limit named) and the small table (4 designed again) changed.
 
 #include <gtest/gtest.h>
 
@@ -205,9 +210,9 @@ TEST_P(SolvePinned, LeavesTheTablesItAlwaysLeft) {
 
   const std::map<std::string, uint64_t> expected = {
       {"small", 0x3b9cb81012b253adull},     {"middle", 0xf6e37e9c188b1d57ull},
-      {"large", 0xbfd175ce0b8a2640ull},     {"flagged", 0x48cf471ee647171dull},
-      {"storm", 0x533fad4aaa4a9cebull},     {"stormFlagged", 0x05dec889f9cfedc9ull},
-      {"smallTable", 0x2ddcee0b2a00e8cbull}};
+      {"large", 0xbfd175ce0b8a2640ull},     {"flagged", 0xd829fd219dac5d88ull},
+      {"storm", 0x533fad4aaa4a9cebull},     {"stormFlagged", 0x554cf3a3022539c4ull},
+      {"smallTable", 0x6ebfee3d7deefa48ull}};
   const auto pinned = expected.find(v.name);
   ASSERT_NE(pinned, expected.end()) << std::hex << fnv.hash();
   EXPECT_EQ(fnv.hash(), pinned->second)

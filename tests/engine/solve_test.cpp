@@ -354,11 +354,18 @@ TEST_F(SolveEndToEndTest, FaultyNetworksAreRejectedBeforeAnyDesign) {
 
 // What the user hears of lines over capacity in one command: each line once, with its last ratio,
 // in a box of its own when there are a few, in one box with the first five and the count when
-// there are more; every line marked (error #49) and logged once. A redesign from the designer is
-// a command of its own and reports the same way.
+// there are more; every line marked (error #49) and logged once. Lines that end fuller than
+// their row's H/D limit ("H/D = ") or slower than the minimum velocity ("V = ") are reported with
+// them. A redesign from the designer is a command of its own and reports the same way.
 TEST_F(SolveEndToEndTest, LinesOverCapacityAreReportedOncePerCommand) {
   constexpr std::string_view kHead = "Q/Qf = ";
   constexpr std::string_view kLineTag = "        Line#";
+  auto reportHead = [&](const std::string& text) {
+    for (std::string_view head : {kHead, std::string_view("H/D = "), std::string_view("V = ")}) {
+      if (text.rfind(head, 0) == 0) return true;
+    }
+    return false;
+  };
   auto lineOf = [&](const std::string& text) {
     const size_t at = text.find(kLineTag);
     return at == std::string::npos ? 0 : std::stoi(text.substr(at + kLineTag.size()));
@@ -367,7 +374,7 @@ TEST_F(SolveEndToEndTest, LinesOverCapacityAreReportedOncePerCommand) {
     SCOPED_TRACE(command);
     std::map<int, int> logged;
     for (const std::string& line : f.feedback.log) {
-      if (line.rfind(kHead, 0) == 0) ++logged[lineOf(line)];
+      if (reportHead(line)) ++logged[lineOf(line)];
     }
     ASSERT_FALSE(logged.empty()) << "no line over capacity: the case shows nothing";
     EXPECT_EQ(manyExpected, logged.size() > 5) << logged.size() << " lines";
@@ -384,12 +391,12 @@ TEST_F(SolveEndToEndTest, LinesOverCapacityAreReportedOncePerCommand) {
 
     std::vector<std::string> boxes;
     for (const std::string& m : f.feedback.messages) {
-      if (m.find(kHead) != std::string::npos) boxes.push_back(m);
+      if (m.find(kHead) != std::string::npos || reportHead(m)) boxes.push_back(m);
     }
     if (logged.size() <= 5) {
       ASSERT_EQ(boxes.size(), logged.size());
       for (const std::string& box : boxes) {
-        EXPECT_EQ(box.rfind(kHead, 0), 0u) << box;
+        EXPECT_TRUE(reportHead(box)) << box;
         EXPECT_EQ(logged.count(lineOf(box)), 1u) << box;
         // The ratio is the one the line was logged with.
         EXPECT_NE(std::find(f.feedback.log.begin(), f.feedback.log.end(), box),
@@ -400,7 +407,7 @@ TEST_F(SolveEndToEndTest, LinesOverCapacityAreReportedOncePerCommand) {
       ASSERT_EQ(boxes.size(), 1u);
       const std::string& box = boxes[0];
       size_t listed = 0;
-      for (size_t at = box.find(kHead); at != std::string::npos; at = box.find(kHead, at + 1))
+      for (size_t at = box.find(kLineTag); at != std::string::npos; at = box.find(kLineTag, at + 1))
         ++listed;
       EXPECT_EQ(listed, 5u) << box;
       EXPECT_NE(box.find(std::to_string(logged.size()) + " lines"), std::string::npos) << box;

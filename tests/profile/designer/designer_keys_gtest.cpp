@@ -294,7 +294,9 @@ TEST_F(DesignerKeysTest, ClickIntoABoxOfALineOverCapacityOnlyStartsTheTyping) {
   ASSERT_NO_FATAL_FAILURE(ActivateWithTheCurrentLineOverCapacity());
   int boxes = 0;
   ui.whileMessageShown = [&](std::string_view text) {
-    if (!text.starts_with("Q/Qf = ")) return;
+    // The report of lines over capacity, over their H/D limit or too slow.
+    if (!text.starts_with("Q/Qf = ") && !text.starts_with("H/D = ") && !text.starts_with("V = "))
+      return;
     ++boxes;
     ui.expectMessage(std::string(text), ui::MessageAnswer::Ok);
   };
@@ -336,7 +338,9 @@ TEST_F(DesignerKeysTest, OneEditOfALineOverCapacityGivesOneBox) {
   ASSERT_NO_FATAL_FAILURE(ActivateWithTheCurrentLineOverCapacity());
   std::vector<std::string> boxes;
   ui.whileMessageShown = [&](std::string_view text) {
-    if (!text.starts_with("Q/Qf = ")) return;
+    // The report of lines over capacity, over their H/D limit or too slow.
+    if (!text.starts_with("Q/Qf = ") && !text.starts_with("H/D = ") && !text.starts_with("V = "))
+      return;
     boxes.emplace_back(text);
     ui.expectMessage(std::string(text), ui::MessageAnswer::Ok);
     QWidget box;  // up as a message box is: active, with the focus
