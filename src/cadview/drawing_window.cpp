@@ -294,7 +294,9 @@ bool DrawingWindow::buildIndexesOfView(cad::Document& document, int space) {
   // held back.
   const ui::CommandScope command(ui_);
   ui_.acquireKeyboard();
-  FileFeedback feedback(ui_, *fileProgress_, "Show " + spaceTabs_->tabText(space == 0 ? kPaperTab : kModelTab).toStdString());
+  FileFeedback feedback(
+      ui_, *fileProgress_,
+      "Show " + spaceTabs_->tabText(space == 0 ? kPaperTab : kModelTab).toStdString());
   feedback.BeginProgress();
   const bool built = BuildShownIndexes(document, space, [&feedback](double share) {
     feedback.ReportFraction(share);

@@ -118,9 +118,7 @@ class DrawingWindow final : public QMainWindow,
   Settled askToSave(cad::Document& document);
   bool settleChanges(cad::Document& document) { return askToSave(document) != Settled::Cancelled; }
   // The before-closing handler's answer (true without one).
-  bool readyToClose(cad::Document& document) {
-    return !beforeClosing_ || beforeClosing_(document);
-  }
+  bool readyToClose(cad::Document& document) { return !beforeClosing_ || beforeClosing_(document); }
   // Before the window closes: modified drawings are saved or, when the user discards their
   // changes, closed; false when the user cancelled.
   bool settleBeforeClosing();

@@ -105,9 +105,7 @@ bool AnswerFits(MessageButtons buttons, MessageAnswer answer) {
   return false;
 }
 
-void LogSink::appendToLog(std::string_view message) {
-  setLogText(AppendToLog(logText(), message));
-}
+void LogSink::appendToLog(std::string_view message) { setLogText(AppendToLog(logText(), message)); }
 
 Service::Service() : status_(&NullSinksOf()), progress_(&NullSinksOf()), log_(&NullSinksOf()) {}
 
