@@ -223,11 +223,12 @@ class ProgramTest : public QObject {
     QVERIFY2(designer != nullptr && designer->isVisible(), qPrintable(answers.texts.join(" | ")));
 
     answers.texts.clear();
+    const QString drawingQuestion =
+        QString::fromStdString("Save changes to " + document.Name() + "?");
     QVERIFY(program.drawingWindow().closeDrawing());
     QVERIFY(openWhenAsked);
     QCOMPARE(answers.texts.value(0), QString(" Setdata to Plan"));
-    QCOMPARE(answers.texts.value(1),
-             QString::fromStdString("Save changes to " + document.Name() + "?"));
+    QCOMPARE(answers.texts.value(1), drawingQuestion);
     QCOMPARE(answers.texts.size(), 2);  // nothing about a missing drawing
     QVERIFY(document.IsClosed());
     QVERIFY(designer == nullptr || !designer->isVisible());
