@@ -77,8 +77,8 @@ TEST_F(LateralButtons, ByLenIsStepFour) {
 }
 
 // By Len logs the name of every lateral, one line each: on a comb of 8,000 teeth the log box takes
-// 8,001 lines. Rewriting the box's whole text per line took about 0.7 ms a line (5.6 s here);
-// appending costs the same per line however many came before.
+// 8,001 lines. With the box's whole text set again for each line the command took 1.8 s here
+// (offscreen; about 0.7 ms a line on a real screen); appending its line, 0.3 s.
 TEST_F(LateralButtons, ByLenLogsEightThousandLateralsInTheBoxQuickly) {
   constexpr int kTeeth = 8000;
   constexpr double kSpacing = 10.0;
@@ -110,8 +110,8 @@ TEST_F(LateralButtons, ByLenLogsEightThousandLateralsInTheBoxQuickly) {
   shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
   EXPECT_EQ(Panel().logBox()->toPlainText(), shown);
   EXPECT_LE(Panel().logText().size(), 1500u);
-  // The whole command, the log's 8,001 lines with it, in well under the old log's time alone.
-  EXPECT_LT(seconds, 2.5) << "By Len on " << 2 * kTeeth + 1 << " lines took " << seconds << " s";
+  // The whole command, the log's 8,001 lines with it, in well under what the old log took.
+  EXPECT_LT(seconds, 1.0) << "By Len on " << 2 * kTeeth + 1 << " lines took " << seconds << " s";
 }
 
 }  // namespace
