@@ -28,6 +28,8 @@ Program::Program()
   ui_->setPointPicker(drawingWindow_.get());
   drawingWindow_->setDrawingFiles(cadview::DxfDrawingFiles());
   drawingWindow_->setQuitHandler([this] { quit(); });
+  drawingWindow_->setBeforeClosingHandler(
+      [this](cad::Document& document) { return closeWindowsOnDrawing(document); });
   cadview::DrawingWindow* drawing = drawingWindow_.get();
   mainWindow_->setDrawingCommands(
       {// A drawing opened from the main window is shown, whether or not its window was.
@@ -63,6 +65,15 @@ bool Program::settleAndEnd() {
   drawingWindow_->hide();
   QCoreApplication::quit();
   return true;
+}
+
+bool Program::closeWindowsOnDrawing(const cad::Document& document) {
+  // The profile designer edits the design of the attached drawing and writes it back there: it
+  // closes as it does when the program quits, asking " Setdata to Plan" while the drawing is
+  // still open. A designer that stays open keeps the drawing open.
+  if (session_->drawing.acadDoc != &document) return true;
+  QWidget* designer = mainWindow_->panel().designerWindow();
+  return designer == nullptr || !designer->isVisible() || designer->close();
 }
 
 bool Program::closeWorkWindows() {

@@ -37,6 +37,8 @@ class Program {
   // Closes the windows open beside the main and the drawing window (each asks what it asks on
   // closing); false when one of them stays open.
   bool closeWorkWindows();
+  // Before `document` closes: closes the windows that write into it; false when one stays open.
+  bool closeWindowsOnDrawing(const cad::Document& document);
   std::vector<QPointer<QWidget>> workWindows() const;
   void placeSideBySide();
   // Places the windows again once the window manager has framed them (their decorations known).

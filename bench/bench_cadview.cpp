@@ -3,8 +3,9 @@
 // DUVRA_BENCH_DRAWING=<file.dxf> also paints that drawing's paper space (bench_town keeps the
 // town after Draw All with DUVRA_BENCH_SAVE_DIR): the building of its plan index when it is first
 // shown, the first paint at its extents, later ones, and a close-up;
-// DUVRA_BENCH_PAINT_SAVE=<prefix> saves the pictures as <prefix>_extents.png and
-// <prefix>_closeup.png.
+// the wheel's steps in from the extents, each view at the middle and panned, with the slowest
+// frame (DUVRA_BENCH_FRAMES=1 prints every frame's time); DUVRA_BENCH_PAINT_SAVE=<prefix> saves the
+// pictures as <prefix>_extents.png and <prefix>_closeup.png.
 #include "cad/application.h"
 #include "cad/dxf/dxf_file.h"
 #include "cad/block.h"
@@ -21,6 +22,7 @@
 #include <chrono>
 #include <ctime>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <random>
@@ -164,6 +166,61 @@ void PaintFilePaperSpace(benchmark::State& state, double zoom) {
     image.save(QString(save) + (zoom == 1.0 ? "_extents.png" : "_closeup.png"));
 }
 
+// The wheel's steps from the paper space's extents in (1.25 a notch, as the drawing window
+// zooms), each view painted once at the middle and once panned by a third of its width: the
+// slowest frame is how long the window stops answering while the user zooms and pans.
+void PaintFilePaperZoomSteps(benchmark::State& state) {
+  cad::Document& document = *LoadedFileDrawing().document;
+  QImage image(1600, 1000, QImage::Format_ARGB32_Premultiplied);
+  cadview::Renderer renderer;
+  const cad::Box2 extents = document.Extents(document.PaperSpace());
+  constexpr int kNotches = 24;
+  double slowest = 0.0;
+  double slowestZoom = 0.0;
+  cadview::RenderStats slowestStats;
+  double slowestProcessor = 0.0;  // processor time, which a busy machine does not stretch
+  double total = 0.0;
+  int frames = 0;
+  for (auto _ : state) {
+    for (int notch = 0; notch <= kNotches; ++notch) {
+      const double zoom = std::pow(1.25, notch);
+      const double width = extents.Width() * 1.05 / zoom;
+      for (const double pan : {0.0, 1.0 / 3.0}) {
+        const cad::ViewState view{
+            {(extents.minX + extents.maxX) / 2 + pan * width, (extents.minY + extents.maxY) / 2, 0},
+            width,
+            extents.Height() * 1.05 / zoom,
+            0};
+        const cadview::ViewMapping mapping = cadview::ViewMapping::fit(view, QRectF(image.rect()));
+        const auto start = std::chrono::steady_clock::now();
+        const double startProcessor = ProcessorSeconds();
+        QPainter painter(&image);
+        const cadview::RenderStats stats =
+            renderer.paint(painter, document, document.PaperSpace(), mapping);
+        painter.end();
+        const double seconds = SecondsSince(start);
+        slowestProcessor = std::max(slowestProcessor, ProcessorSeconds() - startProcessor);
+        total += seconds;
+        ++frames;
+        if (seconds > slowest) {
+          slowest = seconds;
+          slowestZoom = zoom;
+          slowestStats = stats;
+        }
+        if (std::getenv("DUVRA_BENCH_FRAMES"))
+          std::fprintf(stderr, "zoom %.3f pan %.2f: %.3f s, %zu queried, %zu drawn\n", zoom, pan,
+                       seconds, stats.entitiesQueried, stats.entitiesDrawn);
+      }
+    }
+  }
+  state.counters["slowest_frame_s"] = slowest;
+  state.counters["slowest_at_zoom"] = slowestZoom;
+  state.counters["slowest_frame_cpu_s"] = slowestProcessor;
+  state.counters["slowest_queried"] = double(slowestStats.entitiesQueried);
+  state.counters["slowest_drawn"] = double(slowestStats.entitiesDrawn);
+  state.counters["mean_frame_s"] = frames > 0 ? total / frames : 0.0;
+}
+
 void PaintFilePaperExtents(benchmark::State& state) { PaintFilePaperSpace(state, 1.0); }
 void PaintFilePaperCloseUp(benchmark::State& state) { PaintFilePaperSpace(state, 40.0); }
 
@@ -184,6 +241,9 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark("BM_PaintFilePaperCloseUp", PaintFilePaperCloseUp)
         ->Unit(benchmark::kMillisecond)
         ->Iterations(3);
+    benchmark::RegisterBenchmark("BM_PaintFilePaperZoomSteps", PaintFilePaperZoomSteps)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(1);
   }
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

@@ -528,6 +528,18 @@ std::vector<Entity*> Document::QueryBox(const Block& space, const Box2& box) con
   return found;
 }
 
+std::vector<Entity*> Document::QueryShown(
+    const Block& space, const Box2& box, double pixelWidth, double pixelHeight,
+    const std::function<bool(const Entity&)>& standsFor) const {
+  CheckOpen();
+  SpatialIndex* index = IndexOf(space);
+  if (index == nullptr) Raise(ErrorKind::InvalidInput, "Only spaces are indexed");
+  std::vector<Entity*> found = index->QueryShown(box, {pixelWidth, pixelHeight}, standsFor);
+  std::erase_if(found, [](const Entity* e) { return e->IsErased(); });
+  SortBySequence(found);
+  return found;
+}
+
 std::vector<Entity*> Document::EntitiesOfTypeAndLayer(const std::vector<EntityType>& types,
                                                       const Layer* layer) const {
   CheckOpen();

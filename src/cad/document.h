@@ -137,6 +137,12 @@ class Document {
   // --- Spatial queries (model space unless given), exact refinement, database order.
   // Live entities of the space whose plan extents meet the box (candidates, not refined).
   std::vector<Entity*> QueryBox(const Block& space, const Box2& box) const;
+  // What a view of the box shows at a pixel `pixelWidth` by `pixelHeight` wide: as QueryBox, but
+  // where a group of the index's entries lies wholly under a pixel, only its first entity that
+  // `standsFor` accepts (one that shows at that size) is given for the group.
+  std::vector<Entity*> QueryShown(const Block& space, const Box2& box, double pixelWidth,
+                                  double pixelHeight,
+                                  const std::function<bool(const Entity&)>& standsFor) const;
 
   // --- Handles
   Entity* EntityFromHandle(HandleId handle) const;

@@ -375,7 +375,45 @@ struct SpatialIndex::QueryState {
   FloatBox rounded;
   std::vector<Entity*>& found;
   std::size_t staleMet = 0;
+  // A view's pixel, when runs and nodes under it give one entity each (QueryShown).
+  const Pixel* pixel = nullptr;
+  const std::function<bool(const Entity&)>* standsFor = nullptr;
 };
+
+bool SpatialIndex::UnderAPixel(const FloatBox& box, const QueryState& state) const {
+  return state.pixel != nullptr && double(box.maxX) - double(box.minX) < state.pixel->width &&
+         double(box.maxY) - double(box.minY) < state.pixel->height;
+}
+
+bool SpatialIndex::VisitSpeckRun(Run run, QueryState& state) const {
+  const Slot first = run >> kLengthBits;
+  const Slot end = first + (run & (kRunLength - 1)) + 1;
+  for (Slot slot = first; slot < end; ++slot) {
+    if (IsStale(slot) || !BoxesMeet(slotBoxes_[slot], state.rounded)) continue;
+    // A box under a pixel meets the query at its rounded edge or not at all: the exact test is
+    // not worth the slot's entity being read again.
+    Entity* entity = EntityAt(slot);
+    if ((*state.standsFor)(*entity)) {
+      state.found.push_back(entity);
+      return true;
+    }
+  }
+  return false;
+}
+
+void SpatialIndex::VisitSpeck(const Tree& tree, std::size_t level, std::size_t index,
+                              QueryState& state) const {
+  // Node `index` of `level` covers kFanout^(level + 1) leaves from index times that, the last
+  // node fewer.
+  std::size_t first = index, end = index + 1;
+  for (std::size_t l = 0; l <= level; ++l) {
+    first *= kFanout;
+    end *= kFanout;
+  }
+  end = std::min(end, tree.end - tree.begin);
+  for (std::size_t leaf = tree.begin + first; leaf < tree.begin + end; ++leaf)
+    if (BoxesMeet(leafBoxes_[leaf], state.rounded) && VisitSpeckRun(leafRuns_[leaf], state)) return;
+}
 
 void SpatialIndex::VisitSlot(Slot slot, QueryState& state) const {
   if (!BoxesMeet(slotBoxes_[slot], state.rounded)) return;
@@ -411,13 +449,22 @@ void SpatialIndex::VisitTree(const Tree& tree, QueryState& state) const {
   if (BoxesMeet(tree.levels[top][0], state.rounded)) stack[depth++] = {top, 0};
   while (depth > 0) {
     const Node node = stack[--depth];
+    if (UnderAPixel(tree.levels[node.level][node.index], state)) {
+      VisitSpeck(tree, node.level, node.index, state);
+      continue;
+    }
     const std::size_t below =
         node.level == 0 ? tree.end - tree.begin : tree.levels[node.level - 1].size();
     const std::size_t first = node.index * kFanout;
     const std::size_t end = std::min(first + kFanout, below);
     if (node.level == 0) {
-      for (std::size_t leaf = tree.begin + first; leaf < tree.begin + end; ++leaf)
-        if (BoxesMeet(leafBoxes_[leaf], state.rounded)) VisitRun(leafRuns_[leaf], state);
+      for (std::size_t leaf = tree.begin + first; leaf < tree.begin + end; ++leaf) {
+        if (!BoxesMeet(leafBoxes_[leaf], state.rounded)) continue;
+        if (UnderAPixel(leafBoxes_[leaf], state))
+          VisitSpeckRun(leafRuns_[leaf], state);
+        else
+          VisitRun(leafRuns_[leaf], state);
+      }
       continue;
     }
     const auto& boxes = tree.levels[node.level - 1];
@@ -439,6 +486,21 @@ std::vector<Entity*> SpatialIndex::Query(const Box2& box) {
   // stale entry.
   staleMet_ += state.staleMet;
   if (staleMet_ > Size() + 1024) Repack();
+  return found;
+}
+
+std::vector<Entity*> SpatialIndex::QueryShown(const Box2& box, Pixel pixel,
+                                              const std::function<bool(const Entity&)>& standsFor) {
+  std::vector<Entity*> found;
+  if (!Indexable(box)) return found;
+  BuildIfLater();
+  PutDue();
+  QueryState state{box, ToFloat(box), found};
+  state.pixel = &pixel;
+  state.standsFor = &standsFor;
+  for (const Tree& tree : trees_) VisitTree(tree, state);
+  for (Slot slot = tailStart_; slot < slotBoxes_.size(); ++slot) VisitSlot(slot, state);
+  std::sort(found.begin(), found.end(), std::less<Entity*>());
   return found;
 }
 

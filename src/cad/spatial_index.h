@@ -77,6 +77,18 @@ class SpatialIndex {
   // Queries that pass over stale entries pay for a repacking in time: once they have met as many
   // stale entries as the index holds live ones, it is packed again without them.
   std::vector<Entity*> Query(const Box2& box);
+  // What a view shows of `box` when a pixel is `pixel` wide and high (drawing units): as Query,
+  // except that a run or node of the trees whose whole box is narrower and lower than a pixel gives
+  // only the first of its entities that meets the box and that `standsFor` accepts (one that
+  // shows at that size): what it covers is that pixel, or the pixels its edge touches, however
+  // many entities it holds. So a view of many entities under a pixel each costs one step per pixel
+  // they cover, not one per entity.
+  struct Pixel {
+    double width = 0.0;
+    double height = 0.0;
+  };
+  std::vector<Entity*> QueryShown(const Box2& box, Pixel pixel,
+                                  const std::function<bool(const Entity&)>& standsFor);
   // Rebuilds from scratch by packing (bulk load). `progress`, when given, is told the share built
   // every 131,072 entries or steps of the packing; when it answers false the build stops, the
   // index then holding nothing, and false is returned.
@@ -175,6 +187,11 @@ class SpatialIndex {
   // The union of the run's slots' boxes, joined in the order MakeRuns joins them: its leaf's box.
   FloatBox BoxOfRun(Run run) const;
   void VisitTree(const Tree& tree, QueryState& state) const;
+  // Node `index` of `level` under a pixel: the first entity of its leaves that meets the query and
+  // stands for them, or none; the same for one run (true when one was found).
+  void VisitSpeck(const Tree& tree, std::size_t level, std::size_t index, QueryState& state) const;
+  bool VisitSpeckRun(Run run, QueryState& state) const;
+  bool UnderAPixel(const FloatBox& box, const QueryState& state) const;
   void VisitRun(Run run, QueryState& state) const;
   void VisitSlot(Slot slot, QueryState& state) const;
 

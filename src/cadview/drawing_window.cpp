@@ -39,10 +39,13 @@ std::string WithDxfSuffix(const std::string& path) {
 
 // The feedback of a read or a save: the progress goes to the program's bar and to the drawing
 // window's own, shown beside its status line while it runs (the program's bar may be out of
-// sight).
+// sight). The program's status panel names the work while it runs, not the command before it,
+// and reads "Ready" once it is done.
 class FileFeedback final : public ui::ServiceFeedback {
  public:
-  FileFeedback(ui::Service& ui, QProgressBar& bar) : ui::ServiceFeedback(ui), bar_(bar) {
+  FileFeedback(ui::Service& ui, QProgressBar& bar, std::string_view work)
+      : ui::ServiceFeedback(ui), bar_(bar) {
+    SetStatusText(work);
     bar_.setValue(0);
     bar_.show();
   }
@@ -53,6 +56,11 @@ class FileFeedback final : public ui::ServiceFeedback {
   void SetProgress(int percent) override {
     bar_.setValue(percent);
     ui::ServiceFeedback::SetProgress(percent);
+  }
+  // The work done ("Ready") or failed ("Error"; the user is told why): the progress cleared.
+  void Finish(bool done) {
+    ClearProgress();
+    SetStatusText(done ? "Ready" : "Error");
   }
 
  private:
@@ -289,14 +297,16 @@ bool DrawingWindow::buildIndexesOfView(cad::Document& document, int space) {
   // held back.
   const ui::CommandScope command(ui_);
   ui_.acquireKeyboard();
-  FileFeedback feedback(ui_, *fileProgress_);
+  FileFeedback feedback(
+      ui_, *fileProgress_,
+      "Show " + spaceTabs_->tabText(space == 0 ? kPaperTab : kModelTab).toStdString());
   feedback.BeginProgress();
   const bool built = BuildShownIndexes(document, space, [&feedback](double share) {
     feedback.ReportFraction(share);
     return !feedback.CancelKeyPressed();
   });
   if (built) {
-    feedback.ClearProgress();
+    feedback.Finish(true);
     return true;
   }
   command::LeaveReady(feedback);
@@ -427,7 +437,7 @@ std::unique_ptr<cad::Document> DrawingWindow::load(const std::string& fullPath, 
     // and while the indexes of its first view are built, other input held back.
     const ui::CommandScope command(ui_);
     ui_.acquireKeyboard();
-    FileFeedback feedback(ui_, *fileProgress_);
+    FileFeedback feedback(ui_, *fileProgress_, reloading ? "Reload drawing" : "Open drawing");
     feedback.BeginProgress();
     const auto told = [&feedback](double share) {
       feedback.ReportFraction(share);
@@ -442,7 +452,7 @@ std::unique_ptr<cad::Document> DrawingWindow::load(const std::string& fullPath, 
             *loaded.document, loaded.document->ActiveSpace(),
             [&told](double share) { return told(kReadShare + (1.0 - kReadShare) * share); });
     } catch (const std::exception& error) {
-      feedback.ClearProgress();
+      feedback.Finish(false);
       ui_.message("Cannot open " + fullPath + ": " + error.what(), ui::MessageButtons::Ok);
       return nullptr;
     }
@@ -450,7 +460,7 @@ std::unique_ptr<cad::Document> DrawingWindow::load(const std::string& fullPath, 
       reportStoppedLoad(feedback, fullPath, reloading);
       return nullptr;
     }
-    feedback.ClearProgress();
+    feedback.Finish(true);
   }
   loaded.document->SetFullName(fullPath);
   if (!loaded.repairs.empty()) acad::LogText(ui_, loaded.repairs);
@@ -511,7 +521,7 @@ bool DrawingWindow::saveTo(cad::Document& document, const std::string& fullPath)
   // other input held back.
   const ui::CommandScope command(ui_);
   ui_.acquireKeyboard();
-  FileFeedback feedback(ui_, *fileProgress_);
+  FileFeedback feedback(ui_, *fileProgress_, "Save drawing");
   feedback.BeginProgress();
   const bool fileExisted = QFileInfo::exists(QString::fromStdString(fullPath));
   bool saved = false;
@@ -522,7 +532,7 @@ bool DrawingWindow::saveTo(cad::Document& document, const std::string& fullPath)
                           return !feedback.CancelKeyPressed();
                         });
   } catch (const std::exception& error) {
-    feedback.ClearProgress();
+    feedback.Finish(false);
     ui_.message("Cannot save " + fullPath + ": " + error.what(), ui::MessageButtons::Ok);
     return false;
   }
@@ -530,7 +540,7 @@ bool DrawingWindow::saveTo(cad::Document& document, const std::string& fullPath)
     reportStoppedSave(feedback, document, fullPath, fileExisted);
     return false;
   }
-  feedback.ClearProgress();
+  feedback.Finish(true);
   document.SetFullName(fullPath);
   DocumentsChanged();
   return true;
@@ -581,6 +591,7 @@ bool DrawingWindow::reloadDrawing() {
     ui_.message(document->Name() + " has not been saved yet.", ui::MessageButtons::Ok);
     return false;
   }
+  if (!readyToClose(*document)) return false;
   if (document->Modified() &&
       ui_.message("Discard the changes to " + document->Name() + " and reload it?",
                   ui::MessageButtons::YesNo, ui::DefaultButton::Second) != ui::MessageAnswer::Yes)
@@ -609,7 +620,7 @@ DrawingWindow::Settled DrawingWindow::askToSave(cad::Document& document) {
 
 bool DrawingWindow::closeDrawing() {
   cad::Document* document = application_.ActiveDocumentOrNull();
-  if (!document || !settleChanges(*document)) return false;
+  if (!document || !readyToClose(*document) || !settleChanges(*document)) return false;
   application_.Documents().Close(*document);
   return true;
 }
@@ -620,6 +631,9 @@ bool DrawingWindow::settleBeforeClosing() {
   for (cad::Document* document : open) {
     if (!document->Modified()) continue;
     application_.SetActiveDocument(*document);
+    // The drawing may close here (its changes discarded): as before any close, the windows
+    // that write into it close first, while it is open.
+    if (!readyToClose(*document)) return false;
     const Settled settled = askToSave(*document);
     if (settled == Settled::Cancelled) return false;
     if (settled == Settled::Discarded) application_.Documents().Close(*document);

@@ -60,6 +60,12 @@ class DrawingWindow final : public QMainWindow,
   bool settleAllChanges();
   // File > Quit (Ctrl+Q) asks the program to end; without a handler it closes the window.
   void setQuitHandler(std::function<void()> quit) { quit_ = std::move(quit); }
+  // Asked before a drawing closes (Close, Reload, or its changes discarded as the window closes)
+  // while it is still open and before the drawing's own question: the windows that write into it
+  // close first. False keeps the drawing open.
+  void setBeforeClosingHandler(std::function<bool(cad::Document&)> beforeClosing) {
+    beforeClosing_ = std::move(beforeClosing);
+  }
 
   // cad::PointSource
   std::optional<cad::Point3> GetPoint(cad::Document& document, int space,
@@ -111,6 +117,8 @@ class DrawingWindow final : public QMainWindow,
   // the user cancelled (also when the save failed).
   Settled askToSave(cad::Document& document);
   bool settleChanges(cad::Document& document) { return askToSave(document) != Settled::Cancelled; }
+  // The before-closing handler's answer (true without one).
+  bool readyToClose(cad::Document& document) { return !beforeClosing_ || beforeClosing_(document); }
   // Before the window closes: modified drawings are saved or, when the user discards their
   // changes, closed; false when the user cancelled.
   bool settleBeforeClosing();
@@ -132,6 +140,7 @@ class DrawingWindow final : public QMainWindow,
   QAction* undoAction_ = nullptr;
   QAction* redoAction_ = nullptr;
   std::function<void()> quit_;
+  std::function<bool(cad::Document&)> beforeClosing_;
   std::optional<cad::Point3> suggestion_;
   bool refreshing_ = false;
   // The undo steps of the active drawing dropped from its history when last looked at: more

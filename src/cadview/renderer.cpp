@@ -21,6 +21,10 @@ constexpr int kMaxInsertDepth = 16;
 // An insert of a block this large (a sheet) is drawn as a pixel when it is under one; a smaller
 // block (a symbol) costs little drawn in full, which keeps every view of it exactly as before.
 constexpr std::size_t kPixelBlockEntities = 256;
+// A dense block is drawn as a picture when it is at most this many pixels across, and this many
+// such pictures are kept at most (one for each block, layer, colour and scale met).
+constexpr double kMaxDensePicture = 1024.0;
+constexpr std::size_t kMaxDensePictures = 64;
 // Texts smaller than this many pixels are not legible; skipping them keeps overviews fast.
 constexpr double kMinTextPixels = 1.5;
 // A text far taller than any screen shows no readable glyph, only an edge of one.
@@ -173,12 +177,27 @@ RenderStats Renderer::paint(QPainter& painter, cad::Document& document, const ca
   device_ = mapping.device();
   stats_ = {};
   drawsWhenTiny_.clear();  // layers may have been turned on or off since the last paint
+  // Pictures of dense blocks keep while the drawing stays as it was.
+  if (&document != pictureDocument_ || document.Revision() != pictureRevision_) {
+    densePictures_.clear();
+    pictureDocument_ = &document;
+    pictureRevision_ = document.Revision();
+  }
   painter.save();
   painter.setTransform(QTransform());
   painter.fillRect(mapping.device(), BackgroundColor());
   painter.setClipRect(mapping.device());
   painter.setRenderHint(QPainter::Antialiasing, false);
-  if (showsWholeSpace(document, space, mapping.visibleBox())) {
+  if (tinyDetail_ == TinyDetail::kPixel) {
+    // Through the plan index, where a group of entities under a pixel is one step: a view of
+    // thousands of sheets costs what its pixels show, not what the sheets hold.
+    const std::vector<cad::Entity*> entities =
+        document.QueryShown(space, mapping.visibleBox(), pixelSize(mapping.toDevice()).width(),
+                            pixelSize(mapping.toDevice()).height(),
+                            [this](const cad::Entity& entity) { return showsUnderAPixel(entity); });
+    stats_.entitiesQueried = entities.size();
+    paintEntities(painter, entities, mapping.toDevice(), nullptr);
+  } else if (showsWholeSpace(document, space, mapping.visibleBox())) {
     // Every entity is in view: the space's own list is in database order already, which spares
     // the query and the sorting of what may be millions of entities.
     space.ForEach([&](const cad::Entity& entity) {
@@ -193,6 +212,33 @@ RenderStats Renderer::paint(QPainter& painter, cad::Document& document, const ca
   }
   painter.restore();
   return stats_;
+}
+
+QSizeF Renderer::pixelSize(const QTransform& toDevice) {
+  // A turned view: a box under the size given is under a pixel whichever way it is turned.
+  if (toDevice.m12() != 0.0 || toDevice.m21() != 0.0) {
+    const double side = 1.0 / (ScaleOf(toDevice) * std::numbers::sqrt2);
+    return {side, side};
+  }
+  return {1.0 / std::abs(toDevice.m11()), 1.0 / std::abs(toDevice.m22())};
+}
+
+bool Renderer::showsUnderAPixel(const cad::Entity& entity) {
+  if (!layerShown(entity, nullptr)) return false;
+  switch (entity.Type()) {
+    case cad::EntityType::Text:
+    case cad::EntityType::Attribute:
+    case cad::EntityType::AttributeDefinition: return false;  // too small to read
+    case cad::EntityType::Insert:
+      return drawsWhenTiny(static_cast<const cad::Insert&>(entity).BlockDefinition(),
+                           entity.LayerObject(), 1);
+    case cad::EntityType::Viewport:
+      return static_cast<const cad::Viewport&>(entity).Id() != 1;  // the sheet's own shows none
+    case cad::EntityType::Opaque:
+      return !cad::MTextOf(static_cast<const cad::OpaqueEntity&>(entity)) &&
+             !cad::OpaqueOutlines(static_cast<const cad::OpaqueEntity&>(entity)).empty();
+    default: return true;
+  }
 }
 
 bool Renderer::showsWholeSpace(cad::Document& document, const cad::Block& space,
@@ -237,7 +283,7 @@ void Renderer::paintEntity(QPainter& painter, const cad::Entity& entity, const Q
       const auto& line = static_cast<const cad::Line&>(entity);
       const cad::Point3 a = line.StartPoint();
       const cad::Point3 b = line.EndPoint();
-      lineBatches_[color.rgba()].push_back(toDevice.map(QLineF(a.x, a.y, b.x, b.y)));
+      batchOf(color).push_back(toDevice.map(QLineF(a.x, a.y, b.x, b.y)));
       break;
     }
     case cad::EntityType::Circle: {
@@ -277,8 +323,8 @@ void Renderer::paintEntity(QPainter& painter, const cad::Entity& entity, const Q
     case cad::EntityType::Point: {
       const cad::Point3 p = static_cast<const cad::PointEntity&>(entity).Coordinates();
       const QPointF d = toDevice.map(QPointF(p.x, p.y));
-      lineBatches_[color.rgba()].push_back(QLineF(d - QPointF(2, 0), d + QPointF(2, 0)));
-      lineBatches_[color.rgba()].push_back(QLineF(d - QPointF(0, 2), d + QPointF(0, 2)));
+      batchOf(color).push_back(QLineF(d - QPointF(2, 0), d + QPointF(2, 0)));
+      batchOf(color).push_back(QLineF(d - QPointF(0, 2), d + QPointF(0, 2)));
       break;
     }
     case cad::EntityType::LwPolyline: {
@@ -463,6 +509,11 @@ void Renderer::paintInsert(QPainter& painter, const cad::Insert& insert, const Q
   const QTransform blockToDevice = blockToOwner * toDevice;
   const Inherited inner{color, &layer, depth};
   const cad::Box2 content = definition.ContentExtents();
+  if (paintDenseBlock(painter, definition, content, blockToDevice, inner)) {
+    for (const cad::Attribute* attribute : insert.Attributes())
+      paintEntity(painter, *attribute, toDevice, &inner);
+    return;
+  }
   if (content.IsEmpty() || definition.Count() < kPixelBlockEntities ||
       !drawnAsPixel(content, blockToDevice, color, drawsWhenTiny(definition, layer, depth)))
     definition.ForEach(
@@ -470,6 +521,61 @@ void Renderer::paintInsert(QPainter& painter, const cad::Insert& insert, const Q
   // Attribute references stand in the insert's own coordinates.
   for (const cad::Attribute* attribute : insert.Attributes())
     paintEntity(painter, *attribute, toDevice, &inner);
+}
+
+bool Renderer::paintDenseBlock(QPainter& painter, const cad::Block& definition,
+                               const cad::Box2& content, const QTransform& blockToDevice,
+                               const Inherited& inner) {
+  if (tinyDetail_ == TinyDetail::kFull || content.IsEmpty() ||
+      definition.Count() < kPixelBlockEntities || blockToDevice.m12() != 0.0 ||
+      blockToDevice.m21() != 0.0)
+    return false;
+  const QRectF onScreen = blockToDevice.mapRect(
+      QRectF(content.minX, content.minY, content.maxX - content.minX, content.maxY - content.minY));
+  // Only a block of more entities than the pixels it covers: there most of them are under a
+  // pixel, and the picture stands for them all.
+  const double pixels = (onScreen.width() + 1.0) * (onScreen.height() + 1.0);
+  if (onScreen.width() > kMaxDensePicture || onScreen.height() > kMaxDensePicture ||
+      pixels >= double(definition.Count()) || !onScreen.intersects(device_))
+    return false;
+  // The picture is drawn with the block's box at the same fraction of a pixel as the insert that
+  // made it; another insert's may lie up to half a pixel away, which a picture this dense does not
+  // show.
+  const DensePictureKey key{&definition, inner.layer, inner.color.rgba(), blockToDevice.m11(),
+                            blockToDevice.m22()};
+  auto cached = densePictures_.find(key);
+  if (cached == densePictures_.end()) {
+    if (densePictures_.size() >= kMaxDensePictures) densePictures_.clear();
+    const QPoint corner(int(std::floor(onScreen.left())), int(std::floor(onScreen.top())));
+    QImage picture(int(std::ceil(onScreen.right())) - corner.x() + 1,
+                   int(std::ceil(onScreen.bottom())) - corner.y() + 1,
+                   QImage::Format_ARGB32_Premultiplied);
+    picture.fill(Qt::transparent);
+    flushLines(painter);
+    {
+      QPainter picturePainter(&picture);
+      picturePainter.setRenderHint(QPainter::Antialiasing, false);
+      const QTransform toPicture =
+          blockToDevice * QTransform::fromTranslate(-corner.x(), -corner.y());
+      const QRectF device = device_;
+      device_ = QRectF(picture.rect());
+      definition.ForEach([&](const cad::Entity& entity) {
+        paintEntity(picturePainter, entity, toPicture, &inner);
+      });
+      flushLines(picturePainter);
+      device_ = device;
+    }
+    // Where the block's origin stood in the picture, in device pixels from its corner.
+    const QPointF origin = blockToDevice.map(QPointF(0, 0)) - QPointF(corner);
+    cached = densePictures_.emplace(key, DensePicture{std::move(picture), origin}).first;
+  }
+  flushLines(painter);
+  const QPointF at = blockToDevice.map(QPointF(0, 0)) - cached->second.origin;
+  painter.save();
+  painter.setTransform(QTransform());
+  painter.drawImage(QPointF(std::round(at.x()), std::round(at.y())), cached->second.image);
+  painter.restore();
+  return true;
 }
 
 void Renderer::paintViewport(QPainter& painter, const cad::Viewport& viewport,
@@ -518,7 +624,7 @@ bool Renderer::drawnAsPixel(const cad::Box2& box, const QTransform& toDevice, co
   // A line that small covers the pixel its centre is in; a line of no length at the pixel's
   // corner (device coordinates are pixel corners) covers that pixel alone.
   const QPointF corner(std::floor(onScreen.center().x()), std::floor(onScreen.center().y()));
-  if (drawn) lineBatches_[color.rgba()].push_back(QLineF(corner, corner));
+  if (drawn) batchOf(color).push_back(QLineF(corner, corner));
   return true;
 }
 
@@ -553,6 +659,16 @@ bool Renderer::drawsWhenTiny(const cad::Block& block, const cad::Layer& layer, i
   }
   drawsWhenTiny_.emplace(key, draws);
   return draws;
+}
+
+std::vector<QLineF>& Renderer::batchOf(const QColor& color) {
+  // Most lines come in runs of one colour: the last batch is kept at hand.
+  const QRgb rgba = color.rgba();
+  if (lastBatch_ == nullptr || lastBatchRgba_ != rgba) {
+    lastBatch_ = &lineBatches_[rgba];
+    lastBatchRgba_ = rgba;
+  }
+  return *lastBatch_;
 }
 
 void Renderer::flushLines(QPainter& painter) {

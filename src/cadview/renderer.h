@@ -9,10 +9,14 @@
 
 #include <QColor>
 #include <QFont>
+#include <QImage>
 #include <QLineF>
 #include <QPainter>
+#include <QSizeF>
 
+#include <compare>
 #include <cstddef>
+#include <cstdint>
 #include <map>
 #include <string>
 #include <string_view>
@@ -70,7 +74,18 @@ class Renderer {
                   const QColor& color);
   void paintInsert(QPainter& painter, const cad::Insert& insert, const QTransform& toDevice,
                    const QColor& color, const cad::Layer& layer, const Inherited* inherited);
+  // A block of more entities than pixels on screen (a key plan of the whole network on a sheet),
+  // unturned: drawn as a picture of it made once for each scale, layer and colour, in which most
+  // of its entities are under a pixel. False when the insert is not such a block.
+  bool paintDenseBlock(QPainter& painter, const cad::Block& definition, const cad::Box2& content,
+                       const QTransform& blockToDevice, const Inherited& inner);
   void flushLines(QPainter& painter);
+  // The batch of lines drawn in `color`.
+  std::vector<QLineF>& batchOf(const QColor& color);
+  // A pixel's width and height in drawing units under `toDevice`, or less when the view is turned.
+  static QSizeF pixelSize(const QTransform& toDevice);
+  // Whether the entity, in a space, draws anything when its whole box is under a pixel.
+  bool showsUnderAPixel(const cad::Entity& entity);
   // True when a box of `box` in the coordinates of `toDevice` is drawn as a pixel: then the pixel
   // at its centre is put in `color` when `drawn`.
   bool drawnAsPixel(const cad::Box2& box, const QTransform& toDevice, const QColor& color,
@@ -88,9 +103,25 @@ class Renderer {
   RenderStats stats_;
   // Lines are drawn in one call per colour; the buffers keep their capacity between frames.
   std::unordered_map<QRgb, std::vector<QLineF>> lineBatches_;
+  std::vector<QLineF>* lastBatch_ = nullptr;  // the batch batchOf gave last, of lastBatchRgba_
+  QRgb lastBatchRgba_ = 0;
   QFont font_;
   double capHeight_ = 1.0;
   TinyDetail tinyDetail_;
+  struct DensePictureKey {
+    const cad::Block* block;
+    const cad::Layer* layer;
+    QRgb color;
+    double scaleX, scaleY;
+    auto operator<=>(const DensePictureKey&) const = default;
+  };
+  struct DensePicture {
+    QImage image;
+    QPointF origin;  // the block's origin in the picture
+  };
+  std::map<DensePictureKey, DensePicture> densePictures_;
+  const cad::Document* pictureDocument_ = nullptr;
+  std::uint64_t pictureRevision_ = 0;
   // drawsWhenTiny of each block and insert layer met in this paint.
   std::map<std::pair<const cad::Block*, const cad::Layer*>, bool> drawsWhenTiny_;
 };

@@ -155,7 +155,8 @@ Outcome LateralOrder::Recreate() {
     old.SetLayer(layers::kDuplicates);
   }
   onSewerLayer.reset();
-  if (MatchNetwork(run_.context, run_.sewerLayer) != Outcome::Done) {
+  if (const Outcome matched = MatchNetwork(run_.context, run_.sewerLayer);
+      matched != Outcome::Done) {
     // The old lines take the names the new ones were given; a flat renaming reaches them too.
     const bool flat = run_.option.latname == LatnameOption::Flat;
     for (const Moved& line : moved) {
@@ -169,6 +170,8 @@ Outcome LateralOrder::Recreate() {
         ui_,
         "The laterals were not rebuilt: the lines keep the colours and lateral names set so far; "
         "Edit > Undo in the drawing window takes the whole command back");
+    // Esc in Match left the panel ready, as Esc does everywhere; a failure leaves "Error".
+    if (matched == Outcome::Cancelled) return Outcome::Cancelled;
     run_.context.feedback.SetStatusText("Error");
     return Outcome::Stopped;
   }

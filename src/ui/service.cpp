@@ -1,5 +1,7 @@
 #include "ui/service.h"
 
+#include "ui/log_text.h"
+
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -17,6 +19,7 @@ class NullSinks final : public StatusSink, public ProgressSink, public LogSink {
   void setProgressVisible(bool) override {}
   std::string logText() const override { return {}; }
   void setLogText(std::string_view) override {}
+  void appendToLog(std::string_view) override {}
 };
 
 NullSinks& NullSinksOf() {
@@ -101,6 +104,8 @@ bool AnswerFits(MessageButtons buttons, MessageAnswer answer) {
   }
   return false;
 }
+
+void LogSink::appendToLog(std::string_view message) { setLogText(AppendToLog(logText(), message)); }
 
 Service::Service() : status_(&NullSinksOf()), progress_(&NullSinksOf()), log_(&NullSinksOf()) {}
 

@@ -63,13 +63,16 @@ class ProgressSink {
   virtual void setProgressVisible(bool visible) = 0;
 };
 
-// The log box holds one text; the log writer decides how it grows and when its head is cut, so the
-// sink only hands the text out and takes it back (lines end in "\r\n").
+// The log box holds one text (lines end in "\r\n"); the log rule (ui/log_text.h) decides how it
+// grows and when its head is cut.
 class LogSink {
  public:
   virtual ~LogSink() = default;
   virtual std::string logText() const = 0;
   virtual void setLogText(std::string_view text) = 0;
+  // Appends the message and "\r\n" by the log rule. A window overrides it to change only the
+  // head it drops and the line it adds, so that a long run of lines costs the same per line.
+  virtual void appendToLog(std::string_view message);
 };
 
 class Service {

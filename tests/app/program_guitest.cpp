@@ -11,6 +11,7 @@
 #include <QFileDialog>
 #include <QApplication>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QMessageBox>
 #include <QTimer>
@@ -195,6 +196,42 @@ class ProgramTest : public QObject {
     QCOMPARE(answers.texts.first(), QString(" Setdata to Plan"));
     QCOMPARE(answers.texts.count(" Setdata to Plan"), 1);
     QVERIFY(!program.mainWindow().isVisible());
+  }
+
+  // Closing the drawing with the profile designer open: the designer closes first, as when the
+  // program quits, asking " Setdata to Plan" while the drawing is still open; Yes writes the
+  // design into it, and no window is left on a drawing that is gone.
+  void closingTheDrawingClosesTheDesignerFirst() {
+    app::Program program;
+    program.show();
+    cad::Document& document = panel::testing::AddChainDrawing(program.session().cad, 4);
+    bool openWhenAsked = false;
+    BoxAnswerer answers([&](const QString& text) {
+      if (text == " Setdata to Plan") {
+        openWhenAsked = !document.IsClosed();
+        return QMessageBox::Yes;
+      }
+      return text.startsWith("Save changes to ") ? QMessageBox::No : QMessageBox::Ok;
+    });
+    panel::PanelController& controller = program.mainWindow().panel().controller();
+    controller.Run(panel::Control::Start);
+    panel::testing::SetDesignCriteria(document);
+    for (panel::Control step :
+         {panel::Control::GetData, panel::Control::Solve, panel::Control::View})
+      controller.Run(step);
+    QPointer<QWidget> designer = program.mainWindow().panel().designerWindow();
+    QVERIFY2(designer != nullptr && designer->isVisible(), qPrintable(answers.texts.join(" | ")));
+
+    answers.texts.clear();
+    const QString drawingQuestion =
+        QString::fromStdString("Save changes to " + document.Name() + "?");
+    QVERIFY(program.drawingWindow().closeDrawing());
+    QVERIFY(openWhenAsked);
+    QCOMPARE(answers.texts.value(0), QString(" Setdata to Plan"));
+    QCOMPARE(answers.texts.value(1), drawingQuestion);
+    QCOMPARE(answers.texts.size(), 2);  // nothing about a missing drawing
+    QVERIFY(document.IsClosed());
+    QVERIFY(designer == nullptr || !designer->isVisible());
   }
 
   void drawingCommandsSayWhenTheDrawingWindowIsClosed() {

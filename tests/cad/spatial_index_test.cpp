@@ -424,6 +424,59 @@ void PackMergeAndCompare(bool farApart) {
   check("tidied");
 }
 
+// A view's query: a group of entries under a pixel gives one entity that stands for it, the first
+// the view accepts; entries over a pixel all come; with a pixel of no size it answers as Query.
+TEST(SpatialIndex, AViewGetsOneEntityForEachGroupUnderAPixel) {
+  constexpr int kClusters = 40, kPerCluster = 200, kLong = 20;
+  Entities e(kClusters * kPerCluster + kLong);
+  std::vector<std::pair<Entity*, Box2>> entries;
+  std::map<const Entity*, int> clusterOf;
+  for (int c = 0; c < kClusters; ++c) {
+    const double x = 10.0 * c, y = 10.0 * (c % 7);
+    for (int k = 0; k < kPerCluster; ++k) {
+      Entity* entity = e[c * kPerCluster + k];
+      const double d = 0.002 * k;  // the cluster within half a unit
+      entries.emplace_back(entity, BoxOf(x + d, y + d, x + d + 0.1, y + d + 0.1));
+      clusterOf[entity] = c;
+    }
+  }
+  std::vector<Entity*> longOnes;
+  for (int i = 0; i < kLong; ++i) {
+    longOnes.push_back(e[kClusters * kPerCluster + i]);
+    entries.emplace_back(longOnes.back(), BoxOf(3.0 + 10 * i, 2, 8.0 + 10 * i, 3));
+  }
+  const std::map<const Entity*, Box2> boxes(entries.begin(), entries.end());
+  SpatialIndex index{[&](const Entity& entity) { return boxes.at(&entity); }};
+  index.Rebuild(entries);
+  const Box2 all = BoxOf(-100, -100, 1000, 1000);
+  const auto any = [](const Entity&) { return true; };
+
+  const std::vector<Entity*> shown = index.QueryShown(all, {1.0, 1.0}, any);
+  std::map<int, int> perCluster;
+  for (const Entity* entity : shown)
+    if (clusterOf.count(entity)) ++perCluster[clusterOf[entity]];
+  EXPECT_EQ(perCluster.size(), std::size_t(kClusters));  // every cluster shows
+  // A run of up to eight entries, or a node of sixteen runs, under a pixel gives one entity.
+  for (const auto& [cluster, count] : perCluster)
+    EXPECT_LE(count, kPerCluster / 4) << "cluster " << cluster;
+  for (Entity* entity : longOnes) EXPECT_EQ(std::count(shown.begin(), shown.end(), entity), 1);
+  // Only entities in the box come, once each; a view of one cluster shows it alone.
+  const std::vector<Entity*> one = index.QueryShown(BoxOf(20, 20, 20.6, 20.6), {1.0, 1.0}, any);
+  ASSERT_FALSE(one.empty());
+  for (const Entity* entity : one) EXPECT_EQ(clusterOf.at(entity), 2);
+  // Entities the view does not accept never stand for a group, and a group of none shows nothing.
+  const auto odd = [&](const Entity& entity) { return e.NumberOf(&entity) % 2 == 1; };
+  for (const Entity* entity : index.QueryShown(all, {1.0, 1.0}, odd)) {
+    if (clusterOf.count(entity)) {
+      EXPECT_EQ(e.NumberOf(entity) % 2, 1);
+    }
+  }
+  const auto none = [](const Entity&) { return false; };
+  EXPECT_EQ(index.QueryShown(all, {1.0, 1.0}, none).size(), std::size_t(kLong));
+  // Under a pixel of no size nothing is a speck: the answer is Query's.
+  EXPECT_EQ(index.QueryShown(all, {0.0, 0.0}, none), index.Query(all));
+}
+
 TEST(SpatialIndex, PackedAndMergedTreesAnswerLikeAPlainScan) {
   PackMergeAndCompare(false);
   PackMergeAndCompare(true);

@@ -307,6 +307,80 @@ TEST_F(TinyDetailTest, InsertsUnderAPixelCoverTheSamePixels) {
   EXPECT_LT(stats.entitiesDrawn * 10, fullStats_.entitiesDrawn);  // the sheets were not walked
 }
 
+// Pixel-mode and full pictures of the same space: pixels the first covers that the second does
+// not, and pixels the second covers with none of the first within a pixel.
+std::pair<int, int> CoverageDifference(const QImage& pixel, const QImage& whole) {
+  const auto covered = [&](const QImage& image, int x, int y) {
+    return image.rect().contains(x, y) && image.pixelColor(x, y) != BackgroundColor();
+  };
+  int pixelOnly = 0, wholeFar = 0;
+  for (int x = 0; x < kImageSize; ++x)
+    for (int y = 0; y < kImageSize; ++y) {
+      bool wholeNear = false, pixelNear = false;
+      for (int dx = -1; dx <= 1; ++dx)
+        for (int dy = -1; dy <= 1; ++dy) {
+          wholeNear = wholeNear || covered(whole, x + dx, y + dy);
+          pixelNear = pixelNear || covered(pixel, x + dx, y + dy);
+        }
+      pixelOnly += covered(pixel, x, y) && !wholeNear;
+      wholeFar += covered(whole, x, y) && !pixelNear;
+    }
+  return {pixelOnly, wholeFar};
+}
+
+// A key plan: a block of far more lines than the pixels it covers, inserted on many sheets. It is
+// drawn from one picture made for its scale, which covers what its lines cover to within a pixel
+// (the inserts stand at other fractions of a pixel than the one the picture was made at).
+TEST_F(TinyDetailTest, ADenseBlockShowsAsOnePictureForEveryInsert) {
+  cad::Block& plan = document().Blocks().Add({0, 0, 0}, "plan");
+  for (int k = 0; k < 3000; ++k) {
+    const double x = (k * 37 % 1000) / 100.0, y = (k * 91 % 1000) / 100.0;
+    plan.AddLine({x, y, 0}, {x + 0.3, y + 0.1 * (k % 3), 0}).SetColor(1 + k % 5);
+  }
+  cad::Block& paper = document().PaperSpace();
+  for (int i = 0; i < 12; ++i)
+    paper.InsertBlock({3 + (i % 4) * 24.3, 5 + (i / 4) * 31.7, 0}, "plan", 1.5, 1.5, 1, 0);
+
+  const auto [whole, pixel] = renderBoth(paper);
+  const auto [pixelOnly, wholeFar] = CoverageDifference(pixel, whole);
+  EXPECT_EQ(pixelOnly, 0);
+  EXPECT_EQ(wholeFar, 0);
+  EXPECT_GT(pixelsNotBackground(pixel, pixel.rect()), 12 * 300);
+  // The block's lines were drawn once, for the picture, not for each insert.
+  EXPECT_LT(stats.entitiesDrawn, 2 * 3000u);
+  EXPECT_GE(fullStats_.entitiesDrawn, 12 * 3000u);
+  // A turned insert is drawn in full, as before.
+  paper.InsertBlock({50, 50, 0}, "plan", 1.5, 1.5, 1, 0.3);
+  render(paper);
+  EXPECT_GE(stats.entitiesDrawn, 2 * 3000u);
+}
+
+// Sheets drawn straight into paper space, a great many small entities each: where a group of them
+// lies under a pixel one of them stands for it, and the picture covers what they all do to within
+// a pixel; texts too small to read and entities on a layer turned off stand for none.
+TEST_F(TinyDetailTest, GroupsOfEntitiesUnderAPixelShowAsOne) {
+  cad::Block& paper = document().PaperSpace();
+  for (int sheet = 0; sheet < 30; ++sheet) {
+    const double x0 = 2 + (sheet % 6) * 16.0, y0 = 4 + (sheet / 6) * 19.0;
+    // 50 spots of eight lines, each spot a tenth of a pixel, the spots three pixels apart.
+    for (int k = 0; k < 400; ++k) {
+      const int spot = k / 8;
+      const double x = x0 + (spot % 10) * 1.5 + (k % 8) * 0.005;
+      const double y = y0 + (spot / 10) * 1.5 + (k % 8) * 0.005;
+      paper.AddLine({x, y, 0}, {x + 0.01, y + 0.01, 0}).SetColor(1 + sheet % 6);
+    }
+    for (int k = 0; k < 100; ++k) paper.AddText("T", {x0 + k * 0.1, y0 - 1, 0}, 0.05);
+    for (int k = 0; k < 50; ++k)
+      paper.AddLine({x0, y0 + 15, 0}, {x0 + 0.1, y0 + 15.1, 0}).SetLayer("hidden");
+  }
+
+  const auto [whole, pixel] = renderBoth(paper);
+  const auto [pixelOnly, wholeFar] = CoverageDifference(pixel, whole);
+  EXPECT_EQ(pixelOnly, 0);
+  EXPECT_EQ(wholeFar, 0);
+  EXPECT_LT(stats.entitiesQueried * 2, fullStats_.entitiesQueried);
+}
+
 TEST_F(RenderTest, ArcsEllipsesSplinesHatchBoundariesAndMTextShow) {
   // An arc about (50,50) of radius 30 from 0 to 90 degrees.
   auto& arc = static_cast<cad::Arc&>(model().AddEmpty(cad::EntityType::Arc));

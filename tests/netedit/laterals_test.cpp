@@ -219,10 +219,13 @@ TEST_P(AMatchThatDoesNotFinish, LeavesTheOldLinesNamed) {
 
   EXPECT_EQ(
       SetLateralsAndNames(bench.context, "sewer", NamingMode::RankByLength, {.latname = c.option}),
-      Outcome::Stopped);
+      Outcome::Cancelled);
 
   EXPECT_EQ(SewerLines(bench), before);
   EXPECT_TRUE(bench.Logged("Cancel"));
+  // Esc leaves the panel ready, not in error: the bar at 0 and the progress panel empty.
+  EXPECT_EQ(bench.ui.status(), "Ready");
+  EXPECT_EQ(bench.ui.progressText(), "");
   EXPECT_EQ(bench.session.lineObjects.size(), 8u);
   EXPECT_EQ(bench.session.lineObjects[1], before[0]);
   const cad::Line& lineC = LineFrom(bench, Tree::kC);

@@ -8,11 +8,14 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include "ui/log_text.h"
 
 namespace duvra::panel {
 namespace {
@@ -316,6 +319,38 @@ TEST_F(PanelCommands, EscDuringGetDataOnALargeDrawingEndsItReady) {
   EXPECT_EQ(session.network.lineCount, 0);  // nothing half-loaded
   EXPECT_FALSE(Controller().CommandEnabled(Control::Solve));
   EXPECT_EQ(ui.commandDepth(), 0);
+}
+
+// The log box changes only its dropped head and its new line, and shows the log rule's text
+// whatever the lines hold: letters of two bytes, cuts at a line break and past the text's end, a
+// message that begins with the line feed of a break whose carriage return ends the text.
+TEST_F(PanelCommands, TheLogBoxShowsTheTextOfTheLogRule) {
+  const auto shownLog = [](const std::string& text) {
+    QString shown = QString::fromStdString(text);
+    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    return shown;
+  };
+  struct Step {
+    std::string startText;  // set as the box's whole text first, when not empty
+    std::string message;
+  };
+  const std::string wide = "\xC3\x98" + std::string(60, '.');  // "Ø...", 61 letters
+  const std::vector<Step> steps = {
+      {"", "first"},
+      {"", wide},
+      {"", std::string(1490, 'x')},  // past 1500: a cut at the first break far enough
+      {"", "short"},
+      {"", std::string(1600, 'y')},  // no break far enough: the first letter goes
+      {"a\r\nb\r", "\nline"},        // joins a break split across the append
+      {"\r\n" + std::string(1450, 'z'), std::string(60, 'q')},
+  };
+  for (const Step& step : steps) {
+    if (!step.startText.empty()) Panel().setLogText(step.startText);
+    const std::string before = Panel().logText();
+    ui::LogText(ui, step.message);
+    EXPECT_EQ(Panel().logText(), ui::AppendToLog(before, step.message)) << step.message.size();
+    EXPECT_EQ(Panel().logBox()->toPlainText(), shownLog(Panel().logText())) << step.message.size();
+  }
 }
 
 }  // namespace

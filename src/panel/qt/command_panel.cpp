@@ -8,6 +8,7 @@
 #include "tables/qt/output_config_window.h"
 #include "tables/qt/table_window.h"
 #include "tables/table_commands.h"
+#include "ui/log_text.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -23,6 +24,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QTextCursor>
 
 #include <algorithm>
 
@@ -221,6 +223,8 @@ QWidget* CommandPanel::makeField(Field field) {
     case Field::LogBox:
       log_ = new QPlainTextEdit(this);
       log_->setReadOnly(true);
+      // Lines come and go by the thousand; nothing in the log is taken back.
+      log_->setUndoRedoEnabled(false);
       log_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
       log_->setBackgroundRole(QPalette::Midlight);
       fields_[field] = log_;
@@ -620,6 +624,38 @@ void CommandPanel::ShowAsbuiltWindow() {
 void CommandPanel::setLogText(std::string_view text) {
   logText_ = std::string(text);
   log_->setPlainText(ShownLog(text));
+  showLogEnd();
+}
+
+void CommandPanel::appendToLog(std::string_view message) {
+  const std::size_t cut = ui::LogHeadCut(logText_, message);
+  const std::string_view head = std::string_view(logText_).substr(0, cut);
+  const std::string_view rest = std::string_view(logText_).substr(cut);
+  // The box shows each "\r\n" as one line break: a cut or a join that splits a pair changes
+  // how the text around it shows, and the box then takes the whole text again.
+  const bool pairSplit = (head.ends_with('\r') && rest.starts_with('\n')) ||
+                         (rest.ends_with('\r') && message.starts_with('\n'));
+  const std::string line = std::string(message) + "\r\n";
+  if (pairSplit) {
+    setLogText(std::string(rest) + line);
+    return;
+  }
+  // Only the dropped head and the new line change in the box: its other lines keep their layout.
+  QTextCursor cursor(log_->document());
+  cursor.beginEditBlock();
+  if (cut > 0) {
+    cursor.setPosition(static_cast<int>(ShownLog(head).size()), QTextCursor::KeepAnchor);
+    cursor.removeSelectedText();
+  }
+  cursor.movePosition(QTextCursor::End);
+  cursor.insertText(ShownLog(line));
+  cursor.endEditBlock();
+  logText_.erase(0, cut);
+  logText_ += line;
+  showLogEnd();
+}
+
+void CommandPanel::showLogEnd() {
   log_->moveCursor(QTextCursor::End);
   log_->ensureCursorVisible();
 }

@@ -87,6 +87,8 @@ class CommandPanel final : public QWidget,
   bool ImportChoiceSelected() const override;
   QWidget* importWindow() const { return importWindow_; }
   void ShowProfileDesigner() override;
+  // The profile designer's window while it is open (null otherwise).
+  QWidget* designerWindow() const { return designerWindow_; }
   void ShowTable(session::TableRequest table) override;
   void ShowOutputConfig() override;
   // The table window while it is open (null otherwise).
@@ -102,6 +104,7 @@ class CommandPanel final : public QWidget,
   void setProgressVisible(bool visible) override;
   std::string logText() const override { return logText_; }
   void setLogText(std::string_view text) override;
+  void appendToLog(std::string_view message) override;
 
  signals:
   // After every change of the step highlight.
@@ -123,6 +126,8 @@ class CommandPanel final : public QWidget,
   void relayout();
   void placeLowerPart();
   void showProgressWhileItCounts();
+  // The log box scrolled to its last line.
+  void showLogEnd();
   QWidget* fieldWidget(Field field) const;
   // The two unnamed buttons, whose designed size holds no caption at any scale.
   static bool widenedToCaption(Control control);
