@@ -23,6 +23,7 @@
 #include "engine/quick_solve.h"
 #include "engine/solve.h"
 #include "network_generator.h"
+#include "pinned_network_options.h"
 
 namespace duvra::engine {
 namespace {
@@ -198,29 +199,8 @@ void Generate(GeneratedNetwork& net, const Network& v) {
   bench::GenerateNetwork(v.lines, v.seed, net,
                          bench::NetworkShape{v.hills, v.seed % 2 == 0, 0.9 * v.seed});
   net.panel.excelMode = -1;
-  if (v.flagged) {
-    static const char* const kStatus[] = {"E", "S", "D", "N0.014", "I5/20", "s", "L", "n.011"};
-    for (int32_t i = 1; i <= v.lines; ++i) {
-      if (i % 5 == 2) {
-        net.network.sewerLines[static_cast<size_t>(i)].status = kStatus[(i / 5) % 8];
-        if ((i / 5) % 8 == 2) net.network.sewerLines[static_cast<size_t>(i)].diameter = 300.0f;
-      }
-    }
-  }
-  if (v.storm) {
-    model::ProjectCriteria& c = net.criteria;
-    c.stormA1 = 1200.0;
-    c.stormB1 = 0.7;
-    c.stormC1 = 10.0;
-    c.midConcTime = 60.0;
-    c.stormA2 = 900.0;
-    c.stormB2 = 0.65;
-    c.stormC2 = 5.0;
-    c.runoffC = 0.3;
-    c.inletTime = 10.0;
-    c.minConcTime = 5.0;
-    c.areaCoef = 1.0;
-  }
+  if (v.flagged) testing::FlagEveryFifthLine(net.network, v.lines);
+  if (v.storm) testing::TurnStormRunoffOn(net.criteria);
   if (v.infiltration != 0) net.criteria.infiltrationType = v.infiltration;
   if (v.endRate != 0) net.criteria.infiltrationEnd = v.endRate;
 }

@@ -21,6 +21,7 @@
 #include "engine/second_pass.h"
 #include "engine/solve.h"
 #include "network_generator.h"
+#include "pinned_network_options.h"
 #include "support/numbers.h"
 
 namespace duvra::engine {
@@ -152,18 +153,7 @@ int32_t Side(EngineContext& ctx, int32_t line) { return ctx.Link(Up(ctx, line)).
 // and the main upstream line's time of concentration at 25 min (so that the start time differs
 // from the inlet time of 10 min and the line's own time lies before the middle time).
 void TurnStormOn(EngineContext& ctx, int32_t line) {
-  model::ProjectCriteria& c = ctx.criteria;
-  c.stormA1 = 1200.0;
-  c.stormB1 = 0.7;
-  c.stormC1 = 10.0;
-  c.midConcTime = 60.0;
-  c.stormA2 = 900.0;
-  c.stormB2 = 0.65;
-  c.stormC2 = 5.0;
-  c.runoffC = 0.3;
-  c.inletTime = 10.0;
-  c.minConcTime = 5.0;
-  c.areaCoef = 1.0;
+  testing::TurnStormRunoffOn(ctx.criteria);
   ctx.Line(Up(ctx, line)).concTime = 25.0f;
 }
 
