@@ -75,6 +75,15 @@ class BoxAnswerer : public QObject {
   QTimer timer_;
 };
 
+// The road from Start to the profile designer on a drawing: the criteria set, the data loaded,
+// solved and viewed.
+void RunToTheDesigner(panel::PanelController& controller, cad::Document& document) {
+  controller.Run(panel::Control::Start);
+  panel::testing::SetDesignCriteria(document);
+  for (panel::Control step : {panel::Control::GetData, panel::Control::Solve, panel::Control::View})
+    controller.Run(step);
+}
+
 }  // namespace
 
 class ProgramTest : public QObject {
@@ -177,11 +186,7 @@ class ProgramTest : public QObject {
                                                                                : QMessageBox::Ok;
     });
     panel::PanelController& controller = program.mainWindow().panel().controller();
-    controller.Run(panel::Control::Start);
-    panel::testing::SetDesignCriteria(document);
-    for (panel::Control step :
-         {panel::Control::GetData, panel::Control::Solve, panel::Control::View})
-      controller.Run(step);
+    RunToTheDesigner(controller, document);
     QWidget* designer = nullptr;
     for (QWidget* window : QApplication::topLevelWidgets())
       if (window->isVisible() && window->windowTitle() == "Form2") designer = window;
@@ -214,11 +219,7 @@ class ProgramTest : public QObject {
       return text.startsWith("Save changes to ") ? QMessageBox::No : QMessageBox::Ok;
     });
     panel::PanelController& controller = program.mainWindow().panel().controller();
-    controller.Run(panel::Control::Start);
-    panel::testing::SetDesignCriteria(document);
-    for (panel::Control step :
-         {panel::Control::GetData, panel::Control::Solve, panel::Control::View})
-      controller.Run(step);
+    RunToTheDesigner(controller, document);
     QPointer<QWidget> designer = program.mainWindow().panel().designerWindow();
     QVERIFY2(designer != nullptr && designer->isVisible(), qPrintable(answers.texts.join(" | ")));
 
