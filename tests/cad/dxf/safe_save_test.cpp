@@ -237,11 +237,16 @@ TEST_F(SafeSave, ALargeFileShortenedDuringItsLoadIsReadWholeOrRefused) {
       EXPECT_EQ(read.document->ModelSpace().Count(), entities) << trial;
     } catch (const Error& e) {
       ++refused;
-      EXPECT_EQ(std::string(e.what()),
-                path +
-                    ": cannot be read: the file changed while it was read (another program is "
-                    "writing it); open it again when that program is done")
-          << trial;
+      const std::string what = e.what();
+      const bool changedWhileRead =
+          what == path +
+                      ": cannot be read: the file changed while it was read (another program is "
+                      "writing it); open it again when that program is done";
+      // Shortened before the load opened it (the first trial, or a slow start): then the file is
+      // half a drawing, refused by name as such.
+      const bool shortenedBeforeRead =
+          what.starts_with(path + ": line ") && what.ends_with("found the end of the file");
+      EXPECT_TRUE(changedWhileRead || shortenedBeforeRead) << trial << ": " << what;
     }
     shortener.join();
   }
