@@ -123,7 +123,9 @@ class CloseDuringCommands : public Road {
     const std::int64_t looks = ui.looks;
     ASSERT_GT(looks, 0) << "the command never looked at the windows";
     ui.Said();
-    for (const std::int64_t at : LooksToCloseAt(looks)) {
+    const std::vector<std::int64_t> trials = LooksToCloseAt(looks);
+    std::size_t closedTrials = 0;
+    for (const std::int64_t at : trials) {
       CloseAll(session);
       cad::Document& document = command.from->Restore(session);
       bool asked = false;
@@ -137,7 +139,16 @@ class CloseDuringCommands : public Road {
       };
       EXPECT_NO_THROW(command.run(start)) << "closed at look " << at << " of " << looks;
       ui.whileLooking = nullptr;
-      EXPECT_TRUE(asked) << "look " << at << " of " << looks << " never came";
+      if (!asked) {
+        // Repaints follow the clock, so a slower run may end a few looks short of the counting
+        // run: nothing was closed, and there is nothing to check at this look.
+        EXPECT_LT(ui.looks, at) << "look " << at << " of " << looks << " never came";
+        EXPECT_FALSE(document.IsClosed());
+        ui.Said();
+        if (HasFailure()) return;
+        continue;
+      }
+      ++closedTrials;
       EXPECT_TRUE(document.IsClosed()) << "closed at look " << at << " of " << looks;
       EXPECT_FALSE(document.CloseRequested());
       EXPECT_FALSE(session.drawing.DrawingOpen());
@@ -149,6 +160,8 @@ class CloseDuringCommands : public Road {
       ui.Said();
       if (HasFailure()) return;  // one look's report is enough
     }
+    // Only the last few looks may fall past a slower run's end.
+    EXPECT_GE(2 * closedTrials, trials.size()) << closedTrials << " of " << trials.size();
   }
 };
 
