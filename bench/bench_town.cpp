@@ -87,9 +87,9 @@ using panel::Field;
 // the longest stretch without any look (an Esc poll or a repaint: the window is frozen over it),
 // without an Esc poll (Esc waits over it) and without a move of the progress bar, printed as the
 // command ends; DUVRA_BENCH_LOOKS_OVER=seconds prints every stretch at least that long as it ends,
-// with the status panel and bar as it ends. DUVRA_BENCH_ESC=name:seconds presses Esc that long after
-// the command `name` starts, and its end says how long the command took to answer and what the
-// status panel then shows.
+// with the status panel and bar as it ends. DUVRA_BENCH_ESC=name:seconds presses Esc that long
+// after the command `name` starts, and its end says how long the command took to answer and what
+// the status panel then shows.
 class RoadService final : public ui::Service, ui::StatusSink, ui::ProgressSink, ui::LogSink {
  public:
   using Clock = std::chrono::steady_clock;
@@ -102,8 +102,8 @@ class RoadService final : public ui::Service, ui::StatusSink, ui::ProgressSink, 
       if (colon != std::string_view::npos) escapeAfter_ = std::atof(escape + colon + 1);
     }
     if (const char* over = std::getenv("DUVRA_BENCH_LOOKS_OVER")) printOver_ = std::atof(over);
-    timed_ = std::getenv("DUVRA_BENCH_LOOKS") != nullptr || printOver_ > 0.0 ||
-             !escapeCommand_.empty();
+    timed_ =
+        std::getenv("DUVRA_BENCH_LOOKS") != nullptr || printOver_ > 0.0 || !escapeCommand_.empty();
     if (timed_) connectSinks(this, this, this);
   }
 
