@@ -38,7 +38,9 @@ class LateralOrder {
  public:
   explicit LateralOrder(LateralRun& run) : run_(run), ui_(run.ui) {}
 
-  void SortByHeadNames();
+  // Esc while the names are logged puts the laterals back, named, as Esc while they are made
+  // again does.
+  Outcome SortByHeadNames();
   void RenameByOutfall();
   void RenameFlat();
   Outcome Recreate();
@@ -64,6 +66,8 @@ class LateralOrder {
   // The laterals left as they were: the new lines go, the old ones come back to their layers, and
   // every line of a lateral, moved or `notMoved`, takes its name on its old line.
   void PutBack(const std::vector<Moved>& moved, std::span<const std::int32_t> notMoved);
+  // Esc before the laterals stand made again: the Esc convention, then PutBack.
+  Outcome CancelRebuild(const std::vector<Moved>& moved, std::span<const std::int32_t> notMoved);
   void EraseOldTexts();
   // The lateral name of every loaded line as a text beside it; false when Esc stopped it.
   bool WriteNewTexts();
@@ -78,12 +82,17 @@ class LateralOrder {
   cad::XData sewer_;
 };
 
-void LateralOrder::SortByHeadNames() {
-  run_.context.feedback.SetStatusText("Set lateral ");
+Outcome LateralOrder::SortByHeadNames() {
+  command::Feedback& feedback = run_.context.feedback;
+  feedback.SetStatusText("Set lateral ");
   run_.orderings->headNameOrder(run_.laterals, run_.names);
+  // A line of the log costs the window more than a line made again costs the drawing.
   for (std::int32_t i = 1; i <= run_.branchCount; ++i) {
-    run_.context.feedback.LogText(run_.Name(run_.LateralRow(i).head));
+    if (PollDue(static_cast<std::size_t>(i - 1)) && feedback.CancelKeyPressed())
+      return CancelRebuild({}, BuildOrder());
+    feedback.LogText(run_.Name(run_.LateralRow(i).head));
   }
+  return Outcome::Done;
 }
 
 void LateralOrder::RenameByOutfall() {
@@ -173,6 +182,14 @@ void LateralOrder::PutBack(const std::vector<Moved>& moved,
       "Edit > Undo in the drawing window takes the whole command back");
 }
 
+Outcome LateralOrder::CancelRebuild(const std::vector<Moved>& moved,
+                                    std::span<const std::int32_t> notMoved) {
+  command::LeaveReady(run_.context.feedback);
+  run_.context.feedback.LogText("Cancel");
+  PutBack(moved, notMoved);
+  return Outcome::Cancelled;
+}
+
 // The old lines wait on layer "temp" while Match numbers the new ones, so that a Match that does
 // not finish leaves the drawing as it was: the new lines go and the old ones come back. Esc is
 // polled while the lines are made again, and puts them back the same way.
@@ -189,10 +206,7 @@ Outcome LateralOrder::Recreate() {
     // The bar stays where the naming left it, as it always has; the poll lets it repaint.
     if (PollDue(i) && feedback.CancelKeyPressed()) {
       onSewerLayer.reset();
-      command::LeaveReady(feedback);
-      feedback.LogText("Cancel");
-      PutBack(moved, std::span<const std::int32_t>(order).subspan(i));
-      return Outcome::Cancelled;
+      return CancelRebuild(moved, std::span<const std::int32_t>(order).subspan(i));
     }
     const std::int32_t m = order[i];
     cad::Line& old = run_.LineAt(m);
@@ -297,7 +311,7 @@ Outcome OrderAndRecreateLaterals(LateralRun& run) {
   acad::BulkLoad bulk(run.document);
   run.WriteColours();  // the new lines take the old ones' colours
   LateralOrder order(run);
-  order.SortByHeadNames();
+  if (const Outcome sorted = order.SortByHeadNames(); sorted != Outcome::Done) return sorted;
   if (run.option.latname == LatnameOption::ByOutfall) order.RenameByOutfall();
   if (run.option.latname == LatnameOption::Flat) order.RenameFlat();
   if (const Outcome rebuilt = order.Recreate(); rebuilt != Outcome::Done) return rebuilt;

@@ -23,9 +23,9 @@ namespace duvra::netedit::testing {
 namespace {
 
 // A comb: a main line of kTeeth lines along x to the outfall at its right end, and at each of its
-// upstream ends a tooth of kToothLines lines coming down from above: 900 lines.
-constexpr int kTeeth = 150;
-constexpr int kToothLines = 5;
+// upstream ends a tooth of kToothLines lines coming down from above: 900 lines in 301 laterals.
+constexpr int kTeeth = 300;
+constexpr int kToothLines = 2;
 constexpr std::size_t kCombLines = kTeeth * (kToothLines + 1);
 
 void DrawComb(Bench& bench) {
@@ -166,8 +166,9 @@ constexpr const char* kNoTexts =
 
 INSTANTIATE_TEST_SUITE_P(
     Steps, ByLenEsc,
-    ::testing::Values(EscCase{"making the laterals again", "Set lateral ", 1, false, kNotRebuilt},
-                      EscCase{"making the laterals again", "Set lateral ", 3, false, kNotRebuilt},
+    ::testing::Values(EscCase{"logging the laterals' names", "Set lateral ", 1, false, kNotRebuilt},
+                      EscCase{"making the laterals again", "Set lateral ", 2, false, kNotRebuilt},
+                      EscCase{"making the laterals again", "Set lateral ", 4, false, kNotRebuilt},
                       EscCase{"writing the texts", "Set Latname Text", 1, true, kNoTexts},
                       EscCase{"writing the texts", "Set Latname Text", 3, true, kNoTexts}));
 
