@@ -289,6 +289,20 @@ void PrintHeapDetail(const std::string& name) {
                ProcMegabytes("/proc/self/smaps_rollup", "AnonHugePages:"));
 }
 
+// Reads the file as the drawing window opens one: its progress on the bar, the bytes taking the
+// bar's first 30 %, and Esc polled at each report.
+dxf::ReadResult OpenAsTheWindowDoes(RoadService& ui, const std::string& path) {
+  ui::ServiceFeedback opening(ui);
+  opening.BeginProgress();
+  const auto told = [&opening](double share) {
+    opening.ReportFraction(share);
+    return !opening.CancelKeyPressed();
+  };
+  return dxf::LoadDxf(
+      path, [&told](double share) { return told(0.3 + 0.7 * share); },
+      [&told](double share) { return told(0.3 * share); });
+}
+
 // The seconds since `since` as the counter `name`; true when DUVRA_BENCH_LAST names the step. With
 // DUVRA_BENCH_SPANS set, the step's span on the monotonic clock goes to stderr too ("<name>:
 // <start>,<end> faults <n> peak <m> MB"), for perf record -k CLOCK_MONOTONIC and perf report
@@ -598,14 +612,13 @@ void BM_TownRoad(benchmark::State& state) {
     RoadService ui;
     roadService = &ui;
     t = std::chrono::steady_clock::now();
+    if (const char* open = std::getenv("DUVRA_BENCH_OPEN")) {
+      ui.BeginTiming("open");
+      OpenAsTheWindowDoes(ui, open);
+      ui.EndTiming();
+    }
     ui.BeginTiming("load");
-    // As the drawing window opens a file: its progress on the bar and Esc polled at each report.
-    ui::ServiceFeedback opening(ui);
-    opening.BeginProgress();
-    auto loaded = dxf::LoadDxf(file.string(), [&opening](double share) {
-      opening.ReportFraction(share);
-      return !opening.CancelKeyPressed();
-    });
+    auto loaded = OpenAsTheWindowDoes(ui, file.string());
     ui.EndTiming();
     loaded.document->SetFullName((folder / "town.dxf").string());
     const double load = Seconds(t);
