@@ -32,6 +32,13 @@
 // DUVRA_BENCH_REPEAT=n runs Depth-Velocity n times more at the end, printing the resident memory
 // and the undo history after each, and DUVRA_BENCH_CLOSE=1 then closes the drawings and prints the
 // resident memory before and after (and, at the start, before the town is drawn).
+// DUVRA_BENCH_LINES=n runs the road at n lines alone. DUVRA_BENCH_LOOKS=1 prints for each command
+// its wall time and its longest stretches without a look at the window system (an Esc poll or a
+// repaint), without an Esc poll and without a progress move (the town's load always goes as the
+// drawing window's open does, with a progress and an Esc poll; the Save then goes as its save);
+// DUVRA_BENCH_LOOKS_OVER=seconds prints every stretch at least that long; DUVRA_BENCH_OPEN=file
+// first opens that drawing as the window does; DUVRA_BENCH_ESC=name:seconds presses Esc that long
+// into the command `name` and prints how long it took to end and the status it left.
 
 #include <benchmark/benchmark.h>
 
