@@ -51,10 +51,11 @@ FileText::FileText(const std::string& path, int fd, const struct stat& opened) {
 
 void FileText::Read(const std::string& path, int fd, const struct stat& opened,
                     const Progress& progress) {
-  // With a progress to tell, the bytes come a few megabytes at a time: a file of hundreds of
-  // megabytes takes a second or more to come in, fresh memory and all.
+  // With a progress to tell, a file larger than a step comes a few megabytes at a time: one of
+  // hundreds of megabytes takes a second or more to come in, fresh memory and all.
   constexpr std::size_t kBytesPerReport = std::size_t{4} << 20;
   const std::size_t expected = opened.st_size > 0 ? static_cast<std::size_t>(opened.st_size) : 0;
+  const bool telling = progress && expected > kBytesPerReport;
   // A byte more than the file held: a read that fills it finds the file grown; else it holds the
   // zero that ends the text, as a string's does.
   capacity_ = expected + 1;
@@ -63,7 +64,7 @@ void FileText::Read(const std::string& path, int fd, const struct stat& opened,
     std::size_t size = 0;
     while (size < capacity_) {
       const std::size_t wanted =
-          progress ? std::min(capacity_ - size, kBytesPerReport) : capacity_ - size;
+          telling ? std::min(capacity_ - size, kBytesPerReport) : capacity_ - size;
       const ssize_t got = ::pread(fd, data_ + size, wanted, static_cast<off_t>(size));
       if (got < 0) {
         if (errno == EINTR || errno == EAGAIN) continue;
@@ -71,9 +72,9 @@ void FileText::Read(const std::string& path, int fd, const struct stat& opened,
       }
       if (got == 0) break;
       size += static_cast<std::size_t>(got);
-      if (progress && !progress(expected == 0 ? 1.0
-                                              : std::min(1.0, static_cast<double>(size) /
-                                                                  static_cast<double>(expected))))
+      if (telling && !progress(expected == 0 ? 1.0
+                                             : std::min(1.0, static_cast<double>(size) /
+                                                                 static_cast<double>(expected))))
         throw Stopped{};
     }
     struct stat now {};

@@ -25,7 +25,8 @@ std::string ReadRegularFile(const std::string& path);
 class FileText {
  public:
   // Told the share of the file's bytes in memory (0 to 1) after every few megabytes taken from
-  // the disk, so that a window stays alive while a large file comes in; false stops the read.
+  // the disk, so that a window stays alive while a large file comes in (a file of a few
+  // megabytes at most comes in one step, untold); false stops the read.
   using Progress = std::function<bool(double share)>;
 
   // A read that its progress stopped throws Stopped.
