@@ -197,7 +197,9 @@ TEST_F(DxfOpen, OpenAndReloadShowProgressAndEscLeavesTheDrawingsAsTheyWere) {
       if (reloading)
         scripted_.expectMessage("Discard the changes to large.dxf and reload it?",
                                 ui::MessageAnswer::Yes);
-      const std::size_t logged = scripted_.logLines().size();
+      // The log's head is cut as it grows: what was logged is read after its last line so far.
+      std::vector<std::string> logged = scripted_.logLines();
+      if (logged.size() > 1) logged.erase(logged.begin(), logged.end() - 1);
       EXPECT_FALSE(reloading ? window_.reloadDrawing()
                              : window_.openDrawing(QString::fromStdString(path)));
       EXPECT_EQ(application_.Documents().Count(), 2u);
@@ -205,8 +207,12 @@ TEST_F(DxfOpen, OpenAndReloadShowProgressAndEscLeavesTheDrawingsAsTheyWere) {
       EXPECT_EQ(active.ModelSpace().Count(), entities);
       EXPECT_TRUE(active.Modified());
       const std::vector<std::string> lines = scripted_.logLines();
-      EXPECT_EQ(std::vector<std::string>(lines.begin() + logged, lines.end()),
-                (std::vector<std::string>{"Cancel", reloading ? reloadStopped : openStopped}));
+      logged.push_back("Cancel");
+      logged.push_back(reloading ? reloadStopped : openStopped);
+      ASSERT_GE(lines.size(), logged.size());
+      EXPECT_EQ(std::vector<std::string>(lines.end() - static_cast<std::ptrdiff_t>(logged.size()),
+                                         lines.end()),
+                logged);
       EXPECT_EQ(window_.statusLine(), reloading ? "Reload stopped (Esc): large.dxf is as it was."
                                                 : "Open stopped (Esc): large.dxf was not opened.");
       EXPECT_EQ(scripted_.progressHistory().back(), 0);
