@@ -32,6 +32,13 @@
 // DUVRA_BENCH_REPEAT=n runs Depth-Velocity n times more at the end, printing the resident memory
 // and the undo history after each, and DUVRA_BENCH_CLOSE=1 then closes the drawings and prints the
 // resident memory before and after (and, at the start, before the town is drawn).
+// DUVRA_BENCH_LINES=n runs the road at n lines alone. DUVRA_BENCH_LOOKS=1 prints for each command
+// its wall time and its longest stretches without a look at the window system (an Esc poll or a
+// repaint), without an Esc poll and without a progress move (the town's load always goes as the
+// drawing window's open does, with a progress and an Esc poll; the Save then goes as its save);
+// DUVRA_BENCH_LOOKS_OVER=seconds prints every stretch at least that long; DUVRA_BENCH_OPEN=file
+// first opens that drawing as the window does; DUVRA_BENCH_ESC=name:seconds presses Esc that long
+// into the command `name` and prints how long it took to end and the status it left.
 
 #include <benchmark/benchmark.h>
 
@@ -71,13 +78,168 @@
 #include "project/infiltration_table.h"
 #include "project/project_form.h"
 #include "panel_test_support/fake_panel_view.h"
-#include "ui/testing/silent_service.h"
+#include "ui/service.h"
+#include "ui/service_feedback.h"
 
 namespace {
 
 using namespace duvra;
 using panel::Control;
 using panel::Field;
+
+// The road's user-interface service: it answers every box with its default, as a user pressing
+// Enter would, declines every input request, gives `point` to every point request and `fileName`
+// to every file dialog (none when empty) and shows nothing. With DUVRA_BENCH_LOOKS set it times
+// each command's looks at the window system (the Qt service repaints and reads Esc only there):
+// the longest stretch without any look (an Esc poll or a repaint: the window is frozen over it),
+// without an Esc poll (Esc waits over it) and without a move of the progress bar, printed as the
+// command ends; DUVRA_BENCH_LOOKS_OVER=seconds prints every stretch at least that long as it ends,
+// with the status panel and bar as it ends. DUVRA_BENCH_ESC=name:seconds presses Esc that long
+// after the command `name` starts, and its end says how long the command took to answer and what
+// the status panel then shows.
+class RoadService final : public ui::Service, ui::StatusSink, ui::ProgressSink, ui::LogSink {
+ public:
+  using Clock = std::chrono::steady_clock;
+
+  RoadService() {
+    if (const char* escape = std::getenv("DUVRA_BENCH_ESC")) {
+      const std::string_view text(escape);
+      const auto colon = text.rfind(':');
+      escapeCommand_ = std::string(text.substr(0, colon));
+      if (colon != std::string_view::npos) escapeAfter_ = std::atof(escape + colon + 1);
+    }
+    if (const char* over = std::getenv("DUVRA_BENCH_LOOKS_OVER")) printOver_ = std::atof(over);
+    timed_ =
+        std::getenv("DUVRA_BENCH_LOOKS") != nullptr || printOver_ > 0.0 || !escapeCommand_.empty();
+    if (timed_) connectSinks(this, this, this);
+  }
+
+  ui::MessageAnswer message(std::string_view text, ui::MessageButtons buttons,
+                            ui::DefaultButton defaultButton) override {
+    lastMessage = text;
+    return ui::DefaultAnswer(buttons, defaultButton);
+  }
+  std::optional<std::string> inputText(std::string_view, std::string_view) override { return {}; }
+  std::optional<std::string> openFileName(const ui::FileRequest&) override { return Chosen(); }
+  std::optional<std::string> saveFileName(const ui::FileRequest&) override { return Chosen(); }
+  std::optional<ui::Point> getPoint(const ui::PointRequest&) override { return point; }
+  void showDrawingWindow() override {}
+  void showProgramWindow() override {}
+  void acquireKeyboard() override {}
+  bool cancelKeyPressed() override {
+    if (!running_) return false;
+    const auto now = Clock::now();
+    look_.End(now, *this);
+    poll_.End(now, *this);
+    if (escapeAt_ && !escapePressedAt_ && now >= *escapeAt_) escapePressedAt_ = now;
+    return escapePressedAt_.has_value();
+  }
+  void repaintWindows() override {
+    if (running_) look_.End(Clock::now(), *this);
+  }
+  void beginCommand() override {}
+  void endCommand() override {}
+
+  void setStatus(std::string_view text) override { status_ = text; }
+  void setProgressValue(int percent) override {
+    if (!running_ || percent == bar_) return;
+    move_.End(Clock::now(), *this);
+    bar_ = percent;
+  }
+  void setProgressText(std::string_view) override {}
+  void setProgressVisible(bool) override {}
+  std::string logText() const override { return {}; }
+  void setLogText(std::string_view) override {}
+  void appendToLog(std::string_view message) override { lastLogLine_ = message; }
+
+  bool Timed() const { return timed_; }
+
+  // The start of the command `name`.
+  void BeginTiming(const std::string& name) {
+    if (!timed_) return;
+    name_ = name;
+    running_ = true;
+    begin_ = Clock::now();
+    look_ = Stretches{"a look", begin_};
+    poll_ = Stretches{"an Esc poll", begin_};
+    move_ = Stretches{"a progress move", begin_};
+    escapePressedAt_.reset();
+    escapeAt_.reset();
+    if (name == escapeCommand_)
+      escapeAt_ = begin_ + std::chrono::duration_cast<Clock::duration>(
+                               std::chrono::duration<double>(escapeAfter_));
+  }
+  // The end of the command begun last: its stretches to stderr.
+  void EndTiming() {
+    if (!running_) return;
+    const auto now = Clock::now();
+    for (Stretches* stretches : {&look_, &poll_, &move_}) stretches->End(now, *this, "at the end");
+    running_ = false;
+    std::fprintf(stderr,
+                 "looks %-14s wall %7.3f s  without a look %6.3f s  without an Esc poll %6.3f s  "
+                 "without a progress move %6.3f s  (%lld looks, %lld polls)\n",
+                 name_.c_str(), Seconds(begin_, now), look_.longest, poll_.longest, move_.longest,
+                 static_cast<long long>(look_.count), static_cast<long long>(poll_.count));
+    if (escapePressedAt_) {
+      std::fprintf(stderr,
+                   "Esc in %s at %.3f s: the command ended %.3f s later, status \"%s\", last "
+                   "log line \"%s\"\n",
+                   name_.c_str(), Seconds(begin_, *escapePressedAt_),
+                   Seconds(*escapePressedAt_, now), status_.c_str(), lastLogLine_.c_str());
+    } else if (escapeAt_) {
+      std::fprintf(stderr, "Esc in %s at %.3f s: no poll came after it\n", name_.c_str(),
+                   escapeAfter_);
+    }
+  }
+
+  std::string lastMessage;         // the text of the last box, for an error report
+  std::string fileName;            // what the file dialogs give; empty: they are cancelled
+  std::optional<ui::Point> point;  // what the point requests give; empty: they are cancelled
+
+ private:
+  static double Seconds(Clock::time_point from, Clock::time_point to) {
+    return std::chrono::duration<double>(to - from).count();
+  }
+  // The stretches between the events of one kind: the longest, and how many events came.
+  struct Stretches {
+    const char* without = "";
+    Clock::time_point last;
+    double longest = 0.0;
+    std::int64_t count = 0;
+
+    void End(Clock::time_point now, const RoadService& service, const char* where = nullptr) {
+      const double seconds = Seconds(last, now);
+      if (service.printOver_ > 0.0 && seconds >= service.printOver_) {
+        std::fprintf(stderr, "  %s: %.3f s without %s %s (status \"%s\", bar %d)\n",
+                     service.name_.c_str(), seconds, without,
+                     where != nullptr ? where : ("after " + std::to_string(count)).c_str(),
+                     service.status_.c_str(), service.bar_);
+      }
+      longest = std::max(longest, seconds);
+      last = now;
+      if (where == nullptr) ++count;
+    }
+  };
+  std::optional<std::string> Chosen() const {
+    if (fileName.empty()) return std::nullopt;
+    return fileName;
+  }
+
+  bool timed_ = false;
+  bool running_ = false;
+  double printOver_ = 0.0;
+  std::string name_;
+  Clock::time_point begin_;
+  Stretches look_, poll_, move_;
+  int bar_ = -1;
+  std::string status_, lastLogLine_;
+  std::string escapeCommand_;
+  double escapeAfter_ = 0.0;
+  std::optional<Clock::time_point> escapeAt_, escapePressedAt_;
+};
+
+// The road's service, for Begin and Record.
+RoadService* roadService = nullptr;
 
 double Seconds(std::chrono::steady_clock::time_point since) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
@@ -93,6 +255,7 @@ bool Counted(const std::string& name) {
 // reset here (clear_refs), so that Record can tell the step's own peak.
 std::chrono::steady_clock::time_point Begin(const std::string& name) {
   if (Counted(name)) bench::StartCountingInstructions();
+  if (roadService != nullptr) roadService->BeginTiming(name);
   if (std::getenv("DUVRA_BENCH_MEMORY") != nullptr) {
     if (FILE* clear = std::fopen("/proc/self/clear_refs", "w")) {
       std::fputs("5", clear);
@@ -133,6 +296,20 @@ void PrintHeapDetail(const std::string& name) {
                ProcMegabytes("/proc/self/smaps_rollup", "AnonHugePages:"));
 }
 
+// Reads the file as the drawing window opens one: its progress on the bar, the bytes taking the
+// bar's first 30 %, and Esc polled at each report.
+dxf::ReadResult OpenAsTheWindowDoes(RoadService& ui, const std::string& path) {
+  ui::ServiceFeedback opening(ui);
+  opening.BeginProgress();
+  const auto told = [&opening](double share) {
+    opening.ReportFraction(share);
+    return !opening.CancelKeyPressed();
+  };
+  return dxf::LoadDxf(
+      path, [&told](double share) { return told(0.3 + 0.7 * share); },
+      [&told](double share) { return told(0.3 * share); });
+}
+
 // The seconds since `since` as the counter `name`; true when DUVRA_BENCH_LAST names the step. With
 // DUVRA_BENCH_SPANS set, the step's span on the monotonic clock goes to stderr too ("<name>:
 // <start>,<end> faults <n> peak <m> MB"), for perf record -k CLOCK_MONOTONIC and perf report
@@ -140,6 +317,7 @@ void PrintHeapDetail(const std::string& name) {
 bool Record(benchmark::State& state, const std::string& name,
             std::chrono::steady_clock::time_point since) {
   const auto now = std::chrono::steady_clock::now();
+  if (roadService != nullptr) roadService->EndTiming();
   if (Counted(name)) bench::StopCountingInstructions();
   state.counters[name] = std::chrono::duration<double>(now - since).count();
   if (std::getenv("DUVRA_BENCH_SPANS") != nullptr) {
@@ -288,7 +466,7 @@ void PrintPaperCensus(cad::Document& document) {
 
 // The road after Solve, each step timed as the user meets it; with `saveDir`, the drawing after
 // Draw All is saved there as town_<lines>_drawn.dxf.
-void SecondHalf(benchmark::State& state, session::Session& session, ui::testing::SilentService& ui,
+void SecondHalf(benchmark::State& state, session::Session& session, RoadService& ui,
                 panel::PanelController& controller, const std::filesystem::path& folder,
                 const char* saveDir) {
   auto t = Begin("View");
@@ -385,7 +563,18 @@ void SecondHalf(benchmark::State& state, session::Session& session, ui::testing:
   ui.fileName.clear();
 
   t = Begin("Save");
-  dxf::SaveDxf(session.cad.ActiveDocument(), (folder / "town.dxf").string());
+  if (ui.Timed()) {
+    // As the drawing window saves: its progress on the bar and Esc polled at each report.
+    ui::ServiceFeedback saving(ui);
+    saving.BeginProgress();
+    dxf::SaveDxf(session.cad.ActiveDocument(), (folder / "town.dxf").string(), {},
+                 [&saving](double share) {
+                   saving.ReportFraction(share);
+                   return !saving.CancelKeyPressed();
+                 });
+  } else {
+    dxf::SaveDxf(session.cad.ActiveDocument(), (folder / "town.dxf").string());
+  }
   if (Record(state, "Save", t)) return;
 }
 
@@ -427,8 +616,17 @@ void BM_TownRoad(benchmark::State& state) {
           file, std::filesystem::path(saveDir) / ("town_" + std::to_string(lines) + ".dxf"),
           std::filesystem::copy_options::overwrite_existing);
     raw.reset();
+    RoadService ui;
+    roadService = &ui;
     t = std::chrono::steady_clock::now();
-    auto loaded = dxf::LoadDxf(file.string());
+    if (const char* open = std::getenv("DUVRA_BENCH_OPEN")) {
+      ui.BeginTiming("open");
+      OpenAsTheWindowDoes(ui, open);
+      ui.EndTiming();
+    }
+    ui.BeginTiming("load");
+    auto loaded = OpenAsTheWindowDoes(ui, file.string());
+    ui.EndTiming();
     loaded.document->SetFullName((folder / "town.dxf").string());
     const double load = Seconds(t);
     state.counters["load"] = load;
@@ -440,7 +638,6 @@ void BM_TownRoad(benchmark::State& state) {
     }
 
     session::Session session;
-    ui::testing::SilentService ui;
     panel::testing::FakePanelView view;
     panel::PanelController controller(session, ui, view);
     view.setFormStartTexts();
@@ -470,6 +667,7 @@ void BM_TownRoad(benchmark::State& state) {
       }
       const bool count = counted != nullptr && std::string_view(counted) == name;
       t = std::chrono::steady_clock::now();
+      ui.BeginTiming(name);
       if (count) bench::StartCountingInstructions();
       controller.Run(control);
       if (count) bench::StopCountingInstructions();
@@ -483,6 +681,7 @@ void BM_TownRoad(benchmark::State& state) {
     }
     if (ended) {
       ReportUndoHistory(session);
+      roadService = nullptr;
       continue;
     }
     if (session.network.lineCount != lines || !controller.CommandEnabled(Control::View)) {
@@ -490,6 +689,7 @@ void BM_TownRoad(benchmark::State& state) {
                                 std::to_string(session.network.lineCount) + " lines loaded; " +
                                 ui.lastMessage;
       state.SkipWithError(error.c_str());
+      roadService = nullptr;
       continue;
     }
     if (std::getenv("DUVRA_BENCH_FIRST_HALF") == nullptr) {
@@ -497,17 +697,21 @@ void BM_TownRoad(benchmark::State& state) {
     }
     ReportUndoHistory(session);
     ReportRepeatAndClose(session, controller);
+    roadService = nullptr;
   }
   std::filesystem::remove(file);
   if (keepDir == nullptr) std::filesystem::remove_all(folder);
 }
-BENCHMARK(BM_TownRoad)
-    ->Arg(1'000)
-    ->Arg(10'000)
-    ->Arg(30'000)
-    ->Arg(100'000)
-    ->Iterations(1)
-    ->Unit(benchmark::kSecond);
+// The road at 1,000, 10,000, 30,000 and 100,000 lines; DUVRA_BENCH_LINES=n runs it at n alone.
+benchmark::internal::Benchmark* const townRoad = [] {
+  benchmark::internal::Benchmark* road = benchmark::RegisterBenchmark("BM_TownRoad", BM_TownRoad);
+  if (const char* lines = std::getenv("DUVRA_BENCH_LINES")) {
+    road->Arg(std::atoll(lines));
+  } else {
+    road->Arg(1'000)->Arg(10'000)->Arg(30'000)->Arg(100'000);
+  }
+  return road->Iterations(1)->Unit(benchmark::kSecond);
+}();
 
 }  // namespace
 

@@ -8,8 +8,18 @@ namespace duvra::cadview {
 DrawingFiles DxfDrawingFiles() {
   DrawingFiles files;
   files.load = [](const std::string& fullPath, const LoadProgress& progress) {
+    // The bytes taking a third of the read from the disk (fresh memory and all), the drawing
+    // made of them the rest: the bar moves throughout, and Esc is heard throughout.
+    constexpr double kBytesShare = 0.3;
+    const dxf::ReadProgress fromBytes = [&progress](double share) {
+      return progress(kBytesShare * share);
+    };
+    const dxf::ReadProgress drawing = [&progress](double share) {
+      return progress(kBytesShare + (1.0 - kBytesShare) * share);
+    };
     try {
-      dxf::ReadResult read = dxf::LoadDxf(fullPath, progress);
+      dxf::ReadResult read =
+          progress ? dxf::LoadDxf(fullPath, drawing, fromBytes) : dxf::LoadDxf(fullPath, progress);
       return LoadedDrawing{std::move(read.document), std::move(read.warnings),
                            std::move(read.repairs)};
     } catch (const dxf::ReadStopped&) {

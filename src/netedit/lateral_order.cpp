@@ -3,6 +3,7 @@
 #include <cmath>
 #include <exception>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <utility>
 
@@ -12,6 +13,7 @@
 #include "cad/document.h"
 #include "cad/making_on_layer.h"
 #include "cad/packed_xdata.h"
+#include "cad/transaction.h"
 #include "cad/undo_journal.h"
 #include "netedit/lateral_ranking.h"
 #include "netedit/match_network.h"
@@ -24,16 +26,25 @@ namespace {
 
 constexpr std::size_t kLateralNameItem = acad::layouts::SewerItem(&model::SewerLine::lateralName);
 constexpr std::string_view kTextLayer = "latral";
+// Lines made again, or texts written, between two Esc polls: a few microseconds each, so that a
+// stretch stays near a millisecond while the poll costs nothing that shows.
+constexpr std::size_t kItemsPerPoll = 256;
+
+// Whether the Esc poll falls on the `done`-th item (counted from 0): every kItemsPerPoll items,
+// not at the first, so that a network of a few lines is polled where it always was.
+bool PollDue(std::size_t done) { return done > 0 && done % kItemsPerPoll == 0; }
 
 class LateralOrder {
  public:
   explicit LateralOrder(LateralRun& run) : run_(run), ui_(run.ui) {}
 
-  void SortByHeadNames();
+  // Esc while the names are logged puts the laterals back, named, as Esc while they are made
+  // again does.
+  Outcome SortByHeadNames();
   void RenameByOutfall();
   void RenameFlat();
   Outcome Recreate();
-  void WriteTexts();
+  Outcome WriteTexts();
 
  private:
   // Calls `visit` for the last line of lateral b and every main upstream line above it.
@@ -46,6 +57,20 @@ class LateralOrder {
     }
   }
   cad::Line& Recreated(cad::Line& old, std::int32_t m);
+  struct Moved {
+    cad::Line* old;
+    cad::Line* copy;
+    cad::Layer* layer;
+    std::int32_t number;  // in the run
+  };
+  // The laterals left as they were: the new lines go, the old ones come back to their layers, and
+  // every line of a lateral, moved or `notMoved`, takes its name on its old line.
+  void PutBack(const std::vector<Moved>& moved, std::span<const std::int32_t> notMoved);
+  // Esc before the laterals stand made again: the Esc convention, then PutBack.
+  Outcome CancelRebuild(const std::vector<Moved>& moved, std::span<const std::int32_t> notMoved);
+  void EraseOldTexts();
+  // The lateral name of every loaded line as a text beside it; false when Esc stopped it.
+  bool WriteNewTexts();
   // The lines of the laterals, lateral by lateral in the table's order, each lateral's from its
   // head down or, building up, from its last line up.
   std::vector<std::int32_t> BuildOrder() const;
@@ -57,12 +82,17 @@ class LateralOrder {
   cad::XData sewer_;
 };
 
-void LateralOrder::SortByHeadNames() {
-  run_.context.feedback.SetStatusText("Set lateral ");
+Outcome LateralOrder::SortByHeadNames() {
+  command::Feedback& feedback = run_.context.feedback;
+  feedback.SetStatusText("Set lateral ");
   run_.orderings->headNameOrder(run_.laterals, run_.names);
+  // A line of the log costs the window more than a line made again costs the drawing.
   for (std::int32_t i = 1; i <= run_.branchCount; ++i) {
-    run_.context.feedback.LogText(run_.Name(run_.LateralRow(i).head));
+    if (PollDue(static_cast<std::size_t>(i - 1)) && feedback.CancelKeyPressed())
+      return CancelRebuild({}, BuildOrder());
+    feedback.LogText(run_.Name(run_.LateralRow(i).head));
   }
+  return Outcome::Done;
 }
 
 void LateralOrder::RenameByOutfall() {
@@ -132,23 +162,53 @@ std::vector<std::int32_t> LateralOrder::BuildOrder() const {
   return order;
 }
 
-// The old lines wait on layer "temp" while Match numbers the new ones, so that a Match that does
-// not finish leaves the drawing as it was: the new lines go and the old ones come back.
-Outcome LateralOrder::Recreate() {
-  struct Moved {
-    cad::Line* old;
-    cad::Line* copy;
-    cad::Layer* layer;
-    std::int32_t number;  // in the run
+void LateralOrder::PutBack(const std::vector<Moved>& moved,
+                           std::span<const std::int32_t> notMoved) {
+  // The old lines take the names the new ones were given; a flat renaming reaches them too.
+  const bool flat = run_.option.latname == LatnameOption::Flat;
+  const auto name = [&](cad::Line& line, std::int32_t m) {
+    run_.WriteNamedRecords(line, m, flat ? run_.Name(m) : run_.RecordName(m), maa_, sewer_);
   };
+  for (const Moved& line : moved) {
+    line.copy->Erase();
+    line.old->SetLayer(line.layer->Name());
+    name(*line.old, line.number);
+  }
+  for (const std::int32_t m : notMoved) name(run_.LineAt(m), m);
+  // The colours and names written before the stop stay; undo takes the whole command back.
+  acad::LogText(
+      ui_,
+      "The laterals were not rebuilt: the lines keep the colours and lateral names set so far; "
+      "Edit > Undo in the drawing window takes the whole command back");
+}
+
+Outcome LateralOrder::CancelRebuild(const std::vector<Moved>& moved,
+                                    std::span<const std::int32_t> notMoved) {
+  command::LeaveReady(run_.context.feedback);
+  run_.context.feedback.LogText("Cancel");
+  PutBack(moved, notMoved);
+  return Outcome::Cancelled;
+}
+
+// The old lines wait on layer "temp" while Match numbers the new ones, so that a Match that does
+// not finish leaves the drawing as it was: the new lines go and the old ones come back. Esc is
+// polled while the lines are made again, and puts them back the same way.
+Outcome LateralOrder::Recreate() {
   std::vector<Moved> moved;
   const std::vector<std::int32_t> order = BuildOrder();
   moved.reserve(order.size());
+  command::Feedback& feedback = run_.context.feedback;
   // Made on the sewer layer from the start, where it is there already, rather than moved there.
   std::optional<cad::MakingOnLayer> onSewerLayer;
   if (cad::Layer* layer = run_.document.Layers().Find(run_.sewerLayer))
     onSewerLayer.emplace(run_.document, *layer);
-  for (const std::int32_t m : order) {
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    // The bar stays where the naming left it, as it always has; the poll lets it repaint.
+    if (PollDue(i) && feedback.CancelKeyPressed()) {
+      onSewerLayer.reset();
+      return CancelRebuild(moved, std::span<const std::int32_t>(order).subspan(i));
+    }
+    const std::int32_t m = order[i];
     cad::Line& old = run_.LineAt(m);
     cad::Line& copy = Recreated(old, m);
     moved.push_back({&old, &copy, &old.LayerObject(), m});
@@ -157,45 +217,66 @@ Outcome LateralOrder::Recreate() {
   onSewerLayer.reset();
   if (const Outcome matched = MatchNetwork(run_.context, run_.sewerLayer);
       matched != Outcome::Done) {
-    // The old lines take the names the new ones were given; a flat renaming reaches them too.
-    const bool flat = run_.option.latname == LatnameOption::Flat;
-    for (const Moved& line : moved) {
-      line.copy->Erase();
-      line.old->SetLayer(line.layer->Name());
-      const std::int32_t m = line.number;
-      run_.WriteNamedRecords(*line.old, m, flat ? run_.Name(m) : run_.RecordName(m), maa_, sewer_);
-    }
-    // The colours and names written before the stop stay; undo takes the whole command back.
-    acad::LogText(
-        ui_,
-        "The laterals were not rebuilt: the lines keep the colours and lateral names set so far; "
-        "Edit > Undo in the drawing window takes the whole command back");
+    PutBack(moved, {});
     // Esc in Match left the panel ready, as Esc does everywhere; a failure leaves "Error".
     if (matched == Outcome::Cancelled) return Outcome::Cancelled;
-    run_.context.feedback.SetStatusText("Error");
+    feedback.SetStatusText("Error");
     return Outcome::Stopped;
   }
+  run_.rebuilt = true;
   // Only the lines this run replaced go; whatever else lies on "temp" stays.
   for (const Moved& line : moved) line.old->Erase();
+  return Outcome::Done;
+}
+
+void LateralOrder::EraseOldTexts() {
   cad::SelectionSet& texts = acad::AddSelectionSet(run_.document, "TEST_SS1");
   texts.SelectAll(acad::TypeOnLayer("TEXT", kLateralLayer));
   texts.Erase();
   texts.Delete();
-  return Outcome::Done;
 }
 
-void LateralOrder::WriteTexts() {
-  run_.context.feedback.SetStatusText("Set Latname Text");
+// The old texts go and the new ones are written as one: Esc while they are written takes the new
+// ones back and brings the old ones back, so that the drawing never holds part of the names. A
+// failure keeps what was written, as everywhere in the build.
+Outcome LateralOrder::WriteTexts() {
+  command::Feedback& feedback = run_.context.feedback;
+  cad::Transaction texts(run_.document);
+  bool written = false;
+  try {
+    EraseOldTexts();
+    written = WriteNewTexts();
+  } catch (...) {
+    texts.Commit();
+    throw;
+  }
+  if (written) {
+    texts.Commit();
+    return Outcome::Done;
+  }
+  texts.Rollback();
+  command::LeaveReady(feedback);
+  feedback.LogText("Cancel");
+  acad::LogText(ui_,
+                "The lateral texts were not written: the laterals are rebuilt and named, their "
+                "old texts stay; Edit > Undo in the drawing window takes the whole command back");
+  return Outcome::Cancelled;
+}
+
+bool LateralOrder::WriteNewTexts() {
+  command::Feedback& feedback = run_.context.feedback;
+  feedback.SetStatusText("Set Latname Text");
   const std::vector<cad::Line*>& lines = run_.context.session.lineObjects;
   const auto n = static_cast<std::int64_t>(lines.size()) - 1;
   cad::Block& space = run_.document.ModelSpace();
-  run_.context.feedback.BeginProgress({command::ProgressPanel::Hidden});
+  feedback.BeginProgress({command::ProgressPanel::Hidden});
   cad::XData sewer;  // one list for all the lines, which keeps its memory
   std::optional<cad::MakingOnLayer> onTextLayer;  // as the lines on theirs
   if (cad::Layer* layer = run_.document.Layers().Find(kTextLayer))
     onTextLayer.emplace(run_.document, *layer);
   for (std::int64_t k = 1; k <= n; ++k) {
-    run_.context.feedback.ReportProgress(k, n);
+    feedback.ReportProgress(k, n);
+    if (PollDue(static_cast<std::size_t>(k - 1)) && feedback.CancelKeyPressed()) return false;
     const cad::Line* line = lines[static_cast<std::size_t>(k)];
     if (line == nullptr) continue;
     cad::PackedXData::CopyRecordStart(line->PackedXDataRecords(), acad::names::kSewer,
@@ -207,6 +288,7 @@ void LateralOrder::WriteTexts() {
     text.SetLayer(kTextLayer);
     text.SetRotation(place.rotation);
   }
+  return true;
 }
 
 }  // namespace
@@ -229,11 +311,11 @@ Outcome OrderAndRecreateLaterals(LateralRun& run) {
   acad::BulkLoad bulk(run.document);
   run.WriteColours();  // the new lines take the old ones' colours
   LateralOrder order(run);
-  order.SortByHeadNames();
+  if (const Outcome sorted = order.SortByHeadNames(); sorted != Outcome::Done) return sorted;
   if (run.option.latname == LatnameOption::ByOutfall) order.RenameByOutfall();
   if (run.option.latname == LatnameOption::Flat) order.RenameFlat();
   if (const Outcome rebuilt = order.Recreate(); rebuilt != Outcome::Done) return rebuilt;
-  order.WriteTexts();
+  if (const Outcome written = order.WriteTexts(); written != Outcome::Done) return written;
   command::ShowProgress(run.context.feedback, 0);
   run.context.feedback.LogText("Set Lateral ...");
   return Outcome::Done;

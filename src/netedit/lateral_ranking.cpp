@@ -587,7 +587,9 @@ Outcome SetLateralsAndNames(acad::AcadContext& context, const std::string& sewer
         feedback.SetStatusText("Error");
         return Outcome::StoppedBecause(text);
       });
-  if (outcome == Outcome::Done) {
+  // Esc while the lateral names are written as texts comes after the laterals were rebuilt:
+  // Match has put the new lines in `lineObjects`, and the branch table is theirs.
+  if (outcome == Outcome::Done || run.rebuilt) {
     KeepBranchTable(run);
     if (mode == NamingMode::NameManholes) context.session.lineObjects = run.lines;
   } else {

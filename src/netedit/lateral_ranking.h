@@ -83,6 +83,9 @@ struct LateralRun {
   // outfall or flat, a renaming that reaches the lateral-name item of "SEWER" alone. Empty while
   // they are the names as they stand.
   std::vector<std::string> recordNames;
+  // Set once Match has numbered the laterals made again: from then on the drawing holds the new
+  // network, however the command ends.
+  bool rebuilt = false;
 
   std::int32_t& At(std::int32_t line, Column column) {
     return links[static_cast<std::size_t>(line)][column];

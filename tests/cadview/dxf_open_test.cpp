@@ -151,16 +151,17 @@ TEST_F(DxfOpen, SaveShowsProgressAndEscLeavesTheOldFile) {
   EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
 }
 
-// File > Open and Reload show the share of the file read on the bars, then the building of the
-// plan index its first view looks up in; Esc at the first report, one in the middle, the first
-// after the read or the last (index built) leaves the drawings as they were: none added, the
-// active one the same object with its changes, and the log and status line say so.
+// File > Open and Reload show on the bars the share of the file come into memory, then the share
+// read, then the building of the plan index its first view looks up in; Esc at the first report,
+// one while the file comes in, the first and one in the middle of the read, the first after the
+// read or the last (index built) leaves the drawings as they were: none added, the active one the
+// same object with its changes, and the log and status line say so.
 TEST_F(DxfOpen, OpenAndReloadShowProgressAndEscLeavesTheDrawingsAsTheyWere) {
   QTemporaryDir folder;
   const std::string path = QDir(folder.path()).filePath("large.dxf").toStdString();
   {
     cad::Document large("large.dxf");
-    for (int k = 0; k < 100'000; ++k)  // 15 MB: reports at 0, 4, 8, 12 MB and the end
+    for (int k = 0; k < 100'000; ++k)  // 15 MB: come in and read in 4 MB steps
       large.ModelSpace().AddLine({k * 0.5, 1.0 / (k + 1), 0}, {k * 0.5 + 3, 2.0, 0});
     dxf::SaveDxf(large, path);
   }
@@ -174,7 +175,10 @@ TEST_F(DxfOpen, OpenAndReloadShowProgressAndEscLeavesTheDrawingsAsTheyWere) {
   // The read takes the bar to 85 %, the index the rest.
   EXPECT_EQ(std::count_if(whole.begin(), whole.end(), [](int shown) { return shown > 85; }), 6);
   const int reports = scripted_.pollCount();
-  constexpr int kReadReports = 5;
+  // The file comes into memory: at 4, 8 and 12 MB and at its end.
+  constexpr int kBytesReports = 4;
+  // The read: at 0, 4, 8, 12 MB and the end.
+  constexpr int kReadReports = kBytesReports + 5;
   // The index: its walk at 32,768, 65,536 and 98,304 lines, two while its tree is packed, built.
   ASSERT_EQ(reports, kReadReports + 6);
   cad::Document& active = application_.ActiveDocument();
@@ -187,13 +191,15 @@ TEST_F(DxfOpen, OpenAndReloadShowProgressAndEscLeavesTheDrawingsAsTheyWere) {
   const std::string reloadStopped = "Reload stopped (Esc): " + path +
                                     " was not read again; large.dxf is as it was. Reload again "
                                     "to read the file.";
-  for (const int stopAt : {1, 3, kReadReports + 1, reports}) {
+  for (const int stopAt : {1, 3, kBytesReports + 1, kBytesReports + 3, kReadReports + 1, reports}) {
     for (const bool reloading : {false, true}) {
       scripted_.pressEscapeAtPoll(scripted_.pollCount() + stopAt);
       if (reloading)
         scripted_.expectMessage("Discard the changes to large.dxf and reload it?",
                                 ui::MessageAnswer::Yes);
-      const std::size_t logged = scripted_.logLines().size();
+      // The log's head is cut as it grows: what was logged is read after its last line so far.
+      std::vector<std::string> logged = scripted_.logLines();
+      if (logged.size() > 1) logged.erase(logged.begin(), logged.end() - 1);
       EXPECT_FALSE(reloading ? window_.reloadDrawing()
                              : window_.openDrawing(QString::fromStdString(path)));
       EXPECT_EQ(application_.Documents().Count(), 2u);
@@ -201,8 +207,12 @@ TEST_F(DxfOpen, OpenAndReloadShowProgressAndEscLeavesTheDrawingsAsTheyWere) {
       EXPECT_EQ(active.ModelSpace().Count(), entities);
       EXPECT_TRUE(active.Modified());
       const std::vector<std::string> lines = scripted_.logLines();
-      EXPECT_EQ(std::vector<std::string>(lines.begin() + logged, lines.end()),
-                (std::vector<std::string>{"Cancel", reloading ? reloadStopped : openStopped}));
+      logged.push_back("Cancel");
+      logged.push_back(reloading ? reloadStopped : openStopped);
+      ASSERT_GE(lines.size(), logged.size());
+      EXPECT_EQ(std::vector<std::string>(lines.end() - static_cast<std::ptrdiff_t>(logged.size()),
+                                         lines.end()),
+                logged);
       EXPECT_EQ(window_.statusLine(), reloading ? "Reload stopped (Esc): large.dxf is as it was."
                                                 : "Open stopped (Esc): large.dxf was not opened.");
       EXPECT_EQ(scripted_.progressHistory().back(), 0);

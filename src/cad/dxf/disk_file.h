@@ -2,6 +2,7 @@
 // Reading and replacing whole files safely. Errors name the file and give the system's reason.
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -23,7 +24,15 @@ std::string ReadRegularFile(const std::string& path);
 // what ReadRegularFile refuses, with the same messages.
 class FileText {
  public:
-  explicit FileText(const std::string& path);
+  // Told the share of the file's bytes in memory (0 to 1) after every few megabytes taken from
+  // the disk, so that a window stays alive while a large file comes in (a file of a few
+  // megabytes at most comes in one step, untold); false stops the read.
+  using Progress = std::function<bool(double share)>;
+
+  // A read that its progress stopped throws Stopped.
+  struct Stopped {};
+
+  explicit FileText(const std::string& path, const Progress& progress = {});
   // Reads the open regular file `fd` from its start; `opened` is its status when it was opened.
   FileText(const std::string& path, int fd, const struct stat& opened);
   ~FileText();
@@ -34,7 +43,8 @@ class FileText {
   std::string_view Text() const { return {data_, size_}; }
 
  private:
-  void Read(const std::string& path, int fd, const struct stat& opened);
+  void Read(const std::string& path, int fd, const struct stat& opened,
+            const Progress& progress = {});
 
   char* data_ = nullptr;
   std::size_t size_ = 0;

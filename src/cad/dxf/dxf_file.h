@@ -65,7 +65,10 @@ class ReadStopped : public Error {
 };
 
 // Reads a file; the document's full name is set to `path`. Error names the file and the line;
-// ReadStopped when `progress` said to stop.
-ReadResult LoadDxf(const std::string& path, const ReadProgress& progress = {});
+// ReadStopped when `progress` or `fileProgress` said to stop. `fileProgress`, when given, is told
+// before the read proper the share of the file's bytes taken into memory, every 4 MB of a file
+// larger than that.
+ReadResult LoadDxf(const std::string& path, const ReadProgress& progress = {},
+                   const ReadProgress& fileProgress = {});
 
 }  // namespace duvra::dxf

@@ -2231,9 +2231,16 @@ ReadResult ReadFile(const std::string& path, const FileText& file, ProgressTelle
 
 }  // namespace
 
-ReadResult LoadDxf(const std::string& path, const ReadProgress& progress) {
+ReadResult LoadDxf(const std::string& path, const ReadProgress& progress,
+                   const ReadProgress& fileProgress) {
   ProgressTeller teller(progress);
-  const FileText file(path);
+  const FileText file = [&] {
+    try {
+      return FileText(path, fileProgress);
+    } catch (const FileText::Stopped&) {
+      throw ReadStopped(path + ": the read was stopped");
+    }
+  }();
   return ReadFile(path, file, teller);
 }
 
