@@ -99,18 +99,22 @@ std::string& GroupWriter::Data() {
 }
 
 void GroupWriter::Append(std::string_view groups) {
-  // With a sink, the text is cut where a piece is full, so that pieces keep their size whatever
-  // the size of the texts appended.
+  // With a sink, a long text is cut after the first line end at or past the piece's size, as the
+  // groups written here one by one are: pieces keep about their size whatever the texts appended.
+  // Not exactly at the size: writes of a whole megabyte at whole-megabyte offsets took the system
+  // half as long again to take into its cache (measured on the road's 2.4 GB save).
   while (sink_ && used_ + groups.size() > piece_) {
     if (used_ >= piece_) {
       Flush();
       continue;
     }
-    const std::size_t fits = piece_ - used_;
-    char* out = Room(fits);
-    std::memcpy(out, groups.data(), fits);
-    Commit(out + fits);
-    groups.remove_prefix(fits);
+    const std::size_t lineEnd = groups.find('\n', piece_ - used_ - 1);
+    if (lineEnd == std::string_view::npos) break;  // no line ends in the rest: appended whole
+    const std::size_t cut = lineEnd + 1;
+    char* out = Room(cut);
+    std::memcpy(out, groups.data(), cut);
+    Commit(out + cut);
+    groups.remove_prefix(cut);
   }
   char* out = Room(groups.size());
   if (!groups.empty()) std::memcpy(out, groups.data(), groups.size());
