@@ -359,7 +359,7 @@ TEST_F(SafeSave, ProgressIsToldAndAStopLeavesTheOldFile) {
       SaveDxf(*doc, path, {}, progress);
       EXPECT_EQ(Contents(path), WriteDxf(*doc));
       // 40,000 lines and the sample's entities, about 6.5 MB: a report at the start, every 4,096
-      // entities (9), after each of the seven pieces of a megabyte or less and at the end.
+      // entities (9), after each of the seven pieces of about a megabyte and at the end.
       ASSERT_EQ(WriteDxf(*doc).size() / (std::size_t{1} << 20), 6u);
       ASSERT_EQ(shares.size(), 18u);
       EXPECT_EQ(shares.front(), 0.0);
