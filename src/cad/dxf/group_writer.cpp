@@ -99,11 +99,12 @@ std::string& GroupWriter::Data() {
 }
 
 void GroupWriter::Append(std::string_view groups) {
-  // With a sink, a long text is cut after the first line end at or past the piece's size, as the
-  // groups written here one by one are: pieces keep about their size whatever the texts appended.
-  // Not exactly at the size: writes of a whole megabyte at whole-megabyte offsets took the system
-  // half as long again to take into its cache (measured on the road's 2.4 GB save).
-  while (sink_ && used_ + groups.size() > piece_) {
+  // With a sink, a text of up to a piece goes into the piece whole, as the groups written here
+  // one by one do; a longer one is cut after the first line end past the piece's size, so that
+  // pieces stay under two pieces' size. Pieces so end where they end: pieces of exactly a
+  // megabyte, written at whole-megabyte offsets, made each write wait for the disk (measured on
+  // the road's 2.4 GB save).
+  while (sink_ && groups.size() > piece_) {
     if (used_ >= piece_) {
       Flush();
       continue;

@@ -1,5 +1,6 @@
 // The pieces a writer hands to its sink: each ends a line, none ends short of the piece's size
-// but the last, and together they are the text, however long the texts appended whole.
+// but the last, none reaches twice its size but by a line, and together they are the text,
+// however long the texts appended whole.
 
 #include <gtest/gtest.h>
 
@@ -11,7 +12,7 @@
 namespace duvra::dxf {
 namespace {
 
-TEST(GroupWriterPieces, EndAtTheFirstLineEndPastThePieceSize) {
+TEST(GroupWriterPieces, EndALineBetweenOnceAndTwiceThePieceSize) {
   constexpr std::size_t kPiece = 64;
   struct Case {
     const char* name;
@@ -20,6 +21,8 @@ TEST(GroupWriterPieces, EndAtTheFirstLineEndPastThePieceSize) {
   const std::string longLine(3 * kPiece, 'x');
   const Case cases[] = {
       {"short groups", std::vector<std::string>(40, "  8\r\n0\r\n")},
+      {"texts of most of a piece",
+       std::vector<std::string>(20, " 10\r\n" + std::string(50, '7') + "\r\n")},
       {"a text of many pieces",
        {std::string(30, 'a') + "\r\n" +
         [] {
@@ -49,10 +52,10 @@ TEST(GroupWriterPieces, EndAtTheFirstLineEndPastThePieceSize) {
       if (k + 1 < pieces.size()) {
         EXPECT_GE(pieces[k].size(), kPiece) << k;
       }
-      // Past the size by one line at most: the line that crosses it.
+      // Past twice the size by one line at most: the line that crosses it.
       const std::size_t lastLineStart = pieces[k].find_last_of('\n', pieces[k].size() - 2);
       if (lastLineStart != std::string::npos) {
-        EXPECT_LT(lastLineStart, kPiece) << k;
+        EXPECT_LT(lastLineStart, 2 * kPiece) << k;
       }
     }
     EXPECT_EQ(joined, whole);
