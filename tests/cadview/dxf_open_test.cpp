@@ -119,17 +119,18 @@ TEST_F(DxfOpen, SaveShowsProgressAndEscLeavesTheOldFile) {
   });
   window_.show();
 
-  // A report every 4,096 lines and after each megabyte written, told when the run of 1,024 lines
-  // that fills the megabyte is joined (the first at 6,144 lines): the fourth comes at 8,192.
+  // A report every 4,096 lines and after each piece written, told when the run of 1,024 lines
+  // that takes the piece past a megabyte is joined whole (the first at 7,168 lines): the fourth
+  // comes at 8,192.
   scripted_.pressEscapeAtPoll(4);
   EXPECT_FALSE(window_.saveDrawing());
-  EXPECT_EQ(barShown, (std::vector<int>{10, 15, 20, 0}));
+  EXPECT_EQ(barShown, (std::vector<int>{10, 17, 20, 0}));
   EXPECT_FALSE(bar->isVisible());
   EXPECT_EQ(contents(), old);
   EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
   EXPECT_TRUE(document.Modified());
   EXPECT_EQ(document.FullName(), path);
-  EXPECT_EQ(scripted_.progressHistory(), (std::vector<int>{0, 10, 15, 20, 0}));
+  EXPECT_EQ(scripted_.progressHistory(), (std::vector<int>{0, 10, 17, 20, 0}));
   EXPECT_EQ(scripted_.status(), "Ready");
   EXPECT_EQ(scripted_.progressText(), "");
   const std::string stopped = "Save stopped (Esc): " + path +

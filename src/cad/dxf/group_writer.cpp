@@ -99,18 +99,23 @@ std::string& GroupWriter::Data() {
 }
 
 void GroupWriter::Append(std::string_view groups) {
-  // With a sink, the text is cut where a piece is full, so that pieces keep their size whatever
-  // the size of the texts appended.
-  while (sink_ && used_ + groups.size() > piece_) {
+  // With a sink, a text of up to a piece goes into the piece whole, as the groups written here
+  // one by one do; a longer one is cut after the first line end past the piece's size, so that
+  // pieces stay under two pieces' size. Pieces so end where they end: pieces of exactly a
+  // megabyte, written at whole-megabyte offsets, made each write wait for the disk (measured on
+  // the road's 2.4 GB save).
+  while (sink_ && groups.size() > piece_) {
     if (used_ >= piece_) {
       Flush();
       continue;
     }
-    const std::size_t fits = piece_ - used_;
-    char* out = Room(fits);
-    std::memcpy(out, groups.data(), fits);
-    Commit(out + fits);
-    groups.remove_prefix(fits);
+    const std::size_t lineEnd = groups.find('\n', piece_ - used_ - 1);
+    if (lineEnd == std::string_view::npos) break;  // no line ends in the rest: appended whole
+    const std::size_t cut = lineEnd + 1;
+    char* out = Room(cut);
+    std::memcpy(out, groups.data(), cut);
+    Commit(out + cut);
+    groups.remove_prefix(cut);
   }
   char* out = Room(groups.size());
   if (!groups.empty()) std::memcpy(out, groups.data(), groups.size());

@@ -348,7 +348,7 @@ TEST_F(SafeSave, ProgressIsToldAndAStopLeavesTheOldFile) {
   const std::string path = In("plan.dxf");
   const std::string old = "old contents\r\n";
   constexpr int kNever = -1;
-  for (const int stopAt : {kNever, 0, 3, 17}) {  // 17: the last report, everything written
+  for (const int stopAt : {kNever, 0, 3, 16}) {  // 16: the last report, everything written
     std::ofstream(path, std::ios::binary) << old;
     std::vector<double> shares;
     const SaveProgress progress = [&](double share) {
@@ -359,9 +359,9 @@ TEST_F(SafeSave, ProgressIsToldAndAStopLeavesTheOldFile) {
       SaveDxf(*doc, path, {}, progress);
       EXPECT_EQ(Contents(path), WriteDxf(*doc));
       // 40,000 lines and the sample's entities, about 6.5 MB: a report at the start, every 4,096
-      // entities (9), after each of the seven pieces of a megabyte or less and at the end.
+      // entities (9), after each of the six pieces of one to two megabytes and at the end.
       ASSERT_EQ(WriteDxf(*doc).size() / (std::size_t{1} << 20), 6u);
-      ASSERT_EQ(shares.size(), 18u);
+      ASSERT_EQ(shares.size(), 17u);
       EXPECT_EQ(shares.front(), 0.0);
       EXPECT_EQ(shares.back(), 1.0);
       EXPECT_TRUE(std::is_sorted(shares.begin(), shares.end()));
