@@ -386,6 +386,22 @@ TEST(ImportCommand, EndMarkInTheFirstRowImportsAnEmptyNetwork) {
   EXPECT_EQ(session.engine.branchCount, 0);
 }
 
+// Imports `path` into a network of three lines with `message` as the one box: nothing is
+// imported, and the message is the log's last line.
+void ExpectImportRefused(const std::string& path, const std::string& message) {
+  session::Session session;
+  session.network.ResizeSewerLines(4);
+  session.network.lineCount = 3;
+  ui::testing::ScriptedService ui;
+  ui::ServiceFeedback said(ui);
+  ui.expectMessage(message, ui::MessageAnswer::Ok);
+  const ImportRun run = ImportOrSyncronize(
+      session, ui, said, {ImportChoice::Import, ImportColumnMap::Default(), "3", path, ""});
+  EXPECT_FALSE(run.imported);
+  EXPECT_EQ(session.network.lineCount, 3);
+  EXPECT_EQ(ui.logLines().back(), message);
+}
+
 // A number beyond the range of the 32-bit fields is said with its cell, and nothing is imported
 // (it once became inf, and Solve showed "Gr-Slope= Inf").
 TEST(ImportCommand, NumberBeyondTheFloatRangeIsSaidAndNothingImported) {
@@ -399,20 +415,9 @@ TEST(ImportCommand, NumberBeyondTheFloatRangeIsSaidAndNothingImported) {
     s.SetNumber(4, 8, -1e39);
     sheet::SaveWorkbook(book, path);
   }
-  session::Session session;
-  session.network.ResizeSewerLines(4);
-  session.network.lineCount = 3;
-  ui::testing::ScriptedService ui;
-  ui::ServiceFeedback said(ui);
-  const std::string message =
-      "sheet \"Sheet1\", cell H4 holds -1E+39, a number beyond the range this program stores "
-      "(about -3.4E+38 to 3.4E+38)";
-  ui.expectMessage(message, ui::MessageAnswer::Ok);
-  const ImportRun run = ImportOrSyncronize(
-      session, ui, said, {ImportChoice::Import, ImportColumnMap::Default(), "3", path, ""});
-  EXPECT_FALSE(run.imported);
-  EXPECT_EQ(session.network.lineCount, 3);
-  EXPECT_EQ(ui.logLines().back(), message);
+  ExpectImportRefused(path,
+                      "sheet \"Sheet1\", cell H4 holds -1E+39, a number beyond the range this "
+                      "program stores (about -3.4E+38 to 3.4E+38)");
 }
 
 // A number cell of another program's sheet whose text has no number ("abc", "nan", "inf", a
@@ -441,12 +446,8 @@ TEST(ImportCommand, NumberCellsWithoutANumberAreNamedInOneMessageAndNothingImpor
                            "/excel/copy_sheet_with_openpyxl.py' '" + ours + "' Sheet1 '" + path +
                            "' Lines";
   ASSERT_EQ(std::system(copy.c_str()), 0) << copy;
-  session::Session session;
-  session.network.ResizeSewerLines(4);
-  session.network.lineCount = 3;
-  ui::testing::ScriptedService ui;
-  ui::ServiceFeedback said(ui);
-  const std::string message =
+  ExpectImportRefused(
+      path,
       "Number cells hold no number that can be read:\n"
       "sheet \"Lines\", cell C3, column 3, line 1: \"abc\" is not a number\n"
       "sheet \"Lines\", cell D3, column 4, line 1: \"nan\" is not a number\n"
@@ -455,13 +456,7 @@ TEST(ImportCommand, NumberCellsWithoutANumberAreNamedInOneMessageAndNothingImpor
       "decimal point is \".\", and numbers take no thousands separator)\n"
       "sheet \"Lines\", cell H4, column 8, line 2: \" \" is empty\n"
       "Nothing was imported. Write numbers with \".\" as the decimal point in those cells, save "
-      "the workbook and import again.";
-  ui.expectMessage(message, ui::MessageAnswer::Ok);
-  const ImportRun run = ImportOrSyncronize(
-      session, ui, said, {ImportChoice::Import, ImportColumnMap::Default(), "3", path, ""});
-  EXPECT_FALSE(run.imported);
-  EXPECT_EQ(session.network.lineCount, 3);
-  EXPECT_EQ(ui.logLines().back(), message);
+      "the workbook and import again.");
 }
 
 TEST(ImportCommand, WorkbookMissingOrUnreadableChangesNothing) {
