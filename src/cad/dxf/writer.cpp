@@ -541,9 +541,9 @@ class Writer : private RecordWriter {
   static constexpr std::size_t kEntitiesPerReport = 4096;
   // The text goes to the file a megabyte at a time, so that the text held in memory stays small.
   static constexpr std::size_t kPieceBytes = std::size_t{1} << 20;
-  // A task a core but the adding thread's, up to six: on a drawing after a long session (its
-  // entities spread over much memory) three tasks left the file waiting, and on eight cores six
-  // saved 10,000 lines fastest (bench/README.md). A machine of two cores still gets one.
+  // A task a core but the adding thread's, up to six: three left the file waiting on the road's
+  // drawing of 10,000 lines, and on eight cores six saved it fastest (bench/README.md). A machine
+  // of two cores still gets one.
   static constexpr unsigned kMostTasks = 6;
 
   std::size_t EntitiesToWrite() {
