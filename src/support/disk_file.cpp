@@ -275,8 +275,7 @@ void ReplacingFile::Commit() {
   const int closed = ::close(fd_);
   fd_ = -1;
   if (closed != 0) throw Fail("writing failed", errno);
-  const int replaced =
-      replacedBytes_ >= kReleasedInBackgroundFrom ? HoldReplacedFile(target_) : -1;
+  const int replaced = replacedBytes_ >= kReleasedInBackgroundFrom ? HoldReplacedFile(target_) : -1;
   if (::rename(temporary_.c_str(), target_.c_str()) != 0) {
     const int error = errno;
     if (replaced >= 0) ::close(replaced);

@@ -91,11 +91,11 @@ using ReadOnlyQuestion = std::function<bool(const std::string& path)>;
 // target; a symbolic link is followed, so the link stays a link) is made when the object is, each
 // Write appends to it, and Commit flushes it and renames it over the target, which keeps its
 // permissions (a large replaced file is let go on a background task, which frees its blocks
-// while the program goes on). Without Commit (a failure, an exception) the temporary file is removed and the
-// target stays as it was. Temporary files that an earlier save left behind (a crash, a kill) are
-// removed first. A target that is no regular file (a folder, a FIFO) is refused, and so is a
-// read-only one unless `askReadOnly` says to replace it. Failures raise ReplaceFileError naming
-// `path`. Every file the program saves is written through this.
+// while the program goes on). Without Commit (a failure, an exception) the temporary file is
+// removed and the target stays as it was. Temporary files that an earlier save left behind (a
+// crash, a kill) are removed first. A target that is no regular file (a folder, a FIFO) is refused,
+// and so is a read-only one unless `askReadOnly` says to replace it. Failures raise
+// ReplaceFileError naming `path`. Every file the program saves is written through this.
 class ReplacingFile {
  public:
   explicit ReplacingFile(const std::string& path, const ReadOnlyQuestion& askReadOnly = {});
