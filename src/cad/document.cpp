@@ -403,7 +403,9 @@ Box2 Document::WalkedExtents(const Block& space) const {
 // misses the cache on nearly every entity). Frozen layers are left out only by the walk.
 std::optional<Box2> Document::IndexedExtents(const Block& space) const {
   SpatialIndex* index = IndexOf(space);
-  if (index == nullptr || bulkLoading_) return std::nullopt;
+  // A drawing just read has its index built at its first look-up; a walk costs less than that
+  // build, which the extents alone (a save's header) should not bring about.
+  if (index == nullptr || bulkLoading_ || index->BuildPending()) return std::nullopt;
   for (const Layer& layer : *layers_)
     if (layer.Freeze()) return std::nullopt;
   const Box2 box = index->LiveBounds();

@@ -103,6 +103,8 @@ class SpatialIndex {
   void Update(std::vector<std::pair<Entity*, Box2>> changed);
   // The union of the entities' boxes (stale entries not counted); empty when none.
   Box2 LiveBounds();
+  // True while the build BuildLater asked for has not been made.
+  bool BuildPending() const { return static_cast<bool>(buildLater_); }
   // Entities held (stale entries not counted, nor those due).
   std::size_t Size() const { return liveCount_; }
   // Puts the boxes due, packs the tail and repacks when many entries were left stale since the

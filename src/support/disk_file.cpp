@@ -8,7 +8,10 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
 #include <vector>
+
+#include "support/background_task.h"
 
 namespace duvra::support {
 
@@ -66,6 +69,41 @@ void RemoveStaleTemporaries(const fs::path& target) {
 bool IsReadOnly(const std::string& path, const struct stat& status) {
   if (::geteuid() == 0) return (status.st_mode & S_IWUSR) == 0;
   return ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0 && errno == EACCES;
+}
+
+// A replaced file's blocks are freed when its last reference goes: at the rename, on the saving
+// thread, about 0.4 ms a megabyte on a drawing's disk (65 ms for 177 MB). Held open across the
+// rename, the old file is let go on a background task instead, so that a save ends once the new
+// file is in place. Small files are let go at once: a task costs more than they do.
+constexpr off_t kReleasedInBackgroundFrom = off_t{16} << 20;
+
+// What the task touches: the descriptor handed to it, which nothing else holds. One task at a
+// time: the next waits for the last, and so does the program's end.
+class ReplacedFiles {
+ public:
+  static ReplacedFiles& Instance() {
+    static ReplacedFiles instance;
+    return instance;
+  }
+  void Release(int fd) {
+    const std::lock_guard lock(mutex_);
+    task_ = BackgroundTask();  // waits for the last
+    task_ = BackgroundTask([fd] { ::close(fd); });
+    if (!task_.Started()) ::close(fd);
+  }
+
+ private:
+  std::mutex mutex_;
+  BackgroundTask task_;
+};
+
+// A reference to the file at `target` that keeps it alive across its replacement, or -1.
+int HoldReplacedFile(const std::string& target) {
+#if defined(O_PATH)
+  return ::open(target.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+#else
+  return ::open(target.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+#endif
 }
 
 mode_t CurrentUmask() {
@@ -183,6 +221,7 @@ ReplacingFile::ReplacingFile(const std::string& path, const ReadOnlyQuestion& as
                            error);
   }
   temporary_ = name;
+  replacedBytes_ = exists ? old.st_size : 0;
   // The new file keeps the old one's permissions (and owner, where allowed); a new file gets
   // what the user's umask gives.
   const mode_t mode = exists ? (old.st_mode & 07777) : (0666 & ~CurrentUmask());
@@ -236,10 +275,14 @@ void ReplacingFile::Commit() {
   const int closed = ::close(fd_);
   fd_ = -1;
   if (closed != 0) throw Fail("writing failed", errno);
+  const int replaced = replacedBytes_ >= kReleasedInBackgroundFrom ? HoldReplacedFile(target_) : -1;
   if (::rename(temporary_.c_str(), target_.c_str()) != 0) {
-    throw Fail("cannot replace the file", errno);
+    const int error = errno;
+    if (replaced >= 0) ::close(replaced);
+    throw Fail("cannot replace the file", error);
   }
   temporary_.clear();
+  if (replaced >= 0) ReplacedFiles::Instance().Release(replaced);
   // Make the rename itself durable.
   const fs::path target = target_;
   const fs::path folder = target.parent_path().empty() ? fs::path(".") : target.parent_path();

@@ -90,11 +90,12 @@ using ReadOnlyQuestion = std::function<bool(const std::string& path)>;
 // A file replaced whole, written in pieces: the temporary file (a unique name beside the real
 // target; a symbolic link is followed, so the link stays a link) is made when the object is, each
 // Write appends to it, and Commit flushes it and renames it over the target, which keeps its
-// permissions. Without Commit (a failure, an exception) the temporary file is removed and the
-// target stays as it was. Temporary files that an earlier save left behind (a crash, a kill) are
-// removed first. A target that is no regular file (a folder, a FIFO) is refused, and so is a
-// read-only one unless `askReadOnly` says to replace it. Failures raise ReplaceFileError naming
-// `path`. Every file the program saves is written through this.
+// permissions (a large replaced file is let go on a background task, which frees its blocks
+// while the program goes on). Without Commit (a failure, an exception) the temporary file is
+// removed and the target stays as it was. Temporary files that an earlier save left behind (a
+// crash, a kill) are removed first. A target that is no regular file (a folder, a FIFO) is refused,
+// and so is a read-only one unless `askReadOnly` says to replace it. Failures raise
+// ReplaceFileError naming `path`. Every file the program saves is written through this.
 class ReplacingFile {
  public:
   explicit ReplacingFile(const std::string& path, const ReadOnlyQuestion& askReadOnly = {});
@@ -117,6 +118,7 @@ class ReplacingFile {
   int fd_ = -1;
   std::size_t written_ = 0;    // bytes of the temporary file
   std::size_t startedTo_ = 0;  // the system was asked to start writing them up to here
+  off_t replacedBytes_ = 0;    // the size of the file replaced, when there is one
 };
 
 // Text held on disk rather than in memory until it is copied into the file it belongs to (a part

@@ -506,6 +506,24 @@ TEST(BulkLoadTest, ChangesBeforeTheFirstLookUpAfterAReadAreFound) {
   EXPECT_EQ(doc.Extents(ms), (Box2{0, 0, 60, 100}));
 }
 
+// The extents of a space just read (its index not yet built, as a save's header asks for them)
+// follow what changed since, and are the same once the index is built.
+TEST(BulkLoadTest, ExtentsBeforeTheFirstLookUpAfterAReadFollowTheChanges) {
+  Document doc;
+  Block& ms = doc.ModelSpace();
+  doc.BeginBulkLoad();
+  ms.AddLine({-5, 2, 0}, {1, 3, 0});
+  Line& moved = ms.AddLine({10, 0, 0}, {11, 0, 0});
+  Line& erased = ms.AddLine({200, 0, 0}, {201, 0, 0});
+  doc.EndBulkLoad();
+  EXPECT_EQ(doc.Extents(ms), (Box2{-5, 0, 201, 3}));
+  moved.SetPoints({10, 100, 0}, {11, 100, 0});
+  erased.Erase();
+  EXPECT_EQ(doc.Extents(ms), (Box2{-5, 2, 11, 100}));
+  EXPECT_EQ(doc.QueryBox(ms, Box2{9, 99, 12, 101}), std::vector<Entity*>{&moved});
+  EXPECT_EQ(doc.Extents(ms), (Box2{-5, 2, 11, 100}));
+}
+
 // Entities made, moved, erased or brought back between two look-ups of a space are found where
 // they are at the second: many at once (the tree is packed again) and a few on a large tree.
 TEST(IndexTest, ChangesBetweenLookUpsAreFoundAtTheNext) {

@@ -541,9 +541,10 @@ class Writer : private RecordWriter {
   static constexpr std::size_t kEntitiesPerReport = 4096;
   // The text goes to the file a megabyte at a time, so that the text held in memory stays small.
   static constexpr std::size_t kPieceBytes = std::size_t{1} << 20;
-  // Three tasks make the entities' text faster than the file takes it; a machine of two cores
-  // still gets one.
-  static constexpr unsigned kMostTasks = 3;
+  // A task a core but the adding thread's, up to six: three left the file waiting on the road's
+  // drawing of 10,000 lines, and on eight cores six saved it fastest (bench/README.md). A machine
+  // of two cores still gets one.
+  static constexpr unsigned kMostTasks = 6;
 
   std::size_t EntitiesToWrite() {
     std::size_t count = 0;

@@ -73,6 +73,31 @@ TEST_F(SafeSave, PermissionsOfTheOldFileAreKept) {
   }
 }
 
+std::size_t OpenDescriptors() {
+  return static_cast<std::size_t>(std::distance(fs::directory_iterator("/proc/self/fd"), {}));
+}
+
+// A large file replaced is let go after the save, on a background task: the new file is in place
+// at once, another name of the old one still reads it whole, and no descriptor stays open.
+TEST_F(SafeSave, ALargeReplacedFileIsLetGoAfterwardsAndLeftWhole) {
+  const std::string old(std::size_t{17} << 20, 'x');
+  std::ofstream(In("plan.dxf"), std::ios::binary) << old;
+  fs::create_hard_link(In("plan.dxf"), In("kept.dxf"));
+  const std::size_t before = OpenDescriptors();
+  auto doc = testing::MakeSampleDrawing();
+  for (int save = 0; save < 3; ++save) {
+    SaveDxf(*doc, In("plan.dxf"));
+    EXPECT_EQ(Contents(In("plan.dxf")), WriteDxf(*doc));
+    if (save < 2) std::ofstream(In("plan.dxf"), std::ios::binary) << old;  // large again
+  }
+  EXPECT_EQ(Contents(In("kept.dxf")), old);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (OpenDescriptors() > before && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(OpenDescriptors(), before);
+  EXPECT_EQ(FilesInFolder(), 2u);
+}
+
 TEST_F(SafeSave, FailedSaveLeavesTheOldFileAndNoTemporary) {
   std::ofstream(In("plan.dxf")) << "old contents";
   auto doc = testing::MakeSampleDrawing();
