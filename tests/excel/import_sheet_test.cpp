@@ -386,20 +386,27 @@ TEST(ImportCommand, EndMarkInTheFirstRowImportsAnEmptyNetwork) {
   EXPECT_EQ(session.engine.branchCount, 0);
 }
 
-// Imports `path` into a network of three lines with `message` as the one box: nothing is
-// imported, and the message is the log's last line.
-void ExpectImportRefused(const std::string& path, const std::string& message) {
+// An import of `path` into a network of three lines, with `message` as the one box answered.
+struct ImportIntoThreeLines {
+  ImportIntoThreeLines(const std::string& path, const std::string& message,
+                       const ImportColumnMap& columns) {
+    session.network.ResizeSewerLines(4);
+    session.network.lineCount = 3;
+    ui::ServiceFeedback said(ui);
+    ui.expectMessage(message, ui::MessageAnswer::Ok);
+    run = ImportOrSyncronize(session, ui, said, {ImportChoice::Import, columns, "3", path, ""});
+  }
   session::Session session;
-  session.network.ResizeSewerLines(4);
-  session.network.lineCount = 3;
   ui::testing::ScriptedService ui;
-  ui::ServiceFeedback said(ui);
-  ui.expectMessage(message, ui::MessageAnswer::Ok);
-  const ImportRun run = ImportOrSyncronize(
-      session, ui, said, {ImportChoice::Import, ImportColumnMap::Default(), "3", path, ""});
-  EXPECT_FALSE(run.imported);
-  EXPECT_EQ(session.network.lineCount, 3);
-  EXPECT_EQ(ui.logLines().back(), message);
+  ImportRun run;
+};
+
+// Nothing is imported, and the message is the log's last line.
+void ExpectImportRefused(const std::string& path, const std::string& message) {
+  const ImportIntoThreeLines import(path, message, ImportColumnMap::Default());
+  EXPECT_FALSE(import.run.imported);
+  EXPECT_EQ(import.session.network.lineCount, 3);
+  EXPECT_EQ(import.ui.logLines().back(), message);
 }
 
 // A number beyond the range of the 32-bit fields is said with its cell, and nothing is imported
@@ -463,18 +470,11 @@ TEST(ImportCommand, WorkbookMissingOrUnreadableChangesNothing) {
   for (const std::string& path :
        {std::string(), TempPath("no-such.xlsx"), std::string(DUVRA_FIXTURES) + "/sheet"}) {
     SCOPED_TRACE(path);
-    session::Session session;
-    session.network.ResizeSewerLines(4);
-    session.network.lineCount = 3;
-    ui::testing::ScriptedService ui;
-    ui::ServiceFeedback said(ui);
-    ui.expectMessage(kSheetNotOpen, ui::MessageAnswer::Ok);
-    const ImportRun run =
-        ImportOrSyncronize(session, ui, said, {ImportChoice::Import, {}, "3", path, ""});
-    EXPECT_EQ(run.outcome, command::Outcome::Stopped);
-    EXPECT_FALSE(run.closeWindow);
-    EXPECT_EQ(session.network.lineCount, 3);
-    EXPECT_EQ(session.panel.excelMode, 0);
+    const ImportIntoThreeLines import(path, kSheetNotOpen, {});
+    EXPECT_EQ(import.run.outcome, command::Outcome::Stopped);
+    EXPECT_FALSE(import.run.closeWindow);
+    EXPECT_EQ(import.session.network.lineCount, 3);
+    EXPECT_EQ(import.session.panel.excelMode, 0);
   }
 }
 
