@@ -17,15 +17,18 @@ namespace duvra::support {
 
 template <std::floating_point T>
 T RoundHalfEven(T x) {
-  if (!std::isfinite(x)) return x;
-  // Work on the magnitude: for a non-negative x, x - floor(x) is exact, so the half-way test is.
+  // From 2^(digits - 1) on every value is whole; NaN and the infinities fail the test as well.
+  constexpr T kAllWhole = T(std::uint64_t{1} << (std::numeric_limits<T>::digits - 1));
   const T magnitude = std::fabs(x);
-  const T lower = std::floor(magnitude);
+  if (!(magnitude < kAllWhole)) return x;
+  // Below that bound the magnitude's whole part fits the integer, whose truncation is the floor,
+  // and x - floor(x) is exact, so the half-way test is.
+  using Whole = std::conditional_t<sizeof(T) <= 4, std::int32_t, std::int64_t>;
+  const auto lowerWhole = static_cast<Whole>(magnitude);
+  const T lower = static_cast<T>(lowerWhole);
   const T fraction = magnitude - lower;
   T rounded = lower;
-  if (fraction > T(0.5) || (fraction == T(0.5) && std::fmod(lower, T(2)) != T(0))) {
-    rounded = lower + T(1);
-  }
+  if (fraction > T(0.5) || (fraction == T(0.5) && (lowerWhole & 1) != 0)) rounded = lower + T(1);
   return std::copysign(rounded, x);
 }
 
@@ -47,6 +50,12 @@ template float RoundToTenThousandths<float>(float);
 template double RoundToTenThousandths<double>(double);
 
 namespace {
+
+// The powers of ten that a double holds exactly (5^22 < 2^53): also the products of a loop of
+// multiplications by ten.
+constexpr double kExactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                        1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                        1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
 template <typename I>
 std::optional<I> RoundToInteger(double x) {
@@ -71,8 +80,13 @@ I ClampToInteger(double x) {
 
 // 10^exponent; exact for the exponents the system uses (0..22), 1 / 10^-exponent below zero.
 double PowerOfTen(int exponent) {
+  const int magnitude = std::abs(exponent);
   double result = 1.0;
-  for (int k = 0; k < std::abs(exponent); ++k) result *= 10.0;
+  if (magnitude <= 22) {
+    result = kExactPowersOfTen[magnitude];
+  } else {
+    for (int k = 0; k < magnitude; ++k) result *= 10.0;
+  }
   return exponent < 0 ? 1.0 / result : result;
 }
 
@@ -163,6 +177,36 @@ long long DecimalMagnitude(const std::string& integerDigits, const std::string& 
   return exponent - static_cast<long long>(leadingZeros == std::string::npos ? 0 : leadingZeros);
 }
 
+// The number of the digits in `mantissa` (blanks skipped, one point at most) times 10^exponent
+// through the text conversion, for what the short way leaves: more than 15 significant digits
+// or powers of ten beyond 10^22. Sets the value and the overflow of `number`.
+void ConvertThroughText(std::string_view mantissa, long long exponent, bool negative,
+                        LeadingNumber& number) {
+  std::string integerDigits;
+  std::string fractionDigits;
+  bool seenPoint = false;
+  for (char c : mantissa) {
+    if (IsDigit(c)) {
+      (seenPoint ? fractionDigits : integerDigits).push_back(c);
+    } else if (c == '.') {
+      seenPoint = true;
+    }
+  }
+  std::string plain = (integerDigits.empty() ? std::string("0") : integerDigits);
+  if (!fractionDigits.empty()) plain += "." + fractionDigits;
+  plain += "e" + std::to_string(exponent);
+  double value = 0.0;
+  const auto [end, error] = std::from_chars(plain.data(), plain.data() + plain.size(), value);
+  (void)end;
+  if (error == std::errc::result_out_of_range) {
+    value = 0.0;
+    number.overflow = DecimalMagnitude(integerDigits, fractionDigits, exponent) > 0;
+  } else if (error != std::errc()) {
+    value = 0.0;
+  }
+  number.value = negative ? -value : value;
+}
+
 }  // namespace
 
 LeadingNumber ReadLeadingNumber(std::string_view text) {
@@ -185,12 +229,21 @@ LeadingNumber ReadLeadingNumber(std::string_view text) {
     negative = cursor.Peek() == '-';
     cursor.Advance();
   }
-  std::string integerDigits;
-  std::string fractionDigits;
+  // The digits as one whole number from the first that is not zero, and the count of decimals.
+  const std::size_t mantissaBegin = cursor.Position();
+  std::uint64_t significand = 0;
+  std::size_t significantDigits = 0;
+  std::size_t decimals = 0;
+  bool digits = false;
   bool seenPoint = false;
   for (char c = cursor.Peek();; c = cursor.Peek()) {
     if (IsDigit(c)) {
-      (seenPoint ? fractionDigits : integerDigits).push_back(c);
+      digits = true;
+      if (seenPoint) ++decimals;
+      if (significantDigits > 0 || c != '0') {
+        if (significantDigits < 15) significand = significand * 10 + static_cast<unsigned>(c - '0');
+        ++significantDigits;
+      }
     } else if (c == '.' && !seenPoint) {
       seenPoint = true;
     } else {
@@ -199,8 +252,9 @@ LeadingNumber ReadLeadingNumber(std::string_view text) {
     cursor.Advance();
     result.consumed = cursor.Position();
   }
-  if (integerDigits.empty() && fractionDigits.empty()) return {};
+  if (!digits) return {};
   result.hasDigits = true;
+  const std::string_view mantissa = text.substr(mantissaBegin, result.consumed - mantissaBegin);
 
   // Exponent: only when E or D is followed by digits (after an optional sign).
   long long exponent = 0;
@@ -223,26 +277,16 @@ LeadingNumber ReadLeadingNumber(std::string_view text) {
     if (!exponentDigits) exponent = 0;
   }
 
-  // A whole number of up to 15 digits is exact in a double: no text conversion needed.
-  if (fractionDigits.empty() && exponent == 0 && integerDigits.size() <= 15) {
-    std::uint64_t whole = 0;
-    for (char c : integerDigits) whole = whole * 10 + static_cast<std::uint64_t>(c - '0');
-    const double value = static_cast<double>(whole);
-    result.value = negative ? -value : value;
+  // Up to 15 significant digits are exact in a double, and so are 10^0..10^22: one product or
+  // quotient of the two is the correctly rounded value, the very one the text conversion gives.
+  const long long exponent10 = exponent - static_cast<long long>(decimals);
+  if (significantDigits > 15 || exponent10 < -22 || exponent10 > 22) {
+    ConvertThroughText(mantissa, exponent, negative, result);
     return result;
   }
-  std::string plain = (integerDigits.empty() ? std::string("0") : integerDigits);
-  if (!fractionDigits.empty()) plain += "." + fractionDigits;
-  plain += "e" + std::to_string(exponent);
-  double value = 0.0;
-  const auto [end, error] = std::from_chars(plain.data(), plain.data() + plain.size(), value);
-  (void)end;
-  if (error == std::errc::result_out_of_range) {
-    value = 0.0;
-    result.overflow = DecimalMagnitude(integerDigits, fractionDigits, exponent) > 0;
-  } else if (error != std::errc()) {
-    value = 0.0;
-  }
+  const auto whole = static_cast<double>(significand);
+  const double value = exponent10 >= 0 ? whole * kExactPowersOfTen[exponent10]
+                                       : whole / kExactPowersOfTen[-exponent10];
   result.value = negative ? -value : value;
   return result;
 }
@@ -437,49 +481,61 @@ size_t FixedGeneralDigits(double value, int significantDigits, char* out) {
   return length;
 }
 
-std::string GeneralDigits(double value, int significantDigits) {
-  if (value == 0.0) return "0";  // also -0
-  if (std::isnan(value)) return "NaN";
-  if (std::isinf(value)) return value < 0 ? "-Inf" : "Inf";
-  char buffer[64];
+// The general text of the value at `out` (64 characters at most); returns its length.
+size_t GeneralDigits(double value, int significantDigits, char* out) {
+  const auto put = [out](std::string_view text) {
+    std::memcpy(out, text.data(), text.size());
+    return text.size();
+  };
+  if (value == 0.0) return put("0");  // also -0
+  if (std::isnan(value)) return put("NaN");
+  if (std::isinf(value)) return put(value < 0 ? "-Inf" : "Inf");
   if (significantDigits == 7 || significantDigits == 15) {
-    if (const size_t length = FixedGeneralDigits(value, significantDigits, buffer)) {
-      return std::string(buffer, length);
-    }
+    if (const size_t length = FixedGeneralDigits(value, significantDigits, out)) return length;
   }
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value,
-                                    std::chars_format::general, significantDigits);
-  std::string text(buffer, result.ptr);
-  for (char& c : text) {
-    if (c == 'e') c = 'E';
+  const auto result =
+      std::to_chars(out, out + 64, value, std::chars_format::general, significantDigits);
+  for (char* c = out; c != result.ptr; ++c) {
+    if (*c == 'e') *c = 'E';
   }
-  return text;
+  return static_cast<size_t>(result.ptr - out);
 }
 
-std::string StyleNumber(std::string text, NumberTextStyle style) {
-  const bool negative = !text.empty() && text[0] == '-';
-  const bool zeroPoint = text.size() > 1 && text[0] == '0' && text[1] == '.';
-  if (!negative && !style.leadingBlank && (style.leadingZero || !zeroPoint)) return text;
-  std::string digits = negative ? text.substr(1) : text;
-  if (!style.leadingZero && digits.size() > 1 && digits[0] == '0' && digits[1] == '.') {
-    digits.erase(0, 1);
+// The general text in the given style: a sign or a blank before it, ".5" for "0.5" unless the
+// style keeps the zero. `text` stands in a buffer with one free character before it.
+std::string StyleNumber(char* text, size_t length, NumberTextStyle style) {
+  const bool negative = length > 0 && text[0] == '-';
+  char* digits = negative ? text + 1 : text;
+  size_t digitsLength = negative ? length - 1 : length;
+  if (!style.leadingZero && digitsLength > 1 && digits[0] == '0' && digits[1] == '.') {
+    ++digits;
+    --digitsLength;
   }
-  if (negative) return "-" + digits;
-  return style.leadingBlank ? " " + digits : digits;
+  if (negative || style.leadingBlank) {
+    *--digits = negative ? '-' : ' ';
+    ++digitsLength;
+  }
+  return std::string(digits, digitsLength);
 }
 
 }  // namespace
 
 std::string NumberText(float value, NumberTextStyle style) {
-  return StyleNumber(GeneralDigits(static_cast<double>(value), 7), style);
+  char buffer[1 + 64];
+  const size_t length = GeneralDigits(static_cast<double>(value), 7, buffer + 1);
+  return StyleNumber(buffer + 1, length, style);
 }
 
 std::string NumberText(double value, NumberTextStyle style) {
-  return StyleNumber(GeneralDigits(value, 15), style);
+  char buffer[1 + 64];
+  const size_t length = GeneralDigits(value, 15, buffer + 1);
+  return StyleNumber(buffer + 1, length, style);
 }
 
 std::string NumberText(long long value, NumberTextStyle style) {
-  return StyleNumber(std::to_string(value), style);
+  char buffer[1 + 24];
+  const auto end = std::to_chars(buffer + 1, buffer + sizeof buffer, value).ptr;
+  return StyleNumber(buffer + 1, static_cast<size_t>(end - (buffer + 1)), style);
 }
 
 double SingleAsDecimal(float value) {

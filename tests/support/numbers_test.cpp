@@ -113,6 +113,26 @@ TEST(Val, ReportsDigitsConsumedAndOverflow) {
   EXPECT_FALSE(ReadLeadingNumber("1e-400").overflow);
 }
 
+TEST(Val, DecimalsAndExponentsGiveTheCorrectlyRoundedDouble) {
+  // Up to 15 significant digits with a power of ten up to 10^22 take a shorter way than the text
+  // conversion: random digits, points and exponents around those bounds, bit for bit.
+  std::mt19937_64 random(2027);
+  for (int i = 0; i < 200'000; ++i) {
+    std::string digits;
+    const int count = 1 + static_cast<int>(random() % 17);
+    for (int k = 0; k < count; ++k) digits += static_cast<char>('0' + random() % 10);
+    const auto point = random() % (digits.size() + 1);
+    std::string text = digits.substr(0, point) + "." + digits.substr(point);
+    if (random() % 2) text += "E" + std::to_string(static_cast<int>(random() % 61) - 30);
+    double expected = 0.0;
+    const std::string plain = (point == 0 ? "0" : "") + text;
+    std::from_chars(plain.data(), plain.data() + plain.size(), expected);
+    const LeadingNumber read = ReadLeadingNumber("-" + text);
+    EXPECT_TRUE(SameBits(read.value, -expected)) << text;
+    EXPECT_EQ(read.consumed, text.size() + 1) << text;
+  }
+}
+
 TEST(ParseNumber, AcceptsOnlyAWholeNumber) {
   EXPECT_EQ(ParseNumber(" 12.5 "), 12.5);
   EXPECT_EQ(ParseNumber("-3"), -3.0);
