@@ -29,6 +29,50 @@ std::string WholeNumberText(double whole) {
   return std::string(buffer, static_cast<std::size_t>(length));
 }
 
+// The most decimals of the one-buffer text: the fraction stays below 10^17, a 64-bit integer.
+constexpr int kMostPlainDecimals = 17;
+
+// WholeNumberText for a magnitude below 9e18, written at `out`; returns the end.
+char* WriteWholeNumber(char* out, double whole) {
+  if (whole == 0.0) {
+    *out = '0';
+    return out + 1;
+  }
+  return std::to_chars(out, out + 24, static_cast<long long>(whole)).ptr;
+}
+
+// `value` (below 10^count) in exactly `count` digits, leading zeros included, at `out`; returns
+// the end.
+char* WriteDecimals(char* out, std::uint64_t value, int count) {
+  for (int k = count - 1; k >= 0; --k) {
+    out[k] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  }
+  return out + count;
+}
+
+// The most decimals for which the text of a fitting scaled value is read from it directly.
+constexpr int kMostScaledDecimals = 9;
+
+// The text of a scaled value that fits 32 bits, with 0..9 decimals: the whole part and the
+// fraction that the double arithmetic below gives are the quotient and the remainder of
+// |scaled| / 10^decimals (its errors stay far below half a unit of the last decimal), and the
+// sign shows when the scaled value is not zero.
+std::string ScaledText(double scaled, int decimals) {
+  static constexpr std::uint32_t kScales[] = {
+      1, 10, 100, 1'000, 10'000, 100'000, 1'000'000, 10'000'000, 100'000'000, 1'000'000'000};
+  const auto magnitude = static_cast<std::uint64_t>(std::fabs(scaled));
+  char buffer[24];
+  char* end = buffer;
+  if (scaled < 0 && magnitude > 0) *end++ = '-';
+  end = std::to_chars(end, buffer + sizeof buffer, magnitude / kScales[decimals]).ptr;
+  if (decimals > 0) {
+    *end++ = '.';
+    end = WriteDecimals(end, magnitude % kScales[decimals], decimals);
+  }
+  return std::string(buffer, end);
+}
+
 }  // namespace
 
 std::string FormatFixed(double value, int decimals) {
@@ -39,6 +83,7 @@ std::string FormatFixed(double value, int decimals) {
   // Rounding is only applied while the scaled value fits a 32-bit integer.
   const double scaled = RoundHalfEven(value * scale);
   const bool fits = scaled >= -2147483648.0 && scaled <= 2147483647.0;
+  if (fits && decimals <= kMostScaledDecimals) return ScaledText(scaled, decimals);
   const double rounded = fits ? scaled / scale : value;
 
   double whole = std::trunc(rounded);
@@ -46,6 +91,20 @@ std::string FormatFixed(double value, int decimals) {
   if (fraction >= scale) {
     fraction = 0.0;
     whole += rounded < 0 ? -1.0 : 1.0;
+  }
+  const bool minusBeforeZero = value < 0 && whole == 0.0 && fraction > 0.0;
+
+  // Both parts 64-bit integers (fraction < 10^17): the text is written in one buffer.
+  if (decimals <= kMostPlainDecimals && std::fabs(whole) < 9e18) {
+    char buffer[24 + 1 + kMostPlainDecimals];
+    char* end = buffer;
+    if (minusBeforeZero) *end++ = '-';
+    end = WriteWholeNumber(end, whole);
+    if (decimals > 0) {
+      *end++ = '.';
+      end = WriteDecimals(end, static_cast<std::uint64_t>(fraction), decimals);
+    }
+    return std::string(buffer, end);
   }
 
   std::string text = WholeNumberText(whole);
@@ -56,7 +115,7 @@ std::string FormatFixed(double value, int decimals) {
                 '0');
     text += digits;
   }
-  if (value < 0 && whole == 0.0 && fraction > 0.0) text.insert(0, 1, '-');
+  if (minusBeforeZero) text.insert(0, 1, '-');
   return text;
 }
 
