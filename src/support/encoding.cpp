@@ -1,5 +1,8 @@
 #include "support/encoding.h"
 
+#include <cstdint>
+#include <cstring>
+
 #include "support/fixed_text.h"
 
 namespace duvra::support {
@@ -11,6 +14,14 @@ constexpr char32_t kHighControls[32] = {
     0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
     0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+
+constexpr std::uint64_t kHighBits = 0x8080'8080'8080'8080ull;
+
+std::uint64_t EightBytes(const char* at) {
+  std::uint64_t word = 0;
+  std::memcpy(&word, at, sizeof word);
+  return word;
+}
 
 }  // namespace
 
@@ -35,12 +46,27 @@ int UnicodeToWindows1252(char32_t c) {
 }
 
 std::string Utf8ToWindows1252(std::string_view utf8, char replacement) {
-  std::string out;
-  out.reserve(utf8.size());
-  for (char32_t c : DecodeUtf8(utf8)) {
-    const int byte = UnicodeToWindows1252(c);
-    out.push_back(byte < 0 ? replacement : static_cast<char>(byte));
+  // One byte a character, and a character takes at least one byte: written in place, then cut.
+  std::string out(utf8.size(), '\0');
+  std::size_t count = 0;
+  std::size_t pos = 0;
+  while (pos < utf8.size()) {
+    // ASCII stays as it is: runs of it are copied whole, found eight bytes at a time.
+    std::size_t asciiEnd = pos;
+    while (asciiEnd + 8 <= utf8.size() && (EightBytes(utf8.data() + asciiEnd) & kHighBits) == 0) {
+      asciiEnd += 8;
+    }
+    while (asciiEnd < utf8.size() && static_cast<unsigned char>(utf8[asciiEnd]) < 0x80) ++asciiEnd;
+    if (asciiEnd > pos) {
+      std::memcpy(out.data() + count, utf8.data() + pos, asciiEnd - pos);
+      count += asciiEnd - pos;
+      pos = asciiEnd;
+      continue;
+    }
+    const int byte = UnicodeToWindows1252(DecodeUtf8Char(utf8, pos));
+    out[count++] = byte < 0 ? replacement : static_cast<char>(byte);
   }
+  out.resize(count);
   return out;
 }
 

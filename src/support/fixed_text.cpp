@@ -1,5 +1,8 @@
 #include "support/fixed_text.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace duvra::support {
 
 namespace {
@@ -45,16 +48,37 @@ char32_t DecodeOne(std::string_view s, std::size_t& pos) {
   return c;
 }
 
+// Eight bytes at a time: a byte is a blank or a NUL exactly when it has no bit but 0x20.
+constexpr std::uint64_t kAllButBlankBits = 0xDFDF'DFDF'DFDF'DFDFull;
+constexpr std::uint64_t kHighBits = 0x8080'8080'8080'8080ull;
+
+std::uint64_t EightBytes(const char* at) {
+  std::uint64_t word = 0;
+  std::memcpy(&word, at, sizeof word);
+  return word;
+}
+
+bool IsBlankByte(char c) { return c == ' ' || c == '\0'; }
+
 std::size_t LeadingBlankBytes(std::string_view s) {
   std::size_t i = 0;
-  while (i < s.size() && (s[i] == ' ' || s[i] == '\0')) ++i;
+  while (i + 8 <= s.size() && (EightBytes(s.data() + i) & kAllButBlankBits) == 0) i += 8;
+  while (i < s.size() && IsBlankByte(s[i])) ++i;
   return i;
 }
 
 std::size_t TrailingBlankBytes(std::string_view s) {
   std::size_t i = s.size();
-  while (i > 0 && (s[i - 1] == ' ' || s[i - 1] == '\0')) --i;
+  while (i >= 8 && (EightBytes(s.data() + i - 8) & kAllButBlankBits) == 0) i -= 8;
+  while (i > 0 && IsBlankByte(s[i - 1])) --i;
   return s.size() - i;
+}
+
+// The bytes below 0x80 from `pos` on, eight at a time where it can.
+std::size_t AsciiRunEnd(std::string_view s, std::size_t pos) {
+  while (pos + 8 <= s.size() && (EightBytes(s.data() + pos) & kHighBits) == 0) pos += 8;
+  while (pos < s.size() && static_cast<unsigned char>(s[pos]) < 0x80) ++pos;
+  return pos;
 }
 
 }  // namespace
@@ -62,10 +86,20 @@ std::size_t TrailingBlankBytes(std::string_view s) {
 char32_t DecodeUtf8Char(std::string_view utf8, std::size_t& pos) { return DecodeOne(utf8, pos); }
 
 std::u32string DecodeUtf8(std::string_view utf8) {
-  std::u32string out;
-  out.reserve(utf8.size());
+  // At most one character a byte: written in place, then cut to the count.
+  std::u32string out(utf8.size(), U'\0');
+  std::size_t count = 0;
   std::size_t pos = 0;
-  while (pos < utf8.size()) out.push_back(DecodeOne(utf8, pos));
+  while (pos < utf8.size()) {
+    const auto byte = static_cast<unsigned char>(utf8[pos]);
+    if (byte < 0x80) {
+      out[count++] = byte;
+      ++pos;
+    } else {
+      out[count++] = DecodeOne(utf8, pos);
+    }
+  }
+  out.resize(count);
   return out;
 }
 
@@ -90,11 +124,12 @@ void AppendUtf8(std::string& out, char32_t c) {
 
 std::string EncodeUtf8(std::u32string_view text) {
   // The leading ASCII characters byte for byte, the rest sequence by sequence.
+  std::string out(text.size(), '\0');
   std::size_t ascii = 0;
-  while (ascii < text.size() && text[ascii] < 0x80) ++ascii;
-  std::string out(ascii, '\0');
-  for (std::size_t i = 0; i < ascii; ++i) out[i] = static_cast<char>(text[i]);
+  for (; ascii < text.size() && text[ascii] < 0x80; ++ascii)
+    out[ascii] = static_cast<char>(text[ascii]);
   if (ascii == text.size()) return out;
+  out.resize(ascii);
   out.reserve(text.size() + 8);
   for (char32_t c : text.substr(ascii)) AppendUtf8(out, c);
   return out;
@@ -108,6 +143,19 @@ int CharCount(std::string_view utf8) {
     ++count;
   }
   return count;
+}
+
+std::string EncodeUpperUtf8(std::u32string_view text) {
+  std::string out(text.size(), '\0');
+  std::size_t ascii = 0;
+  for (; ascii < text.size() && text[ascii] < 0x80; ++ascii) {
+    out[ascii] = static_cast<char>(UpperCharInline(text[ascii]));
+  }
+  if (ascii == text.size()) return out;
+  out.resize(ascii);
+  out.reserve(text.size() + 8);
+  for (char32_t c : text.substr(ascii)) AppendUtf8(out, UpperChar(c));
+  return out;
 }
 
 std::string_view LeadingChars(std::string_view utf8, int count) {
@@ -142,9 +190,15 @@ char32_t UpperChar(char32_t c) {
 }
 
 std::string UpperText(std::string_view utf8) {
-  std::string out;
-  out.reserve(utf8.size());
-  std::size_t pos = 0;
+  // The leading ASCII characters byte for byte, the rest character by character.
+  const std::size_t ascii = AsciiRunEnd(utf8, 0);
+  std::string out(utf8.substr(0, ascii));
+  for (char& c : out) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+  }
+  if (ascii == utf8.size()) return out;
+  out.reserve(utf8.size() + 8);
+  std::size_t pos = ascii;
   while (pos < utf8.size()) AppendUtf8(out, UpperChar(DecodeOne(utf8, pos)));
   return out;
 }

@@ -14,6 +14,8 @@ std::u32string DecodeUtf8(std::string_view utf8);
 // The character at `pos` (U+FFFD for an invalid byte), moving `pos` past it.
 char32_t DecodeUtf8Char(std::string_view utf8, std::size_t& pos);
 std::string EncodeUtf8(std::u32string_view text);
+// UpperText(EncodeUtf8(text)) in one pass.
+std::string EncodeUpperUtf8(std::u32string_view text);
 void AppendUtf8(std::string& out, char32_t c);
 int CharCount(std::string_view utf8);
 // The first `count` characters of the text (all of a shorter one), without copying: a reader that
@@ -80,10 +82,16 @@ class FixedText {
 
   // All N characters as stored, blanks and NULs included.
   std::string Text() const { return EncodeUtf8(Chars()); }
-  std::string Trimmed() const { return TrimText(Text()); }
-  std::string TrimmedLeft() const { return TrimLeftText(Text()); }
-  std::string TrimmedRight() const { return TrimRightText(Text()); }
-  std::string Upper() const { return UpperText(Text()); }
+  // Blanks and NULs encode as single bytes that no other character gives, so trimming the
+  // characters before encoding them gives the texts of trimming the encoded field.
+  std::string Trimmed() const {
+    const std::size_t head = LeadingBlanks();
+    if (head == N) return {};
+    return EncodeUtf8(Chars().substr(head, N - head - TrailingBlanks()));
+  }
+  std::string TrimmedLeft() const { return EncodeUtf8(Chars().substr(LeadingBlanks())); }
+  std::string TrimmedRight() const { return EncodeUtf8(Chars().substr(0, N - TrailingBlanks())); }
+  std::string Upper() const { return EncodeUpperUtf8(Chars()); }
   // True when the field holds only blanks and NULs.
   bool IsBlank() const {
     for (char32_t c : chars_) {
@@ -128,6 +136,16 @@ class FixedText {
 
  private:
   static constexpr bool InRange(int position) { return position >= 1 && position <= N; }
+  std::size_t LeadingBlanks() const {
+    std::size_t i = 0;
+    while (i < N && IsBlankChar(chars_[i])) ++i;
+    return i;
+  }
+  std::size_t TrailingBlanks() const {
+    std::size_t i = N;
+    while (i > 0 && IsBlankChar(chars_[i - 1])) --i;
+    return N - i;
+  }
   std::array<char32_t, N> chars_{};
 };
 

@@ -59,6 +59,23 @@ TEST(FixedText, TrimsBlanksAndNuls) {
   EXPECT_EQ(TrimText("    "), "");
 }
 
+TEST(FixedText, TrimmedAndUpperAreThoseOfTheEncodedField) {
+  // Characters that UTF-8 cannot hold (a surrogate, beyond U+10FFFF) encode as U+FFFD.
+  using namespace std::string_literals;
+  const std::u32string chars[] = {
+      U""s,          U"\0 a\u00e9\xD800\0 "s,      U" \x110000\u00ff\0z"s,
+      U"        a"s, U"\0\0\0\0\0\0\0\0\0\0\0\0"s, U" \u00df\u00f7y "s};
+  for (const std::u32string& text : chars) {
+    FixedText<12> field;
+    field.Assign(std::u32string_view(text));
+    const std::string encoded = field.Text();
+    EXPECT_EQ(field.Trimmed(), TrimText(encoded));
+    EXPECT_EQ(field.TrimmedLeft(), TrimLeftText(encoded));
+    EXPECT_EQ(field.TrimmedRight(), TrimRightText(encoded));
+    EXPECT_EQ(field.Upper(), UpperText(encoded));
+  }
+}
+
 struct FlagCase {
   const char* status;
   char32_t letter;
