@@ -2,6 +2,7 @@
 // tables written back into the drawing.
 #include "tables/grid_editor.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <optional>
 
@@ -22,7 +23,8 @@ namespace {
 // A cell of the comma-separated file: as it is, or quoted when it holds a comma, a quote or a
 // line break, so that a reader sees one field.
 void AppendCsvField(std::string& out, std::string_view text) {
-  if (text.find_first_of(",\"\r\n") == std::string_view::npos) {
+  const auto needsQuotes = [](char c) { return c == ',' || c == '"' || c == '\r' || c == '\n'; };
+  if (std::none_of(text.begin(), text.end(), needsQuotes)) {
     out += text;
     return;
   }
@@ -32,6 +34,13 @@ void AppendCsvField(std::string& out, std::string_view text) {
     out += c;
   }
   out += '"';
+}
+
+// Every byte looked at, without a branch each: the file is almost always ASCII.
+bool IsAscii(std::string_view text) {
+  unsigned char bits = 0;
+  for (const char c : text) bits |= static_cast<unsigned char>(c);
+  return bits < 0x80;
 }
 
 }  // namespace
@@ -80,7 +89,12 @@ bool GridEditor::WriteOutputFile(const std::string& path) {
       }
       chunk += "\r\n";
       if (chunk.size() >= kChunk || r + 1 == rows) {
-        file.Write(support::Utf8ToWindows1252(chunk));
+        // ASCII is the same in Windows-1252.
+        if (IsAscii(chunk)) {
+          file.Write(chunk);
+        } else {
+          file.Write(support::Utf8ToWindows1252(chunk));
+        }
         chunk.clear();
       }
     }
