@@ -20,11 +20,16 @@ namespace duvra::tables {
 
 namespace {
 
+// True when a cell holds no comma, quote or line break.
+bool NeedsNoQuotes(std::string_view text) {
+  const auto needsQuotes = [](char c) { return c == ',' || c == '"' || c == '\r' || c == '\n'; };
+  return std::none_of(text.begin(), text.end(), needsQuotes);
+}
+
 // A cell of the comma-separated file: as it is, or quoted when it holds a comma, a quote or a
 // line break, so that a reader sees one field.
 void AppendCsvField(std::string& out, std::string_view text) {
-  const auto needsQuotes = [](char c) { return c == ',' || c == '"' || c == '\r' || c == '\n'; };
-  if (std::none_of(text.begin(), text.end(), needsQuotes)) {
+  if (NeedsNoQuotes(text)) {
     out += text;
     return;
   }
@@ -34,6 +39,15 @@ void AppendCsvField(std::string& out, std::string_view text) {
     out += c;
   }
   out += '"';
+}
+
+// Quotes the field appended to `out` from `start` on when it needs it (AppendCsvField).
+void QuoteCsvFieldFrom(std::string& out, std::size_t start) {
+  const std::string_view field = std::string_view(out).substr(start);
+  if (NeedsNoQuotes(field)) return;
+  const std::string text(field);
+  out.resize(start);
+  AppendCsvField(out, text);
 }
 
 // Every byte looked at, without a branch each: the file is almost always ASCII.
@@ -84,7 +98,13 @@ bool GridEditor::WriteOutputFile(const std::string& path) {
       if (r % kRowsPerPoll == 0) command::PollCancel(context_.feedback);
       context_.feedback.ReportProgress(r, rows);
       for (std::int32_t c = 1; c < grid_.Cols(); ++c) {
-        AppendCsvField(chunk, grid_.Text(r, c));
+        if (grid_.ReadsSource(r, c)) {
+          const std::size_t start = chunk.size();
+          AppendCellText(r, c, chunk);
+          QuoteCsvFieldFrom(chunk, start);
+        } else {
+          AppendCsvField(chunk, grid_.Text(r, c));
+        }
         chunk += ',';
       }
       chunk += "\r\n";

@@ -63,6 +63,21 @@ struct Column {
 // that holds whole rows, a byte of length per value and where each row begins. A table of
 // 100,000 lines takes about its texts and a byte a value, rather than a string that doubles as
 // it grows and an offset of eight bytes a value.
+// Appends a field's characters in UTF-8, NULs as blanks: ASCII, as nearly all are, in one
+// piece, else one by one.
+void AppendChars(std::string& out, std::u32string_view chars) {
+  std::array<char, 32> bytes{};
+  std::size_t n = 0;
+  for (const char32_t c : chars) {
+    if (c >= 0x80 || n == bytes.size()) {
+      for (const char32_t any : chars) support::AppendUtf8(out, any == U'\0' ? U' ' : any);
+      return;
+    }
+    bytes[n++] = c == U'\0' ? ' ' : static_cast<char>(c);
+  }
+  out.append(bytes.data(), n);
+}
+
 class TableValues {
  public:
   void Clear(std::size_t columns) {
@@ -85,15 +100,7 @@ class TableValues {
     while (end > 0 && support::IsBlankChar(chars[end - 1])) --end;
     std::string& piece = pieces_.back();
     const std::size_t start = piece.size();
-    for (const char32_t c : chars.substr(0, end)) {
-      if (c == U'\0') {
-        piece += ' ';
-      } else if (c < 0x80) {
-        piece += static_cast<char>(c);
-      } else {
-        support::AppendUtf8(piece, c);
-      }
-    }
+    AppendChars(piece, chars.substr(0, end));
     lengths_.push_back(static_cast<std::uint8_t>(piece.size() - start));
     return std::string_view(piece).substr(start);
   }
@@ -188,15 +195,7 @@ class TableWriter {
   // The text of a 25-character field, blanks for what was never assigned.
   static std::string FieldText(const support::FixedText<25>& field) {
     std::string text;
-    for (const char32_t c : field.Chars()) {
-      if (c == U'\0') {
-        text += ' ';
-      } else if (c < 0x80) {
-        text += static_cast<char>(c);
-      } else {
-        support::AppendUtf8(text, c);
-      }
-    }
+    AppendChars(text, field.Chars());
     return text;
   }
 
