@@ -11,6 +11,7 @@
 #include "support/encoding.h"
 #include "support/fixed_text.h"
 #include "support/numbers.h"
+#include "tables/field_chars.h"
 #include "tables/table_definitions.h"
 #include "ui/service.h"
 
@@ -90,10 +91,9 @@ std::u32string_view GridEditor::ReadValue(int code, std::int32_t record) {
   const std::u32string_view chars = item.value.Chars();
   std::size_t first = 0;
   while (first < chars.size() && support::IsBlankChar(chars[first])) ++first;
-  std::size_t end = chars.size();
-  while (end > first && support::IsBlankChar(chars[end - 1])) --end;
+  const std::size_t end = TextEnd(chars, first);
   if (first > 0) {
-    std::array<char32_t, decltype(item.value)::kWidth> left{};
+    std::array<char32_t, decltype(item.value)::kWidth> left;  // only the moved part is read
     const std::u32string_view rest = chars.substr(first);
     std::copy(rest.begin(), rest.end(), left.begin());
     item.value.Assign(std::u32string_view(left.data(), rest.size()));

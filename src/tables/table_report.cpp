@@ -20,6 +20,7 @@
 #include "support/fixed_text.h"
 #include "support/geometry.h"
 #include "support/numbers.h"
+#include "tables/field_chars.h"
 #include "tables/text_report.h"
 
 namespace duvra::tables {
@@ -96,8 +97,7 @@ class TableValues {
   // returns the value's text.
   std::string_view Add(const support::FixedText<25>& field) {
     const std::u32string_view chars = field.Chars();
-    std::size_t end = chars.size();
-    while (end > 0 && support::IsBlankChar(chars[end - 1])) --end;
+    const std::size_t end = TextEnd(chars);
     std::string& piece = pieces_.back();
     const std::size_t start = piece.size();
     AppendChars(piece, chars.substr(0, end));
