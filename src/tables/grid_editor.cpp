@@ -115,7 +115,7 @@ void GridEditor::AppendCellText(std::int32_t row, std::int32_t col, std::string&
   if (column >= codes_.size()) return;
   const std::u32string_view chars = ReadValue(codes_[column], row - 1);
   // ASCII, as nearly all values are, in one piece; else character by character.
-  std::array<char, 32> bytes{};
+  std::array<char, 32> bytes;  // only the narrowed part is read
   std::size_t n = 0;
   for (const char32_t c : chars) {
     if (c >= 0x80 || n == bytes.size()) {

@@ -67,7 +67,7 @@ struct Column {
 // Appends a field's characters in UTF-8, NULs as blanks: ASCII, as nearly all are, in one
 // piece, else one by one.
 void AppendChars(std::string& out, std::u32string_view chars) {
-  std::array<char, 32> bytes{};
+  std::array<char, 32> bytes;  // only the narrowed part is read
   std::size_t n = 0;
   for (const char32_t c : chars) {
     if (c >= 0x80 || n == bytes.size()) {
