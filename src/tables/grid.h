@@ -39,6 +39,12 @@ class Grid {
   // so that they move with their rows.
   using CellSource = std::function<std::string(std::int32_t row, std::int32_t col)>;
   void SetSource(CellSource source);
+  // True when the cell's text is read from the source (it was never set), so that a reader
+  // that knows the source may take the text from it directly.
+  bool ReadsSource(std::int32_t row, std::int32_t col) const {
+    return row >= 0 && row < sourceRows_ && col >= 0 && col < sourceCols_ && source_ &&
+           cells_[static_cast<std::size_t>(row)].empty();
+  }
   // Every row holds its texts and the source is dropped.
   void KeepAllTexts();
 

@@ -11,6 +11,7 @@
 #include "support/encoding.h"
 #include "support/fixed_text.h"
 #include "support/numbers.h"
+#include "tables/field_chars.h"
 #include "tables/table_definitions.h"
 #include "ui/service.h"
 
@@ -78,7 +79,7 @@ void GridEditor::Note(const std::string& note) {
 
 // --- Filling ---------------------------------------------------------------------------------
 
-std::string GridEditor::Value(int code, std::int32_t record) {
+std::u32string_view GridEditor::ReadValue(int code, std::int32_t record) {
   const int column = std::abs(code);
   if (column >= static_cast<int>(columnItems_.size())) return {};
   catalogue::ColumnItem& item = columnItems_[static_cast<std::size_t>(column)];
@@ -90,24 +91,46 @@ std::string GridEditor::Value(int code, std::int32_t record) {
   const std::u32string_view chars = item.value.Chars();
   std::size_t first = 0;
   while (first < chars.size() && support::IsBlankChar(chars[first])) ++first;
-  std::size_t end = chars.size();
-  while (end > first && support::IsBlankChar(chars[end - 1])) --end;
-  std::string text = support::EncodeUtf8(chars.substr(first, end - first));
+  const std::size_t end = TextEnd(chars, first);
   if (first > 0) {
-    std::array<char32_t, decltype(item.value)::kWidth> left{};
+    std::array<char32_t, decltype(item.value)::kWidth> left;  // only the moved part is read
     const std::u32string_view rest = chars.substr(first);
     std::copy(rest.begin(), rest.end(), left.begin());
     item.value.Assign(std::u32string_view(left.data(), rest.size()));
   }
-  return text;
+  return item.value.Chars().substr(0, end - first);
+}
+
+std::string GridEditor::Value(int code, std::int32_t record) {
+  return support::EncodeUtf8(ReadValue(code, record));
+}
+
+void GridEditor::AppendCellText(std::int32_t row, std::int32_t col, std::string& out) {
+  if (row < kFirstDataRow) return;
+  if (col == 0) {
+    out += support::NumberText(static_cast<long long>(row - 1));
+    return;
+  }
+  const auto column = static_cast<std::size_t>(col - 1);
+  if (column >= codes_.size()) return;
+  const std::u32string_view chars = ReadValue(codes_[column], row - 1);
+  // ASCII, as nearly all values are, in one piece; else character by character.
+  std::array<char, 32> bytes;  // only the narrowed part is read
+  std::size_t n = 0;
+  for (const char32_t c : chars) {
+    if (c >= 0x80 || n == bytes.size()) {
+      for (const char32_t any : chars) support::AppendUtf8(out, any);
+      return;
+    }
+    bytes[n++] = static_cast<char>(c);
+  }
+  out.append(bytes.data(), n);
 }
 
 std::string GridEditor::CellText(std::int32_t row, std::int32_t col) {
-  if (row < kFirstDataRow) return {};
-  if (col == 0) return support::NumberText(static_cast<long long>(row - 1));
-  const auto column = static_cast<std::size_t>(col - 1);
-  if (column >= codes_.size()) return {};
-  return Value(codes_[column], row - 1);
+  std::string text;
+  AppendCellText(row, col, text);
+  return text;
 }
 
 // The values are formatted when a cell is read (a window shows a few rows of a table of many

@@ -203,9 +203,14 @@ class GridEditor {
   void HideButtons(std::initializer_list<GridButton> buttons);
   void ControlsChanged();
   void WriteValues(const std::vector<int>& codes, bool progress);
+  // Reads the value of column `code` for `record` into its item, which keeps it trimmed on the
+  // left; returns its characters trimmed on both sides (the item's, valid until the next read).
+  std::u32string_view ReadValue(int code, std::int32_t record);
   std::string Value(int code, std::int32_t record);
   // The text of a cell of the loaded table: the running number, or the record's value.
   std::string CellText(std::int32_t row, std::int32_t col);
+  // CellText appended to `out`: a table file takes every cell without a string of its own.
+  void AppendCellText(std::int32_t row, std::int32_t col, std::string& out);
   // The Output table's file and depth report, where the user chooses when the drawing was never
   // saved.
   void WriteOutputFiles();

@@ -2,6 +2,7 @@
 // tables written back into the drawing.
 #include "tables/grid_editor.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <optional>
 
@@ -19,10 +20,16 @@ namespace duvra::tables {
 
 namespace {
 
+// True when a cell holds no comma, quote or line break.
+bool NeedsNoQuotes(std::string_view text) {
+  const auto needsQuotes = [](char c) { return c == ',' || c == '"' || c == '\r' || c == '\n'; };
+  return std::none_of(text.begin(), text.end(), needsQuotes);
+}
+
 // A cell of the comma-separated file: as it is, or quoted when it holds a comma, a quote or a
 // line break, so that a reader sees one field.
 void AppendCsvField(std::string& out, std::string_view text) {
-  if (text.find_first_of(",\"\r\n") == std::string_view::npos) {
+  if (NeedsNoQuotes(text)) {
     out += text;
     return;
   }
@@ -32,6 +39,22 @@ void AppendCsvField(std::string& out, std::string_view text) {
     out += c;
   }
   out += '"';
+}
+
+// Quotes the field appended to `out` from `start` on when it needs it (AppendCsvField).
+void QuoteCsvFieldFrom(std::string& out, std::size_t start) {
+  const std::string_view field = std::string_view(out).substr(start);
+  if (NeedsNoQuotes(field)) return;
+  const std::string text(field);
+  out.resize(start);
+  AppendCsvField(out, text);
+}
+
+// Every byte looked at, without a branch each: the file is almost always ASCII.
+bool IsAscii(std::string_view text) {
+  unsigned char bits = 0;
+  for (const char c : text) bits |= static_cast<unsigned char>(c);
+  return bits < 0x80;
 }
 
 }  // namespace
@@ -75,12 +98,23 @@ bool GridEditor::WriteOutputFile(const std::string& path) {
       if (r % kRowsPerPoll == 0) command::PollCancel(context_.feedback);
       context_.feedback.ReportProgress(r, rows);
       for (std::int32_t c = 1; c < grid_.Cols(); ++c) {
-        AppendCsvField(chunk, grid_.Text(r, c));
+        if (grid_.ReadsSource(r, c)) {
+          const std::size_t start = chunk.size();
+          AppendCellText(r, c, chunk);
+          QuoteCsvFieldFrom(chunk, start);
+        } else {
+          AppendCsvField(chunk, grid_.Text(r, c));
+        }
         chunk += ',';
       }
       chunk += "\r\n";
       if (chunk.size() >= kChunk || r + 1 == rows) {
-        file.Write(support::Utf8ToWindows1252(chunk));
+        // ASCII is the same in Windows-1252.
+        if (IsAscii(chunk)) {
+          file.Write(chunk);
+        } else {
+          file.Write(support::Utf8ToWindows1252(chunk));
+        }
         chunk.clear();
       }
     }

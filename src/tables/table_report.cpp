@@ -1,6 +1,7 @@
 #include "tables/table_report.h"
 
 #include <algorithm>
+#include <charconv>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -19,6 +20,7 @@
 #include "support/fixed_text.h"
 #include "support/geometry.h"
 #include "support/numbers.h"
+#include "tables/field_chars.h"
 #include "tables/text_report.h"
 
 namespace duvra::tables {
@@ -62,6 +64,21 @@ struct Column {
 // that holds whole rows, a byte of length per value and where each row begins. A table of
 // 100,000 lines takes about its texts and a byte a value, rather than a string that doubles as
 // it grows and an offset of eight bytes a value.
+// Appends a field's characters in UTF-8, NULs as blanks: ASCII, as nearly all are, in one
+// piece, else one by one.
+void AppendChars(std::string& out, std::u32string_view chars) {
+  std::array<char, 32> bytes;  // only the narrowed part is read
+  std::size_t n = 0;
+  for (const char32_t c : chars) {
+    if (c >= 0x80 || n == bytes.size()) {
+      for (const char32_t any : chars) support::AppendUtf8(out, any == U'\0' ? U' ' : any);
+      return;
+    }
+    bytes[n++] = c == U'\0' ? ' ' : static_cast<char>(c);
+  }
+  out.append(bytes.data(), n);
+}
+
 class TableValues {
  public:
   void Clear(std::size_t columns) {
@@ -76,9 +93,16 @@ class TableValues {
       pieces_.emplace_back().reserve(std::max(kPieceBytes, longestRow));
     rows_.push_back({pieces_.size() - 1, pieces_.back().size()});
   }
-  void Add(std::string_view value) {
-    lengths_.push_back(static_cast<std::uint8_t>(value.size()));
-    pieces_.back() += value;
+  // Adds a field's characters up to its last one that is not blank, NULs as blanks, in UTF-8;
+  // returns the value's text.
+  std::string_view Add(const support::FixedText<25>& field) {
+    const std::u32string_view chars = field.Chars();
+    const std::size_t end = TextEnd(chars);
+    std::string& piece = pieces_.back();
+    const std::size_t start = piece.size();
+    AppendChars(piece, chars.substr(0, end));
+    lengths_.push_back(static_cast<std::uint8_t>(piece.size() - start));
+    return std::string_view(piece).substr(start);
   }
   // The values of row `position` (from 1), column by column, each given to `take`.
   template <class Take>
@@ -107,6 +131,14 @@ class TableValues {
   std::size_t columns_ = 0;
 };
 
+// The characters of a text: its bytes when they are all ASCII, as the catalogue's numbers are.
+int CharsOf(std::string_view text) {
+  for (const char c : text) {
+    if (static_cast<unsigned char>(c) >= 0x80) return support::CharCount(text);
+  }
+  return static_cast<int>(text.size());
+}
+
 class TableWriter {
  public:
   TableWriter(acad::AcadContext& context, TextReport& report, std::string fileName,
@@ -122,41 +154,48 @@ class TableWriter {
     columns_.clear();
     for (int code : codes) columns_.push_back({std::abs(code), TableReportColumnWidth(code)});
     ReadValues(order);
+    // The widths are final: the rules and headings are the same on every page.
+    dashes_ = RuleLine('-');
+    equals_ = RuleLine('=');
+    heading1_ = HeadingLine("No.   ", &catalogue::ColumnItem::heading1);
+    heading2_ = HeadingLine(" #    ", &catalogue::ColumnItem::heading2);
     Header();
     const std::int32_t count = static_cast<std::int32_t>(order.size());
     for (std::int32_t i = 1; i <= count; ++i) {
       if (i % kRowsPerPoll == 1) command::PollCancel(context_.feedback);
       Row(i);
-      if (divider_ && i % 5 == 0 && i % linesPerPage_ != 0 && i < count) Rule('-');
+      if (divider_ && i % 5 == 0 && i % linesPerPage_ != 0 && i < count) Line(dashes_);
       if (i % linesPerPage_ == 0) {
-        Rule('-');
+        Line(dashes_);
         report_.FormFeed();
         ++page_;
         Header();
       }
-      if (i == count) Rule('-');
+      if (i == count) Line(dashes_);
     }
   }
 
  private:
-  void Rule(char c) {
+  void Line(std::string_view text) { report_.Text(text).EndLine(); }
+
+  std::string RuleLine(char c) const {
     std::string line(kRowNumberWidth, c);
     for (const Column& column : columns_) line.append(static_cast<std::size_t>(column.width), c);
-    report_.Text(line).EndLine();
+    return line;
+  }
+
+  std::string HeadingLine(std::string line,
+                          support::FixedText<25> catalogue::ColumnItem::*heading) const {
+    for (const Column& column : columns_) {
+      Cut(line, items_[static_cast<std::size_t>(column.code)].*heading, column.width);
+    }
+    return line;
   }
 
   // The text of a 25-character field, blanks for what was never assigned.
   static std::string FieldText(const support::FixedText<25>& field) {
     std::string text;
-    for (const char32_t c : field.Chars()) {
-      if (c == U'\0') {
-        text += ' ';
-      } else if (c < 0x80) {
-        text += static_cast<char>(c);
-      } else {
-        support::AppendUtf8(text, c);
-      }
-    }
+    AppendChars(text, field.Chars());
     return text;
   }
 
@@ -165,37 +204,42 @@ class TableWriter {
     Pad(line, support::MidText(FieldText(field), 1, width), width);
   }
 
-  static void Pad(std::string& line, const std::string& text, int width) {
+  static void Pad(std::string& line, std::string_view text, int width) {
     line += text;
-    for (int k = support::CharCount(text); k < width; ++k) line += ' ';
+    const int count = CharsOf(text);
+    if (count < width) line.append(static_cast<std::size_t>(width - count), ' ');
   }
 
   // A number with decimals, as the catalogue writes it.
-  static std::optional<double> DecimalNumber(const std::string& text) {
-    if (text.find('.') == std::string::npos) return std::nullopt;
+  static std::optional<double> DecimalNumber(std::string_view text) {
+    if (text.find('.') == std::string_view::npos) return std::nullopt;
     return support::ParseNumber(text);
   }
 
   // The fewest characters a value can keep: a number its whole part, any other text all of it.
-  static int LeastLength(const std::string& text) {
+  static int LeastLength(std::string_view text) {
     if (const std::optional<double> number = DecimalNumber(text)) {
       return support::CharCount(support::FormatFixed(*number, 0));
     }
     return support::CharCount(text);
   }
 
+  static bool IsNumberChar(char c) {
+    return (c >= '0' && c <= '9') || c == '.' || c == '-' || c == ' ';
+  }
+
   // True when the value and a blank fit the width without reading it: a text of digits, signs,
   // points and blanks (the catalogue's numbers) keeps no more characters than it has.
-  static bool FitsAsItIs(const std::string& text, int width) {
+  static bool FitsAsItIs(std::string_view text, int width) {
     return text.size() + 1 <= static_cast<std::size_t>(width) &&
-           text.find_first_not_of("0123456789.- ") == std::string::npos;
+           std::all_of(text.begin(), text.end(), IsNumberChar);
   }
 
   // The value in `room` characters: a number longer than that loses decimals, rounded.
-  static std::string Fit(const std::string& text, int room) {
-    if (support::CharCount(text) <= room) return text;
+  static std::string Fit(std::string_view text, int room) {
+    if (support::CharCount(text) <= room) return std::string(text);
     const std::optional<double> number = DecimalNumber(text);
-    if (!number) return text;
+    if (!number) return std::string(text);
     const auto decimals = static_cast<int>(text.size() - text.find('.') - 1);
     for (int d = decimals - 1; d > 0; --d) {
       std::string shorter = support::FormatFixed(*number, d);
@@ -216,9 +260,8 @@ class TableWriter {
       for (Column& column : columns_) {
         catalogue::GetColumnValue(engine_, context_.settings, column.code,
                                   order[static_cast<std::size_t>(i - 1)], items_);
-        const std::string value =
-            support::TrimRightText(FieldText(items_[static_cast<std::size_t>(column.code)].value));
-        values_.Add(value);
+        const std::string_view value =
+            values_.Add(items_[static_cast<std::size_t>(column.code)].value);
         if (!FitsAsItIs(value, column.width))
           column.width = std::max(column.width, LeastLength(value) + 1);
       }
@@ -237,23 +280,30 @@ class TableWriter {
     report_.NextZone().Text("Mincover=");
     CriteriaNumber(report_, criteria.minCover);
     report_.EndLine();
-    Rule('=');
-    std::string line = "No.   ";
-    for (const Column& column : columns_) Cut(line, items_[column.code].heading1, column.width);
-    report_.Text(line).EndLine();
-    line = " #    ";
-    for (const Column& column : columns_) Cut(line, items_[column.code].heading2, column.width);
-    report_.Text(line).EndLine();
-    Rule('-');
+    Line(equals_);
+    Line(heading1_);
+    Line(heading2_);
+    Line(dashes_);
   }
 
   void Row(std::int32_t position) {
-    std::string line = std::to_string(position);
+    std::string& line = row_;
+    line.clear();
+    std::array<char, 16> digits{};
+    line.append(digits.data(),
+                std::to_chars(digits.data(), digits.data() + digits.size(), position).ptr);
     if (line.size() < kRowNumberWidth) line.resize(kRowNumberWidth, ' ');
     values_.ForRow(position, [&](std::size_t c, std::string_view value) {
-      Pad(line, Fit(std::string(value), columns_[c].width - 1), columns_[c].width);
+      const int width = columns_[c].width;
+      const int count = CharsOf(value);
+      if (count < width) {
+        line += value;
+        line.append(static_cast<std::size_t>(width - count), ' ');
+      } else {
+        Pad(line, Fit(value, width - 1), width);
+      }
     });
-    report_.Text(line).EndLine();
+    Line(line);
   }
 
   acad::AcadContext& context_;
@@ -265,6 +315,8 @@ class TableWriter {
   std::vector<catalogue::ColumnItem> items_;
   std::vector<Column> columns_;
   TableValues values_;
+  // The lines of the table being written that every page repeats, and the row being built.
+  std::string dashes_, equals_, heading1_, heading2_, row_;
   long long page_ = 1;
 };
 

@@ -13,11 +13,11 @@ namespace {
 
 constexpr std::size_t kFlushBytes = 1 << 20;
 
+// Every byte looked at, without a branch each: lines are short and almost always ASCII.
 bool IsAscii(std::string_view text) {
-  for (char c : text) {
-    if (static_cast<unsigned char>(c) >= 0x80) return false;
-  }
-  return true;
+  unsigned char bits = 0;
+  for (const char c : text) bits |= static_cast<unsigned char>(c);
+  return bits < 0x80;
 }
 
 }  // namespace

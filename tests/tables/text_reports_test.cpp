@@ -351,6 +351,41 @@ TEST(TableReport, ValuesStayApartAndWhole) {
   EXPECT_EQ(lines[8], "1     107.573  13048    10.50  ") << "both columns widened to 9";
 }
 
+// Names beyond ASCII are counted in characters and written in Windows-1252; a name longer than
+// its column widens it for the table; a cell of the Output file holding a comma or a quote is
+// quoted.
+TEST(TableReport, NamesBeyondAsciiCommasAndQuotes) {
+  ReportNetwork net(3);
+  net.settings.columnLists = {};
+  net.settings.columnLists[1].t1 = 1;   // manhole from, 9 characters
+  net.settings.columnLists[2].t1 = 40;  // length, 7 characters
+  auto line = [&net](int k) -> model::SewerLine& { return net.network.sewerLines[k]; };
+  line(1).fromManhole = "MH-\u00C91";
+  line(2).fromManhole = "\u00C6\u00D8\u00C5-\u00C6\u00D8\u00C5-12";
+  line(3).fromManhole = "A,B \"C\"";
+  ASSERT_EQ(WriteTableReport(net.context, net.folders), command::Outcome::Done);
+  std::vector<std::string> rows;
+  for (const std::string& text : Lines(net.Report())) {
+    if (!text.empty() && std::isdigit(static_cast<unsigned char>(text[0]))) rows.push_back(text);
+  }
+  EXPECT_EQ(rows, (std::vector<std::string>{"1     MH-\xC9"
+                                            "1      10.50  ",
+                                            "2     \xC6\xD8\xC5-\xC6\xD8\xC5-12 20.50  ",
+                                            "3     A,B \"C\"    30.50  "}));
+
+  GridEditor editor(net.context);
+  editor.LoadOutputTable();
+  const std::vector<std::string> csv = Lines(ReadBytes(net.folder.path / "net.csv"));
+  ASSERT_EQ(csv.size(), 5u);
+  const std::vector<std::string> starts = {
+      "MH-\xC9"
+      "1,MANHOLE-0002,",
+      "\xC6\xD8\xC5-\xC6\xD8\xC5-12,MANHOLE-0003,", "\"A,B \"\"C\"\"\",MANHOLE-0004,"};
+  for (std::size_t k = 0; k < starts.size(); ++k) {
+    EXPECT_EQ(csv[k + 2].substr(0, starts[k].size()), starts[k]) << k;
+  }
+}
+
 // The report reads the column lists from the session's settings file, wherever it lies; lists
 // without a column write nothing and say so.
 TEST(TableReport, ListsComeFromTheSessionsSettingsFile) {
