@@ -1,5 +1,6 @@
 #include "profile/render/primitives.h"
 
+#include <bit>
 #include <cmath>
 
 #include "support/fixed_text.h"
@@ -28,6 +29,15 @@ std::string NormalLineType(std::string_view name) {
 int ColourIndex(double colour) {
   if (!std::isfinite(colour)) return 0;
   return support::ClampToInt32(colour);
+}
+
+int Plotter::Colour(double colour) {
+  const auto bits = std::bit_cast<std::uint64_t>(colour);
+  if (bits != lastColourBits_) {
+    lastColourBits_ = bits;
+    lastColourIndex_ = ColourIndex(colour);
+  }
+  return lastColourIndex_;
 }
 
 void Plotter::SetFailureHandling(command::Feedback* feedback, PlotMode* passMode,
@@ -67,7 +77,7 @@ void Plotter::Line(double x1, double y1, double x2, double y2, PlotMode mode, do
     target->Line(LinePrimitive{.mode = mode,
                                .from = {x1, y1},
                                .to = {x2, y2},
-                               .colour = ColourIndex(colour),
+                               .colour = Colour(colour),
                                .lineType = lastNormalLineType_});
   } catch (const PlotFailure&) {
     // A line that cannot be drawn is skipped without a word.
@@ -82,7 +92,7 @@ void Plotter::Text(double x, double y, double colour, double height, double rota
   try {
     target->Text(TextPrimitive{.mode = mode,
                                .at = {x, y},
-                               .colour = ColourIndex(colour),
+                               .colour = Colour(colour),
                                .height = height,
                                .rotation = rotation,
                                .style = std::string(style),

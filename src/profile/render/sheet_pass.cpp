@@ -5,6 +5,7 @@
 
 #include "engine/hydraulics.h"
 #include "profile/render/sheet_format.h"
+#include "profile/render/table_rows.h"
 #include "support/fixed_text.h"
 #include "support/geometry.h"
 #include "support/numbers.h"
@@ -76,7 +77,7 @@ const engine::BranchRow& SheetPass::Branch(std::int32_t branch) const {
 const model::StyleRow& SheetPass::Row(int row) const {
   return At(data_.settings.styleRows, row, kNoRow);
 }
-bool SheetPass::RowVisible(int row) const { return Row(row).visible.Text() == "Y"; }
+bool SheetPass::RowVisible(int row) const { return Row(row).visible.Chars() == U"Y"; }
 const SheetPass::CellLayout& SheetPass::RowCellLayout(int row) {
   const std::size_t rows = data_.settings.styleRows.size();
   cellLayouts_.resize(rows + 1);
@@ -94,6 +95,9 @@ const SheetPass::CellLayout& SheetPass::RowCellLayout(int row) {
     layout->rowLocate = support::Val(r.rowLocate.Text());
     layout->textHeight = support::Val(r.textHeight.Text());
     layout->style = r.style.Trimmed();
+    layout->headingStyle = r.style.Text();
+    layout->headingName = r.name.TrimmedRight();
+    layout->headingLift = TableHeadingLift(data_.settings.styleRows, row);
   }
   return *layout;
 }

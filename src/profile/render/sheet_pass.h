@@ -191,6 +191,11 @@ class SheetPass {
     double rowLocate = 0.0;
     double textHeight = 0.0;
     std::string style;  // trimmed
+    // The row's heading on a band's first line: the style as written, the name without trailing
+    // blanks, and how far it stands above the headings before it on the same row line.
+    std::string headingStyle;
+    std::string headingName;
+    double headingLift = 0.0;
   };
   const CellLayout& RowCellLayout(int row);
   std::int32_t ProfileLine(std::int32_t position) const;

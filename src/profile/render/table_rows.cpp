@@ -11,7 +11,7 @@ namespace {
 constexpr double kHeadingHeight = 0.35;
 constexpr double kHeadingGap = 0.1;
 
-bool ExactlyVisible(const model::StyleRow& row) { return row.visible.Text() == "Y"; }
+bool ExactlyVisible(const model::StyleRow& row) { return row.visible.Chars() == U"Y"; }
 
 // The reference level's height above the profile's lowest level line: clear of the heading of a
 // row on that line (0.2 up, 0.5 high) and below the scale's last label (2.2 up).
@@ -29,6 +29,10 @@ double HeadingLift(const std::array<model::StyleRow, model::kStyleRowCount>& row
     if (shown(other) && support::Val(other.rowLocate.Text()) == line) lift += step;
   }
   return lift;
+}
+
+double TableHeadingLift(const std::array<model::StyleRow, model::kStyleRowCount>& rows, int row) {
+  return HeadingLift(rows, row, kHeadingHeight + kHeadingGap, ExactlyVisible);
 }
 
 void SheetDrawing::TableFrame(SheetPass& pass) {
@@ -109,10 +113,8 @@ void SheetDrawing::DrawCell(SheetPass& pass, const CellRequest& cell) {
             styleRow.rotation, layout.style, cell.text, mode);
   const std::int32_t lineIndex = v.drawnLine;
   if (lineIndex == pass.ProfileLine(v.bandHigh)) {
-    const double lift = HeadingLift(pass.Data().settings.styleRows, cell.row,
-                                    kHeadingHeight + kHeadingGap, ExactlyVisible);
-    plot.Text(v.stationX - 3 - v.textScale, y0 + styleRow.vSpace + lift, styleRow.colour,
-              kHeadingHeight, 0, styleRow.style.Text(), styleRow.name.TrimmedRight(), mode);
+    plot.Text(v.stationX - 3 - v.textScale, y0 + styleRow.vSpace + layout.headingLift,
+              styleRow.colour, kHeadingHeight, 0, layout.headingStyle, layout.headingName, mode);
   }
   if ((pass.IsLastOfBranch(lineIndex) || lineIndex == pass.ProfileLine(v.bandLow)) &&
       styleRow.divideLength > 0 && lines) {

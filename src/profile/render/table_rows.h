@@ -24,5 +24,7 @@ struct CellRequest {
 // accepts and whose Row Locate reads the same.
 double HeadingLift(const std::array<model::StyleRow, model::kStyleRowCount>& rows, int row,
                    double step, bool (*shown)(const model::StyleRow&));
+// The lift of the heading that the cell routine writes for table row `row`.
+double TableHeadingLift(const std::array<model::StyleRow, model::kStyleRowCount>& rows, int row);
 
 }  // namespace duvra::profile::render
