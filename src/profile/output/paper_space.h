@@ -36,6 +36,8 @@ class PaperSpaceTarget final : public render::PlotTarget {
 
  private:
   cad::Point3 At(render::SheetPoint p) const;
+  // ColourLayerName, kept for the colour last asked: primitives come in runs of one colour.
+  const std::string& ColourLayer(int colour);
   // An insert's attributes with their tags as compared, read once per insert.
   struct InsertAttributes {
     explicit InsertAttributes(cad::Insert& insert);
@@ -50,6 +52,8 @@ class PaperSpaceTarget final : public render::PlotTarget {
   bool explodeAttributes_;
   std::size_t paperEntities_ = 0;
   std::size_t modelEntities_ = 0;
+  int layerColour_ = 0;
+  std::string layerOfColour_;  // empty until a colour is asked
 };
 
 // The text of a colour's layer: the colour number in decimal ("7", "-1").

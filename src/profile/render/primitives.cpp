@@ -69,7 +69,8 @@ void Plotter::Line(double x1, double y1, double x2, double y2, PlotMode mode, do
   if (mode < PlotMode::Screen || mode > PlotMode::ViewBox) return;
   PlotTarget* target = targets_.ForMode(mode);
   if (target == nullptr) return;
-  if (lastLineType_ != lineType) {
+  // Most lines have no line type; the others come in runs of one.
+  if (!lineType.empty() && lastLineType_ != lineType) {
     lastLineType_ = std::string(lineType);
     lastNormalLineType_ = NormalLineType(lineType);
   }
@@ -78,7 +79,7 @@ void Plotter::Line(double x1, double y1, double x2, double y2, PlotMode mode, do
                                .from = {x1, y1},
                                .to = {x2, y2},
                                .colour = Colour(colour),
-                               .lineType = lastNormalLineType_});
+                               .lineType = lineType.empty() ? std::string() : lastNormalLineType_});
   } catch (const PlotFailure&) {
     // A line that cannot be drawn is skipped without a word.
   }

@@ -95,7 +95,7 @@ const SheetPass::CellLayout& SheetPass::RowCellLayout(int row) {
     layout->rowLocate = support::Val(r.rowLocate.Text());
     layout->textHeight = support::Val(r.textHeight.Text());
     layout->style = r.style.Trimmed();
-    layout->headingStyle = r.style.Text();
+    layout->styleText = r.style.Text();
     layout->headingName = r.name.TrimmedRight();
     layout->headingLift = TableHeadingLift(data_.settings.styleRows, row);
   }
@@ -411,7 +411,7 @@ void SheetPass::StartPosition(std::int32_t k) {
   const model::SewerLine& line = Line(lineIndex);
   plotter_.Line(line.x1 / s - view_.keyPlanX, line.y1 / s - view_.keyPlanY,
                 line.x2 / s - view_.keyPlanX, line.y2 / s - view_.keyPlanY, plotMode_,
-                projectRow.colour, projectRow.style.Text());
+                projectRow.colour, RowCellLayout(kProjectLineRow).styleText);
   const bool runStart = IsFirstOfBranch(lineIndex) || k == v.bandHigh;
   // 3. Sheet reference.
   if (runStart && plotMode_ == PlotMode::BlockAttrib && !data_.fromWorkbook) {
@@ -564,8 +564,8 @@ void SheetPass::DrawPipeProfile(std::int32_t lineIndex) {
   const bool ground = RowVisible(kGroundLineRow);
   const bool water = data_.systemType == 3;
   const double pc = projectRow.colour;
-  const std::string pt = projectRow.style.Text();
-  const std::string gt = groundRow.style.Text();
+  const std::string& pt = RowCellLayout(kProjectLineRow).styleText;
+  const std::string& gt = RowCellLayout(kGroundLineRow).styleText;
   const double slope = line.slope;
   const double x1 = v.stationX;
   const double x2 = v.nextStationX;

@@ -190,10 +190,10 @@ class SheetPass {
     double hSpace = 0.0;      // the number after the "M", or the whole text's
     double rowLocate = 0.0;
     double textHeight = 0.0;
-    std::string style;  // trimmed
-    // The row's heading on a band's first line: the style as written, the name without trailing
-    // blanks, and how far it stands above the headings before it on the same row line.
-    std::string headingStyle;
+    std::string style;      // trimmed
+    std::string styleText;  // as written
+    // The row's heading on a band's first line: the name without trailing blanks, and how far it
+    // stands above the headings before it on the same row line.
     std::string headingName;
     double headingLift = 0.0;
   };

@@ -62,8 +62,8 @@ void SheetDrawing::TableFrame(SheetPass& pass) {
   const model::StyleRow& baseRow = pass.Row(kBaseLineRow);
   const double tableColour = pass.Row(kTableLineRow).colour;
   plot.Line(tableLeftX, base + 2, tableRightX, base + 2, mode, tableColour,
-            baseRow.style.Trimmed());
-  const std::string rowType = pass.Row(kProjectLineRow).style.Trimmed();
+            pass.RowCellLayout(kBaseLineRow).style);
+  const std::string& rowType = pass.RowCellLayout(kProjectLineRow).style;
   const int last = in.tableStep * 4 + 14;
   for (int i = 0; i <= last; i += 2) {
     if (i + 2 > last && (in.sheetLengthOption == 2 || in.sheetLengthOption == 4)) break;
@@ -114,7 +114,7 @@ void SheetDrawing::DrawCell(SheetPass& pass, const CellRequest& cell) {
   const std::int32_t lineIndex = v.drawnLine;
   if (lineIndex == pass.ProfileLine(v.bandHigh)) {
     plot.Text(v.stationX - 3 - v.textScale, y0 + styleRow.vSpace + layout.headingLift,
-              styleRow.colour, kHeadingHeight, 0, layout.headingStyle, layout.headingName, mode);
+              styleRow.colour, kHeadingHeight, 0, layout.styleText, layout.headingName, mode);
   }
   if ((pass.IsLastOfBranch(lineIndex) || lineIndex == pass.ProfileLine(v.bandLow)) &&
       styleRow.divideLength > 0 && lines) {

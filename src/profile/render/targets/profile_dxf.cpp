@@ -159,13 +159,18 @@ void ProfileDxf::AddSingle(RecordLines& lines, float value) {
   const auto bits = std::bit_cast<std::uint32_t>(value);
   SingleLine& slot = singleLines_[(bits * 2654435761u) >> (32 - kSlotBits)];
   if (slot.line.length == 0 || slot.bits != bits) {
-    const std::string line = support::PrintNumber(value) + "\r\n";
-    if (line.size() > slot.line.text.size()) {
-      lines.Add(std::string_view(line));
+    // The print form: the plain conversion's text and one blank.
+    const std::string number = support::Str(value);
+    constexpr std::string_view kEnd = " \r\n";
+    if (number.size() + kEnd.size() > slot.line.text.size()) {
+      lines.Add(std::string_view(number));
+      lines.Add(kEnd);
       return;
     }
     slot.bits = bits;
-    slot.line = Short(line);
+    std::memcpy(slot.line.text.data(), number.data(), number.size());
+    std::memcpy(slot.line.text.data() + number.size(), kEnd.data(), kEnd.size());
+    slot.line.length = static_cast<std::uint8_t>(number.size() + kEnd.size());
   }
   lines.Add(slot.line);
 }
