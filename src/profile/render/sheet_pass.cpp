@@ -97,9 +97,20 @@ const SheetPass::CellLayout& SheetPass::RowCellLayout(int row) {
     layout->style = r.style.Trimmed();
     layout->styleText = r.style.Text();
     layout->headingName = r.name.TrimmedRight();
-    layout->headingLift = TableHeadingLift(data_.settings.styleRows, row);
+    layout->headingLift = CellHeadingLift(row, layout->rowLocate);
   }
   return *layout;
+}
+double SheetPass::CellHeadingLift(int row, double rowLocate) {
+  // HeadingLift of the rows shown (exactly "Y"), with the earlier rows' locates read once.
+  if (row < 1 || row > 16) return 0.0;
+  double lift = 0.0;
+  for (int before = 1; before < row; ++before) {
+    if (RowVisible(before) && RowCellLayout(before).rowLocate == rowLocate) {
+      lift += kHeadingHeight + kHeadingGap;
+    }
+  }
+  return lift;
 }
 std::int32_t SheetPass::ProfileLine(std::int32_t position) const {
   return Link(position).profileLine;

@@ -243,6 +243,8 @@ class SheetPass {
   SheetPassResult result_;
   // By row, the last slot for a row outside the table; empty until the row is first asked for.
   std::vector<std::optional<CellLayout>> cellLayouts_;
+  // The lift of the heading of table row `row`, whose row locate is `rowLocate`.
+  double CellHeadingLift(int row, double rowLocate);
 };
 
 // Where a sheet reference stands beside its plan line from P to Q: the text's angle (degrees) and

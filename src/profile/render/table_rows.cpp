@@ -6,13 +6,6 @@
 namespace duvra::profile::render {
 namespace {
 
-// The row headings that the cell routine writes on a band's first line, and the space between
-// headings that share a row line.
-constexpr double kHeadingHeight = 0.35;
-constexpr double kHeadingGap = 0.1;
-
-bool ExactlyVisible(const model::StyleRow& row) { return row.visible.Chars() == U"Y"; }
-
 // The reference level's height above the profile's lowest level line: clear of the heading of a
 // row on that line (0.2 up, 0.5 high) and below the scale's last label (2.2 up).
 constexpr double kReferenceAboveTable = 1.0;
@@ -29,10 +22,6 @@ double HeadingLift(const std::array<model::StyleRow, model::kStyleRowCount>& row
     if (shown(other) && support::Val(other.rowLocate.Text()) == line) lift += step;
   }
   return lift;
-}
-
-double TableHeadingLift(const std::array<model::StyleRow, model::kStyleRowCount>& rows, int row) {
-  return HeadingLift(rows, row, kHeadingHeight + kHeadingGap, ExactlyVisible);
 }
 
 void SheetDrawing::TableFrame(SheetPass& pass) {
