@@ -51,13 +51,12 @@ bool IsOwnTagKey(std::string_view tag) {
   return true;
 }
 
-// Makes an entity with `make` on the layer named `layer`. When the layer exists the entity is
-// made on it (the drawing's active layer for that moment), rather than made on the active layer
-// and moved, which would file it in the drawing's layer index twice; otherwise it is made and then
-// given the name, which adds the layer.
+// Makes an entity with `make` on the layer named `layer` (`named`, null when the drawing has no
+// such layer). When the layer exists the entity is made on it (the drawing's active layer for that
+// moment), rather than made on the active layer and moved, which would file it in the drawing's
+// layer index twice; otherwise it is made and then given the name, which adds the layer.
 template <typename Make>
-auto& MadeOnLayer(cad::Document& document, std::string_view layer, Make make) {
-  cad::Layer* named = document.Layers().Find(layer);
+auto& MadeOnLayer(cad::Document& document, cad::Layer* named, std::string_view layer, Make make) {
   if (named == nullptr) {
     auto& entity = make();
     entity.SetLayer(layer);
@@ -97,13 +96,24 @@ const std::string& PaperSpaceTarget::ColourLayer(int colour) {
   return layerOfColour_;
 }
 
+cad::Layer* PaperSpaceTarget::FindLayer(std::string_view name) {
+  for (const auto& [known, layer] : knownLayers_) {
+    if (known == name) return layer;
+  }
+  cad::Layer* found = document_.Layers().Find(name);
+  if (found != nullptr && knownLayers_.size() < kKnownLayers)
+    knownLayers_.emplace_back(name, found);
+  return found;
+}
+
 cad::Point3 PaperSpaceTarget::At(render::SheetPoint p) const {
   return {p.x + insertionPoint_[0], p.y + insertionPoint_[1], 0.0};
 }
 
 void PaperSpaceTarget::Line(const render::LinePrimitive& line) {
   Drawing([&] {
-    cad::Line& entity = MadeOnLayer(document_, ColourLayer(line.colour), [&]() -> cad::Line& {
+    const std::string& layer = ColourLayer(line.colour);
+    cad::Line& entity = MadeOnLayer(document_, FindLayer(layer), layer, [&]() -> cad::Line& {
       return document_.PaperSpace().AddLine(At(line.from), At(line.to));
     });
     ++paperEntities_;
@@ -120,8 +130,11 @@ void PaperSpaceTarget::Text(const render::TextPrimitive& text) {
     // colour of their colour's layer.
     const bool ownLayer = !text.layer.empty();
     const bool colourLayer = !ownLayer && text.colour != cad::kColorByLayer;
-    cad::Text& entity = ownLayer      ? MadeOnLayer(document_, text.layer, make)
-                        : colourLayer ? MadeOnLayer(document_, ColourLayer(text.colour), make)
+    const auto onLayer = [&](const std::string& layer) -> cad::Text& {
+      return MadeOnLayer(document_, FindLayer(layer), layer, make);
+    };
+    cad::Text& entity = ownLayer      ? onLayer(text.layer)
+                        : colourLayer ? onLayer(ColourLayer(text.colour))
                                       : make();
     ++paperEntities_;
     SetRotation(entity, text.rotation * kTextDegreesToRadians);
@@ -177,7 +190,8 @@ void PaperSpaceTarget::FillAttribute(const InsertAttributes& insert, const std::
       continue;
     }
     // The value as a plain text in the attribute's place and look; the attribute keeps its own.
-    cad::Text& text = MadeOnLayer(document_, attribute->Layer(), [&]() -> cad::Text& {
+    const std::string& layer = attribute->Layer();
+    cad::Text& text = MadeOnLayer(document_, FindLayer(layer), layer, [&]() -> cad::Text& {
       return document_.PaperSpace().AddText(value, attribute->InsertionPoint(),
                                             attribute->Height());
     });

@@ -10,6 +10,8 @@
 #include <array>
 #include <cstddef>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "cad/document.h"
@@ -38,6 +40,9 @@ class PaperSpaceTarget final : public render::PlotTarget {
   cad::Point3 At(render::SheetPoint p) const;
   // ColourLayerName, kept for the colour last asked: primitives come in runs of one colour.
   const std::string& ColourLayer(int colour);
+  // The drawing's layer of that name, null when there is none. The layers found are kept: a sheet
+  // draws on a few layers only, and no layer is removed while it is drawn.
+  cad::Layer* FindLayer(std::string_view name);
   // An insert's attributes with their tags as compared, read once per insert.
   struct InsertAttributes {
     explicit InsertAttributes(cad::Insert& insert);
@@ -54,6 +59,8 @@ class PaperSpaceTarget final : public render::PlotTarget {
   std::size_t modelEntities_ = 0;
   int layerColour_ = 0;
   std::string layerOfColour_;  // empty until a colour is asked
+  static constexpr std::size_t kKnownLayers = 16;
+  std::vector<std::pair<std::string, cad::Layer*>> knownLayers_;
 };
 
 // The text of a colour's layer: the colour number in decimal ("7", "-1").
