@@ -40,14 +40,23 @@ void Drawing(Step step) {
 
 // Tags match without regard to case or to blanks around them: both compare as this key.
 std::string TagKey(std::string_view tag) { return support::UpperText(support::TrimText(tag)); }
+// A tag that is its own key: ASCII without lower-case letters and without blanks at its ends, as
+// block tags are written. Its key needs no text of its own.
+bool IsOwnTagKey(std::string_view tag) {
+  if (!tag.empty() && (tag.front() == ' ' || tag.back() == ' ')) return false;
+  for (const char c : tag) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte == 0 || byte >= 0x80 || (c >= 'a' && c <= 'z')) return false;
+  }
+  return true;
+}
 
-// Makes an entity with `make` on the layer named `layer`. When the layer exists the entity is
-// made on it (the drawing's active layer for that moment), rather than made on the active layer
-// and moved, which would file it in the drawing's layer index twice; otherwise it is made and then
-// given the name, which adds the layer.
+// Makes an entity with `make` on the layer named `layer` (`named`, null when the drawing has no
+// such layer). When the layer exists the entity is made on it (the drawing's active layer for that
+// moment), rather than made on the active layer and moved, which would file it in the drawing's
+// layer index twice; otherwise it is made and then given the name, which adds the layer.
 template <typename Make>
-auto& MadeOnLayer(cad::Document& document, std::string_view layer, Make make) {
-  cad::Layer* named = document.Layers().Find(layer);
+auto& MadeOnLayer(cad::Document& document, cad::Layer* named, std::string_view layer, Make make) {
   if (named == nullptr) {
     auto& entity = make();
     entity.SetLayer(layer);
@@ -79,13 +88,32 @@ PaperSpaceTarget::PaperSpaceTarget(cad::Document& document, std::array<double, 3
                                    bool explodeAttributes)
     : document_(document), insertionPoint_(insertionPoint), explodeAttributes_(explodeAttributes) {}
 
+const std::string& PaperSpaceTarget::ColourLayer(int colour) {
+  if (colour != layerColour_ || layerOfColour_.empty()) {
+    layerColour_ = colour;
+    layerOfColour_ = ColourLayerName(colour);
+  }
+  return layerOfColour_;
+}
+
+cad::Layer* PaperSpaceTarget::FindLayer(std::string_view name) {
+  for (const auto& [known, layer] : knownLayers_) {
+    if (known == name) return layer;
+  }
+  cad::Layer* found = document_.Layers().Find(name);
+  if (found != nullptr && knownLayers_.size() < kKnownLayers)
+    knownLayers_.emplace_back(name, found);
+  return found;
+}
+
 cad::Point3 PaperSpaceTarget::At(render::SheetPoint p) const {
   return {p.x + insertionPoint_[0], p.y + insertionPoint_[1], 0.0};
 }
 
 void PaperSpaceTarget::Line(const render::LinePrimitive& line) {
   Drawing([&] {
-    cad::Line& entity = MadeOnLayer(document_, ColourLayerName(line.colour), [&]() -> cad::Line& {
+    const std::string& layer = ColourLayer(line.colour);
+    cad::Line& entity = MadeOnLayer(document_, FindLayer(layer), layer, [&]() -> cad::Line& {
       return document_.PaperSpace().AddLine(At(line.from), At(line.to));
     });
     ++paperEntities_;
@@ -102,8 +130,11 @@ void PaperSpaceTarget::Text(const render::TextPrimitive& text) {
     // colour of their colour's layer.
     const bool ownLayer = !text.layer.empty();
     const bool colourLayer = !ownLayer && text.colour != cad::kColorByLayer;
-    cad::Text& entity = ownLayer      ? MadeOnLayer(document_, text.layer, make)
-                        : colourLayer ? MadeOnLayer(document_, ColourLayerName(text.colour), make)
+    const auto onLayer = [&](const std::string& layer) -> cad::Text& {
+      return MadeOnLayer(document_, FindLayer(layer), layer, make);
+    };
+    cad::Text& entity = ownLayer      ? onLayer(text.layer)
+                        : colourLayer ? onLayer(ColourLayer(text.colour))
                                       : make();
     ++paperEntities_;
     SetRotation(entity, text.rotation * kTextDegreesToRadians);
@@ -139,14 +170,18 @@ void PaperSpaceTarget::Block(const render::BlockPrimitive& block) {
 PaperSpaceTarget::InsertAttributes::InsertAttributes(cad::Insert& insert)
     : attributes(insert.GetAttributes()) {
   tagKeys.reserve(attributes.size());
-  for (const cad::Attribute* attribute : attributes)
-    tagKeys.push_back(TagKey(attribute->TagString()));
+  for (const cad::Attribute* attribute : attributes) {
+    const std::string& tag = attribute->TagString();
+    tagKeys.push_back(IsOwnTagKey(tag) ? tag : TagKey(tag));
+  }
 }
 
 void PaperSpaceTarget::FillAttribute(const InsertAttributes& insert, const std::string& tag,
                                      const std::string& value) {
   // Every attribute of the tag takes the value.
-  const std::string key = TagKey(tag);
+  std::string madeKey;
+  const std::string_view key =
+      IsOwnTagKey(tag) ? std::string_view(tag) : std::string_view(madeKey = TagKey(tag));
   for (std::size_t k = 0; k < insert.attributes.size(); ++k) {
     if (insert.tagKeys[k] != key) continue;
     cad::Attribute* attribute = insert.attributes[k];
@@ -155,7 +190,8 @@ void PaperSpaceTarget::FillAttribute(const InsertAttributes& insert, const std::
       continue;
     }
     // The value as a plain text in the attribute's place and look; the attribute keeps its own.
-    cad::Text& text = MadeOnLayer(document_, attribute->Layer(), [&]() -> cad::Text& {
+    const std::string& layer = attribute->Layer();
+    cad::Text& text = MadeOnLayer(document_, FindLayer(layer), layer, [&]() -> cad::Text& {
       return document_.PaperSpace().AddText(value, attribute->InsertionPoint(),
                                             attribute->Height());
     });

@@ -10,6 +10,8 @@
 #include <array>
 #include <cstddef>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "cad/document.h"
@@ -36,6 +38,11 @@ class PaperSpaceTarget final : public render::PlotTarget {
 
  private:
   cad::Point3 At(render::SheetPoint p) const;
+  // ColourLayerName, kept for the colour last asked: primitives come in runs of one colour.
+  const std::string& ColourLayer(int colour);
+  // The drawing's layer of that name, null when there is none. The layers found are kept: a sheet
+  // draws on a few layers only, and no layer is removed while it is drawn.
+  cad::Layer* FindLayer(std::string_view name);
   // An insert's attributes with their tags as compared, read once per insert.
   struct InsertAttributes {
     explicit InsertAttributes(cad::Insert& insert);
@@ -50,6 +57,10 @@ class PaperSpaceTarget final : public render::PlotTarget {
   bool explodeAttributes_;
   std::size_t paperEntities_ = 0;
   std::size_t modelEntities_ = 0;
+  int layerColour_ = 0;
+  std::string layerOfColour_;  // empty until a colour is asked
+  static constexpr std::size_t kKnownLayers = 16;
+  std::vector<std::pair<std::string, cad::Layer*>> knownLayers_;
 };
 
 // The text of a colour's layer: the colour number in decimal ("7", "-1").

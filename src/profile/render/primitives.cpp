@@ -1,5 +1,6 @@
 #include "profile/render/primitives.h"
 
+#include <bit>
 #include <cmath>
 
 #include "support/fixed_text.h"
@@ -28,6 +29,15 @@ std::string NormalLineType(std::string_view name) {
 int ColourIndex(double colour) {
   if (!std::isfinite(colour)) return 0;
   return support::ClampToInt32(colour);
+}
+
+int Plotter::Colour(double colour) {
+  const auto bits = std::bit_cast<std::uint64_t>(colour);
+  if (bits != lastColourBits_) {
+    lastColourBits_ = bits;
+    lastColourIndex_ = ColourIndex(colour);
+  }
+  return lastColourIndex_;
 }
 
 void Plotter::SetFailureHandling(command::Feedback* feedback, PlotMode* passMode,
@@ -59,7 +69,8 @@ void Plotter::Line(double x1, double y1, double x2, double y2, PlotMode mode, do
   if (mode < PlotMode::Screen || mode > PlotMode::ViewBox) return;
   PlotTarget* target = targets_.ForMode(mode);
   if (target == nullptr) return;
-  if (lastLineType_ != lineType) {
+  // Most lines have no line type; the others come in runs of one.
+  if (!lineType.empty() && lastLineType_ != lineType) {
     lastLineType_ = std::string(lineType);
     lastNormalLineType_ = NormalLineType(lineType);
   }
@@ -67,8 +78,8 @@ void Plotter::Line(double x1, double y1, double x2, double y2, PlotMode mode, do
     target->Line(LinePrimitive{.mode = mode,
                                .from = {x1, y1},
                                .to = {x2, y2},
-                               .colour = ColourIndex(colour),
-                               .lineType = lastNormalLineType_});
+                               .colour = Colour(colour),
+                               .lineType = lineType.empty() ? std::string() : lastNormalLineType_});
   } catch (const PlotFailure&) {
     // A line that cannot be drawn is skipped without a word.
   }
@@ -82,7 +93,7 @@ void Plotter::Text(double x, double y, double colour, double height, double rota
   try {
     target->Text(TextPrimitive{.mode = mode,
                                .at = {x, y},
-                               .colour = ColourIndex(colour),
+                               .colour = Colour(colour),
                                .height = height,
                                .rotation = rotation,
                                .style = std::string(style),

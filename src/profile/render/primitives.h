@@ -75,6 +75,8 @@ class Plotter {
   // object error) runs it once more. A second failure, and any other, goes to the pass.
   template <typename Call>
   void WithOneRetry(Call call);
+  // ColourIndex, remembered for the colour last asked: primitives come in runs of one colour.
+  int Colour(double colour);
 
   PlotTargets targets_;
   command::Feedback* feedback_ = nullptr;
@@ -83,6 +85,8 @@ class Plotter {
   // The line type last normalised and its normal form: lines come in long runs of one type.
   std::optional<std::string> lastLineType_;
   std::string lastNormalLineType_;
+  std::uint64_t lastColourBits_ = 0;  // the bits of 0.0
+  int lastColourIndex_ = 0;           // ColourIndex(0.0)
 };
 
 // Colour index as the primitives take it: the nearest whole number, halves to even.

@@ -62,7 +62,7 @@ void SheetDrawing::DivideLine(SheetPass& pass, float x) {
   const double depth = (type == 2 ? 16 : 21) + 4.0 * pass.View().tableStep;
   const model::StyleRow& row = pass.Row(kAxLineRow);
   pass.Plot().Line(x, divideTopY + d, x, divideTopY - depth - d, pass.CurrentPlotMode(), row.colour,
-                   row.style.Trimmed());
+                   pass.RowCellLayout(kAxLineRow).style);
 }
 
 void SheetDrawing::StartManhole(SheetPass& pass) {

@@ -5,6 +5,7 @@
 
 #include "engine/hydraulics.h"
 #include "profile/render/sheet_format.h"
+#include "profile/render/table_rows.h"
 #include "support/fixed_text.h"
 #include "support/geometry.h"
 #include "support/numbers.h"
@@ -76,7 +77,7 @@ const engine::BranchRow& SheetPass::Branch(std::int32_t branch) const {
 const model::StyleRow& SheetPass::Row(int row) const {
   return At(data_.settings.styleRows, row, kNoRow);
 }
-bool SheetPass::RowVisible(int row) const { return Row(row).visible.Text() == "Y"; }
+bool SheetPass::RowVisible(int row) const { return Row(row).visible.Chars() == U"Y"; }
 const SheetPass::CellLayout& SheetPass::RowCellLayout(int row) {
   const std::size_t rows = data_.settings.styleRows.size();
   cellLayouts_.resize(rows + 1);
@@ -94,8 +95,22 @@ const SheetPass::CellLayout& SheetPass::RowCellLayout(int row) {
     layout->rowLocate = support::Val(r.rowLocate.Text());
     layout->textHeight = support::Val(r.textHeight.Text());
     layout->style = r.style.Trimmed();
+    layout->styleText = r.style.Text();
+    layout->headingName = r.name.TrimmedRight();
+    layout->headingLift = CellHeadingLift(row, layout->rowLocate);
   }
   return *layout;
+}
+double SheetPass::CellHeadingLift(int row, double rowLocate) {
+  // HeadingLift of the rows shown (exactly "Y"), with the earlier rows' locates read once.
+  if (row < 1 || row > 16) return 0.0;
+  double lift = 0.0;
+  for (int before = 1; before < row; ++before) {
+    if (RowVisible(before) && RowCellLayout(before).rowLocate == rowLocate) {
+      lift += kHeadingHeight + kHeadingGap;
+    }
+  }
+  return lift;
 }
 std::int32_t SheetPass::ProfileLine(std::int32_t position) const {
   return Link(position).profileLine;
@@ -407,7 +422,7 @@ void SheetPass::StartPosition(std::int32_t k) {
   const model::SewerLine& line = Line(lineIndex);
   plotter_.Line(line.x1 / s - view_.keyPlanX, line.y1 / s - view_.keyPlanY,
                 line.x2 / s - view_.keyPlanX, line.y2 / s - view_.keyPlanY, plotMode_,
-                projectRow.colour, projectRow.style.Text());
+                projectRow.colour, RowCellLayout(kProjectLineRow).styleText);
   const bool runStart = IsFirstOfBranch(lineIndex) || k == v.bandHigh;
   // 3. Sheet reference.
   if (runStart && plotMode_ == PlotMode::BlockAttrib && !data_.fromWorkbook) {
@@ -560,8 +575,8 @@ void SheetPass::DrawPipeProfile(std::int32_t lineIndex) {
   const bool ground = RowVisible(kGroundLineRow);
   const bool water = data_.systemType == 3;
   const double pc = projectRow.colour;
-  const std::string pt = projectRow.style.Text();
-  const std::string gt = groundRow.style.Text();
+  const std::string& pt = RowCellLayout(kProjectLineRow).styleText;
+  const std::string& gt = RowCellLayout(kGroundLineRow).styleText;
   const double slope = line.slope;
   const double x1 = v.stationX;
   const double x2 = v.nextStationX;

@@ -190,7 +190,12 @@ class SheetPass {
     double hSpace = 0.0;      // the number after the "M", or the whole text's
     double rowLocate = 0.0;
     double textHeight = 0.0;
-    std::string style;  // trimmed
+    std::string style;      // trimmed
+    std::string styleText;  // as written
+    // The row's heading on a band's first line: the name without trailing blanks, and how far it
+    // stands above the headings before it on the same row line.
+    std::string headingName;
+    double headingLift = 0.0;
   };
   const CellLayout& RowCellLayout(int row);
   std::int32_t ProfileLine(std::int32_t position) const;
@@ -238,6 +243,8 @@ class SheetPass {
   SheetPassResult result_;
   // By row, the last slot for a row outside the table; empty until the row is first asked for.
   std::vector<std::optional<CellLayout>> cellLayouts_;
+  // The lift of the heading of table row `row`, whose row locate is `rowLocate`.
+  double CellHeadingLift(int row, double rowLocate);
 };
 
 // Where a sheet reference stands beside its plan line from P to Q: the text's angle (degrees) and

@@ -6,13 +6,6 @@
 namespace duvra::profile::render {
 namespace {
 
-// The row headings that the cell routine writes on a band's first line, and the space between
-// headings that share a row line.
-constexpr double kHeadingHeight = 0.35;
-constexpr double kHeadingGap = 0.1;
-
-bool ExactlyVisible(const model::StyleRow& row) { return row.visible.Text() == "Y"; }
-
 // The reference level's height above the profile's lowest level line: clear of the heading of a
 // row on that line (0.2 up, 0.5 high) and below the scale's last label (2.2 up).
 constexpr double kReferenceAboveTable = 1.0;
@@ -58,8 +51,8 @@ void SheetDrawing::TableFrame(SheetPass& pass) {
   const model::StyleRow& baseRow = pass.Row(kBaseLineRow);
   const double tableColour = pass.Row(kTableLineRow).colour;
   plot.Line(tableLeftX, base + 2, tableRightX, base + 2, mode, tableColour,
-            baseRow.style.Trimmed());
-  const std::string rowType = pass.Row(kProjectLineRow).style.Trimmed();
+            pass.RowCellLayout(kBaseLineRow).style);
+  const std::string& rowType = pass.RowCellLayout(kProjectLineRow).style;
   const int last = in.tableStep * 4 + 14;
   for (int i = 0; i <= last; i += 2) {
     if (i + 2 > last && (in.sheetLengthOption == 2 || in.sheetLengthOption == 4)) break;
@@ -109,10 +102,8 @@ void SheetDrawing::DrawCell(SheetPass& pass, const CellRequest& cell) {
             styleRow.rotation, layout.style, cell.text, mode);
   const std::int32_t lineIndex = v.drawnLine;
   if (lineIndex == pass.ProfileLine(v.bandHigh)) {
-    const double lift = HeadingLift(pass.Data().settings.styleRows, cell.row,
-                                    kHeadingHeight + kHeadingGap, ExactlyVisible);
-    plot.Text(v.stationX - 3 - v.textScale, y0 + styleRow.vSpace + lift, styleRow.colour,
-              kHeadingHeight, 0, styleRow.style.Text(), styleRow.name.TrimmedRight(), mode);
+    plot.Text(v.stationX - 3 - v.textScale, y0 + styleRow.vSpace + layout.headingLift,
+              styleRow.colour, kHeadingHeight, 0, layout.styleText, layout.headingName, mode);
   }
   if ((pass.IsLastOfBranch(lineIndex) || lineIndex == pass.ProfileLine(v.bandLow)) &&
       styleRow.divideLength > 0 && lines) {

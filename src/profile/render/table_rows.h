@@ -9,6 +9,11 @@
 
 namespace duvra::profile::render {
 
+// The row headings that the cell routine writes on a band's first line, and the space between
+// headings that share a row line.
+inline constexpr double kHeadingHeight = 0.35;
+inline constexpr double kHeadingGap = 0.1;
+
 // One value of the table under a band: the station it belongs to, the caller's extra shift, the
 // table-format row and the text.
 struct CellRequest {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 #include <vector>
 
@@ -85,6 +86,24 @@ TEST(ProfileDxfTest, PreambleHoldsTheExtentsAndTheLineTypesUsed) {
       "LTYPE", " 2 ", "DOT", " 70 ", " 0 ", " 3 ", "Dot . . . . . . . .", " 72 ", " 65 ", " 73 ",
       " 2 ", " 40 ", " 2.5 ", " 49 ", " 0 ", " 49 ", "-2.5 ", " 0 ", "ENDTAB", " 0 ", "ENDSEC"};
   EXPECT_EQ(Lines(dxf.Preamble()), expected);
+}
+
+TEST(ProfileDxfTest, PreambleDefinesTheLineTypesUsedByName) {
+  std::string out;
+  ProfileDxf dxf(out);
+  Plotter plotter(PlotTargets{nullptr, &dxf, nullptr});
+  for (const char* type : {"hidden", "DASHDOT", "CENTER", "HIDDEN", "", "DASHED", "center "}) {
+    plotter.Line(0, 0, 1, 1, PlotMode::DxfFile, 3, type);
+  }
+  const std::vector<std::string> lines = Lines(dxf.Preamble());
+  std::vector<std::string> defined;
+  for (std::size_t k = 0; k + 2 < lines.size(); ++k) {
+    if (lines[k] == "LTYPE" && lines[k + 1] == " 2 ") defined.push_back(lines[k + 2]);
+  }
+  EXPECT_EQ(defined, (std::vector<std::string>{"CENTER", "DASHDOT", "DASHED", "HIDDEN"}));
+  const auto count = std::find(lines.begin(), lines.end(), " 70 ");
+  ASSERT_NE(count, lines.end());
+  EXPECT_EQ(*(count + 1), " 4 ") << "the table's entry count";
 }
 
 TEST(ProfileDxfTest, TextRecordAndOrigin) {

@@ -11,7 +11,6 @@
 
 #include <array>
 #include <cstdint>
-#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -47,27 +46,59 @@ class ProfileDxf final : public PlotTarget {
   enum class NumberForm { Print, Name, Blanked };
 
  private:
+  class RecordLines;
+  // A line of at most 16 characters, CR LF included (every number's line fits): it is copied
+  // whole, whatever its length.
+  struct ShortLine {
+    std::array<char, 16> text{};
+    std::uint8_t length = 0;
+  };
+  static constexpr ShortLine Short(std::string_view text) {
+    ShortLine line;
+    for (std::size_t k = 0; k < text.size() && k < line.text.size(); ++k) line.text[k] = text[k];
+    line.length = static_cast<std::uint8_t>(text.size());
+    return line;
+  }
+  // The lines of the whole numbers from 0 to 255, by form.
+  static constexpr int kSmallNumbers = 256;
+  using NumberLines = std::array<std::array<ShortLine, kSmallNumbers>, 3>;
+  static const NumberLines& SmallNumberLines();
+
+  // The group-code lines of a point: its x and y, then its z with the value 0.
+  struct PointCodes {
+    ShortLine x;
+    ShortLine y;
+    ShortLine zAndNoZ;
+  };
+  static const PointCodes kStartCodes;  // 10, 20, 30
+  static const PointCodes kEndCodes;    // 11, 21, 31
+
+  // Whole lines straight to the stream (the header, trailer and preamble).
   void Put(std::string_view line);
   void PutWhole(int value, NumberForm form);
   void PutCode(int code);
   void PutNumber(double value);
   void PutSingle(float value);
-  void PutPoint(int code, float x, float y);  // codes 10/20/30 or 11/21/31; widens the extents
+  // Lines of a record.
+  void AddWhole(RecordLines& lines, int value, NumberForm form);
+  void AddSingle(RecordLines& lines, float value);
+  // Widens the extents.
+  void AddPoint(RecordLines& lines, const PointCodes& codes, float x, float y);
 
   // The lines of the 32-bit values written lately, by a hash of their bits: a sheet writes the
   // same coordinates many times over (every table cell repeats its row line).
   struct SingleLine {
     std::uint32_t bits = 0;
-    std::uint8_t length = 0;  // 0: the slot is empty
-    std::array<char, 27> text{};
+    ShortLine line;  // length 0: the slot is empty
   };
   std::vector<SingleLine> singleLines_;
 
   std::string& out_;
+  const NumberLines& numberLines_ = SmallNumberLines();
   bool open_ = true;
   bool anyPoint_ = false;
   float minX_ = 0, minY_ = 0, maxX_ = 0, maxY_ = 0;
-  std::set<std::string> lineTypes_;
+  std::uint32_t usedLineTypes_ = 0;  // by place in the known line types
 };
 
 }  // namespace duvra::profile::render
