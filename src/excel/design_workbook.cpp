@@ -245,9 +245,9 @@ void ReadText(support::FixedText<N>& field, const CellValue& value) {
     field.Assign(CellText(value));
 }
 
-// The whole cell as a number: empty gives 0, a text that is not one number is a failure.
-double StrictNumber(const Worksheet& sheet, int row, int column) {
-  const CellValue value = sheet.Value(row, column);
+// The whole cell `value` at (row, column) as a number: empty gives 0, a text that is not one
+// number is a failure.
+double StrictNumber(const Worksheet& sheet, int row, int column, const CellValue& value) {
   switch (value.Kind()) {
     case CellKind::Empty: return 0.0;
     case CellKind::Number: return value.AsNumber();
@@ -274,13 +274,18 @@ std::string LineOfRow(const Worksheet& sheet, int row) {
 }
 
 // A number cell read by its kind; one that cannot be read is gathered in `unread` (and read as 0:
-// the read is refused at its end).
+// the read is refused at its end). The cell is looked up once, and the line named only for a
+// cell that is refused.
 float CellNumber(const Worksheet& sheet, int row, int column, ColumnCell cell,
                  UnreadNumbers& unread) {
   const bool whole = cell == ColumnCell::WholeNumber;
-  if (!unread.Check(sheet, row, column, LineOfRow(sheet, row), whole)) return 0.0f;
-  if (whole) return FloatIn(sheet, row, column, StrictNumber(sheet, row, column));
-  return FloatIn(sheet, row, column, LeadingCellNumber(sheet.Value(row, column)));
+  const CellValue value = sheet.Value(row, column);
+  if (!NumberCellFault(value, whole).empty()) {
+    unread.Check(sheet, row, column, LineOfRow(sheet, row), whole);
+    return 0.0f;
+  }
+  if (whole) return FloatIn(sheet, row, column, StrictNumber(sheet, row, column, value));
+  return FloatIn(sheet, row, column, LeadingCellNumber(value));
 }
 
 std::int16_t Integer(const Worksheet& sheet, int row, int column) {
@@ -290,10 +295,9 @@ std::int16_t Integer(const Worksheet& sheet, int row, int column) {
     throw DesignReadError(
         Kind::BadCell, Where(sheet, row, column) + " holds an empty text, which is not a number");
   }
-  const double number = StrictNumber(sheet, row, column);
-  if (const auto value = support::RoundToInt16(number)) return *value;
-  throw DesignReadError(Kind::BadCell, Where(sheet, row, column) + " holds " +
-                                           CellText(sheet.Value(row, column)) +
+  const double number = StrictNumber(sheet, row, column, value);
+  if (const auto rounded = support::RoundToInt16(number)) return *rounded;
+  throw DesignReadError(Kind::BadCell, Where(sheet, row, column) + " holds " + CellText(value) +
                                            ", which is outside -32768..32767");
 }
 
