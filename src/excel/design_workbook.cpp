@@ -530,11 +530,7 @@ void SewerRowsRead::Take(const Worksheet::Row& row) {
     EndAt(nextRow_);
     return;
   }
-  row_->Clear();
-  for (const Worksheet::Cell& cell : row.cells) {
-    sheet::CellValue value = cell.value;
-    row_->Append(row.number, cell.column, std::move(value));
-  }
+  row_->HoldRow(row);
   if (EndsTable(*row_, row.number, 4)) {
     EndAt(row.number);
     return;
