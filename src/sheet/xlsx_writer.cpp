@@ -32,6 +32,8 @@
 
 namespace duvra::sheet {
 
+using namespace std::string_view_literals;
+
 namespace {
 
 std::string SystemMessage(int error) { return std::strerror(error); }
@@ -106,9 +108,9 @@ constexpr int kCompressionLevel = 1;
 void AppendEscaped(std::string& out, std::string_view text) {
   for (char c : text) {
     switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
+      case '&': out += "&amp;"sv; break;
+      case '<': out += "&lt;"sv; break;
+      case '>': out += "&gt;"sv; break;
       default: out += c;
     }
   }
@@ -134,14 +136,14 @@ void AppendTextCell(std::string& xml, const std::string& sheet, int row, int col
                     const std::string& text) {
   // Without xml:space="preserve" a reader may drop blanks at either end of the text.
   xml += IsBlank(text.front()) || IsBlank(text.back())
-             ? " t=\"inlineStr\"><is><t xml:space=\"preserve\">"
-             : " t=\"inlineStr\"><is><t>";
+             ? " t=\"inlineStr\"><is><t xml:space=\"preserve\">"sv
+             : " t=\"inlineStr\"><is><t>"sv;
   if (IsPlain(text) && text.size() <= kMaxCellTextLength) {
     xml += text;
   } else {
     AppendEscaped(xml, CheckedText(sheet, row, column, text));
   }
-  xml += "</t></is></c>";
+  xml += "</t></is></c>"sv;
 }
 
 // A part packed as it is made: its text comes in pieces, each deflated at once, so that only the
@@ -220,9 +222,9 @@ void AppendRow(std::string& xml, const std::string& sheet, const Worksheet::Row&
   char number[16];
   const char* numberEnd = std::to_chars(number, number + sizeof number, row.number).ptr;
   const std::string_view rowNumber(number, static_cast<std::size_t>(numberEnd - number));
-  xml += "<row r=\"";
+  xml += "<row r=\""sv;
   xml += rowNumber;
-  xml += "\">";
+  xml += "\">"sv;
   for (const Worksheet::Cell& cell : row.cells) {
     if (cell.value.Kind() == CellKind::Text && cell.value.AsText().empty()) continue;
     if (columnNames.size() < static_cast<std::size_t>(cell.column)) {
@@ -230,26 +232,26 @@ void AppendRow(std::string& xml, const std::string& sheet, const Worksheet::Row&
     }
     std::string& name = columnNames[cell.column - 1];
     if (name.empty()) name = ColumnName(cell.column);
-    xml += "<c r=\"";
+    xml += "<c r=\""sv;
     xml += name;
     xml += rowNumber;
     xml += '"';
     switch (cell.value.Kind()) {
       case CellKind::Number:
-        xml += "><v>";
+        xml += "><v>"sv;
         AppendNumber(xml, CheckedNumber(sheet, row.number, cell.column, cell.value.AsNumber()));
-        xml += "</v></c>";
+        xml += "</v></c>"sv;
         break;
       case CellKind::Text:
         AppendTextCell(xml, sheet, row.number, cell.column, cell.value.AsText());
         break;
       case CellKind::Boolean:
-        xml += cell.value.AsBoolean() ? " t=\"b\"><v>1</v></c>" : " t=\"b\"><v>0</v></c>";
+        xml += cell.value.AsBoolean() ? " t=\"b\"><v>1</v></c>"sv : " t=\"b\"><v>0</v></c>"sv;
         break;
-      case CellKind::Empty: xml += "/>"; break;
+      case CellKind::Empty: xml += "/>"sv; break;
     }
   }
-  xml += "</row>";
+  xml += "</row>"sv;
 }
 
 // The whole sheet part, packed as its rows are written: every cell, texts inline (so the
