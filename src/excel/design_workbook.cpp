@@ -273,13 +273,12 @@ std::string LineOfRow(const Worksheet& sheet, int row) {
   return (sheet.Name() == kDiameterSheet ? "row " : "line ") + std::to_string(entry);
 }
 
-// A number cell read by its kind; one that cannot be read is gathered in `unread` (and read as 0:
-// the read is refused at its end). The cell is looked up once, and the line named only for a
-// cell that is refused.
-float CellNumber(const Worksheet& sheet, int row, int column, ColumnCell cell,
-                 UnreadNumbers& unread) {
+// A number cell `value` at (row, column) read by its kind; one that cannot be read is gathered
+// in `unread` (and read as 0: the read is refused at its end). The line is named only for a cell
+// that is refused.
+float CellNumber(const Worksheet& sheet, int row, int column, const CellValue& value,
+                 ColumnCell cell, UnreadNumbers& unread) {
   const bool whole = cell == ColumnCell::WholeNumber;
-  const CellValue value = sheet.Value(row, column);
   if (!NumberCellFault(value, whole).empty()) {
     unread.Check(sheet, row, column, LineOfRow(sheet, row), whole);
     return 0.0f;
@@ -288,8 +287,7 @@ float CellNumber(const Worksheet& sheet, int row, int column, ColumnCell cell,
   return FloatIn(sheet, row, column, LeadingCellNumber(value));
 }
 
-std::int16_t Integer(const Worksheet& sheet, int row, int column) {
-  const CellValue value = sheet.Value(row, column);
+std::int16_t Integer(const Worksheet& sheet, int row, int column, const CellValue& value) {
   // An empty text is no number (a number place read from it would be 0 without a word).
   if (value.Kind() == CellKind::Text && support::TrimText(value.AsText()).empty()) {
     throw DesignReadError(
@@ -328,7 +326,9 @@ struct ReadCell {
     c.*member = AsIs(sheet, criterion.sheet.row, criterion.sheet.column);
   }
   void operator()(std::int16_t ProjectCriteria::*member) const {
-    c.*member = Integer(sheet, criterion.sheet.row, criterion.sheet.column);
+    const int row = criterion.sheet.row;
+    const int column = criterion.sheet.column;
+    c.*member = Integer(sheet, row, column, sheet.Value(row, column));
   }
   template <class Other>
   void operator()(Other) const {}  // no other kind has a cell
@@ -354,32 +354,37 @@ bool EndsTable(const Worksheet& sheet, int row, int columns) {
   return true;
 }
 
-// A line's field from its cell, as strictly as the column's cell kind reads.
-void ReadSewerCell(const Worksheet& sheet, int row, int column, const SewerColumn& cell,
-                   model::SewerLine& line, UnreadNumbers& unread) {
+// A line's field from its cell `value` at (row, column), as strictly as the column's cell kind
+// reads.
+void ReadSewerCell(const Worksheet& sheet, int row, int column, const CellValue& value,
+                   const SewerColumn& cell, model::SewerLine& line, UnreadNumbers& unread) {
   WithSewerField(cell, line, [&](auto& field) {
     using Field = std::remove_cvref_t<decltype(field)>;
     if constexpr (std::is_same_v<Field, float>) {
-      field = CellNumber(sheet, row, column, cell.cell, unread);
+      field = CellNumber(sheet, row, column, value, cell.cell, unread);
     } else if constexpr (std::is_same_v<Field, std::int16_t>) {
-      field = Integer(sheet, row, column);
+      field = Integer(sheet, row, column, value);
     } else {
-      ReadText(field, sheet.Value(row, column));
+      ReadText(field, value);
     }
   });
 }
 
 void ReadLine(const Worksheet& sheet, int row, model::SewerLine& line, UnreadNumbers& unread) {
   const std::span<const SewerColumn> columns = SewerColumns();
-  for (std::size_t c = 0; c < columns.size(); ++c)
-    ReadSewerCell(sheet, row, ColumnOfEntry(c), columns[c], line, unread);
+  for (std::size_t c = 0; c < columns.size(); ++c) {
+    const int column = ColumnOfEntry(c);
+    ReadSewerCell(sheet, row, column, sheet.Value(row, column), columns[c], line, unread);
+  }
 }
 
 void ReadDiameterRow(const Worksheet& sheet, int row, model::DiameterRow& d,
                      UnreadNumbers& unread) {
   const std::span<const DiameterColumn> columns = DiameterColumns();
   for (std::size_t c = 0; c < columns.size(); ++c) {
-    d.*columns[c].field = CellNumber(sheet, row, ColumnOfEntry(c), columns[c].cell, unread);
+    const int column = ColumnOfEntry(c);
+    d.*columns[c].field =
+        CellNumber(sheet, row, column, sheet.Value(row, column), columns[c].cell, unread);
   }
 }
 
@@ -481,19 +486,45 @@ void ReadStagedLine(std::string_view& rest, model::SewerLine& line) {
   }
 }
 
+// The cells of one row of a sheet, as Worksheet::Value gives them, for a reader that goes left
+// to right: each is found after the one before, not looked up afresh.
+class CellsOfRow {
+ public:
+  CellsOfRow(const Worksheet& sheet, int row) {
+    const std::vector<Worksheet::Row>& rows = sheet.Rows();
+    const auto found =
+        std::lower_bound(rows.begin(), rows.end(), row,
+                         [](const Worksheet::Row& x, int number) { return x.number < number; });
+    if (found != rows.end() && found->number == row) cells_ = found->cells;
+  }
+  // The value at `column`, a column right of the one asked before.
+  const CellValue& At(int column) {
+    while (!cells_.empty() && cells_.front().column < column) cells_ = cells_.subspan(1);
+    if (!cells_.empty() && cells_.front().column == column) return cells_.front().value;
+    return empty_;
+  }
+
+ private:
+  std::span<const Worksheet::Cell> cells_;
+  CellValue empty_;
+};
+
 }  // namespace
 
 void StagedLines::Add(const Worksheet& sheet, int row) {
   record_.clear();
+  CellsOfRow cells(sheet, row);
   const std::span<const SewerColumn> columns = SewerColumns();
   for (std::size_t c = 0; c < columns.size(); ++c) {
+    const int column = ColumnOfEntry(c);
+    const CellValue& value = cells.At(column);
     WithSewerField(columns[c], scratch_, [&](auto& field) {
       using Field = std::remove_cvref_t<decltype(field)>;
       if constexpr (std::is_arithmetic_v<Field>) {
-        ReadSewerCell(sheet, row, ColumnOfEntry(c), columns[c], scratch_, unread_);
+        ReadSewerCell(sheet, row, column, value, columns[c], scratch_, unread_);
         AppendNumber(record_, field);
       } else {
-        AppendFieldText<Field::kWidth>(record_, sheet.Value(row, ColumnOfEntry(c)));
+        AppendFieldText<Field::kWidth>(record_, value);
       }
     });
   }
