@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <optional>
 #include <span>
@@ -77,13 +78,29 @@ void WriteHeadings(Worksheet& sheet, std::span<const Column> columns,
   }
 }
 
+}  // namespace
+
+double SingleDecimals::Of(float value) {
+  const auto bits = std::bit_cast<std::uint32_t>(value);
+  Entry& entry = entries_[(bits * 0x9E3779B9u) >> (32 - kIndexBits)];
+  if (!entry.filled || entry.bits != bits) {
+    entry.decimal = support::SingleAsDecimal(value);
+    entry.bits = bits;
+    entry.filled = true;
+  }
+  return entry.decimal;
+}
+
+namespace {
+
 // A line's field as its cell holds it: a text at its full width, a number as the number it stands
 // for.
-sheet::CellValue SewerCell(const SewerColumn& column, const model::SewerLine& line) {
-  return WithSewerField(column, line, [](const auto& field) {
+sheet::CellValue SewerCell(const SewerColumn& column, const model::SewerLine& line,
+                           SingleDecimals& decimals) {
+  return WithSewerField(column, line, [&decimals](const auto& field) {
     using Field = std::remove_cvref_t<decltype(field)>;
     if constexpr (std::is_same_v<Field, float>)
-      return sheet::CellValue::Number(support::SingleAsDecimal(field));
+      return sheet::CellValue::Number(decimals.Of(field));
     else if constexpr (std::is_same_v<Field, std::int16_t>)
       return sheet::CellValue::Number(field);
     else
@@ -126,7 +143,8 @@ const sheet::Worksheet::Row& SewerSheetRows::RowAt(std::size_t index) {
   row_.number = static_cast<int>(i) + kFirstTableRow - 1;
   row_.cells.resize(columns.size());
   for (std::size_t c = 0; c < columns.size(); ++c)
-    row_.cells[c] = sheet::Worksheet::Cell{ColumnOfEntry(c), SewerCell(columns[c], line)};
+    row_.cells[c] =
+        sheet::Worksheet::Cell{ColumnOfEntry(c), SewerCell(columns[c], line, decimals_)};
   return row_;
 }
 

@@ -10,6 +10,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -116,11 +117,34 @@ void AppendEscaped(std::string& out, std::string_view text) {
   }
 }
 
-void AppendNumber(std::string& out, double value) {
-  char buffer[32];
-  const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
-  out.append(buffer, ec == std::errc() ? end : buffer);
-}
+// The texts of the numbers written lately, by the number's bits: a table's columns repeat their
+// values (levels, diameters, the ends two lines share), and a repeated one is not formatted again.
+class NumberTexts {
+ public:
+  NumberTexts() : entries_(std::size_t{1} << kIndexBits) {}
+
+  void Append(std::string& out, double value) {
+    const auto bits = std::bit_cast<std::uint64_t>(value);
+    Entry& entry = entries_[(bits * 0x9E3779B97F4A7C15u) >> (64 - kIndexBits)];
+    if (!entry.filled || entry.bits != bits) {
+      const auto [end, ec] = std::to_chars(entry.text, entry.text + sizeof entry.text, value);
+      entry.length = static_cast<std::uint8_t>(ec == std::errc() ? end - entry.text : 0);
+      entry.bits = bits;
+      entry.filled = true;
+    }
+    out.append(entry.text, entry.length);
+  }
+
+ private:
+  static constexpr int kIndexBits = 12;
+  struct Entry {
+    std::uint64_t bits = 0;
+    bool filled = false;
+    std::uint8_t length = 0;
+    char text[32] = {};
+  };
+  std::vector<Entry> entries_;
+};
 
 // Plain texts (printable ASCII without markup or escapes) need no encoding: the common case.
 bool IsPlain(std::string_view text) {
@@ -217,7 +241,7 @@ class PartPacker {
 
 // The cells of one row.
 void AppendRow(std::string& xml, const std::string& sheet, const Worksheet::Row& row,
-               std::vector<std::string>& columnNames) {
+               std::vector<std::string>& columnNames, NumberTexts& numbers) {
   // The row's number, written once in the row and in each cell's reference.
   char number[16];
   const char* numberEnd = std::to_chars(number, number + sizeof number, row.number).ptr;
@@ -239,7 +263,7 @@ void AppendRow(std::string& xml, const std::string& sheet, const Worksheet::Row&
     switch (cell.value.Kind()) {
       case CellKind::Number:
         xml += "><v>"sv;
-        AppendNumber(xml, CheckedNumber(sheet, row.number, cell.column, cell.value.AsNumber()));
+        numbers.Append(xml, CheckedNumber(sheet, row.number, cell.column, cell.value.AsNumber()));
         xml += "</v></c>"sv;
         break;
       case CellKind::Text:
@@ -272,9 +296,10 @@ PackedPart PackedWorksheet(SheetRows& sheet, bool selected, SaveMeter& meter) {
                   : "<sheetViews><sheetView workbookViewId=\"0\"/></sheetViews>";
   xml += "<sheetData>";
   std::vector<std::string> columnNames;
+  NumberTexts numbers;
   const std::size_t rows = sheet.RowCount();
   for (std::size_t i = 0; i < rows; ++i) {
-    AppendRow(xml, sheet.Name(), sheet.RowAt(i), columnNames);
+    AppendRow(xml, sheet.Name(), sheet.RowAt(i), columnNames, numbers);
     meter.RowDone();
     if (xml.size() >= kPieceBytes) {
       packer.Add(xml);
