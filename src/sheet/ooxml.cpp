@@ -4,20 +4,6 @@
 
 namespace duvra::sheet::ooxml {
 
-std::string_view LocalName(const char* name) {
-  // One pass finds the first colon and the end: the names are short and looked at per cell.
-  const char* start = name;
-  const char* end = name;
-  bool prefixed = false;
-  for (; *end != '\0'; ++end) {
-    if (*end == ':' && !prefixed) {
-      start = end + 1;
-      prefixed = true;
-    }
-  }
-  return std::string_view(start, static_cast<std::size_t>(end - start));
-}
-
 bool HasLocalName(const pugi::xml_node& node, std::string_view local) {
   return node.type() == pugi::node_element && LocalName(node.name()) == local;
 }

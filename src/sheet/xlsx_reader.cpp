@@ -44,8 +44,8 @@ int HexDigit(char c) {
 
 // Texts escape characters that XML cannot carry (a carriage return, a tab in some writers) as
 // "_xHHHH_"; a literal "_x" before four hex digits is written "_x005F_x".
-std::string DecodeEscapes(std::string_view text) {
-  if (text.find("_x") == std::string_view::npos) return std::string(text);
+std::string DecodeEscapes(std::string text) {
+  if (text.find("_x") == std::string::npos) return text;
   std::string out;
   out.reserve(text.size());
   for (std::size_t i = 0; i < text.size(); ++i) {
@@ -79,7 +79,7 @@ std::string RichText(const pugi::xml_node& item) {
       text += Child(node, "t").text().get();
     }
   }
-  return DecodeEscapes(text);
+  return DecodeEscapes(std::move(text));
 }
 
 // How far a read is, told to the caller's ReadProgress: the bytes of each part of cells count once
@@ -515,8 +515,9 @@ class SheetReader {
     if (type == "inlineStr") return CellValue::Text(RichText(cell.inlineText));
     if (!v) return {};  // a formatted blank, or a formula never computed
     if (type.empty() || type == "n") {
-      if (Trim(text).empty()) return {};
-      const std::optional<double> number = ParseXmlNumber(text);
+      const std::string_view trimmed = Trim(text);
+      if (trimmed.empty()) return {};
+      const std::optional<double> number = ParseXmlNumber(trimmed);
       if (!number) Bad(row, column, "\"" + std::string(text).substr(0, 40) + "\" is not a number");
       return CellValue::Number(*number);
     }
