@@ -123,7 +123,7 @@ class NumberTexts {
  public:
   NumberTexts() : entries_(std::size_t{1} << kIndexBits) {}
 
-  void Append(std::string& out, double value) {
+  std::string_view Text(double value) {
     const auto bits = std::bit_cast<std::uint64_t>(value);
     Entry& entry = entries_[(bits * 0x9E3779B97F4A7C15u) >> (64 - kIndexBits)];
     if (!entry.filled || entry.bits != bits) {
@@ -132,7 +132,7 @@ class NumberTexts {
       entry.bits = bits;
       entry.filled = true;
     }
-    out.append(entry.text, entry.length);
+    return std::string_view(entry.text, entry.length);
   }
 
  private:
@@ -239,6 +239,25 @@ class PartPacker {
   std::size_t room_ = 0;  // bytes not yet written at the end of the last piece
 };
 
+// A cell's markup put together before it is appended: its pieces are a few bytes each, and one
+// append of them all costs less than an append of each.
+class CellMarkup {
+ public:
+  void Put(std::string_view part) {
+    std::memcpy(end_, part.data(), part.size());
+    end_ += part.size();
+  }
+  std::string_view Text() const {
+    return std::string_view(text_, static_cast<std::size_t>(end_ - text_));
+  }
+
+ private:
+  // Room for the longest: <c r=" (6), a column name (3), any int row number (11), "><v> (5), a
+  // number's text (32 at most), </v></c> (8).
+  char text_[72];
+  char* end_ = text_;
+};
+
 // The cells of one row.
 void AppendRow(std::string& xml, const std::string& sheet, const Worksheet::Row& row,
                std::vector<std::string>& columnNames, NumberTexts& numbers) {
@@ -256,23 +275,32 @@ void AppendRow(std::string& xml, const std::string& sheet, const Worksheet::Row&
     }
     std::string& name = columnNames[cell.column - 1];
     if (name.empty()) name = ColumnName(cell.column);
-    xml += "<c r=\""sv;
-    xml += name;
-    xml += rowNumber;
-    xml += '"';
+    CellMarkup markup;
+    markup.Put("<c r=\""sv);
+    markup.Put(name);
+    markup.Put(rowNumber);
     switch (cell.value.Kind()) {
       case CellKind::Number:
-        xml += "><v>"sv;
-        numbers.Append(xml, CheckedNumber(sheet, row.number, cell.column, cell.value.AsNumber()));
-        xml += "</v></c>"sv;
+        markup.Put("\"><v>"sv);
+        markup.Put(
+            numbers.Text(CheckedNumber(sheet, row.number, cell.column, cell.value.AsNumber())));
+        markup.Put("</v></c>"sv);
+        xml += markup.Text();
         break;
       case CellKind::Text:
+        markup.Put("\""sv);
+        xml += markup.Text();
         AppendTextCell(xml, sheet, row.number, cell.column, cell.value.AsText());
         break;
       case CellKind::Boolean:
-        xml += cell.value.AsBoolean() ? " t=\"b\"><v>1</v></c>"sv : " t=\"b\"><v>0</v></c>"sv;
+        markup.Put(cell.value.AsBoolean() ? "\" t=\"b\"><v>1</v></c>"sv
+                                          : "\" t=\"b\"><v>0</v></c>"sv);
+        xml += markup.Text();
         break;
-      case CellKind::Empty: xml += "/>"sv; break;
+      case CellKind::Empty:
+        markup.Put("\"/>"sv);
+        xml += markup.Text();
+        break;
     }
   }
   xml += "</row>"sv;
