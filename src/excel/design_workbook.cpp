@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <optional>
 #include <span>
@@ -77,13 +78,29 @@ void WriteHeadings(Worksheet& sheet, std::span<const Column> columns,
   }
 }
 
+}  // namespace
+
+double SingleDecimals::Of(float value) {
+  const auto bits = std::bit_cast<std::uint32_t>(value);
+  Entry& entry = entries_[(bits * 0x9E3779B9u) >> (32 - kIndexBits)];
+  if (!entry.filled || entry.bits != bits) {
+    entry.decimal = support::SingleAsDecimal(value);
+    entry.bits = bits;
+    entry.filled = true;
+  }
+  return entry.decimal;
+}
+
+namespace {
+
 // A line's field as its cell holds it: a text at its full width, a number as the number it stands
 // for.
-sheet::CellValue SewerCell(const SewerColumn& column, const model::SewerLine& line) {
-  return WithSewerField(column, line, [](const auto& field) {
+sheet::CellValue SewerCell(const SewerColumn& column, const model::SewerLine& line,
+                           SingleDecimals& decimals) {
+  return WithSewerField(column, line, [&decimals](const auto& field) {
     using Field = std::remove_cvref_t<decltype(field)>;
     if constexpr (std::is_same_v<Field, float>)
-      return sheet::CellValue::Number(support::SingleAsDecimal(field));
+      return sheet::CellValue::Number(decimals.Of(field));
     else if constexpr (std::is_same_v<Field, std::int16_t>)
       return sheet::CellValue::Number(field);
     else
@@ -126,7 +143,8 @@ const sheet::Worksheet::Row& SewerSheetRows::RowAt(std::size_t index) {
   row_.number = static_cast<int>(i) + kFirstTableRow - 1;
   row_.cells.resize(columns.size());
   for (std::size_t c = 0; c < columns.size(); ++c)
-    row_.cells[c] = sheet::Worksheet::Cell{ColumnOfEntry(c), SewerCell(columns[c], line)};
+    row_.cells[c] =
+        sheet::Worksheet::Cell{ColumnOfEntry(c), SewerCell(columns[c], line, decimals_)};
   return row_;
 }
 
@@ -245,9 +263,9 @@ void ReadText(support::FixedText<N>& field, const CellValue& value) {
     field.Assign(CellText(value));
 }
 
-// The whole cell as a number: empty gives 0, a text that is not one number is a failure.
-double StrictNumber(const Worksheet& sheet, int row, int column) {
-  const CellValue value = sheet.Value(row, column);
+// The whole cell `value` at (row, column) as a number: empty gives 0, a text that is not one
+// number is a failure.
+double StrictNumber(const Worksheet& sheet, int row, int column, const CellValue& value) {
   switch (value.Kind()) {
     case CellKind::Empty: return 0.0;
     case CellKind::Number: return value.AsNumber();
@@ -273,27 +291,29 @@ std::string LineOfRow(const Worksheet& sheet, int row) {
   return (sheet.Name() == kDiameterSheet ? "row " : "line ") + std::to_string(entry);
 }
 
-// A number cell read by its kind; one that cannot be read is gathered in `unread` (and read as 0:
-// the read is refused at its end).
-float CellNumber(const Worksheet& sheet, int row, int column, ColumnCell cell,
-                 UnreadNumbers& unread) {
+// A number cell `value` at (row, column) read by its kind; one that cannot be read is gathered
+// in `unread` (and read as 0: the read is refused at its end). The line is named only for a cell
+// that is refused.
+float CellNumber(const Worksheet& sheet, int row, int column, const CellValue& value,
+                 ColumnCell cell, UnreadNumbers& unread) {
   const bool whole = cell == ColumnCell::WholeNumber;
-  if (!unread.Check(sheet, row, column, LineOfRow(sheet, row), whole)) return 0.0f;
-  if (whole) return FloatIn(sheet, row, column, StrictNumber(sheet, row, column));
-  return FloatIn(sheet, row, column, LeadingCellNumber(sheet.Value(row, column)));
+  if (!NumberCellFault(value, whole).empty()) {
+    unread.Check(sheet, row, column, LineOfRow(sheet, row), whole);
+    return 0.0f;
+  }
+  if (whole) return FloatIn(sheet, row, column, StrictNumber(sheet, row, column, value));
+  return FloatIn(sheet, row, column, LeadingCellNumber(value));
 }
 
-std::int16_t Integer(const Worksheet& sheet, int row, int column) {
-  const CellValue value = sheet.Value(row, column);
+std::int16_t Integer(const Worksheet& sheet, int row, int column, const CellValue& value) {
   // An empty text is no number (a number place read from it would be 0 without a word).
   if (value.Kind() == CellKind::Text && support::TrimText(value.AsText()).empty()) {
     throw DesignReadError(
         Kind::BadCell, Where(sheet, row, column) + " holds an empty text, which is not a number");
   }
-  const double number = StrictNumber(sheet, row, column);
-  if (const auto value = support::RoundToInt16(number)) return *value;
-  throw DesignReadError(Kind::BadCell, Where(sheet, row, column) + " holds " +
-                                           CellText(sheet.Value(row, column)) +
+  const double number = StrictNumber(sheet, row, column, value);
+  if (const auto rounded = support::RoundToInt16(number)) return *rounded;
+  throw DesignReadError(Kind::BadCell, Where(sheet, row, column) + " holds " + CellText(value) +
                                            ", which is outside -32768..32767");
 }
 
@@ -324,7 +344,9 @@ struct ReadCell {
     c.*member = AsIs(sheet, criterion.sheet.row, criterion.sheet.column);
   }
   void operator()(std::int16_t ProjectCriteria::*member) const {
-    c.*member = Integer(sheet, criterion.sheet.row, criterion.sheet.column);
+    const int row = criterion.sheet.row;
+    const int column = criterion.sheet.column;
+    c.*member = Integer(sheet, row, column, sheet.Value(row, column));
   }
   template <class Other>
   void operator()(Other) const {}  // no other kind has a cell
@@ -350,32 +372,37 @@ bool EndsTable(const Worksheet& sheet, int row, int columns) {
   return true;
 }
 
-// A line's field from its cell, as strictly as the column's cell kind reads.
-void ReadSewerCell(const Worksheet& sheet, int row, int column, const SewerColumn& cell,
-                   model::SewerLine& line, UnreadNumbers& unread) {
+// A line's field from its cell `value` at (row, column), as strictly as the column's cell kind
+// reads.
+void ReadSewerCell(const Worksheet& sheet, int row, int column, const CellValue& value,
+                   const SewerColumn& cell, model::SewerLine& line, UnreadNumbers& unread) {
   WithSewerField(cell, line, [&](auto& field) {
     using Field = std::remove_cvref_t<decltype(field)>;
     if constexpr (std::is_same_v<Field, float>) {
-      field = CellNumber(sheet, row, column, cell.cell, unread);
+      field = CellNumber(sheet, row, column, value, cell.cell, unread);
     } else if constexpr (std::is_same_v<Field, std::int16_t>) {
-      field = Integer(sheet, row, column);
+      field = Integer(sheet, row, column, value);
     } else {
-      ReadText(field, sheet.Value(row, column));
+      ReadText(field, value);
     }
   });
 }
 
 void ReadLine(const Worksheet& sheet, int row, model::SewerLine& line, UnreadNumbers& unread) {
   const std::span<const SewerColumn> columns = SewerColumns();
-  for (std::size_t c = 0; c < columns.size(); ++c)
-    ReadSewerCell(sheet, row, ColumnOfEntry(c), columns[c], line, unread);
+  for (std::size_t c = 0; c < columns.size(); ++c) {
+    const int column = ColumnOfEntry(c);
+    ReadSewerCell(sheet, row, column, sheet.Value(row, column), columns[c], line, unread);
+  }
 }
 
 void ReadDiameterRow(const Worksheet& sheet, int row, model::DiameterRow& d,
                      UnreadNumbers& unread) {
   const std::span<const DiameterColumn> columns = DiameterColumns();
   for (std::size_t c = 0; c < columns.size(); ++c) {
-    d.*columns[c].field = CellNumber(sheet, row, ColumnOfEntry(c), columns[c].cell, unread);
+    const int column = ColumnOfEntry(c);
+    d.*columns[c].field =
+        CellNumber(sheet, row, column, sheet.Value(row, column), columns[c].cell, unread);
   }
 }
 
@@ -477,19 +504,45 @@ void ReadStagedLine(std::string_view& rest, model::SewerLine& line) {
   }
 }
 
+// The cells of one row of a sheet, as Worksheet::Value gives them, for a reader that goes left
+// to right: each is found after the one before, not looked up afresh.
+class CellsOfRow {
+ public:
+  CellsOfRow(const Worksheet& sheet, int row) {
+    const std::vector<Worksheet::Row>& rows = sheet.Rows();
+    const auto found =
+        std::lower_bound(rows.begin(), rows.end(), row,
+                         [](const Worksheet::Row& x, int number) { return x.number < number; });
+    if (found != rows.end() && found->number == row) cells_ = found->cells;
+  }
+  // The value at `column`, a column right of the one asked before.
+  const CellValue& At(int column) {
+    while (!cells_.empty() && cells_.front().column < column) cells_ = cells_.subspan(1);
+    if (!cells_.empty() && cells_.front().column == column) return cells_.front().value;
+    return empty_;
+  }
+
+ private:
+  std::span<const Worksheet::Cell> cells_;
+  CellValue empty_;
+};
+
 }  // namespace
 
 void StagedLines::Add(const Worksheet& sheet, int row) {
   record_.clear();
+  CellsOfRow cells(sheet, row);
   const std::span<const SewerColumn> columns = SewerColumns();
   for (std::size_t c = 0; c < columns.size(); ++c) {
+    const int column = ColumnOfEntry(c);
+    const CellValue& value = cells.At(column);
     WithSewerField(columns[c], scratch_, [&](auto& field) {
       using Field = std::remove_cvref_t<decltype(field)>;
       if constexpr (std::is_arithmetic_v<Field>) {
-        ReadSewerCell(sheet, row, ColumnOfEntry(c), columns[c], scratch_, unread_);
+        ReadSewerCell(sheet, row, column, value, columns[c], scratch_, unread_);
         AppendNumber(record_, field);
       } else {
-        AppendFieldText<Field::kWidth>(record_, sheet.Value(row, ColumnOfEntry(c)));
+        AppendFieldText<Field::kWidth>(record_, value);
       }
     });
   }
@@ -526,11 +579,7 @@ void SewerRowsRead::Take(const Worksheet::Row& row) {
     EndAt(nextRow_);
     return;
   }
-  row_->Clear();
-  for (const Worksheet::Cell& cell : row.cells) {
-    sheet::CellValue value = cell.value;
-    row_->Append(row.number, cell.column, std::move(value));
-  }
+  row_->HoldRow(row);
   if (EndsTable(*row_, row.number, 4)) {
     EndAt(row.number);
     return;

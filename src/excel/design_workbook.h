@@ -31,6 +31,23 @@ inline constexpr int kFirstTableRow = 3;
 // The three sheet names in the order the writer makes them.
 std::vector<std::string> DesignSheetNames();
 
+// support::SingleAsDecimal of the values converted lately, by the value's bits: a line table's
+// columns repeat their values (levels, diameters, the ends two lines share).
+class SingleDecimals {
+ public:
+  SingleDecimals() : entries_(std::size_t{1} << kIndexBits) {}
+  double Of(float value);
+
+ private:
+  static constexpr int kIndexBits = 12;
+  struct Entry {
+    std::uint32_t bits = 0;
+    bool filled = false;
+    double decimal = 0.0;
+  };
+  std::vector<Entry> entries_;
+};
+
 // The rows of the sheet "sewer", the headings and the lines 1..lineCount, each made as it is asked
 // for: a workbook's save writes them without the whole table being held as cells.
 class SewerSheetRows final : public sheet::SheetRows {
@@ -47,6 +64,7 @@ class SewerSheetRows final : public sheet::SheetRows {
   std::string name_;
   sheet::Worksheet headings_;
   sheet::Worksheet::Row row_;  // the line row given last
+  SingleDecimals decimals_;
 };
 
 // Fills `sheet` (cleared first) with the headings and the lines 1..lineCount.

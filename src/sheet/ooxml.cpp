@@ -1,15 +1,8 @@
 #include "sheet/ooxml.h"
 
-#include <cstring>
-
 #include "sheet/error.h"
 
 namespace duvra::sheet::ooxml {
-
-std::string_view LocalName(const char* name) {
-  const char* colon = std::strchr(name, ':');
-  return colon ? std::string_view(colon + 1) : std::string_view(name);
-}
 
 bool HasLocalName(const pugi::xml_node& node, std::string_view local) {
   return node.type() == pugi::node_element && LocalName(node.name()) == local;

@@ -17,8 +17,21 @@ inline constexpr const char* kWorksheetType =
 inline constexpr const char* kWorksheetContentType =
     "application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml";
 
-// The element or attribute name without its namespace prefix.
-std::string_view LocalName(const char* name);
+// The element or attribute name without its namespace prefix (after its first colon). One pass
+// over the characters: names are short and looked at for every cell.
+inline std::string_view LocalName(const char* name) {
+  const char* start = name;
+  const char* end = name;
+  bool prefixed = false;
+  for (; *end != '\0'; ++end) {
+    if (*end == ':' && !prefixed) {
+      start = end + 1;
+      prefixed = true;
+    }
+  }
+  return std::string_view(start, static_cast<std::size_t>(end - start));
+}
+
 bool HasLocalName(const pugi::xml_node& node, std::string_view local);
 pugi::xml_node Child(const pugi::xml_node& parent, std::string_view local);
 pugi::xml_attribute Attribute(const pugi::xml_node& node, std::string_view local);

@@ -200,6 +200,20 @@ bool Worksheet::Append(int row, int column, CellValue&& value) {
   return true;
 }
 
+void Worksheet::HoldRow(const Row& row) {
+  std::vector<Cell> cells;
+  if (!rows_.empty()) cells = std::move(rows_.front().cells);
+  Clear();
+  cells.clear();
+  for (const Cell& cell : row.cells) {
+    CheckInGrid(row.number, cell.column);
+    // Append refuses a cell that is not after those held, and holds no empty one.
+    if (!cells.empty() && cell.column <= cells.back().column) continue;
+    if (!cell.value.IsEmpty()) cells.push_back(cell);
+  }
+  if (!cells.empty()) rows_.push_back(Row{row.number, std::move(cells)});
+}
+
 std::optional<CellRange> Worksheet::UsedRange() const {
   Settle();
   if (rows_.empty()) return std::nullopt;

@@ -135,6 +135,9 @@ class Worksheet {
   // the fast path of a reader. Returns false, changing nothing (`value` is left as it was), when
   // the cell is not after them. Error CellOutOfRange outside the grid.
   bool Append(int row, int column, CellValue&& value);
+  // Holds just the cells of `row`, as Clear and then Append of each in turn would, in the memory
+  // of the row held before: a reader that looks at one row at a time allocates once.
+  void HoldRow(const Row& row);
 
  private:
   // A cell set out of order, not yet in its row.

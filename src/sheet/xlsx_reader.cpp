@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <optional>
 
 #include "sheet/error.h"
@@ -43,8 +44,8 @@ int HexDigit(char c) {
 
 // Texts escape characters that XML cannot carry (a carriage return, a tab in some writers) as
 // "_xHHHH_"; a literal "_x" before four hex digits is written "_x005F_x".
-std::string DecodeEscapes(std::string_view text) {
-  if (text.find("_x") == std::string_view::npos) return std::string(text);
+std::string DecodeEscapes(std::string text) {
+  if (text.find("_x") == std::string::npos) return text;
   std::string out;
   out.reserve(text.size());
   for (std::size_t i = 0; i < text.size(); ++i) {
@@ -78,7 +79,7 @@ std::string RichText(const pugi::xml_node& item) {
       text += Child(node, "t").text().get();
     }
   }
-  return DecodeEscapes(text);
+  return DecodeEscapes(std::move(text));
 }
 
 // How far a read is, told to the caller's ReadProgress: the bytes of each part of cells count once
@@ -355,6 +356,39 @@ class SortedCells {
   std::vector<CellValue> held_;  // the texts of the cells taken from the sheet
 };
 
+// What a reader takes of a <c> element, found in one pass over its attributes and one over its
+// children (the first of each name, as Attribute and Child find them).
+struct CellParts {
+  pugi::xml_attribute reference;  // r
+  std::string_view type;          // t; empty when absent
+  pugi::xml_node value;           // <v>
+  pugi::xml_node inlineText;      // <is>
+};
+
+CellParts PartsOf(const pugi::xml_node& cell) {
+  CellParts parts;
+  bool typed = false;
+  for (pugi::xml_attribute a = cell.first_attribute(); a; a = a.next_attribute()) {
+    const std::string_view name = ooxml::LocalName(a.name());
+    if (name == "r") {
+      if (!parts.reference) parts.reference = a;
+    } else if (name == "t" && !typed) {
+      parts.type = a.value();
+      typed = true;
+    }
+  }
+  for (pugi::xml_node child = cell.first_child(); child; child = child.next_sibling()) {
+    if (child.type() != pugi::node_element) continue;
+    const std::string_view name = ooxml::LocalName(child.name());
+    if (name == "v") {
+      if (!parts.value) parts.value = child;
+    } else if (name == "is" && !parts.inlineText) {
+      parts.inlineText = child;
+    }
+  }
+  return parts;
+}
+
 class SheetReader {
  public:
   SheetReader(const std::vector<SharedText>& sharedStrings, bool date1904, std::string where,
@@ -372,9 +406,9 @@ class SheetReader {
       int column = 0;
       for (pugi::xml_node cell = rowNode.first_child(); cell; cell = cell.next_sibling()) {
         if (!HasLocalName(cell, "c")) continue;
-        const pugi::xml_attribute reference = Attribute(cell, "r");
-        if (reference) {
-          const CellAddress address = Address(reference.value());
+        const CellParts parts = PartsOf(cell);
+        if (parts.reference) {
+          const CellAddress address = Address(parts.reference.value());
           column = address.column;
           if (address.row != row) row = address.row;
         } else {
@@ -384,7 +418,7 @@ class SheetReader {
                   where_ + ": row " + std::to_string(row) + " has more than 16384 cells");
           }
         }
-        Place(row, column, cell, sheet);
+        Place(row, column, parts, sheet);
       }
       meter_.RowRead();
     }
@@ -424,7 +458,7 @@ class SheetReader {
     built_.cells.clear();
   }
 
-  void Place(int row, int column, const pugi::xml_node& cell, Worksheet& sheet) {
+  void Place(int row, int column, const CellParts& cell, Worksheet& sheet) {
     if (sorted_) {
       PlaceSorted(row, column, cell);
       return;
@@ -474,19 +508,20 @@ class SheetReader {
     Raise(ErrorKind::Malformed, where_ + ", cell " + CellReference(row, column) + ": " + what);
   }
 
-  CellValue Value(const pugi::xml_node& cell, int row, int column) const {
-    const std::string_view type = Attribute(cell, "t").value();
-    const pugi::xml_node v = Child(cell, "v");
+  CellValue Value(const CellParts& cell, int row, int column) const {
+    const std::string_view type = cell.type;
+    const pugi::xml_node v = cell.value;
     const char* text = v.text().get();
-    if (type == "inlineStr") return CellValue::Text(RichText(Child(cell, "is")));
+    if (type == "inlineStr") return CellValue::Text(RichText(cell.inlineText));
     if (!v) return {};  // a formatted blank, or a formula never computed
     if (type.empty() || type == "n") {
-      if (Trim(text).empty()) return {};
-      const std::optional<double> number = ParseXmlNumber(text);
+      const std::string_view trimmed = Trim(text);
+      if (trimmed.empty()) return {};
+      const std::optional<double> number = ParseXmlNumber(trimmed);
       if (!number) Bad(row, column, "\"" + std::string(text).substr(0, 40) + "\" is not a number");
       return CellValue::Number(*number);
     }
-    if (type == "s") return CellValue::Text(sharedStrings_[SharedIndex(cell, row, column)]);
+    if (type == "s") return CellValue::Text(sharedStrings_[SharedIndex(text, row, column)]);
     if (type == "str") return CellValue::Text(DecodeEscapes(text));
     if (type == "e") return CellValue::Text(text);
     if (type == "b") {
@@ -503,17 +538,16 @@ class SheetReader {
     Bad(row, column, "unknown cell type \"" + std::string(type).substr(0, 40) + "\"");
   }
 
-  void PlaceSorted(int row, int column, const pugi::xml_node& cell) {
-    if (Attribute(cell, "t").value() == std::string_view("s") && Child(cell, "v")) {
-      sorted_->AddShared(row, column, SharedIndex(cell, row, column));
+  void PlaceSorted(int row, int column, const CellParts& cell) {
+    if (cell.type == "s" && cell.value) {
+      sorted_->AddShared(row, column, SharedIndex(cell.value.text().get(), row, column));
     } else {
       sorted_->Add(row, column, Value(cell, row, column));
     }
   }
 
-  // The shared string a cell of type "s" with a value shows.
-  std::size_t SharedIndex(const pugi::xml_node& cell, int row, int column) const {
-    const char* text = Child(cell, "v").text().get();
+  // The shared string a cell of type "s" with a value `text` shows.
+  std::size_t SharedIndex(const char* text, int row, int column) const {
     const std::optional<int> index = ParseRowNumber(text);
     if (!index || *index < 0 || static_cast<std::size_t>(*index) >= sharedStrings_.size()) {
       Bad(row, column, "shared string \"" + std::string(text).substr(0, 40) + "\" does not exist");
@@ -570,6 +604,30 @@ StartSearch FindSheetDataStart(std::string_view text, SheetDataStart& start) {
   return StartSearch::Unfinished;
 }
 
+// A closing tag sought in the text of a sheet. A skipping search: a plain find stops at each '<',
+// which begins every element of the rows.
+class TagSearch {
+ public:
+  explicit TagSearch(std::string tag)
+      : tag_(std::move(tag)), searcher_(tag_.data(), tag_.data() + tag_.size()) {}
+  TagSearch(const TagSearch&) = delete;
+  TagSearch& operator=(const TagSearch&) = delete;
+
+  const std::string& Tag() const { return tag_; }
+  std::size_t Size() const { return tag_.size(); }
+  // Where the tag begins in `text` at or after `from`, or npos.
+  std::size_t Find(std::string_view text, std::size_t from) const {
+    if (from > text.size()) return std::string_view::npos;
+    const char* end = text.data() + text.size();
+    const char* at = searcher_(text.data() + from, end).first;
+    return at == end ? std::string_view::npos : static_cast<std::size_t>(at - text.data());
+  }
+
+ private:
+  std::string tag_;
+  std::boyer_moore_horspool_searcher<const char*> searcher_;
+};
+
 // A whole sheet part parsed at once.
 void ReadWholeWorksheet(std::string& text, const std::string& where, SheetReader& reader,
                         Worksheet& sheet) {
@@ -601,7 +659,7 @@ class StreamedWorksheet {
       return;
     }
     if (stage_ == Stage::Rows) {
-      Raise(ErrorKind::Malformed, where_ + " is not well-formed XML (" + close_ +
+      Raise(ErrorKind::Malformed, where_ + " is not well-formed XML (" + close_->Tag() +
                                       " is missing after byte " + std::to_string(consumed_) + ")");
     }
     std::string outline = std::move(head_) + pending_;
@@ -626,8 +684,8 @@ class StreamedWorksheet {
     head_ = pending_.substr(0, start.contentBegin);
     pending_.erase(0, start.contentBegin);
     consumed_ = start.contentBegin;
-    rowEnd_ = "</" + start.prefix + "row>";
-    close_ = "</" + start.prefix + "sheetData>";
+    rowEnd_.emplace("</" + start.prefix + "row>");
+    close_.emplace("</" + start.prefix + "sheetData>");
     stage_ = Stage::Rows;
   }
 
@@ -635,14 +693,14 @@ class StreamedWorksheet {
   void ReadChunks() {
     while (stage_ == Stage::Rows) {
       if (closeAt_ == std::string::npos) {
-        closeAt_ = pending_.find(close_, searched_);
-        searched_ = pending_.size() < close_.size() ? 0 : pending_.size() - close_.size() + 1;
+        closeAt_ = close_->Find(pending_, searched_);
+        searched_ = pending_.size() < close_->Size() ? 0 : pending_.size() - close_->Size() + 1;
       }
       std::size_t end = std::string::npos;
       if (pending_.size() > kRowChunkBytes) {
-        const std::size_t cut = pending_.find(rowEnd_, std::max(kRowChunkBytes, cutSearched_));
-        if (cut == std::string::npos) cutSearched_ = pending_.size() - rowEnd_.size() + 1;
-        if (cut != std::string::npos && cut < closeAt_) end = cut + rowEnd_.size();
+        const std::size_t cut = rowEnd_->Find(pending_, std::max(kRowChunkBytes, cutSearched_));
+        if (cut == std::string::npos) cutSearched_ = pending_.size() - rowEnd_->Size() + 1;
+        if (cut != std::string::npos && cut < closeAt_) end = cut + rowEnd_->Size();
       }
       if (end == std::string::npos) {
         if (closeAt_ == std::string::npos) return;
@@ -677,8 +735,8 @@ class StreamedWorksheet {
   Stage stage_ = Stage::Head;
   std::string pending_;  // the text unpacked and not yet parsed
   std::string head_;     // the text before the rows
-  std::string rowEnd_;
-  std::string close_;
+  std::optional<TagSearch> rowEnd_;
+  std::optional<TagSearch> close_;
   std::size_t consumed_ = 0;                 // bytes of the text before pending_
   std::size_t searched_ = 0;                 // pending_ holds no close_ that begins before this
   std::size_t closeAt_ = std::string::npos;  // where close_ begins in pending_, once found

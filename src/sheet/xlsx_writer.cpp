@@ -10,6 +10,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -31,6 +32,8 @@
 #include "support/disk_file.h"
 
 namespace duvra::sheet {
+
+using namespace std::string_view_literals;
 
 namespace {
 
@@ -106,19 +109,42 @@ constexpr int kCompressionLevel = 1;
 void AppendEscaped(std::string& out, std::string_view text) {
   for (char c : text) {
     switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
+      case '&': out += "&amp;"sv; break;
+      case '<': out += "&lt;"sv; break;
+      case '>': out += "&gt;"sv; break;
       default: out += c;
     }
   }
 }
 
-void AppendNumber(std::string& out, double value) {
-  char buffer[32];
-  const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
-  out.append(buffer, ec == std::errc() ? end : buffer);
-}
+// The texts of the numbers written lately, by the number's bits: a table's columns repeat their
+// values (levels, diameters, the ends two lines share), and a repeated one is not formatted again.
+class NumberTexts {
+ public:
+  NumberTexts() : entries_(std::size_t{1} << kIndexBits) {}
+
+  std::string_view Text(double value) {
+    const auto bits = std::bit_cast<std::uint64_t>(value);
+    Entry& entry = entries_[(bits * 0x9E3779B97F4A7C15u) >> (64 - kIndexBits)];
+    if (!entry.filled || entry.bits != bits) {
+      const auto [end, ec] = std::to_chars(entry.text, entry.text + sizeof entry.text, value);
+      entry.length = static_cast<std::uint8_t>(ec == std::errc() ? end - entry.text : 0);
+      entry.bits = bits;
+      entry.filled = true;
+    }
+    return std::string_view(entry.text, entry.length);
+  }
+
+ private:
+  static constexpr int kIndexBits = 12;
+  struct Entry {
+    std::uint64_t bits = 0;
+    bool filled = false;
+    std::uint8_t length = 0;
+    char text[32] = {};
+  };
+  std::vector<Entry> entries_;
+};
 
 // Plain texts (printable ASCII without markup or escapes) need no encoding: the common case.
 bool IsPlain(std::string_view text) {
@@ -134,14 +160,14 @@ void AppendTextCell(std::string& xml, const std::string& sheet, int row, int col
                     const std::string& text) {
   // Without xml:space="preserve" a reader may drop blanks at either end of the text.
   xml += IsBlank(text.front()) || IsBlank(text.back())
-             ? " t=\"inlineStr\"><is><t xml:space=\"preserve\">"
-             : " t=\"inlineStr\"><is><t>";
+             ? " t=\"inlineStr\"><is><t xml:space=\"preserve\">"sv
+             : " t=\"inlineStr\"><is><t>"sv;
   if (IsPlain(text) && text.size() <= kMaxCellTextLength) {
     xml += text;
   } else {
     AppendEscaped(xml, CheckedText(sheet, row, column, text));
   }
-  xml += "</t></is></c>";
+  xml += "</t></is></c>"sv;
 }
 
 // A part packed as it is made: its text comes in pieces, each deflated at once, so that only the
@@ -213,16 +239,35 @@ class PartPacker {
   std::size_t room_ = 0;  // bytes not yet written at the end of the last piece
 };
 
+// A cell's markup put together before it is appended: its pieces are a few bytes each, and one
+// append of them all costs less than an append of each.
+class CellMarkup {
+ public:
+  void Put(std::string_view part) {
+    std::memcpy(end_, part.data(), part.size());
+    end_ += part.size();
+  }
+  std::string_view Text() const {
+    return std::string_view(text_, static_cast<std::size_t>(end_ - text_));
+  }
+
+ private:
+  // Room for the longest: <c r=" (6), a column name (3), any int row number (11), "><v> (5), a
+  // number's text (32 at most), </v></c> (8).
+  char text_[72];
+  char* end_ = text_;
+};
+
 // The cells of one row.
 void AppendRow(std::string& xml, const std::string& sheet, const Worksheet::Row& row,
-               std::vector<std::string>& columnNames) {
+               std::vector<std::string>& columnNames, NumberTexts& numbers) {
   // The row's number, written once in the row and in each cell's reference.
   char number[16];
   const char* numberEnd = std::to_chars(number, number + sizeof number, row.number).ptr;
   const std::string_view rowNumber(number, static_cast<std::size_t>(numberEnd - number));
-  xml += "<row r=\"";
+  xml += "<row r=\""sv;
   xml += rowNumber;
-  xml += "\">";
+  xml += "\">"sv;
   for (const Worksheet::Cell& cell : row.cells) {
     if (cell.value.Kind() == CellKind::Text && cell.value.AsText().empty()) continue;
     if (columnNames.size() < static_cast<std::size_t>(cell.column)) {
@@ -230,26 +275,35 @@ void AppendRow(std::string& xml, const std::string& sheet, const Worksheet::Row&
     }
     std::string& name = columnNames[cell.column - 1];
     if (name.empty()) name = ColumnName(cell.column);
-    xml += "<c r=\"";
-    xml += name;
-    xml += rowNumber;
-    xml += '"';
+    CellMarkup markup;
+    markup.Put("<c r=\""sv);
+    markup.Put(name);
+    markup.Put(rowNumber);
     switch (cell.value.Kind()) {
       case CellKind::Number:
-        xml += "><v>";
-        AppendNumber(xml, CheckedNumber(sheet, row.number, cell.column, cell.value.AsNumber()));
-        xml += "</v></c>";
+        markup.Put("\"><v>"sv);
+        markup.Put(
+            numbers.Text(CheckedNumber(sheet, row.number, cell.column, cell.value.AsNumber())));
+        markup.Put("</v></c>"sv);
+        xml += markup.Text();
         break;
       case CellKind::Text:
+        markup.Put("\""sv);
+        xml += markup.Text();
         AppendTextCell(xml, sheet, row.number, cell.column, cell.value.AsText());
         break;
       case CellKind::Boolean:
-        xml += cell.value.AsBoolean() ? " t=\"b\"><v>1</v></c>" : " t=\"b\"><v>0</v></c>";
+        markup.Put(cell.value.AsBoolean() ? "\" t=\"b\"><v>1</v></c>"sv
+                                          : "\" t=\"b\"><v>0</v></c>"sv);
+        xml += markup.Text();
         break;
-      case CellKind::Empty: xml += "/>"; break;
+      case CellKind::Empty:
+        markup.Put("\"/>"sv);
+        xml += markup.Text();
+        break;
     }
   }
-  xml += "</row>";
+  xml += "</row>"sv;
 }
 
 // The whole sheet part, packed as its rows are written: every cell, texts inline (so the
@@ -270,9 +324,10 @@ PackedPart PackedWorksheet(SheetRows& sheet, bool selected, SaveMeter& meter) {
                   : "<sheetViews><sheetView workbookViewId=\"0\"/></sheetViews>";
   xml += "<sheetData>";
   std::vector<std::string> columnNames;
+  NumberTexts numbers;
   const std::size_t rows = sheet.RowCount();
   for (std::size_t i = 0; i < rows; ++i) {
-    AppendRow(xml, sheet.Name(), sheet.RowAt(i), columnNames);
+    AppendRow(xml, sheet.Name(), sheet.RowAt(i), columnNames, numbers);
     meter.RowDone();
     if (xml.size() >= kPieceBytes) {
       packer.Add(xml);

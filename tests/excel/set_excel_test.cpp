@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -13,6 +15,7 @@
 #include "excel_test_support.h"
 #include "sheet/error.h"
 #include "sheet/xlsx_writer.h"
+#include "support/single_decimal.h"
 
 namespace duvra::excel {
 namespace {
@@ -264,6 +267,23 @@ TEST(SetExcel, AFileThatCannotBeWrittenIsSaidAndLeftAsItWas) {
 }
 
 // The headings and rows that follow the population and infiltration modes, and empty tables.
+// Values met again, values of the same slot and values never met: each gives what
+// support::SingleAsDecimal gives, to the bit.
+TEST(DesignWorkbook, SingleDecimalsAreThoseOfSingleAsDecimal) {
+  std::vector<float> values = {0.1f, 101.35f, -0.0f, 0.0f, 16777217.0f, 1e-45f, 3.4e38f};
+  for (std::uint32_t i = 1; values.size() < 40000; ++i)
+    values.push_back(std::bit_cast<float>(i * 2654435761u));
+  SingleDecimals decimals;
+  for (int pass = 0; pass < 2; ++pass) {
+    for (std::size_t i = 0; i < values.size(); i += pass + 1) {
+      const float value = values[i];
+      EXPECT_EQ(std::bit_cast<std::uint64_t>(decimals.Of(value)),
+                std::bit_cast<std::uint64_t>(support::SingleAsDecimal(value)))
+          << value;
+    }
+  }
+}
+
 TEST(DesignWorkbook, HeadingsAndCurveValuesFollowTheModes) {
   struct Case {
     int16_t population1;

@@ -86,6 +86,43 @@ TEST(Worksheet, ReadsInAnyOrderFindEachCell) {
   }
 }
 
+// HoldRow leaves the sheet as Clear and an Append of each cell would, whatever it held before:
+// cells out of order and empty ones are not held, a cell outside the grid is refused.
+TEST(Worksheet, HoldRowIsClearThenAppendOfEachCell) {
+  using Cells = std::vector<Worksheet::Cell>;
+  const CellValue one = CellValue::Number(1);
+  const CellValue text = CellValue::Text("t");
+  const std::vector<Worksheet::Row> rows = {
+      {4, Cells{{1, one}, {3, text}, {9, one}}},
+      {2, Cells{{5, one}, {5, text}, {2, one}, {7, text}}},  // a column again, one before
+      {6, Cells{{1, CellValue{}}, {1, text}, {2, CellValue{}}}},
+      {3, Cells{{4, CellValue{}}}},  // nothing held: no row
+      {1, Cells{}},
+  };
+  Worksheet held("s");
+  held.SetNumber(9, 9, 9);
+  held.SetNumber(8, 1, 8);  // pending, out of order
+  for (const Worksheet::Row& row : rows) {
+    Worksheet appended("s");
+    for (const Worksheet::Cell& cell : row.cells) {
+      CellValue value = cell.value;
+      appended.Append(row.number, cell.column, std::move(value));
+    }
+    held.HoldRow(row);
+    ASSERT_EQ(held.Rows().size(), appended.Rows().size()) << row.number;
+    EXPECT_EQ(held.UsedRange(), appended.UsedRange()) << row.number;
+    EXPECT_EQ(held.CellCount(), appended.CellCount()) << row.number;
+    for (int column = 1; column <= 10; ++column) {
+      EXPECT_EQ(held.Value(row.number, column), appended.Value(row.number, column))
+          << row.number << "," << column;
+    }
+  }
+  EXPECT_EQ(KindOf([&] {
+              held.HoldRow({1, Cells{{kMaxColumns + 1, one}}});
+            }),
+            ErrorKind::CellOutOfRange);
+}
+
 TEST(Worksheet, BlankMeansEmptyOrEmptyText) {
   EXPECT_TRUE(CellValue().IsBlank());
   EXPECT_TRUE(CellValue::Text("").IsBlank());

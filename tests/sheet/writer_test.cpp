@@ -101,6 +101,9 @@ TEST(Writer, NumbersFrom32BitValuesReadBackAsTheSameValues) {
     std::memcpy(&value, &pattern, sizeof value);
     if (std::isfinite(value)) values.push_back(value);
   }
+  // Some of them again: a number written before is written the same.
+  const std::vector<float> again(values.begin(), values.begin() + 5000);
+  values.insert(values.end(), again.begin(), again.end());
   Workbook book;
   Worksheet& sheet = book.AddSheet("numbers");
   for (std::size_t i = 0; i < values.size(); ++i)
