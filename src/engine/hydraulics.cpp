@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <optional>
 #include <string_view>
 
 #include "engine/value_memo.h"
@@ -15,11 +17,45 @@ const double kFourPow5over3 = std::pow(4.0, 5.0 / 3.0);
 
 bool WithinN(float n, float low, float high) { return n >= low && n <= high; }
 
+// Characters the leading-number reading skips wherever they stand.
+bool SkippedInNumber(char32_t c) { return c == U' ' || c == U'\t' || c == U'\n'; }
+bool IsDigit(char32_t c) { return c >= U'0' && c <= U'9'; }
+
+// The leading-number reading of the status from 1-based position `start` where the field holds
+// no number ("D"), or a plain whole number ("0", "12 S"): what nearly every status holds, read
+// here without building a text. No value for the others (a sign, a point, an exponent, "&H"),
+// which the full reading takes. A field of N characters holds at most N digits, exact in a double.
+template <int N>
+std::optional<double> PlainLeadingNumber(const support::FixedText<N>& text, int start) {
+  static_assert(N <= 15);
+  uint64_t whole = 0;
+  bool digits = false;
+  for (int p = std::max(start, 1); p <= N; ++p) {
+    const char32_t c = text.At(p);
+    if (SkippedInNumber(c)) continue;
+    if (IsDigit(c)) {
+      whole = whole * 10 + static_cast<uint64_t>(c - U'0');
+      digits = true;
+      continue;
+    }
+    if (digits) {
+      const bool numberGoesOn = c == U'.' || c == U'E' || c == U'e' || c == U'D' || c == U'd';
+      if (numberGoesOn) return std::nullopt;
+      return static_cast<double>(whole);
+    }
+    const bool numberStarts = c == U'+' || c == U'-' || c == U'.' || c == U'&';
+    if (numberStarts) return std::nullopt;
+    return 0.0;
+  }
+  return static_cast<double>(whole);
+}
+
 // Leading number of the status from 1-based position `start`. A number is plain ASCII, so the
 // characters are copied byte for byte (others as '?', which ends a number) instead of going
 // through UTF-8: the hydraulics read the status on every call.
 template <int N>
 double ReadNumberFrom(const support::FixedText<N>& text, int start) {
+  if (const std::optional<double> plain = PlainLeadingNumber(text, start)) return *plain;
   char buffer[N];
   size_t length = 0;
   for (int p = std::max(start, 1); p <= N; ++p) {
