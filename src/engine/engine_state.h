@@ -55,6 +55,16 @@ struct LineLink {
 // the mark uses this value.
 constexpr float kDesignedMark = 1.0f;
 
+// The powers of a line's two peak factors (horizons 1 and 2), each with the base it was found
+// for: a Solve sizes every line many times over with the same populations. A base of 0 was never
+// raised (a computed peak factor needs a positive base).
+struct PeakFactorPowers {
+  double base1 = 0.0;
+  double power1 = 0.0;
+  double base2 = 0.0;
+  double power2 = 0.0;
+};
+
 // One row of the branch table (rows 1..branchCount; row 0 and the two rows after the last stay
 // empty because the sheet layout looks two rows ahead). Unwritten cells read 0.
 struct BranchRow {
@@ -89,6 +99,10 @@ struct EngineState {
 
   int32_t branchCount = 0;
   int32_t sheetCount = 0;
+
+  // By line, grown as the flows of a line are first computed; kept across commands, as a power
+  // is only taken again for the very base it was found for.
+  std::vector<PeakFactorPowers> peakFactorPowers;
 
   // Working Manning n of the line being computed; each hydraulic step sets it before use.
   float manningN = 0.0f;
