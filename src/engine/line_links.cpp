@@ -370,10 +370,11 @@ class StartNames {
     order_.reserve(size);
     index_.Reserve(size);
   }
-  // `line` is in 1..the count given to Reserve. The lines named are indexed by Index, in the
-  // order named.
-  void Name(const std::string& name, int32_t line) {
-    hashOf_[static_cast<size_t>(line)] = NameIndex::Hash(name);
+  // `line` is in 1..the count given to Reserve; `name` is the field as stored, hashed as it is
+  // (names equal as fields hash alike) without a text made of it. The lines named are indexed by
+  // Index, in the order named.
+  void Name(std::u32string_view name, int32_t line) {
+    hashOf_[static_cast<size_t>(line)] = std::hash<std::u32string_view>{}(name);
     named_[static_cast<size_t>(line)] = 1;
     order_.push_back(line);
   }
@@ -418,7 +419,7 @@ class PointLinker {
       if (line.fromManhole.IsBlank()) {
         blankStarts_.push_back(i);
       } else {
-        byFrom_.Name(line.fromManhole.Text(), i);
+        byFrom_.Name(line.fromManhole.Chars(), i);
       }
     }
     starts_.Index();
@@ -461,7 +462,8 @@ class PointLinker {
 
   bool LinkLine(int32_t i) {
     const model::SewerLine& line = ctx_.Line(i);
-    std::vector<int32_t> candidates;
+    std::vector<int32_t>& candidates = candidates_;
+    candidates.clear();
     ends_.Collect(line.x1, line.y1, candidates);
     starts_.Collect(line.x2, line.y2, candidates);
     ends_.Collect(line.x2, line.y2, candidates);
@@ -566,6 +568,7 @@ class PointLinker {
   PointGrid ends_;
   StartNames byFrom_;
   std::vector<int32_t> blankStarts_;  // lines without a start name, in line order
+  std::vector<int32_t> candidates_;   // LinkLine's, kept for its list's room
 };
 
 }  // namespace
