@@ -2,7 +2,6 @@
 
 #include <array>
 #include <cmath>
-#include <vector>
 
 #include "support/numbers.h"
 
@@ -14,26 +13,21 @@ using model::Num;
 
 // Computed peak factor 5 / (contributing population in thousands)^0.167. A population that
 // contributes nothing (connection rate 0 or less) has no computed factor; the cap then applies.
-// The power is taken again only when the base differs from the kept one.
-double ComputedPeakFactor(double population, double connectPercent, double cap, double& keptBase,
-                          double& keptPower) {
+double ComputedPeakFactor(double population, double connectPercent, double cap, KeptPower& kept) {
   const double base = population / 1000.0 * connectPercent / 100.0;
   if (!(base > 0.0)) return cap;
-  if (!support::SameBits(base, keptBase)) {
-    keptPower = std::pow(base, 0.167);
-    keptBase = base;
-  }
-  return 5.0 / keptPower;
-}
-
-PeakFactorPowers& KeptPeakFactorPowers(EngineState& state, int32_t line) {
-  std::vector<PeakFactorPowers>& kept = state.peakFactorPowers;
-  const size_t index = static_cast<size_t>(line);
-  if (index >= kept.size()) kept.resize(index + 1);
-  return kept[index];
+  return 5.0 / PowerOf(base, 0.167, kept);
 }
 
 }  // namespace
+
+double PowerOf(double x, double y, KeptPower& kept) {
+  if (!support::SameBits(x, kept.base)) {
+    kept.power = std::pow(x, y);
+    kept.base = x;
+  }
+  return kept.power;
+}
 
 int InfiltrationAreaClass(double area) {
   static constexpr std::array<double, 19> kUpperBounds = {
@@ -58,8 +52,9 @@ double PeakFactorLimit(const model::ProjectCriteria& criteria) {
 }
 
 double EffectiveMaxPeakFactor(model::ProjectCriteria& criteria) {
-  criteria.maxPeakFactor = PeakFactorLimit(criteria);
-  return Num(criteria.maxPeakFactor);
+  const double limit = PeakFactorLimit(criteria);
+  criteria.maxPeakFactor = limit;
+  return limit;
 }
 
 void ComputeDesignFlows(EngineContext& ctx, int32_t line) {
@@ -69,14 +64,14 @@ void ComputeDesignFlows(EngineContext& ctx, int32_t line) {
 
   // The cap is corrected before either horizon, so a first-stage-only line is not capped at 0.
   const double maxPeakFactor = EffectiveMaxPeakFactor(cr);
-  PeakFactorPowers& powers = KeptPeakFactorPowers(ctx.state, line);
+  LinePowers& powers = ctx.state.PowersOf(line);
 
   double qPeak2 = 0.0;
   if (result.pop2Total > 0.0f) {
     result.qAvg2 =
         static_cast<float>(result.pop2Total * Num(cr.lpcd2) / 86400.0 * Num(cr.connect2) / 100.0);
-    double pf2 = ComputedPeakFactor(result.pop2Total, Num(cr.connect2), maxPeakFactor, powers.base2,
-                                    powers.power2);
+    double pf2 =
+        ComputedPeakFactor(result.pop2Total, Num(cr.connect2), maxPeakFactor, powers.peakFactor2);
     if (pf2 > maxPeakFactor) pf2 = maxPeakFactor;
     if (Num(cr.peakFactor2) > 1.0) pf2 = Num(cr.peakFactor2);
     qPeak2 = static_cast<double>(result.qAvg2) * pf2;
@@ -84,8 +79,8 @@ void ComputeDesignFlows(EngineContext& ctx, int32_t line) {
 
   double qPeak1 = 0.0;
   if (result.pop1Total > 0.0f) {
-    double pf1 = ComputedPeakFactor(result.pop1Total, Num(cr.connect1), maxPeakFactor, powers.base1,
-                                    powers.power1);
+    double pf1 =
+        ComputedPeakFactor(result.pop1Total, Num(cr.connect1), maxPeakFactor, powers.peakFactor1);
     if (pf1 > maxPeakFactor) pf1 = maxPeakFactor;
     if (Num(cr.peakFactor1) > 1.0) pf1 = Num(cr.peakFactor1);
     qPeak1 = result.pop1Total * Num(cr.lpcd1) / 86400.0 * pf1 * Num(cr.connect1) / 100.0;

@@ -25,27 +25,6 @@ using support::SameBits;
 
 const double kFourPow5over3 = std::pow(4.0, 5.0 / 3.0);
 
-// x^exponent, taken again only when x differs from the last x: the rows of a line's sizing
-// mostly share their slope and n.
-class LastPower {
- public:
-  explicit LastPower(double exponent) : exponent_(exponent) {}
-  double Of(double x) {
-    if (!known_ || !SameBits(x, x_)) {
-      power_ = std::pow(x, exponent_);
-      x_ = x;
-      known_ = true;
-    }
-    return power_;
-  }
-
- private:
-  double exponent_;
-  double x_ = 0.0;
-  double power_ = 0.0;
-  bool known_ = false;
-};
-
 // Largest diameter entering the line's start manhole: the main upstream line (also when it is an
 // existing line) and its side lines that are not existing lines. A head line has none.
 float LargestInflowDiameter(EngineContext& ctx, int32_t line) {
@@ -243,7 +222,7 @@ SizeOutcome SizeLine(EngineContext& ctx, int32_t line, bool inflowRule) {
     float chosen = 0.0f;
     std::optional<double> rowRatio;
     double estimate = 0.0;
-    LastPower estimatePowers(0.375);
+    KeptPower& estimatePower = ctx.state.PowersOf(line).sizeEstimate;
     for (int32_t row = 1; row <= rowCount; ++row) {
       if (inflowRule) {
         // A larger inflow diameter than the table holds stops at the last row.
@@ -280,9 +259,10 @@ SizeOutcome SizeLine(EngineContext& ctx, int32_t line, bool inflowRule) {
       record.slope = record.slope < minSlope ? static_cast<float>(minSlope) : entrySlope;
 
       estimate = support::Int(
-          1000.0 * estimatePowers.Of(qDesign * n /
-                                     (1000.0 * kPi * std::sqrt(static_cast<double>(record.slope)) *
-                                      kFourPow5over3)));
+          1000.0 * PowerOf(qDesign * n /
+                               (1000.0 * kPi * std::sqrt(static_cast<double>(record.slope)) *
+                                kFourPow5over3),
+                           0.375, estimatePower));
       if (estimate > lastDiameter) {
         ctx.state.abortFlag = "esc";
         return SizeOutcome::Stopped;
