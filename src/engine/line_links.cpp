@@ -240,7 +240,7 @@ class NameLinker {
         ctx_.feedback.SetStatusText("Error");
         return Outcome::Stopped;
       }
-      if (From(i) == To(i)) {
+      if (SameName(From(i), FromHash(i), To(i), ToHash(i))) {
         Report("Error: Line" + LineNo(i) + "  From = To  !!");
       }
     }
@@ -253,6 +253,10 @@ class NameLinker {
   const std::string& To(int32_t i) const { return to_[static_cast<size_t>(i)]; }
   uint64_t FromHash(int32_t i) const { return fromHash_[static_cast<size_t>(i)]; }
   uint64_t ToHash(int32_t i) const { return toHash_[static_cast<size_t>(i)]; }
+  // Names of different hashes differ: most pairs of names are told apart without their bytes.
+  static bool SameName(const std::string& a, uint64_t aHash, const std::string& b, uint64_t bHash) {
+    return aHash == bHash && a == b;
+  }
 
   void Report(const std::string& text) {
     ctx_.feedback.ShowMessage(text);
@@ -315,7 +319,7 @@ class NameLinker {
     model::SewerLine& li = ctx_.Line(i);
     model::SewerLine& lj = ctx_.Line(j);
     LineLink& link = ctx_.Link(i);
-    if (j != i && To(j) == From(i)) {  // j flows into i
+    if (j != i && SameName(To(j), ToHash(j), From(i), FromHash(i))) {  // j flows into i
       if (link.mainUpLine == 0) link.mainUpLine = j;
       // A line's name is never after itself: only another main line's record is read.
       if (link.mainUpLine != j &&
@@ -323,17 +327,18 @@ class NameLinker {
         link.mainUpLine = j;
       lj.groundDown = li.groundUp;
     }
-    if (j != i && From(j) == To(i)) {  // i flows into j
+    if (j != i && SameName(From(j), FromHash(j), To(i), ToHash(i))) {  // i flows into j
       li.groundDown = lj.groundUp;
       link.downLine = j;
     }
-    if (j != i && To(j) == To(i)) {  // both end in one manhole
+    if (j != i && SameName(To(j), ToHash(j), To(i), ToHash(i))) {  // both end in one manhole
       if (!AddSideLine(ctx_.Link(j), i)) {
         Report("Many Bransh To " + li.toManhole.Text() + "(Maximum = 3)");
         return false;
       }
     }
-    if (j != i && From(j) == From(i)) {  // two lines leave one manhole
+    // Two lines leave one manhole.
+    if (j != i && SameName(From(j), FromHash(j), From(i), FromHash(i))) {
       Report("Error: Line" + LineNo(i) + "& Line" + LineNo(j) + "From" + li.fromManhole.Text() +
              "!!");
       li.fromManhole = "*" + From(i);
