@@ -6,6 +6,7 @@
 #include <optional>
 #include <string_view>
 
+#include "engine/status_letters.h"
 #include "engine/value_memo.h"
 #include "support/numbers.h"
 
@@ -180,16 +181,26 @@ std::optional<double> ComputeFlowRatio(EngineContext& ctx, double q, int32_t lin
 
 namespace {
 
-// n of a line that is neither existing nor a pressure line: its "N" number when within
-// 0.01..0.04, else the n of its diameter's row. `diameterRow` is FindDiameterRow of `diameter`, or
-// -1 for not found yet.
-float GravityLineN(const EngineContext& ctx, const model::SewerLine& record, float diameter,
-                   int32_t diameterRow) {
-  const float n = static_cast<float>(StatusNumberAfter(record, U'N', true));
-  if (WithinN(n, 0.01f, 0.04f)) return n;
+// n of a line that is neither existing nor a pressure line whose status number (after its "N", or
+// at its start) is `statusN`: that number when within 0.01..0.04, else the n of its diameter's
+// row. `diameterRow` is FindDiameterRow of `diameter`, or -1 for not found yet.
+float GravityLineNOf(const EngineContext& ctx, float statusN, float diameter, int32_t diameterRow) {
+  if (WithinN(statusN, 0.01f, 0.04f)) return statusN;
   if (diameterRow < 0) return RowManningN(ctx, diameter);
   return diameterRow > 0 ? ctx.network.diameterTable[static_cast<size_t>(diameterRow)].manningN
                          : 0.0f;
+}
+
+float GravityLineN(const EngineContext& ctx, const model::SewerLine& record, float diameter,
+                   int32_t diameterRow) {
+  return GravityLineNOf(ctx, static_cast<float>(StatusNumberAfter(record, U'N', true)), diameter,
+                        diameterRow);
+}
+
+// StatusNumberAfter(record, U'N', true) of a status whose letters are known: without an "N", the
+// number at the start (0 for a blank status, as the reading gives).
+double StatusNumberAfterN(const model::SewerLine& record, const StatusLetters& letters) {
+  return ReadNumberFrom(record.status, letters.Has(U'N') ? record.status.FindFlag(U'N') + 1 : 1);
 }
 
 }  // namespace
@@ -251,10 +262,12 @@ LineVelocities::LineVelocities(EngineContext& ctx, int32_t line, float slope, fl
                                int32_t diameterRow)
     : ctx_(ctx), line_(line), slope_(slope), diameter_(diameter) {
   const model::SewerLine& record = ctx.Line(line);
-  if (record.status.HasFlag(U'E') || record.status.HasFlag(U'F')) return;
+  const StatusLetters letters(record.status);
+  if (letters.Has(U'E') || letters.Has(U'F')) return;
   const double workingSlope = slope;
   if (!(workingSlope > 0.0)) return;
-  pipe_.emplace(workingSlope, diameter, GravityLineN(ctx, record, diameter, diameterRow));
+  const float statusN = static_cast<float>(StatusNumberAfterN(record, letters));
+  pipe_.emplace(workingSlope, diameter, GravityLineNOf(ctx, statusN, diameter, diameterRow));
 }
 
 void LineVelocities::At(double q, float& velocity, float& fillRatio) {

@@ -13,6 +13,7 @@
 #include "engine/hydraulics.h"
 #include "engine/over_capacity.h"
 #include "engine/partial_flow.h"
+#include "engine/status_letters.h"
 #include "support/numbers.h"
 
 namespace duvra::engine {
@@ -195,7 +196,8 @@ SizeOutcome SizeLine(EngineContext& ctx, int32_t line, bool inflowRule) {
   const int32_t rowCount =
       std::min<int32_t>(ctx.network.diameterCount, model::NetworkTables::kMaxDiameterCount);
 
-  if (!record.status.HasFlag(U'E')) {
+  const StatusLetters letters(record.status);
+  if (!letters.Has(U'E')) {
     if (record.slope < 0.0007f) record.slope = 0.0007f;
     const float entrySlope = record.slope;
     const float lastDiameter = ctx.Row(rowCount).diameter;
@@ -207,9 +209,9 @@ SizeOutcome SizeLine(EngineContext& ctx, int32_t line, bool inflowRule) {
     }
     // The rows below change the line's slope and diameter, and its status only where a given
     // diameter's flag is dropped: the other flags and the lines entering the start manhole stay.
-    bool givenDiameter = record.status.HasFlag(U'D');
-    const bool manningFlag = record.status.HasFlag(U'N');
-    const bool pressureLine = record.status.HasFlag(U'F');
+    bool givenDiameter = letters.Has(U'D');
+    const bool manningFlag = letters.Has(U'N');
+    const bool pressureLine = letters.Has(U'F');
     // The ratio at the given diameter decides only for a given diameter; its working n is
     // otherwise replaced by the first row's before anything reads it.
     std::optional<double> defaultRatio;
