@@ -31,8 +31,9 @@ std::optional<double> PlainLeadingNumber(const support::FixedText<N>& text, int 
   static_assert(N <= 15);
   uint64_t whole = 0;
   bool digits = false;
-  for (int p = std::max(start, 1); p <= N; ++p) {
-    const char32_t c = text.At(p);
+  const std::u32string_view chars = text.Chars();
+  for (size_t k = static_cast<size_t>(std::max(start, 1) - 1); k < chars.size(); ++k) {
+    const char32_t c = chars[k];
     if (SkippedInNumber(c)) continue;
     if (IsDigit(c)) {
       whole = whole * 10 + static_cast<uint64_t>(c - U'0');

@@ -16,8 +16,9 @@ class StatusLetters {
   template <int N>
   explicit StatusLetters(const support::FixedText<N>& status) {
     for (const char32_t c : status.Chars()) {
-      const char32_t upper = c >= U'a' && c <= U'z' ? c - (U'a' - U'A') : c;
-      if (upper >= U'A' && upper <= U'Z') letters_ |= 1u << (upper - U'A');
+      // Setting bit 5 takes A-Z to a-z and no other character into a-z.
+      const char32_t index = (c | 0x20) - U'a';
+      letters_ |= index < 26 ? 1u << index : 0u;
     }
   }
   bool Has(char32_t letter) const { return (letters_ >> (letter - U'A') & 1u) != 0; }
