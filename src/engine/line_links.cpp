@@ -284,16 +284,15 @@ class NameLinker {
   // Compares line i with every line j, from the last line down; false when a manhole receives
   // a fourth line.
   bool LinkLine(int32_t i) {
-    // A heap of candidates, largest first, in a list kept from line to line.
+    // The candidates, largest first, in a list kept from line to line; the few met after a
+    // rename join the ones still to come in their order.
     std::vector<int32_t>& queue = queue_;
     queue.clear();
     Candidates(i, queue);
-    std::make_heap(queue.begin(), queue.end());
+    std::sort(queue.begin(), queue.end(), std::greater<int32_t>());
     int32_t previous = -1;
-    while (!queue.empty()) {
-      std::pop_heap(queue.begin(), queue.end());
-      const int32_t j = queue.back();
-      queue.pop_back();
+    for (size_t next = 0; next < queue.size(); ++next) {
+      const int32_t j = queue[next];
       if (j == previous) continue;
       previous = j;
       std::string fromBefore;
@@ -306,8 +305,8 @@ class NameLinker {
         byFrom_.Collect(FromHash(i), more_);
         for (int32_t k : more_) {
           if (k >= j) continue;
-          queue.push_back(k);
-          std::push_heap(queue.begin(), queue.end());
+          const auto later = queue.begin() + static_cast<std::ptrdiff_t>(next) + 1;
+          queue.insert(std::upper_bound(later, queue.end(), k, std::greater<int32_t>()), k);
         }
       }
     }
