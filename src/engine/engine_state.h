@@ -131,6 +131,7 @@ struct EngineState {
   // Sizes the per-line tables for lineCount lines, all zero (profile positions share links); the
   // network they belong to is not solved.
   void ResetLineTables(int32_t lineCount);
+  // The kept powers of a line, the table grown to hold it.
   LinePowers& PowersOf(int32_t line) {
     const size_t index = static_cast<size_t>(line);
     if (index >= linePowers.size()) linePowers.resize(index + 1);
