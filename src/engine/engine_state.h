@@ -55,6 +55,21 @@ struct LineLink {
 // the mark uses this value.
 constexpr float kDesignedMark = 1.0f;
 
+// A power x^y (y > 0) kept with the base it was found for, so that it is taken again only for
+// another base. It starts as 0^y, which is 0.
+struct KeptPower {
+  double base = 0.0;
+  double power = 0.0;
+};
+
+// The powers a Solve takes of each line over and over with the same bases, as it sizes the line
+// again and again: those of its two peak factors (horizons 1 and 2) and of its size estimate.
+struct LinePowers {
+  KeptPower peakFactor1;
+  KeptPower peakFactor2;
+  KeptPower sizeEstimate;
+};
+
 // One row of the branch table (rows 1..branchCount; row 0 and the two rows after the last stay
 // empty because the sheet layout looks two rows ahead). Unwritten cells read 0.
 struct BranchRow {
@@ -90,6 +105,10 @@ struct EngineState {
   int32_t branchCount = 0;
   int32_t sheetCount = 0;
 
+  // By line, grown as a line's powers are first taken; kept across commands, as a power is only
+  // used again for the very base it was found for.
+  std::vector<LinePowers> linePowers;
+
   // Working Manning n of the line being computed; each hydraulic step sets it before use.
   float manningN = 0.0f;
   // "esc" when a line could not be sized, "err" once the sizing has met that leftover; cleared
@@ -112,6 +131,12 @@ struct EngineState {
   // Sizes the per-line tables for lineCount lines, all zero (profile positions share links); the
   // network they belong to is not solved.
   void ResetLineTables(int32_t lineCount);
+  // The kept powers of a line, the table grown to hold it.
+  LinePowers& PowersOf(int32_t line) {
+    const size_t index = static_cast<size_t>(line);
+    if (index >= linePowers.size()) linePowers.resize(index + 1);
+    return linePowers[index];
+  }
   // Start of every design command: no leftover "esc" from an earlier run.
   void BeginCommand() {
     abortFlag.clear();

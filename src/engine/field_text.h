@@ -2,6 +2,7 @@
 
 // Text fields of the line records as the engine's keys and indexes read them.
 
+#include <algorithm>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -19,6 +20,14 @@ inline void AppendTrimmedText(std::u32string_view chars, std::string& out) {
   std::size_t end = chars.size();
   while (begin < end && support::IsBlankChar(chars[begin])) ++begin;
   while (end > begin && support::IsBlankChar(chars[end - 1])) --end;
+  const std::u32string_view kept = chars.substr(begin, end - begin);
+  if (std::all_of(kept.begin(), kept.end(), [](char32_t c) { return c < 0x80; })) {
+    // Plain ASCII, as names nearly always are: one byte a character, written in place.
+    const std::size_t at = out.size();
+    out.resize(at + kept.size());
+    for (std::size_t k = 0; k < kept.size(); ++k) out[at + k] = static_cast<char>(kept[k]);
+    return;
+  }
   for (std::size_t k = begin; k < end; ++k) {
     if (chars[k] < 0x80) {
       out.push_back(static_cast<char>(chars[k]));

@@ -3,6 +3,8 @@
 #include <array>
 #include <cmath>
 
+#include "support/numbers.h"
+
 namespace duvra::engine {
 
 namespace {
@@ -11,13 +13,21 @@ using model::Num;
 
 // Computed peak factor 5 / (contributing population in thousands)^0.167. A population that
 // contributes nothing (connection rate 0 or less) has no computed factor; the cap then applies.
-double ComputedPeakFactor(double population, double connectPercent, double cap) {
+double ComputedPeakFactor(double population, double connectPercent, double cap, KeptPower& kept) {
   const double base = population / 1000.0 * connectPercent / 100.0;
   if (!(base > 0.0)) return cap;
-  return 5.0 / std::pow(base, 0.167);
+  return 5.0 / PowerOf(base, 0.167, kept);
 }
 
 }  // namespace
+
+double PowerOf(double x, double y, KeptPower& kept) {
+  if (!support::SameBits(x, kept.base)) {
+    kept.power = std::pow(x, y);
+    kept.base = x;
+  }
+  return kept.power;
+}
 
 int InfiltrationAreaClass(double area) {
   static constexpr std::array<double, 19> kUpperBounds = {
@@ -42,8 +52,9 @@ double PeakFactorLimit(const model::ProjectCriteria& criteria) {
 }
 
 double EffectiveMaxPeakFactor(model::ProjectCriteria& criteria) {
-  criteria.maxPeakFactor = PeakFactorLimit(criteria);
-  return Num(criteria.maxPeakFactor);
+  const double limit = PeakFactorLimit(criteria);
+  criteria.maxPeakFactor = limit;
+  return limit;
 }
 
 void ComputeDesignFlows(EngineContext& ctx, int32_t line) {
@@ -53,12 +64,14 @@ void ComputeDesignFlows(EngineContext& ctx, int32_t line) {
 
   // The cap is corrected before either horizon, so a first-stage-only line is not capped at 0.
   const double maxPeakFactor = EffectiveMaxPeakFactor(cr);
+  LinePowers& powers = ctx.state.PowersOf(line);
 
   double qPeak2 = 0.0;
   if (result.pop2Total > 0.0f) {
     result.qAvg2 =
         static_cast<float>(result.pop2Total * Num(cr.lpcd2) / 86400.0 * Num(cr.connect2) / 100.0);
-    double pf2 = ComputedPeakFactor(result.pop2Total, Num(cr.connect2), maxPeakFactor);
+    double pf2 =
+        ComputedPeakFactor(result.pop2Total, Num(cr.connect2), maxPeakFactor, powers.peakFactor2);
     if (pf2 > maxPeakFactor) pf2 = maxPeakFactor;
     if (Num(cr.peakFactor2) > 1.0) pf2 = Num(cr.peakFactor2);
     qPeak2 = static_cast<double>(result.qAvg2) * pf2;
@@ -66,7 +79,8 @@ void ComputeDesignFlows(EngineContext& ctx, int32_t line) {
 
   double qPeak1 = 0.0;
   if (result.pop1Total > 0.0f) {
-    double pf1 = ComputedPeakFactor(result.pop1Total, Num(cr.connect1), maxPeakFactor);
+    double pf1 =
+        ComputedPeakFactor(result.pop1Total, Num(cr.connect1), maxPeakFactor, powers.peakFactor1);
     if (pf1 > maxPeakFactor) pf1 = maxPeakFactor;
     if (Num(cr.peakFactor1) > 1.0) pf1 = Num(cr.peakFactor1);
     qPeak1 = result.pop1Total * Num(cr.lpcd1) / 86400.0 * pf1 * Num(cr.connect1) / 100.0;

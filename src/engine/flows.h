@@ -19,6 +19,9 @@ double InfiltrationCurveFlow(const model::ProjectCriteria& criteria, double area
 // Area class 0..19 of the infiltration table.
 int InfiltrationAreaClass(double area);
 
+// x^y (y > 0, always the same for one `kept`), taken again only when x is not the base kept.
+double PowerOf(double x, double y, KeptPower& kept);
+
 // The peak-factor cap of the criteria: a cap below 1 (none set) is taken as 5.
 double PeakFactorLimit(const model::ProjectCriteria& criteria);
 // The same cap as the flow computation uses it: a cap below 1 is stored as 5.

@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <optional>
 #include <string_view>
 
+#include "engine/status_letters.h"
 #include "engine/value_memo.h"
 #include "support/numbers.h"
 
@@ -15,11 +18,46 @@ const double kFourPow5over3 = std::pow(4.0, 5.0 / 3.0);
 
 bool WithinN(float n, float low, float high) { return n >= low && n <= high; }
 
+// Characters the leading-number reading skips wherever they stand.
+bool SkippedInNumber(char32_t c) { return c == U' ' || c == U'\t' || c == U'\n'; }
+bool IsDigit(char32_t c) { return c >= U'0' && c <= U'9'; }
+
+// The leading-number reading of the status from 1-based position `start` where the field holds
+// no number ("D"), or a plain whole number ("0", "12 S"): what nearly every status holds, read
+// here without building a text. No value for the others (a sign, a point, an exponent, "&H"),
+// which the full reading takes. A field of N characters holds at most N digits, exact in a double.
+template <int N>
+std::optional<double> PlainLeadingNumber(const support::FixedText<N>& text, int start) {
+  static_assert(N <= 15);
+  uint64_t whole = 0;
+  bool digits = false;
+  const std::u32string_view chars = text.Chars();
+  for (size_t k = static_cast<size_t>(std::max(start, 1) - 1); k < chars.size(); ++k) {
+    const char32_t c = chars[k];
+    if (SkippedInNumber(c)) continue;
+    if (IsDigit(c)) {
+      whole = whole * 10 + static_cast<uint64_t>(c - U'0');
+      digits = true;
+      continue;
+    }
+    if (digits) {
+      const bool numberGoesOn = c == U'.' || c == U'E' || c == U'e' || c == U'D' || c == U'd';
+      if (numberGoesOn) return std::nullopt;
+      return static_cast<double>(whole);
+    }
+    const bool numberStarts = c == U'+' || c == U'-' || c == U'.' || c == U'&';
+    if (numberStarts) return std::nullopt;
+    return 0.0;
+  }
+  return static_cast<double>(whole);
+}
+
 // Leading number of the status from 1-based position `start`. A number is plain ASCII, so the
 // characters are copied byte for byte (others as '?', which ends a number) instead of going
 // through UTF-8: the hydraulics read the status on every call.
 template <int N>
 double ReadNumberFrom(const support::FixedText<N>& text, int start) {
+  if (const std::optional<double> plain = PlainLeadingNumber(text, start)) return *plain;
   char buffer[N];
   size_t length = 0;
   for (int p = std::max(start, 1); p <= N; ++p) {
@@ -144,16 +182,26 @@ std::optional<double> ComputeFlowRatio(EngineContext& ctx, double q, int32_t lin
 
 namespace {
 
-// n of a line that is neither existing nor a pressure line: its "N" number when within
-// 0.01..0.04, else the n of its diameter's row. `diameterRow` is FindDiameterRow of `diameter`, or
-// -1 for not found yet.
-float GravityLineN(const EngineContext& ctx, const model::SewerLine& record, float diameter,
-                   int32_t diameterRow) {
-  const float n = static_cast<float>(StatusNumberAfter(record, U'N', true));
-  if (WithinN(n, 0.01f, 0.04f)) return n;
+// n of a line that is neither existing nor a pressure line whose status number (after its "N", or
+// at its start) is `statusN`: that number when within 0.01..0.04, else the n of its diameter's
+// row. `diameterRow` is FindDiameterRow of `diameter`, or -1 for not found yet.
+float GravityLineNOf(const EngineContext& ctx, float statusN, float diameter, int32_t diameterRow) {
+  if (WithinN(statusN, 0.01f, 0.04f)) return statusN;
   if (diameterRow < 0) return RowManningN(ctx, diameter);
   return diameterRow > 0 ? ctx.network.diameterTable[static_cast<size_t>(diameterRow)].manningN
                          : 0.0f;
+}
+
+float GravityLineN(const EngineContext& ctx, const model::SewerLine& record, float diameter,
+                   int32_t diameterRow) {
+  return GravityLineNOf(ctx, static_cast<float>(StatusNumberAfter(record, U'N', true)), diameter,
+                        diameterRow);
+}
+
+// StatusNumberAfter(record, U'N', true) of a status whose letters are known: without an "N", the
+// number at the start (0 for a blank status, as the reading gives).
+double StatusNumberAfterN(const model::SewerLine& record, const StatusLetters& letters) {
+  return ReadNumberFrom(record.status, letters.Has(U'N') ? record.status.FindFlag(U'N') + 1 : 1);
 }
 
 }  // namespace
@@ -215,10 +263,12 @@ LineVelocities::LineVelocities(EngineContext& ctx, int32_t line, float slope, fl
                                int32_t diameterRow)
     : ctx_(ctx), line_(line), slope_(slope), diameter_(diameter) {
   const model::SewerLine& record = ctx.Line(line);
-  if (record.status.HasFlag(U'E') || record.status.HasFlag(U'F')) return;
+  const StatusLetters letters(record.status);
+  if (letters.Has(U'E') || letters.Has(U'F')) return;
   const double workingSlope = slope;
   if (!(workingSlope > 0.0)) return;
-  pipe_.emplace(workingSlope, diameter, GravityLineN(ctx, record, diameter, diameterRow));
+  const float statusN = static_cast<float>(StatusNumberAfterN(record, letters));
+  pipe_.emplace(workingSlope, diameter, GravityLineNOf(ctx, statusN, diameter, diameterRow));
 }
 
 void LineVelocities::At(double q, float& velocity, float& fillRatio) {

@@ -240,7 +240,7 @@ class NameLinker {
         ctx_.feedback.SetStatusText("Error");
         return Outcome::Stopped;
       }
-      if (From(i) == To(i)) {
+      if (SameName(From(i), FromHash(i), To(i), ToHash(i))) {
         Report("Error: Line" + LineNo(i) + "  From = To  !!");
       }
     }
@@ -253,6 +253,10 @@ class NameLinker {
   const std::string& To(int32_t i) const { return to_[static_cast<size_t>(i)]; }
   uint64_t FromHash(int32_t i) const { return fromHash_[static_cast<size_t>(i)]; }
   uint64_t ToHash(int32_t i) const { return toHash_[static_cast<size_t>(i)]; }
+  // Names of different hashes differ: most pairs of names are told apart without their bytes.
+  static bool SameName(const std::string& a, uint64_t aHash, const std::string& b, uint64_t bHash) {
+    return aHash == bHash && a == b;
+  }
 
   void Report(const std::string& text) {
     ctx_.feedback.ShowMessage(text);
@@ -280,16 +284,15 @@ class NameLinker {
   // Compares line i with every line j, from the last line down; false when a manhole receives
   // a fourth line.
   bool LinkLine(int32_t i) {
-    // A heap of candidates, largest first, in a list kept from line to line.
+    // The candidates, largest first, in a list kept from line to line; the few met after a
+    // rename join the ones still to come in their order.
     std::vector<int32_t>& queue = queue_;
     queue.clear();
     Candidates(i, queue);
-    std::make_heap(queue.begin(), queue.end());
+    std::sort(queue.begin(), queue.end(), std::greater<int32_t>());
     int32_t previous = -1;
-    while (!queue.empty()) {
-      std::pop_heap(queue.begin(), queue.end());
-      const int32_t j = queue.back();
-      queue.pop_back();
+    for (size_t next = 0; next < queue.size(); ++next) {
+      const int32_t j = queue[next];
       if (j == previous) continue;
       previous = j;
       std::string fromBefore;
@@ -302,8 +305,8 @@ class NameLinker {
         byFrom_.Collect(FromHash(i), more_);
         for (int32_t k : more_) {
           if (k >= j) continue;
-          queue.push_back(k);
-          std::push_heap(queue.begin(), queue.end());
+          const auto later = queue.begin() + static_cast<std::ptrdiff_t>(next) + 1;
+          queue.insert(std::upper_bound(later, queue.end(), k, std::greater<int32_t>()), k);
         }
       }
     }
@@ -315,7 +318,7 @@ class NameLinker {
     model::SewerLine& li = ctx_.Line(i);
     model::SewerLine& lj = ctx_.Line(j);
     LineLink& link = ctx_.Link(i);
-    if (j != i && To(j) == From(i)) {  // j flows into i
+    if (j != i && SameName(To(j), ToHash(j), From(i), FromHash(i))) {  // j flows into i
       if (link.mainUpLine == 0) link.mainUpLine = j;
       // A line's name is never after itself: only another main line's record is read.
       if (link.mainUpLine != j &&
@@ -323,17 +326,18 @@ class NameLinker {
         link.mainUpLine = j;
       lj.groundDown = li.groundUp;
     }
-    if (j != i && From(j) == To(i)) {  // i flows into j
+    if (j != i && SameName(From(j), FromHash(j), To(i), ToHash(i))) {  // i flows into j
       li.groundDown = lj.groundUp;
       link.downLine = j;
     }
-    if (j != i && To(j) == To(i)) {  // both end in one manhole
+    if (j != i && SameName(To(j), ToHash(j), To(i), ToHash(i))) {  // both end in one manhole
       if (!AddSideLine(ctx_.Link(j), i)) {
         Report("Many Bransh To " + li.toManhole.Text() + "(Maximum = 3)");
         return false;
       }
     }
-    if (j != i && From(j) == From(i)) {  // two lines leave one manhole
+    // Two lines leave one manhole.
+    if (j != i && SameName(From(j), FromHash(j), From(i), FromHash(i))) {
       Report("Error: Line" + LineNo(i) + "& Line" + LineNo(j) + "From" + li.fromManhole.Text() +
              "!!");
       li.fromManhole = "*" + From(i);
@@ -370,10 +374,11 @@ class StartNames {
     order_.reserve(size);
     index_.Reserve(size);
   }
-  // `line` is in 1..the count given to Reserve. The lines named are indexed by Index, in the
-  // order named.
-  void Name(const std::string& name, int32_t line) {
-    hashOf_[static_cast<size_t>(line)] = NameIndex::Hash(name);
+  // `line` is in 1..the count given to Reserve; `name` is the field as stored, hashed as it is
+  // (names equal as fields hash alike) without a text made of it. The lines named are indexed by
+  // Index, in the order named.
+  void Name(std::u32string_view name, int32_t line) {
+    hashOf_[static_cast<size_t>(line)] = std::hash<std::u32string_view>{}(name);
     named_[static_cast<size_t>(line)] = 1;
     order_.push_back(line);
   }
@@ -418,7 +423,7 @@ class PointLinker {
       if (line.fromManhole.IsBlank()) {
         blankStarts_.push_back(i);
       } else {
-        byFrom_.Name(line.fromManhole.Text(), i);
+        byFrom_.Name(line.fromManhole.Chars(), i);
       }
     }
     starts_.Index();
@@ -461,7 +466,8 @@ class PointLinker {
 
   bool LinkLine(int32_t i) {
     const model::SewerLine& line = ctx_.Line(i);
-    std::vector<int32_t> candidates;
+    std::vector<int32_t>& candidates = candidates_;
+    candidates.clear();
     ends_.Collect(line.x1, line.y1, candidates);
     starts_.Collect(line.x2, line.y2, candidates);
     ends_.Collect(line.x2, line.y2, candidates);
@@ -566,6 +572,7 @@ class PointLinker {
   PointGrid ends_;
   StartNames byFrom_;
   std::vector<int32_t> blankStarts_;  // lines without a start name, in line order
+  std::vector<int32_t> candidates_;   // LinkLine's, kept for its list's room
 };
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "engine/hydraulics.h"
 #include "engine/over_capacity.h"
 #include "engine/partial_flow.h"
+#include "engine/status_letters.h"
 #include "support/numbers.h"
 
 namespace duvra::engine {
@@ -195,7 +196,8 @@ SizeOutcome SizeLine(EngineContext& ctx, int32_t line, bool inflowRule) {
   const int32_t rowCount =
       std::min<int32_t>(ctx.network.diameterCount, model::NetworkTables::kMaxDiameterCount);
 
-  if (!record.status.HasFlag(U'E')) {
+  const StatusLetters letters(record.status);
+  if (!letters.Has(U'E')) {
     if (record.slope < 0.0007f) record.slope = 0.0007f;
     const float entrySlope = record.slope;
     const float lastDiameter = ctx.Row(rowCount).diameter;
@@ -207,9 +209,9 @@ SizeOutcome SizeLine(EngineContext& ctx, int32_t line, bool inflowRule) {
     }
     // The rows below change the line's slope and diameter, and its status only where a given
     // diameter's flag is dropped: the other flags and the lines entering the start manhole stay.
-    bool givenDiameter = record.status.HasFlag(U'D');
-    const bool manningFlag = record.status.HasFlag(U'N');
-    const bool pressureLine = record.status.HasFlag(U'F');
+    bool givenDiameter = letters.Has(U'D');
+    const bool manningFlag = letters.Has(U'N');
+    const bool pressureLine = letters.Has(U'F');
     // The ratio at the given diameter decides only for a given diameter; its working n is
     // otherwise replaced by the first row's before anything reads it.
     std::optional<double> defaultRatio;
@@ -222,6 +224,7 @@ SizeOutcome SizeLine(EngineContext& ctx, int32_t line, bool inflowRule) {
     float chosen = 0.0f;
     std::optional<double> rowRatio;
     double estimate = 0.0;
+    KeptPower& estimatePower = ctx.state.PowersOf(line).sizeEstimate;
     for (int32_t row = 1; row <= rowCount; ++row) {
       if (inflowRule) {
         // A larger inflow diameter than the table holds stops at the last row.
@@ -258,10 +261,10 @@ SizeOutcome SizeLine(EngineContext& ctx, int32_t line, bool inflowRule) {
       record.slope = record.slope < minSlope ? static_cast<float>(minSlope) : entrySlope;
 
       estimate = support::Int(
-          1000.0 * std::pow(qDesign * n /
-                                (1000.0 * kPi * std::sqrt(static_cast<double>(record.slope)) *
-                                 kFourPow5over3),
-                            0.375));
+          1000.0 * PowerOf(qDesign * n /
+                               (1000.0 * kPi * std::sqrt(static_cast<double>(record.slope)) *
+                                kFourPow5over3),
+                           0.375, estimatePower));
       if (estimate > lastDiameter) {
         ctx.state.abortFlag = "esc";
         return SizeOutcome::Stopped;

@@ -13,6 +13,7 @@
 #include "engine/line_design.h"
 #include "engine/partial_flow.h"
 #include "engine/self_cleansing.h"
+#include "engine/status_letters.h"
 #include "engine/sizing.h"
 #include "engine/start_inverts.h"
 #include "support/numbers.h"
@@ -141,37 +142,35 @@ class SlopeRules {
       : feedback_(ctx.feedback), counted_{ctx.network, ctx.state,    ctx.criteria,
                                           ctx.panel,   ctx.settings, feedback_},
         ctx_(counted_), i_(line), mode_(mode), diaFactor_(diaFactor), l_(ctx.Line(line)),
-        startFor_(l_.diameter) {}
+        letters_(l_.status), designMode_(ctx.panel.solveMode == "D"), startFor_(l_.diameter) {}
 
   Outcome Run() {
     if (mode_ == kUpsizeMode) upsized_ = ComputeUpsizedSlope(ctx_, i_).slope.value_or(0.0);
-    if (DesignMode() && !HasAny("ESD")) {
+    if (DesignMode() && !KeepsSlopeOrDiameter()) {
       if (!GroundAndCover()) return Outcome::Stopped;
     }
     StartInvert();
     EndInvert();
-    if (DesignMode() && !HasAny("SED") && mode_ != kUpsizeMode) {
+    if (DesignMode() && !KeepsSlopeOrDiameter() && mode_ != kUpsizeMode) {
       if (Outcome a = DownsizingTrials(); a != Outcome::Done) return a;
     }
-    if (!l_.status.HasFlag(U'F')) {
+    if (!letters_.Has(U'F')) {
       if (!MaximumVelocity()) return Outcome::Stopped;
     }
-    if (l_.status.HasFlag(U'E')) return Outcome::Done;
+    if (letters_.Has(U'E')) return Outcome::Done;
     if (Outcome a = ExcessDepth(); a != Outcome::Done) return a;
     // A pressure line runs full: its slope comes from its flow, and the velocity rule cannot end.
-    if (l_.status.HasFlag(U'F')) return Outcome::Done;
+    if (letters_.Has(U'F')) return Outcome::Done;
     return MinimumVelocity();
   }
 
  private:
   static constexpr int kUpsizeMode = 6;
 
-  bool DesignMode() const { return ctx_.panel.solveMode == "D"; }
-  bool HasAny(const char* letters) const {
-    for (const char* c = letters; *c; ++c) {
-      if (l_.status.HasFlag(static_cast<char32_t>(*c))) return true;
-    }
-    return false;
+  bool DesignMode() const { return designMode_; }
+  // An existing line, a given slope or a given diameter (a sizing may drop the "D" as it goes).
+  bool KeepsSlopeOrDiameter() const {
+    return letters_.Has(U'E') || letters_.Has(U'S') || l_.status.HasFlag(U'D');
   }
   // The minimum slope is a matter of the diameter and the design flow (the system type and the
   // table stay as they are while the rules run); the rules ask for it again and again.
@@ -288,9 +287,8 @@ class SlopeRules {
         const double d = l_.diameter / 1000.0;
         const double fullVelocity = result.qDesign / *ratio / (d * d) * 4.0 / 3140.0;
         const int32_t row = FindDiameterRow(ctx_.network, l_.diameter);
-        if (row == 0 || !(fullVelocity > ctx_.Row(row).maxVelocity) || l_.status.HasFlag(U'E'))
-          break;
-        if (l_.status.HasFlag(U'S') || !DesignMode()) break;
+        if (row == 0 || !(fullVelocity > ctx_.Row(row).maxVelocity) || letters_.Has(U'E')) break;
+        if (letters_.Has(U'S') || !DesignMode()) break;
         l_.slope -= 0.001f;
         if (!Size()) return false;
         if (!(l_.slope > MinimumSlope())) break;
@@ -362,7 +360,7 @@ class SlopeRules {
       if (!(l_.slope > MinimumSlope()) ||
           !(l_.groundDown - l_.invertDown > cover + l_.diameter / 1000.0 + 0.04))
         break;
-      if (l_.status.HasFlag(U'S') || !DesignMode()) break;
+      if (letters_.Has(U'S') || !DesignMode()) break;
       l_.slope -= 0.001f;
       const double minimum = MinimumSlope();
       if (l_.slope < minimum) l_.slope = static_cast<float>(minimum);
@@ -403,7 +401,7 @@ class SlopeRules {
         ComputeLineHydraulics(ctx_, result.qMax1, result.vMax1, i_, l_.slope, l_.diameter,
                               peakFill);
       if (result.qMax1 > 0.0f && peakFill >= minHD && result.vMax1 < minVelocity) {
-        if (l_.status.HasFlag(U'S') || !DesignMode()) break;
+        if (letters_.Has(U'S') || !DesignMode()) break;
         l_.slope += 0.001f;
         if (!Size()) return Outcome::Stopped;
         if (peakFill < 0.01f) break;
@@ -412,7 +410,7 @@ class SlopeRules {
         StartInvert();
         continue;
       }
-      if (l_.status.HasFlag(U'S') || !DesignMode()) break;
+      if (letters_.Has(U'S') || !DesignMode()) break;
       ComputeLineHydraulics(ctx_, result.qDesign, result.vDesign, i_, l_.slope, l_.diameter,
                             designFill);
       if (!(designFill > minHD) || !(result.vDesign < minVelocity)) break;
@@ -438,7 +436,10 @@ class SlopeRules {
   int mode_;
   int diaFactor_;
   SewerLine& l_;
-  float startFor_;  // the diameter the start invert was last set for
+  // The line's status letters: the rules' sizings drop at most its "D", read from the status.
+  const StatusLetters letters_;
+  const bool designMode_;  // the panel's mode stays as it is while the rules run
+  float startFor_;         // the diameter the start invert was last set for
   double upsized_ = 0.0;
   Minimum minimum_;  // the minimum slope found last
 };

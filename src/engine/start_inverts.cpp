@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/status_letters.h"
 #include "support/numbers.h"
 
 namespace duvra::engine {
@@ -57,11 +58,11 @@ bool KeepsCrownRule(const SewerLine& l) {
 }
 
 // Existing lines carry the lowest level arriving at their start along their existing slope;
-// other lines carry their end invert.
-void KeepExtraLevel(EngineContext& ctx, int32_t line) {
+// other lines carry their end invert. `existing` is the line's "E" flag.
+void KeepExtraLevel(EngineContext& ctx, int32_t line, bool existing) {
   SewerLine& l = ctx.Line(line);
   const int32_t up = ctx.Link(line).mainUpLine;
-  if (!l.status.HasFlag(U'E') || up <= 0) {
+  if (!existing || up <= 0) {
     l.extraLevel = l.invertDown;
     return;
   }
@@ -73,15 +74,14 @@ void KeepExtraLevel(EngineContext& ctx, int32_t line) {
   l.extraLevel = upper.extraLevel - l.sewerItem12 * l.length;
 }
 
-bool StartsAtCover(const EngineContext& ctx, int32_t line) {
-  const SewerLine& l = ctx.network.sewerLines[static_cast<size_t>(line)];
+// `letters` are the line's status letters.
+bool StartsAtCover(const EngineContext& ctx, int32_t line, const StatusLetters& letters) {
   const int32_t branch = ctx.state.links[static_cast<size_t>(line)].branchNo;
   const bool branchHead = branch > 0 && static_cast<size_t>(branch) < ctx.state.branches.size() &&
                           ctx.state.branches[static_cast<size_t>(branch)].firstLine == line;
   // A line without a main upstream line is always a head, whatever the branch table says.
   const bool noUpstream = ctx.state.links[static_cast<size_t>(line)].mainUpLine <= 0;
-  return branchHead || noUpstream || l.status.HasFlag(U'E') || l.status.HasFlag(U'L') ||
-         l.status.HasFlag(U'F');
+  return branchHead || noUpstream || letters.Has(U'E') || letters.Has(U'L') || letters.Has(U'F');
 }
 
 }  // namespace
@@ -90,7 +90,9 @@ void SetStartInvert(EngineContext& ctx, int32_t line, int mode) {
   SewerLine& l = ctx.Line(line);
   const int32_t up = ctx.Link(line).mainUpLine;
   const double headloss = Num(ctx.criteria.mhHeadloss);
-  if (StartsAtCover(ctx, line)) {
+  // The status stays as it is here: its letters are read once.
+  const StatusLetters letters(l.status);
+  if (StartsAtCover(ctx, line, letters)) {
     l.invertUp = CoverInvert(l);
   } else {
     const SewerLine& upper = ctx.Line(up);
@@ -105,7 +107,7 @@ void SetStartInvert(EngineContext& ctx, int32_t line, int mode) {
   }
 
   double z = l.invertUp;
-  if (!l.status.HasFlag(U'E')) {
+  if (!letters.Has(U'E')) {
     auto lowerBelow = [&](const SewerLine& entering) {
       const double allowance = l.diameter == entering.diameter ? headloss + 0.05 : 0.0;
       const double crownLevel = entering.invertDown - (l.diameter - entering.diameter) / 1000.0;
@@ -125,8 +127,8 @@ void SetStartInvert(EngineContext& ctx, int32_t line, int mode) {
       }
     }
   }
-  if (!l.status.HasFlag(U'L')) l.invertUp = static_cast<float>(z);
-  KeepExtraLevel(ctx, line);
+  if (!letters.Has(U'L')) l.invertUp = static_cast<float>(z);
+  KeepExtraLevel(ctx, line, letters.Has(U'E'));
   CloseSmallDrop(ctx, line);
 }
 
@@ -169,7 +171,7 @@ void FinishLineInverts(EngineContext& ctx, int32_t line) {
       std::abs(l.invertUp - l.invertDown - l.slope * l.length) > kLaidFallTolerance) {
     l.slope = (l.invertUp - l.invertDown) / l.length;
   }
-  KeepExtraLevel(ctx, line);
+  KeepExtraLevel(ctx, line, l.status.HasFlag(U'E'));
   ctx.Link(line).dropIn = kDesignedMark;
 }
 

@@ -9,6 +9,7 @@
 
 #include "engine/partial_flow.h"
 #include "engine_fixture.h"
+#include "support/numbers.h"
 
 namespace duvra::engine {
 namespace {
@@ -283,6 +284,46 @@ TEST(MinimumSlope, BySystemType) {
   for (int system : {2, 3}) {
     f.panel.systemType = system;
     EXPECT_DOUBLE_EQ(*ComputeMinimumSlope(f.ctx, 1), 0.0005);
+  }
+}
+
+// The status number is the leading-number reading of the text after the flag (or of the whole
+// status), bit for bit, whatever form the number takes.
+TEST(StatusNumberAfter, ReadsAsTheLeadingNumberReading) {
+  struct Case {
+    const char* status;
+    char32_t letter;
+    bool fromStart;
+    const char* after;  // the text the reading must give the value of
+  };
+  const Case cases[] = {
+      {"0", U'N', true, "0      "},
+      {"12 S", U'N', true, "12 S   "},
+      {"1 2", U'N', true, "1 2    "},
+      {"D", U'N', true, "D      "},
+      {"N.015", U'N', false, ".015  "},
+      {"SN0.02", U'n', false, "0.02 "},
+      {"N 1.5E2", U'N', false, " 1.5E2"},
+      {"N2 D3", U'N', false, "2 D3 "},
+      {"N-0", U'N', false, "-0    "},
+      {"N+7", U'N', false, "+7    "},
+      {"N&H1F", U'N', false, "&H1F  "},
+      {"N12E", U'N', false, "12E   "},
+      {"T25 S", U'T', false, "25 S  "},
+      {"T 7.", U'T', false, " 7.   "},
+      {"E", U'N', false, ""},
+      {"N1234567", U'N', false, "123456"},
+      {"\t3\n4x", U'N', true, "\t3\n4x   "},
+      {"N\xc3\xa9"
+       "5",
+       U'N', false, "?5    "},
+  };
+  for (const Case& c : cases) {
+    model::SewerLine line;
+    line.status = c.status;
+    const double read = StatusNumberAfter(line, c.letter, c.fromStart);
+    EXPECT_EQ(std::bit_cast<uint64_t>(read), std::bit_cast<uint64_t>(support::Val(c.after)))
+        << c.status;
   }
 }
 
