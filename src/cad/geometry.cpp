@@ -26,6 +26,23 @@ std::vector<Point3> OpenRing(const std::vector<Point3>& polygon) {
   return ring;
 }
 
+// True when the boxes of segments a and b are further apart along x or y than eps by a clear
+// margin, so that no distance between them, as computed, can come within eps: the four
+// distances need not be computed. The margin is far above the rounding of those distances;
+// a NaN or infinite coordinate never counts as apart.
+bool BoxesApartBeyond(const Point3& a1, const Point3& a2, const Point3& b1, const Point3& b2,
+                      double eps) {
+  if (!std::isfinite(a1.x + a1.y + a2.x + a2.y + b1.x + b1.y + b2.x + b2.y + eps)) return false;
+  const double largest = std::max({std::abs(a1.x), std::abs(a1.y), std::abs(a2.x), std::abs(a2.y),
+                                   std::abs(b1.x), std::abs(b1.y), std::abs(b2.x), std::abs(b2.y)});
+  const double limit = eps + 1e-9 * (1.0 + largest);
+  // The gap between the spans [p, q] and [r, s] in either order; negative where they overlap.
+  const auto gap = [](double p, double q, double r, double s) {
+    return std::max(std::min(r, s) - std::max(p, q), std::min(p, q) - std::max(r, s));
+  };
+  return gap(a1.x, a2.x, b1.x, b2.x) > limit || gap(a1.y, a2.y, b1.y, b2.y) > limit;
+}
+
 bool EvenOddInside(const Point3& p, const std::vector<Point3>& ring) {
   bool inside = false;
   const std::size_t n = ring.size();
@@ -190,6 +207,7 @@ bool SegmentsMeet(const Point3& a1, const Point3& a2, const Point3& b1, const Po
   const double o3 = Orient(b1, b2, a1), o4 = Orient(b1, b2, a2);
   if (((o1 > 0 && o2 < 0) || (o1 < 0 && o2 > 0)) && ((o3 > 0 && o4 < 0) || (o3 < 0 && o4 > 0)))
     return true;
+  if (BoxesApartBeyond(a1, a2, b1, b2, eps)) return false;
   const double d = std::min({DistancePointSegment(b1, a1, a2), DistancePointSegment(b2, a1, a2),
                              DistancePointSegment(a1, b1, b2), DistancePointSegment(a2, b1, b2)});
   return d <= eps;

@@ -1,5 +1,8 @@
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
+#include <random>
 
 #include <gtest/gtest.h>
 
@@ -26,6 +29,60 @@ TEST(GeometryTest, PlanDistanceIgnoresZ) {
   EXPECT_DOUBLE_EQ(PlanDistance({0, 0, 5}, {3, 4, -7}), 5.0);
   EXPECT_DOUBLE_EQ(PlanDistance({1, 1, 0}, {1, 1, 0}), 0.0);
   EXPECT_DOUBLE_EQ(PlanDistance({-1, 2, 0}, {2, -2, 0}), 5.0);
+}
+
+// Segments meet when they cross or come within eps of each other, however far from the origin
+// they lie and right at eps itself.
+TEST(GeometryTest, SegmentsMeetWhenTheyCrossOrComeWithinTheTolerance) {
+  constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+  struct Case {
+    Point3 a1, a2, b1, b2;
+    double eps;
+    bool meet;
+  };
+  const double far = 6.5e6;  // a town's coordinates in metres
+  const Case cases[] = {
+      {{0, 0, 0}, {2, 2, 0}, {0, 2, 0}, {2, 0, 0}, 0.0, true},             // crossing
+      {{0, 0, 0}, {1, 0, 0}, {0, 0.5, 0}, {1, 0.5, 0}, 0.5, true},         // parallel, at eps
+      {{0, 0, 0}, {1, 0, 0}, {0, 0.5, 0}, {1, 0.5, 0}, 0.4999999, false},  // just beyond it
+      {{0, 0, 0}, {1, 0, 0}, {1.25, 0, 0}, {3, 0, 0}, 0.25, true},         // in line, gap eps
+      {{0, 0, 0}, {1, 0, 0}, {1.25, 0, 0}, {3, 0, 0}, 0.2499999, false},   // in line, beyond
+      {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {1, 1, 0}, 1.0, true},             // a point, at eps
+      {{0, 0, 0}, {1, 0, 0}, {40, 40, 0}, {50, 60, 0}, 1.0, false},        // far apart
+      {{far, far, 0}, {far + 1, far, 0}, {far + 1.5, far, 0}, {far + 2, far, 0}, 0.5, true},
+      {{far, far, 0}, {far + 1, far, 0}, {far + 1.5, far, 0}, {far + 2, far, 0}, 0.4999, false},
+      {{0, 0, 0}, {1, 0, 0}, {5, 0, 0}, {6, 0, 0}, kNaN, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.b1.x << "," << c.b1.y << " eps " << c.eps);
+    EXPECT_EQ(SegmentsMeet(c.a1, c.a2, c.b1, c.b2, c.eps), c.meet);
+    EXPECT_EQ(SegmentsMeet(c.b1, c.b2, c.a1, c.a2, c.eps), c.meet);
+  }
+}
+
+// Near the tolerance the answer is what the four end-to-segment distances say, for segments at
+// every angle and at gaps on both sides of eps.
+TEST(GeometryTest, SegmentsMeetAgreesWithTheirDistancesNearTheTolerance) {
+  std::mt19937_64 random(2026);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  int near = 0;
+  for (int i = 0; i < 200000; ++i) {
+    const double base = i % 2 ? 0.0 : 4.2e5;
+    const double eps = i % 3 ? 0.001 : 0.5;
+    const Point3 a1{base + unit(random), base + unit(random), 0};
+    const Point3 a2{a1.x + 2 * unit(random) - 1, a1.y + 2 * unit(random) - 1, 0};
+    // b is placed a little beyond a's box, by a gap around eps, along x or y.
+    const double gap = eps * (0.98 + 0.04 * unit(random));
+    const double along = 2 * unit(random) - 1;
+    Point3 b1 = i % 4 < 2 ? Point3{std::max(a1.x, a2.x) + gap, a1.y + along, 0}
+                          : Point3{a1.x + along, std::max(a1.y, a2.y) + gap, 0};
+    const Point3 b2{b1.x + unit(random), b1.y + unit(random), 0};
+    const double d = std::min({DistancePointSegment(b1, a1, a2), DistancePointSegment(b2, a1, a2),
+                               DistancePointSegment(a1, b1, b2), DistancePointSegment(a2, b1, b2)});
+    if (std::abs(d - eps) < 0.02 * eps) ++near;
+    ASSERT_EQ(SegmentsMeet(a1, a2, b1, b2, eps), d <= eps) << i;
+  }
+  EXPECT_GT(near, 5000);  // the cases did come close to eps
 }
 
 TEST(GeometryTest, IntersectWithInPlanWithZFromThisLine) {
