@@ -247,12 +247,49 @@ void ReplacingFile::Abandon() {
   temporary_.clear();
 }
 
-void ReplacingFile::Write(std::string_view contents) {
+void ReplacingFile::CheckOpen() {
   if (fd_ < 0)
     throw ReplaceFileError(path_ + ": writing failed (the file is not open)",
                            "the file is not open", EBADF);
+}
+
+void ReplacingFile::Write(std::string_view contents) {
+  CheckOpen();
   if (!WriteAll(fd_, contents)) throw Fail("writing failed", errno);
-  written_ += contents.size();
+  Wrote(contents.size());
+}
+
+void ReplacingFile::WriteFrom(int source) {
+  CheckOpen();
+  constexpr std::size_t kPiece = std::size_t{1} << 20;
+#if defined(__linux__)
+  // Within the kernel, a megabyte at a time, so that the writing-back below keeps its pace; a
+  // pair of files it cannot copy between goes through memory instead, from where it stopped.
+  for (;;) {
+    const ssize_t copied = ::copy_file_range(source, nullptr, fd_, nullptr, kPiece, 0);
+    if (copied > 0) {
+      Wrote(static_cast<std::size_t>(copied));
+      continue;
+    }
+    if (copied == 0) return;
+    if (errno == EINTR) continue;
+    if (errno != EXDEV && errno != ENOSYS && errno != EOPNOTSUPP && errno != EINVAL)
+      throw Fail("writing failed", errno);
+    break;
+  }
+#endif
+  std::string buffer(kPiece, '\0');
+  for (;;) {
+    const ssize_t got = ::read(source, buffer.data(), buffer.size());
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) throw Fail("writing failed", errno);
+    if (got == 0) return;
+    Write(std::string_view(buffer.data(), static_cast<std::size_t>(got)));
+  }
+}
+
+void ReplacingFile::Wrote(std::size_t bytes) {
+  written_ += bytes;
 #if defined(__linux__)
   // The system starts writing each megabyte to the disk now rather than at Commit's flush, which
   // then waits for little more than the last one. Not for every small piece: reports written a
@@ -324,14 +361,7 @@ void SpoolFile::Write(std::string_view contents) {
 
 void SpoolFile::CopyTo(ReplacingFile& file) {
   if (::lseek(fd_.Get(), 0, SEEK_SET) != 0) throw Fail("writing failed", errno);
-  std::string buffer(std::size_t{1} << 20, '\0');
-  for (;;) {
-    const ssize_t got = ::read(fd_.Get(), buffer.data(), buffer.size());
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) throw Fail("writing failed", errno);
-    if (got == 0) return;
-    file.Write(std::string_view(buffer.data(), static_cast<std::size_t>(got)));
-  }
+  file.WriteFrom(fd_.Get());
 }
 
 void ReplaceFile(const std::string& path, std::string_view contents,

@@ -104,6 +104,9 @@ class ReplacingFile {
   ReplacingFile& operator=(const ReplacingFile&) = delete;
 
   void Write(std::string_view contents);
+  // Appends what the open file `source` holds from its offset to its end, copied by the system
+  // from file to file where it can.
+  void WriteFrom(int source);
   void Commit();
   // Removes the temporary file; the target is left as it was.
   void Abandon();
@@ -111,6 +114,8 @@ class ReplacingFile {
 
  private:
   ReplaceFileError Fail(const std::string& what, int error);
+  void CheckOpen();
+  void Wrote(std::size_t bytes);
 
   std::string path_;
   std::string target_;
