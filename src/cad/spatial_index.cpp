@@ -39,6 +39,8 @@ constexpr std::size_t kFanout = 16;
 constexpr std::size_t kTailSlots = 256;
 // The trees a query looks into at most.
 constexpr std::size_t kMostTrees = 24;
+// The room for a query's hits kept from one query to the next.
+constexpr std::size_t kKeptHits = 4096;
 
 // The float next to `f` (finite, not the lowest) downward, and next to `f` (finite, not the
 // highest) upward: std::nextafter's answers, without its call for every corner of every box.
@@ -351,8 +353,9 @@ enum class Decided { Meets, Apart, Open };
 Decided OnAxis(float lowF, float highF, double from, double to) {
   if (to < lowF || highF < from) return Decided::Apart;
   // low <= to for certain when `to` reaches past the float after lowF, or highF (low <= high).
-  const double lowAtMost = std::min(highF, std::nextafter(lowF, kFloatMax));
-  const double highAtLeast = std::max(lowF, std::nextafter(highF, -kFloatMax));
+  // Neither edge is held at the floats' ends (Decide), so each has a float beyond it.
+  const double lowAtMost = std::min(highF, StepUp(lowF));
+  const double highAtLeast = std::max(lowF, StepDown(highF));
   return lowAtMost <= to && from <= highAtLeast ? Decided::Meets : Decided::Open;
 }
 }  // namespace
@@ -478,10 +481,11 @@ std::vector<Entity*> SpatialIndex::Query(const Box2& box) {
   if (!Indexable(box)) return found;
   BuildIfLater();
   PutDue();
-  QueryState state{box, ToFloat(box), found};
+  hits_.clear();  // a query cut short by a throw may have left some
+  QueryState state{box, ToFloat(box), hits_};
   for (const Tree& tree : trees_) VisitTree(tree, state);
   for (Slot slot = tailStart_; slot < slotBoxes_.size(); ++slot) VisitSlot(slot, state);
-  std::sort(found.begin(), found.end(), std::less<Entity*>());
+  found = TakeHits();
   // A repacking costs about one step per live entry, and spares the later queries every
   // stale entry.
   staleMet_ += state.staleMet;
@@ -495,12 +499,21 @@ std::vector<Entity*> SpatialIndex::QueryShown(const Box2& box, Pixel pixel,
   if (!Indexable(box)) return found;
   BuildIfLater();
   PutDue();
-  QueryState state{box, ToFloat(box), found};
+  hits_.clear();  // a query cut short by a throw may have left some
+  QueryState state{box, ToFloat(box), hits_};
   state.pixel = &pixel;
   state.standsFor = &standsFor;
   for (const Tree& tree : trees_) VisitTree(tree, state);
   for (Slot slot = tailStart_; slot < slotBoxes_.size(); ++slot) VisitSlot(slot, state);
-  std::sort(found.begin(), found.end(), std::less<Entity*>());
+  return TakeHits();
+}
+
+std::vector<Entity*> SpatialIndex::TakeHits() {
+  std::sort(hits_.begin(), hits_.end(), std::less<Entity*>());
+  std::vector<Entity*> found(hits_.begin(), hits_.end());
+  hits_.clear();
+  // A list of the whole drawing is not kept for the small queries after it.
+  if (hits_.capacity() > kKeptHits) std::vector<Entity*>().swap(hits_);
   return found;
 }
 

@@ -196,6 +196,8 @@ class SpatialIndex {
   bool UnderAPixel(const FloatBox& box, const QueryState& state) const;
   void VisitRun(Run run, QueryState& state) const;
   void VisitSlot(Slot slot, QueryState& state) const;
+  // The query's hits in address order, in a list of their number; the scratch list is emptied.
+  std::vector<Entity*> TakeHits();
 
   ExtentsOf extentsOf_;
   std::function<std::vector<std::pair<Entity*, Box2>>()> buildLater_;
@@ -217,6 +219,9 @@ class SpatialIndex {
   std::size_t staleCount_ = 0;  // stale slots
   // Stale slots that queries passed over since the last repacking.
   std::size_t staleMet_ = 0;
+  // A query's hits as they are found: kept between queries, so that each result is allocated
+  // once, at its size, instead of growing hit by hit.
+  std::vector<Entity*> hits_;
   // Entities whose boxes are due (repeats allowed).
   support::GrowingTable<Entity*, support::kGrowingListBytes> due_;
 };
