@@ -437,7 +437,10 @@ void SpatialIndex::VisitSlot(Slot slot, QueryState& state) const {
 void SpatialIndex::VisitRun(Run run, QueryState& state) const {
   const Slot first = run >> kLengthBits;
   const Slot end = first + (run & (kRunLength - 1)) + 1;
-  for (Slot slot = first; slot < end; ++slot) VisitSlot(slot, state);
+  // Most slots of a run the query meets lie apart from it: they are passed over here, without a
+  // call each.
+  for (Slot slot = first; slot < end; ++slot)
+    if (BoxesMeet(slotBoxes_[slot], state.rounded)) VisitSlot(slot, state);
 }
 
 void SpatialIndex::VisitTree(const Tree& tree, QueryState& state) const {
