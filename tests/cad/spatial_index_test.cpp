@@ -273,13 +273,17 @@ TEST(SpatialIndex, AnswersOnTheExactBoxesAtTheirEdges) {
       {"right edge at zero, touching", BoxOf(-1, 0, 0, 1), BoxOf(0, 0, 2, 1), true},
       {"left edge at zero, apart", BoxOf(0, 0, 1, 1), BoxOf(-1, 0, -1e-300, 1), false},
   };
-  for (const Case& c : cases) {
-    Entities e(2);
-    MeasuredIndex index;
-    index.Put(e[0], c.entity);
-    index.Put(e[1], BoxOf(-10, -10, -9, -9));  // met by none of the queries
-    EXPECT_EQ(index.Query(c.query), c.meets ? std::vector<Entity*>{e[0]} : std::vector<Entity*>{})
-        << c.what;
+  // Each in the slots not yet packed, and packed into a tree.
+  for (const bool packed : {false, true}) {
+    for (const Case& c : cases) {
+      Entities e(2);
+      MeasuredIndex index;
+      index.Put(e[0], c.entity);
+      index.Put(e[1], BoxOf(-10, -10, -9, -9));  // met by none of the queries
+      if (packed) index.Tidy();
+      EXPECT_EQ(index.Query(c.query), c.meets ? std::vector<Entity*>{e[0]} : std::vector<Entity*>{})
+          << c.what << (packed ? ", packed" : "");
+    }
   }
 
   // Moved a double step, which leaves its rounded box as it was: the new box answers.
