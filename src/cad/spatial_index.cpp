@@ -464,6 +464,12 @@ void SpatialIndex::VisitRun(Run run, QueryState& state) const {
     if (BoxesMeet(slotBoxes_[slot], state.rounded)) VisitSlot(slot, state);
 }
 
+void SpatialIndex::VisitTail(QueryState& state) const {
+  const auto end = static_cast<Slot>(slotBoxes_.size());
+  for (Slot slot = tailStart_; slot < end; ++slot)
+    if (BoxesMeet(slotBoxes_[slot], state.rounded)) VisitSlot(slot, state);
+}
+
 void SpatialIndex::TakeRun(Run run, QueryState& state) const {
   const Slot first = run >> kLengthBits;
   const Slot end = first + (run & (kRunLength - 1)) + 1;
@@ -533,7 +539,7 @@ std::vector<Entity*> SpatialIndex::Query(const Box2& box) {
   hits_.clear();  // a query cut short by a throw may have left some
   QueryState state{box, ToFloat(box), Inward(box), hits_};
   for (const Tree& tree : trees_) VisitTree(tree, state);
-  for (Slot slot = tailStart_; slot < slotBoxes_.size(); ++slot) VisitSlot(slot, state);
+  VisitTail(state);
   found = TakeHits();
   // A repacking costs about one step per live entry, and spares the later queries every
   // stale entry.
@@ -553,7 +559,7 @@ std::vector<Entity*> SpatialIndex::QueryShown(const Box2& box, Pixel pixel,
   state.pixel = &pixel;
   state.standsFor = &standsFor;
   for (const Tree& tree : trees_) VisitTree(tree, state);
-  for (Slot slot = tailStart_; slot < slotBoxes_.size(); ++slot) VisitSlot(slot, state);
+  VisitTail(state);
   return TakeHits();
 }
 

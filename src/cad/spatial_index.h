@@ -198,6 +198,8 @@ class SpatialIndex {
   bool VisitSpeckRun(Run run, QueryState& state) const;
   bool UnderAPixel(const FloatBox& box, const QueryState& state) const;
   void VisitRun(Run run, QueryState& state) const;
+  // The slots in no run yet.
+  void VisitTail(QueryState& state) const;
   // A run, or node `index` of `level`, whose box lies within the query: each live slot is a hit
   // without a test.
   void TakeRun(Run run, QueryState& state) const;
