@@ -39,6 +39,8 @@ constexpr std::size_t kFanout = 16;
 constexpr std::size_t kTailSlots = 256;
 // The trees a query looks into at most.
 constexpr std::size_t kMostTrees = 24;
+// The room for a query's hits kept from one query to the next.
+constexpr std::size_t kKeptHits = 4096;
 
 // The float next to `f` (finite, not the lowest) downward, and next to `f` (finite, not the
 // highest) upward: std::nextafter's answers, without its call for every corner of every box.
@@ -182,6 +184,12 @@ struct BuildStopped {};
 
 SpatialIndex::FloatBox SpatialIndex::ToFloat(const Box2& box) {
   return {RoundedDown(box.minX), RoundedDown(box.minY), RoundedUp(box.maxX), RoundedUp(box.maxY)};
+}
+
+SpatialIndex::FloatBox SpatialIndex::Inward(const Box2& box) {
+  const float lowest = StepUp(-kFloatMax), highest = StepDown(kFloatMax);
+  return {std::max(RoundedUp(box.minX), lowest), std::max(RoundedUp(box.minY), lowest),
+          std::min(RoundedDown(box.maxX), highest), std::min(RoundedDown(box.maxY), highest)};
 }
 
 bool SpatialIndex::SameBox(const FloatBox& a, const FloatBox& b) {
@@ -351,8 +359,9 @@ enum class Decided { Meets, Apart, Open };
 Decided OnAxis(float lowF, float highF, double from, double to) {
   if (to < lowF || highF < from) return Decided::Apart;
   // low <= to for certain when `to` reaches past the float after lowF, or highF (low <= high).
-  const double lowAtMost = std::min(highF, std::nextafter(lowF, kFloatMax));
-  const double highAtLeast = std::max(lowF, std::nextafter(highF, -kFloatMax));
+  // Neither edge is held at the floats' ends (Decide), so each has a float beyond it.
+  const double lowAtMost = std::min(highF, StepUp(lowF));
+  const double highAtLeast = std::max(lowF, StepDown(highF));
   return lowAtMost <= to && from <= highAtLeast ? Decided::Meets : Decided::Open;
 }
 }  // namespace
@@ -373,12 +382,34 @@ SpatialIndex::Decision SpatialIndex::Decide(Slot slot, const Box2& query) const 
 struct SpatialIndex::QueryState {
   const Box2& query;
   FloatBox rounded;
+  FloatBox inner;  // the query rounded inward
   std::vector<Entity*>& found;
   std::size_t staleMet = 0;
   // A view's pixel, when runs and nodes under it give one entity each (QueryShown).
   const Pixel* pixel = nullptr;
   const std::function<bool(const Entity&)>* standsFor = nullptr;
 };
+
+namespace {
+// The leaves [first, end) of a tree that node `index` of `level` covers: kFanout^(level + 1)
+// from index times that, the last node fewer.
+std::pair<std::size_t, std::size_t> LeavesUnder(std::size_t level, std::size_t index,
+                                                std::size_t leaves) {
+  std::size_t first = index, end = index + 1;
+  for (std::size_t l = 0; l <= level; ++l) {
+    first *= kFanout;
+    end *= kFanout;
+  }
+  return {first, std::min(end, leaves)};
+}
+
+// True when a rounded box lies within the query, `inner` being the query rounded inward (Inward).
+template <class Box>
+bool WithinQuery(const Box& box, const Box& inner) {
+  return inner.minX <= box.minX && inner.minY <= box.minY && box.maxX <= inner.maxX &&
+         box.maxY <= inner.maxY;
+}
+}  // namespace
 
 bool SpatialIndex::UnderAPixel(const FloatBox& box, const QueryState& state) const {
   return state.pixel != nullptr && double(box.maxX) - double(box.minX) < state.pixel->width &&
@@ -403,14 +434,7 @@ bool SpatialIndex::VisitSpeckRun(Run run, QueryState& state) const {
 
 void SpatialIndex::VisitSpeck(const Tree& tree, std::size_t level, std::size_t index,
                               QueryState& state) const {
-  // Node `index` of `level` covers kFanout^(level + 1) leaves from index times that, the last
-  // node fewer.
-  std::size_t first = index, end = index + 1;
-  for (std::size_t l = 0; l <= level; ++l) {
-    first *= kFanout;
-    end *= kFanout;
-  }
-  end = std::min(end, tree.end - tree.begin);
+  const auto [first, end] = LeavesUnder(level, index, tree.end - tree.begin);
   for (std::size_t leaf = tree.begin + first; leaf < tree.begin + end; ++leaf)
     if (BoxesMeet(leafBoxes_[leaf], state.rounded) && VisitSpeckRun(leafRuns_[leaf], state)) return;
 }
@@ -434,7 +458,34 @@ void SpatialIndex::VisitSlot(Slot slot, QueryState& state) const {
 void SpatialIndex::VisitRun(Run run, QueryState& state) const {
   const Slot first = run >> kLengthBits;
   const Slot end = first + (run & (kRunLength - 1)) + 1;
-  for (Slot slot = first; slot < end; ++slot) VisitSlot(slot, state);
+  // Most slots of a run the query meets lie apart from it: they are passed over here, without a
+  // call each.
+  for (Slot slot = first; slot < end; ++slot)
+    if (BoxesMeet(slotBoxes_[slot], state.rounded)) VisitSlot(slot, state);
+}
+
+void SpatialIndex::VisitTail(QueryState& state) const {
+  const auto end = static_cast<Slot>(slotBoxes_.size());
+  for (Slot slot = tailStart_; slot < end; ++slot)
+    if (BoxesMeet(slotBoxes_[slot], state.rounded)) VisitSlot(slot, state);
+}
+
+void SpatialIndex::TakeRun(Run run, QueryState& state) const {
+  const Slot first = run >> kLengthBits;
+  const Slot end = first + (run & (kRunLength - 1)) + 1;
+  for (Slot slot = first; slot < end; ++slot) {
+    if (IsStale(slot))
+      ++state.staleMet;
+    else
+      state.found.push_back(EntityAt(slot));
+  }
+}
+
+void SpatialIndex::TakeNode(const Tree& tree, std::size_t level, std::size_t index,
+                            QueryState& state) const {
+  const auto [first, end] = LeavesUnder(level, index, tree.end - tree.begin);
+  for (std::size_t leaf = tree.begin + first; leaf < tree.begin + end; ++leaf)
+    TakeRun(leafRuns_[leaf], state);
 }
 
 void SpatialIndex::VisitTree(const Tree& tree, QueryState& state) const {
@@ -453,6 +504,11 @@ void SpatialIndex::VisitTree(const Tree& tree, QueryState& state) const {
       VisitSpeck(tree, node.level, node.index, state);
       continue;
     }
+    // Under a view's pixel a node within the query still gives one entity per speck below it.
+    if (state.pixel == nullptr && WithinQuery(tree.levels[node.level][node.index], state.inner)) {
+      TakeNode(tree, node.level, node.index, state);
+      continue;
+    }
     const std::size_t below =
         node.level == 0 ? tree.end - tree.begin : tree.levels[node.level - 1].size();
     const std::size_t first = node.index * kFanout;
@@ -462,6 +518,8 @@ void SpatialIndex::VisitTree(const Tree& tree, QueryState& state) const {
         if (!BoxesMeet(leafBoxes_[leaf], state.rounded)) continue;
         if (UnderAPixel(leafBoxes_[leaf], state))
           VisitSpeckRun(leafRuns_[leaf], state);
+        else if (WithinQuery(leafBoxes_[leaf], state.inner))
+          TakeRun(leafRuns_[leaf], state);
         else
           VisitRun(leafRuns_[leaf], state);
       }
@@ -478,10 +536,11 @@ std::vector<Entity*> SpatialIndex::Query(const Box2& box) {
   if (!Indexable(box)) return found;
   BuildIfLater();
   PutDue();
-  QueryState state{box, ToFloat(box), found};
+  hits_.clear();  // a query cut short by a throw may have left some
+  QueryState state{box, ToFloat(box), Inward(box), hits_};
   for (const Tree& tree : trees_) VisitTree(tree, state);
-  for (Slot slot = tailStart_; slot < slotBoxes_.size(); ++slot) VisitSlot(slot, state);
-  std::sort(found.begin(), found.end(), std::less<Entity*>());
+  VisitTail(state);
+  found = TakeHits();
   // A repacking costs about one step per live entry, and spares the later queries every
   // stale entry.
   staleMet_ += state.staleMet;
@@ -495,12 +554,21 @@ std::vector<Entity*> SpatialIndex::QueryShown(const Box2& box, Pixel pixel,
   if (!Indexable(box)) return found;
   BuildIfLater();
   PutDue();
-  QueryState state{box, ToFloat(box), found};
+  hits_.clear();  // a query cut short by a throw may have left some
+  QueryState state{box, ToFloat(box), Inward(box), hits_};
   state.pixel = &pixel;
   state.standsFor = &standsFor;
   for (const Tree& tree : trees_) VisitTree(tree, state);
-  for (Slot slot = tailStart_; slot < slotBoxes_.size(); ++slot) VisitSlot(slot, state);
-  std::sort(found.begin(), found.end(), std::less<Entity*>());
+  VisitTail(state);
+  return TakeHits();
+}
+
+std::vector<Entity*> SpatialIndex::TakeHits() {
+  std::sort(hits_.begin(), hits_.end(), std::less<Entity*>());
+  std::vector<Entity*> found(hits_.begin(), hits_.end());
+  hits_.clear();
+  // A list of the whole drawing is not kept for the small queries after it.
+  if (hits_.capacity() > kKeptHits) std::vector<Entity*>().swap(hits_);
   return found;
 }
 

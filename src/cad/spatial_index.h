@@ -135,6 +135,9 @@ class SpatialIndex {
   struct QueryState;
 
   static FloatBox ToFloat(const Box2& box);
+  // The floats that lie within the box, short of the floats' ends: a box of floats lies within
+  // it when it lies within the box, and each exact box it rounds (none held at the ends) with it.
+  static FloatBox Inward(const Box2& box);
   static bool SameBox(const FloatBox& a, const FloatBox& b);
   void BuildIfLater();
   Entity* EntityAt(Slot slot) const { return slotEntities_[slot]; }
@@ -195,7 +198,15 @@ class SpatialIndex {
   bool VisitSpeckRun(Run run, QueryState& state) const;
   bool UnderAPixel(const FloatBox& box, const QueryState& state) const;
   void VisitRun(Run run, QueryState& state) const;
+  // The slots in no run yet.
+  void VisitTail(QueryState& state) const;
+  // A run, or node `index` of `level`, whose box lies within the query: each live slot is a hit
+  // without a test.
+  void TakeRun(Run run, QueryState& state) const;
+  void TakeNode(const Tree& tree, std::size_t level, std::size_t index, QueryState& state) const;
   void VisitSlot(Slot slot, QueryState& state) const;
+  // The query's hits in address order, in a list of their number; the scratch list is emptied.
+  std::vector<Entity*> TakeHits();
 
   ExtentsOf extentsOf_;
   std::function<std::vector<std::pair<Entity*, Box2>>()> buildLater_;
@@ -217,6 +228,9 @@ class SpatialIndex {
   std::size_t staleCount_ = 0;  // stale slots
   // Stale slots that queries passed over since the last repacking.
   std::size_t staleMet_ = 0;
+  // A query's hits as they are found: kept between queries, so that each result is allocated
+  // once, at its size, instead of growing hit by hit.
+  std::vector<Entity*> hits_;
   // Entities whose boxes are due (repeats allowed).
   support::GrowingTable<Entity*, support::kGrowingListBytes> due_;
 };

@@ -15,6 +15,7 @@
 #include <new>
 #include <random>
 #include <string>
+#include <stdexcept>
 #include <vector>
 
 #include "cad/document.h"
@@ -259,14 +260,30 @@ TEST(SpatialIndex, AnswersOnTheExactBoxesAtTheirEdges) {
        BoxOf(1 + 2 * tiny, 0, 2, 2), false},
       {"a point within a float step, met", BoxOf(1 + tiny, 1, 1 + tiny, 1),
        BoxOf(1 + tiny, 1, 1 + tiny, 1), true},
+      // Below zero the float steps go the other way in their bits.
+      {"negative left edge within a float step, apart", BoxOf(-1 + tiny, 0, 2, 1),
+       BoxOf(-2, 0, -1 + tiny / 2, 1), false},
+      {"negative left edge within a float step, touching", BoxOf(-1 + tiny, 0, 2, 1),
+       BoxOf(-2, 0, -1 + tiny, 1), true},
+      {"negative right edge within a float step, apart", BoxOf(-2, 0, -1 - tiny, 1),
+       BoxOf(-1 - tiny / 2, 0, 2, 1), false},
+      {"negative right edge within a float step, touching", BoxOf(-2, 0, -1 - tiny, 1),
+       BoxOf(-1 - tiny, 0, 2, 1), true},
+      {"right edge at zero, apart", BoxOf(-1, 0, 0, 1), BoxOf(1e-300, 0, 2, 1), false},
+      {"right edge at zero, touching", BoxOf(-1, 0, 0, 1), BoxOf(0, 0, 2, 1), true},
+      {"left edge at zero, apart", BoxOf(0, 0, 1, 1), BoxOf(-1, 0, -1e-300, 1), false},
   };
-  for (const Case& c : cases) {
-    Entities e(2);
-    MeasuredIndex index;
-    index.Put(e[0], c.entity);
-    index.Put(e[1], BoxOf(-10, -10, -9, -9));  // met by none of the queries
-    EXPECT_EQ(index.Query(c.query), c.meets ? std::vector<Entity*>{e[0]} : std::vector<Entity*>{})
-        << c.what;
+  // Each in the slots not yet packed, and packed into a tree.
+  for (const bool packed : {false, true}) {
+    for (const Case& c : cases) {
+      Entities e(2);
+      MeasuredIndex index;
+      index.Put(e[0], c.entity);
+      index.Put(e[1], BoxOf(-10, -10, -9, -9));  // met by none of the queries
+      if (packed) index.Tidy();
+      EXPECT_EQ(index.Query(c.query), c.meets ? std::vector<Entity*>{e[0]} : std::vector<Entity*>{})
+          << c.what << (packed ? ", packed" : "");
+    }
   }
 
   // Moved a double step, which leaves its rounded box as it was: the new box answers.
@@ -475,6 +492,26 @@ TEST(SpatialIndex, AViewGetsOneEntityForEachGroupUnderAPixel) {
   EXPECT_EQ(index.QueryShown(all, {1.0, 1.0}, none).size(), std::size_t(kLong));
   // Under a pixel of no size nothing is a speck: the answer is Query's.
   EXPECT_EQ(index.QueryShown(all, {0.0, 0.0}, none), index.Query(all));
+}
+
+// A query whose measuring throws halfway leaves no hits of its own to the next one.
+TEST(SpatialIndex, AQueryCutShortLeavesNothingToTheNext) {
+  Entities e(3);
+  bool measuringFails = false;
+  // Boxes within a float step of the query's edge, which only their exact boxes decide.
+  const double edge = 1 + std::ldexp(1.0, -30);
+  SpatialIndex index([&](const Entity&) {
+    if (measuringFails) throw std::runtime_error("cannot measure");
+    return BoxOf(0, 0, edge, 1);
+  });
+  index.Put(e[0], BoxOf(1.5, 0, 1.6, 1));  // met before the throw
+  index.Put(e[1], BoxOf(0, 0, edge, 1));
+  index.Put(e[2], BoxOf(5, 5, 6, 6));
+  measuringFails = true;
+  EXPECT_THROW(index.Query(BoxOf(edge, 0, 2, 1)), std::runtime_error);
+  measuringFails = false;
+  EXPECT_EQ(index.Query(BoxOf(5, 5, 7, 7)), std::vector<Entity*>{e[2]});
+  EXPECT_EQ(Sorted(index.Query(BoxOf(edge, 0, 2, 1))), Sorted({e[0], e[1]}));
 }
 
 TEST(SpatialIndex, PackedAndMergedTreesAnswerLikeAPlainScan) {
