@@ -174,13 +174,11 @@ XData Entity::GetXData(std::string_view application) const {
   const PackedXDataRef& records = XDataRef();
   if (!records) return result;
   const std::string wanted = TrimName(application);
-  for (std::size_t k = 0; k < records->RecordCount(); ++k) {
-    if (wanted.empty()) {
-      records->AppendRecord(k, result);
-    } else if (NamesEqual(records->Application(k), wanted)) {
-      return records->Record(k);
-    }
+  if (!wanted.empty()) {
+    const std::size_t k = records->Find(wanted);
+    return k < records->RecordCount() ? records->Record(k) : result;
   }
+  for (std::size_t k = 0; k < records->RecordCount(); ++k) records->AppendRecord(k, result);
   return result;
 }
 
@@ -226,15 +224,10 @@ std::string Entity::XDataApplication(const std::vector<std::int16_t>& codes,
 void Entity::StoreXData(XData&& record, const std::string& appName) {
   const PackedXData* current = XDataRef().get();
   const std::size_t count = current != nullptr ? current->RecordCount() : 0;
-  std::size_t existing = count;
+  const std::size_t existing = current != nullptr ? current->Find(appName) : 0;
   std::size_t total = XDataBytes(record);
-  for (std::size_t k = 0; k < count; ++k) {
-    if (existing == count && NamesEqual(current->Application(k), appName)) {
-      existing = k;
-    } else {
-      total += current->LimitBytes(k);
-    }
-  }
+  for (std::size_t k = 0; k < count; ++k)
+    if (k != existing) total += current->LimitBytes(k);
   if (total > xdata::kMaxBytesPerEntity)
     Raise(ErrorKind::InvalidInput, "Extended data exceeds 16 KB on one entity");
 

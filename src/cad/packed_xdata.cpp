@@ -162,6 +162,22 @@ void GetValueInto(const char*& at, Value& into) {
   }
 }
 
+// `name` without its blanks at both ends, as TrimName has it, without a copy.
+std::string_view Trimmed(std::string_view name) {
+  const auto blank = [](char c) { return c == ' ' || c == '\t'; };
+  while (!name.empty() && blank(name.front())) name.remove_prefix(1);
+  while (!name.empty() && blank(name.back())) name.remove_suffix(1);
+  return name;
+}
+
+// NamesEqual(stored, wanted) for a trimmed `wanted`: the names stored are mostly trimmed and
+// spelt as asked for, so most pairs are settled by their bytes or sizes alone.
+bool IsApplication(std::string_view stored, std::string_view wanted) {
+  if (stored == wanted) return true;
+  if (stored.size() != wanted.size() && Trimmed(stored).size() == stored.size()) return false;
+  return NamesEqual(stored, wanted);
+}
+
 static_assert(std::variant_size_v<Value::Storage> == 7);
 static_assert(std::is_same_v<std::variant_alternative_t<4, Value::Storage>, double>);
 static_assert(std::is_same_v<std::variant_alternative_t<5, Value::Storage>, std::string>);
@@ -190,12 +206,15 @@ struct PackedXData::Packed {
   }
   void Write(const XData& record) {
     std::size_t limit = 0;
-    for (const Value& value : record.values) limit += value.IsText() ? value.Text().size() + 2 : 8;
+    char* out = Bytes();
+    for (std::size_t k = 0; k < record.Size(); ++k) {
+      const Value& value = record.values[k];
+      const std::string* text = std::get_if<std::string>(&value.Raw());
+      limit += text != nullptr ? text->size() + 2 : 8;
+      PutValue(out, record.codes[k], value);
+    }
     items = static_cast<std::uint32_t>(record.Size());
     limitBytes = static_cast<std::uint32_t>(limit);
-    char* out = Bytes();
-    for (std::size_t k = 0; k < record.Size(); ++k)
-      PutValue(out, record.codes[k], record.values[k]);
   }
   void CopyFrom(const Packed& other) {
     items = other.items;
@@ -486,12 +505,16 @@ std::size_t PackedXData::LimitBytes(std::size_t k) const { return At(k).limitByt
 
 std::size_t PackedXData::ItemCount(std::size_t k) const { return At(k).items; }
 
+std::size_t PackedXData::Find(std::string_view application) const {
+  for (std::size_t k = 0; k < count_; ++k)
+    if (IsApplication(Application(k), application)) return k;
+  return count_;
+}
+
 std::size_t PackedXData::ItemCount(const PackedXData* records, std::string_view application) {
   if (records == nullptr) return 0;
-  const std::string wanted = TrimName(application);
-  for (std::size_t k = 0; k < records->RecordCount(); ++k)
-    if (NamesEqual(records->Application(k), wanted)) return records->ItemCount(k);
-  return 0;
+  const std::size_t k = records->Find(Trimmed(application));
+  return k < records->RecordCount() ? records->ItemCount(k) : 0;
 }
 
 void PackedXData::CopyRecord(const PackedXData* records, std::string_view application,
@@ -502,12 +525,10 @@ void PackedXData::CopyRecord(const PackedXData* records, std::string_view applic
 void PackedXData::CopyRecordStart(const PackedXData* records, std::string_view application,
                                   std::size_t count, XData& into) {
   if (records != nullptr) {
-    const std::string wanted = TrimName(application);
-    for (std::size_t k = 0; k < records->RecordCount(); ++k) {
-      if (NamesEqual(records->Application(k), wanted)) {
-        records->OverwriteWith(k, count, into);
-        return;
-      }
+    const std::size_t k = records->Find(Trimmed(application));
+    if (k < records->RecordCount()) {
+      records->OverwriteWith(k, count, into);
+      return;
     }
   }
   into.codes.clear();

@@ -59,6 +59,9 @@ class PackedXData {
   std::string_view Application(std::size_t k) const;
   // The items of record k, the application name included.
   std::size_t ItemCount(std::size_t k) const;
+  // The record of `application`, a name already trimmed (matched as NamesEqual matches it), or
+  // RecordCount() when there is none.
+  std::size_t Find(std::string_view application) const;
   // The items of the record of `application` (matched as Entity::GetXData matches it: trimmed,
   // without regard to case), read in place; 0 when `records` is null or holds no such record.
   static std::size_t ItemCount(const PackedXData* records, std::string_view application);

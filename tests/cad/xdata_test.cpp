@@ -284,6 +284,26 @@ TEST_F(XDataTest, SizeLimitPerEntity) {
 
 // The undo history keeps an entity's earlier records described against its later ones: what
 // Restore makes of the description is the earlier records exactly, whichever items changed.
+// Names stored as a file may spell them (blanks at the ends, another case) are found as
+// NamesEqual finds them, whatever their size against the name asked for.
+TEST(PackedXDataTest, RecordsAreFoundByTrimmedNameWithoutRegardToCase) {
+  PackedXDataRef data;
+  const char* stored[] = {"sewer", " Maa\t", "asbilt", "  ", "\tPKG"};
+  for (std::size_t k = 0; k < std::size(stored); ++k) {
+    XData record;
+    record.Append(1001, Value(stored[k]));
+    record.Append(1070, Value(std::int16_t{1}));
+    data = PackedXData::Replaced(data.get(), k, &record);
+  }
+  const struct {
+    const char* wanted;
+    std::size_t found;
+  } cases[] = {{"sewer", 0}, {"SEWER", 0}, {"sewe", 5},   {"sewers", 5}, {"maa", 1},
+               {"MAA", 1},   {"ma", 5},    {"asbilt", 2}, {"", 3},       {"pkg", 4},
+               {"PKG", 4},   {"pk", 5},    {"other", 5}};
+  for (const auto& c : cases) EXPECT_EQ(data->Find(c.wanted), c.found) << c.wanted;
+}
+
 TEST(PackedXDataTest, EarlierRecordsComeBackFromTheirDescription) {
   const auto record = [](const std::string& app, double number, const std::string& text) {
     XData data;
