@@ -106,9 +106,15 @@ std::optional<std::int64_t> EraseMembers(command::Feedback& feedback,
 
 std::string_view TagKeys::Of(const cad::Attribute& attribute) {
   const std::string& tag = attribute.TagString();
-  for (const auto& [stored, key] : known_) {
-    if (stored == &tag) return key;
+  const std::size_t count = known_.size();
+  for (std::size_t k = 0; k < count; ++k) {
+    const std::size_t at = next_ + k < count ? next_ + k : next_ + k - count;
+    if (known_[at].first == &tag) {
+      next_ = at + 1;
+      return known_[at].second;
+    }
   }
+  next_ = count + 1;
   return known_.emplace_back(&tag, acad::TagKey(tag)).second;
 }
 

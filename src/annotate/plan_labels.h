@@ -68,6 +68,9 @@ class TagKeys {
 
  private:
   std::vector<std::pair<const std::string*, std::string>> known_;
+  // Where the last look-up ended: an insert's tags come in its definition's order, so the next
+  // tag is mostly the one after it.
+  std::size_t next_ = 0;
 };
 
 // Writes into every attribute of the insertion whose tag (trimmed, upper-cased) `textFor` knows;

@@ -14,6 +14,7 @@
 #include "annotate/plan_labels.h"
 #include "cad/block.h"
 #include "cad/entity.h"
+#include "cad/packed_xdata.h"
 #include "cad/transaction.h"
 #include "cad/value.h"
 #include "command/guard.h"
@@ -72,13 +73,17 @@ cad::Point3 SideVector(double rho) {
 }
 
 // True when `record`, its items put in the form the drawing stores them in (numbers of real codes
-// as doubles), is `stored`; the items are left in that form.
+// as doubles), is `stored`, a record as the drawing holds it. An item that is already the stored
+// one is in that form: only the others are put in it, and those tested after the first that
+// differs may be left as they were.
 bool StoredAlready(const cad::XData& stored, cad::XData& record) {
   if (record.codes != stored.codes) return false;
   for (std::size_t k = 1; k < record.codes.size(); ++k) {
+    if (record.values[k] == stored.values[k]) continue;
     cad::xdata::NormalizeInPlace(record.codes[k], record.values[k]);
+    if (record.values[k] != stored.values[k]) return false;
   }
-  return record.values == stored.values;
+  return record.values[0] == stored.values[0];
 }
 
 cad::Point3 Along(const cad::Point3& m, const cad::Point3& n, double k) {
@@ -267,6 +272,10 @@ class SetDataCommand {
   acad::DrawingFeedback& feedback_;
   TextLayers layers_{};
   TagKeys tagKeys_;
+  // A line's "SEWER" record and, for a designed line, the record as the drawing holds it: read
+  // into the same lists line after line, whose memory then serves again.
+  cad::XData record_;
+  cad::XData stored_;
   FreePlaces coordinatePairs_;
   FreePlaces depthTexts_;
 };
@@ -354,7 +363,8 @@ bool SetDataCommand::AnnotateLine(cad::Block& model, std::int32_t i) {
   const auto index = static_cast<std::size_t>(i);
   model::SewerLine& line = context_.network.sewerLines[index];
   cad::Line& entity = *context_.session.LineObject(i);
-  cad::XData record = entity.GetXData(acad::names::kSewer);
+  cad::XData& record = record_;
+  cad::PackedXData::CopyRecord(entity.PackedXDataRecords(), acad::names::kSewer, record);
   const cad::Point3 s = entity.StartPoint();
   const cad::Point3 e = entity.EndPoint();
 
@@ -362,11 +372,13 @@ bool SetDataCommand::AnnotateLine(cad::Block& model, std::int32_t i) {
   // item keeps its type code. A record that already holds them (the designer wrote them back) is
   // left as it is.
   const bool designed = acad::EndPointMatch(line, s, e);
-  const cad::XData stored = designed ? record : cad::XData();
-  if (designed) acad::PutDesignIntoSewerRecord(line, record);
+  if (designed) {
+    stored_ = record;
+    acad::PutDesignIntoSewerRecord(line, record);
+  }
   const RecordItems items{record.values[kFromItem], record.values[kDiameterItem],
                           record.values[kSlopeItem]};
-  if (designed && !StoredAlready(stored, record)) entity.SetXData(std::move(record));
+  if (designed && !StoredAlready(stored_, record)) entity.SetXData(std::move(record));
 
   const int colour = entity.Color();
   if (line.invertUp != 0.0f) AddDepthText(model, line, s);

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "acad/block_attributes.h"
@@ -15,6 +16,7 @@
 #include "annotate/plan_labels.h"
 #include "annotate/set_data.h"
 #include "cad/block.h"
+#include "cad/document.h"
 #include "cad/entity.h"
 
 namespace duvra::annotate {
@@ -84,6 +86,27 @@ TEST(DataBlockTexts, PipeAndManholeTexts) {
   for (const Case& c : end) {
     ASSERT_TRUE(ManholeTagText(c.tag, line, LineEnd::End, text)) << c.tag;
     EXPECT_EQ(text, c.text) << c.tag;
+  }
+}
+
+// The keys of two blocks' tags, asked in the definitions' order, backwards and from one block to
+// the other: each is the tag's own key, whatever was asked before it.
+TEST(TagKeysTest, EachTagItsKeyInAnyOrder) {
+  cad::Document document;
+  const std::vector<std::string> tags[] = {{"qd", "Dia", "LEN"}, {"Manhole", "gr"}};
+  std::vector<cad::Attribute*> attributes[2];
+  for (std::size_t b = 0; b < 2; ++b) {
+    const std::string name = "B" + std::to_string(b);
+    cad::Block& block = document.Blocks().Add(P(0, 0), name);
+    for (const std::string& tag : tags[b]) block.AddAttribute(1, 0, "", P(0, 0), tag, "");
+    attributes[b] = document.ModelSpace().InsertBlock(P(0, 0), name, 1, 1, 1, 0).GetAttributes();
+  }
+  const std::pair<std::size_t, std::size_t> asked[] = {{0, 0}, {0, 1}, {0, 2}, {1, 0}, {1, 1},
+                                                       {0, 2}, {0, 1}, {0, 0}, {1, 1}, {0, 0},
+                                                       {0, 1}, {0, 2}, {1, 0}, {0, 0}, {1, 0}};
+  TagKeys keys;
+  for (const auto& [b, k] : asked) {
+    EXPECT_EQ(keys.Of(*attributes[b][k]), acad::TagKey(tags[b][k])) << b << "," << k;
   }
 }
 
