@@ -88,30 +88,56 @@ class BranchCost {
   double length_ = 0.0;
 };
 
-// Rounds of the settle: each designs again the lines whose infiltration moved in the round before.
-constexpr int kSettleRounds = 8;
+// How one line of a walk is designed: the branch design's mode, the diameter option in force,
+// and whether the slope rules run (a designer's start line keeps the slope its edit gave it).
+struct LineStep {
+  int mode;
+  int diaFactor;
+  bool slopeRules;
+  int32_t startLine;
+};
 
-// The branch design's own steps for one laid line whose flows changed: the minimum slope, the
-// line design, the start invert, the slope rules (unless the line keeps its slope, as the start
-// line of a designer's slope edit does) and the end inverts.
-Outcome RedesignLine(EngineContext& ctx, int32_t i, int mode, bool keepSlope) {
+// One line's design, the same for the branch design's walk and for the settle: the minimum slope,
+// the flow check, the line design (not for Dia+, whose slope rules size the line), the start
+// invert, the slope rules and the end inverts.
+//   Cancelled: Esc, or a design flow below the first-stage peak flow ("Qmax(end) < Qmax(beg)"
+//              shown); the caller leaves the panel ready;
+//   Stopped: the slope rules could not size the line (message shown).
+Outcome DesignOneLine(EngineContext& ctx, int32_t i, const LineStep& step) {
   SewerLine& l = ctx.Line(i);
+  const LineResult& result = ctx.Result(i);
   if (!l.status.HasFlag(U'E')) {
     if (std::optional<double> minimum = ComputeMinimumSlope(ctx, i);
         minimum && l.slope < *minimum) {
       l.slope = static_cast<float>(*minimum);
     }
   }
-  DesignLine(ctx, i);
+  if (result.qDesign + 1.0f < result.qMax1) {
+    ctx.feedback.ShowMessage("Qmax(end) < Qmax(beg)" + std::to_string(i));
+    return Outcome::Cancelled;
+  }
+  if (step.mode != kUpsize) DesignLine(ctx, i);
+  if (ctx.state.sizingError) ctx.feedback.ShowMessage(SizingFailedMessage(i));
   ctx.Link(i).dropIn = kDesignedMark;
-  SetStartInvert(ctx, i, mode);
-  if (!keepSlope) {
-    const int diaFactor = l.diaOption > 0 ? l.diaOption : 2;
-    const Outcome answer = AdjustLineSlope(ctx, i, mode, diaFactor, i);
+  SetStartInvert(ctx, i, step.mode);
+  if (step.slopeRules) {
+    const Outcome answer = AdjustLineSlope(ctx, i, step.mode, step.diaFactor, step.startLine);
     if (answer != Outcome::Done) return answer;
   }
   FinishLineInverts(ctx, i);
   return Outcome::Done;
+}
+
+// Rounds of the settle: each designs again the lines whose infiltration moved in the round before.
+constexpr int kSettleRounds = 8;
+
+// A laid line whose flows changed designed again by the same step, its infiltration rate judged
+// on the end it is laid at: the rate it is sized for is then the rate of the end it lays, unless
+// that end moves to the other side of the ground water (the next round sees to that).
+Outcome RedesignLine(EngineContext& ctx, int32_t i, int mode, bool keepSlope) {
+  const int diaFactor = ctx.Line(i).diaOption > 0 ? ctx.Line(i).diaOption : 2;
+  const RateJudgedAtLaidEnd judged(ctx, i);
+  return DesignOneLine(ctx, i, {mode, diaFactor, !keepSlope, i});
 }
 
 // What the lines below a line read of it: where and how large it ends, and its storm runoff.
@@ -151,6 +177,12 @@ Outcome SettleDesign(EngineContext& ctx, const std::vector<int32_t>& order, int 
       const ReadBelow before(ctx, x);
       const Outcome answer = RedesignLine(ctx, x, mode, x == keptSlopeLine);
       if (answer == Outcome::Cancelled) return answer;
+      if (answer == Outcome::Stopped) {
+        // A line that cannot be sized ends the design, as it ends a branch walk; the flows still
+        // follow the levels laid.
+        for (int32_t y : order) SettleInfiltration(ctx, y);
+        return answer;
+      }
       redesigned = true;
       moved[static_cast<size_t>(x)] = before.Same(ReadBelow(ctx, x)) ? 0 : 1;
     }
@@ -212,7 +244,6 @@ Outcome DesignBranch(EngineContext& ctx, int32_t line, int mode, BranchWalkWatch
     if (walked > ctx.LineCount()) return LoopFound(ctx, i);
     if (watch != nullptr) watch->ComingTo(i);
     SewerLine& l = ctx.Line(i);
-    LineResult& result = ctx.Result(i);
     if (mode == kSolvePass) l.diaOption = static_cast<int16_t>(diaFactor);
     if (ctx.feedback.CancelKeyPressed()) return CancelBranch(ctx);
     if (mode == kOptionSlider) {
@@ -221,28 +252,12 @@ Outcome DesignBranch(EngineContext& ctx, int32_t line, int mode, BranchWalkWatch
       diaFactor = l.diaOption;
     }
 
-    if (!l.status.HasFlag(U'E')) {
-      if (std::optional<double> minimum = ComputeMinimumSlope(ctx, i);
-          minimum && l.slope < *minimum) {
-        l.slope = static_cast<float>(*minimum);
-      }
-    }
-    if (result.qDesign + 1.0f < result.qMax1) {
-      ctx.feedback.ShowMessage("Qmax(end) < Qmax(beg)" + std::to_string(i));
-      return CancelBranch(ctx);
-    }
-    if (mode != kUpsize) DesignLine(ctx, i);
-    if (ctx.state.sizingError) ctx.feedback.ShowMessage(SizingFailedMessage(i));
-    ctx.Link(i).dropIn = kDesignedMark;
     if (diaFactor <= 0) diaFactor = 2;
-    SetStartInvert(ctx, i, mode);
-
-    if (mode == kSolvePass || mode == kOptionSlider || mode == kUpsize || i != line) {
-      const Outcome answer = AdjustLineSlope(ctx, i, mode, diaFactor, line);
-      if (answer == Outcome::Cancelled) return CancelBranch(ctx);
-      if (answer == Outcome::Stopped) return Outcome::Stopped;
-    }
-    FinishLineInverts(ctx, i);
+    const bool slopeRules =
+        mode == kSolvePass || mode == kOptionSlider || mode == kUpsize || i != line;
+    const Outcome answer = DesignOneLine(ctx, i, {mode, diaFactor, slopeRules, line});
+    if (answer == Outcome::Cancelled) return CancelBranch(ctx);
+    if (answer == Outcome::Stopped) return Outcome::Stopped;
     cost.Add(ctx, i);
 
     if (mode == kSolvePass && MeetsDesignedLine(ctx, i)) break;
@@ -254,9 +269,10 @@ Outcome DesignBranch(EngineContext& ctx, int32_t line, int mode, BranchWalkWatch
   }
   ctx.state.branchCostPerMetre = cost.PerMetre();
   // The Solve passes bring the whole network up to date at their end.
-  if (mode != kSolvePass && SettleWayDown(ctx, line, mode) == Outcome::Cancelled)
-    return CancelBranch(ctx);
-  return Outcome::Done;
+  if (mode == kSolvePass) return Outcome::Done;
+  const Outcome settled = SettleWayDown(ctx, line, mode);
+  if (settled == Outcome::Cancelled) return CancelBranch(ctx);
+  return settled;
 }
 
 }  // namespace duvra::engine
