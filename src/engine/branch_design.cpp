@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <optional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -140,6 +142,30 @@ Outcome RedesignLine(EngineContext& ctx, int32_t i, int mode, bool keepSlope) {
   return DesignOneLine(ctx, i, {mode, diaFactor, !keepSlope, i});
 }
 
+// How a line's own designs in one settle have carried it across the ground water.
+enum : uint8_t { kDryRateLaidWet = 1, kWetRateLaidDry = 2 };
+
+// Designs a laid line again on the rate of the end it is laid at. A few lines have no design
+// whose end takes the rate it was sized for: sized for the dry rate they are laid under the
+// ground water, sized for the wet rate (more flow, less steepening for the velocity) above it.
+// Once a line has gone both ways, it takes a slope that lays it under water and is sized there
+// for the wet rate, which its end then gives: the pipe carries the larger flow it was sized for.
+Outcome RedesignOnLaidEnd(EngineContext& ctx, int32_t x, int mode, bool keepSlope, uint8_t& flips) {
+  const bool wet = EndBelowGroundWater(ctx.Line(x).invertDown, ctx.criteria);
+  std::optional<std::pair<SewerLine, LineResult>> underWater;
+  if (wet && (flips & kDryRateLaidWet) != 0) underWater.emplace(ctx.Line(x), ctx.Result(x));
+  const Outcome answer = RedesignLine(ctx, x, mode, keepSlope);
+  if (answer != Outcome::Done) return answer;
+  if (EndBelowGroundWater(ctx.Line(x).invertDown, ctx.criteria) == wet) return answer;
+  flips |= wet ? kWetRateLaidDry : kDryRateLaidWet;
+  if (flips != (kDryRateLaidWet | kWetRateLaidDry)) return answer;
+  if (underWater) {
+    ctx.Line(x) = underWater->first;
+    ctx.Result(x) = underWater->second;
+  }
+  return RedesignLine(ctx, x, mode, true);
+}
+
 // What the lines below a line read of it: where and how large it ends, and its storm runoff.
 // Compared bit for bit.
 struct ReadBelow {
@@ -165,6 +191,7 @@ Outcome SettleDesign(EngineContext& ctx, const std::vector<int32_t>& order, int 
   }
   const int32_t n = ctx.LineCount();
   std::vector<uint8_t> moved(static_cast<size_t>(n) + 1, 0);
+  std::vector<uint8_t> flips(static_cast<size_t>(n) + 1, 0);
   for (int round = 1; round <= kSettleRounds; ++round) {
     bool redesigned = false;
     for (int32_t x : order) moved[static_cast<size_t>(x)] = 0;
@@ -175,7 +202,8 @@ Outcome SettleDesign(EngineContext& ctx, const std::vector<int32_t>& order, int 
       const bool changed = SettleInfiltration(ctx, x);
       if (!changed && !aboveMoved) continue;
       const ReadBelow before(ctx, x);
-      const Outcome answer = RedesignLine(ctx, x, mode, x == keptSlopeLine);
+      const Outcome answer =
+          RedesignOnLaidEnd(ctx, x, mode, x == keptSlopeLine, flips[static_cast<size_t>(x)]);
       if (answer == Outcome::Cancelled) return answer;
       if (answer == Outcome::Stopped) {
         // A line that cannot be sized ends the design, as it ends a branch walk; the flows still

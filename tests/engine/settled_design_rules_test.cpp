@@ -311,6 +311,109 @@ TEST_P(SettledDesignRules, RedesignNamesEveryLineOffTheRules) {
   EXPECT_EQ(count.silent, 0) << count.listed;
 }
 
+// The rate a line's end invert takes, judged on the end as laid, to the centimetre.
+double RateAtEnd(const GeneratedNetwork& net, float endInvert) {
+  const auto laid =
+      static_cast<float>(std::nearbyint(static_cast<double>(endInvert) * 100.0) / 100.0);
+  return laid < model::Num(net.criteria.groundWaterLevel)
+             ? model::Num(net.criteria.infiltrationEnd)
+             : model::Num(net.criteria.infiltrationFirst);
+}
+
+// Lines without flags whose own infiltration (what they carry less what the lines ending in their
+// start manhole carry) is not the rate of their laid end times their pipe: length in m3 per day
+// and km, or diameter in cm x length for the second type.
+std::vector<std::string> RatesOffTheirEnds(const GeneratedNetwork& net) {
+  const int n = net.network.lineCount;
+  std::vector<double> entering(static_cast<size_t>(n) + 1, 0.0);
+  for (int i = 1; i <= n; ++i) {
+    const int down = net.state.links[static_cast<size_t>(i)].downLine;
+    if (down >= 1 && down <= n)
+      entering[static_cast<size_t>(down)] += net.state.results[static_cast<size_t>(i)].qInfil2;
+  }
+  std::vector<std::string> wrong;
+  for (int i = 1; i <= n; ++i) {
+    const model::SewerLine& l = net.network.sewerLines[static_cast<size_t>(i)];
+    const int up = net.state.links[static_cast<size_t>(i)].mainUpLine;
+    if (!l.status.IsBlank() ||
+        (up > 0 && Flag(net.network.sewerLines[static_cast<size_t>(up)], 'F')))
+      continue;
+    const double pipe = net.criteria.infiltrationType == 2
+                            ? static_cast<double>(static_cast<float>(l.diameter * l.length / 10.0f))
+                            : l.length;
+    const double expected = RateAtEnd(net, l.invertDown) * pipe / 86400.0;
+    const double carried = net.state.results[static_cast<size_t>(i)].qInfil2;
+    const double own = carried - entering[static_cast<size_t>(i)];
+    // The sums are 32-bit: a few units of the last place of what the line carries.
+    if (std::abs(own - expected) > 2e-6 + 1e-4 * expected + 5e-7 * carried) {
+      wrong.push_back("line " + std::to_string(i) + " ends at " + std::to_string(l.invertDown) +
+                      ": own infiltration " + std::to_string(own) + " l/s, its rate gives " +
+                      std::to_string(expected));
+    }
+  }
+  return wrong;
+}
+
+// Designed lines (not existing, not pressure lines) whose final design flow fills them beyond
+// their row's H/D limit and that no over-capacity text names: pipes sized for another flow.
+std::vector<std::string> PipesOverTheirLimit(const GeneratedNetwork& net,
+                                             const std::vector<std::string>& said) {
+  std::vector<std::string> over;
+  for (int i = 1; i <= net.network.lineCount; ++i) {
+    const model::SewerLine& l = net.network.sewerLines[static_cast<size_t>(i)];
+    if (Flag(l, 'E') || Flag(l, 'F') || !(l.slope > 0.0f)) continue;
+    const model::DiameterRow* row = nullptr;
+    for (int k = 1; k <= net.network.diameterCount; ++k) {
+      if (net.network.diameterTable[static_cast<size_t>(k)].diameter == l.diameter)
+        row = &net.network.diameterTable[static_cast<size_t>(k)];
+    }
+    if (row == nullptr) continue;
+    const double d = l.diameter / 1000.0;
+    const double limit = 1000.0 * FlowAt(d, l.slope, ManningN(l, row->manningN), row->maxHD);
+    const double q = net.state.results[static_cast<size_t>(i)].qDesign;
+    bool namedOverCapacity = false;
+    for (const std::string& text : said)
+      namedOverCapacity = namedOverCapacity || (text.rfind("Q/Qf", 0) == 0 && Named({text}, i));
+    if (q > limit * (1.0 + kCapacityTolerance) && !namedOverCapacity) {
+      over.push_back("line " + std::to_string(i) + ": " + std::to_string(q) + " l/s, " +
+                     std::to_string(limit) + " l/s at H/D " + std::to_string(row->maxHD));
+    }
+  }
+  return over;
+}
+
+int Unsettled(const std::vector<std::string>& said) {
+  int count = 0;
+  for (const std::string& text : said)
+    count += text.find("Infiltration rate not settled") != std::string::npos ? 1 : 0;
+  return count;
+}
+
+std::string FirstFive(const std::vector<std::string>& lines) {
+  std::string text;
+  for (size_t k = 0; k < lines.size() && k < 5; ++k) text += "\n  " + lines[k];
+  return text;
+}
+
+// Ground water through the pipes (at the median laid end invert): the settle comes to rest, every
+// line's rate is that of the end it lays and every pipe carries the flow it was sized for.
+TEST_P(SettledDesignRules, SolveSettlesEveryRateOnTheEndItLays) {
+  const Network& v = GetParam();
+  const double cutting = MedianEndInvert(*Solve(v, 0.0)->net);
+  const auto s = Solve(v, cutting);
+  const int unsettled = Unsettled(s->feedback.said);
+  const std::vector<std::string> rates = RatesOffTheirEnds(*s->net);
+  const std::vector<std::string> over = PipesOverTheirLimit(*s->net, s->feedback.said);
+  std::cout << v.name << " Solve at the median end invert " << cutting << " m: " << unsettled
+            << " unsettled, " << rates.size() << " rates off their ends, " << over.size()
+            << " pipes over their H/D limit\n";
+  EXPECT_EQ(unsettled, 0);
+  EXPECT_TRUE(rates.empty()) << rates.size() << " lines:" << FirstFive(rates);
+  // A storm line's design flow is the storm step's sum, not the flow it is sized on: that is a
+  // matter of the storm step, not of the settle.
+  if (!v.storm) EXPECT_TRUE(over.empty()) << over.size() << " lines:" << FirstFive(over);
+}
+
 INSTANTIATE_TEST_SUITE_P(Networks, SettledDesignRules, ::testing::ValuesIn(kNetworks),
                          [](const ::testing::TestParamInfo<Network>& info) {
                            return std::string(info.param.name);
