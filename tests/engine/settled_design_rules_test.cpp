@@ -411,7 +411,9 @@ TEST_P(SettledDesignRules, SolveSettlesEveryRateOnTheEndItLays) {
   EXPECT_TRUE(rates.empty()) << rates.size() << " lines:" << FirstFive(rates);
   // A storm line's design flow is the storm step's sum, not the flow it is sized on: that is a
   // matter of the storm step, not of the settle.
-  if (!v.storm) EXPECT_TRUE(over.empty()) << over.size() << " lines:" << FirstFive(over);
+  if (!v.storm) {
+    EXPECT_TRUE(over.empty()) << over.size() << " lines:" << FirstFive(over);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Networks, SettledDesignRules, ::testing::ValuesIn(kNetworks),
