@@ -20,8 +20,10 @@
 
 #include "engine/branch_design.h"
 #include "engine/data_check.h"
+#include "engine/line_links.h"
 #include "engine/quick_solve.h"
 #include "engine/solve.h"
+#include "network_fixture.h"
 #include "network_generator.h"
 #include "pinned_network_options.h"
 
@@ -311,8 +313,16 @@ TEST_P(SettledDesignRules, RedesignNamesEveryLineOffTheRules) {
   EXPECT_EQ(count.silent, 0) << count.listed;
 }
 
+// A designed network's tables, whichever fixture holds them.
+struct Design {
+  const model::NetworkTables& network;
+  const EngineState& state;
+  const model::ProjectCriteria& criteria;
+};
+Design Of(const GeneratedNetwork& net) { return {net.network, net.state, net.criteria}; }
+
 // The rate a line's end invert takes, judged on the end as laid, to the centimetre.
-double RateAtEnd(const GeneratedNetwork& net, float endInvert) {
+double RateAtEnd(const Design& net, float endInvert) {
   const auto laid =
       static_cast<float>(std::nearbyint(static_cast<double>(endInvert) * 100.0) / 100.0);
   return laid < model::Num(net.criteria.groundWaterLevel)
@@ -323,7 +333,7 @@ double RateAtEnd(const GeneratedNetwork& net, float endInvert) {
 // Lines without flags whose own infiltration (what they carry less what the lines ending in their
 // start manhole carry) is not the rate of their laid end times their pipe: length in m3 per day
 // and km, or diameter in cm x length for the second type.
-std::vector<std::string> RatesOffTheirEnds(const GeneratedNetwork& net) {
+std::vector<std::string> RatesOffTheirEnds(const Design& net) {
   const int n = net.network.lineCount;
   std::vector<double> entering(static_cast<size_t>(n) + 1, 0.0);
   for (int i = 1; i <= n; ++i) {
@@ -356,7 +366,7 @@ std::vector<std::string> RatesOffTheirEnds(const GeneratedNetwork& net) {
 
 // Designed lines (not existing, not pressure lines) whose final design flow fills them beyond
 // their row's H/D limit and that no over-capacity text names: pipes sized for another flow.
-std::vector<std::string> PipesOverTheirLimit(const GeneratedNetwork& net,
+std::vector<std::string> PipesOverTheirLimit(const Design& net,
                                              const std::vector<std::string>& said) {
   std::vector<std::string> over;
   for (int i = 1; i <= net.network.lineCount; ++i) {
@@ -402,8 +412,8 @@ TEST_P(SettledDesignRules, SolveSettlesEveryRateOnTheEndItLays) {
   const double cutting = MedianEndInvert(*Solve(v, 0.0)->net);
   const auto s = Solve(v, cutting);
   const int unsettled = Unsettled(s->feedback.said);
-  const std::vector<std::string> rates = RatesOffTheirEnds(*s->net);
-  const std::vector<std::string> over = PipesOverTheirLimit(*s->net, s->feedback.said);
+  const std::vector<std::string> rates = RatesOffTheirEnds(Of(*s->net));
+  const std::vector<std::string> over = PipesOverTheirLimit(Of(*s->net), s->feedback.said);
   std::cout << v.name << " Solve at the median end invert " << cutting << " m: " << unsettled
             << " unsettled, " << rates.size() << " rates off their ends, " << over.size()
             << " pipes over their H/D limit\n";
@@ -414,6 +424,112 @@ TEST_P(SettledDesignRules, SolveSettlesEveryRateOnTheEndItLays) {
   if (!v.storm) {
     EXPECT_TRUE(over.empty()) << over.size() << " lines:" << FirstFive(over);
   }
+}
+
+// Three lines of 100 m in a row on falling ground, 1 ha, a given population and 200 mm each,
+// designed
+// with every line under water (ground water at 200 m). Infiltration by length of pipe: 100 m3 per
+// day and km above ground water, 20,000 below, so that a line's rate moves its flow by 23 l/s and
+// the pipes below it change size. Ground water then drops between the laid levels, and the design
+// is settled again as the Solve settles it.
+class SettleAfterGroundWaterDrops : public ::testing::Test {
+ protected:
+  void Design(float persons, float fallPerLine, const char* middleStatus) {
+    f.SetDiameters({200, 250, 300, 400, 500, 600});
+    f.SetUsableCriteria();
+    model::ProjectCriteria& c = f.criteria;
+    c.lpcd1 = c.lpcd2 = 172.8;
+    c.peakFactor1 = c.peakFactor2 = 2.0;
+    c.maxPeakFactor = 5.0;
+    c.loadFactor = 1.0;
+    c.minVelocity = 0.6;
+    c.minHD = 0.3;
+    c.mhHeadloss = 0.03;
+    c.nVariable = "N";
+    c.qmax1Option = 4;
+    c.infiltrationType = 1;
+    c.infiltrationFirst = 100.0;
+    c.infiltrationEnd = 20000.0;
+    c.groundWaterLevel = 200.0;
+    f.panel.diaSelect = 3;
+    for (int k = 0; k < 3; ++k) {
+      const int i = f.AddLine(100.0f * k, 0, 100.0f * (k + 1), 0, "01");
+      model::SewerLine& l = f.Line(i);
+      l.groundUp = 100.0f - fallPerLine * k;
+      l.groundDown = 100.0f - fallPerLine * (k + 1);
+      l.area1 = l.area2 = 1.0f;
+      l.pop1 = l.pop2 = persons;
+      l.diaOption = 3;
+      l.diameter = 200.0f;
+    }
+    f.Line(2).status = middleStatus;
+    f.state.BeginCommand();
+    ASSERT_EQ(BuildLineLinks(f.ctx), Outcome::Done);
+    int dataChecked = 0;
+    ASSERT_EQ(CheckNetworkData(f.ctx, dataChecked), Outcome::Done);
+    ASSERT_EQ(SolveNetwork(f.ctx), Outcome::Done) << Said();
+  }
+
+  Outcome SettleAt(double groundWater) {
+    f.criteria.groundWaterLevel = groundWater;
+    f.feedback.log.clear();
+    f.state.BeginCommand();
+    return SettleNetworkDesign(f.ctx);
+  }
+
+  // Every line's rate that of its laid end, every pipe within its H/D limit at its final flow,
+  // and nothing left unsettled.
+  void ExpectSettled() {
+    const duvra::engine::Design design{f.network, f.state, f.criteria};
+    EXPECT_EQ(Unsettled(f.feedback.log), 0) << Said();
+    const std::vector<std::string> rates = RatesOffTheirEnds(design);
+    EXPECT_TRUE(rates.empty()) << FirstFive(rates);
+    const std::vector<std::string> over = PipesOverTheirLimit(design, f.feedback.messages);
+    EXPECT_TRUE(over.empty()) << FirstFive(over);
+  }
+
+  std::string Said() const {
+    std::string text;
+    for (const std::string& m : f.feedback.messages) text += m + "\n";
+    for (const std::string& m : f.feedback.log) text += m + "\n";
+    return text;
+  }
+
+  testing::NetworkFixture f{8};
+};
+
+// The head line comes out of the water and sheds 23 l/s; the middle line, sized again on its own
+// wet rate for the smaller flow, takes a smaller pipe whose end lies above ground water: a second
+// round sizes it on the dry rate of that end (and the line below it again).
+TEST_F(SettleAfterGroundWaterDrops, ALineLaidOutOfTheWaterIsSizedAgainOnItsDryRate) {
+  Design(200.0f, 0.3f, "");
+  const float middleEnd = f.Line(2).invertDown;
+  const float middleDiameter = f.Line(2).diameter;
+  ASSERT_EQ(SettleAt(middleEnd + 0.03), Outcome::Done) << Said();
+  ASSERT_LT(f.Line(2).diameter, middleDiameter) << "the middle line kept its pipe";
+  ASSERT_GT(f.Line(2).invertDown, middleEnd + 0.03) << "the middle line did not come out";
+  ExpectSettled();
+}
+
+// Below a pressure line no infiltration is gathered, so the last line's own flows do not change
+// when the head line comes out of the water; but the pressure line, 23 l/s lighter, runs at
+// another speed and its storm runoff arrives at another time: the line below must start its time
+// of concentration there.
+TEST_F(SettleAfterGroundWaterDrops, TheLineBelowAPressureLineTakesItsNewArrivalTime) {
+  testing::TurnStormRunoffOn(f.criteria);
+  Design(3000.0f, 0.8f, "F.20");
+  const float pressureTime = f.Line(2).concTime;
+  ASSERT_EQ(SettleAt(f.Line(2).invertDown + 0.10), Outcome::Done) << Said();
+  ASSERT_GT(std::abs(f.Line(2).concTime - pressureTime), 0.05f)
+      << "the pressure line's runoff arrives as before";
+  // A line's time of concentration is the arrival at its start plus its travel time at the
+  // velocity it settled on (to within 0.05 m/s).
+  const double v = f.Result(3).vDesign;
+  const double length = f.Line(3).length;
+  ASSERT_GT(v, 0.1);
+  EXPECT_NEAR(f.Line(3).concTime - f.Line(2).concTime, length / v / 60.0,
+              length / 60.0 * (1.0 / (v - 0.05) - 1.0 / v) + 1e-3);
+  ExpectSettled();
 }
 
 INSTANTIATE_TEST_SUITE_P(Networks, SettledDesignRules, ::testing::ValuesIn(kNetworks),
