@@ -9,10 +9,12 @@
 #include <iterator>
 #include <map>
 #include <memory>
+#include <new>
 #include <numbers>
 #include <optional>
 #include <set>
 #include <sstream>
+#include <system_error>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -27,6 +29,7 @@
 #include "cad/error.h"
 #include "cad/input_checks.h"
 #include "cad/names.h"
+#include "support/disk_file.h"
 #include "support/numbers.h"
 
 namespace duvra::dxf {
@@ -2180,13 +2183,18 @@ const char* WideEncodingOf(std::string_view text) {
   return nullptr;
 }
 
-ReadResult ReadText(std::string_view text, const std::string& documentName,
-                    ProgressTeller& progress) {
+// Refuses a text whose start shows it to be a binary DXF file or a text in a wide encoding.
+void RefuseOtherFormats(std::string_view text) {
   if (text.starts_with("AutoCAD Binary DXF\r\n\x1a"))
     throw Error(1, "an ASCII DXF file", "a binary DXF file (not supported)");
   if (const char* encoding = WideEncodingOf(text))
     throw Error(1, "an ASCII DXF file (8-bit text)",
                 std::string("a text file in ") + encoding + "; save it as ASCII DXF");
+}
+
+ReadResult ReadText(std::string_view text, const std::string& documentName,
+                    ProgressTeller& progress) {
+  RefuseOtherFormats(text);
   {
     // Read once on the header's seed; again after a first pass when that seed proved wrong, or
     // when the read failed after it could have made a handle (the failure would be the same, but
@@ -2234,14 +2242,33 @@ ReadResult ReadFile(const std::string& path, const FileText& file, ProgressTelle
 ReadResult LoadDxf(const std::string& path, const ReadProgress& progress,
                    const ReadProgress& fileProgress) {
   ProgressTeller teller(progress);
-  const FileText file = [&] {
+  // A file whose start is no ASCII DXF text is refused as the read would refuse it, before the
+  // rest comes in: a large file of anything else would otherwise be read whole first.
+  const FileText::FirstLook refuseBadStart = [&path](std::string_view head, bool whole) {
     try {
-      return FileText(path, fileProgress);
-    } catch (const FileText::Stopped&) {
-      throw ReadStopped(path + ": the read was stopped");
+      RefuseOtherFormats(head);
+      Tokenizer::CheckFirstCode(head, whole);
+    } catch (const Error& e) {
+      throw e.InFile(path);
     }
-  }();
-  return ReadFile(path, file, teller);
+  };
+  try {
+    const FileText file = [&] {
+      try {
+        return FileText(path, fileProgress, refuseBadStart);
+      } catch (const FileText::Stopped&) {
+        throw ReadStopped(path + ": the read was stopped");
+      }
+    }();
+    return ReadFile(path, file, teller);
+  } catch (const std::bad_alloc&) {
+    // The computer's memory, or what the program may take of it, is short of the file's text
+    // and the drawing made from it.
+    std::error_code error;
+    const std::uintmax_t bytes = std::filesystem::file_size(path, error);
+    throw Error(path + ": cannot be read: there is not enough memory to hold the drawing" +
+                (error ? std::string() : " (the file has " + support::SizeText(bytes) + ")"));
+  }
 }
 
 }  // namespace duvra::dxf
