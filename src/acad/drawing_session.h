@@ -44,6 +44,13 @@ struct DrawingSession {
   std::chrono::system_clock::time_point Now() const {
     return clock ? clock() : std::chrono::system_clock::now();
   }
+  // Source of the time that paces the pictures a running command shows on the screen (tests set
+  // one of their own, so that a run shows the same pictures however fast it goes).
+  std::function<std::chrono::steady_clock::time_point()> screenClock;
+
+  std::chrono::steady_clock::time_point ScreenNow() const {
+    return screenClock ? screenClock() : std::chrono::steady_clock::now();
+  }
   // The drawing line of entry k, or null (out of range, never set, erased, or the drawing closed).
   cad::Line* LineObject(std::int64_t k) const;
   // An open drawing with its model space: what every drawing command works on.

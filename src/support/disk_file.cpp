@@ -144,6 +144,16 @@ std::string FileKindText(mode_t mode) {
   return "not a regular file";
 }
 
+std::string SizeText(std::size_t bytes) {
+  return bytes >= (std::size_t{1} << 20) ? std::to_string(bytes >> 20) + " MB"
+                                         : std::to_string(bytes >> 10) + " kB";
+}
+
+std::string TooLargeReason(std::size_t maxBytes) {
+  return "the file is larger than " + SizeText(maxBytes) +
+         ", which is more than this program reads";
+}
+
 int OpenRegularFile(const std::string& path, struct stat& status, std::string_view fileKind) {
   // O_NONBLOCK: a FIFO opens at once instead of waiting for a writer; it is refused just below.
   const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
@@ -161,13 +171,7 @@ int OpenRegularFile(const std::string& path, struct stat& status, std::string_vi
 
 std::string ReadOpenFile(const std::string& path, int fd, const struct stat& status,
                          std::size_t maxBytes) {
-  const auto tooLarge = [&]() {
-    const std::string size = maxBytes >= (std::size_t{1} << 20)
-                                 ? std::to_string(maxBytes >> 20) + " MB"
-                                 : std::to_string(maxBytes >> 10) + " kB";
-    return FileTooLargeError(
-        path, "the file is larger than " + size + ", which is more than this program reads");
-  };
+  const auto tooLarge = [&]() { return FileTooLargeError(path, TooLargeReason(maxBytes)); };
   if (status.st_size > 0 && static_cast<std::size_t>(status.st_size) > maxBytes) throw tooLarge();
   std::string contents;
   if (status.st_size > 0) contents.reserve(static_cast<std::size_t>(status.st_size));

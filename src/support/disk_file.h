@@ -49,6 +49,11 @@ class FileTooLargeError : public ReadFileError {
  public:
   using ReadFileError::ReadFileError;
 };
+// A size as the messages give it: whole megabytes from a megabyte on ("512 MB"), else kilobytes.
+std::string SizeText(std::size_t bytes);
+// Why a file of more than `maxBytes` is refused: "the file is larger than 512 MB, which is more
+// than this program reads".
+std::string TooLargeReason(std::size_t maxBytes);
 
 // Opens a regular file for reading and fills `status`. A folder, a FIFO or a device is refused at
 // once (opening a FIFO would wait for a writer forever), with a message that says what the path

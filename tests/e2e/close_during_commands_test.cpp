@@ -5,9 +5,11 @@
 // spaces forgotten by the session. Run under AddressSanitizer, a command that went on indexing
 // the objects of a closed drawing fails here.
 
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
+#include <iostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -18,7 +20,6 @@
 #include "profile/designer/designer.h"
 #include "profile/output/draw_panel.h"
 #include "road_support.h"
-#include "support/address_sanitizer.h"
 
 namespace duvra::e2e {
 namespace {
@@ -74,21 +75,20 @@ class SessionSnapshot {
   std::vector<cad::HandleId> handles_;
 };
 
-// The looks a trial closes at: every look of the command. Under the address sanitizer, whose runs
-// are many times slower, every look of the command's first and last stretch and an even spread
-// between, which still meets each of its loops, unless DUVRA_CLOSE_AT_EVERY_LOOK is set.
+// The looks a trial closes at: every look of the command's first and last stretch and an even
+// spread between, which still meets each of its loops; every look of the command with
+// DUVRA_FULL_CLOSE_SWEEP=1 (some thousands of trials, many minutes).
 std::vector<std::int64_t> LooksToCloseAt(std::int64_t looks) {
   std::vector<std::int64_t> at;
-#if defined(DUVRA_ADDRESS_SANITIZER)
   constexpr std::int64_t kEnds = 12, kBetween = 40;
-  if (looks > 2 * kEnds + kBetween && std::getenv("DUVRA_CLOSE_AT_EVERY_LOOK") == nullptr) {
+  const char* full = std::getenv("DUVRA_FULL_CLOSE_SWEEP");
+  if (looks > 2 * kEnds + kBetween && (full == nullptr || std::string(full) != "1")) {
     for (std::int64_t k = 1; k <= kEnds; ++k) at.push_back(k);
     for (std::int64_t k = 1; k <= kBetween; ++k)
       at.push_back(kEnds + k * (looks - 2 * kEnds) / (kBetween + 1));
     for (std::int64_t k = looks - kEnds + 1; k <= looks; ++k) at.push_back(k);
     return at;
   }
-#endif
   for (std::int64_t k = 1; k <= looks; ++k) at.push_back(k);
   return at;
 }
@@ -111,9 +111,9 @@ class CloseDuringCommands : public Road {
     for (cad::Document* document : open) session.cad.Documents().Close(*document);
   }
 
-  // Runs the command once to count its looks, then once more for every look, the drawing's
-  // close asked for at that look.
-  void CloseAtEveryLook(Program& program, const CommandUnderClose& command) {
+  // Runs the command once to count its looks, then once more for every look LooksToCloseAt
+  // chooses, the drawing's close asked for at that look. Gives the number of looks closed at.
+  std::size_t CloseAtEveryLook(Program& program, const CommandUnderClose& command) {
     SCOPED_TRACE(command.name);
     session::Session& session = program.session;
     RecordingUi& ui = program.ui;
@@ -121,7 +121,8 @@ class CloseDuringCommands : public Road {
     command.from->Restore(session);
     command.run([&] { ui.looks = 0; });
     const std::int64_t looks = ui.looks;
-    ASSERT_GT(looks, 0) << "the command never looked at the windows";
+    EXPECT_GT(looks, 0) << "the command never looked at the windows";
+    if (looks == 0) return 0;
     ui.Said();
     const std::vector<std::int64_t> trials = LooksToCloseAt(looks);
     std::size_t closedTrials = 0;
@@ -139,15 +140,10 @@ class CloseDuringCommands : public Road {
       };
       EXPECT_NO_THROW(command.run(start)) << "closed at look " << at << " of " << looks;
       ui.whileLooking = nullptr;
-      if (!asked) {
-        // Repaints follow the clock, so a slower run may end a few looks short of the counting
-        // run: nothing was closed, and there is nothing to check at this look.
-        EXPECT_LT(ui.looks, at) << "look " << at << " of " << looks << " never came";
-        EXPECT_FALSE(document.IsClosed());
-        ui.Said();
-        if (HasFailure()) return;
-        continue;
-      }
+      // The screen's pictures follow the session's own clock, which the test sets: every run of
+      // the command up to a close looks as often as the counting run did.
+      EXPECT_TRUE(asked) << "look " << at << " of " << looks << " never came (" << ui.looks
+                         << " looks)";
       ++closedTrials;
       EXPECT_TRUE(document.IsClosed()) << "closed at look " << at << " of " << looks;
       EXPECT_FALSE(document.CloseRequested());
@@ -158,10 +154,10 @@ class CloseDuringCommands : public Road {
             << "closed at look " << at << " of " << looks << ": " << message;
       }
       ui.Said();
-      if (HasFailure()) return;  // one look's report is enough
+      if (HasFailure()) break;  // one look's report is enough
     }
-    // Only the last few looks may fall past a slower run's end.
-    EXPECT_GE(2 * closedTrials, trials.size()) << closedTrials << " of " << trials.size();
+    std::cout << command.name << ": closed at " << closedTrials << " of " << looks << " looks\n";
+    return closedTrials;
   }
 };
 
@@ -169,6 +165,10 @@ TEST_F(CloseDuringCommands, TheDrawingClosesAfterTheCommandAtEveryLook) {
   Program program(drawing_, folder_ / "duvra.cfg");
   session::Session& session = program.session;
   RecordingUi& ui = program.ui;
+  // A second passes between any two looks at the clock: every sheet that Draw All may show is
+  // shown, in every run alike.
+  std::chrono::steady_clock::time_point screenTime{};
+  session.drawing.screenClock = [&screenTime] { return screenTime += std::chrono::seconds(1); };
   program.Click(Control::Start);
   const SessionSnapshot started(session, folder_ / "started.dxf");
   program.Click(Control::Edit);
@@ -227,10 +227,13 @@ TEST_F(CloseDuringCommands, TheDrawingClosesAfterTheCommandAtEveryLook) {
       {"the write-back", &solved, inDesigner(writeBack)},
       {"Draw All", &solved, inDesigner(drawAll)},
   };
+  std::size_t closed = 0;
   for (const CommandUnderClose& command : commands) {
-    CloseAtEveryLook(program, command);
+    closed += CloseAtEveryLook(program, command);
     if (HasFailure()) break;
   }
+  std::cout << "closed at " << closed << " looks of " << commands.size() << " commands\n";
+  RecordProperty("looks_closed_at", static_cast<int>(closed));
 }
 
 }  // namespace

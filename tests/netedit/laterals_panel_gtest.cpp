@@ -3,10 +3,9 @@
 
 #include <QComboBox>
 #include <QPlainTextEdit>
+#include <QTextDocument>
 
 #include <gtest/gtest.h>
-
-#include <chrono>
 
 #include "panel_test_support/panel_button_fixture.h"
 
@@ -77,9 +76,11 @@ TEST_F(LateralButtons, ByLenIsStepFour) {
 }
 
 // By Len logs the name of every lateral, one line each: on a comb of 8,000 teeth the log box takes
-// 8,001 lines. With the box's whole text set again for each line the command took 1.8 s here
-// (offscreen; about 0.7 ms a line on a real screen); appending its line, 0.3 s.
-TEST_F(LateralButtons, ByLenLogsEightThousandLateralsInTheBoxQuickly) {
+// 8,001 lines. What made it slow was the box taking its whole text again for each line (emptied,
+// then filled, every line laid out anew: 1.8 s here offscreen, about 0.7 ms a line on a real
+// screen); appending the line, and dropping the head the log rule cuts, keeps the other lines as
+// they were. The box is watched for being emptied while the command runs.
+TEST_F(LateralButtons, ByLenLogsEightThousandLateralsByAppendingToTheBox) {
   constexpr int kTeeth = 8000;
   constexpr double kSpacing = 10.0;
   Document().Layers().Add("sewer");
@@ -97,12 +98,18 @@ TEST_F(LateralButtons, ByLenLogsEightThousandLateralsInTheBoxQuickly) {
   Click(Control::Match);
   Panel().setLogText("");
 
-  const auto start = std::chrono::steady_clock::now();
+  // A change that removes text and puts none in its place empties the box: what taking a whole
+  // text again begins with. Appending a line (and cutting the head with it) always adds.
+  QTextDocument* box = Panel().logBox()->document();
+  int changes = 0, emptied = 0;
+  const QMetaObject::Connection watch =
+      QObject::connect(box, &QTextDocument::contentsChange, [&](int, int removed, int added) {
+        ++changes;
+        if (removed > 0 && added == 0) ++emptied;
+      });
   Click(Control::ByLen);
-  const double seconds =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  QObject::disconnect(watch);
 
-  RecordProperty("by_len_seconds", std::to_string(seconds));
   EXPECT_EQ(session.engine.branchCount, kTeeth + 1);
   EXPECT_TRUE(Panel().logText().ends_with("Set Lateral ...\r\n")) << Panel().logText();
   // The box shows the log's text as kept by the log rule, each "\r\n" a line break.
@@ -110,8 +117,10 @@ TEST_F(LateralButtons, ByLenLogsEightThousandLateralsInTheBoxQuickly) {
   shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
   EXPECT_EQ(Panel().logBox()->toPlainText(), shown);
   EXPECT_LE(Panel().logText().size(), 1500u);
-  // The whole command, the log's 8,001 lines with it, in well under what the old log took.
-  EXPECT_LT(seconds, 1.0) << "By Len on " << 2 * kTeeth + 1 << " lines took " << seconds << " s";
+  // Every lateral's line came into the box, and none made the box take its whole text again.
+  EXPECT_GE(changes, kTeeth + 1);
+  EXPECT_EQ(emptied, 0) << "the box took its whole text again " << emptied << " times in "
+                        << changes << " changes";
 }
 
 }  // namespace

@@ -17,6 +17,11 @@ namespace duvra::dxf {
 // a FIFO would wait for a writer forever).
 std::string ReadRegularFile(const std::string& path);
 
+// The largest drawing file read. The whole text of a file is held in memory while the drawing is
+// made from it, beside the drawing itself: a file larger than the computer's memory can never be
+// held (the system refuses the memory, or, given it, would page the program to a standstill).
+std::size_t MostDrawingFileBytes();
+
 // A regular file's whole text, read into memory when the file is opened: another program
 // changing the file afterwards cannot touch the text being read. A file that changes while it is
 // read (shortened, grown or written over, so that its size or modification time moved) is
@@ -32,7 +37,13 @@ class FileText {
   // A read that its progress stopped throws Stopped.
   struct Stopped {};
 
-  explicit FileText(const std::string& path, const Progress& progress = {});
+  // Shown the file's first bytes before the rest is read (`whole` when they are all of it): it
+  // throws to refuse a file that its start shows to be of no use, so that a large one is not read.
+  using FirstLook = std::function<void(std::string_view head, bool whole)>;
+
+  // A file larger than MostDrawingFileBytes is refused before a byte of it is read, by its size.
+  explicit FileText(const std::string& path, const Progress& progress = {},
+                    const FirstLook& firstLook = {});
   // Reads the open regular file `fd` from its start; `opened` is its status when it was opened.
   FileText(const std::string& path, int fd, const struct stat& opened);
   ~FileText();
@@ -44,7 +55,7 @@ class FileText {
 
  private:
   void Read(const std::string& path, int fd, const struct stat& opened,
-            const Progress& progress = {});
+            const Progress& progress = {}, const FirstLook& firstLook = {});
 
   char* data_ = nullptr;
   std::size_t size_ = 0;

@@ -28,13 +28,12 @@ Error Error::InFile(const std::string& fileName) const {
 }
 
 std::string QuoteForMessage(std::string_view text) {
-  constexpr std::size_t kMaxShown = 40;
   std::string shown;
-  for (char c : text.substr(0, kMaxShown)) {
+  for (char c : text.substr(0, kMostQuotedCharacters)) {
     const auto byte = static_cast<unsigned char>(c);
     shown += (byte < 0x20 || byte == 0x7F) ? '?' : c;
   }
-  if (text.size() > kMaxShown) shown += "...";
+  if (text.size() > kMostQuotedCharacters) shown += "...";
   return "\"" + shown + "\"";
 }
 

@@ -33,7 +33,9 @@ class Error : public std::runtime_error {
   std::string fileName_;
 };
 
-// Shortens a found value for a message (long or binary input would make it unreadable).
+// Shortens a found value for a message (long or binary input would make it unreadable): its
+// first characters are shown, up to this many.
+inline constexpr std::size_t kMostQuotedCharacters = 40;
 std::string QuoteForMessage(std::string_view text);
 
 }  // namespace duvra::dxf

@@ -9,12 +9,15 @@
 #include <iterator>
 #include <map>
 #include <memory>
+#include <new>
 #include <numbers>
 #include <optional>
 #include <set>
 #include <sstream>
+#include <system_error>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 
 #include "cad/dxf/angles.h"
 #include "cad/dxf/disk_file.h"
@@ -27,6 +30,7 @@
 #include "cad/error.h"
 #include "cad/input_checks.h"
 #include "cad/names.h"
+#include "support/disk_file.h"
 #include "support/numbers.h"
 
 namespace duvra::dxf {
@@ -112,6 +116,10 @@ class ClaimedHandles {
   }
   // The highest handle claimed; 0 when none was.
   HandleId Highest() const { return highest_; }
+  bool Contains(HandleId handle) const {
+    if (handle < bits_.size() * 64) return (bits_[handle / 64] >> (handle % 64) & 1) != 0;
+    return far_.contains(handle);
+  }
 
  private:
   static constexpr HandleId kReserveLimit = HandleId{1} << 26;
@@ -461,6 +469,86 @@ class Reader {
       document_->ReserveHandle(handle);
   }
 
+  // Claim for a table record. A record with the name of an earlier one of its table takes the
+  // object the earlier one made, with its own handle: pointers to the earlier record's handle
+  // follow to it (FollowDroppedRecords).
+  void ClaimRecord(HandleId handle, cad::DbObject& object, std::size_t line) {
+    const HandleId before = object.Handle();
+    Claim(handle, &object, line);
+    if (handle == 0 || before == 0 || before == handle || !claimed_.Contains(before)) return;
+    for (auto& [dropped, kept] : droppedRecords_)
+      if (kept == before) kept = handle;
+    droppedRecords_[before] = handle;
+  }
+
+  // Points the pointers to a record dropped for a repeated name at the record that kept the name,
+  // in the groups kept as read: of objects (extension records' data aside), of records of other
+  // tables, of unknown entities, and those the drawing's objects keep besides their own.
+  void FollowDroppedRecords() {
+    if (droppedRecords_.empty()) return;
+    auto& doc = *document_;
+    const auto follow = [&](cad::GroupCodes& codes) {
+      bool followed = false;
+      for (cad::GroupCode& group : codes) {
+        HandleId handle = 0;
+        if (KindOfCode(group.code) != ValueKind::Handle || group.code == 5 || group.code == 105 ||
+            !ParseHandle(group.value, handle))
+          continue;
+        if (const auto kept = droppedRecords_.find(handle); kept != droppedRecords_.end()) {
+          group.value = FormatHandle(kept->second);
+          followed = true;
+        }
+      }
+      if (followed)
+        Repaired(
+            "pointers to a table record dropped for a repeated name followed to "
+            "the record that kept the name");
+      return followed;
+    };
+    const auto followExtras = [&](cad::DbObject& object) {
+      if (std::as_const(object).ExtraCodes().empty()) return;
+      cad::GroupCodes codes = std::as_const(object).ExtraCodes();
+      if (follow(codes)) object.SetExtraCodes(std::move(codes));
+    };
+    const auto followTable = [&](auto& table) {
+      for (auto& record : table) followExtras(record);
+    };
+    followTable(doc.Layers());
+    followTable(doc.TextStyles());
+    followTable(doc.Linetypes());
+    followTable(doc.RegisteredApplications());
+    for (cad::Document::FileTableRecord& record : doc.FileTableRecords()) follow(record.codes);
+    const auto followObject = [&](cad::DbObject& object) {
+      followExtras(object);
+      if (object.Kind() != cad::ObjectKind::OpaqueObject) return;
+      auto& opaque = static_cast<cad::OpaqueObject&>(object);
+      cad::GroupCodes codes = opaque.Codes();
+      if (follow(codes)) opaque.SetCodes(std::move(codes));
+    };
+    for (const auto& object : doc.LooseObjects()) followObject(*object);
+    // The dictionaries are nested no deeper than the reader allows.
+    const auto followDictionary = [&](const cad::Dictionary& dictionary, const auto& self) -> void {
+      for (std::size_t i = 0; i < dictionary.Count(); ++i) {
+        cad::DbObject& object = dictionary.ObjectAt(i);
+        followObject(object);
+        if (object.Kind() == cad::ObjectKind::Dictionary)
+          self(static_cast<const cad::Dictionary&>(object), self);
+      }
+    };
+    followExtras(doc.Dictionaries());
+    followDictionary(doc.Dictionaries(), followDictionary);
+    for (cad::Block* block : doc.Blocks().All()) {
+      followExtras(*block);
+      block->ForEach([&](cad::Entity& entity) {
+        followExtras(entity);
+        if (entity.Type() != cad::EntityType::Opaque) return;
+        auto& opaque = static_cast<cad::OpaqueEntity&>(entity);
+        cad::GroupCodes codes = opaque.Codes();
+        if (follow(codes)) opaque.SetCodes(std::move(codes));
+      });
+    }
+  }
+
   // ---- Sections -------------------------------------------------------------------------------
 
   void PrepareDocument() {
@@ -724,7 +812,7 @@ class Reader {
     std::size_t i = 0;
     cad::GroupCodes leading = LeadingGroups(record, i);
     cad::Layer& layer = document_->Layers().AddAsRead(NameIn(record));
-    Claim(HandleIn(record), &layer, record.line);
+    ClaimRecord(HandleIn(record), layer, record.line);
     layer.ExtraCodes() = std::move(leading);
     dxf::LayerRecord read;
     const auto has = TableFields<kLayerLayout>(record, i, read, &layer.ExtraCodes());
@@ -756,7 +844,7 @@ class Reader {
     std::size_t i = 0;
     cad::GroupCodes leading = LeadingGroups(record, i);
     cad::Linetype& linetype = document_->Linetypes().Add(NameIn(record));
-    Claim(HandleIn(record), &linetype, record.line);
+    ClaimRecord(HandleIn(record), linetype, record.line);
     linetype.ExtraCodes() = std::move(leading);
     cad::GroupCodes pattern;
     dxf::LinetypeRecord read;
@@ -781,7 +869,7 @@ class Reader {
       return;
     }
     cad::TextStyle& style = document_->TextStyles().Add(name);
-    Claim(HandleIn(record), &style, record.line);
+    ClaimRecord(HandleIn(record), style, record.line);
     style.ExtraCodes() = std::move(leading);
     dxf::StyleRecord read;
     const auto has = TableFields<kStyleLayout>(record, i, read, nullptr);
@@ -800,7 +888,7 @@ class Reader {
     cad::GroupCodes leading = LeadingGroups(record, i);
     cad::RegisteredApplication& application =
         document_->RegisteredApplications().Add(NameIn(record));
-    Claim(HandleIn(record), &application, record.line);
+    ClaimRecord(HandleIn(record), application, record.line);
     application.ExtraCodes() = std::move(leading);
     if (const GroupPair* flags = Find(record, 70))
       application.SetFlags(static_cast<int>(IntegerValue(*flags, -32768, 65535)));
@@ -819,7 +907,7 @@ class Reader {
     std::size_t i = 0;
     cad::GroupCodes leading = LeadingGroups(record, i);
     cad::Block& block = BlockNamed(NameIn(record));
-    Claim(HandleIn(record), &block, record.line);
+    ClaimRecord(HandleIn(record), block, record.line);
     block.ExtraCodes() = std::move(leading);
     if (const GroupPair* layout = Find(record, 340)) {
       const HandleId handle = HandleValue(*layout);
@@ -2090,6 +2178,7 @@ class Reader {
 
   void Finish() {
     FinishRegion();
+    FollowDroppedRecords();
     auto& doc = *document_;
     if (!activeLayer_.empty() && !cad::TrimName(activeLayer_).empty())
       doc.SetActiveLayer(doc.Layers().AddAsRead(activeLayer_));
@@ -2130,6 +2219,9 @@ class Reader {
   HandleId seedBefore_ = 0;
   HandleId highestHandle_ = 0;  // of the file, or of what was read before the seed was committed
   ClaimedHandles claimed_;
+  // The handles of table records dropped for a repeated name, and those of the records that kept
+  // the name.
+  std::unordered_map<HandleId, HandleId> droppedRecords_;
   std::vector<std::unique_ptr<Record>> spareRecords_;
   std::vector<cad::XData> spareXData_;  // see ReadEntity
   std::vector<cad::XData> spareXDataList_;
@@ -2180,13 +2272,18 @@ const char* WideEncodingOf(std::string_view text) {
   return nullptr;
 }
 
-ReadResult ReadText(std::string_view text, const std::string& documentName,
-                    ProgressTeller& progress) {
+// Refuses a text whose start shows it to be a binary DXF file or a text in a wide encoding.
+void RefuseOtherFormats(std::string_view text) {
   if (text.starts_with("AutoCAD Binary DXF\r\n\x1a"))
     throw Error(1, "an ASCII DXF file", "a binary DXF file (not supported)");
   if (const char* encoding = WideEncodingOf(text))
     throw Error(1, "an ASCII DXF file (8-bit text)",
                 std::string("a text file in ") + encoding + "; save it as ASCII DXF");
+}
+
+ReadResult ReadText(std::string_view text, const std::string& documentName,
+                    ProgressTeller& progress) {
+  RefuseOtherFormats(text);
   {
     // Read once on the header's seed; again after a first pass when that seed proved wrong, or
     // when the read failed after it could have made a handle (the failure would be the same, but
@@ -2234,14 +2331,33 @@ ReadResult ReadFile(const std::string& path, const FileText& file, ProgressTelle
 ReadResult LoadDxf(const std::string& path, const ReadProgress& progress,
                    const ReadProgress& fileProgress) {
   ProgressTeller teller(progress);
-  const FileText file = [&] {
+  // A file whose start is no ASCII DXF text is refused as the read would refuse it, before the
+  // rest comes in: a large file of anything else would otherwise be read whole first.
+  const FileText::FirstLook refuseBadStart = [&path](std::string_view head, bool whole) {
     try {
-      return FileText(path, fileProgress);
-    } catch (const FileText::Stopped&) {
-      throw ReadStopped(path + ": the read was stopped");
+      RefuseOtherFormats(head);
+      Tokenizer::CheckFirstCode(head, whole);
+    } catch (const Error& e) {
+      throw e.InFile(path);
     }
-  }();
-  return ReadFile(path, file, teller);
+  };
+  try {
+    const FileText file = [&] {
+      try {
+        return FileText(path, fileProgress, refuseBadStart);
+      } catch (const FileText::Stopped&) {
+        throw ReadStopped(path + ": the read was stopped");
+      }
+    }();
+    return ReadFile(path, file, teller);
+  } catch (const std::bad_alloc&) {
+    // The computer's memory, or what the program may take of it, is short of the file's text
+    // and the drawing made from it.
+    std::error_code error;
+    const std::uintmax_t bytes = std::filesystem::file_size(path, error);
+    throw Error(path + ": cannot be read: there is not enough memory to hold the drawing" +
+                (error ? std::string() : " (the file has " + support::SizeText(bytes) + ")"));
+  }
 }
 
 }  // namespace duvra::dxf

@@ -101,6 +101,38 @@ inline const char* FindLineEnd(const char* from, const char* end) {
 Tokenizer::Tokenizer(std::string_view text)
     : text_(WithoutByteOrderMark(text)), skipped_(text.size() - text_.size()) {}
 
+namespace {
+
+// Whether a code line's start, cut off before its line end, may still be a group code: blanks,
+// at most four digits, blanks (the CR of its line end last).
+bool MayStillBeGroupCode(std::string_view start) {
+  if (start.ends_with('\r')) start.remove_suffix(1);
+  start = TrimBlanks(start);
+  return start.size() <= 4 &&
+         std::all_of(start.begin(), start.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+constexpr std::string_view kGroupCodeExpected = "a group code (a whole number from 0 to 1071)";
+
+}  // namespace
+
+void Tokenizer::CheckFirstCode(std::string_view head, bool whole) {
+  head = WithoutByteOrderMark(head);
+  if (head.empty()) return;
+  const std::size_t end = head.find('\n');
+  std::string_view line = head.substr(0, end);
+  int code = 0;
+  if (end == std::string_view::npos && !whole) {
+    // The line goes on past the head. Refused when it can no longer be a code and the head
+    // holds more of it than a message shows (so that it is quoted as the whole line would be).
+    if (MayStillBeGroupCode(line) || line.size() <= kMostQuotedCharacters) return;
+    throw Error(1, std::string(kGroupCodeExpected), QuoteForMessage(line));
+  }
+  if (line.ends_with('\r')) line.remove_suffix(1);
+  if (!ParseGroupCode(line, code))
+    throw Error(1, std::string(kGroupCodeExpected), QuoteForMessage(line));
+}
+
 bool Tokenizer::OnlyBlankLinesLeft() {
   for (std::size_t i = position_; i < text_.size(); ++i) {
     const char c = text_[i];
@@ -171,8 +203,7 @@ bool Tokenizer::ReadPairSlowly(GroupPair& pair) {
   pair.line = lineNumber_;
   int code = 0;
   if (!ParseGroupCode(codeLine, code))
-    throw Error(lineNumber_, "a group code (a whole number from 0 to 1071)",
-                QuoteForMessage(codeLine));
+    throw Error(lineNumber_, std::string(kGroupCodeExpected), QuoteForMessage(codeLine));
   pair.code = code;
   if (!ReadLine(pair.value))
     throw Error(lineNumber_ + 1, "the value of " + CodeText(pair.code), "the end of the file");

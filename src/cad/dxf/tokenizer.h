@@ -62,6 +62,10 @@ class Tokenizer {
   std::size_t Offset() const { return position_; }
   // Line number just past the last line read (for "found end of file" messages).
   std::size_t EndLine() const { return lineNumber_ + 1; }
+  // Throws the error that taking the first pair of a text beginning with `head` gives when its
+  // first line is no group code; `whole` when `head` is all of the text. A head that ends inside
+  // a first line that may still be a code passes.
+  static void CheckFirstCode(std::string_view head, bool whole);
   // True when nothing but blanks and line ends follows what was taken.
   bool OnlyBlankLinesLeft();
   // Called now and then with the start of the line being read: the text before it, less a

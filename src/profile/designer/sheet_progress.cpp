@@ -28,7 +28,7 @@ void SheetProgress::SheetDone(int done) {
 }
 
 bool SheetProgress::ShowSheet(int index) {
-  const auto now = std::chrono::steady_clock::now();
+  const auto now = designer_.WorkingSession().drawing.ScreenNow();
   const bool last = index + 1 >= static_cast<int>(designer_.SheetList().size());
   if (!last && lastShown_ && now - *lastShown_ < kShowInterval) return false;
   lastShown_ = now;

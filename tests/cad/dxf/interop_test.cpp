@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <filesystem>
@@ -10,6 +11,7 @@
 #include <memory>
 #include <sstream>
 
+#include "cad/dictionary.h"
 #include "cad/dxf/dxf_file.h"
 #include "cad/dxf/group_codes.h"
 #include "sample_drawing.h"
@@ -197,6 +199,73 @@ TEST(Interop, ValuesOutOfRangeAreSavedSoundForEzdxfAudit) {
   SaveDxf(*result.document, saved);
   const std::string view = EzdxfView(saved);
   EXPECT_EQ(view.rfind("audit errors 0\naudit fixes 0\n", 0), 0u) << view;
+  std::filesystem::remove(original);
+  std::filesystem::remove(saved);
+}
+
+// Two STYLE records of one name: the later keeps the name and the earlier is dropped, and the
+// pointers to the dropped one (a multileader style's text style, a dimension style's) follow to
+// the one that kept it, so that the save points at no record it lacks.
+TEST(Interop, PointersToARecordDroppedForARepeatedNameFollowToTheOneThatKeptIt) {
+  const std::string style =
+      "0\nSTYLE\n5\n%\n330\n3\n100\nAcDbSymbolTableRecord\n"
+      "100\nAcDbTextStyleTableRecord\n2\nStandard\n70\n0\n40\n0.0\n"
+      "41\n1.0\n50\n0.0\n71\n0\n42\n2.5\n3\n%.ttf\n4\n\n";
+  const auto styleRecord = [&](const std::string& handle, const std::string& font) {
+    std::string record = style;
+    record.replace(record.find('%'), 1, handle);
+    record.replace(record.find('%'), 1, font);
+    return record;
+  };
+  const std::string original = TempPath("repeated_style.dxf");
+  std::ofstream(original, std::ios::binary)
+      << "0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1015\n9\n$HANDSEED\n5\n100\n0\nENDSEC\n"
+      << "0\nSECTION\n2\nTABLES\n"
+      << "0\nTABLE\n2\nSTYLE\n5\n3\n330\n0\n100\nAcDbSymbolTable\n70\n2\n"
+      << styleRecord("10", "first") << styleRecord("11", "second") << "0\nENDTAB\n"
+      << "0\nTABLE\n2\nDIMSTYLE\n5\nA\n330\n0\n100\nAcDbSymbolTable\n70\n1\n"
+      << "100\nAcDbDimStyleTable\n71\n0\n"
+      << "0\nDIMSTYLE\n105\n20\n330\nA\n100\nAcDbSymbolTableRecord\n"
+      << "100\nAcDbDimStyleTableRecord\n2\nNarrow\n70\n0\n340\n10\n0\nENDTAB\n0\nENDSEC\n"
+      << "0\nSECTION\n2\nOBJECTS\n"
+      << "0\nDICTIONARY\n5\nC\n330\n0\n100\nAcDbDictionary\n281\n1\n"
+      << "3\nACAD_MLEADERSTYLE\n350\nD\n"
+      << "0\nDICTIONARY\n5\nD\n102\n{ACAD_REACTORS\n330\nC\n102\n}\n330\nC\n"
+      << "100\nAcDbDictionary\n281\n1\n3\nStandard\n350\nE\n"
+      << "0\nMLEADERSTYLE\n5\nE\n102\n{ACAD_REACTORS\n330\nD\n102\n}\n330\nD\n"
+      << "100\nAcDbMLeaderStyle\n179\n2\n170\n2\n342\n10\n"
+      << "0\nENDSEC\n0\nEOF\n";
+  const ReadResult result = LoadDxf(original);
+  const cad::TextStyle* standard = result.document->TextStyles().Find("Standard");
+  ASSERT_NE(standard, nullptr);
+  EXPECT_EQ(standard->Handle(), 0x11u);
+  EXPECT_EQ(standard->FontFile(), "second.ttf");
+  const std::string saved = TempPath("repeated_style_saved.dxf");
+  SaveDxf(*result.document, saved);
+  // Read back, the save's pointers to a text style name the one left.
+  ReadResult again = LoadDxf(saved);
+  const auto pointer = [](const cad::GroupCodes& codes, int code) {
+    for (const cad::GroupCode& group : codes)
+      if (group.code == code) return group.value;
+    return std::string("(none)");
+  };
+  const cad::DbObject* mleaderStyle =
+      again.document->Dictionaries().Item("ACAD_MLEADERSTYLE").Find("Standard");
+  ASSERT_NE(mleaderStyle, nullptr);
+  ASSERT_EQ(mleaderStyle->Kind(), cad::ObjectKind::OpaqueObject);
+  EXPECT_EQ(pointer(static_cast<const cad::OpaqueObject*>(mleaderStyle)->Codes(), 342), "11");
+  const auto& records = again.document->FileTableRecords();
+  const auto dimStyle = std::find_if(records.begin(), records.end(),
+                                     [](const auto& record) { return record.table == "DIMSTYLE"; });
+  ASSERT_NE(dimStyle, records.end());
+  EXPECT_EQ(pointer(dimStyle->codes, 340), "11");
+  EXPECT_NE(result.repairs.find("pointers to a table record dropped for a repeated name"),
+            std::string::npos)
+      << result.repairs;
+  if (EzdxfAvailable()) {
+    const std::string view = EzdxfView(saved);
+    EXPECT_EQ(view.rfind("audit errors 0\naudit fixes 0\n", 0), 0u) << view;
+  }
   std::filesystem::remove(original);
   std::filesystem::remove(saved);
 }

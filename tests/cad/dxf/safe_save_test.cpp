@@ -234,9 +234,11 @@ TEST_F(SafeSave, AFileChangedWhileReadIsRefusedByName) {
   }
 }
 
-// A file of more than 64 MB, shortened by another program at moments spread over its load: each
-// load gives the whole drawing or refuses the file by name, and the program goes on. (The bulk
-// of the file is text after EOF, which a load passes over quickly.)
+// A file of more than 64 MB, shortened by another program at moments of its load that the load's
+// own progress decides: before it is opened, as its bytes come into memory (at the first report
+// and past each quarter), and once they are all in, as the drawing is made. Before: half a drawing,
+// refused by its line; as the bytes come in: refused as changed; once they are in: the whole
+// drawing. (The bulk of the file is text after EOF, which a load passes over quickly.)
 TEST_F(SafeSave, ALargeFileShortenedDuringItsLoadIsReadWholeOrRefused) {
   auto doc = testing::MakeSampleDrawing();
   std::string text = WriteDxf(*doc);
@@ -245,37 +247,59 @@ TEST_F(SafeSave, ALargeFileShortenedDuringItsLoadIsReadWholeOrRefused) {
   while (text.size() < (std::size_t{65} << 20)) text += filler + "\r\n";
   const std::string path = In("large.dxf");
   const auto write = [&] { std::ofstream(path, std::ios::binary | std::ios::trunc) << text; };
+  const auto shorten = [&] {
+    ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(drawing / 2)), 0);
+  };
+  const std::string changed =
+      path +
+      ": cannot be read: the file changed while it was read (another program is writing it); "
+      "open it again when that program is done";
   write();
-  const auto start = std::chrono::steady_clock::now();
   const std::size_t entities = LoadDxf(path).document->ModelSpace().Count();
-  const auto loadTime = std::chrono::steady_clock::now() - start;
-  constexpr int kTrials = 6;
-  int refused = 0;
-  for (int trial = 0; trial < kTrials; ++trial) {
-    write();
-    std::thread shortener([&] {
-      std::this_thread::sleep_for(loadTime * trial / kTrials);
-      ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(drawing / 2)), 0);
-    });
-    try {
-      const ReadResult read = LoadDxf(path);
-      EXPECT_EQ(read.document->ModelSpace().Count(), entities) << trial;
-    } catch (const Error& e) {
-      ++refused;
-      const std::string what = e.what();
-      const bool changedWhileRead =
-          what == path +
-                      ": cannot be read: the file changed while it was read (another program is "
-                      "writing it); open it again when that program is done";
-      // Shortened before the load opened it (the first trial, or a slow start): then the file is
-      // half a drawing, refused by name as such.
-      const bool shortenedBeforeRead =
-          what.starts_with(path + ": line ") && what.ends_with("found the end of the file");
-      EXPECT_TRUE(changedWhileRead || shortenedBeforeRead) << trial << ": " << what;
-    }
-    shortener.join();
+
+  write();
+  shorten();
+  try {
+    LoadDxf(path);
+    ADD_FAILURE() << "half a drawing read";
+  } catch (const Error& e) {
+    const std::string what = e.what();
+    EXPECT_TRUE(what.starts_with(path + ": line ") && what.ends_with("found the end of the file"))
+        << what;
   }
-  std::cout << refused << " of " << kTrials << " loads refused\n";
+
+  for (const double share : {0.0, 0.25, 0.5, 0.75}) {
+    write();
+    int reports = 0, shortenedAt = 0;
+    const ReadProgress bytesIn = [&](double part) {
+      ++reports;
+      if (shortenedAt == 0 && part > share) {
+        shorten();
+        shortenedAt = reports;
+      }
+      return true;
+    };
+    try {
+      LoadDxf(path, {}, bytesIn);
+      ADD_FAILURE() << "read whole though shortened past " << share;
+    } catch (const Error& e) {
+      EXPECT_EQ(std::string(e.what()), changed) << share;
+    }
+    EXPECT_GT(shortenedAt, 0) << share;
+    // Shortened in the middle of the bytes' coming in, not after the last of them.
+    EXPECT_LT(shortenedAt, static_cast<int>(text.size() >> 22)) << share;
+  }
+
+  write();
+  bool shortened = false;
+  const ReadProgress made = [&](double) {
+    if (!shortened) shorten();
+    shortened = true;
+    return true;
+  };
+  const ReadResult read = LoadDxf(path, made);
+  EXPECT_TRUE(shortened);
+  EXPECT_EQ(read.document->ModelSpace().Count(), entities);
 }
 
 // A drawing of many megabytes goes to the file in pieces: the file holds exactly the text.
