@@ -14,7 +14,7 @@ CommandUndoStep::CommandUndoStep(Application& application, const std::string& na
 }
 
 CommandUndoStep::~CommandUndoStep() {
-  // A drawing closed during the command keeps no history worth ending.
+  // Every drawing is still open here: a close asked for during the command waits for this end.
   for (Document* document : documents_) document->Journal().EndStep();
   if (--application_.commandDepth_ > 0) return;
   // The closes asked for while the command ran, of drawings open before it or since.

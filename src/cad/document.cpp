@@ -152,7 +152,6 @@ void Document::CloseIfRequested() {
 }
 
 void Document::ReleaseClosedContent() {
-  if (!closed_ || undo_->Recording() || transaction_ != nullptr || blocks_ == nullptr) return;
   activeLayer_ = nullptr;
   activeStyle_ = nullptr;
   activeViewport_ = nullptr;

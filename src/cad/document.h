@@ -207,12 +207,12 @@ class Document {
 
   // Closing: every later member raises NoDocument (used by Application::Documents()). While a
   // command runs (CommandRunning) the close is only noted, and happens when the command ends, so
-  // that no command finds its drawing gone under it. The history,
-  // the plan indexes and the handle map are given up: a handle kept from the drawing finds no
-  // object. Its objects (tables, blocks, entities, dictionaries, selection sets) are destroyed
-  // at once, or when the command or transaction that is open ends, and their memory goes back to
-  // the system: whoever holds a pointer to one of them drops it when the drawing closes, and
-  // asks IsClosed before using it. The document itself stays, closed, for those that hold it.
+  // that no command finds its drawing gone under it. The history, the plan indexes and the handle
+  // map are given up: a handle kept from the drawing finds no object. Its objects (tables,
+  // blocks, entities, dictionaries, selection sets) are destroyed as it closes, and their memory
+  // goes back to the system: whoever holds a pointer to one of them drops it when the drawing
+  // closes, and asks IsClosed before using it. The document itself stays, closed, for those that
+  // hold it.
   void Close();
   void CheckOpen() const;
 
@@ -273,8 +273,8 @@ class Document {
   void TidyIndexes();
   void OnEntityLayerChanged(Entity& entity, Layer* oldLayer);
   void Touch();
-  // Destroys the objects of a closed drawing once no command step or transaction is open, and
-  // gives their memory back to the system; a no-op before then.
+  // Destroys the objects of the drawing as it closes (no command step or transaction is open
+  // then) and gives their memory back to the system.
   void ReleaseClosedContent();
   // Entities keep their sequence in 32 bits: a drawing that has made four billion of them since
   // it was opened has to be opened again (which numbers them afresh).

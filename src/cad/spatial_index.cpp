@@ -269,6 +269,7 @@ void SpatialIndex::PutLater(Entity* entity) {
 
 void SpatialIndex::PutDue(const std::function<void()>& poll) {
   if (due_.empty()) return;
+  const ChangeUnderPolls change(*this, poll != nullptr);
   SetDue(poll);
   Settle(false, Size(), poll);
 }
@@ -420,7 +421,11 @@ bool SpatialIndex::VisitSpeckRun(Run run, QueryState& state) const {
   const Slot first = run >> kLengthBits;
   const Slot end = first + (run & (kRunLength - 1)) + 1;
   for (Slot slot = first; slot < end; ++slot) {
-    if (IsStale(slot) || !BoxesMeet(slotBoxes_[slot], state.rounded)) continue;
+    if (!BoxesMeet(slotBoxes_[slot], state.rounded)) continue;
+    if (IsStale(slot)) {
+      ++state.staleMet;
+      continue;
+    }
     // A box under a pixel meets the query at its rounded edge or not at all: the exact test is
     // not worth the slot's entity being read again.
     Entity* entity = EntityAt(slot);
@@ -531,36 +536,32 @@ void SpatialIndex::VisitTree(const Tree& tree, QueryState& state) const {
   }
 }
 
-std::vector<Entity*> SpatialIndex::Query(const Box2& box) {
+std::vector<Entity*> SpatialIndex::Query(const Box2& box) { return Search(box, nullptr, nullptr); }
+
+std::vector<Entity*> SpatialIndex::QueryShown(const Box2& box, Pixel pixel,
+                                              const std::function<bool(const Entity&)>& standsFor) {
+  return Search(box, &pixel, &standsFor);
+}
+
+std::vector<Entity*> SpatialIndex::Search(const Box2& box, const Pixel* pixel,
+                                          const std::function<bool(const Entity&)>* standsFor) {
   std::vector<Entity*> found;
   if (!Indexable(box)) return found;
   BuildIfLater();
   PutDue();
   hits_.clear();  // a query cut short by a throw may have left some
   QueryState state{box, ToFloat(box), Inward(box), hits_};
+  state.pixel = pixel;
+  state.standsFor = standsFor;
   for (const Tree& tree : trees_) VisitTree(tree, state);
   VisitTail(state);
   found = TakeHits();
   // A repacking costs about one step per live entry, and spares the later queries every
-  // stale entry.
+  // stale entry. A query made from a poll of a change to the index (a view painted meanwhile)
+  // leaves the index as it is under that change.
   staleMet_ += state.staleMet;
-  if (staleMet_ > Size() + 1024) Repack();
+  if (staleMet_ > Size() + 1024 && !changing_) Repack();
   return found;
-}
-
-std::vector<Entity*> SpatialIndex::QueryShown(const Box2& box, Pixel pixel,
-                                              const std::function<bool(const Entity&)>& standsFor) {
-  std::vector<Entity*> found;
-  if (!Indexable(box)) return found;
-  BuildIfLater();
-  PutDue();
-  hits_.clear();  // a query cut short by a throw may have left some
-  QueryState state{box, ToFloat(box), Inward(box), hits_};
-  state.pixel = &pixel;
-  state.standsFor = &standsFor;
-  for (const Tree& tree : trees_) VisitTree(tree, state);
-  VisitTail(state);
-  return TakeHits();
 }
 
 std::vector<Entity*> SpatialIndex::TakeHits() {
@@ -623,6 +624,7 @@ void SpatialIndex::BuildIfLater() {
 bool SpatialIndex::Rebuild(std::vector<std::pair<Entity*, Box2>> entries,
                            const Progress& progress) {
   buildLater_ = nullptr;
+  const ChangeUnderPolls change(*this, progress != nullptr);
   ForgetLive();
   decltype(due_)().swap(due_);  // the entries are every entity's
   // The progress is told the polls made of those the build is expected to make: one for every
@@ -679,6 +681,7 @@ void SpatialIndex::Settle(bool wholeTail, std::size_t staleAllowed, const Poll& 
 // to pass over as to repack.
 void SpatialIndex::Tidy(const std::function<void()>& poll) {
   if (buildLater_) return;
+  const ChangeUnderPolls change(*this, poll != nullptr);
   SetDue(poll);
   Settle(true, Size() / 8, poll);
 }

@@ -87,6 +87,7 @@ class SpatialIndex {
     double width = 0.0;
     double height = 0.0;
   };
+  // The stale entries it passes over count towards the repacking as Query's do.
   std::vector<Entity*> QueryShown(const Box2& box, Pixel pixel,
                                   const std::function<bool(const Entity&)>& standsFor);
   // Rebuilds from scratch by packing (bulk load). `progress`, when given, is told the share built
@@ -107,6 +108,8 @@ class SpatialIndex {
   bool BuildPending() const { return static_cast<bool>(buildLater_); }
   // Entities held (stale entries not counted, nor those due).
   std::size_t Size() const { return liveCount_; }
+  // Entries left stale, which queries pass over until the index is packed again.
+  std::size_t StaleCount() const { return staleCount_; }
   // Puts the boxes due, packs the tail and repacks when many entries were left stale since the
   // index was last packed. For the ends of commands. `poll` as for PutDue.
   void Tidy(const std::function<void()>& poll = {});
@@ -191,6 +194,9 @@ class SpatialIndex {
   void SortLeaves(std::size_t begin, std::size_t end, const Poll& poll);
   // The union of the run's slots' boxes, joined in the order MakeRuns joins them: its leaf's box.
   FloatBox BoxOfRun(Run run) const;
+  // Query, and QueryShown with a view's pixel and the test of what stands for a group under it.
+  std::vector<Entity*> Search(const Box2& box, const Pixel* pixel,
+                              const std::function<bool(const Entity&)>* standsFor);
   void VisitTree(const Tree& tree, QueryState& state) const;
   // Node `index` of `level` under a pixel: the first entity of its leaves that meets the query and
   // stands for them, or none; the same for one run (true when one was found).
@@ -228,6 +234,21 @@ class SpatialIndex {
   std::size_t staleCount_ = 0;  // stale slots
   // Stale slots that queries passed over since the last repacking.
   std::size_t staleMet_ = 0;
+  // While a change with a poll runs (PutDue, Tidy, Rebuild): a view painted from the poll
+  // queries the index half changed, and must not repack it.
+  bool changing_ = false;
+  class ChangeUnderPolls {
+   public:
+    ChangeUnderPolls(SpatialIndex& index, bool polled)
+        : changing_(index.changing_), was_(std::exchange(changing_, changing_ || polled)) {}
+    ~ChangeUnderPolls() { changing_ = was_; }
+    ChangeUnderPolls(const ChangeUnderPolls&) = delete;
+    ChangeUnderPolls& operator=(const ChangeUnderPolls&) = delete;
+
+   private:
+    bool& changing_;
+    bool was_;
+  };
   // A query's hits as they are found: kept between queries, so that each result is allocated
   // once, at its size, instead of growing hit by hit.
   std::vector<Entity*> hits_;

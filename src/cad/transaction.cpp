@@ -24,7 +24,6 @@ void Transaction::Commit() {
   open_ = false;
   if (outer_ != nullptr) return;
   document_.transaction_ = nullptr;
-  document_.ReleaseClosedContent();
   document_.CloseIfRequested();
 }
 
@@ -95,12 +94,6 @@ void Transaction::Rollback() {
   open_ = false;
   if (outer_ != nullptr) return;  // joined: the outermost transaction decides
   document_.transaction_ = nullptr;
-  if (document_.IsClosed()) {
-    // Nothing of a closed drawing is shown or kept: its objects go as they are.
-    Forget();
-    document_.ReleaseClosedContent();
-    return;
-  }
   // Bring back what was erased, then restore changed state, then take away what was created.
   for (auto it = erased_.rbegin(); it != erased_.rend(); ++it) {
     Entity& entity = **it;

@@ -33,12 +33,6 @@ void UndoJournal::EndStep() {
   if (depth_ == 0) return;
   if (--depth_ > 0) return;
   std::unique_ptr<UndoStep> step = std::move(open_);
-  if (document_.IsClosed()) {
-    // Closed while the command ran: nothing of it can be undone, and its objects may go now.
-    step.reset();
-    document_.ReleaseClosedContent();
-    return;
-  }
   document_.TidyIndexes();
   if (step->Empty()) return;
   // The index serves the recording only.
@@ -367,10 +361,6 @@ void DropFrom(PackedPointers<T>& list, Gone&& gone, std::uint64_t first, std::ui
 
 void UndoJournal::FreeUnreachable() {
   if (unreachable_.empty()) return;
-  if (document_.IsClosed()) {
-    unreachable_.clear();
-    return;
-  }
   if (document_.ActiveTransaction() != nullptr || document_.bulkLoading_) return;
   std::sort(unreachable_.begin(), unreachable_.end());
   unreachable_.erase(std::unique(unreachable_.begin(), unreachable_.end()), unreachable_.end());

@@ -64,6 +64,7 @@ struct KeptPower {
 
 // The powers a Solve takes of each line over and over with the same bases, as it sizes the line
 // again and again: those of its two peak factors (horizons 1 and 2) and of its size estimate.
+// Without them the Solve of 10,000 lines runs 6.8 % more instructions (bench/README.md, "Solve").
 struct LinePowers {
   KeptPower peakFactor1;
   KeptPower peakFactor2;

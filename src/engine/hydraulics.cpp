@@ -88,8 +88,8 @@ int32_t FindDiameterRow(const model::NetworkTables& network, float diameter) {
 float ComputeArcSine(double x) { return static_cast<float>(std::atan(x / std::sqrt(1.0 - x * x))); }
 
 float ComputeDepthRatio(double x) {
-  // A line's redesigns meet the same flow ratios again and again: without the values kept, the
-  // Solve runs 16 % more instructions (bench/README.md).
+  // A line's redesigns meet the same flow ratios again and again: a ratio met before costs a
+  // look-up instead of a square root, an arc tangent, a sine and a cosine.
   thread_local ValueMemo<4096> ratios;
   return static_cast<float>(ratios.Get(x, [](double v) {
     const double arc = ComputeArcSine(std::sqrt(v));
@@ -149,8 +149,8 @@ float SetWorkingManningN(EngineContext& ctx, int32_t line) {
 }
 
 double ManningFullFactor(double diameterMm, double manningN) {
-  // The diameter table's rows, over and over: without the powers kept, the Solve runs 10 % more
-  // instructions (bench/README.md).
+  // The diameter table's rows, over and over: a diameter met before costs a look-up instead of a
+  // power.
   thread_local ValueMemo<16> powers;
   const double power =
       powers.Get(diameterMm, [](double d) { return std::pow(d / 1000.0, 8.0 / 3.0); });

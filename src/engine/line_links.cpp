@@ -94,8 +94,8 @@ class PointGrid {
     return static_cast<size_t>(h) & mask_;
   }
 
-  // Mapped from a megabyte, in 2 MB pages: a network of 100,000 lines fills them fresh at each
-  // Solve, a page fault per 4 KB page otherwise.
+  // Mapped on their own from a megabyte (support/large_tables.h): a network of 100,000 lines
+  // grows them at each Solve, and their memory goes back to the system when they are freed.
   template <class T>
   using Table = support::LargeVector<T, support::kGrowingListBytes>;
   Table<Entry> entries_;   // in the order added

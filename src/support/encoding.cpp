@@ -1,6 +1,5 @@
 #include "support/encoding.h"
 
-#include <cstdint>
 #include <cstring>
 
 #include "support/fixed_text.h"
@@ -14,14 +13,6 @@ constexpr char32_t kHighControls[32] = {
     0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
     0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
-
-constexpr std::uint64_t kHighBits = 0x8080'8080'8080'8080ull;
-
-std::uint64_t EightBytes(const char* at) {
-  std::uint64_t word = 0;
-  std::memcpy(&word, at, sizeof word);
-  return word;
-}
 
 }  // namespace
 
@@ -51,12 +42,8 @@ std::string Utf8ToWindows1252(std::string_view utf8, char replacement) {
   std::size_t count = 0;
   std::size_t pos = 0;
   while (pos < utf8.size()) {
-    // ASCII stays as it is: runs of it are copied whole, found eight bytes at a time.
-    std::size_t asciiEnd = pos;
-    while (asciiEnd + 8 <= utf8.size() && (EightBytes(utf8.data() + asciiEnd) & kHighBits) == 0) {
-      asciiEnd += 8;
-    }
-    while (asciiEnd < utf8.size() && static_cast<unsigned char>(utf8[asciiEnd]) < 0x80) ++asciiEnd;
+    // ASCII stays as it is: runs of it are copied whole.
+    const std::size_t asciiEnd = AsciiRunEnd(utf8, pos);
     if (asciiEnd > pos) {
       std::memcpy(out.data() + count, utf8.data() + pos, asciiEnd - pos);
       count += asciiEnd - pos;

@@ -74,14 +74,13 @@ std::size_t TrailingBlankBytes(std::string_view s) {
   return s.size() - i;
 }
 
-// The bytes below 0x80 from `pos` on, eight at a time where it can.
-std::size_t AsciiRunEnd(std::string_view s, std::size_t pos) {
-  while (pos + 8 <= s.size() && (EightBytes(s.data() + pos) & kHighBits) == 0) pos += 8;
-  while (pos < s.size() && static_cast<unsigned char>(s[pos]) < 0x80) ++pos;
+}  // namespace
+
+std::size_t AsciiRunEnd(std::string_view bytes, std::size_t pos) {
+  while (pos + 8 <= bytes.size() && (EightBytes(bytes.data() + pos) & kHighBits) == 0) pos += 8;
+  while (pos < bytes.size() && static_cast<unsigned char>(bytes[pos]) < 0x80) ++pos;
   return pos;
 }
-
-}  // namespace
 
 char32_t DecodeUtf8Char(std::string_view utf8, std::size_t& pos) { return DecodeOne(utf8, pos); }
 
@@ -122,16 +121,20 @@ void AppendUtf8(std::string& out, char32_t c) {
   }
 }
 
-std::string EncodeUtf8(std::u32string_view text) {
-  // The leading ASCII characters byte for byte, the rest sequence by sequence.
-  std::string out(text.size(), '\0');
+void AppendUtf8Text(std::string& out, std::u32string_view text, bool nulsAsBlanks) {
+  const auto kept = [nulsAsBlanks](char32_t c) { return c == U'\0' && nulsAsBlanks ? U' ' : c; };
   std::size_t ascii = 0;
-  for (; ascii < text.size() && text[ascii] < 0x80; ++ascii)
-    out[ascii] = static_cast<char>(text[ascii]);
-  if (ascii == text.size()) return out;
-  out.resize(ascii);
-  out.reserve(text.size() + 8);
-  for (char32_t c : text.substr(ascii)) AppendUtf8(out, c);
+  while (ascii < text.size() && text[ascii] < 0x80) ++ascii;
+  const std::size_t start = out.size();
+  out.resize(start + ascii);
+  for (std::size_t i = 0; i < ascii; ++i) out[start + i] = static_cast<char>(kept(text[i]));
+  for (char32_t c : text.substr(ascii)) AppendUtf8(out, kept(c));
+}
+
+std::string EncodeUtf8(std::u32string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  AppendUtf8Text(out, text);
   return out;
 }
 

@@ -17,6 +17,11 @@ std::string EncodeUtf8(std::u32string_view text);
 // UpperText(EncodeUtf8(text)) in one pass.
 std::string EncodeUpperUtf8(std::u32string_view text);
 void AppendUtf8(std::string& out, char32_t c);
+// Appends the characters in UTF-8, NULs as blanks with `nulsAsBlanks`: the leading ASCII ones (all
+// of them in nearly every field's value) byte for byte, the rest sequence by sequence.
+void AppendUtf8Text(std::string& out, std::u32string_view text, bool nulsAsBlanks = false);
+// The end of the run of ASCII bytes (below 0x80) from `pos` on, found eight bytes at a time.
+std::size_t AsciiRunEnd(std::string_view bytes, std::size_t pos);
 int CharCount(std::string_view utf8);
 // The first `count` characters of the text (all of a shorter one), without copying: a reader that
 // keeps only a few characters of a text need not walk or copy the rest of a long one.

@@ -1,9 +1,8 @@
 #pragma once
 // Memory for tables of many megabytes. Each such table is mapped on its own (mmap) and given back
 // whole when freed (munmap), so that the memory of one command's large tables returns to the
-// system at once rather than staying in the heap as free blocks the next command may not fit:
-// at 100,000 lines the road's peak is lower by the figure in bench/README.md ("Large tables
-// mapped on their own"). Requests under the bounds below go to the ordinary heap.
+// system at once rather than staying in the heap as free blocks the next command may not fit.
+// Requests under the bounds below go to the ordinary heap.
 //
 // A table mapped fresh is already zero: elements value-initialised in it, when their type is all
 // zero bytes that way, are left as the system gave them instead of being written with zeros.

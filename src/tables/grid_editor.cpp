@@ -113,18 +113,7 @@ void GridEditor::AppendCellText(std::int32_t row, std::int32_t col, std::string&
   }
   const auto column = static_cast<std::size_t>(col - 1);
   if (column >= codes_.size()) return;
-  const std::u32string_view chars = ReadValue(codes_[column], row - 1);
-  // ASCII, as nearly all values are, in one piece; else character by character.
-  std::array<char, 32> bytes;  // only the narrowed part is read
-  std::size_t n = 0;
-  for (const char32_t c : chars) {
-    if (c >= 0x80 || n == bytes.size()) {
-      for (const char32_t any : chars) support::AppendUtf8(out, any);
-      return;
-    }
-    bytes[n++] = static_cast<char>(c);
-  }
-  out.append(bytes.data(), n);
+  support::AppendUtf8Text(out, ReadValue(codes_[column], row - 1));
 }
 
 std::string GridEditor::CellText(std::int32_t row, std::int32_t col) {

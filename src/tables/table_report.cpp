@@ -64,21 +64,6 @@ struct Column {
 // that holds whole rows, a byte of length per value and where each row begins. A table of
 // 100,000 lines takes about its texts and a byte a value, rather than a string that doubles as
 // it grows and an offset of eight bytes a value.
-// Appends a field's characters in UTF-8, NULs as blanks: ASCII, as nearly all are, in one
-// piece, else one by one.
-void AppendChars(std::string& out, std::u32string_view chars) {
-  std::array<char, 32> bytes;  // only the narrowed part is read
-  std::size_t n = 0;
-  for (const char32_t c : chars) {
-    if (c >= 0x80 || n == bytes.size()) {
-      for (const char32_t any : chars) support::AppendUtf8(out, any == U'\0' ? U' ' : any);
-      return;
-    }
-    bytes[n++] = c == U'\0' ? ' ' : static_cast<char>(c);
-  }
-  out.append(bytes.data(), n);
-}
-
 class TableValues {
  public:
   void Clear(std::size_t columns) {
@@ -100,7 +85,7 @@ class TableValues {
     const std::size_t end = TextEnd(chars);
     std::string& piece = pieces_.back();
     const std::size_t start = piece.size();
-    AppendChars(piece, chars.substr(0, end));
+    support::AppendUtf8Text(piece, chars.substr(0, end), /*nulsAsBlanks=*/true);
     lengths_.push_back(static_cast<std::uint8_t>(piece.size() - start));
     return std::string_view(piece).substr(start);
   }
@@ -133,9 +118,7 @@ class TableValues {
 
 // The characters of a text: its bytes when they are all ASCII, as the catalogue's numbers are.
 int CharsOf(std::string_view text) {
-  for (const char c : text) {
-    if (static_cast<unsigned char>(c) >= 0x80) return support::CharCount(text);
-  }
+  if (support::AsciiRunEnd(text, 0) < text.size()) return support::CharCount(text);
   return static_cast<int>(text.size());
 }
 
@@ -195,7 +178,7 @@ class TableWriter {
   // The text of a 25-character field, blanks for what was never assigned.
   static std::string FieldText(const support::FixedText<25>& field) {
     std::string text;
-    AppendChars(text, field.Chars());
+    support::AppendUtf8Text(text, field.Chars(), /*nulsAsBlanks=*/true);
     return text;
   }
 

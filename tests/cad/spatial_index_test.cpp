@@ -494,6 +494,58 @@ TEST(SpatialIndex, AViewGetsOneEntityForEachGroupUnderAPixel) {
   EXPECT_EQ(index.QueryShown(all, {0.0, 0.0}, none), index.Query(all));
 }
 
+// A view's queries pay for the stale entries they pass over as Query's do: painting alone packs an
+// index left mostly stale. A view painted from the poll of a repacking finds the index half
+// changed and leaves it to that repacking, which ends with every answer right.
+TEST(SpatialIndex, AViewsQueriesRepackButNotUnderAChangeTheyPollFrom) {
+  // A grid of entities of their own (an entity belongs to one index), under half of them removed
+  // so that the removals themselves do not repack.
+  struct LeftStale {
+    Entities e{20000};
+    std::map<const Entity*, Box2> boxes;
+    SpatialIndex index{[this](const Entity& entity) { return boxes.at(&entity); }};
+    std::vector<Entity*> live;
+    LeftStale() {
+      std::vector<std::pair<Entity*, Box2>> entries;
+      const int count = static_cast<int>(e.all.size());
+      for (int i = 0; i < count; ++i) {
+        const double x = (i % 200) * 3.0, y = (i / 200) * 3.0;
+        entries.emplace_back(e[i], BoxOf(x, y, x + 2.0, y + 2.0));
+      }
+      boxes.insert(entries.begin(), entries.end());
+      index.Rebuild(entries);
+      for (int i = 0; i < count; ++i) {
+        if (i % 9 < 4)
+          index.Remove(e[i]);
+        else
+          live.push_back(e[i]);
+      }
+      live = Sorted(live);
+    }
+  };
+  const Box2 all = BoxOf(-10, -10, 1000, 1000);
+  const auto any = [](const Entity&) { return true; };
+
+  for (const SpatialIndex::Pixel pixel : {SpatialIndex::Pixel{0.0, 0.0}, {1.0, 1.0}}) {
+    LeftStale stale;
+    ASSERT_GT(stale.index.StaleCount(), 1024u);
+    for (int paint = 0; paint < 3; ++paint)
+      EXPECT_EQ(Sorted(stale.index.QueryShown(all, pixel, any)), stale.live) << "paint " << paint;
+    EXPECT_EQ(stale.index.StaleCount(), 0u) << "pixel " << pixel.width;
+    EXPECT_EQ(Sorted(stale.index.Query(all)), stale.live);
+  }
+
+  LeftStale stale;
+  int paints = 0;
+  stale.index.Tidy([&] {
+    for (int paint = 0; paint < 3; ++paint, ++paints) stale.index.QueryShown(all, {0.0, 0.0}, any);
+  });
+  EXPECT_GT(paints, 0);
+  EXPECT_EQ(stale.index.StaleCount(), 0u);
+  EXPECT_EQ(Sorted(stale.index.Query(all)), stale.live);
+  EXPECT_EQ(Sorted(stale.index.QueryShown(all, {1.0, 1.0}, any)), stale.live);
+}
+
 // A query whose measuring throws halfway leaves no hits of its own to the next one.
 TEST(SpatialIndex, AQueryCutShortLeavesNothingToTheNext) {
   Entities e(3);

@@ -133,5 +133,31 @@ TEST(TextHelpers, InvalidUtf8BecomesReplacementCharacters) {
   EXPECT_EQ(EncodeUtf8(DecodeUtf8("Ω€𝄞")), "Ω€𝄞");
 }
 
+// Characters appended in UTF-8 after what the text holds: the ASCII ones before the first other
+// one and the rest alike, NULs kept or, for a field's value, as blanks; runs of ASCII bytes end at
+// the first byte of a longer sequence, also past the eighth byte.
+TEST(TextHelpers, AppendedCharactersAndRunsOfAsciiBytes) {
+  using namespace std::string_literals;
+  struct Case {
+    std::u32string text;
+    bool nulsAsBlanks;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {U"MH12", false, "> MH12"}, {U"A\0B"s, false, "> A\0B"s},
+      {U"A\0B"s, true, "> A B"},  {U"MH-12 É\0x"s, true, "> MH-12 É x"},
+      {U"€\0"s, false, "> €\0"s}, {U"", true, "> "},
+  };
+  for (const Case& c : cases) {
+    std::string out = "> ";
+    AppendUtf8Text(out, c.text, c.nulsAsBlanks);
+    EXPECT_EQ(out, c.expected) << EncodeUtf8(c.text);
+  }
+  EXPECT_EQ(AsciiRunEnd("plain ascii text", 0), 16u);
+  EXPECT_EQ(AsciiRunEnd("0123456789éz", 0), 10u);
+  EXPECT_EQ(AsciiRunEnd("0123456789éz", 12), 13u);
+  EXPECT_EQ(AsciiRunEnd("é", 0), 0u);
+}
+
 }  // namespace
 }  // namespace duvra::support
