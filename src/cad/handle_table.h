@@ -40,6 +40,7 @@ class HandleTable {
       // so far costs no memory until they come, and the entries held are not copied.
       dense_.Resize(size);
       heldInRun_.resize((size + kRunMask) >> kRunBits);
+      emptied_.resize(heldInRun_.size());
       // Entries of the map that the list now covers move into it.
       for (auto it = sparse_.begin(); it != sparse_.end();) {
         if (it->first < dense_.Size()) {
@@ -81,15 +82,30 @@ class HandleTable {
   static constexpr unsigned kRunBits = 10;
   static constexpr std::size_t kRunMask = (std::size_t{1} << kRunBits) - 1;
   static constexpr std::size_t kRunsPerGroupPage = 32;
+  // Runs emptied that give their memory back together.
+  static constexpr std::size_t kEmptiedBatch = 64;
 
-  // Sets an entry of the list, counting the objects of its run; a run whose last object goes
-  // gives its memory back.
+  // Sets an entry of the list, counting the objects of its run. A run whose last object goes is
+  // noted, and the runs noted give their memory back by the batch, those still empty then: an
+  // object made and moved to another handle at once (as the file reader does) empties the run new
+  // handles are given out in again and again, which a system call each time would slow.
   void SetInList(HandleId handle, DbObject* object) {
     const bool held = dense_[handle] != nullptr;
     dense_.Set(handle, object);
     const std::size_t run = handle >> kRunBits;
     if (!held && object != nullptr) ++heldInRun_[run];
-    if (held && object == nullptr && --heldInRun_[run] == 0) GiveBackRun(run);
+    if (held && object == nullptr && --heldInRun_[run] == 0 && !emptied_[run]) {
+      emptied_[run] = true;
+      emptiedRuns_.push_back(run);
+      if (emptiedRuns_.size() == kEmptiedBatch) GiveBackEmptiedRuns();
+    }
+  }
+  void GiveBackEmptiedRuns() {
+    for (const std::size_t run : emptiedRuns_) {
+      emptied_[run] = false;
+      if (heldInRun_[run] == 0) GiveBackRun(run);
+    }
+    emptiedRuns_.clear();
   }
   // The run's entries, and with them the page of the addresses of its groups when the runs that
   // share it have no object either.
@@ -114,6 +130,8 @@ class HandleTable {
   std::unordered_map<HandleId, DbObject*> sparse_;
   std::size_t held_ = 0;                  // objects in the list and the map
   std::vector<std::uint16_t> heldInRun_;  // objects in each run of the list
+  std::vector<bool> emptied_;             // runs noted in emptiedRuns_
+  std::vector<std::size_t> emptiedRuns_;  // runs emptied since the last batch
 };
 
 }  // namespace duvra::cad
