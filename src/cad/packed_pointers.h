@@ -52,6 +52,15 @@ class PackedPointers {
     bases_.clear();
     far_.clear();
   }
+  // Entries [first, last), all null: where the list is mapped on its own, the pages wholly inside
+  // them go back to the system, and the groups wholly inside with them forget their address
+  // (they take the address of the next object set in them, as a new group does).
+  void GiveBackNulls(std::size_t first, std::size_t last) {
+    entries_.GiveBack(first, last);
+    bases_.GiveBack((first + kGroupMask) >> kGroupBits, last >> kGroupBits);
+  }
+  // The memory the list holds (see GrowingTable::HeldBytes), without the map of far objects.
+  std::size_t HeldBytes() const { return entries_.HeldBytes() + bases_.HeldBytes(); }
   T* Back() const { return (*this)[entries_.size() - 1]; }
   void PushBack(T* object) {
     const std::size_t index = entries_.size();

@@ -100,6 +100,20 @@ class GrowingTable {
   }
   // Keeps the memory for the entries that come next.
   void clear() { size_ = 0; }
+  // The values of entries [first, last) are no longer needed: where the table is mapped on its
+  // own, the pages wholly inside them go back to the system, and the entries there read as zero
+  // (the others keep their values). The caller makes sure that zero is a right value for them.
+  void GiveBack(std::size_t first, std::size_t last) noexcept {
+    last = std::min(last, size_);
+    if (data_ == nullptr || !Mapped(capacity_) || first >= last) return;
+    GiveBackPages(data_ + first, (last - first) * sizeof(T));
+  }
+  // The memory the table holds: the pages the system holds of a table mapped on its own (those
+  // never written or given back are not), the whole capacity of one in the heap.
+  std::size_t HeldBytes() const {
+    if (data_ == nullptr || !Mapped(capacity_)) return capacity_ * sizeof(T);
+    return ResidentBytes(data_, capacity_ * sizeof(T));
+  }
   void swap(GrowingTable& other) noexcept {
     std::swap(data_, other.data_);
     std::swap(size_, other.size_);

@@ -1,9 +1,12 @@
 #include "support/large_tables.h"
 
 #include <sys/mman.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 namespace duvra::support {
 
@@ -11,6 +14,14 @@ namespace {
 
 std::size_t RoundUp(std::size_t value, std::size_t step) {
   return (value + step - 1) / step * step;
+}
+
+std::uintptr_t PageBytes() {
+  static const std::uintptr_t page = [] {
+    const long bytes = ::sysconf(_SC_PAGESIZE);
+    return bytes > 0 ? static_cast<std::uintptr_t>(bytes) : std::uintptr_t{4096};
+  }();
+  return page;
 }
 
 // Fresh memory from the system, `length` bytes, zero.
@@ -61,6 +72,29 @@ void FreeTable(void* memory, std::size_t bytes, std::size_t mappedFrom) noexcept
   // The memory may come back as another table, written or not.
   large_tables_detail::gFreedTables.fetch_add(1, std::memory_order_relaxed);
   ::munmap(memory, RoundUp(bytes, kLargePageBytes));
+}
+
+void GiveBackPages(void* memory, std::size_t bytes) noexcept {
+  const std::uintptr_t page = PageBytes();
+  const auto start = reinterpret_cast<std::uintptr_t>(memory);
+  const std::uintptr_t first = (start + page - 1) / page;
+  const std::uintptr_t last = (start + bytes) / page;
+  if (last <= first) return;
+  ::madvise(reinterpret_cast<void*>(first * page), (last - first) * page, MADV_DONTNEED);
+}
+
+std::size_t ResidentBytes(const void* memory, std::size_t bytes) {
+  if (memory == nullptr || bytes == 0) return 0;
+  const std::uintptr_t page = PageBytes();
+  const std::uintptr_t first = reinterpret_cast<std::uintptr_t>(memory) / page * page;
+  const std::uintptr_t end = reinterpret_cast<std::uintptr_t>(memory) + bytes;
+  std::vector<unsigned char> held((end - first + page - 1) / page);
+  // Memory the system cannot say about is counted as held.
+  if (::mincore(reinterpret_cast<void*>(first), end - first, held.data()) != 0)
+    return held.size() * page;
+  return static_cast<std::size_t>(std::count_if(held.begin(), held.end(),
+                                                [](unsigned char h) { return (h & 1) != 0; })) *
+         page;
 }
 
 }  // namespace duvra::support

@@ -35,6 +35,13 @@ void FreeTable(void* memory, std::size_t bytes, std::size_t mappedFrom) noexcept
 // contents are kept, the part added is zero, and FreeTable frees it as a table of `newBytes`.
 // Throws std::bad_alloc.
 void* GrowMappedTable(void* memory, std::size_t oldBytes, std::size_t newBytes);
+// Gives the pages wholly inside [memory, memory + bytes) back to the system, for memory mapped
+// privately (a table mapped on its own, the near heap's range): they read as zero when next
+// touched. The system may decline, which loses nothing.
+void GiveBackPages(void* memory, std::size_t bytes) noexcept;
+// The bytes of the pages of [memory, memory + bytes) that the system holds in memory (a page
+// never written, or given back, is not held).
+std::size_t ResidentBytes(const void* memory, std::size_t bytes);
 
 namespace large_tables_detail {
 

@@ -1,5 +1,7 @@
 #include "support/near_heap.h"
 
+#include "support/large_tables.h"
+
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -192,7 +194,7 @@ class NearHeap {
   }
 
   void Release(std::uint32_t at) noexcept {
-    GivePagesBack(StartOf(at), kChunk);
+    GiveBackPages(StartOf(at), kChunk);
     chunks_[at] = Chunk{};
     heldBytes_ -= kChunk;
     try {
@@ -200,17 +202,6 @@ class NearHeap {
     } catch (const std::bad_alloc&) {
       // Not noted for reuse: the chunk stays unused, its pages given back.
     }
-  }
-
-  // The pages wholly inside [from, from + bytes) go back to the system; they read as zeros when
-  // next touched.
-  void GivePagesBack(char* from, std::size_t bytes) const noexcept {
-    const auto first = (reinterpret_cast<std::uintptr_t>(from) + pageBytes_ - 1) / pageBytes_;
-    const auto last = (reinterpret_cast<std::uintptr_t>(from) + bytes) / pageBytes_;
-    if (last <= first) return;
-    // Advice the system may not take: the pages then stay, which loses nothing.
-    ::madvise(reinterpret_cast<void*>(first * pageBytes_), (last - first) * pageBytes_,
-              MADV_DONTNEED);
   }
 
   void* TakeLarge(std::size_t size) {
@@ -241,7 +232,7 @@ class NearHeap {
 
   void KeepLarge(void* block, std::size_t size) noexcept {
     heldBytes_ -= size;
-    GivePagesBack(static_cast<char*>(block) + sizeof(FreeBlock), size - sizeof(FreeBlock));
+    GiveBackPages(static_cast<char*>(block) + sizeof(FreeBlock), size - sizeof(FreeBlock));
     try {
       FreeBlock*& freed = freedLarge_[size];
       freed = ::new (block) FreeBlock{freed};
@@ -272,8 +263,6 @@ class NearHeap {
 
   // Reserves the range, without access: nothing is given memory until Open makes it writable.
   void Reserve() {
-    const long page = ::sysconf(_SC_PAGESIZE);
-    if (page > 0) pageBytes_ = static_cast<std::size_t>(page);
     for (std::size_t bytes = kMostBytes; bytes >= kLeastBytes; bytes /= 2) {
       void* range = ::mmap(nullptr, bytes, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
       if (range == MAP_FAILED) continue;
@@ -294,7 +283,6 @@ class NearHeap {
   std::size_t used_ = kChunk;  // chunk 0 stays unused
   std::size_t open_ = 0;       // writable up to here
   std::size_t heldBytes_ = 0;
-  std::size_t pageBytes_ = 4096;
 };
 
 // Never destroyed: objects of the near heap may outlive every other static (a document held by a

@@ -118,6 +118,49 @@ TEST(HandleTable, ListGrownInPlaceKeepsEveryEntry) {
   for (HandleId h = kLast + 1; h < kLast + 5000; ++h) ASSERT_EQ(table.Find(h), nullptr) << h;
 }
 
+// A command run over and over, as Depth-Velocity is: each run makes its objects under new handles
+// and the objects of the run before last go (the undo history frees them past its bound), but for
+// the first, which stays, while the drawing's own objects stay too. Handles are never given out
+// again, so the list keeps growing, but the memory it holds stays about that of the objects still
+// there; every handle still finds its object, and one that went and comes back (an undo) is found
+// again.
+TEST(HandleTable, ListOfObjectsMadeAndGoneOverAndOverHoldsOnlyTheirMemory) {
+  HandleTable table;
+  constexpr HandleId kKept = 150'000, kPerRun = 120'000;
+  const auto objectOf = [](HandleId h) { return At(kNear + 8 * h); };
+  HandleId next = 1;
+  for (; next <= kKept; ++next) table.Set(next, objectOf(next));
+  std::vector<HandleId> runStarts;
+  const auto stays = [&](HandleId h) {
+    return h <= kKept || std::binary_search(runStarts.begin(), runStarts.end(), h) ||
+           h >= runStarts[runStarts.size() - 2];
+  };
+  std::size_t heldAtRun6 = 0;
+  for (int run = 1; run <= 40; ++run) {
+    runStarts.push_back(next);
+    for (const HandleId end = next + kPerRun; next < end; ++next) table.Set(next, objectOf(next));
+    if (runStarts.size() > 2) {
+      const HandleId from = runStarts[runStarts.size() - 3];
+      for (HandleId h = from + 1; h < from + kPerRun; ++h) table.Erase(h, objectOf(h));
+    }
+    if (run == 6) heldAtRun6 = table.ListHeldBytes();
+  }
+  // 4.9 million handles given out, 20 MB of list. What it holds is that of the objects kept, of
+  // the last two runs and a page for each run's first object, as at the sixth run, and the
+  // addresses of the list's groups (a 32nd of the list, in the heap at this size), which grow
+  // with it.
+  ASSERT_GT(next, 4'800'000u);
+  EXPECT_LT(table.ListHeldBytes(), heldAtRun6 + (2u << 20)) << "at the sixth run " << heldAtRun6;
+  for (HandleId h = 1; h < next; h += 7)
+    ASSERT_EQ(table.Find(h), stays(h) ? objectOf(h) : nullptr) << "handle " << h;
+  // An object of a run long gone is set again under its handle, beside others given back.
+  const HandleId back = runStarts[10] + 4321;
+  table.Set(back, objectOf(back));
+  EXPECT_EQ(table.Find(back), objectOf(back));
+  EXPECT_EQ(table.Find(back + 1), nullptr);
+  EXPECT_EQ(table.Find(runStarts[10]), objectOf(runStarts[10]));
+}
+
 // A space's list of its entities: appended objects, a gigabyte apart so that most lie too far
 // from their group's address, read back in order by index, by a walk and by a binary search over
 // the walk; shortened and lengthened again, the new entries are null.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -63,6 +64,38 @@ TEST(GrowingTableTest, EntriesAddedAreZeroWhereverTheyWereWrittenBefore) {
     EXPECT_TRUE(std::all_of(table.begin(), table.end(), [](std::uint32_t v) { return v == 0; }))
         << start;
   }
+}
+
+// Entries given back: in a table mapped on its own, the pages wholly inside them leave the memory
+// the system holds for it and read as zero, the entries around them keep their values, and the
+// table takes entries there again; a table in the heap keeps them all as they are.
+TEST(GrowingTableTest, EntriesGivenBackLeaveTheMemoryHeldAndReadZero) {
+  const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE)) / sizeof(std::uint32_t);
+  const auto valueAt = [](std::size_t i) { return static_cast<std::uint32_t>(i * 7 + 1); };
+  GrowingTable<std::uint32_t> mapped;
+  const std::size_t count = 2 * kLargeTableBytes / sizeof(std::uint32_t);
+  for (std::size_t i = 0; i < count; ++i) mapped.push_back(valueAt(i));
+  const std::size_t heldFull = mapped.HeldBytes();
+  EXPECT_GE(heldFull, count * sizeof(std::uint32_t));
+  // From the middle of one page to the middle of another: the pages between go.
+  const std::size_t first = 10 * page + 3, last = count - 5 * page - 7;
+  mapped.GiveBack(first, last);
+  const std::size_t pagesGone = (last / page) - (first / page + 1);
+  EXPECT_EQ(mapped.HeldBytes(), heldFull - pagesGone * page * sizeof(std::uint32_t));
+  mapped[count / 2] = 99;
+  EXPECT_EQ(mapped.HeldBytes(), heldFull - (pagesGone - 1) * page * sizeof(std::uint32_t));
+  // (Read, a page given back maps the system's zero page, which counts as held from then on.)
+  for (std::size_t i = 0; i < count; ++i) {
+    const bool gone = i >= (first / page + 1) * page && i < last / page * page;
+    ASSERT_EQ(mapped[i], i == count / 2 ? 99u : gone ? 0u : valueAt(i)) << i;
+  }
+
+  GrowingTable<std::uint32_t> inHeap;
+  for (std::size_t i = 0; i < 4 * page; ++i) inHeap.push_back(valueAt(i));
+  const std::size_t heapHeld = inHeap.HeldBytes();
+  inHeap.GiveBack(0, inHeap.size());
+  EXPECT_EQ(inHeap.HeldBytes(), heapHeld);
+  for (std::size_t i = 0; i < inHeap.size(); ++i) ASSERT_EQ(inHeap[i], valueAt(i)) << i;
 }
 
 // Copies, moves and the tail erasure the standard algorithms leave to it.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string_view>
 
+#include "cad/command_undo.h"
 #include "engine/branch_design.h"
 #include "engine/design_keys.h"
 #include "engine/self_cleansing.h"
@@ -58,6 +59,14 @@ void Prefix(support::FixedText<7>& status, char32_t letter, bool trimLeading) {
 }
 
 }  // namespace flags
+
+void RunAsCommandStep(session::Session& session, ui::Service& ui, std::string_view undoName,
+                      const std::function<void()>& body) {
+  const ui::CommandScope scope(ui);
+  const cad::CommandUndoStep undoStep(session.cad, std::string(undoName));
+  ui.acquireKeyboard();
+  body();
+}
 
 DesignEdits::DesignEdits(Designer& designer, session::Session& session, command::Feedback& feedback)
     : designer_(designer), session_(session), feedback_(feedback) {}

@@ -6,8 +6,10 @@
 // here and hands the user's actions to these handlers.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "command/feedback.h"
@@ -16,6 +18,7 @@
 #include "model/network.h"
 #include "profile/designer/designer.h"
 #include "session/session.h"
+#include "ui/service.h"
 
 namespace duvra::profile::designer {
 
@@ -139,6 +142,17 @@ class DesignEdits {
   int redesigns_ = 0;
   command::Outcome lastOutcome_ = command::Outcome::Done;
 };
+
+// The undo name of an edit's step: an edit changes the line records, not the drawing, so its step
+// is empty and dropped unless the edit wrote into the drawing.
+inline constexpr std::string_view kEditStepName = "Designer edit";
+
+// Runs `body` as a command step, as every command of the program runs: other input to the windows
+// held back and Esc latched while it runs, a close of a drawing asked for meanwhile carried out as
+// it ends, and what it changes in the drawings one step of the drawing window's Undo, `undoName`.
+// The designer's edits and its drawing commands run through it.
+void RunAsCommandStep(session::Session& session, ui::Service& ui, std::string_view undoName,
+                      const std::function<void()>& body);
 
 // The flag letters of a line's status field.
 namespace flags {

@@ -184,6 +184,7 @@ void ScriptedService::acquireKeyboard() {
 
 bool ScriptedService::cancelKeyPressed() {
   ++polls_;
+  if (whilePolled) whilePolled();
   if (std::find(escapePolls_.begin(), escapePolls_.end(), polls_) != escapePolls_.end())
     escapeLatched_ = true;
   return escapeLatched_;

@@ -45,6 +45,9 @@ class ScriptedService final : public Service {
   std::function<void(std::string_view text)> whileMessageShown;
   // Runs as each point is picked, before the script is consulted.
   std::function<void()> whilePointPicked;
+  // Runs at each Esc poll, once it is counted: what the window system might deliver there (a
+  // close of a window or of the drawing).
+  std::function<void()> whilePolled;
 
   // Record.
   const std::vector<Interaction>& interactions() const { return interactions_; }

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "acad/drawing_feedback.h"
+#include "cad/document.h"
 #include "engine/data_check.h"
 #include "engine/engine_context.h"
 #include "engine/hydraulics.h"
@@ -23,6 +25,7 @@
 #include "designer_fixture.h"
 #include "profile/designer/keys.h"
 #include "support/numbers.h"
+#include "ui/testing/scripted_service.h"
 
 namespace duvra::profile::designer {
 namespace {
@@ -283,6 +286,57 @@ TEST_F(DesignEditsTest, CoverBoxSetsTheCurrentLinesMinimumCover) {
   EXPECT_TRUE(edits.CoverKey('\r'));
   EXPECT_FLOAT_EQ(L(1).minCover, 2.0f);
   EXPECT_EQ(edits.RedesignCount(), 3);
+}
+
+// A slope or cover edit run as a command step: a close of the drawing asked for at one of its Esc
+// polls only notes the close, the edit stops its redesign there as on Esc and keeps the typed
+// value, and the drawing closes as the edit ends, its lines forgotten by the session. (Under the
+// address sanitizer an edit that went on with a drawing closed under it fails here.)
+TEST_F(DesignEditsTest, DrawingClosedAtAnEditsPollClosesWhenTheEditEnds) {
+  struct Case {
+    const char* name;
+    void (*type)(DesignEdits&);
+    bool (*apply)(DesignEdits&);
+    bool (*kept)(const model::SewerLine&);
+  };
+  const std::vector<Case> cases = {
+      {"slope box, Enter", [](DesignEdits& e) { e.TypeSlope("9.5"); },
+       [](DesignEdits& e) { return e.SlopeKey('\r'); },
+       [](const model::SewerLine& l) { return l.slope == 0.0095f; }},
+      {"cover box, blank", [](DesignEdits& e) { e.TypeCover("2.35"); },
+       [](DesignEdits& e) { return e.CoverKey(' '); },
+       [](const model::SewerLine& l) { return l.minCover == 2.35f; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    cad::Document& document = session.cad.Documents().Add();
+    session.drawing.acadDoc = &document;
+    session.drawing.modelSpace = &document.ModelSpace();
+    session.drawing.paperSpace = &document.PaperSpace();
+    ui::testing::ScriptedService ui;
+    acad::DrawingFeedback drawingFeedback(session.drawing, ui);
+    DesignEdits inStep(designer, session, drawingFeedback);
+    Select(2, 2);
+    inStep.ShowCurrentLine();
+    int polls = 0;
+    bool openAtPoll = false;
+    ui.whilePolled = [&] {
+      if (++polls != 1) return;
+      EXPECT_EQ(ui.commandDepth(), 1) << "the edit runs as a command step";
+      session.cad.Documents().Close(document);
+      openAtPoll = !document.IsClosed() && document.CloseRequested();
+    };
+    c.type(inStep);
+    RunAsCommandStep(session, ui, kEditStepName, [&] { c.apply(inStep); });
+    ASSERT_GE(polls, 1) << "the redesign never polled Esc";
+    EXPECT_TRUE(openAtPoll) << "the close waits for the edit";
+    EXPECT_TRUE(c.kept(L(2)));
+    EXPECT_EQ(inStep.LastOutcome(), command::Outcome::Cancelled) << "stopped as on Esc";
+    EXPECT_TRUE(document.IsClosed());
+    EXPECT_FALSE(document.CloseRequested());
+    EXPECT_FALSE(session.drawing.DrawingOpen());
+    EXPECT_EQ(ui.commandDepth(), 0);
+  }
 }
 
 TEST_F(DesignEditsTest, EachBarMoveAppliesItsStepOnceAndRedesignsOnce) {

@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QFrame>
 #include <QLineEdit>
+#include <QPointer>
 #include <QWheelEvent>
 #include <QLabel>
 #include <QMouseEvent>
@@ -56,6 +57,50 @@ class DesignerWindowTest : public panel::testing::PanelButtonFixture {
       if (auto* d = qobject_cast<DesignerWindow*>(w); d != nullptr && d->isVisible()) window = d;
     }
     return window;
+  }
+
+  // A close of the designer and of its drawing arriving at the first Esc poll of an edit typed
+  // into `box` and applied with Enter, where the window system hands out what is pending: both
+  // wait for the edit. The drawing closes as the edit ends; the designer asks " Setdata to Plan"
+  // once the edit's key is over, and closes.
+  void CloseAtTheFirstPollOfAnEdit(QLineEdit* (EditPanel::*box)() const, const char* typed,
+                                   float model::SewerLine::*field, float expected) {
+    DesignerWindow* window = OpenOnChain(6);
+    ASSERT_NE(window, nullptr);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    const QPointer<DesignerWindow> alive(window);
+    cad::Document& document = session.cad.ActiveDocument();
+    const std::int32_t line = window->edits().CurrentLine();
+    ASSERT_GT(line, 0);
+    int polls = 0;
+    bool drawingOpenAtPoll = false, designerOpenAtPoll = false;
+    ui.whilePolled = [&] {
+      if (++polls != 1) return;
+      window->close();
+      session.cad.Documents().Close(document);
+      drawingOpenAtPoll = !document.IsClosed();
+      designerOpenAtPoll = alive != nullptr && alive->isVisible();
+    };
+    QLineEdit* edit = (window->editPanel()->*box)();
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClicks(edit, typed);
+    QTest::keyClick(edit, Qt::Key_Return);
+    ui.whilePolled = nullptr;
+    ASSERT_GE(polls, 1) << "the edit never polled Esc";
+    EXPECT_TRUE(drawingOpenAtPoll);
+    EXPECT_TRUE(designerOpenAtPoll);
+    EXPECT_FLOAT_EQ(session.network.sewerLines[static_cast<std::size_t>(line)].*field, expected);
+    EXPECT_TRUE(document.IsClosed());
+    EXPECT_FALSE(document.CloseRequested());
+    ASSERT_NE(alive, nullptr);
+    EXPECT_TRUE(alive->isVisible()) << "the designer closes after the edit's key";
+    ui.expectMessage(" Setdata to Plan", ui::MessageAnswer::No);
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(alive == nullptr || !alive->isVisible());
+    EXPECT_TRUE(ui.scriptFinished());
   }
 
   std::filesystem::path settingsFile;
@@ -361,6 +406,16 @@ TEST_F(DesignerWindowTest, KeyHelpWheelAndCoverBoxAsAUserMeetsThem) {
 
   ui.expectMessage(" Setdata to Plan", ui::MessageAnswer::No);
   window->close();
+}
+
+// The slope box and the cover box: a close of the drawing or of the designer during their edits
+// waits for the edit, as it does for every command.
+TEST_F(DesignerWindowTest, CloseDuringASlopeEditWaitsForIt) {
+  CloseAtTheFirstPollOfAnEdit(&EditPanel::slopeBox, "9.5", &model::SewerLine::slope, 0.0095f);
+}
+
+TEST_F(DesignerWindowTest, CloseDuringACoverEditWaitsForIt) {
+  CloseAtTheFirstPollOfAnEdit(&EditPanel::coverBox, "2.35", &model::SewerLine::minCover, 2.35f);
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 #include "profile/designer/commands/designer_commands.h"
 
 #include "acad/acad_context.h"
-#include "cad/command_undo.h"
+#include "profile/designer/edits.h"
 #include "profile/output/dxf_output.h"
 #include "profile/output/profile_blocks.h"
 #include "profile/output/write_back.h"
@@ -76,10 +76,8 @@ Outcome RunDesignerCommand(const DesignerRow& row, DesignerTools& tools) {
   if (row.run == nullptr) return Outcome::Done;
   Outcome outcome;
   if (row.drawingStep) {
-    const ui::CommandScope scope(tools.ui);
-    const cad::CommandUndoStep undoStep(tools.session.cad, std::string(row.undoName));
-    tools.ui.acquireKeyboard();
-    outcome = row.run(tools);
+    RunAsCommandStep(tools.session, tools.ui, row.undoName,
+                     [&outcome, &row, &tools] { outcome = row.run(tools); });
   } else {
     outcome = row.run(tools);
   }

@@ -12,6 +12,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -297,6 +298,7 @@ void DesignerWindow::AddToolbar() {
 void DesignerWindow::ConnectPanels() {
   editPanel_->changed = [this] { Sync(); };
   editPanel_->focusView = [this] { view_->setFocus(); };
+  editPanel_->runEdit = [this](const std::function<void()>& edit) { RunEdit(edit); };
   sheetPanel_->changed = [this] { Sync(); };
   sheets_.reopened = [this] { FillSheetList(); };
   searchPanel_->changed = [this] { Sync(); };
@@ -368,9 +370,31 @@ command::Outcome DesignerWindow::Run(DesignerCommand command) {
     formatPanel_->editor().Toggle(sheets_.frameShown);
     return command::Outcome::Done;
   }
-  const command::Outcome outcome = RunDesignerCommand(row, tools_);
+  command::Outcome outcome;
+  {
+    const Work work(*this);
+    outcome = RunDesignerCommand(row, tools_);
+  }
   Sync();
   return outcome;
+}
+
+void DesignerWindow::RunEdit(const std::function<void()>& edit) {
+  const Work work(*this);
+  RunAsCommandStep(session_, ui_, kEditStepName, edit);
+}
+
+void DesignerWindow::EndWork() {
+  if (--working_ > 0 || !closeAsked_) return;
+  closeAsked_ = false;
+  // After the event that ran the work: the close question opens no box inside the edit's own
+  // handler, and the window may be deleted once closed.
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        if (isVisible()) close();
+      },
+      Qt::QueuedConnection);
 }
 
 QPushButton* DesignerWindow::AddToolButton(const QString& caption, const QString& tip) {
@@ -572,6 +596,15 @@ bool DesignerWindow::ViewEvent(QEvent* event, bool preview) {
 }
 
 void DesignerWindow::closeEvent(QCloseEvent* event) {
+  if (working_ > 0 || closing_) {
+    // A command or an edit is at work (a close from one of its Esc polls): the window closes when
+    // it ends, as a drawing does, unless the close already under way is asking its question.
+    closeAsked_ = !closing_;
+    event->ignore();
+    return;
+  }
+  closing_ = true;
+  const auto closingEnds = qScopeGuard([this] { closing_ = false; });
   const ui::MessageAnswer answer =
       ui_.message(" Setdata to Plan", ui::MessageButtons::YesNo, ui::DefaultButton::Second);
   if (answer == ui::MessageAnswer::Yes && !Run(DesignerCommand::SetDwg).IsDone()) {

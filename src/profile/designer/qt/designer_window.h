@@ -121,6 +121,22 @@ class DesignerWindow : public QWidget {
   void OpenSearch();
   // Runs the designer command table's row of `command`, then shows the designer's state.
   command::Outcome Run(DesignerCommand command);
+  // Runs an edit of the edit panel as a command step. While an edit or a command runs, a close
+  // of the window waits for its end, as a drawing's close does.
+  void RunEdit(const std::function<void()>& edit);
+  // A command or an edit at work while it lives; the outermost one's end carries out a close
+  // asked for meanwhile, once the event that ran it is over.
+  class Work {
+   public:
+    explicit Work(DesignerWindow& window) : window_(window) { ++window_.working_; }
+    ~Work() { window_.EndWork(); }
+    Work(const Work&) = delete;
+    Work& operator=(const Work&) = delete;
+
+   private:
+    DesignerWindow& window_;
+  };
+  void EndWork();
 
   // Keys and mouse of the profile view, or (`preview`) the older ones of the table-format
   // editor's row-colour preview.
@@ -158,6 +174,9 @@ class DesignerWindow : public QWidget {
   DesignerTools tools_;
   DrawFrame* drawFrame_ = nullptr;
   output::TableFormatPanel* formatPanel_ = nullptr;
+  int working_ = 0;          // commands and edits at work
+  bool closeAsked_ = false;  // a close came while one was at work
+  bool closing_ = false;     // the close question is being asked
 };
 
 }  // namespace duvra::profile::designer

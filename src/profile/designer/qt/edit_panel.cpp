@@ -98,7 +98,7 @@ EditPanel::EditPanel(DesignEdits& edits, QWidget* parent) : QWidget(parent), edi
   auto bar = [this](QScrollBar* widget, void (DesignEdits::*set)(int)) {
     connect(widget, &QScrollBar::valueChanged, this, [this, set](int value) {
       if (syncing_) return;
-      (edits_.*set)(value);
+      Edit([this, set, value] { (edits_.*set)(value); });
       After(false);
     });
   };
@@ -115,7 +115,7 @@ QPushButton* EditPanel::AddButton(const QString& caption, void (DesignEdits::*ac
   b->setFocusPolicy(Qt::NoFocus);
   buttons_.push_back(b);
   connect(b, &QPushButton::clicked, this, [this, action] {
-    (edits_.*action)();
+    Edit([this, action] { (edits_.*action)(); });
     After(true);
   });
   return b;
@@ -126,6 +126,14 @@ QPushButton* EditPanel::button(const QString& caption) const {
     if (b->text() == caption) return b;
   }
   return nullptr;
+}
+
+void EditPanel::Edit(const std::function<void()>& edit) {
+  if (runEdit) {
+    runEdit(edit);
+  } else {
+    edit();
+  }
 }
 
 void EditPanel::After(bool focus) {
@@ -167,28 +175,30 @@ bool EditPanel::eventFilter(QObject* watched, QEvent* event) {
   const QEvent::Type type = event->type();
   if (watched == diaOption_ && type == QEvent::MouseButtonRelease) {
     // The slider has moved with the pointer already: its value is the line's option.
-    edits_.ReleaseDiaOption(diaOption_->value());
+    Edit([this] { edits_.ReleaseDiaOption(diaOption_->value()); });
     After(true);
     return false;
   }
   if (watched == slopeBox_ || watched == coverBox_) {
     const bool slope = watched == slopeBox_;
     if (type == QEvent::MouseButtonRelease) {
-      slope ? edits_.ClickSlope() : edits_.ClickCover();
+      Edit([this, slope] { slope ? edits_.ClickSlope() : edits_.ClickCover(); });
       After(false);
     } else if (type == QEvent::FocusOut) {
-      slope ? edits_.LeaveSlope() : edits_.LeaveCover();
+      Edit([this, slope] { slope ? edits_.LeaveSlope() : edits_.LeaveCover(); });
       After(false);
     } else if (type == QEvent::KeyPress) {
       const auto* key = static_cast<QKeyEvent*>(event);
       const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
       if (slope && enter) {
-        const bool swallowed = edits_.SlopeKey('\r');
+        bool swallowed = false;
+        Edit([this, &swallowed] { swallowed = edits_.SlopeKey('\r'); });
         After(false);
         return swallowed;
       }
       if (!slope && (enter || key->key() == Qt::Key_Space)) {
-        const bool swallowed = edits_.CoverKey(enter ? '\r' : ' ');
+        bool swallowed = false;
+        Edit([this, &swallowed, enter] { swallowed = edits_.CoverKey(enter ? '\r' : ' '); });
         After(false);
         return swallowed;
       }

@@ -28,6 +28,9 @@ class EditPanel : public QWidget {
   std::function<void()> changed;
   // Runs after the edits that give the focus back to the profile view.
   std::function<void()> focusView;
+  // Runs an edit (which redesigns and polls Esc) as a command step; without it the edit runs
+  // as it is.
+  std::function<void(const std::function<void()>& edit)> runEdit;
 
   QLineEdit* slopeBox() const { return slopeBox_; }
   QLineEdit* coverBox() const { return coverBox_; }
@@ -46,6 +49,8 @@ class EditPanel : public QWidget {
   QPushButton* AddButton(const QString& caption, void (DesignEdits::*action)(),
                          const QString& tip = {});
   void After(bool focus);
+  // The edit through runEdit.
+  void Edit(const std::function<void()>& edit);
   // A refused slope's reason in a tip under the slope box, where the user is looking: the
   // main window's status bar, which says it too, may lie under the designer.
   void ShowSlopeRefusal();
