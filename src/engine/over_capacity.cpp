@@ -62,6 +62,13 @@ std::vector<std::pair<std::int32_t, std::string>> OverCapacityLines::Said() cons
   for (const OffRule& off : offRules_) {
     if (!off.text.empty()) said.emplace_back(off.line, off.text);
   }
+  // The lines over capacity first, then those too full, then those too slow.
+  const auto rank = [](const std::string& text) {
+    if (text.starts_with(command::marks::kFlowOverCapacity.text)) return 0;
+    return text.starts_with("H/D = ") ? 1 : 2;
+  };
+  std::stable_sort(said.begin(), said.end(),
+                   [&](const auto& a, const auto& b) { return rank(a.second) < rank(b.second); });
   return said;
 }
 

@@ -26,8 +26,9 @@ class OverCapacityLines {
   // Lines noted in this command, in the order first met, and the last ratio of each.
   const std::vector<std::int32_t>& Lines() const { return order_; }
   double RatioOf(std::int32_t line) const;
-  // What the command says when it ends, line by line: the sizing's notes of the lines not judged
-  // on their final design, then the final verdicts.
+  // What the command says when it ends, line by line: the lines over capacity (the sizing's notes
+  // of lines not judged on their final design among them), then those fuller than their H/D limit,
+  // then those too slow, each group in the order met.
   std::vector<std::pair<std::int32_t, std::string>> Said() const;
 
  private:
