@@ -14,9 +14,9 @@
 // left silent, and one over its H/D limit named) and the small table (4 designed again) changed.
 // Pinned again when each line came to be named as its final design ends (capacity and filling as
 // the hydraulics compute them; notes of earlier sizings that no longer hold dropped; the lines over
-// capacity said first, then those too full, then those too slow) and a storm
-// line came to be sized on its whole design flow, runoff included: the storm variants changed
-// their designs, and large, flagged and the small table what they say (their tables stayed).
+// capacity said first, then those too full, then those too slow) and a storm line came to be
+// sized on its whole design flow, runoff included: the storm variants changed their designs, and
+// large, flagged and the small table what they say (their tables stayed).
 
 #include <gtest/gtest.h>
 
