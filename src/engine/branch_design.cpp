@@ -3,7 +3,9 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/branch_table.h"
@@ -88,30 +90,80 @@ class BranchCost {
   double length_ = 0.0;
 };
 
-// Rounds of the settle: each designs again the lines whose infiltration moved in the round before.
-constexpr int kSettleRounds = 8;
+// How one line of a walk is designed: the branch design's mode, the diameter option in force,
+// and whether the slope rules run (a designer's start line keeps the slope its edit gave it).
+struct LineStep {
+  int mode;
+  int diaFactor;
+  bool slopeRules;
+  int32_t startLine;
+};
 
-// The branch design's own steps for one laid line whose flows changed: the minimum slope, the
-// line design, the start invert, the slope rules (unless the line keeps its slope, as the start
-// line of a designer's slope edit does) and the end inverts.
-Outcome RedesignLine(EngineContext& ctx, int32_t i, int mode, bool keepSlope) {
+// One line's design, the same for the branch design's walk and for the settle: the minimum slope,
+// the flow check, the line design (not for Dia+, whose slope rules size the line), the start
+// invert, the slope rules and the end inverts.
+//   Cancelled: Esc, or a design flow below the first-stage peak flow ("Qmax(end) < Qmax(beg)"
+//              shown); the caller leaves the panel ready;
+//   Stopped: the slope rules could not size the line (message shown).
+Outcome DesignOneLine(EngineContext& ctx, int32_t i, const LineStep& step) {
   SewerLine& l = ctx.Line(i);
+  const LineResult& result = ctx.Result(i);
   if (!l.status.HasFlag(U'E')) {
     if (std::optional<double> minimum = ComputeMinimumSlope(ctx, i);
         minimum && l.slope < *minimum) {
       l.slope = static_cast<float>(*minimum);
     }
   }
-  DesignLine(ctx, i);
+  if (result.qDesign + 1.0f < result.qMax1) {
+    ctx.feedback.ShowMessage("Qmax(end) < Qmax(beg)" + std::to_string(i));
+    return Outcome::Cancelled;
+  }
+  if (step.mode != kUpsize) DesignLine(ctx, i);
+  if (ctx.state.sizingError) ctx.feedback.ShowMessage(SizingFailedMessage(i));
   ctx.Link(i).dropIn = kDesignedMark;
-  SetStartInvert(ctx, i, mode);
-  if (!keepSlope) {
-    const int diaFactor = l.diaOption > 0 ? l.diaOption : 2;
-    const Outcome answer = AdjustLineSlope(ctx, i, mode, diaFactor, i);
+  SetStartInvert(ctx, i, step.mode);
+  if (step.slopeRules) {
+    const Outcome answer = AdjustLineSlope(ctx, i, step.mode, step.diaFactor, step.startLine);
     if (answer != Outcome::Done) return answer;
   }
   FinishLineInverts(ctx, i);
   return Outcome::Done;
+}
+
+// Rounds of the settle: each designs again the lines whose infiltration moved in the round before.
+constexpr int kSettleRounds = 8;
+
+// A laid line whose flows changed designed again by the same step, its infiltration rate judged
+// on the end it is laid at: the rate it is sized for is then the rate of the end it lays, unless
+// that end moves to the other side of the ground water (the next round sees to that).
+Outcome RedesignLine(EngineContext& ctx, int32_t i, int mode, bool keepSlope) {
+  const int diaFactor = ctx.Line(i).diaOption > 0 ? ctx.Line(i).diaOption : 2;
+  const RateJudgedAtLaidEnd judged(ctx, i);
+  return DesignOneLine(ctx, i, {mode, diaFactor, !keepSlope, i});
+}
+
+// How a line's own designs in one settle have carried it across the ground water.
+enum : uint8_t { kDryRateLaidWet = 1, kWetRateLaidDry = 2 };
+
+// Designs a laid line again on the rate of the end it is laid at. A few lines have no design
+// whose end takes the rate it was sized for: sized for the dry rate they are laid under the
+// ground water, sized for the wet rate (more flow, less steepening for the velocity) above it.
+// Once a line has gone both ways, it takes a slope that lays it under water and is sized there
+// for the wet rate, which its end then gives: the pipe carries the larger flow it was sized for.
+Outcome RedesignOnLaidEnd(EngineContext& ctx, int32_t x, int mode, bool keepSlope, uint8_t& flips) {
+  const bool wet = EndBelowGroundWater(ctx.Line(x).invertDown, ctx.criteria);
+  std::optional<std::pair<SewerLine, LineResult>> underWater;
+  if (wet && (flips & kDryRateLaidWet) != 0) underWater.emplace(ctx.Line(x), ctx.Result(x));
+  const Outcome answer = RedesignLine(ctx, x, mode, keepSlope);
+  if (answer != Outcome::Done) return answer;
+  if (EndBelowGroundWater(ctx.Line(x).invertDown, ctx.criteria) == wet) return answer;
+  flips |= wet ? kWetRateLaidDry : kDryRateLaidWet;
+  if (flips != (kDryRateLaidWet | kWetRateLaidDry)) return answer;
+  if (underWater) {
+    ctx.Line(x) = underWater->first;
+    ctx.Result(x) = underWater->second;
+  }
+  return RedesignLine(ctx, x, mode, true);
 }
 
 // What the lines below a line read of it: where and how large it ends, and its storm runoff.
@@ -139,6 +191,7 @@ Outcome SettleDesign(EngineContext& ctx, const std::vector<int32_t>& order, int 
   }
   const int32_t n = ctx.LineCount();
   std::vector<uint8_t> moved(static_cast<size_t>(n) + 1, 0);
+  std::vector<uint8_t> flips(static_cast<size_t>(n) + 1, 0);
   for (int round = 1; round <= kSettleRounds; ++round) {
     bool redesigned = false;
     for (int32_t x : order) moved[static_cast<size_t>(x)] = 0;
@@ -149,8 +202,15 @@ Outcome SettleDesign(EngineContext& ctx, const std::vector<int32_t>& order, int 
       const bool changed = SettleInfiltration(ctx, x);
       if (!changed && !aboveMoved) continue;
       const ReadBelow before(ctx, x);
-      const Outcome answer = RedesignLine(ctx, x, mode, x == keptSlopeLine);
+      const Outcome answer =
+          RedesignOnLaidEnd(ctx, x, mode, x == keptSlopeLine, flips[static_cast<size_t>(x)]);
       if (answer == Outcome::Cancelled) return answer;
+      if (answer == Outcome::Stopped) {
+        // A line that cannot be sized ends the design, as it ends a branch walk; the flows still
+        // follow the levels laid.
+        for (int32_t y : order) SettleInfiltration(ctx, y);
+        return answer;
+      }
       redesigned = true;
       moved[static_cast<size_t>(x)] = before.Same(ReadBelow(ctx, x)) ? 0 : 1;
     }
@@ -212,7 +272,6 @@ Outcome DesignBranch(EngineContext& ctx, int32_t line, int mode, BranchWalkWatch
     if (walked > ctx.LineCount()) return LoopFound(ctx, i);
     if (watch != nullptr) watch->ComingTo(i);
     SewerLine& l = ctx.Line(i);
-    LineResult& result = ctx.Result(i);
     if (mode == kSolvePass) l.diaOption = static_cast<int16_t>(diaFactor);
     if (ctx.feedback.CancelKeyPressed()) return CancelBranch(ctx);
     if (mode == kOptionSlider) {
@@ -221,28 +280,12 @@ Outcome DesignBranch(EngineContext& ctx, int32_t line, int mode, BranchWalkWatch
       diaFactor = l.diaOption;
     }
 
-    if (!l.status.HasFlag(U'E')) {
-      if (std::optional<double> minimum = ComputeMinimumSlope(ctx, i);
-          minimum && l.slope < *minimum) {
-        l.slope = static_cast<float>(*minimum);
-      }
-    }
-    if (result.qDesign + 1.0f < result.qMax1) {
-      ctx.feedback.ShowMessage("Qmax(end) < Qmax(beg)" + std::to_string(i));
-      return CancelBranch(ctx);
-    }
-    if (mode != kUpsize) DesignLine(ctx, i);
-    if (ctx.state.sizingError) ctx.feedback.ShowMessage(SizingFailedMessage(i));
-    ctx.Link(i).dropIn = kDesignedMark;
     if (diaFactor <= 0) diaFactor = 2;
-    SetStartInvert(ctx, i, mode);
-
-    if (mode == kSolvePass || mode == kOptionSlider || mode == kUpsize || i != line) {
-      const Outcome answer = AdjustLineSlope(ctx, i, mode, diaFactor, line);
-      if (answer == Outcome::Cancelled) return CancelBranch(ctx);
-      if (answer == Outcome::Stopped) return Outcome::Stopped;
-    }
-    FinishLineInverts(ctx, i);
+    const bool slopeRules =
+        mode == kSolvePass || mode == kOptionSlider || mode == kUpsize || i != line;
+    const Outcome answer = DesignOneLine(ctx, i, {mode, diaFactor, slopeRules, line});
+    if (answer == Outcome::Cancelled) return CancelBranch(ctx);
+    if (answer == Outcome::Stopped) return Outcome::Stopped;
     cost.Add(ctx, i);
 
     if (mode == kSolvePass && MeetsDesignedLine(ctx, i)) break;
@@ -254,9 +297,10 @@ Outcome DesignBranch(EngineContext& ctx, int32_t line, int mode, BranchWalkWatch
   }
   ctx.state.branchCostPerMetre = cost.PerMetre();
   // The Solve passes bring the whole network up to date at their end.
-  if (mode != kSolvePass && SettleWayDown(ctx, line, mode) == Outcome::Cancelled)
-    return CancelBranch(ctx);
-  return Outcome::Done;
+  if (mode == kSolvePass) return Outcome::Done;
+  const Outcome settled = SettleWayDown(ctx, line, mode);
+  if (settled == Outcome::Cancelled) return CancelBranch(ctx);
+  return settled;
 }
 
 }  // namespace duvra::engine

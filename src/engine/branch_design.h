@@ -41,10 +41,12 @@ Outcome DesignBranch(EngineContext& ctx, int32_t line, int mode, BranchWalkWatch
 // Infiltration by length of pipe takes its rate from a line's laid end invert, which the sizing
 // reads before the branch design lays the line. Once every line is laid, each line takes its
 // infiltration again from its own end invert and the lines above; a line whose flows changed is
-// designed again by the branch design's own steps for a line (mode 1), and the lines below that
-// the change reaches, until no rate changes (a bounded number of rounds; a line still moving is
-// logged). Then every line off the filling or velocity rules is named with the over-capacity
-// lines. The designer's redesigns do the same along their way down. Cancelled on Esc.
+// designed again by the branch design's own step for a line (mode 1), its rate judged on the end
+// it is laid at, and so are the lines below that the change reaches, until laying gives back the
+// rates the lines were sized for (a bounded number of rounds; a line still moving is logged).
+// Then every line off the filling or velocity rules is named with the over-capacity lines. The
+// designer's redesigns do the same along their way down. Cancelled on Esc; Stopped when a line
+// could not be sized (message shown; the flows follow the levels laid).
 Outcome SettleNetworkDesign(EngineContext& ctx);
 
 // The first line of the branch holding `line` (the line itself when its branch row is unknown).

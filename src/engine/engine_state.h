@@ -119,6 +119,10 @@ struct EngineState {
   bool sizingError = false;
   // The lines met over capacity in the current command, reported once when it ends.
   OverCapacityLines overCapacity;
+  // A line designed again after it was laid takes its infiltration rate from the end it was laid
+  // at, not from the ends its slope rules try on the way (0: no line; see RateJudgedAtLaidEnd).
+  int32_t rateJudgedLine = 0;
+  float rateJudgedLevel = 0.0f;
 
   // 2 after a complete solve, 1 after a cost optimisation stopped by Esc, 0 before; the column
   // catalogue recomputes depth bands only while it is above 0.

@@ -108,8 +108,10 @@ void ComputeInfiltration(EngineContext& ctx, int32_t line) {
     double a = 0.0;
     double b = 0.0;
     InfiltrationAddOns(record, a, b);
-    const double rate = record.invertDown < Num(cr.groundWaterLevel) ? Num(cr.infiltrationEnd)
-                                                                     : Num(cr.infiltrationFirst);
+    const float end =
+        ctx.state.rateJudgedLine == line ? ctx.state.rateJudgedLevel : record.invertDown;
+    const double rate =
+        EndBelowGroundWater(end, cr) ? Num(cr.infiltrationEnd) : Num(cr.infiltrationFirst);
     // The line's own share is computed afresh on every call, so repeated sizings of the same
     // line do not add the upstream infiltration twice.
     double own2 = 0.0;
@@ -195,6 +197,16 @@ bool PipeCarries(EngineContext& ctx, const SewerLine& line, std::optional<double
   const double fill = ComputeDepthRatio(ratio.value_or(0.0));
   return FillingAccepted(ctx.panel.systemType, fill, FillingLimit(ctx, line.diameter), false);
 }
+
+bool EndBelowGroundWater(float endInvert, const model::ProjectCriteria& criteria) {
+  return support::RoundToHundredths(endInvert) < Num(criteria.groundWaterLevel);
+}
+
+RateJudgedAtLaidEnd::RateJudgedAtLaidEnd(EngineContext& ctx, int32_t line) : state_(ctx.state) {
+  state_.rateJudgedLine = line;
+  state_.rateJudgedLevel = ctx.Line(line).invertDown;
+}
+RateJudgedAtLaidEnd::~RateJudgedAtLaidEnd() { state_.rateJudgedLine = 0; }
 
 std::string MessageNumber(float value) { return support::NumberText(value, {.leadingZero = true}); }
 std::string MessageNumber(double value) {

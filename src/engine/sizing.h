@@ -36,6 +36,25 @@ float FillingLimit(EngineContext& ctx, float diameter);
 // limit, as the sizing keeps a given diameter. Never under the Water system, which keeps none.
 bool PipeCarries(EngineContext& ctx, const model::SewerLine& line, std::optional<double> ratio);
 
+// Infiltration by length of pipe takes the end rate for a line whose end invert lies below the
+// ground-water level. The end is judged as the design lays it, to the centimetre (half to even):
+// a level read back from a drawing (start invert less slope x length) is judged as it was laid.
+bool EndBelowGroundWater(float endInvert, const model::ProjectCriteria& criteria);
+
+// While it lives, the line's infiltration rate is judged on the end invert the line is laid at
+// now, whatever end its slope rules try while it is designed again: laying the same end then
+// gives the same flows.
+class RateJudgedAtLaidEnd {
+ public:
+  RateJudgedAtLaidEnd(EngineContext& ctx, int32_t line);
+  ~RateJudgedAtLaidEnd();
+  RateJudgedAtLaidEnd(const RateJudgedAtLaidEnd&) = delete;
+  RateJudgedAtLaidEnd& operator=(const RateJudgedAtLaidEnd&) = delete;
+
+ private:
+  EngineState& state_;
+};
+
 // Infiltration by length of pipe takes its rate from the line's end invert, which the sizing
 // reads before the branch design lays the line: once the levels are laid, these bring each line's
 // infiltration up to date with its own end invert and the lines ending in its start manhole, and

@@ -302,8 +302,12 @@ class Checker {
   void Infiltration(const model::SewerLine& l, Gathered& g, double up1, double up2) const {
     const model::ProjectCriteria& c = *in_.criteria;
     if (c.infiltrationType == 1 || c.infiltrationType == 2) {
-      const double rate = l.invertDown < Value(c.groundWaterLevel) ? Value(c.infiltrationEnd)
-                                                                   : Value(c.infiltrationFirst);
+      // The end as laid, to the centimetre: a level read back from a drawing (start invert less
+      // slope x length) may lie a fraction of a millimetre off it.
+      const auto laidEnd =
+          static_cast<float>(std::nearbyint(static_cast<double>(l.invertDown) * 100.0) / 100.0);
+      const double rate = laidEnd < Value(c.groundWaterLevel) ? Value(c.infiltrationEnd)
+                                                              : Value(c.infiltrationFirst);
       const double pipe = c.infiltrationType == 1
                               ? static_cast<double>(l.length)
                               : static_cast<double>(static_cast<float>(l.diameter * l.length / 10));

@@ -153,5 +153,55 @@ TEST(InfiltrationLevels, QsolveJudgesTheRateOnTheStoredEndInvertAsSolveDid) {
                              << chosen << "): " << Listed(wrong);
 }
 
+// A drawing keeps no end invert: opening it sets each line's end from its start invert, slope and
+// length, which may fall a fraction of a millimetre below the end the design laid. With ground
+// water typed exactly at a laid end, the reopened design must take the rates it was designed
+// with: Qsolve after the reopen moves no design flow.
+TEST(InfiltrationLevels, ADesignReopenedAtGroundWaterOnALaidEndKeepsItsFlows) {
+  auto net = SolvedOnHills(28, 0.0);
+  auto reopenedEnd = [](const model::SewerLine& l) {
+    return static_cast<float>(static_cast<double>(l.invertUp) -
+                              static_cast<double>(l.length) * l.slope);
+  };
+  // Levels typed as centimetres at the laid ends of lines that reopen just below them.
+  std::vector<double> levels;
+  for (int i : EveryLine(*net)) {
+    const model::SewerLine& l = net->network.sewerLines[static_cast<size_t>(i)];
+    if (reopenedEnd(l) < l.invertDown && levels.size() < 8)
+      levels.push_back(std::nearbyint(static_cast<double>(l.invertDown) * 100.0) / 100.0);
+  }
+  int crossing = 0;
+  for (double level : levels) {
+    SCOPED_TRACE("ground water " + std::to_string(level));
+    net->criteria.groundWaterLevel = level;
+    net->state.BeginCommand();
+    int dataChecked = 0;
+    ASSERT_EQ(CheckNetworkData(net->ctx, dataChecked), Outcome::Done);
+    ASSERT_EQ(SolveNetwork(net->ctx), Outcome::Done);
+    std::vector<float> designed;
+    int crossingHere = 0;
+    for (int i : EveryLine(*net)) {
+      model::SewerLine& l = net->network.sewerLines[static_cast<size_t>(i)];
+      designed.push_back(net->state.results[static_cast<size_t>(i)].qDesign);
+      const float reopened = reopenedEnd(l);
+      crossingHere += (l.invertDown < level) != (reopened < level) ? 1 : 0;
+      l.invertDown = reopened;
+    }
+    crossing += crossingHere;
+    ASSERT_EQ(QuickSolve(net->ctx), Outcome::Done);
+    std::vector<std::string> moved;
+    for (int i : EveryLine(*net)) {
+      const float now = net->state.results[static_cast<size_t>(i)].qDesign;
+      if (now != designed[static_cast<size_t>(i - 1)])
+        moved.push_back("line " + std::to_string(i) + ": " +
+                        std::to_string(designed[static_cast<size_t>(i - 1)]) + " -> " +
+                        std::to_string(now) + " l/s");
+    }
+    EXPECT_TRUE(moved.empty()) << crossingHere << " lines reopen across the ground water; "
+                               << Listed(moved);
+  }
+  ASSERT_GT(crossing, 0) << "no line reopened on the other side of the ground water";
+}
+
 }  // namespace
 }  // namespace duvra::engine

@@ -20,8 +20,10 @@
 
 #include "engine/branch_design.h"
 #include "engine/data_check.h"
+#include "engine/line_links.h"
 #include "engine/quick_solve.h"
 #include "engine/solve.h"
+#include "network_fixture.h"
 #include "network_generator.h"
 #include "pinned_network_options.h"
 
@@ -312,6 +314,225 @@ TEST_P(SettledDesignRules, RedesignNamesEveryLineOffTheRules) {
   const Count count = Silent(*s->net, s->feedback.said);
   std::cout << v.name << " redesign: " << count << "\n";
   EXPECT_EQ(count.silent, 0) << count.listed;
+}
+
+// A designed network's tables, whichever fixture holds them.
+struct Design {
+  const model::NetworkTables& network;
+  const EngineState& state;
+  const model::ProjectCriteria& criteria;
+};
+Design Of(const GeneratedNetwork& net) { return {net.network, net.state, net.criteria}; }
+
+// The rate a line's end invert takes, judged on the end as laid, to the centimetre.
+double RateAtEnd(const Design& net, float endInvert) {
+  const auto laid =
+      static_cast<float>(std::nearbyint(static_cast<double>(endInvert) * 100.0) / 100.0);
+  return laid < model::Num(net.criteria.groundWaterLevel)
+             ? model::Num(net.criteria.infiltrationEnd)
+             : model::Num(net.criteria.infiltrationFirst);
+}
+
+// Lines without flags whose own infiltration (what they carry less what the lines ending in their
+// start manhole carry) is not the rate of their laid end times their pipe: length in m3 per day
+// and km, or diameter in cm x length for the second type.
+std::vector<std::string> RatesOffTheirEnds(const Design& net) {
+  const int n = net.network.lineCount;
+  std::vector<double> entering(static_cast<size_t>(n) + 1, 0.0);
+  for (int i = 1; i <= n; ++i) {
+    const int down = net.state.links[static_cast<size_t>(i)].downLine;
+    if (down >= 1 && down <= n)
+      entering[static_cast<size_t>(down)] += net.state.results[static_cast<size_t>(i)].qInfil2;
+  }
+  std::vector<std::string> wrong;
+  for (int i = 1; i <= n; ++i) {
+    const model::SewerLine& l = net.network.sewerLines[static_cast<size_t>(i)];
+    const int up = net.state.links[static_cast<size_t>(i)].mainUpLine;
+    if (!l.status.IsBlank() ||
+        (up > 0 && Flag(net.network.sewerLines[static_cast<size_t>(up)], 'F')))
+      continue;
+    const double pipe = net.criteria.infiltrationType == 2
+                            ? static_cast<double>(static_cast<float>(l.diameter * l.length / 10.0f))
+                            : l.length;
+    const double expected = RateAtEnd(net, l.invertDown) * pipe / 86400.0;
+    const double carried = net.state.results[static_cast<size_t>(i)].qInfil2;
+    const double own = carried - entering[static_cast<size_t>(i)];
+    // The sums are 32-bit: a few units of the last place of what the line carries.
+    if (std::abs(own - expected) > 2e-6 + 1e-4 * expected + 5e-7 * carried) {
+      wrong.push_back("line " + std::to_string(i) + " ends at " + std::to_string(l.invertDown) +
+                      ": own infiltration " + std::to_string(own) + " l/s, its rate gives " +
+                      std::to_string(expected));
+    }
+  }
+  return wrong;
+}
+
+// Designed lines (not existing, not pressure lines) whose final design flow fills them beyond
+// their row's H/D limit and that no over-capacity text names: pipes sized for another flow.
+std::vector<std::string> PipesOverTheirLimit(const Design& net,
+                                             const std::vector<std::string>& said) {
+  std::vector<std::string> over;
+  for (int i = 1; i <= net.network.lineCount; ++i) {
+    const model::SewerLine& l = net.network.sewerLines[static_cast<size_t>(i)];
+    if (Flag(l, 'E') || Flag(l, 'F') || !(l.slope > 0.0f)) continue;
+    const model::DiameterRow* row = nullptr;
+    for (int k = 1; k <= net.network.diameterCount; ++k) {
+      if (net.network.diameterTable[static_cast<size_t>(k)].diameter == l.diameter)
+        row = &net.network.diameterTable[static_cast<size_t>(k)];
+    }
+    if (row == nullptr) continue;
+    const double d = l.diameter / 1000.0;
+    const double limit = 1000.0 * FlowAt(d, l.slope, ManningN(l, row->manningN), row->maxHD);
+    const double q = net.state.results[static_cast<size_t>(i)].qDesign;
+    bool namedOverCapacity = false;
+    for (const std::string& text : said)
+      namedOverCapacity = namedOverCapacity || (text.rfind("Q/Qf", 0) == 0 && Named({text}, i));
+    if (q > limit * (1.0 + kCapacityTolerance) && !namedOverCapacity) {
+      over.push_back("line " + std::to_string(i) + ": " + std::to_string(q) + " l/s, " +
+                     std::to_string(limit) + " l/s at H/D " + std::to_string(row->maxHD));
+    }
+  }
+  return over;
+}
+
+int Unsettled(const std::vector<std::string>& said) {
+  int count = 0;
+  for (const std::string& text : said)
+    count += text.find("Infiltration rate not settled") != std::string::npos ? 1 : 0;
+  return count;
+}
+
+std::string FirstFive(const std::vector<std::string>& lines) {
+  std::string text;
+  for (size_t k = 0; k < lines.size() && k < 5; ++k) text += "\n  " + lines[k];
+  return text;
+}
+
+// Ground water through the pipes (at the median laid end invert): the settle comes to rest, every
+// line's rate is that of the end it lays and every pipe carries the flow it was sized for.
+TEST_P(SettledDesignRules, SolveSettlesEveryRateOnTheEndItLays) {
+  const Network& v = GetParam();
+  const double cutting = MedianEndInvert(*Solve(v, 0.0)->net);
+  const auto s = Solve(v, cutting);
+  const int unsettled = Unsettled(s->feedback.said);
+  const std::vector<std::string> rates = RatesOffTheirEnds(Of(*s->net));
+  const std::vector<std::string> over = PipesOverTheirLimit(Of(*s->net), s->feedback.said);
+  std::cout << v.name << " Solve at the median end invert " << cutting << " m: " << unsettled
+            << " unsettled, " << rates.size() << " rates off their ends, " << over.size()
+            << " pipes over their H/D limit\n";
+  EXPECT_EQ(unsettled, 0);
+  EXPECT_TRUE(rates.empty()) << rates.size() << " lines:" << FirstFive(rates);
+  // A storm line's design flow is the storm step's sum, not the flow it is sized on: that is a
+  // matter of the storm step, not of the settle.
+  if (!v.storm) {
+    EXPECT_TRUE(over.empty()) << over.size() << " lines:" << FirstFive(over);
+  }
+}
+
+// Three lines of 100 m in a row on falling ground, 1 ha, a given population and 200 mm each,
+// designed
+// with every line under water (ground water at 200 m). Infiltration by length of pipe: 100 m3 per
+// day and km above ground water, 20,000 below, so that a line's rate moves its flow by 23 l/s and
+// the pipes below it change size. Ground water then drops between the laid levels, and the design
+// is settled again as the Solve settles it.
+class SettleAfterGroundWaterDrops : public ::testing::Test {
+ protected:
+  void Design(float persons, float fallPerLine, const char* middleStatus) {
+    f.SetDiameters({200, 250, 300, 400, 500, 600});
+    f.SetUsableCriteria();
+    model::ProjectCriteria& c = f.criteria;
+    c.lpcd1 = c.lpcd2 = 172.8;
+    c.peakFactor1 = c.peakFactor2 = 2.0;
+    c.maxPeakFactor = 5.0;
+    c.loadFactor = 1.0;
+    c.minVelocity = 0.6;
+    c.minHD = 0.3;
+    c.mhHeadloss = 0.03;
+    c.nVariable = "N";
+    c.qmax1Option = 4;
+    c.infiltrationType = 1;
+    c.infiltrationFirst = 100.0;
+    c.infiltrationEnd = 20000.0;
+    c.groundWaterLevel = 200.0;
+    f.panel.diaSelect = 3;
+    for (int k = 0; k < 3; ++k) {
+      const int i = f.AddLine(100.0f * k, 0, 100.0f * (k + 1), 0, "01");
+      model::SewerLine& l = f.Line(i);
+      l.groundUp = 100.0f - fallPerLine * k;
+      l.groundDown = 100.0f - fallPerLine * (k + 1);
+      l.area1 = l.area2 = 1.0f;
+      l.pop1 = l.pop2 = persons;
+      l.diaOption = 3;
+      l.diameter = 200.0f;
+    }
+    f.Line(2).status = middleStatus;
+    f.state.BeginCommand();
+    ASSERT_EQ(BuildLineLinks(f.ctx), Outcome::Done);
+    int dataChecked = 0;
+    ASSERT_EQ(CheckNetworkData(f.ctx, dataChecked), Outcome::Done);
+    ASSERT_EQ(SolveNetwork(f.ctx), Outcome::Done) << Said();
+  }
+
+  Outcome SettleAt(double groundWater) {
+    f.criteria.groundWaterLevel = groundWater;
+    f.feedback.log.clear();
+    f.state.BeginCommand();
+    return SettleNetworkDesign(f.ctx);
+  }
+
+  // Every line's rate that of its laid end, every pipe within its H/D limit at its final flow,
+  // and nothing left unsettled.
+  void ExpectSettled() {
+    const duvra::engine::Design design{f.network, f.state, f.criteria};
+    EXPECT_EQ(Unsettled(f.feedback.log), 0) << Said();
+    const std::vector<std::string> rates = RatesOffTheirEnds(design);
+    EXPECT_TRUE(rates.empty()) << FirstFive(rates);
+    const std::vector<std::string> over = PipesOverTheirLimit(design, f.feedback.messages);
+    EXPECT_TRUE(over.empty()) << FirstFive(over);
+  }
+
+  std::string Said() const {
+    std::string text;
+    for (const std::string& m : f.feedback.messages) text += m + "\n";
+    for (const std::string& m : f.feedback.log) text += m + "\n";
+    return text;
+  }
+
+  testing::NetworkFixture f{8};
+};
+
+// The head line comes out of the water and sheds 23 l/s; the middle line, sized again on its own
+// wet rate for the smaller flow, takes a smaller pipe whose end lies above ground water: a second
+// round sizes it on the dry rate of that end (and the line below it again).
+TEST_F(SettleAfterGroundWaterDrops, ALineLaidOutOfTheWaterIsSizedAgainOnItsDryRate) {
+  Design(200.0f, 0.3f, "");
+  const float middleEnd = f.Line(2).invertDown;
+  const float middleDiameter = f.Line(2).diameter;
+  ASSERT_EQ(SettleAt(middleEnd + 0.03), Outcome::Done) << Said();
+  ASSERT_LT(f.Line(2).diameter, middleDiameter) << "the middle line kept its pipe";
+  ASSERT_GT(f.Line(2).invertDown, middleEnd + 0.03) << "the middle line did not come out";
+  ExpectSettled();
+}
+
+// Below a pressure line no infiltration is gathered, so the last line's own flows do not change
+// when the head line comes out of the water; but the pressure line, 23 l/s lighter, runs at
+// another speed and its storm runoff arrives at another time: the line below must start its time
+// of concentration there.
+TEST_F(SettleAfterGroundWaterDrops, TheLineBelowAPressureLineTakesItsNewArrivalTime) {
+  testing::TurnStormRunoffOn(f.criteria);
+  Design(3000.0f, 0.8f, "F.20");
+  const float pressureTime = f.Line(2).concTime;
+  ASSERT_EQ(SettleAt(f.Line(2).invertDown + 0.10), Outcome::Done) << Said();
+  ASSERT_GT(std::abs(f.Line(2).concTime - pressureTime), 0.05f)
+      << "the pressure line's runoff arrives as before";
+  // A line's time of concentration is the arrival at its start plus its travel time at the
+  // velocity it settled on (to within 0.05 m/s).
+  const double v = f.Result(3).vDesign;
+  const double length = f.Line(3).length;
+  ASSERT_GT(v, 0.1);
+  EXPECT_NEAR(f.Line(3).concTime - f.Line(2).concTime, length / v / 60.0,
+              length / 60.0 * (1.0 / (v - 0.05) - 1.0 / v) + 1e-3);
+  ExpectSettled();
 }
 
 INSTANTIATE_TEST_SUITE_P(Networks, SettledDesignRules, ::testing::ValuesIn(kNetworks),
