@@ -384,10 +384,14 @@ std::vector<std::string> PipesOverTheirLimit(const Design& net,
     const double d = l.diameter / 1000.0;
     const double limit = 1000.0 * FlowAt(d, l.slope, ManningN(l, row->manningN), row->maxHD);
     const double q = net.state.results[static_cast<size_t>(i)].qDesign;
-    bool namedOverCapacity = false;
-    for (const std::string& text : said)
-      namedOverCapacity = namedOverCapacity || (text.rfind("Q/Qf", 0) == 0 && Named({text}, i));
-    if (q > limit * (1.0 + kCapacityTolerance) && !namedOverCapacity) {
+    // A pipe may end fuller than its row allows only where no larger row could take it, and the
+    // report then names it for its capacity or its filling.
+    bool namedOffItsLimit = false;
+    for (const std::string& text : said) {
+      const bool offLimit = text.rfind("Q/Qf", 0) == 0 || text.rfind("H/D", 0) == 0;
+      namedOffItsLimit = namedOffItsLimit || (offLimit && Named({text}, i));
+    }
+    if (q > limit * (1.0 + kCapacityTolerance) && !namedOffItsLimit) {
       over.push_back("line " + std::to_string(i) + ": " + std::to_string(q) + " l/s, " +
                      std::to_string(limit) + " l/s at H/D " + std::to_string(row->maxHD));
     }
@@ -422,11 +426,7 @@ TEST_P(SettledDesignRules, SolveSettlesEveryRateOnTheEndItLays) {
             << " pipes over their H/D limit\n";
   EXPECT_EQ(unsettled, 0);
   EXPECT_TRUE(rates.empty()) << rates.size() << " lines:" << FirstFive(rates);
-  // A storm line's design flow is the storm step's sum, not the flow it is sized on: that is a
-  // matter of the storm step, not of the settle.
-  if (!v.storm) {
-    EXPECT_TRUE(over.empty()) << over.size() << " lines:" << FirstFive(over);
-  }
+  EXPECT_TRUE(over.empty()) << over.size() << " lines:" << FirstFive(over);
 }
 
 // Three lines of 100 m in a row on falling ground, 1 ha, a given population and 200 mm each,
