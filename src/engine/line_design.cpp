@@ -87,9 +87,9 @@ std::optional<double> StormIntensity(const model::ProjectCriteria& cr, double co
   return a / denominator;
 }
 
-SizeOutcome DesignLine(EngineContext& ctx, int32_t line) {
+SizeOutcome DesignLine(EngineContext& ctx, int32_t line, PipeChoice choice) {
   model::ProjectCriteria& cr = ctx.criteria;
-  if (Num(cr.stormA1) == 0.0 || Num(cr.stormB1) == 0.0) return SizeLine(ctx, line, true);
+  if (Num(cr.stormA1) == 0.0 || Num(cr.stormB1) == 0.0) return SizeLine(ctx, line, true, choice);
   if (ctx.state.sizingError) return SizeOutcome::NoDiameter;
   if (Num(cr.peakFactor1) <= 0.0) cr.peakFactor1 = 1.0;
   if (Num(cr.peakFactor2) <= 0.0) cr.peakFactor2 = 1.0;
@@ -122,9 +122,13 @@ SizeOutcome DesignLine(EngineContext& ctx, int32_t line) {
                                            Num(cr.runoffC) * 2.78);
     result.qStorm = RaiseToInflowStorm(ctx, line, storm);
 
-    outcome = SizeLine(ctx, line, true);
-    result.qDesign =
-        static_cast<float>(qSanitary + result.qStorm + result.qInfil2 + result.qAddTotal);
+    // The pipe is sized for the flow it is to carry: the storm runoff just found with the rest.
+    const auto wholeFlow = [&] {
+      return static_cast<float>(qSanitary + result.qStorm + result.qInfil2 + result.qAddTotal);
+    };
+    result.qDesign = wholeFlow();
+    outcome = SizeLine(ctx, line, true, choice);
+    result.qDesign = wholeFlow();
 
     if (std::fabs(result.vDesign - trialVelocity) < 0.05) return outcome;
     trialVelocity = result.vDesign;

@@ -1,7 +1,8 @@
 #include "engine/over_capacity.h"
 
-#include <cmath>
+#include <algorithm>
 #include <exception>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "engine/engine_context.h"
 #include "engine/hydraulics.h"
 #include "engine/sizing.h"
+#include "engine/slope_rules.h"
 
 namespace duvra::engine {
 
@@ -34,27 +36,46 @@ double OverCapacityLines::RatioOf(std::int32_t line) const {
 void OverCapacityLines::Note(std::int32_t line, double ratio) {
   const auto at = static_cast<std::size_t>(line);
   if (at >= ratioByLine_.size()) ratioByLine_.resize(at + 1, 0.0);
-  if (ratioByLine_[at] == 0.0) order_.push_back(line);
+  if (ratioByLine_[at] == 0.0 && std::find(order_.begin(), order_.end(), line) == order_.end())
+    order_.push_back(line);
   ratioByLine_[at] = ratio;
   ++notesTaken_;
 }
 
-bool OverCapacityLines::NotedOffRule(std::int32_t line) const {
+void OverCapacityLines::Judge(std::int32_t line, std::string text) {
   const auto at = static_cast<std::size_t>(line);
-  return at < offRuleNoted_.size() && offRuleNoted_[at];
+  if (at < ratioByLine_.size()) ratioByLine_[at] = 0.0;  // the sizing's note no longer speaks
+  if (at >= offRuleAt_.size()) offRuleAt_.resize(at + 1, 0);
+  if (offRuleAt_[at] > 0) {
+    offRules_[offRuleAt_[at] - 1].text = std::move(text);
+  } else if (!text.empty()) {
+    offRules_.push_back({line, std::move(text)});
+    offRuleAt_[at] = offRules_.size();
+  }
 }
 
-void OverCapacityLines::NoteOffRule(std::int32_t line, std::string text) {
-  const auto at = static_cast<std::size_t>(line);
-  if (at >= offRuleNoted_.size()) offRuleNoted_.resize(at + 1, false);
-  offRuleNoted_[at] = true;
-  offRules_.push_back({line, std::move(text)});
+std::vector<std::pair<std::int32_t, std::string>> OverCapacityLines::Said() const {
+  std::vector<std::pair<std::int32_t, std::string>> said;
+  for (std::int32_t line : order_) {
+    if (RatioOf(line) > 0.0) said.emplace_back(line, OverCapacityText(RatioOf(line), line));
+  }
+  for (const OffRule& off : offRules_) {
+    if (!off.text.empty()) said.emplace_back(off.line, off.text);
+  }
+  // The lines over capacity first, then those too full, then those too slow.
+  const auto rank = [](const std::string& text) {
+    if (text.starts_with(command::marks::kFlowOverCapacity.text)) return 0;
+    return text.starts_with("H/D = ") ? 1 : 2;
+  };
+  std::stable_sort(said.begin(), said.end(),
+                   [&](const auto& a, const auto& b) { return rank(a.second) < rank(b.second); });
+  return said;
 }
 
 void OverCapacityLines::Clear() {
   for (std::int32_t line : order_) ratioByLine_[static_cast<std::size_t>(line)] = 0.0;
   order_.clear();
-  for (const OffRule& off : offRules_) offRuleNoted_[static_cast<std::size_t>(off.line)] = false;
+  for (const OffRule& off : offRules_) offRuleAt_[static_cast<std::size_t>(off.line)] = 0;
   offRules_.clear();
 }
 
@@ -78,44 +99,35 @@ namespace {
 
 constexpr const char* kLineTag = "        Line#";
 
-// What the slope rules and the sizing hold a designed line to, at the flows it carries: its
-// filling below its row's H/D limit (below a full pipe under the SDGS system) and, unless its
-// slope is given, the minimum velocity. Empty when the line keeps them.
+// What the sizing and the slope rules hold a designed line to, judged on its final design at the
+// flows it carries: its capacity, its filling below its row's H/D limit and, where the design
+// chose its slope (design mode, no given slope), the minimum velocity. Empty when the line keeps
+// them. Existing and pressure lines are left out: nothing sizes them.
 std::string OffRuleText(EngineContext& ctx, std::int32_t i) {
   const model::SewerLine& l = ctx.Line(i);
   const LineResult& r = ctx.Result(i);
   if (l.status.HasFlag(U'E') || l.status.HasFlag(U'F') || !(l.slope > 0.0f)) return {};
-  const std::int32_t row = FindDiameterRow(ctx.network, l.diameter);
-  if (row == 0 || !(r.qDesign > 0.0f)) return {};
-  // The capacity as the sizing finds it: at the line's working n, not cut to hundredths.
-  const double n = SetWorkingManningN(ctx, i);
-  const double capacity =
-      1000.0 * std::sqrt(static_cast<double>(l.slope)) * ManningFullFactor(l.diameter, n);
-  if (!(capacity > 0.0)) return {};
-  const double ratio = r.qDesign / capacity;
-  if (ratio >= 1.0) return OverCapacityText(ratio, i);
-  const float fill = ComputeDepthRatio(ratio);
-  const float maxHD = ctx.panel.systemType == 2 ? 1.0f : ctx.Row(row).maxHD;
-  if (!(fill < maxHD)) {
-    return "H/D = " + MessageNumber(fill) + " > " + MessageNumber(maxHD) + kLineTag +
-           std::to_string(i);
+  if (FindDiameterRow(ctx.network, l.diameter) == 0 || !(r.qDesign > 0.0f)) return {};
+  const std::optional<double> ratio = ComputeFlowRatio(ctx, r.qDesign, i);
+  if (!ratio) return {};
+  if (*ratio >= 1.0) return OverCapacityText(*ratio, i);
+  if (!PipeCarries(ctx, l, ratio)) {
+    return "H/D = " + MessageNumber(ComputeDepthRatio(*ratio)) + " > " +
+           MessageNumber(FillingLimit(ctx, l.diameter)) + kLineTag + std::to_string(i);
   }
-  if (l.status.HasFlag(U'S')) return {};
-  const double minHD = model::Num(ctx.criteria.minHD);
-  const double minVelocity = model::Num(ctx.criteria.minVelocity);
+  if (ctx.panel.solveMode != "D" || l.status.HasFlag(U'S')) return {};
   float velocity = 0.0f;
-  float fillAt = 0.0f;
+  float fill = 0.0f;
   const auto slow = [&](double q, bool peak) {
     velocity = 0.0f;
-    fillAt = 0.0f;
-    ComputeLineHydraulics(ctx, q, velocity, i, l.slope, l.diameter, fillAt);
-    if (peak) return fillAt >= minHD && fillAt >= 0.01f && velocity < minVelocity;
-    const bool deep = l.groundDown - l.invertDown > 6.0f;
-    return fillAt > minHD && fillAt > 0.01f && velocity < minVelocity && !deep;
+    fill = 0.0f;
+    ComputeLineHydraulics(ctx, q, velocity, i, l.slope, l.diameter, fill);
+    return peak ? SlowAtPeakFlow(ctx, fill, velocity) : SlowAtDesignFlow(ctx, l, fill, velocity);
   };
   if ((r.qMax1 > 0.0f && slow(r.qMax1, true)) || slow(r.qDesign, false)) {
-    return "V = " + MessageNumber(velocity) + " < " + MessageNumber(minVelocity) +
-           " m/s (H/D = " + MessageNumber(fillAt) + ")" + kLineTag + std::to_string(i);
+    return "V = " + MessageNumber(velocity) + " < " +
+           MessageNumber(model::Num(ctx.criteria.minVelocity)) +
+           " m/s (H/D = " + MessageNumber(fill) + ")" + kLineTag + std::to_string(i);
   }
   return {};
 }
@@ -127,12 +139,11 @@ void NameLinesOffTheRules(EngineContext& ctx, const std::vector<std::int32_t>& l
   OverCapacityLines& noted = ctx.state.overCapacity;
   const float manningN = ctx.state.manningN;
   for (std::int32_t i : lines) {
-    if (i < 1 || i > ctx.LineCount() || noted.RatioOf(i) > 0.0 || noted.NotedOffRule(i)) continue;
+    if (i < 1 || i > ctx.LineCount()) continue;
     std::string text = OffRuleText(ctx, i);
-    if (text.empty()) continue;
     if (noted.Collecting()) {
-      noted.NoteOffRule(i, std::move(text));
-    } else {
+      noted.Judge(i, std::move(text));
+    } else if (!text.empty()) {
       ctx.feedback.ShowMessage(text);
       MarkAndLog(ctx, i, text);
     }
@@ -155,11 +166,7 @@ OverCapacityReport::~OverCapacityReport() {
 
 void OverCapacityReport::Say() {
   const OverCapacityLines& lines = ctx_.state.overCapacity;
-  std::vector<std::pair<std::int32_t, std::string>> said;
-  for (std::int32_t line : lines.Lines())
-    said.emplace_back(line, OverCapacityText(lines.RatioOf(line), line));
-  for (const OverCapacityLines::OffRule& off : lines.OffRules())
-    said.emplace_back(off.line, off.text);
+  const std::vector<std::pair<std::int32_t, std::string>> said = lines.Said();
   if (said.empty()) return;
   if (said.size() <= kLinesPerBox) {
     for (const auto& [line, text] : said) {
@@ -168,20 +175,23 @@ void OverCapacityReport::Say() {
     }
     return;
   }
+  bool overCapacityOnly = true;
   std::string box;
   for (std::size_t k = 0; k < said.size(); ++k) {
     MarkAndLog(ctx_, said[k].first, said[k].second);
     if (k < kLinesPerBox) box += said[k].second + "\n";
+    overCapacityOnly =
+        overCapacityOnly && said[k].second.starts_with(command::marks::kFlowOverCapacity.text);
   }
   box += "... " + std::to_string(said.size()) + " lines in all ";
-  box += lines.OffRules().empty()
-             ? "carry more than the largest pipe tried (Q/Qf > 1)."
+  box += overCapacityOnly
+             ? "are over capacity (Q/Qf > 1)."
              : "are over capacity (Q/Qf > 1, or fuller than the H/D of their diameter row) or "
                "slower than the minimum velocity (V).";
   box += " Each line is ";
   box += ctx_.panel.excelMode == 0 ? "marked in the drawing (error #49) and logged." : "logged.";
-  box += lines.OffRules().empty() ? " Larger diameters in the diameter table would carry them."
-                                  : " Other diameters or slopes would meet the limits.";
+  box += overCapacityOnly ? " Larger diameters or steeper slopes would carry them."
+                          : " Other diameters or slopes would meet the limits.";
   ctx_.feedback.ShowMessage(box);
 }
 

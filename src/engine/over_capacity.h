@@ -1,15 +1,17 @@
 #pragma once
 
-// Lines whose flow is above the capacity of the largest pipe tried ("Q/Qf = ..."), and lines that
-// end a command fuller than their diameter row allows or slower than the minimum velocity. One
-// command sizes a line many times (every design pass and slope round sizes it again), so while a
-// command runs the lines are collected, each with the ratio it was last sized at, and the user
-// hears of each line once when the command ends: a message box per line, or one box with the first
-// five and the count when there are more; every line is marked in the drawing (error #49, not for
-// a network without a drawing) and logged.
+// Lines that end a command over capacity ("Q/Qf = ..."), fuller than their diameter row allows or
+// slower than the minimum velocity. One command sizes a line many times (every design pass and
+// slope round sizes it again), so while a command runs the sizing's over-capacity notes are
+// collected, each with the ratio it was last sized at; once the command has laid its lines, each
+// is judged on its final design and that verdict replaces the notes. The user hears of each line
+// once when the command ends: a message box per line, or one box with the first five and the count
+// when there are more; every line is marked in the drawing (error #49, not for a network without a
+// drawing) and logged.
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace duvra::engine {
@@ -24,28 +26,30 @@ class OverCapacityLines {
   // Lines noted in this command, in the order first met, and the last ratio of each.
   const std::vector<std::int32_t>& Lines() const { return order_; }
   double RatioOf(std::int32_t line) const;
-  // Lines noted off the filling or velocity rules at the end of the command, with their texts.
-  struct OffRule {
-    std::int32_t line = 0;
-    std::string text;
-  };
-  const std::vector<OffRule>& OffRules() const { return offRules_; }
+  // What the command says when it ends, line by line: the lines over capacity (the sizing's notes
+  // of lines not judged on their final design among them), then those fuller than their H/D limit,
+  // then those too slow, each group in the order met.
+  std::vector<std::pair<std::int32_t, std::string>> Said() const;
 
  private:
   friend class OverCapacityReport;
   friend void ReportOverCapacity(EngineContext& ctx, std::int32_t line, double ratio);
   friend void NameLinesOffTheRules(EngineContext& ctx, const std::vector<std::int32_t>& lines);
   void Note(std::int32_t line, double ratio);
-  bool NotedOffRule(std::int32_t line) const;
-  void NoteOffRule(std::int32_t line, std::string text);
+  // The line's verdict on its final design (empty: it keeps the rules) replaces its notes.
+  void Judge(std::int32_t line, std::string text);
   void Clear();
 
+  struct OffRule {
+    std::int32_t line = 0;
+    std::string text;  // empty once a later verdict cleared it
+  };
   int depth_ = 0;
   std::vector<std::int32_t> order_;
   std::vector<double> ratioByLine_;  // 0 for a line not noted (a noted ratio is above 1)
   std::int64_t notesTaken_ = 0;
   std::vector<OffRule> offRules_;
-  std::vector<bool> offRuleNoted_;  // by line
+  std::vector<std::size_t> offRuleAt_;  // by line: 1 + its index in offRules_, 0 for none
 };
 
 // The over-capacity message of a line: "Q/Qf = " & ratio & "        Line#" & line.
@@ -54,11 +58,13 @@ std::string OverCapacityText(double ratio, std::int32_t line);
 // A line sized over capacity: noted while a command collects, otherwise reported at once.
 void ReportOverCapacity(EngineContext& ctx, std::int32_t line, double ratio);
 
-// The lines among `lines` that carry their final design flow fuller than their diameter row's
-// H/D limit, or slower than the minimum velocity where the slope rules hold a line to it (a filling
-// above the minimum H/D; at the design flow only down to 6 m deep; not for a given slope), and
-// that no over-capacity note names yet: each is named once ("H/D = ...", "V = ... Line#n").
-// Existing and pressure lines are left out: nothing sizes them. The working state is kept.
+// Judges the lines among `lines` on their final design, once the command has laid them: a line is
+// named when its design flow is above its full capacity ("Q/Qf = ..."), fills it beyond its
+// diameter row's H/D limit ("H/D = ...") or, where the design chose the slope (design mode, no
+// given slope), runs slower than the minimum velocity rule allows ("V = ... Line#n"), each with
+// its final ratio. The verdict replaces what earlier sizings of the same command noted of the
+// line, so a line designed within its limits after all is not named. Existing and pressure lines
+// are left out: nothing sizes them. The working state is kept.
 void NameLinesOffTheRules(EngineContext& ctx, const std::vector<std::int32_t>& lines);
 
 // Collects the over-capacity lines of one command while it lives and reports them when it ends.

@@ -22,7 +22,9 @@ bool RecomputeLine(EngineContext& ctx, int32_t i) {
   model::SewerLine& line = ctx.Line(i);
   LineResult& result = ctx.Result(i);
   ComputeDesignFlows(ctx, i);
-  if (line.concTime > 0.0f) DesignLine(ctx, i);
+  // The design stands: a storm line gets its runoff, and a pipe only where its own no longer
+  // carries the flow.
+  if (line.concTime > 0.0f) DesignLine(ctx, i, PipeChoice::KeepCarrying);
   line.invertDown = EndInvertAlongSlope(line);
   ctx.feedback.ReportProgress(i, ctx.LineCount());
   const double ratio = ComputeFlowRatio(ctx, result.qDesign, i).value_or(0.0);
@@ -45,12 +47,14 @@ bool RecomputeLine(EngineContext& ctx, int32_t i) {
   return true;
 }
 
-// The first line that fails the checks shows its message; false then.
+// The first line that fails the checks shows its message; false then. A line that starts at cover
+// by its flags (existing line, lift station, pressure line) does not follow the line above, so
+// its start is not held to that line's end.
 bool CheckDesign(EngineContext& ctx) {
   for (int32_t i = 1; i <= ctx.LineCount(); ++i) {
     const model::SewerLine& line = ctx.Line(i);
     const int32_t up = ctx.Link(i).mainUpLine;
-    if (up >= 1 && up <= ctx.LineCount()) {
+    if (up >= 1 && up <= ctx.LineCount() && KeepsCrownRule(line)) {
       const float stepUp = line.invertUp - ctx.Line(up).invertDown;
       if (stepUp > 0.03f) {
         ctx.feedback.ShowMessage("Invert Error");

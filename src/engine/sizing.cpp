@@ -187,6 +187,17 @@ std::array<int32_t, 3> InflowLines(EngineContext& ctx, int32_t line) {
 
 }  // namespace
 
+float FillingLimit(EngineContext& ctx, float diameter) {
+  if (ctx.panel.systemType == 2) return 1.0f;
+  return ctx.Row(FindDiameterRow(ctx.network, diameter)).maxHD;
+}
+
+bool PipeCarries(EngineContext& ctx, const SewerLine& line, std::optional<double> ratio) {
+  if (!(line.diameter > 0.0f) || !(ratio.value_or(0.0) < 1.0)) return false;
+  const double fill = ComputeDepthRatio(ratio.value_or(0.0));
+  return FillingAccepted(ctx.panel.systemType, fill, FillingLimit(ctx, line.diameter), false);
+}
+
 bool EndBelowGroundWater(float endInvert, const model::ProjectCriteria& criteria) {
   return support::RoundToHundredths(endInvert) < Num(criteria.groundWaterLevel);
 }
@@ -202,14 +213,19 @@ std::string MessageNumber(double value) {
   return support::NumberText(value, {.leadingZero = true});
 }
 
-SizeOutcome SizeLine(EngineContext& ctx, int32_t line, bool inflowRule) {
+SizeOutcome SizeLine(EngineContext& ctx, int32_t line, bool inflowRule, PipeChoice choice) {
   if (line <= 0) return SizeOutcome::Sized;
   SewerLine& record = ctx.Line(line);
   const int32_t rowCount =
       std::min<int32_t>(ctx.network.diameterCount, model::NetworkTables::kMaxDiameterCount);
 
   const StatusLetters letters(record.status);
-  if (!letters.Has(U'E')) {
+  const bool pipeKept =
+      choice == PipeChoice::KeepCarrying && record.slope > 0.0f &&
+      FindDiameterRow(ctx.network, record.diameter) > 0 &&
+      (!inflowRule || record.diameter >= LargestInflowDiameter(ctx, line)) &&
+      PipeCarries(ctx, record, ComputeFlowRatio(ctx, ctx.Result(line).qDesign, line));
+  if (!letters.Has(U'E') && !pipeKept) {
     if (record.slope < 0.0007f) record.slope = 0.0007f;
     const float entrySlope = record.slope;
     const float lastDiameter = ctx.Row(rowCount).diameter;
@@ -246,13 +262,9 @@ SizeOutcome SizeLine(EngineContext& ctx, int32_t line, bool inflowRule) {
       const model::DiameterRow& current = ctx.Row(row);
       chosen = current.diameter;
 
-      if (record.diameter > 0.0f && givenDiameter && defaultRatio.value_or(0.0) < 1.0) {
-        const double fill = ComputeDepthRatio(defaultRatio.value_or(0.0));
-        const float maxHD = ctx.Row(FindDiameterRow(ctx.network, record.diameter)).maxHD;
-        if (FillingAccepted(ctx.panel.systemType, fill, maxHD, false)) {
-          chosen = record.diameter;
-          break;
-        }
+      if (givenDiameter && PipeCarries(ctx, record, defaultRatio)) {
+        chosen = record.diameter;
+        break;
       }
       if (givenDiameter) {
         RemoveGivenDiameterFlag(ctx, line);

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,9 +18,23 @@ enum class SizeOutcome {
   NoDiameter,  // no diameter could be chosen: "H/D calculation error", status "Error"
 };
 
+// What the sizing does with the pipe a line already has: `Search` chooses one from the table;
+// `KeepCarrying` keeps a diameter that carries the design flow below its row's H/D limit (as a
+// given diameter is kept) and is not smaller than the lines entering its start manhole, and
+// chooses from the table only for a pipe that does not, with the slope as it stands.
+enum class PipeChoice { Search, KeepCarrying };
+
 // Sizes the line. `inflowRule` keeps the diameter from falling below the lines entering the start
 // manhole (the line design always uses it). A NoDiameter outcome also sets state.sizingError.
-SizeOutcome SizeLine(EngineContext& ctx, int32_t line, bool inflowRule = true);
+SizeOutcome SizeLine(EngineContext& ctx, int32_t line, bool inflowRule = true,
+                     PipeChoice choice = PipeChoice::Search);
+
+// The filling a line's pipe of `diameter` may run at, as the sizing accepts a pipe: its diameter
+// row's H/D limit, or a full pipe under the SDGS system.
+float FillingLimit(EngineContext& ctx, float diameter);
+// True when the line's own pipe carries the flow at `ratio` (of its full capacity) below that
+// limit, as the sizing keeps a given diameter. Never under the Water system, which keeps none.
+bool PipeCarries(EngineContext& ctx, const model::SewerLine& line, std::optional<double> ratio);
 
 // Infiltration by length of pipe takes the end rate for a line whose end invert lies below the
 // ground-water level. The end is judged as the design lays it, to the centimetre (half to even):

@@ -390,8 +390,6 @@ class SlopeRules {
 
   Outcome MinimumVelocity() {
     LineResult& result = ctx_.Result(i_);
-    const double minHD = Num(ctx_.criteria.minHD);
-    const double minVelocity = Num(ctx_.criteria.minVelocity);
     // Filling ratios of this line only: a value left from another line never decides here.
     float peakFill = 0.0f;
     float designFill = 0.0f;
@@ -400,7 +398,7 @@ class SlopeRules {
       if (result.qMax1 > 0.0f)
         ComputeLineHydraulics(ctx_, result.qMax1, result.vMax1, i_, l_.slope, l_.diameter,
                               peakFill);
-      if (result.qMax1 > 0.0f && peakFill >= minHD && result.vMax1 < minVelocity) {
+      if (result.qMax1 > 0.0f && SlowAtPeakFlow(ctx_, peakFill, result.vMax1)) {
         if (letters_.Has(U'S') || !DesignMode()) break;
         l_.slope += 0.001f;
         if (!Size()) return Outcome::Stopped;
@@ -413,8 +411,7 @@ class SlopeRules {
       if (letters_.Has(U'S') || !DesignMode()) break;
       ComputeLineHydraulics(ctx_, result.qDesign, result.vDesign, i_, l_.slope, l_.diameter,
                             designFill);
-      if (!(designFill > minHD) || !(result.vDesign < minVelocity)) break;
-      if (designFill <= 0.01f || l_.groundDown - l_.invertDown > 6.0f) break;
+      if (!SlowAtDesignFlow(ctx_, l_, designFill, result.vDesign)) break;
       l_.slope += 0.001f;
       if (!Size()) return Outcome::Stopped;
       StartInvert();
@@ -445,6 +442,15 @@ class SlopeRules {
 };
 
 }  // namespace
+
+bool SlowAtPeakFlow(const EngineContext& ctx, float fill, float velocity) {
+  return fill >= Num(ctx.criteria.minHD) && velocity < Num(ctx.criteria.minVelocity);
+}
+
+bool SlowAtDesignFlow(const EngineContext& ctx, const SewerLine& line, float fill, float velocity) {
+  return fill > Num(ctx.criteria.minHD) && velocity < Num(ctx.criteria.minVelocity) &&
+         !(fill <= 0.01f) && !(line.groundDown - line.invertDown > 6.0f);
+}
 
 std::string SizingFailedMessage(int32_t line) {
   return "Error:Defined or calculated  diameter is greater than diameter data" +

@@ -15,6 +15,14 @@ namespace duvra::engine {
 Outcome AdjustLineSlope(EngineContext& ctx, int32_t line, int mode, int diaFactor,
                         int32_t startLine);
 
+// The minimum-velocity rule on a line's filling and velocity at one flow: at the first-stage peak
+// flow a line at least the minimum H/D full is too slow below the minimum velocity; at the design
+// flow a line more than the minimum H/D (and 0.01) full, at most 6 m deep at its end. The rule
+// raises the slope of such a line where the design chooses slopes.
+bool SlowAtPeakFlow(const EngineContext& ctx, float fill, float velocity);
+bool SlowAtDesignFlow(const EngineContext& ctx, const model::SewerLine& line, float fill,
+                      float velocity);
+
 // The message of a failed sizing inside the branch design.
 std::string SizingFailedMessage(int32_t line);
 

@@ -53,10 +53,6 @@ void CloseSmallDrop(EngineContext& ctx, int32_t line) {
   if (closed > l.invertUp) l.invertUp = closed;
 }
 
-bool KeepsCrownRule(const SewerLine& l) {
-  return !l.status.HasFlag(U'E') && !l.status.HasFlag(U'L') && !l.status.HasFlag(U'F');
-}
-
 // Existing lines carry the lowest level arriving at their start along their existing slope;
 // other lines carry their end invert. `existing` is the line's "E" flag.
 void KeepExtraLevel(EngineContext& ctx, int32_t line, bool existing) {
@@ -85,6 +81,10 @@ bool StartsAtCover(const EngineContext& ctx, int32_t line, const StatusLetters& 
 }
 
 }  // namespace
+
+bool KeepsCrownRule(const SewerLine& l) {
+  return !l.status.HasFlag(U'E') && !l.status.HasFlag(U'L') && !l.status.HasFlag(U'F');
+}
 
 void SetStartInvert(EngineContext& ctx, int32_t line, int mode) {
   SewerLine& l = ctx.Line(line);

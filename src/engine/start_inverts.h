@@ -8,6 +8,10 @@
 
 namespace duvra::engine {
 
+// True when the line's start follows the lines entering its start manhole; an existing line, a
+// lift station and a pressure line start at cover whatever arrives there.
+bool KeepsCrownRule(const model::SewerLine& l);
+
 // Start invert from the lines entering the start manhole (crowns level, at least the manhole head
 // loss below the main upstream line, below every entering line), or at cover for a branch head, an
 // existing line, a lift station or a pressure line. Outside the Solve passes (mode 1) it also

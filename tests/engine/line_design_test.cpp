@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "engine_fixture.h"
 
 namespace duvra::engine {
@@ -125,6 +127,29 @@ TEST_F(DesignLineTest, FastLinesAreFlattenedButNotBelowTheRowMinimum) {
   const float rowMinimum = 0.005f;  // the 200 mm row
   EXPECT_GE(f.Line(1).slope, rowMinimum);
   EXPECT_LT(f.Line(1).slope, 0.05f);
+}
+
+// Full-pipe capacity (l/s) by Manning on the circular section.
+double FullCapacity(double diameterMm, double slope, double n) {
+  const double d = diameterMm / 1000.0;
+  const double area = 3.14159265358979 * d * d / 4.0;
+  return 1000.0 * area * std::pow(d / 4.0, 2.0 / 3.0) * std::sqrt(slope) / n;
+}
+
+// A storm line whose flows were computed before its runoff (as after a data check that cleared the
+// stored storm flows): its pipe is sized for the runoff with the rest, not for the rest alone.
+TEST_F(DesignLineTest, StormLineIsSizedOnItsWholeDesignFlow) {
+  f.panel.solveMode = "S";  // the stored time of concentration stays: 100 mm/h
+  f.Line(1).concTime = 10.0f;
+  f.Result(1).area2Total = 0.5f;  // 0.5 x 100 x 0.5 x 2.78 = 69.5 l/s of runoff
+  f.Result(1).qAddTotal = 2.0f;
+  f.Result(1).qDesign = 2.0f;  // the flows without runoff
+  DesignLine(f.ctx, 1);
+  EXPECT_NEAR(f.Result(1).qStorm, 69.5, 1e-3);
+  EXPECT_GE(f.Result(1).qDesign, 71.5f - 1e-3f);
+  // 200 mm at 1 % carries about 33 l/s and 250 mm about 60 l/s.
+  EXPECT_LT(f.Result(1).qDesign, FullCapacity(f.Line(1).diameter, f.Line(1).slope, 0.013));
+  EXPECT_GT(f.Result(1).vDesign, 0.0f);
 }
 
 TEST_F(DesignLineTest, RunoffFaultIsShownOnce) {

@@ -84,13 +84,14 @@ double ManningN(const model::SewerLine& l, double rowN) {
 // Lines that end off the rules: fuller than their row's H/D limit at the design flow, or slower
 // than the minimum velocity where the rule applies (a filling above the minimum H/D; at the
 // design flow only down to 6 m deep). Existing lines are not designed and pressure lines run
-// full; a line whose slope is given ("S") keeps it, so only its filling is counted.
+// full; a line whose slope is given ("S") keeps it, so only its filling is counted, and so are all
+// lines of a command that keeps the slopes (`slopesChosen` false).
 struct OffRule {
   int line = 0;
   std::string what;
 };
 
-std::vector<OffRule> LinesOffTheRules(const GeneratedNetwork& net) {
+std::vector<OffRule> LinesOffTheRules(const GeneratedNetwork& net, bool slopesChosen) {
   std::vector<OffRule> off;
   const model::ProjectCriteria& c = net.criteria;
   const double minHD = c.minHD.value_or(0.0);
@@ -117,7 +118,7 @@ std::vector<OffRule> LinesOffTheRules(const GeneratedNetwork& net) {
                             std::to_string(limit) + " l/s at H/D " + std::to_string(row->maxHD)});
       continue;
     }
-    if (Flag(l, 'S')) continue;
+    if (Flag(l, 'S') || !slopesChosen) continue;
     const double depth = static_cast<double>(l.groundDown) - l.invertDown;
     if (const auto at = Carry(r.qDesign / 1000.0, d, slope, n);
         at && at->depth > minHD + 0.005 && at->velocity < minVelocity - kVelocityTolerance &&
@@ -169,8 +170,9 @@ struct Count {
   std::string listed;  // the first five silent lines
 };
 
-Count Silent(const GeneratedNetwork& net, const std::vector<std::string>& said) {
-  const std::vector<OffRule> off = LinesOffTheRules(net);
+Count Silent(const GeneratedNetwork& net, const std::vector<std::string>& said,
+             bool slopesChosen = true) {
+  const std::vector<OffRule> off = LinesOffTheRules(net, slopesChosen);
   Count count;
   count.off = static_cast<int>(off.size());
   for (const OffRule& o : off) {
@@ -284,14 +286,15 @@ TEST_P(SettledDesignRules, CostOptimisationNamesEveryLineOffTheRules) {
 }
 
 // Qsolve keeps the laid levels and only computes the flows again: after ground water rises to
-// the middle of the pipes, a line the new flows put off the rules must still be named.
+// the middle of the pipes, a line the new flows put off the rules must still be named. It keeps
+// the slopes too, so it holds no line to the minimum velocity.
 TEST_P(SettledDesignRules, QsolveNamesEveryLineOffTheRules) {
   const Network& v = GetParam();
   const auto s = Solve(v, 0.0);
   s->net->criteria.groundWaterLevel = MedianEndInvert(*s->net);
   s->feedback.said.clear();
   ASSERT_NE(QuickSolve(s->ctx), Outcome::Cancelled);
-  const Count count = Silent(*s->net, s->feedback.said);
+  const Count count = Silent(*s->net, s->feedback.said, false);
   std::cout << v.name << " Qsolve at the median end invert: " << count << "\n";
   EXPECT_EQ(count.silent, 0) << count.listed;
 }
@@ -381,10 +384,14 @@ std::vector<std::string> PipesOverTheirLimit(const Design& net,
     const double d = l.diameter / 1000.0;
     const double limit = 1000.0 * FlowAt(d, l.slope, ManningN(l, row->manningN), row->maxHD);
     const double q = net.state.results[static_cast<size_t>(i)].qDesign;
-    bool namedOverCapacity = false;
-    for (const std::string& text : said)
-      namedOverCapacity = namedOverCapacity || (text.rfind("Q/Qf", 0) == 0 && Named({text}, i));
-    if (q > limit * (1.0 + kCapacityTolerance) && !namedOverCapacity) {
+    // A pipe may end fuller than its row allows only where no larger row could take it, and the
+    // report then names it for its capacity or its filling.
+    bool namedOffItsLimit = false;
+    for (const std::string& text : said) {
+      const bool offLimit = text.rfind("Q/Qf", 0) == 0 || text.rfind("H/D", 0) == 0;
+      namedOffItsLimit = namedOffItsLimit || (offLimit && Named({text}, i));
+    }
+    if (q > limit * (1.0 + kCapacityTolerance) && !namedOffItsLimit) {
       over.push_back("line " + std::to_string(i) + ": " + std::to_string(q) + " l/s, " +
                      std::to_string(limit) + " l/s at H/D " + std::to_string(row->maxHD));
     }
@@ -419,11 +426,7 @@ TEST_P(SettledDesignRules, SolveSettlesEveryRateOnTheEndItLays) {
             << " pipes over their H/D limit\n";
   EXPECT_EQ(unsettled, 0);
   EXPECT_TRUE(rates.empty()) << rates.size() << " lines:" << FirstFive(rates);
-  // A storm line's design flow is the storm step's sum, not the flow it is sized on: that is a
-  // matter of the storm step, not of the settle.
-  if (!v.storm) {
-    EXPECT_TRUE(over.empty()) << over.size() << " lines:" << FirstFive(over);
-  }
+  EXPECT_TRUE(over.empty()) << over.size() << " lines:" << FirstFive(over);
 }
 
 // Three lines of 100 m in a row on falling ground, 1 ha, a given population and 200 mm each,

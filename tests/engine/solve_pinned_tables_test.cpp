@@ -12,6 +12,11 @@
 // named: flagged (406 lines designed again, one line over its H/D limit named), stormFlagged (426
 // designed again; four lines with a given slope that no pipe of the table carries, which had been
 // left silent, and one over its H/D limit named) and the small table (4 designed again) changed.
+// Pinned again when each line came to be named as its final design ends (capacity and filling as
+// the hydraulics compute them; notes of earlier sizings that no longer hold dropped; the lines over
+// capacity said first, then those too full, then those too slow) and a storm line came to be
+// sized on its whole design flow, runoff included: the storm variants changed their designs, and
+// large, flagged and the small table what they say (their tables stayed).
 
 #include <gtest/gtest.h>
 
@@ -190,9 +195,9 @@ TEST_P(SolvePinned, LeavesTheTablesItAlwaysLeft) {
 
   const std::map<std::string, uint64_t> expected = {
       {"small", 0x3b9cb81012b253adull},     {"middle", 0xf6e37e9c188b1d57ull},
-      {"large", 0xbfd175ce0b8a2640ull},     {"flagged", 0xd829fd219dac5d88ull},
-      {"storm", 0x533fad4aaa4a9cebull},     {"stormFlagged", 0x554cf3a3022539c4ull},
-      {"smallTable", 0x6ebfee3d7deefa48ull}};
+      {"large", 0x2bd2303d60394df8ull},     {"flagged", 0x50c75092211d1a5cull},
+      {"storm", 0x798fcf2d7c79faa0ull},     {"stormFlagged", 0xb5f306b701ed00e5ull},
+      {"smallTable", 0xb410c329fc69a300ull}};
   const auto pinned = expected.find(v.name);
   ASSERT_NE(pinned, expected.end()) << std::hex << fnv.hash();
   EXPECT_EQ(fnv.hash(), pinned->second)
