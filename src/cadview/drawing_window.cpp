@@ -5,6 +5,7 @@
 #include "cad/error.h"
 #include "cad/undo_journal.h"
 #include "command/feedback.h"
+#include "ui/qt/bring_to_front.h"
 #include "ui/service_feedback.h"
 
 #include <QAction>
@@ -350,11 +351,7 @@ void DrawingWindow::VisibleChanged(bool visible) {
 
 void DrawingWindow::BringToFrontRequested() { showAndRaise(); }
 
-void DrawingWindow::showAndRaise() {
-  show();
-  raise();
-  activateWindow();
-}
+void DrawingWindow::showAndRaise() { ui::qt::BringToFront(*this); }
 
 void DrawingWindow::reportVisible(bool visible) {
   if (application_.Visible() == visible || refreshing_) return;

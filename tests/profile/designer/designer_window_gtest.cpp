@@ -113,6 +113,34 @@ TEST_F(DesignerWindowTest, ViewOpensTheFirstSheetAndPaintsIt) {
   EXPECT_FALSE(window->isVisible());
 }
 
+// View with the designer open but minimised brings that window back as it was before, to the
+// front and with the keyboard.
+TEST_F(DesignerWindowTest, ViewBringsBackAMinimisedDesigner) {
+  DesignerWindow* window = OpenOnChain(4);
+  ASSERT_NE(window, nullptr);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+  for (const Qt::WindowState before : {Qt::WindowNoState, Qt::WindowMaximized}) {
+    SCOPED_TRACE(before == Qt::WindowNoState ? "normal" : "maximised");
+    window->setWindowState(before);
+    window->setWindowState(window->windowState() | Qt::WindowMinimized);
+    ASSERT_TRUE(window->isMinimized());
+    panel::MainWindow& mainWindow = PanelButtonFixture::window;
+    mainWindow.show();
+    mainWindow.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&mainWindow));
+    Click(Control::View);
+    EXPECT_EQ(window->windowState() & ~Qt::WindowActive, before);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(QTest::qWaitForWindowActive(window));
+    int designers = 0;
+    for (QWidget* w : QApplication::topLevelWidgets())
+      designers += qobject_cast<DesignerWindow*>(w) != nullptr && w->isVisible();
+    EXPECT_EQ(designers, 1);
+  }
+  ui.expectMessage(" Setdata to Plan", ui::MessageAnswer::No);
+  window->close();
+}
+
 TEST_F(DesignerWindowTest, SelectionButtonsWalkTheBandAndWrap) {
   DesignerWindow* window = OpenOnChain(6);
   ASSERT_NE(window, nullptr);
