@@ -57,7 +57,7 @@ Document& Documents::Adopt(std::unique_ptr<Document> document) {
   return ref;
 }
 
-void Documents::Close(Document& document) {
+void Documents::Close(Document& document, const std::function<void(double share)>& told) {
   auto it = std::find(open_.begin(), open_.end(), &document);
   if (it == open_.end()) Raise(ErrorKind::NoDocument, "The document is not open");
   if (document.CommandRunning()) {
@@ -67,7 +67,7 @@ void Documents::Close(Document& document) {
   }
   const std::size_t index = static_cast<std::size_t>(it - open_.begin());
   open_.erase(it);
-  document.Close();
+  document.Close(told);
   if (application_.active_ == &document) {
     application_.active_ = open_.empty() ? nullptr : open_[std::min(index, open_.size() - 1)];
     application_.NotifyActiveDocumentChanged();
