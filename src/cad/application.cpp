@@ -67,11 +67,14 @@ void Documents::Close(Document& document, const std::function<void(double share)
   }
   const std::size_t index = static_cast<std::size_t>(it - open_.begin());
   open_.erase(it);
-  document.Close(told);
-  if (application_.active_ == &document) {
+  // The next drawing is active before this one lets go of its objects: whoever asks for the
+  // active drawing while the close goes on (the windows repaint between its steps) finds an open
+  // one.
+  const bool wasActive = application_.active_ == &document;
+  if (wasActive)
     application_.active_ = open_.empty() ? nullptr : open_[std::min(index, open_.size() - 1)];
-    application_.NotifyActiveDocumentChanged();
-  }
+  document.Close(told);
+  if (wasActive) application_.NotifyActiveDocumentChanged();
   application_.NotifyDocumentsChanged();
 }
 

@@ -121,7 +121,12 @@ TEST(ApplicationTest, ClosingADrawingDestroysItsObjectsAndWhatIsKeptFindsNothing
     ASSERT_TRUE(doc.Journal().CanRedo());
 
     std::vector<double> told;
-    const auto tell = [&told](double share) { told.push_back(share); };
+    // The windows repaint between the steps: the active drawing they find is an open one.
+    const auto tell = [&](double share) {
+      told.push_back(share);
+      EXPECT_NE(app.ActiveDocumentOrNull(), &doc);
+      EXPECT_NO_THROW(app.Caption());
+    };
     if (telling)
       app.Documents().Close(doc, tell);
     else
