@@ -38,6 +38,7 @@ Program::Program()
        },
        [drawing] { drawing->saveDrawing(); }, [drawing] { drawing->saveDrawingAs(); },
        [drawing] { drawing->showAndRaise(); }, [this] { return settleAndEnd(); }});
+  mainWindow_->setOtherWindows([this] { return workWindows(); });
   // The guide's pictures are drawn by the drawing window's renderer.
   mainWindow_->setPictureSource({&cadview::StepPicture, &cadview::SplashPicture});
   // The Active Document list follows the drawings' names, also after Save As.

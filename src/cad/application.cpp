@@ -57,7 +57,7 @@ Document& Documents::Adopt(std::unique_ptr<Document> document) {
   return ref;
 }
 
-void Documents::Close(Document& document) {
+void Documents::Close(Document& document, const std::function<void(double share)>& told) {
   auto it = std::find(open_.begin(), open_.end(), &document);
   if (it == open_.end()) Raise(ErrorKind::NoDocument, "The document is not open");
   if (document.CommandRunning()) {
@@ -67,11 +67,14 @@ void Documents::Close(Document& document) {
   }
   const std::size_t index = static_cast<std::size_t>(it - open_.begin());
   open_.erase(it);
-  document.Close();
-  if (application_.active_ == &document) {
+  // The next drawing is active before this one lets go of its objects: whoever asks for the
+  // active drawing while the close goes on (the windows repaint between its steps) finds an open
+  // one.
+  const bool wasActive = application_.active_ == &document;
+  if (wasActive)
     application_.active_ = open_.empty() ? nullptr : open_[std::min(index, open_.size() - 1)];
-    application_.NotifyActiveDocumentChanged();
-  }
+  document.Close(told);
+  if (wasActive) application_.NotifyActiveDocumentChanged();
   application_.NotifyDocumentsChanged();
 }
 

@@ -72,8 +72,8 @@ class Documents {
   // Closes the document: it leaves the list (its members raise NoDocument afterwards); the
   // next one becomes active (none when it was the last). While a command runs the close waits
   // for its end (Document::CloseRequested says so meanwhile): the drawing stays open and listed
-  // until then.
-  void Close(Document& document);
+  // until then. `told` hears the share of the close done (Document::Close).
+  void Close(Document& document, const std::function<void(double share)>& told = {});
 
  private:
   friend class Application;

@@ -32,6 +32,20 @@ Block::~Block() {
   for (Entity* entity : entities_) delete entity;
 }
 
+void Block::DestroyEntities(const std::function<void(std::size_t destroyed)>& told) {
+  constexpr std::size_t kTellEvery = 4096;
+  const std::size_t count = entities_.Size();
+  for (std::size_t index = 0; index < count; ++index) {
+    delete entities_[index];
+    if ((index + 1) % kTellEvery == 0) told(index + 1);
+  }
+  entities_.Clear();
+  attributeDefinitions_.clear();
+  live_.clear();
+  liveListed_ = false;
+  told(count);
+}
+
 void Block::CheckAlive() const {
   Document().CheckOpen();
   if (erased_) Raise(ErrorKind::ObjectErased, "Block was deleted");

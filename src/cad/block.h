@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -112,6 +113,10 @@ class Block final : public DbObject {
   T& Append(std::unique_ptr<T> entity);
   void CheckAlive() const;
   void Compact() const;
+  // In a drawing that is closing: destroys the entities now rather than with the block, in
+  // database order as the destructor would, telling `told` how many of entities_ are gone every
+  // few thousand (a space of millions takes a while).
+  void DestroyEntities(const std::function<void(std::size_t destroyed)>& told);
   void InvalidateContent();
   // ContentExtents of this block alone, its inserts' definitions being measured already.
   void MeasureContent() const;
@@ -173,6 +178,7 @@ class Blocks final {
 
  private:
   friend class Block;
+  friend class Document;  // destroys the entities of a closing drawing
   void Remove(Block& block);
   cad::Document& document_;
   std::vector<std::unique_ptr<Block>> blocks_;  // erased ones stay allocated

@@ -114,7 +114,7 @@ bool Document::CommandRunning() const {
          (application_ != nullptr && application_->CommandRunning());
 }
 
-void Document::Close() {
+void Document::Close(const std::function<void(double share)>& told) {
   if (closed_) return;
   if (CommandRunning()) {
     // The command still indexes the drawing's objects and its plan indexes: it stops at its
@@ -136,7 +136,7 @@ void Document::Close() {
   handles_ = std::make_unique<HandleTable>();
   std::vector<Entity*>().swap(bulkPending_);
   bulkLoading_ = false;
-  ReleaseClosedContent();
+  ReleaseClosedContent(told);
 }
 
 void Document::CloseIfRequested() {
@@ -151,7 +151,7 @@ void Document::CloseIfRequested() {
   Close();
 }
 
-void Document::ReleaseClosedContent() {
+void Document::ReleaseClosedContent(const std::function<void(double share)>& told) {
   activeLayer_ = nullptr;
   activeStyle_ = nullptr;
   activeViewport_ = nullptr;
@@ -164,12 +164,35 @@ void Document::ReleaseClosedContent() {
   std::vector<std::unique_ptr<OpaqueObject>>().swap(looseObjects_);
   selectionSets_.reset();
   dictionaries_.reset();
+  if (told) DestroyEntitiesTelling(told);
   blocks_.reset();
   apps_.reset();
   linetypes_.reset();
   styles_.reset();
   layers_.reset();
   GiveBackFreedMemory();
+  if (told) told(1.0);
+}
+
+void Document::DestroyEntitiesTelling(const std::function<void(double share)>& told) {
+  // On a large drawing destroying the entities is most of the close, giving the memory back the
+  // rest; the share told follows the entities destroyed.
+  constexpr double kEntitiesShare = 0.8;
+  // Every block the drawing owns, deleted definitions too: the drawing is closed, so none is
+  // asked for through the members that check it is open.
+  const std::vector<std::unique_ptr<Block>>& blocks = blocks_->blocks_;
+  std::size_t total = 0;
+  for (const auto& block : blocks) total += block->entities_.Size();
+  std::size_t before = 0;
+  told(0.0);
+  for (const auto& block : blocks) {
+    const std::size_t count = block->entities_.Size();
+    block->DestroyEntities([&](std::size_t destroyed) {
+      told(kEntitiesShare * static_cast<double>(before + destroyed) /
+           static_cast<double>(std::max<std::size_t>(total, 1)));
+    });
+    before += count;
+  }
 }
 
 void Document::Touch() { ++revision_; }

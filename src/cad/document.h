@@ -212,8 +212,9 @@ class Document {
   // blocks, entities, dictionaries, selection sets) are destroyed as it closes, and their memory
   // goes back to the system: whoever holds a pointer to one of them drops it when the drawing
   // closes, and asks IsClosed before using it. The document itself stays, closed, for those that
-  // hold it.
-  void Close();
+  // hold it. Destroying a large drawing's objects takes a while: `told`, when given, hears the
+  // share of the close done (0 to 1) as it goes, so that the user can be shown that it is closing.
+  void Close(const std::function<void(double share)>& told = {});
   void CheckOpen() const;
 
  private:
@@ -274,8 +275,11 @@ class Document {
   void OnEntityLayerChanged(Entity& entity, Layer* oldLayer);
   void Touch();
   // Destroys the objects of the drawing as it closes (no command step or transaction is open
-  // then) and gives their memory back to the system.
-  void ReleaseClosedContent();
+  // then) and gives their memory back to the system. `told` as for Close.
+  void ReleaseClosedContent(const std::function<void(double share)>& told = {});
+  // The first part of ReleaseClosedContent when it is told: the blocks' entities destroyed block
+  // by block, with the share done.
+  void DestroyEntitiesTelling(const std::function<void(double share)>& told);
   // Entities keep their sequence in 32 bits: a drawing that has made four billion of them since
   // it was opened has to be opened again (which numbers them afresh).
   std::uint32_t NextSequence();

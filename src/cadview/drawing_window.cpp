@@ -5,6 +5,7 @@
 #include "cad/error.h"
 #include "cad/undo_journal.h"
 #include "command/feedback.h"
+#include "ui/qt/bring_to_front.h"
 #include "ui/service_feedback.h"
 
 #include <QAction>
@@ -350,11 +351,7 @@ void DrawingWindow::VisibleChanged(bool visible) {
 
 void DrawingWindow::BringToFrontRequested() { showAndRaise(); }
 
-void DrawingWindow::showAndRaise() {
-  show();
-  raise();
-  activateWindow();
-}
+void DrawingWindow::showAndRaise() { ui::qt::BringToFront(*this); }
 
 void DrawingWindow::reportVisible(bool visible) {
   if (application_.Visible() == visible || refreshing_) return;
@@ -598,7 +595,7 @@ bool DrawingWindow::reloadDrawing() {
     return false;
   std::unique_ptr<cad::Document> reloaded = load(document->FullName(), true);
   if (!reloaded) return false;
-  application_.Documents().Close(*document);
+  closeShowingProgress(*document);
   application_.Documents().Adopt(std::move(reloaded));
   return true;
 }
@@ -621,8 +618,25 @@ DrawingWindow::Settled DrawingWindow::askToSave(cad::Document& document) {
 bool DrawingWindow::closeDrawing() {
   cad::Document* document = application_.ActiveDocumentOrNull();
   if (!document || !readyToClose(*document) || !settleChanges(*document)) return false;
-  application_.Documents().Close(*document);
+  closeShowingProgress(*document);
   return true;
+}
+
+void DrawingWindow::closeShowingProgress(cad::Document& document) {
+  // Letting go of a large drawing's objects takes a while: the close runs as the long commands
+  // do, named in the status panel and the status line, its progress on the bars, other input
+  // held back. It has been decided on: Esc does not stop it.
+  const ui::CommandScope command(ui_);
+  promptLabel_->setText(QString::fromStdString("Closing " + document.Name() + "..."));
+  {
+    FileFeedback feedback(ui_, *fileProgress_, "Close drawing");
+    feedback.BeginProgress();
+    feedback.ReportFraction(0.0);
+    application_.Documents().Close(document,
+                                   [&feedback](double share) { feedback.ReportFraction(share); });
+    feedback.Finish(true);
+  }
+  promptLabel_->clear();
 }
 
 bool DrawingWindow::settleBeforeClosing() {
@@ -636,7 +650,7 @@ bool DrawingWindow::settleBeforeClosing() {
     if (!readyToClose(*document)) return false;
     const Settled settled = askToSave(*document);
     if (settled == Settled::Cancelled) return false;
-    if (settled == Settled::Discarded) application_.Documents().Close(*document);
+    if (settled == Settled::Discarded) closeShowingProgress(*document);
   }
   return true;
 }

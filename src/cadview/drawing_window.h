@@ -117,6 +117,8 @@ class DrawingWindow final : public QMainWindow,
   // the user cancelled (also when the save failed).
   Settled askToSave(cad::Document& document);
   bool settleChanges(cad::Document& document) { return askToSave(document) != Settled::Cancelled; }
+  // Closes the drawing, the user having settled its changes, showing that it is closing.
+  void closeShowingProgress(cad::Document& document);
   // The before-closing handler's answer (true without one).
   bool readyToClose(cad::Document& document) { return !beforeClosing_ || beforeClosing_(document); }
   // Before the window closes: modified drawings are saved or, when the user discards their

@@ -11,6 +11,8 @@
 #include <QFileDialog>
 #include <QApplication>
 #include <QLabel>
+#include <QMap>
+#include <QMenu>
 #include <QPointer>
 #include <QPushButton>
 #include <QMessageBox>
@@ -252,6 +254,53 @@ class ProgramTest : public QObject {
     QVERIFY(show != nullptr);
     show->trigger();
     QVERIFY(program.drawingWindow().isVisible());
+  }
+
+  // Without a task bar a minimised window comes back from the main window's Window menu: it lists
+  // every open window of the program, the profile designer included, and choosing one restores
+  // it and brings it to the front.
+  void windowMenuBringsBackEveryOpenWindow() {
+    app::Program program;
+    program.show();
+    cad::Document& document = panel::testing::AddChainDrawing(program.session().cad, 4);
+    BoxAnswerer answers([](const QString& text) {
+      return text == " Setdata to Plan" || text.startsWith("Save changes to ") ? QMessageBox::No
+                                                                               : QMessageBox::Ok;
+    });
+    panel::PanelController& controller = program.mainWindow().panel().controller();
+    RunToTheDesigner(controller, document);
+    controller.Run(panel::Control::Sewer);  // the table window beside the designer
+    QPointer<QWidget> designer = program.mainWindow().panel().designerWindow();
+    QVERIFY2(designer != nullptr && designer->isVisible(), qPrintable(answers.texts.join(" | ")));
+    QVERIFY(QTest::qWaitForWindowExposed(designer));
+    QMenu* menu = program.mainWindow().windowMenu();
+    const auto entries = [menu] {
+      emit menu->aboutToShow();
+      QMap<QString, QAction*> shown;
+      for (QAction* action : menu->actions())
+        if (!action->isSeparator()) shown.insert(action->text(), action);
+      return shown;
+    };
+    entries();  // opened once before: the entries are not repeated
+    const QMap<QString, QAction*> listed = entries();
+    QCOMPARE(listed.keys(), QStringList({"&1 Form2", "&2 Form3", "&Drawing Window"}));
+
+    struct Case {
+      QWidget* window;
+      const char* entry;
+    };
+    for (const Case& c :
+         {Case{designer, "&1 Form2"}, Case{&program.drawingWindow(), "&Drawing Window"}}) {
+      c.window->setWindowState(c.window->windowState() | Qt::WindowMinimized);
+      QVERIFY(c.window->isMinimized());
+      program.mainWindow().activateWindow();
+      QVERIFY(QTest::qWaitForWindowActive(&program.mainWindow()));
+      entries().value(c.entry)->trigger();
+      QVERIFY2(!c.window->isMinimized(), c.entry);
+      QVERIFY2(c.window->isVisible(), c.entry);
+      QVERIFY2(QTest::qWaitForWindowActive(c.window), c.entry);
+    }
+    QVERIFY(program.quit());
   }
 
   // A drawing saved under another name shows that name in the Active Document list at once.

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -91,16 +92,8 @@ struct EditedDrawing {
   std::vector<HandleId> handles;
 };
 
-// Closing a drawing destroys its objects. What is kept of it still answers: the document says it
-// is closed and its members raise NoDocument, a handle finds nothing, undo and redo do nothing.
-TEST(ApplicationTest, ClosingADrawingDestroysItsObjectsAndWhatIsKeptFindsNothing) {
-  Application app;
-  Document& doc = app.Documents().Add();
-  const EditedDrawing drawing(doc, 200);
-  ASSERT_TRUE(doc.Journal().CanRedo());
-
-  app.Documents().Close(doc);
-  EXPECT_TRUE(doc.IsClosed());
+// What is kept of a closed drawing finds nothing of it.
+void ExpectClosedDrawingFindsNothing(Document& doc, const EditedDrawing& drawing) {
   for (const HandleId handle : drawing.handles) {
     EXPECT_EQ(doc.ObjectFromHandle(handle), nullptr);
     EXPECT_EQ(doc.EntityFromHandle(handle), nullptr);
@@ -116,18 +109,61 @@ TEST(ApplicationTest, ClosingADrawingDestroysItsObjectsAndWhatIsKeptFindsNothing
   EXPECT_FALSE(doc.Journal().Redo());
 }
 
+// Closing a drawing destroys its objects. What is kept of it still answers: the document says it
+// is closed and its members raise NoDocument, a handle finds nothing, undo and redo do nothing.
+// A close that tells its progress ends the same; the share it tells climbs from 0 to 1 in steps.
+TEST(ApplicationTest, ClosingADrawingDestroysItsObjectsAndWhatIsKeptFindsNothing) {
+  for (const bool telling : {false, true}) {
+    SCOPED_TRACE(telling ? "telling its progress" : "silent");
+    Application app;
+    Document& doc = app.Documents().Add();
+    const EditedDrawing drawing(doc, telling ? 20000 : 200);
+    ASSERT_TRUE(doc.Journal().CanRedo());
+
+    std::vector<double> told;
+    // The windows repaint between the steps: the active drawing they find is an open one.
+    const auto tell = [&](double share) {
+      told.push_back(share);
+      EXPECT_NE(app.ActiveDocumentOrNull(), &doc);
+      EXPECT_NO_THROW(app.Caption());
+    };
+    if (telling)
+      app.Documents().Close(doc, tell);
+    else
+      app.Documents().Close(doc);
+    EXPECT_TRUE(doc.IsClosed());
+    if (telling) {
+      ASSERT_GE(told.size(), 6u) << "24,000 entities, told every 4,096";
+      EXPECT_EQ(told.front(), 0.0);
+      EXPECT_EQ(told.back(), 1.0);
+      EXPECT_TRUE(std::is_sorted(told.begin(), told.end()));
+      EXPECT_GT(told[told.size() / 2], 0.0);
+      EXPECT_LT(told[told.size() / 2], 1.0);
+    } else {
+      EXPECT_TRUE(told.empty());
+    }
+    ExpectClosedDrawingFindsNothing(doc, drawing);
+  }
+}
+
 #if !defined(DUVRA_ADDRESS_SANITIZER)
 // The near heap, where a drawing's objects live, holds after the close what it held before the
 // drawing was opened.
 TEST(ApplicationTest, ClosingADrawingGivesItsMemoryBack) {
-  Application app;
-  support::NearGiveBack();
-  const std::size_t before = support::NearHeldBytes();
-  Document& doc = app.Documents().Add();
-  const EditedDrawing drawing(doc, 20000);
-  EXPECT_GT(support::NearHeldBytes(), before + (std::size_t{2} << 20));
-  app.Documents().Close(doc);
-  EXPECT_LE(support::NearHeldBytes(), before);
+  for (const bool telling : {false, true}) {
+    SCOPED_TRACE(telling ? "telling its progress" : "silent");
+    Application app;
+    support::NearGiveBack();
+    const std::size_t before = support::NearHeldBytes();
+    Document& doc = app.Documents().Add();
+    const EditedDrawing drawing(doc, 20000);
+    EXPECT_GT(support::NearHeldBytes(), before + (std::size_t{2} << 20));
+    if (telling)
+      app.Documents().Close(doc, [](double) {});
+    else
+      app.Documents().Close(doc);
+    EXPECT_LE(support::NearHeldBytes(), before);
+  }
 }
 #endif
 

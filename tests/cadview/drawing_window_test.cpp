@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QInputDialog>
 #include <QLabel>
+#include <QProgressBar>
 #include <QStatusBar>
 #include <QFile>
 #include <QTabBar>
@@ -23,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 
@@ -289,6 +291,58 @@ TEST_F(DrawingWindowTest, ClosingAModifiedDrawingAsksFirst) {
   EXPECT_TRUE(window.closeDrawing());
   EXPECT_EQ(application.Documents().Count(), 0u);
   EXPECT_EQ(scripted.interactions()[0].buttons, ui::MessageButtons::YesNoCancel);
+}
+
+// Letting go of a large drawing takes a while: once its question is answered, the close names
+// itself in the status panel and the status line and shows its progress on the window's bar, input
+// held back, until the drawing is gone; then "Ready". The same when the window closes and the
+// drawing's changes are discarded.
+TEST_F(DrawingWindowTest, ClosingALargeDrawingShowsThatItIsClosing) {
+  auto* bar = window.findChild<QProgressBar*>();
+  ASSERT_NE(bar, nullptr);
+  for (const bool byClosingTheWindow : {false, true}) {
+    SCOPED_TRACE(byClosingTheWindow ? "the window closed" : "File > Close");
+    window.show();
+    window.newDrawing();
+    cad::Document& large = application.ActiveDocument();
+    const std::string name = large.Name();
+    for (int k = 0; k < 30'000; ++k) large.ModelSpace().AddLine({k * 1.0, 0, 0}, {k * 1.0, 5, 0});
+    // While the bar shows: its values, the status line and whether input is held back.
+    std::vector<int> shown;
+    std::vector<QString> statusLines;
+    std::vector<int> commandDepths;
+    const QMetaObject::Connection watching =
+        QObject::connect(bar, &QProgressBar::valueChanged, [&](int value) {
+          if (!bar->isVisible()) return;
+          shown.push_back(value);
+          statusLines.push_back(window.statusLine());
+          commandDepths.push_back(scripted.commandDepth());
+        });
+    const std::size_t statusBefore = scripted.statusHistory().size();
+    scripted.expectMessage("Save changes to " + name + "?", ui::MessageAnswer::No);
+    if (byClosingTheWindow)
+      window.close();
+    else
+      EXPECT_TRUE(window.closeDrawing());
+    QObject::disconnect(watching);
+
+    EXPECT_TRUE(large.IsClosed());
+    ASSERT_GE(shown.size(), 5u);
+    EXPECT_GT(shown.front(), 0);
+    EXPECT_LT(shown.front(), 50);
+    EXPECT_EQ(shown[shown.size() - 2], 100);
+    EXPECT_EQ(shown.back(), 0) << "cleared as it ends";
+    EXPECT_TRUE(std::is_sorted(shown.begin(), shown.end() - 1));
+    const QString closing = QString::fromStdString("Closing " + name + "...");
+    EXPECT_EQ(statusLines, std::vector<QString>(shown.size(), closing));
+    EXPECT_EQ(commandDepths, std::vector<int>(shown.size(), 1));
+    const std::vector<std::string> status(scripted.statusHistory().begin() + statusBefore,
+                                          scripted.statusHistory().end());
+    EXPECT_EQ(status, (std::vector<std::string>{"Close drawing", "Ready"}));
+    EXPECT_FALSE(bar->isVisible());
+    EXPECT_EQ(window.statusLine(), "");
+    EXPECT_EQ(scripted.commandDepth(), 0);
+  }
 }
 
 TEST_F(DrawingWindowTest, QuittingAsksAboutEveryModifiedDrawing) {

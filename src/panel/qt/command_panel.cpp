@@ -9,6 +9,7 @@
 #include "tables/qt/table_window.h"
 #include "tables/table_commands.h"
 #include "ui/log_text.h"
+#include "ui/qt/bring_to_front.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -564,9 +565,8 @@ void CommandPanel::ShowProfileDesigner() {
     window->deleteLater();
     return;
   }
-  window->show();
-  window->raise();
-  window->activateWindow();
+  // Also a designer the user minimised comes back.
+  ui::qt::BringToFront(*window);
 }
 
 void CommandPanel::ShowOutputConfig() {

@@ -1,5 +1,9 @@
 #include "panel/qt/main_window.h"
 
+#include "ui/qt/bring_to_front.h"
+
+#include <algorithm>
+
 #include <QAbstractButton>
 #include <QCloseEvent>
 #include <QMouseEvent>
@@ -368,9 +372,37 @@ void MainWindow::buildMenus() {
   file->addSeparator();
   file->addAction(QStringLiteral("&Quit"), QKeySequence(Qt::CTRL | Qt::Key_Q), this,
                   [this] { close(); });
-  QMenu* window = menuBar_->addMenu(QStringLiteral("&Window"));
-  window->addAction(QStringLiteral("&Drawing Window"), QKeySequence(Qt::CTRL | Qt::Key_D), this,
-                    call(&DrawingCommands::showDrawingWindow));
+  windowMenu_ = menuBar_->addMenu(QStringLiteral("&Window"));
+  drawingWindowAction_ =
+      windowMenu_->addAction(QStringLiteral("&Drawing Window"), QKeySequence(Qt::CTRL | Qt::Key_D),
+                             this, call(&DrawingCommands::showDrawingWindow));
+  connect(windowMenu_, &QMenu::aboutToShow, this, &MainWindow::listOpenWindows);
+}
+
+void MainWindow::listOpenWindows() {
+  for (QAction* action : windowMenu_->actions()) {
+    if (action != drawingWindowAction_) {
+      windowMenu_->removeAction(action);
+      action->deleteLater();
+    }
+  }
+  if (!otherWindows_) return;
+  std::vector<QPointer<QWidget>> windows = otherWindows_();
+  std::erase_if(windows, [](const QPointer<QWidget>& window) { return window.isNull(); });
+  // In the order of their captions, the same each time the menu opens.
+  std::stable_sort(windows.begin(), windows.end(), [](const auto& a, const auto& b) {
+    return a->windowTitle() < b->windowTitle();
+  });
+  if (!windows.empty()) windowMenu_->addSeparator();
+  int number = 0;
+  for (const QPointer<QWidget>& window : windows) {
+    // Numbered for the keyboard; an ampersand of the caption shows as itself.
+    QString caption = window->windowTitle();
+    caption.replace(QLatin1Char('&'), QStringLiteral("&&"));
+    windowMenu_->addAction(QStringLiteral("&%1 %2").arg(++number).arg(caption), this, [window] {
+      if (window != nullptr) ui::qt::BringToFront(*window);
+    });
+  }
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

@@ -9,13 +9,16 @@
 #include "ui/service.h"
 
 #include <QImage>
+#include <QPointer>
 #include <QWidget>
 
 #include <array>
 #include <functional>
 #include <vector>
 
+class QAction;
 class QLabel;
+class QMenu;
 class QMenuBar;
 class QAbstractButton;
 class QPlainTextEdit;
@@ -35,7 +38,14 @@ class MainWindow final : public QWidget {
     std::function<bool()> quit;
   };
   void setDrawingCommands(DrawingCommands commands) { drawingCommands_ = std::move(commands); }
+  // The program's other open windows (all but this one and the drawing window), which the Window
+  // menu lists below "Drawing Window" by their captions; choosing one brings it to the front,
+  // restored when it was minimised. The program provides them.
+  void setOtherWindows(std::function<std::vector<QPointer<QWidget>>()> windows) {
+    otherWindows_ = std::move(windows);
+  }
   QMenuBar* menuBar() const { return menuBar_; }
+  QMenu* windowMenu() const { return windowMenu_; }
 
   CommandPanel& panel() { return *panel_; }
   QPushButton* previousButton() const { return previous_; }
@@ -97,6 +107,8 @@ class MainWindow final : public QWidget {
     TwipRect place;
   };
   void buildMenus();
+  // The Window menu as it is about to show: "Drawing Window", then the other open windows.
+  void listOpenWindows();
   void buildSplash();
   void buildStepRow();
   void buildGuide();
@@ -113,7 +125,10 @@ class MainWindow final : public QWidget {
 
   session::Session& session_;
   DrawingCommands drawingCommands_;
+  std::function<std::vector<QPointer<QWidget>>()> otherWindows_;
   QMenuBar* menuBar_ = nullptr;
+  QMenu* windowMenu_ = nullptr;
+  QAction* drawingWindowAction_ = nullptr;
   QWidget* content_ = nullptr;
   CommandPanel* panel_ = nullptr;
   QWidget* splash_ = nullptr;

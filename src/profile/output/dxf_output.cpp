@@ -29,18 +29,24 @@ command::Outcome Report(command::Feedback& feedback, const std::string& path,
   return command::Outcome::StoppedBecause(text);
 }
 
-// Runs the file step, starting in the drawing's folder, and opens the file; null when none was
-// opened.
-std::unique_ptr<DxfOutputFile> OpenChosenFile(const designer::Designer& designer, ui::Service& ui,
-                                              command::Feedback& feedback) {
+// The file the user chose, opened; without it, how the command ends: stopped with no reason when
+// the user chose no file (the dialog cancelled, no name, the overwrite declined), stopped because
+// of the failure when the chosen file could not be made.
+struct OpenedFile {
+  std::unique_ptr<DxfOutputFile> file;
+  command::Outcome notOpened = command::Outcome::Stopped;
+};
+
+// Runs the file step, starting in the drawing's folder, and opens the file.
+OpenedFile OpenChosenFile(const designer::Designer& designer, ui::Service& ui,
+                          command::Feedback& feedback) {
   const DxfFileChoice choice =
       AskDxfFile(ui, feedback, session::BesideDrawing(designer.WorkingSession(), kDxfProposedName));
-  if (choice.kind != DxfFileChoice::Chosen) return nullptr;
+  if (choice.kind != DxfFileChoice::Chosen) return {};
   try {
-    return std::make_unique<DxfOutputFile>(choice.path);
+    return {std::make_unique<DxfOutputFile>(choice.path)};
   } catch (const std::exception& failure) {
-    Report(feedback, choice.path, failure);
-    return nullptr;
+    return {nullptr, Report(feedback, choice.path, failure)};
   }
 }
 
@@ -125,8 +131,9 @@ DxfFileChoice AskDxfFile(ui::Service& ui, command::Feedback& feedback,
 
 command::Outcome WriteSheetDxf(designer::Designer& designer, ui::Service& ui,
                                command::Feedback& feedback) {
-  std::unique_ptr<DxfOutputFile> file = OpenChosenFile(designer, ui, feedback);
-  if (!file) return command::Outcome::Stopped;
+  OpenedFile opened = OpenChosenFile(designer, ui, feedback);
+  if (!opened.file) return opened.notOpened;
+  DxfOutputFile* file = opened.file.get();
   try {
     DrawCurrentSheet(designer, *file);
   } catch (const std::exception& failure) {
@@ -137,8 +144,9 @@ command::Outcome WriteSheetDxf(designer::Designer& designer, ui::Service& ui,
 
 command::Outcome WriteAllSheetsDxf(designer::Designer& designer, ui::Service& ui,
                                    command::Feedback& feedback) {
-  std::unique_ptr<DxfOutputFile> file = OpenChosenFile(designer, ui, feedback);
-  if (!file) return command::Outcome::Stopped;
+  OpenedFile opened = OpenChosenFile(designer, ui, feedback);
+  if (!opened.file) return opened.notOpened;
+  DxfOutputFile* file = opened.file.get();
   try {
     DrawAllSheets(designer, *file);
   } catch (const std::exception& failure) {

@@ -76,6 +76,10 @@ struct DxfFileChoice {
 DxfFileChoice AskDxfFile(ui::Service& ui, command::Feedback& feedback,
                          const std::string& proposedName);
 
+// Both commands end stopped when no file was written: with no reason when the user chose no file
+// (the dialog cancelled, no name given, the overwrite declined), with the failure's text when
+// the file could not be made or written (the message has named the file).
+
 // The toolbar "DXF": the sheet on view into a file the user names.
 command::Outcome WriteSheetDxf(designer::Designer& designer, ui::Service& ui,
                                command::Feedback& feedback);

@@ -15,6 +15,8 @@
 #include <QToolBar>
 
 #include <filesystem>
+#include <fstream>
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -154,6 +156,34 @@ TEST_F(DesignerWindowTest, ViewOpensTheFirstSheetAndPaintsIt) {
   ui.expectMessage(" Setdata to Plan", ui::MessageAnswer::No);
   window->close();
   EXPECT_FALSE(window->isVisible());
+}
+
+// View with the designer open but minimised brings that window back as it was before, to the
+// front and with the keyboard.
+TEST_F(DesignerWindowTest, ViewBringsBackAMinimisedDesigner) {
+  DesignerWindow* window = OpenOnChain(4);
+  ASSERT_NE(window, nullptr);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+  for (const Qt::WindowState before : {Qt::WindowNoState, Qt::WindowMaximized}) {
+    SCOPED_TRACE(before == Qt::WindowNoState ? "normal" : "maximised");
+    window->setWindowState(before);
+    window->setWindowState(window->windowState() | Qt::WindowMinimized);
+    ASSERT_TRUE(window->isMinimized());
+    panel::MainWindow& mainWindow = PanelButtonFixture::window;
+    mainWindow.show();
+    mainWindow.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&mainWindow));
+    Click(Control::View);
+    EXPECT_EQ(window->windowState() & ~Qt::WindowActive, before);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(QTest::qWaitForWindowActive(window));
+    int designers = 0;
+    for (QWidget* w : QApplication::topLevelWidgets())
+      designers += qobject_cast<DesignerWindow*>(w) != nullptr && w->isVisible();
+    EXPECT_EQ(designers, 1);
+  }
+  ui.expectMessage(" Setdata to Plan", ui::MessageAnswer::No);
+  window->close();
 }
 
 TEST_F(DesignerWindowTest, SelectionButtonsWalkTheBandAndWrap) {
@@ -350,6 +380,58 @@ TEST_F(DesignerWindowTest, ToolbarFollowsTheCommandTableAndAFailedCloseKeepsTheW
   window->close();
   EXPECT_FALSE(window->isVisible());
   EXPECT_TRUE(ui.scriptFinished());
+}
+
+// A DXF that wrote no file logs so; where to write one only after a write failed, not after the
+// user chose no file. The toolbar's DXF and the Draw frame's alike.
+TEST_F(DesignerWindowTest, AStoppedDxfLogsWhatIsTrue) {
+  DesignerWindow* window = OpenOnChain(4);
+  ASSERT_NE(window, nullptr);
+  const std::filesystem::path folder = settingsFile.parent_path();
+  const std::string old =
+      (folder / ("duvra-designer-old-" + std::to_string(::getpid()) + ".dxf")).string();
+  { std::ofstream(old) << "old contents"; }
+  const std::string missing = (folder / "no-such-folder" / "p.dxf").string();
+  const std::string notWritten = "DXF: no file was written.";
+  const std::string cannotWrite = missing + ": cannot be written (No such file or directory)";
+  // The failure named, then what is true and what to do.
+  const std::string failed =
+      cannotWrite + "\r\n" + notWritten +
+      " To write one, press DXF again and choose a file in a folder you may write to.";
+  QPushButton* toolbarDxf = window->button("DXF");
+  window->button("Draw")->click();
+  QPushButton* frameDxf = window->drawFrame()->button("DXF");
+  ASSERT_TRUE(frameDxf != nullptr && frameDxf->isEnabled());
+  struct Case {
+    const char* name;
+    QPushButton* button;
+    std::optional<std::string> chosen;
+    std::vector<std::string> messages;
+    std::string logged;  // the lines the log gains
+  };
+  const Case cases[] = {
+      {"cancelled (toolbar)", toolbarDxf, std::nullopt, {"Cancel was selected."}, notWritten},
+      {"cancelled (Draw frame)", frameDxf, std::nullopt, {"Cancel was selected."}, notWritten},
+      {"overwrite declined", toolbarDxf, old, {" Overwrite ?"}, notWritten},
+      {"cannot be written (toolbar)", toolbarDxf, missing, {cannotWrite}, failed},
+      {"cannot be written (Draw frame)", frameDxf, missing, {cannotWrite}, failed},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ui.expectSaveFile(c.chosen);
+    for (const std::string& message : c.messages)
+      ui.expectMessage(message,
+                       message == " Overwrite ?" ? ui::MessageAnswer::No : ui::MessageAnswer::Ok);
+    const std::size_t before = Panel().logText().size();
+    c.button->click();
+    EXPECT_TRUE(ui.scriptFinished());
+    EXPECT_EQ(Panel().logText().substr(before), c.logged + "\r\n");
+  }
+  std::ifstream kept(old);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "old contents");
+  std::filesystem::remove(old);
+  ui.expectMessage(" Setdata to Plan", ui::MessageAnswer::No);
+  window->close();
 }
 
 // "?" shows the key help over the profile view, leaving the control column as it was; the wheel

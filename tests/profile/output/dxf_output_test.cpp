@@ -153,6 +153,8 @@ TEST_F(DxfOutputTest, TheFileStepsAnswersDecideWhatIsWritten) {
     EXPECT_EQ(outcome.IsDone(), c.written);
     EXPECT_EQ(designer.CurrentPlotMode(), render::PlotMode::Screen);
     if (!c.written) {
+      EXPECT_EQ(outcome, command::Outcome::Stopped);
+      EXPECT_EQ(outcome.Reason(), "") << "the user chose no file: no failure to tell";
       EXPECT_EQ(designer.PassCount(), passes) << "no sheet is drawn";
       if (c.exists) {
         EXPECT_EQ(Read(target), "old contents");
@@ -270,7 +272,10 @@ TEST_F(DxfOutputTest, AFileThatCannotBeWrittenIsNamedOnceAndTheOldFileStays) {
     ui.expectMessage(target.string() + ": cannot be written (No such file or directory)",
                      ui::MessageAnswer::Ok);
     const int passes = designer.PassCount();
-    EXPECT_FALSE(WriteSheetDxf(designer, ui, said).IsDone());
+    const command::Outcome outcome = WriteSheetDxf(designer, ui, said);
+    EXPECT_EQ(outcome, command::Outcome::Stopped);
+    EXPECT_EQ(outcome.Reason(),
+              target.string() + ": cannot be written (No such file or directory)");
     EXPECT_EQ(designer.PassCount(), passes);
     EXPECT_FALSE(fs::exists(target));
   }
@@ -293,6 +298,7 @@ TEST_F(DxfOutputTest, AFileThatCannotBeWrittenIsNamedOnceAndTheOldFileStays) {
     ::setrlimit(RLIMIT_FSIZE, &old);
     ::signal(SIGXFSZ, previous);
     EXPECT_FALSE(outcome.IsDone());
+    EXPECT_EQ(outcome.Reason(), target.string() + ": writing failed (File too large)");
     EXPECT_EQ(Read(target), "old contents");
     EXPECT_EQ(designer.CurrentPlotMode(), render::PlotMode::Screen);
     for (const auto& entry : fs::directory_iterator(folder)) {

@@ -1,5 +1,7 @@
 #include "profile/designer/commands/designer_commands.h"
 
+#include <string>
+
 #include "acad/acad_context.h"
 #include "profile/designer/edits.h"
 #include "profile/output/dxf_output.h"
@@ -38,22 +40,34 @@ Outcome DeleteFormatBlocks(DesignerTools& tools) {
 
 using enum DesignerCommand;
 
-constexpr std::string_view kDxfNotWritten =
-    "DXF: no file was written. To write one, press DXF again and choose a file in a folder you "
-    "may write to.";
-constexpr std::string_view kDesignNotSet =
-    "SetDWG: the design was not set to the plan. Mend what the message said, then press SetDWG "
-    "again.";
+constexpr std::string_view kDxfNotWritten = "DXF: no file was written.";
+constexpr std::string_view kDxfWriteAdvice =
+    "To write one, press DXF again and choose a file in a folder you may write to.";
+constexpr std::string_view kDesignNotSet = "SetDWG: the design was not set to the plan.";
+constexpr std::string_view kSetDwgAdvice = "Mend what the message said, then press SetDWG again.";
 
-// command, caption, toolTip, run, drawingStep, undoName, stoppedAdvice
+// command, caption, toolTip, run, drawingStep, undoName, stoppedNote, failedAdvice
 constexpr DesignerRow kCommands[] = {
     {Config, "Config", {}},
     {Draw, "Draw", "Draw sheets in the drawing window", &OpenDrawFrame},
-    {Dxf, "DXF", "Make Dxf File", &WriteSheetDxf, true, "DXF", kDxfNotWritten},
-    {SetDwg, "SetDWG", "Set data to Plan", &SetDesignToPlan, true, "SetDWG", kDesignNotSet},
-    {DxfAllSheets, {}, {}, &WriteAllSheetsDxf, true, "DXF", kDxfNotWritten},
+    {Dxf, "DXF", "Make Dxf File", &WriteSheetDxf, true, "DXF", kDxfNotWritten, kDxfWriteAdvice},
+    {SetDwg, "SetDWG", "Set data to Plan", &SetDesignToPlan, true, "SetDWG", kDesignNotSet,
+     kSetDwgAdvice},
+    {DxfAllSheets, {}, {}, &WriteAllSheetsDxf, true, "DXF", kDxfNotWritten, kDxfWriteAdvice},
     {DeleteFormat, {}, {}, &DeleteFormatBlocks},
 };
+
+// What is true after a stop; what to do next only when a failure stopped it, not when the user
+// chose to stop (a cancelled dialog says nothing about the folder or the drawing).
+void LogStopped(const DesignerRow& row, const Outcome& outcome, command::Feedback& feedback) {
+  if (row.stoppedNote.empty()) return;
+  std::string text(row.stoppedNote);
+  if (!outcome.Reason().empty() && !row.failedAdvice.empty()) {
+    text += ' ';
+    text += row.failedAdvice;
+  }
+  feedback.LogText(text);
+}
 
 }  // namespace
 
@@ -82,8 +96,7 @@ Outcome RunDesignerCommand(const DesignerRow& row, DesignerTools& tools) {
     outcome = row.run(tools);
   }
   if (outcome == Outcome::Cancelled) command::LeaveReady(tools.feedback);
-  if (outcome == Outcome::Stopped && !row.stoppedAdvice.empty())
-    tools.feedback.LogText(row.stoppedAdvice);
+  if (outcome == Outcome::Stopped) LogStopped(row, outcome, tools.feedback);
   return outcome;
 }
 

@@ -44,8 +44,10 @@ using DesignerFunction = command::Outcome (*)(DesignerTools& tools);
 //   drawingStep   it runs as a drawing command: input held back while it runs, and what it
 //                 changes in the drawing one step of the drawing window's Undo named `undoName`
 //   undoName      that step's name
-//   stoppedAdvice what is true and what to do next, logged when the command stopped (its own
-//                 message, if any, has said what went wrong)
+//   stoppedNote   what is true when the command stopped, logged whenever it stopped
+//   failedAdvice  what to do next, logged with the note when a failure stopped it (the stop
+//                 names its reason; the command's own message has said what went wrong), not
+//                 when the user chose to stop (a cancelled dialog, a declined overwrite)
 // The outcome also decides what the window does next.
 struct DesignerRow {
   DesignerCommand command;
@@ -54,7 +56,8 @@ struct DesignerRow {
   DesignerFunction run = nullptr;
   bool drawingStep = false;
   std::string_view undoName = {};
-  std::string_view stoppedAdvice = {};
+  std::string_view stoppedNote = {};
+  std::string_view failedAdvice = {};
 };
 
 // The rows, toolbar buttons first in their order along the toolbar.
