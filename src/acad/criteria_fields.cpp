@@ -1,6 +1,5 @@
 #include "acad/criteria_fields.h"
 
-#include <cctype>
 #include <utility>
 
 #include "support/fixed_text.h"
@@ -15,31 +14,12 @@ constexpr support::NumberTextStyle kPlainStyle{.leadingBlank = false, .leadingZe
 
 std::string Plain(double value) { return support::NumberText(value, kPlainStyle); }
 
-bool IsYesNo(std::string_view text) {
-  const std::string trimmed = support::TrimText(text);
-  if (trimmed.size() != 1) return false;
-  const char c = static_cast<char>(std::toupper(static_cast<unsigned char>(trimmed[0])));
-  return c == 'Y' || c == 'N';
-}
-
-// A text that must be one number for the criterion.
+// A text read for a number criterion by the leading-number reading, then judged by the rule.
 std::string NumberTextFault(const Criterion& criterion, std::string_view text) {
-  const support::CheckedNumber checked = support::CheckNumberText(text);
-  if (checked.fault != support::NumberTextFault::None)
-    return std::string(support::NumberTextFaultText(checked.fault));
-  return NumberFault(criterion, checked.value);
-}
-
-// A text a workbook gave a number criterion, judged as the design reads it: by its leading number
-// ("150 l/d" is 150). An empty text is an unset value.
-std::string StoredTextFault(const Criterion& criterion, std::string_view text) {
-  const support::CheckedNumber checked = support::CheckNumberText(text);
-  switch (checked.fault) {
-    case support::NumberTextFault::Blank: return {};
-    case support::NumberTextFault::None:
-    case support::NumberTextFault::TrailingText: return NumberFault(criterion, checked.value);
-    default: return std::string(support::NumberTextFaultText(checked.fault));
-  }
+  const support::TypedNumber read = support::ReadTypedNumber(text);
+  if (read.fault != support::TypedNumber::Fault::None)
+    return std::string(support::TypedNumberFaultText(read.fault));
+  return NumberFault(criterion, read.value);
 }
 
 // The criteria the project form edits on its option pages, which name them by page and box.
@@ -73,13 +53,11 @@ struct JudgeStored {
   const ProjectCriteria& c;
   std::string operator()(CriteriaNumber ProjectCriteria::*member) const {
     const CriteriaNumber& value = c.*member;
-    if (const std::string* text = value.Text()) return StoredTextFault(criterion, *text);
+    if (const std::string* text = value.Text()) return NumberTextFault(criterion, *text);
     return value ? NumberFault(criterion, *value) : std::string();
   }
   std::string operator()(std::string ProjectCriteria::*member) const {
-    const std::string& text = c.*member;
-    if (support::TrimText(text).empty()) return {};
-    return TextFault(criterion, text);
+    return TextFault(criterion, c.*member);
   }
   std::string operator()(float ProjectCriteria::*member) const {
     return NumberFault(criterion, c.*member);
@@ -87,6 +65,21 @@ struct JudgeStored {
   template <class Other>
   std::string operator()(Other) const {
     return {};  // modes and switches are chosen from lists, not typed
+  }
+};
+
+// True when the criterion holds no value: an unset number, an empty text.
+struct HoldsNothing {
+  const ProjectCriteria& c;
+  bool operator()(CriteriaNumber ProjectCriteria::*member) const {
+    const CriteriaNumber& value = c.*member;
+    const std::string* text = value.Text();
+    return text != nullptr ? text->empty() : !value.has_value();
+  }
+  bool operator()(std::string ProjectCriteria::*member) const { return (c.*member).empty(); }
+  template <class Other>
+  bool operator()(Other) const {
+    return false;
   }
 };
 
@@ -113,6 +106,9 @@ struct ShowStored {
 
 std::string NumberFault(const Criterion& criterion, double value) {
   const Rule& rule = criterion.rule;
+  // A number cell of a workbook is judged as a typed number is: within the range stored.
+  if (!support::ToFloat(value))
+    return std::string(support::TypedNumberFaultText(support::TypedNumber::Fault::OutOfRange));
   if (value < rule.least) {
     return rule.least == 0.0 ? "cannot be negative" : "is below " + Plain(rule.least);
   }
@@ -121,7 +117,8 @@ std::string NumberFault(const Criterion& criterion, double value) {
 }
 
 std::string TextFault(const Criterion& criterion, std::string_view text) {
-  if (criterion.rule.holds == Holds::YesNo) return IsYesNo(text) ? std::string() : "is not Y or N";
+  if (criterion.rule.holds == Holds::YesNo)
+    return model::ReadSwitch(text) ? std::string() : "is not Y or N";
   if (!IsNumber(criterion)) return {};
   return NumberTextFault(criterion, text);
 }
@@ -134,9 +131,22 @@ std::string StoredText(const Criterion& criterion, const ProjectCriteria& criter
   return std::visit(ShowStored{criteria}, criterion.item.member);
 }
 
+std::string RefusalText(const Criterion& criterion, const std::string& name,
+                        const std::string& given, const std::string& fault,
+                        const ProjectCriteria& criteria) {
+  const std::string kept = std::visit(HoldsNothing{criteria}, criterion.item.member)
+                               ? " stays empty"
+                               : " keeps " + StoredText(criterion, criteria);
+  return given + " for " + name + " " + fault + ": " + name + kept + "; it takes " +
+         WantedValue(criterion) + ".";
+}
+
 std::string WantedValue(const Criterion& criterion) {
   const Rule& rule = criterion.rule;
   if (rule.holds == Holds::YesNo) return "Y or N";
+  if (rule.least == 0.0 && rule.zeroGives != 0.0) {
+    return "a number above 0, and stores 0 or an empty box as " + Plain(rule.zeroGives);
+  }
   if (rule.least == 0.0 && rule.most < kNoLimit) return "a number from 0 to " + Plain(rule.most);
   if (rule.least == 0.0) return "a number of 0 or more";
   return "a number";

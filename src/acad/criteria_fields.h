@@ -84,9 +84,12 @@ struct Rule {
   double least = -kNoLimit;
   double most = kNoLimit;
   Holds holds = Holds::Value;
+  double zeroGives = 0.0;  // what a 0 (and so an empty box) is stored as
 };
 inline constexpr Rule kAnyValue{};
 inline constexpr Rule kNotNegative{0.0};
+// The load factor's 0 stands for the default factor 1 and is stored as 1.
+inline constexpr Rule kLoadFactor{0.0, kNoLimit, Holds::Value, 1.0};
 
 struct Criterion {
   constexpr Criterion(Record record, layout::Item<ProjectCriteria> item, Initial initial,
@@ -118,7 +121,7 @@ inline constexpr std::array<Criterion, 63> kCriteria{{
     {Record::Criteria, {5, Kind::Real, &C::groundWaterLevel}, Zero(),
      {Page::Criteria, 4, "Ground Water Level"}, {10, 2, "Ground Water Level:"}},
     {Record::Criteria, {6, Kind::Real, &C::loadFactor}, Zero(),
-     {Page::Criteria, 5, "Load Factor"}, {}, kNotNegative},
+     {Page::Criteria, 5, "Load Factor"}, {}, kLoadFactor},
     {Record::Criteria, {7, Kind::Real, &C::minCover}, Zero(),
      {Page::Criteria, 6, "minCover(m)"}, {12, 2, "Mincover:"}, kNotNegative},
     {Record::Criteria, {8, Kind::Real, &C::minVelocity}, Zero(),
@@ -247,17 +250,26 @@ constexpr bool IsNumber(const Criterion& criterion) {
 // The one rule of what a criterion takes. Why a number cannot be taken for the criterion, as the
 // end of a sentence about it ("cannot be negative"); empty when it can.
 std::string NumberFault(const Criterion& criterion, double value);
-// The same for a text typed for the criterion: a number criterion takes a text that is one
-// number, "." its decimal point (an empty box, "12abc" or "1,5" are refused); the 'n' switch takes
-// Y or N; the other text criteria take any text.
+// The same for a text typed on the project form or read from a workbook cell, by the one reading
+// of a criterion's text: a number criterion takes the text's leading number ("1.2 m" is 1.2, an
+// empty text 0) and refuses a text that does not begin with a number, a decimal comma ("1,5")
+// and a number outside the rule; the 'n' switch takes Y, N or nothing (model::ReadSwitch); the
+// other text criteria take any text.
 std::string TextFault(const Criterion& criterion, std::string_view text);
 // The same for the value the criteria hold, as a drawing or a workbook gave it: an unset value
 // and an empty text are taken (the design reads them as 0, the switch as N).
 std::string StoredFault(const Criterion& criterion, const ProjectCriteria& criteria);
 // The stored value as a message shows it ("-50", "\"n/a\"").
 std::string StoredText(const Criterion& criterion, const ProjectCriteria& criteria);
+// The one message line of a value refused for a criterion, typed on the form or read from a cell:
+// the value as given (quoted when a text), why it is refused, what the criterion keeps (as the
+// criteria hold it now) and what it takes.
+std::string RefusalText(const Criterion& criterion, const std::string& name,
+                        const std::string& given, const std::string& fault,
+                        const ProjectCriteria& criteria);
 
-// What the criterion takes, for a message: "a number", "a number of 0 or more", "Y or N".
+// What the criterion takes, for a message: "a number", "a number of 0 or more", "Y or N", and
+// what its 0 is stored as where that is not 0.
 std::string WantedValue(const Criterion& criterion);
 // The criterion's name for a message: its caption on the project form or its label on the
 // workbook's sheet "project", or the page and box that edit it.

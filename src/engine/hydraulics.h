@@ -26,11 +26,9 @@ float ComputeVelocityRatio(double h);
 // Variable-n factor of the velocity at filling y (P(1) = 1, about 0.78 near y = 0.3).
 double VariableNFactor(double y);
 
-// True when the variable-n option is on ("Y" in either case).
-inline bool VariableNOn(const model::ProjectCriteria& criteria) {
-  return criteria.nVariable.size() == 1 &&
-         (criteria.nVariable[0] == 'Y' || criteria.nVariable[0] == 'y');
-}
+// True when the variable-n option is on: the one reading of the 'n' variable, which the project
+// form and the workbook judge by too.
+using model::VariableNOn;
 
 // Leading number of the status text after the first occurrence of `letter` (any case); from the
 // start of the text when `fromStartWhenMissing` and the letter is absent; otherwise 0.

@@ -406,20 +406,21 @@ void ReadDiameterRow(const Worksheet& sheet, int row, model::DiameterRow& d,
   }
 }
 
-// A cell's value that breaks its criterion's rule, named by its cell and label; empty when none.
-std::string CriterionCellFault(const acad::criteria::Criterion& criterion,
-                               const ProjectCriteria& c) {
-  const std::string fault = acad::criteria::StoredFault(criterion, c);
-  if (fault.empty()) return {};
-  const acad::criteria::SheetCell& cell = criterion.sheet;
-  return "cell " + sheet::CellReference(cell.row, cell.column) + " (" +
-         acad::criteria::CriterionName(criterion) + ") holds " +
-         acad::criteria::StoredText(criterion, c) + ", which " + fault + "; it takes " +
-         acad::criteria::WantedValue(criterion);
-}
+// A criterion's value put back as it was before its cell was read.
+struct PutBack {
+  const ProjectCriteria& before;
+  ProjectCriteria& c;
+  template <class T>
+  void operator()(T ProjectCriteria::*member) const {
+    c.*member = before.*member;
+  }
+  void operator()(std::monostate) const {}
+};
 
 // The cells are read row by row, left to right: a row's mode comes before the cells it selects.
-// A value that breaks its criterion's rule is taken as it is and named in `faults`.
+// A cell whose value the criterion refuses (the rule of the project form: a text without a
+// leading number, a decimal comma, a value outside the rule) leaves the criterion as it was and
+// is named in `faults` with the value kept.
 void ReadProject(const Worksheet& sheet, ProjectCriteria& c, std::string& faults) {
   std::vector<const acad::criteria::Criterion*> cells;
   for (const acad::criteria::Criterion& criterion : acad::criteria::kCriteria) {
@@ -428,15 +429,22 @@ void ReadProject(const Worksheet& sheet, ProjectCriteria& c, std::string& faults
   std::sort(cells.begin(), cells.end(), [](const auto* a, const auto* b) {
     return std::pair(a->sheet.row, a->sheet.column) < std::pair(b->sheet.row, b->sheet.column);
   });
+  const ProjectCriteria before = c;
   for (const acad::criteria::Criterion* criterion : cells) {
     if (!OnSheet(criterion->sheet, c)) continue;
     std::visit(ReadCell{sheet, *criterion, c}, criterion->item.member);
-    if (const std::string fault = CriterionCellFault(*criterion, c); !fault.empty())
-      faults += "\n" + fault + ".";
+    const std::string fault = acad::criteria::StoredFault(*criterion, c);
+    if (fault.empty()) continue;
+    const std::string given = acad::criteria::StoredText(*criterion, c);
+    std::visit(PutBack{before, c}, criterion->item.member);
+    faults += "\ncell " + sheet::CellReference(criterion->sheet.row, criterion->sheet.column) +
+              ": " +
+              acad::criteria::RefusalText(*criterion, acad::criteria::CriterionName(*criterion),
+                                          given, fault, c);
   }
   if (!faults.empty()) {
     faults = "The sheet \"" + sheet.Name() +
-             "\" holds criteria the design cannot use; they were read as they are:" + faults +
+             "\" holds criteria the design cannot use; each keeps the value it had:" + faults +
              "\nWrite the values wanted in those cells, save the workbook and Get Excel again.";
   }
 }

@@ -135,8 +135,8 @@ struct DesignTables {
   std::int32_t diameterCount = 0;
   // The criteria before the read with the values of the sheet "project" over them.
   model::ProjectCriteria criteria;
-  // The criteria cells read whose values break the criteria's rule, said as one message (the
-  // values are taken as they are: a workbook Set Excel wrote always reads back); empty when none.
+  // The criteria cells whose values the criteria's rule refuses, said as one message with the
+  // values kept (each such criterion keeps its value from before the read); empty when none.
   std::string criteriaFaults;
 };
 

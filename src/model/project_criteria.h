@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 
 namespace duvra::model {
@@ -52,6 +53,10 @@ class CriteriaNumber {
 // Value of a number item as the computations see it: an unset item reads as 0.
 inline double Num(const CriteriaNumber& value) { return value.value_or(0.0); }
 
+// A Y/N switch read from its text: the blanks around the letter are not part of it, and "Y" in
+// either case is on, "N" in either case and an empty text off. No value for any other text.
+std::optional<bool> ReadSwitch(std::string_view text);
+
 // Built-in coefficients of the infiltration table (area classes " 0-2" .. ">5000" ha). The
 // criteria start from them, so the infiltration curve gives flows before the table is edited.
 inline constexpr std::array<float, 20> kBuiltInInfiltrationB = {
@@ -73,7 +78,7 @@ struct ProjectCriteria {
   CriteriaNumber minVelocity;       // m/s
   CriteriaNumber minHD;             // minimum filling ratio of the minimum-velocity rule
   CriteriaNumber mhHeadloss;        // least invert drop from the main upstream line, m
-  std::string nVariable;            // "Y" (any case) switches the variable-n correction on
+  std::string nVariable;            // switches the variable-n correction on (see VariableNOn)
   CriteriaNumber maxPeakFactor;     // cap of the computed peak factor; < 1 is taken as 5
 
   // "Runoff" record (12 items): I = A / (T + C)^B.
@@ -148,5 +153,10 @@ struct ProjectCriteria {
   std::array<CriteriaNumber, 7> factorRow2{};
   int16_t qAddIsTotal = 0;  // 1: each line's added flow is already the total of its catchment
 };
+
+// The 'n' variable as the design reads it: on only for a text ReadSwitch reads as on.
+inline bool VariableNOn(const ProjectCriteria& criteria) {
+  return ReadSwitch(criteria.nVariable).value_or(false);
+}
 
 }  // namespace duvra::model

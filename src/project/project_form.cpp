@@ -187,9 +187,9 @@ void ProjectForm::SaveRows(acad::criteria::Page page) {
     if (fault.empty()) {
       std::visit(StoreRow(c, row.text), criterion.item.member);
     } else {
-      std::string typed = std::exchange(row.text, std::visit(RowText(c), criterion.item.member));
-      Refuse(criterion, acad::criteria::CriterionName(criterion), std::move(typed), fault,
-             row.text);
+      const std::string typed =
+          std::exchange(row.text, std::visit(RowText(c), criterion.item.member));
+      Refuse(criterion, acad::criteria::CriterionName(criterion), typed, fault);
     }
     row.shown = row.text;
   }
@@ -204,19 +204,16 @@ void ProjectForm::StoreNumber(int box, model::CriteriaNumber model::ProjectCrite
   if (fault.empty()) {
     c.*member = Number(row.text);
   } else {
-    std::string typed = std::exchange(row.text, BoxText(c.*member));
-    Refuse(criterion, options_.caption + " " + support::TrimText(row.caption), std::move(typed),
-           fault, row.text);
+    const std::string typed = std::exchange(row.text, BoxText(c.*member));
+    Refuse(criterion, options_.caption + " " + support::TrimText(row.caption), typed, fault);
   }
   row.shown = row.text;
 }
 
-void ProjectForm::Refuse(const acad::criteria::Criterion& criterion, std::string name,
-                         std::string text, const std::string& why, const std::string& kept) {
-  std::string told = "\"" + support::TrimText(text) + "\" for " + name + " " + why + ": " + name +
-                     (kept.empty() ? " stays empty" : " keeps " + kept) + "; type " +
-                     acad::criteria::WantedValue(criterion) + " to change it.";
-  refusals_.push_back(std::move(told));
+void ProjectForm::Refuse(const acad::criteria::Criterion& criterion, const std::string& name,
+                         const std::string& typed, const std::string& why) {
+  refusals_.push_back(acad::criteria::RefusalText(
+      criterion, name, "\"" + support::TrimText(typed) + "\"", why, context_.criteria));
 }
 
 bool ProjectForm::TellRefusals() {

@@ -130,8 +130,9 @@ class ProjectForm {
   // Stores a typed box's text into a number criterion, unless the criterion refuses it: then the
   // box shows the value kept.
   void StoreNumber(int box, model::CriteriaNumber model::ProjectCriteria::*member);
-  void Refuse(const acad::criteria::Criterion& criterion, std::string name, std::string text,
-              const std::string& why, const std::string& kept);
+  // A typed text the criterion refused, told with the value it keeps at the next TellRefusals.
+  void Refuse(const acad::criteria::Criterion& criterion, const std::string& name,
+              const std::string& typed, const std::string& why);
   // Every row and box as filled: what the user types from now on is told apart from it.
   void MarkShown();
   // One message for the values refused since the last one; true when there were any.

@@ -183,9 +183,10 @@ TEST(CriteriaRecord, ANewDrawingGetsTheDefaults) {
   EXPECT_FALSE(marker.GetXData("Sheetindex").Present());
 }
 
-// What a criterion takes when it is typed: a number criterion one number ("." its decimal point;
-// an empty box is no number), a negative only where the quantity can be one, the depth ratio up to
-// 1 and the minimum velocity up to 10 m/s; the 'n' switch Y or N; another text criterion any.
+// What a criterion takes when it is typed: a number criterion the text's leading number ("." its
+// decimal point, an empty box 0), a negative only where the quantity can be one, the depth ratio
+// up to 1 and the minimum velocity up to 10 m/s; the 'n' switch Y, N or nothing, blanks around
+// the letter aside; another text criterion any.
 TEST(CriteriaEntry, WhatEachCriterionTakesWhenTyped) {
   using C = model::ProjectCriteria;
   using criteria::CriterionOf;
@@ -197,9 +198,16 @@ TEST(CriteriaEntry, WhatEachCriterionTakesWhenTyped) {
   const Case cases[] = {
       {CriterionOf(&C::lpcd1), "abc", "is not a number"},
       {CriterionOf(&C::lpcd2), "-50", "cannot be negative"},
-      {CriterionOf(&C::lpcd1), "150 l/d", "holds more than a number"},
-      {CriterionOf(&C::lpcd1), "12abc", "holds more than a number"},
-      {CriterionOf(&C::lpcd1), "", "is empty"},
+      {CriterionOf(&C::lpcd1), "150 l/d", ""},
+      {CriterionOf(&C::lpcd1), "12abc", ""},
+      {CriterionOf(&C::lpcd1), "", ""},
+      {CriterionOf(&C::lpcd1), "l/d 150", "is not a number"},
+      {CriterionOf(&C::lpcd1), "1e39",
+       "is beyond the range of numbers this program stores "
+       "(about -3.4E+38 to 3.4E+38)"},
+      {CriterionOf(&C::minVelocity), "&H10", "is above 10"},
+      {CriterionOf(&C::minVelocity), "0x10", ""},
+      {CriterionOf(&C::minVelocity), "1d2", "is above 10"},
       {CriterionOf(&C::lpcd1), " 0 ", ""},
       {CriterionOf(&C::lpcd1), "1,5",
        "has a comma in its number (the decimal point is \".\", and numbers take no thousands "
@@ -218,10 +226,11 @@ TEST(CriteriaEntry, WhatEachCriterionTakesWhenTyped) {
       {CriterionOf(&C::peakFactor2), "-5", "cannot be negative"},
       {CriterionOf(&C::peakFactor1), "none", "is not a number"},
       {CriterionOf(&C::minQd), "-5", "cannot be negative"},
-      {CriterionOf(&C::maxPeakFactor), "", "is empty"},
+      {CriterionOf(&C::maxPeakFactor), "", ""},
       {CriterionOf(&C::nVariable), "yes", "is not Y or N"},
-      {CriterionOf(&C::nVariable), "", "is not Y or N"},
+      {CriterionOf(&C::nVariable), "", ""},
       {CriterionOf(&C::nVariable), " n ", ""},
+      {CriterionOf(&C::nVariable), "y ", ""},
       {CriterionOf(&C::projectName), "-", ""},
   };
   for (const Case& c : cases) {
@@ -229,6 +238,9 @@ TEST(CriteriaEntry, WhatEachCriterionTakesWhenTyped) {
   }
   EXPECT_EQ(criteria::NumberFault(CriterionOf(&C::connect1), -1.0), "cannot be negative");
   EXPECT_EQ(criteria::NumberFault(CriterionOf(&C::stormC1), -1.0), "");
+  EXPECT_NE(criteria::NumberFault(CriterionOf(&C::stormC1), 1e39), "");
+  EXPECT_EQ(criteria::WantedValue(CriterionOf(&C::loadFactor)),
+            "a number above 0, and stores 0 or an empty box as 1");
 }
 
 // What the criteria hold, as a drawing or a workbook gave them, is judged by the same rule but

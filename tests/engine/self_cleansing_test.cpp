@@ -26,7 +26,9 @@ TEST_F(SelfCleansingTest, WorkedValues) {
     const char* nVariable;
     double slope;
   };
-  for (Case c : {Case{20, "N", 0.003709}, Case{20, "y", 0.004102}}) {
+  // The 'n' variable's letter is read without the blanks around it, as the project form takes it.
+  for (Case c : {Case{20, "N", 0.003709}, Case{20, "y", 0.004102}, Case{20, " Y", 0.004102},
+                 Case{20, "y ", 0.004102}, Case{20, "yes", 0.003709}}) {
     f.Result(1).qMax1 = c.qMax1;
     f.criteria.nVariable = c.nVariable;
     EXPECT_NEAR(*ComputeSelfCleansingSlope(f.ctx, 1), c.slope, 2e-6) << c.nVariable;

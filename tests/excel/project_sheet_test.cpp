@@ -23,6 +23,11 @@ struct Cell {
   CellValue value;
 };
 
+// The values of the criteria in rows 13 and 14, within their rule (up to 10 m/s, up to 1); the
+// others hold their row.
+constexpr double kMinVelocity = 1.3;
+constexpr double kMinHD = 0.14;
+
 // Every criterion the sheet holds, each its own value; the modes select the curve cells or not.
 model::ProjectCriteria Distinct(std::int16_t population1, std::int16_t population2,
                                 std::int16_t infiltration) {
@@ -38,8 +43,8 @@ model::ProjectCriteria Distinct(std::int16_t population1, std::int16_t populatio
   c.groundWaterLevel = 10;
   c.excelInflow = 11;
   c.minCover = 12;
-  c.minVelocity = 13;
-  c.minHD = 14;
+  c.minVelocity = kMinVelocity;
+  c.minHD = kMinHD;
   c.mhHeadloss = 15;
   c.nVariable = "Y";
   c.population1Type = population1;
@@ -96,7 +101,8 @@ std::vector<Cell> FixedCells() {
       "Inflow:", "Mincover:", "Min velocity:", "Min H/D:",  "Mh HeadLoss:"};
   for (int row = 6; row <= 15; ++row) {
     cells.push_back({row, 1, Text(labels[row - 6])});
-    if (row > 6) cells.push_back({row, 2, Num(row)});
+    if (row > 6)
+      cells.push_back({row, 2, Num(row == 13 ? kMinVelocity : row == 14 ? kMinHD : row)});
   }
   const char* storm[] = {"Return period :", "min  Con.Time:", "A1 coef. :",
                          "B1 coef. :",      "C1 coef. :",     "Intermediate  Con.Time:",
@@ -170,34 +176,49 @@ TEST(ProjectSheet, EveryCriterionInItsCellAndBack) {
   }
 }
 
-// A criterion cell without a number, or with a negative where the criterion cannot be one, is
-// read as it is (a workbook Set Excel wrote always reads back) and named, cell and label, in the
-// read's one message; a level may be negative, and a text that begins with a number is read as
-// that number. A Set Excel workbook of such criteria reads back to the same criteria.
-TEST(ProjectSheet, CriteriaBreakingTheRuleAreReadAsTheyAreAndNamedByCell) {
+// A criterion cell read by the project form's rule: a text without a leading number, a decimal
+// comma, a negative where the criterion cannot be one or a value outside its range is refused,
+// the criterion keeps the value it had, and the read's one message names cell, value and the
+// value kept; a level may be negative, and a text that begins with a number is read as that
+// number and kept as that text. What is read writes back and reads again without a word.
+TEST(ProjectSheet, CriteriaBreakingTheRuleKeepTheirValueAndAreNamedByCell) {
   struct Case {
     int row, column;
     CellValue value;
-    std::string named;  // empty: nothing to say
+    std::string named;  // empty: taken
   };
   const Case cases[] = {
       {6, 2, Text("abc"),
-       "cell B6 (LPCD1) holds \"abc\", which is not a number; it takes a number of 0 or more."},
+       "cell B6: \"abc\" for LPCD1 is not a number: LPCD1 keeps 77; it takes a number of 0 or "
+       "more."},
       {7, 2, Num(-50),
-       "cell B7 (LPCD2) holds -50, which cannot be negative; it takes a number of 0 or more."},
+       "cell B7: -50 for LPCD2 cannot be negative: LPCD2 keeps 66; it takes a number of 0 or "
+       "more."},
       {7, 2, Text("n/a"),
-       "cell B7 (LPCD2) holds \"n/a\", which is not a number; it takes a number of 0 or more."},
+       "cell B7: \"n/a\" for LPCD2 is not a number: LPCD2 keeps 66; it takes a number of 0 or "
+       "more."},
       {12, 2, Text("-1 m"),
-       "cell B12 (minCover(m)) holds \"-1 m\", which cannot be negative; it takes a number of 0 "
-       "or more."},
+       "cell B12: \"-1 m\" for minCover(m) cannot be negative: minCover(m) keeps 1.1; it takes a "
+       "number of 0 or more."},
       {14, 2, Num(99999999999.0),
-       "cell B14 (min H/D) holds 99999999999, which is above 1; it takes a number from 0 to 1."},
+       "cell B14: 99999999999 for min H/D is above 1: min H/D keeps 0.4; it takes a number from 0 "
+       "to 1."},
       {6, 2, Text("1,5"),
-       "cell B6 (LPCD1) holds \"1,5\", which has a comma in its number (the decimal point is "
-       "\".\", and numbers take no thousands separator); it takes a number of 0 or more."},
+       "cell B6: \"1,5\" for LPCD1 has a comma in its number (the decimal point is \".\", and "
+       "numbers take no thousands separator): LPCD1 keeps 77; it takes a number of 0 or more."},
+      {16, 2, Text("yes"),
+       "cell B16: \"yes\" for 'n' variable is not Y or N: 'n' variable keeps \"N\"; it takes Y "
+       "or N."},
       {10, 2, Num(-3), ""},
       {13, 2, Text("0.6 m/s"), ""},
+      {16, 2, Text(" y"), ""},
   };
+  model::ProjectCriteria before;
+  before.lpcd1 = 77;
+  before.lpcd2 = 66;
+  before.minCover = 1.1;
+  before.minHD = 0.4;
+  before.nVariable = "N";
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.row) + "," + std::to_string(c.column));
     model::NetworkTables network;
@@ -208,18 +229,28 @@ TEST(ProjectSheet, CriteriaBreakingTheRuleAreReadAsTheyAreAndNamedByCell) {
     book.SheetNamed("project").SetNumber(14, 2, 0.3);
     book.SheetNamed("project").SetValue(c.row, c.column, c.value);
     DesignReadProgress progress;
-    const DesignTables read = ReadDesignWorkbook(book, model::ProjectCriteria{}, progress);
+    const DesignTables read = ReadDesignWorkbook(book, before, progress);
     if (c.named.empty()) {
       EXPECT_EQ(read.criteriaFaults, "");
     } else {
       EXPECT_EQ(read.criteriaFaults,
-                "The sheet \"project\" holds criteria the design cannot use; they were read as "
-                "they are:\n" +
+                "The sheet \"project\" holds criteria the design cannot use; each keeps the "
+                "value it had:\n" +
                     c.named +
                     "\nWrite the values wanted in those cells, save the workbook and Get Excel "
                     "again.");
     }
-    // Written again by Set Excel and read back: the same criteria.
+    // The refused cell's criterion as it was, the others as the sheet gives them.
+    const model::ProjectCriteria& got = read.criteria;
+    const bool refused = !c.named.empty();
+    EXPECT_EQ(got.lpcd1, refused && c.row == 6
+                             ? before.lpcd1
+                             : model::CriteriaNumber(model::CriteriaNumber::FromText("150 l/d")));
+    EXPECT_EQ(got.lpcd2, refused && c.row == 7 ? before.lpcd2 : model::CriteriaNumber(7.0));
+    EXPECT_EQ(got.minCover, refused && c.row == 12 ? before.minCover : 12.0);
+    EXPECT_EQ(got.minHD, refused && c.row == 14 ? before.minHD : 0.3);
+    EXPECT_EQ(got.nVariable, refused && c.row == 16 ? "N" : c.row == 16 ? " y" : "Y");
+    // Written again by Set Excel and read back: the same criteria, nothing to say.
     sheet::Workbook again = BuildDesignWorkbook(network, read.criteria);
     const DesignTables back = ReadDesignWorkbook(again, model::ProjectCriteria{}, progress);
     EXPECT_EQ(back.criteria.lpcd1, read.criteria.lpcd1);
@@ -228,7 +259,7 @@ TEST(ProjectSheet, CriteriaBreakingTheRuleAreReadAsTheyAreAndNamedByCell) {
     EXPECT_EQ(back.criteria.minHD, read.criteria.minHD);
     EXPECT_EQ(back.criteria.groundWaterLevel, read.criteria.groundWaterLevel);
     EXPECT_EQ(back.criteria.minVelocity, read.criteria.minVelocity);
-    EXPECT_EQ(back.criteriaFaults, read.criteriaFaults);
+    EXPECT_EQ(back.criteriaFaults, "");
   }
 }
 

@@ -81,8 +81,7 @@ TEST(ProjectWindow, ARefusedValueIsToldAndTheWindowCloses) {
   ClickTab(window->Tabs(), 1);  // Criteria
   window->PageBox(0)->setText("abc");
   b.ui.expectMessage(
-      "\"abc\" for LPCD1 is not a number: LPCD1 keeps 150; type a number of 0 or more to "
-      "change it.",
+      "\"abc\" for LPCD1 is not a number: LPCD1 keeps 150; it takes a number of 0 or more.",
       ui::MessageAnswer::Ok);
   EXPECT_TRUE(window->close());
   EXPECT_TRUE(closed);

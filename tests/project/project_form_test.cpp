@@ -31,8 +31,9 @@ struct Form : ::testing::Test {
   std::string& Box(int box) { return form.Options().boxes[box].text; }
 };
 
-// The load factor's 0 is "the default": stored as 1, and the box says so. An empty box, a
-// negative and a number with more after it are refused: the factor keeps its value.
+// The load factor's 0 is "the default": stored as 1, and the box says so; an emptied box reads
+// as 0 and so becomes 1 too. A number with more after it is its leading number. A negative is
+// refused: the factor keeps its value and the message says what a 0 is stored as.
 TEST_F(Form, CriteriaPageSaveRules) {
   struct Case {
     const char* typed;
@@ -41,9 +42,12 @@ TEST_F(Form, CriteriaPageSaveRules) {
     const char* why;  // nullptr: taken
   };
   const Case loadFactors[] = {{"0", 1.0, "1", nullptr},
-                              {"", 1.5, "1.5", "is empty"},
+                              {"", 1.0, "1", nullptr},
+                              {"  ", 1.0, "1", nullptr},
+                              {"0 x", 1.0, "1", nullptr},
                               {"-2", 1.5, "1.5", "cannot be negative"},
-                              {"1.3x", 1.5, "1.5", "holds more than a number"},
+                              {"x", 1.5, "1.5", "is not a number"},
+                              {"1.3x", 1.3, "1.3x", nullptr},
                               {"2", 2.0, "2", nullptr}};
   for (const Case& test : loadFactors) {
     SCOPED_TRACE(test.typed);
@@ -57,10 +61,12 @@ TEST_F(Form, CriteriaPageSaveRules) {
     EXPECT_EQ(Row(5), test.boxAfter);
     if (test.why != nullptr) {
       b.ui.expectMessage("\"" + std::string(test.typed) + "\" for Load Factor " + test.why +
-                             ": Load Factor keeps 1.5; type a number of 0 or more to change it.",
+                             ": Load Factor keeps 1.5; it takes a number above 0, and stores 0 "
+                             "or an empty box as 1.",
                          ui::MessageAnswer::Ok);
     }
     form.ChooseTab(Tab::Title);
+    EXPECT_TRUE(b.ui.scriptFinished());
   }
 }
 
@@ -166,9 +172,10 @@ TEST_F(Form, PeakFactorsKeepTheirTextAndStoreTheirNumber) {
   EXPECT_EQ(Row(12), "0");
 }
 
-// A criterion the design reads as a number refuses a text that is not one number, and one that
-// cannot be negative refuses a negative: the criterion keeps its value, its box shows it again,
-// and one message names each. Close still closes and writes the record with the values kept.
+// A criterion the design reads as a number takes a text's leading number and refuses a text that
+// does not begin with one, and one that cannot be negative refuses a negative: the criterion keeps
+// its value, its box shows it again, and one message names each. Close still closes and writes
+// the record with the values kept.
 TEST_F(Form, NonsenseCriteriaAreRefusedWhereTheyAreTyped) {
   b.criteria.lpcd1 = 150;
   b.criteria.lpcd2 = 120;
@@ -179,15 +186,18 @@ TEST_F(Form, NonsenseCriteriaAreRefusedWhereTheyAreTyped) {
   Row(4) = "-3";  // a ground water level may lie below zero
   Row(5) = "x";   // the load factor has no number
   Row(6) = "1.2";
-  Row(7) = "1.2 m";  // more than a number
+  Row(7) = "1.2 m";  // a number with its unit
+  Row(8) = "0,3";
   b.ui.expectMessage(
-      "\"abc\" for LPCD1 is not a number: LPCD1 keeps 150; type a number of 0 or more to change "
-      "it.\n\"-50\" for LPCD2 cannot be negative: LPCD2 keeps 120; type a number of 0 or more "
-      "to change it.\n\"x\" for Load Factor is not a number: Load Factor keeps 1.5; type a "
-      "number of 0 or more to change it.\n\"1.2 m\" for minVelocity holds more than a number: "
-      "minVelocity keeps 0.6; type a number from 0 to 10 to change it.",
+      "\"abc\" for LPCD1 is not a number: LPCD1 keeps 150; it takes a number of 0 or more.\n"
+      "\"-50\" for LPCD2 cannot be negative: LPCD2 keeps 120; it takes a number of 0 or more.\n"
+      "\"x\" for Load Factor is not a number: Load Factor keeps 1.5; it takes a number above 0, "
+      "and stores 0 or an empty box as 1.\n\"0,3\" for min H/D has a comma in its number (the "
+      "decimal point is \".\", and numbers take no thousands separator): min H/D keeps 0.5; it "
+      "takes a number from 0 to 1.",
       ui::MessageAnswer::Ok);
   b.criteria.minVelocity = 0.6;
+  b.criteria.minHD = 0.5;
   ASSERT_TRUE(form.Close());
   EXPECT_FALSE(form.IsOpen());
   EXPECT_EQ(b.criteria.lpcd1, 150.0);
@@ -195,12 +205,14 @@ TEST_F(Form, NonsenseCriteriaAreRefusedWhereTheyAreTyped) {
   EXPECT_EQ(b.criteria.loadFactor, 1.5);
   EXPECT_EQ(b.criteria.groundWaterLevel, -3.0);
   EXPECT_EQ(b.criteria.minCover, 1.2);
-  EXPECT_EQ(b.criteria.minVelocity, 0.6);
+  EXPECT_EQ(b.criteria.minVelocity, 1.2);
+  EXPECT_EQ(b.criteria.minHD, 0.5);
   // The record is written anew, on a marker of its own, with the values kept.
   const cad::XData written = b.On("TEXT", "DUVRA").front()->GetXData("Criteria");
   EXPECT_EQ(written.Number(1), 150.0);
   EXPECT_EQ(written.Number(2), 120.0);
   EXPECT_EQ(written.Number(7), 1.2);
+  EXPECT_EQ(written.Number(8), 1.2);
 
   // The option pages' boxes alike, named by their page and caption; a tab change tells it.
   ProjectForm again{b.context, table};
@@ -211,9 +223,9 @@ TEST_F(Form, NonsenseCriteriaAreRefusedWhereTheyAreTyped) {
   again.Options().boxes[0].text = "ten";
   again.Options().boxes[2].text = "-100";
   b.ui.expectMessage(
-      "\"ten\" for Population1 Area1 is not a number: Population1 Area1 keeps 10; type a number "
-      "of 0 or more to change it.\n\"-100\" for Population1 Density1 cannot be negative: "
-      "Population1 Density1 keeps 100; type a number of 0 or more to change it.",
+      "\"ten\" for Population1 Area1 is not a number: Population1 Area1 keeps 10; it takes a "
+      "number of 0 or more.\n\"-100\" for Population1 Density1 cannot be negative: Population1 "
+      "Density1 keeps 100; it takes a number of 0 or more.",
       ui::MessageAnswer::Ok);
   again.ChooseTab(Tab::Title);
   EXPECT_EQ(b.criteria.pop1CurveArea1, 10.0);
@@ -230,8 +242,8 @@ TEST_F(Form, ValuesTheDesignCannotUseAreRefusedOnEveryCriteriaRow) {
   std::vector<Case> cases = {{5, "-5"},  {11, "-5"},         {12, "-5"},
                              {14, "-5"}, {8, "99999999999"}, {7, "99999999999"}};
   for (int row = 0; row < kPageRows; ++row) {
-    cases.push_back({row, ""});
-    cases.push_back({row, "12abc"});
+    cases.push_back({row, "abc"});  // no leading number (not Y or N for the 'n' switch)
+    cases.push_back({row, "1,5"});  // a decimal comma
   }
   std::string told;
   b.ui.whileMessageShown = [&](std::string_view text) {

@@ -97,6 +97,12 @@ INSTANTIATE_TEST_SUITE_P(
                       ValCase{"12345678901234567", 12345678901234568.0}, ValCase{"007", 7},
                       ValCase{"12e0", 12}, ValCase{"- 0 0 5x", -5}));
 
+// The one reading every number text gets, on the project form and from a workbook alike: "&H" is
+// a hexadecimal prefix, "D" an exponent letter, and "0x10" is 0, ended by the "x".
+INSTANTIATE_TEST_SUITE_P(PrefixesAndExponents, ValTest,
+                         ::testing::Values(ValCase{"0x10", 0}, ValCase{"&H10", 16},
+                                           ValCase{"1d2", 100}));
+
 TEST(Val, ReportsDigitsConsumedAndOverflow) {
   LeadingNumber n = ReadLeadingNumber("  12.5 m");
   EXPECT_TRUE(n.hasDigits);
