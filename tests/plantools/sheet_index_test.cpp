@@ -186,8 +186,8 @@ TEST(SetSheet, AnEmptySheetIndexPageDrawsTheDefaultSheetAndSaysSo) {
     const cad::Box2 frame = frames[0]->PlanExtents();
     EXPECT_EQ(std::vector<double>({frame.minX, frame.minY, frame.maxX, frame.maxY}),
               std::vector<double>({1180, 5610, 1780, 6010}));
-    const std::vector<cad::Entity*> inserts = bench.Doc().EntitiesOfTypeAndLayer(
-        {cad::EntityType::Insert}, nullptr);
+    const std::vector<cad::Entity*> inserts =
+        bench.Doc().EntitiesOfTypeAndLayer({cad::EntityType::Insert}, nullptr);
     ASSERT_EQ(inserts.size(), 1u);
     std::map<std::string, std::string> attributes;
     for (const cad::Attribute* a : static_cast<cad::Insert*>(inserts[0])->GetAttributes())
