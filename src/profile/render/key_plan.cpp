@@ -45,22 +45,31 @@ struct Reach {
   double Over() const { return top - rowBottom; }
 };
 
-// Every key plan of a sheet drawn at key-plan scale `scale` and height `planHeight`, measured as
-// the last pass drew the sheet: the whole network's key plan keeps its insertion point, band 1
-// moves by what the new height changes in its base.
-std::vector<Reach> Reaches(const SheetView& view, const KeyPlanRoom& room, double scale,
-                           double planHeight) {
+// The lower edge of the whole network's key plan as drawn: Y(planMinY) at the scale in force.
+double DrawnKeyPlanBottom(const SheetView& view) {
+  const double drawnScale = view.keyPlanScale != 0 ? view.keyPlanScale : 400;
+  return view.planMinY / drawnScale - view.keyPlanY;
+}
+
+// The lowest line of band 1's row with key-plan height `planHeight`, measured from the base the
+// last pass drew band 1 on: the height moves it by what it changes in the base.
+double Band1Row(const SheetView& view, const KeyPlanRoom& room, double planHeight) {
   SheetView changed = view;
   changed.keyPlanHeight = static_cast<std::int16_t>(planHeight);
-  const double band1Base = room.band1BaseY + BandBaseY(changed, 1) - BandBaseY(view, 1);
-  const double band1Row = SheetFrameLineY(view, band1Base);
-  // The frame's lower edge as drawn: Y(planMinY) at the scale in force.
-  const double drawnScale = view.keyPlanScale != 0 ? view.keyPlanScale : 400;
-  const double bottom = view.planMinY / drawnScale - view.keyPlanY;
+  return SheetFrameLineY(view, room.band1BaseY + BandBaseY(changed, 1) - BandBaseY(view, 1));
+}
+
+// Every key plan of a sheet drawn at key-plan scale `scale`, height `planHeight` and with the
+// whole network's key plan standing on `bottom`, measured as the last pass drew the sheet. With
+// "Plan Draw" unticked the bands have no windows, but the whole network's key plan stays.
+std::vector<Reach> Reaches(const SheetView& view, const KeyPlanRoom& room, double scale,
+                           double planHeight, double bottom) {
+  const double band1Row = Band1Row(view, room, planHeight);
+  const double band1Base = band1Row - SheetFrameLineY(view, 0);
   const double networkTop = bottom + (view.planMaxY - view.planMinY) / scale;
   std::vector<Reach> reaches = {
       {"the key plan of the whole network", networkTop, "the lowest line of band 1", band1Row}};
-  if (!room.bandWindows) return reaches;
+  if (!room.bandWindows || !view.planDraw) return reaches;
   // A mono sheet holds band 1 alone; other sheets hold band 2 under it (the last sheet drawn may
   // lack it, others have it).
   const double band2Base = room.band2BaseY != 0 ? room.band2BaseY : BandBaseY(view, 2);
@@ -159,10 +168,11 @@ std::vector<KeyPlanWindow> KeyPlanWindows(const SheetPass& pass, std::int32_t hi
 }
 
 std::optional<std::string> KeyPlanHeightAdvice(const SheetView& view, const KeyPlanRoom& room) {
-  if (!view.planDraw || view.keyPlanHeight <= 0) return std::nullopt;
+  if (view.planDraw && view.keyPlanHeight <= 0) return std::nullopt;
   const double scale = view.keyPlanScale != 0 ? view.keyPlanScale : 400;
   const double place = view.keyPlanHeight;
-  const std::vector<Reach> now = Reaches(view, room, scale, place);
+  const double bottom = DrawnKeyPlanBottom(view);
+  const std::vector<Reach> now = Reaches(view, room, scale, place, bottom);
   if (Fits(now)) return std::nullopt;
   const Reach& worst = *std::max_element(
       now.begin(), now.end(), [](const Reach& a, const Reach& b) { return a.Over() < b.Over(); });
@@ -174,25 +184,40 @@ std::optional<std::string> KeyPlanHeightAdvice(const SheetView& view, const KeyP
                        support::FormatFixed(worst.Over(), 1) + " over " + worst.rowAbove + " (" +
                        support::FormatFixed(worst.rowBottom, 1) + "). ";
   for (std::size_t k = 0; k <= kLastKeptScaleIndex; ++k) {
-    if (Fits(Reaches(view, room, kKeyPlanScales[k], place)))
+    if (Fits(Reaches(view, room, kKeyPlanScales[k], place, bottom)))
       return advice + "Keyplan Scale " + std::to_string(kKeyPlanScales[k]) + " would fit.";
   }
-  // At the largest scale kept, the kept PlanH nearest to the one in force that fits.
+  // At the largest scale kept, the kept PlanH nearest to the one in force that fits; else, at the
+  // nearest PlanH that lets one, the highest whole Y of the insertion point that fits, on the
+  // sheet (above its lowest line).
   const std::int16_t largestKept = kKeyPlanScales[kLastKeptScaleIndex];
-  std::optional<double> fitting;
-  for (double height = kPlanHeightKeptAbove + 1; height < kPlanHeightKeptBelow; ++height) {
-    if (!Fits(Reaches(view, room, largestKept, height))) continue;
-    if (!fitting || std::abs(height - place) < std::abs(*fitting - place)) fitting = height;
+  std::vector<double> heights;
+  for (double height = kPlanHeightKeptAbove + 1; height < kPlanHeightKeptBelow; ++height)
+    heights.push_back(height);
+  std::stable_sort(heights.begin(), heights.end(), [place](double a, double b) {
+    return std::abs(a - place) < std::abs(b - place);
+  });
+  // Without "Plan Draw" the height changes nothing on the sheet: the one in force is kept.
+  if (!view.planDraw) heights = {place};
+  const std::string atScale = "At Keyplan Scale " + std::to_string(largestKept) + ", ";
+  for (const double height : heights) {
+    if (Fits(Reaches(view, room, largestKept, height, bottom)))
+      return advice + atScale + "PlanH " + support::NumberText(height) + " would fit.";
   }
-  if (fitting) {
-    return advice + "At Keyplan Scale " + std::to_string(largestKept) + ", PlanH " +
-           support::NumberText(*fitting) + " would fit.";
+  const double sheetBottom = SheetFrameLineY(view, BandBaseY(view, 2));
+  for (const double height : heights) {
+    const double y = std::floor(Band1Row(view, room, height) -
+                                (view.planMaxY - view.planMinY) / largestKept + kTouching);
+    if (y < sheetBottom || !Fits(Reaches(view, room, largestKept, height, y))) continue;
+    return advice + atScale +
+           (height != place ? "PlanH " + support::NumberText(height) + " and " : "") + "Y " +
+           support::NumberText(y) + " of the Keyplan Insertion Point would fit.";
   }
-  return advice + "No Keyplan Scale up to " + std::to_string(largestKept) + " and no PlanH from " +
+  return advice + "No Keyplan Scale up to " + std::to_string(largestKept) + ", PlanH from " +
          support::NumberText(kPlanHeightKeptAbove + 1) + " to " +
          support::NumberText(kPlanHeightKeptBelow - 1) +
-         " keeps the key plans under the rows above them: untick \"Plan Draw\" to leave the key "
-         "plan out of the sheets.";
+         " or Y of the Keyplan Insertion Point on the sheet keeps the key plans under the rows "
+         "above them.";
 }
 
 void SheetDrawing::KeyPlan(SheetPass& pass) {

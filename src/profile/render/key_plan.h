@@ -56,13 +56,14 @@ struct KeyPlanRoom {
 
 // Each key plan of a sheet must stay under the row above it: the whole network's key plan (its
 // frame and the "Keyplan" outline, from its insertion point up (planMaxY - planMinY) /
-// keyPlanScale) and band 2's windows under band 1's lowest line, its sheet frame; band 1's windows
-// under the lowest line of the sheet drawn above. PlanH raises band 1 by half of it and the
-// windows by all of it. When a key plan reaches over its row, the advice for the user: the worst
-// overlap as drawn, and what would hold them all that the designer keeps when it opens again:
-// the smallest kept scale that fits, else the kept PlanH nearest to the one in force that fits
-// at the largest kept scale, else that none does and "Plan Draw" can be unticked. Nothing when
-// they fit or "Plan Draw" is not ticked.
+// keyPlanScale, drawn with or without "Plan Draw") and band 2's windows under band 1's lowest
+// line, its sheet frame; band 1's windows under the lowest line of the sheet drawn above. With
+// "Plan Draw", PlanH raises band 1 by half of it and the windows by all of it. When a key plan
+// reaches over its row, the advice for the user: the worst overlap as drawn, and what would hold
+// them all that the designer keeps: the smallest kept scale that fits, else at the largest kept
+// scale the kept PlanH nearest to the one in force that fits, else the highest whole Y of the
+// key plan's insertion point that fits (with the nearest PlanH that lets one), else that none
+// does. Nothing when they fit.
 std::optional<std::string> KeyPlanHeightAdvice(const SheetView& view, const KeyPlanRoom& room);
 
 }  // namespace duvra::profile::render

@@ -138,8 +138,8 @@ TEST_F(DrawPanelTest, DrawAllPutsSheetKNinetyTimesKPlusOneAboveThePickedPoint) {
 }
 
 // A key plan taller than its place keeps the scale chosen (its frame is as high as the plan at
-// that scale) and Draw All says once, in the log, what would fit; one that fits, or one left out
-// with "Plan Draw", says nothing.
+// that scale) and Draw All says once, in the log, what would fit; one that fits says nothing.
+// "Plan Draw" unticked leaves the bands' windows out, not the whole network's key plan.
 TEST_F(DrawPanelTest, DrawAllTellsWhichKeyPlanScaleWouldFit) {
   OpenLong(80);
   panel.ChooseLineText();
@@ -164,21 +164,25 @@ TEST_F(DrawPanelTest, DrawAllTellsWhichKeyPlanScaleWouldFit) {
   EXPECT_EQ(advice(), 1);
   EXPECT_NE(feedback.log.back().find("With PlanH 1,"), std::string::npos) << feedback.log.back();
   // The key-plan frame keeps the height the scale gives it.
-  bool frameFound = false;
-  for (const LineKey& line : PaperLines(other)) {
-    const double height = std::abs(std::get<3>(line) - std::get<1>(line)) / 1000.0;
-    if (std::get<0>(line) == std::get<2>(line) && std::abs(height - planHeight / 10) < 0.01)
-      frameFound = true;
-  }
-  EXPECT_TRUE(frameFound);
+  const auto frameDrawn = [planHeight](const cad::Document& drawing) {
+    for (const LineKey& line : PaperLines(drawing)) {
+      const double height = std::abs(std::get<3>(line) - std::get<1>(line)) / 1000.0;
+      if (std::get<0>(line) == std::get<2>(line) && std::abs(height - planHeight / 10) < 0.01)
+        return true;
+    }
+    return false;
+  };
+  EXPECT_TRUE(frameDrawn(other));
 
-  // "Plan Draw" unticked: the sheet keeps no place for the key plan, and nothing is advised.
+  // "Plan Draw" unticked: the sheet keeps no place for the key plan, band 1 comes lower and the
+  // whole network's key plan, still drawn, reaches over it all the more: the advice stands.
   designer.state.planDraw = false;
   cad::Document& third = session.cad.Documents().Add();
   session.drawing.acadDoc = &third;
   ui.expectPoint(kPrompt, ui::Point{0, 0, 0});
   ASSERT_GT(panel.DrawAllSheets(), 1);
-  EXPECT_EQ(advice(), 1);
+  EXPECT_TRUE(frameDrawn(third));
+  EXPECT_EQ(advice(), 2);
 }
 
 // The key plans of each drawn sheet, measured on the entities of paper space: the top of the
@@ -252,14 +256,14 @@ std::optional<int> AdvisedNumber(const std::string& advice, const std::string& b
   return std::atoi(advice.c_str() + at + before.size());
 }
 
-// A key plan over the row above it is advised on, and following the advice (a Keyplan Scale or a
-// PlanH, chosen in the Sheet frame as a user does) the sheets drawn again, as blocks with their
-// windows, have every key plan under the row above it. A branch of long lines makes the plan
-// tall: plan y from -10 to 3 x 1160 + 10, 3500 high, 17.5 at Keyplan Scale 200; from key plan Y
-// 30 it reaches 47.5, over band 1's frame line at 58.2 + 16 / 2 - 20 = 46.2. The PlanH that the
-// plan's height alone asks (18) leaves it at 58.2 + 9 - 20 = 47.2, still under it; 19 holds it.
-// A short branch (plan 500 high) at Keyplan Scale 20 from Y 40: 50 at scale 50, still over;
-// 45 at 100 holds it in Draw All too.
+// A key plan over the row above it is advised on, and following the advice (a Keyplan Scale, a
+// PlanH or the key plan's insertion point Y, chosen in the Sheet frame as a user does) the sheets
+// drawn again, as blocks with their windows, have every key plan under the row above it. A branch
+// of long lines makes the plan tall: plan y from -10 to 3 x 1160 + 10, 3500 high, 17.5 at Keyplan
+// Scale 200; from key plan Y 30 it reaches 47.5, over band 1's frame line at 58.2 + 16 / 2 - 20
+// = 46.2. The PlanH that the plan's height alone asks (18) raises that line to 58.2 + 9 - 20 =
+// 47.2, still under 47.5; 19 (47.7) holds it. A short branch (plan 500 high) at Keyplan Scale 20
+// from Y 40: 50 at scale 50, still over; 45 at 100 holds it in Draw All too.
 TEST_F(DrawPanelTest, FollowingTheKeyPlanAdviceLeavesNoKeyPlanOverTheRowAbove) {
   struct Case {
     const char* what;
@@ -267,12 +271,15 @@ TEST_F(DrawPanelTest, FollowingTheKeyPlanAdviceLeavesNoKeyPlanOverTheRowAbove) {
     int scaleIndex;
     const char* insertY;
     bool drawAll;
-    const char* advised;  // "Keyplan Scale " or "PlanH "
+    const char* advised;  // "Keyplan Scale ", "PlanH " or "Y " (of the insertion point)
     int expected;
   };
   const Case cases[] = {
       {"a PlanH, one sheet", 1160, 4, "30", false, "PlanH ", 19},
       {"a scale, every sheet", 160, 1, "40", true, "Keyplan Scale ", 100},
+      // In Draw All band 1's windows at PlanH 18 or 19 reach into the sheet above (89 and more
+      // over its line at 88): from Y 28 the key plan ends at 45.5, under 46.2.
+      {"an insertion point, every sheet", 1160, 4, "30", true, "Y ", 28},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -320,6 +327,9 @@ TEST_F(DrawPanelTest, FollowingTheKeyPlanAdviceLeavesNoKeyPlanOverTheRowAbove) {
     if (std::string(c.advised) == "PlanH ") {
       designer.state.planHeightText = std::to_string(*advised);
       sheets.ClickPlanHeight();
+    } else if (std::string(c.advised) == "Y ") {
+      designer.state.keyPlanInsertY = std::to_string(*advised);
+      sheets.ClickInsertY();
     } else {
       const auto at =
           std::find(render::kKeyPlanScales.begin(), render::kKeyPlanScales.end(), *advised);

@@ -27,7 +27,7 @@ namespace {
 // The whole network's key plan reaches from its insertion point Y up by the plan's height over the
 // scale; a band's windows reach PlanH + 3.8 above its base; in Draw All the next sheet stands 90
 // higher, its lowest line at 90 + 18 - 20 = 88. The advice names only what the designer keeps: a
-// scale up to 200, a PlanH from 6 to 29, else "Plan Draw" unticked.
+// scale up to 200, a PlanH from 6 to 29, a Y of the insertion point on the sheet.
 TEST(KeyPlanHeightAdvice, NamesWhatKeepsEveryKeyPlanUnderTheRowAbove) {
   struct Case {
     const char* what;
@@ -41,11 +41,16 @@ TEST(KeyPlanHeightAdvice, NamesWhatKeepsEveryKeyPlanUnderTheRowAbove) {
     const char* advice;  // the end of the advice; empty: none
   };
   const char* const none =
-      "No Keyplan Scale up to 200 and no PlanH from 6 to 29 keeps the key plans under the rows "
-      "above them: untick \"Plan Draw\" to leave the key plan out of the sheets.";
+      "No Keyplan Scale up to 200, PlanH from 6 to 29 or Y of the Keyplan Insertion Point on the "
+      "sheet keeps the key plans under the rows above them.";
   const Case cases[] = {
       {"30 + 15 under 66.2 - 20", 3000, 200, 16, 30, false, 0, true, ""},
-      {"no key plan drawn", 9000, 200, 16, 30, true, 90, false, ""},
+      // Without "Plan Draw" band 1's base is 48.2 - 8 + 10 and its lowest line 30.2; the whole
+      // network's key plan stays: 30 + 17 is over it, from Y 13 it is not.
+      {"no Plan Draw", 3400, 200, 16, 30, true, 90, false,
+       "At Keyplan Scale 200, Y 13 of the Keyplan Insertion Point would fit."},
+      // 45 high: no Y on the sheet (its lowest line is 18 - 20 = -2) holds it under 30.2.
+      {"no Plan Draw, too tall", 9000, 200, 16, 30, true, 90, false, none},
       // 30 + 17 over 46.2; 38.2 + PlanH / 2 holds 47 from PlanH 17.6 on (the plan's 17 is not).
       {"a PlanH", 3400, 200, 16, 30, false, 0, true, "At Keyplan Scale 200, PlanH 18 would fit."},
       // 40 + 25 at 20; 40 + 10 at 50 is still over 46.2, 40 + 5 at 100 is not.
@@ -53,13 +58,22 @@ TEST(KeyPlanHeightAdvice, NamesWhatKeepsEveryKeyPlanUnderTheRowAbove) {
       // PlanH 18 and band 2's windows: 18 + 18 + 3.8 under 38.2 + 9.
       {"a PlanH, windows", 3400, 200, 16, 30, true, 0, true,
        "At Keyplan Scale 200, PlanH 18 would fit."},
-      // Band 1's windows at PlanH 18 reach 58.2 + 9 + 18 + 3.8 = 89, over the next sheet's 88.
-      {"nothing kept fits", 3400, 200, 16, 30, true, 90, true, none},
+      // Band 1's windows at PlanH 18 reach 58.2 + 9 + 18 + 3.8 = 89, over the next sheet's 88;
+      // at PlanH 16 the key plan from Y 29 ends at 46, under 46.2.
+      {"a lower insertion point", 3400, 200, 16, 30, true, 90, true,
+       "At Keyplan Scale 200, Y 29 of the Keyplan Insertion Point would fit."},
+      // Band 1's windows at PlanH 22 reach 95, over 88 whatever Y; the nearest PlanH that holds
+      // them is 17 (87.5), under which the key plan fits from Y 29 (46 under 46.7).
+      {"a lower PlanH and insertion point", 3400, 200, 22, 30, true, 90, true,
+       "At Keyplan Scale 200, PlanH 17 and Y 29 of the Keyplan Insertion Point would fit."},
       // Band 1's windows at PlanH 22 reach 95; the frame (45) needs PlanH 14 or more, the next
       // sheet 17 or less: 17 is the nearest to 22.
       {"a lower PlanH", 3000, 200, 22, 30, true, 90, true,
        "At Keyplan Scale 200, PlanH 17 would fit."},
-      {"the town of 20,000 lines", 4290.04, 200, 16, 30, true, 90, true, none},
+      // 21.45 high: from Y 24 it ends at 45.45.
+      {"the town of 20,000 lines", 4290.04, 200, 16, 30, true, 90, true,
+       "At Keyplan Scale 200, Y 24 of the Keyplan Insertion Point would fit."},
+      {"too tall for the sheet", 12000, 200, 16, 30, true, 90, true, none},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -71,7 +85,7 @@ TEST(KeyPlanHeightAdvice, NamesWhatKeepsEveryKeyPlanUnderTheRowAbove) {
     view.keyPlanHeight = c.planH;
     view.keyPlanY = view.planMinY / c.scale - c.insertY;
     view.planDraw = c.planDraw;
-    const KeyPlanRoom room{.band1BaseY = 58.2 + c.planH / 2.0,
+    const KeyPlanRoom room{.band1BaseY = c.planDraw ? 58.2 + c.planH / 2.0 : 50.2,
                            .band2BaseY = 18,
                            .bandWindows = c.windows,
                            .rowPitch = c.rowPitch};
