@@ -249,20 +249,15 @@ Outcome Run(acad::AcadContext& context, std::string_view sewerLayer) {
   cad::Document& document = *context.session.acadDoc;
   model::ProjectCriteria& c = context.criteria;
   context.feedback.LogText("Setsheet");
+  document.Layers().Add(kSheetLayer);
+  document.Layers().Add(kGridLayer);
   cad::SelectionSet& first = acad::AddSelectionSet(document, "TEST_SS1");
   first.SelectAll(InsertsOf(kSheetBlock));
   const std::size_t startCount = first.Count();
-  ReadSettings(context);
-  // Sheets made from no settings at all would be one sheet of the built-in size over a corner of
-  // the network: the user is asked for the settings instead, and the drawing is left as it is.
-  if (startCount == 0 && NoSheetSettings(c)) {
-    context.feedback.ShowMessage(std::string(kFillSheetIndexPage));
-    context.feedback.LogText("Set Sheet: the Sheet Index page of the Project form is empty");
-    return Outcome::StoppedBecause(std::string(kFillSheetIndexPage));
-  }
-  document.Layers().Add(kSheetLayer);
-  document.Layers().Add(kGridLayer);
   context.feedback.LogText("sheetlock count = " + std::to_string(startCount));
+  ReadSettings(context);
+  // An empty page gives the one default sheet; the log then says how to get sheets of one's own.
+  const bool defaultSheet = startCount == 0 && NoSheetSettings(c);
   const std::optional<std::vector<cad::Line*>> lines = SewerLines(context, sewerLayer);
   if (!lines) return Outcome::Stopped;
   std::string name;
@@ -305,6 +300,7 @@ Outcome Run(acad::AcadContext& context, std::string_view sewerLayer) {
   context.feedback.SetProgress(0);
   context.feedback.SetProgressText("");
   context.feedback.LogText("Setsheet...");
+  if (defaultSheet) context.feedback.LogText(EmptySheetIndexNote(c.sheetOriginX, c.sheetOriginY));
   return Outcome::Done;
 }
 
@@ -319,6 +315,17 @@ std::string GridColumnLetters(double c) {
     n = n / 26 - 1;
   } while (n >= 0);
   return letters;
+}
+
+std::string EmptySheetIndexNote(float originX, float originY) {
+  return "Set Sheet: the Sheet Index page of the Project form was empty (all 0), so one sheet *A1 "
+         "of 600 by 400 was drawn from X " +
+         cad::Value(originX).ToTextVB() + ", Y " + cad::Value(originY).ToTextVB() +
+         ", the lower left of the network. For sheets of your own, take this Set Sheet back with "
+         "Undo in the drawing window, press Project and fill in on the Sheet Index page the Base "
+         "Point (the first row of sheets stands on its Y), Sheet Length, Sheet Height, Rows "
+         "(sheets side by side), Cols (rows of sheets, stacked downward) and Grid Space (0: no "
+         "grid), close the form, then press Set Sheet again.";
 }
 
 std::string GeneratedSheetName(int i, int j, double rows) {

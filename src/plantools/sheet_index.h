@@ -17,15 +17,12 @@ std::string GridColumnLetters(double c);
 // The name of generated sheet j in row i when there are `rows` rows of sheets: "*A1", "*12-3".
 std::string GeneratedSheetName(int i, int j, double rows);
 
-// The message of Set Sheet on a drawing without sheets when every sheet setting is 0.
-inline constexpr std::string_view kFillSheetIndexPage =
-    "The Sheet Index page of the Project form is empty (all 0): Set Sheet has no sheet size and "
-    "no number of sheets. Press Project and fill in on the Sheet Index page the Base Point, "
-    "Sheet Length, Sheet Height, Rows (sheets side by side), Cols (rows of sheets, stacked "
-    "downward) and Grid Space (0: no grid), close the form, then press Set Sheet again.";
+// The log line after Set Sheet made its one default sheet from an empty Sheet Index page (every
+// setting 0) at the generated origin: what was drawn and how to get sheets of one's own.
+std::string EmptySheetIndexNote(float originX, float originY);
 
-// Divides the plan into sheets. A drawing without sheets whose settings are all 0 gets none: the
-// message above says what to fill in.
+// Divides the plan into sheets. A drawing without sheets whose settings are all 0 gets the one
+// default sheet "*A1" of 600 by 400 at the network's lower left, and the note above in the log.
 Outcome SetSheet(acad::AcadContext& context, std::string_view sewerLayer);
 
 }  // namespace duvra::plantools

@@ -16,7 +16,6 @@
 namespace duvra::plantools {
 namespace {
 
-using command::MessageAnswer;
 using testing::Bench;
 using testing::P;
 
@@ -55,8 +54,8 @@ std::vector<double> Corners(const Frame& f) {
 
 TEST(SetSheet, FramesGridAndSheetNames) {
   const Case cases[] = {
-      {"generated origin: first point taken unrounded, one sheet by default, no grid",
-       {0, 0, 600, 400},
+      {"generated origin: first point taken unrounded, one default sheet, no grid",
+       {},
        {},
        {{P(1180, 5610), P(1250, 5650), "*A1"}, {P(1234.5, 5678.9), P(1300, 5700), "*A1"}},
        {{1180, 5610, 1780, 6010}},
@@ -64,7 +63,7 @@ TEST(SetSheet, FramesGridAndSheetNames) {
        {},
        {1180, 5610, 600, 400, 0, 1, 1}},
       {"generated origin taken down to the hundred below a later, smaller point",
-       {0, 0, 600, 400},
+       {},
        {},
        {{P(1234.5, 5678.9), P(1300, 5700), "*A1"}, {P(1180, 5610), P(1250, 5650), "*A1"}},
        {{1100, 5600, 1700, 6000}},
@@ -72,7 +71,7 @@ TEST(SetSheet, FramesGridAndSheetNames) {
        {},
        {1100, 5600, 600, 400, 0, 1, 1}},
       {"generated origin taken down to x 0 stays there",
-       {0, 0, 600, 400},
+       {},
        {},
        {{P(120, 50), P(50, 80), "*A1"}, {P(80, 60), P(200, 70), "*A1"}},
        {{0, 50, 600, 450}},
@@ -157,10 +156,11 @@ TEST(SetSheet, FramesGridAndSheetNames) {
   }
 }
 
-// A drawing without sheets and a Sheet Index page of nothing but 0 gets no sheet of a built-in
-// size over a corner of the network: the message asks for the page, the drawing stays as it was.
-// Sheets already in the drawing need no settings.
-TEST(SetSheet, AnEmptySheetIndexPageIsAskedForFirst) {
+// A drawing without sheets and a Sheet Index page of nothing but 0 (the record on the marker all
+// 0) gets the one default sheet *A1 of 600 by 400 at the generated origin, and the record then
+// holds that origin, 600, 400, 0, 1, 1. No box: after the run's own last line the log says the
+// page was empty and how to get sheets of one's own. A drawing that has sheets needs no page.
+TEST(SetSheet, AnEmptySheetIndexPageDrawsTheDefaultSheetAndSaysSo) {
   for (const bool sheetInDrawing : {false, true}) {
     SCOPED_TRACE(sheetInDrawing ? "a sheet in the drawing" : "no sheet");
     Bench bench;
@@ -170,20 +170,42 @@ TEST(SetSheet, AnEmptySheetIndexPageIsAskedForFirst) {
     for (int k = 0; k < 7; ++k) zeros.Append(1040, 0.0);
     marker.SetXData(zeros);
     if (sheetInDrawing) bench.Model().InsertBlock(P(1000, 2000), "sheetBlock", 1, 1, 1, 0);
-    cad::Line& line = bench.SewerLine(P(1100, 2100), P(1200, 2100), 1);
-    const std::size_t entities = bench.Model().Count();
-    if (!sheetInDrawing)
-      bench.ui.expectMessage(std::string(kFillSheetIndexPage), MessageAnswer::Ok);
+    cad::Line& first = bench.SewerLine(P(1180, 5610), P(1250, 5650), 1);
+    cad::Line& second = bench.SewerLine(P(1234.5, 5678.9), P(1300, 5700), 2);
 
-    const Outcome outcome = SetSheet(bench.context, "sewer");
-    EXPECT_EQ(outcome.IsDone(), sheetInDrawing);
-    EXPECT_EQ(bench.On("POLYLINE", "sheet-index").size(), sheetInDrawing ? 1u : 0u);
-    EXPECT_EQ(bench.Logged("sheetlock count = 0"), false);
-    if (sheetInDrawing) continue;
-    EXPECT_EQ(bench.Model().Count(), entities);
-    EXPECT_EQ(line.GetXData("MAA").Text(8), "A");
-    EXPECT_EQ(bench.Doc().Layers().Find("GRID"), nullptr);
-    EXPECT_EQ(marker.GetXData("Sheetindex").Number(3), 0.0);
+    ASSERT_EQ(SetSheet(bench.context, "sewer"), Outcome::Done);
+    EXPECT_TRUE(bench.ui.messages().empty());
+    const std::vector<cad::Entity*> frames = bench.On("POLYLINE", "sheet-index");
+    ASSERT_EQ(frames.size(), 1u);
+    const std::vector<std::string> log = bench.ui.logLines();
+    ASSERT_FALSE(log.empty());
+    if (sheetInDrawing) {
+      EXPECT_EQ(log.back(), "Setsheet...");
+      continue;
+    }
+    const cad::Box2 frame = frames[0]->PlanExtents();
+    EXPECT_EQ(std::vector<double>({frame.minX, frame.minY, frame.maxX, frame.maxY}),
+              std::vector<double>({1180, 5610, 1780, 6010}));
+    const std::vector<cad::Entity*> inserts =
+        bench.Doc().EntitiesOfTypeAndLayer({cad::EntityType::Insert}, nullptr);
+    ASSERT_EQ(inserts.size(), 1u);
+    std::map<std::string, std::string> attributes;
+    for (const cad::Attribute* a : static_cast<cad::Insert*>(inserts[0])->GetAttributes())
+      attributes[std::string(a->TagString())] = a->TextString();
+    EXPECT_EQ(attributes, (std::map<std::string, std::string>{
+                              {"Name", "*A1"}, {"length=", "600"}, {"height=", "400"}}));
+    EXPECT_EQ(bench.On("TEXT", "GRID").size(), 0u);
+    EXPECT_EQ(first.GetXData("MAA").Text(8), "*A1");
+    EXPECT_EQ(second.GetXData("MAA").Text(8), "*A1");
+    const cad::XData record = marker.GetXData("Sheetindex");
+    ASSERT_EQ(record.Size(), 8u);
+    const double expected[] = {1180, 5610, 600, 400, 0, 1, 1};
+    for (std::size_t i = 1; i <= 7; ++i) EXPECT_EQ(record.Number(i), expected[i - 1]) << i;
+    ASSERT_GE(log.size(), 2u);
+    EXPECT_EQ(log[log.size() - 2], "Setsheet...");
+    EXPECT_EQ(log.back(), EmptySheetIndexNote(1180, 5610));
+    EXPECT_NE(log.back().find("was empty"), std::string::npos);
+    EXPECT_NE(log.back().find("from X 1180, Y 5610"), std::string::npos);
   }
 }
 

@@ -193,6 +193,9 @@ void SheetSettings::ChooseScale(int index) {
   if (index < 0 || index >= static_cast<int>(render::kKeyPlanScales.size())) return;
   scaleIndex = index;
   designer_.state.keyPlanScale = render::kKeyPlanScales[static_cast<size_t>(index)];
+  // The key plan stays at its insertion point: only its size follows the scale.
+  SetKeyPlanX();
+  SetKeyPlanY();
   session_.settings.styleRows[kKeyPlanRow].colour = static_cast<float>(index);
   SaveRecord(kKeyPlanRow);
   if (frameShown) {

@@ -174,12 +174,17 @@ bool DrawPanel::DrawSheet() {
   const bool drawn = DrawInto(*document);
   Restore();
   Skippable([&] { document->SetMSpace(false); });
-  if (drawn) LogKeyPlanAdvice();
+  if (drawn) LogKeyPlanAdvice(0);
   return drawn;
 }
 
-void DrawPanel::LogKeyPlanAdvice() {
-  if (const std::optional<std::string> advice = render::KeyPlanHeightAdvice(designer_.state))
+void DrawPanel::LogKeyPlanAdvice(double rowPitch) {
+  const render::SheetPassResult& pass = designer_.LastPass();
+  const render::KeyPlanRoom room{.band1BaseY = pass.band1BaseY,
+                                 .band2BaseY = pass.band2BaseY,
+                                 .bandWindows = panel.mode == DrawMode::BlockAttrib,
+                                 .rowPitch = rowPitch};
+  if (const std::optional<std::string> advice = render::KeyPlanHeightAdvice(designer_.state, room))
     feedback_.LogText(*advice);
 }
 
@@ -238,7 +243,7 @@ int DrawPanel::DrawAllSheets() {
   feedback_.LogText("Draw All: " + std::to_string(drawn) + " of " +
                     std::to_string(designer_.SheetList().size()) + " sheets drawn into " +
                     document->Name());
-  if (drawn > 0) LogKeyPlanAdvice();
+  if (drawn > 0) LogKeyPlanAdvice(kDrawAllOffset);
   return drawn;
 }
 

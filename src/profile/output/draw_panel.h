@@ -89,9 +89,9 @@ class DrawPanel {
   // Sheet `index` chosen in the list, shown on the screen, and the window told.
   void ShowSheet(int index);
 
-  // Tells in the log when the whole network's key plan is taller than its place, with what
-  // would hold it.
-  void LogKeyPlanAdvice();
+  // Tells in the log when a key plan of the sheet just drawn reaches over the row above it (the
+  // sheet drawn `rowPitch` above, when not 0), with what would hold it.
+  void LogKeyPlanAdvice(double rowPitch);
 
   designer::Designer& designer_;
   session::Session& session_;

@@ -46,12 +46,24 @@ inline constexpr double kPlanHeightKeptAbove = 5;
 inline constexpr double kPlanHeightKeptBelow = 30;
 inline constexpr std::int16_t kDefaultPlanHeight = 16;
 
-// The whole network's key plan (its frame and the "Keyplan" outline) is (planMaxY - planMinY) /
-// keyPlanScale high on the sheet, and with "Plan Draw" ticked its place there is the key-plan
-// height ("PlanH"). When the plan is taller than that, the advice for the user: how high it is,
-// and what would hold it that the designer keeps when it opens again: the smallest kept scale
-// that fits, else the PlanH it needs at the largest kept scale, else unticking "Plan Draw".
-// Nothing when it fits or "Plan Draw" is not ticked.
-std::optional<std::string> KeyPlanHeightAdvice(const SheetView& view);
+// Where the last pass put the rows of a sheet around its key plans.
+struct KeyPlanRoom {
+  double band1BaseY = 0.0;   // the base band 1 was drawn on (a tall table raises it)
+  double band2BaseY = 0.0;   // 0: the sheet had no band 2
+  bool bandWindows = false;  // Block-Attrib output: each band's key plan of windows was drawn
+  double rowPitch = 0.0;     // how far above this sheet the next one is drawn; 0: none
+};
+
+// Each key plan of a sheet must stay under the row above it: the whole network's key plan (its
+// frame and the "Keyplan" outline, from its insertion point up (planMaxY - planMinY) /
+// keyPlanScale, drawn with or without "Plan Draw") and band 2's windows under band 1's lowest
+// line, its sheet frame; band 1's windows under the lowest line of the sheet drawn above. With
+// "Plan Draw", PlanH raises band 1 by half of it and the windows by all of it. When a key plan
+// reaches over its row, the advice for the user: the worst overlap as drawn, and what would hold
+// them all that the designer keeps: the smallest kept scale that fits, else at the largest kept
+// scale the kept PlanH nearest to the one in force that fits, else the highest whole Y of the
+// key plan's insertion point that fits (with the nearest PlanH that lets one), else that none
+// does. Nothing when they fit.
+std::optional<std::string> KeyPlanHeightAdvice(const SheetView& view, const KeyPlanRoom& room);
 
 }  // namespace duvra::profile::render

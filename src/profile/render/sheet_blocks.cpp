@@ -50,7 +50,7 @@ void SheetDrawing::SheetFrame(SheetPass& pass) {
       static_cast<double>(Result(pass, pass.ProfileLine(v.bandHigh)).sheetSpanIndex);
   BlockPrimitive kadr{.mode = pass.CurrentPlotMode(),
                       .name = "kadr",
-                      .at = {0, v.bandBaseY - TableDepth(pass) - 10},
+                      .at = {0, SheetFrameLineY(pass.View(), v.bandBaseY)},
                       .attributes = {}};
   kadr.attributes.emplace_back("DWG", "DWG#" + support::NumberText(sheet));
   for (auto& quantity : SheetFrameQuantities(pass)) kadr.attributes.push_back(std::move(quantity));

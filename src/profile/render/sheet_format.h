@@ -41,7 +41,13 @@ inline constexpr int kOtherRow = 24;
 const engine::LineResult& Result(const SheetPass& pass, std::int32_t line);
 
 // How far the table reaches below a band's base.
-inline double TableDepth(const SheetPass& pass) { return pass.View().tableStep * 4 + 14; }
+inline double TableDepth(const SheetView& view) { return view.tableStep * 4 + 14; }
+inline double TableDepth(const SheetPass& pass) { return TableDepth(pass.View()); }
+
+// The line of a band's sheet frame ("kadr"), under its table: the lowest line of the band's row.
+inline double SheetFrameLineY(const SheetView& view, double bandBaseY) {
+  return bandBaseY - TableDepth(view) - 10;
+}
 
 inline std::string Fixed2(double value) { return support::FormatFixed(value, 2); }
 

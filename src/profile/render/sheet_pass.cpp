@@ -146,6 +146,7 @@ SheetPassResult SheetPass::Run() {
       values_.bandLow = view_.band1Low;
       values_.bandBaseY = BandBaseY(view_, 1);
       ended = DrawBand() == BandEnd::EndPass;
+      result_.band1BaseY = values_.bandBaseY;
       if (!ended && plotMode_ == PlotMode::BlockAttrib) {
         ++result_.keyPlanCalls;
         steps_->KeyPlan(*this);
@@ -158,6 +159,7 @@ SheetPassResult SheetPass::Run() {
       values_.bandBaseY = BandBaseY(view_, 2);
       if (view_.showSheetRefs) DrawSheetNumber();
       ended = DrawBand() == BandEnd::EndPass;
+      result_.band2BaseY = values_.bandBaseY;
       if (!ended) {
         ++result_.keyPlanCalls;
         steps_->KeyPlan(*this);

@@ -95,6 +95,9 @@ struct SheetPassResult {
   std::int16_t sliderValue = 0;  // diameter option of the current line
   int keyPlanCalls = 0;
   int keyPlanOutlines = 0;  // "Keyplan" insertions: one per sheet, whatever its bands
+  // The bases the bands were drawn on (a tall table raises band 1's); 0: the band was not drawn.
+  double band1BaseY = 0.0;
+  double band2BaseY = 0.0;
 };
 
 // A pass's values at the position it draws: the band, the drawn line's stations and levels, the

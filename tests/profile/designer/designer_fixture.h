@@ -47,7 +47,9 @@ class SolvedNetworkTest : public ::testing::Test {
 
   // A main line of `mainLines` 60 m lines eastward from (x0, y0) and a lateral of three 40 m
   // lines joining it from the north at the end of its second line; solved.
-  void BuildAndSolve(int mainLines = 5, float x0 = 0, float y0 = 0) {
+  // The branch "0101" joins the main line at x 120 from the north in three lines of
+  // `branchLineLength` m.
+  void BuildAndSolve(int mainLines = 5, float x0 = 0, float y0 = 0, float branchLineLength = 40) {
     const int count = mainLines + 3;
     session.network.ResizeSewerLines(count + 1);
     session.engine.ResetLineTables(count);
@@ -68,7 +70,8 @@ class SolvedNetworkTest : public ::testing::Test {
       line.diaOption = 3;
     };
     for (int k = 0; k < mainLines; ++k) add(60.0f * k, 0, 60.0f * (k + 1), 0, "01");
-    for (int j = 0; j < 3; ++j) add(120, 120.0f - 40.0f * j, 120, 80.0f - 40.0f * j, "0101");
+    const float b = branchLineLength;
+    for (int j = 0; j < 3; ++j) add(120, b * (3.0f - j), 120, b * (2.0f - j), "0101");
     int r = 0;
     for (float d : {200.0f, 250.0f, 300.0f, 400.0f}) {
       model::DiameterRow& row = session.network.diameterTable[static_cast<size_t>(++r)];

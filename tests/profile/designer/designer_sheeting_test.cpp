@@ -118,6 +118,11 @@ TEST_F(SheetingTest, KeyPlanInsertionPointFromThePlanExtents) {
   sheets.InsertYKey('\r');
   EXPECT_DOUBLE_EQ(designer.state.keyPlanY, 10 + 5);
   EXPECT_EQ(Stored(27).rowLocate.Trimmed(), "-5");
+  // Another scale leaves the key plan's lower-left corner at its insertion point (50, -5): only
+  // its size changes.
+  sheets.ChooseScale(4);
+  EXPECT_DOUBLE_EQ(2000.0 / 200 - designer.state.keyPlanX, 50);
+  EXPECT_DOUBLE_EQ(1000.0 / 200 - designer.state.keyPlanY, -5);
 
   designer.state.planHeightText = "20";
   sheets.PlanHeightKey('\r');

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <optional>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -17,6 +18,9 @@
 #include "cad/entity.h"
 #include "cad/tables.h"
 #include "profile/designer/designer_fixture.h"
+#include "profile/designer/sheeting.h"
+#include "profile/render/key_plan.h"
+#include "support/numbers.h"
 #include "profile/output/paper_space.h"
 #include "profile/render/sheet_drawing.h"
 #include "ui/testing/scripted_service.h"
@@ -134,8 +138,8 @@ TEST_F(DrawPanelTest, DrawAllPutsSheetKNinetyTimesKPlusOneAboveThePickedPoint) {
 }
 
 // A key plan taller than its place keeps the scale chosen (its frame is as high as the plan at
-// that scale) and Draw All says once, in the log, what would fit; one that fits, or one left out
-// with "Plan Draw", says nothing.
+// that scale) and Draw All says once, in the log, what would fit; one that fits says nothing.
+// "Plan Draw" unticked leaves the bands' windows out, not the whole network's key plan.
 TEST_F(DrawPanelTest, DrawAllTellsWhichKeyPlanScaleWouldFit) {
   OpenLong(80);
   panel.ChooseLineText();
@@ -158,24 +162,184 @@ TEST_F(DrawPanelTest, DrawAllTellsWhichKeyPlanScaleWouldFit) {
   ui.expectPoint(kPrompt, ui::Point{0, 0, 0});
   ASSERT_GT(panel.DrawAllSheets(), 1);
   EXPECT_EQ(advice(), 1);
-  EXPECT_NE(feedback.log.back().find("more than PlanH (1)"), std::string::npos)
-      << feedback.log.back();
+  EXPECT_NE(feedback.log.back().find("With PlanH 1,"), std::string::npos) << feedback.log.back();
   // The key-plan frame keeps the height the scale gives it.
-  bool frameFound = false;
-  for (const LineKey& line : PaperLines(other)) {
-    const double height = std::abs(std::get<3>(line) - std::get<1>(line)) / 1000.0;
-    if (std::get<0>(line) == std::get<2>(line) && std::abs(height - planHeight / 10) < 0.01)
-      frameFound = true;
-  }
-  EXPECT_TRUE(frameFound);
+  const auto frameDrawn = [planHeight](const cad::Document& drawing) {
+    for (const LineKey& line : PaperLines(drawing)) {
+      const double height = std::abs(std::get<3>(line) - std::get<1>(line)) / 1000.0;
+      if (std::get<0>(line) == std::get<2>(line) && std::abs(height - planHeight / 10) < 0.01)
+        return true;
+    }
+    return false;
+  };
+  EXPECT_TRUE(frameDrawn(other));
 
-  // "Plan Draw" unticked: the sheet keeps no place for the key plan, and nothing is advised.
+  // "Plan Draw" unticked: the sheet keeps no place for the key plan, band 1 comes lower and the
+  // whole network's key plan, still drawn, reaches over it all the more: the advice stands.
   designer.state.planDraw = false;
   cad::Document& third = session.cad.Documents().Add();
   session.drawing.acadDoc = &third;
   ui.expectPoint(kPrompt, ui::Point{0, 0, 0});
   ASSERT_GT(panel.DrawAllSheets(), 1);
-  EXPECT_EQ(advice(), 1);
+  EXPECT_TRUE(frameDrawn(third));
+  EXPECT_EQ(advice(), 2);
+}
+
+// The key plans of each drawn sheet, measured on the entities of paper space: the top of the
+// whole network's key plan (its frame's upright lines) and of each band's windows (viewports,
+// labels, north arrows on layer "Pview"), and the lines of the sheet frames ("kadr"), the lowest
+// line of each band's row. Every key plan must stay under the row above it: the network's and
+// band 2's under band 1's frame line, band 1's under the next sheet's lowest frame line.
+struct DrawnKeyPlans {
+  std::vector<double> frameLines;        // every "kadr" insert's line, rising
+  std::vector<cad::Box2> networkFrames;  // the frame's upright lines
+  std::vector<cad::Box2> windows;
+};
+DrawnKeyPlans MeasureKeyPlans(cad::Document& document, double frameLeft, double frameRight) {
+  DrawnKeyPlans drawn;
+  document.PaperSpace().ForEach([&](cad::Entity& e) {
+    if (e.Type() == cad::EntityType::Insert) {
+      const auto& insert = static_cast<const cad::Insert&>(e);
+      if (support::UpperText(insert.Name()) == "KADR")
+        drawn.frameLines.push_back(insert.InsertionPoint().y);
+    }
+    if (support::UpperText(e.Layer()) == "PVIEW" && e.Type() != cad::EntityType::Line) {
+      drawn.windows.push_back(e.PlanExtents());
+    }
+    if (e.Type() != cad::EntityType::Line) return;
+    const auto& line = static_cast<const cad::Line&>(e);
+    const cad::Point3 a = line.StartPoint(), b = line.EndPoint();
+    const auto onFrame = [&](double x) {
+      return std::abs(x - frameLeft) < 1e-6 || std::abs(x - frameRight) < 1e-6;
+    };
+    if (a.x == b.x && onFrame(a.x)) drawn.networkFrames.push_back(e.PlanExtents());
+  });
+  std::sort(drawn.frameLines.begin(), drawn.frameLines.end());
+  return drawn;
+}
+
+// How far the key plans of the sheet inserted at `sheetY` reach over the rows above them (0 or
+// less: under them). `nextSheetY`: the sheet drawn above it, if any.
+double KeyPlansOver(const DrawnKeyPlans& drawn, double sheetY, std::optional<double> nextSheetY) {
+  const auto lineOfSheet = [&](double y0, int band) {
+    std::vector<double> lines;
+    for (double y : drawn.frameLines) {
+      if (y >= y0 - 5 && y < y0 + 85) lines.push_back(y);
+    }
+    EXPECT_EQ(lines.size(), 2u) << "two bands on the sheet at " << y0;
+    return lines.size() == 2 ? lines[band == 2 ? 0 : 1] : y0;
+  };
+  const double band1Line = lineOfSheet(sheetY, 1);
+  const auto onSheet = [&](const cad::Box2& box) {
+    return !box.IsEmpty() && box.minY >= sheetY && box.minY < sheetY + 85;
+  };
+  double over = -1e9;
+  for (const cad::Box2& frame : drawn.networkFrames) {
+    if (onSheet(frame)) over = std::max(over, frame.maxY - band1Line);
+  }
+  EXPECT_GT(over, -1e9) << "no key plan frame on the sheet at " << sheetY;
+  for (const cad::Box2& w : drawn.windows) {
+    if (!onSheet(w)) continue;
+    if (w.maxY <= band1Line + 3) {
+      over = std::max(over, w.maxY - band1Line);  // band 2's
+    } else if (nextSheetY) {
+      over = std::max(over, w.maxY - lineOfSheet(*nextSheetY, 2));  // band 1's
+    }
+  }
+  return over;
+}
+
+// The number in the advice after the last `before`, or nullopt.
+std::optional<int> AdvisedNumber(const std::string& advice, const std::string& before) {
+  const std::size_t at = advice.rfind(before);
+  if (at == std::string::npos) return std::nullopt;
+  return std::atoi(advice.c_str() + at + before.size());
+}
+
+// A key plan over the row above it is advised on, and following the advice (a Keyplan Scale, a
+// PlanH or the key plan's insertion point Y, chosen in the Sheet frame as a user does) the sheets
+// drawn again, as blocks with their windows, have every key plan under the row above it. A branch
+// of long lines makes the plan tall: plan y from -10 to 3 x 1160 + 10, 3500 high, 17.5 at Keyplan
+// Scale 200; from key plan Y 30 it reaches 47.5, over band 1's frame line at 58.2 + 16 / 2 - 20
+// = 46.2. The PlanH that the plan's height alone asks (18) raises that line to 58.2 + 9 - 20 =
+// 47.2, still under 47.5; 19 (47.7) holds it. A short branch (plan 500 high) at Keyplan Scale 20
+// from Y 40: 50 at scale 50, still over; 45 at 100 holds it in Draw All too.
+TEST_F(DrawPanelTest, FollowingTheKeyPlanAdviceLeavesNoKeyPlanOverTheRowAbove) {
+  struct Case {
+    const char* what;
+    float branchLineLength;
+    int scaleIndex;
+    const char* insertY;
+    bool drawAll;
+    const char* advised;  // "Keyplan Scale ", "PlanH " or "Y " (of the insertion point)
+    int expected;
+  };
+  const Case cases[] = {
+      {"a PlanH, one sheet", 1160, 4, "30", false, "PlanH ", 19},
+      {"a scale, every sheet", 160, 1, "40", true, "Keyplan Scale ", 100},
+      // In Draw All band 1's windows at PlanH 18 or 19 reach into the sheet above (89 and more
+      // over its line at 88): from Y 28 the key plan ends at 45.5, under 46.2.
+      {"an insertion point, every sheet", 1160, 4, "30", true, "Y ", 28},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    BuildAndSolve(40, 0, 0, c.branchLineLength);
+    ASSERT_TRUE(designer.Open());
+    session.drawing.acadDoc = &session.cad.ActiveDocument();
+    designer::SheetSettings sheets{designer, session, feedback,
+                                   model::ProgramFolders{folder, folder}};
+    sheets.Load();
+    designer.state.keyPlanInsertY = c.insertY;
+    sheets.ClickInsertY();
+    sheets.ChooseScale(c.scaleIndex);
+    designer.state.planHeightText = "16";
+    sheets.ClickPlanHeight();
+    panel.ChooseBlockAttrib();
+
+    const auto draw = [&] {
+      cad::Document& drawing = session.cad.Documents().Add();
+      session.drawing.acadDoc = &drawing;
+      feedback.log.clear();
+      ui.expectPoint(kPrompt, ui::Point{0, 0, 0});
+      if (c.drawAll) {
+        designer.ChooseSheet(0);
+        EXPECT_GT(panel.DrawAllSheets(), 1);
+      } else {
+        designer.ChooseSheet(0);
+        panel.panel.askInsertionPoint = true;
+        EXPECT_TRUE(panel.DrawSheet());
+      }
+      const designer::DesignerState& s = designer.state;
+      const double left = support::Val(s.keyPlanInsertX);
+      const DrawnKeyPlans drawn =
+          MeasureKeyPlans(drawing, left, left + (s.planMaxX - s.planMinX) / s.keyPlanScale);
+      // Draw All puts sheet k 90 (k + 1) above the point; the first sheet is measured.
+      const double sheetY = c.drawAll ? 90 : 0;
+      return KeyPlansOver(drawn, sheetY, c.drawAll ? std::optional<double>(180) : std::nullopt);
+    };
+    EXPECT_GT(draw(), 0.5) << "the key plan reaches over band 1 before the advice";
+    ASSERT_FALSE(feedback.log.empty());
+    const std::string advice = feedback.log.back();
+    const std::optional<int> advised = AdvisedNumber(advice, c.advised);
+    ASSERT_TRUE(advised) << advice;
+    EXPECT_EQ(*advised, c.expected) << advice;
+
+    if (std::string(c.advised) == "PlanH ") {
+      designer.state.planHeightText = std::to_string(*advised);
+      sheets.ClickPlanHeight();
+    } else if (std::string(c.advised) == "Y ") {
+      designer.state.keyPlanInsertY = std::to_string(*advised);
+      sheets.ClickInsertY();
+    } else {
+      const auto at =
+          std::find(render::kKeyPlanScales.begin(), render::kKeyPlanScales.end(), *advised);
+      ASSERT_NE(at, render::kKeyPlanScales.end());
+      sheets.ChooseScale(static_cast<int>(at - render::kKeyPlanScales.begin()));
+    }
+    EXPECT_LE(draw(), 1e-4) << "a key plan over the row above after following: " << advice;
+    for (const std::string& line : feedback.log)
+      EXPECT_FALSE(line.starts_with("The key plan")) << line;
+  }
 }
 
 // The bar shows the share of the sheets drawn, never falling back while the command runs, and is

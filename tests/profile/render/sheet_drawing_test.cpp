@@ -22,60 +22,90 @@
 namespace duvra::profile::render::testing {
 namespace {
 
-// The whole network's key plan is the plan's height divided by the key-plan scale; with "Plan
-// Draw" ticked its place is PlanH high. Past it, the advice names the height and only what the
-// designer keeps when it opens again: a scale up to 200 (400 comes back as 200), a PlanH from 6
-// to 29 (others come back as 16), or "Plan Draw" unticked.
-TEST(KeyPlanHeightAdvice, NamesOnlyWhatTheDesignerKeeps) {
+// The key plans of a sheet against the rows above them, with table step -1: band 1's base is
+// 48.2 + 8 + PlanH / 2 + 10, its lowest line (the sheet frame) 20 below it; band 2's base is 18.
+// The whole network's key plan reaches from its insertion point Y up by the plan's height over the
+// scale; a band's windows reach PlanH + 3.8 above its base; in Draw All the next sheet stands 90
+// higher, its lowest line at 90 + 18 - 20 = 88. The advice names only what the designer keeps: a
+// scale up to 200, a PlanH from 6 to 29, a Y of the insertion point on the sheet.
+TEST(KeyPlanHeightAdvice, NamesWhatKeepsEveryKeyPlanUnderTheRowAbove) {
   struct Case {
+    const char* what;
     double planHeight;  // planMaxY - planMinY, drawing units
     std::int16_t scale;
-    std::int16_t placeHeight;
+    std::int16_t planH;
+    double insertY;
+    bool windows;     // Block-Attrib
+    double rowPitch;  // Draw All: 90
     bool planDraw;
-    const char* advice;  // empty: none
+    const char* advice;  // the end of the advice; empty: none
   };
-  const char* const tooHigh = "The key plan of the whole network is ";
+  const char* const none =
+      "No Keyplan Scale up to 200, PlanH from 6 to 29 or Y of the Keyplan Insertion Point on the "
+      "sheet keeps the key plans under the rows above them.";
   const Case cases[] = {
-      {6400, 400, 16, true, ""},  // 16 high: just fits
-      {1600, 100, 16, true, ""},
-      {3000, 100, 16, false, ""},  // no key plan: nothing to advise
-      {3000, 100, 16, true,
-       "30.0 high at Keyplan Scale 100, more than PlanH (16): it reaches into the band above it. "
-       "Keyplan Scale 200 would fit."},
-      {500, 10, 16, true,
-       "50.0 high at Keyplan Scale 10, more than PlanH (16): it reaches into the band above it. "
-       "Keyplan Scale 50 would fit."},
-      // 16.0 at 400 and 32.0 at 200: never scale 400, which the designer does not keep.
-      {6401, 400, 16, true,
-       "16.0 high at Keyplan Scale 400, more than PlanH (16): it reaches into the band above it. "
-       "No Keyplan Scale up to 200 and no PlanH up to 29 holds it: untick \"Plan Draw\" to leave "
-       "the key plan out of the sheets."},
-      {5000, 400, 12, true,
-       "12.5 high at Keyplan Scale 400, more than PlanH (12): it reaches into the band above it. "
-       "At Keyplan Scale 200, PlanH 25 would fit."},
-      {5801, 200, 20, true,
-       "29.0 high at Keyplan Scale 200, more than PlanH (20): it reaches into the band above it. "
-       "No Keyplan Scale up to 200 and no PlanH up to 29 holds it: untick \"Plan Draw\" to leave "
-       "the key plan out of the sheets."},
-      {5800, 200, 20, true,
-       "29.0 high at Keyplan Scale 200, more than PlanH (20): it reaches into the band above it. "
-       "At Keyplan Scale 200, PlanH 29 would fit."},
-      // A PlanH of 5 or less comes back as 16: the advice names 6 at least.
-      {800, 200, 1, true,
-       "4.0 high at Keyplan Scale 200, more than PlanH (1): it reaches into the band above it. "
-       "At Keyplan Scale 200, PlanH 6 would fit."},
+      {"30 + 15 under 66.2 - 20", 3000, 200, 16, 30, false, 0, true, ""},
+      // Without "Plan Draw" band 1's base is 48.2 - 8 + 10 and its lowest line 30.2; the whole
+      // network's key plan stays: 30 + 17 is over it, from Y 13 it is not.
+      {"no Plan Draw", 3400, 200, 16, 30, true, 90, false,
+       "At Keyplan Scale 200, Y 13 of the Keyplan Insertion Point would fit."},
+      // 45 high: no Y on the sheet (its lowest line is 18 - 20 = -2) holds it under 30.2.
+      {"no Plan Draw, too tall", 9000, 200, 16, 30, true, 90, false, none},
+      // 30 + 17 over 46.2; 38.2 + PlanH / 2 holds 47 from PlanH 17.6 on (the plan's 17 is not).
+      {"a PlanH", 3400, 200, 16, 30, false, 0, true, "At Keyplan Scale 200, PlanH 18 would fit."},
+      // 40 + 25 at 20; 40 + 10 at 50 is still over 46.2, 40 + 5 at 100 is not.
+      {"a scale", 500, 20, 16, 40, false, 0, true, "Keyplan Scale 100 would fit."},
+      // PlanH 18 and band 2's windows: 18 + 18 + 3.8 under 38.2 + 9.
+      {"a PlanH, windows", 3400, 200, 16, 30, true, 0, true,
+       "At Keyplan Scale 200, PlanH 18 would fit."},
+      // Band 1's windows at PlanH 18 reach 58.2 + 9 + 18 + 3.8 = 89, over the next sheet's 88;
+      // at PlanH 16 the key plan from Y 29 ends at 46, under 46.2.
+      {"a lower insertion point", 3400, 200, 16, 30, true, 90, true,
+       "At Keyplan Scale 200, Y 29 of the Keyplan Insertion Point would fit."},
+      // Band 1's windows at PlanH 22 reach 95, over 88 whatever Y; the nearest PlanH that holds
+      // them is 17 (87.5), under which the key plan fits from Y 29 (46 under 46.7).
+      {"a lower PlanH and insertion point", 3400, 200, 22, 30, true, 90, true,
+       "At Keyplan Scale 200, PlanH 17 and Y 29 of the Keyplan Insertion Point would fit."},
+      // Band 1's windows at PlanH 22 reach 95; the frame (45) needs PlanH 14 or more, the next
+      // sheet 17 or less: 17 is the nearest to 22.
+      {"a lower PlanH", 3000, 200, 22, 30, true, 90, true,
+       "At Keyplan Scale 200, PlanH 17 would fit."},
+      // 21.45 high: from Y 24 it ends at 45.45.
+      {"the town of 20,000 lines", 4290.04, 200, 16, 30, true, 90, true,
+       "At Keyplan Scale 200, Y 24 of the Keyplan Insertion Point would fit."},
+      {"too tall for the sheet", 12000, 200, 16, 30, true, 90, true, none},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.planHeight);
+    SCOPED_TRACE(c.what);
     SheetView view;
+    view.tableStep = -1;
     view.planMinY = 1000;
     view.planMaxY = 1000 + c.planHeight;
     view.keyPlanScale = c.scale;
-    view.keyPlanHeight = c.placeHeight;
+    view.keyPlanHeight = c.planH;
+    view.keyPlanY = view.planMinY / c.scale - c.insertY;
     view.planDraw = c.planDraw;
-    const std::optional<std::string> advice = KeyPlanHeightAdvice(view);
-    EXPECT_EQ(advice.value_or(""), *c.advice ? std::string(tooHigh) + c.advice : "");
+    const KeyPlanRoom room{.band1BaseY = c.planDraw ? 58.2 + c.planH / 2.0 : 50.2,
+                           .band2BaseY = 18,
+                           .bandWindows = c.windows,
+                           .rowPitch = c.rowPitch};
+    const std::string advice = KeyPlanHeightAdvice(view, room).value_or("");
+    if (*c.advice == 0) {
+      EXPECT_EQ(advice, "");
+      continue;
+    }
+    EXPECT_TRUE(advice.ends_with(c.advice)) << advice;
   }
+  // The whole sentence, with the worst overlap as drawn.
+  SheetView view;
+  view.planMinY = 1000;
+  view.planMaxY = 4400;
+  view.keyPlanScale = 200;
+  view.keyPlanY = 1000.0 / 200 - 30;
+  EXPECT_EQ(KeyPlanHeightAdvice(view, KeyPlanRoom{.band1BaseY = 66.2, .band2BaseY = 18}),
+            "The key plan of the whole network is 17.0 high at Keyplan Scale 200. With PlanH 16, "
+            "the key plan of the whole network reaches 47.0 on the sheet, 0.8 over the lowest "
+            "line of band 1 (46.2). At Keyplan Scale 200, PlanH 18 would fit.");
 }
 
 std::vector<TextPrimitive> TextsOf(const Recording& r, const std::string& text) {
