@@ -77,6 +77,12 @@ class BoxAnswerer : public QObject {
   QTimer timer_;
 };
 
+// Declines to write the design back and to save the drawing; every other box is acknowledged.
+QMessageBox::StandardButton NoToWritingBackOrSaving(const QString& text) {
+  return text == " Setdata to Plan" || text.startsWith("Save changes to ") ? QMessageBox::No
+                                                                           : QMessageBox::Ok;
+}
+
 // The road from Start to the profile designer on a drawing: the criteria set, the data loaded,
 // solved and viewed.
 void RunToTheDesigner(panel::PanelController& controller, cad::Document& document) {
@@ -183,10 +189,7 @@ class ProgramTest : public QObject {
     app::Program program;
     program.show();
     cad::Document& document = panel::testing::AddChainDrawing(program.session().cad, 4);
-    BoxAnswerer answers([](const QString& text) {
-      return text == " Setdata to Plan" || text.startsWith("Save changes to ") ? QMessageBox::No
-                                                                               : QMessageBox::Ok;
-    });
+    BoxAnswerer answers(NoToWritingBackOrSaving);
     panel::PanelController& controller = program.mainWindow().panel().controller();
     RunToTheDesigner(controller, document);
     QWidget* designer = nullptr;
@@ -263,10 +266,7 @@ class ProgramTest : public QObject {
     app::Program program;
     program.show();
     cad::Document& document = panel::testing::AddChainDrawing(program.session().cad, 4);
-    BoxAnswerer answers([](const QString& text) {
-      return text == " Setdata to Plan" || text.startsWith("Save changes to ") ? QMessageBox::No
-                                                                               : QMessageBox::Ok;
-    });
+    BoxAnswerer answers(NoToWritingBackOrSaving);
     panel::PanelController& controller = program.mainWindow().panel().controller();
     RunToTheDesigner(controller, document);
     controller.Run(panel::Control::Sewer);  // the table window beside the designer

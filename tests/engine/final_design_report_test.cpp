@@ -23,6 +23,7 @@
 #include "engine/quick_solve.h"
 #include "engine/solve.h"
 #include "network_generator.h"
+#include "line_flags.h"
 #include "pinned_network_options.h"
 
 namespace duvra::engine {
@@ -48,22 +49,8 @@ double FillAt(double x) {
          0.0033 * std::cos(kPi * x) - 0.00005;
 }
 
-bool Flag(const model::SewerLine& l, char letter) {
-  for (char c : l.status.Text()) {
-    if (std::toupper(static_cast<unsigned char>(c)) == letter) return true;
-  }
-  return false;
-}
-
-// Manning's n of a line: the number after its "N" when it lies in 0.01..0.04, else its row's.
-double ManningN(const model::SewerLine& l, double rowN) {
-  std::string text = l.status.Text();
-  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  const size_t at = text.find('N');
-  if (at == std::string::npos) return rowN;
-  const double n = std::atof(text.substr(at + 1, 7).c_str());
-  return n >= 0.01 && n <= 0.04 ? n : rowN;
-}
+using ::duvra::testing::Flag;
+using ::duvra::testing::ManningN;
 
 // Where a line ends against its limits: its flow ratio and filling, and which rule it breaks
 // ("Q/Qf", "H/D" or none), with `near` when it lies so close to a limit that either way holds.

@@ -25,6 +25,7 @@
 #include "engine/solve.h"
 #include "network_fixture.h"
 #include "network_generator.h"
+#include "line_flags.h"
 #include "pinned_network_options.h"
 
 namespace duvra::engine {
@@ -64,22 +65,8 @@ std::optional<PartFull> Carry(double q, double d, double slope, double n) {
   return PartFull{h, q / (d * d / 8.0 * (theta - std::sin(theta)))};
 }
 
-bool Flag(const model::SewerLine& l, char letter) {
-  for (char c : l.status.Text()) {
-    if (std::toupper(static_cast<unsigned char>(c)) == letter) return true;
-  }
-  return false;
-}
-
-// Manning's n of a line: the number after its "N" when it lies in 0.01..0.04, else its row's.
-double ManningN(const model::SewerLine& l, double rowN) {
-  std::string text = l.status.Text();
-  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  const size_t at = text.find('N');
-  if (at == std::string::npos) return rowN;
-  const double n = std::atof(text.substr(at + 1, 7).c_str());
-  return n >= 0.01 && n <= 0.04 ? n : rowN;
-}
+using ::duvra::testing::Flag;
+using ::duvra::testing::ManningN;
 
 // Lines that end off the rules: fuller than their row's H/D limit at the design flow, or slower
 // than the minimum velocity where the rule applies (a filling above the minimum H/D; at the
